@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev libzip-dev libpng-dev libssl-dev
   libboost-graph-dev
   zip unzip
+  locales-all
 )
 
 missing=()
