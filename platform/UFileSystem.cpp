@@ -1,0 +1,430 @@
+#include "platform/UFileSystem.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace Plat {
+
+namespace {
+
+char Up(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+
+// One element of a parsed mask.
+struct TMaskToken {
+  enum TKind { Literal, AnyOne, AnyRun, Set } Kind = Literal;
+  char Ch = 0;                       // upper-cased literal
+  std::array<bool, 256> In{};        // for Set: characters (upper-cased) it accepts
+};
+
+bool ParseMask(const std::string& Mask, std::vector<TMaskToken>& Tokens) {
+  for (size_t I = 0; I < Mask.size(); ++I) {
+    TMaskToken T;
+    char C = Mask[I];
+    if (C == '*') {
+      if (!Tokens.empty() && Tokens.back().Kind == TMaskToken::AnyRun) continue;
+      T.Kind = TMaskToken::AnyRun;
+    } else if (C == '?') {
+      T.Kind = TMaskToken::AnyOne;
+    } else if (C == '[') {
+      T.Kind = TMaskToken::Set;
+      size_t J = I + 1;
+      bool Negate = false;
+      if (J < Mask.size() && Mask[J] == '!') {
+        Negate = true;
+        ++J;
+      }
+      bool Closed = false;
+      std::array<bool, 256> In{};
+      while (J < Mask.size()) {
+        char A = Mask[J];
+        if (A == ']') {
+          Closed = true;
+          break;
+        }
+        if (J + 2 < Mask.size() && Mask[J + 1] == '-' && Mask[J + 2] != ']') {
+          unsigned char Lo = static_cast<unsigned char>(Up(A));
+          unsigned char Hi = static_cast<unsigned char>(Up(Mask[J + 2]));
+          for (unsigned V = Lo; V <= Hi; ++V) In[V] = true;
+          J += 3;
+        } else {
+          In[static_cast<unsigned char>(Up(A))] = true;
+          ++J;
+        }
+      }
+      if (!Closed) return false;
+      for (size_t V = 0; V < 256; ++V) T.In[V] = Negate ? !In[V] : In[V];
+      I = J;
+    } else {
+      T.Ch = Up(C);
+    }
+    Tokens.push_back(T);
+  }
+  return true;
+}
+
+bool TokenMatches(const TMaskToken& T, char C) {
+  char U = Up(C);
+  switch (T.Kind) {
+    case TMaskToken::Literal: return T.Ch == U;
+    case TMaskToken::AnyOne: return true;
+    case TMaskToken::Set: return T.In[static_cast<unsigned char>(U)];
+    case TMaskToken::AnyRun: return false;
+  }
+  return false;
+}
+
+// The entry of Folder whose name equals Name without regard to case, in listing order.
+bool FindCaseless(const fs::path& Folder, const std::string& Name, std::string& Found) {
+  std::error_code Ec;
+  fs::directory_iterator It(Folder, Ec), End;
+  if (Ec) return false;
+  bool Any = false;
+  for (; It != End; It.increment(Ec)) {
+    if (Ec) break;
+    std::string N = It->path().filename().string();
+    if (SameName(N, Name) && (!Any || NameLess(N, Found))) {
+      Found = N;
+      Any = true;
+    }
+  }
+  return Any;
+}
+
+bool Exists(const fs::path& P) {
+  std::error_code Ec;
+  return fs::exists(fs::symlink_status(P, Ec));
+}
+
+}  // namespace
+
+std::string ToNative(const std::string& Path) {
+  std::string R = Path;
+  std::replace(R.begin(), R.end(), '\\', '/');
+  return R;
+}
+
+std::string FromNative(const std::string& Path) {
+  std::string R = Path;
+  std::replace(R.begin(), R.end(), '/', '\\');
+  return R;
+}
+
+bool NameLess(const std::string& A, const std::string& B) {
+  size_t N = std::min(A.size(), B.size());
+  for (size_t I = 0; I < N; ++I) {
+    unsigned char X = static_cast<unsigned char>(Up(A[I]));
+    unsigned char Y = static_cast<unsigned char>(Up(B[I]));
+    if (X != Y) return X < Y;
+  }
+  if (A.size() != B.size()) return A.size() < B.size();
+  return A < B;
+}
+
+bool SameName(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (Up(A[I]) != Up(B[I])) return false;
+  return true;
+}
+
+bool MatchesMask(const std::string& Name, const std::string& Mask) {
+  if (Mask == "*.*") return true;
+  std::vector<TMaskToken> Tokens;
+  if (!ParseMask(Mask, Tokens)) return false;
+  // Greedy match with backtracking to the last "*": every other token takes one character.
+  size_t N = 0, T = 0, StarT = std::string::npos, StarN = 0;
+  while (N < Name.size()) {
+    if (T < Tokens.size() && Tokens[T].Kind == TMaskToken::AnyRun) {
+      StarT = T++;
+      StarN = N;
+    } else if (T < Tokens.size() && TokenMatches(Tokens[T], Name[N])) {
+      ++T;
+      ++N;
+    } else if (StarT != std::string::npos) {
+      T = StarT + 1;
+      N = ++StarN;
+    } else {
+      return false;
+    }
+  }
+  while (T < Tokens.size() && Tokens[T].Kind == TMaskToken::AnyRun) ++T;
+  return T == Tokens.size();
+}
+
+fs::path Resolve(const std::string& Path) {
+  std::string Native = ToNative(Path);
+  fs::path Result;
+  size_t Pos = 0;
+  if (!Native.empty() && Native[0] == '/') {
+    Result = "/";
+    Pos = 1;
+  }
+  bool Searching = true;  // once a part matches nothing, the rest cannot exist either
+  while (Pos <= Native.size()) {
+    size_t Next = Native.find('/', Pos);
+    if (Next == std::string::npos) Next = Native.size();
+    std::string Part = Native.substr(Pos, Next - Pos);
+    Pos = Next + 1;
+    if (Part.empty()) continue;
+    if (Part == "." || Part == ".." || !Searching) {
+      Result /= Part;
+      continue;
+    }
+    fs::path Candidate = Result.empty() ? fs::path(Part) : Result / Part;
+    if (Exists(Candidate)) {
+      Result = Candidate;
+      continue;
+    }
+    std::string Found;
+    if (FindCaseless(Result.empty() ? fs::path(".") : Result, Part, Found)) {
+      Result = Result.empty() ? fs::path(Found) : Result / Found;
+    } else {
+      Searching = false;
+      Result = Candidate;
+    }
+  }
+  return Result;
+}
+
+bool ListFolder(const std::string& Folder, std::vector<TFolderEntry>& Entries) {
+  Entries.clear();
+  fs::path P = Resolve(Folder.empty() ? std::string(".") : Folder);
+  std::error_code Ec;
+  if (!fs::is_directory(P, Ec)) return false;
+  fs::directory_iterator It(P, Ec), End;
+  if (Ec) return false;
+  for (; It != End; It.increment(Ec)) {
+    if (Ec) break;
+    TFolderEntry E;
+    E.Name = It->path().filename().string();
+    std::error_code E1, E2;
+    fs::file_status L = fs::symlink_status(It->path(), E1);
+    E.IsLink = fs::is_symlink(L);
+    E.IsFolder = fs::is_directory(fs::status(It->path(), E2));
+    E.ReadOnly = (L.permissions() & fs::perms::owner_write) == fs::perms::none && !E.IsLink;
+    Entries.push_back(std::move(E));
+  }
+  std::sort(Entries.begin(), Entries.end(),
+            [](const TFolderEntry& A, const TFolderEntry& B) { return NameLess(A.Name, B.Name); });
+  return true;
+}
+
+bool FileExists(const std::string& Path) {
+  if (Path.empty()) return false;
+  std::error_code Ec;
+  fs::path P = Resolve(Path);
+  return fs::exists(fs::symlink_status(P, Ec)) && !fs::is_directory(fs::status(P, Ec));
+}
+
+bool FolderExists(const std::string& Path) {
+  if (Path.empty()) return false;
+  std::error_code Ec;
+  return fs::is_directory(Resolve(Path), Ec);
+}
+
+bool PathExists(const std::string& Path) { return !Path.empty() && Exists(Resolve(Path)); }
+
+bool ForceFolders(const std::string& Path) {
+  if (Path.empty()) return false;
+  std::error_code Ec;
+  fs::path P = Resolve(Path);
+  fs::create_directories(P, Ec);
+  return fs::is_directory(P, Ec);
+}
+
+bool CreateEmptyFile(const std::string& Path) {
+  if (Path.empty()) return false;
+  std::FILE* F = std::fopen(Resolve(Path).c_str(), "wb");
+  if (!F) return false;
+  return std::fclose(F) == 0;
+}
+
+bool DeleteFile(const std::string& Path) {
+  if (Path.empty()) return false;
+  fs::path P = Resolve(Path);
+  std::error_code Ec;
+  if (fs::is_directory(fs::symlink_status(P, Ec))) return false;
+  return fs::remove(P, Ec) && !Ec;
+}
+
+bool RemoveFolder(const std::string& Path) {
+  if (Path.empty()) return false;
+  fs::path P = Resolve(Path);
+  std::error_code Ec;
+  if (!fs::is_directory(fs::symlink_status(P, Ec))) return false;
+  return fs::remove(P, Ec) && !Ec;
+}
+
+bool MakeWritable(const std::string& Path) {
+  fs::path P = Resolve(Path);
+  std::error_code Ec;
+  fs::file_status S = fs::symlink_status(P, Ec);
+  if (Ec || fs::is_symlink(S)) return false;
+  fs::perms Add = fs::perms::owner_read | fs::perms::owner_write;
+  if (fs::is_directory(S)) Add |= fs::perms::owner_exec;
+  fs::permissions(P, Add, fs::perm_options::add, Ec);
+  return !Ec;
+}
+
+bool MovePath(const std::string& OldPath, const std::string& NewPath) {
+  if (OldPath.empty() || NewPath.empty()) return false;
+  fs::path From = Resolve(OldPath), To = Resolve(NewPath);
+  if (!Exists(From) || Exists(To)) return false;
+  std::error_code Ec;
+  fs::rename(From, To, Ec);
+  if (!Ec) return true;
+  if (Ec != std::errc::cross_device_link) return false;
+  fs::copy(From, To, fs::copy_options::recursive | fs::copy_options::copy_symlinks, Ec);
+  if (Ec) {
+    fs::remove_all(To, Ec);
+    return false;
+  }
+  fs::remove_all(From, Ec);
+  return !Ec;
+}
+
+bool CopyFile(const std::string& Source, const std::string& Dest, bool Overwrite) {
+  if (Source.empty() || Dest.empty()) return false;
+  std::error_code Ec;
+  fs::copy_file(Resolve(Source), Resolve(Dest),
+                Overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, Ec);
+  return !Ec;
+}
+
+bool ReadFile(const std::string& Path, std::string& Content) {
+  Content.clear();
+  if (Path.empty()) return false;
+  fs::path P = Resolve(Path);
+  std::error_code Ec;
+  if (fs::is_directory(P, Ec)) return false;
+  std::FILE* F = std::fopen(P.c_str(), "rb");
+  if (!F) return false;
+  char Buf[65536];
+  size_t N;
+  while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0) Content.append(Buf, N);
+  bool Ok = !std::ferror(F);
+  std::fclose(F);
+  return Ok;
+}
+
+bool ReadLines(const std::string& Path, std::vector<std::string>& Lines) {
+  Lines.clear();
+  std::string Content;
+  if (!ReadFile(Path, Content)) return false;
+  size_t Pos = 0;
+  while (Pos < Content.size()) {
+    size_t Nl = Content.find('\n', Pos);
+    size_t End = Nl == std::string::npos ? Content.size() : Nl;
+    size_t Len = End - Pos;
+    if (Len > 0 && Content[End - 1] == '\r') --Len;
+    Lines.push_back(Content.substr(Pos, Len));
+    Pos = End + 1;
+  }
+  return true;
+}
+
+bool AppendFile(const std::string& Path, const std::string& Bytes) {
+  if (Path.empty()) return false;
+  std::FILE* F = std::fopen(Resolve(Path).c_str(), "ab");
+  if (!F) return false;
+  bool Ok = std::fwrite(Bytes.data(), 1, Bytes.size(), F) == Bytes.size();
+  if (std::fclose(F) != 0) Ok = false;
+  return Ok;
+}
+
+namespace {
+
+std::string TrashRoot() {
+  const char* Data = std::getenv("XDG_DATA_HOME");
+  if (Data && *Data == '/') return std::string(Data) + "/Trash";
+  const char* Home = std::getenv("HOME");
+  if (Home && *Home) return std::string(Home) + "/.local/share/Trash";
+  return std::string();
+}
+
+std::string UrlEncodePath(const std::string& S) {
+  static const char* Hex = "0123456789ABCDEF";
+  std::string R;
+  for (unsigned char C : S) {
+    if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') ||
+        C == '/' || C == '-' || C == '_' || C == '.' || C == '~') {
+      R += static_cast<char>(C);
+    } else {
+      R += '%';
+      R += Hex[C >> 4];
+      R += Hex[C & 15];
+    }
+  }
+  return R;
+}
+
+}  // namespace
+
+bool MoveToTrash(const std::string& Path) {
+  if (Path.empty()) return false;
+  std::error_code Ec;
+  fs::path Src = fs::absolute(Resolve(Path), Ec);
+  if (Ec || !Exists(Src)) return false;
+  std::string Root = TrashRoot();
+  if (Root.empty()) return false;
+  fs::path Files = fs::path(Root) / "files", Info = fs::path(Root) / "info";
+  fs::create_directories(Files, Ec);
+  fs::create_directories(Info, Ec);
+  if (!fs::is_directory(Files) || !fs::is_directory(Info)) return false;
+
+  // A free name in the trash, claimed by creating its info file exclusively.
+  std::string Base = Src.filename().string();
+  std::string Stem = Src.stem().string(), Ext = Src.extension().string();
+  std::string Name;
+  fs::path InfoFile;
+  int Fd = -1;
+  for (int N = 1; N < 10000 && Fd < 0; ++N) {
+    Name = N == 1 ? Base : Stem + "." + std::to_string(N) + Ext;
+    if (Exists(Files / Name)) continue;
+    InfoFile = Info / (Name + ".trashinfo");
+    Fd = ::open(InfoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (Fd < 0 && errno != EEXIST) return false;
+  }
+  if (Fd < 0) return false;
+  std::time_t Now = std::time(nullptr);
+  std::tm Tm{};
+  localtime_r(&Now, &Tm);
+  char Date[32];
+  std::strftime(Date, sizeof Date, "%Y-%m-%dT%H:%M:%S", &Tm);
+  std::string Text = "[Trash Info]\nPath=" + UrlEncodePath(Src.string()) + "\nDeletionDate=" + Date + "\n";
+  bool Written = ::write(Fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+  ::close(Fd);
+  if (Written && MovePath(FromNative(Src.string()), FromNative((Files / Name).string()))) return true;
+  fs::remove(InfoFile, Ec);
+  return false;
+}
+
+std::string TempFolder() {
+  const char* T = std::getenv("TMPDIR");
+  std::string R = (T && *T) ? T : "/tmp";
+  while (R.size() > 1 && R.back() == '/') R.pop_back();
+  return FromNative(R);
+}
+
+std::string CurrentFolder() {
+  std::error_code Ec;
+  return FromNative(fs::current_path(Ec).string());
+}
+
+std::string AbsolutePath(const std::string& Path) {
+  std::error_code Ec;
+  return FromNative(fs::absolute(fs::path(ToNative(Path)), Ec).lexically_normal().string());
+}
+
+}  // namespace Plat

@@ -1,0 +1,88 @@
+// Files and folders for module files made on Windows: every file-system access of the
+// program goes through here.
+//
+// Paths are texts in the program's form: "\" separates folders ("/" is accepted too), and
+// names are matched without regard to case, so that a stored path resolves to the file that
+// exists whatever the case of its letters. Folder listings come in one stable order
+// (CompareNames), on which "first file wins" rules of the loaders depend.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Plat {
+
+// "\" and "/" become the native separator; nothing else changes.
+std::string ToNative(const std::string& Path);
+// The native separator becomes "\" (the program's form of a path).
+std::string FromNative(const std::string& Path);
+
+// The native path of Path: each part that does not exist with the given case is replaced by
+// the entry of its folder whose name matches without regard to case (the exact name first,
+// else the first match in listing order). Parts that match nothing stay as given, so the
+// result also serves to create new files and folders.
+std::filesystem::path Resolve(const std::string& Path);
+
+// Listing order: names compared with ASCII letters upper-cased, ties by the raw bytes.
+bool NameLess(const std::string& A, const std::string& B);
+// ASCII letters compared without regard to case.
+bool SameName(const std::string& A, const std::string& B);
+
+// Wildcard match of a whole name: "*" any run (also none), "?" one character, "[...]" one
+// character of a set or range, "[!...]" one character outside it; letters without regard to
+// case. The mask "*.*" matches every name, as in a folder listing. A malformed set (no
+// closing "]") matches nothing.
+bool MatchesMask(const std::string& Name, const std::string& Mask);
+
+struct TFolderEntry {
+  std::string Name;
+  bool IsFolder = false;   // a folder, or a link to one
+  bool IsLink = false;     // a symbolic link (never followed when deleting)
+  bool ReadOnly = false;   // the owner may not write it
+};
+
+// Every entry of the folder, hidden ones included, "." and ".." excluded, in listing order.
+// False (and no entries) when Folder is no folder or cannot be read.
+bool ListFolder(const std::string& Folder, std::vector<TFolderEntry>& Entries);
+
+bool FileExists(const std::string& Path);    // anything but a folder
+bool FolderExists(const std::string& Path);
+bool PathExists(const std::string& Path);    // a file, a folder or a (dangling) link
+
+// Creates the folder and its missing parents; true when the folder exists afterwards.
+bool ForceFolders(const std::string& Path);
+// Creates (or truncates to) an empty file.
+bool CreateEmptyFile(const std::string& Path);
+// Removes a file or a link; false when it does not exist or cannot be removed.
+bool DeleteFile(const std::string& Path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& Path);
+// Gives the owner the right to write (and, for folders, to enter) the entry.
+bool MakeWritable(const std::string& Path);
+// Renames or moves a file or folder; fails when the destination exists. Crossing file
+// systems copies and then removes the source.
+bool MovePath(const std::string& OldPath, const std::string& NewPath);
+bool CopyFile(const std::string& Source, const std::string& Dest, bool Overwrite);
+
+// Whole file as bytes; false when it cannot be read.
+bool ReadFile(const std::string& Path, std::string& Content);
+// Lines of a text file without their CR LF / LF ends; false when it cannot be read.
+bool ReadLines(const std::string& Path, std::vector<std::string>& Lines);
+// Appends the bytes, creating the file when missing; false on any failure.
+bool AppendFile(const std::string& Path, const std::string& Bytes);
+
+// Moves a file into the user's trash (freedesktop layout under $XDG_DATA_HOME or
+// ~/.local/share), from where it can be restored. False when it does not exist or cannot
+// be moved.
+bool MoveToTrash(const std::string& Path);
+
+// The system's temporary folder ($TMPDIR or /tmp), program form, no trailing "\".
+std::string TempFolder();
+// The current folder, program form.
+std::string CurrentFolder();
+// Absolute form of Path (relative to the current folder), program form.
+std::string AbsolutePath(const std::string& Path);
+
+}  // namespace Plat

@@ -1,0 +1,205 @@
+#include "platform/USystem.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "platform/UFileSystem.h"
+
+namespace Plat {
+
+namespace {
+
+std::string& ExeFolderOverride() {
+  static std::string S;
+  return S;
+}
+
+std::string& DocumentsOverride() {
+  static std::string S;
+  return S;
+}
+
+std::function<int64_t()>& CounterSource() {
+  static std::function<int64_t()> F;
+  return F;
+}
+
+std::function<uint32_t()>& TickSource() {
+  static std::function<uint32_t()> F;
+  return F;
+}
+
+std::string StripTrailingSeps(std::string S) {
+  while (S.size() > 1 && (S.back() == '\\' || S.back() == '/')) S.pop_back();
+  return S;
+}
+
+std::string HomeFolder() {
+  const char* H = std::getenv("HOME");
+  if (H && *H) return H;
+  if (passwd* Pw = getpwuid(getuid()); Pw && Pw->pw_dir && *Pw->pw_dir) return Pw->pw_dir;
+  return std::string();
+}
+
+// The documents entry of the XDG user-dirs file, with $HOME expanded; '' when absent.
+std::string UserDirsDocuments(const std::string& Home) {
+  const char* Cfg = std::getenv("XDG_CONFIG_HOME");
+  std::string File = (Cfg && *Cfg) ? std::string(Cfg) + "/user-dirs.dirs" : Home + "/.config/user-dirs.dirs";
+  std::vector<std::string> Lines;
+  if (!ReadLines(FromNative(File), Lines)) return std::string();
+  const std::string Key = "XDG_DOCUMENTS_DIR=";
+  for (const std::string& L : Lines) {
+    if (L.compare(0, Key.size(), Key) != 0) continue;
+    std::string V = L.substr(Key.size());
+    if (V.size() >= 2 && V.front() == '"' && V.back() == '"') V = V.substr(1, V.size() - 2);
+    if (V.compare(0, 5, "$HOME") == 0) V = Home + V.substr(5);
+    return V.empty() || V.front() != '/' ? std::string() : V;
+  }
+  return std::string();
+}
+
+int64_t PageSize() {
+  long P = sysconf(_SC_PAGESIZE);
+  return P > 0 ? P : 4096;
+}
+
+// Fields of /proc/self/statm in pages: total program size and resident set.
+bool ReadStatm(int64_t& Size, int64_t& Resident) {
+  std::string Text;
+  if (!ReadFile("/proc/self/statm", Text)) return false;
+  long long S = 0, R = 0;
+  if (std::sscanf(Text.c_str(), "%lld %lld", &S, &R) != 2) return false;
+  Size = S;
+  Resident = R;
+  return true;
+}
+
+}  // namespace
+
+std::string ExecutableFolder() {
+  if (!ExeFolderOverride().empty()) return ExeFolderOverride();
+  char Buf[4096];
+  ssize_t N = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
+  if (N <= 0) return FromNative(StripTrailingSeps(CurrentFolder()));
+  std::string Exe(Buf, static_cast<size_t>(N));
+  size_t Slash = Exe.rfind('/');
+  std::string Folder = Slash == std::string::npos ? std::string(".") : Exe.substr(0, Slash);
+  if (Folder.empty()) Folder = "/";
+  return FromNative(Folder);
+}
+
+void SetExecutableFolder(const std::string& Folder) { ExeFolderOverride() = StripTrailingSeps(Folder); }
+
+std::string DocumentsFolder() {
+  if (!DocumentsOverride().empty()) return DocumentsOverride();
+  const char* Env = std::getenv("XDG_DOCUMENTS_DIR");
+  if (Env && *Env == '/') return FromNative(StripTrailingSeps(Env));
+  std::string Home = HomeFolder();
+  if (Home.empty()) return std::string();
+  std::string Dirs = UserDirsDocuments(Home);
+  if (!Dirs.empty()) return FromNative(StripTrailingSeps(Dirs));
+  return FromNative(StripTrailingSeps(Home) + "/Documents");
+}
+
+void SetDocumentsFolder(const std::string& Folder) { DocumentsOverride() = StripTrailingSeps(Folder); }
+
+std::string UserName() {
+  if (passwd* Pw = getpwuid(geteuid()); Pw && Pw->pw_name) return Pw->pw_name;
+  const char* U = std::getenv("USER");
+  return U ? U : "";
+}
+
+std::string ComputerName() {
+  char Buf[256] = {};
+  if (gethostname(Buf, sizeof Buf - 1) != 0) return std::string();
+  return Buf;
+}
+
+int64_t ProcessMemory() {
+  int64_t Size = 0, Resident = 0;
+  if (!ReadStatm(Size, Resident)) return -1;
+  return Resident * PageSize();
+}
+
+bool MemoryStatus(TMemoryStatus& Status) {
+  Status = TMemoryStatus();
+  struct sysinfo Si {};
+  if (sysinfo(&Si) != 0) return false;
+  uint64_t Unit = Si.mem_unit ? Si.mem_unit : 1;
+  Status.TotalPhys = static_cast<uint64_t>(Si.totalram) * Unit;
+  Status.AvailPhys = static_cast<uint64_t>(Si.freeram + Si.bufferram) * Unit;
+  // Available memory counts the page cache too, as the kernel estimates it.
+  std::vector<std::string> Lines;
+  if (ReadLines("/proc/meminfo", Lines)) {
+    for (const std::string& L : Lines) {
+      unsigned long long Kb = 0;
+      if (std::sscanf(L.c_str(), "MemAvailable: %llu kB", &Kb) == 1) Status.AvailPhys = Kb * 1024ull;
+    }
+  }
+  Status.TotalPageFile = Status.TotalPhys + static_cast<uint64_t>(Si.totalswap) * Unit;
+  Status.AvailPageFile = Status.AvailPhys + static_cast<uint64_t>(Si.freeswap) * Unit;
+  if (Status.TotalPhys > 0)
+    Status.MemoryLoad = static_cast<uint32_t>(100 - (Status.AvailPhys * 100) / Status.TotalPhys);
+  rlimit Rl{};
+  uint64_t Space = 1ull << 47;  // user address space of a 64-bit process
+  if (getrlimit(RLIMIT_AS, &Rl) == 0 && Rl.rlim_cur != RLIM_INFINITY && Rl.rlim_cur < Space)
+    Space = Rl.rlim_cur;
+  Status.TotalVirtual = Space;
+  int64_t Size = 0, Resident = 0;
+  uint64_t Used = ReadStatm(Size, Resident) ? static_cast<uint64_t>(Size * PageSize()) : 0;
+  Status.AvailVirtual = Used < Space ? Space - Used : 0;
+  return true;
+}
+
+std::string OsName() {
+  std::vector<std::string> Lines;
+  if (ReadLines("/etc/os-release", Lines)) {
+    for (const std::string& L : Lines) {
+      if (L.compare(0, 12, "PRETTY_NAME=") != 0) continue;
+      std::string V = L.substr(12);
+      if (V.size() >= 2 && (V.front() == '"' || V.front() == '\'') && V.back() == V.front())
+        V = V.substr(1, V.size() - 2);
+      return V;
+    }
+  }
+  utsname U{};
+  return uname(&U) == 0 ? std::string(U.sysname) : std::string();
+}
+
+std::string OsVersion() {
+  utsname U{};
+  return uname(&U) == 0 ? std::string(U.release) : std::string();
+}
+
+int64_t PerformanceCounter() {
+  if (CounterSource()) return CounterSource()();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t PerformanceFrequency() { return 1000000000; }
+
+uint32_t TickCount() {
+  if (TickSource()) return TickSource()();
+  auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+  return static_cast<uint32_t>(static_cast<uint64_t>(Ms));
+}
+
+void SetCounterSource(std::function<int64_t()> Source) { CounterSource() = std::move(Source); }
+void SetTickSource(std::function<uint32_t()> Source) { TickSource() = std::move(Source); }
+
+void SleepMs(uint32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+}  // namespace Plat
