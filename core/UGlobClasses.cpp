@@ -1,0 +1,246 @@
+#include "core/UGlobClasses.h"
+
+#include <algorithm>
+
+#include "core/UGlobProc.h"
+#include "core/UProfiler.h"
+#include "core/ZuProcUtils.h"
+
+void ReportIndexOutOfRange(const std::string& Location, const std::string& Message,
+                           int32_t Index, int32_t Count) {
+  Log({Location, Message, Index, Count - 1}, sevCritical, true, false, 0);
+}
+
+// ---- TClassGen / TListGen ------------------------------------------------------------------
+
+TClassGen::TClassGen(int32_t NStrings, int32_t NIntegers, int32_t NInt64s, int32_t NPointers)
+    : Pointers(static_cast<size_t>(std::max(NPointers, 0)), nullptr),
+      Int64s(static_cast<size_t>(std::max(NInt64s, 0)), 0),
+      Integers(static_cast<size_t>(std::max(NIntegers, 0)), 0),
+      Strings(static_cast<size_t>(std::max(NStrings, 0))) {}
+
+TClassGen::~TClassGen() {
+  Pointers.clear();
+  Int64s.clear();
+  Integers.clear();
+  Strings.clear();
+}
+
+int32_t TListGen::AddNew(int32_t NStrings, int32_t NIntegers, int32_t NInt64s,
+                         int32_t NPointers) {
+  Add(std::make_unique<TClassGen>(NStrings, NIntegers, NInt64s, NPointers));
+  return Count() - 1;
+}
+
+// ---- TRegionLinks --------------------------------------------------------------------------
+
+void TRegionLinks::AddLink(int32_t RegionUID) { Add(std::make_unique<TRegionLink>(RegionUID)); }
+
+TRegionLink* TRegionLinks::FindByUID(int32_t RegionUID) const {
+  for (const auto& L : FItems)
+    if (L->RegionUID == RegionUID) return L.get();
+  return nullptr;
+}
+
+// ---- TIntList ------------------------------------------------------------------------------
+
+int32_t TIntList::AddInt(int32_t Value) { return Add(IntToText(Value)); }
+
+int32_t TIntList::GetInt(int32_t Index) const { return StrToInt(Strings(Index)); }
+
+void TIntList::SetInt(int32_t Index, int32_t Value) { SetStrings(Index, IntToText(Value)); }
+
+bool TIntList::Contains(int32_t Value, bool Sorted) const {
+  for (int32_t I = 0; I < Count(); ++I) {
+    int32_t V = GetInt(I);
+    if (V == Value) return true;
+    if (Sorted && V > Value) return false;
+  }
+  return false;
+}
+
+bool TIntList::RemoveInt(int32_t Value) {
+  for (int32_t I = 0; I < Count(); ++I)
+    if (GetInt(I) == Value) {
+      Delete(I);
+      return true;
+    }
+  return false;
+}
+
+std::string TIntList::ToText(char Sep) const {
+  std::string R;
+  for (const TItem& It : FItems) {
+    R += It.S;
+    R += Sep;
+  }
+  return R;
+}
+
+std::string TIntList::Serialize() const { return ToText('|'); }
+
+void TIntList::ReadFrmStr(const std::string& S, bool Clear) {
+  if (Clear) this->Clear();
+  if (S.empty()) return;
+  TStringList Fields;
+  SplitToList(S, Fields, '|', false);
+  try {
+    for (int32_t I = 0; I < Fields.Count(); ++I) AddInt(StrToIntSafe(Fields[I], false, 0));
+  } catch (const EConvertError&) {
+    Log({"TIntList.ReadFrmStr", "Unable to convert", S, "in a numeric"}, sevWarning, true,
+        false, 0);
+  }
+}
+
+void TIntList::SetFromStr(const std::string& S) {
+  Clear();
+  int32_t N = CountFields(S, '|');
+  for (int32_t I = 1; I <= N; ++I) AddInt(GetIntWord(S, I, '|', 0, true));
+}
+
+void TIntList::CopyFrom(const TIntList& Source) {
+  if (&Source == this) return;
+  Clear();
+  for (int32_t I = 0; I < Source.Count(); ++I) Add(Source[I]);
+}
+
+void TIntList::SortWith(TIntList& Other, bool Descending, bool ByOther) {
+  if (Count() == 0 || Count() != Other.Count()) return;
+  std::vector<TIntObject> Pairs;
+  Pairs.reserve(static_cast<size_t>(Count()));
+  for (int32_t I = 0; I < Count(); ++I) Pairs.emplace_back(GetInt(I), Other.GetInt(I));
+  int32_t (*Cmp)(const TIntObject*, const TIntObject*) =
+      ByOther ? (Descending ? ComparePairBySecondDesc : ComparePairBySecondAsc)
+              : (Descending ? ComparePairDesc : ComparePairAsc);
+  std::stable_sort(Pairs.begin(), Pairs.end(), [Cmp](const TIntObject& A, const TIntObject& B) {
+    return Cmp(&A, &B) < 0;
+  });
+  Clear();
+  Other.Clear();
+  for (const TIntObject& P : Pairs) {
+    AddInt(P.First);
+    Other.AddInt(P.Second);
+  }
+}
+
+void TIntList::ScaleToMax(int32_t Scale) {
+  if (Count() == 0) return;
+  int32_t M = 0;
+  for (int32_t I = 0; I < Count(); ++I) M = std::max(M, GetInt(I));
+  if (M == 0) M = 1;
+  for (int32_t I = 0; I < Count(); ++I) {
+    int64_t V = static_cast<int64_t>(GetInt(I)) * Scale / M;  // truncated toward zero
+    SetInt(I, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(V))));
+  }
+}
+
+// ---- TIntListArray -------------------------------------------------------------------------
+
+TIntListArray::TIntListArray(int32_t N) {
+  for (int32_t I = 0; I < N; ++I) Lists.push_back(std::make_unique<TIntList>());
+}
+
+TIntListArray::~TIntListArray() { Lists.clear(); }
+
+void TIntListArray::ClearAll() {
+  for (auto& L : Lists) L->Clear();
+}
+
+void TIntListArray::AddValue(int32_t Index, int32_t Value) {
+  if (Index < 0 || Index >= static_cast<int32_t>(Lists.size())) return;
+  Lists[static_cast<size_t>(Index)]->AddInt(Value);
+}
+
+int32_t TIntListArray::GetValue(int32_t Index, int32_t Pos) const {
+  if (Index < 0 || Index >= static_cast<int32_t>(Lists.size())) return MinInt;
+  const TIntList& L = *Lists[static_cast<size_t>(Index)];
+  if (Pos < 0 || Pos >= L.Count()) return MinInt;
+  return L.GetInt(Pos);
+}
+
+// ---- TIntegerList --------------------------------------------------------------------------
+
+namespace {
+[[noreturn]] void IntegerListError(int32_t Index) {
+  throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+}  // namespace
+
+int32_t TIntegerList::Add(int32_t Value) {
+  if (Unique && IndexOf(Value) >= 0) return Count();
+  Items.push_back(Value);
+  return Count() - 1;
+}
+
+void TIntegerList::AddList(const TIntegerList& Other) {
+  std::vector<int32_t> Src = Other.Items;  // Other may be this list
+  Items.reserve(Items.size() + Src.size());
+  for (int32_t V : Src) Add(V);
+}
+
+void TIntegerList::Assign(const TIntegerList& Other) {
+  if (&Other == this) return;
+  Clear();
+  Items.reserve(Other.Items.size());
+  for (int32_t V : Other.Items) Add(V);
+}
+
+void TIntegerList::Clear() { Items.clear(); }
+
+void TIntegerList::Delete(int32_t Index) {
+  if (Index < 0 || Index >= Count()) IntegerListError(Index);
+  Items.erase(Items.begin() + Index);
+}
+
+int32_t TIntegerList::Last() const {
+  if (Items.empty()) IntegerListError(-1);
+  return Items.back();
+}
+
+bool TIntegerList::Remove(int32_t Value) {
+  int32_t I = IndexOf(Value);
+  if (I < 0) return false;
+  Delete(I);
+  return true;
+}
+
+int32_t TIntegerList::IndexOf(int32_t Value) const {
+  auto It = std::find(Items.begin(), Items.end(), Value);
+  return It == Items.end() ? -1 : static_cast<int32_t>(It - Items.begin());
+}
+
+int32_t TIntegerList::Get(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) IntegerListError(Index);
+  return Items[static_cast<size_t>(Index)];
+}
+
+void TIntegerList::Put(int32_t Index, int32_t Value) {
+  if (Index < 0 || Index >= Count()) IntegerListError(Index);
+  Items[static_cast<size_t>(Index)] = Value;
+}
+
+void TIntegerList::SetCapacity(int32_t N) {
+  if (N > 0) Items.reserve(static_cast<size_t>(N));
+}
+
+std::string TIntegerList::ToText(char Sep) const {
+  std::string R;
+  for (int32_t V : Items) {
+    R += IntToText(V);
+    R += Sep;
+  }
+  return R;
+}
+
+void TIntegerList::Unserialize(const std::string& S, bool Clear, char Sep) {
+  if (Clear) this->Clear();
+  if (S.empty()) return;
+  TStringList Fields;
+  SplitToList(S, Fields, Sep, false);
+  try {
+    for (int32_t I = 0; I < Fields.Count(); ++I) Add(StrToIntSafe(Fields[I], false, 0));
+  } catch (const EConvertError&) {
+    Log({"TIntegerList.Unserialize", "Unable to convert", S, "in a numeric"}, sevWarning, true,
+        false, 0);
+  }
+}
