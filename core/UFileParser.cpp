@@ -1,0 +1,701 @@
+#include "core/UFileParser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/UGlobClasses.h"
+#include "core/UGlobVar.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/ZuProcFiles.h"
+#include "core/ZuProcUtils.h"
+#include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
+
+namespace {
+
+// Direct access to the lines of a string list, for the scans over whole files (hundreds of
+// thousands of lines) and for splicing many lines in at once. Only used on lists that are
+// not sorted, or read-only.
+class TLinesAccess : public TStringList {
+public:
+  using TStringList::TItem;
+  static std::vector<TItem>& ItemsOf(TStringList& L) { return L.*(&TLinesAccess::FItems); }
+  static const std::vector<TItem>& ItemsOf(const TStringList& L) {
+    return L.*(&TLinesAccess::FItems);
+  }
+};
+using TItem = TLinesAccess::TItem;
+
+// Name lists of aliases and parse variables: compared without regard to case, the first
+// entry of a name kept.
+struct TNameLess {
+  bool operator()(const std::string& A, const std::string& B) const {
+    return CompareTextCI(A, B) < 0;
+  }
+};
+using TNameList = std::map<std::string, std::unique_ptr<TStrObject>, TNameLess>;
+
+struct TParserState {
+  TStringList CachedLines;
+  std::string CachedFileName;
+  int32_t LastLine = -1;
+  TNameList AliasList;
+  TNameList ParseVarList;
+};
+
+TParserState& State() {
+  static TParserState S;
+  return S;
+}
+
+// ---- Byte helpers ---------------------------------------------------------------------------
+
+inline bool IsTrimChar(char C) { return static_cast<unsigned char>(C) <= 0x20; }
+
+inline char UpChar(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
+
+// [B, E) of S without blanks and control characters at both ends.
+inline void TrimRange(const std::string& S, size_t& B, size_t& E) {
+  while (B < E && IsTrimChar(S[B])) ++B;
+  while (E > B && IsTrimChar(S[E - 1])) --E;
+}
+
+void TrimInPlace(std::string& S) {
+  size_t B = 0, E = S.size();
+  TrimRange(S, B, E);
+  if (B == 0 && E == S.size()) return;
+  S.erase(E);
+  S.erase(0, B);
+}
+
+// True when S holds K (K upper-cased) compared with ASCII letters upper-cased. The empty K
+// is held by nothing.
+bool ContainsUpper(const std::string& S, const std::string& K) {
+  const size_t N = K.size();
+  if (N == 0 || S.size() < N) return false;
+  const char K0 = K[0];
+  const char K0Low = (K0 >= 'A' && K0 <= 'Z') ? static_cast<char>(K0 + 32) : K0;
+  const char* P = S.data();
+  const char* Last = P + (S.size() - N);
+  for (; P <= Last; ++P) {
+    if (*P != K0 && *P != K0Low) continue;
+    size_t I = 1;
+    while (I < N && UpChar(P[I]) == K[I]) ++I;
+    if (I == N) return true;
+  }
+  return false;
+}
+
+// True when S[B, B + K.size()) equals K (upper-cased) with ASCII letters upper-cased.
+inline bool EqualUpperAt(const std::string& S, size_t B, const std::string& K) {
+  if (S.size() - B < K.size()) return false;
+  for (size_t I = 0; I < K.size(); ++I)
+    if (UpChar(S[B + I]) != K[I]) return false;
+  return true;
+}
+
+// A line begins with a tag when its trimmed text begins with the tag, in any case.
+bool BeginsWithTag(const std::string& Line, const std::string& UpTag) {
+  if (UpTag.empty()) return false;
+  size_t B = 0, E = Line.size();
+  TrimRange(Line, B, E);
+  if (E - B < UpTag.size()) return false;
+  return EqualUpperAt(Line, B, UpTag);
+}
+
+// The key rule of the lookups, on a trimmed line that holds "=": the text before the first
+// "=", trimmed, equals K (upper-cased, trimmed).
+bool KeyMatches(const std::string& Trimmed, const std::string& K) {
+  size_t Eq = Trimmed.find('=');
+  if (Eq == std::string::npos) return false;
+  size_t B = 0, E = Eq;
+  TrimRange(Trimmed, B, E);
+  return E - B == K.size() && EqualUpperAt(Trimmed, B, K);
+}
+
+// The value cleaning of the list and line readers: one run each of leading blanks, "=" and
+// blanks, in this order.
+std::string CleanListValue(std::string V) {
+  size_t P = 0;
+  while (P < V.size() && V[P] == ' ') ++P;
+  while (P < V.size() && V[P] == '=') ++P;
+  while (P < V.size() && V[P] == ' ') ++P;
+  V.erase(0, P);
+  return V;
+}
+
+// Splits file bytes into lines at CR LF, LF or a lone CR (a break at the very end opens no
+// further line), appending them to Items; with Expand, the aliases of every line that holds
+// the indicator are expanded on the way.
+void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand) {
+  const char* P = Data.data();
+  const char* End = P + Data.size();
+  Items.reserve(Items.size() + static_cast<size_t>(std::count(P, End, '\n')) + 1);
+  const std::string Indicator = TFileParser::AliasIndicator;
+  while (P < End) {
+    const char* Lf = static_cast<const char*>(std::memchr(P, '\n', static_cast<size_t>(End - P)));
+    if (!Lf) Lf = End;
+    const char* Cr = static_cast<const char*>(std::memchr(P, '\r', static_cast<size_t>(Lf - P)));
+    const char* LineEnd = Cr ? Cr : Lf;
+    Items.emplace_back();
+    std::string& S = Items.back().S;
+    S.assign(P, static_cast<size_t>(LineEnd - P));
+    if (Cr)
+      P = (Cr + 1 < End && Cr[1] == '\n') ? Cr + 2 : Cr + 1;
+    else
+      P = Lf + 1;
+    if (Expand && std::memchr(S.data(), Indicator[0], S.size()))
+      TFileParser::ExpandLineAliases(S, Indicator);
+  }
+}
+
+// Lines of a file, without expansion; false when the file cannot be read.
+bool ReadFileLines(const std::string& FileName, TStringList& Dest) {
+  std::string Data;
+  if (!Plat::ReadFile(FileName, Data)) return false;
+  Dest.Clear();
+  SplitLines(Data, TLinesAccess::ItemsOf(Dest), false);
+  return true;
+}
+
+// Writes the lines (each followed by CR LF) beside the file and renames them over it, so
+// that a failed write never leaves a half-written file in its place.
+bool SaveLines(const TStringList& Lines, const std::string& FileName) {
+  return Lines.SaveToFile(Plat::Resolve(FileName).string());
+}
+
+// The cache holds FileName: the lookups may scan it.
+bool CacheHolds(const std::string& FileName) {
+  const TParserState& St = State();
+  return !St.CachedFileName.empty() && St.CachedFileName == FileName;
+}
+
+// PreLoad, and whether the lookups may scan the cache for FileName.
+bool LoadForLookup(const std::string& FileName) {
+  TFileParser::PreLoad(FileName);
+  return CacheHolds(FileName);
+}
+
+// A name of an include line stays inside its folder: no absolute path, no drive, no ".."
+// part.
+bool IsSafeIncludeName(const std::string& Name) {
+  if (Name.empty()) return true;
+  if (Name[0] == '\\' || Name[0] == '/') return false;
+  if (Name.size() >= 2 && Name[1] == ':') return false;
+  size_t B = 0;
+  while (B <= Name.size()) {
+    size_t E = Name.find_first_of("\\/", B);
+    if (E == std::string::npos) E = Name.size();
+    size_t PB = B, PE = E;
+    TrimRange(Name, PB, PE);
+    // Windows drops trailing dots and blanks of a name, so "..." and ".. " climb as well.
+    if (PE - PB >= 2 && Name.find_first_not_of('.', PB) >= PE) return false;
+    B = E + 1;
+  }
+  return true;
+}
+
+void AddName(TNameList& List, const std::string& Name, const std::string& Value,
+             const char* InnerIndicatorWarning, bool ReportDuplicate) {
+  const std::string Indicator = TFileParser::AliasIndicator;
+  std::string N = UpperCase(Name);
+  if (N.compare(0, Indicator.size(), Indicator) == 0) {
+    N.erase(0, Indicator.size());
+  } else {
+    size_t P = N.find(Indicator);
+    if (P != std::string::npos) {
+      Log({InnerIndicatorWarning, static_cast<int32_t>(P + 1)}, sevWarning, true, false, 0);
+      return;
+    }
+  }
+  auto Found = List.find(N);
+  if (Found == List.end()) {
+    List.emplace(N, std::make_unique<TStrObject>(Value));
+    return;
+  }
+  if (ReportDuplicate && MultipleAliasCheck == 1) {
+    int32_t Index = static_cast<int32_t>(std::distance(List.begin(), Found));
+    Log({"=> TFileParser.AddAlias", ": Alias already in list:", N, Value, "at position", Index},
+        sevReport, false, false, 0);
+  }
+}
+
+}  // namespace
+
+bool TFileParser::ForceReload = false;
+bool TFileParser::AliasBlanksAllowed = true;
+
+// ---- Start-up -----------------------------------------------------------------------------
+
+void TFileParser::Init() {
+  TParserState& St = State();
+  St.CachedLines.Clear();
+  St.CachedFileName.clear();
+  St.LastLine = -1;
+  ClearParseVars();
+  MakeAliases(AliasesFolder, AliasIndicator);
+}
+
+// ---- Reading ------------------------------------------------------------------------------
+
+bool TFileParser::PreLoad(const std::string& FileName) {
+  TParserState& St = State();
+  if (!ForceReload && CacheHolds(FileName)) return false;
+  // Whatever happens below, the cache no longer stands for the old file.
+  St.CachedFileName.clear();
+  St.CachedLines.Clear();
+  if (!Plat::FileExists(FileName)) {
+    Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError, true, false, 0);
+    return false;
+  }
+  bool Ok = false;
+  try {
+    std::string Data;
+    if (Plat::ReadFile(FileName, Data)) {
+      SplitLines(Data, TLinesAccess::ItemsOf(St.CachedLines), true);
+      Ok = true;
+    }
+  } catch (const std::exception&) {
+    Ok = false;
+  }
+  if (!Ok) {
+    St.CachedLines.Clear();
+    Log({"TFileParser.PreLoad", "Error on loading file: ", FileName}, sevError, true, false, 0);
+    return false;
+  }
+  St.CachedFileName = FileName;
+  return true;
+}
+
+TStringList& TFileParser::GetLines() { return State().CachedLines; }
+
+const std::string& TFileParser::CachedFileName() { return State().CachedFileName; }
+
+int32_t TFileParser::LastLine() { return State().LastLine; }
+
+bool TFileParser::KeyExists(const std::string& FileName, const std::string& Key) {
+  if (!LoadForLookup(FileName)) return false;
+  const std::string K = UpperCase(Key);
+  if (K.empty()) return false;
+  for (const TItem& It : TLinesAccess::ItemsOf(State().CachedLines))
+    if (BeginsWithTag(It.S, K)) return true;
+  return false;
+}
+
+std::string TFileParser::GetValue(const std::string& FileName, const std::string& Key,
+                                  const std::string& Default, bool StripComment) {
+  TParserState& St = State();
+  std::string Result = Default;
+  St.LastLine = -1;
+  if (!LoadForLookup(FileName)) return Result;
+  try {
+    const std::string K = Trim(UpperCase(Key));
+    std::vector<TItem>& Items = TLinesAccess::ItemsOf(St.CachedLines);
+    for (size_t I = 0; I < Items.size(); ++I) {
+      std::string& S = Items[I].S;
+      if (!ContainsUpper(S, K) || S.find('=') == std::string::npos) continue;
+      // Lines that get this far are stored back trimmed.
+      TrimInPlace(S);
+      if (!KeyMatches(S, K)) continue;
+      St.LastLine = static_cast<int32_t>(I);
+      Result = S.substr(K.size());
+      if (StripComment) {
+        size_t C = Result.find("//");
+        if (C != std::string::npos) Result = Trim(Result.substr(0, C));
+      }
+      size_t P = 0;
+      while (P < Result.size() && (Result[P] == ' ' || Result[P] == '=' || Result[P] == '\t')) ++P;
+      Result.erase(0, P);
+      break;
+    }
+  } catch (const std::exception&) {
+    // The lookup ends with what it has.
+  }
+  return Result;
+}
+
+std::string TFileParser::GetValueAndLine(const std::string& FileName, const std::string& Key,
+                                         int32_t& Line, const std::string& Default,
+                                         bool StripComment) {
+  std::string Result = GetValue(FileName, Key, Default, StripComment);
+  Line = State().LastLine;
+  return Result;
+}
+
+std::string TFileParser::GetValueFromList(TStringList& List, const std::string& Key,
+                                          const std::string& Default) {
+  const std::string K = Trim(UpperCase(Key));
+  std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
+  // A sorted list keeps its lines as they are: trimming could break its order.
+  const bool WriteBack = !List.Sorted();
+  for (TItem& It : Items) {
+    if (!ContainsUpper(It.S, K) || It.S.find('=') == std::string::npos) continue;
+    std::string Trimmed = Trim(It.S);
+    if (WriteBack) It.S = Trimmed;
+    if (!KeyMatches(Trimmed, K)) continue;
+    return CleanListValue(Trimmed.substr(K.size()));
+  }
+  return Default;
+}
+
+std::string TFileParser::GetValueFromLine(const std::string& Key, const std::string& Line,
+                                          const std::string& Default) {
+  const std::string K = Trim(UpperCase(Key));
+  if (!ContainsUpper(Line, K) || Line.find('=') == std::string::npos) return Default;
+  std::string Trimmed = Trim(Line);
+  if (!KeyMatches(Trimmed, K)) return Default;
+  std::string Rest = Trimmed.substr(K.size());
+  return Rest.empty() ? Rest : CleanListValue(Rest);
+}
+
+std::string TFileParser::GetStrFromLine(const std::string& Key, const std::string& Line) {
+  return GetValueFromLine(Key, Line, "");
+}
+
+int32_t TFileParser::GetIntFromLine(const std::string& Key, const std::string& Line) {
+  return StrToIntSafe(GetValueFromLine(Key, Line, "0"), true, 0);
+}
+
+std::string TFileParser::GetKeyOfLine(const std::string& Line) {
+  size_t Eq = Line.find('=');
+  if (Eq == std::string::npos) return std::string();
+  size_t B = 0, E = Eq;
+  TrimRange(Line, B, E);
+  return Line.substr(B, E - B);
+}
+
+std::string TFileParser::GetValueOfLine(const std::string& Line) {
+  size_t Eq = Line.find('=');
+  size_t B = Eq == std::string::npos ? 0 : Eq + 1, E = Line.size();
+  TrimRange(Line, B, E);
+  return Line.substr(B, E - B);
+}
+
+// ---- Records ------------------------------------------------------------------------------
+
+bool TFileParser::ReadRecord(const TStringList& List, const std::string& StartTag,
+                             const std::string& EndTag, int32_t Index, TStringList* Dest,
+                             bool ClearCache) {
+  if (ClearCache) State().CachedFileName.clear();
+  if (!Dest) {
+    Log({"TFileParser.ReadRecord", "Data list not initialized"}, sevCritical, true, false, 0);
+    return false;
+  }
+  Dest->Clear();
+  const std::string Start = UpperCase(StartTag), Stop = UpperCase(EndTag);
+  const std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
+  int32_t Counter = -1;
+  for (size_t I = 0; I < Items.size(); ++I) {
+    if (!BeginsWithTag(Items[I].S, Start)) continue;
+    if (++Counter != Index) continue;
+    // Dest may be List itself, which is empty by now; Items is then empty too.
+    for (size_t J = I; J < Items.size(); ++J) {
+      const std::string S = Items[J].S;
+      Dest->Add(S);
+      if (BeginsWithTag(S, Stop)) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+bool TFileParser::ReadNextRecord(const TStringList& List, const std::string& StartTag,
+                                 const std::string& EndTag, int32_t& Line, TStringList* Dest,
+                                 bool ClearCache) {
+  if (ClearCache) State().CachedFileName.clear();
+  if (!Dest) {
+    Log({"TFileParser.ReadRecord", "Data list not initialized"}, sevCritical, true, false, 0);
+    return false;
+  }
+  Dest->Clear();
+  const std::string Start = UpperCase(StartTag), Stop = UpperCase(EndTag);
+  const std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
+  const int32_t N = static_cast<int32_t>(Items.size());
+  if (Line >= N) return false;
+  if (Line < 0) {
+    Line = N;
+    return false;
+  }
+  while (Line < N && !BeginsWithTag(Items[static_cast<size_t>(Line)].S, Start)) ++Line;
+  for (; Line < N; ++Line) {
+    const std::string S = Items[static_cast<size_t>(Line)].S;
+    Dest->Add(S);
+    if (BeginsWithTag(S, Stop)) return true;
+  }
+  return false;
+}
+
+bool TFileParser::ReadRecordFromFile(const std::string& FileName, const std::string& StartTag,
+                                     const std::string& EndTag, int32_t Index,
+                                     TStringList* Dest) {
+  if (!LoadForLookup(FileName)) {
+    if (Dest) Dest->Clear();
+    return false;
+  }
+  return ReadRecord(State().CachedLines, StartTag, EndTag, Index, Dest, false);
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+std::string TFileParser::FormatLine(const std::string& Key, const std::string& Value,
+                                    bool Indent) {
+  std::string R;
+  R.reserve(2 + std::max<size_t>(Key.size(), 15) + 4 + Value.size());
+  if (Indent) R += "  ";
+  R += Key;
+  if (Key.size() < 15) R.append(15 - Key.size(), ' ');
+  R += "  = ";
+  R += Value;
+  return R;
+}
+
+std::string TFileParser::FormatIntLine(const std::string& Key, int32_t Value, bool Indent) {
+  return FormatLine(Key, IntToText(Value), Indent);
+}
+
+int32_t TFileParser::WriteValue(const std::string& FileName, const std::string& Key,
+                                const std::string& Value, bool Indent) {
+  const std::string NewLine = FormatLine(Key, Value, Indent);
+  if (!Plat::FileExists(FileName)) {
+    TStringList One;
+    One.Add(NewLine);
+    if (SaveLines(One, FileName)) return 0;
+    Log({"TFileParser.WriteValue", "Error on saving file: ", FileName}, sevError, true, false, 0);
+    return -1;
+  }
+  int32_t Line = -1;
+  GetValueAndLine(FileName, Key, Line, "", false);
+  // An existing file that could not be loaded stays as it is (PreLoad reported it).
+  if (!CacheHolds(FileName)) return -1;
+  std::vector<TItem>& Items = TLinesAccess::ItemsOf(State().CachedLines);
+  if (Line >= 0) {
+    Items[static_cast<size_t>(Line)].S = NewLine;
+  } else {
+    Items.emplace_back();
+    Items.back().S = NewLine;
+    Line = static_cast<int32_t>(Items.size()) - 1;
+  }
+  if (!SaveLines(State().CachedLines, FileName)) {
+    Log({"TFileParser.WriteValue", "Error on saving file: ", FileName}, sevError, true, false, 0);
+    return -1;
+  }
+  return Line;
+}
+
+// ---- Aliases and parse variables ----------------------------------------------------------
+
+int32_t TFileParser::MakeAliases(const std::string& Folder, const std::string& Indicator) {
+  int32_t Count = 0;
+  int32_t NFiles = 0;
+  try {
+    TStringList Files;
+    Files.SetText(FindFiles(Folder + "\\*.ini", false));
+    ClearAliases();
+    NFiles = Files.Count();
+    TStringList Lines;
+    for (int32_t F = 0; F < Files.Count(); ++F) {
+      const std::string& Path = Files[F];
+      if (!ReadFileLines(Path, Lines)) {
+        Log({"TFileParser.MakeAliases", "Error on loading file: ", Path}, sevError, true, false,
+            0);
+        break;
+      }
+      for (const TItem& It : TLinesAccess::ItemsOf(Lines)) {
+        const std::string L = Trim(It.S);
+        if (Indicator.empty() || L.compare(0, Indicator.size(), Indicator) != 0) continue;
+        size_t Eq = L.find('=', Indicator.size());
+        if (Eq == std::string::npos) continue;
+        std::string Name = Trim(L.substr(Indicator.size(), Eq - Indicator.size()));
+        std::string Value = Trim(L.substr(Eq + 1));
+        if (Name.empty() || Value.empty()) continue;
+        size_t C = Value.find("//");
+        if (C != std::string::npos) Value = Trim(Value.substr(0, C));
+        if (IsInteger(Name))
+          Log({"TFileParser.MakeAliases: Adding Alias:", Name, "is a numeric", "in file", Path,
+               "this is deemed misleading, please change."},
+              sevReport, false, false, 0);
+        AddAlias(Name, Value);
+        ++Count;
+      }
+    }
+  } catch (const std::exception&) {
+    // The count so far is reported below.
+  }
+  Log({"TFileParser.MakeAliases ", Count, " Aliases loaded, out of ", NFiles, "files "},
+      sevReport, false, false, 0);
+  return Count;
+}
+
+void TFileParser::AddAlias(const std::string& Name, const std::string& Value) {
+  AddName(State().AliasList, Name, Value,
+          "=> TFileParser.AddAlias: Alias has an alias indicator at position:", true);
+}
+
+void TFileParser::AddParseVar(const std::string& Name, const std::string& Value) {
+  AddName(State().ParseVarList, Name, Value,
+          "=> TFileParser.AddParseVar: ParseVar has an ParseVar indicator at position:", false);
+}
+
+std::string TFileParser::GetAlias(const std::string& Name, bool NoDefault) {
+  const std::string Indicator = AliasIndicator;
+  std::string T = Name.compare(0, Indicator.size(), Indicator) == 0
+                      ? Name.substr(Indicator.size())
+                      : Name;
+  const TNameList& L = State().AliasList;
+  auto It = L.find(T);
+  if (It != L.end()) return It->second->Value;
+  return NoDefault ? std::string() : T;
+}
+
+std::string TFileParser::GetParseVar(const std::string& Name, bool NoDefault) {
+  const std::string Indicator = AliasIndicator;
+  std::string T = Name.compare(0, Indicator.size(), Indicator) == 0
+                      ? Name.substr(Indicator.size())
+                      : Name;
+  const TNameList& L = State().ParseVarList;
+  auto It = L.find(T);
+  if (It != L.end()) return It->second->Value;
+  return NoDefault ? std::string() : Indicator + UpperCase(T);
+}
+
+bool TFileParser::ReadParseVar(const std::string& FileName, const std::string& Key,
+                               std::string& Variable, bool Overwrite) {
+  if (!Overwrite && !Variable.empty()) return false;
+  static const std::string NotFound = "@@@NOTFOUND@@@";
+  std::string V = GetValue(FileName, Key, NotFound, false);
+  if (V == NotFound) return false;
+  Variable = V;
+  AddParseVar(Key, V);
+  return true;
+}
+
+int32_t TFileParser::AliasCount() { return static_cast<int32_t>(State().AliasList.size()); }
+
+int32_t TFileParser::ParseVarCount() {
+  return static_cast<int32_t>(State().ParseVarList.size());
+}
+
+void TFileParser::ClearAliases() { State().AliasList.clear(); }
+
+void TFileParser::ClearParseVars() { State().ParseVarList.clear(); }
+
+bool TFileParser::ExpandAliases(TStringList& List, const std::string& Indicator) {
+  if (Indicator.empty()) return false;
+  bool Changed = false;
+  std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
+  for (size_t I = 0; I < Items.size(); ++I) {
+    if (Items[I].S.find(Indicator) == std::string::npos) continue;
+    if (!List.Sorted()) {
+      Changed = ExpandLineAliases(Items[I].S, Indicator) || Changed;
+    } else {
+      // A sorted list takes its lines back through its own checks.
+      std::string S = Items[I].S;
+      if (ExpandLineAliases(S, Indicator)) {
+        Changed = true;
+        try {
+          List.SetStrings(static_cast<int32_t>(I), S);
+        } catch (const std::exception&) {
+          return Changed;
+        }
+      }
+    }
+  }
+  return Changed;
+}
+
+bool TFileParser::ExpandLineAliases(std::string& Line, const std::string& Indicator) {
+  if (Indicator.empty()) return false;
+  const TNameList& Aliases = State().AliasList;
+  bool Changed = false;
+  int32_t Nested = 0;
+  for (;;) {
+    // The value part: after the first "=", or the whole line; trimmed.
+    const size_t Eq = Line.find('=');
+    size_t VB = Eq == std::string::npos ? 0 : Eq + 1, VE = Line.size();
+    TrimRange(Line, VB, VE);
+    const size_t P = Line.find(Indicator, VB);
+    if (P == std::string::npos || P + Indicator.size() > VE) break;
+    const size_t NB = P + Indicator.size();
+    // The name ends at the first "|", else at the first ";", else (blanks not allowed) at
+    // the first blank, else at the end of the value.
+    auto FindIn = [&](char C) {
+      size_t X = Line.find(C, NB);
+      return (X == std::string::npos || X >= VE) ? std::string::npos : X;
+    };
+    size_t T = FindIn('|');
+    if (T == std::string::npos) T = FindIn(';');
+    if (T == std::string::npos && !AliasBlanksAllowed) T = FindIn(' ');
+    if (T == std::string::npos) T = VE;
+    std::string Name = UpperCase(Trim(Line.substr(NB, T - NB)));
+    auto It = Aliases.find(Name);
+    const std::string& Replacement = It != Aliases.end() ? It->second->Value : Name;
+    const bool Refers = It != Aliases.end() && Replacement.find(Indicator) != std::string::npos;
+    if (Refers && ++Nested > MaxNestedAliases) {
+      Log({"TFileParser.ExpandLineAliases", "Alias expansion stopped, the alias refers to itself:",
+           Name},
+          sevError, true, false, 0);
+      break;
+    }
+    std::string NewValue;
+    NewValue.reserve((P - VB) + Replacement.size() + (VE - T));
+    NewValue.append(Line, VB, P - VB);
+    NewValue += Replacement;
+    NewValue.append(Line, T, VE - T);
+    std::string Key = GetKeyOfLine(Line);
+    Line = Key.empty() ? std::move(NewValue) : FormatLine(Key, NewValue, false);
+    Changed = true;
+  }
+  return Changed;
+}
+
+// ---- Includes -----------------------------------------------------------------------------
+
+int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Folder,
+                                      bool Recursive, const std::string& Keyword) {
+  int32_t Count = 0;
+  if (List.Sorted()) return 0;  // lines cannot be put in place in a sorted list
+  std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
+  bool Spliced = true;
+  while (Spliced) {
+    Spliced = false;
+    for (size_t I = 0; I < Items.size(); ++I) {
+      TrimInPlace(Items[I].S);
+      const std::string& L = Items[I].S;
+      if (Keyword.empty() || L.find(Keyword) == std::string::npos) continue;
+      if (!IsSafeIncludeName(L)) {
+        Log({"TFileParser.ParseForIncludes", "Include outside its folder refused:", L},
+            sevWarning, true, false, 0);
+        continue;
+      }
+      const std::string Found = FindFiles(Folder + "\\" + L, Recursive);
+      if (Found.empty() || Found.find_first_of("\r\n") != std::string::npos) continue;
+      TStringList Included;
+      if (!ReadFileLines(Found, Included)) {
+        Log({"TFileParser.ParseForIncludes", "Error on loading file: ", Found}, sevError, true,
+            false, 0);
+        continue;
+      }
+      ++Count;
+      std::vector<TItem>& New = TLinesAccess::ItemsOf(Included);
+      Items[I].S = " ";
+      Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(I),
+                   std::make_move_iterator(New.begin()), std::make_move_iterator(New.end()));
+      New.clear();
+      if (Count >= incMaxNumber) {
+        Log({"TFileParser.ParseForIncludes", "A file located here:", Folder,
+             "has reached the maximum number of includes allowed:", incMaxNumber,
+             "if you are sure there are no cyclical references involved, then increase this "
+             "variable: incMaxNumber"},
+            sevError, true, false, 0);
+        return Count;
+      }
+      Spliced = true;
+      break;
+    }
+  }
+  return Count;
+}
