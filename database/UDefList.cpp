@@ -1,0 +1,65 @@
+#include "database/UDefList.h"
+
+#include "core/UFileParser.h"
+#include "core/USettings.h"
+#include "core/ZuProcFiles.h"
+#include "core/ZuProcUtils.h"
+
+int32_t DefValueSeverity() { return FullDebug ? sevError : sevReport; }
+
+std::vector<std::string> FindDefFiles(const std::string& Folder, const std::string& Ext,
+                                      bool Recursive) {
+  std::vector<std::string> Files;
+  std::string Found = FindFiles(Folder + "\\*." + Ext, Recursive);
+  // The search joins its results with CR LF.
+  size_t Start = 0;
+  while (Start < Found.size()) {
+    size_t End = Found.find("\r\n", Start);
+    if (End == std::string::npos) End = Found.size();
+    if (End > Start) Files.push_back(Found.substr(Start, End - Start));
+    Start = End + 2;
+  }
+  return Files;
+}
+
+std::string ReadDefText(const std::string& FileName, const std::string& Key,
+                        const std::string& Default) {
+  return TFileParser::GetValue(FileName, Key, Default, false);
+}
+
+bool TryReadDefInt(const std::string& FileName, const std::string& Key, int32_t& Value,
+                   const std::string& DefaultText, int32_t Default) {
+  return TryStrToInt(ReadDefText(FileName, Key, DefaultText), Value, Default);
+}
+
+int32_t ReadDefIntQuiet(const std::string& FileName, const std::string& Key,
+                        const std::string& DefaultText, int32_t Default) {
+  int32_t V = Default;
+  TryReadDefInt(FileName, Key, V, DefaultText, Default);
+  return V;
+}
+
+bool ReadDefInt(const std::string& FileName, const std::string& Key, int32_t& Value,
+                const std::string& Location, const std::string& Message,
+                const std::string& DefaultText, int32_t Default) {
+  if (TryReadDefInt(FileName, Key, Value, DefaultText, Default)) return true;
+  Log({Location, Message, FileName}, DefValueSeverity(), true, false, 0);
+  return false;
+}
+
+void ReportDefSummary(const std::string& Prefix, int32_t Loaded, const std::string& Middle,
+                      int32_t Found, const std::string& Closing, const TLogValues& Extra) {
+  TLogValues V{Prefix, Loaded, Middle, Found, Closing};
+  V.insert(V.end(), Extra.begin(), Extra.end());
+  Log(V, sevReport, true, false, 0);
+}
+
+void ReportDefException(const std::string& Location, const std::string& Message,
+                        const std::string& FileName, int32_t Step) {
+  Log({Location, "Exception caught:", Message, "DebugStep:", FileName, Step}, sevCritical, true,
+      false, 0);
+}
+
+void ReportDefSequence(const std::string& Location, int32_t Index, const std::string& Message) {
+  Log({Location, "Index:", Index, Message}, sevCritical, true, false, 0);
+}
