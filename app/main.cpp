@@ -1,2 +1,14 @@
-// Program entry of qor.
-int main(int argc, char** argv) { return 0; }
+// Program entry of qor: the command line goes to the application object, which runs the
+// program.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/UApplication.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> Params;
+  for (int I = 1; I < argc; ++I) Params.emplace_back(argv[I]);
+  Application.SetParams(std::move(Params));
+  return QorMain(std::cout);
+}

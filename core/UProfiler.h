@@ -48,3 +48,38 @@ void FlushChannel(int32_t Channel);
 void DeleteLogFiles(int32_t Channel);
 std::string JoinValues(const TLogValues& Values);
 std::string PadText(const std::string& S, int32_t Len, char Ch);
+
+// ---- Log channels --------------------------------------------------------------------------
+constexpr int32_t LogChannelCount = 6;
+// Start-up step: every channel gets its "!Profiler<N>.txt" file in the base folder (the user
+// folder in user-folder mode, else the executable's) and an empty buffer; old files go.
+void InitLogFiles();
+// Program-end step: channels that still hold lines get the end line and are written out;
+// then every buffer is freed.
+void EndLog();
+// The file a channel writes to ('' outside 0 .. 5); the settings start-up moves channels.
+std::string LogFileName(int32_t Channel);
+void SetLogFileName(int32_t Channel, const std::string& FileName);
+// Lines of the channel not yet written out.
+int32_t BufferedLineCount(int32_t Channel);
+
+// ---- Reporting policy ----------------------------------------------------------------------
+extern int32_t DebugLevel;           // 1: error values are shown in a message box; else 3
+extern bool TerminateOnCritical;     // a critical report ends the program
+extern bool CrashOfferEnabled;       // the crash-report offer is still allowed this run
+extern uint32_t LastCrashOffer;      // tick count of the last offer
+extern int32_t ErrorCount;           // errors and critical reports since ErrorCountReset
+extern uint32_t ErrorCountReset;     // tick count of the last clearing of ErrorCount
+// The error-report switches from the option "FullDebug": on, 1 and false; off, 3 and true.
+void SetErrorReportSwitches(bool FullDebugOn);
+// The reporter's state as at program start (tests).
+void ResetReporterState();
+
+// ---- Profiler timers -----------------------------------------------------------------------
+constexpr int32_t TimerCount = 1000;
+void InitTimers();
+void StartTimer(int32_t Slot);
+// Microseconds since StartTimer of the slot, less the measured overhead; with DoLog also
+// written to the main log as Text, the figure with one decimal and "µs".
+int64_t StopTimer(int32_t Slot, const std::string& Text, bool DoLog);
+void ResetTimers(bool All, int32_t Slot);

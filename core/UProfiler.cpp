@@ -1,0 +1,344 @@
+#include "core/UProfiler.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "core/UApplication.h"
+#include "core/UGlobVar.h"
+#include "core/ULocalize.h"
+#include "core/USettings.h"
+#include "platform/UDialogs.h"
+#include "platform/UFileSystem.h"
+#include "platform/USystem.h"
+
+// ---- Values -------------------------------------------------------------------------------
+
+TLogValue::TLogValue(bool B) : FText(B ? "True" : "False") {}
+
+// Fifteen significant digits, the shortest form, "." as decimal separator whatever the
+// locale, and the exponent written as E-5 / E20.
+TLogValue::TLogValue(double V) {
+  if (std::isnan(V)) {
+    FText = "NAN";
+    return;
+  }
+  if (std::isinf(V)) {
+    FText = V < 0 ? "-INF" : "INF";
+    return;
+  }
+  char Buf[64];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::general, 15);
+  std::string S(Buf, R.ptr);
+  size_t E = S.find('e');
+  if (E != std::string::npos) {
+    std::string Mant = S.substr(0, E), Exp = S.substr(E + 1);
+    bool Neg = !Exp.empty() && Exp[0] == '-';
+    if (!Exp.empty() && (Exp[0] == '-' || Exp[0] == '+')) Exp.erase(0, 1);
+    while (Exp.size() > 1 && Exp[0] == '0') Exp.erase(0, 1);
+    S = Mant + "E" + (Neg ? "-" : "") + Exp;
+  }
+  FText = S;
+}
+
+// ---- Channels -----------------------------------------------------------------------------
+
+namespace {
+
+struct TChannel {
+  std::string FileName;
+  bool HasBuffer = false;
+  std::vector<std::string> Lines;
+};
+
+std::array<TChannel, LogChannelCount> Channels;
+// Set while a failing log file is being reported, so that the report's own lines and the
+// program-end steps do not try the file again.
+bool InAccessError = false;
+
+const char* const CRLF = "\r\n";
+
+bool ValidChannel(int32_t Channel) { return Channel >= 0 && Channel < LogChannelCount; }
+
+std::string TimeOfDay() {
+  std::time_t Now = std::time(nullptr);
+  std::tm Tm{};
+  localtime_r(&Now, &Tm);
+  char Buf[16];
+  std::strftime(Buf, sizeof Buf, "%H:%M:%S", &Tm);
+  return Buf;
+}
+
+const char* SeverityLabel(int32_t Severity) {
+  if (Severity <= sevReport) return "(Reporting)";
+  if (Severity == sevWarning) return "[Warning  ]";
+  if (Severity == sevError) return "[Error    ]";
+  return "[Critical ]";
+}
+
+// A log file cannot be written: tell the user and stop at once.
+void AccessError() {
+  if (InAccessError) return;
+  InAccessError = true;
+  Plat::ShowMessage(LocalText("strAccessErrorPart1") + CRLF + CRLF + CRLF + LocalText("strAccessErrorPart2"));
+  Application.Halt(1);
+  InAccessError = false;
+}
+
+std::string Flatten(const std::string& S) {
+  std::string R;
+  bool InBreak = false;
+  for (char C : S) {
+    if (C == '\r' || C == '\n') {
+      if (!InBreak) R += ' ';
+      InBreak = true;
+    } else {
+      R += C;
+      InBreak = false;
+    }
+  }
+  return R;
+}
+
+// Headless message boxes leave their text and the answer taken in the main log.
+void HeadlessDialogToLog(const Plat::TDialogRequest& Request, int32_t Answer) {
+  std::string Text = Flatten(Request.Caption.empty() ? Request.Text : Request.Caption + ": " + Request.Text);
+  if (InAccessError || !Channels[0].HasBuffer) {
+    std::fprintf(stderr, "Message box: %s [%s]\n", Text.c_str(), Plat::AnswerName(Answer).c_str());
+    return;
+  }
+  WriteLine({"Message box:", Text, "->", Plat::AnswerName(Answer)}, sevReport, false, true, 0);
+}
+
+[[maybe_unused]] const bool SinkInstalled = (Plat::SetHeadlessDialogSink(&HeadlessDialogToLog), true);
+
+}  // namespace
+
+std::string PadText(const std::string& S, int32_t Len, char Ch) {
+  if (Len < 1) return std::string();
+  size_t L = static_cast<size_t>(Len);
+  if (S.size() < L) return S + std::string(L - S.size(), Ch);
+  return S.substr(0, L);
+}
+
+std::string JoinValues(const TLogValues& Values) {
+  std::string R;
+  for (const TLogValue& V : Values) R += " " + V.Text();
+  return R;
+}
+
+void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
+               int32_t Channel) {
+  if (!ValidChannel(Channel)) {
+    WriteLine({"WriteLine", "Log channel out of range:", Channel, "- line written to channel 0"},
+              sevWarning, false, true, 0);
+    Channel = 0;
+  }
+  std::string First = Values.empty() ? std::string() : Values[0].Text();
+  if (PadFirst) First = PadText(First, 50, ' ');
+  std::string Line = TimeOfDay() + " " + " " + First;
+  for (size_t I = 1; I < Values.size(); ++I) Line += " " + Values[I].Text();
+
+  TChannel& C = Channels[static_cast<size_t>(Channel)];
+  if (!C.HasBuffer) {
+    // Before the channels exist (or after their end) the line still reaches the user.
+    std::fprintf(stderr, "%s\n", Line.c_str());
+    return;
+  }
+  C.Lines.push_back(std::move(Line));
+  int32_t Batch = LogBatch < 1 ? 1 : LogBatch;
+  if (Severity > 0 || static_cast<int32_t>(C.Lines.size()) >= Batch || ForceFlush) FlushChannel(Channel);
+}
+
+void FlushChannel(int32_t Channel) {
+  if (!ValidChannel(Channel)) return;
+  TChannel& C = Channels[static_cast<size_t>(Channel)];
+  if (!C.HasBuffer || C.Lines.empty() || InAccessError) return;
+  std::string Bytes;
+  for (const std::string& L : C.Lines) Bytes += L + CRLF;
+  if (!Plat::AppendFile(C.FileName, Bytes)) {
+    AccessError();
+    return;
+  }
+  C.Lines.clear();
+}
+
+void DeleteLogFiles(int32_t Channel) {
+  if (Channel == -1) {
+    for (int32_t I = 0; I < LogChannelCount; ++I) DeleteLogFiles(I);
+    return;
+  }
+  if (!ValidChannel(Channel)) {
+    Log({"DeleteLogFiles", "Log channel out of range:", Channel}, sevWarning, true, false, 0);
+    return;
+  }
+  const std::string& Name = Channels[static_cast<size_t>(Channel)].FileName;
+  if (Name.empty() || !Plat::PathExists(Name)) return;
+  if (!Plat::DeleteFile(Name)) AccessError();
+}
+
+void InitLogFiles() {
+  std::string Base = UserFolderMode ? UserFolder : ExePath;
+  // When that folder cannot be written, the start-up logs go where the Logs folder went.
+  if (!BaseFolderWritable) Base = LogsFolder + "\\";
+  for (int32_t I = 0; I < LogChannelCount; ++I) {
+    TChannel& C = Channels[static_cast<size_t>(I)];
+    C.FileName = Base + "!Profiler" + std::to_string(I) + ".txt";
+    C.Lines.clear();
+    C.HasBuffer = true;
+  }
+  DeleteLogFiles(-1);
+}
+
+void EndLog() {
+  for (int32_t I = 0; I < LogChannelCount; ++I) {
+    if (Channels[static_cast<size_t>(I)].HasBuffer && !Channels[static_cast<size_t>(I)].Lines.empty())
+      WriteLine({"--- End of Log --- "}, sevReport, true, true, I);
+  }
+  for (TChannel& C : Channels) {
+    C.Lines.clear();
+    C.Lines.shrink_to_fit();
+    C.HasBuffer = false;
+  }
+}
+
+std::string LogFileName(int32_t Channel) {
+  return ValidChannel(Channel) ? Channels[static_cast<size_t>(Channel)].FileName : std::string();
+}
+
+void SetLogFileName(int32_t Channel, const std::string& FileName) {
+  if (!ValidChannel(Channel)) {
+    Log({"SetLogFileName", "Log channel out of range:", Channel}, sevWarning, true, false, 0);
+    return;
+  }
+  Channels[static_cast<size_t>(Channel)].FileName = FileName;
+}
+
+int32_t BufferedLineCount(int32_t Channel) {
+  return ValidChannel(Channel) ? static_cast<int32_t>(Channels[static_cast<size_t>(Channel)].Lines.size()) : 0;
+}
+
+// ---- Reporting policy ---------------------------------------------------------------------
+
+int32_t DebugLevel = 1;
+bool TerminateOnCritical = false;
+bool CrashOfferEnabled = true;
+uint32_t LastCrashOffer = 0;
+int32_t ErrorCount = 0;
+uint32_t ErrorCountReset = 0;
+
+void SetErrorReportSwitches(bool FullDebugOn) {
+  DebugLevel = FullDebugOn ? 1 : 3;
+  TerminateOnCritical = !FullDebugOn;
+}
+
+void ResetReporterState() {
+  DebugLevel = 1;
+  TerminateOnCritical = false;
+  CrashOfferEnabled = true;
+  LastCrashOffer = 0;
+  ErrorCount = 0;
+  ErrorCountReset = 0;
+}
+
+void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush, int32_t Channel) {
+  // 1. Error values in a message box while the switches say so.
+  if (DebugLevel == 1 && Severity >= sevError) Plat::ShowMessage(JoinValues(Values));
+
+  TLogValues Labelled = Values;
+  if (Labelled.empty()) Labelled.emplace_back(std::string());
+  Labelled[0] = TLogValue(std::string(SeverityLabel(Severity)) + "  " + Labelled[0].Text());
+  WriteLine(Labelled, Severity, PadFirst, ForceFlush, Channel);
+
+  // 2. The crash-report offer comes with the crash report.
+
+  // 3.
+  if (Severity >= sevError) ++ErrorCount;
+
+  // 4.
+  const std::string File = LogFileName(ValidChannel(Channel) ? Channel : 0);
+  if (TerminateOnCritical && Severity == sevCritical) {
+    Plat::ShowMessage(LocalText("strCriticalErrorPart1") + CRLF + CRLF + LocalText("strCriticalErrorPart2") +
+                      CRLF + File + CRLF + LocalText("strCriticalErrorPart3"));
+    Application.Terminate();
+  } else if (Severity == sevCritical && ErrorCount > 1) {
+    std::string Msg = "FULLDEBUG:\\n\\r" + LocalText("strCriticalErrorFDBPart1") + CRLF +
+                      LocalText("strCriticalErrorFDBPart2") + "\n\r" + File + CRLF +
+                      LocalText("strCriticalErrorFDBPart3") + "\n\r\n\r" + LocalText("strCriticalErrorFDBPart4");
+    if (Plat::MessageDlg(Msg, LocalText("strDlgConfirmationCaption"), Plat::mtConfirmation,
+                         Plat::mbYes | Plat::mbNo | Plat::mbCancel) == Plat::mrYes)
+      Application.Halt(0);
+  }
+
+  // 5. The count covers at most the last ten seconds.
+  uint32_t Now = Plat::TickCount();
+  if (static_cast<uint32_t>(Now - ErrorCountReset) > 10000u) {
+    ErrorCountReset = Now;
+    ErrorCount = 0;
+  }
+
+  // 6. Too many errors at once: ask whether to stop.
+  if (ErrorCount > 3) {
+    std::string Msg = LocalText("strStallingErrorPart1") + CRLF + LocalText("strStallingErrorPart2");
+    if (Plat::MessageDlg(Msg, LocalText("strDlgConfirmationCaption"), Plat::mtConfirmation,
+                         Plat::mbYes | Plat::mbNo | Plat::mbCancel) == Plat::mrYes)
+      Application.Terminate();
+    else
+      ErrorCount = 0;
+  }
+}
+
+// ---- Timers -------------------------------------------------------------------------------
+
+namespace {
+std::array<int64_t, TimerCount> Timers{};
+std::array<int64_t, TimerCount> TimerCounters{};
+int64_t Frequency = 0;
+int64_t Overhead = 0;
+
+bool ValidSlot(int32_t Slot, const char* Place) {
+  if (Slot >= 0 && Slot < TimerCount) return true;
+  Log({Place, "Timer slot out of range:", Slot}, sevWarning, true, false, 0);
+  return false;
+}
+}  // namespace
+
+void InitTimers() {
+  Frequency = Plat::PerformanceFrequency();
+  Timers[0] = Plat::PerformanceCounter();
+  Overhead = Plat::PerformanceCounter() - Timers[0];
+}
+
+void StartTimer(int32_t Slot) {
+  if (ValidSlot(Slot, "StartTimer")) Timers[static_cast<size_t>(Slot)] = Plat::PerformanceCounter();
+}
+
+int64_t StopTimer(int32_t Slot, const std::string& Text, bool DoLog) {
+  int64_t Now = Plat::PerformanceCounter();
+  if (!ValidSlot(Slot, "StopTimer")) return 0;
+  if (Frequency <= 0) Frequency = Plat::PerformanceFrequency();
+  // Wide enough that a reading far from the slot's cannot overflow.
+  __int128 Ticks = static_cast<__int128>(Now) - Timers[static_cast<size_t>(Slot)] - Overhead;
+  long double Us = static_cast<long double>(Ticks * 1000000) / static_cast<long double>(Frequency);
+  Us = std::nearbyint(Us);
+  int64_t Result;
+  if (Us >= static_cast<long double>(std::numeric_limits<int64_t>::max()))
+    Result = std::numeric_limits<int64_t>::max();
+  else if (Us <= static_cast<long double>(std::numeric_limits<int64_t>::min()))
+    Result = std::numeric_limits<int64_t>::min();
+  else
+    Result = static_cast<int64_t>(Us);
+  if (DoLog) WriteLine({Text, std::to_string(Result) + ".0", "\xB5s"}, sevReport, false, false, 0);
+  return Result;
+}
+
+void ResetTimers(bool All, int32_t Slot) {
+  if (All) {
+    TimerCounters.fill(0);
+    return;
+  }
+  if (ValidSlot(Slot, "ResetTimers")) TimerCounters[static_cast<size_t>(Slot)] = 0;
+}
