@@ -1,6 +1,7 @@
 #include "core/UGlobProc.h"
 
 #include "core/UProfiler.h"
+#include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
 
 int32_t cuUID = FirstGameUID;
@@ -132,4 +133,8 @@ void WriteLast(TStringArray& A, const std::string& S, bool Append) {
 void AppendString(TStringArray& A, const std::string& S) {
   GrowStringArray(A, 1);
   WriteLast(A, S, false);
+}
+
+std::string UGlobProc::FindFiles(const std::string& Mask, bool Recursive) {
+  return ::FindFiles(Mask, Recursive);
 }

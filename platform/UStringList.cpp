@@ -47,6 +47,28 @@ TStringList::~TStringList() {
     for (TItem& It : FItems) FreeObject(It.Obj);
 }
 
+TStringList::TStringList(TStringList&& Other) noexcept
+    : FItems(std::move(Other.FItems)),
+      FSorted(Other.FSorted),
+      FCaseSensitive(Other.FCaseSensitive),
+      FOwnsObjects(Other.FOwnsObjects),
+      FDuplicates(Other.FDuplicates) {
+  Other.FItems.clear();
+}
+
+TStringList& TStringList::operator=(TStringList&& Other) noexcept {
+  if (this == &Other) return *this;
+  if (FOwnsObjects)
+    for (TItem& It : FItems) FreeObject(It.Obj);
+  FItems = std::move(Other.FItems);
+  Other.FItems.clear();
+  FSorted = Other.FSorted;
+  FCaseSensitive = Other.FCaseSensitive;
+  FOwnsObjects = Other.FOwnsObjects;
+  FDuplicates = Other.FDuplicates;
+  return *this;
+}
+
 void TStringList::FreeObject(TObject* Obj) { delete Obj; }
 
 void TStringList::CheckIndex(int32_t Index) const {

@@ -33,6 +33,9 @@ public:
   virtual ~TStringList();
   TStringList(const TStringList&) = delete;
   TStringList& operator=(const TStringList&) = delete;
+  // Moving hands over the lines, their objects (and their ownership) and the switches.
+  TStringList(TStringList&& Other) noexcept;
+  TStringList& operator=(TStringList&& Other) noexcept;
 
   // Lines.
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
