@@ -457,7 +457,10 @@ int32_t FirstNumber(const std::string& S) {
   bool Over = false;
   for (; I < T.size() && IsDigit(T[I]); ++I) {
     V = V * 10 + static_cast<uint64_t>(T[I] - '0');
-    if (V > 2147483647ull) Over = true, V = 2147483648ull;  // keep it bounded
+    if (V > 2147483647ull) {
+      Over = true;
+      V = 2147483648ull;  // keeps the sum bounded however long the run
+    }
   }
   if (Over)
     throw EConvertError("'" + T.substr(Start, I - Start) + "' is not a valid integer value");
