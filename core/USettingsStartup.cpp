@@ -1,0 +1,134 @@
+// The settings start-up: the step of program start, in both the window and the hosting pass,
+// that turns the bare folder layout into a configured program.
+#include <string>
+
+#include "core/UFileParser.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/UGlobVar.h"
+#include "core/ULocalize.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/USysInfo.h"
+#include "core/ZuProcFiles.h"
+#include "core/ZuProcUtils.h"
+#include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
+
+namespace USettings {
+
+namespace {
+
+// The Logs folder as the layout computed it, without trailing backslashes; '' when it is no
+// folder that may be emptied (empty, or a bare root).
+std::string LogsRoot() {
+  std::string Root = Trim(LogsFolder);
+  while (!Root.empty() && (Root.back() == '\\' || Root.back() == '/')) Root.pop_back();
+  if (Root.empty() || (Root.size() == 2 && Root[1] == ':')) return "";
+  return Root;
+}
+
+// True when Path names a file strictly inside Root: it begins with Root and a separator,
+// and no part of the rest climbs out of it.
+bool InsideFolder(const std::string& Path, const std::string& Root) {
+  if (Path.size() <= Root.size() + 1) return false;
+  if (Path.compare(0, Root.size(), Root) != 0) return false;
+  if (Path[Root.size()] != '\\' && Path[Root.size()] != '/') return false;
+  std::string Rest = Path.substr(Root.size() + 1);
+  size_t Start = 0;
+  while (Start <= Rest.size()) {
+    size_t End = Rest.find_first_of("\\/", Start);
+    if (End == std::string::npos) End = Rest.size();
+    std::string Part = Rest.substr(Start, End - Start);
+    if (Part.empty() || Part == "." || Part == "..") return false;
+    Start = End + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void MoveLogChannels() {
+  static const char* const Names[4] = {"!Main log.txt", "!HostLog.txt", "!BattleLog.txt",
+                                       "!AILog.txt"};
+  for (int32_t Channel = 0; Channel < 4; ++Channel)
+    SetLogFileName(Channel, LogsFolder + "\\" + Names[Channel]);
+}
+
+void EmptyLogsFolder() {
+  // Deletes files inside the Logs folder only; subfolders stay. A path that the search
+  // answers outside that folder is never touched.
+  const std::string Root = LogsRoot();
+  if (Root.empty()) return;
+  TStringList Files;
+  Files.SetText(FindFiles(Root + "\\*.*", true));
+  for (int32_t I = 0; I < Files.Count(); ++I)
+    if (InsideFolder(Files[I], Root)) Plat::DeleteFile(Files[I]);
+}
+
+void LoadDisplayOptions(const std::string& FileName) {
+  int32_t DesktopWidth = 0, DesktopHeight = 0;
+  if (DisplayHooks.GetDesktopSize && !DisplayHooks.GetDesktopSize(DesktopWidth, DesktopHeight))
+    DesktopWidth = DesktopHeight = 0;
+  WindowHeight = DesktopHeight;
+  ScreenHeight = 0;
+  WindowWidth = DesktopWidth;
+  ScreenWidth = 0;
+  // Without the file the values before this step stand, with the desktop size.
+  const bool Exists = Plat::FileExists(FileName);
+  auto Present = [&](const char* Key) { return Exists && TFileParser::KeyExists(FileName, Key); };
+  auto Value = [&](const char* Key) { return TFileParser::GetValue(FileName, Key, "", false); };
+
+  if (Present("ScreenHeight")) ScreenHeight = StrToIntSafe(Value("ScreenHeight"), true, 0);
+  if (ScreenHeight == 0) ScreenHeight = DesktopHeight;
+  if (Present("ScreenWidth")) ScreenWidth = StrToIntSafe(Value("ScreenWidth"), true, 0);
+  if (ScreenWidth == 0) ScreenWidth = DesktopWidth;
+  if (Present("Windowed")) Windowed = Value("Windowed") == "1";
+  if (Present("Borderless")) Borderless = Value("Borderless") == "1";
+  if (Present("FullScreen")) FullScreen = Value("FullScreen") == "1";
+  int32_t Frequency = -1;  // the display keeps its current rate
+  if (Present("ScreenFrequency")) {
+    std::string F = Value("ScreenFrequency");
+    if (UpperCase(F) != "DEFAULT") {
+      Frequency = StrToIntSafe(F, true, 0);
+      if (Frequency < 75) Frequency = 75;
+    }
+  }
+  if (FullScreen) {
+    // Only the main window installs the hook: the hosting pass and headless runs never touch
+    // the screen. A failing switch is not reported; the program goes on with these values.
+    if (DisplayHooks.SetDisplayMode) DisplayHooks.SetDisplayMode(ScreenWidth, ScreenHeight, Frequency);
+  } else {
+    WindowHeight = ScreenHeight;
+    WindowWidth = ScreenWidth;
+  }
+  if (Present("Cursor")) Cursor = Value("Cursor") == "Software";
+}
+
+void SetWeatherTags() {
+  if (weaAdvancedTerrains) return;
+  WeatherOpenTags[0] = "{Clear}";
+  WeatherCloseTags[0] = "{/Clear}";
+  WeatherOpenTags[3] = "{Frozen}";
+  WeatherCloseTags[3] = "{/Frozen}";
+  WeatherOpenTags[4] = "{Blizzard}";
+  WeatherCloseTags[4] = "{/Blizzard}";
+}
+
+bool StartUp() {
+  RandomizeFromClock();
+  MoveLogChannels();
+  EmptyLogsFolder();
+  Log({"User:", USysInfo::GetUserName(), "Computer:", USysInfo::GetComputerName()}, sevReport,
+      false, false, 0);
+  Log({"Loading general settings"}, sevReport, true, false, 0);
+  LoadSettings(SettingsFolder);
+  Log({"Loading Localized Strings"}, sevReport, true, false, 0);
+  LoadLocalStrings();
+  Log({"Loading Display Options"}, sevReport, true, false, 0);
+  LoadDisplayOptions(SettingsFolder + "\\Display.opt");
+  SetWeatherTags();
+  Log({"Entering DirectX Initializations"}, sevReport, true, false, 0);
+  return true;
+}
+
+}  // namespace USettings
