@@ -1,0 +1,400 @@
+// The text data-file reader and writer: lookups, value cleaning, records, the written form of
+// value lines, writing single keys, and what bad files do to it.
+#include "test_fileparser_util.h"
+
+#include <unistd.h>
+
+#include "core/UFileParser.h"
+#include "platform/UStringList.h"
+
+using fptest::LinesOf;
+using fptest::ReadBytes;
+using fptest::TFileParserTest;
+
+namespace {
+
+std::string Pad15(const std::string& Key) { return Key + std::string(15 - Key.size(), ' '); }
+
+}  // namespace
+
+// ---- GetValue -------------------------------------------------------------------------------
+
+TEST_F(TFileParserTest, GetValueFollowsTheKeyAndCleaningRules) {
+  struct Case {
+    const char* What;
+    std::string Content;
+    std::string Key;
+    bool Strip;
+    std::string Expected;
+    int32_t Line;
+  } Cases[] = {
+      {"comment cut", "  Name   =   Paris // capital\r\n", "Name", true, "Paris", 0},
+      {"comment kept", "  Name   =   Paris // capital\r\n", "Name", false, "Paris // capital", 0},
+      {"double =", "Name==x\r\n", "Name", true, "x", 0},
+      {"empty value", "Name =\r\n", "Name", false, "", 0},
+      {"any mix of blanks, = and tabs", "Name = =\t= x\r\n", "Name", false, "x", 0},
+      {"tabs around", "\tName\t=\tx\r\n", "Name", false, "x", 0},
+      {"case", "name = a\r\n", "NAME", false, "a", 0},
+      {"key trimmed", "Name = a\r\n", "  Name  ", false, "a", 0},
+      {"longer key skipped", "CostMax = 9\r\nCost = 3\r\n", "Cost", false, "3", 1},
+      {"first wins", "Cost = 1\r\nCost = 2\r\n", "Cost", false, "1", 0},
+      {"= inside value", "Expr = a=b\r\n", "Expr", false, "a=b", 0},
+      {"slashes of a value cut", "Url = a//b\r\n", "Url", true, "a", 0},
+      {"commented line has another key", "// Name = x\r\nName = y\r\n", "Name", false, "y", 1},
+      {"only a commented line", "// Name = x\r\n", "Name", false, "def", -1},
+      {"no = on the line", "Name: x\r\n", "Name", false, "def", -1},
+      {"prefix of the key only", "NameX = 1\r\n", "Name", false, "def", -1},
+      {"empty key", "= x\r\nName = 1\r\n", "", false, "def", -1},
+      {"key in the value only", "Other = Name\r\nName = v\r\n", "Name", false, "v", 1},
+      {"trailing blanks", "Name = v  \t\r\n", "Name", false, "v", 0},
+      {"line of the key alone", "Name\r\n", "Name", false, "def", -1},
+  };
+  int N = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::string F = File("get" + std::to_string(N++) + ".txt", C.Content);
+    int32_t Line = 99;
+    EXPECT_EQ(TFileParser::GetValueAndLine(F, C.Key, Line, "def", C.Strip), C.Expected);
+    EXPECT_EQ(Line, C.Line);
+    EXPECT_EQ(TFileParser::LastLine(), C.Line);
+  }
+}
+
+TEST_F(TFileParserTest, LinesThatHoldTheKeyAndAnEqualSignAreStoredBackTrimmed) {
+  std::string F = File("trim.txt", "  NameX = 1  \r\n  Name = 2  \r\n  Other = 3  \r\n  Name  \r\n");
+  EXPECT_EQ(TFileParser::GetValue(F, "Name", "", false), "2");
+  EXPECT_EQ(LinesOf(TFileParser::GetLines()),
+            (std::vector<std::string>{"NameX = 1", "Name = 2", "  Other = 3  ", "  Name  "}));
+}
+
+TEST_F(TFileParserTest, KeyExistsIsAPrefixTest) {
+  std::string F = File("exists.txt", "  CostMax = 1\r\nname\r\n{Unit}\r\n");
+  struct Case {
+    std::string Key;
+    bool Expected;
+  } Cases[] = {{"Cost", true},  {"COSTMAX", true}, {"CostMaxi", false}, {"Name", true},
+               {"{unit}", true}, {"", false},       {"Max", false},      {" Cost", false}};
+  for (const Case& C : Cases) EXPECT_EQ(TFileParser::KeyExists(F, C.Key), C.Expected) << C.Key;
+}
+
+// ---- List and line readers ------------------------------------------------------------------
+
+TEST_F(TFileParserTest, ListAndLineReadersCleanTheValueOnce) {
+  struct Case {
+    std::string Line;
+    std::string Key;
+    std::string Expected;
+  } Cases[] = {
+      {"Name == x", "Name", "x"},
+      {"Name = = x", "Name", "= x"},
+      {"Name =\tx", "Name", "\tx"},
+      {"Name = a // c", "Name", "a // c"},
+      {"  name =x  ", "NAME", "x"},
+      {"Name =", "Name", ""},
+      {"NameX = 1", "Name", "def"},
+      {"Name x", "Name", "def"},
+      {"= x", "", "def"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    EXPECT_EQ(TFileParser::GetValueFromLine(C.Key, C.Line, "def"), C.Expected);
+    TStringList L;
+    L.Add("Other = 1");
+    L.Add(C.Line);
+    EXPECT_EQ(TFileParser::GetValueFromList(L, C.Key, "def"), C.Expected);
+  }
+}
+
+TEST_F(TFileParserTest, GetValueFromListStoresMatchingLinesBackTrimmed) {
+  TStringList L;
+  L.Add("  CostMax = 9  ");
+  L.Add("  Cost = 3  ");
+  L.Add("  Name = 1  ");
+  EXPECT_EQ(TFileParser::GetValueFromList(L, "Cost", ""), "3");
+  EXPECT_EQ(LinesOf(L), (std::vector<std::string>{"CostMax = 9", "Cost = 3", "  Name = 1  "}));
+}
+
+TEST_F(TFileParserTest, IntAndStrFromLine) {
+  EXPECT_EQ(TFileParser::GetIntFromLine("Cost", "Cost = 12"), 12);
+  EXPECT_EQ(TFileParser::GetIntFromLine("Cost", "Cost = -3"), -3);
+  EXPECT_EQ(TFileParser::GetIntFromLine("Cost", "Cost = 12a"), 0);
+  EXPECT_EQ(TFileParser::GetIntFromLine("Cost", "Cost = 1-2"), 0);
+  EXPECT_EQ(TFileParser::GetIntFromLine("Cost", "Other = 5"), 0);
+  EXPECT_EQ(TFileParser::GetStrFromLine("Cost", "Other = 5"), "");
+  EXPECT_EQ(TFileParser::GetStrFromLine("Cost", "cost = five"), "five");
+}
+
+TEST_F(TFileParserTest, KeyAndValueOfALine) {
+  struct Case {
+    std::string Line, Key, Value;
+  } Cases[] = {
+      {"  Name  =  Paris  ", "Name", "Paris"},
+      {"a=b=c", "a", "b=c"},
+      {"  no equal sign \t", "", "no equal sign"},
+      {"= v", "", "v"},
+      {"", "", ""},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(TFileParser::GetKeyOfLine(C.Line), C.Key) << C.Line;
+    EXPECT_EQ(TFileParser::GetValueOfLine(C.Line), C.Value) << C.Line;
+  }
+}
+
+// ---- Records --------------------------------------------------------------------------------
+
+namespace {
+
+void FillUnits(TStringList& L) {
+  L.SetText(
+      "Header = 1\r\n"
+      "{Unit}\r\nName = A\r\n{/Unit}\r\n"
+      "  {unit}  \r\nName = B\r\n  {Model}\r\n  {/Model}\r\n{/UNIT}\r\n"
+      "{Unit}\r\nName = C\r\n{/Unit}\r\n");
+}
+
+}  // namespace
+
+TEST_F(TFileParserTest, ReadRecordCopiesRecordNumberIndex) {
+  TStringList L, Dest;
+  FillUnits(L);
+  struct Case {
+    int32_t Index;
+    bool Ok;
+    std::vector<std::string> Lines;
+  } Cases[] = {
+      {0, true, {"{Unit}", "Name = A", "{/Unit}"}},
+      {1, true, {"  {unit}  ", "Name = B", "  {Model}", "  {/Model}", "{/UNIT}"}},
+      {2, true, {"{Unit}", "Name = C", "{/Unit}"}},
+      {3, false, {}},
+      {-1, false, {}},
+  };
+  for (const Case& C : Cases) {
+    Dest.Add("stale");
+    EXPECT_EQ(TFileParser::ReadRecord(L, "{Unit}", "{/Unit}", C.Index, &Dest, false), C.Ok)
+        << C.Index;
+    EXPECT_EQ(LinesOf(Dest), C.Lines) << C.Index;
+  }
+}
+
+TEST_F(TFileParserTest, RecordWithoutEndTagRunsToTheEndOfTheList) {
+  TStringList L, Dest;
+  L.SetText("{Unit}\r\nName = A\r\n{Unit}\r\nName = B\r\n");
+  // The first end tag closes the record; a record cannot hold one of its own tag.
+  EXPECT_FALSE(TFileParser::ReadRecord(L, "{Unit}", "{/Unit}", 0, &Dest, false));
+  EXPECT_EQ(LinesOf(Dest), (std::vector<std::string>{"{Unit}", "Name = A", "{Unit}", "Name = B"}));
+}
+
+TEST_F(TFileParserTest, ReadNextRecordWalksRecordAfterRecord) {
+  TStringList L, Dest;
+  FillUnits(L);
+  std::vector<std::string> Names;
+  int32_t Line = 0;
+  while (TFileParser::ReadNextRecord(L, "{Unit}", "{/Unit}", Line, &Dest, false)) {
+    Names.push_back(TFileParser::GetValueFromList(Dest, "Name", "?"));
+    EXPECT_TRUE(Dest[Dest.Count() - 1].find("/") != std::string::npos);
+    EXPECT_EQ(L[Line], Dest[Dest.Count() - 1]);  // Line rests on the end tag
+    ++Line;
+  }
+  EXPECT_EQ(Names, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(Line, L.Count());
+  EXPECT_TRUE(Dest.Empty());
+
+  Line = L.Count() + 5;  // already past the end: unchanged
+  EXPECT_FALSE(TFileParser::ReadNextRecord(L, "{Unit}", "{/Unit}", Line, &Dest, false));
+  EXPECT_EQ(Line, L.Count() + 5);
+
+  TStringList Open;
+  Open.SetText("x\r\n{Unit}\r\nName = A\r\n");
+  Line = 0;
+  EXPECT_FALSE(TFileParser::ReadNextRecord(Open, "{Unit}", "{/Unit}", Line, &Dest, false));
+  EXPECT_EQ(Line, 3);
+  EXPECT_EQ(LinesOf(Dest), (std::vector<std::string>{"{Unit}", "Name = A"}));
+}
+
+TEST_F(TFileParserTest, RecordIntoNoListIsACriticalReport) {
+  TStringList L;
+  FillUnits(L);
+  int32_t Line = 0;
+  EXPECT_FALSE(TFileParser::ReadRecord(L, "{Unit}", "{/Unit}", 0, nullptr, false));
+  EXPECT_FALSE(TFileParser::ReadNextRecord(L, "{Unit}", "{/Unit}", Line, nullptr, false));
+  EXPECT_EQ(Line, 0);
+  std::string Log = LogText();
+  size_t First = Log.find("TFileParser.ReadRecord");
+  ASSERT_NE(First, std::string::npos);
+  EXPECT_NE(Log.find("TFileParser.ReadRecord", First + 1), std::string::npos);
+  EXPECT_NE(Log.find("[Critical ]"), std::string::npos);
+  EXPECT_NE(Log.find("Data list not initialized"), std::string::npos);
+}
+
+TEST_F(TFileParserTest, RecordFromFileAndClearCache) {
+  std::string F = File("units.txt", "{Unit}\r\nName = A\r\n{/Unit}\r\n{Unit}\r\nName = B\r\n{/Unit}");
+  TStringList Dest;
+  EXPECT_TRUE(TFileParser::ReadRecordFromFile(F, "{Unit}", "{/Unit}", 1, &Dest));
+  EXPECT_EQ(LinesOf(Dest), (std::vector<std::string>{"{Unit}", "Name = B", "{/Unit}"}));
+  EXPECT_EQ(TFileParser::CachedFileName(), F);
+  // ClearCache makes the next load read the file again.
+  EXPECT_TRUE(TFileParser::ReadRecord(TFileParser::GetLines(), "{Unit}", "{/Unit}", 0, &Dest, true));
+  EXPECT_EQ(TFileParser::CachedFileName(), "");
+  EXPECT_TRUE(TFileParser::PreLoad(F));
+  // The cache as its own destination ends empty, without harm.
+  EXPECT_FALSE(TFileParser::ReadRecordFromFile(F, "{Unit}", "{/Unit}", 0, &TFileParser::GetLines()));
+  EXPECT_EQ(TFileParser::GetLines().Count(), 0);
+  EXPECT_FALSE(TFileParser::ReadRecordFromFile(Path("missing.txt"), "{Unit}", "{/Unit}", 0, &Dest));
+  EXPECT_TRUE(Dest.Empty());
+}
+
+// ---- Written form and WriteValue ------------------------------------------------------------
+
+TEST_F(TFileParserTest, FormatLinePadsTheKeyTo15Characters) {
+  EXPECT_EQ(TFileParser::FormatLine("Name", "Paris", false), "Name" + std::string(11, ' ') + "  = Paris");
+  EXPECT_EQ(TFileParser::FormatLine("Name", "Paris", true), "  Name" + std::string(11, ' ') + "  = Paris");
+  EXPECT_EQ(TFileParser::FormatLine("ABCDEFGHIJKLMNOPQRST", "1", false), "ABCDEFGHIJKLMNOPQRST  = 1");
+  EXPECT_EQ(TFileParser::FormatLine("ABCDEFGHIJKLMNO", "", false), "ABCDEFGHIJKLMNO  = ");
+  EXPECT_EQ(TFileParser::FormatLine("", "v", false), std::string(15, ' ') + "  = v");
+  EXPECT_EQ(TFileParser::FormatIntLine("Cost", -2147483647 - 1, false), Pad15("Cost") + "  = -2147483648");
+}
+
+TEST_F(TFileParserTest, WriteValueReplacesOrAppendsAndSavesTheWholeCache) {
+  // A new file: one line, answer 0, the cache untouched.
+  std::string Other = File("other.txt", "X = 1\r\n");
+  EXPECT_EQ(TFileParser::GetValue(Other, "X", "", false), "1");
+  std::string F = Path("new.opt");
+  EXPECT_EQ(TFileParser::WriteValue(F, "Name", "Paris", false), 0);
+  EXPECT_EQ(ReadBytes(F), Pad15("Name") + "  = Paris\r\n");
+  EXPECT_EQ(TFileParser::CachedFileName(), Other);
+
+  // An existing key is replaced in place; lines the lookup trimmed come out trimmed.
+  File("opts.opt", "  Speed = 1  \r\nName = Paris\r\n  Other = x  \n");
+  F = Path("opts.opt");
+  EXPECT_EQ(TFileParser::WriteValue(F, "Name", "Lyon", true), 1);
+  EXPECT_EQ(ReadBytes(F), "  Speed = 1  \r\n  " + Pad15("Name") + "  = Lyon\r\n  Other = x  \r\n");
+  // A missing key is appended; the answer is the new last line.
+  EXPECT_EQ(TFileParser::WriteValue(F, "Zoom", "3", false), 3);
+  EXPECT_EQ(TFileParser::GetValue(F, "Zoom", "", false), "3");
+  EXPECT_EQ(ReadBytes(F),
+            "  Speed = 1  \r\n  " + Pad15("Name") + "  = Lyon\r\n  Other = x  \r\n" + Pad15("Zoom") +
+                "  = 3\r\n");
+  // Nothing is left beside the file.
+  int Files = 0;
+  for (const auto& E : std::filesystem::directory_iterator(Dir))
+    if (E.path().filename() != "log0.txt") ++Files;
+  EXPECT_EQ(Files, 3);
+}
+
+TEST_F(TFileParserTest, WriteValueThatCannotLoadOrSaveReportsAndLeavesTheFile) {
+  // A link to nothing exists but cannot be read.
+  std::filesystem::create_symlink(Dir / "nowhere.txt", Dir / "dangling.opt");
+  EXPECT_EQ(TFileParser::WriteValue(Path("dangling.opt"), "Name", "x", false), -1);
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(Dir / "dangling.opt")));
+  EXPECT_FALSE(std::filesystem::exists(Dir / "nowhere.txt"));
+  EXPECT_NE(LogText().find("Error on loading file: "), std::string::npos);
+  // A file in a folder that does not exist cannot be written.
+  EXPECT_EQ(TFileParser::WriteValue(Path("no/such/folder.opt"), "Name", "x", false), -1);
+  EXPECT_NE(LogText().find("TFileParser.WriteValue"), std::string::npos);
+}
+
+// ---- Loading: the cache and bad files -------------------------------------------------------
+
+TEST_F(TFileParserTest, PreLoadCachesByTheExactName) {
+  std::string F = File("Cache.txt", "A = 1\r\n");
+  EXPECT_TRUE(TFileParser::PreLoad(F));
+  EXPECT_FALSE(TFileParser::PreLoad(F));
+  // Another spelling of the same file is another cache entry.
+  std::string Upper = Path("CACHE.TXT");
+  EXPECT_TRUE(TFileParser::PreLoad(Upper));
+  EXPECT_EQ(TFileParser::GetValue(Upper, "A", "", false), "1");
+  fptest::WriteBytes(Dir / "Cache.txt", "A = 2\r\n");
+  EXPECT_EQ(TFileParser::GetValue(Upper, "A", "", false), "1");  // the cached lines
+  TFileParser::ForceReload = true;
+  EXPECT_EQ(TFileParser::GetValue(Upper, "A", "", false), "2");
+  EXPECT_TRUE(TFileParser::PreLoad(Upper));
+}
+
+TEST_F(TFileParserTest, MissingFileIsReportedAndFindsNothing) {
+  std::string Good = File("good.txt", "A = 1\r\n{Unit}\r\n{/Unit}\r\n");
+  EXPECT_EQ(TFileParser::GetValue(Good, "A", "", false), "1");
+  std::string Missing = Path("missing.txt");
+  EXPECT_FALSE(TFileParser::PreLoad(Missing));
+  // The lines of the file cached before are not taken for the missing file's.
+  TStringList Dest;
+  EXPECT_EQ(TFileParser::GetValue(Missing, "A", "def", false), "def");
+  EXPECT_EQ(TFileParser::LastLine(), -1);
+  EXPECT_FALSE(TFileParser::KeyExists(Missing, "A"));
+  EXPECT_FALSE(TFileParser::ReadRecordFromFile(Missing, "{Unit}", "{/Unit}", 0, &Dest));
+  EXPECT_EQ(TFileParser::GetLines().Count(), 0);
+  EXPECT_EQ(TFileParser::CachedFileName(), "");
+  std::string Log = LogText();
+  EXPECT_NE(Log.find("[Error    ]  TFileParser.PreLoad"), std::string::npos);
+  EXPECT_NE(Log.find("File not found:  " + Missing), std::string::npos);
+  // The next call tries again.
+  fptest::WriteBytes(Missing, "A = 5\r\n");
+  EXPECT_EQ(TFileParser::GetValue(Missing, "A", "def", false), "5");
+  // A folder and the empty name are no files.
+  EXPECT_FALSE(TFileParser::PreLoad(Dir.string()));
+  EXPECT_FALSE(TFileParser::PreLoad(""));
+  EXPECT_EQ(TFileParser::GetValue("", "A", "def", false), "def");
+}
+
+TEST_F(TFileParserTest, UnreadableFileIsReportedAsALoadingError) {
+  std::filesystem::create_symlink(Dir / "nowhere.txt", Dir / "dangling.txt");
+  EXPECT_FALSE(TFileParser::PreLoad(Path("dangling.txt")));
+  EXPECT_EQ(TFileParser::GetValue(Path("dangling.txt"), "A", "def", false), "def");
+  EXPECT_NE(LogText().find("Error on loading file:  " + Path("dangling.txt")), std::string::npos);
+}
+
+TEST_F(TFileParserTest, LineEndsOfEveryKind) {
+  struct Case {
+    const char* What;
+    std::string Bytes;
+    std::vector<std::string> Lines;
+  } Cases[] = {
+      {"empty", "", {}},
+      {"CR LF", "A = 1\r\nB = 2\r\n", {"A = 1", "B = 2"}},
+      {"LF", "A = 1\nB = 2\n", {"A = 1", "B = 2"}},
+      {"lone CR", "A = 1\rB = 2\r", {"A = 1", "B = 2"}},
+      {"no final line end", "A = 1\r\nB = 2", {"A = 1", "B = 2"}},
+      {"mixed", "A = 1\rB = 2\nC = 3\r\n\r\nD = 4", {"A = 1", "B = 2", "C = 3", "", "D = 4"}},
+      {"LF CR is two breaks", "A = 1\n\rB = 2", {"A = 1", "", "B = 2"}},
+      {"only a break", "\r\n", {""}},
+  };
+  int N = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::string F = File("ends" + std::to_string(N++) + ".txt", C.Bytes);
+    EXPECT_TRUE(TFileParser::PreLoad(F));
+    EXPECT_EQ(LinesOf(TFileParser::GetLines()), C.Lines);
+    if (C.Lines.size() > 1) EXPECT_EQ(TFileParser::GetValue(F, "B", "def", false), "2");
+    EXPECT_EQ(TFileParser::GetValue(F, "Z", "def", false), "def");
+  }
+}
+
+TEST_F(TFileParserTest, BinaryAndInvalidBytesAreKeptAsTheyAre) {
+  std::string Bytes = std::string("\x00\x01\xff\xfe", 4) + "\r\n" +
+                      "Name = \xc3\x28\xa0\xe9t\xe9\r\n" +  // invalid UTF-8, Windows-1252 letters
+                      std::string("Nul = a\x00z\r\n", 11) + "\x80\x81\x8d\x8f\x90\x9d" +
+                      std::string("\x00", 1);
+  std::string F = File("binary.dat", Bytes);
+  EXPECT_TRUE(TFileParser::PreLoad(F));
+  EXPECT_EQ(TFileParser::GetLines().Count(), 4);
+  EXPECT_EQ(TFileParser::GetValue(F, "Name", "", true), "\xc3\x28\xa0\xe9t\xe9");
+  EXPECT_EQ(TFileParser::GetValue(F, "Nul", "", true), std::string("a\x00z", 3));
+  EXPECT_EQ(TFileParser::GetValue(F, "\xe9t\xe9", "def", false), "def");
+  TStringList Dest;
+  EXPECT_FALSE(TFileParser::ReadRecordFromFile(F, "{Unit}", "{/Unit}", 0, &Dest));
+  // And the whole file comes back byte for byte through the writer (CR LF line ends).
+  EXPECT_EQ(TFileParser::WriteValue(F, "Extra", "1", false), 4);
+  std::string Saved = ReadBytes(F);
+  EXPECT_EQ(Saved.substr(0, 6), std::string("\x00\x01\xff\xfe\r\n", 6));
+  EXPECT_NE(Saved.find(std::string("Nul = a\x00z\r\n", 11)), std::string::npos);
+}
+
+TEST_F(TFileParserTest, OneMegabyteLine) {
+  std::string Big(1 << 20, 'v');
+  std::string F = File("big.txt", "Before = 1\nHuge = " + Big + "\nAfter = 2");
+  EXPECT_EQ(TFileParser::GetValue(F, "Huge", "", true), Big);
+  EXPECT_EQ(TFileParser::GetValue(F, "After", "", true), "2");
+  EXPECT_FALSE(TFileParser::KeyExists(F, "vv"));
+  // A line of one megabyte without any line break, and a key of that size.
+  std::string G = File("bigkey.txt", Big + " = x");
+  EXPECT_EQ(TFileParser::GetValue(G, Big, "", true), "x");
+}

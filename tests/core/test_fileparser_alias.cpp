@@ -1,0 +1,265 @@
+// Aliases, parse variables and include files of the text data-file reader.
+#include "test_fileparser_util.h"
+
+#include "core/UFileParser.h"
+#include "core/USettings.h"
+#include "platform/UStringList.h"
+
+using fptest::Fixtures;
+using fptest::LinesOf;
+using fptest::TFileParserTest;
+
+namespace {
+
+std::string Pad15(const std::string& Key) { return Key + std::string(15 - Key.size(), ' '); }
+
+TStringList* Fill(TStringList& L, const std::vector<std::string>& Lines) {
+  L.Clear();
+  for (const std::string& S : Lines) L.Add(S);
+  return &L;
+}
+
+}  // namespace
+
+// ---- Alias files ----------------------------------------------------------------------------
+
+TEST_F(TFileParserTest, MakeAliasesReadsTheIniFilesOfTheFolder) {
+  TFileParser::AddAlias("Old", "1");
+  const std::string Folder = Fixtures() + "/Aliases";
+  // Lines taken: 8 of a.ini (one of them refused for its inner "$"), 3 of b.ini.
+  EXPECT_EQ(TFileParser::MakeAliases(Folder, "$"), 11);
+  EXPECT_EQ(TFileParser::AliasCount(), 9);
+  struct Case {
+    std::string Name;
+    std::string Value;  // with NoDefault false: the name itself when there is no such alias
+  } Cases[] = {
+      {"INFANTRY", "12"},          // comment cut
+      {"$infantry", "12"},         // any case, indicator dropped
+      {"Armour", "30"},            // blanks around the "="
+      {"spaced name", "v w"},      // inner blanks kept
+      {"OnlyComment", ""},         // a value that is only a comment
+      {"12", "twelve"},            // numeric name: accepted, reported
+      {"Dup", "first"},            // the first file of the listing wins
+      {"Cavalry", "14"},           // LF line ends
+      {"Nested", "$Infantry|$Armour|"},
+      {"NoValue", "NoValue"},      // empty value: ignored
+      {"NoEquals", "NoEquals"},    // no "="
+      {"Plain", "Plain"},          // no "$" in front
+      {"A$B", "A$B"},              // inner indicator: refused
+      {"FromSubfolder", "FromSubfolder"},  // subfolders are not read
+      {"NotIni", "NotIni"},        // only "*.ini"
+      {"Old", "Old"},              // the list was cleared first
+  };
+  for (const Case& C : Cases) EXPECT_EQ(TFileParser::GetAlias(C.Name, false), C.Value) << C.Name;
+
+  std::string Log = LogText();
+  EXPECT_NE(Log.find("TFileParser.MakeAliases  11  Aliases loaded, out of  2 files "),
+            std::string::npos);
+  EXPECT_NE(Log.find("TFileParser.MakeAliases: Adding Alias: 12 is a numeric in file "),
+            std::string::npos);
+  EXPECT_NE(Log.find("a.ini this is deemed misleading, please change."), std::string::npos);
+  EXPECT_NE(Log.find("[Warning  ]  => TFileParser.AddAlias: Alias has a"), std::string::npos);
+}
+
+TEST_F(TFileParserTest, MakeAliasesOfAMissingFolderLoadsNothing) {
+  TFileParser::AddAlias("Old", "1");
+  EXPECT_EQ(TFileParser::MakeAliases(Path("NoAliases"), "$"), 0);
+  EXPECT_EQ(TFileParser::AliasCount(), 0);
+  EXPECT_NE(LogText().find("TFileParser.MakeAliases  0  Aliases loaded, out of  0 files "),
+            std::string::npos);
+}
+
+TEST_F(TFileParserTest, AddAliasKeepsTheFirstValueAndRefusesInnerIndicators) {
+  TFileParser::AddAlias("$Dup", "first");
+  TFileParser::AddAlias("dup", "second");
+  EXPECT_EQ(TFileParser::GetAlias("DUP", true), "first");
+  EXPECT_EQ(LogText().find("Alias already in list"), std::string::npos);
+  MultipleAliasCheck = 1;
+  TFileParser::AddAlias("Aaa", "x");
+  TFileParser::AddAlias("DUP", "third");
+  EXPECT_NE(LogText().find("=> TFileParser.AddAlias : Alias already in list: DUP third at position 1"),
+            std::string::npos);
+
+  TFileParser::AddAlias("$a$b", "1");  // a leading indicator goes, a later one stays
+  EXPECT_EQ(TFileParser::GetAlias("A$B", true), "1");
+  TFileParser::AddAlias("c$d", "1");
+  EXPECT_EQ(TFileParser::GetAlias("C$D", true), "");
+  EXPECT_NE(LogText().find("=> TFileParser.AddAlias: Alias has a"), std::string::npos);
+  TFileParser::AddParseVar("e$f", "1");
+  EXPECT_EQ(TFileParser::ParseVarCount(), 0);
+  EXPECT_NE(LogText().find("=> TFileParser.AddParseVar: ParseVar"), std::string::npos);
+}
+
+TEST_F(TFileParserTest, GetAliasAndGetParseVarDefaults) {
+  TFileParser::AddAlias("Known", "Value Kept");
+  TFileParser::AddParseVar("Lang", "French");
+  EXPECT_EQ(TFileParser::GetAlias("$known", true), "Value Kept");
+  EXPECT_EQ(TFileParser::GetAlias("$foo", false), "foo");
+  EXPECT_EQ(TFileParser::GetAlias("$foo", true), "");
+  EXPECT_EQ(TFileParser::GetParseVar("$lang", false), "French");
+  EXPECT_EQ(TFileParser::GetParseVar("$foo", false), "$FOO");
+  EXPECT_EQ(TFileParser::GetParseVar("foo", true), "");
+}
+
+TEST_F(TFileParserTest, ReadParseVar) {
+  std::string F = File("strings.txt", "Language = French // not a comment here\r\nEmpty =\r\n");
+  std::string G = File("other.txt", "Language = German\r\n");
+  std::string Var = "set";
+  EXPECT_FALSE(TFileParser::ReadParseVar(F, "Language", Var, false));
+  EXPECT_EQ(Var, "set");
+  EXPECT_EQ(TFileParser::ParseVarCount(), 0);
+  Var.clear();
+  EXPECT_TRUE(TFileParser::ReadParseVar(F, "Language", Var, false));
+  EXPECT_EQ(Var, "French // not a comment here");
+  EXPECT_TRUE(TFileParser::ReadParseVar(G, "Language", Var, true));
+  EXPECT_EQ(Var, "German");
+  EXPECT_EQ(TFileParser::GetParseVar("Language", true), "French // not a comment here");
+  EXPECT_FALSE(TFileParser::ReadParseVar(F, "Missing", Var, true));
+  EXPECT_EQ(Var, "German");
+  EXPECT_TRUE(TFileParser::ReadParseVar(F, "Empty", Var, true));
+  EXPECT_EQ(Var, "");
+}
+
+// ---- Expansion ------------------------------------------------------------------------------
+
+TEST_F(TFileParserTest, ExpandLineAliases) {
+  TFileParser::AddAlias("A", "1");
+  TFileParser::AddAlias("B", "2");
+  TFileParser::AddAlias("Infantry", "12");
+  TFileParser::AddAlias("A B", "7");
+  TFileParser::AddAlias("A;1", "9");
+  TFileParser::AddAlias("Nested", "$A|$b|");
+  TFileParser::AddAlias("Eq", "x=$A");
+  struct Case {
+    bool BlanksAllowed;
+    std::string Line;
+    std::string Expected;
+  } Cases[] = {
+      {true, "Type = $infantry", Pad15("Type") + "  = 12"},
+      {true, "Cost = $A|$B|", Pad15("Cost") + "  = 1|2|"},
+      {true, "Cost = $Unknown|5|", Pad15("Cost") + "  = UNKNOWN|5|"},
+      {true, "Name = $A B", Pad15("Name") + "  = 7"},
+      {false, "Name = $A B", Pad15("Name") + "  = 1 B"},
+      {false, "Name = $A B|x", Pad15("Name") + "  = 7|x"},  // "|" comes before the blank rule
+      {true, "$A;x", "1;x"},
+      {true, "$A;1|2", "9|2"},  // "|" takes precedence over ";"
+      {true, "5$", "5"},
+      {true, "X = a$|$", Pad15("X") + "  = a|"},
+      {true, "X = $ a |z", Pad15("X") + "  = 1|z"},
+      {true, "X = $NESTED", Pad15("X") + "  = 1|2|"},
+      {true, "   Indented   =  $A   ", Pad15("Indented") + "  = 1"},
+      {true, "= $A", "1"},
+      {true, "$A", "1"},
+      {true, "Y = $Eq", Pad15("Y") + "  = x=1"},
+      {true, "$Key = 3", "$Key = 3"},  // the key is never searched
+      {true, "Plain = text", "Plain = text"},
+      {true, "", ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    TFileParser::AliasBlanksAllowed = C.BlanksAllowed;
+    std::string Line = C.Line;
+    EXPECT_EQ(TFileParser::ExpandLineAliases(Line, "$"), Line != C.Line || C.Expected != C.Line);
+    EXPECT_EQ(Line, C.Expected);
+  }
+  TStringList L;
+  EXPECT_TRUE(TFileParser::ExpandAliases(*Fill(L, {"P = 1", "Q = $B", "R = $"}), "$"));
+  EXPECT_EQ(LinesOf(L), (std::vector<std::string>{"P = 1", Pad15("Q") + "  = 2", Pad15("R") + "  = "}));
+  EXPECT_FALSE(TFileParser::ExpandAliases(*Fill(L, {"P = 1", "$Q = 1"}), "$"));
+}
+
+TEST_F(TFileParserTest, SelfReferringAliasesStop) {
+  TFileParser::AddAlias("Self", "x$Self");
+  TFileParser::AddAlias("Ping", "$Pong|");
+  TFileParser::AddAlias("Pong", "$Ping");
+  for (std::string Line : {std::string("V = $Self"), std::string("V = $Ping")}) {
+    SCOPED_TRACE(Line);
+    EXPECT_TRUE(TFileParser::ExpandLineAliases(Line, "$"));
+    EXPECT_NE(Line.find('$'), std::string::npos);
+    EXPECT_LT(Line.size(), 2000u);
+  }
+  EXPECT_NE(LogText().find("TFileParser.ExpandLineAliases"), std::string::npos);
+}
+
+TEST_F(TFileParserTest, LoadingExpandsAliasesAndWritingKeepsThemExpanded) {
+  TFileParser::MakeAliases(Fixtures() + "/Aliases", "$");
+  std::string F = File("Data.txt", fptest::ReadBytes(Fixtures() + "/Data.txt"));
+  EXPECT_EQ(TFileParser::GetValue(F, "Type", "", false), "12");
+  EXPECT_EQ(TFileParser::GetValue(F, "Cost", "", false), "30|UNKNOWN|");
+  TStringList Rec;
+  ASSERT_TRUE(TFileParser::ReadRecordFromFile(F, "{Unit}", "{/Unit}", 0, &Rec));
+  // Expanded lines are rewritten in the standard form and lose their indentation.
+  EXPECT_EQ(LinesOf(Rec), (std::vector<std::string>{"{Unit}", Pad15("Kind") + "  = 14", "{/Unit}"}));
+  EXPECT_EQ(TFileParser::WriteValue(F, "Name", "Lyon", false), 0);
+  EXPECT_EQ(fptest::ReadBytes(F), Pad15("Name") + "  = Lyon\r\n" + Pad15("Type") + "  = 12\r\n" +
+                                      Pad15("Cost") + "  = 30|UNKNOWN|\r\n{Unit}\r\n" +
+                                      Pad15("Kind") + "  = 14\r\n{/Unit}\r\n");
+}
+
+// ---- Includes -------------------------------------------------------------------------------
+
+TEST_F(TFileParserTest, ParseForIncludesSplicesFilesInPlace) {
+  const std::string Inc = Fixtures() + "/Includes";
+  const std::string Events = Fixtures() + "/Events";
+  struct Case {
+    const char* What;
+    std::vector<std::string> Lines;
+    std::string Folder;
+    bool Recursive;
+    std::string Keyword;
+    int32_t Count;
+    std::vector<std::string> Result;
+  } Cases[] = {
+      {"one file", {"Start", "  Common.inc  ", "End"}, Inc, false, ".inc", 1,
+       {"Start", "Common1 = 1", "Common2 = 2", "", "End"}},
+      {"nested", {"Outer.inc"}, Inc, false, ".inc", 2,
+       {"OuterStart = 1", "InnerLine = 1", "", "OuterEnd = 1", ""}},
+      {"missing file stays", {"  Nothing.inc"}, Inc, false, ".inc", 0, {"Nothing.inc"}},
+      {"keyword has its exact case", {"Common.INC"}, Inc, false, ".inc", 0, {"Common.INC"}},
+      {"file names any case", {"common.INC"}, Inc, false, ".INC", 1, {"Common1 = 1", "Common2 = 2", ""}},
+      {"two matches are none", {"Cycle?.inc"}, Inc, false, ".inc", 0, {"Cycle?.inc"}},
+      {"subfolders when recursive", {"Deep.sct"}, Events, true, ".sct", 1, {"DeepEvent = 1", ""}},
+      {"not without", {"Deep.sct"}, Events, false, ".sct", 0, {"Deep.sct"}},
+      {"empty keyword", {"Common.inc"}, Inc, false, "", 0, {"Common.inc"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TStringList L;
+    EXPECT_EQ(TFileParser::ParseForIncludes(*Fill(L, C.Lines), C.Folder, C.Recursive, C.Keyword),
+              C.Count);
+    EXPECT_EQ(LinesOf(L), C.Result);
+  }
+}
+
+TEST_F(TFileParserTest, IncludeCycleStopsAtTheCap) {
+  TStringList L;
+  Fill(L, {"CycleA.inc"});
+  EXPECT_EQ(TFileParser::ParseForIncludes(L, Fixtures() + "/Includes", false, ".inc"), 128);
+  EXPECT_EQ(L.Count(), 128 * 2 + 1);
+  std::string Log = LogText();
+  EXPECT_NE(Log.find("[Error    ]  TFileParser.ParseForIncludes"), std::string::npos);
+  EXPECT_NE(Log.find("has reached the maximum number of includes allowed: 128 if you are sure "
+                     "there are no cyclical references involved, then increase this variable: "
+                     "incMaxNumber"),
+            std::string::npos);
+}
+
+TEST_F(TFileParserTest, IncludesResolveOnlyInsideTheirFolder) {
+  fptest::WriteBytes(Dir / "secret.inc", "Secret = 1\r\n");
+  fptest::WriteBytes(Dir / "Includes" / "sub" / "Part.inc", "Part = 1\r\n");
+  const std::string Folder = Path("Includes");
+  const std::vector<std::string> Refused = {
+      "..\\secret.inc", "../secret.inc", "sub\\..\\..\\secret.inc", "sub/ .. /../secret.inc",
+      "...\\secret.inc", Path("secret.inc"), "\\secret.inc", "C:\\secret.inc", "c:secret.inc"};
+  for (const std::string& Name : Refused) {
+    SCOPED_TRACE(Name);
+    TStringList L;
+    EXPECT_EQ(TFileParser::ParseForIncludes(*Fill(L, {Name}), Folder, true, ".inc"), 0);
+    EXPECT_EQ(LinesOf(L), std::vector<std::string>{Name});
+  }
+  EXPECT_NE(LogText().find("[Warning  ]  TFileParser.ParseForIncludes"), std::string::npos);
+  // A subfolder inside the folder is fine, and so is a name with dots inside.
+  TStringList L;
+  EXPECT_EQ(TFileParser::ParseForIncludes(*Fill(L, {"sub\\Part.inc", "a..b.inc"}), Folder, false, ".inc"), 1);
+  EXPECT_EQ(LinesOf(L), (std::vector<std::string>{"Part = 1", "", "a..b.inc"}));
+}
