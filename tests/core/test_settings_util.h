@@ -17,6 +17,7 @@
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
+#include "platform/UStringList.h"
 
 namespace settest {
 
@@ -61,6 +62,9 @@ inline void ResetAll() {
   TFileParser::ClearAliases();
   TFileParser::ClearParseVars();
   TFileParser::ForceReload = false;
+  // Forget the cached file: a test may read the same file again with other options.
+  TStringList None, Dest;
+  TFileParser::ReadRecord(None, "{}", "{/}", 0, &Dest, true);
   TurnsPerYear = 0;
   DaysPerTurn = 0;
 }
