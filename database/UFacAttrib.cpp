@@ -1,0 +1,154 @@
+#include "database/UFacAttrib.h"
+
+#include <exception>
+#include <vector>
+
+#include "core/UGlobVar.h"
+#include "core/ZuProcUtils.h"
+
+namespace {
+
+const char* const AttribsDescription = "Faction Attributes Definitions";
+const char* const FacModsDescription = "Faction modifiers Definitions";
+const char* const LocAttribs = "TFacAttribDefs.LoadFromFile";
+const char* const LocFacMods = "TFactionMods.LoadFromFile";
+
+}  // namespace
+
+// ---- TFacAttribDefs --------------------------------------------------------------------------
+
+TFacAttribDefs::TFacAttribDefs() { Description = AttribsDescription; }
+
+TFacAttribDefs::TFacAttribDefs(TGameSim* AOwner, const std::string& Folder) : Owner(AOwner) {
+  LoadFromFile(Folder);
+  Description = AttribsDescription;
+}
+
+TFacAttribDefs::TFacAttribDefs(TGameSim* AOwner) : TFacAttribDefs(AOwner, FacAttribsFolder) {}
+
+void TFacAttribDefs::LoadFromFile(const std::string& Folder) {
+  std::vector<std::string> Files = FindDefFiles(Folder, "att");
+  int32_t Loaded = 0;
+  int32_t Step = 0;
+  std::string Current;
+  try {
+    for (const std::string& F : Files) {
+      Current = F;
+      TFacAttribDef* D = new TFacAttribDef;
+      Add(D);
+      Step = 10;
+      ReadDefInt(F, "UID", D->UID, LocAttribs, "Incorrect Value for database object (UID) in file");
+      Step = 11;
+      ReadDefInt(F, "Kind", D->Kind, LocAttribs,
+                 "Incorrect Value for database object (Kind) in file");
+      Step = 12;
+      ReadDefInt(F, "SubType", D->SubType, LocAttribs,
+                 "Incorrect Value for database object (SubType) in file");
+      Step = 20;
+      D->Name = ReadDefText(F, "Name");
+      if (D->Name.size() < 3)
+        Log({LocAttribs, "Incorrect entry for database object (Name): Length < 3", F},
+            DefValueSeverity(), true, false, 0);
+      Step = 40;
+      D->Text = ReadDefText(F, "Text");
+      Step = 50;
+      D->ImageSmall = ReadDefText(F, "ImageSmall");
+      D->ImageMedium = ReadDefText(F, "ImageMedium");
+      D->ImageLarge = ReadDefText(F, "ImageLarge");
+      Step = 60;
+      for (int32_t I = 0;; ++I) {
+        std::string V = ReadDefText(F, "Modifier" + IntToText(I));
+        if (V.empty()) break;
+        int32_t M = StrToIntSafe(V, true, MinInt);
+        if (M == MinInt)
+          Log({LocAttribs, "Alias not parsed correctly", V, F, Step}, sevError, true, false, 0);
+        else
+          D->Modifiers.AddInt(M);
+      }
+      ++Loaded;
+    }
+  } catch (const std::exception& E) {
+    ReportDefException(LocAttribs, E.what(), Current, Step);
+  }
+  ReportDefSummary("TFacAttribDefs.LoadFromFile ", Loaded, " Faction Atttributes loaded from ",
+                   static_cast<int32_t>(Files.size()), " Attributes Definition files.");
+  SortByUID();
+  int32_t Gap = FirstSequenceGap();
+  if (Gap >= 0)
+    Log({LocAttribs, "Index", Gap,
+         "Faction Attributes definitions structure has some discrepancies, make sure that 1 - the "
+         "UID are numbered in sequence, 2 - Start from zero"},
+        sevCritical, true, false, 0);
+}
+
+TFacAttribDef* TFacAttribDefs::Get(int32_t Index) const {
+  return GetChecked(Index, "TFacAttribDefs.Get", "Index out of range (Index/MaxIndex):", true);
+}
+
+TFacAttribDef* TFacAttribDefs::GetByKindAndSubType(int32_t AKind, int32_t ASubType) const {
+  for (const auto& D : *this)
+    if (D->Kind == AKind && D->SubType == ASubType) return D.get();
+  return nullptr;
+}
+
+// ---- TFactionMods ----------------------------------------------------------------------------
+
+TFactionMods::TFactionMods() { Description = FacModsDescription; }
+
+TFactionMods::TFactionMods(TGameSim* AOwner, const std::string& Folder) {
+  if (!AOwner) Log({"TFactionMods.Create", "Owner is not a Gamesim"}, sevCritical, true, false, 0);
+  LoadFromFile(Folder);
+  Description = FacModsDescription;
+}
+
+TFactionMods::TFactionMods(TGameSim* AOwner) : TFactionMods(AOwner, FacModsFolder) {}
+
+void TFactionMods::LoadFromFile(const std::string& Folder) {
+  TDefLoadSpec S;
+  S.Folder = Folder;
+  S.Ext = "fmd";
+  S.Location = LocFacMods;
+  S.UIDMessage = "Incorrect Value for database object in file";
+  S.SummaryPrefix = "TFactionMods.LoadFromFile ";
+  S.SummaryMiddle = " Faction Modifiers loaded, from ";
+  S.SummaryClosing = " files.";
+  S.SequenceMessage =
+      "Faction Modifiers definitions structure has some discrepancies, make sure that 1 - the UID "
+      "are numbered in sequence, 2 - Start from zero";
+  LoadDefinitions<TFactionMod>(*this, S, [](TFactionMod& D, const std::string& F) {
+    D.Name = ReadDefText(F, "Name");
+    D.Text = ReadDefText(F, "Text");
+    D.ImageSmall = ReadDefText(F, "ImageSmall");
+    D.ImageMedium = ReadDefText(F, "ImageMedium");
+    D.Attributes = ReadDefText(F, "Attributes");
+    std::string Scope = ReadDefText(F, "Scope");
+    if (!Scope.empty()) {
+      int32_t N = CountFields(Scope, '|');
+      for (int32_t K = 1; K <= N; ++K) {
+        int32_t V = GetIntWord(Scope, K, '|', 0, true);
+        if (V > FacModScopeMax)
+          Log({LocFacMods, "Incorrect Value for Scope in file", F}, DefValueSeverity(), true,
+              false, 0);
+        D.Scope.AddInt(V);
+      }
+    }
+    for (int32_t I = 0;; ++I) {
+      std::string V = ReadDefText(F, "Modifier" + IntToText(I));
+      if (V.empty()) break;
+      int32_t ModKind = GetIntWord(V, 1, '|', -1, true);
+      if (ModKind < 0 || ModKind > FacModKindMax)
+        Log({LocFacMods, "Incorrect Value for database object in file", F}, DefValueSeverity(),
+            true, false, 0);
+      int32_t Value = GetIntWord(V, 2, '|', MinInt, true);
+      if (Value == MinInt)
+        Log({LocFacMods, "Incorrect Value for database object in file", F}, DefValueSeverity(),
+            true, false, 0);
+      D.Modifiers.Add(ModKind, Value);
+    }
+  });
+}
+
+TFactionMod* TFactionMods::Get(int32_t Index) const {
+  return GetChecked(Index, "TFactionMods.Get", "TFactionMods Index out of range (Index/MaxIndex):",
+                    true);
+}
