@@ -106,7 +106,7 @@ std::string Flatten(const std::string& S) {
 // Headless message boxes leave their text and the answer taken in the main log.
 void HeadlessDialogToLog(const Plat::TDialogRequest& Request, int32_t Answer) {
   std::string Text = Flatten(Request.Caption.empty() ? Request.Text : Request.Caption + ": " + Request.Text);
-  if (InAccessError || !Channels[0].HasBuffer) {
+  if (InAccessError || Channels[0].FileName.empty()) {
     std::fprintf(stderr, "Message box: %s [%s]\n", Text.c_str(), Plat::AnswerName(Answer).c_str());
     return;
   }
@@ -144,8 +144,12 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
 
   TChannel& C = Channels[static_cast<size_t>(Channel)];
   if (!C.HasBuffer) {
-    // Before the channels exist (or after their end) the line still reaches the user.
-    std::fprintf(stderr, "%s\n", Line.c_str());
+    // Before the channels exist the line still reaches the user; after their end it goes
+    // straight to the channel's file.
+    if (C.FileName.empty() || InAccessError)
+      std::fprintf(stderr, "%s\n", Line.c_str());
+    else if (!Plat::AppendFile(C.FileName, Line + CRLF))
+      AccessError();
     return;
   }
   C.Lines.push_back(std::move(Line));

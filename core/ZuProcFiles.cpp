@@ -14,16 +14,6 @@ const char* const CRLF = "\r\n";
 
 size_t LastSep(const std::string& S) { return S.find_last_of("\\/"); }
 
-// An empty path, or one that names the root of the file system (only separators, or a
-// drive-like "X:" with separators), would make a folder operation reach everything.
-bool IsRootOrEmpty(const std::string& Path) {
-  std::string P = Path;
-  while (!P.empty() && (P.back() == '\\' || P.back() == '/')) P.pop_back();
-  if (P.empty()) return true;
-  if (P.size() == 2 && P[1] == ':') return true;
-  return Plat::AbsolutePath(P) == "\\";
-}
-
 void AddResult(std::string& Result, const std::string& Path) {
   if (!Result.empty()) Result += CRLF;
   Result += Path;
@@ -42,6 +32,14 @@ std::vector<std::string> SplitLines(const std::string& Text) {
 }
 
 }  // namespace
+
+bool IsFolderSafeToEmpty(const std::string& Path) {
+  std::string P = Path;
+  while (!P.empty() && (P.back() == '\\' || P.back() == '/')) P.pop_back();
+  if (P.empty()) return false;
+  if (P.size() == 2 && P[1] == ':') return false;
+  return Plat::AbsolutePath(P) != "\\";
+}
 
 std::string FindFiles(const std::string& Mask, bool Recursive) {
   size_t Sep = LastSep(Mask);
@@ -70,14 +68,14 @@ bool DeleteFiles(const std::string& Mask) {
 }
 
 bool DeleteFolder(const std::string& Path) {
-  if (IsRootOrEmpty(Path)) return false;
+  if (!IsFolderSafeToEmpty(Path)) return false;
   for (const std::string& F : SplitLines(FindFiles(Path + "\\*.*", false))) RecycleFile(F);
   Plat::RemoveFolder(Path);
   return true;
 }
 
 bool DeleteFolderTree(const std::string& Path) {
-  if (IsRootOrEmpty(Path)) return false;
+  if (!IsFolderSafeToEmpty(Path)) return false;
   // The folder itself may be a link: remove the link, never what it points to.
   std::vector<Plat::TFolderEntry> Probe;
   std::string Trimmed = Path;

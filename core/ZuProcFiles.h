@@ -17,6 +17,9 @@ std::string FindFiles(const std::string& Mask, bool Recursive);
 // ---- Files and folders --------------------------------------------------------------------
 // Deletes every file FindFiles(Mask, false) finds, ignoring single failures; True.
 bool DeleteFiles(const std::string& Mask);
+// False for an empty path or one naming the root of the file system ("\", "/", "C:\" ...):
+// emptying such a folder would reach everything, so the folder operations refuse it.
+bool IsFolderSafeToEmpty(const std::string& Path);
 // Recycles every file directly in the folder, then removes the folder if it is empty now;
 // True. An empty or root Path is refused: False, nothing touched.
 bool DeleteFolder(const std::string& Path);

@@ -1,0 +1,113 @@
+// The program's command line: the background-hosting pass and the window path.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/UApplication.h"
+#include "core/UGlobVar.h"
+#include "core/UProfiler.h"
+#include "platform/UDialogs.h"
+#include "platform/UFileSystem.h"
+#include "platform/USystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartUpTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string T = (fs::temp_directory_path() / "qor_startup_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(T.data()), nullptr);
+    Root = T;
+    Exe = Root / "bin";
+    fs::create_directories(Exe / "MXB" / "Aliases");
+    Plat::SetExecutableFolder(Plat::FromNative(Exe.string()));
+    Plat::SetDocumentsFolder(Plat::FromNative((Root / "docs").string()));
+    ModuleFolder.clear();
+    Application.Reset();
+    Application.SetHaltHandler([](int32_t) {});
+    ResetReporterState();
+    Saved = Plat::DialogAnswerer();
+    Plat::SetDialogAnswerer(&Answers);
+  }
+  void TearDown() override {
+    EndLog();
+    for (int32_t I = 0; I < LogChannelCount; ++I) SetLogFileName(I, "");
+    Plat::SetDialogAnswerer(Saved);
+    Plat::SetExecutableFolder("");
+    Plat::SetDocumentsFolder("");
+    ModuleFolder.clear();
+    Application.Reset();
+    Application.SetParams({});
+    std::error_code Ec;
+    fs::remove_all(Root, Ec);
+  }
+  fs::path Root, Exe;
+  Plat::TScriptedAnswerer Answers;
+  Plat::TDialogAnswerer* Saved = nullptr;
+};
+
+TEST_F(StartUpTest, HostPassWithoutAGameEndsWithTheMissingGameText) {
+  Application.SetParams({"HOST", "MXB_Sample.hst"});
+  std::ostringstream Out;
+  EXPECT_EQ(QorMain(Out), 0);
+  EXPECT_EQ(Out.str(), "Saved Game does not exists...  Exiting.\n");
+  // The folder layout was built and the start-up log holds the text.
+  EXPECT_TRUE(fs::is_directory(Exe / "MXB" / "Logs"));
+  EXPECT_TRUE(fs::is_directory(Exe / "MXB" / "Saves"));
+  std::string Log;
+  ASSERT_TRUE(Plat::ReadFile((Exe / "!Profiler0.txt").string(), Log));
+  EXPECT_NE(Log.find("(Reporting)  Saved Game does not exists...  Exiting.\r\n"), std::string::npos);
+  EXPECT_TRUE(Answers.Requests.empty());
+  EXPECT_FALSE(Application.Halted());
+}
+
+TEST_F(StartUpTest, HostPassStopsWhenTheFolderLayoutFails) {
+  Plat::SetExecutableFolder(Plat::FromNative((Root / "missing").string()));
+  fs::path NotAFolder = Root / "file";
+  { std::ofstream(NotAFolder) << "x"; }
+  const char* Old = std::getenv("TMPDIR");
+  std::string Keep = Old ? Old : "";
+  setenv("TMPDIR", NotAFolder.c_str(), 1);
+  Application.SetParams({"host", "game.hst"});
+  std::ostringstream Out;
+  int32_t Code = QorMain(Out);
+  if (Old)
+    setenv("TMPDIR", Keep.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(Code, 0);
+  EXPECT_EQ(Out.str(), "");
+  EXPECT_TRUE(Application.Terminated());
+  ASSERT_EQ(Answers.Requests.size(), 1u);
+  EXPECT_NE(Answers.Requests[0].Text.find("Unable to create log&save directories"), std::string::npos);
+}
+
+TEST_F(StartUpTest, WithoutHostOnlyTheHostingPassIsAvailable) {
+  struct TCase {
+    std::vector<std::string> Params;
+    const char* Module;
+  };
+  const TCase Cases[] = {
+      {{}, ""},
+      {{"modpath", "Other"}, "Other\\"},
+      {{"host"}, ""},
+  };
+  for (const TCase& C : Cases) {
+    ModuleFolder.clear();
+    Application.SetParams(C.Params);
+    std::ostringstream Out;
+    EXPECT_EQ(QorMain(Out), 0);
+    EXPECT_NE(Out.str().find("only the background-hosting pass is available"), std::string::npos);
+    EXPECT_EQ(ModuleFolder, C.Module);
+  }
+  EXPECT_FALSE(fs::exists(Exe / "MXB" / "Logs"));
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Path resolution without regard to case, masks, listing order and the file operations.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/UFileSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Prog(const fs::path& P) { return Plat::FromNative(P.string()); }
+
+void WriteText(const fs::path& P, const std::string& Text) {
+  fs::create_directories(P.parent_path());
+  std::ofstream(P, std::ios::binary) << Text;
+}
+
+class FileSystemTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string T = (fs::temp_directory_path() / "qor_platfs_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(T.data()), nullptr);
+    Root = T;
+  }
+  void TearDown() override {
+    std::error_code Ec;
+    fs::remove_all(Root, Ec);
+  }
+  fs::path Root;
+};
+
+TEST(PlatformMasks, MatchesMask) {
+  struct TCase {
+    const char* Name;
+    const char* Mask;
+    bool Match;
+  };
+  const TCase Cases[] = {
+      {"a.ter", "*.ter", true},      {"a.TER", "*.ter", true},      {"a.terx", "*.ter", false},
+      {"A.Ter", "*.TER", true},      {".ter", "*.ter", true},       {"ter", "*.ter", false},
+      {"abc", "*", true},            {"", "*", true},               {"", "", true},
+      {"a", "", false},              {"abc", "a?c", true},          {"ac", "a?c", false},
+      {"abc", "???", true},          {"abcd", "???", false},        {"b.ter", "[a-c].ter", true},
+      {"B.ter", "[a-c].ter", true},  {"d.ter", "[a-c].ter", false}, {"d.ter", "[!a-c].ter", true},
+      {"a.ter", "[!a-c].ter", false}, {"x1", "x[0-9]", true},       {"xa", "x[0-9]", false},
+      {"x-", "x[-]", true},          {"a.ter", "[a.ter", false},    {"aXbXc", "a*b*c", true},
+      {"abcbc", "a*bc", true},       {"abcb", "a*bc", false},       {"LocalStrings_fr.csv", "LocalStrings*.csv", true},
+      {"noext", "*.*", true},        {"a.b", "*.*", true},          {"a.b", "*.?", true},
+      {"ab", "*?*?*", true},         {"a", "*?*?*", false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(Plat::MatchesMask(C.Name, C.Mask), C.Match) << C.Name << " " << C.Mask;
+}
+
+TEST(PlatformNames, ListingOrder) {
+  std::vector<std::string> Names = {"b", "_x", "Z1", "a", "A", "C", ".hidden", "a1", "B"};
+  std::sort(Names.begin(), Names.end(), Plat::NameLess);
+  const std::vector<std::string> Want = {".hidden", "A", "a", "a1", "B", "b", "C", "Z1", "_x"};
+  EXPECT_EQ(Names, Want);
+  EXPECT_TRUE(Plat::SameName("LocalStrings.CSV", "localstrings.csv"));
+  EXPECT_FALSE(Plat::SameName("a", "ab"));
+}
+
+TEST(PlatformNames, SeparatorsConvert) {
+  EXPECT_EQ(Plat::ToNative("MXB\\GameData/Terrains"), "MXB/GameData/Terrains");
+  EXPECT_EQ(Plat::FromNative("/home/x/bin"), "\\home\\x\\bin");
+}
+
+TEST_F(FileSystemTest, StoredPathsResolveWhateverTheirCase) {
+  WriteText(Root / "Module" / "GameData" / "Terrains" / "Plains.TER", "p");
+  const std::string R = Prog(Root);
+  EXPECT_TRUE(Plat::FileExists(R + "\\MODULE\\gamedata\\TERRAINS\\plains.ter"));
+  EXPECT_TRUE(Plat::FileExists(R + "/module/GameData\\terrains/PLAINS.ter"));
+  EXPECT_FALSE(Plat::FolderExists(R + "\\module\\gamedata\\terrains\\plains.ter"));
+  EXPECT_TRUE(Plat::FolderExists(R + "\\MODULE\\GAMEDATA\\"));
+  EXPECT_FALSE(Plat::FileExists(R + "\\module\\gamedata\\terrains\\hills.ter"));
+  EXPECT_EQ(Plat::Resolve(R + "\\MODULE\\gamedata\\TERRAINS\\plains.ter"),
+            Root / "Module" / "GameData" / "Terrains" / "Plains.TER");
+  // Parts that exist take their real case; the rest stays as given, ready to be created.
+  EXPECT_EQ(Plat::Resolve(R + "\\module\\New\\File.txt"), Root / "Module" / "New" / "File.txt");
+  std::string Content;
+  EXPECT_TRUE(Plat::ReadFile(R + "\\module\\GAMEDATA\\terrains\\plains.ter", Content));
+  EXPECT_EQ(Content, "p");
+}
+
+TEST_F(FileSystemTest, ExactNameWinsOverOtherCases) {
+  WriteText(Root / "data.txt", "lower");
+  WriteText(Root / "DATA.txt", "upper");
+  WriteText(Root / "Data.TXT", "mixed");
+  std::string Content;
+  Plat::ReadFile(Prog(Root / "Data.TXT"), Content);
+  EXPECT_EQ(Content, "mixed");
+  Plat::ReadFile(Prog(Root / "data.txt"), Content);
+  EXPECT_EQ(Content, "lower");
+  // No exact name: the first in listing order.
+  Plat::ReadFile(Prog(Root / "data.TXT"), Content);
+  EXPECT_EQ(Content, "upper");
+}
+
+TEST_F(FileSystemTest, ListFolderIsSortedAndComplete) {
+  for (const char* N : {"b.txt", "A.txt", ".hidden", "c.TXT", "a.txt"}) WriteText(Root / "L" / N, N);
+  fs::create_directories(Root / "L" / "Sub");
+  std::vector<Plat::TFolderEntry> Entries;
+  ASSERT_TRUE(Plat::ListFolder(Prog(Root / "l"), Entries));
+  std::vector<std::string> Names;
+  for (const auto& E : Entries) Names.push_back(E.Name + (E.IsFolder ? "/" : ""));
+  const std::vector<std::string> Want = {".hidden", "A.txt", "a.txt", "b.txt", "c.TXT", "Sub/"};
+  EXPECT_EQ(Names, Want);
+  EXPECT_FALSE(Plat::ListFolder(Prog(Root / "none"), Entries));
+  EXPECT_TRUE(Entries.empty());
+  EXPECT_FALSE(Plat::ListFolder(Prog(Root / "L" / "a.txt"), Entries));
+}
+
+TEST_F(FileSystemTest, FileOperations) {
+  const std::string R = Prog(Root);
+  EXPECT_TRUE(Plat::ForceFolders(R + "\\One\\Two\\Three"));
+  EXPECT_TRUE(fs::is_directory(Root / "One" / "Two" / "Three"));
+  EXPECT_TRUE(Plat::ForceFolders(R + "\\ONE\\two"));  // exists already, other case
+  EXPECT_FALSE(fs::exists(Root / "ONE"));
+
+  EXPECT_TRUE(Plat::AppendFile(R + "\\log.txt", "a\r\n"));
+  EXPECT_TRUE(Plat::AppendFile(R + "\\LOG.txt", "b\nc"));
+  std::vector<std::string> Lines;
+  ASSERT_TRUE(Plat::ReadLines(R + "\\log.txt", Lines));
+  EXPECT_EQ(Lines, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_FALSE(Plat::AppendFile(R + "\\missing\\log.txt", "x"));
+  EXPECT_FALSE(Plat::ReadLines(R + "\\missing.txt", Lines));
+  EXPECT_FALSE(Plat::ReadLines(R + "\\One", Lines));
+
+  EXPECT_TRUE(Plat::CreateEmptyFile(R + "\\empty"));
+  EXPECT_EQ(fs::file_size(Root / "empty"), 0u);
+  EXPECT_TRUE(Plat::MovePath(R + "\\EMPTY", R + "\\One\\moved"));
+  EXPECT_FALSE(Plat::MovePath(R + "\\log.txt", R + "\\One\\moved"));  // destination exists
+  EXPECT_TRUE(Plat::DeleteFile(R + "\\one\\MOVED"));
+  EXPECT_FALSE(Plat::DeleteFile(R + "\\one\\moved"));
+  EXPECT_FALSE(Plat::DeleteFile(R + "\\One"));  // a folder is no file
+  EXPECT_FALSE(Plat::RemoveFolder(R + "\\One"));  // not empty
+  EXPECT_TRUE(Plat::RemoveFolder(R + "\\one\\two\\three"));
+  EXPECT_FALSE(Plat::FileExists(""));
+  EXPECT_FALSE(Plat::ForceFolders(""));
+}
+
+TEST_F(FileSystemTest, TemporaryFolderFollowsTmpdir) {
+  const char* Old = std::getenv("TMPDIR");
+  std::string Saved = Old ? Old : "";
+  setenv("TMPDIR", (Root.string() + "/").c_str(), 1);
+  std::string T = Plat::TempFolder();
+  if (Old)
+    setenv("TMPDIR", Saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(T, Prog(Root));
+}
+
+}  // namespace
