@@ -1,10 +1,13 @@
 #include "core/UApplication.h"
 
 #include <cstdlib>
+#include <exception>
 #include <ostream>
 
+#include "core/UFileParser.h"
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
+#include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 
 TApplication Application;
@@ -49,11 +52,18 @@ int32_t RunHostPass(std::ostream& Out) {
   if (!Application.Terminated()) {
     InitTimers();
     InitLogFiles();
-    // TODO: read the text parser's aliases (TFileParser::Init) once the parser is built.
+    try {
+      TFileParser::Init();
+      USettings::StartUp();
+    } catch (const std::exception& E) {
+      // A start-up step that fails leaves nothing to host with.
+      Log({"TApplication.HostPass", "Start-up failed:", E.what()}, sevCritical, true, true, 0);
+      Application.Terminate();
+    }
   }
   if (!Application.Terminated()) {
-    // The settings start-up and the definition lists come here; no game can be loaded yet,
-    // so the named saved game is never there to host.
+    // The definition lists and the game world come here; no game can be loaded yet, so the
+    // named saved game is never there to host.
     const char* Missing = "Saved Game does not exists...  Exiting.";
     Log({Missing}, sevReport, false, true, 0);
     Out << Missing << std::endl;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -26,7 +28,9 @@ protected:
     ASSERT_NE(::mkdtemp(T.data()), nullptr);
     Root = T;
     Exe = Root / "bin";
-    fs::create_directories(Exe / "MXB" / "Aliases");
+    // The shipped sample module beside a fake executable.
+    fs::create_directories(Exe);
+    fs::copy(fs::path(QOR_SOURCE_DIR) / "data" / "MXB", Exe / "MXB", fs::copy_options::recursive);
     Plat::SetExecutableFolder(Plat::FromNative(Exe.string()));
     Plat::SetDocumentsFolder(Plat::FromNative((Root / "docs").string()));
     ModuleFolder.clear();
@@ -58,13 +62,14 @@ TEST_F(StartUpTest, HostPassWithoutAGameEndsWithTheMissingGameText) {
   std::ostringstream Out;
   EXPECT_EQ(QorMain(Out), 0);
   EXPECT_EQ(Out.str(), "Saved Game does not exists...  Exiting.\n");
-  // The folder layout was built and the start-up log holds the text.
-  EXPECT_TRUE(fs::is_directory(Exe / "MXB" / "Logs"));
+  // The folder layout was built; the settings start-up moved the main log into the Logs
+  // folder, which holds the text.
   EXPECT_TRUE(fs::is_directory(Exe / "MXB" / "Saves"));
   std::string Log;
-  ASSERT_TRUE(Plat::ReadFile((Exe / "!Profiler0.txt").string(), Log));
+  ASSERT_TRUE(Plat::ReadFile((Exe / "MXB" / "Logs" / "!Main log.txt").string(), Log));
+  EXPECT_EQ(Log.find("(Reporting)  User:"), 10u);
   EXPECT_NE(Log.find("(Reporting)  Saved Game does not exists...  Exiting.\r\n"), std::string::npos);
-  EXPECT_TRUE(Answers.Requests.empty());
+  for (const auto& R : Answers.Requests) ADD_FAILURE() << R.Text;
   EXPECT_FALSE(Application.Halted());
 }
 
@@ -107,7 +112,7 @@ TEST_F(StartUpTest, WithoutHostOnlyTheHostingPassIsAvailable) {
     EXPECT_NE(Out.str().find("only the background-hosting pass is available"), std::string::npos);
     EXPECT_EQ(ModuleFolder, C.Module);
   }
-  EXPECT_FALSE(fs::exists(Exe / "MXB" / "Logs"));
+  EXPECT_FALSE(fs::exists(Exe / "MXB" / "Logs"));  // nothing was started
 }
 
 }  // namespace
