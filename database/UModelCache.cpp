@@ -1,0 +1,524 @@
+#include "database/UModelCache.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "core/UFileParser.h"
+#include "core/UGlobVar.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/ZuProcFiles.h"
+#include "database/UAbiDef.h"
+#include "database/UDefList.h"
+#include "database/UModel.h"
+#include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
+
+namespace {
+
+// Bumped whenever the line layout changes, so that an older cache is rebuilt.
+constexpr const char* CacheMagic = "QorModelCache";
+constexpr int32_t CacheVersion = 2;
+constexpr const char* CacheTrailer = "End";
+constexpr int32_t CacheFieldCount = 101;
+constexpr int32_t RangeBandCount = 32;
+constexpr const char* Loc = "TModels.ReadCache";
+
+// ---- Fingerprint --------------------------------------------------------------------------
+
+struct THash {
+  uint64_t H = 1469598103934665603ull;  // FNV-1a, 64 bits
+  void Bytes(const std::string& S) {
+    for (unsigned char C : S) {
+      H ^= C;
+      H *= 1099511628211ull;
+    }
+    // Length closes each part, so that two parts never read as one.
+    Int(static_cast<int64_t>(S.size()));
+  }
+  void Int(int64_t V) {
+    for (int I = 0; I < 8; ++I) {
+      H ^= static_cast<unsigned char>(static_cast<uint64_t>(V) >> (8 * I));
+      H *= 1099511628211ull;
+    }
+  }
+};
+
+// ---- Writing ------------------------------------------------------------------------------
+
+void PutInt(std::string& L, int64_t V) {
+  L += std::to_string(V);
+  L += '&';
+}
+void PutFlag(std::string& L, bool B) { L += B ? "1&" : "0&"; }
+void PutText(std::string& L, const std::string& S) {
+  L += EncodeCacheText(S);
+  L += '&';
+}
+
+std::string ModelLine(const TModel& M) {
+  std::string L;
+  L.reserve(640);
+  PutInt(L, M.UID);
+  PutInt(L, M.Kind);
+  PutText(L, M.Name);
+  PutText(L, M.Text);
+  PutInt(L, M.Domain);
+  PutText(L, M.ImageID);
+  PutText(L, M.Portrait);
+  PutText(L, M.ShortName);
+  for (int I = 0; I < 4; ++I) PutInt(L, (M.Color >> (8 * I)) & 0xFF);
+  PutText(L, M.NationTag);
+  PutText(L, M.Sound_FactionTag);
+  PutText(L, M.Attributes);
+  for (int32_t V : {M.OffFire, M.DefFire, M.Initiative, M.Range, M.ROF, M.Protection, M.TQ,
+                    M.Assault, M.Police, M.Patrol, M.Evasion, M.Hits, M.MenPerHit, M.GunsPerHit,
+                    M.HorsesPerHit, M.PlanesPerHit, M.ArmouredPerHit, M.VehiclesPerHit,
+                    M.HitsPerShip, M.Cohesion, M.CohMove, M.AtrMove, M.DmgDone, M.AsltDmgDone,
+                    M.CohDone, M.AsltCohDone, M.TargetType, M.Blockade, M.HomeArea,
+                    M.CbtSignature, M.BaseCohLoss, M.BaseAttrition})
+    PutInt(L, V);
+  PutFlag(L, M.UsesWindGauge);
+  for (int32_t V : {M.MoveType, M.MoveRatio, M.DetectLand, M.DetectSea, M.HideValue}) PutInt(L, V);
+  PutFlag(L, M.IsSupport);
+  PutInt(L, M.Weight);
+  PutInt(L, M.ProgRate);
+  PutFlag(L, M.SpareFlag1);
+  PutInt(L, M.TechUpg);
+  PutInt(L, M.TrainUpg);
+  for (int32_t V : {M.SubType, M.Family, M.VPValue, M.POLValue, M.CapturePerc, M.LeaderRank,
+                    M.Seniority, M.CombatDeathChance, M.DeathChance, M.DeathChanceInc,
+                    M.DeathBySicknessThresold})
+    PutInt(L, V);
+  PutFlag(L, M.LandLeader);
+  PutFlag(L, M.NavalLeader);
+  PutFlag(L, M.SpareFlag2);
+  PutInt(L, M.Strategic);
+  PutInt(L, M.Offensive);
+  PutInt(L, M.Defensive);
+  PutText(L, M.Title);
+  PutInt(L, M.GenPromotable);
+  PutFlag(L, M.CanBeGHQStack);
+  PutFlag(L, M.CanBeHQStack);
+  for (int32_t V : {M.SupplyUsage, M.PowerUsage, M.AmmoUsage, M.SupplyStore, M.PowerStore,
+                    M.AmmoStore})
+    PutInt(L, V);
+  PutFlag(L, M.ShareSupply);
+  for (int32_t V : {M.SupHitPen, M.SupMovePen, M.SupCbtPen, M.AIRole_Raider, M.AIRole_Skirmisher,
+                    M.SpareValue})
+    PutInt(L, V);
+  // 94: the cost list as merchandise pairs.
+  if (M.CostList.Count() == 0) {
+    L += "NULL&";
+  } else {
+    for (int32_t I = 0; I < M.CostList.Count(); ++I)
+      L += M.CostList.Keys.Strings(I) + "|" + M.CostList.IntValues.Strings(I) + "|";
+    L += '&';
+  }
+  // 95: every ability with its own values.
+  if (M.Abilities.Count() == 0) {
+    L += "NULL&";
+  } else {
+    for (const auto& A : M.Abilities)
+      L += std::to_string(A->UID) + "|" + std::to_string(A->Level) + "|" +
+           std::to_string(A->ProgRate) + "|" + std::to_string(A->MaxUse) + "|";
+    L += '&';
+  }
+  // 96: range bands, row by row.
+  for (const auto& Row : M.RangeBandValues)
+    for (int32_t V : Row) L += std::to_string(V) + "|";
+  L += '&';
+  // 97: custom names, each name escaped.
+  if (M.CustomNames.Count() == 0) {
+    L += "NULL&";
+  } else {
+    for (int32_t I = 0; I < M.CustomNames.Count(); ++I)
+      L += M.CustomNames.Keys.Strings(I) + "|" + EncodeCacheText(M.CustomNames.Values.Strings(I)) +
+           "|";
+    L += '&';
+  }
+  PutText(L, M.Generation);
+  PutText(L, M.TechUpgCost);
+  PutInt(L, M.TechLevel);
+  // 101: the whole cost vector (the merchandise pairs above do not carry every slot).
+  for (int32_t V : M.Cost.Items) L += std::to_string(V) + "|";
+  L += '&';
+  return L;
+}
+
+// ---- Reading ------------------------------------------------------------------------------
+
+// Splits at Delim, strictly: every delimiter closes a field, the text must end with one.
+bool SplitClosed(const std::string& S, char Delim, std::vector<std::string>& Out) {
+  Out.clear();
+  if (S.empty() || S.back() != Delim) return false;
+  size_t Start = 0;
+  while (Start < S.size()) {
+    size_t End = S.find(Delim, Start);
+    Out.emplace_back(S, Start, End - Start);
+    Start = End + 1;
+  }
+  return true;
+}
+
+bool ParseInt(const std::string& S, int32_t& V) {
+  if (S.empty()) return false;
+  const char* B = S.data();
+  const char* E = B + S.size();
+  auto R = std::from_chars(B, E, V);
+  return R.ec == std::errc() && R.ptr == E;
+}
+
+bool ParseIntList(const std::string& S, std::vector<int32_t>& Out) {
+  Out.clear();
+  std::vector<std::string> Parts;
+  if (!SplitClosed(S, '|', Parts)) return false;
+  for (const std::string& P : Parts) {
+    int32_t V;
+    if (!ParseInt(P, V)) return false;
+    Out.push_back(V);
+  }
+  return true;
+}
+
+class TLineReader {
+public:
+  explicit TLineReader(std::vector<std::string>& F) : FFields(F) {}
+  bool Ok = true;
+  const std::string& Raw() { return Next(); }
+  int32_t Int() {
+    int32_t V = 0;
+    if (!ParseInt(Next(), V)) Ok = false;
+    return V;
+  }
+  bool Flag() {
+    const std::string& S = Next();
+    if (S != "0" && S != "1") Ok = false;
+    return S == "1";
+  }
+  std::string Text() {
+    std::string Out;
+    if (!DecodeCacheText(Next(), Out)) Ok = false;
+    return Out;
+  }
+  void Int(int32_t& V) { V = Int(); }
+
+private:
+  const std::string& Next() {
+    static const std::string Empty;
+    if (FPos >= FFields.size()) {
+      Ok = false;
+      return Empty;
+    }
+    return FFields[FPos++];
+  }
+  std::vector<std::string>& FFields;
+  size_t FPos = 0;
+};
+
+std::unique_ptr<TModel> ParseModelLine(const std::string& Line, std::vector<std::string>& Fields) {
+  if (!SplitClosed(Line, '&', Fields) || static_cast<int32_t>(Fields.size()) != CacheFieldCount)
+    return nullptr;
+  auto P = std::make_unique<TModel>();
+  TModel& M = *P;
+  TLineReader R(Fields);
+  R.Int(M.UID);
+  R.Int(M.Kind);
+  M.Name = R.Text();
+  M.Text = R.Text();
+  R.Int(M.Domain);
+  M.ImageID = R.Text();
+  M.Portrait = R.Text();
+  M.ShortName = R.Text();
+  TColor C = 0;
+  for (int I = 0; I < 4; ++I) {
+    int32_t V = R.Int();
+    if (V < 0 || V > 255) R.Ok = false;
+    C |= static_cast<TColor>(V & 0xFF) << (8 * I);
+  }
+  M.Color = C;
+  M.NationTag = R.Text();
+  M.Sound_FactionTag = R.Text();
+  M.Attributes = R.Text();
+  for (int32_t* V : {&M.OffFire, &M.DefFire, &M.Initiative, &M.Range, &M.ROF, &M.Protection, &M.TQ,
+                     &M.Assault, &M.Police, &M.Patrol, &M.Evasion, &M.Hits, &M.MenPerHit,
+                     &M.GunsPerHit, &M.HorsesPerHit, &M.PlanesPerHit, &M.ArmouredPerHit,
+                     &M.VehiclesPerHit, &M.HitsPerShip, &M.Cohesion, &M.CohMove, &M.AtrMove,
+                     &M.DmgDone, &M.AsltDmgDone, &M.CohDone, &M.AsltCohDone, &M.TargetType,
+                     &M.Blockade, &M.HomeArea, &M.CbtSignature, &M.BaseCohLoss, &M.BaseAttrition})
+    R.Int(*V);
+  M.UsesWindGauge = R.Flag();
+  for (int32_t* V : {&M.MoveType, &M.MoveRatio, &M.DetectLand, &M.DetectSea, &M.HideValue}) R.Int(*V);
+  M.IsSupport = R.Flag();
+  R.Int(M.Weight);
+  R.Int(M.ProgRate);
+  M.SpareFlag1 = R.Flag();
+  R.Int(M.TechUpg);
+  R.Int(M.TrainUpg);
+  for (int32_t* V : {&M.SubType, &M.Family, &M.VPValue, &M.POLValue, &M.CapturePerc, &M.LeaderRank,
+                     &M.Seniority, &M.CombatDeathChance, &M.DeathChance, &M.DeathChanceInc,
+                     &M.DeathBySicknessThresold})
+    R.Int(*V);
+  M.LandLeader = R.Flag();
+  M.NavalLeader = R.Flag();
+  M.SpareFlag2 = R.Flag();
+  R.Int(M.Strategic);
+  R.Int(M.Offensive);
+  R.Int(M.Defensive);
+  M.Title = R.Text();
+  R.Int(M.GenPromotable);
+  M.CanBeGHQStack = R.Flag();
+  M.CanBeHQStack = R.Flag();
+  for (int32_t* V : {&M.SupplyUsage, &M.PowerUsage, &M.AmmoUsage, &M.SupplyStore, &M.PowerStore,
+                     &M.AmmoStore})
+    R.Int(*V);
+  M.ShareSupply = R.Flag();
+  for (int32_t* V : {&M.SupHitPen, &M.SupMovePen, &M.SupCbtPen, &M.AIRole_Raider,
+                     &M.AIRole_Skirmisher, &M.SpareValue})
+    R.Int(*V);
+  std::vector<int32_t> Ints;
+  // 94: cost list.
+  const std::string& F94 = R.Raw();
+  if (F94 != "NULL") {
+    if (!ParseIntList(F94, Ints) || Ints.size() % 2 != 0) return nullptr;
+    for (size_t I = 0; I < Ints.size(); I += 2) M.CostList.Add(Ints[I], Ints[I + 1]);
+  }
+  // 95: abilities.
+  const std::string& F95 = R.Raw();
+  if (F95 != "NULL") {
+    if (!ParseIntList(F95, Ints) || Ints.size() % 4 != 0) return nullptr;
+    for (size_t I = 0; I < Ints.size(); I += 4) {
+      auto A = std::make_unique<TAbiModel>();
+      A->UID = Ints[I];
+      A->Definition = AbiDefs ? AbiDefs->Get(A->UID) : nullptr;
+      A->Level = Ints[I + 1];
+      A->ProgRate = Ints[I + 2];
+      A->MaxUse = Ints[I + 3];
+      M.Abilities.Add(std::move(A));
+    }
+  }
+  // 96: range bands.
+  if (!ParseIntList(R.Raw(), Ints) || Ints.size() != RangeBandCount) return nullptr;
+  for (size_t I = 0; I < Ints.size(); ++I) M.RangeBandValues[I / 8][I % 8] = Ints[I];
+  // 97: custom names.
+  const std::string& F97 = R.Raw();
+  if (F97 != "NULL") {
+    std::vector<std::string> Parts;
+    if (!SplitClosed(F97, '|', Parts) || Parts.size() % 2 != 0) return nullptr;
+    for (size_t I = 0; I < Parts.size(); I += 2) {
+      int32_t Key;
+      std::string Name;
+      if (!ParseInt(Parts[I], Key) || !DecodeCacheText(Parts[I + 1], Name)) return nullptr;
+      M.CustomNames.Add(Key, Name);
+    }
+  }
+  M.Generation = R.Text();
+  M.TechUpgCost = R.Text();
+  R.Int(M.TechLevel);
+  if (!ParseIntList(R.Raw(), Ints) || Ints.size() != M.Cost.Items.size()) return nullptr;
+  for (size_t I = 0; I < Ints.size(); ++I) M.Cost.Items[I] = Ints[I];
+  if (!R.Ok) return nullptr;
+  return P;
+}
+
+std::string HeaderLine(const std::string& Fingerprint, int32_t Count) {
+  return std::string(CacheMagic) + "|" + std::to_string(CacheVersion) + "|" + Fingerprint + "|" +
+         std::to_string(Count) + "|";
+}
+
+std::string TrailerLine(int32_t Count) {
+  return std::string(CacheTrailer) + "|" + std::to_string(Count) + "|";
+}
+
+}  // namespace
+
+// ---- Text codec -------------------------------------------------------------------------------
+
+std::string EncodeCacheText(const std::string& S) {
+  if (S.empty()) return "NULL";
+  if (S == "NULL") return "%4EULL";
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string Out;
+  Out.reserve(S.size());
+  for (unsigned char C : S) {
+    if (C == '%' || C == '&' || C == '|' || C < 0x20 || C == 0x7F) {
+      Out += '%';
+      Out += Hex[C >> 4];
+      Out += Hex[C & 0x0F];
+    } else {
+      Out += static_cast<char>(C);
+    }
+  }
+  return Out;
+}
+
+bool DecodeCacheText(const std::string& S, std::string& Out) {
+  Out.clear();
+  if (S == "NULL") return true;
+  auto HexVal = [](char C) -> int {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    return -1;
+  };
+  Out.reserve(S.size());
+  for (size_t I = 0; I < S.size(); ++I) {
+    char C = S[I];
+    if (C == '&' || C == '|') return false;
+    if (C != '%') {
+      Out += C;
+      continue;
+    }
+    if (I + 2 >= S.size()) return false;
+    int Hi = HexVal(S[I + 1]);
+    int Lo = HexVal(S[I + 2]);
+    if (Hi < 0 || Lo < 0) return false;
+    Out += static_cast<char>(Hi * 16 + Lo);
+    I += 2;
+  }
+  // An empty result can only come from "NULL".
+  return !S.empty();
+}
+
+// ---- TModels members --------------------------------------------------------------------------
+
+void TModels::WriteCache(TStringList& Lines, const std::string& Fingerprint) const {
+  Lines.Clear();
+  Lines.Add(HeaderLine(Fingerprint, Count()));
+  for (const auto& M : *this) Lines.Add(ModelLine(*M));
+  Lines.Add(TrailerLine(Count()));
+}
+
+bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint) {
+  // Header: magic, version, fingerprint, count.
+  if (Lines.Count() < 2) {
+    Log({Loc, "The model cache is empty or truncated"}, sevWarning, true, false, 0);
+    return false;
+  }
+  std::vector<std::string> H;
+  int32_t Version = 0;
+  int32_t N = -1;
+  if (!SplitClosed(Lines.Strings(0), '|', H) || H.size() != 4 || H[0] != CacheMagic ||
+      !ParseInt(H[1], Version) || !ParseInt(H[3], N) || N < 0) {
+    Log({Loc, "The model cache has no valid header, it was not written by this version"},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  if (Version != CacheVersion) {
+    Log({Loc, "The model cache has format version", Version, "instead of", CacheVersion},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  if (H[2] != Fingerprint) {
+    Log({Loc, "The model cache was written from other model files"}, sevWarning, true, false, 0);
+    return false;
+  }
+  // Model lines, then the trailer; empty lines are skipped.
+  TObjectList<TModel> Read;
+  Read.SetCapacity(N);
+  std::vector<std::string> Fields;
+  bool Trailer = false;
+  for (int32_t I = 1; I < Lines.Count(); ++I) {
+    const std::string& L = Lines.Strings(I);
+    if (L.empty()) continue;
+    if (Trailer) {
+      Log({Loc, "The model cache holds lines after its end, line", I + 1}, sevWarning, true, false,
+          0);
+      return false;
+    }
+    if (L == TrailerLine(N)) {
+      Trailer = true;
+      continue;
+    }
+    std::unique_ptr<TModel> M = ParseModelLine(L, Fields);
+    if (!M) {
+      Log({Loc, "The model cache is damaged at line", I + 1}, sevWarning, true, false, 0);
+      return false;
+    }
+    Read.Add(std::move(M));
+  }
+  if (!Trailer || Read.Count() != N) {
+    Log({Loc, "The model cache is truncated: models read", Read.Count(), "expected", N}, sevWarning,
+        true, false, 0);
+    return false;
+  }
+  Clear();
+  SetCapacity(N);
+  while (Read.Count() > 0) Add(Read.Extract(0));
+  CheckUIDs = false;
+  return true;
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+std::string ModelCacheFileName(const std::string& Folder) { return Folder + "\\Models.Cached"; }
+
+std::string ModelCacheFingerprint(const std::string& Folder) {
+  THash H;
+  H.Int(CacheVersion);
+  H.Int(Language);
+  std::vector<std::string> Files = FindDefFiles(Folder, "mdl", true);
+  H.Int(static_cast<int64_t>(Files.size()));
+  std::string Bytes;
+  for (const std::string& F : Files) {
+    // The path below the folder, so that a moved module keeps its cache.
+    H.Bytes(F.compare(0, Folder.size(), Folder) == 0 ? F.substr(Folder.size()) : F);
+    if (!Plat::ReadFile(F, Bytes)) Bytes = "\x01unreadable";
+    H.Bytes(Bytes);
+  }
+  // The aliases that the model files may use.
+  int32_t NAlias = TFileParser::AliasCount();
+  H.Int(NAlias);
+  if (!AliasesFolder.empty()) {
+    std::vector<std::string> AliasFiles = FindDefFiles(AliasesFolder, "ini", false);
+    for (const std::string& F : AliasFiles) {
+      H.Bytes(F.compare(0, AliasesFolder.size(), AliasesFolder) == 0 ? F.substr(AliasesFolder.size())
+                                                                      : F);
+      if (!Plat::ReadFile(F, Bytes)) Bytes = "\x01unreadable";
+      H.Bytes(Bytes);
+    }
+  }
+  // The ability values that a model's abilities default to.
+  if (AbiDefs) {
+    H.Int(AbiDefs->Count());
+    for (const auto& D : *AbiDefs) {
+      H.Int(D->UID);
+      H.Int(D->Level);
+      H.Int(D->ProgRate);
+      H.Int(D->MaxUse);
+    }
+  } else {
+    H.Int(-1);
+  }
+  char Buf[40];
+  std::snprintf(Buf, sizeof Buf, "%zu-%016llx", Files.size(),
+                static_cast<unsigned long long>(H.H));
+  return Buf;
+}
+
+bool LoadModelCache(TModels& Models, const std::string& Folder) {
+  std::string File = ModelCacheFileName(Folder);
+  TStringList Lines;
+  if (!Lines.LoadFromFile(File)) {
+    Log({Loc, "The model cache cannot be read:", File}, sevWarning, true, false, 0);
+    return false;
+  }
+  if (!Models.ReadCache(Lines, ModelCacheFingerprint(Folder))) {
+    Log({Loc, "The model files are read instead of the cache", File}, sevWarning, true, false, 0);
+    return false;
+  }
+  return true;
+}
+
+bool SaveModelCache(const TModels& Models, const std::string& Folder) {
+  std::string File = ModelCacheFileName(Folder);
+  TStringList Lines;
+  Models.WriteCache(Lines, ModelCacheFingerprint(Folder));
+  if (!Lines.SaveToFile(File)) {
+    Log({"TModels.WriteCache", "The model cache cannot be written:", File}, sevWarning, true, false,
+        0);
+    return false;
+  }
+  return true;
+}
