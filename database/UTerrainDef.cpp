@@ -1,0 +1,258 @@
+#include "database/UTerrainDef.h"
+
+#include <cmath>
+
+#include "core/UFileParser.h"
+#include "core/ULocalize.h"
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "platform/UStringList.h"
+
+std::unique_ptr<TTerrainDefs> TerrainDefs;
+
+const char* const MoveTypeKeys[MoveTypeCount - 1] = {
+    "Ranger",  "LitFoot", "MedFoot", "HvyFoot",  "MedHorse", "HvyHorse",
+    "Wheeled", "Ocean",   "Shallow", "AllWater", "Coastal",  "LitHorse"};
+
+namespace {
+
+const char* const Loc = "TTerrainDefs.Create";
+
+bool ValidWeather(int32_t W) { return W >= 0 && W < WeatherCount; }
+// Accessors of a weather the callers never pass outside 0 .. 4 read weather 0 then, rather
+// than memory beside the tables.
+int32_t SafeWeather(int32_t W) { return ValidWeather(W) ? W : 0; }
+
+// The sub-type of the modifier accessors: reported while "FullDebug" is on when outside
+// 0 .. 6, then clamped.
+int32_t CheckSubType(int32_t SubType, const char* Location) {
+  if (SubType < 0 || SubType >= SubTypeCount) {
+    if (FullDebug) Log({Location, "Erroneous ModelSubType:", SubType}, sevError, true, false, 0);
+    SubType = SubType < 0 ? 0 : SubTypeCount - 1;
+  }
+  return SubType;
+}
+
+int32_t ApplyTimes(int32_t V, int32_t Times) {
+  if (Times <= 1) return V;
+  double R = V;
+  for (int32_t I = 1; I < Times; ++I) R = V * R / 100.0;
+  // Halves to the even neighbour (the default rounding mode).
+  return static_cast<int32_t>(std::nearbyint(R));
+}
+
+// An integer value of a loaded list: the key's text (DefaultText when absent) by the
+// tolerant conversion with Default.
+int32_t ListInt(TStringList& L, const std::string& Key, const std::string& DefaultText,
+                int32_t Default) {
+  int32_t V = Default;
+  TryStrToInt(TFileParser::GetValueFromList(L, Key, DefaultText), V, Default);
+  return V;
+}
+
+void ReadSection(TTerrainDef& T, int32_t W, TStringList& S) {
+  for (int32_t Slot = 0; Slot < MoveTypeCount - 1; ++Slot)
+    T.MoveCost[W][Slot] = ListInt(S, MoveTypeKeys[Slot], "3000", MinInt);
+  // -999 in a file marks a move type that cannot enter, like a missing key.
+  for (int32_t Slot = 0; Slot < MoveTypeCount; ++Slot)
+    if (T.MoveCost[W][Slot] == -999) T.MoveCost[W][Slot] = ImpassableCost;
+  for (int32_t I = 0; I < SubTypeCount; ++I) {
+    std::string N = std::to_string(I);
+    T.ATKFire[W][I] = ListInt(S, "ATKFire" + N, "100", 100);
+    T.DefFire[W][I] = ListInt(S, "DefFire" + N, "100", 100);
+    T.ATKProt[W][I] = ListInt(S, "ATKProt" + N, "0", 0);
+    T.DEFProt[W][I] = ListInt(S, "DEFProt" + N, "0", 0);
+    T.ATKTQ[W][I] = ListInt(S, "ATKTQ" + N, "0", 0);
+    T.DEFTQ[W][I] = ListInt(S, "DEFTQ" + N, "0", 0);
+  }
+  T.HideBonus[W] = ListInt(S, "HideBonus", "0", 0);
+  T.RangeMod[W] = ListInt(S, "RangeMod", "0", 0);
+  T.MaxRange[W] = ListInt(S, "MaxRange", "99", 99);
+  T.Supply[W] = ListInt(S, "Supply", "3", 3);
+  T.Harshness[W] = ListInt(S, "Harshness", "0", 0);
+  T.FatigueLevel[W] =
+      ListInt(S, "FatigueLevel", std::to_string(T.Harshness[W]), T.Harshness[W]);
+  T.ExtraSupply[W] = ListInt(S, "ExtraSupply", "0", 0);
+  T.Combat_Units_Quota[W] = ListInt(S, "Combat_Units_Quota", "230", 230);
+  T.Support_Units_Quota[W] = ListInt(S, "Support_Units_Quota", "120", 120);
+  T.Combat_Units_OffCost[W] = ListInt(S, "Combat_Units_OffCost", "100", 100);
+  T.Support_Units_OffCost[W] = ListInt(S, "Support_Units_OffCost", "100", 100);
+  T.ImageName[W] = TFileParser::GetValueFromList(S, "ImageName", "");
+  T.WeatherName[W] = TFileParser::GetValueFromList(S, "WeatherName", "");
+}
+
+// Reads one terrain file; nil when it yields no terrain.
+std::unique_ptr<TTerrainDef> LoadTerrain(const std::string& File) {
+  TStringList L;
+  if (!L.LoadFromFile(File))
+    Log({"TFileParser.PreLoad", "Error on loading file: ", File}, sevError, true, false, 0);
+  TFileParser::ExpandAliases(L, TFileParser::AliasIndicator);
+  auto T = std::make_unique<TTerrainDef>();
+  T->Name = TFileParser::GetValueFromList(L, "Name", "");
+  T->Text = TFileParser::GetValueFromList(L, "Text", "");
+  int32_t UID = MinInt;
+  if (!TryStrToInt(TFileParser::GetValueFromList(L, "UID", ""), UID, MinInt)) {
+    Log({Loc, "Terrain UID is not a numeric in file", File}, sevCritical, true, false, 0);
+    return nullptr;
+  }
+  T->UID = UID;
+  T->Kind = ListInt(L, "Kind", "0", 0);
+  T->IsCrossing = TFileParser::GetValueFromList(L, "IsCrossing", "0") == "1";
+  T->IsBeach = TFileParser::GetValueFromList(L, "IsBeach", "0") == "1";
+  T->IsFort = TFileParser::GetValueFromList(L, "IsFort", "0") == "1";
+  T->FIsOpenTerrain = TFileParser::GetValueFromList(L, "IsOpenTerrain", "0") == "1";
+  T->FIsWildTerrain = TFileParser::GetValueFromList(L, "IsWildTerrain", "0") == "1";
+  T->WeatherCategory = TFileParser::GetValueFromList(L, "WeatherCategory", "");
+  T->WeatherHierarchy =
+      StrToIntSafe(TFileParser::GetValueFromList(L, "WeatherHierarchy", "0"), true, 0);
+  TStringList S;
+  for (int32_t W = 0; W < WeatherCount; ++W) {
+    TFileParser::ReadRecord(L, WeatherOpenTags[W], WeatherCloseTags[W], 0, &S, false);
+    if (S.Count() <= 2) {
+      Log({Loc, "Missing weather", W, File, S.Count()}, sevError, true, false, 0);
+      continue;
+    }
+    ReadSection(*T, W, S);
+  }
+  return T;
+}
+
+}  // namespace
+
+TTerrainDef::TTerrainDef() {
+  UID = -1;
+  Name = "InvalidString";
+}
+
+int32_t TTerrainDef::GetDayCost(int32_t Weather, int32_t MoveType) const {
+  if (Weather == -1) return ImpassableCost;
+  if (MoveType < 0 || MoveType >= MoveTypeCount) {
+    Log({"TTerrainDef.GetDayCost", "Erroneous MoveType:", MoveType}, sevCritical, true, false, 0);
+    return ImpassableCost;
+  }
+  if (!ValidWeather(Weather)) return ImpassableCost;
+  int32_t C = MoveCost[Weather][MoveType];
+  return C < 1 ? 1 : C;
+}
+
+int32_t TTerrainDef::GetATKFire(int32_t Weather, int32_t SubType, int32_t Times) const {
+  SubType = CheckSubType(SubType, "TTerrainDef.GetATKFire");
+  return ApplyTimes(ATKFire[SafeWeather(Weather)][SubType], Times);
+}
+int32_t TTerrainDef::GetDEFFire(int32_t Weather, int32_t SubType, int32_t Times) const {
+  SubType = CheckSubType(SubType, "TTerrainDef.GetDEFFire");
+  return ApplyTimes(DefFire[SafeWeather(Weather)][SubType], Times);
+}
+int32_t TTerrainDef::GetATKProt(int32_t Weather, int32_t SubType, int32_t Factor) const {
+  SubType = CheckSubType(SubType, "TTerrainDef.GetATKProt");
+  return Factor * ATKProt[SafeWeather(Weather)][SubType];
+}
+int32_t TTerrainDef::GetDEFProt(int32_t Weather, int32_t SubType, int32_t Factor) const {
+  SubType = CheckSubType(SubType, "TTerrainDef.GetDEFProt");
+  return Factor * DEFProt[SafeWeather(Weather)][SubType];
+}
+int32_t TTerrainDef::GetATKTQ(int32_t Weather, int32_t SubType, int32_t Factor) const {
+  SubType = CheckSubType(SubType, "TTerrainDef.GetATKTQ");
+  return Factor * ATKTQ[SafeWeather(Weather)][SubType];
+}
+int32_t TTerrainDef::GetDEFTQ(int32_t Weather, int32_t SubType, int32_t Factor) const {
+  SubType = CheckSubType(SubType, "TTerrainDef.GetDEFTQ");
+  return Factor * DEFTQ[SafeWeather(Weather)][SubType];
+}
+int32_t TTerrainDef::GetHideBonus(int32_t W) const { return HideBonus[SafeWeather(W)]; }
+int32_t TTerrainDef::GetRangeMod(int32_t W) const { return RangeMod[SafeWeather(W)]; }
+int32_t TTerrainDef::GetMaxRange(int32_t W) const { return MaxRange[SafeWeather(W)]; }
+int32_t TTerrainDef::GetSupply(int32_t W) const { return Supply[SafeWeather(W)]; }
+int32_t TTerrainDef::GetHarshness(int32_t W) const { return Harshness[SafeWeather(W)]; }
+int32_t TTerrainDef::GetFatigueLevel(int32_t W) const { return FatigueLevel[SafeWeather(W)]; }
+int32_t TTerrainDef::GetCombatUnitsQuota(int32_t W) const {
+  return Combat_Units_Quota[SafeWeather(W)];
+}
+int32_t TTerrainDef::GetSupportUnitsQuota(int32_t W) const {
+  return Support_Units_Quota[SafeWeather(W)];
+}
+int32_t TTerrainDef::GetCombatUnitsOffCost(int32_t W) const {
+  return Combat_Units_OffCost[SafeWeather(W)];
+}
+int32_t TTerrainDef::GetSupportUnitsOffCost(int32_t W) const {
+  return Support_Units_OffCost[SafeWeather(W)];
+}
+std::string TTerrainDef::GetImageName(int32_t W) const { return ImageName[SafeWeather(W)]; }
+std::string TTerrainDef::GetWeatherName(int32_t W) const { return WeatherName[SafeWeather(W)]; }
+
+std::string TTerrainDef::GetWeatherCategory() const {
+  if (weaAdvancedTerrains) return WeatherCategory;
+  switch (UID) {
+    case 1: return "NoFreezeOcean";
+    case 2: return "FreezeOcean";
+    case 3: return "FreezeShallow";
+    case 4: return "NoFreezeShallow";
+    case 8: return "Wilderness";
+    case 9: return "Mountain";
+    case 11: case 30: return "Alpine";
+    case 12: return "Marsh";
+    case 13: return "CoastalWaters";
+    case 14: return "Hills";
+    case 15: return "Wooded Hills";
+    case 16: return "Swamp";
+    case 32: return "Moors";
+    default: return "Other";
+  }
+}
+
+TTerrainDefs::TTerrainDefs(const std::string& Folder) {
+  std::vector<std::string> Files = FindDefFiles(Folder, "ter", true);
+  int32_t Loaded = 0;
+  std::string Current;
+  try {
+    for (const std::string& F : Files) {
+      Current = F;
+      std::unique_ptr<TTerrainDef> T = LoadTerrain(F);
+      if (!T) continue;
+      Add(std::move(T));
+      ++Loaded;
+    }
+  } catch (const std::exception& E) {
+    ReportDefException(Loc, E.what(), Current, 0);
+  }
+  SortByUID();
+  TerrainCount = Count();
+  for (int32_t I = 0; I < Count(); ++I) {
+    TTerrainDef* T = TObjectList<TTerrainDef>::Get(I);
+    if (T->IsBeach) BeachTerrain = T;
+    if (T->IsFort) FortTerrain = T;
+  }
+  CityTerrain = Get(23);
+  if (!BeachTerrain)
+    Log({"TTerrainDefs.Create: You must define one terrain as the beach battleground."},
+        sevCritical, true, false, 0);
+  if (!FortTerrain)
+    Log({"TTerrainDefs.Create: You must define one terrain as the fort battleground."},
+        sevCritical, true, false, 0);
+  if (!CityTerrain)
+    Log({"TTerrainDefs.Create: You must define one terrain as the city battleground."},
+        sevCritical, true, false, 0);
+  ReportDefSummary("TTerrainDefs.Create ", Loaded, " Terrains definitions loaded, out of ",
+                   static_cast<int32_t>(Files.size()), " terrains files.");
+}
+
+TTerrainDef* TTerrainDefs::Get(int32_t UID) const {
+  if (UID > Count() - 1) {
+    Log({"TTerrainDefs.Get", "Terrain UID", UID, "too high"}, sevCritical, true, false, 0);
+    return nullptr;
+  }
+  if (UID < 0) {
+    Log({"TTerrainDefs.Get", "Terrain UID", UID, "too low"}, sevCritical, true, false, 0);
+    return nullptr;
+  }
+  return TObjectList<TTerrainDef>::Get(UID);
+}
+
+std::string TTerrainDefs::GetWeatherName(int32_t UID, int32_t Weather) const {
+  std::string R = GetLocalString("strUnknown");
+  if (Weather != -1) {
+    TTerrainDef* T = Get(UID);
+    if (T) R = T->GetWeatherName(Weather);
+  }
+  return R;
+}
