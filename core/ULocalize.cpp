@@ -1,6 +1,8 @@
 #include "core/ULocalize.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 #include "core/UFileParser.h"

@@ -115,3 +115,31 @@ TEST(Percentages, CountSteps) {
   EXPECT_EQ(CountSteps(5, 0), 0);
   EXPECT_EQ(CountSteps(-4, 2), 0);
 }
+
+#include "core/URandomBag.h"
+#include "test_settings_util.h"
+
+class FullDebugReports : public settest::TSettingsTest {};
+
+TEST_F(FullDebugReports, OnlyWhileFullDebugIsOn) {
+  TurnsPerYear = 12;
+  DaysPerTurn = 30;
+  TRandomBag Bag;
+  FullDebug = false;
+  EXPECT_EQ(DateToTurn("1861/4/15"), 1);
+  EXPECT_EQ(DateDMYToYMD("1.4.1861"), "1.4.1861");
+  Bag.Add(3, 300, false);
+  EXPECT_TRUE(MainLog().empty());
+
+  FullDebug = true;
+  EXPECT_EQ(DateToTurn("1861/4/15"), 1);
+  Bag.Add(3, 300, false);
+  FullDebug = false;
+  EXPECT_EQ(Bag.Count(), 512);
+  std::vector<std::string> Log = MainLog();
+  ASSERT_EQ(Log.size(), 2u);
+  EXPECT_EQ(Log[0], PadText("[Error    ]  UGlobProc.DateToTurn", 50, ' ') +
+                        " wrong date length (expected 10) 1861/4/15");
+  EXPECT_EQ(Log[1].rfind("[Error    ]  TRandomBag.Add: Too much occurences:", 0), 0u);
+  EXPECT_NE(Log[1].find(" 300 max allowed: 256"), std::string::npos);
+}
