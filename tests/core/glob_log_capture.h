@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/UApplication.h"
+#include "core/UGlobVar.h"
 #include "core/UProfiler.h"
 
 class TLogCapture {
@@ -18,7 +19,17 @@ public:
            ("qor_globlog_" + std::to_string(::getpid()) + "_" + std::to_string(++Serial));
     std::filesystem::remove_all(FDir);
     std::filesystem::create_directories(FDir);
-    if (LogFileName(0).empty()) InitLogFiles();
+    if (LogFileName(0).empty()) {
+      // No folder layout in a test: the start-up log files go to a temporary folder, not
+      // into the current one.
+      std::filesystem::path Base = std::filesystem::temp_directory_path() /
+                                   ("qor_globlog_base_" + std::to_string(::getpid()));
+      std::filesystem::create_directories(Base);
+      std::string Keep = ExePath;
+      ExePath = Base.string() + "/";
+      InitLogFiles();
+      ExePath = Keep;
+    }
     FOldName = LogFileName(0);
     FlushChannel(0);
     SetLogFileName(0, (FDir / "main.txt").string());
