@@ -9,6 +9,7 @@
 #include "core/ZuProcUtils.h"
 
 TAbiDefs* AbiDefs = nullptr;
+TAreaQueries* DefAreaQueries = nullptr;
 
 // ---- TAbiDef --------------------------------------------------------------------------------
 
@@ -58,8 +59,8 @@ bool TAbiDef::MatchesTargetSubType(int32_t SubType) const {
 bool TAbiDef::MatchesArea(int32_t RegionUID) const {
   int32_t A = Area();
   if (A == -1 || A == -999) return true;
-  (void)RegionUID;
-  return false;
+  // Without an area list no region lies in any area.
+  return DefAreaQueries && DefAreaQueries->RegionInList(A, RegionUID);
 }
 
 // ---- TAbiModel ------------------------------------------------------------------------------
