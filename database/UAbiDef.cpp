@@ -215,7 +215,13 @@ void TAbiDefs::SetFamily(int32_t Index, TObject* Value) {
 
 void LoadAbiDefs() {
   FreeAbiDefs();
-  AbiDefs = new TAbiDefs(AbilitiesFolder);
+  try {
+    AbiDefs = new TAbiDefs(AbilitiesFolder);
+  } catch (const std::exception& E) {
+    // The loader has no handler of its own; the start-up goes on with an empty list.
+    Log({"TAbiDefs.Create", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+    AbiDefs = new TAbiDefs();
+  }
 }
 
 void FreeAbiDefs() {
