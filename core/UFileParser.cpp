@@ -612,6 +612,7 @@ bool TFileParser::ExpandLineAliases(std::string& Line, const std::string& Indica
   const TNameList& Aliases = State().AliasList;
   bool Changed = false;
   int32_t Nested = 0;
+  const size_t MaxSize = Line.size() + static_cast<size_t>(MaxAliasGrowth);
   for (;;) {
     // The value part: after the first "=", or the whole line; trimmed.
     const size_t Eq = Line.find('=');
@@ -634,8 +635,8 @@ bool TFileParser::ExpandLineAliases(std::string& Line, const std::string& Indica
     auto It = Aliases.find(Name);
     const std::string& Replacement = It != Aliases.end() ? It->second->Value : Name;
     const bool Refers = It != Aliases.end() && Replacement.find(Indicator) != std::string::npos;
-    if (Refers && ++Nested > MaxNestedAliases) {
-      Log({"TFileParser.ExpandLineAliases", "Alias expansion stopped, the alias refers to itself:",
+    if ((Refers && ++Nested > MaxNestedAliases) || Line.size() + Replacement.size() > MaxSize) {
+      Log({"TFileParser.ExpandLineAliases", "Alias expansion stopped, aliases nested too deep at:",
            Name},
           sevError, true, false, 0);
       break;
@@ -659,6 +660,9 @@ int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Fold
   int32_t Count = 0;
   if (List.Sorted()) return 0;  // lines cannot be put in place in a sorted list
   std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
+  // Every splice starts the walk again from the top, so the same names come up again and
+  // again: each is searched (or refused) once per call; the folder does not change meanwhile.
+  std::map<std::string, std::string> Searched;
   bool Spliced = true;
   while (Spliced) {
     Spliced = false;
@@ -666,12 +670,17 @@ int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Fold
       TrimInPlace(Items[I].S);
       const std::string& L = Items[I].S;
       if (Keyword.empty() || L.find(Keyword) == std::string::npos) continue;
-      if (!IsSafeIncludeName(L)) {
-        Log({"TFileParser.ParseForIncludes", "Include outside its folder refused:", L},
-            sevWarning, true, false, 0);
-        continue;
+      auto Known = Searched.find(L);
+      if (Known == Searched.end()) {
+        std::string Result;
+        if (IsSafeIncludeName(L))
+          Result = FindFiles(Folder + "\\" + L, Recursive);
+        else
+          Log({"TFileParser.ParseForIncludes", "Include outside its folder refused:", L},
+              sevWarning, true, false, 0);
+        Known = Searched.emplace(L, std::move(Result)).first;
       }
-      const std::string Found = FindFiles(Folder + "\\" + L, Recursive);
+      const std::string Found = Known->second;
       if (Found.empty() || Found.find_first_of("\r\n") != std::string::npos) continue;
       TStringList Included;
       if (!ReadFileLines(Found, Included)) {

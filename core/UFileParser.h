@@ -23,6 +23,8 @@ public:
   // The most alias values carrying further aliases that one line may take in before its
   // expansion is stopped as self-referring.
   static constexpr int32_t MaxNestedAliases = 256;
+  // The most bytes by which expansion may lengthen one line.
+  static constexpr int32_t MaxAliasGrowth = 65536;
 
   // ---- Switches set by callers -----------------------------------------------------------
   // When true, every load reads the file again even if it is the cached one.
@@ -115,7 +117,9 @@ public:
 
   // Expands the aliases of every line of List; True when any line changed.
   static bool ExpandAliases(TStringList& List, const std::string& Indicator);
-  // Expands the aliases of the value part of one line; True when it changed.
+  // Expands the aliases of the value part of one line; True when it changed. An alias that
+  // refers back to itself stops the expansion (reported) after MaxNestedAliases aliases
+  // carrying further aliases, or once the line has grown by MaxAliasGrowth bytes.
   static bool ExpandLineAliases(std::string& Line, const std::string& Indicator);
 
   // ---- Includes --------------------------------------------------------------------------

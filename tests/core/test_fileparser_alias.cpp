@@ -178,6 +178,12 @@ TEST_F(TFileParserTest, SelfReferringAliasesStop) {
     EXPECT_NE(Line.find('$'), std::string::npos);
     EXPECT_LT(Line.size(), 2000u);
   }
+  // A long value that refers back to itself stops once the line has grown by 64 KiB.
+  TFileParser::AddAlias("Grow", std::string(30000, 'x') + "|$Grow");
+  std::string Line = "V = $Grow";
+  EXPECT_TRUE(TFileParser::ExpandLineAliases(Line, "$"));
+  EXPECT_LE(Line.size(), 9u + 65536u + 20u);
+  EXPECT_GT(Line.size(), 60000u);
   EXPECT_NE(LogText().find("TFileParser.ExpandLineAliases"), std::string::npos);
 }
 
