@@ -7,9 +7,9 @@
 #include "core/UGlobProcColors.h"
 #include "core/UGlobVar.h"
 #include "core/ZuProcUtils.h"
+#include "database/UArea.h"
 
 TAbiDefs* AbiDefs = nullptr;
-TAreaQueries* DefAreaQueries = nullptr;
 
 // ---- TAbiDef --------------------------------------------------------------------------------
 
@@ -60,7 +60,7 @@ bool TAbiDef::MatchesArea(int32_t RegionUID) const {
   int32_t A = Area();
   if (A == -1 || A == -999) return true;
   // Without an area list no region lies in any area.
-  return DefAreaQueries && DefAreaQueries->RegionInList(A, RegionUID);
+  return Areas && Areas->RegionInList(A, RegionUID);
 }
 
 // ---- TAbiModel ------------------------------------------------------------------------------

@@ -114,18 +114,6 @@ private:
   std::array<TObject*, AbiFamilyCount> FFamilies{};
 };
 
-// What the ability and unit definitions ask of the map's area list: set by the area loader
-// once the areas exist, nil before (the definitions then treat the list as missing).
-class TAreaQueries {
-public:
-  virtual ~TAreaQueries() = default;
-  virtual int32_t AreaCount() const = 0;
-  // True when the region belongs to the area (an area outside the list is reported there).
-  virtual bool RegionInList(int32_t AreaUID, int32_t RegionUID) const = 0;
-};
-
-extern TAreaQueries* DefAreaQueries;
-
 // The one ability list of the program; nil until loaded.
 extern TAbiDefs* AbiDefs;
 

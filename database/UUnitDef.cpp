@@ -14,6 +14,7 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UArea.h"
 #include "database/UModel.h"
 
 TListUnitDefs* ListUnitDefs = nullptr;
@@ -252,8 +253,8 @@ void StripIfNeeded(std::string& S) {
 
 // The number of areas of the map; throws when the area list does not exist.
 int32_t AreaCount() {
-  if (!DefAreaQueries) throw std::runtime_error("the area list does not exist");
-  return DefAreaQueries->AreaCount();
+  if (!Areas) throw std::runtime_error("the area list does not exist");
+  return Areas->Count();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "test_models_fixture.h"
 
 #include "core/UGlobVar.h"
+#include "database/UArea.h"
 #include "core/ZuProcUtils.h"
 
 namespace {
@@ -146,6 +147,27 @@ TEST_F(AbilitiesTest, MatchTests) {
   EXPECT_EQ(D.GetParam(40), 131);
   EXPECT_EQ(D.GetParam(-3), 100);
   EXPECT_EQ(D.GetParam(30), D.Effectivity());
+}
+
+TEST_F(AbilitiesTest, AreaMatch) {
+  auto Saved = std::move(Areas);
+  TAbiDef D;
+  D.Params[AbiParamArea] = 1;
+  EXPECT_FALSE(D.MatchesArea(10));  // no area list: no region lies in the area
+  Areas = std::make_unique<TAreas>();
+  for (int32_t I = 0; I < 2; ++I) {
+    auto A = std::make_unique<TArea>();
+    A->UID = I;
+    if (I == 1) A->AddInt(10);
+    Areas->Add(std::move(A));
+  }
+  EXPECT_TRUE(D.MatchesArea(10));
+  EXPECT_FALSE(D.MatchesArea(11));
+  D.Params[AbiParamArea] = -999;
+  EXPECT_TRUE(D.MatchesArea(11));
+  D.Params[AbiParamArea] = -1;
+  EXPECT_TRUE(D.MatchesArea(11));
+  Areas = std::move(Saved);
 }
 
 TEST_F(AbilitiesTest, FamilyTable) {

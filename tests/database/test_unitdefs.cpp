@@ -6,32 +6,29 @@
 
 #include "core/UGlobProcColors.h"
 #include "core/ZuProcUtils.h"
+#include "database/UArea.h"
 
 namespace {
 
 using modeltest::ModelsFixture;
 namespace fs = std::filesystem;
 
-class FixedAreas : public TAreaQueries {
-public:
-  explicit FixedAreas(int32_t N) : Count(N) {}
-  int32_t AreaCount() const override { return Count; }
-  bool RegionInList(int32_t AreaUID, int32_t RegionUID) const override {
-    return AreaUID == 1 && RegionUID == 10;
-  }
-  int32_t Count;
-};
-
 class UnitDefsTest : public ModelsFixture {
 protected:
   void SetUp() override {
     ModelsFixture::SetUp();
     sysCachedModels = false;
-    OldAreas = DefAreaQueries;
-    DefAreaQueries = &Areas;
+    // A map of six areas.
+    OldAreas = std::move(Areas);
+    Areas = std::make_unique<TAreas>();
+    for (int32_t I = 0; I < 6; ++I) {
+      auto A = std::make_unique<TArea>();
+      A->UID = I;
+      Areas->Add(std::move(A));
+    }
   }
   void TearDown() override {
-    DefAreaQueries = OldAreas;
+    Areas = std::move(OldAreas);
     ModelsFixture::TearDown();
   }
   // A model list built in memory: UID i at position i.
@@ -54,8 +51,7 @@ protected:
     ListUnitDefs = new TListUnitDefs(Folder("Uni"));
     return *ListUnitDefs;
   }
-  FixedAreas Areas{6};
-  TAreaQueries* OldAreas = nullptr;
+  std::unique_ptr<TAreas> OldAreas;
 };
 
 TEST_F(UnitDefsTest, SampleOrdersOfBattle) {
@@ -189,7 +185,7 @@ TEST_F(UnitDefsTest, BadUIDSkipsTheFileAndBreaksTheSequence) {
 }
 
 TEST_F(UnitDefsTest, WithoutAreaListTheProgramStopsAtOnce) {
-  DefAreaQueries = nullptr;
+  Areas.reset();
   Uni("a", "UID = 0\nName = A\n");
   TListUnitDefs& L = Load();
   EXPECT_EQ(HaltCode, 1);
