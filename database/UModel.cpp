@@ -61,9 +61,7 @@ static int32_t AssetMerchandiseOfSlot(int32_t Slot) {
   return -1;
 }
 
-// The cost as merchandise pairs (merchandise UID, amount): each converted slot of the asset
-// vector goes to the merchandise that carries its asset; slots without one are left out.
-static void FillCostList(const TAssetVector& Cost, TDoubleList& List) {
+void ModelCostToMerchList(const TAssetVector& Cost, TDoubleList& List) {
   List.Clear();
   for (int32_t Slot = 0; Slot < AssetCount; ++Slot) {
     if ((Slot >= astSupply && Slot <= astPower) || Slot >= astPHAsset1) continue;
@@ -84,7 +82,7 @@ void TModel::Validate() {
   };
   FamilyClassification(Family, Kind, Domain, SubType);
   if (Kind == 2 && HitsPerShip == 0) HitsPerShip = Hits;
-  FillCostList(Cost, CostList);
+  ModelCostToMerchList(Cost, CostList);
   if (LeaderRank == 0 && Seniority > 0) {
     Report({"has some values pertaining to a leader, but the leader rank is 0 (Value corrected)"},
            sevError);

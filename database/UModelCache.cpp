@@ -491,6 +491,12 @@ std::string ModelCacheFingerprint(const std::string& Folder) {
   } else {
     H.Int(-1);
   }
+  // The merchandises that the cost lists name.
+  TAssetVector Ones;
+  Ones.Items.fill(1);
+  TDoubleList Binding;
+  ModelCostToMerchList(Ones, Binding);
+  H.Bytes(Binding.Serialize());
   char Buf[40];
   std::snprintf(Buf, sizeof Buf, "%zu-%016llx", Files.size(),
                 static_cast<unsigned long long>(H.H));

@@ -41,7 +41,9 @@ TEST_F(AbilitiesTest, SampleModuleLoadsInSequence) {
   EXPECT_EQ(L.Get(10)->Kind, 2);
   EXPECT_EQ(L.Get(10)->Appliance, abaGroup);  // kind 2 acts on the whole stack
   EXPECT_EQ(L.Get(5)->Params[7], -1);         // kind 0 without Param7/Param8
-  EXPECT_EQ(L.Get(1)->ListParams[0].Count(), 3);
+  EXPECT_EQ(L.Get(1)->ListParams[0].Count(), 4);
+  EXPECT_TRUE(L.Get(1)->MatchesTerrain(5));  // the forest
+  EXPECT_FALSE(L.Get(1)->MatchesTerrain(0));
   EXPECT_EQ(L.Get(16)->Area(), -1);
   EXPECT_EQ(L.Get(2)->Area(), -999);
 }
