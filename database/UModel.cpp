@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "core/UApplication.h"
 #include "core/UFileParser.h"
-#include "core/UGlobProc.h"
-#include "core/UGlobProcCalendar.h"
 #include "core/UGlobProcColors.h"
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
