@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <utility>
@@ -98,10 +99,15 @@ private:
   std::string FText;
 };
 
-bool WriteWhole(const std::string& Path, const std::string& Bytes, std::string& Error) {
-  if (Plat::FileExists(Path)) Plat::DeleteFile(Path);
-  if (!Plat::AppendFile(Path, Bytes)) {
-    Error = "cannot write " + Path;
+// Writes a whole file under a folder. The folder is resolved once and the file created by
+// its exact name: resolving every new name on its own lists the growing folder each time,
+// which makes a world of thousands of regions quadratic to write.
+bool WriteWhole(const std::string& Folder, const std::string& Name, const std::string& Bytes,
+                std::string& Error) {
+  std::ofstream Out(Plat::Resolve(Folder) / Name, std::ios::binary | std::ios::trunc);
+  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  if (!Out) {
+    Error = "cannot write " + Folder + "\\" + Name;
     return false;
   }
   return true;
@@ -655,7 +661,7 @@ bool GenerateWorld(const std::string& ModuleFolder, const TWorldGenParams& P, st
                              ? P.Names[static_cast<size_t>(Cell.UID)]
                              : MadeName(P.Seed, Cell.UID);
       std::string Text = RegionFile(W, R, C, Name, Jumps, Trans, P, Sample);
-      if (!WriteWhole(RegionsFolder + "\\" + std::to_string(Cell.UID) + Name + ".rgn", Text, Error))
+      if (!WriteWhole(RegionsFolder, std::to_string(Cell.UID) + Name + ".rgn", Text, Error))
         return false;
     }
 
@@ -677,7 +683,7 @@ bool GenerateWorld(const std::string& ModuleFolder, const TWorldGenParams& P, st
   M.Line("{Qor_Lanes}").Line("0").Line("Western Route").Line(LanePoints(Outer)).Line("{/Qor_Lanes}");
   M.Line("");
   M.Line("{Qor_Lanes}").Line("1").Line("Strait Run").Line(LanePoints(Down)).Line("{/Qor_Lanes}");
-  if (!WriteWhole(GameData + "\\Map.ini", M.Str(), Error)) return false;
+  if (!WriteWhole(GameData, "Map.ini", M.Str(), Error)) return false;
 
   if (P.WriteTerrains) {
     std::string Folder = GameData + "\\Terrains";
@@ -687,7 +693,7 @@ bool GenerateWorld(const std::string& ModuleFolder, const TWorldGenParams& P, st
       N.erase(std::remove(N.begin(), N.end(), ' '), N.end());
       char Buf[16];
       std::snprintf(Buf, sizeof Buf, "%02d", T.UID);
-      if (!WriteWhole(Folder + "\\" + Buf + N + ".ter", TerrainFile(T), Error)) return false;
+      if (!WriteWhole(Folder, Buf + N + ".ter", TerrainFile(T), Error)) return false;
     }
   }
   if (P.WriteDoodads) {
@@ -701,9 +707,9 @@ bool GenerateWorld(const std::string& ModuleFolder, const TWorldGenParams& P, st
       if (D.AltImage) F.Key("AltImageID", D.AltImage);
       std::string N = D.Name;
       N.erase(std::remove(N.begin(), N.end(), ' '), N.end());
-      if (!WriteWhole(Folder + "\\" + N + ".dod", F.Str(), Error)) return false;
-      if (!WriteWhole(Art + "\\" + D.Image, DoodadArt(D, false), Error)) return false;
-      if (D.AltImage && !WriteWhole(Art + "\\" + D.AltImage, DoodadArt(D, true), Error))
+      if (!WriteWhole(Folder, N + ".dod", F.Str(), Error)) return false;
+      if (!WriteWhole(Art, D.Image, DoodadArt(D, false), Error)) return false;
+      if (D.AltImage && !WriteWhole(Art, D.AltImage, DoodadArt(D, true), Error))
         return false;
     }
   }
