@@ -467,11 +467,8 @@ std::string RegionFile(TWorld& W, int32_t R, int32_t C, const std::string& Name,
   char Buf[64];
   std::snprintf(Buf, sizeof Buf, "Rgn%05d.png", UID);
   F.Key("Bitmap", Buf);
-  // Water keeps its look in winter: its file names no winter image.
-  if (!IsWater(Cell.Code)) {
-    std::snprintf(Buf, sizeof Buf, "Rgn%05d_W.png", UID);
-    F.Key("WinterBmp", Buf);
-  }
+  std::snprintf(Buf, sizeof Buf, "Rgn%05d_W.png", UID);
+  F.Key("WinterBmp", Buf);
   F.Key("TerrainType", TerrainOfCode(Cell.Code));
   F.Key("SprFacing", static_cast<int64_t>(Hash(P.Seed, UID, 9) % 8));
   bool StraitSea = IsWater(Cell.Code) && C == W.Cols / 2 && R == W.Rows / 2;

@@ -301,6 +301,7 @@ TEST_F(MapTest, RegionAtPointOnTheEdgeRule) {
   Square("0.rgn", 0, 0, 0, 10, 10);
   Square("1.rgn", 1, 10, 0, 20, 10);
   Rgn("2.rgn", 2, {{"Poly0", "0|0|0"}, {"Poly1", "50|50|0"}, {"PolyMaxX", "50"}, {"PolyMaxY", "50"}});
+  Rgn("3.rgn", 3, {{"PolyMaxX", "90"}, {"PolyMaxY", "90"}});  // a box without outline
   Write("Map.ini", "");
   auto M = Load();
   struct TCase {
@@ -314,6 +315,7 @@ TEST_F(MapTest, RegionAtPointOnTheEdgeRule) {
       {20, 5, -1},  // right edge of 1: outside
       {5, 10, -1},  // bottom edges: outside
       {25, 25, -1}, // only the two-point outline's box: never hit
+      {60, 60, -1}, // only the box of the region without outline
       {-1, 5, -1},
   };
   for (const TCase& C : Cases) EXPECT_EQ(M->RegionAtPoint(C.X, C.Y), C.Expect) << C.X << "," << C.Y;

@@ -56,6 +56,9 @@ TEST_F(SampleMapTest, HostPassLoadsCleanly) {
   EXPECT_EQ(CountLines({"[Critical ]"}), 0) << AllLog();
   EXPECT_EQ(CountLines({"[Error    ]"}), 0) << AllLog();
   EXPECT_EQ(CountLines({"[Warning  ]"}), 0) << AllLog();
+  // Nothing but the two summaries: no corrected value in the sample's files.
+  EXPECT_EQ(CountLines({"TListRegionDefs.Create"}), 1) << AllLog();
+  EXPECT_EQ(CountLines({"TTerrainDefs.Create"}), 1) << AllLog();
   ASSERT_TRUE(RegionDefs);
   EXPECT_TRUE(RegionDefs->CheckSequence());
   EXPECT_EQ(RegionDefs->SeaLanes.Count(), 2);
