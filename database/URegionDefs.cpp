@@ -1,0 +1,357 @@
+#include "database/URegionDefs.h"
+
+#include <cmath>
+
+#include "core/UGlobProcColors.h"
+#include "core/UGlobVar.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "database/UArea.h"
+#include "database/UTerrainDef.h"
+#include "database/UWorldLink.h"
+
+std::string MapBackgroundImage;
+
+namespace {
+
+constexpr int32_t MoveMedFoot = 2;
+constexpr int32_t MoveOcean = 7;
+constexpr int32_t MoveAllWater = 9;
+
+void Critical(const TLogValues& V) { Log(V, sevCritical, true, false, 0); }
+
+// The region's weather this turn; fair weather while no game runs.
+int32_t CurrentWeather(int32_t Region) {
+  return WorldServices ? WorldServices->GetWeather(Region) : 0;
+}
+
+std::string LowerAscii(const std::string& S) {
+  std::string R = S;
+  for (char& C : R)
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+  return R;
+}
+
+}  // namespace
+
+TRegionDefs* GetRegionDefs() { return dynamic_cast<TRegionDefs*>(RegionDefs.get()); }
+
+void LoadRegionDefs() { RegionDefs = std::make_unique<TRegionDefs>(RegionsFolder); }
+
+TRegionDefs::TRegionDefs(const std::string& RegionsFolder) : TMap(RegionsFolder) {
+  AttachAreas(Areas.get());
+}
+
+TRegionDefs::TRegionDefs(const std::string& RegionsFolder, const std::string& MapFile)
+    : TMap(RegionsFolder, MapFile) {
+  AttachAreas(Areas.get());
+}
+
+void TRegionDefs::AttachAreas(TAreas* AreaList) {
+  if (Language == 4 || Language == 6)
+    for (auto& R : *this) R->Name = StripAccents(R->Name);
+  if (AreaList) {
+    for (auto& A : *AreaList) {
+      if (A->Hierarchy == 1 || A->Hierarchy == 0) {
+        const bool Grand = A->Hierarchy == 1;
+        for (int32_t I = 0; I < A->Count(); ++I) {
+          TRegionDef* R = Get(A->GetInt(I));
+          if (!R) continue;  // reported by Get; nothing to attach
+          int32_t& Slot = Grand ? R->GrandArea : R->MidArea;
+          if (Slot != -1)
+            Log({"TRegionDefs.Create", "Region", R->UID, R->Name, "trying to attach to area",
+                 A->Name, A->UID,
+                 Grand ? "but is already attached to the Grand Area"
+                       : "but is already attached to the Mid Area",
+                 Slot},
+                sevError, true, false, 0);
+          Slot = A->UID;
+        }
+      }
+      if (A->Kind == -1 || A->IsGrandArea()) {
+        int32_t L = 0;
+        const int32_t N = A->Count();
+        for (int32_t I = 0; I < N; ++I)
+          if (IsLand(A->GetInt(I))) ++L;
+        A->Kind = L >= N / 2.0 ? 0 : 2;
+        if (A->IsGrandArea()) A->AllWater = L == 0;
+      }
+    }
+  }
+  for (auto& R : *this) {
+    if (R->Kind == 1) continue;
+    if (R->GrandArea == -1)
+      Log({"TRegionDefs.Create", "Region", R->UID, R->Name, "is not attached to any Grand Area"},
+          sevError, true, false, 0);
+    if (R->MidArea == -1)
+      Log({"TRegionDefs.Create", "Region", R->UID, R->Name, "is not attached to any Mid Area"},
+          sevError, true, false, 0);
+  }
+}
+
+// ---- Terrain of a region ---------------------------------------------------------------------
+
+TTerrainDef* TRegionDefs::GetTerrainDef(int32_t Region) const {
+  const TRegionDef* R = Get(Region);
+  return R ? R->GetTerrainDef() : nullptr;
+}
+
+std::string TRegionDefs::GetTerrainName(int32_t Region) const {
+  const TTerrainDef* T = GetTerrainDef(Region);
+  return T ? T->Name : std::string();
+}
+
+int32_t TRegionDefs::GetHideBonus(int32_t Region, int32_t Weather) const {
+  const TTerrainDef* T = GetTerrainDef(Region);
+  return T ? T->GetHideBonus(Weather) : 0;
+}
+
+bool TRegionDefs::IsLand(int32_t Region) const {
+  const TTerrainDef* T = GetTerrainDef(Region);
+  return T && T->Kind == 0;
+}
+
+bool TRegionDefs::IsNavigable(int32_t Region, int32_t Weather) const {
+  const TTerrainDef* T = GetTerrainDef(Region);
+  return T && T->Kind != 0 && T->GetDayCost(Weather, MoveAllWater) != ImpassableCost;
+}
+
+bool TRegionDefs::IsNotNavigable(int32_t Region, int32_t Weather) const {
+  return !IsNavigable(Region, Weather);
+}
+
+bool TRegionDefs::IsOcean(int32_t Region) const {
+  const TRegionDef* R = Get(Region);
+  if (!R) return false;
+  int32_t T = R->GetTerrainType();
+  return T == 1 || T == 2;
+}
+
+bool TRegionDefs::IsRiver(int32_t Region) const {
+  const TRegionDef* R = Get(Region);
+  if (!R) return false;
+  int32_t T = R->GetTerrainType();
+  return T == 17 || T == 18;
+}
+
+// ---- Neighbours ------------------------------------------------------------------------------
+
+void TRegionDefs::GetAdjWaterRegionsList(int32_t Region, TIntList* List, bool UseOcean) const {
+  if (!List) {
+    Critical({"TRegionDefs.GetAdjWaterRegionsList", "Entry list not initialized"});
+    return;
+  }
+  List->Clear();
+  const TRegionDef* R = Get(Region);
+  if (!R) return;
+  const int32_t M = UseOcean ? MoveOcean : MoveAllWater;
+  for (const auto& L : R->Links) {
+    const int32_t T = L->RegionUID;
+    if (IsLand(T)) continue;
+    const TTerrainDef* TT = GetTerrainDef(T);
+    if (!TT) continue;
+    const int32_t W = CurrentWeather(T);
+    if (const TTerrainDef* C = GetCrossing(Region, T))
+      if (C->GetDayCost(W, M) == ImpassableCost) continue;
+    if (TT->GetDayCost(W, M) != ImpassableCost) List->AddInt(T);
+  }
+}
+
+void TRegionDefs::GetAdjLandRegionsList(int32_t Region, TIntList* List,
+                                        bool IgnoreCrossings) const {
+  if (!List) {
+    Critical({"TRegionDefs.GetAdjLandRegionsList", "Entry list not initialized"});
+    return;
+  }
+  List->Clear();
+  const TRegionDef* R = Get(Region);
+  if (!R) return;
+  for (const auto& L : R->Links) {
+    const int32_t T = L->RegionUID;
+    if (!IsLand(T)) continue;
+    if (!IgnoreCrossings)
+      if (const TTerrainDef* C = GetCrossing(Region, T))
+        if (C->GetDayCost(0, MoveMedFoot) == ImpassableCost) continue;
+    List->AddInt(T);
+  }
+}
+
+int32_t TRegionDefs::CountAdjLandRegions(int32_t Region, bool IgnoreCrossings) const {
+  TIntList L;
+  GetAdjLandRegionsList(Region, &L, IgnoreCrossings);
+  return L.Count();
+}
+
+int32_t TRegionDefs::GetAdjWaterTerrainType(int32_t Region) const {
+  TIntList L;
+  GetAdjWaterRegionsList(Region, &L, false);
+  if (L.Count() == 0) return -1;
+  const TRegionDef* R = Get(L.GetInt(0));
+  return R ? R->GetTerrainType() : -1;
+}
+
+void TRegionDefs::CountAdjWaterByKind(int32_t Region, int32_t& Oceans, int32_t& Coastal,
+                                      int32_t& Shallow) const {
+  Oceans = Coastal = Shallow = 0;
+  TIntList L;
+  GetAdjWaterRegionsList(Region, &L, false);
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    const TRegionDef* R = Get(L.GetInt(I));
+    if (!R) continue;
+    switch (R->GetTerrainType()) {
+      case 1: case 2: ++Oceans; break;
+      case 3: case 4: ++Shallow; break;
+      case 13: ++Coastal; break;
+      default: break;
+    }
+  }
+}
+
+void TRegionDefs::GetRegionsInRange(int32_t Region, TIntList& List, int32_t Steps, bool Clear,
+                                    const TIntList* Exclusion) const {
+  if (Clear) List.Clear();
+  List.SetDuplicates(TDuplicates::dupIgnore);
+  List.SetSorted(true);
+  List.AddInt(Region);
+  for (int32_t S = 0; S < Steps; ++S) {
+    std::vector<int32_t> Current;
+    Current.reserve(static_cast<size_t>(List.Count()));
+    for (int32_t I = 0; I < List.Count(); ++I) Current.push_back(List.GetInt(I));
+    std::vector<int32_t> Collected;
+    for (int32_t U : Current) {
+      const TRegionDef* R = Get(U);
+      if (!R) continue;
+      for (const auto& L : R->Links)
+        if (!Exclusion || !Exclusion->Contains(L->RegionUID, false))
+          Collected.push_back(L->RegionUID);
+    }
+    for (int32_t U : Collected) List.AddInt(U);
+  }
+}
+
+void TRegionDefs::GetCommonRegion(int32_t A, int32_t B, TIntList* List) const {
+  if (!List) {
+    Critical({"TRegionDefs.GetCommonRegion", "Uninitialized data"});
+    return;
+  }
+  List->Clear();
+  const TRegionDef* RA = Get(A);
+  if (!RA) {
+    Critical({"TRegionDefs.GetCommonRegion", "Unknown region", A});
+    return;
+  }
+  const TRegionDef* RB = Get(B);
+  if (!RB) {
+    Critical({"TRegionDefs.GetCommonRegion", "Unknown region", B});
+    return;
+  }
+  for (const auto& LA : RA->Links)
+    for (const auto& LB : RB->Links)
+      if (LA->RegionUID == LB->RegionUID) List->AddInt(LA->RegionUID);
+}
+
+bool TRegionDefs::RegionAreLinked(int32_t A, int32_t B, bool NoCrossing21,
+                                  bool NoCrossing26) const {
+  if (A == -1 || B == -1) {
+    Critical({"TRegionDefs.RegionAreLinked", "Undefined regions: start", A, "end:", B});
+    return false;
+  }
+  const TRegionDef* RA = Get(A);
+  if (!RA) return false;
+  for (const auto& L : RA->Links) {
+    if (L->RegionUID != B) continue;
+    const TTerrainDef* C = GetCrossing(A, B);
+    if (!C) return true;
+    if (!((NoCrossing21 && C->UID == 21) || (NoCrossing26 && C->UID == 26))) return true;
+  }
+  return false;
+}
+
+TTerrainDef* TRegionDefs::GetCrossing(int32_t A, int32_t B) const {
+  if (A == -1 || B == -1) {
+    Critical({"TRegionDefs.GetCrossing", "Undefined regions: start", A, "end:", B});
+    return nullptr;
+  }
+  const TRegionDef* RA = Get(A);
+  if (!RA) return nullptr;
+  const TRegionLink* L = RA->Links.FindByUID(B);
+  if (!L) return nullptr;
+  const int32_t C = L->Crossing;
+  const int32_t Last = TerrainDefs ? TerrainDefs->Count() - 1 : -1;
+  if (C > Last) {
+    Critical({"TRegionDefs.GetCrossing", "Undefined terrain type", C, "between regions", A, "and",
+              B, "please check the region files for erroneous terrain type"});
+    return nullptr;
+  }
+  if (C == -1) return nullptr;
+  // A crossing below -1 gets the terrain list's own report and no terrain.
+  TTerrainDef* T = TerrainDefs->Get(C);
+  return T && T->IsCrossing ? T : nullptr;
+}
+
+int32_t TRegionDefs::GetCrossingType(int32_t A, int32_t B) const {
+  const TTerrainDef* C = GetCrossing(A, B);
+  return C ? C->UID : -1;
+}
+
+int32_t TRegionDefs::GetTransLink(int32_t Region, int32_t Key) const {
+  const TRegionDef* R = Get(Region);
+  return R ? R->TransLinks.GetValue(Key) : 0;
+}
+
+// ---- Display and distance --------------------------------------------------------------------
+
+std::string TRegionDefs::GetTerrainTexture(int32_t Region) const { return MapBackgroundImage; }
+
+TColor TRegionDefs::GetTerrainColor(int32_t Region, bool DoCapAlpha) const {
+  const TRegionDef* R = Get(Region);
+  const int32_t T = R ? R->GetTerrainType() : -1;
+  TColor C;
+  switch (T) {
+    case 1: C = colOcean; break;
+    case 2: C = colOceanFrz; break;
+    case 3: C = colRiverFrz; break;
+    case 4: C = colRiver; break;
+    case 5: C = colPrairie; break;
+    case 6: C = colForest; break;
+    case 7: C = colWood; break;
+    case 8: C = colWilderness; break;
+    case 9: C = colMountain; break;
+    case 10: C = colDesert; break;
+    case 11: C = colImpMount; break;
+    case 12: C = colMarsh; break;
+    case 13: C = colCoastal; break;
+    case 14: C = colHill; break;
+    case 15: C = colWoodHill; break;
+    case 16: C = colSwamp; break;
+    case 29: C = colSteppes; break;
+    case 30: C = colAlpine; break;
+    case 31: C = colBocage; break;
+    case 32: C = colMoor_; break;
+    default: C = colPlain; break;
+  }
+  return DoCapAlpha ? CapAlpha(C, 90) : C;
+}
+
+int32_t TRegionDefs::GetTravelEstimate(int32_t A, int32_t B) const {
+  if (A == B) return 0;
+  const TRegionDef* RA = Get(A);
+  const TRegionDef* RB = Get(B);
+  if (!RA || !RB) return 0;
+  const double Dx = static_cast<double>(RA->XC) - RB->XC;
+  const double Dy = static_cast<double>(RA->YC) - RB->YC;
+  const double D = std::sqrt(Dx * Dx + Dy * Dy);
+  const bool LA = IsLand(A), LB = IsLand(B);
+  if (!LA && !LB) return static_cast<int32_t>(D / 384);
+  if (LA && LB) return static_cast<int32_t>(D / 192);
+  // Halves to the even neighbour (the default rounding mode).
+  return std::max<int32_t>(1, static_cast<int32_t>(std::nearbyint(D * 2 / (384 + 192))));
+}
+
+void TRegionDefs::FindRegionsByNamePrefix(const std::string& Prefix, TMixedDoubleList& List) const {
+  const std::string P = LowerAscii(Prefix);
+  for (const auto& R : *this)
+    if (R->Name.size() >= P.size() && LowerAscii(R->Name.substr(0, P.size())) == P)
+      List.Add(R->UID, R->Name);
+}

@@ -1,0 +1,224 @@
+// Map queries on the sample world (answers worked out by hand from its region files: a 9 x 7
+// grid, region UID = row x 9 + column, the strait in column 4) and on small hand-made maps
+// for the rounding and crossing cases the sample does not hold.
+#include "areas_fixture.h"
+
+#include "core/UGlobProcColors.h"
+#include "core/USettings.h"
+
+namespace {
+
+class MapQueriesTest : public areatest::TAreaTest {};
+
+std::string Text(const TIntList& L) { return L.Serialize(); }
+
+TEST_F(MapQueriesTest, LandWaterAndTerrain) {
+  TRegionDefs& M = LoadSample();
+  EXPECT_TRUE(M.IsLand(2));     // tundra
+  EXPECT_TRUE(M.IsWater(13));   // coastal waters
+  EXPECT_TRUE(M.IsOcean(36));   // ocean
+  EXPECT_TRUE(M.IsOcean(1));    // northern ocean
+  EXPECT_FALSE(M.IsOcean(13));
+  EXPECT_FALSE(M.IsRiver(28));
+  EXPECT_EQ(M.GetTerrainName(29), "Marsh");
+  EXPECT_TRUE(M.IsNavigable(1, 0));
+  EXPECT_FALSE(M.IsNavigable(1, 3));  // the northern ocean freezes
+  EXPECT_TRUE(M.IsNotNavigable(1, 3));
+  EXPECT_TRUE(M.IsNotNavigable(28, 0));
+  EXPECT_EQ(M.GetHideBonus(23, 0), 2);  // forest
+  EXPECT_EQ(M.GetTerrainColor(36, false), colOcean);
+  EXPECT_EQ(M.GetTerrainColor(29, false), colMarsh);
+  EXPECT_EQ(M.GetTerrainColor(2, false), colPlain);  // tundra has no colour of its own
+  uint8_t R, G, B, A;
+  SplitColor(M.GetTerrainColor(36, true), R, G, B, A);
+  EXPECT_EQ(A, 90);
+  TColor Plain = M.GetTerrainColor(36, false);
+  uint8_t R2, G2, B2, A2;
+  SplitColor(Plain, R2, G2, B2, A2);
+  EXPECT_EQ(std::vector<int>({R, G, B}), std::vector<int>({R2, G2, B2}));
+  MapBackgroundImage = "MapBack.png";
+  EXPECT_EQ(M.GetTerrainTexture(5), "MapBack.png");
+  MapBackgroundImage.clear();
+}
+
+TEST_F(MapQueriesTest, Neighbours) {
+  TRegionDefs& M = LoadSample();
+  areatest::TTestWorld World;
+  WorldServices = &World;
+  TIntList L;
+  // Highcrag: the tundra north, a pass east, a mountain south, a river west.
+  M.GetAdjLandRegionsList(11, &L, false);
+  EXPECT_EQ(Text(L), "2|12|20|10|");
+  EXPECT_EQ(M.CountAdjLandRegions(11, false), 4);
+  // Stormspine: the strait's coastal waters east, and the jump over the strait to Eaglemount.
+  M.GetAdjWaterRegionsList(12, &L, false);
+  EXPECT_EQ(Text(L), "13|");
+  M.GetAdjLandRegionsList(12, &L, false);
+  EXPECT_EQ(Text(L), "3|21|11|14|");
+  // Middlesound in the strait: coastal waters north and south.
+  M.GetAdjWaterRegionsList(22, &L, true);
+  EXPECT_EQ(Text(L), "13|31|");
+  // Ravenwild: northern ocean north and west, which freezes in harsh weather.
+  M.GetAdjWaterRegionsList(10, &L, false);
+  EXPECT_EQ(Text(L), "1|9|");
+  World.Weather[1] = 3;
+  M.GetAdjWaterRegionsList(10, &L, false);
+  EXPECT_EQ(Text(L), "9|");
+  int32_t O, C, S;
+  M.CountAdjWaterByKind(22, O, C, S);
+  EXPECT_EQ(std::vector<int32_t>({O, C, S}), std::vector<int32_t>({0, 2, 0}));
+  M.CountAdjWaterByKind(37, O, C, S);
+  EXPECT_EQ(std::vector<int32_t>({O, C, S}), std::vector<int32_t>({1, 0, 0}));
+  M.CountAdjWaterByKind(39, O, C, S);
+  EXPECT_EQ(std::vector<int32_t>({O, C, S}), std::vector<int32_t>({0, 0, 1}));
+  EXPECT_FALSE(M.IsCoastal(28));
+  EXPECT_TRUE(M.IsCoastal(27));
+  EXPECT_EQ(M.GetAdjWaterTerrainType(27), 13);
+  EXPECT_EQ(M.GetAdjWaterTerrainType(28), -1);
+  M.GetCommonRegion(28, 38, &L);
+  EXPECT_EQ(Text(L), "29|37|");
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+TEST_F(MapQueriesTest, CrossingsAndLinks) {
+  TRegionDefs& M = LoadSample();
+  struct TCase {
+    int32_t A, B, Crossing;
+    bool Linked, No21, No26;
+  } Cases[] = {
+      {10, 11, 17, true, true, true},   // river
+      {37, 38, 20, true, true, true},   // ford
+      {32, 33, 19, true, true, true},   // bridge
+      {23, 24, 18, true, true, true},   // great river
+      {11, 12, 21, true, false, true},  // mountain pass
+      {30, 32, 26, true, true, false},  // over the strait
+      {28, 19, -1, true, true, true},   // plain border
+      {28, 30, -1, false, false, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.A) + "-" + std::to_string(C.B));
+    EXPECT_EQ(M.GetCrossingType(C.A, C.B), C.Crossing);
+    EXPECT_EQ(M.GetCrossingType(C.B, C.A), C.Crossing);
+    EXPECT_EQ(M.RegionAreLinked(C.A, C.B, false, false), C.Linked);
+    EXPECT_EQ(M.RegionAreLinked(C.A, C.B, true, false), C.No21);
+    EXPECT_EQ(M.RegionAreLinked(C.A, C.B, false, true), C.No26);
+  }
+  EXPECT_EQ(M.GetTransLink(30, 32), 1);
+  EXPECT_EQ(M.GetTransLink(28, 29), 0);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+  EXPECT_FALSE(M.RegionAreLinked(-1, 5, false, false));
+  EXPECT_EQ(CountLines({"TRegionDefs.RegionAreLinked", "Undefined regions: start", "-1", "end:"}), 1);
+  EXPECT_EQ(M.GetCrossing(5, -1), nullptr);
+  EXPECT_EQ(CountLines({"TRegionDefs.GetCrossing", "Undefined regions: start"}), 1);
+  EXPECT_FALSE(M.IsLand(500));
+  EXPECT_EQ(CountLines({"TMap.Get", "500"}), 1);
+}
+
+TEST_F(MapQueriesTest, RegionsInRange) {
+  TRegionDefs& M = LoadSample();
+  TIntList L;
+  M.GetRegionsInRange(28, L, 0, true, nullptr);
+  EXPECT_EQ(Text(L), "28|");
+  M.GetRegionsInRange(28, L, 1, true, nullptr);
+  EXPECT_EQ(Text(L), "19|27|28|29|37|");
+  TIntList Excl;
+  Excl.AddInt(29);
+  M.GetRegionsInRange(28, L, 2, true, &Excl);
+  // Texts order: "10" before "18"; Cliffhold (30) lies behind the excluded Mirewater only.
+  EXPECT_EQ(Text(L), "10|18|19|20|27|28|36|37|38|46|");
+  // Without clearing, the old entries stay and count as starting points.
+  TIntList Keep;
+  Keep.AddInt(60);
+  M.GetRegionsInRange(28, Keep, 0, false, nullptr);
+  EXPECT_EQ(Text(Keep), "28|60|");
+}
+
+TEST_F(MapQueriesTest, TravelEstimates) {
+  TRegionDefs& M = LoadSample();
+  struct TCase {
+    int32_t A, B, Turns;
+  } Cases[] = {
+      {28, 28, 0},
+      {28, 29, 1},  // land, 248.5 apart: 1.29
+      {28, 30, 2},  // land, 476.2: 2.48
+      {36, 45, 0},  // water, 208: 0.54
+      {13, 40, 1},  // water, 613.2: 1.60
+      {30, 31, 1},  // mixed, 244.0: 0.85 rounds to 1
+      {28, 31, 3},  // mixed, 720.2: 2.5006 rounds up
+      {37, 40, 2},  // mixed, 712.1: 2.47
+      {36, 28, 1},  // mixed, 336.6: 1.17
+  };
+  for (const TCase& C : Cases)
+    EXPECT_EQ(M.GetTravelEstimate(C.A, C.B), C.Turns) << C.A << "-" << C.B;
+}
+
+TEST_F(MapQueriesTest, TravelRoundingOnHandMadeMap) {
+  EmptyMap();
+  AddRegion(0, 0, 0);     // 0 land
+  AddRegion(0, 191, 0);   // 1 land
+  AddRegion(1, 100, 0);   // 2 water
+  AddRegion(1, 432, 0);   // 3 water
+  AddRegion(1, 720, 0);   // 4 water
+  AddRegion(1, 0, 1);     // 5 water, 1 from region 0
+  TRegionDefs& M = *GetRegionDefs();
+  EXPECT_EQ(M.GetTravelEstimate(0, 1), 0);
+  EXPECT_EQ(M.GetTravelEstimate(0, 2), 1);
+  EXPECT_EQ(M.GetTravelEstimate(0, 3), 2);  // 1.5 to the even 2
+  EXPECT_EQ(M.GetTravelEstimate(0, 4), 2);  // 2.5 to the even 2
+  EXPECT_EQ(M.GetTravelEstimate(0, 5), 1);  // a mixed pair takes at least a turn
+}
+
+TEST_F(MapQueriesTest, ImpassableCrossingAndBadCrossings) {
+  EmptyMap();
+  for (int32_t I = 0; I < 4; ++I) AddRegion(0);
+  AddRegion(1);
+  // Crossing 30 is no crossing terrain; a MedFoot cost of 3000 needs a hand-made terrain.
+  TerrainDefs->Get(19)->MoveCost[0][2] = ImpassableCost;
+  Link(0, 1, 19);
+  Link(0, 2, 30);
+  Link(0, 3, 99);
+  Link(0, 4, -5);
+  TRegionDefs& M = *GetRegionDefs();
+  TIntList L;
+  M.GetAdjLandRegionsList(0, &L, false);
+  EXPECT_EQ(L.Serialize(), "2|3|");
+  M.GetAdjLandRegionsList(0, &L, true);
+  EXPECT_EQ(L.Serialize(), "1|2|3|");
+  EXPECT_EQ(M.GetCrossingType(0, 2), -1);
+  EXPECT_EQ(M.GetCrossingType(0, 3), -1);
+  EXPECT_EQ(CountLines({"TRegionDefs.GetCrossing", "Undefined terrain type", "99", "between regions",
+                        "please check the region files for erroneous terrain type"}),
+            2);  // by the land list, then here
+  EXPECT_EQ(M.GetCrossing(0, 4), nullptr);
+  M.GetAdjLandRegionsList(0, nullptr, false);
+  EXPECT_EQ(CountLines({"TRegionDefs.GetAdjLandRegionsList", "Entry list not initialized"}), 1);
+  M.GetAdjWaterRegionsList(0, nullptr, false);
+  EXPECT_EQ(CountLines({"TRegionDefs.GetAdjWaterRegionsList", "Entry list not initialized"}), 1);
+  M.GetCommonRegion(0, 7, &L);
+  EXPECT_EQ(CountLines({"TRegionDefs.GetCommonRegion", "Unknown region", "7"}), 1);
+  M.GetCommonRegion(0, 1, nullptr);
+  EXPECT_EQ(CountLines({"TRegionDefs.GetCommonRegion", "Uninitialized data"}), 1);
+}
+
+TEST_F(MapQueriesTest, NamePrefixAndAccents) {
+  TRegionDefs& M = LoadSample();
+  TMixedDoubleList L;
+  M.FindRegionsByNamePrefix("gREY", L);
+  EXPECT_EQ(L.Keys.Serialize(), "1|20|");
+  M.FindRegionsByNamePrefix("Greydeepest", L);  // longer than every name: nothing more
+  EXPECT_EQ(L.Count(), 2);
+  TMixedDoubleList All;
+  M.FindRegionsByNamePrefix("", All);
+  EXPECT_EQ(All.Count(), 63);
+  EXPECT_EQ(All.Values[62], "Sunscar");
+
+  int32_t OldLanguage = Language;
+  Language = 4;
+  TRegionDefs& E = EmptyMap();
+  AddRegion(0)->Name = "Br\xE9sil";
+  E.AttachAreas(nullptr);
+  EXPECT_EQ(E.Get(0)->Name, "Bresil");
+  Language = OldLanguage;
+}
+
+}  // namespace
