@@ -1,0 +1,123 @@
+// Helpers of the zip, message-dialog, crash-report and reporting-policy tests: a temporary
+// folder of one's own, whole-file reading and writing, running a tool without a shell, and a
+// dialog answerer that keeps every request.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/UDialogs.h"
+#include "platform/UFileSystem.h"
+
+extern char** environ;
+
+namespace ZipTestUtil {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TTempFolder {
+public:
+  explicit TTempFolder(const std::string& Tag) {
+    std::string T = (fs::temp_directory_path() / ("qor_" + Tag + "_XXXXXX")).string();
+    if (::mkdtemp(T.data())) FPath = T;
+  }
+  ~TTempFolder() {
+    std::error_code Ec;
+    if (!FPath.empty()) fs::remove_all(FPath, Ec);
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const fs::path& Path() const { return FPath; }
+  // The folder in the program's form, with a trailing "\".
+  std::string Prog() const { return Plat::FromNative(FPath.string()) + "\\"; }
+
+private:
+  fs::path FPath;
+};
+
+inline std::string ReadAll(const fs::path& P) {
+  std::ifstream F(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const fs::path& P, const std::string& Bytes) {
+  fs::create_directories(P.parent_path());
+  std::ofstream F(P, std::ios::binary | std::ios::trunc);
+  F << Bytes;
+}
+
+// Names of the entries of a folder, sorted.
+inline std::vector<std::string> Entries(const fs::path& Folder) {
+  std::vector<std::string> R;
+  std::error_code Ec;
+  for (const fs::directory_entry& E : fs::directory_iterator(Folder, Ec)) R.push_back(E.path().filename().string());
+  std::sort(R.begin(), R.end());
+  return R;
+}
+
+// Runs a program found on the PATH with these arguments (no shell), its output discarded;
+// answers its exit code, -1 when it could not run.
+inline int RunTool(const std::vector<std::string>& Args) {
+  std::vector<char*> Argv;
+  for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+  Argv.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t Pid = 0;
+  int Rc = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  if (Rc != 0) return -1;
+  int Status = 0;
+  if (::waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status)) return -1;
+  return WEXITSTATUS(Status);
+}
+
+inline bool HaveTool(const std::string& Name) { return RunTool({Name, "-v"}) == 0 || RunTool({Name, "-h"}) == 0; }
+
+// Answers from a script, then a fixed answer; keeps every request.
+class TRecordingAnswerer : public Plat::TDialogAnswerer {
+public:
+  explicit TRecordingAnswerer(int32_t Otherwise) : FOtherwise(Otherwise) {}
+  void Push(int32_t Answer) { FScript.push_back(Answer); }
+  int32_t Answer(const Plat::TDialogRequest& Request) override {
+    Requests.push_back(Request);
+    if (FScript.empty()) return FOtherwise;
+    int32_t A = FScript.front();
+    FScript.pop_front();
+    return A;
+  }
+  std::vector<Plat::TDialogRequest> Requests;
+
+private:
+  int32_t FOtherwise;
+  std::deque<int32_t> FScript;
+};
+
+// Installs the answerer for the life of the object.
+class TAnswererScope {
+public:
+  explicit TAnswererScope(Plat::TDialogAnswerer* A) : FOld(Plat::DialogAnswerer()) { Plat::SetDialogAnswerer(A); }
+  ~TAnswererScope() { Plat::SetDialogAnswerer(FOld); }
+
+private:
+  Plat::TDialogAnswerer* FOld;
+};
+
+}  // namespace ZipTestUtil
