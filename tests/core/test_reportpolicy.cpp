@@ -1,0 +1,245 @@
+// The reporting policy around the reporter: the crash-report offer (its conditions, its
+// timing, the question and its three answers), the switches from "FullDebug" before and after
+// the main window sets them, and the headless run in which every question takes its default.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/UApplication.h"
+#include "core/UCrashReport.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/UGlobVar.h"
+#include "core/ULocalize.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "glob_log_capture.h"
+#include "platform/USystem.h"
+#include "test_zip_util.h"
+
+namespace {
+
+using namespace ZipTestUtil;
+
+class ReportPolicyTest : public ::testing::Test {
+protected:
+  ReportPolicyTest() : Root("reportpolicy"), Answers(Plat::mrNo), Scope(&Answers) {
+    SavedExePath = ExePath;
+    SavedModule = ModuleFolder;
+    SavedGameFolder = CurrentGameFolder;
+    SavedSendByMail = SendByMail;
+    SavedLanguage = Language;
+    ExePath = Root.Prog();
+    ModuleFolder = "MXB\\";
+    CurrentGameFolder = Root.Prog() + "MXB\\Saves\\One\\";
+    WriteAll(Root.Path() / "MXB" / "Saves" / "One" / "One.hst", "host");
+    SendByMail = true;
+    Language = 3;
+    ClearLocalTexts();
+    SetLocalText("strMailSend", "Send a report?");
+    SetLocalText("strDlgConfirmationCaption", "Confirm");
+    VersionText = "Qor engine 1.0";
+    CrashReportSent = false;
+    SetMailSender([this](const MapiInfos& M) {
+      Mails.push_back(M);
+      return true;
+    });
+    Plat::SetTickSource([this] { return Tick; });
+  }
+  ~ReportPolicyTest() override {
+    Plat::SetTickSource({});
+    SetMailSender({});
+    CrashReportSent = false;
+    ClearLocalTexts();
+    ExePath = SavedExePath;
+    ModuleFolder = SavedModule;
+    CurrentGameFolder = SavedGameFolder;
+    SendByMail = SavedSendByMail;
+    Language = SavedLanguage;
+  }
+
+  // Offers asked so far.
+  size_t Offers() const {
+    size_t N = 0;
+    for (const Plat::TDialogRequest& R : Answers.Requests) N += R.Text == "Send a report?";
+    return N;
+  }
+
+  TTempFolder Root;
+  TRecordingAnswerer Answers;
+  TAnswererScope Scope;
+  TLogCapture Capture;  // resets the reporter's state, and again at the end
+  uint32_t Tick = 500000;
+  std::vector<MapiInfos> Mails;
+
+private:
+  std::string SavedExePath, SavedModule, SavedGameFolder;
+  bool SavedSendByMail = false;
+  int32_t SavedLanguage = 0;
+};
+
+const TLogValues Labelled = {"[Error    ]  TUnit.Load", "bad value", 4};
+
+TEST_F(ReportPolicyTest, OfferConditions) {
+  struct TCase {
+    const char* Name;
+    int32_t Severity;
+    bool SendByMail;
+    const char* Module;
+    bool Enabled;
+    bool Offered;
+  };
+  const TCase Cases[] = {
+      {"error", sevError, true, "MXB\\", true, true},
+      {"critical", sevCritical, true, "KTW\\", true, true},
+      {"every listed module", sevError, true, "xxx\\", true, true},
+      {"warning", sevWarning, true, "MXB\\", true, false},
+      {"report", sevReport, true, "MXB\\", true, false},
+      {"SendByMail off", sevError, false, "MXB\\", true, false},
+      {"case differs", sevError, true, "mxb\\", true, false},
+      {"no backslash", sevError, true, "MXB", true, false},
+      {"other module", sevError, true, "Mine\\", true, false},
+      {"after Ignore", sevError, true, "MXB\\", false, false},
+  };
+  for (const TCase& C : Cases) {
+    ResetReporterState();
+    Answers.Requests.clear();
+    SendByMail = C.SendByMail;
+    ModuleFolder = C.Module;
+    CrashOfferEnabled = C.Enabled;
+    OfferCrashReport(Labelled, C.Severity);
+    EXPECT_EQ(Offers(), C.Offered ? 1u : 0u) << C.Name;
+    EXPECT_EQ(LastCrashOffer, C.Offered ? Tick : 0u) << C.Name;
+  }
+  for (const char* M : {"PLZ\\", "SNQ\\", "HWF\\"}) {
+    ResetReporterState();
+    ModuleFolder = M;
+    SendByMail = true;
+    OfferCrashReport(Labelled, sevError);
+  }
+  EXPECT_EQ(Offers(), 3u);
+  EXPECT_TRUE(Mails.empty());  // every answer was No
+}
+
+TEST_F(ReportPolicyTest, OfferIsAConfirmationWithYesNoIgnore) {
+  OfferCrashReport(Labelled, sevError);
+  ASSERT_EQ(Answers.Requests.size(), 1u);
+  EXPECT_EQ(Answers.Requests[0].Caption, "Confirm");
+  EXPECT_EQ(Answers.Requests[0].Type, Plat::mtConfirmation);
+  EXPECT_EQ(Answers.Requests[0].Buttons, Plat::mbYes | Plat::mbNo | Plat::mbIgnore);
+}
+
+TEST_F(ReportPolicyTest, OfferAtMostEveryTenSecondsAndNeverAfterIgnore) {
+  OfferCrashReport(Labelled, sevError);  // No
+  EXPECT_EQ(Offers(), 1u);
+  Tick += 10000;
+  OfferCrashReport(Labelled, sevError);
+  EXPECT_EQ(Offers(), 1u);
+  Tick += 1;
+  Answers.Push(Plat::mrIgnore);
+  OfferCrashReport(Labelled, sevCritical);
+  EXPECT_EQ(Offers(), 2u);
+  EXPECT_FALSE(CrashOfferEnabled);
+  Tick += 60000;
+  OfferCrashReport(Labelled, sevError);
+  EXPECT_EQ(Offers(), 2u);
+  EXPECT_TRUE(Mails.empty());
+}
+
+TEST_F(ReportPolicyTest, OfferTimingAcrossTheTickWrap) {
+  Tick = 0xFFFFF000u;
+  OfferCrashReport(Labelled, sevError);
+  Tick = 0x00001000u;  // 8192 ms later
+  OfferCrashReport(Labelled, sevError);
+  EXPECT_EQ(Offers(), 1u);
+  Tick = 0x00002000u;  // 12288 ms later
+  OfferCrashReport(Labelled, sevError);
+  EXPECT_EQ(Offers(), 2u);
+}
+
+TEST_F(ReportPolicyTest, YesSendsOneReportOfTheLabelledValues) {
+  Answers.Push(Plat::mrYes);
+  OfferCrashReport(Labelled, sevError);
+  ASSERT_EQ(Mails.size(), 1u);
+  EXPECT_EQ(Mails[0].Subject.rfind("Crash Report Qor engine 1.0 Ticket#", 0), 0u) << Mails[0].Subject;
+  EXPECT_NE(Mails[0].Body.find("Error         :  [Error    ]  TUnit.Load bad value 4\n\r"), std::string::npos);
+  EXPECT_NE(Mails[0].Body.find("Mod Path      : MXB\\\n\r"), std::string::npos);
+  EXPECT_NE(Mails[0].Body.find("Game Language : German\n\r"), std::string::npos);
+  EXPECT_NE(Mails[0].Body.find("Game Save     : " + CurrentGameFolder + "\n\r"), std::string::npos);
+  EXPECT_TRUE(CrashOfferEnabled);  // Yes does not stop the offers
+  // A later Yes is asked, but no second report is made in the run.
+  Tick += 10001;
+  Answers.Push(Plat::mrYes);
+  OfferCrashReport(Labelled, sevError);
+  EXPECT_EQ(Offers(), 2u);
+  EXPECT_EQ(Mails.size(), 1u);
+}
+
+TEST_F(ReportPolicyTest, SwitchesBeforeAndAfterTheMainWindowSetsThem) {
+  // At start (and in the hosting pass, which never sets them): value boxes, no end.
+  EXPECT_EQ(DebugLevel, 1);
+  EXPECT_FALSE(TerminateOnCritical);
+  Log({"TArea.Load", "broken"}, sevCritical, true, false, 0);
+  ASSERT_EQ(Answers.Requests.size(), 1u);
+  EXPECT_EQ(Answers.Requests[0].Text, " TArea.Load broken");
+  EXPECT_FALSE(Application.Terminated());
+
+  struct TCase {
+    bool FullDebug;
+    int32_t DebugLevel;
+    bool Terminate;
+    size_t Boxes;  // for one critical report with nothing counted before
+  };
+  for (const TCase& C : {TCase{true, 1, false, 1}, TCase{false, 3, true, 1}}) {
+    ResetReporterState();
+    Application.Reset();
+    Application.SetHaltHandler([](int32_t) {});
+    Answers.Requests.clear();
+    SetErrorReportSwitches(C.FullDebug);
+    EXPECT_EQ(DebugLevel, C.DebugLevel);
+    EXPECT_EQ(TerminateOnCritical, C.Terminate);
+    Log({"TArea.Load", "broken"}, sevCritical, true, false, 0);
+    EXPECT_EQ(Answers.Requests.size(), C.Boxes) << C.FullDebug;
+    EXPECT_EQ(Application.Terminated(), C.Terminate) << C.FullDebug;
+  }
+
+  // A caller may switch the end on by itself right before its report, whatever FullDebug says.
+  ResetReporterState();
+  Application.Reset();
+  Application.SetHaltHandler([](int32_t) {});
+  SetErrorReportSwitches(true);
+  TerminateOnCritical = true;
+  Log({"TUnitDefs.Load", "Error(s) while checking datas, the application will now terminate."}, sevCritical, true,
+      false, 0);
+  EXPECT_TRUE(Application.Terminated());
+  EXPECT_FALSE(Application.Halted());
+}
+
+// Headless (the "host" pass) nobody answers: every box and question is logged with the
+// default answer and the reporter returns at once, whatever comes.
+TEST_F(ReportPolicyTest, HeadlessEveryQuestionTakesItsDefaultAtOnce) {
+  TAnswererScope Headless(nullptr);
+  std::vector<int32_t> Halts;
+  Application.SetHaltHandler([&Halts](int32_t Code) { Halts.push_back(Code); });
+  SendByMail = false;
+  Log({"TRegion.Load", "bad"}, sevError, true, false, 0);  // a value box; the count is cleared
+  Log({"THost.Step", "broken"}, sevCritical, true, false, 0);  // counted once: no question
+  EXPECT_TRUE(Halts.empty());
+  Log({"THost.Step", "broken"}, sevCritical, true, false, 0);  // "FULLDEBUG:", default Yes
+  ASSERT_EQ(Halts.size(), 1u);
+  for (int I = 0; I < 4; ++I) Log({"TFaction.Load", "bad"}, sevError, true, false, 0);  // stalling: Yes
+  EXPECT_TRUE(Application.Terminated());
+
+  // The crash-report offer too: its default is Yes, and the report is made (mail recorded).
+  SendByMail = true;
+  OfferCrashReport({"[Error    ]  TRegion.Load", "bad"}, sevError);
+  EXPECT_EQ(Mails.size(), 1u);
+  FlushChannel(0);
+  std::string All = ReadAll(LogFileName(0));
+  EXPECT_NE(All.find("Message box:  TRegion.Load bad -> OK"), std::string::npos) << All;
+  EXPECT_NE(All.find("FULLDEBUG:"), std::string::npos);
+  EXPECT_NE(All.find("-> Yes"), std::string::npos);
+  EXPECT_NE(All.find("Message box: Confirm: Send a report? -> Yes"), std::string::npos) << All;
+}
+
+}  // namespace
