@@ -1,0 +1,95 @@
+// The path finder: cheapest routes between nodes of a graph of at most 32 neighbours per
+// node, by best-first search on path cost plus an optional distance heuristic. The owner
+// supplies the step costs; each node caches the cost of entering it from each neighbour
+// until a search asks for fresh costs. Each faction keeps one over the map's regions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/UGlobClasses.h"
+#include "platform/UObjectList.h"
+
+class TPathFinder;
+
+constexpr int32_t PathMaxNeighbours = 32;
+
+class TPathNode : public TUIDObject {
+public:
+  explicit TPathNode(TPathFinder* AOwner);
+
+  int32_t F = INT32_MAX;  // G + H; the largest integer while not evaluated
+  int32_t G = 0;          // cost from the start through the parents
+  int32_t H = INT32_MAX;  // estimate to the goal; the largest integer while not evaluated
+  TPathNode* Parent = nullptr;
+  int32_t StepCosts[PathMaxNeighbours];  // INT32_MIN: not computed yet
+  TPathFinder* Owner = nullptr;
+  TPathNode* Neighbours[PathMaxNeighbours];  // nil = free; change through the methods below
+  int32_t X = 0, Y = 0;
+
+  void Reset(bool ClearCosts);
+  // Puts the node of that UID into the lowest free slot; false (reported when Warn) when the
+  // slots are full, the node is already there or the path finder has no such node.
+  bool AddNeighborByUID(int32_t UID, bool Warn);
+  // Frees every slot (or one), so that the owner can rebuild the links.
+  void ClearNeighbours();
+  void RemoveNeighbour(int32_t Slot);
+  // The cost of entering this node from From (cached per neighbour slot).
+  int32_t GetNodeCost(TPathNode* From);
+  // Cost of the chain of parents back to the start.
+  int32_t GetPathCost();
+  int32_t GetHeuristic() const;
+  void Evaluate();
+  int32_t GetF();
+
+private:
+  friend class TPathFinder;
+  int32_t SlotOf(const TPathNode* Node) const;
+  int32_t FHighSlot = 0;    // one past the highest slot in use
+  uint8_t FState = 0;       // in the running search: 0 untouched, 1 touched, 2 open, 3 closed
+  uint32_t FOpenSeq = 0;    // order of entry into the open list
+};
+
+class TPathFinder : public TObjectList<TPathNode> {
+public:
+  using TCostMethod = std::function<int32_t(TPathNode* From, TPathNode* To)>;
+
+  TPathFinder(float AHeuristicWeight, int32_t AMaxCost, bool AUseHeuristic);
+
+  std::vector<TPathNode*> OpenList, ClosedList, PathList;
+  TPathNode* Goal = nullptr;
+  TPathNode* Start = nullptr;
+  int32_t LastSearchTime = 0;  // microseconds
+  int32_t MaxCost = 0;
+  float HeuristicWeight = 0;
+  TCostMethod OnGetCost;
+  bool UseHeuristic = false;
+
+  // Takes the node when its UID is -1 or not yet registered (Node is then emptied) and
+  // answers the index it had when appended; otherwise -1 and the caller keeps the node.
+  int32_t Add(std::unique_ptr<TPathNode>& Node, bool WarnDuplicate);
+  TPathNode* FindNode(int32_t UID) const;
+  TPathNode* GetNode(int32_t Index) const { return Get(Index); }
+  // The UIDs of the path from StartUID towards GoalUID; false when the goal was not reached.
+  bool Find(int32_t StartUID, int32_t GoalUID, TIntList& Path, bool ResetCosts, bool FullSearch);
+  bool Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathNode*>& Path,
+              bool ResetCosts, bool FullSearch);
+  // The first node in UID order with the least H evaluated in the last search; Start when none.
+  TPathNode* GetNearestNode() const;
+
+private:
+  struct THeapEntry {
+    int32_t F;
+    uint32_t Seq;
+    TPathNode* Node;
+  };
+  void Touch(TPathNode* N);
+  void Open(TPathNode* N);
+  void BuildPath();
+  std::vector<THeapEntry> FHeap;    // the choosable open nodes, least (F, entry order) first
+  std::vector<TPathNode*> FTouched;  // nodes whose search fields the last search changed
+  int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
+  uint32_t FSeq = 0;
+};

@@ -1,0 +1,395 @@
+// The path finder: first expansion, full search, cost cache, maximum cost, fallback to the
+// nearest node, neighbour slots, reports; and, on the sample map and on random graphs full
+// of equal costs, the same paths as a plain transcription of the search (open list scanned
+// in full, ties to the earliest entry).
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "areas_fixture.h"
+#include "database/UPathFinder.h"
+
+namespace {
+
+class PathFinderTest : public maptest::TMapTest {
+protected:
+  // Nodes 0 .. N-1 on a line of X, each link both ways.
+  void Build(TPathFinder& PF, int32_t N) {
+    for (int32_t I = 0; I < N; ++I) {
+      auto Node = std::make_unique<TPathNode>(&PF);
+      Node->UID = I;
+      Node->Name = "N" + std::to_string(I);
+      Node->X = I * 10;
+      ASSERT_GE(PF.Add(Node, true), 0);
+    }
+  }
+  static void Link(TPathFinder& PF, int32_t A, int32_t B) {
+    PF.FindNode(A)->AddNeighborByUID(B, true);
+    PF.FindNode(B)->AddNeighborByUID(A, true);
+  }
+  // Costs of entering To from From; 5 when not listed.
+  void UseCosts(TPathFinder& PF, std::map<std::pair<int32_t, int32_t>, int32_t> Costs) {
+    FCosts = std::move(Costs);
+    PF.OnGetCost = [this](TPathNode* From, TPathNode* To) {
+      ++Calls;
+      auto It = FCosts.find({From->UID, To->UID});
+      return It == FCosts.end() ? 5 : It->second;
+    };
+  }
+  static std::string Text(const TIntList& L) { return L.Serialize(); }
+  int32_t Calls = 0;
+
+private:
+  std::map<std::pair<int32_t, int32_t>, int32_t> FCosts;
+};
+
+TEST_F(PathFinderTest, FirstExpansionStopsAtANeighbouringGoal) {
+  TPathFinder PF(0, 3000, false);
+  Build(PF, 3);
+  Link(PF, 0, 1);
+  Link(PF, 0, 2);
+  Link(PF, 1, 2);
+  UseCosts(PF, {{{0, 2}, 50}, {{0, 1}, 1}, {{1, 2}, 1}});
+  TIntList Path;
+  // Node 1 is the first neighbour of 0, node 2 the second: 0 -> 2 is found on its first cost.
+  Calls = 0;
+  EXPECT_TRUE(PF.Find(0, 1, Path, true, false));
+  EXPECT_EQ(Text(Path), "0|1|");
+  EXPECT_EQ(Calls, 1);
+  EXPECT_TRUE(PF.Find(0, 2, Path, true, false));
+  EXPECT_EQ(Text(Path), "0|2|");
+  EXPECT_TRUE(PF.Find(0, 2, Path, true, true));
+  EXPECT_EQ(Text(Path), "0|1|2|");
+  EXPECT_EQ(PF.FindNode(2)->G, 2);
+}
+
+TEST_F(PathFinderTest, CostsAreCachedUntilAResetSearch) {
+  TPathFinder PF(0, 3000, false);
+  Build(PF, 5);
+  for (int32_t I = 0; I + 1 < 5; ++I) Link(PF, I, I + 1);
+  UseCosts(PF, {});
+  TIntList Path;
+  Calls = 0;
+  EXPECT_TRUE(PF.Find(0, 4, Path, false, true));
+  int32_t First = Calls;
+  EXPECT_GT(First, 0);
+  EXPECT_TRUE(PF.Find(0, 4, Path, false, true));
+  EXPECT_EQ(Calls, First);  // all from the cache
+  EXPECT_TRUE(PF.Find(4, 0, Path, false, true));
+  EXPECT_EQ(Text(Path), "4|3|2|1|0|");
+  int32_t Both = Calls;
+  EXPECT_TRUE(PF.Find(0, 4, Path, true, true));
+  EXPECT_GT(Calls, Both);  // asked again
+  // Without a cost method every step costs 1.
+  PF.OnGetCost = nullptr;
+  EXPECT_TRUE(PF.Find(0, 4, Path, true, true));
+  EXPECT_EQ(PF.FindNode(4)->G, 4);
+}
+
+TEST_F(PathFinderTest, MaxCostAndFallbackToTheNearestNode) {
+  // 0 - 1 - 2 - 3 with the step into 2 impossible; heuristic on, weight 1.
+  TPathFinder PF(1.0f, 100, true);
+  Build(PF, 4);
+  Link(PF, 0, 1);
+  Link(PF, 1, 2);
+  Link(PF, 2, 3);
+  UseCosts(PF, {{{1, 2}, 100}});
+  TIntList Path;
+  EXPECT_FALSE(PF.Find(0, 3, Path, true, true));
+  EXPECT_EQ(Text(Path), "0|1|");  // node 1 lies nearest to 3
+  // A total of 100 is as impossible as a step of 100: node 2 stays off the open list.
+  UseCosts(PF, {{{1, 2}, 70}, {{0, 1}, 30}});
+  PF.UseHeuristic = false;
+  EXPECT_FALSE(PF.Find(0, 2, Path, true, true));
+  EXPECT_EQ(Text(Path), "0|1|");  // heuristic off: the first evaluated node in UID order
+  UseCosts(PF, {{{1, 2}, 69}, {{0, 1}, 30}});
+  EXPECT_TRUE(PF.Find(0, 2, Path, true, true));
+  EXPECT_EQ(Text(Path), "0|1|2|");
+}
+
+TEST_F(PathFinderTest, StartEqualsGoalExploresEverythingAndFails) {
+  TPathFinder PF(0, 3000, false);
+  Build(PF, 4);
+  Link(PF, 2, 3);
+  Link(PF, 2, 1);
+  Link(PF, 1, 0);
+  UseCosts(PF, {});
+  TIntList Path;
+  EXPECT_FALSE(PF.Find(2, 2, Path, true, true));
+  EXPECT_EQ(PF.ClosedList.size(), 4u);
+  // Heuristic off: the first evaluated node in UID order.
+  EXPECT_EQ(Text(Path), "2|1|0|");
+  EXPECT_TRUE(PF.OpenList.empty());
+}
+
+TEST_F(PathFinderTest, EqualCostsExpandInOrderOfEntry) {
+  // 0 links to 3, 1, 2 in that slot order, all at cost 5: they are closed in that order.
+  TPathFinder PF(0, 3000, false);
+  Build(PF, 5);
+  Link(PF, 0, 3);
+  Link(PF, 0, 1);
+  Link(PF, 0, 2);
+  Link(PF, 1, 4);
+  Link(PF, 2, 4);
+  UseCosts(PF, {});
+  TIntList Path;
+  EXPECT_TRUE(PF.Find(0, 4, Path, true, true));
+  std::vector<int32_t> Closed;
+  for (TPathNode* N : PF.ClosedList) Closed.push_back(N->UID);
+  EXPECT_EQ(Closed, (std::vector<int32_t>{0, 3, 1, 2, 4}));
+  EXPECT_EQ(Text(Path), "0|1|4|");  // reached first through 1
+}
+
+TEST_F(PathFinderTest, NodesAndNeighbourSlots) {
+  TPathFinder PF(0, 3000, false);
+  Build(PF, 40);
+  TPathNode* N = PF.FindNode(0);
+  for (int32_t I = 1; I <= 32; ++I) EXPECT_TRUE(N->AddNeighborByUID(I, true));
+  EXPECT_FALSE(N->AddNeighborByUID(33, true));
+  EXPECT_EQ(CountLines({"TPathNode.AddNeighborByUID", "all neighbors are already filled in node (UID)",
+                        "max allowed is:", "32"}),
+            1);
+  N->RemoveNeighbour(4);
+  EXPECT_FALSE(N->AddNeighborByUID(7, true));
+  EXPECT_EQ(CountLines({"The Node of UID", "7", "is already registered in node (UID)", ", not added."}), 1);
+  EXPECT_TRUE(N->AddNeighborByUID(33, false));
+  EXPECT_EQ(N->Neighbours[4]->UID, 33);
+  N->ClearNeighbours();
+  EXPECT_TRUE(N->AddNeighborByUID(39, false));
+  EXPECT_EQ(N->Neighbours[0]->UID, 39);
+  EXPECT_FALSE(N->AddNeighborByUID(99, true));
+  EXPECT_EQ(CountLines({"The Node of UID", "99", "has not been found in the Pathfinder"}), 1);
+
+  // Duplicates are refused and stay with the caller; UID -1 may repeat; order is kept by UID.
+  auto Dup = std::make_unique<TPathNode>(&PF);
+  Dup->UID = 5;
+  EXPECT_EQ(PF.Add(Dup, true), -1);
+  ASSERT_TRUE(Dup);
+  EXPECT_EQ(CountLines({"TPathFinder.Add", "The UID", "5", "is already registered into the pathfinder"}), 1);
+  auto Low = std::make_unique<TPathNode>(&PF);
+  Low->UID = -7;
+  EXPECT_EQ(PF.Add(Low, true), 40);
+  EXPECT_EQ(PF.GetNode(0)->UID, -7);
+  for (int32_t I = 0; I < 2; ++I) {
+    auto Anon = std::make_unique<TPathNode>(&PF);
+    EXPECT_GE(PF.Add(Anon, true), 0);
+  }
+  EXPECT_EQ(PF.Count(), 43);
+  EXPECT_EQ(PF.FindNode(39)->UID, 39);
+  EXPECT_EQ(PF.FindNode(100), nullptr);
+
+  TIntList Path;
+  EXPECT_FALSE(PF.Find(0, 77, Path, false, false));
+  EXPECT_EQ(CountLines({"TPathFinder.Find", "Unable to find the end node of UID", "77"}), 1);
+  EXPECT_FALSE(PF.Find(78, 0, Path, false, false));
+  EXPECT_EQ(CountLines({"TPathFinder.Find", "Unable to find the start node of UID", "78"}), 1);
+}
+
+TEST_F(PathFinderTest, ImpossibleCandidatesAndSelfLinks) {
+  // The heuristic alone puts the start's neighbours beyond the maximum cost.
+  TPathFinder PF(50.0f, 100, true);
+  Build(PF, 3);
+  Link(PF, 0, 1);
+  Link(PF, 1, 2);
+  UseCosts(PF, {});
+  TIntList Path;
+  EXPECT_FALSE(PF.Find(0, 2, Path, true, true));
+  EXPECT_TRUE(Path.Empty());
+  EXPECT_EQ(CountLines({"[Critical ]", "TPathFinder.Search",
+                        "OpenList has candidates, but all nodes have an impossible cost: Unable to "
+                        "find next node"}),
+            1);
+  // A node linked to itself: reported, and the search still ends.
+  TPathFinder Self(0, 3000, false);
+  Build(Self, 2);
+  Self.FindNode(0)->AddNeighborByUID(0, true);
+  Link(Self, 0, 1);
+  EXPECT_TRUE(Self.Find(0, 1, Path, true, true));
+  EXPECT_EQ(Text(Path), "0|1|");
+  EXPECT_GE(CountLines({"TPathNode.GetNodeCost", "is adjacent to itself!"}), 1);
+}
+
+// ---- The same paths as the plain search --------------------------------------------------------
+
+// A transcription of the search on plain arrays: the open list scanned in full at every step.
+struct TPlain {
+  std::vector<int32_t> Path;
+  bool Reached = false;
+};
+TPlain PlainSearch(TPathFinder& PF, int32_t S, int32_t E, bool FullSearch) {
+  const int32_t N = PF.Count();
+  const int32_t Max = PF.MaxCost;
+  std::vector<int64_t> F(N, INT32_MAX), G(N, 0), H(N, INT32_MAX);
+  std::vector<int32_t> Par(N, -1);
+  std::vector<char> Open(N, 0), Closed(N, 0);
+  std::vector<int32_t> OpenList;
+  auto Idx = [&](TPathNode* P) { return static_cast<int32_t>(P->UID); };  // UID = index here
+  auto Cost = [&](int32_t From, int32_t To) { return PF.GetNode(To)->GetNodeCost(PF.GetNode(From)); };
+  auto Heur = [&](int32_t I) -> int64_t {
+    if (!PF.UseHeuristic || PF.HeuristicWeight == 0) return 0;
+    double Dx = PF.GetNode(I)->X - PF.GetNode(E)->X, Dy = PF.GetNode(I)->Y - PF.GetNode(E)->Y;
+    return static_cast<int64_t>(std::sqrt(Dx * Dx + Dy * Dy) * static_cast<double>(PF.HeuristicWeight));
+  };
+  auto PathCost = [&](int32_t I) {
+    int64_t Sum = 0;
+    for (int32_t X = I; Par[X] >= 0; X = Par[X]) Sum += Cost(Par[X], X);
+    return Sum;
+  };
+  auto Eval = [&](int32_t I) {
+    G[I] = PathCost(I);
+    H[I] = Heur(I);
+    F[I] = G[I] + H[I];
+  };
+  TPlain R;
+  auto Build = [&]() {
+    for (int32_t X = E;; X = Par[X]) {
+      R.Path.insert(R.Path.begin(), X);
+      if (X == S) break;
+    }
+  };
+  TPathNode* SN = PF.GetNode(S);
+  for (int32_t I = 0; I < PathMaxNeighbours && !R.Reached; ++I) {
+    if (!SN->Neighbours[I]) continue;
+    int32_t M = Idx(SN->Neighbours[I]);
+    if (Cost(S, M) < Max) {
+      Par[M] = S;
+      if (!FullSearch && M == E) {
+        Build();
+        R.Reached = true;
+      } else {
+        OpenList.push_back(M);
+        Open[M] = 1;
+      }
+    }
+  }
+  Closed[S] = 1;
+  while (!R.Reached && !OpenList.empty()) {
+    int32_t Best = -1;
+    int64_t Limit = Max;
+    size_t BestPos = 0;
+    for (size_t P = 0; P < OpenList.size(); ++P) {
+      int32_t I = OpenList[P];
+      if (F[I] == INT32_MAX) Eval(I);
+      if (F[I] < Limit) {
+        Best = I;
+        Limit = F[I];
+        BestPos = P;
+      }
+    }
+    if (Best < 0) return TPlain{};
+    OpenList.erase(OpenList.begin() + static_cast<long>(BestPos));
+    Open[Best] = 0;
+    Closed[Best] = 1;
+    if (Best == E) {
+      Build();
+      R.Reached = true;
+    }
+    TPathNode* BN = PF.GetNode(Best);
+    for (int32_t J = 0; J < PathMaxNeighbours; ++J) {
+      if (!BN->Neighbours[J]) continue;
+      int32_t M = Idx(BN->Neighbours[J]);
+      if (Cost(Best, M) >= Max || Closed[M]) continue;
+      if (!Open[M]) {
+        Par[M] = Best;
+        Eval(M);
+        if (F[M] < Max) {
+          OpenList.push_back(M);
+          Open[M] = 1;
+        }
+      } else {
+        int32_t Old = Par[M];
+        Par[M] = Best;
+        if (PathCost(M) < G[M]) Eval(M);
+        else Par[M] = Old;
+      }
+    }
+  }
+  if (!R.Reached) {
+    int32_t Near = -1;
+    for (int32_t I = 0; I < N; ++I)
+      if (H[I] < INT32_MAX && (Near < 0 || H[I] < H[Near])) Near = I;
+    if (Near < 0) Near = S;
+    for (int32_t X = Near; X >= 0; X = Par[X]) R.Path.insert(R.Path.begin(), X);
+  }
+  return R;
+}
+
+void ExpectSameAsPlain(TPathFinder& PF, uint32_t Seed, int32_t Pairs) {
+  std::mt19937 Rng(Seed);
+  std::uniform_int_distribution<int32_t> Pick(0, PF.Count() - 1);
+  for (int32_t K = 0; K < Pairs; ++K) {
+    int32_t S = Pick(Rng), E = Pick(Rng);
+    for (bool Full : {true, false}) {
+      std::vector<TPathNode*> Nodes;
+      bool Reached = PF.Search(PF.GetNode(S), PF.GetNode(E), Nodes, false, Full);
+      std::vector<int32_t> Got;
+      for (TPathNode* N : Nodes) Got.push_back(N->UID);
+      TPlain Want = PlainSearch(PF, S, E, Full);
+      ASSERT_EQ(Reached, Want.Reached) << S << "->" << E;
+      ASSERT_EQ(Got, Want.Path) << S << "->" << E << " full " << Full;
+    }
+  }
+}
+
+TEST_F(PathFinderTest, SamePathsAsThePlainSearchOnRandomGraphs) {
+  for (bool Heuristic : {false, true}) {
+    TPathFinder PF(Heuristic ? 0.05f : 12.0f / 220, 40, Heuristic);
+    std::mt19937 Rng(Heuristic ? 7 : 11);
+    for (int32_t I = 0; I < 120; ++I) {
+      auto Node = std::make_unique<TPathNode>(&PF);
+      Node->UID = I;
+      Node->X = static_cast<int32_t>(Rng() % 400);
+      Node->Y = static_cast<int32_t>(Rng() % 400);
+      PF.Add(Node, false);
+    }
+    for (int32_t I = 0; I < 300; ++I) {
+      int32_t A = static_cast<int32_t>(Rng() % 120), B = static_cast<int32_t>(Rng() % 120);
+      if (A == B) continue;
+      PF.FindNode(A)->AddNeighborByUID(B, false);
+      PF.FindNode(B)->AddNeighborByUID(A, false);
+    }
+    // Few distinct costs: many ties; 40 is impossible.
+    PF.OnGetCost = [](TPathNode* From, TPathNode* To) {
+      uint32_t H = static_cast<uint32_t>(From->UID * 31 + To->UID * 17);
+      return H % 11 == 0 ? 40 : static_cast<int32_t>(1 + H % 3);
+    };
+    ExpectSameAsPlain(PF, Heuristic ? 3 : 4, 300);
+  }
+}
+
+class PathFinderMapTest : public areatest::TAreaTest {};
+
+TEST_F(PathFinderMapTest, SampleMapRoutesLikeThePlainSearch) {
+  TRegionDefs& M = LoadSample();
+  // As a faction builds it: one node per region, its links, the heuristic off.
+  TPathFinder PF(12.0f / 220, ImpassableCost, false);
+  for (auto& R : M) {
+    auto Node = std::make_unique<TPathNode>(&PF);
+    Node->UID = R->UID;
+    Node->Name = R->Name;
+    Node->X = R->XC;
+    Node->Y = R->YC;
+    PF.Add(Node, true);
+  }
+  for (auto& R : M)
+    for (auto& L : R->Links) PF.FindNode(R->UID)->AddNeighborByUID(L->RegionUID, true);
+  // Medium foot in fair weather: the entered terrain plus the crossing.
+  PF.OnGetCost = [&M](TPathNode* From, TPathNode* To) {
+    int32_t C = M.GetTerrainDef(To->UID)->GetDayCost(0, 2);
+    if (C >= ImpassableCost) return ImpassableCost;
+    if (const TTerrainDef* X = M.GetCrossing(From->UID, To->UID)) C += X->GetDayCost(0, 2);
+    return std::min(C, ImpassableCost);
+  };
+  TIntList Path;
+  // Amberford (clear) to Portvell (urban) over the strait crossing beside Cliffhold.
+  EXPECT_TRUE(PF.Find(28, 32, Path, true, true));
+  EXPECT_EQ(Path.Serialize(), "28|29|30|32|");
+  EXPECT_EQ(PF.FindNode(32)->G, (8 + 2) + 5 + (2 + 6));  // marsh + river, hills, urban + strait
+  // A sea region cannot be entered on foot: the route ends beside it.
+  EXPECT_FALSE(PF.Find(28, 36, Path, true, true));
+  ExpectSameAsPlain(PF, 5, 200);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+}  // namespace
