@@ -2,9 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <array>
 #include <map>
+#include <new>
+#include <thread>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobVar.h"
@@ -30,14 +39,64 @@ public:
 };
 using TItem = TLinesAccess::TItem;
 
-// Name lists of aliases and parse variables: compared without regard to case, the first
-// entry of a name kept.
-struct TNameLess {
-  bool operator()(const std::string& A, const std::string& B) const {
-    return CompareTextCI(A, B) < 0;
+// Upper-case fold of one byte, derived once from the string list's own comparison, so that
+// two names are the same name here exactly when the string list compares them equal.
+const unsigned char* FoldTable() {
+  static const std::array<unsigned char, 256> Table = [] {
+    std::array<unsigned char, 256> T{};
+    for (int C = 0; C < 256; ++C) {
+      T[static_cast<size_t>(C)] = static_cast<unsigned char>(C);
+      for (int D = 0; D < C; ++D)
+        if (CompareTextCI(std::string(1, static_cast<char>(C)),
+                          std::string(1, static_cast<char>(D))) == 0) {
+          T[static_cast<size_t>(C)] = static_cast<unsigned char>(D);
+          break;
+        }
+    }
+    return T;
+  }();
+  return Table.data();
+}
+
+std::string FoldName(const std::string& S) {
+  const unsigned char* T = FoldTable();
+  std::string R(S);
+  for (char& C : R) C = static_cast<char>(T[static_cast<unsigned char>(C)]);
+  return R;
+}
+
+// Names with a value each, compared without regard to case; the first entry of a name is
+// kept. Looked up by the folded name: a loaded file may ask for hundreds of thousands of
+// aliases. The order of the hash table is never used; positions are by name order.
+class TNameList {
+public:
+  const TStrObject* Find(const std::string& Name) const {
+    auto It = FItems.find(FoldName(Name));
+    return It == FItems.end() ? nullptr : It->second.Value.get();
   }
+  // False when the name is present already; Index is then its position in name order.
+  bool Add(const std::string& Name, const std::string& Value, int32_t& Index) {
+    auto [It, Added] = FItems.try_emplace(FoldName(Name));
+    if (Added) {
+      It->second.Name = Name;
+      It->second.Value = std::make_unique<TStrObject>(Value);
+      return true;
+    }
+    Index = 0;
+    for (const auto& E : FItems)
+      if (CompareTextCI(E.second.Name, It->second.Name) < 0) ++Index;
+    return false;
+  }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  void Clear() { FItems.clear(); }
+
+private:
+  struct TEntry {
+    std::string Name;
+    std::unique_ptr<TStrObject> Value;
+  };
+  std::unordered_map<std::string, TEntry> FItems;
 };
-using TNameList = std::map<std::string, std::unique_ptr<TStrObject>, TNameLess>;
 
 struct TParserState {
   TStringList CachedLines;
@@ -45,6 +104,7 @@ struct TParserState {
   int32_t LastLine = -1;
   TNameList AliasList;
   TNameList ParseVarList;
+  std::string ReadBuffer;
 };
 
 TParserState& State() {
@@ -128,29 +188,238 @@ std::string CleanListValue(std::string V) {
   return V;
 }
 
-// Splits file bytes into lines at CR LF, LF or a lone CR (a break at the very end opens no
-// further line), appending them to Items; with Expand, the aliases of every line that holds
-// the indicator are expanded on the way.
-void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand) {
-  const char* P = Data.data();
-  const char* End = P + Data.size();
-  Items.reserve(Items.size() + static_cast<size_t>(std::count(P, End, '\n')) + 1);
-  const std::string Indicator = TFileParser::AliasIndicator;
-  while (P < End) {
-    const char* Lf = static_cast<const char*>(std::memchr(P, '\n', static_cast<size_t>(End - P)));
-    if (!Lf) Lf = End;
-    const char* Cr = static_cast<const char*>(std::memchr(P, '\r', static_cast<size_t>(Lf - P)));
-    const char* LineEnd = Cr ? Cr : Lf;
-    Items.emplace_back();
-    std::string& S = Items.back().S;
-    S.assign(P, static_cast<size_t>(LineEnd - P));
-    if (Cr)
-      P = (Cr + 1 < End && Cr[1] == '\n') ? Cr + 2 : Cr + 1;
-    else
-      P = Lf + 1;
-    if (Expand && std::memchr(S.data(), Indicator[0], S.size()))
-      TFileParser::ExpandLineAliases(S, Indicator);
+// Expands the aliases of the value part of Line (see ExpandLineAliases), without reporting:
+// when the expansion had to stop, Stopped is set and StoppedAt names the alias. Safe to run
+// on several threads at once while the alias list does not change.
+bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
+                std::string& StoppedAt) {
+  if (Indicator.empty()) return false;
+  const TNameList& Aliases = State().AliasList;
+  const bool BlanksAllowed = TFileParser::AliasBlanksAllowed;
+  // The name and the new line are built in buffers kept from call to call: a large file
+  // expands hundreds of thousands of lines.
+  thread_local std::string Name, NewLine;
+  bool Changed = false;
+  int32_t Nested = 0;
+  const size_t MaxSize = Line.size() + static_cast<size_t>(TFileParser::MaxAliasGrowth);
+  for (;;) {
+    // The value part: after the first "=", or the whole line; trimmed.
+    const size_t Eq = Line.find('=');
+    size_t VB = Eq == std::string::npos ? 0 : Eq + 1, VE = Line.size();
+    TrimRange(Line, VB, VE);
+    const size_t P =
+        Indicator.size() == 1 ? Line.find(Indicator[0], VB) : Line.find(Indicator, VB);
+    if (P == std::string::npos || P + Indicator.size() > VE) break;
+    const size_t NB = P + Indicator.size();
+    // The name ends at the first "|", else at the first ";", else (blanks not allowed) at
+    // the first blank, else at the end of the value.
+    auto FindIn = [&](char C) {
+      size_t X = Line.find(C, NB);
+      return (X == std::string::npos || X >= VE) ? std::string::npos : X;
+    };
+    size_t T = FindIn('|');
+    if (T == std::string::npos) T = FindIn(';');
+    if (T == std::string::npos && !BlanksAllowed) T = FindIn(' ');
+    if (T == std::string::npos) T = VE;
+    // The name, trimmed and upper-cased; an unknown name stays in the line as that text.
+    size_t NameB = NB, NameE = T;
+    TrimRange(Line, NameB, NameE);
+    Name.assign(Line, NameB, NameE - NameB);
+    for (char& C : Name) C = UpChar(C);
+    const TStrObject* Alias = Aliases.Find(Name);
+    const std::string& Replacement = Alias ? Alias->Value : Name;
+    const bool Refers = Alias && Replacement.find(Indicator) != std::string::npos;
+    if ((Refers && ++Nested > TFileParser::MaxNestedAliases) ||
+        Line.size() + Replacement.size() > MaxSize) {
+      Stopped = true;
+      StoppedAt = Name;
+      break;
+    }
+    // A line with a key is rewritten in the written form (FormatLine, no indent).
+    size_t KB = 0, KE = Eq == std::string::npos ? 0 : Eq;
+    TrimRange(Line, KB, KE);
+    NewLine.clear();
+    if (KE > KB) {
+      NewLine.append(Line, KB, KE - KB);
+      if (KE - KB < 15) NewLine.append(15 - (KE - KB), ' ');
+      NewLine += "  = ";
+    }
+    NewLine.append(Line, VB, P - VB);
+    NewLine += Replacement;
+    NewLine.append(Line, T, VE - T);
+    Line.assign(NewLine);
+    Changed = true;
   }
+  return Changed;
+}
+
+void ReportStoppedExpansion(const std::string& Name) {
+  Log({"TFileParser.ExpandLineAliases", "Alias expansion stopped, aliases nested too deep at:",
+       Name},
+      sevError, true, false, 0);
+}
+
+// The first CR, LF or indicator byte from P on; End when there is none. Sixteen bytes at a
+// time where the processor allows: loading a file is mostly this search.
+inline const char* NextLineByte(const char* P, const char* End, char Indicator) {
+#if defined(__SSE2__)
+  const __m128i Cr = _mm_set1_epi8('\r'), Lf = _mm_set1_epi8('\n'), In = _mm_set1_epi8(Indicator);
+  while (End - P >= 16) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const int M = _mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(V, Cr), _mm_cmpeq_epi8(V, Lf)), _mm_cmpeq_epi8(V, In)));
+    if (M != 0) return P + __builtin_ctz(static_cast<unsigned>(M));
+    P += 16;
+  }
+#endif
+  while (P < End && *P != '\r' && *P != '\n' && *P != Indicator) ++P;
+  return P;
+}
+
+// The line that starts at P runs to the returned position (its CR or LF, or End); Next is
+// where the following line starts (a CR LF pair is one break), and HasIndicator tells
+// whether the line holds the indicator byte.
+inline const char* ScanLine(const char* P, const char* End, char Indicator, bool& HasIndicator,
+                            const char*& Next) {
+  HasIndicator = false;
+  const char* Q = P;
+  for (;;) {
+    Q = NextLineByte(Q, End, Indicator);
+    if (Q == End || *Q == '\r' || *Q == '\n') break;
+    HasIndicator = true;
+    ++Q;
+  }
+  if (Q == End)
+    Next = End;
+  else if (*Q == '\r')
+    Next = (Q + 1 < End && Q[1] == '\n') ? Q + 2 : Q + 1;
+  else
+    Next = Q + 1;
+  return Q;
+}
+
+size_t CountLines(const char* P, const char* End) {
+  size_t N = 0;
+  bool Has;
+  while (P < End) {
+    ScanLine(P, End, '\n', Has, P);
+    ++N;
+  }
+  return N;
+}
+
+// A line whose alias expansion stopped, to be reported by the calling thread.
+struct TStoppedLine {
+  std::string Name;
+};
+
+// Copies the lines of [P, End) into Items from Out on (reusing their strings); with Expand,
+// expands their aliases on the way, keeping the expansions that stopped in Stops.
+void FillLines(const char* P, const char* End, TItem* Out, bool Expand,
+               std::vector<TStoppedLine>& Stops) {
+  const char IndicatorChar = Expand ? TFileParser::AliasIndicator[0] : '\n';
+  const std::string Indicator = TFileParser::AliasIndicator;
+  bool Has;
+  std::string StoppedAt;
+  while (P < End) {
+    const char* Next;
+    const char* Q = ScanLine(P, End, IndicatorChar, Has, Next);
+    Out->Obj = nullptr;
+    Out->S.assign(P, static_cast<size_t>(Q - P));
+    bool Stopped = false;
+    if (Expand && Has) ExpandLine(Out->S, Indicator, Stopped, StoppedAt);
+    if (Stopped) Stops.push_back(TStoppedLine{StoppedAt});
+    ++Out;
+    P = Next;
+  }
+}
+
+// Files from this size on are split into lines by several threads: a load is mostly copying
+// lines into their strings and expanding their aliases. The lines, their order and the
+// reports are the same either way; reports are made on the calling thread, in line order.
+constexpr size_t ParallelLoadBytes = 8u << 20;
+constexpr unsigned MaxLoadThreads = 8;
+
+// Replaces the lines of Items by those of the file bytes, split at CR LF, LF or a lone CR (a
+// break at the very end opens no further line); with Expand, the aliases of every line that
+// holds the indicator are expanded. The strings already in Items are reused, so that
+// loading over a large cache does not free and allocate every line again.
+void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand) {
+  const char* Begin = Data.data();
+  const char* End = Begin + Data.size();
+  const unsigned Hardware = std::thread::hardware_concurrency();
+  const unsigned K =
+      Data.size() < ParallelLoadBytes ? 1u : std::clamp(Hardware, 1u, MaxLoadThreads);
+
+  // Chunks end just after a line break, so that each holds whole lines.
+  std::vector<const char*> Bounds(K + 1, End);
+  Bounds[0] = Begin;
+  for (unsigned C = 1; C < K; ++C) {
+    const char* Q = std::max(Bounds[C - 1], Begin + Data.size() / K * C);
+    while (Q < End && *Q != '\r' && *Q != '\n') ++Q;
+    Bounds[C] = Q == End ? End : (*Q == '\r' && Q + 1 < End && Q[1] == '\n') ? Q + 2 : Q + 1;
+  }
+
+  std::vector<size_t> Starts(K + 1, 0);
+  std::vector<std::vector<TStoppedLine>> Stops(K);
+  std::vector<char> Failed(K, 0);
+  // Runs Work(0) here and Work(1 .. K - 1) on threads of their own.
+  auto InParallel = [&](auto Work) {
+    std::vector<std::thread> Threads;
+    for (unsigned C = 1; C < K; ++C)
+      Threads.emplace_back([&, C] {
+        try {
+          Work(C);
+        } catch (...) {
+          Failed[C] = 1;
+        }
+      });
+    try {
+      Work(0u);
+    } catch (...) {
+      Failed[0] = 1;
+    }
+    for (std::thread& T : Threads) T.join();
+    for (char F : Failed)
+      if (F) throw std::bad_alloc();
+  };
+
+  // Line counts per chunk, so that every chunk knows where its lines go. A single chunk is
+  // only counted to size a list that is far too short for it.
+  if (K > 1 || Items.capacity() < Data.size() / 64) {
+    InParallel([&](unsigned C) { Starts[C + 1] = CountLines(Bounds[C], Bounds[C + 1]); });
+    for (unsigned C = 0; C < K; ++C) Starts[C + 1] += Starts[C];
+    Items.resize(Starts[K]);
+  }
+  if (K == 1) {
+    // Lines are added as they come.
+    std::vector<TStoppedLine>& S = Stops[0];
+    const std::string Indicator = TFileParser::AliasIndicator;
+    const char IndicatorChar = Expand ? Indicator[0] : '\n';
+    std::string StoppedAt;
+    size_t Used = 0;
+    bool Has;
+    for (const char* P = Begin; P < End;) {
+      const char* Next;
+      const char* Q = ScanLine(P, End, IndicatorChar, Has, Next);
+      if (Used == Items.size()) Items.emplace_back();
+      TItem& It = Items[Used];
+      It.Obj = nullptr;
+      It.S.assign(P, static_cast<size_t>(Q - P));
+      bool Stopped = false;
+      if (Expand && Has) ExpandLine(It.S, Indicator, Stopped, StoppedAt);
+      if (Stopped) S.push_back(TStoppedLine{StoppedAt});
+      ++Used;
+      P = Next;
+    }
+    Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(Used), Items.end());
+  } else {
+    InParallel([&](unsigned C) {
+      FillLines(Bounds[C], Bounds[C + 1], Items.data() + Starts[C], Expand, Stops[C]);
+    });
+  }
+  for (const std::vector<TStoppedLine>& S : Stops)
+    for (const TStoppedLine& L : S) ReportStoppedExpansion(L.Name);
 }
 
 // Lines of a file, without expansion; false when the file cannot be read.
@@ -181,9 +450,12 @@ bool LoadForLookup(const std::string& FileName) {
 }
 
 // A name of an include line stays inside its folder: no absolute path, no drive, no ".."
-// part.
+// part, and no control character (which no file name holds, and which the system would take
+// as the end of the path: a NUL turns "a\0x\sub" into "a").
 bool IsSafeIncludeName(const std::string& Name) {
   if (Name.empty()) return true;
+  for (char C : Name)
+    if (static_cast<unsigned char>(C) < 0x20) return false;
   if (Name[0] == '\\' || Name[0] == '/') return false;
   if (Name.size() >= 2 && Name[1] == ':') return false;
   size_t B = 0;
@@ -212,16 +484,11 @@ void AddName(TNameList& List, const std::string& Name, const std::string& Value,
       return;
     }
   }
-  auto Found = List.find(N);
-  if (Found == List.end()) {
-    List.emplace(N, std::make_unique<TStrObject>(Value));
-    return;
-  }
-  if (ReportDuplicate && MultipleAliasCheck == 1) {
-    int32_t Index = static_cast<int32_t>(std::distance(List.begin(), Found));
+  int32_t Index = 0;
+  if (List.Add(N, Value, Index)) return;
+  if (ReportDuplicate && MultipleAliasCheck == 1)
     Log({"=> TFileParser.AddAlias", ": Alias already in list:", N, Value, "at position", Index},
         sevReport, false, false, 0);
-  }
 }
 
 }  // namespace
@@ -247,14 +514,20 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   if (!ForceReload && CacheHolds(FileName)) return false;
   // Whatever happens below, the cache no longer stands for the old file.
   St.CachedFileName.clear();
-  St.CachedLines.Clear();
   if (!Plat::FileExists(FileName)) {
+    St.CachedLines.Clear();
     Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError, true, false, 0);
     return false;
   }
   bool Ok = false;
   try {
-    std::string Data;
+    // The bytes go into a buffer kept from load to load and sized to the file first, so the
+    // platform's read never has to grow it. A buffer far larger than the file is given back.
+    std::string& Data = St.ReadBuffer;
+    std::error_code Ec;
+    const auto Size = static_cast<size_t>(std::filesystem::file_size(Plat::Resolve(FileName), Ec));
+    if (!Ec && Data.capacity() / 4 > Size) std::string().swap(Data);
+    if (!Ec) Data.reserve(Size);
     if (Plat::ReadFile(FileName, Data)) {
       SplitLines(Data, TLinesAccess::ItemsOf(St.CachedLines), true);
       Ok = true;
@@ -545,9 +818,7 @@ std::string TFileParser::GetAlias(const std::string& Name, bool NoDefault) {
   std::string T = Name.compare(0, Indicator.size(), Indicator) == 0
                       ? Name.substr(Indicator.size())
                       : Name;
-  const TNameList& L = State().AliasList;
-  auto It = L.find(T);
-  if (It != L.end()) return It->second->Value;
+  if (const TStrObject* V = State().AliasList.Find(T)) return V->Value;
   return NoDefault ? std::string() : T;
 }
 
@@ -556,9 +827,7 @@ std::string TFileParser::GetParseVar(const std::string& Name, bool NoDefault) {
   std::string T = Name.compare(0, Indicator.size(), Indicator) == 0
                       ? Name.substr(Indicator.size())
                       : Name;
-  const TNameList& L = State().ParseVarList;
-  auto It = L.find(T);
-  if (It != L.end()) return It->second->Value;
+  if (const TStrObject* V = State().ParseVarList.Find(T)) return V->Value;
   return NoDefault ? std::string() : Indicator + UpperCase(T);
 }
 
@@ -573,15 +842,13 @@ bool TFileParser::ReadParseVar(const std::string& FileName, const std::string& K
   return true;
 }
 
-int32_t TFileParser::AliasCount() { return static_cast<int32_t>(State().AliasList.size()); }
+int32_t TFileParser::AliasCount() { return State().AliasList.Count(); }
 
-int32_t TFileParser::ParseVarCount() {
-  return static_cast<int32_t>(State().ParseVarList.size());
-}
+int32_t TFileParser::ParseVarCount() { return State().ParseVarList.Count(); }
 
-void TFileParser::ClearAliases() { State().AliasList.clear(); }
+void TFileParser::ClearAliases() { State().AliasList.Clear(); }
 
-void TFileParser::ClearParseVars() { State().ParseVarList.clear(); }
+void TFileParser::ClearParseVars() { State().ParseVarList.Clear(); }
 
 bool TFileParser::ExpandAliases(TStringList& List, const std::string& Indicator) {
   if (Indicator.empty()) return false;
@@ -608,48 +875,10 @@ bool TFileParser::ExpandAliases(TStringList& List, const std::string& Indicator)
 }
 
 bool TFileParser::ExpandLineAliases(std::string& Line, const std::string& Indicator) {
-  if (Indicator.empty()) return false;
-  const TNameList& Aliases = State().AliasList;
-  bool Changed = false;
-  int32_t Nested = 0;
-  const size_t MaxSize = Line.size() + static_cast<size_t>(MaxAliasGrowth);
-  for (;;) {
-    // The value part: after the first "=", or the whole line; trimmed.
-    const size_t Eq = Line.find('=');
-    size_t VB = Eq == std::string::npos ? 0 : Eq + 1, VE = Line.size();
-    TrimRange(Line, VB, VE);
-    const size_t P = Line.find(Indicator, VB);
-    if (P == std::string::npos || P + Indicator.size() > VE) break;
-    const size_t NB = P + Indicator.size();
-    // The name ends at the first "|", else at the first ";", else (blanks not allowed) at
-    // the first blank, else at the end of the value.
-    auto FindIn = [&](char C) {
-      size_t X = Line.find(C, NB);
-      return (X == std::string::npos || X >= VE) ? std::string::npos : X;
-    };
-    size_t T = FindIn('|');
-    if (T == std::string::npos) T = FindIn(';');
-    if (T == std::string::npos && !AliasBlanksAllowed) T = FindIn(' ');
-    if (T == std::string::npos) T = VE;
-    std::string Name = UpperCase(Trim(Line.substr(NB, T - NB)));
-    auto It = Aliases.find(Name);
-    const std::string& Replacement = It != Aliases.end() ? It->second->Value : Name;
-    const bool Refers = It != Aliases.end() && Replacement.find(Indicator) != std::string::npos;
-    if ((Refers && ++Nested > MaxNestedAliases) || Line.size() + Replacement.size() > MaxSize) {
-      Log({"TFileParser.ExpandLineAliases", "Alias expansion stopped, aliases nested too deep at:",
-           Name},
-          sevError, true, false, 0);
-      break;
-    }
-    std::string NewValue;
-    NewValue.reserve((P - VB) + Replacement.size() + (VE - T));
-    NewValue.append(Line, VB, P - VB);
-    NewValue += Replacement;
-    NewValue.append(Line, T, VE - T);
-    std::string Key = GetKeyOfLine(Line);
-    Line = Key.empty() ? std::move(NewValue) : FormatLine(Key, NewValue, false);
-    Changed = true;
-  }
+  bool Stopped = false;
+  std::string StoppedAt;
+  const bool Changed = ExpandLine(Line, Indicator, Stopped, StoppedAt);
+  if (Stopped) ReportStoppedExpansion(StoppedAt);
   return Changed;
 }
 

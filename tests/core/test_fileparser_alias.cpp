@@ -256,7 +256,9 @@ TEST_F(TFileParserTest, IncludesResolveOnlyInsideTheirFolder) {
   const std::string Folder = Path("Includes");
   const std::vector<std::string> Refused = {
       "..\\secret.inc", "../secret.inc", "sub\\..\\..\\secret.inc", "sub/ .. /../secret.inc",
-      "...\\secret.inc", Path("secret.inc"), "\\secret.inc", "C:\\secret.inc", "c:secret.inc"};
+      "...\\secret.inc", Path("secret.inc"), "\\secret.inc", "C:\\secret.inc", "c:secret.inc",
+      // A NUL would end the path early: "sub\<NUL>x" would search "sub" itself, for ever.
+      std::string("sub\\.\0x.\\Part.inc", 17), "sub\\\tPart.inc"};
   for (const std::string& Name : Refused) {
     SCOPED_TRACE(Name);
     TStringList L;
@@ -268,4 +270,41 @@ TEST_F(TFileParserTest, IncludesResolveOnlyInsideTheirFolder) {
   TStringList L;
   EXPECT_EQ(TFileParser::ParseForIncludes(*Fill(L, {"sub\\Part.inc", "a..b.inc"}), Folder, false, ".inc"), 1);
   EXPECT_EQ(LinesOf(L), (std::vector<std::string>{"Part = 1", "", "a..b.inc"}));
+}
+
+TEST_F(TFileParserTest, LargeFilesLoadTheSameAsSmallOnes) {
+  // Past a few megabytes the file is split by several threads: the lines, their expansion and
+  // the reports must not change.
+  TFileParser::AddAlias("A", "1");
+  TFileParser::AddAlias("Self", "$Self|");
+  std::string Bytes;
+  uint32_t R = 12345;
+  const char* const Ends[] = {"\r\n", "\n", "\r", "\n\r"};
+  int32_t SelfLines = 0;
+  while (Bytes.size() < (9u << 20)) {
+    R = R * 1103515245u + 12345u;
+    switch ((R >> 16) % 5) {
+      case 0: Bytes += "Key" + std::to_string(R % 1000) + " = $a|$Unknown|"; break;
+      case 1: Bytes += "  {Unit}"; break;
+      case 2: Bytes += "Plain = value " + std::to_string(R); break;
+      case 3: if (SelfLines < 3) { Bytes += "Loop = $Self"; ++SelfLines; } break;
+      default: Bytes += std::string(R % 40, 'x'); break;
+    }
+    Bytes += Ends[(R >> 8) % 4];
+  }
+  Bytes += "Last = $A";  // no final line end
+  std::string F = File("large.txt", Bytes);
+  ASSERT_TRUE(TFileParser::PreLoad(F));
+  const std::vector<std::string> Loaded = LinesOf(TFileParser::GetLines());
+  size_t Reports = 0;
+  const std::string Log = LogText();
+  for (size_t P = Log.find("[Error    ]  TFileParser.ExpandLineAliases"); P != std::string::npos;
+       P = Log.find("[Error    ]  TFileParser.ExpandLineAliases", P + 1))
+    ++Reports;
+  TStringList Expected;
+  Expected.SetText(Bytes);
+  TFileParser::ExpandAliases(Expected, "$");
+  EXPECT_EQ(Loaded, LinesOf(Expected));
+  EXPECT_EQ(Reports, static_cast<size_t>(SelfLines));
+  EXPECT_EQ(TFileParser::GetValue(F, "Last", "", false), "1");
 }
