@@ -1,13 +1,13 @@
 #include "core/UFileParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
-#include <array>
 #include <map>
+#include <memory>
 #include <new>
 #include <thread>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -418,6 +418,8 @@ void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand)
       FillLines(Bounds[C], Bounds[C + 1], Items.data() + Starts[C], Expand, Stops[C]);
     });
   }
+  // A list left far larger than its lines (after a big file) gives its room back.
+  if (Items.capacity() > 4096 && Items.capacity() / 4 > Items.size()) Items.shrink_to_fit();
   for (const std::vector<TStoppedLine>& S : Stops)
     for (const TStoppedLine& L : S) ReportStoppedExpansion(L.Name);
 }
