@@ -1,0 +1,118 @@
+// The game simulation on the sample module: it builds the merchandises, the region commons
+// and the economy module, answers the map's and the economy's questions about the factions,
+// and keeps the price list line of the game file.
+#include "../database/areas_fixture.h"
+
+#include "control/UGameSim.h"
+#include "core/USettings.h"
+
+namespace {
+
+class GameSimTest : public areatest::TAreaTest {
+protected:
+  void SetUp() override {
+    areatest::TAreaTest::SetUp();
+    OldMerch = MerchandisesFolder;
+    MerchandisesFolder = GameDataFolder + "\\Merchandises";
+    LoadSample();
+  }
+  void TearDown() override {
+    FreeGameSim();
+    MerchandisesFolder = OldMerch;
+    areatest::TAreaTest::TearDown();
+  }
+  TFaction* AddFaction(TGameSim& G, int32_t UID, int32_t Kind) {
+    auto F = std::make_unique<TFaction>();
+    F->UID = UID;
+    F->Name = "F" + std::to_string(UID);
+    F->Attributes = {Kind};
+    F->GameSim = &G;
+    TFaction* P = F.get();
+    G.Factions.Add(std::move(F));
+    return P;
+  }
+  std::string OldMerch;
+};
+
+TEST_F(GameSimTest, BuiltWithTheGameAndGoneWithIt) {
+  EXPECT_EQ(GameSim, nullptr);
+  EXPECT_EQ(EcoWorld, nullptr);
+  TGameSim* G = CreateGameSim();
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(EcoWorld, G);
+  EXPECT_EQ(WorldServices, G);
+  EXPECT_EQ(G->Merchandises->Count(), 24);
+  EXPECT_EQ(G->RegionCmns->Count(), 63);
+  EXPECT_EQ(G->EcoModule->Count(), 4);
+  EXPECT_EQ(G->EcoModule->GameSim, G);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+  // The map sees the game's terrain overrides and weather.
+  G->RegionCmns->Get(28)->DynTerrains = {5, -1};
+  EXPECT_EQ(GetRegionDefs()->GetTerrainName(28), "Forest");
+  G->WeatherOf = [](int32_t R) { return R == 1 ? 3 : 0; };
+  TIntList L;
+  GetRegionDefs()->GetAdjWaterRegionsList(10, &L, false);
+  EXPECT_EQ(L.Serialize(), "9|");
+  FreeGameSim();
+  EXPECT_EQ(EcoWorld, nullptr);
+  EXPECT_EQ(WorldServices, nullptr);
+  EXPECT_EQ(GetRegionDefs()->GetTerrainName(28), "Clear");
+}
+
+TEST_F(GameSimTest, FactionsInTheTradeAreas) {
+  TGameSim& G = *CreateGameSim();
+  TFaction* A = AddFaction(G, 1000001, 0);
+  TFaction* B = AddFaction(G, 1000002, 0);
+  TFaction* Rebels = AddFaction(G, 1000003, 3);
+  TTradeAreaInfo* NW = G.EcoModule->Get(0);
+  // Sold entries of area 0: every faction but those of kind 3 and the one left out.
+  A->SoldResources.FromText("2|10|0|1000001|12|0|5&3|5|1|1000001|6|0|5&");
+  B->SoldResources.FromText("2|7|0|1000002|11|1|5&");
+  Rebels->SoldResources.FromText("2|99|0|1000003|1|0|5&");
+  TEcoResourceRefs Sold;
+  G.EcoModule->GetSoldResources(Sold, 0, false, false, -1, true);
+  ASSERT_EQ(Sold.size(), 2u);
+  EXPECT_EQ(Sold[1]->Faction, B);  // read back with its faction
+  EXPECT_EQ(GetMinPrice(2, Sold), 12);  // 11 marked up to 14, against 12
+  G.EcoModule->GetSoldResources(Sold, 0, false, false, 1000001, true);
+  EXPECT_EQ(Sold.size(), 1u);
+  EXPECT_EQ(Sold[0]->GetName(), "Steel");
+  // Members by their trade-area lists; ships by the views of the trade regions.
+  A->NationalTradeAreas.push_back(NW->Area);
+  Rebels->NationalTradeAreas.push_back(NW->Area);
+  TFactionRefs L;
+  NW->GetMemberFactions(L, true);
+  ASSERT_EQ(L.size(), 1u);
+  EXPECT_EQ(L[0], A);
+  B->Regions.Fetch(19, true)->Stacks.push_back({1000002, true, {"*CommerceShip*"}});
+  A->Regions.Fetch(12, true)->Stacks.push_back({1000002, true, {"*CommerceShip*", "*CommerceShip*"}});
+  A->Regions.Fetch(20, true)->Stacks.push_back({1000001, true, {"*CommerceShip*"}});  // no trade region
+  EXPECT_EQ(NW->CountCommerceShips(B), 1);
+  EXPECT_EQ(NW->CountCommerceShips(A), 2);
+  EXPECT_EQ(NW->CountCommerceShips(Rebels), 0);
+  NW->GetShippingFactions(L, true);
+  ASSERT_EQ(L.size(), 1u);
+  EXPECT_EQ(L[0], B);
+  EXPECT_TRUE(NW->IsFactionPresent(B));
+  EXPECT_TRUE(NW->IsFactionPresent(A));
+  EXPECT_FALSE(G.EcoModule->Get(3)->IsFactionPresent(B));
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+TEST_F(GameSimTest, PriceListLine) {
+  TGameSim& G = *CreateGameSim();
+  EXPECT_EQ(G.PriceListLine(), "NULL");
+  G.EcoModule->SetPrice(4, 17);
+  std::string Line = G.PriceListLine();
+  EXPECT_EQ(Line, "4|17|");
+  int32_t Old = rulCommerceMode;
+  rulCommerceMode = 1;
+  G.ReadPriceListLine("5|9|");
+  EXPECT_EQ(G.PriceListLine(), "4|17|");
+  rulCommerceMode = 2;
+  G.ReadPriceListLine("5|9|");
+  EXPECT_EQ(G.PriceListLine(), "5|9|");
+  rulCommerceMode = Old;
+}
+
+}  // namespace

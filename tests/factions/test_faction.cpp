@@ -1,0 +1,61 @@
+// The factions as the economy reads them: look-up by UID, organisation kind, views of the
+// regions with their commerce ships, sold entries of an area trimmed to the stocks.
+#include "../database/map_fixture.h"
+#include "factions/UFaction.h"
+
+namespace {
+
+class FactionTest : public maptest::TMapTest {};
+
+TEST_F(FactionTest, LookUpAndKind) {
+  TFactions L;
+  auto F = std::make_unique<TFaction>();
+  F->UID = 1000003;
+  F->Attributes = {3, 7};
+  L.Add(std::move(F));
+  EXPECT_EQ(L.GetFactionByUID(1000003, true)->GetFactionKind(), 3);
+  EXPECT_EQ(L.GetFactionByUID(5, false), nullptr);
+  EXPECT_EQ(Criticals(), 0);
+  EXPECT_EQ(L.GetFactionByUID(5, true), nullptr);
+  EXPECT_EQ(CountLines({"[Critical ]", "TFactions.GetFactionByUID", "The faction of UID", "5",
+                        "was not found"}),
+            1);
+  EXPECT_THROW(L.Get(1), EListError);
+}
+
+TEST_F(FactionTest, CommerceShipsOfAView) {
+  TFaction F;
+  EXPECT_EQ(F.Regions.Fetch(12, false), nullptr);
+  TRegion* R = F.Regions.Fetch(12, true);
+  EXPECT_EQ(F.Regions.Fetch(12, false), R);
+  R->Stacks.push_back({1, true, {"*CommerceShip* *Cargo*", "*Escort*", "*CommerceShip*"}});
+  R->Stacks.push_back({1, false, {"*CommerceShip*"}});  // a land stack carries no ships
+  EXPECT_EQ(R->GetCommerceShipsNb(false), 2);
+  EXPECT_EQ(R->GetCommerceShipsNb(true), 0);
+  R->IsTradeIncomeRegion = true;
+  EXPECT_EQ(R->GetCommerceShipsNb(true), 2);
+}
+
+TEST_F(FactionTest, SoldEntriesOfAnAreaTrimmedToTheStocks) {
+  TFaction F;
+  F.SoldResources.FromText("2|50|1|-1|10|0|5&3|20|1|-1|6|0|5&2|9|2|-1|10|0|5&4|8|1|-1|6|0|5&");
+  F.Stocks.Add(2, 30);
+  F.Stocks.Add(3, 0);
+  F.Stocks.Add(4, 100);
+  TEcoResourceRefs List;
+  F.GetSoldResList(List, 1, false, true, false);
+  EXPECT_EQ(List.size(), 3u);
+  F.GetSoldResList(List, 1, true, true, false);
+  ASSERT_EQ(List.size(), 2u);  // coal is out of stock: its entry goes
+  EXPECT_EQ(List[0]->Amount, 30);
+  EXPECT_EQ(List[1]->Amount, 8);
+  EXPECT_EQ(F.SoldResources.Count(), 3);
+  F.GetSoldResList(List, 2, true, false, false);  // appended
+  EXPECT_EQ(List.size(), 3u);
+  TArea A, B;
+  F.AdjacentTradeAreas.push_back(&A);
+  EXPECT_TRUE(F.HoldsTradeArea(&A));
+  EXPECT_FALSE(F.HoldsTradeArea(&B));
+}
+
+}  // namespace
