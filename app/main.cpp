@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/UApplication.h"
+#include "host/UHostPass.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> Params;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,3 @@ private:
 };
 
 extern TApplication Application;
-
-// The program: the background-hosting pass for "host <saved game>", else the window path,
-// which does not exist yet. Writes what the user must see to Out; answers the exit code.
-int32_t QorMain(std::ostream& Out);

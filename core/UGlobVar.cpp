@@ -27,6 +27,7 @@ std::string SavesFolder, LogsFolder, AILogsFolder, SettingsFolder, LocalStringsM
 std::string ExtBitmap, ExtHost, ExtScenario, ExtTurn, ExtOrders, ExtScript, ExtReplay;
 
 bool BaseFolderWritable = true;
+bool BackgroundHosting = false;
 
 namespace {
 

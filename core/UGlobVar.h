@@ -33,6 +33,8 @@ extern std::string ExtBitmap, ExtHost, ExtScenario, ExtTurn, ExtOrders, ExtScrip
 // False when the write probe of CreateFolders failed: the executable's (or user) folder
 // cannot be written, and the Logs and Saves folders lie under the temporary folder.
 extern bool BaseFolderWritable;
+// True for the whole run of the background-hosting pass (no window is ever shown).
+extern bool BackgroundHosting;
 
 // The shell's special folder number of the user's documents.
 constexpr int32_t CSIDL_PERSONAL = 5;

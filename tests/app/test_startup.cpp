@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/UApplication.h"
+#include "host/UHostPass.h"
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
 #include "platform/UDialogs.h"
@@ -68,7 +69,8 @@ TEST_F(StartUpTest, HostPassWithoutAGameEndsWithTheMissingGameText) {
   std::string Log;
   ASSERT_TRUE(Plat::ReadFile((Exe / "MXB" / "Logs" / "!Main log.txt").string(), Log));
   EXPECT_EQ(Log.find("(Reporting)  User:"), 10u);
-  EXPECT_NE(Log.find("(Reporting)  Saved Game does not exists...  Exiting.\r\n"), std::string::npos);
+  EXPECT_NE(Log.find("BgHosting                             Saved Game does not exists...  Exiting.\r\n"),
+            std::string::npos);
   for (const auto& R : Answers.Requests) ADD_FAILURE() << R.Text;
   EXPECT_FALSE(Application.Halted());
 }
