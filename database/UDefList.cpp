@@ -10,6 +10,9 @@ int32_t DefValueSeverity() { return FullDebug ? sevError : sevReport; }
 std::vector<std::string> FindDefFiles(const std::string& Folder, const std::string& Ext,
                                       bool Recursive) {
   std::vector<std::string> Files;
+  // A family folder that the folder layout has not set yet would turn the search into one
+  // from the root of the file system.
+  if (Folder.empty()) return Files;
   std::string Found = FindFiles(Folder + "\\*." + Ext, Recursive);
   // The search joins its results with CR LF.
   size_t Start = 0;

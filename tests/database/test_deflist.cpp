@@ -60,6 +60,14 @@ TEST_F(DefListTest, MissingFolderGivesEmptyListAndZeroSummary) {
   EXPECT_EQ(Criticals(), 0);
 }
 
+TEST_F(DefListTest, FolderNotSetYetFindsNoFiles) {
+  // Before the folder layout exists the family folders are empty texts; the search must not
+  // start from the root of the file system.
+  EXPECT_TRUE(FindDefFiles("", "ter", true).empty());
+  TTestDefs L;
+  EXPECT_EQ(L.Load("").Found, 0);
+}
+
 // Sequence check: UIDs as found, the order after sorting and the first wrong position.
 TEST_F(DefListTest, SortsByUIDAndReportsTheFirstWrongPosition) {
   struct TCase {
