@@ -165,6 +165,9 @@ bool MatchesMask(const std::string& Name, const std::string& Mask) {
 fs::path Resolve(const std::string& Path) {
   std::string Native = ToNative(Path);
   fs::path Result;
+  // The system would cut the name at a NUL byte and act on another file or folder than the
+  // one named; such a path names nothing.
+  if (Native.find('\0') != std::string::npos) return Result;
   size_t Pos = 0;
   if (!Native.empty() && Native[0] == '/') {
     Result = "/";

@@ -146,6 +146,22 @@ TEST_F(FileSystemTest, FileOperations) {
   EXPECT_FALSE(Plat::ForceFolders(""));
 }
 
+TEST_F(FileSystemTest, PathsHoldingANulByteNameNothing) {
+  // The system would see only the text before the NUL: another file, or the same folder
+  // again and again in a recursive listing.
+  WriteText(Root / "a" / "f.txt", "x");
+  const std::string R = Prog(Root);
+  const std::string Nul(1, '\0');
+  std::vector<Plat::TFolderEntry> Entries;
+  EXPECT_FALSE(Plat::ListFolder(R + "\a" + Nul + "\..", Entries));
+  EXPECT_FALSE(Plat::FileExists(R + "\a\f.txt" + Nul + "x"));
+  std::string Content;
+  EXPECT_FALSE(Plat::ReadFile(R + "\a\f.txt" + Nul, Content));
+  EXPECT_FALSE(Plat::AppendFile(R + "\a\f.txt" + Nul + ".bak", "y"));
+  EXPECT_FALSE(Plat::DeleteFile(R + "\a\f.txt" + Nul));
+  EXPECT_TRUE(fs::exists(Root / "a" / "f.txt"));
+}
+
 TEST_F(FileSystemTest, TemporaryFolderFollowsTmpdir) {
   const char* Old = std::getenv("TMPDIR");
   std::string Saved = Old ? Old : "";
