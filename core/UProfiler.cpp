@@ -8,8 +8,10 @@
 #include <limits>
 
 #include "core/UApplication.h"
+#include "core/UCrashReport.h"
 #include "core/UGlobVar.h"
 #include "core/ULocalize.h"
+#include "core/UQorMessageDlg.h"
 #include "core/USettings.h"
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
@@ -257,7 +259,8 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   Labelled[0] = TLogValue(std::string(SeverityLabel(Severity)) + "  " + Labelled[0].Text());
   WriteLine(Labelled, Severity, PadFirst, ForceFlush, Channel);
 
-  // 2. The crash-report offer comes with the crash report.
+  // 2.
+  OfferCrashReport(Labelled, Severity);
 
   // 3.
   if (Severity >= sevError) ++ErrorCount;
@@ -272,8 +275,7 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
     std::string Msg = "FULLDEBUG:\\n\\r" + LocalText("strCriticalErrorFDBPart1") + CRLF +
                       LocalText("strCriticalErrorFDBPart2") + "\n\r" + File + CRLF +
                       LocalText("strCriticalErrorFDBPart3") + "\n\r\n\r" + LocalText("strCriticalErrorFDBPart4");
-    if (Plat::MessageDlg(Msg, LocalText("strDlgConfirmationCaption"), Plat::mtConfirmation,
-                         Plat::mbYes | Plat::mbNo | Plat::mbCancel) == Plat::mrYes)
+    if (QorMessageDlg(Msg, Plat::mtConfirmation, Plat::mbYes | Plat::mbNo | Plat::mbCancel) == Plat::mrYes)
       Application.Halt(0);
   }
 
@@ -287,8 +289,7 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   // 6. Too many errors at once: ask whether to stop.
   if (ErrorCount > 3) {
     std::string Msg = LocalText("strStallingErrorPart1") + CRLF + LocalText("strStallingErrorPart2");
-    if (Plat::MessageDlg(Msg, LocalText("strDlgConfirmationCaption"), Plat::mtConfirmation,
-                         Plat::mbYes | Plat::mbNo | Plat::mbCancel) == Plat::mrYes)
+    if (QorMessageDlg(Msg, Plat::mtConfirmation, Plat::mbYes | Plat::mbNo | Plat::mbCancel) == Plat::mrYes)
       Application.Terminate();
     else
       ErrorCount = 0;

@@ -157,6 +157,20 @@ TEST_F(ReportPolicyTest, OfferTimingAcrossTheTickWrap) {
   EXPECT_EQ(Offers(), 2u);
 }
 
+TEST_F(ReportPolicyTest, ErrorsReportedThroughLogMakeTheOffer) {
+  DebugLevel = 3;  // no value boxes: the offer is the only question
+  Answers.Push(Plat::mrNo);
+  Log({"TUnit.Load", "bad value", 4}, sevError, true, false, 0);
+  EXPECT_EQ(Offers(), 1u);
+  Log({"TUnit.Load", "fine"}, sevReport, true, false, 0);  // reports make no offer
+  Tick += 10001;
+  Answers.Push(Plat::mrIgnore);
+  Log({"TUnit.Load", "bad value", 5}, sevCritical, true, false, 0);
+  EXPECT_EQ(Offers(), 2u);
+  EXPECT_FALSE(CrashOfferEnabled);
+  EXPECT_TRUE(Mails.empty());
+}
+
 TEST_F(ReportPolicyTest, YesSendsOneReportOfTheLabelledValues) {
   Answers.Push(Plat::mrYes);
   OfferCrashReport(Labelled, sevError);
@@ -176,6 +190,7 @@ TEST_F(ReportPolicyTest, YesSendsOneReportOfTheLabelledValues) {
 }
 
 TEST_F(ReportPolicyTest, SwitchesBeforeAndAfterTheMainWindowSetsThem) {
+  SendByMail = false;  // only the switches' boxes and questions here
   // At start (and in the hosting pass, which never sets them): value boxes, no end.
   EXPECT_EQ(DebugLevel, 1);
   EXPECT_FALSE(TerminateOnCritical);
