@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev libzip-dev libpng-dev libssl-dev
+  zlib1g-dev libzip-dev
   libboost-graph-dev
   zip unzip
   locales-all
