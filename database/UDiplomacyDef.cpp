@@ -6,6 +6,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UFacAttrib.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ int32_t ReadInt0(const std::string& F, const std::string& Key) {
 
 // An integer key that must be given: absent or no integer is reported and gives MinInt.
 int32_t ReadRequired(const std::string& F, const std::string& Key) {
-  int32_t V = MinInt;
-  ReadDefInt(F, Key, V, LocLoad, "Incorrect Value for database object (" + Key + ") in file");
-  return V;
+  return ReadDefRequiredInt(F, Key, LocLoad, Key);
 }
 
 // A UID reference: -1 when absent or no integer.
@@ -51,19 +50,8 @@ void ReadCosts(const std::string& F, const std::string& Key, TDoubleList& List) 
 }
 
 void ReadDIList(const std::string& F, const std::string& Key, TIntegerList& List) {
-  std::string V = ReadDefText(F, Key, "-1");
-  TIntegerList Scratch;
-  bool Bad = false;
-  int32_t N = CountFields(V, '|');
-  for (int32_t K = 1; K <= N; ++K) {
-    int32_t X = MinInt;
-    if (!TryStrToInt(GetWord(V, K, '|', true), X, MinInt)) Bad = true;
-    Scratch.Add(X);
-  }
-  if (Bad) Report({LocLoad, Key + ": non-numerical parameter found (Alias correct?). File", F});
-  while (Scratch.Remove(-1)) {
-  }
-  List.Assign(Scratch);
+  List.Clear();
+  for (int32_t X : ReadDefUIDList(F, Key, LocLoad)) List.Add(X);
 }
 
 void ReadAttributes(const std::string& F, TMixedDoubleList& List) {
@@ -93,136 +81,121 @@ TDiplomacyDefList::TDiplomacyDefList(TGameSim* AOwner, const std::string& Folder
 TDiplomacyDefList::TDiplomacyDefList(TGameSim* AOwner) : TDiplomacyDefList(AOwner, DiplomacyFolder) {}
 
 void TDiplomacyDefList::LoadFromFile(const std::string& Folder) {
-  std::vector<std::string> Files = FindDefFiles(Folder, "dpl");
-  int32_t Loaded = 0;
-  int32_t Step = 0;
-  std::string Current;
-  try {
-    for (const std::string& F : Files) {
-      Current = F;
-      TDiplomacyDef* D = new TDiplomacyDef;
-      Add(D);
-      Step = 10;
-      D->UID = ReadRequired(F, "UID");
-      Step = 20;
-      D->Kind = ReadRequired(F, "Kind");
-      Step = 25;
-      D->Family = ReadRequired(F, "Family");
-      Step = 30;
-      D->Name = ReadDefText(F, "Name");
-      if (D->Name.size() < 3)
-        Report({LocLoad, "Incorrect entry for database object (Name): Length < 3", F});
-      Step = 40;
-      D->ShortName = ReadDefText(F, "ShortName");
-      Step = 50;
-      D->Text = ReadDefText(F, "Text");
-      Step = 60;
-      D->ImageSmall = ReadDefText(F, "ImageSmall");
-      D->ImageMedium = ReadDefText(F, "ImageMedium");
-      D->ImageLarge = ReadDefText(F, "ImageLarge");
-      Step = 70;
-      D->MinImperialism = ReadInt0(F, "MinImperialism");
-      Step = 80;
-      D->MinDiplomacy = ReadInt0(F, "MinDiplomacy");
-      Step = 90;
-      D->MinAdministration = ReadInt0(F, "MinAdministration");
-      Step = 100;
-      for (int32_t N = 1;; ++N) {
-        std::string C = ReadDefText(F, "Condition" + IntToText(N));
-        if (C.empty()) break;
-        D->Conditions.Add(C);
-      }
-      Step = 200;
-      D->ComplexConditions = ReadDefText(F, "ComplexConditions");
-      Step = 110;
-      D->PrestigeCost = ReadInt0(F, "PrestigeCost");
-      Step = 120;
-      D->CRCost = ReadInt0(F, "CRCost");
-      Step = 130;
-      D->PrestigeChgSuccess = ReadInt0(F, "PrestigeChgSuccess");
-      Step = 140;
-      D->PrestigeChgFail = ReadInt0(F, "PrestigeChgFail");
-      Step = 150;
-      D->CIAdjust = ReadInt0(F, "CIAdjust");
-      Step = 160;
-      D->CIAdjustSingleRnd = ReadInt0(F, "CIAdjustSingleRnd");
-      Step = 170;
-      D->DominanceAdjust = ReadInt0(F, "DominanceAdjust");
-      Step = 180;
-      D->RiskedCIAdjust = ReadInt0(F, "RiskedCIAdjust");
-      Step = 190;
-      D->GetJustCause = ReadInt0(F, "GetJustCause");
-      Step = 200;
-      D->Triggers = ReadDefText(F, "Triggers");
-      Step = 210;
-      D->TemplateFile = ReadDefText(F, "TemplateFile");
-      Step = 220;
-      D->SuccessImperialism = ReadInt0(F, "SuccessImperialism");
-      Step = 230;
-      D->SuccessDiplomacy = ReadInt0(F, "SuccessDiplomacy");
-      Step = 240;
-      D->SuccessAdministration = ReadInt0(F, "SuccessAdministration");
-      Step = 250;
-      D->SuccessDominance = ReadInt0(F, "SuccessDominance");
-      Step = 260;
-      D->SuccessHasJC = ReadInt0(F, "SuccessHasJC");
-      Step = 270;
-      D->SuccessHasNotJC = ReadInt0(F, "SuccessHasNotJC");
-      Step = 280;
-      D->SuccessCrisisLevel = ReadInt0(F, "SuccessCrisisLevel");
-      Step = 290;
-      D->MessageSelfSucceed = ReadDefText(F, "MessageSelfSucceed");
-      Step = 300;
-      D->MessageSelfFail = ReadDefText(F, "MessageSelfFail");
-      Step = 310;
-      D->MessageOtherSucceed = ReadDefText(F, "MessageOtherSucceed");
-      Step = 320;
-      D->MessageOtherFail = ReadDefText(F, "MessageOtherFail");
-      Step = 330;
-      ReadDefInt(F, "SuccessFormula", D->SuccessFormula, LocLoad,
-                 "Incorrect Value for database object (SuccessFormula) in file", "-1");
-      Step = 343;
-      ReadCosts(F, "ResCostAbs", D->ResCostAbs);
-      Step = 344;
-      ReadCosts(F, "ResCostRel", D->ResCostRel);
-      Step = 345;
-      D->ResCostSelect = UpperCase(ReadDefText(F, "ResCostSelect"));
-      if (D->ResCostSelect != "ABS" && D->ResCostSelect != "REL" && D->ResCostSelect != "MIN" &&
-          D->ResCostSelect != "MAX" && D->ResCostSelect != "ADD") {
-        D->ResCostSelect = "MAX";
-        Report({LocLoad, "ResCostSelect: Unknown parameter (allowed: MIN, MAX, ADD). Set to MAX now.",
-                F});
-      }
-      Step = 350;
-      ReadDIList(F, "MustHaveDI", D->MustHaveDI);
-      Step = 360;
-      ReadDIList(F, "MustNotHaveDI", D->MustNotHaveDI);
-      Step = 370;
-      D->SupersedeDI = ReadRef(F, "SupersedeDI");
-      Step = 380;
-      D->AddDI = ReadRef(F, "AddDI");
-      Step = 390;
-      D->CrisisNoOfUses = ReadRef(F, "CrisisNoOfUses");
-      Step = 400;
-      D->DIDuration = ReadInt0(F, "DIDuration");
-      Step = 410;
-      D->Parameters = ReadDefText(F, "Parameters");
-      Step = 420;
-      ReadAttributes(F, D->Attributes);
-      ++Loaded;
-    }
-  } catch (const std::exception& E) {
-    ReportDefException(LocLoad, E.what(), Current, Step);
-  }
-  ReportDefSummary("TDiplomacyDefList.LoadFromFile ", Loaded, " Diplomatic Options loaded from ",
-                   static_cast<int32_t>(Files.size()), " Diplomacy Definition files.");
-  SortByUID();
-  int32_t Gap = FirstSequenceGap();
-  if (Gap >= 0)
-    Log({LocLoad, "Index", Gap,
-         "Diplomacy definitions structure has some discrepancies, make sure that 1 - the UID are "
-         "numbered in sequence, 2 - Start from zero"},
-        sevCritical, true, false, 0);
+  TSteppedLoadTexts T;
+  T.Location = LocLoad;
+  T.SummaryPrefix = "TDiplomacyDefList.LoadFromFile ";
+  T.SummaryMiddle = " Diplomatic Options loaded from ";
+  T.SummaryClosing = " Diplomacy Definition files.";
+  T.SequenceMessage =
+      "Diplomacy definitions structure has some discrepancies, make sure that 1 - the UID are "
+      "numbered in sequence, 2 - Start from zero";
+  LoadSteppedDefinitions<TDiplomacyDef>(
+      *this, Folder, "dpl", T, [](TDiplomacyDef& D, const std::string& F, int32_t& Step) {
+        Step = 20;
+        D.Kind = ReadRequired(F, "Kind");
+        Step = 25;
+        D.Family = ReadRequired(F, "Family");
+        Step = 30;
+        D.Name = ReadDefText(F, "Name");
+        CheckDefNameLength(D.Name, LocLoad, F);
+        Step = 40;
+        D.ShortName = ReadDefText(F, "ShortName");
+        Step = 50;
+        D.Text = ReadDefText(F, "Text");
+        Step = 60;
+        D.ImageSmall = ReadDefText(F, "ImageSmall");
+        D.ImageMedium = ReadDefText(F, "ImageMedium");
+        D.ImageLarge = ReadDefText(F, "ImageLarge");
+        Step = 70;
+        D.MinImperialism = ReadInt0(F, "MinImperialism");
+        Step = 80;
+        D.MinDiplomacy = ReadInt0(F, "MinDiplomacy");
+        Step = 90;
+        D.MinAdministration = ReadInt0(F, "MinAdministration");
+        Step = 100;
+        for (int32_t N = 1;; ++N) {
+          std::string C = ReadDefText(F, "Condition" + IntToText(N));
+          if (C.empty()) break;
+          D.Conditions.Add(C);
+        }
+        Step = 200;
+        D.ComplexConditions = ReadDefText(F, "ComplexConditions");
+        Step = 110;
+        D.PrestigeCost = ReadInt0(F, "PrestigeCost");
+        Step = 120;
+        D.CRCost = ReadInt0(F, "CRCost");
+        Step = 130;
+        D.PrestigeChgSuccess = ReadInt0(F, "PrestigeChgSuccess");
+        Step = 140;
+        D.PrestigeChgFail = ReadInt0(F, "PrestigeChgFail");
+        Step = 150;
+        D.CIAdjust = ReadInt0(F, "CIAdjust");
+        Step = 160;
+        D.CIAdjustSingleRnd = ReadInt0(F, "CIAdjustSingleRnd");
+        Step = 170;
+        D.DominanceAdjust = ReadInt0(F, "DominanceAdjust");
+        Step = 180;
+        D.RiskedCIAdjust = ReadInt0(F, "RiskedCIAdjust");
+        Step = 190;
+        D.GetJustCause = ReadInt0(F, "GetJustCause");
+        Step = 200;
+        D.Triggers = ReadDefText(F, "Triggers");
+        Step = 210;
+        D.TemplateFile = ReadDefText(F, "TemplateFile");
+        Step = 220;
+        D.SuccessImperialism = ReadInt0(F, "SuccessImperialism");
+        Step = 230;
+        D.SuccessDiplomacy = ReadInt0(F, "SuccessDiplomacy");
+        Step = 240;
+        D.SuccessAdministration = ReadInt0(F, "SuccessAdministration");
+        Step = 250;
+        D.SuccessDominance = ReadInt0(F, "SuccessDominance");
+        Step = 260;
+        D.SuccessHasJC = ReadInt0(F, "SuccessHasJC");
+        Step = 270;
+        D.SuccessHasNotJC = ReadInt0(F, "SuccessHasNotJC");
+        Step = 280;
+        D.SuccessCrisisLevel = ReadInt0(F, "SuccessCrisisLevel");
+        Step = 290;
+        D.MessageSelfSucceed = ReadDefText(F, "MessageSelfSucceed");
+        Step = 300;
+        D.MessageSelfFail = ReadDefText(F, "MessageSelfFail");
+        Step = 310;
+        D.MessageOtherSucceed = ReadDefText(F, "MessageOtherSucceed");
+        Step = 320;
+        D.MessageOtherFail = ReadDefText(F, "MessageOtherFail");
+        Step = 330;
+        ReadDefInt(F, "SuccessFormula", D.SuccessFormula, LocLoad,
+                   "Incorrect Value for database object (SuccessFormula) in file", "-1");
+        Step = 343;
+        ReadCosts(F, "ResCostAbs", D.ResCostAbs);
+        Step = 344;
+        ReadCosts(F, "ResCostRel", D.ResCostRel);
+        Step = 345;
+        D.ResCostSelect = UpperCase(ReadDefText(F, "ResCostSelect"));
+        if (D.ResCostSelect != "ABS" && D.ResCostSelect != "REL" && D.ResCostSelect != "MIN" &&
+            D.ResCostSelect != "MAX" && D.ResCostSelect != "ADD") {
+          D.ResCostSelect = "MAX";
+          Report({LocLoad, "ResCostSelect: Unknown parameter (allowed: MIN, MAX, ADD). Set to MAX now.",
+                  F});
+        }
+        Step = 350;
+        ReadDIList(F, "MustHaveDI", D.MustHaveDI);
+        Step = 360;
+        ReadDIList(F, "MustNotHaveDI", D.MustNotHaveDI);
+        Step = 370;
+        D.SupersedeDI = ReadRef(F, "SupersedeDI");
+        Step = 380;
+        D.AddDI = ReadRef(F, "AddDI");
+        Step = 390;
+        D.CrisisNoOfUses = ReadRef(F, "CrisisNoOfUses");
+        Step = 400;
+        D.DIDuration = ReadInt0(F, "DIDuration");
+        Step = 410;
+        D.Parameters = ReadDefText(F, "Parameters");
+        Step = 420;
+        ReadAttributes(F, D.Attributes);
+      });
 }
 
 TDiplomacyDef* TDiplomacyDefList::Get(int32_t Index) const {

@@ -15,6 +15,39 @@ const char* const LocFacMods = "TFactionMods.LoadFromFile";
 
 }  // namespace
 
+// ---- The stepped form --------------------------------------------------------------------------
+
+int32_t ReadDefRequiredInt(const std::string& F, const std::string& Key,
+                           const std::string& Location, const std::string& Label) {
+  int32_t V = MinInt;
+  ReadDefInt(F, Key, V, Location, "Incorrect Value for database object (" + Label + ") in file");
+  return V;
+}
+
+void CheckDefNameLength(const std::string& Name, const std::string& Location,
+                        const std::string& F) {
+  if (Name.size() < 3)
+    Log({Location, "Incorrect entry for database object (Name): Length < 3", F},
+        DefValueSeverity(), true, false, 0);
+}
+
+std::vector<int32_t> ReadDefUIDList(const std::string& F, const std::string& Key,
+                                    const std::string& Location) {
+  std::string V = ReadDefText(F, Key, "-1");
+  std::vector<int32_t> List;
+  bool Bad = false;
+  int32_t N = CountFields(V, '|');
+  for (int32_t K = 1; K <= N; ++K) {
+    int32_t X = MinInt;
+    if (!TryStrToInt(GetWord(V, K, '|', true), X, MinInt)) Bad = true;
+    if (X != -1) List.push_back(X);
+  }
+  if (Bad)
+    Log({Location, Key + ": non-numerical parameter found (Alias correct?). File", F},
+        DefValueSeverity(), true, false, 0);
+  return List;
+}
+
 // ---- TFacAttribDefs --------------------------------------------------------------------------
 
 TFacAttribDefs::TFacAttribDefs() { Description = AttribsDescription; }
@@ -27,58 +60,40 @@ TFacAttribDefs::TFacAttribDefs(TGameSim* AOwner, const std::string& Folder) : Ow
 TFacAttribDefs::TFacAttribDefs(TGameSim* AOwner) : TFacAttribDefs(AOwner, FacAttribsFolder) {}
 
 void TFacAttribDefs::LoadFromFile(const std::string& Folder) {
-  std::vector<std::string> Files = FindDefFiles(Folder, "att");
-  int32_t Loaded = 0;
-  int32_t Step = 0;
-  std::string Current;
-  try {
-    for (const std::string& F : Files) {
-      Current = F;
-      TFacAttribDef* D = new TFacAttribDef;
-      Add(D);
-      Step = 10;
-      ReadDefInt(F, "UID", D->UID, LocAttribs, "Incorrect Value for database object (UID) in file");
-      Step = 11;
-      ReadDefInt(F, "Kind", D->Kind, LocAttribs,
-                 "Incorrect Value for database object (Kind) in file");
-      Step = 12;
-      ReadDefInt(F, "SubType", D->SubType, LocAttribs,
-                 "Incorrect Value for database object (SubType) in file");
-      Step = 20;
-      D->Name = ReadDefText(F, "Name");
-      if (D->Name.size() < 3)
-        Log({LocAttribs, "Incorrect entry for database object (Name): Length < 3", F},
-            DefValueSeverity(), true, false, 0);
-      Step = 40;
-      D->Text = ReadDefText(F, "Text");
-      Step = 50;
-      D->ImageSmall = ReadDefText(F, "ImageSmall");
-      D->ImageMedium = ReadDefText(F, "ImageMedium");
-      D->ImageLarge = ReadDefText(F, "ImageLarge");
-      Step = 60;
-      for (int32_t I = 0;; ++I) {
-        std::string V = ReadDefText(F, "Modifier" + IntToText(I));
-        if (V.empty()) break;
-        int32_t M = StrToIntSafe(V, true, MinInt);
-        if (M == MinInt)
-          Log({LocAttribs, "Alias not parsed correctly", V, F, Step}, sevError, true, false, 0);
-        else
-          D->Modifiers.AddInt(M);
-      }
-      ++Loaded;
-    }
-  } catch (const std::exception& E) {
-    ReportDefException(LocAttribs, E.what(), Current, Step);
-  }
-  ReportDefSummary("TFacAttribDefs.LoadFromFile ", Loaded, " Faction Atttributes loaded from ",
-                   static_cast<int32_t>(Files.size()), " Attributes Definition files.");
-  SortByUID();
-  int32_t Gap = FirstSequenceGap();
-  if (Gap >= 0)
-    Log({LocAttribs, "Index", Gap,
-         "Faction Attributes definitions structure has some discrepancies, make sure that 1 - the "
-         "UID are numbered in sequence, 2 - Start from zero"},
-        sevCritical, true, false, 0);
+  TSteppedLoadTexts T;
+  T.Location = LocAttribs;
+  T.SummaryPrefix = "TFacAttribDefs.LoadFromFile ";
+  T.SummaryMiddle = " Faction Atttributes loaded from ";
+  T.SummaryClosing = " Attributes Definition files.";
+  T.SequenceMessage =
+      "Faction Attributes definitions structure has some discrepancies, make sure that 1 - the "
+      "UID are numbered in sequence, 2 - Start from zero";
+  LoadSteppedDefinitions<TFacAttribDef>(
+      *this, Folder, "att", T, [](TFacAttribDef& D, const std::string& F, int32_t& Step) {
+        Step = 11;
+        D.Kind = ReadDefRequiredInt(F, "Kind", LocAttribs, "Kind");
+        Step = 12;
+        D.SubType = ReadDefRequiredInt(F, "SubType", LocAttribs, "SubType");
+        Step = 20;
+        D.Name = ReadDefText(F, "Name");
+        CheckDefNameLength(D.Name, LocAttribs, F);
+        Step = 40;
+        D.Text = ReadDefText(F, "Text");
+        Step = 50;
+        D.ImageSmall = ReadDefText(F, "ImageSmall");
+        D.ImageMedium = ReadDefText(F, "ImageMedium");
+        D.ImageLarge = ReadDefText(F, "ImageLarge");
+        Step = 60;
+        for (int32_t I = 0;; ++I) {
+          std::string V = ReadDefText(F, "Modifier" + IntToText(I));
+          if (V.empty()) break;
+          int32_t M = StrToIntSafe(V, true, MinInt);
+          if (M == MinInt)
+            Log({LocAttribs, "Alias not parsed correctly", V, F, Step}, sevError, true, false, 0);
+          else
+            D.Modifiers.AddInt(M);
+        }
+      });
 }
 
 TFacAttribDef* TFacAttribDefs::Get(int32_t Index) const {

@@ -6,14 +6,11 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UFacAttrib.h"
 
 namespace {
 
 const char* const LocLoad = "TResearchDefs.LoadFromFile";
-
-void Report(const std::string& Message, const std::string& F) {
-  Log({LocLoad, Message, F}, DefValueSeverity(), true, false, 0);
-}
 
 // An integer key: the value (or DefaultText when absent) by the tolerant conversion, MinInt
 // when it is no integer.
@@ -32,22 +29,10 @@ std::string ReadDate(const std::string& F, const std::string& Key, const std::st
   return "";
 }
 
-// An integer list at "|": every field converted (MinInt for no integer, reported once), then
-// every -1 removed, so that an absent key or -1 gives an empty list.
+// An integer list at "|" whose -1 entries are dropped.
 void ReadIntList(const std::string& F, const std::string& Key, TIntList& List) {
-  std::string V = ReadDefText(F, Key, "-1");
-  TIntList Scratch;
-  bool Bad = false;
-  int32_t N = CountFields(V, '|');
-  for (int32_t K = 1; K <= N; ++K) {
-    int32_t X = MinInt;
-    if (!TryStrToInt(GetWord(V, K, '|', true), X, MinInt)) Bad = true;
-    Scratch.AddInt(X);
-  }
-  if (Bad) Report(Key + ": non-numerical parameter found (Alias correct?). File", F);
-  while (Scratch.RemoveInt(-1)) {
-  }
-  List.CopyFrom(Scratch);
+  List.Clear();
+  for (int32_t X : ReadDefUIDList(F, Key, LocLoad)) List.AddInt(X);
 }
 
 void ReadTagList(const std::string& F, const std::string& Key, TStringList& List) {
@@ -113,89 +98,75 @@ TResearchDefs::TResearchDefs(TGameSim* AOwner, const std::string& Folder) {
 TResearchDefs::TResearchDefs(TGameSim* AOwner) : TResearchDefs(AOwner, ResearchFolder) {}
 
 void TResearchDefs::LoadFromFile(const std::string& Folder) {
-  std::vector<std::string> Files = FindDefFiles(Folder, "res");
-  int32_t Loaded = 0;
-  int32_t Step = 0;
-  std::string Current;
-  try {
-    for (const std::string& F : Files) {
-      Current = F;
-      TResearchDef* D = new TResearchDef;
-      Add(D);
-      Step = 10;
-      ReadDefInt(F, "UID", D->UID, LocLoad, "Incorrect Value for database object (UID) in file");
-      Step = 20;
-      ReadDefInt(F, "Kind", D->Kind, LocLoad, "Incorrect Value for database object (Kind) in file");
-      Step = 30;
-      D->Name = ReadDefText(F, "Name");
-      if (D->Name.size() < 3) Report("Incorrect entry for database object (Name): Length < 3", F);
-      Step = 40;
-      D->ShortName = ReadDefText(F, "ShortName");
-      Step = 50;
-      D->Text = ReadDefText(F, "Text");
-      Step = 60;
-      D->ImageSmall = ReadDefText(F, "ImageSmall");
-      D->ImageMedium = ReadDefText(F, "ImageMedium");
-      D->ImageLarge = ReadDefText(F, "ImageLarge");
-      Step = 65;
-      D->Category = ReadInt(F, "Category", "0");
-      Step = 70;
-      D->MinDate = ReadDate(F, "MinDate", "0000/00/00");
-      Step = 80;
-      D->MaxDate = ReadDate(F, "MaxDate", "9999/00/00");
-      Step = 90;
-      ReadIntList(F, "FactionKindMustBe", D->FactionKindMustBe);
-      Step = 100;
-      ReadIntList(F, "FactionKindMustNotBe", D->FactionKindMustNotBe);
-      Step = 110;
-      ReadTagList(F, "FactionTagMustBe", D->FactionTagMustBe);
-      Step = 120;
-      ReadTagList(F, "FactionTagMustNotBe", D->FactionTagMustNotBe);
-      Step = 130;
-      ReadIntList(F, "RIMustMaster", D->RIMustMaster);
-      Step = 140;
-      ReadIntList(F, "RIMustNotKnow", D->RIMustNotKnow);
-      Step = 150;
-      D->BasePerc = ReadInt(F, "BasePerc", "0");
-      Step = 160;
-      D->Progressive = ReadInt(F, "Progressive", "0") > 0;
-      Step = 170;
-      D->MinPerc = ReadInt(F, "MinPerc", "0");
-      Step = 180;
-      D->MaxPerc = ReadInt(F, "MaxPerc", "100");
-      Step = 190;
-      D->BaseProg = ReadInt(F, "BaseProg", "0");
-      Step = 200;
-      D->MinProg = ReadInt(F, "MinProg", "0");
-      ReadResearchModifiers(F, *D, Step);
-      Step = 365;
-      D->AutoGiveDate = ReadDate(F, "AutoGiveDate", "0000/00/00");
-      Step = 370;
-      D->BoostBonus = ReadInt(F, "BoostBonus", "0");
-      Step = 380;
-      ReadBoostCost(F, D->BoostCost);
-      Step = 390;
-      D->Triggers = ReadDefText(F, "Triggers");
-      Step = 400;
-      D->TemplateFile = ReadDefText(F, "TemplateFile");
-      Step = 410;
-      ReadIntList(F, "FacModAdd", D->FacModAdd);
-      Step = 420;
-      ReadIntList(F, "FacModRem", D->FacModRem);
-      ++Loaded;
-    }
-  } catch (const std::exception& E) {
-    ReportDefException(LocLoad, E.what(), Current, Step);
-  }
-  ReportDefSummary("TResearchDefs.LoadFromFile ", Loaded, " Research loaded from ",
-                   static_cast<int32_t>(Files.size()), " Research files.");
-  SortByUID();
-  int32_t Gap = FirstSequenceGap();
-  if (Gap >= 0)
-    Log({LocLoad, "Index", Gap,
-         "Research definitions structure has some discrepancies, make sure that 1 - the UID are "
-         "numbered in sequence, 2 - Start from zero"},
-        sevCritical, true, false, 0);
+  TSteppedLoadTexts T;
+  T.Location = LocLoad;
+  T.SummaryPrefix = "TResearchDefs.LoadFromFile ";
+  T.SummaryMiddle = " Research loaded from ";
+  T.SummaryClosing = " Research files.";
+  T.SequenceMessage =
+      "Research definitions structure has some discrepancies, make sure that 1 - the UID are "
+      "numbered in sequence, 2 - Start from zero";
+  LoadSteppedDefinitions<TResearchDef>(
+      *this, Folder, "res", T, [](TResearchDef& D, const std::string& F, int32_t& Step) {
+        Step = 20;
+        D.Kind = ReadDefRequiredInt(F, "Kind", LocLoad, "Kind");
+        Step = 30;
+        D.Name = ReadDefText(F, "Name");
+        CheckDefNameLength(D.Name, LocLoad, F);
+        Step = 40;
+        D.ShortName = ReadDefText(F, "ShortName");
+        Step = 50;
+        D.Text = ReadDefText(F, "Text");
+        Step = 60;
+        D.ImageSmall = ReadDefText(F, "ImageSmall");
+        D.ImageMedium = ReadDefText(F, "ImageMedium");
+        D.ImageLarge = ReadDefText(F, "ImageLarge");
+        Step = 65;
+        D.Category = ReadInt(F, "Category", "0");
+        Step = 70;
+        D.MinDate = ReadDate(F, "MinDate", "0000/00/00");
+        Step = 80;
+        D.MaxDate = ReadDate(F, "MaxDate", "9999/00/00");
+        Step = 90;
+        ReadIntList(F, "FactionKindMustBe", D.FactionKindMustBe);
+        Step = 100;
+        ReadIntList(F, "FactionKindMustNotBe", D.FactionKindMustNotBe);
+        Step = 110;
+        ReadTagList(F, "FactionTagMustBe", D.FactionTagMustBe);
+        Step = 120;
+        ReadTagList(F, "FactionTagMustNotBe", D.FactionTagMustNotBe);
+        Step = 130;
+        ReadIntList(F, "RIMustMaster", D.RIMustMaster);
+        Step = 140;
+        ReadIntList(F, "RIMustNotKnow", D.RIMustNotKnow);
+        Step = 150;
+        D.BasePerc = ReadInt(F, "BasePerc", "0");
+        Step = 160;
+        D.Progressive = ReadInt(F, "Progressive", "0") > 0;
+        Step = 170;
+        D.MinPerc = ReadInt(F, "MinPerc", "0");
+        Step = 180;
+        D.MaxPerc = ReadInt(F, "MaxPerc", "100");
+        Step = 190;
+        D.BaseProg = ReadInt(F, "BaseProg", "0");
+        Step = 200;
+        D.MinProg = ReadInt(F, "MinProg", "0");
+        ReadResearchModifiers(F, D, Step);
+        Step = 365;
+        D.AutoGiveDate = ReadDate(F, "AutoGiveDate", "0000/00/00");
+        Step = 370;
+        D.BoostBonus = ReadInt(F, "BoostBonus", "0");
+        Step = 380;
+        ReadBoostCost(F, D.BoostCost);
+        Step = 390;
+        D.Triggers = ReadDefText(F, "Triggers");
+        Step = 400;
+        D.TemplateFile = ReadDefText(F, "TemplateFile");
+        Step = 410;
+        ReadIntList(F, "FacModAdd", D.FacModAdd);
+        Step = 420;
+        ReadIntList(F, "FacModRem", D.FacModRem);
+      });
 }
 
 TResearchDef* TResearchDefs::Get(int32_t Index) const {

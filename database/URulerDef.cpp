@@ -6,6 +6,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UFacAttrib.h"
 
 namespace {
 
@@ -17,10 +18,8 @@ void Report(const std::string& Message, const std::string& F) {
 }
 
 // An integer that must be given: absent or no integer is reported and gives MinInt.
-int32_t ReadRequired(const std::string& F, const std::string& Key, const std::string& Name) {
-  int32_t V = MinInt;
-  ReadDefInt(F, Key, V, LocLoad, "Incorrect Value for database object (" + Name + ") in file");
-  return V;
+int32_t ReadRequired(const std::string& F, const std::string& Key, const std::string& Label) {
+  return ReadDefRequiredInt(F, Key, LocLoad, Label);
 }
 
 std::string ReadDate(const std::string& F, const std::string& Key) {
@@ -30,9 +29,10 @@ std::string ReadDate(const std::string& F, const std::string& Key) {
   return V;
 }
 
-int32_t ReadPolicy(const std::string& F, const std::string& Key, const std::string& Name) {
+// A national policy: -1 when absent; no integer is reported and gives MinInt.
+int32_t ReadPolicy(const std::string& F, const std::string& Key, const std::string& Label) {
   int32_t V = MinInt;
-  ReadDefInt(F, Key, V, LocLoad, "Incorrect Value for database object (" + Name + ") in file",
+  ReadDefInt(F, Key, V, LocLoad, "Incorrect Value for database object (" + Label + ") in file",
              "-1");
   return V;
 }
@@ -60,93 +60,82 @@ TRulerDefList::TRulerDefList(TGameSim* AOwner) : TRulerDefList(AOwner, RulersFol
 
 void TRulerDefList::LoadFromFile(const std::string& Folder) {
   StartTimer(RulerTimerSlot);
-  std::vector<std::string> Files = FindDefFiles(Folder, "rul");
-  int32_t Loaded = 0;
-  int32_t Step = 0;
-  std::string Current;
-  try {
-    for (const std::string& F : Files) {
-      Current = F;
-      TRulerDef* D = new TRulerDef;
-      Add(D);
-      Step = 10;
-      D->UID = ReadRequired(F, "UID", "UID");
-      Step = 20;
-      D->Name = ReadDefText(F, "Name");
-      Step = 30;
-      D->ShortName = ReadDefText(F, "ShortName");
-      Step = 31;
-      D->Government = ReadDefText(F, "Government");
-      Step = 32;
-      D->PoliticalParty = ReadDefText(F, "PoliticalParty");
-      Step = 35;
-      D->Title = ReadDefText(F, "Title");
-      Step = 40;
-      D->Text = ReadDefText(F, "Text");
-      Step = 50;
-      D->ImageSmall = ReadDefText(F, "ImageSmall");
-      D->ImageMedium = ReadDefText(F, "ImageMedium");
-      D->ImageLarge = ReadDefText(F, "ImageLarge");
-      Step = 60;
-      D->Imperialism = Clamp(ReadRequired(F, "Imperialism", "Imperialism"), 1, 9);
-      Step = 70;
-      D->Diplomacy = Clamp(ReadRequired(F, "Diplomacy", "Diplomacy"), 1, 9);
-      Step = 80;
-      D->Administration = Clamp(ReadRequired(F, "Administration", "Administration"), 1, 9);
-      Step = 90;
-      ReadAttributes(F, D->Attributes);
-      Step = 100;
-      D->StartDate = ReadDate(F, "StartDate");
-      Step = 110;
-      D->EndDate = ReadDate(F, "EndDate");
-      Step = 120;
-      D->RemChanceEndDate = Clamp(ReadDefIntQuiet(F, "RemChanceEndDate", "0", MinInt), 0, 100);
-      Step = 130;
-      D->AbsEndDate = ReadDate(F, "AbsEndDate");
-      Step = 140;
-      D->Seniority = ReadRequired(F, "Seniority", "Seniority");
-      Step = 150;
-      D->FactionSwitch = ReadDefText(F, "FactionSwitch");
-      Step = 160;
-      D->FactionOrganization = ReadPolicy(F, "FactionOrganization", "Organization");
-      Step = 170;
-      D->TechnologicalApproach = ReadPolicy(F, "TechnologicalApproach", "Tech");
-      Step = 180;
-      D->TradeAttitude = ReadPolicy(F, "TradeAttitude", "Trade");
-      Step = 190;
-      D->GovernmentType = ReadPolicy(F, "GovernmentType", "Government");
-      Step = 200;
-      D->SocialOverture = ReadPolicy(F, "SocialOverture", "Social");
-      Step = 210;
-      D->ReligiousAttitude = ReadPolicy(F, "ReligiousAttitude", "Religion");
-      Step = 220;
-      D->EconomicModel = ReadPolicy(F, "EconomicModel", "Economy");
-      Step = 230;
-      D->MilitarySystem = ReadPolicy(F, "MilitarySystem", "Military");
-      Step = 240;
-      D->PowerProjection = ReadPolicy(F, "PowerProjection", "Projection");
-      Step = 250;
-      D->EducationLevel = ReadPolicy(F, "EducationLevel", "Education");
-      Step = 260;
-      D->Nationalidentity = ReadPolicy(F, "Nationalidentity", "NationIdent");
-      Step = 270;
-      D->Bureaucracy = ReadPolicy(F, "Bureaucracy", "Bureaucracy");
-      ++Loaded;
-    }
-  } catch (const std::exception& E) {
-    ReportDefException(LocLoad, E.what(), Current, Step);
-  }
-  int64_t Micro = StopTimer(RulerTimerSlot, "", false);
-  ReportDefSummary("TRulerDefList.LoadFromFile ", Loaded, " Rulers loaded from ",
-                   static_cast<int32_t>(Files.size()), " Ruler Definition files in",
-                   {std::to_string(Micro / 1000), "ms"});
-  SortByUID();
-  int32_t Gap = FirstSequenceGap();
-  if (Gap >= 0)
-    Log({LocLoad, "Index", Gap,
-         "Ruler definitions structure has some discrepancies, make sure that 1 - the UID are "
-         "numbered in sequence, 2 - Start from zero"},
-        sevCritical, true, false, 0);
+  TSteppedLoadTexts T;
+  T.Location = LocLoad;
+  T.SummaryPrefix = "TRulerDefList.LoadFromFile ";
+  T.SummaryMiddle = " Rulers loaded from ";
+  T.SummaryClosing = " Ruler Definition files in";
+  T.SequenceMessage =
+      "Ruler definitions structure has some discrepancies, make sure that 1 - the UID are "
+      "numbered in sequence, 2 - Start from zero";
+  LoadSteppedDefinitions<TRulerDef>(
+      *this, Folder, "rul", T,
+      [](TRulerDef& D, const std::string& F, int32_t& Step) {
+        Step = 20;
+        D.Name = ReadDefText(F, "Name");
+        Step = 30;
+        D.ShortName = ReadDefText(F, "ShortName");
+        Step = 31;
+        D.Government = ReadDefText(F, "Government");
+        Step = 32;
+        D.PoliticalParty = ReadDefText(F, "PoliticalParty");
+        Step = 35;
+        D.Title = ReadDefText(F, "Title");
+        Step = 40;
+        D.Text = ReadDefText(F, "Text");
+        Step = 50;
+        D.ImageSmall = ReadDefText(F, "ImageSmall");
+        D.ImageMedium = ReadDefText(F, "ImageMedium");
+        D.ImageLarge = ReadDefText(F, "ImageLarge");
+        Step = 60;
+        D.Imperialism = Clamp(ReadRequired(F, "Imperialism", "Imperialism"), 1, 9);
+        Step = 70;
+        D.Diplomacy = Clamp(ReadRequired(F, "Diplomacy", "Diplomacy"), 1, 9);
+        Step = 80;
+        D.Administration = Clamp(ReadRequired(F, "Administration", "Administration"), 1, 9);
+        Step = 90;
+        ReadAttributes(F, D.Attributes);
+        Step = 100;
+        D.StartDate = ReadDate(F, "StartDate");
+        Step = 110;
+        D.EndDate = ReadDate(F, "EndDate");
+        Step = 120;
+        D.RemChanceEndDate = Clamp(ReadDefIntQuiet(F, "RemChanceEndDate", "0", MinInt), 0, 100);
+        Step = 130;
+        D.AbsEndDate = ReadDate(F, "AbsEndDate");
+        Step = 140;
+        D.Seniority = ReadRequired(F, "Seniority", "Seniority");
+        Step = 150;
+        D.FactionSwitch = ReadDefText(F, "FactionSwitch");
+        Step = 160;
+        D.FactionOrganization = ReadPolicy(F, "FactionOrganization", "Organization");
+        Step = 170;
+        D.TechnologicalApproach = ReadPolicy(F, "TechnologicalApproach", "Tech");
+        Step = 180;
+        D.TradeAttitude = ReadPolicy(F, "TradeAttitude", "Trade");
+        Step = 190;
+        D.GovernmentType = ReadPolicy(F, "GovernmentType", "Government");
+        Step = 200;
+        D.SocialOverture = ReadPolicy(F, "SocialOverture", "Social");
+        Step = 210;
+        D.ReligiousAttitude = ReadPolicy(F, "ReligiousAttitude", "Religion");
+        Step = 220;
+        D.EconomicModel = ReadPolicy(F, "EconomicModel", "Economy");
+        Step = 230;
+        D.MilitarySystem = ReadPolicy(F, "MilitarySystem", "Military");
+        Step = 240;
+        D.PowerProjection = ReadPolicy(F, "PowerProjection", "Projection");
+        Step = 250;
+        D.EducationLevel = ReadPolicy(F, "EducationLevel", "Education");
+        Step = 260;
+        D.Nationalidentity = ReadPolicy(F, "Nationalidentity", "NationIdent");
+        Step = 270;
+        D.Bureaucracy = ReadPolicy(F, "Bureaucracy", "Bureaucracy");
+      },
+      [] {
+        int64_t Micro = StopTimer(RulerTimerSlot, "", false);
+        return TLogValues{std::to_string(Micro / 1000), "ms"};
+      });
 }
 
 TRulerDef* TRulerDefList::Get(int32_t Index) const {
