@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/UGlobVar.h"
+#include "core/USettings.h"
 #include "database/UArea.h"
 #include "database/UMap.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
-#include "map_fixture.h"
+#include "tests/support/TestEnv.h"
 
 namespace areatest {
 
@@ -33,10 +34,17 @@ private:
   std::vector<int32_t> FNone;
 };
 
-class TAreaTest : public maptest::TMapTest {
+// The shared test base with the map's settings (no scaling, plain terrains) and the
+// sample module's folders.
+class TAreaTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
-    maptest::TMapTest::SetUp();
+    qortest::TQorTest::SetUp();
+    OldCoeff = sysMapCoordinatesCoeff;
+    OldAdvanced = weaAdvancedTerrains;
+    sysMapCoordinatesCoeff = 100;
+    weaAdvancedTerrains = false;
+    USettings::SetWeatherTags();
     OldGameData = GameDataFolder;
     OldAreas = AreasFile;
     OldExt = AreasExtInfosFile;
@@ -56,8 +64,14 @@ protected:
     AreasFile = OldAreas;
     AreasExtInfosFile = OldExt;
     TradeFolder = OldTrade;
-    maptest::TMapTest::TearDown();
+    sysMapCoordinatesCoeff = OldCoeff;
+    weaAdvancedTerrains = OldAdvanced;
+    USettings::SetWeatherTags();
+    qortest::TQorTest::TearDown();
   }
+
+  // The main log, for failure messages.
+  std::string AllLog() const { return LogText(); }
 
   // The start-up order: areas and theaters, then the map.
   TRegionDefs& LoadSample() {
@@ -107,6 +121,8 @@ protected:
 
 private:
   std::string OldGameData, OldAreas, OldExt, OldTrade;
+  int32_t OldCoeff = 100;
+  bool OldAdvanced = false;
   int32_t FileSerial = 0;
 };
 

@@ -3,11 +3,11 @@
 // functions.
 #include "core/USettings.h"
 #include "database/UEcoResources.h"
-#include "map_fixture.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
-class EcoResourcesTest : public maptest::TMapTest {};
+class EcoResourcesTest : public qortest::TQorTest {};
 
 TEST_F(EcoResourcesTest, EntryTextForms) {
   TEcoResourceInfos E;

@@ -5,12 +5,13 @@
 #include "core/UGlobVar.h"
 #include "core/ZuProcUtils.h"
 #include "database/UMerchandise.h"
-#include "map_fixture.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
-class MerchandiseTest : public maptest::TMapTest {
+class MerchandiseTest : public qortest::TQorTest {
 protected:
+  std::string AllLog() const { return LogText(); }
   // One file per merchandise: UID i carries Tags[i]; Extra lines are added to file i.
   void WriteSet(const std::string& Folder, const std::vector<std::string>& Tags,
                 std::map<int32_t, std::string> Extra = {}) {

@@ -1,11 +1,11 @@
 // The factions as the economy reads them: look-up by UID, organisation kind, views of the
 // regions with their commerce ships, sold entries of an area trimmed to the stocks.
-#include "../database/map_fixture.h"
+#include "tests/support/TestEnv.h"
 #include "factions/UFaction.h"
 
 namespace {
 
-class FactionTest : public maptest::TMapTest {};
+class FactionTest : public qortest::TQorTest {};
 
 TEST_F(FactionTest, LookUpAndKind) {
   TFactions L;
