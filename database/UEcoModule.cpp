@@ -66,15 +66,23 @@ TEcoModule::TEcoModule(TEcoWorld* AGameSim) : GameSim(AGameSim) {
     if (Areas) Areas->GetNeighbourAreasOf(T->Area, TradeAreaUIDs, T->AdjacentAreas);
   TRegionDefs* Map = GetRegionDefs();
   if (!Map) return;
-  // The region definitions keep the trade areas by their areas.
   for (auto& R : *Map) {
-    TTradeAreaInfo* T = GetTradeAreaByRegion(R->UID);
-    R->TradeArea = T ? T->Area : nullptr;
+    R->TradeArea = GetTradeAreaByRegion(R->UID);
     R->TradeAreaRefs.clear();
   }
   for (auto& T : *this)
     for (int32_t I = 0; I < T->Regions.Count(); ++I)
-      if (TRegionDef* R = Map->Get(T->Regions.GetInt(I))) R->TradeAreaRefs.push_back(T->Area);
+      if (TRegionDef* R = Map->Get(T->Regions.GetInt(I))) R->TradeAreaRefs.push_back(T.get());
+}
+
+TEcoModule::~TEcoModule() {
+  TRegionDefs* Map = GetRegionDefs();
+  if (!Map) return;
+  auto Mine = [this](const TTradeAreaInfo* T) { return T && T->Owner == this; };
+  for (auto& R : *Map) {
+    if (Mine(R->TradeArea)) R->TradeArea = nullptr;
+    std::erase_if(R->TradeAreaRefs, Mine);
+  }
 }
 
 void TEcoModule::LoadTradeAreas(const std::string& FileName) {

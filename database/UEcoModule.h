@@ -42,6 +42,8 @@ public:
   // Reads the trade areas of the trade folder's "TradeAreas.ini" (none when it is missing)
   // over the global areas and map.
   explicit TEcoModule(TEcoWorld* AGameSim);
+  // The map outlives the module: its regions let go of the trade areas freed here.
+  ~TEcoModule() override;
 
   TEcoWorld* GameSim = nullptr;
   TDoubleList Prices;       // merchandise UID -> current unit price

@@ -16,6 +16,7 @@
 
 class TTerrainDef;
 class TArea;
+class TTradeAreaInfo;
 
 constexpr int32_t DisplaySlotCount = 9;
 
@@ -44,9 +45,9 @@ public:
   int32_t BoundsMinX = 0, BoundsMinY = 0, BoundsMaxX = 0, BoundsMaxY = 0;
   int32_t GrandArea = -1, MidArea = -1;
   // Filled by the economy module.
-  TArea* TradeArea = nullptr;
+  TTradeAreaInfo* TradeArea = nullptr;
   bool IsTradeRegion = false;
-  std::vector<TArea*> TradeAreaRefs;
+  std::vector<TTradeAreaInfo*> TradeAreaRefs;
   int32_t WeatherArea = 0;  // set by the weather model when it reads its weather areas
   TDoubleList TransLinks;
   int32_t DisplaySlotOwners[DisplaySlotCount];

@@ -69,11 +69,11 @@ TEST_F(EcoModuleTest, SampleTradeAreas) {
   EXPECT_EQ(Eco.GetTradeAreaByRegion(13), nullptr);  // sea
   EXPECT_EQ(Eco.GetTradeAreaByAreaUID(3), Eco.Get(3));
   EXPECT_EQ(Eco.GetTradeAreaByAreaUID(4), nullptr);
-  EXPECT_EQ(M.Get(20)->TradeArea, NW->Area);
+  EXPECT_EQ(M.Get(20)->TradeArea, NW);
   EXPECT_FALSE(M.Get(20)->IsTradeRegion);
   EXPECT_TRUE(M.Get(19)->IsTradeRegion);
   ASSERT_EQ(M.Get(59)->TradeAreaRefs.size(), 1u);
-  EXPECT_EQ(M.Get(59)->TradeAreaRefs[0], Eco.Get(3)->Area);
+  EXPECT_EQ(M.Get(59)->TradeAreaRefs[0], Eco.Get(3));
   EXPECT_EQ(M.Get(13)->TradeArea, nullptr);
   EXPECT_EQ(Eco.Get(9), Eco.Get(0));
   EXPECT_EQ(CountLines({"TEcoModule.Get", "Index out of range (Index/MaxIndex):", "9", "3"}), 1);
@@ -106,11 +106,11 @@ TEST_F(EcoModuleTest, TradeAreaLines) {
   EXPECT_EQ(Eco.Get(3)->AreaUID, 0);
   EXPECT_EQ(Eco.Get(3)->Regions.Serialize(), "0|");
   TRegionDefs& M = *GetRegionDefs();
-  EXPECT_EQ(M.Get(7)->TradeArea, Areas->Get(2));
+  EXPECT_EQ(M.Get(7)->TradeArea, Eco.Get(2));
   // Region 1 is a trade region of North and of South, in file order.
   ASSERT_EQ(M.Get(1)->TradeAreaRefs.size(), 2u);
-  EXPECT_EQ(M.Get(1)->TradeAreaRefs[0], Areas->Get(0));
-  EXPECT_EQ(M.Get(1)->TradeAreaRefs[1], Areas->Get(1));
+  EXPECT_EQ(M.Get(1)->TradeAreaRefs[0], Eco.Get(0));
+  EXPECT_EQ(M.Get(1)->TradeAreaRefs[1], Eco.Get(1));
   EXPECT_TRUE(M.Get(1)->IsTradeRegion);
   EXPECT_FALSE(M.Get(3)->IsTradeRegion);
   EXPECT_EQ(AreaRefs(Eco.Get(0)->AdjacentAreas), "1|");
@@ -123,6 +123,32 @@ TEST_F(EcoModuleTest, TradeAreaLines) {
   EXPECT_EQ(CountLines({"Unable to find the UID of the MTB for Trade Area of alias", "x|y|"}), 1);
   EXPECT_EQ(CountLines({"Unable to find the UID of the MTB for Trade Area of alias", "2|"}), 1);
   EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+TEST_F(EcoModuleTest, RegionsKnowTheTradeAreasWhileTheModuleLives) {
+  EmptyMap();
+  for (int32_t I = 0; I < 3; ++I) AddRegion(0);
+  LoadAreas(areatest::AreaRecord("0", "North", "0", "0|1|") +
+                areatest::AreaRecord("1", "South", "0", "2|"),
+            "");
+  // Two trade areas over one area: the regions know the first, and each by its own lines.
+  Write("Trade/TradeAreas.ini", "0|1|\r\n1|2|\r\n0|0|1|\r\n");
+  TradeFolder = P("Trade");
+  TRegionDefs& M = *GetRegionDefs();
+  auto Eco = std::make_unique<TEcoModule>(World.get());
+  ASSERT_EQ(Eco->Count(), 3);
+  EXPECT_EQ(M.Get(0)->TradeArea, Eco->Get(0));
+  EXPECT_EQ(M.Get(2)->TradeArea, Eco->Get(1));
+  ASSERT_EQ(M.Get(1)->TradeAreaRefs.size(), 2u);
+  EXPECT_EQ(M.Get(1)->TradeAreaRefs[0], Eco->Get(0));
+  EXPECT_EQ(M.Get(1)->TradeAreaRefs[1], Eco->Get(2));
+  EXPECT_EQ(M.Get(0)->TradeAreaRefs[0], Eco->Get(2));
+  EXPECT_EQ(Eco->GetTradeAreaByAreaUID(0), Eco->Get(0));
+  Eco.reset();
+  for (int32_t R = 0; R < 3; ++R) {
+    EXPECT_EQ(M.Get(R)->TradeArea, nullptr) << R;
+    EXPECT_TRUE(M.Get(R)->TradeAreaRefs.empty()) << R;
+  }
 }
 
 TEST_F(EcoModuleTest, MissingFileGivesNoTradeAreas) {
