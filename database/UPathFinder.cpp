@@ -219,6 +219,13 @@ void TPathFinder::Open(TPathNode* N) {
   }
 }
 
+void TPathFinder::KeepOpenNodes() {
+  // The open list as the search left it: the nodes still open, in their order of entry.
+  OpenList.erase(std::remove_if(OpenList.begin(), OpenList.end(),
+                                [](const TPathNode* N) { return N->FState != 2; }),
+                 OpenList.end());
+}
+
 void TPathFinder::BuildPath() {
   PathList.clear();
   for (TPathNode* N = Goal; N; N = N->Parent) {
@@ -265,14 +272,23 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
       Reached = true;
       break;
     }
-    // Evaluated at once: the first choice would evaluate every node of the list anyway.
-    N->G = SatAdd(Start->G, C);
-    N->H = N->GetHeuristic();
-    N->F = SatAdd(N->G, N->H);
-    Open(N);
+    // Not evaluated yet: a goal met further on in this loop leaves them as they are.
+    FFirstRing.push_back(N);
   }
   Start->FState = 3;
   ClosedList.push_back(Start);
+  for (TPathNode* N : FFirstRing) {
+    if (Reached) {
+      // Left open, unevaluated.
+      N->FState = 2;
+      OpenList.push_back(N);
+      continue;
+    }
+    // The first choice evaluates the whole open list, in its order.
+    N->Evaluate();
+    Open(N);
+  }
+  FFirstRing.clear();
 
   while (!Reached) {
     TPathNode* Best = nullptr;
@@ -293,6 +309,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
                sevCritical);
         Path.clear();
         PathList.clear();
+        KeepOpenNodes();
         return false;
       }
       break;  // the open list ran dry
@@ -336,10 +353,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
     for (TPathNode* N = GetNearestNode(); N; N = N->Parent) PathList.push_back(N);
   }
   Path.assign(PathList.rbegin(), PathList.rend());
-  // The open list as the search left it: the nodes still open, in their order of entry.
-  OpenList.erase(std::remove_if(OpenList.begin(), OpenList.end(),
-                                [](const TPathNode* N) { return N->FState != 2; }),
-                 OpenList.end());
+  KeepOpenNodes();
   LastSearchTime = static_cast<int32_t>(StopTimer(SearchTimer, "", false));
   return Reached;
 }

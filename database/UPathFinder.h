@@ -88,8 +88,10 @@ private:
   void Touch(TPathNode* N);
   void Open(TPathNode* N);
   void BuildPath();
+  void KeepOpenNodes();
   std::vector<THeapEntry> FHeap;    // the choosable open nodes, least (F, entry order) first
   std::vector<TPathNode*> FTouched;  // nodes whose search fields the last search changed
+  std::vector<TPathNode*> FFirstRing;  // the start's neighbours put on the open list
   int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
   uint32_t FSeq = 0;
 };

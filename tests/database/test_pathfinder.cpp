@@ -12,7 +12,7 @@
 
 namespace {
 
-class PathFinderTest : public maptest::TMapTest {
+class PathFinderTest : public qortest::TQorTest {
 protected:
   // Nodes 0 .. N-1 on a line of X, each link both ways.
   void Build(TPathFinder& PF, int32_t N) {
@@ -59,6 +59,11 @@ TEST_F(PathFinderTest, FirstExpansionStopsAtANeighbouringGoal) {
   EXPECT_EQ(Calls, 1);
   EXPECT_TRUE(PF.Find(0, 2, Path, true, false));
   EXPECT_EQ(Text(Path), "0|2|");
+  // Node 1 went on the open list before the goal was met, and was never evaluated.
+  ASSERT_EQ(PF.OpenList.size(), 1u);
+  EXPECT_EQ(PF.OpenList[0]->UID, 1);
+  EXPECT_EQ(PF.OpenList[0]->F, INT32_MAX);
+  EXPECT_EQ(PF.OpenList[0]->H, INT32_MAX);
   EXPECT_TRUE(PF.Find(0, 2, Path, true, true));
   EXPECT_EQ(Text(Path), "0|1|2|");
   EXPECT_EQ(PF.FindNode(2)->G, 2);
