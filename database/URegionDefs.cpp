@@ -284,7 +284,7 @@ TTerrainDef* TRegionDefs::GetCrossing(int32_t A, int32_t B) const {
               B, "please check the region files for erroneous terrain type"});
     return nullptr;
   }
-  if (C == -1) return nullptr;
+  if (C == -1 || !TerrainDefs) return nullptr;
   // A crossing below -1 gets the terrain list's own report and no terrain.
   TTerrainDef* T = TerrainDefs->Get(C);
   return T && T->IsCrossing ? T : nullptr;

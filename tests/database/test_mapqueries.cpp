@@ -198,6 +198,10 @@ TEST_F(MapQueriesTest, ImpassableCrossingAndBadCrossings) {
   EXPECT_EQ(CountLines({"TRegionDefs.GetCommonRegion", "Unknown region", "7"}), 1);
   M.GetCommonRegion(0, 1, nullptr);
   EXPECT_EQ(CountLines({"TRegionDefs.GetCommonRegion", "Uninitialized data"}), 1);
+  // Before the terrains exist a crossing names no terrain.
+  TerrainDefs.reset();
+  EXPECT_EQ(M.GetCrossing(0, 4), nullptr);
+  EXPECT_EQ(M.GetCrossing(0, 1), nullptr);
 }
 
 TEST_F(MapQueriesTest, NamePrefixAndAccents) {
