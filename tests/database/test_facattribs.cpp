@@ -2,116 +2,21 @@
 // scopes, the owner check and the reports of bad values.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "core/UApplication.h"
-#include "core/UFileParser.h"
-#include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UFacAttrib.h"
+#include "tests/database/defs_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class FacAttribsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::string Tmpl = (fs::temp_directory_path() / "qor_facattribs_XXXXXX").string();
-    std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-    Buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(Buf.data()), nullptr);
-    Dir = Buf.data();
-    OldLog = LogFileName(0);
-    SetLogFileName(0, (Dir / "log0.txt").string());
-    // No message boxes, and a critical report only asks the application to end.
-    OldTerminate = TerminateOnCritical;
-    OldDebugLevel = DebugLevel;
-    TerminateOnCritical = true;
-    DebugLevel = 3;
-    OldFullDebug = FullDebug;
-    FullDebug = false;
-    ResetParser();
-  }
-  void TearDown() override {
-    FlushChannel(0);
-    SetLogFileName(0, OldLog);
-    TerminateOnCritical = OldTerminate;
-    DebugLevel = OldDebugLevel;
-    FullDebug = OldFullDebug;
-    Application.Reset();
-    ResetParser();
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
-  }
-  static void ResetParser() {
-    TFileParser::ForceReload = false;
-    TFileParser::ClearAliases();
-    TStringList Dummy;
-    TFileParser::ReadRecord(TFileParser::GetLines(), "", "", 0, &Dummy, true);
-    TFileParser::GetLines().Clear();
-  }
-  void Write(const std::string& Sub, const std::string& Name, const std::string& Body) {
-    fs::path P = Dir / Sub / Name;
-    fs::create_directories(P.parent_path());
-    std::ofstream F(P, std::ios::binary | std::ios::trunc);
-    F << Body;
-  }
-  std::string Folder(const std::string& Sub) const { return (Dir / Sub).string(); }
-  static std::string Sample(const std::string& Family) {
-    return std::string(QOR_SOURCE_DIR) + "/data/MXB/GameData/" + Family;
-  }
-  std::string LogText() {
-    FlushChannel(0);
-    std::ifstream F(Dir / "log0.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-  }
-  int32_t CountInLog(const std::string& Needle) {
-    std::string L = LogText();
-    int32_t N = 0;
-    for (size_t P = L.find(Needle); P != std::string::npos; P = L.find(Needle, P + 1)) ++N;
-    return N;
-  }
-  bool LogLineHas(const std::vector<std::string>& Pieces) {
-    std::string L = LogText();
-    size_t Start = 0;
-    while (Start < L.size()) {
-      size_t End = L.find('\n', Start);
-      if (End == std::string::npos) End = L.size();
-      std::string Line = L.substr(Start, End - Start);
-      size_t At = 0;
-      bool All = true;
-      for (const std::string& P : Pieces) {
-        At = Line.find(P, At);
-        if (At == std::string::npos) {
-          All = false;
-          break;
-        }
-        At += P.size();
-      }
-      if (All) return true;
-      Start = End + 1;
-    }
-    return false;
-  }
-
-  fs::path Dir;
-  std::string OldLog;
-  bool OldTerminate = false;
-  int32_t OldDebugLevel = 1;
-  bool OldFullDebug = false;
-};
+class FacAttribsTest : public defstest::TDefsTest {};
 
 TEST_F(FacAttribsTest, SampleModule) {
-  TFacAttribDefs A(nullptr, Sample("FacAttribs"));
+  TFacAttribDefs A(nullptr, GameData("FacAttribs"));
   TFactionMods M;
-  M.LoadFromFile(Sample("FacMods"));
+  M.LoadFromFile(GameData("FacMods"));
   ASSERT_EQ(A.Count(), 14);
   ASSERT_EQ(M.Count(), 8);
   EXPECT_TRUE(LogLineHas({"(Reporting)", "TFacAttribDefs.LoadFromFile", " 14  Faction Atttributes loaded from ",

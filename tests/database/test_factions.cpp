@@ -3,122 +3,35 @@
 // files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "core/UApplication.h"
-#include "core/UFileParser.h"
 #include "core/UGlobProcColors.h"
 #include "core/UGlobVar.h"
-#include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
+#include "database/UMap.h"
 #include "database/UStrucDef.h"
+#include "database/UTerrainDef.h"
+#include "tests/database/defs_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class FactionDefsTest : public ::testing::Test {
+class FactionDefsTest : public defstest::TDefsTest {
 protected:
-  void SetUp() override {
-    std::string Tmpl = (fs::temp_directory_path() / "qor_factiondefs_XXXXXX").string();
-    std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-    Buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(Buf.data()), nullptr);
-    Dir = Buf.data();
-    OldLog = LogFileName(0);
-    SetLogFileName(0, (Dir / "log0.txt").string());
-    // No message boxes, and a critical report only asks the application to end.
-    OldTerminate = TerminateOnCritical;
-    OldDebugLevel = DebugLevel;
-    TerminateOnCritical = true;
-    DebugLevel = 3;
-    OldLanguage = Language;
-    ResetParser();
-  }
-  void TearDown() override {
-    FlushChannel(0);
-    SetLogFileName(0, OldLog);
-    TerminateOnCritical = OldTerminate;
-    DebugLevel = OldDebugLevel;
-    Language = OldLanguage;
-    Application.Reset();
-    ResetParser();
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
-  }
-  static void ResetParser() {
-    TFileParser::ForceReload = false;
-    TFileParser::ClearAliases();
-    TStringList Dummy;
-    TFileParser::ReadRecord(TFileParser::GetLines(), "", "", 0, &Dummy, true);
-    TFileParser::GetLines().Clear();
-  }
-  void Fac(const std::string& Name, const std::string& Body) {
-    fs::path P = Dir / "Factions" / Name;
-    fs::create_directories(P.parent_path());
-    std::ofstream F(P, std::ios::binary | std::ios::trunc);
-    F << Body;
-  }
+  void Fac(const std::string& Name, const std::string& Body) { Write("Factions", Name, Body); }
   // A file with the three required integers, UID and tag.
   static std::string Body(int32_t UID, const std::string& Tag, const std::string& Extra = "") {
     return "UID = " + std::to_string(UID) +
            "\nKind = 0\nGroupNumbering = 0\nUnitNumbering = 0\nName = Faction " +
            std::to_string(UID) + "\nFactionTag = " + Tag + "\n" + Extra;
   }
-  std::string Folder() const { return (Dir / "Factions").string(); }
-  static std::string Sample(const std::string& Family) {
-    return std::string(QOR_SOURCE_DIR) + "/data/MXB/GameData/" + Family;
-  }
-  std::string LogText() {
-    FlushChannel(0);
-    std::ifstream F(Dir / "log0.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-  }
-  int32_t CountInLog(const std::string& Needle) {
-    std::string L = LogText();
-    int32_t N = 0;
-    for (size_t P = L.find(Needle); P != std::string::npos; P = L.find(Needle, P + 1)) ++N;
-    return N;
-  }
-  bool LogLineHas(const std::vector<std::string>& Pieces) {
-    std::string L = LogText();
-    size_t Start = 0;
-    while (Start < L.size()) {
-      size_t End = L.find('\n', Start);
-      if (End == std::string::npos) End = L.size();
-      std::string Line = L.substr(Start, End - Start);
-      size_t At = 0;
-      bool All = true;
-      for (const std::string& P : Pieces) {
-        At = Line.find(P, At);
-        if (At == std::string::npos) {
-          All = false;
-          break;
-        }
-        At += P.size();
-      }
-      if (All) return true;
-      Start = End + 1;
-    }
-    return false;
-  }
-
-  fs::path Dir;
-  std::string OldLog;
-  bool OldTerminate = false;
-  int32_t OldDebugLevel = 1;
-  int32_t OldLanguage = 0;
+  std::string Folder() const { return TDefsTest::Folder("Factions"); }
 };
 
 TEST_F(FactionDefsTest, SampleModule) {
-  TFactionDefs L(Sample("Factions"));
+  TFactionDefs L(GameData("Factions"));
   ASSERT_EQ(L.Count(), 4);
   EXPECT_TRUE(LogLineHas({"(Reporting)", "TFactionDefs.LoadFromFile", " 4  FactionDef loaded, out of ",
                           " 4  FactionDef files."}));
@@ -300,7 +213,7 @@ TEST_F(FactionDefsTest, UnsafeFileIdentifiersAreRefused) {
   EXPECT_TRUE(LogLineHas({"[Error    ]", "TFactionDefs.LoadFromFile",
                           "FactionDef file identifier is not a safe file name, replaced by T0 Identifier: ../evil"}));
 
-  for (const std::string& Good : {"ARD", "Calmaria", "Kingdom_2", "a.b", "R\xE9publique"})
+  for (const char* Good : {"ARD", "Calmaria", "Kingdom_2", "a.b", "R\xE9publique"})
     EXPECT_TRUE(IsSafeFileID(Good)) << Good;
 }
 
@@ -331,8 +244,8 @@ TEST_F(FactionDefsTest, LookUps) {
 // The start-up step of the host pass: structures, then factions, from the module folders.
 TEST_F(FactionDefsTest, StartUpStepLoadsStructuresThenFactions) {
   std::string OldStr = StructuresFolder, OldFac = FactionsFolder;
-  StructuresFolder = Sample("Structures");
-  FactionsFolder = Sample("Factions");
+  StructuresFolder = GameData("Structures");
+  FactionsFolder = GameData("Factions");
   LoadStructuresAndFactions();
   ASSERT_NE(StrucDefs, nullptr);
   ASSERT_NE(FactionDefs, nullptr);
@@ -346,6 +259,47 @@ TEST_F(FactionDefsTest, StartUpStepLoadsStructuresThenFactions) {
   EXPECT_EQ(FactionDefs, nullptr);
   StructuresFolder = OldStr;
   FactionsFolder = OldFac;
+}
+
+// The sample factions against the sample map: every GHQ stands in a land region of the
+// playable map (not water, not a region of kind 1 outside the map), and every blockade point
+// lies on a sea region of the map.
+TEST_F(FactionDefsTest, SampleGHQsAndBlockadesLieOnTheSampleMap) {
+  TTerrainDefs Terrains(GameData("Terrains"));
+  TMap Map(GameData("Regions"), GameData("Map.ini"));
+  TFactionDefs L(GameData("Factions"));
+  ASSERT_EQ(L.Count(), 4);
+  ASSERT_GT(Map.Count(), 0);
+  auto IsWater = [&](const TRegionDef* R) {
+    const TTerrainDef* T = Terrains.Get(R->TerrainType);
+    return T == nullptr || T->Kind != 0;
+  };
+  int32_t GHQs = 0, Points = 0;
+  for (int32_t F = 0; F < L.Count(); ++F) {
+    const TFactionDef* D = L.Get(F);
+    for (int32_t I = 0; I < D->GetGHQCount(); ++I) {
+      std::string Tag, Name, Extra;
+      int32_t Region = -1;
+      D->GetGHQ(I, Tag, Name, Extra, Region);
+      EXPECT_EQ(Tag, D->FactionTag) << Name;
+      ASSERT_TRUE(Region >= 0 && Region < Map.Count()) << Name << " " << Region;
+      const TRegionDef* R = Map.Get(Region);
+      EXPECT_NE(R->Kind, 1) << Name << " stands outside the map in " << R->Name;
+      EXPECT_FALSE(IsWater(R)) << Name << " stands in the water region " << R->Name;
+      ++GHQs;
+    }
+    for (const auto& C : D->BlockadeCoo) {
+      int32_t Region = Map.RegionAtPoint(C->X, C->Y);
+      ASSERT_GE(Region, 0) << D->FactionTag << " " << C->ToString();
+      const TRegionDef* R = Map.Get(Region);
+      EXPECT_NE(R->Kind, 1) << D->FactionTag << " " << R->Name;
+      EXPECT_TRUE(IsWater(R)) << D->FactionTag << " blockades the land region " << R->Name;
+      ++Points;
+    }
+  }
+  EXPECT_EQ(GHQs, 5);
+  EXPECT_EQ(Points, 2);
+  EXPECT_EQ(Criticals(), 0) << LogText();
 }
 
 }  // namespace

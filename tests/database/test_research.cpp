@@ -3,119 +3,30 @@
 // reports, and the look-ups.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "core/UApplication.h"
-#include "core/UFileParser.h"
-#include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UResearchDef.h"
+#include "tests/database/defs_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class ResearchTest : public ::testing::Test {
+class ResearchTest : public defstest::TDefsTest {
 protected:
   void SetUp() override {
-    std::string Tmpl = (fs::temp_directory_path() / "qor_research_XXXXXX").string();
-    std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-    Buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(Buf.data()), nullptr);
-    Dir = Buf.data();
-    OldLog = LogFileName(0);
-    SetLogFileName(0, (Dir / "log0.txt").string());
+    TDefsTest::SetUp();
+    // The attribute getters report on the host log.
+    FlushChannel(1);
     OldHostLog = LogFileName(1);
-    SetLogFileName(1, (Dir / "log1.txt").string());
-    OldRule = rulResearches;
-    // No message boxes, and a critical report only asks the application to end.
-    OldTerminate = TerminateOnCritical;
-    OldDebugLevel = DebugLevel;
-    TerminateOnCritical = true;
-    DebugLevel = 3;
-    OldFullDebug = FullDebug;
-    FullDebug = false;
-    ResetParser();
+    SetLogFileName(1, P("log1.txt"));
   }
   void TearDown() override {
-    FlushChannel(0);
-    SetLogFileName(0, OldLog);
     FlushChannel(1);
     SetLogFileName(1, OldHostLog);
-    rulResearches = OldRule;
-    TerminateOnCritical = OldTerminate;
-    DebugLevel = OldDebugLevel;
-    FullDebug = OldFullDebug;
-    Application.Reset();
-    ResetParser();
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
+    TDefsTest::TearDown();
   }
-  static void ResetParser() {
-    TFileParser::ForceReload = false;
-    TFileParser::ClearAliases();
-    TStringList Dummy;
-    TFileParser::ReadRecord(TFileParser::GetLines(), "", "", 0, &Dummy, true);
-    TFileParser::GetLines().Clear();
-  }
-  void Write(const std::string& Sub, const std::string& Name, const std::string& Body) {
-    fs::path P = Dir / Sub / Name;
-    fs::create_directories(P.parent_path());
-    std::ofstream F(P, std::ios::binary | std::ios::trunc);
-    F << Body;
-  }
-  std::string Folder(const std::string& Sub) const { return (Dir / Sub).string(); }
-  static std::string Sample(const std::string& Family) {
-    return std::string(QOR_SOURCE_DIR) + "/data/MXB/GameData/" + Family;
-  }
-  std::string LogText() {
-    FlushChannel(0);
-    std::ifstream F(Dir / "log0.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-  }
-  int32_t CountInLog(const std::string& Needle) {
-    std::string L = LogText();
-    int32_t N = 0;
-    for (size_t P = L.find(Needle); P != std::string::npos; P = L.find(Needle, P + 1)) ++N;
-    return N;
-  }
-  bool LogLineHas(const std::vector<std::string>& Pieces) {
-    std::string L = LogText();
-    size_t Start = 0;
-    while (Start < L.size()) {
-      size_t End = L.find('\n', Start);
-      if (End == std::string::npos) End = L.size();
-      std::string Line = L.substr(Start, End - Start);
-      size_t At = 0;
-      bool All = true;
-      for (const std::string& P : Pieces) {
-        At = Line.find(P, At);
-        if (At == std::string::npos) {
-          All = false;
-          break;
-        }
-        At += P.size();
-      }
-      if (All) return true;
-      Start = End + 1;
-    }
-    return false;
-  }
-
-  fs::path Dir;
-  std::string OldLog;
-  bool OldTerminate = false;
-  int32_t OldDebugLevel = 1;
-  bool OldFullDebug = false;
-  std::string OldHostLog;
-  bool OldRule = false;
 
   // The seven relation keys, which every complete research file holds.
   static std::string Relations() {
@@ -136,17 +47,19 @@ protected:
     rulResearches = true;
     return std::make_unique<TResearchDefs>(nullptr, Folder(Sub));
   }
-  int32_t OneCount = 0;
   std::string HostLogText() {
     FlushChannel(1);
-    std::ifstream F(Dir / "log1.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
+    return Read("log1.txt");
   }
+
+private:
+  int32_t OneCount = 0;
+  std::string OldHostLog;
 };
 
 TEST_F(ResearchTest, RuleOffLeavesTheListEmpty) {
   rulResearches = false;
-  TResearchDefs L(nullptr, Sample("Research"));
+  TResearchDefs L(nullptr, GameData("Research"));
   EXPECT_EQ(L.Count(), 0);
   EXPECT_EQ(L.Description, "");
   EXPECT_EQ(L.GetByUID(0), nullptr);
@@ -158,7 +71,7 @@ TEST_F(ResearchTest, RuleOffLeavesTheListEmpty) {
 
 TEST_F(ResearchTest, SampleModule) {
   rulResearches = true;
-  TResearchDefs L(nullptr, Sample("Research"));
+  TResearchDefs L(nullptr, GameData("Research"));
   ASSERT_EQ(L.Count(), 7);
   EXPECT_EQ(L.Description, "Research Definitions");
   EXPECT_TRUE(LogLineHas({"(Reporting)", "TResearchDefs.LoadFromFile", " 7  Research loaded from ", " 7  Research files."}));

@@ -3,106 +3,20 @@
 // and city look-ups and the reports of bad files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "core/UApplication.h"
-#include "core/UFileParser.h"
-#include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UStrucDef.h"
+#include "tests/database/defs_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A private folder per test, the main log written into it, the parser without cache or
-// aliases.
-class StrucDefsTest : public ::testing::Test {
+class StrucDefsTest : public defstest::TDefsTest {
 protected:
-  void SetUp() override {
-    std::string Tmpl = (fs::temp_directory_path() / "qor_strucdefs_XXXXXX").string();
-    std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-    Buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(Buf.data()), nullptr);
-    Dir = Buf.data();
-    OldLog = LogFileName(0);
-    SetLogFileName(0, (Dir / "log0.txt").string());
-    // No message boxes, and a critical report only asks the application to end, so that a
-    // run of reports never halts the test program.
-    OldTerminate = TerminateOnCritical;
-    OldDebugLevel = DebugLevel;
-    TerminateOnCritical = true;
-    DebugLevel = 3;
-    OldSocial = rulSocialMode;
-    ResetParser();
-  }
-  void TearDown() override {
-    FlushChannel(0);
-    SetLogFileName(0, OldLog);
-    TerminateOnCritical = OldTerminate;
-    DebugLevel = OldDebugLevel;
-    Application.Reset();
-    rulSocialMode = OldSocial;
-    ResetParser();
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
-  }
-  static void ResetParser() {
-    TFileParser::ForceReload = false;
-    TFileParser::AliasBlanksAllowed = true;
-    TFileParser::ClearAliases();
-    TStringList Dummy;
-    TFileParser::ReadRecord(TFileParser::GetLines(), "", "", 0, &Dummy, true);
-    TFileParser::GetLines().Clear();
-  }
   // Writes a structure file into the folder "Structures" of the test folder.
-  void Str(const std::string& Name, const std::string& Body) {
-    fs::path P = Dir / "Structures" / Name;
-    fs::create_directories(P.parent_path());
-    std::ofstream F(P, std::ios::binary | std::ios::trunc);
-    F << Body;
-  }
-  std::string Folder() const { return (Dir / "Structures").string(); }
-  std::string LogText() {
-    FlushChannel(0);
-    std::ifstream F(Dir / "log0.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-  }
-  int32_t CountInLog(const std::string& Needle) {
-    std::string L = LogText();
-    int32_t N = 0;
-    for (size_t P = L.find(Needle); P != std::string::npos; P = L.find(Needle, P + 1)) ++N;
-    return N;
-  }
-  // True when one line of the log holds every piece, in order.
-  bool LogLineHas(const std::vector<std::string>& Pieces) {
-    std::string L = LogText();
-    size_t Start = 0;
-    while (Start < L.size()) {
-      size_t End = L.find('\n', Start);
-      if (End == std::string::npos) End = L.size();
-      std::string Line = L.substr(Start, End - Start);
-      size_t At = 0;
-      bool All = true;
-      for (const std::string& P : Pieces) {
-        At = Line.find(P, At);
-        if (At == std::string::npos) {
-          All = false;
-          break;
-        }
-        At += P.size();
-      }
-      if (All) return true;
-      Start = End + 1;
-    }
-    return false;
-  }
+  void Str(const std::string& Name, const std::string& Body) { Write("Structures", Name, Body); }
+  std::string Folder() const { return TDefsTest::Folder("Structures"); }
   // A complete, valid file body for UID, with Extra lines added.
   static std::string Body(int32_t UID, const std::string& Extra) {
     return "UID = " + std::to_string(UID) + "\nName = S" + std::to_string(UID) +
@@ -113,12 +27,6 @@ protected:
     Str("fort.str", Body(FortUID, "Kind = 1\n"));
     Str("depot.str", Body(DepotUID, "Kind = 3\n"));
   }
-
-  fs::path Dir;
-  std::string OldLog;
-  bool OldTerminate = false;
-  int32_t OldDebugLevel = 1;
-  int32_t OldSocial = 0;
 };
 
 TEST_F(StrucDefsTest, SampleModuleLoadsInUIDOrderWithoutReports) {
@@ -345,7 +253,7 @@ TEST_F(StrucDefsTest, SequenceCheck) {
   // The message ends in a line break and "Item": the report spans two lines of the log.
   EXPECT_TRUE(LogLineHas({"[Critical ]", "TStrucDefs.LoadFromFile",
                           "StrucDef definitions have some discrepancies, make sure that 1 - the "
-                          "structures UID are numbered in sequence, 2 - Start from zero\r"}));
+                          "structures UID are numbered in sequence, 2 - Start from zero"}));
   EXPECT_EQ(CountInLog("Start from zero\r\nItem 0 UID: 1"), 1);
   EXPECT_EQ(CountInLog("Spec Order"), 0);
 }
