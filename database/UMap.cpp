@@ -36,19 +36,15 @@ int32_t Scaled(int32_t V) { return ScaleCoordinate(V, sysMapCoordinatesCoeff); }
 float ScaledReal(float V) { return V * static_cast<float>(sysMapCoordinatesCoeff) / 100.0f; }
 int32_t Field(const std::string& S, int32_t N) { return GetIntWord(S, N, '|', 0, true); }
 
-int32_t ImageWidth(const TDoodadDef* D) {
+// The width (or height) of a doodad's image in the media library, the larger of its two
+// images when it has an alternative one; 0 without library or definition.
+int32_t ImageExtent(const TDoodadDef* D,
+                    int32_t (TImageSizes::*Extent)(const std::string&) const) {
   if (!MediaImages || !D) return 0;
-  int32_t W = MediaImages->GetImageWidth(D->ImageID);
+  int32_t V = (MediaImages->*Extent)(D->ImageID);
   if (!D->AltImageID.empty() && D->AltImageID != D->ImageID)
-    W = std::max(W, MediaImages->GetImageWidth(D->AltImageID));
-  return W;
-}
-int32_t ImageHeight(const TDoodadDef* D) {
-  if (!MediaImages || !D) return 0;
-  int32_t H = MediaImages->GetImageHeight(D->ImageID);
-  if (!D->AltImageID.empty() && D->AltImageID != D->ImageID)
-    H = std::max(H, MediaImages->GetImageHeight(D->AltImageID));
-  return H;
+    V = std::max(V, (MediaImages->*Extent)(D->AltImageID));
+  return V;
 }
 
 void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency) {
@@ -178,7 +174,8 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
   R.BoundsMaxX = R.PolyMaxX;
   R.BoundsMaxY = R.PolyMaxY;
   for (auto& D : R.Doodads) {
-    int32_t W = ImageWidth(D->Definition), H = ImageHeight(D->Definition);
+    int32_t W = ImageExtent(D->Definition, &TImageSizes::GetImageWidth);
+    int32_t H = ImageExtent(D->Definition, &TImageSizes::GetImageHeight);
     R.BoundsMinX = std::min(R.BoundsMinX, D->X);
     R.BoundsMinY = std::min(R.BoundsMinY, D->Y);
     R.BoundsMaxX = std::max(R.BoundsMaxX, D->X + W);
@@ -279,37 +276,29 @@ bool TMap::CheckSequence() const {
   return true;
 }
 
-void TMap::FillLaneCaches() {
+void TMap::FillLaneCache(TIntList& Cache, bool LastPoint) const {
   // A lane without points has no region at its ends.
   for (auto& Lane : SeaLanes) {
-    if (Lane->Count() == 0) {
-      SeaLaneOrigins.AddInt(-1);
-      SeaLaneDestinations.AddInt(-1);
-      continue;
-    }
-    const TCoo* First = Lane->First();
-    const TCoo* Last = Lane->Last();
-    SeaLaneOrigins.AddInt(RegionAtPoint(First->X, First->Y));
-    SeaLaneDestinations.AddInt(RegionAtPoint(Last->X, Last->Y));
+    const TCoo* P = Lane->Count() == 0 ? nullptr : (LastPoint ? Lane->Last() : Lane->First());
+    Cache.AddInt(P ? RegionAtPoint(P->X, P->Y) : -1);
   }
+}
+
+int32_t TMap::LaneEnd(TIntList& Cache, bool LastPoint, int32_t Lane, const char* Location) {
+  if (Cache.Count() == 0) FillLaneCache(Cache, LastPoint);
+  if (Lane > SeaLanes.Count() - 1 || Lane < 0) {
+    Critical({Location, "Index out of range:", Lane});
+    return -1;
+  }
+  return Cache.GetInt(Lane);
 }
 
 int32_t TMap::GetSeaLaneOrigin(int32_t Lane) {
-  if (SeaLaneOrigins.Count() == 0 && SeaLanes.Count() > 0) FillLaneCaches();
-  if (Lane > SeaLanes.Count() - 1 || Lane < 0) {
-    Critical({"TMap.GetSeaLaneOrigin", "Index out of range:", Lane});
-    return -1;
-  }
-  return SeaLaneOrigins.GetInt(Lane);
+  return LaneEnd(SeaLaneOrigins, false, Lane, "TMap.GetSeaLaneOrigin");
 }
 
 int32_t TMap::GetSeaLaneDestination(int32_t Lane) {
-  if (SeaLaneDestinations.Count() == 0 && SeaLanes.Count() > 0) FillLaneCaches();
-  if (Lane > SeaLanes.Count() - 1 || Lane < 0) {
-    Critical({"TMap.GetSeaLaneDestination", "Index out of range:", Lane});
-    return -1;
-  }
-  return SeaLaneDestinations.GetInt(Lane);
+  return LaneEnd(SeaLaneDestinations, true, Lane, "TMap.GetSeaLaneDestination");
 }
 
 int32_t TMap::GetSeaLaneKind(const TListCoo* Points) const {

@@ -51,7 +51,11 @@ public:
   int32_t RegionAtPoint(int32_t X, int32_t Y) const;
 
 private:
-  void FillLaneCaches();
+  // Fills an empty cache with the region under each lane's first (last) point.
+  void FillLaneCache(TIntList& Cache, bool LastPoint) const;
+  // The cached end of a lane, the cache filled on first use; a lane past the last is a
+  // critical report of Location and -1.
+  int32_t LaneEnd(TIntList& Cache, bool LastPoint, int32_t Lane, const char* Location);
 };
 
 // The region definitions of the run; nil until the start-up loads them.

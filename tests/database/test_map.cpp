@@ -263,8 +263,12 @@ TEST_F(MapTest, SeaLanes) {
         "  {qor_lanes}\r\n2\r\nFirst\r\n10|20|0|150|40|0|50\r\n{/Qor_Lanes}\r\n"
         "{Qor_Lanes}\r\n1\r\nSix lines\r\n1|1|0\r\nextra\r\n{/Qor_Lanes}\r\n"
         "{Qor_Lanes}\r\nx2\r\nThird\r\n150|50|0|500|500|0|\r\n{/Qor_Lanes}\r\n"
-        "{Qor_Lanes}\r\n0\r\nNo points\r\n\r\n{/Qor_Lanes}\r\n");
+        "{Qor_Lanes}\r\n0\r\nNo points\r\n\r\n{/Qor_Lanes}\r\n"
+        "{Qor_Lanes}\r\n3\r\nCut short\r\n5|5|0\r\nno end tag\r\n");
   auto M = Load();
+  // The malformed records (six lines, no end tag) are skipped without a report.
+  EXPECT_EQ(CountLines({"TMap."}), 0) << AllLog();
+  EXPECT_EQ(Errors() + Warnings() + Criticals(), 0) << AllLog();
   ASSERT_EQ(M->SeaLanes.Count(), 3);
   EXPECT_EQ(M->SeaLaneKinds.Serialize(), "2|0|0|");
   EXPECT_EQ(M->SeaLaneNames[1], "Third");
@@ -272,8 +276,12 @@ TEST_F(MapTest, SeaLanes) {
   ASSERT_EQ(First->Count(), 2);
   EXPECT_EQ(First->Get(1)->X, 150);
   EXPECT_EQ(First->Get(1)->Y, 40);
-  EXPECT_EQ(M->GetSeaLaneOrigin(0), 0);
+  // Each cache is filled when it is first asked for.
+  EXPECT_EQ(M->SeaLaneOrigins.Count(), 0);
   EXPECT_EQ(M->GetSeaLaneDestination(0), 1);
+  EXPECT_EQ(M->SeaLaneOrigins.Count(), 0);
+  EXPECT_EQ(M->SeaLaneDestinations.Count(), 3);
+  EXPECT_EQ(M->GetSeaLaneOrigin(0), 0);
   EXPECT_EQ(M->GetSeaLaneOrigin(1), 1);
   EXPECT_EQ(M->GetSeaLaneDestination(1), -1);
   EXPECT_EQ(M->GetSeaLaneOrigin(2), -1);  // a lane without points has no ends

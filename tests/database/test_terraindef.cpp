@@ -148,10 +148,17 @@ TEST_F(TerrainTest, WeatherSectionTags) {
         Advanced);
     Ter(Sub + "p.ter", "UID = 1\r\n", {"Ranger = 1", "Ranger = 2", "Ranger = 3", "Ranger = 4", "Ranger = 5"},
         PlainTags);
-    weaAdvancedTerrains = On;
+    // A fresh run: the built-in tags, then the settings start-up's tag step, which runs
+    // before any definition is loaded.
     for (int32_t W = 0; W < 5; ++W) {
-      WeatherOpenTags[W] = std::string("{") + (On ? Advanced : PlainTags)[W] + "}";
-      WeatherCloseTags[W] = std::string("{/") + (On ? Advanced : PlainTags)[W] + "}";
+      WeatherOpenTags[W] = std::string("{") + Advanced[W] + "}";
+      WeatherCloseTags[W] = std::string("{/") + Advanced[W] + "}";
+    }
+    weaAdvancedTerrains = On;
+    USettings::SetWeatherTags();
+    for (int32_t W = 0; W < 5; ++W) {
+      EXPECT_EQ(WeatherOpenTags[W], std::string("{") + (On ? Advanced : PlainTags)[W] + "}");
+      EXPECT_EQ(WeatherCloseTags[W], std::string("{/") + (On ? Advanced : PlainTags)[W] + "}");
     }
     TTerrainDefs L(P("ter/" + Sub));
     TTerrainDef* Adv = L.Get(0);
