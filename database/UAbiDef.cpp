@@ -82,14 +82,6 @@ TAbiDefs::TAbiDefs(const std::string& Folder) {
   Description = "Abilities Definitions";
 }
 
-// Integer value of a key: the conversion's default for a missing key or a text that is no
-// number.
-static int32_t ReadIntOr(const std::string& File, const std::string& Key, int32_t Default) {
-  int32_t V = Default;
-  TryStrToInt(ReadDefText(File, Key, ""), V, Default);
-  return V;
-}
-
 void TAbiDefs::LoadFromFolder(const std::string& Folder) {
   static const char* const Loc = "TAbiDefs.Create";
   std::vector<std::string> Files = FindDefFiles(Folder, "abi", true);
@@ -106,11 +98,11 @@ void TAbiDefs::LoadFromFolder(const std::string& Folder) {
         Log({Loc, "Ability type is not a numeric in file", F}, sevCritical, true, false, 0);
         continue;
       }
-      R.Level = ReadIntOr(F, "Level", 1);
-      R.ProgRate = ReadIntOr(F, "ProgRate", 0);
-      R.MaxUse = ReadIntOr(F, "MaxUse", 0);
+      R.Level = ReadDefIntQuiet(F, "Level", "", 1);
+      R.ProgRate = ReadDefIntQuiet(F, "ProgRate", "", 0);
+      R.MaxUse = ReadDefIntQuiet(F, "MaxUse", "", 0);
       R.Appliance = TAbiDef::ApplianceFromText(ReadDefText(F, "Appliance", "SELF"));
-      R.Family = ReadIntOr(F, "Family", 0);
+      R.Family = ReadDefIntQuiet(F, "Family", "", 0);
       R.Name = ReadDefText(F, "Name", "");
       if (R.Family > AbiFamilyCount - 1) {
         Log({Loc, "Family number to high, set to the maximum: Ability UID/Name, Maximun:", R.UID,
@@ -157,10 +149,11 @@ void TAbiDefs::LoadFromFolder(const std::string& Folder) {
         if (!V.empty()) D->ListParams[static_cast<size_t>(I)].ReadFrmStr(V, true);
       }
       int32_t Eff = 0;
-      if (TFileParser::KeyExists(F, "Effectivity")) Eff = ReadIntOr(F, "Effectivity", 0);
+      if (TFileParser::KeyExists(F, "Effectivity"))
+        Eff = ReadDefIntQuiet(F, "Effectivity", "", 0);
       D->Params[AbiParamEffectivity] = Eff;
       int32_t A = -999;
-      if (TFileParser::KeyExists(F, "Area")) A = ReadIntOr(F, "Area", -1);
+      if (TFileParser::KeyExists(F, "Area")) A = ReadDefIntQuiet(F, "Area", "", -1);
       D->Params[AbiParamArea] = A;
       Add(std::move(D));
       ++Loaded;

@@ -11,6 +11,7 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UEcoModule.h"
 #include "database/UModelCache.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
@@ -53,25 +54,6 @@ void FamilyClassification(int32_t Family, int32_t& Kind, int32_t& Domain, int32_
   }
 }
 
-// The merchandise that carries the asset of a slot; -1 while no merchandise list binds the
-// asset tags (they are bound when the merchandises load).
-static int32_t AssetMerchandiseOfSlot(int32_t Slot) {
-  (void)Slot;
-  return -1;
-}
-
-void ModelCostToMerchList(const TAssetVector& Cost, TDoubleList& List) {
-  List.Clear();
-  for (int32_t Slot = 0; Slot < AssetCount; ++Slot) {
-    if ((Slot >= astSupply && Slot <= astPower) || Slot >= astPHAsset1) continue;
-    int32_t Amount = Cost[static_cast<size_t>(Slot)];
-    if (Amount == 0) continue;
-    int32_t Merch = AssetMerchandiseOfSlot(Slot);
-    if (Merch < 0) continue;
-    List.SetValue(Merch, Amount, true, true);
-  }
-}
-
 void TModel::Validate() {
   static const char* const Loc = "TModel.Create";
   auto Report = [&](TLogValues Extra, int32_t Severity) {
@@ -81,7 +63,7 @@ void TModel::Validate() {
   };
   FamilyClassification(Family, Kind, Domain, SubType);
   if (Kind == 2 && HitsPerShip == 0) HitsPerShip = Hits;
-  ModelCostToMerchList(Cost, CostList);
+  AssetsToMerchList(Cost, CostList, true);
   if (LeaderRank == 0 && Seniority > 0) {
     Report({"has some values pertaining to a leader, but the leader rank is 0 (Value corrected)"},
            sevError);
@@ -514,9 +496,9 @@ void TModels::LoadFromFiles(const std::string& Folder) {
       if (Pass == 2) {
         T = FindTemplate(TemplUID);
         if (T == M) {
+          // Copying from itself, the model keeps the constructor's values of its absent keys.
           Log({"TListModels.Create", "Model names itself as its template in file", F}, sevError,
               true, false, 0);
-          T = nullptr;
         } else if (!T) {
           Log({"TListModels.Create", "Template not found in the database, as indicated in file", F},
               sevCritical, true, false, 0);
@@ -528,10 +510,10 @@ void TModels::LoadFromFiles(const std::string& Folder) {
         Log({"TModels.Create", M->UID, M->Name, "must be a support."}, sevReport, true, false, 0);
         M->IsSupport = true;
       }
-      ReadAbilities(F, *M, T);
+      ReadAbilities(F, *M, T == M ? nullptr : T);
       std::string CN = ReadDefText(F, "CustomNames", "");
       if (CN.empty()) {
-        if (T) M->CustomNames.Assign(T->CustomNames, true);
+        if (T && T != M) M->CustomNames.Assign(T->CustomNames, true);
       } else {
         ReadCustomNames(CN, M->CustomNames,
                         {"While loading model definition: ", M->UID,

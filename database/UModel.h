@@ -100,12 +100,6 @@ public:
 void ReadCustomNames(const std::string& Value, TMixedDoubleList& Names,
                      const TLogValues& ShortRowReport);
 
-// The cost as merchandise pairs (merchandise UID, amount): each converted slot of the asset
-// vector (0 to 14 and 18 to 22) goes to the merchandise that carries its asset, amounts of
-// one merchandise adding up and pairs below 1 dropped; slots whose asset no merchandise
-// carries are left out.
-void ModelCostToMerchList(const TAssetVector& Cost, TDoubleList& List);
-
 // Kind, domain and sub-type of a family code.
 void FamilyClassification(int32_t Family, int32_t& Kind, int32_t& Domain, int32_t& SubType);
 

@@ -11,6 +11,7 @@
 #include "core/ZuProcFiles.h"
 #include "database/UAbiDef.h"
 #include "database/UDefList.h"
+#include "database/UEcoModule.h"
 #include "database/UModel.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
@@ -495,7 +496,7 @@ std::string ModelCacheFingerprint(const std::string& Folder) {
   TAssetVector Ones;
   Ones.Items.fill(1);
   TDoubleList Binding;
-  ModelCostToMerchList(Ones, Binding);
+  AssetsToMerchList(Ones, Binding, true);
   H.Bytes(Binding.Serialize());
   char Buf[40];
   std::snprintf(Buf, sizeof Buf, "%zu-%016llx", Files.size(),

@@ -241,12 +241,6 @@ TListUnitDefs::TListUnitDefs(const std::string& Folder) {
 
 namespace {
 
-int32_t IntOr(const std::string& F, const char* Key, const char* DefText, int32_t Default) {
-  int32_t V = Default;
-  TryStrToInt(ReadDefText(F, Key, DefText), V, Default);
-  return V;
-}
-
 void StripIfNeeded(std::string& S) {
   if (Language == 4 || Language == 6) S = StripAccents(S);
 }
@@ -287,26 +281,28 @@ void TListUnitDefs::LoadFromFile(const std::string& Folder) {
       StripIfNeeded(R.ShortName);
       R.Text = ReadDefText(F, "Text", "");
       StripIfNeeded(R.Text);
-      R.ForcePool = IntOr(F, "ForcePool", "-1", MinInt);
+      R.ForcePool = ReadDefIntQuiet(F, "ForcePool", "-1", MinInt);
       R.PoolGeneration = ReadDefText(F, "PoolGeneration", "");
-      R.PoolUpgrade = IntOr(F, "PoolUpgrade", "-1", MinInt);
-      R.AutoRaise = IntOr(F, "AutoRaise", "-1", MinInt);
-      R.Area = IntOr(F, "Area", "-1", MinInt);
-      R.AltArea = IntOr(F, "AltArea", "-1", MinInt);
+      R.PoolUpgrade = ReadDefIntQuiet(F, "PoolUpgrade", "-1", MinInt);
+      R.AutoRaise = ReadDefIntQuiet(F, "AutoRaise", "-1", MinInt);
+      R.Area = ReadDefIntQuiet(F, "Area", "-1", MinInt);
+      R.AltArea = ReadDefIntQuiet(F, "AltArea", "-1", MinInt);
       R.NationTag = Trim(ReadDefText(F, "NationTag", ""));
       R.OverrideTag = Trim(ReadDefText(F, "OverrideTag", ""));
       R.Color = TextToColor(Trim(ReadDefText(F, "Color", "255|255|255|255")));
       R.UID = StrToIntSafe(UIDText, true, 0);
       R.Attributes = ReadDefText(F, "Attributes", "");
       R.ArmyNames = ReadDefText(F, "ArmyNames", "");
-      R.CmdCost = IntOr(F, "CmdCost", "", 1);
-      R.Pillage = IntOr(F, "Pillage", "", 0);
-      R.TechAutoUpg = IntOr(F, "TechAutoUpg", "-1", MinInt);
-      R.TrainAutoUpg = IntOr(F, "TrainAutoUpg", "-1", MinInt);
+      R.CmdCost = ReadDefIntQuiet(F, "CmdCost", "", 1);
+      R.Pillage = ReadDefIntQuiet(F, "Pillage", "", 0);
+      R.TechAutoUpg = ReadDefIntQuiet(F, "TechAutoUpg", "-1", MinInt);
+      R.TrainAutoUpg = ReadDefIntQuiet(F, "TrainAutoUpg", "-1", MinInt);
       R.RaiseRule = 0;
-      if (TFileParser::KeyExists(F, "RaiseRule")) R.RaiseRule = IntOr(F, "RaiseRule", "0", MinInt);
-      if (TFileParser::KeyExists(F, "BuildRule")) R.RaiseRule = IntOr(F, "BuildRule", "0", MinInt);
-      R.BuildWeight = IntOr(F, "BuildWeight", "0", MinInt);
+      if (TFileParser::KeyExists(F, "RaiseRule"))
+        R.RaiseRule = ReadDefIntQuiet(F, "RaiseRule", "0", MinInt);
+      if (TFileParser::KeyExists(F, "BuildRule"))
+        R.RaiseRule = ReadDefIntQuiet(F, "BuildRule", "0", MinInt);
+      R.BuildWeight = ReadDefIntQuiet(F, "BuildWeight", "0", MinInt);
       ReadBool(ReadDefText(F, "DoubleLength", "0"), R.DoubleLength);
       R.DateIn = ReadDefText(F, "DateIn", "1900/01/01");
       R.DateOut = ReadDefText(F, "DateOut", "1800/01/01");

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(AbilitiesTest, SampleModuleLoadsInSequence) {
-  TAbiDefs L(Sample("Abilities"));
+  TAbiDefs L(GameData("Abilities"));
   ASSERT_GE(L.Count(), 16);
   for (int32_t I = 0; I < L.Count(); ++I) {
     TAbiDef* D = L.Get(I);
@@ -190,7 +190,7 @@ TEST_F(AbilitiesTest, FamilyTable) {
 
 TEST_F(AbilitiesTest, StartUpStepLoadsTheGlobalList) {
   std::string Old = AbilitiesFolder;
-  AbilitiesFolder = Sample("Abilities");
+  AbilitiesFolder = GameData("Abilities");
   LoadAbiDefs();
   AbilitiesFolder = Old;
   ASSERT_NE(AbiDefs, nullptr);

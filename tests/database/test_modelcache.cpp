@@ -98,9 +98,11 @@ protected:
 
 TEST_F(ModelCacheTest, SampleModuleReadsBackFromTheCacheFieldByField) {
   LoadSampleAbilities();
-  CopyFolder(Sample("Models"), "Mdl");
+  TMerchandises Merch(GameData("Merchandises"));  // binds the assets of the cost lists
+  CopyFolder(GameData("Models"), "Mdl");
   auto Files = LoadFresh();
   EXPECT_FALSE(Files->LoadedFromCache);
+  EXPECT_GT(Files->Get(11)->CostList.Count(), 0);
   ASSERT_TRUE(CacheExists());
   std::vector<std::string> Lines = CacheLines();
   ASSERT_EQ(static_cast<int32_t>(Lines.size()), Files->Count() + 2);  // header, models, trailer
@@ -118,6 +120,7 @@ TEST_F(ModelCacheTest, SampleModuleReadsBackFromTheCacheFieldByField) {
 }
 
 TEST_F(ModelCacheTest, TextsWithSeparatorsEmptyTextsAndValuesOnlyFilesGive) {
+  BindAssets({{atMoney, 1}, {atSteel, 2}});
   Write("Abi", "a0.abi", "UID = 0\nKind = 9\nLevel = 3\n");
   Write("Abi", "a1.abi", "UID = 1\nKind = 0\n");
   AbiDefs = new TAbiDefs(Folder("Abi"));
@@ -136,6 +139,7 @@ TEST_F(ModelCacheTest, TextsWithSeparatorsEmptyTextsAndValuesOnlyFilesGive) {
   EXPECT_EQ(M->Title, "");
   EXPECT_EQ(M->Cost[astSupply], 2);
   EXPECT_EQ(M->Abilities.Get(0)->MaxUse, 9);
+  EXPECT_EQ(M->CostList.Serialize(), "2|6|");  // the negative money adds nothing
   ASSERT_TRUE(CacheExists());
   auto Cached = LoadFresh();
   ASSERT_TRUE(Cached->LoadedFromCache);

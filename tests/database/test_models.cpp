@@ -39,7 +39,7 @@ protected:
 
 TEST_F(ModelsTest, SampleModuleLoadsWithTemplatesAndDerivedValues) {
   LoadSampleAbilities();
-  TModels L(Sample("Models"));
+  TModels L(GameData("Models"));
   ASSERT_GE(L.Count(), 36);
   for (int32_t I = 0; I < L.Count(); ++I) ASSERT_EQ(L.Get(I)->UID, I);
   EXPECT_FALSE(LogHas("[Critical"));
@@ -113,9 +113,9 @@ TEST_F(ModelsTest, TemplateGivesEveryAbsentValue) {
   EXPECT_FALSE(LogHas("[Critical"));
 }
 
-TEST_F(ModelsTest, SelfOrUnknownTemplateIsReportedAndReadWithoutTemplate) {
+TEST_F(ModelsTest, SelfOrUnknownTemplateIsReported) {
   Mdl("m0", "UID = 0\nName = Zero\nHits = 9\n");
-  Mdl("m1", "UID = 1\nTemplateUID = 1\nName = Self\n");
+  Mdl("m1", "UID = 1\nTemplateUID = 1\nName = Self\nOffFire = 4\n");
   Mdl("m2", "UID = 2\nTemplateUID = 77\nName = Lost\n");
   // Two models naming each other: the first read does not find the other.
   Mdl("m3", "UID = 3\nTemplateUID = 4\nName = A\n");
@@ -124,15 +124,29 @@ TEST_F(ModelsTest, SelfOrUnknownTemplateIsReportedAndReadWithoutTemplate) {
   ASSERT_EQ(L.Count(), 5);
   EXPECT_EQ(CountInLog("Model names itself as its template in file"), 1);
   EXPECT_EQ(CountInLog("Template not found in the database, as indicated in file"), 2);
-  for (int32_t U : {1, 2, 3}) {
+  // Its own template: the absent keys keep the constructor's values.
+  TModel* Self = L.Get(1);
+  ASSERT_NE(Self, nullptr);
+  EXPECT_EQ(Self->OffFire, 4);
+  EXPECT_EQ(Self->Cohesion, 10);
+  EXPECT_EQ(Self->MoveType, 1);
+  EXPECT_EQ(Self->DetectSea, 1);
+  EXPECT_EQ(Self->Family, -1);
+  EXPECT_EQ(Self->CombatDeathChance, 0);
+  EXPECT_EQ(Self->Name, "Self");
+  EXPECT_EQ(Self->Portrait, "InvalidBitmap.bmp");
+  // An unknown template: read as a model without template.
+  for (int32_t U : {2, 3}) {
     TModel* M = L.Get(U);
     ASSERT_NE(M, nullptr);
-    EXPECT_EQ(M->Hits, 1) << U;         // the value of a model without template
-    EXPECT_EQ(M->Cohesion, 100) << U;   // not the constructor's 10
+    EXPECT_EQ(M->Hits, 1) << U;
+    EXPECT_EQ(M->Cohesion, 100) << U;  // not the constructor's 10
     EXPECT_EQ(M->MoveType, 2) << U;
+    EXPECT_EQ(M->Family, FamilyNone) << U;
   }
   EXPECT_EQ(L.Get(4)->Hits, 3);
   EXPECT_EQ(L.Get(4)->Cohesion, 100);  // from model 3
+  EXPECT_FALSE(L.SequenceFailed);
 }
 
 TEST_F(ModelsTest, KeyRulesOfOneFile) {
@@ -143,8 +157,9 @@ TEST_F(ModelsTest, KeyRulesOfOneFile) {
   Mdl("m3", "UID = 3\nName = Leader\nLandLeader = 1\nIsSupport = 0\nLeaderRank = 2\n");
   Mdl("m4", "UID = 4\nName = Line\nIsSupport = 0\n");
   Mdl("m5", "UID = 5\nName = Plain\n");
+  Mdl("m6", "UID = 6\nName = NoHits\nHits = abc\nCohesion = 0\n");
   TModels& L = Load();
-  ASSERT_EQ(L.Count(), 6);
+  ASSERT_EQ(L.Count(), 7);
   TModel* Land = L.Get(0);
   EXPECT_EQ(Land->Hits, MinInt);  // model 0 keeps what it read, unreported
   EXPECT_FALSE(Land->UsesWindGauge);
@@ -173,6 +188,14 @@ TEST_F(ModelsTest, KeyRulesOfOneFile) {
   EXPECT_EQ(Plain->ShortName, "InvalidString");
   EXPECT_EQ(Plain->Portrait, "InvalidBitmap.bmp");
   EXPECT_EQ(Plain->Color, 0xFFFFFFFFu);
+  // A value that is no number reads MinInt; validation raises it, with its report.
+  TModel* NoHits = L.Get(6);
+  EXPECT_EQ(NoHits->Hits, 1);
+  EXPECT_EQ(NoHits->Cohesion, 1);
+  EXPECT_TRUE(LogLineHas({"TModel.Create", "The model", "6", "NoHits", "has to few Hits:",
+                          "-2147483648", "(Value corrected to 1"}));
+  EXPECT_TRUE(LogLineHas({"TModel.Create", "The model", "6", "NoHits",
+                          "has a Max Cohesion of 0 or less (Value corrected to 1)"}));
 }
 
 TEST_F(ModelsTest, AbilityValuesAndBadAbilityUIDs) {
@@ -355,6 +378,22 @@ TEST_F(ModelsTest, ValidationCorrections) {
   EXPECT_EQ(Zero->GetPower(), 0.0);
 }
 
+TEST_F(ModelsTest, CostListFollowsTheMerchandiseOfEachAsset) {
+  // Money and capital both carried by merchandise 3, steel by 5, days by 9; supply, ammunition
+  // and power are never converted.
+  BindAssets({{atMoney, 3}, {atCapital, 3}, {atSteel, 5}, {atDay, 9}, {atSupply, 7}});
+  Mdl("m0", "UID = 0\nMoney = 12\nCapital = 2\nSteel = 6\nSupply = 4\nAmmo = 1\nDay = 30\n"
+            "Coal = 8\n");
+  Mdl("m1", "UID = 1\nMoney = -5\n");
+  TModels& L = Load();
+  ASSERT_EQ(L.Count(), 2);
+  const TDoubleList& C = L.Get(0)->CostList;
+  ASSERT_EQ(C.Count(), 3);
+  EXPECT_EQ(C.Serialize(), "3|14|5|6|9|30|");
+  EXPECT_EQ(L.Get(0)->Cost[astSupply], 4);  // kept in the vector
+  EXPECT_EQ(L.Get(1)->CostList.Count(), 0);  // a negative amount adds nothing
+}
+
 TEST_F(ModelsTest, PowerAndLeaderQueries) {
   TModel M;
   M.OffFire = 4;
@@ -389,7 +428,8 @@ TEST_F(ModelsTest, PowerAndLeaderQueries) {
   EXPECT_EQ(L.GetLeaderRatingSum(), 12);
   L.Hits = 2;
   EXPECT_FALSE(L.IsLeaderOnly());
-  EXPECT_GT(L.GetPower(), 0.0);
+  // The constructor's ones: A = 1/8 + 1/8 + 1/10 + 1/2 + 2/10, B = 1/8 + 1/8 + 1/4 + 1/6 + 2/20.
+  EXPECT_NEAR(L.GetPower(), 1.05 * (0.6 + 1.0 / 6.0) * 2.5 / 2.0, 1e-12);
   L.LeaderRank = 0;
   EXPECT_EQ(L.GetLeaderRatingSum(), 0);
 }

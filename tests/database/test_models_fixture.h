@@ -1,48 +1,36 @@
-// Shared fixture of the ability, model, model-cache and unit-definition tests: a private
-// temporary folder, the main log redirected into it, critical reports that only ask the
-// application to end, and the program's lists and options restored afterwards.
+// Fixture of the ability, model, model-cache and unit-definition tests: the shared test base
+// (private folder, main log capture, headless reporter, parser reset) with the options these
+// loaders read, the program's three lists put back afterwards, and the exit code of a halt.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "core/UApplication.h"
-#include "core/UFileParser.h"
+#include "core/UGlobVar.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
+#include "database/UMerchandise.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
-#include "platform/UStringList.h"
+#include "tests/support/TestEnv.h"
 
 namespace modeltest {
 
 namespace fs = std::filesystem;
 
-class ModelsFixture : public ::testing::Test {
+class ModelsFixture : public qortest::TQorTest {
 protected:
   void SetUp() override {
-    std::string Tmpl = (fs::temp_directory_path() / "qor_models_XXXXXX").string();
-    std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-    Buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(Buf.data()), nullptr);
-    Dir = Buf.data();
-    OldLog = LogFileName(0);
-    SetLogFileName(0, (Dir / "log0.txt").string());
-    OldTerminate = TerminateOnCritical;
-    OldDebugLevel = DebugLevel;
-    // A fresh error count: the stalling question of earlier tests' errors must not end this one.
-    ResetReporterState();
-    TerminateOnCritical = true;
-    DebugLevel = 3;
-    OldFullDebug = FullDebug;
-    FullDebug = false;
+    qortest::TQorTest::SetUp();
     OldCached = sysCachedModels;
     OldZero = sysErroneousZero;
     OldLanguage = Language;
@@ -53,9 +41,8 @@ protected:
     AbiDefs = nullptr;
     Models = nullptr;
     ListUnitDefs = nullptr;
-    Application.Reset();
+    std::copy(std::begin(AssetMerchandiseUID), std::end(AssetMerchandiseUID), OldBinding);
     Application.SetHaltHandler([this](int32_t Code) { HaltCode = Code; });
-    ResetParser();
   }
   void TearDown() override {
     FreeUnitDefs();
@@ -64,74 +51,51 @@ protected:
     AbiDefs = OldAbi;
     Models = OldModels;
     ListUnitDefs = OldUnits;
-    FlushChannel(0);
-    SetLogFileName(0, OldLog);
-    ResetReporterState();
-    TerminateOnCritical = OldTerminate;
-    DebugLevel = OldDebugLevel;
-    FullDebug = OldFullDebug;
     sysCachedModels = OldCached;
     sysErroneousZero = OldZero;
     Language = OldLanguage;
-    Application.Reset();
-    ResetParser();
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
+    std::copy(std::begin(OldBinding), std::end(OldBinding), AssetMerchandiseUID);
+    qortest::TQorTest::TearDown();
   }
-  static void ResetParser() {
-    TFileParser::ForceReload = false;
-    TFileParser::ClearAliases();
-    TStringList Dummy;
-    TFileParser::ReadRecord(TFileParser::GetLines(), "", "", 0, &Dummy, true);
-    TFileParser::GetLines().Clear();
-  }
+
+  using qortest::TQorTest::Write;
   // Writes Dir/Sub/Name with the bytes of Body.
-  void Write(const std::string& Sub, const std::string& Name, const std::string& Body) {
-    fs::path P = Dir / Sub / Name;
-    fs::create_directories(P.parent_path());
-    std::ofstream F(P, std::ios::binary | std::ios::trunc);
-    F << Body;
+  void Write(const std::string& Sub, const std::string& Name, const std::string& Body) const {
+    Write(Sub + "/" + Name, Body);
   }
-  std::string Folder(const std::string& Sub) const { return (Dir / Sub).string(); }
-  static std::string Sample(const std::string& Family) {
-    return std::string(QOR_SOURCE_DIR) + "/data/MXB/GameData/" + Family;
-  }
-  static std::string Fixture(const std::string& Sub) {
-    return std::string(QOR_FIXTURES) + "/" + Sub;
-  }
-  // Copies a folder of the sample module or of the fixtures into Dir/Sub.
-  void CopyFolder(const std::string& From, const std::string& Sub) {
+  std::string Folder(const std::string& Sub) const { return P(Sub); }
+  // A definition folder of the sample module, e.g. GameData("Models").
+  static std::string GameData(const std::string& Family) { return Sample("GameData/" + Family); }
+  // Copies a folder into Dir/Sub.
+  void CopyFolder(const std::string& From, const std::string& Sub) const {
     fs::create_directories(Dir / Sub);
     fs::copy(From, Dir / Sub, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
-  std::string LogText() {
-    FlushChannel(0);
-    std::ifstream F(Dir / "log0.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-  }
-  int32_t CountInLog(const std::string& Needle) {
-    std::string L = LogText();
-    int32_t N = 0;
-    for (size_t P = L.find(Needle); P != std::string::npos; P = L.find(Needle, P + 1)) ++N;
-    return N;
-  }
-  bool LogHas(const std::string& Needle) { return CountInLog(Needle) > 0; }
+  bool LogHas(const std::string& Needle) const { return CountInLog(Needle) > 0; }
   // Empties the log file, so that a test can look at what one step wrote.
-  void ClearLog() {
+  void ClearLog() const {
     FlushChannel(0);
     std::ofstream F(Dir / "log0.txt", std::ios::binary | std::ios::trunc);
   }
   // Loads the sample abilities into the global list.
-  void LoadSampleAbilities() { AbiDefs = new TAbiDefs(Sample("Abilities")); }
+  void LoadSampleAbilities() { AbiDefs = new TAbiDefs(GameData("Abilities")); }
 
-  fs::path Dir;
-  std::string OldLog;
-  bool OldTerminate = false, OldFullDebug = false, OldCached = true, OldZero = false;
-  int32_t OldDebugLevel = 3, OldLanguage = 0;
+  // Binds asset tags to merchandise UIDs, as a loaded merchandise list does; every other tag
+  // is bound to none.
+  static void BindAssets(std::initializer_list<std::pair<int32_t, int32_t>> TagToMerch) {
+    std::fill(std::begin(AssetMerchandiseUID), std::end(AssetMerchandiseUID), -1);
+    for (const auto& [Tag, Merch] : TagToMerch) AssetMerchandiseUID[Tag] = Merch;
+  }
+
+  int32_t HaltCode = -1;
+
+private:
+  bool OldCached = true, OldZero = false;
+  int32_t OldLanguage = 0;
   TAbiDefs* OldAbi = nullptr;
   TModels* OldModels = nullptr;
   TListUnitDefs* OldUnits = nullptr;
-  int32_t HaltCode = -1;
+  int32_t OldBinding[AssetTagCount] = {};
 };
 
 }  // namespace modeltest

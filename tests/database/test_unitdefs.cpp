@@ -2,6 +2,7 @@
 // loader, composition, area checks, cost, power, image names and the list's queries.
 #include "test_models_fixture.h"
 
+#include <cmath>
 #include <set>
 
 #include "core/UGlobProcColors.h"
@@ -56,8 +57,8 @@ protected:
 
 TEST_F(UnitDefsTest, SampleOrdersOfBattle) {
   LoadSampleAbilities();
-  Models = new TModels(Sample("Models"));
-  TListUnitDefs L(Sample("Units"));
+  Models = new TModels(GameData("Models"));
+  TListUnitDefs L(GameData("Units"));
   ASSERT_GE(L.Count(), 40);
   EXPECT_FALSE(LogHas("[Critical"));
   EXPECT_FALSE(LogHas("[Error"));
@@ -218,6 +219,27 @@ TEST_F(UnitDefsTest, EmptyCompositionReportsAndAnswersNeutrally) {
   EXPECT_FALSE(D.HasAttribute(""));
 }
 
+TEST_F(UnitDefsTest, UnknownModelsAreReportedAndCountForNothing) {
+  AddModel(23, "P_Line_Fr.png", 5);  // 0
+  for (const char* First : {"-1|2", "99|1"}) {
+    SCOPED_TRACE(First);
+    ClearLog();
+    TUnitDefStruc R;
+    TUnitDef D(R);
+    D.AddModelType(First);
+    D.AddModelType("0|1");
+    EXPECT_EQ(D.GetFirstModel(), nullptr);
+    EXPECT_EQ(D.GetModelKind(), -1);
+    EXPECT_EQ(D.GetActorClass(), -1);
+    TAssetVector A;
+    EXPECT_EQ(D.GetCost(0, A), 5);  // only the known model
+    EXPECT_EQ(D.GetPower(), static_cast<int32_t>(std::nearbyint(Models->Get(0)->GetPower())));
+    EXPECT_EQ(D.GetModelCount(), 1 + (First[0] == '-' ? 2 : 1));
+    EXPECT_EQ(D.GetUnitImageName(), "Unit");  // no first model, no suffix
+    EXPECT_GT(CountInLog("TListModels.Get"), 0);
+  }
+}
+
 TEST_F(UnitDefsTest, CostPowerAndComposition) {
   TModel* Cheap = AddModel(23, "P_Line_Fr.png", 5);
   Cheap->OffFire = 4; Cheap->DefFire = 4; Cheap->Assault = 2; Cheap->Protection = 0;
@@ -228,6 +250,7 @@ TEST_F(UnitDefsTest, CostPowerAndComposition) {
   R.Attributes = "*Line*Guard*";
   TUnitDef D(R);
   D.AddModelType("0|2");
+  EXPECT_EQ(D.GetSecondModel(), Cheap);  // one pair: the first model again
   TAssetVector A;
   EXPECT_EQ(D.GetCost(10, A), 11);  // 2 x 5 = 10, +10 % = 11
   D.AddModelType("1|1");
