@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 // A seed whose next draw below N answers Wanted.
@@ -173,7 +172,9 @@ TEST(RandomBag, PointerBag) {
   EXPECT_EQ(Bag.Count(), 258);
 }
 
-TEST(RandomBag, SaveToListAndDumpFile) {
+class RandomBagFiles : public qortest::TQorTest {};
+
+TEST_F(RandomBagFiles, SaveToListAndDumpFile) {
   TRandomBag Bag;
   Bag.Add(3, 2, false);
   Bag.Add(-4, 1, false);
@@ -184,14 +185,12 @@ TEST(RandomBag, SaveToListAndDumpFile) {
   EXPECT_EQ(List[0], "3");
   EXPECT_EQ(List[2], "-4");
 
-  auto Dir = std::filesystem::temp_directory_path() /
-             ("qor_bag_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-              "_" + std::to_string(reinterpret_cast<uintptr_t>(&Bag)));
-  std::filesystem::create_directories(Dir);
-  Bag.DumpFile = (Dir / "dump.txt").string();
+  Bag.DumpFile = P("dump.txt");
   Bag.Remove(3, false);
-  std::ifstream In(Bag.DumpFile, std::ios::binary);
-  std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(Text, "3\r\n-4\r\n");
-  std::filesystem::remove_all(Dir);
+  EXPECT_EQ(Read("dump.txt"), "3\r\n-4\r\n");
+  Write("dump.txt", "");
+  Bag.Remove(42, false);  // nothing removed: the bag is written all the same
+  EXPECT_EQ(Read("dump.txt"), "3\r\n-4\r\n");
+  Bag.Add(8, 1, false);
+  EXPECT_EQ(Read("dump.txt"), "3\r\n-4\r\n8\r\n");
 }

@@ -1,41 +1,30 @@
-// Helpers of the settings and localized-strings tests: a private temporary folder per test,
-// files written byte for byte, the main log channel captured in that folder, and every
-// setting, text, alias and parse variable put back to its start value.
+// Helpers of the settings and localized-strings tests, on top of the shared test fixture:
+// log channels 1 to 3 kept (the settings start-up moves them), the main log read without its
+// time column, and every setting, text, alias and parse variable put back to its start value.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/TestEnv.h"
 #include "core/UFileParser.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
-#include "platform/UStringList.h"
 
 namespace settest {
 
-inline void WriteBytes(const std::filesystem::path& P, const std::string& Bytes) {
-  std::filesystem::create_directories(P.parent_path());
-  std::ofstream F(P, std::ios::binary | std::ios::trunc);
-  F.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
-
-inline std::string ReadBytes(const std::filesystem::path& P) {
-  std::ifstream F(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-}
-
 // The lines of a log file without their time column (the text before the first two blanks).
 inline std::vector<std::string> LogLines(const std::filesystem::path& P) {
+  std::ifstream F(P, std::ios::binary);
+  const std::string Text((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
   std::vector<std::string> R;
-  std::string Text = ReadBytes(P);
   size_t Start = 0;
   while (Start < Text.size()) {
     size_t End = Text.find("\r\n", Start);
@@ -56,55 +45,42 @@ inline std::string ProgramPath(const std::filesystem::path& P) {
   return S;
 }
 
-inline void ResetAll() {
-  USettings::ResetSettings();
-  ClearLocalTexts();
-  TFileParser::ClearAliases();
-  TFileParser::ClearParseVars();
-  TFileParser::ForceReload = false;
-  // Forget the cached file: a test may read the same file again with other options.
-  TStringList None, Dest;
-  TFileParser::ReadRecord(None, "{}", "{/}", 0, &Dest, true);
-  TurnsPerYear = 0;
-  DaysPerTurn = 0;
-}
+class TSettingsTest : public qortest::TQorTest {
+public:
+  static void ResetAll() {
+    USettings::ResetSettings();
+    ClearLocalTexts();
+    ResetParser();
+    TFileParser::ClearParseVars();
+    TurnsPerYear = 0;
+    DaysPerTurn = 0;
+  }
 
-class TSettingsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string Tmpl = (std::filesystem::temp_directory_path() / "qor_settings_XXXXXX").string();
-    std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-    Buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(Buf.data()), nullptr);
-    Dir = Buf.data();
-    for (int32_t C = 0; C < 4; ++C) OldLogs[C] = LogFileName(C);
-    SetLogFileName(0, (Dir / "log0.txt").string());
-    ResetReporterState();
+    for (int32_t C = 1; C < 4; ++C) OldLogs[C] = LogFileName(C);
+    qortest::TQorTest::SetUp();
+    // As before the main window sets the report switches: a critical report shows nothing
+    // and ends nothing, so the golden logs hold only the program's own lines.
     TerminateOnCritical = false;
-    DebugLevel = 3;
     ResetAll();
   }
   void TearDown() override {
-    for (int32_t C = 0; C < 4; ++C) {
+    for (int32_t C = 1; C < 4; ++C) {
       FlushChannel(C);
       SetLogFileName(C, OldLogs[C]);
     }
-    ResetReporterState();
     ResetAll();
-    std::error_code Ec;
-    std::filesystem::remove_all(Dir, Ec);
+    qortest::TQorTest::TearDown();
   }
-  // Writes a file under the test's folder; answers its path.
-  std::filesystem::path Write(const std::string& RelPath, const std::string& Bytes) {
-    WriteBytes(Dir / RelPath, Bytes);
-    return Dir / RelPath;
-  }
+  // The main log since SetUp, without the time column.
   std::vector<std::string> MainLog() {
     FlushChannel(0);
-    return LogLines(LogFileName(0));
+    return settest::LogLines(LogFileName(0));
   }
-  std::filesystem::path Dir;
   std::string OldLogs[4];
 };
+
+inline void ResetAll() { TSettingsTest::ResetAll(); }
 
 }  // namespace settest
