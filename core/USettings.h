@@ -494,8 +494,9 @@ void LoadDisplayOptions(const std::string& FileName);
 void SetWeatherTags();
 
 // The desktop and the display mode belong to the window layer. Without these hooks (headless
-// runs, the background-hosting pass) the desktop counts as 0 x 0 and the display mode is never
-// switched; only the main window installs them, before it calls StartUp.
+// runs, the background-hosting pass) the desktop counts as 0 x 0; only the main window installs
+// them, before it calls StartUp. The display mode is never switched while BackgroundHosting is
+// on or while GetDesktopSize finds no display.
 struct TDisplayHooks {
   // Width and height of the desktop; false when there is no display.
   bool (*GetDesktopSize)(int32_t& Width, int32_t& Height) = nullptr;

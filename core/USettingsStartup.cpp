@@ -67,8 +67,9 @@ void EmptyLogsFolder() {
 
 void LoadDisplayOptions(const std::string& FileName) {
   int32_t DesktopWidth = 0, DesktopHeight = 0;
-  if (DisplayHooks.GetDesktopSize && !DisplayHooks.GetDesktopSize(DesktopWidth, DesktopHeight))
-    DesktopWidth = DesktopHeight = 0;
+  const bool HasDisplay =
+      DisplayHooks.GetDesktopSize && DisplayHooks.GetDesktopSize(DesktopWidth, DesktopHeight);
+  if (!HasDisplay) DesktopWidth = DesktopHeight = 0;
   WindowHeight = DesktopHeight;
   ScreenHeight = 0;
   WindowWidth = DesktopWidth;
@@ -94,9 +95,10 @@ void LoadDisplayOptions(const std::string& FileName) {
     }
   }
   if (FullScreen) {
-    // Only the main window installs the hook: the hosting pass and headless runs never touch
-    // the screen. A failing switch is not reported; the program goes on with these values.
-    if (DisplayHooks.SetDisplayMode) DisplayHooks.SetDisplayMode(ScreenWidth, ScreenHeight, Frequency);
+    // The hosting pass and runs without a display never touch the screen, whatever hooks are
+    // installed. A failing switch is not reported; the program goes on with these values.
+    if (HasDisplay && !BackgroundHosting && DisplayHooks.SetDisplayMode)
+      DisplayHooks.SetDisplayMode(ScreenWidth, ScreenHeight, Frequency);
   } else {
     WindowHeight = ScreenHeight;
     WindowWidth = ScreenWidth;

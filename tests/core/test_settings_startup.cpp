@@ -212,6 +212,37 @@ TEST_F(StartUp, DisplayOptionsTable) {
   }
 }
 
+TEST_F(StartUp, DisplayModeIsNeverSwitchedWhileHostingOrWithoutADisplay) {
+  Display("FullScreen = 1\r\nScreenWidth = 800\r\nScreenHeight = 600\r\n");
+  auto NoDisplay = [](int32_t& W, int32_t& H) {
+    W = 640;
+    H = 480;
+    return false;
+  };
+  const bool OldHosting = BackgroundHosting;
+  struct {
+    const char* Name;
+    bool (*Desktop)(int32_t&, int32_t&);
+    bool Hosting;
+    int32_t Switches;
+  } Cases[] = {{"window with a display", Desktop, false, 1},
+               {"hosting pass", Desktop, true, 0},
+               {"no display", NoDisplay, false, 0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    USettings::DisplayHooks.GetDesktopSize = C.Desktop;
+    USettings::DisplayHooks.SetDisplayMode = SwitchMode;
+    BackgroundHosting = C.Hosting;
+    ModeCalls = 0;
+    LoadDisplay();
+    BackgroundHosting = OldHosting;
+    EXPECT_EQ(ModeCalls, C.Switches);
+    EXPECT_TRUE(FullScreen);
+    EXPECT_EQ(ScreenWidth, 800);
+    EXPECT_EQ(WindowWidth, C.Desktop == Desktop ? 1920 : 0);
+  }
+}
+
 TEST(SysInfo, Queries) {
   EXPECT_EQ(USysInfo::GetVersionInfo(std::string(QOR_FIXTURES) + "/settings/Settings/General.opt"),
             "");
