@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <set>
 
 #include "core/UFileParser.h"
 #include "core/UGlobProcColors.h"
@@ -813,14 +814,38 @@ void ReadMatrixRow(const std::string& FileName, const std::string& Key, int32_t*
   for (int32_t J = 1; J <= Fields; ++J) Row[J - 1] = GetIntWord(V, J, '|', 0, true);
 }
 
+// The numbers 1 .. MaxLevel that a file can make present for a numbered family, in rising
+// order. A key is present when a line begins with it, so only the digit runs that follow the
+// family name at the start of a line, and their leading parts, can be: trying these gives
+// what trying every number up to the limit gives, however large a file set the limit.
+std::vector<int32_t> CityPopNumbers(const std::string& FileName, const std::string& Family,
+                                    int32_t MaxLevel) {
+  std::set<int32_t> Numbers;
+  TFileParser::PreLoad(FileName);
+  if (TFileParser::CachedFileName() != FileName) return {};
+  const std::string Up = UpperCase(Family);
+  TStringList& Lines = TFileParser::GetLines();
+  for (int32_t L = 0; L < Lines.Count(); ++L) {
+    const std::string Line = UpperCase(Trim(Lines[L]));
+    if (Line.compare(0, Up.size(), Up) != 0) continue;
+    int64_t N = 0;
+    for (size_t P = Up.size(); P < Line.size() && Line[P] >= '0' && Line[P] <= '9'; ++P) {
+      N = N * 10 + (Line[P] - '0');
+      if (N == 0 || N > MaxLevel) break;  // no leading zeros; nothing beyond the limit
+      Numbers.insert(static_cast<int32_t>(N));
+    }
+  }
+  return std::vector<int32_t>(Numbers.begin(), Numbers.end());
+}
+
 // Reads one entry of the table from one file; answers the number of values read.
 int32_t ReadEntry(const TOptionEntry& E, const std::string& FileName) {
   int32_t Count = 0;
   switch (E.Kind) {
     case okCityPop: {
       // The numbers tried are those of the city level limit in force before this file.
-      int32_t MaxLevel = stcCityMaxLevel;
-      for (int32_t I = 1; I <= MaxLevel; ++I) {
+      const int32_t MaxLevel = stcCityMaxLevel;
+      for (int32_t I : CityPopNumbers(FileName, E.Key, MaxLevel)) {
         std::string Key = E.Key + std::to_string(I);
         if (!Present(FileName, Key)) continue;
         if (CityPop.empty()) CityPop.assign(static_cast<size_t>(MaxLevel) + 1, 0);

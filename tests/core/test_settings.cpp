@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "core/UGlobProcColors.h"
@@ -204,6 +207,26 @@ TEST_F(OptionFiles, Table) {
   }
 }
 
+TEST_F(OptionFiles, CityPopNumbersAreTriedUpToTheLimitInForce) {
+  // A key is present when a line begins with it: CityPop99999 makes CityPop9, CityPop99 ...
+  // present too, and those take the default text "1".
+  Load({{"a.opt", "stcCityMaxLevel = 100000\r\n"},
+        {"b.opt", "CityPop99999 = 5\r\nCityPop012 = 7\r\nCityPop 3 = 8\r\n"}});
+  ASSERT_EQ(CityPop.size(), 100001u);
+  EXPECT_EQ(CityPop[99999], 5);
+  for (size_t I : {9u, 99u, 999u, 9999u}) EXPECT_EQ(CityPop[I], 1) << I;
+  EXPECT_EQ(CityPop[12], 0);
+  EXPECT_EQ(CityPop[3], 0);
+  EXPECT_NE(MainLog().back().find(" 6  settings loaded, out of  2  settings files."),
+            std::string::npos);
+
+  // A limit far beyond any level costs nothing while no file names such keys.
+  settest::ResetAll();
+  Load({{"a.opt", "stcCityMaxLevel = 2000000000\r\n"}, {"b.opt", "cbtHitCoef = 1\r\n"}});
+  EXPECT_TRUE(CityPop.empty());
+  EXPECT_EQ(cbtHitCoef, 1);
+}
+
 TEST_F(OptionFiles, CountLineAndFixtureFamilies) {
   // The fixture: a general file, "Display.opt" and a file in a subfolder that overrides a key.
   USettings::LoadSettings(settest::ProgramPath(std::filesystem::path(QOR_FIXTURES) / "settings" /
@@ -286,6 +309,94 @@ TEST(OptionTable, KeysKindsAndGameRules) {
   EXPECT_FALSE(RuleKeys.count("rulActivationLevel"));
   EXPECT_TRUE(RuleKeys.count("rulProductionIndexes"));
   EXPECT_TRUE(RuleKeys.count("rulCrossNationGHQ"));
+}
+
+// Every key checked against a table written out by hand, row by row: exact spelling, kind
+// with its fallback, value before loading, default text, game-file mark and loading order.
+TEST(OptionTable, EveryKeyAgainstTheKeyTables) {
+  settest::ResetAll();
+  std::ifstream In(std::string(QOR_FIXTURES) + "/settings/OptionTable.txt", std::ios::binary);
+  ASSERT_TRUE(In.good());
+  const auto& Table = USettings::OptionTable();
+  auto Position = [&](const TOptionEntry* E) { return static_cast<int64_t>(E - Table.data()); };
+  std::map<std::string, int64_t> LastInGroup;
+  int32_t Rows = 0, Rules = 0;
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (Line.empty() || Line.rfind("//", 0) == 0) continue;
+    std::vector<std::string> F;
+    for (size_t Start = 0;;) {
+      size_t End = Line.find(';', Start);
+      F.push_back(Line.substr(Start, End == std::string::npos ? std::string::npos : End - Start));
+      if (End == std::string::npos) break;
+      Start = End + 1;
+    }
+    ASSERT_EQ(F.size(), 6u) << Line;
+    const std::string &Group = F[0], &Key = F[1], &Kind = F[2], &Value = F[3];
+    SCOPED_TRACE(Key);
+    ++Rows;
+    const TOptionEntry* E = USettings::FindOption(Key);
+    ASSERT_NE(E, nullptr);
+    EXPECT_STREQ(E->Key, Key.c_str());
+    if (Kind == "bool") {
+      EXPECT_EQ(E->Kind, okBool);
+    } else if (Kind == "int") {
+      EXPECT_EQ(E->Kind, okInt);
+    } else if (Kind == "colour") {
+      EXPECT_EQ(E->Kind, okColor);
+    } else if (Kind == "text") {
+      EXPECT_EQ(E->Kind, okText);
+    } else {
+      ASSERT_EQ(Kind.rfind("int/", 0), 0u);
+      EXPECT_EQ(E->Kind, okIntDef);
+      EXPECT_EQ(E->Fallback, Kind == "int/none" ? MinInt : std::stoi(Kind.substr(4)));
+    }
+    if (Value != "*") {
+      EXPECT_EQ(USettings::OptionToText(*E), Value);
+    }
+    EXPECT_STREQ(E->DefaultText, F[4].c_str());
+    EXPECT_EQ(E->GameFile, F[5] == "1");
+    Rules += E->GameFile;
+    // Rows of one key table keep their order in the loader's table.
+    auto It = LastInGroup.find(Group);
+    if (It != LastInGroup.end()) {
+      EXPECT_LT(It->second, Position(E));
+    }
+    LastInGroup[Group] = Position(E);
+  }
+  EXPECT_EQ(Rows, 350);
+  EXPECT_EQ(Rules, 40);  // 39 settings: RemoveDivHQ and rulCombi are one
+  int32_t Scalars = 0;
+  for (const TOptionEntry& E : Table) Scalars += E.Target != nullptr;
+  EXPECT_EQ(Scalars, Rows);
+
+  // The rule names share their settings with the plain names.
+  EXPECT_EQ(USettings::FindOption("rulRandomGenerals")->Target, &RandomGenerals);
+  EXPECT_EQ(USettings::FindOption("rulForeignEntry")->Target, &ForeignEntry);
+  EXPECT_EQ(USettings::FindOption("rulCombi")->Target, &RemoveDivHQ);
+  EXPECT_EQ(USettings::FindOption("rulActivationLevel")->Target, &ActivationLevel);
+
+  // The numbered families stand where they are read.
+  auto At = [&](const char* Key) {
+    for (size_t I = 0; I < Table.size(); ++I)
+      if (std::strcmp(Table[I].Key, Key) == 0) return static_cast<int64_t>(I);
+    return static_cast<int64_t>(-100);
+  };
+  EXPECT_EQ(At("CityPop"), At("omwMerchantEngagementPtsCoeff") + 1);
+  EXPECT_STREQ(Table[static_cast<size_t>(At("CityPop"))].DefaultText, "1");
+  EXPECT_EQ(At("roe"), At("resControlChunkMod") + 1);
+  EXPECT_EQ(At("SpecOrder"), At("sieExtraModifier") + 1);
+  EXPECT_EQ(At("PopBehaviorMatrix"), At("popSocMob_UpCapCityCoeff") + 1);
+  EXPECT_EQ(At("PopNeedsGoodsMatrix"), At("PopBehaviorMatrix") + 1);
+  EXPECT_EQ(At("PopContentTaxMatrix"), At("PopNeedsGoodsMatrix") + 1);
+  // Across the key tables: the game options first, the weather rules and MPCheckDelay last.
+  EXPECT_EQ(At("aiAllDumps"), 0);
+  EXPECT_EQ(At("RegionsBorders"), At("CountrySideSupply") + 1);
+  EXPECT_LT(At("sysPatchURL"), At("YearFirstTurn"));
+  EXPECT_LT(At("YearFirstTurn"), At("rulerNoChangeValue"));
+  EXPECT_LT(At("rulCrossNationGHQ"), At("Verbosity_Tech"));
+  EXPECT_LT(At("Verbosity_Supp"), At("weaAdvancedTerrains"));
+  EXPECT_EQ(At("MPCheckDelay"), static_cast<int64_t>(Table.size()) - 1);
 }
 
 TEST(OptionTable, GameRulesTravelAsText) {
