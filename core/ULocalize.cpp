@@ -351,8 +351,6 @@ const char* const KeyTable[] = {
     "strPasswordEdit", "strZipWarningMessage",
 };
 
-const std::string NotFound = "@@@NOTFOUND@@@";
-
 std::map<std::string, std::string>& Texts() {
   static std::map<std::string, std::string> T;
   return T;
@@ -364,16 +362,26 @@ std::string Cell(const std::string& Row, int64_t N) {
   return GetWord(Row, static_cast<int32_t>(N), ';', true);
 }
 
-// The value of Key in the prepared current file; NotFound when no line carries it.
-std::string LookUp(const std::string& Key) {
-  return TFileParser::GetValue(CurrentLocalFile, Key, NotFound, false);
+// Reads Key of the prepared current file into Text and registers it as parse variable; False
+// (Text unchanged) when no line carries the key, or when Text already holds a text and
+// Overwrite is off.
+bool ReadText(const std::string& Key, std::string& Text, bool Overwrite) {
+  return TFileParser::ReadParseVar(CurrentLocalFile, Key, Text, Overwrite);
 }
 
 bool AliasExists(const std::string& Name, std::string& Value) {
   Value = TFileParser::GetAlias(Name, true);
   if (!Value.empty()) return true;
   // An unknown name comes back unchanged without its "$"; a known one with its (empty) value.
-  return TFileParser::GetAlias(Name, false).empty();
+  // A bare "$" names no alias.
+  const bool Bare = Name.empty() || Name == TFileParser::AliasIndicator;
+  return !Bare && TFileParser::GetAlias(Name, false).empty();
+}
+
+// Turns per year other than 4, 12, 24 or 48 read as 12 for the turn names and the dates.
+void NormalizeTurnsPerYear() {
+  if (TurnsPerYear != 4 && TurnsPerYear != 12 && TurnsPerYear != 24 && TurnsPerYear != 48)
+    TurnsPerYear = 12;
 }
 
 void ReadGameTerms(TStringList& Lines) {
@@ -402,22 +410,14 @@ void ReadGameTerms(TStringList& Lines) {
 
 void ReadKeys() {
   for (const std::string& Key : LocalKeys()) {
-    if (!LocalText(Key).empty()) continue;  // an earlier file supplied it
-    std::string V = LookUp(Key);
-    if (V == NotFound) continue;
-    SetLocalText(Key, V);
-    TFileParser::AddParseVar(Key, V);
+    // A text that an earlier file supplied stays.
+    std::string Text = LocalText(Key);
+    if (ReadText(Key, Text, false)) SetLocalText(Key, Text);
   }
 }
 
 void ReadTips() {
-  for (size_t I = 0; I < Tips.size(); ++I) {
-    std::string Key = "strTip_0_" + std::to_string(I);
-    std::string V = LookUp(Key);
-    if (V == NotFound) continue;
-    Tips[I] = V;
-    TFileParser::AddParseVar(Key, V);
-  }
+  for (size_t I = 0; I < Tips.size(); ++I) ReadText("strTip_0_" + std::to_string(I), Tips[I], true);
 }
 
 // One name of a table of (code, key) pairs; strUnknown for any other code.
@@ -480,7 +480,11 @@ void LoadLocalStrings() {
   for (int32_t F = 0; F < Files.Count(); ++F) {
     CurrentLocalFile = Files[F];
     TStringList& Lines = PrepareLocalFile();
-    if (TFileParser::CachedFileName() != CurrentLocalFile) continue;  // reported by the reader
+    if (TFileParser::CachedFileName() != CurrentLocalFile) {
+      // Reported once by the reader; the file supplies nothing, and is not asked for again.
+      NormalizeTurnsPerYear();
+      continue;
+    }
     ReadGameTerms(Lines);
     ReadKeys();
     ReadTips();
@@ -661,14 +665,9 @@ void LoadTurnNames() {
     PrepareLocalFile();
     Loaded = TFileParser::CachedFileName() == CurrentLocalFile;
   }
-  if (TurnsPerYear != 4 && TurnsPerYear != 12 && TurnsPerYear != 24 && TurnsPerYear != 48)
-    TurnsPerYear = 12;
+  NormalizeTurnsPerYear();
   if (!Loaded) return;
   for (int32_t I = 0; I <= std::min(TurnNameCount - 1, TurnsPerYear - 1); ++I) {
-    std::string Key = "strTurn" + std::to_string(TurnsPerYear) + "_" + std::to_string(I);
-    std::string V = LookUp(Key);
-    if (V == NotFound) continue;
-    TurnNames[I] = V;
-    TFileParser::AddParseVar(Key, V);
+    ReadText("strTurn" + std::to_string(TurnsPerYear) + "_" + std::to_string(I), TurnNames[I], true);
   }
 }

@@ -75,6 +75,7 @@ TEST_F(LocalStrings, FixtureInEnglish) {
   EXPECT_EQ(GetLocalString("$strYes"), "Yes");
   EXPECT_EQ(GetLocalString("strNoSuchKey"), "strNoSuchKey");
   EXPECT_EQ(GetLocalString(""), "");
+  EXPECT_EQ(GetLocalString("$"), "$");
   EXPECT_EQ(GetLocalString("strTip_0_1"), "Second tip");
   EXPECT_EQ(TFileParser::GetParseVar("strTurn12_1", true), "February");
 
@@ -193,6 +194,31 @@ TEST_F(LocalStrings, NoFileIsACriticalReport) {
             0u);
   EXPECT_NE(Log[0].find("LocalStrings*.csv"), std::string::npos);
   EXPECT_EQ(Log[1], PadText("(Reporting)  System local strings loaded from", 50, ' ') + " ");
+}
+
+TEST_F(LocalStrings, UnreadableFileSuppliesNothing) {
+  Write("Strings/LocalStrings2.csv", "strYes;Yes\r\n");
+  std::filesystem::create_symlink(Dir / "Strings" / "nowhere.csv",
+                                  Dir / "Strings" / "LocalStrings1.csv");
+  LocalStringsMask = settest::ProgramPath(Dir / "Strings") + "\\LocalStrings*.csv";
+  TurnsPerYear = 36;
+  LoadLocalStrings();
+  EXPECT_EQ(LocalText("strYes"), "Yes");
+  EXPECT_EQ(TurnsPerYear, 12);
+  EXPECT_EQ(VersionText, EngineVersion);
+  // The reader reports the file it cannot load once, not once per key.
+  EXPECT_LE(Criticals() + Errors(), 1);
+}
+
+TEST_F(LocalStrings, UnreadableOnlyFileStillSetsTheCalendar) {
+  std::filesystem::create_directories(Dir / "Strings");
+  std::filesystem::create_symlink(Dir / "Strings" / "nowhere.csv",
+                                  Dir / "Strings" / "LocalStrings.csv");
+  LocalStringsMask = settest::ProgramPath(Dir / "Strings") + "\\LocalStrings*.csv";
+  TurnsPerYear = 0;
+  LoadLocalStrings();
+  EXPECT_EQ(TurnsPerYear, 12);
+  EXPECT_EQ(LocalText("strYes"), "");
 }
 
 TEST(Placeholders, Fill) {
