@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
+#include <stdexcept>
 #include <string>
 
 #include "core/UCoords.h"
@@ -39,23 +41,33 @@ std::string SegsText(const TSegments& L) {
   return R;
 }
 
-// Switches the process to a locale that writes reals with ",", for one test.
+// Switches the process, C and C++ alike, to a locale that writes reals with ",", for one
+// test.
 class TCommaLocale {
 public:
-  TCommaLocale() {
+  TCommaLocale() : FOldGlobal(std::locale()) {
     const char* Old = std::setlocale(LC_ALL, nullptr);
     FOld = Old ? Old : "C";
     for (const char* Name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"}) {
-      if (std::setlocale(LC_ALL, Name) != nullptr) {
-        FActive = true;
-        break;
+      if (std::setlocale(LC_ALL, Name) == nullptr) continue;
+      try {
+        std::locale::global(std::locale(Name));
+      } catch (const std::runtime_error&) {
+        std::setlocale(LC_ALL, FOld.c_str());
+        continue;
       }
+      FActive = std::localeconv()->decimal_point[0] == ',';
+      break;
     }
   }
-  ~TCommaLocale() { std::setlocale(LC_ALL, FOld.c_str()); }
+  ~TCommaLocale() {
+    std::locale::global(FOldGlobal);
+    std::setlocale(LC_ALL, FOld.c_str());
+  }
   bool Active() const { return FActive; }
 
 private:
+  std::locale FOldGlobal;
   std::string FOld;
   bool FActive = false;
 };
@@ -327,7 +339,7 @@ TEST_F(CoordsReports, SegmentsAssignWithoutSeenListReports) {
   Dst.Assign(Src, nullptr, false, true);
   EXPECT_EQ(Dst.Count(), 1);  // nothing copied
   EXPECT_EQ(TakeReports(),
-            std::vector<std::string>{Values({"TSegments.Assign",
+            std::vector<std::string>{Critical({"TSegments.Assign",
                                              "An external stringlist must be provided when "
                                              "removing duplicates"})});
 }

@@ -176,7 +176,7 @@ TEST_F(DrawCommands, FontBeyondTheListIsReported) {
   TRecordingFont Only(5, 8);
   RegisterFont(&Only);
   EXPECT_EQ(GetTextWidth("abcd", "2"), 0);
-  EXPECT_EQ(TakeReports(), std::vector<std::string>{Values({"TZuFonts.Get", "Object index", "2", "too high"})});
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{Critical({"TZuFonts.Get", "Object index", "2", "too high"})});
   EXPECT_EQ(GetFontSize("7"), 0);
   EXPECT_EQ(FitTextToWidth("abc", "5", 10), "abc");  // no font measures nothing
   EXPECT_EQ(TakeReports().size(), 2u);

@@ -60,6 +60,7 @@ TEST_F(KeyedLists, DoubleListReading) {
       {"3|10|7|-2", true, "(3,10)(7,-2)", 0},
       {"1|5|2", false, "(1,5)(2," + Min + ")", 0},  // an odd count ends with MinInt
       {"1|5|2", true, "", 1},                       // not paired: nothing read
+      {"1|2|3|4|5", true, "", 1},                   // not even the complete pairs
       {"5", false, "", 0},                          // fewer than two fields
       {"1|x|2|3|", false, "(1," + Min + ")(2,3)", 0},
       {"1|x|2|3|", true, "", 1},
@@ -86,9 +87,9 @@ TEST_F(KeyedLists, DoubleListReportTexts) {
   L.UnSerialize("1|2|x|3|", true);
   EXPECT_EQ(TakeReports(),
             (std::vector<std::string>{
-                Values({"TDoubleList.UnSerialize", "lists are not paired, Keys count", "0",
+                Error({"TDoubleList.UnSerialize", "lists are not paired, Keys count", "0",
                         "Values count", "0"}),
-                Values({"TDoubleList.UnSerialize", "Invalid string", "1|2|x|3|"})}));
+                Error({"TDoubleList.UnSerialize", "Invalid string", "1|2|x|3|"})}));
 }
 
 TEST_F(KeyedLists, DoubleListWritingAndRoundTrip) {
@@ -199,7 +200,7 @@ TEST_F(KeyedLists, DoubleListAssignAndElements) {
   E.AddEltFromString("", false, "");
   EXPECT_EQ(Pairs(E), "(12,-7)(12," + std::to_string(INT32_MIN) + ")(" +
                           std::to_string(INT32_MIN) + "," + std::to_string(INT32_MIN) + ")");
-  EXPECT_EQ(TakeReports(), std::vector<std::string>{Values(
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{Error(
                                {"TDoubleList.AddEltFromString", "Invalid string", "12|x", "Faction 3"})});
 }
 
@@ -239,10 +240,10 @@ TEST_F(KeyedLists, MixedListReportTexts) {
   L.UnSerialize("3|a|4", true);
   EXPECT_EQ(TakeReports(),
             (std::vector<std::string>{
-                Values({"TMixedDoubleList.UnSerialize", "Invalid string", "This value", "x",
+                Error({"TMixedDoubleList.UnSerialize", "Invalid string", "This value", "x",
                         "should be a string but is not", "Index of this value", "3", "In string: ",
                         "3|a|x|b|"}),
-                Values({"TMixedDoubleList.UnSerialize", "lists are not paired, Keys count", "0",
+                Error({"TMixedDoubleList.UnSerialize", "lists are not paired, Keys count", "0",
                         "Values count", "0"})}));
 }
 

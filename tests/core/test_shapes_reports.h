@@ -1,56 +1,71 @@
-// Test helper: catches the reports made while a test runs. With the reporter's switches at
-// their start values every error and critical report shows its values in a message box;
-// the recorder stands in for the window, keeps those texts and declines every question, and
-// the halt handler keeps the test process alive.
+// Test helper of the container and shape suites: the reports made while a test runs, as the
+// main log holds them (label, padded first value, the other values), taken a batch at a time.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "core/UApplication.h"
 #include "core/UProfiler.h"
-#include "platform/UDialogs.h"
+#include "tests/support/TestEnv.h"
 
 namespace shapestest {
 
-class TReportRecorder : public Plat::TDialogAnswerer {
-public:
-  int32_t Answer(const Plat::TDialogRequest& Request) override {
-    if (Request.Type == Plat::mtConfirmation) return Plat::mrNo;
-    Reports.push_back(Request.Text);
-    return Plat::mrOk;
-  }
-  std::vector<std::string> Reports;  // " value1 value2 ..." per report
-};
-
-class TReportTest : public ::testing::Test {
+class TReportTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
-    ResetReporterState();
-    Plat::SetDialogAnswerer(&Recorder);
-    Application.SetHaltHandler([](int32_t) {});
+    qortest::TQorTest::SetUp();
+    FTaken = 0;
   }
-  void TearDown() override {
-    Plat::SetDialogAnswerer(nullptr);
-    Application.Reset();
-    ResetReporterState();
-  }
-  // The reports so far, then forgotten.
+
+  // The warnings, errors and critical reports logged since the last call, each from its
+  // label on (the time of day left out).
   std::vector<std::string> TakeReports() {
-    std::vector<std::string> R = std::move(Recorder.Reports);
-    Recorder.Reports.clear();
+    std::vector<std::string> Lines = LogLines();
+    std::vector<std::string> R;
+    for (size_t I = FTaken; I < Lines.size(); ++I) {
+      const std::string& L = Lines[I];
+      for (const char* Label : {"[Warning  ]", "[Error    ]", "[Critical ]"}) {
+        size_t At = L.find(Label);
+        if (At != std::string::npos) {
+          R.push_back(L.substr(At));
+          break;
+        }
+      }
+    }
+    FTaken = Lines.size();
+    // Many reports in a row would otherwise ask whether to stop.
     ErrorCount = 0;
     return R;
   }
-  // The values of a report as the recorder sees them.
-  static std::string Values(std::initializer_list<std::string> V) {
+
+  // A report as the log writes it: the label and the first value padded to 50 characters,
+  // then every further value after a blank.
+  static std::string Report(const char* Label, std::initializer_list<std::string> V) {
     std::string R;
-    for (const std::string& S : V) R += " " + S;
+    bool First = true;
+    for (const std::string& S : V) {
+      if (First) {
+        R = std::string(Label) + "  " + S;
+        if (R.size() < 50) R.append(50 - R.size(), ' ');
+        First = false;
+      } else {
+        R += " " + S;
+      }
+    }
     return R;
   }
-  TReportRecorder Recorder;
+  static std::string Error(std::initializer_list<std::string> V) {
+    return Report("[Error    ]", V);
+  }
+  static std::string Critical(std::initializer_list<std::string> V) {
+    return Report("[Critical ]", V);
+  }
+
+private:
+  size_t FTaken = 0;
 };
 
 }  // namespace shapestest

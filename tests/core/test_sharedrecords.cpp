@@ -130,7 +130,7 @@ TEST_F(SharedRecords, ResetFrame) {
 TEST_F(SharedRecords, LossRecordsAndList) {
   TLossList L;
   EXPECT_EQ(L.Get(0), nullptr);
-  EXPECT_EQ(TakeReports(), std::vector<std::string>{Values(
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{Critical(
                                {"TLossList.Get", "TLossList Index out of range (Index/MaxIndex):", "0", "-1"})});
   L.Add(std::make_unique<TLoss>(1000001, "1st Army", 2, 7, 3));
   L.Add(std::make_unique<TLoss>(1000002, "2nd Army", 0, 0, 5));
@@ -150,8 +150,8 @@ TEST_F(SharedRecords, LossRecordsAndList) {
   EXPECT_EQ(L.Get(-1), A);
   EXPECT_EQ(TakeReports(),
             (std::vector<std::string>{
-                Values({"TLossList.Get", "TLossList Index out of range (Index/MaxIndex):", "2", "1"}),
-                Values({"TLossList.Get", "TLossList Index out of range (Index/MaxIndex):", "-1", "1"})}));
+                Critical({"TLossList.Get", "TLossList Index out of range (Index/MaxIndex):", "2", "1"}),
+                Critical({"TLossList.Get", "TLossList Index out of range (Index/MaxIndex):", "-1", "1"})}));
 }
 
 TEST_F(SharedRecords, BattleBonusEffect) {

@@ -39,7 +39,7 @@ std::vector<std::string> FixtureLines(const char* Name) {
 
 class SymMatrix : public shapestest::TReportTest {
 protected:
-  std::string Shape(const char* Location) { return Values({Location, "Invalid matrix shape."}); }
+  std::string Shape(const char* Location) { return Critical({Location, "Invalid matrix shape."}); }
 };
 
 }  // namespace
@@ -80,7 +80,7 @@ TEST_F(SymMatrix, DuplicateKeys) {
   M.AddColumn(10, 1);
   M.AddColumn(10, 2);
   EXPECT_EQ(Rows(M), "[1,]");
-  EXPECT_EQ(TakeReports(), std::vector<std::string>{Values({"TIntSymMatrix.AddColumn", "Unexpected dublicate of UID."})});
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{Critical({"TIntSymMatrix.AddColumn", "Unexpected dublicate of UID."})});
   M.ReportDuplicates = false;
   M.AddColumn(10, 2);
   EXPECT_EQ(Rows(M), "[1,]");
@@ -99,13 +99,16 @@ TEST_F(SymMatrix, PositionsOutsideTheMatrixAreReported) {
   EXPECT_EQ(M.GetValue(-1, 0), INT32_MIN);
   std::vector<std::string> R = TakeReports();
   ASSERT_EQ(R.size(), 2u);
-  EXPECT_EQ(R[0].rfind(" TIntSymMatrix.GetValue Exception caught:", 0), 0u) << R[0];
+  for (const std::string& Line : R)
+    EXPECT_EQ(Line.rfind(Critical({"TIntSymMatrix.GetValue", "Exception caught:"}), 0), 0u) << Line;
   M.SetValue(9, 4, 4);  // nothing stored, nothing raised
   EXPECT_EQ(Rows(M), "[5,]");
   EXPECT_EQ(TakeReports().size(), 1u);
   TIntListSymMatrix L;
   EXPECT_EQ(L.GetValue(0, 0), nullptr);
-  EXPECT_EQ(TakeReports().size(), 1u);
+  R = TakeReports();
+  ASSERT_EQ(R.size(), 1u);
+  EXPECT_EQ(R[0].rfind(Critical({"TIntListSymMatrix.GetValue", "Exception caught:"}), 0), 0u) << R[0];
   EXPECT_EQ(L.GetValueByKeys(1, 2), nullptr);  // absent keys: silent
   EXPECT_TRUE(TakeReports().empty());
 }
