@@ -41,6 +41,12 @@ float ShiftScale(float V, int32_t D, int32_t Percent) {
   return static_cast<float>(F * (static_cast<double>(V) + D));
 }
 
+// One point: shifted by (DX, DY), then scaled; its z is left alone.
+void TransformPoint(float& X, float& Y, int32_t DX, int32_t DY, int32_t Percent) {
+  X = ShiftScale(X, DX, Percent);
+  Y = ShiftScale(Y, DY, Percent);
+}
+
 }  // namespace
 
 int32_t ScaleCoordinate(int32_t V, int32_t Percent) {
@@ -136,12 +142,9 @@ void TTriangles::Assign(const TTriangles& Source, bool Clear) {
 
 void TTriangles::Transform(int32_t DX, int32_t DY, int32_t Percent) {
   for (auto& T : *this) {
-    T->X1 = ShiftScale(T->X1, DX, Percent);
-    T->Y1 = ShiftScale(T->Y1, DY, Percent);
-    T->X2 = ShiftScale(T->X2, DX, Percent);
-    T->Y2 = ShiftScale(T->Y2, DY, Percent);
-    T->X3 = ShiftScale(T->X3, DX, Percent);
-    T->Y3 = ShiftScale(T->Y3, DY, Percent);
+    TransformPoint(T->X1, T->Y1, DX, DY, Percent);
+    TransformPoint(T->X2, T->Y2, DX, DY, Percent);
+    TransformPoint(T->X3, T->Y3, DX, DY, Percent);
   }
 }
 
@@ -209,9 +212,7 @@ void TSegments::Assign(const TSegments& Source, TStringList* Seen, bool Clear,
 
 void TSegments::Transform(int32_t DX, int32_t DY, int32_t Percent) {
   for (auto& S : *this) {
-    S->X1 = ShiftScale(S->X1, DX, Percent);
-    S->Y1 = ShiftScale(S->Y1, DY, Percent);
-    S->X2 = ShiftScale(S->X2, DX, Percent);
-    S->Y2 = ShiftScale(S->Y2, DY, Percent);
+    TransformPoint(S->X1, S->Y1, DX, DY, Percent);
+    TransformPoint(S->X2, S->Y2, DX, DY, Percent);
   }
 }

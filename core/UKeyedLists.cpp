@@ -71,15 +71,20 @@ void TMixedDoubleList::IncValueAt(int32_t Index, int32_t Delta) {
 
 int32_t TMixedDoubleList::IndexOfKey(int32_t Key) const { return Keys.IndexOf(IntToText(Key)); }
 
-void TMixedDoubleList::Assign(const TMixedDoubleList& Source, bool Clear) {
+void TMixedDoubleList::AssignPairs(const TStringList& SourceKeys, const TStringList& SourceValues,
+                                   TStringList& OwnValues, bool Clear) {
   // Copies first, so that a list assigned to itself keeps its pairs.
-  std::vector<std::string> K = Source.Keys.Lines();
-  std::vector<std::string> V = Source.Values.Lines();
+  std::vector<std::string> K = SourceKeys.Lines();
+  std::vector<std::string> V = SourceValues.Lines();
   if (Clear) this->Clear();
   for (size_t I = 0; I < K.size() && I < V.size(); ++I) {
     Keys.Add(K[I]);
-    Values.Add(V[I]);
+    OwnValues.Add(V[I]);
   }
+}
+
+void TMixedDoubleList::Assign(const TMixedDoubleList& Source, bool Clear) {
+  AssignPairs(Source.Keys, Source.Values, Values, Clear);
 }
 
 std::string TMixedDoubleList::Serialize() const {
@@ -171,13 +176,7 @@ void TDoubleList::Sort(bool Descending, bool ByValue) {
 }
 
 void TDoubleList::Assign(const TDoubleList& Source, bool Clear) {
-  std::vector<std::string> K = Source.Keys.Lines();
-  std::vector<std::string> V = Source.IntValues.Lines();
-  if (Clear) this->Clear();
-  for (size_t I = 0; I < K.size() && I < V.size(); ++I) {
-    Keys.Add(K[I]);
-    IntValues.Add(V[I]);
-  }
+  AssignPairs(Source.Keys, Source.IntValues, IntValues, Clear);
 }
 
 void TDoubleList::AddEltFromString(const std::string& S, bool Verbose, const std::string& Context) {

@@ -33,6 +33,11 @@ public:
   // Clears, then reads the text form; "" and "NULL" mean empty. With Verbose an unpaired
   // text or a key that is no integer is an error report (the complete pairs before it stay).
   virtual void UnSerialize(const std::string& S, bool Verbose);
+
+protected:
+  // Clears first when Clear, then appends the source's keys and, to OwnValues, its values.
+  void AssignPairs(const TStringList& SourceKeys, const TStringList& SourceValues,
+                   TStringList& OwnValues, bool Clear);
 };
 
 // Integer key to integer value. Entry i is (Keys i, IntValues i); Values stays empty.

@@ -20,6 +20,16 @@ void CriticalException(const char* Location, const std::exception& E) {
 int32_t RowOf(int32_t I, int32_t J) { return I > J ? I : J; }
 int32_t ColOf(int32_t I, int32_t J) { return I > J ? J : I; }
 
+// No row at all, or one row per key with r + 1 cells in row r.
+template <class TRow>
+bool ShapeIsValid(const TObjectList<TRow>& Rows, const TIntegerList& Keys) {
+  if (Rows.Count() == 0) return true;
+  if (Rows.Count() != Keys.Count()) return false;
+  for (int32_t R = 0; R < Rows.Count(); ++R)
+    if (Rows.Get(R)->Count() != R + 1) return false;
+  return true;
+}
+
 }  // namespace
 
 // ---- TIntSymMatrix ---------------------------------------------------------------------------
@@ -79,13 +89,7 @@ bool TIntSymMatrix::SetValueByKeys(int32_t Value, int32_t KeyA, int32_t KeyB) {
   return true;
 }
 
-bool TIntSymMatrix::CheckShape() const {
-  if (Rows.Count() == 0) return true;
-  if (Rows.Count() != Keys.Count()) return false;
-  for (int32_t R = 0; R < Rows.Count(); ++R)
-    if (Rows.Get(R)->Count() != R + 1) return false;
-  return true;
-}
+bool TIntSymMatrix::CheckShape() const { return ShapeIsValid(Rows, Keys); }
 
 std::string TIntSymMatrix::Serialize() const {
   if (Keys.Count() == 0) return std::string();
@@ -149,13 +153,7 @@ TIntegerList* TIntListSymMatrix::GetValueByKeys(int32_t KeyA, int32_t KeyB) cons
   return GetValue(I, J);
 }
 
-bool TIntListSymMatrix::CheckShape() const {
-  if (Rows.Count() == 0) return true;
-  if (Rows.Count() != Keys.Count()) return false;
-  for (int32_t R = 0; R < Rows.Count(); ++R)
-    if (Rows.Get(R)->Count() != R + 1) return false;
-  return true;
-}
+bool TIntListSymMatrix::CheckShape() const { return ShapeIsValid(Rows, Keys); }
 
 std::string TIntListSymMatrix::Serialize() const {
   if (Keys.Count() == 0) return std::string();
