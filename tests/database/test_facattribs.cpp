@@ -2,6 +2,7 @@
 // scopes, the owner check and the reports of bad values.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "core/USettings.h"
@@ -73,6 +74,39 @@ TEST_F(FacAttribsTest, AttributeSequenceAndGet) {
   EXPECT_TRUE(LogLineHas({"[Critical ]", "TFacAttribDefs.LoadFromFile", "Index 0 Faction Attributes definitions structure has some discrepancies"}));
   EXPECT_EQ(L.Get(2), L.Get(0));
   EXPECT_TRUE(LogLineHas({"[Critical ]", "TFacAttribDefs.Get", "Index out of range (Index/MaxIndex): 2 1"}));
+}
+
+// The stepped form shared by the attribute, research, ruler and diplomacy lists: an exception
+// while a file is read ends the loop with a critical report naming the file and the step
+// reached; the summary, the sort and the sequence check follow.
+TEST_F(FacAttribsTest, SteppedLoadReportsAnExceptionThenSummarises) {
+  Write("S", "a.att", "UID = 0\n");
+  Write("S", "b.att", "UID = 0\n");
+  TDefList<TFacAttribDef> L;
+  TSteppedLoadTexts T;
+  T.Location = "TTest.LoadFromFile";
+  T.SummaryPrefix = "TTest.LoadFromFile ";
+  T.SummaryMiddle = " loaded from ";
+  T.SummaryClosing = " files.";
+  T.SequenceMessage = "Test definitions structure has some discrepancies";
+  LoadSteppedDefinitions<TFacAttribDef>(
+      L, Folder("S"), "att", T,
+      [](TFacAttribDef&, const std::string&, int32_t& Step) {
+        Step = 42;
+        throw std::runtime_error("boom");
+      },
+      [] { return TLogValues{"extra"}; });
+  ASSERT_EQ(L.Count(), 1);  // created and added before its keys were read
+  EXPECT_EQ(L.Get(0)->UID, 0);
+  EXPECT_EQ(CountLines({"[Critical ]", "TTest.LoadFromFile", "Exception caught: boom DebugStep:",
+                        ".att 42"}),
+            1)
+      << LogText();
+  EXPECT_EQ(CountLines({"(Reporting)", "TTest.LoadFromFile", " 0  loaded from ", " 2  files.", "extra"}), 1)
+      << LogText();
+  EXPECT_EQ(CountInLog("discrepancies"), 0);
+  // The report comes first, then the summary.
+  EXPECT_LT(LogText().find("Exception caught:"), LogText().find(" loaded from "));
 }
 
 TEST_F(FacAttribsTest, FactionModifierScopesAndPairs) {
