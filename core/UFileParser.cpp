@@ -473,6 +473,18 @@ bool IsSafeIncludeName(const std::string& Name) {
   return true;
 }
 
+// The common start of the record readers: with ClearCache the next PreLoad reloads; Dest is
+// emptied, or reported when there is none.
+bool StartRecord(TStringList* Dest, bool ClearCache) {
+  if (ClearCache) State().CachedFileName.clear();
+  if (!Dest) {
+    Log({"TFileParser.ReadRecord", "Data list not initialized"}, sevCritical, true, false, 0);
+    return false;
+  }
+  Dest->Clear();
+  return true;
+}
+
 void AddName(TNameList& List, const std::string& Name, const std::string& Value,
              const char* InnerIndicatorWarning, bool ReportDuplicate) {
   const std::string Indicator = TFileParser::AliasIndicator;
@@ -655,12 +667,7 @@ std::string TFileParser::GetValueOfLine(const std::string& Line) {
 bool TFileParser::ReadRecord(const TStringList& List, const std::string& StartTag,
                              const std::string& EndTag, int32_t Index, TStringList* Dest,
                              bool ClearCache) {
-  if (ClearCache) State().CachedFileName.clear();
-  if (!Dest) {
-    Log({"TFileParser.ReadRecord", "Data list not initialized"}, sevCritical, true, false, 0);
-    return false;
-  }
-  Dest->Clear();
+  if (!StartRecord(Dest, ClearCache)) return false;
   const std::string Start = UpperCase(StartTag), Stop = UpperCase(EndTag);
   const std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
   int32_t Counter = -1;
@@ -681,12 +688,7 @@ bool TFileParser::ReadRecord(const TStringList& List, const std::string& StartTa
 bool TFileParser::ReadNextRecord(const TStringList& List, const std::string& StartTag,
                                  const std::string& EndTag, int32_t& Line, TStringList* Dest,
                                  bool ClearCache) {
-  if (ClearCache) State().CachedFileName.clear();
-  if (!Dest) {
-    Log({"TFileParser.ReadRecord", "Data list not initialized"}, sevCritical, true, false, 0);
-    return false;
-  }
-  Dest->Clear();
+  if (!StartRecord(Dest, ClearCache)) return false;
   const std::string Start = UpperCase(StartTag), Stop = UpperCase(EndTag);
   const std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
   const int32_t N = static_cast<int32_t>(Items.size());
@@ -707,10 +709,9 @@ bool TFileParser::ReadNextRecord(const TStringList& List, const std::string& Sta
 bool TFileParser::ReadRecordFromFile(const std::string& FileName, const std::string& StartTag,
                                      const std::string& EndTag, int32_t Index,
                                      TStringList* Dest) {
-  if (!LoadForLookup(FileName)) {
-    if (Dest) Dest->Clear();
-    return false;
-  }
+  // A file that could not be loaded holds no record; a missing destination is still reported.
+  if (!LoadForLookup(FileName))
+    return ReadRecord(TStringList(), StartTag, EndTag, Index, Dest, false);
   return ReadRecord(State().CachedLines, StartTag, EndTag, Index, Dest, false);
 }
 

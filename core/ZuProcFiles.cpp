@@ -63,6 +63,10 @@ std::string FindFiles(const std::string& Mask, bool Recursive) {
 }
 
 bool DeleteFiles(const std::string& Mask) {
+  // The folder part must name a folder that may be emptied: never the root, never a mask
+  // without folder (the current folder, wherever that is).
+  size_t Sep = LastSep(Mask);
+  if (Sep == std::string::npos || !IsFolderSafeToEmpty(Mask.substr(0, Sep + 1))) return false;
   for (const std::string& F : SplitLines(FindFiles(Mask, false))) Plat::DeleteFile(F);
   return true;
 }

@@ -15,7 +15,8 @@
 std::string FindFiles(const std::string& Mask, bool Recursive);
 
 // ---- Files and folders --------------------------------------------------------------------
-// Deletes every file FindFiles(Mask, false) finds, ignoring single failures; True.
+// Deletes every file FindFiles(Mask, false) finds, ignoring single failures; True. A mask
+// without folder part or whose folder is the root is refused: False, nothing touched.
 bool DeleteFiles(const std::string& Mask);
 // False for an empty path or one naming the root of the file system ("\", "/", "C:\" ...):
 // emptying such a folder would reach everything, so the folder operations refuse it.

@@ -218,6 +218,9 @@ TEST_F(TFileParserTest, RecordIntoNoListIsACriticalReport) {
   EXPECT_FALSE(TFileParser::ReadRecord(L, "{Unit}", "{/Unit}", 0, nullptr, false));
   EXPECT_FALSE(TFileParser::ReadNextRecord(L, "{Unit}", "{/Unit}", Line, nullptr, false));
   EXPECT_EQ(Line, 0);
+  // Also when the file could not be loaded.
+  EXPECT_FALSE(TFileParser::ReadRecordFromFile(Path("missing.txt"), "{Unit}", "{/Unit}", 0, nullptr));
+  EXPECT_EQ(CountLines({"[Critical ]  TFileParser.ReadRecord", "Data list not initialized"}), 3);
   std::string Log = LogText();
   size_t First = Log.find("TFileParser.ReadRecord");
   ASSERT_NE(First, std::string::npos);
@@ -363,7 +366,9 @@ TEST_F(TFileParserTest, LineEndsOfEveryKind) {
     std::string F = File("ends" + std::to_string(N++) + ".txt", C.Bytes);
     EXPECT_TRUE(TFileParser::PreLoad(F));
     EXPECT_EQ(LinesOf(TFileParser::GetLines()), C.Lines);
-    if (C.Lines.size() > 1) EXPECT_EQ(TFileParser::GetValue(F, "B", "def", false), "2");
+    if (C.Lines.size() > 1) {
+      EXPECT_EQ(TFileParser::GetValue(F, "B", "def", false), "2");
+    }
     EXPECT_EQ(TFileParser::GetValue(F, "Z", "def", false), "def");
   }
 }

@@ -1,11 +1,10 @@
-// Helpers of the text data-file tests: a private temporary folder per test, raw file bytes,
-// the main log channel pointed at a file of that folder, and the parser's shared state put
-// back to its start values.
+// Helpers of the text data-file tests: raw file bytes, and a fixture on the shared test base
+// that also puts back the parser's switches, its parse variables and the duplicate-alias
+// option.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,9 +12,9 @@
 #include <vector>
 
 #include "core/UFileParser.h"
-#include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "platform/UStringList.h"
+#include "tests/support/TestEnv.h"
 
 namespace fptest {
 
@@ -34,41 +33,23 @@ inline std::vector<std::string> LinesOf(const TStringList& L) { return L.Lines()
 
 inline std::string Fixtures() { return std::string(QOR_FIXTURES) + "/fileparser"; }
 
-// Each test gets its own folder under the system's temporary folder, the main log channel
-// written into it, and a parser without cache, aliases or parse variables.
-class TFileParserTest : public ::testing::Test {
+// Each test gets its own folder and main log (the shared base), and a parser without cache,
+// aliases or parse variables, with its switches at their start values.
+class TFileParserTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
-    std::string Tmpl =
-        (std::filesystem::temp_directory_path() / "qor_fileparser_XXXXXX").string();
-    std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-    Buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(Buf.data()), nullptr);
-    Dir = Buf.data();
-    OldLog = LogFileName(0);
-    SetLogFileName(0, (Dir / "log0.txt").string());
-    OldTerminate = TerminateOnCritical;
-    TerminateOnCritical = false;
+    qortest::TQorTest::SetUp();
     OldMultiple = MultipleAliasCheck;
-    ResetParser();
+    ResetSwitches();
   }
   void TearDown() override {
-    FlushChannel(0);
-    SetLogFileName(0, OldLog);
-    TerminateOnCritical = OldTerminate;
     MultipleAliasCheck = OldMultiple;
-    ResetParser();
-    std::error_code Ec;
-    std::filesystem::remove_all(Dir, Ec);
+    ResetSwitches();
+    qortest::TQorTest::TearDown();
   }
-  static void ResetParser() {
-    TFileParser::ForceReload = false;
+  static void ResetSwitches() {
     TFileParser::AliasBlanksAllowed = true;
-    TFileParser::ClearAliases();
     TFileParser::ClearParseVars();
-    TStringList Dummy;
-    TFileParser::ReadRecord(TFileParser::GetLines(), "", "", 0, &Dummy, true);
-    TFileParser::GetLines().Clear();
   }
   // A file of the test folder holding Bytes; answers its path.
   std::string File(const std::string& Name, const std::string& Bytes) {
@@ -76,16 +57,8 @@ protected:
     return (Dir / Name).string();
   }
   std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
-  // What the main log channel has written so far.
-  std::string LogText() {
-    FlushChannel(0);
-    return ReadBytes(Dir / "log0.txt");
-  }
-  std::filesystem::path Dir;
 
 private:
-  std::string OldLog;
-  bool OldTerminate = true;
   int32_t OldMultiple = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -27,12 +28,13 @@ void WriteText(const fs::path& P, const std::string& Text) {
   std::ofstream(P, std::ios::binary) << Text;
 }
 
-class GlobVarTest : public ::testing::Test {
+// The shared base gives the private folder and a reporter that never ends the test program;
+// the reporter's switches are then put at their start-up values.
+class GlobVarTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
-    std::string T = (fs::temp_directory_path() / "qor_globvar_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(T.data()), nullptr);
-    Root = T;
+    qortest::TQorTest::SetUp();
+    Root = Dir;
     Exe = Root / "Game" / "bin";
     Docs = Root / "docs";
     Tmp = Root / "tmp";
@@ -50,8 +52,6 @@ protected:
     SavedMode = UserFolderMode;
     SavedWritable = BaseFolderWritable;
     ModuleFolder.clear();
-    Application.Reset();
-    Application.SetHaltHandler([](int32_t) {});
     Application.SetParams({});
     ResetReporterState();
     SavedAnswerer = Plat::DialogAnswerer();
@@ -76,12 +76,10 @@ protected:
     UserFolderMode = SavedMode;
     BaseFolderWritable = SavedWritable;
     for (int32_t I = 0; I < LogChannelCount; ++I) SetLogFileName(I, SavedNames[static_cast<size_t>(I)]);
-    Application.Reset();
     Application.SetParams({});
-    ResetReporterState();
     std::error_code Ec;
     fs::permissions(Root, fs::perms::owner_all, fs::perm_options::add, Ec);
-    fs::remove_all(Root, Ec);
+    qortest::TQorTest::TearDown();
   }
 
   fs::path Root, Exe, Docs, Tmp;

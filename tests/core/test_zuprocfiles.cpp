@@ -12,6 +12,7 @@
 
 #include "core/ZuProcFiles.h"
 #include "platform/UFileSystem.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ std::string ReadText(const fs::path& P) {
   return S;
 }
 
-class ZuProcFilesTest : public ::testing::Test {
+// The shared base gives the private folder; the trash lies inside it.
+class ZuProcFilesTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
-    std::string T = (fs::temp_directory_path() / "qor_zuproc_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(T.data()), nullptr);
-    Root = T;
+    qortest::TQorTest::SetUp();
+    Root = Dir;
     const char* Old = std::getenv("XDG_DATA_HOME");
     HadData = Old != nullptr;
     if (HadData) SavedData = Old;
@@ -50,7 +51,7 @@ protected:
     for (auto It = fs::recursive_directory_iterator(Root, Ec); !Ec && It != fs::recursive_directory_iterator();
          It.increment(Ec))
       if (!It->is_symlink()) fs::permissions(It->path(), fs::perms::owner_all, fs::perm_options::add, Ec);
-    fs::remove_all(Root, Ec);
+    qortest::TQorTest::TearDown();
   }
   fs::path Root;
 
@@ -149,6 +150,8 @@ TEST(ZuProcFilesSafety, EmptyOrRootPathsAreRefused) {
   EXPECT_FALSE(DeleteFolderTree(""));
   EXPECT_FALSE(DeleteFolder(""));
   EXPECT_FALSE(DeleteFolderTree("c:"));
+  for (const char* Mask : {"\\*.*", "/*", "c:\\*.*", "*.*", "", "\\\\x.txt"})
+    EXPECT_FALSE(DeleteFiles(Mask)) << Mask;
 }
 
 TEST_F(ZuProcFilesTest, DeleteFolderRecyclesFilesAndKeepsSubfolders) {
