@@ -1,5 +1,6 @@
 // Loading 5,000 generated model files, once from the files and once from the model cache
-// written by the file load; prints both times and their ratio.
+// written by the file load; prints both times and their ratio. The fingerprint that a cached
+// load checks first is timed alone too.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "core/UFileParser.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
+#include "core/ZuProcFiles.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
 #include "database/UModelCache.h"
@@ -121,6 +123,13 @@ void BM_ModelsFromCache(benchmark::State& State) {
 }
 BENCHMARK(BM_ModelsFromCache)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The staleness check alone: the fingerprint of the model files that every cached start
+// computes before it trusts the cache.
+void BM_ModelCacheFingerprint(benchmark::State& State) {
+  for (auto _ : State) benchmark::DoNotOptimize(ModelCacheFingerprint(ModelsDir()));
+}
+BENCHMARK(BM_ModelCacheFingerprint)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +144,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   FreeAbiDefs();
+  TFileParser::GetLines().Clear();
+  DeleteFolderTree(Root());
   if (FilesMs > 0 && CacheMs > 0)
     std::printf("models: %d files %.1f ms, cache %.1f ms, ratio files/cache %.1f\n", ModelCount,
                 FilesMs, CacheMs, FilesMs / CacheMs);
