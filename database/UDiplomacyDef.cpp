@@ -78,7 +78,8 @@ TDiplomacyDefList::TDiplomacyDefList(TGameSim* AOwner, const std::string& Folder
   Description = "Diplomatic Options Definitions";
 }
 
-TDiplomacyDefList::TDiplomacyDefList(TGameSim* AOwner) : TDiplomacyDefList(AOwner, DiplomacyFolder) {}
+TDiplomacyDefList::TDiplomacyDefList(TGameSim* AOwner)
+    : TDiplomacyDefList(AOwner, DiplomacyFolder) {}
 
 void TDiplomacyDefList::LoadFromFile(const std::string& Folder) {
   TSteppedLoadTexts T;
@@ -176,8 +177,8 @@ void TDiplomacyDefList::LoadFromFile(const std::string& Folder) {
         if (D.ResCostSelect != "ABS" && D.ResCostSelect != "REL" && D.ResCostSelect != "MIN" &&
             D.ResCostSelect != "MAX" && D.ResCostSelect != "ADD") {
           D.ResCostSelect = "MAX";
-          Report({LocLoad, "ResCostSelect: Unknown parameter (allowed: MIN, MAX, ADD). Set to MAX now.",
-                  F});
+          Report({LocLoad,
+                  "ResCostSelect: Unknown parameter (allowed: MIN, MAX, ADD). Set to MAX now.", F});
         }
         Step = 350;
         ReadDIList(F, "MustHaveDI", D.MustHaveDI);

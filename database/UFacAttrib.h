@@ -150,5 +150,6 @@ void LoadSteppedDefinitions(TDefList<T>& List, const std::string& Folder, const 
                    SummaryExtra ? SummaryExtra() : TLogValues{});
   List.SortByUID();
   int32_t Gap = List.FirstSequenceGap();
-  if (Gap >= 0) Log({Texts.Location, "Index", Gap, Texts.SequenceMessage}, sevCritical, true, false, 0);
+  if (Gap >= 0)
+    Log({Texts.Location, "Index", Gap, Texts.SequenceMessage}, sevCritical, true, false, 0);
 }
