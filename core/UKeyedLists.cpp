@@ -253,7 +253,10 @@ std::string TQORStringList::GetStrValues(const std::string& Key) const {
 
 std::string TQORStringList::GetValuesByIndex(int32_t Index) const {
   if (Index < 0 || Index >= Count()) return std::string();
-  return AfterKey(Strings(Index));
+  // After the line's first separator, even when the key before it is empty.
+  const std::string& Line = Strings(Index);
+  size_t Sep = Line.find('|');
+  return Sep == std::string::npos ? std::string() : Line.substr(Sep + 1);
 }
 
 std::string TQORStringList::GetKeyFromIndex(int32_t Index) const {

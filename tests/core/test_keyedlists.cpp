@@ -330,6 +330,11 @@ TEST_F(KeyedLists, QORStringListQueries) {
   EXPECT_EQ(Bare.GetStrValues("K"), "");
   EXPECT_EQ(Bare.GetValuesByIndex(0), "");
   EXPECT_EQ(Bare.GetIntValue("K", 0, 7), 0);
+  // A line whose key is empty: its values start after the first separator.
+  TQORStringList NoKey;
+  NoKey.AddIntValues("", {5, 6}, false);
+  EXPECT_EQ(Lines(NoKey), "[|5|6|]");
+  EXPECT_EQ(NoKey.GetValuesByIndex(0), "5|6|");
 }
 
 TEST_F(KeyedLists, QORStringListTextForms) {
