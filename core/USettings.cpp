@@ -977,6 +977,10 @@ void LoadSettings(const std::string& Folder) {
   try {
     for (int32_t F = 0; F < Files.Count(); ++F) {
       const std::string FileName = Files[F];
+      // A file the reader cannot load is reported by it once and yields no values; asking
+      // it for every key would repeat the report hundreds of times.
+      TFileParser::PreLoad(FileName);
+      if (TFileParser::CachedFileName() != FileName) continue;
       for (const TOptionEntry& E : OptionTable()) Count += ReadEntry(E, FileName);
     }
   } catch (...) {

@@ -245,6 +245,15 @@ TEST_F(OptionFiles, CountLineAndFixtureFamilies) {
                         " 15  settings loaded, out of  3  settings files.");
 }
 
+TEST_F(OptionFiles, UnreadableFileYieldsNoValues) {
+  Write("Settings/b.opt", "cbtHitCoef = 250\r\n");
+  std::filesystem::create_symlink(Dir / "Settings" / "nowhere", Dir / "Settings" / "a.opt");
+  USettings::LoadSettings(settest::ProgramPath(Dir / "Settings"));
+  EXPECT_EQ(cbtHitCoef, 250);
+  EXPECT_EQ(Criticals() + Errors(), 1);
+  EXPECT_TRUE(LogLineHas({"USettings.LoadSettings ", " 1  settings loaded, out of  2  settings files."}));
+}
+
 TEST_F(OptionFiles, MissingFolderKeepsDefaults) {
   USettings::LoadSettings(settest::ProgramPath(Dir / "NoSuchFolder"));
   EXPECT_EQ(cbtHitCoef, 200);
