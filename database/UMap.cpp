@@ -1,6 +1,7 @@
 #include "database/UMap.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
@@ -35,6 +36,11 @@ std::string Required(const std::string& File, const std::string& Key,
 int32_t Scaled(int32_t V) { return ScaleCoordinate(V, sysMapCoordinatesCoeff); }
 float ScaledReal(float V) { return V * static_cast<float>(sysMapCoordinatesCoeff) / 100.0f; }
 int32_t Field(const std::string& S, int32_t N) { return GetIntWord(S, N, '|', 0, true); }
+// Sums and differences of file coordinates, which may lie at the ends of the integer range,
+// stop at that range instead of overflowing.
+int32_t Clamped(int64_t V) {
+  return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
+}
 
 // The width (or height) of a doodad's image in the media library, the larger of its two
 // images when it has an alternative one; 0 without library or definition.
@@ -138,8 +144,8 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
   R.PolyMinY = Scaled(StrToIntSafe(Value(F, "PolyMinY", "0"), true, 0));
   R.PolyMaxX = Scaled(StrToIntSafe(Value(F, "PolyMaxX", "0"), true, 0));
   R.PolyMaxY = Scaled(StrToIntSafe(Value(F, "PolyMaxY", "0"), true, 0));
-  R.PolyWidth = R.PolyMaxX - R.PolyMinX;
-  R.PolyHeight = R.PolyMaxY - R.PolyMinY;
+  R.PolyWidth = Clamped(int64_t{R.PolyMaxX} - R.PolyMinX);
+  R.PolyHeight = Clamped(int64_t{R.PolyMaxY} - R.PolyMinY);
 
   // Neighbours: links unique by the value's text, in the order of first appearance; the
   // adjacency list keeps every value.
@@ -178,8 +184,8 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
     int32_t H = ImageExtent(D->Definition, &TImageSizes::GetImageHeight);
     R.BoundsMinX = std::min(R.BoundsMinX, D->X);
     R.BoundsMinY = std::min(R.BoundsMinY, D->Y);
-    R.BoundsMaxX = std::max(R.BoundsMaxX, D->X + W);
-    R.BoundsMaxY = std::max(R.BoundsMaxY, D->Y + H);
+    R.BoundsMaxX = std::max(R.BoundsMaxX, Clamped(int64_t{D->X} + W));
+    R.BoundsMaxY = std::max(R.BoundsMaxY, Clamped(int64_t{D->Y} + H));
   }
 
   // Jump links name the crossing of an adjacency or add a link no adjacency gives.

@@ -1,6 +1,7 @@
 #include "database/UTerrainDef.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/UFileParser.h"
 #include "core/ULocalize.h"
@@ -33,12 +34,24 @@ int32_t CheckSubType(int32_t SubType, const char* Location) {
   return SubType;
 }
 
+// Modifiers from the files may be large: results stop at the integer range instead of
+// overflowing.
+int32_t ClampToInt(double R) {
+  if (R >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (R <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<int32_t>(R);
+}
+
 int32_t ApplyTimes(int32_t V, int32_t Times) {
   if (Times <= 1) return V;
   double R = V;
   for (int32_t I = 1; I < Times; ++I) R = V * R / 100.0;
   // Halves to the even neighbour (the default rounding mode).
-  return static_cast<int32_t>(std::nearbyint(R));
+  return ClampToInt(std::nearbyint(R));
+}
+
+int32_t ApplyFactor(int32_t V, int32_t Factor) {
+  return ClampToInt(static_cast<double>(int64_t{V} * Factor));
 }
 
 // An integer value of a loaded list: the key's text (DefaultText when absent) by the
@@ -145,19 +158,19 @@ int32_t TTerrainDef::GetDEFFire(int32_t Weather, int32_t SubType, int32_t Times)
 }
 int32_t TTerrainDef::GetATKProt(int32_t Weather, int32_t SubType, int32_t Factor) const {
   SubType = CheckSubType(SubType, "TTerrainDef.GetATKProt");
-  return Factor * ATKProt[SafeWeather(Weather)][SubType];
+  return ApplyFactor(ATKProt[SafeWeather(Weather)][SubType], Factor);
 }
 int32_t TTerrainDef::GetDEFProt(int32_t Weather, int32_t SubType, int32_t Factor) const {
   SubType = CheckSubType(SubType, "TTerrainDef.GetDEFProt");
-  return Factor * DEFProt[SafeWeather(Weather)][SubType];
+  return ApplyFactor(DEFProt[SafeWeather(Weather)][SubType], Factor);
 }
 int32_t TTerrainDef::GetATKTQ(int32_t Weather, int32_t SubType, int32_t Factor) const {
   SubType = CheckSubType(SubType, "TTerrainDef.GetATKTQ");
-  return Factor * ATKTQ[SafeWeather(Weather)][SubType];
+  return ApplyFactor(ATKTQ[SafeWeather(Weather)][SubType], Factor);
 }
 int32_t TTerrainDef::GetDEFTQ(int32_t Weather, int32_t SubType, int32_t Factor) const {
   SubType = CheckSubType(SubType, "TTerrainDef.GetDEFTQ");
-  return Factor * DEFTQ[SafeWeather(Weather)][SubType];
+  return ApplyFactor(DEFTQ[SafeWeather(Weather)][SubType], Factor);
 }
 int32_t TTerrainDef::GetHideBonus(int32_t W) const { return HideBonus[SafeWeather(W)]; }
 int32_t TTerrainDef::GetRangeMod(int32_t W) const { return RangeMod[SafeWeather(W)]; }

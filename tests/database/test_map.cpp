@@ -233,6 +233,14 @@ TEST_F(MapTest, DoodadsWidenTheBounds) {
   EXPECT_EQ(R->BoundsMaxY, 200);  // 150 + 30 stays inside
   EXPECT_EQ(R->PolyMaxX, 200);
   EXPECT_EQ(Criticals(), 0) << AllLog();
+  // Coordinates at the ends of the integer range: widths and bounds stop at the range.
+  Rgn("1.rgn", 1,
+      {{"PolyMinX", "-2147483648"}, {"PolyMaxX", "2147483647"}, {"Doodad0", "0|2147483647|5"}});
+  M = Load();
+  R = M->Get(1);
+  EXPECT_EQ(R->PolyWidth, INT32_MAX);
+  EXPECT_EQ(R->BoundsMaxX, INT32_MAX);
+  EXPECT_EQ(R->BoundsMaxY, 35);
 }
 
 TEST_F(MapTest, ReloadDisplayPointsStaysInTheRegionsFolder) {

@@ -91,6 +91,13 @@ TEST_F(TerrainTest, SubTypeOutsideRangeIsClampedAndReportedOnlyUnderFullDebug) {
   TTerrainDef* T = L.Get(3);
   EXPECT_EQ(T->GetATKFire(0, 9, 2), 121);
   EXPECT_EQ(T->GetATKFire(0, -4, 1), 90);
+  // Large modifiers stop at the integer range.
+  T->ATKFire[0][1] = 1000;
+  EXPECT_EQ(T->GetATKFire(0, 1, 10), INT32_MAX);
+  T->DEFProt[0][1] = 2000000000;
+  EXPECT_EQ(T->GetDEFProt(0, 1, 2), INT32_MAX);
+  EXPECT_EQ(T->GetDEFProt(0, 1, -2), INT32_MIN);
+  EXPECT_EQ(T->GetDEFProt(0, 1, 1), 2000000000);
   EXPECT_EQ(CountLines({"Erroneous ModelSubType:"}), 0);
   FullDebug = true;
   EXPECT_EQ(T->GetATKFire(0, 9, 1), 110);
