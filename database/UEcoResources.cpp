@@ -1,5 +1,6 @@
 #include "database/UEcoResources.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/USettings.h"
@@ -124,18 +125,25 @@ void TEcoResources::FromText(const std::string& S) {
 
 // ---- Module functions ------------------------------------------------------------------------
 
-int32_t GetMinPrice(int32_t MerchUID, const TEcoResources& Entries) {
+namespace {
+
+// Over owned entries (unique_ptr) and referred ones (raw pointers) alike.
+template <class TList>
+int32_t MinPriceOf(int32_t MerchUID, const TList& Entries) {
   int32_t Min = INT32_MAX;
   for (const auto& E : Entries)
-    if (E->MerchUID == MerchUID) Min = std::min(Min, E->GetPrice());
+    if (E && E->MerchUID == MerchUID) Min = std::min(Min, E->GetPrice());
   return Min;
 }
 
+}  // namespace
+
+int32_t GetMinPrice(int32_t MerchUID, const TEcoResources& Entries) {
+  return MinPriceOf(MerchUID, Entries);
+}
+
 int32_t GetMinPrice(int32_t MerchUID, const TEcoResourceRefs& Entries) {
-  int32_t Min = INT32_MAX;
-  for (const TEcoResourceInfos* E : Entries)
-    if (E && E->MerchUID == MerchUID) Min = std::min(Min, E->GetPrice());
-  return Min;
+  return MinPriceOf(MerchUID, Entries);
 }
 
 void EconLog(const TLogValues& Values, int32_t Severity, bool ForceFlush) {

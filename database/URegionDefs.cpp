@@ -121,17 +121,18 @@ bool TRegionDefs::IsNotNavigable(int32_t Region, int32_t Weather) const {
   return !IsNavigable(Region, Weather);
 }
 
-bool TRegionDefs::IsOcean(int32_t Region) const {
+int32_t TRegionDefs::TerrainUIDOf(int32_t Region) const {
   const TRegionDef* R = Get(Region);
-  if (!R) return false;
-  int32_t T = R->GetTerrainType();
+  return R ? R->GetTerrainType() : -1;
+}
+
+bool TRegionDefs::IsOcean(int32_t Region) const {
+  const int32_t T = TerrainUIDOf(Region);
   return T == 1 || T == 2;
 }
 
 bool TRegionDefs::IsRiver(int32_t Region) const {
-  const TRegionDef* R = Get(Region);
-  if (!R) return false;
-  int32_t T = R->GetTerrainType();
+  const int32_t T = TerrainUIDOf(Region);
   return T == 17 || T == 18;
 }
 
@@ -186,9 +187,7 @@ int32_t TRegionDefs::CountAdjLandRegions(int32_t Region, bool IgnoreCrossings) c
 int32_t TRegionDefs::GetAdjWaterTerrainType(int32_t Region) const {
   TIntList L;
   GetAdjWaterRegionsList(Region, &L, false);
-  if (L.Count() == 0) return -1;
-  const TRegionDef* R = Get(L.GetInt(0));
-  return R ? R->GetTerrainType() : -1;
+  return L.Count() == 0 ? -1 : TerrainUIDOf(L.GetInt(0));
 }
 
 void TRegionDefs::CountAdjWaterByKind(int32_t Region, int32_t& Oceans, int32_t& Coastal,
@@ -197,9 +196,7 @@ void TRegionDefs::CountAdjWaterByKind(int32_t Region, int32_t& Oceans, int32_t& 
   TIntList L;
   GetAdjWaterRegionsList(Region, &L, false);
   for (int32_t I = 0; I < L.Count(); ++I) {
-    const TRegionDef* R = Get(L.GetInt(I));
-    if (!R) continue;
-    switch (R->GetTerrainType()) {
+    switch (TerrainUIDOf(L.GetInt(I))) {
       case 1: case 2: ++Oceans; break;
       case 3: case 4: ++Shallow; break;
       case 13: ++Coastal; break;
@@ -305,8 +302,7 @@ int32_t TRegionDefs::GetTransLink(int32_t Region, int32_t Key) const {
 std::string TRegionDefs::GetTerrainTexture(int32_t Region) const { return MapBackgroundImage; }
 
 TColor TRegionDefs::GetTerrainColor(int32_t Region, bool DoCapAlpha) const {
-  const TRegionDef* R = Get(Region);
-  const int32_t T = R ? R->GetTerrainType() : -1;
+  const int32_t T = TerrainUIDOf(Region);
   TColor C;
   switch (T) {
     case 1: C = colOcean; break;

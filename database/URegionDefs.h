@@ -65,6 +65,10 @@ public:
   TColor GetTerrainColor(int32_t Region, bool CapAlpha) const;
   int32_t GetTravelEstimate(int32_t A, int32_t B) const;
   void FindRegionsByNamePrefix(const std::string& Prefix, TMixedDoubleList& List) const;
+
+private:
+  // The region's current terrain UID; -1 (after the look-up's report) for no region.
+  int32_t TerrainUIDOf(int32_t Region) const;
 };
 
 // The global map as TRegionDefs; nil while it is not loaded (or was loaded as a bare TMap).
