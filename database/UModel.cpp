@@ -469,6 +469,8 @@ void TModels::LoadFromFolder(const std::string& Folder) {
     if (CacheThere) Plat::DeleteFile(CacheFile);
     return;
   }
+  // No cache, or one refused above as damaged or written from other files: a cache that
+  // could never be used again is replaced.
   SaveModelCache(*this, Folder);
 }
 

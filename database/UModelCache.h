@@ -4,7 +4,9 @@
 // The file opens with a header line that names the format and a fingerprint of everything
 // the models were read from (the model files, the aliases, the ability values and the
 // language), and closes with a trailer line that repeats the number of models; a cache whose
-// header, trailer, line count or fingerprint does not match is reported and left unused.
+// header, trailer, line count or fingerprint does not match is reported and left unused: the
+// model files are read instead and the cache is written anew from them. A cache that was
+// used is never rewritten.
 // Texts are escaped so that every value, separators and empty texts included, reads back as
 // it was written.
 #pragma once
