@@ -9,8 +9,6 @@ void LoadTerrainDefinitions() { TerrainDefs = std::make_unique<TTerrainDefs>(Ter
 
 void LoadDoodadDefinitions() { DoodadDefs = std::make_unique<TDoodadDefs>(DoodadsFolder); }
 
-void LoadRegionsAndMap() { RegionDefs = std::make_unique<TMap>(RegionsFolder); }
-
 void FreeMapData() {
   RegionDefs.reset();
   DoodadDefs.reset();

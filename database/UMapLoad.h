@@ -1,6 +1,7 @@
 // The start-up loads of the map data, each a step of the start-up sequence: the terrain
-// definitions first, the doodad definitions after the media library (window only), the
-// regions and the map after the areas, abilities, structures and factions.
+// definitions first, the doodad definitions after the media library (window only). The
+// regions and the map follow the areas, abilities, structures and factions, as the map
+// queries' list (URegionDefs: LoadRegionDefs).
 #pragma once
 
 #include <string>
@@ -9,7 +10,5 @@
 void LoadTerrainDefinitions();
 // DoodadDefs from the module's Doodads folder (not in the background-hosting pass).
 void LoadDoodadDefinitions();
-// RegionDefs from the module's Regions folder and the GameData folder's "Map.ini".
-void LoadRegionsAndMap();
-// Frees what the three loads built (program end).
+// Frees the map, the doodad and the terrain definitions (program end).
 void FreeMapData();

@@ -37,6 +37,8 @@ protected:
     GameDataFolder = OldGameData;
     maptest::TMapTest::TearDown();
   }
+  // The map alone (regions and sea lanes), without the areas of the map queries.
+  void LoadMap() { RegionDefs = std::make_unique<TMap>(RegionsFolder); }
   std::string Graphics;
 
 private:
@@ -47,7 +49,7 @@ private:
 // or media library.
 TEST_F(SampleMapTest, HostPassLoadsCleanly) {
   LoadTerrainDefinitions();
-  LoadRegionsAndMap();
+  LoadMap();
   EXPECT_EQ(CountLines({"(Reporting)", "TTerrainDefs.Create",
                         "33  Terrains definitions loaded, out of  33  terrains files."}),
             1)
@@ -94,7 +96,7 @@ TEST_F(SampleMapTest, WorldShape) {
   LoadDoodadDefinitions();
   TFolderImageSizes Images(Graphics);
   MediaImages = &Images;
-  LoadRegionsAndMap();
+  LoadMap();
   EXPECT_EQ(CountLines({"(Reporting)", "TDoodadDefs.Create", "7  doodads definitions loaded, out of  7  files."}),
             1)
       << AllLog();
