@@ -10,8 +10,9 @@ struct TFolderImageSizes::TImpl {
   Plat::TImageIndex Index;
 };
 
-TFolderImageSizes::TFolderImageSizes(const std::string& Folder) : FImpl(new TImpl(Folder)) {}
-TFolderImageSizes::~TFolderImageSizes() { delete FImpl; }
+TFolderImageSizes::TFolderImageSizes(const std::string& Folder)
+    : FImpl(std::make_unique<TImpl>(Folder)) {}
+TFolderImageSizes::~TFolderImageSizes() = default;
 
 int32_t TFolderImageSizes::GetImageWidth(const std::string& ImageName) const {
   return FImpl->Index.Width(ImageName);
