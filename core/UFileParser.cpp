@@ -74,18 +74,20 @@ public:
     auto It = FItems.find(FoldName(Name));
     return It == FItems.end() ? nullptr : It->second.Value.get();
   }
-  // False when the name is present already; Index is then its position in name order.
-  bool Add(const std::string& Name, const std::string& Value, int32_t& Index) {
+  // False when the name is present already (the first value stays).
+  bool Add(const std::string& Name, const std::string& Value) {
     auto [It, Added] = FItems.try_emplace(FoldName(Name));
-    if (Added) {
-      It->second.Name = Name;
-      It->second.Value = std::make_unique<TStrObject>(Value);
-      return true;
-    }
-    Index = 0;
+    if (!Added) return false;
+    It->second.Name = Name;
+    It->second.Value = std::make_unique<TStrObject>(Value);
+    return true;
+  }
+  // Position of a present name in name order (as in a sorted list).
+  int32_t PositionOf(const std::string& Name) const {
+    int32_t Index = 0;
     for (const auto& E : FItems)
-      if (CompareTextCI(E.second.Name, It->second.Name) < 0) ++Index;
-    return false;
+      if (CompareTextCI(E.second.Name, Name) < 0) ++Index;
+    return Index;
   }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   void Clear() { FItems.clear(); }
@@ -498,10 +500,10 @@ void AddName(TNameList& List, const std::string& Name, const std::string& Value,
       return;
     }
   }
-  int32_t Index = 0;
-  if (List.Add(N, Value, Index)) return;
+  if (List.Add(N, Value)) return;
   if (ReportDuplicate && MultipleAliasCheck == 1)
-    Log({"=> TFileParser.AddAlias", ": Alias already in list:", N, Value, "at position", Index},
+    Log({"=> TFileParser.AddAlias", ": Alias already in list:", N, Value, "at position",
+         List.PositionOf(N)},
         sevReport, false, false, 0);
 }
 

@@ -86,26 +86,29 @@ int32_t ComparePairBySecondDesc(const TIntObject* Item1, const TIntObject* Item2
 
 // ---- Lists and arrays from text ------------------------------------------------------------
 
-bool TextToIntList(const std::string& S, TIntList& List, int32_t Default, char Delim) {
+namespace {
+
+// Every field of S (counted strictly, read merged) converted with Default, handed to Add.
+template <class TAdd>
+bool FieldsToInts(const std::string& S, int32_t Default, char Delim, TAdd Add) {
   int32_t N = CountFields(S, Delim);
   bool Result = true;
   for (int32_t I = 1; I <= N; ++I) {
     int32_t V = 0;
     if (!TryStrToInt(GetWord(S, I, Delim, true), V, Default)) Result = false;
-    List.AddInt(V);
+    Add(V);
   }
   return Result;
 }
 
+}  // namespace
+
+bool TextToIntList(const std::string& S, TIntList& List, int32_t Default, char Delim) {
+  return FieldsToInts(S, Default, Delim, [&List](int32_t V) { List.AddInt(V); });
+}
+
 bool TextToIntegerList(const std::string& S, TIntegerList& List, int32_t Default, char Delim) {
-  int32_t N = CountFields(S, Delim);
-  bool Result = true;
-  for (int32_t I = 1; I <= N; ++I) {
-    int32_t V = 0;
-    if (!TryStrToInt(GetWord(S, I, Delim, true), V, Default)) Result = false;
-    List.Add(V);
-  }
-  return Result;
+  return FieldsToInts(S, Default, Delim, [&List](int32_t V) { List.Add(V); });
 }
 
 int32_t FirstFreeInt(const TIntList& List) {

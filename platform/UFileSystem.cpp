@@ -325,14 +325,14 @@ bool ReadLines(const std::string& Path, std::vector<std::string>& Lines) {
   Lines.clear();
   std::string Content;
   if (!ReadFile(Path, Content)) return false;
+  // A line ends at CR LF, LF or a lone CR; a break at the very end opens no further line.
   size_t Pos = 0;
   while (Pos < Content.size()) {
-    size_t Nl = Content.find('\n', Pos);
-    size_t End = Nl == std::string::npos ? Content.size() : Nl;
-    size_t Len = End - Pos;
-    if (Len > 0 && Content[End - 1] == '\r') --Len;
-    Lines.push_back(Content.substr(Pos, Len));
+    size_t End = Content.find_first_of("\r\n", Pos);
+    if (End == std::string::npos) End = Content.size();
+    Lines.push_back(Content.substr(Pos, End - Pos));
     Pos = End + 1;
+    if (End + 1 < Content.size() && Content[End] == '\r' && Content[End + 1] == '\n') ++Pos;
   }
   return true;
 }

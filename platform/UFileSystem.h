@@ -68,7 +68,7 @@ bool CopyFile(const std::string& Source, const std::string& Dest, bool Overwrite
 
 // Whole file as bytes; false when it cannot be read.
 bool ReadFile(const std::string& Path, std::string& Content);
-// Lines of a text file without their CR LF / LF ends; false when it cannot be read.
+// Lines of a text file without their CR LF, LF or lone CR ends; false when it cannot be read.
 bool ReadLines(const std::string& Path, std::vector<std::string>& Lines);
 // Appends the bytes, creating the file when missing; false on any failure.
 bool AppendFile(const std::string& Path, const std::string& Bytes);

@@ -149,6 +149,8 @@ TEST_F(GlobVarTest, ModuleFolderRules) {
       {{}, nullptr, "MXB\\"},
       {{}, "", "MXB\\"},                       // an empty file is no choice
       {{}, "Sample  \r\nIgnored\r\n", "Sample  \\"},  // first line, untrimmed
+      {{}, "Lone\rIgnored", "Lone\\"},               // a lone CR ends the line too
+      {{}, "Unix\nIgnored", "Unix\\"},
       {{"-mod  Custom  x"}, "Sample", "Custom\\"},  // second blank-separated word
       {{"-MODCustom"}, "Sample", "Custom\\"},       // from the fifth character on
       {{"xmod"}, nullptr, "\\"},

@@ -129,6 +129,10 @@ TEST_F(FileSystemTest, FileOperations) {
   std::vector<std::string> Lines;
   ASSERT_TRUE(Plat::ReadLines(R + "\\log.txt", Lines));
   EXPECT_EQ(Lines, (std::vector<std::string>{"a", "b", "c"}));
+  // Every kind of line end, an empty line, no final break.
+  EXPECT_TRUE(Plat::AppendFile(R + "\\ends.txt", "a\rb\r\n\nc\n\rd\r"));
+  ASSERT_TRUE(Plat::ReadLines(R + "\\ends.txt", Lines));
+  EXPECT_EQ(Lines, (std::vector<std::string>{"a", "b", "", "c", "", "d"}));
   EXPECT_FALSE(Plat::AppendFile(R + "\\missing\\log.txt", "x"));
   EXPECT_FALSE(Plat::ReadLines(R + "\\missing.txt", Lines));
   EXPECT_FALSE(Plat::ReadLines(R + "\\One", Lines));
@@ -153,13 +157,16 @@ TEST_F(FileSystemTest, PathsHoldingANulByteNameNothing) {
   const std::string R = Prog(Root);
   const std::string Nul(1, '\0');
   std::vector<Plat::TFolderEntry> Entries;
-  EXPECT_FALSE(Plat::ListFolder(R + "\a" + Nul + "\..", Entries));
-  EXPECT_FALSE(Plat::FileExists(R + "\a\f.txt" + Nul + "x"));
+  EXPECT_FALSE(Plat::ListFolder(R + "\\a" + Nul + "\\..", Entries));
+  EXPECT_FALSE(Plat::FileExists(R + "\\a\\f.txt" + Nul + "x"));
   std::string Content;
-  EXPECT_FALSE(Plat::ReadFile(R + "\a\f.txt" + Nul, Content));
-  EXPECT_FALSE(Plat::AppendFile(R + "\a\f.txt" + Nul + ".bak", "y"));
-  EXPECT_FALSE(Plat::DeleteFile(R + "\a\f.txt" + Nul));
+  EXPECT_FALSE(Plat::ReadFile(R + "\\a\\f.txt" + Nul, Content));
+  EXPECT_FALSE(Plat::AppendFile(R + "\\a\\f.txt" + Nul + ".bak", "y"));
+  EXPECT_FALSE(Plat::DeleteFile(R + "\\a\\f.txt" + Nul));
   EXPECT_TRUE(fs::exists(Root / "a" / "f.txt"));
+  // Without the NUL the same paths are found.
+  EXPECT_TRUE(Plat::FileExists(R + "\\a\\f.txt"));
+  EXPECT_TRUE(Plat::ReadFile(R + "\\a\\f.txt", Content));
 }
 
 TEST_F(FileSystemTest, TemporaryFolderFollowsTmpdir) {
