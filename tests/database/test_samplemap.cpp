@@ -70,6 +70,9 @@ TEST_F(SampleMapTest, TerrainSet) {
   LoadTerrainDefinitions();
   TTerrainDefs& T = *TerrainDefs;
   ASSERT_EQ(T.TerrainCount, 33);
+  // Sorted by UID: the terrain list makes no sequence check, yet every lookup takes the UID
+  // as the position.
+  for (int32_t I = 0; I < T.TerrainCount; ++I) EXPECT_EQ(T.Get(I)->UID, I);
   for (int32_t Water : {1, 2, 3, 4, 13}) EXPECT_NE(T.Get(Water)->Kind, 0) << Water;
   for (int32_t Crossing : {17, 18, 19, 20, 21, 26, 29}) EXPECT_TRUE(T.Get(Crossing)->IsCrossing) << Crossing;
   EXPECT_EQ(T.BeachTerrain, T.Get(22));
