@@ -66,3 +66,36 @@ void ReportDefException(const std::string& Location, const std::string& Message,
 void ReportDefSequence(const std::string& Location, int32_t Index, const std::string& Message) {
   Log({Location, "Index:", Index, Message}, sevCritical, true, false, 0);
 }
+
+// ---- The stepped form --------------------------------------------------------------------------
+
+int32_t ReadDefRequiredInt(const std::string& F, const std::string& Key,
+                           const std::string& Location, const std::string& Label) {
+  int32_t V = MinInt;
+  ReadDefInt(F, Key, V, Location, "Incorrect Value for database object (" + Label + ") in file");
+  return V;
+}
+
+void CheckDefNameLength(const std::string& Name, const std::string& Location,
+                        const std::string& F) {
+  if (Name.size() < 3)
+    Log({Location, "Incorrect entry for database object (Name): Length < 3", F},
+        DefValueSeverity(), true, false, 0);
+}
+
+std::vector<int32_t> ReadDefUIDList(const std::string& F, const std::string& Key,
+                                    const std::string& Location) {
+  std::string V = ReadDefText(F, Key, "-1");
+  std::vector<int32_t> List;
+  bool Bad = false;
+  int32_t N = CountFields(V, '|');
+  for (int32_t K = 1; K <= N; ++K) {
+    int32_t X = MinInt;
+    if (!TryStrToInt(GetWord(V, K, '|', true), X, MinInt)) Bad = true;
+    if (X != -1) List.push_back(X);
+  }
+  if (Bad)
+    Log({Location, Key + ": non-numerical parameter found (Alias correct?). File", F},
+        DefValueSeverity(), true, false, 0);
+  return List;
+}

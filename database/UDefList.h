@@ -199,3 +199,70 @@ TDefLoadResult LoadDefinitions(TDefList<T>& List, const TDefLoadSpec& Spec,
   }
   return R;
 }
+
+// ---- The stepped form of loading -------------------------------------------------------------
+// The attribute definitions, research items, rulers and diplomatic options of the game
+// simulation load in one form: every file found gives an item, created and added before its
+// keys are read; "UID" is read at step 10 and the family's keys follow, each after a step
+// number that the report of an exception carries; an exception ends the loop and is reported
+// critically; the summary, the sort by UID and a sequence check reported with "Index" (no
+// colon) follow in every case.
+
+struct TSteppedLoadTexts {
+  std::string Location;         // "TRulerDefList.LoadFromFile": value reports, check, exception
+  std::string SummaryPrefix;    // "TRulerDefList.LoadFromFile " (trailing blank)
+  std::string SummaryMiddle;    // " Rulers loaded from "
+  std::string SummaryClosing;   // " Ruler Definition files in"
+  std::string SequenceMessage;  // "Ruler definitions structure has some discrepancies, ..."
+};
+
+// Reads the keys other than "UID" of one file into Item, setting Step before each key.
+template <class T>
+using TSteppedKeyReader = std::function<void(T& Item, const std::string& FileName, int32_t& Step)>;
+
+// An integer key without default: absent or no integer is reported as "Incorrect Value for
+// database object (<Label>) in file" and gives MinInt.
+int32_t ReadDefRequiredInt(const std::string& FileName, const std::string& Key,
+                           const std::string& Location, const std::string& Label);
+// A name shorter than 3 characters is reported ("Incorrect entry for database object (Name):
+// Length < 3"); the name stays.
+void CheckDefNameLength(const std::string& Name, const std::string& Location,
+                        const std::string& FileName);
+// A list of UIDs at "|" (default "-1"): every field converted by the tolerant conversion, a
+// field that is no integer entering as MinInt and the key reported once with "<Key>:
+// non-numerical parameter found (Alias correct?). File"; then every -1 removed, so that an
+// absent key or -1 gives an empty list.
+std::vector<int32_t> ReadDefUIDList(const std::string& FileName, const std::string& Key,
+                                    const std::string& Location);
+
+template <class T>
+void LoadSteppedDefinitions(TDefList<T>& List, const std::string& Folder, const std::string& Ext,
+                            const TSteppedLoadTexts& Texts, const TSteppedKeyReader<T>& ReadKeys,
+                            const std::function<TLogValues()>& SummaryExtra = nullptr) {
+  std::vector<std::string> Files = FindDefFiles(Folder, Ext);
+  int32_t Loaded = 0;
+  int32_t Step = 0;
+  std::string Current;
+  try {
+    for (const std::string& F : Files) {
+      Current = F;
+      std::unique_ptr<T> Owned = std::make_unique<T>();
+      T* Item = Owned.get();
+      List.Add(std::move(Owned));
+      Step = 10;
+      ReadDefInt(F, "UID", Item->UID, Texts.Location,
+                 "Incorrect Value for database object (UID) in file");
+      ReadKeys(*Item, F, Step);
+      ++Loaded;
+    }
+  } catch (const std::exception& E) {
+    ReportDefException(Texts.Location, E.what(), Current, Step);
+  }
+  ReportDefSummary(Texts.SummaryPrefix, Loaded, Texts.SummaryMiddle,
+                   static_cast<int32_t>(Files.size()), Texts.SummaryClosing,
+                   SummaryExtra ? SummaryExtra() : TLogValues{});
+  List.SortByUID();
+  int32_t Gap = List.FirstSequenceGap();
+  if (Gap >= 0)
+    Log({Texts.Location, "Index", Gap, Texts.SequenceMessage}, sevCritical, true, false, 0);
+}

@@ -6,7 +6,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
-#include "database/UFacAttrib.h"
+#include "database/UDefList.h"
 
 namespace {
 
