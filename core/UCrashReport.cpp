@@ -233,21 +233,21 @@ bool SendCrashReport(const std::string& GameFolder, const std::string& Subject, 
     };
     for (const std::string& L : Lines) Mail.Body += L + "\n\r";
 
-    TStringList Specs;
-    Specs.Add(GameFolder + "*.hst");
-    Specs.Add(GameFolder + "*.trn");
-    Specs.Add(GameFolder + "*.ord");
+    TStringList Masks;
+    Masks.Add(GameFolder + "*.hst");
+    Masks.Add(GameFolder + "*.trn");
+    Masks.Add(GameFolder + "*.ord");
     for (int32_t N = 1; N <= 3; ++N) {
       std::string Backup = GameFolder + "Backup" + std::to_string(N);
-      if (Plat::FolderExists(Backup)) Specs.Add(Backup + "\\*.*");
+      if (Plat::FolderExists(Backup)) Masks.Add(Backup + "\\*.*");
     }
-    Specs.Add(ExePath + ModuleFolder + "Settings\\*.opt");
-    Specs.Add(ExePath + ModuleFolder + "Logs\\*.*");
-    Specs.Add(ExePath + ModuleFolder + "Scripts\\*.*");
+    Masks.Add(ExePath + ModuleFolder + "Settings\\*.opt");
+    Masks.Add(ExePath + ModuleFolder + "Logs\\*.*");
+    Masks.Add(ExePath + ModuleFolder + "Scripts\\*.*");
 
     const std::string Archive = ExePath + CrashArchiveName;
     if (Plat::FileExists(Archive)) Plat::DeleteFile(Archive);
-    ZipFiles(Specs, Archive, std::string(), true, &OptionFileFilter);
+    ZipFiles(Masks, Archive, std::string(), true, &OptionFileFilter);
 
     Mail.Attachments.push_back(Archive);
     return SendMapiMail(Mail);
