@@ -13,7 +13,6 @@
 #include "core/UCrashReport.h"
 #include "core/UGlobVar.h"
 #include "core/ZuProcFiles.h"
-#include "glob_log_capture.h"
 #include "platform/UZipArchive.h"
 #include "test_zip_util.h"
 
@@ -82,13 +81,15 @@ private:
 
 // A program folder with a module "MXB\" (option files, logs, script reports) and a game
 // folder with game files and backups; mails are recorded, not sent.
-class CrashReportTest : public ::testing::Test {
+class CrashReportTest : public TAnsweredTest {
 protected:
-  CrashReportTest() : Root("crashreport"), Answers(Plat::mrOk), Scope(&Answers) {
+  CrashReportTest() : TAnsweredTest(Plat::mrOk) {}
+  void SetUp() override {
+    TAnsweredTest::SetUp();
     SavedExePath = ExePath;
     SavedGraphics = GraphicsInfo;
-    ExePath = Root.Prog() + "Game\\";
-    Exe = Root.Path() / "Game";
+    ExePath = Prog() + "Game\\";
+    Exe = Dir / "Game";
     Save = Exe / "MXB" / "Saves" / "Campaign";
     GameFolder = Plat::FromNative(Save.string()) + "\\";
     WriteAll(Exe / "MXB" / "Settings" / "General.opt",
@@ -111,22 +112,20 @@ protected:
       return MailAnswer;
     });
   }
-  ~CrashReportTest() override {
+  void TearDown() override {
     SetMailSender({});
     CrashReportSent = false;
     ExePath = SavedExePath;
     GraphicsInfo = SavedGraphics;
+    TAnsweredTest::TearDown();
   }
 
   std::string Archive() const { return ExePath + "QorCrashInfo.zip"; }
 
-  TTempFolder Root;
   fs::path Exe, Save;
   std::string GameFolder;
   std::vector<MapiInfos> Mails;
   bool MailAnswer = true;
-  TRecordingAnswerer Answers;
-  TAnswererScope Scope;
 
 private:
   std::string SavedExePath;
@@ -200,7 +199,7 @@ TEST_F(CrashReportTest, ArchiveHoldsTheListedFilesWithoutPasswords) {
             (std::vector<std::string>{Rel + "Campaign.hst", Rel + "France.trn", Rel + "France.ord",
                                       Rel + "Backup1/Old.ord", Rel + "Backup3/Older.trn", "MXB/Settings/Display.opt",
                                       "MXB/Settings/General.opt", "MXB/Logs/!Main log.txt", "MXB/Scripts/Report.txt"}));
-  std::string General = MemberText(Archive(), "MXB/Settings/General.opt", Root.Path() / "General.out");
+  std::string General = MemberText(Archive(), "MXB/Settings/General.opt", Dir / "General.out");
   EXPECT_EQ(General,
             "Language       = 1\r\nPassword       =\r\n  multiplayerpass=\r\n"
             "MultiplayerLogin = me@example.org\r\nPasswordHint = kept\r\n");
@@ -208,7 +207,7 @@ TEST_F(CrashReportTest, ArchiveHoldsTheListedFilesWithoutPasswords) {
   EXPECT_EQ(General.find("s3cret"), std::string::npos);
   // The option file itself is untouched.
   EXPECT_NE(ReadAll(Exe / "MXB" / "Settings" / "General.opt").find("hunter2"), std::string::npos);
-  EXPECT_EQ(MemberText(Archive(), "MXB/Settings/Display.opt", Root.Path() / "Display.out"), "BrigthnessLevel = 3\n");
+  EXPECT_EQ(MemberText(Archive(), "MXB/Settings/Display.opt", Dir / "Display.out"), "BrigthnessLevel = 3\n");
 }
 
 TEST_F(CrashReportTest, OneReportPerRun) {
@@ -231,25 +230,25 @@ TEST_F(CrashReportTest, WithoutAGameFolderOnlyTheModuleFilesGo) {
 // The desktop's mail program gets its arguments as they are, without a shell between.
 TEST_F(CrashReportTest, DesktopMailerGetsTheArgumentsWithoutAShell) {
   SetMailSender({});
-  fs::path Bin = Root.Path() / "bin";
-  fs::path Out = Root.Path() / "mailer.out";
+  fs::path Bin = Dir / "bin";
+  fs::path Out = Dir / "mailer.out";
   WriteAll(Bin / "xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$QOR_FAKE_MAIL_OUT\"\n");
   ::chmod((Bin / "xdg-email").c_str(), 0755);
   TEnvScope Path("PATH", Bin.string() + ":/usr/bin:/bin");
   TEnvScope Display("DISPLAY", ":99");
   TEnvScope Target("QOR_FAKE_MAIL_OUT", Out.string());
-  const std::string Pwned = (Root.Path() / "pwned").string();
+  const std::string Pwned = (Dir / "pwned").string();
   MapiInfos M;
   M.Recipient = " support@example.org ";
   M.Subject = "Crash Report $(touch " + Pwned + ")";
   M.Body = "Error : caf\xE9\n\r";
-  M.Attachments.push_back(Root.Prog() + "Game\\QorCrashInfo.zip");
+  M.Attachments.push_back(Prog() + "Game\\QorCrashInfo.zip");
   ASSERT_TRUE(SendMapiMail(M));
   std::vector<std::string> Args = SplitOn(ReadAll(Out), std::string(1, '\0'));
   ASSERT_FALSE(Args.empty());
   Args.pop_back();  // after the last separator
   EXPECT_EQ(Args, (std::vector<std::string>{"--utf8", "--subject", M.Subject, "--body", "Error : caf\xC3\xA9\n\r",
-                                            "--attach", (Root.Path() / "Game" / "QorCrashInfo.zip").string(),
+                                            "--attach", (Dir / "Game" / "QorCrashInfo.zip").string(),
                                             "support@example.org"}));
   EXPECT_FALSE(fs::exists(Pwned));
 
@@ -266,14 +265,12 @@ TEST_F(CrashReportTest, DesktopMailerGetsTheArgumentsWithoutAShell) {
 
 TEST_F(CrashReportTest, WithoutAMailProgramTheArchivesPlaceIsShown) {
   SetMailSender({});
-  TEnvScope Path("PATH", (Root.Path() / "nothing-here").string());
-  TLogCapture Log;
+  TEnvScope Path("PATH", (Dir / "nothing-here").string());
   ASSERT_FALSE(SendCrashReport(GameFolder, "S", "E", "MXB\\", 0));
   EXPECT_TRUE(fs::exists(Exe / "QorCrashInfo.zip"));
   ASSERT_EQ(Answers.Requests.size(), 1u);
   EXPECT_NE(Answers.Requests[0].Text.find(Archive()), std::string::npos) << Answers.Requests[0].Text;
-  FlushChannel(0);
-  EXPECT_NE(ReadAll(LogFileName(0)).find("the crash report lies in " + Archive()), std::string::npos);
+  EXPECT_NE(LogText().find("the crash report lies in " + Archive()), std::string::npos);
 }
 
 }  // namespace

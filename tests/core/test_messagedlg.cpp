@@ -7,17 +7,23 @@
 
 #include "core/ULocalize.h"
 #include "core/UQorMessageDlg.h"
-#include "glob_log_capture.h"
 #include "test_zip_util.h"
 
 namespace {
 
 using namespace ZipTestUtil;
 
-class MessageDlgTest : public ::testing::Test {
+class MessageDlgTest : public TAnsweredTest {
 protected:
-  MessageDlgTest() : Answers(Plat::mrOk), Scope(&Answers) { ClearLocalTexts(); }
-  ~MessageDlgTest() override { ClearLocalTexts(); }
+  MessageDlgTest() : TAnsweredTest(Plat::mrOk) {}
+  void SetUp() override {
+    TAnsweredTest::SetUp();
+    ClearLocalTexts();
+  }
+  void TearDown() override {
+    ClearLocalTexts();
+    TAnsweredTest::TearDown();
+  }
 
   static void LoadCaptions() {
     for (const char* K : {"strDlgWarningCaption", "strDlgErrorCaption", "strDlgInformationCaption",
@@ -26,9 +32,6 @@ protected:
                           "strBtnAllCaption", "strBtnNoToAllCaption", "strBtnYesToAllCaption"})
       SetLocalText(K, std::string("<") + K + ">");
   }
-
-  TRecordingAnswerer Answers;
-  TAnswererScope Scope;
 };
 
 TEST_F(MessageDlgTest, WindowCaptionByDialogType) {
@@ -120,12 +123,10 @@ TEST_F(MessageDlgTest, ShowMessageIsACustomDialogWithOk) {
 TEST_F(MessageDlgTest, HeadlessTheTextIsLoggedAndTheDefaultTakenAtOnce) {
   LoadCaptions();
   TAnswererScope Headless(nullptr);
-  TLogCapture Log;
   EXPECT_EQ(QorMessageDlg("Stop?", Plat::mtConfirmation, Plat::mbYes | Plat::mbNo | Plat::mbIgnore), Plat::mrYes);
   EXPECT_EQ(QorMessageDlg("Go on?", Plat::mtWarning, Plat::mbNo | Plat::mbCancel), Plat::mrNo);
   EXPECT_EQ(QorShowMessage("Done"), Plat::mrOk);
-  FlushChannel(0);
-  std::string All = ReadAll(LogFileName(0));
+  std::string All = LogText();
   EXPECT_NE(All.find("Message box: <strDlgConfirmationCaption>: Stop? -> Yes"), std::string::npos) << All;
   EXPECT_NE(All.find("Message box: <strDlgWarningCaption>: Go on? -> No"), std::string::npos) << All;
   EXPECT_NE(All.find("Message box: <strDlgMessageCaption>: Done -> OK"), std::string::npos) << All;

@@ -13,7 +13,6 @@
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
-#include "glob_log_capture.h"
 #include "platform/USystem.h"
 #include "test_zip_util.h"
 
@@ -21,18 +20,24 @@ namespace {
 
 using namespace ZipTestUtil;
 
-class ReportPolicyTest : public ::testing::Test {
+// A game folder and a known module; every question is answered No unless scripted; mails are
+// recorded; the tick count is the test's. The reporter starts as at program start.
+class ReportPolicyTest : public TAnsweredTest {
 protected:
-  ReportPolicyTest() : Root("reportpolicy"), Answers(Plat::mrNo), Scope(&Answers) {
+  ReportPolicyTest() : TAnsweredTest(Plat::mrNo) {}
+  void SetUp() override {
+    TAnsweredTest::SetUp();
+    ResetReporterState();
     SavedExePath = ExePath;
     SavedModule = ModuleFolder;
     SavedGameFolder = CurrentGameFolder;
     SavedSendByMail = SendByMail;
     SavedLanguage = Language;
-    ExePath = Root.Prog();
+    SavedVersion = VersionText;
+    ExePath = Prog();
     ModuleFolder = "MXB\\";
-    CurrentGameFolder = Root.Prog() + "MXB\\Saves\\One\\";
-    WriteAll(Root.Path() / "MXB" / "Saves" / "One" / "One.hst", "host");
+    CurrentGameFolder = Prog() + "MXB\\Saves\\One\\";
+    Write("MXB/Saves/One/One.hst", "host");
     SendByMail = true;
     Language = 3;
     ClearLocalTexts();
@@ -46,7 +51,7 @@ protected:
     });
     Plat::SetTickSource([this] { return Tick; });
   }
-  ~ReportPolicyTest() override {
+  void TearDown() override {
     Plat::SetTickSource({});
     SetMailSender({});
     CrashReportSent = false;
@@ -56,6 +61,8 @@ protected:
     CurrentGameFolder = SavedGameFolder;
     SendByMail = SavedSendByMail;
     Language = SavedLanguage;
+    VersionText = SavedVersion;
+    TAnsweredTest::TearDown();
   }
 
   // Offers asked so far.
@@ -65,15 +72,11 @@ protected:
     return N;
   }
 
-  TTempFolder Root;
-  TRecordingAnswerer Answers;
-  TAnswererScope Scope;
-  TLogCapture Capture;  // resets the reporter's state, and again at the end
   uint32_t Tick = 500000;
   std::vector<MapiInfos> Mails;
 
 private:
-  std::string SavedExePath, SavedModule, SavedGameFolder;
+  std::string SavedExePath, SavedModule, SavedGameFolder, SavedVersion;
   bool SavedSendByMail = false;
   int32_t SavedLanguage = 0;
 };
@@ -249,8 +252,7 @@ TEST_F(ReportPolicyTest, HeadlessEveryQuestionTakesItsDefaultAtOnce) {
   SendByMail = true;
   OfferCrashReport({"[Error    ]  TRegion.Load", "bad"}, sevError);
   EXPECT_EQ(Mails.size(), 1u);
-  FlushChannel(0);
-  std::string All = ReadAll(LogFileName(0));
+  std::string All = LogText();
   EXPECT_NE(All.find("Message box:  TRegion.Load bad -> OK"), std::string::npos) << All;
   EXPECT_NE(All.find("FULLDEBUG:"), std::string::npos);
   EXPECT_NE(All.find("-> Yes"), std::string::npos);

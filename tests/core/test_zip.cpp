@@ -3,12 +3,13 @@
 // that are damaged, hostile or meant for someone else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
-#include "glob_log_capture.h"
 #include "platform/UStringList.h"
 #include "platform/UZipArchive.h"
 #include "test_zip_util.h"
@@ -27,32 +28,40 @@ std::vector<Plat::TZipMember> MembersOf(const fs::path& Zip) {
   return R.Members();
 }
 
-// The reporter's lines of a capture, from line From on, that hold Text (and Also).
-int CountLines(const TLogCapture& Log, const std::string& Text, const std::string& Also = "", size_t From = 0) {
-  int N = 0;
-  std::vector<std::string> Lines = Log.Lines();
-  for (size_t I = From; I < Lines.size(); ++I)
-    if (Lines[I].find(Text) != std::string::npos && Lines[I].find(Also) != std::string::npos) ++N;
-  return N;
-}
-
-class ZipTest : public ::testing::Test {
+class ZipTest : public TAnsweredTest {
 protected:
-  // The work folder lies inside an outer folder of its own, so that a file written beside
-  // the archive's folder shows.
-  ZipTest() : Outer("ziptest"), Answers(Plat::mrNo), Scope(&Answers) {
-    Work = Outer.Path() / "work";
+  // The reporter's questions are answered No. The work folder lies inside the test's folder,
+  // so that a file written beside the archive's folder shows.
+  ZipTest() : TAnsweredTest(Plat::mrNo) {}
+  void SetUp() override {
+    TAnsweredTest::SetUp();
+    Work = Dir / "work";
     fs::create_directories(Work);
   }
-  ~ZipTest() override { ZipExtractLimit = uint64_t{1} << 30; }
+  void TearDown() override {
+    ZipExtractLimit = uint64_t{1} << 30;
+    TAnsweredTest::TearDown();
+  }
 
   std::string P(const std::string& Name) const { return Plat::FromNative((Work / Name).string()); }
 
-  TTempFolder Outer;
+  // Reports from report number From on that hold Text (and Also).
+  int ReportsWith(const std::string& Text, const std::string& Also = "", size_t From = 0) const {
+    int N = 0;
+    std::vector<std::string> Lines = Reports();
+    for (size_t I = From; I < Lines.size(); ++I)
+      if (Lines[I].find(Text) != std::string::npos && Lines[I].find(Also) != std::string::npos) ++N;
+    return N;
+  }
+
+  // What lies beside the work folder, the test's own log aside.
+  std::vector<std::string> Beside() const {
+    std::vector<std::string> R = Entries(Dir);
+    R.erase(std::remove(R.begin(), R.end(), "log0.txt"), R.end());
+    return R;
+  }
+
   fs::path Work;
-  TRecordingAnswerer Answers;  // the reporter's questions are answered No
-  TAnswererScope Scope;
-  TLogCapture Log;
 };
 
 TEST_F(ZipTest, PasswordIsASettingOfSixtyThreeLettersAndDigits) {
@@ -134,7 +143,7 @@ TEST_F(ZipTest, ArchivesInfoZipWritesOpenWithOurs) {
             0);
   EXPECT_TRUE(ExtractFromZip(P("live\\Turn.ord"), ZipPassword));
   EXPECT_EQ(ReadAll(Work / "live" / "Turn.tmp"), Big);
-  EXPECT_EQ(CountLines(Log, "UQorZip"), 0);
+  EXPECT_EQ(ReportsWith("UQorZip"), 0);
 }
 
 TEST_F(ZipTest, ExtractBringsTheMemberToTheArchiveName) {
@@ -148,7 +157,7 @@ TEST_F(ZipTest, ExtractBringsTheMemberToTheArchiveName) {
   ASSERT_TRUE(ZipFile(P("src\\Other.tmp"), P("Other.hst"), "", true));
   EXPECT_TRUE(ExtractFromZip(P("Other.hst"), ""));
   EXPECT_TRUE(fs::exists(Work / "Other.tmp"));
-  EXPECT_TRUE(Log.Lines().empty());
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(ZipTest, ExtractIgnoresTheStoredFoldersOfTheMember) {
@@ -194,14 +203,14 @@ TEST_F(ZipTest, BadArchivesAreReportedAndAnswerFalse) {
     else
       WriteAll(Work / "Game.trn", C.Bytes);
     bool EvilBefore = fs::exists("/tmp/Evil.tmp");
-    size_t From = Log.Lines().size();
+    size_t From = Reports().size();
     EXPECT_FALSE(ExtractFromZip(P("Game.trn"), C.Password));
     EXPECT_EQ(Entries(Work), (std::vector<std::string>{"Game.trn"}));
-    EXPECT_EQ(Entries(Outer.Path()), (std::vector<std::string>{"work"}));
+    EXPECT_EQ(Beside(), (std::vector<std::string>{"work"}));
     EXPECT_EQ(fs::exists("/tmp/Evil.tmp"), EvilBefore);
-    EXPECT_EQ(CountLines(Log, "[Warning  ]  UQorZip.ExtractFromZip", C.Warning, From), 1);
-    EXPECT_EQ(CountLines(Log, "[Critical ]  UQorZip.ExtractFromZip", "None or more than one extracted file", From), 1);
-    EXPECT_EQ(Log.Lines().size(), From + 2);
+    EXPECT_EQ(ReportsWith("[Warning  ]  UQorZip.ExtractFromZip", C.Warning, From), 1);
+    EXPECT_EQ(ReportsWith("[Critical ]  UQorZip.ExtractFromZip", "None or more than one extracted file", From), 1);
+    EXPECT_EQ(Reports().size(), From + 2);
   }
 }
 
@@ -222,7 +231,7 @@ TEST_F(ZipTest, StaleTmpFilesBesideTheArchive) {
   // Another ".tmp" beside: the member comes out, but two candidates remain; none is renamed.
   WriteAll(Work / "Old.tmp", "stale");
   EXPECT_FALSE(ExtractFromZip(P("Game.trn"), ZipPassword));
-  EXPECT_EQ(CountLines(Log, "None or more than one extracted file"), 1);
+  EXPECT_EQ(ReportsWith("None or more than one extracted file"), 1);
   EXPECT_EQ(ReadAll(Work / "Old.tmp"), "stale");
   EXPECT_EQ(ReadAll(Work / "Game.tmp"), GameText);
 
@@ -231,7 +240,7 @@ TEST_F(ZipTest, StaleTmpFilesBesideTheArchive) {
   WriteAll(Work / "Game.tmp", "stale");
   EXPECT_FALSE(ExtractFromZip(P("Game.trn"), ZipPassword));
   EXPECT_EQ(ReadAll(Work / "Game.tmp"), "stale");
-  EXPECT_EQ(CountLines(Log, "Unable to extract Game.tmp"), 1);
+  EXPECT_EQ(ReportsWith("Unable to extract Game.tmp"), 1);
 
   // Nor is one whose name differs only by case.
   fs::remove(Work / "Game.tmp");
@@ -244,9 +253,9 @@ TEST_F(ZipTest, StaleTmpFilesBesideTheArchive) {
 TEST_F(ZipTest, ExtractDoesNotFollowALinkInTheArchivesFolder) {
   WriteAll(Work / "src" / "Game.tmp", GameText);
   ASSERT_TRUE(ZipFile(P("src\\Game.tmp"), P("Game.trn"), "", true));
-  fs::create_symlink(Outer.Path() / "outside.txt", Work / "Game.tmp");
+  fs::create_symlink(Dir / "outside.txt", Work / "Game.tmp");
   EXPECT_FALSE(ExtractFromZip(P("Game.trn"), ""));
-  EXPECT_FALSE(fs::exists(Outer.Path() / "outside.txt"));
+  EXPECT_FALSE(fs::exists(Dir / "outside.txt"));
 }
 
 TEST_F(ZipTest, ZipFilesWithFoldersKeepsThemRelativeToTheArchive) {
@@ -255,19 +264,19 @@ TEST_F(ZipTest, ZipFilesWithFoldersKeepsThemRelativeToTheArchive) {
   WriteAll(Work / "MXB" / "Logs" / "sub" / "deep.txt", "not searched");
   WriteAll(Work / "MXB" / "Settings" / "General.opt", "Language = 1\r\n");
   WriteAll(Work / "MXB" / "Settings" / "Notes.txt", "not an option file");
-  WriteAll(Outer.Path() / "elsewhere" / "x.hst", "outside the root");
+  WriteAll(Dir / "elsewhere" / "x.hst", "outside the root");
   TStringList Files;
   Files.Add("MXB\\Logs\\*.*");
   Files.Add(P("MXB\\Settings\\*.opt"));  // absolute, inside the root
   Files.Add("MXB\\Scripts\\*.*");        // nothing there
-  Files.Add(Plat::FromNative((Outer.Path() / "elsewhere").string()) + "\\*.hst");
+  Files.Add(Plat::FromNative((Dir / "elsewhere").string()) + "\\*.hst");
   ASSERT_TRUE(ZipFiles(Files, P("QorCrashInfo.zip"), "ignored with folders", true));
   std::vector<std::string> Names;
   for (const Plat::TZipMember& M : MembersOf(Work / "QorCrashInfo.zip")) {
     Names.push_back(M.Name);
     EXPECT_FALSE(M.Encrypted) << M.Name;
   }
-  std::string Outside = (Outer.Path() / "elsewhere" / "x.hst").string().substr(1);
+  std::string Outside = (Dir / "elsewhere" / "x.hst").string().substr(1);
   EXPECT_EQ(Names, (std::vector<std::string>{"MXB/Logs/!AILog.txt", "MXB/Logs/!Main log.txt",
                                              "MXB/Settings/General.opt", Outside}));
   EXPECT_TRUE(fs::exists(Work / "MXB" / "Logs" / "!Main log.txt"));  // nothing moved

@@ -1,6 +1,6 @@
-// Helpers of the zip, message-dialog, crash-report and reporting-policy tests: a temporary
-// folder of one's own, whole-file reading and writing, running a tool without a shell, and a
-// dialog answerer that keeps every request.
+// Helpers of the zip, message-dialog, crash-report and reporting-policy tests: whole-file
+// reading and writing, running a tool without a shell, a dialog answerer that keeps every
+// request, and the shared test base with that answerer installed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,33 +21,13 @@
 
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
+#include "tests/support/TestEnv.h"
 
 extern char** environ;
 
 namespace ZipTestUtil {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TTempFolder {
-public:
-  explicit TTempFolder(const std::string& Tag) {
-    std::string T = (fs::temp_directory_path() / ("qor_" + Tag + "_XXXXXX")).string();
-    if (::mkdtemp(T.data())) FPath = T;
-  }
-  ~TTempFolder() {
-    std::error_code Ec;
-    if (!FPath.empty()) fs::remove_all(FPath, Ec);
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  const fs::path& Path() const { return FPath; }
-  // The folder in the program's form, with a trailing "\".
-  std::string Prog() const { return Plat::FromNative(FPath.string()) + "\\"; }
-
-private:
-  fs::path FPath;
-};
 
 inline std::string ReadAll(const fs::path& P) {
   std::ifstream F(P, std::ios::binary);
@@ -118,6 +98,40 @@ public:
 
 private:
   Plat::TDialogAnswerer* FOld;
+};
+
+// The shared test base with a recording answerer in place of the user: scripted answers,
+// then Otherwise.
+class TAnsweredTest : public qortest::TQorTest {
+protected:
+  explicit TAnsweredTest(int32_t Otherwise) : Answers(Otherwise) {}
+  void SetUp() override {
+    qortest::TQorTest::SetUp();
+    FOld = Plat::DialogAnswerer();
+    Plat::SetDialogAnswerer(&Answers);
+  }
+  void TearDown() override {
+    Plat::SetDialogAnswerer(FOld);
+    qortest::TQorTest::TearDown();
+  }
+  // The test's folder in the program's form, with a trailing "\".
+  std::string Prog() const { return Plat::FromNative(Dir.string()) + "\\"; }
+  // Labelled lines of the main log (message-box echoes left out).
+  std::vector<std::string> Reports() const {
+    std::vector<std::string> R;
+    for (const std::string& L : LogLines())
+      for (const char* Label : {"(Reporting)", "[Warning  ]", "[Error    ]", "[Critical ]"})
+        if (L.find(Label) != std::string::npos) {
+          R.push_back(L);
+          break;
+        }
+    return R;
+  }
+
+  TRecordingAnswerer Answers;
+
+private:
+  Plat::TDialogAnswerer* FOld = nullptr;
 };
 
 }  // namespace ZipTestUtil
