@@ -123,6 +123,25 @@ TEST_F(ZipTest, ArchivesWeWriteOpenWithInfoZip) {
   ASSERT_EQ(RunTool({"unzip", "-qq", "-P", ZipPassword, Zip, "-d", Out.string()}), 0);
   EXPECT_EQ(ReadAll(Out / "Game.tmp"), GameText);
   EXPECT_EQ(RunTool({"unzip", "-qq", "-t", "-P", ZipPassword, Zip}), 0);
+
+  // A list of files, encrypted with a player's password, and the crash report's form with
+  // folders and no password.
+  WriteAll(Work / "a" / "One.ord", "one");
+  WriteAll(Work / "a" / "Two.ord", "two");
+  TStringList Orders;
+  Orders.Add(P("a\\*.ord"));
+  ASSERT_TRUE(ZipFiles(Orders, P("Orders.zip"), "player pass", false));
+  ASSERT_EQ(RunTool({"unzip", "-qq", "-P", "player pass", (Work / "Orders.zip").string(), "-d",
+                     (Work / "orders").string()}),
+            0);
+  EXPECT_EQ(ReadAll(Work / "orders" / "One.ord"), "one");
+  EXPECT_EQ(ReadAll(Work / "orders" / "Two.ord"), "two");
+  WriteAll(Work / "MXB" / "Logs" / "!Main log.txt", "log");
+  TStringList Logs;
+  Logs.Add("MXB\\Logs\\*.*");
+  ASSERT_TRUE(ZipFiles(Logs, P("QorCrashInfo.zip"), "", true));
+  ASSERT_EQ(RunTool({"unzip", "-qq", (Work / "QorCrashInfo.zip").string(), "-d", (Work / "crash").string()}), 0);
+  EXPECT_EQ(ReadAll(Work / "crash" / "MXB" / "Logs" / "!Main log.txt"), "log");
 }
 
 TEST_F(ZipTest, ArchivesInfoZipWritesOpenWithOurs) {
