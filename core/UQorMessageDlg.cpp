@@ -57,7 +57,10 @@ std::vector<TQorButtonCaption> QorButtonCaptions(Plat::TMsgDlgButtons Buttons) {
 }
 
 int32_t QorMessageDlg(const std::string& Msg, int32_t DlgType, Plat::TMsgDlgButtons Buttons) {
-  int32_t R = Plat::MessageDlg(Msg, QorDialogCaption(DlgType), TypeOf(DlgType), Buttons);
+  std::vector<std::pair<Plat::TMsgDlgButtons, std::string>> Captions;
+  for (const TQorButtonCaption& B : QorButtonCaptions(Buttons))
+    if (B.Localized) Captions.emplace_back(B.Button, B.Caption);
+  int32_t R = Plat::MessageDlg(Msg, QorDialogCaption(DlgType), TypeOf(DlgType), Buttons, std::move(Captions));
   // A dialog closed without a button (its close box, Escape) answers Cancel.
   return R == Plat::mrNone ? Plat::mrCancel : R;
 }

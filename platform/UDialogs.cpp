@@ -45,8 +45,10 @@ TDialogAnswerer* DialogAnswerer() { return GAnswerer; }
 void SetHeadlessDialogSink(THeadlessDialogSink Sink) { GSink = Sink; }
 
 int32_t MessageDlg(const std::string& Text, const std::string& Caption, TMsgDlgType Type,
-                   TMsgDlgButtons Buttons) {
+                   TMsgDlgButtons Buttons,
+                   std::vector<std::pair<TMsgDlgButtons, std::string>> ButtonCaptions) {
   TDialogRequest R;
+  R.ButtonCaptions = std::move(ButtonCaptions);
   R.Caption = Caption;
   R.Text = Text;
   R.Type = Type;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Plat {
@@ -53,6 +54,9 @@ struct TDialogRequest {
   TMsgDlgType Type = mtCustom;
   TMsgDlgButtons Buttons = mbOK;
   int32_t DefaultAnswer = mrOk;
+  // Captions given for some buttons (the player's language); the others keep the
+  // dialog's own.
+  std::vector<std::pair<TMsgDlgButtons, std::string>> ButtonCaptions;
 };
 
 // The default button of a standard dialog: OK, else Yes, else the first of the set in the
@@ -78,7 +82,8 @@ void SetHeadlessDialogSink(THeadlessDialogSink Sink);
 
 // A modal message dialog; answers the modal result.
 int32_t MessageDlg(const std::string& Text, const std::string& Caption, TMsgDlgType Type,
-                   TMsgDlgButtons Buttons);
+                   TMsgDlgButtons Buttons,
+                   std::vector<std::pair<TMsgDlgButtons, std::string>> ButtonCaptions = {});
 // A plain box with the text and an OK button.
 int32_t ShowMessage(const std::string& Text);
 

@@ -96,9 +96,12 @@ TEST_F(MessageDlgTest, CrashReportOfferAnswersYesNoOrIgnore) {
   EXPECT_EQ(QorMessageDlg("Mail?", Plat::mtConfirmation, Buttons), 6);
   EXPECT_EQ(QorMessageDlg("Mail?", Plat::mtConfirmation, Buttons), 7);
   EXPECT_EQ(QorMessageDlg("Mail?", Plat::mtConfirmation, Buttons), 5);
+  const std::vector<std::pair<Plat::TMsgDlgButtons, std::string>> Captions = {
+      {Plat::mbYes, "<strBtnYesCaption>"}, {Plat::mbNo, "<strBtnNoCaption>"}, {Plat::mbIgnore, "<strBtnIgnoreCaption>"}};
   for (const Plat::TDialogRequest& R : Answers.Requests) {
     EXPECT_EQ(R.Caption, "<strDlgConfirmationCaption>");
     EXPECT_EQ(R.Buttons, Buttons);
+    EXPECT_EQ(R.ButtonCaptions, Captions);  // the dialog shows the player's language
   }
   // Closed without a button: Cancel.
   Answers.Push(Plat::mrNone);
