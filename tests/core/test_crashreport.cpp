@@ -51,7 +51,7 @@ std::string MemberText(const std::string& Zip, const std::string& Name, const fs
     if (R.Members()[I].Name == Name) {
       fs::remove(Scratch);
       EXPECT_TRUE(R.ExtractTo(I, "", Plat::FromNative(Scratch.string()), 1 << 20, Error)) << Error;
-      return ReadAll(Scratch);
+      return ReadBytes(Scratch);
     }
   ADD_FAILURE() << "no member " << Name;
   return std::string();
@@ -92,20 +92,20 @@ protected:
     Exe = Dir / "Game";
     Save = Exe / "MXB" / "Saves" / "Campaign";
     GameFolder = Plat::FromNative(Save.string()) + "\\";
-    WriteAll(Exe / "MXB" / "Settings" / "General.opt",
+    WriteBytes(Exe / "MXB" / "Settings" / "General.opt",
              "Language       = 1\r\nPassword       = hunter2 // mine\r\n  multiplayerpass=s3cret\r\n"
              "MultiplayerLogin = me@example.org\r\nPasswordHint = kept\r\n");
-    WriteAll(Exe / "MXB" / "Settings" / "Display.opt", "BrigthnessLevel = 3\n");
-    WriteAll(Exe / "MXB" / "Settings" / "Readme.txt", "not an option file");
-    WriteAll(Exe / "MXB" / "Logs" / "!Main log.txt", "main");
-    WriteAll(Exe / "MXB" / "Scripts" / "Report.txt", "script report");
-    WriteAll(Save / "Campaign.hst", "host");
-    WriteAll(Save / "France.trn", "turn");
-    WriteAll(Save / "France.ord", "orders");
-    WriteAll(Save / "Notes.txt", "not a game file");
-    WriteAll(Save / "Backup1" / "Old.ord", "b1");
-    WriteAll(Save / "Backup3" / "Older.trn", "b3");
-    WriteAll(Save / "Backup4" / "Oldest.trn", "b4");
+    WriteBytes(Exe / "MXB" / "Settings" / "Display.opt", "BrigthnessLevel = 3\n");
+    WriteBytes(Exe / "MXB" / "Settings" / "Readme.txt", "not an option file");
+    WriteBytes(Exe / "MXB" / "Logs" / "!Main log.txt", "main");
+    WriteBytes(Exe / "MXB" / "Scripts" / "Report.txt", "script report");
+    WriteBytes(Save / "Campaign.hst", "host");
+    WriteBytes(Save / "France.trn", "turn");
+    WriteBytes(Save / "France.ord", "orders");
+    WriteBytes(Save / "Notes.txt", "not a game file");
+    WriteBytes(Save / "Backup1" / "Old.ord", "b1");
+    WriteBytes(Save / "Backup3" / "Older.trn", "b3");
+    WriteBytes(Save / "Backup4" / "Oldest.trn", "b4");
     CrashReportSent = false;
     SetMailSender([this](const MapiInfos& M) {
       Mails.push_back(M);
@@ -192,7 +192,7 @@ TEST_F(CrashReportTest, LanguageNames) {
 
 TEST_F(CrashReportTest, ArchiveHoldsTheListedFilesWithoutPasswords) {
   // An old archive goes first.
-  WriteAll(Exe / "QorCrashInfo.zip", "old");
+  WriteBytes(Exe / "QorCrashInfo.zip", "old");
   ASSERT_TRUE(SendCrashReport(GameFolder, "S", "E", "MXB\\", 1));
   const std::string Rel = "MXB/Saves/Campaign/";
   EXPECT_EQ(MemberNames(Archive()),
@@ -206,7 +206,7 @@ TEST_F(CrashReportTest, ArchiveHoldsTheListedFilesWithoutPasswords) {
   EXPECT_EQ(General.find("hunter2"), std::string::npos);
   EXPECT_EQ(General.find("s3cret"), std::string::npos);
   // The option file itself is untouched.
-  EXPECT_NE(ReadAll(Exe / "MXB" / "Settings" / "General.opt").find("hunter2"), std::string::npos);
+  EXPECT_NE(ReadBytes(Exe / "MXB" / "Settings" / "General.opt").find("hunter2"), std::string::npos);
   EXPECT_EQ(MemberText(Archive(), "MXB/Settings/Display.opt", Dir / "Display.out"), "BrigthnessLevel = 3\n");
 }
 
@@ -232,7 +232,7 @@ TEST_F(CrashReportTest, DesktopMailerGetsTheArgumentsWithoutAShell) {
   SetMailSender({});
   fs::path Bin = Dir / "bin";
   fs::path Out = Dir / "mailer.out";
-  WriteAll(Bin / "xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$QOR_FAKE_MAIL_OUT\"\n");
+  WriteBytes(Bin / "xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$QOR_FAKE_MAIL_OUT\"\n");
   ::chmod((Bin / "xdg-email").c_str(), 0755);
   TEnvScope Path("PATH", Bin.string() + ":/usr/bin:/bin");
   TEnvScope Display("DISPLAY", ":99");
@@ -244,7 +244,7 @@ TEST_F(CrashReportTest, DesktopMailerGetsTheArgumentsWithoutAShell) {
   M.Body = "Error : caf\xE9\n\r";
   M.Attachments.push_back(Prog() + "Game\\QorCrashInfo.zip");
   ASSERT_TRUE(SendMapiMail(M));
-  std::vector<std::string> Args = SplitOn(ReadAll(Out), std::string(1, '\0'));
+  std::vector<std::string> Args = SplitOn(ReadBytes(Out), std::string(1, '\0'));
   ASSERT_FALSE(Args.empty());
   Args.pop_back();  // after the last separator
   EXPECT_EQ(Args, (std::vector<std::string>{"--utf8", "--subject", M.Subject, "--body", "Error : caf\xC3\xA9\n\r",
@@ -255,11 +255,11 @@ TEST_F(CrashReportTest, DesktopMailerGetsTheArgumentsWithoutAShell) {
   // Without a recipient the mail program asks for one.
   M.Recipient = "";
   ASSERT_TRUE(SendMapiMail(M));
-  Args = SplitOn(ReadAll(Out), std::string(1, '\0'));
+  Args = SplitOn(ReadBytes(Out), std::string(1, '\0'));
   EXPECT_EQ(Args.size(), 8u);
 
   // A mail program that fails: False.
-  WriteAll(Bin / "xdg-email", "#!/bin/sh\nexit 3\n");
+  WriteBytes(Bin / "xdg-email", "#!/bin/sh\nexit 3\n");
   EXPECT_FALSE(SendMapiMail(M));
 }
 

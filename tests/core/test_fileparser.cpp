@@ -219,7 +219,7 @@ TEST_F(TFileParserTest, RecordIntoNoListIsACriticalReport) {
   EXPECT_FALSE(TFileParser::ReadNextRecord(L, "{Unit}", "{/Unit}", Line, nullptr, false));
   EXPECT_EQ(Line, 0);
   // Also when the file could not be loaded.
-  EXPECT_FALSE(TFileParser::ReadRecordFromFile(Path("missing.txt"), "{Unit}", "{/Unit}", 0, nullptr));
+  EXPECT_FALSE(TFileParser::ReadRecordFromFile(P("missing.txt"), "{Unit}", "{/Unit}", 0, nullptr));
   EXPECT_EQ(CountLines({"[Critical ]  TFileParser.ReadRecord", "Data list not initialized"}), 3);
   std::string Log = LogText();
   size_t First = Log.find("TFileParser.ReadRecord");
@@ -242,7 +242,7 @@ TEST_F(TFileParserTest, RecordFromFileAndClearCache) {
   // The cache as its own destination ends empty, without harm.
   EXPECT_FALSE(TFileParser::ReadRecordFromFile(F, "{Unit}", "{/Unit}", 0, &TFileParser::GetLines()));
   EXPECT_EQ(TFileParser::GetLines().Count(), 0);
-  EXPECT_FALSE(TFileParser::ReadRecordFromFile(Path("missing.txt"), "{Unit}", "{/Unit}", 0, &Dest));
+  EXPECT_FALSE(TFileParser::ReadRecordFromFile(P("missing.txt"), "{Unit}", "{/Unit}", 0, &Dest));
   EXPECT_TRUE(Dest.Empty());
 }
 
@@ -261,14 +261,14 @@ TEST_F(TFileParserTest, WriteValueReplacesOrAppendsAndSavesTheWholeCache) {
   // A new file: one line, answer 0, the cache untouched.
   std::string Other = File("other.txt", "X = 1\r\n");
   EXPECT_EQ(TFileParser::GetValue(Other, "X", "", false), "1");
-  std::string F = Path("new.opt");
+  std::string F = P("new.opt");
   EXPECT_EQ(TFileParser::WriteValue(F, "Name", "Paris", false), 0);
   EXPECT_EQ(ReadBytes(F), Pad15("Name") + "  = Paris\r\n");
   EXPECT_EQ(TFileParser::CachedFileName(), Other);
 
   // An existing key is replaced in place; lines the lookup trimmed come out trimmed.
   File("opts.opt", "  Speed = 1  \r\nName = Paris\r\n  Other = x  \n");
-  F = Path("opts.opt");
+  F = P("opts.opt");
   EXPECT_EQ(TFileParser::WriteValue(F, "Name", "Lyon", true), 1);
   EXPECT_EQ(ReadBytes(F), "  Speed = 1  \r\n  " + Pad15("Name") + "  = Lyon\r\n  Other = x  \r\n");
   // A missing key is appended; the answer is the new last line.
@@ -287,12 +287,12 @@ TEST_F(TFileParserTest, WriteValueReplacesOrAppendsAndSavesTheWholeCache) {
 TEST_F(TFileParserTest, WriteValueThatCannotLoadOrSaveReportsAndLeavesTheFile) {
   // A link to nothing exists but cannot be read.
   std::filesystem::create_symlink(Dir / "nowhere.txt", Dir / "dangling.opt");
-  EXPECT_EQ(TFileParser::WriteValue(Path("dangling.opt"), "Name", "x", false), -1);
+  EXPECT_EQ(TFileParser::WriteValue(P("dangling.opt"), "Name", "x", false), -1);
   EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(Dir / "dangling.opt")));
   EXPECT_FALSE(std::filesystem::exists(Dir / "nowhere.txt"));
   EXPECT_NE(LogText().find("Error on loading file: "), std::string::npos);
   // A file in a folder that does not exist cannot be written.
-  EXPECT_EQ(TFileParser::WriteValue(Path("no/such/folder.opt"), "Name", "x", false), -1);
+  EXPECT_EQ(TFileParser::WriteValue(P("no/such/folder.opt"), "Name", "x", false), -1);
   EXPECT_NE(LogText().find("TFileParser.WriteValue"), std::string::npos);
 }
 
@@ -303,7 +303,7 @@ TEST_F(TFileParserTest, PreLoadCachesByTheExactName) {
   EXPECT_TRUE(TFileParser::PreLoad(F));
   EXPECT_FALSE(TFileParser::PreLoad(F));
   // Another spelling of the same file is another cache entry.
-  std::string Upper = Path("CACHE.TXT");
+  std::string Upper = P("CACHE.TXT");
   EXPECT_TRUE(TFileParser::PreLoad(Upper));
   EXPECT_EQ(TFileParser::GetValue(Upper, "A", "", false), "1");
   fptest::WriteBytes(Dir / "Cache.txt", "A = 2\r\n");
@@ -316,7 +316,7 @@ TEST_F(TFileParserTest, PreLoadCachesByTheExactName) {
 TEST_F(TFileParserTest, MissingFileIsReportedAndFindsNothing) {
   std::string Good = File("good.txt", "A = 1\r\n{Unit}\r\n{/Unit}\r\n");
   EXPECT_EQ(TFileParser::GetValue(Good, "A", "", false), "1");
-  std::string Missing = Path("missing.txt");
+  std::string Missing = P("missing.txt");
   EXPECT_FALSE(TFileParser::PreLoad(Missing));
   // The lines of the file cached before are not taken for the missing file's.
   TStringList Dest;
@@ -340,9 +340,9 @@ TEST_F(TFileParserTest, MissingFileIsReportedAndFindsNothing) {
 
 TEST_F(TFileParserTest, UnreadableFileIsReportedAsALoadingError) {
   std::filesystem::create_symlink(Dir / "nowhere.txt", Dir / "dangling.txt");
-  EXPECT_FALSE(TFileParser::PreLoad(Path("dangling.txt")));
-  EXPECT_EQ(TFileParser::GetValue(Path("dangling.txt"), "A", "def", false), "def");
-  EXPECT_NE(LogText().find("Error on loading file:  " + Path("dangling.txt")), std::string::npos);
+  EXPECT_FALSE(TFileParser::PreLoad(P("dangling.txt")));
+  EXPECT_EQ(TFileParser::GetValue(P("dangling.txt"), "A", "def", false), "def");
+  EXPECT_NE(LogText().find("Error on loading file:  " + P("dangling.txt")), std::string::npos);
 }
 
 TEST_F(TFileParserTest, LineEndsOfEveryKind) {

@@ -63,7 +63,7 @@ TEST_F(TFileParserTest, MakeAliasesReadsTheIniFilesOfTheFolder) {
 
 TEST_F(TFileParserTest, MakeAliasesOfAMissingFolderLoadsNothing) {
   TFileParser::AddAlias("Old", "1");
-  EXPECT_EQ(TFileParser::MakeAliases(Path("NoAliases"), "$"), 0);
+  EXPECT_EQ(TFileParser::MakeAliases(P("NoAliases"), "$"), 0);
   EXPECT_EQ(TFileParser::AliasCount(), 0);
   EXPECT_NE(LogText().find("TFileParser.MakeAliases  0  Aliases loaded, out of  0 files "),
             std::string::npos);
@@ -253,10 +253,10 @@ TEST_F(TFileParserTest, IncludeCycleStopsAtTheCap) {
 TEST_F(TFileParserTest, IncludesResolveOnlyInsideTheirFolder) {
   fptest::WriteBytes(Dir / "secret.inc", "Secret = 1\r\n");
   fptest::WriteBytes(Dir / "Includes" / "sub" / "Part.inc", "Part = 1\r\n");
-  const std::string Folder = Path("Includes");
+  const std::string Folder = P("Includes");
   const std::vector<std::string> Refused = {
       "..\\secret.inc", "../secret.inc", "sub\\..\\..\\secret.inc", "sub/ .. /../secret.inc",
-      "...\\secret.inc", Path("secret.inc"), "\\secret.inc", "C:\\secret.inc", "c:secret.inc",
+      "...\\secret.inc", P("secret.inc"), "\\secret.inc", "C:\\secret.inc", "c:secret.inc",
       // A NUL would end the path early: "sub\<NUL>x" would search "sub" itself, for ever.
       std::string("sub\\.\0x.\\Part.inc", 17), "sub\\\tPart.inc"};
   for (const std::string& Name : Refused) {

@@ -1,4 +1,4 @@
-// Helpers of the text data-file tests: raw file bytes, and a fixture on the shared test base
+// Helpers of the text data-file tests: raw file bytes (the shared ones), and a fixture on the shared test base
 // that also puts back the parser's switches, its parse variables and the duplicate-alias
 // option.
 #pragma once
@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,16 +16,8 @@
 
 namespace fptest {
 
-inline std::string ReadBytes(const std::filesystem::path& P) {
-  std::ifstream F(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& P, const std::string& Bytes) {
-  std::filesystem::create_directories(P.parent_path());
-  std::ofstream F(P, std::ios::binary | std::ios::trunc);
-  F.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
+using qortest::ReadBytes;
+using qortest::WriteBytes;
 
 inline std::vector<std::string> LinesOf(const TStringList& L) { return L.Lines(); }
 
@@ -52,11 +42,10 @@ protected:
     TFileParser::ClearParseVars();
   }
   // A file of the test folder holding Bytes; answers its path.
-  std::string File(const std::string& Name, const std::string& Bytes) {
-    WriteBytes(Dir / Name, Bytes);
-    return (Dir / Name).string();
+  std::string File(const std::string& Name, const std::string& Bytes) const {
+    Write(Name, Bytes);
+    return P(Name);
   }
-  std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
 
 private:
   int32_t OldMultiple = 0;

@@ -23,10 +23,7 @@ namespace fs = std::filesystem;
 
 std::string Prog(const fs::path& P) { return Plat::FromNative(P.string()); }
 
-void WriteText(const fs::path& P, const std::string& Text) {
-  fs::create_directories(P.parent_path());
-  std::ofstream(P, std::ios::binary) << Text;
-}
+using qortest::WriteBytes;
 
 // The shared base gives the private folder and a reporter that never ends the test program;
 // the reporter's switches are then put at their start-up values.
@@ -159,7 +156,7 @@ TEST_F(GlobVarTest, ModuleFolderRules) {
   for (const TCase& C : Cases) {
     std::error_code Ec;
     fs::remove(Exe / "ModPath.ini", Ec);
-    if (C.ModPathIni) WriteText(Exe / "ModPath.ini", C.ModPathIni);
+    if (C.ModPathIni) WriteBytes(Exe / "ModPath.ini", C.ModPathIni);
     ModuleFolder.clear();
     Application.SetParams(C.Params);
     InitUserFolders();
@@ -168,7 +165,7 @@ TEST_F(GlobVarTest, ModuleFolderRules) {
 }
 
 TEST_F(GlobVarTest, ModPathParametersWinOverModPathIni) {
-  WriteText(Exe / "ModPath.ini", "Sample\r\n");
+  WriteBytes(Exe / "ModPath.ini", "Sample\r\n");
   struct TCase {
     std::vector<std::string> Params;
     const char* Module;  // '' when the rule does not apply
@@ -194,9 +191,9 @@ TEST_F(GlobVarTest, ModPathParametersWinOverModPathIni) {
 }
 
 TEST_F(GlobVarTest, UserFolderMode) {
-  WriteText(Exe / "UserPath.ini", "");
-  WriteText(Exe / "ModPath.ini", "Beside\r\n");
-  WriteText(Docs / "bin" / "ModPath.ini", "Mine\r\n");
+  WriteBytes(Exe / "UserPath.ini", "");
+  WriteBytes(Exe / "ModPath.ini", "Beside\r\n");
+  WriteBytes(Docs / "bin" / "ModPath.ini", "Mine\r\n");
   InitPaths();
   const std::string E = Prog(Exe) + "\\", U = Prog(Docs) + "\\bin\\";
   EXPECT_TRUE(UserFolderMode);
@@ -218,7 +215,7 @@ TEST_F(GlobVarTest, UserFolderMode) {
 }
 
 TEST_F(GlobVarTest, UserPathIniIsFoundWhateverItsCase) {
-  WriteText(Exe / "USERPATH.INI", "");
+  WriteBytes(Exe / "USERPATH.INI", "");
   InitUserFolders();
   EXPECT_TRUE(UserFolderMode);
 }
@@ -226,7 +223,7 @@ TEST_F(GlobVarTest, UserPathIniIsFoundWhateverItsCase) {
 TEST_F(GlobVarTest, UnwritableExecutableFolderFallsBackToTheTemporaryFolder) {
   // An executable folder where nothing can be created (its parent is a file, which stops
   // even a root user).
-  WriteText(Root / "ReadOnly", "x");
+  WriteBytes(Root / "ReadOnly", "x");
   Plat::SetExecutableFolder(Prog(Root / "ReadOnly" / "bin"));
   InitPaths();
   const std::string Fb = Prog(Tmp) + "\\QOR\\";
@@ -250,7 +247,7 @@ TEST_F(GlobVarTest, UnwritableExecutableFolderFallsBackToTheTemporaryFolder) {
 
 TEST_F(GlobVarTest, NoLogsOrSavesFolderAnywhereIsCritical) {
   Plat::SetExecutableFolder(Prog(Root / "ReadOnly" / "bin"));
-  WriteText(Root / "notafolder", "x");
+  WriteBytes(Root / "notafolder", "x");
   setenv("TMPDIR", (Root / "notafolder").c_str(), 1);
   InitPaths();
   ASSERT_EQ(Answers.Requests.size(), 1u);  // DebugLevel is 1 at start-up: the values are shown

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,17 +20,10 @@ namespace settest {
 
 // The lines of a log file without their time column (the text before the first two blanks).
 inline std::vector<std::string> LogLines(const std::filesystem::path& P) {
-  std::ifstream F(P, std::ios::binary);
-  const std::string Text((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
   std::vector<std::string> R;
-  size_t Start = 0;
-  while (Start < Text.size()) {
-    size_t End = Text.find("\r\n", Start);
-    if (End == std::string::npos) End = Text.size();
-    std::string Line = Text.substr(Start, End - Start);
+  for (const std::string& Line : qortest::SplitLines(qortest::ReadBytes(P))) {
     size_t Gap = Line.find("  ");
     R.push_back(Gap == std::string::npos ? Line : Line.substr(Gap + 2));
-    Start = End + 2;
   }
   return R;
 }

@@ -80,7 +80,7 @@ TEST_F(ZipTest, ZipFileEncryptsWithAPasswordAndMovesUnlessKept) {
     SCOPED_TRACE(C.Password + (C.KeepSource ? " keep" : " move"));
     fs::path Src = Work / ("src" + std::to_string(N)) / "Game.tmp";
     fs::path Zip = Work / ("Game" + std::to_string(N++) + ".trn");
-    WriteAll(Src, GameText);
+    WriteBytes(Src, GameText);
     ASSERT_TRUE(ZipFile(Plat::FromNative(Src.string()), Plat::FromNative(Zip.string()), C.Password, C.KeepSource));
     EXPECT_EQ(fs::exists(Src), C.KeepSource);
     std::vector<Plat::TZipMember> M = MembersOf(Zip);
@@ -94,7 +94,7 @@ TEST_F(ZipTest, ZipFileEncryptsWithAPasswordAndMovesUnlessKept) {
     ASSERT_TRUE(R.Open(Plat::FromNative(Zip.string()), Error));
     fs::path Out = Work / ("out" + std::to_string(N) + ".tmp");
     ASSERT_TRUE(R.ExtractTo(0, C.Password, Plat::FromNative(Out.string()), 1000, Error)) << Error;
-    EXPECT_EQ(ReadAll(Out), GameText);
+    EXPECT_EQ(ReadBytes(Out), GameText);
   }
 }
 
@@ -104,51 +104,51 @@ TEST_F(ZipTest, ZipFileOfAMissingFileAddsNothing) {
 }
 
 TEST_F(ZipTest, ZipFileReplacesTheMemberOfTheSameName) {
-  WriteAll(Work / "Game.tmp", "first");
+  WriteBytes(Work / "Game.tmp", "first");
   ASSERT_TRUE(ZipFile(P("Game.tmp"), P("Game.trn"), "", false));
-  WriteAll(Work / "Game.tmp", GameText);
+  WriteBytes(Work / "Game.tmp", GameText);
   ASSERT_TRUE(ZipFile(P("Game.tmp"), P("Game.trn"), "", false));
   ASSERT_EQ(MembersOf(Work / "Game.trn").size(), 1u);
   ASSERT_TRUE(ExtractFromZip(P("Game.trn"), ""));
-  EXPECT_EQ(ReadAll(Work / "Game.tmp"), GameText);
+  EXPECT_EQ(ReadBytes(Work / "Game.tmp"), GameText);
 }
 
 TEST_F(ZipTest, ArchivesWeWriteOpenWithInfoZip) {
   if (!HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
-  WriteAll(Work / "Game.tmp", GameText);
+  WriteBytes(Work / "Game.tmp", GameText);
   ASSERT_TRUE(ZipFile(P("Game.tmp"), P("Game.trn"), ZipPassword, false));
   const std::string Zip = (Work / "Game.trn").string();
   fs::path Out = Work / "out";
   EXPECT_NE(RunTool({"unzip", "-qq", "-P", "wrong", Zip, "-d", (Work / "bad").string()}), 0);
   ASSERT_EQ(RunTool({"unzip", "-qq", "-P", ZipPassword, Zip, "-d", Out.string()}), 0);
-  EXPECT_EQ(ReadAll(Out / "Game.tmp"), GameText);
+  EXPECT_EQ(ReadBytes(Out / "Game.tmp"), GameText);
   EXPECT_EQ(RunTool({"unzip", "-qq", "-t", "-P", ZipPassword, Zip}), 0);
 
   // A list of files, encrypted with a player's password, and the crash report's form with
   // folders and no password.
-  WriteAll(Work / "a" / "One.ord", "one");
-  WriteAll(Work / "a" / "Two.ord", "two");
+  WriteBytes(Work / "a" / "One.ord", "one");
+  WriteBytes(Work / "a" / "Two.ord", "two");
   TStringList Orders;
   Orders.Add(P("a\\*.ord"));
   ASSERT_TRUE(ZipFiles(Orders, P("Orders.zip"), "player pass", false));
   ASSERT_EQ(RunTool({"unzip", "-qq", "-P", "player pass", (Work / "Orders.zip").string(), "-d",
                      (Work / "orders").string()}),
             0);
-  EXPECT_EQ(ReadAll(Work / "orders" / "One.ord"), "one");
-  EXPECT_EQ(ReadAll(Work / "orders" / "Two.ord"), "two");
-  WriteAll(Work / "MXB" / "Logs" / "!Main log.txt", "log");
+  EXPECT_EQ(ReadBytes(Work / "orders" / "One.ord"), "one");
+  EXPECT_EQ(ReadBytes(Work / "orders" / "Two.ord"), "two");
+  WriteBytes(Work / "MXB" / "Logs" / "!Main log.txt", "log");
   TStringList Logs;
   Logs.Add("MXB\\Logs\\*.*");
   ASSERT_TRUE(ZipFiles(Logs, P("QorCrashInfo.zip"), "", true));
   ASSERT_EQ(RunTool({"unzip", "-qq", (Work / "QorCrashInfo.zip").string(), "-d", (Work / "crash").string()}), 0);
-  EXPECT_EQ(ReadAll(Work / "crash" / "MXB" / "Logs" / "!Main log.txt"), "log");
+  EXPECT_EQ(ReadBytes(Work / "crash" / "MXB" / "Logs" / "!Main log.txt"), "log");
 }
 
 TEST_F(ZipTest, ArchivesInfoZipWritesOpenWithOurs) {
   // A stored one, made with "zip -P" and the game files' password; member 'Other.tmp'.
   fs::copy_file(Fixtures / "infozip_encrypted.trn", Work / "Game.trn");
   EXPECT_TRUE(ExtractFromZip(P("Game.trn"), ZipPassword));
-  EXPECT_EQ(ReadAll(Work / "Game.tmp"), GameText);
+  EXPECT_EQ(ReadBytes(Work / "Game.tmp"), GameText);
   EXPECT_EQ(Entries(Work), (std::vector<std::string>{"Game.tmp", "Game.trn"}));
 
   // And one made now, deflated and encrypted.
@@ -156,22 +156,22 @@ TEST_F(ZipTest, ArchivesInfoZipWritesOpenWithOurs) {
   fs::create_directories(Work / "live");
   std::string Big;
   for (int I = 0; I < 2000; ++I) Big += "Line" + std::to_string(I) + "=" + std::to_string(I * 7) + "\r\n";
-  WriteAll(Work / "src" / "Turn.tmp", Big);
+  WriteBytes(Work / "src" / "Turn.tmp", Big);
   ASSERT_EQ(RunTool({"zip", "-q", "-j", "-P", ZipPassword, (Work / "live" / "Turn.ord").string(),
                      (Work / "src" / "Turn.tmp").string()}),
             0);
   EXPECT_TRUE(ExtractFromZip(P("live\\Turn.ord"), ZipPassword));
-  EXPECT_EQ(ReadAll(Work / "live" / "Turn.tmp"), Big);
+  EXPECT_EQ(ReadBytes(Work / "live" / "Turn.tmp"), Big);
   EXPECT_EQ(ReportsWith("UQorZip"), 0);
 }
 
 TEST_F(ZipTest, ExtractBringsTheMemberToTheArchiveName) {
   // 'Game.trn' holding 'Other.tmp' leaves 'Game.tmp'; a member already so named stays.
-  WriteAll(Work / "src" / "Other.tmp", GameText);
+  WriteBytes(Work / "src" / "Other.tmp", GameText);
   ASSERT_TRUE(ZipFile(P("src\\Other.tmp"), P("Game.trn"), ZipPassword, true));
   EXPECT_TRUE(ExtractFromZip(P("Game.trn"), ZipPassword));
   EXPECT_EQ(Entries(Work), (std::vector<std::string>{"Game.tmp", "Game.trn", "src"}));
-  EXPECT_EQ(ReadAll(Work / "Game.tmp"), GameText);
+  EXPECT_EQ(ReadBytes(Work / "Game.tmp"), GameText);
   fs::remove(Work / "Game.tmp");
   ASSERT_TRUE(ZipFile(P("src\\Other.tmp"), P("Other.hst"), "", true));
   EXPECT_TRUE(ExtractFromZip(P("Other.hst"), ""));
@@ -180,7 +180,7 @@ TEST_F(ZipTest, ExtractBringsTheMemberToTheArchiveName) {
 }
 
 TEST_F(ZipTest, ExtractIgnoresTheStoredFoldersOfTheMember) {
-  WriteAll(Work / "src" / "deep" / "Game.tmp", GameText);
+  WriteBytes(Work / "src" / "deep" / "Game.tmp", GameText);
   TStringList Files;
   Files.Add("src\\deep\\Game.tmp");
   ASSERT_TRUE(ZipFiles(Files, P("Game.trn"), "", true));
@@ -220,7 +220,7 @@ TEST_F(ZipTest, BadArchivesAreReportedAndAnswerFalse) {
     if (!C.Fixture.empty())
       fs::copy_file(Fixtures / C.Fixture, Work / "Game.trn");
     else
-      WriteAll(Work / "Game.trn", C.Bytes);
+      WriteBytes(Work / "Game.trn", C.Bytes);
     bool EvilBefore = fs::exists("/tmp/Evil.tmp");
     size_t From = Reports().size();
     EXPECT_FALSE(ExtractFromZip(P("Game.trn"), C.Password));
@@ -234,7 +234,7 @@ TEST_F(ZipTest, BadArchivesAreReportedAndAnswerFalse) {
 }
 
 TEST_F(ZipTest, MembersAboveTheLimitAreRefused) {
-  WriteAll(Work / "src" / "Game.tmp", std::string(5000, 'x'));
+  WriteBytes(Work / "src" / "Game.tmp", std::string(5000, 'x'));
   ASSERT_TRUE(ZipFile(P("src\\Game.tmp"), P("Game.trn"), ZipPassword, false));
   ZipExtractLimit = 4999;
   EXPECT_FALSE(ExtractFromZip(P("Game.trn"), ZipPassword));
@@ -244,33 +244,33 @@ TEST_F(ZipTest, MembersAboveTheLimitAreRefused) {
 }
 
 TEST_F(ZipTest, StaleTmpFilesBesideTheArchive) {
-  WriteAll(Work / "src" / "Game.tmp", GameText);
+  WriteBytes(Work / "src" / "Game.tmp", GameText);
   ASSERT_TRUE(ZipFile(P("src\\Game.tmp"), P("Game.trn"), ZipPassword, true));
 
   // Another ".tmp" beside: the member comes out, but two candidates remain; none is renamed.
-  WriteAll(Work / "Old.tmp", "stale");
+  WriteBytes(Work / "Old.tmp", "stale");
   EXPECT_FALSE(ExtractFromZip(P("Game.trn"), ZipPassword));
   EXPECT_EQ(ReportsWith("None or more than one extracted file"), 1);
-  EXPECT_EQ(ReadAll(Work / "Old.tmp"), "stale");
-  EXPECT_EQ(ReadAll(Work / "Game.tmp"), GameText);
+  EXPECT_EQ(ReadBytes(Work / "Old.tmp"), "stale");
+  EXPECT_EQ(ReadBytes(Work / "Game.tmp"), GameText);
 
   // A stale file of the member's own name is not overwritten.
   fs::remove(Work / "Old.tmp");
-  WriteAll(Work / "Game.tmp", "stale");
+  WriteBytes(Work / "Game.tmp", "stale");
   EXPECT_FALSE(ExtractFromZip(P("Game.trn"), ZipPassword));
-  EXPECT_EQ(ReadAll(Work / "Game.tmp"), "stale");
+  EXPECT_EQ(ReadBytes(Work / "Game.tmp"), "stale");
   EXPECT_EQ(ReportsWith("Unable to extract Game.tmp"), 1);
 
   // Nor is one whose name differs only by case.
   fs::remove(Work / "Game.tmp");
-  WriteAll(Work / "GAME.TMP", "stale");
+  WriteBytes(Work / "GAME.TMP", "stale");
   EXPECT_FALSE(ExtractFromZip(P("Game.trn"), ZipPassword));
-  EXPECT_EQ(ReadAll(Work / "GAME.TMP"), "stale");
+  EXPECT_EQ(ReadBytes(Work / "GAME.TMP"), "stale");
   EXPECT_EQ(Entries(Work), (std::vector<std::string>{"GAME.TMP", "Game.trn", "src"}));
 }
 
 TEST_F(ZipTest, ExtractDoesNotFollowALinkInTheArchivesFolder) {
-  WriteAll(Work / "src" / "Game.tmp", GameText);
+  WriteBytes(Work / "src" / "Game.tmp", GameText);
   ASSERT_TRUE(ZipFile(P("src\\Game.tmp"), P("Game.trn"), "", true));
   fs::create_symlink(Dir / "outside.txt", Work / "Game.tmp");
   EXPECT_FALSE(ExtractFromZip(P("Game.trn"), ""));
@@ -278,12 +278,12 @@ TEST_F(ZipTest, ExtractDoesNotFollowALinkInTheArchivesFolder) {
 }
 
 TEST_F(ZipTest, ZipFilesWithFoldersKeepsThemRelativeToTheArchive) {
-  WriteAll(Work / "MXB" / "Logs" / "!Main log.txt", "log");
-  WriteAll(Work / "MXB" / "Logs" / "!AILog.txt", "ai");
-  WriteAll(Work / "MXB" / "Logs" / "sub" / "deep.txt", "not searched");
-  WriteAll(Work / "MXB" / "Settings" / "General.opt", "Language = 1\r\n");
-  WriteAll(Work / "MXB" / "Settings" / "Notes.txt", "not an option file");
-  WriteAll(Dir / "elsewhere" / "x.hst", "outside the root");
+  WriteBytes(Work / "MXB" / "Logs" / "!Main log.txt", "log");
+  WriteBytes(Work / "MXB" / "Logs" / "!AILog.txt", "ai");
+  WriteBytes(Work / "MXB" / "Logs" / "sub" / "deep.txt", "not searched");
+  WriteBytes(Work / "MXB" / "Settings" / "General.opt", "Language = 1\r\n");
+  WriteBytes(Work / "MXB" / "Settings" / "Notes.txt", "not an option file");
+  WriteBytes(Dir / "elsewhere" / "x.hst", "outside the root");
   TStringList Files;
   Files.Add("MXB\\Logs\\*.*");
   Files.Add(P("MXB\\Settings\\*.opt"));  // absolute, inside the root
@@ -306,8 +306,8 @@ TEST_F(ZipTest, ZipFilesWithFoldersKeepsThemRelativeToTheArchive) {
 }
 
 TEST_F(ZipTest, ZipFilesWithoutFoldersMovesAndEncrypts) {
-  WriteAll(Work / "a" / "One.tmp", "1");
-  WriteAll(Work / "b" / "Two.tmp", "2");
+  WriteBytes(Work / "a" / "One.tmp", "1");
+  WriteBytes(Work / "b" / "Two.tmp", "2");
   TStringList Files;
   Files.Add(P("a\\*.tmp"));
   Files.Add(P("b\\Two.tmp"));
@@ -338,7 +338,7 @@ TEST_F(ZipTest, ArchiveTypeByTheFirstBytes) {
       {"empty", "", atOther},
   };
   for (const TCase& C : Cases) {
-    WriteAll(Work / C.Name, C.Bytes);
+    WriteBytes(Work / C.Name, C.Bytes);
     EXPECT_EQ(GetArchiveType(P(C.Name)), C.Type) << C.Name;
   }
   EXPECT_EQ(GetArchiveType(P("missing")), atMissing);

@@ -1,5 +1,4 @@
-// Helpers of the zip, message-dialog, crash-report and reporting-policy tests: whole-file
-// reading and writing, running a tool without a shell, a dialog answerer that keeps every
+// Helpers of the zip, message-dialog, crash-report and reporting-policy tests: running a tool without a shell, a dialog answerer that keeps every
 // request, and the shared test base with that answerer installed.
 #pragma once
 
@@ -9,8 +8,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,16 +26,8 @@ namespace ZipTestUtil {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadAll(const fs::path& P) {
-  std::ifstream F(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const fs::path& P, const std::string& Bytes) {
-  fs::create_directories(P.parent_path());
-  std::ofstream F(P, std::ios::binary | std::ios::trunc);
-  F << Bytes;
-}
+using qortest::ReadBytes;
+using qortest::WriteBytes;
 
 // Names of the entries of a folder, sorted.
 inline std::vector<std::string> Entries(const fs::path& Folder) {
@@ -116,17 +105,6 @@ protected:
   }
   // The test's folder in the program's form, with a trailing "\".
   std::string Prog() const { return Plat::FromNative(Dir.string()) + "\\"; }
-  // Labelled lines of the main log (message-box echoes left out).
-  std::vector<std::string> Reports() const {
-    std::vector<std::string> R;
-    for (const std::string& L : LogLines())
-      for (const char* Label : {"(Reporting)", "[Warning  ]", "[Error    ]", "[Critical ]"})
-        if (L.find(Label) != std::string::npos) {
-          R.push_back(L);
-          break;
-        }
-    return R;
-  }
 
   TRecordingAnswerer Answers;
 

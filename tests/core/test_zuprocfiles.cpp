@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 
 std::string Prog(const fs::path& P) { return Plat::FromNative(P.string()); }
 
-void WriteText(const fs::path& P, const std::string& Text) {
-  fs::create_directories(P.parent_path());
-  std::ofstream(P, std::ios::binary) << Text;
-}
+using qortest::WriteBytes;
 
 std::string ReadText(const fs::path& P) {
   std::string S;
@@ -62,13 +59,13 @@ private:
 
 // The data folder of the search examples: a.ter, b.TER, c.terx, sub\d.ter, empty\.
 void MakeData(const fs::path& Data) {
-  WriteText(Data / "b.TER", "b");
-  WriteText(Data / "a.ter", "a");
-  WriteText(Data / "c.terx", "c");
-  WriteText(Data / "sub" / "d.ter", "d");
-  WriteText(Data / "sub" / "e.txt", "e");
+  WriteBytes(Data / "b.TER", "b");
+  WriteBytes(Data / "a.ter", "a");
+  WriteBytes(Data / "c.terx", "c");
+  WriteBytes(Data / "sub" / "d.ter", "d");
+  WriteBytes(Data / "sub" / "e.txt", "e");
   fs::create_directories(Data / "empty");
-  WriteText(Data / "z.ter", "z");
+  WriteBytes(Data / "z.ter", "z");
 }
 
 TEST_F(ZuProcFilesTest, FindFilesInListingOrder) {
@@ -117,14 +114,14 @@ TEST_F(ZuProcFilesTest, DeleteFiles) {
 
 TEST_F(ZuProcFilesTest, DeleteFolderTreeRemovesEverythingInside) {
   const fs::path T = Root / "Tree";
-  WriteText(T / "plain.txt", "p");
-  WriteText(T / ".hidden", "h");
-  WriteText(T / "ro.txt", "r");
+  WriteBytes(T / "plain.txt", "p");
+  WriteBytes(T / ".hidden", "h");
+  WriteBytes(T / "ro.txt", "r");
   fs::permissions(T / "ro.txt", fs::perms::owner_read);
-  WriteText(T / "Sub" / "Deep" / "x.bin", "x");
+  WriteBytes(T / "Sub" / "Deep" / "x.bin", "x");
   fs::permissions(T / "Sub", fs::perms::owner_read | fs::perms::owner_exec);  // a read-only folder
   // A link to a folder outside: the link goes, what it points to stays.
-  WriteText(Root / "Outside" / "keep.txt", "k");
+  WriteBytes(Root / "Outside" / "keep.txt", "k");
   fs::create_directory_symlink(Root / "Outside", T / "link");
   EXPECT_TRUE(DeleteFolderTree(Prog(T)));
   EXPECT_FALSE(fs::exists(fs::symlink_status(T)));
@@ -132,7 +129,7 @@ TEST_F(ZuProcFilesTest, DeleteFolderTreeRemovesEverythingInside) {
 }
 
 TEST_F(ZuProcFilesTest, DeleteFolderTreeOfALinkRemovesOnlyTheLink) {
-  WriteText(Root / "Outside" / "keep.txt", "k");
+  WriteBytes(Root / "Outside" / "keep.txt", "k");
   fs::create_directory_symlink(Root / "Outside", Root / "link");
   EXPECT_TRUE(DeleteFolderTree(Prog(Root / "link")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(Root / "link")));
@@ -156,9 +153,9 @@ TEST(ZuProcFilesSafety, EmptyOrRootPathsAreRefused) {
 
 TEST_F(ZuProcFilesTest, DeleteFolderRecyclesFilesAndKeepsSubfolders) {
   const fs::path F = Root / "Backup1";
-  WriteText(F / "a.ord", "a");
-  WriteText(F / "b.ord", "b");
-  WriteText(F / "Sub" / "c.ord", "c");
+  WriteBytes(F / "a.ord", "a");
+  WriteBytes(F / "b.ord", "b");
+  WriteBytes(F / "Sub" / "c.ord", "c");
   EXPECT_TRUE(DeleteFolder(Prog(F)));
   EXPECT_FALSE(fs::exists(F / "a.ord"));
   EXPECT_TRUE(fs::exists(F / "Sub" / "c.ord"));
@@ -169,7 +166,7 @@ TEST_F(ZuProcFilesTest, DeleteFolderRecyclesFilesAndKeepsSubfolders) {
   EXPECT_NE(ReadText(Trash / "info" / "a.ord.trashinfo").find("Path=" + (F / "a.ord").string()), std::string::npos);
   // Without subfolders the folder goes too.
   fs::remove_all(F / "Sub");
-  WriteText(F / "a.ord", "again");
+  WriteBytes(F / "a.ord", "again");
   EXPECT_TRUE(DeleteFolder(Prog(F)));
   EXPECT_FALSE(fs::exists(F));
   EXPECT_EQ(ReadText(Trash / "files" / "a.2.ord"), "again");  // a second file of the same name
@@ -177,11 +174,11 @@ TEST_F(ZuProcFilesTest, DeleteFolderRecyclesFilesAndKeepsSubfolders) {
 
 TEST_F(ZuProcFilesTest, RecycleMoveCopyAndRename) {
   EXPECT_FALSE(RecycleFile(Prog(Root / "missing.txt")));
-  WriteText(Root / "A" / "f.txt", "one");
+  WriteBytes(Root / "A" / "f.txt", "one");
   fs::create_directories(Root / "B");
   EXPECT_TRUE(MoveFileTo(Prog(Root / "a" / "f.txt"), Prog(Root / "b")));
   EXPECT_EQ(ReadText(Root / "B" / "f.txt"), "one");
-  WriteText(Root / "A" / "f.txt", "two");
+  WriteBytes(Root / "A" / "f.txt", "two");
   EXPECT_FALSE(MoveFileTo(Prog(Root / "A" / "f.txt"), Prog(Root / "B")));  // destination exists
   EXPECT_EQ(ReadText(Root / "B" / "f.txt"), "one");
 

@@ -14,11 +14,10 @@
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
+#include "tests/database/map_fixture.h"
 #include "tests/support/TestEnv.h"
 
 namespace areatest {
-
-inline std::string SampleGameData() { return std::string(QOR_SOURCE_DIR) + "/data/MXB/GameData"; }
 
 // The weather of a running game, region by region (fair where not set).
 class TTestWorld : public TWorldServices {
@@ -34,22 +33,16 @@ private:
   std::vector<int32_t> FNone;
 };
 
-// The shared test base with the map's settings (no scaling, plain terrains) and the
-// sample module's folders.
-class TAreaTest : public qortest::TQorTest {
+// The map's settings (no scaling, plain terrains) and the sample module's folders.
+class TAreaTest : public maptest::TMapSettingsTest {
 protected:
   void SetUp() override {
-    qortest::TQorTest::SetUp();
-    OldCoeff = sysMapCoordinatesCoeff;
-    OldAdvanced = weaAdvancedTerrains;
-    sysMapCoordinatesCoeff = 100;
-    weaAdvancedTerrains = false;
-    USettings::SetWeatherTags();
+    maptest::TMapSettingsTest::SetUp();
     OldGameData = GameDataFolder;
     OldAreas = AreasFile;
     OldExt = AreasExtInfosFile;
     OldTrade = TradeFolder;
-    GameDataFolder = SampleGameData();
+    GameDataFolder = Sample("GameData");
     AreasFile = GameDataFolder + "\\Areas.ini";
     AreasExtInfosFile = GameDataFolder + "\\AreasExtInfos.ini";
     TradeFolder = GameDataFolder;
@@ -64,14 +57,8 @@ protected:
     AreasFile = OldAreas;
     AreasExtInfosFile = OldExt;
     TradeFolder = OldTrade;
-    sysMapCoordinatesCoeff = OldCoeff;
-    weaAdvancedTerrains = OldAdvanced;
-    USettings::SetWeatherTags();
-    qortest::TQorTest::TearDown();
+    maptest::TMapSettingsTest::TearDown();
   }
-
-  // The main log, for failure messages.
-  std::string AllLog() const { return LogText(); }
 
   // The start-up order: areas and theaters, then the map.
   TRegionDefs& LoadSample() {
@@ -121,8 +108,6 @@ protected:
 
 private:
   std::string OldGameData, OldAreas, OldExt, OldTrade;
-  int32_t OldCoeff = 100;
-  bool OldAdvanced = false;
   int32_t FileSerial = 0;
 };
 

@@ -1,6 +1,6 @@
-// Fixture of the map tests (definition lists, terrains, doodads, region files, sea lanes, the
-// sample map, the weather): the shared test base with the options that these loaders read
-// put to their defaults and back afterwards.
+// Fixtures of the map tests (definition lists, terrains, doodads, region files, sea lanes, the
+// sample map, the weather, the areas and the map queries): the shared test base with the
+// options that the map loaders read put to their defaults and back afterwards.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,9 @@
 
 namespace maptest {
 
-class TMapTest : public qortest::TQorTest {
+// The map's settings: no scaling of the coordinates, plain terrains, the weather tags of the
+// start-up.
+class TMapSettingsTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
     qortest::TQorTest::SetUp();
@@ -25,8 +27,6 @@ protected:
       OldCloseTags[W] = WeatherCloseTags[W];
     }
     USettings::SetWeatherTags();
-    // Files of a test may be rewritten under the same name between two loads.
-    TFileParser::ForceReload = true;
   }
   void TearDown() override {
     sysMapCoordinatesCoeff = OldCoeff;
@@ -38,13 +38,19 @@ protected:
     qortest::TQorTest::TearDown();  // also puts the parser's switches back
   }
 
-  // The main log, for the failure messages of the checks.
-  std::string AllLog() const { return LogText(); }
-
 private:
   bool OldAdvanced = false;
   int32_t OldCoeff = 100;
   std::string OldOpenTags[5], OldCloseTags[5];
+};
+
+class TMapTest : public TMapSettingsTest {
+protected:
+  void SetUp() override {
+    TMapSettingsTest::SetUp();
+    // Files of a test may be rewritten under the same name between two loads.
+    TFileParser::ForceReload = true;
+  }
 };
 
 }  // namespace maptest

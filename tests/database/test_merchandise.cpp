@@ -11,7 +11,6 @@ namespace {
 
 class MerchandiseTest : public qortest::TQorTest {
 protected:
-  std::string AllLog() const { return LogText(); }
   // One file per merchandise: UID i carries Tags[i]; Extra lines are added to file i.
   void WriteSet(const std::string& Folder, const std::vector<std::string>& Tags,
                 std::map<int32_t, std::string> Extra = {}) {

@@ -3,11 +3,8 @@
 // loaders read, the program's three lists put back afterwards, and the exit code of a halt.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -58,24 +55,10 @@ protected:
     qortest::TQorTest::TearDown();
   }
 
-  using qortest::TQorTest::Write;
-  // Writes Dir/Sub/Name with the bytes of Body.
-  void Write(const std::string& Sub, const std::string& Name, const std::string& Body) const {
-    Write(Sub + "/" + Name, Body);
-  }
-  std::string Folder(const std::string& Sub) const { return P(Sub); }
-  // A definition folder of the sample module, e.g. GameData("Models").
-  static std::string GameData(const std::string& Family) { return Sample("GameData/" + Family); }
   // Copies a folder into Dir/Sub.
   void CopyFolder(const std::string& From, const std::string& Sub) const {
     fs::create_directories(Dir / Sub);
     fs::copy(From, Dir / Sub, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-  bool LogHas(const std::string& Needle) const { return CountInLog(Needle) > 0; }
-  // Empties the log file, so that a test can look at what one step wrote.
-  void ClearLog() const {
-    FlushChannel(0);
-    std::ofstream F(Dir / "log0.txt", std::ios::binary | std::ios::trunc);
   }
   // Loads the sample abilities into the global list.
   void LoadSampleAbilities() { AbiDefs = new TAbiDefs(GameData("Abilities")); }

@@ -24,25 +24,82 @@
 
 namespace qortest {
 
+inline std::string ReadBytes(const std::filesystem::path& F) {
+  std::ifstream I(F, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(I), std::istreambuf_iterator<char>());
+}
+
+// Writes the file anew, its folders made first.
+inline void WriteBytes(const std::filesystem::path& F, const std::string& Bytes) {
+  std::filesystem::create_directories(F.parent_path());
+  std::ofstream O(F, std::ios::binary | std::ios::trunc);
+  O << Bytes;
+}
+
+// The lines of a text, "\r\n" between them.
+inline std::vector<std::string> SplitLines(const std::string& Text) {
+  std::vector<std::string> R;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find("\r\n", Start);
+    if (End == std::string::npos) End = Text.size();
+    R.push_back(Text.substr(Start, End - Start));
+    Start = End + 2;
+  }
+  return R;
+}
+
+// The labelled lines of a log ("(Reporting)", "[Warning  ]", "[Error    ]", "[Critical ]"):
+// the reporter's own lines, message-box echoes left out.
+inline std::vector<std::string> ReportLines(const std::vector<std::string>& Lines) {
+  std::vector<std::string> R;
+  for (const std::string& L : Lines)
+    for (const char* Label : {"(Reporting)", "[Warning  ]", "[Error    ]", "[Critical ]"})
+      if (L.find(Label) != std::string::npos) {
+        R.push_back(L);
+        break;
+      }
+  return R;
+}
+
+// A new private folder under the system temp folder; empty when none could be made.
+inline std::filesystem::path MakeTempDir() {
+  std::string Tmpl = (std::filesystem::temp_directory_path() / "qor_test_XXXXXX").string();
+  std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
+  Buf.push_back('\0');
+  if (::mkdtemp(Buf.data()) == nullptr) return {};
+  return Buf.data();
+}
+
+// Points the main log channel at File with a fresh reporter; answers the file it wrote to.
+// With no folder layout in a test the start-up log files go to StartupFolder.
+inline std::string RedirectMainLog(const std::filesystem::path& File,
+                                   const std::filesystem::path& StartupFolder) {
+  if (LogFileName(0).empty()) {
+    std::string Keep = ExePath;
+    ExePath = StartupFolder.string() + "/";
+    InitLogFiles();
+    ExePath = Keep;
+  }
+  FlushChannel(0);
+  std::string Old = LogFileName(0);
+  SetLogFileName(0, File.string());
+  ResetReporterState();
+  return Old;
+}
+
+inline void RestoreMainLog(const std::string& Old) {
+  FlushChannel(0);
+  SetLogFileName(0, Old);
+  ResetReporterState();
+}
+
 class TQorTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string Tmpl = (std::filesystem::temp_directory_path() / "qor_test_XXXXXX").string();
-    std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-    Buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(Buf.data()), nullptr);
-    Dir = Buf.data();
-    if (LogFileName(0).empty()) {
-      // No folder layout in a test: the start-up log files go to the test's folder.
-      std::string Keep = ExePath;
-      ExePath = Dir.string() + "/";
-      InitLogFiles();
-      ExePath = Keep;
-    }
-    FlushChannel(0);
-    OldLog = LogFileName(0);
-    SetLogFileName(0, (Dir / "log0.txt").string());
-    ResetReporterState();
+    Dir = MakeTempDir();
+    ASSERT_FALSE(Dir.empty());
+    OldLog = RedirectMainLog(Dir / "log0.txt", Dir);
     // No message boxes, and a critical report only asks the application to end.
     OldTerminate = TerminateOnCritical;
     OldDebugLevel = DebugLevel;
@@ -56,9 +113,7 @@ protected:
   }
 
   void TearDown() override {
-    FlushChannel(0);
-    SetLogFileName(0, OldLog);
-    ResetReporterState();
+    RestoreMainLog(OldLog);
     TerminateOnCritical = OldTerminate;
     DebugLevel = OldDebugLevel;
     FullDebug = OldFullDebug;
@@ -81,22 +136,23 @@ protected:
   // A path below the test's folder.
   std::string P(const std::string& Rel) const { return (Dir / Rel).string(); }
 
-  void Write(const std::string& Rel, const std::string& Text) const {
-    std::filesystem::path F = Dir / Rel;
-    std::filesystem::create_directories(F.parent_path());
-    std::ofstream O(F, std::ios::binary | std::ios::trunc);
-    O << Text;
+  // The folder Sub of the test's folder.
+  std::string Folder(const std::string& Sub) const { return P(Sub); }
+
+  void Write(const std::string& Rel, const std::string& Text) const { WriteBytes(Dir / Rel, Text); }
+  // Writes Name into the folder Sub of the test's folder.
+  void Write(const std::string& Sub, const std::string& Name, const std::string& Body) const {
+    Write(Sub + "/" + Name, Body);
   }
 
-  std::string Read(const std::string& Rel) const {
-    std::ifstream I(Dir / Rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(I), std::istreambuf_iterator<char>());
-  }
+  std::string Read(const std::string& Rel) const { return ReadBytes(Dir / Rel); }
 
   // A folder of the shipped sample module, e.g. Sample("GameData/Ethnics").
   static std::string Sample(const std::string& Rel) {
     return std::string(QOR_SOURCE_DIR) + "/data/MXB/" + Rel;
   }
+  // A definition family folder of the sample module, e.g. GameData("Ethnics").
+  static std::string GameData(const std::string& Family) { return Sample("GameData/" + Family); }
 
   // The main log written since SetUp.
   std::string LogText() const {
@@ -104,18 +160,18 @@ protected:
     return Read("log0.txt");
   }
 
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> R;
-    const std::string L = LogText();
-    size_t Start = 0;
-    while (Start < L.size()) {
-      size_t End = L.find("\r\n", Start);
-      if (End == std::string::npos) End = L.size();
-      R.push_back(L.substr(Start, End - Start));
-      Start = End + 2;
-    }
-    return R;
+  // The same, for the failure messages of the checks.
+  std::string AllLog() const { return LogText(); }
+
+  // Empties the log file, so that a test can look at what one step wrote.
+  void ClearLog() const {
+    FlushChannel(0);
+    std::ofstream F(Dir / "log0.txt", std::ios::binary | std::ios::trunc);
   }
+
+  std::vector<std::string> LogLines() const { return SplitLines(LogText()); }
+  // The reporter's labelled lines of the main log.
+  std::vector<std::string> Reports() const { return ReportLines(LogLines()); }
 
   // Occurrences of Needle in the main log.
   int32_t CountInLog(const std::string& Needle) const {
@@ -143,6 +199,7 @@ protected:
     }
     return N;
   }
+  bool LogHas(const std::string& Needle) const { return CountInLog(Needle) > 0; }
   bool LogLineHas(const std::vector<std::string>& Pieces) const { return CountLines(Pieces) > 0; }
 
   int32_t Criticals() const { return CountInLog("[Critical ]"); }
