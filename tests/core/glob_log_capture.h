@@ -13,7 +13,7 @@
 class TLogCapture {
 public:
   TLogCapture() : FDir(qortest::MakeTempDir()) {
-    FOldName = qortest::RedirectMainLog(FDir / "main.txt", FDir);
+    FOldName = qortest::RedirectMainLog(FDir / "main.txt");
     Application.SetHaltHandler([](int32_t) {});
   }
   ~TLogCapture() {

@@ -71,13 +71,26 @@ inline std::filesystem::path MakeTempDir() {
   return Buf.data();
 }
 
+// The folder of the start-up log files of this test program: the channels keep pointing
+// into it from test to test, so it lives as long as the program and goes with it.
+inline const std::filesystem::path& StartupLogFolder() {
+  struct TFolder {
+    std::filesystem::path Path = MakeTempDir();
+    ~TFolder() {
+      std::error_code Ec;
+      std::filesystem::remove_all(Path, Ec);
+    }
+  };
+  static TFolder Folder;
+  return Folder.Path;
+}
+
 // Points the main log channel at File with a fresh reporter; answers the file it wrote to.
-// With no folder layout in a test the start-up log files go to StartupFolder.
-inline std::string RedirectMainLog(const std::filesystem::path& File,
-                                   const std::filesystem::path& StartupFolder) {
+// With no folder layout in a test the start-up log files go to the program's own folder.
+inline std::string RedirectMainLog(const std::filesystem::path& File) {
   if (LogFileName(0).empty()) {
     std::string Keep = ExePath;
-    ExePath = StartupFolder.string() + "/";
+    ExePath = StartupLogFolder().string() + "/";
     InitLogFiles();
     ExePath = Keep;
   }
@@ -99,7 +112,7 @@ protected:
   void SetUp() override {
     Dir = MakeTempDir();
     ASSERT_FALSE(Dir.empty());
-    OldLog = RedirectMainLog(Dir / "log0.txt", Dir);
+    OldLog = RedirectMainLog(Dir / "log0.txt");
     // No message boxes, and a critical report only asks the application to end.
     OldTerminate = TerminateOnCritical;
     OldDebugLevel = DebugLevel;
