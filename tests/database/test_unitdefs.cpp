@@ -79,7 +79,9 @@ TEST_F(UnitDefsTest, SampleOrdersOfBattle) {
       TModel* M = Models->Get(D->ModelTypes.Keys.GetInt(K));
       ASSERT_NE(M, nullptr);
       // A national definition uses its own nation's models or common ones.
-      if (!D->NationTag.empty() && !M->NationTag.empty()) EXPECT_EQ(M->NationTag, D->NationTag);
+      if (!D->NationTag.empty() && !M->NationTag.empty()) {
+        EXPECT_EQ(M->NationTag, D->NationTag);
+      }
       Families[D->NationTag].insert(M->Family);
       Domains[D->NationTag].insert(M->Domain);
     }
