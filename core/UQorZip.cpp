@@ -128,10 +128,10 @@ bool ZipFiles(const TStringList& Files, const std::string& ZipName, const std::s
   const std::string Root = FolderOf(ZipName);
   std::vector<Plat::TZipSource> Sources;
   for (int32_t I = 0; I < Files.Count(); ++I) {
-    std::string Spec = Files[I];
-    if (Spec.empty()) continue;
-    if (WithFolders && !IsAbsolute(Spec)) Spec = Root + Spec;
-    for (const std::string& F : SplitPaths(FindFiles(Spec, false)))
+    std::string Mask = Files[I];
+    if (Mask.empty()) continue;
+    if (WithFolders && !IsAbsolute(Mask)) Mask = Root + Mask;
+    for (const std::string& F : SplitPaths(FindFiles(Mask, false)))
       Sources.push_back({F, WithFolders ? RelativeMemberName(F, Root) : NameOf(F)});
   }
   if (Sources.empty()) return false;
