@@ -106,6 +106,16 @@ GAME_TERMS = [
 ]
 
 
+# Short forms in the keys' words, spelt out in the texts.
+WORD_FORMS = {
+    "spec": "special order",
+    "specland": "special land order",
+    "des": "destroy",
+    "struc": "structure",
+    "entranch": "entrench",
+}
+
+
 def words_of(key):
     """A readable text spelt out from a key's own words: strUnitCanBuild -> Unit can build."""
     name = re.sub(r"^(str|Str|Img)", "", key)
@@ -113,7 +123,8 @@ def words_of(key):
     parts = re.findall(r"[A-Z]+(?=[A-Z][a-z]|\d|\b|\s)|[A-Z]?[a-z]+|\d+|[A-Z]+", name)
     if not parts:
         return key
-    text = " ".join(p if p.isupper() and len(p) > 1 else p.lower() for p in parts)
+    words = [p if p.isupper() and len(p) > 1 else p.lower() for p in parts]
+    text = " ".join(WORD_FORMS.get(w, w) for w in words)
     return text[0].upper() + text[1:]
 
 
