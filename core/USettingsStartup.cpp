@@ -22,8 +22,8 @@ namespace {
 // folder that may be emptied (empty, or a bare root).
 std::string LogsRoot() {
   std::string Root = Trim(LogsFolder);
-  while (!Root.empty() && (Root.back() == '\\' || Root.back() == '/')) Root.pop_back();
-  if (Root.empty() || (Root.size() == 2 && Root[1] == ':')) return "";
+  if (!IsFolderSafeToEmpty(Root)) return "";
+  while (Root.back() == '\\' || Root.back() == '/') Root.pop_back();
   return Root;
 }
 
