@@ -10,7 +10,7 @@ std::unique_ptr<TGameSim> GameSim;
 
 TGameSim::TGameSim(const std::string& MerchFolder) {
   Merchandises = std::make_unique<TMerchandises>(MerchFolder);
-  RegionCmns = RegionDefs ? std::make_unique<TRegionCmns>(*RegionDefs) : std::make_unique<TRegionCmns>();
+  if (RegionDefs) RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs);
   EcoModule = std::make_unique<TEcoModule>(this);
 }
 
@@ -39,14 +39,14 @@ void TGameSim::GetSoldResList(TFaction* F, TEcoResourceRefs& List, int32_t AreaU
 void TGameSim::GetCommerceShipFactions(int32_t RegionUID, TFactionRefs& List, bool Clear) {
   if (Clear) List.clear();
   // Every stack with a commerce ship, as any faction sees the region: its owner, once.
-  for (int32_t I = 0; I < Factions.Count(); ++I) {
-    const TRegion* View = Factions.Get(I)->Regions.Fetch(RegionUID, false);
+  for (int32_t I = 0; I < Factions->Count(); ++I) {
+    const TRegion* View = Factions->Get(I)->Regions.Fetch(RegionUID, false);
     if (!View) continue;
     for (const TStackView& S : View->Stacks) {
       bool Ship = false;
       for (const std::string& A : S.UnitAttributes) Ship = Ship || A.find("*CommerceShip*") != std::string::npos;
       if (!Ship) continue;
-      TFaction* Owner = Factions.GetFactionByUID(S.FactionUID, false);
+      TFaction* Owner = Factions->GetFactionByUID(S.FactionUID, false);
       if (Owner && std::find(List.begin(), List.end(), Owner) == List.end()) List.push_back(Owner);
     }
   }
@@ -65,6 +65,7 @@ const std::vector<int32_t>& TGameSim::TerrainOverrides(int32_t RegionUID) const 
 TGameSim* CreateGameSim() {
   FreeGameSim();
   GameSim = std::make_unique<TGameSim>();
+  GameWorld = GameSim.get();
   EcoWorld = GameSim.get();
   WorldServices = GameSim.get();
   return GameSim.get();
@@ -73,5 +74,6 @@ TGameSim* CreateGameSim() {
 void FreeGameSim() {
   EcoWorld = nullptr;
   WorldServices = nullptr;
+  GameWorld = nullptr;
   GameSim.reset();
 }

@@ -16,8 +16,9 @@
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
 
-class TGameSim : public TEcoWorld, public TWorldServices {
+class TGameSim : public TWorld, public TEcoWorld, public TWorldServices {
 public:
   // Creates the merchandises of MerchFolder, the region commons of the global map and then
   // the economy module.
@@ -28,8 +29,6 @@ public:
   TGameSim& operator=(const TGameSim&) = delete;
 
   std::unique_ptr<TMerchandises> Merchandises;
-  std::unique_ptr<TRegionCmns> RegionCmns;
-  TFactions Factions;
   std::unique_ptr<TEcoModule> EcoModule;
   // The region's weather this turn, set by the turn host once its weather model exists;
   // fair weather until then.
@@ -41,10 +40,10 @@ public:
 
   // ---- TEcoWorld ----
   TMerchandises* GetMerchandises() const override { return Merchandises.get(); }
-  int32_t FactionCount() const override { return Factions.Count(); }
-  TFaction* GetFaction(int32_t Index) const override { return Factions.Get(Index); }
+  int32_t FactionCount() const override { return Factions->Count(); }
+  TFaction* GetFaction(int32_t Index) const override { return Factions->Get(Index); }
   TFaction* GetFactionByUID(int32_t UID, bool Report) const override {
-    return Factions.GetFactionByUID(UID, Report);
+    return Factions->GetFactionByUID(UID, Report);
   }
   int32_t GetFactionUID(const TFaction* F) const override { return F ? F->UID : -1; }
   int32_t GetFactionKind(const TFaction* F) const override { return F ? F->GetFactionKind() : 0; }

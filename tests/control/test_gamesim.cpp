@@ -28,7 +28,7 @@ protected:
     F->Attributes = {Kind};
     F->GameSim = &G;
     TFaction* P = F.get();
-    G.Factions.Add(std::move(F));
+    G.Factions->Add(std::move(F));
     return P;
   }
   std::string OldMerch;

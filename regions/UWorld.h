@@ -1,0 +1,57 @@
+// The running game as the world model sees it: the state that regions, stacks and factions
+// read of the game they belong to. The game simulation is this world plus what only it holds
+// (merchandises, economy module, the host and the windows' state); tests build a bare world.
+//
+// The world model's objects reach their world through the pointer their owners hand them
+// where they can, and through GameWorld where a rule reads "the game" with no owner at hand.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class TFactions;
+class TFaction;
+class TRegionCmns;
+
+// What the turn host keeps on the world while it resolves a turn.
+struct THostState {
+  bool Resolving = false;          // a turn is being resolved
+  int32_t Day = 0;                 // the current day of the turn
+  bool FullWrite = false;          // the host writes every faction's whole record
+  int32_t WritingFactionUID = -1;  // the faction whose files are being written, -1 none
+};
+
+class TWorld {
+public:
+  TWorld();
+  virtual ~TWorld();
+  TWorld(const TWorld&) = delete;
+  TWorld& operator=(const TWorld&) = delete;
+
+  // ---- owned world ----
+  std::unique_ptr<TFactions> Factions;
+  std::unique_ptr<TRegionCmns> RegionCmns;
+
+  // ---- orders being read ----
+  // While an orders file is read, faction look-ups go to the request factions and no new
+  // game UID is drawn.
+  TFactions* RequestFactions = nullptr;
+  bool ReadingRequests = false;
+  // The faction list current for look-ups: the request factions while an orders file is
+  // read, else the game's.
+  TFactions* LookupFactions() const;
+
+  // ---- game state saved with the game ----
+  int32_t TurnNumber = 1;
+  bool LoyaltyRule = false;  // off: loyalty does not change, VPs go to the owner untested
+  bool IsTutorial = false;
+
+  // ---- run state ----
+  bool BackgroundHosting = false;
+  bool AllAIWatch = false;
+  bool ShowingReplay = false;
+  THostState Host;
+};
+
+// The world of the running game; nil while no game exists. Set by the game simulation.
+extern TWorld* GameWorld;
