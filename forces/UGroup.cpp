@@ -367,7 +367,8 @@ TUnit* TGroup::CreateUnit(int32_t UnitDefUID, int32_t UnitUID, const std::string
 }
 
 bool TGroup::AddUnit(TUnit* Unit, uint8_t Level) {
-  if (!Unit) return false;
+  // A unit the stack holds already stays there once.
+  if (!Unit || (Unit->Group == this && IndexOf(Unit) >= 0)) return false;
   // Capacity limits what players add; a read record keeps every saved unit.
   if (Capacity != -1 && !Loading) {
     if (Count() > Capacity) {

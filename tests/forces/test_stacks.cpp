@@ -86,6 +86,9 @@ TEST_F(StackTest, AddUnitAtAndAboveCapacity) {
   EXPECT_EQ(CountLines({"[Critical ]", "TGroup.AddUnit", "has been overloaded, can't add more units"}),
             1);
   EXPECT_EQ(Read3->Count(), 3);
+  // A unit the stack holds already is not taken a second time.
+  EXPECT_FALSE(Read3->AddUnit(Read3->Get(0), 0));
+  EXPECT_EQ(Read3->Count(), 3);
 }
 
 TEST_F(StackTest, CreateUnitFreesAFailedUnitAndReports) {
