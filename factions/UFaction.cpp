@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "database/UFactionDef.h"
+#include "database/UModel.h"
+#include "database/UUnitDef.h"
+#include "core/ZuProcUtils.h"
 
 int32_t TRegion::GetCommerceShipsNb(bool OnlyIncomeRegion) const {
   if (OnlyIncomeRegion && !IsTradeIncomeRegion) return 0;
@@ -63,3 +66,68 @@ TFaction* TFactions::GetFactionByUID(int32_t UID, bool Report) const {
         false, 0);
   return nullptr;
 }
+
+// ---- stacks (forces) ----
+
+TGroup* TFaction::GetGroupByUID(int32_t UID, bool Silent) const {
+  for (const auto& G : Groups)
+    if (G->UID == UID) return G.get();
+  if (!Silent)
+    Log({"TFaction.GetGroupByUID", "The group of UID", UID, "was not found"}, sevCritical, true,
+        false, 0);
+  return nullptr;
+}
+
+TUnit* TFaction::GetUnitByUID(int32_t UID, bool Silent) const {
+  for (const auto& G : Groups)
+    if (TUnit* U = G->GetUnitByUID(UID, true)) return U;
+  if (!Silent)
+    Log({"TFaction.GetUnitByUID", "The unit of UID", UID, "was not found"}, sevCritical, true,
+        false, 0);
+  return nullptr;
+}
+
+TSubUnit* TFaction::GetSubUnitByUID(int32_t UID, bool Silent) const {
+  for (const auto& G : Groups)
+    if (TSubUnit* E = G->GetSubUnitByUID(UID, true)) return E;
+  if (!Silent)
+    Log({"TFaction.GetSubUnitByUID", "The subunit of UID", UID, "was not found"}, sevCritical,
+        true, false, 0);
+  return nullptr;
+}
+
+void TFaction::GenSubUnitName(const TModel* Model, int32_t Key, std::string& Name) const {
+  if (!Model) return;
+  if (Model->CustomNames.Count() == 0 || Model->IsLeader()) {
+    Name = Model->Name;
+    return;
+  }
+  for (int32_t I = 0; I < Model->CustomNames.Count(); ++I) {
+    const int32_t K = Model->CustomNames.Keys.GetInt(I);
+    if (K != Key && K != -1) continue;
+    const std::string Candidate = Trim(Model->CustomNames.Values[I]);
+    bool Taken = false;
+    for (const auto& G : Groups) {
+      for (const auto& U : *G) {
+        for (const auto& E : *U)
+          if (Trim(E->Name) == Candidate) {
+            Taken = true;
+            break;
+          }
+        if (Taken) break;
+      }
+      if (Taken) break;
+    }
+    if (!Taken) {
+      Name = Model->CustomNames.Values[I];
+      return;
+    }
+  }
+}
+
+std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def->Name : ""; }
+
+bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const {
+  return false;
+}
+// ---- end of stacks (forces) ----

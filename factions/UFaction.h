@@ -13,10 +13,13 @@
 #include "database/UArea.h"
 #include "database/UEcoResources.h"
 #include "database/UEcoWorldLink.h"
+#include "forces/UGroup.h"
 #include "platform/UObjectList.h"
 
 class TGameSim;
 class TFactionDef;
+class TModel;
+class TUnitDef;
 
 // A stack as a faction sees it in a region: whose it is, whether it is naval, and the
 // attribute texts of its units.
@@ -65,6 +68,26 @@ public:
   // first lowered to the stock the faction holds, and dropped when nothing is left.
   void GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear, bool Extra);
   bool HoldsTradeArea(const TArea* Area) const;
+
+  // ---- stacks (forces) ----
+  TListGroups Groups;  // the faction's stacks, owned
+  int32_t AILevel = 0;  // 0: played by a person
+  // The faction's stack, unit or element of that UID; nil when none, with a critical report
+  // unless Silent.
+  TGroup* GetGroupByUID(int32_t UID, bool Silent) const;
+  TUnit* GetUnitByUID(int32_t UID, bool Silent) const;
+  TSubUnit* GetSubUnitByUID(int32_t UID, bool Silent) const;
+  // Names of new forces. An element's name: the model's name, or the model's first custom name
+  // for Key (or any key) that none of the faction's elements bears; Name is left as it is
+  // when every one is taken.
+  void GenSubUnitName(const TModel* Model, int32_t Key, std::string& Name) const;
+  // A new unit's name: the definition's name; the numbering of units comes with the faction's
+  // unit and stack names.
+  std::string GenUnitName(const TUnitDef* Def) const;
+  // A new stack's name: comes with the faction's unit and stack names; until then the stack
+  // keeps the name it has and the answer is false.
+  bool MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const;
+  // ---- end of stacks (forces) ----
 };
 
 class TFactions : public TObjectList<TFaction> {
