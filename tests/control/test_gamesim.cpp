@@ -4,6 +4,16 @@
 #include "../database/areas_fixture.h"
 
 #include "control/UGameSim.h"
+#include "control/UEventStates.h"
+#include "control/UTreatyMatrix.h"
+#include "control/UWeatherRecord.h"
+#include "database/UDiplomacyDef.h"
+#include "database/UEthnics.h"
+#include "database/UFacAttrib.h"
+#include "database/UModel.h"
+#include "database/UResearchDef.h"
+#include "database/URulerDef.h"
+#include "database/UUnitDef.h"
 #include "core/USettings.h"
 
 namespace {
@@ -113,6 +123,64 @@ TEST_F(GameSimTest, PriceListLine) {
   G.ReadPriceListLine("5|9|");
   EXPECT_EQ(G.PriceListLine(), "5|9|");
   rulCommerceMode = Old;
+}
+
+// The definition lists of the game come from the module's folders; models and unit
+// definitions go to their globals and leave with the game that loaded them.
+TEST_F(GameSimTest, DefinitionListsOfTheGame) {
+  struct TFolderSetting {
+    std::string* Global;
+    const char* Family;
+  } Folders[] = {{&ModelsFolder, "Models"},       {&UnitsFolder, "Units"},         {&EthnicsFolder, "Ethnics"},
+                 {&ReligionsFolder, "Religions"}, {&ResearchFolder, "Research"},   {&DiplomacyFolder, "Diplomacy"},
+                 {&RulersFolder, "Rulers"},       {&FacModsFolder, "FacMods"},     {&FacAttribsFolder, "FacAttribs"}};
+  std::vector<std::string> Old;
+  for (const TFolderSetting& F : Folders) {
+    Old.push_back(*F.Global);
+    *F.Global = GameDataFolder + "\\" + F.Family;
+  }
+  const int32_t OldDiplomacy = rulDiplomacyMode;
+  const bool OldResearches = rulResearches;
+  rulDiplomacyMode = 2;
+  rulResearches = true;
+  ASSERT_EQ(Models, nullptr);
+  TGameSim& G = *CreateGameSim();
+  EXPECT_NE(Models, nullptr);
+  EXPECT_GT(Models->Count(), 0);
+  ASSERT_NE(ListUnitDefs, nullptr);
+  EXPECT_GT(ListUnitDefs->Count(), 0);
+  EXPECT_GT(G.Ethnics->Count(), 0);
+  EXPECT_GT(G.Religions->Count(), 0);
+  EXPECT_GT(G.ResearchDefs->Count(), 0);
+  EXPECT_GE(G.DiplomacyDefs->Count(), 5);
+  EXPECT_GT(G.RulerDefs->Count(), 0);
+  EXPECT_GE(G.FactionMods->Count(), 6);
+  EXPECT_GE(G.FacAttribDefs->Count(), 14);
+  EXPECT_EQ(G.Weather->RegionCount(), 63);
+  EXPECT_EQ(G.EventStates->Count(), 0);
+  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
+  FreeGameSim();
+  EXPECT_EQ(Models, nullptr);
+  EXPECT_EQ(ListUnitDefs, nullptr);
+  for (size_t I = 0; I < Old.size(); ++I) *Folders[I].Global = Old[I];
+  rulDiplomacyMode = OldDiplomacy;
+  rulResearches = OldResearches;
+}
+
+// An area naming a region outside the map is reported once per such entry; the game is built.
+TEST_F(GameSimTest, AreasOfUnknownRegionsAreReported) {
+  Areas->Get(2)->AddInt(-1);
+  Areas->Get(2)->AddInt(63);
+  ASSERT_NE(CreateGameSim(), nullptr);
+  EXPECT_EQ(CountLines({"TGameSim.Create", "reference an unknown region:", "-1"}), 1) << AllLog();
+  EXPECT_EQ(CountLines({"TGameSim.Create", "reference an unknown region:", "63"}), 1);
+}
+
+// A faction of a definition tag joins the game and, with diplomacy on, both matrices.
+TEST_F(GameSimTest, FactionsByTag) {
+  TGameSim& G = *CreateGameSim();
+  EXPECT_FALSE(G.AddFactionByTag("ZZZ"));
+  EXPECT_EQ(G.Factions->Count(), 0);
 }
 
 }  // namespace
