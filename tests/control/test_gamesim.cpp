@@ -7,6 +7,7 @@
 #include "control/UEventStates.h"
 #include "control/UTreatyMatrix.h"
 #include "control/UWeatherRecord.h"
+#include "database/UAbiDef.h"
 #include "database/UDiplomacyDef.h"
 #include "database/UEthnics.h"
 #include "database/UFacAttrib.h"
@@ -131,7 +132,7 @@ TEST_F(GameSimTest, DefinitionListsOfTheGame) {
   struct TFolderSetting {
     std::string* Global;
     const char* Family;
-  } Folders[] = {{&ModelsFolder, "Models"},       {&UnitsFolder, "Units"},         {&EthnicsFolder, "Ethnics"},
+  } Folders[] = {{&AbilitiesFolder, "Abilities"}, {&ModelsFolder, "Models"},       {&UnitsFolder, "Units"},         {&EthnicsFolder, "Ethnics"},
                  {&ReligionsFolder, "Religions"}, {&ResearchFolder, "Research"},   {&DiplomacyFolder, "Diplomacy"},
                  {&RulersFolder, "Rulers"},       {&FacModsFolder, "FacMods"},     {&FacAttribsFolder, "FacAttribs"}};
   std::vector<std::string> Old;
@@ -141,9 +142,12 @@ TEST_F(GameSimTest, DefinitionListsOfTheGame) {
   }
   const int32_t OldDiplomacy = rulDiplomacyMode;
   const bool OldResearches = rulResearches;
+  const bool OldCache = sysCachedModels;
+  sysCachedModels = false;  // the shipped module gets no cache file
   rulDiplomacyMode = 2;
   rulResearches = true;
   ASSERT_EQ(Models, nullptr);
+  LoadAbiDefs();  // the models' abilities
   TGameSim& G = *CreateGameSim();
   EXPECT_NE(Models, nullptr);
   EXPECT_GT(Models->Count(), 0);
@@ -162,9 +166,11 @@ TEST_F(GameSimTest, DefinitionListsOfTheGame) {
   FreeGameSim();
   EXPECT_EQ(Models, nullptr);
   EXPECT_EQ(ListUnitDefs, nullptr);
+  FreeAbiDefs();
   for (size_t I = 0; I < Old.size(); ++I) *Folders[I].Global = Old[I];
   rulDiplomacyMode = OldDiplomacy;
   rulResearches = OldResearches;
+  sysCachedModels = OldCache;
 }
 
 // An area naming a region outside the map is reported once per such entry; the game is built.
