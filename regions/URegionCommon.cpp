@@ -140,13 +140,15 @@ void TRegionCmn::UpdateDynGraphics() {
   const TMixedDoubleList& G = Cmns->DynGraphics;
   for (int32_t I = 0; I < G.Count(); ++I) {
     if (G.Keys.GetInt(I) != UID) continue;
+    // Every "|" closes a field: a graphic without an alternate image keeps its terrain,
+    // place and tooltip in their own fields.
     const std::string& T = G.Values[I];
-    DynImages.push_back(GetWord(T, 1, '|', true));
-    DynAltImages.push_back(GetWord(T, 2, '|', true));
-    DynTerrains.push_back(StrToIntSafe(GetWord(T, 3, '|', true), true, 0));
-    DynXs.push_back(StrToIntSafe(GetWord(T, 4, '|', true), true, 0));
-    DynYs.push_back(StrToIntSafe(GetWord(T, 5, '|', true), true, 0));
-    DynTooltips.push_back(GetWord(T, 6, '|', true));
+    DynImages.push_back(GetWord(T, 1, '|', false));
+    DynAltImages.push_back(GetWord(T, 2, '|', false));
+    DynTerrains.push_back(StrToIntSafe(GetWord(T, 3, '|', false), true, 0));
+    DynXs.push_back(StrToIntSafe(GetWord(T, 4, '|', false), true, 0));
+    DynYs.push_back(StrToIntSafe(GetWord(T, 5, '|', false), true, 0));
+    DynTooltips.push_back(GetWord(T, 6, '|', false));
   }
 }
 
