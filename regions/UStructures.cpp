@@ -349,6 +349,19 @@ TStructure* TStructures::FindByDef(int32_t StrucDefUID) const {
 }
 
 bool TStructures::AddStruc(std::unique_ptr<TStructure>& S, bool Report) {
+  if (!Append(S, Report)) return false;
+  RebuildCommon();
+  return true;
+}
+
+void TStructures::RebuildCommon() const {
+  // A list of no region of the game (-1, or a value no region has) has no common to tell.
+  if (ListRegionUID >= 0 && GameWorld && GameWorld->RegionCmns &&
+      ListRegionUID < GameWorld->RegionCmns->Count())
+    GameWorld->RegionCmns->Update(ListRegionUID, 16);
+}
+
+bool TStructures::Append(std::unique_ptr<TStructure>& S, bool Report) {
   if (!S) return false;
   if (FindByDef(S->StrucDefUID) && !S->CanDuplicate()) {
     if (Report)
@@ -359,10 +372,6 @@ bool TStructures::AddStruc(std::unique_ptr<TStructure>& S, bool Report) {
   }
   S->StrucList = this;
   FItems.push_back(FOwns ? S.release() : S.get());
-  // A list of no region of the game (-1, or a value no region has) has no common to tell.
-  if (ListRegionUID >= 0 && GameWorld && GameWorld->RegionCmns &&
-      ListRegionUID < GameWorld->RegionCmns->Count())
-    GameWorld->RegionCmns->Update(ListRegionUID, 16);
   return true;
 }
 
@@ -469,11 +478,15 @@ bool TStructures::UnSerialize(const TStringList* Lines) {
   ListRegionUID = L.Count() > 2 ? StrToIntSafe(L[1], true, 0) : 0;
   TStringList Block;
   int32_t Line = 2;
+  bool Added = false;
   while (TFileParser::ReadNextRecord(L, StrucStartTag, StrucEndTag, Line, &Block, false)) {
     ++Line;
     std::unique_ptr<TStructure> S = TStructure::CreateFromList(this, Block);
     // A refused structure is freed here, after the duplicate report.
-    if (S) AddStruc(S, true);
+    if (S && Append(S, true)) Added = true;
   }
+  // The region common is rebuilt once for the whole list: the same lists as a rebuild after
+  // each structure, without reading a region's structures once per structure.
+  if (Added) RebuildCommon();
   return true;
 }

@@ -174,6 +174,9 @@ public:
   auto end() const { return FItems.end(); }
 
 private:
+  // AddStruc without the rebuild of the region common.
+  bool Append(std::unique_ptr<TStructure>& S, bool Report);
+  void RebuildCommon() const;
   std::vector<TStructure*> FItems;
   bool FOwns = true;
 };
