@@ -81,9 +81,10 @@ void TRegionCmn::CollectViews(std::string& Step, bool WholeMap) {
   Groups.clear();
   Structures->Clear();
   Infos.Clear();
-  if (!Cmns || !Cmns->Factions) return;
+  const TFactions* List = Cmns ? Cmns->FactionList() : nullptr;
+  if (!List) return;
   const TFaction* Player = Cmns->PlayerFaction();
-  for (const auto& F : *Cmns->Factions) {
+  for (const auto& F : *List) {
     Step = WholeMap ? F->Name + " - I" : "BaseUpd " + F->Name;
     const bool Create = F.get() == Player || F->GetFactionKind() == 0;
     TRegion* View = F->Regions.Fetch(UID, Create);
@@ -100,8 +101,9 @@ void TRegionCmn::CollectViews(std::string& Step, bool WholeMap) {
 }
 
 void TRegionCmn::UpdateViewsBesieged(std::string& Step) {
-  if (!Cmns || !Cmns->Factions) return;
-  for (const auto& F : *Cmns->Factions) {
+  const TFactions* List = Cmns ? Cmns->FactionList() : nullptr;
+  if (!List) return;
+  for (const auto& F : *List) {
     Step = "Siege " + F->Name;
     if (TRegion* View = F->Regions.Fetch(UID, false)) View->UpdateBesieged();
   }
@@ -250,6 +252,11 @@ TRegionCmns::~TRegionCmns() = default;
 
 TFaction* TRegionCmns::PlayerFaction() const { return World ? World->CurrentFaction : nullptr; }
 
+TFactions* TRegionCmns::FactionList() const {
+  // The game's list as it stands: a game that is read anew replaces it.
+  return World ? World->Factions.get() : Factions;
+}
+
 int32_t TRegionCmns::Add(std::unique_ptr<TRegionCmn> Item) {
   // Most adds append the next UID: the list is then already in order.
   const bool InOrder = Empty() || Last()->UID <= Item->UID;
@@ -310,8 +317,8 @@ bool TRegionCmns::BaseUpdates() {
       C->Infos.Clear();
     }
     for (const auto& C : *this) C->CollectViews(Step, true);
-    if (Factions)
-      for (const auto& F : *Factions) {
+    if (const TFactions* List = FactionList())
+      for (const auto& F : *List) {
         Step = F->Name;
         for (const auto& View : F->Regions) View->UpdateBesieged();
       }
@@ -328,10 +335,11 @@ bool TRegionCmns::BaseUpdates() {
 }
 
 bool TRegionCmns::BlockadeUpdates() {
-  if (Busy || !Factions) return true;
+  const TFactions* List = FactionList();
+  if (Busy || !List) return true;
   std::string Step;
   try {
-    for (const auto& F : *Factions) {
+    for (const auto& F : *List) {
       Step = F->Name + " - I";
       for (const auto& View : F->Regions)
         if (!View->IsEmpty()) View->CalcOperatingHarbor();

@@ -192,4 +192,6 @@ public:
 
   // The local player's faction of the game; nil when none.
   TFaction* PlayerFaction() const;
+  // The game's faction list; nil for a list of no game.
+  TFactions* FactionList() const;
 };

@@ -9,6 +9,7 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UEcoModule.h"
 #include "database/UStrucDef.h"
 #include "factions/UFaction.h"
 #include "regions/URegion.h"
@@ -246,9 +247,58 @@ int32_t TStructure::GetBuildWeight(int32_t Kind) const {
   return RoundEven(W * std::pow(bldStrucLevelPowerH / 100.0, Level));
 }
 
+std::array<int32_t, 6> TStructure::GetClassNeeds() const {
+  const TStrucDef* D = GetStrucDef();
+  std::array<int32_t, 6> R{};
+  if (D) std::copy(D->PopClasses.begin(), D->PopClasses.end(), R.begin());
+  return R;
+}
+
+TAssetVector TStructure::GetInputAssets() const {
+  const TStrucDef* D = GetStrucDef();
+  return D ? D->Inputs : TAssetVector{};
+}
+
+TAssetVector TStructure::GetOutputAssets() const {
+  const TStrucDef* D = GetStrucDef();
+  return D ? D->Outputs : TAssetVector{};
+}
+
+void TStructure::GetInputAssetMerchs(TDoubleList& List) const {
+  List.Clear();
+  const TAssetVector A = GetInputAssets();
+  if (!(A == TAssetVector{})) AssetsToMerchList(A, List, false);
+}
+
+void TStructure::GetOutputAssetMerchs(TDoubleList& List) const {
+  List.Clear();
+  const TAssetVector A = GetOutputAssets();
+  if (!(A == TAssetVector{})) AssetsToMerchList(A, List, false);
+}
+
+const TDoubleList* TStructure::GetInputMerchs() const {
+  const TStrucDef* D = GetStrucDef();
+  return D ? &D->InputMerchandises : nullptr;
+}
+
+const TDoubleList* TStructure::GetOutputMerchs() const {
+  const TStrucDef* D = GetStrucDef();
+  return D ? &D->OutputMerchandises : nullptr;
+}
+
+bool TStructure::HasInputs() const {
+  const TStrucDef* D = GetStrucDef();
+  return D && (!(D->Inputs == TAssetVector{}) || D->InputMerchandises.Count() > 0);
+}
+
+bool TStructure::HasOutputs() const {
+  const TStrucDef* D = GetStrucDef();
+  return D && (!(D->Outputs == TAssetVector{}) || D->OutputMerchandises.Count() > 0);
+}
+
 bool TStructure::Serialize(TStringList* Dest) const {
   if (!CheckContainer(Dest)) {
-    Log({"TStructures.Serialize", "Structure (UID, Name):", UID, Name, "Uninialized container data"},
+    Log({"TStructure.Serialize", "Structure (UID, Name):", UID, Name, "Uninialized container data"},
         sevCritical, true, false, 0);
     return false;
   }

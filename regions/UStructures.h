@@ -5,11 +5,13 @@
 // blocks inside the faction's "{Region}" block.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/UGlobTypes.h"
 #include "core/UKeyedLists.h"
 #include "platform/UStringList.h"
 
@@ -106,6 +108,20 @@ public:
   int32_t GetSupplyCapacity() const;
   // Kind 0 land, 1 air, anything else naval; the weight shrinks with the level.
   int32_t GetBuildWeight(int32_t Kind) const;
+  // The definition's needs of serviles, peasants, workers, middle, upper class, aristocrats.
+  std::array<int32_t, 6> GetClassNeeds() const;
+  TAssetVector GetInputAssets() const;
+  TAssetVector GetOutputAssets() const;
+  // Clears List and, for a vector not all zero, fills it with the amounts by merchandise.
+  void GetInputAssetMerchs(TDoubleList& List) const;
+  void GetOutputAssetMerchs(TDoubleList& List) const;
+  // The definition's merchandise lists; nil without a definition.
+  const TDoubleList* GetInputMerchs() const;
+  const TDoubleList* GetOutputMerchs() const;
+  bool HasInputs() const;
+  bool HasOutputs() const;
+  // The workforce and production figures come with the region population and the faction
+  // production.
 
   // Appends the "{Structure}" block; false for no list.
   bool Serialize(TStringList* Dest) const;

@@ -230,10 +230,14 @@ TEST_F(RegionViewTest, BadBlocks) {
     SCOPED_TRACE(K.Name);
     auto V = TRegion::CreateFromList(*Lines(K.Text), &Faction(1)->Regions);
     EXPECT_EQ(V != nullptr, K.Read);
-    if (V) EXPECT_TRUE(V->UID == 0 || V->UID == 2);
-    if (V && std::string(K.Name) == "non-numeric control") EXPECT_EQ(V->Control, 0);
-    if (V && std::string(K.Name) == "structure list without end tag")
+    if (!V) continue;
+    EXPECT_TRUE(V->UID == 0 || V->UID == 2);
+    if (std::string(K.Name) == "non-numeric control") {
+      EXPECT_EQ(V->Control, 0);
+    }
+    if (std::string(K.Name) == "structure list without end tag") {
       EXPECT_EQ(V->RegionStructures->Count(), 0);
+    }
   }
   // Nothing of the failed reads reached the faction's views.
   EXPECT_EQ(Faction(1)->Regions.Count(), 0);

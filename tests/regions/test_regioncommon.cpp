@@ -199,7 +199,10 @@ TEST_F(RegionCmnTest, WrittenBlockMatchesTheFixture) {
   // bytes; the other commons are untouched.
   BuildMap({{"A", 0, 0, {}}, {"B", 0, 0, {}}, {"C", 0, 0, {}}});
   const std::string Region1 = Written(*Cmns().Get(1));
-  for (const std::string& T : std::vector<std::string>{Golden, ReplaceAll(Golden, "\r\n", "\n")}) {
+  // As the game file holds it: every line indented by two blanks.
+  const std::string Indented = "  " + ReplaceAll(Golden.substr(0, Golden.size() - 2), "\r\n", "\r\n  ") + "\r\n";
+  for (const std::string& T :
+       std::vector<std::string>{Golden, ReplaceAll(Golden, "\r\n", "\n"), Indented}) {
     auto L = Lines(T);
     ASSERT_TRUE(Cmns().ReadRegionBlock(L.get()));
     EXPECT_EQ(Written(*Cmns().Get(2)), Golden);

@@ -124,6 +124,17 @@ TEST_F(StructuresTest, DefinitionTests) {
   EXPECT_EQ(Mill->GetBuildWeight(0), 49);
   EXPECT_EQ(Mill->GetBuildWeight(2), 0);
   EXPECT_EQ(Shrine->GetKind(), skVarious);
+  // Inputs and outputs, by asset or by merchandise.
+  EXPECT_FALSE(Mill->HasInputs());
+  StrucDefs->Get(sdMill)->Inputs[astCoal] = 2;
+  StrucDefs->Get(sdMill)->OutputMerchandises.Add(7, 3);
+  StrucDefs->Get(sdMill)->PopClasses[1] = 40;
+  EXPECT_TRUE(Mill->HasInputs());
+  EXPECT_TRUE(Mill->HasOutputs());
+  EXPECT_FALSE(City->HasOutputs());
+  EXPECT_EQ(Mill->GetInputAssets()[astCoal], 2);
+  EXPECT_EQ(Mill->GetOutputMerchs()->GetValue(7), 3);
+  EXPECT_EQ(Mill->GetClassNeeds()[1], 40);
   EXPECT_TRUE(At(sdHarbor, 1, 0)->IsHarbor());
 }
 
