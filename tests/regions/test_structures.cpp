@@ -268,6 +268,7 @@ TEST_F(StructuresTest, BadBlocks) {
       {"hexadecimal field", ReplaceAll(Good, "\n2\n", "\n$2\n"), true},
       {"megabyte name", ReplaceAll(Good, "Depot", std::string(1 << 20, 'D')), true},
       {"negative UID", ReplaceAll(Good, "1000003", "-5"), true},
+      {"unknown definition", ReplaceAll(Good, "\n2\n", "\n99\n"), true},
   };
   for (const TCase& K : Cases) {
     SCOPED_TRACE(K.Name);
@@ -284,6 +285,13 @@ TEST_F(StructuresTest, BadBlocks) {
   EXPECT_EQ(S->UID, 1000003);
   EXPECT_EQ(S->Name, "x2");
   EXPECT_EQ(S->Text, "1");
+  // A structure of no definition answers every definition test neutrally, after the
+  // definition list's report.
+  auto Unknown = TStructure::CreateFromList(nullptr, *Lines(ReplaceAll(Good, "\n2\n", "\n99\n")));
+  EXPECT_FALSE(Unknown->IsHarbor() || Unknown->CanDuplicate() || Unknown->IsConstructionPending());
+  EXPECT_EQ(Unknown->GetKind(), -1);
+  EXPECT_EQ(Unknown->GetBuildWeight(0), 0);
+  EXPECT_TRUE(LogLineHas({"[Critical ]", "TStrucDefs.Get"}));
   // The list: tags checked, a missing end tag reads nothing.
   TStructures L(4);
   const std::string List = "{StrucList}\n4\n" + Good + "{/StrucList}\n";
