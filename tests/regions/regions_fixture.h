@@ -34,7 +34,7 @@ constexpr int32_t sdMill = 4;      // a production site that may stand twice
 constexpr int32_t sdShrine = 5;    // various, with attributes
 constexpr int32_t sdCount = 6;
 
-struct TRegionSpec {
+struct TMapRegion {
   std::string Name;
   int32_t Kind = 0;        // 1: closed region
   int32_t Terrain = 0;     // terrain UID of the fixture's terrains
@@ -132,18 +132,18 @@ protected:
       StrucDefs->Add(std::make_unique<TStrucDef>(R));
   }
 
-  // The map of the specs, the world of two factions (UID 1 kind 0, UID 2 kind 1; the first is
-  // the player's) and its region commons.
-  void BuildMap(const std::vector<TRegionSpec>& Specs) {
+  // The map of those regions, the world of two factions (UID 1 kind 0, UID 2 kind 1; the
+  // first is the player's) and its region commons.
+  void BuildMap(const std::vector<TMapRegion>& Regions) {
     World.reset();
     RegionDefs = std::make_unique<TMap>();
-    for (size_t I = 0; I < Specs.size(); ++I) {
+    for (size_t I = 0; I < Regions.size(); ++I) {
       auto R = std::make_unique<TRegionDef>();
       R->UID = static_cast<int32_t>(I);
-      R->Name = Specs[I].Name;
-      R->Kind = Specs[I].Kind;
-      R->SetTerrainType(Specs[I].Terrain);
-      for (int32_t L : Specs[I].Links) R->Links.AddLink(L);
+      R->Name = Regions[I].Name;
+      R->Kind = Regions[I].Kind;
+      R->SetTerrainType(Regions[I].Terrain);
+      for (int32_t L : Regions[I].Links) R->Links.AddLink(L);
       RegionDefs->Add(std::move(R));
     }
     World = std::make_unique<TWorld>();
