@@ -490,7 +490,7 @@ void TGameSim::TakeAside(TLoadState& Old) {
 
   // The fresh world the file is read into.
   Factions = std::make_unique<TFactions>();
-  RegionCmns = RegionDefs ? std::make_unique<TRegionCmns>(*RegionDefs) : std::make_unique<TRegionCmns>();
+  RegionCmns = RegionDefs ? std::make_unique<TRegionCmns>(*RegionDefs, this) : std::make_unique<TRegionCmns>();
   Weather = std::make_unique<TRegionWeathers>(RegionDefs ? RegionDefs->Count() : 0);
   EventStates = std::make_unique<TEventStates>();
   Treaties = std::make_unique<TTreatyMatrix>(this);
@@ -679,11 +679,7 @@ bool TGameSim::SerializeFactionRecord(TFaction& F, TStringList& Lines) {
   return false;
 }
 
-bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TStringList& Lines) {
-  (void)Lines;
-  Error({"TGameSim.Serialize", "No record writer for region commons in this build:", R.UID});
-  return false;
-}
+bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TStringList& Lines) { return R.Serialize(&Lines); }
 
 bool TGameSim::ReadFactionRecord(TStringList& Lines) {
   Error({"TGameSim.UnSerialize", "No record reader for factions in this build:", Lines.Count(), "lines"});
@@ -691,8 +687,15 @@ bool TGameSim::ReadFactionRecord(TStringList& Lines) {
 }
 
 bool TGameSim::ReadRegionRecord(TStringList& Lines) {
-  Error({"TGameSim.UnSerialize", "No record reader for region commons in this build:", Lines.Count(), "lines"});
-  return false;
+  // The region is named on the block's line 1 ("UID = n").
+  int32_t UID = MinInt;
+  if (Lines.Count() < 2 || !SameText(TFileParser::GetKeyOfLine(Lines[1]), "UID") ||
+      !TryStrToInt(TFileParser::GetValueOfLine(Lines[1]), UID, MinInt) || UID < 0 || UID >= RegionCmns->Count()) {
+    Error({"TGameSim.UnSerialize", "A region record names no region of the map:",
+           Lines.Count() > 1 ? Lines[1].substr(0, 80) : std::string()});
+    return false;
+  }
+  return RegionCmns->Get(UID)->UnSerialize(&Lines);
 }
 
 int32_t TGameSim::GetFileFactionUID(const TStringList& List) {

@@ -64,7 +64,7 @@ TGameSim::TGameSim(const std::string& MerchFolder) {
   FactionMods = LoadList<TFactionMods>(FacModsFolder, this);
   FacAttribDefs = LoadList<TFacAttribDefs>(FacAttribsFolder, this);
   Treaties = std::make_unique<TTreatyMatrix>(this);
-  if (RegionDefs) RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs);
+  if (RegionDefs) RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, this);
   EcoModule = std::make_unique<TEcoModule>(this);
   ResetVariables();
   CheckAreas();

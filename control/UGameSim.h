@@ -89,7 +89,6 @@ public:
   TIntSymMatrix Relations;  // faction UID pairs -> relation, -999 never set
   std::unique_ptr<TTreatyMatrix> Treaties;
   std::unique_ptr<TEcoModule> EcoModule;
-  TFaction* CurrentFaction = nullptr;  // the faction whose view is loaded
   TFaction* LeaderFaction = nullptr;
   TFaction* RunnerUpFaction = nullptr;
   bool IsLoaded = false;

@@ -7,23 +7,6 @@
 #include "database/UUnitDef.h"
 #include "core/ZuProcUtils.h"
 
-int32_t TRegion::GetCommerceShipsNb(bool OnlyIncomeRegion) const {
-  if (OnlyIncomeRegion && !IsTradeIncomeRegion) return 0;
-  int32_t N = 0;
-  for (const TStackView& S : Stacks)
-    if (S.Naval)
-      for (const std::string& A : S.UnitAttributes)
-        if (A.find("*CommerceShip*") != std::string::npos) ++N;
-  return N;
-}
-
-TRegion* TListRegions::Fetch(int32_t RegionUID, bool Create) {
-  for (auto& R : *this)
-    if (R->RegionUID == RegionUID) return R.get();
-  if (!Create) return nullptr;
-  return Get(Add(std::make_unique<TRegion>(RegionUID)));
-}
-
 TFaction::TFaction(TGameSim* AGameSim, const TFactionDef& Def) : GameSim(AGameSim) {
   UID = Def.UID;
   Name = Def.Name;

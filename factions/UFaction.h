@@ -15,39 +15,12 @@
 #include "database/UEcoWorldLink.h"
 #include "forces/UGroup.h"
 #include "platform/UObjectList.h"
+#include "regions/URegion.h"
 
 class TGameSim;
 class TFactionDef;
 class TModel;
 class TUnitDef;
-
-// A stack as a faction sees it in a region: whose it is, whether it is naval, and the
-// attribute texts of its units.
-struct TStackView {
-  int32_t FactionUID = -1;
-  bool Naval = false;
-  std::vector<std::string> UnitAttributes;
-};
-
-// A faction's view of one region.
-class TRegion : public TObject {
-public:
-  explicit TRegion(int32_t ARegionUID) : RegionUID(ARegionUID) {}
-  int32_t RegionUID = -1;
-  bool IsTradeIncomeRegion = false;  // one of the faction's trade-income regions
-  std::vector<TStackView> Stacks;
-
-  // Units with the attribute "*CommerceShip*" in the naval stacks of the view; with
-  // OnlyIncomeRegion, 0 unless the region brings the faction trade income.
-  int32_t GetCommerceShipsNb(bool OnlyIncomeRegion) const;
-};
-
-// A faction's views of the regions, by region UID.
-class TListRegions : public TObjectList<TRegion> {
-public:
-  // The view of the region; with Create a new one is made when there is none, else nil.
-  TRegion* Fetch(int32_t RegionUID, bool Create);
-};
 
 class TFaction : public TUIDObject {
 public:
@@ -57,7 +30,7 @@ public:
 
   TGameSim* GameSim = nullptr;
   std::vector<int32_t> Attributes{0};  // the first value is the organisation kind
-  TListRegions Regions;
+  TListRegions Regions{this};
   TEcoResources Production, SoldResources, BoughtResources;
   TDoubleList Stocks;             // merchandise UID -> amount held
   TAreaRefs NationalTradeAreas;   // areas of the trade areas of its national regions

@@ -51,6 +51,11 @@ public:
   bool AllAIWatch = false;
   bool ShowingReplay = false;
   THostState Host;
+
+  // ---- regions: the local player's faction ----
+  // The faction whose view is loaded (the player's); the region commons make its views of
+  // every region, and a structure of faction UID 0 belongs to it. Not owned.
+  TFaction* CurrentFaction = nullptr;
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.
