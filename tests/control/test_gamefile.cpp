@@ -16,6 +16,9 @@
 
 namespace {
 
+using gamefiletest::ReadGame;
+using gamefiletest::Lines;
+using gamefiletest::Text;
 using gamefiletest::TGameFileTest;
 namespace fs = std::filesystem;
 

@@ -4,6 +4,7 @@
 #include "../database/areas_fixture.h"
 
 #include "control/UGameSim.h"
+#include "tests/control/gamefile_fixture.h"
 #include "control/UEventStates.h"
 #include "control/UTreatyMatrix.h"
 #include "control/UWeatherRecord.h"
@@ -187,6 +188,54 @@ TEST_F(GameSimTest, FactionsByTag) {
   TGameSim& G = *CreateGameSim();
   EXPECT_FALSE(G.AddFactionByTag("ZZZ"));
   EXPECT_EQ(G.Factions->Count(), 0);
+}
+
+// A host file of the sample map: every region common's record and the weather codes, read
+// into a fresh game and written again byte for byte, plain and zipped.
+TEST_F(GameSimTest, HostFileOfTheSampleMap) {
+  gamefiletest::TSavedGameSettings Saved;
+  gamefiletest::PlainGameFileSettings();
+  TGameSim& G = *CreateGameSim();
+  G.DataType = dtHostFile;
+  G.TurnNumber = 3;
+  G.RegionCmns->Get(12)->Forage = 4;
+  G.RegionCmns->Get(12)->VP = 2;
+  G.RegionCmns->Get(40)->Loyalty = 75;
+  G.RegionCmns->Get(40)->PlannedCityName = "New Harbour";
+  G.Weather->SetWeather(12, 2);
+  G.Weather->SetWeather(30, -1);
+  TStringList L;
+  ASSERT_TRUE(G.Serialize(L, nullptr));
+  int32_t Regions = 0;
+  for (int32_t I = 0; I < L.Count(); ++I) Regions += L[I] == "  {GlobalRegionData}";
+  EXPECT_EQ(Regions, 63);
+  const std::string Written = L.Text();
+  for (bool Zip : {false, true}) {
+    SCOPED_TRACE(Zip);
+    UseZip = Zip;
+    ASSERT_TRUE(GameSim->SaveToFile(P("Sample.hst"), nullptr));
+    FreeGameSim();
+    TGameSim& H = *CreateGameSim();
+    H.DataType = dtHostFile;
+    ASSERT_TRUE(H.LoadFromFile(P("Sample.hst"))) << AllLog();
+    EXPECT_EQ(H.RegionCmns->Get(40)->Loyalty, 75);
+    EXPECT_EQ(H.Weather->GetWeather(12), 2);
+    EXPECT_EQ(H.GetWeather(30), -1);
+    EXPECT_EQ(gamefiletest::Text(H), Written);
+  }
+  // A record of a region outside the map, or of no region: refused, the game kept.
+  TGameSim& H = *GameSim;
+  for (const char* Bad : {"UID = 63", "UID = x", "Forage = 1"}) {
+    TStringList B = gamefiletest::Lines(Written);
+    for (int32_t I = 0; I < B.Count(); ++I)
+      if (B[I] == "  {GlobalRegionData}") {
+        B.SetStrings(I + 1, std::string("  ") + Bad);
+        break;
+      }
+    EXPECT_FALSE(H.UnSerialize(B)) << Bad;
+    EXPECT_EQ(H.RegionCmns->Get(40)->Loyalty, 75);
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
 }  // namespace
