@@ -43,7 +43,7 @@ public:
       std::string Why;
       FRoot = Plat::PrivateTempFolder("QOR", Why);
       if (FRoot.empty())
-        Log({"Fallback folder refused in", Plat::TempFolder(), "-", Why}, sevWarning, true, false, 0);
+        Log({"UGlobVar.CreateFolders", "Fallback folder refused in", Plat::TempFolder(), "-", Why}, sevWarning, true, false, 0);
     }
     return FRoot.empty() ? std::string() : FRoot + "\\" + Name;
   }
@@ -62,7 +62,8 @@ std::string PlainModuleFolder(const std::string& Given, const char* Source) {
   const bool Plain = Name.find_first_of(std::string("\\/\0", 3)) == std::string::npos && Name != "." &&
                      Name != "..";
   if (Plain) return Name + "\\";
-  Log({"Module folder refused (", Source, "):", Given, "- it must be one folder name; using", "MXB"},
+  Log({"UGlobVar.InitUserFolders", "Module folder refused:", Given, "(from", Source,
+       ") - it must be one folder name; using MXB"},
       sevWarning, true, false, 0);
   return "MXB\\";
 }

@@ -797,7 +797,7 @@ void ApplyReadLimit() {
 }
 
 void ReportRefusedRead(const std::string& Path, const std::string& Why) {
-  Log({"File refused:", Path, "-", Why, "(setting MaxFileSizeMB:", MaxFileSizeMB, ")"}, sevError, true,
+  Log({"Plat.ReadFile", "File refused:", Path, "-", Why, "(setting MaxFileSizeMB:", MaxFileSizeMB, ")"}, sevError, true,
       false, 0);
 }
 

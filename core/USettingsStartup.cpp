@@ -43,7 +43,7 @@ void EmptyLogsFolder() {
   const std::string Root = LogsRoot();
   if (Root.empty()) return;
   if (Plat::IsLink(Root)) {
-    Log({"The Logs folder is a link, not emptied:", Root}, sevWarning, true, false, 0);
+    Log({"USettings.EmptyLogsFolder", "The Logs folder is a link, not emptied:", Root}, sevWarning, true, false, 0);
     return;
   }
   Plat::DeleteFilesBelow(Root);
