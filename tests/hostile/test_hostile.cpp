@@ -16,10 +16,12 @@
 
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
+#include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
+#include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 #include "platform/USystem.h"
@@ -447,4 +449,23 @@ TEST_F(HostileTraps, SelfGrowingAreaIncludesAreCapped) {
   // The innermost areas are complete.
   EXPECT_EQ(Areas->Get(Count - 1)->Serialize(), "1|2|3|");
   EXPECT_EQ(Areas->Get(Count - 2)->Serialize(), "1|2|3|1|2|3|");
+}
+
+// A log that cannot be written (the disk is full) before any strings file was read: the
+// message box tells why in English instead of showing an empty text, and the program halts.
+TEST_F(HostileTraps, FullDiskBeforeTheStringsShowsAMessage) {
+  ClearLocalTexts();
+  Plat::TScriptedAnswerer Answers;
+  Plat::TDialogAnswerer* OldAnswerer = Plat::DialogAnswerer();
+  Plat::SetDialogAnswerer(&Answers);
+  const std::string OldName = LogFileName(3);
+  SetLogFileName(3, "/dev/full");
+  Log({"Lost"}, sevReport, false, true, 3);
+  SetLogFileName(3, OldName);
+  Plat::SetDialogAnswerer(OldAnswerer);
+  ASSERT_EQ(Answers.Requests.size(), 1u);
+  EXPECT_EQ(Answers.Requests[0].Text,
+            "A log file could not be written.\r\n\r\n\r\nPlease check that the disk is not full and that "
+            "the program may write into its folders.");
+  EXPECT_TRUE(Application.Halted());
 }
