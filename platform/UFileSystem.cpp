@@ -388,9 +388,14 @@ bool MovePath(const std::string& OldPath, const std::string& NewPath) {
 
 bool CopyFile(const std::string& Source, const std::string& Dest, bool Overwrite) {
   if (Source.empty() || Dest.empty()) return false;
+  if (Overwrite) {
+    // Replaced through a new file beside it: an existing Dest that is a link is replaced
+    // itself, never written through.
+    std::string Bytes;
+    return ReadFile(Source, Bytes) && WriteFileReplacing(Dest, Bytes);
+  }
   std::error_code Ec;
-  fs::copy_file(Resolve(Source), Resolve(Dest),
-                Overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, Ec);
+  fs::copy_file(Resolve(Source), Resolve(Dest), fs::copy_options::none, Ec);
   return !Ec;
 }
 

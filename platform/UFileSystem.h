@@ -65,6 +65,8 @@ bool MakeWritable(const std::string& Path);
 // Renames or moves a file or folder; fails when the destination exists. Crossing file
 // systems copies and then removes the source.
 bool MovePath(const std::string& OldPath, const std::string& NewPath);
+// Copies a regular file; an existing Dest (even a link) is replaced only with Overwrite, and
+// then as a whole, never written through.
 bool CopyFile(const std::string& Source, const std::string& Dest, bool Overwrite);
 
 // Reading is bounded: only regular files (a device or a pipe named like a data file would

@@ -327,6 +327,16 @@ TEST_F(HostileTraps, NothingOutsideTheProgramsFoldersChanges) {
          EXPECT_FALSE(fs::is_symlink(Module(T) / "Models.Cached"));
          EXPECT_EQ(ReadBytes(Module(T) / "Models.Cached"), "cache\r\n");
        }},
+      {"copy over a link",
+       [&](HostileTraps& T) {
+         WriteBytes(T.Exe / "Saves" / "Game.hst", "game");
+         Link(T.Victim / "keep.txt", T.Exe / "Saves" / "Backup.hst");
+       },
+       [&](HostileTraps& T) {
+         EXPECT_FALSE(Plat::CopyFile(Prog(T.Exe / "Saves" / "Game.hst"), Prog(T.Exe / "Saves" / "Backup.hst"), false));
+         EXPECT_TRUE(Plat::CopyFile(Prog(T.Exe / "Saves" / "Game.hst"), Prog(T.Exe / "Saves" / "Backup.hst"), true));
+       },
+       [&](HostileTraps& T) { EXPECT_EQ(ReadBytes(T.Exe / "Saves" / "Backup.hst"), "game"); }},
       {"log file is a link",
        [&](HostileTraps& T) { Link(T.Victim / "keep.txt", Module(T) / "x.log"); },
        [&](HostileTraps& T) { EXPECT_FALSE(Plat::AppendFile(Prog(Module(T) / "x.log"), "line\r\n")); },
