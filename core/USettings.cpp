@@ -797,8 +797,8 @@ void ApplyReadLimit() {
 }
 
 void ReportRefusedRead(const std::string& Path, const std::string& Why) {
-  Log({"Plat.ReadFile", "File refused:", Path, "-", Why, "(setting MaxFileSizeMB:", MaxFileSizeMB, ")"}, sevError, true,
-      false, 0);
+  Log({"Plat.ReadFile", "File refused:", Path, "-", Why, "- setting MaxFileSizeMB =", MaxFileSizeMB}, sevError,
+      true, false, 0);
 }
 
 [[maybe_unused]] const bool ReadHookInstalled = (Plat::SetReadRefusedHook(&ReportRefusedRead), true);

@@ -207,8 +207,9 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
       const std::string& SubText = TObjectList<TArea>::Get(Sub)->RegionText;
       if (A->RegionText.size() - (Q - P) + SubText.size() > AreaTextLimit ||
           Spliced + SubText.size() > SplicedLimit) {
-        Report({"TAreas.Create, area", J, A->Name, "would grow above", AreaTextLimit,
-                "bytes (all areas:", SplicedLimit, ") through its includes, remaining includes dropped"},
+        Report({"TAreas.Create, area", J, A->Name, "- its includes would make its text larger than",
+                AreaTextLimit, "bytes, or all included texts larger than", SplicedLimit,
+                "bytes: remaining includes dropped"},
                sevError);
         A->RegionText = WithoutIncludes(A->RegionText);
         continue;

@@ -455,7 +455,7 @@ TEST_F(HostileTraps, SelfGrowingAreaIncludesAreCapped) {
     Total += Areas->Get(I)->RegionText.size();
   }
   EXPECT_LE(Total, size_t{40} << 20);
-  EXPECT_GE(CountLines({"would grow above", "remaining includes dropped"}), 1);
+  EXPECT_GE(CountLines({"its includes would make its text larger than", "remaining includes dropped"}), 1);
   // The innermost areas are complete.
   EXPECT_EQ(Areas->Get(Count - 1)->Serialize(), "1|2|3|");
   EXPECT_EQ(Areas->Get(Count - 2)->Serialize(), "1|2|3|1|2|3|");
