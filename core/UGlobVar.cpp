@@ -62,8 +62,8 @@ std::string PlainModuleFolder(const std::string& Given, const char* Source) {
   const bool Plain = Name.find_first_of(std::string("\\/\0", 3)) == std::string::npos && Name != "." &&
                      Name != "..";
   if (Plain) return Name + "\\";
-  Log({"UGlobVar.InitUserFolders", "Module folder refused:", Given, "(from", Source,
-       ") - it must be one folder name; using MXB"},
+  Log({"UGlobVar.InitUserFolders", "Module folder refused:", Given, "- from", Source,
+       "- it must be one folder name; using MXB"},
       sevWarning, true, false, 0);
   return "MXB\\";
 }

@@ -337,7 +337,7 @@ bool CreateNewFile(const std::string& Path) {
   if (Path.empty()) return false;
   fs::path P = Resolve(Path);
   if (P.empty()) return false;
-  int Fd = ::open(P.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int Fd = ::open(P.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (Fd < 0) return false;
   return ::close(Fd) == 0;
 }
@@ -414,30 +414,33 @@ bool ReadFile(const std::string& Path, std::string& Content) {
     TellRefusal(Path, LimitText());
     return false;
   }
-  Content.reserve(static_cast<size_t>(St.st_size));
-  // The size told is no promise (a file still growing, files of /proc): the limit holds
-  // for what is read.
-  std::unique_ptr<char[]> Buf(new char[65536]);
+  // Read straight into the result. The size told is no promise (a file still growing,
+  // files of /proc that tell 0): the limit holds for what is read.
+  size_t Used = 0;
+  Content.resize(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(St.st_size), Limit)) + 1);
   bool Ok = true;
   for (;;) {
-    ssize_t N = ::read(Fd, Buf.get(), 65536);
+    if (Used == Content.size()) {
+      if (Used > Limit) break;
+      Content.resize(static_cast<size_t>(std::min<uint64_t>(uint64_t{Used} * 2 + 65536, Limit + 1)));
+    }
+    ssize_t N = ::read(Fd, Content.data() + Used, Content.size() - Used);
     if (N < 0) {
       if (errno == EINTR) continue;
       Ok = false;
       break;
     }
     if (N == 0) break;
-    if (Content.size() + static_cast<uint64_t>(N) > Limit) {
-      ::close(Fd);
-      Content.clear();
-      Content.shrink_to_fit();
-      TellRefusal(Path, LimitText());
-      return false;
-    }
-    Content.append(Buf.get(), static_cast<size_t>(N));
+    Used += static_cast<size_t>(N);
   }
   ::close(Fd);
-  if (!Ok) Content.clear();
+  if (Ok && Used > Limit) {
+    Content.clear();
+    Content.shrink_to_fit();
+    TellRefusal(Path, LimitText());
+    return false;
+  }
+  Content.resize(Ok ? Used : 0);
   return Ok;
 }
 
@@ -461,7 +464,7 @@ bool AppendFile(const std::string& Path, const std::string& Bytes) {
   if (Path.empty()) return false;
   fs::path P = Resolve(Path);
   if (P.empty()) return false;
-  int Fd = ::open(P.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  int Fd = ::open(P.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (Fd < 0) return false;
   struct stat St{};
   bool Ok = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && WriteAllTo(Fd, Bytes.data(), Bytes.size());
@@ -499,7 +502,7 @@ bool WriteFileReplacing(const std::string& Path, const std::string& Bytes) {
   for (int N = 0; N < 100 && Fd < 0; ++N) {
     Tmp = Target;
     Tmp += N == 0 ? std::string(".~tmp") : ".~tmp" + std::to_string(N);
-    Fd = ::open(Tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    Fd = ::open(Tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (Fd < 0 && errno != EEXIST) return false;
   }
   if (Fd < 0) return false;

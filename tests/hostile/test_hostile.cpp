@@ -428,6 +428,8 @@ TEST_F(HostileTraps, ReadersAreBounded) {
   TStringList L;
   EXPECT_FALSE(L.LoadFromFile(Prog(Data / "Big.ini")));
   EXPECT_TRUE(LogLineHas({"File refused:", "Big.ini", "larger than the limit of 1048576 bytes", "1"}));
+  WriteBytes(Data / "Edge.ini", std::string(1 << 20, 'x'));  // exactly the limit
+  EXPECT_TRUE(L.LoadFromFile(Prog(Data / "Edge.ini")));
   USettings::ResetSettings();
   EXPECT_EQ(Plat::ReadSizeLimit(), Plat::DefaultReadSizeLimit);
   EXPECT_TRUE(L.LoadFromFile(Prog(Data / "Big.ini")));
