@@ -33,8 +33,8 @@ namespace {
 
 // The fallback for a folder that cannot be written where it belongs: inside a folder of
 // the temporary folder that only this user may write, so that nobody else can plant links
-// there. '' (no fallback) when that folder cannot be had safely.
-// Asked for (and reported) at most once per layout.
+// there. '' (no fallback) when that folder cannot be had safely. Asked for (and reported) at
+// most once per layout.
 class TFallback {
 public:
   std::string Folder(const std::string& Name) {
@@ -43,7 +43,8 @@ public:
       std::string Why;
       FRoot = Plat::PrivateTempFolder("QOR", Why);
       if (FRoot.empty())
-        Log({"UGlobVar.CreateFolders", "Fallback folder refused in", Plat::TempFolder(), "-", Why}, sevWarning, true, false, 0);
+        Log({"UGlobVar.CreateFolders", "Fallback folder refused in", Plat::TempFolder(), "-", Why},
+            sevWarning, true, false, 0);
     }
     return FRoot.empty() ? std::string() : FRoot + "\\" + Name;
   }
