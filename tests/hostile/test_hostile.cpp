@@ -23,6 +23,7 @@
 #include "database/UArea.h"
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
+#include "platform/UImageInfo.h"
 #include "platform/UStringList.h"
 #include "platform/USystem.h"
 #include "tests/support/TestEnv.h"
@@ -414,6 +415,8 @@ TEST_F(HostileTraps, ReadersAreBounded) {
     std::string Head;
     if (*C.Why && std::string(C.Why).find("regular") != std::string::npos) {
       EXPECT_FALSE(Plat::ReadFileHead(Path, 14, Head));
+      int32_t W = 0, H = 0;
+      EXPECT_FALSE(Plat::ReadImageSize(Path, W, H));
     }
   }
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
