@@ -29,9 +29,12 @@
 #include "platform/UStringList.h"
 #include "platform/UZipArchive.h"
 
-uint64_t GameFileSizeLimit = uint64_t{512} << 20;
+uint64_t GameFileSizeLimit = 0;
 
 namespace {
+
+// The cap of this reader: its own when set, else every reader's ("MaxFileSizeMB").
+uint64_t SizeLimit() { return GameFileSizeLimit ? GameFileSizeLimit : Plat::ReadSizeLimit(); }
 
 constexpr int32_t HeaderLineCount = 51;
 const char* const StartTag = "{Gamesim}";
@@ -153,7 +156,7 @@ bool ReadZipMember(const std::string& FileName, std::string& Bytes, std::string&
     Why = "the archive holds " + std::to_string(Files.size()) + " files instead of one";
     return false;
   }
-  const uint64_t Limit = std::min(GameFileSizeLimit, ZipExtractLimit);
+  const uint64_t Limit = std::min(SizeLimit(), ZipExtractLimit);
   if (Reader.Members()[Files[0]].Size > Limit) {
     Why = "its member is larger than " + std::to_string(Limit) + " bytes";
     return false;
@@ -278,7 +281,7 @@ bool LoadGameText(const std::string& FileName, const std::string& Tag, TStringLi
     return false;
   }
   bool Zipped = Type == atZip;
-  bool Ok = Zipped ? ReadZipMember(FileName, Bytes, Why) : ReadCapped(FileName, GameFileSizeLimit, Bytes, Why);
+  bool Ok = Zipped ? ReadZipMember(FileName, Bytes, Why) : ReadCapped(FileName, SizeLimit(), Bytes, Why);
   if (!Ok) {
     Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
     return false;

@@ -8,8 +8,7 @@
 class TStringList;
 
 // The most bytes a game file may hold once unzipped; larger files (and archive members) are
-// refused. Far above any real game (a world of 2,000 regions and 60,000 elements is tens of
-// megabytes).
+// refused. 0: the limit of every reader of the program (the option "MaxFileSizeMB").
 extern uint64_t GameFileSizeLimit;
 
 // The lines of FileName: unzipped when it is a zip archive (its one member, extracted beside
