@@ -2,7 +2,7 @@
 // file that is loaded plain or as a zip archive (the first byte chooses; a second pass wraps
 // the bytes in an archive of the game files' password). A file that reads is written again
 // and must read again. Nothing may crash or leak, and nothing but the game file may stay in
-// its folder, nor appear beside it.
+// its folder, nor appear beside it (but the log).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +39,10 @@ void Setup() {
   Work = Base / "work";
   fs::remove_all(Base);
   fs::create_directories(Work);
-  for (int32_t I = 0; I < LogChannelCount; ++I) SetLogFileName(I, "/dev/null");
+  for (int32_t I = 0; I < LogChannelCount; ++I) SetLogFileName(I, (Base / "log.txt").string());
   Application.SetHaltHandler([](int32_t) {});
+  DebugLevel = 3;  // no message box for every refused file
+  TerminateOnCritical = false;
   // Larger files say nothing more than smaller ones; keep the runs fast.
   GameFileSizeLimit = 1u << 20;
   ZipExtractLimit = 1u << 20;
@@ -68,7 +70,7 @@ void Setup() {
 
 void CheckFolder() {
   for (const fs::directory_entry& E : fs::directory_iterator(Base))
-    if (E.path() != Work) Fail("unexpected entry beside the game file's folder: " + E.path().string());
+    if (E.path() != Work && E.path().filename() != "log.txt") Fail("unexpected entry beside the game file's folder: " + E.path().string());
   for (const fs::directory_entry& E : fs::directory_iterator(Work))
     if (E.path().filename() != "Game.hst") Fail("unexpected file in the game file's folder: " + E.path().string());
 }
@@ -86,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
   ResetReporterState();
+  // The reports of a long run would fill the disk: the log starts again now and then.
+  FlushChannel(0);
+  std::error_code Ec;
+  if (fs::file_size(Base / "log.txt", Ec) > (16u << 20)) fs::remove(Base / "log.txt", Ec);
   if (Size == 0) return 0;
   const uint8_t Mode = Data[0] % 3;
   const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
