@@ -36,7 +36,6 @@ bool UseZip = false;
 bool FullDebug = false;
 bool PreCaching = true;
 int32_t MemUsage = 75;
-int32_t LogBatch = 1;
 int32_t Language = 0;
 int32_t ThirdLanguage = 2;
 int32_t MusicDelay = 1;

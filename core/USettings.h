@@ -29,7 +29,7 @@ extern bool UseZip;
 extern bool FullDebug;
 extern bool PreCaching;
 extern int32_t MemUsage;
-extern int32_t LogBatch;
+// LogBatch: the reporter's (core/UProfiler.h).
 extern int32_t Language;
 extern int32_t ThirdLanguage;
 extern int32_t MusicDelay;
