@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/UApplication.h"
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "database/UMap.h"
@@ -65,6 +66,7 @@ const std::vector<int32_t>& TGameSim::TerrainOverrides(int32_t RegionUID) const 
 TGameSim* CreateGameSim() {
   FreeGameSim();
   GameSim = std::make_unique<TGameSim>();
+  Application.AddProgramEndStep(GameSimEndLevel, &FreeGameSim);
   EcoWorld = GameSim.get();
   WorldServices = GameSim.get();
   return GameSim.get();

@@ -8,6 +8,7 @@
 #include "core/UGlobVar.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
+#include "database/UModuleData.h"
 
 TAbiDefs* AbiDefs = nullptr;
 
@@ -209,15 +210,12 @@ void TAbiDefs::SetFamily(int32_t Index, TObject* Value) {
 void LoadAbiDefs() {
   FreeAbiDefs();
   try {
-    AbiDefs = new TAbiDefs(AbilitiesFolder);
+    ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(AbilitiesFolder));
   } catch (const std::exception& E) {
     // The loader has no handler of its own; the start-up goes on with an empty list.
     Log({"TAbiDefs.Create", "Exception caught:", E.what()}, sevCritical, true, false, 0);
-    AbiDefs = new TAbiDefs();
+    ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>());
   }
 }
 
-void FreeAbiDefs() {
-  delete AbiDefs;
-  AbiDefs = nullptr;
-}
+void FreeAbiDefs() { ModuleData().SetAbiDefs(nullptr); }

@@ -8,12 +8,13 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UModuleData.h"
 #include "database/URegionDefs.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
-std::unique_ptr<TAreas> Areas;
-std::unique_ptr<TTheaters> Theaters;
+TAreas* Areas = nullptr;
+TTheaters* Theaters = nullptr;
 
 namespace {
 
@@ -384,12 +385,12 @@ TArea* TTheaters::GetByRegion(int32_t Region) const {
 // ---- Start-up --------------------------------------------------------------------------------
 
 void LoadAreasAndTheaters() {
-  Areas = std::make_unique<TAreas>(AreasFile, AreasExtInfosFile);
-  Theaters = std::make_unique<TTheaters>();
-  Theaters->Fill(*Areas);
+  ModuleData().SetTheaters(nullptr);
+  ModuleData().SetAreas(std::make_unique<TAreas>(AreasFile, AreasExtInfosFile));
+  ModuleData().SetTheaters(std::make_unique<TTheaters>())->Fill(*Areas);
 }
 
 void FreeAreasAndTheaters() {
-  Theaters.reset();
-  Areas.reset();
+  ModuleData().SetTheaters(nullptr);
+  ModuleData().SetAreas(nullptr);
 }

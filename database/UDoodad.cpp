@@ -3,7 +3,7 @@
 #include "core/UGlobProc.h"
 #include "core/ZuProcUtils.h"
 
-std::unique_ptr<TDoodadDefs> DoodadDefs;
+TDoodadDefs* DoodadDefs = nullptr;
 
 namespace {
 const char* const Loc = "TDoodadDefs.Create";

@@ -66,6 +66,7 @@ TEcoModule::TEcoModule(TEcoWorld* AGameSim) : GameSim(AGameSim) {
     if (Areas) Areas->GetNeighbourAreasOf(T->Area, TradeAreaUIDs, T->AdjacentAreas);
   TRegionDefs* Map = GetRegionDefs();
   if (!Map) return;
+  FLinkedMap = Map;
   for (auto& R : *Map) {
     R->TradeArea = GetTradeAreaByRegion(R->UID);
     R->TradeAreaRefs.clear();
@@ -76,7 +77,7 @@ TEcoModule::TEcoModule(TEcoWorld* AGameSim) : GameSim(AGameSim) {
 }
 
 TEcoModule::~TEcoModule() {
-  TRegionDefs* Map = GetRegionDefs();
+  TRegionDefs* Map = FLinkedMap;
   if (!Map) return;
   auto Mine = [this](const TTradeAreaInfo* T) { return T && T->Owner == this; };
   for (auto& R : *Map) {

@@ -8,6 +8,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UModuleData.h"
 #include "database/UStrucDef.h"
 
 TFactionDefs* FactionDefs = nullptr;
@@ -338,19 +339,11 @@ TFactionDef* TFactionDefs::GetByFileID(const std::string& FileID, bool OnlyOwnTa
 // ---- The global list -------------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<TFactionDefs> OwnedFactionDefs;
 }
 
-void LoadFactionDefs() {
-  FactionDefs = nullptr;
-  OwnedFactionDefs = std::make_unique<TFactionDefs>(FactionsFolder);
-  FactionDefs = OwnedFactionDefs.get();
-}
+void LoadFactionDefs() { ModuleData().SetFactionDefs(std::make_unique<TFactionDefs>(FactionsFolder)); }
 
-void FreeFactionDefs() {
-  FactionDefs = nullptr;
-  OwnedFactionDefs.reset();
-}
+void FreeFactionDefs() { ModuleData().SetFactionDefs(nullptr); }
 
 void LoadStructuresAndFactions() {
   LoadStrucDefs();

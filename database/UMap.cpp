@@ -13,7 +13,7 @@
 #include "database/UWorldLink.h"
 #include "platform/UFileSystem.h"
 
-std::unique_ptr<TMap> RegionDefs;
+TMap* RegionDefs = nullptr;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UEcoModule.h"
 #include "database/UModelCache.h"
+#include "database/UModuleData.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
@@ -537,18 +538,15 @@ void TModels::LoadFromFiles(const std::string& Folder) {
   CheckUIDs = true;
   if (!CheckDatas()) {
     SequenceFailed = true;
+    // The caller decides whether the run ends.
     Log({"Models.LoadFromFile", "Error(s) while checking datas, the application will now terminate."},
         sevCritical, true, false, 0);
-    Application.Terminate();
   }
 }
 
 void LoadModels() {
   FreeModels();
-  Models = new TModels(ModelsFolder);
+  ModuleData().SetModels(std::make_unique<TModels>(ModelsFolder));
 }
 
-void FreeModels() {
-  delete Models;
-  Models = nullptr;
-}
+void FreeModels() { ModuleData().SetModels(nullptr); }

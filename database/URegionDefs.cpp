@@ -8,6 +8,7 @@
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
+#include "database/UModuleData.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 
@@ -35,17 +36,17 @@ std::string LowerAscii(const std::string& S) {
 
 }  // namespace
 
-TRegionDefs* GetRegionDefs() { return dynamic_cast<TRegionDefs*>(RegionDefs.get()); }
+TRegionDefs* GetRegionDefs() { return dynamic_cast<TRegionDefs*>(RegionDefs); }
 
-void LoadRegionDefs() { RegionDefs = std::make_unique<TRegionDefs>(RegionsFolder); }
+void LoadRegionDefs() { ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>(RegionsFolder)); }
 
 TRegionDefs::TRegionDefs(const std::string& RegionsFolder) : TMap(RegionsFolder) {
-  AttachAreas(Areas.get());
+  AttachAreas(Areas);
 }
 
 TRegionDefs::TRegionDefs(const std::string& RegionsFolder, const std::string& MapFile)
     : TMap(RegionsFolder, MapFile) {
-  AttachAreas(Areas.get());
+  AttachAreas(Areas);
 }
 
 void TRegionDefs::AttachAreas(TAreas* AreaList) {

@@ -8,6 +8,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UModuleData.h"
 
 TStrucDefs* StrucDefs = nullptr;
 
@@ -456,16 +457,8 @@ TStrucDef* TStrucDefs::GetByAttribute(const std::string& Tag) const {
 // ---- The global list -------------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<TStrucDefs> OwnedStrucDefs;
 }
 
-void LoadStrucDefs() {
-  StrucDefs = nullptr;
-  OwnedStrucDefs = std::make_unique<TStrucDefs>(StructuresFolder);
-  StrucDefs = OwnedStrucDefs.get();
-}
+void LoadStrucDefs() { ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>(StructuresFolder)); }
 
-void FreeStrucDefs() {
-  StrucDefs = nullptr;
-  OwnedStrucDefs.reset();
-}
+void FreeStrucDefs() { ModuleData().SetStrucDefs(nullptr); }

@@ -9,7 +9,7 @@
 #include "core/ZuProcUtils.h"
 #include "platform/UStringList.h"
 
-std::unique_ptr<TTerrainDefs> TerrainDefs;
+TTerrainDefs* TerrainDefs = nullptr;
 
 const char* const MoveTypeKeys[MoveTypeCount - 1] = {
     "Ranger",  "LitFoot", "MedFoot", "HvyFoot",  "MedHorse", "HvyHorse",

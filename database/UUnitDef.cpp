@@ -16,6 +16,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
 #include "database/UModel.h"
+#include "database/UModuleData.h"
 
 TListUnitDefs* ListUnitDefs = nullptr;
 
@@ -321,11 +322,10 @@ void TListUnitDefs::LoadFromFile(const std::string& Folder) {
           R.Area = 0;
         }
       } catch (const std::exception&) {
-        TerminateOnCritical = true;
+        // The load stops here and answers failure; the caller ends the run.
         Log({"While loading unit definition: ", UIDText, "an exception was raised."}, sevCritical,
             true, false, 0);
-        Application.Halt(1);
-        // A halt handler that returns (tests) leaves the load here.
+        SequenceFailed = true;
         return;
       }
       Step = 40;
@@ -369,9 +369,9 @@ void TListUnitDefs::LoadFromFile(const std::string& Folder) {
   SortByUID();
   if (!CheckDatas()) {
     SequenceFailed = true;
+    // The caller decides whether the run ends.
     Log({"UnitDefs.LoadFromFile", "Error(s) while checking datas, the application will now terminate."},
         sevCritical, true, false, 0);
-    Application.Terminate();
   }
 }
 
@@ -425,10 +425,7 @@ int32_t TListUnitDefs::CountFitting(const TDoubleList& List, int32_t Start, int3
 
 void LoadUnitDefs() {
   FreeUnitDefs();
-  ListUnitDefs = new TListUnitDefs(UnitsFolder);
+  ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>(UnitsFolder));
 }
 
-void FreeUnitDefs() {
-  delete ListUnitDefs;
-  ListUnitDefs = nullptr;
-}
+void FreeUnitDefs() { ModuleData().SetUnitDefs(nullptr); }
