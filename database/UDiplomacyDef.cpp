@@ -6,6 +6,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UDefHeader.h"
 #include "database/UDefList.h"
 
 namespace {
@@ -96,17 +97,7 @@ void TDiplomacyDefList::LoadFromFile(const std::string& Folder) {
         D.Kind = ReadRequired(F, "Kind");
         Step = 25;
         D.Family = ReadRequired(F, "Family");
-        Step = 30;
-        D.Name = ReadDefText(F, "Name");
-        CheckDefNameLength(D.Name, LocLoad, F);
-        Step = 40;
-        D.ShortName = ReadDefText(F, "ShortName");
-        Step = 50;
-        D.Text = ReadDefText(F, "Text");
-        Step = 60;
-        D.ImageSmall = ReadDefText(F, "ImageSmall");
-        D.ImageMedium = ReadDefText(F, "ImageMedium");
-        D.ImageLarge = ReadDefText(F, "ImageLarge");
+        ReadDefHeader(D, F, LocLoad, Step);
         Step = 70;
         D.MinImperialism = ReadInt0(F, "MinImperialism");
         Step = 80;
