@@ -190,7 +190,7 @@ void DeleteLogFiles(int32_t Channel) {
     return;
   }
   if (!ValidChannel(Channel)) {
-    Log({"DeleteLogFiles", "Log channel out of range:", Channel}, sevWarning, true, false, 0);
+    Log({"DeleteLogFiles", "Log channel out of range:", Channel}, sevWarning);
     return;
   }
   const std::string& Name = Channels[static_cast<size_t>(Channel)].FileName;
@@ -227,7 +227,7 @@ std::string LogFileName(int32_t Channel) {
 
 void SetLogFileName(int32_t Channel, const std::string& FileName) {
   if (!ValidChannel(Channel)) {
-    Log({"SetLogFileName", "Log channel out of range:", Channel}, sevWarning, true, false, 0);
+    Log({"SetLogFileName", "Log channel out of range:", Channel}, sevWarning);
     return;
   }
   Channels[static_cast<size_t>(Channel)].FileName = FileName;
@@ -317,7 +317,7 @@ int64_t Overhead = 0;
 
 bool ValidSlot(int32_t Slot, const char* Place) {
   if (Slot >= 0 && Slot < TimerCount) return true;
-  Log({Place, "Timer slot out of range:", Slot}, sevWarning, true, false, 0);
+  Log({Place, "Timer slot out of range:", Slot}, sevWarning);
   return false;
 }
 }  // namespace

@@ -38,9 +38,10 @@ constexpr int32_t sevError = 2;
 constexpr int32_t sevCritical = 3;
 
 // Writes one labelled line to the channel and applies the reporting policy for warnings,
-// errors and critical reports.
-void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
-         int32_t Channel);
+// errors and critical reports. The common form is Log(Values, Severity): the first value
+// padded, no forced flush, the main log.
+void Log(const TLogValues& Values, int32_t Severity, bool PadFirst = true, bool ForceFlush = false,
+         int32_t Channel = 0);
 // Formats one line and appends it to the channel, without label, counting or dialogs.
 void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
                int32_t Channel);

@@ -971,7 +971,7 @@ void LoadSettings(const std::string& Folder) {
   auto WriteCount = [&] {
     Log({"USettings.LoadSettings ", Count, " settings loaded, out of ", Files.Count(),
          " settings files."},
-        sevReport, true, false, 0);
+        sevReport);
   };
   try {
     for (int32_t F = 0; F < Files.Count(); ++F) {

@@ -66,7 +66,7 @@ void ReadBoostCost(const std::string& F, TAssetVector& Cost) {
     if (CountFields(Item, ' ') != 2) {
       Log({LocLoad, "BoostCost: Incorrect number of parameters, must be paired: Asset Value ", Item,
            F},
-          DefValueSeverity(), true, false, 0);
+          DefValueSeverity());
       continue;
     }
     std::string Name = GetWord(Item, 1, ' ', true);

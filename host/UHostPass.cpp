@@ -24,7 +24,7 @@ const char* const MissingGameText = "Saved Game does not exists...  Exiting.";
 void Status(const TLogValues& Values) {
   TLogValues V{"BgHosting"};
   V.insert(V.end(), Values.begin(), Values.end());
-  Log(V, sevReport, true, false, 0);
+  Log(V, sevReport);
 }
 
 void Step(const char* Text) { Status({Text}); }
@@ -107,7 +107,7 @@ int32_t RunHostPass(std::ostream& Out) {
   }
   // Reading game files comes with the game control; until then a saved game that exists
   // cannot be hosted.
-  Log({"BgHosting", "Loading a saved game is not available yet:", Game}, sevWarning, true, false, 0);
+  Log({"BgHosting", "Loading a saved game is not available yet:", Game}, sevWarning);
   Out << "Loading a saved game is not available yet: " << Game << std::endl;
   return EndPass(ExitGameNotLoaded);
 }
