@@ -4,10 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
-
-#include <cstdlib>
 
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"

@@ -113,6 +113,7 @@ int32_t RunHostPass(std::ostream& Out) {
 }
 
 int32_t QorMain(std::ostream& Out) {
+  InstallReporterHooks();
   if (Application.ParamCount() == 2 && SameText(Application.ParamStr(1), "host")) return RunHostPass(Out);
   // The window's start-up takes the module folder from the command line first.
   SetModuleFolderFromParams();
