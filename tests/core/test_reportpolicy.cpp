@@ -245,8 +245,16 @@ TEST_F(ReportPolicyTest, HeadlessEveryQuestionTakesItsDefaultAtOnce) {
   EXPECT_TRUE(Halts.empty());
   Log({"THost.Step", "broken"}, sevCritical);  // "FULLDEBUG:", default Yes
   ASSERT_EQ(Halts.size(), 1u);
+  // Nobody chose to stop: the exit status and the log say that the default answer did.
+  EXPECT_EQ(Halts[0], ExitUnattendedAnswer);
   for (int I = 0; I < 4; ++I) Log({"TFaction.Load", "bad"}, sevError);  // stalling: Yes
   EXPECT_TRUE(Application.Terminated());
+  EXPECT_EQ(Application.ExitCode(), ExitUnattendedAnswer);
+  // Every question answered by default (the stalling one each time the count is still high)
+  // is followed by its note.
+  EXPECT_EQ(CountInLog("Unattended run: the default answer of the question above ends the run"),
+            CountInLog("-> Yes"));
+  EXPECT_GE(CountInLog("-> Yes"), 2);
 
   // The crash-report offer too: its default is Yes, and the report is made (mail recorded).
   SendByMail = true;
@@ -257,6 +265,48 @@ TEST_F(ReportPolicyTest, HeadlessEveryQuestionTakesItsDefaultAtOnce) {
   EXPECT_NE(All.find("FULLDEBUG:"), std::string::npos);
   EXPECT_NE(All.find("-> Yes"), std::string::npos);
   EXPECT_NE(All.find("Message box: Confirm: Send a report? -> Yes"), std::string::npos) << All;
+}
+
+// The reporter decides nothing itself: what follows a report is the installed hooks'. Each
+// trigger reaches the hook as its own kind of end; without hooks only the lines are written.
+TEST_F(ReportPolicyTest, WhatFollowsAReportIsTheHooksDecision) {
+  const TReporterHooks Installed = ReporterHooks;
+  static std::vector<TReportEnd> Ends;
+  Ends.clear();
+  ReporterHooks = TReporterHooks{};
+  ReporterHooks.AskYesNoCancel = [](const std::string&) { return static_cast<int32_t>(Plat::mrYes); };
+  ReporterHooks.EndRun = [](TReportEnd How) { Ends.push_back(How); };
+  SendByMail = false;
+  TerminateOnCritical = true;
+  Log({"A", "critical"}, sevCritical);
+  TerminateOnCritical = false;
+  ResetReporterState();
+  DebugLevel = 3;
+  ErrorCountReset = Tick;  // the errors below fall in one ten-second window
+  Log({"B", "critical"}, sevCritical);
+  Log({"C", "critical"}, sevCritical);  // the second: "FULLDEBUG:" question, Yes
+  ResetReporterState();
+  DebugLevel = 3;
+  ErrorCountReset = Tick;
+  for (int I = 0; I < 4; ++I) Log({"D", "error"}, sevError);  // the fourth: stalling question, Yes
+  const std::vector<TReportEnd> Want = {TReportEnd::Critical, TReportEnd::FullDebugAnswer,
+                                        TReportEnd::StallingAnswer};
+  EXPECT_EQ(Ends, Want);
+
+  // No hook at all: the lines are written, nobody is asked, nothing ends.
+  ReporterHooks = TReporterHooks{};
+  ResetReporterState();
+  DebugLevel = 3;
+  ErrorCountReset = Tick;
+  TerminateOnCritical = true;
+  Log({"E", "critical"}, sevCritical);
+  Log({"E", "critical"}, sevCritical);
+  for (int I = 0; I < 4; ++I) Log({"F", "error"}, sevError);
+  EXPECT_FALSE(Application.Terminated());
+  EXPECT_FALSE(Application.Halted());
+  EXPECT_EQ(CountInLog("[Critical ]  E"), 2);
+  ReporterHooks = Installed;
+  ResetReporterState();
 }
 
 }  // namespace
