@@ -4,7 +4,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/UApplication.h"
 #include "core/UFileParser.h"
 #include "core/UGlobProcColors.h"
 #include "core/UGlobVar.h"

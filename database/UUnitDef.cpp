@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/UApplication.h"
 #include "core/UFileParser.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobProcColors.h"
