@@ -5,6 +5,7 @@
 #include "control/UEventStates.h"
 #include "control/UTreatyMatrix.h"
 #include "control/UWeatherRecord.h"
+#include "core/UApplication.h"
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
@@ -16,10 +17,8 @@
 #include "database/UFacAttrib.h"
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
-#include "database/UModel.h"
 #include "database/UResearchDef.h"
 #include "database/URulerDef.h"
-#include "database/UUnitDef.h"
 
 std::unique_ptr<TGameSim> GameSim;
 int32_t GlobSupplyModProd = 100;
@@ -46,14 +45,6 @@ TGameSim::TGameSim(const std::string& MerchFolder) {
   RandomizeFromClock();
   DefaultMapLimits();
   Merchandises = std::make_unique<TMerchandises>(MerchFolder);
-  if (!Models && !ModelsFolder.empty()) {
-    LoadModels();
-    FOwnsModels = true;
-  }
-  if (!ListUnitDefs && !UnitsFolder.empty()) {
-    LoadUnitDefs();
-    FOwnsUnitDefs = true;
-  }
   Weather = std::make_unique<TRegionWeathers>(RegionDefs ? RegionDefs->Count() : 0);
   EventStates = std::make_unique<TEventStates>();
   Ethnics = LoadList<TEthnics>(EthnicsFolder);
@@ -82,7 +73,6 @@ TGameSim::~TGameSim() {
   Weather.reset();
   EcoModule.reset();
   EventStates.reset();
-  if (FOwnsUnitDefs) FreeUnitDefs();
   Treaties.reset();
   Ethnics.reset();
   Religions.reset();
@@ -92,7 +82,6 @@ TGameSim::~TGameSim() {
   FactionMods.reset();
   FacAttribDefs.reset();
   Merchandises.reset();
-  if (FOwnsModels) FreeModels();
 }
 
 void TGameSim::DefaultMapLimits() {
@@ -233,6 +222,7 @@ TGameSim* CreateGameSim() {
   FreeGameSim();
   GameSim = std::make_unique<TGameSim>();
   GameWorld = GameSim.get();
+  Application.AddProgramEndStep(GameSimEndLevel, &FreeGameSim);
   EcoWorld = GameSim.get();
   WorldServices = GameSim.get();
   return GameSim.get();

@@ -62,11 +62,12 @@ struct TGameHeader {
 
 class TGameSim : public TWorld, public TGameHeader, public TEcoWorld, public TWorldServices {
 public:
-  // Creates the members in the game's order: merchandises (of MerchFolder), models and unit
-  // definitions (into their globals, when not loaded yet), weather codes, event states, ethnic
-  // groups, religions, research, diplomatic options, rulers, faction modifiers, faction
-  // attributes, the relation and treaty matrices, the region commons of the global map and
-  // the economy module. A definition list whose folder global is empty stays empty.
+  // Creates the members in the game's order: merchandises (of MerchFolder), weather codes,
+  // event states, ethnic groups, religions, research, diplomatic options, rulers, faction
+  // modifiers, faction attributes, the treaty matrix, the region commons of the global map and
+  // the economy module. The models and unit definitions it reads are the module's, loaded
+  // just before it (LoadGameWorldDefinitions). A definition list whose folder global is empty
+  // stays empty.
   explicit TGameSim(const std::string& MerchFolder);
   TGameSim();
   ~TGameSim() override;
@@ -169,8 +170,6 @@ public:
 private:
   struct TLoadState;
   std::vector<int32_t> FNoOverrides;
-  bool FOwnsModels = false;    // the models global was loaded by this game
-  bool FOwnsUnitDefs = false;  // the unit-definitions global too
 
   void DefaultMapLimits();
   void CheckAreas() const;
@@ -194,6 +193,9 @@ extern int32_t GlobSupplyModCons;
 extern std::unique_ptr<TGameSim> GameSim;
 
 // Builds the game simulation and points the world's, the map's and the economy's links at it.
+// Its freeing is a program-end step that runs before the module data's (it stands on the
+// definitions).
 TGameSim* CreateGameSim();
+constexpr int32_t GameSimEndLevel = 6;
 // Frees it and clears the links.
 void FreeGameSim();

@@ -13,6 +13,7 @@
 #include "database/UEthnics.h"
 #include "database/UFacAttrib.h"
 #include "database/UModel.h"
+#include "database/UModuleData.h"
 #include "database/UResearchDef.h"
 #include "database/URulerDef.h"
 #include "database/UUnitDef.h"
@@ -127,8 +128,8 @@ TEST_F(GameSimTest, PriceListLine) {
   rulCommerceMode = Old;
 }
 
-// The definition lists of the game come from the module's folders; models and unit
-// definitions go to their globals and leave with the game that loaded them.
+// The definition lists of the game come from the module's folders, after the module's models
+// and unit definitions.
 TEST_F(GameSimTest, DefinitionListsOfTheGame) {
   struct TFolderSetting {
     std::string* Global;
@@ -147,8 +148,8 @@ TEST_F(GameSimTest, DefinitionListsOfTheGame) {
   sysCachedModels = false;  // the shipped module gets no cache file
   rulDiplomacyMode = 2;
   rulResearches = true;
-  ASSERT_EQ(Models, nullptr);
   LoadAbiDefs();  // the models' abilities
+  ASSERT_TRUE(LoadGameWorldDefinitions());
   TGameSim& G = *CreateGameSim();
   EXPECT_NE(Models, nullptr);
   EXPECT_GT(Models->Count(), 0);
@@ -165,8 +166,8 @@ TEST_F(GameSimTest, DefinitionListsOfTheGame) {
   EXPECT_EQ(G.EventStates->Count(), 0);
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
   FreeGameSim();
-  EXPECT_EQ(Models, nullptr);
-  EXPECT_EQ(ListUnitDefs, nullptr);
+  FreeUnitDefs();
+  FreeModels();
   FreeAbiDefs();
   for (size_t I = 0; I < Old.size(); ++I) *Folders[I].Global = Old[I];
   rulDiplomacyMode = OldDiplomacy;
