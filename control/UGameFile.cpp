@@ -236,8 +236,8 @@ bool FindBlocks(const TStringList& List, std::vector<TBlock>& Blocks) {
     }
     const std::string Close = std::string("{/") + (Tag + 1);
     int32_t J = I + 1;
-    while (J < End && Trim(List[J]) != Close) ++J;
-    if (J >= End) {
+    while (J < End && Trim(List[J]) != Close && Trim(List[J]) != Tag) ++J;
+    if (J >= End || Trim(List[J]) == Tag) {
       Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", Close});
       return false;
     }
