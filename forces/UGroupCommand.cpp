@@ -64,7 +64,8 @@ std::vector<std::string> Fields(const std::string& S) {
 
 }  // namespace
 
-// ---- abilities acting on the stack ---------------------------------------------------------------
+// ---- abilities acting on the stack
+// ---------------------------------------------------------------
 
 int32_t TGroup::GetElementAbilities(int32_t Type, std::vector<TAbiSubU*>& List, TSubUnit* Target) {
   List.clear();
@@ -139,7 +140,8 @@ std::string TGroup::GetUnitsNationTags() {
   return R;
 }
 
-// ---- leaders -------------------------------------------------------------------------------------
+// ---- leaders
+// -------------------------------------------------------------------------------------
 
 TSubUnit* TGroup::GetLeader() {
   if (!LeaderValid) CalcLeader();
@@ -204,7 +206,8 @@ TUnit* PickLeader(TGroup& G, TAccept Accept, bool SkipCommanding, bool WeightByR
   TRandomBag Bag;
   TUnit* Commanding = SkipCommanding ? G.GetLeaderUnit() : nullptr;
   TUnit* ChainUnit = nullptr;
-  if (SkipChainUnits) ChainUnit = G.IsGHQ() ? G.GetGHQCommandUnit() : (G.IsHQ() ? G.GetHQLinkUnit() : nullptr);
+  if (SkipChainUnits)
+    ChainUnit = G.IsGHQ() ? G.GetGHQCommandUnit() : (G.IsHQ() ? G.GetHQLinkUnit() : nullptr);
   for (int32_t I = 0; I < G.Count(); ++I) {
     TUnit* U = G.Get(I);
     TSubUnit* L = U->GetLeader();
@@ -228,9 +231,8 @@ TUnit* TGroup::PickLeaderUnit(int32_t Rank, bool SkipCommanding, bool WeightByRa
       SkipCommanding, WeightByRating, AllowWithTroops, AKind, SkipChainUnits);
 }
 
-TUnit* TGroup::PickLeaderUnitByCommand(int32_t MinCommand, bool SkipCommanding,
-                                       bool WeightByRating, bool AllowWithTroops, int32_t AKind,
-                                       bool SkipChainUnits) {
+TUnit* TGroup::PickLeaderUnitByCommand(int32_t MinCommand, bool SkipCommanding, bool WeightByRating,
+                                       bool AllowWithTroops, int32_t AKind, bool SkipChainUnits) {
   return PickLeader(
       *this, [MinCommand](TSubUnit& L) { return MinCommand == -1 || L.GetCommand() >= MinCommand; },
       SkipCommanding, WeightByRating, AllowWithTroops, AKind, SkipChainUnits);
@@ -256,7 +258,8 @@ void TGroup::MarkUnitsActed() {
   for (const auto& U : *this) U->HasActed = 1;
 }
 
-// ---- command points ------------------------------------------------------------------------------
+// ---- command points
+// ------------------------------------------------------------------------------
 
 int32_t TGroup::GetCmdPointsAvailable() {
   if (CmdPointsAvailableCache == -1) CalcCommandPoints();
@@ -387,7 +390,8 @@ int32_t TGroup::GetLeaderCommandBonus(bool GHQOnly, int32_t RegionUID) {
   return Bonus;
 }
 
-// ---- HQ and GHQ stacks ---------------------------------------------------------------------------
+// ---- HQ and GHQ stacks
+// ---------------------------------------------------------------------------
 
 TGroup* TGroup::GetParentGHQ() {
   // The parent is another stack of the faction: one that has left the faction's list is none.
@@ -555,8 +559,8 @@ void TGroup::ListAttachedHQs() {
     if (G.get() != this && G->ParentGHQ == this) AttachedHQs.push_back(G.get());
 }
 
-void TGroup::GetChildHQStackListInRadius(int32_t RegionUID, std::vector<TGroup*>& List,
-                                         bool Clear, int32_t Radius) {
+void TGroup::GetChildHQStackListInRadius(int32_t RegionUID, std::vector<TGroup*>& List, bool Clear,
+                                         int32_t Radius) {
   try {
     if (Clear) List.clear();
     if (!IsGHQ() || !Faction) return;
@@ -564,7 +568,8 @@ void TGroup::GetChildHQStackListInRadius(int32_t RegionUID, std::vector<TGroup*>
     for (int32_t I = 0; I < Regions.Count(); ++I) {
       const int32_t R = Regions.GetInt(I);
       for (const auto& G : Faction->Groups)
-        if (G->StartSubSpace == R && G->IsHQ() && G->GetParentGHQ() == this) List.push_back(G.get());
+        if (G->StartSubSpace == R && G->IsHQ() && G->GetParentGHQ() == this)
+          List.push_back(G.get());
     }
   } catch (const std::exception& E) {
     Log({"TGroup.GetChildHQStackListInRadius", "Exception caught:", UID, GetName(), E.what()},

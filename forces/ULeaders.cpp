@@ -113,9 +113,9 @@ int32_t Rating(TSubUnit& E, TRating Which) {
     if (U->StratMoveTarget != -1) V -= Penalty;
   }
   const bool Land = E.IsLandLeader();
-  const int32_t Slot = Which == rtStrategic ? (Land ? 29 : 30)
-                                            : (Which == rtOffensive ? (Land ? 31 : 32)
-                                                                    : (Land ? 33 : 34));
+  const int32_t Slot = Which == rtStrategic
+                           ? (Land ? 29 : 30)
+                           : (Which == rtOffensive ? (Land ? 31 : 32) : (Land ? 33 : 34));
   V += TheaterSlot(E, Slot);
   if (F) {
     const int32_t Index = Which == rtStrategic ? 67 : (Which == rtOffensive ? 68 : 69);
@@ -150,9 +150,15 @@ int32_t TSubUnit::GetCommand() {
   const int32_t Rank = GetLeaderRank();
   int32_t C = Rank;
   switch (Rank) {
-    case 1: C = ldrCommandMaximaRank1; break;
-    case 2: C = ldrCommandMaximaRank2; break;
-    case 3: C = ldrCommandMaximaRank3; break;
+    case 1:
+      C = ldrCommandMaximaRank1;
+      break;
+    case 2:
+      C = ldrCommandMaximaRank2;
+      break;
+    case 3:
+      C = ldrCommandMaximaRank3;
+      break;
     default:
       if (Rank > HighestRank) {
         Log({"TSubUnit.GetCommand", GetName(), "has an unknown command rank:", Rank}, sevError,

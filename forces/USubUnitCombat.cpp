@@ -35,10 +35,14 @@ int32_t FM(TFaction* F, const TModel* M, int32_t Index) {
 // The modifier index of a range class: -4 long, -3 medium, -2 short, anything else close.
 int32_t ByClass(int32_t RangeClass, int32_t Long, int32_t Medium, int32_t Short, int32_t Close) {
   switch (RangeClass) {
-    case -4: return Long;
-    case -3: return Medium;
-    case -2: return Short;
-    default: return Close;
+    case -4:
+      return Long;
+    case -3:
+      return Medium;
+    case -2:
+      return Short;
+    default:
+      return Close;
   }
 }
 
@@ -115,9 +119,7 @@ int32_t RoundHalfEven(double X) {
   return static_cast<int32_t>(R);
 }
 
-int32_t Percent(int32_t V, int32_t Modifier) {
-  return RoundHalfEven(V / 100.0 * (Modifier + 100));
-}
+int32_t Percent(int32_t V, int32_t Modifier) { return RoundHalfEven(V / 100.0 * (Modifier + 100)); }
 
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot) {
   TGroup* G = E.GetGroup();

@@ -66,8 +66,7 @@ bool TUnit::IsInDefArea() const {
   return Areas->RegionInList(Def->Area, StartSubSpace);
 }
 
-int32_t TUnit::GetTerrainAbilities(int32_t AKind, std::vector<TAbiSubU*>& List,
-                                   TSubUnit* Element) {
+int32_t TUnit::GetTerrainAbilities(int32_t AKind, std::vector<TAbiSubU*>& List, TSubUnit* Element) {
   List.clear();
   std::array<TAbiSubU*, AbiFamilyCount> Best{};
   const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
