@@ -148,9 +148,6 @@ int32_t TFaction::GetFreeHQSlots(bool) const { return MaxInt; }
 TGroup* TFaction::GetNearestHQGroup(int32_t, const std::string&, bool) const { return nullptr; }
 
 const TFactionDef* TFaction::GetFactionDef() const {
-  if (!FactionDefs) return nullptr;
-  for (const auto& D : *FactionDefs)
-    if (D->UID == UID) return D.get();
-  return nullptr;
+  return FactionDefs ? FactionDefs->GetFactionByUID(UID, false) : nullptr;
 }
 // ---- end of what the element, leader and command rules ask of the faction ----

@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UFactionDef.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
@@ -297,4 +299,13 @@ bool TSubUnit::Promote() {
   if (!Changed) return false;
   SetExperience(RoundHalfEven(50.0 * Experience / 100.0));
   return true;
+}
+
+std::string TSubUnit::GetRankTitle() {
+  if (!IsLeader()) return GetLocalString("strUnknown");
+  TFaction* F = GetFaction();
+  const TFactionDef* Def = F ? F->GetFactionDef() : nullptr;
+  if (!Def) return std::string();
+  const int32_t Rank = GetLeaderRank();
+  return Rank == 1 ? Def->LeaderRank1 : (Rank == 2 ? Def->LeaderRank2 : Def->LeaderRank3);
 }

@@ -233,6 +233,8 @@ public:
   bool IsPromotable() const;
   bool CanBePromoted();
   bool Promote();
+  // The title of the leader's rank in the faction definition; "strUnknown" for others.
+  std::string GetRankTitle();
   // ---- end of leaders ----
 
 private:

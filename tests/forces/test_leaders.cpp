@@ -259,6 +259,21 @@ TEST_F(LeaderTest, Promotion) {
   EXPECT_FALSE(Loose(0)->Promote());  // line infantry is no leader
 }
 
+TEST_F(LeaderTest, RankTitlesComeFromTheFactionDefinition) {
+  TFactionDef* Def = FactionDefs->Get(0);
+  Def->LeaderRank1 = "Colonel";
+  Def->LeaderRank2 = "General";
+  Def->LeaderRank3 = "Marshal";
+  TGroup* G = StackOf(North, {0});
+  const std::pair<int32_t, const char*> Cases[] = {{1, "Colonel"}, {2, "General"}, {3, "Marshal"},
+                                                   {4, "Marshal"}};
+  for (const auto& [Rank, Title] : Cases) {
+    SCOPED_TRACE(Rank);
+    EXPECT_EQ(AddLeader(G, Rank, 5)->GetRankTitle(), Title);
+  }
+  EXPECT_EQ(G->Get(0)->Get(0)->GetRankTitle(), "strUnknown");  // no strings loaded
+}
+
 TEST_F(LeaderTest, RandomOffsetsStayWithinTheirBounds) {
   TModel* M = AddLeaderModel("Random", 2, 5, 7);
   M->Offensive = 1;
