@@ -48,10 +48,8 @@ protected:
     South = AddRuleFaction(8, "South");
     Faction = North;
     Foreign = South;
-    OldAbiDefs = AbiDefs;
-    AbiDefs = new TAbiDefs();
-    OldFactionDefs = FactionDefs;
-    FactionDefs = new TFactionDefs();
+    ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>());
+    ModuleData().SetFactionDefs(std::make_unique<TFactionDefs>());
     TFactionDefStruc D;
     D.UID = 7;
     D.Name = "North";
@@ -62,12 +60,10 @@ protected:
   }
   void TearDown() override {
     World.reset();
-    RegionDefs.reset();
-    Areas.reset();
-    delete FactionDefs;
-    FactionDefs = OldFactionDefs;
-    delete AbiDefs;
-    AbiDefs = OldAbiDefs;
+    ModuleData().SetAreas(nullptr);
+    ModuleData().SetRegionDefs(nullptr);
+    ModuleData().SetFactionDefs(nullptr);
+    ModuleData().SetAbiDefs(nullptr);
     USettings::ResetSettings();
     TForcesTest::TearDown();
   }
@@ -143,8 +139,8 @@ protected:
       Map->Get(I)->Links.AddLink(I + 1);
       Map->Get(I + 1)->Links.AddLink(I);
     }
-    RegionDefs = std::move(Map);
-    Areas = std::make_unique<TAreas>();
+    ModuleData().SetRegionDefs(std::move(Map));
+    ModuleData().SetAreas(std::make_unique<TAreas>());
     for (int32_t A = 0; A < 2; ++A) {
       auto Area = std::make_unique<TArea>();
       Area->UID = A;
@@ -172,8 +168,6 @@ protected:
   TRuleFaction* South = nullptr;
 
 private:
-  TAbiDefs* OldAbiDefs = nullptr;
-  TFactionDefs* OldFactionDefs = nullptr;
 };
 
 }  // namespace forcestest
