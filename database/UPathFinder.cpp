@@ -35,6 +35,25 @@ TPathNode::TPathNode(TPathFinder* AOwner) : Owner(AOwner) {
   UID = -1;
   for (TPathNode*& N : Neighbours) N = nullptr;
   Reset(true);
+  if (Owner) FCostEpoch = Owner->FCostEpoch;
+}
+
+void TPathNode::LinksChanged() {
+  if (Owner) Owner->FEdgesStale = true;
+}
+
+void TPathNode::SyncCostEpoch() {
+  if (!Owner || FCostEpoch == Owner->FCostEpoch) return;
+  FCostEpoch = Owner->FCostEpoch;
+  for (int32_t& C : StepCosts) C = INT32_MIN;
+}
+
+int32_t TPathNode::CachedCost(int32_t S, TPathNode* From) {
+  SyncCostEpoch();
+  if (StepCosts[S] != INT32_MIN) return StepCosts[S];
+  if (!Owner || !Owner->OnGetCost) return 1;
+  StepCosts[S] = Owner->OnGetCost(From, this);
+  return StepCosts[S];
 }
 
 void TPathNode::Reset(bool ClearCosts) {
@@ -42,8 +61,10 @@ void TPathNode::Reset(bool ClearCosts) {
   H = INT32_MAX;
   G = 0;
   Parent = nullptr;
-  if (ClearCosts)
+  if (ClearCosts) {
     for (int32_t& C : StepCosts) C = INT32_MIN;
+    LinksChanged();
+  }
 }
 
 int32_t TPathNode::SlotOf(const TPathNode* Node) const {
@@ -82,6 +103,8 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
              sevError);
     return false;
   }
+  SyncCostEpoch();
+  LinksChanged();
   Neighbours[Free] = N;
   StepCosts[Free] = INT32_MIN;  // a new neighbour in the slot: its cost is not known yet
   FHighSlot = std::max(FHighSlot, Free + 1);
@@ -89,6 +112,7 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
 }
 
 void TPathNode::ClearNeighbours() {
+  LinksChanged();
   for (int32_t S = 0; S < PathMaxNeighbours; ++S) {
     Neighbours[S] = nullptr;
     StepCosts[S] = INT32_MIN;
@@ -98,6 +122,7 @@ void TPathNode::ClearNeighbours() {
 
 void TPathNode::RemoveNeighbour(int32_t Slot) {
   if (Slot < 0 || Slot >= PathMaxNeighbours) return;
+  LinksChanged();
   Neighbours[Slot] = nullptr;
   StepCosts[Slot] = INT32_MIN;
   while (FHighSlot > 0 && !Neighbours[FHighSlot - 1]) --FHighSlot;
@@ -113,10 +138,7 @@ int32_t TPathNode::GetNodeCost(TPathNode* From) {
     // A one-way step: asked every time; without a cost method it costs 1, as a cached step.
     return Owner && Owner->OnGetCost ? Owner->OnGetCost(From, this) : 1;
   }
-  if (StepCosts[S] != INT32_MIN) return StepCosts[S];
-  if (!Owner || !Owner->OnGetCost) return 1;
-  StepCosts[S] = Owner->OnGetCost(From, this);
-  return StepCosts[S];
+  return CachedCost(S, From);
 }
 
 int32_t TPathNode::GetPathCost() {
@@ -160,6 +182,7 @@ int32_t TPathFinder::Add(std::unique_ptr<TPathNode>& Node, bool WarnDuplicate) {
     return -1;
   }
   Node->Owner = this;
+  FEdgesStale = true;
   const int32_t Index = TObjectList<TPathNode>::Add(std::move(Node));
   // Appending in UID order keeps the list sorted: the sort is needed only otherwise.
   if (Index > 0 && Get(Index - 1)->UID > U)
@@ -200,6 +223,126 @@ bool TPathFinder::Find(int32_t StartUID, int32_t GoalUID, TIntList& Path, bool R
   return Reached;
 }
 
+// The choosable open nodes, least (F, entry order) first. Step costs are small integers and
+// F stays below MaxCost: while that bound is small, the nodes wait in one bucket per F, each
+// bucket in entry order, and the least bucket is found by a cursor that moves up as the
+// search goes (down again when an estimate let F drop). Anything else waits in a heap.
+constexpr int32_t MaxBucketCost = 1 << 16;
+
+void TPathFinder::QueueClear() {
+  FHeap.clear();
+  for (int32_t F = FCursor; F <= FHigh; ++F) {
+    FBuckets[static_cast<size_t>(F)].clear();
+    FBucketHead[static_cast<size_t>(F)] = 0;
+  }
+  FUseBuckets = MaxCost > 0 && MaxCost <= MaxBucketCost;
+  if (FUseBuckets && FBuckets.size() < static_cast<size_t>(MaxCost)) {
+    FBuckets.resize(static_cast<size_t>(MaxCost));
+    FBucketHead.resize(static_cast<size_t>(MaxCost), 0);
+  }
+  FCursor = INT32_MAX;
+  FHigh = -1;
+}
+
+void TPathFinder::QueuePush(const THeapEntry& E) {
+  if (!FUseBuckets || E.F < 0 || E.F >= MaxCost) {
+    FHeap.push_back(E);
+    std::push_heap(FHeap.begin(), FHeap.end(), THeapLess());
+    return;
+  }
+  std::vector<THeapEntry>& B = FBuckets[static_cast<size_t>(E.F)];
+  // New nodes come in entry order; only a node whose F dropped may belong further forward.
+  if (B.empty() || B.back().Seq < E.Seq) {
+    B.push_back(E);
+  } else {
+    auto Head = B.begin() + FBucketHead[static_cast<size_t>(E.F)];
+    B.insert(std::upper_bound(Head, B.end(), E,
+                              [](const THeapEntry& X, const THeapEntry& Y) { return X.Seq < Y.Seq; }),
+             E);
+  }
+  FCursor = std::min(FCursor, E.F);
+  FHigh = std::max(FHigh, E.F);
+}
+
+int32_t TPathFinder::QueuePop() {
+  auto Valid = [this](const THeapEntry& E) {
+    const size_t I = static_cast<size_t>(E.Index);
+    return FSState[I] == 2 && FSF[I] == E.F;
+  };
+  for (;;) {
+    // The least bucket that still holds a live entry.
+    const THeapEntry* BucketFront = nullptr;
+    while (FCursor <= FHigh) {
+      const size_t C = static_cast<size_t>(FCursor);
+      std::vector<THeapEntry>& B = FBuckets[C];
+      int32_t& Head = FBucketHead[C];
+      while (Head < static_cast<int32_t>(B.size()) && !Valid(B[static_cast<size_t>(Head)])) ++Head;
+      if (Head < static_cast<int32_t>(B.size())) {
+        BucketFront = &B[static_cast<size_t>(Head)];
+        break;
+      }
+      B.clear();
+      Head = 0;
+      ++FCursor;
+    }
+    while (!FHeap.empty() && !Valid(FHeap.front())) {
+      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
+      FHeap.pop_back();
+    }
+    if (!FHeap.empty() && (!BucketFront || THeapLess()(*BucketFront, FHeap.front()))) {
+      const int32_t I = FHeap.front().Index;
+      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
+      FHeap.pop_back();
+      return I;
+    }
+    if (!BucketFront) return -1;
+    ++FBucketHead[static_cast<size_t>(FCursor)];
+    return BucketFront->Index;
+  }
+}
+
+void TPathFinder::BuildEdges() {
+  FEdgesStale = false;
+  FFirstEdge.assign(static_cast<size_t>(Count()) + 1, 0);
+  FEdges.clear();
+  // Costs read before now come from the nodes' own caches.
+  const uint32_t Stale = FCostEpoch - 1;
+  for (int32_t I = 0; I < Count(); ++I) {
+    TPathNode* N = Get(I);
+    N->FIndex = I;
+    FFirstEdge[static_cast<size_t>(I)] = static_cast<int32_t>(FEdges.size());
+    for (int32_t S = 0; S < N->FHighSlot; ++S) {
+      TPathNode* To = N->Neighbours[S];
+      if (!To) continue;
+      // A link to itself is never copied: the node's own method reports it at every step.
+      FEdges.push_back({To, 0, Stale, To == N ? -2 : To->SlotOf(N), -1});
+    }
+  }
+  FFirstEdge[static_cast<size_t>(Count())] = static_cast<int32_t>(FEdges.size());
+  for (TEdge& E : FEdges) E.ToIndex = E.To->FIndex;
+  const size_t N = static_cast<size_t>(Count());
+  FNodes.resize(N);
+  for (int32_t I = 0; I < Count(); ++I) FNodes[static_cast<size_t>(I)] = Get(I);
+  FSG.assign(N, 0);
+  FSF.assign(N, 0);
+  FSH.assign(N, 0);
+  FSPar.assign(N, -1);
+  FSSeq.assign(N, 0);
+  FSState.assign(N, 0);
+}
+
+int32_t TPathFinder::EdgeCost(TEdge& E, TPathNode* From) {
+  // A step with no way back and a link to itself ask the node every time, as before.
+  if (E.Back < 0 || E.To->Neighbours[E.Back] != From) return E.To->GetNodeCost(From);
+  const int32_t C = E.To->CachedCost(E.Back, From);
+  // Without a cost method nothing is cached: a method set later must be asked.
+  if (E.To->StepCosts[E.Back] == C) {
+    E.Cost = C;
+    E.Epoch = FCostEpoch;
+  }
+  return C;
+}
+
 void TPathFinder::Touch(TPathNode* N) {
   if (N->FState == 0) {
     N->FState = 1;
@@ -212,8 +355,7 @@ void TPathFinder::Open(TPathNode* N) {
   N->FOpenSeq = FSeq++;
   OpenList.push_back(N);
   if (N->F < MaxCost) {
-    FHeap.push_back({N->F, N->FOpenSeq, N});
-    std::push_heap(FHeap.begin(), FHeap.end(), THeapLess());
+    QueuePush({N->F, N->FOpenSeq, N->FIndex});
   } else {
     ++FUnchoosable;
   }
@@ -243,18 +385,30 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   ClosedList.clear();
   Path.clear();
   PathList.clear();
-  FHeap.clear();
+  QueueClear();
   FUnchoosable = 0;
   FSeq = 0;
   // Every node back to its unevaluated state: only the nodes the last search changed are not.
-  if (ResetCosts)
-    for (auto& N : *this) N->Reset(true);
+  // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
+  // asked for.
+  if (ResetCosts) ++FCostEpoch;
   for (TPathNode* N : FTouched) {
     N->Reset(false);
     N->FState = 0;
   }
   FTouched.clear();
   if (!Start || !Goal) return false;
+  auto Listed = [this](const TPathNode* N) {
+    return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
+  };
+  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
+      !Listed(Goal))
+    BuildEdges();
+  if (!Listed(Start) || !Listed(Goal)) {
+    Report({"TPathFinder.Search", "The start or the goal is not a node of this path finder"},
+           sevError);
+    return false;
+  }
 
   bool Reached = false;
   // First expansion.
@@ -290,62 +444,90 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   }
   FFirstRing.clear();
 
-  while (!Reached) {
-    TPathNode* Best = nullptr;
-    while (!FHeap.empty()) {
-      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
-      THeapEntry E = FHeap.back();
-      FHeap.pop_back();
-      if (E.Node->FState == 2 && E.Node->F == E.F) {
-        Best = E.Node;
-        break;
+  if (!Reached) {
+    // The rest of the search runs on flat arrays by list position: the nodes themselves are
+    // large and far apart in memory. The fields of the touched nodes come in here and go
+    // back to the nodes at the end.
+    for (TPathNode* N : FTouched) {
+      const size_t I = static_cast<size_t>(N->FIndex);
+      FSG[I] = N->G;
+      FSF[I] = N->F;
+      FSH[I] = N->H;
+      FSPar[I] = N->Parent ? N->Parent->FIndex : -1;
+      FSSeq[I] = N->FOpenSeq;
+      FSState[I] = N->FState;
+    }
+    const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
+    const int32_t GoalIndex = Goal->FIndex;
+    bool Stuck = false;
+    while (!Reached) {
+      const int32_t B = QueuePop();
+      if (B < 0) {
+        Stuck = FUnchoosable > 0;
+        break;  // all open nodes impossible, or the open list ran dry
       }
-    }
-    if (!Best) {
-      if (FUnchoosable > 0) {
-        Report({"TPathFinder.Search",
-                "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
-                "next node"},
-               sevCritical);
-        Path.clear();
-        PathList.clear();
-        KeepOpenNodes();
-        return false;
-      }
-      break;  // the open list ran dry
-    }
-    Best->FState = 3;
-    ClosedList.push_back(Best);
-    if (Best == Goal) {
-      BuildPath();
-      Reached = true;
-    }
-    for (int32_t J = 0; J < Best->FHighSlot; ++J) {
-      TPathNode* R = Best->Neighbours[J];
-      if (!R) continue;
-      const int32_t C = R->GetNodeCost(Best);
-      if (C >= MaxCost || R->FState == 3) continue;
-      const int32_t NewG = SatAdd(Best->G, C);
-      if (R->FState != 2) {
-        Touch(R);
-        R->Parent = Best;
-        R->G = NewG;
-        R->H = R->GetHeuristic();
-        R->F = SatAdd(R->G, R->H);
-        if (R->F < MaxCost) Open(R);
-      } else if (NewG < R->G) {
-        const bool WasChoosable = R->F < MaxCost;
-        R->Parent = Best;
-        R->G = NewG;
-        R->H = R->GetHeuristic();
-        R->F = SatAdd(R->G, R->H);
-        if (R->F < MaxCost) {
-          if (!WasChoosable) --FUnchoosable;
-          FHeap.push_back({R->F, R->FOpenSeq, R});
-          std::push_heap(FHeap.begin(), FHeap.end(), THeapLess());
+      const size_t BI = static_cast<size_t>(B);
+      FSState[BI] = 3;
+      TPathNode* Best = FNodes[BI];
+      ClosedList.push_back(Best);
+      if (B == GoalIndex) Reached = true;
+      const int32_t BestG = FSG[BI];
+      for (int32_t E = FFirstEdge[BI]; E < FFirstEdge[BI + 1]; ++E) {
+        TEdge& Edge = FEdges[static_cast<size_t>(E)];
+        const int32_t C = Edge.Epoch == FCostEpoch ? Edge.Cost : EdgeCost(Edge, Best);
+        const size_t R = static_cast<size_t>(Edge.ToIndex);
+        if (C >= MaxCost || FSState[R] == 3) continue;
+        const int32_t NewG = SatAdd(BestG, C);
+        if (FSState[R] != 2) {
+          if (FSState[R] == 0) {
+            FSState[R] = 1;
+            FTouched.push_back(FNodes[R]);
+          }
+          FSPar[R] = B;
+          FSG[R] = NewG;
+          FSH[R] = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+          FSF[R] = SatAdd(NewG, FSH[R]);
+          if (FSF[R] < MaxCost) {
+            FSState[R] = 2;
+            FSSeq[R] = FSeq++;
+            OpenList.push_back(FNodes[R]);
+            QueuePush({FSF[R], FSSeq[R], Edge.ToIndex});
+          }
+        } else if (NewG < FSG[R]) {
+          const bool WasChoosable = FSF[R] < MaxCost;
+          FSPar[R] = B;
+          FSG[R] = NewG;
+          FSH[R] = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+          FSF[R] = SatAdd(NewG, FSH[R]);
+          if (FSF[R] < MaxCost) {
+            if (!WasChoosable) --FUnchoosable;
+            QueuePush({FSF[R], FSSeq[R], Edge.ToIndex});
+          }
         }
       }
     }
+    // Back to the nodes; the arrays are left clear for the next search.
+    for (TPathNode* N : FTouched) {
+      const size_t I = static_cast<size_t>(N->FIndex);
+      N->G = FSG[I];
+      N->F = FSF[I];
+      N->H = FSH[I];
+      N->Parent = FSPar[I] >= 0 ? FNodes[static_cast<size_t>(FSPar[I])] : nullptr;
+      N->FOpenSeq = FSSeq[I];
+      N->FState = FSState[I];
+      FSState[I] = 0;
+    }
+    if (Stuck) {
+      Report({"TPathFinder.Search",
+              "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
+              "next node"},
+             sevCritical);
+      Path.clear();
+      PathList.clear();
+      KeepOpenNodes();
+      return false;
+    }
+    if (Reached) BuildPath();
   }
 
   if (!Reached) {
