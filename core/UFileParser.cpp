@@ -356,23 +356,28 @@ bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
     for (size_t I = 0; I < N; ++I) To += UpChar(P[I]);
   };
 
+  const size_t KeyLen = Out.size();
   for (;;) {
-    // The text up to the next indicator is final.
-    while (!Pieces.empty()) {
-      TPiece& S = Pieces.back();
-      const size_t P = NextIn(S, 0, Ind, S.Pos);
-      if (P == NoPos) {
-        Out.append(S.D + S.Pos, S.N - S.Pos);
-        Rest -= S.N - S.Pos;
-        Pieces.pop_back();
-        continue;
-      }
-      Out.append(S.D + S.Pos, P - S.Pos);
-      Rest -= P - S.Pos;
-      S.Pos = P;
+    // The text up to the next indicator is final. While the value is still empty, blanks
+    // that would open it go: the value is trimmed at every step.
+    if (Pieces.empty()) break;
+    const TPlace Next = Find(0, Ind, Pieces.back().Pos);
+    if (Next.K < 0) {
+      for (auto It = Pieces.rbegin(); It != Pieces.rend(); ++It)
+        Out.append(It->D + It->Pos, It->N - It->Pos);
+      Pieces.clear();
+      Rest = 0;
       break;
     }
-    if (Pieces.empty()) break;
+    bool Lead = Out.size() == KeyLen;
+    Advance(Next, [&](const char* P, size_t N) {
+      size_t I = 0;
+      if (Lead) {
+        while (I < N && IsTrimChar(P[I])) ++I;
+        if (I < N) Lead = false;
+      }
+      Out.append(P + I, N - I);
+    });
     const size_t NB = Pieces.back().Pos + 1;
     TPlace T = Find(1, '|', NB);
     if (T.K < 0) T = Find(2, ';', NB);
@@ -785,6 +790,11 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   }
   St.CachedFileName = FileName;
   return true;
+}
+
+void TFileParser::SplitText(const std::string& Data, TStringList& Lines, bool ExpandAliases) {
+  Lines.Clear();
+  SplitLines(Data, TLinesAccess::ItemsOf(Lines), ExpandAliases);
 }
 
 TStringList& TFileParser::GetLines() { return State().CachedLines; }

@@ -44,6 +44,9 @@ public:
   // exactly); True only when it loaded the file now. A missing or unreadable file is
   // reported and leaves the cache empty.
   static bool PreLoad(const std::string& FileName);
+  // Splits bytes already in memory into Lines exactly as PreLoad splits a file (CR LF, LF or
+  // a lone CR; aliases expanded when ExpandAliases), without touching the cache.
+  static void SplitText(const std::string& Data, TStringList& Lines, bool ExpandAliases);
   // The cache itself.
   static TStringList& GetLines();
   // The file name the cache came from, exactly as it was passed; '' when none.
