@@ -575,7 +575,9 @@ constexpr unsigned MaxLoadThreads = 8;
 void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand) {
   const char* Begin = Data.data();
   const char* End = Begin + Data.size();
-  const unsigned Hardware = std::thread::hardware_concurrency();
+  const unsigned Hardware = TFileParser::LoadThreads > 0
+                                ? static_cast<unsigned>(TFileParser::LoadThreads)
+                                : std::thread::hardware_concurrency();
   const unsigned K =
       Data.size() < ParallelLoadBytes ? 1u : std::clamp(Hardware, 1u, MaxLoadThreads);
 
@@ -743,6 +745,7 @@ void AddName(TNameList& List, const std::string& Name, const std::string& Value,
 
 bool TFileParser::ForceReload = false;
 bool TFileParser::AliasBlanksAllowed = true;
+int32_t TFileParser::LoadThreads = 0;
 
 // ---- Start-up -----------------------------------------------------------------------------
 

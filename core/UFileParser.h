@@ -33,6 +33,8 @@ public:
   static bool ForceReload;
   // While false, a blank also ends an alias name in a value.
   static bool AliasBlanksAllowed;
+  // The most threads that split a large file into lines; 0: one per processor (up to 8).
+  static int32_t LoadThreads;
 
   // ---- Start-up --------------------------------------------------------------------------
   // Module start-up: empties the cache and the parse variables, then reads the aliases of

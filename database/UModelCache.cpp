@@ -65,7 +65,11 @@ constexpr int64_t RacyNs = 2000000000;
 void HashFileState(THash& H, const std::string& Path, const std::string& Name, int64_t Now) {
   H.Bytes(Name);
   struct stat St {};
-  if (::stat(Plat::Resolve(Path).c_str(), &St) != 0 || !S_ISREG(St.st_mode)) {
+  // The listing gives the names as they are; only a folder written in another case needs
+  // the slower resolution.
+  if ((::stat(Plat::ToNative(Path).c_str(), &St) != 0 &&
+       ::stat(Plat::Resolve(Path).c_str(), &St) != 0) ||
+      !S_ISREG(St.st_mode)) {
     H.Bytes("\x01unreadable");
     return;
   }

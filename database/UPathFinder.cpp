@@ -343,24 +343,6 @@ int32_t TPathFinder::EdgeCost(TEdge& E, TPathNode* From) {
   return C;
 }
 
-void TPathFinder::Touch(TPathNode* N) {
-  if (N->FState == 0) {
-    N->FState = 1;
-    FTouched.push_back(N);
-  }
-}
-
-void TPathFinder::Open(TPathNode* N) {
-  N->FState = 2;
-  N->FOpenSeq = FSeq++;
-  OpenList.push_back(N);
-  if (N->F < MaxCost) {
-    QueuePush({N->F, N->FOpenSeq, N->FIndex});
-  } else {
-    ++FUnchoosable;
-  }
-}
-
 void TPathFinder::KeepOpenNodes() {
   // The open list as the search left it: the nodes still open, in their order of entry.
   OpenList.erase(std::remove_if(OpenList.begin(), OpenList.end(),
@@ -410,56 +392,73 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
     return false;
   }
 
+  // The search runs on flat arrays by list position: the nodes themselves are large and
+  // far apart in memory. The fields of the touched nodes go back to the nodes at the end.
+  const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
+  auto Touch = [this](size_t I) {
+    if (FSState[I] != 0) return;
+    FSState[I] = 1;
+    FSG[I] = 0;
+    FSF[I] = INT32_MAX;
+    FSH[I] = INT32_MAX;
+    FSPar[I] = -1;
+    FSSeq[I] = 0;
+    FTouched.push_back(FNodes[I]);
+  };
+  auto Open = [this](size_t I) {
+    FSState[I] = 2;
+    FSSeq[I] = FSeq++;
+    OpenList.push_back(FNodes[I]);
+    if (FSF[I] < MaxCost)
+      QueuePush({FSF[I], FSSeq[I], static_cast<int32_t>(I)});
+    else
+      ++FUnchoosable;
+  };
+  auto Cost = [this](TEdge& E, TPathNode* From) {
+    return E.Epoch == FCostEpoch ? E.Cost : EdgeCost(E, From);
+  };
   bool Reached = false;
-  // First expansion.
-  Touch(Start);
-  for (int32_t I = 0; I < Start->FHighSlot && !Reached; ++I) {
-    TPathNode* N = Start->Neighbours[I];
-    if (!N) continue;
-    const int32_t C = N->GetNodeCost(Start);
+  // First expansion: the start's neighbours in slot order.
+  const size_t SI = static_cast<size_t>(Start->FIndex);
+  Touch(SI);
+  for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
+    TEdge& Edge = FEdges[static_cast<size_t>(E)];
+    const int32_t C = Cost(Edge, Start);
+    const size_t R = static_cast<size_t>(Edge.ToIndex);
     // A node linked to itself must not become its own parent.
-    if (C >= MaxCost || N == Start) continue;
-    Touch(N);
-    N->Parent = Start;
-    if (!FullSearch && N == Goal) {
-      BuildPath();
+    if (C >= MaxCost || R == SI) continue;
+    Touch(R);
+    FSPar[R] = static_cast<int32_t>(SI);
+    if (!FullSearch && Edge.To == Goal) {
       Reached = true;
       break;
     }
     // Not evaluated yet: a goal met further on in this loop leaves them as they are.
-    FFirstRing.push_back(N);
+    FFirstRing.push_back(E);
   }
-  Start->FState = 3;
+  FSState[SI] = 3;
   ClosedList.push_back(Start);
-  for (TPathNode* N : FFirstRing) {
+  for (int32_t E : FFirstRing) {
+    TEdge& Edge = FEdges[static_cast<size_t>(E)];
+    const size_t R = static_cast<size_t>(Edge.ToIndex);
     if (Reached) {
       // Left open, unevaluated.
-      N->FState = 2;
-      OpenList.push_back(N);
+      FSState[R] = 2;
+      OpenList.push_back(Edge.To);
       continue;
     }
-    // The first choice evaluates the whole open list, in its order.
-    N->Evaluate();
-    Open(N);
+    // The first choice evaluates the whole open list, in its order: the cost of the path
+    // back to the start, asked of the node again.
+    FSG[R] = Cost(Edge, Start);
+    FSH[R] = Heuristic ? Edge.To->GetHeuristic() : 0;
+    FSF[R] = SatAdd(FSG[R], FSH[R]);
+    Open(R);
   }
   FFirstRing.clear();
 
+  bool Stuck = false;
   if (!Reached) {
-    // The rest of the search runs on flat arrays by list position: the nodes themselves are
-    // large and far apart in memory. The fields of the touched nodes come in here and go
-    // back to the nodes at the end.
-    for (TPathNode* N : FTouched) {
-      const size_t I = static_cast<size_t>(N->FIndex);
-      FSG[I] = N->G;
-      FSF[I] = N->F;
-      FSH[I] = N->H;
-      FSPar[I] = N->Parent ? N->Parent->FIndex : -1;
-      FSSeq[I] = N->FOpenSeq;
-      FSState[I] = N->FState;
-    }
-    const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
     const int32_t GoalIndex = Goal->FIndex;
-    bool Stuck = false;
     while (!Reached) {
       const int32_t B = QueuePop();
       if (B < 0) {
@@ -506,29 +505,29 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
         }
       }
     }
-    // Back to the nodes; the arrays are left clear for the next search.
-    for (TPathNode* N : FTouched) {
-      const size_t I = static_cast<size_t>(N->FIndex);
-      N->G = FSG[I];
-      N->F = FSF[I];
-      N->H = FSH[I];
-      N->Parent = FSPar[I] >= 0 ? FNodes[static_cast<size_t>(FSPar[I])] : nullptr;
-      N->FOpenSeq = FSSeq[I];
-      N->FState = FSState[I];
-      FSState[I] = 0;
-    }
-    if (Stuck) {
-      Report({"TPathFinder.Search",
-              "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
-              "next node"},
-             sevCritical);
-      Path.clear();
-      PathList.clear();
-      KeepOpenNodes();
-      return false;
-    }
-    if (Reached) BuildPath();
   }
+  // Back to the nodes; the arrays are left clear for the next search.
+  for (TPathNode* N : FTouched) {
+    const size_t I = static_cast<size_t>(N->FIndex);
+    N->G = FSG[I];
+    N->F = FSF[I];
+    N->H = FSH[I];
+    N->Parent = FSPar[I] >= 0 ? FNodes[static_cast<size_t>(FSPar[I])] : nullptr;
+    N->FOpenSeq = FSSeq[I];
+    N->FState = FSState[I];
+    FSState[I] = 0;
+  }
+  if (Stuck) {
+    Report({"TPathFinder.Search",
+            "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
+            "next node"},
+           sevCritical);
+    Path.clear();
+    PathList.clear();
+    KeepOpenNodes();
+    return false;
+  }
+  if (Reached) BuildPath();
 
   if (!Reached) {
     PathList.clear();

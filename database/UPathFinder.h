@@ -99,8 +99,6 @@ private:
     uint32_t Seq;
     int32_t Index;  // list position of the node
   };
-  void Touch(TPathNode* N);
-  void Open(TPathNode* N);
   void BuildPath();
   void KeepOpenNodes();
   // The links of every node as one flat array, rebuilt when links change: a search reads
@@ -135,7 +133,7 @@ private:
   int32_t FHigh = -1;           // nor any above this one
   bool FUseBuckets = false;
   std::vector<TPathNode*> FTouched;  // nodes whose search fields the last search changed
-  std::vector<TPathNode*> FFirstRing;  // the start's neighbours put on the open list
+  std::vector<int32_t> FFirstRing;   // the links to the start's neighbours put on the open list
   int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
   uint32_t FSeq = 0;
   // Raised by a search that resets the costs: every node's cached costs are then stale and

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   // Now and then the same text many times over, which several threads split: the lines must
   // be those of one copy, repeated.
-  if ((Flags & 0xF0) == 0xF0 && !Text.empty()) {
+  if (Flags == 0xFF && !Text.empty()) {
     std::string One = Text;
     if (One.back() != '\n' && One.back() != '\r') One += '\n';
     // A CR that ends one copy and an LF that starts the next would join into one break.

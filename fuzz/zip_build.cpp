@@ -86,7 +86,13 @@ bool WriteArchive(const fs::path& Path, const std::vector<TMember>& Members) {
   int Err = 0;
   zip_t* Z = zip_open(Path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Err);
   if (!Z) return false;
+  std::vector<std::string> Names;
   for (const TMember& M : Members) {
+    // libzip loses the password of a member that another of the same name replaces.
+    bool Again = false;
+    for (const std::string& N : Names) Again = Again || N == M.Name;
+    if (Again) continue;
+    Names.push_back(M.Name);
     if (M.Folder) {
       zip_dir_add(Z, M.Name.c_str(), ZIP_FL_ENC_RAW);
       continue;
