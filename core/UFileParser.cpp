@@ -765,29 +765,28 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   if (!ForceReload && CacheHolds(FileName)) return false;
   // Whatever happens below, the cache no longer stands for the old file.
   St.CachedFileName.clear();
-  if (!Plat::FileExists(FileName)) {
-    St.CachedLines.Clear();
-    Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError, true, false, 0);
-    return false;
-  }
   bool Ok = false;
+  bool Read = false;
   try {
-    // The bytes go into a buffer kept from load to load and sized to the file first, so the
-    // platform's read never has to grow it. A buffer far larger than the file is given back.
+    // The bytes go into a buffer kept from load to load, so that loading file after file
+    // allocates nothing; one left far larger than its file by a big one is given back.
     std::string& Data = St.ReadBuffer;
-    std::error_code Ec;
-    const auto Size = static_cast<size_t>(std::filesystem::file_size(Plat::Resolve(FileName), Ec));
-    if (!Ec && Data.capacity() / 4 > Size) std::string().swap(Data);
-    if (!Ec) Data.reserve(Size);
-    if (Plat::ReadFile(FileName, Data)) {
+    Read = Plat::ReadFile(FileName, Data);
+    if (Read) {
       SplitLines(Data, TLinesAccess::ItemsOf(St.CachedLines), true);
       Ok = true;
     }
+    if (Data.capacity() > (1u << 20) && Data.capacity() / 4 > Data.size()) std::string().swap(Data);
   } catch (const std::exception&) {
     Ok = false;
   }
   if (!Ok) {
     St.CachedLines.Clear();
+    // Only a file that could not be read is looked for: most loads never need to.
+    if (!Read && !Plat::FileExists(FileName)) {
+      Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError, true, false, 0);
+      return false;
+    }
     Log({"TFileParser.PreLoad", "Error on loading file: ", FileName}, sevError, true, false, 0);
     return false;
   }

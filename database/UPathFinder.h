@@ -2,6 +2,8 @@
 // node, by best-first search on path cost plus an optional distance heuristic. The owner
 // supplies the step costs; each node caches the cost of entering it from each neighbour
 // until a search asks for fresh costs. Each faction keeps one over the map's regions.
+// Nodes join through Add and links change through the node methods: a search reads a flat
+// copy of the links, which those calls mark out of date.
 #pragma once
 
 #include <cstdint>

@@ -397,26 +397,28 @@ TEST_F(TFileParserTest, HostileAliasesExpandInLinearTime) {
   for (size_t I = 4; I < Dollars.size(); I += 2) Dollars[I] = '$';
   EXPECT_LT(Seconds([&] { TFileParser::ExpandLineAliases(Dollars, "$"); }), 3.0);
   // An alias whose value doubles at every level, used by many lines of a file: each line
-  // stops at the cap on nesting or growth, and the stopped lines are reported in a few lines.
-  TFileParser::AddAlias("D0", "0123456789");
+  // stops at the cap on growth (rebuilt at every alias, as before, a line would be copied
+  // hundreds of times), and the stopped lines are reported in a few lines.
+  TFileParser::AddAlias("D0", std::string(200, 'x'));
   for (int K = 1; K <= 30; ++K)
     TFileParser::AddAlias("D" + std::to_string(K),
                           "$D" + std::to_string(K - 1) + "|$D" + std::to_string(K - 1));
   std::string Text;
-  for (int I = 0; I < 2000; ++I) Text += "Key = $D30\r\n";
+  for (int I = 0; I < 200; ++I) Text += "Key = $D30\r\n";
   TStringList Lines;
   ClearLog();
-  EXPECT_LT(Seconds([&] { TFileParser::SplitText(Text, Lines, true); }), 5.0);
-  ASSERT_EQ(Lines.Count(), 2000);
+  EXPECT_LT(Seconds([&] { TFileParser::SplitText(Text, Lines, true); }), 3.0);
+  ASSERT_EQ(Lines.Count(), 200);
   EXPECT_LE(Lines[0].size(), 15u + 4u + static_cast<size_t>(TFileParser::MaxAliasGrowth) + 20u);
-  EXPECT_EQ(Lines[1999], Lines[0]);
+  EXPECT_GT(Lines[0].size(), 40000u);
+  EXPECT_EQ(Lines[199], Lines[0]);
   const std::string Log = LogText();
   size_t Reports = 0;
   for (size_t P = Log.find("TFileParser.ExpandLineAliases"); P != std::string::npos;
        P = Log.find("TFileParser.ExpandLineAliases", P + 1))
     ++Reports;
   EXPECT_LE(Reports, 11u);
-  EXPECT_NE(Log.find("Alias expansion stopped on 1990 more lines"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Alias expansion stopped on 190 more lines"), std::string::npos) << Log;
 }
 
 TEST_F(TFileParserTest, AFileThatIncludesItselfTwiceStopsAtTheCaps) {
