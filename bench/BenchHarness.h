@@ -129,10 +129,17 @@ public:
       std::fprintf(stderr, "cannot create %s\n", FPath.c_str());
       std::exit(1);
     }
+    // A run ended by exit() (a failed check) removes the folder too.
+    Registered() = FPath;
+    std::atexit([] {
+      std::error_code E;
+      if (!Registered().empty()) std::filesystem::remove_all(Registered(), E);
+    });
   }
   ~TScratch() {
     std::error_code Ec;
     std::filesystem::remove_all(FPath, Ec);
+    Registered().clear();
   }
   TScratch(const TScratch&) = delete;
   TScratch& operator=(const TScratch&) = delete;
@@ -145,6 +152,10 @@ public:
   const std::filesystem::path& Path() const { return FPath; }
 
 private:
+  static std::filesystem::path& Registered() {
+    static std::filesystem::path P;
+    return P;
+  }
   std::filesystem::path FPath;
 };
 
