@@ -21,6 +21,7 @@
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "database/UMap.h"
+#include "database/UModuleData.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
 #include "platform/UFileSystem.h"
@@ -52,9 +53,9 @@ void Setup() {
   AreasExtInfosFile = Data + "/AreasExtInfos.ini";
   TradeFolder = Data;
   MerchandisesFolder = Data + "/Merchandises";
-  TerrainDefs = std::make_unique<TTerrainDefs>(Data + "/Terrains");
+  ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(Data + "/Terrains"));
   LoadAreasAndTheaters();
-  RegionDefs = std::make_unique<TRegionDefs>(Data + "/Regions", Data + "/Map.ini");
+  ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>(Data + "/Regions", Data + "/Map.ini"));
   CreateGameSim();
   std::atexit([] {
     FreeGameSim();
