@@ -174,6 +174,15 @@ bool ReadZipMember(const std::string& FileName, std::string& Bytes, std::string&
 
 bool IsBlank(const std::string& S) { return S.find_first_not_of(" \t") == std::string::npos; }
 
+// S equals Tag once its leading and trailing blanks are left out (no copy: every line of a
+// large file passes here).
+bool TrimmedIs(const std::string& S, const std::string& Tag) {
+  const size_t First = S.find_first_not_of(" \t");
+  if (First == std::string::npos) return Tag.empty();
+  const size_t Last = S.find_last_not_of(" \t");
+  return Last - First + 1 == Tag.size() && S.compare(First, Tag.size(), Tag) == 0;
+}
+
 // Drops blank lines before the first and after the last line that holds something.
 void TrimBlankLines(TStringList& List) {
   int32_t Last = List.Count() - 1;
@@ -215,7 +224,7 @@ const char* const RecordTags[] = {"{Faction}", "{GlobalRegionData}", "{Weather P
 
 bool IsRecordTag(const std::string& Line) {
   for (const char* T : RecordTags)
-    if (Line == T) return true;
+    if (TrimmedIs(Line, T)) return true;
   return false;
 }
 
@@ -225,19 +234,18 @@ bool FindBlocks(const TStringList& List, std::vector<TBlock>& Blocks) {
   const auto& Tags = RecordTags;
   const int32_t End = List.Count() - 1;
   for (int32_t I = HeaderLineCount; I < End; ++I) {
-    const std::string Line = Trim(List[I]);
-    if (Line.empty()) continue;
+    if (IsBlank(List[I])) continue;
     const char* Tag = nullptr;
     for (const char* T : Tags)
-      if (Line == T) Tag = T;
+      if (TrimmedIs(List[I], T)) Tag = T;
     if (!Tag) {
-      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", Line.substr(0, 80)});
+      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", Trim(List[I]).substr(0, 80)});
       return false;
     }
-    const std::string Close = std::string("{/") + (Tag + 1);
+    const std::string Open = Tag, Close = std::string("{/") + (Tag + 1);
     int32_t J = I + 1;
-    while (J < End && Trim(List[J]) != Close && Trim(List[J]) != Tag) ++J;
-    if (J >= End || Trim(List[J]) == Tag) {
+    while (J < End && !TrimmedIs(List[J], Close) && !TrimmedIs(List[J], Open)) ++J;
+    if (J >= End || TrimmedIs(List[J], Open)) {
       Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", Close});
       return false;
     }
@@ -567,7 +575,7 @@ bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
   ResetGameUIDs();
   // A record's start tag in the header: the header is short of lines.
   for (int32_t I = 1; I < HeaderLineCount; ++I)
-    if (IsRecordTag(Trim(List[I]))) {
+    if (IsRecordTag(List[I])) {
       Error({Here, "The header ends at line", I, "instead of", HeaderLineCount});
       return false;
     }
