@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -174,13 +175,15 @@ bool ReadZipMember(const std::string& FileName, std::string& Bytes, std::string&
 
 bool IsBlank(const std::string& S) { return S.find_first_not_of(" \t") == std::string::npos; }
 
-// S equals Tag once its leading and trailing blanks are left out (no copy: every line of a
-// large file passes here).
+// S is a tag line of Tag: after its leading blanks it begins with Tag, any case, as the
+// record readers find their tags (no copy: every line of a large file passes here).
 bool TrimmedIs(const std::string& S, const std::string& Tag) {
   const size_t First = S.find_first_not_of(" \t");
-  if (First == std::string::npos) return Tag.empty();
-  const size_t Last = S.find_last_not_of(" \t");
-  return Last - First + 1 == Tag.size() && S.compare(First, Tag.size(), Tag) == 0;
+  if (First == std::string::npos || S.size() - First < Tag.size()) return false;
+  for (size_t I = 0; I < Tag.size(); ++I)
+    if (std::toupper(static_cast<unsigned char>(S[First + I])) != std::toupper(static_cast<unsigned char>(Tag[I])))
+      return false;
+  return true;
 }
 
 // Drops blank lines before the first and after the last line that holds something.
@@ -350,12 +353,12 @@ std::string TGameSim::SerializeGameRules() const {
 }
 
 void TGameSim::UnSerializeGameRules(const std::string& Line) {
-  // Fields in merged numbering: runs of "|" separate only.
+  // Fields in strict numbering: every "|" closes a field, an empty one too.
   std::vector<std::string> Fields;
-  for (size_t Pos = 0; Pos <= Line.size();) {
+  for (size_t Pos = 0; Pos < Line.size();) {
     size_t End = Line.find('|', Pos);
     if (End == std::string::npos) End = Line.size();
-    if (End > Pos) Fields.push_back(Line.substr(Pos, End - Pos));
+    Fields.push_back(Line.substr(Pos, End - Pos));
     Pos = End + 1;
   }
   if (static_cast<int32_t>(Fields.size()) < RuleCount) return;

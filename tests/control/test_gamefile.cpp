@@ -149,15 +149,22 @@ TEST_F(GameFile, RulesLine) {
   EXPECT_EQ(rulDiplomacyMode, 3);
   EXPECT_TRUE(RemoveDivHQ);
   EXPECT_EQ(rulProductionIndexes, "");
-  // Runs of "|" separate once; a flag is on only for exactly 1; a bad number reads 0.
-  std::string Odd = "2||0|1|1|x";
+  // Every "|" closes a field, an empty one too (an empty field reads 0); a flag is on only
+  // for exactly 1; a bad number reads 0.
+  std::string Odd = "2||1|1|x";
   for (int32_t I = 6; I <= 37; ++I) Odd += "|1";
   G.UnSerializeGameRules(Odd + "|TXT|4");
   EXPECT_FALSE(rulNewTrench);
+  EXPECT_FALSE(rulCohesion);
   EXPECT_EQ(rulSupply, 1);
   EXPECT_EQ(rulNationalMorale, 0);
   EXPECT_EQ(rulProductionIndexes, "TXT");
   EXPECT_EQ(rulCommandChain, 4);
+  // The written line without its last value holds 38 fields: nothing changes.
+  const std::string Values = Line.substr(0, Line.find("|PH1"));
+  G.UnSerializeGameRules(Values.substr(0, Values.rfind('|')));
+  EXPECT_EQ(rulCommandChain, 4);
+  EXPECT_EQ(rulProductionIndexes, "TXT");
 }
 
 TEST_F(GameFile, DiplomacyLinesAreReadAsTheFileSays) {
