@@ -1,0 +1,190 @@
+// Unit queries: family and sub-type tests, the raider and light-force sets, hit, cohesion and
+// power aggregates with their guards, construction and command tags.
+#include <map>
+#include <vector>
+
+#include "core/USettings.h"
+#include "tests/forces/forces_fixture.h"
+
+namespace {
+
+using forcestest::TForcesTest;
+
+// Units built from a list of model families: one model per family code (a lone leader for
+// family 0, a ship for the naval families), one definition per list.
+class UnitQueriesTest : public TForcesTest {
+protected:
+  int32_t ModelOfFamily(int32_t Family, int32_t Hits = 4) {
+    const auto Key = std::make_pair(Family, Hits);
+    auto It = FamilyModels.find(Key);
+    if (It != FamilyModels.end()) return It->second;
+    const bool Naval = Family >= 91 && Family <= 100;
+    TModel* M = AddModel("Family " + std::to_string(Family), Naval ? 2 : 0, Family == 0 ? 1 : Hits,
+                         40);
+    M->Family = Family;
+    M->SubType = Family / 10;
+    M->IsSupport = Family == 0 || Family == 72 || Family == 73 || Family == 74;
+    if (Family == 0) {
+      M->LeaderRank = 1;
+      M->LandLeader = true;
+    }
+    FamilyModels[Key] = M->UID;
+    return M->UID;
+  }
+  TUnit* UnitOfFamilies(TGroup* Stack, const std::vector<int32_t>& Families, int32_t Hits = 4) {
+    TUnitDefStruc S;
+    S.UID = ListUnitDefs->Count();
+    auto D = std::make_unique<TUnitDef>(S);
+    D->Name = "Def " + std::to_string(S.UID);
+    for (int32_t F : Families) D->ModelTypes.Add(ModelOfFamily(F, Hits), 1);
+    ListUnitDefs->Add(std::move(D));
+    return NewUnit(Stack, S.UID, "U" + std::to_string(S.UID));
+  }
+  std::map<std::pair<int32_t, int32_t>, int32_t> FamilyModels;
+};
+
+TEST_F(UnitQueriesTest, CommonFamilyAndFamilySets) {
+  struct TCase {
+    std::vector<int32_t> Families;
+    int32_t Common;
+    bool SetA, SetB;
+  };
+  const TCase Cases[] = {
+      {{23, 22, 23}, 23, false, false},  // elite following line infantry keeps it common
+      {{22, 23}, 199, false, false},     // not in the other order
+      {{33, 34}, 33, false, true},       // a raider following a skirmisher
+      {{34, 34, 34, 0}, 34, true, true},  // three raiders and a leader
+      {{34, 34, 34, 0, 52}, 199, false, true},  // two elements outside set A
+      {{52, 54, 33}, 199, false, true},
+      {{0}, 0, false, false},  // a lone leader: common family 0, in no set
+  };
+  TGroup* G = NewStack(Faction, "Test");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Families));
+    TUnit* U = UnitOfFamilies(G, C.Families);
+    ASSERT_NE(U, nullptr);
+    ASSERT_EQ(U->Count(), static_cast<int32_t>(C.Families.size()));
+    EXPECT_EQ(U->GetCommonFamily(), C.Common);
+    EXPECT_EQ(U->IsFamilySetA(), C.SetA);
+    EXPECT_EQ(U->IsFamilySetB(), C.SetB);
+  }
+  // Supply units by their common family; a lone leader is support only.
+  EXPECT_TRUE(UnitOfFamilies(G, {72, 72})->IsSupplyUnit());
+  EXPECT_TRUE(UnitOfFamilies(G, {95})->IsSupplyUnit());
+  EXPECT_TRUE(UnitOfFamilies(G, {0})->IsSupportOnly());
+  EXPECT_TRUE(UnitOfFamilies(G, {0})->IsLeaderOnly());
+  EXPECT_FALSE(UnitOfFamilies(G, {0, 23})->IsLeaderOnly());
+  EXPECT_TRUE(UnitOfFamilies(G, {0, 23})->IsLeaderWithTroops());
+}
+
+// Averages and percentages of units without elements or of models without hits answer the
+// neutral value instead of dividing by zero.
+TEST_F(UnitQueriesTest, GuardedDivisions) {
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* Empty = G->CreateUnit(0, -2, "Empty", 0);
+  ASSERT_NE(Empty, nullptr);
+  ASSERT_EQ(Empty->Count(), 0);
+  EXPECT_EQ(Empty->GetHitsPercent(false), 0);
+  EXPECT_EQ(Empty->GetAvgCohesion(), 0);
+  EXPECT_EQ(Empty->GetAvgMaxCohesion(), 0);
+  EXPECT_EQ(Empty->GetAvgCohesionPerc(), 100);
+  EXPECT_EQ(Empty->GetEvasion(), 0);
+  EXPECT_EQ(Empty->GetAvgExpLevel(), 0);
+  EXPECT_EQ(Empty->GetDetectLand(), 0);
+  EXPECT_TRUE(Empty->IsMostlyMarked());
+  EXPECT_TRUE(Empty->IsSupportOnly());
+  EXPECT_EQ(Empty->GetKind(), 0);
+  // Models of 0 hits: the hits percent divides by 1.
+  TUnit* NoHits = UnitOfFamilies(G, {23, 23}, 0);
+  ASSERT_NE(NoHits, nullptr);
+  for (int32_t I = 0; I < NoHits->Count(); ++I) NoHits->Get(I)->Hits = 0;
+  EXPECT_EQ(NoHits->GetHitsPercent(false), 0);
+  EXPECT_EQ(NoHits->GetHitsPercent(true), 0);
+  EXPECT_EQ(NoHits->GetWeightedHits(false), 1);  // at least 1
+  EXPECT_TRUE(NoHits->IsDestroyed());
+  // A stack whose units are all without combat: the stack's averages stay neutral too.
+  TGroup* Lone = NewStack(Faction, "Lone");
+  Lone->CreateUnit(0, -2, "Empty", 0);
+  Lone->Update(updMove);
+  EXPECT_EQ(Lone->CountCombatUnits(false), 0);
+  EXPECT_TRUE(Lone->CalcRouting());
+  EXPECT_EQ(Lone->AvgHealthPercCache, 0);
+  EXPECT_EQ(Lone->GetPower(), 0);
+}
+
+TEST_F(UnitQueriesTest, StrengthCohesionAndRatings) {
+  const bool OldCohesion = rulCohesion;
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = UnitOfFamilies(G, {23, 23}, 10);
+  ASSERT_NE(U, nullptr);
+  U->Get(0)->SetHits(5);   // 15 of 20 hits: 75 %
+  U->Get(0)->SetCohesion(10);  // 10 and 40 of 40: 25 % and 100 %
+  EXPECT_EQ(U->GetHitsPercent(false), 75);
+  rulCohesion = true;
+  EXPECT_EQ(U->GetAvgCohesionPerc(), 62);  // 62.5 to even
+  EXPECT_EQ(U->GetStrengthPercent(true), 62);
+  EXPECT_EQ(U->GetStrengthPercent(false), 68);  // 68.5 to even
+  rulCohesion = false;
+  EXPECT_EQ(U->GetStrengthPercent(true), 75);
+  EXPECT_EQ(U->GetStrengthPercent(false), 75);
+  EXPECT_EQ(U->GetAvgCohesionPerc(), 100);
+  rulCohesion = OldCohesion;
+  // The power rating is capped at 30.
+  TModel* Big = Models->Get(U->Get(0)->ModelUID);
+  Big->OffFire = Big->DefFire = 60;
+  U->ResetCachedValues();
+  EXPECT_GE(U->GetPower(), 29);
+  EXPECT_EQ(U->GetPowerRating(), 30);
+}
+
+TEST_F(UnitQueriesTest, ConstructionEndsOnce) {
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = UnitOfFamilies(G, {23, 23});
+  ASSERT_NE(U, nullptr);
+  U->SetUnderConstruction(true);
+  EXPECT_TRUE(U->IsUnderConstruction());
+  U->Get(0)->SetCohesion(20);  // a land element at 50 %: complete
+  U->Get(0)->SetHits(1);
+  U->Get(1)->SetCohesion(10);  // 25 %: not yet
+  EXPECT_FALSE(U->CheckConstructionEnd());
+  EXPECT_EQ(U->Get(0)->UnderConstruction, 0);
+  EXPECT_EQ(U->Get(0)->Hits, U->Get(0)->MaxHits());
+  U->Get(1)->SetCohesion(20);
+  EXPECT_TRUE(U->CheckConstructionEnd());
+  EXPECT_FALSE(U->CheckConstructionEnd());  // nothing left to finish
+  // A ship needs 75 %.
+  TUnit* Ship = UnitOfFamilies(G, {93});
+  ASSERT_NE(Ship, nullptr);
+  Ship->SetUnderConstruction(true);
+  Ship->Get(0)->SetCohesion(20);
+  EXPECT_FALSE(Ship->CheckConstructionEnd());
+  Ship->Get(0)->SetCohesion(30);
+  EXPECT_TRUE(Ship->CheckConstructionEnd());
+}
+
+TEST_F(UnitQueriesTest, CommandTagsAndLookups) {
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = UnitOfFamilies(G, {0, 11});
+  ASSERT_NE(U, nullptr);
+  EXPECT_TRUE(U->HasGHQElement());
+  EXPECT_TRUE(U->IsSupportOnly());  // a GHQ element makes it support only
+  U->GHQTag = "North";
+  EXPECT_FALSE(U->CanCarryGHQTag());  // rank 1 only
+  Models->Get(U->Get(0)->ModelUID)->LeaderRank = 3;
+  EXPECT_TRUE(U->CanCarryGHQTag());
+  EXPECT_TRUE(U->HasCommandTag());
+  U->FormationLevel = 2;
+  EXPECT_TRUE(U->IsHQ());
+  U->CombinedUnits = "A&B&";
+  EXPECT_EQ(U->GetCombinedCount(), 2);
+  EXPECT_EQ(U->GetCmdCost(), ldrCommandCostCombiUnit);
+  const int32_t Known = U->Get(1)->UID;
+  EXPECT_EQ(U->GetByUID(Known, false), U->Get(1));
+  ClearLog();
+  EXPECT_EQ(U->GetByUID(-77, true), nullptr);
+  EXPECT_EQ(Criticals(), 0);
+  EXPECT_EQ(U->GetByUID(-77, false), nullptr);
+  EXPECT_TRUE(LogLineHas({"TUnit.GetByUID", "The SubUnit of UID", "-77", "was not found"}));
+}
+
+}  // namespace
