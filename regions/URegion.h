@@ -161,7 +161,17 @@ public:
   TStructure* GetStrucByUID(int32_t AUID) const;
   TStructure* GetStrucOfKind(int32_t Kind) const;
   std::string GetDisplayName(bool CityFirst);
+  int32_t GetBuildWeight(int32_t Kind) const;
+  // Structures whose definition's "ResourceNeed" is the value.
+  int32_t CountStrucsOfResource(int32_t Value) const;
+  int32_t GetSubKind1Count() const { return CountStrucsOfSubKind(1); }
+  int32_t GetSubKind2Count() const { return CountStrucsOfSubKind(2); }
+  int32_t GetSubKind3Count() const { return CountStrucsOfSubKind(3); }
+  int32_t CountStrucsOfSubKind(int32_t SubKind) const;
+  bool HasFillAmmoStruc() const;
   // Other values.
+  // The day cost of the region's terrain; the impassable cost without one.
+  int32_t GetDayCost(int32_t Weather, int32_t MoveType) const;
   int32_t GetLoyaltyValue() const { return GetLoyalty(); }
   int32_t GetSimpleLoyalty() const;
   // The faction's detection value here for land (0) or sea (2) groups; WithFriends raises

@@ -15,6 +15,7 @@
 #include "database/UModel.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
+#include "database/UStrucDef.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
@@ -388,9 +389,44 @@ std::string TRegion::GetDisplayName(bool CityFirst) {
   return S ? S->Name : GetName();
 }
 
+int32_t TRegion::GetBuildWeight(int32_t Kind) const {
+  int32_t N = 0;
+  for (TStructure* S : *RegionStructures) N += S->GetBuildWeight(Kind);
+  return N;
+}
+
+int32_t TRegion::CountStrucsOfResource(int32_t Value) const {
+  int32_t N = 0;
+  for (TStructure* S : *RegionStructures)
+    if (const TStrucDef* D = S->GetStrucDef())
+      if (D->ResourceNeed == Value) ++N;
+  return N;
+}
+
+int32_t TRegion::CountStrucsOfSubKind(int32_t SubKind) const {
+  int32_t N = 0;
+  for (TStructure* S : *RegionStructures)
+    if (const TStrucDef* D = S->GetStrucDef())
+      if (D->SubKind == SubKind) ++N;
+  return N;
+}
+
+bool TRegion::HasFillAmmoStruc() const {
+  for (TStructure* S : *RegionStructures)
+    if (const TStrucDef* D = S->GetStrucDef())
+      if (D->FillAmmo) return true;
+  return false;
+}
+
 // ---- other values ------------------------------------------------------------------------------
 
 int32_t TRegion::GetLoyalty() const { return rulSimpleLoyalty ? GetSimpleLoyalty() : Loyalty; }
+
+int32_t TRegion::GetDayCost(int32_t Weather, int32_t MoveType) const {
+  const TRegionDef* D = GetRegionDef();
+  const TTerrainDef* T = D ? D->GetTerrainDef() : nullptr;
+  return T ? T->GetDayCost(Weather, MoveType) : ImpassableCost;
+}
 
 int32_t TRegion::GetSimpleLoyalty() const {
   if (!rulSimpleLoyalty) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "tests/forces/forces_fixture.h"
 
@@ -185,6 +186,38 @@ TEST_F(UnitQueriesTest, CommandTagsAndLookups) {
   EXPECT_EQ(Criticals(), 0);
   EXPECT_EQ(U->GetByUID(-77, false), nullptr);
   EXPECT_TRUE(LogLineHas({"TUnit.GetByUID", "The SubUnit of UID", "-77", "was not found"}));
+}
+
+// An active leader of strategic rating 5: a 6 followed by a 6 deactivates it; a 6 followed
+// by anything else leaves it active (5 + 1 >= 6).
+TEST_F(UnitQueriesTest, ActivationRollOnSetDice) {
+  auto SeedFor = [](bool SecondSix) {
+    for (uint32_t S = 1;; ++S) {
+      RandSeed = S;
+      const int32_t A = Dice(6), B = Dice(6);
+      if (A == 6 && (B == 6) == SecondSix) return S;
+    }
+  };
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = NewUnit(G, 3, "General");
+  ASSERT_NE(U, nullptr);
+  ASSERT_EQ(U->GetLeader()->GetStrategic(), 5);
+  U->Active = 1;
+  RandSeed = SeedFor(false);
+  U->RollActivation(false);
+  EXPECT_EQ(U->Active, 1);
+  RandSeed = SeedFor(true);
+  U->RollActivation(false);
+  EXPECT_EQ(U->Active, 0);
+  // Only inactive leaders roll when asked so; a unit without leader never does.
+  U->Active = 1;
+  const uint32_t Seed = RandSeed = SeedFor(true);
+  U->RollActivation(true);
+  EXPECT_EQ(U->Active, 1);
+  EXPECT_EQ(RandSeed, Seed);
+  TUnit* Bn = NewUnit(G, 0, "Bn");
+  Bn->RollActivation(false);
+  EXPECT_EQ(RandSeed, Seed);
 }
 
 }  // namespace

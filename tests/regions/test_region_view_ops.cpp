@@ -272,9 +272,14 @@ TEST_F(RegionViewOpsTest, LoyaltyEntrenchmentAndNames) {
   TStructure* C = V->GetCity();
   ASSERT_NE(C, nullptr);
   EXPECT_EQ(V->GetStrucByUID(C->UID), C);
+  EXPECT_EQ(V->GetStrucOfKind(C->GetKind()), C);
+  EXPECT_FALSE(V->HasFillAmmoStruc());
+  EXPECT_EQ(V->CountStrucsOfResource(-1), 1);
   V->RemoveStruc(C);
   EXPECT_EQ(V->GetCity(), nullptr);
   EXPECT_EQ(V->GetDisplayName(true), "Alba");
+  EXPECT_EQ(V->CountStrucsOfResource(-1), 0);
+  EXPECT_EQ(View(Faction(0), 1)->GetDayCost(0, 0), 4);  // hills
 }
 
 // A group standing in a region the map does not hold is reported, never placed.
