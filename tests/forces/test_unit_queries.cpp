@@ -220,4 +220,44 @@ TEST_F(UnitQueriesTest, ActivationRollOnSetDice) {
   EXPECT_EQ(RandSeed, Seed);
 }
 
+TEST_F(UnitQueriesTest, StackCountsAndValues) {
+  TGroup* G = NewStack(Faction, "Raiders");
+  UnitOfFamilies(G, {34, 34, 0});
+  UnitOfFamilies(G, {94});
+  UnitOfFamilies(G, {0});  // a lone leader does not spoil the set
+  EXPECT_TRUE(G->IsRaiderGroup());
+  EXPECT_TRUE(G->IsLightForceGroup());
+  EXPECT_EQ(G->CountLightForceUnits(false), 2);
+  UnitOfFamilies(G, {23});
+  EXPECT_FALSE(G->IsRaiderGroup());
+  TGroup* Leaders = NewStack(Faction, "Staff");
+  UnitOfFamilies(Leaders, {0});
+  EXPECT_FALSE(Leaders->IsRaiderGroup());  // only lone leaders
+  // Blockade value by the sea-warfare handling option.
+  const int32_t OldHandling = OMBHandling;
+  TGroup* Fleet = NewStack(Faction, "Fleet");
+  TUnit* Ship = UnitOfFamilies(Fleet, {93, 93});
+  Models->Get(Ship->Get(0)->ModelUID)->Blockade = 5;  // 10 in all
+  const std::pair<int32_t, int32_t> Cases[] = {{1, 8}, {2, 7}, {3, 5}, {0, 10}};
+  for (const auto& [Handling, Value] : Cases) {
+    SCOPED_TRACE(Handling);
+    OMBHandling = Handling;
+    EXPECT_EQ(Fleet->GetBlockadeValue(), Value);
+  }
+  OMBHandling = OldHandling;
+  // Costs of the elements' models: money, conscripts and war supply.
+  TModel* M = Models->Get(Ship->Get(0)->ModelUID);
+  M->Cost[0] = 30;
+  M->Cost[12] = 2;
+  M->Cost[14] = 1;
+  TAssetVector Costs;
+  Costs[5] = 9;
+  Fleet->FillUnitCosts(Costs);
+  EXPECT_EQ(Costs[0], 60);
+  EXPECT_EQ(Costs[12], 4);
+  EXPECT_EQ(Costs[14], 2);
+  EXPECT_EQ(Costs[5], 0);
+  EXPECT_EQ(Fleet->GetConscriptValue(), 4);
+}
+
 }  // namespace
