@@ -254,6 +254,9 @@ public:
   // The automatic name: a name made by the faction for an HQ or a stack of several units,
   // else the one unit's name.
   void UpdateName();
+  // The two lines of the stack's map label (LabelLine1, LabelLine2) for the game's label
+  // width, measured in the label font.
+  void SplitNameForLabel();
   int32_t UpdateStep = 0;  // the step Update reached, for its failure report
   // ---- end of the stack update ----
 
@@ -405,5 +408,11 @@ int32_t CompareGroupsByUID(const TGroup* A, const TGroup* B);
 // The display order of stacks: region, map position, inside the structure first, sort key,
 // then descending UID.
 int32_t CompareGroupsForDisplay(const TGroup* A, const TGroup* B);
+// The two label lines of Name for a label Width pixels wide, Measure giving a text's width:
+// two words that are each narrow enough take a line each; otherwise words fill the first
+// line while they fit and the rest go to the second; a line still too wide loses letters.
+void SplitLabelLines(const std::string& Name, int32_t Width,
+                     int32_t (*Measure)(const std::string&), std::string& Line1,
+                     std::string& Line2);
 // The sort key of a unit inside its stack (higher first).
 int64_t UnitSortKey(TUnit* Unit);

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/UGlobProc.h"
+#include "core/UGlobProcDraw.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
@@ -287,6 +288,56 @@ void TGroup::UpdateName() {
     NewName = Get(0)->GetName();
   }
   SetName(NewName);
+  if (!GameWorld || !GameWorld->BackgroundHosting) SplitNameForLabel();
+}
+
+namespace {
+int32_t LabelTextWidth(const std::string& Text) { return GetTextWidth(Text, "6"); }
+std::vector<std::string> Words(const std::string& Text) {
+  std::vector<std::string> R;
+  size_t I = 0;
+  while (I < Text.size()) {
+    while (I < Text.size() && Text[I] == ' ') ++I;
+    size_t J = I;
+    while (J < Text.size() && Text[J] != ' ') ++J;
+    if (J > I) R.push_back(Text.substr(I, J - I));
+    I = J;
+  }
+  return R;
+}
+}  // namespace
+
+void SplitLabelLines(const std::string& Name, int32_t Width,
+                     int32_t (*Measure)(const std::string&), std::string& Line1,
+                     std::string& Line2) {
+  Line1 = Name;
+  Line2.clear();
+  if (Measure(Line1) > Width - 5) {
+    const std::vector<std::string> W = Words(Name);
+    if (W.size() == 2 && Measure(W[0]) < Width - 5 && Measure(W[1]) < Width - 5) {
+      Line1 = W[0];
+      Line2 = W[1];
+    } else {
+      Line1.clear();
+      for (size_t I = 0; I < W.size(); ++I) {
+        if (Measure(Line1 + " " + W[I]) >= Width - 4) {
+          for (size_t K = I; K < W.size(); ++K) Line2 += " " + W[K];
+          break;
+        }
+        Line1 += " " + W[I];
+      }
+    }
+  }
+  for (std::string* L : {&Line1, &Line2}) {
+    *L = Trim(*L);
+    while (!L->empty() && Measure(*L) > Width - 5) L->pop_back();
+  }
+}
+
+void TGroup::SplitNameForLabel() {
+  int32_t Width = GameWorld ? GameWorld->LabelWidth : 80;
+  if (Language == 4) Width -= 3;
+  SplitLabelLines(GetName(), Width, LabelTextWidth, LabelLine1, LabelLine2);
 }
 
 // ---- special orders ----------------------------------------------------------------------------

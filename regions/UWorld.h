@@ -62,6 +62,8 @@ public:
   int32_t MainMapUID = 0;
   // The map view's centre; stack cycling moves it to the stack it selects.
   int32_t ViewCenterX = 0, ViewCenterY = 0;
+  // The width in pixels of the stacks' map labels, given by the front end.
+  int32_t LabelWidth = 80;
   // The map coordinates of the faction's display slot in the region for a stack of that
   // kind (0 land, 2 naval). The game simulation places the slots; a world without a map
   // view answers the region's centre.

@@ -286,4 +286,28 @@ TEST_F(StackUpdateTest, EmptiedStackLeavesItsView) {
   EXPECT_TRUE(View->RegionGroups.empty());
 }
 
+// Label lines with text widths of 6 pixels per letter in a label 80 wide (texts up to 74
+// pixels, 12 letters, fit).
+TEST_F(StackUpdateTest, LabelLines) {
+  auto Six = [](const std::string& T) { return static_cast<int32_t>(T.size()) * 6; };
+  struct TCase {
+    const char* Name;
+    const char* Line1;
+    const char* Line2;
+  };
+  const TCase Cases[] = {
+      {"Army Group", "Army Group", ""},
+      {"Northern Cavalry", "Northern", "Cavalry"},  // two words, one per line
+      {"The Old Guard Rides", "The Old", "Guard Rides"},
+      {"Constantinopolitans", "", "Constantinop"},  // a single long word loses letters
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string L1, L2;
+    SplitLabelLines(C.Name, 80, +Six, L1, L2);
+    EXPECT_EQ(L1, C.Line1);
+    EXPECT_EQ(L2, C.Line2);
+  }
+}
+
 }  // namespace
