@@ -328,6 +328,10 @@ public:
   TSubUnit* FindElementOfFamily(int32_t Family);
   TSubUnit* FindElementOfSubTypes(const TCodeSet& Set, bool SkipLoneLeaders);
   int32_t CountSubUnitsWithAttribute(const std::string& Text) const;
+  int32_t CountElementsOfNation(const std::string& Tag) const;
+  // For the unit strip: Count minus the two-slot units met from Start while the slots
+  // taken stay below Count.
+  int32_t GetUnitsFittingSlots(int32_t Start, int32_t Count) const;
   bool HasAttribute(const std::string& Text) const { return CountSubUnitsWithAttribute(Text) > 0; }
   bool HasUnitOfKind(int32_t Kind, bool SkipLoneLeaders) const;
   bool IsSingleSubType2Unit() const;
@@ -356,6 +360,11 @@ public:
   bool IsRegionInList(const TIntList& List) const { return List.Contains(StartSubSpace, false); }
   void CalcNearbyRegions();
   const TIntList& GetPath() const { return Path; }
+  int32_t GetWeather() const;  // of the region the stack stands in
+  // Start and end positions from the faction's slots in the start and end regions; a stack
+  // inside its structure keeps them (a naval stack in a harbour too, with the transport
+  // rules).
+  void UpdatePositions();
   // -1 stands for the coordinate of the region.
   void SetStartPosX(int32_t Value);
   void SetStartPosY(int32_t Value);

@@ -16,6 +16,7 @@
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
+#include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
@@ -300,6 +301,26 @@ int32_t TGroup::CountSubUnitsWithAttribute(const std::string& Text) const {
   return N;
 }
 
+int32_t TGroup::CountElementsOfNation(const std::string& Tag) const {
+  int32_t N = 0;
+  for (const auto& U : *this)
+    for (const auto& E : *U)
+      if (const TModel* M = E->GetModel())
+        if (M->NationTag == Tag) ++N;
+  return N;
+}
+
+int32_t TGroup::GetUnitsFittingSlots(int32_t Start, int32_t ACount) const {
+  int32_t Slots = 0, Double = 0;
+  for (int32_t I = std::max(0, Start); I < Count() - 1 && Slots < ACount; ++I) {
+    const TUnitDef* D = Get(I)->GetUnitDef();
+    const bool Two = D && D->DoubleLength;
+    Slots += Two ? 2 : 1;
+    if (Two) ++Double;
+  }
+  return ACount - Double;
+}
+
 bool TGroup::HasUnitOfKind(int32_t Kind, bool SkipLoneLeaders) const {
   for (const auto& U : *this)
     if (U->GetKind() == Kind && !(SkipLoneLeaders && U->IsLeaderOnly())) return true;
@@ -475,6 +496,17 @@ std::string TGroup::GetEndRegionName() const {
         sevError, true, false, 0);
     return std::string();
   }
+}
+
+int32_t TGroup::GetWeather() const {
+  return WorldServices ? WorldServices->GetWeather(StartSubSpace) : 0;
+}
+
+void TGroup::UpdatePositions() {
+  if (InCS == 1 || !GameWorld) return;
+  const int32_t Kind = GetKind();
+  GameWorld->GetCoo(FactionUID, StartSubSpace, StartPosX, StartPosY, Kind);
+  GameWorld->GetCoo(FactionUID, EndSubSpace, EndPosX, EndPosY, Kind);
 }
 
 void TGroup::CalcNearbyRegions() {

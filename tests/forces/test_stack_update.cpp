@@ -249,6 +249,12 @@ TEST_F(StackUpdateTest, GuardedPlaceAndSmallAccessors) {
   EXPECT_EQ(G->GetFormationNumber(), -1);
   G->SetName("XIV Corps");
   EXPECT_EQ(G->GetFormationNumber(), 14);
+  // Two-slot units in the unit strip.
+  for (int32_t I = 0; I < 3; ++I) NewUnit(G, 6, "Bn");
+  EXPECT_EQ(G->GetUnitsFittingSlots(0, 3), 3);
+  static_cast<const TObjectList<TUnitDef>&>(*ListUnitDefs).Get(6)->DoubleLength = true;
+  EXPECT_EQ(G->GetUnitsFittingSlots(0, 3), 1);
+  EXPECT_EQ(G->GetUnitsFittingSlots(2, 3), 2);  // the last unit is not walked
   EXPECT_EQ(G->GetRetreatState(), 2);
   G->RetreatChecked = 1;
   EXPECT_EQ(G->GetRetreatState(), 3);
