@@ -125,3 +125,23 @@ bool TFaction::KillGroup(TGroup* Group) {
 }
 
 // ---- end of stacks (forces) ----
+
+// ---- what the element, leader and command rules ask of the faction ----
+// Neutral answers until the faction's modifiers, stocks and command support are built.
+
+int32_t TFaction::FM_GetFacModValue(int32_t, int32_t) const { return 0; }
+
+int32_t TFaction::GetCICAbiMod(int32_t, int32_t) const { return 0; }
+
+TSubUnit* TFaction::GetTheaterCommander(int32_t) const { return nullptr; }
+
+int32_t TFaction::GetMoraleEfficiency() const { return 100; }
+
+int32_t TFaction::GetFreeHQSlots(bool) const { return MaxInt; }
+
+TGroup* TFaction::GetNearestHQGroup(int32_t, const std::string&, bool) const { return nullptr; }
+
+const TFactionDef* TFaction::GetFactionDef() const {
+  return FactionDefs ? FactionDefs->GetFactionByUID(UID, false) : nullptr;
+}
+// ---- end of what the element, leader and command rules ask of the faction ----

@@ -254,13 +254,6 @@ int32_t TGroup::CountSupplyUnits() const {
   return N;
 }
 
-int32_t TGroup::CountLeaderUnits() const {
-  int32_t N = 0;
-  for (const auto& U : *this)
-    if (U->HasLeader()) ++N;
-  return N;
-}
-
 int32_t TGroup::GetTotalHits(bool NoSupport) const {
   int32_t N = 0;
   for (const auto& U : *this) N += U->GetHits(NoSupport);
@@ -289,7 +282,7 @@ TSubUnit* TGroup::FindElementOfFamily(int32_t Family) {
 TSubUnit* TGroup::FindElementOfSubTypes(const TCodeSet& Set, bool SkipLoneLeaders) {
   ListAllSubUnits();
   for (TSubUnit* E : AllSubUnits) {
-    if (SkipLoneLeaders && elemread::IsLeaderOnly(*E)) continue;
+    if (SkipLoneLeaders && E->IsLeaderOnly()) continue;
     if (InSet(Set, elemread::SubType(*E))) return E;
   }
   return nullptr;
@@ -580,10 +573,6 @@ void TGroup::SetEndSubSpace(int32_t Value) {
   EndSubSpace = Value;
 }
 
-bool TGroup::IsMoving() const {
-  return EndSubSpace != StartSubSpace || EndGameSpace != StartGameSpace || Path.Count() > 1;
-}
-
 // ---- orders, names and battle state ------------------------------------------------------------
 
 int32_t TGroup::GetROE() const { return rulROE ? ROE : 1; }
@@ -636,7 +625,7 @@ TGroup* TGroup::GetTargetGroup() {
 std::string TGroup::GetDebugInfo() {
   return IntToText(UID) + " " + GetName() + ", " + IntToText(StartSubSpace) + " " +
          GetStartRegionName() + ", Pow:" + IntToText(GetPower()) + ", Count: " +
-         IntToText(Count()) + "(l " + IntToText(CountLeaderUnits()) + "/L " +
+         IntToText(Count()) + "(l " + IntToText(CountLeaderUnits(-1, false)) + "/L " +
          IntToText(CountCombatUnits(false)) + "/S " + IntToText(CountSupportUnits(false)) + ")";
 }
 
@@ -710,7 +699,7 @@ bool TGroup::CalcRouting() {
   const int32_t Broken = Marked * 100 / Combat;
   if (Broken < 30) return true;
   int32_t R = 0;
-  if (TSubUnit* L = GetLeader()) R = Posture == 0 ? elemread::Offensive(*L) : elemread::Defensive(*L);
+  if (TSubUnit* L = GetLeader()) R = Posture == 0 ? L->GetOffensive() : L->GetDefensive();
   if (R * 3 + 50 < Broken) {
     Log({"Stack:", UID, GetName(), "is routing automatically."}, sevReport, true, false, 2);
     return false;

@@ -40,13 +40,17 @@ int32_t UnitKindOfDef(const TUnit& U) {
 // ---- the refresh -------------------------------------------------------------------------------
 
 void TGroup::Update(uint8_t Level) {
+  // The commanding leader may have left with a unit: it is chosen again when next asked for,
+  // also while the stack is locked or empty.
+  LeaderValid = 0;
   if (Level == updNone || UpdateLocked || Count() == 0) return;
   UpdateStep = 0;
   try {
     // Levels 1 to 4: leader, transport, main definitions, kind, assault order, range.
     UpdateStep = 100;
-    LeaderValid = 0;
     CalcLeader();
+    // Command points follow the units: counted again when next asked for.
+    CmdPointsAvailableCache = CmdPointsNeededCache = -1;
     // The transport rules recompute capacity and carried weights when next asked.
     UpdateStep = 110;
     TransportCapacityCache = INT32_MIN;
@@ -77,8 +81,9 @@ void TGroup::Update(uint8_t Level) {
     InvalidateSpecOrderCache();
     RecheckSpecOrders();
     UpdateStep = 400;
-    // Twice: a GHQ relisted in the first pass may change what the second finds.
-    for (int32_t Pass = 0; Pass < 2; ++Pass) UpdateCommandChain();
+    // (The chain makes two passes itself: a GHQ relisted in the first may change what the
+    // second finds.)
+    UpdateCommandChain();
     UpdateStep = 580;
     InvalidateSpecOrderCache();
     UpdateStep = 600;
@@ -158,7 +163,7 @@ void TGroup::CalcPower() {
   for (TSubUnit* E : AllSubUnits) {
     const bool IsLeader = E->IsLeader();
     if (!IsLeader && E->GetDomain() != Kind) continue;
-    if (E == Commander) LeaderModifier = elemread::LeaderValue(*E);
+    if (E == Commander) LeaderModifier = E->GetLeaderValue();
     if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower();
     if (IsLeader) {
       const int32_t Rank = E->GetLeaderRank();
@@ -180,7 +185,7 @@ void TGroup::CalcMaxRange() {
   const bool Naval = GetKind() == 2;
   for (TSubUnit* E : AllSubUnits) {
     if (Naval && E->GetDomain() == 0) continue;
-    MaxRangeCache = std::max(MaxRangeCache, elemread::Range(*E));
+    MaxRangeCache = std::max(MaxRangeCache, E->GetRange(0));
   }
 }
 
@@ -245,7 +250,7 @@ int64_t UnitSortKey(TUnit* Unit) {
       case 100: K = 20000000; break;
       default: K = 10000000; break;
     }
-    return K + static_cast<int64_t>(elemread::Protection(*Unit->Get(0))) * 1000 +
+    return K + static_cast<int64_t>(Unit->Get(0)->GetProtection()) * 1000 +
            Unit->GetPowerCached();
   }
   if (Domain == 1) return 0;
@@ -353,32 +358,4 @@ void TGroup::SetSpecOrder(int32_t Order, bool On, bool Recheck) {
   }
   InvalidateSpecOrderCache();
   if (Recheck) RecheckSpecOrders();
-}
-
-// ---- command ------------------------------------------------------------------------------------
-
-TSubUnit* TGroup::GetLeader() {
-  if (!LeaderValid) CalcLeader();
-  return Leader;
-}
-
-void TGroup::CalcLeader() {
-  // The first leader of the highest rank able to lead the stack's kind.
-  Leader = nullptr;
-  const bool Naval = GetKind() == 2;
-  for (const auto& U : *this)
-    for (const auto& E : *U) {
-      if (!E->IsLeader() || (Naval ? !E->IsNavalLeader() : !E->IsLandLeader())) continue;
-      if (!Leader || E->GetLeaderRank() > Leader->GetLeaderRank()) Leader = E.get();
-    }
-  LeaderValid = 1;
-}
-
-void TGroup::CalcCommandPoints() { CmdPointsAvailableCache = CmdPointsNeededCache = -1; }
-
-bool TGroup::IsHQ() {
-  // A stack led from an HQ unit is an HQ stack.
-  for (const auto& U : *this)
-    if (U->IsHQ()) return true;
-  return false;
 }

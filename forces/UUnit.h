@@ -178,18 +178,14 @@ public:
   int32_t GetKind() const;  // of the first element's model; 0 without elements
   void ListModels(TDoubleList& List) const;
   // Leaders.
-  bool HasLeader() const { return GetLeader() != nullptr; }
   int32_t GetLeaderRank() const;
   int32_t CountLeaders() const;
-  bool IsLeaderOnly() const;
   bool IsLeaderWithTroops() const;
   // Families, sub-types and roles.
   int32_t CountFamily(int32_t Family) const;
   int32_t CountElementsOfFamilies(const TCodeSet& Families) const;
   bool HasGHQElement() const { return CountFamily(11) > 0; }
   bool HasHQElement() const { return CountFamily(12) > 0; }
-  bool IsHQ() const;
-  bool IsSupportOnly() const;
   bool IsCombatUnit() const { return !IsSupportOnly(); }
   int32_t GetCommonFamily() const;
   int32_t GetMainFamily() const;
@@ -238,15 +234,11 @@ public:
   bool IsPaymentPending() const { return PaymentPending == 1; }
   void SetUnderConstruction(bool Flag);
   bool CheckConstructionEnd();
-  // Command tags and command cost.
+  // Command tags (the tags themselves and the command cost are read by the command rules).
   bool IsFixed() const { return FixType != 0; }
-  bool HasGHQTag() const { return !GHQTag.empty(); }
-  bool HasGHQLink() const { return !GHQLink.empty(); }
   bool HasCommandTag() const { return HasGHQTag() || HasGHQLink(); }
   bool CanCarryGHQTag() const;
   bool CanFollowGHQ() const;
-  int32_t GetCombinedCount() const;  // entries of the combination history
-  int32_t GetCmdCost() const;
   // The leader's activation roll.
   void RollActivation(bool OnlyInactive);
   // Cached readers; ResetCachedValues marks them stale.
@@ -256,6 +248,24 @@ public:
   int32_t GetHitsPercentCached();
   int32_t GetDefModelCountCached();
   // ---- end of unit queries ----
+
+  // ---- what the command rules read of a unit ----
+  bool HasLeader() const { return GetLeader() != nullptr; }
+  bool IsLeaderOnly() const;  // one element, a lone leader
+  bool IsHQ() const;          // an HQ-division element or a formation level of 1 to 3
+  bool IsSupportOnly() const;
+  bool HasElementOfFamily(int32_t Family) const;
+  bool HasGHQTag() const { return !GHQTag.empty(); }
+  bool HasGHQLink() const { return !GHQLink.empty(); }
+  int32_t GetCombinedCount() const;  // entries of the combination history
+  int32_t GetCmdCost() const;
+  bool IsInDefArea() const;          // the definition raises it in an area it stands in
+  // The unit-scope abilities of that kind acting on Element (any element when nil) in the
+  // terrain of the unit's region, the best of each ability family, in family order.
+  int32_t GetTerrainAbilities(int32_t AKind, std::vector<TAbiSubU*>& List, TSubUnit* Element);
+  // The nation tags the unit's leaders may command, each followed by "|".
+  std::string GetLeaderNations();
+  // ---- end of what the command rules read of a unit ----
 
 private:
   TUnit();  // the reading constructor's start

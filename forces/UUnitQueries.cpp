@@ -122,10 +122,6 @@ int32_t TUnit::CountLeaders() const {
   return N;
 }
 
-bool TUnit::IsLeaderOnly() const {
-  return Count() == 1 && HasLeader() && elemread::IsLeaderOnly(*Get(0));
-}
-
 bool TUnit::IsLeaderWithTroops() const {
   return HasLeader() && (Count() > 1 || Get(0)->MaxHits() > 1);
 }
@@ -148,17 +144,6 @@ int32_t TUnit::CountElementsOfFamilies(const TCodeSet& Families) const {
   return N;
 }
 
-bool TUnit::IsHQ() const {
-  return HasHQElement() || (FormationLevel >= 1 && FormationLevel <= 3);
-}
-
-bool TUnit::IsSupportOnly() const {
-  if (HasGHQElement()) return true;
-  for (const auto& E : *this)
-    if (!E->IsSupport()) return false;
-  return true;
-}
-
 int32_t TUnit::GetCommonFamily() const {
   if (IsLeaderOnly()) return 0;
   int32_t F = FamilyNone;
@@ -166,7 +151,7 @@ int32_t TUnit::GetCommonFamily() const {
     const int32_t EF = elemread::Family(*E);
     // An elite element following line infantry, or a raider following a skirmisher, keeps
     // the family common; the other order does not.
-    if (elemread::IsLeaderOnly(*E) || (EF == 22 && F == 23) || (EF == 34 && F == 33)) continue;
+    if (E->IsLeaderOnly() || (EF == 22 && F == 23) || (EF == 34 && F == 33)) continue;
     if (F != FamilyNone && F != EF) return FamilyNone;
     F = EF;
   }
@@ -177,7 +162,7 @@ int32_t TUnit::GetMainFamily() const {
   if (IsLeaderOnly()) return 0;
   if (TSubUnit* C = GetFirstCombatSubUnit()) return elemread::Family(*C);
   for (const auto& E : *this)
-    if (!elemread::IsLeaderOnly(*E)) return elemread::Family(*E);
+    if (!E->IsLeaderOnly()) return elemread::Family(*E);
   return FamilyNone;
 }
 
@@ -193,7 +178,7 @@ bool TUnit::IsFamilySetC() const { return InFamilySet(*this, {93, 97}, {0}); }
 int32_t TUnit::CountElementsOfSubTypes(const TCodeSet& SubTypes) const {
   int32_t N = 0;
   for (const auto& E : *this) {
-    if (elemread::IsLeaderOnly(*E)) continue;
+    if (E->IsLeaderOnly()) continue;
     const int32_t S = elemread::SubType(*E);
     if (S >= 0 && S < 256 && SubTypes.test(static_cast<size_t>(S))) ++N;
   }
@@ -205,7 +190,7 @@ int32_t TUnit::GetSubTypeCached() {
   if (SubTypeCache == -1) {
     const TSubUnit* Main = GetFirstCombatSubUnit();
     if (!Main && Count() > 0) Main = Get(0);
-    SubTypeCache = Main ? elemread::SubType(*const_cast<TSubUnit*>(Main)) : 0;
+    SubTypeCache = Main ? elemread::SubType(*Main) : 0;
   }
   return SubTypeCache;
 }
@@ -215,16 +200,17 @@ int32_t TUnit::GetSubTypeCached() {
 bool TUnit::HasAttribute(const std::string& Text) const { return CountWithAttribute(Text) > 0; }
 
 int32_t TUnit::CountWithAttribute(const std::string& Text) const {
+  if (Text.empty()) return 0;  // no element carries the empty attribute
   int32_t N = 0;
   for (const auto& E : *this)
-    if (elemread::HasAttribute(*E, Text)) ++N;
+    if (E->HasAttribute(Text)) ++N;
   return N;
 }
 
 bool TUnit::IsNoCaptureUnit() const {
   for (const auto& E : *this)
-    if (!E->IsSupport() && !elemread::HasAttribute(*E, "*NoCapture*") &&
-        !elemread::HasAttribute(*E, "*pillage*") && !elemread::HasAttribute(*E, "*fullpillage*"))
+    if (!E->IsSupport() && !E->HasAttribute("*NoCapture*") &&
+        !E->HasAttribute("*pillage*") && !E->HasAttribute("*fullpillage*"))
       return false;
   return true;
 }
@@ -307,8 +293,8 @@ int32_t TUnit::GetAvgCohesionPerc() const {
   if (!rulCohesion || Count() == 0 || IsLeaderOnly()) return 100;
   int32_t Sum = 0, N = 0;
   for (const auto& E : *this) {
-    if (elemread::IsLeaderOnly(*E)) continue;
-    Sum += elemread::CohesionPerc(*E);
+    if (E->IsLeaderOnly()) continue;
+    Sum += E->GetCohesionPerc(false);
     ++N;
   }
   return N > 0 ? RoundEven(static_cast<double>(Sum) / N) : 0;
@@ -362,7 +348,7 @@ int32_t TUnit::GetAvgExpLevel() {
 int32_t TUnit::GetPower() const {
   double P = 0;
   for (const auto& E : *this) P += E->GetPower();
-  if (TSubUnit* L = GetLeader()) P = P * elemread::LeaderValue(*L) / 100.0;
+  if (TSubUnit* L = GetLeader()) P = P * L->GetLeaderValue() / 100.0;
   return RoundEven(P);
 }
 
@@ -384,13 +370,13 @@ int32_t TUnit::GetPowerRating() const { return std::min(30, GetPower() + 1); }
 int32_t TUnit::GetLeaderFactor() const {
   TSubUnit* L = GetLeader();
   if (!L || !Group || Group->GetLeader() == L) return 100;
-  if (Group->Posture == 0) return elemread::Offensive(*L) * cbtUnitLeaderBonus + 100;
-  return elemread::Defensive(*L) * cbtUnitLeaderBonus + 100;
+  if (Group->Posture == 0) return L->GetOffensive() * cbtUnitLeaderBonus + 100;
+  return L->GetDefensive() * cbtUnitLeaderBonus + 100;
 }
 
 int32_t TUnit::GetBlockade() const {
   int32_t N = 0;
-  for (const auto& E : *this) N += elemread::Blockade(*E);
+  for (const auto& E : *this) N += E->GetBlockade();
   return N;
 }
 
@@ -398,13 +384,13 @@ int32_t TUnit::GetBlockade() const {
 
 int32_t TUnit::GetDetectLand() const {
   int32_t N = 0;
-  for (const auto& E : *this) N = std::max(N, elemread::DetectLand(*E));
+  for (const auto& E : *this) N = std::max(N, E->DetectLand());
   return N;
 }
 
 int32_t TUnit::GetDetectSea() const {
   int32_t N = 0;
-  for (const auto& E : *this) N = std::max(N, elemread::DetectSea(*E));
+  for (const auto& E : *this) N = std::max(N, E->DetectSea());
   return N;
 }
 
@@ -412,14 +398,14 @@ int32_t TUnit::GetHideValue() const {
   if (Group && Group->InCS == 1 && (!HasLeader() || Count() >= 2)) return 1;
   if (HideOverride != 0) return HideOverride;
   int32_t N = MaxInt;
-  for (const auto& E : *this) N = std::min(N, elemread::HideValue(*E));
+  for (const auto& E : *this) N = std::min(N, E->HideValue());
   return N;
 }
 
 int32_t TUnit::GetEvasion() const {
   if (Count() == 0) return 0;
   int32_t Sum = 0;
-  for (const auto& E : *this) Sum += elemread::Evasion(*E);
+  for (const auto& E : *this) Sum += E->Evasion();
   return Sum / Count();
 }
 
@@ -450,7 +436,7 @@ bool TUnit::CheckConstructionEnd() {
   for (const auto& E : *this) {
     if (E->UnderConstruction != 1) continue;
     const int32_t Kind = E->GetKind();
-    const int32_t Perc = elemread::CohesionPerc(*E);
+    const int32_t Perc = E->GetCohesionPerc(false);
     if ((Kind == 0 && Perc >= 50) || (Kind == 2 && Perc >= 75)) {
       E->UnderConstruction = 0;
       E->UpgradedInConstruction = 0;
@@ -472,17 +458,6 @@ bool TUnit::CanCarryGHQTag() const {
 }
 
 bool TUnit::CanFollowGHQ() const { return HasGHQLink() && HasLeader() && GetLeaderRank() >= 2; }
-
-int32_t TUnit::GetCombinedCount() const {
-  // Each entry of the combination history is closed by "&".
-  return static_cast<int32_t>(std::count(CombinedUnits.begin(), CombinedUnits.end(), '&'));
-}
-
-int32_t TUnit::GetCmdCost() const {
-  if (IsHQ() && GetCombinedCount() > 0) return ldrCommandCostCombiUnit;
-  const TUnitDef* D = GetUnitDef();
-  return D ? D->CmdCost : 0;
-}
 
 void TUnit::RollActivation(bool OnlyInactive) {
   if (OnlyInactive && Active == 1) return;

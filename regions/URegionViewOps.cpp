@@ -235,7 +235,7 @@ TGroup* TRegion::GetRandomGroup(int32_t Filter) const {
     if ((Filter & 2) && G->Posture != 0) continue;
     if ((Filter & 4) && G->InCS == 1) continue;
     if ((Filter & 8) && G->InCS != 1) continue;
-    const int32_t Leaders = G->CountLeaderUnits();
+    const int32_t Leaders = G->CountLeaderUnits(-1, false);
     if ((Filter & 1024) && Leaders >= G->Count()) continue;
     int32_t Weight;
     if (Filter & 2048)

@@ -119,12 +119,14 @@ TEST_F(UnitQueriesTest, StrengthCohesionAndRatings) {
   TUnit* U = UnitOfFamilies(G, {23, 23}, 10);
   ASSERT_NE(U, nullptr);
   U->Get(0)->SetHits(5);   // 15 of 20 hits: 75 %
-  U->Get(0)->SetCohesion(10);  // 10 and 40 of 40: 25 % and 100 %
+  // The maximum is the model's 40 and 10 for an element at home: 10 and 40 of 50 are 20 %
+  // and 80 %.
+  U->Get(0)->SetCohesion(10);
   EXPECT_EQ(U->GetHitsPercent(false), 75);
   rulCohesion = true;
-  EXPECT_EQ(U->GetAvgCohesionPerc(), 62);  // 62.5 to even
-  EXPECT_EQ(U->GetStrengthPercent(true), 62);
-  EXPECT_EQ(U->GetStrengthPercent(false), 68);  // 68.5 to even
+  EXPECT_EQ(U->GetAvgCohesionPerc(), 50);
+  EXPECT_EQ(U->GetStrengthPercent(true), 50);
+  EXPECT_EQ(U->GetStrengthPercent(false), 62);  // 62.5 to even
   rulCohesion = false;
   EXPECT_EQ(U->GetStrengthPercent(true), 75);
   EXPECT_EQ(U->GetStrengthPercent(false), 75);
@@ -132,7 +134,7 @@ TEST_F(UnitQueriesTest, StrengthCohesionAndRatings) {
   rulCohesion = OldCohesion;
   // The power rating is capped at 30.
   TModel* Big = Models->Get(U->Get(0)->ModelUID);
-  Big->OffFire = Big->DefFire = 60;
+  Big->OffFire = Big->DefFire = Big->Initiative = Big->TQ = 60;
   U->ResetCachedValues();
   EXPECT_GE(U->GetPower(), 29);
   EXPECT_EQ(U->GetPowerRating(), 30);
@@ -144,22 +146,23 @@ TEST_F(UnitQueriesTest, ConstructionEndsOnce) {
   ASSERT_NE(U, nullptr);
   U->SetUnderConstruction(true);
   EXPECT_TRUE(U->IsUnderConstruction());
-  U->Get(0)->SetCohesion(20);  // a land element at 50 %: complete
+  // Elements at home have a maximum cohesion of 50.
+  U->Get(0)->SetCohesion(25);  // a land element at 50 %: complete
   U->Get(0)->SetHits(1);
-  U->Get(1)->SetCohesion(10);  // 25 %: not yet
+  U->Get(1)->SetCohesion(24);  // 48 %: not yet
   EXPECT_FALSE(U->CheckConstructionEnd());
   EXPECT_EQ(U->Get(0)->UnderConstruction, 0);
   EXPECT_EQ(U->Get(0)->Hits, U->Get(0)->MaxHits());
-  U->Get(1)->SetCohesion(20);
+  U->Get(1)->SetCohesion(25);
   EXPECT_TRUE(U->CheckConstructionEnd());
   EXPECT_FALSE(U->CheckConstructionEnd());  // nothing left to finish
   // A ship needs 75 %.
   TUnit* Ship = UnitOfFamilies(G, {93});
   ASSERT_NE(Ship, nullptr);
   Ship->SetUnderConstruction(true);
-  Ship->Get(0)->SetCohesion(20);
+  Ship->Get(0)->SetCohesion(37);  // 74 %
   EXPECT_FALSE(Ship->CheckConstructionEnd());
-  Ship->Get(0)->SetCohesion(30);
+  Ship->Get(0)->SetCohesion(38);  // 76 %
   EXPECT_TRUE(Ship->CheckConstructionEnd());
 }
 
