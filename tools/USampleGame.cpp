@@ -17,6 +17,7 @@
 #include "database/UMap.h"
 #include "database/UMapLoad.h"
 #include "database/UModel.h"
+#include "database/UModuleData.h"
 #include "database/URegionDefs.h"
 #include "database/UStrucDef.h"
 #include "database/UUnitDef.h"
@@ -24,6 +25,7 @@
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
+#include "platform/UStringList.h"
 #include "regions/UStructures.h"
 
 namespace {
@@ -57,15 +59,6 @@ void SetModuleFolders(const std::string& Base) {
   TradeFolder = GameDataFolder;
 }
 
-void FreeDefinitions() {
-  FreeGameSim();
-  FreeMapData();
-  FreeFactionDefs();
-  FreeStrucDefs();
-  FreeAbiDefs();
-  FreeAreasAndTheaters();
-}
-
 // The faction's home regions: where its headquarters stand, else its chosen home.
 std::vector<std::pair<std::string, int32_t>> Homes(const TFactionDef& Def) {
   std::vector<std::pair<std::string, int32_t>> R;
@@ -86,18 +79,28 @@ bool IsLeaderDef(const TUnitDef* D) {
 
 bool IsHQDef(const TUnitDef* D) { return D->HasFamily(11) || D->HasFamily(12); }
 
+// A new stack of the faction on the main map in its view of the region, posture 1.
 TGroup* NewStack(TFaction& F, int32_t Region, const std::string& Name) {
+  TRegion* View = F.Regions.Fetch(Region, true);
+  if (!View) return nullptr;
   TGroupStruc S;
   InitGroupStruc(S);
   S.FactionUID = F.UID;
-  S.StartGameSpace = S.EndGameSpace = Region;
-  S.StartSubSpace = S.EndSubSpace = 0;
+  S.StartGameSpace = S.EndGameSpace = 0;
+  S.StartSubSpace = S.EndSubSpace = Region;
   S.Name = Name;
   auto G = std::make_unique<TGroup>(&F, S);
-  G->Name = Name;
   TGroup* P = G.get();
+  View->RegionGroups.push_back(P);
   F.Groups.Add(std::move(G));
   return P;
+}
+
+// A new unit of the definition with all its elements, fresh and at full strength.
+TUnit* Raise(TGroup* G, const TUnitDef* D) {
+  TUnit* U = G ? G->CreateUnit(D->UID, uidNew, D->Name, 0) : nullptr;
+  if (U && !U->FillFromUnitDef(-1, 100, 100, 0)) return nullptr;
+  return U;
 }
 
 bool AddStructure(TFaction& F, int32_t Region, int32_t StrucDef, int32_t Level) {
@@ -126,12 +129,12 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
   }
   // Each home stack: a leader and a headquarters while they last, then the line units in turn.
   for (size_t S = 0; S < Stacks.size(); ++S) {
-    if (S < Leaders.size()) Stacks[S]->CreateUnit(Leaders[S]->UID, uidNew, Leaders[S]->Name, 0);
-    if (!HQs.empty()) Stacks[S]->CreateUnit(HQs[S % HQs.size()]->UID, uidNew, HQs[S % HQs.size()]->Name, 0);
+    if (S < Leaders.size()) Raise(Stacks[S], Leaders[S]);
+    if (!HQs.empty()) Raise(Stacks[S], HQs[S % HQs.size()]);
   }
   for (size_t I = 0; I < Line.size(); ++I) {
     TGroup* G = Stacks[I % Stacks.size()];
-    if (!G->CreateUnit(Line[I]->UID, uidNew, Line[I]->Name, 0)) {
+    if (!Raise(G, Line[I])) {
       Why = "unit " + Line[I]->Name + " of " + Def.FactionTag + " could not be raised";
       return false;
     }
@@ -149,7 +152,7 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
         GetRegionDefs()->GetAdjWaterRegionsList(R, &Water, true);
         if (Water.Count() > 0) {
           TGroup* Fleet = NewStack(F, Water.GetInt(0), Def.FactionTag + " Squadron");
-          for (const TUnitDef* D : Naval) Fleet->CreateUnit(D->UID, uidNew, D->Name, 0);
+          for (const TUnitDef* D : Naval) Raise(Fleet, D);
           FleetDone = true;
         }
       }
@@ -166,14 +169,16 @@ void SetRelation(TGameSim& G, const std::string& A, const std::string& B, int32_
   int32_t UA = -1, UB = -1;
   for (int32_t I = 0; I < G.Factions->Count(); ++I) {
     TFaction* F = G.Factions->Get(I);
-    const TFactionDef* D = FactionDefs->Get(I);
-    if (D->FactionTag == A) UA = F->UID;
-    if (D->FactionTag == B) UB = F->UID;
+    const TFactionDef* D = F->GetFactionDef();
+    if (D && D->FactionTag == A) UA = F->UID;
+    if (D && D->FactionTag == B) UB = F->UID;
   }
   G.Relations.SetValueByKeys(Value, UA, UB);
 }
 
-bool BuildWorld(TGameSim& G, std::string& Why) {
+}  // namespace
+
+bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.DataType = dtHostFile;
   G.TurnNumber = 1;
   G.StartTurn = 1;
@@ -204,14 +209,19 @@ bool BuildWorld(TGameSim& G, std::string& Why) {
   SetRelation(G, "CAL", "DRV", -20);
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
+  // The world as a game holds it once read: what reading completes is completed now, so that
+  // the file written reads back to itself.
+  TStringList Lines;
+  if (!G.Serialize(Lines, nullptr) || !G.UnSerialize(Lines)) {
+    Why = "the world built could not be read back";
+    return false;
+  }
   return true;
 }
 
-}  // namespace
-
-bool MakeSampleGame(const std::string& ModuleFolder, const std::string& GameFile, std::string& Why) {
+bool LoadModuleForGame(const std::string& ModuleFolder, std::string& Why) {
   Why.clear();
-  // Every run starts from the same counters and settings, so it writes the same file.
+  // Every run starts from the same counters and settings, so it builds the same world.
   ResetGameUIDs();
   RandSeed = 1861;
   VersionText = EngineVersion;
@@ -225,25 +235,46 @@ bool MakeSampleGame(const std::string& ModuleFolder, const std::string& GameFile
   sysCachedModels = false;
   UseZip = false;
   const int32_t ErrorsBefore = ErrorCount;
-  bool Ok = false;
   try {
-    LoadTerrainDefinitions();
-    LoadAreasAndTheaters();
-    LoadAbiDefs();
-    LoadStrucDefs();
-    LoadFactionDefs();
-    LoadRegionDefs();
-    TGameSim& G = *CreateGameSim();
-    if (!Models || !ListUnitDefs || !FactionDefs || !GetRegionDefs())
+    if (!LoadModule(ModuleFolder, nullptr) || !LoadGameWorldDefinitions()) {
       Why = "the module's definitions could not be loaded";
-    else if (BuildWorld(G, Why) && ErrorCount == ErrorsBefore)
-      Ok = G.SaveToFile(GameFile, nullptr) || (Why = "the game file could not be written", false);
-    else if (Why.empty())
-      Why = "errors were reported while the world was built";
+      return false;
+    }
+    CreateGameSim();
   } catch (const std::exception& E) {
     Why = std::string("exception: ") + E.what();
+    return false;
+  }
+  if (!Models || !ListUnitDefs || !FactionDefs || !GetRegionDefs() || !GameSim)
+    Why = "the module's definitions could not be loaded";
+  else if (ErrorCount != ErrorsBefore)
+    Why = "errors were reported while the module was loaded";
+  return Why.empty();
+}
+
+void FreeModuleForGame() {
+  FreeGameSim();
+  FreeModuleData();
+}
+
+bool MakeSampleGame(const std::string& ModuleFolder, const std::string& GameFile, std::string& Why) {
+  bool Ok = false;
+  if (LoadModuleForGame(ModuleFolder, Why)) {
+    const int32_t ErrorsBefore = ErrorCount;
+    try {
+      if (BuildSampleGame(*GameSim, Why)) {
+        if (ErrorCount != ErrorsBefore)
+          Why = "errors were reported while the world was built";
+        else if (!GameSim->SaveToFile(GameFile, nullptr))
+          Why = "the game file could not be written";
+        else
+          Ok = true;
+      }
+    } catch (const std::exception& E) {
+      Why = std::string("exception: ") + E.what();
+    }
   }
   if (!Ok) Log({"MakeSampleGame", "The sample game was not written:", Why}, sevError, true, true, 0);
-  FreeDefinitions();
+  FreeModuleForGame();
   return Ok;
 }
