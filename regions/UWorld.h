@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/USymMatrix.h"
+
 class TFactions;
 class TFaction;
 class TRegionCmns;
+class TGroup;
 
 // What the turn host keeps on the world while it resolves a turn.
 struct THostState {
@@ -51,6 +54,16 @@ public:
   bool AllAIWatch = false;
   bool ShowingReplay = false;
   THostState Host;
+
+  // ---- factions: relations, the local player, the map view, fog of war ----
+  // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.
+  TIntSymMatrix Relations;
+  int32_t PlayerFactionUID = -1;  // the faction of the local player, -1 none
+  int32_t MapViewX = 0;           // centre of the map view
+  int32_t MapViewY = 0;
+  // Whether a faction sees a stack, answered by the visibility rules once they exist. While
+  // none is set no foreign stack counts as seen, so a turn file never shows what fog hides.
+  bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.
