@@ -321,7 +321,7 @@ void TFaction::ReadReplacementPools() {
   if (N % 201 != 0) {
     Log({"TFaction.UnSerialize: Unexpected number of records in the replacement field:", S,
          "Remplacements ignored for faction", GetName()},
-        sevWarning, true, false, 0);
+        sevWarning, false, false, 0);
     S.clear();
     return;
   }
