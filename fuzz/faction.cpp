@@ -1,0 +1,98 @@
+// Fuzz target of the faction record: arbitrary bytes are read as one "{Faction}" record
+// (with its nested stacks, units, elements, region views, structures and messages) into a
+// small fixture world, what was read is written, and that is read and written again: the
+// second write must equal the first. Reports go to a private temporary folder.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UFactionDef.h"
+#include "factions/UFaction.h"
+#include "factions/UPlayerPassword.h"
+#include "platform/UStringList.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The world the records are read into, made once: three faction definitions, logs in a
+// private folder, a cheap password hash and a reporter that never ends the run.
+struct TFixture {
+  fs::path Dir;
+  std::unique_ptr<TFactionDefs> Defs;
+  TFixture() {
+    std::string Tmpl = (fs::temp_directory_path() / "qor_fuzz_faction_XXXXXX").string();
+    if (!::mkdtemp(Tmpl.data())) std::abort();
+    Dir = Tmpl;
+    for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, (Dir / "log.txt").string());
+    TerminateOnCritical = false;
+    DebugLevel = 3;
+    Application.SetHaltHandler([](int32_t) {});
+    PasswordHashOpsLimit = 1;
+    PasswordHashMemLimit = 8192;
+    Defs = std::make_unique<TFactionDefs>();
+    const char* Tags[] = {"AAA", "BBB", "CCC"};
+    for (int32_t I = 0; I < 3; ++I) {
+      TFactionDefStruc R;
+      R.UID = I;
+      R.Kind = I == 2 ? 3 : 0;
+      R.Name = Tags[I];
+      R.FactionTag = Tags[I];
+      R.FactionFileID = Tags[I];
+      Defs->Add(std::make_unique<TFactionDef>(R));
+    }
+    FactionDefs = Defs.get();
+  }
+  ~TFixture() {
+    FactionDefs = nullptr;
+    std::error_code Ec;
+    fs::remove_all(Dir, Ec);
+  }
+};
+
+const TFixture& Fixture() {
+  static TFixture F;
+  return F;
+}
+
+// Reads Text as one faction of a world of its own and writes it into Out; false when the
+// record was refused.
+bool ReadWrite(const std::string& Text, std::string& Out) {
+  ResetGameUIDs();
+  TWorld World;
+  World.Factions->World = &World;
+  TStringList Lines;
+  Lines.SetText(Text);
+  World.Factions->Add(TFaction::CreateByUID(World.Factions.get(), TFaction::PeekUID(Lines)));
+  TFaction* F = World.Factions->Last();
+  if (!F->UnSerialize(Lines)) return false;
+  TStringList Dest;
+  F->Serialize(Dest);
+  Out = Dest.Text();
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const TFixture& Fix = Fixture();
+  std::error_code Ec;
+  fs::remove(Fix.Dir / "log.txt", Ec);
+  Application.Reset();
+  Application.SetHaltHandler([](int32_t) {});
+  ResetGameUIDs();
+
+  std::string Out1, Out2;
+  if (!ReadWrite(std::string(reinterpret_cast<const char*>(Data), Size), Out1)) return 0;
+  if (!ReadWrite(Out1, Out2)) std::abort();  // what was written must read back
+  if (Out1 != Out2) std::abort();
+  return 0;
+}
