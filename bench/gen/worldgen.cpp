@@ -500,6 +500,9 @@ std::string RegionFile(TWorld& W, int32_t R, int32_t C, const std::string& Name,
   for (auto& D : Dirs) {
     int32_t R2 = R + D[0], C2 = C + D[1];
     if (R2 < 0 || C2 < 0 || R2 >= W.Rows || C2 >= W.Cols) continue;
+    // A region outside the playable map borders the map only on the picture: no move, path
+    // or supply line may run through it.
+    if (IsOutside(Cell.Code) != IsOutside(W.At(R2, C2).Code)) continue;
     F.Key("Adjacency" + std::to_string(N++), W.At(R2, C2).UID);
   }
   if (Sample && UID == W.At(W.Rows / 2, W.Cols / 2).UID) {
@@ -546,29 +549,32 @@ std::string RegionFile(TWorld& W, int32_t R, int32_t C, const std::string& Name,
 
 TWorldGenParams SampleWorldParams() {
   TWorldGenParams P;
+  // The western waters run unbroken from the open ocean in the northwest down the coast and
+  // along the south into the strait: every sea region is one body, the coast from the west
+  // round into the strait is shallow enough for coastal ships, and the lanes stay on water.
   P.Layout = {
-      "#NtMntWe#",
-      "NWamcmAht",
+      "NNtMntWe#",
+      "OWamcmAht",
       "chmwSfhpe",
-      "Fpxhcuffd",
-      "OfpFSpzpb",
+      "cpxhcuffd",
+      "SfpFSpzpb",
       "ceFpchjdb",
-      "#OcFcpd%%",
+      "SScccpd%%",
   };
   P.Names = {
-      "Rimefell",   "Greydeep",   "Skarnholt",  "Bleakmoor",   "Icesound",   "Varrowmark",
+      "Rimedeep",   "Greydeep",   "Skarnholt",  "Bleakmoor",   "Icesound",   "Varrowmark",
       "Thornwild",  "Kesselsteppe", "Palefrost",
       "Wolfdeep",   "Ravenwild",  "Highcrag",   "Stormspine",  "Narrowsea",  "Eaglemount",
       "Skypeak",    "Corrowhills", "Nyrdal",
       "Westcove",   "Amberdown",  "Greyspire",  "Oakbarrow",   "Middlesound", "Tallwood",
       "Brenhills",  "Ostmere",    "Dunsteppe",
-      "Goldfield",  "Amberford",  "Mirewater",  "Cliffhold",   "Fangstrait", "Portvell",
+      "Goldbay",    "Amberford",  "Mirewater",  "Cliffhold",   "Fangstrait", "Portvell",
       "Lindenwood", "Ashgrove",   "Sundrift",
-      "Duskocean",  "Elmshade",   "Brightmead", "Ploughland",  "Southsound", "Calderon",
+      "Duskshoals", "Elmshade",   "Brightmead", "Ploughland",  "Southsound", "Calderon",
       "Reedmarsh",  "Greenvale",  "Redrock",
       "Gullbay",    "Horsesteppe", "Wheatmere", "Millbrook",   "Tidereach",  "Ashhills",
       "Vinetangle", "Dustplain",  "Scarlands",
-      "Farshore",   "Deepblue",   "Shellcove",  "Harvestdale", "Southreach", "Lowmeadow",
+      "Farsands",   "Bluewater",  "Shellcove",  "Harvestbay",  "Southreach", "Lowmeadow",
       "Sandmere",   "Emberwaste", "Sunscar",
   };
   return P;
@@ -662,7 +668,7 @@ bool GenerateWorld(const std::string& ModuleFolder, const TWorldGenParams& P, st
         return false;
     }
 
-  // Sea lanes: one around the west and south, one down the strait.
+  // Sea lanes: one from the west coast round the south, one down the strait.
   auto LanePoints = [&](const std::vector<std::pair<int32_t, int32_t>>& Cells) {
     std::string S;
     for (auto& RC : Cells) {
@@ -672,7 +678,7 @@ bool GenerateWorld(const std::string& ModuleFolder, const TWorldGenParams& P, st
     return S;
   };
   std::vector<std::pair<int32_t, int32_t>> Outer, Down;
-  for (int32_t R = 1; R < W.Rows; ++R) Outer.push_back({R, 0});
+  for (int32_t R = 2; R < W.Rows; ++R) Outer.push_back({R, 0});
   for (int32_t C = 1; C <= Strait; ++C) Outer.push_back({W.Rows - 1, C});
   for (int32_t R = 0; R < W.Rows; ++R) Down.push_back({R, Strait});
   TText M;

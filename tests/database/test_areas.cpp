@@ -34,19 +34,19 @@ TEST_F(AreasTest, SampleModuleAttachesEveryPlayableRegion) {
     EXPECT_EQ(Theaters->GetByRegion(R->UID), Areas->Get(R->GrandArea));
     EXPECT_EQ(Areas->GetGrandArea(R->UID), Areas->Get(R->GrandArea));
   }
-  EXPECT_EQ(Playable, 58);
+  EXPECT_EQ(Playable, 60);
   TArea* West = Theaters->Get(0);
   EXPECT_EQ(West->UID, 6);
   EXPECT_EQ(West->Name, "Western Theater of Operations");
   EXPECT_EQ(West->InternalName, "WEST");
-  EXPECT_EQ(West->SubAreas.Serialize(), "0|1|4|5|");
-  EXPECT_EQ(West->GetRegionCount(), 33);
-  EXPECT_EQ(West->CountLandRegions(false), 19);
-  EXPECT_EQ(West->Kind, 0);  // 19 land of 33
+  EXPECT_EQ(West->SubAreas.Serialize(), "0|1|4|");
+  EXPECT_EQ(West->GetRegionCount(), 28);
+  EXPECT_EQ(West->CountLandRegions(false), 17);
+  EXPECT_EQ(West->Kind, 0);  // 17 land of 28
   EXPECT_FALSE(West->AllWater);
   EXPECT_EQ(West->OverallHarshness, 2);
   EXPECT_FALSE(West->South);
-  EXPECT_EQ(Theaters->Get(1)->GetRegionCount(), 25);
+  EXPECT_EQ(Theaters->Get(1)->GetRegionCount(), 32);
   // The seas keep the naval kind of the extended file.
   EXPECT_EQ(Areas->Get(4)->Kind, 2);
   EXPECT_EQ(Areas->Get(5)->Kind, 2);
@@ -57,11 +57,11 @@ TEST_F(AreasTest, SampleModuleAttachesEveryPlayableRegion) {
   EXPECT_EQ(Areas->Get(0)->Color, MakeRGBA(150, 120, 80, 255));
   // Theaters carry priority 3 over their Mid Areas' 2 and 1.
   EXPECT_EQ(Areas->GetCachePriority(2), 3);
-  EXPECT_EQ(Areas->GetCachePriority(0), 0);      // outside the map, in no area
+  EXPECT_EQ(Areas->GetCachePriority(8), 0);      // outside the map, in no area
   EXPECT_EQ(Areas->GetCachePriority(5000), 0);   // beyond the array
   EXPECT_TRUE(Areas->RegionInList(0, 19));
   EXPECT_FALSE(Areas->RegionInList(0, 28));
-  EXPECT_EQ(Theaters->GetByRegion(0), nullptr);
+  EXPECT_EQ(Theaters->GetByRegion(8), nullptr);
 }
 
 TEST_F(AreasTest, IncludesResolveThroughNesting) {

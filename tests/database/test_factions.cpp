@@ -52,7 +52,7 @@ TEST_F(FactionDefsTest, SampleModule) {
   EXPECT_EQ(Tag, "ARD");
   EXPECT_EQ(Name, "Second Army");
   EXPECT_EQ(Extra, "South");
-  EXPECT_EQ(Region, 5);
+  EXPECT_EQ(Region, 46);
   ASSERT_EQ(A->BlockadeCoo.Count(), 2);
   EXPECT_EQ(A->BlockadeCoo.Get(1)->X, 180);
   EXPECT_EQ(A->HQStackName, "\xA4 Army HQ");

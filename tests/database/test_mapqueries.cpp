@@ -16,7 +16,7 @@ TEST_F(MapQueriesTest, LandWaterAndTerrain) {
   TRegionDefs& M = LoadSample();
   EXPECT_TRUE(M.IsLand(2));     // tundra
   EXPECT_TRUE(M.IsWater(13));   // coastal waters
-  EXPECT_TRUE(M.IsOcean(36));   // ocean
+  EXPECT_TRUE(M.IsOcean(9));    // ocean
   EXPECT_TRUE(M.IsOcean(1));    // northern ocean
   EXPECT_FALSE(M.IsOcean(13));
   EXPECT_FALSE(M.IsRiver(28));
@@ -26,13 +26,13 @@ TEST_F(MapQueriesTest, LandWaterAndTerrain) {
   EXPECT_TRUE(M.IsNotNavigable(1, 3));
   EXPECT_TRUE(M.IsNotNavigable(28, 0));
   EXPECT_EQ(M.GetHideBonus(23, 0), 2);  // forest
-  EXPECT_EQ(M.GetTerrainColor(36, false), colOcean);
+  EXPECT_EQ(M.GetTerrainColor(9, false), colOcean);
   EXPECT_EQ(M.GetTerrainColor(29, false), colMarsh);
   EXPECT_EQ(M.GetTerrainColor(2, false), colPlain);  // tundra has no colour of its own
   uint8_t R, G, B, A;
-  SplitColor(M.GetTerrainColor(36, true), R, G, B, A);
+  SplitColor(M.GetTerrainColor(9, true), R, G, B, A);
   EXPECT_EQ(A, 90);
-  TColor Plain = M.GetTerrainColor(36, false);
+  TColor Plain = M.GetTerrainColor(9, false);
   uint8_t R2, G2, B2, A2;
   SplitColor(Plain, R2, G2, B2, A2);
   EXPECT_EQ(std::vector<int>({R, G, B}), std::vector<int>({R2, G2, B2}));
@@ -67,14 +67,14 @@ TEST_F(MapQueriesTest, Neighbours) {
   int32_t O, C, S;
   M.CountAdjWaterByKind(22, O, C, S);
   EXPECT_EQ(std::vector<int32_t>({O, C, S}), std::vector<int32_t>({0, 2, 0}));
-  M.CountAdjWaterByKind(37, O, C, S);
-  EXPECT_EQ(std::vector<int32_t>({O, C, S}), std::vector<int32_t>({1, 0, 0}));
+  M.CountAdjWaterByKind(18, O, C, S);
+  EXPECT_EQ(std::vector<int32_t>({O, C, S}), std::vector<int32_t>({1, 1, 0}));
   M.CountAdjWaterByKind(39, O, C, S);
   EXPECT_EQ(std::vector<int32_t>({O, C, S}), std::vector<int32_t>({0, 0, 1}));
-  EXPECT_FALSE(M.IsCoastal(28));
-  EXPECT_TRUE(M.IsCoastal(27));
-  EXPECT_EQ(M.GetAdjWaterTerrainType(27), 13);
-  EXPECT_EQ(M.GetAdjWaterTerrainType(28), -1);
+  EXPECT_FALSE(M.IsCoastal(29));
+  EXPECT_TRUE(M.IsCoastal(28));
+  EXPECT_EQ(M.GetAdjWaterTerrainType(28), 13);
+  EXPECT_EQ(M.GetAdjWaterTerrainType(29), -1);
   M.GetCommonRegion(28, 38, &L);
   EXPECT_EQ(Text(L), "29|37|");
   EXPECT_EQ(Criticals(), 0) << AllLog();

@@ -126,9 +126,9 @@ TEST_F(SampleMapTest, WorldShape) {
       if (L->Crossing >= 0) Crossings.insert(L->Crossing);
     }
   }
-  EXPECT_EQ(Land, 44);
-  EXPECT_EQ(Sea, 14);
-  EXPECT_EQ(Outside, 5);
+  EXPECT_EQ(Land, 42);
+  EXPECT_EQ(Sea, 18);
+  EXPECT_EQ(Outside, 3);
   EXPECT_GT(Doodads, 10);
   EXPECT_GT(Widened, 0);
   EXPECT_EQ(Crossings, (std::set<int32_t>{17, 18, 19, 20, 21, 26}));
