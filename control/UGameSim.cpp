@@ -10,7 +10,7 @@ std::unique_ptr<TGameSim> GameSim;
 
 TGameSim::TGameSim(const std::string& MerchFolder) {
   Merchandises = std::make_unique<TMerchandises>(MerchFolder);
-  if (RegionDefs) RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs);
+  if (RegionDefs) RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, this);
   EcoModule = std::make_unique<TEcoModule>(this);
 }
 

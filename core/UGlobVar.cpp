@@ -31,8 +31,43 @@ bool BackgroundHosting = false;
 
 namespace {
 
-// The fallback for a folder that cannot be written where it belongs.
-std::string FallbackFolder(const std::string& Name) { return Plat::TempFolder() + "\\QOR\\" + Name; }
+// The fallback for a folder that cannot be written where it belongs: inside a folder of
+// the temporary folder that only this user may write, so that nobody else can plant links
+// there. '' (no fallback) when that folder cannot be had safely. Asked for (and reported) at
+// most once per layout.
+class TFallback {
+public:
+  std::string Folder(const std::string& Name) {
+    if (!FAsked) {
+      FAsked = true;
+      std::string Why;
+      FRoot = Plat::PrivateTempFolder("QOR", Why);
+      if (FRoot.empty())
+        Log({"UGlobVar.CreateFolders", "Fallback folder refused in", Plat::TempFolder(), "-", Why},
+            sevWarning, true, false, 0);
+    }
+    return FRoot.empty() ? std::string() : FRoot + "\\" + Name;
+  }
+
+private:
+  bool FAsked = false;
+  std::string FRoot;
+};
+
+// A module folder is one folder beside the program (or in the user folder): a plain name,
+// without separators and never "." or "..". Trailing separators are dropped. The default
+// module stands in for any other text, with a warning.
+std::string PlainModuleFolder(const std::string& Given, const char* Source) {
+  std::string Name = Given;
+  while (!Name.empty() && (Name.back() == '\\' || Name.back() == '/')) Name.pop_back();
+  const bool Plain = Name.find_first_of(std::string("\\/\0", 3)) == std::string::npos && Name != "." &&
+                     Name != "..";
+  if (Plain) return Name + "\\";
+  Log({"UGlobVar.InitUserFolders", "Module folder refused:", Given, "- from", Source,
+       "- it must be one folder name; using MXB"},
+      sevWarning, true, false, 0);
+  return "MXB\\";
+}
 
 void SetLogsFolder(const std::string& Folder) {
   LogsFolder = Folder;
@@ -50,11 +85,26 @@ void SetReportFolder(const std::string& Folder) {
   DIReportPrefix = ReportFolder + "\\DISctReport";
 }
 
-// Creates Folder with its parents; when that fails, Fallback instead (failures ignored).
-void ForceOrFallback(std::string& Folder, const std::string& Fallback) {
+// Creates Folder with its parents; when that fails, the fallback Name instead (failures
+// ignored).
+void ForceOrFallback(std::string& Folder, TFallback& Fallback, const std::string& Name) {
   if (Plat::ForceFolders(Folder)) return;
-  Folder = Fallback;
+  Folder = Fallback.Folder(Name);
   Plat::ForceFolders(Folder);
+}
+
+// The write probe: a new file created exclusively, never through a link nor over an existing
+// file. When "!" is taken (a stale probe, or something planted), fresh names beside it.
+bool ProbeWritable(const std::string& Folder) {
+  for (int32_t N = 0; N < 100; ++N) {
+    const std::string Probe = Folder + (N == 0 ? std::string("!") : "!" + std::to_string(N));
+    if (Plat::CreateNewFile(Probe)) {
+      Plat::DeleteFile(Probe);
+      return true;
+    }
+    if (!Plat::PathExists(Probe)) return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -66,9 +116,7 @@ std::string GetSpecialFolder(int32_t CSIDL) {
 
 void SetModuleFolderFromParams() {
   if (Application.ParamCount() != 2 || !SameText(Application.ParamStr(1), "modpath")) return;
-  std::string Folder = Application.ParamStr(2);
-  IncludeTrailingBackslash(Folder);
-  ModuleFolder = Folder;
+  ModuleFolder = PlainModuleFolder(Application.ParamStr(2), "modpath");
 }
 
 void InitUserFolders() {
@@ -88,15 +136,15 @@ void InitUserFolders() {
   std::string P = Application.ParamStr(1);
   if (UpperCase(P).find("MOD") != std::string::npos) {
     if (P.find(' ') != std::string::npos)
-      ModuleFolder = GetWord(P, 2, ' ', true) + "\\";
+      ModuleFolder = PlainModuleFolder(GetWord(P, 2, ' ', true), "MOD");
     else
-      ModuleFolder = (P.size() > 4 ? P.substr(4, 255) : std::string()) + "\\";
+      ModuleFolder = PlainModuleFolder(P.size() > 4 ? P.substr(4, 255) : std::string(), "MOD");
     return;
   }
   std::vector<std::string> Lines;
   std::string Ini = (UserFolderMode ? UserFolder : ExePath) + "ModPath.ini";
   if (Plat::ReadLines(Ini, Lines) && !Lines.empty()) {
-    ModuleFolder = Lines[0] + "\\";
+    ModuleFolder = PlainModuleFolder(Lines[0], "ModPath.ini");
     return;
   }
   ModuleFolder = "MXB\\";
@@ -106,21 +154,20 @@ void CreateFolders() {
   // 1. Write probe of the folder the program writes into.
   std::string ProbeFolder = UserFolderMode ? UserFolder : ExePath;
   if (UserFolderMode) Plat::ForceFolders(UserFolder);
-  std::string Probe = ProbeFolder + "!";
-  BaseFolderWritable = Plat::CreateEmptyFile(Probe) && Plat::FileExists(Probe);
+  TFallback Fallback;
+  BaseFolderWritable = ProbeWritable(ProbeFolder);
   if (!BaseFolderWritable) {
-    SetLogsFolder(FallbackFolder("Logs"));
-    SavesFolder = FallbackFolder("Saves");
+    SetLogsFolder(Fallback.Folder("Logs"));
+    SavesFolder = Fallback.Folder("Saves");
   }
-  if (Plat::FileExists(Probe)) Plat::DeleteFile(Probe);
 
   // 2 to 4. The folders written into, each with its fallback.
   std::string Folder = LogsFolder;
-  ForceOrFallback(Folder, FallbackFolder("Logs"));
+  ForceOrFallback(Folder, Fallback, "Logs");
   if (Folder != LogsFolder) SetLogsFolder(Folder);
-  ForceOrFallback(SavesFolder, FallbackFolder("Saves"));
+  ForceOrFallback(SavesFolder, Fallback, "Saves");
   Folder = ReportFolder;
-  ForceOrFallback(Folder, FallbackFolder("Scripts"));
+  ForceOrFallback(Folder, Fallback, "Scripts");
   if (Folder != ReportFolder) SetReportFolder(Folder);
 
   // 5.

@@ -40,14 +40,17 @@ extern bool BackgroundHosting;
 constexpr int32_t CSIDL_PERSONAL = 5;
 
 // The main window's rule: exactly two parameters, the first "modpath" (any case), select
-// the second as the module folder (with one trailing "\"). Runs before InitPaths.
+// the second as the module folder (with one trailing "\"). Runs before InitPaths. A module
+// folder, from here, a "MOD" parameter or "ModPath.ini", is one plain folder name: any other
+// text (separators, "." or "..") is refused with a warning and "MXB" taken instead.
 void SetModuleFolderFromParams();
 
 // The whole layout: InitUserFolders, every path, CreateFolders, the extensions.
 void InitPaths();
 // Base values and the module folder.
 void InitUserFolders();
-// Creates the Logs, Saves and report folders, falling back to the temporary folder.
+// Creates the Logs, Saves and report folders, falling back to a folder of the temporary
+// folder private to the user ("QOR-<user id>", refused when another user could write it).
 void CreateFolders();
 // The path of a special folder ('' when there is none); only the documents folder exists here.
 std::string GetSpecialFolder(int32_t CSIDL);

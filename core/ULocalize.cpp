@@ -356,6 +356,28 @@ std::map<std::string, std::string>& Texts() {
   return T;
 }
 
+// The error reporter's message boxes can come before any strings file is read (a full disk
+// while the start-up logs are written): their texts then fall back to English rather than
+// showing an empty box.
+const char* BuiltInText(const std::string& UpperKey) {
+  static const std::pair<const char*, const char*> Table[] = {
+      {"STRACCESSERRORPART1", "A log file could not be written."},
+      {"STRACCESSERRORPART2", "Please check that the disk is not full and that the program may write into its folders."},
+      {"STRCRITICALERRORPART1", "A critical error occurred and the program has to stop."},
+      {"STRCRITICALERRORPART2", "The details are written in the log file:"},
+      {"STRCRITICALERRORPART3", "Please keep this file if you report the problem."},
+      {"STRCRITICALERRORFDBPART1", "A critical error occurred."},
+      {"STRCRITICALERRORFDBPART2", "The details are written in the log file:"},
+      {"STRCRITICALERRORFDBPART3", "Yes stops the program now, No goes on, Cancel goes on quietly."},
+      {"STRCRITICALERRORFDBPART4", "Going on may leave the game in a wrong state."},
+      {"STRSTALLINGERRORPART1", "Many errors occurred in a short time."},
+      {"STRSTALLINGERRORPART2", "Do you want to stop the program?"},
+  };
+  for (const auto& [Key, Text] : Table)
+    if (UpperKey == Key) return Text;
+  return nullptr;
+}
+
 // Cell N of a row in merged numbering; empty for N below 1 (a nonsense language option).
 std::string Cell(const std::string& Row, int64_t N) {
   if (N < 1 || N > 0x7FFFFFFF) return "";
@@ -411,7 +433,9 @@ void ReadGameTerms(TStringList& Lines) {
 void ReadKeys() {
   for (const std::string& Key : LocalKeys()) {
     // A text that an earlier file supplied stays.
-    std::string Text = LocalText(Key);
+    // The loaded text only: a built-in fallback must not hide the file's text.
+    auto It = Texts().find(UpperCase(Key));
+    std::string Text = It == Texts().end() ? std::string() : It->second;
     if (ReadText(Key, Text, false)) SetLocalText(Key, Text);
   }
 }
@@ -442,8 +466,11 @@ const std::vector<std::string>& LocalKeys() {
 }
 
 std::string LocalText(const std::string& Key) {
-  auto It = Texts().find(UpperCase(Key));
-  return It == Texts().end() ? std::string() : It->second;
+  const std::string Up = UpperCase(Key);
+  auto It = Texts().find(Up);
+  if (It != Texts().end() && !It->second.empty()) return It->second;
+  const char* English = BuiltInText(Up);
+  return English ? std::string(English) : std::string();
 }
 
 void SetLocalText(const std::string& Key, const std::string& Text) { Texts()[UpperCase(Key)] = Text; }

@@ -13,7 +13,7 @@ class TStringList;
 
 // ---- Texts of the key table ------------------------------------------------------------------
 // The loaded text of a key (keys compared without regard to case); empty until a strings file
-// supplies it.
+// supplies it, except for the error reporter's message texts, which are English until then.
 std::string LocalText(const std::string& Key);
 // Stores the text of a key.
 void SetLocalText(const std::string& Key, const std::string& Text);

@@ -145,11 +145,14 @@ bool ZipFiles(const TStringList& Files, const std::string& ZipName, const std::s
 
 bool ExtractFromZip(const std::string& ZipName, const std::string& Password) {
   const std::string Folder = FolderOf(ZipName);
-  bool Extracted = ExtractSingleMember(ZipName, Password, Folder) == 1;
+  const bool Extracted = ExtractSingleMember(ZipName, Password, Folder) == 1;
   // Readers take "<archive name>.tmp" after a True answer: it must then be the member.
   bool InPlace = false;
   std::vector<std::string> Found = SplitPaths(FindFiles(Folder + "*.tmp", false));
   if (Found.size() == 1) {
+    // After a failed extraction the one "*.tmp" found is not ours (a stale file, or a link
+    // planted there): it is left as it is.
+    if (!Extracted) return false;
     std::string Target = Folder + WithTmpExtension(NameOf(ZipName));
     // Names differing only by case are one file to every reader of the program.
     if (Plat::SameName(NameOf(Found[0]), NameOf(Target)))

@@ -44,7 +44,8 @@ bool ZipFiles(const TStringList& Files, const std::string& ZipName, const std::s
 // ".tmp". True when the member was extracted and now lies under that name. The member's
 // stored folders are ignored; names with ".." or absolute paths, names other than "*.tmp",
 // an existing file of that name and members above ZipExtractLimit are refused (a warning),
-// so that nothing but that one file is written.
+// so that nothing but that one file is written. When extraction fails nothing in the folder
+// is renamed.
 bool ExtractFromZip(const std::string& ZipName, const std::string& Password);
 // The kind of archive by the first bytes of the file: atZip, atRar, atAce, atOther, or
 // atMissing when the file is missing or cannot be opened.

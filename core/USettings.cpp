@@ -9,6 +9,7 @@
 #include "core/UProfiler.h"
 #include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
+#include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
 namespace {
@@ -36,6 +37,7 @@ bool UseZip = false;
 bool FullDebug = false;
 bool PreCaching = true;
 int32_t MemUsage = 75;
+int32_t MaxFileSizeMB = 256;
 int32_t LogBatch = 1;
 int32_t Language = 0;
 int32_t ThirdLanguage = 2;
@@ -629,6 +631,7 @@ const std::vector<TOptionEntry>& OptionTable() {
     {"FullDebug", okBool, &FullDebug, "", 0, false},
     {"PreCaching", okBool, &PreCaching, "", 0, false},
     {"MemUsage", okInt, &MemUsage, "", 0, false},
+    {"MaxFileSizeMB", okIntDef, &MaxFileSizeMB, "", 256, false},
     {"LogBatch", okIntDef, &LogBatch, "", MinInt, false},
     {"Language", okIntDef, &Language, "", MinInt, false},
     {"ThirdLanguage", okIntDef, &ThirdLanguage, "", MinInt, false},
@@ -787,6 +790,18 @@ void SaveDefaults() {
   if (!Saved.empty()) return;
   for (const TOptionEntry& E : OptionTable()) Saved.push_back(E.Target ? OptionToText(E) : "");
 }
+
+// The file size limit of every reader follows the setting.
+void ApplyReadLimit() {
+  Plat::SetReadSizeLimit(MaxFileSizeMB > 0 ? static_cast<uint64_t>(MaxFileSizeMB) << 20 : 0);
+}
+
+void ReportRefusedRead(const std::string& Path, const std::string& Why) {
+  Log({"Plat.ReadFile", "File refused:", Path, "-", Why, "- setting MaxFileSizeMB =", MaxFileSizeMB}, sevError,
+      true, false, 0);
+}
+
+[[maybe_unused]] const bool ReadHookInstalled = (Plat::SetReadRefusedHook(&ReportRefusedRead), true);
 
 bool Present(const std::string& FileName, const std::string& Key) {
   return TFileParser::KeyExists(FileName, Key);
@@ -984,9 +999,11 @@ void LoadSettings(const std::string& Folder) {
       for (const TOptionEntry& E : OptionTable()) Count += ReadEntry(E, FileName);
     }
   } catch (...) {
+    ApplyReadLimit();
     WriteCount();
     throw;
   }
+  ApplyReadLimit();
   WriteCount();
 }
 
@@ -997,6 +1014,7 @@ void ResetSettings() {
   for (size_t I = 0; I < Table.size(); ++I)
     if (Table[I].Target) OptionFromText(Table[I], Saved[I]);
   MusicDelayOn = MusicDelay != 0;
+  ApplyReadLimit();
   aiAutoTurnLeft = 0;
   CityPop.clear();
   SpecOrder.assign(SpecOrderCount, 0);

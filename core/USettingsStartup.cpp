@@ -27,24 +27,6 @@ std::string LogsRoot() {
   return Root;
 }
 
-// True when Path names a file strictly inside Root: it begins with Root and a separator,
-// and no part of the rest climbs out of it.
-bool InsideFolder(const std::string& Path, const std::string& Root) {
-  if (Path.size() <= Root.size() + 1) return false;
-  if (Path.compare(0, Root.size(), Root) != 0) return false;
-  if (Path[Root.size()] != '\\' && Path[Root.size()] != '/') return false;
-  std::string Rest = Path.substr(Root.size() + 1);
-  size_t Start = 0;
-  while (Start <= Rest.size()) {
-    size_t End = Rest.find_first_of("\\/", Start);
-    if (End == std::string::npos) End = Rest.size();
-    std::string Part = Rest.substr(Start, End - Start);
-    if (Part.empty() || Part == "." || Part == "..") return false;
-    Start = End + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 void MoveLogChannels() {
@@ -55,14 +37,16 @@ void MoveLogChannels() {
 }
 
 void EmptyLogsFolder() {
-  // Deletes files inside the Logs folder only; subfolders stay. A path that the search
-  // answers outside that folder is never touched.
+  // Deletes the files of the Logs folder and its subfolders; the folders stay. Nothing is
+  // followed out of it: links inside are removed, never what they lead to, and a Logs
+  // folder that is itself a link (its target may hold anything) is left alone.
   const std::string Root = LogsRoot();
   if (Root.empty()) return;
-  TStringList Files;
-  Files.SetText(FindFiles(Root + "\\*.*", true));
-  for (int32_t I = 0; I < Files.Count(); ++I)
-    if (InsideFolder(Files[I], Root)) Plat::DeleteFile(Files[I]);
+  if (Plat::IsLink(Root)) {
+    Log({"USettings.EmptyLogsFolder", "The Logs folder is a link, not emptied:", Root}, sevWarning, true, false, 0);
+    return;
+  }
+  Plat::DeleteFilesBelow(Root);
 }
 
 void LoadDisplayOptions(const std::string& FileName) {

@@ -19,6 +19,10 @@ namespace {
 
 constexpr char SectionSign = '\xA7';  // "§" in Windows-1252
 constexpr int32_t IncludePasses = 64;
+// Includes may nest so that texts double on every level: one area's text, and all the text
+// spliced in together, stay below these bounds (far above any real region list).
+constexpr size_t AreaTextLimit = size_t{1} << 20;
+constexpr size_t SplicedLimit = size_t{32} << 20;
 
 void Report(const TLogValues& V, int32_t Severity) { Log(V, Severity, true, false, 0); }
 
@@ -48,6 +52,19 @@ std::vector<std::vector<int32_t>> IncludeGraph(const TObjectList<TArea>& List) {
     }
   }
   return G;
+}
+
+// The text without any "§" include (each up to and with its "|").
+std::string WithoutIncludes(const std::string& T) {
+  std::string R;
+  size_t Pos = 0;
+  for (size_t P = T.find(SectionSign); P != std::string::npos; P = T.find(SectionSign, Pos)) {
+    R.append(T, Pos, P - Pos);
+    size_t Q = T.find('|', P + 1);
+    Pos = Q == std::string::npos ? T.size() : Q + 1;
+  }
+  if (Pos < T.size()) R.append(T, Pos, std::string::npos);
+  return R;
 }
 
 // True when Target is From or is reached from it through includes.
@@ -160,6 +177,7 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
   // areas including each other would double their texts on every pass): it is reported and
   // dropped from the text.
   std::vector<std::vector<int32_t>> Graph = IncludeGraph(*this);
+  size_t Spliced = 0;
   for (int32_t Pass = 0; Pass < IncludePasses; ++Pass) {
     for (int32_t J = 0; J < Count(); ++J) {
       TArea* A = TObjectList<TArea>::Get(J);
@@ -186,9 +204,19 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
         A->RegionText = A->RegionText.substr(0, P) + A->RegionText.substr(After);
         continue;
       }
+      const std::string& SubText = TObjectList<TArea>::Get(Sub)->RegionText;
+      if (A->RegionText.size() - (Q - P) + SubText.size() > AreaTextLimit ||
+          Spliced + SubText.size() > SplicedLimit) {
+        Report({"TAreas.Create, area", J, A->Name, "- its includes would make its text larger than",
+                AreaTextLimit, "bytes, or all included texts larger than", SplicedLimit,
+                "bytes: remaining includes dropped"},
+               sevError);
+        A->RegionText = WithoutIncludes(A->RegionText);
+        continue;
+      }
+      Spliced += SubText.size();
       A->SubAreas.AddInt(Sub);
-      A->RegionText = A->RegionText.substr(0, P) + TObjectList<TArea>::Get(Sub)->RegionText +
-                      A->RegionText.substr(Q);
+      A->RegionText = A->RegionText.substr(0, P) + SubText + A->RegionText.substr(Q);
     }
   }
 

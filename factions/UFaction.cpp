@@ -11,24 +11,11 @@
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "factions/UPlayerPassword.h"
+#include "database/UModel.h"
+#include "database/UUnitDef.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
 #include "regions/UWorld.h"
-
-int32_t TRegion::GetCommerceShipsNb(bool OnlyIncomeRegion) const {
-  if (OnlyIncomeRegion && !IsTradeIncomeRegion) return 0;
-  int32_t N = 0;
-  for (const TStackView& S : Stacks)
-    if (S.Naval)
-      for (const std::string& A : S.UnitAttributes)
-        if (A.find("*CommerceShip*") != std::string::npos) ++N;
-  return N;
-}
-
-TRegion* TListRegions::Fetch(int32_t RegionUID, bool Create) {
-  for (auto& R : *this)
-    if (R->RegionUID == RegionUID) return R.get();
-  if (!Create) return nullptr;
-  return Get(Add(std::make_unique<TRegion>(RegionUID)));
-}
 
 void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear,
                               bool Extra) {
@@ -91,6 +78,12 @@ TFaction* TFactions::GetFactionByDef(const TFactionDef* Def) const {
   if (!Def) return nullptr;
   for (const auto& F : *this)
     if (F && F->GetDefIndex() == Def->UID) return F.get();
+  return nullptr;
+}
+
+TGroup* TFactions::GetGroupByUID(int32_t UID) const {
+  for (const auto& F : *this)
+    if (TGroup* G = F->GetGroupByUID(UID, true)) return G;
   return nullptr;
 }
 
@@ -158,6 +151,79 @@ void TFaction::SetFactionKind(int32_t Kind) {
 }
 
 int32_t TFaction::GetMaxEntrenchLevel() const { return NoScopeModifiers[14] + GetEntrenchBase(); }
+
+// ---- Stacks ------------------------------------------------------------------------------------
+
+TGroup* TFaction::GetGroup(int32_t Index) const {
+  return GetRangeTested(Groups, Index, "TFaction.Get", "Index out of range (Index/MaxIndex):", false);
+}
+
+bool TFaction::AddGroup(std::unique_ptr<TGroup> Group) {
+  if (Group) Groups.Add(std::move(Group));
+  return true;
+}
+
+TSubUnit* TFaction::GetSubUnitByName(const std::string& AName, bool Silent) const {
+  const std::string Wanted = Trim(AName);
+  for (const auto& G : Groups) {
+    G->ListAllSubUnits();
+    for (TSubUnit* E : G->AllSubUnits)
+      if (Trim(E->Name) == Wanted) return E;
+  }
+  if (!Silent)
+    Log({"TFaction.GetSubUnitByName", "The subunit of Name", AName, "was not found"}, sevCritical,
+        true, false, 0);
+  return nullptr;
+}
+
+TGroup* TFaction::CreateGroup(TRegion* Region, int32_t AUID, const std::string& AName, int32_t Kind,
+                              int32_t Entrenchment, bool InStructure, int32_t Spare, int32_t Posture) {
+  if (!Region) return nullptr;
+  const TWorld* W = GetWorld();
+  const int32_t Space = W ? W->MainMapGameSpace : 0;
+  TGroupStruc S;
+  InitGroupStruc(S);
+  S.UID = AUID;
+  S.StartPosX = S.StartPosY = S.EndPosX = S.EndPosY = -1;
+  S.FactionUID = UID;
+  S.StartGameSpace = S.EndGameSpace = Space;
+  S.StartSubSpace = S.EndSubSpace = Region->UID;
+  S.Name = AName;
+  auto G = std::make_unique<TGroup>(this, S, Kind);
+  G->Entrenchment = Entrenchment;
+  if (InStructure && Region->RegionStructures && Region->RegionStructures->Count() > 0) G->InCS = 1;
+  G->Posture = Posture;
+  TGroup* P = G.get();
+  Region->RegionGroups.push_back(P);
+  AddGroup(std::move(G));
+  return P;
+}
+
+bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
+  if (!Group) return false;
+  if (Group->Count() > 0 && RefuseIfNotEmpty) {
+    Log({"TFaction.KillGroup", "Group is not empty (UID/Name/Count)", Group->UID, Group->GetName(),
+         Group->Count()},
+        sevError, true, false, 0);
+    return false;
+  }
+  const int32_t RegionUID = Group->StartSubSpace;
+  TRegion* View = Regions.Fetch(RegionUID, false);
+  if (!View) {
+    Log({"TFaction.KillGroup, Region not found for group (UID/Name):", Group->UID, Group->GetName(),
+         "group not killed"},
+        sevError, false, false, 0);
+    return false;
+  }
+  auto& Here = View->RegionGroups;
+  Here.erase(std::remove(Here.begin(), Here.end(), Group), Here.end());
+  Groups.Remove(Group);
+  Group = nullptr;
+  TWorld* W = GetWorld();
+  if (W && W->RegionCmns && RegionUID >= 0 && RegionUID < W->RegionCmns->Count())
+    W->RegionCmns->Update(RegionUID, 16);
+  return true;
+}
 
 // ---- Record ------------------------------------------------------------------------------------
 
@@ -353,7 +419,7 @@ bool TFaction::Serialize(TStringList& Dest) {
         sevWarning, true, false, 0);
   if (W) {
     // Each faction keeps its own stored view; the player's comes from the map.
-    if (!W->BackgroundHosting && W->PlayerFactionUID == UID) {
+    if (!W->BackgroundHosting && W->CurrentFaction && W->CurrentFaction->UID == UID) {
       IntLine[ilViewX] = W->MapViewX;
       IntLine[ilViewY] = W->MapViewY;
     }
@@ -367,8 +433,9 @@ bool TFaction::Serialize(TStringList& Dest) {
   }
   TextLine[tlReplacements] = Pools;
   WriteMemberLines();
-  if (W && W->PlayerFactionUID == UID) TextLine[tlPassword] = PlayerPasswordLine(TextLine[tlPassword]);
+  if (W && W->CurrentFaction && W->CurrentFaction->UID == UID) TextLine[tlPassword] = PlayerPasswordLine(TextLine[tlPassword]);
   IntLine[ilUID] = UID;
+  IntLine[ilAILevel] = AILevel;
 
   // The host writing another faction's turn file copies none of this faction's credentials.
   const bool ForeignTurnFile = W && !W->Host.FullWrite && W->Host.WritingFactionUID >= 0 &&
@@ -381,12 +448,29 @@ bool TFaction::Serialize(TStringList& Dest) {
     Dest.Add(T.empty() || Hidden ? std::string("NULL") : T);
   }
   TStringList Block;
+  auto AddIndented = [&Dest](const TStringList& B) {
+    for (int32_t I = 0; I < B.Count(); ++I) Dest.Add("  " + B[I]);
+  };
+  // Another faction's stacks go into a turn file only when the faction it is for sees them.
+  const bool Unfiltered = IsUnfiltered();
+  for (const auto& G : Groups) {
+    if (!Unfiltered && !(W->GroupSeenBy && W->GroupSeenBy(*G, W->Host.WritingFactionUID))) continue;
+    Block.Clear();
+    G->Serialize(Block);
+    AddIndented(Block);
+  }
+  for (const auto& V : Regions) {
+    if (V->IsEmpty()) continue;
+    Block.Clear();
+    V->Serialize(&Block);
+    AddIndented(Block);
+  }
   // The messages of a faction's turn file are only those addressed to that faction.
   const bool FilterEvents = W && !IsRequest && !W->Host.FullWrite && W->Host.WritingFactionUID >= 0;
   for (const auto& E : Events) {
     if (FilterEvents && E->FactionUID != W->Host.WritingFactionUID) continue;
     E->Serialize(Block);
-    for (int32_t I = 0; I < Block.Count(); ++I) Dest.Add("  " + Block[I]);
+    AddIndented(Block);
   }
   Dest.Add(FactionEnd);
   return true;
@@ -401,6 +485,8 @@ bool TFaction::UnSerialize(TStringList& L) {
   } LoadingFlag(Loading);
   try {
     while (L.Count() > 0 && Trim(L[L.Count() - 1]).empty()) L.Delete(L.Count() - 1);
+    IntLine[ilUID] = UID;
+    IntLine[ilAILevel] = AILevel;
     if (IsRequest) {
       UID = 0;
       SetFactionKind(0);
@@ -452,8 +538,9 @@ bool TFaction::UnSerialize(TStringList& L) {
     MakeGameUID(UID);
     Events.FactionUID = UID;
     SetFactionKind(IntLine[ilKind]);
+    AILevel = IntLine[ilAILevel];
     TWorld* W = GetWorld();
-    if (W && !W->Host.Resolving && W->PlayerFactionUID == UID && !W->BackgroundHosting) {
+    if (W && !W->Host.Resolving && W->CurrentFaction && W->CurrentFaction->UID == UID && !W->BackgroundHosting) {
       W->MapViewX = IntLine[ilViewX];
       W->MapViewY = IntLine[ilViewY];
     }
@@ -461,9 +548,48 @@ bool TFaction::UnSerialize(TStringList& L) {
     ReadReplacementPools();
     ReadMemberLines();
 
+    // Region views, sorted by region, one per region.
+    TStringList Block;
+    Regions.Clear();
+    for (int32_t B = 0; TFileParser::ReadNextRecord(L, "{Region}", "{/Region}", B, &Block, false); ++B) {
+      std::unique_ptr<TRegion> V = TRegion::CreateFromList(Block, &Regions);
+      if (!V) continue;
+      if (TRegion* Old = Regions.Fetch(V->UID, false)) Regions.Remove(Old);
+      Regions.Add(std::move(V));
+    }
+    // Stacks, each in the view of its region. Adding a unit binds it to the stack that holds
+    // it, which is the stack its parent UID names.
+    Groups.Clear();
+    for (int32_t B = 0; TFileParser::ReadNextRecord(L, "{Group}", "{/Group}", B, &Block, false); ++B) {
+      std::unique_ptr<TGroup> G = TGroup::CreateFromRecord(this, Block);
+      if (!G) continue;
+      TGroup* P = G.get();
+      AddGroup(std::move(G));
+      if (TRegion* V = Regions.Fetch(P->StartSubSpace, true)) V->RegionGroups.push_back(P);
+    }
+    Regions.AddAdjacentRegions();
+    for (int32_t I = Groups.Count() - 1; I >= 0; --I) {
+      TGroup* G = Groups.Get(I);
+      if (G->Count() == 0) KillGroup(G, false);
+    }
+    for (const auto& G : Groups) {
+      {
+        struct TGroupLoading {
+          uint8_t& Flag;
+          explicit TGroupLoading(uint8_t& F) : Flag(F) { Flag = 1; }
+          ~TGroupLoading() { Flag = 0; }
+        } Guard(G->Loading);
+        G->Update(updMove);
+        for (int32_t U = G->Count() - 1; U >= 0; --U)
+          if (G->Get(U)->Count() == 0) G->RemoveUnit(G->Get(U));
+      }
+      // The command points and the second cached command value are recomputed here once the
+      // command rules exist.
+      G->ResetCachedValues();
+    }
+
     // Messages.
     Events.Clear();
-    TStringList Block;
     for (int32_t B = 0; B < N; ++B) {
       if (!TFileParser::ReadNextRecord(L, "{Event}", "{/Event}", B, &Block, false)) break;
       Events.Add(TGameEvent::CreateFromList(Block));
@@ -673,3 +799,67 @@ int32_t TFaction::GetLoyaltyPercentOfGroup(int32_t GroupCode) const {
   if (GroupCode != -1 && LoyaltyPercents.TryGetValue(GroupCode, V)) return V;
   return 100;
 }
+// ---- stacks (forces) ----
+
+TGroup* TFaction::GetGroupByUID(int32_t UID, bool Silent) const {
+  for (const auto& G : Groups)
+    if (G->UID == UID) return G.get();
+  if (!Silent)
+    Log({"TFaction.GetGroupByUID", "The group of UID", UID, "was not found"}, sevCritical, true,
+        false, 0);
+  return nullptr;
+}
+
+TUnit* TFaction::GetUnitByUID(int32_t UID, bool Silent) const {
+  for (const auto& G : Groups)
+    if (TUnit* U = G->GetUnitByUID(UID, true)) return U;
+  if (!Silent)
+    Log({"TFaction.GetUnitByUID", "The unit of UID", UID, "was not found"}, sevCritical, true,
+        false, 0);
+  return nullptr;
+}
+
+TSubUnit* TFaction::GetSubUnitByUID(int32_t UID, bool Silent) const {
+  for (const auto& G : Groups)
+    if (TSubUnit* E = G->GetSubUnitByUID(UID, true)) return E;
+  if (!Silent)
+    Log({"TFaction.GetSubUnitByUID", "The subunit of UID", UID, "was not found"}, sevCritical,
+        true, false, 0);
+  return nullptr;
+}
+
+void TFaction::GenSubUnitName(const TModel* Model, int32_t Key, std::string& Name) const {
+  if (!Model) return;
+  if (Model->CustomNames.Count() == 0 || Model->IsLeader()) {
+    Name = Model->Name;
+    return;
+  }
+  for (int32_t I = 0; I < Model->CustomNames.Count(); ++I) {
+    const int32_t K = Model->CustomNames.Keys.GetInt(I);
+    if (K != Key && K != -1) continue;
+    const std::string Candidate = Trim(Model->CustomNames.Values[I]);
+    bool Taken = false;
+    for (const auto& G : Groups) {
+      for (const auto& U : *G) {
+        for (const auto& E : *U)
+          if (Trim(E->Name) == Candidate) {
+            Taken = true;
+            break;
+          }
+        if (Taken) break;
+      }
+      if (Taken) break;
+    }
+    if (!Taken) {
+      Name = Model->CustomNames.Values[I];
+      return;
+    }
+  }
+}
+
+std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def->Name : ""; }
+
+bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const {
+  return false;
+}
+// ---- end of stacks (forces) ----

@@ -15,40 +15,17 @@
 #include "database/UEcoResources.h"
 #include "database/UEcoWorldLink.h"
 #include "factions/UGameEvent.h"
+#include "forces/UGroup.h"
 #include "platform/UObjectList.h"
+#include "regions/URegion.h"
 
 class TGameSim;
 class TFactionDef;
 class TFactions;
 class TWorld;
-
-// A stack as a faction sees it in a region: whose it is, whether it is naval, and the
-// attribute texts of its units.
-struct TStackView {
-  int32_t FactionUID = -1;
-  bool Naval = false;
-  std::vector<std::string> UnitAttributes;
-};
-
-// A faction's view of one region.
-class TRegion : public TObject {
-public:
-  explicit TRegion(int32_t ARegionUID) : RegionUID(ARegionUID) {}
-  int32_t RegionUID = -1;
-  bool IsTradeIncomeRegion = false;  // one of the faction's trade-income regions
-  std::vector<TStackView> Stacks;
-
-  // Units with the attribute "*CommerceShip*" in the naval stacks of the view; with
-  // OnlyIncomeRegion, 0 unless the region brings the faction trade income.
-  int32_t GetCommerceShipsNb(bool OnlyIncomeRegion) const;
-};
-
-// A faction's views of the regions, by region UID.
-class TListRegions : public TObjectList<TRegion> {
-public:
-  // The view of the region; with Create a new one is made when there is none, else nil.
-  TRegion* Fetch(int32_t RegionUID, bool Create);
-};
+class TModel;
+class TUnitDef;
+struct TDamageParams;
 
 // Integer lines of the record with a name of their own.
 constexpr int32_t ilUID = 0;
@@ -104,7 +81,7 @@ public:
   std::array<int32_t, IntLineCount> IntLine{};  // line 0 mirrors UID
   std::array<std::string, TextLineCount> TextLine;
   int32_t GetDefIndex() const { return IntLine[ilDefIndex]; }
-  int32_t GetAILevel() const { return IntLine[ilAILevel]; }
+  int32_t GetAILevel() const { return AILevel; }
   int32_t GetSide() const { return IntLine[ilSide]; }
   int32_t GetTurn() const { return IntLine[ilTurn]; }
   bool IsInactive() const { return IntLine[ilInactive] == 1; }
@@ -142,7 +119,7 @@ public:
   // Lines 39 to 42, 45, 46 and 59 (research, AI guide, attributes, history, rulers, crises,
   // diplomatic requests) stay in TextLine until their own classes read and write them.
 
-  TListRegions Regions;
+  TListRegions Regions{this};
   TGameEvents Events;  // the message log; its owner UID follows UID
   TAreaRefs NationalTradeAreas;  // areas of the trade areas of its national regions
   TAreaRefs AdjacentTradeAreas;  // and of those next to them
@@ -175,6 +152,29 @@ public:
   // first lowered to the stock the faction holds, and dropped when nothing is left.
   void GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear, bool Extra);
   bool HoldsTradeArea(const TArea* Area) const;
+
+  // ---- stacks ----
+  TGroup* GetGroup(int32_t Index) const;  // range-tested: nil after the report
+  bool AddGroup(std::unique_ptr<TGroup> Group);  // always true
+  // The element of that trimmed name in the faction's stacks; nil when none, reported unless
+  // Silent.
+  TSubUnit* GetSubUnitByName(const std::string& AName, bool Silent) const;
+  // A new stack in the view Region, attached to it and held by the faction (UID -2 draws a
+  // new one; Spare is not read).
+  TGroup* CreateGroup(TRegion* Region, int32_t AUID, const std::string& AName, int32_t Kind,
+                      int32_t Entrenchment, bool InStructure, int32_t Spare, int32_t Posture);
+  // Removes the stack from its region view and frees it (Group becomes nil); refuses a stack
+  // that holds units when RefuseIfNotEmpty, and a stack whose region view is missing.
+  bool KillGroup(TGroup*& Group, bool RefuseIfNotEmpty);
+  // These come with the rules they call (stack settings copy, damage, unit creation from a
+  // definition, loss messages, uncombining, the path finder's nodes).
+  TGroup* CreateSplitGroup(int32_t RegionUID, int32_t EndRegionUID, int32_t StartX, int32_t StartY,
+                           int32_t EndX, int32_t EndY, TGroup* Model);
+  TGroup* CreateUnitGroup(int32_t RegionUID, int32_t UnitDefUID, bool UnderConstruction, bool MarkNew);
+  bool DamageGroup(TGroup* Group, const TDamageParams& DamageParams);
+  void MakeLossEvents();
+  void UncombineAll();
+  void InitPathNodes();
 
   // ---- the record ----
   // Appends the "{Faction}" record; false (reported) only when Dest cannot take it.
@@ -236,6 +236,26 @@ public:
   void BuildCICAbiMods();
   void RefreshAssets();
 
+  // ---- stacks (forces) ----
+  TListGroups Groups;  // the faction's stacks, owned
+  int32_t AILevel = 0;  // 0: played by a person (integer line 5)
+  // The faction's stack, unit or element of that UID; nil when none, with a critical report
+  // unless Silent.
+  TGroup* GetGroupByUID(int32_t UID, bool Silent) const;
+  TUnit* GetUnitByUID(int32_t UID, bool Silent) const;
+  TSubUnit* GetSubUnitByUID(int32_t UID, bool Silent) const;
+  // Names of new forces. An element's name: the model's name, or the model's first custom name
+  // for Key (or any key) that none of the faction's elements bears; Name is left as it is
+  // when every one is taken.
+  void GenSubUnitName(const TModel* Model, int32_t Key, std::string& Name) const;
+  // A new unit's name: the definition's name; the numbering of units comes with the faction's
+  // unit and stack names.
+  std::string GenUnitName(const TUnitDef* Def) const;
+  // A new stack's name: comes with the faction's unit and stack names; until then the stack
+  // keeps the name it has and the answer is false.
+  bool MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const;
+  // ---- end of stacks (forces) ----
+
 private:
   void WriteMemberLines();
   void ReadMemberLines();
@@ -258,4 +278,6 @@ public:
   TFaction* GetFactionByUID(int32_t UID, bool Report) const;
   TFaction* GetFactionByFactionTag(const std::string& Tag, bool Report) const;
   TFaction* GetFactionByDef(const TFactionDef* Def) const;  // silent
+  // The stack of that UID in the first faction that holds one; nil when none.
+  TGroup* GetGroupByUID(int32_t UID) const;
 };

@@ -4,6 +4,8 @@
 // second write must equal the first. Reports go to a private temporary folder.
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,17 +16,23 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
+#include "database/UMap.h"
+#include "database/UModel.h"
+#include "database/UStrucDef.h"
+#include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "factions/UPlayerPassword.h"
 #include "platform/UStringList.h"
+#include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The world the records are read into, made once: three faction definitions, logs in a
-// private folder, a cheap password hash and a reporter that never ends the run.
+// The definitions the records are read against, made once: three factions, ten regions in a
+// ring, three structure kinds, five models and five unit definitions; logs in a private
+// folder, a cheap password hash and a reporter that never ends the run.
 struct TFixture {
   fs::path Dir;
   std::unique_ptr<TFactionDefs> Defs;
@@ -50,8 +58,64 @@ struct TFixture {
       Defs->Add(std::make_unique<TFactionDef>(R));
     }
     FactionDefs = Defs.get();
+    Models = new TModels();
+    const struct {
+      const char* Name;
+      int32_t Kind, Hits, Cohesion;
+    } Ms[] = {{"Line Infantry", 0, 10, 60}, {"Field Guns", 0, 4, 40}, {"General", 0, 1, 10},
+              {"Frigate", 2, 3, 50}, {"Hussars", 0, 6, 50}};
+    for (const auto& D : Ms) {
+      auto M = std::make_unique<TModel>();
+      M->UID = Models->Count();
+      M->Name = D.Name;
+      M->Kind = M->Domain = D.Kind;
+      M->Hits = D.Hits;
+      M->Cohesion = D.Cohesion;
+      if (M->UID == 2) {
+        M->LeaderRank = 1;
+        M->LandLeader = true;
+      }
+      Models->Add(std::move(M));
+    }
+    ListUnitDefs = new TListUnitDefs();
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>> Us = {
+        {{0, 2}, {1, 1}}, {{0, 2}, {1, 2}, {4, 2}}, {{2, 1}, {0, 1}}, {{3, 2}}, {{2, 1}}};
+    for (const auto& C : Us) {
+      TUnitDefStruc S;
+      S.UID = ListUnitDefs->Count();
+      S.Name = "Unit " + std::to_string(S.UID);
+      auto D = std::make_unique<TUnitDef>(S);
+      D->Name = S.Name;
+      for (const auto& [Model, N] : C) D->ModelTypes.Add(Model, N);
+      ListUnitDefs->Add(std::move(D));
+    }
+    StrucDefs = new TStrucDefs();
+    const int32_t Kinds[] = {skCity, skFort, skDepot};
+    for (int32_t I = 0; I < 3; ++I) {
+      TStrucDefStruc R;
+      R.UID = I;
+      R.Kind = Kinds[I];
+      R.Name = "Structure " + std::to_string(I);
+      StrucDefs->Add(std::make_unique<TStrucDef>(R));
+    }
+    RegionDefs = std::make_unique<TMap>();
+    for (int32_t I = 0; I < 10; ++I) {
+      auto R = std::make_unique<TRegionDef>();
+      R->UID = I;
+      R->Name = "Region " + std::to_string(I);
+      R->Links.AddLink((I + 1) % 10);
+      R->Links.AddLink((I + 9) % 10);
+      RegionDefs->Add(std::move(R));
+    }
   }
   ~TFixture() {
+    RegionDefs.reset();
+    delete StrucDefs;
+    delete ListUnitDefs;
+    delete Models;
+    StrucDefs = nullptr;
+    ListUnitDefs = nullptr;
+    Models = nullptr;
     FactionDefs = nullptr;
     std::error_code Ec;
     fs::remove_all(Dir, Ec);
@@ -69,6 +133,11 @@ bool ReadWrite(const std::string& Text, std::string& Out) {
   ResetGameUIDs();
   TWorld World;
   World.Factions->World = &World;
+  World.RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, &World);
+  GameWorld = &World;
+  struct TClear {
+    ~TClear() { GameWorld = nullptr; }
+  } Clear;
   TStringList Lines;
   Lines.SetText(Text);
   World.Factions->Add(TFaction::CreateByUID(World.Factions.get(), TFaction::PeekUID(Lines)));

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,7 +109,91 @@ bool Exists(const fs::path& P) {
   return fs::exists(fs::symlink_status(P, Ec));
 }
 
+uint64_t ReadLimit = DefaultReadSizeLimit;
+TReadRefusedHook ReadRefused = nullptr;
+
+void TellRefusal(const std::string& Path, const std::string& Why) {
+  if (ReadRefused) ReadRefused(Path, Why);
+}
+
+std::string LimitText() { return "larger than the limit of " + std::to_string(ReadLimit) + " bytes"; }
+
+// The open descriptor of a regular file (blocking again) and its status; -1 otherwise. A
+// folder or a missing file is an ordinary "cannot be read" and leaves Why empty.
+int OpenRegular(const std::string& Path, struct stat& St, std::string& Why) {
+  Why.clear();
+  if (Path.empty()) return -1;
+  fs::path P = Resolve(Path);
+  if (P.empty()) return -1;
+  // Without O_NONBLOCK opening a pipe would wait for a writer that never comes.
+  int Fd = ::open(P.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Fd < 0) return -1;
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    if (!S_ISDIR(St.st_mode)) Why = "not a regular file";
+    ::close(Fd);
+    return -1;
+  }
+  int Flags = ::fcntl(Fd, F_GETFL);
+  if (Flags >= 0) ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK);
+  return Fd;
+}
+
+bool WriteAllTo(int Fd, const char* Data, size_t Size) {
+  while (Size > 0) {
+    ssize_t N = ::write(Fd, Data, Size);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    Data += N;
+    Size -= static_cast<size_t>(N);
+  }
+  return true;
+}
+
+// Deletes the files below the open folder Fd (closed here); Depth bounds the nesting.
+void EmptyOpenFolder(int Fd, int Depth) {
+  DIR* D = ::fdopendir(Fd);
+  if (!D) {
+    ::close(Fd);
+    return;
+  }
+  std::vector<std::string> Names;
+  while (struct dirent* E = ::readdir(D)) {
+    if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0) Names.emplace_back(E->d_name);
+  }
+  int Dir = ::dirfd(D);
+  for (const std::string& N : Names) {
+    struct stat St{};
+    if (::fstatat(Dir, N.c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(St.st_mode)) {
+      if (Depth <= 0) continue;
+      // Opened without following: a folder swapped for a link meanwhile is not entered.
+      int Sub = ::openat(Dir, N.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (Sub >= 0) EmptyOpenFolder(Sub, Depth - 1);
+      continue;
+    }
+    if (S_ISLNK(St.st_mode)) {
+      struct stat Target{};
+      if (::fstatat(Dir, N.c_str(), &Target, 0) == 0 && S_ISDIR(Target.st_mode)) continue;
+    }
+    ::unlinkat(Dir, N.c_str(), 0);  // removes a link itself, never what it leads to
+  }
+  ::closedir(D);
+}
+
 }  // namespace
+
+uint64_t ReadSizeLimit() { return ReadLimit; }
+void SetReadSizeLimit(uint64_t Bytes) { ReadLimit = Bytes ? Bytes : DefaultReadSizeLimit; }
+void SetReadRefusedHook(TReadRefusedHook Hook) { ReadRefused = Hook; }
+
+int OpenRegularFile(const std::string& Path, std::string& Why) {
+  struct stat St{};
+  int Fd = OpenRegular(Path, St, Why);
+  if (Fd < 0 && Why.empty()) Why = "cannot be opened";
+  return Fd;
+}
 
 std::string ToNative(const std::string& Path) {
   std::string R = Path;
@@ -246,11 +333,13 @@ bool ForceFolders(const std::string& Path) {
   return fs::is_directory(P, Ec);
 }
 
-bool CreateEmptyFile(const std::string& Path) {
+bool CreateNewFile(const std::string& Path) {
   if (Path.empty()) return false;
-  std::FILE* F = std::fopen(Resolve(Path).c_str(), "wb");
-  if (!F) return false;
-  return std::fclose(F) == 0;
+  fs::path P = Resolve(Path);
+  if (P.empty()) return false;
+  int Fd = ::open(P.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (Fd < 0) return false;
+  return ::close(Fd) == 0;
 }
 
 bool DeleteFile(const std::string& Path) {
@@ -299,25 +388,59 @@ bool MovePath(const std::string& OldPath, const std::string& NewPath) {
 
 bool CopyFile(const std::string& Source, const std::string& Dest, bool Overwrite) {
   if (Source.empty() || Dest.empty()) return false;
+  if (Overwrite) {
+    // Replaced through a new file beside it: an existing Dest that is a link is replaced
+    // itself, never written through.
+    std::string Bytes;
+    return ReadFile(Source, Bytes) && WriteFileReplacing(Dest, Bytes);
+  }
   std::error_code Ec;
-  fs::copy_file(Resolve(Source), Resolve(Dest),
-                Overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, Ec);
+  fs::copy_file(Resolve(Source), Resolve(Dest), fs::copy_options::none, Ec);
   return !Ec;
 }
 
 bool ReadFile(const std::string& Path, std::string& Content) {
   Content.clear();
-  if (Path.empty()) return false;
-  fs::path P = Resolve(Path);
-  std::error_code Ec;
-  if (fs::is_directory(P, Ec)) return false;
-  std::FILE* F = std::fopen(P.c_str(), "rb");
-  if (!F) return false;
-  char Buf[65536];
-  size_t N;
-  while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0) Content.append(Buf, N);
-  bool Ok = !std::ferror(F);
-  std::fclose(F);
+  struct stat St{};
+  std::string Why;
+  int Fd = OpenRegular(Path, St, Why);
+  if (Fd < 0) {
+    if (!Why.empty()) TellRefusal(Path, Why);
+    return false;
+  }
+  const uint64_t Limit = ReadLimit;
+  if (static_cast<uint64_t>(St.st_size) > Limit) {
+    ::close(Fd);
+    TellRefusal(Path, LimitText());
+    return false;
+  }
+  // Read straight into the result. The size told is no promise (a file still growing,
+  // files of /proc that tell 0): the limit holds for what is read.
+  size_t Used = 0;
+  Content.resize(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(St.st_size), Limit)) + 1);
+  bool Ok = true;
+  for (;;) {
+    if (Used == Content.size()) {
+      if (Used > Limit) break;
+      Content.resize(static_cast<size_t>(std::min<uint64_t>(uint64_t{Used} * 2 + 65536, Limit + 1)));
+    }
+    ssize_t N = ::read(Fd, Content.data() + Used, Content.size() - Used);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      Ok = false;
+      break;
+    }
+    if (N == 0) break;
+    Used += static_cast<size_t>(N);
+  }
+  ::close(Fd);
+  if (Ok && Used > Limit) {
+    Content.clear();
+    Content.shrink_to_fit();
+    TellRefusal(Path, LimitText());
+    return false;
+  }
+  Content.resize(Ok ? Used : 0);
   return Ok;
 }
 
@@ -339,11 +462,77 @@ bool ReadLines(const std::string& Path, std::vector<std::string>& Lines) {
 
 bool AppendFile(const std::string& Path, const std::string& Bytes) {
   if (Path.empty()) return false;
-  std::FILE* F = std::fopen(Resolve(Path).c_str(), "ab");
-  if (!F) return false;
-  bool Ok = std::fwrite(Bytes.data(), 1, Bytes.size(), F) == Bytes.size();
-  if (std::fclose(F) != 0) Ok = false;
+  fs::path P = Resolve(Path);
+  if (P.empty()) return false;
+  int Fd = ::open(P.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (Fd < 0) return false;
+  struct stat St{};
+  bool Ok = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && WriteAllTo(Fd, Bytes.data(), Bytes.size());
+  if (::close(Fd) != 0) Ok = false;
   return Ok;
+}
+
+bool IsLink(const std::string& Path) {
+  if (Path.empty()) return false;
+  fs::path P = Resolve(Path);
+  struct stat St{};
+  return !P.empty() && ::lstat(P.c_str(), &St) == 0 && S_ISLNK(St.st_mode);
+}
+
+bool DeleteFilesBelow(const std::string& Folder) {
+  if (Folder.empty()) return false;
+  std::string Trimmed = Folder;
+  while (Trimmed.size() > 1 && (Trimmed.back() == '\\' || Trimmed.back() == '/')) Trimmed.pop_back();
+  fs::path P = Resolve(Trimmed);
+  if (P.empty()) return false;
+  int Fd = ::open(P.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (Fd < 0) return false;
+  EmptyOpenFolder(Fd, 64);
+  return true;
+}
+
+bool WriteFileReplacing(const std::string& Path, const std::string& Bytes) {
+  if (Path.empty()) return false;
+  fs::path Target = Resolve(Path);
+  if (Target.empty()) return false;
+  // A fresh name beside the target: an existing "<file>.~tmp" (a stale one, or a planted
+  // link) is neither reused nor written through.
+  fs::path Tmp;
+  int Fd = -1;
+  for (int N = 0; N < 100 && Fd < 0; ++N) {
+    Tmp = Target;
+    Tmp += N == 0 ? std::string(".~tmp") : ".~tmp" + std::to_string(N);
+    Fd = ::open(Tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (Fd < 0 && errno != EEXIST) return false;
+  }
+  if (Fd < 0) return false;
+  bool Ok = WriteAllTo(Fd, Bytes.data(), Bytes.size());
+  if (::close(Fd) != 0) Ok = false;
+  if (Ok) Ok = ::rename(Tmp.c_str(), Target.c_str()) == 0;
+  if (!Ok) ::unlink(Tmp.c_str());
+  return Ok;
+}
+
+std::string PrivateTempFolder(const std::string& Name, std::string& Why) {
+  Why.clear();
+  const uid_t Me = ::geteuid();
+  const std::string Native = ToNative(TempFolder()) + "/" + Name + "-" + std::to_string(Me);
+  if (::mkdir(Native.c_str(), 0700) != 0 && errno != EEXIST) {
+    Why = std::strerror(errno);
+    return std::string();
+  }
+  struct stat St{};
+  if (::lstat(Native.c_str(), &St) != 0)
+    Why = std::strerror(errno);
+  else if (S_ISLNK(St.st_mode))
+    Why = "it is a link";
+  else if (!S_ISDIR(St.st_mode))
+    Why = "it is no folder";
+  else if (St.st_uid != Me)
+    Why = "it belongs to another user";
+  else if (St.st_mode & (S_IWGRP | S_IWOTH))
+    Why = "other users may write into it";
+  return Why.empty() ? FromNative(Native) : std::string();
 }
 
 namespace {

@@ -53,8 +53,9 @@ bool PathExists(const std::string& Path);    // a file, a folder or a (dangling)
 
 // Creates the folder and its missing parents; true when the folder exists afterwards.
 bool ForceFolders(const std::string& Path);
-// Creates (or truncates to) an empty file.
-bool CreateEmptyFile(const std::string& Path);
+// Creates a new empty file; false when anything (a file, a folder, a link) already has that
+// name, so that a planted link or an existing file is never truncated.
+bool CreateNewFile(const std::string& Path);
 // Removes a file or a link; false when it does not exist or cannot be removed.
 bool DeleteFile(const std::string& Path);
 // Removes an empty folder.
@@ -64,14 +65,47 @@ bool MakeWritable(const std::string& Path);
 // Renames or moves a file or folder; fails when the destination exists. Crossing file
 // systems copies and then removes the source.
 bool MovePath(const std::string& OldPath, const std::string& NewPath);
+// Copies a regular file; an existing Dest (even a link) is replaced only with Overwrite, and
+// then as a whole, never written through.
 bool CopyFile(const std::string& Source, const std::string& Dest, bool Overwrite);
 
-// Whole file as bytes; false when it cannot be read.
+// Reading is bounded: only regular files (a device or a pipe named like a data file would
+// never end or block forever), at most ReadSizeLimit() bytes. A refused file is told to the
+// hook, when one is installed, with the reason (once per refusal).
+constexpr uint64_t DefaultReadSizeLimit = uint64_t{256} << 20;
+uint64_t ReadSizeLimit();
+void SetReadSizeLimit(uint64_t Bytes);  // 0 restores the default
+using TReadRefusedHook = void (*)(const std::string& Path, const std::string& Why);
+void SetReadRefusedHook(TReadRefusedHook Hook);
+
+// Opens an existing regular file for reading without blocking on a pipe or device: the
+// descriptor (blocking again), or -1 with the reason in Why. Links are followed; what they
+// lead to must be a regular file.
+int OpenRegularFile(const std::string& Path, std::string& Why);
+
+// Whole file as bytes; false when it cannot be read, is no regular file or is larger than
+// the limit.
 bool ReadFile(const std::string& Path, std::string& Content);
 // Lines of a text file without their CR LF, LF or lone CR ends; false when it cannot be read.
 bool ReadLines(const std::string& Path, std::vector<std::string>& Lines);
-// Appends the bytes, creating the file when missing; false on any failure.
+// Appends the bytes, creating the file when missing; false on any failure, and when the
+// name is a link or no regular file (nothing is written elsewhere).
 bool AppendFile(const std::string& Path, const std::string& Bytes);
+
+// True when the path itself is a symbolic link (whatever it leads to).
+bool IsLink(const std::string& Path);
+// Deletes every file of the folder and of its subfolders; folders stay. Nothing is ever
+// followed: a link inside is removed unless it leads to a folder (then it stays), and a
+// subfolder replaced by a link meanwhile is not entered. False, nothing touched, when Folder
+// is itself a link or no folder.
+bool DeleteFilesBelow(const std::string& Folder);
+// Writes Bytes to Path through a new file beside it (a fresh name, created exclusively, never
+// through a link), then renamed over Path; false with Path untouched on any failure.
+bool WriteFileReplacing(const std::string& Path, const std::string& Bytes);
+// A folder private to the user under the temporary folder ("<Name>-<user id>"), created with
+// mode 0700 when missing. '' with the reason in Why when it exists but is a link, no folder,
+// not owned by the user or writable by others: another user could plant links in it.
+std::string PrivateTempFolder(const std::string& Name, std::string& Why);
 
 // Moves a file into the user's trash (freedesktop layout under $XDG_DATA_HOME or
 // ~/.local/share), from where it can be restored. False when it does not exist or cannot

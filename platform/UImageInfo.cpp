@@ -1,7 +1,9 @@
 #include "platform/UImageInfo.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <cerrno>
+
+#include <unistd.h>
 #include <vector>
 
 #include "platform/UFileSystem.h"
@@ -66,11 +68,19 @@ bool ImageSizeFromHeader(const std::string& H, int32_t& Width, int32_t& Height) 
 }
 
 bool ReadImageSize(const std::string& Path, int32_t& Width, int32_t& Height) {
-  std::ifstream In(Resolve(Path), std::ios::binary);
-  if (!In) return false;
+  std::string Why;
+  int Fd = OpenRegularFile(Path, Why);
+  if (Fd < 0) return false;
   std::string Header(32, '\0');
-  In.read(Header.data(), static_cast<std::streamsize>(Header.size()));
-  Header.resize(static_cast<size_t>(In.gcount()));
+  size_t Got = 0;
+  while (Got < Header.size()) {
+    ssize_t N = ::read(Fd, Header.data() + Got, Header.size() - Got);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Got += static_cast<size_t>(N);
+  }
+  ::close(Fd);
+  Header.resize(Got);
   return ImageSizeFromHeader(Header, Width, Height);
 }
 

@@ -330,18 +330,7 @@ bool TStringList::LoadFromFile(const std::string& FileName) {
 
 bool TStringList::SaveToFile(const std::string& FileName) const {
   // Written beside and renamed over, so that a failed write never leaves a half file.
-  std::filesystem::path Target = Plat::Resolve(FileName);
-  std::filesystem::path Tmp = Target;
-  Tmp += ".~tmp";
-  std::FILE* F = std::fopen(Tmp.c_str(), "wb");
-  if (!F) return false;
-  std::string Data = Text();
-  bool Ok = std::fwrite(Data.data(), 1, Data.size(), F) == Data.size();
-  Ok = (std::fflush(F) == 0) && Ok;
-  Ok = (std::fclose(F) == 0) && Ok;
-  if (Ok) Ok = std::rename(Tmp.c_str(), Target.c_str()) == 0;
-  if (!Ok) std::remove(Tmp.c_str());
-  return Ok;
+  return Plat::WriteFileReplacing(FileName, Text());
 }
 
 std::vector<std::string> TStringList::Lines() const {

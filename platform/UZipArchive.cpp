@@ -214,15 +214,19 @@ bool TZipReader::ExtractTo(size_t Index, const std::string& Password, const std:
 
 bool ReadFileHead(const std::string& Path, size_t Count, std::string& Bytes) {
   Bytes.clear();
-  std::string Native = NativeOf(Path);
-  struct stat St{};
-  if (::stat(Native.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
-  std::FILE* F = std::fopen(Native.c_str(), "rb");
-  if (!F) return false;
+  std::string Why;
+  int Fd = OpenRegularFile(Path, Why);
+  if (Fd < 0) return false;
   Bytes.resize(Count);
-  size_t N = Count ? std::fread(Bytes.data(), 1, Count, F) : 0;
-  Bytes.resize(N);
-  std::fclose(F);
+  size_t Got = 0;
+  while (Got < Count) {
+    ssize_t N = ::read(Fd, Bytes.data() + Got, Count - Got);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Got += static_cast<size_t>(N);
+  }
+  Bytes.resize(Got);
+  ::close(Fd);
   return true;
 }
 

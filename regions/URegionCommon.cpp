@@ -1,12 +1,425 @@
 #include "regions/URegionCommon.h"
 
-#include "database/UMap.h"
+#include <exception>
 
-TRegionCmns::TRegionCmns(const TMap& Map) {
-  SetCapacity(Map.Count());
-  for (int32_t I = 0; I < Map.Count(); ++I) {
-    auto C = std::make_unique<TRegionCmn>(I);
-    C->Name = Map.TObjectList<TRegionDef>::Get(I)->Name;
-    Add(std::move(C));
+#include "core/UFileParser.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "database/UMap.h"
+#include "factions/UFaction.h"
+#include "regions/URegion.h"
+#include "regions/UStructures.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+constexpr const char* RgnStartTag = "{GlobalRegionData}";
+constexpr const char* RgnEndTag = "{/GlobalRegionData}";
+// The integer lines 1 .. 17 of the block, in order; line 18 is the supply flow.
+constexpr const char* RgnKeys[] = {"UID",        "CivLevel",    "Forage",      "Loyalty",
+                                   "VP",         "BlockState",  "TransportLvl", "SupplyStock",
+                                   "AmmoStock",  "PowerStock",  "SupplyProd",  "AmmoProd",
+                                   "PowerProd",  "MoneyProd",   "WSUProd",     "ConsProd",
+                                   "CityStyle"};
+constexpr int32_t RgnIntLines = 17;
+constexpr const char* FlowKey = "SupplyFlow";
+constexpr int32_t RgnBlockLines = RgnIntLines + 3;  // tags and the flow line
+
+// The value of line Index by its position's key: 0 when the key differs or no integer.
+int32_t IntAt(const TStringList& L, int32_t Index, const char* Key) {
+  return TFileParser::GetIntFromLine(Key, L[Index]);
+}
+
+}  // namespace
+
+// ---- TRegionCmn ---------------------------------------------------------------------------
+
+TRegionCmn::TRegionCmn(int32_t RegionUID) {
+  UID = RegionUID;
+  CivLevel = Clamp(civDefaultLevel, 0, 100);
+  Structures = std::make_unique<TStructures>(RegionUID, false);
+}
+
+TRegionCmn::TRegionCmn(int32_t RegionUID, TRegionCmns* ACmns) : TRegionCmn(RegionUID) {
+  Init(ACmns);
+}
+
+TRegionCmn::~TRegionCmn() = default;
+
+void TRegionCmn::Init(TRegionCmns* ACmns) {
+  Cmns = ACmns;
+  if (const TRegionDef* D = GetRegionDef()) {
+    Name = D->Name;
+    // A closed region is blocked from its creation on, so that a common never read is
+    // written as blocked too.
+    if (D->Kind == 1) BlockState = 2;
   }
+  FogState = -1;
+  SupplySourceState = -1;
+}
+
+TRegionDef* TRegionCmn::GetRegionDef() const {
+  if (!Cmns || !Cmns->Map) return nullptr;
+  return Cmns->Map->Get(UID);
+}
+
+int32_t TRegionCmn::GetLoyalty() {
+  Loyalty = Clamp(Loyalty, -1, 100);
+  return Loyalty;
+}
+
+void TRegionCmn::SetLoyalty(int32_t V) { Loyalty = Clamp(V, -1, 100); }
+
+void TRegionCmn::SetCivLevel(int32_t V) { CivLevel = Clamp(V, 0, 100); }
+
+void TRegionCmn::SetDevelopment(int32_t V) {
+  if (V != Development) Development = Clamp(V, 0, 100);
+}
+
+void TRegionCmn::CollectViews(std::string& Step, bool WholeMap) {
+  Groups.clear();
+  Structures->Clear();
+  Infos.Clear();
+  const TFactions* List = Cmns ? Cmns->FactionList() : nullptr;
+  if (!List) return;
+  const TFaction* Player = Cmns->PlayerFaction();
+  for (const auto& F : *List) {
+    Step = WholeMap ? F->Name + " - I" : "BaseUpd " + F->Name;
+    const bool Create = F.get() == Player || F->GetFactionKind() == 0;
+    TRegion* View = F->Regions.Fetch(UID, Create);
+    if (!View) continue;
+    Groups.insert(Groups.end(), View->RegionGroups.begin(), View->RegionGroups.end());
+    for (TStructure* S : *View->RegionStructures) Structures->AddRef(S);
+    auto Info = std::make_unique<TRegionInfos>(this);
+    Info->RegionUID = UID;
+    Info->Faction = F.get();
+    Info->InfoControl = View->Control;
+    Info->InfoLoyalty = View->GetLoyalty();
+    Infos.Add(std::move(Info));
+  }
+}
+
+void TRegionCmn::UpdateViewsBesieged(std::string& Step) {
+  const TFactions* List = Cmns ? Cmns->FactionList() : nullptr;
+  if (!List) return;
+  for (const auto& F : *List) {
+    Step = "Siege " + F->Name;
+    if (TRegion* View = F->Regions.Fetch(UID, false)) View->UpdateBesieged();
+  }
+}
+
+bool TRegionCmn::Update(int32_t Flags) {
+  if (Cmns && Cmns->Busy) return true;
+  std::string Step = "BaseUpd";
+  try {
+    if ((Flags & 16) != 0 || (Flags & 4) != 0) {
+      CollectViews(Step, false);
+      UpdateViewsBesieged(Step);
+      CalcOwner();
+    }
+    UpdateDynGraphics();
+  } catch (const std::exception& E) {
+    Log({"TRegionCmn.Update", "Exception caught:", E.what(), "Step:", Step, "Region:", UID},
+        sevCritical, true, false, 0);
+  }
+  return true;
+}
+
+void TRegionCmn::CalcOwner() {
+  // Comes with the region update: it asks the structures' owner and the faction of highest
+  // control (region queries), which are not built yet. The owner stays as it is.
+}
+
+void TRegionCmn::UpdateDynGraphics() {
+  DynImages.clear();
+  DynAltImages.clear();
+  DynTerrains.clear();
+  DynXs.clear();
+  DynYs.clear();
+  DynTooltips.clear();
+  if (!Cmns) return;
+  const TMixedDoubleList& G = Cmns->DynGraphics;
+  for (int32_t I = 0; I < G.Count(); ++I) {
+    if (G.Keys.GetInt(I) != UID) continue;
+    // Every "|" closes a field: a graphic without an alternate image keeps its terrain,
+    // place and tooltip in their own fields.
+    const std::string& T = G.Values[I];
+    DynImages.push_back(GetWord(T, 1, '|', false));
+    DynAltImages.push_back(GetWord(T, 2, '|', false));
+    DynTerrains.push_back(StrToIntSafe(GetWord(T, 3, '|', false), true, 0));
+    DynXs.push_back(StrToIntSafe(GetWord(T, 4, '|', false), true, 0));
+    DynYs.push_back(StrToIntSafe(GetWord(T, 5, '|', false), true, 0));
+    DynTooltips.push_back(GetWord(T, 6, '|', false));
+  }
+}
+
+bool TRegionCmn::Serialize(TStringList* Dest) const {
+  if (!CheckContainer(Dest)) {
+    Log({"TRegionCmns.Serialize", "Region (UID):", UID, "Uninialized container data"},
+        sevCritical, true, false, 0);
+    return false;
+  }
+  const int32_t Values[RgnIntLines] = {UID,        CivLevel,   Forage,     Loyalty,   VP,
+                                       BlockState, TransportLvl, SupplyStock, AmmoStock,
+                                       PowerStock, SupplyProd, AmmoProd,   PowerProd,
+                                       MoneyProd,  WSUProd,    ConsProd,   CityStyle};
+  Dest->Add(RgnStartTag);
+  for (int32_t I = 0; I < RgnIntLines; ++I)
+    Dest->Add(std::string(RgnKeys[I]) + "=" + IntToText(Values[I]));
+  std::string Flow = std::string(FlowKey) + "=";
+  for (int32_t I = 0; I < SupplyFlowCount; ++I) {
+    if (I > 0) Flow += "|";
+    Flow += IntToText(SupplyFlow[static_cast<size_t>(I)]);
+  }
+  Dest->Add(Flow);
+  Dest->Add(RgnEndTag);
+  return true;
+}
+
+bool TRegionCmn::UnSerialize(const TStringList* Lines) {
+  if (!Lines) {
+    Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Uninialized container data"},
+        sevCritical, true, false, 0);
+    return false;
+  }
+  const TStringList& L = *Lines;
+  if (L.Count() <= 1) {
+    Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Too few entries", L.Count()},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  if (Trim(L[0]) != RgnStartTag) {
+    Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Wrong start tag, found:", L[0],
+         "expected:", RgnStartTag},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  if (Trim(L[L.Count() - 1]) != RgnEndTag) {
+    Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Wrong end tag, found:",
+         L[L.Count() - 1], "expected:", RgnEndTag},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  // A block with both tags but fewer lines than the record holds is read not at all: its
+  // lines could not be told apart by position.
+  if (L.Count() < RgnBlockLines) {
+    Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Too few entries", L.Count()},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  UID = IntAt(L, 1, RgnKeys[0]);
+  SetCivLevel(IntAt(L, 2, RgnKeys[1]));
+  Forage = IntAt(L, 3, RgnKeys[2]);
+  Loyalty = IntAt(L, 4, RgnKeys[3]);
+  VP = IntAt(L, 5, RgnKeys[4]);
+  BlockState = IntAt(L, 6, RgnKeys[5]);
+  TransportLvl = IntAt(L, 7, RgnKeys[6]);
+  SetSupplyStock(IntAt(L, 8, RgnKeys[7]));
+  SetAmmoStock(IntAt(L, 9, RgnKeys[8]));
+  SetPowerStock(IntAt(L, 10, RgnKeys[9]));
+  SupplyProd = IntAt(L, 11, RgnKeys[10]);
+  AmmoProd = IntAt(L, 12, RgnKeys[11]);
+  PowerProd = IntAt(L, 13, RgnKeys[12]);
+  SetMoneyProd(IntAt(L, 14, RgnKeys[13]));
+  SetWSUProd(IntAt(L, 15, RgnKeys[14]));
+  SetConsProd(IntAt(L, 16, RgnKeys[15]));
+  CityStyle = IntAt(L, 17, RgnKeys[16]);
+  // The flows count only as a whole line of twelve.
+  const std::string Flow = TFileParser::GetValueFromLine(FlowKey, L[18], "");
+  if (CountFields(Flow, '|') == SupplyFlowCount)
+    for (int32_t I = 0; I < SupplyFlowCount; ++I)
+      SupplyFlow[static_cast<size_t>(I)] = StrToIntSafe(GetWord(Flow, I + 1, '|', true), true, 0);
+  if (const TRegionDef* D = GetRegionDef())
+    if (D->Kind == 1) BlockState = 2;
+  return true;
+}
+
+// ---- TRegionCmns --------------------------------------------------------------------------
+
+TRegionCmns::TRegionCmns(TMap& AMap, TWorld* AWorld) : World(AWorld), Map(&AMap) {
+  if (World) Factions = World->Factions.get();
+  SetCapacity(AMap.Count());
+  for (int32_t I = 0; I < AMap.Count(); ++I) Add(std::make_unique<TRegionCmn>(I, this));
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Get(I)->UID != I)
+      Log({"TRegionCmns.Create", "Region Commons numbering discrepancies (Index/UID)", I,
+           Get(I)->UID},
+          sevCritical, true, false, 0);
+}
+
+TRegionCmns::~TRegionCmns() = default;
+
+TFaction* TRegionCmns::PlayerFaction() const { return World ? World->CurrentFaction : nullptr; }
+
+TFactions* TRegionCmns::FactionList() const {
+  // The game's list as it stands: a game that is read anew replaces it.
+  return World ? World->Factions.get() : Factions;
+}
+
+int32_t TRegionCmns::Add(std::unique_ptr<TRegionCmn> Item) {
+  // Most adds append the next UID: the list is then already in order.
+  const bool InOrder = Empty() || Last()->UID <= Item->UID;
+  const int32_t At = TObjectList<TRegionCmn>::Add(std::move(Item));
+  if (!InOrder)
+    Sort([](const TRegionCmn* A, const TRegionCmn* B) {
+      return A->UID < B->UID ? -1 : (A->UID > B->UID ? 1 : 0);
+    });
+  return At;
+}
+
+TRegionCmn* TRegionCmns::Fetch(int32_t UID) const {
+  if (UID < 0 || UID >= Count()) {
+    Log({"TRegionCmns.Fetch", "Region UID out of range:", UID}, sevError, true, false, 0);
+    return nullptr;
+  }
+  TRegionCmn* C = Get(UID);
+  if (FullDebug && C->UID != UID) {
+    Log({"TRegionCmns.Fetch", "Erroneous logic, please verify."}, sevError, true, false, 0);
+    return nullptr;
+  }
+  return C;
+}
+
+int32_t TRegionCmns::GetUIDFromSerializedRegion(const TStringList* Lines) const {
+  const int32_t UID = Lines && Lines->Count() > 1 ? TFileParser::GetIntFromLine("UID", (*Lines)[1]) : -1;
+  if (UID < 0 || UID > Count() - 1) {
+    // Region 0 is not taken in place of a region that does not exist: the caller skips.
+    Log({"TRegionCmns.GetUIDFromSerializedRegion", "Erroneous data for a Region common, UID:",
+         UID},
+        sevCritical, true, false, 0);
+    return -1;
+  }
+  return UID;
+}
+
+bool TRegionCmns::ReadRegionBlock(const TStringList* Lines) {
+  const int32_t UID = GetUIDFromSerializedRegion(Lines);
+  return UID >= 0 && Get(UID)->UnSerialize(Lines);
+}
+
+bool TRegionCmns::Update(int32_t UID, int32_t Flags) {
+  if (UID < 0 || UID >= Count()) {
+    Log({"TRegionCmns.Update", "Region common infos not found for region UID:", UID},
+        sevCritical, true, false, 0);
+    return false;
+  }
+  return Get(UID)->Update(Flags);
+}
+
+bool TRegionCmns::BaseUpdates() {
+  if (Busy) return true;
+  std::string Step;
+  try {
+    for (const auto& C : *this) {
+      C->Groups.clear();
+      C->Structures->Clear();
+      C->Infos.Clear();
+    }
+    for (const auto& C : *this) C->CollectViews(Step, true);
+    if (const TFactions* List = FactionList())
+      for (const auto& F : *List) {
+        Step = F->Name;
+        for (const auto& View : F->Regions) View->UpdateBesieged();
+      }
+    Step = "CalcOwner";
+    for (const auto& C : *this) C->CalcOwner();
+    Step = "Dynamic Region Graphic";
+    for (const auto& C : *this) C->UpdateDynGraphics();
+  } catch (const std::exception& E) {
+    Log({"TRegionCmns.BaseUpdates", "Exception caught:", E.what(), "Step:", Step}, sevError,
+        true, false, 0);
+    return false;
+  }
+  return true;
+}
+
+bool TRegionCmns::BlockadeUpdates() {
+  const TFactions* List = FactionList();
+  if (Busy || !List) return true;
+  std::string Step;
+  try {
+    for (const auto& F : *List) {
+      Step = F->Name + " - I";
+      for (const auto& View : F->Regions)
+        if (!View->IsEmpty()) View->CalcOperatingHarbor();
+      Step = "Unblock harbor calc phase, for " + F->Name;
+    }
+  } catch (const std::exception& E) {
+    Log({"TRegionCmns.BaseUpdates", "Exception caught:", E.what(), "Step:", Step}, sevError,
+        true, false, 0);
+    return false;
+  }
+  return true;
+}
+
+bool TRegionCmns::CalcSeaLanes() {
+  if (Busy) return true;
+  std::string Step;
+  try {
+    const int32_t Lanes = Map ? Map->SeaLanes.Count() : 0;
+    for (const auto& C : *this) {
+      Step = IntToText(C->UID);
+      C->SeaLanesFrom.clear();
+      C->SeaLanesTo.clear();
+      for (int32_t L = 0; L < Lanes; ++L) {
+        if (Map->GetSeaLaneOrigin(L) == C->UID) C->SeaLanesFrom.push_back(Map->SeaLanes.Get(L));
+        if (Map->GetSeaLaneDestination(L) == C->UID) C->SeaLanesTo.push_back(Map->SeaLanes.Get(L));
+      }
+      int32_t Weight = 1;
+      if (TFaction* Owner = GetOwner(C->UID)) {
+        const TRegion* View = Owner->Regions.Fetch(C->UID, false);
+        const TStructure* Harbor = View ? View->RegionStructures->GetHarbor() : nullptr;
+        if (Harbor && Harbor->IsCompleted()) Weight += 5;
+        Weight += static_cast<int32_t>(C->SeaLanesFrom.size() + C->SeaLanesTo.size());
+      }
+      C->SeaLaneWeight = Weight;
+    }
+  } catch (const std::exception& E) {
+    Log({"TRegionCmns.BaseUpdates", "TRegionCmns.BlockadeUpdates", "Exception caught:", E.what(),
+         "Step:", Step},
+        sevError, true, false, 0);
+    return false;
+  }
+  return true;
+}
+
+void TRegionCmns::ClearOverlays() {
+  for (const auto& C : *this) C->OverlayMode = 0;
+}
+
+TRegionInfos* TRegionCmns::GetRegionInfos(int32_t UID, const TFaction* Faction) const {
+  if (UID < 0 || UID >= Count()) {
+    Log({"TRegionCmns.GetRegionInfos", "Region common infos not found for region UID:", UID},
+        sevCritical, true, false, 0);
+    return nullptr;
+  }
+  for (const auto& I : Get(UID)->Infos)
+    if (I->Faction == Faction) return I.get();
+  return nullptr;
+}
+
+TFaction* TRegionCmns::GetOwner(int32_t RegionUID) const {
+  TRegionCmn* C = Fetch(RegionUID);
+  return C ? C->Owner : nullptr;
+}
+
+void TRegionCmns::AddDynGraphic(int32_t RegionUID, const std::string& Image,
+                                const std::string& AltImage, int32_t TerrainUID, int32_t X,
+                                int32_t Y, const std::string& Tooltip) {
+  const std::string T = Image + "|" + AltImage + "|" + IntToText(TerrainUID) + "|" +
+                        IntToText(X) + "|" + IntToText(Y) + "|" + Tooltip +
+                        "|PH1|PH2|PH3|PH4|PH5|PH6";
+  for (int32_t I = 0; I < DynGraphics.Count(); ++I)
+    if (DynGraphics.Keys.GetInt(I) == RegionUID && DynGraphics.Values[I] == T) return;
+  DynGraphics.Add(RegionUID, T);
+  if (RegionUID >= 0 && RegionUID < Count()) Get(RegionUID)->UpdateDynGraphics();
+}
+
+void TRegionCmns::RemDynGraphic(int32_t RegionUID, const std::string& Text) {
+  for (int32_t I = DynGraphics.Count() - 1; I >= 0; --I)
+    if (DynGraphics.Keys.GetInt(I) == RegionUID &&
+        DynGraphics.Values[I].find(Text) != std::string::npos)
+      DynGraphics.Delete(I);
+  if (RegionUID >= 0 && RegionUID < Count()) Get(RegionUID)->UpdateDynGraphics();
 }

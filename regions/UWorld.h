@@ -55,12 +55,17 @@ public:
   bool ShowingReplay = false;
   THostState Host;
 
-  // ---- factions: relations, the local player, the map view, fog of war ----
+  // ---- regions: the local player's faction ----
+  // The faction whose view is loaded (the player's); the region commons make its views of
+  // every region, and a structure of faction UID 0 belongs to it. Not owned.
+  TFaction* CurrentFaction = nullptr;
+
+  // ---- factions: relations, the map view, fog of war ----
   // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.
   TIntSymMatrix Relations;
-  int32_t PlayerFactionUID = -1;  // the faction of the local player, -1 none
   int32_t MapViewX = 0;           // centre of the map view
   int32_t MapViewY = 0;
+  int32_t MainMapGameSpace = 0;  // the game space of the main map
   // Whether a faction sees a stack, answered by the visibility rules once they exist. While
   // none is set no foreign stack counts as seen, so a turn file never shows what fog hides.
   bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;

@@ -226,22 +226,25 @@ TEST_F(GlobVarTest, UnwritableExecutableFolderFallsBackToTheTemporaryFolder) {
   WriteBytes(Root / "ReadOnly", "x");
   Plat::SetExecutableFolder(Prog(Root / "ReadOnly" / "bin"));
   InitPaths();
-  const std::string Fb = Prog(Tmp) + "\\QOR\\";
+  const std::string Private = "QOR-" + std::to_string(::geteuid());
+  const std::string Fb = Prog(Tmp) + "\\" + Private + "\\";
   EXPECT_FALSE(BaseFolderWritable);
   EXPECT_EQ(LogsFolder, Fb + "Logs");
   EXPECT_EQ(AILogsFolder, Fb + "Logs\\AI\\");
   EXPECT_EQ(SavesFolder, Fb + "Saves");
   EXPECT_EQ(ReportFolder, Fb + "Scripts");
   EXPECT_EQ(ScriptReportFile, Fb + "Scripts\\ScriptReport.txt");
-  EXPECT_TRUE(fs::is_directory(Tmp / "QOR" / "Logs"));
-  EXPECT_TRUE(fs::is_directory(Tmp / "QOR" / "Saves"));
+  EXPECT_TRUE(fs::is_directory(Tmp / Private / "Logs"));
+  EXPECT_TRUE(fs::is_directory(Tmp / Private / "Saves"));
+  // Only the user may write into the private folder.
+  EXPECT_EQ(fs::status(Tmp / Private).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(Answers.Requests.empty());  // without any message
   EXPECT_FALSE(Application.Terminated());
   // The start-up log files follow the Logs folder.
   InitLogFiles();
   EXPECT_EQ(LogFileName(0), Fb + "Logs\\!Profiler0.txt");
   Log({"written"}, sevReport, false, true, 0);
-  EXPECT_TRUE(fs::exists(Tmp / "QOR" / "Logs" / "!Profiler0.txt"));
+  EXPECT_TRUE(fs::exists(Tmp / Private / "Logs" / "!Profiler0.txt"));
   EndLog();
 }
 

@@ -167,6 +167,13 @@ TEST_F(LocalStrings, RowsTable) {
        [] { EXPECT_EQ(LocalText("strYes"), "Oui \xC3\xA9t\xC3\xA9"); }},
       {"a huge language number selects no cell", 2147483647,
        {{"LocalStrings.csv", "strYes;Yes;Oui\r\n"}}, [] { EXPECT_EQ(LocalText("strYes"), ""); }},
+      {"a strings file's text wins over the built-in English of the reporter's messages", 0,
+       {{"LocalStrings1.csv", "strAccessErrorPart1;Le journal\r\n"},
+        {"LocalStrings2.csv", "strAccessErrorPart1;Second file\r\n"}},
+       [] { EXPECT_EQ(LocalText("strAccessErrorPart1"), "Le journal"); }},
+      {"an empty text leaves the reporter's message in English", 0,
+       {{"LocalStrings.csv", "strCriticalErrorPart1;\r\n"}},
+       [] { EXPECT_EQ(LocalText("strCriticalErrorPart1"), "A critical error occurred and the program has to stop."); }},
       {"a negative language number selects no cell", -2147483647 - 1,
        {{"LocalStrings.csv", "strYes;Yes;Oui\r\nGAMESTRINGS\r\nInfantry=Foot\r\n"}},
        [] {
@@ -181,6 +188,21 @@ TEST_F(LocalStrings, RowsTable) {
     LoadFiles(C.Files);
     C.Check();
   }
+}
+
+// A full disk can stop the program while the start-up logs are written, before any strings
+// file is read: the reporter's message boxes then speak English, never an empty text.
+TEST(LocalTexts, ReporterMessagesHaveEnglishBeforeAnyStringsFile) {
+  ClearLocalTexts();
+  for (const char* Key : {"strAccessErrorPart1", "strAccessErrorPart2", "strCriticalErrorPart1",
+                          "strCriticalErrorPart2", "strCriticalErrorPart3", "strCriticalErrorFDBPart1",
+                          "strCriticalErrorFDBPart4", "strStallingErrorPart1", "strStallingErrorPart2"})
+    EXPECT_NE(LocalText(Key), "") << Key;
+  EXPECT_EQ(LocalText("STRACCESSERRORPART1"), "A log file could not be written.");
+  EXPECT_EQ(LocalText("strYes"), "");  // every other text waits for its file
+  SetLocalText("strAccessErrorPart1", "Journal");
+  EXPECT_EQ(LocalText("strAccessErrorPart1"), "Journal");
+  ClearLocalTexts();
 }
 
 TEST_F(LocalStrings, NoFileIsACriticalReport) {

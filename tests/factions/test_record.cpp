@@ -222,7 +222,6 @@ TEST_F(RecordTest, EntrenchmentBaseFromTheOptionWhenTheLevelIsZero) {
 
 TEST_F(RecordTest, AnOrdersFileReadsIntoARequestFactionThatRemembersTheFileUID) {
   TFaction* F = AddFaction(0);
-  F->IntLine[ilAILevel] = 0;
   F->IntLine[ilKind] = 0;
   const std::string Orders = Write(*F);
   TStringList L;
@@ -248,7 +247,7 @@ TEST_F(RecordTest, AnOrdersFileReadsIntoARequestFactionThatRemembersTheFileUID) 
   EXPECT_EQ(TFaction::PeekAILevel(L), MinInt);
   // Written while hosting with AI level -1: a warning, and the record is still written.
   World->Host.Resolving = true;
-  R->IntLine[ilAILevel] = -1;
+  R->AILevel = -1;
   EXPECT_FALSE(Write(*R).empty());
   EXPECT_EQ(CountLines({"[Warning  ]", "TFaction.Serialize", "Saving a request file while hosting."}), 1);
 }
@@ -256,7 +255,7 @@ TEST_F(RecordTest, AnOrdersFileReadsIntoARequestFactionThatRemembersTheFileUID) 
 TEST_F(RecordTest, ATurnFileCarriesOnlyItsFactionsMessagesAndCredentials) {
   TFaction* X = AddFaction(0);
   TFaction* Y = AddFaction(1);
-  World->PlayerFactionUID = Y->UID;
+  World->CurrentFaction = Y;
   Password = "s3cret";
   Y->TextLine[tlGameKey] = "GAMEKEY-123";
   for (TFaction* F : {X, Y})
@@ -301,7 +300,7 @@ TEST_F(RecordTest, APasswordReadInClearIsKeptOnlyAsItsHash) {
   EXPECT_TRUE(CheckPassword("plain-pass", F->TextLine[tlPassword]));
   EXPECT_EQ(Write(*F).find("plain-pass"), std::string::npos);
   // The player's changed option replaces the stored hash once.
-  World->PlayerFactionUID = F->UID;
+  World->CurrentFaction = F.get();
   Password = "other";
   const std::string Old = F->TextLine[tlPassword];
   Write(*F);
@@ -318,7 +317,7 @@ TEST_F(RecordTest, ThePlayersViewComesFromTheMapOthersKeepTheirs) {
   TFaction* Y = AddFaction(1);
   X->IntLine[ilViewX] = 5;
   X->IntLine[ilViewY] = 6;
-  World->PlayerFactionUID = Y->UID;
+  World->CurrentFaction = Y;
   World->MapViewX = 300;
   World->MapViewY = 400;
   World->TurnNumber = 12;

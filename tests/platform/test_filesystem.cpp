@@ -137,7 +137,7 @@ TEST_F(FileSystemTest, FileOperations) {
   EXPECT_FALSE(Plat::ReadLines(R + "\\missing.txt", Lines));
   EXPECT_FALSE(Plat::ReadLines(R + "\\One", Lines));
 
-  EXPECT_TRUE(Plat::CreateEmptyFile(R + "\\empty"));
+  EXPECT_TRUE(Plat::CreateNewFile(R + "\\empty"));
   EXPECT_EQ(fs::file_size(Root / "empty"), 0u);
   EXPECT_TRUE(Plat::MovePath(R + "\\EMPTY", R + "\\One\\moved"));
   EXPECT_FALSE(Plat::MovePath(R + "\\log.txt", R + "\\One\\moved"));  // destination exists

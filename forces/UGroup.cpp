@@ -1,0 +1,539 @@
+#include "forces/UGroup.h"
+
+#include <algorithm>
+
+#include "core/UFileParser.h"
+#include "core/UGlobProc.h"
+#include "core/UProfiler.h"
+#include "core/USharedRecords.h"
+#include "core/ZuProcUtils.h"
+#include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/URecordText.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+const char* const GroupTag = "{Group}";
+const char* const GroupEndTag = "{/Group}";
+constexpr int32_t GroupIntegerLines = 35;
+constexpr int32_t GroupStringLines = 8;
+
+int32_t TGroup::* const GroupIntegers[GroupIntegerLines] = {
+    &TGroup::UID,                 &TGroup::LinkedGroupUID,      &TGroup::StartGameSpace,
+    &TGroup::StartSubSpace,       &TGroup::Capacity,            &TGroup::FactionUID,
+    &TGroup::StartPosX,           &TGroup::StartPosY,           &TGroup::EndGameSpace,
+    &TGroup::EndSubSpace,         &TGroup::TargetFactionUID,    &TGroup::TargetGroupUID,
+    &TGroup::DisengageFactionUID, &TGroup::Heading,             &TGroup::EndPosX,
+    &TGroup::EndPosY,             &TGroup::Posture,             &TGroup::PrevSubSpace,
+    &TGroup::InCS,                &TGroup::Entrenchment,        &TGroup::WaitDelay,
+    &TGroup::InterceptFactionUID, &TGroup::InterceptUnitUID,    &TGroup::InitialPosture,
+    &TGroup::DistantUnload,       &TGroup::ROE,                 &TGroup::Spare1,
+    &TGroup::SkipMark,            &TGroup::Spare2,              &TGroup::Spare3,
+    &TGroup::Spare4,              &TGroup::Spare5,              &TGroup::Spare6,
+    &TGroup::Spare7,              &TGroup::Spare8,
+};
+
+// The saved strings in record order; the derived ones (path, orders, agendas, kind) are
+// written as they are, the texts that players, scripts and the AI give are escaped.
+struct TGroupString {
+  std::string TGroup::*Field;
+  bool Escaped;
+};
+const TGroupString GroupStrings[GroupStringLines] = {
+    {&TGroup::Name, true},         {&TGroup::AuxText, true},     {&TGroup::PathText, false},
+    {&TGroup::SpecOrdersText, false}, {&TGroup::AINote, true},   {&TGroup::AgendasText, false},
+    {&TGroup::PlayerName, true},   {&TGroup::KindText, false},
+};
+
+int32_t TerrainCount() { return TerrainDefs ? TerrainDefs->Count() : 0; }
+
+// Sets Flag for the lifetime of the guard.
+class TFlagGuard {
+public:
+  explicit TFlagGuard(uint8_t& AFlag) : Flag(AFlag) { Flag = 1; }
+  ~TFlagGuard() { Flag = 0; }
+  TFlagGuard(const TFlagGuard&) = delete;
+  TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+  uint8_t& Flag;
+};
+
+// The faction's removal of an emptied stack. The stack is taken out of its faction's list
+// and freed; leaving its region view comes with the views' stack lists.
+void FreeEmptiedStack(TGroup*& Stack) {
+  if (!Stack) return;
+  if (Stack->Faction && Stack->Faction->Groups.Remove(Stack)) Stack = nullptr;
+}
+
+}  // namespace
+
+// ---- TListGroups -------------------------------------------------------------------------------
+
+TListGroups::~TListGroups() {
+  if (!OwnsObjects)
+    for (auto& P : FItems) (void)P.release();
+}
+
+int32_t TListGroups::Add(TGroup* Item) {
+  return TObjectList<TGroup>::Add(std::unique_ptr<TGroup>(Item));
+}
+
+void TListGroups::Clear() {
+  if (!OwnsObjects)
+    for (auto& P : FItems) (void)P.release();
+  FItems.clear();
+}
+
+bool TListGroups::Remove(TGroup* Item) {
+  const int32_t I = IndexOf(Item);
+  if (I < 0) return false;
+  std::unique_ptr<TGroup> P = Extract(I);
+  if (!OwnsObjects) (void)P.release();
+  return true;
+}
+
+TUnit* TListGroups::GetUnitByUID(int32_t UID, bool Report) const {
+  for (const auto& G : FItems)
+    if (TUnit* U = G->GetUnitByUID(UID, true)) return U;
+  if (Report)
+    Log({"TListGroups.GetUnitByUID", "The unit of UID", UID, "was not found"}, sevCritical, true,
+        false, 0);
+  return nullptr;
+}
+
+// ---- creation ----------------------------------------------------------------------------------
+
+void InitGroupStruc(TGroupStruc& Struc) {
+  Struc = TGroupStruc();
+  Struc.UID = -2;
+  Struc.Spare2 = -1;
+  Struc.StartGameSpace = Struc.StartSubSpace = -1;
+  Struc.EndGameSpace = Struc.EndSubSpace = -1;
+  Struc.Capacity = -1;
+  Struc.FactionUID = -1;
+  Struc.StartPosX = Struc.StartPosY = Struc.EndPosX = Struc.EndPosY = -1;
+  Struc.TargetFactionUID = Struc.TargetGroupUID = Struc.DisengageFactionUID = -1;
+  Struc.Posture = 1;
+  Struc.PrevSubSpace = -1;
+  Struc.Name = "_genName";
+  Struc.Spare21 = 0;
+  Struc.Entrenchment = 0;
+  Struc.WaitDelay = 0;
+  Struc.InterceptFactionUID = Struc.InterceptUnitUID = -1;
+}
+
+void TGroup::InitFields() {
+  const int32_t Terrains = TerrainCount();
+  CarryWeightByTerrain.assign(static_cast<size_t>(Terrains), INT32_MIN);
+  LeaderTerrainBonus.assign(static_cast<size_t>(Terrains), INT32_MIN);
+  GroupTerrainBonus.assign(static_cast<size_t>(Terrains), INT32_MIN);
+  BattleBonus = std::make_unique<TBattleBonusAbiDesc>();
+  HasAbilityOfType.assign(24, false);
+  Leader = nullptr;
+  LeaderValid = 0;
+  TransportCapacityCache = INT32_MIN;
+  InterceptFactionUID = InterceptUnitUID = -1;
+  CmdPointsAvailableCache = CmdPointsNeededCache = -1;
+  ResetCachedValues();
+  MainUnitDefLand = MainUnitDefNaval = MainUnitDefAir = -1;
+  TargetRegionMark = GHQIndex = HomeRegionBeforeIntercept = MoveTypeCache = -1;
+  ParentGHQ = nullptr;
+  UpdateLocked = 0;
+  SavedInCS = 0;
+  SavedEntrenchment = 0;
+  SavedPosture = 1;
+  NationDefCache = nullptr;
+  SetROE(1);
+  SpecOrderCacheValid = 0;
+  SpareCache = -1;
+}
+
+TGroup::TGroup() { InitFields(); }
+
+TGroup::TGroup(TFaction* Owner, const TGroupStruc& Struc, int32_t KindHint) : Faction(Owner) {
+  InitFields();
+  Editing = 1;
+  UID = MakeGameUID(Struc.UID);
+  LinkedGroupUID = -1;
+  StartGameSpace = Struc.StartGameSpace;
+  StartSubSpace = Struc.StartSubSpace;
+  EndGameSpace = Struc.EndGameSpace;
+  EndSubSpace = Struc.EndSubSpace;
+  Capacity = Struc.Capacity;
+  FactionUID = Struc.FactionUID;
+  StartPosX = Struc.StartPosX;
+  StartPosY = Struc.StartPosY;
+  EndPosX = Struc.EndPosX;
+  EndPosY = Struc.EndPosY;
+  TargetFactionUID = Struc.TargetFactionUID == 0 ? -1 : Struc.TargetFactionUID;
+  TargetGroupUID = Struc.TargetGroupUID == 0 ? -1 : Struc.TargetGroupUID;
+  DisengageFactionUID = Struc.DisengageFactionUID == 0 ? -1 : Struc.DisengageFactionUID;
+  Heading = Struc.Heading;
+  Posture = Struc.Posture;
+  InitialPosture = Struc.Posture;
+  PrevSubSpace = Struc.PrevSubSpace;
+  Entrenchment = Struc.Entrenchment;
+  WaitDelay = Struc.WaitDelay;
+  InterceptFactionUID = Struc.InterceptFactionUID;
+  InterceptUnitUID = Struc.InterceptUnitUID;
+  AuxText = CleanPlayerText(Struc.AuxText);
+  Path.Clear();
+  const char* Failure = nullptr;
+  if (UID < 0)
+    Failure = "Initialization failure on group creation, UID data";
+  else if (FactionUID == -1)
+    Failure = "Initialization failure on group creation, Faction data";
+  else if (StartGameSpace == -1)
+    Failure = "Initialization failure on group creation, StartGameSpace data";
+  else if (StartSubSpace == -1)
+    Failure = "Initialization failure on group creation, StartSubSpace data";
+  else if (EndGameSpace == -1)
+    Failure = "Initialization failure on group creation, EndGameSpace data";
+  else if (EndSubSpace == -1)
+    Failure = "Initialization failure on group creation, EndSubSpace data";
+  if (Failure) {
+    Log({"TGroup.Create", Failure}, sevCritical, true, false, 0);
+    FinishEditing();
+    return;
+  }
+  if (Struc.Name != "_genName") {
+    SetName(Struc.Name);
+  } else {
+    if (KindHint == -1) {
+      TRegionDefs* Map = GetRegionDefs();
+      KindHint = Map && Map->IsLand(StartSubSpace) ? 0 : 2;
+    }
+    if (Faction) Faction->MakeGroupName(this, KindHint == 0, Name);
+  }
+  FinishEditing();
+}
+
+TGroup::~TGroup() = default;
+
+std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, const TStringList& Lines) {
+  std::unique_ptr<TGroup> G(new TGroup());
+  G->Faction = Owner;
+  if (!G->UnSerialize(Lines)) return nullptr;
+  return G;
+}
+
+// ---- record ------------------------------------------------------------------------------------
+
+int32_t TGroup::GetAILevel() const {
+  if (Faction) return Faction->AILevel;
+  TFactions* L = GameWorld ? GameWorld->LookupFactions() : nullptr;
+  TFaction* F = L ? L->GetFactionByUID(FactionUID, false) : nullptr;
+  return F ? F->AILevel : 0;
+}
+
+bool TGroup::Serialize(TStringList& Dest) {
+  try {
+    PathText = Path.Serialize();
+    SpecOrdersText = SpecOrders.Serialize();
+    AgendasText = GetAILevel() != 0 ? Agendas.Serialize() : std::string();
+    KindText = "#Kind#" + IntToText(GetKind()) + "#Kind#";
+    Dest.Add(GroupTag);
+    for (int32_t I = 0; I < GroupIntegerLines; ++I) Dest.Add(IntToText(this->*GroupIntegers[I]));
+    for (const TGroupString& S : GroupStrings) {
+      const std::string& V = this->*S.Field;
+      Dest.Add(S.Escaped ? RecordTextLine(V) : (V.empty() ? std::string("NULL") : V));
+    }
+    TStringList Scratch;
+    for (const auto& U : *this) {
+      U->Serialize(Scratch);
+      for (int32_t I = 0; I < Scratch.Count(); ++I) Dest.Add("  " + Scratch[I]);
+    }
+    Dest.Add(GroupEndTag);
+    return true;
+  } catch (const std::exception& E) {
+    Log({"TGroup.Serialize", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+    return false;
+  }
+}
+
+bool TGroup::UnSerialize(const TStringList& Lines) {
+  TFlagGuard Guard(Loading);
+  try {
+    const int32_t N = Lines.Count();
+    if (N < 2) {
+      Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "Too few entries", N},
+          sevWarning, true, false, 0);
+      return false;
+    }
+    if (Trim(Lines[0]) != GroupTag) {
+      Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "Wrong start tag, found:",
+           Lines[0], "expected:", GroupTag},
+          sevWarning, true, false, 0);
+      return false;
+    }
+    if (Trim(Lines[N - 1]) != GroupEndTag) {
+      Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "Wrong end tag, found:",
+           Lines[N - 1], "expected:", GroupEndTag},
+          sevWarning, true, false, 0);
+      return false;
+    }
+    for (int32_t I = 1; I < N - 1; ++I)
+      if (LineBeginsWithTag(Lines[I], GroupTag)) {
+        Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name,
+             "Cut record: another group starts at line", I, "the block is not read"},
+            sevWarning, true, false, 0);
+        return false;
+      }
+    int32_t Line = 1;
+    for (int32_t I = 0; I < GroupIntegerLines && Line < N; ++I, ++Line) {
+      const std::string T = Trim(Lines[Line]);
+      if (!IsRecordInteger(T)) break;
+      this->*GroupIntegers[I] = RecordInteger(T);
+    }
+    for (int32_t J = 0; J < GroupStringLines; ++J) {
+      std::string& Field = this->*GroupStrings[J].Field;
+      const std::string T = Line < N ? Trim(Lines[Line]) : std::string("{");
+      if (T.find('{') != std::string::npos) {
+        Field.clear();
+        for (int32_t K = J + 1; K < GroupStringLines; ++K) (this->*GroupStrings[K].Field).clear();
+        break;
+      }
+      Field = GroupStrings[J].Escaped ? RecordTextFromLine(T) : (T == "NULL" ? std::string() : T);
+      ++Line;
+    }
+    Path.SetFromStr(PathText);
+    SpecOrders.SetFromStr(SpecOrdersText);
+    Agendas.UnSerialize(UID, AgendasText);
+    if (UID >= 0) MakeGameUID(UID);
+    EntrenchmentAtLoad = static_cast<uint8_t>(Entrenchment);
+    InCSAtLoad = InCS == 1 ? 1 : 0;
+    Clear();
+    TStringList Block;
+    for (int32_t At = 0;
+         TFileParser::ReadNextRecord(Lines, "{Unit}", "{/Unit}", At, &Block, false); ++At) {
+      std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(Block);
+      if (U->Count() == 0) {
+        Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "unit", U->UID,
+             "has no element and is dropped"},
+            sevWarning, true, false, 0);
+        continue;
+      }
+      if (AddUnit(U.get(), updRead)) (void)U.release();
+    }
+    if (Capacity != -1 && Count() > Capacity) {
+      // Every saved unit stays: the capacity limits what players add, not what is read.
+      Overloaded = true;
+      Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "holds", Count(),
+           "units, above its capacity", Capacity, "; all are kept"},
+          sevWarning, true, false, 0);
+    }
+    return true;
+  } catch (const std::exception& E) {
+    Log({"TGroup.UnSerialize", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+    return false;
+  }
+}
+
+// ---- units -------------------------------------------------------------------------------------
+
+bool TGroup::IsFull() const { return Capacity != -1 && Count() >= Capacity; }
+
+TUnit* TGroup::CreateUnit(int32_t UnitDefUID, int32_t UnitUID, const std::string& AName,
+                          uint8_t Level) {
+  if (!ListUnitDefs || UnitDefUID < 0 || UnitDefUID >= ListUnitDefs->Count()) {
+    Log({"TGroup.CreateUnit", "Unit Def is unknown, Unit creation ignored"}, sevError, true, false,
+        0);
+    return nullptr;
+  }
+  TUnitStruc S;
+  InitUnitStruc(S);
+  S.UID = UnitUID;
+  S.UnitType = UnitDefUID;
+  S.StartSubSpace = StartSubSpace;
+  S.ParentGroupUID = -1;  // bound by AddUnit: this stack is at hand
+  S.FactionUID = FactionUID;
+  S.Name = AName;
+  S.Name2 = AName;
+  std::unique_ptr<TUnit> U = std::make_unique<TUnit>(S);
+  if (!U->Created) {
+    // A unit that failed its creation checks is only freed.
+    Log({"TGroup.CreateUnit", "Group (UID, Name):", UID, GetName(),
+         "the new unit failed its creation checks and is freed"},
+        sevError, true, false, 0);
+    return nullptr;
+  }
+  U->Group = nullptr;
+  if (!AddUnit(U.get(), Level)) return nullptr;
+  return U.release();
+}
+
+bool TGroup::AddUnit(TUnit* Unit, uint8_t Level) {
+  // A unit the stack holds already stays there once.
+  if (!Unit || (Unit->Group == this && IndexOf(Unit) >= 0)) return false;
+  // Capacity limits what players add; a read record keeps every saved unit.
+  if (Capacity != -1 && !Loading) {
+    if (Count() > Capacity) {
+      Log({"TGroup.AddUnit", "The group (UID/Name)", UID, GetName(),
+           "has been overloaded, can't add more units"},
+          sevCritical, true, false, 0);
+      return false;
+    }
+    if (Count() == Capacity) return false;
+  }
+  // A unit held by another stack leaves it first (it cannot be in two lists).
+  TGroup* Old = Unit->Group && Unit->Group != this ? Unit->Group : nullptr;
+  std::unique_ptr<TUnit> Owned;
+  if (Old) {
+    Owned = Old->RemoveUnit(Unit);
+    Unit->Group = nullptr;
+    Unit->ParentGroupUID = -1;
+  }
+  if (!Owned) Owned.reset(Unit);
+  if (Unit->Group != this) {
+    Unit->ParentGroupUID = UID;
+    Unit->Group = this;
+  }
+  if (Old && Level != updNone) Old->Update(updMove);
+  TObjectList<TUnit>::Add(std::move(Owned));
+  for (const auto& E : *Unit) {
+    E->FactionUID = FactionUID;
+    E->UnitUID = Unit->UID;
+  }
+  Unit->StartSubSpace = StartSubSpace;
+  if (Level != updNone) Update(Level);
+  return true;
+}
+
+bool TGroup::AddGroup(TGroup*& Source, bool Kill, bool Convert) {
+  try {
+    if (!Source || Source == this) return false;
+    // An empty receiver takes nothing; it answers what happened.
+    if (Count() == 0) return false;
+    // (Headquarters roles are settled here once stacks hold them.)
+    while (Source->Count() > 0 && (Capacity == -1 || Capacity > Count())) {
+      TUnit* U = Source->Last();
+      if (U->FactionUID != FactionUID) {
+        if (!Convert) return false;
+        U->FactionUID = FactionUID;
+        for (const auto& E : *U) E->FactionUID = FactionUID;
+      }
+      if (!AddUnit(U, updMerge)) break;
+    }
+    const bool Emptied = Source->Count() == 0;
+    if (Emptied && Kill) FreeEmptiedStack(Source);
+    return Emptied;
+  } catch (const std::exception& E) {
+    Log({"TGroup.AddGroup", "Exception caught:", UID, GetName(), E.what()}, sevCritical, true,
+        false, 0);
+    return false;
+  }
+}
+
+bool TGroup::BorrowUnit(TUnit* Unit, bool FreeEmptySource, bool Convert) {
+  if (!Unit) return false;
+  TGroup* Source = Unit->GetGroup();
+  if (Source == this) {
+    Log({"TGroup.BorrowUnit", "Src and Dst group are same, ignored"}, sevError, true, false, 0);
+    return false;
+  }
+  bool Moved = false;
+  if (Source && Source->Count() > 0 && !IsFull()) {
+    if (Unit->FactionUID != FactionUID) {
+      if (!Convert) return false;
+      Unit->FactionUID = FactionUID;
+      for (const auto& E : *Unit) E->FactionUID = FactionUID;
+    }
+    Moved = AddUnit(Unit, updMove);
+    if (Moved) {
+      for (const auto& E : *Unit) E->GetName();
+      Unit->TransferTitle = Unit->GetTitledName();
+    }
+  }
+  if (FreeEmptySource && Source && Source->Count() == 0) FreeEmptiedStack(Source);
+  return Moved;
+}
+
+std::unique_ptr<TUnit> TGroup::RemoveUnit(TUnit* Unit) {
+  const int32_t I = IndexOf(Unit);
+  if (I < 0) return nullptr;
+  std::unique_ptr<TUnit> U = Extract(I);
+  Update(updMove);
+  return U;
+}
+
+std::unique_ptr<TUnit> TGroup::DetachUnit(TUnit* Unit) {
+  std::unique_ptr<TUnit> U = RemoveUnit(Unit);
+  if (U) {
+    U->Group = nullptr;
+    U->ParentGroupUID = -1;
+  }
+  return U;
+}
+
+void TGroup::CalcKind() {
+  try {
+    bool Naval = Count() == 0, Air = false;
+    for (const auto& U : *this) {
+      U->SubTypeCache = -1;
+      const TUnitDef* Def = U->GetUnitDef();
+      const int32_t K = Def && Def->ModelTypes.Count() > 0 ? Def->GetModelKind() : -1;
+      if (K == 2) Naval = true;
+      if (K == 1) Air = true;
+    }
+    KindCache = Naval ? 2 : (Air ? 1 : 0);
+  } catch (const std::exception& E) {
+    Log({"TGroup.CalcKind", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+  }
+}
+
+int32_t TGroup::GetKind() {
+  if (KindCache == -1) CalcKind();
+  return KindCache;
+}
+
+TUnit* TGroup::GetUnitByUID(int32_t AUID, bool Silent) const {
+  for (const auto& U : *this)
+    if (U->UID == AUID) return U.get();
+  if (!Silent)
+    Log({"TGroup.GetUnitByUID", "The unit of UID", AUID, "was not found"}, sevCritical, true,
+        false, 0);
+  return nullptr;
+}
+
+void TGroup::ListAllSubUnits() {
+  AllSubUnits.clear();
+  for (const auto& U : *this)
+    for (const auto& E : *U) AllSubUnits.push_back(E.get());
+}
+
+TSubUnit* TGroup::GetSubUnitByUID(int32_t AUID, bool Silent) {
+  ListAllSubUnits();
+  for (TSubUnit* E : AllSubUnits)
+    if (E->UID == AUID) return E;
+  if (!Silent)
+    Log({"TGroup.GetSubUnitByUID", "The subunit of UID", AUID, "was not found"}, sevCritical,
+        true, false, 0);
+  return nullptr;
+}
+
+void TGroup::SetUnitsFactions(TFactions* Factions) {
+  for (const auto& U : *this) U->SetParentGroup(Factions);
+}
+
+void TGroup::Update(uint8_t Level) {
+  if (UpdateLocked) return;
+  if (Level != updNone) ResetCachedValues();
+}
+
+void TGroup::ResetCachedValues() {
+  PowerCache = MaxRangeCache = KindCache = -1;
+  WeightCache = HideCache = DetectLandCache = DetectSeaCache = EvasionCache = PatrolCache = -1;
+  FriendlyControlCache = HostileControlCache = -1;
+}
+
+void TGroup::SetName(const std::string& AName) { Name = CleanPlayerText(AName); }
+
+void TGroup::SetPlayerName(const std::string& AName) { PlayerName = CleanPlayerText(AName); }
+
+int32_t CompareGroupsByUID(const TGroup* A, const TGroup* B) {
+  return A->UID < B->UID ? -1 : (A->UID > B->UID ? 1 : 0);
+}

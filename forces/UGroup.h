@@ -1,0 +1,255 @@
+// Stacks: one army, fleet, HQ or GHQ stack of one faction, owning its units; its creation
+// record, construction, the operations that put units into it, its kind, the unit and
+// element look-ups and the "{Group}" save record; and the working list of stacks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/UGlobClasses.h"
+#include "forces/UUnit.h"
+#include "platform/UObjectList.h"
+#include "platform/UStringList.h"
+
+class TFaction;
+class TFactions;
+class TGroup;
+class TRegion;
+class TBattleBonusAbiDesc;
+
+// The stack's AI agendas as its record carries them. The agendas themselves belong to the
+// artificial intelligence, which this folder may not include: the stack keeps their text,
+// read and written back unchanged, and the AI rebuilds its agendas from it.
+class TGroupAgendas {
+public:
+  void Clear() { FText.clear(); }
+  std::string Serialize() const { return FText; }
+  void UnSerialize(int32_t AGroupUID, const std::string& AText) {
+    GroupUID = AGroupUID;
+    FText = AText;
+  }
+  bool Empty() const { return FText.empty(); }
+  int32_t GroupUID = -1;
+
+private:
+  std::string FText;
+};
+
+// A list of stacks for working sets (battles, retreats, targeting, exports); owning unless
+// switched off by a caller that only collects references.
+class TListGroups : public TObjectList<TGroup> {
+public:
+  TListGroups() = default;
+  ~TListGroups() override;
+  bool OwnsObjects = true;
+  using TObjectList<TGroup>::Add;
+  int32_t Add(TGroup* Item);
+  TGroup* Get(int32_t Index) const { return TObjectList<TGroup>::Get(Index); }
+  // Empties the list; a list that does not own its stacks leaves them alive.
+  void Clear();
+  // Takes the stack out of the list (freed when the list owns it); false when absent.
+  bool Remove(TGroup* Item);
+  // The first unit of that UID in any stack; with Report a miss is a critical report.
+  TUnit* GetUnitByUID(int32_t UID, bool Report) const;
+};
+
+// The creation record of a stack; InitGroupStruc gives the defaults. Fields that no
+// operation reads keep the record's shape.
+struct TGroupStruc {
+  int32_t UID = 0;
+  int32_t Spare2 = 0;
+  int32_t StartGameSpace = 0, StartSubSpace = 0;
+  int32_t EndGameSpace = 0, EndSubSpace = 0;
+  int32_t Capacity = 0;
+  int32_t FactionUID = 0;
+  int32_t StartPosX = 0, StartPosY = 0, EndPosX = 0, EndPosY = 0;
+  int32_t TargetFactionUID = 0, TargetGroupUID = 0, DisengageFactionUID = 0;
+  int32_t Heading = 0;
+  int32_t Posture = 0;
+  int32_t PrevSubSpace = 0;
+  std::string Name;
+  std::string Spare2Text;
+  std::string AuxText;
+  std::string Spare4Text, Spare5Text;
+  int32_t Spare21 = 0;
+  int32_t Entrenchment = 0;
+  int32_t WaitDelay = 0;
+  int32_t InterceptFactionUID = 0, InterceptUnitUID = 0;
+};
+
+void InitGroupStruc(TGroupStruc& Struc);
+
+// Update levels of TGroup::Update.
+constexpr uint8_t updNone = 0;
+constexpr uint8_t updRead = 2;
+constexpr uint8_t updMerge = 3;
+constexpr uint8_t updMove = 4;
+
+class TGroup : public TObjectList<TUnit> {
+public:
+  // A new stack of the faction Owner (the faction that will hold it; nil for none). The
+  // creation checks report and end the constructor at the first failure; the stack then keeps
+  // its start values and the creator decides what to do with it.
+  TGroup(TFaction* Owner, const TGroupStruc& Struc, int32_t KindHint = -1);
+  ~TGroup() override;
+
+  // A stack read from the lines of one "{Group}" record; nil when the record could not be
+  // read (after the reader's report): nothing half read is handed back.
+  static std::unique_ptr<TGroup> CreateFromRecord(TFaction* Owner, const TStringList& Lines);
+
+  TFaction* Faction = nullptr;  // the owning faction
+
+  // ---- saved integers, in record order ----
+  int32_t UID = 0;
+  int32_t LinkedGroupUID = -1;
+  int32_t StartGameSpace = -1, StartSubSpace = -1;
+  int32_t Capacity = -1;
+  int32_t FactionUID = -1;
+  int32_t StartPosX = -1, StartPosY = -1;
+  int32_t EndGameSpace = -1, EndSubSpace = -1;
+  int32_t TargetFactionUID = -1, TargetGroupUID = -1, DisengageFactionUID = -1;
+  int32_t Heading = 0;
+  int32_t EndPosX = -1, EndPosY = -1;
+  int32_t Posture = 1;
+  int32_t PrevSubSpace = -1;
+  int32_t InCS = 0;
+  int32_t Entrenchment = 0;
+  int32_t WaitDelay = 0;
+  int32_t InterceptFactionUID = -1, InterceptUnitUID = -1;
+  int32_t InitialPosture = 0;
+  int32_t DistantUnload = 0;
+  int32_t ROE = 1;
+  int32_t Spare1 = 0;
+  int32_t SkipMark = 0;
+  int32_t Spare2 = 0, Spare3 = 0, Spare4 = 0, Spare5 = 0, Spare6 = 0, Spare7 = 0, Spare8 = 0;
+
+  // ---- saved strings, in record order ----
+  std::string Name;
+  std::string AuxText;
+  std::string PathText;        // rebuilt before writing
+  std::string SpecOrdersText;  // rebuilt before writing
+  std::string AINote;
+  std::string AgendasText;     // rebuilt before writing
+  std::string PlayerName;
+  std::string KindText;        // rebuilt before writing
+
+  // ---- working state ----
+  uint8_t SpecOrderCacheValid = 0;
+  uint8_t SpecOrderUsable[35] = {};
+  TSubUnit* Leader = nullptr;
+  uint8_t LeaderValid = 0;
+  int32_t TransportCapacityCache = INT32_MIN;
+  std::vector<int32_t> CarryWeightByTerrain, LeaderTerrainBonus, GroupTerrainBonus;
+  std::vector<TUnit*> PathfinderUnits;
+  TIntList CandidatePath, BestPath, SpareList1, SpareList2;
+  TIntList Path;
+  TIntList SpecOrders;
+  TIntList NearbyRegions, GHQRegions;
+  TIntList StepCosts;
+  std::vector<TSubUnit*> AllSubUnits;
+  std::vector<TGroup*> AttachedHQs;
+  TGroup* ParentGHQ = nullptr;
+  TGroup* LinkedGroup = nullptr;
+  std::vector<std::unique_ptr<TBattleBonusAbiDesc>> BattleBonusDescs;
+  std::unique_ptr<TBattleBonusAbiDesc> BattleBonus;
+  std::vector<bool> HasAbilityOfType;
+  std::vector<double> AIValues;
+  TGroupAgendas Agendas;
+  int32_t CmdPointsAvailableCache = -1, CmdPointsNeededCache = -1;
+  int32_t MainUnitDefLand = -1, MainUnitDefNaval = -1, MainUnitDefAir = -1;
+  int32_t PowerCache = -1, MaxRangeCache = -1, KindCache = -1;
+  int32_t GHQIndex = -1;
+  int32_t HomeRegionBeforeIntercept = -1;
+  const void* NationDefCache = nullptr;
+  int32_t MoveTypeCache = -1;
+  int32_t WeightCache = -1, HideCache = -1, DetectLandCache = -1, DetectSeaCache = -1,
+          EvasionCache = -1, PatrolCache = -1, FriendlyControlCache = -1,
+          HostileControlCache = -1;
+  int32_t SpareCache = -1;
+  uint8_t Editing = 0;
+  uint8_t Loading = 0;
+  int32_t TargetingCounted = 0;
+  uint8_t RetreatChecked = 0;
+  int32_t ActivationMargin = 0, Initiative = 0, WindGauge = 0;
+  int32_t MoveBlockReason = -1;
+  uint8_t EntrenchmentAtLoad = 0, InCSAtLoad = 0;
+  uint8_t HasBombarded = 0;
+  uint8_t UpdateLocked = 0;
+  uint8_t CreatedByScript = 0;
+  int32_t ExtraCmdPoints = 0;
+  uint8_t AIAgendaDone = 0, AIAmphibious = 0;
+  int32_t BattleTerrain = 0, BattleCrossing = 0;
+  int32_t RetreatHits = 0;
+  int32_t PrevTargetFactionUID = -1;
+  uint8_t Routed = 0;
+  int32_t TargetRegionMark = -1;
+  int32_t SavedInCS = 0, SavedEntrenchment = 0, SavedPosture = 1;
+  std::string SavedPathText;
+  int32_t SavedEndPosX = 0, SavedEndPosY = 0, ReserveCommitDay = 0, ReserveCommitRegion = 0;
+  uint8_t SkipMoveDay = 0;
+  std::string LabelLine1, LabelLine2;
+  int32_t DisplayStackCount = 0;
+  uint8_t DisplayTop = 0;
+  int32_t SortKey = 0;
+  int32_t AvgHealthPercCache = 0, AvgCohesionPercCache = 0, SupplyLevelCache = 0,
+          CommandPenaltyCache = 0;
+  double RoundCoefficient = 0;
+  // Units of a read record beyond the capacity are kept, and reported once.
+  bool Overloaded = false;
+
+  // ---- record ----
+  // Appends the record to Dest.
+  bool Serialize(TStringList& Dest);
+  bool UnSerialize(const TStringList& Lines);
+
+  // ---- units ----
+  TUnit* Get(int32_t Index) const { return TObjectList<TUnit>::Get(Index); }
+  // A new unit of the definition, added at Level; nil when the definition is unknown, the
+  // unit failed its creation checks (it is freed) or the stack refused it (freed too).
+  TUnit* CreateUnit(int32_t UnitDefUID, int32_t UnitUID, const std::string& AName, uint8_t Level);
+  // Takes the unit (out of its present stack when it has one); false: refused, nothing
+  // changes and the unit stays with its owner.
+  bool AddUnit(TUnit* Unit, uint8_t Level);
+  // Merges the units of Source into this stack; true only when Source was emptied into it.
+  // With Kill an emptied Source is freed by its faction and set to nil.
+  bool AddGroup(TGroup*& Source, bool Kill, bool Convert);
+  // Moves one unit from its stack into this one; true only when it moved.
+  bool BorrowUnit(TUnit* Unit, bool FreeEmptySource, bool Convert);
+  // Takes the unit out of the stack and out of its binding; the caller owns it then.
+  std::unique_ptr<TUnit> DetachUnit(TUnit* Unit);
+  // Takes the unit out of the list without freeing it; nil when the stack does not hold it.
+  std::unique_ptr<TUnit> RemoveUnit(TUnit* Unit);
+  bool IsFull() const;
+  void CalcKind();
+  int32_t GetKind();  // 0 land, 1 air, 2 naval (an empty stack counts as naval)
+  TUnit* GetUnitByUID(int32_t AUID, bool Silent) const;
+  TSubUnit* GetSubUnitByUID(int32_t AUID, bool Silent);
+  void ListAllSubUnits();
+  void SetUnitsFactions(TFactions* Factions);
+
+  // ---- the stack update ----
+  // Brings the stack's derived state up to date after a change of its units, at the level
+  // the change asks for (2 read, 3 merge, 4 single unit moved or split; 0 none). Each level's
+  // behaviour comes with the stack update; here it marks the cached values stale, and does
+  // nothing while UpdateLocked is set.
+  void Update(uint8_t Level);
+  void ResetCachedValues();
+
+  // ---- names and small setters ----
+  // Names players give are cleaned of control characters (forces/URecordText.h).
+  void SetName(const std::string& AName);
+  void SetPlayerName(const std::string& AName);
+  std::string GetName() const { return PlayerName.empty() ? Name : PlayerName; }
+  void SetROE(int32_t Value) { ROE = Value; }
+  int32_t GetAILevel() const;  // of the owning faction; 0 without one
+
+private:
+  TGroup();  // the reading constructor's start
+  void InitFields();
+  void FinishEditing() { Editing = 0; }
+};
+
+// Sort comparison of stacks: ascending UID.
+int32_t CompareGroupsByUID(const TGroup* A, const TGroup* B);

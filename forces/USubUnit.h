@@ -1,0 +1,189 @@
+// Elements: one instance of one model inside a unit, with what differs from its model (hits,
+// cohesion, experience, carried stocks, a leader's offsets and bonuses, construction marks,
+// its name), its creation record, the "{SubUnit}" save record and the element list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/UObjectList.h"
+#include "platform/UStringList.h"
+
+class TAbiSubU;
+class TFaction;
+class TGroup;
+class TModel;
+class TUnit;
+
+// The creation record of an element; InitSubUnitStruc gives the defaults. Spares are kept
+// for the record's shape and read by nothing.
+struct TSubUnitStruc {
+  int32_t UID = 0;
+  int32_t ModelUID = 0;
+  int32_t HitsPerc = 0;
+  int32_t Experience = 0;
+  int32_t Spare5 = 0, Spare6 = 0;
+  int32_t Supply = 0, Ammo = 0, Power = 0;
+  int32_t NoSupplyTurns = 0;
+  int32_t CohesionPerc = 0;
+  std::string Name;
+  int32_t FactionUID = 0;
+  int32_t UnitUID = 0;
+  int32_t DeathChanceOffset = 0;
+  int32_t SeniorityOffset = 0;
+  int32_t Spare17 = 0;
+  int32_t PromoteFlag = 0;
+  int32_t Spare19 = 0;
+};
+
+// UID -2, model 0, full hits and cohesion (-1), stocks from the stores (-1), "_genName", no
+// faction or unit (-1), promotable; the rest stays as the zero fill left it.
+void InitSubUnitStruc(TSubUnitStruc& Struc);
+
+class TSubUnit : public TObject {
+public:
+  // A new element (the creation checks report and stop at the first failure; Created then
+  // stays false and the caller frees it). Abilities are built by the caller afterwards.
+  TSubUnit(TUnit* Owner, const TSubUnitStruc& Struc);
+  ~TSubUnit() override;
+  TSubUnit(const TSubUnit&) = delete;
+  TSubUnit& operator=(const TSubUnit&) = delete;
+
+  // An element read from the lines of one "{SubUnit}" record; nil when the record could not
+  // be read (after the reader's report).
+  static std::unique_ptr<TSubUnit> CreateFromRecord(int32_t AFactionUID, const TStringList& Lines,
+                                                    int32_t AUnitUID);
+
+  // ---- saved fields, in record order ----
+  int32_t UID = 0;
+  int32_t ModelUID = 0;
+  int32_t Hits = 0;
+  int32_t Experience = 0;
+  int32_t UnderConstruction = 0;
+  int32_t Supply = 0, Ammo = 0, Power = 0;
+  int32_t NoSupplyTurns = 0;
+  int32_t Cohesion = 0;  // raw; read through GetCohesion
+  int32_t StrategicBonus = 0, OffensiveBonus = 0, DefensiveBonus = 0;
+  int32_t SeniorityOffset = 0;
+  int32_t POLOffset = 0;
+  int32_t PromoteFlag = 0;
+  int32_t StrategicOffset = 0, OffensiveOffset = 0, DefensiveOffset = 0;
+  int32_t DeathChanceOffset = 0;
+  int32_t RankOffset = 0;
+  int32_t UpgradedInConstruction = 0;
+  int32_t Reserved1 = 0, Reserved2 = 0, Reserved3 = 0;
+  std::string Name;  // empty: the model's name
+
+  // ---- owners and caches (not saved) ----
+  int32_t ExpLevel = -1;  // -1: to be computed
+  int32_t FactionUID = -1;
+  int32_t UnitUID = -1;
+  std::vector<int32_t> TerrainMoveBonus;  // per terrain; MinInt: not computed
+  TObjectList<TAbiSubU> Abilities;
+  bool Created = false;  // the creation checks passed (always true for a read element)
+
+  // ---- battle working state, zero at creation, set by the battle engine ----
+  int32_t ActionCount = 0;
+  uint8_t BattleMark = 0;
+  int32_t BattleValue = 0;
+  uint8_t RoundMark = 0, RoundMark2 = 0, NoActionMark = 0;
+  int32_t BattleMerit = 0;
+  uint8_t BattleMark2 = 0, BattleMark3 = 0;
+  int32_t BattleStartCohesion = 0, BattleStartMaxCohesion = 0;
+
+  // ---- the host's supply carrier ----
+  bool SupplyCarrier = false, CarrierRail = false, CarrierRiver = false;
+
+  // ---- record ----
+  // Clears Lines and writes the record. The name is settled first (GetName), so the saved
+  // name never depends on whether something asked for it before.
+  bool Serialize(TStringList& Lines);
+  bool UnSerialize(int32_t AFactionUID, int32_t AUnitUID, const TStringList& Lines);
+
+  // ---- owners ----
+  TModel* GetModel() const;  // model 0 for a UID outside the list; nil with no models
+  TFaction* GetFaction() const;
+  TUnit* GetUnit();
+  TGroup* GetGroup();
+  void SetUnitRef(TUnit* Unit) { UnitRef = Unit; }
+  void ClearUnitRef() { UnitRef = nullptr; }
+
+  // ---- plain accessors ----
+  int32_t GetKind() const;    // 0 land, 2 naval
+  int32_t GetDomain() const;  // 0 land, 1 air, 2 naval
+  bool IsLandDomain() const { return GetDomain() == 0; }
+  bool IsNavalDomain() const { return GetDomain() == 2; }
+  bool IsAirDomain() const { return GetDomain() == 1; }
+  const std::string& GetName();
+  void SetHits(int32_t Value);
+  int32_t GetCohesion() const;
+  void SetCohesion(int32_t Value);
+  int32_t GetExpLevel();
+  void SetExperience(int32_t Value);
+  int32_t GetExpToNextLevel();
+  void CalcExpLevel();
+
+  // Model values passed through.
+  int32_t GetWeight() const;
+  bool IsSupport() const;
+  bool IsNotSupport() const { return !IsSupport(); }
+  int32_t GetMoveRatio() const;
+  int32_t GetCombatDeathChance() const;
+  int32_t GetDeathChanceInc() const;
+  int32_t GetSicknessThreshold() const;
+  bool IsLandLeader() const;
+  bool IsNavalLeader() const;
+  int32_t GetHomeArea() const;
+  std::string GetAttributes() const;
+  bool GetShareSupply() const;
+  int32_t GetSupHitPen() const;
+  int32_t GetSupMovePen() const;
+  int32_t GetSupCbtPen() const;
+  int32_t GetCbtSignature() const;
+  int32_t GetBaseCohLoss() const;
+  int32_t GetBaseAttrition() const;
+
+  // ---- values of the element's combat, leader and supply rules ----
+  // These are the model's values; the faction modifiers, the theater commander's slots and
+  // the abilities that act on the element join them with the element combat values, the
+  // leaders and the element condition rules.
+  int32_t MaxHits() const;
+  int32_t MaxCohesion() const;
+  int32_t GetProgRate() const;
+  int32_t GetSupplyStore() const;
+  int32_t GetAmmoStore() const;
+  int32_t GetPowerStore() const;
+  int32_t GetLeaderRank() const;
+  bool IsLeader() const;
+  // Rating capped at 7 with the individual offset, then the GHQ bonus; the situational
+  // penalties come with the leader rules.
+  int32_t GetStrategic() const;
+  // The model's estimated power of one element.
+  double GetPower() const;
+  // One ability per ability of the model, in its order; effective level and second value
+  // are the model's until the ability rules weigh experience in.
+  void RebuildAbilities();
+
+private:
+  TUnit* UnitRef = nullptr;  // cache of the owning unit
+  TSubUnit();  // the reading constructor's start: Init only
+  void Init();
+};
+
+// A list of elements; owning unless switched off (a battle's working list borrows them).
+class TSubUnits : public TObjectList<TSubUnit> {
+public:
+  TSubUnits() = default;
+  ~TSubUnits() override;
+  bool OwnsObjects = true;
+  using TObjectList<TSubUnit>::Add;
+  int32_t Add(TSubUnit* Item) { return TObjectList<TSubUnit>::Add(std::unique_ptr<TSubUnit>(Item)); }
+  // Empties the list; a list that does not own its elements leaves them alive.
+  void Clear();
+  TSubUnit* Get(int32_t Index) const { return TObjectList<TSubUnit>::Get(Index); }
+  void Put(int32_t Index, TSubUnit* Item);
+  // The largest long-range reach of the elements: their model range; 0 for an empty list.
+  int32_t GetMaxRange() const;
+};

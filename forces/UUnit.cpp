@@ -1,0 +1,523 @@
+#include "forces/UUnit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/UFileParser.h"
+#include "core/UGlobProc.h"
+#include "core/UProfiler.h"
+#include "core/ZuProcUtils.h"
+#include "database/UModel.h"
+#include "database/UTerrainDef.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/URecordText.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+const char* const UnitTag = "{Unit}";
+const char* const UnitEndTag = "{/Unit}";
+constexpr int32_t UnitIntegerLines = 22;
+constexpr int32_t UnitStringLines = 12;
+
+int32_t TUnit::* const UnitIntegers[UnitIntegerLines] = {
+    &TUnit::UID,           &TUnit::UnitType,       &TUnit::FormationLevel, &TUnit::StartSubSpace,
+    &TUnit::Active,        &TUnit::ParentGroupUID, &TUnit::FactionUID,     &TUnit::MovePoints,
+    &TUnit::Supplied,      &TUnit::HasActed,       &TUnit::MoveTarget,     &TUnit::HideOverride,
+    &TUnit::FixType,       &TUnit::GarrisonRegion, &TUnit::FormationPaid,  &TUnit::StratMoveTarget,
+    &TUnit::PrevMoveTarget, &TUnit::PrevMovePoints, &TUnit::PaymentPending, &TUnit::Reserved1,
+    &TUnit::Reserved2,     &TUnit::Reserved3,
+};
+
+// The saved strings in record order; the structured ones (the combination history, which
+// carries its own escaped names, and the derived power text) are written as they are.
+struct TUnitString {
+  std::string TUnit::*Field;
+  bool Escaped;
+};
+const TUnitString UnitStrings[UnitStringLines] = {
+    {&TUnit::Name, true},          {&TUnit::ShortName, true},     {&TUnit::CombinedName, true},
+    {&TUnit::CreationName, true},  {&TUnit::SpareText1, true},    {&TUnit::CombinedUnits, false},
+    {&TUnit::FlavorName, true},    {&TUnit::TransferTitle, true}, {&TUnit::GHQTag, true},
+    {&TUnit::GHQLink, true},       {&TUnit::CbtPowerText, false}, {&TUnit::SpareText2, true},
+};
+
+int32_t RoundHalfEven(double X) {
+  double R = std::nearbyint(X);
+  if (R >= 2147483647.0) return MaxInt;
+  if (R <= -2147483648.0) return MinInt;
+  return static_cast<int32_t>(R);
+}
+
+int32_t ModelCount() { return Models ? Models->Count() : 0; }
+
+}  // namespace
+
+void InitUnitStruc(TUnitStruc& Struc) {
+  Struc = TUnitStruc();
+  Struc.UID = -2;
+  Struc.UnitType = -1;
+  Struc.StartSubSpace = -1;
+  Struc.ParentGroupUID = -1;
+  Struc.FactionUID = -1;
+  Struc.Name = "_genName";
+  Struc.Supplied = 1;
+  Struc.Spare13 = -1;
+  Struc.Spare14 = -1;
+  Struc.GarrisonRegion = -1;
+}
+
+TUnit::TUnit() {
+  ResetTerrainBonuses();
+  Init();
+}
+
+TUnit::TUnit(const TUnitStruc& Struc) {
+  ResetTerrainBonuses();
+  UID = MakeGameUID(Struc.UID);
+  UnitType = Struc.UnitType;
+  StartSubSpace = Struc.StartSubSpace;
+  Active = Struc.Active;
+  FactionUID = Struc.FactionUID;
+  SetParentGroupUID(Struc.ParentGroupUID);
+  SetMovePoints(Struc.MovePoints);
+  Supplied = Struc.Supplied;
+  HasActed = Struc.HasActed;
+  HideOverride = Struc.HideOverride;
+  FixType = Struc.FixType;
+  GarrisonRegion = Struc.GarrisonRegion;
+  MoveTarget = -1;
+  PrevMoveTarget = -1;
+  const char* Failure = nullptr;
+  if (UID < 0)
+    Failure = "Initialization failure on unit creation, UID data";
+  else if (FactionUID == -1)
+    Failure = "Initialization failure on unit creation, Faction data";
+  else if (UnitType == -1)
+    Failure = "Initialization failure on unit creation, UnitType data";
+  else if (StartSubSpace == -1)
+    Failure = "Initialization failure on unit creation, StartSubSpace data";
+  if (Failure) {
+    Log({"TUnit.Create", Failure}, sevCritical, true, false, 0);
+    return;
+  }
+  if (Struc.Name == "_genName") {
+    TFaction* F = GetFaction();
+    Name = F ? F->GenUnitName(GetUnitDef()) : std::string();
+  } else {
+    SetName(Struc.Name);
+  }
+  CreationName = GetName();
+  CombinedUnits.clear();
+  Init();
+  FixType = Struc.FixType;
+  Created = true;
+}
+
+TUnit::~TUnit() {
+  AbilityTypeFlags.clear();
+  ClearMoveCostCache();
+  MoveCostCache.reset();
+  TerrainMoveBonus.clear();
+}
+
+std::unique_ptr<TUnit> TUnit::CreateFromRecord(const TStringList& Lines) {
+  std::unique_ptr<TUnit> U(new TUnit());
+  U->UnSerialize(Lines);
+  U->Created = true;
+  return U;
+}
+
+void TUnit::Init() {
+  if (TargetUID == 0) SetTargetUID(-1);
+  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
+  TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
+  TerrainBonusMark = -2;
+  SubTypeCache = -1;
+  FixType = 0;
+  ShownUnitTypeCache = -1;
+  AbilityTypeFlags.assign(24, false);
+  MoveCostCache = std::make_unique<TStringList>();
+  MoveCostCache->SetSorted(true);
+  MoveCostCache->SetOwnsObjects(true);
+  StratMoveTarget = -1;
+  ResetCachedValues();
+}
+
+void TUnit::ResetCachedValues() {
+  HitsPercCache = PowerCache = AvgCohesionCache = AvgMaxCohesionCache = SupplyPercCache = -1;
+  AvgExpLevelCache = DefModelCountCache = -1;
+}
+
+void TUnit::ResetTerrainBonuses() {
+  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
+  TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
+  TerrainBonusMark = -2;
+}
+
+void TUnit::ClearMoveCostCache() {
+  if (MoveCostCache) MoveCostCache->Clear();
+}
+
+// ---- record ----------------------------------------------------------------------------------
+
+bool TUnit::Serialize(TStringList& Lines) {
+  Lines.Clear();
+  CbtPowerText = "#CbtPower#" + IntToText(GetPower()) + "#CbtPower#";
+  Lines.Add(UnitTag);
+  for (int32_t I = 0; I < UnitIntegerLines; ++I) Lines.Add(IntToText(this->*UnitIntegers[I]));
+  for (const TUnitString& S : UnitStrings) {
+    const std::string& V = this->*S.Field;
+    Lines.Add(S.Escaped ? RecordTextLine(V) : (V.empty() ? std::string("NULL") : V));
+  }
+  TStringList Scratch;
+  for (const auto& E : *this) {
+    E->Serialize(Scratch);
+    for (int32_t I = 0; I < Scratch.Count(); ++I) Lines.Add("  " + Scratch[I]);
+  }
+  Lines.Add(UnitEndTag);
+  return true;
+}
+
+bool TUnit::UnSerialize(const TStringList& Lines) {
+  try {
+    const int32_t N = Lines.Count();
+    if (N < 2) {
+      Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(), "Too few entries", N},
+          sevWarning, true, false, 0);
+      return false;
+    }
+    if (Trim(Lines[0]) != UnitTag) {
+      Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(), "Wrong start tag, found:",
+           Lines[0], "expected:", UnitTag},
+          sevWarning, true, false, 0);
+      return false;
+    }
+    if (Trim(Lines[N - 1]) != UnitEndTag) {
+      Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(), "Wrong end tag, found:",
+           Lines[N - 1], "expected:", UnitEndTag},
+          sevWarning, true, false, 0);
+      return false;
+    }
+    // A unit block that holds the start of another one is a cut record: the block found ran
+    // on into the next unit.
+    for (int32_t I = 1; I < N - 1; ++I)
+      if (LineBeginsWithTag(Lines[I], UnitTag)) {
+        Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(),
+             "Cut record: another unit starts at line", I, "the block is not read"},
+            sevWarning, true, false, 0);
+        return false;
+      }
+    int32_t Line = 1;
+    for (int32_t I = 0; I < UnitIntegerLines && Line < N; ++I, ++Line) {
+      const std::string T = Trim(Lines[Line]);
+      if (!IsRecordInteger(T)) break;
+      this->*UnitIntegers[I] = RecordInteger(T);
+    }
+    for (int32_t J = 0; J < UnitStringLines; ++J) {
+      std::string& Field = this->*UnitStrings[J].Field;
+      const std::string T = Line < N ? Trim(Lines[Line]) : std::string("{");
+      if (T.find('{') != std::string::npos) {
+        Field.clear();
+        // The remaining strings keep their start values: an older record ends its strings here.
+        for (int32_t K = J + 1; K < UnitStringLines; ++K) (this->*UnitStrings[K].Field).clear();
+        break;
+      }
+      Field = UnitStrings[J].Escaped ? RecordTextFromLine(T) : (T == "NULL" ? std::string() : T);
+      ++Line;
+    }
+    if (UID >= 0) MakeGameUID(UID);
+    Clear();
+    TStringList Block;
+    for (int32_t At = 0;
+         TFileParser::ReadNextRecord(Lines, "{SubUnit}", "{/SubUnit}", At, &Block, false); ++At) {
+      std::unique_ptr<TSubUnit> E = TSubUnit::CreateFromRecord(FactionUID, Block, UID);
+      if (!E) continue;  // reported by the element's reader
+      const int32_t Known = ModelCount();
+      if (E->ModelUID < 0 || E->ModelUID >= Known) {
+        // The element stays, with a stand-in model, and the substitution is reported.
+        const int32_t Was = E->ModelUID;
+        E->ModelUID = (Count() > 0 && !Last()->IsLeader()) ? Last()->ModelUID : 0;
+        E->RebuildAbilities();
+        Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(), "element", E->UID,
+             "has the unknown model UID", Was, "replaced by model", E->ModelUID},
+            sevWarning, true, false, 0);
+      }
+      TObjectList<TSubUnit>::Add(std::move(E));
+    }
+    const int32_t Cap = GetNominalCapacity();
+    if (Cap != -1 && Cap < Count())
+      Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(),
+           "this unit is being overloaded, nominal capacity :", Cap, "current", Count()},
+          sevWarning, true, false, 0);
+    return true;
+  } catch (const std::exception& E) {
+    Log({"TUnit.UnSerialize", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+    return false;
+  }
+}
+
+// ---- attachment ------------------------------------------------------------------------------
+
+void TUnit::SetParentGroupUID(int32_t AUID) {
+  ParentGroupUID = AUID;
+  if (AUID < 0) {
+    Group = nullptr;
+    return;
+  }
+  TFactions* L = GameWorld ? GameWorld->LookupFactions() : nullptr;
+  TFaction* F = L ? L->GetFactionByUID(FactionUID, false) : nullptr;
+  if (!F) {
+    Group = nullptr;
+    Log({"TUnit.SetParentGroupUID", "Unit (UID, Name):", UID, GetName(),
+         "faction not found, GameWorld:",
+         GameWorld && GameWorld->ReadingRequests && GameWorld->RequestFactions ? "Requests"
+                                                                               : "GameSim"},
+        sevCritical, true, false, 0);
+    return;
+  }
+  Group = F->GetGroupByUID(AUID, true);
+  if (!Group)
+    Log({"TUnit.SetParentGroupUID", "Unit (UID, Name):", UID, GetName(), "Group not found"},
+        sevCritical, true, false, 0);
+}
+
+void TUnit::SetParentGroup(TFactions* Factions) {
+  TFaction* F = Factions ? Factions->GetFactionByUID(FactionUID, false) : nullptr;
+  if (!F) {
+    Group = nullptr;
+    Log({"TUnit.SetParentGroup", "Unit (UID, Name):", UID, GetName(), "faction not found"},
+        sevCritical, true, false, 0);
+    return;
+  }
+  Group = F->GetGroupByUID(ParentGroupUID, true);
+  if (!Group)
+    Log({"TUnit.SetParentGroup", "Unit (UID, Name):", UID, GetName(), "Group not found"},
+        sevCritical, true, false, 0);
+}
+
+bool TUnit::Bind(TGroup* AGroup) {
+  if (!AGroup) return false;
+  if (AGroup->IsFull() && !AGroup->Loading) {
+    Log({"TUnit.Bind", "Unit (UID,Name)", UID, GetName(),
+         "Group is full, should have been checked by group first"},
+        sevCritical, true, false, 0);
+    return false;
+  }
+  if (!Group) {
+    // The stack is at hand: it is what the look-up by its UID would find.
+    ParentGroupUID = AGroup->UID;
+    Group = AGroup;
+    return true;
+  }
+  Log({"TUnit.Bind", "Unit (UID,Name)", UID, GetName(),
+       "is still attached to a group, use Unbind first"},
+      sevError, true, false, 0);
+  return false;
+}
+
+bool TUnit::Unbind() {
+  if (ParentGroupUID >= 0 && cfGetCurrSubSpace() == -1) {
+    Log({"TUnit.Unbind", "Unit (UID,Name)", UID, GetName(), "has a group but his already in limbo"},
+        sevCritical, true, false, 0);
+    return false;
+  }
+  if (!Group) return false;
+  SetParentGroupUID(-1);
+  return true;
+}
+
+int32_t TUnit::cfGetCurrSubSpace() {
+  if (Group) return Group->EndSubSpace;
+  Log({"TUnit.cfGetCurrSubSpace", "Unit (UID,Name)", UID, GetName(), "has no parent group"},
+      sevCritical, true, false, 0);
+  return -1;
+}
+
+bool TUnit::HasMoved() {
+  if (Group) return Group->EndSubSpace != StartSubSpace;
+  Log({"TUnit.HasMoved", "Unit (UID,Name)", UID, GetName(), "has no parent group"}, sevCritical,
+      true, false, 0);
+  return false;
+}
+
+// ---- elements --------------------------------------------------------------------------------
+
+int32_t TUnit::GetNominalCapacity() const {
+  // Unit definitions carry no capacity: every loaded definition's nominal capacity is -1.
+  return -1;
+}
+
+bool TUnit::AddSubUnit(TSubUnit* Element) {
+  if (!Element) return false;
+  const int32_t Cap = GetNominalCapacity();
+  if (Cap != -1 && Count() >= Cap) return false;
+  std::unique_ptr<TSubUnit> Owned;
+  if (TUnit* From = Element->GetUnit()) {
+    const int32_t I = From->IndexOf(Element);
+    if (I >= 0) Owned = From->Extract(I);
+  }
+  if (!Owned) Owned.reset(Element);
+  const std::string ElementName = Element->GetName();
+  TObjectList<TSubUnit>::Add(std::move(Owned));
+  Element->Name = ElementName;
+  Element->UnitUID = UID;
+  Element->ClearUnitRef();
+  return true;
+}
+
+TSubUnit* TUnit::CreateSubUnits(int32_t ModelUID, int32_t ACount, int32_t HitsPerc,
+                                int32_t CohesionPerc, const std::string& AName) {
+  if (ModelUID < 0 || ModelUID >= ModelCount()) {
+    Log({"TGroup.CreateSubUnits", "SubUnit Def is unknown, SubUnit creation ignored"}, sevError,
+        true, false, 0);
+    return nullptr;
+  }
+  const TModel* M = static_cast<const TObjectList<TModel>&>(*Models).Get(ModelUID);
+  const TUnitDef* Def = GetUnitDef();
+  if (!Def || M->Kind != Def->GetModelKind()) {
+    Log({"TGroup.CreateSubUnits", "SubUnit kind differs from Unit kind, SubUnit creation ignored"},
+        sevError, true, false, 0);
+    return nullptr;
+  }
+  TSubUnitStruc S;
+  InitSubUnitStruc(S);
+  S.ModelUID = ModelUID;
+  S.Name = AName;
+  S.HitsPerc = HitsPerc;
+  S.CohesionPerc = CohesionPerc;
+  S.FactionUID = FactionUID;
+  S.UnitUID = UID;
+  TSubUnit* LastAdded = nullptr;
+  for (int32_t I = 0; I < ACount; ++I) {
+    std::unique_ptr<TSubUnit> E = std::make_unique<TSubUnit>(this, S);
+    if (!E->Created) break;  // reported by the element; it is freed here
+    E->RebuildAbilities();
+    if (!AddSubUnit(E.get())) break;
+    LastAdded = E.release();
+  }
+  return LastAdded;
+}
+
+bool TUnit::FillFromUnitDef(int32_t ACount, int32_t HitsPerc, int32_t CohesionPerc,
+                            int32_t TrainingRounds) {
+  const TUnitDef* Def = GetUnitDef();
+  if (!Def) return false;
+  const int32_t Total = Def->GetModelCount();
+  int32_t N = ACount == -1 ? Total : std::min(ACount, Total);
+  for (int32_t I = 0; I < Def->ModelTypes.Count() && N > 0; ++I) {
+    // The entry's model; the faction's fielding of a later model in its place comes with the
+    // faction's generations.
+    const int32_t ModelUID = Def->ModelTypes.Keys.GetInt(I);
+    const int32_t EntryCount = Def->ModelTypes.IntValues.GetInt(I);
+    if (!CreateSubUnits(ModelUID, std::min(N, EntryCount), HitsPerc, CohesionPerc, "_genName"))
+      return false;
+    N -= EntryCount;
+  }
+  RaiseExpLevels(TrainingRounds, true, false);
+  const TSubUnit* L = GetLeader();
+  if (!L || L->IsNavalLeader() || L->GetStrategic() >= 4) Active = 1;
+  if (Count() == 1 && !L) Get(0)->Name = GetName();
+  return true;
+}
+
+namespace {
+bool Skipped(const TSubUnit& E, bool WithLeaders, bool LeadersOnly) {
+  const bool Leader = E.IsLeader();
+  return (Leader && !WithLeaders && !LeadersOnly) || (!Leader && LeadersOnly);
+}
+}  // namespace
+
+void TUnit::RaiseExpLevels(int32_t Rounds, bool WithLeaders, bool LeadersOnly) {
+  for (int32_t R = 0; R < Rounds; ++R)
+    for (const auto& E : *this) {
+      if (Skipped(*E, WithLeaders, LeadersOnly)) continue;
+      const int32_t Need = E->GetExpToNextLevel();
+      if (Need != 10000) E->SetExperience(Need);
+    }
+}
+
+void TUnit::AddHitsPercent(int32_t Percent, bool WithLeaders, bool LeadersOnly) {
+  for (const auto& E : *this) {
+    if (Skipped(*E, WithLeaders, LeadersOnly)) continue;
+    const int32_t Max = E->MaxHits();
+    E->SetHits(Clamp(E->Hits + RoundHalfEven(Percent * static_cast<double>(Max) / 100.0), 1, Max));
+  }
+}
+
+void TUnit::AddCohesionPercent(int32_t Percent, bool WithLeaders, bool LeadersOnly) {
+  for (const auto& E : *this) {
+    if (Skipped(*E, WithLeaders, LeadersOnly)) continue;
+    const int32_t Max = E->MaxCohesion();
+    E->SetCohesion(
+        Clamp(E->Cohesion + RoundHalfEven(Percent * static_cast<double>(Max) / 100.0), 1, Max));
+  }
+}
+
+void TUnit::SetModels(bool WithTechUpgrade, int32_t ModelUID) {
+  for (const auto& E : *this) {
+    const TModel* M = E->GetModel();
+    if (ModelUID != -1)
+      E->ModelUID = ModelUID;
+    else if (WithTechUpgrade && M && M->TechUpg != -1)
+      E->ModelUID = M->TechUpg;
+    else if (M && M->TrainUpg != -1)
+      E->ModelUID = M->TrainUpg;
+    E->RebuildAbilities();
+  }
+}
+
+void TUnit::Assign(TUnit& Other) {
+  StartSubSpace = Other.StartSubSpace;
+  FormationLevel = Other.FormationLevel;
+  Active = Other.Active;
+  SetMovePoints(Other.MovePoints);
+  Supplied = Other.Supplied;
+  HasActed = Other.HasActed;
+  MoveTarget = Other.MoveTarget;
+  PrevMoveTarget = Other.PrevMoveTarget;
+  PrevMovePoints = Other.PrevMovePoints;
+  HideOverride = Other.HideOverride;
+  FixType = Other.FixType;
+  GarrisonRegion = Other.GarrisonRegion;
+  StratMoveTarget = Other.StratMoveTarget;
+  PaymentPending = Other.PaymentPending;
+  Name = Other.GetName();
+  ShortName = Other.GetShortName();
+  FlavorName = Other.GetTitledName();
+  SpareText1 = Other.SpareText1;
+  CreationName = Other.CreationName;
+  CombinedUnits = Other.CombinedUnits;
+  TransferTitle = Other.TransferTitle;
+  GHQTag = Other.GHQTag;
+  GHQLink = Other.GHQLink;
+}
+
+// ---- names and small accessors -----------------------------------------------------------------
+
+void TUnit::SetName(const std::string& AName) { Name = CleanPlayerText(AName); }
+
+TFaction* TUnit::GetFaction() const {
+  if (Group && Group->Faction && Group->Faction->UID == FactionUID) return Group->Faction;
+  TFactions* L = GameWorld ? GameWorld->LookupFactions() : nullptr;
+  return L ? L->GetFactionByUID(FactionUID, false) : nullptr;
+}
+
+TUnitDef* TUnit::GetUnitDef() const {
+  if (!ListUnitDefs || UnitType < 0 || UnitType >= ListUnitDefs->Count()) return nullptr;
+  return static_cast<const TObjectList<TUnitDef>&>(*ListUnitDefs).Get(UnitType);
+}
+
+TSubUnit* TUnit::GetLeader() const {
+  for (const auto& E : *this)
+    if (E->IsLeader()) return E.get();
+  return nullptr;
+}
+
+int32_t TUnit::GetPower() const {
+  double P = 0;
+  for (const auto& E : *this) P += E->GetPower();
+  return RoundHalfEven(P);
+}

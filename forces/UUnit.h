@@ -1,0 +1,167 @@
+// Units: one formation of one unit definition inside a stack, owning its elements; its
+// creation record, construction, attachment to a stack, the creation of its elements and the
+// "{Unit}" save record.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forces/USubUnit.h"
+#include "platform/UObjectList.h"
+#include "platform/UStringList.h"
+
+class TFaction;
+class TFactions;
+class TGroup;
+class TUnitDef;
+
+// The most elements a unit may reach by combination.
+constexpr int32_t MaxElementsPerUnit = 33;
+
+// The creation record of a unit; InitUnitStruc gives the defaults. Spares keep the record's
+// shape and are read by nothing.
+struct TUnitStruc {
+  int32_t UID = 0;
+  int32_t UnitType = 0;
+  int32_t Spare3 = 0;
+  int32_t StartSubSpace = 0;
+  int32_t Active = 0;
+  int32_t ParentGroupUID = 0;
+  int32_t FactionUID = 0;
+  int32_t MovePoints = 0;
+  std::string Name;
+  std::string Name2;
+  int32_t Supplied = 0;
+  int32_t HasActed = 0;
+  int32_t Spare13 = 0, Spare14 = 0;
+  int32_t HideOverride = 0;
+  int32_t FixType = 0;
+  int32_t GarrisonRegion = 0;
+  std::string Spare18;
+};
+
+void InitUnitStruc(TUnitStruc& Struc);
+
+class TUnit : public TObjectList<TSubUnit> {
+public:
+  // A new unit. When a creation check fails it is reported and Created stays false: such a
+  // unit must only be freed.
+  explicit TUnit(const TUnitStruc& Struc);
+  ~TUnit() override;
+
+  // A unit read from the lines of one "{Unit}" record; it may come out without elements (the
+  // stack's reader drops it then).
+  static std::unique_ptr<TUnit> CreateFromRecord(const TStringList& Lines);
+
+  // ---- saved integers, in record order ----
+  int32_t UID = 0;
+  int32_t UnitType = 0;
+  int32_t FormationLevel = 0;
+  int32_t StartSubSpace = 0;
+  int32_t Active = 0;
+  int32_t ParentGroupUID = -1;
+  int32_t FactionUID = 0;
+  int32_t MovePoints = 0;
+  int32_t Supplied = 0;
+  int32_t HasActed = 0;
+  int32_t MoveTarget = 0;
+  int32_t HideOverride = 0;
+  int32_t FixType = 0;
+  int32_t GarrisonRegion = 0;
+  int32_t FormationPaid = 0;
+  int32_t StratMoveTarget = -1;
+  int32_t PrevMoveTarget = 0;
+  int32_t PrevMovePoints = 0;
+  int32_t PaymentPending = 0;
+  int32_t Reserved1 = 0, Reserved2 = 0, Reserved3 = 0;
+
+  // ---- saved strings, in record order ----
+  std::string Name;
+  std::string ShortName;
+  std::string CombinedName;
+  std::string CreationName;
+  std::string SpareText1;
+  std::string CombinedUnits;  // "&"-closed entries; its entries carry escaped names
+  std::string FlavorName;
+  std::string TransferTitle;
+  std::string GHQTag;
+  std::string GHQLink;
+  std::string CbtPowerText;  // rebuilt before every write
+  std::string SpareText2;
+
+  // ---- working state ----
+  std::vector<int32_t> TerrainMoveBonus;  // per terrain; MinInt: not computed
+  int32_t TerrainBonusMark = -2;
+  int32_t TargetUID = -1;
+  uint8_t Pillage = 0;
+  int32_t SubTypeCache = -1;
+  std::string ImageSuffix;
+  int32_t HitsPercCache = -1, PowerCache = -1, AvgCohesionCache = -1, AvgMaxCohesionCache = -1,
+          SupplyPercCache = -1;
+  int32_t SavedMovePoints = 0, SavedMoveTarget = 0;
+  int32_t AvgExpLevelCache = -1, DefModelCountCache = -1;
+  uint8_t OrphanMark = 0;
+  int32_t ShownUnitTypeCache = -1;
+  int32_t AppointedLeader = -1;
+  std::vector<bool> AbilityTypeFlags;
+  std::unique_ptr<TStringList> MoveCostCache;
+  uint8_t AIMark = 0;
+  bool Created = false;  // the creation checks passed (always true for a read unit)
+
+  // ---- record ----
+  bool Serialize(TStringList& Lines);
+  bool UnSerialize(const TStringList& Lines);
+
+  // ---- attachment ----
+  TGroup* GetGroup() const { return Group; }
+  void SetParentGroupUID(int32_t AUID);
+  void SetParentGroup(TFactions* Factions);
+  bool Bind(TGroup* AGroup);
+  bool Unbind();
+  bool HasMoved();
+  int32_t cfGetCurrSubSpace();
+
+  // ---- elements ----
+  TSubUnit* Get(int32_t Index) const { return TObjectList<TSubUnit>::Get(Index); }
+  int32_t GetNominalCapacity() const;
+  bool AddSubUnit(TSubUnit* Element);  // takes ownership when it answers true
+  TSubUnit* CreateSubUnits(int32_t ModelUID, int32_t Count, int32_t HitsPerc,
+                           int32_t CohesionPerc, const std::string& AName);
+  bool FillFromUnitDef(int32_t Count, int32_t HitsPerc, int32_t CohesionPerc,
+                       int32_t TrainingRounds);
+  void RaiseExpLevels(int32_t Rounds, bool WithLeaders, bool LeadersOnly);
+  void AddHitsPercent(int32_t Percent, bool WithLeaders, bool LeadersOnly);
+  void AddCohesionPercent(int32_t Percent, bool WithLeaders, bool LeadersOnly);
+  void SetModels(bool WithTechUpgrade, int32_t ModelUID);
+  void Assign(TUnit& Other);
+
+  // ---- names ----
+  // Sets the unit's own name, cleaned of control characters (see forces/URecordText.h).
+  void SetName(const std::string& AName);
+  // The display, short and titled names: the unit's own texts here; the naming rules of
+  // headquarters, leaders and definitions come with the unit names.
+  std::string GetName() const { return Name; }
+  std::string GetShortName() const { return ShortName; }
+  std::string GetTitledName() const { return FlavorName; }
+
+  // ---- small accessors ----
+  TFaction* GetFaction() const;
+  TUnitDef* GetUnitDef() const;  // nil (no report) when the UID names no definition
+  TSubUnit* GetLeader() const;   // the first leader element; nil when none
+  // The combat power written into the record: the sum of the elements' power; the leader's
+  // weight joins with the unit queries.
+  int32_t GetPower() const;
+  void SetMovePoints(int32_t Value) { MovePoints = Value; }
+  void SetTargetUID(int32_t Value) { TargetUID = Value; }
+  void ResetCachedValues();
+  void ResetTerrainBonuses();
+  void ClearMoveCostCache();
+
+private:
+  TUnit();  // the reading constructor's start
+  void Init();
+  TGroup* Group = nullptr;
+  friend class TGroup;
+};

@@ -1,0 +1,312 @@
+#include "regions/URegion.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/UFileParser.h"
+#include "core/UGlobProc.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "database/UMap.h"
+#include "database/UTerrainDef.h"
+#include "factions/UFaction.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "regions/UWorld.h"
+
+namespace {
+constexpr const char* ViewStartTag = "{Region}";
+constexpr const char* ViewEndTag = "{/Region}";
+}  // namespace
+
+// ---- TRegion ------------------------------------------------------------------------------
+
+TRegion::TRegion(int32_t RegionUID, TListRegions* Owner) : Regions(Owner) {
+  UID = RegionUID;
+  Init();
+  if (const TRegionDef* D = GetRegionDef()) Name = D->Name;
+}
+
+TRegion::~TRegion() = default;
+
+void TRegion::Init() {
+  SetControl(0);
+  HarborOperating = false;
+  NoWaterAccess = false;
+  SupplyLevelStruc = -1;
+  SupplyLevelCiv = -1;
+  RegionGroups.clear();
+  Links.clear();
+  RegionStructures = std::make_unique<TStructures>(UID, true);
+  AISelfVal = 0;
+  AIOwnVal = 0;
+  SetAIPick(0);
+  SetEntrenchPts(0);
+  SetEntrenchPtsStruct(0);
+  FlagFacDef = -1;
+  ProdCache = TAssetVector{};
+  ProdCache[0] = ProdCacheStale;
+}
+
+std::unique_ptr<TRegion> TRegion::CreateFromList(const TStringList& Lines, TListRegions* Owner) {
+  std::unique_ptr<TRegion> R(new TRegion(-1, Owner));
+  if (!R->UnSerialize(&Lines)) return nullptr;
+  return R;
+}
+
+int32_t TRegion::GetCommerceShipsNb(bool OnlyIncomeRegion) const {
+  if (OnlyIncomeRegion && !IsTradeIncomeRegion) return 0;
+  int32_t N = 0;
+  for (const TStackView& S : Stacks)
+    if (S.Naval)
+      for (const std::string& A : S.UnitAttributes)
+        if (A.find("*CommerceShip*") != std::string::npos) ++N;
+  return N;
+}
+
+TRegionDef* TRegion::GetRegionDef() const {
+  // Quiet outside the map: a view of no region has no definition.
+  if (!RegionDefs || UID < 0 || UID >= RegionDefs->Count()) return nullptr;
+  return RegionDefs->Get(UID);
+}
+
+TRegionCmn* TRegion::GetRegionCmn() const {
+  if (!GameWorld || !GameWorld->RegionCmns) return nullptr;
+  return GameWorld->RegionCmns->Fetch(UID);
+}
+
+TFaction* TRegion::GetFaction() const { return Regions ? Regions->OwnerFaction : nullptr; }
+
+int32_t TRegion::GetFactionUID() const {
+  const TFaction* F = GetFaction();
+  return F ? F->UID : -1;
+}
+
+const std::string& TRegion::GetName() {
+  if (Name.empty())
+    if (const TRegionDef* D = GetRegionDef()) Name = D->Name;
+  return Name;
+}
+
+void TRegion::SetControl(int32_t V) {
+  if (V != Control) Control = Clamp(V, 0, 100);
+}
+
+void TRegion::SetLoyalty(int32_t V) {
+  if (V != Loyalty) Loyalty = Clamp(V, -1, 100);
+}
+
+void TRegion::SetColonialPen(int32_t V) {
+  if (V == ColonialPen) return;
+  ColonialPen = Clamp(V, 0, 101);
+  if (ColonialPen == 101) ColonialStatus = 5;
+}
+
+void TRegion::SetColonialStatus(int32_t V) {
+  if (V == ColonialStatus) return;
+  ColonialStatus = Clamp(V, -3, 5);
+  if (ColonialStatus == 5) ColonialPen = 101;
+}
+
+void TRegion::SetEntrenchPts(int32_t V) {
+  if (V != EntrenchPts) EntrenchPts = std::max(0, V);
+}
+
+void TRegion::SetEntrenchPtsStruct(int32_t V) {
+  if (V != EntrenchPtsStruct) EntrenchPtsStruct = std::max(0, V);
+}
+
+int32_t TRegion::GetLoyalty() const { return Loyalty; }
+
+bool TRegion::IsEmpty() const {
+  return RegionStructures->Count() == 0 && RegionGroups.empty() && Control <= 0 &&
+         GetLoyalty() <= 0 && ColonialPen <= 0;
+}
+
+void TRegion::FillListLinks(bool Create) {
+  Links.clear();
+  const TRegionDef* D = GetRegionDef();
+  if (!D || !Regions) return;
+  for (const auto& L : D->Links)
+    if (TRegion* V = Regions->Fetch(L->RegionUID, Create)) Links.push_back(V);
+}
+
+void TRegion::SortListLinks(int32_t MoveType) {
+  struct TCosted {
+    TRegion* View;
+    int32_t Cost;
+  };
+  std::vector<TCosted> Passable;
+  for (TRegion* V : Links) {
+    const TRegionDef* D = V->GetRegionDef();
+    const TTerrainDef* T = D ? D->GetTerrainDef() : nullptr;
+    const int32_t Cost = T ? T->GetDayCost(0, MoveType) : ImpassableCost + 1;
+    if (Cost <= ImpassableCost) Passable.push_back({V, Cost});
+  }
+  std::stable_sort(Passable.begin(), Passable.end(),
+                   [](const TCosted& A, const TCosted& B) { return A.Cost < B.Cost; });
+  if (Passable.size() < Links.size())
+    Log({"TRegion.SortListLinks", "Erroneous logic, no region found"}, sevCritical, true, false,
+        0);
+  Links.clear();
+  for (const TCosted& C : Passable) Links.push_back(C.View);
+}
+
+void TRegion::UpdateBesieged() {
+  // The siege test comes with the region view operations.
+}
+
+void TRegion::CalcOperatingHarbor() {
+  // The blockade test comes with the region supply and harbours.
+}
+
+int32_t TRegion::GetSupply() const {
+  if (rulSupply == 1) return std::max(0, SupplyLevelStruc) + std::max(0, SupplyLevelCiv);
+  if (rulSupply >= 2) {
+    const TRegionCmn* C = RegionStructures->Count() > 0 ? GetRegionCmn() : nullptr;
+    return C ? C->SupplyStock : 0;
+  }
+  return 0;
+}
+
+bool TRegion::Serialize(TStringList* Dest) const {
+  if (!CheckContainer(Dest)) {
+    Log({"TRegion.Serialize", "Region (UID):", UID, "Uninialized container data"}, sevCritical,
+        true, false, 0);
+    return false;
+  }
+  Dest->Add(ViewStartTag);
+  Dest->Add(TFileParser::FormatIntLine("UID", UID, true));
+  Dest->Add(TFileParser::FormatIntLine("Control", Control, true));
+  Dest->Add(TFileParser::FormatIntLine("Supply", GetSupply(), true));
+  Dest->Add(TFileParser::FormatIntLine("WasBesieged", WasBesieged, true));
+  Dest->Add(TFileParser::FormatIntLine("AIValue", AISelfVal, true));
+  if (!rulSimpleLoyalty) Dest->Add(TFileParser::FormatIntLine("Loyalty", GetLoyalty(), true));
+  TStringList Strucs;
+  RegionStructures->Serialize(&Strucs);
+  for (int32_t I = 0; I < Strucs.Count(); ++I) Dest->Add("  " + Strucs[I]);
+  Dest->Add(ViewEndTag);
+  return true;
+}
+
+bool TRegion::UnSerialize(const TStringList* Lines) {
+  if (!Lines) {
+    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Uninialized container data"},
+        sevCritical, true, false, 0);
+    return false;
+  }
+  const TStringList& L = *Lines;
+  if (L.Count() <= 1) {
+    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Too few entries", L.Count()}, sevWarning,
+        true, false, 0);
+    return false;
+  }
+  if (Trim(L[0]) != ViewStartTag) {
+    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Wrong start tag, found:", L[0],
+         "expected:", ViewStartTag},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  if (Trim(L[L.Count() - 1]) != ViewEndTag) {
+    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Wrong end tag, found:", L[L.Count() - 1],
+         "expected:", ViewEndTag},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  // The value lines stand before the structures; a short block reads 0 for what it lacks.
+  auto IntAt = [&L](int32_t Index, const char* Key) {
+    return Index < L.Count() - 1 ? TFileParser::GetIntFromLine(Key, L[Index]) : 0;
+  };
+  const int32_t NewUID = IntAt(1, "UID");
+  // A view of a region the map does not hold would be reached by nothing but failures.
+  if (RegionDefs && (NewUID < 0 || NewUID >= RegionDefs->Count())) {
+    Log({"TRegion.UnSerialize", "Region (UID):", NewUID, "Unknown region"}, sevWarning, true,
+        false, 0);
+    return false;
+  }
+  UID = NewUID;
+  SetControl(IntAt(2, "Control"));
+  WasBesieged = IntAt(4, "WasBesieged");
+  AISelfVal = IntAt(5, "AIValue");
+  if (!rulSimpleLoyalty) SetLoyalty(IntAt(6, "Loyalty"));
+  Name.clear();
+  GetName();
+  if (Language == 4 || Language == 6) Name = StripAccents(Name);
+  RegionStructures->Clear();
+  RegionStructures->ListRegionUID = UID;
+  TStringList Strucs;
+  if (TFileParser::ReadRecord(L, "{StrucList}", "{/StrucList}", 0, &Strucs, false))
+    RegionStructures->UnSerialize(&Strucs);
+  // The view's structures stand in the view's region, whatever region their list named.
+  if (RegionStructures->ListRegionUID != UID) {
+    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Struc List of Rgn UID:",
+         RegionStructures->ListRegionUID, "taken as the view's region"},
+        sevWarning, true, false, 0);
+    RegionStructures->ListRegionUID = UID;
+  }
+  return true;
+}
+
+// ---- TListRegions -------------------------------------------------------------------------
+
+namespace {
+int32_t CompareViews(const TRegion* A, const TRegion* B) {
+  return A->UID < B->UID ? -1 : (A->UID > B->UID ? 1 : 0);
+}
+}  // namespace
+
+int32_t TListRegions::Add(std::unique_ptr<TRegion> View) {
+  View->Regions = this;
+  const bool InOrder = Empty() || Last()->UID <= View->UID;
+  const int32_t At = TObjectList<TRegion>::Add(std::move(View));
+  if (!InOrder) Sort(CompareViews);
+  return At;
+}
+
+int32_t TListRegions::Remove(TRegion* View) {
+  const int32_t At = IndexOf(View);
+  if (At >= 0) Delete(At);
+  return At;
+}
+
+TRegion* TListRegions::Fetch(int32_t RegionUID, bool Create) {
+  try {
+    int32_t At = FastFind(*this, RegionUID);
+    if (At >= Count()) {
+      Log({"TRegion.Fetch", "Erroneous logic, requested region index", At,
+           "but only Count regions defined."},
+          sevCritical, true, false, 0);
+      return nullptr;
+    }
+    if (At >= 0) return Get(At);
+    if (!Create) return nullptr;
+    Add(std::make_unique<TRegion>(RegionUID, this));
+    At = FastFind(*this, RegionUID);
+    if (At < 0) {
+      Log({"TRegion.Fetch", "Unable to create region (UID):", RegionUID}, sevCritical, true,
+          false, 0);
+      return nullptr;
+    }
+    return Get(At);
+  } catch (const std::exception& E) {
+    Log({"TListRegions.Fetch", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+    return nullptr;
+  }
+}
+
+void TListRegions::AddAdjacentRegions() {
+  // Views made here are not expanded in turn: the pass walks the views it started with.
+  std::vector<TRegion*> Start;
+  for (const auto& V : *this)
+    if (!V->IsEmpty()) Start.push_back(V.get());
+  for (TRegion* V : Start)
+    if (const TRegionDef* D = V->GetRegionDef())
+      for (const auto& L : D->Links) Fetch(L->RegionUID, true);
+}
+
+bool TListRegions::HasStrucNamed(const std::string& Name) const {
+  for (const auto& V : *this)
+    if (V->RegionStructures->HasStrucNamed(Name)) return true;
+  return false;
+}

@@ -1,0 +1,351 @@
+// The "{Group}", "{Unit}" and "{SubUnit}" records: round trips of a fixture stack, older
+// shorter records, unknown models, hostile names and bad input.
+#include <string>
+#include <vector>
+
+#include "forces/URecordText.h"
+#include "tests/forces/forces_fixture.h"
+
+namespace {
+
+using forcestest::TForcesTest;
+
+class RecordTest : public TForcesTest {
+protected:
+  // The fixture's lines with the lines [From, From + N) removed.
+  static std::string Without(const std::string& Text, int32_t From, int32_t N) {
+    TStringList L = LinesOf(Text);
+    for (int32_t I = 0; I < N; ++I) L.Delete(From);
+    return L.Text();
+  }
+  static std::string Replaced(const std::string& Text, int32_t Line, const std::string& With) {
+    TStringList L = LinesOf(Text);
+    L.SetStrings(Line, With);
+    return L.Text();
+  }
+};
+
+TEST_F(RecordTest, FixtureStackRoundTripsByteForByte) {
+  const std::string X = Fixture("stack_2units.txt");
+  std::unique_ptr<TGroup> G = Read(X);
+  ASSERT_NE(G, nullptr);
+  ASSERT_EQ(G->Count(), 2);
+  EXPECT_EQ(G->Get(0)->Count() + G->Get(1)->Count(), 5);
+  EXPECT_EQ(G->UID, 2000000);
+  EXPECT_EQ(G->Name, "Army of the North");
+  EXPECT_EQ(G->Path.Count(), 2);
+  EXPECT_EQ(G->Get(1)->Name, "Smith's HQ");
+  EXPECT_EQ(G->Get(0)->Get(2)->ModelUID, 1);
+  EXPECT_EQ(G->Get(0)->Get(0)->Experience, 15);
+  EXPECT_EQ(G->Get(0)->GetGroup(), G.get());
+  const std::string W1 = Write(*G);
+  std::unique_ptr<TGroup> G2 = Read(W1);
+  ASSERT_NE(G2, nullptr);
+  EXPECT_EQ(Write(*G2), W1);
+  // The unnamed element takes its model's name before it is written, once and for all.
+  EXPECT_NE(W1.find("    Line Infantry\r\n"), std::string::npos);
+  EXPECT_EQ(Warnings() + Errors() + Criticals(), 0) << AllLog();
+}
+
+TEST_F(RecordTest, NestingAndDerivedLines) {
+  std::unique_ptr<TGroup> G = Read(Fixture("stack_2units.txt"));
+  ASSERT_NE(G, nullptr);
+  const std::vector<std::string> L = qortest::SplitLines(Write(*G));
+  ASSERT_GT(L.size(), 60u);
+  EXPECT_EQ(L[0], "{Group}");
+  EXPECT_EQ(L[36], "Army of the North");
+  EXPECT_EQ(L[38], "12|13|");
+  EXPECT_EQ(L[41], "NULL");  // human faction: no agendas written
+  EXPECT_EQ(L[43], "#Kind#0#Kind#");
+  EXPECT_EQ(L[44], "  {Unit}");
+  EXPECT_EQ(L[45 + 22 + 10], "  #CbtPower#" + IntToText(G->Get(0)->GetPower()) + "#CbtPower#");
+  EXPECT_EQ(L[45 + 22 + 12], "    {SubUnit}");
+  EXPECT_EQ(L.back(), "{/Group}");
+}
+
+TEST_F(RecordTest, AgendasAreWrittenForComputerFactionsOnlyAndFleetsSayKindTwo) {
+  TGroup* G = NewStack(Faction, "Channel Fleet");
+  ASSERT_NE(NewUnit(G, 2, "1st Squadron"), nullptr);
+  G->Agendas.UnSerialize(G->UID, "Patrol|12|&Escort|3|&");
+  std::string W = Write(*G);
+  std::vector<std::string> L = qortest::SplitLines(W);
+  EXPECT_EQ(L[41], "NULL");
+  EXPECT_EQ(L[43], "#Kind#2#Kind#");
+  Faction->AILevel = 2;
+  L = qortest::SplitLines(Write(*G));
+  EXPECT_EQ(L[41], "Patrol|12|&Escort|3|&");
+  std::unique_ptr<TGroup> Back = Read(Write(*G));
+  ASSERT_NE(Back, nullptr);
+  EXPECT_EQ(Back->Agendas.Serialize(), "Patrol|12|&Escort|3|&");
+}
+
+// Older records: a short integer part ends at the first non-integer line, and the strings
+// are read from there; the fields not read keep their start values.
+TEST_F(RecordTest, OlderShorterRecordsLoad) {
+  const std::string X = Fixture("stack_2units.txt");
+  // Group of 30 integer lines: lines 31 to 35 go.
+  {
+    std::string T = Replaced(X, 26, "3");  // ROE
+    T = Replaced(T, 29, "4");              // Spare2, would-be field 29
+    T = Without(T, 31, 5);
+    std::unique_ptr<TGroup> G = Read(T);
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->ROE, 3);
+    EXPECT_EQ(G->Spare2, 4);
+    EXPECT_EQ(G->Spare4, 0);
+    EXPECT_EQ(G->Spare8, 0);
+    EXPECT_EQ(G->Name, "Army of the North");
+    EXPECT_EQ(G->Count(), 2);
+  }
+  // Unit of 19 integer lines: Reserved1 to Reserved3 keep 0.
+  {
+    TStringList L = LinesOf(X);
+    const int32_t UnitAt = 44;  // "  {Unit}" of the first unit
+    ASSERT_EQ(Trim(L[UnitAt]), "{Unit}");
+    L.SetStrings(UnitAt + 20, "  5");  // Reserved1, then cut
+    for (int32_t I = 0; I < 3; ++I) L.Delete(UnitAt + 20);
+    std::unique_ptr<TGroup> G = Read(L.Text());
+    ASSERT_NE(G, nullptr);
+    ASSERT_EQ(G->Count(), 2);
+    EXPECT_EQ(G->Get(0)->Reserved1, 0);
+    EXPECT_EQ(G->Get(0)->Name, "1st Brigade");
+    EXPECT_EQ(G->Get(0)->Count(), 3);
+  }
+  // Element of 20 integer lines followed by its name: fields 21 to 25 keep 0.
+  {
+    TStringList L = LinesOf(X);
+    const int32_t SubAt = 44 + 35;  // first "{SubUnit}"
+    ASSERT_EQ(Trim(L[SubAt]), "{SubUnit}");
+    L.SetStrings(SubAt + 21, "    3");  // RankOffset, then cut
+    for (int32_t I = 0; I < 5; ++I) L.Delete(SubAt + 21);
+    L.SetStrings(SubAt + 21, "    Veterans");
+    std::unique_ptr<TGroup> G = Read(L.Text());
+    ASSERT_NE(G, nullptr);
+    TSubUnit* E = G->Get(0)->Get(0);
+    EXPECT_EQ(E->RankOffset, 0);
+    EXPECT_EQ(E->Name, "Veterans");
+    EXPECT_EQ(E->Cohesion, 60);
+  }
+  // Fewer string lines: the first nested tag ends the strings.
+  {
+    TStringList L = LinesOf(X);
+    L.Delete(43);  // KindText
+    L.Delete(42);  // PlayerName
+    std::unique_ptr<TGroup> G = Read(L.Text());
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->PlayerName, "");
+    EXPECT_EQ(G->Count(), 2);
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+TEST_F(RecordTest, NullAndCaseOfStringLines) {
+  TStringList L = LinesOf(Fixture("stack_2units.txt"));
+  L.SetStrings(37, "null");
+  L.SetStrings(40, "NULL");
+  std::unique_ptr<TGroup> G = Read(L.Text());
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->AuxText, "null");
+  EXPECT_EQ(G->AINote, "");
+  // A line holding "{" anywhere ends the strings, read as empty.
+  L.SetStrings(37, "a{b");
+  G = Read(L.Text());
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->AuxText, "");
+  EXPECT_EQ(G->AINote, "");
+  EXPECT_EQ(G->Name, "Army of the North");
+}
+
+// Unknown models in "{SubUnit}": the previous element's model unless that one is a leader,
+// else model 0; each replacement is reported.
+TEST_F(RecordTest, UnknownModelsAreReplacedAndReported) {
+  struct TCase {
+    bool FirstIsLeader;
+    std::vector<int32_t> Expected;
+  };
+  for (const TCase& C : {TCase{false, {5, 5, 5}}, TCase{true, {5, 0, 0}}}) {
+    SCOPED_TRACE(C.FirstIsLeader);
+    Models->Get(5)->LeaderRank = C.FirstIsLeader ? 1 : 0;
+    Models->Get(5)->LandLeader = C.FirstIsLeader;
+    TStringList L = LinesOf(Fixture("stack_2units.txt"));
+    const int32_t SubAt = 44 + 35;
+    L.SetStrings(SubAt + 2, "5");
+    L.SetStrings(SubAt + 28 + 2, "99999");
+    L.SetStrings(SubAt + 56 + 2, "-1");
+    ClearLog();
+    std::unique_ptr<TGroup> G = Read(L.Text());
+    ASSERT_NE(G, nullptr);
+    TUnit* U = G->Get(0);
+    ASSERT_EQ(U->Count(), 3);
+    for (int32_t I = 0; I < 3; ++I) EXPECT_EQ(U->Get(I)->ModelUID, C.Expected[I]) << I;
+    EXPECT_EQ(CountLines({"[Warning  ]", "TUnit.UnSerialize", "unknown model UID", "99999",
+                          "replaced by model", IntToText(C.Expected[1])}),
+              1);
+    EXPECT_EQ(CountLines({"[Warning  ]", "TUnit.UnSerialize", "unknown model UID", "-1",
+                          "replaced by model", IntToText(C.Expected[2])}),
+              1);
+  }
+}
+
+TEST_F(RecordTest, NegativeHitsCohesionAndExperienceReadAsZero) {
+  TStringList L = LinesOf(Fixture("stack_2units.txt"));
+  const int32_t SubAt = 44 + 35;
+  L.SetStrings(SubAt + 3, "-4");
+  L.SetStrings(SubAt + 4, "-1");
+  L.SetStrings(SubAt + 10, "-60");
+  std::unique_ptr<TGroup> G = Read(L.Text());
+  ASSERT_NE(G, nullptr);
+  TSubUnit* E = G->Get(0)->Get(0);
+  EXPECT_EQ(E->Hits, 0);
+  EXPECT_EQ(E->Experience, 0);
+  EXPECT_EQ(E->Cohesion, 0);
+  EXPECT_EQ(CountLines({"[Warning  ]", "TSubUnit.UnSerialize", "negative", "read as 0"}), 3);
+}
+
+// Names that players give cannot shift a record's fields or inject blocks: what is set is
+// cleaned of control characters, what is written is escaped, and reading gives it back.
+TEST_F(RecordTest, HostileNamesRoundTrip) {
+  const std::vector<std::pair<std::string, std::string>> Cases = {
+      {"Army\r\n{/Group}\r\n{Group}", "Army  {/Group}  {Group}"},
+      {"{Unit}", "{Unit}"},
+      {"  padded  ", "padded"},
+      {"a|b&c%7Bd%", "a|b&c%7Bd%"},
+      {"NULL", "NULL"},
+      {"tab\there\x7f", "tab here"},
+      {"", ""},
+  };
+  for (const auto& [Given, Kept] : Cases) {
+    SCOPED_TRACE(Given);
+    World->Factions->Get(0)->Groups.Clear();
+    TGroup* G = NewStack(Faction, "x");
+    TUnit* U = NewUnit(G, 0, "y");
+    ASSERT_NE(U, nullptr);
+    G->SetName(Given);
+    G->SetPlayerName(Given);
+    U->SetName(Given);
+    U->Get(0)->Name = CleanPlayerText(Given);
+    EXPECT_EQ(G->Name, Kept);
+    const std::string W = Write(*G);
+    // Only the record's own tags begin with "{", and no line was added.
+    const std::vector<std::string> L = qortest::SplitLines(W);
+    int32_t Tags = 0;
+    for (const std::string& Line : L)
+      if (!Trim(Line).empty() && Trim(Line)[0] == '{') ++Tags;
+    EXPECT_EQ(Tags, 2 + 2 + 2 * U->Count());
+    EXPECT_EQ(L.size(), 45u + 36u + 28u * U->Count());
+    std::unique_ptr<TGroup> Back = Read(W);
+    ASSERT_NE(Back, nullptr);
+    EXPECT_EQ(Back->Name, Kept);
+    EXPECT_EQ(Back->PlayerName, Kept);
+    ASSERT_EQ(Back->Count(), 1);
+    EXPECT_EQ(Back->Get(0)->Name, Kept);
+    ASSERT_EQ(Back->Get(0)->Count(), U->Count());
+    if (!Kept.empty()) {
+      EXPECT_EQ(Back->Get(0)->Get(0)->Name, Kept);
+    }
+    EXPECT_EQ(Write(*Back), W);
+  }
+}
+
+// Bad input: the reader's report, no crash, and no stack handed back.
+TEST_F(RecordTest, BadInputGivesNoStack) {
+  const std::string X = Fixture("stack_2units.txt");
+  struct TCase {
+    const char* Label;
+    std::string Text;
+    const char* Report;
+  };
+  const std::vector<TCase> Cases = {
+      {"empty", "", "Too few entries"},
+      {"one line", "{Group}\r\n", "Too few entries"},
+      {"wrong start tag", Replaced(X, 0, "{Grop}"), "Wrong start tag, found:"},
+      {"missing end tag", Without(X, 256, 1), "Wrong end tag, found:"},
+      {"cut at half", LinesOf(X).Text().substr(0, X.size() / 2), "Wrong end tag, found:"},
+      {"two groups in one", Replaced(X, 120, "{Group}"), "Cut record: another group starts"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    ClearLog();
+    EXPECT_EQ(Read(C.Text), nullptr);
+    EXPECT_TRUE(LogLineHas({"TGroup.UnSerialize", C.Report})) << LogText();
+    EXPECT_EQ(Criticals(), 0);
+  }
+  EXPECT_EQ(Faction->Groups.Count(), 0);
+}
+
+TEST_F(RecordTest, BadBlocksInsideAStackAreDroppedWithAReport) {
+  const std::string X = Fixture("stack_2units.txt");
+  struct TCase {
+    const char* Label;
+    std::string Text;
+    int32_t Units, Elements;
+    const char* Report;
+  };
+  const int32_t SubAt = 44 + 35;
+  const std::vector<TCase> Cases = {
+      // The first unit's end tag is gone: its block runs into the second unit.
+      {"unit without end tag", Without(X, 44 + 35 + 3 * 28, 1), 0, 0, "Cut record: another unit"},
+      // The first element's end tag is gone: it runs into the second element.
+      {"element without end tag", Without(X, SubAt + 27, 1), 2, 3, "Cut record: another element"},
+      {"non-numeric field", Replaced(X, SubAt + 3, "ten"), 2, 5, ""},
+      {"huge field", Replaced(X, SubAt + 3, "99999999999999999999"), 2, 5, ""},
+      {"unit of no element", Without(X, SubAt, 3 * 28), 1, 2, "has no element and is dropped"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    ClearLog();
+    std::unique_ptr<TGroup> G = Read(C.Text);
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->Count(), C.Units);
+    int32_t E = 0;
+    for (const auto& U : *G) E += U->Count();
+    EXPECT_EQ(E, C.Elements);
+    if (*C.Report) {
+      EXPECT_TRUE(LogHas(C.Report)) << LogText();
+    }
+    EXPECT_EQ(Criticals(), 0);
+    // Whatever was read is written in the record's own shape and reads back the same.
+    const std::string W = Write(*G);
+    std::unique_ptr<TGroup> Back = Read(W);
+    ASSERT_NE(Back, nullptr);
+    EXPECT_EQ(Write(*Back), W);
+  }
+  // A huge field reads as 0; a non-numeric one ends the integers early.
+  std::unique_ptr<TGroup> G = Read(Replaced(X, SubAt + 3, "99999999999999999999"));
+  EXPECT_EQ(G->Get(0)->Get(0)->Hits, 0);
+  G = Read(Replaced(X, SubAt + 3, "ten"));
+  EXPECT_EQ(G->Get(0)->Get(0)->Hits, 0);
+  EXPECT_EQ(G->Get(0)->Get(0)->Experience, 0);
+}
+
+TEST_F(RecordTest, AStackClaimingAHundredThousandUnits) {
+  // 100,000 unit openings with nothing behind them: read in time proportional to the text,
+  // no unit made.
+  const std::vector<std::string> X = qortest::SplitLines(Fixture("stack_2units.txt"));
+  std::string T;
+  for (size_t I = 0; I < X.size(); ++I) {
+    if (I == 44)
+      for (int32_t K = 0; K < 100000; ++K) T += "  {Unit}\r\n";
+    T += X[I] + "\r\n";
+  }
+  std::unique_ptr<TGroup> G = Read(T);
+  // The openings and the first unit make one cut block, dropped with its report; the second
+  // unit is read.
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->Count(), 1);
+  EXPECT_EQ(CountLines({"[Warning  ]", "TUnit.UnSerialize", "Cut record: another unit"}), 1);
+  // Many units above the capacity: every saved unit is kept.
+  TGroup* S = NewStack(Faction, "Grande Armee", 1);
+  for (int32_t I = 0; I < 300; ++I) {
+    S->Capacity = -1;
+    ASSERT_NE(NewUnit(S, 0, "Brigade " + IntToText(I)), nullptr);
+  }
+  S->Capacity = 1;
+  G = Read(Write(*S));
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->Count(), 300);
+  EXPECT_TRUE(G->Overloaded);
+  EXPECT_EQ(CountLines({"[Warning  ]", "TGroup.UnSerialize", "above its capacity"}), 1);
+}
+
+}  // namespace

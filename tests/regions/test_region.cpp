@@ -1,0 +1,268 @@
+// The factions' region views: sorted and made on demand, their setters, links, and the
+// "{Region}" record with its structures.
+#include <gtest/gtest.h>
+
+#include "regions_fixture.h"
+
+namespace {
+
+using namespace regiontest;
+
+class RegionViewTest : public TRegionsTest {
+protected:
+  static std::string Written(const TRegion& V) {
+    TStringList Out;
+    EXPECT_TRUE(V.Serialize(&Out));
+    return Out.Text();
+  }
+  // The view of the fixture record: North's view of region 2 with a depot.
+  TRegion* FixtureView() {
+    TRegion* V = Faction(0)->Regions.Fetch(2, true);
+    V->SetControl(55);
+    V->WasBesieged = 1;
+    V->AISelfVal = 12;
+    V->SetLoyalty(40);
+    Cmns().Get(2)->SetSupplyStock(30);
+    TStructureStruc R;
+    UStructures::MakeStructureStruc(sdDepot, 1, R);
+    R.UID = 1000003;
+    R.Name = "Corvo depot";
+    auto S = std::make_unique<TStructure>(nullptr, R, false);
+    EXPECT_TRUE(V->RegionStructures->AddStruc(S, true));
+    return V;
+  }
+};
+
+TEST_F(RegionViewTest, FetchedOnDemandAndSorted) {
+  TListRegions& L = Faction(1)->Regions;
+  EXPECT_EQ(L.OwnerFaction, Faction(1));
+  EXPECT_EQ(L.Fetch(3, false), nullptr);
+  EXPECT_EQ(L.Count(), 0);
+  TRegion* Three = L.Fetch(3, true);
+  ASSERT_NE(Three, nullptr);
+  EXPECT_EQ(Three->Name, "Dunas");
+  EXPECT_EQ(Three->GetFaction(), Faction(1));
+  EXPECT_EQ(Three->GetFactionUID(), 2);
+  EXPECT_EQ(Three->GetRegionCmn(), Cmns().Get(3));
+  L.Fetch(0, true);
+  L.Fetch(4, true);
+  TRegion* One = L.Fetch(1, true);
+  EXPECT_EQ(One, L.Get(1));
+  ASSERT_EQ(L.Count(), 4);
+  for (int32_t I = 0; I + 1 < L.Count(); ++I) EXPECT_LT(L.Get(I)->UID, L.Get(I + 1)->UID);
+  EXPECT_EQ(L.Fetch(3, true), Three);
+  EXPECT_EQ(L.Count(), 4);
+  // Add answers where the view was appended, Remove where it stood.
+  EXPECT_EQ(L.Add(std::make_unique<TRegion>(2, nullptr)), 4);
+  EXPECT_EQ(L.Get(2)->UID, 2);
+  EXPECT_EQ(L.Get(2)->Regions, &L);
+  EXPECT_EQ(L.Remove(L.Get(2)), 2);
+  EXPECT_EQ(L.Fetch(2, false), nullptr);
+  EXPECT_EQ(L.Remove(Three), 2);
+  EXPECT_EQ(L.Remove(Three), -1);
+  EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
+}
+
+TEST_F(RegionViewTest, Setters) {
+  TRegion V(0, nullptr);
+  EXPECT_EQ(V.GetFaction(), nullptr);
+  EXPECT_EQ(V.GetFactionUID(), -1);
+  EXPECT_EQ(V.SupplyLevelStruc, -1);
+  EXPECT_EQ(V.FlagFacDef, -1);
+  EXPECT_EQ(V.ProdCache[0], ProdCacheStale);
+  EXPECT_EQ(V.ProdCache[1], 0);
+  EXPECT_EQ(V.RegionStructures->ListRegionUID, 0);
+  V.SetControl(150);
+  EXPECT_EQ(V.Control, 100);
+  V.SetLoyalty(-5);
+  EXPECT_EQ(V.Loyalty, -1);
+  V.SetColonialStatus(5);
+  EXPECT_EQ(V.ColonialPen, 101);
+  TRegion W(0, nullptr);
+  W.SetColonialPen(150);
+  EXPECT_EQ(W.ColonialPen, 101);
+  EXPECT_EQ(W.ColonialStatus, 5);
+  W.SetColonialStatus(-9);
+  EXPECT_EQ(W.ColonialStatus, -3);
+  EXPECT_EQ(W.ColonialPen, 101);
+  W.SetEntrenchPts(-3);
+  W.SetEntrenchPtsStruct(7);
+  EXPECT_EQ(W.EntrenchPts, 0);
+  EXPECT_EQ(W.EntrenchPtsStruct, 7);
+  TRegion Named(1, nullptr);
+  Named.Name.clear();
+  EXPECT_EQ(Named.GetName(), "Brena");
+}
+
+TEST_F(RegionViewTest, EmptyViewsAndAdjacentRegions) {
+  TListRegions& L = Faction(1)->Regions;
+  TRegion* Alba = L.Fetch(0, true);
+  L.Fetch(2, true);
+  EXPECT_TRUE(Alba->IsEmpty());
+  // Views that are all empty make no neighbours.
+  L.AddAdjacentRegions();
+  EXPECT_EQ(L.Count(), 2);
+  // Alba (links 1, 4) holds control; the views made for it are not expanded in turn.
+  Alba->SetControl(10);
+  EXPECT_FALSE(Alba->IsEmpty());
+  L.AddAdjacentRegions();
+  ASSERT_EQ(L.Count(), 4);
+  EXPECT_EQ(L.Get(1)->UID, 1);
+  EXPECT_EQ(L.Get(3)->UID, 4);
+  EXPECT_TRUE(L.Get(1)->IsEmpty());
+  TRegion* Corvo = L.Fetch(2, false);
+  Corvo->ColonialPen = 3;
+  EXPECT_FALSE(Corvo->IsEmpty());
+  Corvo->ColonialPen = 0;
+  auto Mill = MakeStruc(sdMill, 2, "Upper Mill");
+  ASSERT_TRUE(Corvo->RegionStructures->AddStruc(Mill, true));
+  EXPECT_FALSE(Corvo->IsEmpty());
+  EXPECT_TRUE(L.HasStrucNamed("Upper Mill"));
+  EXPECT_FALSE(L.HasStrucNamed("Upper"));
+}
+
+TEST_F(RegionViewTest, LinksAndTheirOrder) {
+  // Brena links 0 (plain, 2 days), 2 (forest, 2 days) and 4 (sea, impassable).
+  TListRegions& L = Faction(1)->Regions;
+  TRegion* Brena = L.Fetch(1, true);
+  Brena->FillListLinks(false);
+  EXPECT_TRUE(Brena->Links.empty());
+  L.Fetch(4, true);
+  Brena->FillListLinks(false);
+  ASSERT_EQ(Brena->Links.size(), 1u);
+  Brena->FillListLinks(true);
+  ASSERT_EQ(Brena->Links.size(), 3u);
+  EXPECT_EQ(Brena->Links[0]->UID, 0);
+  EXPECT_EQ(L.Count(), 4);
+  // Equal costs keep their order; the impassable cost still takes part.
+  Brena->SortListLinks(0);
+  ASSERT_EQ(Brena->Links.size(), 3u);
+  EXPECT_EQ(Brena->Links[0]->UID, 0);
+  EXPECT_EQ(Brena->Links[1]->UID, 2);
+  EXPECT_EQ(Brena->Links[2]->UID, 4);
+  std::swap(Brena->Links[0], Brena->Links[2]);
+  Brena->SortListLinks(0);
+  EXPECT_EQ(Brena->Links[0]->UID, 2);
+  EXPECT_EQ(Brena->Links[1]->UID, 0);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+  // Costlier than impassable: left out, reported.
+  TerrainDefs->Get(3)->MoveCost[0][0] = ImpassableCost + 1;
+  Brena->SortListLinks(0);
+  EXPECT_EQ(Brena->Links.size(), 2u);
+  EXPECT_TRUE(LogLineHas({"[Critical ]", "TRegion.SortListLinks", "Erroneous logic, no region found"}));
+}
+
+TEST_F(RegionViewTest, RecordMatchesTheFixture) {
+  const std::string Golden = Fixture("Region.txt");
+  EXPECT_EQ(Written(*FixtureView()), Golden);
+  for (const std::string& T : std::vector<std::string>{Golden, ReplaceAll(Golden, "\r\n", "\n")}) {
+    BuildMap({{"A", 0, 0, {}}, {"B", 0, 0, {}}, {"Corvo", 0, 0, {}}});
+    Cmns().Get(2)->SetSupplyStock(30);
+    ResetGameUIDs();
+    std::unique_ptr<TRegion> V = TRegion::CreateFromList(*Lines(T), &Faction(0)->Regions);
+    ASSERT_NE(V, nullptr);
+    EXPECT_EQ(V->UID, 2);
+    EXPECT_EQ(V->Name, "Corvo");
+    EXPECT_EQ(V->Control, 55);
+    EXPECT_EQ(V->Loyalty, 40);
+    EXPECT_EQ(V->WasBesieged, 1);
+    EXPECT_EQ(V->AISelfVal, 12);
+    ASSERT_EQ(V->RegionStructures->Count(), 1);
+    EXPECT_EQ(V->RegionStructures->Get(0)->Name, "Corvo depot");
+    EXPECT_EQ(V->RegionStructures->ListRegionUID, 2);
+    EXPECT_EQ(Written(*V), Golden);
+  }
+}
+
+TEST_F(RegionViewTest, SimpleLoyaltyLeavesTheLoyaltyOut) {
+  TRegion* V = FixtureView();
+  rulSimpleLoyalty = true;
+  const std::string W = Written(*V);
+  EXPECT_EQ(W.find("Loyalty"), std::string::npos);
+  EXPECT_EQ(W, ReplaceAll(Fixture("Region.txt"), "  Loyalty          = 40\r\n", ""));
+  auto Back = TRegion::CreateFromList(*Lines(W), nullptr);
+  ASSERT_NE(Back, nullptr);
+  EXPECT_EQ(Back->Loyalty, 0);
+  EXPECT_EQ(Back->RegionStructures->Count(), 1);
+  // Under the option a saved loyalty line is not read.
+  Back = TRegion::CreateFromList(*Lines(Fixture("Region.txt")), nullptr);
+  EXPECT_EQ(Back->Loyalty, 0);
+  // And a block without it, read with the option off, reads 0.
+  rulSimpleLoyalty = false;
+  Back = TRegion::CreateFromList(*Lines(W), nullptr);
+  EXPECT_EQ(Back->Loyalty, 0);
+  EXPECT_EQ(Back->Control, 55);
+}
+
+TEST_F(RegionViewTest, SupplyLineIsNotRead) {
+  const std::string T = ReplaceAll(Fixture("Region.txt"), "= 30", "= 99999");
+  auto V = TRegion::CreateFromList(*Lines(T), nullptr);
+  ASSERT_NE(V, nullptr);
+  // Written from the region's common again, not from the line.
+  Cmns().Get(2)->SetSupplyStock(30);
+  EXPECT_EQ(Written(*V), Fixture("Region.txt"));
+  rulSupply = 0;
+  EXPECT_EQ(V->GetSupply(), 0);
+  rulSupply = 1;
+  EXPECT_EQ(V->GetSupply(), 0);
+}
+
+TEST_F(RegionViewTest, BadBlocks) {
+  const std::string Good = Fixture("Region.txt");
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool Read;
+  };
+  const std::vector<TCase> Cases = {
+      {"no end tag", ReplaceAll(Good, "{/Region}\r\n", ""), false},
+      {"lower-case start tag", ReplaceAll(Good, "{Region}", "{region}"), false},
+      {"start tag only", "{Region}\r\n", false},
+      {"empty", "", false},
+      {"tags only", "{Region}\r\n{/Region}\r\n", true},
+      {"region out of the map", ReplaceAll(Good, "= 2\r\n", "= 5\r\n"), false},
+      {"negative region", ReplaceAll(Good, "= 2\r\n", "= -1\r\n"), false},
+      {"non-numeric control", ReplaceAll(Good, "= 55", "= 5x5"), true},
+      {"megabyte line", ReplaceAll(Good, "= 55", "= " + std::string(1 << 20, '5')), true},
+      {"structure list without end tag", ReplaceAll(Good, "  {/StrucList}\r\n", ""), true},
+  };
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    auto V = TRegion::CreateFromList(*Lines(K.Text), &Faction(1)->Regions);
+    EXPECT_EQ(V != nullptr, K.Read);
+    if (!V) continue;
+    EXPECT_TRUE(V->UID == 0 || V->UID == 2);
+    if (std::string(K.Name) == "non-numeric control") {
+      EXPECT_EQ(V->Control, 0);
+    }
+    if (std::string(K.Name) == "structure list without end tag") {
+      EXPECT_EQ(V->RegionStructures->Count(), 0);
+    }
+  }
+  // Nothing of the failed reads reached the faction's views.
+  EXPECT_EQ(Faction(1)->Regions.Count(), 0);
+  EXPECT_TRUE(LogLineHas({"[Warning  ]", "TRegion.UnSerialize", "Wrong start tag, found:", "{region}"}));
+  EXPECT_TRUE(LogLineHas({"[Warning  ]", "TRegion.UnSerialize", "Region (UID):", "5", "Unknown region"}));
+  EXPECT_EQ(CountLines({"TRegion.UnSerialize", "Too few entries"}), 2);
+  // Structures naming another region are kept in the view's region.
+  auto V = TRegion::CreateFromList(*Lines(ReplaceAll(Good, "  2\r\n    {Structure}", "  4\r\n    {Structure}")),
+                                   nullptr);
+  ASSERT_NE(V, nullptr);
+  EXPECT_EQ(V->RegionStructures->ListRegionUID, 2);
+  EXPECT_TRUE(LogLineHas({"[Warning  ]", "TRegion.UnSerialize", "taken as the view's region"}));
+  TRegion Plain(0, nullptr);
+  EXPECT_FALSE(Plain.Serialize(nullptr));
+  EXPECT_FALSE(Plain.UnSerialize(nullptr));
+}
+
+TEST_F(RegionViewTest, CommerceShipsOfTheStacksSeen) {
+  TRegion* V = Faction(0)->Regions.Fetch(4, true);
+  V->Stacks.push_back({2, true, {"*CommerceShip*", "x"}});
+  V->Stacks.push_back({2, false, {"*CommerceShip*"}});
+  EXPECT_EQ(V->GetCommerceShipsNb(false), 1);
+  EXPECT_EQ(V->GetCommerceShipsNb(true), 0);
+  V->IsTradeIncomeRegion = true;
+  EXPECT_EQ(V->GetCommerceShipsNb(true), 1);
+}
+
+}  // namespace
