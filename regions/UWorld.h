@@ -63,7 +63,7 @@ public:
   // ---- factions: relations, the map view, fog of war ----
   // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.
   TIntSymMatrix Relations;
-  int32_t MapViewX = 0;           // centre of the map view
+  int32_t MapViewX = 0;  // centre of the map view
   int32_t MapViewY = 0;
   int32_t MainMapGameSpace = 0;  // the game space of the main map
   // Whether a faction sees a stack, answered by the visibility rules once they exist. While
