@@ -7,7 +7,8 @@ TEST_DIR = build/asan
 BENCH_DIR = build/bench
 FUZZ_DIR = build/fuzz
 FUZZ_SECONDS ?= 60
-# The saved game the main job hosts; no game can be loaded yet, so the pass says so and ends.
+# The saved game the main job hosts. No sample game ships yet: the pass says so and ends with
+# exit code 2, which scripts/run-host.sh accepts (and only that one).
 RUN_GAME ?= MXB_Sample.hst
 
 .PHONY: deps run build test bench fuzz clean
@@ -20,7 +21,7 @@ build: deps
 	cmake --build $(RUN_DIR) -j $(JOBS)
 
 run: build
-	cd $(RUN_DIR)/bin && ./qor host $(RUN_GAME)
+	bash scripts/run-host.sh $(RUN_DIR)/bin $(RUN_GAME)
 
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON

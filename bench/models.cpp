@@ -16,6 +16,7 @@
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
 #include "database/UModelCache.h"
+#include "database/UModuleData.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
   TerminateOnCritical = false;
   Application.SetHaltHandler([](int32_t) {});
   Generate();
-  AbiDefs = new TAbiDefs(Root() + "\\Abilities");
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Root() + "\\Abilities"));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -258,7 +258,7 @@ bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
 void ReportStoppedExpansion(const std::string& Name) {
   Log({"TFileParser.ExpandLineAliases", "Alias expansion stopped, aliases nested too deep at:",
        Name},
-      sevError, true, false, 0);
+      sevError);
 }
 
 // The first CR, LF or indicator byte from P on; End when there is none. Sixteen bytes at a
@@ -480,7 +480,7 @@ bool IsSafeIncludeName(const std::string& Name) {
 bool StartRecord(TStringList* Dest, bool ClearCache) {
   if (ClearCache) State().CachedFileName.clear();
   if (!Dest) {
-    Log({"TFileParser.ReadRecord", "Data list not initialized"}, sevCritical, true, false, 0);
+    Log({"TFileParser.ReadRecord", "Data list not initialized"}, sevCritical);
     return false;
   }
   Dest->Clear();
@@ -496,7 +496,7 @@ void AddName(TNameList& List, const std::string& Name, const std::string& Value,
   } else {
     size_t P = N.find(Indicator);
     if (P != std::string::npos) {
-      Log({InnerIndicatorWarning, static_cast<int32_t>(P + 1)}, sevWarning, true, false, 0);
+      Log({InnerIndicatorWarning, static_cast<int32_t>(P + 1)}, sevWarning);
       return;
     }
   }
@@ -532,7 +532,7 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   St.CachedFileName.clear();
   if (!Plat::FileExists(FileName)) {
     St.CachedLines.Clear();
-    Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError, true, false, 0);
+    Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError);
     return false;
   }
   bool Ok = false;
@@ -553,7 +553,7 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   }
   if (!Ok) {
     St.CachedLines.Clear();
-    Log({"TFileParser.PreLoad", "Error on loading file: ", FileName}, sevError, true, false, 0);
+    Log({"TFileParser.PreLoad", "Error on loading file: ", FileName}, sevError);
     return false;
   }
   St.CachedFileName = FileName;
@@ -742,7 +742,7 @@ int32_t TFileParser::WriteValue(const std::string& FileName, const std::string& 
     TStringList One;
     One.Add(NewLine);
     if (SaveLines(One, FileName)) return 0;
-    Log({"TFileParser.WriteValue", "Error on saving file: ", FileName}, sevError, true, false, 0);
+    Log({"TFileParser.WriteValue", "Error on saving file: ", FileName}, sevError);
     return -1;
   }
   int32_t Line = -1;
@@ -758,7 +758,7 @@ int32_t TFileParser::WriteValue(const std::string& FileName, const std::string& 
     Line = static_cast<int32_t>(Items.size()) - 1;
   }
   if (!SaveLines(State().CachedLines, FileName)) {
-    Log({"TFileParser.WriteValue", "Error on saving file: ", FileName}, sevError, true, false, 0);
+    Log({"TFileParser.WriteValue", "Error on saving file: ", FileName}, sevError);
     return -1;
   }
   return Line;
@@ -911,7 +911,7 @@ int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Fold
           Result = FindFiles(Folder + "\\" + L, Recursive);
         else
           Log({"TFileParser.ParseForIncludes", "Include outside its folder refused:", L},
-              sevWarning, true, false, 0);
+              sevWarning);
         Known = Searched.emplace(L, std::move(Result)).first;
       }
       const std::string Found = Known->second;
@@ -933,7 +933,7 @@ int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Fold
              "has reached the maximum number of includes allowed:", incMaxNumber,
              "if you are sure there are no cyclical references involved, then increase this "
              "variable: incMaxNumber"},
-            sevError, true, false, 0);
+            sevError);
         return Count;
       }
       Spliced = true;

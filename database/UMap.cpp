@@ -13,13 +13,11 @@
 #include "database/UWorldLink.h"
 #include "platform/UFileSystem.h"
 
-std::unique_ptr<TMap> RegionDefs;
+TMap* RegionDefs = nullptr;
 
 namespace {
 
 const char* const Loc = "TListRegionDefs.Create";
-
-void Critical(const TLogValues& V) { Log(V, sevCritical, true, false, 0); }
 
 std::string Value(const std::string& File, const std::string& Key, const std::string& Default = "") {
   return TFileParser::GetValue(File, Key, Default, false);
@@ -29,7 +27,7 @@ std::string Value(const std::string& File, const std::string& Key, const std::st
 std::string Required(const std::string& File, const std::string& Key,
                      const std::string& Message = "Failed to retrieve key") {
   std::string V = Value(File, Key);
-  if (V.empty()) Critical({Loc, Message, Key, "in file", File});
+  if (V.empty()) Log({Loc, Message, Key, "in file", File}, sevCritical);
   return V;
 }
 
@@ -76,7 +74,7 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
   R.WinterBitmap = Value(F, "WinterBmp");
   if (R.WinterBitmap.empty()) {
     Log({Loc, "Failed to retrieve key", "WinterBmp", "in file, reverting to standard bitmap", F},
-        sevReport, true, false, 0);
+        sevReport);
     R.WinterBitmap = R.Bitmap;
   }
 
@@ -86,7 +84,7 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
   if (R.TerrainType < 0) {
     R.SetTerrainType(0);
     Log({Loc, "Erroneous Terrain Type for region (UID/Name)", R.UID, R.Name, ", reverting to 0"},
-        sevError, true, false, 0);
+        sevError);
   }
   TryStrToInt(Value(F, "SprFacing", "0"), R.SprFacing, MinInt);
   if (R.SprFacing < 0 || R.SprFacing > 7) {
@@ -101,13 +99,13 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
   // Display points, joined into one list text.
   int32_t N = 0;
   if (!TryStrToInt(Value(F, "DisplayNb"), N, MinInt)) {
-    Critical({Loc, "Display Nb is not a numeric in file", F});
+    Log({Loc, "Display Nb is not a numeric in file", F}, sevCritical);
     N = 0;
   }
   std::string Joined;
   for (int32_t I = 0; I < N; ++I) {
     std::string C = Value(F, "Coo" + std::to_string(I));
-    if (C.empty()) Critical({Loc, "Undefined Coordinate #", I, "into file", F});
+    if (C.empty()) Log({Loc, "Undefined Coordinate #", I, "into file", F}, sevCritical);
     Joined += C + "&";
   }
 
@@ -121,7 +119,7 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
 
   if (!IsInteger(XT) || !IsInteger(YT) || !IsInteger(XCT) || !IsInteger(YCT) ||
       !IsInteger(UIDText))
-    Critical({Loc, "x, y, xc, yc or UID is not a numeric in file", F});
+    Log({Loc, "x, y, xc, yc or UID is not a numeric in file", F}, sevCritical);
 
   TCoo::TextToList(Joined, &R.DisplayPoints, sysMapCoordinatesCoeff, true);
   R.Polygon.Assign(Outline, true);
@@ -236,16 +234,16 @@ void TMap::LoadRegions(const std::string& Folder) {
     ReportDefException(Loc, E.what(), Current, 0);
   }
   Log({"TListRegionDefs.Create ", static_cast<int32_t>(Files.size()), " Regions definitions loaded."},
-      sevReport, true, false, 0);
+      sevReport);
   Sort([](const TRegionDef* A, const TRegionDef* B) { return CompareUID(A, B); });
   if (!CheckSequence())
-    Critical({Loc, "Regions definitions have some discrepancies, make sure that 1 - the regions UID "
-                   "are numbered in sequence, 2 - Start from zero"});
+    Log({Loc, "Regions definitions have some discrepancies, make sure that 1 - the regions UID "
+                   "are numbered in sequence, 2 - Start from zero"}, sevCritical);
 }
 
 void TMap::LoadFromFile(const std::string& FileName) {
   if (!Plat::FileExists(FileName)) {
-    Log({"TMap.LoadFromFile", "File not found:", FileName}, sevError, true, false, 0);
+    Log({"TMap.LoadFromFile", "File not found:", FileName}, sevError);
     return;
   }
   TStringList L;
@@ -268,7 +266,7 @@ void TMap::LoadFromFile(const std::string& FileName) {
 
 TRegionDef* TMap::Get(int32_t UID) const {
   if (UID < 0 || UID > Count() - 1) {
-    Critical({"TMap.Get", "RegionDef Index out of range (Index/MaxIndex):", UID, Count() - 1});
+    Log({"TMap.Get", "RegionDef Index out of range (Index/MaxIndex):", UID, Count() - 1}, sevCritical);
     return nullptr;
   }
   return TObjectList<TRegionDef>::Get(UID);
@@ -293,7 +291,7 @@ void TMap::FillLaneCache(TIntList& Cache, bool LastPoint) const {
 int32_t TMap::LaneEnd(TIntList& Cache, bool LastPoint, int32_t Lane, const char* Location) {
   if (Cache.Count() == 0) FillLaneCache(Cache, LastPoint);
   if (Lane > SeaLanes.Count() - 1 || Lane < 0) {
-    Critical({Location, "Index out of range:", Lane});
+    Log({Location, "Index out of range:", Lane}, sevCritical);
     return -1;
   }
   return Cache.GetInt(Lane);

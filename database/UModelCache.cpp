@@ -394,7 +394,7 @@ void TModels::WriteCache(TStringList& Lines, const std::string& Fingerprint) con
 bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint) {
   // Header: magic, version, fingerprint, count.
   if (Lines.Count() < 2) {
-    Log({Loc, "The model cache is empty or truncated"}, sevWarning, true, false, 0);
+    Log({Loc, "The model cache is empty or truncated"}, sevWarning);
     return false;
   }
   std::vector<std::string> H;
@@ -403,16 +403,16 @@ bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint
   if (!SplitClosed(Lines.Strings(0), '|', H) || H.size() != 4 || H[0] != CacheMagic ||
       !ParseInt(H[1], Version) || !ParseInt(H[3], N) || N < 0) {
     Log({Loc, "The model cache has no valid header, it was not written by this version"},
-        sevWarning, true, false, 0);
+        sevWarning);
     return false;
   }
   if (Version != CacheVersion) {
     Log({Loc, "The model cache has format version", Version, "instead of", CacheVersion},
-        sevWarning, true, false, 0);
+        sevWarning);
     return false;
   }
   if (H[2] != Fingerprint) {
-    Log({Loc, "The model cache was written from other model files"}, sevWarning, true, false, 0);
+    Log({Loc, "The model cache was written from other model files"}, sevWarning);
     return false;
   }
   // Model lines, then the trailer; empty lines are skipped.
@@ -434,7 +434,7 @@ bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint
     }
     std::unique_ptr<TModel> M = ParseModelLine(L, Fields);
     if (!M) {
-      Log({Loc, "The model cache is damaged at line", I + 1}, sevWarning, true, false, 0);
+      Log({Loc, "The model cache is damaged at line", I + 1}, sevWarning);
       return false;
     }
     Read.Add(std::move(M));
@@ -508,11 +508,11 @@ bool LoadModelCache(TModels& Models, const std::string& Folder) {
   std::string File = ModelCacheFileName(Folder);
   TStringList Lines;
   if (!Lines.LoadFromFile(File)) {
-    Log({Loc, "The model cache cannot be read:", File}, sevWarning, true, false, 0);
+    Log({Loc, "The model cache cannot be read:", File}, sevWarning);
     return false;
   }
   if (!Models.ReadCache(Lines, ModelCacheFingerprint(Folder))) {
-    Log({Loc, "The model files are read instead of the cache", File}, sevWarning, true, false, 0);
+    Log({Loc, "The model files are read instead of the cache", File}, sevWarning);
     return false;
   }
   return true;

@@ -9,8 +9,6 @@ namespace {
 
 constexpr int32_t SearchTimer = 555;
 
-void Report(const TLogValues& V, int32_t Severity) { Log(V, Severity, true, false, 0); }
-
 // Sums of costs saturate instead of overflowing.
 int32_t SatAdd(int32_t A, int32_t B) {
   int64_t S = static_cast<int64_t>(A) + B;
@@ -61,7 +59,7 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
     }
   if (Free < 0) {
     if (Warn)
-      Report({"TPathNode.AddNeighborByUID", "all neighbors are already filled in node (UID)", UID,
+      Log({"TPathNode.AddNeighborByUID", "all neighbors are already filled in node (UID)", UID,
               "max allowed is:", PathMaxNeighbours},
              sevError);
     return false;
@@ -69,7 +67,7 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
   for (int32_t S = 0; S < FHighSlot; ++S)
     if (Neighbours[S] && Neighbours[S]->UID == NodeUID) {
       if (Warn)
-        Report({"TPathNode.AddNeighborByUID", "The Node of UID", NodeUID,
+        Log({"TPathNode.AddNeighborByUID", "The Node of UID", NodeUID,
                 "is already registered in node (UID)", UID, ", not added."},
                sevError);
       return false;
@@ -77,7 +75,7 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
   TPathNode* N = Owner ? Owner->FindNode(NodeUID) : nullptr;
   if (!N) {
     if (Warn)
-      Report({"TPathNode.AddNeighborByUID", "The Node of UID", NodeUID,
+      Log({"TPathNode.AddNeighborByUID", "The Node of UID", NodeUID,
               "has not been found in the Pathfinder"},
              sevError);
     return false;
@@ -105,7 +103,7 @@ void TPathNode::RemoveNeighbour(int32_t Slot) {
 
 int32_t TPathNode::GetNodeCost(TPathNode* From) {
   if (From->UID == UID)
-    Report({"TPathNode.GetNodeCost", "The Node of UID", UID,
+    Log({"TPathNode.GetNodeCost", "The Node of UID", UID,
             "is adjacent to itself! Check the region files for an erroneous linkage or jumplink."},
            sevError);
   const int32_t S = SlotOf(From);
@@ -155,7 +153,7 @@ int32_t TPathFinder::Add(std::unique_ptr<TPathNode>& Node, bool WarnDuplicate) {
   const int32_t U = Node->UID;
   if (U != -1 && FindNode(U)) {
     if (WarnDuplicate)
-      Report({"TPathFinder.Add", "The UID", U, "is already registered into the pathfinder"},
+      Log({"TPathFinder.Add", "The UID", U, "is already registered into the pathfinder"},
              sevError);
     return -1;
   }
@@ -186,12 +184,12 @@ bool TPathFinder::Find(int32_t StartUID, int32_t GoalUID, TIntList& Path, bool R
   Path.Clear();
   TPathNode* S = FindNode(StartUID);
   if (!S) {
-    Report({"TPathFinder.Find", "Unable to find the start node of UID", StartUID}, sevError);
+    Log({"TPathFinder.Find", "Unable to find the start node of UID", StartUID}, sevError);
     return false;
   }
   TPathNode* E = FindNode(GoalUID);
   if (!E) {
-    Report({"TPathFinder.Find", "Unable to find the end node of UID", GoalUID}, sevError);
+    Log({"TPathFinder.Find", "Unable to find the end node of UID", GoalUID}, sevError);
     return false;
   }
   std::vector<TPathNode*> Nodes;
@@ -303,7 +301,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
     }
     if (!Best) {
       if (FUnchoosable > 0) {
-        Report({"TPathFinder.Search",
+        Log({"TPathFinder.Search",
                 "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
                 "next node"},
                sevCritical);

@@ -12,6 +12,7 @@ PACKAGES=(
   libsodium-dev
   libboost-graph-dev
   zip unzip
+  python3
   locales-all
 )
 

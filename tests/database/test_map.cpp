@@ -3,6 +3,7 @@
 
 #include "core/UGlobVar.h"
 #include "database/UMap.h"
+#include "database/UModuleData.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 #include "map_fixture.h"
@@ -23,9 +24,9 @@ std::string BmpHeader(int32_t W, int32_t H) {
 class MapTest : public maptest::TMapTest {
 protected:
   void TearDown() override {
-    RegionDefs.reset();
-    DoodadDefs.reset();
-    TerrainDefs.reset();
+    ModuleData().SetRegionDefs(nullptr);
+    ModuleData().SetDoodadDefs(nullptr);
+    ModuleData().SetTerrainDefs(nullptr);
     MediaImages = nullptr;
     maptest::TMapTest::TearDown();
   }
@@ -200,7 +201,7 @@ TEST_F(MapTest, TerrainBeyondTheListIsNeverDereferenced) {
   for (int32_t I = 0; I < 24; ++I)
     Write("ter/" + std::to_string(I) + ".ter",
           "UID = " + std::to_string(I) + "\r\nIsBeach = 1\r\nIsFort = 1\r\n{Clear}\r\nRanger = 1\r\n{/Clear}\r\n");
-  TerrainDefs = std::make_unique<TTerrainDefs>(P("ter"));
+  ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(P("ter")));
   Rgn("0.rgn", 0, {{"TerrainType", "99"}});
   Rgn("1.rgn", 1, {{"TerrainType", "5"}});
   auto M = Load();
@@ -217,7 +218,7 @@ TEST_F(MapTest, DoodadsWidenTheBounds) {
   // A PNG header: signature, IHDR length and tag, width 12, height 30.
   Write("Graphics/sub/tall.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8) +
                                      std::string("\0\0\0\x0c\0\0\0\x1e", 8) + std::string(9, '\0'));
-  DoodadDefs = std::make_unique<TDoodadDefs>(P("dod"));
+  ModuleData().SetDoodadDefs(std::make_unique<TDoodadDefs>(P("dod")));
   TFolderImageSizes Images(P("Graphics"));
   MediaImages = &Images;
   Rgn("0.rgn", 0,

@@ -5,6 +5,7 @@
 
 #include "core/UGlobVar.h"
 #include "database/UModelCache.h"
+#include "database/UModuleData.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(ModelCacheTest, TextsWithSeparatorsEmptyTextsAndValuesOnlyFilesGive) {
   BindAssets({{atMoney, 1}, {atSteel, 2}});
   Write("Abi", "a0.abi", "UID = 0\nKind = 9\nLevel = 3\n");
   Write("Abi", "a1.abi", "UID = 1\nKind = 0\n");
-  AbiDefs = new TAbiDefs(Folder("Abi"));
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Folder("Abi")));
   Write("Mdl", "m0.mdl",
         "UID = 0\nName = Guns & Horses | 100% NULL\nText = Guns & Horses | a&&b %41\n"
         "ShortName =\nPortrait = NULL\nTitle =\nAttributes = *A*&*B*|x\nNationTag = %\n"
@@ -228,7 +229,7 @@ TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
 
 TEST_F(ModelCacheTest, ChangedModelFilesAliasesOrAbilitiesMakeTheCacheStale) {
   Write("Abi", "a0.abi", "UID = 0\nKind = 9\nLevel = 3\n");
-  AbiDefs = new TAbiDefs(Folder("Abi"));
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Folder("Abi")));
   Write("Aliases", "Aliases.ini", "$HITS = 5\n");
   Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\nHits = 5\nAbility0 = 0\n");
   LoadFresh();
@@ -252,7 +253,7 @@ TEST_F(ModelCacheTest, ChangedModelFilesAliasesOrAbilitiesMakeTheCacheStale) {
   // Changed ability levels, which abilities without values of their own take.
   FreeAbiDefs();
   Write("Abi", "a0.abi", "UID = 0\nKind = 9\nLevel = 4\n");
-  AbiDefs = new TAbiDefs(Folder("Abi"));
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Folder("Abi")));
   auto C = LoadFresh();
   EXPECT_FALSE(C->LoadedFromCache);
   EXPECT_EQ(C->Get(0)->Abilities.Get(0)->Level, 4);
