@@ -18,6 +18,7 @@
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
 #include "database/UModel.h"
+#include "database/UModuleData.h"
 #include "database/UStrucDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
@@ -35,7 +36,6 @@ namespace fs = std::filesystem;
 // folder, a cheap password hash and a reporter that never ends the run.
 struct TFixture {
   fs::path Dir;
-  std::unique_ptr<TFactionDefs> Defs;
   TFixture() {
     std::string Tmpl = (fs::temp_directory_path() / "qor_fuzz_faction_XXXXXX").string();
     if (!::mkdtemp(Tmpl.data())) std::abort();
@@ -46,7 +46,7 @@ struct TFixture {
     Application.SetHaltHandler([](int32_t) {});
     PasswordHashOpsLimit = 1;
     PasswordHashMemLimit = 8192;
-    Defs = std::make_unique<TFactionDefs>();
+    auto Defs = std::make_unique<TFactionDefs>();
     const char* Tags[] = {"AAA", "BBB", "CCC"};
     for (int32_t I = 0; I < 3; ++I) {
       TFactionDefStruc R;
@@ -57,8 +57,8 @@ struct TFixture {
       R.FactionFileID = Tags[I];
       Defs->Add(std::make_unique<TFactionDef>(R));
     }
-    FactionDefs = Defs.get();
-    Models = new TModels();
+    ModuleData().SetFactionDefs(std::move(Defs));
+    ModuleData().SetModels(std::make_unique<TModels>());
     const struct {
       const char* Name;
       int32_t Kind, Hits, Cohesion;
@@ -77,7 +77,7 @@ struct TFixture {
       }
       Models->Add(std::move(M));
     }
-    ListUnitDefs = new TListUnitDefs();
+    ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
     const std::vector<std::vector<std::pair<int32_t, int32_t>>> Us = {
         {{0, 2}, {1, 1}}, {{0, 2}, {1, 2}, {4, 2}}, {{2, 1}, {0, 1}}, {{3, 2}}, {{2, 1}}};
     for (const auto& C : Us) {
@@ -89,7 +89,7 @@ struct TFixture {
       for (const auto& [Model, N] : C) D->ModelTypes.Add(Model, N);
       ListUnitDefs->Add(std::move(D));
     }
-    StrucDefs = new TStrucDefs();
+    ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>());
     const int32_t Kinds[] = {skCity, skFort, skDepot};
     for (int32_t I = 0; I < 3; ++I) {
       TStrucDefStruc R;
@@ -98,7 +98,7 @@ struct TFixture {
       R.Name = "Structure " + std::to_string(I);
       StrucDefs->Add(std::make_unique<TStrucDef>(R));
     }
-    RegionDefs = std::make_unique<TMap>();
+    ModuleData().SetRegionDefs(std::make_unique<TMap>());
     for (int32_t I = 0; I < 10; ++I) {
       auto R = std::make_unique<TRegionDef>();
       R->UID = I;
@@ -109,14 +109,7 @@ struct TFixture {
     }
   }
   ~TFixture() {
-    RegionDefs.reset();
-    delete StrucDefs;
-    delete ListUnitDefs;
-    delete Models;
-    StrucDefs = nullptr;
-    ListUnitDefs = nullptr;
-    Models = nullptr;
-    FactionDefs = nullptr;
+    FreeModuleData();
     std::error_code Ec;
     fs::remove_all(Dir, Ec);
   }

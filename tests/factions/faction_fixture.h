@@ -10,6 +10,7 @@
 
 #include "core/UGlobProc.h"
 #include "database/UFactionDef.h"
+#include "database/UModuleData.h"
 #include "factions/UFaction.h"
 #include "factions/UPlayerPassword.h"
 #include "regions/UWorld.h"
@@ -20,8 +21,7 @@ class TFactionTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
     qortest::TQorTest::SetUp();
-    OldDefs = FactionDefs;
-    Defs = std::make_unique<TFactionDefs>();
+    auto NewDefs = std::make_unique<TFactionDefs>();
     const char* Tags[] = {"AAA", "BBB", "CCC"};
     for (int32_t I = 0; I < 3; ++I) {
       TFactionDefStruc R;
@@ -31,9 +31,9 @@ protected:
       R.Text = std::string("About ") + Tags[I];
       R.FactionTag = Tags[I];
       R.FactionFileID = Tags[I];
-      Defs->Add(std::make_unique<TFactionDef>(R));
+      NewDefs->Add(std::make_unique<TFactionDef>(R));
     }
-    FactionDefs = Defs.get();
+    Defs = ModuleData().SetFactionDefs(std::move(NewDefs));
     ResetGameUIDs();
     World = std::make_unique<TWorld>();
     World->Factions->World = World.get();
@@ -49,8 +49,7 @@ protected:
   }
   void TearDown() override {
     World.reset();
-    FactionDefs = OldDefs;
-    Defs.reset();
+    ModuleData().SetFactionDefs(nullptr);
     PasswordHashOpsLimit = OldOps;
     PasswordHashMemLimit = OldMem;
     Password = OldPassword;
@@ -83,8 +82,7 @@ protected:
     return F;
   }
 
-  std::unique_ptr<TFactionDefs> Defs;
-  TFactionDefs* OldDefs = nullptr;
+  TFactionDefs* Defs = nullptr;
   std::unique_ptr<TWorld> World;
   uint64_t OldOps = 0;
   size_t OldMem = 0;

@@ -14,6 +14,7 @@
 
 #include "core/UFileParser.h"
 #include "database/UMap.h"
+#include "database/UModuleData.h"
 #include "database/UModel.h"
 #include "database/UStrucDef.h"
 #include "database/UUnitDef.h"
@@ -36,15 +37,11 @@ class TWorldTest : public TFactionTest {
 protected:
   void SetUp() override {
     TFactionTest::SetUp();
-    OldModels = Models;
-    OldUnitDefs = ListUnitDefs;
-    OldStrucDefs = StrucDefs;
-    OldMap = std::move(RegionDefs);
     OldWorld = GameWorld;
     OldSimple = rulSimpleLoyalty;
     rulSimpleLoyalty = false;
-    Models = new TModels();
-    ListUnitDefs = new TListUnitDefs();
+    ModuleData().SetModels(std::make_unique<TModels>());
+    ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
     AddModel("Line Infantry", 0, 10, 60);
     AddModel("Field Guns", 0, 4, 40);
     TModel* L = AddModel("General Smith", 0, 1, 10);
@@ -57,7 +54,7 @@ protected:
     AddDef("HQ", {{2, 1}, {0, 1}});
     AddDef("Squadron", {{3, 2}});
     AddDef("Lone Leader", {{2, 1}});
-    StrucDefs = new TStrucDefs();
+    ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>());
     const std::pair<int32_t, const char*> Strucs[] = {{skCity, "City"}, {skFort, "Fort"}, {skDepot, "Depot"}};
     for (int32_t I = 0; I < 3; ++I) {
       TStrucDefStruc R;
@@ -66,7 +63,7 @@ protected:
       R.Name = Strucs[I].second;
       StrucDefs->Add(std::make_unique<TStrucDef>(R));
     }
-    RegionDefs = std::make_unique<TMap>();
+    ModuleData().SetRegionDefs(std::make_unique<TMap>());
     for (int32_t I = 0; I < 10; ++I) {
       auto R = std::make_unique<TRegionDef>();
       R->UID = I;
@@ -80,13 +77,10 @@ protected:
   void TearDown() override {
     World.reset();
     GameWorld = OldWorld;
-    delete Models;
-    delete ListUnitDefs;
-    delete StrucDefs;
-    Models = OldModels;
-    ListUnitDefs = OldUnitDefs;
-    StrucDefs = OldStrucDefs;
-    RegionDefs = std::move(OldMap);
+    ModuleData().SetModels(nullptr);
+    ModuleData().SetUnitDefs(nullptr);
+    ModuleData().SetStrucDefs(nullptr);
+    ModuleData().SetRegionDefs(nullptr);
     rulSimpleLoyalty = OldSimple;
     TFactionTest::TearDown();
   }
@@ -195,10 +189,6 @@ protected:
     return W;
   }
 
-  TModels* OldModels = nullptr;
-  TListUnitDefs* OldUnitDefs = nullptr;
-  TStrucDefs* OldStrucDefs = nullptr;
-  std::unique_ptr<TMap> OldMap;
   TWorld* OldWorld = nullptr;
   bool OldSimple = false;
 };
