@@ -62,11 +62,16 @@ private:
   uint8_t& Flag;
 };
 
-// The faction's removal of an emptied stack. The stack is taken out of its faction's list
-// and freed; leaving its region view comes with the views' stack lists.
+// The faction's removal of an emptied stack: through its faction, which also takes it out of
+// the view of its region, when it stands in one; else straight out of the faction's list.
 void FreeEmptiedStack(TGroup*& Stack) {
-  if (!Stack) return;
-  if (Stack->Faction && Stack->Faction->Groups.Remove(Stack)) Stack = nullptr;
+  if (!Stack || !Stack->Faction) return;
+  TFaction* F = Stack->Faction;
+  if (F->Regions.Fetch(Stack->StartSubSpace, false)) {
+    F->KillGroup(Stack, false);
+    return;
+  }
+  if (F->Groups.Remove(Stack)) Stack = nullptr;
 }
 
 }  // namespace
