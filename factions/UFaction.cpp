@@ -442,10 +442,14 @@ bool TFaction::Serialize(TStringList& Dest) {
                                W->Host.WritingFactionUID != UID;
   Dest.Add(FactionStart);
   for (int32_t V : IntLine) Dest.Add(std::to_string(V));
+  // A text is written as it reads back: trimmed. One that could not be read back in its
+  // place (a "{" ends the texts, a line break splits the line) is written empty, so that it
+  // does not shift or cut the texts after it.
   for (int32_t I = 0; I < TextLineCount; ++I) {
-    const std::string& T = TextLine[static_cast<size_t>(I)];
+    const std::string T = Trim(TextLine[static_cast<size_t>(I)]);
     const bool Hidden = ForeignTurnFile && (I == tlPassword || I == tlGameKey);
-    Dest.Add(T.empty() || Hidden ? std::string("NULL") : T);
+    const bool Unreadable = T.find_first_of("{\r\n") != std::string::npos;
+    Dest.Add(T.empty() || Hidden || Unreadable ? std::string("NULL") : T);
   }
   TStringList Block;
   auto AddIndented = [&Dest](const TStringList& B) {

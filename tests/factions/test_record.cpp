@@ -160,6 +160,21 @@ TEST_F(RecordTest, ATextHoldingABraceEndsTheTextsAndTheBlocksAreStillFound) {
   EXPECT_EQ(F->Events.Get(0)->Title(), "Merged");
 }
 
+TEST_F(RecordTest, ATextThatCouldNotBeReadBackIsWrittenEmpty) {
+  TFaction* F = AddFaction(0);
+  F->TextLine[1] = "  padded  ";
+  F->TextLine[7] = "a{b";
+  F->TextLine[8] = "two\r\nlines";
+  F->TextLine[9] = "kept";
+  const std::vector<std::string> Lines = qortest::SplitLines(Write(*F));
+  EXPECT_EQ(Lines[61 + 1], "padded");
+  EXPECT_EQ(Lines[61 + 7], "NULL");
+  EXPECT_EQ(Lines[61 + 8], "NULL");
+  auto G = Read(Write(*F));
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->TextLine[9], "kept");  // the texts after it are still in their places
+}
+
 TEST_F(RecordTest, ReplacementFieldsMustHold201FieldsAPool) {
   auto Pools = [](int32_t NFields) {
     std::string S;

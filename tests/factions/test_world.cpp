@@ -175,3 +175,19 @@ TEST_F(WorldTest, DISABLED_RegenerateFixtures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldTest, AStackMergedAwayLeavesItsRegionView) {
+  BuildWorld();
+  TFaction* A = World->Factions->Get(0);
+  TGroup* Main = A->Groups.Get(0);
+  TGroup* Other = AddStack(A, 0, "Reserve", {factiontest::udLeader});
+  ASSERT_EQ(A->Regions.Fetch(0, false)->RegionGroups.size(), 2u);
+  EXPECT_TRUE(Main->AddGroup(Other, true, false));
+  EXPECT_EQ(Other, nullptr);
+  EXPECT_EQ(A->Groups.Count(), 2);
+  EXPECT_EQ(A->Regions.Fetch(0, false)->RegionGroups, std::vector<TGroup*>{Main});
+}
+
+}  // namespace
