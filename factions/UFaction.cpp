@@ -349,7 +349,9 @@ void TFaction::ReadMemberLines() {
   Pairs(11, RegionLooks);
   Pairs(12, LoyaltyPercents);
   AttackRules.Clear();
-  for (const std::string& R : NonEmptyFields(TextLine[tlAttackRules])) AttackRules.Add(R);
+  // No entry is blank: one would be lost from the end of the written line when it is trimmed.
+  for (const std::string& R : NonEmptyFields(TextLine[tlAttackRules]))
+    if (!Trim(R).empty()) AttackRules.Add(R);
   FacVars.Unserialize(TextLine[21]);
   Pairs(14, NavalPlanList);
   Pairs(15, WatchedSeaRegions);

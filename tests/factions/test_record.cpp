@@ -90,6 +90,16 @@ TEST_F(RecordTest, WrittenReadAndWrittenAgainGivesTheSameBytes) {
   const std::vector<std::string> Lines = qortest::SplitLines(First);
   ASSERT_EQ(Lines.size(), 1u + 60 + 65 + 35 + 1);
   EXPECT_EQ(Lines[61 + 13], "|Rule one|Rule two");
+  // A blank entry is no entry: it would be lost from the end of the line.
+  G->TextLine[tlAttackRules] = "| a ||b|  ";
+  G->AttackRules.Clear();
+  TStringList L;
+  L.SetText(First);
+  L.SetStrings(61 + 13, G->TextLine[tlAttackRules]);
+  auto H = TFaction::CreateByUID(World->Factions.get(), G->UID);
+  ASSERT_TRUE(H->UnSerialize(L));
+  ASSERT_EQ(H->AttackRules.Count(), 2);
+  EXPECT_EQ(H->AttackRules[0], " a ");
   EXPECT_EQ(Lines[61 + 29], "NULL");
   EXPECT_EQ(Lines[61 + 126 - 61], "  {Event}");
   EXPECT_EQ(Criticals() + Errors() + Warnings(), 0) << AllLog();
