@@ -353,6 +353,9 @@ void TFaction::ReadMemberLines() {
   for (const std::string& R : NonEmptyFields(TextLine[tlAttackRules]))
     if (!Trim(R).empty()) AttackRules.Add(R);
   FacVars.Unserialize(TextLine[21]);
+  // A blank entry names no variable; kept, it would move on every reading.
+  for (int32_t I = FacVars.Count() - 1; I >= 0; --I)
+    if (Trim(FacVars[I]).empty()) FacVars.Delete(I);
   Pairs(14, NavalPlanList);
   Pairs(15, WatchedSeaRegions);
   Pairs(16, BlockadeList1);
@@ -529,7 +532,12 @@ bool TFaction::UnSerialize(TStringList& L) {
     }
     // Text lines: a text holding "{" is not kept and ends them.
     for (int32_t I = 0; I < TextLineCount && Line < N; ++I, ++Line) {
-      const std::string S = Trim(L[Line]);
+      // Control characters have no place in a text; as blanks they are trimmed like blanks,
+      // so that the members parsed from a text write it back the same.
+      std::string S = L[Line];
+      for (char& C : S)
+        if (static_cast<unsigned char>(C) < ' ') C = ' ';
+      S = Trim(S);
       std::string& T = TextLine[static_cast<size_t>(I)];
       if (S.find('{') != std::string::npos) {
         T.clear();

@@ -185,6 +185,19 @@ TEST_F(RecordTest, ATextThatCouldNotBeReadBackIsWrittenEmpty) {
   EXPECT_EQ(G->TextLine[9], "kept");  // the texts after it are still in their places
 }
 
+TEST_F(RecordTest, ControlCharactersAndBlankVariablesDoNotMoveOnEveryReading) {
+  std::vector<std::string> Texts(65, "NULL");
+  Texts[1] = std::string("Tip\x01\x02of", 8) + std::string(1, '\0') + "x";
+  Texts[21] = "&   &Gain|3|&&";
+  auto F = Read(RecordText(FirstGameUID, 60, Texts));
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->TextLine[1], "Tip  of  x");
+  ASSERT_EQ(F->FacVars.Count(), 1);
+  EXPECT_EQ(F->FacVars.GetIntValue("Gain", 0, 0), 3);
+  const std::string Once = Write(*F);
+  EXPECT_EQ(Write(*Read(Once)), Once);
+}
+
 TEST_F(RecordTest, ReplacementFieldsMustHold201FieldsAPool) {
   auto Pools = [](int32_t NFields) {
     std::string S;
