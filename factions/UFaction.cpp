@@ -127,9 +127,8 @@ TFaction::~TFaction() = default;
 TWorld* TFaction::GetWorld() const { return Owner && Owner->World ? Owner->World : GameWorld; }
 
 const TFactionDef* TFaction::GetFactionDef() const {
-  const int32_t I = GetDefIndex();
-  if (!FactionDefs || I < 0 || I >= FactionDefs->Count()) return nullptr;
-  return FactionDefs->Get(I);
+  if (!FactionDefs) return nullptr;
+  return FactionDefs->GetFactionByUID(GetDefIndex() >= 0 ? GetDefIndex() : UID, false);
 }
 
 std::string TFaction::GetName() const {
@@ -150,7 +149,7 @@ void TFaction::SetFactionKind(int32_t Kind) {
   // rules exist.
 }
 
-int32_t TFaction::GetMaxEntrenchLevel() const { return NoScopeModifiers[14] + GetEntrenchBase(); }
+int32_t TFaction::GetMaxEntrenchLevel() const { return FM_GetFacModValue(14, -1) + GetEntrenchBase(); }
 
 // ---- Stacks ------------------------------------------------------------------------------------
 
@@ -877,3 +876,20 @@ bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) 
   return false;
 }
 // ---- end of stacks (forces) ----
+
+// ---- what the element, leader and command rules ask of the faction ----
+// Neutral answers until the faction's modifiers, stocks and command support are built.
+
+int32_t TFaction::FM_GetFacModValue(int32_t, int32_t) const { return 0; }
+
+int32_t TFaction::GetCICAbiMod(int32_t, int32_t) const { return 0; }
+
+TSubUnit* TFaction::GetTheaterCommander(int32_t) const { return nullptr; }
+
+int32_t TFaction::GetMoraleEfficiency() const { return 100; }
+
+int32_t TFaction::GetFreeHQSlots(bool) const { return MaxInt; }
+
+TGroup* TFaction::GetNearestHQGroup(int32_t, const std::string&, bool) const { return nullptr; }
+
+// ---- end of what the element, leader and command rules ask of the faction ----

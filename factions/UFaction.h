@@ -136,16 +136,15 @@ public:
   TFaction* StrongestEnemy = nullptr;
 
   // ---- identity ----
-  const TFactionDef* GetFactionDef() const;  // nil without a definition
+  // The definition of UID DefIndex; a faction made without one (DefIndex -1) is taken for its
+  // definition's UID. Nil when none.
+  const TFactionDef* GetFactionDef() const;
   std::string GetName() const;               // the definition's name (Name without one)
   std::string GetFileID() const;
   int32_t GetFactionKind() const { return Attributes.empty() ? 0 : Attributes[0]; }
   void SetFactionKind(int32_t Kind);
   // Faction modifier 14 (no scope) plus the entrenchment base.
   int32_t GetMaxEntrenchLevel() const;
-  // The no-scope column of the faction-modifier table; the table and its rebuild come with
-  // the modifiers' rules.
-  std::array<int32_t, 203> NoScopeModifiers{};
 
   // ---- economy ----
   // Appends the sold entries of the area (they stay the faction's); with Trim an entry is
@@ -223,7 +222,6 @@ public:
   // battle decisions, attributes, population, power, stocks); reading calls them in this
   // order once they exist.
   void UpdateSpecOrderTotals();
-  void UpdateAvailableGHQs();
   void CountUnitsPerDef();
   void CountStructures();
   void BattleStartCohesionAll();
@@ -255,6 +253,29 @@ public:
   // keeps the name it has and the answer is false.
   bool MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const;
   // ---- end of stacks (forces) ----
+
+  // ---- what the element, leader and command rules ask of the faction ----
+  // The faction's modifier table, its theater commanders and their modifier slots, its
+  // morale, its HQ and GHQ slots and its list of available GHQs come with the faction's
+  // modifiers, stocks and command support. Until those are built each of these answers the
+  // neutral value given with it, so the forces' rules run as for a faction without them;
+  // they are virtual so that the rules can be tried against given answers.
+  // Modifier Index for the scope (a model family; -1 none): 0.
+  virtual int32_t FM_GetFacModValue(int32_t Index, int32_t Scope) const;
+  // Slot Index of the theater commander of theater Key: 0.
+  virtual int32_t GetCICAbiMod(int32_t Key, int32_t Index) const;
+  // The commander of a theater (grand area UID): none.
+  virtual TSubUnit* GetTheaterCommander(int32_t TheaterUID) const;
+  // Cohesion efficiency of the national morale, percent: 100.
+  virtual int32_t GetMoraleEfficiency() const;
+  // Free slots for HQ stacks (HQ) or GHQ stacks: no limit (MaxInt).
+  virtual int32_t GetFreeHQSlots(bool HQ) const;
+  // The nearest GHQ stack that can take HQ stacks: none.
+  virtual TGroup* GetNearestHQGroup(int32_t RegionUID, const std::string& Tag,
+                                    bool WithinRadius) const;
+  // Refreshes the GHQ entries still free: nothing to refresh.
+  void UpdateAvailableGHQs() {}
+  // ---- end of what the element, leader and command rules ask of the faction ----
 
 private:
   void WriteMemberLines();

@@ -525,8 +525,14 @@ void TGroup::SetUnitsFactions(TFactions* Factions) {
 }
 
 void TGroup::Update(uint8_t Level) {
+  // The commanding leader may have left with a unit: it is chosen again when next asked for,
+  // also while the stack is locked.
+  LeaderValid = 0;
   if (UpdateLocked) return;
-  if (Level != updNone) ResetCachedValues();
+  if (Level == updNone) return;
+  ResetCachedValues();
+  CmdPointsAvailableCache = CmdPointsNeededCache = -1;
+  if (Level >= updMerge) UpdateCommandChain();
 }
 
 void TGroup::ResetCachedValues() {

@@ -18,6 +18,9 @@ class TFactions;
 class TGroup;
 class TRegion;
 class TBattleBonusAbiDesc;
+class TAbiSubU;
+class TFactionDef;
+class TSubUnit;
 
 // The stack's AI agendas as its record carries them. The agendas themselves belong to the
 // artificial intelligence, which this folder may not include: the stack keeps their text,
@@ -245,10 +248,89 @@ public:
   void SetROE(int32_t Value) { ROE = Value; }
   int32_t GetAILevel() const;  // of the owning faction; 0 without one
 
+  // ---- abilities acting on the stack ----
+  // The abilities of a type acting on the stack in its region; Target, an enemy element,
+  // narrows them to those that match its sub-type (nil: none). The element abilities keep
+  // the best of each ability family, in family order; the leader's come first in GetAbilities.
+  int32_t GetElementAbilities(int32_t Type, std::vector<TAbiSubU*>& List, TSubUnit* Target);
+  int32_t GetLeaderAbilities(int32_t Type, std::vector<TAbiSubU*>& List, TSubUnit* Target);
+  int32_t GetAbilities(int32_t Type, std::vector<TAbiSubU*>& List, TSubUnit* Target);
+  TAbiSubU* GetBestLeaderAbility(int32_t Type, TSubUnit* Target);
+  // On its way: another region or map than the one it stands in, or a path of several steps.
+  bool IsMoving() const;
+  // The nation tags the stack's leaders may command, each followed by "|", once each.
+  std::string GetUnitsNationTags();
+  // ---- end of abilities acting on the stack ----
+
+  // ---- command ----
+  // Leaders.
+  TSubUnit* GetLeader();
+  void CalcLeader();
+  TUnit* GetLeaderUnit();
+  int32_t CountLeaderUnits(int32_t Rank, bool OnlyLoneLeaders);
+  int32_t CountLeaderOnlyUnits();
+  bool IsOnlyLeaders();
+  TUnit* PickLeaderUnit(int32_t Rank, bool SkipCommanding, bool WeightByRating,
+                        bool AllowWithTroops, int32_t AKind, bool SkipChainUnits);
+  TUnit* PickLeaderUnitByCommand(int32_t MinCommand, bool SkipCommanding, bool WeightByRating,
+                                 bool AllowWithTroops, int32_t AKind, bool SkipChainUnits);
+  int32_t GetStrategicValue();
+  bool IsActivated();
+  void MarkUnitsActed();
+  // Command points and the penalty of a stack short of them.
+  int32_t GetCmdPointsAvailable();
+  int32_t GetCmdPointsNeeded();
+  void CalcCommandPoints();
+  int32_t GetCmdPointsBalance();
+  int32_t GetCmdPointsMargin();
+  int32_t GetCmdCostWithoutHQ();
+  int32_t GetCommandCap();
+  bool IsOverCommandCap();
+  int32_t CalcCommandPenalty(bool WithExtra);
+  int32_t GetCommandPenalty() { return CalcCommandPenalty(false); }
+  int32_t GetLeaderCommandBonus(bool GHQOnly, int32_t RegionUID);
+  // HQ and GHQ stacks.
+  bool IsGHQ() const { return GHQIndex != -1; }
+  bool IsHQ();
+  bool IsPlainStack() { return !IsGHQ() && !IsHQ(); }
+  int32_t GetGHQIndex() const { return GHQIndex; }
+  TGroup* GetParentGHQ();
+  bool HasSameGHQ(TGroup* Other);
+  void CalcGHQIndex();
+  const TFactionDef* GetFactionDefOfGroup() const;
+  std::string GetNationText();
+  void GetGHQInfo(std::string& Nation, std::string& GHQName, std::string& Extra,
+                  int32_t& RegionUID);
+  std::string GetGHQName();
+  TUnit* GetGHQCommandUnit();
+  TSubUnit* GetGHQCommander();
+  TSubUnit* GetGHQLinkLeader();
+  TSubUnit* GetChiefOfStaff();
+  TUnit* GetHQLinkUnit();
+  // The command radius (CommandRadius) or the action radius of the GHQ bonus, in regions.
+  int32_t GetGHQRadius(bool CommandRadius);
+  void CalcGHQRegions();
+  int32_t GetMaxHQSlots();
+  int32_t GetFreeHQSlots();
+  void FindParentGHQ(bool Relist);
+  void ListAttachedHQs();
+  void GetChildHQStackListInRadius(int32_t RegionUID, std::vector<TGroup*>& List, bool Clear,
+                                   int32_t Radius);
+  bool CanBecomeHQ(bool AllowCombined);
+  // 0 attached, 1 the stack cannot become an HQ, 2 no GHQ in reach, 3 failure.
+  int32_t CreateHQStack(TGroup* GHQ, bool AllowCombined, bool SameNationOnly);
+  void DetachFromGHQ();
+  bool HasChainPartnerInRegion(int32_t RegionUID);
+  void SharePostureWithChildHQs(int32_t Radius, bool Force);
+  // ---- end of command ----
+
 private:
   TGroup();  // the reading constructor's start
   void InitFields();
   void FinishEditing() { Editing = 0; }
+  // The chain of command after a change of units: GHQ index, radius, parent and attached HQ
+  // stacks, with broken links repaired.
+  void UpdateCommandChain();
 };
 
 // Sort comparison of stacks: ascending UID.

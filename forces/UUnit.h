@@ -159,6 +159,24 @@ public:
   void ResetTerrainBonuses();
   void ClearMoveCostCache();
 
+  // ---- what the command rules read of a unit ----
+  bool HasLeader() const { return GetLeader() != nullptr; }
+  bool IsLeaderOnly() const;  // one element, a lone leader
+  bool IsHQ() const;          // an HQ-division element or a formation level of 1 to 3
+  bool IsSupportOnly() const;
+  bool HasElementOfFamily(int32_t Family) const;
+  bool HasGHQTag() const { return !GHQTag.empty(); }
+  bool HasGHQLink() const { return !GHQLink.empty(); }
+  int32_t GetCombinedCount() const;  // entries of the combination history
+  int32_t GetCmdCost() const;
+  bool IsInDefArea() const;          // the definition raises it in an area it stands in
+  // The unit-scope abilities of that kind acting on Element (any element when nil) in the
+  // terrain of the unit's region, the best of each ability family, in family order.
+  int32_t GetTerrainAbilities(int32_t AKind, std::vector<TAbiSubU*>& List, TSubUnit* Element);
+  // The nation tags the unit's leaders may command, each followed by "|".
+  std::string GetLeaderNations();
+  // ---- end of what the command rules read of a unit ----
+
 private:
   TUnit();  // the reading constructor's start
   void Init();
