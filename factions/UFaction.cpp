@@ -360,8 +360,13 @@ void TFaction::ReadMemberLines() {
   Pairs(16, BlockadeList1);
   Pairs(17, BlockadeList2);
   Pairs(18, UnitPools);
-  Pairs(19, ActorRequests);
-  Pairs(20, ActorPools);
+  // A pair with a blank text could not be read back in its place (its empty field would pair
+  // the fields after it wrongly): such pairs are left out.
+  for (TMixedDoubleList* M : {&ActorRequests, &ActorPools}) {
+    Pairs(M == &ActorRequests ? 19 : 20, *M);
+    for (int32_t I = M->Count() - 1; I >= 0; --I)
+      if (Trim(M->Values[I]).empty()) M->Delete(I);
+  }
   Pairs(24, Capitals);
   Pairs(25, AIBuildList);
   Eco(33, Production);

@@ -189,11 +189,13 @@ TEST_F(RecordTest, ControlCharactersAndBlankVariablesDoNotMoveOnEveryReading) {
   std::vector<std::string> Texts(65, "NULL");
   Texts[1] = std::string("Tip\x01\x02of", 8) + std::string(1, '\0') + "x";
   Texts[21] = "&   &Gain|3|&&";
+  Texts[19] = "5001|  |5002|x|";
   auto F = Read(RecordText(FirstGameUID, 60, Texts));
   ASSERT_NE(F, nullptr);
   EXPECT_EQ(F->TextLine[1], "Tip  of  x");
   ASSERT_EQ(F->FacVars.Count(), 1);
   EXPECT_EQ(F->FacVars.GetIntValue("Gain", 0, 0), 3);
+  EXPECT_EQ(F->ActorRequests.Serialize(), "5002|x|");
   const std::string Once = Write(*F);
   EXPECT_EQ(Write(*Read(Once)), Once);
 }
