@@ -60,12 +60,22 @@ public:
   // every region, and a structure of faction UID 0 belongs to it. Not owned.
   TFaction* CurrentFaction = nullptr;
 
-  // ---- factions: relations, the map view, fog of war ----
+  // ---- stacks on the map ----
+  // The game-space UID of the main map: stacks elsewhere have no region views.
+  int32_t MainMapUID = 0;
+  // The map view's centre; stack cycling moves it to the stack it selects.
+  int32_t ViewCenterX = 0, ViewCenterY = 0;
+  // The width in pixels of the stacks' map labels, given by the front end.
+  int32_t LabelWidth = 80;
+  // The map coordinates of the faction's display slot in the region for a stack of that
+  // kind (0 land, 2 naval). The game simulation places the slots; a world without a map
+  // view answers the region's centre.
+  virtual void GetCoo(int32_t FactionUID, int32_t RegionUID, int32_t& X, int32_t& Y,
+                      int32_t Kind);
+
+  // ---- factions: relations, fog of war ----
   // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.
   TIntSymMatrix Relations;
-  int32_t MapViewX = 0;  // centre of the map view
-  int32_t MapViewY = 0;
-  int32_t MainMapGameSpace = 0;  // the game space of the main map
   // Whether a faction sees a stack, answered by the visibility rules once they exist. While
   // none is set no foreign stack counts as seen, so a turn file never shows what fog hides.
   bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;
