@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/USymMatrix.h"
+
 class TFactions;
 class TFaction;
 class TRegionCmns;
+class TGroup;
 
 // What the turn host keeps on the world while it resolves a turn.
 struct THostState {
@@ -69,6 +72,13 @@ public:
   // view answers the region's centre.
   virtual void GetCoo(int32_t FactionUID, int32_t RegionUID, int32_t& X, int32_t& Y,
                       int32_t Kind);
+
+  // ---- factions: relations, fog of war ----
+  // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.
+  TIntSymMatrix Relations;
+  // Whether a faction sees a stack, answered by the visibility rules once they exist. While
+  // none is set no foreign stack counts as seen, so a turn file never shows what fog hides.
+  bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.

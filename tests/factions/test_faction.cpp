@@ -39,9 +39,9 @@ TEST_F(FactionTest, CommerceShipsOfAView) {
 TEST_F(FactionTest, SoldEntriesOfAnAreaTrimmedToTheStocks) {
   TFaction F;
   F.SoldResources.FromText("2|50|1|-1|10|0|5&3|20|1|-1|6|0|5&2|9|2|-1|10|0|5&4|8|1|-1|6|0|5&");
-  F.Stocks.Add(2, 30);
-  F.Stocks.Add(3, 0);
-  F.Stocks.Add(4, 100);
+  F.Resources.Add(2, 30);
+  F.Resources.Add(3, 0);
+  F.Resources.Add(4, 100);
   TEcoResourceRefs List;
   F.GetSoldResList(List, 1, false, true, false);
   EXPECT_EQ(List.size(), 3u);
