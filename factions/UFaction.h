@@ -3,6 +3,7 @@
 // there). The factions subsystem grows here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,83 @@ public:
   // first lowered to the stock the faction holds, and dropped when nothing is left.
   void GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear, bool Extra);
   bool HoldsTradeArea(const TArea* Area) const;
+
+  // ---- interim: faction services the region rules call ----
+  // The faction record (side, national regions, capitals, objectives, loyalty percentages,
+  // martial law, modifiers), its relations and its message list come with the faction
+  // record; these declarations carry the names and meanings the region rules use until
+  // then, and give way to the record's own members when it arrives. Without the relation
+  // matrix only the side rule ("rulSimpleLoyalty") makes enemies and allies: every other pair
+  // reads as unset, that is neutral.
+  int32_t Side = -1;  // 0, 1, or -1 for none
+  int32_t GetSide() const { return Side; }
+  bool IsEnemy(const TFaction* Other) const;
+  bool IsAlly(const TFaction* Other) const;  // the faction itself included
+  bool IsEnemyUID(int32_t OtherUID) const;
+  bool IsAllyUID(int32_t OtherUID) const;
+  // The factions that count this one as an ally, rebuilt by UpdateRelationLists.
+  std::vector<TFaction*> AlliedWithMe;
+  void UpdateRelationLists();
+  TIntList NationalRegions;     // region UIDs
+  TDoubleList Capitals;         // region UID -> capital rank
+  int32_t CapitalRegion = -1;   // the region of the capital, -1 none
+  TDoubleList Objectives;       // region UID -> objective value
+  TDoubleList LoyaltyPercents;  // region group code -> loyalty percentage
+  int32_t MartialLawLevel = 0;  // 0 none, 1 high, 2 medium, 3 low
+  // The no-scope column of the faction-modifier table (its rebuild comes with the modifiers).
+  std::array<int32_t, 203> NoScopeModifiers{};
+  int32_t FM_GetFacModValue(int32_t Code) const;
+  // The loyalty percentage of a region group (-1 none): 100 when the faction lists none.
+  int32_t GetLoyaltyPercentOfGroup(int32_t GroupCode) const;
+  int32_t GetObjectiveValue(int32_t RegionUID) const;
+  bool IsCapitalRegion(int32_t RegionUID) const;
+  bool IsNationalRegion(int32_t RegionUID) const;
+  // A message the region rules ask the faction's message list to take: the factory's name
+  // as the message list names it, the subtype and the figures. Kept here for the message
+  // list, which comes with the faction record.
+  struct TEventRequest {
+    std::string Factory;
+    int32_t SubType = 0;
+    int32_t RegionUID = -1;
+    int32_t Value1 = 0, Value2 = 0;
+    std::string Name, Name2;
+  };
+  std::vector<TEventRequest> EventRequests;
+  void PostEvent(const TEventRequest& E) { EventRequests.push_back(E); }
+  // ---- end of interim faction services ----
+
+  // ---- population averages and markets ----
+  // Majority religions and ethnic groups of the national regions, distinct, in their order;
+  // rebuilt when empty by the regions' religion and ethnic status.
+  TIntList NationalReligions, NationalEthnics;
+  void CalcNationalReligions();
+  void CalcNationalEthnics();
+  // The majority religion or ethnic group of the capital region; -1 without a capital.
+  int32_t GetCapitalReligion() const;
+  int32_t GetCapitalEthnic() const;
+  // Averages over the national regions (else every region) that the faction owns, percent.
+  int32_t GetAvgEducation(bool NationalOnly) const;
+  int32_t GetAvgMilitancy(bool NationalOnly) const;
+  int32_t GetAvgContentment(bool NationalOnly) const;
+  int32_t GetAvgSocialPerc(int32_t Class, bool NationalOnly) const;
+  int32_t GetAvgEthnicPerc(int32_t EthnicUID, bool NationalOnly) const;
+  int32_t GetAvgReligionPerc(int32_t ReligionUID, bool NationalOnly) const;
+  void ChangeNationalContentment(int32_t Delta, bool RandomRounding);
+  // National demand of foods, goods, luxuries; the foreign share of it; colonial demand.
+  std::array<int32_t, 9> MarketDemand{};
+  // The national demand of each class (class order) for foods, goods and luxuries.
+  std::array<std::array<double, 6>, 3> ClassDemand{};
+  TDoubleList NationalMarketOffer, ColonialMarketOffer;  // saved with the record
+  TDoubleList NationalMarketUsage, ColonialMarketUsage;  // this turn's purchases
+  void CalcMarketsDemand();
+  void CalcPopBuyAllMarkets();
+  int32_t GetNationalFoodsTarget(int32_t MerchUID) const;
+  int32_t GetNationalGoodsTarget(int32_t MerchUID) const;
+  int32_t GetNationalLuxuriesTarget(int32_t MerchUID) const;
+  void GetNationalMarketGains(int32_t& FoodContent, int32_t& GoodsContent, int32_t& LuxuryContent,
+                              int32_t& FoodMoney, int32_t& GoodsMoney, int32_t& LuxuryMoney) const;
+  void GetColonialMarketGains(int32_t& FoodMoney, int32_t& GoodsMoney, int32_t& LuxuryMoney) const;
+  // ---- end of population averages and markets ----
 
   // ---- stacks (forces) ----
   TListGroups Groups;  // the faction's stacks, owned
