@@ -73,6 +73,13 @@ public:
   int32_t GetObjectiveValue(int32_t RegionUID) const;
   bool IsCapitalRegion(int32_t RegionUID) const;
   bool IsNationalRegion(int32_t RegionUID) const;
+  // The faction's stock of an asset (slot of the asset vector), kept in Stocks under the
+  // asset's merchandise; the stock rules (legacy record lines, bounds) come with the faction
+  // stocks. Victory points may fall below 0 and stay listed; other assets leave at 0.
+  int32_t GetAssetStock(int32_t Slot) const;
+  void ChangeAssetStock(int32_t Slot, int32_t Delta);
+  // The five scorched-earth levels (share limit, forage chance, ...); all 0 when unset.
+  std::array<int32_t, 5> ScorchedEarthLevels{};
   // A message the region rules ask the faction's message list to take: the factory's name
   // as the message list names it, the subtype and the figures. Kept here for the message
   // list, which comes with the faction record.

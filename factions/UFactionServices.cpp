@@ -2,7 +2,9 @@
 // relations under the side rule, the national lists and the modifier look-ups.
 #include <algorithm>
 
+#include "core/UGlobTypes.h"
 #include "core/USettings.h"
+#include "database/UMerchandise.h"
 #include "factions/UFaction.h"
 #include "regions/UWorld.h"
 
@@ -66,5 +68,16 @@ bool TFaction::IsCapitalRegion(int32_t RegionUID) const {
 
 bool TFaction::IsNationalRegion(int32_t RegionUID) const {
   return NationalRegions.Contains(RegionUID, false);
+}
+int32_t TFaction::GetAssetStock(int32_t Slot) const {
+  const int32_t M = SlotMerchandiseUID(Slot);
+  return M < 0 ? 0 : Stocks.GetValue(M);
+}
+
+void TFaction::ChangeAssetStock(int32_t Slot, int32_t Delta) {
+  const int32_t M = SlotMerchandiseUID(Slot);
+  if (M < 0 || Delta == 0) return;
+  const bool KeepNonPositive = Slot == astVP || Slot == astInflation;
+  Stocks.SetValue(M, Delta, true, !KeepNonPositive);
 }
 // ---- end of interim faction services ----

@@ -3,15 +3,18 @@
 // the loyalty of the region, its neighbours and the victory-point regions of the map. Two
 // models: one value per region leaning to side 0 above 50 ("rulSimpleLoyalty"), or one
 // value per faction held by the faction's view.
+#include <algorithm>
 #include <exception>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/UGlobTypes.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
 #include "database/UMap.h"
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
+#include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -278,5 +281,115 @@ void TRegionCmns::CommitLoyalty() {
          RegionName(At >= 0 && At < Count() ? Get(At) : nullptr)},
         sevCritical, true, false, 0);
   }
+}
+namespace {
+
+// Victory-point class of a value: 0 none, 1 up to 2, 2 up to 5, 3 above.
+int32_t VPClass(int32_t V) { return V <= 0 ? 0 : V <= 2 ? 1 : V <= 5 ? 2 : 3; }
+
+// The place a capture message names: the city's name, else the main structure's, else the
+// region's.
+std::string PlaceName(const TRegionCmns& L, int32_t RegionUID) {
+  if (const TStructure* City = L.GetCity(RegionUID)) return City->Name;
+  if (const TStructure* Main = L.GetMainStruc(RegionUID)) return Main->Name;
+  return RegionName(L.Fetch(RegionUID));
+}
+
+// The mid area's name of the region; false (with the error line) when it has none.
+bool MidAreaName(const TRegionCmns& L, int32_t RegionUID, const char* Label, std::string& Name) {
+  const TRegionCmn* C = L.Fetch(RegionUID);
+  const TRegionDef* D = C ? C->GetRegionDef() : nullptr;
+  const int32_t Mid = D ? D->MidArea : -1;
+  if (Mid == -1) {
+    Log({Label, "No mid area found for region", RegionUID}, sevError, true, false, 0);
+    return false;
+  }
+  const TArea* A = Areas && Mid >= 0 && Mid < Areas->Count() ? Areas->Get(Mid) : nullptr;
+  Name = A ? A->Name : std::string();
+  return true;
+}
+
+// The gainer's objective value of the region, or the loser's when the region is one of the
+// loser's capitals and that is more.
+int32_t GainValue(const TFaction* Gainer, const TFaction* Loser, int32_t RegionUID) {
+  int32_t V = Gainer ? Gainer->GetObjectiveValue(RegionUID) : 0;
+  if (Loser && Loser->IsCapitalRegion(RegionUID))
+    V = std::max(V, Loser->GetObjectiveValue(RegionUID));
+  return V;
+}
+
+}  // namespace
+
+void TRegionCmns::MoraleEventOnCaptureRegion(TFaction* Gainer, TFaction* Loser,
+                                             int32_t RegionUID) {
+  if (rulNationalMorale == 0) return;
+  const std::string Place = PlaceName(*this, RegionUID);
+  std::string Area;
+  if (!MidAreaName(*this, RegionUID, "TRegionCmns.MoraleEventOnCaptureRegion", Area)) return;
+  auto Post = [&](TFaction* F, int32_t V, bool Gain) {
+    F->ChangeAssetStock(astMorale, Gain ? V : -V);
+    F->ChangeAssetStock(astVP, Gain ? V : -V);
+    TFaction::TEventRequest E;
+    E.Factory = "MakeMoraleObjEvent";
+    E.SubType = (Gain ? 97 : 100) + VPClass(V);
+    E.RegionUID = RegionUID;
+    E.Value1 = VPClass(V);
+    E.Value2 = V;
+    E.Name = Place;
+    E.Name2 = Area;
+    F->PostEvent(E);
+  };
+  const int32_t V = GainValue(Gainer, Loser, RegionUID);
+  if (Gainer && V > 0) Post(Gainer, V, true);
+  const int32_t W = Loser ? Loser->GetObjectiveValue(RegionUID) : 0;
+  if (Loser && W > 0) Post(Loser, W, false);
+}
+
+void TRegionCmns::EngagementPtsEventOnCaptureRegion(TFaction* Gainer, TFaction* Loser,
+                                                    int32_t RegionUID) {
+  if (rulEngagementPts <= 0) return;
+  std::string Area;
+  if (!MidAreaName(*this, RegionUID, "TRegionCmns.EngagementPtsEventOnCaptureRegion", Area))
+    return;
+  auto Post = [&](TFaction* F, int32_t V, bool Gain) {
+    const int32_t E = RandomRound(static_cast<double>(V) * eptEngagementPtsCaptObj / 100.0);
+    F->ChangeAssetStock(astEngagementPts, Gain ? E : -E);
+    TFaction::TEventRequest R;
+    R.Factory = Gain ? "MakeEngagementPtsGainEvent" : "MakeEngagementPtsLossEvent";
+    R.SubType = Gain ? 128 : 127;
+    R.RegionUID = RegionUID;
+    R.Value1 = E;
+    F->PostEvent(R);
+  };
+  const int32_t V = GainValue(Gainer, Loser, RegionUID);
+  if (Gainer && V > 0) Post(Gainer, V, true);
+  const int32_t W = Loser ? Loser->GetObjectiveValue(RegionUID) : 0;
+  if (Loser && W > 0) Post(Loser, W, false);
+}
+
+bool TRegionCmns::EjectGroupsFromStructure(TFaction* Faction, int32_t RegionUID,
+                                           bool WithAllies) {
+  if (!Faction) return false;
+  std::vector<TFaction*> Factions{Faction};
+  if (WithAllies) {
+    Faction->UpdateRelationLists();
+    Factions.insert(Factions.end(), Faction->AlliedWithMe.begin(), Faction->AlliedWithMe.end());
+  }
+  bool Ejected = false;
+  for (TFaction* F : Factions) {
+    TRegion* View = F->Regions.Fetch(RegionUID, false);
+    if (!View) continue;
+    for (TGroup* G : View->RegionGroups) {
+      if (G->InCS == 0) continue;
+      G->InCS = 0;
+      G->Entrenchment = 0;
+      while (G->SpecOrders.RemoveInt(5)) {
+      }
+      Ejected = true;
+    }
+    // The fleets' right to stay is checked by the view operations, which are built with the
+    // stacks' positions in a region.
+  }
+  return Ejected;
 }
 // ---- end of loyalty ----

@@ -257,9 +257,15 @@ public:
   // Moves every loyalty by at most 10 toward its pending value, with the loss and gain
   // messages of the owner.
   void CommitLoyalty();
-  // Martial law (the police of the region's stacks and the leaders' loyalty abilities), the
-  // morale and engagement-point effects of a capture (the faction stocks) and the ejection of
-  // stacks from a structure come with the stack values and the faction stocks they read.
+  // The morale and victory points, and the engagement points, that a region's change of
+  // hands brings its gainer and costs its loser, with their messages.
+  void MoraleEventOnCaptureRegion(TFaction* Gainer, TFaction* Loser, int32_t RegionUID);
+  void EngagementPtsEventOnCaptureRegion(TFaction* Gainer, TFaction* Loser, int32_t RegionUID);
+  // Puts the faction's stacks in the region (and its allies' with WithAllies) outside the
+  // structure; true when any was inside.
+  bool EjectGroupsFromStructure(TFaction* Faction, int32_t RegionUID, bool WithAllies);
+  // Martial law comes with the region queries it reads (the police of the region's stacks,
+  // the enemies present) and the leaders' loyalty abilities.
   // The victory-point regions of the map, in UID order.
   void GetVPRegionsOnMap(TIntList& List) const;
   // ---- end of loyalty ----

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/UArea.h"
+#include "database/UMerchandise.h"
 #include "rules_fixture.h"
 
 namespace {
@@ -253,6 +254,71 @@ TEST_F(LoyaltyTest, CaptureOfACity) {
   Cmns().LoyaltyOnCaptureCity(Faction(1), 2);
   EXPECT_EQ(CountLines({"TRegionCmns.LoyaltyOnCaptureCity", "Unknown GrandArea", "5"}), 1);
   EXPECT_EQ(Cmns().Get(2)->PendingLoyalty, 56);
+}
+
+TEST_F(LoyaltyTest, MoraleAndEngagementOnCapture) {
+  TSettingGuard<int32_t> Morale(AssetMerchandiseUID[atMorale], 40);
+  TSettingGuard<int32_t> VP(AssetMerchandiseUID[atVP], 41);
+  TSettingGuard<int32_t> EP(AssetMerchandiseUID[atEP], 42);
+  TSettingGuard<int32_t> Share(eptEngagementPtsCaptObj, 100);
+  GrandArea({0, 1});
+  auto Mid = std::make_unique<TArea>();
+  Mid->UID = 1;
+  Mid->Name = "Riverlands";
+  Areas->Add(std::move(Mid));
+  RegionDefs->Get(0)->MidArea = 1;
+  Build(sdCity, Faction(1), 0, 2)->Name = "Oldtown";
+  TFaction* Gainer = Faction(0);
+  TFaction* Loser = Faction(1);
+  Gainer->Objectives.Add(0, 3);
+  Loser->Objectives.Add(0, 8);
+  Cmns().MoraleEventOnCaptureRegion(Gainer, Loser, 0);
+  EXPECT_EQ(Gainer->GetAssetStock(astMorale), 3);
+  EXPECT_EQ(Gainer->GetAssetStock(astVP), 3);
+  EXPECT_EQ(Loser->GetAssetStock(astVP), -8);  // victory points may fall below 0
+  EXPECT_EQ(Loser->GetAssetStock(astMorale), 0);
+  ASSERT_EQ(Gainer->EventRequests.size(), 1u);
+  EXPECT_EQ(Gainer->EventRequests[0].SubType, 99);  // a gain of class 2
+  EXPECT_EQ(Gainer->EventRequests[0].Name, "Oldtown");
+  EXPECT_EQ(Gainer->EventRequests[0].Name2, "Riverlands");
+  ASSERT_EQ(Loser->EventRequests.size(), 1u);
+  EXPECT_EQ(Loser->EventRequests[0].SubType, 103);  // a loss of class 3
+  // The loser's capital: the gainer takes the larger of the two values.
+  Gainer->EventRequests.clear();
+  Loser->Capitals.Add(0, 1);
+  Cmns().EngagementPtsEventOnCaptureRegion(Gainer, Loser, 0);
+  EXPECT_EQ(Gainer->GetAssetStock(astEngagementPts), 8);
+  ASSERT_EQ(Gainer->EventRequests.size(), 1u);
+  EXPECT_EQ(Gainer->EventRequests[0].SubType, 128);
+  // A region that is none of the loser's objectives costs it nothing.
+  Loser->EventRequests.clear();
+  Loser->Objectives.Clear();
+  Loser->Capitals.Clear();
+  Cmns().MoraleEventOnCaptureRegion(Gainer, Loser, 0);
+  EXPECT_TRUE(Loser->EventRequests.empty());
+  // Without a mid area: the error line, nothing else.
+  ClearLog();
+  Cmns().MoraleEventOnCaptureRegion(Gainer, Loser, 2);
+  EXPECT_EQ(CountLines({"TRegionCmns.MoraleEvent", "No mid area found for region", "2"}), 1);
+}
+
+TEST_F(LoyaltyTest, EjectionFromTheStructure) {
+  Build(sdFort, Faction(0), 2, 3);
+  TGroup* Inside = Stack(Faction(0), 2, true);
+  Inside->Entrenchment = 3;
+  Inside->SpecOrders.AddInt(5);
+  Inside->SpecOrders.AddInt(2);
+  TGroup* AllyInside = Stack(Faction(1), 2, true);
+  EXPECT_TRUE(Cmns().EjectGroupsFromStructure(Faction(0), 2, false));
+  EXPECT_EQ(Inside->InCS, 0);
+  EXPECT_EQ(Inside->Entrenchment, 0);
+  EXPECT_EQ(Inside->SpecOrders.Serialize(), "2|");
+  EXPECT_EQ(AllyInside->InCS, 1);  // not an ally under the side rule off: neutral
+  EXPECT_FALSE(Cmns().EjectGroupsFromStructure(Faction(0), 2, false));
+  TSettingGuard<bool> Simple(rulSimpleLoyalty, true);
+  SetSide(Faction(1), 0);
+  EXPECT_TRUE(Cmns().EjectGroupsFromStructure(Faction(0), 2, true));
+  EXPECT_EQ(AllyInside->InCS, 0);
 }
 
 }  // namespace
