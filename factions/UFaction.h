@@ -22,6 +22,7 @@ class TGameSim;
 class TFactionDef;
 class TModel;
 class TUnitDef;
+class TTradeAreaInfo;
 
 class TFaction : public TUIDObject {
 public:
@@ -78,6 +79,19 @@ public:
   // stocks. Victory points may fall below 0 and stay listed; other assets leave at 0.
   int32_t GetAssetStock(int32_t Slot) const;
   void ChangeAssetStock(int32_t Slot, int32_t Delta);
+  // The current tax rates in percent: population, corporate, excise, tariff, income, transport.
+  std::array<int32_t, 6> CurrentTaxRates{};
+  int32_t GetPopTax() const { return CurrentTaxRates[0]; }
+  int32_t GetCorpTax() const { return CurrentTaxRates[1]; }
+  int32_t GetExciseTax() const { return CurrentTaxRates[2]; }
+  int32_t GetTariffTax() const { return CurrentTaxRates[3]; }
+  int32_t GetIncomeTax() const { return CurrentTaxRates[4]; }
+  int32_t GetTransportTax() const { return CurrentTaxRates[5]; }
+  // At war with some faction.
+  bool IsAtWar2() const;
+  // The relationship toward another faction, -100 .. 100 (the faction itself 100); unset
+  // pairs read 0.
+  int32_t GetRelationshipWith(const TFaction* Other, bool Check) const;
   // The five scorched-earth levels (share limit, forage chance, ...); all 0 when unset.
   std::array<int32_t, 5> ScorchedEarthLevels{};
   // A message the region rules ask the faction's message list to take: the factory's name
@@ -125,7 +139,63 @@ public:
   void GetNationalMarketGains(int32_t& FoodContent, int32_t& GoodsContent, int32_t& LuxuryContent,
                               int32_t& FoodMoney, int32_t& GoodsMoney, int32_t& LuxuryMoney) const;
   void GetColonialMarketGains(int32_t& FoodMoney, int32_t& GoodsMoney, int32_t& LuxuryMoney) const;
+  // The highest rate of each tax, and the contentment effect of each tax's current level on
+  // each class (rows in class order, columns population, corporate, excise, tariff, income,
+  // transport).
+  int32_t GetMaxPopTax() const { return 11; }
+  int32_t GetMaxCorpTax() const { return 12; }
+  int32_t GetMaxExciseTax() const { return 13; }
+  int32_t GetMaxTariffTax() const { return 14; }
+  int32_t GetMaxIncomeTax() const;
+  int32_t GetMaxTransportTax() const { return 15; }
+  void GetTaxContentmentEffects(std::array<std::array<int32_t, 6>, 6>& Table) const;
   // ---- end of population averages and markets ----
+
+  // ---- trade areas and land trade ----
+  // NationalTradeAreas above are the metropolitan trade areas (those holding a national
+  // region); AdjacentTradeAreas those next to them.
+  // The faction's region views holding a collection point (or, for the links, the views
+  // linked to those), per trade area keyed by the area UID's decimal text.
+  struct TAreaViews {
+    std::string AreaText;
+    std::vector<TRegion*> Views;
+  };
+  std::vector<TAreaViews> CollectionPointAreas, CollectionPointLinks;
+  TIntList SeaExportAreas;     // area UIDs
+  TDoubleList TradeAreaStates;  // area UID -> state 0 .. 4
+  TEcoResources ForSaleList;   // what is still for sale, for the trade window; not saved
+  bool CalcTradeAreas();
+  void CalcNationalTradeAreasMembership();
+  void CalcNationalTradeAreasAdjMembership();
+  bool CalcAllTradeAreasCollectionPoints(bool WithLinks);
+  void CalcTradeAreasWithSeaExport();
+  void CalcTradeAreaStates();
+  // -1 when the faction is not present in the area.
+  int32_t GetTradeAreaState(int32_t AreaUID) const;
+  // The trade-area record of the capital region; nil without one.
+  TTradeAreaInfo* GetCapitalTradeArea() const;
+  bool IsMetropolitanTradeArea(const TArea* Area) const;
+  bool HasStructureInRegions(const TIntList& Regions, bool ProducersOnly);
+  int32_t GetProducedQty(int32_t MerchUID, int32_t AreaUID) const;
+  void GetBoughtResList(TEcoResourceRefs& List, int32_t AreaUID, bool Clear) const;
+  bool ChangeResourceSold(int32_t AreaUID, int32_t MerchUID, int32_t Delta, int32_t Price,
+                          bool Cap);
+  bool ChangeResourceBought(int32_t AreaUID, int32_t MerchUID, int32_t Delta, int32_t Price,
+                            bool NoPresenceTest);
+  TEcoResourceInfos* FindSoldRes(int32_t AreaUID, int32_t MerchUID) const;
+  TEcoResourceInfos* FindBoughtRes(int32_t AreaUID, int32_t MerchUID) const;
+  TEcoResourceInfos* GetSoldEntry(int32_t MerchUID, int32_t AreaUID) const;
+  TEcoResourceInfos* GetBoughtEntry(int32_t MerchUID, int32_t AreaUID) const;
+  void GetForSaleList(TEcoResources& Target, int32_t AreaUID, bool Clear) const;
+  void FillForSaleList(int32_t AreaUID, bool Clear);
+  static int32_t GetResAmountInList(const TEcoResources& List, int32_t AreaUID, int32_t MerchUID);
+  bool AddStockToMetroTrade(bool EmptyStock);
+  void UpdateBoughtSoldLists(bool Trim, bool Refresh, bool CountDown);
+  void GetSoldForecast(TDoubleList& Target, int32_t Percent) const;
+  void GetBoughtForecast(TDoubleList& Target, int32_t Percent) const;
+  void CalcBuyerWeights(TEcoResourceRefs& Entries, const TTradeAreaInfo* TradeArea) const;
+  int32_t GetMarketPenetration() const;
+  // ---- end of trade areas and land trade ----
 
   // ---- stacks (forces) ----
   TListGroups Groups;  // the faction's stacks, owned

@@ -40,6 +40,20 @@ bool TFaction::IsAllyUID(int32_t OtherUID) const {
   return IsAlly(L ? L->GetFactionByUID(OtherUID, true) : nullptr);
 }
 
+int32_t TFaction::GetRelationshipWith(const TFaction* Other, bool) const {
+  if (!Other) return 0;
+  if (Other == this) return 100;
+  if (rulSimpleLoyalty) return IsEnemy(Other) ? -100 : 100;
+  return 0;
+}
+
+bool TFaction::IsAtWar2() const {
+  if (const TFactions* L = GameFactions())
+    for (const auto& F : *L)
+      if (IsEnemy(F.get())) return true;
+  return false;
+}
+
 void TFaction::UpdateRelationLists() {
   AlliedWithMe.clear();
   const TFactions* L = GameFactions();

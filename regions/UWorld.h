@@ -12,6 +12,8 @@
 class TFactions;
 class TFaction;
 class TRegionCmns;
+class TMerchandises;
+class TEcoModule;
 
 // What the turn host keeps on the world while it resolves a turn.
 struct THostState {
@@ -56,6 +58,13 @@ public:
   // The faction whose view is loaded (the player's); the region commons make its views of
   // every region, and a structure of faction UID 0 belongs to it. Not owned.
   TFaction* CurrentFaction = nullptr;
+
+  // ---- economy: merchandises and markets ----
+  // The game's merchandise definitions (kind 0 foods, 1 goods, 2 luxuries for the population
+  // markets) and its economy module (trade areas and market prices); owned by the game
+  // simulation, nil in a world without an economy. Not owned.
+  TMerchandises* Merchandises = nullptr;
+  TEcoModule* EcoModule = nullptr;
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.
