@@ -172,8 +172,11 @@ int32_t PercentUse(int32_t UID) {
   return M ? M->PercentUse : 0;
 }
 
+// The market's current price, else the merchandise's own.
 int32_t MarketPrice(int32_t UID) {
-  if (GameWorld && GameWorld->EcoModule) return GameWorld->EcoModule->GetPrice(UID);
+  int32_t V = 0;
+  if (GameWorld && GameWorld->EcoModule && GameWorld->EcoModule->Prices.TryGetValue(UID, V))
+    return V;
   const TMerchandise* M = Merch(UID);
   return M ? M->Price : 0;
 }

@@ -35,8 +35,11 @@ const TRegionDef* RegionDefOf(int32_t RegionUID) {
   return C ? C->GetRegionDef() : nullptr;
 }
 
+// The market's current price, else the merchandise's own.
 int32_t MarketPrice(int32_t MerchUID) {
-  if (TEcoModule* E = Eco()) return E->GetPrice(MerchUID);
+  int32_t V = 0;
+  if (TEcoModule* E = Eco())
+    if (E->Prices.TryGetValue(MerchUID, V)) return V;
   const TMerchandises* M = GameWorld ? GameWorld->Merchandises : nullptr;
   return M && MerchUID >= 0 && MerchUID < M->Count() ? M->Get(MerchUID)->Price : 0;
 }
