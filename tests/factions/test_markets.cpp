@@ -236,6 +236,15 @@ TEST_F(MarketsTest, AveragesOfThePopulation) {
   EXPECT_EQ(A->PopContentment, 97);
 }
 
+// The sample module's option files give the matrices, negative effects included.
+TEST_F(MarketsTest, SampleModuleMatrices) {
+  USettings::LoadSettings(Sample("Settings"));
+  EXPECT_EQ(PopNeedsGoodsMatrix[1][1][5], 2000);  // peasants' goods, national regions
+  EXPECT_EQ(PopNeedsGoodsMatrix[0][2][5], 0);     // serviles want no luxuries
+  EXPECT_EQ(PopContentTaxMatrix[5][2][4], -4);    // aristocrats under a high income tax
+  USettings::ResetSettings();
+}
+
 class TradeAreasTest : public MarketsTest {
 protected:
   void SetUp() override {
