@@ -302,8 +302,10 @@ public:
   int32_t GetEnemyFortLevel(int32_t FactionUID, int32_t RegionUID) const;
   TStructure* GetDockableHarbor(int32_t FactionUID, int32_t RegionUID) const;
   int32_t GetEnemyHarborLevel(int32_t FactionUID, int32_t RegionUID) const;
-  // True when some two factions with land groups here are at war.
-  bool HasHostileGroups(int32_t RegionUID) const;
+  // A group that is not passive and a group (with IgnorePassive one that is not passive
+  // either) whose factions are at war; false for at most one group. One of the region
+  // queries, built here for the siege state that reads it.
+  bool HasHostileGroups(int32_t RegionUID, bool IgnorePassive) const;
   // 0 not besieged, 1 besieged, 2 fort partly breached, 3 breached.
   int32_t GetSiegeState(int32_t RegionUID) const;
   // Puts every group standing inside a structure outside when the region has no structure

@@ -244,22 +244,23 @@ int32_t TRegionCmns::GetEnemyHarborLevel(int32_t FactionUID, int32_t RegionUID) 
   return Harbor && F && F->IsEnemy(Harbor->StrucFaction) ? Harbor->Level : 0;
 }
 
-bool TRegionCmns::HasHostileGroups(int32_t RegionUID) const {
-  TRegionCmn* C = Fetch(RegionUID);
-  if (!C) return false;
-  for (size_t I = 0; I < C->Groups.size(); ++I) {
-    TGroup* A = C->Groups[I];
-    if (!A->Faction || A->GetKind() != 0) continue;
-    for (size_t J = I + 1; J < C->Groups.size(); ++J) {
-      TGroup* B = C->Groups[J];
-      if (B->Faction && B->GetKind() == 0 && A->Faction->IsEnemy(B->Faction)) return true;
+bool TRegionCmns::HasHostileGroups(int32_t RegionUID, bool IgnorePassive) const {
+  const TRegionCmn* C = Fetch(RegionUID);
+  if (!C || C->Groups.size() <= 1) return false;
+  auto Passive = [](const TGroup* G) { return G->Posture == 2; };
+  for (const TGroup* G : C->Groups) {
+    if (Passive(G) || !G->Faction) continue;
+    for (const TGroup* H : C->Groups) {
+      if ((IgnorePassive && Passive(H)) || !H->Faction) continue;
+      if (G->Faction->IsEnemyUID(H->Faction->UID) || H->Faction->IsEnemyUID(G->Faction->UID))
+        return true;
     }
   }
   return false;
 }
 
 int32_t TRegionCmns::GetSiegeState(int32_t RegionUID) const {
-  if (!HasStructures(RegionUID) || !HasHostileGroups(RegionUID)) return 0;
+  if (!HasStructures(RegionUID) || !HasHostileGroups(RegionUID, false)) return 0;
   TFaction* Owner = GetStrucOwner(RegionUID);
   if (!Owner) return 0;
   TRegion* View = Owner->Regions.Fetch(RegionUID, true);

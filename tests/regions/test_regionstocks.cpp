@@ -162,8 +162,14 @@ TEST_F(RegionStocksTest, SiegeState) {
   TStructure* Fort = Build(sdFort, Faction(0), 2, 3);
   EXPECT_EQ(Cmns().GetSiegeState(2), 0);  // no groups at war
   Stack(Faction(0), 2, true);
-  Stack(Faction(1), 2);
-  EXPECT_TRUE(Cmns().HasHostileGroups(2));
+  EXPECT_FALSE(Cmns().HasHostileGroups(2, false));  // a single group
+  TGroup* Enemy = Stack(Faction(1), 2);
+  // Passive groups (posture 2) are at war only with a group that is not.
+  Enemy->Posture = 2;
+  EXPECT_TRUE(Cmns().HasHostileGroups(2, false));
+  EXPECT_FALSE(Cmns().HasHostileGroups(2, true));
+  Enemy->Posture = 1;
+  EXPECT_TRUE(Cmns().HasHostileGroups(2, true));
   EXPECT_EQ(Cmns().GetSiegeState(2), 0);  // the owner's view is not besieged
   Faction(0)->Regions.Fetch(2, false)->Besieged = true;
   struct TCase {
