@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/UEcoModule.h"
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
@@ -16,21 +17,24 @@ TFaction::TFaction(TGameSim* AGameSim, const TFactionDef& Def) : GameSim(AGameSi
 void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear,
                               bool Extra) {
   if (Clear) List.clear();
-  for (int32_t I = 0; I < SoldResources.Count();) {
+  // Outside hosting an empty production list is first filled for the area by the faction
+  // production (its sites' output), which comes with the faction production.
+  const TTradeAreaInfo* Capital = GetCapitalTradeArea();
+  const bool CapitalArea = Capital && Capital->AreaUID == AreaUID;
+  for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
     TEcoResourceInfos* E = SoldResources.Get(I);
-    if (E->AreaUID != AreaUID) {
-      ++I;
-      continue;
-    }
+    if (E->AreaUID != AreaUID) continue;
     if (Trim) {
-      E->Amount = std::min(E->Amount, Stocks.GetValue(E->MerchUID));
+      int32_t Cap = GetProducedQty(E->MerchUID, AreaUID);
+      if (CapitalArea)
+        Cap += Stocks.GetValue(E->MerchUID) + (Extra ? GetIntrinsicProduction(E->MerchUID) : 0);
+      E->Amount = std::min(E->Amount, Cap);
       if (E->Amount <= 0) {
         SoldResources.Delete(I);
         continue;
       }
     }
     List.push_back(E);
-    ++I;
   }
 }
 

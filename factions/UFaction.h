@@ -40,7 +40,8 @@ public:
 
   int32_t GetFactionKind() const { return Attributes.empty() ? 0 : Attributes[0]; }
   // Appends the sold entries of the area (they stay the faction's); with Trim an entry is
-  // first lowered to the stock the faction holds, and dropped when nothing is left.
+  // first lowered to what the faction produces in the area (plus, in its capital's trade
+  // area, its stock and with Extra its intrinsic production), and dropped at 0.
   void GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear, bool Extra);
   bool HoldsTradeArea(const TArea* Area) const;
 
@@ -177,6 +178,9 @@ public:
   bool IsMetropolitanTradeArea(const TArea* Area) const;
   bool HasStructureInRegions(const TIntList& Regions, bool ProducersOnly);
   int32_t GetProducedQty(int32_t MerchUID, int32_t AreaUID) const;
+  // What the faction produces of a merchandise without sites; it comes with the faction
+  // production, which nothing produces before.
+  int32_t GetIntrinsicProduction(int32_t MerchUID) const;
   void GetBoughtResList(TEcoResourceRefs& List, int32_t AreaUID, bool Clear) const;
   bool ChangeResourceSold(int32_t AreaUID, int32_t MerchUID, int32_t Delta, int32_t Price,
                           bool Cap);

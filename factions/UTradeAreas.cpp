@@ -261,6 +261,8 @@ int32_t TFaction::GetProducedQty(int32_t MerchUID, int32_t AreaUID) const {
   return Sum;
 }
 
+int32_t TFaction::GetIntrinsicProduction(int32_t) const { return 0; }
+
 void TFaction::GetBoughtResList(TEcoResourceRefs& List, int32_t AreaUID, bool Clear) const {
   if (Clear) List.clear();
   for (const auto& E : BoughtResources)

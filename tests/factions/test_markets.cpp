@@ -381,6 +381,21 @@ TEST_F(TradeAreasTest, SoldAndBoughtLists) {
   EXPECT_EQ(F->BoughtResources.Count(), 0);
 }
 
+TEST_F(TradeAreasTest, SoldListOfAnArea) {
+  // In the capital's trade area (10) the stock counts with the production; elsewhere not.
+  F->SoldResources.FromText("0|50|10|1|2|0|5&0|50|11|1|2|0|5&1|9|10|1|5|0|5&");
+  F->Production.FromText("0|20|10|1|2|0|5&0|20|11|1|2|0|5&");
+  F->Stocks.Add(mGrain, 12);
+  TEcoResourceRefs List;
+  F->GetSoldResList(List, 10, true, true, true);
+  ASSERT_EQ(List.size(), 1u);  // no cloth is produced or held: its entry goes
+  EXPECT_EQ(List[0]->Amount, 32);
+  F->GetSoldResList(List, 11, true, false, true);
+  ASSERT_EQ(List.size(), 2u);
+  EXPECT_EQ(List[1]->Amount, 20);
+  EXPECT_EQ(F->SoldResources.Count(), 2);
+}
+
 TEST_F(TradeAreasTest, StockForecastsAndWeights) {
   TSettingGuard<int32_t> Capital(AssetMerchandiseUID[atCapital], 3);
   // The tradable stock goes into the capital area's production (silk cannot be traded).
