@@ -157,7 +157,7 @@ bool MarketsOn(const TFaction& F) {
 }
 
 const TMerchandise* Merch(int32_t UID) {
-  const TMerchandises* M = GameWorld ? GameWorld->Merchandises : nullptr;
+  const TMerchandises* M = GameWorld ? GameWorld->GetMerchandises() : nullptr;
   return M && UID >= 0 && UID < M->Count() ? M->Get(UID) : nullptr;
 }
 
@@ -175,7 +175,7 @@ int32_t PercentUse(int32_t UID) {
 // The market's current price, else the merchandise's own.
 int32_t MarketPrice(int32_t UID) {
   int32_t V = 0;
-  if (GameWorld && GameWorld->EcoModule && GameWorld->EcoModule->Prices.TryGetValue(UID, V))
+  if (GameWorld && GameWorld->GetEcoModule() && GameWorld->GetEcoModule()->Prices.TryGetValue(UID, V))
     return V;
   const TMerchandise* M = Merch(UID);
   return M ? M->Price : 0;

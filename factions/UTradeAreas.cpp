@@ -27,7 +27,7 @@ bool TradeOn(const TFaction& F) {
   return rulEconomyMode == 2 && rulCommerceMode == 2 && F.GetFactionKind() != 3;
 }
 
-TEcoModule* Eco() { return GameWorld ? GameWorld->EcoModule : nullptr; }
+TEcoModule* Eco() { return GameWorld ? GameWorld->GetEcoModule() : nullptr; }
 
 const TRegionDef* RegionDefOf(int32_t RegionUID) {
   const TRegionCmns* L = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
@@ -40,7 +40,7 @@ int32_t MarketPrice(int32_t MerchUID) {
   int32_t V = 0;
   if (TEcoModule* E = Eco())
     if (E->Prices.TryGetValue(MerchUID, V)) return V;
-  const TMerchandises* M = GameWorld ? GameWorld->Merchandises : nullptr;
+  const TMerchandises* M = GameWorld ? GameWorld->GetMerchandises() : nullptr;
   return M && MerchUID >= 0 && MerchUID < M->Count() ? M->Get(MerchUID)->Price : 0;
 }
 
@@ -380,7 +380,7 @@ int32_t TFaction::GetResAmountInList(const TEcoResources& List, int32_t AreaUID,
 bool TFaction::AddStockToMetroTrade(bool EmptyStock) {
   const TTradeAreaInfo* T = GetCapitalTradeArea();
   if (!T) return false;
-  const TMerchandises* M = GameWorld ? GameWorld->Merchandises : nullptr;
+  const TMerchandises* M = GameWorld ? GameWorld->GetMerchandises() : nullptr;
   for (int32_t I = 0; I < Stocks.Count(); ++I) {
     const int32_t Merch = Stocks.Keys.GetInt(I);
     const TMerchandise* D = M && Merch >= 0 && Merch < M->Count() ? M->Get(Merch) : nullptr;

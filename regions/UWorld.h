@@ -61,10 +61,13 @@ public:
 
   // ---- economy: merchandises and markets ----
   // The game's merchandise definitions (kind 0 foods, 1 goods, 2 luxuries for the population
-  // markets) and its economy module (trade areas and market prices); owned by the game
-  // simulation, nil in a world without an economy. Not owned.
-  TMerchandises* Merchandises = nullptr;
-  TEcoModule* EcoModule = nullptr;
+  // markets) and its economy module (trade areas and market prices); nil in a world without
+  // an economy. The game simulation answers its own; a bare world answers those set here
+  // (not owned).
+  TMerchandises* WorldMerchandises = nullptr;
+  TEcoModule* WorldEcoModule = nullptr;
+  virtual TMerchandises* GetMerchandises() const { return WorldMerchandises; }
+  virtual TEcoModule* GetEcoModule() const { return WorldEcoModule; }
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.

@@ -45,7 +45,7 @@ protected:
       M->CanTrade = Defs[I].CanTrade;
       Merchs->Add(std::move(M));
     }
-    World->Merchandises = Merchs.get();
+    World->WorldMerchandises = Merchs.get();
     F = Faction(0);
     F->NationalRegions.AddInt(0);
     F->CapitalRegion = 0;
@@ -54,7 +54,7 @@ protected:
   void TearDown() override {
     std::memcpy(PopNeedsGoodsMatrix, OldNeeds, sizeof(OldNeeds));
     std::memcpy(PopContentTaxMatrix, OldTax, sizeof(OldTax));
-    World->Merchandises = nullptr;
+    World->WorldMerchandises = nullptr;
     Merchs.reset();
     TRegionRulesTest::TearDown();
   }
@@ -265,11 +265,11 @@ protected:
     AddTradeArea(1, {2});
     AddTradeArea(2, {4});
     Eco->Get(0)->AdjacentAreas.push_back(TradeAreaList[1]);
-    World->EcoModule = Eco.get();
+    World->WorldEcoModule = Eco.get();
   }
   void TearDown() override {
     for (int32_t R = 0; R < RegionDefs->Count(); ++R) RegionDefs->Get(R)->TradeArea = nullptr;
-    World->EcoModule = nullptr;
+    World->WorldEcoModule = nullptr;
     Eco.reset();
     TradeFolder = OldTradeFolder;
     MarketsTest::TearDown();
