@@ -311,8 +311,10 @@ public:
   // Puts every group standing inside a structure outside when the region has no structure
   // drawn in the city scape. False.
   bool CheckInCSGroups(int32_t RegionUID);
-  // The lists of besiegers and besieged come with the stack tests they read (passive,
-  // moving, lone leaders only).
+  // The besieging and the besieged land groups of the structures' owner; false (both lists
+  // empty) when there is no siege: a friendly group outside the structure breaks it.
+  bool GetSiegeGroups(int32_t RegionUID, std::vector<TGroup*>& Besiegers,
+                      std::vector<TGroup*>& Besieged) const;
   // ---- end of stocks, structures and sieges ----
 
   // ---- ethnic and religion shares ----

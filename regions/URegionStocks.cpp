@@ -8,7 +8,10 @@
 #include "database/UStrucDef.h"
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
+#include "database/UModel.h"
 #include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -256,6 +259,59 @@ bool TRegionCmns::HasHostileGroups(int32_t RegionUID, bool IgnorePassive) const 
         return true;
     }
   }
+  return false;
+}
+
+namespace {
+
+// The stack tests a siege reads, as the stacks define them: passive is posture 2; a stack
+// moves while its place differs from its destination or its path holds several steps; a
+// lone-leader unit is one leader element whose model has a single hit.
+bool StackPassive(const TGroup* G) { return G->Posture == 2; }
+
+bool StackMoving(const TGroup* G) {
+  return !(G->StartGameSpace == G->EndGameSpace && G->StartSubSpace == G->EndSubSpace &&
+           G->Path.Count() <= 1);
+}
+
+bool StackOnlyLoneLeaders(const TGroup* G) {
+  for (const auto& U : *G) {
+    if (U->Count() != 1) return false;
+    const TSubUnit* E = U->Get(0);
+    const TModel* M = E->GetModel();
+    if (!M || !M->IsLeaderOnly() || !E->IsLeader()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TRegionCmns::GetSiegeGroups(int32_t RegionUID, std::vector<TGroup*>& Besiegers,
+                                 std::vector<TGroup*>& Besieged) const {
+  Besiegers.clear();
+  Besieged.clear();
+  if (!HasStructures(RegionUID) || !HasHostileGroups(RegionUID, false)) return false;
+  TFaction* Owner = GetStrucOwner(RegionUID);
+  const TRegionCmn* C = Fetch(RegionUID);
+  if (!Owner || !C) return false;
+  for (TGroup* G : C->Groups) {
+    if (!G->Faction || G->GetKind() != 0) continue;
+    if (Owner->IsAlly(G->Faction)) {
+      if (G->InCS == 0) {
+        // A friendly field force outside: no siege.
+        Besiegers.clear();
+        Besieged.clear();
+        return false;
+      }
+      Besieged.push_back(G);
+    } else if (Owner->IsEnemy(G->Faction) && !StackPassive(G) && !StackMoving(G) &&
+               !StackOnlyLoneLeaders(G)) {
+      Besiegers.push_back(G);
+    }
+  }
+  if (!Besiegers.empty() && !Besieged.empty()) return true;
+  Besiegers.clear();
+  Besieged.clear();
   return false;
 }
 

@@ -2,6 +2,9 @@
 // levels, the exclusive owner, enemy and allied structures, harbours) and the siege state.
 #include <gtest/gtest.h>
 
+#include "database/UModel.h"
+#include "database/UUnitDef.h"
+#include "forces/UUnit.h"
 #include "rules_fixture.h"
 
 namespace {
@@ -202,6 +205,88 @@ TEST_F(RegionStocksTest, GroupsLeaveStructuresNotDrawnInTheCityScape) {
   In->InCS = 1;
   EXPECT_FALSE(Cmns().CheckInCSGroups(2));
   EXPECT_EQ(In->InCS, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace regiontest;
+
+// Stacks with real units: line infantry, and a general alone (a lone leader).
+class SiegeGroupsTest : public RegionStocksTest {
+protected:
+  void SetUp() override {
+    RegionStocksTest::SetUp();
+    OldModels = Models;
+    OldDefs = ListUnitDefs;
+    Models = new TModels();
+    ListUnitDefs = new TListUnitDefs();
+    auto Model = [](const std::string& Name, int32_t Hits, int32_t Rank) {
+      auto M = std::make_unique<TModel>();
+      M->UID = Models->Count();
+      M->Name = Name;
+      M->Hits = Hits;
+      M->Cohesion = 50;
+      M->LeaderRank = Rank;
+      M->LandLeader = Rank > 0;
+      Models->Add(std::move(M));
+    };
+    Model("Line Infantry", 10, 0);
+    Model("General", 1, 1);
+    for (int32_t I = 0; I < 2; ++I) {
+      TUnitDefStruc S;
+      S.UID = I;
+      S.Name = I == 0 ? "Regiment" : "Staff";
+      auto D = std::make_unique<TUnitDef>(S);
+      D->Name = S.Name;
+      D->ModelTypes.Add(I, 1);
+      ListUnitDefs->Add(std::move(D));
+    }
+  }
+  void TearDown() override {
+    for (int32_t I = 0; I < World->Factions->Count(); ++I) Faction(I)->Groups.Clear();
+    delete ListUnitDefs;
+    delete Models;
+    ListUnitDefs = OldDefs;
+    Models = OldModels;
+    RegionStocksTest::TearDown();
+  }
+  // A stack of the faction in the region with one unit of the definition.
+  TGroup* Force(TFaction* F, int32_t Region, int32_t Def, bool InCS) {
+    TGroup* G = Stack(F, Region, InCS);
+    if (TUnit* U = G->CreateUnit(Def, -2, "", 4)) U->FillFromUnitDef(-1, -1, -1, 0);
+    G->KindCache = -1;
+    return G;
+  }
+  TModels* OldModels = nullptr;
+  TListUnitDefs* OldDefs = nullptr;
+};
+
+TEST_F(SiegeGroupsTest, BesiegersAndBesieged) {
+  Build(sdFort, Faction(0), 2, 3);
+  std::vector<TGroup*> Besiegers{nullptr}, Besieged{nullptr};
+  EXPECT_FALSE(Cmns().GetSiegeGroups(2, Besiegers, Besieged));
+  EXPECT_TRUE(Besiegers.empty() && Besieged.empty());
+  TGroup* Garrison = Force(Faction(0), 2, 0, true);
+  TGroup* Army = Force(Faction(1), 2, 0, false);
+  TGroup* General = Force(Faction(1), 2, 1, false);  // a lone leader besieges nothing
+  TGroup* Passing = Force(Faction(1), 2, 0, false);
+  Passing->Path.AddInt(2);
+  Passing->Path.AddInt(1);  // on its way further
+  Cmns().Update(2, 16);
+  ASSERT_TRUE(Cmns().GetSiegeGroups(2, Besiegers, Besieged));
+  EXPECT_EQ(Besiegers, std::vector<TGroup*>{Army});
+  EXPECT_EQ(Besieged, std::vector<TGroup*>{Garrison});
+  // A passive army besieges nothing either.
+  Army->Posture = 2;
+  EXPECT_FALSE(Cmns().GetSiegeGroups(2, Besiegers, Besieged));
+  Army->Posture = 1;
+  // A friendly field force outside the structure: no siege, whatever surrounds it.
+  Force(Faction(0), 2, 0, false);
+  EXPECT_FALSE(Cmns().GetSiegeGroups(2, Besiegers, Besieged));
+  EXPECT_TRUE(Besiegers.empty() && Besieged.empty());
+  (void)General;
 }
 
 }  // namespace
