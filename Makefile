@@ -7,7 +7,8 @@ TEST_DIR = build/asan
 BENCH_DIR = build/bench
 FUZZ_DIR = build/fuzz
 FUZZ_SECONDS ?= 60
-# The saved game the main job hosts; no game can be loaded yet, so the pass says so and ends.
+# The saved game the main job hosts. No sample game ships yet: the pass says so and ends with
+# exit code 2, which scripts/run-host.sh accepts (and only that one).
 RUN_GAME ?= MXB_Sample.hst
 
 .PHONY: deps run build test bench fuzz clean
@@ -20,7 +21,7 @@ build: deps
 	cmake --build $(RUN_DIR) -j $(JOBS)
 
 run: build
-	cd $(RUN_DIR)/bin && ./qor host $(RUN_GAME)
+	bash scripts/run-host.sh $(RUN_DIR)/bin $(RUN_GAME)
 
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON
@@ -33,10 +34,21 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# Builds every fuzz target (AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for
+# FUZZ_SECONDS in one process, its corpus in $(FUZZ_DIR)/corpus/<target> (seeded from
+# fuzz/corpus/<target> when that exists), crashes in $(FUZZ_DIR)/artifacts.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQOR_TESTS=OFF -DQOR_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@mkdir -p $(FUZZ_DIR)/artifacts
+	@for b in $(FUZZ_DIR)/bin/fuzz_*; do \
+		t=$$(basename $$b); t=$${t#fuzz_}; c=$(FUZZ_DIR)/corpus/$$t; mkdir -p $$c; \
+		[ -d fuzz/corpus/$$t ] && cp -n fuzz/corpus/$$t/* $$c/ 2>/dev/null; \
+		echo "== $$t"; \
+		"$$b" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $$c || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/UApplication.h"
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "database/UMap.h"
@@ -66,6 +67,7 @@ TGameSim* CreateGameSim() {
   FreeGameSim();
   GameSim = std::make_unique<TGameSim>();
   GameWorld = GameSim.get();
+  Application.AddProgramEndStep(GameSimEndLevel, &FreeGameSim);
   EcoWorld = GameSim.get();
   WorldServices = GameSim.get();
   return GameSim.get();

@@ -69,7 +69,9 @@ private:
 // The one game simulation; nil while no game exists (at start-up, in the main menu).
 extern std::unique_ptr<TGameSim> GameSim;
 
-// Builds the game simulation and points the map's and the economy's links at it.
+// Builds the game simulation and points the map's and the economy's links at it. Its freeing
+// is a program-end step that runs before the module data's (it stands on the definitions).
 TGameSim* CreateGameSim();
+constexpr int32_t GameSimEndLevel = 6;
 // Frees it and clears the links.
 void FreeGameSim();

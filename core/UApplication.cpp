@@ -1,5 +1,6 @@
 #include "core/UApplication.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/UProfiler.h"
@@ -24,13 +25,23 @@ void TApplication::Halt(int32_t ExitCode) {
 void TApplication::RunProgramEndSteps() {
   if (FEnded) return;
   FEnded = true;
+  std::stable_sort(FEndSteps.begin(), FEndSteps.end(),
+                   [](const auto& A, const auto& B) { return A.first > B.first; });
+  for (const auto& S : FEndSteps) S.second();
   EndLog();
+}
+
+void TApplication::AddProgramEndStep(int32_t Level, TEndStep Step) {
+  for (const auto& S : FEndSteps)
+    if (S.second == Step) return;
+  FEndSteps.emplace_back(Level, Step);
 }
 
 void TApplication::Reset() {
   FTerminated = false;
   FHalted = false;
   FHaltCode = 0;
+  FExitCode = ExitDone;
   FEnded = false;
   FHaltHandler = nullptr;
 }

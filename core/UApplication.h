@@ -5,7 +5,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// The program's exit codes: 0 only when its job was done.
+constexpr int32_t ExitDone = 0;
+constexpr int32_t ExitLogFileFailed = 1;     // a log file could not be written
+constexpr int32_t ExitNoSavedGame = 2;       // the saved game to host is not in the Saves folder
+constexpr int32_t ExitGameNotLoaded = 3;     // the saved game exists but could not be loaded
+constexpr int32_t ExitCriticalReport = 4;    // a critical report (or too many errors) ended the run
+constexpr int32_t ExitUnattendedAnswer = 5;  // headless, a question's default answer ended the run
+constexpr int32_t ExitLoadFailed = 6;        // the module's definitions failed to load
+constexpr int32_t ExitNoModuleFolder = 7;    // the module folder does not exist
+constexpr int32_t ExitStartupFailed = 8;     // the folder layout or another start-up step failed
 
 class TApplication {
 public:
@@ -21,6 +33,11 @@ public:
   // reaches the event loop (or the hosting pass checks Terminated).
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }
+  // Why the run ends: the first cause set stays; ExitDone while none is known.
+  void SetExitCode(int32_t Code) {
+    if (FExitCode == ExitDone) FExitCode = Code;
+  }
+  int32_t ExitCode() const { return FExitCode; }
 
   // Ends the program at once: the program-end steps run, then the halt handler (by default
   // the process exits with ExitCode). A replaced handler may return; Halted then tells.
@@ -29,8 +46,13 @@ public:
   int32_t HaltCode() const { return FHaltCode; }
   void SetHaltHandler(THaltHandler Handler) { FHaltHandler = std::move(Handler); }
 
-  // The program-end steps (the log channels' end); they run once per run.
+  // The program-end steps: the objects registered with AddProgramEndStep are freed, the
+  // highest Level first (the game simulation before the definitions it stands on), then the
+  // log channels end. They run once per run, also on Halt.
   void RunProgramEndSteps();
+  using TEndStep = void (*)();
+  // Registers Step once (a step already registered keeps its first level).
+  void AddProgramEndStep(int32_t Level, TEndStep Step);
 
   // Back to the state at program start (tests): no request, no halt, default handler.
   void Reset();
@@ -40,7 +62,9 @@ private:
   bool FTerminated = false;
   bool FHalted = false;
   int32_t FHaltCode = 0;
+  int32_t FExitCode = ExitDone;
   bool FEnded = false;
+  std::vector<std::pair<int32_t, TEndStep>> FEndSteps;
   THaltHandler FHaltHandler;
 };
 

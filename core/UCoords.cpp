@@ -188,7 +188,7 @@ void TSegments::Assign(const TSegments& Source, TStringList* Seen, bool Clear,
   if (Clear) this->Clear();
   if (SkipDuplicates && Seen == nullptr) {
     Log({"TSegments.Assign", "An external stringlist must be provided when removing duplicates"},
-        sevCritical, true, false, 0);
+        sevCritical);
     return;
   }
   if (SkipDuplicates) {

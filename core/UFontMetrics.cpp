@@ -32,7 +32,7 @@ TFontMetrics* GetFont(int32_t Index) {
   static TFixedWidthFont StandIn(8, 10);
   if (Fonts().empty()) return &StandIn;
   if (Index < 0 || Index >= RegisteredFontCount()) {
-    Log({"TZuFonts.Get", "Object index", Index, "too high"}, sevCritical, true, false, 0);
+    Log({"TZuFonts.Get", "Object index", Index, "too high"}, sevCritical);
     return nullptr;
   }
   return Fonts()[static_cast<size_t>(Index)];

@@ -8,7 +8,7 @@
 
 void ReportIndexOutOfRange(const std::string& Location, const std::string& Message,
                            int32_t Index, int32_t Count) {
-  Log({Location, Message, Index, Count - 1}, sevCritical, true, false, 0);
+  Log({Location, Message, Index, Count - 1}, sevCritical);
 }
 
 // ---- TClassGen / TListGen ------------------------------------------------------------------

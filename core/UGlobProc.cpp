@@ -21,7 +21,7 @@ int32_t MakeGameUID(int32_t Requested) {
   int32_t R = cuUID;
   if (cuUID < MaxInt) ++cuUID;
   if (R == 2147482646)
-    Log({"UGlobProc", "Make Game UID will stall within minutes!"}, sevWarning, true, false, 0);
+    Log({"UGlobProc", "Make Game UID will stall within minutes!"}, sevWarning);
   return R;
 }
 
@@ -52,7 +52,7 @@ int32_t FastFindIn(int32_t Count, int32_t (*UIDAt)(const void* Ctx, int32_t Inde
       High = Mid - 1;
   }
   if (Probes > 10000)
-    Log({"FastFind", "Erroneous logic in Fast Find method"}, sevCritical, true, false, 0);
+    Log({"FastFind", "Erroneous logic in Fast Find method"}, sevCritical);
   return -1;
 }
 
@@ -124,7 +124,7 @@ void GrowStringArray(TStringArray& A, int32_t N) {
 void WriteLast(TStringArray& A, const std::string& S, bool Append) {
   if (A.empty()) {
     Log({"UGlobProc.WriteLast", "Not enough memory allocated while trying to write", S},
-        sevError, true, false, 0);
+        sevError);
     return;
   }
   if (Append)

@@ -172,7 +172,7 @@ void CreateFolders() {
 
   // 5.
   if (!Plat::FolderExists(LogsFolder) || !Plat::FolderExists(SavesFolder)) {
-    Log({"Unable to create log&save directories, location:", SavesFolder}, sevCritical, true, false, 0);
+    Log({"Unable to create log&save directories, location:", SavesFolder}, sevCritical);
     Application.Terminate();
   }
 }

@@ -108,7 +108,7 @@ void TMixedDoubleList::UnSerialize(const std::string& S, bool Verbose) {
     if (!IntField(F, I, Key) && Verbose) {
       Log({"TMixedDoubleList.UnSerialize", "Invalid string", "This value", F.Field(I),
            "should be a string but is not", "Index of this value", I, "In string: ", S},
-          sevError, true, false, 0);
+          sevError);
       return;
     }
     Add(Key, F.Field(I + 1));
@@ -185,7 +185,7 @@ void TDoubleList::AddEltFromString(const std::string& S, bool Verbose, const std
   bool Ok = IntField(F, 1, Key);
   Ok = IntField(F, 2, Value) && Ok;
   if (!Ok && Verbose) {
-    Log({"TDoubleList.AddEltFromString", "Invalid string", S, Context}, sevError, true, false, 0);
+    Log({"TDoubleList.AddEltFromString", "Invalid string", S, Context}, sevError);
     return;
   }
   Add(Key, Value);
@@ -215,7 +215,7 @@ void TDoubleList::UnSerialize(const std::string& S, bool Verbose) {
     bool Ok = IntField(F, I, Key);
     Ok = IntField(F, I + 1, Value) && Ok;
     if (!Ok && Verbose) {
-      Log({"TDoubleList.UnSerialize", "Invalid string", S}, sevError, true, false, 0);
+      Log({"TDoubleList.UnSerialize", "Invalid string", S}, sevError);
       return;
     }
     Add(Key, Value);

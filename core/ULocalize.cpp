@@ -425,7 +425,7 @@ void ReadGameTerms(TStringList& Lines) {
       Log({"ULocalize.LoadLocalStrings:", "Alias too short at line", I,
            "need at least 3 chars (ignored):", Name, Value, "in file:", CurrentLocalFile,
            "Can be a key parsed in alias itself! ($Cavalry = Cavalerie would be 3 = Cavalerie ..."},
-          sevWarning, true, false, 0);
+          sevWarning);
     }
   }
 }
@@ -517,7 +517,7 @@ void LoadLocalStrings() {
     ReadTips();
     LoadTurnNames();
   }
-  Log({"System local strings loaded from", CurrentLocalFile}, sevReport, true, false, 0);
+  Log({"System local strings loaded from", CurrentLocalFile}, sevReport);
   if (Files.Count() > 0) {
     VersionText = EngineVersion;
     std::string Mail = LocalText("strMailSend");

@@ -4,15 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 
-#include "core/UApplication.h"
-#include "core/UCrashReport.h"
-#include "core/UGlobVar.h"
-#include "core/ULocalize.h"
-#include "core/UQorMessageDlg.h"
-#include "core/USettings.h"
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
@@ -63,6 +58,22 @@ bool InAccessError = false;
 
 const char* const CRLF = "\r\n";
 
+std::string LocalText(const std::string& Key) {
+  return ReporterHooks.LocalText ? ReporterHooks.LocalText(Key) : std::string();
+}
+
+// The question's answer; Cancel (nothing done) when no one can be asked.
+int32_t AskYesNoCancel(const std::string& Msg) {
+  return ReporterHooks.AskYesNoCancel ? ReporterHooks.AskYesNoCancel(Msg) : Plat::mrCancel;
+}
+
+void EndRun(TReportEnd How) {
+  if (ReporterHooks.EndRun)
+    ReporterHooks.EndRun(How);
+  else if (How == TReportEnd::LogFileFailed)
+    std::exit(1);
+}
+
 bool ValidChannel(int32_t Channel) { return Channel >= 0 && Channel < LogChannelCount; }
 
 std::string TimeOfDay() {
@@ -86,7 +97,7 @@ void AccessError() {
   if (InAccessError) return;
   InAccessError = true;
   Plat::ShowMessage(LocalText("strAccessErrorPart1") + CRLF + CRLF + CRLF + LocalText("strAccessErrorPart2"));
-  Application.Halt(1);
+  EndRun(TReportEnd::LogFileFailed);
   InAccessError = false;
 }
 
@@ -178,7 +189,7 @@ void DeleteLogFiles(int32_t Channel) {
     return;
   }
   if (!ValidChannel(Channel)) {
-    Log({"DeleteLogFiles", "Log channel out of range:", Channel}, sevWarning, true, false, 0);
+    Log({"DeleteLogFiles", "Log channel out of range:", Channel}, sevWarning);
     return;
   }
   const std::string& Name = Channels[static_cast<size_t>(Channel)].FileName;
@@ -187,9 +198,7 @@ void DeleteLogFiles(int32_t Channel) {
 }
 
 void InitLogFiles() {
-  std::string Base = UserFolderMode ? UserFolder : ExePath;
-  // When that folder cannot be written, the start-up logs go where the Logs folder went.
-  if (!BaseFolderWritable) Base = LogsFolder + "\\";
+  const std::string Base = ReporterHooks.StartupLogFolder ? ReporterHooks.StartupLogFolder() : std::string();
   for (int32_t I = 0; I < LogChannelCount; ++I) {
     TChannel& C = Channels[static_cast<size_t>(I)];
     C.FileName = Base + "!Profiler" + std::to_string(I) + ".txt";
@@ -217,7 +226,7 @@ std::string LogFileName(int32_t Channel) {
 
 void SetLogFileName(int32_t Channel, const std::string& FileName) {
   if (!ValidChannel(Channel)) {
-    Log({"SetLogFileName", "Log channel out of range:", Channel}, sevWarning, true, false, 0);
+    Log({"SetLogFileName", "Log channel out of range:", Channel}, sevWarning);
     return;
   }
   Channels[static_cast<size_t>(Channel)].FileName = FileName;
@@ -229,6 +238,8 @@ int32_t BufferedLineCount(int32_t Channel) {
 
 // ---- Reporting policy ---------------------------------------------------------------------
 
+int32_t LogBatch = 1;
+TReporterHooks ReporterHooks;
 int32_t DebugLevel = 1;
 bool TerminateOnCritical = false;
 bool CrashOfferEnabled = true;
@@ -260,7 +271,7 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   WriteLine(Labelled, Severity, PadFirst, ForceFlush, Channel);
 
   // 2.
-  OfferCrashReport(Labelled, Severity);
+  if (ReporterHooks.OfferCrashReport) ReporterHooks.OfferCrashReport(Labelled, Severity);
 
   // 3.
   if (Severity >= sevError) ++ErrorCount;
@@ -270,13 +281,12 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   if (TerminateOnCritical && Severity == sevCritical) {
     Plat::ShowMessage(LocalText("strCriticalErrorPart1") + CRLF + CRLF + LocalText("strCriticalErrorPart2") +
                       CRLF + File + CRLF + LocalText("strCriticalErrorPart3"));
-    Application.Terminate();
+    EndRun(TReportEnd::Critical);
   } else if (Severity == sevCritical && ErrorCount > 1) {
     std::string Msg = "FULLDEBUG:\\n\\r" + LocalText("strCriticalErrorFDBPart1") + CRLF +
                       LocalText("strCriticalErrorFDBPart2") + "\n\r" + File + CRLF +
                       LocalText("strCriticalErrorFDBPart3") + "\n\r\n\r" + LocalText("strCriticalErrorFDBPart4");
-    if (QorMessageDlg(Msg, Plat::mtConfirmation, Plat::mbYes | Plat::mbNo | Plat::mbCancel) == Plat::mrYes)
-      Application.Halt(0);
+    if (AskYesNoCancel(Msg) == Plat::mrYes) EndRun(TReportEnd::FullDebugAnswer);
   }
 
   // 5. The count covers at most the last ten seconds.
@@ -289,8 +299,8 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   // 6. Too many errors at once: ask whether to stop.
   if (ErrorCount > 3) {
     std::string Msg = LocalText("strStallingErrorPart1") + CRLF + LocalText("strStallingErrorPart2");
-    if (QorMessageDlg(Msg, Plat::mtConfirmation, Plat::mbYes | Plat::mbNo | Plat::mbCancel) == Plat::mrYes)
-      Application.Terminate();
+    if (AskYesNoCancel(Msg) == Plat::mrYes)
+      EndRun(TReportEnd::StallingAnswer);
     else
       ErrorCount = 0;
   }
@@ -306,7 +316,7 @@ int64_t Overhead = 0;
 
 bool ValidSlot(int32_t Slot, const char* Place) {
   if (Slot >= 0 && Slot < TimerCount) return true;
-  Log({Place, "Timer slot out of range:", Slot}, sevWarning, true, false, 0);
+  Log({Place, "Timer slot out of range:", Slot}, sevWarning);
   return false;
 }
 }  // namespace

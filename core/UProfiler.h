@@ -38,9 +38,10 @@ constexpr int32_t sevError = 2;
 constexpr int32_t sevCritical = 3;
 
 // Writes one labelled line to the channel and applies the reporting policy for warnings,
-// errors and critical reports.
-void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
-         int32_t Channel);
+// errors and critical reports. The common form is Log(Values, Severity): the first value
+// padded, no forced flush, the main log.
+void Log(const TLogValues& Values, int32_t Severity, bool PadFirst = true, bool ForceFlush = false,
+         int32_t Channel = 0);
 // Formats one line and appends it to the channel, without label, counting or dialogs.
 void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
                int32_t Channel);
@@ -65,6 +66,8 @@ void SetLogFileName(int32_t Channel, const std::string& FileName);
 int32_t BufferedLineCount(int32_t Channel);
 
 // ---- Reporting policy ----------------------------------------------------------------------
+// Lines kept in a channel's buffer before it is written out (the option "LogBatch").
+extern int32_t LogBatch;
 extern int32_t DebugLevel;           // 1: error values are shown in a message box; else 3
 extern bool TerminateOnCritical;     // a critical report ends the program
 extern bool CrashOfferEnabled;       // the crash-report offer is still allowed this run
@@ -75,6 +78,32 @@ extern uint32_t ErrorCountReset;     // tick count of the last clearing of Error
 void SetErrorReportSwitches(bool FullDebugOn);
 // The reporter's state as at program start (tests).
 void ResetReporterState();
+
+// What follows a report (dialogs, the crash-report offer, ending the run) and where the
+// start-up log files lie belong to the layers above the reporter: the start-up installs
+// them here (core/UReporterHooks). Without a hook the reporter only writes its lines: no
+// question is asked, nothing is localized, and a log file that cannot be written ends the
+// process with exit code 1.
+// How a report ends the run.
+enum class TReportEnd : int32_t {
+  Critical,         // a critical report while TerminateOnCritical is set: ask to terminate
+  StallingAnswer,   // Yes to the question after too many errors at once: ask to terminate
+  FullDebugAnswer,  // Yes to the "FULLDEBUG:" question: halt at once (exit code 0)
+  LogFileFailed     // a log file cannot be written: halt at once (exit code 1)
+};
+struct TReporterHooks {
+  // The localized text of a key; '' without the hook.
+  std::string (*LocalText)(const std::string& Key) = nullptr;
+  // Asks a question with the buttons Yes, No and Cancel; answers the modal result.
+  int32_t (*AskYesNoCancel)(const std::string& Msg) = nullptr;
+  // The crash-report offer for a report already labelled and written.
+  void (*OfferCrashReport)(const TLogValues& LabelledValues, int32_t Severity) = nullptr;
+  // Ends the run as How says.
+  void (*EndRun)(TReportEnd How) = nullptr;
+  // The folder of the start-up log files, with its trailing separator.
+  std::string (*StartupLogFolder)() = nullptr;
+};
+extern TReporterHooks ReporterHooks;
 
 // ---- Profiler timers -----------------------------------------------------------------------
 constexpr int32_t TimerCount = 1000;

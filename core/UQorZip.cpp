@@ -77,32 +77,30 @@ bool SafeMemberName(const std::string& Stored, std::string& Name) {
   return Name != "." && EndsWithTmp(Name);
 }
 
-void Warn(const TLogValues& Values) { Log(Values, sevWarning, true, false, 0); }
-
 // The one member extracted into Folder: 1, else 0 with a warning that says why.
 int32_t ExtractSingleMember(const std::string& ZipName, const std::string& Password, const std::string& Folder) {
   const char* const Here = "UQorZip.ExtractFromZip";
   Plat::TZipReader Reader;
   std::string Error;
   if (!Reader.Open(ZipName, Error)) {
-    Warn({Here, "Unable to open the archive", ZipName, "-", Error});
+    Log({Here, "Unable to open the archive", ZipName, "-", Error}, sevWarning);
     return 0;
   }
   std::vector<size_t> FileMembers;
   for (size_t I = 0; I < Reader.Members().size(); ++I)
     if (!Reader.Members()[I].IsFolder) FileMembers.push_back(I);
   if (FileMembers.size() != 1) {
-    Warn({Here, "The archive holds", static_cast<int>(FileMembers.size()), "files instead of one:", ZipName});
+    Log({Here, "The archive holds", static_cast<int>(FileMembers.size()), "files instead of one:", ZipName}, sevWarning);
     return 0;
   }
   const Plat::TZipMember& M = Reader.Members()[FileMembers[0]];
   std::string Name;
   if (!SafeMemberName(M.Name, Name)) {
-    Warn({Here, "Member refused:", M.Name});
+    Log({Here, "Member refused:", M.Name}, sevWarning);
     return 0;
   }
   if (!Reader.ExtractTo(FileMembers[0], Password, Folder + Name, ZipExtractLimit, Error)) {
-    Warn({Here, "Unable to extract", M.Name, "-", Error});
+    Log({Here, "Unable to extract", M.Name, "-", Error}, sevWarning);
     return 0;
   }
   return 1;
@@ -160,9 +158,9 @@ bool ExtractFromZip(const std::string& ZipName, const std::string& Password) {
     else if (Plat::MovePath(Found[0], Target))
       InPlace = true;
     else
-      Log({"UQorZip.ExtractFromZip", "Unable to rename file", Found[0]}, sevCritical, true, false, 0);
+      Log({"UQorZip.ExtractFromZip", "Unable to rename file", Found[0]}, sevCritical);
   } else {
-    Log({"UQorZip.ExtractFromZip", "None or more than one extracted file"}, sevCritical, true, false, 0);
+    Log({"UQorZip.ExtractFromZip", "None or more than one extracted file"}, sevCritical);
   }
   return Extracted && InPlace;
 }

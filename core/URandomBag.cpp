@@ -16,7 +16,7 @@ int32_t CopiesOf(double Weight, bool Unlimited, const char* Place) {
   if (N <= 0) return 0;
   if (!Unlimited && N > RandomBagMaxCopies) {
     if (FullDebug)
-      Log({Place, N, "max allowed:", RandomBagMaxCopies}, sevError, true, false, 0);
+      Log({Place, N, "max allowed:", RandomBagMaxCopies}, sevError);
     N = RandomBagMaxCopies;
   }
   // Even an unlimited bag stays addressable by a 32-bit count.

@@ -38,7 +38,6 @@ bool FullDebug = false;
 bool PreCaching = true;
 int32_t MemUsage = 75;
 int32_t MaxFileSizeMB = 256;
-int32_t LogBatch = 1;
 int32_t Language = 0;
 int32_t ThirdLanguage = 2;
 int32_t MusicDelay = 1;
@@ -987,7 +986,7 @@ void LoadSettings(const std::string& Folder) {
   auto WriteCount = [&] {
     Log({"USettings.LoadSettings ", Count, " settings loaded, out of ", Files.Count(),
          " settings files."},
-        sevReport, true, false, 0);
+        sevReport);
   };
   try {
     for (int32_t F = 0; F < Files.Count(); ++F) {

@@ -32,7 +32,7 @@ extern int32_t MemUsage;
 // The largest file the program reads, in MiB: a larger data file (or one that never ends) is
 // refused with a report naming it. Below 1 the built-in 256 holds.
 extern int32_t MaxFileSizeMB;
-extern int32_t LogBatch;
+// LogBatch: the reporter's (core/UProfiler.h).
 extern int32_t Language;
 extern int32_t ThirdLanguage;
 extern int32_t MusicDelay;

@@ -106,14 +106,14 @@ bool StartUp() {
   EmptyLogsFolder();
   Log({"User:", USysInfo::GetUserName(), "Computer:", USysInfo::GetComputerName()}, sevReport,
       false, false, 0);
-  Log({"Loading general settings"}, sevReport, true, false, 0);
+  Log({"Loading general settings"}, sevReport);
   LoadSettings(SettingsFolder);
-  Log({"Loading Localized Strings"}, sevReport, true, false, 0);
+  Log({"Loading Localized Strings"}, sevReport);
   LoadLocalStrings();
-  Log({"Loading Display Options"}, sevReport, true, false, 0);
+  Log({"Loading Display Options"}, sevReport);
   LoadDisplayOptions(SettingsFolder + "\\Display.opt");
   SetWeatherTags();
-  Log({"Entering DirectX Initializations"}, sevReport, true, false, 0);
+  Log({"Entering DirectX Initializations"}, sevReport);
   return true;
 }
 

@@ -10,11 +10,11 @@
 namespace {
 
 void Critical(const char* Location, const std::string& Message) {
-  Log({Location, Message}, sevCritical, true, false, 0);
+  Log({Location, Message}, sevCritical);
 }
 
 void CriticalException(const char* Location, const std::exception& E) {
-  Log({Location, "Exception caught:", E.what()}, sevCritical, true, false, 0);
+  Log({Location, "Exception caught:", E.what()}, sevCritical);
 }
 
 int32_t RowOf(int32_t I, int32_t J) { return I > J ? I : J; }

@@ -8,6 +8,7 @@
 #include "core/UGlobVar.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
+#include "database/UModuleData.h"
 
 TAbiDefs* AbiDefs = nullptr;
 
@@ -91,11 +92,11 @@ void TAbiDefs::LoadFromFolder(const std::string& Folder) {
     for (const std::string& F : Files) {
       TAbiDefStruc R;
       if (!TryReadDefInt(F, "UID", R.UID)) {
-        Log({Loc, "Ability UID is not a numeric in file", F}, sevCritical, true, false, 0);
+        Log({Loc, "Ability UID is not a numeric in file", F}, sevCritical);
         continue;
       }
       if (!TryReadDefInt(F, "Kind", R.Kind)) {
-        Log({Loc, "Ability type is not a numeric in file", F}, sevCritical, true, false, 0);
+        Log({Loc, "Ability type is not a numeric in file", F}, sevCritical);
         continue;
       }
       R.Level = ReadDefIntQuiet(F, "Level", "", 1);
@@ -107,7 +108,7 @@ void TAbiDefs::LoadFromFolder(const std::string& Folder) {
       if (R.Family > AbiFamilyCount - 1) {
         Log({Loc, "Family number to high, set to the maximum: Ability UID/Name, Maximun:", R.UID,
              R.Name, AbiFamilyCount - 1},
-            sevError, true, false, 0);
+            sevError);
         R.Family = AbiFamilyCount - 1;
       }
       R.Text = ReadDefText(F, "Text", "");
@@ -169,20 +170,20 @@ void TAbiDefs::LoadFromFolder(const std::string& Folder) {
 
 TAbiDef* TAbiDefs::Get(int32_t Index) const {
   if (Index > Count() - 1) {
-    Log({"TAbiDefs.Get", "Ability UID", Index, "too high"}, sevCritical, true, false, 0);
+    Log({"TAbiDefs.Get", "Ability UID", Index, "too high"}, sevCritical);
     return nullptr;
   }
   // A negative UID (a model naming no ability) is refused with a report rather than the list's
   // own index error, so that no caller has to catch it.
   if (Index < 0) {
-    Log({"TAbiDefs.Get", "Ability UID", Index, "too low"}, sevCritical, true, false, 0);
+    Log({"TAbiDefs.Get", "Ability UID", Index, "too low"}, sevCritical);
     return nullptr;
   }
   TAbiDef* D = TObjectList<TAbiDef>::Get(Index);
   if (D->UID != Index) {
     Log({"TAbiDefs.Get", "Data container for abilities definitions has some discrepancies, for UID",
          Index},
-        sevCritical, true, false, 0);
+        sevCritical);
     return nullptr;
   }
   return D;
@@ -192,7 +193,7 @@ void TAbiDefs::ClearFamilies() { FFamilies.fill(nullptr); }
 
 TObject* TAbiDefs::GetFamily(int32_t Index) const {
   if (Index < 0 || Index >= AbiFamilyCount) {
-    Log({"TAbiDefs.GetFamily", "Family Index", Index, "too high"}, sevCritical, true, false, 0);
+    Log({"TAbiDefs.GetFamily", "Family Index", Index, "too high"}, sevCritical);
     return nullptr;
   }
   return FFamilies[static_cast<size_t>(Index)];
@@ -200,7 +201,7 @@ TObject* TAbiDefs::GetFamily(int32_t Index) const {
 
 void TAbiDefs::SetFamily(int32_t Index, TObject* Value) {
   if (Index < 0 || Index >= AbiFamilyCount) {
-    Log({"TAbiDefs.SetFamily", "Family Index", Index, "too high"}, sevCritical, true, false, 0);
+    Log({"TAbiDefs.SetFamily", "Family Index", Index, "too high"}, sevCritical);
     return;
   }
   FFamilies[static_cast<size_t>(Index)] = Value;
@@ -209,15 +210,12 @@ void TAbiDefs::SetFamily(int32_t Index, TObject* Value) {
 void LoadAbiDefs() {
   FreeAbiDefs();
   try {
-    AbiDefs = new TAbiDefs(AbilitiesFolder);
+    ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(AbilitiesFolder));
   } catch (const std::exception& E) {
     // The loader has no handler of its own; the start-up goes on with an empty list.
-    Log({"TAbiDefs.Create", "Exception caught:", E.what()}, sevCritical, true, false, 0);
-    AbiDefs = new TAbiDefs();
+    Log({"TAbiDefs.Create", "Exception caught:", E.what()}, sevCritical);
+    ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>());
   }
 }
 
-void FreeAbiDefs() {
-  delete AbiDefs;
-  AbiDefs = nullptr;
-}
+void FreeAbiDefs() { ModuleData().SetAbiDefs(nullptr); }

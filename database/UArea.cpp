@@ -8,12 +8,13 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UModuleData.h"
 #include "database/URegionDefs.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
-std::unique_ptr<TAreas> Areas;
-std::unique_ptr<TTheaters> Theaters;
+TAreas* Areas = nullptr;
+TTheaters* Theaters = nullptr;
 
 namespace {
 
@@ -23,8 +24,6 @@ constexpr int32_t IncludePasses = 64;
 // spliced in together, stay below these bounds (far above any real region list).
 constexpr size_t AreaTextLimit = size_t{1} << 20;
 constexpr size_t SplicedLimit = size_t{32} << 20;
-
-void Report(const TLogValues& V, int32_t Severity) { Log(V, Severity, true, false, 0); }
 
 // Tolerant conversion: the trimmed text as an integer, else Default.
 int32_t TolerantInt(const std::string& S, int32_t Default) {
@@ -136,7 +135,7 @@ void TArea::ResetEvaluation() {
 
 TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFile) {
   if (!Plat::FileExists(AreasFile)) {
-    Report({"TAreas.Create", "File not found:", AreasFile}, sevCritical);
+    Log({"TAreas.Create", "File not found:", AreasFile}, sevCritical);
     return;
   }
   // Records are read by index until one is missing.
@@ -144,7 +143,7 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
   for (int32_t I = 0; TFileParser::ReadRecordFromFile(AreasFile, "{Area}", "{/Area}", I, &Rec);
        ++I) {
     if (Rec.Count() != 6) {
-      Report({"TAreas.Create", "Found", Rec.Count(), "fields, expected:", 6, "in file:", AreasFile,
+      Log({"TAreas.Create", "Found", Rec.Count(), "fields, expected:", 6, "in file:", AreasFile,
               "record:", I},
              sevCritical);
       continue;
@@ -152,7 +151,7 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
     auto A = std::make_unique<TArea>();
     A->UID = TolerantInt(TFileParser::GetValueFromList(Rec, "UID", "-1"), -1);
     if (A->UID != I) {
-      Report({"TAreas.Create", "Erroneous UID for record", I, "found", Rec[1], "data corrected to",
+      Log({"TAreas.Create", "Erroneous UID for record", I, "found", Rec[1], "data corrected to",
               I},
              sevError);
       A->UID = I;
@@ -161,7 +160,7 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
     A->InternalName = A->Name;
     A->Hierarchy = TolerantInt(TFileParser::GetValueFromList(Rec, "Hierarchy", "-1"), -1);
     if (A->Hierarchy > 1) {
-      Report({"TAreas.Create", "Too high Hierarchy level for Area", A->UID, A->Name,
+      Log({"TAreas.Create", "Too high Hierarchy level for Area", A->UID, A->Name,
               "Data corrected to", 1},
              sevError);
       A->Hierarchy = 1;
@@ -188,16 +187,16 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
       std::string U = A->RegionText.substr(P + 1, Q - P - 1);
       int32_t Sub = 0;
       if (!IsInteger(U)) {
-        Report({"TAreas.Create", U, "is not a numeric"}, sevError);
+        Log({"TAreas.Create", U, "is not a numeric"}, sevError);
         continue;
       }
       Sub = StrToInt(U);
       if (Sub < 0 || Sub > Count() - 1) {
-        Report({"TAreas.Create, sub-area", U, "is out of bounds, in area", J, A->Name}, sevError);
+        Log({"TAreas.Create, sub-area", U, "is out of bounds, in area", J, A->Name}, sevError);
         continue;
       }
       if (Reaches(Graph, Sub, J)) {
-        Report({"TAreas.Create, sub-area", U, "includes back area", J, A->Name,
+        Log({"TAreas.Create, sub-area", U, "includes back area", J, A->Name,
                 ", include dropped"},
                sevError);
         size_t After = Q < A->RegionText.size() ? Q + 1 : Q;
@@ -207,7 +206,7 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
       const std::string& SubText = TObjectList<TArea>::Get(Sub)->RegionText;
       if (A->RegionText.size() - (Q - P) + SubText.size() > AreaTextLimit ||
           Spliced + SubText.size() > SplicedLimit) {
-        Report({"TAreas.Create, area", J, A->Name, "- its includes would make its text larger than",
+        Log({"TAreas.Create, area", J, A->Name, "- its includes would make its text larger than",
                 AreaTextLimit, "bytes, or all included texts larger than", SplicedLimit,
                 "bytes: remaining includes dropped"},
                sevError);
@@ -223,7 +222,7 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
   for (int32_t J = 0; J < Count(); ++J) {
     TArea* A = TObjectList<TArea>::Get(J);
     if (HasUpperLetter(A->RegionText))
-      Report({"TAreas.Create", J, A->Name,
+      Log({"TAreas.Create", J, A->Name,
               "has unconverted alias(es). Check that all regions in Areas.ini are correct.\n\r",
               A->RegionText},
              sevError);
@@ -247,7 +246,7 @@ TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFil
 
 void TAreas::LoadExtendedInfos(const std::string& FileName) {
   if (!Plat::FileExists(FileName)) {
-    Report({"TAreas.Create", "File not found:", FileName}, sevError);
+    Log({"TAreas.Create", "File not found:", FileName}, sevError);
     return;
   }
   int32_t NonLand = 0, Harsh = 0;
@@ -259,7 +258,7 @@ void TAreas::LoadExtendedInfos(const std::string& FileName) {
     if (U == -1 || U < 0 || U > Count() - 1) {
       std::string Joined;
       for (int32_t L = 0; L < Rec.Count(); ++L) Joined += (L ? "\r\n" : "") + Rec[L];
-      Report({"TAreas.Create", "Erroneous UID (alias parsed incorrectly?) in ", Joined}, sevError);
+      Log({"TAreas.Create", "Erroneous UID (alias parsed incorrectly?) in ", Joined}, sevError);
       continue;
     }
     TArea* A = TObjectList<TArea>::Get(U);
@@ -293,12 +292,12 @@ void TAreas::LoadExtendedInfos(const std::string& FileName) {
   TFileParser::ForceReload = false;
   if (FullDebug) {
     if (NonLand == 0)
-      Report({"TAreas.LoadExtendedInfos",
+      Log({"TAreas.LoadExtendedInfos",
               "No area is of the Naval kind, this sounds suspicious! (Kind = 2 in the Ext infos "
               "file)"},
              sevReport);
     if (Harsh == 0)
-      Report({"TAreas.LoadExtendedInfos",
+      Log({"TAreas.LoadExtendedInfos",
               "No theaters have a OverallHarshness defined, this sounds suspicious! (used to help "
               "the AI for some missions)"},
              sevReport);
@@ -307,7 +306,7 @@ void TAreas::LoadExtendedInfos(const std::string& FileName) {
 
 TArea* TAreas::Get(int32_t UID) const {
   if (UID < 0 || UID > Count() - 1) {
-    Report({"TAreas.Get", "Out of bounds Area UID", UID}, sevError);
+    Log({"TAreas.Get", "Out of bounds Area UID", UID}, sevError);
     return nullptr;
   }
   return TObjectList<TArea>::Get(UID);
@@ -321,7 +320,7 @@ TArea* TAreas::GetByUID(int32_t UID) const {
 
 bool TAreas::RegionInList(int32_t Area, int32_t Region) const {
   if (Area < 0 || Area > Count() - 1) {
-    Report({"TAreas.RegionInList", "Out of bounds AreaUID", Area}, sevError);
+    Log({"TAreas.RegionInList", "Out of bounds AreaUID", Area}, sevError);
     return false;
   }
   return TObjectList<TArea>::Get(Area)->HasRegion(Region);
@@ -412,12 +411,12 @@ TArea* TTheaters::GetByRegion(int32_t Region) const {
 // ---- Start-up --------------------------------------------------------------------------------
 
 void LoadAreasAndTheaters() {
-  Areas = std::make_unique<TAreas>(AreasFile, AreasExtInfosFile);
-  Theaters = std::make_unique<TTheaters>();
-  Theaters->Fill(*Areas);
+  ModuleData().SetTheaters(nullptr);
+  ModuleData().SetAreas(std::make_unique<TAreas>(AreasFile, AreasExtInfosFile));
+  ModuleData().SetTheaters(std::make_unique<TTheaters>())->Fill(*Areas);
 }
 
 void FreeAreasAndTheaters() {
-  Theaters.reset();
-  Areas.reset();
+  ModuleData().SetTheaters(nullptr);
+  ModuleData().SetAreas(nullptr);
 }

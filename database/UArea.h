@@ -103,9 +103,9 @@ public:
   TArea* GetByRegion(int32_t Region) const;
 };
 
-// The global lists; nil until the start-up loads them.
-extern std::unique_ptr<TAreas> Areas;
-extern std::unique_ptr<TTheaters> Theaters;
+// The global lists; nil until the start-up loads them. Non-owning: the module data holds them.
+extern TAreas* Areas;
+extern TTheaters* Theaters;
 
 // Start-up step, right after the terrain definitions: the areas of the module's GameData
 // folder, then the theaters.

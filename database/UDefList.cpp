@@ -46,7 +46,7 @@ bool ReadDefInt(const std::string& FileName, const std::string& Key, int32_t& Va
                 const std::string& Location, const std::string& Message,
                 const std::string& DefaultText, int32_t Default) {
   if (TryReadDefInt(FileName, Key, Value, DefaultText, Default)) return true;
-  Log({Location, Message, FileName}, DefValueSeverity(), true, false, 0);
+  Log({Location, Message, FileName}, DefValueSeverity());
   return false;
 }
 
@@ -54,7 +54,7 @@ void ReportDefSummary(const std::string& Prefix, int32_t Loaded, const std::stri
                       int32_t Found, const std::string& Closing, const TLogValues& Extra) {
   TLogValues V{Prefix, Loaded, Middle, Found, Closing};
   V.insert(V.end(), Extra.begin(), Extra.end());
-  Log(V, sevReport, true, false, 0);
+  Log(V, sevReport);
 }
 
 void ReportDefException(const std::string& Location, const std::string& Message,
@@ -64,7 +64,7 @@ void ReportDefException(const std::string& Location, const std::string& Message,
 }
 
 void ReportDefSequence(const std::string& Location, int32_t Index, const std::string& Message) {
-  Log({Location, "Index:", Index, Message}, sevCritical, true, false, 0);
+  Log({Location, "Index:", Index, Message}, sevCritical);
 }
 
 // ---- The stepped form --------------------------------------------------------------------------
@@ -80,7 +80,7 @@ void CheckDefNameLength(const std::string& Name, const std::string& Location,
                         const std::string& F) {
   if (Name.size() < 3)
     Log({Location, "Incorrect entry for database object (Name): Length < 3", F},
-        DefValueSeverity(), true, false, 0);
+        DefValueSeverity());
 }
 
 std::vector<int32_t> ReadDefUIDList(const std::string& F, const std::string& Key,
@@ -96,6 +96,6 @@ std::vector<int32_t> ReadDefUIDList(const std::string& F, const std::string& Key
   }
   if (Bad)
     Log({Location, Key + ": non-numerical parameter found (Alias correct?). File", F},
-        DefValueSeverity(), true, false, 0);
+        DefValueSeverity());
   return List;
 }

@@ -163,7 +163,7 @@ TDefLoadResult LoadDefinitions(TDefList<T>& List, const TDefLoadSpec& Spec,
         Ok = ReadDefInt(F, "UID", UID, Spec.Location, Spec.UIDMessage);
       } else {
         Ok = TryReadDefInt(F, "UID", UID);
-        if (!Ok) Log({Spec.Location, Spec.UIDMessage, F}, sevCritical, true, false, 0);
+        if (!Ok) Log({Spec.Location, Spec.UIDMessage, F}, sevCritical);
       }
       if (!Ok && Spec.BadUID == TBadUID::SkipFile) continue;
       if (!Ok && Spec.BadUID == TBadUID::KeepMinusOne) {
@@ -264,5 +264,5 @@ void LoadSteppedDefinitions(TDefList<T>& List, const std::string& Folder, const 
   List.SortByUID();
   int32_t Gap = List.FirstSequenceGap();
   if (Gap >= 0)
-    Log({Texts.Location, "Index", Gap, Texts.SequenceMessage}, sevCritical, true, false, 0);
+    Log({Texts.Location, "Index", Gap, Texts.SequenceMessage}, sevCritical);
 }

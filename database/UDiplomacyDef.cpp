@@ -6,13 +6,12 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UDefHeader.h"
 #include "database/UDefList.h"
 
 namespace {
 
 const char* const LocLoad = "TDiplomacyDefList.LoadFromFile";
-
-void Report(const TLogValues& Values) { Log(Values, DefValueSeverity(), true, false, 0); }
 
 // An integer key defaulting to 0: MinInt when present but no integer, without a report.
 int32_t ReadInt0(const std::string& F, const std::string& Key) {
@@ -36,13 +35,13 @@ void ReadCosts(const std::string& F, const std::string& Key, TDoubleList& List) 
   for (int32_t K = 1; K <= N; ++K) {
     std::string Item = GetWord(V, K, ' ', true);
     if (CountFields(Item, '|') != 2) {
-      Report({LocLoad, Key + ": Incorrect number of parameters, must be paired: Resource Value ",
-              Item, F});
+      Log({LocLoad, Key + ": Incorrect number of parameters, must be paired: Resource Value ",
+              Item, F}, DefValueSeverity());
       continue;
     }
     int32_t UID = GetIntWord(Item, 1, '|', -1, true);
     if (UID == -1) {
-      Report({LocLoad, Key + ": Incorrect Resource UID ", Item, F});
+      Log({LocLoad, Key + ": Incorrect Resource UID ", Item, F}, DefValueSeverity());
       continue;
     }
     List.Add(UID, GetIntWord(Item, 2, '|', 0, true));
@@ -96,17 +95,7 @@ void TDiplomacyDefList::LoadFromFile(const std::string& Folder) {
         D.Kind = ReadRequired(F, "Kind");
         Step = 25;
         D.Family = ReadRequired(F, "Family");
-        Step = 30;
-        D.Name = ReadDefText(F, "Name");
-        CheckDefNameLength(D.Name, LocLoad, F);
-        Step = 40;
-        D.ShortName = ReadDefText(F, "ShortName");
-        Step = 50;
-        D.Text = ReadDefText(F, "Text");
-        Step = 60;
-        D.ImageSmall = ReadDefText(F, "ImageSmall");
-        D.ImageMedium = ReadDefText(F, "ImageMedium");
-        D.ImageLarge = ReadDefText(F, "ImageLarge");
+        ReadDefHeader(D, F, LocLoad, Step);
         Step = 70;
         D.MinImperialism = ReadInt0(F, "MinImperialism");
         Step = 80;
@@ -177,8 +166,8 @@ void TDiplomacyDefList::LoadFromFile(const std::string& Folder) {
         if (D.ResCostSelect != "ABS" && D.ResCostSelect != "REL" && D.ResCostSelect != "MIN" &&
             D.ResCostSelect != "MAX" && D.ResCostSelect != "ADD") {
           D.ResCostSelect = "MAX";
-          Report({LocLoad,
-                  "ResCostSelect: Unknown parameter (allowed: MIN, MAX, ADD). Set to MAX now.", F});
+          Log({LocLoad,
+                  "ResCostSelect: Unknown parameter (allowed: MIN, MAX, ADD). Set to MAX now.", F}, DefValueSeverity());
         }
         Step = 350;
         ReadDIList(F, "MustHaveDI", D.MustHaveDI);

@@ -3,7 +3,7 @@
 #include "core/UGlobProc.h"
 #include "core/ZuProcUtils.h"
 
-std::unique_ptr<TDoodadDefs> DoodadDefs;
+TDoodadDefs* DoodadDefs = nullptr;
 
 namespace {
 const char* const Loc = "TDoodadDefs.Create";
@@ -24,11 +24,11 @@ TDoodadDefs::TDoodadDefs(const std::string& Folder) {
       D->ImageID = ReadDefText(F, "ImageID", "InvalidBitmap.bmp");
       D->AltImageID = ReadDefText(F, "AltImageID", D->ImageID);
       if (D->UID == -1)
-        Log({Loc, "Invalid UID for DoodadDef ", D->Name}, sevError, true, false, 0);
+        Log({Loc, "Invalid UID for DoodadDef ", D->Name}, sevError);
       if (D->z == -1)
-        Log({Loc, "no layer specified for DoodadDef ", D->Name}, sevError, true, false, 0);
+        Log({Loc, "no layer specified for DoodadDef ", D->Name}, sevError);
       if (D->ImageID == "InvalidBitmap.bmp")
-        Log({Loc, "Invalid image for DoodadDef ", D->Name}, sevError, true, false, 0);
+        Log({Loc, "Invalid image for DoodadDef ", D->Name}, sevError);
       Add(std::move(D));
       ++Loaded;
     }
@@ -44,12 +44,12 @@ TDoodadDefs::TDoodadDefs(const std::string& Folder) {
 
 TDoodadDef* TDoodadDefs::Fetch(int32_t UID) const {
   if (UID < 0) {
-    Log({"TDoodadDefs.Fetch", "Undefined doodad"}, sevCritical, true, false, 0);
+    Log({"TDoodadDefs.Fetch", "Undefined doodad"}, sevCritical);
     return nullptr;
   }
   int32_t I = FastFind(*this, UID);
   if (I < 0) {
-    Log({"TDoodadDefs.Fetch", "DoodadDef UID", UID, "not found"}, sevCritical, true, false, 0);
+    Log({"TDoodadDefs.Fetch", "DoodadDef UID", UID, "not found"}, sevCritical);
     return nullptr;
   }
   return Get(I);
@@ -60,5 +60,5 @@ TDoodad::TDoodad(int32_t ADefinitionUID, int32_t AX, int32_t AY)
   if (DoodadDefs)
     Definition = DoodadDefs->Fetch(DefinitionUID);
   else
-    Log({"TDoodad.Create ", "DoodadDefs is not initialized"}, sevError, true, false, 0);
+    Log({"TDoodad.Create ", "DoodadDefs is not initialized"}, sevError);
 }

@@ -29,7 +29,7 @@ public:
 
 // The one list of the run; nil until the start-up loads it (not in the background-hosting
 // pass).
-extern std::unique_ptr<TDoodadDefs> DoodadDefs;
+extern TDoodadDefs* DoodadDefs;  // non-owning: the module data holds the list
 
 class TDoodad {
 public:

@@ -14,8 +14,6 @@
 
 namespace {
 
-void Report(const TLogValues& V, int32_t Severity) { Log(V, Severity, true, false, 0); }
-
 int32_t RoundHalfEven(double V) { return static_cast<int32_t>(std::nearbyint(V)); }
 
 bool IsUIDField(const std::string& S) { return StrToIntSafe(S, true, MinInt) != MinInt; }
@@ -66,6 +64,7 @@ TEcoModule::TEcoModule(TEcoWorld* AGameSim) : GameSim(AGameSim) {
     if (Areas) Areas->GetNeighbourAreasOf(T->Area, TradeAreaUIDs, T->AdjacentAreas);
   TRegionDefs* Map = GetRegionDefs();
   if (!Map) return;
+  FLinkedMap = Map;
   for (auto& R : *Map) {
     R->TradeArea = GetTradeAreaByRegion(R->UID);
     R->TradeAreaRefs.clear();
@@ -76,7 +75,7 @@ TEcoModule::TEcoModule(TEcoWorld* AGameSim) : GameSim(AGameSim) {
 }
 
 TEcoModule::~TEcoModule() {
-  TRegionDefs* Map = GetRegionDefs();
+  TRegionDefs* Map = FLinkedMap;
   if (!Map) return;
   auto Mine = [this](const TTradeAreaInfo* T) { return T && T->Owner == this; };
   for (auto& R : *Map) {
@@ -96,13 +95,13 @@ void TEcoModule::LoadTradeAreas(const std::string& FileName) {
     TFileParser::ExpandLineAliases(Line, TFileParser::AliasIndicator);
     Line = Trim(Line);
     if (!IsUIDField(GetWord(Line, 1, '|', true)))
-      Report({"TEcoModule.Create", "Unable to find the UID for Trade Area of alias", Line}, sevError);
+      Log({"TEcoModule.Create", "Unable to find the UID for Trade Area of alias", Line}, sevError);
     if (!IsUIDField(GetWord(Line, 2, '|', true)))
-      Report({"TEcoModule.Create", "Unable to find the UID of the MTB for Trade Area of alias", Line},
+      Log({"TEcoModule.Create", "Unable to find the UID of the MTB for Trade Area of alias", Line},
              sevError);
     const int32_t AreaUID = GetIntWord(Line, 1, '|', 0, true);
     if (AreaUID > AreaCount - 1 || AreaUID < 0) {
-      Report({"TEcoModule.Create", "This trade area", AreaUID,
+      Log({"TEcoModule.Create", "This trade area", AreaUID,
               "is not defined as an area, check that all Trade Areas are correctly defined.", Line},
              sevError);
       // A trade area needs its area: the line gives none.
@@ -209,7 +208,7 @@ void TEcoModule::AlterPriceCoeffs(const TEcoResources& Demand, const TEcoResourc
     const int32_t K = Clamp(PriceCoeffs.GetValue(U) + C, 50, 150);
     PriceCoeffs.SetValue(U, K, false, false);
     if (Verbosity_Econ && LastArea && C != 0)
-      Report({"Alter prices coeff, Area", LastArea->UID, LastArea->Name, "Merchandise:", Merch->Name,
+      Log({"Alter prices coeff, Area", LastArea->UID, LastArea->Name, "Merchandise:", Merch->Name,
               "Coeff:", K},
              sevReport);
   }

@@ -17,6 +17,7 @@
 #include "platform/UObjectList.h"
 
 class TEcoModule;
+class TRegionDefs;
 
 class TTradeAreaInfo : public TObject {
 public:
@@ -42,7 +43,8 @@ public:
   // Reads the trade areas of the trade folder's "TradeAreas.ini" (none when it is missing)
   // over the global areas and map.
   explicit TEcoModule(TEcoWorld* AGameSim);
-  // The map outlives the module: its regions let go of the trade areas freed here.
+  // The map outlives the module (the game simulation is freed before the definitions): the
+  // regions of the map it linked let go of the trade areas freed here.
   ~TEcoModule() override;
 
   TEcoWorld* GameSim = nullptr;
@@ -65,6 +67,8 @@ public:
   void ApplyPriceCoeffs();
 
 private:
+  // The map whose regions point at this module's trade areas; nil when none was linked.
+  TRegionDefs* FLinkedMap = nullptr;
   void LoadTradeAreas(const std::string& FileName);
   TMerchandises* Merchandises() const;
 };

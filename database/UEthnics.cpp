@@ -17,6 +17,25 @@ void ReadPopGroupKeys(T& Item, const std::string& F) {
   Item.Color = TextToColor(ReadDefText(F, "Color", "0|0|0|0"));
 }
 
+// The one loader of both families: only the extension and the names in the texts differ
+// ("TEthnics" / "Ethnics", "TReligions" / "Religions").
+template <class T>
+void LoadPopGroups(TDefList<T>& List, const std::string& Folder, const char* Ext, const std::string& ClassName,
+                   const std::string& Plural) {
+  TDefLoadSpec S;
+  S.Folder = Folder;
+  S.Ext = Ext;
+  S.Location = ClassName + ".LoadFromFile";
+  S.UIDMessage = "Incorrect Value for database object in file";
+  S.SummaryPrefix = ClassName + ".LoadFromFile ";
+  S.SummaryMiddle = " " + Plural + " loaded, from ";
+  S.SummaryClosing = " " + Plural + " files.";
+  S.SequenceMessage = Plural +
+                      " definitions structure has some discrepancies, make sure that 1 - the UID are "
+                      "numbered in sequence, 2 - Start from zero";
+  LoadDefinitions<T>(List, S, ReadPopGroupKeys<T>);
+}
+
 }  // namespace
 
 // ---- TEthnics --------------------------------------------------------------------------------
@@ -29,18 +48,7 @@ TEthnics::TEthnics(const std::string& Folder) {
 }
 
 void TEthnics::LoadFromFile(const std::string& Folder) {
-  TDefLoadSpec S;
-  S.Folder = Folder;
-  S.Ext = "eth";
-  S.Location = "TEthnics.LoadFromFile";
-  S.UIDMessage = "Incorrect Value for database object in file";
-  S.SummaryPrefix = "TEthnics.LoadFromFile ";
-  S.SummaryMiddle = " Ethnics loaded, from ";
-  S.SummaryClosing = " Ethnics files.";
-  S.SequenceMessage =
-      "Ethnics definitions structure has some discrepancies, make sure that 1 - the UID are "
-      "numbered in sequence, 2 - Start from zero";
-  LoadDefinitions<TEthnic>(*this, S, ReadPopGroupKeys<TEthnic>);
+  LoadPopGroups<TEthnic>(*this, Folder, "eth", "TEthnics", "Ethnics");
 }
 
 TEthnic* TEthnics::Get(int32_t Index) const {
@@ -57,18 +65,7 @@ TReligions::TReligions(const std::string& Folder) {
 }
 
 void TReligions::LoadFromFile(const std::string& Folder) {
-  TDefLoadSpec S;
-  S.Folder = Folder;
-  S.Ext = "rel";
-  S.Location = "TReligions.LoadFromFile";
-  S.UIDMessage = "Incorrect Value for database object in file";
-  S.SummaryPrefix = "TReligions.LoadFromFile ";
-  S.SummaryMiddle = " Religions loaded, from ";
-  S.SummaryClosing = " Religions files.";
-  S.SequenceMessage =
-      "Religions definitions structure has some discrepancies, make sure that 1 - the UID are "
-      "numbered in sequence, 2 - Start from zero";
-  LoadDefinitions<TReligion>(*this, S, ReadPopGroupKeys<TReligion>);
+  LoadPopGroups<TReligion>(*this, Folder, "rel", "TReligions", "Religions");
 }
 
 TReligion* TReligions::Get(int32_t Index) const {

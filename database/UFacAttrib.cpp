@@ -56,7 +56,7 @@ void TFacAttribDefs::LoadFromFile(const std::string& Folder) {
           if (V.empty()) break;
           int32_t M = StrToIntSafe(V, true, MinInt);
           if (M == MinInt)
-            Log({LocAttribs, "Alias not parsed correctly", V, F, Step}, sevError, true, false, 0);
+            Log({LocAttribs, "Alias not parsed correctly", V, F, Step}, sevError);
           else
             D.Modifiers.AddInt(M);
         }
@@ -78,7 +78,7 @@ TFacAttribDef* TFacAttribDefs::GetByKindAndSubType(int32_t AKind, int32_t ASubTy
 TFactionMods::TFactionMods() { Description = FacModsDescription; }
 
 TFactionMods::TFactionMods(TGameSim* AOwner, const std::string& Folder) {
-  if (!AOwner) Log({"TFactionMods.Create", "Owner is not a Gamesim"}, sevCritical, true, false, 0);
+  if (!AOwner) Log({"TFactionMods.Create", "Owner is not a Gamesim"}, sevCritical);
   LoadFromFile(Folder);
   Description = FacModsDescription;
 }

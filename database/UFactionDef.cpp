@@ -8,6 +8,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UModuleData.h"
 #include "database/UStrucDef.h"
 
 TFactionDefs* FactionDefs = nullptr;
@@ -25,7 +26,7 @@ std::string ReadText(const std::string& F, const std::string& Key,
 int32_t ReadRequiredInt(const std::string& F, const std::string& Key, const std::string& Message) {
   int32_t V = 0;
   if (!TryStrToInt(ReadText(F, Key), V, MinInt)) {
-    Log({LocLoad, Message, F}, sevError, true, false, 0);
+    Log({LocLoad, Message, F}, sevError);
     V = 0;
   }
   return V;
@@ -121,7 +122,7 @@ void ReadRecord(const std::string& F, TFactionDefStruc& R) {
     std::string Fallback = IsSafeFileID(R.FactionTag) ? R.FactionTag : "F" + IntToText(R.UID);
     Log({LocLoad, "FactionDef file identifier is not a safe file name, replaced by", Fallback,
          "Identifier:", R.FactionFileID, "File:", F},
-        sevError, true, false, 0);
+        sevError);
     R.FactionFileID = Fallback;
   }
 }
@@ -211,7 +212,7 @@ TFactionDef::TFactionDef(const TFactionDefStruc& R) {
   int32_t N = CountFields(R.GHQInfos, '|');
   if (N % 4 != 0)
     Log({"TFactionDef.Create", "Erroneous FactionDef GHQ definitions :", UID, Name, R.GHQInfos},
-        sevError, true, false, 0);
+        sevError);
   for (int32_t K = 1; K <= N; K += 4) {
     TClassGen* G = GHQInfos.Get(GHQInfos.AddNew(3, 1, 0, 0));
     G->Strings[0] = GetWord(R.GHQInfos, K, '|', true);
@@ -239,7 +240,7 @@ void TFactionDef::GetGHQ(int32_t Index, std::string& Tag, std::string& GHQName,
   if (Index < 0 || Index >= GHQInfos.Count()) {
     Log({"TFactionDef.GetGHQ", "Too Low/ Too high GHQ index for Faction (UID/Name)", UID, Name,
          "Index:", Index},
-        sevError, true, false, 0);
+        sevError);
     return;
   }
   const TClassGen* G = GHQInfos.Get(Index);
@@ -281,7 +282,7 @@ void TFactionDefs::LoadFromFile(const std::string& Folder) {
       Current = F;
       TFactionDefStruc R;
       if (!TryStrToInt(ReadText(F, "UID"), R.UID, MinInt)) {
-        Log({LocLoad, "FactionDef UID is not a numeric in file", F}, sevCritical, true, false, 0);
+        Log({LocLoad, "FactionDef UID is not a numeric in file", F}, sevCritical);
         continue;
       }
       ReadRecord(F, R);
@@ -302,7 +303,7 @@ void TFactionDefs::LoadFromFile(const std::string& Folder) {
     Log({LocLoad,
          "FactionDef definitions have some discrepancies, make sure that 1 - the factions UID are "
          "numbered in sequence, 2 - Start from zero"},
-        sevCritical, true, false, 0);
+        sevCritical);
 }
 
 TFactionDef* TFactionDefs::Get(int32_t Index) const {
@@ -338,19 +339,11 @@ TFactionDef* TFactionDefs::GetByFileID(const std::string& FileID, bool OnlyOwnTa
 // ---- The global list -------------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<TFactionDefs> OwnedFactionDefs;
 }
 
-void LoadFactionDefs() {
-  FactionDefs = nullptr;
-  OwnedFactionDefs = std::make_unique<TFactionDefs>(FactionsFolder);
-  FactionDefs = OwnedFactionDefs.get();
-}
+void LoadFactionDefs() { ModuleData().SetFactionDefs(std::make_unique<TFactionDefs>(FactionsFolder)); }
 
-void FreeFactionDefs() {
-  FactionDefs = nullptr;
-  OwnedFactionDefs.reset();
-}
+void FreeFactionDefs() { ModuleData().SetFactionDefs(nullptr); }
 
 void LoadStructuresAndFactions() {
   LoadStrucDefs();

@@ -59,4 +59,4 @@ private:
 };
 
 // The region definitions of the run; nil until the start-up loads them.
-extern std::unique_ptr<TMap> RegionDefs;
+extern TMap* RegionDefs;  // non-owning: the module data holds the map

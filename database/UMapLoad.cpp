@@ -3,14 +3,15 @@
 #include "core/UGlobVar.h"
 #include "database/UDoodad.h"
 #include "database/UMap.h"
+#include "database/UModuleData.h"
 #include "database/UTerrainDef.h"
 
-void LoadTerrainDefinitions() { TerrainDefs = std::make_unique<TTerrainDefs>(TerrainsFolder); }
+void LoadTerrainDefinitions() { ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(TerrainsFolder)); }
 
-void LoadDoodadDefinitions() { DoodadDefs = std::make_unique<TDoodadDefs>(DoodadsFolder); }
+void LoadDoodadDefinitions() { ModuleData().SetDoodadDefs(std::make_unique<TDoodadDefs>(DoodadsFolder)); }
 
 void FreeMapData() {
-  RegionDefs.reset();
-  DoodadDefs.reset();
-  TerrainDefs.reset();
+  ModuleData().SetRegionDefs(nullptr);
+  ModuleData().SetDoodadDefs(nullptr);
+  ModuleData().SetTerrainDefs(nullptr);
 }

@@ -134,7 +134,7 @@ void TMerchandises::LoadFromFile(const std::string& Folder) {
   }
   for (int32_t T = 0; T < AssetTagCount; ++T)
     if (AssetMerchandiseUID[T] == -1 && MissingMessage(T))
-      Log({Location, MissingMessage(T)}, sevCritical, true, false, 0);
+      Log({Location, MissingMessage(T)}, sevCritical);
 }
 
 TMerchandise* TMerchandises::Get(int32_t Index) const {

@@ -4,7 +4,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/UApplication.h"
 #include "core/UFileParser.h"
 #include "core/UGlobProcColors.h"
 #include "core/UGlobVar.h"
@@ -13,6 +12,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UEcoModule.h"
 #include "database/UModelCache.h"
+#include "database/UModuleData.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
@@ -59,7 +59,7 @@ void TModel::Validate() {
   auto Report = [&](TLogValues Extra, int32_t Severity) {
     TLogValues V{Loc, "The model", UID, Name};
     V.insert(V.end(), Extra.begin(), Extra.end());
-    Log(V, Severity, true, false, 0);
+    Log(V, Severity);
   };
   FamilyClassification(Family, Kind, Domain, SubType);
   if (Kind == 2 && HitsPerShip == 0) HitsPerShip = Hits;
@@ -131,6 +131,13 @@ int32_t TModel::GetDayCost(int32_t TerrainUID, int32_t Weather) const {
 }
 
 // ---- Reading one model file -----------------------------------------------------------------
+
+namespace {
+
+// Critical reports of the running load from the model files.
+int32_t LoadCriticals = 0;
+
+}  // namespace
 
 namespace {
 
@@ -213,7 +220,7 @@ void ReadAllKeys(TModelKeyReader& R, int32_t& AIRoleCount) {
   R.IntCtor("Blockade", &TModel::Blockade, "0");
   R.IntCtor("HomeArea", &TModel::HomeArea, "-1");
   if (M.HomeArea == MinInt) {
-    Log({"Bad HomeArea alias for Model of UID", M.UID}, sevReport, true, false, 0);
+    Log({"Bad HomeArea alias for Model of UID", M.UID}, sevReport);
     M.HomeArea = -1;
   }
   R.Int("CbtSignature", &TModel::CbtSignature, "100", 100);
@@ -329,7 +336,7 @@ void ReadAbilities(const std::string& F, TModel& M, const TModel* T) {
       int32_t AbiUID = GetIntWord(V, 1, ' ', 0, true);
       if (sysErroneousZero && AbiUID == 0)
         Log({"TModels.Create", M.UID, M.Name, "is using the Erroneous Ability of UID 0"},
-            FullDebug ? sevError : sevReport, true, false, 0);
+            FullDebug ? sevError : sevReport);
       auto A = std::make_unique<TAbiModel>();
       A->UID = AbiUID;
       A->Definition = AbiDefs ? AbiDefs->Get(AbiUID) : nullptr;
@@ -350,8 +357,9 @@ void ReadAbilities(const std::string& F, TModel& M, const TModel* T) {
       M.Abilities.Add(std::move(A));
     }
   } catch (const std::exception&) {
+    ++LoadCriticals;
     Log({"TListModels.Create ", "Wrong abilities definition for model", M.UID, M.Name},
-        sevCritical, true, false, 0);
+        sevCritical);
   }
 }
 
@@ -371,7 +379,7 @@ void ReadCustomNames(const std::string& Value, TMixedDoubleList& Names,
     std::string Row = GetWord(Value, K, SectionSign, true);
     int32_t N = CountFields(Row, '|');
     if (N < 2) {
-      Log(ShortRowReport, sevError, true, false, 0);
+      Log(ShortRowReport, sevError);
       continue;
     }
     int32_t Key = GetIntWord(Row, 1, '|', -1, true);
@@ -399,20 +407,20 @@ TModel* TModels::FindTemplate(int32_t TemplUID) const {
 
 TModel* TModels::Get(int32_t Index) const {
   if (Index > Count() - 1) {
-    Log({"TListModels.Get", "Model UID", Index, "too high"}, sevCritical, true, false, 0);
+    Log({"TListModels.Get", "Model UID", Index, "too high"}, sevCritical);
     return nullptr;
   }
   // A negative UID is refused with a report rather than the list's own index error, so that
   // no caller has to catch it.
   if (Index < 0) {
-    Log({"TListModels.Get", "Model UID", Index, "too low"}, sevCritical, true, false, 0);
+    Log({"TListModels.Get", "Model UID", Index, "too low"}, sevCritical);
     return nullptr;
   }
   TModel* M = TObjectList<TModel>::Get(Index);
   if (CheckUIDs && M->UID != Index) {
     Log({"TListModels.Get", "Data container for models definitions has some discrepancies, for UID",
          Index},
-        sevCritical, true, false, 0);
+        sevCritical);
     return nullptr;
   }
   return M;
@@ -457,12 +465,20 @@ void TModels::LoadFromFolder(const std::string& Folder) {
       LoadedFromCache = true;
       Log({"TModels.Create ", Count(), " (Cached) Models loaded in",
            std::to_string(StopTimer(450, "", false) / 1000), "ms"},
-          sevReport, true, false, 0);
+          sevReport);
       return;
     }
   }
   LoadFromFiles(Folder);
   if (!sysCachedModels) return;
+  if (LoadCriticals > 0 && !SequenceFailed) {
+    // A load that made critical reports would come back silently from a cache: the files are
+    // read, and reported, until they are mended.
+    Log({"TModels.Create", "The model cache is not written: the model files have errors"},
+        sevWarning, true, false, 0);
+    if (CacheThere) Plat::DeleteFile(CacheFile);
+    return;
+  }
   if (SequenceFailed) {
     // A list that failed its check must not come back at the next start: drop any cache
     // (one found damaged or out of date above) so that the files are read again.
@@ -476,6 +492,7 @@ void TModels::LoadFromFolder(const std::string& Folder) {
 
 void TModels::LoadFromFiles(const std::string& Folder) {
   StartTimer(450);
+  LoadCriticals = 0;
   int32_t Loaded = 0;
   int32_t AIRoleCount = 0;
   std::vector<std::string> Files = FindDefFiles(Folder, "mdl", true);
@@ -489,6 +506,7 @@ void TModels::LoadFromFiles(const std::string& Folder) {
       Add(M);
       int32_t NewUID = MinInt;
       if (!TryStrToInt(ReadDefText(F, "UID", ""), NewUID, MinInt)) {
+        ++LoadCriticals;
         Log({"TListModels.Create", "Model UID is not a numeric in file", F}, sevCritical, true,
             false, 0);
         continue;
@@ -502,14 +520,15 @@ void TModels::LoadFromFiles(const std::string& Folder) {
           Log({"TListModels.Create", "Model names itself as its template in file", F}, sevError,
               true, false, 0);
         } else if (!T) {
+          ++LoadCriticals;
           Log({"TListModels.Create", "Template not found in the database, as indicated in file", F},
-              sevCritical, true, false, 0);
+              sevCritical);
         }
       }
       TModelKeyReader R{F, *M, T};
       ReadAllKeys(R, AIRoleCount);
       if ((M->LandLeader || M->NavalLeader) && !M->IsSupport) {
-        Log({"TModels.Create", M->UID, M->Name, "must be a support."}, sevReport, true, false, 0);
+        Log({"TModels.Create", M->UID, M->Name, "must be a support."}, sevReport);
         M->IsSupport = true;
       }
       ReadAbilities(F, *M, T == M ? nullptr : T);
@@ -527,28 +546,25 @@ void TModels::LoadFromFiles(const std::string& Folder) {
   }
   Log({"TListModels.Create ", Loaded, " models loaded, out of ", static_cast<int32_t>(Files.size()),
        " models files in", std::to_string(StopTimer(450, "", false) / 1000), "ms"},
-      sevReport, true, false, 0);
+      sevReport);
   if (AIRoleCount == 0 && FullDebug)
     Log({"TListModels.Create",
          "No models have an AIRole Raider or Skirmisher, this sounds suspicious! (used to check if a "
          "leader allows structure burning & Help the AI for some missions)"},
-        sevReport, true, false, 0);
+        sevReport);
   SortByUID();
   CheckUIDs = true;
   if (!CheckDatas()) {
     SequenceFailed = true;
+    // The caller decides whether the run ends.
     Log({"Models.LoadFromFile", "Error(s) while checking datas, the application will now terminate."},
-        sevCritical, true, false, 0);
-    Application.Terminate();
+        sevCritical);
   }
 }
 
 void LoadModels() {
   FreeModels();
-  Models = new TModels(ModelsFolder);
+  ModuleData().SetModels(std::make_unique<TModels>(ModelsFolder));
 }
 
-void FreeModels() {
-  delete Models;
-  Models = nullptr;
-}
+void FreeModels() { ModuleData().SetModels(nullptr); }

@@ -8,6 +8,7 @@
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
+#include "database/UModuleData.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 
@@ -18,8 +19,6 @@ namespace {
 constexpr int32_t MoveMedFoot = 2;
 constexpr int32_t MoveOcean = 7;
 constexpr int32_t MoveAllWater = 9;
-
-void Critical(const TLogValues& V) { Log(V, sevCritical, true, false, 0); }
 
 // The region's weather this turn; fair weather while no game runs.
 int32_t CurrentWeather(int32_t Region) {
@@ -35,17 +34,17 @@ std::string LowerAscii(const std::string& S) {
 
 }  // namespace
 
-TRegionDefs* GetRegionDefs() { return dynamic_cast<TRegionDefs*>(RegionDefs.get()); }
+TRegionDefs* GetRegionDefs() { return dynamic_cast<TRegionDefs*>(RegionDefs); }
 
-void LoadRegionDefs() { RegionDefs = std::make_unique<TRegionDefs>(RegionsFolder); }
+void LoadRegionDefs() { ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>(RegionsFolder)); }
 
 TRegionDefs::TRegionDefs(const std::string& RegionsFolder) : TMap(RegionsFolder) {
-  AttachAreas(Areas.get());
+  AttachAreas(Areas);
 }
 
 TRegionDefs::TRegionDefs(const std::string& RegionsFolder, const std::string& MapFile)
     : TMap(RegionsFolder, MapFile) {
-  AttachAreas(Areas.get());
+  AttachAreas(Areas);
 }
 
 void TRegionDefs::AttachAreas(TAreas* AreaList) {
@@ -65,7 +64,7 @@ void TRegionDefs::AttachAreas(TAreas* AreaList) {
                  Grand ? "but is already attached to the Grand Area"
                        : "but is already attached to the Mid Area",
                  Slot},
-                sevError, true, false, 0);
+                sevError);
           Slot = A->UID;
         }
       }
@@ -83,10 +82,10 @@ void TRegionDefs::AttachAreas(TAreas* AreaList) {
     if (R->Kind == 1) continue;
     if (R->GrandArea == -1)
       Log({"TRegionDefs.Create", "Region", R->UID, R->Name, "is not attached to any Grand Area"},
-          sevError, true, false, 0);
+          sevError);
     if (R->MidArea == -1)
       Log({"TRegionDefs.Create", "Region", R->UID, R->Name, "is not attached to any Mid Area"},
-          sevError, true, false, 0);
+          sevError);
   }
 }
 
@@ -140,7 +139,7 @@ bool TRegionDefs::IsRiver(int32_t Region) const {
 
 void TRegionDefs::GetAdjWaterRegionsList(int32_t Region, TIntList* List, bool UseOcean) const {
   if (!List) {
-    Critical({"TRegionDefs.GetAdjWaterRegionsList", "Entry list not initialized"});
+    Log({"TRegionDefs.GetAdjWaterRegionsList", "Entry list not initialized"}, sevCritical);
     return;
   }
   List->Clear();
@@ -162,7 +161,7 @@ void TRegionDefs::GetAdjWaterRegionsList(int32_t Region, TIntList* List, bool Us
 void TRegionDefs::GetAdjLandRegionsList(int32_t Region, TIntList* List,
                                         bool IgnoreCrossings) const {
   if (!List) {
-    Critical({"TRegionDefs.GetAdjLandRegionsList", "Entry list not initialized"});
+    Log({"TRegionDefs.GetAdjLandRegionsList", "Entry list not initialized"}, sevCritical);
     return;
   }
   List->Clear();
@@ -229,18 +228,18 @@ void TRegionDefs::GetRegionsInRange(int32_t Region, TIntList& List, int32_t Step
 
 void TRegionDefs::GetCommonRegion(int32_t A, int32_t B, TIntList* List) const {
   if (!List) {
-    Critical({"TRegionDefs.GetCommonRegion", "Uninitialized data"});
+    Log({"TRegionDefs.GetCommonRegion", "Uninitialized data"}, sevCritical);
     return;
   }
   List->Clear();
   const TRegionDef* RA = Get(A);
   if (!RA) {
-    Critical({"TRegionDefs.GetCommonRegion", "Unknown region", A});
+    Log({"TRegionDefs.GetCommonRegion", "Unknown region", A}, sevCritical);
     return;
   }
   const TRegionDef* RB = Get(B);
   if (!RB) {
-    Critical({"TRegionDefs.GetCommonRegion", "Unknown region", B});
+    Log({"TRegionDefs.GetCommonRegion", "Unknown region", B}, sevCritical);
     return;
   }
   for (const auto& LA : RA->Links)
@@ -251,7 +250,7 @@ void TRegionDefs::GetCommonRegion(int32_t A, int32_t B, TIntList* List) const {
 bool TRegionDefs::RegionAreLinked(int32_t A, int32_t B, bool NoCrossing21,
                                   bool NoCrossing26) const {
   if (A == -1 || B == -1) {
-    Critical({"TRegionDefs.RegionAreLinked", "Undefined regions: start", A, "end:", B});
+    Log({"TRegionDefs.RegionAreLinked", "Undefined regions: start", A, "end:", B}, sevCritical);
     return false;
   }
   const TRegionDef* RA = Get(A);
@@ -267,7 +266,7 @@ bool TRegionDefs::RegionAreLinked(int32_t A, int32_t B, bool NoCrossing21,
 
 TTerrainDef* TRegionDefs::GetCrossing(int32_t A, int32_t B) const {
   if (A == -1 || B == -1) {
-    Critical({"TRegionDefs.GetCrossing", "Undefined regions: start", A, "end:", B});
+    Log({"TRegionDefs.GetCrossing", "Undefined regions: start", A, "end:", B}, sevCritical);
     return nullptr;
   }
   const TRegionDef* RA = Get(A);
@@ -277,8 +276,8 @@ TTerrainDef* TRegionDefs::GetCrossing(int32_t A, int32_t B) const {
   const int32_t C = L->Crossing;
   const int32_t Last = TerrainDefs ? TerrainDefs->Count() - 1 : -1;
   if (C > Last) {
-    Critical({"TRegionDefs.GetCrossing", "Undefined terrain type", C, "between regions", A, "and",
-              B, "please check the region files for erroneous terrain type"});
+    Log({"TRegionDefs.GetCrossing", "Undefined terrain type", C, "between regions", A, "and",
+              B, "please check the region files for erroneous terrain type"}, sevCritical);
     return nullptr;
   }
   if (C == -1 || !TerrainDefs) return nullptr;

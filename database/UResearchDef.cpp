@@ -6,6 +6,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UDefHeader.h"
 #include "database/UDefList.h"
 
 namespace {
@@ -65,7 +66,7 @@ void ReadBoostCost(const std::string& F, TAssetVector& Cost) {
     if (CountFields(Item, ' ') != 2) {
       Log({LocLoad, "BoostCost: Incorrect number of parameters, must be paired: Asset Value ", Item,
            F},
-          DefValueSeverity(), true, false, 0);
+          DefValueSeverity());
       continue;
     }
     std::string Name = GetWord(Item, 1, ' ', true);
@@ -110,17 +111,7 @@ void TResearchDefs::LoadFromFile(const std::string& Folder) {
       *this, Folder, "res", T, [](TResearchDef& D, const std::string& F, int32_t& Step) {
         Step = 20;
         D.Kind = ReadDefRequiredInt(F, "Kind", LocLoad, "Kind");
-        Step = 30;
-        D.Name = ReadDefText(F, "Name");
-        CheckDefNameLength(D.Name, LocLoad, F);
-        Step = 40;
-        D.ShortName = ReadDefText(F, "ShortName");
-        Step = 50;
-        D.Text = ReadDefText(F, "Text");
-        Step = 60;
-        D.ImageSmall = ReadDefText(F, "ImageSmall");
-        D.ImageMedium = ReadDefText(F, "ImageMedium");
-        D.ImageLarge = ReadDefText(F, "ImageLarge");
+        ReadDefHeader(D, F, LocLoad, Step);
         Step = 65;
         D.Category = ReadInt(F, "Category", "0");
         Step = 70;

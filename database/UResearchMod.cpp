@@ -10,7 +10,7 @@ namespace {
 const char* const LocLoad = "TResearchDefs.LoadFromFile";
 
 void Report(const std::string& Message, const std::string& F) {
-  Log({LocLoad, Message, F}, DefValueSeverity(), true, false, 0);
+  Log({LocLoad, Message, F}, DefValueSeverity());
 }
 
 template <size_t N>

@@ -14,7 +14,7 @@ const char* const LocLoad = "TRulerDefList.LoadFromFile";
 constexpr int32_t RulerTimerSlot = 450;
 
 void Report(const std::string& Message, const std::string& F) {
-  Log({LocLoad, Message, F}, DefValueSeverity(), true, false, 0);
+  Log({LocLoad, Message, F}, DefValueSeverity());
 }
 
 // An integer that must be given: absent or no integer is reported and gives MinInt.

@@ -8,6 +8,7 @@
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UModuleData.h"
 
 TStrucDefs* StrucDefs = nullptr;
 
@@ -75,11 +76,11 @@ void ReadMerchandises(const std::string& F, TStrucDef& Def, const std::string& P
     if (UID == -1) {
       Log({LocLoad, Def.UID, Def.Name,
            "a merchandise (" + Dir + ") has an improper UID, check the alias used."},
-          sevError, true, false, 0);
+          sevError);
     } else if (Amount < 0) {
       Log({LocLoad, Def.UID, Def.Name,
            "a merchandise (" + Dir + ") has an improper amount, check the value used."},
-          sevError, true, false, 0);
+          sevError);
     } else {
       List.Add(UID, Amount);
     }
@@ -118,7 +119,7 @@ void ReadRecord(const std::string& F, TStrucDefStruc& R) {
   R.Generation = ReadText(F, "Generation", "");
   int32_t Layer = 1;
   if (!TryStrToInt(ReadText(F, "z", ""), Layer, MinInt)) {
-    Log({LocLoad, "StrucDef layer is not a numeric in file", F}, sevError, true, false, 0);
+    Log({LocLoad, "StrucDef layer is not a numeric in file", F}, sevError);
     Layer = 1;
   }
   R.Layer = Layer;
@@ -198,7 +199,7 @@ TStrucDef::TStrucDef(const TStrucDefStruc& R) {
       R.IsHarbor + R.IsFort + R.IsDepot + R.IsCity + R.IsProdSite + R.Various != 1)
     Log({"TStrucDef.Create", "StrucDef kind definition is erroneous for: (UID/Name):", R.UID,
          R.Name},
-        sevError, true, false, 0);
+        sevError);
   UID = R.UID;
   Name = R.Name;
   Kind = R.Kind;
@@ -290,10 +291,10 @@ TStrucDef::TStrucDef(const TStrucDefStruc& R) {
 
   if (Name.empty())
     Log({"TStrucDef.Create", "StrucDef definition is not complete, (UID/Name):", UID, Name},
-        sevError, true, false, 0);
+        sevError);
   if (Bitmap == "NothingBitmap.bmp")
     Log({"TStrucDef.Create", "StrucDef definition is not complete, (UID/Bitmap):", UID, Bitmap},
-        sevError, true, false, 0);
+        sevError);
 }
 
 bool TStrucDef::IsSubKind(int32_t ASubKind) const {
@@ -364,7 +365,7 @@ void TStrucDefs::LoadFromFile(const std::string& Folder) {
         Current = F;
         int32_t UID = MinInt;
         if (!TryStrToInt(TFileParser::GetValue(F, "UID", "", false), UID, MinInt)) {
-          Log({LocLoad, "StrucDef UID is not a numeric in file", F}, sevCritical, true, false, 0);
+          Log({LocLoad, "StrucDef UID is not a numeric in file", F}, sevCritical);
           continue;
         }
         R.UID = UID;
@@ -397,7 +398,7 @@ void TStrucDefs::LoadFromFile(const std::string& Folder) {
          "StrucDef definitions have some discrepancies, make sure that 1 - the structures UID "
          "are numbered in sequence, 2 - Start from zero\r\nItem",
          Gap, "UID:", TObjectList<TStrucDef>::Get(Gap)->UID},
-        sevCritical, true, false, 0);
+        sevCritical);
     return;
   }
   GetSpecOpStruc(soBuildFort);
@@ -421,7 +422,7 @@ TStrucDef* TStrucDefs::GetCity() const {
   if (rulSocialMode > 0 && N != 1)
     Log({"TStrucDefs.GetCity",
          "There must be one and only one structure defined as a city. Nb found:", N},
-        sevError, true, false, 0);
+        sevError);
   return City;
 }
 
@@ -431,7 +432,7 @@ TStrucDef* TStrucDefs::GetSpecOpStruc(int32_t SpecialOrder) const {
   else if (SpecialOrder == soBuildDepot) Def = GetFirstDepot();
   if (!Def)
     Log({"TStrucDefs.GetSpecOpStruc", "Spec Order", SpecialOrder, "has no related structure"},
-        sevCritical, true, false, 0);
+        sevCritical);
   return Def;
 }
 
@@ -456,16 +457,8 @@ TStrucDef* TStrucDefs::GetByAttribute(const std::string& Tag) const {
 // ---- The global list -------------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<TStrucDefs> OwnedStrucDefs;
 }
 
-void LoadStrucDefs() {
-  StrucDefs = nullptr;
-  OwnedStrucDefs = std::make_unique<TStrucDefs>(StructuresFolder);
-  StrucDefs = OwnedStrucDefs.get();
-}
+void LoadStrucDefs() { ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>(StructuresFolder)); }
 
-void FreeStrucDefs() {
-  StrucDefs = nullptr;
-  OwnedStrucDefs.reset();
-}
+void FreeStrucDefs() { ModuleData().SetStrucDefs(nullptr); }

@@ -9,7 +9,7 @@
 #include "core/ZuProcUtils.h"
 #include "platform/UStringList.h"
 
-std::unique_ptr<TTerrainDefs> TerrainDefs;
+TTerrainDefs* TerrainDefs = nullptr;
 
 const char* const MoveTypeKeys[MoveTypeCount - 1] = {
     "Ranger",  "LitFoot", "MedFoot", "HvyFoot",  "MedHorse", "HvyHorse",
@@ -28,7 +28,7 @@ int32_t SafeWeather(int32_t W) { return ValidWeather(W) ? W : 0; }
 // 0 .. 6, then clamped.
 int32_t CheckSubType(int32_t SubType, const char* Location) {
   if (SubType < 0 || SubType >= SubTypeCount) {
-    if (FullDebug) Log({Location, "Erroneous ModelSubType:", SubType}, sevError, true, false, 0);
+    if (FullDebug) Log({Location, "Erroneous ModelSubType:", SubType}, sevError);
     SubType = SubType < 0 ? 0 : SubTypeCount - 1;
   }
   return SubType;
@@ -98,14 +98,14 @@ void ReadSection(TTerrainDef& T, int32_t W, TStringList& S) {
 std::unique_ptr<TTerrainDef> LoadTerrain(const std::string& File) {
   TStringList L;
   if (!L.LoadFromFile(File))
-    Log({"TFileParser.PreLoad", "Error on loading file: ", File}, sevError, true, false, 0);
+    Log({"TFileParser.PreLoad", "Error on loading file: ", File}, sevError);
   TFileParser::ExpandAliases(L, TFileParser::AliasIndicator);
   auto T = std::make_unique<TTerrainDef>();
   T->Name = TFileParser::GetValueFromList(L, "Name", "");
   T->Text = TFileParser::GetValueFromList(L, "Text", "");
   int32_t UID = MinInt;
   if (!TryStrToInt(TFileParser::GetValueFromList(L, "UID", ""), UID, MinInt)) {
-    Log({Loc, "Terrain UID is not a numeric in file", File}, sevCritical, true, false, 0);
+    Log({Loc, "Terrain UID is not a numeric in file", File}, sevCritical);
     return nullptr;
   }
   T->UID = UID;
@@ -122,7 +122,7 @@ std::unique_ptr<TTerrainDef> LoadTerrain(const std::string& File) {
   for (int32_t W = 0; W < WeatherCount; ++W) {
     TFileParser::ReadRecord(L, WeatherOpenTags[W], WeatherCloseTags[W], 0, &S, false);
     if (S.Count() <= 2) {
-      Log({Loc, "Missing weather", W, File, S.Count()}, sevError, true, false, 0);
+      Log({Loc, "Missing weather", W, File, S.Count()}, sevError);
       continue;
     }
     ReadSection(*T, W, S);
@@ -140,7 +140,7 @@ TTerrainDef::TTerrainDef() {
 int32_t TTerrainDef::GetDayCost(int32_t Weather, int32_t MoveType) const {
   if (Weather == -1) return ImpassableCost;
   if (MoveType < 0 || MoveType >= MoveTypeCount) {
-    Log({"TTerrainDef.GetDayCost", "Erroneous MoveType:", MoveType}, sevCritical, true, false, 0);
+    Log({"TTerrainDef.GetDayCost", "Erroneous MoveType:", MoveType}, sevCritical);
     return ImpassableCost;
   }
   if (!ValidWeather(Weather)) return ImpassableCost;
@@ -238,24 +238,24 @@ TTerrainDefs::TTerrainDefs(const std::string& Folder) {
   CityTerrain = Get(23);
   if (!BeachTerrain)
     Log({"TTerrainDefs.Create: You must define one terrain as the beach battleground."},
-        sevCritical, true, false, 0);
+        sevCritical);
   if (!FortTerrain)
     Log({"TTerrainDefs.Create: You must define one terrain as the fort battleground."},
-        sevCritical, true, false, 0);
+        sevCritical);
   if (!CityTerrain)
     Log({"TTerrainDefs.Create: You must define one terrain as the city battleground."},
-        sevCritical, true, false, 0);
+        sevCritical);
   ReportDefSummary("TTerrainDefs.Create ", Loaded, " Terrains definitions loaded, out of ",
                    static_cast<int32_t>(Files.size()), " terrains files.");
 }
 
 TTerrainDef* TTerrainDefs::Get(int32_t UID) const {
   if (UID > Count() - 1) {
-    Log({"TTerrainDefs.Get", "Terrain UID", UID, "too high"}, sevCritical, true, false, 0);
+    Log({"TTerrainDefs.Get", "Terrain UID", UID, "too high"}, sevCritical);
     return nullptr;
   }
   if (UID < 0) {
-    Log({"TTerrainDefs.Get", "Terrain UID", UID, "too low"}, sevCritical, true, false, 0);
+    Log({"TTerrainDefs.Get", "Terrain UID", UID, "too low"}, sevCritical);
     return nullptr;
   }
   return TObjectList<TTerrainDef>::Get(UID);

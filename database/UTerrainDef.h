@@ -85,4 +85,4 @@ public:
 };
 
 // The one list of the run; nil until the start-up loads it.
-extern std::unique_ptr<TTerrainDefs> TerrainDefs;
+extern TTerrainDefs* TerrainDefs;  // non-owning: the module data holds the list

@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/UApplication.h"
 #include "core/UFileParser.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobProcColors.h"
@@ -16,6 +15,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
 #include "database/UModel.h"
+#include "database/UModuleData.h"
 
 TListUnitDefs* ListUnitDefs = nullptr;
 
@@ -71,7 +71,7 @@ TModel* TUnitDef::GetFirstModel() const {
     Log({"TUnitDef.GetFirstModel", UID, Name,
          "has no models registered, check if alias parsing was done correctly for the models of "
          "this unit."},
-        sevError, true, false, 0);
+        sevError);
     return nullptr;
   }
   return ModelOf(ModelTypes.Keys.GetInt(0));
@@ -82,7 +82,7 @@ TModel* TUnitDef::GetSecondModel() const {
     Log({"TUnitDef.GetSecondModel", UID, Name,
          "has no models registered, check if alias parsing was done correctly for the models of "
          "this unit."},
-        sevError, true, false, 0);
+        sevError);
     return nullptr;
   }
   if (ModelTypes.Count() == 1) return GetFirstModel();
@@ -311,21 +311,20 @@ void TListUnitDefs::LoadFromFile(const std::string& Folder) {
         if (R.AutoRaise != -1 && R.Area == -1 && R.AltArea == -1) {
           Log({"TListUnitDefs.Create", "This unit", R.UID, R.Name,
                "has an autoraise rule but no area defined. Corrected to Area 0"},
-              sevError, true, false, 0);
+              sevError);
           R.Area = 0;
         }
         if (R.Area < -1 || R.Area > AreaCount() - 1) {
           Log({"TListUnitDefs.Create", "This unit", R.UID, R.Name,
                "This unit has an invalid area. Corrected to Area 0"},
-              sevError, true, false, 0);
+              sevError);
           R.Area = 0;
         }
       } catch (const std::exception&) {
-        TerminateOnCritical = true;
+        // The load stops here and answers failure; the caller ends the run.
         Log({"While loading unit definition: ", UIDText, "an exception was raised."}, sevCritical,
             true, false, 0);
-        Application.Halt(1);
-        // A halt handler that returns (tests) leaves the load here.
+        SequenceFailed = true;
         return;
       }
       Step = 40;
@@ -338,7 +337,7 @@ void TListUnitDefs::LoadFromFile(const std::string& Folder) {
         if (V.empty()) break;
         if (CountFields(V, '|') == 1)
           Log({"While loading unit definition: ", UIDText, "No Specified number of models"},
-              sevError, true, false, 0);
+              sevError);
         D->AddModelType(V);
       }
       Step = 60;
@@ -353,25 +352,25 @@ void TListUnitDefs::LoadFromFile(const std::string& Folder) {
         if (V.empty()) break;
         if (CountFields(V, '|') == 1)
           Log({"While loading unit definition: ", UIDText, "No Specified number of families"},
-              sevError, true, false, 0);
+              sevError);
         D->AddFamilyType(V);
       }
       ++Loaded;
     }
   } catch (const std::exception& E) {
     Log({"TListUnitDefs.LoadFromFile", "Exception caught:", E.what(), "DebugStep:", Current, Step},
-        sevCritical, true, false, 0);
+        sevCritical);
   }
   Log({"TListUnitDefs.Create ", Loaded, " UnitDef loaded, out of ",
        static_cast<int32_t>(Files.size()), " UnitDef files in",
        std::to_string(StopTimer(450, "", false) / 1000), "ms"},
-      sevReport, true, false, 0);
+      sevReport);
   SortByUID();
   if (!CheckDatas()) {
     SequenceFailed = true;
+    // The caller decides whether the run ends.
     Log({"UnitDefs.LoadFromFile", "Error(s) while checking datas, the application will now terminate."},
-        sevCritical, true, false, 0);
-    Application.Terminate();
+        sevCritical);
   }
 }
 
@@ -379,7 +378,7 @@ TUnitDef* TListUnitDefs::Get(int32_t Index) const {
   if (Index < 0 || Index > Count() - 1) {
     Log({"TListUnitDefs.Get", "ListUnitDefs Index out of range (Index/MaxIndex):", Index,
          Count() - 1},
-        sevCritical, true, false, 0);
+        sevCritical);
     return nullptr;
   }
   return TObjectList<TUnitDef>::Get(Index);
@@ -425,10 +424,7 @@ int32_t TListUnitDefs::CountFitting(const TDoubleList& List, int32_t Start, int3
 
 void LoadUnitDefs() {
   FreeUnitDefs();
-  ListUnitDefs = new TListUnitDefs(UnitsFolder);
+  ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>(UnitsFolder));
 }
 
-void FreeUnitDefs() {
-  delete ListUnitDefs;
-  ListUnitDefs = nullptr;
-}
+void FreeUnitDefs() { ModuleData().SetUnitDefs(nullptr); }

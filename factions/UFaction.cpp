@@ -6,6 +6,7 @@
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
+#include "core/UProfiler.h"
 #include "core/ZuProcUtils.h"
 
 TFaction::TFaction(TGameSim* AGameSim, const TFactionDef& Def) : GameSim(AGameSim) {
@@ -117,4 +118,34 @@ std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def-
 bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const {
   return false;
 }
+bool TFaction::KillGroup(TGroup* Group) {
+  if (!Group || Groups.IndexOf(Group) < 0) return false;
+  // The view that holds the stack lets it go before the stack is freed.
+  for (const auto& View : Regions)
+    if (std::find(View->RegionGroups.begin(), View->RegionGroups.end(), Group) !=
+        View->RegionGroups.end())
+      View->DetachGroup(Group, false);
+  return Groups.Remove(Group);
+}
+
 // ---- end of stacks (forces) ----
+
+// ---- what the element, leader and command rules ask of the faction ----
+// Neutral answers until the faction's modifiers, stocks and command support are built.
+
+int32_t TFaction::FM_GetFacModValue(int32_t, int32_t) const { return 0; }
+
+int32_t TFaction::GetCICAbiMod(int32_t, int32_t) const { return 0; }
+
+TSubUnit* TFaction::GetTheaterCommander(int32_t) const { return nullptr; }
+
+int32_t TFaction::GetMoraleEfficiency() const { return 100; }
+
+int32_t TFaction::GetFreeHQSlots(bool) const { return MaxInt; }
+
+TGroup* TFaction::GetNearestHQGroup(int32_t, const std::string&, bool) const { return nullptr; }
+
+const TFactionDef* TFaction::GetFactionDef() const {
+  return FactionDefs ? FactionDefs->GetFactionByUID(UID, false) : nullptr;
+}
+// ---- end of what the element, leader and command rules ask of the faction ----

@@ -219,7 +219,37 @@ public:
   // A new stack's name: comes with the faction's unit and stack names; until then the stack
   // keeps the name it has and the answer is false.
   bool MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const;
+  // Removes the stack from the faction and frees it: it first leaves its region view (the
+  // view of the region it stands in, when the faction has one). False when the faction
+  // does not hold it.
+  bool KillGroup(TGroup* Group);
   // ---- end of stacks (forces) ----
+
+  // ---- what the element, leader and command rules ask of the faction ----
+  // The faction's modifier table, its theater commanders and their modifier slots, its
+  // morale, its HQ and GHQ slots and its list of available GHQs come with the faction's
+  // modifiers, stocks and command support. Until those are built each of these answers the
+  // neutral value given with it, so the forces' rules run as for a faction without them;
+  // they are virtual so that the rules can be tried against given answers.
+  // Modifier Index for the scope (a model family; -1 none): 0.
+  virtual int32_t FM_GetFacModValue(int32_t Index, int32_t Scope) const;
+  // Slot Index of the theater commander of theater Key: 0.
+  virtual int32_t GetCICAbiMod(int32_t Key, int32_t Index) const;
+  // The commander of a theater (grand area UID): none.
+  virtual TSubUnit* GetTheaterCommander(int32_t TheaterUID) const;
+  // Cohesion efficiency of the national morale, percent: 100.
+  virtual int32_t GetMoraleEfficiency() const;
+  // Free slots for HQ stacks (HQ) or GHQ stacks: no limit (MaxInt).
+  virtual int32_t GetFreeHQSlots(bool HQ) const;
+  // The nearest GHQ stack that can take HQ stacks: none.
+  virtual TGroup* GetNearestHQGroup(int32_t RegionUID, const std::string& Tag,
+                                    bool WithinRadius) const;
+  // Refreshes the GHQ entries still free: nothing to refresh.
+  void UpdateAvailableGHQs() {}
+  // The faction's definition: the definition whose UID is the faction's (factions are made
+  // from their definition with its UID); nil when none.
+  const TFactionDef* GetFactionDef() const;
+  // ---- end of what the element, leader and command rules ask of the faction ----
 };
 
 class TFactions : public TObjectList<TFaction> {

@@ -345,45 +345,12 @@ QOR_MODEL_VALUE(int32_t, GetSupCbtPen, M->SupCbtPen, 0)
 QOR_MODEL_VALUE(int32_t, GetCbtSignature, std::max(1, M->CbtSignature), 1)
 QOR_MODEL_VALUE(int32_t, GetBaseCohLoss, std::max(0, M->BaseCohLoss), 0)
 QOR_MODEL_VALUE(int32_t, GetBaseAttrition, std::max(0, M->BaseAttrition), 0)
-QOR_MODEL_VALUE(int32_t, MaxHits, M->Hits, 0)
-QOR_MODEL_VALUE(int32_t, MaxCohesion, M->Cohesion, 0)
 QOR_MODEL_VALUE(int32_t, GetProgRate, M->ProgRate, -1)
 QOR_MODEL_VALUE(int32_t, GetSupplyStore, std::max(0, M->SupplyStore), 0)
 QOR_MODEL_VALUE(int32_t, GetAmmoStore, std::max(0, M->AmmoStore), 0)
 QOR_MODEL_VALUE(int32_t, GetPowerStore, std::max(0, M->PowerStore), 0)
-QOR_MODEL_VALUE(double, GetPower, M->GetPower(), 0.0)
+QOR_MODEL_VALUE(int32_t, GetAmmoUsage, std::max(0, M->AmmoUsage), 0)
 #undef QOR_MODEL_VALUE
-
-int32_t TSubUnit::GetLeaderRank() const {
-  const TModel* M = GetModel();
-  return M ? M->LeaderRank + RankOffset : 0;
-}
-
-bool TSubUnit::IsLeader() const {
-  const TModel* M = GetModel();
-  return M && GetLeaderRank() > 0 && (M->LandLeader || M->NavalLeader);
-}
-
-int32_t TSubUnit::GetStrategic() const {
-  const TModel* M = GetModel();
-  if (!M) return 0;
-  return std::min(7, M->Strategic + StrategicOffset) + StrategicBonus;
-}
-
-void TSubUnit::RebuildAbilities() {
-  Abilities.Clear();
-  TModel* M = GetModel();
-  if (!M) return;
-  for (const auto& A : M->Abilities) {
-    auto S = std::make_unique<TAbiSubU>();
-    S->Assign(*A);
-    S->Name = A->Definition ? A->Definition->Name : std::string();
-    S->ModelAbility = A.get();
-    S->EffLevel = A->Level;
-    S->EffValue2 = A->MaxUse;
-    Abilities.Add(std::move(S));
-  }
-}
 
 // ---- TSubUnits ---------------------------------------------------------------------------
 

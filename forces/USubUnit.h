@@ -145,26 +145,97 @@ public:
   int32_t GetBaseCohLoss() const;
   int32_t GetBaseAttrition() const;
 
-  // ---- values of the element's combat, leader and supply rules ----
-  // These are the model's values; the faction modifiers, the theater commander's slots and
-  // the abilities that act on the element join them with the element combat values, the
-  // leaders and the element condition rules.
-  int32_t MaxHits() const;
-  int32_t MaxCohesion() const;
+  // ---- supply stores ----
+  // The model's stores; the faction's modifiers join them with the element condition rules.
   int32_t GetProgRate() const;
   int32_t GetSupplyStore() const;
   int32_t GetAmmoStore() const;
   int32_t GetPowerStore() const;
+  // The model's ammunition use per turn; the faction's modifier joins it with the element
+  // condition rules.
+  int32_t GetAmmoUsage() const;
+  // Current cohesion in percent of the maximum (at battle start: of the values stored then),
+  // 0..100; 100 with the cohesion rules off and for a lone leader.
+  int32_t GetCohesionPerc(bool AtBattleStart);
+
+  // ---- combat values ----
+  // Range classes: -4 long, -3 medium, -2 short; anything else is close combat. Each value
+  // is the model's, with experience, the abilities acting on the element, the theater
+  // commander's slot and the faction's modifier for the model's family, in that order.
+  int32_t GetOffFire(int32_t RangeClass);
+  int32_t GetDefFire(int32_t RangeClass);
+  int32_t GetInitiative(int32_t RangeClass);
+  int32_t GetRange(int32_t RangeClass);
+  int32_t GetROF(int32_t RangeClass);
+  int32_t GetProtection();
+  int32_t GetTQ();
+  int32_t GetAssault(bool Attacking);
+  int32_t GetDmgDone(int32_t RangeClass);
+  int32_t GetCohDone(int32_t RangeClass);
+  int32_t AsltDmgDone(int32_t RangeClass);
+  int32_t AsltCohDone(int32_t RangeClass);
+  int32_t GetPenetration(int32_t RangeClass) const { return 0; }
+  int32_t GetPolice();
+  // Values that depend on the stack the element stands in.
+  int32_t Patrol();
+  int32_t Evasion();
+  int32_t DetectLand();
+  int32_t DetectSea();
+  int32_t HideValue();
+  int32_t MaxHits();
+  int32_t MaxCohesion();
+  int32_t GetCohMove();
+  int32_t GetAtrMove();
+  int32_t GetBlockade();
+  // Estimated combat power of the element; a leader's power percentage.
+  double GetPower();
+  int32_t GetLeaderValue();
+  // Abilities: one per ability of the model, in its order, with effective level and second
+  // value by experience.
+  void RebuildAbilities();
+  int32_t GetAbilityLevel(const TAbiSubU& A);
+  int32_t GetAbilityValue2(const TAbiSubU& A);
+  // Appends to List the element's abilities of that scope and kind that act now (their
+  // effective values rewritten); they stay valid until the next call with another scope or
+  // kind. A nil List is reported.
+  void GetAbilities(int32_t Scope, int32_t Kind, std::vector<TAbiSubU*>* List, bool Clear);
+  TAbiSubU* GetBestAbility(int32_t Scope, int32_t Kind);
+  // The model's "|" list of attributes.
+  bool HasAttribute(const std::string& Text) const;
+  bool MatchesAttribute(const std::string& Text) const;
+  int32_t GetAttributeValue(const std::string& Key) const;
+  // Home area of the model.
+  bool IsOutsideHomeArea(int32_t RegionUID) const;
+  bool IsAwayFromHome();
+  // ---- end of combat values ----
+
+  // ---- leaders ----
   int32_t GetLeaderRank() const;
   bool IsLeader() const;
-  // Rating capped at 7 with the individual offset, then the GHQ bonus; the situational
-  // penalties come with the leader rules.
-  int32_t GetStrategic() const;
-  // The model's estimated power of one element.
-  double GetPower() const;
-  // One ability per ability of the model, in its order; effective level and second value
-  // are the model's until the ability rules weigh experience in.
-  void RebuildAbilities();
+  bool IsLeaderOnly() const;       // a leader of exactly one hit: a lone leader
+  bool IsLeaderWithTroops() const;
+  bool CanLeadKind(int32_t AKind) const;
+  // Lower is more senior; at least 1 (the offset is raised and kept to make it so).
+  int32_t GetSeniority();
+  int32_t GetDeathChance();
+  int32_t GetStrategic();
+  int32_t GetOffensive();
+  int32_t GetDefensive();
+  int32_t GetRatingSum();
+  int32_t GetPOLValue();
+  int32_t GetCommand();
+  bool IsGHQCommander();
+  bool IsGHQLinkLeader();
+  // True when this element prevails over Other as commander of forces of that kind.
+  bool LeaderIsPrevalent(TSubUnit* Other, int32_t AKind, bool ByRole);
+  // Draws the individual offsets of a new leader under the random-generals option.
+  bool RandomizeLeader();
+  bool IsPromotable() const;
+  bool CanBePromoted();
+  bool Promote();
+  // The title of the leader's rank in the faction definition; "strUnknown" for others.
+  std::string GetRankTitle();
+  // ---- end of leaders ----
 
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit

@@ -358,6 +358,7 @@ bool TUnit::AddSubUnit(TSubUnit* Element) {
   if (TUnit* From = Element->GetUnit()) {
     const int32_t I = From->IndexOf(Element);
     if (I >= 0) Owned = From->Extract(I);
+    if (From->Group) From->Group->LeaderValid = 0;
   }
   if (!Owned) Owned.reset(Element);
   const std::string ElementName = Element->GetName();
@@ -365,6 +366,12 @@ bool TUnit::AddSubUnit(TSubUnit* Element) {
   Element->Name = ElementName;
   Element->UnitUID = UID;
   Element->ClearUnitRef();
+  // A new element may be a leader: the stack chooses its commander and counts its command
+  // points again.
+  if (Group) {
+    Group->LeaderValid = 0;
+    Group->CmdPointsAvailableCache = Group->CmdPointsNeededCache = -1;
+  }
   return true;
 }
 
@@ -417,7 +424,7 @@ bool TUnit::FillFromUnitDef(int32_t ACount, int32_t HitsPerc, int32_t CohesionPe
     N -= EntryCount;
   }
   RaiseExpLevels(TrainingRounds, true, false);
-  const TSubUnit* L = GetLeader();
+  TSubUnit* L = GetLeader();
   if (!L || L->IsNavalLeader() || L->GetStrategic() >= 4) Active = 1;
   if (Count() == 1 && !L) Get(0)->Name = GetName();
   return true;
@@ -516,8 +523,4 @@ TSubUnit* TUnit::GetLeader() const {
   return nullptr;
 }
 
-int32_t TUnit::GetPower() const {
-  double P = 0;
-  for (const auto& E : *this) P += E->GetPower();
-  return RoundHalfEven(P);
-}
+

@@ -4,18 +4,15 @@
 #include <ostream>
 #include <string>
 
+#include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UFileParser.h"
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
+#include "core/UReporterHooks.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
-#include "database/UAbiDef.h"
-#include "database/UArea.h"
-#include "database/UFactionDef.h"
-#include "database/UMapLoad.h"
-#include "database/URegionDefs.h"
-#include "database/UStrucDef.h"
+#include "database/UModuleData.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -27,8 +24,10 @@ const char* const MissingGameText = "Saved Game does not exists...  Exiting.";
 void Status(const TLogValues& Values) {
   TLogValues V{"BgHosting"};
   V.insert(V.end(), Values.begin(), Values.end());
-  Log(V, sevReport, true, false, 0);
+  Log(V, sevReport);
 }
+
+void Step(const char* Text) { Status({Text}); }
 
 void Stars() { Status({std::string(80, '*')}); }
 
@@ -38,38 +37,40 @@ void Banner() {
   Stars();
 }
 
-// The definition lists of the hosting pass, each announced by its status line. The game
-// simulation comes last, once the game control exists.
-void CreateDefinitions() {
-  Status({"Creating TerrainDefs"});
-  LoadTerrainDefinitions();
-  Status({"Creating Areas"});
-  Status({"Creating Theaters"});
-  LoadAreasAndTheaters();
-  Status({"Creating AbiDefs"});
-  LoadAbiDefs();
-  Status({"Creating StrucDefs"});
-  LoadStrucDefs();
-  Status({"Creating FactionDefs"});
-  LoadFactionDefs();
-  Status({"Creating RegionDefs"});
-  LoadRegionDefs();
+// The definitions and the game world of the pass, each announced by its status line; the
+// exit code when one of them failed, else ExitDone.
+int32_t CreateDefinitions(const std::string& Module) {
+  if (!LoadModule(Module, &Step)) return ExitLoadFailed;
+  if (Application.Terminated()) return ExitDone;
+  Status({"Creating GameSim"});
+  // The game world reads the models and unit definitions when it is created.
+  if (!LoadGameWorldDefinitions()) return ExitLoadFailed;
+  CreateGameSim();
+  return ExitDone;
 }
 
-void FreeDefinitions() {
-  FreeMapData();
-  FreeFactionDefs();
-  FreeStrucDefs();
-  FreeAbiDefs();
-  FreeAreasAndTheaters();
+// The end of the pass: the game world, then the definitions, then the logs; the exit code.
+int32_t EndPass(int32_t Code) {
+  Application.RunProgramEndSteps();
+  return Code;
 }
 
 }  // namespace
 
 int32_t RunHostPass(std::ostream& Out) {
   BackgroundHosting = true;
+  InstallReporterHooks();
   const std::string Game = Application.ParamStr(2);
+  // A module folder that does not exist is not made up: nothing is created in its place.
+  InitUserFolders();
+  const std::string Module = ExePath + ModuleFolder;
+  if (!Plat::FolderExists(Module)) {
+    Status({"The module folder does not exist:", Module});
+    Out << "The module folder does not exist: " << Plat::ToNative(Module) << std::endl;
+    return EndPass(ExitNoModuleFolder);
+  }
   InitPaths();
+  int32_t Failed = ExitDone;
   if (!Application.Terminated()) {
     InitTimers();
     InitLogFiles();
@@ -80,30 +81,39 @@ int32_t RunHostPass(std::ostream& Out) {
       Status({"Data to Host:", Game});
       Stars();
       Status({"Initializing..."});
-      if (!Application.Terminated()) CreateDefinitions();
+      if (!Application.Terminated()) Failed = CreateDefinitions(Module);
     } catch (const std::exception& E) {
       // A start-up step that fails leaves nothing to host with.
+      Application.SetExitCode(ExitStartupFailed);
       Log({"THost.HostPass", "Start-up failed:", E.what()}, sevCritical, true, true, 0);
       Application.Terminate();
     }
   }
-  if (!Application.Terminated()) {
-    if (!Plat::FileExists(SavesFolder + "\\" + Game)) {
-      Status({MissingGameText});
-      Out << MissingGameText << std::endl;
-    } else {
-      // Reading game files comes with the game control; until then a saved game that exists
-      // cannot be hosted.
-      Log({"BgHosting", "Loading a saved game is not available yet:", Game}, sevWarning, true, false, 0);
-      Out << "Loading a saved game is not available yet: " << Game << std::endl;
-    }
+  if (Failed != ExitDone) {
+    Status({"The module could not be loaded.  Exiting."});
+    Out << "The module could not be loaded." << std::endl;
+    return EndPass(Failed);
   }
-  FreeDefinitions();
-  Application.RunProgramEndSteps();
-  return 0;
+  if (Application.Terminated()) {
+    // The reporter set why (a critical report, an unattended answer); else a start-up step.
+    const int32_t Code = Application.ExitCode() != ExitDone ? Application.ExitCode() : ExitStartupFailed;
+    Out << "The hosting pass was ended before its job was done (exit code " << Code << ")." << std::endl;
+    return EndPass(Code);
+  }
+  if (!Plat::FileExists(SavesFolder + "\\" + Game)) {
+    Status({MissingGameText});
+    Out << MissingGameText << std::endl;
+    return EndPass(ExitNoSavedGame);
+  }
+  // Reading game files comes with the game control; until then a saved game that exists
+  // cannot be hosted.
+  Log({"BgHosting", "Loading a saved game is not available yet:", Game}, sevWarning);
+  Out << "Loading a saved game is not available yet: " << Game << std::endl;
+  return EndPass(ExitGameNotLoaded);
 }
 
 int32_t QorMain(std::ostream& Out) {
+  InstallReporterHooks();
   if (Application.ParamCount() == 2 && SameText(Application.ParamStr(1), "host")) return RunHostPass(Out);
   // The window's start-up takes the module folder from the command line first.
   SetModuleFolderFromParams();

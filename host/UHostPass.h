@@ -9,6 +9,7 @@
 // answers the exit code.
 int32_t QorMain(std::ostream& Out);
 
-// The background-hosting pass ("host <saved game>"): the start-up steps, the definition lists
-// and the map, then the saved game of the Saves folder.
+// The background-hosting pass ("host <saved game>"): the start-up steps, the module's
+// definitions and the game world, then the saved game of the Saves folder. Answers ExitDone
+// only when the game was hosted, else the exit code of the cause (core/UApplication.h).
 int32_t RunHostPass(std::ostream& Out);

@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev libzip-dev
   libboost-graph-dev
   zip unzip
+  python3
   locales-all
 )
 

@@ -61,7 +61,7 @@ protected:
 TEST_F(StartUpTest, HostPassWithoutAGameEndsWithTheMissingGameText) {
   Application.SetParams({"HOST", "MXB_Sample.hst"});
   std::ostringstream Out;
-  EXPECT_EQ(QorMain(Out), 0);
+  EXPECT_EQ(QorMain(Out), ExitNoSavedGame);
   EXPECT_EQ(Out.str(), "Saved Game does not exists...  Exiting.\n");
   // The folder layout was built; the settings start-up moved the main log into the Logs
   // folder, which holds the text.
@@ -76,7 +76,8 @@ TEST_F(StartUpTest, HostPassWithoutAGameEndsWithTheMissingGameText) {
 }
 
 TEST_F(StartUpTest, HostPassStopsWhenTheFolderLayoutFails) {
-  Plat::SetExecutableFolder(Plat::FromNative((Root / "missing").string()));
+  // Neither the Logs folder nor its fallback can be made.
+  { std::ofstream(Exe / "MXB" / "Logs") << "x"; }
   fs::path NotAFolder = Root / "file";
   { std::ofstream(NotAFolder) << "x"; }
   const char* Old = std::getenv("TMPDIR");
@@ -89,11 +90,38 @@ TEST_F(StartUpTest, HostPassStopsWhenTheFolderLayoutFails) {
     setenv("TMPDIR", Keep.c_str(), 1);
   else
     unsetenv("TMPDIR");
-  EXPECT_EQ(Code, 0);
-  EXPECT_EQ(Out.str(), "");
+  EXPECT_EQ(Code, ExitStartupFailed);
+  EXPECT_EQ(Out.str(), "The hosting pass was ended before its job was done (exit code 8).\n");
   EXPECT_TRUE(Application.Terminated());
   ASSERT_EQ(Answers.Requests.size(), 1u);
   EXPECT_NE(Answers.Requests[0].Text.find("Unable to create log&save directories"), std::string::npos);
+}
+
+// Answers No to every question, the default to every other box.
+class TNoToQuestions : public Plat::TDialogAnswerer {
+public:
+  int32_t Answer(const Plat::TDialogRequest& R) override {
+    return R.Type == Plat::mtConfirmation ? Plat::mrNo : Plat::DefaultAnswer(R.Buttons);
+  }
+};
+
+TEST_F(StartUpTest, HostPassEndsWithTheLoadFailureWhenTheRunGoesOn) {
+  // A second model with UID 3: the models fail their sequence check; the user chooses to
+  // go on at every question, so the pass itself stops on the failed load.
+  { std::ofstream(Exe / "MXB" / "GameData" / "Models" / "99_Duplicate.mdl") << "UID = 3\r\nName = Duplicate\r\n"; }
+  TNoToQuestions No;
+  Plat::SetDialogAnswerer(&No);
+  Application.SetParams({"host", "MXB_Sample.hst"});
+  std::ostringstream Out;
+  EXPECT_EQ(QorMain(Out), ExitLoadFailed);
+  EXPECT_EQ(Out.str(), "The module could not be loaded.\n");
+  EXPECT_FALSE(Application.Halted());
+  std::string Log;
+  ASSERT_TRUE(Plat::ReadFile((Exe / "MXB" / "Logs" / "!Main log.txt").string(), Log));
+  EXPECT_NE(Log.find("Error(s) while checking datas, the application will now terminate."), std::string::npos);
+  EXPECT_NE(Log.find("The module could not be loaded.  Exiting."), std::string::npos);
+  // No unit definitions are read over failed models.
+  EXPECT_EQ(Log.find("TListUnitDefs.Create"), std::string::npos);
 }
 
 TEST_F(StartUpTest, WithoutHostOnlyTheHostingPassIsAvailable) {

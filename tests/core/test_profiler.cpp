@@ -336,7 +336,7 @@ TEST_F(ProfilerTest, ErrorValuesShownWhileDebugLevelIsOne) {
     Answers.Requests.clear();
     ResetReporterState();
     DebugLevel = C.DebugLevel;
-    Log({"TUnit.Load", "bad value", 4}, C.Severity, true, false, 0);
+    Log({"TUnit.Load", "bad value", 4}, C.Severity);
     bool Shown = !Answers.Requests.empty() && Answers.Requests[0].Text == " TUnit.Load bad value 4";
     EXPECT_EQ(Shown, C.Shown) << C.DebugLevel << " " << C.Severity;
   }
@@ -348,15 +348,15 @@ TEST_F(ProfilerTest, StallingQuestionAtTheFourthErrorBetweenClearings) {
   DebugLevel = 3;
   SetLocalText("strStallingErrorPart1", "Many errors.");
   SetLocalText("strStallingErrorPart2", "Stop?");
-  Log({"E"}, sevError, true, false, 0);  // long after the last clearing: counted, then cleared
+  Log({"E"}, sevError);  // long after the last clearing: counted, then cleared
   EXPECT_EQ(ErrorCount, 0);
   ++Tick;
   Answers.Push(Plat::mrNo);
-  for (int I = 1; I <= 3; ++I) Log({"E"}, sevError, true, false, 0);
+  for (int I = 1; I <= 3; ++I) Log({"E"}, sevError);
   EXPECT_EQ(ErrorCount, 3);
   EXPECT_TRUE(Answers.Requests.empty());
-  Log({"E"}, sevWarning, true, false, 0);  // warnings are not counted
-  Log({"E"}, sevError, true, false, 0);
+  Log({"E"}, sevWarning);  // warnings are not counted
+  Log({"E"}, sevError);
   ASSERT_EQ(Answers.Requests.size(), 1u);
   EXPECT_EQ(Answers.Requests[0].Text, "Many errors.\r\nStop?");
   EXPECT_EQ(Answers.Requests[0].Type, Plat::mtConfirmation);
@@ -365,9 +365,9 @@ TEST_F(ProfilerTest, StallingQuestionAtTheFourthErrorBetweenClearings) {
   EXPECT_FALSE(Application.Terminated());
   // Only four more bring it back; Yes asks to terminate, and the call returns.
   Answers.Push(Plat::mrYes);
-  for (int I = 1; I <= 3; ++I) Log({"E"}, sevError, true, false, 0);
+  for (int I = 1; I <= 3; ++I) Log({"E"}, sevError);
   EXPECT_EQ(Answers.Requests.size(), 1u);
-  Log({"E"}, sevError, true, false, 0);
+  Log({"E"}, sevError);
   EXPECT_EQ(Answers.Requests.size(), 2u);
   EXPECT_TRUE(Application.Terminated());
   EXPECT_TRUE(HaltCodes.empty());
@@ -375,15 +375,15 @@ TEST_F(ProfilerTest, StallingQuestionAtTheFourthErrorBetweenClearings) {
 
 TEST_F(ProfilerTest, CountClearedMoreThanTenSecondsAfterTheLastClearing) {
   DebugLevel = 3;
-  Log({"E"}, sevError, true, false, 0);  // clearing at Tick
+  Log({"E"}, sevError);  // clearing at Tick
   const uint32_t Start = Tick;
-  for (int I = 0; I < 3; ++I) Log({"E"}, sevError, true, false, 0);
+  for (int I = 0; I < 3; ++I) Log({"E"}, sevError);
   EXPECT_EQ(ErrorCount, 3);
   Tick = Start + 10000;  // exactly ten seconds: no clearing yet
-  Log({"R"}, sevReport, true, false, 0);
+  Log({"R"}, sevReport);
   EXPECT_EQ(ErrorCount, 3);
   Tick = Start + 10001;
-  Log({"E"}, sevError, true, false, 0);  // counted to 4, then cleared: no question
+  Log({"E"}, sevError);  // counted to 4, then cleared: no question
   EXPECT_EQ(ErrorCount, 0);
   EXPECT_TRUE(Answers.Requests.empty());
   EXPECT_EQ(ErrorCountReset, Start + 10001);
@@ -392,10 +392,10 @@ TEST_F(ProfilerTest, CountClearedMoreThanTenSecondsAfterTheLastClearing) {
 TEST_F(ProfilerTest, TickCountWrapsAround) {
   DebugLevel = 3;
   Tick = 0xFFFFFF00u;
-  Log({"E"}, sevError, true, false, 0);  // clears at 0xFFFFFF00
-  Log({"E"}, sevError, true, false, 0);
+  Log({"E"}, sevError);  // clears at 0xFFFFFF00
+  Log({"E"}, sevError);
   Tick = 0x00000100u;  // 512 ms later, across the wrap
-  Log({"E"}, sevError, true, false, 0);
+  Log({"E"}, sevError);
   EXPECT_EQ(ErrorCount, 2);
 }
 
@@ -425,11 +425,11 @@ TEST_F(ProfilerTest, CriticalWithoutTerminateAsksFullDebugFromTheSecondOn) {
   for (const char* K : {"strCriticalErrorFDBPart1", "strCriticalErrorFDBPart2", "strCriticalErrorFDBPart3",
                         "strCriticalErrorFDBPart4"})
     SetLocalText(K, std::string(K).substr(std::string(K).size() - 5));
-  Log({"E"}, sevError, true, false, 0);  // clearing
-  Log({"C1"}, sevCritical, true, false, 0);
+  Log({"E"}, sevError);  // clearing
+  Log({"C1"}, sevCritical);
   EXPECT_TRUE(Answers.Requests.empty());  // the first critical report asks nothing
   Answers.Push(Plat::mrNo);
-  Log({"C2"}, sevCritical, true, false, 0);
+  Log({"C2"}, sevCritical);
   ASSERT_EQ(Answers.Requests.size(), 1u);
   EXPECT_EQ(Answers.Requests[0].Text, "FULLDEBUG:\\n\\rPart1\r\nPart2\n\r" + LogFileName(0) +
                                           "\r\nPart3\n\r\n\rPart4");
@@ -439,7 +439,7 @@ TEST_F(ProfilerTest, CriticalWithoutTerminateAsksFullDebugFromTheSecondOn) {
   LogBatch = 10;
   Log({"pending"}, sevReport, false, false, 1);
   Answers.Push(Plat::mrYes);
-  Log({"C3"}, sevCritical, true, false, 0);
+  Log({"C3"}, sevCritical);
   ASSERT_EQ(HaltCodes.size(), 1u);
   EXPECT_EQ(HaltCodes[0], 0);
   std::vector<std::string> One = FileLines(LogFile(1));
@@ -449,13 +449,13 @@ TEST_F(ProfilerTest, CriticalWithoutTerminateAsksFullDebugFromTheSecondOn) {
 
 TEST_F(ProfilerTest, HeadlessBoxesLogTheirTextAndTakeTheDefaultAnswer) {
   Plat::SetDialogAnswerer(nullptr);
-  Log({"TArea.Load", "bad"}, sevError, true, false, 0);  // DebugLevel 1: a box
+  Log({"TArea.Load", "bad"}, sevError);  // DebugLevel 1: a box
   std::vector<std::string> Lines = FileLines(LogFile(0));
   ASSERT_EQ(Lines.size(), 2u);
   EXPECT_EQ(AfterTime(Lines[0]), " Message box:  TArea.Load bad -> OK");
   EXPECT_NE(Lines[1].find("[Error    ]  TArea.Load"), std::string::npos);
   // The stalling question headless takes its default, Yes.
-  for (int I = 0; I < 4; ++I) Log({"E"}, sevWarning + 1, true, false, 0);
+  for (int I = 0; I < 4; ++I) Log({"E"}, sevWarning + 1);
   EXPECT_TRUE(Application.Terminated());
 }
 

@@ -163,12 +163,12 @@ TEST_F(ReportPolicyTest, OfferTimingAcrossTheTickWrap) {
 TEST_F(ReportPolicyTest, ErrorsReportedThroughLogMakeTheOffer) {
   DebugLevel = 3;  // no value boxes: the offer is the only question
   Answers.Push(Plat::mrNo);
-  Log({"TUnit.Load", "bad value", 4}, sevError, true, false, 0);
+  Log({"TUnit.Load", "bad value", 4}, sevError);
   EXPECT_EQ(Offers(), 1u);
-  Log({"TUnit.Load", "fine"}, sevReport, true, false, 0);  // reports make no offer
+  Log({"TUnit.Load", "fine"}, sevReport);  // reports make no offer
   Tick += 10001;
   Answers.Push(Plat::mrIgnore);
-  Log({"TUnit.Load", "bad value", 5}, sevCritical, true, false, 0);
+  Log({"TUnit.Load", "bad value", 5}, sevCritical);
   EXPECT_EQ(Offers(), 2u);
   EXPECT_FALSE(CrashOfferEnabled);
   EXPECT_TRUE(Mails.empty());
@@ -197,7 +197,7 @@ TEST_F(ReportPolicyTest, SwitchesBeforeAndAfterTheMainWindowSetsThem) {
   // At start (and in the hosting pass, which never sets them): value boxes, no end.
   EXPECT_EQ(DebugLevel, 1);
   EXPECT_FALSE(TerminateOnCritical);
-  Log({"TArea.Load", "broken"}, sevCritical, true, false, 0);
+  Log({"TArea.Load", "broken"}, sevCritical);
   ASSERT_EQ(Answers.Requests.size(), 1u);
   EXPECT_EQ(Answers.Requests[0].Text, " TArea.Load broken");
   EXPECT_FALSE(Application.Terminated());
@@ -216,7 +216,7 @@ TEST_F(ReportPolicyTest, SwitchesBeforeAndAfterTheMainWindowSetsThem) {
     SetErrorReportSwitches(C.FullDebug);
     EXPECT_EQ(DebugLevel, C.DebugLevel);
     EXPECT_EQ(TerminateOnCritical, C.Terminate);
-    Log({"TArea.Load", "broken"}, sevCritical, true, false, 0);
+    Log({"TArea.Load", "broken"}, sevCritical);
     EXPECT_EQ(Answers.Requests.size(), C.Boxes) << C.FullDebug;
     EXPECT_EQ(Application.Terminated(), C.Terminate) << C.FullDebug;
   }
@@ -240,13 +240,21 @@ TEST_F(ReportPolicyTest, HeadlessEveryQuestionTakesItsDefaultAtOnce) {
   std::vector<int32_t> Halts;
   Application.SetHaltHandler([&Halts](int32_t Code) { Halts.push_back(Code); });
   SendByMail = false;
-  Log({"TRegion.Load", "bad"}, sevError, true, false, 0);  // a value box; the count is cleared
-  Log({"THost.Step", "broken"}, sevCritical, true, false, 0);  // counted once: no question
+  Log({"TRegion.Load", "bad"}, sevError);  // a value box; the count is cleared
+  Log({"THost.Step", "broken"}, sevCritical);  // counted once: no question
   EXPECT_TRUE(Halts.empty());
-  Log({"THost.Step", "broken"}, sevCritical, true, false, 0);  // "FULLDEBUG:", default Yes
+  Log({"THost.Step", "broken"}, sevCritical);  // "FULLDEBUG:", default Yes
   ASSERT_EQ(Halts.size(), 1u);
-  for (int I = 0; I < 4; ++I) Log({"TFaction.Load", "bad"}, sevError, true, false, 0);  // stalling: Yes
+  // Nobody chose to stop: the exit status and the log say that the default answer did.
+  EXPECT_EQ(Halts[0], ExitUnattendedAnswer);
+  for (int I = 0; I < 4; ++I) Log({"TFaction.Load", "bad"}, sevError);  // stalling: Yes
   EXPECT_TRUE(Application.Terminated());
+  EXPECT_EQ(Application.ExitCode(), ExitUnattendedAnswer);
+  // Every question answered by default (the stalling one each time the count is still high)
+  // is followed by its note.
+  EXPECT_EQ(CountInLog("Unattended run: the default answer of the question above ends the run"),
+            CountInLog("-> Yes"));
+  EXPECT_GE(CountInLog("-> Yes"), 2);
 
   // The crash-report offer too: its default is Yes, and the report is made (mail recorded).
   SendByMail = true;
@@ -257,6 +265,48 @@ TEST_F(ReportPolicyTest, HeadlessEveryQuestionTakesItsDefaultAtOnce) {
   EXPECT_NE(All.find("FULLDEBUG:"), std::string::npos);
   EXPECT_NE(All.find("-> Yes"), std::string::npos);
   EXPECT_NE(All.find("Message box: Confirm: Send a report? -> Yes"), std::string::npos) << All;
+}
+
+// The reporter decides nothing itself: what follows a report is the installed hooks'. Each
+// trigger reaches the hook as its own kind of end; without hooks only the lines are written.
+TEST_F(ReportPolicyTest, WhatFollowsAReportIsTheHooksDecision) {
+  const TReporterHooks Installed = ReporterHooks;
+  static std::vector<TReportEnd> Ends;
+  Ends.clear();
+  ReporterHooks = TReporterHooks{};
+  ReporterHooks.AskYesNoCancel = [](const std::string&) { return static_cast<int32_t>(Plat::mrYes); };
+  ReporterHooks.EndRun = [](TReportEnd How) { Ends.push_back(How); };
+  SendByMail = false;
+  TerminateOnCritical = true;
+  Log({"A", "critical"}, sevCritical);
+  TerminateOnCritical = false;
+  ResetReporterState();
+  DebugLevel = 3;
+  ErrorCountReset = Tick;  // the errors below fall in one ten-second window
+  Log({"B", "critical"}, sevCritical);
+  Log({"C", "critical"}, sevCritical);  // the second: "FULLDEBUG:" question, Yes
+  ResetReporterState();
+  DebugLevel = 3;
+  ErrorCountReset = Tick;
+  for (int I = 0; I < 4; ++I) Log({"D", "error"}, sevError);  // the fourth: stalling question, Yes
+  const std::vector<TReportEnd> Want = {TReportEnd::Critical, TReportEnd::FullDebugAnswer,
+                                        TReportEnd::StallingAnswer};
+  EXPECT_EQ(Ends, Want);
+
+  // No hook at all: the lines are written, nobody is asked, nothing ends.
+  ReporterHooks = TReporterHooks{};
+  ResetReporterState();
+  DebugLevel = 3;
+  ErrorCountReset = Tick;
+  TerminateOnCritical = true;
+  Log({"E", "critical"}, sevCritical);
+  Log({"E", "critical"}, sevCritical);
+  for (int I = 0; I < 4; ++I) Log({"F", "error"}, sevError);
+  EXPECT_FALSE(Application.Terminated());
+  EXPECT_FALSE(Application.Halted());
+  EXPECT_EQ(CountInLog("[Critical ]  E"), 2);
+  ReporterHooks = Installed;
+  ResetReporterState();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "database/UMap.h"
+#include "database/UModuleData.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
@@ -46,13 +47,13 @@ protected:
     AreasFile = GameDataFolder + "\\Areas.ini";
     AreasExtInfosFile = GameDataFolder + "\\AreasExtInfos.ini";
     TradeFolder = GameDataFolder;
-    TerrainDefs = std::make_unique<TTerrainDefs>(GameDataFolder + "\\Terrains");
+    ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(GameDataFolder + "\\Terrains"));
   }
   void TearDown() override {
     WorldServices = nullptr;
-    RegionDefs.reset();
+    ModuleData().SetRegionDefs(nullptr);
     FreeAreasAndTheaters();
-    TerrainDefs.reset();
+    ModuleData().SetTerrainDefs(nullptr);
     GameDataFolder = OldGameData;
     AreasFile = OldAreas;
     AreasExtInfosFile = OldExt;
@@ -63,14 +64,14 @@ protected:
   // The start-up order: areas and theaters, then the map.
   TRegionDefs& LoadSample() {
     LoadAreasAndTheaters();
-    RegionDefs = std::make_unique<TRegionDefs>(GameDataFolder + "\\Regions",
-                                               GameDataFolder + "\\Map.ini");
+    ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>(GameDataFolder + "\\Regions",
+                                               GameDataFolder + "\\Map.ini"));
     return *GetRegionDefs();
   }
 
   // An empty map in the global, for hand-made regions.
   TRegionDefs& EmptyMap() {
-    RegionDefs = std::make_unique<TRegionDefs>();
+    ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>());
     return *GetRegionDefs();
   }
   // Appends region UID (= its position) with a terrain, centre and two-way links.
@@ -101,8 +102,8 @@ protected:
     std::string N = std::to_string(++FileSerial);
     Write("Areas" + N + ".ini", AreasText);
     if (!ExtText.empty()) Write("AreasExtInfos" + N + ".ini", ExtText);
-    Areas = std::make_unique<TAreas>(P("Areas" + N + ".ini"), P("AreasExtInfos" + N + ".ini"));
-    Theaters = std::make_unique<TTheaters>();
+    ModuleData().SetAreas(std::make_unique<TAreas>(P("Areas" + N + ".ini"), P("AreasExtInfos" + N + ".ini")));
+    ModuleData().SetTheaters(std::make_unique<TTheaters>());
     Theaters->Fill(*Areas);
   }
 

@@ -4,6 +4,7 @@
 
 #include "core/UGlobVar.h"
 #include "database/UArea.h"
+#include "database/UModuleData.h"
 #include "core/ZuProcUtils.h"
 
 namespace {
@@ -19,7 +20,7 @@ protected:
               "\n" + Extra);
   }
   TAbiDefs& Load() {
-    AbiDefs = new TAbiDefs(Folder("Abi"));
+    ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Folder("Abi")));
     return *AbiDefs;
   }
 };
@@ -152,11 +153,13 @@ TEST_F(AbilitiesTest, MatchTests) {
 }
 
 TEST_F(AbilitiesTest, AreaMatch) {
-  auto Saved = std::move(Areas);
+  TAreas* Saved = Areas;
+  Areas = nullptr;
   TAbiDef D;
   D.Params[AbiParamArea] = 1;
   EXPECT_FALSE(D.MatchesArea(10));  // no area list: no region lies in the area
-  Areas = std::make_unique<TAreas>();
+  TAreas Local;
+  Areas = &Local;
   for (int32_t I = 0; I < 2; ++I) {
     auto A = std::make_unique<TArea>();
     A->UID = I;
@@ -169,7 +172,7 @@ TEST_F(AbilitiesTest, AreaMatch) {
   EXPECT_TRUE(D.MatchesArea(11));
   D.Params[AbiParamArea] = -1;
   EXPECT_TRUE(D.MatchesArea(11));
-  Areas = std::move(Saved);
+  Areas = Saved;
 }
 
 TEST_F(AbilitiesTest, FamilyTable) {

@@ -5,6 +5,7 @@
 
 #include "core/UFileParser.h"
 #include "core/UGlobProcColors.h"
+#include "database/UModuleData.h"
 
 using areatest::AreaRecord;
 
@@ -145,7 +146,7 @@ TEST_F(AreasTest, RegionAliasesInLists) {
 }
 
 TEST_F(AreasTest, MissingAreaFile) {
-  Areas = std::make_unique<TAreas>(P("NoSuch.ini"), P("NoSuchExt.ini"));
+  ModuleData().SetAreas(std::make_unique<TAreas>(P("NoSuch.ini"), P("NoSuchExt.ini")));
   EXPECT_EQ(Areas->Count(), 0);
   EXPECT_EQ(CountLines({"[Critical ]", "TAreas.Create", "File not found:", "NoSuch.ini"}), 1);
   EXPECT_EQ(CountLines({"NoSuchExt"}), 0);
@@ -200,7 +201,7 @@ TEST_F(AreasTest, KindsDecidedByTheMapAndOrphanReports) {
                 AreaRecord("4", "M4", "0", "2|3|") + AreaRecord("5", "M5", "0", "2|3|0|"),
             Ext);
   // Region 0 appears in two Mid Areas; the later one wins.
-  GetRegionDefs()->AttachAreas(Areas.get());
+  GetRegionDefs()->AttachAreas(Areas);
   EXPECT_EQ(Areas->Get(0)->Kind, 0);
   EXPECT_FALSE(Areas->Get(0)->AllWater);
   EXPECT_EQ(Areas->Get(1)->Kind, 2);
@@ -227,7 +228,7 @@ TEST_F(AreasTest, UnknownRegionInAnArea) {
   EmptyMap();
   AddRegion(0);
   LoadAreas(AreaRecord("0", "G", "1", "0|9|") + AreaRecord("1", "M", "0", "0|"), "");
-  GetRegionDefs()->AttachAreas(Areas.get());
+  GetRegionDefs()->AttachAreas(Areas);
   EXPECT_EQ(CountLines({"[Critical ]", "TMap.Get", "9"}), 2);  // attach and land count
   EXPECT_EQ(GetRegionDefs()->Get(0)->GrandArea, 0);
 }

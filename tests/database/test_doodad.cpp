@@ -1,5 +1,6 @@
 // Doodad definitions and placed doodads.
 #include "database/UDoodad.h"
+#include "database/UModuleData.h"
 #include "map_fixture.h"
 
 namespace {
@@ -7,7 +8,7 @@ namespace {
 class DoodadTest : public maptest::TMapTest {
 protected:
   void TearDown() override {
-    DoodadDefs.reset();
+    ModuleData().SetDoodadDefs(nullptr);
     maptest::TMapTest::TearDown();
   }
 };
@@ -60,7 +61,7 @@ TEST_F(DoodadTest, PlacedDoodadFindsItsDefinition) {
         << AllLog();
   }
   Write("dod/b.dod", "UID = 2\r\nz = 1\r\nImageID = b.bmp\r\n");
-  DoodadDefs = std::make_unique<TDoodadDefs>(P("dod"));
+  ModuleData().SetDoodadDefs(std::make_unique<TDoodadDefs>(P("dod")));
   TDoodad D(2, 30, 40);
   ASSERT_NE(D.Definition, nullptr);
   EXPECT_EQ(D.Definition->ImageID, "b.bmp");

@@ -5,6 +5,7 @@
 
 #include "core/UGlobProcColors.h"
 #include "core/USettings.h"
+#include "database/UModuleData.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ TEST_F(MapQueriesTest, ImpassableCrossingAndBadCrossings) {
   M.GetCommonRegion(0, 1, nullptr);
   EXPECT_EQ(CountLines({"TRegionDefs.GetCommonRegion", "Uninitialized data"}), 1);
   // Before the terrains exist a crossing names no terrain.
-  TerrainDefs.reset();
+  ModuleData().SetTerrainDefs(nullptr);
   EXPECT_EQ(M.GetCrossing(0, 4), nullptr);
   EXPECT_EQ(M.GetCrossing(0, 1), nullptr);
 }

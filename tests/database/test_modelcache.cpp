@@ -5,6 +5,7 @@
 
 #include "core/UGlobVar.h"
 #include "database/UModelCache.h"
+#include "database/UModuleData.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(ModelCacheTest, TextsWithSeparatorsEmptyTextsAndValuesOnlyFilesGive) {
   BindAssets({{atMoney, 1}, {atSteel, 2}});
   Write("Abi", "a0.abi", "UID = 0\nKind = 9\nLevel = 3\n");
   Write("Abi", "a1.abi", "UID = 1\nKind = 0\n");
-  AbiDefs = new TAbiDefs(Folder("Abi"));
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Folder("Abi")));
   Write("Mdl", "m0.mdl",
         "UID = 0\nName = Guns & Horses | 100% NULL\nText = Guns & Horses | a&&b %41\n"
         "ShortName =\nPortrait = NULL\nTitle =\nAttributes = *A*&*B*|x\nNationTag = %\n"
@@ -228,7 +229,7 @@ TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
 
 TEST_F(ModelCacheTest, ChangedModelFilesAliasesOrAbilitiesMakeTheCacheStale) {
   Write("Abi", "a0.abi", "UID = 0\nKind = 9\nLevel = 3\n");
-  AbiDefs = new TAbiDefs(Folder("Abi"));
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Folder("Abi")));
   Write("Aliases", "Aliases.ini", "$HITS = 5\n");
   Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\nHits = 5\nAbility0 = 0\n");
   LoadFresh();
@@ -252,7 +253,7 @@ TEST_F(ModelCacheTest, ChangedModelFilesAliasesOrAbilitiesMakeTheCacheStale) {
   // Changed ability levels, which abilities without values of their own take.
   FreeAbiDefs();
   Write("Abi", "a0.abi", "UID = 0\nKind = 9\nLevel = 4\n");
-  AbiDefs = new TAbiDefs(Folder("Abi"));
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Folder("Abi")));
   auto C = LoadFresh();
   EXPECT_FALSE(C->LoadedFromCache);
   EXPECT_EQ(C->Get(0)->Abilities.Get(0)->Level, 4);
@@ -299,6 +300,60 @@ TEST_F(ModelCacheTest, UnwritableFolderIsReported) {
   EXPECT_EQ(L->Count(), 1);
   EXPECT_FALSE(L->LoadedFromCache);
   EXPECT_TRUE(LogHas("The model cache cannot be"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelCacheTest, CountsOfTheCacheAreBoundedByItsLines) {
+  Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\n");
+  LoadFresh();
+  std::vector<std::string> Lines = CacheLines();
+  ASSERT_EQ(Lines.size(), 3u);
+  // The header claims the most models an integer holds; the file has room for one.
+  const std::string Head = Lines[0].substr(0, Lines[0].rfind('|', Lines[0].size() - 2) + 1);
+  Lines[0] = Head + "2147483647|";
+  Lines[2] = "End|2147483647|";
+  SetCacheLines(Lines);
+  ClearLog();
+  auto L = LoadFresh();
+  EXPECT_FALSE(L->LoadedFromCache);
+  EXPECT_TRUE(LogHas("The model cache is truncated")) << LogText();
+  EXPECT_EQ(L->Count(), 1);
+}
+
+TEST_F(ModelCacheTest, ALoadWithCriticalReportsWritesNoCache) {
+  Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\n");
+  Write("Mdl", "m1.mdl", "UID = 1\nName = One\nTemplateUID = 7\n");  // no such template
+  auto L = LoadFresh();
+  EXPECT_TRUE(LogHas("Template not found in the database"));
+  EXPECT_FALSE(CacheExists());
+  // A cache from before the fault is removed too: the next start reads and reports again.
+  Write("Mdl", "m1.mdl", "UID = 1\nName = One\n");
+  LoadFresh();
+  ASSERT_TRUE(CacheExists());
+  Write("Mdl", "m1.mdl", "UID = 1\nName = One\nTemplateUID = 9\n");
+  ClearLog();
+  LoadFresh();
+  EXPECT_TRUE(LogHas("The model cache is not written"));
+  EXPECT_FALSE(CacheExists());
+}
+
+TEST_F(ModelCacheTest, OldFilesCountByNameSizeAndTime) {
+  Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\nHits = 5\n");
+  const fs::path F = Dir / "Mdl" / "m0.mdl";
+  const auto Old = fs::last_write_time(F) - std::chrono::hours(1);
+  fs::last_write_time(F, Old);
+  LoadFresh();
+  ASSERT_TRUE(LoadFresh()->LoadedFromCache);
+  // Same size, another time: caught.
+  Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\nHits = 7\n");
+  fs::last_write_time(F, Old + std::chrono::seconds(1));
+  auto A = LoadFresh();
+  EXPECT_FALSE(A->LoadedFromCache);
+  EXPECT_EQ(A->Get(0)->Hits, 7);
+  EXPECT_TRUE(LoadFresh()->LoadedFromCache);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/UGlobVar.h"
 #include "core/ZuProcUtils.h"
+#include "database/UModuleData.h"
 #include "database/UTerrainDef.h"
 
 namespace {
@@ -29,10 +30,10 @@ protected:
       Write("Abi", "a" + std::to_string(I) + ".abi",
             "UID = " + std::to_string(I) + "\nKind = " + std::to_string(I == 7 ? 9 : 3) +
                 (I == 7 ? "\nLevel = 2\nProgRate = 0\nMaxUse = 1\n" : "\n"));
-    AbiDefs = new TAbiDefs(Folder("Abi"));
+    ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Folder("Abi")));
   }
   TModels& Load() {
-    Models = new TModels(Folder("Mdl"));
+    ModuleData().SetModels(std::make_unique<TModels>(Folder("Mdl")));
     return *Models;
   }
 };
@@ -435,9 +436,10 @@ TEST_F(ModelsTest, PowerAndLeaderQueries) {
 }
 
 TEST_F(ModelsTest, DayCostFollowsMoveRatio) {
-  auto Saved = std::move(TerrainDefs);
+  TTerrainDefs* Saved = TerrainDefs;
   fs::create_directories(Dir / "NoTerrains");
-  TerrainDefs = std::make_unique<TTerrainDefs>(Folder("NoTerrains"));
+  TTerrainDefs Local(Folder("NoTerrains"));
+  TerrainDefs = &Local;
   auto T = std::make_unique<TTerrainDef>();
   T->UID = 0;
   T->MoveCost[0][2] = 3;
@@ -453,7 +455,7 @@ TEST_F(ModelsTest, DayCostFollowsMoveRatio) {
     M.MoveRatio = C.Ratio;
     EXPECT_EQ(M.GetDayCost(0, C.Weather), C.Want) << C.Ratio << " " << C.Weather;
   }
-  TerrainDefs = std::move(Saved);
+  TerrainDefs = Saved;
 }
 
 TEST_F(ModelsTest, AccentsStrippedForSomeLanguages) {

@@ -17,6 +17,7 @@
 #include "database/UAbiDef.h"
 #include "database/UMerchandise.h"
 #include "database/UModel.h"
+#include "database/UModuleData.h"
 #include "database/UUnitDef.h"
 #include "tests/support/TestEnv.h"
 
@@ -61,7 +62,7 @@ protected:
     fs::copy(From, Dir / Sub, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   // Loads the sample abilities into the global list.
-  void LoadSampleAbilities() { AbiDefs = new TAbiDefs(GameData("Abilities")); }
+  void LoadSampleAbilities() { ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(GameData("Abilities"))); }
 
   // Binds asset tags to merchandise UIDs, as a loaded merchandise list does; every other tag
   // is bound to none.

@@ -7,6 +7,7 @@
 #include "database/UDoodad.h"
 #include "database/UMap.h"
 #include "database/UMapLoad.h"
+#include "database/UModuleData.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 #include "map_fixture.h"
@@ -38,7 +39,7 @@ protected:
     maptest::TMapTest::TearDown();
   }
   // The map alone (regions and sea lanes), without the areas of the map queries.
-  void LoadMap() { RegionDefs = std::make_unique<TMap>(RegionsFolder); }
+  void LoadMap() { ModuleData().SetRegionDefs(std::make_unique<TMap>(RegionsFolder)); }
   std::string Graphics;
 
 private:

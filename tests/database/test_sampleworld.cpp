@@ -17,6 +17,7 @@
 #include "database/UAbiDef.h"
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
+#include "database/UModuleData.h"
 #include "database/UPathFinder.h"
 #include "database/UUnitDef.h"
 
@@ -35,20 +36,11 @@ protected:
     areatest::TAreaTest::SetUp();
     OldCached = sysCachedModels;
     sysCachedModels = false;  // no cache file may be written into the module
-    OldAbi = AbiDefs;
-    OldModels = Models;
-    OldUnits = ListUnitDefs;
-    AbiDefs = nullptr;
-    Models = nullptr;
-    ListUnitDefs = nullptr;
   }
   void TearDown() override {
-    FreeUnitDefs();
-    FreeModels();
-    FreeAbiDefs();
-    AbiDefs = OldAbi;
-    Models = OldModels;
-    ListUnitDefs = OldUnits;
+    ModuleData().SetUnitDefs(nullptr);
+    ModuleData().SetModels(nullptr);
+    ModuleData().SetAbiDefs(nullptr);
     sysCachedModels = OldCached;
     areatest::TAreaTest::TearDown();
   }
@@ -57,9 +49,9 @@ protected:
   // factions.
   TRegionDefs& LoadAll() {
     TRegionDefs& M = LoadSample();
-    AbiDefs = new TAbiDefs(GameData("Abilities"));
-    Models = new TModels(GameData("Models"));
-    ListUnitDefs = new TListUnitDefs(GameData("Units"));
+    ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(GameData("Abilities")));
+    ModuleData().SetModels(std::make_unique<TModels>(GameData("Models")));
+    ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>(GameData("Units")));
     Factions = std::make_unique<TFactionDefs>(GameData("Factions"));
     return M;
   }
@@ -94,9 +86,6 @@ protected:
 
 private:
   bool OldCached = true;
-  TAbiDefs* OldAbi = nullptr;
-  TModels* OldModels = nullptr;
-  TListUnitDefs* OldUnits = nullptr;
 };
 
 TEST_F(SampleWorldTest, LoadsWithoutAWarning) {

@@ -8,6 +8,7 @@
 #include "core/UGlobProcColors.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
+#include "database/UModuleData.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ protected:
     ModelsFixture::SetUp();
     sysCachedModels = false;
     // A map of six areas.
-    OldAreas = std::move(Areas);
-    Areas = std::make_unique<TAreas>();
+    OldAreas = Areas;
+    OwnAreas = std::make_unique<TAreas>();
+    Areas = OwnAreas.get();
     for (int32_t I = 0; I < 6; ++I) {
       auto A = std::make_unique<TArea>();
       A->UID = I;
@@ -29,13 +31,13 @@ protected:
     }
   }
   void TearDown() override {
-    Areas = std::move(OldAreas);
+    Areas = OldAreas;
     ModelsFixture::TearDown();
   }
   // A model list built in memory: UID i at position i.
   TModel* AddModel(int32_t Family, const std::string& Portrait = "", int32_t Money = 0,
                    bool Support = false) {
-    if (!Models) Models = new TModels();
+    if (!Models) ModuleData().SetModels(std::make_unique<TModels>());
     auto M = std::make_unique<TModel>();
     M->UID = Models->Count();
     M->Family = Family;
@@ -49,15 +51,16 @@ protected:
   }
   void Uni(const std::string& Name, const std::string& Body) { Write("Uni", Name + ".uni", Body); }
   TListUnitDefs& Load() {
-    ListUnitDefs = new TListUnitDefs(Folder("Uni"));
+    ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>(Folder("Uni")));
     return *ListUnitDefs;
   }
-  std::unique_ptr<TAreas> OldAreas;
+  TAreas* OldAreas = nullptr;
+  std::unique_ptr<TAreas> OwnAreas;
 };
 
 TEST_F(UnitDefsTest, SampleOrdersOfBattle) {
   LoadSampleAbilities();
-  Models = new TModels(GameData("Models"));
+  ModuleData().SetModels(std::make_unique<TModels>(GameData("Models")));
   TListUnitDefs L(GameData("Units"));
   ASSERT_GE(L.Count(), 40);
   EXPECT_FALSE(LogHas("[Critical"));
@@ -187,12 +190,14 @@ TEST_F(UnitDefsTest, BadUIDSkipsTheFileAndBreaksTheSequence) {
   EXPECT_EQ(CountInLog("ListUnitDefs Index out of range (Index/MaxIndex):"), 2);
 }
 
-TEST_F(UnitDefsTest, WithoutAreaListTheProgramStopsAtOnce) {
-  Areas.reset();
+TEST_F(UnitDefsTest, WithoutAreaListTheLoadStopsAndAnswersFailure) {
+  Areas = nullptr;
   Uni("a", "UID = 0\nName = A\n");
+  Uni("b", "UID = 1\nName = B\n");
   TListUnitDefs& L = Load();
-  EXPECT_EQ(HaltCode, 1);
-  EXPECT_TRUE(TerminateOnCritical);
+  // The loader reports and stops; ending the run is its caller's decision.
+  EXPECT_TRUE(L.SequenceFailed);
+  EXPECT_FALSE(Application.Halted());
   EXPECT_EQ(CountInLog("an exception was raised."), 1);
   EXPECT_EQ(L.Count(), 0);
 }

@@ -9,6 +9,7 @@
 #include "core/UGlobProc.h"
 #include "core/ZuProcUtils.h"
 #include "database/UModel.h"
+#include "database/UModuleData.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -27,12 +28,10 @@ class TForcesTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
     qortest::TQorTest::SetUp();
-    OldModels = Models;
-    OldDefs = ListUnitDefs;
     OldWorld = GameWorld;
     OldUID = cuUID;
-    Models = new TModels();
-    ListUnitDefs = new TListUnitDefs();
+    ModuleData().SetModels(std::make_unique<TModels>());
+    ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
     AddModel("Line Infantry", 0, 10, 60, 10);
     AddModel("Field Guns", 0, 4, 40);
     TModel* L = AddModel("General Smith", 0, 1, 10);
@@ -59,10 +58,8 @@ protected:
   }
   void TearDown() override {
     World.reset();
-    delete ListUnitDefs;
-    delete Models;
-    ListUnitDefs = OldDefs;
-    Models = OldModels;
+    ModuleData().SetUnitDefs(nullptr);
+    ModuleData().SetModels(nullptr);
     GameWorld = OldWorld;
     cuUID = OldUID;
     qortest::TQorTest::TearDown();
@@ -145,8 +142,6 @@ protected:
   TFaction* Foreign = nullptr;
 
 private:
-  TModels* OldModels = nullptr;
-  TListUnitDefs* OldDefs = nullptr;
   TWorld* OldWorld = nullptr;
   int32_t OldUID = 0;
 };

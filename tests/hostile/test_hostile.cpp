@@ -21,6 +21,7 @@
 #include "core/UQorZip.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
+#include "database/UModuleData.h"
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
 #include "platform/UImageInfo.h"
@@ -451,7 +452,7 @@ TEST_F(HostileTraps, SelfGrowingAreaIncludesAreCapped) {
   }
   WriteBytes(Exe / "Areas.ini", Text);
   const auto Start = std::chrono::steady_clock::now();
-  Areas = std::make_unique<TAreas>(Prog(Exe / "Areas.ini"), Prog(Exe / "AreasExtInfos.ini"));
+  ModuleData().SetAreas(std::make_unique<TAreas>(Prog(Exe / "Areas.ini"), Prog(Exe / "AreasExtInfos.ini")));
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
   ASSERT_EQ(Areas->Count(), Count);
   size_t Total = 0;
@@ -464,6 +465,7 @@ TEST_F(HostileTraps, SelfGrowingAreaIncludesAreCapped) {
   // The innermost areas are complete.
   EXPECT_EQ(Areas->Get(Count - 1)->Serialize(), "1|2|3|");
   EXPECT_EQ(Areas->Get(Count - 2)->Serialize(), "1|2|3|1|2|3|");
+  ModuleData().SetAreas(nullptr);
 }
 
 // A log that cannot be written (the disk is full) before any strings file was read: the

@@ -13,6 +13,7 @@
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UMap.h"
+#include "database/UModuleData.h"
 #include "database/UStrucDef.h"
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
@@ -48,9 +49,6 @@ class TRegionsTest : public qortest::TQorTest {
 protected:
   void SetUp() override {
     qortest::TQorTest::SetUp();
-    OldMap = std::move(RegionDefs);
-    OldTerrains = std::move(TerrainDefs);
-    OldStrucDefs = StrucDefs;
     OldWorld = GameWorld;
     OldSimple = rulSimpleLoyalty;
     OldLanguage = Language;
@@ -77,10 +75,9 @@ protected:
   void TearDown() override {
     World.reset();
     GameWorld = OldWorld;
-    delete StrucDefs;
-    StrucDefs = OldStrucDefs;
-    RegionDefs = std::move(OldMap);
-    TerrainDefs = std::move(OldTerrains);
+    ModuleData().SetRegionDefs(nullptr);
+    ModuleData().SetStrucDefs(nullptr);
+    ModuleData().SetTerrainDefs(nullptr);
     rulSimpleLoyalty = OldSimple;
     Language = OldLanguage;
     rulSupply = OldSupply;
@@ -93,7 +90,7 @@ protected:
   // Terrains 0 plain (2 days), 1 hills (4 days), 2 forest (2 days), 3 sea (impassable by
   // land) for every move type in fair weather.
   void BuildTerrains() {
-    TerrainDefs = std::make_unique<TTerrainDefs>(P("noterrains"));
+    ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(P("noterrains")));
     const int32_t Costs[] = {2, 4, 2, ImpassableCost};
     for (int32_t I = 0; I < 4; ++I) {
       auto T = std::make_unique<TTerrainDef>();
@@ -105,7 +102,7 @@ protected:
   }
 
   void BuildStrucDefs() {
-    StrucDefs = new TStrucDefs();
+    ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>());
     auto Def = [](int32_t UID, int32_t Kind, const std::string& Name) {
       TStrucDefStruc R;
       R.UID = UID;
@@ -136,7 +133,7 @@ protected:
   // first is the player's) and its region commons.
   void BuildMap(const std::vector<TMapRegion>& Regions) {
     World.reset();
-    RegionDefs = std::make_unique<TMap>();
+    ModuleData().SetRegionDefs(std::make_unique<TMap>());
     for (size_t I = 0; I < Regions.size(); ++I) {
       auto R = std::make_unique<TRegionDef>();
       R->UID = static_cast<int32_t>(I);
@@ -186,9 +183,6 @@ protected:
   std::unique_ptr<TWorld> World;
 
 private:
-  std::unique_ptr<TMap> OldMap;
-  std::unique_ptr<TTerrainDefs> OldTerrains;
-  TStrucDefs* OldStrucDefs = nullptr;
   TWorld* OldWorld = nullptr;
   bool OldSimple = false;
   int32_t OldLanguage = 0, OldSupply = 0, OldCivDefault = 2, OldPowerH = 70;

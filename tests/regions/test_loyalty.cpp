@@ -18,10 +18,9 @@ protected:
     World->LoyaltyRule = true;
     SetSide(Faction(0), 0);
     SetSide(Faction(1), 1);
-    OldAreas = std::move(Areas);
   }
   void TearDown() override {
-    Areas = std::move(OldAreas);
+    ModuleData().SetAreas(nullptr);
     TRegionRulesTest::TearDown();
   }
 
@@ -36,18 +35,15 @@ protected:
 
   // Grand area 0 holding the regions given; every region's definition points at it.
   void GrandArea(const std::vector<int32_t>& Regions) {
-    Areas = std::make_unique<TAreas>();
+    TAreas* List = ModuleData().SetAreas(std::make_unique<TAreas>());
     auto A = std::make_unique<TArea>();
     A->UID = 0;
     A->Name = "Midlands";
     A->Hierarchy = 1;
     for (int32_t R : Regions) A->AddInt(R);
-    Areas->Add(std::move(A));
+    List->Add(std::move(A));
     for (int32_t R = 0; R < RegionDefs->Count(); ++R) RegionDefs->Get(R)->GrandArea = 0;
   }
-
-private:
-  std::unique_ptr<TAreas> OldAreas;
 };
 
 TEST_F(LoyaltyTest, NothingWhileTheRuleIsOff) {

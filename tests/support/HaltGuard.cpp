@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/UApplication.h"
+#include "core/UReporterHooks.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ class THaltGuard : public ::testing::EmptyTestEventListener {
 };
 
 const bool Registered = [] {
+  // The reporter wired as the program's start-up wires it.
+  InstallReporterHooks();
   ::testing::UnitTest::GetInstance()->listeners().Append(new THaltGuard);
   return true;
 }();

@@ -1,0 +1,582 @@
+// Element combat values and abilities: what the battle engine, the stack values and the
+// windows ask of an element. Nothing here is stored: each value is recomputed from the model,
+// the element's experience, the abilities acting on it, the theater commander's slot and the
+// faction's modifier for the model's family, in that order.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/UGlobProc.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "database/UAbiDef.h"
+#include "database/UArea.h"
+#include "database/UModel.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
+#include "forces/UUnit.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+using forcesrules::Percent;
+using forcesrules::RoundHalfEven;
+
+// The faction modifier of that index for the model's family; 0 without a faction.
+int32_t FM(TFaction* F, const TModel* M, int32_t Index) {
+  return F && M ? F->FM_GetFacModValue(Index, M->Family) : 0;
+}
+
+// The modifier index of a range class: -4 long, -3 medium, -2 short, anything else close.
+int32_t ByClass(int32_t RangeClass, int32_t Long, int32_t Medium, int32_t Short, int32_t Close) {
+  switch (RangeClass) {
+    case -4:
+      return Long;
+    case -3:
+      return Medium;
+    case -2:
+      return Short;
+    default:
+      return Close;
+  }
+}
+
+// The slot of the element's domain: land, naval, air.
+int32_t ByDomain(const TSubUnit& E, int32_t Land, int32_t Naval, int32_t Air) {
+  const int32_t D = E.GetDomain();
+  return D == 2 ? Naval : (D == 1 ? Air : Land);
+}
+
+std::string Lower(std::string S) {
+  for (char& C : S) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return S;
+}
+
+std::string FirstWord(const std::string& S) { return Lower(GetWord(Trim(S), 1, ' ', true)); }
+
+// The "|" entries of a text, trimmed, empty ones left out.
+std::vector<std::string> Entries(const std::string& S) {
+  std::vector<std::string> R;
+  size_t Start = 0;
+  while (Start <= S.size()) {
+    size_t End = S.find('|', Start);
+    if (End == std::string::npos) End = S.size();
+    const std::string E = Trim(S.substr(Start, End - Start));
+    if (!E.empty()) R.push_back(E);
+    Start = End + 1;
+  }
+  return R;
+}
+
+int32_t Param(const TAbiSubU* A, int32_t Index) {
+  return A && A->Definition ? A->Definition->GetParam(Index) : 0;
+}
+
+// Detection, hiding, patrol and evasion abilities (kind 20): the leader's best one applies
+// when its movement and entrenchment conditions hold; a stack's or unit's one unless its
+// conditions fail.
+bool LeaderKind20Applies(const TAbiSubU* A, TGroup* G) {
+  return (Param(A, 5) == 0 || G->IsMoving()) && (Param(A, 6) == 0 || G->Entrenchment > 0);
+}
+bool OtherKind20Applies(const TAbiSubU* A, TGroup* G) {
+  return (Param(A, 5) != 1 || G->IsMoving()) && (Param(A, 6) != 1 || G->Entrenchment != 0);
+}
+
+// The kind-20 abilities acting on the element, in the order they are applied: the stack
+// leader's best one (when it applies), then the stack's, then the unit's (those that apply).
+std::vector<TAbiSubU*> Kind20Abilities(TSubUnit& E, TGroup* G, TUnit* U) {
+  std::vector<TAbiSubU*> R;
+  if (TAbiSubU* L = G->GetBestLeaderAbility(20, &E))
+    if (LeaderKind20Applies(L, G)) R.push_back(L);
+  std::vector<TAbiSubU*> List;
+  G->GetElementAbilities(20, List, &E);
+  for (TAbiSubU* A : List)
+    if (OtherKind20Applies(A, G)) R.push_back(A);
+  U->GetTerrainAbilities(20, List, &E);
+  for (TAbiSubU* A : List)
+    if (OtherKind20Applies(A, G)) R.push_back(A);
+  return R;
+}
+
+void ReportCaught(const char* Where, const std::exception& X, TSubUnit& E) {
+  Log({Where, "Exception caught:", X.what(), "SU Infos:", E.UID, E.GetName()}, sevCritical, true,
+      false, 0);
+}
+
+}  // namespace
+
+namespace forcesrules {
+
+int32_t RoundHalfEven(double X) {
+  const double R = std::nearbyint(X);
+  if (R >= 2147483647.0) return MaxInt;
+  if (R <= -2147483648.0) return MinInt;
+  return static_cast<int32_t>(R);
+}
+
+int32_t Percent(int32_t V, int32_t Modifier) { return RoundHalfEven(V / 100.0 * (Modifier + 100)); }
+
+int32_t TheaterSlot(TSubUnit& E, int32_t Slot) {
+  TGroup* G = E.GetGroup();
+  TFaction* F = E.GetFaction();
+  if (!G || !F || !Areas) return 0;
+  const TArea* Theater = Areas->GetGrandArea(G->StartSubSpace);
+  return Theater ? F->GetCICAbiMod(Theater->UID, Slot) : 0;
+}
+
+}  // namespace forcesrules
+
+using forcesrules::TheaterSlot;
+
+// ---- supply and cohesion read by the combat values ----------------------------------------------
+
+int32_t TSubUnit::GetCohesionPerc(bool AtBattleStart) {
+  if (!rulCohesion || IsLeaderOnly()) return 100;
+  int32_t Max;
+  if (AtBattleStart && GameWorld && GameWorld->Host.Resolving) {
+    if (BattleStartMaxCohesion == 0) BattleStartMaxCohesion = MaxCohesion();
+    Max = BattleStartMaxCohesion;
+  } else {
+    Max = MaxCohesion();
+  }
+  const int32_t Current = AtBattleStart ? BattleStartCohesion : GetCohesion();
+  // A maximum of 0 (a stored value or a model without cohesion) counts as 1.
+  const int64_t P = static_cast<int64_t>(Current) * 100 / std::max(1, Max);
+  return static_cast<int32_t>(std::clamp<int64_t>(P, 0, 100));
+}
+
+// ---- fire and battle values ---------------------------------------------------------------------
+
+int32_t TSubUnit::GetOffFire(int32_t RangeClass) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  const int32_t V = M->OffFire + GetExpLevel() / 2;
+  TFaction* F = GetFaction();
+  return F ? Percent(V, FM(F, M, ByClass(RangeClass, 51, 52, 53, 36))) : V;
+}
+
+int32_t TSubUnit::GetDefFire(int32_t RangeClass) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  const int32_t V = M->DefFire + (GetExpLevel() + 1) / 2;
+  TFaction* F = GetFaction();
+  return F ? Percent(V, FM(F, M, ByClass(RangeClass, 54, 55, 56, 37))) : V;
+}
+
+int32_t TSubUnit::GetDmgDone(int32_t RangeClass) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  return F ? Percent(M->DmgDone, FM(F, M, ByClass(RangeClass, 30, 31, 32, 28))) : M->DmgDone;
+}
+
+int32_t TSubUnit::GetCohDone(int32_t RangeClass) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  return F ? Percent(M->CohDone, FM(F, M, ByClass(RangeClass, 33, 34, 35, 29))) : M->CohDone;
+}
+
+int32_t TSubUnit::AsltDmgDone(int32_t) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  return F ? Percent(M->AsltDmgDone, FM(F, M, 28)) : M->AsltDmgDone;
+}
+
+int32_t TSubUnit::AsltCohDone(int32_t) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  return F ? Percent(M->AsltCohDone, FM(F, M, 29)) : M->AsltCohDone;
+}
+
+int32_t TSubUnit::GetAssault(bool Attacking) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  const int32_t V = M->Assault + GetExpLevel() / 2;
+  TFaction* F = GetFaction();
+  return F ? Percent(V, FM(F, M, Attacking ? 36 : 37)) : V;
+}
+
+int32_t TSubUnit::GetProtection() {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  return F ? Percent(M->Protection, FM(F, M, 39)) : M->Protection;
+}
+
+int32_t TSubUnit::GetInitiative(int32_t RangeClass) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  int32_t V = M->Initiative + (GetExpLevel() + 1) / 2;
+  if (GetGroup()) V += TheaterSlot(*this, ByDomain(*this, 6, 7, 8));
+  TFaction* F = GetFaction();
+  return F ? Percent(V, FM(F, M, ByClass(RangeClass, 47, 48, 49, 50))) : V;
+}
+
+int32_t TSubUnit::GetRange(int32_t RangeClass) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  const int32_t R = RoundHalfEven((FM(F, M, 45) + 100) * static_cast<double>(M->Range) / 100.0);
+  // The class modifier comes on top of the base one: a medium range takes modifier 45 twice.
+  if (F && RangeClass >= -4 && RangeClass <= -2)
+    return Percent(R, FM(F, M, ByClass(RangeClass, 44, 45, 46, 0)));
+  return R;
+}
+
+int32_t TSubUnit::GetROF(int32_t) {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  const int32_t Base = M->ROF + (GetExpLevel() >= 5 ? 1 : 0);
+  return RoundHalfEven((FM(GetFaction(), M, 41) + 100) * static_cast<double>(Base) / 100.0);
+}
+
+int32_t TSubUnit::GetPolice() {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  return M->Police + GetExpLevel() / 2 + FM(GetFaction(), M, 22);
+}
+
+int32_t TSubUnit::GetTQ() {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  int32_t T = M->TQ + (GetExpLevel() + 1) / 2;
+  TUnit* U = GetUnit();
+  if (!U) return T;
+  const TUnitDef* Def = U->GetUnitDef();
+  if (IsAwayFromHome() ||
+      ((M->SubType == 1 || M->SubType == 2) && Def && Def->Area != -1 && !U->IsInDefArea()))
+    T -= 3;
+  const double Max = MaxCohesion();
+  const int32_t Coh = GetCohesion();
+  if (Max * 25 / 100 >= Coh)
+    T -= 2;
+  else if (Max * 50 / 100 >= Coh)
+    T -= 1;
+  if (!GetGroup()) return T;
+  T += TheaterSlot(*this, ByDomain(*this, 9, 10, 11));
+  if (TFaction* F = GetFaction()) T = Percent(T, FM(F, M, 38));
+  return std::max(1, T);
+}
+
+// ---- values that depend on the stack ------------------------------------------------------------
+
+int32_t TSubUnit::Patrol() {
+  int32_t P = 0;
+  try {
+    const TModel* M = GetModel();
+    if (!M) return 0;
+    P = M->Patrol + (GetExpLevel() + 1) / 2;
+    TGroup* G = GetGroup();
+    TUnit* U = GetUnit();
+    if (!G || !U) return P;
+    for (TAbiSubU* A : Kind20Abilities(*this, G, U))
+      P = RoundHalfEven(Param(A, 4) * static_cast<double>(P) / 100.0);
+    P += TheaterSlot(*this, ByDomain(*this, 12, 13, 14));
+    P += FM(GetFaction(), M, 21);
+    return std::max(0, P);
+  } catch (const std::exception& X) {
+    ReportCaught("TSubUnit.Patrol", X, *this);
+    return P;
+  }
+}
+
+int32_t TSubUnit::Evasion() {
+  int32_t P = 0;
+  try {
+    const TModel* M = GetModel();
+    if (!M) return 0;
+    P = M->Evasion + GetExpLevel() / 2;
+    TGroup* G = GetGroup();
+    TUnit* U = GetUnit();
+    if (!G || !U) return P;
+    for (TAbiSubU* A : Kind20Abilities(*this, G, U))
+      P = RoundHalfEven(Param(A, 3) * static_cast<double>(P) / 100.0);
+    P += TheaterSlot(*this, ByDomain(*this, 15, 16, 17));
+    P += FM(GetFaction(), M, 20);
+    return std::max(0, P);
+  } catch (const std::exception& X) {
+    ReportCaught("TSubUnit.Evasion", X, *this);
+    return P;
+  }
+}
+
+int32_t TSubUnit::DetectLand() {
+  int32_t V = 0;
+  try {
+    const TModel* M = GetModel();
+    if (!M) return 0;
+    V = M->DetectLand;
+    TGroup* G = GetGroup();
+    TUnit* U = GetUnit();
+    if (!G || !U) return V;
+    for (TAbiSubU* A : Kind20Abilities(*this, G, U)) V += Param(A, 1);
+    V += TheaterSlot(*this, ByDomain(*this, 18, 19, 20));
+    if (TFaction* F = GetFaction()) V = Percent(V + FM(F, M, 59), FM(F, M, 60));
+    return std::max(0, V);
+  } catch (const std::exception& X) {
+    ReportCaught("TSubUnit.DetectLand", X, *this);
+    return V;
+  }
+}
+
+int32_t TSubUnit::DetectSea() {
+  int32_t V = 0;
+  try {
+    const TModel* M = GetModel();
+    if (!M) return 0;
+    V = M->DetectSea;
+    TGroup* G = GetGroup();
+    TUnit* U = GetUnit();
+    if (!G || !U) return V;
+    for (TAbiSubU* A : Kind20Abilities(*this, G, U)) V += Param(A, 2);
+    V += TheaterSlot(*this, ByDomain(*this, 21, 22, 23));
+    if (TFaction* F = GetFaction()) V = Percent(V + FM(F, M, 61), FM(F, M, 62));
+    return std::max(0, V);
+  } catch (const std::exception& X) {
+    ReportCaught("TSubUnit.DetectSea", X, *this);
+    return V;
+  }
+}
+
+int32_t TSubUnit::HideValue() {
+  int32_t V = 0;
+  try {
+    const TModel* M = GetModel();
+    if (!M) return 0;
+    V = M->HideValue;
+    TGroup* G = GetGroup();
+    TUnit* U = GetUnit();
+    if (!G || !U) return V;
+    for (TAbiSubU* A : Kind20Abilities(*this, G, U)) V += Param(A, 0);
+    V += TheaterSlot(*this, GetKind() == 0 ? 24 : 25);
+    V = std::max(0, V);
+    if (TFaction* F = GetFaction()) V = Percent(V + FM(F, M, 63), FM(F, M, 64));
+    return V;
+  } catch (const std::exception& X) {
+    ReportCaught("TSubUnit.HideValue", X, *this);
+    return V;
+  }
+}
+
+int32_t TSubUnit::MaxHits() {
+  int32_t V = 0;
+  try {
+    const TModel* M = GetModel();
+    if (!M) return 0;
+    V = M->Hits;
+    if (TFaction* F = GetFaction()) V = Percent(V, FM(F, M, 19));
+    return V;
+  } catch (const std::exception& X) {
+    ReportCaught("TSubUnit.MaxHits", X, *this);
+    return V;
+  }
+}
+
+int32_t TSubUnit::MaxCohesion() {
+  if (!rulCohesion) return 1;
+  int32_t C = 0;
+  try {
+    const TModel* M = GetModel();
+    if (!M) return 1;
+    C = M->Cohesion + 10 * GetExpLevel();
+    TGroup* G = GetGroup();
+    TUnit* U = GetUnit();
+    if (!G || !U || !G->Faction) return C;
+    C += TheaterSlot(*this, ByDomain(*this, 0, 1, 2));
+    std::vector<TAbiSubU*> List;
+    auto Apply = [&C](const std::vector<TAbiSubU*>& L) {
+      for (const TAbiSubU* A : L) {
+        C += Param(A, 0);
+        if (Param(A, 1) > 0) C = RoundHalfEven(C * static_cast<double>(Param(A, 1)) / 100.0);
+      }
+    };
+    G->GetAbilities(17, List, this);
+    Apply(List);
+    U->GetTerrainAbilities(17, List, this);
+    Apply(List);
+    TFaction* F = GetFaction();
+    if (rulNationalMorale >= 0 && F)
+      C = static_cast<int32_t>(static_cast<int64_t>(C) * F->GetMoraleEfficiency() / 100);
+    if (!IsAwayFromHome() || ((M->SubType == 1 || M->SubType == 2) && U->IsInDefArea())) C += 10;
+    if (F) {
+      const bool Holding = G->Posture == 1 || G->Posture == 2;
+      C += FM(F, M, Holding ? 16 : 15);
+      C = Percent(C, FM(F, M, Holding ? 18 : 17));
+    }
+    return std::max(1, C);
+  } catch (const std::exception& X) {
+    ReportCaught("TSubUnit.MaxCohesion", X, *this);
+    return C;
+  }
+}
+
+int32_t TSubUnit::GetCohMove() {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  return std::max(0, F ? Percent(M->CohMove, FM(F, M, 57)) : M->CohMove);
+}
+
+int32_t TSubUnit::GetAtrMove() {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  return std::max(0, F ? Percent(M->AtrMove, FM(F, M, 58)) : M->AtrMove);
+}
+
+int32_t TSubUnit::GetBlockade() {
+  const TModel* M = GetModel();
+  if (!M) return 0;
+  TFaction* F = GetFaction();
+  return std::max(0, F ? Percent(M->Blockade, FM(F, M, 71)) : M->Blockade);
+}
+
+// ---- power estimates ----------------------------------------------------------------------------
+
+namespace {
+bool CountsForPower(const TAbiSubU& A) {
+  if (!A.Definition) return false;
+  const int32_t K = A.Definition->Kind;
+  return K == 0 || K == 9 || K == 10 || K == 11;
+}
+}  // namespace
+
+double TSubUnit::GetPower() {
+  const TModel* M = GetModel();
+  if (!M || M->Family == 72 || IsLeaderOnly()) return 0.0;
+  const double Attack = (GetAssault(true) + GetAssault(false)) / 20.0 + GetOffFire(-3) / 8.0 +
+                        GetDefFire(-3) / 8.0 + GetProtection() / 2.0 + M->Hits / 10.0;
+  double Defence = GetInitiative(-3) / 8.0 + GetTQ() / 8.0 + GetRange(-3) / 4.0 +
+                   GetProtection() / 6.0 + M->Hits / 20.0;
+  if (rulCohesion) Defence = GetCohesionPerc(false) * Defence / 100.0;
+  double Power = Attack * Defence;
+  for (const auto& A : Abilities)
+    if (CountsForPower(*A)) Power += 2;
+  // Models of no hits exist (leaders of the headquarters' staff): they count as one.
+  Power = Power * (Hits + 0.5) / std::max(1, M->Hits);
+  const int32_t Store = GetAmmoStore();
+  if (M->Kind == 2 && Store > 0 && GetAmmoUsage() > 0)
+    Power = (100.0 - static_cast<double>(Store - Ammo) / Store * 10 * 5) * Power / 100.0;
+  return Power;
+}
+
+int32_t TSubUnit::GetLeaderValue() {
+  int32_t V = RoundHalfEven((GetStrategic() + GetOffensive() + GetDefensive()) *
+                                static_cast<double>(cbtLeaderBonus) / 2.5 +
+                            100);
+  for (const auto& A : Abilities)
+    if (CountsForPower(*A)) V += cbtLeaderBonus;
+  return V;
+}
+
+// ---- abilities ----------------------------------------------------------------------------------
+
+void TSubUnit::RebuildAbilities() {
+  Abilities.Clear();
+  TModel* M = GetModel();
+  if (!M) return;
+  for (const auto& A : M->Abilities) {
+    auto S = std::make_unique<TAbiSubU>();
+    S->Assign(*A);
+    S->Name = A->Definition ? A->Definition->Name : std::string();
+    S->ModelAbility = A.get();
+    S->EffLevel = GetAbilityLevel(*S);
+    S->EffValue2 = GetAbilityValue2(*S);
+    Abilities.Add(std::move(S));
+  }
+}
+
+int32_t TSubUnit::GetAbilityLevel(const TAbiSubU& A) {
+  return A.Level + (A.ProgRate != 0 ? GetExpLevel() / A.ProgRate : 0);
+}
+
+int32_t TSubUnit::GetAbilityValue2(const TAbiSubU& A) {
+  return A.MaxUse + (A.ProgRate != 0 && A.MaxUse != 0 ? GetExpLevel() / A.ProgRate : 0);
+}
+
+void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>* List,
+                            bool Clear) {
+  if (!List) {
+    Log({"TSubUnit.GetAbilities", "List is not initialized"}, sevError, true, false, 0);
+    return;
+  }
+  if (Clear) List->clear();
+  const bool Away = AKind != 4 && Scope <= 1 && IsAwayFromHome();
+  TUnit* U = nullptr;
+  bool UnitLooked = false;
+  for (const auto& A : Abilities) {
+    const TAbiDef* D = A->Definition;
+    if (!D || D->Kind != AKind || D->Appliance != Scope) continue;
+    A->EffLevel = GetAbilityLevel(*A) - (Away ? 1 : 0);
+    A->EffValue2 = GetAbilityValue2(*A);
+    if (A->EffLevel <= 0) continue;
+    if (!UnitLooked) {
+      U = GetUnit();
+      UnitLooked = true;
+    }
+    const int32_t Active = D->GetParam(30);
+    if (U && ((Active == 1 && U->Active == 0) || (Active == -1 && U->Active == 1))) continue;
+    List->push_back(A.get());
+  }
+}
+
+TAbiSubU* TSubUnit::GetBestAbility(int32_t Scope, int32_t AKind) {
+  std::vector<TAbiSubU*> List;
+  GetAbilities(Scope, AKind, &List, true);
+  TAbiSubU* Best = nullptr;
+  for (TAbiSubU* A : List)
+    if (!Best || A->EffLevel > Best->EffLevel) Best = A;
+  return Best;
+}
+
+// ---- attributes ---------------------------------------------------------------------------------
+
+bool TSubUnit::HasAttribute(const std::string& Text) const {
+  return Lower(GetAttributes()).find(Lower(Text)) != std::string::npos;
+}
+
+bool TSubUnit::MatchesAttribute(const std::string& Text) const {
+  if (Text.empty()) return true;
+  const std::string Attrs = GetAttributes();
+  if (Trim(Attrs).empty()) return false;
+  if (FirstWord(Attrs) == Lower(Trim(Text))) return true;
+  const std::vector<std::string> Own = Entries(Attrs), Asked = Entries(Text);
+  for (const std::string& O : Own)
+    for (const std::string& A : Asked)
+      if (FirstWord(O) == FirstWord(A)) return true;
+  return false;
+}
+
+int32_t TSubUnit::GetAttributeValue(const std::string& Key) const {
+  const std::string K = Lower(Trim(Key));
+  for (const std::string& E : Entries(GetAttributes())) {
+    if (FirstWord(E) != K) continue;
+    if (CountFields(E, ' ') <= 1 || Trim(GetWord(E, 2, ' ', true)).empty()) return 1;
+    return StrToIntSafe(GetWord(E, 2, ' ', true), true, 0);
+  }
+  return 0;
+}
+
+// ---- home area ----------------------------------------------------------------------------------
+
+bool TSubUnit::IsOutsideHomeArea(int32_t RegionUID) const {
+  const int32_t Home = GetHomeArea();
+  if (Home == -1) return false;
+  return !(Areas && Areas->RegionInList(Home, RegionUID));
+}
+
+bool TSubUnit::IsAwayFromHome() {
+  if (GetHomeArea() == -1) return false;
+  TFaction* F = GetFaction();
+  if (!F || F->AILevel > 0) return false;
+  TUnit* U = GetUnit();
+  return U && IsOutsideHomeArea(U->StartSubSpace);
+}

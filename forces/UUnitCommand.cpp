@@ -1,0 +1,119 @@
+// What the element, leader and command rules read of a unit: lone leaders, headquarters,
+// the command cost, the definition's area, the unit's terrain abilities and the nations its
+// leaders may command.
+#include <array>
+
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "database/UAbiDef.h"
+#include "database/UArea.h"
+#include "database/UFactionDef.h"
+#include "database/UModel.h"
+#include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "database/UUnitDef.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+
+namespace forcesrules {
+
+// The terrain of a region for the ability filters; -1 without a map or region.
+int32_t RegionTerrain(int32_t RegionUID) {
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map || RegionUID < 0 || RegionUID >= Map->Count()) return -1;
+  const TTerrainDef* T = Map->GetTerrainDef(RegionUID);
+  return T ? T->UID : -1;
+}
+
+}  // namespace forcesrules
+
+bool TUnit::IsLeaderOnly() const { return Count() == 1 && Get(0)->IsLeaderOnly(); }
+
+bool TUnit::HasElementOfFamily(int32_t Family) const {
+  for (const auto& E : *this)
+    if (const TModel* M = E->GetModel(); M && M->Family == Family) return true;
+  return false;
+}
+
+bool TUnit::IsHQ() const {
+  return HasElementOfFamily(12) || (FormationLevel >= 1 && FormationLevel <= 3);
+}
+
+bool TUnit::IsSupportOnly() const {
+  if (HasElementOfFamily(11)) return true;
+  for (const auto& E : *this)
+    if (!E->IsSupport()) return false;
+  return true;
+}
+
+int32_t TUnit::GetCombinedCount() const {
+  int32_t N = 0;
+  const int32_t Fields = CountFields(CombinedUnits, '&');
+  for (int32_t I = 1; I <= Fields; ++I)
+    if (!Trim(GetWord(CombinedUnits, I, '&', false)).empty()) ++N;
+  return N;
+}
+
+int32_t TUnit::GetCmdCost() const {
+  if (IsHQ() && GetCombinedCount() > 0) return ldrCommandCostCombiUnit;
+  const TUnitDef* Def = GetUnitDef();
+  return Def ? Def->CmdCost : 0;
+}
+
+bool TUnit::IsInDefArea() const {
+  const TUnitDef* Def = GetUnitDef();
+  if (!Def || Def->AutoRaise == -1 || Def->Area == -1 || !Areas) return false;
+  return Areas->RegionInList(Def->Area, StartSubSpace);
+}
+
+int32_t TUnit::GetTerrainAbilities(int32_t AKind, std::vector<TAbiSubU*>& List, TSubUnit* Element) {
+  List.clear();
+  std::array<TAbiSubU*, AbiFamilyCount> Best{};
+  const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
+  const TModel* Target = Element ? Element->GetModel() : nullptr;
+  std::vector<TAbiSubU*> Own;
+  for (const auto& E : *this) {
+    E->GetAbilities(1, AKind, &Own, true);
+    for (TAbiSubU* A : Own) {
+      const TAbiDef* D = A->Definition;
+      if (!D->MatchesTerrain(Terrain)) continue;
+      if (Target && !D->MatchesOwnSubType(Target->SubType)) continue;
+      const int32_t F = D->Family;
+      if (F < 0 || F >= AbiFamilyCount) continue;
+      TAbiSubU*& Slot = Best[static_cast<size_t>(F)];
+      if (!Slot || Slot->EffLevel < A->EffLevel) Slot = A;
+    }
+  }
+  for (TAbiSubU* A : Best)
+    if (A) List.push_back(A);
+  return static_cast<int32_t>(List.size());
+}
+
+std::string TUnit::GetLeaderNations() {
+  std::string R;
+  if (!HasLeader()) return R;
+  const TUnitDef* Def = GetUnitDef();
+  const int32_t Kind = Def && Def->ModelTypes.Count() > 0 ? Def->GetModelKind() : -1;
+  std::vector<TAbiSubU*> List;
+  for (const auto& E : *this) {
+    if (!E->IsLeader()) continue;
+    const TModel* M = E->GetModel();
+    R += M->NationTag + "|";
+    if ((Kind == 0 && !E->IsLandLeader()) || (Kind == 2 && !E->IsNavalLeader())) continue;
+    List.clear();
+    E->GetAbilities(2, 14, &List, false);
+    E->GetAbilities(3, 14, &List, false);
+    for (const TAbiSubU* A : List) {
+      const std::string Tag = A->Definition->StrParams[0];
+      if (UpperCase(Tag) == "ALL_NATIONS") {
+        // Every nation: the tags of all faction definitions, in definition order.
+        std::string All;
+        if (FactionDefs)
+          for (const auto& D : *FactionDefs) All += D->FactionTag;
+        return All;
+      }
+      R += Tag + "|";
+    }
+  }
+  return R;
+}

@@ -1,0 +1,351 @@
+// Element combat values: experience terms, faction modifiers by range class, troop quality,
+// maximum cohesion, patrol and detection abilities with their conditions, ability lists away
+// from home, attributes and the power estimate.
+#include <cmath>
+#include <functional>
+
+#include "tests/forces/rules_fixture.h"
+
+namespace {
+
+using forcestest::TRuleFaction;
+using forcestest::TRulesTest;
+
+class CombatTest : public TRulesTest {
+protected:
+  // The first element of a brigade (line infantry) in a stack of the faction.
+  TSubUnit* Infantry(TFaction* Owner = nullptr) {
+    TGroup* G = StackOf(Owner ? Owner : North, {0});
+    return G->Get(0)->Get(0);
+  }
+};
+
+TEST_F(CombatTest, ExperienceAddsHalfTheLevelDownOrUp) {
+  TModel* M = Models->Get(0);
+  M->OffFire = 4;
+  M->DefFire = 5;
+  M->Initiative = 3;
+  M->Assault = 6;
+  M->Police = 2;
+  M->ROF = 2;
+  M->TQ = 5;
+  TSubUnit* E = Infantry();
+  E->Cohesion = 1000;
+  struct TCase {
+    int32_t Level, Off, Def, Init, Aslt, Police, ROF, TQ;
+  };
+  const TCase Cases[] = {
+      {0, 4, 5, 3, 6, 2, 2, 5}, {1, 4, 6, 4, 6, 2, 2, 6}, {3, 5, 7, 5, 7, 3, 2, 7},
+      {4, 6, 7, 5, 8, 4, 2, 7}, {5, 6, 8, 6, 8, 4, 3, 8},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Level);
+    E->ExpLevel = C.Level;
+    EXPECT_EQ(E->GetOffFire(-1), C.Off);
+    EXPECT_EQ(E->GetDefFire(-1), C.Def);
+    EXPECT_EQ(E->GetInitiative(-1), C.Init);
+    EXPECT_EQ(E->GetAssault(true), C.Aslt);
+    EXPECT_EQ(E->GetPolice(), C.Police);
+    EXPECT_EQ(E->GetROF(-1), C.ROF);
+    EXPECT_EQ(E->GetTQ(), C.TQ);
+  }
+}
+
+TEST_F(CombatTest, FactionModifiersBySlotAndRangeClass) {
+  MakeMap(16);
+  TModel* M = Models->Get(0);
+  M->Range = 10;
+  M->OffFire = 4;
+  M->Protection = 10;
+  M->Patrol = 3;
+  M->DetectLand = 2;
+  M->HideValue = 1;
+  M->Initiative = 3;
+  M->TQ = 5;
+  TSubUnit* E = Infantry();
+  E->Cohesion = 1000;
+  struct TCase {
+    const char* Name;
+    std::map<int32_t, int32_t> Modifiers, Slots;
+    std::function<int32_t(TSubUnit&)> Value;
+    int32_t Expected;
+  };
+  const TCase Cases[] = {
+      // The base range step, then the class step: medium takes modifier 45 twice.
+      {"range medium", {{45, 10}}, {}, [](TSubUnit& S) { return S.GetRange(-3); }, 12},
+      {"range close", {{45, 10}}, {}, [](TSubUnit& S) { return S.GetRange(-1); }, 11},
+      {"range long", {{45, 10}}, {}, [](TSubUnit& S) { return S.GetRange(-4); }, 11},
+      {"range short", {{45, 10}, {46, 50}}, {}, [](TSubUnit& S) { return S.GetRange(-2); }, 16},
+      {"fire close", {{36, 0}, {51, 50}}, {}, [](TSubUnit& S) { return S.GetOffFire(-1); }, 4},
+      {"fire long", {{36, 0}, {51, 50}}, {}, [](TSubUnit& S) { return S.GetOffFire(-4); }, 6},
+      {"protection", {{39, -50}}, {}, [](TSubUnit& S) { return S.GetProtection(); }, 5},
+      {"max hits", {{19, 25}}, {}, [](TSubUnit& S) { return S.MaxHits(); }, 12},
+      {"patrol", {{21, 2}}, {}, [](TSubUnit& S) { return S.Patrol(); }, 5},
+      {"land detection", {{59, 2}, {60, 50}}, {}, [](TSubUnit& S) { return S.DetectLand(); }, 6},
+      // Hiding is floored before the faction's modifiers, not after.
+      {"hiding", {{63, -5}}, {}, [](TSubUnit& S) { return S.HideValue(); }, -4},
+      {"initiative slot", {}, {{6, 2}}, [](TSubUnit& S) { return S.GetInitiative(-1); }, 5},
+      {"naval slot unused", {}, {{7, 2}}, [](TSubUnit& S) { return S.GetInitiative(-1); }, 3},
+      {"tq", {{38, 20}}, {}, [](TSubUnit& S) { return S.GetTQ(); }, 6},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    North->Modifiers = C.Modifiers;
+    North->Slots = C.Slots;
+    EXPECT_EQ(C.Value(*E), C.Expected);
+  }
+}
+
+TEST_F(CombatTest, TroopQualityFallsWithCohesionAndIsFloorOnlyInAStack) {
+  TModel* M = Models->Get(0);
+  M->TQ = 5;
+  M->Cohesion = 90;  // 100 in a stack at home
+  TSubUnit* E = Infantry();
+  ASSERT_EQ(E->MaxCohesion(), 100);
+  const std::pair<int32_t, int32_t> Cases[] = {{25, 3}, {26, 4}, {50, 4}, {51, 5}, {0, 3}};
+  for (const auto& [Cohesion, TQ] : Cases) {
+    SCOPED_TRACE(Cohesion);
+    E->Cohesion = Cohesion;
+    EXPECT_EQ(E->GetTQ(), TQ);
+  }
+  M->TQ = -2;
+  E->Cohesion = 10;
+  EXPECT_EQ(E->GetTQ(), 1);  // -4 computed
+  // Without a unit there is no cohesion test and no floor.
+  TSubUnitStruc S;
+  InitSubUnitStruc(S);
+  S.FactionUID = 7;
+  TSubUnit Alone(nullptr, S);
+  ASSERT_TRUE(Alone.Created);
+  EXPECT_EQ(Alone.GetTQ(), -2);
+}
+
+TEST_F(CombatTest, MaximumCohesionRules) {
+  MakeMap(16);
+  TModel* M = Models->Get(0);  // cohesion 60
+  TAbiDef* Drill = AddAbility(17, 2, {{0, 5}, {1, 200}});
+  struct TCase {
+    const char* Name;
+    std::function<void(TModel&, TGroup&, TRuleFaction&)> Setup;
+    int32_t Expected;
+  };
+  const TCase Cases[] = {
+      {"at home", [](TModel&, TGroup&, TRuleFaction&) {}, 70},
+      {"morale", [](TModel&, TGroup&, TRuleFaction& F) { F.Morale = 50; }, 40},
+      {"morale rule off",
+       [](TModel&, TGroup&, TRuleFaction& F) {
+         F.Morale = 50;
+         rulNationalMorale = -1;
+       },
+       70},
+      {"away from home", [](TModel& Mo, TGroup&, TRuleFaction&) { Mo.HomeArea = 0; }, 60},
+      {"computer never away",
+       [](TModel& Mo, TGroup&, TRuleFaction& F) {
+         Mo.HomeArea = 0;
+         F.AILevel = 1;
+       },
+       70},
+      {"attacking posture",
+       [](TModel&, TGroup& G, TRuleFaction& F) {
+         G.Posture = 0;
+         F.Modifiers = {{15, 5}, {17, 10}, {16, 100}};
+       },
+       82},
+      {"holding posture",
+       [](TModel&, TGroup&, TRuleFaction& F) {
+         F.Modifiers = {{16, 5}, {18, 10}, {15, 100}};
+       },
+       82},
+      {"theater slot",
+       [](TModel&, TGroup&, TRuleFaction& F) {
+         F.Slots = {{0, 4}};
+       },
+       74},
+      {"stack ability",
+       [Drill](TModel&, TGroup&, TRuleFaction&) { Give(Models->Get(1), Drill, 1); }, 140},
+      {"rules off", [](TModel&, TGroup&, TRuleFaction&) { rulCohesion = false; }, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->HomeArea = -1;
+    Models->Get(1)->Abilities.Clear();
+    North->Morale = 100;
+    North->AILevel = 0;
+    North->Modifiers.clear();
+    North->Slots.clear();
+    rulNationalMorale = 1;
+    rulCohesion = true;
+    TGroup* G = StackOf(North, {0});
+    TSubUnit* E = G->Get(0)->Get(0);
+    C.Setup(*M, *G, *North);
+    for (const auto& U : *G)
+      for (const auto& S : *U) S->RebuildAbilities();
+    EXPECT_EQ(E->MaxCohesion(), C.Expected);
+  }
+  // Outside a stack: the model's cohesion and experience only, or 1 with the rules off.
+  TSubUnitStruc S;
+  InitSubUnitStruc(S);
+  S.FactionUID = 7;
+  TSubUnit Alone(nullptr, S);
+  rulCohesion = true;
+  EXPECT_EQ(Alone.MaxCohesion(), 60);
+  rulCohesion = false;
+  EXPECT_EQ(Alone.MaxCohesion(), 1);
+  EXPECT_EQ(Alone.GetCohesionPerc(false), 100);
+}
+
+TEST_F(CombatTest, CohesionPercentOfAMaximumOfZero) {
+  TModel* M = Models->Get(0);
+  M->Cohesion = 0;
+  TSubUnitStruc S;
+  InitSubUnitStruc(S);
+  S.FactionUID = 7;
+  TSubUnit Alone(nullptr, S);
+  Alone.Cohesion = 5;
+  ASSERT_EQ(Alone.MaxCohesion(), 0);  // outside a stack there is no floor
+  EXPECT_EQ(Alone.GetCohesionPerc(false), 100);
+  Alone.Cohesion = 0;
+  EXPECT_EQ(Alone.GetCohesionPerc(false), 0);
+}
+
+TEST_F(CombatTest, LeaderPatrolAbilityHoldsOnlyUnderItsConditions) {
+  Models->Get(0)->Patrol = 4;
+  Models->Get(0)->Evasion = 4;
+  struct TCase {
+    int32_t Param5, Param6;
+    bool Moving;
+    int32_t Entrenchment;
+    int32_t Patrol;
+  };
+  const TCase Cases[] = {
+      {0, 0, false, 0, 6}, {0, 1, false, 0, 4}, {0, 1, false, 1, 6},
+      {1, 0, false, 0, 4}, {1, 0, true, 0, 6},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Param5 << " " << C.Param6 << " " << C.Moving);
+    Models->Get(2)->Abilities.Clear();
+    Give(Models->Get(2), AddAbility(20, 3, {{3, 50}, {4, 150}, {5, C.Param5}, {6, C.Param6}}), 1);
+    TGroup* G = StackOf(North, {1});  // the leader and a line infantry
+    for (const auto& U : *G)
+      for (const auto& S : *U) S->RebuildAbilities();
+    if (C.Moving) {
+      G->Path.AddInt(12);
+      G->Path.AddInt(13);
+    }
+    G->Entrenchment = C.Entrenchment;
+    TSubUnit* E = G->Get(0)->Get(1);
+    ASSERT_EQ(E->ModelUID, 0);
+    EXPECT_EQ(E->Patrol(), C.Patrol);
+    EXPECT_EQ(E->Evasion(), C.Patrol == 6 ? 2 : 4);
+  }
+}
+
+TEST_F(CombatTest, StackAndUnitAbilitiesAddToDetection) {
+  TModel* Guns = Models->Get(1);
+  Guns->DetectLand = 1;
+  Guns->HideValue = 2;
+  Give(Guns, AddAbility(20, 2, {{1, 3}, {0, 1}}, 4), 1);  // the stack's
+  Give(Guns, AddAbility(20, 1, {{1, 2}}, 5), 1);          // the unit's
+  TGroup* G = StackOf(North, {0});
+  TSubUnit* E = G->Get(0)->Get(2);
+  ASSERT_EQ(E->ModelUID, 1);
+  EXPECT_EQ(E->DetectLand(), 1 + 3 + 2);
+  EXPECT_EQ(E->HideValue(), 2 + 1);
+  // The stack's ability has a condition it fails: entrenched stacks only.
+  Guns->Abilities.Get(0)->Definition->Params[6] = 1;
+  EXPECT_EQ(E->DetectLand(), 1 + 2);
+}
+
+TEST_F(CombatTest, AbilitiesAwayFromHomeLoseALevel) {
+  MakeMap(16);
+  TModel* M = Models->Get(0);
+  M->HomeArea = 0;  // regions 0..5; the stack stands in 12
+  Give(M, AddAbility(5, 1, {}), 1);
+  Give(M, AddAbility(5, 1, {}), 2);
+  Give(M, AddAbility(4, 1, {}), 1);
+  Give(M, AddAbility(5, 2, {}), 1);
+  TSubUnit* E = Infantry();
+  E->RebuildAbilities();
+  ASSERT_TRUE(E->IsAwayFromHome());
+  std::vector<TAbiSubU*> L;
+  E->GetAbilities(1, 5, &L, true);
+  ASSERT_EQ(L.size(), 1u);
+  EXPECT_EQ(L[0]->EffLevel, 1);
+  E->GetAbilities(1, 4, &L, true);
+  EXPECT_EQ(L.size(), 1u);  // kind 4 is not weakened
+  E->GetAbilities(2, 5, &L, true);
+  EXPECT_EQ(L.size(), 1u);  // nor are the stack's
+  EXPECT_EQ(E->GetBestAbility(1, 5)->EffLevel, 1);
+  North->AILevel = 1;
+  EXPECT_FALSE(E->IsAwayFromHome());
+  EXPECT_EQ(E->GetBestAbility(1, 5)->EffLevel, 2);
+  // Abilities of active or of inactive units only.
+  M->Abilities.Get(2)->Definition->Params[30] = 1;
+  E->GetUnit()->Active = 0;
+  E->GetAbilities(1, 4, &L, true);
+  EXPECT_TRUE(L.empty());
+  M->Abilities.Get(2)->Definition->Params[30] = -1;
+  E->GetAbilities(1, 4, &L, true);
+  EXPECT_EQ(L.size(), 1u);
+  ClearLog();
+  E->GetAbilities(1, 4, nullptr, true);
+  EXPECT_EQ(CountLines({"[Error    ]", "TSubUnit.GetAbilities", "List is not initialized"}), 1);
+}
+
+TEST_F(CombatTest, ExperienceRaisesAbilityLevelsByTheirStep) {
+  TModel* M = Models->Get(0);
+  Give(M, AddAbility(5, 1, {}), 1, 2);
+  M->Abilities.Get(0)->MaxUse = 3;
+  TSubUnit* E = Infantry();
+  E->ExpLevel = 5;
+  E->RebuildAbilities();
+  EXPECT_EQ(E->Abilities.Get(0)->EffLevel, 3);   // 1 + 5 div 2
+  EXPECT_EQ(E->Abilities.Get(0)->EffValue2, 5);  // 3 + 5 div 2
+}
+
+TEST_F(CombatTest, Attributes) {
+  Models->Get(0)->Attributes = "Fast 3|Scout|Heavy 2";
+  TSubUnit* E = Infantry();
+  EXPECT_EQ(E->GetAttributeValue("fast"), 3);
+  EXPECT_EQ(E->GetAttributeValue("SCOUT"), 1);
+  EXPECT_EQ(E->GetAttributeValue("slow"), 0);
+  EXPECT_TRUE(E->HasAttribute("SCOU"));
+  EXPECT_TRUE(E->MatchesAttribute(""));
+  EXPECT_TRUE(E->MatchesAttribute(" fast "));
+  EXPECT_TRUE(E->MatchesAttribute("Slow|heavy 9"));
+  EXPECT_FALSE(E->MatchesAttribute("Slow|Light"));
+  Models->Get(0)->Attributes = "";
+  EXPECT_FALSE(E->MatchesAttribute("Fast"));
+}
+
+TEST_F(CombatTest, PowerEstimate) {
+  TModel* M = Models->Get(0);
+  TSubUnit* E = Infantry();
+  const double Full = E->GetPower();
+  EXPECT_GT(Full, 0.0);
+  // A model of no hits: the estimate stays a number.
+  M->Hits = 0;
+  const double NoHits = E->GetPower();
+  EXPECT_TRUE(std::isfinite(NoHits));
+  M->Hits = 10;
+  M->Family = 72;
+  EXPECT_EQ(E->GetPower(), 0.0);
+  M->Family = -1;
+  // A naval element's power follows its ammunition.
+  TModel* Ship = Models->Get(3);
+  Ship->AmmoStore = 10;
+  Ship->AmmoUsage = 1;
+  TGroup* Fleet = StackOf(North, {2});
+  TSubUnit* S = Fleet->Get(0)->Get(0);
+  S->Ammo = 10;
+  const double Stocked = S->GetPower();
+  S->Ammo = 5;
+  EXPECT_NEAR(S->GetPower(), Stocked * 0.75, 1e-9);
+  // Lone leaders have none; their leader value rests on their ratings.
+  TGroup* G = StackOf(North, {3});
+  TSubUnit* L = G->Get(0)->Get(0);
+  EXPECT_EQ(L->GetPower(), 0.0);
+  EXPECT_EQ(L->GetLeaderValue(), 110);  // ratings 5, 0, 0 with the bonus 5
+}
+
+}  // namespace
