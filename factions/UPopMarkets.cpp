@@ -183,10 +183,10 @@ int32_t MarketPrice(int32_t UID) {
 
 // Half the stock of every food, goods and luxury merchandise, truncated.
 void FillOfferFromStock(const TFaction& F, TDoubleList& Offer) {
-  for (int32_t I = 0; I < F.Stocks.Count(); ++I) {
-    const int32_t M = F.Stocks.Keys.GetInt(I);
+  for (int32_t I = 0; I < F.Resources.Count(); ++I) {
+    const int32_t M = F.Resources.Keys.GetInt(I);
     if (MarketKind(M) < 0) continue;
-    const int32_t Q = F.Stocks.IntValues.GetInt(I) / 2;
+    const int32_t Q = F.Resources.IntValues.GetInt(I) / 2;
     if (Q > 0) Offer.Add(M, Q);
   }
 }
@@ -345,7 +345,7 @@ void TFaction::GetTaxContentmentEffects(std::array<std::array<int32_t, 6>, 6>& T
                           GetMaxTariffTax(), GetMaxIncomeTax(), GetMaxTransportTax()};
   std::array<int32_t, 6> Level{};
   for (int32_t T = 0; T < 6; ++T) {
-    const double Rate = CurrentTaxRates[static_cast<size_t>(T)];
+    const double Rate = GetTaxRate(T);
     Level[static_cast<size_t>(T)] = Rate <= Max[T] / 3.0 ? 0 : Rate <= Max[T] * 2.0 / 3.0 ? 1 : 2;
   }
   for (int32_t C = 0; C < 6; ++C)

@@ -274,7 +274,7 @@ namespace {
 // stock when the area is its capital's trade area.
 int32_t SaleCap(const TFaction& F, int32_t MerchUID, int32_t AreaUID) {
   const TTradeAreaInfo* Cap = F.GetCapitalTradeArea();
-  const int32_t Stock = Cap && Cap->AreaUID == AreaUID ? F.Stocks.GetValue(MerchUID) : 0;
+  const int32_t Stock = Cap && Cap->AreaUID == AreaUID ? F.Resources.GetValue(MerchUID) : 0;
   return F.GetProducedQty(MerchUID, AreaUID) + Stock;
 }
 
@@ -381,16 +381,16 @@ bool TFaction::AddStockToMetroTrade(bool EmptyStock) {
   const TTradeAreaInfo* T = GetCapitalTradeArea();
   if (!T) return false;
   const TMerchandises* M = GameWorld ? GameWorld->GetMerchandises() : nullptr;
-  for (int32_t I = 0; I < Stocks.Count(); ++I) {
-    const int32_t Merch = Stocks.Keys.GetInt(I);
+  for (int32_t I = 0; I < Resources.Count(); ++I) {
+    const int32_t Merch = Resources.Keys.GetInt(I);
     const TMerchandise* D = M && Merch >= 0 && Merch < M->Count() ? M->Get(Merch) : nullptr;
     if (!D || !D->CanTrade) continue;
-    const int32_t Q = Stocks.IntValues.GetInt(I);
+    const int32_t Q = Resources.IntValues.GetInt(I);
     if (TEcoResourceInfos* P = Production.Find(Merch, T->AreaUID, -1))
       P->Amount += Q;
     else
       NewEntry(*this, Production, T->AreaUID, Merch, Q, -1);
-    if (EmptyStock) Stocks.IntValues.SetInt(I, 0);
+    if (EmptyStock) Resources.IntValues.SetInt(I, 0);
   }
   return true;
 }

@@ -260,7 +260,7 @@ bool TRegion::IsMartialLawApplied() {
   const TFaction* F = GetFaction();
   const TRegionCmn* C = GetRegionCmn();
   if (!F || !C) return false;
-  const int32_t M = F->MartialLawLevel;
+  const int32_t M = F->GetMartialLawLevel();
   if (M == 0 || C->PopMilitancy == 0) return false;
   switch (M) {
     case 1: return C->PopMilitancy >= PopMartialLawAppliedHigh;

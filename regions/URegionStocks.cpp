@@ -264,25 +264,8 @@ bool TRegionCmns::HasHostileGroups(int32_t RegionUID, bool IgnorePassive) const 
 
 namespace {
 
-// The stack tests a siege reads, as the stacks define them: passive is posture 2; a stack
-// moves while its place differs from its destination or its path holds several steps; a
-// lone-leader unit is one leader element whose model has a single hit.
+// A passive stack (posture 2) neither besieges nor breaks a siege.
 bool StackPassive(const TGroup* G) { return G->Posture == 2; }
-
-bool StackMoving(const TGroup* G) {
-  return !(G->StartGameSpace == G->EndGameSpace && G->StartSubSpace == G->EndSubSpace &&
-           G->Path.Count() <= 1);
-}
-
-bool StackOnlyLoneLeaders(const TGroup* G) {
-  for (const auto& U : *G) {
-    if (U->Count() != 1) return false;
-    const TSubUnit* E = U->Get(0);
-    const TModel* M = E->GetModel();
-    if (!M || !M->IsLeaderOnly() || !E->IsLeader()) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -304,8 +287,8 @@ bool TRegionCmns::GetSiegeGroups(int32_t RegionUID, std::vector<TGroup*>& Besieg
         return false;
       }
       Besieged.push_back(G);
-    } else if (Owner->IsEnemy(G->Faction) && !StackPassive(G) && !StackMoving(G) &&
-               !StackOnlyLoneLeaders(G)) {
+    } else if (Owner->IsEnemy(G->Faction) && !StackPassive(G) && !G->IsMoving() &&
+               !G->IsOnlyLeaders()) {
       Besiegers.push_back(G);
     }
   }

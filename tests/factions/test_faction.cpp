@@ -40,7 +40,7 @@ TEST_F(FactionTest, SoldEntriesOfAnAreaTrimmedToTheProduction) {
   TFaction F;
   F.SoldResources.FromText("2|50|1|-1|10|0|5&3|20|1|-1|6|0|5&2|9|2|-1|10|0|5&4|8|1|-1|6|0|5&");
   F.Production.FromText("2|30|1|-1|10|0|5&4|100|1|-1|6|0|5&");
-  F.Stocks.Add(3, 50);  // the stock counts only in the capital's trade area
+  F.Resources.Add(3, 50);  // the stock counts only in the capital's trade area
   TEcoResourceRefs List;
   F.GetSoldResList(List, 1, false, true, false);
   EXPECT_EQ(List.size(), 3u);

@@ -155,9 +155,9 @@ TEST_F(MarketsTest, PurchasesOfAtMostFiveAPass) {
   // truncated; the colonial market draws on the same stock with the foods demand as target.
   F->NationalMarketOffer.Clear();
   F->ColonialMarketOffer.Clear();
-  F->Stocks.Add(mGrain, 9);
-  F->Stocks.Add(mSilk, 1);
-  F->Stocks.Add(mIron, 50);
+  F->Resources.Add(mGrain, 9);
+  F->Resources.Add(mSilk, 1);
+  F->Resources.Add(mIron, 50);
   F->MarketDemand = {3, 0, 0, 0, 0, 0, 2, 0, 0};
   F->CalcPopBuyAllMarkets();
   EXPECT_EQ(F->NationalMarketOffer.Serialize(), "0|4|");
@@ -198,7 +198,8 @@ TEST_F(MarketsTest, TaxEffects) {
   // Class 2 (workers): field level x 6 + tax + 1 of its row.
   for (int32_t Level = 0; Level < 3; ++Level)
     for (int32_t T = 0; T < 6; ++T) PopContentTaxMatrix[2][Level][T] = Level * 10 + T;
-  F->CurrentTaxRates = {3, 9, 13, 5, 0, 11};  // levels 0, 2, 2, 1, 0 (income max 0), 2
+  const int32_t Rates[6] = {3, 9, 13, 5, 0, 11};  // levels 0, 2, 2, 1, 0 (income max 0), 2
+  for (int32_t T = 0; T < 6; ++T) F->TaxRates.Add(T, Rates[T]);
   std::array<std::array<int32_t, 6>, 6> Table{};
   F->GetTaxContentmentEffects(Table);
   EXPECT_EQ(Table[2], (std::array<int32_t, 6>{0, 21, 22, 13, 4, 25}));
@@ -351,7 +352,7 @@ TEST_F(TradeAreasTest, SoldAndBoughtLists) {
   F->UpdateBoughtSoldLists(true, false, false);
   EXPECT_EQ(F->FindSoldRes(11, mGrain), nullptr);
   // In the capital's area the stock counts too; a cap applies when asked.
-  F->Stocks.Add(mCloth, 7);
+  F->Resources.Add(mCloth, 7);
   F->ChangeResourceSold(10, mCloth, 30, 9, true);
   EXPECT_EQ(F->FindSoldRes(10, mCloth)->Amount, 7);
   EXPECT_EQ(F->FindSoldRes(10, mCloth)->Price, 9);
@@ -385,7 +386,7 @@ TEST_F(TradeAreasTest, SoldListOfAnArea) {
   // In the capital's trade area (10) the stock counts with the production; elsewhere not.
   F->SoldResources.FromText("0|50|10|1|2|0|5&0|50|11|1|2|0|5&1|9|10|1|5|0|5&");
   F->Production.FromText("0|20|10|1|2|0|5&0|20|11|1|2|0|5&");
-  F->Stocks.Add(mGrain, 12);
+  F->Resources.Add(mGrain, 12);
   TEcoResourceRefs List;
   F->GetSoldResList(List, 10, true, true, true);
   ASSERT_EQ(List.size(), 1u);  // no cloth is produced or held: its entry goes
@@ -399,13 +400,13 @@ TEST_F(TradeAreasTest, SoldListOfAnArea) {
 TEST_F(TradeAreasTest, StockForecastsAndWeights) {
   TSettingGuard<int32_t> Capital(AssetMerchandiseUID[atCapital], 3);
   // The tradable stock goes into the capital area's production (silk cannot be traded).
-  F->Stocks.Add(mGrain, 6);
-  F->Stocks.Add(mSilk, 2);
+  F->Resources.Add(mGrain, 6);
+  F->Resources.Add(mSilk, 2);
   EXPECT_TRUE(F->AddStockToMetroTrade(true));
   EXPECT_EQ(F->GetProducedQty(mGrain, 10), 6);
   EXPECT_EQ(F->GetProducedQty(mSilk, -1), 0);
-  EXPECT_EQ(F->Stocks.GetValue(mGrain), 0);
-  EXPECT_EQ(F->Stocks.GetValue(mSilk), 2);
+  EXPECT_EQ(F->Resources.GetValue(mGrain), 0);
+  EXPECT_EQ(F->Resources.GetValue(mSilk), 2);
   // Forecasts: sold goods leave, their market value comes in as capital (and the reverse).
   F->SoldResources.FromText("0|10|10|1|2|0|5&1|3|10|1|5|0|5&");
   TDoubleList Sold;
@@ -423,7 +424,7 @@ TEST_F(TradeAreasTest, StockForecastsAndWeights) {
   Entries.FromText("0|5|10|2|2|1|5&");
   TEcoResourceRefs Refs{Entries.Get(0)};
   Refs[0]->Faction = Faction(1);
-  F->CurrentTaxRates[5] = 8;
+  F->TaxRates.Add(5, 8);  // transport tax
   F->CalcBuyerWeights(Refs, Eco->Get(0));
   EXPECT_EQ(Refs[0]->Weight, 100 + 100 + 100 + 0 - 8);
   TSettingGuard<bool> Simple(rulSimpleLoyalty, true);

@@ -37,7 +37,7 @@ protected:
     TRegionsTest::TearDown();
   }
 
-  static void SetSide(TFaction* F, int32_t Side) { F->Side = Side; }
+  static void SetSide(TFaction* F, int32_t Side) { F->IntLine[ilSide] = Side; }
 
   // A structure of the definition for the faction in its view of the region (made when
   // missing), at the level; the region common is rebuilt.

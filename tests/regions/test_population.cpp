@@ -215,7 +215,7 @@ TEST_F(PopulationTest, MartialLaw) {
                          {2, 29, false}, {3, 10, true}, {3, 9, false},  {3, 0, false}};
   for (const TCase& K : Cases) {
     SCOPED_TRACE(testing::Message() << "level " << K.Level << " militancy " << K.Militancy);
-    F->MartialLawLevel = K.Level;
+    F->IntLine[28] = K.Level;  // martial law
     C->PopMilitancy = K.Militancy;
     EXPECT_EQ(V->IsMartialLawApplied(), K.Applied);
   }

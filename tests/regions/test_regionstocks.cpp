@@ -146,7 +146,8 @@ TEST_F(RegionStocksTest, Harbors) {
   // A third faction on the same side docks there.
   auto Ally = std::make_unique<TFaction>();
   Ally->UID = 3;
-  Ally->Side = 1;
+  Ally->IntLine[ilSide] = 1;
+  Ally->Owner = World->Factions.get();
   World->Factions->Add(std::move(Ally));
   EXPECT_EQ(Cmns().GetDockableHarbor(3, 0), Harbor);
   // Water regions have no harbour to dock at; an unknown region is reported.
