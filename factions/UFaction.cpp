@@ -183,7 +183,7 @@ TGroup* TFaction::CreateGroup(TRegion* Region, int32_t AUID, const std::string& 
                               int32_t Entrenchment, bool InStructure, int32_t Spare, int32_t Posture) {
   if (!Region) return nullptr;
   const TWorld* W = GetWorld();
-  const int32_t Space = W ? W->MainMapGameSpace : 0;
+  const int32_t Space = W ? W->MainMapUID : 0;
   TGroupStruc S;
   InitGroupStruc(S);
   S.UID = AUID;
@@ -218,8 +218,7 @@ bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
         sevError, false, false, 0);
     return false;
   }
-  auto& Here = View->RegionGroups;
-  Here.erase(std::remove(Here.begin(), Here.end(), Group), Here.end());
+  View->DetachGroup(Group, false);
   Groups.Remove(Group);
   Group = nullptr;
   TWorld* W = GetWorld();
@@ -433,8 +432,8 @@ bool TFaction::Serialize(TStringList& Dest) {
   if (W) {
     // Each faction keeps its own stored view; the player's comes from the map.
     if (!W->BackgroundHosting && W->CurrentFaction && W->CurrentFaction->UID == UID) {
-      IntLine[ilViewX] = W->MapViewX;
-      IntLine[ilViewY] = W->MapViewY;
+      IntLine[ilViewX] = W->ViewCenterX;
+      IntLine[ilViewY] = W->ViewCenterY;
     }
     IntLine[ilTurn] = W->TurnNumber;
   }
@@ -563,8 +562,8 @@ bool TFaction::UnSerialize(TStringList& L) {
     AILevel = IntLine[ilAILevel];
     TWorld* W = GetWorld();
     if (W && !W->Host.Resolving && W->CurrentFaction && W->CurrentFaction->UID == UID && !W->BackgroundHosting) {
-      W->MapViewX = IntLine[ilViewX];
-      W->MapViewY = IntLine[ilViewY];
+      W->ViewCenterX = IntLine[ilViewX];
+      W->ViewCenterY = IntLine[ilViewY];
     }
     if (GetMaxEntrenchLevel() == 0) IntLine[ilEntrenchBase] = cbtMaxEntrenchLevel;
     ReadReplacementPools();

@@ -85,12 +85,9 @@ public:
   virtual void GetCoo(int32_t FactionUID, int32_t RegionUID, int32_t& X, int32_t& Y,
                       int32_t Kind);
 
-  // ---- factions: relations, the map view, fog of war ----
+  // ---- factions: relations, fog of war ----
   // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.
   TIntSymMatrix Relations;
-  int32_t MapViewX = 0;  // centre of the map view
-  int32_t MapViewY = 0;
-  int32_t MainMapGameSpace = 0;  // the game space of the main map
   // Whether a faction sees a stack, answered by the visibility rules once they exist. While
   // none is set no foreign stack counts as seen, so a turn file never shows what fog hides.
   bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;

@@ -358,8 +358,8 @@ TEST_F(RecordTest, ThePlayersViewComesFromTheMapOthersKeepTheirs) {
   X->IntLine[ilViewX] = 5;
   X->IntLine[ilViewY] = 6;
   World->CurrentFaction = Y;
-  World->MapViewX = 300;
-  World->MapViewY = 400;
+  World->ViewCenterX = 300;
+  World->ViewCenterY = 400;
   World->TurnNumber = 12;
   Write(*X);
   Write(*Y);
@@ -369,10 +369,10 @@ TEST_F(RecordTest, ThePlayersViewComesFromTheMapOthersKeepTheirs) {
   EXPECT_EQ(X->GetTurn(), 12);
   // Reading the player's record outside hosting centres the map on its view.
   const std::string S = Write(*Y);
-  World->MapViewX = 0;
+  World->ViewCenterX = 0;
   auto G = Read(S);
   ASSERT_NE(G, nullptr);
-  EXPECT_EQ(World->MapViewX, 300);
+  EXPECT_EQ(World->ViewCenterX, 300);
 }
 
 }  // namespace
