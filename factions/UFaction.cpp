@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "database/UEcoModule.h"
 #include "core/UFieldSplit.h"
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
@@ -20,21 +21,24 @@
 void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear,
                               bool Extra) {
   if (Clear) List.clear();
-  for (int32_t I = 0; I < SoldResources.Count();) {
+  // Outside hosting an empty production list is first filled for the area by the faction
+  // production (its sites' output), which comes with the faction production.
+  const TTradeAreaInfo* Capital = GetCapitalTradeArea();
+  const bool CapitalArea = Capital && Capital->AreaUID == AreaUID;
+  for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
     TEcoResourceInfos* E = SoldResources.Get(I);
-    if (E->AreaUID != AreaUID) {
-      ++I;
-      continue;
-    }
+    if (E->AreaUID != AreaUID) continue;
     if (Trim) {
-      E->Amount = std::min(E->Amount, Resources.GetValue(E->MerchUID));
+      int32_t Cap = GetProducedQty(E->MerchUID, AreaUID);
+      if (CapitalArea)
+        Cap += Resources.GetValue(E->MerchUID) + (Extra ? GetIntrinsicProduction(E->MerchUID) : 0);
+      E->Amount = std::min(E->Amount, Cap);
       if (E->Amount <= 0) {
         SoldResources.Delete(I);
         continue;
       }
     }
     List.push_back(E);
-    ++I;
   }
 }
 

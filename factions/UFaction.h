@@ -25,6 +25,7 @@ class TFactions;
 class TWorld;
 class TModel;
 class TUnitDef;
+class TTradeAreaInfo;
 struct TDamageParams;
 
 // Integer lines of the record with a name of their own.
@@ -148,7 +149,8 @@ public:
 
   // ---- economy ----
   // Appends the sold entries of the area (they stay the faction's); with Trim an entry is
-  // first lowered to the stock the faction holds, and dropped when nothing is left.
+  // first lowered to what the faction produces in the area (plus, in its capital's trade
+  // area, its stock and with Extra its intrinsic production), and dropped at 0.
   void GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear, bool Extra);
   bool HoldsTradeArea(const TArea* Area) const;
 
@@ -233,6 +235,139 @@ public:
   void CalcPowerValues();
   void BuildCICAbiMods();
   void RefreshAssets();
+
+  // ---- interim: faction services the region rules call ----
+  // What the region rules read of the faction that the record's members above do not hold
+  // yet; each gives way to the record's own member when that arrives.
+  int32_t CapitalRegion = -1;  // the region of the capital, -1 none
+  // Integer line 28 of the record: 0 none, 1 high, 2 medium, 3 low.
+  int32_t GetMartialLawLevel() const { return IntLine[28]; }
+  // The no-scope column of the faction-modifier table (its rebuild comes with the modifiers).
+  std::array<int32_t, 203> NoScopeModifiers{};
+  int32_t FM_GetFacModValue(int32_t Code) const;
+  int32_t GetObjectiveValue(int32_t RegionUID) const;
+  bool IsCapitalRegion(int32_t RegionUID) const;
+  bool IsNationalRegion(int32_t RegionUID) const;
+  // The faction's stock of an asset (slot of the asset vector), kept in Resources under the
+  // asset's merchandise; the stock rules (legacy record lines, bounds) come with the faction
+  // stocks. Victory points may fall below 0 and stay listed; other assets leave at 0.
+  int32_t GetAssetStock(int32_t Slot) const;
+  void ChangeAssetStock(int32_t Slot, int32_t Delta);
+  // The current tax rates in percent (line 31), keyed 0 population, 1 corporate, 2 excise,
+  // 3 tariff, 4 income, 5 transport.
+  int32_t GetTaxRate(int32_t Tax) const { return TaxRates.GetValue(Tax); }
+  int32_t GetPopTax() const { return GetTaxRate(0); }
+  int32_t GetCorpTax() const { return GetTaxRate(1); }
+  int32_t GetExciseTax() const { return GetTaxRate(2); }
+  int32_t GetTariffTax() const { return GetTaxRate(3); }
+  int32_t GetIncomeTax() const { return GetTaxRate(4); }
+  int32_t GetTransportTax() const { return GetTaxRate(5); }
+  // The five scorched-earth levels (share limit, forage chance, ...); all 0 when unset.
+  std::array<int32_t, 5> ScorchedEarthLevels{};
+  // A message the region rules ask the faction's message log to take: the factory's name
+  // as the message log names it, the subtype and the figures. Kept here until the log has
+  // its factories.
+  struct TEventRequest {
+    std::string Factory;
+    int32_t SubType = 0;
+    int32_t RegionUID = -1;
+    int32_t Value1 = 0, Value2 = 0;
+    std::string Name, Name2;
+  };
+  std::vector<TEventRequest> EventRequests;
+  void PostEvent(const TEventRequest& E) { EventRequests.push_back(E); }
+  // ---- end of interim faction services ----
+
+  // ---- population averages and markets ----
+  // Majority religions and ethnic groups of the national regions, distinct, in their order;
+  // rebuilt when empty by the regions' religion and ethnic status.
+  // (CalcNationalReligions and CalcNationalEthnics are declared with the derived data above.)
+  TIntList NationalReligions, NationalEthnics;
+  // The majority religion or ethnic group of the capital region; -1 without a capital.
+  int32_t GetCapitalReligion() const;
+  int32_t GetCapitalEthnic() const;
+  // Averages over the national regions (else every region) that the faction owns, percent.
+  int32_t GetAvgEducation(bool NationalOnly) const;
+  int32_t GetAvgMilitancy(bool NationalOnly) const;
+  int32_t GetAvgContentment(bool NationalOnly) const;
+  int32_t GetAvgSocialPerc(int32_t Class, bool NationalOnly) const;
+  int32_t GetAvgEthnicPerc(int32_t EthnicUID, bool NationalOnly) const;
+  int32_t GetAvgReligionPerc(int32_t ReligionUID, bool NationalOnly) const;
+  void ChangeNationalContentment(int32_t Delta, bool RandomRounding);
+  // National demand of foods, goods, luxuries; the foreign share of it; colonial demand.
+  std::array<int32_t, 9> MarketDemand{};
+  // The national demand of each class (class order) for foods, goods and luxuries.
+  std::array<std::array<double, 6>, 3> ClassDemand{};
+  // NationalMarketOffer and ColonialMarketOffer are the record's lines 53 and 54 (above).
+  TDoubleList NationalMarketUsage, ColonialMarketUsage;  // this turn's purchases
+  void CalcMarketsDemand();
+  void CalcPopBuyAllMarkets();
+  int32_t GetNationalFoodsTarget(int32_t MerchUID) const;
+  int32_t GetNationalGoodsTarget(int32_t MerchUID) const;
+  int32_t GetNationalLuxuriesTarget(int32_t MerchUID) const;
+  void GetNationalMarketGains(int32_t& FoodContent, int32_t& GoodsContent, int32_t& LuxuryContent,
+                              int32_t& FoodMoney, int32_t& GoodsMoney, int32_t& LuxuryMoney) const;
+  void GetColonialMarketGains(int32_t& FoodMoney, int32_t& GoodsMoney, int32_t& LuxuryMoney) const;
+  // The highest rate of each tax, and the contentment effect of each tax's current level on
+  // each class (rows in class order, columns population, corporate, excise, tariff, income,
+  // transport).
+  int32_t GetMaxPopTax() const { return 11; }
+  int32_t GetMaxCorpTax() const { return 12; }
+  int32_t GetMaxExciseTax() const { return 13; }
+  int32_t GetMaxTariffTax() const { return 14; }
+  int32_t GetMaxIncomeTax() const;
+  int32_t GetMaxTransportTax() const { return 15; }
+  void GetTaxContentmentEffects(std::array<std::array<int32_t, 6>, 6>& Table) const;
+  // ---- end of population averages and markets ----
+
+  // ---- trade areas and land trade ----
+  // NationalTradeAreas above are the metropolitan trade areas (those holding a national
+  // region); AdjacentTradeAreas those next to them.
+  // The faction's region views holding a collection point (or, for the links, the views
+  // linked to those), per trade area keyed by the area UID's decimal text.
+  struct TAreaViews {
+    std::string AreaText;
+    std::vector<TRegion*> Views;
+  };
+  std::vector<TAreaViews> CollectionPointAreas, CollectionPointLinks;
+  TIntList SeaExportAreas;     // area UIDs
+  TDoubleList TradeAreaStates;  // area UID -> state 0 .. 4
+  // ForSaleList (above) is what is still for sale, for the trade window; not saved.
+  bool CalcTradeAreas();
+  void CalcNationalTradeAreasMembership();
+  void CalcNationalTradeAreasAdjMembership();
+  bool CalcAllTradeAreasCollectionPoints(bool WithLinks);
+  void CalcTradeAreasWithSeaExport();
+  void CalcTradeAreaStates();
+  // -1 when the faction is not present in the area.
+  int32_t GetTradeAreaState(int32_t AreaUID) const;
+  // The trade-area record of the capital region; nil without one.
+  TTradeAreaInfo* GetCapitalTradeArea() const;
+  bool IsMetropolitanTradeArea(const TArea* Area) const;
+  bool HasStructureInRegions(const TIntList& Regions, bool ProducersOnly);
+  int32_t GetProducedQty(int32_t MerchUID, int32_t AreaUID) const;
+  // What the faction produces of a merchandise without sites; it comes with the faction
+  // production, which nothing produces before.
+  int32_t GetIntrinsicProduction(int32_t MerchUID) const;
+  void GetBoughtResList(TEcoResourceRefs& List, int32_t AreaUID, bool Clear) const;
+  bool ChangeResourceSold(int32_t AreaUID, int32_t MerchUID, int32_t Delta, int32_t Price,
+                          bool Cap);
+  bool ChangeResourceBought(int32_t AreaUID, int32_t MerchUID, int32_t Delta, int32_t Price,
+                            bool NoPresenceTest);
+  TEcoResourceInfos* FindSoldRes(int32_t AreaUID, int32_t MerchUID) const;
+  TEcoResourceInfos* FindBoughtRes(int32_t AreaUID, int32_t MerchUID) const;
+  TEcoResourceInfos* GetSoldEntry(int32_t MerchUID, int32_t AreaUID) const;
+  TEcoResourceInfos* GetBoughtEntry(int32_t MerchUID, int32_t AreaUID) const;
+  void GetForSaleList(TEcoResources& Target, int32_t AreaUID, bool Clear) const;
+  void FillForSaleList(int32_t AreaUID, bool Clear);
+  static int32_t GetResAmountInList(const TEcoResources& List, int32_t AreaUID, int32_t MerchUID);
+  bool AddStockToMetroTrade(bool EmptyStock);
+  void UpdateBoughtSoldLists(bool Trim, bool Refresh, bool CountDown);
+  void GetSoldForecast(TDoubleList& Target, int32_t Percent) const;
+  void GetBoughtForecast(TDoubleList& Target, int32_t Percent) const;
+  void CalcBuyerWeights(TEcoResourceRefs& Entries, const TTradeAreaInfo* TradeArea) const;
+  int32_t GetMarketPenetration() const;
+  // ---- end of trade areas and land trade ----
 
   // ---- stacks (forces) ----
   TListGroups Groups;  // the faction's stacks, owned

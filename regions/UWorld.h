@@ -14,6 +14,8 @@
 class TFactions;
 class TFaction;
 class TRegionCmns;
+class TMerchandises;
+class TEcoModule;
 class TGroup;
 
 // What the turn host keeps on the world while it resolves a turn.
@@ -59,6 +61,16 @@ public:
   // The faction whose view is loaded (the player's); the region commons make its views of
   // every region, and a structure of faction UID 0 belongs to it. Not owned.
   TFaction* CurrentFaction = nullptr;
+
+  // ---- economy: merchandises and markets ----
+  // The game's merchandise definitions (kind 0 foods, 1 goods, 2 luxuries for the population
+  // markets) and its economy module (trade areas and market prices); nil in a world without
+  // an economy. The game simulation answers its own; a bare world answers those set here
+  // (not owned).
+  TMerchandises* WorldMerchandises = nullptr;
+  TEcoModule* WorldEcoModule = nullptr;
+  virtual TMerchandises* GetMerchandises() const { return WorldMerchandises; }
+  virtual TEcoModule* GetEcoModule() const { return WorldEcoModule; }
 
   // ---- stacks on the map ----
   // The game-space UID of the main map: stacks elsewhere have no region views.
