@@ -211,10 +211,8 @@ const TOptionEntry* RuleEntry(int32_t Index) { return USettings::FindOption(Rule
 
 // The faction's definition tag.
 std::string TagOf(const TFaction* F) {
-  if (!F || !FactionDefs) return std::string();
-  for (int32_t I = 0; I < FactionDefs->Count(); ++I)
-    if (FactionDefs->Get(I)->UID == F->UID) return FactionDefs->Get(I)->FactionTag;
-  return std::string();
+  const TFactionDef* D = F ? F->GetFactionDef() : nullptr;
+  return D ? D->FactionTag : std::string();
 }
 
 // One nested record of the file: its kind and its lines without the two blanks of the file.
@@ -386,7 +384,7 @@ void TGameSim::SerializeHeader(TStringList& List, const TFaction* Faction) const
     if (Side.size() < 3) return "--";
     const std::string Tag = Side.substr(0, 3);
     for (int32_t I = 0; I < Factions->Count(); ++I)
-      if (TagOf(Factions->Get(I)) == Tag) return Factions->Get(I)->Name;
+      if (TagOf(Factions->Get(I)) == Tag) return Factions->Get(I)->GetName();
     return "--";
   };
   const bool Scenario = DataType == dtScenario;
@@ -503,7 +501,7 @@ void TGameSim::TakeAside(TLoadState& Old) {
   Old.PriceList = EcoModule->PriceListToText();
 
   // The fresh world the file is read into.
-  Factions = std::make_unique<TFactions>();
+  Factions = std::make_unique<TFactions>(this);
   RegionCmns = RegionDefs ? std::make_unique<TRegionCmns>(*RegionDefs, this) : std::make_unique<TRegionCmns>();
   Weather = std::make_unique<TRegionWeathers>(RegionDefs ? RegionDefs->Count() : 0);
   EventStates = std::make_unique<TEventStates>();
@@ -687,17 +685,20 @@ bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
 
 // ---- nested records ---------------------------------------------------------------------------
 
-bool TGameSim::SerializeFactionRecord(TFaction& F, TStringList& Lines) {
-  (void)Lines;
-  Error({"TGameSim.Serialize", "No record writer for factions in this build:", F.UID});
-  return false;
-}
+bool TGameSim::SerializeFactionRecord(TFaction& F, TStringList& Lines) { return F.Serialize(Lines); }
 
 bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TStringList& Lines) { return R.Serialize(&Lines); }
 
 bool TGameSim::ReadFactionRecord(TStringList& Lines) {
-  Error({"TGameSim.UnSerialize", "No record reader for factions in this build:", Lines.Count(), "lines"});
-  return false;
+  const int32_t UID = TFaction::PeekUID(Lines);
+  if (UID < FirstGameUID || Factions->GetFactionByUID(UID, false)) {
+    Error({"TGameSim.UnSerialize", "A faction record of no new faction UID:", Lines.Count() > 1 ? Lines[1] : std::string()});
+    return false;
+  }
+  Factions->Add(TFaction::CreateByUID(Factions.get(), UID));
+  TFaction* F = Factions->Last();
+  F->GameSim = this;
+  return F->UnSerialize(Lines);
 }
 
 bool TGameSim::ReadRegionRecord(TStringList& Lines) {

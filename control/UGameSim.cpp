@@ -45,6 +45,7 @@ TGameSim::TGameSim(const std::string& MerchFolder) {
   RandomizeFromClock();
   DefaultMapLimits();
   Merchandises = std::make_unique<TMerchandises>(MerchFolder);
+  Factions = std::make_unique<TFactions>(this);
   Weather = std::make_unique<TRegionWeathers>(RegionDefs ? RegionDefs->Count() : 0);
   EventStates = std::make_unique<TEventStates>();
   Ethnics = LoadList<TEthnics>(EthnicsFolder);
@@ -155,7 +156,8 @@ bool TGameSim::AddFactionByTag(const std::string& Tag) {
   for (int32_t I = 0; I < FactionDefs->Count() && DefIndex < 0; ++I)
     if (FactionDefs->Get(I)->FactionTag == Tag) DefIndex = I;
   if (DefIndex < 0) return false;
-  auto F = std::make_unique<TFaction>(this, *FactionDefs->Get(DefIndex));
+  auto F = std::make_unique<TFaction>(Factions.get(), DefIndex);
+  F->GameSim = this;
   int32_t UID = F->UID;
   Factions->Add(std::move(F));
   if (rulDiplomacyMode > 0) {

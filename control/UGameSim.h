@@ -84,10 +84,10 @@ public:
   std::unique_ptr<TFactionMods> FactionMods;
   std::unique_ptr<TFacAttribDefs> FacAttribDefs;
 
-  // ---- the loaded game beside the world base ----
+  // ---- the loaded game beside the world base (which holds the factions, region commons,
+  // relations and the current faction) ----
   std::unique_ptr<TRegionWeathers> Weather;
   std::unique_ptr<TEventStates> EventStates;
-  TIntSymMatrix Relations;  // faction UID pairs -> relation, -999 never set
   std::unique_ptr<TTreatyMatrix> Treaties;
   std::unique_ptr<TEcoModule> EcoModule;
   TFaction* LeaderFaction = nullptr;

@@ -1,4 +1,4 @@
-// Arbitrary bytes as a game file, on the sample module's map: read as text, and written to a
+// Arbitrary bytes as a game file, on the sample module with its definitions: read as text, and written to a
 // file that is loaded plain or as a zip archive (the first byte chooses; a second pass wraps
 // the bytes in an archive of the game files' password). A file that reads is written again
 // and must read again. Nothing may crash or leak, and nothing but the game file may stay in
@@ -19,14 +19,10 @@
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
 #include "core/USettings.h"
-#include "database/UArea.h"
-#include "database/UMap.h"
-#include "database/UModuleData.h"
-#include "database/URegionDefs.h"
-#include "database/UTerrainDef.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 #include "platform/UZipArchive.h"
+#include "tools/USampleGame.h"
 
 namespace {
 
@@ -34,6 +30,11 @@ namespace fs = std::filesystem;
 
 fs::path Base;  // holds only the work folder
 fs::path Work;  // the game file's folder
+
+[[noreturn]] void Fail(const std::string& What) {
+  std::fprintf(stderr, "fuzz_gamefile: %s\n", What.c_str());
+  std::abort();
+}
 
 void Setup() {
   Base = fs::temp_directory_path() / ("qor_fuzz_gamefile_" + std::to_string(::getpid()));
@@ -47,26 +48,14 @@ void Setup() {
   // Larger files say nothing more than smaller ones; keep the runs fast.
   GameFileSizeLimit = 1u << 20;
   ZipExtractLimit = 1u << 20;
-  const std::string Data = std::string(QOR_SOURCE_DIR) + "/data/MXB/GameData";
-  GameDataFolder = Data;
-  AreasFile = Data + "/Areas.ini";
-  AreasExtInfosFile = Data + "/AreasExtInfos.ini";
-  TradeFolder = Data;
-  MerchandisesFolder = Data + "/Merchandises";
-  ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(Data + "/Terrains"));
-  LoadAreasAndTheaters();
-  ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>(Data + "/Regions", Data + "/Map.ini"));
-  CreateGameSim();
+  // The whole sample module with its game: factions, stacks, units and elements read back.
+  std::string Why;
+  if (!LoadModuleForGame(std::string(QOR_SOURCE_DIR) + "/data/MXB/", Why)) Fail("the sample module: " + Why);
   std::atexit([] {
-    FreeGameSim();
+    FreeModuleForGame();
     std::error_code Ec;
     fs::remove_all(Base, Ec);
   });
-}
-
-[[noreturn]] void Fail(const std::string& What) {
-  std::fprintf(stderr, "fuzz_gamefile: %s\n", What.c_str());
-  std::abort();
 }
 
 void CheckFolder() {

@@ -79,21 +79,9 @@ bool IsLeaderDef(const TUnitDef* D) {
 
 bool IsHQDef(const TUnitDef* D) { return D->HasFamily(11) || D->HasFamily(12); }
 
-// A new stack of the faction on the main map in its view of the region, posture 1.
+// A new stack of the faction in its view of the region, posture 1, in the open.
 TGroup* NewStack(TFaction& F, int32_t Region, const std::string& Name) {
-  TRegion* View = F.Regions.Fetch(Region, true);
-  if (!View) return nullptr;
-  TGroupStruc S;
-  InitGroupStruc(S);
-  S.FactionUID = F.UID;
-  S.StartGameSpace = S.EndGameSpace = 0;
-  S.StartSubSpace = S.EndSubSpace = Region;
-  S.Name = Name;
-  auto G = std::make_unique<TGroup>(&F, S);
-  TGroup* P = G.get();
-  View->RegionGroups.push_back(P);
-  F.Groups.Add(std::move(G));
-  return P;
+  return F.CreateGroup(F.Regions.Fetch(Region, true), uidNew, Name, -1, 0, false, 0, 1);
 }
 
 // A new unit of the definition with all its elements, fresh and at full strength.
