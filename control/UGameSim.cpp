@@ -2,17 +2,64 @@
 
 #include <algorithm>
 
+#include "control/UEventStates.h"
+#include "control/UTreatyMatrix.h"
+#include "control/UWeatherRecord.h"
 #include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
+#include "core/UProfiler.h"
 #include "core/USettings.h"
+#include "database/UArea.h"
+#include "database/UDiplomacyDef.h"
+#include "database/UEthnics.h"
+#include "database/UFacAttrib.h"
+#include "database/UFactionDef.h"
 #include "database/UMap.h"
+#include "database/UResearchDef.h"
+#include "database/URulerDef.h"
 
 std::unique_ptr<TGameSim> GameSim;
+int32_t GlobSupplyModProd = 100;
+int32_t GlobSupplyModCons = 100;
+
+namespace {
+
+void ReportException(const char* Where, const std::exception& E, const char* StepLabel, int32_t Step) {
+  Log({Where, "Exception caught:", E.what(), StepLabel, Step}, sevError, true, false, 0);
+}
+
+// A definition list of a folder global: loaded from it, or empty while the global is empty
+// (a game built by hand, as the tools and tests do).
+template <class TList, class... TArgs>
+std::unique_ptr<TList> LoadList(const std::string& Folder, TArgs... Args) {
+  if (Folder.empty()) return std::make_unique<TList>();
+  return std::make_unique<TList>(Args..., Folder);
+}
+
+}  // namespace
 
 TGameSim::TGameSim(const std::string& MerchFolder) {
+  // Draws before the first load differ from run to run; a load reseeds from the file.
+  RandomizeFromClock();
+  DefaultMapLimits();
   Merchandises = std::make_unique<TMerchandises>(MerchFolder);
+  Factions = std::make_unique<TFactions>(this);
+  Weather = std::make_unique<TRegionWeathers>(RegionDefs ? RegionDefs->Count() : 0);
+  EventStates = std::make_unique<TEventStates>();
+  Ethnics = LoadList<TEthnics>(EthnicsFolder);
+  Religions = LoadList<TReligions>(ReligionsFolder);
+  ResearchDefs = LoadList<TResearchDefs>(ResearchFolder, this);
+  DiplomacyDefs = LoadList<TDiplomacyDefList>(DiplomacyFolder, this);
+  RulerDefs = LoadList<TRulerDefList>(RulersFolder, this);
+  FactionMods = LoadList<TFactionMods>(FacModsFolder, this);
+  FacAttribDefs = LoadList<TFacAttribDefs>(FacAttribsFolder, this);
+  Treaties = std::make_unique<TTreatyMatrix>(this);
   if (RegionDefs) RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, this);
   EcoModule = std::make_unique<TEcoModule>(this);
+  ResetVariables();
+  CheckAreas();
 }
 
 TGameSim::TGameSim() : TGameSim(MerchandisesFolder) {}
@@ -20,6 +67,111 @@ TGameSim::TGameSim() : TGameSim(MerchandisesFolder) {}
 TGameSim::~TGameSim() {
   if (EcoWorld == this) EcoWorld = nullptr;
   if (WorldServices == this) WorldServices = nullptr;
+  CurrentFaction = LeaderFaction = RunnerUpFaction = nullptr;
+  // The world first (its objects point into the definitions), then what it stood on.
+  Factions.reset();
+  RegionCmns.reset();
+  Weather.reset();
+  EcoModule.reset();
+  EventStates.reset();
+  Treaties.reset();
+  Ethnics.reset();
+  Religions.reset();
+  ResearchDefs.reset();
+  DiplomacyDefs.reset();
+  RulerDefs.reset();
+  FactionMods.reset();
+  FacAttribDefs.reset();
+  Merchandises.reset();
+}
+
+void TGameSim::DefaultMapLimits() {
+  MapLimits = {-sysGameSimBorder, -sysGameSimBorder, sysGameSimWidth + sysGameSimBorder,
+               sysGameSimHeight + sysGameSimBorder};
+  MapUnlimited = true;
+}
+
+void TGameSim::CheckAreas() const {
+  if (!Areas) return;
+  const int32_t Highest = RegionDefs ? RegionDefs->Count() - 1 : -1;
+  for (int32_t A = 0; A < Areas->Count(); ++A) {
+    const TArea* Area = Areas->Get(A);
+    if (!Area) continue;
+    for (int32_t I = 0; I < Area->GetRegionCount(); ++I) {
+      int32_t R = Area->GetRegion(I);
+      if (R < 0 || R > Highest)
+        Log({"TGameSim.Create", "The Area", Area->Name, "reference an unknown region:", R,
+             "please check if the region file is OK"},
+            sevError, true, false, 0);
+    }
+  }
+}
+
+void TGameSim::ResetVariables() {
+  // The windows' selection, hover and panel state belong to the front end, which resets its
+  // own when it exists; the world keeps no interface state of its own yet.
+}
+
+void TGameSim::Flush() {
+  int32_t Step = 10;
+  try {
+    ResetGameUIDs();
+    Step = 20;
+    Factions->Clear();
+    Step = 30;
+    CurrentFaction = LeaderFaction = RunnerUpFaction = nullptr;
+    CalcRegionCommons(16);
+    IsLoaded = false;
+    Step = 40;
+    ResetVariables();
+  } catch (const std::exception& E) {
+    ReportException("TGameSim.Flush", E, "DebugStep:", Step);
+  }
+}
+
+void TGameSim::FinalizeLoading() {
+  int32_t Step = 10;
+  try {
+    Step = 20;
+    ResetVariables();
+    IsLoaded = true;
+    Step = 40;
+    CalcRegionCommons(16);
+    Step = 60;
+    RandSeed = static_cast<uint32_t>(Seed > 0 ? Seed : TurnNumber);
+  } catch (const std::exception& E) {
+    ReportException("TGameSim.FinalizeLoading", E, "DebugStep:", Step);
+  }
+}
+
+void TGameSim::CalcRegionCommons(uint8_t Flags) {
+  // The region commons are rebuilt from the factions' views by the regions' base updates;
+  // until those exist there is nothing derived to recompute.
+  (void)Flags;
+}
+
+bool TGameSim::AddFactionByTag(const std::string& Tag) {
+  if (!FactionDefs) return false;
+  int32_t DefIndex = -1;
+  for (int32_t I = 0; I < FactionDefs->Count() && DefIndex < 0; ++I)
+    if (FactionDefs->Get(I)->FactionTag == Tag) DefIndex = I;
+  if (DefIndex < 0) return false;
+  auto F = std::make_unique<TFaction>(Factions.get(), DefIndex);
+  F->GameSim = this;
+  int32_t UID = F->UID;
+  Factions->Add(std::move(F));
+  if (rulDiplomacyMode > 0) {
+    Relations.AddColumn(UID, -999);
+    Treaties->AddFaction(UID);
+  }
+  return true;
+}
+
+void TGameSim::GetZoomImageSet(int32_t Zoom, std::string& Suffix, int32_t& Offset) {
+  Suffix = Zoom < 80 ? "6" : (Zoom <= 120 ? "0" : "1");
+  Offset = ((Zoom / 10) - 10) / 2;
+  if (Zoom == 60) Offset -= 2;
+  if (Zoom == 30) Offset -= 4;
 }
 
 std::string TGameSim::PriceListLine() const { return EcoModule->PriceListToText(); }
@@ -61,6 +213,11 @@ int32_t TGameSim::GetCommerceShipsNb(TFaction* F, int32_t RegionUID) {
 const std::vector<int32_t>& TGameSim::TerrainOverrides(int32_t RegionUID) const {
   if (!RegionCmns || RegionUID < 0 || RegionUID >= RegionCmns->Count()) return FNoOverrides;
   return RegionCmns->Get(RegionUID)->DynTerrains;
+}
+
+int32_t TGameSim::GetWeather(int32_t RegionUID) const {
+  if (WeatherOf) return WeatherOf(RegionUID);
+  return Weather ? Weather->GetWeather(RegionUID) : 0;
 }
 
 TGameSim* CreateGameSim() {

@@ -1,15 +1,21 @@
-// The game simulation: the running game's world. For now it holds what the map and the
-// economy read of a game: the merchandises, the region commons, the factions and the
-// economy module. It answers the map's questions about the running game (terrain overrides,
-// weather) and the economy's (factions, commerce ships).
+// The game simulation: the running game's world and what only the game holds beside it. It
+// owns the factions and region commons (through its world base), the per-game definition
+// lists, the economy module, the weather codes, the event states and the relation and treaty
+// matrices; it empties a loaded game, recalculates what a load leaves to compute, and reads
+// and writes the "{Gamesim}" game file (control/UGameFile.cpp). It answers the map's
+// questions about the running game (terrain overrides, weather) and the economy's (factions,
+// commerce ships).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/UGlobClasses.h"
+#include "core/USymMatrix.h"
 #include "database/UEcoModule.h"
 #include "database/UEcoWorldLink.h"
 #include "database/UMerchandise.h"
@@ -18,21 +24,122 @@
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 
-class TGameSim : public TWorld, public TEcoWorld, public TWorldServices {
+class TEthnics;
+class TReligions;
+class TResearchDefs;
+class TDiplomacyDefList;
+class TRulerDefList;
+class TFactionMods;
+class TFacAttribDefs;
+class TTreatyMatrix;
+class TRegionWeathers;
+class TEventStates;
+class TStringList;
+
+// Kinds of game file (DataType).
+constexpr int32_t dtScenario = 0;
+constexpr int32_t dtHostFile = 1;
+constexpr int32_t dtTurnFile = 2;
+
+// What the file picker shows of a game file without loading it.
+struct TScenInfos {
+  std::string DisplayName, Description, Side1, Side2, Favored, Leader1, Leader2;
+  int32_t Turn = 0, TurnsLeft = 0, FirstTurn = 0;
+  std::string TurnDate, LastTurnDate;
+};
+
+// The header values of the loaded game (lines 3 to 22 of the game file) and where it came
+// from. Kept apart so that a failed load can put the previous ones back whole.
+struct TGameHeader {
+  int32_t DataType = dtScenario;  // kind of the loaded file
+  std::string GameFileName;       // full path of the loaded game file
+  int32_t MaxTurn = 0, StartTurn = 0, Seed = 0, TurnsPerYear = 12;
+  std::string ScenarioName, ScenDisplayName, ScenText, Side1, Side2, ScenFavored, ScenBGround1,
+      ScenBGround2, FileVersion, ReservedHeaderText;
+  std::array<int32_t, 4> MapLimits{};  // X1, Y1, X2, Y2 of the playable map
+  bool MapUnlimited = true;
+};
+
+class TGameSim : public TWorld, public TGameHeader, public TEcoWorld, public TWorldServices {
 public:
-  // Creates the merchandises of MerchFolder, the region commons of the global map and then
-  // the economy module.
+  // Creates the members in the game's order: merchandises (of MerchFolder), weather codes,
+  // event states, ethnic groups, religions, research, diplomatic options, rulers, faction
+  // modifiers, faction attributes, the treaty matrix, the region commons of the global map and
+  // the economy module. The models and unit definitions it reads are the module's, loaded
+  // just before it (LoadGameWorldDefinitions). A definition list whose folder global is empty
+  // stays empty.
   explicit TGameSim(const std::string& MerchFolder);
   TGameSim();
   ~TGameSim() override;
   TGameSim(const TGameSim&) = delete;
   TGameSim& operator=(const TGameSim&) = delete;
 
+  // ---- definitions of the game ----
   std::unique_ptr<TMerchandises> Merchandises;
+  std::unique_ptr<TEthnics> Ethnics;
+  std::unique_ptr<TReligions> Religions;
+  std::unique_ptr<TResearchDefs> ResearchDefs;
+  std::unique_ptr<TDiplomacyDefList> DiplomacyDefs;
+  std::unique_ptr<TRulerDefList> RulerDefs;
+  std::unique_ptr<TFactionMods> FactionMods;
+  std::unique_ptr<TFacAttribDefs> FacAttribDefs;
+
+  // ---- the loaded game beside the world base (which holds the factions, region commons,
+  // relations and the current faction) ----
+  std::unique_ptr<TRegionWeathers> Weather;
+  std::unique_ptr<TEventStates> EventStates;
+  std::unique_ptr<TTreatyMatrix> Treaties;
   std::unique_ptr<TEcoModule> EcoModule;
-  // The region's weather this turn, set by the turn host once its weather model exists;
-  // fair weather until then.
+  TFaction* LeaderFaction = nullptr;
+  TFaction* RunnerUpFaction = nullptr;
+  bool IsLoaded = false;
+  bool IsLoading = false;
+  bool OnlineGame = false;
+  TIntList PlayableRegions;
+  TIntList ExportedRegions;
+
+  // The region's weather this turn: the turn host's weather model once it sets this, else
+  // the stored codes.
   std::function<int32_t(int32_t RegionUID)> WeatherOf;
+
+  // ---- life of a game ----
+  // Empties the loaded game: the next game UID is 1,000,001 again, no faction, no current
+  // faction, region commons without views, not loaded.
+  void Flush();
+  // Resets the state of the windows; the world is left untouched.
+  void ResetVariables();
+  // Recalculations after a file was read; marks the game loaded and reseeds the generator
+  // with Seed (Turn when Seed is 0 or less).
+  void FinalizeLoading();
+  // Bit 16 or 4: every region common rebuilt from the factions' views.
+  void CalcRegionCommons(uint8_t Flags);
+  // A new faction of the definition with that tag (case-sensitive), added to the game and,
+  // while "rulDiplomacyMode" > 0, to the relation and treaty matrices; false for no tag.
+  bool AddFactionByTag(const std::string& Tag);
+  // The image set and offset of a zoom in per cent.
+  static void GetZoomImageSet(int32_t Zoom, std::string& Suffix, int32_t& Offset);
+
+  // ---- the game file (control/UGameFile.cpp) ----
+  // Clears List and writes the whole file: a host file or scenario with Faction nil, else
+  // that faction's turn file.
+  bool Serialize(TStringList& List, TFaction* Faction);
+  // Reads a whole file (unzipped already). The file is read into a fresh world that replaces
+  // the loaded one only when the whole file was read; otherwise the loaded game, its rules
+  // and the UID counters stay as they were. Blank lines around the file are dropped from List.
+  bool UnSerialize(TStringList& List);
+  std::string SerializeGameRules() const;
+  void UnSerializeGameRules(const std::string& Line);
+  // Writes the game to FileName (zipped while "UseZip" is on and "EditorMode" off), beside
+  // the old file and then renamed over it. Faction as for Serialize.
+  bool SaveToFile(const std::string& FileName, TFaction* Faction);
+  // Reads FileName (zipped or not) with UnSerialize; sets GameFileName on success.
+  bool LoadFromFile(const std::string& FileName);
+  // The picker's header of a file; leaves the loaded game alone.
+  void ReadGameFileInfos(const std::string& FileName, TScenInfos& Infos) const;
+  static bool IsValidGameFile(const std::string& FileName);
+  static bool IsAiFile(const std::string& FileName);
+  // The integer of line 1; MinInt when it is none.
+  static int32_t GetFileFactionUID(const TStringList& List);
 
   // Header line 23 of the game file: always written; read only while "rulCommerceMode" is 2.
   std::string PriceListLine() const;
@@ -60,17 +167,36 @@ public:
 
   // ---- TWorldServices ----
   const std::vector<int32_t>& TerrainOverrides(int32_t RegionUID) const override;
-  int32_t GetWeather(int32_t RegionUID) const override { return WeatherOf ? WeatherOf(RegionUID) : 0; }
+  int32_t GetWeather(int32_t RegionUID) const override;
 
 private:
+  struct TLoadState;
   std::vector<int32_t> FNoOverrides;
+
+  void DefaultMapLimits();
+  void CheckAreas() const;
+  // The parts of UnSerialize after the checks, on the fresh world.
+  bool ReadGame(const TStringList& List, int32_t& Step);
+  void TakeAside(TLoadState& Old);
+  void PutBack(TLoadState& Old);
+  void SerializeHeader(TStringList& List, const TFaction* Faction) const;
+  // The nested records, by their owners' writers and readers.
+  bool SerializeFactionRecord(TFaction& F, TStringList& Lines);
+  bool SerializeRegionRecord(TRegionCmn& R, TStringList& Lines);
+  bool ReadFactionRecord(TStringList& Lines);
+  bool ReadRegionRecord(TStringList& Lines);
 };
+
+// Supply modifiers of the whole game in per cent (header line 22), 100 each by default.
+extern int32_t GlobSupplyModProd;
+extern int32_t GlobSupplyModCons;
 
 // The one game simulation; nil while no game exists (at start-up, in the main menu).
 extern std::unique_ptr<TGameSim> GameSim;
 
-// Builds the game simulation and points the map's and the economy's links at it. Its freeing
-// is a program-end step that runs before the module data's (it stands on the definitions).
+// Builds the game simulation and points the world's, the map's and the economy's links at it.
+// Its freeing is a program-end step that runs before the module data's (it stands on the
+// definitions).
 TGameSim* CreateGameSim();
 constexpr int32_t GameSimEndLevel = 6;
 // Frees it and clears the links.

@@ -8,7 +8,6 @@
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
-std::string ZipPassword = "wqmFEkKB2OBjvxLmyriBIPpQHw13qxKiqGEISdUIZJ5TUeIdaQKpdPPvi6DgT32";
 uint64_t ZipExtractLimit = uint64_t{1} << 30;
 
 namespace {

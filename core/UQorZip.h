@@ -11,8 +11,8 @@
 class TStringList;
 
 // The password of the game files that the game control, the turn host and the replay writer
-// pass: a setting whose default every copy of the program shares (63 letters and digits), so
-// that games move between machines.
+// pass: the option "ZipPassword" of the option files (core/USettings), whose default every copy
+// of the program shares (63 letters and digits), so that games move between machines.
 extern std::string ZipPassword;
 // The most bytes ExtractFromZip writes for the member of an archive; larger members are
 // refused (archives come from other players).

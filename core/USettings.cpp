@@ -34,6 +34,7 @@ bool LoadSounds = true;
 bool NoWinterBitmaps = false;
 bool Use3D = true;
 bool UseZip = false;
+std::string ZipPassword = "wqmFEkKB2OBjvxLmyriBIPpQHw13qxKiqGEISdUIZJ5TUeIdaQKpdPPvi6DgT32";
 bool FullDebug = false;
 bool PreCaching = true;
 int32_t MemUsage = 75;
@@ -627,6 +628,7 @@ const std::vector<TOptionEntry>& OptionTable() {
     {"NoWinterBitmaps", okBool, &NoWinterBitmaps, "", 0, false},
     {"Use3D", okBool, &Use3D, "", 0, false},
     {"UseZip", okBool, &UseZip, "", 0, false},
+    {"ZipPassword", okText, &ZipPassword, "", 0, false},
     {"FullDebug", okBool, &FullDebug, "", 0, false},
     {"PreCaching", okBool, &PreCaching, "", 0, false},
     {"MemUsage", okInt, &MemUsage, "", 0, false},

@@ -26,6 +26,9 @@ extern bool LoadSounds;
 extern bool NoWinterBitmaps;
 extern bool Use3D;
 extern bool UseZip;
+// Password of zipped game and orders files (63 letters and digits): every copy of the program
+// shares the default so that games move between machines; a group may agree on its own.
+extern std::string ZipPassword;
 extern bool FullDebug;
 extern bool PreCaching;
 extern int32_t MemUsage;

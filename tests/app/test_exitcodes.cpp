@@ -36,6 +36,7 @@ protected:
     fs::create_hard_link(QOR_PROGRAM, Bin / "qor", Ec);
     if (Ec) fs::copy_file(QOR_PROGRAM, Bin / "qor");
     fs::copy(fs::path(QOR_SOURCE_DIR) / "data" / "MXB", Bin / "MXB", fs::copy_options::recursive);
+    fs::remove(Bin / "MXB" / "Saves" / "MXB_Sample.hst");  // each case lays out its own saves
   }
   void TearDown() override {
     std::error_code Ec;

@@ -32,6 +32,7 @@ protected:
     // The shipped sample module beside a fake executable.
     fs::create_directories(Exe);
     fs::copy(fs::path(QOR_SOURCE_DIR) / "data" / "MXB", Exe / "MXB", fs::copy_options::recursive);
+    fs::remove(Exe / "MXB" / "Saves" / "MXB_Sample.hst");  // the pass cannot load a game yet
     Plat::SetExecutableFolder(Plat::FromNative(Exe.string()));
     Plat::SetDocumentsFolder(Plat::FromNative((Root / "docs").string()));
     ModuleFolder.clear();

@@ -4,6 +4,19 @@
 #include "../database/areas_fixture.h"
 
 #include "control/UGameSim.h"
+#include "tests/control/gamefile_fixture.h"
+#include "control/UEventStates.h"
+#include "control/UTreatyMatrix.h"
+#include "control/UWeatherRecord.h"
+#include "database/UAbiDef.h"
+#include "database/UDiplomacyDef.h"
+#include "database/UEthnics.h"
+#include "database/UFacAttrib.h"
+#include "database/UModel.h"
+#include "database/UModuleData.h"
+#include "database/UResearchDef.h"
+#include "database/URulerDef.h"
+#include "database/UUnitDef.h"
 #include "core/USettings.h"
 
 namespace {
@@ -113,6 +126,117 @@ TEST_F(GameSimTest, PriceListLine) {
   G.ReadPriceListLine("5|9|");
   EXPECT_EQ(G.PriceListLine(), "5|9|");
   rulCommerceMode = Old;
+}
+
+// The definition lists of the game come from the module's folders, after the module's models
+// and unit definitions.
+TEST_F(GameSimTest, DefinitionListsOfTheGame) {
+  struct TFolderSetting {
+    std::string* Global;
+    const char* Family;
+  } Folders[] = {{&AbilitiesFolder, "Abilities"}, {&ModelsFolder, "Models"},       {&UnitsFolder, "Units"},         {&EthnicsFolder, "Ethnics"},
+                 {&ReligionsFolder, "Religions"}, {&ResearchFolder, "Research"},   {&DiplomacyFolder, "Diplomacy"},
+                 {&RulersFolder, "Rulers"},       {&FacModsFolder, "FacMods"},     {&FacAttribsFolder, "FacAttribs"}};
+  std::vector<std::string> Old;
+  for (const TFolderSetting& F : Folders) {
+    Old.push_back(*F.Global);
+    *F.Global = GameDataFolder + "\\" + F.Family;
+  }
+  const int32_t OldDiplomacy = rulDiplomacyMode;
+  const bool OldResearches = rulResearches;
+  const bool OldCache = sysCachedModels;
+  sysCachedModels = false;  // the shipped module gets no cache file
+  rulDiplomacyMode = 2;
+  rulResearches = true;
+  LoadAbiDefs();  // the models' abilities
+  ASSERT_TRUE(LoadGameWorldDefinitions());
+  TGameSim& G = *CreateGameSim();
+  EXPECT_NE(Models, nullptr);
+  EXPECT_GT(Models->Count(), 0);
+  ASSERT_NE(ListUnitDefs, nullptr);
+  EXPECT_GT(ListUnitDefs->Count(), 0);
+  EXPECT_GT(G.Ethnics->Count(), 0);
+  EXPECT_GT(G.Religions->Count(), 0);
+  EXPECT_GT(G.ResearchDefs->Count(), 0);
+  EXPECT_GE(G.DiplomacyDefs->Count(), 5);
+  EXPECT_GT(G.RulerDefs->Count(), 0);
+  EXPECT_GE(G.FactionMods->Count(), 6);
+  EXPECT_GE(G.FacAttribDefs->Count(), 14);
+  EXPECT_EQ(G.Weather->RegionCount(), 63);
+  EXPECT_EQ(G.EventStates->Count(), 0);
+  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
+  FreeGameSim();
+  FreeUnitDefs();
+  FreeModels();
+  FreeAbiDefs();
+  for (size_t I = 0; I < Old.size(); ++I) *Folders[I].Global = Old[I];
+  rulDiplomacyMode = OldDiplomacy;
+  rulResearches = OldResearches;
+  sysCachedModels = OldCache;
+}
+
+// An area naming a region outside the map is reported once per such entry; the game is built.
+TEST_F(GameSimTest, AreasOfUnknownRegionsAreReported) {
+  Areas->Get(2)->AddInt(-1);
+  Areas->Get(2)->AddInt(63);
+  ASSERT_NE(CreateGameSim(), nullptr);
+  EXPECT_EQ(CountLines({"TGameSim.Create", "reference an unknown region:", "-1"}), 1) << AllLog();
+  EXPECT_EQ(CountLines({"TGameSim.Create", "reference an unknown region:", "63"}), 1);
+}
+
+// A faction of a definition tag joins the game and, with diplomacy on, both matrices.
+TEST_F(GameSimTest, FactionsByTag) {
+  TGameSim& G = *CreateGameSim();
+  EXPECT_FALSE(G.AddFactionByTag("ZZZ"));
+  EXPECT_EQ(G.Factions->Count(), 0);
+}
+
+// A host file of the sample map: every region common's record and the weather codes, read
+// into a fresh game and written again byte for byte, plain and zipped.
+TEST_F(GameSimTest, HostFileOfTheSampleMap) {
+  gamefiletest::TSavedGameSettings Saved;
+  gamefiletest::PlainGameFileSettings();
+  TGameSim& G = *CreateGameSim();
+  G.DataType = dtHostFile;
+  G.TurnNumber = 3;
+  G.RegionCmns->Get(12)->Forage = 4;
+  G.RegionCmns->Get(12)->VP = 2;
+  G.RegionCmns->Get(40)->Loyalty = 75;
+  G.RegionCmns->Get(40)->PlannedCityName = "New Harbour";
+  G.Weather->SetWeather(12, 2);
+  G.Weather->SetWeather(30, -1);
+  TStringList L;
+  ASSERT_TRUE(G.Serialize(L, nullptr));
+  int32_t Regions = 0;
+  for (int32_t I = 0; I < L.Count(); ++I) Regions += L[I] == "  {GlobalRegionData}";
+  EXPECT_EQ(Regions, 63);
+  const std::string Written = L.Text();
+  for (bool Zip : {false, true}) {
+    SCOPED_TRACE(Zip);
+    UseZip = Zip;
+    ASSERT_TRUE(GameSim->SaveToFile(P("Sample.hst"), nullptr));
+    FreeGameSim();
+    TGameSim& H = *CreateGameSim();
+    H.DataType = dtHostFile;
+    ASSERT_TRUE(H.LoadFromFile(P("Sample.hst"))) << AllLog();
+    EXPECT_EQ(H.RegionCmns->Get(40)->Loyalty, 75);
+    EXPECT_EQ(H.Weather->GetWeather(12), 2);
+    EXPECT_EQ(H.GetWeather(30), -1);
+    EXPECT_EQ(gamefiletest::Text(H), Written);
+  }
+  // A record of a region outside the map, or of no region: refused, the game kept.
+  TGameSim& H = *GameSim;
+  for (const char* Bad : {"UID = 63", "UID = x", "Forage = 1"}) {
+    TStringList B = gamefiletest::Lines(Written);
+    for (int32_t I = 0; I < B.Count(); ++I)
+      if (B[I] == "  {GlobalRegionData}") {
+        B.SetStrings(I + 1, std::string("  ") + Bad);
+        break;
+      }
+    EXPECT_FALSE(H.UnSerialize(B)) << Bad;
+    EXPECT_EQ(H.RegionCmns->Get(40)->Loyalty, 75);
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
 }  // namespace

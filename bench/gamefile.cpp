@@ -1,0 +1,247 @@
+// Saving and loading the game file of a generated world of 2,000 regions, 20 factions, 5,000
+// stacks, 20,000 units and 60,000 elements, beside a plain write and read of the same bytes in
+// the same run. Rounds interleave the plain and the game operations; each prints the median
+// of the speed ratios (plain time / game time, so 1 is as fast as the plain operation) with
+// their minimum and maximum, plain and zipped, the load average and the peak memory.
+//
+// The sample module's definitions (models, unit and structure definitions, factions) dress a
+// generated map of bench/gen.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/gen/worldgen.h"
+#include "control/UGameFile.h"
+#include "control/UGameSim.h"
+#include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobVar.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UArea.h"
+#include "database/UFactionDef.h"
+#include "database/UMap.h"
+#include "database/UModel.h"
+#include "database/UModuleData.h"
+#include "database/URegionDefs.h"
+#include "database/UStrucDef.h"
+#include "database/UTerrainDef.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
+#include "regions/URegion.h"
+
+namespace {
+
+constexpr int32_t RegionCount = 2000, FactionCount = 20, StackCount = 5000, UnitsPerStack = 4,
+                  ElementsPerUnit = 3, Rounds = 7;
+
+using TClock = std::chrono::steady_clock;
+
+double Ms(const std::function<void()>& F) {
+  auto T0 = TClock::now();
+  F();
+  return std::chrono::duration<double, std::milli>(TClock::now() - T0).count();
+}
+
+[[noreturn]] void Fail(const std::string& What) {
+  std::fprintf(stderr, "bench_gamefile: %s\n", What.c_str());
+  std::exit(1);
+}
+
+// The land models of the sample module that fill a unit of the definition.
+struct TArm {
+  int32_t UnitDef = -1, Model = -1;
+};
+
+std::vector<TArm> LandArms() {
+  std::vector<TArm> R;
+  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    const TModel* M = D ? D->GetFirstModel() : nullptr;
+    if (!M || M->IsLeader() || D->GetModelKind() != 0 || D->GetBuildCategory() != 0) continue;
+    R.push_back({D->UID, M->UID});
+  }
+  return R;
+}
+
+void BuildWorld(TGameSim& G) {
+  G.DataType = dtHostFile;
+  G.TurnNumber = 1;
+  G.Seed = 7;
+  std::vector<int32_t> Land;
+  for (int32_t R = 0; R < GetRegionDefs()->Count(); ++R)
+    if (GetRegionDefs()->IsLand(R)) Land.push_back(R);
+  const std::vector<TArm> Arms = LandArms();
+  if (Land.empty() || Arms.empty()) Fail("no land or no land units");
+  for (int32_t F = 0; F < FactionCount; ++F) {
+    auto Fac = std::make_unique<TFaction>(G.Factions.get(), F % FactionDefs->Count());
+    Fac->GameSim = &G;
+    G.Factions->Add(std::move(Fac));
+  }
+  G.CurrentFaction = G.Factions->Get(0);
+  for (int32_t S = 0; S < StackCount; ++S) {
+    TFaction* F = G.Factions->Get(S % FactionCount);
+    const int32_t Region = Land[static_cast<size_t>(S * 7919) % Land.size()];
+    TGroup* Stack = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack " + std::to_string(S), -1, 0, false, 0, 1);
+    for (int32_t U = 0; U < UnitsPerStack; ++U) {
+      const TArm& A = Arms[static_cast<size_t>(S + U) % Arms.size()];
+      TUnit* Unit = Stack ? Stack->CreateUnit(A.UnitDef, uidNew, "Unit", 0) : nullptr;
+      if (!Unit || !Unit->CreateSubUnits(A.Model, ElementsPerUnit, 100, 100, "_genName")) Fail("a unit could not be raised");
+    }
+  }
+}
+
+struct TSeries {
+  std::vector<double> Ratios;
+  double GameMs = 0;
+  void Add(double Plain, double Game) {
+    Ratios.push_back(Plain / Game);
+    GameMs += Game;
+  }
+  void Print(const char* Name) const {
+    std::vector<double> R = Ratios;
+    std::sort(R.begin(), R.end());
+    std::printf("%-22s median %.3f  min %.3f  max %.3f  (game %.0f ms per round)\n", Name, R[R.size() / 2], R.front(),
+                R.back(), GameMs / static_cast<double>(R.size()));
+  }
+};
+
+// The plain operations: the whole file in one read, the bytes in one write.
+std::string ReadAll(const std::string& Path) {
+  std::string Bytes;
+  if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "rb")) {
+    std::fseek(F, 0, SEEK_END);
+    Bytes.resize(static_cast<size_t>(std::ftell(F)));
+    std::fseek(F, 0, SEEK_SET);
+    if (std::fread(Bytes.data(), 1, Bytes.size(), F) != Bytes.size()) Bytes.clear();
+    std::fclose(F);
+  }
+  return Bytes;
+}
+
+void WriteAll(const std::string& Path, const std::string& Bytes) {
+  if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "wb")) {
+    std::fwrite(Bytes.data(), 1, Bytes.size(), F);
+    std::fclose(F);
+  }
+}
+
+}  // namespace
+
+int main() {
+  const std::string Work = Plat::TempFolder() + "\\qor_bench_gamefile_" + std::to_string(::getpid());
+  Plat::ForceFolders(Work);
+  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Work + "\\log.txt");
+  TerminateOnCritical = false;
+  DebugLevel = 3;
+  Application.SetHaltHandler([](int32_t) {});
+  const std::string Sample = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+  USettings::LoadSettings(Sample + "Settings");
+  USettings::SetWeatherTags();
+  sysCachedModels = false;
+  rulDiplomacyMode = 1;
+  std::string Error;
+  if (!GenerateWorld(Work + "\\World", LargeWorldParams(RegionCount), Error)) Fail(Error);
+  AbilitiesFolder = Sample + "GameData/Abilities";
+  StructuresFolder = Sample + "GameData/Structures";
+  FactionsFolder = Sample + "GameData/Factions";
+  ModelsFolder = Sample + "GameData/Models";
+  UnitsFolder = Sample + "GameData/Units";
+  MerchandisesFolder = Sample + "GameData/Merchandises";
+  AreasFile = Sample + "GameData/Areas.ini";
+  AreasExtInfosFile = Sample + "GameData/AreasExtInfos.ini";
+  ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(Work + "\\World\\GameData\\Terrains"));
+  LoadAreasAndTheaters();
+  LoadAbiDefs();
+  LoadStrucDefs();
+  LoadFactionDefs();
+  ModuleData().SetRegionDefs(
+      std::make_unique<TRegionDefs>(Work + "\\World\\GameData\\Regions", Work + "\\World\\GameData\\Map.ini"));
+  if (!LoadGameWorldDefinitions()) Fail("the sample module's models and units did not load");
+  TGameSim& G = *CreateGameSim();
+  BuildWorld(G);
+
+  int32_t Units = 0, Elements = 0, Stacks = 0;
+  for (int32_t F = 0; F < G.Factions->Count(); ++F)
+    for (const auto& S : G.Factions->Get(F)->Groups) {
+      ++Stacks;
+      Units += S->Count();
+      for (int32_t U = 0; U < S->Count(); ++U) Elements += S->Get(U)->Count();
+    }
+  const std::string File = Work + "\\Bench.hst", Plain = Work + "\\Plain.txt";
+  UseZip = false;
+  if (!G.SaveToFile(File, nullptr)) Fail("the game could not be saved");
+  const std::string Bytes = ReadAll(File);
+  std::printf("world: %d regions, %d factions, %d stacks, %d units, %d elements; file %.1f MB\n",
+              GetRegionDefs()->Count(), G.Factions->Count(), Stacks, Units, Elements,
+              static_cast<double>(Bytes.size()) / (1 << 20));
+
+  TSeries Save, Load, ZipSave, ZipLoad;
+  double WriteRecords = 0, ReadRecords = 0, ReadText = 0;  // the records alone, the text alone
+  for (int32_t R = 0; R < Rounds; ++R) {
+    const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
+    UseZip = false;
+    const double GameSave = Ms([&] {
+      if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+    });
+    std::string Back;
+    const double PlainRead = Ms([&] { Back = ReadAll(Plain); });
+    const double GameLoad = Ms([&] {
+      if (!G.LoadFromFile(File)) Fail("load failed");
+    });
+    UseZip = true;
+    const double ZSave = Ms([&] {
+      if (!G.SaveToFile(File, nullptr)) Fail("zipped save failed");
+    });
+    const double ZLoad = Ms([&] {
+      if (!G.LoadFromFile(File)) Fail("zipped load failed");
+    });
+    UseZip = false;
+    TStringList L;
+    WriteRecords += Ms([&] {
+      if (!G.Serialize(L, nullptr)) Fail("serialize failed");
+    });
+    ReadRecords += Ms([&] {
+      if (!G.UnSerialize(L)) Fail("unserialize failed");
+    });
+    if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+    ReadText += Ms([&] {
+      TStringList T;
+      if (!LoadGameText(File, "{Gamesim}", T)) Fail("text failed");
+    });
+    Save.Add(PlainWrite, GameSave);
+    Load.Add(PlainRead, GameLoad);
+    ZipSave.Add(PlainWrite, ZSave);
+    ZipLoad.Add(PlainRead, ZLoad);
+  }
+  std::printf("speed of the game file against the plain operation, %d interleaved rounds:\n", Rounds);
+  Save.Print("save");
+  Load.Print("load");
+  ZipSave.Print("save zipped");
+  ZipLoad.Print("load zipped");
+  std::printf("of which the records alone: writing %.0f ms, reading %.0f ms; the file's lines alone %.0f ms\n",
+              WriteRecords / Rounds, ReadRecords / Rounds, ReadText / Rounds);
+  double Avg[3] = {0, 0, 0};
+  if (::getloadavg(Avg, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", Avg[0], Avg[1], Avg[2]);
+  struct rusage U {};
+  ::getrusage(RUSAGE_SELF, &U);
+  std::printf("peak memory: %.0f MB\n", static_cast<double>(U.ru_maxrss) / 1024.0);
+  FreeGameSim();
+  FreeModuleData();
+  std::error_code Ec;
+  std::filesystem::remove_all(Plat::Resolve(Work), Ec);
+  return 0;
+}

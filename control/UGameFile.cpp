@@ -1,0 +1,810 @@
+// The "{Gamesim}" game file: its 51 header lines, the records of the world nested after them,
+// the rules line, and the plain or zipped file on disk.
+#include "control/UGameFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "control/UEventStates.h"
+#include "control/UGameSim.h"
+#include "control/UTreatyMatrix.h"
+#include "control/UWeatherRecord.h"
+#include "core/UFileParser.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/ULocalize.h"
+#include "core/UProfiler.h"
+#include "core/UQorZip.h"
+#include "core/USettings.h"
+#include "core/ZuProcFiles.h"
+#include "core/ZuProcUtils.h"
+#include "database/UFactionDef.h"
+#include "database/UMap.h"
+#include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
+#include "platform/UZipArchive.h"
+
+uint64_t GameFileSizeLimit = 0;
+
+namespace {
+
+// The cap of this reader: its own when set, else every reader's ("MaxFileSizeMB").
+uint64_t SizeLimit() { return GameFileSizeLimit ? GameFileSizeLimit : Plat::ReadSizeLimit(); }
+
+constexpr int32_t HeaderLineCount = 51;
+const char* const StartTag = "{Gamesim}";
+const char* const EndTag = "{/Gamesim}";
+const char* const NoDiplomacy = "RSV-DIPLO";
+
+// The options of the rules line, in the line's order.
+const char* const RuleKeys[] = {
+    "rulNewTrench",         "rulCohesion",          "rulSupply",           "rulBlockade",
+    "rulNationalMorale",    "rulCaptureWSU",        "rulPrisoners",        "rulOpReserve",
+    "rulStraitBlockOn",     "rulExtFortFiring",     "rulBreachForAssault", "rulRiverMove",
+    "rulRailMove",          "rulWindGauge",         "rulROE",              "rulRiverFreeTrpstSup",
+    "rulAutoGarrison",      "rulCombi",             "rulAutoInterceptLand", "rulAutoInterceptNav",
+    "rulAutoInterceptAir",  "rulHasSteamShips",     "rulSimpleLoyalty",    "rulShipsUseRepl",
+    "rulEngagementPts",     "rulEconomyMode",       "rulCommerceMode",     "rulColonialMode",
+    "rulDiplomacyMode",     "rulSocialMode",        "rulExploration",      "rulResearches",
+    "rulPrestige",          "rulCrossNationGHQ",    "rulGenericPromotions", "rulNoTurnFileForAI",
+    "rulNoOrderFileForAI",  "rulProductionIndexes", "rulCommandChain"};
+constexpr int32_t RuleCount = static_cast<int32_t>(sizeof(RuleKeys) / sizeof(RuleKeys[0]));
+static_assert(RuleCount == 39, "the rules line holds 39 values");
+
+void Warn(const TLogValues& Values) { Log(Values, sevWarning, true, false, 0); }
+void Error(const TLogValues& Values) { Log(Values, sevError, true, false, 0); }
+
+std::string FolderOf(const std::string& Path) {
+  size_t Sep = Path.find_last_of("\\/");
+  return Sep == std::string::npos ? std::string() : Path.substr(0, Sep + 1);
+}
+
+// The file name without folder and extension (either separator).
+std::string BaseName(const std::string& Path) {
+  size_t Sep = Path.find_last_of("\\/");
+  std::string Name = Sep == std::string::npos ? Path : Path.substr(Sep + 1);
+  size_t Dot = Name.rfind('.');
+  return Dot == std::string::npos || Dot == 0 ? Name : Name.substr(0, Dot);
+}
+
+// A name beside Path that no entry holds yet: Path + "." + n + Suffix.
+std::string FreeNameBeside(const std::string& Path, const std::string& Suffix) {
+  for (int32_t N = 1; N < 1000; ++N) {
+    std::string Candidate = Path + ".~" + std::to_string(N) + Suffix;
+    if (!Plat::PathExists(Candidate)) return Candidate;
+  }
+  return std::string();
+}
+
+// The bytes of a regular file of at most Limit bytes.
+bool ReadCapped(const std::string& FileName, uint64_t Limit, std::string& Bytes, std::string& Why) {
+  Bytes.clear();
+  int Fd = ::open(Plat::Resolve(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) {
+    Why = std::strerror(errno);
+    return false;
+  }
+  struct stat St {};
+  bool Ok = ::fstat(Fd, &St) == 0;
+  if (!Ok) Why = std::strerror(errno);
+  if (Ok && !S_ISREG(St.st_mode)) {
+    Why = "not a plain file";
+    Ok = false;
+  }
+  if (Ok && static_cast<uint64_t>(St.st_size) > Limit) {
+    Why = "larger than " + std::to_string(Limit) + " bytes";
+    Ok = false;
+  }
+  if (Ok) {
+    Bytes.resize(static_cast<size_t>(St.st_size));
+    size_t Done = 0;
+    while (Ok && Done < Bytes.size()) {
+      ssize_t N = ::read(Fd, &Bytes[Done], Bytes.size() - Done);
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) {
+        Why = N < 0 ? std::strerror(errno) : "file shrank while read";
+        Ok = false;
+      } else {
+        Done += static_cast<size_t>(N);
+      }
+    }
+  }
+  ::close(Fd);
+  if (!Ok) Bytes.clear();
+  return Ok;
+}
+
+// Writes Bytes into a new file (never through an existing entry or link).
+bool WriteNew(const std::string& FileName, const std::string& Bytes) {
+  int Fd = ::open(Plat::Resolve(FileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (Fd < 0) return false;
+  size_t Done = 0;
+  bool Ok = true;
+  while (Ok && Done < Bytes.size()) {
+    ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) Ok = false;
+    else Done += static_cast<size_t>(N);
+  }
+  Ok = ::fsync(Fd) == 0 && Ok;
+  Ok = ::close(Fd) == 0 && Ok;
+  if (!Ok) Plat::DeleteFile(FileName);
+  return Ok;
+}
+
+// Moves the finished file over the target in one step (the target's entry is replaced, never
+// written through).
+bool RenameOver(const std::string& From, const std::string& To) {
+  struct stat St {};
+  if (::lstat(Plat::Resolve(To).c_str(), &St) == 0 && S_ISDIR(St.st_mode)) return false;
+  return std::rename(Plat::Resolve(From).c_str(), Plat::Resolve(To).c_str()) == 0;
+}
+
+// The unzipped bytes of the one member of the archive.
+bool ReadZipMember(const std::string& FileName, std::string& Bytes, std::string& Why) {
+  Plat::TZipReader Reader;
+  if (!Reader.Open(FileName, Why)) return false;
+  std::vector<size_t> Files;
+  for (size_t I = 0; I < Reader.Members().size(); ++I)
+    if (!Reader.Members()[I].IsFolder) Files.push_back(I);
+  if (Files.size() != 1) {
+    Why = "the archive holds " + std::to_string(Files.size()) + " files instead of one";
+    return false;
+  }
+  const uint64_t Limit = std::min(SizeLimit(), ZipExtractLimit);
+  if (Reader.Members()[Files[0]].Size > Limit) {
+    Why = "its member is larger than " + std::to_string(Limit) + " bytes";
+    return false;
+  }
+  const std::string Tmp = FreeNameBeside(FileName, ".tmp");
+  if (Tmp.empty()) {
+    Why = "no free name beside it";
+    return false;
+  }
+  if (!Reader.ExtractTo(Files[0], ZipPassword, Tmp, Limit, Why)) return false;
+  bool Ok = ReadCapped(Tmp, Limit, Bytes, Why);
+  Plat::DeleteFile(Tmp);
+  return Ok;
+}
+
+bool IsBlank(const std::string& S) { return S.find_first_not_of(" \t") == std::string::npos; }
+
+// S is a tag line of Tag: after its leading blanks it begins with Tag, any case, as the
+// record readers find their tags (no copy: every line of a large file passes here).
+bool TrimmedIs(const std::string& S, const std::string& Tag) {
+  const size_t First = S.find_first_not_of(" \t");
+  if (First == std::string::npos || S.size() - First < Tag.size()) return false;
+  for (size_t I = 0; I < Tag.size(); ++I)
+    if (std::toupper(static_cast<unsigned char>(S[First + I])) != std::toupper(static_cast<unsigned char>(Tag[I])))
+      return false;
+  return true;
+}
+
+// Drops blank lines before the first and after the last line that holds something.
+void TrimBlankLines(TStringList& List) {
+  int32_t Last = List.Count() - 1;
+  while (Last >= 0 && IsBlank(List[Last])) --Last;
+  while (List.Count() > Last + 1) List.Delete(List.Count() - 1);
+  int32_t First = 0;
+  while (First < List.Count() && IsBlank(List[First])) ++First;
+  if (First > 0) {
+    TStringList Rest;
+    for (int32_t I = First; I < List.Count(); ++I) Rest.Add(List[I]);
+    List.Assign(Rest);
+  }
+}
+
+// A header integer that must be one: false (reported) when it is not.
+bool HeaderInt(const TStringList& List, int32_t Line, int32_t& Value) {
+  if (TryStrToInt(List[Line], Value, MinInt) && Value != MinInt) return true;
+  Error({"TGameSim.UnSerialize", "Header line", Line, "is no number:", List[Line].substr(0, 80)});
+  return false;
+}
+
+const TOptionEntry* RuleEntry(int32_t Index) { return USettings::FindOption(RuleKeys[Index]); }
+
+// The faction's definition tag.
+std::string TagOf(const TFaction* F) {
+  const TFactionDef* D = F ? F->GetFactionDef() : nullptr;
+  return D ? D->FactionTag : std::string();
+}
+
+// One nested record of the file: its kind and its lines without the two blanks of the file.
+struct TBlock {
+  std::string Tag;
+  int32_t First = 0, Last = 0;  // lines of the file, start and end tag
+};
+
+const char* const RecordTags[] = {"{Faction}", "{GlobalRegionData}", "{Weather Patterns}", "{EventState}"};
+
+bool IsRecordTag(const std::string& Line) {
+  for (const char* T : RecordTags)
+    if (TrimmedIs(Line, T)) return true;
+  return false;
+}
+
+// Cuts the records out of the lines between the header and the closing line. A line that
+// opens no known record, or a record without its end tag, is refused.
+bool FindBlocks(const TStringList& List, std::vector<TBlock>& Blocks) {
+  const auto& Tags = RecordTags;
+  const int32_t End = List.Count() - 1;
+  for (int32_t I = HeaderLineCount; I < End; ++I) {
+    if (IsBlank(List[I])) continue;
+    const char* Tag = nullptr;
+    for (const char* T : Tags)
+      if (TrimmedIs(List[I], T)) Tag = T;
+    if (!Tag) {
+      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", Trim(List[I]).substr(0, 80)});
+      return false;
+    }
+    const std::string Open = Tag, Close = std::string("{/") + (Tag + 1);
+    int32_t J = I + 1;
+    while (J < End && !TrimmedIs(List[J], Close) && !TrimmedIs(List[J], Open)) ++J;
+    if (J >= End || TrimmedIs(List[J], Open)) {
+      Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", Close});
+      return false;
+    }
+    Blocks.push_back({Tag, I, J});
+    I = J;
+  }
+  return true;
+}
+
+// The lines of a record without the indentation the file gave them.
+void BlockLines(const TStringList& List, const TBlock& B, TStringList& Dest) {
+  Dest.Clear();
+  for (int32_t I = B.First; I <= B.Last; ++I) {
+    const std::string& L = List[I];
+    Dest.Add(L.compare(0, 2, "  ") == 0 ? L.substr(2) : L);
+  }
+}
+
+void AddIndented(TStringList& List, const TStringList& Record) {
+  for (int32_t I = 0; I < Record.Count(); ++I) List.Add("  " + Record[I]);
+}
+
+void SetCalendar(int32_t PerYear) {
+  const int32_t OldDays = DaysPerTurn;
+  TurnsPerYear = PerYear;
+  DaysPerTurn = 360 / std::max(4, TurnsPerYear);
+  if (DaysPerTurn != OldDays) LoadTurnNames();
+}
+
+}  // namespace
+
+// ---- files ----------------------------------------------------------------------------------
+
+bool LoadGameText(const std::string& FileName, const std::string& Tag, TStringList& Lines) {
+  const char* const Here = "TGameSim.LoadGameFile";
+  Lines.Clear();
+  std::string Bytes, Why;
+  const int32_t Type = GetArchiveType(FileName);
+  if (Type == atMissing) {
+    Warn({Here, "Unable to open", FileName});
+    return false;
+  }
+  bool Zipped = Type == atZip;
+  bool Ok = Zipped ? ReadZipMember(FileName, Bytes, Why) : ReadCapped(FileName, SizeLimit(), Bytes, Why);
+  if (!Ok) {
+    Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
+    return false;
+  }
+  Lines.SetText(Bytes);
+  if (!Tag.empty()) {
+    int32_t First = 0;
+    while (First < Lines.Count() && IsBlank(Lines[First])) ++First;
+    if (First >= Lines.Count() || Trim(Lines[First]) != Tag) {
+      Warn({Here, Zipped ? "The archive's member is not a game file:" : "Not a game file:", FileName});
+      Lines.Clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SaveGameText(const std::string& FileName, const TStringList& Lines, bool Zip) {
+  const char* const Here = "TGameSim.SaveGameFile";
+  const std::string Text = FreeNameBeside(FileName, ".tmp");
+  if (Text.empty() || !WriteNew(Text, Lines.Text())) {
+    Warn({Here, "Unable to write beside", FileName});
+    return false;
+  }
+  std::string Ready = Text;
+  if (Zip) {
+    const std::string Archive = FreeNameBeside(FileName, ".zip");
+    std::string Why;
+    std::string Member = BaseName(FileName) + ".tmp";
+    int32_t Added = Archive.empty() ? 0 : Plat::ZipAddFiles(Archive, {{Text, Member}}, ZipPassword, nullptr, Why);
+    Plat::DeleteFile(Text);
+    if (Added != 1) {
+      if (!Archive.empty()) Plat::DeleteFile(Archive);
+      Warn({Here, "Unable to zip", FileName, "-", Why});
+      return false;
+    }
+    Ready = Archive;
+  }
+  if (!RenameOver(Ready, FileName)) {
+    Plat::DeleteFile(Ready);
+    Warn({Here, "Unable to replace", FileName});
+    return false;
+  }
+  return true;
+}
+
+// ---- rules line -------------------------------------------------------------------------------
+
+std::string TGameSim::SerializeGameRules() const {
+  if (rulProductionIndexes.empty()) rulProductionIndexes = "A";
+  std::string S;
+  for (int32_t I = 0; I < RuleCount; ++I) {
+    if (I) S += '|';
+    S += USettings::OptionToText(*RuleEntry(I));
+  }
+  for (int32_t I = 1; I <= 10; ++I) S += "|PH" + std::to_string(I);
+  return S;
+}
+
+void TGameSim::UnSerializeGameRules(const std::string& Line) {
+  // Fields in strict numbering: every "|" closes a field, an empty one too.
+  std::vector<std::string> Fields;
+  for (size_t Pos = 0; Pos < Line.size();) {
+    size_t End = Line.find('|', Pos);
+    if (End == std::string::npos) End = Line.size();
+    Fields.push_back(Line.substr(Pos, End - Pos));
+    Pos = End + 1;
+  }
+  if (static_cast<int32_t>(Fields.size()) < RuleCount) return;
+  for (int32_t I = 0; I < RuleCount; ++I) {
+    const TOptionEntry& E = *RuleEntry(I);
+    const std::string& F = Fields[static_cast<size_t>(I)];
+    switch (E.Kind) {
+      case okBool:
+        *static_cast<bool*>(E.Target) = StrToIntSafe(F, true, 0) == 1;
+        break;
+      case okText:
+        *static_cast<std::string*>(E.Target) = F == "A" ? std::string() : F;
+        break;
+      default:
+        *static_cast<int32_t*>(E.Target) = StrToIntSafe(F, true, 0);
+        break;
+    }
+  }
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+void TGameSim::SerializeHeader(TStringList& List, const TFaction* Faction) const {
+  auto SideLeader = [this](const std::string& Side) -> std::string {
+    if (Side.size() < 3) return "--";
+    const std::string Tag = Side.substr(0, 3);
+    for (int32_t I = 0; I < Factions->Count(); ++I)
+      if (TagOf(Factions->Get(I)) == Tag) return Factions->Get(I)->GetName();
+    return "--";
+  };
+  const bool Scenario = DataType == dtScenario;
+  const TFaction* FileFaction = Faction ? Faction : CurrentFaction;
+  List.Add(StartTag);
+  List.Add(std::to_string(FileFaction ? FileFaction->UID : -1));
+  List.Add(std::to_string(TurnNumber));
+  List.Add(std::to_string(MaxTurn));
+  List.Add(Scenario && !GameFileName.empty() ? BaseName(GameFileName) : ScenarioName);
+  List.Add(ScenDisplayName);
+  List.Add(ScenText);
+  List.Add(Side1);
+  List.Add(Side2);
+  List.Add(IsTutorial ? "1" : "0");
+  List.Add(ScenFavored);
+  List.Add(ScenBGround1);
+  List.Add(ScenBGround2);
+  List.Add(SideLeader(Side1));
+  List.Add(SideLeader(Side2));
+  List.Add(LoyaltyRule ? "1" : "0");
+  List.Add(VersionText);
+  List.Add(std::to_string(TurnsPerYear));
+  List.Add(std::to_string(Scenario ? TurnNumber : StartTurn));
+  List.Add(std::to_string(Seed));
+  List.Add(std::to_string(MapLimits[0]) + "|" + std::to_string(MapLimits[1]) + "|" + std::to_string(MapLimits[2]) +
+           "|" + std::to_string(MapLimits[3]));
+  List.Add("");
+  List.Add("GlobSupplyMod|" + std::to_string(GlobSupplyModProd) + "|" + std::to_string(GlobSupplyModCons));
+  List.Add(PriceListLine());
+  const bool Diplomacy = rulDiplomacyMode > 0;
+  List.Add(Diplomacy ? Relations.Serialize() : NoDiplomacy);
+  List.Add(Diplomacy ? Treaties->Serialize() : NoDiplomacy);
+  List.Add(Diplomacy ? std::to_string(NextDiploItemUID) : NoDiplomacy);
+  List.Add(SerializeGameRules());
+  for (int32_t N = 1; N <= 23; ++N) List.Add("Placeholder" + std::to_string(N));
+}
+
+bool TGameSim::Serialize(TStringList& List, TFaction* Faction) {
+  List.Clear();
+  SerializeHeader(List, Faction);
+  // A turn file is written as its faction may see the world.
+  const THostState SavedHost = Host;
+  Host.WritingFactionUID = Faction ? Faction->UID : -1;
+  bool Ok = true;
+  TStringList Scratch;
+  for (int32_t I = 0; I < Factions->Count() && Ok; ++I) {
+    Scratch.Clear();
+    Ok = SerializeFactionRecord(*Factions->Get(I), Scratch);
+    AddIndented(List, Scratch);
+  }
+  for (int32_t I = 0; I < RegionCmns->Count() && Ok; ++I) {
+    Scratch.Clear();
+    Ok = SerializeRegionRecord(*RegionCmns->Get(I), Scratch);
+    AddIndented(List, Scratch);
+  }
+  Host = SavedHost;
+  if (!Ok) {
+    List.Clear();
+    return false;
+  }
+  Weather->Serialize(Scratch);
+  AddIndented(List, Scratch);
+  if (!Faction)
+    for (int32_t I = 0; I < EventStates->Count(); ++I) {
+      EventStates->Get(I)->Serialize(Scratch);
+      AddIndented(List, Scratch);
+    }
+  List.Add(EndTag);
+  return true;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+// What a load replaces, put aside so that a failed load can put it back.
+struct TGameSim::TLoadState {
+  std::unique_ptr<TFactions> Factions;
+  std::unique_ptr<TRegionCmns> RegionCmns;
+  std::unique_ptr<TRegionWeathers> Weather;
+  std::unique_ptr<TEventStates> EventStates;
+  std::unique_ptr<TTreatyMatrix> Treaties;
+  std::string RelationsText;
+  TGameHeader Header;
+  int32_t TurnNumber = 0;
+  bool LoyaltyRule = false, IsTutorial = false, IsLoaded = false;
+  TFaction *Current = nullptr, *Leader = nullptr, *RunnerUp = nullptr;
+  std::vector<std::string> Rules;
+  int32_t TurnsPerYear = 0, DaysPerTurn = 0, SupplyProd = 100, SupplyCons = 100, NextDiplo = 0;
+  int32_t NextUID = FirstGameUID;
+  std::string PriceList;
+};
+
+void TGameSim::TakeAside(TLoadState& Old) {
+  Old.Factions = std::move(Factions);
+  Old.RegionCmns = std::move(RegionCmns);
+  Old.Weather = std::move(Weather);
+  Old.EventStates = std::move(EventStates);
+  Old.Treaties = std::move(Treaties);
+  Old.RelationsText = Relations.Serialize();
+  Old.Header = static_cast<const TGameHeader&>(*this);
+  Old.TurnNumber = TurnNumber;
+  Old.LoyaltyRule = LoyaltyRule;
+  Old.IsTutorial = IsTutorial;
+  Old.IsLoaded = IsLoaded;
+  Old.Current = CurrentFaction;
+  Old.Leader = LeaderFaction;
+  Old.RunnerUp = RunnerUpFaction;
+  for (int32_t I = 0; I < RuleCount; ++I) Old.Rules.push_back(USettings::OptionToText(*RuleEntry(I)));
+  Old.TurnsPerYear = ::TurnsPerYear;
+  Old.DaysPerTurn = DaysPerTurn;
+  Old.SupplyProd = GlobSupplyModProd;
+  Old.SupplyCons = GlobSupplyModCons;
+  Old.NextDiplo = NextDiploItemUID;
+  Old.NextUID = cuUID;
+  Old.PriceList = EcoModule->PriceListToText();
+
+  // The fresh world the file is read into.
+  Factions = std::make_unique<TFactions>(this);
+  RegionCmns = RegionDefs ? std::make_unique<TRegionCmns>(*RegionDefs, this) : std::make_unique<TRegionCmns>();
+  Weather = std::make_unique<TRegionWeathers>(RegionDefs ? RegionDefs->Count() : 0);
+  EventStates = std::make_unique<TEventStates>();
+  Treaties = std::make_unique<TTreatyMatrix>(this);
+  Relations.Clear();
+  CurrentFaction = LeaderFaction = RunnerUpFaction = nullptr;
+  IsLoaded = false;
+}
+
+void TGameSim::PutBack(TLoadState& Old) {
+  Factions = std::move(Old.Factions);
+  RegionCmns = std::move(Old.RegionCmns);
+  Weather = std::move(Old.Weather);
+  EventStates = std::move(Old.EventStates);
+  Treaties = std::move(Old.Treaties);
+  Relations.Clear();
+  if (!Old.RelationsText.empty()) Relations.Unserialize(Old.RelationsText);
+  static_cast<TGameHeader&>(*this) = Old.Header;
+  TurnNumber = Old.TurnNumber;
+  LoyaltyRule = Old.LoyaltyRule;
+  IsTutorial = Old.IsTutorial;
+  IsLoaded = Old.IsLoaded;
+  CurrentFaction = Old.Current;
+  LeaderFaction = Old.Leader;
+  RunnerUpFaction = Old.RunnerUp;
+  for (int32_t I = 0; I < RuleCount; ++I) USettings::OptionFromText(*RuleEntry(I), Old.Rules[static_cast<size_t>(I)]);
+  DaysPerTurn = Old.DaysPerTurn;
+  SetCalendar(Old.TurnsPerYear);
+  DaysPerTurn = Old.DaysPerTurn;
+  GlobSupplyModProd = Old.SupplyProd;
+  GlobSupplyModCons = Old.SupplyCons;
+  NextDiploItemUID = Old.NextDiplo;
+  cuUID = Old.NextUID;
+  EcoModule->PriceListFromText(Old.PriceList);
+}
+
+bool TGameSim::UnSerialize(TStringList& List) {
+  const char* const Here = "TGameSim.UnSerialize";
+  StartTimer(10);
+  IsLoading = true;
+  bool Ok = false;
+  TrimBlankLines(List);
+  if (List.Count() <= 1) {
+    Error({Here, "Too few entries", List.Count()});
+  } else if (Trim(List[0]) != StartTag) {
+    Warn({Here, "Wrong start tag, found:", List[0].substr(0, 80), "expected:", StartTag});
+  } else if (Trim(List[List.Count() - 1]) != EndTag) {
+    Warn({Here, "Wrong end tag, found:", List[List.Count() - 1].substr(0, 80), "expected:", EndTag});
+  } else if (List.Count() < HeaderLineCount + 1) {
+    Error({Here, "Too few entries", List.Count()});
+  } else {
+    TLoadState Old;
+    TakeAside(Old);
+    int32_t Step = 10;
+    try {
+      Ok = ReadGame(List, Step);
+    } catch (const std::exception& E) {
+      Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
+      Ok = false;
+    }
+    if (!Ok) PutBack(Old);
+  }
+  IsLoading = false;
+  int64_t Micro = StopTimer(10, "", false);
+  Log({"All gamesim data loaded in:", static_cast<int32_t>(Micro / 1000), "ms"}, sevReport, true, false, 0);
+  return Ok;
+}
+
+bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
+  const char* const Here = "TGameSim.UnSerialize";
+  Step = 10;
+  ResetGameUIDs();
+  // A record's start tag in the header: the header is short of lines.
+  for (int32_t I = 1; I < HeaderLineCount; ++I)
+    if (IsRecordTag(List[I])) {
+      Error({Here, "The header ends at line", I, "instead of", HeaderLineCount});
+      return false;
+    }
+
+  Step = 20;
+  int32_t FileFactionUID = 0, Turn = 0, Last = 0, PerYear = 0, First = 0, StoredSeed = 0;
+  if (!HeaderInt(List, 1, FileFactionUID) || !HeaderInt(List, 2, Turn) || !HeaderInt(List, 3, Last) ||
+      !HeaderInt(List, 17, PerYear) || !HeaderInt(List, 18, First))
+    return false;
+  if (!RenewSeed && !HeaderInt(List, 19, StoredSeed)) return false;
+  TurnNumber = Turn;
+  MaxTurn = Last;
+  ScenarioName = List[4];
+  ScenDisplayName = List[5];
+  ScenText = List[6];
+  Side1 = List[7];
+  Side2 = List[8];
+  IsTutorial = List[9] == "1";
+  ScenFavored = List[10];
+  ScenBGround1 = List[11];
+  ScenBGround2 = List[12];
+  LoyaltyRule = List[15] == "1";
+  FileVersion = List[16];
+  TurnsPerYear = PerYear == 0 ? 12 : PerYear;
+  SetCalendar(TurnsPerYear);
+  StartTurn = First;
+  if (RenewSeed) {
+    const int32_t Current = static_cast<int32_t>(RandSeed);
+    Seed = Current % 2048 + 10000;
+  } else {
+    Seed = StoredSeed;
+  }
+  if (LimitMapScn) {
+    for (int32_t K = 0; K < 4; ++K) MapLimits[static_cast<size_t>(K)] = GetIntWord(List[20], K + 1, '|', 0, true);
+    MapUnlimited = false;
+  } else {
+    DefaultMapLimits();
+  }
+  ReservedHeaderText = List[21];
+  if (CountFields(List[22], '|') == 3 && GetWord(List[22], 1, '|', false) == "GlobSupplyMod") {
+    GlobSupplyModProd = StrToIntSafe(GetWord(List[22], 2, '|', false), true, 100);
+    GlobSupplyModCons = StrToIntSafe(GetWord(List[22], 3, '|', false), true, 100);
+  } else {
+    GlobSupplyModProd = GlobSupplyModCons = 100;
+  }
+  // The rules line first: the price list and the diplomacy lines are read as the file's own
+  // rules say, not as the option files of this machine happen to be set.
+  UnSerializeGameRules(List[27]);
+  ReadPriceListLine(List[23]);
+  if (Trim(List[24]) != NoDiplomacy) {
+    Relations.Clear();
+    if (!Trim(List[24]).empty()) Relations.Unserialize(List[24]);
+  }
+  if (Trim(List[25]) != NoDiplomacy && !Treaties->UnSerialize(List[25])) return false;
+  if (Trim(List[26]) != NoDiplomacy) NextDiploItemUID = StrToIntSafe(List[26], true, 0);
+
+  std::vector<TBlock> Blocks;
+  if (!FindBlocks(List, Blocks)) return false;
+  TStringList Record;
+
+  Step = 30;
+  for (const TBlock& B : Blocks) {
+    if (B.Tag != "{GlobalRegionData}") continue;
+    BlockLines(List, B, Record);
+    if (!ReadRegionRecord(Record)) return false;
+  }
+
+  Step = 40;
+  for (const TBlock& B : Blocks) {
+    if (B.Tag != "{Weather Patterns}") continue;
+    BlockLines(List, B, Record);
+    if (!Weather->UnSerialize(Record)) return false;
+    break;
+  }
+
+  Step = 50;
+  for (const TBlock& B : Blocks) {
+    if (B.Tag != "{Faction}") continue;
+    BlockLines(List, B, Record);
+    if (!ReadFactionRecord(Record)) return false;
+  }
+
+  Step = 60;
+  for (const TBlock& B : Blocks) {
+    if (B.Tag != "{EventState}") continue;
+    BlockLines(List, B, Record);
+    auto State = std::make_unique<TEventState>();
+    State->UnSerialize(Record);
+    EventStates->Add(std::move(State));
+  }
+
+  Step = 70;
+  CurrentFaction = Factions->GetFactionByUID(FileFactionUID, false);
+  if (!CurrentFaction && Factions->Count() > 0) Error({Here, "No current faction"});
+
+  Step = 80;
+  LeaderFaction = RunnerUpFaction = nullptr;
+  if (!LeaderFaction) LeaderFaction = CurrentFaction;
+  if (!RunnerUpFaction) RunnerUpFaction = CurrentFaction;
+
+  Step = 90;
+  FinalizeLoading();
+  Step = 100;
+  return true;
+}
+
+// ---- nested records ---------------------------------------------------------------------------
+
+bool TGameSim::SerializeFactionRecord(TFaction& F, TStringList& Lines) { return F.Serialize(Lines); }
+
+bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TStringList& Lines) { return R.Serialize(&Lines); }
+
+bool TGameSim::ReadFactionRecord(TStringList& Lines) {
+  const int32_t UID = TFaction::PeekUID(Lines);
+  if (UID < FirstGameUID || Factions->GetFactionByUID(UID, false)) {
+    Error({"TGameSim.UnSerialize", "A faction record of no new faction UID:", Lines.Count() > 1 ? Lines[1] : std::string()});
+    return false;
+  }
+  Factions->Add(TFaction::CreateByUID(Factions.get(), UID));
+  TFaction* F = Factions->Last();
+  F->GameSim = this;
+  return F->UnSerialize(Lines);
+}
+
+bool TGameSim::ReadRegionRecord(TStringList& Lines) {
+  // The region is named on the block's line 1 ("UID = n").
+  int32_t UID = MinInt;
+  if (Lines.Count() < 2 || !SameText(TFileParser::GetKeyOfLine(Lines[1]), "UID") ||
+      !TryStrToInt(TFileParser::GetValueOfLine(Lines[1]), UID, MinInt) || UID < 0 || UID >= RegionCmns->Count()) {
+    Error({"TGameSim.UnSerialize", "A region record names no region of the map:",
+           Lines.Count() > 1 ? Lines[1].substr(0, 80) : std::string()});
+    return false;
+  }
+  return RegionCmns->Get(UID)->UnSerialize(&Lines);
+}
+
+int32_t TGameSim::GetFileFactionUID(const TStringList& List) {
+  int32_t V = MinInt;
+  if (List.Count() < 2 || !TryStrToInt(List[1], V, MinInt)) return MinInt;
+  return V;
+}
+
+// ---- files of the game ------------------------------------------------------------------------
+
+bool TGameSim::SaveToFile(const std::string& FileName, TFaction* Faction) {
+  TStringList Lines;
+  const std::string OldName = GameFileName;
+  if (!Faction && DataType == dtScenario) GameFileName = FileName;  // line 4 names the file
+  bool Ok = Serialize(Lines, Faction);
+  GameFileName = OldName;
+  if (!Ok) return false;
+  if (!SaveGameText(FileName, Lines, UseZip && !EditorMode)) return false;
+  CurrentGameFolder = FolderOf(FileName);
+  return true;
+}
+
+bool TGameSim::LoadFromFile(const std::string& FileName) {
+  TStringList Lines;
+  if (!LoadGameText(FileName, StartTag, Lines)) return false;
+  if (!UnSerialize(Lines)) return false;
+  GameFileName = FileName;
+  CurrentGameFolder = FolderOf(FileName);
+  return true;
+}
+
+void TGameSim::ReadGameFileInfos(const std::string& FileName, TScenInfos& Infos) const {
+  Infos.DisplayName.clear();
+  if (!Plat::FileExists(FileName)) return;
+  TStringList L;
+  if (!LoadGameText(FileName, StartTag, L)) return;
+  TrimBlankLines(L);
+  if (L.Count() < HeaderLineCount) return;
+  auto Alias = [](const std::string& Key) { return TFileParser::GetAlias(Key, false); };
+  Infos.DisplayName = Alias(L[5]);
+  Infos.Description = Alias(L[6]);
+  Infos.Side1 = L[7];
+  Infos.Side2 = L[8];
+  Infos.Favored = Alias(L[10]);
+  Infos.Leader1 = Alias(L[13]);
+  Infos.Leader2 = Alias(L[14]);
+  const int32_t Turn = StrToIntSafe(L[2], true, 0), Last = StrToIntSafe(L[3], true, 0);
+  Infos.Turn = Turn;
+  Infos.TurnsLeft = Last - Turn;
+  Infos.FirstTurn = StrToIntSafe(L[18], true, 0);
+  // The dates follow the file's calendar; the loaded game keeps its own.
+  const int32_t OldPerYear = ::TurnsPerYear, OldDays = DaysPerTurn;
+  const int32_t PerYear = StrToIntSafe(L[17], true, 0);
+  SetCalendar(PerYear == 0 ? 12 : PerYear);
+  Infos.TurnDate = GetTurnDateText(Turn, false);
+  Infos.LastTurnDate = GetTurnDateText(Last, false);
+  SetCalendar(OldPerYear);
+  ::TurnsPerYear = OldPerYear;
+  DaysPerTurn = OldDays;
+}
+
+bool TGameSim::IsValidGameFile(const std::string& FileName) {
+  try {
+    if (!Plat::FileExists(FileName)) return false;
+    std::string Head;
+    if (!Plat::ReadFileHead(FileName, 100, Head) || Head.size() <= 99) return false;
+    TStringList L;
+    if (!LoadGameText(FileName, "", L)) return false;
+    return L.Count() > 100;
+  } catch (const std::exception& E) {
+    Log({"TGameSim.IsValidGameFile", "Exception caught:", E.what()}, sevError, true, false, 0);
+    return false;
+  }
+}
+
+bool TGameSim::IsAiFile(const std::string& FileName) {
+  bool Result = true;
+  try {
+    if (!Plat::FileExists(FileName)) return Result;
+    TStringList L;
+    if (!LoadGameText(FileName, "", L)) return Result;
+    TrimBlankLines(L);
+    const int32_t UID = GetFileFactionUID(L);
+    std::vector<TBlock> Blocks;
+    for (int32_t I = 0; I < L.Count(); ++I) {
+      if (Trim(L[I]) != "{Faction}") continue;
+      // Line 1 of the block is the faction's UID, line 6 its AI level.
+      if (I + 6 >= L.Count()) break;
+      int32_t BlockUID = MinInt;
+      if (TryStrToInt(L[I + 1], BlockUID, MinInt) && BlockUID == UID)
+        return StrToIntSafe(L[I + 6], true, 0) != 0;
+    }
+  } catch (const std::exception& E) {
+    Log({"TGameSim.IsAiFile", "Exception caught:", E.what()}, sevError, true, false, 0);
+  }
+  return Result;
+}

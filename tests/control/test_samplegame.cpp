@@ -1,0 +1,205 @@
+// The sample game of the sample module: the tool writes the same file every time, and it is the
+// shipped one; a scenario, the host file and a turn file each read and written back byte for
+// byte, plain and zipped; a turn file holds no other faction's secrets; bad records of a whole
+// world leave the loaded game whole.
+#include <filesystem>
+
+#include "control/UEventStates.h"
+#include "factions/UFaction.h"
+#include "factions/UPlayerPassword.h"
+#include "forces/UGroup.h"
+#include "tests/control/gamefile_fixture.h"
+#include "tools/USampleGame.h"
+
+namespace {
+
+using gamefiletest::Lines;
+using gamefiletest::ReadGame;
+using gamefiletest::Text;
+
+const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+const std::string Shipped = Module + "Saves/MXB_Sample.hst";
+
+class SampleGame : public qortest::TQorTest {
+protected:
+  void SetUp() override {
+    qortest::TQorTest::SetUp();
+    Saved = std::make_unique<gamefiletest::TSavedGameSettings>();
+    OldWorld = GameWorld;
+  }
+  void TearDown() override {
+    FreeModuleForGame();
+    Saved.reset();
+    GameWorld = OldWorld;
+    qortest::TQorTest::TearDown();
+  }
+  // The module loaded and the sample game read from the shipped file.
+  TGameSim& LoadShipped() {
+    std::string Why;
+    EXPECT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+    EXPECT_TRUE(GameSim->LoadFromFile(Shipped)) << AllLog();
+    return *GameSim;
+  }
+  std::unique_ptr<gamefiletest::TSavedGameSettings> Saved;
+  TWorld* OldWorld = nullptr;
+};
+
+TEST_F(SampleGame, TheToolWritesTheShippedFileEveryTime) {
+  std::string Why;
+  ASSERT_TRUE(MakeSampleGame(Module, P("First.hst"), Why)) << Why << AllLog();
+  ASSERT_TRUE(MakeSampleGame(Module, P("Second.hst"), Why)) << Why;
+  const std::string First = Read("First.hst");
+  EXPECT_EQ(First, Read("Second.hst"));
+  EXPECT_EQ(First, qortest::ReadBytes(Shipped)) << "run qor_samplegame to write the shipped sample game again";
+  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
+}
+
+TEST_F(SampleGame, WhatTheWorldHolds) {
+  TGameSim& G = LoadShipped();
+  ASSERT_EQ(G.Factions->Count(), 4);
+  EXPECT_EQ(G.TurnNumber, 1);
+  ASSERT_NE(G.CurrentFaction, nullptr);
+  EXPECT_EQ(G.CurrentFaction, G.Factions->Get(0));
+  int32_t Stacks = 0;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    EXPECT_GT(F->Groups.Count(), 0) << F->GetName() << AllLog();
+    Stacks += F->Groups.Count();
+  }
+  EXPECT_GE(Stacks, 8);
+  const int32_t A = G.Factions->Get(0)->UID, C = G.Factions->Get(2)->UID;
+  EXPECT_EQ(G.Relations.GetValueByKeys(A, C, 0), 80);
+  EXPECT_TRUE(G.IsLoaded);
+  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
+}
+
+// A scenario, a host file and a turn file of the sample game, plain and zipped.
+TEST_F(SampleGame, FilesReadAndWrittenBackByteForByte) {
+  TGameSim& G = LoadShipped();
+  const std::string Host = qortest::ReadBytes(Shipped);
+  EXPECT_EQ(Text(G), Host);
+  TFaction* Borvia = G.Factions->Get(1);
+  const int32_t BorviaUID = Borvia->UID;
+
+  struct TCase {
+    const char* Name;
+    int32_t Kind;
+    bool TurnFile;
+  } Cases[] = {{"Sample.scn", dtScenario, false}, {"Sample.hst", dtHostFile, false}, {"Sample.trn", dtTurnFile, true}};
+  for (bool Zip : {false, true})
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + (Zip ? " zipped" : " plain"));
+      UseZip = Zip;
+      GameSim->DataType = C.Kind;
+      // One event state, which the host file and the scenario hold and a turn file does not.
+      if (GameSim->EventStates->Count() == 0) {
+        auto E = std::make_unique<TEventState>();
+        E->Name = "Opening";
+        E->MaxOccurs = 1;
+        GameSim->EventStates->Add(std::move(E));
+      }
+      TFaction* For = C.TurnFile ? GameSim->Factions->GetFactionByUID(BorviaUID, false) : nullptr;
+      ASSERT_TRUE(GameSim->SaveToFile(P(C.Name), For));
+      if (C.TurnFile) {
+        // A turn file written from the whole world still holds the views of regions where
+        // only hidden stacks stand (reported); once read, it writes itself back unchanged.
+        ASSERT_TRUE(GameSim->LoadFromFile(P(C.Name))) << AllLog();
+        GameSim->DataType = C.Kind;
+        ASSERT_TRUE(GameSim->SaveToFile(P(C.Name), GameSim->Factions->GetFactionByUID(BorviaUID, false)));
+      }
+      TStringList Written;
+      ASSERT_TRUE(LoadGameText(P(C.Name), "{Gamesim}", Written));
+      EXPECT_EQ(GetArchiveType(P(C.Name)), Zip ? atZip : atOther);
+      ASSERT_TRUE(GameSim->LoadFromFile(P(C.Name))) << AllLog();
+      GameSim->DataType = C.Kind;
+      if (C.Kind == dtScenario) GameSim->GameFileName = P(C.Name);
+      TFaction* Again = C.TurnFile ? GameSim->Factions->GetFactionByUID(BorviaUID, false) : nullptr;
+      EXPECT_EQ(Text(*GameSim, Again), Written.Text());
+      EXPECT_EQ(GameSim->EventStates->Count(), C.TurnFile ? 0 : 1);
+    }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// A turn file for a faction: its own password hash and game key, no other faction's.
+TEST_F(SampleGame, TurnFilesKeepOtherFactionsSecrets) {
+  TGameSim& G = LoadShipped();
+  std::vector<std::string> Hashes;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    F->TextLine[tlPassword] = HashPassword("secret of " + F->GetName());
+    ASSERT_TRUE(IsPasswordHash(F->TextLine[tlPassword])) << F->TextLine[tlPassword];
+    Hashes.push_back(F->TextLine[tlPassword]);
+    F->TextLine[tlGameKey] = "KEY-" + std::to_string(F->UID) + "-X";
+  }
+  const std::string Host = Text(G);
+  TFaction* Borvia = G.Factions->Get(1);
+  const std::string Turn = Text(G, Borvia);
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    SCOPED_TRACE(F->GetName());
+    const std::string Key = "KEY-" + std::to_string(F->UID) + "-X";
+    EXPECT_NE(Host.find(Key), std::string::npos);
+    EXPECT_EQ(Turn.find(Key) != std::string::npos, F == Borvia);
+    EXPECT_EQ(Turn.find(Hashes[static_cast<size_t>(I)]) != std::string::npos, F == Borvia);
+  }
+  TStringList L = Lines(Turn);
+  EXPECT_EQ(L[1], std::to_string(Borvia->UID));
+  EXPECT_EQ(Turn.find("{EventState}"), std::string::npos);
+}
+
+TEST_F(SampleGame, TheSameFileGivesTheSameDraws) {
+  TGameSim& G = LoadShipped();
+  std::vector<int32_t> First = {Dice(1000), Dice(1000), Dice(6)};
+  ASSERT_TRUE(G.LoadFromFile(Shipped));
+  std::vector<int32_t> Second = {Dice(1000), Dice(1000), Dice(6)};
+  EXPECT_EQ(First, Second);
+}
+
+// Bad records of a whole world: refused, and the loaded game stays whole.
+TEST_F(SampleGame, BadRecordsLeaveTheLoadedGameWhole) {
+  TGameSim& G = LoadShipped();
+  const std::string Host = qortest::ReadBytes(Shipped);
+  TFaction* Ardenia = G.Factions->Get(0);
+  const int32_t Stacks = Ardenia->Groups.Count();
+  auto FirstLine = [&Host](const std::string& What) {
+    TStringList L = Lines(Host);
+    for (int32_t I = 0; I < L.Count(); ++I)
+      if (L[I] == What) return I;
+    return -1;
+  };
+  const int32_t FirstFaction = FirstLine("  {Faction}");
+  ASSERT_GT(FirstFaction, 0);
+  struct TCase {
+    const char* Name;
+    std::function<void(TStringList&)> Change;
+  } Cases[] = {
+      {"a faction twice", [&](TStringList& L) {
+         int32_t End = FirstFaction;
+         while (L[End] != "  {/Faction}") ++End;
+         for (int32_t I = End; I >= FirstFaction; --I) L.Insert(End + 1, L[I]);
+       }},
+      {"a faction of no game UID", [&](TStringList& L) { L.SetStrings(FirstFaction + 1, "  17"); }},
+      {"a faction without its end", [&](TStringList& L) {
+         int32_t End = FirstFaction;
+         while (L[End] != "  {/Faction}") ++End;
+         L.Delete(End);
+       }},
+      {"truncated", [&](TStringList& L) {
+         while (L.Count() > FirstFaction + 40) L.Delete(L.Count() - 1);
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TStringList L = Lines(Host);
+    C.Change(L);
+    EXPECT_FALSE(G.UnSerialize(L));
+    ASSERT_EQ(G.Factions->Count(), 4);
+    EXPECT_EQ(G.Factions->Get(0), Ardenia);
+    EXPECT_EQ(Ardenia->Groups.Count(), Stacks);
+    EXPECT_EQ(G.CurrentFaction, Ardenia);
+    EXPECT_TRUE(G.IsLoaded);
+  }
+  EXPECT_EQ(Text(G), Host);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "tools/USampleGame.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "control/UGameSim.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/UGlobVar.h"
+#include "core/ULocalize.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UArea.h"
+#include "database/UFactionDef.h"
+#include "database/UMap.h"
+#include "database/UMapLoad.h"
+#include "database/UModel.h"
+#include "database/UModuleData.h"
+#include "database/URegionDefs.h"
+#include "database/UStrucDef.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "platform/UStringList.h"
+#include "regions/UStructures.h"
+
+namespace {
+
+// Structure definitions of the sample module.
+constexpr int32_t sdHarbour = 0, sdFort = 1, sdCity = 2, sdDepot = 3;
+// The Drevnian clans keep to the high valleys of the northeast: Eaglemount.
+constexpr int32_t DrevnianHome = 14;
+
+// The folder globals of the module's definitions.
+void SetModuleFolders(const std::string& Base) {
+  GameDataFolder = Base + "GameData";
+  TerrainsFolder = GameDataFolder + "\\Terrains";
+  DoodadsFolder = GameDataFolder + "\\Doodads";
+  AbilitiesFolder = GameDataFolder + "\\Abilities";
+  StructuresFolder = GameDataFolder + "\\Structures";
+  FactionsFolder = GameDataFolder + "\\Factions";
+  MerchandisesFolder = GameDataFolder + "\\Merchandises";
+  EthnicsFolder = GameDataFolder + "\\Ethnics";
+  ReligionsFolder = GameDataFolder + "\\Religions";
+  FacModsFolder = GameDataFolder + "\\FacMods";
+  FacAttribsFolder = GameDataFolder + "\\FacAttribs";
+  ResearchFolder = GameDataFolder + "\\Research";
+  RulersFolder = GameDataFolder + "\\Rulers";
+  DiplomacyFolder = GameDataFolder + "\\Diplomacy";
+  ModelsFolder = GameDataFolder + "\\Models";
+  UnitsFolder = GameDataFolder + "\\Units";
+  RegionsFolder = GameDataFolder + "\\Regions";
+  AreasFile = GameDataFolder + "\\Areas.ini";
+  AreasExtInfosFile = GameDataFolder + "\\AreasExtInfos.ini";
+  TradeFolder = GameDataFolder;
+}
+
+// The faction's home regions: where its headquarters stand, else its chosen home.
+std::vector<std::pair<std::string, int32_t>> Homes(const TFactionDef& Def) {
+  std::vector<std::pair<std::string, int32_t>> R;
+  for (int32_t I = 0; I < Def.GetGHQCount(); ++I) {
+    std::string Tag, Name, Extra;
+    int32_t Region = -1;
+    Def.GetGHQ(I, Tag, Name, Extra, Region);
+    if (Region >= 0) R.push_back({Name, Region});
+  }
+  if (R.empty()) R.push_back({Def.ShortName.empty() ? Def.Name : Def.ShortName, DrevnianHome});
+  return R;
+}
+
+bool IsLeaderDef(const TUnitDef* D) {
+  const TModel* M = D->GetFirstModel();
+  return M && M->IsLeader();
+}
+
+bool IsHQDef(const TUnitDef* D) { return D->HasFamily(11) || D->HasFamily(12); }
+
+// A new stack of the faction in its view of the region, posture 1, in the open.
+TGroup* NewStack(TFaction& F, int32_t Region, const std::string& Name) {
+  return F.CreateGroup(F.Regions.Fetch(Region, true), uidNew, Name, -1, 0, false, 0, 1);
+}
+
+// A new unit of the definition with all its elements, fresh and at full strength.
+TUnit* Raise(TGroup* G, const TUnitDef* D) {
+  TUnit* U = G ? G->CreateUnit(D->UID, uidNew, D->Name, 0) : nullptr;
+  if (U && !U->FillFromUnitDef(-1, 100, 100, 0)) return nullptr;
+  return U;
+}
+
+bool AddStructure(TFaction& F, int32_t Region, int32_t StrucDef, int32_t Level) {
+  TRegion* View = F.Regions.Fetch(Region, true);
+  if (!View || !View->RegionStructures) return false;
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(StrucDef, F.UID, R);
+  R.Level = Level;
+  auto S = std::make_unique<TStructure>(View->RegionStructures.get(), R, false);
+  return View->RegionStructures->AddStruc(S, true);
+}
+
+// The armies, fleet and installations of one faction.
+bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
+  const auto Home = Homes(Def);
+  std::vector<TGroup*> Stacks;
+  for (const auto& H : Home) Stacks.push_back(NewStack(F, H.second, H.first));
+  std::vector<const TUnitDef*> Leaders, HQs, Line, Naval;
+  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    if (!D || D->NationTag != Def.FactionTag) continue;
+    if (D->GetModelKind() == 2) Naval.push_back(D);
+    else if (IsLeaderDef(D)) Leaders.push_back(D);
+    else if (IsHQDef(D)) HQs.push_back(D);
+    else if (D->GetBuildCategory() == 0) Line.push_back(D);
+  }
+  // Each home stack: a leader and a headquarters while they last, then the line units in turn.
+  for (size_t S = 0; S < Stacks.size(); ++S) {
+    if (S < Leaders.size()) Raise(Stacks[S], Leaders[S]);
+    if (!HQs.empty()) Raise(Stacks[S], HQs[S % HQs.size()]);
+  }
+  for (size_t I = 0; I < Line.size(); ++I) {
+    TGroup* G = Stacks[I % Stacks.size()];
+    if (!Raise(G, Line[I])) {
+      Why = "unit " + Line[I]->Name + " of " + Def.FactionTag + " could not be raised";
+      return false;
+    }
+  }
+  // Installations: the capital city in the first home, depots in the others, a fort in each,
+  // a harbour where the home lies on the coast. A fleet waits off the first coastal home.
+  bool FleetDone = Naval.empty();
+  for (size_t H = 0; H < Home.size(); ++H) {
+    const int32_t R = Home[H].second;
+    bool Ok = AddStructure(F, R, H == 0 ? sdCity : sdDepot, H == 0 ? 3 : 1) && AddStructure(F, R, sdFort, 1);
+    if (GetRegionDefs()->IsCoastal(R)) {
+      Ok = Ok && AddStructure(F, R, sdHarbour, 1);
+      if (!FleetDone) {
+        TIntList Water;
+        GetRegionDefs()->GetAdjWaterRegionsList(R, &Water, true);
+        if (Water.Count() > 0) {
+          TGroup* Fleet = NewStack(F, Water.GetInt(0), Def.FactionTag + " Squadron");
+          for (const TUnitDef* D : Naval) Raise(Fleet, D);
+          FleetDone = true;
+        }
+      }
+    }
+    if (!Ok) {
+      Why = "installations of " + Def.FactionTag + " in region " + std::to_string(R) + " refused";
+      return false;
+    }
+  }
+  return true;
+}
+
+void SetRelation(TGameSim& G, const std::string& A, const std::string& B, int32_t Value) {
+  int32_t UA = -1, UB = -1;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    const TFactionDef* D = F->GetFactionDef();
+    if (D && D->FactionTag == A) UA = F->UID;
+    if (D && D->FactionTag == B) UB = F->UID;
+  }
+  G.Relations.SetValueByKeys(Value, UA, UB);
+}
+
+}  // namespace
+
+bool BuildSampleGame(TGameSim& G, std::string& Why) {
+  G.DataType = dtHostFile;
+  G.TurnNumber = 1;
+  G.StartTurn = 1;
+  G.MaxTurn = 48;
+  G.TurnsPerYear = 12;
+  G.Seed = 1861;
+  G.ScenarioName = "MXB_Sample";
+  G.ScenDisplayName = "Sample game";
+  G.ScenText = "The four nations of the sample world at the first turn.";
+  G.Side1 = "ARD|CAL";
+  G.Side2 = "BOR|DRV";
+  G.ScenFavored = "Even";
+  G.ScenBGround1 = "Ardenia and Calmaria hold the west and its waters.";
+  G.ScenBGround2 = "Borvia and the Drevnian clans hold the east.";
+  for (int32_t I = 0; I < FactionDefs->Count(); ++I) {
+    const TFactionDef* Def = FactionDefs->Get(I);
+    if (!G.AddFactionByTag(Def->FactionTag)) {
+      Why = "no faction of tag " + Def->FactionTag;
+      return false;
+    }
+    if (!RaiseFaction(*G.Factions->Get(G.Factions->Count() - 1), *Def, Why)) return false;
+  }
+  SetRelation(G, "ARD", "CAL", 80);
+  SetRelation(G, "BOR", "DRV", 60);
+  SetRelation(G, "ARD", "BOR", -60);
+  SetRelation(G, "CAL", "BOR", -40);
+  SetRelation(G, "ARD", "DRV", -20);
+  SetRelation(G, "CAL", "DRV", -20);
+  G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
+  G.CalcRegionCommons(16);
+  // The world as a game holds it once read: what reading completes is completed now, so that
+  // the file written reads back to itself.
+  TStringList Lines;
+  if (!G.Serialize(Lines, nullptr) || !G.UnSerialize(Lines)) {
+    Why = "the world built could not be read back";
+    return false;
+  }
+  return true;
+}
+
+bool LoadModuleForGame(const std::string& ModuleFolder, std::string& Why) {
+  Why.clear();
+  // Every run starts from the same counters and settings, so it builds the same world.
+  ResetGameUIDs();
+  RandSeed = 1861;
+  VersionText = EngineVersion;
+  TurnsPerYear = 12;
+  DaysPerTurn = 30;
+  SetModuleFolders(ModuleFolder);
+  // The module's own rules and weather names; files are written plain, and the module is
+  // data: no model cache is written into it.
+  USettings::LoadSettings(ModuleFolder + "Settings");
+  USettings::SetWeatherTags();
+  sysCachedModels = false;
+  UseZip = false;
+  const int32_t ErrorsBefore = ErrorCount;
+  try {
+    if (!LoadModule(ModuleFolder, nullptr) || !LoadGameWorldDefinitions()) {
+      Why = "the module's definitions could not be loaded";
+      return false;
+    }
+    CreateGameSim();
+  } catch (const std::exception& E) {
+    Why = std::string("exception: ") + E.what();
+    return false;
+  }
+  if (!Models || !ListUnitDefs || !FactionDefs || !GetRegionDefs() || !GameSim)
+    Why = "the module's definitions could not be loaded";
+  else if (ErrorCount != ErrorsBefore)
+    Why = "errors were reported while the module was loaded";
+  return Why.empty();
+}
+
+void FreeModuleForGame() {
+  FreeGameSim();
+  FreeModuleData();
+}
+
+bool MakeSampleGame(const std::string& ModuleFolder, const std::string& GameFile, std::string& Why) {
+  bool Ok = false;
+  if (LoadModuleForGame(ModuleFolder, Why)) {
+    const int32_t ErrorsBefore = ErrorCount;
+    try {
+      if (BuildSampleGame(*GameSim, Why)) {
+        if (ErrorCount != ErrorsBefore)
+          Why = "errors were reported while the world was built";
+        else if (!GameSim->SaveToFile(GameFile, nullptr))
+          Why = "the game file could not be written";
+        else
+          Ok = true;
+      }
+    } catch (const std::exception& E) {
+      Why = std::string("exception: ") + E.what();
+    }
+  }
+  if (!Ok) Log({"MakeSampleGame", "The sample game was not written:", Why}, sevError, true, true, 0);
+  FreeModuleForGame();
+  return Ok;
+}

@@ -1,0 +1,21 @@
+// The sample module's sample game: its four factions at turn 1 with their headquarters,
+// armies raised from their own unit definitions in their home regions, a fleet, cities,
+// forts, depots and harbours, and relations between them, built through the game's own
+// operations and saved with the game-file writer.
+#pragma once
+
+#include <string>
+
+class TGameSim;
+
+// Loads the settings and definitions of the module in ModuleFolder (with a trailing
+// separator) and creates the game simulation on them, from the same counters every time.
+// False (Why says why) when a list could not be loaded or errors were reported.
+bool LoadModuleForGame(const std::string& ModuleFolder, std::string& Why);
+// Frees the game simulation and the module's definitions.
+void FreeModuleForGame();
+// Builds the sample world into the empty game G.
+bool BuildSampleGame(TGameSim& G, std::string& Why);
+// The three steps, then the host file saved to GameFile, and everything freed again. The same
+// module gives the same file byte for byte. False after a report when a step failed.
+bool MakeSampleGame(const std::string& ModuleFolder, const std::string& GameFile, std::string& Why);
