@@ -47,6 +47,8 @@ public:
   virtual std::string FileIDOf(const TFaction& Faction) const = 0;
   // The inactive flag of the faction's record.
   virtual bool IsInactive(const TFaction& Faction) const = 0;
+  // The seed the game file stores (a new game's is drawn by the host).
+  virtual void SetStoredSeed(int32_t Seed) = 0;
 };
 
 class THost;

@@ -18,6 +18,9 @@
 #include "core/UQorZip.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
+#include "database/UModel.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
 #include "factions/UFaction.h"
 #include "host/UHost.h"
 #include "platform/UFileSystem.h"
@@ -365,8 +368,21 @@ bool THost::GenerateTurnFiles(const std::string& Folder) {
         const TFactionDef* Def = F->GetFactionDef();
         F->AILevel = (!Def || Def->IsMajor) ? 0 : DiffLevel;
       }
-      // (simple supply, the generals, the first weather and the starting cohesion come with
-      // their rules)
+      RandomizeFromClock();
+      Game.SetStoredSeed(static_cast<int32_t>(RandSeed) % 2048 + 10000);
+      // Every element starts with the bonus of its cohesion modifiers. (Simple supply, the
+      // generals and the first weather come with their rules.)
+      for (int32_t I = 0; I < W.Factions->Count(); ++I) {
+        TFaction* F = W.Factions->Get(I);
+        for (int32_t G = 0; G < F->Groups.Count(); ++G) {
+          TGroup* Group = F->Groups.Get(G);
+          Group->ListAllSubUnits();
+          for (TSubUnit* SU : Group->AllSubUnits) {
+            const TModel* M = SU->GetModel();
+            SU->SetCohesion(SU->GetCohesion() + SU->MaxCohesion() - (M ? M->Cohesion : 0));
+          }
+        }
+      }
     }
     if (!AIActivated)
       for (int32_t I = 0; I < W.Factions->Count(); ++I) W.Factions->Get(I)->AILevel = 0;

@@ -56,6 +56,8 @@ public:
   std::string FileIDOf(const TFaction& F) const override { return FileIDs().at(F.UID); }
   bool IsInactive(const TFaction& F) const override { return Inactive.count(F.UID) > 0; }
   void CalcRegionCommons(uint8_t) override {}
+  void SetStoredSeed(int32_t S) override { StoredSeed = S; }
+  int32_t StoredSeed = 0;
   void Flush() override {
     ++Flushes;
     W.Factions = std::make_unique<TFactions>();

@@ -384,6 +384,11 @@ TEST_F(GameFolderTest, ANewGameTakesTheFirstFreeName) {
   EXPECT_EQ(Plat::Resolve(NewFolder).filename(), "Scen2");
   EXPECT_TRUE(fs::exists(Plat::Resolve(NewFolder) / "Scen.hst"));
   EXPECT_TRUE(fs::exists(Plat::Resolve(NewFolder) / "Scen~AAA.trn"));
+  // A new game's seed is drawn: 10000 plus the generator's seed mod 2048.
+  EXPECT_GT(Game.StoredSeed, 10000 - 2048);
+  EXPECT_LT(Game.StoredSeed, 10000 + 2048);
+  // Factions without a definition saying otherwise are major: played by people.
+  EXPECT_EQ(Game.W.Factions->Get(1)->AILevel, 0);
   SavesFolder = OldSaves;
 }
 
