@@ -34,10 +34,21 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# Builds every fuzz target (AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for
+# FUZZ_SECONDS in one process, its corpus in $(FUZZ_DIR)/corpus/<target> (seeded from
+# fuzz/corpus/<target> when that exists), crashes in $(FUZZ_DIR)/artifacts.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQOR_TESTS=OFF -DQOR_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@mkdir -p $(FUZZ_DIR)/artifacts
+	@for b in $(FUZZ_DIR)/bin/fuzz_*; do \
+		t=$$(basename $$b); t=$${t#fuzz_}; c=$(FUZZ_DIR)/corpus/$$t; mkdir -p $$c; \
+		[ -d fuzz/corpus/$$t ] && cp -n fuzz/corpus/$$t/* $$c/ 2>/dev/null; \
+		echo "== $$t"; \
+		"$$b" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $$c || exit 1; \
+	done
 
 clean:
 	rm -rf build

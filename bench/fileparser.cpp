@@ -1,20 +1,24 @@
 // The text data-file reader on a generated file of about 100 MB of "Key = Value" lines and
-// records (a fifth of them naming aliases): loading it through PreLoad with alias expansion,
-// beside a plain read of the same bytes in the same run, and one GetValue scan over every
-// line. Prints the speed of the load as a fraction of the plain read's.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <string>
+// records (a fifth of them naming aliases), against two floors measured in the same run:
+// read() into a reused buffer faulted in beforehand, and a line count over those bytes (as
+// "wc -l" does). PreLoad is timed on one thread and on as many as it takes (process CPU time
+// beside the wall time); the same bytes cut into thousands of small files show the cost per
+// byte of a real module's many small definition files. Interleaved rounds; both sides of each
+// comparison must agree on the number of lines.
+//
+// "bench_fileparser --rounds N" sets the number of rounds.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/BenchHarness.h"
 #include "bench/gen/fileparser_gen.h"
 #include "core/UFileParser.h"
 #include "core/UProfiler.h"
-#include "core/ZuProcFiles.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
@@ -22,122 +26,121 @@ namespace {
 
 constexpr uint64_t TargetBytes = 100ull * 1024 * 1024;
 
-TFileParserBenchData Data;
-std::map<std::string, double> MeanMs;
-
-// Times the body of each iteration (after an untimed Setup) and keeps the mean under Name.
-template <class S, class F>
-void Timed(benchmark::State& State, const std::string& Name, S Setup, F Body) {
-  double TotalMs = 0;
-  int64_t Runs = 0;
-  for (auto _ : State) {
-    State.PauseTiming();
-    Setup();
-    State.ResumeTiming();
-    auto T0 = std::chrono::steady_clock::now();
-    Body();
-    TotalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
-    ++Runs;
+// read() of the whole file into Buf, which keeps its size from call to call.
+size_t ReadInto(const std::string& Native, std::string& Buf) {
+  const int Fd = ::open(Native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) std::abort();
+  size_t Got = 0;
+  for (;;) {
+    const ssize_t N = ::read(Fd, Buf.data() + Got, Buf.size() - Got);
+    if (N <= 0) break;
+    Got += static_cast<size_t>(N);
+    if (Got == Buf.size()) break;
   }
-  State.SetBytesProcessed(static_cast<int64_t>(Data.Bytes) * Runs);
-  if (Runs > 0) MeanMs[Name] = TotalMs / static_cast<double>(Runs);
+  ::close(Fd);
+  return Got;
 }
 
-template <class F>
-void Timed(benchmark::State& State, const std::string& Name, F Body) {
-  Timed(State, Name, [] {}, Body);
+// Lines as the reader counts them: a break at the very end opens no further line.
+int64_t CountLines(const char* P, size_t N) {
+  int64_t Count = 0;
+  const char* E = P + N;
+  while (P < E) {
+    const char* Q = static_cast<const char*>(std::memchr(P, '\n', static_cast<size_t>(E - P)));
+    ++Count;
+    if (!Q) break;
+    P = Q + 1;
+  }
+  return Count;
 }
-
-// The plain read: the file's bytes into one buffer of its size.
-void BM_PlainRead(benchmark::State& State) {
-  std::string Native = Plat::Resolve(Data.DataFile).string();
-  Timed(State, "read", [&] {
-    std::FILE* F = std::fopen(Native.c_str(), "rb");
-    if (!F) std::abort();
-    std::fseek(F, 0, SEEK_END);
-    long Size = std::ftell(F);
-    std::fseek(F, 0, SEEK_SET);
-    std::string Buf(static_cast<size_t>(Size), '\0');
-    size_t Got = std::fread(Buf.data(), 1, Buf.size(), F);
-    std::fclose(F);
-    benchmark::DoNotOptimize(Got);
-    benchmark::DoNotOptimize(Buf.data());
-  });
-}
-BENCHMARK(BM_PlainRead)->Iterations(5)->Unit(benchmark::kMillisecond);
-
-// The platform's whole-file read, which PreLoad uses.
-void BM_PlatReadFile(benchmark::State& State) {
-  std::string Buf;
-  Timed(State, "platread", [&] {
-    if (!Plat::ReadFile(Data.DataFile, Buf)) std::abort();
-    benchmark::DoNotOptimize(Buf.data());
-  });
-}
-BENCHMARK(BM_PlatReadFile)->Iterations(5)->Unit(benchmark::kMillisecond);
-
-void BM_PreLoad(benchmark::State& State) {
-  TFileParser::ForceReload = true;
-  Timed(State, "load", [&] {
-    if (!TFileParser::PreLoad(Data.DataFile)) std::abort();
-    benchmark::DoNotOptimize(TFileParser::GetLines().Count());
-  });
-  TFileParser::ForceReload = false;
-  State.counters["lines"] = static_cast<double>(TFileParser::GetLines().Count());
-  State.counters["alias_lines"] = static_cast<double>(Data.AliasLines);
-}
-BENCHMARK(BM_PreLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-// The same load into an emptied cache: every line string is allocated anew.
-void BM_PreLoadIntoEmptyCache(benchmark::State& State) {
-  TFileParser::ForceReload = true;
-  Timed(State, "coldload", [] { TFileParser::GetLines().Clear(); }, [&] {
-    if (!TFileParser::PreLoad(Data.DataFile)) std::abort();
-    benchmark::DoNotOptimize(TFileParser::GetLines().Count());
-  });
-  TFileParser::ForceReload = false;
-}
-BENCHMARK(BM_PreLoadIntoEmptyCache)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-// One lookup of a key that only the last line holds: every line is scanned.
-void BM_GetValueScan(benchmark::State& State) {
-  TFileParser::PreLoad(Data.DataFile);
-  std::string V;
-  Timed(State, "scan", [&] {
-    V = TFileParser::GetValue(Data.DataFile, Data.LastKey, "", true);
-    benchmark::DoNotOptimize(V.data());
-  });
-  if (V != "end") State.SkipWithError("the last key was not found");
-}
-BENCHMARK(BM_GetValueScan)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string Folder =
-      Plat::TempFolder() + "\\qor_bench_fileparser_" + std::to_string(::getpid());
+  const int Rounds = bench::RoundsFromArgs(argc, argv, 5);
+  bench::TScratch Scratch("fileparser");
+  const std::string Folder = Scratch.Folder();
   SetLogFileName(0, Folder + "\\log.txt");
+  TFileParserBenchData Data;
   if (!GenerateFileParserData(Folder, TargetBytes, 20240611u, Data)) {
     std::fprintf(stderr, "cannot write the generated files in %s\n", Folder.c_str());
-    DeleteFolderTree(Folder);
     return 1;
   }
   TFileParser::MakeAliases(Data.AliasFolder, TFileParser::AliasIndicator);
-  std::printf("generated %.1f MB, %lld lines, %lld naming aliases, %d aliases\n",
+  std::printf("reader: %.1f MB, %lld lines, %lld naming aliases, %d aliases, %d rounds\n",
               static_cast<double>(Data.Bytes) / 1048576.0, static_cast<long long>(Data.Lines),
-              static_cast<long long>(Data.AliasLines), TFileParser::AliasCount());
+              static_cast<long long>(Data.AliasLines), TFileParser::AliasCount(), Rounds);
+  const std::string Native = Plat::Resolve(Data.DataFile).string();
+  std::string Buf(Data.Bytes, '\0');  // faulted in once
+  ReadInto(Native, Buf);
+  TFileParser::ForceReload = true;
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  int64_t Ours = 0, Floor = 0;
+  auto Load = [&] {
+    if (!TFileParser::PreLoad(Data.DataFile)) std::abort();
+    Ours = TFileParser::GetLines().Count();
+  };
+  for (int32_t Threads : {1, 0}) {
+    TFileParser::LoadThreads = Threads;
+    const std::string Label = Threads == 1 ? "PreLoad, one thread" : "PreLoad, threads";
+    bench::TComparison C = bench::Compare(Rounds, Load, [&] { Floor = static_cast<int64_t>(ReadInto(Native, Buf)); });
+    bench::Print(Label + " / read()", "load", "read", C, true);
+    std::printf("%-44s load runs at %.3f of the read's speed (median ratio)\n", "",
+                1.0 / C.MedianRatio());
+    bench::TComparison W = bench::Compare(Rounds, Load, [&] { Floor = CountLines(Buf.data(), Buf.size()); });
+    bench::Check(Ours == Floor, "lines: ours " + std::to_string(Ours) + ", count " + std::to_string(Floor));
+    bench::Print(Label + " / line count", "load", "count", W, true);
+  }
+  TFileParser::LoadThreads = 0;
 
-  if (MeanMs["load"] > 0 && MeanMs["coldload"] > 0)
-    std::printf("PreLoad with alias expansion runs at %.2f of the plain read's speed, %.2f "
-                "into an emptied cache (read %.1f ms, load %.1f ms, load into an emptied "
-                "cache %.1f ms, GetValue scan %.1f ms)\n",
-                MeanMs["read"] / MeanMs["load"], MeanMs["read"] / MeanMs["coldload"],
-                MeanMs["read"], MeanMs["load"], MeanMs["coldload"], MeanMs["scan"]);
+  // The same lines cut into small files of 2 to 40 KB, each ending at a line break.
+  std::vector<std::string> Small;
+  {
+    size_t P = 0, K = 0;
+    while (P < Buf.size() && Small.size() < 10000) {
+      size_t Want = 2048 + (K++ * 7919) % (38 * 1024);
+      size_t E = std::min(Buf.size(), P + Want);
+      while (E < Buf.size() && Buf[E - 1] != '\n') ++E;
+      const std::string Name = Folder + "\\small\\f" + std::to_string(Small.size()) + ".txt";
+      Small.push_back(Name);
+      Plat::ForceFolders(Folder + "\\small");
+      std::FILE* F = std::fopen(Plat::Resolve(Name).c_str(), "wb");
+      if (!F) std::abort();
+      std::fwrite(Buf.data() + P, 1, E - P, F);
+      std::fclose(F);
+      P = E;
+    }
+    Data.Bytes = P;  // the bytes the small files hold
+  }
+  const uint64_t SmallBytes = Data.Bytes;
+  // The large file's first SmallBytes, for the same bytes in one file.
+  const std::string Part = Folder + "\\part.txt";
+  {
+    std::FILE* F = std::fopen(Plat::Resolve(Part).c_str(), "wb");
+    std::fwrite(Buf.data(), 1, SmallBytes, F);
+    std::fclose(F);
+  }
+  int64_t SmallLines = 0, PartLines = 0;
+  TFileParser::LoadThreads = 1;
+  bench::TComparison S = bench::Compare(
+      Rounds,
+      [&] {
+        SmallLines = 0;
+        for (const std::string& F : Small) {
+          TFileParser::PreLoad(F);
+          SmallLines += TFileParser::GetLines().Count();
+        }
+      },
+      [&] {
+        TFileParser::PreLoad(Part);
+        PartLines = TFileParser::GetLines().Count();
+      });
+  bench::Check(SmallLines == PartLines, "lines of the small files and of the same bytes in one");
+  bench::Print(std::to_string(Small.size()) + " small files / one file, same " +
+                   std::to_string(SmallBytes >> 20) + " MB",
+               "small", "one", S);
+  TFileParser::LoadThreads = 0;
+  TFileParser::ForceReload = false;
   TFileParser::GetLines().Clear();
-  DeleteFolderTree(Folder);
   return 0;
 }

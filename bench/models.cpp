@@ -1,13 +1,13 @@
-// Loading 5,000 generated model files, once from the files and once from the model cache
-// written by the file load; prints both times and their ratio. The fingerprint that a cached
-// load checks first is timed alone too.
-#include <benchmark/benchmark.h>
-
+// Loading 5,000 generated model files from the files and from the model cache written by the
+// file load, in interleaved rounds; both must give the same models. The staleness check that
+// a cached load makes first is timed against a stat of every model file.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/BenchHarness.h"
 #include "core/UApplication.h"
 #include "core/UFileParser.h"
 #include "core/UProfiler.h"
@@ -15,8 +15,8 @@
 #include "core/ZuProcFiles.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
-#include "database/UModelCache.h"
 #include "database/UModuleData.h"
+#include "database/UModelCache.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -24,10 +24,9 @@ namespace {
 constexpr int32_t ModelCount = 5000;
 constexpr int32_t AbilityCount = 20;
 
-double FilesMs = 0;
-double CacheMs = 0;
 
-std::string Root() { return Plat::TempFolder() + "\\qor_bench_models"; }
+std::string RootFolder;
+std::string Root() { return RootFolder; }
 std::string ModelsDir() { return Root() + "\\Models"; }
 
 void WriteFile(const std::string& Path, const std::string& Body) {
@@ -78,77 +77,72 @@ void Generate() {
   }
 }
 
-double LoadOnce(bool FromCache, int32_t& Count, bool& Cached) {
+// Loads the models as a start of the program does; answers a digest of what was loaded.
+std::string LoadOnce(bool FromCache, bool& Cached) {
   // A fresh parser cache, as at a start of the program.
   TFileParser::ForceReload = true;
   TFileParser::PreLoad(ModelsDir() + "\\m0.mdl");
   TFileParser::ForceReload = false;
   sysCachedModels = FromCache;
-  auto T0 = std::chrono::steady_clock::now();
   TModels M(ModelsDir());
-  double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
-  Count = M.Count();
   Cached = M.LoadedFromCache;
-  return Ms;
-}
-
-void BM_ModelsFromFiles(benchmark::State& State) {
-  double Total = 0;
-  int64_t Runs = 0;
-  int32_t Count = 0;
-  bool Cached = false;
-  for (auto _ : State) {
-    Total += LoadOnce(false, Count, Cached);
-    ++Runs;
+  std::string D = std::to_string(M.Count());
+  for (int32_t I = 0; I < M.Count(); ++I) {
+    const TModel* X = M.TObjectList<TModel>::Get(I);
+    D += "|" + std::to_string(X->UID) + X->Name + std::to_string(X->Hits) +
+         std::to_string(X->OffFire) + std::to_string(X->Abilities.Count()) +
+         std::to_string(X->CustomNames.Count());
   }
-  State.counters["models"] = Count;
-  FilesMs = Total / static_cast<double>(Runs);
+  return D;
 }
-BENCHMARK(BM_ModelsFromFiles)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-void BM_ModelsFromCache(benchmark::State& State) {
-  // The first start with the option on reads the files and writes the cache.
-  Plat::DeleteFile(ModelCacheFileName(ModelsDir()));
-  int32_t Count = 0;
-  bool Cached = false;
-  LoadOnce(true, Count, Cached);
-  double Total = 0;
-  int64_t Runs = 0;
-  for (auto _ : State) {
-    Total += LoadOnce(true, Count, Cached);
-    ++Runs;
-    if (!Cached) State.SkipWithError("the cache was not used");
-  }
-  State.counters["models"] = Count;
-  CacheMs = Total / static_cast<double>(Runs);
+// The floor of a staleness check by names, sizes and times: one stat of every model file.
+int64_t StatAll() {
+  int64_t Sum = 0;
+  for (const auto& E : std::filesystem::recursive_directory_iterator(Plat::Resolve(ModelsDir())))
+    if (E.is_regular_file()) Sum += static_cast<int64_t>(E.file_size());
+  return Sum;
 }
-BENCHMARK(BM_ModelsFromCache)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-// The staleness check alone: the fingerprint of the model files that every cached start
-// computes before it trusts the cache.
-void BM_ModelCacheFingerprint(benchmark::State& State) {
-  for (auto _ : State) benchmark::DoNotOptimize(ModelCacheFingerprint(ModelsDir()));
-}
-BENCHMARK(BM_ModelCacheFingerprint)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Reports of the loaders go to a file of the temporary folder; nothing may stop the run.
-  SetLogFileName(0, Plat::TempFolder() + "\\qor_bench_models_log.txt");
+  const int Rounds = bench::RoundsFromArgs(argc, argv, 5);
+  bench::TScratch Scratch("models");
+  RootFolder = Scratch.Folder();
+  // Reports of the loaders go to a file of the scratch folder; nothing may stop the run.
+  SetLogFileName(0, Scratch.Folder() + "\\log.txt");
   DebugLevel = 3;
   TerminateOnCritical = false;
   Application.SetHaltHandler([](int32_t) {});
   Generate();
+  // Files written in the last seconds count by their bytes too: date them back, as the
+  // files of an installed module are.
+  const auto Past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& E : std::filesystem::recursive_directory_iterator(Scratch.Path()))
+    if (E.is_regular_file()) std::filesystem::last_write_time(E.path(), Past);
   ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>(Root() + "\\Abilities"));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::printf("models: %d model files, from the files / from the cache, %d rounds\n", ModelCount,
+              Rounds);
+  // The first start with the option on reads the files and writes the cache.
+  bool Cached = false;
+  LoadOnce(true, Cached);
+  std::string FromFiles, FromCache;
+  bench::TComparison C = bench::Compare(
+      Rounds, [&] { FromFiles = LoadOnce(false, Cached); },
+      [&] {
+        FromCache = LoadOnce(true, Cached);
+        bench::Check(Cached, "the cache was not used");
+      });
+  bench::Check(FromFiles == FromCache, "models from the files and from the cache");
+  bench::Print("5000 models: files / cache", "files", "cache", C);
+  std::string Fingerprint;
+  int64_t Bytes = 0;
+  bench::TComparison F = bench::Compare(
+      Rounds, [&] { Fingerprint = ModelCacheFingerprint(ModelsDir()); }, [&] { Bytes = StatAll(); });
+  bench::Check(!Fingerprint.empty() && Bytes > 0, "staleness check");
+  bench::Print("staleness check / stat of every file", "check", "stat", F);
   FreeAbiDefs();
   TFileParser::GetLines().Clear();
-  DeleteFolderTree(Root());
-  if (FilesMs > 0 && CacheMs > 0)
-    std::printf("models: %d files %.1f ms, cache %.1f ms, ratio files/cache %.1f\n", ModelCount,
-                FilesMs, CacheMs, FilesMs / CacheMs);
   return 0;
 }

@@ -1,46 +1,38 @@
-// Path searches on generated worlds of 2,000 and 8,000 regions: 10,000 searches between
-// random land regions (fixed seed) with our path finder as the factions set it up (heuristic
-// off, maximum cost 3000, cached step costs), and the same searches with Boost Graph's A*
-// on the same graph and step costs. Prints the time ratio ours / Boost for both sizes and
-// checks that both find the same path costs.
-#include <benchmark/benchmark.h>
-
+// Path searches on generated worlds of 2,000, 8,000 and 32,000 regions with our path finder
+// as the factions set it up (heuristic off, maximum cost 3000), against a plain bucket-queue
+// search written here (step costs are small integers) and, as a second reference, Boost
+// Graph's A*. Pairs of land regions both local (at most 5 links apart) and across the map;
+// the step-cost cache warm (filled by earlier searches) and cold (every search asks for
+// fresh costs, and the bucket search computes each step cost as it goes). Every comparison
+// runs interleaved rounds and checks that both sides find the same path costs.
+//
+// "bench_pathfinder --rounds N" sets the number of rounds (at least 5 by default).
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
 
-#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchHarness.h"
 #include "bench/gen/worldgen.h"
 #include "core/UApplication.h"
 #include "core/UProfiler.h"
 #include "database/UMap.h"
 #include "database/UPathFinder.h"
+#include "database/URegionPathFinder.h"
 #include "database/UTerrainDef.h"
-#include "platform/UFileSystem.h"
 
 namespace {
 
-constexpr int32_t Searches = 10000;
 constexpr int32_t MedFoot = 2;
 
 using TGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
                                      boost::property<boost::edge_weight_t, int32_t>>;
 using TVertex = boost::graph_traits<TGraph>::vertex_descriptor;
-
-struct TWorld {
-  std::unique_ptr<TTerrainDefs> Terrains;
-  std::unique_ptr<TMap> Map;
-  std::unique_ptr<TPathFinder> Finder;
-  TGraph Graph;
-  std::vector<std::pair<int32_t, int32_t>> Pairs;
-  std::vector<int32_t> OurCosts, BoostCosts;
-};
+using TPairs = std::vector<std::pair<int32_t, int32_t>>;
 
 // Entering To from From on medium foot in fair weather: the terrain and the crossing.
 int32_t StepCost(const TMap& M, const TTerrainDefs& T, int32_t From, int32_t To) {
@@ -55,11 +47,90 @@ int32_t StepCost(const TMap& M, const TTerrainDefs& T, int32_t From, int32_t To)
   return std::min(C, ImpassableCost);
 }
 
-TWorld& World(int32_t Regions) {
-  static std::map<int32_t, std::unique_ptr<TWorld>> Made;
-  auto It = Made.find(Regions);
-  if (It != Made.end()) return *It->second;
-  std::string Folder = Plat::TempFolder() + "\\qor_bench_paths_" + std::to_string(Regions);
+// The reference: Dijkstra over a compact graph with a bucket queue (a ring of buckets as
+// wide as the largest step), search marks stamped per search instead of cleared.
+class TBucketSearch {
+public:
+  TBucketSearch(const TMap& M, const TTerrainDefs& T) : FMap(M), FTerrains(T) {
+    const size_t N = static_cast<size_t>(M.Count());
+    First.assign(N + 1, 0);
+    for (const auto& R : M) First[static_cast<size_t>(R->UID) + 1] = R->Links.Count();
+    for (size_t I = 0; I < N; ++I) First[I + 1] += First[I];
+    To.resize(First[N]);
+    Cost.resize(First[N]);
+    for (const auto& R : M) {
+      int32_t E = First[static_cast<size_t>(R->UID)];
+      for (const auto& L : R->Links) {
+        To[static_cast<size_t>(E)] = L->RegionUID;
+        Cost[static_cast<size_t>(E)] = StepCost(M, T, R->UID, L->RegionUID);
+        MaxStep = std::max(MaxStep, Cost[static_cast<size_t>(E)] < ImpassableCost
+                                        ? Cost[static_cast<size_t>(E)] : 0);
+        ++E;
+      }
+    }
+    Dist.assign(N, 0);
+    Stamp.assign(N, 0);
+    Done.assign(N, 0);
+    Buckets.resize(static_cast<size_t>(MaxStep) + 1);
+  }
+  // The cost of the cheapest path, -1 when the goal cannot be reached. Cold: each step cost
+  // is computed from the map when it is needed.
+  int32_t Search(int32_t S, int32_t G, bool Cold) {
+    ++Now;
+    for (auto& B : Buckets) B.clear();
+    const size_t W = Buckets.size();
+    Stamp[static_cast<size_t>(S)] = Now;
+    Dist[static_cast<size_t>(S)] = 0;
+    Buckets[0].push_back(S);
+    int32_t Pending = 1;
+    for (int32_t D = 0; Pending > 0; ++D) {
+      std::vector<int32_t>& B = Buckets[static_cast<size_t>(D) % W];
+      for (size_t I = 0; I < B.size(); ++I) {
+        const int32_t U = B[I];
+        --Pending;
+        const size_t Us = static_cast<size_t>(U);
+        if (Done[Us] == Now || Dist[Us] != D) continue;
+        Done[Us] = Now;
+        if (U == G) return D;
+        for (int32_t E = First[Us]; E < First[Us + 1]; ++E) {
+          const int32_t V = To[static_cast<size_t>(E)];
+          const int32_t C = Cold ? StepCost(FMap, FTerrains, U, V) : Cost[static_cast<size_t>(E)];
+          if (C >= ImpassableCost) continue;
+          const size_t Vs = static_cast<size_t>(V);
+          const int32_t ND = D + C;
+          if (Stamp[Vs] != Now || ND < Dist[Vs]) {
+            Stamp[Vs] = Now;
+            Dist[Vs] = ND;
+            Buckets[static_cast<size_t>(ND) % W].push_back(V);
+            ++Pending;
+          }
+        }
+      }
+      B.clear();
+    }
+    return -1;
+  }
+
+private:
+  const TMap& FMap;
+  const TTerrainDefs& FTerrains;
+  std::vector<int32_t> First, To, Cost, Dist;
+  std::vector<uint32_t> Stamp, Done;
+  std::vector<std::vector<int32_t>> Buckets;
+  int32_t MaxStep = 1;
+  uint32_t Now = 0;
+};
+
+struct TWorld {
+  std::unique_ptr<TTerrainDefs> Terrains;
+  std::unique_ptr<TMap> Map;
+  std::unique_ptr<TPathFinder> Finder;
+  std::unique_ptr<TBucketSearch> Bucket;
+  TGraph Graph;
+  TPairs Local, Long;
+};
+
+std::unique_ptr<TWorld> MakeWorld(const std::string& Folder, int32_t Regions) {
   std::string Error;
   if (!GenerateWorld(Folder, LargeWorldParams(Regions), Error)) {
     std::fprintf(stderr, "world generation failed: %s\n", Error.c_str());
@@ -70,56 +141,67 @@ TWorld& World(int32_t Regions) {
   W->Map = std::make_unique<TMap>(Folder + "\\GameData\\Regions", Folder + "\\GameData\\Map.ini");
   const TMap& M = *W->Map;
   const TTerrainDefs& T = *W->Terrains;
-
-  // As a faction builds its path finder: a node per region, a neighbour per link.
-  W->Finder = std::make_unique<TPathFinder>(12.0f / 220, ImpassableCost, false);
-  TPathFinder& PF = *W->Finder;
-  for (auto& R : M) {
-    auto Node = std::make_unique<TPathNode>(&PF);
-    Node->UID = R->UID;
-    Node->Name = R->Name;
-    Node->X = R->XC;
-    Node->Y = R->YC;
-    PF.Add(Node, true);
-  }
-  for (auto& R : M)
-    for (auto& L : R->Links) PF.FindNode(R->UID)->AddNeighborByUID(L->RegionUID, true);
-  const TMap* MP = W->Map.get();
-  const TTerrainDefs* TP = W->Terrains.get();
-  PF.OnGetCost = [MP, TP](TPathNode* From, TPathNode* To) {
-    return StepCost(*MP, *TP, From->UID, To->UID);
+  W->Finder = BuildRegionPathFinder(M, 12.0f / 220, ImpassableCost, false);
+  W->Finder->OnGetCost = [&M, &T](TPathNode* From, TPathNode* To) {
+    return StepCost(M, T, From->UID, To->UID);
   };
-
-  // The same graph for Boost: the steps the search may take, with their costs.
+  W->Bucket = std::make_unique<TBucketSearch>(M, T);
   W->Graph = TGraph(static_cast<size_t>(M.Count()));
-  for (auto& R : M)
-    for (auto& L : R->Links) {
+  for (const auto& R : M)
+    for (const auto& L : R->Links) {
       int32_t C = StepCost(M, T, R->UID, L->RegionUID);
-      if (C < ImpassableCost) boost::add_edge(static_cast<TVertex>(R->UID),
-                                              static_cast<TVertex>(L->RegionUID), C, W->Graph);
+      if (C < ImpassableCost)
+        boost::add_edge(static_cast<TVertex>(R->UID), static_cast<TVertex>(L->RegionUID), C,
+                        W->Graph);
     }
 
+  // Pairs of distinct land regions: across the map at random, and local ones found by a
+  // walk of 1 to 5 passable links from a random start.
   std::vector<int32_t> Land;
-  for (auto& R : M)
-    if (R->Kind == 0 && T.Get(R->TerrainType)->Kind == 0) Land.push_back(R->UID);
+  std::vector<char> IsLand(static_cast<size_t>(M.Count()), 0);
+  for (const auto& R : M)
+    if (R->Kind == 0 && T.Get(R->TerrainType)->Kind == 0) {
+      Land.push_back(R->UID);
+      IsLand[static_cast<size_t>(R->UID)] = 1;
+    }
   std::mt19937 Rng(20240611u + static_cast<uint32_t>(Regions));
-  for (int32_t I = 0; I < Searches; ++I)
-    W->Pairs.push_back({Land[Rng() % Land.size()], Land[Rng() % Land.size()]});
-  TWorld& Ref = *W;
-  Made[Regions] = std::move(W);
-  return Ref;
+  const int32_t LongCount = Regions >= 32000 ? 300 : (Regions >= 8000 ? 1000 : 3000);
+  while (static_cast<int32_t>(W->Long.size()) < LongCount) {
+    int32_t A = Land[Rng() % Land.size()], B = Land[Rng() % Land.size()];
+    if (A != B) W->Long.push_back({A, B});
+  }
+  while (W->Local.size() < 5000) {
+    const int32_t A = Land[Rng() % Land.size()];
+    int32_t B = A;
+    const int32_t Steps = 1 + static_cast<int32_t>(Rng() % 5);
+    for (int32_t K = 0; K < Steps; ++K) {
+      const TRegionDef* R = M.Get(B);
+      if (R->Links.Count() == 0) break;
+      const int32_t Next = R->Links.Get(static_cast<int32_t>(Rng() % R->Links.Count()))->RegionUID;
+      if (Next < 0 || Next >= M.Count() || !IsLand[static_cast<size_t>(Next)] ||
+          StepCost(M, T, B, Next) >= ImpassableCost)
+        continue;
+      B = Next;
+    }
+    if (A != B) W->Local.push_back({A, B});
+  }
+  return W;
 }
 
-std::map<int64_t, double> OurMs, BoostMs;
-
-void RunOurs(TWorld& W) {
+void RunOurs(TWorld& W, const TPairs& Pairs, bool Cold, std::vector<int32_t>& Costs) {
   std::vector<TPathNode*> Path;
-  W.OurCosts.clear();
-  for (auto& P : W.Pairs) {
-    bool Reached = W.Finder->Search(W.Finder->GetNode(P.first), W.Finder->GetNode(P.second), Path,
-                                    false, true);
-    W.OurCosts.push_back(Reached ? W.Finder->GetNode(P.second)->G : -1);
+  Costs.clear();
+  TPathFinder& PF = *W.Finder;
+  for (const auto& P : Pairs) {
+    TPathNode* G = PF.GetNode(P.second);
+    const bool Reached = PF.Search(PF.GetNode(P.first), G, Path, Cold, true);
+    Costs.push_back(Reached ? G->G : -1);
   }
+}
+
+void RunBucket(TWorld& W, const TPairs& Pairs, bool Cold, std::vector<int32_t>& Costs) {
+  Costs.clear();
+  for (const auto& P : Pairs) Costs.push_back(W.Bucket->Search(P.first, P.second, Cold));
 }
 
 struct TFoundGoal {};
@@ -137,14 +219,13 @@ struct TZeroHeuristic : boost::astar_heuristic<TGraph, int32_t> {
   int32_t operator()(TVertex) const { return 0; }
 };
 
-void RunBoost(TWorld& W) {
+void RunBoost(TWorld& W, const TPairs& Pairs, std::vector<int32_t>& Costs) {
   const size_t N = boost::num_vertices(W.Graph);
   std::vector<TVertex> Pred(N);
   std::vector<int32_t> Dist(N);
-  std::vector<TVertex> Path;
-  W.BoostCosts.clear();
-  for (auto& P : W.Pairs) {
-    TVertex S = static_cast<TVertex>(P.first), G = static_cast<TVertex>(P.second);
+  Costs.clear();
+  for (const auto& P : Pairs) {
+    const TVertex S = static_cast<TVertex>(P.first), G = static_cast<TVertex>(P.second);
     bool Reached = false;
     try {
       boost::astar_search(W.Graph, S, TZeroHeuristic(),
@@ -153,72 +234,44 @@ void RunBoost(TWorld& W) {
     } catch (const TFoundGoal&) {
       Reached = true;
     }
-    // The path, as ours gives it.
-    Path.clear();
-    if (Reached)
-      for (TVertex V = G;; V = Pred[V]) {
-        Path.push_back(V);
-        if (V == S || Pred[V] == V) break;
-      }
-    W.BoostCosts.push_back(Reached ? Dist[G] : -1);
+    Costs.push_back(Reached ? Dist[G] : -1);
   }
 }
-
-void BM_Ours(benchmark::State& State) {
-  TWorld& W = World(static_cast<int32_t>(State.range(0)));
-  RunOurs(W);  // fills the cost cache, as the factions' repeated searches do
-  double Ms = 0;
-  for (auto _ : State) {
-    auto T0 = std::chrono::steady_clock::now();
-    RunOurs(W);
-    Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
-  }
-  OurMs[State.range(0)] = Ms;
-  State.counters["regions"] = W.Map->Count();
-}
-
-void BM_Boost(benchmark::State& State) {
-  TWorld& W = World(static_cast<int32_t>(State.range(0)));
-  RunBoost(W);
-  double Ms = 0;
-  for (auto _ : State) {
-    auto T0 = std::chrono::steady_clock::now();
-    RunBoost(W);
-    Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
-  }
-  BoostMs[State.range(0)] = Ms;
-  // A search from a region to itself explores everything and fails with us; Boost stops at
-  // once with cost 0. Every other pair must cost the same.
-  int64_t Differ = 0, Same = 0;
-  for (size_t I = 0; I < W.OurCosts.size() && I < W.BoostCosts.size(); ++I)
-    if (W.Pairs[I].first == W.Pairs[I].second) {
-      ++Same;
-    } else if (W.OurCosts[I] != W.BoostCosts[I]) {
-      if (Differ < 5)
-        std::fprintf(stderr, "pair %d -> %d: ours %d, Boost %d\n", W.Pairs[I].first,
-                     W.Pairs[I].second, W.OurCosts[I], W.BoostCosts[I]);
-      ++Differ;
-    }
-  State.counters["cost_mismatches"] = static_cast<double>(Differ);
-  State.counters["start_is_goal"] = static_cast<double>(Same);
-}
-
-BENCHMARK(BM_Ours)->Arg(2000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Boost)->Arg(2000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetLogFileName(0, Plat::TempFolder() + "\\qor_bench_pathfinder_log.txt");
+  const int Rounds = bench::RoundsFromArgs(argc, argv, 5);
+  bench::TScratch Scratch("pathfinder");
+  SetLogFileName(0, Scratch.Folder() + "\\log.txt");
   DebugLevel = 3;
   TerminateOnCritical = false;
   Application.SetHaltHandler([](int32_t) {});
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (int64_t N : {2000, 8000})
-    if (OurMs.count(N) && BoostMs.count(N) && BoostMs[N] > 0)
-      std::printf("%lld regions, %d searches: ours %.1f ms, Boost %.1f ms, ratio %.2f\n",
-                  static_cast<long long>(N), Searches, OurMs[N], BoostMs[N], OurMs[N] / BoostMs[N]);
+  std::printf("path finder: ours / bucket-queue reference (and / Boost A*), %d rounds\n", Rounds);
+  const int Only = bench::OnlyFromArgs(argc, argv);
+  for (int32_t Regions : {2000, 8000, 32000}) {
+    if (Only != 0 && Only != Regions) continue;
+    auto W = MakeWorld(Scratch.Folder() + "\\w" + std::to_string(Regions), Regions);
+    std::vector<int32_t> A, B;
+    for (const auto* Set : {&W->Local, &W->Long}) {
+      const std::string Kind = Set == &W->Local ? "local" : "long";
+      for (bool Cold : {false, true}) {
+        RunOurs(*W, *Set, Cold, A);  // warms the cost cache, as repeated searches do
+        const std::string Label = std::to_string(W->Map->Count()) + " regions, " +
+                                  std::to_string(Set->size()) + " " + Kind + " pairs, " +
+                                  (Cold ? "cold" : "warm");
+        bench::TComparison C = bench::Compare(
+            Rounds, [&] { RunOurs(*W, *Set, Cold, A); }, [&] { RunBucket(*W, *Set, Cold, B); });
+        bench::Check(A == B, Label + ": path costs of ours and the bucket search");
+        bench::Print(Label, "ours", "bucket", C);
+      }
+      const std::string Label = std::to_string(W->Map->Count()) + " regions, " +
+                                std::to_string(Set->size()) + " " + Kind + " pairs, warm";
+      bench::TComparison C = bench::Compare(
+          Rounds, [&] { RunOurs(*W, *Set, false, A); }, [&] { RunBoost(*W, *Set, B); });
+      bench::Check(A == B, Label + ": path costs of ours and Boost");
+      bench::Print(Label, "ours", "boost ", C);
+    }
+  }
   return 0;
 }

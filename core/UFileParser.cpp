@@ -190,11 +190,10 @@ std::string CleanListValue(std::string V) {
   return V;
 }
 
-// Expands the aliases of the value part of Line (see ExpandLineAliases), without reporting:
-// when the expansion had to stop, Stopped is set and StoppedAt names the alias. Safe to run
-// on several threads at once while the alias list does not change.
-bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
-                std::string& StoppedAt) {
+// The expansion for an indicator of several characters, which may also be formed across the
+// edge of a replacement: each step searches the line again from the start of its value.
+bool ExpandLineRescan(std::string& Line, const std::string& Indicator, bool& Stopped,
+                      std::string& StoppedAt) {
   if (Indicator.empty()) return false;
   const TNameList& Aliases = State().AliasList;
   const bool BlanksAllowed = TFileParser::AliasBlanksAllowed;
@@ -255,10 +254,237 @@ bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
   return Changed;
 }
 
+// One piece of text still to be expanded: the rest of the line's value at the bottom, above
+// it the values of aliases that carry further aliases. Where the next indicator, "|", ";"
+// and blank lie is remembered, so that every byte is searched once.
+struct TPiece {
+  const char* D;
+  size_t N;
+  size_t Pos;
+  size_t Next[4];  // indicator, "|", ";", blank
+};
+constexpr size_t NoPos = SIZE_MAX;
+constexpr size_t Unknown = SIZE_MAX - 1;
+
+inline size_t NextIn(TPiece& S, int K, char C, size_t From) {
+  size_t& X = S.Next[K];
+  if (X == NoPos) return NoPos;  // none from an earlier position on
+  if (X != Unknown && X >= From) return X;
+  const void* Q = From < S.N ? std::memchr(S.D + From, C, S.N - From) : nullptr;
+  X = Q ? static_cast<size_t>(static_cast<const char*>(Q) - S.D) : NoPos;
+  return X;
+}
+
+// A place in the pieces: piece K (from the bottom), position Pos; K = -1 is the end.
+struct TPlace {
+  int32_t K;
+  size_t Pos;
+};
+
+// Expands the aliases of the value part of Line (see ExpandLineAliases), without reporting:
+// when the expansion had to stop, Stopped is set and StoppedAt names the alias. Safe to run
+// on several threads at once while the alias list does not change.
+//
+// One pass over the text, in the order the aliases are met: the text before the next
+// indicator is final; a name ends at the first "|" after the indicator, else at the first
+// ";", else (blanks not allowed) at the first blank, else at the end of the value; an alias
+// whose value carries further aliases is read next, then the rest. An unknown name stays as
+// its text, upper-cased; a name holding the indicator is never an alias, and the text up to
+// that indicator stays as it is.
+bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
+                std::string& StoppedAt) {
+  if (Indicator.empty()) return false;
+  if (Indicator.size() > 1) return ExpandLineRescan(Line, Indicator, Stopped, StoppedAt);
+  const char Ind = Indicator[0];
+  const size_t Eq = Line.find('=');
+  size_t VB = Eq == std::string::npos ? 0 : Eq + 1, VE = Line.size();
+  TrimRange(Line, VB, VE);
+  if (std::memchr(Line.data() + VB, Ind, VE - VB) == nullptr) return false;
+
+  const TNameList& Aliases = State().AliasList;
+  const bool BlanksAllowed = TFileParser::AliasBlanksAllowed;
+  const size_t MaxSize = Line.size() + static_cast<size_t>(TFileParser::MaxAliasGrowth);
+  thread_local std::string Out, Name;
+  thread_local std::vector<TPiece> Pieces;
+  Out.clear();
+  Pieces.clear();
+  // A line with a key is rewritten in the written form (FormatLine, no indent).
+  size_t KB = 0, KE = Eq == std::string::npos ? 0 : Eq;
+  TrimRange(Line, KB, KE);
+  if (KE > KB) {
+    Out.append(Line, KB, KE - KB);
+    if (KE - KB < 15) Out.append(15 - (KE - KB), ' ');
+    Out += "  = ";
+  }
+  auto Push = [](const char* D, size_t N) {
+    Pieces.push_back(TPiece{D, N, 0, {Unknown, Unknown, Unknown, Unknown}});
+  };
+  Push(Line.data() + VB, VE - VB);
+  size_t Rest = VE - VB;  // bytes left in the pieces
+  bool Changed = false;
+  int32_t Nested = 0;
+
+  // The first C from the place (top piece, From) on; the end when none.
+  auto Find = [](int Slot, char C, size_t From) -> TPlace {
+    for (int32_t K = static_cast<int32_t>(Pieces.size()) - 1; K >= 0; --K) {
+      TPiece& S = Pieces[static_cast<size_t>(K)];
+      const size_t P = NextIn(S, Slot, C, K == static_cast<int32_t>(Pieces.size()) - 1 ? From : S.Pos);
+      if (P != NoPos) return {K, P};
+    }
+    return {-1, 0};
+  };
+  auto Before = [](const TPlace& A, const TPlace& B) {
+    if (A.K < 0) return false;
+    if (B.K < 0) return true;
+    return A.K != B.K ? A.K > B.K : A.Pos < B.Pos;
+  };
+  // Walks from the top piece's position to At, handing each run of text to Take and
+  // dropping the pieces passed.
+  auto Advance = [&Rest](const TPlace& At, auto Take) {
+    for (;;) {
+      TPiece& S = Pieces.back();
+      const bool Here = At.K == static_cast<int32_t>(Pieces.size()) - 1;
+      const size_t E = Here ? At.Pos : S.N;
+      Take(S.D + S.Pos, E - S.Pos);
+      Rest -= E - S.Pos;
+      S.Pos = E;
+      if (Here) return;
+      Pieces.pop_back();
+    }
+  };
+  auto Upper = [](std::string& To, const char* P, size_t N) {
+    for (size_t I = 0; I < N; ++I) To += UpChar(P[I]);
+  };
+
+  const size_t KeyLen = Out.size();
+  for (;;) {
+    // The text up to the next indicator is final. While the value is still empty, blanks
+    // that would open it go: the value is trimmed at every step.
+    if (Pieces.empty()) break;
+    const TPlace Next = Find(0, Ind, Pieces.back().Pos);
+    if (Next.K < 0) {
+      for (auto It = Pieces.rbegin(); It != Pieces.rend(); ++It)
+        Out.append(It->D + It->Pos, It->N - It->Pos);
+      Pieces.clear();
+      Rest = 0;
+      break;
+    }
+    bool Lead = Out.size() == KeyLen;
+    Advance(Next, [&](const char* P, size_t N) {
+      size_t I = 0;
+      if (Lead) {
+        while (I < N && IsTrimChar(P[I])) ++I;
+        if (I < N) Lead = false;
+      }
+      Out.append(P + I, N - I);
+    });
+    const size_t NB = Pieces.back().Pos + 1;
+    TPlace T = Find(1, '|', NB);
+    if (T.K < 0) T = Find(2, ';', NB);
+    if (T.K < 0 && !BlanksAllowed) T = Find(3, ' ', NB);
+    const TPlace Inner = Find(0, Ind, NB);
+    // The length of the name's text, blanks included.
+    size_t Span = 0;
+    {
+      const int32_t Top = static_cast<int32_t>(Pieces.size()) - 1;
+      for (int32_t K = Top; K >= 0; --K) {
+        const TPiece& S = Pieces[static_cast<size_t>(K)];
+        const size_t From = K == Top ? NB : S.Pos;
+        if (T.K == K) {
+          Span += T.Pos - std::min(T.Pos, From);
+          break;
+        }
+        Span += S.N - std::min(S.N, From);
+      }
+    }
+    const size_t Size = Out.size() + Rest;
+    if (Before(Inner, T)) {
+      // Not an alias: its text up to the next indicator stays, upper-cased, without the
+      // blanks that lead it.
+      if (Size + Span > MaxSize) {
+        Stopped = true;
+        StoppedAt.assign(Pieces.back().D + NB, std::min<size_t>(64, Pieces.back().N - NB));
+        break;
+      }
+      ++Pieces.back().Pos;
+      --Rest;
+      bool Lead = true;
+      Advance(Inner, [&](const char* P, size_t N) {
+        size_t I = 0;
+        if (Lead) {
+          while (I < N && IsTrimChar(P[I])) ++I;
+          if (I < N) Lead = false;
+        }
+        Upper(Out, P + I, N - I);
+      });
+      Changed = true;
+      continue;
+    }
+    // The name: trimmed and upper-cased.
+    Name.clear();
+    {
+      const int32_t Top = static_cast<int32_t>(Pieces.size()) - 1;
+      for (int32_t K = Top; K >= 0; --K) {
+        const TPiece& S = Pieces[static_cast<size_t>(K)];
+        const size_t From = K == Top ? NB : S.Pos;
+        const size_t To = T.K == K ? T.Pos : S.N;
+        if (To > From) Upper(Name, S.D + From, To - From);
+        if (T.K == K) break;
+      }
+      size_t B = 0, E = Name.size();
+      TrimRange(Name, B, E);
+      Name.erase(E);
+      Name.erase(0, B);
+    }
+    const TStrObject* Alias = Aliases.Find(Name);
+    const std::string& Replacement = Alias ? Alias->Value : Name;
+    const bool Refers = Alias && Replacement.find(Ind) != std::string::npos;
+    if ((Refers && ++Nested > TFileParser::MaxNestedAliases) ||
+        Size + Replacement.size() > MaxSize) {
+      Stopped = true;
+      StoppedAt = Name;
+      break;
+    }
+    // Past the indicator and the name.
+    ++Pieces.back().Pos;
+    --Rest;
+    if (T.K >= 0) {
+      Advance(T, [](const char*, size_t) {});
+    } else {
+      Rest = 0;
+      Pieces.clear();
+    }
+    while (!Pieces.empty() && Pieces.back().Pos >= Pieces.back().N) Pieces.pop_back();
+    if (Refers) {
+      Push(Replacement.data(), Replacement.size());
+      Rest += Replacement.size();
+    } else {
+      Out += Replacement;
+    }
+    Changed = true;
+  }
+  if (!Changed) return false;
+  // A stopped expansion keeps the text it did not reach.
+  for (auto It = Pieces.rbegin(); It != Pieces.rend(); ++It) Out.append(It->D + It->Pos, It->N - It->Pos);
+  Line.assign(Out);
+  return true;
+}
+
 void ReportStoppedExpansion(const std::string& Name) {
   Log({"TFileParser.ExpandLineAliases", "Alias expansion stopped, aliases nested too deep at:",
        Name},
       sevError);
+}
+
+// The lines of one file or list whose expansion stopped: the first few are named, the rest
+// counted (a file may hold hundreds of thousands of such lines).
+constexpr size_t MaxStopReports = 10;
+void ReportStoppedLines(size_t Count, const std::string& Last) {
+  if (Count > MaxStopReports)
+    Log({"TFileParser.ExpandLineAliases", "Alias expansion stopped on",
+         static_cast<int32_t>(std::min<size_t>(Count - MaxStopReports, INT32_MAX)),
+         "more lines, the last at:", Last},
+        sevError);
 }
 
 // The first CR, LF or indicator byte from P on; End when there is none. Sixteen bytes at a
@@ -349,7 +575,9 @@ constexpr unsigned MaxLoadThreads = 8;
 void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand) {
   const char* Begin = Data.data();
   const char* End = Begin + Data.size();
-  const unsigned Hardware = std::thread::hardware_concurrency();
+  const unsigned Hardware = TFileParser::LoadThreads > 0
+                                ? static_cast<unsigned>(TFileParser::LoadThreads)
+                                : std::thread::hardware_concurrency();
   const unsigned K =
       Data.size() < ParallelLoadBytes ? 1u : std::clamp(Hardware, 1u, MaxLoadThreads);
 
@@ -422,8 +650,14 @@ void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand)
   }
   // A list left far larger than its lines (after a big file) gives its room back.
   if (Items.capacity() > 4096 && Items.capacity() / 4 > Items.size()) Items.shrink_to_fit();
+  size_t Reported = 0;
+  std::string Last;
   for (const std::vector<TStoppedLine>& S : Stops)
-    for (const TStoppedLine& L : S) ReportStoppedExpansion(L.Name);
+    for (const TStoppedLine& L : S) {
+      if (Reported++ < MaxStopReports) ReportStoppedExpansion(L.Name);
+      Last = L.Name;
+    }
+  ReportStoppedLines(Reported, Last);
 }
 
 // Lines of a file, without expansion; false when the file cannot be read.
@@ -511,6 +745,7 @@ void AddName(TNameList& List, const std::string& Name, const std::string& Value,
 
 bool TFileParser::ForceReload = false;
 bool TFileParser::AliasBlanksAllowed = true;
+int32_t TFileParser::LoadThreads = 0;
 
 // ---- Start-up -----------------------------------------------------------------------------
 
@@ -530,34 +765,38 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   if (!ForceReload && CacheHolds(FileName)) return false;
   // Whatever happens below, the cache no longer stands for the old file.
   St.CachedFileName.clear();
-  if (!Plat::FileExists(FileName)) {
-    St.CachedLines.Clear();
-    Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError);
-    return false;
-  }
   bool Ok = false;
+  bool Read = false;
   try {
-    // The bytes go into a buffer kept from load to load and sized to the file first, so the
-    // platform's read never has to grow it. A buffer far larger than the file is given back.
+    // The bytes go into a buffer kept from load to load, so that loading file after file
+    // allocates nothing; one left far larger than its file by a big one is given back.
     std::string& Data = St.ReadBuffer;
-    std::error_code Ec;
-    const auto Size = static_cast<size_t>(std::filesystem::file_size(Plat::Resolve(FileName), Ec));
-    if (!Ec && Data.capacity() / 4 > Size) std::string().swap(Data);
-    if (!Ec) Data.reserve(Size);
-    if (Plat::ReadFile(FileName, Data)) {
+    Read = Plat::ReadFile(FileName, Data);
+    if (Read) {
       SplitLines(Data, TLinesAccess::ItemsOf(St.CachedLines), true);
       Ok = true;
     }
+    if (Data.capacity() > (1u << 20) && Data.capacity() / 4 > Data.size()) std::string().swap(Data);
   } catch (const std::exception&) {
     Ok = false;
   }
   if (!Ok) {
     St.CachedLines.Clear();
+    // Only a file that could not be read is looked for: most loads never need to.
+    if (!Read && !Plat::FileExists(FileName)) {
+      Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError);
+      return false;
+    }
     Log({"TFileParser.PreLoad", "Error on loading file: ", FileName}, sevError);
     return false;
   }
   St.CachedFileName = FileName;
   return true;
+}
+
+void TFileParser::SplitText(const std::string& Data, TStringList& Lines, bool ExpandAliases) {
+  Lines.Clear();
+  SplitLines(Data, TLinesAccess::ItemsOf(Lines), ExpandAliases);
 }
 
 TStringList& TFileParser::GetLines() { return State().CachedLines; }
@@ -778,8 +1017,7 @@ int32_t TFileParser::MakeAliases(const std::string& Folder, const std::string& I
     for (int32_t F = 0; F < Files.Count(); ++F) {
       const std::string& Path = Files[F];
       if (!ReadFileLines(Path, Lines)) {
-        Log({"TFileParser.MakeAliases", "Error on loading file: ", Path}, sevError, true, false,
-            0);
+        Log({"TFileParser.MakeAliases", "Error on loading file: ", Path}, sevError);
         break;
       }
       for (const TItem& It : TLinesAccess::ItemsOf(Lines)) {
@@ -859,14 +1097,26 @@ bool TFileParser::ExpandAliases(TStringList& List, const std::string& Indicator)
   if (Indicator.empty()) return false;
   bool Changed = false;
   std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
+  size_t StoppedLines = 0;
+  std::string Last;
+  auto Expand = [&](std::string& S) {
+    bool Stopped = false;
+    std::string At;
+    const bool C = ExpandLine(S, Indicator, Stopped, At);
+    if (Stopped) {
+      if (StoppedLines++ < MaxStopReports) ReportStoppedExpansion(At);
+      Last = At;
+    }
+    return C;
+  };
   for (size_t I = 0; I < Items.size(); ++I) {
     if (Items[I].S.find(Indicator) == std::string::npos) continue;
     if (!List.Sorted()) {
-      Changed = ExpandLineAliases(Items[I].S, Indicator) || Changed;
+      Changed = Expand(Items[I].S) || Changed;
     } else {
       // A sorted list takes its lines back through its own checks.
       std::string S = Items[I].S;
-      if (ExpandLineAliases(S, Indicator)) {
+      if (Expand(S)) {
         Changed = true;
         try {
           List.SetStrings(static_cast<int32_t>(I), S);
@@ -876,6 +1126,7 @@ bool TFileParser::ExpandAliases(TStringList& List, const std::string& Indicator)
       }
     }
   }
+  ReportStoppedLines(StoppedLines, Last);
   return Changed;
 }
 
@@ -894,51 +1145,58 @@ int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Fold
   int32_t Count = 0;
   if (List.Sorted()) return 0;  // lines cannot be put in place in a sorted list
   std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
-  // Every splice starts the walk again from the top, so the same names come up again and
-  // again: each is searched (or refused) once per call; the folder does not change meanwhile.
+  // Names come up again and again: each is searched (or refused) once per call; the folder
+  // does not change meanwhile.
   std::map<std::string, std::string> Searched;
-  bool Spliced = true;
-  while (Spliced) {
-    Spliced = false;
-    for (size_t I = 0; I < Items.size(); ++I) {
-      TrimInPlace(Items[I].S);
-      const std::string& L = Items[I].S;
-      if (Keyword.empty() || L.find(Keyword) == std::string::npos) continue;
-      auto Known = Searched.find(L);
-      if (Known == Searched.end()) {
-        std::string Result;
-        if (IsSafeIncludeName(L))
-          Result = FindFiles(Folder + "\\" + L, Recursive);
-        else
-          Log({"TFileParser.ParseForIncludes", "Include outside its folder refused:", L},
-              sevWarning);
-        Known = Searched.emplace(L, std::move(Result)).first;
-      }
-      const std::string Found = Known->second;
-      if (Found.empty() || Found.find_first_of("\r\n") != std::string::npos) continue;
-      TStringList Included;
-      if (!ReadFileLines(Found, Included)) {
-        Log({"TFileParser.ParseForIncludes", "Error on loading file: ", Found}, sevError, true,
-            false, 0);
-        continue;
-      }
-      ++Count;
-      std::vector<TItem>& New = TLinesAccess::ItemsOf(Included);
-      Items[I].S = " ";
-      Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(I),
-                   std::make_move_iterator(New.begin()), std::make_move_iterator(New.end()));
-      New.clear();
-      if (Count >= incMaxNumber) {
-        Log({"TFileParser.ParseForIncludes", "A file located here:", Folder,
-             "has reached the maximum number of includes allowed:", incMaxNumber,
-             "if you are sure there are no cyclical references involved, then increase this "
-             "variable: incMaxNumber"},
-            sevError);
-        return Count;
-      }
-      Spliced = true;
-      break;
+  size_t Bytes = 0;
+  // One walk: a file's lines take the place of its include line and are walked next, so
+  // that the includes they hold are spliced in turn.
+  for (size_t I = 0; I < Items.size(); ++I) {
+    TrimInPlace(Items[I].S);
+    const std::string& L = Items[I].S;
+    if (Keyword.empty() || L.find(Keyword) == std::string::npos) continue;
+    auto Known = Searched.find(L);
+    if (Known == Searched.end()) {
+      std::string Result;
+      if (IsSafeIncludeName(L))
+        Result = FindFiles(Folder + "\\" + L, Recursive);
+      else
+        Log({"TFileParser.ParseForIncludes", "Include outside its folder refused:", L},
+            sevWarning);
+      Known = Searched.emplace(L, std::move(Result)).first;
     }
+    const std::string Found = Known->second;
+    if (Found.empty() || Found.find_first_of("\r\n") != std::string::npos) continue;
+    TStringList Included;
+    if (!ReadFileLines(Found, Included)) {
+      Log({"TFileParser.ParseForIncludes", "Error on loading file: ", Found}, sevError);
+      continue;
+    }
+    std::vector<TItem>& New = TLinesAccess::ItemsOf(Included);
+    size_t Size = 0;
+    for (const TItem& It : New) Size += It.S.size() + 2;
+    if (Bytes + Size > static_cast<size_t>(incMaxBytes)) {
+      Log({"TFileParser.ParseForIncludes", "A file located here:", Folder,
+           "has reached the maximum size of included text allowed:",
+           static_cast<int32_t>(incMaxBytes), "bytes, not included:", Found},
+          sevError);
+      return Count;
+    }
+    Bytes += Size;
+    ++Count;
+    Items[I].S = " ";
+    Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(I),
+                 std::make_move_iterator(New.begin()), std::make_move_iterator(New.end()));
+    New.clear();
+    if (Count >= incMaxNumber) {
+      Log({"TFileParser.ParseForIncludes", "A file located here:", Folder,
+           "has reached the maximum number of includes allowed:", incMaxNumber,
+           "if you are sure there are no cyclical references involved, then increase this "
+           "variable: incMaxNumber"},
+          sevError);
+      return Count;
+    }
+    --I;  // the first spliced line is walked next
   }
   return Count;
 }

@@ -20,6 +20,8 @@ public:
   static constexpr const char* AliasIndicator = "$";
   // The most files that one call of ParseForIncludes splices in (a cycle stops here).
   static constexpr int32_t incMaxNumber = 128;
+  // The most bytes of text that one call of ParseForIncludes splices in.
+  static constexpr int32_t incMaxBytes = 32 << 20;
   // The most alias values carrying further aliases that one line may take in before its
   // expansion is stopped as self-referring.
   static constexpr int32_t MaxNestedAliases = 256;
@@ -31,6 +33,8 @@ public:
   static bool ForceReload;
   // While false, a blank also ends an alias name in a value.
   static bool AliasBlanksAllowed;
+  // The most threads that split a large file into lines; 0: one per processor (up to 8).
+  static int32_t LoadThreads;
 
   // ---- Start-up --------------------------------------------------------------------------
   // Module start-up: empties the cache and the parse variables, then reads the aliases of
@@ -42,6 +46,9 @@ public:
   // exactly); True only when it loaded the file now. A missing or unreadable file is
   // reported and leaves the cache empty.
   static bool PreLoad(const std::string& FileName);
+  // Splits bytes already in memory into Lines exactly as PreLoad splits a file (CR LF, LF or
+  // a lone CR; aliases expanded when ExpandAliases), without touching the cache.
+  static void SplitText(const std::string& Data, TStringList& Lines, bool ExpandAliases);
   // The cache itself.
   static TStringList& GetLines();
   // The file name the cache came from, exactly as it was passed; '' when none.
@@ -117,16 +124,18 @@ public:
 
   // Expands the aliases of every line of List; True when any line changed.
   static bool ExpandAliases(TStringList& List, const std::string& Indicator);
-  // Expands the aliases of the value part of one line; True when it changed. An alias that
-  // refers back to itself stops the expansion (reported) after MaxNestedAliases aliases
-  // carrying further aliases, or once the line has grown by MaxAliasGrowth bytes.
+  // Expands the aliases of the value part of one line, in one pass over the text; True when
+  // it changed. An alias that refers back to itself stops the expansion (reported) after
+  // MaxNestedAliases aliases carrying further aliases, or once the line would grow by more
+  // than MaxAliasGrowth bytes: the cap on the output of one line.
   static bool ExpandLineAliases(std::string& Line, const std::string& Indicator);
 
   // ---- Includes --------------------------------------------------------------------------
   // Splices in, in place of each line holding Keyword, the one file of Folder (subfolders too
-  // when Recursive) that the line names; at most incMaxNumber files. Names that would leave
-  // Folder (".." parts, absolute paths) are refused with a warning. Answers the number of
-  // files spliced.
+  // when Recursive) that the line names, in one walk; at most incMaxNumber files and
+  // incMaxBytes bytes (a file over the bytes is reported and left out, and the splicing ends
+  // there). Names that would leave Folder (".." parts, absolute paths) are refused with a
+  // warning. Answers the number of files spliced.
   static int32_t ParseForIncludes(TStringList& List, const std::string& Folder, bool Recursive,
                                   const std::string& Keyword);
 };

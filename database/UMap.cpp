@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
@@ -19,15 +23,95 @@ namespace {
 
 const char* const Loc = "TListRegionDefs.Create";
 
-std::string Value(const std::string& File, const std::string& Key, const std::string& Default = "") {
-  return TFileParser::GetValue(File, Key, Default, false);
+// The "Key = Value" lines of one region file, read in one pass: every key a region asks for
+// is then found without a scan of the file. The first line of a key holds, keys compare
+// without regard to ASCII case, and a value is what the file parser's lookup gives. Keys and
+// values stay in the parser's cache, which nothing reloads while a region is read.
+class TRegionKeys {
+public:
+  explicit TRegionKeys(const std::string& File) : FFile(File) {
+    TFileParser::PreLoad(File);
+    if (TFileParser::CachedFileName() != File) return;  // reported by the parser
+    TStringList& Lines = TFileParser::GetLines();
+    size_t Slots = 16;
+    while (Slots < static_cast<size_t>(Lines.Count()) * 2) Slots *= 2;
+    FSlots.assign(Slots, TEntry{});
+    for (int32_t I = 0; I < Lines.Count(); ++I) {
+      const std::string& L = Lines.Strings(I);
+      const size_t Eq = L.find('=');
+      if (Eq == std::string::npos) continue;
+      size_t B = 0, E = L.size();
+      while (B < E && static_cast<unsigned char>(L[B]) <= 0x20) ++B;
+      while (E > B && static_cast<unsigned char>(L[E - 1]) <= 0x20) --E;
+      size_t KE = Eq;
+      while (KE > B && static_cast<unsigned char>(L[KE - 1]) <= 0x20) --KE;
+      if (KE <= B) continue;
+      // The value: after the key, without the blanks, "=" and tabs that lead it.
+      size_t V = KE;
+      while (V < E && (L[V] == ' ' || L[V] == '=' || L[V] == '\t')) ++V;
+      const std::string_view Key(L.data() + B, KE - B);
+      TEntry& Slot = Find(Key);
+      if (Slot.Key.data()) continue;  // the first line of a key holds
+      Slot.Key = Key;
+      Slot.Value = std::string_view(L.data() + V, E - V);
+    }
+  }
+  const std::string& File() const { return FFile; }
+  // Empty when the file has no such key.
+  std::string_view View(std::string_view Key) const {
+    if (FSlots.empty()) return {};
+    return const_cast<TRegionKeys*>(this)->Find(Key).Value;
+  }
+  std::string Value(std::string_view Key, const std::string& Default = "") const {
+    if (FSlots.empty()) return Default;
+    const TEntry& E = const_cast<TRegionKeys*>(this)->Find(Key);
+    return E.Key.data() ? std::string(E.Value) : Default;
+  }
+  int32_t Count() const { return static_cast<int32_t>(FSlots.size() / 2); }
+
+private:
+  struct TEntry {
+    std::string_view Key, Value;
+  };
+  static char Up(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
+  // The slot of Key: the one holding it, else the empty one where it would go.
+  TEntry& Find(std::string_view Key) {
+    uint64_t H = 1469598103934665603ull;
+    for (char C : Key) H = (H ^ static_cast<unsigned char>(Up(C))) * 1099511628211ull;
+    const size_t Mask = FSlots.size() - 1;
+    for (size_t I = static_cast<size_t>(H) & Mask;; I = (I + 1) & Mask) {
+      TEntry& S = FSlots[I];
+      if (!S.Key.data()) return S;
+      if (S.Key.size() != Key.size()) continue;
+      size_t K = 0;
+      while (K < Key.size() && Up(S.Key[K]) == Up(Key[K])) ++K;
+      if (K == Key.size()) return S;
+    }
+  }
+  std::string FFile;
+  std::vector<TEntry> FSlots;
+};
+
+// The first Max fields of S between runs of "|" (empty fields skipped), as the word readers
+// count them; missing fields are empty.
+void SplitWords(std::string_view S, std::string* Out, int32_t Max) {
+  int32_t K = 0;
+  size_t I = 0;
+  while (K < Max) {
+    while (I < S.size() && S[I] == '|') ++I;
+    if (I >= S.size()) break;
+    const size_t Start = I;
+    while (I < S.size() && S[I] != '|') ++I;
+    Out[K++].assign(S.data() + Start, I - Start);
+  }
+  for (; K < Max; ++K) Out[K].clear();
 }
 
 // A required key: a critical report when empty.
-std::string Required(const std::string& File, const std::string& Key,
+std::string Required(const TRegionKeys& F, const std::string& Key,
                      const std::string& Message = "Failed to retrieve key") {
-  std::string V = Value(File, Key);
-  if (V.empty()) Log({Loc, Message, Key, "in file", File}, sevCritical);
+  std::string V = F.Value(Key);
+  if (V.empty()) Log({Loc, Message, Key, "in file", F.File()}, sevCritical);
   return V;
 }
 
@@ -51,14 +135,19 @@ int32_t ImageExtent(const TDoodadDef* D,
   return V;
 }
 
-void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency) {
+void LoadRegion(TRegionDef& R, const std::string& File, TStringList& SeenAdjacency) {
+  const TRegionKeys Keys(File);
+  const TRegionKeys& F = Keys;
+  auto Value = [&Keys](std::string_view Key, const std::string& Default = "") {
+    return Keys.Value(Key, Default);
+  };
   // Identity.
   std::string UIDText = Required(F, "UID");
   R.UID = StrToIntSafe(UIDText, true, 0);
   std::string NameText = Required(F, "Name", "Failed to retrieve key ");
   R.Name = TFileParser::GetAlias("RegionName" + UIDText, true);
   if (R.Name.empty()) R.Name = NameText;
-  R.FileName = Value(F, "FileName");
+  R.FileName = Value("FileName");
   if (R.FileName.empty()) R.FileName = NameText;
 
   // Position.
@@ -71,55 +160,64 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
 
   // Images.
   R.Bitmap = Required(F, "Bitmap");
-  R.WinterBitmap = Value(F, "WinterBmp");
+  R.WinterBitmap = Value("WinterBmp");
   if (R.WinterBitmap.empty()) {
-    Log({Loc, "Failed to retrieve key", "WinterBmp", "in file, reverting to standard bitmap", F},
+    Log({Loc, "Failed to retrieve key", "WinterBmp", "in file, reverting to standard bitmap", File},
         sevReport);
     R.WinterBitmap = R.Bitmap;
   }
 
   // Terrain and small fields. No upper bound is applied to the terrain here: a UID past
   // the terrain list is answered by the terrain query with nil.
-  R.SetTerrainType(StrToIntSafe(Value(F, "TerrainType", "0"), true, 0));
+  R.SetTerrainType(StrToIntSafe(Value("TerrainType", "0"), true, 0));
   if (R.TerrainType < 0) {
     R.SetTerrainType(0);
     Log({Loc, "Erroneous Terrain Type for region (UID/Name)", R.UID, R.Name, ", reverting to 0"},
         sevError);
   }
-  TryStrToInt(Value(F, "SprFacing", "0"), R.SprFacing, MinInt);
+  TryStrToInt(Value("SprFacing", "0"), R.SprFacing, MinInt);
   if (R.SprFacing < 0 || R.SprFacing > 7) {
     R.SprFacing = 0;
-    Log({Loc, "Erroneous Sprite Facing for region (UID/Name)", R.UID, R.Name}, sevReport, true,
-        false, 0);
+    Log({Loc, "Erroneous Sprite Facing for region (UID/Name)", R.UID, R.Name}, sevReport);
   }
-  TryStrToInt(Value(F, "StraitBlock"), R.StraitBlock, 0);
-  R.Kind = StrToIntSafe(Value(F, "Kind", "0"), true, 0);
-  TryStrToInt(Value(F, "FixedSprite"), R.FixedSprite, 0);
+  TryStrToInt(Value("StraitBlock"), R.StraitBlock, 0);
+  R.Kind = StrToIntSafe(Value("Kind", "0"), true, 0);
+  TryStrToInt(Value("FixedSprite"), R.FixedSprite, 0);
 
   // Display points, joined into one list text.
   int32_t N = 0;
-  if (!TryStrToInt(Value(F, "DisplayNb"), N, MinInt)) {
-    Log({Loc, "Display Nb is not a numeric in file", F}, sevCritical);
+  if (!TryStrToInt(Value("DisplayNb"), N, MinInt)) {
+    Log({Loc, "Display Nb is not a numeric in file", File}, sevCritical);
     N = 0;
   }
+  // The file cannot hold more coordinates than it has lines.
+  N = std::min(N, Keys.Count());
   std::string Joined;
   for (int32_t I = 0; I < N; ++I) {
-    std::string C = Value(F, "Coo" + std::to_string(I));
-    if (C.empty()) Log({Loc, "Undefined Coordinate #", I, "into file", F}, sevCritical);
+    std::string C = Value("Coo" + std::to_string(I));
+    if (C.empty()) Log({Loc, "Undefined Coordinate #", I, "into file", File}, sevCritical);
     Joined += C + "&";
   }
 
   // Outline.
   TListCoo Outline;
+  std::string W[9];
+  std::string KeyName;
+  auto Numbered = [&KeyName](const char* Stem, int32_t I) -> const std::string& {
+    KeyName = Stem;
+    KeyName += std::to_string(I);
+    return KeyName;
+  };
   for (int32_t I = 0;; ++I) {
-    std::string P = Value(F, "Poly" + std::to_string(I));
+    const std::string_view P = Keys.View(Numbered("Poly", I));
     if (P.empty()) break;
-    Outline.AddXYZ(Scaled(Field(P, 1)), Scaled(Field(P, 2)), Scaled(Field(P, 3)));
+    SplitWords(P, W, 3);
+    Outline.AddXYZ(Scaled(Field(W[0], 1)), Scaled(Field(W[1], 1)), Scaled(Field(W[2], 1)));
   }
 
   if (!IsInteger(XT) || !IsInteger(YT) || !IsInteger(XCT) || !IsInteger(YCT) ||
       !IsInteger(UIDText))
-    Log({Loc, "x, y, xc, yc or UID is not a numeric in file", F}, sevCritical);
+    Log({Loc, "x, y, xc, yc or UID is not a numeric in file", File}, sevCritical);
 
   TCoo::TextToList(Joined, &R.DisplayPoints, sysMapCoordinatesCoeff, true);
   R.Polygon.Assign(Outline, true);
@@ -128,20 +226,21 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
 
   // Fill triangles.
   for (int32_t I = 0;; ++I) {
-    std::string T = Value(F, "Triangle" + std::to_string(I));
+    const std::string_view T = Keys.View(Numbered("Triangle", I));
     if (T.empty()) break;
+    SplitWords(T, W, 9);
     auto Tri = std::make_unique<TTriangle>();
     float* V[9] = {&Tri->X1, &Tri->Y1, &Tri->Z1, &Tri->X2, &Tri->Y2,
                    &Tri->Z2, &Tri->X3, &Tri->Y3, &Tri->Z3};
-    for (int32_t K = 0; K < 9; ++K) *V[K] = ScaledReal(GetFloatWord(T, K + 1, '|'));
+    for (int32_t K = 0; K < 9; ++K) *V[K] = ScaledReal(GetFloatWord(W[K], 1, '|'));
     R.Triangles.Add(std::move(Tri));
   }
 
   // Bounding box of the outline.
-  R.PolyMinX = Scaled(StrToIntSafe(Value(F, "PolyMinX", "0"), true, 0));
-  R.PolyMinY = Scaled(StrToIntSafe(Value(F, "PolyMinY", "0"), true, 0));
-  R.PolyMaxX = Scaled(StrToIntSafe(Value(F, "PolyMaxX", "0"), true, 0));
-  R.PolyMaxY = Scaled(StrToIntSafe(Value(F, "PolyMaxY", "0"), true, 0));
+  R.PolyMinX = Scaled(StrToIntSafe(Value("PolyMinX", "0"), true, 0));
+  R.PolyMinY = Scaled(StrToIntSafe(Value("PolyMinY", "0"), true, 0));
+  R.PolyMaxX = Scaled(StrToIntSafe(Value("PolyMaxX", "0"), true, 0));
+  R.PolyMaxY = Scaled(StrToIntSafe(Value("PolyMaxY", "0"), true, 0));
   R.PolyWidth = Clamped(int64_t{R.PolyMaxX} - R.PolyMinX);
   R.PolyHeight = Clamped(int64_t{R.PolyMaxY} - R.PolyMinY);
 
@@ -149,7 +248,7 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
   // adjacency list keeps every value.
   SeenAdjacency.Clear();
   for (int32_t I = 0;; ++I) {
-    std::string A = Value(F, "Adjacency" + std::to_string(I));
+    std::string A = Value("Adjacency" + std::to_string(I));
     if (A.empty()) break;
     if (A != "-1") {
       int32_t Before = SeenAdjacency.Count();
@@ -162,7 +261,7 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
   // Doodads. Without doodad definitions (the background-hosting pass builds none) the
   // doodads are placed without a definition and without a report each.
   for (int32_t I = 0;; ++I) {
-    std::string D = Value(F, "Doodad" + std::to_string(I));
+    std::string D = Value("Doodad" + std::to_string(I));
     if (D.empty()) break;
     int32_t Def = Field(D, 1), DX = Scaled(Field(D, 2)), DY = Scaled(Field(D, 3));
     if (DoodadDefs) {
@@ -188,7 +287,7 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
 
   // Jump links name the crossing of an adjacency or add a link no adjacency gives.
   for (int32_t I = 0;; ++I) {
-    std::string J = Value(F, "JumpLink" + std::to_string(I));
+    std::string J = Value("JumpLink" + std::to_string(I));
     if (J.empty()) break;
     int32_t U = Field(J, 1);
     TRegionLink* L = R.Links.FindByUID(U);
@@ -200,7 +299,7 @@ void LoadRegion(TRegionDef& R, const std::string& F, TStringList& SeenAdjacency)
   }
 
   for (int32_t I = 0;; ++I) {
-    std::string T = Value(F, "TransLink" + std::to_string(I));
+    std::string T = Value("TransLink" + std::to_string(I));
     if (T.empty()) break;
     R.TransLinks.Add(Field(T, 1), Field(T, 2));
   }
@@ -218,6 +317,7 @@ TMap::TMap(const std::string& RegionsFolder, const std::string& MapFile) {
 void TMap::LoadRegions(const std::string& Folder) {
   std::vector<std::string> Files = FindDefFiles(Folder, "rgn", false);
   SetCapacity(Count() + static_cast<int32_t>(Files.size()));
+  std::vector<std::pair<TRegionDef*, std::string>> FileOf;
   TStringList Seen;
   Seen.SetSorted(true);
   Seen.SetDuplicates(TDuplicates::dupIgnore);
@@ -228,11 +328,25 @@ void TMap::LoadRegions(const std::string& Folder) {
       auto R = std::make_unique<TRegionDef>();
       TRegionDef& Ref = *R;
       Add(std::move(R));
+      FileOf.emplace_back(&Ref, F);
       LoadRegion(Ref, F, Seen);
     }
   } catch (const std::exception& E) {
     ReportDefException(Loc, E.what(), Current, 0);
   }
+  // A link to the region itself or to a region the map does not hold leads nowhere.
+  std::unordered_set<int32_t> UIDs;
+  for (const auto& [R, F] : FileOf) UIDs.insert(R->UID);
+  for (const auto& [R, F] : FileOf)
+    for (const auto& L : R->Links) {
+      if (L->RegionUID == R->UID)
+        Log({Loc, "Region links to itself in file", F, "link to region", L->RegionUID},
+            sevError);
+      else if (UIDs.count(L->RegionUID) == 0)
+        Log({Loc, "Region links to a region that does not exist in file", F, "link to region",
+             L->RegionUID},
+            sevError);
+    }
   Log({"TListRegionDefs.Create ", static_cast<int32_t>(Files.size()), " Regions definitions loaded."},
       sevReport);
   Sort([](const TRegionDef* A, const TRegionDef* B) { return CompareUID(A, B); });

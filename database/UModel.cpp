@@ -134,6 +134,13 @@ int32_t TModel::GetDayCost(int32_t TerrainUID, int32_t Weather) const {
 
 namespace {
 
+// Critical reports of the running load from the model files.
+int32_t LoadCriticals = 0;
+
+}  // namespace
+
+namespace {
+
 constexpr char SectionSign = '\xA7';  // the row separator of CustomNames
 
 // The key reader of one model file: a key present in the file is read, an absent one is
@@ -350,6 +357,7 @@ void ReadAbilities(const std::string& F, TModel& M, const TModel* T) {
       M.Abilities.Add(std::move(A));
     }
   } catch (const std::exception&) {
+    ++LoadCriticals;
     Log({"TListModels.Create ", "Wrong abilities definition for model", M.UID, M.Name},
         sevCritical);
   }
@@ -463,6 +471,14 @@ void TModels::LoadFromFolder(const std::string& Folder) {
   }
   LoadFromFiles(Folder);
   if (!sysCachedModels) return;
+  if (LoadCriticals > 0 && !SequenceFailed) {
+    // A load that made critical reports would come back silently from a cache: the files are
+    // read, and reported, until they are mended.
+    Log({"TModels.Create", "The model cache is not written: the model files have errors"},
+        sevWarning, true, false, 0);
+    if (CacheThere) Plat::DeleteFile(CacheFile);
+    return;
+  }
   if (SequenceFailed) {
     // A list that failed its check must not come back at the next start: drop any cache
     // (one found damaged or out of date above) so that the files are read again.
@@ -476,6 +492,7 @@ void TModels::LoadFromFolder(const std::string& Folder) {
 
 void TModels::LoadFromFiles(const std::string& Folder) {
   StartTimer(450);
+  LoadCriticals = 0;
   int32_t Loaded = 0;
   int32_t AIRoleCount = 0;
   std::vector<std::string> Files = FindDefFiles(Folder, "mdl", true);
@@ -489,6 +506,7 @@ void TModels::LoadFromFiles(const std::string& Folder) {
       Add(M);
       int32_t NewUID = MinInt;
       if (!TryStrToInt(ReadDefText(F, "UID", ""), NewUID, MinInt)) {
+        ++LoadCriticals;
         Log({"TListModels.Create", "Model UID is not a numeric in file", F}, sevCritical, true,
             false, 0);
         continue;
@@ -502,6 +520,7 @@ void TModels::LoadFromFiles(const std::string& Folder) {
           Log({"TListModels.Create", "Model names itself as its template in file", F}, sevError,
               true, false, 0);
         } else if (!T) {
+          ++LoadCriticals;
           Log({"TListModels.Create", "Template not found in the database, as indicated in file", F},
               sevCritical);
         }

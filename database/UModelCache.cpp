@@ -1,8 +1,12 @@
 #include "database/UModelCache.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <ctime>
 #include <cstdio>
 #include <memory>
+#include <algorithm>
 
 #include "core/UFileParser.h"
 #include "core/UGlobVar.h"
@@ -45,6 +49,39 @@ struct THash {
     }
   }
 };
+
+int64_t NowNs() {
+  timespec T{};
+  clock_gettime(CLOCK_REALTIME, &T);
+  return static_cast<int64_t>(T.tv_sec) * 1000000000 + T.tv_nsec;
+}
+
+// A file counts by its name, size and modification time, which are read without opening it.
+// A file changed within the last two seconds (or dated in the future) counts by its bytes as
+// well: the clock that stamps files may not tick between two writes that close together, so
+// its time alone could miss a change of the same size.
+constexpr int64_t RacyNs = 2000000000;
+
+void HashFileState(THash& H, const std::string& Path, const std::string& Name, int64_t Now) {
+  H.Bytes(Name);
+  struct stat St {};
+  // The listing gives the names as they are; only a folder written in another case needs
+  // the slower resolution.
+  if ((::stat(Plat::ToNative(Path).c_str(), &St) != 0 &&
+       ::stat(Plat::Resolve(Path).c_str(), &St) != 0) ||
+      !S_ISREG(St.st_mode)) {
+    H.Bytes("\x01unreadable");
+    return;
+  }
+  const int64_t MTime = static_cast<int64_t>(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+  H.Int(static_cast<int64_t>(St.st_size));
+  H.Int(MTime);
+  if (Now - MTime < RacyNs) {
+    std::string Bytes;
+    if (!Plat::ReadFile(Path, Bytes)) Bytes = "\x01unreadable";
+    H.Bytes(Bytes);
+  }
+}
 
 // ---- Writing ------------------------------------------------------------------------------
 
@@ -417,7 +454,8 @@ bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint
   }
   // Model lines, then the trailer; empty lines are skipped.
   TObjectList<TModel> Read;
-  Read.SetCapacity(N);
+  // The count is the file's word: room for no more models than it has lines.
+  Read.SetCapacity(std::min(N, Lines.Count()));
   std::vector<std::string> Fields;
   bool Trailer = false;
   for (int32_t I = 1; I < Lines.Count(); ++I) {
@@ -461,24 +499,23 @@ std::string ModelCacheFingerprint(const std::string& Folder) {
   H.Int(Language);
   std::vector<std::string> Files = FindDefFiles(Folder, "mdl", true);
   H.Int(static_cast<int64_t>(Files.size()));
-  std::string Bytes;
-  for (const std::string& F : Files) {
+  const int64_t Now = NowNs();
+  for (const std::string& F : Files)
     // The path below the folder, so that a moved module keeps its cache.
-    H.Bytes(F.compare(0, Folder.size(), Folder) == 0 ? F.substr(Folder.size()) : F);
-    if (!Plat::ReadFile(F, Bytes)) Bytes = "\x01unreadable";
-    H.Bytes(Bytes);
-  }
+    HashFileState(H, F, F.compare(0, Folder.size(), Folder) == 0 ? F.substr(Folder.size()) : F,
+                  Now);
   // The aliases that the model files may use.
   int32_t NAlias = TFileParser::AliasCount();
   H.Int(NAlias);
   if (!AliasesFolder.empty()) {
     std::vector<std::string> AliasFiles = FindDefFiles(AliasesFolder, "ini", false);
-    for (const std::string& F : AliasFiles) {
-      H.Bytes(F.compare(0, AliasesFolder.size(), AliasesFolder) == 0 ? F.substr(AliasesFolder.size())
-                                                                      : F);
-      if (!Plat::ReadFile(F, Bytes)) Bytes = "\x01unreadable";
-      H.Bytes(Bytes);
-    }
+    for (const std::string& F : AliasFiles)
+      HashFileState(H,
+                    F,
+                    F.compare(0, AliasesFolder.size(), AliasesFolder) == 0
+                        ? F.substr(AliasesFolder.size())
+                        : F,
+                    Now);
   }
   // The ability values that a model's abilities default to.
   if (AbiDefs) {

@@ -2,8 +2,8 @@
 // model, so that later starts need not read the model files.
 //
 // The file opens with a header line that names the format and a fingerprint of everything
-// the models were read from (the model files, the aliases, the ability values and the
-// language), and closes with a trailer line that repeats the number of models; a cache whose
+// the models were read from (the model files and the aliases by name, size and time, the
+// ability values and the language), and closes with a trailer line that repeats the number of models; a cache whose
 // header, trailer, line count or fingerprint does not match is reported and left unused: the
 // model files are read instead and the cache is written anew from them. A cache that was
 // used is never rewritten.
@@ -21,8 +21,9 @@ class TStringList;
 // Folder + "\Models.Cached".
 std::string ModelCacheFileName(const std::string& Folder);
 
-// Fingerprint of the model files of Folder (their paths below Folder and their bytes), the
-// alias files, the levels and use counts of the loaded ability definitions and the option
+// Fingerprint of the model files of Folder (their paths below Folder, sizes and modification
+// times; the bytes too of a file changed in the last two seconds), the alias files (the
+// same), the levels and use counts of the loaded ability definitions and the option
 // "Language".
 std::string ModelCacheFingerprint(const std::string& Folder);
 

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int32_t SearchTimer = 555;
 
+
 // Sums of costs saturate instead of overflowing.
 int32_t SatAdd(int32_t A, int32_t B) {
   int64_t S = static_cast<int64_t>(A) + B;
@@ -33,6 +34,25 @@ TPathNode::TPathNode(TPathFinder* AOwner) : Owner(AOwner) {
   UID = -1;
   for (TPathNode*& N : Neighbours) N = nullptr;
   Reset(true);
+  if (Owner) FCostEpoch = Owner->FCostEpoch;
+}
+
+void TPathNode::LinksChanged() {
+  if (Owner) Owner->FEdgesStale = true;
+}
+
+void TPathNode::SyncCostEpoch() {
+  if (!Owner || FCostEpoch == Owner->FCostEpoch) return;
+  FCostEpoch = Owner->FCostEpoch;
+  for (int32_t& C : StepCosts) C = INT32_MIN;
+}
+
+int32_t TPathNode::CachedCost(int32_t S, TPathNode* From) {
+  SyncCostEpoch();
+  if (StepCosts[S] != INT32_MIN) return StepCosts[S];
+  if (!Owner || !Owner->OnGetCost) return 1;
+  StepCosts[S] = Owner->OnGetCost(From, this);
+  return StepCosts[S];
 }
 
 void TPathNode::Reset(bool ClearCosts) {
@@ -40,8 +60,10 @@ void TPathNode::Reset(bool ClearCosts) {
   H = INT32_MAX;
   G = 0;
   Parent = nullptr;
-  if (ClearCosts)
+  if (ClearCosts) {
     for (int32_t& C : StepCosts) C = INT32_MIN;
+    LinksChanged();
+  }
 }
 
 int32_t TPathNode::SlotOf(const TPathNode* Node) const {
@@ -80,6 +102,8 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
              sevError);
     return false;
   }
+  SyncCostEpoch();
+  LinksChanged();
   Neighbours[Free] = N;
   StepCosts[Free] = INT32_MIN;  // a new neighbour in the slot: its cost is not known yet
   FHighSlot = std::max(FHighSlot, Free + 1);
@@ -87,6 +111,7 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
 }
 
 void TPathNode::ClearNeighbours() {
+  LinksChanged();
   for (int32_t S = 0; S < PathMaxNeighbours; ++S) {
     Neighbours[S] = nullptr;
     StepCosts[S] = INT32_MIN;
@@ -96,6 +121,7 @@ void TPathNode::ClearNeighbours() {
 
 void TPathNode::RemoveNeighbour(int32_t Slot) {
   if (Slot < 0 || Slot >= PathMaxNeighbours) return;
+  LinksChanged();
   Neighbours[Slot] = nullptr;
   StepCosts[Slot] = INT32_MIN;
   while (FHighSlot > 0 && !Neighbours[FHighSlot - 1]) --FHighSlot;
@@ -111,10 +137,7 @@ int32_t TPathNode::GetNodeCost(TPathNode* From) {
     // A one-way step: asked every time; without a cost method it costs 1, as a cached step.
     return Owner && Owner->OnGetCost ? Owner->OnGetCost(From, this) : 1;
   }
-  if (StepCosts[S] != INT32_MIN) return StepCosts[S];
-  if (!Owner || !Owner->OnGetCost) return 1;
-  StepCosts[S] = Owner->OnGetCost(From, this);
-  return StepCosts[S];
+  return CachedCost(S, From);
 }
 
 int32_t TPathNode::GetPathCost() {
@@ -158,6 +181,7 @@ int32_t TPathFinder::Add(std::unique_ptr<TPathNode>& Node, bool WarnDuplicate) {
     return -1;
   }
   Node->Owner = this;
+  FEdgesStale = true;
   const int32_t Index = TObjectList<TPathNode>::Add(std::move(Node));
   // Appending in UID order keeps the list sorted: the sort is needed only otherwise.
   if (Index > 0 && Get(Index - 1)->UID > U)
@@ -198,23 +222,124 @@ bool TPathFinder::Find(int32_t StartUID, int32_t GoalUID, TIntList& Path, bool R
   return Reached;
 }
 
-void TPathFinder::Touch(TPathNode* N) {
-  if (N->FState == 0) {
-    N->FState = 1;
-    FTouched.push_back(N);
+// The choosable open nodes, least (F, entry order) first. Step costs are small integers and
+// F stays below MaxCost: while that bound is small, the nodes wait in one bucket per F, each
+// bucket in entry order, and the least bucket is found by a cursor that moves up as the
+// search goes (down again when an estimate let F drop). Anything else waits in a heap.
+constexpr int32_t MaxBucketCost = 1 << 16;
+
+void TPathFinder::QueueClear() {
+  FHeap.clear();
+  for (int32_t F = FCursor; F <= FHigh; ++F) {
+    FBuckets[static_cast<size_t>(F)].clear();
+    FBucketHead[static_cast<size_t>(F)] = 0;
+  }
+  FUseBuckets = MaxCost > 0 && MaxCost <= MaxBucketCost;
+  if (FUseBuckets && FBuckets.size() < static_cast<size_t>(MaxCost)) {
+    FBuckets.resize(static_cast<size_t>(MaxCost));
+    FBucketHead.resize(static_cast<size_t>(MaxCost), 0);
+  }
+  FCursor = INT32_MAX;
+  FHigh = -1;
+}
+
+void TPathFinder::QueuePush(const THeapEntry& E) {
+  if (!FUseBuckets || E.F < 0 || E.F >= MaxCost) {
+    FHeap.push_back(E);
+    std::push_heap(FHeap.begin(), FHeap.end(), THeapLess());
+    return;
+  }
+  std::vector<THeapEntry>& B = FBuckets[static_cast<size_t>(E.F)];
+  // New nodes come in entry order; only a node whose F dropped may belong further forward.
+  if (B.empty() || B.back().Seq < E.Seq) {
+    B.push_back(E);
+  } else {
+    auto Head = B.begin() + FBucketHead[static_cast<size_t>(E.F)];
+    B.insert(std::upper_bound(Head, B.end(), E,
+                              [](const THeapEntry& X, const THeapEntry& Y) { return X.Seq < Y.Seq; }),
+             E);
+  }
+  FCursor = std::min(FCursor, E.F);
+  FHigh = std::max(FHigh, E.F);
+}
+
+int32_t TPathFinder::QueuePop() {
+  auto Valid = [this](const THeapEntry& E) {
+    const size_t I = static_cast<size_t>(E.Index);
+    return FSState[I] == 2 && FSF[I] == E.F;
+  };
+  for (;;) {
+    // The least bucket that still holds a live entry.
+    const THeapEntry* BucketFront = nullptr;
+    while (FCursor <= FHigh) {
+      const size_t C = static_cast<size_t>(FCursor);
+      std::vector<THeapEntry>& B = FBuckets[C];
+      int32_t& Head = FBucketHead[C];
+      while (Head < static_cast<int32_t>(B.size()) && !Valid(B[static_cast<size_t>(Head)])) ++Head;
+      if (Head < static_cast<int32_t>(B.size())) {
+        BucketFront = &B[static_cast<size_t>(Head)];
+        break;
+      }
+      B.clear();
+      Head = 0;
+      ++FCursor;
+    }
+    while (!FHeap.empty() && !Valid(FHeap.front())) {
+      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
+      FHeap.pop_back();
+    }
+    if (!FHeap.empty() && (!BucketFront || THeapLess()(*BucketFront, FHeap.front()))) {
+      const int32_t I = FHeap.front().Index;
+      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
+      FHeap.pop_back();
+      return I;
+    }
+    if (!BucketFront) return -1;
+    ++FBucketHead[static_cast<size_t>(FCursor)];
+    return BucketFront->Index;
   }
 }
 
-void TPathFinder::Open(TPathNode* N) {
-  N->FState = 2;
-  N->FOpenSeq = FSeq++;
-  OpenList.push_back(N);
-  if (N->F < MaxCost) {
-    FHeap.push_back({N->F, N->FOpenSeq, N});
-    std::push_heap(FHeap.begin(), FHeap.end(), THeapLess());
-  } else {
-    ++FUnchoosable;
+void TPathFinder::BuildEdges() {
+  FEdgesStale = false;
+  FFirstEdge.assign(static_cast<size_t>(Count()) + 1, 0);
+  FEdges.clear();
+  // Costs read before now come from the nodes' own caches.
+  const uint32_t Stale = FCostEpoch - 1;
+  for (int32_t I = 0; I < Count(); ++I) {
+    TPathNode* N = Get(I);
+    N->FIndex = I;
+    FFirstEdge[static_cast<size_t>(I)] = static_cast<int32_t>(FEdges.size());
+    for (int32_t S = 0; S < N->FHighSlot; ++S) {
+      TPathNode* To = N->Neighbours[S];
+      if (!To) continue;
+      // A link to itself is never copied: the node's own method reports it at every step.
+      FEdges.push_back({To, 0, Stale, To == N ? -2 : To->SlotOf(N), -1});
+    }
   }
+  FFirstEdge[static_cast<size_t>(Count())] = static_cast<int32_t>(FEdges.size());
+  for (TEdge& E : FEdges) E.ToIndex = E.To->FIndex;
+  const size_t N = static_cast<size_t>(Count());
+  FNodes.resize(N);
+  for (int32_t I = 0; I < Count(); ++I) FNodes[static_cast<size_t>(I)] = Get(I);
+  FSG.assign(N, 0);
+  FSF.assign(N, 0);
+  FSH.assign(N, 0);
+  FSPar.assign(N, -1);
+  FSSeq.assign(N, 0);
+  FSState.assign(N, 0);
+}
+
+int32_t TPathFinder::EdgeCost(TEdge& E, TPathNode* From) {
+  // A step with no way back and a link to itself ask the node every time, as before.
+  if (E.Back < 0 || E.To->Neighbours[E.Back] != From) return E.To->GetNodeCost(From);
+  const int32_t C = E.To->CachedCost(E.Back, From);
+  // Without a cost method nothing is cached: a method set later must be asked.
+  if (E.To->StepCosts[E.Back] == C) {
+    E.Cost = C;
+    E.Epoch = FCostEpoch;
+  }
+  return C;
 }
 
 void TPathFinder::KeepOpenNodes() {
@@ -241,110 +366,167 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   ClosedList.clear();
   Path.clear();
   PathList.clear();
-  FHeap.clear();
+  QueueClear();
   FUnchoosable = 0;
   FSeq = 0;
   // Every node back to its unevaluated state: only the nodes the last search changed are not.
-  if (ResetCosts)
-    for (auto& N : *this) N->Reset(true);
+  // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
+  // asked for.
+  if (ResetCosts) ++FCostEpoch;
   for (TPathNode* N : FTouched) {
     N->Reset(false);
     N->FState = 0;
   }
   FTouched.clear();
   if (!Start || !Goal) return false;
+  auto Listed = [this](const TPathNode* N) {
+    return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
+  };
+  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
+      !Listed(Goal))
+    BuildEdges();
+  if (!Listed(Start) || !Listed(Goal)) {
+    Log({"TPathFinder.Search", "The start or the goal is not a node of this path finder"},
+           sevError);
+    return false;
+  }
 
+  // The search runs on flat arrays by list position: the nodes themselves are large and
+  // far apart in memory. The fields of the touched nodes go back to the nodes at the end.
+  const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
+  auto Touch = [this](size_t I) {
+    if (FSState[I] != 0) return;
+    FSState[I] = 1;
+    FSG[I] = 0;
+    FSF[I] = INT32_MAX;
+    FSH[I] = INT32_MAX;
+    FSPar[I] = -1;
+    FSSeq[I] = 0;
+    FTouched.push_back(FNodes[I]);
+  };
+  auto Open = [this](size_t I) {
+    FSState[I] = 2;
+    FSSeq[I] = FSeq++;
+    OpenList.push_back(FNodes[I]);
+    if (FSF[I] < MaxCost)
+      QueuePush({FSF[I], FSSeq[I], static_cast<int32_t>(I)});
+    else
+      ++FUnchoosable;
+  };
+  auto Cost = [this](TEdge& E, TPathNode* From) {
+    return E.Epoch == FCostEpoch ? E.Cost : EdgeCost(E, From);
+  };
   bool Reached = false;
-  // First expansion.
-  Touch(Start);
-  for (int32_t I = 0; I < Start->FHighSlot && !Reached; ++I) {
-    TPathNode* N = Start->Neighbours[I];
-    if (!N) continue;
-    const int32_t C = N->GetNodeCost(Start);
+  // First expansion: the start's neighbours in slot order.
+  const size_t SI = static_cast<size_t>(Start->FIndex);
+  Touch(SI);
+  for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
+    TEdge& Edge = FEdges[static_cast<size_t>(E)];
+    const int32_t C = Cost(Edge, Start);
+    const size_t R = static_cast<size_t>(Edge.ToIndex);
     // A node linked to itself must not become its own parent.
-    if (C >= MaxCost || N == Start) continue;
-    Touch(N);
-    N->Parent = Start;
-    if (!FullSearch && N == Goal) {
-      BuildPath();
+    if (C >= MaxCost || R == SI) continue;
+    Touch(R);
+    FSPar[R] = static_cast<int32_t>(SI);
+    if (!FullSearch && Edge.To == Goal) {
       Reached = true;
       break;
     }
     // Not evaluated yet: a goal met further on in this loop leaves them as they are.
-    FFirstRing.push_back(N);
+    FFirstRing.push_back(E);
   }
-  Start->FState = 3;
+  FSState[SI] = 3;
   ClosedList.push_back(Start);
-  for (TPathNode* N : FFirstRing) {
+  for (int32_t E : FFirstRing) {
+    TEdge& Edge = FEdges[static_cast<size_t>(E)];
+    const size_t R = static_cast<size_t>(Edge.ToIndex);
     if (Reached) {
       // Left open, unevaluated.
-      N->FState = 2;
-      OpenList.push_back(N);
+      FSState[R] = 2;
+      OpenList.push_back(Edge.To);
       continue;
     }
-    // The first choice evaluates the whole open list, in its order.
-    N->Evaluate();
-    Open(N);
+    // The first choice evaluates the whole open list, in its order: the cost of the path
+    // back to the start, asked of the node again.
+    FSG[R] = Cost(Edge, Start);
+    FSH[R] = Heuristic ? Edge.To->GetHeuristic() : 0;
+    FSF[R] = SatAdd(FSG[R], FSH[R]);
+    Open(R);
   }
   FFirstRing.clear();
 
-  while (!Reached) {
-    TPathNode* Best = nullptr;
-    while (!FHeap.empty()) {
-      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
-      THeapEntry E = FHeap.back();
-      FHeap.pop_back();
-      if (E.Node->FState == 2 && E.Node->F == E.F) {
-        Best = E.Node;
-        break;
+  bool Stuck = false;
+  if (!Reached) {
+    const int32_t GoalIndex = Goal->FIndex;
+    while (!Reached) {
+      const int32_t B = QueuePop();
+      if (B < 0) {
+        Stuck = FUnchoosable > 0;
+        break;  // all open nodes impossible, or the open list ran dry
       }
-    }
-    if (!Best) {
-      if (FUnchoosable > 0) {
-        Log({"TPathFinder.Search",
-                "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
-                "next node"},
-               sevCritical);
-        Path.clear();
-        PathList.clear();
-        KeepOpenNodes();
-        return false;
-      }
-      break;  // the open list ran dry
-    }
-    Best->FState = 3;
-    ClosedList.push_back(Best);
-    if (Best == Goal) {
-      BuildPath();
-      Reached = true;
-    }
-    for (int32_t J = 0; J < Best->FHighSlot; ++J) {
-      TPathNode* R = Best->Neighbours[J];
-      if (!R) continue;
-      const int32_t C = R->GetNodeCost(Best);
-      if (C >= MaxCost || R->FState == 3) continue;
-      const int32_t NewG = SatAdd(Best->G, C);
-      if (R->FState != 2) {
-        Touch(R);
-        R->Parent = Best;
-        R->G = NewG;
-        R->H = R->GetHeuristic();
-        R->F = SatAdd(R->G, R->H);
-        if (R->F < MaxCost) Open(R);
-      } else if (NewG < R->G) {
-        const bool WasChoosable = R->F < MaxCost;
-        R->Parent = Best;
-        R->G = NewG;
-        R->H = R->GetHeuristic();
-        R->F = SatAdd(R->G, R->H);
-        if (R->F < MaxCost) {
-          if (!WasChoosable) --FUnchoosable;
-          FHeap.push_back({R->F, R->FOpenSeq, R});
-          std::push_heap(FHeap.begin(), FHeap.end(), THeapLess());
+      const size_t BI = static_cast<size_t>(B);
+      FSState[BI] = 3;
+      TPathNode* Best = FNodes[BI];
+      ClosedList.push_back(Best);
+      if (B == GoalIndex) Reached = true;
+      const int32_t BestG = FSG[BI];
+      for (int32_t E = FFirstEdge[BI]; E < FFirstEdge[BI + 1]; ++E) {
+        TEdge& Edge = FEdges[static_cast<size_t>(E)];
+        const int32_t C = Edge.Epoch == FCostEpoch ? Edge.Cost : EdgeCost(Edge, Best);
+        const size_t R = static_cast<size_t>(Edge.ToIndex);
+        if (C >= MaxCost || FSState[R] == 3) continue;
+        const int32_t NewG = SatAdd(BestG, C);
+        if (FSState[R] != 2) {
+          if (FSState[R] == 0) {
+            FSState[R] = 1;
+            FTouched.push_back(FNodes[R]);
+          }
+          FSPar[R] = B;
+          FSG[R] = NewG;
+          FSH[R] = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+          FSF[R] = SatAdd(NewG, FSH[R]);
+          if (FSF[R] < MaxCost) {
+            FSState[R] = 2;
+            FSSeq[R] = FSeq++;
+            OpenList.push_back(FNodes[R]);
+            QueuePush({FSF[R], FSSeq[R], Edge.ToIndex});
+          }
+        } else if (NewG < FSG[R]) {
+          const bool WasChoosable = FSF[R] < MaxCost;
+          FSPar[R] = B;
+          FSG[R] = NewG;
+          FSH[R] = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+          FSF[R] = SatAdd(NewG, FSH[R]);
+          if (FSF[R] < MaxCost) {
+            if (!WasChoosable) --FUnchoosable;
+            QueuePush({FSF[R], FSSeq[R], Edge.ToIndex});
+          }
         }
       }
     }
   }
+  // Back to the nodes; the arrays are left clear for the next search.
+  for (TPathNode* N : FTouched) {
+    const size_t I = static_cast<size_t>(N->FIndex);
+    N->G = FSG[I];
+    N->F = FSF[I];
+    N->H = FSH[I];
+    N->Parent = FSPar[I] >= 0 ? FNodes[static_cast<size_t>(FSPar[I])] : nullptr;
+    N->FOpenSeq = FSSeq[I];
+    N->FState = FSState[I];
+    FSState[I] = 0;
+  }
+  if (Stuck) {
+    Log({"TPathFinder.Search",
+            "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
+            "next node"},
+           sevCritical);
+    Path.clear();
+    PathList.clear();
+    KeepOpenNodes();
+    return false;
+  }
+  if (Reached) BuildPath();
 
   if (!Reached) {
     PathList.clear();

@@ -2,6 +2,8 @@
 // node, by best-first search on path cost plus an optional distance heuristic. The owner
 // supplies the step costs; each node caches the cost of entering it from each neighbour
 // until a search asks for fresh costs. Each faction keeps one over the map's regions.
+// Nodes join through Add and links change through the node methods: a search reads a flat
+// copy of the links, which those calls mark out of date.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +22,21 @@ class TPathNode : public TUIDObject {
 public:
   explicit TPathNode(TPathFinder* AOwner);
 
+  // The fields a search reads at every step lie together, ahead of the slot arrays.
   int32_t F = INT32_MAX;  // G + H; the largest integer while not evaluated
   int32_t G = 0;          // cost from the start through the parents
   int32_t H = INT32_MAX;  // estimate to the goal; the largest integer while not evaluated
   TPathNode* Parent = nullptr;
+
+private:
+  friend class TPathFinder;
+  uint8_t FState = 0;       // in the running search: 0 untouched, 1 touched, 2 open, 3 closed
+  uint32_t FOpenSeq = 0;    // order of entry into the open list
+  int32_t FHighSlot = 0;    // one past the highest slot in use
+  uint32_t FCostEpoch = 0;  // the owner's cost generation the step costs belong to
+  int32_t FIndex = -1;      // position in the owner's list when its links were last copied
+
+public:
   int32_t StepCosts[PathMaxNeighbours];  // INT32_MIN: not computed yet
   TPathFinder* Owner = nullptr;
   TPathNode* Neighbours[PathMaxNeighbours];  // nil = free; change through the methods below
@@ -45,11 +58,13 @@ public:
   int32_t GetF();
 
 private:
-  friend class TPathFinder;
   int32_t SlotOf(const TPathNode* Node) const;
-  int32_t FHighSlot = 0;    // one past the highest slot in use
-  uint8_t FState = 0;       // in the running search: 0 untouched, 1 touched, 2 open, 3 closed
-  uint32_t FOpenSeq = 0;    // order of entry into the open list
+  // The cost of entering this node from the neighbour in slot Slot, through the cache.
+  int32_t CachedCost(int32_t Slot, TPathNode* From);
+  // The step costs belong to an earlier cost generation of the owner: forget them.
+  void SyncCostEpoch();
+  // Links or cached costs changed: the owner's flat copy of the links is out of date.
+  void LinksChanged();
 };
 
 class TPathFinder : public TObjectList<TPathNode> {
@@ -80,18 +95,50 @@ public:
   TPathNode* GetNearestNode() const;
 
 private:
+  friend class TPathNode;
   struct THeapEntry {
     int32_t F;
     uint32_t Seq;
-    TPathNode* Node;
+    int32_t Index;  // list position of the node
   };
-  void Touch(TPathNode* N);
-  void Open(TPathNode* N);
   void BuildPath();
   void KeepOpenNodes();
+  // The links of every node as one flat array, rebuilt when links change: a search reads
+  // them far faster than the nodes' slot arrays. Each remembers its step cost as long as
+  // the cost generation it was read in lasts.
+  struct TEdge {
+    TPathNode* To;
+    int32_t Cost;
+    uint32_t Epoch;
+    int32_t Back;  // the slot of the link's start among To's slots; -1 none (asked every time)
+    int32_t ToIndex;
+  };
+  void BuildEdges();
+  int32_t EdgeCost(TEdge& E, TPathNode* From);
+  std::vector<TEdge> FEdges;
+  std::vector<int32_t> FFirstEdge;   // by position in the list; one more than nodes
+  bool FEdgesStale = true;
+  // The search fields by list position while a search runs (G, F, H, parent position, entry
+  // order, state); the state is 0 between searches.
+  std::vector<TPathNode*> FNodes;
+  std::vector<int32_t> FSG, FSF, FSH, FSPar;
+  std::vector<uint32_t> FSSeq;
+  std::vector<uint8_t> FSState;
+  void QueueClear();
+  void QueuePush(const THeapEntry& E);
+  // The list position of the next node to expand; -1 when no choosable node is left.
+  int32_t QueuePop();
   std::vector<THeapEntry> FHeap;    // the choosable open nodes, least (F, entry order) first
+  std::vector<std::vector<THeapEntry>> FBuckets;  // by F, each in entry order
+  std::vector<int32_t> FBucketHead;               // first entry of each bucket not taken yet
+  int32_t FCursor = INT32_MAX;  // no bucket below this one holds an entry
+  int32_t FHigh = -1;           // nor any above this one
+  bool FUseBuckets = false;
   std::vector<TPathNode*> FTouched;  // nodes whose search fields the last search changed
-  std::vector<TPathNode*> FFirstRing;  // the start's neighbours put on the open list
+  std::vector<int32_t> FFirstRing;   // the links to the start's neighbours put on the open list
   int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
   uint32_t FSeq = 0;
+  // Raised by a search that resets the costs: every node's cached costs are then stale and
+  // are cleared when the node is next asked for one.
+  uint32_t FCostEpoch = 0;
 };

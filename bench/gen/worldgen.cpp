@@ -450,6 +450,22 @@ void BuildGeometry(TWorld& W, const TWorldGenParams& P) {
       }
       Cell.XC = static_cast<int32_t>(SX / 8);
       Cell.YC = static_cast<int32_t>(SY / 8);
+      const int32_t Span = std::max(0, P.OutlineSplitMax - P.OutlineSplitMin);
+      const int32_t Split =
+          std::max(1, P.OutlineSplitMin + (Span > 0 ? static_cast<int32_t>(
+                                                          Hash(P.Seed, Cell.UID, 11) % (Span + 1))
+                                                    : 0));
+      if (Split > 1) {
+        std::vector<std::pair<int32_t, int32_t>> Fine;
+        for (size_t I = 0; I < Cell.Poly.size(); ++I) {
+          const auto& A = Cell.Poly[I];
+          const auto& B = Cell.Poly[(I + 1) % Cell.Poly.size()];
+          for (int32_t K = 0; K < Split; ++K)
+            Fine.emplace_back(A.first + (B.first - A.first) * K / Split,
+                              A.second + (B.second - A.second) * K / Split);
+        }
+        Cell.Poly = std::move(Fine);
+      }
     }
 }
 

@@ -22,6 +22,10 @@ struct TWorldGenParams {
   uint32_t Seed = 20240611;
   bool WriteTerrains = true;     // GameData\Terrains
   bool WriteDoodads = true;      // GameData\Doodads and Graphics\Doodads
+  // Each of a region's eight outline edges is cut into this many pieces (drawn per region
+  // between the two bounds), points on the straight edge: real maps draw outlines in detail.
+  int32_t OutlineSplitMin = 1;
+  int32_t OutlineSplitMax = 1;
 };
 
 // Writes the world into ModuleFolder (program form, created when missing): GameData\Regions,

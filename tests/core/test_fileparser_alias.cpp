@@ -1,8 +1,14 @@
 // Aliases, parse variables and include files of the text data-file reader.
 #include "test_fileparser_util.h"
 
+#include <chrono>
+#include <functional>
+#include <iterator>
+#include <random>
+
 #include "core/UFileParser.h"
 #include "core/USettings.h"
+#include "core/ZuProcUtils.h"
 #include "platform/UStringList.h"
 
 using fptest::Fixtures;
@@ -307,4 +313,136 @@ TEST_F(TFileParserTest, LargeFilesLoadTheSameAsSmallOnes) {
   EXPECT_EQ(Loaded, LinesOf(Expected));
   EXPECT_EQ(Reports, static_cast<size_t>(SelfLines));
   EXPECT_EQ(TFileParser::GetValue(F, "Last", "", false), "1");
+}
+
+// ---- Hostile input: every case must finish in milliseconds ----------------------------------
+
+namespace {
+
+double Seconds(const std::function<void()>& Work) {
+  const auto T0 = std::chrono::steady_clock::now();
+  Work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+}
+
+// The expansion of the old rescanning form, step by step, for lines whose aliases have
+// trimmed values without "=": the one-pass expansion must give the same text.
+std::string StepwiseExpansion(std::string Line) {
+  for (int Guard = 0; Guard < 10000; ++Guard) {
+    const size_t Eq = Line.find('=');
+    size_t VB = Eq == std::string::npos ? 0 : Eq + 1, VE = Line.size();
+    while (VB < VE && static_cast<unsigned char>(Line[VB]) <= 0x20) ++VB;
+    while (VE > VB && static_cast<unsigned char>(Line[VE - 1]) <= 0x20) --VE;
+    const size_t P = Line.find('$', VB);
+    if (P == std::string::npos || P >= VE) break;
+    auto Find = [&](char C) {
+      size_t X = Line.find(C, P + 1);
+      return (X == std::string::npos || X >= VE) ? std::string::npos : X;
+    };
+    size_t T = Find('|');
+    if (T == std::string::npos) T = Find(';');
+    if (T == std::string::npos && !TFileParser::AliasBlanksAllowed) T = Find(' ');
+    if (T == std::string::npos) T = VE;
+    std::string Name = Trim(Line.substr(P + 1, T - P - 1));
+    for (char& C : Name) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    // A name holding the indicator is never an alias.
+    std::string Value = Name.find('$') == std::string::npos ? TFileParser::GetAlias(Name, true) : "";
+    if (Value.empty()) Value = Name;
+    size_t KB = 0, KE = Eq == std::string::npos ? 0 : Eq;
+    while (KB < KE && static_cast<unsigned char>(Line[KB]) <= 0x20) ++KB;
+    while (KE > KB && static_cast<unsigned char>(Line[KE - 1]) <= 0x20) --KE;
+    std::string New;
+    if (KE > KB) New = Line.substr(KB, KE - KB) + std::string(KE - KB < 15 ? 15 - (KE - KB) : 0, ' ') + "  = ";
+    Line = New + Line.substr(VB, P - VB) + Value + Line.substr(T, VE - T);
+  }
+  return Line;
+}
+
+}  // namespace
+
+TEST_F(TFileParserTest, OnePassExpansionMatchesTheStepwiseOne) {
+  TFileParser::AddAlias("A", "1");
+  TFileParser::AddAlias("BB", "x|$A|y");
+  TFileParser::AddAlias("C", "$BB;$A");
+  TFileParser::AddAlias("D E", "de");
+  TFileParser::AddAlias("F;G", "fg");
+  const char* Parts[] = {"$A", "$bb", "$C", "$D E", "$F;G", "$", "$X", "|", ";", " ", "k",
+                         "$a$a", "$$", " $ A ", "Z"};
+  std::mt19937 Rng(42);
+  for (bool Blanks : {true, false}) {
+    TFileParser::AliasBlanksAllowed = Blanks;
+    for (int I = 0; I < 3000; ++I) {
+      std::string Line = (Rng() % 3 == 0) ? "" : (Rng() % 2 ? "Key = " : "  Key2=");
+      const int N = static_cast<int>(Rng() % 8);
+      for (int K = 0; K < N; ++K) Line += Parts[Rng() % std::size(Parts)];
+      SCOPED_TRACE("[" + Line + "]");
+      std::string Got = Line;
+      TFileParser::ExpandLineAliases(Got, "$");
+      ASSERT_EQ(Got, StepwiseExpansion(Line));
+    }
+  }
+}
+
+TEST_F(TFileParserTest, HostileAliasesExpandInLinearTime) {
+  // A 1 MB line of "$a|$a|...": one alias per three bytes.
+  TFileParser::AddAlias("a", "xy");
+  std::string Line = "V = ";
+  while (Line.size() < (1u << 20)) Line += "$a|";
+  std::string Got = Line;
+  EXPECT_LT(Seconds([&] { TFileParser::ExpandLineAliases(Got, "$"); }), 3.0);
+  EXPECT_EQ(Got.size(), Line.size() + 15);  // the key padded to 15 and "  = "; "xy" for "$a"
+  EXPECT_EQ(Got.find('$'), std::string::npos);
+  // One long name without an end, full of indicators: the text up to each stays.
+  std::string Dollars = "V = " + std::string(200000, 'b');
+  for (size_t I = 4; I < Dollars.size(); I += 2) Dollars[I] = '$';
+  EXPECT_LT(Seconds([&] { TFileParser::ExpandLineAliases(Dollars, "$"); }), 3.0);
+  // An alias whose value doubles at every level, used by many lines of a file: each line
+  // stops at the cap on growth (rebuilt at every alias, as before, a line would be copied
+  // hundreds of times), and the stopped lines are reported in a few lines.
+  TFileParser::AddAlias("D0", std::string(200, 'x'));
+  for (int K = 1; K <= 30; ++K)
+    TFileParser::AddAlias("D" + std::to_string(K),
+                          "$D" + std::to_string(K - 1) + "|$D" + std::to_string(K - 1));
+  std::string Text;
+  for (int I = 0; I < 200; ++I) Text += "Key = $D30\r\n";
+  TStringList Lines;
+  ClearLog();
+  EXPECT_LT(Seconds([&] { TFileParser::SplitText(Text, Lines, true); }), 3.0);
+  ASSERT_EQ(Lines.Count(), 200);
+  EXPECT_LE(Lines[0].size(), 15u + 4u + static_cast<size_t>(TFileParser::MaxAliasGrowth) + 20u);
+  EXPECT_GT(Lines[0].size(), 40000u);
+  EXPECT_EQ(Lines[199], Lines[0]);
+  const std::string Log = LogText();
+  size_t Reports = 0;
+  for (size_t P = Log.find("TFileParser.ExpandLineAliases"); P != std::string::npos;
+       P = Log.find("TFileParser.ExpandLineAliases", P + 1))
+    ++Reports;
+  EXPECT_LE(Reports, 11u);
+  EXPECT_NE(Log.find("Alias expansion stopped on 190 more lines"), std::string::npos) << Log;
+}
+
+TEST_F(TFileParserTest, AFileThatIncludesItselfTwiceStopsAtTheCaps) {
+  // Few lines: the count of files stops it; long lines: the bytes.
+  Write("Inc/Small.inc", "Line = 1\r\nSmall.inc\r\nSmall.inc\r\n");
+  std::string Big;
+  for (int I = 0; I < 400; ++I) Big += "Line = " + std::string(2000, 'x') + "\r\n";
+  Write("Inc/Big.inc", Big + "Big.inc\r\nBig.inc\r\n");
+  struct Case {
+    const char* File;
+    int32_t Count;
+    const char* Report;
+  } Cases[] = {
+      {"Small.inc", TFileParser::incMaxNumber, "has reached the maximum number of includes allowed"},
+      {"Big.inc", TFileParser::incMaxBytes / (400 * 2009 + 18), "has reached the maximum size of included text allowed"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.File);
+    ClearLog();
+    TStringList L;
+    L.Add(C.File);
+    int32_t Count = 0;
+    EXPECT_LT(Seconds([&] { Count = TFileParser::ParseForIncludes(L, P("Inc"), false, ".inc"); }), 5.0);
+    EXPECT_EQ(Count, C.Count);
+    EXPECT_NE(LogText().find(C.Report), std::string::npos);
+  }
 }

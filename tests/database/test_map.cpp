@@ -339,3 +339,45 @@ TEST_F(MapTest, RegionAtPointOnTheEdgeRule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapTest, LinksToItselfOrToNoRegionAreReported) {
+  Rgn("0a.rgn", 0, {{"Adjacency0", "1"}, {"Adjacency1", "0"}, {"JumpLink0", "7|-1"}});
+  Rgn("1b.rgn", 1, {{"Adjacency0", "0"}, {"Adjacency1", "-5"}});
+  auto M = Load();
+  ASSERT_EQ(M->Count(), 2);
+  // The links stay as the files give them; each bad one is named with its file.
+  EXPECT_EQ(LinkUIDs(M->Get(0)), (std::vector<int32_t>{1, 0, 7}));
+  struct Case {
+    const char* File;
+    const char* What;
+    int32_t Link;
+  } Cases[] = {{"0a.rgn", "Region links to itself in file", 0},
+               {"0a.rgn", "Region links to a region that does not exist in file", 7},
+               {"1b.rgn", "Region links to a region that does not exist in file", -5}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.File);
+    EXPECT_EQ(CountLines({C.What, C.File, "link to region " + std::to_string(C.Link)}), 1)
+        << AllLog();
+  }
+  EXPECT_EQ(CountLines({"Region links to"}), 3);
+}
+
+TEST_F(MapTest, KeysAreFoundInOnePassWithTheLookupsRules) {
+  // The first line of a key holds, in any case; blanks, "=" and tabs before a value go;
+  // an empty value is a value; a region's huge count of display points is bounded by its file.
+  Rgn("0.rgn", 0, {{"DisplayNb", "2147483647"}},
+      "  poly0 =\t= 1|2|0  \r\nPOLY0 = 9|9|9\r\nPoly1=3||4|\r\nPoly2 =\r\nPoly3 = 7|7|7\r\n");
+  auto M = Load();
+  TRegionDef* R = M->Get(0);
+  ASSERT_NE(R, nullptr);
+  ASSERT_EQ(R->Polygon.Count(), 2);
+  EXPECT_EQ(R->Polygon.Get(0)->X, 1);
+  EXPECT_EQ(R->Polygon.Get(0)->Y, 2);
+  EXPECT_EQ(R->Polygon.Get(1)->X, 3);  // empty fields are skipped, as the word readers do
+  EXPECT_EQ(R->Polygon.Get(1)->Y, 4);
+  EXPECT_LE(CountLines({"Undefined Coordinate #"}), 40);
+}
+
+}  // namespace

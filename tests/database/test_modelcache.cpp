@@ -303,3 +303,57 @@ TEST_F(ModelCacheTest, UnwritableFolderIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelCacheTest, CountsOfTheCacheAreBoundedByItsLines) {
+  Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\n");
+  LoadFresh();
+  std::vector<std::string> Lines = CacheLines();
+  ASSERT_EQ(Lines.size(), 3u);
+  // The header claims the most models an integer holds; the file has room for one.
+  const std::string Head = Lines[0].substr(0, Lines[0].rfind('|', Lines[0].size() - 2) + 1);
+  Lines[0] = Head + "2147483647|";
+  Lines[2] = "End|2147483647|";
+  SetCacheLines(Lines);
+  ClearLog();
+  auto L = LoadFresh();
+  EXPECT_FALSE(L->LoadedFromCache);
+  EXPECT_TRUE(LogHas("The model cache is truncated")) << LogText();
+  EXPECT_EQ(L->Count(), 1);
+}
+
+TEST_F(ModelCacheTest, ALoadWithCriticalReportsWritesNoCache) {
+  Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\n");
+  Write("Mdl", "m1.mdl", "UID = 1\nName = One\nTemplateUID = 7\n");  // no such template
+  auto L = LoadFresh();
+  EXPECT_TRUE(LogHas("Template not found in the database"));
+  EXPECT_FALSE(CacheExists());
+  // A cache from before the fault is removed too: the next start reads and reports again.
+  Write("Mdl", "m1.mdl", "UID = 1\nName = One\n");
+  LoadFresh();
+  ASSERT_TRUE(CacheExists());
+  Write("Mdl", "m1.mdl", "UID = 1\nName = One\nTemplateUID = 9\n");
+  ClearLog();
+  LoadFresh();
+  EXPECT_TRUE(LogHas("The model cache is not written"));
+  EXPECT_FALSE(CacheExists());
+}
+
+TEST_F(ModelCacheTest, OldFilesCountByNameSizeAndTime) {
+  Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\nHits = 5\n");
+  const fs::path F = Dir / "Mdl" / "m0.mdl";
+  const auto Old = fs::last_write_time(F) - std::chrono::hours(1);
+  fs::last_write_time(F, Old);
+  LoadFresh();
+  ASSERT_TRUE(LoadFresh()->LoadedFromCache);
+  // Same size, another time: caught.
+  Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\nHits = 7\n");
+  fs::last_write_time(F, Old + std::chrono::seconds(1));
+  auto A = LoadFresh();
+  EXPECT_FALSE(A->LoadedFromCache);
+  EXPECT_EQ(A->Get(0)->Hits, 7);
+  EXPECT_TRUE(LoadFresh()->LoadedFromCache);
+}
+
+}  // namespace

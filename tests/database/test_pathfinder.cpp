@@ -9,6 +9,7 @@
 
 #include "areas_fixture.h"
 #include "database/UPathFinder.h"
+#include "database/URegionPathFinder.h"
 
 namespace {
 
@@ -363,22 +364,48 @@ TEST_F(PathFinderTest, SamePathsAsThePlainSearchOnRandomGraphs) {
   }
 }
 
+TEST_F(PathFinderTest, LinksAndCostsChangedBetweenSearchesAreSeen) {
+  TPathFinder PF(0, 40, false);
+  std::mt19937 Rng(5);
+  for (int32_t I = 0; I < 80; ++I) {
+    auto Node = std::make_unique<TPathNode>(&PF);
+    Node->UID = I;
+    PF.Add(Node, false);
+  }
+  auto Relink = [&](int32_t Links) {
+    for (int32_t I = 0; I < Links; ++I) {
+      int32_t A = static_cast<int32_t>(Rng() % 80), B = static_cast<int32_t>(Rng() % 80);
+      if (A != B) PF.FindNode(A)->AddNeighborByUID(B, false);
+    }
+  };
+  Relink(240);
+  int32_t Salt = 0;
+  PF.OnGetCost = [&Salt](TPathNode* From, TPathNode* To) {
+    return static_cast<int32_t>(1 + static_cast<uint32_t>(From->UID * 7 + To->UID * 3 + Salt) % 4);
+  };
+  ExpectSameAsPlain(PF, 1, 60);
+  // Links removed and added (one-way ones too) after the first searches.
+  for (int32_t I = 0; I < 80; I += 3) PF.FindNode(I)->RemoveNeighbour(static_cast<int32_t>(Rng() % 4));
+  PF.FindNode(10)->ClearNeighbours();
+  Relink(60);
+  ExpectSameAsPlain(PF, 2, 60);
+  // Other costs: seen once a search asks for fresh ones.
+  Salt = 1;
+  std::vector<TPathNode*> Nodes;
+  PF.Search(PF.GetNode(0), PF.GetNode(1), Nodes, true, true);
+  ExpectSameAsPlain(PF, 3, 60);
+}
+
 class PathFinderMapTest : public areatest::TAreaTest {};
 
 TEST_F(PathFinderMapTest, SampleMapRoutesLikeThePlainSearch) {
   TRegionDefs& M = LoadSample();
   // As a faction builds it: one node per region, its links, the heuristic off.
-  TPathFinder PF(12.0f / 220, ImpassableCost, false);
-  for (auto& R : M) {
-    auto Node = std::make_unique<TPathNode>(&PF);
-    Node->UID = R->UID;
-    Node->Name = R->Name;
-    Node->X = R->XC;
-    Node->Y = R->YC;
-    PF.Add(Node, true);
-  }
-  for (auto& R : M)
-    for (auto& L : R->Links) PF.FindNode(R->UID)->AddNeighborByUID(L->RegionUID, true);
+  std::unique_ptr<TPathFinder> Built = BuildRegionPathFinder(M, 12.0f / 220, ImpassableCost, false);
+  TPathFinder& PF = *Built;
+  ASSERT_EQ(PF.Count(), M.Count());
+  EXPECT_EQ(PF.FindNode(28)->Name, M.Get(28)->Name);
+  EXPECT_EQ(PF.FindNode(28)->X, M.Get(28)->XC);
   // Medium foot in fair weather: the entered terrain plus the crossing.
   PF.OnGetCost = [&M](TPathNode* From, TPathNode* To) {
     int32_t C = M.GetTerrainDef(To->UID)->GetDayCost(0, 2);

@@ -1,0 +1,93 @@
+// Fuzz target of the line splitter and the alias expansion, in memory (no files): aliases
+// and bytes from the fuzzer, split as a loaded file is. Checks what must hold whatever the
+// bytes: the split of a text repeated many times (large enough to be split by several
+// threads) is the split of the text, repeated; a line's expansion never grows it past the
+// cap; a line without the indicator never changes.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/UApplication.h"
+#include "core/UFileParser.h"
+#include "core/UProfiler.h"
+#include "platform/UStringList.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* What) {
+  std::fprintf(stderr, "fuzz_fileparser_mem: %s\n", What);
+  std::abort();
+}
+
+void Setup() {
+  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, "/dev/null");
+  TerminateOnCritical = false;
+  Application.SetHaltHandler([](int32_t) {});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Ready = (Setup(), true);
+  (void)Ready;
+  ResetReporterState();
+  FuzzedDataProvider In(Data, Size);
+  const uint8_t Flags = In.ConsumeIntegral<uint8_t>();
+  TFileParser::AliasBlanksAllowed = (Flags & 1) != 0;
+  TFileParser::ClearAliases();
+  const int Aliases = In.ConsumeIntegralInRange<int>(0, 8);
+  for (int I = 0; I < Aliases; ++I) {
+    std::string Name = In.ConsumeRandomLengthString(12);
+    std::string Value = In.ConsumeRandomLengthString(48);
+    // A value that repeats itself doubles at every level of a chain of aliases.
+    if (Flags & 2) Value = Value + Value + Value + Value;
+    TFileParser::AddAlias(Name, Value);
+  }
+  const std::string Text = In.ConsumeRemainingBytesAsString();
+
+  TStringList Lines;
+  TFileParser::SplitText(Text, Lines, true);
+  for (int32_t I = 0; I < Lines.Count(); ++I) {
+    const std::string& L = Lines.Strings(I);
+    if (L.find_first_of("\r\n") != std::string::npos) Fail("a line holds a line break");
+  }
+
+  // One line at a time: the cap holds, and a line without the indicator stays as it is.
+  TStringList Raw;
+  TFileParser::SplitText(Text, Raw, false);
+  for (int32_t I = 0; I < Raw.Count() && I < 64; ++I) {
+    std::string L = Raw.Strings(I);
+    const std::string Before = L;
+    const bool Changed = TFileParser::ExpandLineAliases(L, "$");
+    if (Before.find('$') == std::string::npos && (Changed || L != Before))
+      Fail("a line without aliases changed");
+    if (L.size() > Before.size() + 15 + 4 + static_cast<size_t>(TFileParser::MaxAliasGrowth))
+      Fail("a line grew past the cap");
+    if (L != Lines.Strings(I)) Fail("the loaded line differs from the line expanded alone");
+  }
+
+  // Now and then the same text many times over, which several threads split: the lines must
+  // be those of one copy, repeated.
+  if (Flags == 0xFF && !Text.empty()) {
+    std::string One = Text;
+    if (One.back() != '\n' && One.back() != '\r') One += '\n';
+    // A CR that ends one copy and an LF that starts the next would join into one break.
+    if (One.back() == '\r') One += '\n';
+    std::string Many;
+    const size_t Copies = (9u << 20) / One.size() + 1;
+    Many.reserve(Copies * One.size());
+    for (size_t K = 0; K < Copies; ++K) Many += One;
+    TStringList Big, Small;
+    TFileParser::SplitText(One, Small, true);
+    TFileParser::SplitText(Many, Big, true);
+    if (static_cast<size_t>(Big.Count()) != Copies * static_cast<size_t>(Small.Count()))
+      Fail("the threaded split counts other lines");
+    for (int32_t I = 0; I < Big.Count(); ++I)
+      if (Big.Strings(I) != Small.Strings(I % Small.Count()))
+        Fail("the threaded split gives other lines");
+  }
+  return 0;
+}
