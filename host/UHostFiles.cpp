@@ -196,14 +196,18 @@ bool ReadGameText(const std::string& FileName, TStringList& Lines) {
 
 bool WriteGameText(const std::string& FileName, const TStringList& Lines, bool Zipped) {
   if (!Zipped) return Plat::WriteFileReplacing(FileName, Lines.Text());
-  // The text beside the file, zipped beside it as the one member "<name>.tmp", then the
-  // archive renamed over the file.
-  const std::string Tmp = WithExt(FileName, ".tmp");
-  const std::string Zip = WithExt(FileName, ".zip");
-  if (!Plat::WriteFileReplacing(Tmp, Lines.Text())) return false;
+  // The text in the private temporary folder, zipped beside the file as the one member
+  // "<name>.tmp", then the archive renamed over the file. No file of the folder is touched
+  // before that rename.
+  const std::string Tmp = PrivateTempName();
+  const std::string Zip = FileName + ".~zip";
+  if (Tmp.empty() || !Plat::CreateNewFile(Tmp) || !Plat::WriteFileReplacing(Tmp, Lines.Text())) {
+    if (!Tmp.empty()) Plat::DeleteFile(Tmp);
+    return false;
+  }
   if (Plat::PathExists(Zip)) Plat::DeleteFile(Zip);
   std::string Why;
-  const int32_t Added = Plat::ZipAddFiles(Zip, {{Tmp, NameOf(Tmp)}}, ZipPassword, nullptr, Why);
+  const int32_t Added = Plat::ZipAddFiles(Zip, {{Tmp, NameOf(WithExt(FileName, ".tmp"))}}, ZipPassword, nullptr, Why);
   Plat::DeleteFile(Tmp);
   if (Added != 1 || !RenameOver(Zip, FileName)) {
     Plat::DeleteFile(Zip);
