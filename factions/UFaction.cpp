@@ -5,6 +5,7 @@
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
+#include "core/UProfiler.h"
 #include "core/ZuProcUtils.h"
 
 TFaction::TFaction(TGameSim* AGameSim, const TFactionDef& Def) : GameSim(AGameSim) {
@@ -113,6 +114,16 @@ std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def-
 bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const {
   return false;
 }
+bool TFaction::KillGroup(TGroup* Group) {
+  if (!Group || Groups.IndexOf(Group) < 0) return false;
+  // The view that holds the stack lets it go before the stack is freed.
+  for (const auto& View : Regions)
+    if (std::find(View->RegionGroups.begin(), View->RegionGroups.end(), Group) !=
+        View->RegionGroups.end())
+      View->DetachGroup(Group, false);
+  return Groups.Remove(Group);
+}
+
 // ---- end of stacks (forces) ----
 
 // ---- what the element, leader and command rules ask of the faction ----

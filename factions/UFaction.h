@@ -60,6 +60,10 @@ public:
   // A new stack's name: comes with the faction's unit and stack names; until then the stack
   // keeps the name it has and the answer is false.
   bool MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const;
+  // Removes the stack from the faction and frees it: it first leaves its region view (the
+  // view of the region it stands in, when the faction has one). False when the faction
+  // does not hold it.
+  bool KillGroup(TGroup* Group);
   // ---- end of stacks (forces) ----
 
   // ---- what the element, leader and command rules ask of the faction ----

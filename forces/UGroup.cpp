@@ -62,11 +62,11 @@ private:
   uint8_t& Flag;
 };
 
-// The faction's removal of an emptied stack. The stack is taken out of its faction's list
-// and freed; leaving its region view comes with the views' stack lists.
+// The faction's removal of an emptied stack: it leaves its region view, then its faction's
+// list, which frees it.
 void FreeEmptiedStack(TGroup*& Stack) {
   if (!Stack) return;
-  if (Stack->Faction && Stack->Faction->Groups.Remove(Stack)) Stack = nullptr;
+  if (Stack->Faction && Stack->Faction->KillGroup(Stack)) Stack = nullptr;
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ bool TGroup::Serialize(TStringList& Dest) {
     PathText = Path.Serialize();
     SpecOrdersText = SpecOrders.Serialize();
     AgendasText = GetAILevel() != 0 ? Agendas.Serialize() : std::string();
-    KindText = "#Kind#" + IntToText(GetKind()) + "#Kind#";
+    UpdateKindText();
     Dest.Add(GroupTag);
     for (int32_t I = 0; I < GroupIntegerLines; ++I) Dest.Add(IntToText(this->*GroupIntegers[I]));
     for (const TGroupString& S : GroupStrings) {
@@ -456,7 +456,7 @@ std::unique_ptr<TUnit> TGroup::RemoveUnit(TUnit* Unit) {
   const int32_t I = IndexOf(Unit);
   if (I < 0) return nullptr;
   std::unique_ptr<TUnit> U = Extract(I);
-  Update(updMove);
+  Update(updRead);
   return U;
 }
 
@@ -517,23 +517,6 @@ TSubUnit* TGroup::GetSubUnitByUID(int32_t AUID, bool Silent) {
 
 void TGroup::SetUnitsFactions(TFactions* Factions) {
   for (const auto& U : *this) U->SetParentGroup(Factions);
-}
-
-void TGroup::Update(uint8_t Level) {
-  // The commanding leader may have left with a unit: it is chosen again when next asked for,
-  // also while the stack is locked.
-  LeaderValid = 0;
-  if (UpdateLocked) return;
-  if (Level == updNone) return;
-  ResetCachedValues();
-  CmdPointsAvailableCache = CmdPointsNeededCache = -1;
-  if (Level >= updMerge) UpdateCommandChain();
-}
-
-void TGroup::ResetCachedValues() {
-  PowerCache = MaxRangeCache = KindCache = -1;
-  WeightCache = HideCache = DetectLandCache = DetectSeaCache = EvasionCache = PatrolCache = -1;
-  FriendlyControlCache = HostileControlCache = -1;
 }
 
 void TGroup::SetName(const std::string& AName) { Name = CleanPlayerText(AName); }

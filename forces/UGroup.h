@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/UGlobClasses.h"
+#include "core/UGlobTypes.h"
 #include "forces/UUnit.h"
 #include "platform/UObjectList.h"
 #include "platform/UStringList.h"
@@ -234,19 +235,159 @@ public:
 
   // ---- the stack update ----
   // Brings the stack's derived state up to date after a change of its units, at the level
-  // the change asks for (2 read, 3 merge, 4 single unit moved or split; 0 none). Each level's
-  // behaviour comes with the stack update; here it marks the cached values stale, and does
-  // nothing while UpdateLocked is set.
+  // the change asks for (1-2 kind, main definitions and range; 3 also orders, abilities,
+  // command, power and caches; 4 also the path; 0 none). Nothing while UpdateLocked is set
+  // or for a stack without units. Failures are reported with the step reached.
   void Update(uint8_t Level);
+  // Marks the visibility, weight and control caches stale, and the units' own caches.
   void ResetCachedValues();
+  void InvalidateSpecOrderCache() { SpecOrderCacheValid = 0; }
+  int32_t GetPower();
+  void CalcPower();
+  int32_t GetMaxRange();
+  void CalcMaxRange();
+  // The most numerous unit definition of the stack's units of that kind (0 land, 1 air,
+  // 2 naval); -1 with a critical report for another kind or when there is none.
+  int32_t GetMostNumerousUnitDef(int32_t Kind);
+  void CalcMainUnitDef(int32_t Kind, bool SkipSupport);
+  void UpdateKindText();
+  // Orders the units by their sort key, highest first (leaders, then ships by family, then
+  // land units by role and command cost; units without elements last).
+  void SortUnits();
+  // The automatic name: a name made by the faction for an HQ or a stack of several units,
+  // else the one unit's name.
+  void UpdateName();
+  // The two lines of the stack's map label (LabelLine1, LabelLine2) for the game's label
+  // width, measured in the label font.
+  void SplitNameForLabel();
+  int32_t UpdateStep = 0;  // the step Update reached, for its failure report
+  // ---- end of the stack update ----
+
+  // ---- what the stack update asks of the special orders ----
+  // Rules of engagement and the special-order table come with the special orders; until
+  // then the rules of engagement stand and the usable orders are not rechecked.
+  void ValidateROE() {}
+  void RecheckSpecOrders() {}
+  bool HasSpecOrder(int32_t Order) const;
+  // Sets (On) or removes the order; Recheck asks RecheckSpecOrders afterwards.
+  void SetSpecOrder(int32_t Order, bool On, bool Recheck);
+  // ---- end of what the stack update asks of the special orders ----
 
   // ---- names and small setters ----
   // Names players give are cleaned of control characters (forces/URecordText.h).
   void SetName(const std::string& AName);
   void SetPlayerName(const std::string& AName);
   std::string GetName() const { return PlayerName.empty() ? Name : PlayerName; }
-  void SetROE(int32_t Value) { ROE = Value; }
+  // Stores the value only while the rules of engagement are in play ("rulROE").
+  void SetROE(int32_t Value);
   int32_t GetAILevel() const;  // of the owning faction; 0 without one
+
+  // ---- stack accessors ----
+  // Units and elements.
+  TUnit* GetUnit(int32_t Index) const { return Get(Index); }
+  void AddUnitObject(std::unique_ptr<TUnit> Unit);  // appends, nothing else
+  // Removes and frees the unit, then updates at level 2.
+  void RemoveAndFreeUnit(TUnit* Unit);
+  int32_t GetSubUnitCount() const;
+  void SetUID(int32_t AUID);
+  void AddExperience(int32_t Amount, bool AllElements, bool LeadersOnly);
+  // Counts and tests.
+  int32_t GetMinMoveRatio() const;  // 0 while a unit is under construction
+  bool IsFixedOrStatic(bool WithMoveRatio, int32_t Threshold) const;
+  bool AreAllUnitsFixed() const;
+  void UnfixAllUnits() { SetUnitsFixType(0); }
+  void SetUnitsFixType(int32_t Value);
+  void ClearUnitsBuilding();
+  bool HasUnitUnderConstruction() const;
+  bool IsInsideFort();
+  bool IsInsideDefendedStructure();
+  bool HasGarrisonUnitFor(int32_t RegionUID);
+  bool IsRaiderGroup() const;
+  bool IsLightForceGroup() const;
+  bool HasLightForceUnit() const;
+  int32_t CountLightForceUnits(bool Weighted) const;
+  bool IsAllSupport() const;
+  int32_t CountCombatUnits(bool Weighted = false) const;
+  int32_t CountSupportUnits(bool Weighted = false) const;
+  int32_t CountUnitsOfSubTypes(const TCodeSet& Set, bool Weighted) const;
+  int32_t CountSupplyUnits() const;
+  int32_t GetTotalHits(bool NoSupport) const;
+  int32_t CountElementsOfFamilies(const TCodeSet& Set) const;
+  bool HasFamily(int32_t Family) const;
+  TSubUnit* FindElementOfFamily(int32_t Family);
+  TSubUnit* FindElementOfSubTypes(const TCodeSet& Set, bool SkipLoneLeaders);
+  int32_t CountSubUnitsWithAttribute(const std::string& Text) const;
+  int32_t CountElementsOfNation(const std::string& Tag) const;
+  // For the unit strip: Count minus the two-slot units met from Start while the slots
+  // taken stay below Count.
+  int32_t GetUnitsFittingSlots(int32_t Start, int32_t Count) const;
+  bool HasAttribute(const std::string& Text) const { return CountSubUnitsWithAttribute(Text) > 0; }
+  bool HasUnitOfKind(int32_t Kind, bool SkipLoneLeaders) const;
+  bool IsSingleSubType2Unit() const;
+  int32_t GetVPValue() const;
+  int32_t GetConscriptValue() const;
+  int32_t GetBlockadeValue() const;
+  // Weighted picks: one draw of the shared generator among the candidates; nil when none.
+  TUnit* PickRandomUnit(bool CombatOnly, bool ByHits);
+  TUnit* PickNonCombatUnit(bool SkipLoneLeaders, bool ByHits);
+  TUnit* PickUnitToHit();
+  TUnit* PickUnitOfSubTypes(const TCodeSet& Set, bool SkipLoneLeaders, int32_t Mode);
+  // Flags: 1 even weights, 2 by need, 4 by plenty, 8 by visibility (tested 1, 4, 2, 8; none:
+  // left out); 16 combat units only, 32 no combat units, 64 no lone leaders. An empty Set
+  // takes every sub-type.
+  TUnit* PickUnitByFlags(const TCodeSet& Set, uint8_t Flags);
+  // Place, region and faction.
+  TFaction* GetFaction() const;
+  std::string GetFactionName() const;
+  // The owner's views of the start, end and previous regions; nil (reported) off the main
+  // map or for a region the map does not hold.
+  TRegion* pStartRegion() const;
+  TRegion* pEndRegion() const;
+  TRegion* pPrevRegion() const;
+  std::string GetStartRegionName() const;
+  std::string GetEndRegionName() const;
+  bool IsRegionInList(const TIntList& List) const { return List.Contains(StartSubSpace, false); }
+  void CalcNearbyRegions();
+  const TIntList& GetPath() const { return Path; }
+  int32_t GetWeather() const;  // of the region the stack stands in
+  // Start and end positions from the faction's slots in the start and end regions; a stack
+  // inside its structure keeps them (a naval stack in a harbour too, with the transport
+  // rules).
+  void UpdatePositions();
+  // -1 stands for the coordinate of the region.
+  void SetStartPosX(int32_t Value);
+  void SetStartPosY(int32_t Value);
+  void SetEndPosX(int32_t Value);
+  void SetEndPosY(int32_t Value);
+  // The place changes only while Editing is set; otherwise a critical report.
+  void SetStartGameSpace(int32_t Value);
+  void SetStartSubSpace(int32_t Value);
+  void SetEndSubSpace(int32_t Value);
+  // Orders, names and battle state.
+  void SetPosture(int32_t Value) { Posture = Value; }
+  void SetInCS(int32_t Value) { InCS = Value; }
+  void SetEntrenchment(int32_t Value) { Entrenchment = Value; }
+  void SetSkipMark(int32_t Value) { SkipMark = Value; }
+  int32_t GetROE() const;
+  bool IsDistantUnload() const { return DistantUnload == 1; }
+  void SetDistantUnload(bool Flag) { DistantUnload = Flag ? 1 : 0; }
+  bool IsOrderAllowedWhenFixed(int32_t Code) const { return Code == 12; }
+  int32_t GetFormationNumber() const;
+  int32_t GetRetreatState() const;
+  TFaction* GetFightAgainstFaction() const;
+  TGroup* GetTargetGroup();
+  std::string GetDebugInfo();
+  int32_t GetRiverMoveRatio() const { return 100; }
+  bool AIRelocationAllowed() const { return true; }
+  // The next or previous stack of the owner's list that the stack-cycling commands select;
+  // the stack itself when every other one is refused. The map view is centred on it.
+  TGroup* GetNextGroup(int32_t Kind, bool SkipMoving, bool SkipStatic, int32_t FixedFilter);
+  TGroup* GetPreviousGroup(int32_t Kind, bool SkipMoving, bool SkipStatic, int32_t FixedFilter);
+  // Values.
+  void FillUnitCosts(TAssetVector& Assets) const;
+  // The battle's routing test: true when the stack holds, false when it routs.
+  bool CalcRouting();
+  // ---- end of stack accessors ----
 
   // ---- abilities acting on the stack ----
   // The abilities of a type acting on the stack in its region; Target, an enemy element,
@@ -331,7 +472,20 @@ private:
   // The chain of command after a change of units: GHQ index, radius, parent and attached HQ
   // stacks, with broken links repaired.
   void UpdateCommandChain();
+  TGroup* CycleGroup(int32_t Kind, bool SkipMoving, bool SkipStatic, int32_t FixedFilter,
+                     bool Forward);
 };
 
 // Sort comparison of stacks: ascending UID.
 int32_t CompareGroupsByUID(const TGroup* A, const TGroup* B);
+// The display order of stacks: region, map position, inside the structure first, sort key,
+// then descending UID.
+int32_t CompareGroupsForDisplay(const TGroup* A, const TGroup* B);
+// The two label lines of Name for a label Width pixels wide, Measure giving a text's width:
+// two words that are each narrow enough take a line each; otherwise words fill the first
+// line while they fit and the rest go to the second; a line still too wide loses letters.
+void SplitLabelLines(const std::string& Name, int32_t Width,
+                     int32_t (*Measure)(const std::string&), std::string& Line1,
+                     std::string& Line2);
+// The sort key of a unit inside its stack (higher first).
+int64_t UnitSortKey(TUnit* Unit);

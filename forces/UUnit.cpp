@@ -523,8 +523,4 @@ TSubUnit* TUnit::GetLeader() const {
   return nullptr;
 }
 
-int32_t TUnit::GetPower() const {
-  double P = 0;
-  for (const auto& E : *this) P += E->GetPower();
-  return RoundHalfEven(P);
-}
+

@@ -3,11 +3,13 @@
 // "{Unit}" save record.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/UKeyedLists.h"
 #include "forces/USubUnit.h"
 #include "platform/UObjectList.h"
 #include "platform/UStringList.h"
@@ -16,6 +18,10 @@ class TFaction;
 class TFactions;
 class TGroup;
 class TUnitDef;
+class TRegion;
+
+// A set of model families or model sub-types (0 .. 255).
+using TCodeSet = std::bitset<256>;
 
 // The most elements a unit may reach by combination.
 constexpr int32_t MaxElementsPerUnit = 33;
@@ -150,14 +156,98 @@ public:
   TFaction* GetFaction() const;
   TUnitDef* GetUnitDef() const;  // nil (no report) when the UID names no definition
   TSubUnit* GetLeader() const;   // the first leader element; nil when none
-  // The combat power written into the record: the sum of the elements' power; the leader's
-  // weight joins with the unit queries.
+  // The combat power: the elements' power, weighted by the leader's value.
   int32_t GetPower() const;
   void SetMovePoints(int32_t Value) { MovePoints = Value; }
   void SetTargetUID(int32_t Value) { TargetUID = Value; }
   void ResetCachedValues();
   void ResetTerrainBonuses();
   void ClearMoveCostCache();
+
+  // ---- unit queries ----
+  // Element access and picks.
+  TSubUnit* GetSubUnit(int32_t Index) const { return Get(Index); }
+  int32_t IndexOfSubUnit(const TSubUnit* Element) const;
+  // The element of that UID; nil when none, reported unless Silent.
+  TSubUnit* GetByUID(int32_t AUID, bool Silent) const;
+  TSubUnit* PickRandomSubUnit(bool NoLeader) const;
+  TSubUnit* PickRandomSubUnitOfSubTypes(const TCodeSet& SubTypes, bool NoLeader) const;
+  TSubUnit* GetFirstCombatSubUnit() const;
+  // The faction's view of the unit's region, made when missing; nil without faction.
+  TRegion* GetRegion() const;
+  int32_t GetKind() const;  // of the first element's model; 0 without elements
+  void ListModels(TDoubleList& List) const;
+  // Leaders.
+  int32_t GetLeaderRank() const;
+  int32_t CountLeaders() const;
+  bool IsLeaderWithTroops() const;
+  // Families, sub-types and roles.
+  int32_t CountFamily(int32_t Family) const;
+  int32_t CountElementsOfFamilies(const TCodeSet& Families) const;
+  bool HasGHQElement() const { return CountFamily(11) > 0; }
+  bool HasHQElement() const { return CountFamily(12) > 0; }
+  bool IsCombatUnit() const { return !IsSupportOnly(); }
+  int32_t GetCommonFamily() const;
+  int32_t GetMainFamily() const;
+  bool IsSupplyUnit() const;
+  bool IsFamilySetA() const;  // raiders
+  bool IsFamilySetB() const;  // light forces
+  bool IsFamilySetC() const;  // light ships
+  int32_t CountElementsOfSubTypes(const TCodeSet& SubTypes) const;
+  int32_t GetSubTypeCached();  // the model sub-type of the unit's main family
+  // Attributes.
+  bool HasAttribute(const std::string& Text) const;
+  int32_t CountWithAttribute(const std::string& Text) const;
+  bool IsNoCaptureUnit() const;
+  bool CanPillage() const;
+  void SetPillage(bool Flag);
+  // Hits, cohesion and strength.
+  int32_t GetHits(bool NoSupport) const;
+  int32_t GetTotalHits(bool Cap) const;
+  bool IsDestroyed() const { return GetTotalHits(false) == 0; }
+  int32_t GetWeightedHits(bool Cap) const;
+  int32_t GetNominalHits() const;
+  int32_t GetHitsPercent(bool Nominal) const;
+  int32_t GetAvgCohesion() const;
+  int32_t GetAvgMaxCohesion() const;
+  int32_t GetTotalCohesion() const;
+  int32_t GetAvgCohesionPerc() const;
+  int32_t GetStrengthPercent(bool UseMin) const;
+  void SetAllHits(int32_t Value);
+  void SetAllCohesion(int32_t Value);
+  void StoreBattleStartCohesion();
+  bool IsMostlyMarked() const;
+  int32_t GetAvgExpLevel();
+  // Power and counts.
+  int32_t GetNominalPower() const;
+  int32_t GetPowerRating() const;
+  int32_t GetLeaderFactor() const;
+  int32_t GetBlockade() const;
+  // Detection, evasion and weight.
+  int32_t GetDetectLand() const;
+  int32_t GetDetectSea() const;
+  int32_t GetHideValue() const;
+  int32_t GetEvasion() const;
+  int32_t GetWeight() const;  // -999 as soon as one element cannot be carried
+  // Construction.
+  bool IsUnderConstruction() const;
+  bool IsPaymentPending() const { return PaymentPending == 1; }
+  void SetUnderConstruction(bool Flag);
+  bool CheckConstructionEnd();
+  // Command tags (the tags themselves and the command cost are read by the command rules).
+  bool IsFixed() const { return FixType != 0; }
+  bool HasCommandTag() const { return HasGHQTag() || HasGHQLink(); }
+  bool CanCarryGHQTag() const;
+  bool CanFollowGHQ() const;
+  // The leader's activation roll.
+  void RollActivation(bool OnlyInactive);
+  // Cached readers; ResetCachedValues marks them stale.
+  int32_t GetPowerCached();
+  int32_t GetAvgCohesionCached();
+  int32_t GetAvgMaxCohesionCached();
+  int32_t GetHitsPercentCached();
+  int32_t GetDefModelCountCached();
+  // ---- end of unit queries ----
 
   // ---- what the command rules read of a unit ----
   bool HasLeader() const { return GetLeader() != nullptr; }

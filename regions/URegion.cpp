@@ -117,8 +117,6 @@ void TRegion::SetEntrenchPtsStruct(int32_t V) {
   if (V != EntrenchPtsStruct) EntrenchPtsStruct = std::max(0, V);
 }
 
-int32_t TRegion::GetLoyalty() const { return Loyalty; }
-
 bool TRegion::IsEmpty() const {
   return RegionStructures->Count() == 0 && RegionGroups.empty() && Control <= 0 &&
          GetLoyalty() <= 0 && ColonialPen <= 0;
@@ -151,10 +149,6 @@ void TRegion::SortListLinks(int32_t MoveType) {
         0);
   Links.clear();
   for (const TCosted& C : Passable) Links.push_back(C.View);
-}
-
-void TRegion::UpdateBesieged() {
-  // The siege test comes with the region view operations.
 }
 
 void TRegion::CalcOperatingHarbor() {

@@ -4,6 +4,7 @@
 // region UID and makes them on demand. Saved as "{Region}" blocks in the faction's record.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,7 +19,10 @@ class TGroup;
 class TListRegions;
 class TRegionCmn;
 class TRegionDef;
+class TStructure;
 class TStructures;
+class TUnit;
+class TIntList;
 
 // A stack as a faction sees it in a region: whose it is, whether it is naval, and the
 // attribute texts of its units. The economy's commerce-ship counts read it until the views
@@ -90,9 +94,8 @@ public:
   void SetEntrenchPts(int32_t V);
   void SetEntrenchPtsStruct(int32_t V);
   void SetAIPick(int32_t V) { AIPick = V; }
-  // The faction's loyalty in the region. Under "rulSimpleLoyalty" it follows the faction's
-  // side (the region view operations, built later, with the faction's side); until then the
-  // stored value is answered in both cases.
+  // The faction's loyalty in the region: under "rulSimpleLoyalty" the shared loyalty seen
+  // from the faction's side (GetSimpleLoyalty), else the stored value.
   int32_t GetLoyalty() const;
   // No structure, no group, and neither control, loyalty nor colonial penetration above 0.
   bool IsEmpty() const;
@@ -103,8 +106,7 @@ public:
   // first, equal costs in their former order; impassable ones leave the list (reported).
   void SortListLinks(int32_t MoveType);
 
-  // Refreshes Besieged. The siege test comes with the region view operations (it reads the
-  // groups of every faction in the region); until then the flag stays as it is.
+  // Besieged := the view has structures and IsBesieged (without the loyalty test) holds.
   void UpdateBesieged();
   // Refreshes HarborOperating and NoWaterAccess. The blockade test comes with the region
   // supply and harbours; until then the flags stay as they are.
@@ -114,6 +116,73 @@ public:
   // supply levels (computed with the region supply, built later: levels not yet computed
   // count 0); else 0.
   int32_t GetSupply() const;
+
+  // ---- region view operations ----
+  // Groups of the view. Attach and detach update the region common of the group's region.
+  void AttachGroup(TGroup* Group, bool Report);
+  void DetachGroup(TGroup* Group, bool Report);
+  TGroup* GetGroupByUID(int32_t FactionUID, int32_t GroupUID) const;
+  TGroup* GetGroupOfKind(int32_t Kind) const;
+  bool HasLandGroup() const { return GetGroupOfKind(0) != nullptr; }
+  int32_t CountGroupsOfKind(int32_t Kind, bool ExcludeInside) const;
+  bool HasFleet() const { return GetGroupOfKind(2) != nullptr; }
+  bool HasLandGroupInside() const;
+  bool HasLandGroupInAttack() const;
+  bool HasLandGroupInDefence() const;
+  // Appends the UID of every unit of every group; with Clear the list is emptied first.
+  void GetUnitList(TIntList* List, bool Clear) const;
+  int32_t GetNumOfUnitsOfTypes(const std::bitset<256>& SubTypes) const;
+  int32_t GetNumOfSubUnitsOfTypes(const std::bitset<256>& SubTypes) const;
+  int32_t CountUnitsOfDef(int32_t UnitDef) const;
+  // Units with a leader able to lead that kind of the rank (or at least the rank).
+  int32_t CountLeaders(int32_t Rank, int32_t Kind, bool AtLeast) const;
+  int32_t GetPowerOfKind(int32_t Kind) const;
+  int32_t GetFleetsPower() const { return GetPowerOfKind(2); }
+  // Filter bits: 1 skip passive groups, 2 skip groups not in attack, 4 skip groups inside a
+  // structure, 8 skip groups outside; 1024 skip groups of leaders only and weigh by the other
+  // units, 2048 weigh by combat units, 4096 by supply units. Nil when none can be drawn.
+  TGroup* GetRandomGroup(int32_t Filter) const;
+  // A uniform draw among the units of all groups (of that sub-type unless -1).
+  TUnit* GetRandomUnit(int32_t SubType, bool SkipLoneLeaders) const;
+  // Every group inside a structure leaves it; true when one was inside.
+  bool ExpelGroupsFromStructures();
+  // Makes this view the group's region; false (reported) when it cannot.
+  bool SetGroupHome(TGroup* Group);
+  // The group is bound here, placed on its faction's slot, outside any structure.
+  bool PlaceGroup(TGroup* Group);
+  // Structures of the view.
+  bool AddStruc(std::unique_ptr<TStructure>& Struc);
+  void RemoveStruc(TStructure* Struc);
+  TStructure* GetHarbor() const;
+  TStructure* GetCity() const;
+  TStructure* GetDepot() const;
+  TStructure* GetFort() const;
+  TStructure* GetCityScapeStruc() const;
+  TStructure* GetStrucByUID(int32_t AUID) const;
+  TStructure* GetStrucOfKind(int32_t Kind) const;
+  std::string GetDisplayName(bool CityFirst);
+  int32_t GetBuildWeight(int32_t Kind) const;
+  // Structures whose definition's "ResourceNeed" is the value.
+  int32_t CountStrucsOfResource(int32_t Value) const;
+  int32_t GetSubKind1Count() const { return CountStrucsOfSubKind(1); }
+  int32_t GetSubKind2Count() const { return CountStrucsOfSubKind(2); }
+  int32_t GetSubKind3Count() const { return CountStrucsOfSubKind(3); }
+  int32_t CountStrucsOfSubKind(int32_t SubKind) const;
+  bool HasFillAmmoStruc() const;
+  // Other values.
+  // The day cost of the region's terrain; the impassable cost without one.
+  int32_t GetDayCost(int32_t Weather, int32_t MoveType) const;
+  int32_t GetLoyaltyValue() const { return GetLoyalty(); }
+  int32_t GetSimpleLoyalty() const;
+  // The faction's detection value here for land (0) or sea (2) groups; WithFriends raises
+  // it to the values of the friendly factions' views.
+  int32_t GetDetectValue(int32_t Kind, bool WithFriends) const;
+  void DecayEntrenchment();
+  bool IsBesieged(bool WithLoyalty) const;
+  // Fleets may not stay in a land region where their faction has no usable harbour: they
+  // are captured, sent to sea or destroyed. True when fleets were sent on.
+  bool CheckEjectFleets();
+  // ---- end of region view operations ----
 
   // Appends the "{Region}" block; false for no list.
   bool Serialize(TStringList* Dest) const;

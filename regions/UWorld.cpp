@@ -1,5 +1,7 @@
 #include "regions/UWorld.h"
 
+#include "database/UMap.h"
+#include "database/URegionDef.h"
 #include "factions/UFaction.h"
 #include "regions/URegionCommon.h"
 
@@ -13,4 +15,12 @@ TWorld::~TWorld() {
 
 TFactions* TWorld::LookupFactions() const {
   return ReadingRequests && RequestFactions ? RequestFactions : Factions.get();
+}
+
+void TWorld::GetCoo(int32_t /*FactionUID*/, int32_t RegionUID, int32_t& X, int32_t& Y,
+                    int32_t /*Kind*/) {
+  if (!RegionDefs || RegionUID < 0 || RegionUID >= RegionDefs->Count()) return;
+  const TRegionDef* D = RegionDefs->Get(RegionUID);
+  X = D->XC;
+  Y = D->YC;
 }

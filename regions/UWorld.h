@@ -56,6 +56,19 @@ public:
   // The faction whose view is loaded (the player's); the region commons make its views of
   // every region, and a structure of faction UID 0 belongs to it. Not owned.
   TFaction* CurrentFaction = nullptr;
+
+  // ---- stacks on the map ----
+  // The game-space UID of the main map: stacks elsewhere have no region views.
+  int32_t MainMapUID = 0;
+  // The map view's centre; stack cycling moves it to the stack it selects.
+  int32_t ViewCenterX = 0, ViewCenterY = 0;
+  // The width in pixels of the stacks' map labels, given by the front end.
+  int32_t LabelWidth = 80;
+  // The map coordinates of the faction's display slot in the region for a stack of that
+  // kind (0 land, 2 naval). The game simulation places the slots; a world without a map
+  // view answers the region's centre.
+  virtual void GetCoo(int32_t FactionUID, int32_t RegionUID, int32_t& X, int32_t& Y,
+                      int32_t Kind);
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.

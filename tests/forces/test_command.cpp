@@ -32,6 +32,13 @@ protected:
     EXPECT_TRUE(G->IsGHQ());
     return G;
   }
+  // The stack's unit led by a leader of that rank: the stack update orders units by their
+  // sort key, so positions do not follow the order they were added in.
+  static TUnit* UnitOfRank(TGroup* G, int32_t Rank) {
+    for (int32_t I = 0; I < G->Count(); ++I)
+      if (TSubUnit* L = G->Get(I)->GetLeader(); L && L->GetLeaderRank() == Rank) return G->Get(I);
+    return nullptr;
+  }
 };
 
 TEST_F(CommandTest, TheCommandingLeader) {
@@ -40,7 +47,9 @@ TEST_F(CommandTest, TheCommandingLeader) {
       StackOf(North, {LeaderDef(1, 1, 3), 0, LeaderDef(2, 9, 3), LeaderDef(3, 1, 3, false, true)});
   ASSERT_NE(G->GetLeader(), nullptr);
   EXPECT_EQ(G->GetLeader()->GetLeaderRank(), 2);
-  EXPECT_EQ(G->GetLeaderUnit(), G->Get(2));
+  TUnit* RankTwo = UnitOfRank(G, 2);
+  ASSERT_NE(RankTwo, nullptr);
+  EXPECT_EQ(G->GetLeaderUnit(), RankTwo);
   EXPECT_EQ(G->CountLeaderUnits(-1, false), 3);
   EXPECT_EQ(G->CountLeaderUnits(1, true), 1);
   EXPECT_EQ(G->CountLeaderOnlyUnits(), 3);
@@ -51,7 +60,7 @@ TEST_F(CommandTest, TheCommandingLeader) {
   EXPECT_EQ(Lone->GetLeader(), Lone->Get(0)->Get(0));
   EXPECT_TRUE(Lone->IsOnlyLeaders());
   // A unit taken out takes its leader along.
-  std::unique_ptr<TUnit> Out = G->DetachUnit(G->Get(2));
+  std::unique_ptr<TUnit> Out = G->DetachUnit(RankTwo);
   ASSERT_NE(G->GetLeader(), nullptr);
   EXPECT_EQ(G->GetLeader()->GetLeaderRank(), 1);
   // Without a leader the stack's detection stands for its strategic value.
@@ -166,8 +175,10 @@ TEST_F(CommandTest, LeaderCommandAbilities) {
 
 TEST_F(CommandTest, LeaderPicks) {
   TGroup* G = StackOf(North, {LeaderDef(1, 1, 0), LeaderDef(2, 1, 3), LeaderDef(3, 1, 3), 0});
-  TUnit* Two = G->Get(1);
-  TUnit* Three = G->Get(2);
+  TUnit* Two = UnitOfRank(G, 2);
+  TUnit* Three = UnitOfRank(G, 3);
+  ASSERT_NE(Two, nullptr);
+  ASSERT_NE(Three, nullptr);
   for (int32_t I = 0; I < 20; ++I) {
     EXPECT_EQ(G->PickLeaderUnit(2, false, false, false, 0, false), Two);
     EXPECT_EQ(G->PickLeaderUnitByCommand(5, false, false, false, 0, false), Three);

@@ -265,13 +265,15 @@ TEST_F(LeaderTest, RankTitlesComeFromTheFactionDefinition) {
   Def->LeaderRank2 = "General";
   Def->LeaderRank3 = "Marshal";
   TGroup* G = StackOf(North, {0});
+  // Kept before the leaders join: the stack update orders leaders' units first.
+  TSubUnit* Infantry = G->Get(0)->Get(0);
   const std::pair<int32_t, const char*> Cases[] = {{1, "Colonel"}, {2, "General"}, {3, "Marshal"},
                                                    {4, "Marshal"}};
   for (const auto& [Rank, Title] : Cases) {
     SCOPED_TRACE(Rank);
     EXPECT_EQ(AddLeader(G, Rank, 5)->GetRankTitle(), Title);
   }
-  EXPECT_EQ(G->Get(0)->Get(0)->GetRankTitle(), "strUnknown");  // no strings loaded
+  EXPECT_EQ(Infantry->GetRankTitle(), "strUnknown");  // no strings loaded
 }
 
 TEST_F(LeaderTest, RandomOffsetsStayWithinTheirBounds) {

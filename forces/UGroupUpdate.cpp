@@ -1,0 +1,361 @@
+// The stack update: the one refresh of a stack's derived state after a change of its units,
+// the cached values that belong to no more specific rule (power, longest range, kind, most
+// numerous unit definitions), the order of units inside a stack and of stacks on the map, and
+// the stack's automatic name.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "core/UGlobProc.h"
+#include "core/UGlobProcDraw.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "database/UModel.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UElementReads.h"
+#include "forces/UGroup.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+int32_t RoundEven(double X) {
+  const double R = std::nearbyint(X);
+  if (R >= 2147483647.0) return MaxInt;
+  if (R <= -2147483648.0) return MinInt;
+  return static_cast<int32_t>(R);
+}
+
+int32_t UnitDefCount() { return ListUnitDefs ? ListUnitDefs->Count() : 0; }
+
+// The kind of a unit as its definition gives it (0 land, 1 air, 2 naval); -1 unknown.
+int32_t UnitKindOfDef(const TUnit& U) {
+  const TUnitDef* D = U.GetUnitDef();
+  return D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1;
+}
+
+}  // namespace
+
+// ---- the refresh -------------------------------------------------------------------------------
+
+void TGroup::Update(uint8_t Level) {
+  // The commanding leader may have left with a unit: it is chosen again when next asked for,
+  // also while the stack is locked or empty.
+  LeaderValid = 0;
+  if (Level == updNone || UpdateLocked || Count() == 0) return;
+  UpdateStep = 0;
+  try {
+    // Levels 1 to 4: leader, transport, main definitions, kind, assault order, range.
+    UpdateStep = 100;
+    CalcLeader();
+    // Command points follow the units: counted again when next asked for.
+    CmdPointsAvailableCache = CmdPointsNeededCache = -1;
+    // The transport rules recompute capacity and carried weights when next asked.
+    UpdateStep = 110;
+    TransportCapacityCache = INT32_MIN;
+    UpdateStep = 120;
+    std::fill(CarryWeightByTerrain.begin(), CarryWeightByTerrain.end(), INT32_MIN);
+    UpdateStep = 130;
+    CalcMainUnitDef(0, true);
+    UpdateStep = 140;
+    CalcMainUnitDef(2, true);
+    UpdateStep = 150;
+    CalcMainUnitDef(1, false);
+    UpdateStep = 160;
+    CalcKind();
+    UpdateStep = 180;
+    if (Posture != 0) SetSpecOrder(6, false, true);
+    UpdateStep = 190;
+    CalcMaxRange();
+    if (Level <= 2) return;
+
+    // Levels 3 and 4: orders, unit order, command, power and the cached figures.
+    UpdateStep = 250;
+    if (!Loading) ValidateROE();
+    UpdateStep = 260;
+    SortUnits();
+    // (The ability flags of the stack and its units are rebuilt by the abilities acting on
+    // the stack.)
+    UpdateStep = 390;
+    InvalidateSpecOrderCache();
+    RecheckSpecOrders();
+    UpdateStep = 400;
+    // (The chain makes two passes itself: a GHQ relisted in the first may change what the
+    // second finds.)
+    UpdateCommandChain();
+    UpdateStep = 580;
+    InvalidateSpecOrderCache();
+    UpdateStep = 600;
+    CalcCommandPoints();
+    UpdateStep = 610;
+    CalcPower();
+    UpdateStep = 620;
+    ResetCachedValues();
+    UpdateStep = 650;
+    if (Faction && GameWorld && Faction == GameWorld->CurrentFaction && !GameWorld->Host.Resolving &&
+        !GameWorld->BackgroundHosting)
+      UpdateName();
+    UpdateStep = 700;
+    {
+      int32_t Sum = 0, N = 0, CohSum = 0;
+      for (const auto& U : *this) {
+        CohSum += U->GetAvgCohesionPerc();
+        int32_t Max = 0;
+        for (const auto& E : *U) Max += E->MaxHits();
+        if (Max <= 0) continue;  // units that carry no hits do not count
+        Sum += U->GetHitsPercent(false);
+        ++N;
+      }
+      AvgHealthPercCache = N > 0 ? RoundEven(static_cast<double>(Sum) / N) : 0;
+      AvgCohesionPercCache = RoundEven(static_cast<double>(CohSum) / Count());
+      // (The supply level is the supply rules' figure; they refresh SupplyLevelCache.)
+      CommandPenaltyCache = GetCommandPenalty();
+      SpareCache = -1;
+    }
+    UpdateStep = 900;
+    // The movement rules compute the move type and the terrain bonuses when next asked.
+    if (GetKind() == 0) MoveTypeCache = -1;
+    std::fill(LeaderTerrainBonus.begin(), LeaderTerrainBonus.end(), INT32_MIN);
+    std::fill(GroupTerrainBonus.begin(), GroupTerrainBonus.end(), INT32_MIN);
+    for (const auto& U : *this) U->ResetTerrainBonuses();
+    if (Level == 3) return;
+
+    // Level 4: the path ends where the stack is bound. (Planning a path again when it no
+    // longer starts here comes with the paths and movement costs.)
+    UpdateStep = 1000;
+    if (!Loading && Count() > 0 && Get(0)->Count() > 0 && Path.Count() > 0) {
+      const int32_t LastEntry = Path.GetInt(Path.Count() - 1);
+      if (LastEntry != EndSubSpace) {
+        Editing = 1;
+        SetEndSubSpace(LastEntry);
+        Editing = 0;
+      }
+    }
+  } catch (const std::exception& E) {
+    Editing = 0;
+    Log({"TGroup.Update", UID, GetName(), "Exception caught:", E.what(), "DebugStep:", UpdateStep},
+        sevCritical, true, false, 0);
+  }
+}
+
+void TGroup::ResetCachedValues() {
+  WeightCache = HideCache = DetectLandCache = DetectSeaCache = EvasionCache = PatrolCache = -1;
+  FriendlyControlCache = HostileControlCache = -1;
+  for (const auto& U : *this) U->ResetCachedValues();
+}
+
+// ---- cached values -----------------------------------------------------------------------------
+
+int32_t TGroup::GetPower() {
+  if (PowerCache == -1) CalcPower();
+  return PowerCache;
+}
+
+void TGroup::CalcPower() {
+  SortKey = 0;
+  PowerCache = 0;
+  int32_t LeaderModifier = 100;
+  double Sum = 0.0;
+  ListAllSubUnits();
+  TSubUnit* Commander = GetLeader();
+  const int32_t Kind = GetKind();
+  for (TSubUnit* E : AllSubUnits) {
+    const bool IsLeader = E->IsLeader();
+    if (!IsLeader && E->GetDomain() != Kind) continue;
+    if (E == Commander) LeaderModifier = E->GetLeaderValue();
+    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower();
+    if (IsLeader) {
+      const int32_t Rank = E->GetLeaderRank();
+      SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
+    }
+  }
+  PowerCache = RoundEven((100 - GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
+  SortKey += PowerCache;
+}
+
+int32_t TGroup::GetMaxRange() {
+  if (MaxRangeCache == -1) CalcMaxRange();
+  return MaxRangeCache;
+}
+
+void TGroup::CalcMaxRange() {
+  MaxRangeCache = 0;
+  ListAllSubUnits();
+  const bool Naval = GetKind() == 2;
+  for (TSubUnit* E : AllSubUnits) {
+    if (Naval && E->GetDomain() == 0) continue;
+    MaxRangeCache = std::max(MaxRangeCache, E->GetRange(0));
+  }
+}
+
+void TGroup::CalcMainUnitDef(int32_t Kind, bool SkipSupport) {
+  int32_t* Cache = Kind == 0 ? &MainUnitDefLand : (Kind == 1 ? &MainUnitDefAir : &MainUnitDefNaval);
+  *Cache = -1;
+  const int32_t Defs = UnitDefCount();
+  if (Defs <= 0) return;
+  const bool Skip = SkipSupport && CountCombatUnits(false) > 0;
+  std::vector<int32_t> Counts(static_cast<size_t>(Defs), 0);
+  for (const auto& U : *this) {
+    if (U->UnitType < 0 || U->UnitType >= Defs || UnitKindOfDef(*U) != Kind) continue;
+    if (Skip && U->IsSupportOnly()) continue;
+    ++Counts[static_cast<size_t>(U->UnitType)];
+  }
+  int32_t Best = 0;
+  for (int32_t I = 0; I < Defs; ++I)
+    if (Counts[static_cast<size_t>(I)] > Best) {
+      Best = Counts[static_cast<size_t>(I)];
+      *Cache = I;
+    }
+}
+
+int32_t TGroup::GetMostNumerousUnitDef(int32_t Kind) {
+  int32_t R = -1;
+  if (Kind >= 0 && Kind <= 2) {
+    int32_t* Cache =
+        Kind == 0 ? &MainUnitDefLand : (Kind == 1 ? &MainUnitDefAir : &MainUnitDefNaval);
+    if (*Cache == -1) CalcMainUnitDef(Kind, Kind != 1);
+    R = *Cache;
+  }
+  if (R == -1)
+    Log({"TGroup.GetMostNumerousUnitDef", "Unknown Group kind"}, sevCritical, true, false, 0);
+  return R;
+}
+
+void TGroup::UpdateKindText() { KindText = "#Kind#" + IntToText(GetKind()) + "#Kind#"; }
+
+// ---- orders ------------------------------------------------------------------------------------
+
+int64_t UnitSortKey(TUnit* Unit) {
+  if (!Unit || Unit->Count() == 0) return -1;
+  if (TSubUnit* L = Unit->GetLeader()) {
+    const TModel* M = L->GetModel();
+    const int64_t Seniority = (M ? M->Seniority : 0) + L->SeniorityOffset;
+    int64_t K = static_cast<int64_t>(L->GetLeaderRank()) * 100000000 - Seniority + 10000;
+    TGroup* G = Unit->GetGroup();
+    if (G && G->Leader == L && G->LeaderValid) K *= 5;
+    return K;
+  }
+  const int32_t Domain = Unit->Get(0)->GetDomain();
+  if (Domain == 2) {
+    int64_t K;
+    switch (Unit->GetCommonFamily()) {
+      case 98: K = 90000000; break;
+      case 92: K = 80000000; break;
+      case 96: K = 70000000; break;
+      case 93: K = 60000000; break;
+      case 97: K = 50000000; break;
+      case 94: K = 40000000; break;
+      case 99: K = 30000000; break;
+      case 100: K = 20000000; break;
+      default: K = 10000000; break;
+    }
+    return K + static_cast<int64_t>(Unit->Get(0)->GetProtection()) * 1000 +
+           Unit->GetPowerCached();
+  }
+  if (Domain == 1) return 0;
+  return (Unit->IsCombatUnit() ? 1000000 : 500000) +
+         static_cast<int64_t>(Unit->GetCmdCost()) * 10000 + Unit->GetPowerCached();
+}
+
+void TGroup::SortUnits() {
+  std::vector<std::pair<int64_t, std::unique_ptr<TUnit>>> Keyed;
+  Keyed.reserve(static_cast<size_t>(Count()));
+  while (Count() > 0) {
+    const int64_t K = UnitSortKey(Get(0));
+    Keyed.emplace_back(K, Extract(0));
+  }
+  std::stable_sort(Keyed.begin(), Keyed.end(),
+                   [](const auto& A, const auto& B) { return A.first > B.first; });
+  for (auto& P : Keyed) TObjectList<TUnit>::Add(std::move(P.second));
+}
+
+int32_t CompareGroupsForDisplay(const TGroup* A, const TGroup* B) {
+  auto Cmp = [](int32_t X, int32_t Y) { return X < Y ? -1 : (X > Y ? 1 : 0); };
+  if (int32_t C = Cmp(A->StartSubSpace, B->StartSubSpace)) return C;
+  if (int32_t C = Cmp(A->StartPosY, B->StartPosY)) return C;
+  if (int32_t C = Cmp(A->StartPosX, B->StartPosX)) return C;
+  if (int32_t C = Cmp(B->InCS, A->InCS)) return C;
+  if (int32_t C = Cmp(A->SortKey, B->SortKey)) return C;
+  return Cmp(B->UID, A->UID);
+}
+
+// ---- names -------------------------------------------------------------------------------------
+
+void TGroup::UpdateName() {
+  if (Count() == 0) return;
+  // (GHQ names, army names and leader-force names come with the command rules and the
+  // nation definitions.)
+  std::string NewName = Name;
+  if (IsHQ() || Count() > 1) {
+    if (Faction) Faction->MakeGroupName(this, false, NewName);
+  } else {
+    NewName = Get(0)->GetName();
+  }
+  SetName(NewName);
+  if (!GameWorld || !GameWorld->BackgroundHosting) SplitNameForLabel();
+}
+
+namespace {
+int32_t LabelTextWidth(const std::string& Text) { return GetTextWidth(Text, "6"); }
+std::vector<std::string> Words(const std::string& Text) {
+  std::vector<std::string> R;
+  size_t I = 0;
+  while (I < Text.size()) {
+    while (I < Text.size() && Text[I] == ' ') ++I;
+    size_t J = I;
+    while (J < Text.size() && Text[J] != ' ') ++J;
+    if (J > I) R.push_back(Text.substr(I, J - I));
+    I = J;
+  }
+  return R;
+}
+}  // namespace
+
+void SplitLabelLines(const std::string& Name, int32_t Width,
+                     int32_t (*Measure)(const std::string&), std::string& Line1,
+                     std::string& Line2) {
+  Line1 = Name;
+  Line2.clear();
+  if (Measure(Line1) > Width - 5) {
+    const std::vector<std::string> W = Words(Name);
+    if (W.size() == 2 && Measure(W[0]) < Width - 5 && Measure(W[1]) < Width - 5) {
+      Line1 = W[0];
+      Line2 = W[1];
+    } else {
+      Line1.clear();
+      for (size_t I = 0; I < W.size(); ++I) {
+        if (Measure(Line1 + " " + W[I]) >= Width - 4) {
+          for (size_t K = I; K < W.size(); ++K) Line2 += " " + W[K];
+          break;
+        }
+        Line1 += " " + W[I];
+      }
+    }
+  }
+  for (std::string* L : {&Line1, &Line2}) {
+    *L = Trim(*L);
+    while (!L->empty() && Measure(*L) > Width - 5) L->pop_back();
+  }
+}
+
+void TGroup::SplitNameForLabel() {
+  int32_t Width = GameWorld ? GameWorld->LabelWidth : 80;
+  if (Language == 4) Width -= 3;
+  SplitLabelLines(GetName(), Width, LabelTextWidth, LabelLine1, LabelLine2);
+}
+
+// ---- special orders ----------------------------------------------------------------------------
+
+bool TGroup::HasSpecOrder(int32_t Order) const { return SpecOrders.Contains(Order, false); }
+
+void TGroup::SetSpecOrder(int32_t Order, bool On, bool Recheck) {
+  if (On) {
+    if (!HasSpecOrder(Order)) SpecOrders.AddInt(Order);
+  } else {
+    while (SpecOrders.RemoveInt(Order)) {
+    }
+  }
+  InvalidateSpecOrderCache();
+  if (Recheck) RecheckSpecOrders();
+}

@@ -1,0 +1,319 @@
+// The stack update and its cached values, the order of units inside a stack and of stacks on
+// the map, the guarded place setters, routing, picks and stack cycling.
+#include <vector>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/USettings.h"
+#include "regions/URegion.h"
+#include "tests/forces/forces_fixture.h"
+
+namespace {
+
+using forcestest::TForcesTest;
+
+// Models 7 line infantry (combat), 8 heavy warship (family 92), 9 transport ship (family 95),
+// 10 a land leader of defensive rating 5; definitions 6, 7, 8, 9 of one element each.
+class StackUpdateTest : public TForcesTest {
+protected:
+  void SetUp() override {
+    TForcesTest::SetUp();
+    TModel* Inf = AddModel("Fusiliers", 0, 10, 40);
+    Inf->IsSupport = false;
+    Inf->Family = 23;
+    Inf->SubType = 2;
+    TModel* Heavy = AddModel("Ship of the Line", 2, 5, 50);
+    Heavy->IsSupport = false;
+    Heavy->Family = 92;
+    TModel* Trans = AddModel("Transport", 2, 5, 50);
+    Trans->Family = 95;
+    TModel* L = AddModel("Colonel Brandt", 0, 1, 10);
+    L->LeaderRank = 2;
+    L->LandLeader = true;
+    L->Defensive = 5;
+    L->Offensive = 1;
+    L->Family = 0;
+    AddDef("Fusilier Battalion", {{7, 1}});
+    AddDef("Line Ship", {{8, 1}});
+    AddDef("Transport Ship", {{9, 1}});
+    AddDef("Colonel", {{10, 1}});
+  }
+  // The seed of the shared generator whose next Dice(10) shows Face.
+  static uint32_t SeedForDie(int32_t Face) {
+    for (uint32_t S = 1;; ++S) {
+      RandSeed = S;
+      if (Dice(10) == Face) return S;
+    }
+  }
+};
+
+TEST_F(StackUpdateTest, NoUpdateAtLevelZeroWhileLockedOrEmpty) {
+  TGroup* G = NewStack(Faction, "Test");
+  TGroup* Empty = NewStack(Faction, "Empty");
+  NewUnit(G, 6, "1st");
+  struct TCase {
+    const char* Name;
+    TGroup* Stack;
+    uint8_t Level;
+    bool Lock;
+  };
+  const TCase Cases[] = {
+      {"level 0", G, 0, false}, {"locked", G, 4, true}, {"empty", Empty, 4, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TGroup* S = C.Stack;
+    S->UpdateLocked = C.Lock ? 1 : 0;
+    S->PowerCache = 77;
+    S->KindCache = 5;
+    S->MaxRangeCache = 9;
+    S->MainUnitDefLand = 42;
+    S->WeightCache = 13;
+    S->SortKey = 3;
+    S->Update(C.Level);
+    EXPECT_EQ(S->PowerCache, 77);
+    EXPECT_EQ(S->KindCache, 5);
+    EXPECT_EQ(S->MaxRangeCache, 9);
+    EXPECT_EQ(S->MainUnitDefLand, 42);
+    EXPECT_EQ(S->WeightCache, 13);
+    EXPECT_EQ(S->SortKey, 3);
+    S->UpdateLocked = 0;
+  }
+  // Level 2 refreshes kind, main definitions and range, and leaves power and caches.
+  G->Update(2);
+  EXPECT_EQ(G->KindCache, 0);
+  EXPECT_EQ(G->MainUnitDefLand, 6);
+  EXPECT_EQ(G->PowerCache, 77);
+  EXPECT_EQ(G->WeightCache, 13);
+  G->Update(3);
+  EXPECT_NE(G->PowerCache, 77);
+  EXPECT_EQ(G->WeightCache, -1);
+}
+
+TEST_F(StackUpdateTest, UnitOrderAndAssaultOrder) {
+  TGroup* Fleet = NewStack(Faction, "Fleet");
+  TUnit* Trans = NewUnit(Fleet, 8, "Transport");
+  TUnit* Heavy = NewUnit(Fleet, 7, "Heavy");
+  TUnit* Bare = Fleet->CreateUnit(7, -2, "Bare", 0);  // no elements
+  ASSERT_TRUE(Trans && Heavy && Bare);
+  Fleet->Update(updMerge);
+  ASSERT_EQ(Fleet->Count(), 3);
+  EXPECT_EQ(Fleet->Get(0), Heavy);  // family 92 before 95
+  EXPECT_EQ(Fleet->Get(1), Trans);
+  EXPECT_EQ(Fleet->Get(2), Bare);  // a unit without elements last
+  EXPECT_EQ(UnitSortKey(Bare), -1);
+  EXPECT_EQ(Fleet->GetKind(), 2);
+  // A leader sorts first in a land stack; only attack posture keeps the assault order.
+  TGroup* Army = NewStack(Faction, "Army");
+  TUnit* Inf = NewUnit(Army, 6, "1st");
+  TUnit* Col = NewUnit(Army, 9, "Colonel");
+  ASSERT_TRUE(Inf && Col);
+  Army->Posture = 0;
+  Army->SetSpecOrder(6, true, false);
+  Army->Update(updMove);
+  EXPECT_EQ(Army->Get(0), Col);
+  EXPECT_TRUE(Army->HasSpecOrder(6));
+  Army->Posture = 1;
+  Army->Update(updRead);
+  EXPECT_FALSE(Army->HasSpecOrder(6));
+  // The most numerous definition of an unknown kind is reported.
+  ClearLog();
+  EXPECT_EQ(Army->GetMostNumerousUnitDef(3), -1);
+  EXPECT_TRUE(LogLineHas({"TGroup.GetMostNumerousUnitDef", "Unknown Group kind"}));
+  EXPECT_EQ(Army->GetMostNumerousUnitDef(0), 6);
+}
+
+TEST_F(StackUpdateTest, DisplayOrderOfStacks) {
+  TGroup* A = NewStack(Faction, "A");
+  TGroup* B = NewStack(Faction, "B");
+  EXPECT_EQ(CompareGroupsForDisplay(A, B), A->UID > B->UID ? -1 : 1);  // UID descending
+  B->InCS = 1;
+  EXPECT_EQ(CompareGroupsForDisplay(A, B), 1);  // inside the structure first
+  A->StartPosY = 0;
+  B->StartPosY = 5;
+  EXPECT_EQ(CompareGroupsForDisplay(A, B), -1);
+}
+
+// The routing example: 10 combat units, 4 of them mostly marked (40 %), a leader of
+// defensive rating 5 in posture 1: R becomes Round(1.5) + 2 = 4 and a die of 8 or more
+// routs the stack.
+TEST_F(StackUpdateTest, RoutingOnGoldenDice) {
+  TGroup* G = NewStack(Faction, "Corps");
+  std::vector<TUnit*> Units;
+  for (int32_t I = 0; I < 10; ++I) Units.push_back(NewUnit(G, 6, "Bn"));
+  NewUnit(G, 9, "Colonel");
+  G->Posture = 1;
+  G->Update(updMove);
+  ASSERT_EQ(G->CountCombatUnits(false), 10);
+  ASSERT_NE(G->GetLeader(), nullptr);
+  for (int32_t I = 0; I < 2; ++I) Units[static_cast<size_t>(I)]->Get(0)->BattleMark = 1;
+  // 20 %: holds without a roll.
+  RandSeed = 1234;
+  EXPECT_TRUE(G->CalcRouting());
+  EXPECT_EQ(RandSeed, 1234u);
+  for (int32_t I = 2; I < 4; ++I) Units[static_cast<size_t>(I)]->Get(0)->BattleMark = 1;
+  struct TCase {
+    int32_t Die;
+    bool Holds;
+  };
+  const TCase Cases[] = {{1, true}, {7, true}, {8, false}, {10, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Die);
+    RandSeed = SeedForDie(C.Die);
+    EXPECT_EQ(G->CalcRouting(), C.Holds);
+  }
+  // Without a leader, 60 % broken exceeds 0 x 3 + 50: routs without a roll.
+  for (int32_t I = 4; I < 6; ++I) Units[static_cast<size_t>(I)]->Get(0)->BattleMark = 1;
+  G->Leader = nullptr;
+  G->LeaderValid = 1;
+  RandSeed = 99;
+  EXPECT_FALSE(G->CalcRouting());
+  EXPECT_EQ(RandSeed, 99u);
+}
+
+TEST_F(StackUpdateTest, WeightedPicksAreDeterministic) {
+  TGroup* G = NewStack(Faction, "Mixed");
+  std::vector<TUnit*> Units;
+  for (int32_t I = 0; I < 5; ++I) Units.push_back(NewUnit(G, 6, "Bn"));
+  Units[0]->GHQTag = "North";  // never picked
+  TCodeSet None;
+  std::vector<int32_t> First;
+  for (int32_t Round = 0; Round < 2; ++Round) {
+    RandSeed = 4711;
+    std::vector<int32_t> Picks;
+    for (int32_t I = 0; I < 20; ++I) {
+      TUnit* U = G->PickUnitByFlags(None, 1);
+      ASSERT_NE(U, nullptr);
+      EXPECT_NE(U, Units[0]);
+      Picks.push_back(U->UID);
+      TUnit* H = G->PickUnitToHit();
+      ASSERT_NE(H, nullptr);
+      Picks.push_back(H->UID);
+    }
+    if (Round == 0)
+      First = Picks;
+    else
+      EXPECT_EQ(Picks, First);
+  }
+  // A flag without a weight selects nothing; combat-only among none gives nil.
+  EXPECT_EQ(G->PickUnitByFlags(None, 16), nullptr);
+  EXPECT_EQ(G->PickUnitByFlags(None, 1 | 32), nullptr);
+  TCodeSet Two;
+  Two.set(2);
+  EXPECT_NE(G->PickUnitOfSubTypes(Two, true, 0), nullptr);
+  TCodeSet Nine;
+  Nine.set(9);
+  EXPECT_EQ(G->PickUnitOfSubTypes(Nine, true, 0), nullptr);
+}
+
+TEST_F(StackUpdateTest, CyclingSkipsRefusedStacksBothWays) {
+  TGroup* A = NewStack(Faction, "A");
+  TGroup* B = NewStack(Faction, "B");
+  TGroup* C = NewStack(Faction, "C");
+  TGroup* D = NewStack(Faction, "D");
+  for (TGroup* G : {A, B, C, D}) NewUnit(G, 6, "Bn");
+  B->SetUnitsFixType(1);
+  D->SkipMark = 1;
+  EXPECT_EQ(A->GetNextGroup(0, false, true, 2), C);
+  EXPECT_EQ(C->GetNextGroup(0, false, true, 2), A);  // wraps past D
+  EXPECT_EQ(A->GetPreviousGroup(0, false, true, 2), C);
+  EXPECT_EQ(C->GetPreviousGroup(0, false, true, 2), A);
+  // Every other stack refused: the stack itself, and the view is centred on it.
+  C->SkipMark = 1;
+  A->StartPosX = 31;
+  A->StartPosY = 47;
+  EXPECT_EQ(A->GetNextGroup(0, false, true, 2), A);
+  EXPECT_EQ(World->ViewCenterX, 31);
+  EXPECT_EQ(World->ViewCenterY, 47);
+  EXPECT_EQ(A->GetPreviousGroup(2, false, false, 2), A);  // no naval stack
+}
+
+TEST_F(StackUpdateTest, GuardedPlaceAndSmallAccessors) {
+  TGroup* G = NewStack(Faction, "III Corps");
+  NewUnit(G, 6, "Bn");
+  ClearLog();
+  G->SetStartSubSpace(3);
+  G->SetEndSubSpace(3);
+  G->SetStartGameSpace(4);
+  EXPECT_EQ(G->StartSubSpace, 12);
+  EXPECT_EQ(G->EndSubSpace, 12);
+  EXPECT_EQ(G->StartGameSpace, 0);
+  EXPECT_TRUE(LogLineHas({"TGroup.SetStartSubSpace", "not allowed to modify StartSubSpace property:",
+                          "12"}));
+  EXPECT_EQ(Criticals(), 3);
+  G->Editing = 1;
+  G->SetStartSubSpace(3);
+  G->Editing = 0;
+  EXPECT_EQ(G->StartSubSpace, 3);
+  EXPECT_EQ(G->Get(0)->StartSubSpace, 3);
+  EXPECT_EQ(G->GetFormationNumber(), 3);
+  G->SetName("Reserve");
+  EXPECT_EQ(G->GetFormationNumber(), -1);
+  G->SetName("XIV Corps");
+  EXPECT_EQ(G->GetFormationNumber(), 14);
+  // Two-slot units in the unit strip.
+  for (int32_t I = 0; I < 3; ++I) NewUnit(G, 6, "Bn");
+  EXPECT_EQ(G->GetUnitsFittingSlots(0, 3), 3);
+  static_cast<const TObjectList<TUnitDef>&>(*ListUnitDefs).Get(6)->DoubleLength = true;
+  EXPECT_EQ(G->GetUnitsFittingSlots(0, 3), 1);
+  EXPECT_EQ(G->GetUnitsFittingSlots(2, 3), 2);  // the last unit is not walked
+  EXPECT_EQ(G->GetRetreatState(), 2);
+  G->RetreatChecked = 1;
+  EXPECT_EQ(G->GetRetreatState(), 3);
+  // A target whose stack is gone clears the target fields.
+  G->TargetFactionUID = 8;
+  G->TargetGroupUID = 123456;
+  EXPECT_EQ(G->GetTargetGroup(), nullptr);
+  EXPECT_EQ(G->TargetFactionUID, -1);
+  EXPECT_EQ(G->TargetGroupUID, -1);
+  // Off the main map there is no region view.
+  G->Editing = 1;
+  G->SetStartGameSpace(5);
+  G->Editing = 0;
+  ClearLog();
+  EXPECT_EQ(G->pStartRegion(), nullptr);
+  EXPECT_TRUE(LogLineHas({"TGroup.pStartRegion", "not on main map"}));
+}
+
+// A stack emptied by moving its last unit leaves its region view before it is freed.
+TEST_F(StackUpdateTest, EmptiedStackLeavesItsView) {
+  TGroup* Source = NewStack(Faction, "Source");
+  TGroup* Dest = NewStack(Faction, "Dest");
+  TUnit* U = NewUnit(Source, 6, "Bn");
+  NewUnit(Dest, 6, "Bn2");
+  TRegion* View = Faction->Regions.Fetch(12, true);
+  View->AttachGroup(Source, true);
+  View->AttachGroup(Dest, true);
+  ASSERT_EQ(View->RegionGroups.size(), 2u);
+  EXPECT_TRUE(Dest->BorrowUnit(U, true, false));
+  ASSERT_EQ(View->RegionGroups.size(), 1u);
+  EXPECT_EQ(View->RegionGroups[0], Dest);
+  EXPECT_EQ(Faction->Groups.Count(), 1);
+  EXPECT_FALSE(Faction->KillGroup(nullptr));
+  EXPECT_TRUE(Faction->KillGroup(Dest));
+  EXPECT_TRUE(View->RegionGroups.empty());
+}
+
+// Label lines with text widths of 6 pixels per letter in a label 80 wide (texts up to 74
+// pixels, 12 letters, fit).
+TEST_F(StackUpdateTest, LabelLines) {
+  auto Six = [](const std::string& T) { return static_cast<int32_t>(T.size()) * 6; };
+  struct TCase {
+    const char* Name;
+    const char* Line1;
+    const char* Line2;
+  };
+  const TCase Cases[] = {
+      {"Army Group", "Army Group", ""},
+      {"Northern Cavalry", "Northern", "Cavalry"},  // two words, one per line
+      {"The Old Guard Rides", "The Old", "Guard Rides"},
+      {"Constantinopolitans", "", "Constantinop"},  // a single long word loses letters
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string L1, L2;
+    SplitLabelLines(C.Name, 80, +Six, L1, L2);
+    EXPECT_EQ(L1, C.Line1);
+    EXPECT_EQ(L2, C.Line2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Unit queries: family and sub-type tests, the raider and light-force sets, hit, cohesion and
+// power aggregates with their guards, construction and command tags.
+#include <map>
+#include <vector>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/USettings.h"
+#include "tests/forces/forces_fixture.h"
+
+namespace {
+
+using forcestest::TForcesTest;
+
+// Units built from a list of model families: one model per family code (a lone leader for
+// family 0, a ship for the naval families), one definition per list.
+class UnitQueriesTest : public TForcesTest {
+protected:
+  int32_t ModelOfFamily(int32_t Family, int32_t Hits = 4) {
+    const auto Key = std::make_pair(Family, Hits);
+    auto It = FamilyModels.find(Key);
+    if (It != FamilyModels.end()) return It->second;
+    const bool Naval = Family >= 91 && Family <= 100;
+    TModel* M = AddModel("Family " + std::to_string(Family), Naval ? 2 : 0, Family == 0 ? 1 : Hits,
+                         40);
+    M->Family = Family;
+    M->SubType = Family / 10;
+    M->IsSupport = Family == 0 || Family == 72 || Family == 73 || Family == 74;
+    if (Family == 0) {
+      M->LeaderRank = 1;
+      M->LandLeader = true;
+    }
+    FamilyModels[Key] = M->UID;
+    return M->UID;
+  }
+  TUnit* UnitOfFamilies(TGroup* Stack, const std::vector<int32_t>& Families, int32_t Hits = 4) {
+    TUnitDefStruc S;
+    S.UID = ListUnitDefs->Count();
+    auto D = std::make_unique<TUnitDef>(S);
+    D->Name = "Def " + std::to_string(S.UID);
+    for (int32_t F : Families) D->ModelTypes.Add(ModelOfFamily(F, Hits), 1);
+    ListUnitDefs->Add(std::move(D));
+    return NewUnit(Stack, S.UID, "U" + std::to_string(S.UID));
+  }
+  std::map<std::pair<int32_t, int32_t>, int32_t> FamilyModels;
+};
+
+TEST_F(UnitQueriesTest, CommonFamilyAndFamilySets) {
+  struct TCase {
+    std::vector<int32_t> Families;
+    int32_t Common;
+    bool SetA, SetB;
+  };
+  const TCase Cases[] = {
+      {{23, 22, 23}, 23, false, false},  // elite following line infantry keeps it common
+      {{22, 23}, 199, false, false},     // not in the other order
+      {{33, 34}, 33, false, true},       // a raider following a skirmisher
+      {{34, 34, 34, 0}, 34, true, true},  // three raiders and a leader
+      {{34, 34, 34, 0, 52}, 199, false, true},  // two elements outside set A
+      {{52, 54, 33}, 199, false, true},
+      {{0}, 0, false, false},  // a lone leader: common family 0, in no set
+  };
+  TGroup* G = NewStack(Faction, "Test");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Families));
+    TUnit* U = UnitOfFamilies(G, C.Families);
+    ASSERT_NE(U, nullptr);
+    ASSERT_EQ(U->Count(), static_cast<int32_t>(C.Families.size()));
+    EXPECT_EQ(U->GetCommonFamily(), C.Common);
+    EXPECT_EQ(U->IsFamilySetA(), C.SetA);
+    EXPECT_EQ(U->IsFamilySetB(), C.SetB);
+  }
+  // Supply units by their common family; a lone leader is support only.
+  EXPECT_TRUE(UnitOfFamilies(G, {72, 72})->IsSupplyUnit());
+  EXPECT_TRUE(UnitOfFamilies(G, {95})->IsSupplyUnit());
+  EXPECT_TRUE(UnitOfFamilies(G, {0})->IsSupportOnly());
+  EXPECT_TRUE(UnitOfFamilies(G, {0})->IsLeaderOnly());
+  EXPECT_FALSE(UnitOfFamilies(G, {0, 23})->IsLeaderOnly());
+  EXPECT_TRUE(UnitOfFamilies(G, {0, 23})->IsLeaderWithTroops());
+}
+
+// Averages and percentages of units without elements or of models without hits answer the
+// neutral value instead of dividing by zero.
+TEST_F(UnitQueriesTest, GuardedDivisions) {
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* Empty = G->CreateUnit(0, -2, "Empty", 0);
+  ASSERT_NE(Empty, nullptr);
+  ASSERT_EQ(Empty->Count(), 0);
+  EXPECT_EQ(Empty->GetHitsPercent(false), 0);
+  EXPECT_EQ(Empty->GetAvgCohesion(), 0);
+  EXPECT_EQ(Empty->GetAvgMaxCohesion(), 0);
+  EXPECT_EQ(Empty->GetAvgCohesionPerc(), 100);
+  EXPECT_EQ(Empty->GetEvasion(), 0);
+  EXPECT_EQ(Empty->GetAvgExpLevel(), 0);
+  EXPECT_EQ(Empty->GetDetectLand(), 0);
+  EXPECT_TRUE(Empty->IsMostlyMarked());
+  EXPECT_TRUE(Empty->IsSupportOnly());
+  EXPECT_EQ(Empty->GetKind(), 0);
+  // Models of 0 hits: the hits percent divides by 1.
+  TUnit* NoHits = UnitOfFamilies(G, {23, 23}, 0);
+  ASSERT_NE(NoHits, nullptr);
+  for (int32_t I = 0; I < NoHits->Count(); ++I) NoHits->Get(I)->Hits = 0;
+  EXPECT_EQ(NoHits->GetHitsPercent(false), 0);
+  EXPECT_EQ(NoHits->GetHitsPercent(true), 0);
+  EXPECT_EQ(NoHits->GetWeightedHits(false), 1);  // at least 1
+  EXPECT_TRUE(NoHits->IsDestroyed());
+  // A stack whose units are all without combat: the stack's averages stay neutral too.
+  TGroup* Lone = NewStack(Faction, "Lone");
+  Lone->CreateUnit(0, -2, "Empty", 0);
+  Lone->Update(updMove);
+  EXPECT_EQ(Lone->CountCombatUnits(false), 0);
+  EXPECT_TRUE(Lone->CalcRouting());
+  EXPECT_EQ(Lone->AvgHealthPercCache, 0);
+  EXPECT_EQ(Lone->GetPower(), 0);
+}
+
+TEST_F(UnitQueriesTest, StrengthCohesionAndRatings) {
+  const bool OldCohesion = rulCohesion;
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = UnitOfFamilies(G, {23, 23}, 10);
+  ASSERT_NE(U, nullptr);
+  U->Get(0)->SetHits(5);   // 15 of 20 hits: 75 %
+  // The maximum is the model's 40 and 10 for an element at home: 10 and 40 of 50 are 20 %
+  // and 80 %.
+  U->Get(0)->SetCohesion(10);
+  EXPECT_EQ(U->GetHitsPercent(false), 75);
+  rulCohesion = true;
+  EXPECT_EQ(U->GetAvgCohesionPerc(), 50);
+  EXPECT_EQ(U->GetStrengthPercent(true), 50);
+  EXPECT_EQ(U->GetStrengthPercent(false), 62);  // 62.5 to even
+  rulCohesion = false;
+  EXPECT_EQ(U->GetStrengthPercent(true), 75);
+  EXPECT_EQ(U->GetStrengthPercent(false), 75);
+  EXPECT_EQ(U->GetAvgCohesionPerc(), 100);
+  rulCohesion = OldCohesion;
+  // The power rating is capped at 30.
+  TModel* Big = Models->Get(U->Get(0)->ModelUID);
+  Big->OffFire = Big->DefFire = Big->Initiative = Big->TQ = 60;
+  U->ResetCachedValues();
+  EXPECT_GE(U->GetPower(), 29);
+  EXPECT_EQ(U->GetPowerRating(), 30);
+}
+
+TEST_F(UnitQueriesTest, ConstructionEndsOnce) {
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = UnitOfFamilies(G, {23, 23});
+  ASSERT_NE(U, nullptr);
+  U->SetUnderConstruction(true);
+  EXPECT_TRUE(U->IsUnderConstruction());
+  // Elements at home have a maximum cohesion of 50.
+  U->Get(0)->SetCohesion(25);  // a land element at 50 %: complete
+  U->Get(0)->SetHits(1);
+  U->Get(1)->SetCohesion(24);  // 48 %: not yet
+  EXPECT_FALSE(U->CheckConstructionEnd());
+  EXPECT_EQ(U->Get(0)->UnderConstruction, 0);
+  EXPECT_EQ(U->Get(0)->Hits, U->Get(0)->MaxHits());
+  U->Get(1)->SetCohesion(25);
+  EXPECT_TRUE(U->CheckConstructionEnd());
+  EXPECT_FALSE(U->CheckConstructionEnd());  // nothing left to finish
+  // A ship needs 75 %.
+  TUnit* Ship = UnitOfFamilies(G, {93});
+  ASSERT_NE(Ship, nullptr);
+  Ship->SetUnderConstruction(true);
+  Ship->Get(0)->SetCohesion(37);  // 74 %
+  EXPECT_FALSE(Ship->CheckConstructionEnd());
+  Ship->Get(0)->SetCohesion(38);  // 76 %
+  EXPECT_TRUE(Ship->CheckConstructionEnd());
+}
+
+TEST_F(UnitQueriesTest, CommandTagsAndLookups) {
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = UnitOfFamilies(G, {0, 11});
+  ASSERT_NE(U, nullptr);
+  EXPECT_TRUE(U->HasGHQElement());
+  EXPECT_TRUE(U->IsSupportOnly());  // a GHQ element makes it support only
+  U->GHQTag = "North";
+  EXPECT_FALSE(U->CanCarryGHQTag());  // rank 1 only
+  Models->Get(U->Get(0)->ModelUID)->LeaderRank = 3;
+  EXPECT_TRUE(U->CanCarryGHQTag());
+  EXPECT_TRUE(U->HasCommandTag());
+  U->FormationLevel = 2;
+  EXPECT_TRUE(U->IsHQ());
+  U->CombinedUnits = "A&B&";
+  EXPECT_EQ(U->GetCombinedCount(), 2);
+  EXPECT_EQ(U->GetCmdCost(), ldrCommandCostCombiUnit);
+  const int32_t Known = U->Get(1)->UID;
+  EXPECT_EQ(U->GetByUID(Known, false), U->Get(1));
+  ClearLog();
+  EXPECT_EQ(U->GetByUID(-77, true), nullptr);
+  EXPECT_EQ(Criticals(), 0);
+  EXPECT_EQ(U->GetByUID(-77, false), nullptr);
+  EXPECT_TRUE(LogLineHas({"TUnit.GetByUID", "The SubUnit of UID", "-77", "was not found"}));
+}
+
+// An active leader of strategic rating 5: a 6 followed by a 6 deactivates it; a 6 followed
+// by anything else leaves it active (5 + 1 >= 6).
+TEST_F(UnitQueriesTest, ActivationRollOnSetDice) {
+  auto SeedFor = [](bool SecondSix) {
+    for (uint32_t S = 1;; ++S) {
+      RandSeed = S;
+      const int32_t A = Dice(6), B = Dice(6);
+      if (A == 6 && (B == 6) == SecondSix) return S;
+    }
+  };
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = NewUnit(G, 3, "General");
+  ASSERT_NE(U, nullptr);
+  ASSERT_EQ(U->GetLeader()->GetStrategic(), 5);
+  U->Active = 1;
+  RandSeed = SeedFor(false);
+  U->RollActivation(false);
+  EXPECT_EQ(U->Active, 1);
+  RandSeed = SeedFor(true);
+  U->RollActivation(false);
+  EXPECT_EQ(U->Active, 0);
+  // Only inactive leaders roll when asked so; a unit without leader never does.
+  U->Active = 1;
+  const uint32_t Seed = RandSeed = SeedFor(true);
+  U->RollActivation(true);
+  EXPECT_EQ(U->Active, 1);
+  EXPECT_EQ(RandSeed, Seed);
+  TUnit* Bn = NewUnit(G, 0, "Bn");
+  Bn->RollActivation(false);
+  EXPECT_EQ(RandSeed, Seed);
+}
+
+TEST_F(UnitQueriesTest, StackCountsAndValues) {
+  TGroup* G = NewStack(Faction, "Raiders");
+  UnitOfFamilies(G, {34, 34, 0});
+  UnitOfFamilies(G, {94});
+  UnitOfFamilies(G, {0});  // a lone leader does not spoil the set
+  EXPECT_TRUE(G->IsRaiderGroup());
+  EXPECT_TRUE(G->IsLightForceGroup());
+  EXPECT_EQ(G->CountLightForceUnits(false), 2);
+  UnitOfFamilies(G, {23});
+  EXPECT_FALSE(G->IsRaiderGroup());
+  TGroup* Leaders = NewStack(Faction, "Staff");
+  UnitOfFamilies(Leaders, {0});
+  EXPECT_FALSE(Leaders->IsRaiderGroup());  // only lone leaders
+  // Blockade value by the sea-warfare handling option.
+  const int32_t OldHandling = OMBHandling;
+  TGroup* Fleet = NewStack(Faction, "Fleet");
+  TUnit* Ship = UnitOfFamilies(Fleet, {93, 93});
+  Models->Get(Ship->Get(0)->ModelUID)->Blockade = 5;  // 10 in all
+  const std::pair<int32_t, int32_t> Cases[] = {{1, 8}, {2, 7}, {3, 5}, {0, 10}};
+  for (const auto& [Handling, Value] : Cases) {
+    SCOPED_TRACE(Handling);
+    OMBHandling = Handling;
+    EXPECT_EQ(Fleet->GetBlockadeValue(), Value);
+  }
+  OMBHandling = OldHandling;
+  // Costs of the elements' models: money, conscripts and war supply.
+  TModel* M = Models->Get(Ship->Get(0)->ModelUID);
+  M->Cost[0] = 30;
+  M->Cost[12] = 2;
+  M->Cost[14] = 1;
+  TAssetVector Costs;
+  Costs[5] = 9;
+  Fleet->FillUnitCosts(Costs);
+  EXPECT_EQ(Costs[0], 60);
+  EXPECT_EQ(Costs[12], 4);
+  EXPECT_EQ(Costs[14], 2);
+  EXPECT_EQ(Costs[5], 0);
+  EXPECT_EQ(Fleet->GetConscriptValue(), 4);
+}
+
+}  // namespace

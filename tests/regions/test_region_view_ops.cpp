@@ -1,0 +1,309 @@
+// Region view operations: attaching and placing groups (both region commons follow),
+// random picks, detection, the siege test, the ejection of fleets, simple loyalty,
+// entrenchment decay and groups in regions that do not exist.
+#include <memory>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/USettings.h"
+#include "database/UModel.h"
+#include "database/UUnitDef.h"
+#include "forces/UGroup.h"
+#include "tests/regions/regions_fixture.h"
+
+namespace {
+
+using regiontest::TRegionsTest;
+
+// Adds the forces the views hold: model 0 line infantry (land detection 3), model 1 a
+// frigate; definition 0 a battalion, 1 a squadron.
+class RegionViewOpsTest : public TRegionsTest {
+protected:
+  void SetUp() override {
+    TRegionsTest::SetUp();
+    OldModels = Models;
+    OldDefs = ListUnitDefs;
+    OldLoyaltyRule = World->LoyaltyRule;
+    Models = new TModels();
+    ListUnitDefs = new TListUnitDefs();
+    AddModel("Line Infantry", 0, 3);
+    AddModel("Frigate", 2, 1);
+    AddDef("Battalion", 0);
+    AddDef("Squadron", 1);
+  }
+  void TearDown() override {
+    World.reset();
+    delete ListUnitDefs;
+    delete Models;
+    ListUnitDefs = OldDefs;
+    Models = OldModels;
+    TRegionsTest::TearDown();
+  }
+  static void AddModel(const std::string& Name, int32_t Kind, int32_t DetectLand) {
+    auto M = std::make_unique<TModel>();
+    M->UID = Models->Count();
+    M->Name = Name;
+    M->Kind = M->Domain = Kind;
+    M->Hits = 4;
+    M->Cohesion = 40;
+    M->IsSupport = false;
+    M->DetectLand = DetectLand;
+    Models->Add(std::move(M));
+  }
+  static void AddDef(const std::string& Name, int32_t Model) {
+    TUnitDefStruc S;
+    S.UID = ListUnitDefs->Count();
+    auto D = std::make_unique<TUnitDef>(S);
+    D->Name = Name;
+    D->ModelTypes.Add(Model, 1);
+    ListUnitDefs->Add(std::move(D));
+  }
+  // A group of the faction in the region, held by the faction (not yet in any view), of one
+  // unit of the definition (none for -1).
+  TGroup* NewGroup(TFaction* F, int32_t Region, int32_t Def, int32_t Posture = 1) {
+    TGroupStruc S;
+    InitGroupStruc(S);
+    S.StartGameSpace = S.EndGameSpace = 0;
+    S.StartSubSpace = S.EndSubSpace = Region;
+    S.FactionUID = F->UID;
+    S.Posture = Posture;
+    S.Name = "Group";
+    auto G = std::make_unique<TGroup>(F, S);
+    TGroup* R = G.get();
+    F->Groups.Add(std::move(G));
+    if (Def >= 0) {
+      TUnit* U = R->CreateUnit(Def, -2, "Unit", 4);
+      if (U) U->FillFromUnitDef(-1, -1, -1, 0);
+    }
+    return R;
+  }
+  TRegion* View(TFaction* F, int32_t Region) { return F->Regions.Fetch(Region, true); }
+  static bool Holds(const std::vector<TGroup*>& L, const TGroup* G) {
+    return std::find(L.begin(), L.end(), G) != L.end();
+  }
+
+private:
+  TModels* OldModels = nullptr;
+  TListUnitDefs* OldDefs = nullptr;
+  bool OldLoyaltyRule = false;
+};
+
+TEST_F(RegionViewOpsTest, AttachTwiceAndSetGroupHomeUpdatesBothCommons) {
+  TFaction* F = Faction(0);
+  TGroup* G = NewGroup(F, 0, 0);
+  TRegion* Alba = View(F, 0);
+  Alba->AttachGroup(G, false);
+  ClearLog();
+  Alba->AttachGroup(G, false);
+  EXPECT_EQ(Alba->RegionGroups.size(), 1u);
+  EXPECT_EQ(Criticals(), 0);
+  Alba->AttachGroup(G, true);
+  EXPECT_EQ(Alba->RegionGroups.size(), 1u);
+  EXPECT_TRUE(LogLineHas({"TRegion.AttachGroup", "Group reference already found in region"}));
+  ASSERT_TRUE(Holds(Cmns().Get(0)->Groups, G));
+
+  TRegion* Brena = View(F, 1);
+  ClearLog();
+  EXPECT_TRUE(Brena->SetGroupHome(G));
+  EXPECT_EQ(Criticals(), 0);
+  EXPECT_EQ(G->StartSubSpace, 1);
+  EXPECT_EQ(G->PrevSubSpace, 0);
+  EXPECT_EQ(G->Get(0)->StartSubSpace, 1);
+  EXPECT_TRUE(Alba->RegionGroups.empty());
+  EXPECT_TRUE(Holds(Brena->RegionGroups, G));
+  EXPECT_FALSE(Holds(Cmns().Get(0)->Groups, G));
+  EXPECT_TRUE(Holds(Cmns().Get(1)->Groups, G));
+  EXPECT_EQ(Brena->GetGroupByUID(F->UID, G->UID), G);
+  EXPECT_EQ(Brena->GetGroupByUID(F->UID, G->UID + 1000), nullptr);
+  // Detaching what is not there is reported only when asked.
+  ClearLog();
+  Alba->DetachGroup(G, false);
+  EXPECT_EQ(Criticals(), 0);
+  Alba->DetachGroup(G, true);
+  EXPECT_TRUE(LogLineHas({"TRegion.DetachGroup", "Group reference not found in region"}));
+}
+
+TEST_F(RegionViewOpsTest, LandDetection) {
+  struct TCase {
+    int32_t Control, Loyalty;
+    bool Rule;
+    int32_t Detect;
+  };
+  const TCase Cases[] = {
+      {60, 0, false, 2}, {51, 0, false, 2}, {40, 0, false, 0},
+      {40, 51, true, 2}, {40, 50, true, 0}, {40, 80, false, 0},
+  };
+  TRegion* V = View(Faction(0), 2);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Control << " " << C.Loyalty << " " << C.Rule);
+    World->LoyaltyRule = C.Rule;
+    V->SetControl(C.Control);
+    V->SetLoyalty(C.Loyalty);
+    EXPECT_EQ(V->GetDetectValue(0, false), C.Detect);
+    EXPECT_EQ(V->GetDetectValue(0, true), C.Detect);
+  }
+  // A group's units raise it; sea detection reads the groups only; other kinds are refused.
+  V->AttachGroup(NewGroup(Faction(0), 2, 0), true);
+  EXPECT_EQ(V->GetDetectValue(0, false), 3);
+  EXPECT_EQ(V->GetDetectValue(2, false), 1);
+  ClearLog();
+  EXPECT_EQ(V->GetDetectValue(1, false), 0);
+  EXPECT_TRUE(LogLineHas({"TRegion.GetDetectValue", "The fonction only handle Land and Sea groups."}));
+}
+
+TEST_F(RegionViewOpsTest, RandomGroupAndUnitPicks) {
+  TFaction* F = Faction(0);
+  TRegion* V = View(F, 1);
+  EXPECT_EQ(V->GetRandomGroup(0), nullptr);
+  TGroup* Passive = NewGroup(F, 1, 0, 2);
+  V->AttachGroup(Passive, true);
+  EXPECT_EQ(V->GetRandomGroup(1), nullptr);
+  EXPECT_EQ(V->GetRandomGroup(0), Passive);
+  TGroup* Active = NewGroup(F, 1, 0, 0);
+  V->AttachGroup(Active, true);
+  RandSeed = 77;
+  for (int32_t I = 0; I < 10; ++I) EXPECT_EQ(V->GetRandomGroup(1 | 2048), Active);
+  RandSeed = 5;
+  TUnit* First = V->GetRandomUnit(-1, true);
+  RandSeed = 5;
+  EXPECT_EQ(V->GetRandomUnit(-1, true), First);
+  EXPECT_NE(First, nullptr);
+  TIntList Units;
+  V->GetUnitList(&Units, true);
+  EXPECT_EQ(Units.Count(), 2);
+  ClearLog();
+  V->GetUnitList(nullptr, true);
+  EXPECT_TRUE(LogLineHas({"TRegion.GetUnitList", "Uninitialized list"}));
+}
+
+// Region 2 has no water neighbour; region 0 borders the estuary (4).
+TEST_F(RegionViewOpsTest, FleetsThatMayNotStay) {
+  const bool OldFullDebug = FullDebug;
+  TFaction* F = Faction(0);
+  for (bool Debug : {false, true}) {
+    SCOPED_TRACE(Debug);
+    FullDebug = Debug;
+    TRegion* Corvo = View(F, 2);
+    if (Corvo->RegionStructures->Count() == 0) {
+      auto Fort = MakeStruc(regiontest::sdFort, F->UID);
+      ASSERT_TRUE(Corvo->AddStruc(Fort));
+    }
+    TGroup* Fleet = NewGroup(F, 2, 1);
+    TGroup* Army = NewGroup(F, 2, 0);
+    Corvo->AttachGroup(Fleet, true);
+    Corvo->AttachGroup(Army, true);
+    ASSERT_TRUE(Corvo->HasFleet());
+    ClearLog();
+    const int32_t Before = F->Groups.Count();
+    EXPECT_FALSE(Corvo->CheckEjectFleets());
+    EXPECT_EQ(F->Groups.Count(), Before - 1);
+    EXPECT_EQ(F->Groups.IndexOf(Army) >= 0, true);
+    EXPECT_FALSE(Corvo->HasFleet());
+    EXPECT_TRUE(Holds(Corvo->RegionGroups, Army));
+    EXPECT_FALSE(Holds(Cmns().Get(2)->Groups, Fleet));
+    EXPECT_EQ(LogLineHas({"TRegion.CheckEjectFleets", "Fleet in landlocked region", "destroyed"}),
+              Debug);
+  }
+  // A coastal region sends the fleet to the first water region it can enter.
+  TRegion* Alba = View(F, 0);
+  View(F, 4);
+  auto Fort = MakeStruc(regiontest::sdFort, F->UID);
+  ASSERT_TRUE(Alba->AddStruc(Fort));
+  TGroup* Fleet = NewGroup(F, 0, 1);
+  Alba->AttachGroup(Fleet, true);
+  EXPECT_TRUE(Alba->CheckEjectFleets());
+  EXPECT_EQ(Fleet->EndSubSpace, 4);
+  EXPECT_EQ(Fleet->StartSubSpace, 0);
+  // A completed harbour of its own lets it stay.
+  auto Harbor = MakeStruc(regiontest::sdHarbor, F->UID);
+  ASSERT_TRUE(Alba->AddStruc(Harbor));
+  ASSERT_TRUE(Alba->GetHarbor()->IsCompleted());
+  EXPECT_FALSE(Alba->CheckEjectFleets());
+  FullDebug = OldFullDebug;
+}
+
+TEST_F(RegionViewOpsTest, SiegeByLoyaltyAndFieldArmies) {
+  TFaction* Own = Faction(0);
+  TFaction* Other = Faction(1);
+  TRegion* V = View(Own, 1);
+  auto Fort = MakeStruc(regiontest::sdFort, Own->UID);
+  ASSERT_TRUE(V->AddStruc(Fort));
+  EXPECT_FALSE(V->IsBesieged(true));  // no group in the region at all
+  View(Other, 1)->AttachGroup(NewGroup(Other, 1, 0, 0), true);
+  World->LoyaltyRule = true;
+  V->SetLoyalty(40);
+  EXPECT_TRUE(V->IsBesieged(true));
+  EXPECT_FALSE(V->IsBesieged(false));
+  V->UpdateBesieged();
+  EXPECT_FALSE(V->Besieged);
+  V->SetLoyalty(60);
+  EXPECT_FALSE(V->IsBesieged(true));
+  V->SetLoyalty(40);
+  // A field army of its own keeps the siege off.
+  V->AttachGroup(NewGroup(Own, 1, 0, 1), true);
+  EXPECT_FALSE(V->IsBesieged(true));
+}
+
+TEST_F(RegionViewOpsTest, LoyaltyEntrenchmentAndNames) {
+  TRegion* V = View(Faction(0), 0);
+  ClearLog();
+  EXPECT_EQ(V->GetSimpleLoyalty(), 0);
+  EXPECT_TRUE(LogLineHas({"TRegion.GetSimpleLoyalty",
+                          "Simple loyalty should only be called if the rule is active"}));
+  rulSimpleLoyalty = true;
+  EXPECT_EQ(V->GetSimpleLoyalty(), -1);  // the shared loyalty is not set
+  Cmns().Get(0)->SetLoyalty(30);
+  EXPECT_EQ(V->GetLoyalty(), 30);
+  rulSimpleLoyalty = false;
+  V->SetLoyalty(55);
+  EXPECT_EQ(V->GetLoyalty(), 55);
+  // Fair weather takes 5 %, halves to even: 30 loses 2 (1.5), 10 loses 0 (0.5).
+  const int32_t OldClear = trePctDecayClear;
+  trePctDecayClear = 5;
+  V->SetEntrenchPts(30);
+  V->SetEntrenchPtsStruct(10);
+  V->DecayEntrenchment();
+  EXPECT_EQ(V->EntrenchPts, 28);
+  EXPECT_EQ(V->EntrenchPtsStruct, 10);
+  trePctDecayClear = OldClear;
+  EXPECT_EQ(V->GetDisplayName(false), "Alba");
+  auto City = MakeStruc(regiontest::sdCity, Faction(0)->UID, "Albaport");
+  ASSERT_TRUE(V->AddStruc(City));
+  EXPECT_EQ(V->GetDisplayName(true), "Albaport");
+  TStructure* C = V->GetCity();
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(V->GetStrucByUID(C->UID), C);
+  EXPECT_EQ(V->GetStrucOfKind(C->GetKind()), C);
+  EXPECT_FALSE(V->HasFillAmmoStruc());
+  EXPECT_EQ(V->CountStrucsOfResource(-1), 1);
+  V->RemoveStruc(C);
+  EXPECT_EQ(V->GetCity(), nullptr);
+  EXPECT_EQ(V->GetDisplayName(true), "Alba");
+  EXPECT_EQ(V->CountStrucsOfResource(-1), 0);
+  EXPECT_EQ(View(Faction(0), 1)->GetDayCost(0, 0), 4);  // hills
+}
+
+// A group standing in a region the map does not hold is reported, never placed.
+TEST_F(RegionViewOpsTest, GroupsInRegionsThatDoNotExist) {
+  TFaction* F = Faction(0);
+  TGroup* Lost = NewGroup(F, 99, 0);
+  ClearLog();
+  EXPECT_FALSE(View(F, 1)->SetGroupHome(Lost));
+  EXPECT_TRUE(LogLineHas({"TRegion.SetGroupHome", "can't find current region"}));
+  EXPECT_EQ(Lost->StartSubSpace, 99);
+  ClearLog();
+  EXPECT_EQ(Lost->pStartRegion(), nullptr);
+  EXPECT_TRUE(LogLineHas({"TGroup.pStartRegion", "Unknown region", "99"}));
+  EXPECT_EQ(Lost->Get(0)->GetRegion(), nullptr);
+  EXPECT_FALSE(Lost->IsInsideFort());
+  EXPECT_TRUE(F->KillGroup(Lost));
+  // A group off the main map is refused too.
+  TGroup* Away = NewGroup(F, 0, 0);
+  Away->Editing = 1;
+  Away->SetStartGameSpace(3);
+  Away->Editing = 0;
+  ClearLog();
+  EXPECT_FALSE(View(F, 1)->SetGroupHome(Away));
+  EXPECT_TRUE(LogLineHas({"TRegion.SetGroupHome", "Can only handle main map as of now"}));
+}
+
+}  // namespace
