@@ -39,7 +39,9 @@ public:
   void ReadPriceListLine(const std::string& S);
 
   // ---- TEcoWorld ----
+  // Also the world model's merchandises; its economy module below.
   TMerchandises* GetMerchandises() const override { return Merchandises.get(); }
+  TEcoModule* GetEcoModule() const override { return EcoModule.get(); }
   int32_t FactionCount() const override { return Factions->Count(); }
   TFaction* GetFaction(int32_t Index) const override { return Factions->Get(Index); }
   TFaction* GetFactionByUID(int32_t UID, bool Report) const override {

@@ -77,7 +77,8 @@ std::string RecordTextLine(const std::string& S) {
 
 std::string RecordTextFromLine(const std::string& Trimmed) {
   if (Trimmed == "NULL") return "";
-  return UnescapeRecordText(Trimmed);
+  // Cleaned as the writer cleans, so that what was read is what will be written.
+  return CleanPlayerText(UnescapeRecordText(Trimmed));
 }
 
 bool LineBeginsWithTag(const std::string& Line, const std::string& Tag) {

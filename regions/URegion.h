@@ -117,6 +117,23 @@ public:
   // count 0); else 0.
   int32_t GetSupply() const;
 
+  // ---- population ----
+  int32_t GetControlledPop();
+  int32_t GetOwnedUrbanPop();
+  int32_t GetControlledRuralPop();
+  int32_t GetCtrlServiles();
+  int32_t GetCtrlPeasants();
+  int32_t GetCtrlWorkers();
+  int32_t GetCtrlMiddle();
+  int32_t GetCtrlUpper();
+  int32_t GetCtrlAristos();
+  double GetPopGrowthRate();
+  bool IsMartialLawApplied();
+  // 0 the capital's, 1 a national one, 2 foreign.
+  int32_t GetReligionStatus();
+  int32_t GetEthnicStatus();
+  // ---- end of population ----
+
   // ---- region view operations ----
   // Groups of the view. Attach and detach update the region common of the group's region.
   void AttachGroup(TGroup* Group, bool Report);

@@ -22,6 +22,7 @@ class TFactions;
 class TGroup;
 class TListCoo;
 class TRegionCmns;
+class TStructure;
 class TStructures;
 class TWorld;
 
@@ -128,6 +129,60 @@ public:
   // Rebuilds the six dynamic-graphic arrays from the list's dynamic graphics of the region.
   void UpdateDynGraphics();
 
+  // ---- population ----
+  // Class order of every class-wise operation: serviles, peasants, workers, middle class,
+  // upper class, aristocrats. The classes hold counts only from "rulSocialMode" 2 on.
+  static constexpr int32_t PopClassCount = 6;
+  using TClassValues = std::array<int32_t, PopClassCount>;
+  using TClassFlags = std::array<bool, PopClassCount>;
+  // The contentment change the national market brought this turn, for the population window.
+  int32_t ContentmentChange = 0;
+  // The class of that position in class order (0 serviles .. 5 aristocrats).
+  int32_t& PopClass(int32_t Class);
+  // From "rulSocialMode" 2 on, the sum of the classes (stored first); else the stored total.
+  int32_t GetPopTotal();
+  int32_t GetPopTotalRaw() const { return PopTotal; }
+  void SetPopTotalRaw(int32_t V);
+  void ResetPopulation();
+  void SetPopServiles(int32_t V);
+  void SetPopPeasants(int32_t V);
+  void SetPopWorkers(int32_t V);
+  void SetPopMiddle(int32_t V);
+  void SetPopUpper(int32_t V);
+  void SetPopAristos(int32_t V);
+  // A class's share of the total in percent; 0 for an empty region.
+  int32_t GetPopClassPerc(int32_t Class);
+  int32_t GetPopServilesPerc() { return GetPopClassPerc(0); }
+  int32_t GetPopPeasantsPerc() { return GetPopClassPerc(1); }
+  int32_t GetPopWorkersPerc() { return GetPopClassPerc(2); }
+  int32_t GetPopMiddlePerc() { return GetPopClassPerc(3); }
+  int32_t GetPopUpperPerc() { return GetPopClassPerc(4); }
+  int32_t GetPopAristosPerc() { return GetPopClassPerc(5); }
+  void SetPopMilitancy(int32_t V);
+  void SetPopContentment(int32_t V);
+  void SetPopEducation(int32_t V);
+  int32_t GetUrbanPop();
+  int32_t GetRuralPop();
+  // The needs of the region's structures (of every faction).
+  int32_t GetPeasantsNeed() const;
+  int32_t GetWorkersNeed() const;
+  int32_t GetMiddleClassNeed() const;
+  int32_t GetUpperClassNeed(bool IsCapital) const;
+  // Adds Amount to one selected class, or spreads it head by head over several; false when
+  // the region is empty, a single class would fall below 0 (it stays at 0) or heads are
+  // left unspread.
+  bool ChgPopulation(int32_t Amount, const TClassFlags& Classes);
+  // Class-weighted changes, values per class in class order, in hundredths when asked.
+  void ChgPopMilitancyEx(const TClassValues& Values, bool InHundredths);
+  void ChgPopContentmentEx(const TClassValues& Values, bool InHundredths);
+  void ChgPopEducationEx(const TClassValues& Values, bool InHundredths);
+  // Changes weighted by the share of one ethnic group or religion; nothing when absent.
+  void ChgPopDataByEthnic(int32_t EthnicUID, int32_t ContentValue, int32_t EducationValue,
+                          int32_t MilitancyValue);
+  void ChgPopDataByReligion(int32_t ReligionUID, int32_t ContentValue, int32_t EducationValue,
+                            int32_t MilitancyValue);
+  // ---- end of population ----
+
   // Appends the "{GlobalRegionData}" block; false for no list.
   bool Serialize(TStringList* Dest) const;
   // Reads one "{GlobalRegionData}" block; false (reported, nothing changed) when the block
@@ -189,6 +244,94 @@ public:
                      int32_t TerrainUID, int32_t X, int32_t Y, const std::string& Tooltip);
   void RemDynGraphic(int32_t RegionUID, const std::string& Text);
   // The stock report comes with the region stocks (it asks which regions hold stocks).
+
+  // ---- loyalty ----
+  // Appends the UID of every faction with loyalty above 0 in the region; their sum.
+  int32_t GetLoyaltyList(int32_t RegionUID, std::vector<int32_t>* List) const;
+  TFaction* GetLoyalFaction(int32_t RegionUID) const;
+  void InitPendingLoyalty();
+  void ChangeLoyalty(TFaction* Faction, int32_t RegionUID, int32_t Amount, bool Immediate);
+  void ChangeLoyaltyInList(TFaction* Faction, const TIntList& Regions, int32_t Amount,
+                           bool Immediate);
+  void LoyaltyOnCaptureCity(TFaction* Faction, int32_t RegionUID);
+  // Moves every loyalty by at most 10 toward its pending value, with the loss and gain
+  // messages of the owner.
+  void CommitLoyalty();
+  // The morale and victory points, and the engagement points, that a region's change of
+  // hands brings its gainer and costs its loser, with their messages.
+  void MoraleEventOnCaptureRegion(TFaction* Gainer, TFaction* Loser, int32_t RegionUID);
+  void EngagementPtsEventOnCaptureRegion(TFaction* Gainer, TFaction* Loser, int32_t RegionUID);
+  // Puts the faction's stacks in the region (and its allies' with WithAllies) outside the
+  // structure; true when any was inside.
+  bool EjectGroupsFromStructure(TFaction* Faction, int32_t RegionUID, bool WithAllies);
+  // Martial law comes with the region queries it reads (the police of the region's stacks,
+  // the enemies present) and the leaders' loyalty abilities.
+  // The victory-point regions of the map, in UID order.
+  void GetVPRegionsOnMap(TIntList& List) const;
+  // ---- end of loyalty ----
+
+  // ---- stocks, structures and sieges ----
+  bool HasStocks(int32_t RegionUID) const;
+  int32_t GetTotalStock(int32_t RegionUID) const;
+  // Kind 0 supply, 1 ammunition, 2 power.
+  int32_t GetStocksWant(int32_t RegionUID, int32_t Kind) const;
+  bool CanSendStocks(int32_t RegionUID) const;
+  bool WantsSupply(int32_t RegionUID) const;
+  int32_t SpoilExcessStocks(int32_t RegionUID);
+  // The stocks' production (it reads the views' structure production) and their capture
+  // (it draws a capturing stack by its combat units and reads its evasion) come with the
+  // region supply and the stack values.
+  bool HasStructures(int32_t RegionUID) const;
+  TStructure* GetCity(int32_t RegionUID) const;
+  TStructure* GetFort(int32_t RegionUID) const;
+  TStructure* GetDepot(int32_t RegionUID) const;
+  TStructure* GetHarbor(int32_t RegionUID) const;
+  int32_t GetCityLevel(int32_t RegionUID) const;
+  int32_t GetFortLevel(int32_t RegionUID) const;
+  int32_t GetDepotLevel(int32_t RegionUID) const;
+  int32_t GetHarborLevel(int32_t RegionUID) const;
+  // The owner of the last exclusive structure in list order; nil when none.
+  TFaction* GetStrucOwner(int32_t RegionUID) const;
+  TStructure* GetMainStruc(int32_t RegionUID) const;
+  TFaction* GetCityOwner(int32_t RegionUID, TStructure** Structure) const;
+  bool HasCityScapeStruc(int32_t RegionUID) const;
+  bool HasEnemyStruc(int32_t FactionUID, int32_t RegionUID, bool OwnerOnly) const;
+  bool HasAlliedStruc(int32_t FactionUID, int32_t RegionUID, bool OwnerOnly) const;
+  bool IsStrucOwnerInAlliance(TFaction* Faction, int32_t RegionUID) const;
+  bool IsStrucOwnerFriendly(int32_t FactionUID, int32_t RegionUID) const;
+  int32_t GetEnemyFortLevel(int32_t FactionUID, int32_t RegionUID) const;
+  TStructure* GetDockableHarbor(int32_t FactionUID, int32_t RegionUID) const;
+  int32_t GetEnemyHarborLevel(int32_t FactionUID, int32_t RegionUID) const;
+  // A group that is not passive and a group (with IgnorePassive one that is not passive
+  // either) whose factions are at war; false for at most one group. One of the region
+  // queries, built here for the siege state that reads it.
+  bool HasHostileGroups(int32_t RegionUID, bool IgnorePassive) const;
+  // 0 not besieged, 1 besieged, 2 fort partly breached, 3 breached.
+  int32_t GetSiegeState(int32_t RegionUID) const;
+  // Puts every group standing inside a structure outside when the region has no structure
+  // drawn in the city scape. False.
+  bool CheckInCSGroups(int32_t RegionUID);
+  // The besieging and the besieged land groups of the structures' owner; false (both lists
+  // empty) when there is no siege: a friendly group outside the structure breaks it.
+  bool GetSiegeGroups(int32_t RegionUID, std::vector<TGroup*>& Besiegers,
+                      std::vector<TGroup*>& Besieged) const;
+  // ---- end of stocks, structures and sieges ----
+
+  // ---- ethnic and religion shares ----
+  int32_t GetMainEthnic(int32_t RegionUID) const;
+  int32_t GetMainReligion(int32_t RegionUID) const;
+  int32_t GetSecondEthnic(int32_t RegionUID) const;
+  int32_t GetEthnicShare(int32_t RegionUID, int32_t UID) const;
+  int32_t GetReligionShare(int32_t RegionUID, int32_t UID) const;
+  int32_t GetEthnicSharesTotal(int32_t RegionUID) const;
+  int32_t GetReligionSharesTotal(int32_t RegionUID) const;
+  // Drawn weighted by share; the lowest integer when nothing can be drawn.
+  int32_t GetRandomEthnic(int32_t RegionUID, bool ExcludeMain) const;
+  int32_t GetRandomReligion(int32_t RegionUID, bool ExcludeMain) const;
+  // Adds Amount to the share, then rescales the others to 100 over the new total.
+  void ChangeEthnicShare(int32_t RegionUID, int32_t UID, int32_t Amount);
+  void ChangeReligionShare(int32_t RegionUID, int32_t UID, int32_t Amount);
+  // ---- end of ethnic and religion shares ----
 
   // The local player's faction of the game; nil when none.
   TFaction* PlayerFaction() const;

@@ -30,15 +30,6 @@ namespace {
 constexpr int32_t DetectBase = 2;
 constexpr int32_t DetectControl = 51;
 
-// Relations between factions come with the faction's relations; until then no pair of
-// factions is at war (an unset relation reads as neutral) and no faction counts as friendly
-// towards another.
-bool AtWar(const TFaction* /*A*/, int32_t /*OtherUID*/) { return false; }
-std::vector<TFaction*> FriendlyTowards(const TFaction* /*F*/) { return {}; }
-// A faction's side in the simple loyalty rule comes with the faction record; until then
-// every faction plays on side 0.
-int32_t SideOf(const TFaction* /*F*/) { return 0; }
-
 TRegionCmns* Commons() {
   return GameWorld && GameWorld->RegionCmns && GameWorld->RegionCmns->Count() > 0
              ? GameWorld->RegionCmns.get()
@@ -438,7 +429,8 @@ int32_t TRegion::GetSimpleLoyalty() const {
   if (!C) return -1;
   const int32_t L = C->GetLoyalty();
   if (L == -1) return -1;
-  const int32_t Side = SideOf(GetFaction());
+  const TFaction* F = GetFaction();
+  const int32_t Side = F ? F->GetSide() : 0;
   return Side == 0 ? L : (Side == 1 ? 100 - L : 0);
 }
 
@@ -457,9 +449,10 @@ int32_t TRegion::GetDetectValue(int32_t Kind, bool WithFriends) const {
     return 0;
   }
   if (WithFriends)
-    for (TFaction* Friend : FriendlyTowards(GetFaction()))
-      if (const TRegion* V = Friend->Regions.Fetch(UID, false))
-        R = std::max(R, V->GetDetectValue(Kind, false));
+    if (const TFaction* Self = GetFaction())
+      for (TFaction* Friend : Self->FriendlyTowardsMe)
+        if (const TRegion* V = Friend->Regions.Fetch(UID, false))
+          R = std::max(R, V->GetDetectValue(Kind, false));
   return R;
 }
 
@@ -491,7 +484,7 @@ bool TRegion::IsBesieged(bool WithLoyalty) const {
   for (TGroup* G : C->Groups) {
     if (!Self || G->FactionUID == Self->UID) continue;
     if (!List || !List->GetFactionByUID(G->FactionUID, false)) continue;
-    if (AtWar(Self, G->FactionUID) && G->Posture != 2 && InItsElement(G, UID) &&
+    if (Self->IsEnemyUID(G->FactionUID) && G->Posture != 2 && InItsElement(G, UID) &&
         G->CountCombatUnits(false) > 0)
       return true;
   }

@@ -9,9 +9,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/USymMatrix.h"
+
 class TFactions;
 class TFaction;
 class TRegionCmns;
+class TMerchandises;
+class TEcoModule;
+class TGroup;
 
 // What the turn host keeps on the world while it resolves a turn.
 struct THostState {
@@ -57,6 +62,16 @@ public:
   // every region, and a structure of faction UID 0 belongs to it. Not owned.
   TFaction* CurrentFaction = nullptr;
 
+  // ---- economy: merchandises and markets ----
+  // The game's merchandise definitions (kind 0 foods, 1 goods, 2 luxuries for the population
+  // markets) and its economy module (trade areas and market prices); nil in a world without
+  // an economy. The game simulation answers its own; a bare world answers those set here
+  // (not owned).
+  TMerchandises* WorldMerchandises = nullptr;
+  TEcoModule* WorldEcoModule = nullptr;
+  virtual TMerchandises* GetMerchandises() const { return WorldMerchandises; }
+  virtual TEcoModule* GetEcoModule() const { return WorldEcoModule; }
+
   // ---- stacks on the map ----
   // The game-space UID of the main map: stacks elsewhere have no region views.
   int32_t MainMapUID = 0;
@@ -69,6 +84,13 @@ public:
   // view answers the region's centre.
   virtual void GetCoo(int32_t FactionUID, int32_t RegionUID, int32_t& X, int32_t& Y,
                       int32_t Kind);
+
+  // ---- factions: relations, fog of war ----
+  // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.
+  TIntSymMatrix Relations;
+  // Whether a faction sees a stack, answered by the visibility rules once they exist. While
+  // none is set no foreign stack counts as seen, so a turn file never shows what fog hides.
+  bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.

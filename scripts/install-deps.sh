@@ -9,6 +9,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libzip-dev
+  libsodium-dev
   libboost-graph-dev
   zip unzip
   python3

@@ -1,5 +1,5 @@
 // The factions as the economy reads them: look-up by UID, organisation kind, views of the
-// regions with their commerce ships, sold entries of an area trimmed to the stocks.
+// regions with their commerce ships, sold entries of an area trimmed to the production.
 #include "tests/support/TestEnv.h"
 #include "factions/UFaction.h"
 
@@ -36,21 +36,20 @@ TEST_F(FactionTest, CommerceShipsOfAView) {
   EXPECT_EQ(R->GetCommerceShipsNb(true), 2);
 }
 
-TEST_F(FactionTest, SoldEntriesOfAnAreaTrimmedToTheStocks) {
+TEST_F(FactionTest, SoldEntriesOfAnAreaTrimmedToTheProduction) {
   TFaction F;
   F.SoldResources.FromText("2|50|1|-1|10|0|5&3|20|1|-1|6|0|5&2|9|2|-1|10|0|5&4|8|1|-1|6|0|5&");
-  F.Stocks.Add(2, 30);
-  F.Stocks.Add(3, 0);
-  F.Stocks.Add(4, 100);
+  F.Production.FromText("2|30|1|-1|10|0|5&4|100|1|-1|6|0|5&");
+  F.Resources.Add(3, 50);  // the stock counts only in the capital's trade area
   TEcoResourceRefs List;
   F.GetSoldResList(List, 1, false, true, false);
   EXPECT_EQ(List.size(), 3u);
   F.GetSoldResList(List, 1, true, true, false);
-  ASSERT_EQ(List.size(), 2u);  // coal is out of stock: its entry goes
-  EXPECT_EQ(List[0]->Amount, 30);
-  EXPECT_EQ(List[1]->Amount, 8);
+  ASSERT_EQ(List.size(), 2u);  // no coal is produced in the area: its entry goes
+  EXPECT_EQ(List[0]->Amount, 8);  // listed from the last entry to the first
+  EXPECT_EQ(List[1]->Amount, 30);
   EXPECT_EQ(F.SoldResources.Count(), 3);
-  F.GetSoldResList(List, 2, true, false, false);  // appended
+  F.GetSoldResList(List, 2, false, false, false);  // appended
   EXPECT_EQ(List.size(), 3u);
   TArea A, B;
   F.AdjacentTradeAreas.push_back(&A);

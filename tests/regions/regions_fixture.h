@@ -150,6 +150,7 @@ protected:
       F->UID = I;
       F->Name = I == 1 ? "Northmen" : "Southmen";
       F->Attributes = {I == 1 ? 0 : 1};
+      F->Owner = World->Factions.get();  // relations look the other faction up in its list
       World->Factions->Add(std::move(F));
     }
     World->CurrentFaction = Faction(0);

@@ -2,6 +2,7 @@
 // random picks, detection, the siege test, the ejection of fleets, simple loyalty,
 // entrenchment decay and groups in regions that do not exist.
 #include <memory>
+#include <utility>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
@@ -150,6 +151,24 @@ TEST_F(RegionViewOpsTest, LandDetection) {
   EXPECT_TRUE(LogLineHas({"TRegion.GetDetectValue", "The fonction only handle Land and Sea groups."}));
 }
 
+TEST_F(RegionViewOpsTest, DetectionSharedByFriendlyFactions) {
+  TFaction* North = Faction(0);
+  TFaction* South = Faction(1);
+  TRegion* V = View(North, 2);
+  V->SetControl(0);
+  View(South, 2)->AttachGroup(NewGroup(South, 2, 0), true);
+  // Under the side rule the two are allies on one side: South is friendly towards North.
+  rulSimpleLoyalty = true;
+  North->UpdateRelationLists();
+  EXPECT_EQ(V->GetDetectValue(0, false), 0);
+  EXPECT_EQ(V->GetDetectValue(0, true), 3);
+  // On opposite sides they are enemies, and nothing is shared.
+  South->IntLine[ilSide] = 1;
+  North->UpdateRelationLists();
+  EXPECT_EQ(V->GetDetectValue(0, true), 0);
+  rulSimpleLoyalty = false;
+}
+
 TEST_F(RegionViewOpsTest, RandomGroupAndUnitPicks) {
   TFaction* F = Faction(0);
   TRegion* V = View(F, 1);
@@ -235,6 +254,13 @@ TEST_F(RegionViewOpsTest, SiegeByLoyaltyAndFieldArmies) {
   EXPECT_FALSE(V->IsBesieged(false));
   V->UpdateBesieged();
   EXPECT_FALSE(V->Besieged);
+  // An enemy's army in the field besieges whatever the loyalty; an ally's does not.
+  rulSimpleLoyalty = true;
+  Other->IntLine[ilSide] = 1;
+  EXPECT_TRUE(V->IsBesieged(false));
+  Other->IntLine[ilSide] = 0;
+  EXPECT_FALSE(V->IsBesieged(false));
+  rulSimpleLoyalty = false;
   V->SetLoyalty(60);
   EXPECT_FALSE(V->IsBesieged(true));
   V->SetLoyalty(40);
@@ -253,6 +279,12 @@ TEST_F(RegionViewOpsTest, LoyaltyEntrenchmentAndNames) {
   EXPECT_EQ(V->GetSimpleLoyalty(), -1);  // the shared loyalty is not set
   Cmns().Get(0)->SetLoyalty(30);
   EXPECT_EQ(V->GetLoyalty(), 30);
+  // Side 1 reads the shared loyalty from the other end; a faction of no side has none.
+  TFaction* South = Faction(1);
+  for (auto [Side, Want] : {std::pair{1, 70}, std::pair{0, 30}, std::pair{-1, 0}}) {
+    South->IntLine[ilSide] = Side;
+    EXPECT_EQ(View(South, 0)->GetSimpleLoyalty(), Want) << Side;
+  }
   rulSimpleLoyalty = false;
   V->SetLoyalty(55);
   EXPECT_EQ(V->GetLoyalty(), 55);
