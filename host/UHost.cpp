@@ -1,0 +1,377 @@
+#include "host/UHost.h"
+
+#include <exception>
+#include <string>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/ULocalize.h"
+#include "core/USettings.h"
+#include "host/UHostFiles.h"
+#include "factions/UFaction.h"
+#include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+// Host log channel.
+constexpr int32_t HostChannel = 1;
+
+// A row whose member is nil belongs to a rule not built yet: the driver passes it at once.
+// Rows without an abort label are the driver's own steps between two phases.
+const std::vector<THostPhase> PreTurn = {
+    {"CheckStructures", "PreHostProcess: CheckStructures", nullptr},
+    {"CheckRegions", "PreHostProcess: CheckRegions", nullptr},
+    {"CheckGroups", "PreHostProcess: CheckGroups", nullptr},
+    {"CheckUnits", "PreHostProcess: CheckUnits", nullptr},
+    {"UpdatesBeforeGameLogic", "PreHostProcess: UpdatesBeforeGameLogic", nullptr},
+    {"CheckTrainingAndUpgrades", "PreHostProcess: CheckTraining", nullptr},
+    {"CheckLeaderPromotion", "PreHostProcess: CheckLeaderPromotion", nullptr},
+    {"CheckSpecOrders", "PreHostProcess: CheckSpecOrders", nullptr},
+    {"CheckActivation", "PreHostProcess: CheckActivation", nullptr},
+    {"CheckSiege", "PreHostProcess: CheckSiege", nullptr},
+    {"CheckCityDynamic", "PreHostProcess: CheckCityDynamic", nullptr},
+    {"CheckPopulationDynamic", "PreHostProcess: CheckPopulationDynamic", nullptr},
+    {"CheckPopMilitantism", "PreHostProcess: CheckPopMilitantism", nullptr},
+    {"CheckPopContentment", "PreHostProcess: CheckPopContentment", nullptr},
+    {"CheckPopContentmentEffects", "PreHostProcess: CheckPopContentmentEffects", nullptr},
+    {"CheckPopEducation", "PreHostProcess: CheckPopEducation", nullptr},
+    {"CheckPopEthnicsAndReligions", "PreHostProcess: CheckPopEthnicsAndReligions", nullptr},
+    {"CheckExternalAssetsGeneration", "PreHostProcess: CheckIncomes", nullptr},
+    {"CheckIntrinsicProduction", "PreHostProcess: CheckIncomes", nullptr},
+    // (the window shows a tip and redraws here)
+    {"RenewSimpleSupply", "PreHostProcess: RenewSimpleSupply", nullptr},
+    {"CheckSupplyProduction", "PreHostProcess: CheckAdvSupplyProduction", nullptr},
+    {"MakeSupplyDistribution", "PreHostProcess: MakeAdvSupplyDistribution", nullptr},
+    {"CheckAdvResupplyUnits", "PreHostProcess: CheckAdvResupplyUnits", nullptr},
+    {"CheckGameActorsTransaction", "PostHostProcess: CheckGameActorsTransaction", nullptr},
+    {"CheckUnitsSupply", "PreHostProcess: CheckUnitsSupply", nullptr},
+    {"CheckHarshnessDamage", "PreHostProcess: CheckHarshnessDamage", nullptr},
+    {"SimpleRecoverHits", "PreHostProcess: Simple RecoverHits", nullptr},
+    {"AdvancedRecoverHits", "PreHostProcess: Advanced RecoverHits", nullptr},
+    {"ApplyHardenedAttrition", "PreHostProcess: Apply Hardened Attrition", nullptr},
+    {"CheckReplacements", "PreHostProcess: CheckReplacements", &THost::CheckReplacements},
+    {"CheckAutoGarrisons", "PreHostProcess: CheckAutoGarrisons", nullptr},
+    {"GetUnitsFromAllies", "PreHostProcess: GetUnitsFromAllies", nullptr},
+    {"GrantGHQStackBonus", "PreHostProcess: GrantGHQStackBonus", nullptr},
+    {"PayPoliticalCost", "PreHostProcess: PayPoliticalCost", nullptr},
+    {"CheckOMBIncome", "PreHostProcess: CheckOMBIncome", nullptr},
+    {"CheckStructureProductions", "PreHostProcess: CheckStructureUpkeepAndProductions", nullptr},
+    {"CheckResourcesTransactions", "PreHostProcess: CheckResourcesTransactions", nullptr},
+    {"CheckNational_Colonial_Markets", "PreHostProcess: CheckNational_Colonial_Markets", nullptr},
+    {"CheckTransportFees", "PreHostProcess: CheckTransportFees", nullptr},
+    {"CheckOthersTaxes", "PreHostProcess: CheckOthersTaxes", nullptr},
+    {"CheckEngagementPtsGain", "PreHostProcess: CheckEngagementPtsGain", nullptr},
+};
+
+const std::vector<THostPhase> Daily = {
+    {"RebuildPathfindersNodes", "MakeStep:RebuildPathfindersNodes ", nullptr, THostPhaseCond::Always,
+     "RebuildPathfindersNodes"},
+    {"BuildStructures", "MakeStep:BuildStructures ", nullptr, THostPhaseCond::Always, "BuildStructures"},
+    {"CheckTimeUsingSpecOrders", "MakeStep:CheckTimeUsingSpecOrders ", nullptr, THostPhaseCond::Always,
+     "CheckTimeUsingSpecOrders"},
+    {"MoveGroups", "MakeStep:MoveGroups ", nullptr, THostPhaseCond::Always, "MoveGroups"},
+    {"CheckBombardment", "MakeStep:CheckBombardment ", nullptr, THostPhaseCond::Always, "CheckBombardment"},
+    {"CheckBattle", "MakeStep:CheckBattle ", nullptr, THostPhaseCond::Always, "CheckBattles"},
+    {"CheckOMBWarfare", "MakeStep:CheckOMBWarfare ", nullptr, THostPhaseCond::Always, "CheckOMBWarfare"},
+    {"ChangeControl", "MakeStep:ChangeControl ", nullptr, THostPhaseCond::Always, "CheckControl"},
+    {"ChangeStrucOwner", "MakeStep:ChangeStrucOwner ", nullptr, THostPhaseCond::Always, "ChangeStrucOwner"},
+    {"CheckPillagers", "MakeStep:CheckPillagers ", nullptr, THostPhaseCond::Always, "CheckPillagers"},
+    {"CheckFleets", "MakeStep:CheckFleets ", nullptr, THostPhaseCond::Always, "CheckFleets"},
+    {"UpdateDailyCohesion", "MakeStep:UpdateDailyCohesion ", nullptr, THostPhaseCond::Always,
+     "UpdateDailyCohesion"},
+    {"CheckSpecOrdersByStep", "MakeStep:CheckSpecOrdersByStep ", nullptr, THostPhaseCond::Always,
+     "CheckSpecOrdersByStep"},
+};
+
+const std::vector<THostPhase> EndOfTurn = {
+    {"UpdateEntrenchments", "PostHostProcess : UpdateEntrenchments ", nullptr, THostPhaseCond::NewTrench},
+    {"CheckUnFixation", "PostHostProcess: CheckUnFixation", nullptr},
+    {"CheckAutoDismiss", "PostHostProcess: CheckAutoDismiss", nullptr},
+    {"CheckAutoRaise", "PostHostProcess: CheckAutoRaise", &THost::CheckAutoRaise},
+    {"CalcGroupsActivations", "PostHostProcess: CalcGroupsActivations", nullptr},
+    // (martial law and the loyalty commit of the region commons come here)
+    {"CheckSeniority", "PostHostProcess: CheckSeniority", nullptr},
+    {"DoFactionHistory", "PostHostProcess: DoFactionHistory", nullptr},
+    {"CheckMortality", "PostHostProcess: CheckMortality", nullptr},
+    {"NextTurn", nullptr, &THost::NextTurn},
+    {"CheckEvents", "PostHostProcess: CheckEvents", nullptr},
+    {"CheckResearch", "PostHostProcess: CheckResearch", nullptr},
+    {"CheckCrisis", "PostHostProcess: CheckCrisis", nullptr, THostPhaseCond::DiplomacyAbove1},
+    {"CheckDiplomacy", "PostHostProcess: CheckDiplomacy", nullptr, THostPhaseCond::DiplomacyAbove1},
+    {"CheckDiplomatsGain", "PostHostProcess: CheckDiplomatsGain", nullptr},
+    {"ResetGenericOptionsTransaction", "PostHostProcess: ResetGenericOptionsTransaction", nullptr},
+    {"CheckVictory", "PostHostProcess: CheckVictory", nullptr},
+    {"CalcWeatherPatterns", "PostHostProcess: CalcWeatherPatterns", nullptr},
+    {"NormalizeRegionalData", "PostHostProcess: NormalizeRegionalData", nullptr},
+    {"CheckLoyaltyEffects", "PostHostProcess: CheckLoyaltyEffects", nullptr},
+    {"ChangeStrucOwner", "MakeStep:ChangeStrucOwner - PostProcess", nullptr},
+    {"CheckFleets", "MakeStep:CheckFleets - PostProcess", nullptr},
+    {"GroupsResets", "PostHostProcess: ResetGameObjects", nullptr},
+};
+
+std::string Folder(const std::string& FileName) {
+  const size_t At = FileName.find_last_of("\\/");
+  return At == std::string::npos ? std::string() : FileName.substr(0, At);
+}
+
+}  // namespace
+
+void HostLog(const TLogValues& Values, int32_t Severity, bool ForceFlush) {
+  Log(Values, Severity, false, ForceFlush, HostChannel);
+}
+
+const std::vector<THostPhase>& THost::PreTurnPhases() { return PreTurn; }
+const std::vector<THostPhase>& THost::DailyPhases() { return Daily; }
+const std::vector<THostPhase>& THost::EndOfTurnPhases() { return EndOfTurn; }
+
+THost::THost(THostedGame& AGame) : VerboseLog(FullDebug), Game(AGame) {}
+
+THost::~THost() = default;
+
+void THost::Publish() {
+  THostState& S = Game.World().Host;
+  S.Resolving = Hosting;
+  S.Day = Day;
+  S.FullWrite = WritingHostFile;
+  S.WritingFactionUID = WriteFactionUID;
+}
+
+bool THost::ConditionHolds(THostPhaseCond Cond) const {
+  switch (Cond) {
+    case THostPhaseCond::NewTrench:
+      return rulNewTrench;
+    case THostPhaseCond::DiplomacyAbove1:
+      return rulDiplomacyMode > 1;
+    case THostPhaseCond::Always:
+      break;
+  }
+  return true;
+}
+
+bool THost::RunPhase(const THostPhase& Phase) { return Phase.Run ? (this->*Phase.Run)() : true; }
+
+bool THost::CheckReplacements() { return true; }
+
+bool THost::CheckAutoRaise() { return true; }
+
+bool THost::NextTurn() {
+  // Everything after this sees the new turn: events, research, diplomacy, victory, weather.
+  ++Game.World().TurnNumber;
+  return true;
+}
+
+void THost::AbortProcess(const std::string& Phase) {
+  Hosting = false;
+  Aborted = true;
+  Publish();
+  Game.Flush();
+  Log({"THost.AbortProcess", "Hosting aborted while performing", Phase}, sevError);
+}
+
+bool THost::LoadAndPreHost() {
+  Aborted = false;
+  if (!ProcessTurn()) {
+    AbortProcess("LoadHostFile");
+    return false;
+  }
+  if (FullDebug && aiFlushOnCalc && AIFactionsComputed > 0) {
+    // Only the computer's orders files were wanted: they stay on disk, nothing is hosted.
+    Hosting = false;
+    Publish();
+    Game.Flush();
+    Log({"THost.LoadAndPreHost", "AI computing finished"}, sevReport);
+    return true;
+  }
+  if (!PreHostProcess()) {
+    AbortProcess("PreHostProcess");
+    return false;
+  }
+  return true;
+}
+
+bool THost::ReadGameFile(const std::string& FileName) {
+  TStringList Lines;
+  if (!ReadGameText(FileName, Lines)) {
+    Log({"THost.ReadGameFile", "Game file could not be read:", FileName}, sevError);
+    return false;
+  }
+  if (!Game.UnSerialize(Lines)) {
+    Log({"THost.ReadGameFile", "Game file could not be read whole:", FileName}, sevError);
+    return false;
+  }
+  FLastReadLines = Lines.Count();
+  return true;
+}
+
+bool THost::ProcessTurn() {
+  if (!Game.IsLoaded()) {
+    Log({"THost.ProcessTurn", "GameSim has yet to be loaded."}, sevError);
+    return false;
+  }
+  try {
+    Hosting = true;
+    TurnFileMode = true;
+    Publish();
+    if (Game.GetDataType() != hdtTurnFile) {
+      // A scenario or a host file: the loaded world itself is hosted; a scenario is written
+      // back over its own file at the end instead of new game files.
+      Log({"THost.ProcessTurn", "strNotATurn"}, sevReport);
+      if (Game.GetDataType() == hdtScenario) TurnFileMode = false;
+      return true;
+    }
+    const std::string GameFile = Game.GetGameFileName();
+    std::string HostFile = GetHostFileName(GetGameBaseName(GameFile));
+    const std::string Dir = Folder(GameFile);
+    if (!Dir.empty()) HostFile = Dir + "\\" + HostFile;
+    Game.SetGameFileName(HostFile);
+    if (!Plat::FileExists(HostFile)) {
+      Log({"THost.ProcessTurn", "Host file does not exist:", HostFile}, sevError);
+      return false;
+    }
+    Game.SetDataType(hdtHostFile);
+    TWorld& W = Game.World();
+    const int32_t PlayerUID = W.CurrentFaction ? W.CurrentFaction->UID : -1;
+    // A host file that cannot be read whole is never hosted: a half-read world would be
+    // written out as the next turn.
+    if (!ReadGameFile(HostFile)) return false;
+    RestorePlayer(PlayerUID);
+    AIFactionsComputed = 0;
+    HostLog({"Host: Starting AIs."});
+    // The computer factions' orders come with the AI engine; until then no faction is computed.
+    HostLog({"Host: AI files done.", 0, "ms"});
+    if (AIActivated && !rulNoOrderFileForAI) {
+      // The computer's orders reach the world only through their orders files.
+      if (!ReadGameFile(HostFile)) return false;
+    }
+    Log({"THost.ProcessTurn", "Host file loaded, # of entries:", FLastReadLines}, sevReport);
+    Log({"THost.ProcessTurn", "Starting hosting of turn", Game.World().TurnNumber, "-",
+         GetTurnDateText(Game.World().TurnNumber, false)},
+        sevReport);
+    RestorePlayer(PlayerUID);
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.LoadHostFile", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+void THost::RestorePlayer(int32_t PlayerUID) {
+  TWorld& W = Game.World();
+  if (PlayerUID < 0 || !W.Factions) return;
+  TFaction* F = W.Factions->GetFactionByUID(PlayerUID, false);
+  if (!F) return;
+  W.CurrentFaction = F;
+  F->AILevel = 0;
+}
+
+bool THost::PreHostProcess() {
+  FlushChannel(0);
+  HostedTurn = Game.World().TurnNumber;
+  // The orders files are read into request factions once their merging is built.
+  Game.CalcRegionCommons(16);
+  Day = -1;
+  Publish();
+  SetBusy(true);
+  for (const THostPhase& P : PreTurn) {
+    if (!ConditionHolds(P.Cond)) continue;
+    if (!RunPhase(P)) {
+      if (P.AbortLabel) AbortProcess(P.AbortLabel);
+      SetBusy(false);
+      return false;
+    }
+  }
+  SetBusy(false);
+  Day = 0;
+  Publish();
+  return true;
+}
+
+bool THost::MakeStep() {
+  FDebugLabel = "None";
+  if (!Hosting || Day == -1) return true;
+  try {
+    if (Day < DaysPerTurn) ++Day;
+    Publish();
+    FDebugLabel = "Init";
+    HostLog({""}, 0, true);
+    HostLog({"Starting MakeStep, day", Day});
+    for (const THostPhase& P : Daily) {
+      FDebugLabel = P.DebugLabel ? P.DebugLabel : P.Name;
+      if (!ConditionHolds(P.Cond)) continue;
+      if (!RunPhase(P)) {
+        AbortProcess(std::string(P.AbortLabel) + std::to_string(Day));
+        return false;
+      }
+    }
+    HostLog({""}, 0, true);
+    // (the replays take their snapshot of the day here)
+    FDebugLabel = "MakeStep - PostHostProcess";
+    bool Ok = true;
+    if (Day >= DaysPerTurn) {
+      if (!PostHostProcess()) {
+        AbortProcess("MakeStep:PostHostProcess " + std::to_string(Day));
+        Ok = false;
+      }
+      Hosting = false;
+      Day = 0;
+      Publish();
+      HostLog({"Finished hosting"}, 0, true);
+    }
+    return Ok;
+  } catch (const std::exception& E) {
+    Log({"THost.MakeStep", "Exception caught:", E.what(), "DebugStep:", FDebugLabel}, sevError);
+    return true;
+  }
+}
+
+bool THost::PostHostProcess() {
+  HostLog({""});
+  HostLog({"Starting PostHostProcess"});
+  int32_t Step = 10;
+  bool Result = false;
+  try {
+    for (const THostPhase& P : EndOfTurn) {
+      if (!ConditionHolds(P.Cond)) continue;
+      if (!RunPhase(P)) {
+        if (P.AbortLabel) AbortProcess(P.AbortLabel);
+        return false;
+      }
+    }
+    Step = 150;
+    if (TurnFileMode) {
+      const std::string Dir = Folder(Game.GetGameFileName());
+      if (Dir.empty() || !Plat::FolderExists(Dir)) {
+        Log({"THost.PostHostProcess", "Game directory doesn't exists", Dir}, sevCritical);
+        return false;
+      }
+      // The backups, the host file and the turn files reach the game folder together or not
+      // at all; a failure leaves it as it was and the turn is not hosted.
+      if (!WriteNewGameFiles(Dir)) return false;
+      Step = 152;
+      TWorld& W = Game.World();
+      if (!W.CurrentFaction) {
+        Log({"THost.PostHostProcess", "While assigning turn file:", "no current faction", "DebugStep:", Step},
+            sevError);
+        return false;
+      }
+      const std::string TurnFile =
+          Dir + "\\" + GetTurnFileName(Game.GetGameFileName(), Game.FileIDOf(*W.CurrentFaction));
+      Game.SetGameFileName(TurnFile);
+      Game.SetDataType(hdtTurnFile);
+      Step = 153;
+      if (!ReadGameFile(TurnFile)) return false;
+      Step = 156;
+      Result = true;
+    } else {
+      Result = GenerateNewScen();
+    }
+    Step = 200;
+    Game.CalcRegionCommons(16);
+    // (the replays are saved here once they are recorded)
+    return Result;
+  } catch (const std::exception& E) {
+    Log({"THost.PostHostProcess", "Exception caught:", E.what(), "DebugStep:", Step}, sevError);
+    return Result;
+  }
+}

@@ -1,0 +1,145 @@
+// The turn host: resolves one turn of the loaded game. LoadAndPreHost reads the game to host
+// and runs the pre-turn phases; MakeStep then runs one day per call; the call of the last day
+// runs the end-of-turn phases and writes the new host and turn files with the backups.
+//
+// Every phase is a parameterless member returning a Boolean; the three tables of phases in
+// UHost.cpp fix their order, labels and conditions. A phase whose rule is not built yet has no
+// member in its table entry and succeeds at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/UProfiler.h"
+
+class TFaction;
+class TStringList;
+class TWorld;
+
+// Kinds of loaded game.
+constexpr int32_t hdtScenario = 0;
+constexpr int32_t hdtHostFile = 1;
+constexpr int32_t hdtTurnFile = 2;
+
+// What the host needs of the game it hosts: its world, its file and kind, the game file's
+// writer and reader, and the faction facts the files are named by. The game simulation
+// provides it for the running game.
+class THostedGame {
+public:
+  virtual ~THostedGame() = default;
+  virtual TWorld& World() = 0;
+  virtual bool IsLoaded() const = 0;
+  virtual int32_t GetDataType() const = 0;
+  virtual void SetDataType(int32_t DataType) = 0;
+  virtual std::string GetGameFileName() const = 0;
+  virtual void SetGameFileName(const std::string& FileName) = 0;
+  virtual bool IsOnlineGame() const = 0;
+  // The whole game (Faction nil) or one faction's turn file, into List.
+  virtual bool Serialize(TStringList& List, TFaction* Faction) = 0;
+  // Reads a whole game file's text; false leaves the loaded world as it was.
+  virtual bool UnSerialize(TStringList& List) = 0;
+  // Empties the loaded game.
+  virtual void Flush() = 0;
+  // Rebuilds the region commons from the factions' views (Flags 16: full update).
+  virtual void CalcRegionCommons(uint8_t Flags) = 0;
+  // The faction's three-character file identifier.
+  virtual std::string FileIDOf(const TFaction& Faction) const = 0;
+  // The inactive flag of the faction's record.
+  virtual bool IsInactive(const TFaction& Faction) const = 0;
+  // The seed the game file stores (a new game's is drawn by the host).
+  virtual void SetStoredSeed(int32_t Seed) = 0;
+};
+
+class THost;
+
+// One row of a phase table: its name, the label the abort logs, the member that runs it
+// (nil: its rule is not built yet, it succeeds at once) and the condition it runs under.
+enum class THostPhaseCond { Always, NewTrench, DiplomacyAbove1 };
+struct THostPhase {
+  const char* Name;
+  const char* AbortLabel;
+  bool (THost::*Run)();
+  THostPhaseCond Cond = THostPhaseCond::Always;
+  const char* DebugLabel = nullptr;  // daily phases: the label while the phase runs
+};
+
+class THost {
+public:
+  explicit THost(THostedGame& Game);
+  virtual ~THost();
+  THost(const THost&) = delete;
+  THost& operator=(const THost&) = delete;
+
+  // ---- the stages ----
+  bool LoadAndPreHost();
+  bool ProcessTurn();
+  bool PreHostProcess();
+  // One day; the last day's call runs PostHostProcess.
+  bool MakeStep();
+  bool PostHostProcess();
+  void AbortProcess(const std::string& Phase);
+
+  // ---- the files (UHostFiles.cpp) ----
+  // Writes the host file and every faction's turn file of the loaded game into Folder.
+  bool GenerateTurnFiles(const std::string& Folder);
+  // Writes the loaded scenario back over its own file.
+  bool GenerateNewScen();
+
+  static std::string GetScenarioFileName(const std::string& Name);
+  static std::string GetHostFileName(const std::string& Name);
+  static std::string GetTurnFileName(const std::string& Name, const std::string& FileID);
+  static std::string GetOrdersFileName(const std::string& Name, const std::string& FileID);
+  static std::string GetGameBaseName(const std::string& FileName);
+  static std::string GetFactionIDOfFileName(const std::string& FileName);
+
+  // The phase tables, in their fixed order.
+  static const std::vector<THostPhase>& PreTurnPhases();
+  static const std::vector<THostPhase>& DailyPhases();
+  static const std::vector<THostPhase>& EndOfTurnPhases();
+
+  // ---- state the phases share ----
+  bool TurnFileMode = false;
+  bool VerboseLog = false;
+  bool Busy = false;
+  int64_t LastRefreshTick = 0;
+  int32_t HostedTurn = 0;
+  bool Hosting = false;
+  int32_t Day = 0;
+  int32_t WriteFactionUID = -1;
+  bool WritingHostFile = false;
+  int32_t AIFactionsComputed = 0;
+  THostedGame& Game;
+
+  // True once AbortProcess stopped the turn being hosted.
+  bool Aborted = false;
+
+  void SetBusy(bool Value) { Busy = Value; }
+
+  // ---- phases that only succeed ----
+  bool CheckReplacements();
+  bool CheckAutoRaise();
+  // The driver's step between CheckMortality and CheckEvents: the world's next turn.
+  bool NextTurn();
+
+protected:
+  // Runs one phase of a table (its member, or nothing while it is not built); tests may
+  // watch or stop a phase here.
+  virtual bool RunPhase(const THostPhase& Phase);
+
+private:
+  std::string FDebugLabel = "None";
+  int32_t FLastReadLines = 0;
+  // Hands the hosting state to the world, where the faction record writer reads it.
+  void Publish();
+  // Makes the faction of that UID the current one again, played by a person.
+  void RestorePlayer(int32_t PlayerUID);
+  bool ConditionHolds(THostPhaseCond Cond) const;
+  // Rotates the backups, writes the new files and swaps them into the game folder.
+  bool WriteNewGameFiles(const std::string& Folder);
+  // Reads a game file (zipped or not) into the world; false when it cannot be read whole.
+  bool ReadGameFile(const std::string& FileName);
+};
+
+// Writes one line to the host log (channel 1).
+void HostLog(const TLogValues& Values, int32_t Severity = 0, bool ForceFlush = false);
