@@ -69,6 +69,7 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
     int Code;
     const char* Output;   // the start of what the program wrote
     const char* LogLine;  // a text of the main log ('' when no log is expected)
+    const char* Game = nullptr;  // the saved game named (MXB_Sample.hst when nil)
   };
   auto WriteFile = [](const fs::path& F, const std::string& Text) {
     std::ofstream(F, std::ios::binary) << Text;
@@ -80,13 +81,12 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
   const TCase Cases[] = {
       {"no saved game", [](const fs::path&) {}, ExitNoSavedGame, "Saved Game does not exists...  Exiting.",
        "BgHosting                             Saved Game does not exists...  Exiting."},
-      {"a saved game that cannot be loaded yet",
+      {"a saved game that cannot be read",
        [&](const fs::path& B) {
          fs::create_directories(B / Module / "Saves");
          WriteFile(B / Module / "Saves" / "MXB_Sample.hst", "x");
        },
-       ExitGameNotLoaded,
-       "Loading a saved game is not available yet: MXB_Sample.hst", "Loading a saved game is not available yet:"},
+       ExitGameNotLoaded, "", "The saved game could not be loaded:"},
       // Without its strings the run goes on (one critical report while the switches are still
       // at their start values), and then finds no saved game.
       {"empty Settings folder",
@@ -100,6 +100,10 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
       // status say so.
       {"models fail the sequence check", DuplicateModel, ExitUnattendedAnswer, "",
        "Unattended run: the default answer of the question above ends the run"},
+      // Only files of the Saves folder are hosted: a path that leaves it is no saved game.
+      {"a path out of the Saves folder",
+       [&](const fs::path& B) { WriteFile(B / Module / "Outside.hst", "x"); },
+       ExitNoSavedGame, "Saved Game does not exists...  Exiting.", "Saved Game does not exists", "../Outside.hst"},
       {"missing module folder", [&](const fs::path& B) { fs::remove_all(B / Module); }, ExitNoModuleFolder,
        "The module folder does not exist: ", ""},
   };
@@ -109,7 +113,7 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
     SetUp();
     C.Prepare(Bin);
     std::string Out;
-    EXPECT_EQ(Run("MXB_Sample.hst", Out), C.Code);
+    EXPECT_EQ(Run(C.Game ? C.Game : "MXB_Sample.hst", Out), C.Code);
     EXPECT_EQ(Out.rfind(C.Output, 0), 0u) << Out;
     if (*C.LogLine) {
       EXPECT_NE(MainLog().find(C.LogLine), std::string::npos) << MainLog();
