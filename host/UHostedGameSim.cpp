@@ -25,3 +25,5 @@ bool THostedGameSim::IsInactive(const TFaction&) const {
   // The faction's inactive flag comes with its record; no faction of this build is inactive.
   return false;
 }
+
+void THostedGameSim::SetStoredSeed(int32_t Seed) { FGame.Seed = Seed; }

@@ -22,6 +22,7 @@ public:
   void CalcRegionCommons(uint8_t Flags) override;
   std::string FileIDOf(const TFaction& Faction) const override;
   bool IsInactive(const TFaction& Faction) const override;
+  void SetStoredSeed(int32_t Seed) override;
 
 private:
   TGameSim& FGame;
