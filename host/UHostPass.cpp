@@ -102,8 +102,10 @@ int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
     Status({"Host MakeStep"});
     Ok = Host.MakeStep();
   }
-  if (Application.Terminated() && Application.ExitCode() != ExitDone)
-    return NotHosted(Application.ExitCode(), "The hosting pass was ended before the turn was hosted:", Game);
+  // A critical report or a question's unattended answer decides the exit code, even when the
+  // days went on to the end.
+  if (Application.ExitCode() != ExitDone)
+    return NotHosted(Application.ExitCode(), "The hosting pass was ended by a report or an unattended answer:", Game);
   if (!Ok || Host.Aborted || Host.Hosting)
     return NotHosted(ExitHostingFailed, "The turn was not hosted:", Game);
   Status({"Turn hosted:", Turn, "- new turn:", GameSim->TurnNumber});
