@@ -88,9 +88,16 @@ int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
   // A pass killed while it swapped the new files in leaves the old state beside the folder.
   RecoverGameFolder(Folder);
   Status({"Loading Game..."});
+  // The kind of game file is told by its extension: a turn file hosts the host file beside it.
+  const size_t Dot = FileName.rfind('.');
+  const std::string Ext = Dot == std::string::npos || Dot < Sep ? std::string() : FileName.substr(Dot + 1);
+  const int32_t DataType =
+      SameText(Ext, ExtScenario) ? hdtScenario : SameText(Ext, ExtHost) ? hdtHostFile : SameText(Ext, ExtTurn) ? hdtTurnFile : -1;
   TStringList Lines;
+  if (DataType < 0) return NotHosted(ExitGameNotLoaded, "Not a scenario, host or turn file:", Game);
   if (!ReadGameText(FileName, Lines) || !GameSim->UnSerialize(Lines))
     return NotHosted(ExitGameNotLoaded, "The saved game could not be loaded:", Game);
+  GameSim->DataType = DataType;
   GameSim->GameFileName = FileName;
   CurrentGameFolder = Folder + "\\";
   Status({"Hosting Process..."});

@@ -3,7 +3,7 @@
 # first copied into a game folder of its own in the run's Saves folder, so that every run
 # hosts the shipped turn and the shipped data is never changed. Only exit code 0 passes.
 set -u
-bin_dir=$1
+bin_dir=$(cd "$1" && pwd) || exit 1
 game=$2
 module=MXB
 src_dir=$(cd "$(dirname "$0")/.." && pwd)
