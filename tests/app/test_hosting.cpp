@@ -59,9 +59,9 @@ protected:
     fs::copy_file(Shipped, GameDir / "MXB_Sample.hst");
   }
 
-  pid_t Start() const {
+  pid_t Start(const char* Game = GameArg) const {
     const std::string Prog = (Bin / "qor").string();
-    char* Argv[] = {const_cast<char*>(Prog.c_str()), const_cast<char*>("host"), const_cast<char*>(GameArg), nullptr};
+    char* Argv[] = {const_cast<char*>(Prog.c_str()), const_cast<char*>("host"), const_cast<char*>(Game), nullptr};
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
@@ -75,8 +75,8 @@ protected:
   }
 
   // Runs the pass to its end; its exit code (-1 when it did not exit).
-  int Host() const {
-    const pid_t Pid = Start();
+  int Host(const char* Game = GameArg) const {
+    const pid_t Pid = Start(Game);
     if (Pid < 0) return -1;
     int Status = 0;
     ::waitpid(Pid, &Status, 0);
@@ -126,6 +126,18 @@ TEST_F(HostingTest, TheSampleGameIsHostedOneTurn) {
   EXPECT_TRUE(fs::exists(GameDir / "Backup1" / "MXB_Sample - Turn1.tag"));
   EXPECT_EQ(qortest::ReadBytes(GameDir / "Backup1" / "MXB_Sample.hst"), qortest::ReadBytes(Shipped));
   EXPECT_NE(qortest::ReadBytes(GameDir / "MXB_Sample.hst"), qortest::ReadBytes(Shipped));
+}
+
+// A turn file whose host file is missing loads, but its turn is not hosted: exit code 9, the
+// reason in the log, and the game folder as it was.
+TEST_F(HostingTest, ATurnThatIsNotHostedExitsNine) {
+  fs::copy_file(Shipped, GameDir / "Other~ARD.trn");
+  const auto Before = Snapshot();
+  EXPECT_EQ(Host("Sample/Other~ARD.trn"), 9);
+  const std::string Main = Logs("!Main log.txt");
+  EXPECT_NE(Main.find("Hosting aborted while performing"), std::string::npos) << Main;
+  EXPECT_NE(Main.find("The turn was not hosted:"), std::string::npos);
+  EXPECT_EQ(Snapshot(), Before);
 }
 
 TEST_F(HostingTest, HostingTwiceGivesTheSameFilesAndKillsLeaveTheFolderWhole) {
