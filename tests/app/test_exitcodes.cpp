@@ -80,20 +80,21 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
   };
   const TCase Cases[] = {
       {"no saved game", [](const fs::path&) {}, ExitNoSavedGame, "Saved Game does not exists...  Exiting.",
-       "BgHosting                             Saved Game does not exists...  Exiting."},
+       "BgHosting                             Saved Game does not exists...  Exiting.", "Missing.hst"},
       {"a saved game that cannot be read",
        [&](const fs::path& B) {
          fs::create_directories(B / Module / "Saves");
-         WriteFile(B / Module / "Saves" / "MXB_Sample.hst", "x");
+         WriteFile(B / Module / "Saves" / "Broken.hst", "x");
        },
-       ExitGameNotLoaded, "", "The saved game could not be loaded:"},
+       ExitGameNotLoaded, "", "The saved game could not be loaded:", "Broken.hst"},
       // Without its strings the run goes on (one critical report while the switches are still
       // at their start values), and then finds no saved game.
       {"empty Settings folder",
        [&](const fs::path& B) {
          for (const auto& E : fs::directory_iterator(B / Module / "Settings")) fs::remove_all(E.path());
        },
-       ExitNoSavedGame, "Saved Game does not exists...  Exiting.", "ULocalize.LoadLocalStrings, file not"},
+       ExitNoSavedGame, "Saved Game does not exists...  Exiting.", "ULocalize.LoadLocalStrings, file not",
+       "Missing.hst"},
       // The pass runs with the reporter's start switches: each critical report shows its
       // values, and the second one asks whether to stop. Nobody answers: the default Yes ends
       // the run before the loader's failure reaches the pass, and the log and the exit
