@@ -61,6 +61,8 @@ bool WriteFactions(const fs::path& Folder) {
 
 int main() {
   bench::TScratch Scratch("host");
+  // Reports before the module's log files exist go to the scratch folder.
+  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Scratch.Folder() + "\\early" + std::to_string(C) + ".txt");
   const fs::path Bin = fs::path(Plat::ToNative(Scratch.Folder())) / "bin";
   fs::create_directories(Bin);
   fs::copy(fs::path(QOR_SOURCE_DIR) / "data" / "MXB", Bin / "MXB", fs::copy_options::recursive);
