@@ -75,6 +75,8 @@ int main() {
     std::fprintf(stderr, "world generation failed: %s\n", Error.c_str());
     return 1;
   }
+  // The program runs from its own folder.
+  fs::current_path(Bin);
   Plat::SetExecutableFolder(Plat::FromNative(Bin.string()));
   DebugLevel = 3;
   TerminateOnCritical = false;
