@@ -1,7 +1,6 @@
 #include "host/UHostedGameSim.h"
 
 #include "control/UGameSim.h"
-#include "database/UFactionDef.h"
 #include "factions/UFaction.h"
 
 TWorld& THostedGameSim::World() { return FGame; }
@@ -16,14 +15,8 @@ bool THostedGameSim::UnSerialize(TStringList& List) { return FGame.UnSerialize(L
 void THostedGameSim::Flush() { FGame.Flush(); }
 void THostedGameSim::CalcRegionCommons(uint8_t Flags) { FGame.CalcRegionCommons(Flags); }
 
-std::string THostedGameSim::FileIDOf(const TFaction& Faction) const {
-  const TFactionDef* Def = Faction.GetFactionDef();
-  return Def ? Def->FactionFileID : std::string();
-}
+std::string THostedGameSim::FileIDOf(const TFaction& Faction) const { return Faction.GetFileID(); }
 
-bool THostedGameSim::IsInactive(const TFaction&) const {
-  // The faction's inactive flag comes with its record; no faction of this build is inactive.
-  return false;
-}
+bool THostedGameSim::IsInactive(const TFaction& Faction) const { return Faction.IsInactive(); }
 
 void THostedGameSim::SetStoredSeed(int32_t Seed) { FGame.Seed = Seed; }
