@@ -7,8 +7,8 @@ TEST_DIR = build/asan
 BENCH_DIR = build/bench
 FUZZ_DIR = build/fuzz
 FUZZ_SECONDS ?= 60
-# The saved game the main job hosts. No sample game ships yet: the pass says so and ends with
-# exit code 2, which scripts/run-host.sh accepts (and only that one).
+# The shipped saved game the main job hosts: scripts/run-host.sh copies it into its own game
+# folder of the run's Saves folder, hosts one turn there and accepts only exit code 0.
 RUN_GAME ?= MXB_Sample.hst
 
 .PHONY: deps run build test bench fuzz clean

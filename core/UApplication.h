@@ -18,6 +18,7 @@ constexpr int32_t ExitUnattendedAnswer = 5;  // headless, a question's default a
 constexpr int32_t ExitLoadFailed = 6;        // the module's definitions failed to load
 constexpr int32_t ExitNoModuleFolder = 7;    // the module folder does not exist
 constexpr int32_t ExitStartupFailed = 8;     // the folder layout or another start-up step failed
+constexpr int32_t ExitHostingFailed = 9;     // the game was loaded but its turn was not hosted
 
 class TApplication {
 public:

@@ -1,6 +1,7 @@
 #include "host/UHostPass.h"
 
 #include <exception>
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -12,8 +13,13 @@
 #include "core/UReporterHooks.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "core/UGlobProcCalendar.h"
 #include "database/UModuleData.h"
+#include "host/UHost.h"
+#include "host/UHostFiles.h"
+#include "host/UHostedGameSim.h"
 #include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
 
 namespace {
 
@@ -46,6 +52,72 @@ int32_t CreateDefinitions(const std::string& Module) {
   // The game world reads the models and unit definitions when it is created.
   if (!LoadGameWorldDefinitions()) return ExitLoadFailed;
   CreateGameSim();
+  return ExitDone;
+}
+
+// The saved game names a file of the Saves folder: names joined by "\\" or "/", none empty,
+// "." or "..", and no drive.
+bool IsPathInSaves(const std::string& Game) {
+  std::string Part;
+  for (size_t I = 0; I <= Game.size(); ++I) {
+    const char C = I < Game.size() ? Game[I] : '\\';
+    if (C == '\\' || C == '/') {
+      if (Part.empty() || Part == "." || Part == "..") return false;
+      Part.clear();
+    } else if (C == ':' || static_cast<unsigned char>(C) < 32) {
+      return false;
+    } else {
+      Part += C;
+    }
+  }
+  return true;
+}
+
+// Says why the turn was not hosted: on standard error and in the log.
+int32_t NotHosted(int32_t Code, const std::string& Why, const std::string& Game) {
+  Status({Why, Game});
+  std::cerr << Why << " " << Game << std::endl;
+  return Code;
+}
+
+// Loads the saved game, hosts its turn day by day and writes the new files; the exit code.
+int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
+  const std::string FileName = SavesFolder + "\\" + Game;
+  const size_t Sep = FileName.find_last_of("\\/");
+  const std::string Folder = FileName.substr(0, Sep);
+  // A pass killed while it swapped the new files in leaves the old state beside the folder.
+  RecoverGameFolder(Folder);
+  Status({"Loading Game..."});
+  // The kind of game file is told by its extension: a turn file hosts the host file beside it.
+  const size_t Dot = FileName.rfind('.');
+  const std::string Ext = Dot == std::string::npos || Dot < Sep ? std::string() : FileName.substr(Dot + 1);
+  const int32_t DataType =
+      SameText(Ext, ExtScenario) ? hdtScenario : SameText(Ext, ExtHost) ? hdtHostFile : SameText(Ext, ExtTurn) ? hdtTurnFile : -1;
+  TStringList Lines;
+  if (DataType < 0) return NotHosted(ExitGameNotLoaded, "Not a scenario, host or turn file:", Game);
+  if (!ReadGameText(FileName, Lines) || !GameSim->UnSerialize(Lines))
+    return NotHosted(ExitGameNotLoaded, "The saved game could not be loaded:", Game);
+  GameSim->DataType = DataType;
+  GameSim->GameFileName = FileName;
+  CurrentGameFolder = Folder + "\\";
+  Status({"Hosting Process..."});
+  THostedGameSim Hosted(*GameSim);
+  THost Host(Hosted);
+  const int32_t Turn = GameSim->TurnNumber;
+  bool Ok = Host.LoadAndPreHost();
+  while (Ok && Host.Hosting && !Application.Terminated()) {
+    Status({"Host MakeStep"});
+    Ok = Host.MakeStep();
+  }
+  // A critical report or a question's unattended answer decides the exit code, even when the
+  // days went on to the end.
+  if (Application.ExitCode() != ExitDone)
+    return NotHosted(Application.ExitCode(), "The hosting pass was ended by a report or an unattended answer:", Game);
+  if (!Ok || Host.Aborted || Host.Hosting)
+    return NotHosted(ExitHostingFailed, "The turn was not hosted:", Game);
+  Status({"Turn hosted:", Turn, "- new turn:", GameSim->TurnNumber});
+  Out << "Hosted turn " << Turn << " of " << Game << " in " << DaysPerTurn << " days; new host and turn files in "
+      << Plat::ToNative(Folder) << std::endl;
   return ExitDone;
 }
 
@@ -100,16 +172,12 @@ int32_t RunHostPass(std::ostream& Out) {
     Out << "The hosting pass was ended before its job was done (exit code " << Code << ")." << std::endl;
     return EndPass(Code);
   }
-  if (!Plat::FileExists(SavesFolder + "\\" + Game)) {
+  if (!IsPathInSaves(Game) || !Plat::FileExists(SavesFolder + "\\" + Game)) {
     Status({MissingGameText});
     Out << MissingGameText << std::endl;
     return EndPass(ExitNoSavedGame);
   }
-  // Reading game files comes with the game control; until then a saved game that exists
-  // cannot be hosted.
-  Log({"BgHosting", "Loading a saved game is not available yet:", Game}, sevWarning);
-  Out << "Loading a saved game is not available yet: " << Game << std::endl;
-  return EndPass(ExitGameNotLoaded);
+  return EndPass(HostSavedGame(Game, Out));
 }
 
 int32_t QorMain(std::ostream& Out) {

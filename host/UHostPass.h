@@ -10,6 +10,7 @@
 int32_t QorMain(std::ostream& Out);
 
 // The background-hosting pass ("host <saved game>"): the start-up steps, the module's
-// definitions and the game world, then the saved game of the Saves folder. Answers ExitDone
-// only when the game was hosted, else the exit code of the cause (core/UApplication.h).
+// definitions and the game world, then the saved game of the Saves folder (a path of plain
+// names below it), whose turn is hosted day by day. Answers ExitDone only when the turn was
+// hosted and its files written, else the exit code of the cause (core/UApplication.h).
 int32_t RunHostPass(std::ostream& Out);

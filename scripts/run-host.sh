@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
-# Runs the hosting pass of `make run`: qor host <saved game> in the program's folder.
-# The sample game ships (data/MXB/Saves/MXB_Sample.hst) but the pass cannot load a saved game
-# until the host driver exists, so it ends with exit code 3 ("Loading a saved game is not
-# available yet"); without the file it ends with 2 ("Saved Game does not exists...  Exiting.").
-# Those two outcomes are expected and reported as such; every other non-zero exit code fails
-# the run.
+# `make run`: hosts one turn of the shipped sample game with `qor host`. The shipped game is
+# first copied into a game folder of its own in the run's Saves folder, so that every run
+# hosts the shipped turn and the shipped data is never changed. Only exit code 0 passes.
 set -u
-bin_dir=$1
+bin_dir=$(cd "$1" && pwd) || exit 1
 game=$2
-no_saved_game=2
-game_not_loaded=3
+module=MXB
+src_dir=$(cd "$(dirname "$0")/.." && pwd)
+shipped="$src_dir/data/$module/Saves/$game"
+name=${game%.*}
+saves="$bin_dir/$module/Saves"
+folder="$saves/$name"
+if [ ! -f "$shipped" ]; then
+  echo "make run: the shipped game $shipped is missing" >&2
+  exit 1
+fi
+rm -rf -- "$folder" "$saves/.$name.hosting" "$saves/.$name.hosted"
+mkdir -p -- "$folder" && cp -- "$shipped" "$folder/$game" || exit 1
 cd "$bin_dir" || exit 1
-./qor host "$game"
+./qor host "$name/$game"
 rc=$?
-if [ "$rc" -eq "$no_saved_game" ]; then
-  echo "make run: no saved game to host (exit code $rc)."
-  exit 0
+if [ "$rc" -ne 0 ]; then
+  echo "make run: the turn was not hosted (exit code $rc); see $bin_dir/$module/Logs/!Main log.txt" >&2
+  exit "$rc"
 fi
-if [ "$rc" -eq "$game_not_loaded" ]; then
-  echo "make run: the saved game cannot be hosted yet (exit code $rc), as expected until the host driver exists."
-  exit 0
-fi
-exit "$rc"
+echo "make run: one turn hosted. The game folder $folder now holds:"
+(cd "$folder" && ls -1 && echo "Backup1:" && ls -1 Backup1 | sed 's/^/  /')
+exit 0

@@ -70,6 +70,7 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
     int Code;
     const char* Output;   // the start of what the program wrote
     const char* LogLine;  // a text of the main log ('' when no log is expected)
+    const char* Game = nullptr;  // the saved game named (MXB_Sample.hst when nil)
   };
   auto WriteFile = [](const fs::path& F, const std::string& Text) {
     std::ofstream(F, std::ios::binary) << Text;
@@ -80,27 +81,31 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
   };
   const TCase Cases[] = {
       {"no saved game", [](const fs::path&) {}, ExitNoSavedGame, "Saved Game does not exists...  Exiting.",
-       "BgHosting                             Saved Game does not exists...  Exiting."},
-      {"a saved game that cannot be loaded yet",
+       "BgHosting                             Saved Game does not exists...  Exiting.", "Missing.hst"},
+      {"a saved game that cannot be read",
        [&](const fs::path& B) {
          fs::create_directories(B / Module / "Saves");
-         WriteFile(B / Module / "Saves" / "MXB_Sample.hst", "x");
+         WriteFile(B / Module / "Saves" / "Broken.hst", "x");
        },
-       ExitGameNotLoaded,
-       "Loading a saved game is not available yet: MXB_Sample.hst", "Loading a saved game is not available yet:"},
+       ExitGameNotLoaded, "", "The saved game could not be loaded:", "Broken.hst"},
       // Without its strings the run goes on (one critical report while the switches are still
       // at their start values), and then finds no saved game.
       {"empty Settings folder",
        [&](const fs::path& B) {
          for (const auto& E : fs::directory_iterator(B / Module / "Settings")) fs::remove_all(E.path());
        },
-       ExitNoSavedGame, "Saved Game does not exists...  Exiting.", "ULocalize.LoadLocalStrings, file not"},
+       ExitNoSavedGame, "Saved Game does not exists...  Exiting.", "ULocalize.LoadLocalStrings, file not",
+       "Missing.hst"},
       // The pass runs with the reporter's start switches: each critical report shows its
       // values, and the second one asks whether to stop. Nobody answers: the default Yes ends
       // the run before the loader's failure reaches the pass, and the log and the exit
       // status say so.
       {"models fail the sequence check", DuplicateModel, ExitUnattendedAnswer, "",
        "Unattended run: the default answer of the question above ends the run"},
+      // Only files of the Saves folder are hosted: a path that leaves it is no saved game.
+      {"a path out of the Saves folder",
+       [&](const fs::path& B) { WriteFile(B / Module / "Outside.hst", "x"); },
+       ExitNoSavedGame, "Saved Game does not exists...  Exiting.", "Saved Game does not exists", "../Outside.hst"},
       {"missing module folder", [&](const fs::path& B) { fs::remove_all(B / Module); }, ExitNoModuleFolder,
        "The module folder does not exist: ", ""},
   };
@@ -110,7 +115,7 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
     SetUp();
     C.Prepare(Bin);
     std::string Out;
-    EXPECT_EQ(Run("MXB_Sample.hst", Out), C.Code);
+    EXPECT_EQ(Run(C.Game ? C.Game : "MXB_Sample.hst", Out), C.Code);
     EXPECT_EQ(Out.rfind(C.Output, 0), 0u) << Out;
     if (*C.LogLine) {
       EXPECT_NE(MainLog().find(C.LogLine), std::string::npos) << MainLog();

@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(StartUpTest, HostPassWithoutAGameEndsWithTheMissingGameText) {
-  Application.SetParams({"HOST", "MXB_Sample.hst"});
+  Application.SetParams({"HOST", "Missing.hst"});
   std::ostringstream Out;
   EXPECT_EQ(QorMain(Out), ExitNoSavedGame);
   EXPECT_EQ(Out.str(), "Saved Game does not exists...  Exiting.\n");

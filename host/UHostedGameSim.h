@@ -1,0 +1,29 @@
+// The running game simulation as the turn host sees it.
+#pragma once
+
+#include "host/UHost.h"
+
+class TGameSim;
+
+class THostedGameSim : public THostedGame {
+public:
+  explicit THostedGameSim(TGameSim& Game) : FGame(Game) {}
+
+  TWorld& World() override;
+  bool IsLoaded() const override;
+  int32_t GetDataType() const override;
+  void SetDataType(int32_t DataType) override;
+  std::string GetGameFileName() const override;
+  void SetGameFileName(const std::string& FileName) override;
+  bool IsOnlineGame() const override;
+  bool Serialize(TStringList& List, TFaction* Faction) override;
+  bool UnSerialize(TStringList& List) override;
+  void Flush() override;
+  void CalcRegionCommons(uint8_t Flags) override;
+  std::string FileIDOf(const TFaction& Faction) const override;
+  bool IsInactive(const TFaction& Faction) const override;
+  void SetStoredSeed(int32_t Seed) override;
+
+private:
+  TGameSim& FGame;
+};
