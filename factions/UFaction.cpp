@@ -477,6 +477,15 @@ bool TFaction::Serialize(TStringList& Dest) {
   }
   for (const auto& V : Regions) {
     if (V->IsEmpty()) continue;
+    // A view held only by stacks the reader of a turn file does not see would tell where
+    // they stand: it is left out with them.
+    if (!Unfiltered && V->RegionStructures->Count() == 0 && V->Control <= 0 &&
+        V->GetLoyalty() <= 0 && V->ColonialPen <= 0) {
+      bool Seen = false;
+      for (const TGroup* G : V->RegionGroups)
+        Seen = Seen || (G && W->GroupSeenBy && W->GroupSeenBy(*G, W->Host.WritingFactionUID));
+      if (!Seen) continue;
+    }
     Block.Clear();
     V->Serialize(&Block);
     AddIndented(Block);

@@ -70,6 +70,11 @@ TEST_F(WorldTest, ATurnFileHoldsTheForeignStacksItsFactionSeesAndItsMessages) {
   EXPECT_EQ(Turn.find("Rebel Band"), std::string::npos);
   EXPECT_EQ(CountOf(Turn, "{Event}"), 1);  // only the message addressed to A
   EXPECT_NE(Turn.find("North gains"), std::string::npos);
+  // No region view gives away where an unseen stack stands: B's guard in region 4 and C's
+  // leader in region 7 hold nothing else there.
+  EXPECT_EQ(Turn.find("UID              = 4\r\n"), std::string::npos);
+  EXPECT_EQ(Turn.find("UID              = 7\r\n"), std::string::npos);
+  EXPECT_NE(Turn.find("UID              = 6\r\n"), std::string::npos);  // C's depot stands there
   // No visibility rules yet: no foreign stack counts as seen.
   World->GroupSeenBy = nullptr;
   EXPECT_EQ(CountOf(WriteWorld(*World), "{Group}"), 2);
@@ -79,6 +84,7 @@ TEST_F(WorldTest, ATurnFileHoldsTheForeignStacksItsFactionSeesAndItsMessages) {
   FoWActivated = true;
   World->Host.FullWrite = true;
   EXPECT_EQ(CountOf(WriteWorld(*World), "{Group}"), 6);
+  EXPECT_NE(WriteWorld(*World).find("UID              = 7\r\n"), std::string::npos);
   EXPECT_EQ(CountOf(WriteWorld(*World), "{Event}"), 6);
   // Outside the writing of one faction's files every stack is written.
   World->Host = THostState();
