@@ -18,6 +18,7 @@
 #include "database/UModuleData.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
+#include "tests/app/scratch_install.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -30,12 +31,7 @@ protected:
   void SetUp() override {
     Root = qortest::MakeTempDir();
     ASSERT_FALSE(Root.empty());
-    Bin = Root / "bin";
-    fs::create_directories(Bin);
-    std::error_code Ec;
-    fs::create_hard_link(QOR_PROGRAM, Bin / "qor", Ec);
-    if (Ec) fs::copy_file(QOR_PROGRAM, Bin / "qor");
-    fs::copy(fs::path(QOR_SOURCE_DIR) / "data" / "MXB", Bin / "MXB", fs::copy_options::recursive);
+    Bin = apptest::InstallProgram(Root);
     fs::remove(Bin / "MXB" / "Saves" / "MXB_Sample.hst");  // each case lays out its own saves
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "core/UQorZip.h"
 #include "host/UHostFiles.h"
 #include "platform/UStringList.h"
+#include "tests/app/scratch_install.h"
 #include "tests/support/TestEnv.h"
 
 extern char** environ;
@@ -34,12 +35,7 @@ protected:
   void SetUp() override {
     Root = qortest::MakeTempDir();
     ASSERT_FALSE(Root.empty());
-    Bin = Root / "bin";
-    fs::create_directories(Bin);
-    std::error_code Ec;
-    fs::create_hard_link(QOR_PROGRAM, Bin / "qor", Ec);
-    if (Ec) fs::copy_file(QOR_PROGRAM, Bin / "qor");
-    fs::copy(fs::path(QOR_SOURCE_DIR) / "data" / "MXB", Bin / "MXB", fs::copy_options::recursive);
+    Bin = apptest::InstallProgram(Root);
     GameDir = Bin / "MXB" / "Saves" / "Sample";
     Shipped = fs::path(QOR_SOURCE_DIR) / "data" / "MXB" / "Saves" / "MXB_Sample.hst";
     ResetGame();

@@ -23,6 +23,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
+#include "tests/support/DefBuilders.h"
 
 namespace factiontest {
 
@@ -95,25 +96,10 @@ protected:
   }
 
   static TModel* AddModel(const std::string& Name, int32_t Kind, int32_t Hits, int32_t Cohesion) {
-    auto M = std::make_unique<TModel>();
-    M->UID = Models->Count();
-    M->Name = Name;
-    M->Kind = Kind;
-    M->Domain = Kind;
-    M->Hits = Hits;
-    M->Cohesion = Cohesion;
-    TModel* R = M.get();
-    Models->Add(std::move(M));
-    return R;
+    return qortest::AddModel(Name, Kind, Hits, Cohesion);
   }
   static void AddDef(const std::string& Name, std::initializer_list<std::pair<int32_t, int32_t>> Composition) {
-    TUnitDefStruc S;
-    S.UID = ListUnitDefs->Count();
-    S.Name = Name;
-    auto D = std::make_unique<TUnitDef>(S);
-    D->Name = Name;
-    for (const auto& [Model, N] : Composition) D->ModelTypes.Add(Model, N);
-    ListUnitDefs->Add(std::move(D));
+    qortest::AddDef(Name, Composition);
   }
 
   // A stack of F in region RegionUID with units of the definitions.

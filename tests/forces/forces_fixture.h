@@ -14,6 +14,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "regions/UWorld.h"
+#include "tests/support/DefBuilders.h"
 #include "tests/support/TestEnv.h"
 
 namespace forcestest {
@@ -67,27 +68,11 @@ protected:
 
   static TModel* AddModel(const std::string& Name, int32_t Kind, int32_t Hits, int32_t Cohesion,
                           int32_t ProgRate = -1) {
-    auto M = std::make_unique<TModel>();
-    M->UID = Models->Count();
-    M->Name = Name;
-    M->Kind = Kind;
-    M->Domain = Kind;
-    M->Hits = Hits;
-    M->Cohesion = Cohesion;
-    M->ProgRate = ProgRate;
-    TModel* R = M.get();
-    Models->Add(std::move(M));
-    return R;
+    return qortest::AddModel(Name, Kind, Hits, Cohesion, ProgRate);
   }
   static void AddDef(const std::string& Name,
                      std::initializer_list<std::pair<int32_t, int32_t>> Composition) {
-    TUnitDefStruc S;
-    S.UID = ListUnitDefs->Count();
-    S.Name = Name;
-    auto D = std::make_unique<TUnitDef>(S);
-    D->Name = Name;
-    for (const auto& [Model, N] : Composition) D->ModelTypes.Add(Model, N);
-    ListUnitDefs->Add(std::move(D));
+    qortest::AddDef(Name, Composition);
   }
   TFaction* AddFaction(int32_t UID, const std::string& Name) {
     auto F = std::make_unique<TFaction>();
