@@ -45,7 +45,11 @@ std::string RegionName(int32_t RegionUID) {
   return M->Get(RegionUID)->Name;
 }
 
-void BattleLog(const TLogValues& V) { Log(V, sevReport, true, false, chBattle); }
+// A sentence too long for the padded first column is written whole.
+void BattleLog(const TLogValues& V) {
+  const bool Fits = V.empty() || V[0].Text().size() <= 37;
+  Log(V, sevReport, Fits, false, chBattle);
+}
 
 bool Engaged(const TGroup* G) { return G->TargetFactionUID != -1; }
 

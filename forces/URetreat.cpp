@@ -34,7 +34,11 @@ constexpr int32_t RetreatChanceCap = 85;
 
 int32_t RoundHalfEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
-void BattleLog(const TLogValues& V) { Log(V, sevReport, true, false, chBattle); }
+// A sentence too long for the padded first column is written whole.
+void BattleLog(const TLogValues& V) {
+  const bool Fits = V.empty() || V[0].Text().size() <= 37;
+  Log(V, sevReport, Fits, false, chBattle);
+}
 
 TRegionCmns* Cmns() { return GameWorld ? GameWorld->RegionCmns.get() : nullptr; }
 

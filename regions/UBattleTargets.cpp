@@ -604,7 +604,7 @@ void TRegionCmns::CheckOperationnalReserve(int32_t Day, int32_t Round, int32_t R
         if (G->ReserveCommitRegion != RegionUID) {
           if (resBaseChanceOff == 0 || resBaseChanceDef == 0) {
             Log({"resBaseChanceOff_ or resBaseChanceDef_ should be higher than 0."}, sevError,
-                true, false, 0);
+                false, false, 0);
             resBaseChanceOff = 100;
             resBaseChanceDef = 100;
           }
@@ -639,8 +639,7 @@ void TRegionCmns::CheckOperationnalReserve(int32_t Day, int32_t Round, int32_t R
         G->ReserveCommitRegion = RegionUID;
         const int32_t Origin = G->StartSubSpace;
         TRegion* Target = F->Regions.Fetch(RegionUID, true);
-        if (TRegion* Old = G->pStartRegion()) Old->DetachGroup(G, false);
-        if (Target) Target->PlaceGroup(G);
+        if (Target) Target->PlaceGroup(G);  // leaves the view it stood in
         G->InCS = 0;
         G->Entrenchment = 0;
         G->ClearTarget();
@@ -666,8 +665,7 @@ void TRegionCmns::RestoreReserves(int32_t RegionUID) {
     const int32_t Origin = G->ReserveOrigin;
     TFaction* F = G->GetFaction();
     TRegion* Back = F ? F->Regions.Fetch(Origin, true) : nullptr;
-    if (TRegion* Old = G->pStartRegion()) Old->DetachGroup(G, false);
-    if (Back) Back->PlaceGroup(G);
+    if (Back) Back->PlaceGroup(G);  // leaves the battle region's view
     G->ClearTarget();
     G->DisengageFactionUID = -1;
     G->InCS = G->SavedInCS;
