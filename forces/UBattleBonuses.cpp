@@ -146,12 +146,15 @@ void TGroup::BuildBattleBonuses(int32_t Channel) {
       Cmd->GetAbilities(2, BattleBonusKind, &List, true);
       AddAll(List, "CiC - Group " + Cmd->GetName(), -1);
     }
+  // A unit's own abilities: each definition once, whichever of its elements holds it.
   for (const auto& U : *this) {
     std::vector<TAbiSubU*> Own1;
     for (const auto& E : *U) {
       E->GetAbilities(1, BattleBonusKind, &List, true);
       for (TAbiSubU* A : List)
-        if (std::find(Own1.begin(), Own1.end(), A) == Own1.end()) Own1.push_back(A);
+        if (std::none_of(Own1.begin(), Own1.end(),
+                         [A](const TAbiSubU* B) { return B->Definition == A->Definition; }))
+          Own1.push_back(A);
     }
     AddAll(Own1, "Unit " + U->GetName(), U->UID);
   }

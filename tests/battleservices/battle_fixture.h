@@ -4,6 +4,8 @@
 // log read back without its time column, and a fixed seed.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,8 @@ protected:
     auto T = std::make_unique<TTerrainDef>();
     T->UID = 0;
     for (int32_t M = 0; M < MoveTypeCount; ++M) T->MoveCost[0][M] = 1;
+    for (auto& Row : T->ATKFire) std::fill(std::begin(Row), std::end(Row), 100);
+    for (auto& Row : T->DefFire) std::fill(std::begin(Row), std::end(Row), 100);
     TerrainDefs->Add(std::move(T));
     MakeMap(6);
     // The fixture's models fight (a model is a support model unless it says otherwise).

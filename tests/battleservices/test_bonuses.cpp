@@ -43,14 +43,22 @@ TEST_F(BonusesTest, BombardmentProtectionFactors) {
   }
 }
 
-TEST_F(BonusesTest, DamageDestroysTheStack) {
-  TGroup* G = Place(North, {3}, 2, 1);  // a lone leader of one hit
+TEST_F(BonusesTest, DamageDestroysTheStackOrSparesItsLeaders) {
+  TGroup* G = Place(North, {0}, 2, 1);
   TDamageParams P;
   InitDamageParams(P);
-  P.Damage = 5;
+  P.Damage = 100;
   EXPECT_TRUE(G->MakeDamage(P));
   EXPECT_EQ(G->Count(), 0);
-  EXPECT_EQ(P.HitsDone, 1);
+  EXPECT_EQ(P.HitsDone, 24);  // two elements of 10 hits and one of 4
+  // A stack of lone leaders only, leaders spared: nothing is done, the answer is true.
+  TGroup* L = Place(North, {3}, 2, 1);
+  InitDamageParams(P);
+  P.Damage = 5;
+  P.SpareLeaders = 1;
+  EXPECT_TRUE(L->MakeDamage(P));
+  EXPECT_EQ(L->Count(), 1);
+  EXPECT_EQ(P.HitsDone, 0);
 }
 
 TEST_F(BonusesTest, LevelScalingAndFirstOfAFamilyWins) {
@@ -111,6 +119,7 @@ TEST_F(BonusesTest, StraitFireIsDrawnThroughTheHookAndNeverWaits) {
   Battery->Entrenchment = 2;
   Battery->SetSpecOrder(12, true, false);
   TGroup* Passing = Place(North, {0, 0}, 3, 1);
+  South->Regions.Fetch(3, true)->Control = 60;  // South watches the strait
   Passing->PrevSubSpace = 1;
   ASSERT_TRUE(Passing->IsStraitBombarded(1, 3));
   static int32_t Redraws = 0;
@@ -118,7 +127,8 @@ TEST_F(BonusesTest, StraitFireIsDrawnThroughTheHookAndNeverWaits) {
   World->RedrawScreen = [] { ++Redraws; };
   const int32_t Before = Passing->GetTotalHits(false);
   EXPECT_FALSE(Passing->CheckStraitBombardment());
-  EXPECT_EQ(Redraws % 75, 0);
+  EXPECT_EQ(Redraws, 75);  // a stack of evasion 1 never slips by: one volley, shown 75 times
+  EXPECT_EQ(North->EventRequests.back().Factory, "MakeBombardedEvent");
   EXPECT_EQ(World->StraitFireMarker, 0);
   EXPECT_LE(Passing->GetTotalHits(false), Before);
   // Headless: no hook, nothing drawn, nothing waits.

@@ -65,7 +65,9 @@ TEST_F(ConditionTest, CountsShownToThePlayer) {
 TEST_F(ConditionTest, CohesionEfficiencyAndExcess) {
   TGroup* G = Place(North, {0}, 2, 1);
   TSubUnit* E = Element(G);
-  E->Cohesion = 18;  // 18 of 60: level 30
+  Models->Get(0)->Cohesion += 60 - E->MaxCohesion();  // a maximum of 60
+  ASSERT_EQ(E->MaxCohesion(), 60);
+  E->Cohesion = 18;  // level 30
   ASSERT_EQ(E->GetCohesionLevelPerc(0), 30);
   EXPECT_EQ(E->GetCohesionEfficiency(1, 0), 95);
   EXPECT_EQ(E->GetCohesionEfficiency(0, 0), 85);
@@ -91,6 +93,8 @@ TEST_F(ConditionTest, CohesionRecovery) {
   TGroup* G = Place(North, {0}, 2, 1);
   G->Get(0)->Supplied = 1;
   TSubUnit* E = Element(G);
+  Models->Get(0)->Cohesion += 60 - E->MaxCohesion();  // a maximum of 60
+  ASSERT_EQ(E->MaxCohesion(), 60);
   E->Cohesion = E->MaxCohesion();
   EXPECT_EQ(E->GetCohesionRecovery(), 0);  // fully cohesive
   E->Cohesion = 10;
