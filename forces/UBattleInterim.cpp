@@ -199,7 +199,8 @@ bool TGroup::IsSeenBy(TFaction* AFaction, int32_t Weather) {
 int32_t TGroup::GetBaseSurprise() {
   int32_t S = 0;
   if (TAbiSubU* A = GetBestLeaderAbility(10, nullptr))
-    if (A->Definition && A->Definition->GetParam(1) == 1) S += 10 * A->Level;
+    if (A->Definition && A->Definition->GetParam(1) == 1)
+      S += 10 * (A->EffLevel > 0 ? A->EffLevel : A->Level);
   return std::clamp(S, 0, 100);
 }
 
