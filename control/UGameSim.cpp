@@ -236,3 +236,26 @@ void FreeGameSim() {
   GameWorld = nullptr;
   GameSim.reset();
 }
+
+// ---- battle services: the event states the factions' attack rules read ----
+
+bool TGameSim::GetEventState(const std::string& Name, int32_t& Current, int32_t& Maximum) {
+  TEventState* S = EventStates ? EventStates->FindByName(Name) : nullptr;
+  if (!S) return false;
+  Current = S->Occurences;
+  Maximum = S->MaxOccurs;
+  return true;
+}
+
+void TGameSim::SetEventStateMaximum(const std::string& Name, int32_t Maximum) {
+  if (TEventState* S = EventStates ? EventStates->FindByName(Name) : nullptr) S->MaxOccurs = Maximum;
+}
+
+void TGameSim::AddEventState(const std::string& Name, int32_t Current, int32_t Maximum) {
+  if (!EventStates) return;
+  auto S = std::make_unique<TEventState>();
+  S->Name = Name;
+  S->Occurences = Current;
+  S->MaxOccurs = Maximum;
+  EventStates->Add(std::move(S));
+}

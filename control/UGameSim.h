@@ -149,6 +149,11 @@ public:
   // Also the world model's merchandises; its economy module below.
   TMerchandises* GetMerchandises() const override { return Merchandises.get(); }
   TEcoModule* GetEcoModule() const override { return EcoModule.get(); }
+  // ---- battle services: the event states the factions' attack rules read ----
+  bool GetEventState(const std::string& Name, int32_t& Current, int32_t& Maximum) override;
+  void SetEventStateMaximum(const std::string& Name, int32_t Maximum) override;
+  void AddEventState(const std::string& Name, int32_t Current, int32_t Maximum) override;
+  // ---- end of battle services ----
   int32_t FactionCount() const override { return Factions->Count(); }
   TFaction* GetFaction(int32_t Index) const override { return Factions->Get(Index); }
   TFaction* GetFactionByUID(int32_t UID, bool Report) const override {

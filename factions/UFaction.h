@@ -14,6 +14,7 @@
 #include "database/UArea.h"
 #include "database/UEcoResources.h"
 #include "database/UEcoWorldLink.h"
+#include "factions/UBattleSummary.h"
 #include "factions/UGameEvent.h"
 #include "forces/UGroup.h"
 #include "platform/UObjectList.h"
@@ -422,6 +423,32 @@ public:
   // One list per theater of the map, seven values each, by the sub-type of the stack looked
   // at; nil until computed.
   std::unique_ptr<TIntListArray> TheaterConcealment;
+  // ---- end interface ----
+  // ---- combat stance and battle decisions ----
+  // The faction's side of the battle being fought in a region (the battle engine resets
+  // these when the battle starts).
+  TBattleSummary BattleSummary;
+  bool SideRouted = false;
+  int32_t CommitState = 0;  // 0 none, 1 committed, 2 ended
+  int32_t CommitRounds = 0;
+  int32_t CommitCohesionMod = 0;
+  int32_t CommitValue = 100;
+  int32_t MoraleTransfer = 0;
+  // 2 stay (also when nothing is decided), 0 try to retreat, 1 automatic retreat, 5 routing.
+  uint8_t CheckCombatStance(int32_t RegionUID, int32_t Round);
+  void StoreInitialCombatInfos(int32_t RegionUID);
+  bool CheckCommitGuard(int32_t RegionUID);
+  void AddCommitRounds(int32_t RegionUID, int32_t Rounds, bool Force);
+  void TriggerRulesOnAttack(int32_t RegionUID);
+  // ---- end of combat stance and battle decisions ----
+  // ---- interface: NoteModelLoss (built with faction command support) ----
+  void NoteModelLoss(TUnit* Unit);
+  // ---- end interface ----
+  // ---- interface: GetModelCost (built with faction variables and unit force pool) ----
+  void GetModelCost(const TModel* Model, TAssetVector& Cost) const;
+  // ---- end interface ----
+  // ---- interface: GetImperialism (built with rulers) ----
+  int32_t GetImperialism() const;
   // ---- end interface ----
 
 private:

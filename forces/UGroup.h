@@ -22,6 +22,7 @@ class TBattleBonusAbiDesc;
 class TAbiSubU;
 class TFactionDef;
 class TSubUnit;
+struct TDamageParams;
 
 // The stack's AI agendas as its record carries them. The agendas themselves belong to the
 // artificial intelligence, which this folder may not include: the stack keeps their text,
@@ -191,7 +192,7 @@ public:
   int32_t TargetRegionMark = -1;
   int32_t SavedInCS = 0, SavedEntrenchment = 0, SavedPosture = 1;
   std::string SavedPathText;
-  int32_t SavedEndPosX = 0, SavedEndPosY = 0, ReserveCommitDay = 0, ReserveCommitRegion = 0;
+  int32_t SavedEndPosX = 0, SavedEndPosY = 0, ReserveCommitDay = 0, ReserveCommitRegion = -1;
   uint8_t SkipMoveDay = 0;
   std::string LabelLine1, LabelLine2;
   int32_t DisplayStackCount = 0;
@@ -465,6 +466,90 @@ public:
   void SharePostureWithChildHQs(int32_t Radius, bool Force);
   // ---- end of command ----
 
+  // ---- battle targets, retreat, bonuses and damage ----
+  // Battle state kept on the stack between the battle services' calls (the targets
+  // themselves are TargetFactionUID and TargetGroupUID; the reserve's day and region are
+  // ReserveCommitDay and ReserveCommitRegion, its saved state the Saved* fields above).
+  int32_t IsSupporting = 0;        // 1: the target was taken to support a friendly stack
+  int32_t LastEvasionRegion = -1;  // where the stack last rolled for evasion this turn
+  int32_t Surprise = 0;            // 0: not yet computed this battle day
+  int32_t SurpriseDefence = 0;
+  int32_t InitiativeRoll = 0;
+  bool WantsRetreat = false;       // set when the stack's side decides to retreat
+  int32_t ReserveOrigin = -1;      // region a committed reserve came from; -1 none
+  // Retreat. ViewContext is the weather handed to the hide value.
+  int32_t GetRetreatChance(int32_t Round, int32_t ViewContext);
+  void CheckRetreat(uint8_t Reason, int32_t Round, int32_t HitsContext, int32_t ViewContext);
+  // The region retreated to; -1 into the structure, staying, or no region view.
+  int32_t MakeRetreat();
+  int32_t GetRetreatHits(int32_t Round);
+  // Battle bonuses of the abilities acting on the stack.
+  void BuildBattleBonuses(int32_t Channel);
+  TBattleBonusAbiDesc* GetBattleBonuses(int32_t Terrain, TSubUnit* Own, TSubUnit* Enemy);
+  void FillBattleBonusDesc(const std::string& Label, TAbiSubU* Ability, int32_t Channel = -1);
+  // Spreads P.Damage hits over the units; true when the stack is destroyed (or, with
+  // SpareLeaders, only lone leaders remain). P.Damage comes back as the hits not applied.
+  bool MakeDamage(TDamageParams& P);
+  int32_t GetLeaderFireModifier();
+  int32_t GetDamageCapabilityAtRange(int32_t Range, int32_t Mode, bool UseAmmo, bool RandomFlag,
+                                     bool AnyState);
+  bool CanBombard();
+  bool CanBlockadeBombard();
+  // The stacks that fire on this one when it passes from one region to the other.
+  bool GetStraitBombarders(int32_t FromRegion, int32_t ToRegion, std::vector<TGroup*>* List);
+  bool IsStraitBombarded(int32_t FromRegion, int32_t ToRegion);
+  // Fire on a stack that passed a strait from PrevSubSpace; true when it was destroyed.
+  bool CheckStraitBombardment();
+  // ---- end of battle targets, retreat, bonuses and damage ----
+  // ---- interface: SetTarget (built with links, targets and order copies) ----
+  void SetTarget(TGroup* Enemy);
+  // ---- end interface ----
+  // ---- interface: ClearTarget (built with links, targets and order copies) ----
+  void ClearTarget();
+  // ---- end interface ----
+  // ---- interface: ClearBothLinking (built with links, targets and order copies) ----
+  bool ClearBothLinking(bool Merge);
+  // ---- end interface ----
+  // ---- interface: PathExists (built with paths and movement costs) ----
+  bool PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Force);
+  // ---- end interface ----
+  // ---- interface: GetPathCost (built with paths and movement costs) ----
+  int32_t GetPathCost(bool WholePath, int32_t Steps, const TIntList* APath);
+  // ---- end interface ----
+  // ---- interface: CanEnterRegion (built with paths and movement costs) ----
+  bool CanEnterRegion(int32_t RegionUID, bool AllowTransport);
+  // ---- end interface ----
+  // ---- interface: StopMove (built with paths and movement costs) ----
+  bool StopMove(bool ClearLink);
+  // ---- end interface ----
+  // ---- interface: SaveUnitsMoveState (built with daily movement) ----
+  void SaveUnitsMoveState();
+  // ---- end interface ----
+  // ---- interface: RestoreUnitsMoveState (built with daily movement) ----
+  void RestoreUnitsMoveState();
+  // ---- end interface ----
+  // ---- interface: AddUnitsProgress (built with daily movement) ----
+  void AddUnitsProgress(int32_t RegionUID, int32_t Days);
+  // ---- end interface ----
+  // ---- interface: IsNavalInHarbor (built with supply sharing and transport) ----
+  bool IsNavalInHarbor();
+  // ---- end interface ----
+  // ---- interface: GetAttackTargetState (built with supply sharing and transport) ----
+  int32_t GetAttackTargetState();
+  // ---- end interface ----
+  // ---- interface: GetSupplyLevel (built with supply sharing and transport) ----
+  int32_t GetSupplyLevel(int32_t Type);
+  // ---- end interface ----
+  // ---- interface: CanUseSpecOrder (built with structures and special orders) ----
+  bool CanUseSpecOrder(int32_t Code);
+  // ---- end interface ----
+  // ---- interface: RestrictSpecOrders (built with structures and special orders) ----
+  bool RestrictSpecOrders(const TCodeSet& Set);
+  // ---- end interface ----
+  // ---- interface: GetAvgCohesionPerc (built with fatigue, posture and cohesion) ----
+  int32_t GetAvgCohesionPerc();
+  // ---- end interface ----
+
   // ---- visibility ----
   // Cached until the next stack update: the units' best land and sea detection (at least
   // 0), the hide value (at least 1; the weather of the first call after an update decides
@@ -536,3 +621,29 @@ void SplitLabelLines(const std::string& Name, int32_t Width,
                      std::string& Line2);
 // The sort key of a unit inside its stack (higher first).
 int64_t UnitSortKey(TUnit* Unit);
+
+// ---- battle bonuses, damage and bombardment ----
+// The hits to apply to a stack and how (InitDamageParams gives the creation defaults).
+struct TDamageParams {
+  int32_t Damage = 0;      // hits to apply; on return, the hits not applied (at least 0)
+  int32_t MaxPerHit = 1;   // hits applied to one picked unit at a time
+  int32_t DamageKind = 0;  // handed to the unit's hit routine
+  int32_t HitsDone = 0;    // out: element hits actually removed
+  uint8_t Siege = 0;       // supply excess and cohesion absorb hits
+  uint8_t SpareLeaders = 0;  // stop when only lone leaders remain; allows the fallback pick
+  uint8_t Bombard = 0;     // hits go to sub-type 4 units first and protection applies
+};
+void InitDamageParams(TDamageParams& P);
+// The named fields of a battle-bonus descriptor (its record keeps them by position).
+int32_t& BonusOff(TBattleBonusAbiDesc& D);
+int32_t& BonusDef(TBattleBonusAbiDesc& D);
+int32_t& BonusInit(TBattleBonusAbiDesc& D);
+int32_t& BonusROF(TBattleBonusAbiDesc& D);
+int32_t& BonusProt(TBattleBonusAbiDesc& D);
+int32_t& BonusDisc(TBattleBonusAbiDesc& D);
+int32_t& BonusAslt(TBattleBonusAbiDesc& D);
+int32_t& BonusCrossingPerc(TBattleBonusAbiDesc& D);
+int32_t& BonusLandingPerc(TBattleBonusAbiDesc& D);
+int32_t& BonusChargerMod(TBattleBonusAbiDesc& D);
+int32_t& BonusCChargeMod(TBattleBonusAbiDesc& D);
+// ---- end of battle bonuses, damage and bombardment ----

@@ -345,11 +345,6 @@ QOR_MODEL_VALUE(int32_t, GetSupCbtPen, M->SupCbtPen, 0)
 QOR_MODEL_VALUE(int32_t, GetCbtSignature, std::max(1, M->CbtSignature), 1)
 QOR_MODEL_VALUE(int32_t, GetBaseCohLoss, std::max(0, M->BaseCohLoss), 0)
 QOR_MODEL_VALUE(int32_t, GetBaseAttrition, std::max(0, M->BaseAttrition), 0)
-QOR_MODEL_VALUE(int32_t, GetProgRate, M->ProgRate, -1)
-QOR_MODEL_VALUE(int32_t, GetSupplyStore, std::max(0, M->SupplyStore), 0)
-QOR_MODEL_VALUE(int32_t, GetAmmoStore, std::max(0, M->AmmoStore), 0)
-QOR_MODEL_VALUE(int32_t, GetPowerStore, std::max(0, M->PowerStore), 0)
-QOR_MODEL_VALUE(int32_t, GetAmmoUsage, std::max(0, M->AmmoUsage), 0)
 #undef QOR_MODEL_VALUE
 
 // ---- TSubUnits ---------------------------------------------------------------------------

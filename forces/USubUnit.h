@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UGlobTypes.h"
 #include "platform/UObjectList.h"
 #include "platform/UStringList.h"
 
@@ -236,6 +237,55 @@ public:
   // The title of the leader's rank in the faction definition; "strUnknown" for others.
   std::string GetRankTitle();
   // ---- end of leaders ----
+
+  // ---- element condition, supply and counts ----
+  // GetProgRate, GetSupplyStore, GetAmmoStore, GetPowerStore, GetAmmoUsage and
+  // GetCohesionPerc (above) follow these rules too.
+  int32_t GetHitsPerc();
+  void SetHitsPerc(int32_t Percent);
+  void AddHitsPerc(int32_t Percent);
+  bool IsDestroyed() const { return Hits <= 0; }
+  int32_t GetHitsFactor();
+  void SetCohesionPerc(int32_t Percent);
+  void AddCohesionPerc(int32_t Percent);
+  int32_t GetCheckCohesion(int32_t Extra);
+  int32_t GetCheckMaxCohesion(int32_t Extra);
+  int32_t GetCohesionLevelPerc(int32_t Extra);
+  int32_t GetCohesionEfficiency(int32_t Mode, int32_t Extra);
+  bool CohesionCheck(int32_t Extra);
+  bool TQCheck();
+  int32_t GetConstructionCohesion();
+  // Cohesion regained per day, in hundredths of a point.
+  double GetCohesionRecovery();
+  int32_t GetLeaderCohesionBonus();
+  double GetBuildRate();
+  TAssetVector GetCost();
+  int32_t GetSupplyUsage();
+  int32_t GetPowerUsage();
+  // The stock above the usage of a supply type (0 supply, 1 ammunition, 2 power) is taken
+  // off and answered.
+  int32_t GiveExcess(int32_t SupplyType);
+  int32_t GetEntrenchValue();
+  // Counts shown to the player: the same numbers throughout a turn.
+  int32_t GetMen();
+  int32_t GetMaxMen();
+  int32_t GetGuns();
+  int32_t GetMaxGuns();
+  int32_t GetHorses();
+  int32_t GetMaxHorses();
+  int32_t GetPlanes();
+  int32_t GetMaxPlanes();
+  int32_t GetArmoured();
+  int32_t GetMaxArmoured();
+  int32_t GetVehicles();
+  int32_t GetMaxVehicles();
+  int32_t GetShips();
+  int32_t GetMaxShips();
+  int32_t GetRegionUID();
+  // ---- end of element condition, supply and counts ----
+  // ---- interface: GetDayCost (built with element movement) ----
+  int32_t GetDayCost(int32_t RegionUID, int32_t Terrain, int32_t FromRegion, bool Moving);
+  // ---- end interface ----
 
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit

@@ -266,6 +266,21 @@ public:
   // The nation tags the unit's leaders may command, each followed by "|".
   std::string GetLeaderNations();
   // ---- end of what the command rules read of a unit ----
+  // ---- interface: IsSupplied (built with unit supply and damage) ----
+  bool IsSupplied() const;
+  // ---- end interface ----
+  // ---- interface: GetSupExcess (built with unit supply and damage) ----
+  int32_t GetSupExcess(int32_t Type, bool Balance);
+  // ---- end interface ----
+  // ---- interface: DrainSupplies (built with unit supply and damage) ----
+  int32_t DrainSupplies(int32_t Type, int32_t Amount);
+  // ---- end interface ----
+  // ---- interface: CheckDamagesSilent (built with unit supply and damage) ----
+  int32_t CheckDamagesSilent(bool UpdateStack);
+  // ---- end interface ----
+  // ---- interface: InflictRandomHits (built with unit supply and damage) ----
+  int32_t InflictRandomHits(int32_t Count, int32_t FloorPercent);
+  // ---- end interface ----
 
 private:
   TUnit();  // the reading constructor's start

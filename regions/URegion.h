@@ -23,6 +23,7 @@ class TStructure;
 class TStructures;
 class TUnit;
 class TIntList;
+class TSubUnit;
 
 // A stack as a faction sees it in a region: whose it is, whether it is naval, and the
 // attribute texts of its units. The economy's commerce-ship counts read it until the views
@@ -200,6 +201,9 @@ public:
   // are captured, sent to sea or destroyed. True when fleets were sent on.
   bool CheckEjectFleets();
   // ---- end of region view operations ----
+  // ---- interface: GetBestLeaderByAbi (built with region view operations) ----
+  TSubUnit* GetBestLeaderByAbi(int32_t Kind);
+  // ---- end interface ----
 
   // ---- region update and queries ----
   // The control of the factions friendly to the view's faction in the region, its own

@@ -29,6 +29,7 @@ class TStructures;
 class TSubUnit;
 class TUnit;
 class TWorld;
+class TSubUnit;
 
 // A per-faction record of a region, or (in BorderInfos) one piece of the region's border.
 class TRegionInfos : public TObject {
@@ -492,13 +493,44 @@ public:
   int32_t GetPatrolValue(int32_t RegionUID, int32_t FactionUID, bool EnemiesOnly) const;
   // ---- end of region update and queries ----
 
-  // ---- interface: GetEnemyPatrolValue (built with battle targets and reserves) ----
-  int32_t GetEnemyPatrolValue(int32_t FactionUID, int32_t RegionUID) const;
-  int32_t GetAlliedPatrolValue(int32_t FactionUID, int32_t RegionUID) const;
-  // ---- end interface ----
 
   // The local player's faction of the game; nil when none.
   TFaction* PlayerFaction() const;
   // The game's faction list; nil for a list of no game.
   TFactions* FactionList() const;
+
+  // ---- battle targets and reserves ----
+  // The region-level services of a battle, called by the battle engine round by round:
+  // targets, support and initiative, evasion, reserves, surprise and initiative values,
+  // positions given up, and the rules-of-engagement coefficients. Answers the number of
+  // target assignments made (a retaliation counts as one more).
+  int32_t GiveGroupsTargets(int32_t RegionUID, int32_t Weather, int32_t Day, int32_t Round,
+                            bool FirstRound);
+  TGroup* GetTargetForGroup(TGroup* Group, int32_t RegionUID, int32_t FactionUID);
+  TGroup* GetTargetingGroup(TGroup* Group, int32_t RegionUID);
+  void GetTargetingGroups(TGroup* Group, std::vector<TGroup*>& List, int32_t RegionUID);
+  bool RetaliateIfTargeted(TGroup* Group, int32_t RegionUID);
+  int32_t GetTargetingPower(TGroup* Group, int32_t RegionUID);
+  void GetFactionTargetingGroups(int32_t FactionUID, std::vector<TGroup*>& List,
+                                 int32_t RegionUID);
+  int32_t GetFactionTargetingPower(int32_t FactionUID, int32_t RegionUID);
+  int32_t GetFactionEngagedPower(int32_t FactionUID, int32_t RegionUID);
+  TSubUnit* GetFactionBestLeader(int32_t FactionUID, int32_t RegionUID);
+  int32_t GetCommitChance(TGroup* Group, int32_t Round);
+  void GetFactionsInBattle(int32_t RegionUID, std::vector<TFaction*>& List);
+  void ClearDefendersTargets();
+  void CheckOperationnalReserve(int32_t Day, int32_t Round, int32_t RegionUID);
+  void RestoreReserves(int32_t RegionUID);
+  void ResetGroupsBattleVals(int32_t RegionUID, int32_t Weather);
+  void ResetSurprise(int32_t RegionUID);
+  TGroup* GetBestInitiativeGroup(int32_t RegionUID);
+  void CheckAbortPositions(int32_t RegionUID);
+  int32_t GetRetreatingShare(int32_t FactionUID, int32_t RegionUID, int32_t Relation);
+  int32_t ROE_GetRetreatWill(TGroup* Group, int32_t Round);
+  int32_t ROE_GetRetreatChance(TGroup* Group, int32_t Round);
+  int32_t ROE_GetCombatCoeffOwn(TGroup* Group, int32_t Round);
+  int32_t ROE_GetCombatCoeffOpp(TGroup* Group, int32_t Round);
+  int32_t GetEnemyPatrolValue(int32_t FactionUID, int32_t RegionUID);
+  int32_t GetAlliedPatrolValue(int32_t FactionUID, int32_t RegionUID);
+  // ---- end of battle targets and reserves ----
 };

@@ -1,5 +1,6 @@
 #include "regions/UWorld.h"
 
+#include "core/ZuProcUtils.h"
 #include "database/UMap.h"
 #include "database/URegionDef.h"
 #include "factions/UFaction.h"
@@ -27,4 +28,30 @@ void TWorld::GetCoo(int32_t /*FactionUID*/, int32_t RegionUID, int32_t& X, int32
   const TRegionDef* D = RegionDefs->Get(RegionUID);
   X = D->XC;
   Y = D->YC;
+}
+
+// ---- battle services ----
+
+static TWorld::TEventStateRef* FindAttackRuleState(std::vector<TWorld::TEventStateRef>& L,
+                                                  const std::string& Name) {
+  const std::string Key = Trim(Name);
+  for (auto& S : L)
+    if (Trim(S.Name) == Key) return &S;
+  return nullptr;
+}
+
+bool TWorld::GetEventState(const std::string& Name, int32_t& Current, int32_t& Maximum) {
+  TEventStateRef* S = FindAttackRuleState(AttackRuleStates, Name);
+  if (!S) return false;
+  Current = S->Current;
+  Maximum = S->Maximum;
+  return true;
+}
+
+void TWorld::SetEventStateMaximum(const std::string& Name, int32_t Maximum) {
+  if (TEventStateRef* S = FindAttackRuleState(AttackRuleStates, Name)) S->Maximum = Maximum;
+}
+
+void TWorld::AddEventState(const std::string& Name, int32_t Current, int32_t Maximum) {
+  AttackRuleStates.push_back({Name, Current, Maximum});
 }

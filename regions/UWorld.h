@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+#include <vector>
+
+#include "core/UKeyedLists.h"
 #include "core/USymMatrix.h"
 
 class TFactions;
@@ -92,6 +96,30 @@ public:
   // caller puts another test in their place. While none is set no foreign stack counts as
   // seen, so a turn file never shows what fog hides.
   bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;
+
+  // ---- battle services ----
+  // What the battle services record for the battle engine and the map export: the battle's
+  // actions (key 1 support, 2 initiative, 3 reserve commitment; the parts joined by "|"),
+  // and the strait fire being shown (its marker and the midpoint of the two regions).
+  TMixedDoubleList BattleActions;
+  int32_t StraitFireMarker = 0;
+  int32_t StraitFireX = 0, StraitFireY = 0;
+  // One redraw of the screen from inside a long computation; the front end sets it, a
+  // headless run leaves it nil (nothing is drawn and nothing waits).
+  void (*RedrawScreen)() = nullptr;
+  // The game's event states read by the factions' attack rules, by trimmed name: the game
+  // simulation answers from its event states; a bare world keeps the states of
+  // AttackRuleStates. GetEventState is false when there is none of that name.
+  struct TEventStateRef {
+    std::string Name;
+    int32_t Current = 0;
+    int32_t Maximum = 0;
+  };
+  std::vector<TEventStateRef> AttackRuleStates;
+  virtual bool GetEventState(const std::string& Name, int32_t& Current, int32_t& Maximum);
+  virtual void SetEventStateMaximum(const std::string& Name, int32_t Maximum);
+  virtual void AddEventState(const std::string& Name, int32_t Current, int32_t Maximum);
+  // ---- end of battle services ----
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.
