@@ -206,6 +206,15 @@ public:
   // Reads one "{Region}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
 
+  // ---- interface: GetAlliedControl (built with region view operations) ----
+  int32_t GetAlliedControl() const;
+  // ---- end interface ----
+
+  // ---- interface: IsOMBWarfareRegion (built with region supply) ----
+  bool IsOMBWarfareRegion() const;
+  bool IsOMBIncomeRegion() const;
+  // ---- end interface ----
+
 private:
   void Init();
 };
