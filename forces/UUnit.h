@@ -299,7 +299,9 @@ public:
   int32_t GetShownUnitDef();
   // Uncombining and slicing.
   bool CanUncombine() const;
-  // True when the last merged unit came back out as a unit of its own with elements.
+  // True when the last merged unit came back out as a unit of its own with elements, its
+  // history entry consumed. False when nothing could be given back: then nothing changed
+  // (the entry stays), so callers that repeat stop on false, not on CanUncombine.
   bool Uncombine(bool ExcessOnly, bool Notify);
   bool SliceToElements(bool LeadersOnly);
   void CheckCombination();

@@ -273,6 +273,26 @@ TEST_F(StackOpsTest, SplittingByLineCounts) {
   EXPECT_EQ(Rest->Get(0), Worn);
 }
 
+TEST_F(StackOpsTest, LeadersFollowTheCommandBalance) {
+  for (bool Give : {true, false}) {
+    TGroup* G = Stack();
+    for (int32_t I = 0; I < 4; ++I) Unit(G, dLdr);
+    for (int32_t I = 0; I < 3; ++I) Unit(G, dInf);
+    G->Update(updMove);
+    TSplitParams P;
+    InitSplitParams(P);
+    P.LineCount = 1;
+    P.GiveLeader = Give ? 1 : 0;
+    TGroup* New = G->Split(P);
+    ASSERT_NE(New, nullptr);
+    // The detachment short of command takes a leader the source can spare.
+    EXPECT_EQ(New->GetLeader() != nullptr, Give) << Give;
+    EXPECT_EQ(New->Count(), Give ? 2 : 1);
+    if (Give) EXPECT_GE(New->GetCmdPointsMargin(), 0);
+    EXPECT_GE(G->Count(), 2);
+  }
+}
+
 TEST_F(StackOpsTest, ArmiesAndFleetsSeparate) {
   TGroup* Army = Stack();
   Unit(Army, dInf);
