@@ -505,6 +505,10 @@ public:
   int32_t GetAvgTQ();
   int32_t GetAvgTerrainAttack(int32_t RegionUID);
   int32_t GetAvgTerrainDefense(int32_t RegionUID);
+  // Men, guns and horses the stack's elements show.
+  int32_t GetMenCount();
+  int32_t GetGunsCount();
+  int32_t GetHorsesCount();
   // The sound code of the stack's drop on the map; the front end plays it.
   int32_t GetSoundCode();
   bool HasNoShallowShips() const;

@@ -1,8 +1,12 @@
 // Least forms of operations that the stack operations call and whose own rules are built
 // with other parts of the world model (paths, visibility, transport, region views, region
-// supply, unit queries). Each is the smallest honest answer the callers here need; the
+// supply, unit queries, element condition). Each is the smallest honest answer the callers here need; the
 // owners' full rules replace these definitions.
+#include <algorithm>
+
+#include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
+#include "database/UModel.h"
 #include "database/URegionDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -91,4 +95,30 @@ void TUnit::ClearGHQTag() {
   if (!Group) return;
   const std::vector<TGroup*> Attached = Group->AttachedHQs;
   for (auto It = Attached.rbegin(); It != Attached.rend(); ++It) (*It)->DetachFromGHQ();
+}
+
+namespace {
+// The count an element shows of something it has PerHit of per hit: drawn from a generator
+// seeded by the turn and the element, so it stays the same through a turn.
+int32_t ShownCount(const TSubUnit& E, int32_t PerHit) {
+  if (PerHit <= 0) return 0;
+  if (PerHit == 1) return E.Hits;
+  const int32_t Turn = GameWorld ? GameWorld->TurnNumber : 0;
+  SeededRandomSeed = static_cast<int32_t>(static_cast<uint32_t>(Turn + E.UID) * 10u);
+  const int32_t Full = PerHit * E.Hits;
+  return std::max(Full - SeededRandom(Full) / 20, PerHit / 20 + 1);
+}
+}  // namespace
+
+int32_t TSubUnit::GetMen() {
+  const TModel* M = GetModel();
+  return M ? ShownCount(*this, M->MenPerHit) : 0;
+}
+int32_t TSubUnit::GetGuns() {
+  const TModel* M = GetModel();
+  return M ? ShownCount(*this, M->GunsPerHit) : 0;
+}
+int32_t TSubUnit::GetHorses() {
+  const TModel* M = GetModel();
+  return M ? ShownCount(*this, M->HorsesPerHit) : 0;
 }

@@ -146,6 +146,27 @@ int32_t TGroup::GetAvgTerrainDefense(int32_t RegionUID) {
   return RoundEven(TerrainFireMean(*this, RegionUID, false));
 }
 
+int32_t TGroup::GetMenCount() {
+  int32_t N = 0;
+  for (const auto& U : *this)
+    for (const auto& E : *U) N += E->GetMen();
+  return N;
+}
+
+int32_t TGroup::GetGunsCount() {
+  int32_t N = 0;
+  for (const auto& U : *this)
+    for (const auto& E : *U) N += E->GetGuns();
+  return N;
+}
+
+int32_t TGroup::GetHorsesCount() {
+  int32_t N = 0;
+  for (const auto& U : *this)
+    for (const auto& E : *U) N += E->GetHorses();
+  return N;
+}
+
 int32_t TGroup::GetSoundCode() {
   int32_t Heavy = 0, Sub3 = 0, Sub1 = 0;
   for (const auto& U : *this) {

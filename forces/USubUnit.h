@@ -237,6 +237,12 @@ public:
   std::string GetRankTitle();
   // ---- end of leaders ----
 
+  // ---- interface: GetMen (built with element condition) ----
+  int32_t GetMen();
+  int32_t GetGuns();
+  int32_t GetHorses();
+  // ---- end interface ----
+
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit
   TSubUnit();  // the reading constructor's start: Init only

@@ -394,7 +394,9 @@ TEST_F(CombineTest, SlicingGivesEachElementItsUnit) {
   for (const auto& V : *G) {
     EXPECT_EQ(V->Count(), 1);
     // The last definition made of that model alone.
-    if (V.get() != U) EXPECT_EQ(V->UnitType, ListUnitDefs->FindSingleModelDef(Inf)->UID);
+    if (V.get() != U) {
+      EXPECT_EQ(V->UnitType, ListUnitDefs->FindSingleModelDef(Inf)->UID);
+    }
   }
   EXPECT_EQ(G->UpdateLocked, 0);
   // Leaders only: the troops stay together.

@@ -288,7 +288,9 @@ TEST_F(StackOpsTest, LeadersFollowTheCommandBalance) {
     // The detachment short of command takes a leader the source can spare.
     EXPECT_EQ(New->GetLeader() != nullptr, Give) << Give;
     EXPECT_EQ(New->Count(), Give ? 2 : 1);
-    if (Give) EXPECT_GE(New->GetCmdPointsMargin(), 0);
+    if (Give) {
+      EXPECT_GE(New->GetCmdPointsMargin(), 0);
+    }
     EXPECT_GE(G->Count(), 2);
   }
 }
@@ -357,6 +359,21 @@ TEST_F(StackOpsTest, AveragesLeaveLoneLeadersOut) {
   TGroup* Empty = Stack();
   EXPECT_EQ(Empty->GetToughestUnit(), nullptr);
   EXPECT_EQ(Empty->GetAvgTQ(), 1);
+}
+
+TEST_F(StackOpsTest, HeadCountsStayTheSameThroughATurn) {
+  Models->Get(Inf)->MenPerHit = 100;
+  Models->Get(Inf)->HorsesPerHit = 1;
+  Models->Get(Inf)->GunsPerHit = 50;
+  TGroup* G = Stack();
+  TUnit* U = Unit(G, dInf);
+  const int32_t Men = G->GetMenCount();
+  EXPECT_GE(Men, 951);
+  EXPECT_LE(Men, 1000);
+  EXPECT_EQ(G->GetMenCount(), Men);
+  EXPECT_EQ(G->GetHorsesCount(), 10);
+  U->Get(0)->SetHits(0);
+  EXPECT_EQ(G->GetGunsCount(), 3);  // 50 div 20 + 1
 }
 
 TEST_F(StackOpsTest, SoundCodes) {
