@@ -57,8 +57,7 @@ double TerrainFireMean(TGroup& G, int32_t RegionUID, bool Attacker) {
     for (const auto& E : *U) {
       const TModel* M = E->GetModel();
       if (!M || E->IsLeaderOnly() || M->SubType == 5) continue;
-      const int32_t S = std::clamp(M->SubType, 0, 6);
-      Sum += Attacker ? T->GetATKFire(W, S, 1) : T->GetDEFFire(W, S, 1);
+      Sum += Attacker ? T->GetATKFire(W, M->SubType, 1) : T->GetDEFFire(W, M->SubType, 1);
       ++N;
     }
   return Sum / std::max(1, N);

@@ -376,6 +376,23 @@ TEST_F(StackOpsTest, HeadCountsStayTheSameThroughATurn) {
   EXPECT_EQ(G->GetGunsCount(), 3);  // 50 div 20 + 1
 }
 
+TEST_F(StackOpsTest, TerrainFireOfTheFightingElements) {
+  TTerrainDef* T = TerrainDefs->Get(0);
+  T->ATKFire[0][1] = 80;
+  T->ATKFire[0][2] = 110;
+  T->DefFire[0][1] = 150;
+  T->DefFire[0][2] = 50;
+  T->ATKFire[0][0] = T->ATKFire[0][5] = T->DefFire[0][0] = T->DefFire[0][5] = 1000;
+  TGroup* G = Stack();
+  Unit(G, dInf);
+  Unit(G, dCav);
+  Unit(G, dLdr);  // lone leaders and sub-type 5 do not fight
+  Unit(G, dSup);
+  EXPECT_EQ(G->GetAvgTerrainAttack(12), 95);
+  EXPECT_EQ(G->GetAvgTerrainDefense(12), 100);
+  EXPECT_EQ(Stack()->GetAvgTerrainAttack(12), 0);
+}
+
 TEST_F(StackOpsTest, SoundCodes) {
   struct TCase {
     std::vector<int32_t> Defs;
