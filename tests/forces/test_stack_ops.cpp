@@ -206,6 +206,29 @@ TEST_F(StackOpsTest, PostureFollowsWhereTheStackStands) {
   Line->Posture = 1;
   Line->ValidatePosture();
   EXPECT_EQ(Line->Posture, 1);
+
+  // Landed from the sea on a beach its side holds below "ctlNoBeachHead": a passive stack
+  // attacks, unless it is made of sub-type 1 units and leaders only.
+  North->Regions.Fetch(15, true);
+  TGroup* Landed = Stack();
+  Unit(Landed, dCav);
+  Landed->Update(updMove);
+  Landed->PrevSubSpace = 15;
+  Landed->Posture = 2;
+  Landed->ValidatePosture();
+  EXPECT_EQ(Landed->GetAttackTargetState(), 8);
+  EXPECT_EQ(Landed->Posture, 0);
+  TGroup* Foot = Stack();
+  Unit(Foot, dInf);
+  Unit(Foot, dLdr);
+  Foot->Update(updMove);
+  Foot->PrevSubSpace = 15;
+  Foot->Posture = 2;
+  Foot->ValidatePosture();
+  EXPECT_EQ(Foot->Posture, 2);
+  // Where the side holds the region it is an ordinary entry.
+  North->Regions.Fetch(12, true)->Control = 10;
+  EXPECT_EQ(Landed->GetAttackTargetState(), 1);
 }
 
 // ---- splitting -------------------------------------------------------------------------------
