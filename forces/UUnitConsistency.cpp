@@ -56,10 +56,11 @@ int32_t TUnit::GetSubType() {
       const int32_t S = elemread::SubType(*E);
       if (S > 6) {
         // Models allow sub-types up to 255; the unit's sub-type indexes tables of 0 .. 6, so
-        // such an element gives the neutral sub-type 0.
+        // such an element gives the neutral sub-type 0. A data oddity, not a failure of the
+        // run: a warning, which neither ends the program nor counts towards its stall prompt.
         Log({"TUnit.GetSubType", "Erroneous sub-unit subtype in unit", GetName(), "SubUnit",
              E->GetName(), "Value:", S},
-            sevError, true, false, 0);
+            sevWarning, true, false, 0);
         return SubTypeCache;
       }
       if (S == Pass && !E->IsLeaderOnly()) {

@@ -54,8 +54,8 @@ TEST_F(CombineTest, SubTypeIsTheLowestAmongElementsThatAreNotLoneLeaders) {
   EXPECT_EQ(U->GetSubTypeCached(), 1);
   EXPECT_EQ(Unit(G, dLdr)->GetSubType(), 0);
 
-  // Models allow sub-types up to 255: such an element gives the neutral 0 with an error
-  // report, and the program goes on.
+  // Models allow sub-types up to 255: such an element gives the neutral 0 with a warning,
+  // and the program goes on.
   const int32_t Odd = Model("Balloon", 0, 2, 71, 9);
   TUnit* B = Unit(G, Def("Balloons", {{Odd, 1}, {Skirm, 1}}));
   bool Halted = false;
@@ -63,7 +63,7 @@ TEST_F(CombineTest, SubTypeIsTheLowestAmongElementsThatAreNotLoneLeaders) {
   ClearLog();
   EXPECT_EQ(B->GetSubType(), 0);
   EXPECT_FALSE(Halted);
-  EXPECT_EQ(CountLines({"[Error    ]", "TUnit.GetSubType", "Erroneous sub-unit subtype", "9"}), 1)
+  EXPECT_EQ(CountLines({"[Warning  ]", "TUnit.GetSubType", "Erroneous sub-unit subtype", "9"}), 1)
       << AllLog();
   EXPECT_EQ(CountInLog("[Critical ]"), 0) << AllLog();
 }
