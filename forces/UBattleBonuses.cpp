@@ -79,11 +79,6 @@ int32_t SubTypeOf(const TSubUnit& E) {
 
 TRegionCmns* Cmns() { return GameWorld ? GameWorld->RegionCmns.get() : nullptr; }
 
-TFaction* FactionOfUID(int32_t UID) {
-  TFactions* L = GameWorld ? GameWorld->LookupFactions() : nullptr;
-  return L ? L->GetFactionByUID(UID, false) : nullptr;
-}
-
 void Post(TFaction* F, const std::string& Factory, int32_t SubType, int32_t RegionUID,
           int32_t V1, int32_t V2, const std::string& Name, const std::string& Name2 = "") {
   if (!F) return;

@@ -25,20 +25,6 @@
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
-namespace {
-
-TFaction* FactionOfUID(int32_t UID) {
-  TFactions* L = GameWorld ? GameWorld->LookupFactions() : nullptr;
-  return L ? L->GetFactionByUID(UID, false) : nullptr;
-}
-
-TRegionCmn* CmnOf(const TRegionCmns& Cmns, int32_t RegionUID) {
-  if (RegionUID < 0 || RegionUID >= Cmns.Count()) return nullptr;
-  return Cmns.Get(RegionUID);
-}
-
-}  // namespace
-
 // ---- links and targets ----
 
 // Least form: the target is set unless it is of the stack's own or a friendly faction.
@@ -162,9 +148,6 @@ bool TGroup::IsNavalInHarbor() {
   return GameWorld->RegionCmns->GetHarbor(StartSubSpace) != nullptr;
 }
 
-// Least form: no attack across a crossing and no landing is known (state 0).
-int32_t TGroup::GetAttackTargetState() { return 0; }
-
 int32_t TGroup::GetSupplyLevel(int32_t Type) {
   int64_t Current = 0, Storage = 0;
   for (const auto& U : *this)
@@ -196,18 +179,6 @@ bool TGroup::RestrictSpecOrders(const TCodeSet& Set) {
 }
 
 // ---- fatigue and cohesion ----
-
-int32_t TGroup::GetAvgCohesionPerc() {
-  if (!rulCohesion || Count() == 0) return 100;
-  int32_t Sum = 0, N = 0;
-  for (const auto& U : *this) {
-    if (U->IsLeaderOnly()) continue;
-    Sum += U->GetAvgCohesionPerc();
-    ++N;
-  }
-  if (N == 0) return 100;
-  return static_cast<int32_t>(std::nearbyint(static_cast<double>(Sum) / N));
-}
 
 // ---- unit supply and damage ----
 

@@ -86,6 +86,23 @@ struct TGroupStruc {
 
 void InitGroupStruc(TGroupStruc& Struc);
 
+// The parameters of TGroup::Split; InitSplitParams gives the defaults.
+struct TSplitParams {
+  int32_t LineCount = 0, LineKeep = 0;
+  int32_t ArtilleryCount = 0, ArtilleryKeep = 0;
+  int32_t SupplyCount = 0, SupplyKeep = 0;
+  int32_t Spare1 = 0, Spare2 = 0, Spare3 = 0;  // read by no operation
+  uint8_t GiveLeader = 1;
+  int32_t SubType0Count = 0;
+  uint8_t LineSet1Only = 0, LineSet2Only = 0;
+  int32_t MaxReadiness = 100;
+  uint8_t HealthOnFullHits = 1;
+  uint8_t AllowLeadersWithTroops = 1;
+  uint8_t UseCohesion = 1;
+};
+
+void InitSplitParams(TSplitParams& Params);
+
 // Update levels of TGroup::Update.
 constexpr uint8_t updNone = 0;
 constexpr uint8_t updRead = 2;
@@ -466,6 +483,59 @@ public:
   void SharePostureWithChildHQs(int32_t Radius, bool Force);
   // ---- end of command ----
 
+  // ---- stack operations ----
+  // Movement fatigue, cohesion and posture. The day's fatigue of a moving stack (nothing
+  // while the cohesion rules are off); hits and cohesion never fall below 1 through it.
+  void ApplyMoveFatigue();
+  void AddCohesion(int32_t Delta);  // every element's cohesion + Delta
+  // The mean of the units' average cohesion percent, lone-leader units left out; 100 with
+  // the cohesion rules off, without units, or for lone leaders only.
+  int32_t GetAvgCohesionPerc();
+  // Puts the stack back into a posture consistent with where it stands.
+  void ValidatePosture();
+  // Splitting: each makes at most one new stack in the same region; nil when nothing moved.
+  TGroup* Split(TSplitParams Params);
+  TGroup* SplitLandFromNav(int32_t Channel);
+  TGroup* SplitNavFromLand(int32_t Channel);
+  // Queries and composition tests.
+  TUnit* GetToughestUnit() const;
+  TUnit* GetStrongestUnit(bool SkipFixed) const;
+  int32_t GetAvgHealthPerc(bool FullHits) const;
+  int32_t GetAvgReadinessPerc(bool UseMin) const;
+  int32_t GetAvgCombatPower() const;
+  int32_t GetAvgTQ();
+  int32_t GetAvgTerrainAttack(int32_t RegionUID);
+  int32_t GetAvgTerrainDefense(int32_t RegionUID);
+  // Men, guns and horses the stack's elements show.
+  int32_t GetMenCount();
+  int32_t GetGunsCount();
+  int32_t GetHorsesCount();
+  // The sound code of the stack's drop on the map; the front end plays it.
+  int32_t GetSoundCode();
+  bool HasNoShallowShips() const;
+  bool HasOceanShips() const;
+  bool HasNoOceanShips() const { return !HasOceanShips(); }
+  bool HasShallowShips() const;
+  bool HasUniformSeaClass() const { return HasNoShallowShips() || HasNoOceanShips(); }
+  bool HasArmouredShips();
+  bool IsOMBWarfareRegion(TFaction* AFaction) const;
+  bool IsOMBIncomeRegion(TFaction* AFaction) const;
+  std::string GetUnitDefNationTags();
+  std::string GetForeignNationTags();
+  bool HasUnitsNationTag(const std::string& Text);
+  bool HasForeignNationTag(const std::string& Text);
+  // Player command: into the city of the stack's region, when it has one.
+  void EnterCity();
+  // After a battle: leaders die by their death chance; Models receives the dead leaders'
+  // model UIDs. True when a leader died.
+  bool LoseLeadersByDeath(TIntList& DeadModels);
+  // ---- end of stack operations ----
+
+  // ---- interface: GetNextSubSpaceUID (built with paths and movement costs) ----
+  int32_t GetNextSubSpaceUID();
+  // ---- end interface ----
+
+
   // ---- battle targets, retreat, bonuses and damage ----
   // Battle state kept on the stack between the battle services' calls (the targets
   // themselves are TargetFactionUID and TargetGroupUID; the reserve's day and region are
@@ -545,9 +615,6 @@ public:
   // ---- end interface ----
   // ---- interface: RestrictSpecOrders (built with structures and special orders) ----
   bool RestrictSpecOrders(const TCodeSet& Set);
-  // ---- end interface ----
-  // ---- interface: GetAvgCohesionPerc (built with fatigue, posture and cohesion) ----
-  int32_t GetAvgCohesionPerc();
   // ---- end interface ----
 
   // ---- visibility ----

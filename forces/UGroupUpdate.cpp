@@ -98,9 +98,8 @@ void TGroup::Update(uint8_t Level) {
       UpdateName();
     UpdateStep = 700;
     {
-      int32_t Sum = 0, N = 0, CohSum = 0;
+      int32_t Sum = 0, N = 0;
       for (const auto& U : *this) {
-        CohSum += U->GetAvgCohesionPerc();
         int32_t Max = 0;
         for (const auto& E : *U) Max += E->MaxHits();
         if (Max <= 0) continue;  // units that carry no hits do not count
@@ -108,7 +107,7 @@ void TGroup::Update(uint8_t Level) {
         ++N;
       }
       AvgHealthPercCache = N > 0 ? RoundEven(static_cast<double>(Sum) / N) : 0;
-      AvgCohesionPercCache = RoundEven(static_cast<double>(CohSum) / Count());
+      AvgCohesionPercCache = GetAvgCohesionPerc();
       // (The supply level is the supply rules' figure; they refresh SupplyLevelCache.)
       CommandPenaltyCache = GetCommandPenalty();
       SpareCache = -1;

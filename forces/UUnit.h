@@ -194,7 +194,7 @@ public:
   bool IsFamilySetB() const;  // light forces
   bool IsFamilySetC() const;  // light ships
   int32_t CountElementsOfSubTypes(const TCodeSet& SubTypes) const;
-  int32_t GetSubTypeCached();  // the model sub-type of the unit's main family
+  int32_t GetSubTypeCached();  // GetSubType, computed when stale
   // Attributes.
   bool HasAttribute(const std::string& Text) const;
   int32_t CountWithAttribute(const std::string& Text) const;
@@ -282,9 +282,63 @@ public:
   int32_t InflictRandomHits(int32_t Count, int32_t FloorPercent);
   // ---- end interface ----
 
+  // ---- stack operations ----
+  // Combination history (CombinedUnits): "&"-closed entries of name "|" definition UID "|"
+  // titled name "|" element UIDs separated by blanks, oldest first. Empty fields are skipped
+  // and fields trimmed when read; names are stored with "&" as "/" and record-escaped.
+  // The entry's definition UID and its three texts; -1 (texts untouched) out of range.
+  int32_t GetCombinedEntry(int32_t Index, std::string& AName, std::string& ElementUIDs,
+                           std::string& ATitledName) const;
+  TUnitDef* GetCombinedUnitDef(int32_t Index) const;  // nil out of range or unknown
+  std::string GetFirstCombinedName() const;
+  // True when Number is one of the element UIDs the history records (whole numbers only).
+  bool IsInCombinedUnits(int32_t Number) const;
+  // The name of the first entry that records the element; empty when none does.
+  void GetCombinedNameOfSubUnit(int32_t ElementUID, std::string& AName) const;
+  void AddCombinedEntry(TUnit* Unit);
+  void SetCombinedEntry(int32_t Index, const std::string& AName, const std::string& ElementUIDs,
+                        const std::string& ATitledName);
+  void DeleteCombinedEntry(int32_t Index);
+  // Frees the elements recorded by every entry of that name and deletes those entries.
+  bool RemoveCombinedByName(const std::string& AName);
+  // Drops from every entry the element UIDs the unit no longer holds.
+  void CleanCombinedUnits();
+  // Element slots of the definition whose model has one of the sub-types (lone leaders out).
+  int32_t CountDefSlotsOfSubTypes(const TCodeSet& SubTypes) const;
+  // Combining: the listed units (of this unit's stack) merge into this unit.
+  bool CanCombine(const std::vector<TUnit*>& Units) const;
+  bool CanCombineWith(TUnit* Unit) const;
+  bool Combine(const std::vector<TUnit*>& Units, bool RecordHistory, bool Force);
+  bool CombineWith(TUnit* Unit, bool RecordHistory, bool Force);
+  int32_t CalcShownUnitDef() const;
+  int32_t GetShownUnitDef();
+  // Uncombining and slicing.
+  bool CanUncombine() const;
+  // True when the last merged unit came back out as a unit of its own with elements, its
+  // history entry consumed. False when nothing could be given back: then nothing changed
+  // (the entry stays), so callers that repeat stop on false, not on CanUncombine.
+  bool Uncombine(bool ExcessOnly, bool Notify);
+  bool SliceToElements(bool LeadersOnly);
+  void CheckCombination();
+  // Element order and consistency.
+  void SortSubUnits();
+  int32_t GetSubType();
+  bool CheckLeaderConsistency();
+  void CheckConsistency();
+  // ---- end of stack operations ----
+
+  // ---- interface: ClearGHQTag (built with unit queries) ----
+  void ClearGHQTag();
+  // ---- end interface ----
+
 private:
   TUnit();  // the reading constructor's start
   void Init();
   TGroup* Group = nullptr;
   friend class TGroup;
 };
+
+// One entry of a combination history (without its closing "&"), split at "|" by position,
+// each field trimmed and its names unescaped; a definition field that is no integer reads 0.
+void ParseCombinedEntry(const std::string& Entry, std::string& AName, int32_t& DefUID,
+                        std::string& ATitledName, std::string& ElementUIDs);

@@ -186,12 +186,7 @@ int32_t TUnit::CountElementsOfSubTypes(const TCodeSet& SubTypes) const {
 }
 
 int32_t TUnit::GetSubTypeCached() {
-  // The sub-type of the unit's main element; the consistency rules refine the choice.
-  if (SubTypeCache == -1) {
-    const TSubUnit* Main = GetFirstCombatSubUnit();
-    if (!Main && Count() > 0) Main = Get(0);
-    SubTypeCache = Main ? elemread::SubType(*Main) : 0;
-  }
+  if (SubTypeCache == -1) GetSubType();
   return SubTypeCache;
 }
 

@@ -216,6 +216,12 @@ public:
   // Reads one "{Region}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
 
+
+  // ---- interface: IsOMBWarfareRegion (built with region supply) ----
+  bool IsOMBWarfareRegion() const;
+  bool IsOMBIncomeRegion() const;
+  // ---- end interface ----
+
 private:
   void Init();
 };
