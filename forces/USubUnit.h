@@ -237,6 +237,19 @@ public:
   std::string GetRankTitle();
   // ---- end of leaders ----
 
+  // ---- interface: GetSupplyUsage (built with element condition) ----
+  int32_t GetSupplyUsage() const;
+  // ---- end interface ----
+  // ---- interface: GetPowerUsage (built with element condition) ----
+  int32_t GetPowerUsage() const;
+  // ---- end interface ----
+  // ---- interface: GiveExcess (built with element condition) ----
+  int32_t GiveExcess(int32_t SupplyType);
+  // ---- end interface ----
+  // ---- interface: GetEntrenchValue (built with element condition) ----
+  int32_t GetEntrenchValue();
+  // ---- end interface ----
+
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit
   TSubUnit();  // the reading constructor's start: Init only

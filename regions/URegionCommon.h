@@ -333,6 +333,18 @@ public:
   void ChangeReligionShare(int32_t RegionUID, int32_t UID, int32_t Amount);
   // ---- end of ethnic and religion shares ----
 
+  // ---- interface: GetFriendlyCitiesInList (built with region and area queries) ----
+  void GetFriendlyCitiesInList(const TIntList& Regions, TIntList* List, int32_t FactionUID,
+                               bool VPOnly) const;
+  // ---- end interface ----
+  // ---- interface: GetEnemyGroupsNb (built with region and area queries) ----
+  int32_t GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID, int32_t Flags,
+                           bool CountElements) const;
+  // ---- end interface ----
+  // ---- interface: GetAlliedControl (built with region and area queries) ----
+  int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
+  // ---- end interface ----
+
   // The local player's faction of the game; nil when none.
   TFaction* PlayerFaction() const;
   // The game's faction list; nil for a list of no game.
