@@ -523,7 +523,7 @@ public:
   void CalcPathStepCosts();
   // ---- end interface ----
   // ---- interface: BuildBattleBonuses (built with battle bonuses and damage) ----
-  void BuildBattleBonuses();
+  void BuildBattleBonuses(int32_t Channel);
   // ---- end interface ----
   // ---- interface: CanBombard (built with battle bonuses and damage) ----
   bool CanBombard();

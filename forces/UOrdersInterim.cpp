@@ -155,7 +155,7 @@ void TGroup::CalcPathStepCosts() {
 // ---- battle bonuses and damage ----------------------------------------------------------------
 
 // Least form: the descriptors are dropped; the battle rules build them again when they ask.
-void TGroup::BuildBattleBonuses() { BattleBonusDescs.clear(); }
+void TGroup::BuildBattleBonuses(int32_t) { BattleBonusDescs.clear(); }
 
 bool TGroup::CanBombard() {
   if (GetKind() != 0) return false;

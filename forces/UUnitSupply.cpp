@@ -389,7 +389,7 @@ int32_t TUnit::CheckLeaderEscape() {
   }
   if (Group) {
     Group->CalcLeader();
-    Group->BuildBattleBonuses();
+    Group->BuildBattleBonuses(-1);
   }
   return 1;
 }
