@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/USettings.h"
+#include "database/UMerchandise.h"
 #include "tests/forces/orders_fixture.h"
 
 namespace forcestest {
@@ -79,6 +80,31 @@ TEST_F(SpecOrdersTest, AnswersAreKeptUntilInvalidated) {
   EXPECT_TRUE(Fleet->CanUseSpecOrder(14));  // the stored answer
   Fleet->InvalidateSpecOrderCache();
   EXPECT_FALSE(Fleet->CanUseSpecOrder(14));
+}
+
+TEST_F(SpecOrdersTest, RailMoveWithinTheFactionsRailCapacity) {
+  const bool OldRail = rulRailMove;
+  const int32_t OldMerch = AssetMerchandiseUID[atRail];
+  AssetMerchandiseUID[atRail] = 50;  // the rail transport points' merchandise
+  TGroup* G = StackOf(Faction, {0, 0}, 4);
+  const int32_t W = G->GetTotalWeight();
+  ASSERT_GT(W, 0);
+  Faction->ChangeAssetStock(astRailPool, W);
+  rulRailMove = false;
+  G->InvalidateSpecOrderCache();
+  EXPECT_FALSE(G->CanUseSpecOrder(20));
+  rulRailMove = true;
+  G->InvalidateSpecOrderCache();
+  EXPECT_TRUE(G->CanUseSpecOrder(20));
+  G->SetSpecOrder(20, true, true);
+  G->InvalidateSpecOrderCache();
+  EXPECT_TRUE(G->CanUseSpecOrder(20));  // its own weight is already in use
+  // Less capacity than the stack weighs: the next refresh drops the order.
+  Faction->ChangeAssetStock(astRailPool, -1);
+  G->Update(updMerge);
+  EXPECT_FALSE(G->HasSpecOrder(20));
+  AssetMerchandiseUID[atRail] = OldMerch;
+  rulRailMove = OldRail;
 }
 
 TEST_F(SpecOrdersTest, RulesOfEngagementFollowPostureAndActivation) {
