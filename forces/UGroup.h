@@ -3,7 +3,6 @@
 // element look-ups and the "{Group}" save record; and the working list of stacks.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -483,7 +482,7 @@ public:
   int32_t GetMaxEntrenchLevel();
   int32_t GetEntrenchDays();
   int32_t GetEntrenchBonusSum();
-  void AddEntrenchment(int32_t Delta) { Entrenchment = std::max(0, Entrenchment + Delta); }
+  void AddEntrenchment(int32_t Delta);
   // Appends the UID of every structure definition whose element requirements the stack's
   // leaderless units meet; List is cleared first.
   void GetBuildableStrucList(TIntList& List);
@@ -524,6 +523,9 @@ public:
   // ---- end interface ----
   // ---- interface: BuildBattleBonuses (built with battle bonuses and damage) ----
   void BuildBattleBonuses(int32_t Channel);
+  // ---- end interface ----
+  // ---- interface: GetBattleBonuses (built with battle bonuses and damage) ----
+  TBattleBonusAbiDesc* GetBattleBonuses(int32_t Terrain, TSubUnit* Own, TSubUnit* Enemy);
   // ---- end interface ----
   // ---- interface: CanBombard (built with battle bonuses and damage) ----
   bool CanBombard();

@@ -8,6 +8,7 @@
 
 #include "core/UProfiler.h"
 #include "core/USettings.h"
+#include "core/USharedRecords.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
 #include "database/UStrucDef.h"
@@ -156,6 +157,13 @@ void TGroup::CalcPathStepCosts() {
 
 // Least form: the descriptors are dropped; the battle rules build them again when they ask.
 void TGroup::BuildBattleBonuses(int32_t) { BattleBonusDescs.clear(); }
+
+// Least form: the neutral descriptor (no ability bonuses before the battle rules).
+TBattleBonusAbiDesc* TGroup::GetBattleBonuses(int32_t, TSubUnit*, TSubUnit*) {
+  if (!BattleBonus) BattleBonus = std::make_unique<TBattleBonusAbiDesc>();
+  BattleBonus->Reset();
+  return BattleBonus.get();
+}
 
 bool TGroup::CanBombard() {
   if (GetKind() != 0) return false;

@@ -336,6 +336,8 @@ int32_t TGroup::GetEntrenchDays() {
   return std::max(1, Days);
 }
 
+void TGroup::AddEntrenchment(int32_t Delta) { Entrenchment = std::max(0, Entrenchment + Delta); }
+
 int32_t TGroup::GetEntrenchBonusSum() {
   int32_t Sum = 0;
   for (const auto& U : *this)

@@ -300,6 +300,9 @@ public:
   int32_t CheckDamagesSilent(bool UpdateStack);
   // Count single hits drawn among the elements, none below FloorPercent of a full element.
   int32_t InflictRandomHits(int32_t Count, int32_t FloorPercent);
+  // The elements' average protection where the unit stands (inside its structure: the fort's
+  // or city's battleground), with battle bonuses, terrain and entrenchment.
+  int32_t GetAvgProtection();
   // What becomes of a unit reduced to struck-down leaders: 0 it stands, 1 lost, 2 escaped.
   int32_t CheckLeaderEscape();
   int32_t GetEscapeChance();

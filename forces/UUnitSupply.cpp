@@ -24,6 +24,7 @@
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -364,6 +365,43 @@ int32_t TUnit::InflictRandomHits(int32_t Count_, int32_t FloorPercent) {
     Log({"TUnit.InflictRandomHits", "Exception caught:", Ex.what()}, sevError);
   }
   return CheckDamagesSilent(true);
+}
+
+int32_t TUnit::GetAvgProtection() {
+  if (!Group) return 0;
+  Group->BuildBattleBonuses(-1);
+  const int32_t Region = Group->StartSubSpace;
+  const TTerrainDef* Terrain = TerrainOf(Region);
+  int32_t Level = 1;
+  if (Group->InCS == 1) {
+    TRegionCmns* Cmns = WorldCommons();
+    TStructure* Fort = Cmns ? Cmns->GetFort(Region) : nullptr;
+    TStructure* City = Cmns ? Cmns->GetCity(Region) : nullptr;
+    if (Fort && !Fort->IsInConstruction()) {
+      Terrain = TerrainDefs ? TerrainDefs->FortTerrain : nullptr;
+      Level = Fort->Level;
+    } else if (City && !City->IsInConstruction()) {
+      Terrain = TerrainDefs ? TerrainDefs->CityTerrain : nullptr;
+    }
+  }
+  const int32_t Weather = Group->GetWeather();
+  const bool Defending = Group->Posture != 0;
+  int32_t Sum = 0;
+  for (const auto& E : *this) {
+    const TModel* M = E->GetModel();
+    const int32_t SubType = M ? M->SubType : 0;
+    int32_t P = E->GetProtection();
+    // The protection part of the battle bonuses.
+    P += Group->GetBattleBonuses(Terrain ? Terrain->UID : -1, E.get(), nullptr)->Bonus3;
+    if (Terrain && SubType >= 0 && SubType < SubTypeCount)
+      P += Defending ? Terrain->GetDEFProt(Weather, SubType, Level)
+                     : Terrain->GetATKProt(Weather, SubType, Level);
+    if (Defending)
+      P += SubType == 4 ? Group->Entrenchment
+                        : std::min(Group->Entrenchment, cbtMaxEntrenchNotArt);
+    Sum += P;
+  }
+  return RoundEven(static_cast<double>(Sum) / std::max(1, Count()));
 }
 
 // ---- leader escape and evacuation -------------------------------------------------------------

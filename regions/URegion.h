@@ -199,15 +199,16 @@ public:
   // Fleets may not stay in a land region where their faction has no usable harbour: they
   // are captured, sent to sea or destroyed. True when fleets were sent on.
   bool CheckEjectFleets();
-  // ---- interface: GetAlliedControl (built with region view operations) ----
-  int32_t GetAlliedControl() const;
-  // ---- end interface ----
   // ---- end of region view operations ----
 
   // Appends the "{Region}" block; false for no list.
   bool Serialize(TStringList* Dest) const;
   // Reads one "{Region}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
+
+  // ---- interface: GetAlliedControl (built with region view operations) ----
+  int32_t GetAlliedControl() const;
+  // ---- end interface ----
 
 private:
   void Init();

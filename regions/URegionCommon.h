@@ -333,6 +333,11 @@ public:
   void ChangeReligionShare(int32_t RegionUID, int32_t UID, int32_t Amount);
   // ---- end of ethnic and religion shares ----
 
+  // The local player's faction of the game; nil when none.
+  TFaction* PlayerFaction() const;
+  // The game's faction list; nil for a list of no game.
+  TFactions* FactionList() const;
+
   // ---- interface: GetFriendlyCitiesInList (built with region and area queries) ----
   void GetFriendlyCitiesInList(const TIntList& Regions, TIntList* List, int32_t FactionUID,
                                bool VPOnly) const;
@@ -344,9 +349,4 @@ public:
   // ---- interface: GetAlliedControl (built with region and area queries) ----
   int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
   // ---- end interface ----
-
-  // The local player's faction of the game; nil when none.
-  TFaction* PlayerFaction() const;
-  // The game's faction list; nil for a list of no game.
-  TFactions* FactionList() const;
 };

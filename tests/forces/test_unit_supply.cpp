@@ -1,6 +1,7 @@
 // Unit supply, damage, leader escape and attrition.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/USettings.h"
@@ -11,6 +12,9 @@ namespace {
 
 class UnitSupplyTest : public TOrdersTest {
 protected:
+  static int32_t RoundHalfEvenOf(int32_t Sum, int32_t N) {
+    return static_cast<int32_t>(std::nearbyint(static_cast<double>(Sum) / N));
+  }
   // A unit of N elements of a new model with these supply usage and store; stocks set after.
   TUnit* SupplyUnit(int32_t N, int32_t Usage, int32_t Store, std::initializer_list<int32_t> Stocks) {
     TModel* M = AddModel("Wagon", 0, 4, 50);
@@ -286,6 +290,40 @@ TEST_F(UnitSupplyTest, RegionAttritionFollowsTheHardAttritionOption) {
   EXPECT_EQ(U->ApplyRegionAttrition(View), 1);
   EXPECT_EQ(U->Get(0)->GetCohesion(), std::max(1, Cohesion - 30));  // 1 x 30 days
   HardAttrition = OldHard;
+}
+
+}  // namespace
+}  // namespace forcestest
+
+namespace forcestest {
+namespace {
+
+TEST_F(UnitSupplyTest, AverageProtectionByTerrainStructureAndEntrenchment) {
+  TModel* Foot = AddModel("Foot", 0, 4, 50);
+  Foot->SubType = 0;
+  TModel* Guns = AddModel("Guns", 0, 4, 50);
+  Guns->SubType = 4;
+  AddDef("Battery", {{Foot->UID, 1}, {Guns->UID, 1}});
+  TGroup* G = StackIn(North, 4, {ListUnitDefs->Count() - 1});
+  TUnit* U = G->Get(0);
+  int32_t Base = 0;
+  for (const auto& E : *U) Base += E->GetProtection();
+  TTerrainDef* Plain = TerrainDefs->Get(tPlain);
+  Plain->ATKProt[0][0] = Plain->ATKProt[0][4] = 2;
+  Plain->DEFProt[0][0] = Plain->DEFProt[0][4] = 4;
+  G->Entrenchment = 3;
+  G->Posture = 0;  // attacking: the attacker's modifier, no entrenchment
+  EXPECT_EQ(U->GetAvgProtection(), RoundHalfEvenOf(Base + 4, 2));
+  G->Posture = 1;  // defending: the defender's modifier and entrenchment (1 for non-artillery)
+  EXPECT_EQ(U->GetAvgProtection(), RoundHalfEvenOf(Base + 8 + 1 + 3, 2));
+  // Inside a completed fort of level 2, the fort's battleground counts twice.
+  TTerrainDef* FortGround = TerrainDefs->Get(tOpen);
+  FortGround->DEFProt[0][0] = FortGround->DEFProt[0][4] = 5;
+  TerrainDefs->FortTerrain = FortGround;
+  Build(North, 4, sdFort, 2);
+  G->InCS = 1;
+  EXPECT_EQ(U->GetAvgProtection(), RoundHalfEvenOf(Base + 20 + 1 + 3, 2));
+  TerrainDefs->FortTerrain = nullptr;
 }
 
 }  // namespace
