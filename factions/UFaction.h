@@ -248,6 +248,8 @@ public:
   std::array<int32_t, 203> NoScopeModifiers{};
   int32_t FM_GetFacModValue(int32_t Code) const;
   int32_t GetObjectiveValue(int32_t RegionUID) const;
+  // One of the objective regions (text line 6).
+  bool IsObjectiveRegion(int32_t RegionUID) const;
   bool IsCapitalRegion(int32_t RegionUID) const;
   bool IsNationalRegion(int32_t RegionUID) const;
   // The faction's stock of an asset (slot of the asset vector), kept in Resources under the
@@ -438,6 +440,11 @@ public:
   // ---- end interface ----
   // ---- interface: GetForcedMarchMod (built with faction services) ----
   int32_t GetForcedMarchMod(TGroup* Group);
+  // ---- end interface ----
+  // ---- interface: TheaterConcealment (built with faction military support) ----
+  // One list per theater of the map, seven values each, by the sub-type of the stack looked
+  // at; nil until computed.
+  std::unique_ptr<TIntListArray> TheaterConcealment;
   // ---- end interface ----
 
 private:

@@ -17,9 +17,6 @@
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
-#include "regions/URegionCommon.h"
-#include "regions/UStructures.h"
-#include "regions/UWorld.h"
 
 // ---- element condition ----------------------------------------------------------------------
 
@@ -195,66 +192,3 @@ int32_t TFaction::GetStrucMinControl(const TStrucDef* Def) { return Def ? Def->M
 
 // Least form: no forced-march modifiers before the faction's modifiers by nation and theater.
 int32_t TFaction::GetForcedMarchMod(TGroup*) { return 0; }
-
-// ---- region and area queries, region view operations -----------------------------------------
-
-void TRegionCmns::GetFriendlyCitiesInList(const TIntList& Regions, TIntList* List,
-                                          int32_t FactionUID, bool VPOnly) const {
-  if (!List) {
-    Log({"TRegionCmns.GetFriendlyCitiesInArea", "uninitialized List"}, sevCritical);
-    return;
-  }
-  List->Clear();
-  TFactions* Fs = FactionList();
-  TFaction* F = Fs ? Fs->GetFactionByUID(FactionUID, false) : nullptr;
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t R = Regions.GetInt(I);
-    TFaction* CityOwner = GetCityOwner(R, nullptr);
-    if (!CityOwner || !F || !(CityOwner == F || F->IsAlly(CityOwner))) continue;
-    if (VPOnly) {
-      const TRegionCmn* C = Fetch(R);
-      if (!C || C->VP <= 0) continue;
-    }
-    List->AddInt(R);
-  }
-}
-
-// Least form: counts the units (or elements) of the stacks at war with the faction under the
-// group filters 0x1, 0x2, 0x4, 0x8 and the unit filters 0x10, 0x20, 0x40, 0x100.
-int32_t TRegionCmns::GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID,
-                                      int32_t Flags, bool CountElements) const {
-  const TRegionCmn* C = Fetch(RegionUID);
-  if (!C) return 0;
-  int32_t N = 0;
-  for (TGroup* G : C->Groups) {
-    TFaction* GF = G->GetFaction();
-    if (!GF || !GF->IsEnemyUID(FactionUID)) continue;
-    if (Kind != -1 && G->GetKind() != Kind) continue;
-    if ((Flags & 0x1) && G->Posture == 2) continue;
-    if ((Flags & 0x2) && G->Posture != 0) continue;
-    if ((Flags & 0x4) && G->InCS == 1) continue;
-    if ((Flags & 0x8) && G->InCS != 1) continue;
-    for (const auto& U : *G) {
-      if ((Flags & 0x100) && !U->IsCombatUnit()) continue;
-      if ((Flags & 0x10) && U->IsLeaderOnly()) continue;
-      if ((Flags & 0x20) && U->IsSupportOnly()) continue;
-      if ((Flags & 0x40) && U->IsSupplyUnit()) continue;
-      N += CountElements ? U->Count() : 1;
-    }
-  }
-  return N;
-}
-
-int32_t TRegionCmns::GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const {
-  const TRegionCmn* C = Fetch(RegionUID);
-  if (!C || !Faction) return 0;
-  int32_t Sum = 0;
-  for (const auto& I : C->Infos)
-    if (I->Faction && (I->Faction == Faction || Faction->IsAlly(I->Faction))) Sum += I->InfoControl;
-  return Sum;
-}
-
-int32_t TRegion::GetAlliedControl() const {
-  const TRegionCmn* C = GetRegionCmn();
-  return C && C->Cmns ? C->Cmns->GetAlliedControl(GetFaction(), UID) : 0;
-}

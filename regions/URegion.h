@@ -201,14 +201,16 @@ public:
   bool CheckEjectFleets();
   // ---- end of region view operations ----
 
+  // ---- region update and queries ----
+  // The control of the factions friendly to the view's faction in the region, its own
+  // included; 0 in a world without region commons.
+  int32_t GetAlliedControl() const;
+  // ---- end of region update and queries ----
+
   // Appends the "{Region}" block; false for no list.
   bool Serialize(TStringList* Dest) const;
   // Reads one "{Region}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
-
-  // ---- interface: GetAlliedControl (built with region view operations) ----
-  int32_t GetAlliedControl() const;
-  // ---- end interface ----
 
 private:
   void Init();
