@@ -11,6 +11,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UKeyedLists.h"
+#include "core/USharedRecords.h"
 #include "database/UArea.h"
 #include "database/UEcoResources.h"
 #include "database/UEcoWorldLink.h"
@@ -25,6 +26,7 @@ class TFactionDef;
 class TFactions;
 class TWorld;
 class TModel;
+class TStrucDef;
 class TUnitDef;
 class TTradeAreaInfo;
 struct TDamageParams;
@@ -419,6 +421,27 @@ public:
   void UpdateAvailableGHQs() {}
   // ---- end of what the element, leader and command rules ask of the faction ----
 
+  // ---- unit supply, damage and evacuation ----
+  // Loss records of this turn's damage, waiting to become loss messages; damage gathers the
+  // losses of one stack, region and cause (LossCause) in one record.
+  TLossList PendingLosses;
+  // ---- end of unit supply, damage and evacuation ----
+
+  // ---- interface: GetSpecOrder20Total (built with faction command support) ----
+  int32_t GetSpecOrder20Total();
+  // ---- end interface ----
+  // ---- interface: GetSpecOrder21Total (built with faction command support) ----
+  int32_t GetSpecOrder21Total();
+  // ---- end interface ----
+  // ---- interface: GetRedeploymentsLeft (built with faction variables and unit pool) ----
+  int32_t GetRedeploymentsLeft();
+  // ---- end interface ----
+  // ---- interface: GetStrucMinControl (built with structure pool) ----
+  int32_t GetStrucMinControl(const TStrucDef* Def);
+  // ---- end interface ----
+  // ---- interface: GetForcedMarchMod (built with faction services) ----
+  int32_t GetForcedMarchMod(TGroup* Group);
+  // ---- end interface ----
   // ---- interface: TheaterConcealment (built with faction military support) ----
   // One list per theater of the map, seven values each, by the sub-type of the stack looked
   // at; nil until computed.

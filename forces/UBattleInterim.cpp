@@ -162,81 +162,9 @@ int32_t TGroup::GetSupplyLevel(int32_t Type) {
 
 // ---- special orders ----
 
-// Least form: no order is allowed on top of those the stack holds.
-bool TGroup::CanUseSpecOrder(int32_t Code) { return HasSpecOrder(Code); }
-
-bool TGroup::RestrictSpecOrders(const TCodeSet& Set) {
-  if (Set.none()) {
-    SpecOrders.Clear();
-  } else {
-    for (int32_t I = SpecOrders.Count() - 1; I >= 0; --I) {
-      const int32_t C = SpecOrders.GetInt(I);
-      if (C < 0 || C > 255 || !Set.test(static_cast<size_t>(C))) SpecOrders.Delete(I);
-    }
-  }
-  InvalidateSpecOrderCache();
-  return true;
-}
-
 // ---- fatigue and cohesion ----
 
 // ---- unit supply and damage ----
-
-bool TUnit::IsSupplied() const { return Supplied == 1; }
-
-// Least form: the stock above the element's store, summed (no balancing).
-int32_t TUnit::GetSupExcess(int32_t Type, bool /*Balance*/) {
-  int32_t N = 0;
-  for (const auto& E : *this) {
-    if (Type == 0) N += std::max(0, E->Supply - E->GetSupplyStore());
-    else if (Type == 1) N += std::max(0, E->Ammo - E->GetAmmoStore());
-    else if (Type == 2) N += std::max(0, E->Power - E->GetPowerStore());
-  }
-  return N;
-}
-
-int32_t TUnit::DrainSupplies(int32_t Type, int32_t Amount) {
-  int32_t Taken = 0;
-  for (const auto& E : *this) {
-    int32_t& S = Type == 0 ? E->Supply : Type == 1 ? E->Ammo : E->Power;
-    const int32_t T = std::min(S, Amount - Taken);
-    if (T <= 0) continue;
-    S -= T;
-    Taken += T;
-  }
-  return Taken;
-}
-
-// Least form: destroyed elements are freed; 1 when none is left, else 0 (leaders struck
-// down are not looked at).
-int32_t TUnit::CheckDamagesSilent(bool UpdateStack) {
-  for (int32_t I = Count() - 1; I >= 0; --I)
-    if (Get(I)->IsDestroyed()) Delete(I);
-  ResetCachedValues();
-  if (UpdateStack && Group && Count() > 0) Group->Update(updMove);
-  return Count() == 0 ? 1 : 0;
-}
-
-int32_t TUnit::InflictRandomHits(int32_t Count_, int32_t FloorPercent) {
-  for (int32_t K = 0; K < Count_; ++K) {
-    TRandomPntBag Bag;
-    for (const auto& E : *this)
-      if (E->Hits > 0 && !E->IsLeaderOnly()) Bag.Add(E.get(), E->Hits, false);
-    if (Bag.Count() == 0)
-      for (const auto& E : *this)
-        if (E->Hits > 0) Bag.Add(E.get(), E->Hits, false);
-    if (Bag.Count() == 0)
-      for (const auto& E : *this) Bag.Add(E.get(), 1, false);
-    auto* E = static_cast<TSubUnit*>(Bag.Draw(false, false));
-    if (!E) break;
-    const TModel* M = E->GetModel();
-    const int32_t Floor = M ? static_cast<int32_t>(std::nearbyint(FloorPercent * M->Hits / 100.0)) : 0;
-    if (E->Hits > Floor) E->SetHits(E->Hits - 1);
-    const int32_t R = CheckDamagesSilent(false);
-    if (R == 1 || R == 2) break;
-  }
-  return CheckDamagesSilent(true);
-}
 
 // ---- region view operations ----
 

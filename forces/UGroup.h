@@ -282,13 +282,14 @@ public:
   // ---- end of the stack update ----
 
   // ---- what the stack update asks of the special orders ----
-  // Rules of engagement and the special-order table come with the special orders; until
-  // then the rules of engagement stand and the usable orders are not rechecked.
-  void ValidateROE() {}
-  void RecheckSpecOrders() {}
+  // Keeps the current rules of engagement when allowed, else the first allowed of 1, 2, 3.
+  void ValidateROE();
+  // Drops the orders 20, 21, 26 and 6 that the stack may no longer use.
+  void RecheckSpecOrders();
   bool HasSpecOrder(int32_t Order) const;
-  // Sets (On) or removes the order; Recheck asks RecheckSpecOrders afterwards.
-  void SetSpecOrder(int32_t Order, bool On, bool Recheck);
+  // Adds (On) or removes one order; with Recheck a rail or river move re-costs the path.
+  // True while a time-using order remains (otherwise WaitDelay is cleared).
+  bool SetSpecOrder(int32_t Order, bool On, bool Recheck);
   // ---- end of what the stack update asks of the special orders ----
 
   // ---- names and small setters ----
@@ -583,11 +584,54 @@ public:
   // ---- interface: PathExists (built with paths and movement costs) ----
   bool PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Force);
   // ---- end interface ----
-  // ---- interface: GetPathCost (built with paths and movement costs) ----
-  int32_t GetPathCost(bool WholePath, int32_t Steps, const TIntList* APath);
-  // ---- end interface ----
   // ---- interface: CanEnterRegion (built with paths and movement costs) ----
   bool CanEnterRegion(int32_t RegionUID, bool AllowTransport);
+  // ---- end interface ----
+  // ---- structures and special orders ----
+  bool HasAnySpecOrder() const { return SpecOrders.Count() > 0; }
+  // Orders 2, 3, 4, 9, 10, 11 or 22 (they keep WaitDelay alive).
+  bool HasTimeUsingOrder() const;
+  // Keeps only the orders of the set (an empty set clears them all); as SetSpecOrder's result.
+  bool RestrictSpecOrders(const TCodeSet& Set);
+  static TCodeSet GetOrdersKeptWhenInactive();
+  // Whether the stack may use the order now; every answer is computed at once and kept until
+  // the cache is invalidated.
+  bool CanUseSpecOrder(int32_t Code);
+  bool IsROEAllowed(int32_t AROE);
+  int32_t GetForcedMarchChance();
+  int32_t GetAmbushChance();
+  int32_t GetMaxEntrenchLevel();
+  int32_t GetEntrenchDays();
+  int32_t GetEntrenchBonusSum();
+  void AddEntrenchment(int32_t Delta);
+  // Appends the UID of every structure definition whose element requirements the stack's
+  // leaderless units meet; List is cleared first.
+  void GetBuildableStrucList(TIntList& List);
+  bool CanPayStruc(int32_t Code);
+  bool CanBuildStruc(int32_t Code, bool Verbose);
+  // Orders 3 and 4: builds or raises the structure, consuming the units it takes.
+  void BuildStructure(int32_t Code);
+  bool CanCaptureStructure(int32_t RegionUID);
+  bool CanRazeStructure(int32_t RegionUID);
+  // ---- end of structures and special orders ----
+  // ---- interface: GetLinkState (built with supply sharing and transport) ----
+  int32_t GetLinkState();
+  // ---- end interface ----
+
+  // ---- interface: GetSupplyUsageMod (built with supply sharing and transport) ----
+  int32_t GetSupplyUsageMod(int32_t Type);
+  // ---- end interface ----
+  // ---- interface: GetSupplyStatus (built with supply sharing and transport) ----
+  int32_t GetSupplyStatus();
+  // ---- end interface ----
+  // ---- interface: GetTotalWeight (built with supply sharing and transport) ----
+  int32_t GetTotalWeight();
+  // ---- end interface ----
+  // ---- interface: GetMoveCost (built with paths and movement costs) ----
+  int32_t GetMoveCost(int32_t ToRegion, bool Flag);
+  // ---- end interface ----
+  // ---- interface: GetPathCost (built with paths and movement costs) ----
+  int32_t GetPathCost(bool Whole, int32_t Steps, const TIntList* APath);
   // ---- end interface ----
   // ---- interface: StopMove (built with paths and movement costs) ----
   bool StopMove(bool ClearLink);
@@ -610,11 +654,8 @@ public:
   // ---- interface: GetSupplyLevel (built with supply sharing and transport) ----
   int32_t GetSupplyLevel(int32_t Type);
   // ---- end interface ----
-  // ---- interface: CanUseSpecOrder (built with structures and special orders) ----
-  bool CanUseSpecOrder(int32_t Code);
-  // ---- end interface ----
-  // ---- interface: RestrictSpecOrders (built with structures and special orders) ----
-  bool RestrictSpecOrders(const TCodeSet& Set);
+  // ---- interface: CalcPathStepCosts (built with stack accessors) ----
+  void CalcPathStepCosts();
   // ---- end interface ----
 
   // ---- visibility ----
@@ -661,6 +702,9 @@ private:
                       const char* NoTheaterText);
 
 private:
+  // ---- structures and special orders ----
+  bool MaySurrender();
+  // ---- end of structures and special orders ----
   TGroup();  // the reading constructor's start
   void InitFields();
   void FinishEditing() { Editing = 0; }

@@ -343,18 +343,3 @@ void TGroup::SplitNameForLabel() {
   if (Language == 4) Width -= 3;
   SplitLabelLines(GetName(), Width, LabelTextWidth, LabelLine1, LabelLine2);
 }
-
-// ---- special orders ----------------------------------------------------------------------------
-
-bool TGroup::HasSpecOrder(int32_t Order) const { return SpecOrders.Contains(Order, false); }
-
-void TGroup::SetSpecOrder(int32_t Order, bool On, bool Recheck) {
-  if (On) {
-    if (!HasSpecOrder(Order)) SpecOrders.AddInt(Order);
-  } else {
-    while (SpecOrders.RemoveInt(Order)) {
-    }
-  }
-  InvalidateSpecOrderCache();
-  if (Recheck) RecheckSpecOrders();
-}

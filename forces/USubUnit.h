@@ -285,6 +285,7 @@ public:
   // ---- end of element condition, supply and counts ----
   // ---- interface: GetDayCost (built with element movement) ----
   int32_t GetDayCost(int32_t RegionUID, int32_t Terrain, int32_t FromRegion, bool Moving);
+  // ---- end interface ----
 
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit

@@ -19,6 +19,7 @@ class TFactions;
 class TGroup;
 class TUnitDef;
 class TRegion;
+class TIntList;
 
 // A set of model families or model sub-types (0 .. 255).
 using TCodeSet = std::bitset<256>;
@@ -266,21 +267,6 @@ public:
   // The nation tags the unit's leaders may command, each followed by "|".
   std::string GetLeaderNations();
   // ---- end of what the command rules read of a unit ----
-  // ---- interface: IsSupplied (built with unit supply and damage) ----
-  bool IsSupplied() const;
-  // ---- end interface ----
-  // ---- interface: GetSupExcess (built with unit supply and damage) ----
-  int32_t GetSupExcess(int32_t Type, bool Balance);
-  // ---- end interface ----
-  // ---- interface: DrainSupplies (built with unit supply and damage) ----
-  int32_t DrainSupplies(int32_t Type, int32_t Amount);
-  // ---- end interface ----
-  // ---- interface: CheckDamagesSilent (built with unit supply and damage) ----
-  int32_t CheckDamagesSilent(bool UpdateStack);
-  // ---- end interface ----
-  // ---- interface: InflictRandomHits (built with unit supply and damage) ----
-  int32_t InflictRandomHits(int32_t Count, int32_t FloorPercent);
-  // ---- end interface ----
 
   // ---- stack operations ----
   // Combination history (CombinedUnits): "&"-closed entries of name "|" definition UID "|"
@@ -330,6 +316,56 @@ public:
   // ---- interface: ClearGHQTag (built with unit queries) ----
   void ClearGHQTag();
   // ---- end interface ----
+
+  // ---- unit supply, damage and evacuation ----
+  // Supply types: 0 supply, 1 ammunition, 2 power. An unknown type is reported and counts 0.
+  bool IsSupplied() const { return Supplied == 1; }
+  int32_t GetTotalCurrentSupplies(int32_t Type) const;
+  int32_t GetTotalSuppliesStorage(int32_t Type) const;
+  int32_t GetTotalSupUsage(int32_t Type) const;
+  // Percent of the storage held; 99 without storage.
+  int32_t GetSupplyPercent(int32_t Type) const;
+  // The stocks less the usages scaled by the stack's usage percentage (balanced first with
+  // Balance).
+  int32_t GetSupExcess(int32_t Type, bool Balance);
+  int32_t GetSupFreeStorage(int32_t Type);
+  bool IsFullySupplied(int32_t Type, bool Balance);
+  bool HasSupplyExcess();
+  bool NeedsSupply();
+  // Pools what the elements hold above their usage, covers every usage, then fills stores in
+  // element order; a rest goes to the last element.
+  void BalanceSupplies();
+  void FillSupplies(int32_t Type, int32_t Amount);
+  void DrainSupplies(int32_t Type, int32_t Amount);
+  // Takes Amount one by one from the stocked elements; false (nothing taken) when the excess
+  // does not cover it.
+  bool TakeSupplies(int32_t Type, int32_t Amount);
+  // One turn's use; false when an element ran short.
+  bool ConsumeSupplies(int32_t Type);
+  // Removes the destroyed elements (clearing their entries in Elements first) and records
+  // their loss for the faction's messages. 0 the unit stands, 1 no element is left, 2 only
+  // struck-down leaders remain.
+  int32_t CheckDamages(std::vector<TSubUnit*>& Elements, bool UpdateStack);
+  int32_t CheckDamagesSilent(bool UpdateStack);
+  // Count single hits drawn among the elements, none below FloorPercent of a full element.
+  int32_t InflictRandomHits(int32_t Count, int32_t FloorPercent);
+  // The elements' average protection where the unit stands (inside its structure: the fort's
+  // or city's battleground), with battle bonuses, terrain and entrenchment.
+  int32_t GetAvgProtection();
+  // What becomes of a unit reduced to struck-down leaders: 0 it stands, 1 lost, 2 escaped.
+  int32_t CheckLeaderEscape();
+  int32_t GetEscapeChance();
+  // A friendly city within 3 (else 6, with victory points) regions, not besieged and not in
+  // Excluded, drawn evenly; the faction's view of it, nil when none.
+  TRegion* FindEscapeRegion(const TIntList& Excluded);
+  // Moves the unit into a new stack of its own in Region; false without a region.
+  bool Evacuate(TRegion* Region);
+  // Out-of-supply attrition of every element.
+  void ApplyAttrition(TRegion* Region);
+  // Attrition by region, weather, loyalty and scorched earth (option "HardAttrition");
+  // never destroys an element. Answers the number of losses applied.
+  int32_t ApplyRegionAttrition(TRegion* Region);
+  // ---- end of unit supply, damage and evacuation ----
 
 private:
   TUnit();  // the reading constructor's start

@@ -107,6 +107,7 @@ TEST_F(StackUpdateTest, UnitOrderAndAssaultOrder) {
   TUnit* Col = NewUnit(Army, 9, "Colonel");
   ASSERT_TRUE(Inf && Col);
   Army->Posture = 0;
+  Col->Active = 1;  // the assault order needs an activated stack
   Army->SetSpecOrder(6, true, false);
   Army->Update(updMove);
   EXPECT_EQ(Army->Get(0), Col);
