@@ -261,7 +261,7 @@ int32_t TFaction::GetProducedQty(int32_t MerchUID, int32_t AreaUID) const {
   return Sum;
 }
 
-int32_t TFaction::GetIntrinsicProduction(int32_t) const { return 0; }
+int32_t TFaction::GetIntrinsicProduction(int32_t MerchUID) const { return GetIntrinsicProd(MerchUID); }
 
 void TFaction::GetBoughtResList(TEcoResourceRefs& List, int32_t AreaUID, bool Clear) const {
   if (Clear) List.clear();

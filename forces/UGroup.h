@@ -465,6 +465,67 @@ public:
   void SharePostureWithChildHQs(int32_t Radius, bool Force);
   // ---- end of command ----
 
+  // ---- supply sharing and transport ----
+  // Supply types: 0 supply, 1 ammunition, 2 power.
+  int32_t GetSupplyStatus();  // 0 all units supplied, 1 some, 2 none (or no unit)
+  int32_t GetSupplyUsageMod();
+  int32_t GetSupplyUseFactor();
+  int32_t GetTotalCurrentSupplies(int32_t Type);
+  int32_t GetSupplyUsage(int32_t Type);
+  double GetSupplyDaysLeft(int32_t Type);
+  double GetMinSupplyDaysLeft();
+  int32_t GetSupplyLevel(int32_t Type);
+  int32_t CountSupplyUsers();
+  int32_t GetTotalSuppliesStorage(int32_t Type);
+  int32_t GetSupplyUnitsStock(int32_t Type);
+  int32_t GetSupplyUnitsStorage(int32_t Type);
+  int32_t GetSupplyUnitsShareable(int32_t Type);
+  int32_t GetSupplyUnitsFreeStorage(int32_t Type);
+  bool SupplyUnitsHaveRoom();
+  bool HasFreeStorage(int32_t Type);
+  // Redistributes the three stocks between the stack's units.
+  void ShareSupply();
+  // Hands out (takes) Count points one at a time; answers the points left over.
+  int32_t AddSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOnly);
+  int32_t TakeSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOnly);
+  void TransferSupplyPoints(TGroup* Target, int32_t Type, bool SupplyUnitsOnly, int32_t Count);
+  // Transport.
+  int32_t GetTransportCapacity();
+  int32_t GetTotalWeight();
+  int32_t GetCarryWeight(int32_t TerrainType);
+  int32_t GetCarryNeedHere();
+  int32_t GetFreeTransportCapacity();
+  bool CanCarryOwnElements(int32_t TerrainType);
+  bool CanCarryOver(int32_t RegionUID, TUnit* ExceptUnit, TGroup* OtherStack);
+  int32_t GetCarrierDayCost(int32_t TerrainType, int32_t Weather);
+  int32_t GetMoveRatioByTransportation();
+  bool IsMixedLandNaval() const;
+  bool IsNavalInHarbor();
+  int32_t GetLoadDays() const;
+  int32_t GetUnloadDays() const;
+  // Link and landing: states 0 to 6 of the stack and its transport partner.
+  int32_t GetLinkState();
+  bool IsCarryingLandable() { return GetLinkState() == 3; }
+  bool IsCarryingUnlandable() { return GetLinkState() == 4; }
+  bool IsCarriedLandable() { return GetLinkState() == 5; }
+  bool IsEmbarkedAtSea() { return GetLinkState() == 6; }
+  bool IsEmbarkedEnRoute();
+  bool IsIntercepting() const { return InterceptFactionUID != -1; }
+  int32_t GetRgnToBeLoaded(bool Report);
+  int32_t GetRgnToBeUnloaded(bool Report);
+  // 0 none, 1 ordinary entry, 7 across a crossing, 8 landing on a beach.
+  int32_t GetAttackTargetState();
+  // ---- interface: CanBombard (built with battle bonuses, damage and bombardment) ----
+  bool CanBombard();
+  // ---- end interface ----
+  // ---- interface: CanEnterRegion (built with paths and movement costs) ----
+  bool CanEnterRegion(int32_t RegionUID, bool WithTransport);
+  // ---- end interface ----
+  // ---- interface: GetNextSubSpaceUID (built with paths and movement costs) ----
+  int32_t GetNextSubSpaceUID();
+  // ---- end interface ----
+  // ---- end of supply sharing and transport ----
+
 private:
   TGroup();  // the reading constructor's start
   void InitFields();

@@ -237,6 +237,18 @@ public:
   std::string GetRankTitle();
   // ---- end of leaders ----
 
+  // ---- supply sharing and transport ----
+  // ---- interface: GetSupplyUsage (built with element condition, supply and counts) ----
+  int32_t GetSupplyUsage() const;
+  int32_t GetPowerUsage() const;
+  // Gives up the stock of the type above the element's own usage; answers what it gave.
+  int32_t GiveExcess(int32_t SupplyType);
+  // ---- end interface ----
+  // ---- interface: GetTerrainDayCost (built with element movement) ----
+  int32_t GetTerrainDayCost(int32_t Terrain, int32_t Weather);
+  // ---- end interface ----
+  // ---- end of supply sharing and transport ----
+
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit
   TSubUnit();  // the reading constructor's start: Init only

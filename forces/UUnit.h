@@ -267,6 +267,27 @@ public:
   std::string GetLeaderNations();
   // ---- end of what the command rules read of a unit ----
 
+  // ---- supply sharing and transport ----
+  // The carrying capacity of the unit: per element, Param0 of its best kind-2 ability of
+  // scope 2.
+  int32_t GetTransportCapacity() const;
+  // ---- interface: IsSupplied (built with unit supply, damage and evacuation) ----
+  bool IsSupplied() const;
+  // ---- end interface ----
+  // ---- interface: GetTotalCurrentSupplies (built with unit supply, damage and evacuation) ----
+  int32_t GetTotalCurrentSupplies(int32_t Type) const;
+  int32_t GetTotalSuppliesStorage(int32_t Type) const;
+  int32_t GetTotalSupUsage(int32_t Type) const;
+  // ---- end interface ----
+  // ---- interface: GetSupExcess (built with unit supply, damage and evacuation) ----
+  int32_t GetSupExcess(int32_t Type, bool Balance);
+  int32_t GetSupFreeStorage(int32_t Type);
+  void BalanceSupplies();
+  void FillSupplies(int32_t Type, int32_t Amount);
+  void DrainSupplies(int32_t Type, int32_t Amount);
+  // ---- end interface ----
+  // ---- end of supply sharing and transport ----
+
 private:
   TUnit();  // the reading constructor's start
   void Init();

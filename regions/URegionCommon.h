@@ -24,6 +24,7 @@ class TListCoo;
 class TRegionCmns;
 class TStructure;
 class TStructures;
+class TSubUnit;
 class TWorld;
 
 // A per-faction record of a region, or (in BorderInfos) one piece of the region's border.
@@ -332,6 +333,29 @@ public:
   void ChangeEthnicShare(int32_t RegionUID, int32_t UID, int32_t Amount);
   void ChangeReligionShare(int32_t RegionUID, int32_t UID, int32_t Amount);
   // ---- end of ethnic and religion shares ----
+
+  // ---- region supply, harbours and production ----
+  // ---- interface: GetEnemyGroupsNb (built with region and area queries) ----
+  int32_t GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID, int32_t Flags,
+                           bool CountElements) const;
+  // ---- end interface ----
+  // ---- interface: GetFriendlyGroupsNb (built with region and area queries) ----
+  int32_t GetFriendlyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID,
+                              int32_t Flags, bool CountElements) const;
+  // ---- end interface ----
+  // ---- interface: GetAlliedControl (built with region and area queries) ----
+  int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
+  // ---- end interface ----
+  // ---- interface: GetVPHolder (built with region and area queries) ----
+  TFaction* GetVPHolder(int32_t RegionUID) const;
+  // ---- end interface ----
+  // ---- interface: GetVPClass (built with region and area queries) ----
+  int32_t GetVPClass(int32_t VP) const;
+  // ---- end interface ----
+  // ---- interface: GetLeaderByAbiInRegion (built with region and area queries) ----
+  TSubUnit* GetLeaderByAbiInRegion(int32_t FactionUID, int32_t RegionUID, int32_t AbilityKind) const;
+  // ---- end interface ----
+  // ---- end of region supply, harbours and production ----
 
   // The local player's faction of the game; nil when none.
   TFaction* PlayerFaction() const;
