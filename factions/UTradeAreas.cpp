@@ -48,20 +48,8 @@ bool HasArea(const TAreaRefs& L, const TArea* A) {
   return std::find(L.begin(), L.end(), A) != L.end();
 }
 
-// The view holds a collection point: the view operations' test (a structure of the faction
-// or an ally that collects, a city, or an operating harbour; the view not besieged). The
-// levels a city or harbour needs come with those operations; until then any level counts.
-bool HoldsCollectionPoint(const TRegion* V) {
-  if (!V || V->Besieged) return false;
-  const TFaction* F = V->GetFaction();
-  const TRegionCmn* C = V->GetRegionCmn();
-  if (!F || !C || !C->Structures) return false;
-  for (const TStructure* S : *C->Structures) {
-    if (!S->StrucFaction || !F->IsAlly(S->StrucFaction)) continue;
-    if (S->IsCity() || (S->IsHarbor() && V->HarborOperating)) return true;
-  }
-  return false;
-}
+// The view holds a collection point: it is a supply source, the view not besieged.
+bool HoldsCollectionPoint(const TRegion* V) { return V && V->IsSupplySource(true); }
 
 bool ViewHasStructure(TFaction& F, int32_t RegionUID) {
   const TRegion* V = F.Regions.Fetch(RegionUID, false);
