@@ -270,8 +270,13 @@ void TGroup::TransferSupplyPoints(TGroup* Target, int32_t Type, bool SupplyUnits
   for (int32_t N = std::max(0, Count); N > 0; --N) {
     if (TakeSupplyPoints(Type, 1, SupplyUnitsOnly) > 0) return;
     if (Target->AddSupplyPoints(Type, 1, false) > 0) {
-      // The target is full: the point goes back where it came from.
-      AddSupplyPoints(Type, 1, false);
+      // The target is full: the point goes back. A stack holding more than its storage has
+      // no room for it, and the point would be lost: it then goes beyond storage, as the
+      // sharing does with what no storage takes.
+      if (AddSupplyPoints(Type, 1, false) > 0 && this->Count() > 0 && Get(0)->Count() > 0) {
+        int32_t& Stock = StockOf(Get(0)->Get(0), Type);
+        Stock = Clamp32(static_cast<int64_t>(Stock) + 1);
+      }
       return;
     }
   }
