@@ -248,6 +248,9 @@ public:
   bool IsOMBIncomeRegion() const;
   bool IsOMBWarfareRegion() const;
   int32_t GetFleetsTransportCapacity(bool OnlyIncome) const;
+  // With "rulSupply" 1 or less the commerce ships; otherwise the larger of the fleets'
+  // transport capacity and the commerce ships.
+  int32_t GetCommerceCapacity(bool OnlyIncome) const;
   // ---- interface: GetAlliedControl (built with region view operations) ----
   int32_t GetAlliedControl() const;
   // ---- end interface ----

@@ -521,4 +521,8 @@ int32_t TRegion::GetFleetsTransportCapacity(bool OnlyIncome) const {
     if (G->GetKind() == 2) Sum += G->GetTransportCapacity();
   return static_cast<int32_t>(std::clamp<int64_t>(Sum, 0, INT32_MAX));
 }
+int32_t TRegion::GetCommerceCapacity(bool OnlyIncome) const {
+  if (rulSupply <= 1) return GetCommerceShipsNb(OnlyIncome);
+  return std::max(GetFleetsTransportCapacity(OnlyIncome), GetCommerceShipsNb(OnlyIncome));
+}
 // ---- end of region supply, harbours and production ----
