@@ -423,6 +423,51 @@ TEST_F(ProductionTest, ProductionListReachesTheStockByTheAreaState) {
   EXPECT_EQ(F->GetResource(mGrain), 20);
 }
 
+TEST_F(ProductionTest, BalanceOfSitesIntrinsicProductionAndStock) {
+  Mill->InputMerchandises.Add(mSteel, 2);
+  Site(1);
+  F->SetResource(mSteel, 5);
+  F->SetResource(mGrain, 1);
+  Merchs->Get(mIdeas)->IntrinsicProdCoeff = 100;
+  F->ChangeIntrinsicProdCoeff(mIdeas, 100);  // 5 a turn at the least capital level
+  TDoubleList E, I, N;
+  F->GetOverallBalance(E, I, N, true, true, false, true, false);
+  EXPECT_EQ(E.GetValue(mSteel), 2);
+  EXPECT_EQ(I.GetValue(mGrain), 10);
+  EXPECT_EQ(I.GetValue(mIdeas), 5);
+  EXPECT_EQ(N.GetValue(mSteel), 5 - 2);
+  EXPECT_EQ(N.GetValue(mGrain), 1 + 10);
+  EXPECT_EQ(N.GetValue(mIdeas), 5);
+  // Without the stock the net keeps its negative entries.
+  F->GetOverallBalance(E, I, N, false, true, false, true, false);
+  EXPECT_EQ(N.GetValue(mSteel), -2);
+  // The upkeep of a site that cannot pay is no expense.
+  F->SetResource(mSteel, 1);
+  F->GetOverallBalance(E, I, N, false, true, false, true, false);
+  EXPECT_EQ(E.GetValue(mSteel), 0);
+}
+
+TEST_F(ProductionTest, RegionSumsOfTheFaction) {
+  TRegionCmn* C = Cmns().Get(0);
+  C->Owner = F;
+  C->SetMoneyProd(30);
+  C->SetSupplyStock(12);
+  F->Regions.Fetch(0, false)->SetLoyalty(50);
+  TAssetVector A{};
+  F->GetAssetsProduction(-1, A);
+  EXPECT_EQ(A[astMoney], 30);
+  F->SetMoney(8);
+  F->GetRegionStocks(7, A);
+  EXPECT_EQ(A[astMoney], 8);
+  EXPECT_EQ(A[astSupply], 12);
+  // Another area: the faction's stocks only; the record is not cleared first (its caller
+  // clears the region slots when it needs them 0).
+  A = TAssetVector{};
+  F->GetRegionStocks(99, A);
+  EXPECT_EQ(A[astSupply], 0);
+  EXPECT_EQ(A[astMoney], 8);
+}
+
 class BlockadeTest : public StocksTest {
 protected:
   void SetUp() override {
