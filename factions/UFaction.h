@@ -522,6 +522,9 @@ public:
   // ---- end of faction stocks and production ----
 
 private:
+  // ---- faction stocks and production ----
+  void PayAssetsInOrder(const TAssetVector& Assets);
+  // ---- end of faction stocks and production ----
   void WriteMemberLines();
   void ReadMemberLines();
   void ReadReplacementPools();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <map>
 
@@ -180,10 +181,19 @@ bool TFaction::CanPayResList(const TDoubleList& List) const {
 
 bool TFaction::PayResList(const TDoubleList& List) {
   if (!CanPayResList(List)) return false;
-  for (int32_t I = 0; I < List.Count(); ++I) {
-    const int32_t K = List.Keys.GetInt(I);
-    const int32_t Q = List.IntValues.GetInt(I);
-    ChangeResource(K, IsAssetMerch(K, atInflation) ? Q : Saturate(-static_cast<int64_t>(Q)));
+  // Paid whole or not at all: a failure half-way puts the stock back as it was.
+  TDoubleList Before;
+  Before.Assign(Resources, true);
+  try {
+    for (int32_t I = 0; I < List.Count(); ++I) {
+      const int32_t K = List.Keys.GetInt(I);
+      const int32_t Q = List.IntValues.GetInt(I);
+      ChangeResource(K, IsAssetMerch(K, atInflation) ? Q : Saturate(-static_cast<int64_t>(Q)));
+    }
+  } catch (const std::exception& E) {
+    Resources.Assign(Before, true);
+    Log({"TFaction.PayResList", "Exception caught:", E.what()}, sevError);
+    return false;
   }
   return true;
 }
@@ -266,6 +276,15 @@ bool TFaction::CanPayAssets(const TAssetVector& Assets, int32_t Margin) {
     if (After(S) < 0) return false;
   for (int32_t S = astPHAsset1; S <= astPHAsset4; ++S)
     if (After(S) < 0) return false;
+  // Two slots standing for one merchandise pay from one stock: it must cover their sum.
+  std::map<int32_t, int64_t> Totals;
+  for (int32_t S : {astMoney, astCapital}) Totals[SlotMerchandiseUID(S)] += Slot(Assets, S);
+  for (int32_t S : FloorSlots) Totals[SlotMerchandiseUID(S)] += Slot(Assets, S);
+  for (const auto& [M, Total] : Totals) {
+    if (M < 0) continue;
+    const bool Margined = M == SlotMerchandiseUID(astMoney) || M == SlotMerchandiseUID(astCapital);
+    if (static_cast<int64_t>(GetResource(M)) - Total < (Margined ? Margin : 0)) return false;
+  }
   return true;
 }
 
@@ -277,6 +296,24 @@ bool TFaction::PayAssets(const TAssetVector& Assets, int32_t Margin) {
         sevError);
     return false;
   }
+  // Paid whole or not at all: a failure half-way puts every holding back as it was.
+  TDoubleList Before;
+  Before.Assign(Resources, true);
+  const auto Lines = IntLine;
+  const int32_t Level = InflationLevel;
+  try {
+    PayAssetsInOrder(Assets);
+  } catch (const std::exception& E) {
+    Resources.Assign(Before, true);
+    IntLine = Lines;
+    InflationLevel = Level;
+    Log({"TFaction.PayAssets", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+  return true;
+}
+
+void TFaction::PayAssetsInOrder(const TAssetVector& Assets) {
   auto Pay = [&](int32_t S) {
     if (Slot(Assets, S) != 0) ChangeAssetStock(S, Saturate(-static_cast<int64_t>(Slot(Assets, S))));
   };
@@ -293,7 +330,6 @@ bool TFaction::PayAssets(const TAssetVector& Assets, int32_t Margin) {
   for (int32_t S = astPHAsset1; S <= astPHAsset4; ++S) Pay(S);
   if (Slot(Assets, astForeignEntry) != 0)
     SetForeignEntry(Saturate(static_cast<int64_t>(GetForeignEntry()) - Slot(Assets, astForeignEntry)));
-  return true;
 }
 
 bool TFaction::CanAffordAssets(const TAssetVector& Assets, int32_t) const {

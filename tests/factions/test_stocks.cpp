@@ -211,6 +211,20 @@ TEST_F(StocksTest, AssetRecordsKeepTheMarginAndPayOnlyWhenTheyCan) {
   EXPECT_TRUE(F->PayAssets(Cost, 0));
   EXPECT_EQ(F->InflationLevel, -90);
 
+  // Two slots that stand for one merchandise pay from one stock: their sum must be covered.
+  AssetMerchandiseUID[atCoal] = mSteel;
+  Cost = TAssetVector{};
+  Cost[astSteel] = 5;
+  Cost[astCoal] = 5;  // 9 steel held: each slot alone is covered, their sum is not
+  EXPECT_FALSE(F->CanPayAssets(Cost, 0));
+  EXPECT_FALSE(F->PayAssets(Cost, 0));
+  EXPECT_EQ(F->GetResource(mSteel), 9);
+  Cost[astCoal] = 4;
+  EXPECT_TRUE(F->PayAssets(Cost, 0));
+  EXPECT_EQ(F->GetResource(mSteel), 0);
+  AssetMerchandiseUID[atCoal] = -1;
+  F->SetResource(mSteel, 9);
+
   // The asset record reads the named stocks back.
   TAssetVector A{};
   F->GetAssets(A);
