@@ -325,4 +325,30 @@ TEST_F(RegionSupplyTest, ProductionBelongsToTheOwnerAndIsScaled) {
   StrucDefs->Get(sdDepot)->SupplyProd = 0;
 }
 
+TEST_F(RegionSupplyTest, OffMapCommerceRegions) {
+  TRegion* Sea = View(1);
+  EXPECT_FALSE(Sea->IsOMBIncomeRegion());
+  F->NavalPlanList.Add(1, 5);  // text line 14
+  EXPECT_TRUE(Sea->IsOMBIncomeRegion());
+  EXPECT_FALSE(Sea->IsOMBWarfareRegion());
+  // The strongest enemy's regions count too.
+  F->StrongestEnemy = Faction(1);
+  Faction(1)->WatchedSeaRegions.Add(1, 0);  // text line 15
+  EXPECT_TRUE(Sea->IsOMBWarfareRegion());
+  F->StrongestEnemy = nullptr;
+  // Under the second commerce mode, membership of a trade area decides.
+  {
+    TSettingGuard<int32_t> Mode(rulCommerceMode, 2);
+    EXPECT_FALSE(Sea->IsOMBIncomeRegion());
+    RegionDefs->Get(1)->IsTradeRegion = true;
+    EXPECT_TRUE(Sea->IsOMBIncomeRegion());
+    EXPECT_TRUE(Sea->IsOMBWarfareRegion());
+    RegionDefs->Get(1)->IsTradeRegion = false;
+  }
+  // Transport capacity of the fleets there, only in an income region when asked.
+  F->NavalPlanList.Clear();
+  EXPECT_EQ(Sea->GetFleetsTransportCapacity(true), 0);
+  EXPECT_EQ(Sea->GetCommerceCapacity(true), 0);
+}
+
 }  // namespace
