@@ -475,7 +475,7 @@ public:
   double GetSupplyDaysLeft(int32_t Type);
   double GetMinSupplyDaysLeft();
   int32_t GetSupplyLevel(int32_t Type);
-  int32_t CountSupplyUsers();
+  int32_t CountSupplyUsers() const;
   int32_t GetTotalSuppliesStorage(int32_t Type);
   int32_t GetSupplyUnitsStock(int32_t Type);
   int32_t GetSupplyUnitsStorage(int32_t Type);

@@ -117,7 +117,7 @@ int32_t TGroup::GetSupplyLevel(int32_t Type) {
   return std::min(R(static_cast<double>(GetTotalCurrentSupplies(Type)) / Storage * 100.0), 100);
 }
 
-int32_t TGroup::CountSupplyUsers() {
+int32_t TGroup::CountSupplyUsers() const {
   int32_t N = 0;
   for (int32_t I = 0; I < Count(); ++I)
     if (Get(I)->GetTotalSupUsage(0) > 0) ++N;
