@@ -249,6 +249,8 @@ public:
   std::array<int32_t, 203> NoScopeModifiers{};
   int32_t FM_GetFacModValue(int32_t Code) const;
   int32_t GetObjectiveValue(int32_t RegionUID) const;
+  // One of the objective regions (text line 6).
+  bool IsObjectiveRegion(int32_t RegionUID) const;
   bool IsCapitalRegion(int32_t RegionUID) const;
   bool IsNationalRegion(int32_t RegionUID) const;
   // The current tax rates in percent (line 31), keyed 0 population, 1 corporate, 2 excise,
@@ -412,6 +414,12 @@ public:
   // Refreshes the GHQ entries still free: nothing to refresh.
   void UpdateAvailableGHQs() {}
   // ---- end of what the element, leader and command rules ask of the faction ----
+
+  // ---- interface: TheaterConcealment (built with faction military support) ----
+  // One list per theater of the map, seven values each, by the sub-type of the stack looked
+  // at; nil until computed.
+  std::unique_ptr<TIntListArray> TheaterConcealment;
+  // ---- end interface ----
 
   // ---- faction stocks and production ----
   // The stock (Resources, keyed by merchandise UID) holds every holding of the faction. An

@@ -19,6 +19,10 @@ int32_t TFaction::GetObjectiveValue(int32_t RegionUID) const {
   return Objectives.GetValue(RegionUID);
 }
 
+bool TFaction::IsObjectiveRegion(int32_t RegionUID) const {
+  return Objectives.ContainsKey(RegionUID);
+}
+
 bool TFaction::IsCapitalRegion(int32_t RegionUID) const {
   return Capitals.ContainsKey(RegionUID);
 }

@@ -465,6 +465,38 @@ public:
   void SharePostureWithChildHQs(int32_t Radius, bool Force);
   // ---- end of command ----
 
+  // ---- visibility ----
+  // Cached until the next stack update: the units' best land and sea detection (at least
+  // 0), the hide value (at least 1; the weather of the first call after an update decides
+  // the terrain term), the evasion value (at least 1) and the patrol value.
+  int32_t GetDetectLand();
+  int32_t GetDetectSea();
+  int32_t GetHideValue(int32_t Weather);
+  // The hide entry of the terrain of the stack's region for the weather; 0 without one.
+  int32_t GetTerrainHide(int32_t Weather) const;
+  int32_t GetEvasionValue();
+  int32_t GetMinUnitEvasion() const;  // at least 1
+  int32_t GetPatrolValue();
+  // The unit sub-type 0..6 held by the most units (the first of equal counts), -1 when none;
+  // WithLeaders also -1 when those units and the units holding a leader are not all units.
+  int32_t GetDominantSubType(bool WithLeaders) const;
+  // Whether the faction sees the stack, and by what margin (255 for its owner): its
+  // detection in the region against the hide value and its theater concealment.
+  bool IsSeenBy(TFaction* Viewer, int32_t Weather);
+  int32_t IsSeenByFaction(TFaction* Viewer, int32_t Weather);
+  // Allied and enemy patrol in the stack's region, cached.
+  int32_t GetFriendlyControl();
+  int32_t GetHostileControl();
+  // The allied control a land region must show before the stack may enter it.
+  int32_t GetRequiredControl();
+  bool HasControlToEnter(int32_t RegionUID);
+  // The surprise a stack starts a battle day with: its leader's surprise ability, 0..100.
+  int32_t GetBaseSurprise();
+  // The sum over the elements having the attribute of the number written after it (1 for
+  // the name alone).
+  int32_t SumAttributeValue(const std::string& Text) const;
+  // ---- end of visibility ----
+
   // ---- supply sharing and transport ----
   // Supply types: 0 supply, 1 ammunition, 2 power.
   int32_t GetSupplyStatus();  // 0 all units supplied, 1 some, 2 none (or no unit)
@@ -527,6 +559,12 @@ public:
   // ---- end of supply sharing and transport ----
 
 private:
+  // The detection (with the computer's bonus), hide and concealment terms of the seen-by
+  // test; false, after the report, when the region has no theater.
+  bool FindSightTerms(TFaction* Viewer, int32_t Weather, int32_t& D, int32_t& H, int32_t& C,
+                      const char* NoTheaterText);
+
+private:
   TGroup();  // the reading constructor's start
   void InitFields();
   void FinishEditing() { Editing = 0; }
@@ -536,6 +574,10 @@ private:
   TGroup* CycleGroup(int32_t Kind, bool SkipMoving, bool SkipStatic, int32_t FixedFilter,
                      bool Forward);
 };
+
+// The world's test of whether a faction sees a foreign stack (the turn files' filter): the
+// visibility rules with the weather of the stack's region.
+bool GroupSeenByFactionUID(const TGroup& Group, int32_t FactionUID);
 
 // Sort comparison of stacks: ascending UID.
 int32_t CompareGroupsByUID(const TGroup* A, const TGroup* B);

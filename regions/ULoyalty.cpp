@@ -172,12 +172,6 @@ void TRegionCmns::ChangeLoyaltyInList(TFaction* Faction, const TIntList& Regions
     ChangeLoyalty(Faction, Regions.GetInt(I), Amount, Immediate);
 }
 
-void TRegionCmns::GetVPRegionsOnMap(TIntList& List) const {
-  List.Clear();
-  for (const auto& C : *this)
-    if (C->VP > 0) List.AddInt(C->UID);
-}
-
 void TRegionCmns::LoyaltyOnCaptureCity(TFaction* Faction, int32_t RegionUID) {
   if (!LoyaltyRuleOn(*this) || !Faction) return;
   TRegionCmn* C = Fetch(RegionUID);
@@ -206,7 +200,7 @@ void TRegionCmns::LoyaltyOnCaptureCity(TFaction* Faction, int32_t RegionUID) {
       Log({"LoyaltyOnCaptureCity", "Region", View->GetName(), "belong to GrandArea", Area->Name},
           sevReport, true, false, 0);
       TIntList VPRegions;
-      GetVPRegionsOnMap(VPRegions);
+      GetVPRegionsOnMap(&VPRegions);
       for (int32_t I = 0; I < C->VP; ++I) {
         ChangeLoyalty(Faction, RegionUID, CaptureVPRegionChange, false);
         ChangeLoyaltyInList(Faction, *Area, CaptureVPAreaChange, false);

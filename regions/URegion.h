@@ -201,6 +201,12 @@ public:
   bool CheckEjectFleets();
   // ---- end of region view operations ----
 
+  // ---- region update and queries ----
+  // The control of the factions friendly to the view's faction in the region, its own
+  // included; 0 in a world without region commons.
+  int32_t GetAlliedControl() const;
+  // ---- end of region update and queries ----
+
   // ---- region supply, harbours and production ----
   // Harbours and blockade. CalcOperatingHarbor (above) sets HarborOperating and
   // NoWaterAccess: the harbour operates while one adjacent water region is not blockaded.
@@ -251,9 +257,6 @@ public:
   // With "rulSupply" 1 or less the commerce ships; otherwise the larger of the fleets'
   // transport capacity and the commerce ships.
   int32_t GetCommerceCapacity(bool OnlyIncome) const;
-  // ---- interface: GetAlliedControl (built with region view operations) ----
-  int32_t GetAlliedControl() const;
-  // ---- end interface ----
   // ---- end of region supply, harbours and production ----
 
   // Appends the "{Region}" block; false for no list.

@@ -126,11 +126,6 @@ bool TRegionCmn::Update(int32_t Flags) {
   return true;
 }
 
-void TRegionCmn::CalcOwner() {
-  // Comes with the region update: it asks the structures' owner and the faction of highest
-  // control (region queries), which are not built yet. The owner stays as it is.
-}
-
 void TRegionCmn::UpdateDynGraphics() {
   DynImages.clear();
   DynAltImages.clear();

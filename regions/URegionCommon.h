@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UKeyedLists.h"
+#include "core/USharedRecords.h"
 #include "platform/UObjectList.h"
 
 class TMap;
@@ -25,6 +27,7 @@ class TRegionCmns;
 class TStructure;
 class TStructures;
 class TSubUnit;
+class TUnit;
 class TWorld;
 
 // A per-faction record of a region, or (in BorderInfos) one piece of the region's border.
@@ -42,6 +45,15 @@ public:
   int32_t InfoControl = 0;  // the faction's control when the record was made
   int32_t InfoLoyalty = 0;  // and its loyalty
   uint8_t BorderStatus = 0;  // 0 nothing, 1 water side, 2 same owner, 3 different owners
+
+  // ---- region update and queries ----
+  // The faction's detection in the region for land and sea stacks, its friends' included
+  // (its view is made when missing), and its units using supply there; cached until the
+  // record is made anew.
+  int32_t GetLandDetect();
+  int32_t GetNavalDetect();
+  int32_t GetGroupsValue();
+  // ---- end of region update and queries ----
 };
 
 constexpr int32_t SupplyFlowCount = 12;
@@ -118,17 +130,24 @@ public:
   void SetCivLevel(int32_t V);
   void SetDevelopment(int32_t V);
 
-  // The stack look-ups of the common (GetGroupByUID, GetSupplyUsersNb) come with the stacks.
+  // The stack look-up of the common (GetGroupByUID) comes with the stacks.
 
   // Rebuilds the region's lists from every faction's view (flags 16 or 4), then its
   // dynamic graphics; nothing while the list is busy. True.
   bool Update(int32_t Flags);
-  // The owner of the region's exclusive structures, else the faction of highest control.
-  // The owner computation comes with the region update and its queries; until then the
-  // owner stays as it is.
+  // The owner of the region's exclusive structures, else the faction of highest control;
+  // nil when neither exists.
   void CalcOwner();
   // Rebuilds the six dynamic-graphic arrays from the list's dynamic graphics of the region.
   void UpdateDynGraphics();
+
+  // ---- region update and queries ----
+  // Rebuilds the border records from the definition's border pieces when Force is set or
+  // there are none yet; nothing while the list is busy.
+  void CalcBorders(bool Force);
+  // The units using supply in the faction's stacks here.
+  int32_t GetSupplyUsersNb(int32_t FactionUID) const;
+  // ---- end of region update and queries ----
 
   // ---- population ----
   // Class order of every class-wise operation: serviles, peasants, workers, middle class,
@@ -214,7 +233,6 @@ public:
   // image|terrain|X|Y|tooltip|PH1|PH2|PH3|PH4|PH5|PH6".
   TMixedDoubleList DynGraphics;
   TFactions* Factions = nullptr;
-  // The victory-point records (VPInfos) are built with the region queries.
   TWorld* World = nullptr;
   TMap* Map = nullptr;
   // While set, the passes do nothing and report success (the host moves units around).
@@ -267,8 +285,6 @@ public:
   bool EjectGroupsFromStructure(TFaction* Faction, int32_t RegionUID, bool WithAllies);
   // Martial law comes with the region queries it reads (the police of the region's stacks,
   // the enemies present) and the leaders' loyalty abilities.
-  // The victory-point regions of the map, in UID order.
-  void GetVPRegionsOnMap(TIntList& List) const;
   // ---- end of loyalty ----
 
   // ---- stocks, structures and sieges ----
@@ -334,28 +350,152 @@ public:
   void ChangeReligionShare(int32_t RegionUID, int32_t UID, int32_t Amount);
   // ---- end of ethnic and religion shares ----
 
-  // ---- region supply, harbours and production ----
-  // ---- interface: GetEnemyGroupsNb (built with region and area queries) ----
-  int32_t GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID, int32_t Flags,
-                           bool CountElements) const;
-  // ---- end interface ----
-  // ---- interface: GetFriendlyGroupsNb (built with region and area queries) ----
+  // ---- region update and queries ----
+  // Every list query walks its regions in list order and each common's groups in order
+  // (grouped by faction in faction-list order); ties go to the first found. "At war" is
+  // asked of the group's (record's, city owner's) faction unless said otherwise; "friendly"
+  // includes the faction itself.
+  // The victory-point records of the map (region, holder UID or -1, points), for the display.
+  TObjectList<TVPInfos> VPInfos;
+
+  // Sums over the listed regions. A fixed unit counts its power times Coef1..Coef4 by the
+  // absolute value of its fix type (1..4; CoefOther else), div 100.
+  int32_t GetUnitsPowerInRegions(const TIntList& Regions, int32_t FactionUID, int32_t UnitKind,
+                                 int32_t Coef1, int32_t Coef2, int32_t Coef3, int32_t Coef4,
+                                 int32_t CoefOther) const;
+  int32_t GetAlliedUnitsPowerInRegions(const TIntList& Regions, int32_t FactionUID,
+                                       int32_t UnitKind, int32_t Coef1, int32_t Coef2,
+                                       int32_t Coef3, int32_t Coef4, int32_t CoefOther) const;
+  int32_t GetEnemyUnitsPowerInRegions(const TIntList& Regions, int32_t FactionUID,
+                                      int32_t UnitKind, int32_t Coef1, int32_t Coef2,
+                                      int32_t Coef3, int32_t Coef4, int32_t CoefOther) const;
+  int32_t GetUnitsCmdCostInRegions(const TIntList& Regions, int32_t FactionUID, int32_t UnitKind,
+                                   int32_t FixedPercent) const;
+  // Kind -1: every kind. UsableOnly leaves out groups holding only sub-type 5 and lone-leader
+  // units (and empty ones).
+  int32_t GetNumOfOwnedGroupsInArea(const TIntList& Regions, int32_t FactionUID, int32_t Kind,
+                                    bool UsableOnly) const;
+  int32_t GetNumOfEnemyGroupsInArea(const TIntList& Regions, int32_t FactionUID, int32_t Kind,
+                                    bool UsableOnly) const;
+  int32_t GetNumOfUnitsSubTypesInArea(int32_t FactionUID, const TIntList& Regions,
+                                      const std::bitset<256>& SubTypes, bool Weighted) const;
+  int32_t GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TIntList& Regions,
+                                         const std::bitset<256>& Families, bool Weighted) const;
+  // SubTypes 255: every element; 254: every element that is not a leader.
+  int32_t GetNumOfSubUnitsSubTypesInArea(int32_t FactionUID, const TIntList& Regions,
+                                         const std::bitset<256>& SubTypes, bool SkipFixed,
+                                         bool AIAmphibiousOnly) const;
+  int32_t GetNumOfSupplyUnitsInArea(int32_t FactionUID, const TIntList& Regions,
+                                    bool IncludeNaval) const;
+  int32_t GetTransportPointsInArea(int32_t FactionUID, const TIntList& Regions) const;
+
+  // Strongest groups and random picks. TopList (when given) receives the N strongest;
+  // Exclude (when given) lists groups left out.
+  TGroup* GetMostPowEnemyGroupSeen(std::vector<TGroup*>* TopList, int32_t N,
+                                   const TIntList& Regions, TFaction* Faction, int32_t Kind,
+                                   bool SeenOnly, const std::vector<TGroup*>* Exclude) const;
+  TGroup* GetMostPowOwnGroup(std::vector<TGroup*>* TopList, int32_t N, const TIntList& Regions,
+                             TFaction* Faction, int32_t Kind, bool SkipFixed,
+                             const std::vector<TGroup*>* Exclude) const;
+  TGroup* GetStrongestAlliedGroup(TFaction* Faction, int32_t RegionUID, int32_t Kind) const;
+  TGroup* GetRandomEnemyGroup(int32_t FactionUID, int32_t RegionUID, int32_t Kind) const;
+  TFaction* GetStrongestFactionInRegion(int32_t Kind, int32_t RegionUID, TFaction* Faction,
+                                        bool SkipPassive) const;
+  TUnit* GetRandomEnemyUnit(int32_t Kind, int32_t RegionUID, int32_t FactionUID,
+                            bool SkipPassive, bool NoLeadersOrSupply) const;
+
+  // Cities, victory points and region value. The city lists are emptied, then filled in
+  // area order.
+  void GetEnemyCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
+                            bool VPOnly) const;
+  void GetOwnedCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
+                            bool VPOnly) const;
+  void GetFriendlyCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
+                               bool VPOnly) const;
+  void GetFriendlyCitiesInList(const TIntList& Regions, TIntList* List, int32_t FactionUID,
+                               bool VPOnly) const;
+  void GetMidAreasWithOwnedVPCities(TIntList* List, int32_t FactionUID) const;
+  // The regions with victory points, in UID order; their sum.
+  int32_t GetVPRegionsOnMap(TIntList* List) const;
+  int32_t GetCityLevelsSum(int32_t FactionUID, bool SkipBlocked) const;
+  int32_t GetCityLevelsSumInArea(int32_t FactionUID, int32_t AreaUID, bool SkipBlocked) const;
+  double GetAvgCityLevelInArea(int32_t FactionUID, int32_t AreaUID) const;
+  // Computed once, over the open regions, and kept.
+  int32_t GetTotalVP();
+  int32_t GetVPInArea(int32_t AreaUID) const;
+  int32_t GetControlledVP(int32_t FactionUID, int32_t RegionUID) const;
+  int32_t GetControlledVPInArea(int32_t AreaUID, int32_t FactionUID) const;
+  // The owner when the open region has points and, under the loyalty rule, the owner's
+  // loyalty there reaches 51 or it keeps units of sub-type 0 or 3 there; else nil.
+  TFaction* GetVPHolder(int32_t RegionUID) const;
+  bool IsRegionHeld(int32_t FactionUID, int32_t RegionUID, bool IgnoreHolding) const;
+  bool IsVPRegion(int32_t FactionUID, int32_t RegionUID) const;
+  void BuildVPInfos();
+  static int32_t GetVPClass(int32_t VP);  // 0; 1 up to 2; 2 for 3..5; 3 above
+  int32_t GetRegionValue(TFaction* Faction, int32_t RegionUID, bool AllFactions) const;
+  int32_t GetRegionsValue(TFaction* Faction, int32_t AreaUID, bool CoreOnly,
+                          bool AllFactions) const;
+
+  // Leaders; nil when no group qualifies.
+  TSubUnit* GetLeaderByAbiInArea(int32_t AreaUID, int32_t FactionUID, int32_t AbilityKind) const;
+  TSubUnit* GetLeaderByAbiInRegion(int32_t FactionUID, int32_t RegionUID,
+                                   int32_t AbilityKind) const;
+  TSubUnit* GetLeaderByPrevalence(int32_t AreaUID, int32_t FactionUID, int32_t Kind,
+                                  bool UseGHQCommander) const;
+
+  // Region lists.
+  void GetGroupsInRange(int32_t RegionUID, int32_t Kind, int32_t Range,
+                        std::vector<TGroup*>& List) const;
+  bool AllRegionsBlocked(const TIntList& Regions) const;
+  void GetOwnedRegions(int32_t FactionUID, TIntList& List) const;
+
+  // Control, loyalty and detection.
+  int32_t GetFactionControl(int32_t RegionUID, const TFaction* Faction) const;
+  int32_t GetFactionGroupsValue(int32_t RegionUID, const TFaction* Faction) const;
+  int32_t GetControlList(int32_t RegionUID, TIntList* List) const;
+  // EnemiesOfUID -1: among every faction.
+  TFaction* GetMaxControlFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
+  TFaction* GetMaxLoyaltyFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
+  int32_t GetAlliedControl(TFaction* Faction, int32_t RegionUID) const;
+  int32_t GetEnemyControl(TFaction* Faction, int32_t RegionUID) const;
+  // Kind 0 land, 2 sea; any other kind 0.
+  int32_t GetDetectValue(int32_t RegionUID, const TFaction* Faction, int32_t Kind) const;
+  // The region's value, raised to each linked region's value less 1.
+  int32_t GetDetectValueWithAdj(int32_t RegionUID, const TFaction* Faction, int32_t Kind) const;
+
+  // Groups present in one region. Relation: 0 own, 1 friendly, 2 neutral, 3 at war, other
+  // any; InCSType: 1 inside, 2 outside, other anywhere.
+  int32_t CountGroupsOfKind(int32_t Kind, int32_t RegionUID) const;
+  int32_t CountGroupsByFlags(int32_t Kind, TFaction* Faction, int32_t RegionUID,
+                             int32_t Relation, int32_t InCSType, int32_t Flags) const;
+  int32_t GetGroupsNbWithFilters(int32_t Kind, TFaction* Faction, int32_t RegionUID,
+                                 int32_t Relation, int32_t InCSType, bool NotRetreatingOnly,
+                                 bool SeenOnly) const;
+  // The UIDs of the factions with groups of Kind, each once, ascending.
+  void GetFactionWithUnitsList(int32_t Kind, int32_t RegionUID, TIntList* List,
+                               bool SkipPassive, bool Clear) const;
+  void GetCommerceShipFactions(int32_t RegionUID, std::vector<TFaction*>& List,
+                               bool Clear) const;
+  // Units (elements with CountElements) passing the flag filters.
   int32_t GetFriendlyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID,
                               int32_t Flags, bool CountElements) const;
+  int32_t GetOwnedUnitsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID, int32_t Flags,
+                          bool CountElements) const;
+  int32_t GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID, int32_t Flags,
+                           bool CountElements) const;
+
+  // Power, police and patrol in one region.
+  int32_t GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t Kind, bool SeenOnly,
+                        bool EntrenchScaled) const;
+  int32_t GetAlliedPower(TFaction* Faction, int32_t RegionUID, int32_t Kind) const;
+  int32_t GetPoliceValue(int32_t RegionUID, int32_t FactionUID, bool EnemiesOnly) const;
+  int32_t GetPatrolValue(int32_t RegionUID, int32_t FactionUID, bool EnemiesOnly) const;
+  // ---- end of region update and queries ----
+
+  // ---- interface: GetEnemyPatrolValue (built with battle targets and reserves) ----
+  int32_t GetEnemyPatrolValue(int32_t FactionUID, int32_t RegionUID) const;
+  int32_t GetAlliedPatrolValue(int32_t FactionUID, int32_t RegionUID) const;
   // ---- end interface ----
-  // ---- interface: GetAlliedControl (built with region and area queries) ----
-  int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
-  // ---- end interface ----
-  // ---- interface: GetVPHolder (built with region and area queries) ----
-  TFaction* GetVPHolder(int32_t RegionUID) const;
-  // ---- end interface ----
-  // ---- interface: GetVPClass (built with region and area queries) ----
-  int32_t GetVPClass(int32_t VP) const;
-  // ---- end interface ----
-  // ---- interface: GetLeaderByAbiInRegion (built with region and area queries) ----
-  TSubUnit* GetLeaderByAbiInRegion(int32_t FactionUID, int32_t RegionUID, int32_t AbilityKind) const;
-  // ---- end interface ----
-  // ---- end of region supply, harbours and production ----
 
   // The local player's faction of the game; nil when none.
   TFaction* PlayerFaction() const;

@@ -56,12 +56,7 @@ bool InItsElement(TGroup* G, int32_t RegionUID) {
   return (K == 0 && Land) || (K == 2 && !Land);
 }
 
-int32_t GroupDetect(TGroup* G, bool Land) {
-  // The units' best detection; the visibility rules weigh in the stack's own values.
-  int32_t N = 0;
-  for (const auto& U : *G) N = std::max(N, Land ? U->GetDetectLand() : U->GetDetectSea());
-  return N;
-}
+int32_t GroupDetect(TGroup* G, bool Land) { return Land ? G->GetDetectLand() : G->GetDetectSea(); }
 
 // The water regions next to the region that a ship may enter.
 TIntList AdjacentWater(int32_t RegionUID) {

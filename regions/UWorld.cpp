@@ -3,11 +3,15 @@
 #include "database/UMap.h"
 #include "database/URegionDef.h"
 #include "factions/UFaction.h"
+#include "forces/UGroup.h"
 #include "regions/URegionCommon.h"
 
 TWorld* GameWorld = nullptr;
 
-TWorld::TWorld() : Factions(std::make_unique<TFactions>()), RegionCmns(std::make_unique<TRegionCmns>()) {}
+TWorld::TWorld()
+    : Factions(std::make_unique<TFactions>()),
+      RegionCmns(std::make_unique<TRegionCmns>()),
+      GroupSeenBy(&GroupSeenByFactionUID) {}
 
 TWorld::~TWorld() {
   if (GameWorld == this) GameWorld = nullptr;

@@ -88,8 +88,9 @@ public:
   // ---- factions: relations, fog of war ----
   // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.
   TIntSymMatrix Relations;
-  // Whether a faction sees a stack, answered by the visibility rules once they exist. While
-  // none is set no foreign stack counts as seen, so a turn file never shows what fog hides.
+  // Whether a faction sees a stack: the visibility rules (GroupSeenByFactionUID) unless a
+  // caller puts another test in their place. While none is set no foreign stack counts as
+  // seen, so a turn file never shows what fog hides.
   bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;
 };
 

@@ -75,7 +75,7 @@ TEST_F(WorldTest, ATurnFileHoldsTheForeignStacksItsFactionSeesAndItsMessages) {
   EXPECT_EQ(Turn.find("UID              = 4\r\n"), std::string::npos);
   EXPECT_EQ(Turn.find("UID              = 7\r\n"), std::string::npos);
   EXPECT_NE(Turn.find("UID              = 6\r\n"), std::string::npos);  // C's depot stands there
-  // No visibility rules yet: no foreign stack counts as seen.
+  // Without a seen-by test no foreign stack counts as seen.
   World->GroupSeenBy = nullptr;
   EXPECT_EQ(CountOf(WriteWorld(*World), "{Group}"), 2);
   // Fog of war off, or the host file: everything.

@@ -289,6 +289,7 @@ TEST_F(RegionSupplyTest, ProductionBelongsToTheOwnerAndIsScaled) {
   C->SetLoyalty(50);  // the shared loyalty of side 0: loyalty factor 100
   TAssetVector A{};
   // Not the owner: nothing.
+  C->Owner = Faction(1);
   V->GetAssetsProduction(A);
   EXPECT_EQ(A, TAssetVector{});
   C->Owner = F;

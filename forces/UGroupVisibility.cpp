@@ -1,0 +1,273 @@
+// What others see of a stack and how well it slips past them: detection, hide, evasion and
+// patrol values, the seen-by test, the control a stack needs to enter a land region and the
+// surprise it starts a battle day with.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "core/UGlobClasses.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UArea.h"
+#include "database/UMap.h"
+#include "database/UTerrainDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+// Fixed weights of the hide and evasion values.
+constexpr int32_t EvasionTerrainWeight = 5;
+constexpr int32_t EvasionStep = 3;
+constexpr int32_t RequiredControlCap = 90;
+constexpr int32_t RequiredEvasionWeight = 2;
+constexpr int32_t HideFamily = 3;
+constexpr int32_t HideFamilyCount = 4;
+constexpr int32_t SurpriseKind = 10;
+constexpr int32_t NotSeenByOwner = 255;
+
+int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
+
+const TRegionDef* RegionDefOf(int32_t RegionUID) {
+  if (!RegionDefs || RegionUID < 0 || RegionUID >= RegionDefs->Count()) return nullptr;
+  return RegionDefs->Get(RegionUID);
+}
+
+bool IsLandRegion(int32_t RegionUID) {
+  const TRegionDef* D = RegionDefOf(RegionUID);
+  const TTerrainDef* T = D ? D->GetTerrainDef() : nullptr;
+  return T && T->Kind == 0;
+}
+
+TWorld* WorldOf(const TGroup& G) { return G.Faction ? G.Faction->GetWorld() : GameWorld; }
+
+TRegionCmns* CommonsOf(const TGroup& G) {
+  TWorld* W = WorldOf(G);
+  return W && W->RegionCmns && W->RegionCmns->Count() > 0 ? W->RegionCmns.get() : nullptr;
+}
+
+// The faction's concealment list of the theater; nil while the faction has none.
+const TIntList* ConcealmentOf(const TFaction& F, int32_t Theater) {
+  const TIntListArray* A = F.TheaterConcealment.get();
+  if (!A || Theater < 0 || Theater >= static_cast<int32_t>(A->Lists.size())) return nullptr;
+  return A->Lists[static_cast<size_t>(Theater)].get();
+}
+
+}  // namespace
+
+int32_t TGroup::GetDetectLand() {
+  if (DetectLandCache == -1) {
+    int32_t N = 0;
+    for (const auto& U : *this) N = std::max(N, U->GetDetectLand());
+    DetectLandCache = N;
+  }
+  return DetectLandCache;
+}
+
+int32_t TGroup::GetDetectSea() {
+  if (DetectSeaCache == -1) {
+    int32_t N = 0;
+    for (const auto& U : *this) N = std::max(N, U->GetDetectSea());
+    DetectSeaCache = N;
+  }
+  return DetectSeaCache;
+}
+
+int32_t TGroup::GetTerrainHide(int32_t Weather) const {
+  const TRegionDef* D = RegionDefOf(StartSubSpace);
+  const TTerrainDef* T = D ? D->GetTerrainDef() : nullptr;
+  return T ? T->GetHideBonus(Weather) : 0;
+}
+
+int32_t TGroup::GetHideValue(int32_t Weather) {
+  if (HideCache != -1) return HideCache;
+  const bool OnlyLoneLeaders = Count() > 0 && CountLeaderOnlyUnits() == Count();
+  if (InCS == 1 && !OnlyLoneLeaders) {
+    HideCache = 1;
+    return HideCache;
+  }
+  int32_t A = INT32_MAX;
+  for (const auto& U : *this) A = std::min(A, U->GetHideValue());
+  if (A == INT32_MAX) A = 0;
+  if (InCS == 0) A += GetTerrainHide(Weather);
+  if (CountLeaderUnits(-1, false) == Count()) A += 1;
+  const int32_t Needed = GetCmdPointsNeeded();
+  const int32_t Troops = Count() - CountLeaderOnlyUnits();
+  if ((Needed <= ldrCommandMaximaRank1 && Troops <= ldrCommandMaximaRank1) || Posture == 2) A += 1;
+  if (Needed > ldrCommandMaximaRank3 || Troops > ldrCommandMaximaRank3) {
+    TCodeSet Families;
+    Families.set(HideFamily);
+    if (CountElementsOfFamilies(Families) < HideFamilyCount) A -= 1;
+  }
+  if (GetKind() == 0 && !IsLandRegion(StartSubSpace)) A -= 1;
+  const TRegionCmns* Cmns = CommonsOf(*this);
+  const TRegionCmn* C = Cmns && StartSubSpace >= 0 && StartSubSpace < Cmns->Count()
+                            ? Cmns->Get(StartSubSpace)
+                            : nullptr;
+  const bool RegionHasStructures = C && C->Structures && C->Structures->Count() > 0;
+  if (RegionHasStructures && !OnlyLoneLeaders && Posture != 2)
+    HideCache = 1;
+  else
+    HideCache = std::max(1, A);
+  return HideCache;
+}
+
+int32_t TGroup::GetMinUnitEvasion() const {
+  int32_t N = INT32_MAX;
+  for (const auto& U : *this) N = std::min(N, U->GetEvasion());
+  return N == INT32_MAX ? 1 : std::max(1, N);
+}
+
+int32_t TGroup::GetEvasionValue() {
+  if (EvasionCache != -1) return EvasionCache;
+  if (InCS == 1) {
+    EvasionCache = 1;
+    return EvasionCache;
+  }
+  int32_t A = HasSpecOrder(21) ? 1 : GetMinUnitEvasion();
+  A += GetTerrainHide(GetWeather()) * EvasionTerrainWeight;
+  if (CountLeaderUnits(-1, false) == Count()) A += EvasionStep;
+  const int32_t Troops = Count() - CountLeaderOnlyUnits();
+  if (Troops <= ldrCommandMaximaRank1) A += EvasionStep;
+  if (Troops > ldrCommandMaximaRank3) A -= EvasionStep;
+  EvasionCache = std::max(1, A);
+  return EvasionCache;
+}
+
+int32_t TGroup::GetPatrolValue() {
+  if (PatrolCache != -1) return PatrolCache;
+  ListAllSubUnits();
+  int32_t P = 0;
+  for (TSubUnit* E : AllSubUnits) P += E->Patrol() * E->GetCohesionPerc(false) / 100;
+  const int32_t Coef = cbtProtCoef != 0 ? cbtProtCoef : 1;
+  for (int32_t I = 0; I < Entrenchment; ++I) P = RoundEven(static_cast<double>(P) / Coef * 100);
+  PatrolCache = P;
+  return PatrolCache;
+}
+
+int32_t TGroup::GetDominantSubType(bool WithLeaders) const {
+  int32_t Best = -1, BestCount = 0;
+  for (int32_t S = 0; S <= 6; ++S) {
+    TCodeSet Set;
+    Set.set(static_cast<size_t>(S));
+    const int32_t N = CountUnitsOfSubTypes(Set, false);
+    if (N > BestCount) {
+      Best = S;
+      BestCount = N;
+    }
+  }
+  if (Best == -1 || !WithLeaders) return Best;
+  int32_t Leaders = 0;
+  for (const auto& U : *this)
+    if (U->HasLeader()) ++Leaders;
+  return BestCount + Leaders < Count() ? -1 : Best;
+}
+
+bool TGroup::FindSightTerms(TFaction* Viewer, int32_t Weather, int32_t& D, int32_t& H,
+                            int32_t& C, const char* NoTheaterText) {
+  TRegionCmns* Cmns = CommonsOf(*this);
+  D = Cmns ? Cmns->GetDetectValueWithAdj(StartSubSpace, Viewer, GetKind()) : 0;
+  H = GetHideValue(Weather);
+  if (Viewer->GetAILevel() > 0) D += AIDetectBonus;
+  C = 0;
+  const TArea* Grand = Areas ? Areas->GetGrandArea(StartSubSpace) : nullptr;
+  const int32_t Theater = Grand && Theaters ? Theaters->IndexOf(Grand) : -1;
+  if (Theater < 0) {
+    Log({"TGroup.IsSeenBy", NoTheaterText, UID, Name}, sevError, true, false, 0);
+    return false;
+  }
+  const TIntList* List = ConcealmentOf(*Viewer, Theater);
+  const int32_t S = GetDominantSubType(true);
+  if (S == -1) {
+    if (List)
+      for (int32_t I = 0; I < List->Count(); ++I) C = std::min(C, List->GetInt(I));
+  } else if (List && S < List->Count()) {
+    C = List->GetInt(S);
+  }
+  return true;
+}
+
+bool TGroup::IsSeenBy(TFaction* Viewer, int32_t Weather) {
+  const TWorld* W = WorldOf(*this);
+  if (StartGameSpace != (W ? W->MainMapUID : 0) || !Viewer) return false;
+  if (Viewer->UID == FactionUID) return true;
+  TRegionCmns* Cmns = CommonsOf(*this);
+  int32_t D = Cmns ? Cmns->GetDetectValueWithAdj(StartSubSpace, Viewer, GetKind()) : 0;
+  const int32_t H0 = GetHideValue(Weather);
+  if (D >= H0) return true;
+  if (Viewer->GetAILevel() > 0 && D + AIDetectBonus >= H0) return true;
+  int32_t H, C;
+  if (!FindSightTerms(Viewer, Weather, D, H, C, "Unable to find the theater of group"))
+    return false;
+  return D >= H + C;
+}
+
+int32_t TGroup::IsSeenByFaction(TFaction* Viewer, int32_t Weather) {
+  if (!Viewer) return 0;
+  if (Viewer->UID == FactionUID) return NotSeenByOwner;
+  int32_t D, H, C;
+  if (!FindSightTerms(Viewer, Weather, D, H, C, "Unable to find the Theater of group")) return 0;
+  return D - H - C;
+}
+
+int32_t TGroup::GetFriendlyControl() {
+  if (FriendlyControlCache == -1) {
+    TRegionCmns* Cmns = CommonsOf(*this);
+    FriendlyControlCache = Cmns ? Cmns->GetAlliedPatrolValue(FactionUID, StartSubSpace) : 0;
+  }
+  return FriendlyControlCache;
+}
+
+int32_t TGroup::GetHostileControl() {
+  if (HostileControlCache == -1) {
+    TRegionCmns* Cmns = CommonsOf(*this);
+    HostileControlCache = Cmns ? Cmns->GetEnemyPatrolValue(FactionUID, StartSubSpace) : 0;
+  }
+  return HostileControlCache;
+}
+
+int32_t TGroup::GetRequiredControl() {
+  const int32_t E = GetEvasionValue();
+  const int32_t Ratio = RoundEven(static_cast<double>(GetHostileControl()) / E);
+  return std::max(0, std::min(Ratio, RequiredControlCap) - RequiredEvasionWeight * E);
+}
+
+bool TGroup::HasControlToEnter(int32_t RegionUID) {
+  if (!IsLandRegion(RegionUID)) return true;
+  TRegionCmns* Cmns = CommonsOf(*this);
+  // The owner's allied control in its view of the region, read without making the view.
+  const int32_t Allied = Cmns && Faction && RegionUID >= 0 && RegionUID < Cmns->Count()
+                             ? Cmns->GetAlliedControl(Faction, RegionUID)
+                             : 0;
+  return Allied >= GetRequiredControl();
+}
+
+int32_t TGroup::GetBaseSurprise() {
+  int32_t S = 0;
+  if (const TAbiSubU* A = GetBestLeaderAbility(SurpriseKind, nullptr))
+    if (A->Definition && A->Definition->GetParam(1) == 1) S += 10 * A->EffLevel;
+  return std::clamp(S, 0, 100);
+}
+
+bool GroupSeenByFactionUID(const TGroup& Group, int32_t FactionUID) {
+  TWorld* W = WorldOf(Group);
+  TFaction* Viewer = W && W->Factions ? W->Factions->GetFactionByUID(FactionUID, false) : nullptr;
+  if (!Viewer) return false;
+  // The test fills the stack's visibility caches, nothing else of it changes.
+  TGroup& G = const_cast<TGroup&>(Group);
+  return G.IsSeenBy(Viewer, G.GetWeather());
+}
+
+int32_t TGroup::SumAttributeValue(const std::string& Text) const {
+  int32_t N = 0;
+  for (const auto& U : *this)
+    for (const auto& E : *U)
+      if (E->HasAttribute(Text)) N += E->GetAttributeValue(Text);
+  return N;
+}

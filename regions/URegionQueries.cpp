@@ -1,0 +1,1122 @@
+// The questions the host, the AI, the battles and the map ask of the region commons: power,
+// group, unit and element counts over lists of regions; strongest groups and random picks;
+// cities, victory points and region values; leaders; control, loyalty and detection; the
+// groups of one region by relation and flags; power, police and patrol of a region.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/UKeyedLists.h"
+#include "core/UProfiler.h"
+#include "core/URandomBag.h"
+#include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UArea.h"
+#include "database/UMap.h"
+#include "database/UModel.h"
+#include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+constexpr int32_t HoldLoyalty = 51;        // loyalty that holds a region without troops
+constexpr int32_t PoliceAbilityKind = 18;  // the leader ability that multiplies police
+constexpr int32_t RegionValueFortTotal = 10;
+constexpr const char* CommerceShip = "*CommerceShip*";
+
+int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
+
+bool Passive(const TGroup* G) { return G->Posture == 2; }
+
+bool OfKind(TGroup* G, int32_t Kind) { return Kind == -1 || G->GetKind() == Kind; }
+
+bool AtWarWith(const TGroup* G, int32_t FactionUID) {
+  return G->Faction && G->Faction->IsEnemyUID(FactionUID);
+}
+
+bool FriendlyTo(const TGroup* G, int32_t FactionUID) {
+  return G->Faction && G->Faction->IsAllyUID(FactionUID);
+}
+
+bool IsLandRegion(const TRegionCmns& Cmns, int32_t RegionUID) {
+  if (!Cmns.Map || RegionUID < 0 || RegionUID >= Cmns.Map->Count()) return false;
+  const TRegionDef* D = Cmns.Map->Get(RegionUID);
+  const TTerrainDef* T = D ? D->GetTerrainDef() : nullptr;
+  return T && T->Kind == 0;
+}
+
+// The unit's power, scaled by the coefficient of its fix type when it is fixed.
+int32_t ScaledUnitPower(const TUnit& U, int32_t Coef1, int32_t Coef2, int32_t Coef3,
+                        int32_t Coef4, int32_t CoefOther) {
+  const int32_t P = U.GetPower();
+  if (!U.IsFixed()) return P;
+  int32_t C;
+  switch (std::abs(U.FixType)) {
+    case 1: C = Coef1; break;
+    case 2: C = Coef2; break;
+    case 3: C = Coef3; break;
+    case 4: C = Coef4; break;
+    default: C = CoefOther; break;
+  }
+  return P * C / 100;
+}
+
+// A group holding only sub-type 5 and lone-leader units (an empty one too) is not usable.
+bool IsUsableGroup(TGroup& G) {
+  TCodeSet Set;
+  Set.set(5);
+  return G.CountUnitsOfSubTypes(Set, false) + G.CountLeaderOnlyUnits() < G.Count();
+}
+
+bool InList(const std::vector<TGroup*>* List, const TGroup* G) {
+  return List && std::find(List->begin(), List->end(), G) != List->end();
+}
+
+// The groups of the group list picked by (UID, power) pairs, strongest first.
+void SortByPower(TDoubleList& Pairs) { Pairs.Sort(true, true); }
+
+}  // namespace
+
+// ---- sums and counts over a list of regions ------------------------------------------------
+
+namespace {
+
+// Power sum over the plainly taken commons of the listed regions, of the groups Take admits.
+template <class TTake>
+int32_t SumUnitsPower(const TRegionCmns& Cmns, const TIntList& Regions, int32_t UnitKind,
+                      int32_t Coef1, int32_t Coef2, int32_t Coef3, int32_t Coef4,
+                      int32_t CoefOther, TTake Take) {
+  int32_t Sum = 0;
+  for (int32_t I = 0; I < Regions.Count(); ++I)
+    for (TGroup* G : Cmns.Get(Regions.GetInt(I))->Groups) {
+      if (!Take(G)) continue;
+      for (const auto& U : *G)
+        if (U->GetKind() == UnitKind)
+          Sum += ScaledUnitPower(*U, Coef1, Coef2, Coef3, Coef4, CoefOther);
+    }
+  return Sum;
+}
+
+// Walks the fetched commons of the listed regions; a missing one is reported with Label and
+// ends the walk (false).
+template <class TVisit>
+bool WalkRegions(const TRegionCmns& Cmns, const TIntList& Regions, const char* Label,
+                 TVisit Visit) {
+  for (int32_t I = 0; I < Regions.Count(); ++I) {
+    const int32_t R = Regions.GetInt(I);
+    TRegionCmn* C = Cmns.Fetch(R);
+    if (!C) {
+      Log({Label, "Unknown region", R}, sevCritical, true, false, 0);
+      return false;
+    }
+    for (TGroup* G : C->Groups) Visit(G);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t TRegionCmns::GetUnitsPowerInRegions(const TIntList& Regions, int32_t FactionUID,
+                                            int32_t UnitKind, int32_t Coef1, int32_t Coef2,
+                                            int32_t Coef3, int32_t Coef4,
+                                            int32_t CoefOther) const {
+  return SumUnitsPower(*this, Regions, UnitKind, Coef1, Coef2, Coef3, Coef4, CoefOther,
+                       [FactionUID](const TGroup* G) { return G->FactionUID == FactionUID; });
+}
+
+int32_t TRegionCmns::GetAlliedUnitsPowerInRegions(const TIntList& Regions, int32_t FactionUID,
+                                                  int32_t UnitKind, int32_t Coef1,
+                                                  int32_t Coef2, int32_t Coef3, int32_t Coef4,
+                                                  int32_t CoefOther) const {
+  return SumUnitsPower(*this, Regions, UnitKind, Coef1, Coef2, Coef3, Coef4, CoefOther,
+                       [FactionUID](const TGroup* G) { return FriendlyTo(G, FactionUID); });
+}
+
+int32_t TRegionCmns::GetEnemyUnitsPowerInRegions(const TIntList& Regions, int32_t FactionUID,
+                                                 int32_t UnitKind, int32_t Coef1,
+                                                 int32_t Coef2, int32_t Coef3, int32_t Coef4,
+                                                 int32_t CoefOther) const {
+  return SumUnitsPower(*this, Regions, UnitKind, Coef1, Coef2, Coef3, Coef4, CoefOther,
+                       [FactionUID](const TGroup* G) { return AtWarWith(G, FactionUID); });
+}
+
+int32_t TRegionCmns::GetUnitsCmdCostInRegions(const TIntList& Regions, int32_t FactionUID,
+                                              int32_t UnitKind, int32_t FixedPercent) const {
+  int32_t Sum = 0;
+  for (int32_t I = 0; I < Regions.Count(); ++I)
+    for (TGroup* G : Get(Regions.GetInt(I))->Groups) {
+      if (G->FactionUID != FactionUID) continue;
+      for (const auto& U : *G) {
+        if (U->GetKind() != UnitKind) continue;
+        const int32_t C = U->GetCmdCost();
+        Sum += U->IsFixed() ? C * FixedPercent / 100 : C;
+      }
+    }
+  return Sum;
+}
+
+int32_t TRegionCmns::GetNumOfOwnedGroupsInArea(const TIntList& Regions, int32_t FactionUID,
+                                               int32_t Kind, bool UsableOnly) const {
+  int32_t N = 0;
+  WalkRegions(*this, Regions, "TRegionCmns.GetNumOfOwnedGroupsInArea", [&](TGroup* G) {
+    if (G->FactionUID == FactionUID && OfKind(G, Kind) && (!UsableOnly || IsUsableGroup(*G))) ++N;
+  });
+  return N;
+}
+
+int32_t TRegionCmns::GetNumOfEnemyGroupsInArea(const TIntList& Regions, int32_t FactionUID,
+                                               int32_t Kind, bool UsableOnly) const {
+  int32_t N = 0;
+  WalkRegions(*this, Regions, "TRegionCmns.GetNumOfEnemyGroupsInArea", [&](TGroup* G) {
+    if (AtWarWith(G, FactionUID) && OfKind(G, Kind) && (!UsableOnly || IsUsableGroup(*G))) ++N;
+  });
+  return N;
+}
+
+int32_t TRegionCmns::GetNumOfUnitsSubTypesInArea(int32_t FactionUID, const TIntList& Regions,
+                                                 const std::bitset<256>& SubTypes,
+                                                 bool Weighted) const {
+  int32_t N = 0;
+  WalkRegions(*this, Regions, "TRegionCmns.GetNumOfUnitsSubTypesInArea", [&](TGroup* G) {
+    if (G->FactionUID == FactionUID) N += G->CountUnitsOfSubTypes(SubTypes, Weighted);
+  });
+  return N;
+}
+
+int32_t TRegionCmns::GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TIntList& Regions,
+                                                    const std::bitset<256>& Families,
+                                                    bool Weighted) const {
+  int32_t N = 0;
+  WalkRegions(*this, Regions, "TRegionCmns.GetNumOfSubUnitsFamiliesInArea", [&](TGroup* G) {
+    if (G->FactionUID != FactionUID) return;
+    G->ListAllSubUnits();
+    for (TSubUnit* E : G->AllSubUnits) {
+      const TModel* M = E->GetModel();
+      if (!M || M->Family < 0 || M->Family > 255 || !Families.test(static_cast<size_t>(M->Family)))
+        continue;
+      if (!Weighted)
+        N += 1;
+      else if (M->Family == 0)
+        N += E->GetLeaderRank();
+      else
+        N += RoundEven(E->GetPower());
+    }
+  });
+  return N;
+}
+
+int32_t TRegionCmns::GetNumOfSubUnitsSubTypesInArea(int32_t FactionUID, const TIntList& Regions,
+                                                    const std::bitset<256>& SubTypes,
+                                                    bool SkipFixed, bool AIAmphibiousOnly) const {
+  int32_t N = 0;
+  WalkRegions(*this, Regions, "TRegionCmns.GetNumOfSubUnitsSubTypesInArea", [&](TGroup* G) {
+    if (G->FactionUID != FactionUID || (AIAmphibiousOnly && G->AIAmphibious == 0)) return;
+    G->ListAllSubUnits();
+    for (TSubUnit* E : G->AllSubUnits) {
+      if (SkipFixed && E->GetUnit() && E->GetUnit()->IsFixed()) continue;
+      const TModel* M = E->GetModel();
+      const int32_t S = M ? M->SubType : -1;
+      if (SubTypes.test(255) || (SubTypes.test(254) && !E->IsLeader()) ||
+          (S >= 0 && S < 256 && SubTypes.test(static_cast<size_t>(S))))
+        ++N;
+    }
+  });
+  return N;
+}
+
+int32_t TRegionCmns::GetNumOfSupplyUnitsInArea(int32_t FactionUID, const TIntList& Regions,
+                                               bool IncludeNaval) const {
+  int32_t N = 0;
+  WalkRegions(*this, Regions, "TRegionCmns.GetNumOfUnitsSubTypesInArea", [&](TGroup* G) {
+    if (G->FactionUID == FactionUID && (IncludeNaval || G->GetKind() != 2))
+      N += G->CountSupplyUnits();
+  });
+  return N;
+}
+
+int32_t TRegionCmns::GetTransportPointsInArea(int32_t FactionUID, const TIntList& Regions) const {
+  int32_t N = 0;
+  WalkRegions(*this, Regions, "TRegionCmns.GetTransportPointsInArea", [&](TGroup* G) {
+    if (G->FactionUID == FactionUID) N += G->GetTransportCapacity();
+  });
+  return N;
+}
+
+// ---- strongest groups and random picks -----------------------------------------------------
+
+TGroup* TRegionCmns::GetMostPowEnemyGroupSeen(std::vector<TGroup*>* TopList, int32_t N,
+                                              const TIntList& Regions, TFaction* Faction,
+                                              int32_t Kind, bool SeenOnly,
+                                              const std::vector<TGroup*>* Exclude) const {
+  if (TopList) TopList->clear();
+  TDoubleList Pairs;
+  for (int32_t I = 0; I < Regions.Count(); ++I) {
+    const int32_t R = Regions.GetInt(I);
+    TRegionCmn* C = Fetch(R);
+    if (!C) {
+      Log({"TRegionCmns.GetMostPowEnemyGroupSeen", "Unknown region", R}, sevCritical, true,
+          false, 0);
+      return nullptr;
+    }
+    const int32_t Suits = IsLandRegion(*this, R) ? 0 : 2;
+    for (TGroup* G : C->Groups) {
+      if (InList(Exclude, G) || G->GetKind() != Kind) continue;
+      if (!G->Faction || !G->Faction->IsEnemy(Faction)) continue;
+      if (SeenOnly && !G->IsSeenBy(Faction, G->GetWeather())) continue;
+      if (G->GetKind() != Suits) continue;
+      Pairs.Add(G->UID, G->GetPower());
+    }
+  }
+  SortByPower(Pairs);
+  const TFactions* List = FactionList();
+  auto Look = [List](int32_t UID) { return List ? List->GetGroupByUID(UID) : nullptr; };
+  if (TopList)
+    for (int32_t I = 0; I < std::min(N, Pairs.Count()); ++I)
+      if (TGroup* G = Look(Pairs.Keys.GetInt(I))) TopList->push_back(G);
+  return Pairs.Count() > 0 ? Look(Pairs.Keys.GetInt(0)) : nullptr;
+}
+
+TGroup* TRegionCmns::GetMostPowOwnGroup(std::vector<TGroup*>* TopList, int32_t N,
+                                        const TIntList& Regions, TFaction* Faction,
+                                        int32_t Kind, bool SkipFixed,
+                                        const std::vector<TGroup*>* Exclude) const {
+  if (TopList) TopList->clear();
+  if (!Faction) return nullptr;
+  TDoubleList Pairs;
+  for (int32_t I = 0; I < Regions.Count(); ++I) {
+    const int32_t R = Regions.GetInt(I);
+    const TRegion* View = Faction->Regions.Fetch(R, false);
+    if (!View) continue;
+    const int32_t Suits = IsLandRegion(*this, R) ? 0 : 2;
+    for (TGroup* G : View->RegionGroups) {
+      if (InList(Exclude, G) || G->GetKind() != Kind) continue;
+      if (SkipFixed && G->IsFixedOrStatic(true, 0)) continue;
+      if (G->GetKind() != Suits) continue;
+      Pairs.Add(G->UID, G->GetPower());
+    }
+  }
+  SortByPower(Pairs);
+  if (TopList)
+    for (int32_t I = 0; I < std::min(N, Pairs.Count()); ++I)
+      if (TGroup* G = Faction->GetGroupByUID(Pairs.Keys.GetInt(I), false)) TopList->push_back(G);
+  return Pairs.Count() > 0 ? Faction->GetGroupByUID(Pairs.Keys.GetInt(0), false) : nullptr;
+}
+
+TGroup* TRegionCmns::GetStrongestAlliedGroup(TFaction* Faction, int32_t RegionUID,
+                                             int32_t Kind) const {
+  TGroup* Best = nullptr;
+  int32_t BestPower = -1;
+  for (TGroup* G : Get(RegionUID)->Groups) {
+    if (G->GetKind() != Kind || !G->Faction || !G->Faction->IsAlly(Faction)) continue;
+    const int32_t P = G->GetPower();
+    if (P > BestPower) {
+      Best = G;
+      BestPower = P;
+    }
+  }
+  return Best;
+}
+
+TGroup* TRegionCmns::GetRandomEnemyGroup(int32_t FactionUID, int32_t RegionUID,
+                                         int32_t Kind) const {
+  TRandomBag Bag;
+  for (TGroup* G : Get(RegionUID)->Groups)
+    if (G->GetKind() == Kind && AtWarWith(G, FactionUID))
+      Bag.Add(G->UID, std::max(1, G->Count() - G->CountLeaderOnlyUnits()), false);
+  if (Bag.Count() == 0) return nullptr;
+  const TFactions* List = FactionList();
+  return List ? List->GetGroupByUID(Bag.Draw(false, false)) : nullptr;
+}
+
+TFaction* TRegionCmns::GetStrongestFactionInRegion(int32_t Kind, int32_t RegionUID,
+                                                   TFaction* Faction, bool SkipPassive) const {
+  TIntList UIDs;
+  GetFactionWithUnitsList(Kind, RegionUID, &UIDs, SkipPassive, true);
+  const TFactions* List = FactionList();
+  if (!List) return nullptr;
+  TFaction* Best = nullptr;
+  int32_t BestValue = 0;
+  for (int32_t I = 0; I < UIDs.Count(); ++I) {
+    const int32_t U = UIDs.GetInt(I);
+    if (Faction && !Faction->IsEnemyUID(U)) continue;
+    TFaction* F = List->GetFactionByUID(U, false);
+    if (!F) continue;
+    const TRegion* View = F->Regions.Fetch(RegionUID, true);
+    const int32_t V = std::max(1, View ? View->GetPowerOfKind(Kind) : 0);
+    if (V > BestValue) {
+      Best = F;
+      BestValue = V;
+    }
+  }
+  return Best;
+}
+
+TUnit* TRegionCmns::GetRandomEnemyUnit(int32_t Kind, int32_t RegionUID, int32_t FactionUID,
+                                       bool SkipPassive, bool NoLeadersOrSupply) const {
+  TRandomBag Bag;
+  for (TGroup* G : Get(RegionUID)->Groups) {
+    if (G->GetKind() != Kind || !AtWarWith(G, FactionUID) || (SkipPassive && Passive(G)))
+      continue;
+    for (const auto& U : *G) {
+      if (NoLeadersOrSupply && (U->IsLeaderOnly() || U->IsSupplyUnit())) continue;
+      Bag.Add(G->FactionUID, U->GetTotalHits(true), false);
+    }
+  }
+  if (Bag.Count() == 0) return nullptr;
+  const TFactions* List = FactionList();
+  TFaction* F = List ? List->GetFactionByUID(Bag.Draw(false, false), false) : nullptr;
+  const TRegion* View = F ? F->Regions.Fetch(RegionUID, true) : nullptr;
+  return View ? View->GetRandomUnit(-1, NoLeadersOrSupply) : nullptr;
+}
+
+// ---- cities, victory points and region value ----------------------------------------------
+
+namespace {
+
+// The area of the UID; nil (reported with Label) when there is none.
+const TArea* AreaOf(int32_t AreaUID, const char* Label) {
+  const TArea* A = Areas ? Areas->Get(AreaUID) : nullptr;
+  if (!A) Log({Label, "Unknown area", AreaUID}, sevCritical, true, false, 0);
+  return A;
+}
+
+}  // namespace
+
+void TRegionCmns::GetEnemyCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
+                                       bool VPOnly) const {
+  const char* Label = "TRegionCmns.GetEnemyCitiesInArea";
+  if (!List) {
+    Log({Label, "uninitialized List"}, sevCritical, true, false, 0);
+    return;
+  }
+  const TArea* A = AreaOf(AreaUID, Label);
+  if (!A) return;
+  List->Clear();
+  for (int32_t I = 0; I < A->Count(); ++I) {
+    const int32_t R = A->GetInt(I);
+    TFaction* Owner = GetCityOwner(R, nullptr);
+    if (Owner && Owner->IsEnemyUID(FactionUID) && (!VPOnly || GetControlledVP(Owner->UID, R) > 0))
+      List->AddInt(R);
+  }
+}
+
+void TRegionCmns::GetOwnedCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
+                                       bool VPOnly) const {
+  const char* Label = "TRegionCmns.GetOwnedCitiesInArea";
+  if (!List) {
+    Log({Label, "uninitialized List"}, sevCritical, true, false, 0);
+    return;
+  }
+  const TArea* A = AreaOf(AreaUID, Label);
+  if (!A) return;
+  List->Clear();
+  for (int32_t I = 0; I < A->Count(); ++I) {
+    const int32_t R = A->GetInt(I);
+    TFaction* Owner = GetCityOwner(R, nullptr);
+    if (Owner && Owner->UID == FactionUID && (!VPOnly || GetControlledVP(Owner->UID, R) > 0))
+      List->AddInt(R);
+  }
+}
+
+void TRegionCmns::GetFriendlyCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
+                                          bool VPOnly) const {
+  const TArea* A = AreaOf(AreaUID, "TRegionCmns.GetFriendlyCitiesInArea");
+  if (!A) return;
+  GetFriendlyCitiesInList(*A, List, FactionUID, VPOnly);
+}
+
+void TRegionCmns::GetFriendlyCitiesInList(const TIntList& Regions, TIntList* List,
+                                          int32_t FactionUID, bool VPOnly) const {
+  if (!List) {
+    Log({"TRegionCmns.GetFriendlyCitiesInArea", "uninitialized List"}, sevCritical, true, false,
+        0);
+    return;
+  }
+  List->Clear();
+  for (int32_t I = 0; I < Regions.Count(); ++I) {
+    const int32_t R = Regions.GetInt(I);
+    TFaction* Owner = GetCityOwner(R, nullptr);
+    if (Owner && Owner->IsAllyUID(FactionUID) && (!VPOnly || GetControlledVP(Owner->UID, R) > 0))
+      List->AddInt(R);
+  }
+}
+
+void TRegionCmns::GetMidAreasWithOwnedVPCities(TIntList* List, int32_t FactionUID) const {
+  if (!List) return;
+  List->Clear();
+  if (!Areas) return;
+  TIntList Scratch;
+  for (const auto& A : *Areas) {
+    if (A->Hierarchy != 0) continue;
+    GetOwnedCitiesInArea(&Scratch, A->UID, FactionUID, true);
+    if (Scratch.Count() > 0) List->AddInt(A->UID);
+  }
+}
+
+int32_t TRegionCmns::GetVPRegionsOnMap(TIntList* List) const {
+  if (!List) {
+    Log({"TRegionCmns.GetVPRegionsOnMap", "uninitialized List"}, sevCritical, true, false, 0);
+    return 0;
+  }
+  List->Clear();
+  int32_t Sum = 0;
+  for (const auto& C : *this)
+    if (C->VP > 0) {
+      List->AddInt(C->UID);
+      Sum += C->VP;
+    }
+  return Sum;
+}
+
+namespace {
+
+// The level of the faction's city in the region; -1 when the city is not the faction's.
+int32_t OwnCityLevel(const TRegionCmns& Cmns, int32_t FactionUID, int32_t RegionUID) {
+  TStructure* City = nullptr;
+  const TFaction* Owner = Cmns.GetCityOwner(RegionUID, &City);
+  return Owner && City && Owner->UID == FactionUID ? City->Level : -1;
+}
+
+}  // namespace
+
+int32_t TRegionCmns::GetCityLevelsSum(int32_t FactionUID, bool SkipBlocked) const {
+  int32_t Sum = 0;
+  for (const auto& C : *this) {
+    if (SkipBlocked && C->BlockState == 2) continue;
+    const int32_t L = OwnCityLevel(*this, FactionUID, C->UID);
+    if (L >= 0) Sum += L;
+  }
+  return Sum;
+}
+
+int32_t TRegionCmns::GetCityLevelsSumInArea(int32_t FactionUID, int32_t AreaUID,
+                                            bool SkipBlocked) const {
+  const TArea* A = Areas ? Areas->Get(AreaUID) : nullptr;
+  if (!A) return 0;
+  int32_t Sum = 0;
+  for (int32_t I = 0; I < A->Count(); ++I) {
+    const int32_t R = A->GetInt(I);
+    if (SkipBlocked && Get(R)->BlockState == 2) continue;
+    const int32_t L = OwnCityLevel(*this, FactionUID, R);
+    if (L >= 0) Sum += L;
+  }
+  return Sum;
+}
+
+double TRegionCmns::GetAvgCityLevelInArea(int32_t FactionUID, int32_t AreaUID) const {
+  const TArea* A = Areas ? Areas->Get(AreaUID) : nullptr;
+  if (!A) return 0;
+  int32_t Sum = 0, N = 0;
+  for (int32_t I = 0; I < A->Count(); ++I) {
+    const int32_t L = OwnCityLevel(*this, FactionUID, A->GetInt(I));
+    if (L < 0) continue;
+    Sum += L;
+    ++N;
+  }
+  return static_cast<double>(Sum) / std::max(1, N);
+}
+
+int32_t TRegionCmns::GetTotalVP() {
+  if (TotalVP == -1) {
+    TotalVP = 0;
+    for (const auto& C : *this)
+      if (C->BlockState == 0) TotalVP += C->VP;
+  }
+  return TotalVP;
+}
+
+int32_t TRegionCmns::GetVPInArea(int32_t AreaUID) const {
+  const TArea* A = Areas ? Areas->Get(AreaUID) : nullptr;
+  if (!A) return 0;
+  int32_t Sum = 0;
+  for (int32_t I = 0; I < A->Count(); ++I) Sum += Get(A->GetInt(I))->VP;
+  return Sum;
+}
+
+int32_t TRegionCmns::GetControlledVP(int32_t FactionUID, int32_t RegionUID) const {
+  const TFaction* H = GetVPHolder(RegionUID);
+  return H && H->UID == FactionUID ? Get(RegionUID)->VP : 0;
+}
+
+int32_t TRegionCmns::GetControlledVPInArea(int32_t AreaUID, int32_t FactionUID) const {
+  const TArea* A = Areas ? Areas->Get(AreaUID) : nullptr;
+  if (!A) return 0;
+  int32_t Sum = 0;
+  for (int32_t I = 0; I < A->Count(); ++I) Sum += GetControlledVP(FactionUID, A->GetInt(I));
+  return Sum;
+}
+
+namespace {
+
+// Whether the faction's view of the region (made when missing) keeps the region by loyalty
+// or by units of sub-type 0 or 3.
+bool ViewKeepsRegion(TFaction& F, int32_t RegionUID) {
+  const TRegion* View = F.Regions.Fetch(RegionUID, true);
+  if (!View) return false;
+  std::bitset<256> Troops;
+  Troops.set(0);
+  Troops.set(3);
+  return View->GetLoyalty() >= HoldLoyalty || View->GetNumOfUnitsOfTypes(Troops) > 0;
+}
+
+}  // namespace
+
+TFaction* TRegionCmns::GetVPHolder(int32_t RegionUID) const {
+  const TRegionCmn* C = Get(RegionUID);
+  if (C->VP == 0 || C->BlockState != 0) return nullptr;
+  TFaction* H = C->Owner;
+  if (!H) return nullptr;
+  if (!World || !World->LoyaltyRule) return H;
+  return ViewKeepsRegion(*H, RegionUID) ? H : nullptr;
+}
+
+bool TRegionCmns::IsRegionHeld(int32_t FactionUID, int32_t RegionUID, bool IgnoreHolding) const {
+  if (Get(RegionUID)->BlockState != 0) return false;
+  const TFactions* List = FactionList();
+  const TFaction* F = List ? List->GetFactionByUID(FactionUID, true) : nullptr;
+  if (!F || !F->IsObjectiveRegion(RegionUID)) return false;
+  if (IgnoreHolding) return true;
+  TFaction* S = GetStrucOwner(RegionUID);
+  if (S && S->UID != FactionUID) return false;
+  if (!S && GetFriendlyGroupsNb(0, FactionUID, RegionUID, 0x31, false) == 0) return false;
+  if (!S || !World || !World->LoyaltyRule) return true;
+  return ViewKeepsRegion(*S, RegionUID);
+}
+
+bool TRegionCmns::IsVPRegion(int32_t FactionUID, int32_t RegionUID) const {
+  const TRegionCmn* C = Get(RegionUID);
+  if (C->BlockState != 0) return false;
+  if (C->VP > 0) return true;
+  const TFactions* List = FactionList();
+  const TFaction* F = List ? List->GetFactionByUID(FactionUID, false) : nullptr;
+  return F && F->IsObjectiveRegion(RegionUID);
+}
+
+void TRegionCmns::BuildVPInfos() {
+  VPInfos.Clear();
+  for (const auto& C : *this) {
+    if (C->VP == 0) continue;
+    auto I = std::make_unique<TVPInfos>();
+    I->RegionIndex = C->UID;
+    const TFaction* H = GetVPHolder(C->UID);
+    I->FactionUID = H ? H->UID : -1;
+    I->VictoryPoints = C->VP;
+    VPInfos.Add(std::move(I));
+  }
+}
+
+int32_t TRegionCmns::GetVPClass(int32_t VP) {
+  if (VP == 0) return 0;
+  if (VP <= 2) return 1;
+  if (VP <= 5) return 2;
+  return 3;
+}
+
+namespace {
+
+// The objective class of the region for one faction: 3 for one of its capitals, else the
+// class of its objective value.
+int32_t ObjectiveClass(const TFaction& F, int32_t RegionUID) {
+  if (F.IsCapitalRegion(RegionUID)) return 3;
+  if (F.IsObjectiveRegion(RegionUID))
+    return TRegionCmns::GetVPClass(F.GetObjectiveValue(RegionUID));
+  return 0;
+}
+
+}  // namespace
+
+int32_t TRegionCmns::GetRegionValue(TFaction* Faction, int32_t RegionUID,
+                                    bool AllFactions) const {
+  const TRegionCmn* C = Get(RegionUID);
+  if (C->BlockState == 2 || !IsLandRegion(*this, RegionUID)) return 0;
+  const int32_t X = GetVPClass(C->VP);
+  int32_t Cl = 0;
+  if (AllFactions) {
+    if (const TFactions* List = FactionList())
+      for (const auto& F : *List) {
+        Cl = std::max(Cl, ObjectiveClass(*F, RegionUID));
+        if (Cl == 3) break;
+      }
+  } else if (Faction) {
+    Cl = ObjectiveClass(*Faction, RegionUID);
+  }
+  int32_t V = RoundEven(std::sqrt(static_cast<double>(X))) + RoundEven(Cl * 150.0 / 75.0);
+  int32_t Total = 0;
+  for (const TStructure* S : *C->Structures) {
+    if (!AllFactions && (!Faction || S->FactionUID != Faction->UID)) continue;
+    if (S->IsFort() && S->Level >= 1) V += S->Level;
+    if (S->IsDepot() && S->Level >= 1) V += 1;
+    Total += S->Level;
+  }
+  return Total >= RegionValueFortTotal ? V + 1 : V;
+}
+
+int32_t TRegionCmns::GetRegionsValue(TFaction* Faction, int32_t AreaUID, bool CoreOnly,
+                                     bool AllFactions) const {
+  const TArea* A = Areas ? Areas->Get(AreaUID) : nullptr;
+  if (!A || !Faction) return 0;
+  const TIntList& Regions = CoreOnly ? A->CoreRegions : *A;
+  const bool Create = Faction->GetFactionKind() < 2;
+  int32_t Sum = 0;
+  for (int32_t I = 0; I < Regions.Count(); ++I) {
+    const int32_t R = Regions.GetInt(I);
+    if (Faction->Regions.Fetch(R, Create)) Sum += GetRegionValue(Faction, R, AllFactions);
+  }
+  return Sum;
+}
+
+// ---- leaders -------------------------------------------------------------------------------
+
+namespace {
+
+// The group's leader with the level of its ability of that kind (the group's leader ability,
+// else the leader's own at scope 2); nil when the group has no leader.
+TSubUnit* LeaderWithAbility(TGroup& G, int32_t AbilityKind, int32_t& Level) {
+  Level = 0;
+  TSubUnit* L = G.GetLeader();
+  if (!L) return nullptr;
+  const TAbiSubU* A = G.GetBestLeaderAbility(AbilityKind, nullptr);
+  if (!A) A = L->GetBestAbility(2, AbilityKind);
+  if (A) Level = A->EffLevel;
+  return L;
+}
+
+}  // namespace
+
+TSubUnit* TRegionCmns::GetLeaderByAbiInArea(int32_t AreaUID, int32_t FactionUID,
+                                            int32_t AbilityKind) const {
+  const TArea* A = AreaOf(AreaUID, "TRegionCmns.GetLeaderByAbiInArea");
+  if (!A) return nullptr;
+  TSubUnit* Best = nullptr;
+  int32_t BestLevel = 0;
+  for (int32_t I = 0; I < A->Count(); ++I)
+    for (TGroup* G : Get(A->GetInt(I))->Groups) {
+      if (G->FactionUID != FactionUID) continue;
+      G->CalcLeader();
+      int32_t Level;
+      TSubUnit* L = LeaderWithAbility(*G, AbilityKind, Level);
+      if (L && Level > BestLevel) {
+        Best = L;
+        BestLevel = Level;
+      }
+    }
+  return Best;
+}
+
+TSubUnit* TRegionCmns::GetLeaderByAbiInRegion(int32_t FactionUID, int32_t RegionUID,
+                                              int32_t AbilityKind) const {
+  TSubUnit* Best = nullptr;
+  int32_t BestLevel = 0;
+  for (TGroup* G : Get(RegionUID)->Groups) {
+    if (G->FactionUID != FactionUID) continue;
+    int32_t Level;
+    TSubUnit* L = LeaderWithAbility(*G, AbilityKind, Level);
+    if (L && Level > BestLevel) {
+      Best = L;
+      BestLevel = Level;
+    }
+  }
+  return Best;
+}
+
+TSubUnit* TRegionCmns::GetLeaderByPrevalence(int32_t AreaUID, int32_t FactionUID, int32_t Kind,
+                                             bool UseGHQCommander) const {
+  const TArea* A = AreaOf(AreaUID, "TRegionCmns.GetLeaderByPrevalence");
+  if (!A) return nullptr;
+  TSubUnit* Best = nullptr;
+  for (int32_t I = 0; I < A->Count(); ++I)
+    for (TGroup* G : Get(A->GetInt(I))->Groups) {
+      if (G->FactionUID != FactionUID || G->GetKind() != Kind) continue;
+      G->CalcLeader();
+      TSubUnit* Candidate = UseGHQCommander ? G->GetGHQCommander() : G->GetLeader();
+      if (Candidate && (!Best || Candidate->LeaderIsPrevalent(Best, Kind, true))) Best = Candidate;
+    }
+  return Best;
+}
+
+// ---- region lists --------------------------------------------------------------------------
+
+void TRegionCmns::GetGroupsInRange(int32_t RegionUID, int32_t Kind, int32_t Range,
+                                   std::vector<TGroup*>& List) const {
+  List.clear();
+  std::vector<int32_t> Regions;
+  if (const TRegionDefs* Defs = dynamic_cast<const TRegionDefs*>(Map)) {
+    TIntList InRange;
+    Defs->GetRegionsInRange(RegionUID, InRange, Range, true, nullptr);
+    for (int32_t I = 0; I < InRange.Count(); ++I) Regions.push_back(InRange.GetInt(I));
+  } else {
+    Regions.push_back(RegionUID);
+  }
+  // The range list is kept in text order; the walk goes by ascending UID.
+  std::sort(Regions.begin(), Regions.end());
+  for (int32_t R : Regions) {
+    if (R < 0 || R >= Count()) continue;
+    for (TGroup* G : Get(R)->Groups)
+      if (OfKind(G, Kind)) List.push_back(G);
+  }
+}
+
+bool TRegionCmns::AllRegionsBlocked(const TIntList& Regions) const {
+  for (int32_t I = 0; I < Regions.Count(); ++I)
+    if (Get(Regions.GetInt(I))->BlockState == 0) return false;
+  return true;
+}
+
+void TRegionCmns::GetOwnedRegions(int32_t FactionUID, TIntList& List) const {
+  try {
+    List.Clear();
+    for (const auto& C : *this)
+      if (C->Owner && C->Owner->UID == FactionUID) List.AddInt(C->UID);
+  } catch (const std::exception& E) {
+    Log({"TRegionCmns.GetOwnedRegions", "Exception caught:", E.what()}, sevError, true, false, 0);
+  }
+}
+
+// ---- control, loyalty and detection --------------------------------------------------------
+
+int32_t TRegionCmns::GetFactionControl(int32_t RegionUID, const TFaction* Faction) const {
+  const TRegionInfos* I = GetRegionInfos(RegionUID, Faction);
+  return I ? I->InfoControl : 0;
+}
+
+int32_t TRegionCmns::GetFactionGroupsValue(int32_t RegionUID, const TFaction* Faction) const {
+  TRegionInfos* I = GetRegionInfos(RegionUID, Faction);
+  return I ? I->GetGroupsValue() : 0;
+}
+
+int32_t TRegionCmns::GetControlList(int32_t RegionUID, TIntList* List) const {
+  if (!List) {
+    Log({"TRegionCmns.GetControlList", "List is not initialized"}, sevCritical, true, false, 0);
+    return 0;
+  }
+  List->Clear();
+  int32_t Total = 0;
+  for (const auto& I : Get(RegionUID)->Infos)
+    if (I->InfoControl > 0 && I->Faction) {
+      List->AddInt(I->Faction->UID);
+      Total += I->InfoControl;
+    }
+  return Total;
+}
+
+namespace {
+
+template <class TValue>
+TFaction* MaxInfoFaction(const TRegionCmn& C, int32_t EnemiesOfUID, TValue Value) {
+  TFaction* Best = nullptr;
+  int32_t BestValue = 0;
+  for (const auto& I : C.Infos) {
+    if (!I->Faction) continue;
+    if (EnemiesOfUID != -1 && !I->Faction->IsEnemyUID(EnemiesOfUID)) continue;
+    if (Value(*I) > BestValue) {
+      Best = I->Faction;
+      BestValue = Value(*I);
+    }
+  }
+  return Best;
+}
+
+}  // namespace
+
+TFaction* TRegionCmns::GetMaxControlFaction(int32_t RegionUID, int32_t EnemiesOfUID) const {
+  return MaxInfoFaction(*Get(RegionUID), EnemiesOfUID,
+                        [](const TRegionInfos& I) { return I.InfoControl; });
+}
+
+TFaction* TRegionCmns::GetMaxLoyaltyFaction(int32_t RegionUID, int32_t EnemiesOfUID) const {
+  return MaxInfoFaction(*Get(RegionUID), EnemiesOfUID,
+                        [](const TRegionInfos& I) { return I.InfoLoyalty; });
+}
+
+int32_t TRegionCmns::GetAlliedControl(TFaction* Faction, int32_t RegionUID) const {
+  int32_t Sum = 0;
+  if (!Faction) return 0;
+  for (const auto& I : Get(RegionUID)->Infos)
+    if (I->Faction && Faction->IsAlly(I->Faction)) Sum += I->InfoControl;
+  return Sum;
+}
+
+int32_t TRegionCmns::GetEnemyControl(TFaction* Faction, int32_t RegionUID) const {
+  int32_t Sum = 0;
+  if (!Faction) return 0;
+  for (const auto& I : Get(RegionUID)->Infos)
+    if (I->Faction && Faction->IsEnemy(I->Faction)) Sum += I->InfoControl;
+  return Sum;
+}
+
+int32_t TRegionCmns::GetDetectValue(int32_t RegionUID, const TFaction* Faction,
+                                    int32_t Kind) const {
+  TRegionInfos* I = GetRegionInfos(RegionUID, Faction);
+  if (!I) return 0;
+  if (Kind == 0) return I->GetLandDetect();
+  if (Kind == 2) return I->GetNavalDetect();
+  return 0;
+}
+
+int32_t TRegionCmns::GetDetectValueWithAdj(int32_t RegionUID, const TFaction* Faction,
+                                           int32_t Kind) const {
+  int32_t V = GetDetectValue(RegionUID, Faction, Kind);
+  const TRegionDef* D = Map && RegionUID >= 0 && RegionUID < Map->Count() ? Map->Get(RegionUID)
+                                                                         : nullptr;
+  if (!D) return V;
+  for (int32_t L = 0; L < D->Links.Count(); ++L) {
+    const int32_t R = D->Links.Get(L)->RegionUID;
+    if (R >= 0 && R < Count()) V = std::max(V, GetDetectValue(R, Faction, Kind) - 1);
+  }
+  return V;
+}
+
+// ---- groups present in one region ----------------------------------------------------------
+
+int32_t TRegionCmns::CountGroupsOfKind(int32_t Kind, int32_t RegionUID) const {
+  int32_t N = 0;
+  for (TGroup* G : Get(RegionUID)->Groups)
+    if (OfKind(G, Kind)) ++N;
+  return N;
+}
+
+namespace {
+
+bool RelationHolds(const TGroup* G, const TFaction* Faction, int32_t Relation) {
+  switch (Relation) {
+    case 0: return G->Faction == Faction;
+    case 1: return G->Faction && G->Faction->IsAlly(Faction);
+    case 2: return G->Faction && G->Faction->IsNeutral(Faction);
+    case 3: return G->Faction && G->Faction->IsEnemy(Faction);
+    default: return true;
+  }
+}
+
+bool PositionHolds(const TGroup* G, int32_t InCSType) {
+  if (InCSType == 1) return G->InCS == 1;
+  if (InCSType == 2) return G->InCS == 0;
+  return true;
+}
+
+}  // namespace
+
+int32_t TRegionCmns::CountGroupsByFlags(int32_t Kind, TFaction* Faction, int32_t RegionUID,
+                                        int32_t Relation, int32_t InCSType,
+                                        int32_t Flags) const {
+  int32_t N = 0;
+  for (TGroup* G : Get(RegionUID)->Groups) {
+    if (!OfKind(G, Kind)) continue;
+    if ((Flags & 0x200) && G->GetRetreatState() != 2) continue;
+    if ((Flags & 0x1) && !Passive(G)) continue;
+    const int32_t Lone = G->CountLeaderOnlyUnits();
+    if ((Flags & 0x10) && Lone >= G->Count()) continue;
+    if ((Flags & 0x20) && G->CountSupportUnits(false) + Lone >= G->Count()) continue;
+    if ((Flags & 0x2) && G->Posture != 0) continue;
+    if ((Flags & 0x4) && G->InCS != 0) continue;
+    if ((Flags & 0x8) && G->InCS != 1) continue;
+    if (!PositionHolds(G, InCSType) || !RelationHolds(G, Faction, Relation)) continue;
+    ++N;
+  }
+  return N;
+}
+
+int32_t TRegionCmns::GetGroupsNbWithFilters(int32_t Kind, TFaction* Faction, int32_t RegionUID,
+                                            int32_t Relation, int32_t InCSType,
+                                            bool NotRetreatingOnly, bool SeenOnly) const {
+  int32_t N = 0;
+  for (TGroup* G : Get(RegionUID)->Groups) {
+    if (!OfKind(G, Kind)) continue;
+    if (NotRetreatingOnly && G->GetRetreatState() != 2) continue;
+    if (SeenOnly && FoWActivated && !G->IsSeenBy(Faction, G->GetWeather())) continue;
+    if (!PositionHolds(G, InCSType) || !RelationHolds(G, Faction, Relation)) continue;
+    ++N;
+  }
+  return N;
+}
+
+void TRegionCmns::GetFactionWithUnitsList(int32_t Kind, int32_t RegionUID, TIntList* List,
+                                          bool SkipPassive, bool Clear) const {
+  const TRegionCmn* C = Fetch(RegionUID);
+  if (!C) {
+    Log({"TRegionCmns.GetFactionWithUnitsList", "Region common infos not found for region UID:",
+         RegionUID},
+        sevCritical, true, false, 0);
+    return;
+  }
+  if (!List) return;
+  if (Clear) List->Clear();
+  // Kept in ascending numeric order, each faction once.
+  std::vector<int32_t> UIDs;
+  for (int32_t I = 0; I < List->Count(); ++I) UIDs.push_back(List->GetInt(I));
+  for (TGroup* G : C->Groups)
+    if (OfKind(G, Kind) && !(SkipPassive && Passive(G))) UIDs.push_back(G->FactionUID);
+  std::sort(UIDs.begin(), UIDs.end());
+  UIDs.erase(std::unique(UIDs.begin(), UIDs.end()), UIDs.end());
+  List->Clear();
+  for (int32_t U : UIDs) List->AddInt(U);
+}
+
+void TRegionCmns::GetCommerceShipFactions(int32_t RegionUID, std::vector<TFaction*>& List,
+                                          bool Clear) const {
+  if (Clear) List.clear();
+  for (TGroup* G : Get(RegionUID)->Groups)
+    if (G->Faction && G->SumAttributeValue(CommerceShip) > 0 &&
+        std::find(List.begin(), List.end(), G->Faction) == List.end())
+      List.push_back(G->Faction);
+}
+
+namespace {
+
+// Units (elements with CountElements) of the group passing the unit and element flags.
+int32_t CountPassingUnits(TGroup& G, int32_t Flags, bool CountElements) {
+  if ((Flags & 0x1) && Passive(&G)) return 0;
+  if ((Flags & 0x2) && G.Posture != 0) return 0;
+  if ((Flags & 0x4) && G.InCS == 1) return 0;
+  if ((Flags & 0x8) && G.InCS == 0) return 0;
+  int32_t N = 0;
+  for (const auto& U : G) {
+    if ((Flags & 0x100) && !U->IsCombatUnit()) continue;
+    if ((Flags & 0x10) && U->IsLeaderOnly()) continue;
+    if ((Flags & 0x20) && U->IsSupportOnly()) continue;
+    if ((Flags & 0x40) && U->IsSupplyUnit()) continue;
+    if (Flags & 0x80) {
+      const TUnitDef* D = U->GetUnitDef();
+      if ((D && D->Pillage > 0) || U->IsNoCaptureUnit()) continue;
+    }
+    if (!CountElements) {
+      ++N;
+      continue;
+    }
+    for (const auto& E : *U) {
+      if ((Flags & (0x100 | 0x20)) && E->IsSupport()) continue;
+      if ((Flags & 0x10) && E->IsLeaderOnly()) continue;
+      if (Flags & 0x40) {
+        const TModel* M = E->GetModel();
+        if (M && (M->Family == 72 || M->Family == 95)) continue;
+      }
+      ++N;
+    }
+  }
+  return N;
+}
+
+template <class TTake>
+int32_t CountUnitsByFlags(const TRegionCmns& Cmns, const char* Label, int32_t Kind,
+                          int32_t RegionUID, int32_t Flags, bool CountElements, TTake Take) {
+  const TRegionCmn* C = Cmns.Fetch(RegionUID);
+  if (!C) {
+    Log({Label, "Region common infos not found for region UID:", RegionUID}, sevCritical, true,
+        false, 0);
+    return 0;
+  }
+  int32_t N = 0;
+  for (TGroup* G : C->Groups)
+    if (OfKind(G, Kind) && Take(G)) N += CountPassingUnits(*G, Flags, CountElements);
+  return N;
+}
+
+}  // namespace
+
+int32_t TRegionCmns::GetFriendlyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID,
+                                         int32_t Flags, bool CountElements) const {
+  return CountUnitsByFlags(*this, "TRegionCmns.GetFriendlyGroupsNb", Kind, RegionUID, Flags,
+                           CountElements,
+                           [FactionUID](const TGroup* G) { return FriendlyTo(G, FactionUID); });
+}
+
+int32_t TRegionCmns::GetOwnedUnitsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID,
+                                     int32_t Flags, bool CountElements) const {
+  return CountUnitsByFlags(*this, "TRegionCmns.GetOwnedUnitsNb", Kind, RegionUID, Flags,
+                           CountElements,
+                           [FactionUID](const TGroup* G) { return G->FactionUID == FactionUID; });
+}
+
+int32_t TRegionCmns::GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID,
+                                      int32_t Flags, bool CountElements) const {
+  return CountUnitsByFlags(*this, "TRegionCmns.GetEnemyGroupsNb", Kind, RegionUID, Flags,
+                           CountElements,
+                           [FactionUID](const TGroup* G) { return AtWarWith(G, FactionUID); });
+}
+
+// ---- power, police and patrol in one region -----------------------------------------------
+
+int32_t TRegionCmns::GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t Kind,
+                                   bool SeenOnly, bool EntrenchScaled) const {
+  int32_t Sum = 0;
+  for (TGroup* G : Get(RegionUID)->Groups) {
+    if (G->GetKind() != Kind || !G->Faction || !G->Faction->IsEnemy(Faction)) continue;
+    if (SeenOnly && FoWActivated && !G->IsSeenBy(Faction, G->GetWeather())) continue;
+    int32_t P = G->GetPower();
+    if (EntrenchScaled && G->Entrenchment > 0) {
+      const int32_t Coef = CompoundPercent(cbtProtCoef, G->Entrenchment);
+      P = RoundEven(static_cast<double>(P) / (Coef != 0 ? Coef : 1) * 100);
+    }
+    Sum += P;
+  }
+  return Sum;
+}
+
+int32_t TRegionCmns::GetAlliedPower(TFaction* Faction, int32_t RegionUID, int32_t Kind) const {
+  int32_t Sum = 0;
+  for (TGroup* G : Get(RegionUID)->Groups)
+    if (G->GetKind() == Kind && G->Faction && G->Faction->IsAlly(Faction)) Sum += G->GetPower();
+  return Sum;
+}
+
+namespace {
+
+// The land groups that are not passive (with EnemiesOnly, of other factions at war with the
+// faction) of the fetched region; false, after the report with Label, for no region.
+template <class TVisit>
+bool WalkPoliceGroups(const TRegionCmns& Cmns, const char* Label, int32_t RegionUID,
+                      int32_t FactionUID, bool EnemiesOnly, TVisit Visit) {
+  const TRegionCmn* C = Cmns.Fetch(RegionUID);
+  if (!C) {
+    Log({Label, "Region common infos not found for region UID:", RegionUID}, sevCritical, true,
+        false, 0);
+    return false;
+  }
+  for (TGroup* G : C->Groups) {
+    if (G->GetKind() != 0 || Passive(G)) continue;
+    if (EnemiesOnly && (G->FactionUID == FactionUID || !AtWarWith(G, FactionUID))) continue;
+    Visit(*G);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t TRegionCmns::GetPoliceValue(int32_t RegionUID, int32_t FactionUID,
+                                    bool EnemiesOnly) const {
+  int32_t Sum = 0;
+  WalkPoliceGroups(*this, "TRegionCmns.GetPoliceValue", RegionUID, FactionUID, EnemiesOnly,
+                   [&Sum](TGroup& G) {
+                     G.ListAllSubUnits();
+                     int32_t V = 0;
+                     for (TSubUnit* E : G.AllSubUnits) V += E->GetPolice();
+                     // The leader's police ability multiplies by its rounded hundreds, so a
+                     // value of 50 leaves the group no police at all.
+                     const TAbiSubU* A = G.GetBestLeaderAbility(PoliceAbilityKind, nullptr);
+                     if (A && A->Definition)
+                       V *= RoundEven(A->Definition->GetParam(0) / 100.0);
+                     Sum += V;
+                   });
+  return Sum;
+}
+
+int32_t TRegionCmns::GetPatrolValue(int32_t RegionUID, int32_t FactionUID,
+                                    bool EnemiesOnly) const {
+  int32_t Sum = 0;
+  WalkPoliceGroups(*this, "TRegionCmns.GetPatrolValue", RegionUID, FactionUID, EnemiesOnly,
+                   [&Sum](TGroup& G) {
+                     G.ListAllSubUnits();
+                     for (TSubUnit* E : G.AllSubUnits) Sum += E->Patrol();
+                   });
+  return Sum;
+}

@@ -1,0 +1,172 @@
+// What others see of a stack: hide, evasion and patrol values, the dominant sub-type, the
+// seen-by test with detection and theater concealment, the control needed to enter a land
+// region and the base surprise.
+#include <gtest/gtest.h>
+
+#include "tests/forces/visibility_fixture.h"
+
+namespace {
+
+using forcestest::TSettingGuard;
+using VisibilityTest = forcestest::TVisibilityTest;
+
+TEST_F(VisibilityTest, HideValues) {
+  TGroup* G = Placed(North, {DefHQ2, DefHQ3}, 1);
+  // Lowest unit 2, terrain 1, every unit led 1, small stack 1.
+  EXPECT_EQ(G->GetHideValue(0), 5);
+  // The weather of the first call after a staleness mark decides the terrain term.
+  EXPECT_EQ(G->GetHideValue(1), 5);
+  Stale(G);
+  EXPECT_EQ(G->GetHideValue(1), 7);
+  // A third such unit loses the small-stack step unless the stack is passive.
+  NewUnit(G, DefHQ3, "Third");
+  G->Update(updMove);
+  EXPECT_EQ(G->GetHideValue(0), 4);
+  G->SetPosture(2);
+  Stale(G);
+  EXPECT_EQ(G->GetHideValue(0), 5);
+  // In a region with a structure, not passive: 1.
+  G->SetPosture(1);
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(0, South->UID, R);
+  auto City = std::make_unique<TStructure>(nullptr, R, false);
+  South->Regions.Fetch(1, true)->RegionStructures->AddStruc(City, false);
+  Stale(G);
+  EXPECT_EQ(G->GetHideValue(0), 1);
+  // Inside the structure: hide 1 and evasion 1, whatever the units and terrain.
+  TGroup* Inside = Placed(South, {DefHQ3}, 2);
+  Inside->SetInCS(1);
+  Stale(Inside);
+  EXPECT_EQ(Inside->GetHideValue(0), 1);
+  EXPECT_EQ(Inside->GetEvasionValue(), 1);
+  // A land stack on water hides one less.
+  TGroup* Wet = Placed(North, {DefHQ2}, 4);
+  Wet->KindCache = 0;
+  EXPECT_EQ(Wet->GetHideValue(0), 2 + 0 + 1 + 1 - 1);
+}
+
+TEST_F(VisibilityTest, EvasionPatrolAndDominantSubType) {
+  TGroup* G = Placed(North, {DefHQ2, DefHQ3}, 1);
+  // Lowest unit evasion: (9 + 2) div 2 = 5; terrain 1 x 5; every unit led 3; small stack 3.
+  EXPECT_EQ(G->GetMinUnitEvasion(), 5);
+  EXPECT_EQ(G->GetEvasionValue(), 5 + 5 + 3 + 3);
+  // Patrol 10 and 20 at cohesion 100 and 50 percent: 20; entrenchment 2 at 90: 22 then 24.
+  TSettingGuard<bool> Coh(rulCohesion, true);
+  TSettingGuard<int32_t> Prot(cbtProtCoef, 90);
+  TModel* P10 = AddModel("Scouts", 0, 5, 100);
+  P10->Patrol = 10;
+  TModel* P20 = AddModel("Rangers", 0, 5, 100);
+  P20->Patrol = 20;
+  const int32_t Def = ListUnitDefs->Count();
+  AddDef("Patrol", {{P10->UID, 1}, {P20->UID, 1}});
+  TGroup* Pat = Placed(South, {Def}, 2);
+  TSubUnit* Full = Pat->Get(0)->Get(0);
+  TSubUnit* Half = Pat->Get(0)->Get(1);
+  Full->SetCohesion(Full->MaxCohesion());
+  Half->SetCohesion(Half->MaxCohesion() / 2);
+  EXPECT_EQ(Pat->GetPatrolValue(), 20);
+  Pat->SetEntrenchment(1);
+  Stale(Pat);
+  EXPECT_EQ(Pat->GetPatrolValue(), 22);
+  Pat->SetEntrenchment(2);
+  Stale(Pat);
+  EXPECT_EQ(Pat->GetPatrolValue(), 24);
+  // Two line units (sub-type 1) and one of sub-type 4, no leader: 1; with leaders, -1.
+  TModel* Gun = AddModel("Guns", 0, 4, 40);
+  Gun->SubType = 4;
+  const int32_t Line = ListUnitDefs->Count();
+  AddDef("Line", {{8, 1}});
+  AddDef("Battery", {{Gun->UID, 1}});
+  TGroup* Mixed = Placed(South, {Line, Line, Line + 1}, 3);
+  EXPECT_EQ(Mixed->GetDominantSubType(false), 1);
+  EXPECT_EQ(Mixed->GetDominantSubType(true), -1);
+  // Led units make up the count: both units of G are led line units.
+  EXPECT_EQ(G->GetDominantSubType(true), 1);
+}
+
+TEST_F(VisibilityTest, ControlToEnter) {
+  TGroup* G = Placed(North, {DefHQ2}, 1);
+  G->HostileControlCache = 40;
+  G->EvasionCache = 4;
+  // Max(0, Min(Round(40 / 4), 90) - 2 x 4) = 2.
+  EXPECT_EQ(G->GetRequiredControl(), 2);
+  EXPECT_FALSE(G->HasControlToEnter(2));
+  North->Regions.Fetch(2, true)->SetControl(2);
+  World->RegionCmns->Update(2, 16);
+  EXPECT_TRUE(G->HasControlToEnter(2));
+  EXPECT_EQ(North->Regions.Fetch(2, false)->GetAlliedControl(), 2);
+  // Any water region can be entered.
+  G->HostileControlCache = 1000;
+  EXPECT_TRUE(G->HasControlToEnter(4));
+  EXPECT_FALSE(G->HasControlToEnter(3));
+  // The hostile control comes from the enemy stacks' patrol in the stack's region.
+  TModel* Scout = AddModel("Hunters", 0, 5, 100);
+  Scout->Patrol = 30;
+  const int32_t Def = ListUnitDefs->Count();
+  AddDef("Hunters", {{Scout->UID, 1}});
+  TGroup* Enemy = Placed(South, {Def}, 1);
+  Enemy->SetPosture(0);
+  Enemy->Get(0)->Get(0)->SetCohesion(Enemy->Get(0)->Get(0)->MaxCohesion());
+  Stale(G);
+  EXPECT_EQ(G->GetHostileControl(), 30);
+  EXPECT_EQ(Enemy->GetFriendlyControl(), 30);
+}
+
+TEST_F(VisibilityTest, SeenByDetectionAndConcealment) {
+  TGroup* G = Placed(North, {DefHQ2, DefHQ3}, 1);  // hide 5, dominant sub-type 1
+  ASSERT_EQ(G->GetHideValue(0), 5);
+  EXPECT_TRUE(G->IsSeenBy(North, 0));
+  EXPECT_EQ(G->IsSeenByFaction(North, 0), 255);
+  // South's detection: a scout of land detection 4 next door gives 3 in region 1.
+  TModel* Eye = AddModel("Watchers", 0, 5, 100);
+  Eye->DetectLand = 4;
+  const int32_t Def = ListUnitDefs->Count();
+  AddDef("Watchers", {{Eye->UID, 1}});
+  Placed(South, {Def}, 2);
+  World->RegionCmns->Update(1, 16);
+  EXPECT_EQ(World->RegionCmns->GetDetectValueWithAdj(1, South, 0), 3);
+  EXPECT_FALSE(G->IsSeenBy(South, 0));
+  EXPECT_EQ(G->IsSeenByFaction(South, 0), 3 - 5);
+  // Concealment -2 for the dominant sub-type: 3 >= 5 - 2, seen with a margin of 0.
+  South->TheaterConcealment = std::make_unique<TIntListArray>(1);
+  for (int32_t S = 0; S < 7; ++S) South->TheaterConcealment->AddValue(0, S == 1 ? -2 : 0);
+  EXPECT_TRUE(G->IsSeenBy(South, 0));
+  EXPECT_EQ(G->IsSeenByFaction(South, 0), 0);
+  // The computer's detection bonus.
+  South->TheaterConcealment.reset();
+  TSettingGuard<int32_t> Bonus(AIDetectBonus, 2);
+  EXPECT_FALSE(G->IsSeenBy(South, 0));
+  South->AILevel = 1;
+  EXPECT_TRUE(G->IsSeenBy(South, 0));
+  South->AILevel = 0;
+  // Off the main map: never seen by another faction.
+  G->Editing = 1;
+  G->SetStartGameSpace(3);
+  G->Editing = 0;
+  EXPECT_FALSE(G->IsSeenBy(South, 0));
+  EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
+}
+
+TEST_F(VisibilityTest, ARegionWithoutTheaterHidesTheStackAndIsReported) {
+  TGroup* G = Placed(North, {DefHQ2}, 5);
+  EXPECT_FALSE(G->IsSeenBy(South, 0));
+  EXPECT_EQ(CountLines({"[Error    ]", "TGroup.IsSeenBy", "Unable to find the theater of group"}), 1);
+  EXPECT_EQ(G->IsSeenByFaction(South, 0), 0);
+  EXPECT_EQ(CountLines({"[Error    ]", "TGroup.IsSeenBy", "Unable to find the Theater of group"}), 1);
+}
+
+TEST_F(VisibilityTest, BaseSurpriseOfTheLeadersAbility) {
+  TAbiDef* Ambush = AddAbility(10, 3, {{1, 1}});
+  TModel* Raider = AddLeaderModel("Raider", 1, 5, 2);
+  Give(Raider, Ambush, 3);
+  const int32_t Def = AddSingleDef("Raider", Raider->UID);
+  TGroup* G = Placed(North, {Def}, 1);
+  EXPECT_EQ(G->GetBaseSurprise(), 30);
+  Raider->Abilities.Get(0)->Level = 12;
+  G->Get(0)->Get(0)->RebuildAbilities();
+  G->Update(updMove);
+  EXPECT_EQ(G->GetBaseSurprise(), 100);
+  EXPECT_EQ(Placed(North, {DefHQ2}, 2)->GetBaseSurprise(), 0);
+}
+
+}  // namespace
