@@ -28,6 +28,9 @@ class TWorld;
 class TModel;
 class TStrucDef;
 class TUnitDef;
+class TStrucDef;
+class TStructure;
+class TUnit;
 class TTradeAreaInfo;
 struct TDamageParams;
 
@@ -253,11 +256,6 @@ public:
   bool IsObjectiveRegion(int32_t RegionUID) const;
   bool IsCapitalRegion(int32_t RegionUID) const;
   bool IsNationalRegion(int32_t RegionUID) const;
-  // The faction's stock of an asset (slot of the asset vector), kept in Resources under the
-  // asset's merchandise; the stock rules (legacy record lines, bounds) come with the faction
-  // stocks. Victory points may fall below 0 and stay listed; other assets leave at 0.
-  int32_t GetAssetStock(int32_t Slot) const;
-  void ChangeAssetStock(int32_t Slot, int32_t Delta);
   // The current tax rates in percent (line 31), keyed 0 population, 1 corporate, 2 excise,
   // 3 tariff, 4 income, 5 transport.
   int32_t GetTaxRate(int32_t Tax) const { return TaxRates.GetValue(Tax); }
@@ -351,8 +349,7 @@ public:
   bool IsMetropolitanTradeArea(const TArea* Area) const;
   bool HasStructureInRegions(const TIntList& Regions, bool ProducersOnly);
   int32_t GetProducedQty(int32_t MerchUID, int32_t AreaUID) const;
-  // What the faction produces of a merchandise without sites; it comes with the faction
-  // production, which nothing produces before.
+  // What the faction produces of a merchandise without sites (GetIntrinsicProd).
   int32_t GetIntrinsicProduction(int32_t MerchUID) const;
   void GetBoughtResList(TEcoResourceRefs& List, int32_t AreaUID, bool Clear) const;
   bool ChangeResourceSold(int32_t AreaUID, int32_t MerchUID, int32_t Delta, int32_t Price,
@@ -474,7 +471,118 @@ public:
   int32_t GetImperialism() const;
   // ---- end interface ----
 
+  // ---- faction stocks and production ----
+  // The stock (Resources, keyed by merchandise UID) holds every holding of the faction. An
+  // entry falls away at 0 or below, except victory points and inflation (and foreign entry
+  // when it is set), which may stand at 0 or below; inflation never goes below -90.
+  int32_t InflationLevel = 0;  // inflation caused by payments; copied into the stock each turn
+  int32_t GetResource(int32_t MerchUID) const;
+  void SetResource(int32_t MerchUID, int32_t Value);
+  void ChangeResource(int32_t MerchUID, int32_t Delta);
+  void ChangeResourceInArea(int32_t MerchUID, int32_t Delta, int32_t AreaUID);
+  // Adds every pair to Target (the stock when nil); pairs at 0 or below leave.
+  void AddResList(const TDoubleList& List, TDoubleList* Target);
+  int32_t GetStockValue() const;
+  int32_t GetReservedMoney() const { return 0; }
+  // Payments by merchandise list. A list naming a merchandise twice is tested on its total.
+  bool CanPayResource(int32_t MerchUID, int32_t Quantity) const;
+  bool CanPayResList(const TDoubleList& List) const;
+  // Pays the whole list or nothing: false when it cannot be paid.
+  bool PayResList(const TDoubleList& List);
+  int32_t GetFreeResource(int32_t MerchUID) const;
+  bool CanAffordResource(int32_t MerchUID, int32_t Quantity) const;
+  bool CanAffordResList(const TDoubleList& List) const;
+  // The stock of an asset slot: a positive value left in the slot's legacy record line moves
+  // into the stock first. Slots 23 to 26 are integer lines 41 to 44; 15 to 17 and 20 are
+  // no faction stock (0).
+  int32_t GetAssetStock(int32_t Slot);
+  void SetAssetStock(int32_t Slot, int32_t Value);
+  void ChangeAssetStock(int32_t Slot, int32_t Delta);
+  int32_t GetMoney() { return GetAssetStock(astMoney); }
+  void SetMoney(int32_t V) { SetAssetStock(astMoney, V); }
+  int32_t GetCapitalStock() { return GetAssetStock(astCapital); }
+  int32_t GetInflation() { return GetAssetStock(astInflation); }
+  int32_t GetVP() { return GetAssetStock(astVP); }
+  void SetVP(int32_t V) { SetAssetStock(astVP, V); }
+  int32_t GetMorale() { return GetAssetStock(astMorale); }
+  void SetMorale(int32_t V) { SetAssetStock(astMorale, V); }
+  int32_t GetEP() { return GetAssetStock(astEngagementPts); }
+  void SetEP(int32_t V) { SetAssetStock(astEngagementPts, V); }
+  int32_t GetConscript() { return GetAssetStock(astConscript); }
+  void SetConscript(int32_t V) { SetAssetStock(astConscript, V); }
+  int32_t GetWSU() { return GetAssetStock(astWSU); }
+  int32_t GetForeignEntry() { return GetAssetStock(astForeignEntry); }
+  // Foreign entry within the faction's bounds; the bounds come with the command support, so
+  // until then the value is stored as given.
+  void SetForeignEntry(int32_t V) { SetAssetStock(astForeignEntry, V); }
+  // Payments by asset record.
+  void GetAssets(TAssetVector& Assets);
+  bool CanPayAssets(const TAssetVector& Assets, int32_t Margin);
+  // Pays the record when CanPayAssets holds; otherwise reports and changes nothing.
+  bool PayAssets(const TAssetVector& Assets, int32_t Margin);
+  bool CanAffordAssets(const TAssetVector& Assets, int32_t Margin) const;
+  // Intrinsic production: what the faction makes without any site.
+  void ChangeIntrinsicProdCoeff(int32_t MerchUID, int32_t Delta);
+  int32_t GetIntrinsicProdCoeff(int32_t MerchUID) const;
+  int32_t GetCapitalCityLevel() const;
+  int32_t GetIntrinsicProd(int32_t MerchUID) const;
+  void GetIntrinsicProds(TDoubleList& List) const;
+
+  // Production sites and balance.
+  void CheckProductionSites(int32_t AreaUID);
+  void GetProductionList(TEcoResources& Target, int32_t AreaUID, bool Clear, bool AllSites);
+  void AddProductionToStock();
+  void GetProdSitesUpkeep(TDoubleList& Target, int32_t AreaUID);
+  void GetProdSitesEconomics(TDoubleList& Expenses, TDoubleList& Incomes, TDoubleList& Net,
+                             bool IncludeStock);
+  void GetOverallBalance(TDoubleList& Expenses, TDoubleList& Incomes, TDoubleList& Net,
+                         bool IncludeStock, bool WithIncomes, bool WithCosts, bool WithProdSites,
+                         bool WithTrade);
+  void UpdateFreeStock();
+  void GetAssetsProduction(int32_t AreaUID, TAssetVector& Assets);
+  void GetStrucProduction(int32_t AreaUID, TAssetVector& Assets);
+  void GetRegionStocks(int32_t AreaUID, TAssetVector& Assets);
+  // The blockade: the sea regions watched for it are WatchedSeaRegions (line 15), the ports
+  // BlockadeList1 (open ports, line 16) and BlockadeList2 (closed ports, line 17).
+  int32_t GetBlockadeLevel() const { return IntLine[ilBlockadeLevel]; }
+  void CalcBlockadeLevel();
+  // Percent of production left under the blockade, 0 .. 100.
+  int32_t GetBlockadeProdPercent() const;
+  int32_t CountCommerceShips() const;
+  // The percentages of the sold and bought forecasts in the balance (set by the industry
+  // window).
+  int32_t SoldForecastPercent = 50, BoughtForecastPercent = 50;
+  // ---- interface: GetTransportLevelValue (built with faction military support) ----
+  int32_t GetTransportLevelValue(int32_t Level) const;
+  // ---- end interface ----
+  // ---- interface: GetRequestedActorsCosts (built with game actors) ----
+  void GetRequestedActorsCosts(std::array<int32_t, 8>& Counts, TAssetVector& Cost);
+  // ---- end interface ----
+  // ---- interface: GetUnitBuildRequests (built with the unit force pool) ----
+  void GetUnitBuildRequests(std::vector<TUnit*>& List);
+  // ---- end interface ----
+  // ---- interface: GetUnitDefCost (built with the unit force pool) ----
+  void GetUnitDefCost(const TUnitDef* Def, TAssetVector& Cost);
+  // ---- end interface ----
+  // ---- interface: GetStrucBuildRequests (built with the structure pool) ----
+  void GetStrucBuildRequests(std::vector<TStructure*>& List);
+  // ---- end interface ----
+  // ---- interface: GetStrucUpgradeRequests (built with the structure pool) ----
+  void GetStrucUpgradeRequests(std::vector<TStructure*>& List);
+  // ---- end interface ----
+  // ---- interface: GetStrucBuildCost (built with the structure pool) ----
+  void GetStrucBuildCost(const TStrucDef* Def, TAssetVector& Cost);
+  // ---- end interface ----
+  // ---- interface: GetStrucUpgradeTo1Cost (built with the structure pool) ----
+  void GetStrucUpgradeTo1Cost(const TStrucDef* Def, TDoubleList& List);
+  void GetStrucUpgradeTo2Cost(const TStrucDef* Def, TDoubleList& List);
+  // ---- end interface ----
+  // ---- end of faction stocks and production ----
+
 private:
+  // ---- faction stocks and production ----
+  void PayAssetsInOrder(const TAssetVector& Assets);
+  // ---- end of faction stocks and production ----
   void WriteMemberLines();
   void ReadMemberLines();
   void ReadReplacementPools();

@@ -31,15 +31,4 @@ bool TFaction::IsNationalRegion(int32_t RegionUID) const {
   return NationalRegions.Contains(RegionUID, false);
 }
 
-int32_t TFaction::GetAssetStock(int32_t Slot) const {
-  const int32_t M = SlotMerchandiseUID(Slot);
-  return M < 0 ? 0 : Resources.GetValue(M);
-}
-
-void TFaction::ChangeAssetStock(int32_t Slot, int32_t Delta) {
-  const int32_t M = SlotMerchandiseUID(Slot);
-  if (M < 0 || Delta == 0) return;
-  const bool KeepNonPositive = Slot == astVP || Slot == astInflation;
-  Resources.SetValue(M, Delta, true, !KeepNonPositive);
-}
 // ---- end of interim faction services ----

@@ -48,20 +48,8 @@ bool HasArea(const TAreaRefs& L, const TArea* A) {
   return std::find(L.begin(), L.end(), A) != L.end();
 }
 
-// The view holds a collection point: the view operations' test (a structure of the faction
-// or an ally that collects, a city, or an operating harbour; the view not besieged). The
-// levels a city or harbour needs come with those operations; until then any level counts.
-bool HoldsCollectionPoint(const TRegion* V) {
-  if (!V || V->Besieged) return false;
-  const TFaction* F = V->GetFaction();
-  const TRegionCmn* C = V->GetRegionCmn();
-  if (!F || !C || !C->Structures) return false;
-  for (const TStructure* S : *C->Structures) {
-    if (!S->StrucFaction || !F->IsAlly(S->StrucFaction)) continue;
-    if (S->IsCity() || (S->IsHarbor() && V->HarborOperating)) return true;
-  }
-  return false;
-}
+// The view holds a collection point: it is a supply source, the view not besieged.
+bool HoldsCollectionPoint(const TRegion* V) { return V && V->IsSupplySource(true); }
 
 bool ViewHasStructure(TFaction& F, int32_t RegionUID) {
   const TRegion* V = F.Regions.Fetch(RegionUID, false);
@@ -261,7 +249,7 @@ int32_t TFaction::GetProducedQty(int32_t MerchUID, int32_t AreaUID) const {
   return Sum;
 }
 
-int32_t TFaction::GetIntrinsicProduction(int32_t) const { return 0; }
+int32_t TFaction::GetIntrinsicProduction(int32_t MerchUID) const { return GetIntrinsicProd(MerchUID); }
 
 void TFaction::GetBoughtResList(TEcoResourceRefs& List, int32_t AreaUID, bool Clear) const {
   if (Clear) List.clear();

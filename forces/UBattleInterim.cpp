@@ -140,26 +140,6 @@ int32_t TSubUnit::GetDayCost(int32_t /*RegionUID*/, int32_t Terrain, int32_t /*F
 
 // ---- supply and transport ----
 
-// Least form: a naval stack standing in a land region that holds a harbour.
-bool TGroup::IsNavalInHarbor() {
-  TRegionDefs* Defs = GetRegionDefs();
-  if (GetKind() != 2 || !Defs || StartSubSpace < 0 || StartSubSpace >= Defs->Count()) return false;
-  if (!Defs->IsLand(StartSubSpace) || !GameWorld || !GameWorld->RegionCmns) return false;
-  return GameWorld->RegionCmns->GetHarbor(StartSubSpace) != nullptr;
-}
-
-int32_t TGroup::GetSupplyLevel(int32_t Type) {
-  int64_t Current = 0, Storage = 0;
-  for (const auto& U : *this)
-    for (const auto& E : *U) {
-      Current += Type == 0 ? E->Supply : Type == 1 ? E->Ammo : E->Power;
-      Storage += Type == 0 ? E->GetSupplyStore() : Type == 1 ? E->GetAmmoStore() : E->GetPowerStore();
-    }
-  if (Storage <= 0) return 0;
-  return static_cast<int32_t>(std::min<int64_t>(
-      static_cast<int64_t>(std::nearbyint(static_cast<double>(Current) * 100.0 / Storage)), 100));
-}
-
 // ---- special orders ----
 
 // ---- fatigue and cohesion ----

@@ -614,19 +614,7 @@ public:
   bool CanCaptureStructure(int32_t RegionUID);
   bool CanRazeStructure(int32_t RegionUID);
   // ---- end of structures and special orders ----
-  // ---- interface: GetLinkState (built with supply sharing and transport) ----
-  int32_t GetLinkState();
-  // ---- end interface ----
 
-  // ---- interface: GetSupplyUsageMod (built with supply sharing and transport) ----
-  int32_t GetSupplyUsageMod(int32_t Type);
-  // ---- end interface ----
-  // ---- interface: GetSupplyStatus (built with supply sharing and transport) ----
-  int32_t GetSupplyStatus();
-  // ---- end interface ----
-  // ---- interface: GetTotalWeight (built with supply sharing and transport) ----
-  int32_t GetTotalWeight();
-  // ---- end interface ----
   // ---- interface: GetMoveCost (built with paths and movement costs) ----
   int32_t GetMoveCost(int32_t ToRegion, bool Flag);
   // ---- end interface ----
@@ -644,15 +632,6 @@ public:
   // ---- end interface ----
   // ---- interface: AddUnitsProgress (built with daily movement) ----
   void AddUnitsProgress(int32_t RegionUID, int32_t Days);
-  // ---- end interface ----
-  // ---- interface: IsNavalInHarbor (built with supply sharing and transport) ----
-  bool IsNavalInHarbor();
-  // ---- end interface ----
-  // ---- interface: GetAttackTargetState (built with supply sharing and transport) ----
-  int32_t GetAttackTargetState();
-  // ---- end interface ----
-  // ---- interface: GetSupplyLevel (built with supply sharing and transport) ----
-  int32_t GetSupplyLevel(int32_t Type);
   // ---- end interface ----
   // ---- interface: CalcPathStepCosts (built with stack accessors) ----
   void CalcPathStepCosts();
@@ -690,10 +669,57 @@ public:
   int32_t SumAttributeValue(const std::string& Text) const;
   // ---- end of visibility ----
 
-  // ---- interface: CountSupplyUsers (built with supply sharing and transport) ----
+  // ---- supply sharing and transport ----
+  // Supply types: 0 supply, 1 ammunition, 2 power.
+  int32_t GetSupplyStatus();  // 0 all units supplied, 1 some, 2 none (or no unit)
+  int32_t GetSupplyUsageMod(int32_t Type);  // the type is not looked at
+  int32_t GetSupplyUseFactor();
+  int32_t GetTotalCurrentSupplies(int32_t Type);
+  int32_t GetSupplyUsage(int32_t Type);
+  double GetSupplyDaysLeft(int32_t Type);
+  double GetMinSupplyDaysLeft();
+  int32_t GetSupplyLevel(int32_t Type);
   int32_t CountSupplyUsers() const;
+  int32_t GetTotalSuppliesStorage(int32_t Type);
+  int32_t GetSupplyUnitsStock(int32_t Type);
+  int32_t GetSupplyUnitsStorage(int32_t Type);
+  int32_t GetSupplyUnitsShareable(int32_t Type);
+  int32_t GetSupplyUnitsFreeStorage(int32_t Type);
+  bool SupplyUnitsHaveRoom();
+  bool HasFreeStorage(int32_t Type);
+  // Redistributes the three stocks between the stack's units.
+  void ShareSupply();
+  // Hands out (takes) Count points one at a time; answers the points left over.
+  int32_t AddSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOnly);
+  int32_t TakeSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOnly);
+  void TransferSupplyPoints(TGroup* Target, int32_t Type, bool SupplyUnitsOnly, int32_t Count);
+  // Transport.
   int32_t GetTransportCapacity();
-  // ---- end interface ----
+  int32_t GetTotalWeight();
+  int32_t GetCarryWeight(int32_t TerrainType);
+  int32_t GetCarryNeedHere();
+  int32_t GetFreeTransportCapacity();
+  bool CanCarryOwnElements(int32_t TerrainType);
+  bool CanCarryOver(int32_t RegionUID, TUnit* ExceptUnit, TGroup* OtherStack);
+  int32_t GetCarrierDayCost(int32_t TerrainType, int32_t Weather);
+  int32_t GetMoveRatioByTransportation();
+  bool IsMixedLandNaval() const;
+  bool IsNavalInHarbor();
+  int32_t GetLoadDays() const;
+  int32_t GetUnloadDays() const;
+  // Link and landing: states 0 to 6 of the stack and its transport partner.
+  int32_t GetLinkState();
+  bool IsCarryingLandable() { return GetLinkState() == 3; }
+  bool IsCarryingUnlandable() { return GetLinkState() == 4; }
+  bool IsCarriedLandable() { return GetLinkState() == 5; }
+  bool IsEmbarkedAtSea() { return GetLinkState() == 6; }
+  bool IsEmbarkedEnRoute();
+  bool IsIntercepting() const { return InterceptFactionUID != -1; }
+  int32_t GetRgnToBeLoaded(bool Report);
+  int32_t GetRgnToBeUnloaded(bool Report);
+  // 0 none, 1 ordinary entry, 7 across a crossing, 8 landing on a beach.
+  int32_t GetAttackTargetState();
+  // ---- end of supply sharing and transport ----
 
 private:
   // The detection (with the computer's bonus), hide and concealment terms of the seen-by

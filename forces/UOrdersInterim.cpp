@@ -22,41 +22,6 @@
 
 // ---- supply sharing and transport -----------------------------------------------------------
 
-int32_t TGroup::GetSupplyUsageMod(int32_t) {
-  std::vector<TAbiSubU*> List;
-  GetAbilities(8, List, nullptr);
-  int32_t P = 100;
-  for (TAbiSubU* A : List)
-    if (A && A->Definition) P += A->Definition->GetParam(0);
-  return std::max(0, P);
-}
-
-int32_t TGroup::GetSupplyStatus() {
-  int32_t Supplied = 0;
-  for (const auto& U : *this)
-    if (U->IsSupplied()) ++Supplied;
-  if (Count() == 0 || Supplied == 0) return 2;
-  return Supplied == Count() ? 0 : 1;
-}
-
-// Least form: the units' weights, not cached.
-int32_t TGroup::GetTotalWeight() {
-  int32_t Sum = 0;
-  for (const auto& U : *this) {
-    const int32_t W = U->GetWeight();
-    if (W == -999) return -999;
-    Sum += W;
-  }
-  return Sum;
-}
-
-// Least form: 1 idle without a partner, 0 when the partner no longer exists, else 2 (the
-// carrying states 3 to 6 come with the transport rules).
-int32_t TGroup::GetLinkState() {
-  if (LinkedGroupUID == -1) return 1;
-  return LinkedGroup ? 2 : 0;
-}
-
 // ---- stack queries ----------------------------------------------------------------------------
 
 // ---- paths and movement costs -----------------------------------------------------------------

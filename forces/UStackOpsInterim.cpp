@@ -23,44 +23,6 @@ int32_t TGroup::GetNextSubSpaceUID() {
   return EndSubSpace;
 }
 
-// Least form of the attack-target state: 0 without a previous region (or the owner's view
-// of it) or for a stack that is not a land stack; 1 where the side holds the region; 8 for
-// a landing (from a region that is not land, or by river from a navigable one); 7 across a
-// crossing of type 17, 18, 24 or 25; else 1. "Came from the water" stands in for the
-// movement rules' test that the stack could not enter its previous region.
-int32_t TGroup::GetAttackTargetState() {
-  TFaction* Owner = GetFaction();
-  if (PrevSubSpace == -1 || GetKind() != 0 || !Owner || !Owner->Regions.Fetch(PrevSubSpace, false))
-    return 0;
-  TRegion* V = pStartRegion();
-  if (V && V->GetAlliedControl() >= ctlNoBeachHead && !V->IsBesieged(false)) return 1;
-  const TRegionDefs* Map = GetRegionDefs();
-  if (!Map || PrevSubSpace < 0 || PrevSubSpace >= Map->Count()) return 1;
-  if (!Map->IsLand(PrevSubSpace)) return 8;
-  if (HasSpecOrder(21) && Map->IsNavigable(PrevSubSpace, GetWeather())) return 8;
-  const int32_t Crossing = Map->GetCrossingType(PrevSubSpace, StartSubSpace);
-  if (Crossing == 17 || Crossing == 18 || Crossing == 24 || Crossing == 25) return 7;
-  return 1;
-}
-
-namespace {
-bool OMBRegion(const TRegion& R, bool Warfare) {
-  if (rulCommerceMode == 2) {
-    const TRegionDef* D = R.GetRegionDef();
-    return D && D->IsTradeRegion;
-  }
-  const TFaction* F = R.GetFaction();
-  if (!F) return false;
-  auto Listed = [&](const TFaction& X) {
-    return (Warfare ? X.WatchedSeaRegions : X.NavalPlanList).ContainsKey(R.UID);
-  };
-  return Listed(*F) || (F->StrongestEnemy && Listed(*F->StrongestEnemy));
-}
-}  // namespace
-
-bool TRegion::IsOMBWarfareRegion() const { return OMBRegion(*this, true); }
-bool TRegion::IsOMBIncomeRegion() const { return OMBRegion(*this, false); }
-
 void TUnit::ClearGHQTag() {
   GHQTag.clear();
   ShownUnitTypeCache = -1;

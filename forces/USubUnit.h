@@ -286,6 +286,11 @@ public:
   // ---- interface: GetDayCost (built with element movement) ----
   int32_t GetDayCost(int32_t RegionUID, int32_t Terrain, int32_t FromRegion, bool Moving);
   // ---- end interface ----
+  // ---- supply sharing and transport ----
+  // ---- interface: GetTerrainDayCost (built with element movement) ----
+  int32_t GetTerrainDayCost(int32_t Terrain, int32_t Weather);
+  // ---- end interface ----
+  // ---- end of supply sharing and transport ----
 
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit

@@ -366,6 +366,11 @@ public:
   // never destroys an element. Answers the number of losses applied.
   int32_t ApplyRegionAttrition(TRegion* Region);
   // ---- end of unit supply, damage and evacuation ----
+  // ---- supply sharing and transport ----
+  // The carrying capacity of the unit: per element, Param0 of its best kind-2 ability of
+  // scope 2.
+  int32_t GetTransportCapacity() const;
+  // ---- end of supply sharing and transport ----
 
 private:
   TUnit();  // the reading constructor's start

@@ -151,10 +151,6 @@ void TRegion::SortListLinks(int32_t MoveType) {
   for (const TCosted& C : Passable) Links.push_back(C.View);
 }
 
-void TRegion::CalcOperatingHarbor() {
-  // The blockade test comes with the region supply and harbours.
-}
-
 int32_t TRegion::GetSupply() const {
   if (rulSupply == 1) return std::max(0, SupplyLevelStruc) + std::max(0, SupplyLevelCiv);
   if (rulSupply >= 2) {

@@ -24,6 +24,7 @@ class TStructures;
 class TUnit;
 class TIntList;
 class TSubUnit;
+class TTradeAreaInfo;
 
 // A stack as a faction sees it in a region: whose it is, whether it is naval, and the
 // attribute texts of its units. The economy's commerce-ship counts read it until the views
@@ -109,8 +110,7 @@ public:
 
   // Besieged := the view has structures and IsBesieged (without the loyalty test) holds.
   void UpdateBesieged();
-  // Refreshes HarborOperating and NoWaterAccess. The blockade test comes with the region
-  // supply and harbours; until then the flags stay as they are.
+  // Refreshes HarborOperating and NoWaterAccess (the blockade test).
   void CalcOperatingHarbor();
   // The "Supply" figure of the record: with "rulSupply" 2 or more the common's supply stock
   // when the view has structures; with "rulSupply" 1 the structures' and the countryside's
@@ -211,16 +211,64 @@ public:
   int32_t GetAlliedControl() const;
   // ---- end of region update and queries ----
 
+  // ---- region supply, harbours and production ----
+  // Harbours and blockade. CalcOperatingHarbor (above) sets HarborOperating and
+  // NoWaterAccess: the harbour operates while one adjacent water region is not blockaded.
+  bool HasAdjEnemyFort();
+  // An enemy land stack able to bombard stands on a coast next to this water region;
+  // Power := their power.
+  bool CalcAdjEnemyFort(int32_t& Power);
+  bool HasAdjFriendlyFort();
+  bool IsHarborBlockaded() const { return !HarborOperating; }
+  // The naval strength still missing to blockade this water region (may be 0 or below).
+  int32_t GetSUToBlockade();
+  bool HasDockableHarbor() const;
+  bool IsConnected() const;
+  bool IsTransportNode() const;
+  TTradeAreaInfo* GetTradeArea() const;
+  int32_t GetTransportValue() const;
+  // Supply sources: an accepted supply centre, a city of level 3 or a harbour of level 2
+  // that operates.
+  bool IsSupplySource(bool CheckSiege) const;
+  bool IsNearSupplySource(bool CheckSiege);
+  TRegion* GetBestSupplySource(bool CheckSiege);
+  // The supply levels of the simple supply rule.
+  int32_t GetStrucSupplyLevel(bool Force);
+  int32_t GetSupplyLevel() const;
+  void CalcSupplyLevels();
+  int32_t GetStrucSupplyCached();
+  int32_t GetCivSupplyCached();
+  // Takes Amount from the structures' level (true), else from the countryside's (false).
+  bool UseSupplyLevel(int32_t Amount);
+  bool HasStructures() const;
+  bool IsSupplyReceiver() const;
+  bool HasStock(bool CheckOwner) const;
+  bool HasSupplyStock(bool CheckOwner) const;
+  // Type 0 supply, 1 ammunition, 2 power: the stock less twice the stacks' need and three
+  // quarters of the structures' want; may be negative.
+  int32_t GetFreeStock(int32_t Type) const;
+  int32_t GetTotalFreeStock() const;
+  bool HasNoFreeStock() const;
+  // The sum of the supply usage of the view's stacks for the type.
+  int32_t GetSupplyNeed(int32_t Type) const;
+  // Production for the faction: slots 0, 11, 12, 14 (assets) and 15 to 17 (structures).
+  void GetAssetsProduction(TAssetVector& Assets);
+  void GetAssetsProductionCached(TAssetVector& Assets);
+  void GetStrucProduction(TAssetVector& Assets);
+  bool IsOMBIncomeRegion() const;
+  bool IsOMBWarfareRegion() const;
+  int32_t GetFleetsTransportCapacity(bool OnlyIncome) const;
+  // With "rulSupply" 1 or less the commerce ships; otherwise the larger of the fleets'
+  // transport capacity and the commerce ships.
+  int32_t GetCommerceCapacity(bool OnlyIncome) const;
+  // ---- end of region supply, harbours and production ----
+
   // Appends the "{Region}" block; false for no list.
   bool Serialize(TStringList* Dest) const;
   // Reads one "{Region}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
 
 
-  // ---- interface: IsOMBWarfareRegion (built with region supply) ----
-  bool IsOMBWarfareRegion() const;
-  bool IsOMBIncomeRegion() const;
-  // ---- end interface ----
 
 private:
   void Init();

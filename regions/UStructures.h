@@ -120,8 +120,22 @@ public:
   const TDoubleList* GetOutputMerchs() const;
   bool HasInputs() const;
   bool HasOutputs() const;
-  // The workforce and production figures come with the region population and the faction
-  // production.
+  // ---- production figures the faction production reads ----
+  // The population's behaviour percentage of production in a national region, else 100.
+  int32_t GetProdCoeff() const;
+  int32_t GetInputPercent() const;
+  // The inputs (the site's upkeep) and outputs by merchandise, scaled by their percentages;
+  // rebuilt into InputList and OutputList.
+  const TDoubleList& GetInputList();
+  const TDoubleList& GetOutputList();
+  // A site with inputs produces when its owner can pay them and it is near a supply source.
+  bool CanProduce();
+  // Pays the inputs when the site can produce; false (nothing paid) otherwise.
+  bool ConsumeInputs();
+  // ---- interface: GetProdPercent (built with structure production figures) ----
+  int32_t GetProdPercent() const;
+  // ---- end interface ----
+  // ---- end of production figures the faction production reads ----
 
   // Appends the "{Structure}" block; false for no list.
   bool Serialize(TStringList* Dest) const;

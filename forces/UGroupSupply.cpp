@@ -1,0 +1,474 @@
+// A stack's supply and sea transport: the supply figures of its units, the sharing of the
+// three stocks (supply, ammunition, power) between them, points moved one at a time, the
+// transport capacity of a fleet and the weight it must carry, the link states of a fleet
+// and the stack it carries, the regions of loading and unloading, and how the stack entered
+// its region.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UMap.h"
+#include "database/URegionDef.h"
+#include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "database/UWorldLink.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/UWorld.h"
+
+// ---- supply sharing and transport ----
+
+namespace {
+
+int32_t R(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
+
+int32_t Clamp32(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
+
+constexpr int32_t SupplyShareOfStorage = 50;  // percent a supply unit gives from its storage
+constexpr int32_t MaxLoadDays = 5;
+constexpr int32_t MinInt = INT32_MIN;
+constexpr int32_t MaxInt = INT32_MAX;
+
+int32_t& StockOf(TSubUnit* E, int32_t Type) {
+  return Type == 0 ? E->Supply : Type == 1 ? E->Ammo : E->Power;
+}
+
+int32_t WeatherOf(int32_t RegionUID) {
+  return WorldServices ? WorldServices->GetWeather(RegionUID) : 0;
+}
+
+int32_t TerrainOf(int32_t RegionUID) {
+  const TRegionDefs* Map = GetRegionDefs();
+  const TTerrainDef* T = Map ? Map->GetTerrainDef(RegionUID) : nullptr;
+  return T ? T->UID : -1;
+}
+
+}  // namespace
+
+int32_t TUnit::GetTransportCapacity() const {
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < Count(); ++I)
+    if (TAbiSubU* A = Get(I)->GetBestAbility(2, 2); A && A->Definition)
+      Sum += A->Definition->GetParam(0);
+  return Clamp32(Sum);
+}
+
+int32_t TGroup::GetSupplyStatus() {
+  int32_t Supplied = 0;
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Get(I)->IsSupplied()) ++Supplied;
+  if (Count() == 0 || Supplied == 0) return 2;
+  return Supplied == Count() ? 0 : 1;
+}
+
+int32_t TGroup::GetSupplyUsageMod(int32_t /*Type*/) {
+  std::vector<TAbiSubU*> List;
+  GetAbilities(8, List, nullptr);
+  int64_t Mod = 100;
+  for (TAbiSubU* A : List)
+    if (A && A->Definition) Mod += A->Definition->GetParam(0);
+  return Clamp32(std::max<int64_t>(0, Mod));
+}
+
+int32_t TGroup::GetSupplyUseFactor() {
+  std::vector<TAbiSubU*> List;
+  GetAbilities(8, List, nullptr);
+  double F = 1.0;
+  for (TAbiSubU* A : List)
+    if (A && A->Definition) F *= A->Definition->GetParam(1) / 100.0;
+  return R(100.0 * F);
+}
+
+int32_t TGroup::GetTotalCurrentSupplies(int32_t Type) {
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < Count(); ++I) Sum += Get(I)->GetTotalCurrentSupplies(Type);
+  return Clamp32(Sum);
+}
+
+int32_t TGroup::GetSupplyUsage(int32_t Type) {
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < Count(); ++I) Sum += Get(I)->GetTotalSupUsage(Type);
+  return Clamp32(R(static_cast<double>(GetSupplyUsageMod(Type)) * static_cast<double>(Sum) / 100.0));
+}
+
+double TGroup::GetSupplyDaysLeft(int32_t Type) {
+  const int32_t Usage = GetSupplyUsage(Type);
+  if (Usage <= 0) return 99.0;
+  const double PerDay = static_cast<double>(GetSupplyUsageMod(Type)) * Usage / 100.0;
+  return PerDay > 0 ? GetTotalCurrentSupplies(Type) / PerDay : 99.0;
+}
+
+double TGroup::GetMinSupplyDaysLeft() {
+  return std::min({GetSupplyDaysLeft(0), GetSupplyDaysLeft(1), GetSupplyDaysLeft(2)});
+}
+
+int32_t TGroup::GetSupplyLevel(int32_t Type) {
+  const int32_t Storage = GetTotalSuppliesStorage(Type);
+  if (Storage == 0) return 0;
+  return std::min(R(static_cast<double>(GetTotalCurrentSupplies(Type)) / Storage * 100.0), 100);
+}
+
+int32_t TGroup::CountSupplyUsers() const {
+  int32_t N = 0;
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Get(I)->GetTotalSupUsage(0) > 0) ++N;
+  return N;
+}
+
+int32_t TGroup::GetTotalSuppliesStorage(int32_t Type) {
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < Count(); ++I) Sum += Get(I)->GetTotalSuppliesStorage(Type);
+  return Clamp32(Sum);
+}
+
+int32_t TGroup::GetSupplyUnitsStock(int32_t Type) {
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Get(I)->IsSupplyUnit()) Sum += Get(I)->GetTotalCurrentSupplies(Type);
+  return Clamp32(Sum);
+}
+
+int32_t TGroup::GetSupplyUnitsStorage(int32_t Type) {
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Get(I)->IsSupplyUnit()) Sum += Get(I)->GetTotalSuppliesStorage(Type);
+  return Clamp32(Sum);
+}
+
+int32_t TGroup::GetSupplyUnitsShareable(int32_t Type) {
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Get(I)->IsSupplyUnit())
+      Sum += static_cast<int64_t>(Get(I)->GetTotalSuppliesStorage(Type)) * SupplyShareOfStorage / 100;
+  return Clamp32(Sum);
+}
+
+int32_t TGroup::GetSupplyUnitsFreeStorage(int32_t Type) {
+  return GetSupplyUnitsStorage(Type) - GetSupplyUnitsStock(Type);
+}
+
+bool TGroup::SupplyUnitsHaveRoom() {
+  for (int32_t T = 0; T < 3; ++T)
+    if (GetSupplyUnitsFreeStorage(T) >= 1) return true;
+  return false;
+}
+
+bool TGroup::HasFreeStorage(int32_t Type) {
+  return static_cast<int64_t>(GetTotalSuppliesStorage(Type)) - GetTotalCurrentSupplies(Type) > 0;
+}
+
+void TGroup::ShareSupply() {
+  ListAllSubUnits();
+  for (int32_t I = 0; I < Count(); ++I) {
+    TUnit* U = Get(I);
+    if (U->Count() == 0) {
+      Log({"TGroup.ShareSupply", "This unit", U->UID, U->GetName(), "has no sub units",
+           "no supply sharing done for group", GetName()},
+          sevError);
+      return;
+    }
+    U->BalanceSupplies();
+  }
+  if (Count() == 0) return;
+  for (int32_t Type = 0; Type < 3; ++Type) {
+    int64_t Pool = 0;
+    for (TSubUnit* E : AllSubUnits)
+      if (E && E->GetShareSupply()) Pool += E->GiveExcess(Type);
+    // Deficits first: a unit short of its need gets it, while the pool can spare it.
+    bool Changed = true;
+    while (Pool > 0 && Changed) {
+      Changed = false;
+      for (int32_t I = 0; I < Count() && Pool > 0; ++I) {
+        TUnit* U = Get(I);
+        const int64_t E = U->GetSupExcess(Type, true);
+        if (E < 0 && Pool + E > 0) {
+          StockOf(U->Get(0), Type) = Clamp32(StockOf(U->Get(0), Type) - E);
+          U->BalanceSupplies();
+          Pool += E;
+          Changed = true;
+        }
+      }
+    }
+    // Then free storage: first units that are neither of sub-type 5 nor 6, then units that
+    // are not naval, then every unit.
+    for (int32_t Round = 0; Round < 3 && Pool > 0; ++Round) {
+      Changed = true;
+      while (Pool > 0 && Changed) {
+        Changed = false;
+        for (int32_t I = 0; I < Count() && Pool > 0; ++I) {
+          TUnit* U = Get(I);
+          if (Round == 0) {
+            const int32_t Sub = U->GetSubTypeCached();
+            if (Sub == 5 || Sub == 6) continue;
+          } else if (Round == 1 && U->GetKind() == 2) {
+            continue;
+          }
+          const int64_t Free = U->GetSupFreeStorage(Type);
+          if (Free > 0) {
+            const int64_t Given = std::min(Free, Pool);
+            StockOf(U->Get(0), Type) = Clamp32(StockOf(U->Get(0), Type) + Given);
+            U->BalanceSupplies();
+            Pool -= Given;
+            Changed = true;
+          }
+        }
+      }
+    }
+    // Nothing is lost: what is left goes to the last unit, beyond its storage if need be.
+    if (Pool > 0) {
+      TSubUnit* Last = Get(Count() - 1)->Get(0);
+      StockOf(Last, Type) = Clamp32(StockOf(Last, Type) + Pool);
+    }
+  }
+}
+
+int32_t TGroup::AddSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOnly) {
+  int32_t Left = std::max(0, Count);
+  bool Gave = true;
+  while (Left > 0 && Gave) {
+    Gave = false;
+    for (int32_t I = 0; I < this->Count() && Left > 0; ++I) {
+      TUnit* U = Get(I);
+      if (SupplyUnitsOnly && !U->IsSupplyUnit()) continue;
+      if (U->GetSupFreeStorage(Type) < 1) continue;
+      U->FillSupplies(Type, 1);
+      --Left;
+      Gave = true;
+    }
+  }
+  return Left;
+}
+
+int32_t TGroup::TakeSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOnly) {
+  int32_t Left = std::max(0, Count);
+  bool Took = true;
+  while (Left > 0 && Took) {
+    Took = false;
+    for (int32_t I = 0; I < this->Count() && Left > 0; ++I) {
+      TUnit* U = Get(I);
+      if (SupplyUnitsOnly && !U->IsSupplyUnit()) continue;
+      if (U->GetTotalCurrentSupplies(Type) < 1) continue;
+      U->DrainSupplies(Type, 1);
+      --Left;
+      Took = true;
+    }
+  }
+  return Left;
+}
+
+void TGroup::TransferSupplyPoints(TGroup* Target, int32_t Type, bool SupplyUnitsOnly, int32_t Count) {
+  if (!Target || Target == this) return;
+  for (int32_t N = std::max(0, Count); N > 0; --N) {
+    if (TakeSupplyPoints(Type, 1, SupplyUnitsOnly) > 0) return;
+    if (Target->AddSupplyPoints(Type, 1, false) > 0) {
+      // The target is full: the point goes back. A stack holding more than its storage has
+      // no room for it, and the point would be lost: it then goes beyond storage, as the
+      // sharing does with what no storage takes.
+      if (AddSupplyPoints(Type, 1, false) > 0 && this->Count() > 0 && Get(0)->Count() > 0) {
+        int32_t& Stock = StockOf(Get(0)->Get(0), Type);
+        Stock = Clamp32(static_cast<int64_t>(Stock) + 1);
+      }
+      return;
+    }
+  }
+}
+
+int32_t TGroup::GetTransportCapacity() {
+  if (TransportCapacityCache == MinInt) {
+    int64_t Sum = 0;
+    for (int32_t I = 0; I < Count(); ++I) Sum += Get(I)->GetTransportCapacity();
+    TransportCapacityCache = Clamp32(Sum);
+  }
+  return TransportCapacityCache;
+}
+
+int32_t TGroup::GetTotalWeight() {
+  if (WeightCache != -1) return WeightCache;
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < Count(); ++I) {
+    const int32_t W = Get(I)->GetWeight();
+    if (W == -999) return -999;  // not stored: recomputed at every call
+    Sum += W;
+  }
+  WeightCache = Clamp32(Sum);
+  return WeightCache;
+}
+
+int32_t TGroup::GetCarryWeight(int32_t TerrainType) {
+  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
+  if (static_cast<int32_t>(CarryWeightByTerrain.size()) < Terrains)
+    CarryWeightByTerrain.resize(static_cast<size_t>(Terrains), MinInt);
+  if (TerrainType < 0 || TerrainType >= static_cast<int32_t>(CarryWeightByTerrain.size())) return 0;
+  if (CarryWeightByTerrain[static_cast<size_t>(TerrainType)] == MinInt) {
+    std::vector<int64_t> Sums(CarryWeightByTerrain.size(), 0);
+    for (int32_t I = 0; I < Count(); ++I) {
+      TUnit* U = Get(I);
+      for (int32_t J = 0; J < U->Count(); ++J) {
+        TSubUnit* E = U->Get(J);
+        const int32_t W = E->GetWeight();
+        for (size_t K = 0; K < Sums.size(); ++K) {
+          if (E->GetTerrainDayCost(static_cast<int32_t>(K), 0) != ImpassableCost) continue;
+          if (W == -999 || Sums[K] == MaxInt) Sums[K] = MaxInt;
+          else Sums[K] = std::min<int64_t>(Sums[K] + W, MaxInt - 1);
+        }
+      }
+    }
+    for (size_t K = 0; K < Sums.size(); ++K) CarryWeightByTerrain[K] = Clamp32(Sums[K]);
+  }
+  return CarryWeightByTerrain[static_cast<size_t>(TerrainType)];
+}
+
+int32_t TGroup::GetCarryNeedHere() {
+  if (IsNavalInHarbor()) {
+    const TRegionDefs* Map = GetRegionDefs();
+    TIntList Waters;
+    if (Map) Map->GetAdjWaterRegionsList(StartSubSpace, &Waters, false);
+    for (int32_t I = 0; I < Waters.Count(); ++I)
+      if (CanEnterRegion(Waters.GetInt(I), false)) return GetCarryWeight(TerrainOf(Waters.GetInt(I)));
+    return MaxInt;
+  }
+  return GetCarryWeight(TerrainOf(StartSubSpace));
+}
+
+int32_t TGroup::GetFreeTransportCapacity() {
+  const int32_t Need = GetCarryNeedHere();
+  if (Need == MaxInt) return GetTransportCapacity();
+  return Clamp32(static_cast<int64_t>(GetTransportCapacity()) - Need);
+}
+
+bool TGroup::CanCarryOwnElements(int32_t TerrainType) {
+  return GetKind() == 2 && GetTransportCapacity() >= GetCarryWeight(TerrainType);
+}
+
+bool TGroup::CanCarryOver(int32_t RegionUID, TUnit* ExceptUnit, TGroup* OtherStack) {
+  std::vector<TUnit*> Units;
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Get(I) != ExceptUnit) Units.push_back(Get(I));
+  if (OtherStack)
+    for (int32_t I = 0; I < OtherStack->Count(); ++I) Units.push_back(OtherStack->Get(I));
+  int64_t Capacity = 0;
+  for (TUnit* U : Units)
+    for (int32_t J = 0; J < U->Count(); ++J)
+      if (TAbiSubU* A = U->Get(J)->GetBestAbility(2, 2); A && A->Definition)
+        Capacity += A->Definition->GetParam(0);
+  const int32_t Terrain = TerrainOf(RegionUID);
+  const int32_t Weather = WeatherOf(RegionUID);
+  int64_t Total = 0;
+  for (TUnit* U : Units)
+    for (int32_t J = 0; J < U->Count(); ++J) {
+      TSubUnit* E = U->Get(J);
+      if (E->GetTerrainDayCost(Terrain, Weather) != ImpassableCost) continue;
+      if (E->GetWeight() == -999) return false;
+      Total += E->GetWeight();
+      if (Total > Capacity) return false;
+    }
+  return true;
+}
+
+int32_t TGroup::GetCarrierDayCost(int32_t TerrainType, int32_t Weather) {
+  for (int32_t I = 0; I < Count(); ++I)
+    for (int32_t J = 0; J < Get(I)->Count(); ++J) {
+      TSubUnit* E = Get(I)->Get(J);
+      if (E->GetWeight() != -999) continue;
+      const int32_t Cost = E->GetTerrainDayCost(TerrainType, Weather);
+      if (Cost != ImpassableCost) return Cost;
+    }
+  return ImpassableCost;
+}
+
+int32_t TGroup::GetMoveRatioByTransportation() {
+  for (int32_t I = 0; I < Count(); ++I)
+    for (int32_t J = 0; J < Get(I)->Count(); ++J)
+      if (Get(I)->Get(J)->GetWeight() == -999) return Get(I)->Get(J)->GetMoveRatio();
+  if (GetLinkState() != 6)
+    Log({"TGroup.GetMoveRatioByTransportation", "No non-transportable subunit found"}, sevCritical);
+  return 100;
+}
+
+bool TGroup::IsMixedLandNaval() const { return HasUnitOfKind(2, false) && HasUnitOfKind(0, false); }
+
+bool TGroup::IsNavalInHarbor() {
+  if (GetKind() != 2) return false;
+  const TRegion* V = pStartRegion();
+  return V && V->HasDockableHarbor();
+}
+
+int32_t TGroup::GetLoadDays() const { return std::min(DaysPerTurn - 1, MaxLoadDays); }
+
+int32_t TGroup::GetUnloadDays() const { return std::min(DaysPerTurn - 1, MaxLoadDays); }
+
+int32_t TGroup::GetLinkState() {
+  if (LinkedGroupUID == -1) return StartSubSpace == EndSubSpace ? 1 : 2;
+  TFaction* F = GetFaction();
+  TGroup* Other = F ? F->GetGroupByUID(LinkedGroupUID, true) : nullptr;
+  if (!Other) return 0;
+  const int32_t Mine = GetKind();
+  const int32_t Theirs = Other->GetKind();
+  if (Mine == Theirs) return 1;
+  // The stack of the lower kind is the one carried.
+  TGroup* Carried = Mine < Theirs ? this : Other;
+  const bool CanLand = Carried->CanEnterRegion(Carried->EndSubSpace, false);
+  if (Mine > Theirs) return CanLand ? 3 : 4;
+  return CanLand ? 5 : 6;
+}
+
+bool TGroup::IsEmbarkedEnRoute() {
+  return GetLinkState() == 6 && GetNextSubSpaceUID() != EndSubSpace;
+}
+
+int32_t TGroup::GetRgnToBeLoaded(bool Report) {
+  const int32_t State = GetLinkState();
+  if (State == 6) {
+    TFaction* F = GetFaction();
+    if (TGroup* Fleet = F ? F->GetGroupByUID(LinkedGroupUID, true) : nullptr)
+      return Fleet->StartSubSpace;
+  }
+  if (Report)
+    Log({"TGroup.GetRgnToBeLoaded",
+         "Should only be called for a group being loaded, or planned to be loaded"},
+        sevError);
+  return -1;
+}
+
+int32_t TGroup::GetRgnToBeUnloaded(bool Report) {
+  if (GetLinkState() != 5) {
+    if (Report)
+      Log({"TGroup.GetRgnToBeUnloaded", UID, GetName(),
+           "Should only be called for a group being unloaded"},
+          sevError);
+    return -1;
+  }
+  if (Path.Count() < 2) {
+    Log({"TGroup.GetRgnToBeUnloaded", UID, GetName(), "The path is not complete, # of entries:",
+         Path.Count()},
+        sevReport);
+    return -1;
+  }
+  if (Path.GetInt(0) != StartSubSpace)
+    Log({"TGroup.GetRgnToBeUnloaded", UID, GetName(),
+         "The path is not complete, first entry is not the origin region", Path.GetInt(0)},
+        sevError);
+  return Path.GetInt(1);
+}
+
+int32_t TGroup::GetAttackTargetState() {
+  if (PrevSubSpace == -1 || GetKind() != 0) return 0;
+  const TRegion* Here = pStartRegion();
+  if (Here && Here->GetAlliedControl() >= ctlNoBeachHead && !Here->IsBesieged(false)) return 1;
+  if (!CanEnterRegion(PrevSubSpace, false)) return 8;
+  const TRegionDefs* Map = GetRegionDefs();
+  if (Map && Map->IsNavigable(PrevSubSpace, WeatherOf(StartSubSpace)) && HasSpecOrder(21)) return 8;
+  const int32_t Crossing = Map ? Map->GetCrossingType(PrevSubSpace, StartSubSpace) : -1;
+  if (!Map || !Map->GetCrossing(PrevSubSpace, StartSubSpace)) return 1;
+  return Crossing == 17 || Crossing == 18 || Crossing == 24 || Crossing == 25 ? 7 : 1;
+}
+// ---- end of supply sharing and transport ----
