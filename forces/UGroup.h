@@ -465,6 +465,94 @@ public:
   void SharePostureWithChildHQs(int32_t Radius, bool Force);
   // ---- end of command ----
 
+  // ---- movement ----
+  // Links, targets and order copies.
+  // The linked stack of the same faction; a link to a stack that is gone is dropped (nil).
+  TGroup* GetLinkedGroup();
+  void MakeLinking(TGroup* Other);
+  // Clears the transport link, or with Merge turns a landing into a merge; true when this
+  // stack was merged away (the caller must stop using it and have its faction remove it).
+  bool ClearBothLinking(bool Merge);
+  void SetTarget(TGroup* Enemy);
+  void ClearTarget();
+  void ClearTargetAndDisengage();
+  // The settings of a stack split off from Other (positions are not copied).
+  void CopyFrom(TGroup& Other);
+  // The orders of the same stack as an orders file holds it.
+  void MergeOrdersFrom(TGroup& Other);
+  // The view of the owner whose stack list holds this stack; nil when none.
+  TRegion* FindRegionView();
+  // Paths and movement costs (days; ImpassableCost: no passage).
+  bool CanEnterRegion(int32_t Region, bool AllowTransport);
+  int32_t GetStepCost(int32_t Map, int32_t From, int32_t To);
+  int32_t GetMoveCost(int32_t To, bool Flag);
+  // The cost of the first Steps steps of APath (nil: the stack's path; Whole: all of it).
+  int32_t GetPathCost(bool Whole, int32_t Steps, const TIntList* APath);
+  // Plans the path to Destination (Replace: a new path, else a leg appended); false when no
+  // path exists.
+  bool PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Force);
+  int32_t GetMoveType();  // land move class 0 .. 12
+  static int32_t RankLandMoveClass(int32_t Class);
+  static int32_t RankNavalMoveClass(int32_t Class);
+  int32_t GetNextSubSpaceUID();
+  void TrimPathToCurrent();
+  // Cancels the move; true when the stack was merged away by the link's clearing.
+  bool StopMove(bool ClearLink);
+  bool CancelLastLeg();
+  int32_t GetMaxUnitProgress() const;
+  int32_t GetTerrainType() const;
+  void ResetTerrainBonusCaches();
+  int32_t GetLeaderTerrainBonus(int32_t TerrainType);
+  int32_t GetGroupTerrainBonus(int32_t TerrainType);
+  std::string GetMoveBlockReasonText() const;
+  // The cost of each prefix of the path (StepCosts), with the units' progress synchronised.
+  void CalcPathStepCosts();
+  // Daily movement.
+  // The day's step toward the next region of the path; true when the stack completed it.
+  bool MoveTowardDestination(int32_t Day);
+  void GetMaxDaysSpent(int32_t Region, bool AddDay);
+  void AddUnitsProgress(int32_t Region, int32_t Days);
+  double GetTravelFraction();
+  void GetMovingPos(int32_t Next, int32_t& X, int32_t& Y);
+  // Pursuit of another stack; true when this stack joined its target and is gone.
+  bool UpdateInterceptTarget(int32_t Day);
+  void ClearInterceptTarget();
+  void PlaceUnitsAtCurrentRegion();
+  void UnitsArrived();
+  void SaveUnitsMoveState();
+  void RestoreUnitsMoveState();
+  // The checks after entering a region; true when the stack was destroyed.
+  bool CheckRegionEntry();
+  // The end-of-turn rescue of a stack that may not stay where it is; false when its units
+  // are lost (its faction then removes it).
+  bool CheckLockedInstantMove();
+  // ---- end of movement ----
+
+  // ---- interface: GetLinkState (built with supply sharing and transport) ----
+  int32_t GetLinkState();
+  int32_t GetLoadDays() const;
+  int32_t GetUnloadDays() const;
+  int32_t GetRgnToBeLoaded(bool Report);
+  int32_t GetRgnToBeUnloaded(bool Report);
+  bool CanCarryOver(int32_t RegionUID, TUnit* ExceptUnit, TGroup* OtherStack);
+  int32_t GetCarrierDayCost(int32_t TerrainType, int32_t Weather);
+  int32_t GetMoveRatioByTransportation();
+  int32_t GetTransportCapacity();
+  int32_t GetCarryWeight(int32_t TerrainType);
+  // ---- end interface ----
+  // ---- interface: IsSeenBy (built with visibility) ----
+  bool IsSeenBy(TFaction* AFaction, int32_t Weather);
+  bool HasControlToEnter(int32_t RegionUID);
+  // ---- end interface ----
+  // ---- interface: ValidatePosture (built with movement fatigue, posture checks and cohesion) ----
+  void ValidatePosture();
+  void ApplyMoveFatigue();
+  void AddCohesion(int32_t Delta);
+  // ---- end interface ----
+  // ---- interface: CheckStraitBombardment (built with battle bonuses, damage and bombardment) ----
+  bool CheckStraitBombardment();
+  // ---- end interface ----
+
 private:
   TGroup();  // the reading constructor's start
   void InitFields();

@@ -237,6 +237,22 @@ public:
   std::string GetRankTitle();
   // ---- end of leaders ----
 
+  // ---- movement ----
+  // Days to enter a terrain in a weather (at least 1; ImpassableCost: no passage).
+  int32_t GetTerrainDayCost(int32_t Terrain, int32_t Weather);
+  // Days to enter Region of terrain Terrain from FromRegion (-1 unknown); Moving for a real
+  // move.
+  int32_t GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion, bool Moving);
+  int32_t GetFinalMoveRatio(int32_t Region);
+  int32_t GetFinalMoveRatio_ForCrossing(int32_t Terrain);
+  int32_t GetMoveCost(int32_t Region, int32_t FromRegion);
+  int32_t GetCrossingCost(int32_t Terrain, int32_t FromRegion, int32_t Region);
+  int32_t GetTerrainMoveBonus(int32_t Terrain);
+  void ResetTerrainMoveBonus();
+  TAbiSubU* GetTerrainAbility(int32_t Scope, int32_t Terrain);
+  int32_t GetTerrainDays(int32_t Terrain, int32_t Weather);
+  // ---- end of movement ----
+
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit
   TSubUnit();  // the reading constructor's start: Init only

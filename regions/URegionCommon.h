@@ -337,4 +337,15 @@ public:
   TFaction* PlayerFaction() const;
   // The game's faction list; nil for a list of no game.
   TFactions* FactionList() const;
+
+  // ---- interface: GetEnemyGroupsNb (built with region and area queries) ----
+  int32_t GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t RegionUID, int32_t Flags,
+                           bool CountElements) const;
+  // ---- end interface ----
+  // ---- interface: GetMaxControlFaction (built with region and area queries) ----
+  TFaction* GetMaxControlFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
+  // ---- end interface ----
+  // ---- interface: GetAlliedControl (built with region and area queries) ----
+  int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
+  // ---- end interface ----
 };

@@ -91,6 +91,19 @@ public:
   // Whether a faction sees a stack, answered by the visibility rules once they exist. While
   // none is set no foreign stack counts as seen, so a turn file never shows what fog hides.
   bool (*GroupSeenBy)(const TGroup& Group, int32_t FactionUID) = nullptr;
+
+  // ---- movement: what the move costs read of the AI engine and the host ----
+  // The AI engine's state while it plans (off outside its pass of a hosted turn): its
+  // running flag, the region whose path it is costing (-1 none) and its sea-planning flag.
+  struct TAIMoveState {
+    bool Running = false;
+    int32_t CostRegion = -1;
+    bool SeaPlanning = false;
+  } AIMove;
+  // The host's daily-step record: its marker is set when a stack's path is planned again
+  // during the daily movement.
+  bool DailyStepReplanned = false;
+  // ---- end of movement ----
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.
