@@ -424,6 +424,11 @@ public:
   // none. Stacks plan their paths with it; the daily movement asks PFLinkExists.
   std::unique_ptr<TPathFinder> PathFinder;
   TIntList CommonRegions;  // scratch list of IsCrossingBlocked
+  // What the links were last built from: -1 never built, 0 cleared, 1 built without the cut
+  // crossings PFCutLinks (pairs of region UIDs, in map order). The host asks for the links
+  // every day; while neither changes they stand as they are.
+  int32_t PFLinkState = -1;
+  std::vector<std::pair<int32_t, int32_t>> PFCutLinks;
   TPathFinder* GetPathFinder();
   // Empties every node's links; a node count other than the map's is reported and changes
   // nothing.

@@ -1,6 +1,8 @@
 // The faction's own path finder: its nodes (one per region of the map) and the links its
 // stacks may use, which leave out strait crossings cut by hostile ships.
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/UProfiler.h"
 #include "core/USettings.h"
@@ -13,9 +15,23 @@
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 
+namespace {
+bool CanBeCut(int32_t Crossing) {
+  switch (Crossing) {
+    case 18: case 21: case 22: case 24: case 27: case 28: return true;
+    default: return false;
+  }
+}
+int32_t TerrainKindOf(const TRegionDefs& Map, int32_t Region) {
+  const TTerrainDef* T = Map.GetTerrainDef(Region);
+  return T ? T->Kind : -1;
+}
+}  // namespace
+
 void TFaction::InitPathNodes() {
   if (!PathFinder) PathFinder = std::make_unique<TPathFinder>(12.0f / 220, ImpassableCost, false);
   if (RegionDefs) AddRegionPathNodes(*PathFinder, *RegionDefs);
+  PFLinkState = -1;
 }
 
 TPathFinder* TFaction::GetPathFinder() {
@@ -36,16 +52,30 @@ void TFaction::ClearPFLinks() {
     return;
   }
   for (const auto& N : *PathFinder) N->ClearNeighbours();
+  PFLinkState = 0;
 }
 
 void TFaction::SetPFLinks() {
-  ClearPFLinks();
-  if (!PathFinder || PathFinder->Count() == 0 || !RegionDefs) return;
-  if (Groups.Count() == 0) return;
   const TFactionDef* D = GetFactionDef();
-  if (D && !D->IsMajor && IsAtPeace()) return;
-  AddRegionPathLinks(*PathFinder, *RegionDefs,
-                     [this](int32_t A, int32_t B) { return IsCrossingBlocked(A, B); });
+  const bool Linked = PathFinder && PathFinder->Count() > 0 && RegionDefs && Groups.Count() > 0 &&
+                      !(D && !D->IsMajor && IsAtPeace());
+  if (!Linked) {
+    if (PFLinkState != 0) ClearPFLinks();
+    return;
+  }
+  // The crossings cut today; only those can differ from one day to the next.
+  std::vector<std::pair<int32_t, int32_t>> Cut;
+  for (const auto& R : *RegionDefs)
+    for (const auto& L : R->Links)
+      if (CanBeCut(L->Crossing) && IsCrossingBlocked(R->UID, L->RegionUID))
+        Cut.emplace_back(R->UID, L->RegionUID);
+  if (PFLinkState == 1 && Cut == PFCutLinks) return;
+  ClearPFLinks();
+  AddRegionPathLinks(*PathFinder, *RegionDefs, [&Cut](int32_t A, int32_t B) {
+    return std::find(Cut.begin(), Cut.end(), std::make_pair(A, B)) != Cut.end();
+  });
+  PFCutLinks = std::move(Cut);
+  PFLinkState = 1;
 }
 
 bool TFaction::PFLinkExists(int32_t A, int32_t B) {
@@ -60,19 +90,6 @@ bool TFaction::PFLinkExists(int32_t A, int32_t B) {
     if (N->Neighbours[I]->UID == B) return true;
   return false;
 }
-
-namespace {
-bool CanBeCut(int32_t Crossing) {
-  switch (Crossing) {
-    case 18: case 21: case 22: case 24: case 27: case 28: return true;
-    default: return false;
-  }
-}
-int32_t TerrainKindOf(const TRegionDefs& Map, int32_t Region) {
-  const TTerrainDef* T = Map.GetTerrainDef(Region);
-  return T ? T->Kind : -1;
-}
-}  // namespace
 
 bool TFaction::IsCrossingBlocked(int32_t A, int32_t B) {
   TRegionDefs* Map = GetRegionDefs();
