@@ -421,6 +421,37 @@ TEST_F(MovementTest, PursuitToJoinAnOwnStack) {
   EXPECT_EQ(CountEvents(Faction, 37), 1);
 }
 
+TEST_F(MovementTest, CounterPositionAndUndoOfTheLastLeg) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  ASSERT_TRUE(G->PathExists(rC, true, 0, false));
+  G->Editing = 1;
+  G->SetEndSubSpace(rC);
+  G->Editing = 0;
+  G->StartPosX = 0;
+  G->StartPosY = 50;
+  G->EndPosX = 200;
+  G->EndPosY = 50;
+  G->GetMaxDaysSpent(rB, true);
+  G->GetMaxDaysSpent(rB, true);
+  int32_t X = -1, Y = -1;
+  G->GetMovingPos(rB, X, Y);  // outside hosting the counter stays where it starts
+  EXPECT_EQ(X, 0);
+  EXPECT_TRUE(LogLineHas({"TGroup.GetMovingPos", "Invalid call, no hosting is being done."}));
+  World->Host.Resolving = true;
+  G->GetMovingPos(rB, X, Y);  // half of the four days to B (centre 100, 50)
+  World->Host.Resolving = false;
+  EXPECT_EQ(X, 50);
+  EXPECT_EQ(Y, 50);
+  // Taking back the last leg ends the path in B; then the move itself.
+  EXPECT_TRUE(G->CancelLastLeg());
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB}));
+  EXPECT_EQ(G->EndSubSpace, rB);
+  EXPECT_EQ(G->StepCosts.Count(), 2);
+  EXPECT_TRUE(G->CancelLastLeg());
+  EXPECT_FALSE(G->IsMoving());
+  EXPECT_FALSE(G->CancelLastLeg());
+}
+
 // The same world and the same seed give the same positions, run after run.
 TEST_F(MovementTest, DailyMovementIsDeterministic) {
   auto Run = [this]() {
