@@ -2,11 +2,12 @@
 // regions: 1,000 and 5,000 stacks of two units (foot at full speed, guns at half speed) are
 // given paths to a land region six steps away, then moved through the 30 days of a hosted
 // turn as the host's movement phase moves them. Path planning, the factions' daily
-// path-finder links and the daily steps are timed apart. The two stack counts run
-// interleaved, round by round; the ratio compares the cost per stack (planning) and per
-// stack-day (steps) of the larger run with the smaller: at most 1 means the cost grows no
-// worse than linearly with the number of stacks. Each count must give the same positions
-// in every round.
+// path-finder links and the daily steps are timed apart, and within the steps the stacks'
+// entries into their next regions (region views and region commons updated). The two stack
+// counts run interleaved, round by round; the ratio compares the cost per stack (planning),
+// per stack-day (steps) and per entry of the larger run with the smaller: at most 1 means
+// the cost grows no worse than linearly with the number of stacks. Each count must give the
+// same positions in every round.
 //
 // "bench_movement --rounds N" sets the number of rounds (5 by default); "--only N" runs the
 // world of N regions alone.
@@ -68,7 +69,8 @@ void LoadModule(const std::string& Folder, int32_t Regions) {
   }
   ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(Folder + "\\GameData\\Terrains"));
   ModuleData().SetRegionDefs(
-      std::make_unique<TRegionDefs>(Folder + "\\GameData\\Regions", Folder + "\\GameData\\Map.ini"));
+      std::make_unique<TRegionDefs>(Folder + "\\GameData\\Regions",
+                                    Folder + "\\GameData\\Map.ini"));
   ModuleData().SetModels(std::make_unique<TModels>());
   ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
   AddModel("Foot", 2, 100);
@@ -88,13 +90,14 @@ bool Walkable(const TRegionDefs& M, int32_t A, int32_t B) {
 
 struct TRun {
   double PlanMs = 0, LinkMs = 0, StepMs = 0;
+  double EntryMs = 0;            // of StepMs: the stacks' entries into their next regions
   int64_t Arrived = 0;           // steps completed
   std::vector<int32_t> Places;   // every stack's region at the end, faction by faction
 };
 
 // The host's movement phase of one day for one faction (stacks from last to first; nothing
 // here removes a stack, so the walk goes by position).
-void MoveFaction(TFaction* F, int32_t Day, int64_t& Arrived) {
+void MoveFaction(TFaction* F, int32_t Day, int64_t& Arrived, double& EntryMs) {
   for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
     if (I >= F->Groups.Count()) continue;
     TGroup* G = F->Groups.Get(I);
@@ -103,8 +106,10 @@ void MoveFaction(TFaction* F, int32_t Day, int64_t& Arrived) {
     if (!G->IsMoving()) continue;
     const int32_t Next = G->GetNextSubSpaceUID();
     if (!G->MoveTowardDestination(Day)) continue;
+    const double T0 = bench::WallMs();
     if (TRegion* V = F->Regions.Fetch(Next, true)) V->SetGroupHome(G);
     G->CheckRegionEntry();
+    EntryMs += bench::WallMs() - T0;
     ++Arrived;
   }
 }
@@ -132,7 +137,8 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
 
   std::vector<int32_t> Land;
   for (const auto& Reg : M)
-    if (Reg->Kind == 0 && M.IsLand(Reg->UID) && M.GetTerrainDef(Reg->UID)->GetDayCost(0, 3) < ImpassableCost)
+    if (Reg->Kind == 0 && M.IsLand(Reg->UID) &&
+        M.GetTerrainDef(Reg->UID)->GetDayCost(0, 3) < ImpassableCost)
       Land.push_back(Reg->UID);
   std::mt19937 Rng(Seed);
   std::vector<std::pair<TGroup*, int32_t>> Orders;
@@ -143,7 +149,8 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
     for (int32_t K = 0; K < 4 * PathSteps; ++K) {
       const TRegionDef* Reg = M.Get(Dest);
       if (Reg->Links.Count() == 0) break;
-      const int32_t Next = Reg->Links.Get(static_cast<int32_t>(Rng() % Reg->Links.Count()))->RegionUID;
+      const int32_t Pick = static_cast<int32_t>(Rng() % Reg->Links.Count());
+      const int32_t Next = Reg->Links.Get(Pick)->RegionUID;
       if (Next == Prev || !Walkable(M, Dest, Next)) continue;
       Prev = Dest;
       Dest = Next;
@@ -179,7 +186,8 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
                   for (const auto& F : *W->Factions) F->SetPFLinks();
                 }).Wall;
     R.StepMs += bench::Time([&] {
-                  for (const auto& F : *W->Factions) MoveFaction(F.get(), Day, R.Arrived);
+                  for (const auto& F : *W->Factions)
+                    MoveFaction(F.get(), Day, R.Arrived, R.EntryMs);
                 }).Wall;
   }
   W->Host.Resolving = false;
@@ -225,7 +233,7 @@ int main(int argc, char** argv) {
     if (Only != 0 && Only != Regions) continue;
     LoadModule(Scratch.Folder() + "\\w" + std::to_string(Regions), Regions);
     const std::string Name = std::to_string(GetRegionDefs()->Count()) + " regions";
-    std::vector<double> PlanS, PlanL, StepS, StepL, LinkS, LinkL;
+    std::vector<double> PlanS, PlanL, StepS, StepL, LinkS, LinkL, EntryS, EntryL;
     std::vector<int32_t> PlacesS, PlacesL;
     int64_t ArrivedS = 0, ArrivedL = 0;
     for (int Round = 0; Round < Rounds; ++Round) {
@@ -250,11 +258,14 @@ int main(int argc, char** argv) {
       PlanL.push_back(RL.PlanMs * 1000 / Large);
       StepS.push_back(RS.StepMs * 1000 / (static_cast<double>(Small) * Days));
       StepL.push_back(RL.StepMs * 1000 / (static_cast<double>(Large) * Days));
+      EntryS.push_back(RS.EntryMs * 1000 / static_cast<double>(std::max<int64_t>(1, RS.Arrived)));
+      EntryL.push_back(RL.EntryMs * 1000 / static_cast<double>(std::max<int64_t>(1, RL.Arrived)));
       LinkS.push_back(RS.LinkMs / Days);
       LinkL.push_back(RL.LinkMs / Days);
     }
     Report(Name + ", path planning", "us/stack", PlanS, PlanL, Small, Large);
     Report(Name + ", daily steps", "us/stack-day", StepS, StepL, Small, Large);
+    Report(Name + ", of which entries", "us/entry", EntryS, EntryL, Small, Large);
     Report(Name + ", path-finder links", "ms/day", LinkS, LinkL, Small, Large);
     std::printf("%-40s %5d stacks %lld steps completed  %5d stacks %lld steps completed\n",
                 (Name + ", arrivals").c_str(), Small, static_cast<long long>(ArrivedS), Large,

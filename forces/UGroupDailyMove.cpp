@@ -178,7 +178,8 @@ void TGroup::AddUnitsProgress(int32_t Region, int32_t Days) {
 }
 
 double TGroup::GetTravelFraction() {
-  const int32_t Cost = std::max(1, GetStepCost(GameWorld ? GameWorld->MainMapUID : 0, StartSubSpace, NextOnPath(*this)));
+  const int32_t Main = GameWorld ? GameWorld->MainMapUID : 0;
+  const int32_t Cost = std::max(1, GetStepCost(Main, StartSubSpace, NextOnPath(*this)));
   return static_cast<double>(GetMaxUnitProgress()) / Cost;
 }
 
@@ -256,7 +257,8 @@ bool TGroup::UpdateInterceptTarget(int32_t Day) {
     Editing = 0;
     if (EndSubSpace == StartSubSpace && LinkedGroupUID != -1) return false;
     if (EndSubSpace == StartSubSpace || PathExists(EndSubSpace, true, 0, false)) {
-      if (GameWorld) GameWorld->GetCoo(FactionUID, EndSubSpace, EndPosX, EndPosY, Target->GetKind());
+      if (GameWorld)
+        GameWorld->GetCoo(FactionUID, EndSubSpace, EndPosX, EndPosY, Target->GetKind());
       return false;
     }
     return StopMove(true);

@@ -36,7 +36,8 @@ int32_t& CacheEntry(std::vector<int32_t>& Cache, int32_t Terrain) {
 bool TGroup::CanEnterRegion(int32_t Region, bool AllowTransport) {
   for (const auto& U : *this) {
     if (U->CanReachRegion(Region, AllowTransport)) continue;
-    if (AllowTransport && LinkedGroupUID != -1) return CanCarryOver(Region, nullptr, GetLinkedGroup());
+    if (AllowTransport && LinkedGroupUID != -1)
+      return CanCarryOver(Region, nullptr, GetLinkedGroup());
     return false;
   }
   return true;
@@ -357,7 +358,8 @@ int32_t TGroup::GetGroupTerrainBonus(int32_t TerrainType) {
       E->GetAbilities(2, 1, &List, true);
       for (const TAbiSubU* A : List) {
         if (!A->Definition || !A->Definition->MatchesTerrain(TerrainType)) continue;
-        TBest& B = Table[static_cast<size_t>(std::clamp(A->Definition->Family, 0, AbiFamilyCount - 1))];
+        const int32_t Fam = std::clamp(A->Definition->Family, 0, AbiFamilyCount - 1);
+        TBest& B = Table[static_cast<size_t>(Fam)];
         if (!B.Set || A->EffLevel > B.Level) B = {true, A->EffLevel, A->Definition->GetParam(0)};
       }
     }
