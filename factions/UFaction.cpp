@@ -13,6 +13,7 @@
 #include "database/UFactionDef.h"
 #include "factions/UPlayerPassword.h"
 #include "database/UModel.h"
+#include "database/UPathFinder.h"
 #include "database/UUnitDef.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"

@@ -32,6 +32,7 @@ class TStrucDef;
 class TStructure;
 class TUnit;
 class TTradeAreaInfo;
+class TPathFinder;
 struct TDamageParams;
 
 // Integer lines of the record with a name of their own.
@@ -578,6 +579,42 @@ public:
   void GetStrucUpgradeTo2Cost(const TStrucDef* Def, TDoubleList& List);
   // ---- end interface ----
   // ---- end of faction stocks and production ----
+
+  // ---- movement: the faction's path-finder links ----
+  // The faction's own path finder over the map's regions (heuristic off, weight 12 / 220,
+  // maximum cost 3000): one node per region (InitPathNodes), the links the faction may use
+  // (SetPFLinks). Built on first use: GetPathFinder makes the nodes and links when it has
+  // none. Stacks plan their paths with it; the daily movement asks PFLinkExists.
+  std::unique_ptr<TPathFinder> PathFinder;
+  TIntList CommonRegions;  // scratch list of IsCrossingBlocked
+  // What the links were last built from: -1 never built, 0 cleared, 1 built without the cut
+  // crossings PFCutLinks (pairs of region UIDs, in map order). The host asks for the links
+  // every day; while neither changes they stand as they are.
+  int32_t PFLinkState = -1;
+  std::vector<std::pair<int32_t, int32_t>> PFCutLinks;
+  TPathFinder* GetPathFinder();
+  // Empties every node's links; a node count other than the map's is reported and changes
+  // nothing.
+  void ClearPFLinks();
+  // Rebuilds the links: every link of the map except blocked crossings; none for a faction
+  // without stacks or a minor faction at peace.
+  void SetPFLinks();
+  bool PFLinkExists(int32_t A, int32_t B);
+  // A strait crossing cut by hostile ships next to it; the same answer all turn long.
+  bool IsCrossingBlocked(int32_t A, int32_t B);
+  // ---- end of movement: the faction's path-finder links ----
+
+  // ---- interface: IsRailLink (built with faction military support) ----
+  // Both regions carry the faction's rail movement and their link has a rail value.
+  bool IsRailLink(int32_t A, int32_t B);
+  // ---- end interface ----
+  // ---- interface: IsTraceRegion (built with faction military support) ----
+  // The region carries the faction's supply tracing (CalcSupplyTraceRegions); the count of
+  // regions the trace table holds.
+  bool IsTraceRegion(int32_t RegionUID);
+  void CalcSupplyTraceRegions();
+  int32_t TraceRegionCount() const;
+  // ---- end interface ----
 
 private:
   // ---- faction stocks and production ----

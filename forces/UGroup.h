@@ -532,9 +532,6 @@ public:
   bool LoseLeadersByDeath(TIntList& DeadModels);
   // ---- end of stack operations ----
 
-  // ---- interface: GetNextSubSpaceUID (built with paths and movement costs) ----
-  int32_t GetNextSubSpaceUID();
-  // ---- end interface ----
 
 
   // ---- battle targets, retreat, bonuses and damage ----
@@ -572,21 +569,6 @@ public:
   // Fire on a stack that passed a strait from PrevSubSpace; true when it was destroyed.
   bool CheckStraitBombardment();
   // ---- end of battle targets, retreat, bonuses and damage ----
-  // ---- interface: SetTarget (built with links, targets and order copies) ----
-  void SetTarget(TGroup* Enemy);
-  // ---- end interface ----
-  // ---- interface: ClearTarget (built with links, targets and order copies) ----
-  void ClearTarget();
-  // ---- end interface ----
-  // ---- interface: ClearBothLinking (built with links, targets and order copies) ----
-  bool ClearBothLinking(bool Merge);
-  // ---- end interface ----
-  // ---- interface: PathExists (built with paths and movement costs) ----
-  bool PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Force);
-  // ---- end interface ----
-  // ---- interface: CanEnterRegion (built with paths and movement costs) ----
-  bool CanEnterRegion(int32_t RegionUID, bool AllowTransport);
-  // ---- end interface ----
   // ---- structures and special orders ----
   bool HasAnySpecOrder() const { return SpecOrders.Count() > 0; }
   // Orders 2, 3, 4, 9, 10, 11 or 22 (they keep WaitDelay alive).
@@ -615,27 +597,6 @@ public:
   bool CanRazeStructure(int32_t RegionUID);
   // ---- end of structures and special orders ----
 
-  // ---- interface: GetMoveCost (built with paths and movement costs) ----
-  int32_t GetMoveCost(int32_t ToRegion, bool Flag);
-  // ---- end interface ----
-  // ---- interface: GetPathCost (built with paths and movement costs) ----
-  int32_t GetPathCost(bool Whole, int32_t Steps, const TIntList* APath);
-  // ---- end interface ----
-  // ---- interface: StopMove (built with paths and movement costs) ----
-  bool StopMove(bool ClearLink);
-  // ---- end interface ----
-  // ---- interface: SaveUnitsMoveState (built with daily movement) ----
-  void SaveUnitsMoveState();
-  // ---- end interface ----
-  // ---- interface: RestoreUnitsMoveState (built with daily movement) ----
-  void RestoreUnitsMoveState();
-  // ---- end interface ----
-  // ---- interface: AddUnitsProgress (built with daily movement) ----
-  void AddUnitsProgress(int32_t RegionUID, int32_t Days);
-  // ---- end interface ----
-  // ---- interface: CalcPathStepCosts (built with stack accessors) ----
-  void CalcPathStepCosts();
-  // ---- end interface ----
 
   // ---- visibility ----
   // Cached until the next stack update: the units' best land and sea detection (at least
@@ -720,6 +681,69 @@ public:
   // 0 none, 1 ordinary entry, 7 across a crossing, 8 landing on a beach.
   int32_t GetAttackTargetState();
   // ---- end of supply sharing and transport ----
+  // ---- movement ----
+  // Links, targets and order copies.
+  // The linked stack of the same faction; a link to a stack that is gone is dropped (nil).
+  TGroup* GetLinkedGroup();
+  void MakeLinking(TGroup* Other);
+  // Clears the transport link, or with Merge turns a landing into a merge; true when this
+  // stack was merged away (the caller must stop using it and have its faction remove it).
+  bool ClearBothLinking(bool Merge);
+  void SetTarget(TGroup* Enemy);
+  void ClearTarget();
+  void ClearTargetAndDisengage();
+  // The settings of a stack split off from Other (positions are not copied).
+  void CopyFrom(TGroup& Other);
+  // The orders of the same stack as an orders file holds it.
+  void MergeOrdersFrom(TGroup& Other);
+  // The view of the owner whose stack list holds this stack; nil when none.
+  TRegion* FindRegionView();
+  // Paths and movement costs (days; ImpassableCost: no passage).
+  bool CanEnterRegion(int32_t Region, bool AllowTransport);
+  int32_t GetStepCost(int32_t Map, int32_t From, int32_t To);
+  int32_t GetMoveCost(int32_t To, bool Flag);
+  // The cost of the first Steps steps of APath (nil: the stack's path; Whole: all of it).
+  int32_t GetPathCost(bool Whole, int32_t Steps, const TIntList* APath);
+  // Plans the path to Destination (Replace: a new path, else a leg appended); false when no
+  // path exists.
+  bool PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Force);
+  int32_t GetMoveType();  // land move class 0 .. 12
+  static int32_t RankLandMoveClass(int32_t Class);
+  static int32_t RankNavalMoveClass(int32_t Class);
+  int32_t GetNextSubSpaceUID();
+  void TrimPathToCurrent();
+  // Cancels the move; true when the stack was merged away by the link's clearing.
+  bool StopMove(bool ClearLink);
+  bool CancelLastLeg();
+  int32_t GetMaxUnitProgress() const;
+  int32_t GetTerrainType() const;
+  void ResetTerrainBonusCaches();
+  int32_t GetLeaderTerrainBonus(int32_t TerrainType);
+  int32_t GetGroupTerrainBonus(int32_t TerrainType);
+  std::string GetMoveBlockReasonText() const;
+  // The cost of each prefix of the path (StepCosts), with the units' progress synchronised.
+  void CalcPathStepCosts();
+  // Daily movement.
+  // The day's step toward the next region of the path; true when the stack completed it.
+  bool MoveTowardDestination(int32_t Day);
+  void GetMaxDaysSpent(int32_t Region, bool AddDay);
+  void AddUnitsProgress(int32_t Region, int32_t Days);
+  double GetTravelFraction();
+  void GetMovingPos(int32_t Next, int32_t& X, int32_t& Y);
+  // Pursuit of another stack; true when this stack joined its target and is gone.
+  bool UpdateInterceptTarget(int32_t Day);
+  void ClearInterceptTarget();
+  void PlaceUnitsAtCurrentRegion();
+  void UnitsArrived();
+  void SaveUnitsMoveState();
+  void RestoreUnitsMoveState();
+  // The checks after entering a region; true when the stack was destroyed.
+  bool CheckRegionEntry();
+  // The end-of-turn rescue of a stack that may not stay where it is; false when its units
+  // are lost (its faction then removes it).
+  bool CheckLockedInstantMove();
+  // ---- end of movement ----
+
 
 private:
   // The detection (with the computer's bonus), hide and concealment terms of the seen-by

@@ -26,28 +26,7 @@
 
 // ---- paths and movement costs -----------------------------------------------------------------
 
-// Least form: the terrain's day cost of the stack's own region for the slowest element's
-// model (the unit and element movement costs come with the movement rules).
-int32_t TGroup::GetMoveCost(int32_t ToRegion, bool) {
-  TRegion* R = pStartRegion();
-  if (!R || ToRegion != StartSubSpace) return 3000;
-  int32_t Worst = 1;
-  for (const auto& U : *this)
-    for (const auto& E : *U) {
-      const TModel* M = E->GetModel();
-      if (!M) continue;
-      Worst = std::max(Worst, R->GetDayCost(GetWeather(), M->MoveType));
-    }
-  return Worst;
-}
-
 // ---- stack accessors --------------------------------------------------------------------------
-
-// Least form: one entry per path step, each the cost known so far.
-void TGroup::CalcPathStepCosts() {
-  StepCosts.Clear();
-  for (int32_t I = 0; I < Path.Count(); ++I) StepCosts.AddInt(GetPathCost(false, I, nullptr));
-}
 
 // ---- battle bonuses and damage ----------------------------------------------------------------
 

@@ -15,14 +15,6 @@
 #include "regions/URegion.h"
 #include "regions/UWorld.h"
 
-// Least form: the region after the stack's current one on its planned path; the
-// destination when the path does not start where the stack stands. Re-planning a path that
-// no longer fits comes with the paths and movement costs.
-int32_t TGroup::GetNextSubSpaceUID() {
-  if (Path.Count() >= 2 && Path.GetInt(0) == StartSubSpace) return Path.GetInt(1);
-  return EndSubSpace;
-}
-
 void TUnit::ClearGHQTag() {
   GHQTag.clear();
   ShownUnitTypeCache = -1;

@@ -283,14 +283,23 @@ public:
   int32_t GetMaxShips();
   int32_t GetRegionUID();
   // ---- end of element condition, supply and counts ----
-  // ---- interface: GetDayCost (built with element movement) ----
-  int32_t GetDayCost(int32_t RegionUID, int32_t Terrain, int32_t FromRegion, bool Moving);
-  // ---- end interface ----
   // ---- supply sharing and transport ----
-  // ---- interface: GetTerrainDayCost (built with element movement) ----
-  int32_t GetTerrainDayCost(int32_t Terrain, int32_t Weather);
-  // ---- end interface ----
   // ---- end of supply sharing and transport ----
+  // ---- movement ----
+  // Days to enter a terrain in a weather (at least 1; ImpassableCost: no passage).
+  int32_t GetTerrainDayCost(int32_t Terrain, int32_t Weather);
+  // Days to enter Region of terrain Terrain from FromRegion (-1 unknown); Moving for a real
+  // move.
+  int32_t GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion, bool Moving);
+  int32_t GetFinalMoveRatio(int32_t Region);
+  int32_t GetFinalMoveRatio_ForCrossing(int32_t Terrain);
+  int32_t GetMoveCost(int32_t Region, int32_t FromRegion);
+  int32_t GetCrossingCost(int32_t Terrain, int32_t FromRegion, int32_t Region);
+  int32_t GetTerrainMoveBonus(int32_t Terrain);
+  void ResetTerrainMoveBonus();
+  TAbiSubU* GetTerrainAbility(int32_t Scope, int32_t Terrain);
+  int32_t GetTerrainDays(int32_t Terrain, int32_t Weather);
+  // ---- end of movement ----
 
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit

@@ -25,24 +25,6 @@
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
-namespace {
-
-int32_t R(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-
-}  // namespace
-
-// ---- interface: GetTerrainDayCost (built with element movement) ----
-// Least form: the model's plain cost in the terrain (its move type, scaled by its speed).
-int32_t TSubUnit::GetTerrainDayCost(int32_t Terrain, int32_t Weather) {
-  const TModel* M = GetModel();
-  const TTerrainDef* T = TerrainDefs && Terrain >= 0 && Terrain < TerrainDefs->Count()
-                             ? TerrainDefs->Get(Terrain)
-                             : nullptr;
-  if (!M || !T || M->MoveRatio <= 0) return ImpassableCost;
-  const int32_t Cost = T->GetDayCost(Weather, M->MoveType);
-  return Cost == ImpassableCost ? Cost : std::max(1, R(Cost * 100.0 / M->MoveRatio));
-}
-
 // ---- interface: GetTransportLevelValue (built with faction military support) ----
 int32_t TFaction::GetTransportLevelValue(int32_t Level) const {
   static const int32_t Codes[] = {168, 169, 170, 172, 173, 171};

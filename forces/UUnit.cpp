@@ -119,7 +119,6 @@ TUnit::TUnit(const TUnitStruc& Struc) {
 TUnit::~TUnit() {
   AbilityTypeFlags.clear();
   ClearMoveCostCache();
-  MoveCostCache.reset();
   TerrainMoveBonus.clear();
 }
 
@@ -139,9 +138,7 @@ void TUnit::Init() {
   FixType = 0;
   ShownUnitTypeCache = -1;
   AbilityTypeFlags.assign(24, false);
-  MoveCostCache = std::make_unique<TStringList>();
-  MoveCostCache->SetSorted(true);
-  MoveCostCache->SetOwnsObjects(true);
+  MoveCostCache.clear();
   StratMoveTarget = -1;
   ResetCachedValues();
 }
@@ -155,10 +152,11 @@ void TUnit::ResetTerrainBonuses() {
   const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
   TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
   TerrainBonusMark = -2;
+  for (const auto& E : *this) E->ResetTerrainMoveBonus();
 }
 
 void TUnit::ClearMoveCostCache() {
-  if (MoveCostCache) MoveCostCache->Clear();
+  MoveCostCache.clear();
 }
 
 // ---- record ----------------------------------------------------------------------------------

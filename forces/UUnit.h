@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bitset>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class TFactions;
 class TGroup;
 class TUnitDef;
 class TRegion;
+class TPathNode;
 class TIntList;
 
 // A set of model families or model sub-types (0 .. 255).
@@ -113,7 +115,7 @@ public:
   int32_t ShownUnitTypeCache = -1;
   int32_t AppointedLeader = -1;
   std::vector<bool> AbilityTypeFlags;
-  std::unique_ptr<TStringList> MoveCostCache;
+  std::map<int64_t, int32_t> MoveCostCache;  // step key -> cost, filled while hosting
   uint8_t AIMark = 0;
   bool Created = false;  // the creation checks passed (always true for a read unit)
 
@@ -371,6 +373,29 @@ public:
   // scope 2.
   int32_t GetTransportCapacity() const;
   // ---- end of supply sharing and transport ----
+  // ---- movement ----
+  // The key of the step from Origin to Destination in MoveCostCache.
+  static int64_t MoveCostKey(int32_t Origin, int32_t Destination) {
+    return (static_cast<int64_t>(Destination) + 1) * 32768 + Origin;
+  }
+  // The cost in days of one step (ImpassableCost: no passage); cached while a turn is
+  // resolved.
+  int32_t GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing);
+  bool IsEntryBlocked(int32_t Region);
+  bool CanReachRegion(int32_t Region, bool Flag);
+  // Plans with the faction's path finder, this unit giving the step costs; Path may be nil.
+  bool PathExists(int32_t Origin, int32_t Destination, int32_t Mode, TIntList* Path);
+  int32_t GetNodeCost(TPathNode* From, TPathNode* To);
+  TSubUnit* GetMoveSubUnit() const;  // the element that sets the unit's pace
+  int32_t GetMinMoveRatio() const;
+  int32_t GetMoveType() const;
+  int32_t GetTerrainMoveBonus(int32_t TerrainType);
+  int32_t CalcTerrainMoveBonus(int32_t TerrainType);
+  void ResetMovePoints();
+  void StoreMovePoints();
+  void RestoreMovePoints();
+  int32_t MoveStep = 0;  // the step GetMoveCost reached, for its failure report
+  // ---- end of movement ----
 
 private:
   TUnit();  // the reading constructor's start

@@ -240,17 +240,21 @@ bool TRegion::UnSerialize(const TStringList* Lines) {
 
 // ---- TListRegions -------------------------------------------------------------------------
 
-namespace {
-int32_t CompareViews(const TRegion* A, const TRegion* B) {
-  return A->UID < B->UID ? -1 : (A->UID > B->UID ? 1 : 0);
-}
-}  // namespace
-
 int32_t TListRegions::Add(std::unique_ptr<TRegion> View) {
   View->Regions = this;
-  const bool InOrder = Empty() || Last()->UID <= View->UID;
-  const int32_t At = TObjectList<TRegion>::Add(std::move(View));
-  if (!InOrder) Sort(CompareViews);
+  const int32_t At = Count();
+  // Inserted after every view of a lower or equal UID, where sorting the list with the view
+  // appended would put it; a faction that marches into new regions every day would
+  // otherwise sort its whole list for each.
+  int32_t Lo = 0, Hi = Count();
+  while (Lo < Hi) {
+    const int32_t Mid = Lo + (Hi - Lo) / 2;
+    if (Get(Mid)->UID <= View->UID)
+      Lo = Mid + 1;
+    else
+      Hi = Mid;
+  }
+  Insert(Lo, std::move(View));
   return At;
 }
 

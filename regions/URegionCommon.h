@@ -457,7 +457,7 @@ public:
   // EnemiesOfUID -1: among every faction.
   TFaction* GetMaxControlFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
   TFaction* GetMaxLoyaltyFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
-  int32_t GetAlliedControl(TFaction* Faction, int32_t RegionUID) const;
+  int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
   int32_t GetEnemyControl(TFaction* Faction, int32_t RegionUID) const;
   // Kind 0 land, 2 sea; any other kind 0.
   int32_t GetDetectValue(int32_t RegionUID, const TFaction* Faction, int32_t Kind) const;

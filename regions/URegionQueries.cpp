@@ -839,7 +839,7 @@ TFaction* TRegionCmns::GetMaxLoyaltyFaction(int32_t RegionUID, int32_t EnemiesOf
                         [](const TRegionInfos& I) { return I.InfoLoyalty; });
 }
 
-int32_t TRegionCmns::GetAlliedControl(TFaction* Faction, int32_t RegionUID) const {
+int32_t TRegionCmns::GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const {
   int32_t Sum = 0;
   if (!Faction) return 0;
   for (const auto& I : Get(RegionUID)->Infos)

@@ -309,9 +309,7 @@ bool TRegion::SetGroupHome(TGroup* Group) {
     }
     Group->Editing = 0;
     AttachGroup(Group, true);
-    // The path keeps the steps from the current region on.
-    const int32_t At = Group->Path.IndexOf(IntToText(UID));
-    for (int32_t I = 0; I < At; ++I) Group->Path.Delete(0);
+    Group->TrimPathToCurrent();
     Group->Update(updMove);
     Group->InterceptFactionUID = Group->InterceptUnitUID = -1;
     return true;

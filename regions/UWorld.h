@@ -120,6 +120,18 @@ public:
   virtual void SetEventStateMaximum(const std::string& Name, int32_t Maximum);
   virtual void AddEventState(const std::string& Name, int32_t Current, int32_t Maximum);
   // ---- end of battle services ----
+  // ---- movement: what the move costs read of the AI engine and the host ----
+  // The AI engine's state while it plans (off outside its pass of a hosted turn): its
+  // running flag, the region whose path it is costing (-1 none) and its sea-planning flag.
+  struct TAIMoveState {
+    bool Running = false;
+    int32_t CostRegion = -1;
+    bool SeaPlanning = false;
+  } AIMove;
+  // The host's daily-step record: its marker is set when a stack's path is planned again
+  // during the daily movement.
+  bool DailyStepReplanned = false;
+  // ---- end of movement ----
 };
 
 // The world of the running game; nil while no game exists. Set by the game simulation.

@@ -25,6 +25,10 @@ protected:
       auto T = std::make_unique<TTerrainDef>();
       T->UID = I;
       T->Kind = I == 0 ? 0 : 2;
+      // The sea: no land move type (0 to 6) enters it.
+      if (I == 1)
+        for (auto& Row : T->MoveCost)
+          for (int32_t M = 0; M <= 6; ++M) Row[M] = ImpassableCost;
       TerrainDefs->Add(std::move(T));
     }
     for (int32_t R = 0; R < 16; ++R) RegionDefs->Get(R)->SetTerrainType(R == 15 ? 1 : 0);

@@ -166,7 +166,9 @@ TEST_F(SpecOrdersTest, ForcedMarchAndAmbushChances) {
   // Ambush: light troops only, never in open terrain whatever the leader.
   SetTerrain(4, tPlain);
   const int32_t Ambush = G->GetAmbushChance();
-  EXPECT_EQ(Ambush, (30 - 2) * 150 / 100 + 25);  // a plain region costs 2 days
+  const int32_t Days = G->GetMoveCost(4, false);  // the days the stack takes to enter it
+  ASSERT_GT(Days, 0);
+  EXPECT_EQ(Ambush, (30 - Days) * 150 / 100 + 25);
   SetTerrain(4, tOpen);
   TModel* Gen = AddLeaderModel("General Fox", 1, 3, 7);
   TGroup* Led = StackOf(Faction, {Def, AddSingleDef("Fox", Gen->UID)}, 4);

@@ -1,0 +1,276 @@
+// Unit movement costs: what a step between two adjacent regions costs a unit, whether it may
+// enter a region, its path search over the faction's path finder, the cache of step costs
+// kept while a turn is resolved, the element that sets the unit's pace and the unit's
+// movement-ability bonus per terrain.
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "core/UGlobClasses.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UModel.h"
+#include "database/UPathFinder.h"
+#include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UMovementRules.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
+
+using namespace moverules;
+
+namespace {
+
+// The AI's power test of a landing or a crossing: Impassable below the opposing power, else
+// the cost multiplied while the stack is weaker than two or three times it.
+int32_t PowerTest(int32_t Cost, int32_t P, int32_t V, int32_t Twice, int32_t Thrice) {
+  if (P < V) return Impassable;
+  if (P < 2 * V) return std::min(Cost * Twice, Impassable);
+  if (P < 3 * V) return std::min(Cost * Thrice, Impassable);
+  return Cost;
+}
+
+}  // namespace
+
+int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing) {
+  const int64_t Key = MoveCostKey(Origin, Destination);
+  if (auto It = MoveCostCache.find(Key); It != MoveCostCache.end()) return It->second;
+  int32_t Result = Impassable;
+  MoveStep = 0;
+  const auto Done = [&]() {
+    if (GameWorld && GameWorld->Host.Resolving) MoveCostCache.emplace(Key, Result);
+    return Result;
+  };
+  if (Count() == 0) {
+    Log({"TUnit.GetMoveCost(1)", "Unit (UID, Name):", UID, GetName(), "no SU in unit"},
+        sevWarning);
+    return Done();
+  }
+  TGroup* G = Group;
+  if (!G) {
+    Log({"TUnit.GetMoveCost(2)", "Unit (UID, Name):", UID, GetName(), "has no parent group"},
+        sevCritical);
+    return Done();
+  }
+  try {
+    const bool NavalStack = G->GetKind() == 2;
+    if (NavalStack && Get(Count() - 1)->GetKind() == 0) {
+      Result = 1;  // a land unit carried by its fleet
+      return Done();
+    }
+    const int32_t Link = G->GetLinkState();
+    if (Link == 5 || Link == 6) {
+      Result = LoadDays();
+      return Done();
+    }
+    if (IsEntryBlocked(Destination)) return Done();
+    Result = 1;
+    MoveStep = 10;
+    const TTerrainDef* Crossing =
+        UseCrossing && Map() ? Map()->GetCrossing(Origin, Destination) : nullptr;
+    TSubUnit* Mover = GetMoveSubUnit();
+    MoveStep = 20;
+    if (!Mover) {
+      Result = Impassable;
+      return Done();
+    }
+    Mover->SetUnitRef(this);
+    int32_t Cost = Mover->GetMoveCost(Destination, Origin);
+    MoveStep = 30;
+    const TWorld::TAIMoveState* AI = GameWorld ? &GameWorld->AIMove : nullptr;
+    TFaction* F = G->GetFaction();
+    const bool AILand = AI && AI->Running && G->GetKind() == 0;
+    if (AILand && !IsLand(Origin) && IsLand(Destination)) {
+      const TRegion* V = ViewOf(F, Destination);
+      if (V) Cost = PowerTest(Cost, G->GetPower(), V->AIOppPower, 5, 3);
+    }
+    MoveStep = 40;
+    if (Crossing) {
+      int32_t X = Mover->GetCrossingCost(Crossing->UID, Origin, Destination);
+      if (Cost == Impassable || X == Impassable) {
+        Result = Impassable;
+        G->MoveBlockReason = GetKind() == 2 ? 3 : 4;
+        return Done();
+      }
+      if (AILand && X > 0 && X < Impassable) {
+        const TRegion* V = ViewOf(F, Destination);
+        if (V) X = PowerTest(X, G->GetPower(), V->AIOppPower, 4, 2);
+      }
+      Result = std::min(Impassable, std::max(1, Cost + X));
+      return Done();
+    }
+    MoveStep = 50;
+    Result = Cost;
+    if (Result == Impassable)
+      G->MoveBlockReason = GetKind() == 2 && !IsLand(Destination) ? 3 : 4;
+    if (Result != Impassable && NavalStack) {
+      const int32_t Terrain = TerrainOf(G->StartSubSpace);
+      const TTerrainDef* T = TerrainDefOf(G->StartSubSpace);
+      if (T && T->Kind == 1 && G->GetTransportCapacity() < G->GetCarryWeight(Terrain))
+        Result = Round(Result * 200.0 / 100);
+    }
+  } catch (const std::exception& X) {
+    if (FullDebug)
+      Log({"TUnit.GetMoveCost (FullDebug)", "Exception caught", UID, GetName(), "ErrorStep:",
+           MoveStep, X.what()},
+          sevError);
+  }
+  return Done();
+}
+
+bool TUnit::IsEntryBlocked(int32_t Region) {
+  if (Count() > 0 && Get(0)->SupplyCarrier) return false;
+  if (const TRegionCmn* C = CmnOf(Region); C && C->BlockState != 0) {
+    if (Group) Group->MoveBlockReason = 0;
+    return true;
+  }
+  if (GetKind() == 0 && !IsLand(Region) && Group && Group->HasSpecOrder(21)) {
+    const TRegion* V = ViewOf(Group->GetFaction(), Region);
+    return V && V->IsBesieged(false);
+  }
+  return false;
+}
+
+bool TUnit::CanReachRegion(int32_t Region, bool Flag) {
+  if (IsEntryBlocked(Region)) return false;
+  if (Count() == 0) return false;
+  TSubUnit* Last = Get(Count() - 1);
+  Last->SetUnitRef(this);
+  if (Last->GetDayCost(Region, TerrainOf(Region), -1, Flag) != Impassable) return true;
+  if (Last->GetKind() == 2 && GameWorld && GameWorld->RegionCmns && IsRegion(Region) &&
+      GameWorld->RegionCmns->GetDockableHarbor(Last->FactionUID, Region))
+    return true;
+  if (Group) Group->MoveBlockReason = GetKind() == 2 && !IsLand(Region) ? 3 : 4;
+  return false;
+}
+
+bool TUnit::PathExists(int32_t Origin, int32_t Destination, int32_t Mode, TIntList* Path) {
+  if (!IsRegion(Destination)) {
+    Log({"TUnit.PathExists", "Unit (UID, Name):", UID, GetName(),
+         "Target region not found, check is really a region", Destination},
+        sevCritical);
+    return false;
+  }
+  if (!IsRegion(Origin)) {
+    Log({"TUnit.PathExists", "Unit (UID, Name):", UID, GetName(),
+         "Origin region not found, check is really a region", Origin},
+        sevCritical);
+    return false;
+  }
+  if (Origin == Destination) return true;
+  TFaction* F = Group ? Group->GetFaction() : GetFaction();
+  TPathFinder* PF = F ? F->GetPathFinder() : nullptr;
+  if (!PF) return false;
+  TIntList Scratch;
+  TIntList& Dest = Path ? *Path : Scratch;
+  // The costs depend on the unit: they are asked afresh for every search.
+  PF->OnGetCost = [this](TPathNode* From, TPathNode* To) { return GetNodeCost(From, To); };
+  const bool Found = PF->Find(Origin, Destination, Dest, true, Mode != 0);
+  PF->OnGetCost = nullptr;
+  return Found;
+}
+
+int32_t TUnit::GetNodeCost(TPathNode* From, TPathNode* To) {
+  const int32_t A = From->UID, B = To->UID;
+  const TWorld::TAIMoveState* AI = GameWorld ? &GameWorld->AIMove : nullptr;
+  TFaction* F = Group ? Group->GetFaction() : nullptr;
+  if (AI && AI->Running && B != AI->CostRegion && B != StartSubSpace && Group) {
+    if (IsLand(B)) {
+      const TRegion* V = ViewOf(F, B);
+      if (V && Group->GetPower() < V->AIThreat - V->AIOwnPower) return Impassable;
+      return GetMoveCost(A, B, true);
+    }
+    if (!AI->SeaPlanning && Count() > 0 && (Group->GetKind() == 2 || Group->HasSpecOrder(21))) {
+      const TRegion* V = ViewOf(F, B);
+      if (V && Group->GetPower() < V->AIOppPower) return Impassable;
+      return GetMoveCost(A, B, true);
+    }
+  }
+  if (Count() > 0 && Get(0)->SupplyCarrier && F) {
+    if (FullDebug && F->TraceRegionCount() <= B) {
+      F->CalcSupplyTraceRegions();
+      Log({"TUnit.GetNodeCost", "Erroneous logic in Supply pathfinding."}, sevError);
+    }
+    return F->IsTraceRegion(B) ? GetMoveCost(A, B, true) : Impassable;
+  }
+  return GetMoveCost(A, B, true);
+}
+
+TSubUnit* TUnit::GetMoveSubUnit() const {
+  if (Count() == 0) {
+    Log({"TUnit.GetMoveSubUnit", "no SU in unit", UID, GetName()}, sevError);
+    return nullptr;
+  }
+  TSubUnit* Best = nullptr;
+  for (const auto& E : *this) {
+    if (E->IsLeaderOnly()) continue;
+    if (!Best || E->GetMoveRatio() < Best->GetMoveRatio() ||
+        (E->GetMoveRatio() == Best->GetMoveRatio() && E->IsSupport()))
+      Best = E.get();
+  }
+  return Best ? Best : Get(0);
+}
+
+int32_t TUnit::GetMinMoveRatio() const {
+  if (IsUnderConstruction()) return 0;
+  int32_t M = 100;
+  for (const auto& E : *this) M = std::min(M, E->GetMoveRatio());
+  return M;
+}
+
+int32_t TUnit::GetMoveType() const {
+  const TSubUnit* E = GetMoveSubUnit();
+  const TModel* M = E ? E->GetModel() : nullptr;
+  return M ? M->MoveType : 0;
+}
+
+int32_t TUnit::GetTerrainMoveBonus(int32_t TerrainType) {
+  if (TerrainType < 0) return 0;
+  if (static_cast<size_t>(TerrainType) >= TerrainMoveBonus.size())
+    TerrainMoveBonus.resize(static_cast<size_t>(TerrainType) + 1, INT32_MIN);
+  int32_t& Entry = TerrainMoveBonus[static_cast<size_t>(TerrainType)];
+  if (Entry == INT32_MIN) Entry = CalcTerrainMoveBonus(TerrainType);
+  return Entry;
+}
+
+int32_t TUnit::CalcTerrainMoveBonus(int32_t TerrainType) {
+  // The best movement ability of each ability family among the elements.
+  struct TBest {
+    bool Set = false;
+    int32_t Level = 0, Value = 0;
+  };
+  std::array<TBest, AbiFamilyCount> Table{};
+  for (const auto& E : *this) {
+    const TAbiSubU* A = E->GetBestAbility(1, 1);
+    if (!A || !A->Definition || !A->Definition->MatchesTerrain(TerrainType)) continue;
+    const int32_t Fam = std::clamp(A->Definition->Family, 0, AbiFamilyCount - 1);
+    TBest& B = Table[static_cast<size_t>(Fam)];
+    if (!B.Set || B.Level < A->EffLevel) B = {true, A->EffLevel, A->Definition->GetParam(0)};
+  }
+  int32_t Sum = 0;
+  for (const TBest& B : Table)
+    if (B.Set) Sum += B.Value + (B.Level - 1) * 5;
+  return Sum;
+}
+
+void TUnit::ResetMovePoints() {
+  MovePoints = 0;
+  MoveTarget = -1;
+  PrevMovePoints = 0;
+  PrevMoveTarget = -1;
+}
+
+void TUnit::StoreMovePoints() {
+  SavedMovePoints = MovePoints;
+  SavedMoveTarget = MoveTarget;
+}
+
+void TUnit::RestoreMovePoints() {
+  MovePoints = SavedMovePoints;
+  MoveTarget = SavedMoveTarget;
+}

@@ -1,0 +1,498 @@
+// Movement: element and unit step costs, the step-cost cache, stack paths and move classes,
+// load days, links, and the daily movement on the fixture map A-B-C-D with its strait.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "core/UGlobProcCalendar.h"
+#include "database/UPathFinder.h"
+#include "tests/forces/movement_fixture.h"
+
+namespace forcestest {
+namespace {
+
+class MovementTest : public TMovementTest {};
+
+// ---- element and unit costs -------------------------------------------------------------------
+
+TEST_F(MovementTest, ElementStepCosts) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  TSubUnit* E = G->Get(0)->Get(0);
+  E->SetUnitRef(G->Get(0));
+  TModel* M = E->GetModel();
+  struct TCase {
+    const char* What;
+    int32_t Ratio, MarshDays;
+    bool Simple;
+    int32_t Expected;
+  };
+  const TCase Cases[] = {
+      {"plain", 100, 4, false, 4},
+      {"half speed", 50, 4, false, 8},
+      {"simple costs", 50, 4, true, 1},
+      {"cannot move", 0, 4, false, ImpassableCost},
+      {"impassable", 100, ImpassableCost, false, ImpassableCost},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    M->MoveRatio = C.Ratio;
+    SetCosts(Terrain(2), C.MarshDays, ImpassableCost);
+    sysSimplePFCost = C.Simple;
+    EXPECT_EQ(E->GetMoveCost(rB, rA), C.Expected);
+  }
+}
+
+TEST_F(MovementTest, LoneLeaderRoadsAndLanding) {
+  SetCosts(Terrain(2), 5, ImpassableCost);
+  TGroup* L = StackAt(Faction, rA, {3});  // a lone leader
+  TSubUnit* Leader = L->Get(0)->Get(0);
+  Leader->SetUnitRef(L->Get(0));
+  EXPECT_EQ(Leader->GetDayCost(rB, 2, rA, true), 2);  // "terLeaderCostOther"
+
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  TSubUnit* E = G->Get(0)->Get(0);
+  E->SetUnitRef(G->Get(0));
+  SetCosts(Terrain(2), 6, ImpassableCost);
+  SetCosts(Terrain(0), 2, ImpassableCost);
+  TRegionCmn* B = World->RegionCmns->Get(rB);
+  B->TransportLvl = 1;  // a track, the old rule: Min(6, 150 x 2 / 100)
+  EXPECT_EQ(E->GetDayCost(rB, 2, rA, true), 3);
+  B->TransportLvl = 2;  // a road, the new rule: Real 1.98 raised to 2, ClearPart 2
+  terNewRoadCalc = 1;
+  EXPECT_EQ(E->GetDayCost(rB, 2, rA, true), 2);
+
+  // A land stack under river move leaving navigable water for land pays the landing delay.
+  B->TransportLvl = 0;
+  G->SetSpecOrder(21, true, false);
+  EXPECT_EQ(E->GetDayCost(rC, 2, rS, true), 5);
+  DaysPerTurn = 4;
+  EXPECT_EQ(E->GetDayCost(rC, 2, rS, true), 3);
+}
+
+TEST_F(MovementTest, UnitUnderConstructionCannotMove) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  TSubUnit* E = G->Get(0)->Get(0);
+  E->SetUnitRef(G->Get(0));
+  E->UnderConstruction = 1;
+  EXPECT_EQ(E->GetFinalMoveRatio(rB), 0);
+  EXPECT_EQ(G->Get(0)->GetMoveCost(rA, rB, true), ImpassableCost);
+  EXPECT_EQ(G->GetMinMoveRatio(), 0);
+}
+
+TEST_F(MovementTest, CrossingsAddTheirCost) {
+  TGroup* G = StackAt(Faction, rC, {dFoot});
+  // Entering D (clear, 1 day) across the strait crossing (2 days).
+  EXPECT_EQ(G->Get(0)->GetMoveCost(rC, rD, true), 3);
+  EXPECT_EQ(G->Get(0)->GetMoveCost(rC, rD, false), 1);
+}
+
+TEST_F(MovementTest, StepCostCacheKeysAndHosting) {
+  EXPECT_EQ(TUnit::MoveCostKey(10, 2), 98314);
+  EXPECT_EQ(TUnit::MoveCostKey(2, 10), 360450);
+  TGroup* G = StackAt(Faction, 10, {dFoot});
+  TUnit* U = G->Get(0);
+  // Outside hosting nothing is kept.
+  EXPECT_EQ(U->GetMoveCost(10, 2, true), 4);
+  EXPECT_TRUE(U->MoveCostCache.empty());
+  // While hosting each answer is kept under its key, and returned even after a change.
+  World->Host.Resolving = true;
+  EXPECT_EQ(U->GetMoveCost(10, 2, true), 4);
+  EXPECT_EQ(U->GetMoveCost(2, 10, true), 1);
+  EXPECT_EQ(U->MoveCostCache.size(), 2u);
+  EXPECT_EQ(U->MoveCostCache.at(98314), 4);
+  EXPECT_EQ(U->MoveCostCache.at(360450), 1);
+  SetCosts(Terrain(2), 9, ImpassableCost);
+  EXPECT_EQ(U->GetMoveCost(10, 2, true), 4);
+  U->ClearMoveCostCache();
+  EXPECT_EQ(U->GetMoveCost(10, 2, true), 9);
+  // A special order change of the stack clears it too.
+  World->Host.Resolving = false;
+}
+
+TEST_F(MovementTest, LandUnitInAFleetCostsOneDay) {
+  TGroup* G = StackAt(Faction, rS, {dFrigates, dFoot});
+  ASSERT_EQ(G->GetKind(), 2);
+  TUnit* Land = G->Get(0)->GetKind() == 0 ? G->Get(0) : G->Get(1);
+  EXPECT_EQ(Land->GetMoveCost(rS, rB, true), 1);
+  // The fleet's step leaves its land units out.
+  EXPECT_EQ(G->GetMoveCost(rO, true), 1);
+}
+
+TEST_F(MovementTest, TheSlowestElementSetsTheUnitsPace) {
+  AddDef("Mixed", {{MFoot, 1}, {MGuns, 1}, {2, 1}});
+  TGroup* G = StackAt(Faction, rA, {10});
+  TUnit* U = G->Get(0);
+  EXPECT_EQ(U->GetMoveSubUnit()->ModelUID, MGuns);
+  EXPECT_EQ(U->GetMinMoveRatio(), 50);
+  EXPECT_EQ(U->GetMoveType(), 3);
+  EXPECT_EQ(U->GetMoveCost(rA, rB, true), 8);
+  // A unit of lone leaders moves at its first element's pace.
+  TGroup* L = StackAt(Faction, rA, {3});
+  EXPECT_EQ(L->Get(0)->GetMoveSubUnit(), L->Get(0)->Get(0));
+}
+
+// ---- paths and move classes -------------------------------------------------------------------
+
+TEST_F(MovementTest, LandClassesAndPathPlanning) {
+  EXPECT_EQ(TGroup::RankLandMoveClass(3), 5);
+  EXPECT_EQ(TGroup::RankLandMoveClass(1), 1);
+  TGroup* G = StackAt(Faction, rA, {dFoot, dGuns});
+  EXPECT_EQ(G->GetMoveType(), 3);  // rank 5 beats rank 1
+  ASSERT_TRUE(G->PathExists(rC, true, 0, false));
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB, rC}));
+  // A leg appended from the end of the path.
+  ASSERT_TRUE(G->PathExists(rD, false, 0, false));
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB, rC, rD}));
+  // The stack's own region stops the move.
+  G->Editing = 1;
+  G->SetEndSubSpace(rD);
+  G->Editing = 0;
+  EXPECT_TRUE(G->PathExists(rA, true, 0, false));
+  EXPECT_FALSE(G->IsMoving());
+  EXPECT_EQ(G->EndSubSpace, rA);
+  // No path into the sea.
+  EXPECT_FALSE(G->PathExists(rW, true, 0, false));
+  EXPECT_TRUE(G->Path.Count() == 0);
+}
+
+TEST_F(MovementTest, AMixedFleetTakesTheShallowWaterPath) {
+  TGroup* Ocean = StackAt(Faction, rS, {dFrigates});
+  ASSERT_TRUE(Ocean->PathExists(rX, true, 0, false));
+  EXPECT_EQ(PathOf(Ocean), (std::vector<int32_t>{rS, rO, rX}));
+  TGroup* Mixed = StackAt(Faction, rS, {dFrigates, dGunboats});
+  ASSERT_TRUE(Mixed->PathExists(rX, true, 0, false));
+  EXPECT_EQ(PathOf(Mixed), (std::vector<int32_t>{rS, rW, rX}));
+}
+
+TEST_F(MovementTest, LoadDaysAndPathCosts) {
+  TGroup* Army = StackAt(Faction, rC, {dFoot});
+  TGroup* Fleet = StackAt(Faction, rS, {dFrigates});
+  // The army is to board the fleet at sea: it cannot enter the water by itself.
+  Army->Editing = 1;
+  Army->SetEndSubSpace(rS);
+  Army->Editing = 0;
+  Army->Path.SetFromStr("2|4|");
+  Army->MakeLinking(Fleet);
+  EXPECT_EQ(Army->GetLinkState(), 6);
+  EXPECT_EQ(Fleet->GetLinkState(), 4);
+  EXPECT_EQ(Army->GetRgnToBeLoaded(false), rS);
+  EXPECT_EQ(Army->GetPathCost(true, 0, nullptr), 5);
+  DaysPerTurn = 3;
+  EXPECT_EQ(Army->GetLoadDays(), 2);
+  EXPECT_EQ(Army->GetPathCost(true, 0, nullptr), 2);
+}
+
+TEST_F(MovementTest, PathCostLessTheProgressMade) {
+  SetCosts(Terrain(2), 3, ImpassableCost);
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  G->Path.SetFromStr("0|1|");
+  G->Get(0)->MoveTarget = rB;
+  G->Get(0)->MovePoints = 4;
+  EXPECT_EQ(G->GetPathCost(true, 0, nullptr), 1);
+  G->Path.SetFromStr("1|0|");
+  EXPECT_EQ(G->GetPathCost(true, 0, nullptr), 0);
+  EXPECT_TRUE(LogLineHas({"TGroup.GetPathCost", "The start region is not listed"}));
+}
+
+TEST_F(MovementTest, NextRegionPlansAgainWhenThePathDoesNotEndAtTheDestination) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  G->Editing = 1;
+  G->SetEndSubSpace(rC);
+  G->Editing = 0;
+  G->Path.SetFromStr("0|1|");
+  World->DailyStepReplanned = false;
+  EXPECT_EQ(G->GetNextSubSpaceUID(), rB);
+  EXPECT_TRUE(World->DailyStepReplanned);
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB, rC}));
+}
+
+// ---- daily movement ---------------------------------------------------------------------------
+
+TEST_F(MovementTest, TheStackMovesAtThePaceOfItsSlowestUnit) {
+  TGroup* G = StackAt(Faction, rA, {dFoot, dGuns});
+  ASSERT_TRUE(G->PathExists(rC, true, 0, false));
+  G->Editing = 1;
+  G->SetEndSubSpace(rC);
+  G->Editing = 0;
+  TUnit* Fast = G->Get(0)->GetMoveSubUnit()->ModelUID == MFoot ? G->Get(0) : G->Get(1);
+  TUnit* Slow = Fast == G->Get(0) ? G->Get(1) : G->Get(0);
+  std::vector<int32_t> FastRun, SlowRun;
+  World->Host.Resolving = true;
+  int32_t ArrivedB = -1;
+  for (int32_t Day = 1; Day <= 16; ++Day) {
+    RunMovementDay(Day);
+    if (G->StartSubSpace == rA) {
+      FastRun.push_back(Fast->MovePoints);
+      SlowRun.push_back(Slow->MovePoints);
+    } else if (ArrivedB == -1) {
+      ArrivedB = Day;
+    }
+  }
+  World->Host.Resolving = false;
+  EXPECT_EQ(FastRun, (std::vector<int32_t>{1, 1, 2, 2, 3, 3, 4}));
+  EXPECT_EQ(SlowRun, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(ArrivedB, 8);
+  EXPECT_EQ(G->StartSubSpace, rC);  // the second step took 8 days as well
+  EXPECT_FALSE(G->IsMoving());
+  EXPECT_EQ(Fast->MovePoints, 0);
+  EXPECT_EQ(Fast->StartSubSpace, rC);
+}
+
+TEST_F(MovementTest, ProgressKeptAsideWhenReaimed) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  G->Path.SetFromStr("0|1|");
+  G->Editing = 1;
+  G->SetEndSubSpace(rB);
+  G->Editing = 0;
+  G->GetMaxDaysSpent(rB, true);
+  G->GetMaxDaysSpent(rB, true);
+  EXPECT_EQ(G->Get(0)->MovePoints, 2);
+  G->GetMaxDaysSpent(rD, true);
+  EXPECT_EQ(G->Get(0)->MoveTarget, rD);
+  EXPECT_EQ(G->Get(0)->MovePoints, 1);
+  G->GetMaxDaysSpent(rB, false);
+  EXPECT_EQ(G->Get(0)->MoveTarget, rB);
+  EXPECT_EQ(G->Get(0)->MovePoints, 2);
+}
+
+TEST_F(MovementTest, BlockedByAFrontKeepsTheOrderOnDayOneAndLosesItOnDayTwo) {
+  // The foreign pickets holding B patrol it and see the stack.
+  TModel* Picket = Models->Get(MGuns);
+  Picket->Patrol = 100;
+  Picket->DetectLand = 5;
+  TGroup* Pickets = StackAt(Foreign, rB, {dGuns}, "Pickets");
+  TGroup* G = StackAt(Faction, rB, {dFoot});
+  SetControl(Foreign, rB, 80);
+  SetControl(Faction, rB, 20);
+  ASSERT_TRUE(G->PathExists(rC, true, 0, false));
+  G->Editing = 1;
+  G->SetEndSubSpace(rC);
+  G->Editing = 0;
+  World->Host.Resolving = true;
+  RunMovementDay(1);
+  EXPECT_EQ(LastSubType(Faction), 58);
+  EXPECT_TRUE(G->IsMoving());
+  EXPECT_EQ(G->Posture, 0);
+  RunMovementDay(2);
+  EXPECT_EQ(CountEvents(Faction, 58), 2);
+  EXPECT_FALSE(G->IsMoving());
+  EXPECT_EQ(G->StartSubSpace, rB);
+  // Unseen by the faction holding the front, the stack walks on.
+  Picket->DetectLand = 0;
+  Foreign->AILevel = 0;  // no computer player's bonus to its detection either
+  Models->Get(MFoot)->HideValue = 5;  // above what holding the region lets it see
+  Pickets->Update(updMove);
+  G->Update(updMove);
+  World->RegionCmns->Update(rB, 16);
+  ASSERT_TRUE(G->PathExists(rC, true, 0, false));
+  G->Editing = 1;
+  G->SetEndSubSpace(rC);
+  G->Editing = 0;
+  for (int32_t Day = 3; Day <= 6; ++Day) RunMovementDay(Day);
+  World->Host.Resolving = false;
+  EXPECT_EQ(G->StartSubSpace, rC);
+  EXPECT_EQ(CountEvents(Faction, 58), 2);
+}
+
+TEST_F(MovementTest, ALockedArmyAtSeaDrownsAndAFleetStays) {
+  TGroup* Army = StackAt(Faction, rS, {dFoot, dGuns});
+  TGroup* Fleet = StackAt(Faction, rB, {dGunboats});
+  const int32_t ArmyUID = Army->UID;
+  EXPECT_FALSE(Army->CheckLockedInstantMove());
+  EXPECT_EQ(CountEvents(Faction, 63), 2);
+  EXPECT_EQ(Faction->EventRequests.back().RegionUID, rS);
+  Faction->KillGroup(Army);
+  EXPECT_EQ(Faction->GetGroupByUID(ArmyUID, true), nullptr);
+  // A fleet with no water to go to stays with its units.
+  EXPECT_TRUE(Fleet->CheckLockedInstantMove());
+  EXPECT_EQ(Fleet->Count(), 1);
+  EXPECT_EQ(Fleet->StartSubSpace, rB);
+  // With some control of a coast in reach the army is put ashore there.
+  TGroup* Second = StackAt(Faction, rS, {dFoot});
+  SetControl(Faction, rD, 40);
+  EXPECT_TRUE(Second->CheckLockedInstantMove());
+  EXPECT_EQ(Second->StartSubSpace, rD);
+  EXPECT_EQ(LastSubType(Faction), 62);
+}
+
+TEST_F(MovementTest, PathFinderLinksAndTheCutStrait) {
+  TGroup* G = StackAt(Faction, rC, {dFoot});
+  EXPECT_TRUE(Faction->PFLinkExists(rC, rD));
+  EXPECT_TRUE(Faction->PFLinkExists(rC, rB));
+  EXPECT_FALSE(Faction->PFLinkExists(rC, rA));
+  EXPECT_FALSE(Faction->PFLinkExists(-1, rA));
+  EXPECT_TRUE(LogLineHas({"TFaction.PFLinkExists"}));
+  // Three hostile ships in the strait: a chance of 69 against the turn's draw
+  // (turn x 3 x 4 x 5) mod 100 + 1.
+  StackAt(Foreign, rS, {dGunboats, dGunboats, dGunboats});
+  struct TCase {
+    int32_t Turn;
+    bool Blocked;  // draws 61, 21, 81
+  };
+  for (const TCase C : {TCase{1, true}, TCase{2, true}, TCase{3, false}}) {
+    SCOPED_TRACE(C.Turn);
+    World->TurnNumber = C.Turn;
+    EXPECT_EQ(Faction->IsCrossingBlocked(rC, rD), C.Blocked);
+    EXPECT_EQ(Faction->IsCrossingBlocked(rD, rC), C.Blocked);
+    Faction->SetPFLinks();
+    EXPECT_EQ(Faction->PFLinkExists(rC, rD), !C.Blocked);
+  }
+  // The bridge is no strait: never cut.
+  EXPECT_FALSE(Faction->IsCrossingBlocked(rA, rD));
+  // A move across a cut strait is stopped with the path-blocked message.
+  World->TurnNumber = 1;
+  G->Path.SetFromStr("2|3|");
+  G->Editing = 1;
+  G->SetEndSubSpace(rD);
+  G->Editing = 0;
+  World->Host.Resolving = true;
+  RunMovementDay(1);
+  World->Host.Resolving = false;
+  EXPECT_EQ(LastSubType(Faction), 143);
+  EXPECT_FALSE(G->IsMoving());
+}
+
+TEST_F(MovementTest, LinksMergesAndTargets) {
+  TGroup* Fleet = StackAt(Faction, rS, {dFrigates});
+  TGroup* Army = StackAt(Faction, rS, {dFoot});
+  Army->Editing = 1;
+  Army->SetEndSubSpace(rC);
+  Army->Editing = 0;
+  Army->MakeLinking(Fleet);
+  EXPECT_EQ(Army->GetLinkState(), 5);
+  const int32_t ArmyUID = Army->UID;
+  // The carried stack that can land merges into its fleet and is gone.
+  EXPECT_TRUE(Army->ClearBothLinking(true));
+  EXPECT_EQ(Faction->GetGroupByUID(ArmyUID, true), nullptr);
+  EXPECT_EQ(Fleet->Count(), 2);
+  EXPECT_EQ(Fleet->LinkedGroupUID, -1);
+  // A link to a stack that no longer exists is dropped.
+  Fleet->LinkedGroupUID = ArmyUID;
+  EXPECT_EQ(Fleet->GetLinkedGroup(), nullptr);
+  EXPECT_EQ(Fleet->LinkedGroupUID, -1);
+  // Targets: own and allied stacks are refused.
+  TGroup* Enemy = StackAt(Foreign, rS, {dFrigates});
+  TGroup* Own = StackAt(Faction, rS, {dFrigates});
+  Fleet->SetTarget(Own);
+  EXPECT_EQ(Fleet->TargetGroupUID, -1);
+  Fleet->SetTarget(Enemy);
+  EXPECT_EQ(Fleet->TargetGroupUID, Enemy->UID);
+  EXPECT_EQ(Fleet->TargetFactionUID, Foreign->UID);
+  World->Relations.SetValueByKeys(50, Faction->UID, Foreign->UID);
+  Fleet->ClearTarget();
+  Fleet->SetTarget(Enemy);
+  EXPECT_EQ(Fleet->TargetGroupUID, -1);
+  EXPECT_EQ(Fleet->PrevTargetFactionUID, Foreign->UID);
+}
+
+TEST_F(MovementTest, OrdersFromAnOrdersFile) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  TGroup* Other = StackAt(Faction, rA, {dFoot});
+  Other->SetName("Renamed");
+  Other->Path.SetFromStr("0|1|");
+  Other->Editing = 1;
+  Other->SetEndSubSpace(rB);
+  Other->Editing = 0;
+  Other->WaitDelay = 2;
+  G->Get(0)->FixType = 1;  // a fixed stack only takes the name
+  G->MergeOrdersFrom(*Other);
+  EXPECT_EQ(G->GetName(), "Renamed");
+  EXPECT_EQ(G->Path.Count(), 0);
+  EXPECT_EQ(G->WaitDelay, 0);
+  G->Get(0)->FixType = 0;
+  G->MergeOrdersFrom(*Other);
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB}));
+  EXPECT_EQ(G->EndSubSpace, rB);
+  EXPECT_EQ(G->WaitDelay, 2);
+}
+
+TEST_F(MovementTest, PursuitToJoinAnOwnStack) {
+  // The pursued stack marches from B to A, where its pursuer waits for it.
+  TGroup* Target = StackAt(Faction, rB, {dFoot});
+  ASSERT_TRUE(Target->PathExists(rA, true, 0, false));
+  Target->Editing = 1;
+  Target->SetEndSubSpace(rA);
+  Target->Editing = 0;
+  TGroup* Chaser = StackAt(Faction, rA, {dFoot});
+  Chaser->InterceptFactionUID = Faction->UID;
+  Chaser->InterceptUnitUID = Target->Get(0)->UID;
+  const int32_t ChaserUID = Chaser->UID;
+  World->Host.Resolving = true;
+  RunMovementDay(1);
+  EXPECT_FALSE(Chaser->IsMoving());  // its destination is the target's next region: here
+  EXPECT_EQ(Chaser->InterceptUnitUID, Target->Get(0)->UID);
+  for (int32_t Day = 2; Day <= 6; ++Day) RunMovementDay(Day);
+  World->Host.Resolving = false;
+  EXPECT_EQ(Target->StartSubSpace, rA);
+  EXPECT_EQ(Faction->GetGroupByUID(ChaserUID, true), nullptr);
+  EXPECT_EQ(Target->Count(), 2);
+  EXPECT_EQ(CountEvents(Faction, 37), 1);
+}
+
+TEST_F(MovementTest, CounterPositionAndUndoOfTheLastLeg) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  ASSERT_TRUE(G->PathExists(rC, true, 0, false));
+  G->Editing = 1;
+  G->SetEndSubSpace(rC);
+  G->Editing = 0;
+  G->StartPosX = 0;
+  G->StartPosY = 50;
+  G->EndPosX = 200;
+  G->EndPosY = 50;
+  G->GetMaxDaysSpent(rB, true);
+  G->GetMaxDaysSpent(rB, true);
+  int32_t X = -1, Y = -1;
+  G->GetMovingPos(rB, X, Y);  // outside hosting the counter stays where it starts
+  EXPECT_EQ(X, 0);
+  EXPECT_TRUE(LogLineHas({"TGroup.GetMovingPos", "Invalid call, no hosting is being done."}));
+  World->Host.Resolving = true;
+  G->GetMovingPos(rB, X, Y);  // half of the four days to B (centre 100, 50)
+  World->Host.Resolving = false;
+  EXPECT_EQ(X, 50);
+  EXPECT_EQ(Y, 50);
+  // Taking back the last leg ends the path in B; then the move itself.
+  EXPECT_TRUE(G->CancelLastLeg());
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB}));
+  EXPECT_EQ(G->EndSubSpace, rB);
+  EXPECT_EQ(G->StepCosts.Count(), 2);
+  EXPECT_TRUE(G->CancelLastLeg());
+  EXPECT_FALSE(G->IsMoving());
+  EXPECT_FALSE(G->CancelLastLeg());
+}
+
+// The same world and the same seed give the same positions, run after run.
+TEST_F(MovementTest, DailyMovementIsDeterministic) {
+  auto Run = [this]() {
+    World->Factions->Get(0)->Groups.Clear();
+    World->Factions->Get(1)->Groups.Clear();
+    for (const auto& F : *World->Factions) F->Regions.Clear();
+    World->RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, World.get());
+    RandSeed = 77;
+    const int32_t Starts[] = {rA, rB, rC, rD, 8, 11};
+    const int32_t Ends[] = {rD, rD, rA, rB, 11, 8};
+    for (int32_t I = 0; I < 6; ++I) {
+      TGroup* G = StackAt(I % 2 ? Foreign : Faction, Starts[I], {dFoot, dGuns});
+      EXPECT_TRUE(G->PathExists(Ends[I], true, 0, false));
+      G->Editing = 1;
+      G->SetEndSubSpace(Ends[I]);
+      G->Editing = 0;
+    }
+    RunMovementDays(12);
+    std::vector<std::pair<int32_t, int32_t>> Positions;
+    for (const auto& F : *World->Factions)
+      for (const auto& G : F->Groups) {
+        Positions.emplace_back(G->StartSubSpace, G->GetMaxUnitProgress());
+        for (const auto& U : *G) U->ClearMoveCostCache();
+      }
+    return Positions;
+  };
+  const auto First = Run();
+  const auto Second = Run();
+  EXPECT_EQ(First, Second);
+  ASSERT_EQ(First.size(), 6u);
+  EXPECT_NE(First[0].first, rA);  // something moved
+}
+
+}  // namespace
+}  // namespace forcestest
