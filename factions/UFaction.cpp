@@ -889,9 +889,6 @@ void TFaction::GenSubUnitName(const TModel* Model, int32_t Key, std::string& Nam
 
 std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def->Name : ""; }
 
-bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const {
-  return false;
-}
 bool TFaction::KillGroup(TGroup* Group) {
   if (!Group || Groups.IndexOf(Group) < 0) return false;
   // The view that holds the stack lets it go before the stack is freed.
@@ -909,14 +906,8 @@ bool TFaction::KillGroup(TGroup* Group) {
 
 int32_t TFaction::FM_GetFacModValue(int32_t, int32_t) const { return 0; }
 
-int32_t TFaction::GetCICAbiMod(int32_t, int32_t) const { return 0; }
-
 TSubUnit* TFaction::GetTheaterCommander(int32_t) const { return nullptr; }
 
 int32_t TFaction::GetMoraleEfficiency() const { return 100; }
-
-int32_t TFaction::GetFreeHQSlots(bool) const { return MaxInt; }
-
-TGroup* TFaction::GetNearestHQGroup(int32_t, const std::string&, bool) const { return nullptr; }
 
 // ---- end of what the element, leader and command rules ask of the faction ----

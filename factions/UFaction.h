@@ -11,6 +11,8 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UKeyedLists.h"
+#include "core/UGlobTypes.h"
+#include "core/USharedRecords.h"
 #include "database/UArea.h"
 #include "database/UEcoResources.h"
 #include "database/UEcoWorldLink.h"
@@ -26,6 +28,7 @@ class TWorld;
 class TModel;
 class TUnitDef;
 class TTradeAreaInfo;
+class TStructure;
 struct TDamageParams;
 
 // Integer lines of the record with a name of their own.
@@ -401,20 +404,185 @@ public:
   // they are virtual so that the rules can be tried against given answers.
   // Modifier Index for the scope (a model family; -1 none): 0.
   virtual int32_t FM_GetFacModValue(int32_t Index, int32_t Scope) const;
-  // Slot Index of the theater commander of theater Key: 0.
+  // Slot Index of the first commander-in-chief record of Key (a theater's area UID); 0
+  // when none (BuildCICAbiMods fills them).
   virtual int32_t GetCICAbiMod(int32_t Key, int32_t Index) const;
   // The commander of a theater (grand area UID): none.
   virtual TSubUnit* GetTheaterCommander(int32_t TheaterUID) const;
   // Cohesion efficiency of the national morale, percent: 100.
   virtual int32_t GetMoraleEfficiency() const;
-  // Free slots for HQ stacks (HQ) or GHQ stacks: no limit (MaxInt).
+  // Free slots for HQ stacks (HQ) or GHQ stacks: the limit of text line 47 less the units
+  // of such stacks.
   virtual int32_t GetFreeHQSlots(bool HQ) const;
-  // The nearest GHQ stack that can take HQ stacks: none.
+  // The nearest GHQ stack that can take HQ stacks; nil when none.
   virtual TGroup* GetNearestHQGroup(int32_t RegionUID, const std::string& Tag,
                                     bool WithinRadius) const;
-  // Refreshes the GHQ entries still free: nothing to refresh.
-  void UpdateAvailableGHQs() {}
+  // Refreshes the GHQ entries still free.
+  void UpdateAvailableGHQs();
   // ---- end of what the element, leader and command rules ask of the faction ----
+
+  // ---- faction support: military and command support, force and structure pools, game
+  // actors, unit and stack lists and names ----
+  // Exploration (text line 37: "1" per explored region UID). The cache follows the text.
+  bool IsRegionExplored(int32_t RegionUID);
+  void SetRegionExplored(int32_t RegionUID);
+  void SetRegionUnexplored(int32_t RegionUID);
+  void ResetExploration();
+  std::vector<bool> ExploredCache;
+  // A crossing between A and B cut this turn by hostile ships in a sea next to both. The
+  // draw depends only on the turn and the regions, so every caller gets the same answer.
+  bool IsCrossingBlocked(int32_t A, int32_t B);
+  TIntList CommonRegions;  // scratch: the regions next to both ends of a crossing
+  // Regions where supply may be traced, and rail regions (built on the first rail test).
+  std::vector<bool> TraceRegions, RailRegions;
+  bool RailRegionsBuilt = false;
+  void CalcSupplyTraceRegions();
+  bool IsTraceRegion(int32_t RegionUID) const;
+  void CalcRailRegions();
+  bool IsRailLink(int32_t A, int32_t B);
+  void DisembarkMixedStacks(int32_t Param);
+  int32_t GetTransportLevelValue(int32_t Level) const;
+  // Per theater of the map, seven values by the sub-type of the stack looked at.
+  std::vector<std::array<int32_t, 7>> TheaterConcealment;
+  void CalcTheaterConcealment();
+  // Garrisons asked for by scripts (text line 27).
+  void AddGarrisonInfo(int32_t Area, int32_t Filter, int32_t Chance, int32_t UnitDef);
+  void ClearGarrisonInfos();
+  void GetGarrisonInfo(int32_t RegionUID, int32_t FilterValue, bool NeedFilter, int32_t& Chance,
+                       int32_t& UnitDef) const;
+  void GetNationalObjectives(TStringList& List) const;
+  static void GetIndustryWindowLayout(int32_t& A, int32_t& B) { A = 78; B = 83; }
+  static void GetIndustryWindowLayout2(int32_t& A, int32_t& B) { A = 32; B = 50; }
+  std::array<TStringList, 3> DefaultTransactions;
+  void BuildDefaultTransactions();
+
+  // Command support. AvailableGHQs: indexes of the definition's GHQ entries still to raise.
+  TIntList AvailableGHQs;
+  TObjectList<TCICAbiMods> AbiMods;
+  int32_t GetNearestAvailableGHQ(int32_t RegionUID, const std::string& NationTag) const;
+  void RelinkHQs();
+  TSubUnit* GetBestLeader(TSubUnit* Reference, int32_t Domain, bool SkipGHQTagged, bool Mode) const;
+  TSubUnit* GetLeaderToPromote(const std::string& NationTag, int32_t Rank, int32_t Kind,
+                               const TIntList* Exclude) const;
+  TSubUnit* GetAreaCommander(int32_t AreaUID) const;
+  bool RandomizeLeaders();
+  int32_t GetMaxCombiUnits(int32_t Size) const;
+  int32_t GetFreeCombiUnits(int32_t Size) const;
+  int32_t CountCombinedUnits() const;
+  int32_t GetHQLimit(bool HQ) const;
+  void NoteModelLoss(TUnit* Unit);
+  int32_t GetDiplomatsGain();
+  int32_t GetDiplomatsCap() const { return FM_GetFacModValue(153); }
+  int32_t GetForeignEntryMin() const;
+  int32_t GetForeignEntryCap() const;
+  // Cached totals (-1 stale).
+  int32_t SupplyStockTotal = -1, AmmoStockTotal = -1, PowerStockTotal = -1;
+  int32_t SpecOrder20Total = -1, SpecOrder21Total = -1;
+  int32_t GetSupplyStockTotal();
+  int32_t GetAmmoStockTotal();
+  int32_t GetPowerStockTotal();
+  int32_t GetSpecOrder20Total();
+  int32_t GetSpecOrder21Total();
+
+  // Faction variables, redeployments, automatic raise, force pool and unit costs.
+  void GetFacVarKeys(std::string& Text) const;
+  int32_t GetFacVar(const std::string& Key) const;
+  void AddFacVar(const std::string& Key, int32_t Delta);
+  int32_t GetMaxRedeployments() const;
+  int32_t GetRedeploymentsLeft() const { return GetMaxRedeployments() - IntLine[29]; }
+  bool CanRedeployUnit(const TUnit* Unit) const;
+  int32_t GetAutoRaiseMax(int32_t UnitDef) const;
+  int32_t GetAutoRaiseDismiss(int32_t UnitDef) const;
+  void SetAutoRaise(int32_t UnitDef, int32_t Max, int32_t Dismiss);
+  void ChgAutoRaise(int32_t UnitDef, int32_t DeltaMax, int32_t DeltaDismiss);
+  std::vector<int32_t> UnitTypeCounts;
+  int32_t GetUnitTypeCount(int32_t UnitDef, bool Recount);
+  void RecountUnitTypes();
+  void GetUnitsUnderConstruction(std::vector<TUnit*>& List);
+  void GetUnitBuildRequests(std::vector<TUnit*>& List);
+  int32_t GetBuildWeightInUse(int32_t RegionUID, int32_t Category);
+  void AddUnitPool(int32_t UnitDef, int32_t Delta);
+  bool TransferUnitPool(int32_t From, int32_t To, int32_t Amount);
+  int32_t GetUnitPoolSize(int32_t UnitDef) const;
+  void GetAvailableUnitDefs(TDoubleList& List);
+  void GetForcePoolUsage(int32_t& A, int32_t& B);
+  void GetModelCost(const TModel* Model, TAssetVector& Cost) const;
+  void GetUnitDefCost(int32_t UnitDef, TAssetVector& Cost) const;
+  void GetUnitDefCostList(int32_t UnitDef, TDoubleList& List) const;
+  int32_t CountRailRegions();
+  int32_t CheckUnitBuildRegion(int32_t RegionUID, int32_t UnitDef);
+
+  // Structure pool, counts, building rules and costs.
+  std::vector<int32_t> StrucDefCounts, StrucFamilyCounts;
+  void AddStrucPool(int32_t Def, int32_t Delta);
+  bool TransferStrucPool(int32_t From, int32_t To, int32_t Amount);
+  int32_t GetStrucPoolEntry(int32_t Def) const { return StructurePool.GetValue(Def); }
+  int32_t GetStrucPoolOfFamily(int32_t Def) const;
+  int32_t CountStructures(int32_t Def, bool ByFamily, bool Recount);
+  void RecountStructures();
+  int32_t GetStrucsLeft(int32_t Def);
+  TStructure* FindStructure(int32_t StrucUID) const;
+  void GetAllStructures(std::vector<TStructure*>& List) const;
+  void GetStrucBuildRequests(std::vector<TStructure*>& List) const;
+  void GetStrucUpgradeRequests(std::vector<TStructure*>& List) const;
+  int32_t GetStrucMinControl(int32_t Def) const;
+  bool CanSpecialUpgrade(int32_t Def) const;
+  bool HasGeneration(const std::string& Text) const;
+  // The last model of Model's technology chain whose generation the faction holds (Model
+  // itself when it holds none further).
+  TModel* GetLastUpgradeModel(TModel* Model) const;
+  // Unit names in use: every unit's name, its chosen formation name and the names of its
+  // combination history; and the first free large formation name (kind 3).
+  bool IsUnitNameInUse(const std::string& Text) const;
+  std::string GetCombiUnitName(int32_t Kind) const;
+  void GetStrucBuildCost(int32_t Def, TAssetVector& Cost) const;
+  void GetStrucBuildCostList(int32_t Def, TDoubleList& List) const;
+  void GetStrucUpgradeTo1Cost(int32_t Def, TDoubleList& List) const;
+  void GetStrucUpgradeTo2Cost(int32_t Def, TDoubleList& List) const;
+  int32_t CheckStrucBuildRegion(int32_t RegionUID, int32_t Def);
+
+  // Game actors: requests (line 19) and pools (line 20).
+  void ChangeSimpleActorRequest(int32_t ActorUID, int32_t Delta);
+  int32_t GetSimpleActorRequest(int32_t ActorUID) const;
+  void ChangeComplexActorBuilt(int32_t ActorUID, const TComplexActor& Actor);
+  void GetComplexActor(int32_t ActorUID, const std::string& Name1, const std::string& Name2,
+                       TComplexActor& Actor) const;
+  void GetActiveActorOfSet(const std::vector<int32_t>& UIDs, const std::string& Name1,
+                           const std::string& Name2, int32_t& ActiveUID, int32_t& LastUID) const;
+  bool CanRequestActor(int32_t ActorUID, const std::string& Name1, const std::string& Name2) const;
+  static std::string ComplexActorToStr(const TComplexActor& Actor);
+  static void StrToComplexActor(const std::string& Text, TComplexActor& Actor);
+  void SetActorPool(int32_t ActorUID, const TActorPoolRec& Rec);
+  void GetActorPool(int32_t ActorUID, const std::string& SubType, TActorPoolRec& Rec) const;
+  void GetActorPoolIndexes(int32_t ActorUID, TIntList& List) const;
+  bool AnyActorPoolUsable(const std::vector<int32_t>& UIDs) const;
+  static std::string ActorPoolRecToStr(const TActorPoolRec& Rec);
+  static void StrToActorPoolRec(const std::string& Text, TActorPoolRec& Rec);
+  int32_t CalcDraftYield(int32_t Param);
+  int32_t CalcFinancialYield(int32_t Param1, int32_t Param2);
+  void GetRequestedActorsCosts(std::vector<int32_t>& Counts, TAssetVector& Cost);
+
+  // Unit and stack lists (valid until the next build or until a unit or stack is freed).
+  std::vector<TUnit*> UnitList;
+  std::vector<TGroup*> GroupList;
+  void BuildUnitList(int32_t SortKey, int32_t Category);
+  void BuildGroupList(int32_t SortKey, int32_t Category);
+  int32_t GetFreeFormationNumber(TGroup* Group) const;
+  int32_t GetFreeUnitNumber(int32_t Kind) const;
+  // ---- end of faction support ----
+
+  // ---- interface: GetRulerValue, GetImperialism, CalcVPGain, GetRemplCost,
+  // GetEconomicsActorCost, GetRailAssetCost, GetRiverAssetCost (built with rulers, victory,
+  // replacements and the faction's economy services) ----
+  int32_t GetRulerValue() const;
+  int32_t GetImperialism() const;
+  int32_t CalcVPGain() const;
+  void GetRemplCost(const std::string& AName, int32_t Family, bool RebuildUnitList, TAssetVector& Cost);
+  void GetEconomicsActorCost(int32_t AreaUID, int32_t Count, TAssetVector& Cost);
+  void GetRailAssetCost(int32_t& Money, int32_t& WSU);
+  void GetRiverAssetCost(int32_t& Money, int32_t& WSU);
+  // ---- end interface ----
+
 
 private:
   void WriteMemberLines();

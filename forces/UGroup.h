@@ -465,6 +465,11 @@ public:
   void SharePostureWithChildHQs(int32_t Radius, bool Force);
   // ---- end of command ----
 
+  // ---- interface: SplitLandFromNav (built with splitting stacks) ----
+  // The new stack holding the land units split off a stack of ships; nil when none.
+  TGroup* SplitLandFromNav(int32_t Channel);
+  // ---- end interface ----
+
 private:
   TGroup();  // the reading constructor's start
   void InitFields();

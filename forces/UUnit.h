@@ -146,11 +146,15 @@ public:
   // ---- names ----
   // Sets the unit's own name, cleaned of control characters (see forces/URecordText.h).
   void SetName(const std::string& AName);
-  // The display, short and titled names: the unit's own texts here; the naming rules of
-  // headquarters, leaders and definitions come with the unit names.
-  std::string GetName() const { return Name; }
-  std::string GetShortName() const { return ShortName; }
-  std::string GetTitledName() const { return FlavorName; }
+  // The display name: a lone leader's name (its element follows it), a headquarters led by
+  // its leader, a combined headquarters' formation name (chosen once and kept), an unlinked
+  // headquarters with its localized mark; else the unit's own name.
+  std::string GetName() const;
+  std::string GetBaseName() const { return Name; }
+  // The leader form of the name under GHQ command, else the flavour name.
+  std::string GetTitledName() const;
+  // The short form; at most 17 characters of the display name when every short form is empty.
+  std::string GetShortName() const;
 
   // ---- small accessors ----
   TFaction* GetFaction() const;
@@ -266,6 +270,21 @@ public:
   // The nation tags the unit's leaders may command, each followed by "|".
   std::string GetLeaderNations();
   // ---- end of what the command rules read of a unit ----
+
+  // ---- unit names and images ----
+  // The picture suffix (worked out once and kept, not saved) and the image names built on it.
+  std::string GetImageSuffix();
+  void CalcImageSuffix();
+  std::string GetUnitImageName();
+  std::string GetArmyImageName();
+  // ---- end of unit names and images ----
+
+  // ---- interface: GetCombinedEntry (built with combining units) ----
+  // The unit definition UID of history entry Index and its three texts; -1 (texts untouched)
+  // outside the history.
+  int32_t GetCombinedEntry(int32_t Index, std::string& AName, std::string& ElementUIDs,
+                           std::string& TitledName) const;
+  // ---- end interface ----
 
 private:
   TUnit();  // the reading constructor's start

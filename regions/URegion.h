@@ -199,6 +199,10 @@ public:
   // Fleets may not stay in a land region where their faction has no usable harbour: they
   // are captured, sent to sea or destroyed. True when fleets were sent on.
   bool CheckEjectFleets();
+  // ---- interface: GetAlliedControl (built with the region view operations) ----
+  // Total control of the factions allied to the view's faction.
+  int32_t GetAlliedControl() const;
+  // ---- end interface ----
   // ---- end of region view operations ----
 
   // Appends the "{Region}" block; false for no list.

@@ -24,6 +24,7 @@ class TListCoo;
 class TRegionCmns;
 class TStructure;
 class TStructures;
+class TSubUnit;
 class TWorld;
 
 // A per-faction record of a region, or (in BorderInfos) one piece of the region's border.
@@ -316,6 +317,17 @@ public:
   bool GetSiegeGroups(int32_t RegionUID, std::vector<TGroup*>& Besiegers,
                       std::vector<TGroup*>& Besieged) const;
   // ---- end of stocks, structures and sieges ----
+
+  // ---- interface: GetAlliedControl, GetEnemyControl, GetCityLevelsSum, GetRegionValue,
+  // GetLeaderByAbiInArea, GetLeaderByPrevalence (built with the region and area queries) ----
+  int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
+  int32_t GetEnemyControl(const TFaction* Faction, int32_t RegionUID) const;
+  int32_t GetCityLevelsSum(int32_t FactionUID, bool SkipBlocked) const;
+  int32_t GetRegionValue(const TFaction* Faction, int32_t RegionUID, bool AllFactions) const;
+  TSubUnit* GetLeaderByAbiInArea(int32_t AreaUID, int32_t FactionUID, int32_t AbilityKind) const;
+  TSubUnit* GetLeaderByPrevalence(int32_t AreaUID, int32_t FactionUID, int32_t Kind,
+                                  bool UseGHQCommander) const;
+  // ---- end interface ----
 
   // ---- ethnic and religion shares ----
   int32_t GetMainEthnic(int32_t RegionUID) const;
