@@ -219,6 +219,9 @@ bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
     return false;
   }
   View->DetachGroup(Group, false);
+  // The unit and stack lists refer to what is freed here.
+  UnitList.clear();
+  GroupList.clear();
   Groups.Remove(Group);
   Group = nullptr;
   TWorld* W = GetWorld();
@@ -630,6 +633,10 @@ bool TFaction::UnSerialize(TStringList& L) {
     // battle-start cohesion, attribute-derived values, the capital and its trade area,
     // national ethnic groups, religions and population lists, power by domain, the
     // abilities' command modifiers and the asset refresh.
+    ExploredCache.clear();  // it follows text line 37, just read
+    UpdateAvailableGHQs();
+    CountUnitsPerDef();
+    CountStructures();
     return true;
   } catch (const std::exception& Ex) {
     Log({Loc, "Exception caught:", Ex.what()}, sevCritical, true, false, 0);
@@ -896,6 +903,8 @@ bool TFaction::KillGroup(TGroup* Group) {
     if (std::find(View->RegionGroups.begin(), View->RegionGroups.end(), Group) !=
         View->RegionGroups.end())
       View->DetachGroup(Group, false);
+  UnitList.clear();
+  GroupList.clear();
   return Groups.Remove(Group);
 }
 

@@ -2,6 +2,7 @@
 // the generated names of stacks with their free formation and unit numbers.
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "core/UGlobProc.h"
 #include "core/ULocalize.h"
@@ -160,13 +161,21 @@ void TFaction::BuildUnitList(int32_t SortKey, int32_t Category) {
     Keys.Add(U->UID, static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)));
   }
   Keys.Sort(true, true);
-  for (int32_t I = 0; I < Keys.Count(); ++I)
-    if (TUnit* U = GetUnitByUID(Keys.Keys.GetInt(I), false)) UnitList.push_back(U);
+  // Each UID is looked up among the units just walked (a faction-wide search per unit would
+  // make the list quadratic in the number of units).
+  std::map<int32_t, TUnit*> ByUID;
+  for (TUnit* U : Kept) ByUID.emplace(U->UID, U);
+  for (int32_t I = 0; I < Keys.Count(); ++I) {
+    auto It = ByUID.find(Keys.Keys.GetInt(I));
+    if (It != ByUID.end()) UnitList.push_back(It->second);
+    else GetUnitByUID(Keys.Keys.GetInt(I), false);  // reported as a missing unit
+  }
 }
 
 void TFaction::BuildGroupList(int32_t SortKey, int32_t Category) {
   GroupList.clear();
   TDoubleList Keys;
+  std::map<int32_t, TGroup*> ByUID;
   for (const auto& V : Regions)
     for (TGroup* G : V->RegionGroups) {
       bool Keep = true;
@@ -205,10 +214,14 @@ void TFaction::BuildGroupList(int32_t SortKey, int32_t Category) {
         default: return;
       }
       Keys.Add(G->UID, static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)));
+      ByUID.emplace(G->UID, G);
     }
   Keys.Sort(true, true);
-  for (int32_t I = 0; I < Keys.Count(); ++I)
-    if (TGroup* G = GetGroupByUID(Keys.Keys.GetInt(I), false)) GroupList.push_back(G);
+  for (int32_t I = 0; I < Keys.Count(); ++I) {
+    auto It = ByUID.find(Keys.Keys.GetInt(I));
+    if (It != ByUID.end()) GroupList.push_back(It->second);
+    else GetGroupByUID(Keys.Keys.GetInt(I), false);
+  }
 }
 
 // ---- names -------------------------------------------------------------------------------------

@@ -597,3 +597,7 @@ TModel* TFaction::GetLastUpgradeModel(TModel* Model) const {
   }
   return M;
 }
+
+void TFaction::CountUnitsPerDef() { RecountUnitTypes(); }
+
+void TFaction::CountStructures() { RecountStructures(); }

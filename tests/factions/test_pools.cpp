@@ -160,8 +160,11 @@ TEST_F(Pools, AvailableDefinitionsCountTheFactionsUnits) {
   A->UnitPools.Add(udSquadron, 1);
   AddStack(A, 0, "Army", {udBrigade, udBrigade});
   AddStack(A, 1, "Fleet", {udSquadron});
-  A->RecountUnitTypes();
-  EXPECT_EQ(A->GetUnitTypeCount(udBrigade, false), 2);
+  EXPECT_EQ(A->GetUnitTypeCount(udBrigade, true), 2);
+  auto Back = ReadWorld(WriteWorld(*World));
+  EXPECT_EQ(Back->Factions->Get(0)->GetUnitTypeCount(udBrigade, false), 2) << "counted when read";
+  EXPECT_EQ(Back->Factions->Get(0)->GetUnitTypeCount(udSquadron, false), 1);
+  GameWorld = World.get();
   TDoubleList L;
   A->GetAvailableUnitDefs(L);
   ASSERT_EQ(L.Count(), 1) << "the squadron's pool is used up";

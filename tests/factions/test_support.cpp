@@ -255,3 +255,64 @@ TEST_F(Support, CommandValuesWithoutCommanders) {
     EXPECT_EQ(A->GetForeignEntryCap(), B.Max) << B.Rule;
   }
 }
+
+TEST_F(Support, RailLinksNeedRailRegionsAndALink) {
+  TFaction* A = AddFaction(0);
+  for (int32_t R : {0, 1, 2}) A->Regions.Fetch(R, true)->Control = 30;
+  Refresh();
+  for (int32_t R : {0, 1}) World->RegionCmns->Get(R)->TransportLvl = 3;
+  World->RegionCmns->Get(2)->TransportLvl = 2;
+  RegionDefs->Get(0)->TransLinks.Add(1, 1);
+  RegionDefs->Get(1)->TransLinks.Add(2, 1);
+  EXPECT_TRUE(A->IsRailLink(0, 1));
+  EXPECT_FALSE(A->IsRailLink(1, 0)) << "the link value of the first region towards the second";
+  EXPECT_FALSE(A->IsRailLink(1, 2)) << "no railway in region 2";
+  World->RegionCmns->Get(2)->TransportLvl = 4;
+  EXPECT_FALSE(A->IsRailLink(1, 2)) << "the rail regions are kept once built";
+  A->CalcRailRegions();
+  EXPECT_TRUE(A->IsRailLink(1, 2));
+}
+
+TEST_F(Support, TheaterConcealmentWithoutLeaders) {
+  SetArea(0, {0, 1});
+  SetArea(1, {2});
+  auto T = std::make_unique<TTheaters>();
+  T->Add(Areas->Get(0));
+  T->Add(Areas->Get(1));
+  ModuleData().SetTheaters(std::move(T));
+  TFaction* A = AddFaction(0);
+  A->CalcTheaterConcealment();
+  ASSERT_EQ(A->TheaterConcealment.size(), 2u);
+  EXPECT_EQ(A->TheaterConcealment[1], (std::array<int32_t, 7>{}));
+  Defs->Get(0)->IsMajor = false;
+  A->CalcTheaterConcealment();
+  EXPECT_TRUE(A->TheaterConcealment.empty()) << "a minor faction keeps none";
+  ModuleData().SetTheaters(nullptr);
+}
+
+TEST_F(Support, DiplomatsAndStockTotals) {
+  TFaction* A = AddFaction(0);
+  A->NoScopeModifiers[154] = 150;
+  A->NoScopeModifiers[155] = 30;  // (150 + 30 x 5) / 100 = 3 with the neutral ruler rating
+  A->NoScopeModifiers[153] = 10;
+  EXPECT_EQ(A->GetDiplomatsCap(), 10);
+  EXPECT_EQ(A->GetDiplomatsGain(), 3);
+  A->NoScopeModifiers[153] = 2;
+  EXPECT_EQ(A->GetDiplomatsGain(), 2) << "limited by the cap less the stock";
+  A->NoScopeModifiers[153] = 0;
+  EXPECT_EQ(A->GetDiplomatsGain(), 0);
+
+  AddStructure(A, 0, 0, "Town");
+  AddStructure(A, 1, 1, "Fort");
+  A->Regions.Fetch(2, true)->Control = 50;  // a view without structures
+  for (int32_t R : {0, 1, 2}) World->RegionCmns->Get(R)->SetSupplyStock(10 * (R + 1));
+  World->RegionCmns->Get(1)->SetAmmoStock(7);
+  World->RegionCmns->Get(1)->BlockState = 2;
+  EXPECT_EQ(A->GetSupplyStockTotal(), 10);
+  EXPECT_EQ(A->GetAmmoStockTotal(), 0);
+  World->RegionCmns->Get(1)->BlockState = 0;
+  EXPECT_EQ(A->GetSupplyStockTotal(), 10) << "kept until marked stale";
+  A->SupplyStockTotal = -1;
+  EXPECT_EQ(A->GetSupplyStockTotal(), 30);
+  EXPECT_EQ(A->GetAmmoStockTotal(), 7) << "recomputed together";
+}
