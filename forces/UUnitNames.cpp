@@ -10,14 +10,20 @@
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 
+namespace {
+// A name template of the localized strings; its key when no strings file gives it.
+std::string Template(const std::string& Key) {
+  const std::string T = LocalText(Key);
+  return T.empty() ? GetLocalString(Key) : T;
+}
+}  // namespace
+
 std::string TUnit::GetName() const {
   if (Count() == 0) return Name;
-  if (IsLeaderOnly()) {
-    // A lone leader's name is the unit's; the element follows it.
-    TSubUnit* E = Get(0);
-    if (E->GetName() != Name) E->Name = Name;
-    return Name;
-  }
+  // A lone leader shows the unit's name. Its element keeps its own name (the one rule the
+  // saved records follow: the element's name never depends on whether the unit's name was
+  // asked for).
+  if (IsLeaderOnly()) return Name;
   const bool Unlinked = (HasHQElement() && !HasGHQLink()) || (HasGHQElement() && !HasGHQTag());
   if (GetCombinedCount() > 0 || IsCombatUnit() || !Unlinked) {
     const TFaction* F = GetFaction();
@@ -25,7 +31,7 @@ std::string TUnit::GetName() const {
     TSubUnit* First = Get(0);
     if (IsHQ() && FD && FD->LdrNameInHQ && First->IsLeader()) {
       const TModel* M = First->GetModel();
-      return FillPlaceholders(LocalText("strCombinedUnitWithLeader"), {M ? M->ShortName : std::string()});
+      return FillPlaceholders(Template("strCombinedUnitWithLeader"), {M ? M->ShortName : std::string()});
     }
     if (GetCombinedCount() == 0 || !IsHQ() || HasHQElement()) return Name;
     // A combined headquarters: its formation name is chosen once and kept.
@@ -41,7 +47,7 @@ std::string TUnit::GetName() const {
   }
   const std::string B = GetBaseName();
   if (B.find("HQ") == std::string::npos && B.find("QG") == std::string::npos)
-    return FillPlaceholders(LocalText("strHQUnitNameAppend"), {B});
+    return FillPlaceholders(Template("strHQUnitNameAppend"), {B});
   return B;
 }
 

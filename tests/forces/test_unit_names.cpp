@@ -28,12 +28,17 @@ protected:
 
 }  // namespace
 
-TEST_F(UnitNames, ALoneLeaderCarriesTheName) {
+TEST_F(UnitNames, ALoneLeaderShowsTheUnitsName) {
   TGroup* G = NewStack(Faction, "Staff");
   TUnit* U = NewUnit(G, 3, "General Smith");
+  U->Get(0)->Name = "John Smith";
   U->SetName("General Jones");
   EXPECT_EQ(U->GetName(), "General Jones");
-  EXPECT_EQ(U->Get(0)->Name, "General Jones") << "the element follows the unit";
+  // The element keeps its own name, saved the same whether or not the name was asked for.
+  TStringList L;
+  ASSERT_TRUE(U->Serialize(L));
+  EXPECT_EQ(U->Get(0)->Name, "John Smith");
+  EXPECT_NE(L.Text().find("  John Smith"), std::string::npos) << L.Text();
 }
 
 TEST_F(UnitNames, AUnitWithoutElementsAnswersItsName) {
