@@ -316,3 +316,31 @@ TEST_F(Support, DiplomatsAndStockTotals) {
   EXPECT_EQ(A->GetSupplyStockTotal(), 30);
   EXPECT_EQ(A->GetAmmoStockTotal(), 7) << "recomputed together";
 }
+
+TEST_F(Support, BestLeaderAndAreaCommander) {
+  TFaction* A = AddFaction(0);
+  std::vector<TGroup*> Stacks;
+  const int32_t Ranks[] = {2, 2, 1}, Seniorities[] = {7, 3, 1};
+  for (int32_t I = 0; I < 3; ++I) {
+    TModel* M = AddModel("Leader " + std::to_string(I), 0, 1, 10);
+    M->LeaderRank = Ranks[I];
+    M->LandLeader = true;
+    M->Seniority = Seniorities[I];
+    AddDef("Leader " + std::to_string(I), {{M->UID, 1}});
+    Stacks.push_back(AddStack(A, 3 + 2 * I, "Staff", {ListUnitDefs->Count() - 1}));
+  }
+  const auto SeniorityOf = [](TSubUnit* L) { return L ? L->GetSeniority() : -1; };
+  EXPECT_EQ(SeniorityOf(A->GetBestLeader(nullptr, 0, false, false)), 3) << "higher rank, then seniority";
+  EXPECT_EQ(A->GetBestLeader(Stacks[1]->Get(0)->Get(0), 0, false, false), nullptr)
+      << "none prevails over the best itself";
+  EXPECT_EQ(A->GetBestLeader(Stacks[2]->Get(0)->Get(0), 2, false, false), nullptr) << "none leads ships";
+  Stacks[1]->Get(0)->FixType = 1;
+  EXPECT_EQ(SeniorityOf(A->GetBestLeader(nullptr, 0, false, false)), 7) << "fixed units are passed over";
+  Stacks[1]->Get(0)->FixType = 0;
+  SetArea(0, {3, 5, 7});
+  SetArea(1, {7});
+  Refresh();
+  EXPECT_EQ(SeniorityOf(A->GetAreaCommander(0)), 3);
+  EXPECT_EQ(SeniorityOf(A->GetAreaCommander(1)), 1);
+  EXPECT_EQ(A->GetAreaCommander(2), nullptr);
+}
