@@ -387,8 +387,9 @@ public:
   // A new unit's name: the definition's name; the numbering of units comes with the faction's
   // unit and stack names.
   std::string GenUnitName(const TUnitDef* Def) const;
-  // A new stack's name: comes with the faction's unit and stack names; until then the stack
-  // keeps the name it has and the answer is false.
+  // A stack's generated name: a lone leader's short name, else the nation's pattern for its
+  // kind (filled with its leader's short name) with a free formation number in front for a
+  // stack of the faction's own nations. False only without a stack or a definition.
   bool MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const;
   // Removes the stack from the faction and frees it: it first leaves its region view (the
   // view of the region it stands in, when the faction has one). False when the faction

@@ -192,3 +192,37 @@ TEST_F(Actors, CostOfTheRequests) {
   EXPECT_EQ(A->GetSimpleActorRequest(udBrigade), 0);
   EXPECT_EQ(A->ActorRequests.Count(), 1);
 }
+
+TEST_F(Actors, CostByCategoryAndMeasure) {
+  Models->Get(0)->Family = 21;
+  Models->Get(0)->Cost[astMoney] = 5;
+  Models->Get(0)->Cost[astDay] = 20;
+  TFaction* A = AddFaction(0);
+  A->ChangeSimpleActorRequest(udBrigade, 3);
+  TActorPoolRec Capital = Pool(1);
+  Capital.Cost[astMoney] = 40;
+  Capital.Cost[astMorale] = 2;
+  Capital.Cost[astConscript] = 99;  // not a cost of this measure
+  A->SetActorPool(5017, Capital);
+  A->ChangeComplexActorBuilt(5017, Actor(1, 0));
+  std::vector<int32_t> Counts{0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+  TAssetVector Cost;
+  A->GetRequestedActorsCosts(Counts, Cost);
+  EXPECT_EQ(Counts.size(), 10u) << "entries beyond the eight keep their values";
+  EXPECT_EQ(Counts[0], 3) << "three line units";
+  EXPECT_EQ(Cost[astMoney], 3 * 10 + 40);
+  EXPECT_EQ(Cost[astDay], 3 * 20);
+  EXPECT_EQ(Cost[astMorale], 2);
+  EXPECT_EQ(Cost[astConscript], 0);
+  // Once one of its set is built, a measure costs nothing more.
+  A->ChangeComplexActorBuilt(5017, Actor(0, 1));
+  A->GetRequestedActorsCosts(Counts, Cost);
+  EXPECT_EQ(Cost[astMoney], 3 * 10);
+  // A combined unit of the faction's own nation costs its upkeep.
+  ListUnitDefs->Get(udHQ)->NationTag = "AAA";
+  AddStack(A, 0, "Staff", {udHQ})->Get(0)->FormationLevel = 2;
+  Counts.assign(8, 0);
+  A->GetRequestedActorsCosts(Counts, Cost);
+  EXPECT_EQ(Cost[astMoney], 3 * 10 + combCostMoney);
+  EXPECT_EQ(Cost[astConscript], combCostConsc);
+}

@@ -99,3 +99,25 @@ TEST_F(Lists, GeneratedStackNames) {
   A->MakeGroupName(Staff, false, Name);
   EXPECT_EQ(Name, "Guard of Smith") << "a filled placeholder is final";
 }
+
+TEST_F(Lists, CombinedHeadquartersChooseTheirFormationNameOnce) {
+  Defs->Get(0)->LargeCombiName = "Grand Army|Army of the Rhine";
+  TFaction* A = AddFaction(0);
+  std::vector<TUnit*> Units;
+  for (int32_t I = 0; I < 4; ++I) {
+    TUnit* U = AddStack(A, I, "Staff", {udHQ})->Get(0);
+    U->FormationLevel = 3;
+    U->CombinedUnits = "0|Old Brigade|1|&";
+    U->FlavorName = "Old Guard";
+    Units.push_back(U);
+  }
+  EXPECT_EQ(Units[0]->GetName(), "Old Guard") << "its flavour name, not yet in use";
+  EXPECT_EQ(Units[1]->GetName(), "Grand Army") << "the flavour name is taken";
+  EXPECT_EQ(Units[2]->GetName(), "Army of the Rhine");
+  EXPECT_EQ(Units[3]->GetName(), "") << "every large formation name is in use";
+  EXPECT_EQ(Units[3]->CombinedName, "");
+  Units[1]->CombinedName = "";
+  Units[1]->FlavorName = "Free Name";
+  EXPECT_EQ(Units[3]->GetName(), "Grand Army") << "tried again while none was chosen";
+  EXPECT_EQ(Units[0]->GetName(), "Old Guard") << "kept once chosen";
+}
