@@ -220,6 +220,9 @@ bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
     return false;
   }
   View->DetachGroup(Group, false);
+  // The unit and stack lists refer to what is freed here.
+  UnitList.clear();
+  GroupList.clear();
   Groups.Remove(Group);
   Group = nullptr;
   TWorld* W = GetWorld();
@@ -631,6 +634,10 @@ bool TFaction::UnSerialize(TStringList& L) {
     // battle-start cohesion, attribute-derived values, the capital and its trade area,
     // national ethnic groups, religions and population lists, power by domain, the
     // abilities' command modifiers and the asset refresh.
+    ExploredCache.clear();  // it follows text line 37, just read
+    UpdateAvailableGHQs();
+    CountUnitsPerDef();
+    CountStructures();
     return true;
   } catch (const std::exception& Ex) {
     Log({Loc, "Exception caught:", Ex.what()}, sevCritical, true, false, 0);
@@ -890,9 +897,6 @@ void TFaction::GenSubUnitName(const TModel* Model, int32_t Key, std::string& Nam
 
 std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def->Name : ""; }
 
-bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const {
-  return false;
-}
 bool TFaction::KillGroup(TGroup* Group) {
   if (!Group || Groups.IndexOf(Group) < 0) return false;
   // The view that holds the stack lets it go before the stack is freed.
@@ -900,6 +904,8 @@ bool TFaction::KillGroup(TGroup* Group) {
     if (std::find(View->RegionGroups.begin(), View->RegionGroups.end(), Group) !=
         View->RegionGroups.end())
       View->DetachGroup(Group, false);
+  UnitList.clear();
+  GroupList.clear();
   return Groups.Remove(Group);
 }
 
@@ -910,14 +916,8 @@ bool TFaction::KillGroup(TGroup* Group) {
 
 int32_t TFaction::FM_GetFacModValue(int32_t, int32_t) const { return 0; }
 
-int32_t TFaction::GetCICAbiMod(int32_t, int32_t) const { return 0; }
-
 TSubUnit* TFaction::GetTheaterCommander(int32_t) const { return nullptr; }
 
 int32_t TFaction::GetMoraleEfficiency() const { return 100; }
-
-int32_t TFaction::GetFreeHQSlots(bool) const { return MaxInt; }
-
-TGroup* TFaction::GetNearestHQGroup(int32_t, const std::string&, bool) const { return nullptr; }
 
 // ---- end of what the element, leader and command rules ask of the faction ----

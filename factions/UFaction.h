@@ -11,6 +11,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UKeyedLists.h"
+#include "core/UGlobTypes.h"
 #include "core/USharedRecords.h"
 #include "database/UArea.h"
 #include "database/UEcoResources.h"
@@ -33,6 +34,7 @@ class TStructure;
 class TUnit;
 class TTradeAreaInfo;
 class TPathFinder;
+class TStructure;
 struct TDamageParams;
 
 // Integer lines of the record with a name of their own.
@@ -387,8 +389,9 @@ public:
   // A new unit's name: the definition's name; the numbering of units comes with the faction's
   // unit and stack names.
   std::string GenUnitName(const TUnitDef* Def) const;
-  // A new stack's name: comes with the faction's unit and stack names; until then the stack
-  // keeps the name it has and the answer is false.
+  // A stack's generated name: a lone leader's short name, else the nation's pattern for its
+  // kind (filled with its leader's short name) with a free formation number in front for a
+  // stack of the faction's own nations. False only without a stack or a definition.
   bool MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const;
   // Removes the stack from the faction and frees it: it first leaves its region view (the
   // view of the region it stands in, when the faction has one). False when the faction
@@ -404,19 +407,21 @@ public:
   // they are virtual so that the rules can be tried against given answers.
   // Modifier Index for the scope (a model family; -1 none): 0.
   virtual int32_t FM_GetFacModValue(int32_t Index, int32_t Scope) const;
-  // Slot Index of the theater commander of theater Key: 0.
+  // Slot Index of the first commander-in-chief record of Key (a theater's area UID); 0
+  // when none (BuildCICAbiMods fills them).
   virtual int32_t GetCICAbiMod(int32_t Key, int32_t Index) const;
   // The commander of a theater (grand area UID): none.
   virtual TSubUnit* GetTheaterCommander(int32_t TheaterUID) const;
   // Cohesion efficiency of the national morale, percent: 100.
   virtual int32_t GetMoraleEfficiency() const;
-  // Free slots for HQ stacks (HQ) or GHQ stacks: no limit (MaxInt).
+  // Free slots for HQ stacks (HQ) or GHQ stacks: the limit of text line 47 less the units
+  // of such stacks.
   virtual int32_t GetFreeHQSlots(bool HQ) const;
-  // The nearest GHQ stack that can take HQ stacks: none.
+  // The nearest GHQ stack that can take HQ stacks; nil when none.
   virtual TGroup* GetNearestHQGroup(int32_t RegionUID, const std::string& Tag,
                                     bool WithinRadius) const;
-  // Refreshes the GHQ entries still free: nothing to refresh.
-  void UpdateAvailableGHQs() {}
+  // Refreshes the GHQ entries still free.
+  void UpdateAvailableGHQs();
   // ---- end of what the element, leader and command rules ask of the faction ----
 
   // ---- unit supply, damage and evacuation ----
@@ -425,25 +430,8 @@ public:
   TLossList PendingLosses;
   // ---- end of unit supply, damage and evacuation ----
 
-  // ---- interface: GetSpecOrder20Total (built with faction command support) ----
-  int32_t GetSpecOrder20Total();
-  // ---- end interface ----
-  // ---- interface: GetSpecOrder21Total (built with faction command support) ----
-  int32_t GetSpecOrder21Total();
-  // ---- end interface ----
-  // ---- interface: GetRedeploymentsLeft (built with faction variables and unit pool) ----
-  int32_t GetRedeploymentsLeft();
-  // ---- end interface ----
-  // ---- interface: GetStrucMinControl (built with structure pool) ----
-  int32_t GetStrucMinControl(const TStrucDef* Def);
-  // ---- end interface ----
   // ---- interface: GetForcedMarchMod (built with faction services) ----
   int32_t GetForcedMarchMod(TGroup* Group);
-  // ---- end interface ----
-  // ---- interface: TheaterConcealment (built with faction military support) ----
-  // One list per theater of the map, seven values each, by the sub-type of the stack looked
-  // at; nil until computed.
-  std::unique_ptr<TIntListArray> TheaterConcealment;
   // ---- end interface ----
   // ---- combat stance and battle decisions ----
   // The faction's side of the battle being fought in a region (the battle engine resets
@@ -462,15 +450,6 @@ public:
   void AddCommitRounds(int32_t RegionUID, int32_t Rounds, bool Force);
   void TriggerRulesOnAttack(int32_t RegionUID);
   // ---- end of combat stance and battle decisions ----
-  // ---- interface: NoteModelLoss (built with faction command support) ----
-  void NoteModelLoss(TUnit* Unit);
-  // ---- end interface ----
-  // ---- interface: GetModelCost (built with faction variables and unit force pool) ----
-  void GetModelCost(const TModel* Model, TAssetVector& Cost) const;
-  // ---- end interface ----
-  // ---- interface: GetImperialism (built with rulers) ----
-  int32_t GetImperialism() const;
-  // ---- end interface ----
 
   // ---- faction stocks and production ----
   // The stock (Resources, keyed by merchandise UID) holds every holding of the faction. An
@@ -553,31 +532,6 @@ public:
   // The percentages of the sold and bought forecasts in the balance (set by the industry
   // window).
   int32_t SoldForecastPercent = 50, BoughtForecastPercent = 50;
-  // ---- interface: GetTransportLevelValue (built with faction military support) ----
-  int32_t GetTransportLevelValue(int32_t Level) const;
-  // ---- end interface ----
-  // ---- interface: GetRequestedActorsCosts (built with game actors) ----
-  void GetRequestedActorsCosts(std::array<int32_t, 8>& Counts, TAssetVector& Cost);
-  // ---- end interface ----
-  // ---- interface: GetUnitBuildRequests (built with the unit force pool) ----
-  void GetUnitBuildRequests(std::vector<TUnit*>& List);
-  // ---- end interface ----
-  // ---- interface: GetUnitDefCost (built with the unit force pool) ----
-  void GetUnitDefCost(const TUnitDef* Def, TAssetVector& Cost);
-  // ---- end interface ----
-  // ---- interface: GetStrucBuildRequests (built with the structure pool) ----
-  void GetStrucBuildRequests(std::vector<TStructure*>& List);
-  // ---- end interface ----
-  // ---- interface: GetStrucUpgradeRequests (built with the structure pool) ----
-  void GetStrucUpgradeRequests(std::vector<TStructure*>& List);
-  // ---- end interface ----
-  // ---- interface: GetStrucBuildCost (built with the structure pool) ----
-  void GetStrucBuildCost(const TStrucDef* Def, TAssetVector& Cost);
-  // ---- end interface ----
-  // ---- interface: GetStrucUpgradeTo1Cost (built with the structure pool) ----
-  void GetStrucUpgradeTo1Cost(const TStrucDef* Def, TDoubleList& List);
-  void GetStrucUpgradeTo2Cost(const TStrucDef* Def, TDoubleList& List);
-  // ---- end interface ----
   // ---- end of faction stocks and production ----
 
   // ---- movement: the faction's path-finder links ----
@@ -604,17 +558,168 @@ public:
   bool IsCrossingBlocked(int32_t A, int32_t B);
   // ---- end of movement: the faction's path-finder links ----
 
-  // ---- interface: IsRailLink (built with faction military support) ----
-  // Both regions carry the faction's rail movement and their link has a rail value.
-  bool IsRailLink(int32_t A, int32_t B);
-  // ---- end interface ----
-  // ---- interface: IsTraceRegion (built with faction military support) ----
-  // The region carries the faction's supply tracing (CalcSupplyTraceRegions); the count of
-  // regions the trace table holds.
-  bool IsTraceRegion(int32_t RegionUID);
-  void CalcSupplyTraceRegions();
+  // ---- interface: TraceRegionCount (built with faction military support) ----
   int32_t TraceRegionCount() const;
   // ---- end interface ----
+
+  // ---- faction support: military and command support, force and structure pools, game
+  // actors, unit and stack lists and names ----
+  // Exploration (text line 37: "1" per explored region UID). The cache follows the text.
+  bool IsRegionExplored(int32_t RegionUID);
+  void SetRegionExplored(int32_t RegionUID);
+  void SetRegionUnexplored(int32_t RegionUID);
+  void ResetExploration();
+  std::vector<bool> ExploredCache;
+  // Regions where supply may be traced, and rail regions (built on the first rail test).
+  std::vector<bool> TraceRegions, RailRegions;
+  bool RailRegionsBuilt = false;
+  void CalcSupplyTraceRegions();
+  bool IsTraceRegion(int32_t RegionUID) const;
+  void CalcRailRegions();
+  bool IsRailLink(int32_t A, int32_t B);
+  void DisembarkMixedStacks(int32_t Param);
+  int32_t GetTransportLevelValue(int32_t Level) const;
+  // Per theater of the map, seven values by the sub-type of the stack looked at.
+  std::vector<std::array<int32_t, 7>> TheaterConcealment;
+  void CalcTheaterConcealment();
+  // Garrisons asked for by scripts (text line 27).
+  void AddGarrisonInfo(int32_t Area, int32_t Filter, int32_t Chance, int32_t UnitDef);
+  void ClearGarrisonInfos();
+  void GetGarrisonInfo(int32_t RegionUID, int32_t FilterValue, bool NeedFilter, int32_t& Chance,
+                       int32_t& UnitDef) const;
+  void GetNationalObjectives(TStringList& List) const;
+  static void GetIndustryWindowLayout(int32_t& A, int32_t& B) { A = 78; B = 83; }
+  static void GetIndustryWindowLayout2(int32_t& A, int32_t& B) { A = 32; B = 50; }
+  std::array<TStringList, 3> DefaultTransactions;
+  void BuildDefaultTransactions();
+
+  // Command support. AvailableGHQs: indexes of the definition's GHQ entries still to raise.
+  TIntList AvailableGHQs;
+  TObjectList<TCICAbiMods> AbiMods;
+  int32_t GetNearestAvailableGHQ(int32_t RegionUID, const std::string& NationTag) const;
+  void RelinkHQs();
+  TSubUnit* GetBestLeader(TSubUnit* Reference, int32_t Domain, bool SkipGHQTagged, bool Mode) const;
+  TSubUnit* GetLeaderToPromote(const std::string& NationTag, int32_t Rank, int32_t Kind,
+                               const TIntList* Exclude) const;
+  TSubUnit* GetAreaCommander(int32_t AreaUID) const;
+  bool RandomizeLeaders();
+  int32_t GetMaxCombiUnits(int32_t Size) const;
+  int32_t GetFreeCombiUnits(int32_t Size) const;
+  int32_t CountCombinedUnits() const;
+  int32_t GetHQLimit(bool HQ) const;
+  void NoteModelLoss(TUnit* Unit);
+  int32_t GetDiplomatsGain();
+  int32_t GetDiplomatsCap() const { return FM_GetFacModValue(153); }
+  int32_t GetForeignEntryMin() const;
+  int32_t GetForeignEntryCap() const;
+  // Cached totals (-1 stale).
+  int32_t SupplyStockTotal = -1, AmmoStockTotal = -1, PowerStockTotal = -1;
+  int32_t SpecOrder20Total = -1, SpecOrder21Total = -1;
+  int32_t GetSupplyStockTotal();
+  int32_t GetAmmoStockTotal();
+  int32_t GetPowerStockTotal();
+  int32_t GetSpecOrder20Total();
+  int32_t GetSpecOrder21Total();
+
+  // Faction variables, redeployments, automatic raise, force pool and unit costs.
+  void GetFacVarKeys(std::string& Text) const;
+  int32_t GetFacVar(const std::string& Key) const;
+  void AddFacVar(const std::string& Key, int32_t Delta);
+  int32_t GetMaxRedeployments() const;
+  int32_t GetRedeploymentsLeft() const { return GetMaxRedeployments() - IntLine[29]; }
+  bool CanRedeployUnit(const TUnit* Unit) const;
+  int32_t GetAutoRaiseMax(int32_t UnitDef) const;
+  int32_t GetAutoRaiseDismiss(int32_t UnitDef) const;
+  void SetAutoRaise(int32_t UnitDef, int32_t Max, int32_t Dismiss);
+  void ChgAutoRaise(int32_t UnitDef, int32_t DeltaMax, int32_t DeltaDismiss);
+  std::vector<int32_t> UnitTypeCounts;
+  int32_t GetUnitTypeCount(int32_t UnitDef, bool Recount);
+  void RecountUnitTypes();
+  void GetUnitsUnderConstruction(std::vector<TUnit*>& List);
+  void GetUnitBuildRequests(std::vector<TUnit*>& List);
+  int32_t GetBuildWeightInUse(int32_t RegionUID, int32_t Category);
+  void AddUnitPool(int32_t UnitDef, int32_t Delta);
+  bool TransferUnitPool(int32_t From, int32_t To, int32_t Amount);
+  int32_t GetUnitPoolSize(int32_t UnitDef) const;
+  void GetAvailableUnitDefs(TDoubleList& List);
+  void GetForcePoolUsage(int32_t& A, int32_t& B);
+  void GetModelCost(const TModel* Model, TAssetVector& Cost) const;
+  void GetUnitDefCost(int32_t UnitDef, TAssetVector& Cost) const;
+  void GetUnitDefCostList(int32_t UnitDef, TDoubleList& List) const;
+  int32_t CountRailRegions();
+  int32_t CheckUnitBuildRegion(int32_t RegionUID, int32_t UnitDef);
+
+  // Structure pool, counts, building rules and costs.
+  std::vector<int32_t> StrucDefCounts, StrucFamilyCounts;
+  void AddStrucPool(int32_t Def, int32_t Delta);
+  bool TransferStrucPool(int32_t From, int32_t To, int32_t Amount);
+  int32_t GetStrucPoolEntry(int32_t Def) const { return StructurePool.GetValue(Def); }
+  int32_t GetStrucPoolOfFamily(int32_t Def) const;
+  int32_t CountStructures(int32_t Def, bool ByFamily, bool Recount);
+  void RecountStructures();
+  int32_t GetStrucsLeft(int32_t Def);
+  TStructure* FindStructure(int32_t StrucUID) const;
+  void GetAllStructures(std::vector<TStructure*>& List) const;
+  void GetStrucBuildRequests(std::vector<TStructure*>& List) const;
+  void GetStrucUpgradeRequests(std::vector<TStructure*>& List) const;
+  int32_t GetStrucMinControl(int32_t Def) const;
+  bool CanSpecialUpgrade(int32_t Def) const;
+  bool HasGeneration(const std::string& Text) const;
+  // The last model of Model's technology chain whose generation the faction holds (Model
+  // itself when it holds none further).
+  TModel* GetLastUpgradeModel(TModel* Model) const;
+  // Unit names in use: every unit's name, its chosen formation name and the names of its
+  // combination history; and the first free large formation name (kind 3).
+  bool IsUnitNameInUse(const std::string& Text) const;
+  std::string GetCombiUnitName(int32_t Kind) const;
+  void GetStrucBuildCost(int32_t Def, TAssetVector& Cost) const;
+  void GetStrucBuildCostList(int32_t Def, TDoubleList& List) const;
+  void GetStrucUpgradeTo1Cost(int32_t Def, TDoubleList& List) const;
+  void GetStrucUpgradeTo2Cost(int32_t Def, TDoubleList& List) const;
+  int32_t CheckStrucBuildRegion(int32_t RegionUID, int32_t Def);
+
+  // Game actors: requests (line 19) and pools (line 20).
+  void ChangeSimpleActorRequest(int32_t ActorUID, int32_t Delta);
+  int32_t GetSimpleActorRequest(int32_t ActorUID) const;
+  void ChangeComplexActorBuilt(int32_t ActorUID, const TComplexActor& Actor);
+  void GetComplexActor(int32_t ActorUID, const std::string& Name1, const std::string& Name2,
+                       TComplexActor& Actor) const;
+  void GetActiveActorOfSet(const std::vector<int32_t>& UIDs, const std::string& Name1,
+                           const std::string& Name2, int32_t& ActiveUID, int32_t& LastUID) const;
+  bool CanRequestActor(int32_t ActorUID, const std::string& Name1, const std::string& Name2) const;
+  static std::string ComplexActorToStr(const TComplexActor& Actor);
+  static void StrToComplexActor(const std::string& Text, TComplexActor& Actor);
+  void SetActorPool(int32_t ActorUID, const TActorPoolRec& Rec);
+  void GetActorPool(int32_t ActorUID, const std::string& SubType, TActorPoolRec& Rec) const;
+  void GetActorPoolIndexes(int32_t ActorUID, TIntList& List) const;
+  bool AnyActorPoolUsable(const std::vector<int32_t>& UIDs) const;
+  static std::string ActorPoolRecToStr(const TActorPoolRec& Rec);
+  static void StrToActorPoolRec(const std::string& Text, TActorPoolRec& Rec);
+  int32_t CalcDraftYield(int32_t Param);
+  int32_t CalcFinancialYield(int32_t Param1, int32_t Param2);
+  void GetRequestedActorsCosts(std::vector<int32_t>& Counts, TAssetVector& Cost);
+
+  // Unit and stack lists (valid until the next build or until a unit or stack is freed).
+  std::vector<TUnit*> UnitList;
+  std::vector<TGroup*> GroupList;
+  void BuildUnitList(int32_t SortKey, int32_t Category);
+  void BuildGroupList(int32_t SortKey, int32_t Category);
+  int32_t GetFreeFormationNumber(TGroup* Group) const;
+  int32_t GetFreeUnitNumber(int32_t Kind) const;
+  // ---- end of faction support ----
+
+  // ---- interface: GetRulerValue, GetImperialism, CalcVPGain, GetRemplCost,
+  // GetEconomicsActorCost, GetRailAssetCost, GetRiverAssetCost (built with rulers, victory,
+  // replacements and the faction's economy services) ----
+  int32_t GetRulerValue() const;
+  int32_t GetImperialism() const;
+  int32_t CalcVPGain() const;
+  void GetRemplCost(const std::string& AName, int32_t Family, bool RebuildUnitList, TAssetVector& Cost);
+  void GetEconomicsActorCost(int32_t AreaUID, int32_t Count, TAssetVector& Cost);
+  void GetRailAssetCost(int32_t& Money, int32_t& WSU);
+  void GetRiverAssetCost(int32_t& Money, int32_t& WSU);
+  // ---- end interface ----
+
 
 private:
   // ---- faction stocks and production ----

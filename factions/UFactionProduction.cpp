@@ -270,7 +270,7 @@ void TFaction::GetOverallBalance(TDoubleList& Expenses, TDoubleList& Incomes, TD
     }
     if (WithCosts) {
       Step = "Actors & replacements costs";
-      std::array<int32_t, 8> Counts{};
+      std::vector<int32_t> Counts;
       TAssetVector Cost{};
       GetRequestedActorsCosts(Counts, Cost);
       AddCost(Expenses, Net, Cost);
@@ -279,7 +279,7 @@ void TFaction::GetOverallBalance(TDoubleList& Expenses, TDoubleList& Incomes, TD
       GetUnitBuildRequests(Units);
       for (TUnit* U : Units) {
         TAssetVector C{};
-        GetUnitDefCost(U->GetUnitDef(), C);
+        if (const TUnitDef* D = U->GetUnitDef()) GetUnitDefCost(D->UID, C);
         AddCost(Expenses, Net, C);
       }
       Step = "Build Requests - Structures";
@@ -287,7 +287,7 @@ void TFaction::GetOverallBalance(TDoubleList& Expenses, TDoubleList& Incomes, TD
       GetStrucBuildRequests(Builds);
       for (TStructure* S : Builds) {
         TAssetVector C{};
-        GetStrucBuildCost(S->GetStrucDef(), C);
+        if (const TStrucDef* D = S->GetStrucDef()) GetStrucBuildCost(D->UID, C);
         AddCost(Expenses, Net, C);
       }
       Step = "Upgrade Requests - Structures";
@@ -295,8 +295,9 @@ void TFaction::GetOverallBalance(TDoubleList& Expenses, TDoubleList& Incomes, TD
       GetStrucUpgradeRequests(Upgrades);
       for (TStructure* S : Upgrades) {
         TDoubleList L;
-        if (S->UpgradeOrder == 1) GetStrucUpgradeTo1Cost(S->GetStrucDef(), L);
-        else if (S->UpgradeOrder == 2) GetStrucUpgradeTo2Cost(S->GetStrucDef(), L);
+        const TStrucDef* D = S->GetStrucDef();
+        if (D && S->UpgradeOrder == 1) GetStrucUpgradeTo1Cost(D->UID, L);
+        else if (D && S->UpgradeOrder == 2) GetStrucUpgradeTo2Cost(D->UID, L);
         AddPairs(Expenses, L, 1, false);
         AddPairs(Net, L, -1, false);
       }

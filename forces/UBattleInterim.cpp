@@ -50,23 +50,3 @@ TSubUnit* TRegion::GetBestLeaderByAbi(int32_t Kind) {
 }
 
 // ---- faction command support ----
-
-void TFaction::NoteModelLoss(TUnit* Unit) {
-  TSubUnit* L = Unit ? Unit->GetLeader() : nullptr;
-  TModel* M = L ? L->GetModel() : nullptr;
-  if (!M || !Models) return;
-  TModel* Last = Models->GetLastTechUpgrade(M);
-  const int32_t Key = Last ? Last->UID : M->UID;
-  if (ModelLosses.GetValue(Key) == 0) {
-    const TWorld* W = GetWorld();
-    ModelLosses.Add(Key, W ? W->TurnNumber : 0);
-  }
-}
-
-// Least form: the model's cost, without the faction's cost modifiers.
-void TFaction::GetModelCost(const TModel* Model, TAssetVector& Cost) const {
-  Cost = Model ? Model->Cost : TAssetVector();
-}
-
-// Least form: rulers are not in play, so the imperialism is the neutral value.
-int32_t TFaction::GetImperialism() const { return rulerNoChangeValue; }

@@ -59,7 +59,8 @@ int32_t SupplyExcessOf(const TUnit& U) {
   return Excess;
 }
 
-// The value of the first roman numeral (a word of I, V, X, L, C, D, M) in Text; -1 none.
+// The value of the first roman numeral (a word of I, V, X, L, C, D, M, which may end with the
+// "." that generated stack names put after their number) in Text; -1 none.
 int32_t RomanNumeralIn(const std::string& Text) {
   auto Value = [](char C) {
     switch (C) {
@@ -78,7 +79,8 @@ int32_t RomanNumeralIn(const std::string& Text) {
     while (I < Text.size() && Text[I] == ' ') ++I;
     size_t J = I;
     while (J < Text.size() && Text[J] != ' ') ++J;
-    const std::string Word = Text.substr(I, J - I);
+    std::string Word = Text.substr(I, J - I);
+    if (Word.size() > 1 && Word.back() == '.') Word.pop_back();
     if (!Word.empty() && std::all_of(Word.begin(), Word.end(), [&](char C) { return Value(C); })) {
       int32_t Total = 0;
       for (size_t K = 0; K < Word.size(); ++K) {
@@ -583,7 +585,7 @@ void TGroup::SetROE(int32_t Value) {
 
 int32_t TGroup::GetFormationNumber() const {
   const TFaction* F = GetFaction();
-  const TFactionDef* Def = F && FactionDefs ? FactionDefs->GetFactionByUID(F->UID, false) : nullptr;
+  const TFactionDef* Def = F ? F->GetFactionDef() : nullptr;
   const std::string N = GetName();
   if (Def && Def->GroupNumbering != 0) {
     size_t I = 0;

@@ -2,6 +2,7 @@
 // patrol values, the seen-by test, the control a stack needs to enter a land region and the
 // surprise it starts a battle day with.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -53,10 +54,10 @@ TRegionCmns* CommonsOf(const TGroup& G) {
 }
 
 // The faction's concealment list of the theater; nil while the faction has none.
-const TIntList* ConcealmentOf(const TFaction& F, int32_t Theater) {
-  const TIntListArray* A = F.TheaterConcealment.get();
-  if (!A || Theater < 0 || Theater >= static_cast<int32_t>(A->Lists.size())) return nullptr;
-  return A->Lists[static_cast<size_t>(Theater)].get();
+const std::array<int32_t, 7>* ConcealmentOf(const TFaction& F, int32_t Theater) {
+  const auto& A = F.TheaterConcealment;
+  if (Theater < 0 || Theater >= static_cast<int32_t>(A.size())) return nullptr;
+  return &A[static_cast<size_t>(Theater)];
 }
 
 }  // namespace
@@ -182,13 +183,13 @@ bool TGroup::FindSightTerms(TFaction* Viewer, int32_t Weather, int32_t& D, int32
     Log({"TGroup.IsSeenBy", NoTheaterText, UID, Name}, sevError, true, false, 0);
     return false;
   }
-  const TIntList* List = ConcealmentOf(*Viewer, Theater);
+  const std::array<int32_t, 7>* List = ConcealmentOf(*Viewer, Theater);
   const int32_t S = GetDominantSubType(true);
   if (S == -1) {
     if (List)
-      for (int32_t I = 0; I < List->Count(); ++I) C = std::min(C, List->GetInt(I));
-  } else if (List && S < List->Count()) {
-    C = List->GetInt(S);
+      for (int32_t V : *List) C = std::min(C, V);
+  } else if (List && S < static_cast<int32_t>(List->size())) {
+    C = (*List)[static_cast<size_t>(S)];
   }
   return true;
 }

@@ -32,25 +32,6 @@
 
 // ---- faction command support, unit pool, structure pool, faction services -------------------
 
-namespace {
-// The weight of the faction's stacks holding the order.
-int32_t WeightHoldingOrder(TFaction& F, int32_t Code) {
-  int32_t Sum = 0;
-  for (const auto& G : F.Groups)
-    if (G->HasSpecOrder(Code)) Sum += std::max(0, G->GetTotalWeight());
-  return Sum;
-}
-}  // namespace
-
-// Least form: counted on each call, so there is nothing to recount.
-void TFaction::UpdateSpecOrderTotals() {}
-int32_t TFaction::GetSpecOrder20Total() { return WeightHoldingOrder(*this, 20); }
-int32_t TFaction::GetSpecOrder21Total() { return WeightHoldingOrder(*this, 21); }
-
-// Least form: no redeployments before the unit pool rules grant them.
-int32_t TFaction::GetRedeploymentsLeft() { return 0; }
-
-int32_t TFaction::GetStrucMinControl(const TStrucDef* Def) { return Def ? Def->MinControl : 0; }
 
 // Least form: no forced-march modifiers before the faction's modifiers by nation and theater.
 int32_t TFaction::GetForcedMarchMod(TGroup*) { return 0; }

@@ -399,7 +399,7 @@ bool TGroup::CanBuildStruc(int32_t Code, bool Verbose) {
     }
     if (!View || !Faction) return false;
     Step = 3;
-    const int32_t MinControl = Faction->GetStrucMinControl(Def);
+    const int32_t MinControl = Faction->GetStrucMinControl(Def->UID);
     if (View->GetAlliedControl() < MinControl)
       return Refuse(FillPlaceholders(GetLocalString("strNotEnoughControl"),
                                      {std::to_string(MinControl)}));

@@ -300,6 +300,13 @@ public:
   TAbiSubU* GetTerrainAbility(int32_t Scope, int32_t Terrain);
   int32_t GetTerrainDays(int32_t Terrain, int32_t Weather);
   // ---- end of movement ----
+  // ---- model change and upgrades ----
+  // The element takes another model (and, with Rename, its name); hits, cohesion and
+  // experience keep their numbers. A model UID outside the list is reported and ignored.
+  void ChangeModelType(int32_t NewModelUID, bool Rename);
+  // One step along the technology chain, then on to the faction's last available model.
+  void TechUpgradeLastGen(bool Rename);
+  // ---- end of model change and upgrades ----
 
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit

@@ -163,6 +163,9 @@ void TUnit::ClearMoveCostCache() {
 
 bool TUnit::Serialize(TStringList& Lines) {
   Lines.Clear();
+  // The display name settles what it keeps (a combined headquarters' formation name) before
+  // every save, so that what is saved never depends on whether something asked for the name.
+  GetName();
   CbtPowerText = "#CbtPower#" + IntToText(GetPower()) + "#CbtPower#";
   Lines.Add(UnitTag);
   for (int32_t I = 0; I < UnitIntegerLines; ++I) Lines.Add(IntToText(this->*UnitIntegers[I]));

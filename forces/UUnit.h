@@ -149,11 +149,15 @@ public:
   // ---- names ----
   // Sets the unit's own name, cleaned of control characters (see forces/URecordText.h).
   void SetName(const std::string& AName);
-  // The display, short and titled names: the unit's own texts here; the naming rules of
-  // headquarters, leaders and definitions come with the unit names.
-  std::string GetName() const { return Name; }
-  std::string GetShortName() const { return ShortName; }
-  std::string GetTitledName() const { return FlavorName; }
+  // The display name: a lone leader's name (its element follows it), a headquarters led by
+  // its leader, a combined headquarters' formation name (chosen once and kept), an unlinked
+  // headquarters with its localized mark; else the unit's own name.
+  std::string GetName() const;
+  std::string GetBaseName() const { return Name; }
+  // The leader form of the name under GHQ command, else the flavour name.
+  std::string GetTitledName() const;
+  // The short form; at most 17 characters of the display name when every short form is empty.
+  std::string GetShortName() const;
 
   // ---- small accessors ----
   TFaction* GetFaction() const;
@@ -396,6 +400,15 @@ public:
   void RestoreMovePoints();
   int32_t MoveStep = 0;  // the step GetMoveCost reached, for its failure report
   // ---- end of movement ----
+
+  // ---- unit names and images ----
+  // The picture suffix (worked out once and kept, not saved) and the image names built on it.
+  std::string GetImageSuffix();
+  void CalcImageSuffix();
+  std::string GetUnitImageName();
+  std::string GetArmyImageName();
+  // ---- end of unit names and images ----
+
 
 private:
   TUnit();  // the reading constructor's start

@@ -335,6 +335,7 @@ public:
                       std::vector<TGroup*>& Besieged) const;
   // ---- end of stocks, structures and sieges ----
 
+
   // ---- ethnic and religion shares ----
   int32_t GetMainEthnic(int32_t RegionUID) const;
   int32_t GetMainReligion(int32_t RegionUID) const;
@@ -433,7 +434,7 @@ public:
   bool IsVPRegion(int32_t FactionUID, int32_t RegionUID) const;
   void BuildVPInfos();
   static int32_t GetVPClass(int32_t VP);  // 0; 1 up to 2; 2 for 3..5; 3 above
-  int32_t GetRegionValue(TFaction* Faction, int32_t RegionUID, bool AllFactions) const;
+  int32_t GetRegionValue(const TFaction* Faction, int32_t RegionUID, bool AllFactions) const;
   int32_t GetRegionsValue(TFaction* Faction, int32_t AreaUID, bool CoreOnly,
                           bool AllFactions) const;
 
@@ -458,7 +459,7 @@ public:
   TFaction* GetMaxControlFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
   TFaction* GetMaxLoyaltyFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
   int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
-  int32_t GetEnemyControl(TFaction* Faction, int32_t RegionUID) const;
+  int32_t GetEnemyControl(const TFaction* Faction, int32_t RegionUID) const;
   // Kind 0 land, 2 sea; any other kind 0.
   int32_t GetDetectValue(int32_t RegionUID, const TFaction* Faction, int32_t Kind) const;
   // The region's value, raised to each linked region's value less 1.

@@ -636,7 +636,7 @@ int32_t ObjectiveClass(const TFaction& F, int32_t RegionUID) {
 
 }  // namespace
 
-int32_t TRegionCmns::GetRegionValue(TFaction* Faction, int32_t RegionUID,
+int32_t TRegionCmns::GetRegionValue(const TFaction* Faction, int32_t RegionUID,
                                     bool AllFactions) const {
   const TRegionCmn* C = Get(RegionUID);
   if (C->BlockState == 2 || !IsLandRegion(*this, RegionUID)) return 0;
@@ -847,7 +847,7 @@ int32_t TRegionCmns::GetAlliedControl(const TFaction* Faction, int32_t RegionUID
   return Sum;
 }
 
-int32_t TRegionCmns::GetEnemyControl(TFaction* Faction, int32_t RegionUID) const {
+int32_t TRegionCmns::GetEnemyControl(const TFaction* Faction, int32_t RegionUID) const {
   int32_t Sum = 0;
   if (!Faction) return 0;
   for (const auto& I : Get(RegionUID)->Infos)

@@ -103,6 +103,16 @@ GAME_TERMS = [
     ("Cavalry", "Cavalry", ""),
     ("Artillery", "Artillery", "Artillerie"),
     ("Fortress", "Fortress", ""),
+    # The national summary's objectives, one term per line of the window.
+    ("strNationalObjective1", "Establish a new colony before 1856 (gain 150 prestige)", ""),
+    ("strNationalObjective2", "Possess a military academy before 1866 (gain 75 prestige)", ""),
+    ("strNationalObjective3", "Win a crisis against a great power before 1873 (gain 250 prestige)", ""),
+    ("strNationalObjective4", "Keep every national region until the end of the war", ""),
+    ("strNationalObjective5", "Raise three new divisions", ""),
+    ("strNationalObjective6", "Hold your capital with a fort", ""),
+    ("strNationalObjective7", "Build a railway to the coast", ""),
+    ("strNationalObjective8", "Keep the national morale above 50", ""),
+    ("strNationalObjective9", "End the war with more victory points than your enemies", ""),
 ]
 
 

@@ -128,12 +128,11 @@ TEST_F(VisibilityTest, SeenByDetectionAndConcealment) {
   EXPECT_FALSE(G->IsSeenBy(South, 0));
   EXPECT_EQ(G->IsSeenByFaction(South, 0), 3 - 5);
   // Concealment -2 for the dominant sub-type: 3 >= 5 - 2, seen with a margin of 0.
-  South->TheaterConcealment = std::make_unique<TIntListArray>(1);
-  for (int32_t S = 0; S < 7; ++S) South->TheaterConcealment->AddValue(0, S == 1 ? -2 : 0);
+  South->TheaterConcealment.assign(1, {0, -2, 0, 0, 0, 0, 0});
   EXPECT_TRUE(G->IsSeenBy(South, 0));
   EXPECT_EQ(G->IsSeenByFaction(South, 0), 0);
   // The computer's detection bonus.
-  South->TheaterConcealment.reset();
+  South->TheaterConcealment.clear();
   TSettingGuard<int32_t> Bonus(AIDetectBonus, 2);
   EXPECT_FALSE(G->IsSeenBy(South, 0));
   South->AILevel = 1;

@@ -1,0 +1,322 @@
+// The faction's units and stacks as one list, filtered by a category and sorted by a key, and
+// the generated names of stacks with their free formation and unit numbers.
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "core/UGlobProc.h"
+#include "core/ULocalize.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "database/UFactionDef.h"
+#include "database/UMap.h"
+#include "database/UModel.h"
+#include "database/URegionDef.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+
+namespace {
+
+int32_t FamilyOf(const TSubUnit& E) {
+  const TModel* M = E.GetModel();
+  return M ? M->Family : -1;
+}
+
+int32_t CountFamilies(const TUnit& U, std::initializer_list<int32_t> Families) {
+  int32_t N = 0;
+  for (const auto& E : U)
+    if (std::find(Families.begin(), Families.end(), FamilyOf(*E)) != Families.end()) ++N;
+  return N;
+}
+
+bool KeepUnit(TUnit& U, int32_t Category) {
+  TSubUnit* L = U.GetLeader();
+  const int32_t Half = U.Count() / 2;
+  switch (Category) {
+    case -1: return true;
+    case 0: return L && L->IsLandLeader();
+    case 500: return L && L->IsNavalLeader();
+    case 11:
+      if (rulCommandChain == 2) return CountFamilies(U, {11}) > 0;
+      if (rulCommandChain == 1) return L && L->GetLeaderRank() == 3;
+      return true;
+    case 12: return U.IsHQ();
+    case 23: return CountFamilies(U, {23}) > Half;
+    case 42: return CountFamilies(U, {42}) > Half;
+    case 52: return CountFamilies(U, {52, 54, 55}) > Half;
+    case 53: return CountFamilies(U, {53, 56, 57, 66}) > Half;
+    case 61: return CountFamilies(U, {62, 63, 64}) > Half;
+    case 93: return CountFamilies(U, {93, 97}) > Half;
+    case 94: return CountFamilies(U, {94, 99}) > Half;
+    case 95: return CountFamilies(U, {95, 100}) > Half;
+    case 92: return CountFamilies(U, {92, 96, 98}) > 0;
+    case 31: return U.GetSubTypeCached() == 1;
+    case 91: return U.GetSubTypeCached() == 6;
+    case 33: case 34: case 62: case 63: case 64: case 72: case 73: case 74: case 75: case 76:
+      return U.GetCommonFamily() == Category;
+    default: return true;
+  }
+}
+
+// The sort value of a name's first three characters, earlier letters higher.
+int32_t TextValue(const std::string& S) {
+  const std::string P = PadRight(S, 3, ' ');
+  const auto C = [&P](size_t I) { return static_cast<int32_t>(static_cast<unsigned char>(P[I])); };
+  return (255 - C(0)) * 65535 + (255 - C(1)) * 255 + (255 - C(2));
+}
+
+// A display name keyed so that one-digit numbers sort before two-digit ones; titles that
+// would group names are dropped first.
+int32_t NameValue(std::string S) {
+  std::string Up = S;
+  for (char& C : Up) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  if (Up.find("VON") != std::string::npos) S = S.size() > 4 ? S.substr(4) : std::string();
+  else if (Up.find("LORD") != std::string::npos) S = S.size() > 5 ? S.substr(5) : std::string();
+  else if (Up.find("SIR") != std::string::npos) S = S.size() > 4 ? S.substr(4) : std::string();
+  S = PadRight(S, 3, ' ');
+  const auto Digit = [](char C) { return C >= '0' && C <= '9'; };
+  if (S[0] >= '1' && S[0] <= '9' && !Digit(S[1])) {
+    S = "0" + S;
+    if (S[1] >= '1' && S[1] <= '9' && !Digit(S[2])) S = "0" + S;
+  }
+  return TextValue(S);
+}
+
+std::string RegionName(int32_t RegionUID) {
+  const TRegionDef* D = RegionDefs && RegionUID >= 0 && RegionUID < RegionDefs->Count() ? RegionDefs->Get(RegionUID) : nullptr;
+  return D ? D->Name : std::string();
+}
+
+int32_t SupplyPercent(TGroup& G, int32_t Type) {
+  int64_t Have = 0, Store = 0;
+  for (const auto& U : G)
+    for (const auto& E : *U) {
+      Have += Type == 0 ? E->Supply : E->Ammo;
+      Store += Type == 0 ? E->GetSupplyStore() : E->GetAmmoStore();
+    }
+  return Store > 0 ? static_cast<int32_t>(Have * 100 / Store) : 100;
+}
+
+int32_t AvgHealth(TGroup& G) {
+  if (G.Count() == 0) return 0;
+  int64_t Sum = 0;
+  for (const auto& U : G) Sum += U->GetHitsPercent(false);
+  return static_cast<int32_t>(Sum / G.Count());
+}
+
+int32_t AvgCohesion(TGroup& G) {
+  if (G.Count() == 0) return 0;
+  int64_t Sum = 0;
+  for (const auto& U : G) Sum += U->GetAvgCohesionPerc();
+  return static_cast<int32_t>(Sum / G.Count());
+}
+
+}  // namespace
+
+void TFaction::BuildUnitList(int32_t SortKey, int32_t Category) {
+  UnitList.clear();
+  std::vector<TUnit*> Kept;
+  for (const auto& V : Regions)
+    for (TGroup* G : V->RegionGroups)
+      for (const auto& U : *G)
+        if (KeepUnit(*U, Category)) Kept.push_back(U.get());
+  TDoubleList Keys;
+  for (TUnit* U : Kept) {
+    TSubUnit* First = U->Count() > 0 ? U->Get(0) : nullptr;
+    int64_t Value = 0;
+    switch (SortKey) {
+      case 0:
+        if (!First) continue;
+        Value = TextValue(RegionName(U->StartSubSpace)) + First->GetLeaderRank();
+        break;
+      case 1: {
+        const TModel* M = First ? First->GetModel() : nullptr;
+        Value = NameValue(U->HasLeader() && M ? M->ShortName : U->GetName());
+        break;
+      }
+      case 2: Value = U->Count(); break;
+      case 3: Value = U->GetTotalHits(false); break;
+      case 4: Value = U->GetSubTypeCached(); break;
+      case 5: Value = U->GetPower(); break;
+      case 6: Value = First ? First->GetExpLevel() : 0; break;
+      case 7: case 8: {
+        int64_t S = 0;
+        for (const auto& E : *U) S += SortKey == 7 ? E->Supply : E->Ammo;
+        Value = S;
+        break;
+      }
+      case 9: Value = First ? static_cast<int64_t>(First->GetLeaderRank()) * 255 - First->GetSeniority() + 100 : 0; break;
+      case 10: Value = First ? First->GetStrategic() : 0; break;
+      case 11: Value = First ? First->GetOffensive() : 0; break;
+      case 12: Value = First ? First->GetDefensive() : 0; break;
+      case 13: Value = First ? static_cast<int64_t>(First->GetAssault(true)) * (U->HasLeader() ? 100 : 1) : 0; break;
+      case 14: Value = U->GetAvgCohesion(); break;
+      default: return;
+    }
+    Keys.Add(U->UID, static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)));
+  }
+  Keys.Sort(true, true);
+  // Each UID is looked up among the units just walked (a faction-wide search per unit would
+  // make the list quadratic in the number of units).
+  std::map<int32_t, TUnit*> ByUID;
+  for (TUnit* U : Kept) ByUID.emplace(U->UID, U);
+  for (int32_t I = 0; I < Keys.Count(); ++I) {
+    auto It = ByUID.find(Keys.Keys.GetInt(I));
+    if (It != ByUID.end()) UnitList.push_back(It->second);
+    else GetUnitByUID(Keys.Keys.GetInt(I), false);  // reported as a missing unit
+  }
+}
+
+void TFaction::BuildGroupList(int32_t SortKey, int32_t Category) {
+  GroupList.clear();
+  TDoubleList Keys;
+  std::map<int32_t, TGroup*> ByUID;
+  for (const auto& V : Regions)
+    for (TGroup* G : V->RegionGroups) {
+      bool Keep = true;
+      switch (Category) {
+        case 501: Keep = G->HasUnitOfKind(0, true); break;
+        case 502: Keep = G->HasUnitOfKind(2, false); break;
+        case 503: Keep = SupplyPercent(*G, 0) <= 30 && !G->IsOnlyLeaders(); break;
+        case 504: Keep = SupplyPercent(*G, 1) <= 30 && !G->IsOnlyLeaders(); break;
+        case 505: Keep = AvgHealth(*G) <= 30; break;
+        case 506: Keep = AvgCohesion(*G) <= 30; break;
+        case 507: Keep = G->GetCommandPenalty() >= 5; break;
+        case 508: Keep = G->IsHQ() || G->IsGHQ(); break;
+        case 509: Keep = G->IsPlainStack(); break;
+        case 510: Keep = !G->AreAllUnitsFixed(); break;
+        case 511: {
+          Keep = false;
+          for (const auto& U : *G) Keep = Keep || U->IsFixed();
+          break;
+        }
+        default: break;
+      }
+      if (!Keep) continue;
+      int64_t Value = 0;
+      switch (SortKey) {
+        case 0:
+          if (G->Count() == 0) continue;
+          Value = TextValue(RegionName(G->StartSubSpace));
+          break;
+        case 1: Value = NameValue(G->GetName()); break;
+        case 2: Value = G->Count(); break;
+        case 3: Value = AvgHealth(*G); break;
+        case 4: Value = G->GetPower(); break;
+        case 5: Value = SupplyPercent(*G, 0); break;
+        case 7: Value = AvgCohesion(*G); break;
+        case 8: Value = G->GetCommandPenalty(); break;
+        default: return;
+      }
+      Keys.Add(G->UID, static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)));
+      ByUID.emplace(G->UID, G);
+    }
+  Keys.Sort(true, true);
+  for (int32_t I = 0; I < Keys.Count(); ++I) {
+    auto It = ByUID.find(Keys.Keys.GetInt(I));
+    if (It != ByUID.end()) GroupList.push_back(It->second);
+    else GetGroupByUID(Keys.Keys.GetInt(I), false);
+  }
+}
+
+// ---- names -------------------------------------------------------------------------------------
+
+bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const {
+  if (!Group) return false;
+  const TFactionDef* Own = GetFactionDef();
+  const TFactionDef* Def = nullptr;
+  if (Group->Count() > 0)
+    if (const TUnitDef* UD = Group->Get(0)->GetUnitDef())
+      if (FactionDefs) Def = FactionDefs->GetByTag(UD->NationTag);
+  if (!Def) Def = Own;
+  if (!Def) return false;
+  std::string Pattern;
+  if (!IgnoreKind && Group->GetKind() != 0) Pattern = Def->FleetName;
+  else if (Group->IsHQ()) Pattern = Def->HQStackName;
+  else if (Group->Count() - Group->GetCmdPointsNeeded() > 4) Pattern = Def->ForceName;
+  else Pattern = Def->DetachName;
+  Group->CalcLeader();
+  if (TSubUnit* L = Group->GetLeader()) {
+    const TModel* M = L->GetModel();
+    const std::string Short = M ? M->ShortName : std::string();
+    if (Group->Count() == 1 && Group->Get(0)->IsLeaderOnly()) {
+      Name = Short;
+      return true;
+    }
+    Name = FillPlaceholders(Pattern, {Short});
+    if (Pattern.find(PlaceholderMarker) != std::string::npos) return true;
+  } else {
+    Name = Pattern;
+  }
+  const TModel* First = nullptr;
+  for (const auto& U : *Group)
+    if (U->Count() > 0) {
+      First = U->Get(0)->GetModel();
+      break;
+    }
+  if (Group->Count() > 0 && First && Own && Own->NativeTag.find(First->NationTag) != std::string::npos) {
+    const int32_t N = GetFreeFormationNumber(Group);
+    Name = (Def->GroupNumbering == 0 ? IntToRoman(N) : std::to_string(N)) + ". " + Name;
+  }
+  return true;
+}
+
+int32_t TFaction::GetFreeFormationNumber(TGroup* Group) const {
+  if (!Group) return 1;
+  const int32_t Kind = Group->GetKind();
+  const bool HQ = Group->IsHQ();
+  TIntList Used;
+  for (const auto& G : Groups) {
+    if (G.get() == Group || G->GetKind() != Kind) continue;
+    if (HQ && !G->IsHQ()) continue;
+    const int32_t N = G->GetFormationNumber();
+    if (N != -1) Used.AddInt(N);
+  }
+  return FirstFreeInt(Used);
+}
+
+int32_t TFaction::GetFreeUnitNumber(int32_t Kind) const {
+  const TFactionDef* D = GetFactionDef();
+  const bool Digits = D && D->UnitNumbering != 0;
+  TIntList Used;
+  for (const auto& G : Groups)
+    for (const auto& U : *G) {
+      if (U->GetKind() != Kind) continue;
+      const std::string Name = U->GetName();
+      const int32_t N = Digits ? FirstNumber(Name) : RomanToInt(ExtractRoman(Name));
+      if (N > 0) Used.AddInt(N);
+    }
+  return FirstFreeInt(Used);
+}
+
+bool TFaction::IsUnitNameInUse(const std::string& Text) const {
+  for (const auto& G : Groups)
+    for (const auto& U : *G) {
+      if (U->Name == Text || (!U->CombinedName.empty() && U->CombinedName == Text)) return true;
+      for (int32_t I = 0; I < U->GetCombinedCount(); ++I) {
+        std::string Name, Elements, Titled;
+        if (U->GetCombinedEntry(I, Name, Elements, Titled) != -1 && Name == Text) return true;
+      }
+    }
+  return false;
+}
+
+std::string TFaction::GetCombiUnitName(int32_t Kind) const {
+  if (Kind != 3) {
+    Log({"TFaction.GetCombiUnitName", "This combination kind", Kind, "is not handled yet."}, sevError, true,
+        false, 0);
+    return std::string();
+  }
+  const TFactionDef* D = GetFactionDef();
+  if (!D) return std::string();
+  for (int32_t I = 1; I <= CountFields(D->LargeCombiName, '|'); ++I) {
+    const std::string N = GetWord(D->LargeCombiName, I, '|', false);
+    if (!N.empty() && !IsUnitNameInUse(N)) return N;
+  }
+  return std::string();
+}

@@ -1,0 +1,56 @@
+// Least forms of operations that the faction support calls and that come with other rules
+// (region and area queries, region view operations, splitting stacks, combining units, the
+// special-order totals, rulers, victory, replacements and the economy services). Each is the
+// least its callers need now, documented as such; each gives way to its owner's definition.
+#include <algorithm>
+#include <cmath>
+
+#include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UArea.h"
+#include "database/UMap.h"
+#include "database/URegionDefs.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "regions/UWorld.h"
+
+using forcesrules::RoundHalfEven;
+
+// ---- region and area queries ----
+
+// ---- region view operations ----
+
+// ---- splitting stacks and combining units ----
+
+// ---- special-order totals ----
+
+// Least form: the weights of the stacks using rail move (20) and river move (21), without
+// the cancelling of what exceeds the capacity.
+void TFaction::UpdateSpecOrderTotals() {
+  SpecOrder20Total = SpecOrder21Total = 0;
+  for (const auto& G : Groups) {
+    int32_t Weight = 0;
+    for (const auto& U : *G) Weight += std::max(0, U->GetWeight());
+    if (G->HasSpecOrder(20)) SpecOrder20Total += Weight;
+    if (G->HasSpecOrder(21)) SpecOrder21Total += Weight;
+  }
+}
+
+// ---- rulers, victory, replacements and economy services ----
+
+// Least forms: without rulers the ratings are the neutral value of rulers not in use.
+int32_t TFaction::GetRulerValue() const { return rulerNoChangeValue; }
+int32_t TFaction::GetImperialism() const { return rulerNoChangeValue; }
+// Least form: no victory-point gain is counted before the victory rules.
+int32_t TFaction::CalcVPGain() const { return 0; }
+// Least forms: no cost is counted before the replacement, economics and transport-asset costs.
+void TFaction::GetRemplCost(const std::string&, int32_t, bool, TAssetVector& Cost) { Cost = TAssetVector(); }
+void TFaction::GetEconomicsActorCost(int32_t, int32_t, TAssetVector& Cost) { Cost = TAssetVector(); }
+void TFaction::GetRailAssetCost(int32_t& Money, int32_t& WSU) { Money = WSU = 0; }
+void TFaction::GetRiverAssetCost(int32_t& Money, int32_t& WSU) { Money = WSU = 0; }

@@ -1,0 +1,125 @@
+// Unit names and images: the display, titled and short names of a unit, its picture suffix
+// and image names.
+#include <map>
+
+#include "core/ULocalize.h"
+#include "database/UFactionDef.h"
+#include "database/UModel.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+
+namespace {
+// A name template of the localized strings; its key when no strings file gives it.
+std::string Template(const std::string& Key) {
+  const std::string T = LocalText(Key);
+  return T.empty() ? GetLocalString(Key) : T;
+}
+}  // namespace
+
+std::string TUnit::GetName() const {
+  if (Count() == 0) return Name;
+  // A lone leader shows the unit's name. Its element keeps its own name (the one rule the
+  // saved records follow: the element's name never depends on whether the unit's name was
+  // asked for).
+  if (IsLeaderOnly()) return Name;
+  const bool Unlinked = (HasHQElement() && !HasGHQLink()) || (HasGHQElement() && !HasGHQTag());
+  if (GetCombinedCount() > 0 || IsCombatUnit() || !Unlinked) {
+    const TFaction* F = GetFaction();
+    const TFactionDef* FD = F ? F->GetFactionDef() : nullptr;
+    TSubUnit* First = Get(0);
+    if (IsHQ() && FD && FD->LdrNameInHQ && First->IsLeader()) {
+      const TModel* M = First->GetModel();
+      return FillPlaceholders(Template("strCombinedUnitWithLeader"), {M ? M->ShortName : std::string()});
+    }
+    if (GetCombinedCount() == 0 || !IsHQ() || HasHQElement()) return Name;
+    // A combined headquarters: its formation name is chosen once and kept.
+    if (CombinedName.empty()) {
+      std::string& Combined = const_cast<TUnit*>(this)->CombinedName;
+      const std::string T = GetTitledName();
+      if (!T.empty() && T != Name && !(F && F->IsUnitNameInUse(T)))
+        Combined = T;
+      else
+        Combined = F ? F->GetCombiUnitName(3) : std::string();
+    }
+    return CombinedName;
+  }
+  const std::string B = GetBaseName();
+  if (B.find("HQ") == std::string::npos && B.find("QG") == std::string::npos)
+    return FillPlaceholders(Template("strHQUnitNameAppend"), {B});
+  return B;
+}
+
+std::string TUnit::GetTitledName() const {
+  if ((HasGHQTag() || HasGHQLink()) && Count() > 0 && Get(0)->IsLeader()) {
+    TSubUnit* L = Get(0);
+    const TModel* M = L->GetModel();
+    if (M) {
+      if (L->GetLeaderRank() == M->LeaderRank) return M->Title + " " + M->ShortName;
+      return L->GetRankTitle() + M->ShortName;
+    }
+  }
+  return FlavorName;
+}
+
+std::string TUnit::GetShortName() const {
+  std::string R;
+  const TUnitDef* Def = GetUnitDef();
+  if (HasLeader()) {
+    R = Def ? Def->ShortName : std::string();
+    if (R.empty()) {
+      const TModel* M = GetLeader()->GetModel();
+      R = M ? M->ShortName : std::string();
+    }
+  } else {
+    R = !ShortName.empty() ? ShortName : (Def ? Def->ShortName : std::string());
+  }
+  if (R.empty()) R = GetName().substr(0, 17);
+  return R;
+}
+
+namespace {
+// A model's picture suffix: its portrait from the first "_" on (the whole portrait without one).
+std::string PortraitSuffix(const TModel* M) {
+  if (!M) return std::string();
+  const size_t P = M->Portrait.find('_');
+  return P == std::string::npos ? M->Portrait : M->Portrait.substr(P);
+}
+}  // namespace
+
+std::string TUnit::GetImageSuffix() {
+  const TUnitDef* Def = GetUnitDef();
+  if (Def && !Def->Bitmap.empty()) ImageSuffix = Def->Bitmap;
+  else if (ImageSuffix.empty()) CalcImageSuffix();
+  return ImageSuffix;
+}
+
+void TUnit::CalcImageSuffix() {
+  if (Count() == 0) return;
+  const TModel* First = Get(0)->GetModel();
+  const int32_t Family = First ? First->Family : -1;
+  if (Family == 0 || (IsSupportOnly() && (Family == 11 || Family == 12))) {
+    ImageSuffix = PortraitSuffix(First);
+    return;
+  }
+  std::map<int32_t, int32_t> PerModel;  // ordered by model UID: the lowest wins a tie
+  for (const auto& E : *this) ++PerModel[E->ModelUID];
+  int32_t Best = -1, BestCount = 0;
+  for (const auto& [UID, N] : PerModel)
+    if (N > BestCount) {
+      Best = UID;
+      BestCount = N;
+    }
+  if (Models && Best >= 0 && Best < Models->Count()) ImageSuffix = PortraitSuffix(Models->Get(Best));
+}
+
+std::string TUnit::GetUnitImageName() {
+  const TUnitDef* Def = GetUnitDef();
+  if (Def && !Def->Bitmap.empty()) return Def->Bitmap;
+  return "Unit" + GetImageSuffix();
+}
+
+std::string TUnit::GetArmyImageName() {
+  return (GetKind() != 0 ? "Fleet" : "Army") + GetImageSuffix();
+}

@@ -1,0 +1,123 @@
+// The faction's unit and stack lists and the generated names of stacks.
+#include <gtest/gtest.h>
+
+#include "support_fixture.h"
+
+#include "core/ULocalize.h"
+#include "database/UFactionDef.h"
+
+using namespace factiontest;
+
+namespace {
+
+class Lists : public TSupportTest {
+protected:
+  static std::vector<std::string> Names(const std::vector<TUnit*>& L) {
+    std::vector<std::string> R;
+    for (TUnit* U : L) R.push_back(U->Name);
+    return R;
+  }
+  static std::vector<std::string> Names(const std::vector<TGroup*>& L) {
+    std::vector<std::string> R;
+    for (TGroup* G : L) R.push_back(G->GetName());
+    return R;
+  }
+};
+
+}  // namespace
+
+TEST_F(Lists, UnitsByRegionNameThenLeaderRank) {
+  RegionDefs->Get(0)->Name = "Beta";
+  RegionDefs->Get(1)->Name = "Alpha";
+  RegionDefs->Get(2)->Name = "Betany";
+  TFaction* A = AddFaction(0);
+  AddStack(A, 0, "B", {udBrigade, udHQ})->Get(1)->FormationLevel = 1;
+  AddStack(A, 1, "A", {udBrigade});
+  AddStack(A, 2, "C", {udDivision});
+  A->BuildUnitList(0, -1);
+  EXPECT_EQ(Names(A->UnitList),
+            (std::vector<std::string>{"A unit 1", "B unit 2", "C unit 1", "B unit 1"}))
+      << "Alpha first; Beta and Betany share their key, the leader's rank first";
+  A->BuildUnitList(15, -1);
+  EXPECT_TRUE(A->UnitList.empty());
+  A->BuildUnitList(2, -1);
+  EXPECT_EQ(A->UnitList.front()->Name, "C unit 1") << "most elements";
+  A->BuildUnitList(2, 12);
+  EXPECT_EQ(Names(A->UnitList), (std::vector<std::string>{"B unit 2"})) << "HQ units only";
+  A->BuildUnitList(2, 0);
+  EXPECT_EQ(Names(A->UnitList), (std::vector<std::string>{"B unit 2"})) << "land leaders only";
+  A->BuildUnitList(6, 500);
+  EXPECT_TRUE(A->UnitList.empty()) << "no naval leader";
+}
+
+TEST_F(Lists, NamesWithNumbersSortOneDigitFirst) {
+  TFaction* A = AddFaction(0);
+  for (const char* N : {"12th Corps", "5th Corps", "Guards"}) AddStack(A, 0, N, {udBrigade})->SetName(N);
+  A->BuildGroupList(1, -1);
+  EXPECT_EQ(Names(A->GroupList), (std::vector<std::string>{"5th Corps", "12th Corps", "Guards"}));
+  A->BuildGroupList(6, -1);
+  EXPECT_TRUE(A->GroupList.empty());
+  A->BuildGroupList(2, 508);
+  EXPECT_TRUE(A->GroupList.empty()) << "no HQ stack";
+}
+
+TEST_F(Lists, FreeFormationNumbers) {
+  TFaction* A = AddFaction(0);
+  for (const char* N : {"I. Corps", "II. Corps", "IV. Corps"}) AddStack(A, 0, N, {udBrigade})->SetName(N);
+  TGroup* New = AddStack(A, 1, "New", {udBrigade});
+  EXPECT_EQ(A->GetFreeFormationNumber(New), 3);
+  New->SetName("III. Corps");
+  AddStack(A, 1, "I. Fleet", {udSquadron})->SetName("I. Fleet");
+  TGroup* Fleet = AddStack(A, 1, "Other", {udSquadron});
+  EXPECT_EQ(A->GetFreeFormationNumber(Fleet), 2) << "numbered among stacks of its kind";
+}
+
+TEST_F(Lists, GeneratedStackNames) {
+  // Faction definition AAA: forces are named "Army of ¤" with roman numbers for its nation.
+  TFactionDef* D = Defs->Get(0);
+  D->ForceName = "Corps";
+  D->DetachName = "Detachment";
+  D->HQStackName = std::string("Army of ") + PlaceholderMarker;
+  D->FleetName = "Squadron";
+  D->NativeTag = "AAA";
+  Models->Get(0)->NationTag = Models->Get(1)->NationTag = "AAA";
+  Models->Get(2)->ShortName = "Smith";
+  TFaction* A = AddFaction(0);
+  TGroup* Lone = AddStack(A, 0, "x", {udLeader});
+  std::string Name;
+  EXPECT_TRUE(A->MakeGroupName(Lone, false, Name));
+  EXPECT_EQ(Name, "Smith") << "a lone leader takes its short name, without a number";
+  TGroup* Small = AddStack(A, 1, "x", {udBrigade});
+  Small->SetName("x");
+  A->MakeGroupName(Small, false, Name);
+  EXPECT_EQ(Name, "I. Detachment");
+  D->GroupNumbering = 1;
+  A->MakeGroupName(Small, false, Name);
+  EXPECT_EQ(Name, "1. Detachment");
+  D->DetachName = std::string("Guard of ") + PlaceholderMarker;
+  TGroup* Staff = AddStack(A, 2, "x", {udHQ, udBrigade});
+  A->MakeGroupName(Staff, false, Name);
+  EXPECT_EQ(Name, "Guard of Smith") << "a filled placeholder is final";
+}
+
+TEST_F(Lists, CombinedHeadquartersChooseTheirFormationNameOnce) {
+  Defs->Get(0)->LargeCombiName = "Grand Army|Army of the Rhine";
+  TFaction* A = AddFaction(0);
+  std::vector<TUnit*> Units;
+  for (int32_t I = 0; I < 4; ++I) {
+    TUnit* U = AddStack(A, I, "Staff", {udHQ})->Get(0);
+    U->FormationLevel = 3;
+    U->CombinedUnits = "0|Old Brigade|1|&";
+    U->FlavorName = "Old Guard";
+    Units.push_back(U);
+  }
+  EXPECT_EQ(Units[0]->GetName(), "Old Guard") << "its flavour name, not yet in use";
+  EXPECT_EQ(Units[1]->GetName(), "Grand Army") << "the flavour name is taken";
+  EXPECT_EQ(Units[2]->GetName(), "Army of the Rhine");
+  EXPECT_EQ(Units[3]->GetName(), "") << "every large formation name is in use";
+  EXPECT_EQ(Units[3]->CombinedName, "");
+  Units[1]->CombinedName = "";
+  Units[1]->FlavorName = "Free Name";
+  EXPECT_EQ(Units[3]->GetName(), "Grand Army") << "tried again while none was chosen";
+  EXPECT_EQ(Units[0]->GetName(), "Old Guard") << "kept once chosen";
+}
