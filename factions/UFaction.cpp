@@ -109,6 +109,9 @@ TFaction::TFaction(TFactions* AOwner, int32_t ADefIndex) : TFaction() {
   }
   UID = MakeGameUID(uidNew);
   Events.FactionUID = UID;
+  // The entrenchment base that reading the record gives a faction without one: set at once,
+  // so that the first write already reads back to itself.
+  if (GetMaxEntrenchLevel() == 0) IntLine[ilEntrenchBase] = cbtMaxEntrenchLevel;
   if (GetName() == "InvalidString")
     Log({Loc, "Incomplete initialization on faction creation, no name"}, sevWarning, true, false, 0);
   else if (UID < 0)
@@ -203,7 +206,8 @@ TGroup* TFaction::CreateGroup(TRegion* Region, int32_t AUID, const std::string& 
 }
 
 bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
-  if (!Group) return false;
+  // Only a stack of this faction's own is its to free.
+  if (!Group || Groups.IndexOf(Group) < 0) return false;
   if (Group->Count() > 0 && RefuseIfNotEmpty) {
     Log({"TFaction.KillGroup", "Group is not empty (UID/Name/Count)", Group->UID, Group->GetName(),
          Group->Count()},
@@ -219,6 +223,9 @@ bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
     return false;
   }
   View->DetachGroup(Group, false);
+  // No other view may go on listing the freed stack (one it was attached to by mistake).
+  for (const auto& Other : Regions)
+    if (Other.get() != View) Other->DetachGroup(Group, false);
   Groups.Remove(Group);
   Group = nullptr;
   TWorld* W = GetWorld();
@@ -891,15 +898,6 @@ std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def-
 
 bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const {
   return false;
-}
-bool TFaction::KillGroup(TGroup* Group) {
-  if (!Group || Groups.IndexOf(Group) < 0) return false;
-  // The view that holds the stack lets it go before the stack is freed.
-  for (const auto& View : Regions)
-    if (std::find(View->RegionGroups.begin(), View->RegionGroups.end(), Group) !=
-        View->RegionGroups.end())
-      View->DetachGroup(Group, false);
-  return Groups.Remove(Group);
 }
 
 // ---- end of stacks (forces) ----

@@ -66,7 +66,7 @@ private:
 // list, which frees it.
 void FreeEmptiedStack(TGroup*& Stack) {
   if (!Stack) return;
-  if (Stack->Faction && Stack->Faction->KillGroup(Stack)) Stack = nullptr;
+  if (Stack->Faction) Stack->Faction->KillGroup(Stack, true);
 }
 
 }  // namespace
@@ -397,6 +397,8 @@ bool TGroup::AddUnit(TUnit* Unit, uint8_t Level) {
   for (const auto& E : *Unit) {
     E->FactionUID = FactionUID;
     E->UnitUID = Unit->UID;
+    // Known at once, also while the stack is read and not yet in its faction's list.
+    E->SetUnitRef(Unit);
   }
   Unit->StartSubSpace = StartSubSpace;
   if (Level != updNone) Update(Level);
