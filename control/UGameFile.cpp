@@ -628,7 +628,7 @@ bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
   ReadPriceListLine(List[23]);
   if (Trim(List[24]) != NoDiplomacy) {
     Relations.Clear();
-    if (!Trim(List[24]).empty()) Relations.Unserialize(List[24]);
+    if (!Trim(List[24]).empty() && !Relations.Unserialize(List[24])) return false;
   }
   if (Trim(List[25]) != NoDiplomacy && !Treaties->UnSerialize(List[25])) return false;
   if (Trim(List[26]) != NoDiplomacy) NextDiploItemUID = StrToIntSafe(List[26], true, 0);
