@@ -471,9 +471,7 @@ bool TFaction::Serialize(TStringList& Dest) {
     Dest.Add(T.empty() || Hidden || Unreadable ? std::string("NULL") : T);
   }
   TStringList Block;
-  auto AddIndented = [&Dest](const TStringList& B) {
-    for (int32_t I = 0; I < B.Count(); ++I) Dest.Add("  " + B[I]);
-  };
+  auto AddIndented = [&Dest](TStringList& B) { Dest.AddIndented(B, 2); };
   // Another faction's stacks go into a turn file only when the faction it is for sees them.
   const bool Unfiltered = IsUnfiltered();
   for (const auto& G : Groups) {

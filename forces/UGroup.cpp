@@ -245,7 +245,7 @@ bool TGroup::Serialize(TStringList& Dest) {
     TStringList Scratch;
     for (const auto& U : *this) {
       U->Serialize(Scratch);
-      for (int32_t I = 0; I < Scratch.Count(); ++I) Dest.Add("  " + Scratch[I]);
+      Dest.AddIndented(Scratch, 2);
     }
     Dest.Add(GroupEndTag);
     return true;
