@@ -119,7 +119,10 @@ struct TSeries {
   }
 };
 
-// The plain operations: the whole file in one read, the bytes in one write.
+// The plain operations: the whole file in one read, the bytes in one write. The read goes
+// into one buffer made and touched once, as the other benchmarks' references do: otherwise
+// its time is mostly the page faults of a fresh allocation, which depend on what the game
+// side left in the allocator.
 std::string ReadAll(const std::string& Path) {
   std::string Bytes;
   if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "rb")) {
@@ -130,6 +133,17 @@ std::string ReadAll(const std::string& Path) {
     std::fclose(F);
   }
   return Bytes;
+}
+
+void ReadInto(const std::string& Path, std::string& Buffer) {
+  if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "rb")) {
+    std::fseek(F, 0, SEEK_END);
+    const size_t Size = static_cast<size_t>(std::ftell(F));
+    if (Buffer.size() != Size) Buffer.resize(Size);
+    std::fseek(F, 0, SEEK_SET);
+    if (std::fread(Buffer.data(), 1, Size, F) != Size) Fail("the plain read failed");
+    std::fclose(F);
+  }
 }
 
 void WriteAll(const std::string& Path, const std::string& Bytes) {
@@ -191,14 +205,15 @@ int main() {
 
   TSeries Save, Load, ZipSave, ZipLoad;
   double WriteRecords = 0, ReadRecords = 0, ReadText = 0;  // the records alone, the text alone
+  std::string Back(Bytes.size(), ' ');
   for (int32_t R = 0; R < Rounds; ++R) {
     const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
     UseZip = false;
     const double GameSave = Ms([&] {
       if (!G.SaveToFile(File, nullptr)) Fail("save failed");
     });
-    std::string Back;
-    const double PlainRead = Ms([&] { Back = ReadAll(Plain); });
+    const double PlainRead = Ms([&] { ReadInto(Plain, Back); });
+    if (Back != Bytes) Fail("the plain read differs");
     const double GameLoad = Ms([&] {
       if (!G.LoadFromFile(File)) Fail("load failed");
     });

@@ -120,17 +120,25 @@ bool ReadCapped(const std::string& FileName, uint64_t Limit, std::string& Bytes,
   return Ok;
 }
 
-// Writes Bytes into a new file (never through an existing entry or link).
-bool WriteNew(const std::string& FileName, const std::string& Bytes) {
+// Writes the text form of Lines into a new file (never through an existing entry or link), a
+// piece at a time: the whole text of a large game is never built in memory.
+bool WriteNew(const std::string& FileName, const TStringList& Lines) {
   int Fd = ::open(Plat::Resolve(FileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (Fd < 0) return false;
-  size_t Done = 0;
+  constexpr size_t Piece = 1 << 20;
+  std::string Bytes;
+  Bytes.reserve(Piece + 4096);
   bool Ok = true;
-  while (Ok && Done < Bytes.size()) {
-    ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) Ok = false;
-    else Done += static_cast<size_t>(N);
+  for (int32_t Next = 0; Ok && Next < Lines.Count();) {
+    Bytes.clear();
+    Lines.AppendText(Bytes, Next, Piece);
+    size_t Done = 0;
+    while (Ok && Done < Bytes.size()) {
+      ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) Ok = false;
+      else Done += static_cast<size_t>(N);
+    }
   }
   Ok = ::fsync(Fd) == 0 && Ok;
   Ok = ::close(Fd) == 0 && Ok;
@@ -265,9 +273,7 @@ void BlockLines(const TStringList& List, const TBlock& B, TStringList& Dest) {
   }
 }
 
-void AddIndented(TStringList& List, const TStringList& Record) {
-  for (int32_t I = 0; I < Record.Count(); ++I) List.Add("  " + Record[I]);
-}
+void AddIndented(TStringList& List, TStringList& Record) { List.AddIndented(Record, 2); }
 
 void SetCalendar(int32_t PerYear) {
   const int32_t OldDays = DaysPerTurn;
@@ -311,7 +317,7 @@ bool LoadGameText(const std::string& FileName, const std::string& Tag, TStringLi
 bool SaveGameText(const std::string& FileName, const TStringList& Lines, bool Zip) {
   const char* const Here = "TGameSim.SaveGameFile";
   const std::string Text = FreeNameBeside(FileName, ".tmp");
-  if (Text.empty() || !WriteNew(Text, Lines.Text())) {
+  if (Text.empty() || !WriteNew(Text, Lines)) {
     Warn({Here, "Unable to write beside", FileName});
     return false;
   }
@@ -424,6 +430,9 @@ void TGameSim::SerializeHeader(TStringList& List, const TFaction* Faction) const
 
 bool TGameSim::Serialize(TStringList& List, TFaction* Faction) {
   List.Clear();
+  // Room for as many lines as the last game written, so that the list grows once or not at all.
+  static size_t LinesLastWritten = 0;
+  List.Reserve(LinesLastWritten);
   SerializeHeader(List, Faction);
   // A turn file is written as its faction may see the world.
   const THostState SavedHost = Host;
@@ -453,6 +462,7 @@ bool TGameSim::Serialize(TStringList& List, TFaction* Faction) {
       AddIndented(List, Scratch);
     }
   List.Add(EndTag);
+  LinesLastWritten = static_cast<size_t>(List.Count());
   return true;
 }
 
@@ -628,7 +638,7 @@ bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
   ReadPriceListLine(List[23]);
   if (Trim(List[24]) != NoDiplomacy) {
     Relations.Clear();
-    if (!Trim(List[24]).empty()) Relations.Unserialize(List[24]);
+    if (!Trim(List[24]).empty() && !Relations.Unserialize(List[24])) return false;
   }
   if (Trim(List[25]) != NoDiplomacy && !Treaties->UnSerialize(List[25])) return false;
   if (Trim(List[26]) != NoDiplomacy) NextDiploItemUID = StrToIntSafe(List[26], true, 0);

@@ -34,7 +34,7 @@ bool TTreatyMatrix::UnSerialize(const std::string& S) {
     return false;
   }
   Matrix.Clear();
-  Matrix.Unserialize(TextBetween(S, MatrixTag, 1));
+  if (!Matrix.Unserialize(TextBetween(S, MatrixTag, 1))) return false;
   TreatiesText = TextBetween(S, TreatiesTag, 1);
   return true;
 }

@@ -940,7 +940,7 @@ bool TFileParser::ReadNextRecord(const TStringList& List, const std::string& Sta
   }
   while (Line < N && !BeginsWithTag(Items[static_cast<size_t>(Line)].S, Start)) ++Line;
   for (; Line < N; ++Line) {
-    const std::string S = Items[static_cast<size_t>(Line)].S;
+    const std::string& S = Items[static_cast<size_t>(Line)].S;  // List is not Dest: it was not emptied
     Dest->Add(S);
     if (BeginsWithTag(S, Stop)) return true;
   }

@@ -17,6 +17,14 @@ void CriticalException(const char* Location, const std::exception& E) {
   Log({Location, "Exception caught:", E.what()}, sevCritical);
 }
 
+// A matrix read from a file that is not well formed is the file's fault, not the program's:
+// an error, and the reader's caller refuses the file.
+void ReadError(const char* Location, const std::string& Message) { Log({Location, Message}, sevError); }
+
+void ReadException(const char* Location, const std::exception& E) {
+  Log({Location, "Exception caught:", E.what()}, sevError);
+}
+
 int32_t RowOf(int32_t I, int32_t J) { return I > J ? I : J; }
 int32_t ColOf(int32_t I, int32_t J) { return I > J ? J : I; }
 
@@ -98,10 +106,10 @@ std::string TIntSymMatrix::Serialize() const {
   return S;
 }
 
-void TIntSymMatrix::Unserialize(const std::string& S) {
+bool TIntSymMatrix::Unserialize(const std::string& S) {
   try {
     Clear();
-    if (S.empty()) return;
+    if (S.empty()) return true;
     TMergedFields F(S, '&');
     Keys.Unserialize(F.Field(1), true, '|');
     int32_t N = CountFields(S, '&');
@@ -110,9 +118,14 @@ void TIntSymMatrix::Unserialize(const std::string& S) {
       Row->Unserialize(F.Field(K), true, '|');
       Rows.Add(std::move(Row));
     }
-    if (!CheckShape()) Critical("TIntSymMatrix.Unserialize", "Invalid matrix shape.");
+    if (!CheckShape()) {
+      ReadError("TIntSymMatrix.Unserialize", "Invalid matrix shape.");
+      return false;
+    }
+    return true;
   } catch (const std::exception& E) {
-    CriticalException("TIntSymMatrix.Unserialize", E);
+    ReadException("TIntSymMatrix.Unserialize", E);
+    return false;
   }
 }
 
@@ -165,10 +178,10 @@ std::string TIntListSymMatrix::Serialize() const {
   return S;
 }
 
-void TIntListSymMatrix::Unserialize(const std::string& S) {
+bool TIntListSymMatrix::Unserialize(const std::string& S) {
   try {
     Clear();
-    if (S.empty()) return;
+    if (S.empty()) return true;
     TMergedFields F(S, SymMatrixRowSep);
     Keys.Unserialize(F.Field(1), true, '|');
     int32_t N = CountFields(S, SymMatrixRowSep);
@@ -194,8 +207,13 @@ void TIntListSymMatrix::Unserialize(const std::string& S) {
       }
       Pos = End + 1;
     }
-    if (!CheckShape()) Critical("TIntListSymMatrix.Unserialize", "Invalid matrix shape.");
+    if (!CheckShape()) {
+      ReadError("TIntListSymMatrix.Unserialize", "Invalid matrix shape.");
+      return false;
+    }
+    return true;
   } catch (const std::exception& E) {
-    CriticalException("TIntListSymMatrix.Unserialize", E);
+    ReadException("TIntListSymMatrix.Unserialize", E);
+    return false;
   }
 }

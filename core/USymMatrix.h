@@ -4,7 +4,9 @@
 // (r, 0) .. (r, r), and the cell of positions (i, j) is (max(i, j), min(i, j)).
 //
 // The matrix is well formed when it has no row, or as many rows as keys with r + 1 cells in
-// row r. Failures are critical reports; nothing is raised to the caller.
+// row r. Failures are critical reports, except the readers' (a malformed text is an error
+// report and a false answer, so that a bad file is refused, not the program ended); nothing
+// is raised to the caller.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +35,9 @@ public:
   // The keys, each followed by "|", then "&"; then each row's values, each followed by "|",
   // then "&" (10|20|&1|&2|3|&). The empty text when there is no key.
   std::string Serialize() const;
-  // Reads the text form; a shape that does not match is reported and kept as read.
-  void Unserialize(const std::string& S);
+  // Reads the text form; a shape that does not match is reported (error), kept as read and
+  // answered false.
+  bool Unserialize(const std::string& S);
 };
 
 // The separator between the keys and the rows of the list matrix's text form: the byte 0xA7
@@ -61,5 +64,6 @@ public:
   // The keys, each followed by "|", then "§"; then per row, each cell's values each followed
   // by "|", then "&", and "§" after the row (10|20|§&§7|&7|8|&§).
   std::string Serialize() const;
-  void Unserialize(const std::string& S);
+  // As the integer matrix's: false (after an error report) for a malformed text.
+  bool Unserialize(const std::string& S);
 };

@@ -110,6 +110,9 @@ TFaction::TFaction(TFactions* AOwner, int32_t ADefIndex) : TFaction() {
   }
   UID = MakeGameUID(uidNew);
   Events.FactionUID = UID;
+  // The entrenchment base that reading the record gives a faction without one: set at once,
+  // so that the first write already reads back to itself.
+  if (GetMaxEntrenchLevel() == 0) IntLine[ilEntrenchBase] = cbtMaxEntrenchLevel;
   if (GetName() == "InvalidString")
     Log({Loc, "Incomplete initialization on faction creation, no name"}, sevWarning, true, false, 0);
   else if (UID < 0)
@@ -204,7 +207,8 @@ TGroup* TFaction::CreateGroup(TRegion* Region, int32_t AUID, const std::string& 
 }
 
 bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
-  if (!Group) return false;
+  // Only a stack of this faction's own is its to free.
+  if (!Group || Groups.IndexOf(Group) < 0) return false;
   if (Group->Count() > 0 && RefuseIfNotEmpty) {
     Log({"TFaction.KillGroup", "Group is not empty (UID/Name/Count)", Group->UID, Group->GetName(),
          Group->Count()},
@@ -223,6 +227,9 @@ bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
   // The unit and stack lists refer to what is freed here.
   UnitList.clear();
   GroupList.clear();
+  // No other view may go on listing the freed stack (one it was attached to by mistake).
+  for (const auto& Other : Regions)
+    if (Other.get() != View) Other->DetachGroup(Group, false);
   Groups.Remove(Group);
   Group = nullptr;
   TWorld* W = GetWorld();
@@ -468,9 +475,7 @@ bool TFaction::Serialize(TStringList& Dest) {
     Dest.Add(T.empty() || Hidden || Unreadable ? std::string("NULL") : T);
   }
   TStringList Block;
-  auto AddIndented = [&Dest](const TStringList& B) {
-    for (int32_t I = 0; I < B.Count(); ++I) Dest.Add("  " + B[I]);
-  };
+  auto AddIndented = [&Dest](TStringList& B) { Dest.AddIndented(B, 2); };
   // Another faction's stacks go into a turn file only when the faction it is for sees them.
   const bool Unfiltered = IsUnfiltered();
   for (const auto& G : Groups) {
@@ -896,18 +901,6 @@ void TFaction::GenSubUnitName(const TModel* Model, int32_t Key, std::string& Nam
 }
 
 std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def->Name : ""; }
-
-bool TFaction::KillGroup(TGroup* Group) {
-  if (!Group || Groups.IndexOf(Group) < 0) return false;
-  // The view that holds the stack lets it go before the stack is freed.
-  for (const auto& View : Regions)
-    if (std::find(View->RegionGroups.begin(), View->RegionGroups.end(), Group) !=
-        View->RegionGroups.end())
-      View->DetachGroup(Group, false);
-  UnitList.clear();
-  GroupList.clear();
-  return Groups.Remove(Group);
-}
 
 // ---- end of stacks (forces) ----
 

@@ -174,7 +174,8 @@ public:
   TGroup* CreateGroup(TRegion* Region, int32_t AUID, const std::string& AName, int32_t Kind,
                       int32_t Entrenchment, bool InStructure, int32_t Spare, int32_t Posture);
   // Removes the stack from its region view and frees it (Group becomes nil); refuses a stack
-  // that holds units when RefuseIfNotEmpty, and a stack whose region view is missing.
+  // that holds units when RefuseIfNotEmpty, a stack whose region view is missing and a stack
+  // of another faction.
   bool KillGroup(TGroup*& Group, bool RefuseIfNotEmpty);
   // These come with the rules they call (stack settings copy, damage, unit creation from a
   // definition, loss messages, uncombining, the path finder's nodes).
@@ -393,10 +394,6 @@ public:
   // kind (filled with its leader's short name) with a free formation number in front for a
   // stack of the faction's own nations. False only without a stack or a definition.
   bool MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) const;
-  // Removes the stack from the faction and frees it: it first leaves its region view (the
-  // view of the region it stands in, when the faction has one). False when the faction
-  // does not hold it.
-  bool KillGroup(TGroup* Group);
   // ---- end of stacks (forces) ----
 
   // ---- what the element, leader and command rules ask of the faction ----

@@ -530,7 +530,7 @@ bool TGroup::CheckStraitBombardment() {
                                           [T](const auto& X) { return X.first == T; }),
                            Capabilities.end());
         if (Strongest == T) Strongest = nullptr;
-        if (TFaction* TF = T->GetFaction()) TF->KillGroup(T);
+        if (TFaction* TF = T->GetFaction()) TF->KillGroup(T, false);
         if (Cmns()) Cmns()->Update(TR, 16);
       }
     }

@@ -66,7 +66,7 @@ private:
 // list, which frees it.
 void FreeEmptiedStack(TGroup*& Stack) {
   if (!Stack) return;
-  if (Stack->Faction && Stack->Faction->KillGroup(Stack)) Stack = nullptr;
+  if (Stack->Faction) Stack->Faction->KillGroup(Stack, true);
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ bool TGroup::Serialize(TStringList& Dest) {
     TStringList Scratch;
     for (const auto& U : *this) {
       U->Serialize(Scratch);
-      for (int32_t I = 0; I < Scratch.Count(); ++I) Dest.Add("  " + Scratch[I]);
+      Dest.AddIndented(Scratch, 2);
     }
     Dest.Add(GroupEndTag);
     return true;
@@ -397,6 +397,8 @@ bool TGroup::AddUnit(TUnit* Unit, uint8_t Level) {
   for (const auto& E : *Unit) {
     E->FactionUID = FactionUID;
     E->UnitUID = Unit->UID;
+    // Known at once, also while the stack is read and not yet in its faction's list.
+    E->SetUnitRef(Unit);
   }
   Unit->StartSubSpace = StartSubSpace;
   if (Level != updNone) Update(Level);

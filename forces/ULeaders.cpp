@@ -2,6 +2,7 @@
 // ratings, seniority, political value and command points, the rule of which of two leaders
 // prevails, promotion and the random individual offsets of new leaders.
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "core/UGlobProcCalendar.h"
@@ -37,10 +38,17 @@ std::string RegionName(int32_t RegionUID) {
   return R ? R->Name : std::string();
 }
 
-// Raises Offset until Base + Offset is at least 1 and answers the sum.
-int32_t AtLeastOne(int32_t Base, int32_t& Offset) {
-  if (Base + Offset <= 0) Offset = 1 - Base;
-  return Base + Offset;
+// Raises Offset until Base + Offset is at least 1 and answers the sum. While the element's
+// stack or faction is being read the raise is answered but not kept: reading a record must
+// not change what the next write gives (and the unit order of the read, taken from the
+// stored offsets, must not depend on which leaders happened to be compared).
+int32_t AtLeastOne(TSubUnit& E, int32_t Base, int32_t& Offset) {
+  const int64_t Sum = static_cast<int64_t>(Base) + Offset;
+  if (Sum > 0) return static_cast<int32_t>(std::min<int64_t>(Sum, INT32_MAX));
+  const TGroup* G = E.GetGroup();
+  const bool Reading = G && (G->Loading || (G->Faction && G->Faction->Loading));
+  if (!Reading) Offset = static_cast<int32_t>(std::clamp<int64_t>(1 - static_cast<int64_t>(Base), INT32_MIN, INT32_MAX));
+  return 1;
 }
 
 }  // namespace
@@ -73,12 +81,12 @@ bool TSubUnit::CanLeadKind(int32_t AKind) const {
 
 int32_t TSubUnit::GetSeniority() {
   const TModel* M = GetModel();
-  return AtLeastOne(M ? M->Seniority : 0, SeniorityOffset);
+  return AtLeastOne(*this, M ? M->Seniority : 0, SeniorityOffset);
 }
 
 int32_t TSubUnit::GetDeathChance() {
   const TModel* M = GetModel();
-  return AtLeastOne(M ? M->DeathChance : 0, DeathChanceOffset);
+  return AtLeastOne(*this, M ? M->DeathChance : 0, DeathChanceOffset);
 }
 
 namespace {

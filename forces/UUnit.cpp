@@ -176,7 +176,7 @@ bool TUnit::Serialize(TStringList& Lines) {
   TStringList Scratch;
   for (const auto& E : *this) {
     E->Serialize(Scratch);
-    for (int32_t I = 0; I < Scratch.Count(); ++I) Lines.Add("  " + Scratch[I]);
+    Lines.AddIndented(Scratch, 2);
   }
   Lines.Add(UnitEndTag);
   return true;

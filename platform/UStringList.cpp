@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 #include "platform/UFileSystem.h"
@@ -86,6 +87,30 @@ int32_t TStringList::CompareStrings(const std::string& A, const std::string& B) 
 
 int32_t TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
+int32_t TStringList::Add(std::string&& S) {
+  if (FSorted) return Add(static_cast<const std::string&>(S));
+  FItems.push_back(TItem{std::move(S), nullptr});
+  return Count() - 1;
+}
+
+void TStringList::AddIndented(TStringList& Source, size_t Indent) {
+  if (&Source == this) return;  // a list is no record nested in itself
+  if (FSorted) {
+    for (const TItem& It : Source.FItems) Add(std::string(Indent, ' ') + It.S);
+  } else {
+    const size_t Needed = FItems.size() + Source.FItems.size();
+    // Grown geometrically: many small records are appended one after the other.
+    if (Needed > FItems.capacity()) FItems.reserve(std::max(Needed, 2 * FItems.capacity()));
+    for (TItem& It : Source.FItems) {
+      It.S.insert(0, Indent, ' ');
+      FItems.push_back(TItem{std::move(It.S), nullptr});
+    }
+  }
+  if (Source.FOwnsObjects)
+    for (TItem& It : Source.FItems) Source.FreeObject(It.Obj);
+  Source.FItems.clear();
+}
+
 int32_t TStringList::AddObject(const std::string& S, TObject* Obj) {
   if (!FSorted) {
     FItems.push_back(TItem{S, Obj});
@@ -120,10 +145,13 @@ void TStringList::Delete(int32_t Index) {
 }
 
 void TStringList::Clear() {
+  if (!FOwnsObjects) {
+    FItems.clear();  // the room stays for the lines that come next
+    return;
+  }
   std::vector<TItem> Old;
   Old.swap(FItems);
-  if (FOwnsObjects)
-    for (TItem& It : Old) FreeObject(It.Obj);
+  for (TItem& It : Old) FreeObject(It.Obj);
 }
 
 void TStringList::Exchange(int32_t A, int32_t B) {
@@ -299,19 +327,35 @@ std::string TStringList::Text() const {
   return R;
 }
 
+void TStringList::AppendText(std::string& Out, int32_t& From, size_t Limit) const {
+  if (From < 0) From = 0;
+  while (static_cast<size_t>(From) < FItems.size()) {
+    Out += FItems[static_cast<size_t>(From)].S;
+    Out += "\r\n";
+    ++From;
+    if (Out.size() >= Limit) break;
+  }
+}
+
 void TStringList::SetText(const std::string& S) {
   Clear();
-  size_t I = 0, N = S.size();
+  const char* P = S.data();
+  const char* const End = P + S.size();
+  // The lines counted first, so that the list is allocated once (a game file holds millions).
+  size_t Breaks = 0;
+  for (const char* Q = P; (Q = static_cast<const char*>(std::memchr(Q, '\n', static_cast<size_t>(End - Q)))) != nullptr; ++Q)
+    ++Breaks;
   std::vector<TItem> Lines;
-  while (I < N) {
-    size_t Start = I;
-    while (I < N && S[I] != '\r' && S[I] != '\n') ++I;
-    Lines.push_back(TItem{S.substr(Start, I - Start), nullptr});
-    if (I < N && S[I] == '\r') {
-      ++I;
-      if (I < N && S[I] == '\n') ++I;  // CR LF is one line break
-    } else if (I < N) {
-      ++I;  // LF
+  Lines.reserve(Breaks + 1);
+  while (P < End) {
+    const char* Start = P;
+    while (P < End && *P != '\r' && *P != '\n') ++P;
+    Lines.push_back(TItem{std::string(Start, static_cast<size_t>(P - Start)), nullptr});
+    if (P < End && *P == '\r') {
+      ++P;
+      if (P < End && *P == '\n') ++P;  // CR LF is one line break
+    } else if (P < End) {
+      ++P;  // LF
     }
   }
   if (FSorted) {

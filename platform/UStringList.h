@@ -43,6 +43,8 @@ public:
   // Appends (or, when sorted, inserts at its place); returns the index. When sorted with
   // dupIgnore a present line is not added and its index is returned; with dupError it throws.
   virtual int32_t Add(const std::string& S);
+  // The same, taking the text over instead of copying it (a sorted list adds it through Add).
+  int32_t Add(std::string&& S);
   int32_t AddObject(const std::string& S, TObject* Obj);
   void Insert(int32_t Index, const std::string& S);  // throws on a sorted list
   void InsertObject(int32_t Index, const std::string& S, TObject* Obj);
@@ -51,6 +53,12 @@ public:
   void Exchange(int32_t A, int32_t B);
   void Move(int32_t CurIndex, int32_t NewIndex);
   void AddStrings(const TStringList& Other);  // lines and object pointers
+  // Moves Source's lines to the end, each behind Indent blanks (a nested record's lines),
+  // and leaves Source empty with its room kept for the next record; objects are not carried
+  // over (Source frees those it owns).
+  void AddIndented(TStringList& Source, size_t Indent);
+  // Room for Lines lines in all, so that a list filled by millions of adds grows once.
+  void Reserve(size_t Lines) { FItems.reserve(Lines); }
   // Replaces the lines (and object pointers, not owned copies) with those of Other.
   virtual void Assign(const TStringList& Other);
 
@@ -97,6 +105,10 @@ public:
   // Text form: every line followed by CR LF. Setting it splits at CR LF, LF or a lone CR;
   // a line break at the very end does not open a further line.
   std::string Text() const;
+  // The text form in pieces: appends to Out the lines from From on, each with its CR LF, at
+  // least one, until Out holds at least Limit bytes or the lines end; From is advanced past
+  // them.
+  void AppendText(std::string& Out, int32_t& From, size_t Limit) const;
   void SetText(const std::string& S);
   // Reads the file's bytes as the text; false (list unchanged) when it cannot be read.
   bool LoadFromFile(const std::string& FileName);

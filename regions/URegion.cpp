@@ -175,7 +175,7 @@ bool TRegion::Serialize(TStringList* Dest) const {
   if (!rulSimpleLoyalty) Dest->Add(TFileParser::FormatIntLine("Loyalty", GetLoyalty(), true));
   TStringList Strucs;
   RegionStructures->Serialize(&Strucs);
-  for (int32_t I = 0; I < Strucs.Count(); ++I) Dest->Add("  " + Strucs[I]);
+  Dest->AddIndented(Strucs, 2);
   Dest->Add(ViewEndTag);
   return true;
 }

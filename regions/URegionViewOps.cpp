@@ -507,14 +507,14 @@ bool TRegion::CheckEjectFleets() {
            "Fleet in landlocked region, check region adjacencies in:", UID, GetName(),
            GroupName(G), "destroyed"},
           sevWarning, true, false, 0);
-    F->KillGroup(G);
+    F->KillGroup(G, false);
   };
   if (W.Count() == 0) {
     for (int32_t I = static_cast<int32_t>(RegionGroups.size()) - 1; I >= 0; --I) {
       if (I >= static_cast<int32_t>(RegionGroups.size())) continue;
       TGroup* G = RegionGroups[static_cast<size_t>(I)];
       if (G->Count() == 0)
-        F->KillGroup(G);
+        F->KillGroup(G, true);
       else if (G->GetKind() == 2)
         Destroy(G);
     }

@@ -498,7 +498,7 @@ bool TStructures::Serialize(TStringList* Dest) const {
   for (TStructure* S : FItems) {
     Block.Clear();
     S->Serialize(&Block);
-    for (int32_t I = 0; I < Block.Count(); ++I) Dest->Add("  " + Block[I]);
+    Dest->AddIndented(Block, 2);
   }
   Dest->Add(ListEndTag);
   return true;

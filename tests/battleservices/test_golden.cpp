@@ -87,7 +87,10 @@ protected:
     for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)}) {
       while (F->Groups.Count() > 0) {
         TGroup* G = F->Groups.Get(0);
-        F->KillGroup(G);
+        if (!F->KillGroup(G, false)) {
+          ADD_FAILURE() << "a stack of the run was not freed";
+          break;
+        }
       }
     }
     return Kept;

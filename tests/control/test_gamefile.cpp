@@ -294,6 +294,10 @@ TEST_F(GameFile, BadFilesLeaveTheLoadedGameAlone) {
       {"seed not a number", Edit([](TStringList& L) { L.SetStrings(19, "99999999999"); })},
       {"unknown record", Edit([](TStringList& L) { L.Insert(51, "  {Unknown}"); })},
       {"treaty line damaged", Edit([](TStringList& L) { L.SetStrings(25, "garbage"); })},
+      // Matrices of the wrong shape: a row missing, a cell too many.
+      {"relation matrix malformed", Edit([](TStringList& L) { L.SetStrings(24, "1000001|1000002|&40|&"); })},
+      {"treaty matrix malformed",
+       Edit([](TStringList& L) { L.SetStrings(25, "[TMILM]1000001|\xA7&&\xA7[TMILM][TMTDB][TMTDB]"); })},
       {"weather of a region outside the map",
        Edit([](TStringList& L) { L.Insert(52, "  7Nowhere = 2"); })},
   };

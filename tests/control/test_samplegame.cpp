@@ -120,6 +120,29 @@ TEST_F(SampleGame, FilesReadAndWrittenBackByteForByte) {
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+// Each faction's turn file of the shipped game, read, writes itself back byte for byte from
+// the first read, plain and zipped.
+TEST_F(SampleGame, EveryTurnFileWritesItselfBackFromTheFirstRead) {
+  TGameSim& G = LoadShipped();
+  std::vector<int32_t> UIDs;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) UIDs.push_back(G.Factions->Get(I)->UID);
+  ASSERT_EQ(UIDs.size(), 4u);
+  for (bool Zip : {false, true})
+    for (int32_t UID : UIDs) {
+      SCOPED_TRACE(std::to_string(UID) + (Zip ? " zipped" : " plain"));
+      UseZip = Zip;
+      ASSERT_TRUE(GameSim->LoadFromFile(Shipped)) << AllLog();
+      GameSim->DataType = dtTurnFile;
+      ASSERT_TRUE(GameSim->SaveToFile(P("Turn.trn"), GameSim->Factions->GetFactionByUID(UID, false)));
+      TStringList First;
+      ASSERT_TRUE(LoadGameText(P("Turn.trn"), "{Gamesim}", First));
+      ASSERT_TRUE(GameSim->LoadFromFile(P("Turn.trn"))) << AllLog();
+      GameSim->DataType = dtTurnFile;
+      EXPECT_EQ(Text(*GameSim, GameSim->Factions->GetFactionByUID(UID, false)), First.Text());
+    }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
 // A turn file for a faction: its own password hash and game key, no other faction's.
 TEST_F(SampleGame, TurnFilesKeepOtherFactionsSecrets) {
   TGameSim& G = LoadShipped();

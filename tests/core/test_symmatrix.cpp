@@ -39,7 +39,10 @@ std::vector<std::string> FixtureLines(const char* Name) {
 
 class SymMatrix : public shapestest::TReportTest {
 protected:
-  std::string Shape(const char* Location) { return Critical({Location, "Invalid matrix shape."}); }
+  // A malformed text read from a file is an error (the file is refused), never critical.
+  std::string Shape(const char* Location) { return Error({Location, "Invalid matrix shape."}); }
+  // A matrix changed into a bad shape by the program itself stays critical.
+  std::string BadShape(const char* Location) { return Critical({Location, "Invalid matrix shape."}); }
 };
 
 }  // namespace
@@ -163,7 +166,7 @@ TEST_F(SymMatrix, BadIntTextForms) {
   for (const Case& C : Cases) {
     TIntSymMatrix M;
     M.AddColumn(99, 1);
-    M.Unserialize(C.Text);
+    EXPECT_EQ(M.Unserialize(C.Text), !C.ShapeReport) << C.Text;
     EXPECT_EQ(M.Keys.ToText(','), C.Keys) << C.Text;
     EXPECT_EQ(Rows(M), C.Rows) << C.Text;
     std::vector<std::string> R = TakeReports();
@@ -243,7 +246,7 @@ TEST_F(SymMatrix, BadListTextForms) {
   for (const Case& C : Cases) {
     TIntListSymMatrix M;
     M.AddColumn(99);
-    M.Unserialize(C.Text);
+    EXPECT_EQ(M.Unserialize(C.Text), !C.ShapeReport) << C.Text;
     EXPECT_EQ(M.Keys.ToText(','), C.Keys) << C.Text;
     EXPECT_EQ(Cells(M), C.Cells) << C.Text;
     std::vector<std::string> R = TakeReports();
@@ -262,10 +265,10 @@ TEST_F(SymMatrix, AddColumnOnABadShapeReports) {
   M.Unserialize("1|2|&5|&");
   TakeReports();
   M.AddColumn(3, 0);
-  EXPECT_EQ(TakeReports(), std::vector<std::string>{Shape("TIntSymMatrix.AddColumn")});
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{BadShape("TIntSymMatrix.AddColumn")});
   TIntListSymMatrix L;
   L.Unserialize("1|2|\xA7&\xA7");
   TakeReports();
   L.AddColumn(3);
-  EXPECT_EQ(TakeReports(), std::vector<std::string>{Shape("TIntListSymMatrix.AddColumn")});
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{BadShape("TIntListSymMatrix.AddColumn")});
 }

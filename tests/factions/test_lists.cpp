@@ -31,7 +31,9 @@ TEST_F(Lists, UnitsByRegionNameThenLeaderRank) {
   RegionDefs->Get(1)->Name = "Alpha";
   RegionDefs->Get(2)->Name = "Betany";
   TFaction* A = AddFaction(0);
-  AddStack(A, 0, "B", {udBrigade, udHQ})->Get(1)->FormationLevel = 1;
+  // The headquarters unit (the stack's update may put it first).
+  for (const auto& U : *AddStack(A, 0, "B", {udBrigade, udHQ}))
+    if (U->Name == "B unit 2") U->FormationLevel = 1;
   AddStack(A, 1, "A", {udBrigade});
   AddStack(A, 2, "C", {udDivision});
   A->BuildUnitList(0, -1);

@@ -3,6 +3,9 @@
 // a turn file's filter; stacks removed and refused.
 #include "world_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/ZuProcUtils.h"
 
 namespace {
@@ -54,6 +57,49 @@ TEST_F(WorldTest, TheSavedWorldReadsAndWritesToTheSameBytes) {
     EXPECT_NE(A->Regions.Fetch(9, false), nullptr);  // next to a held view
   }
   EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// Reading a record never changes what the next write gives: a world written as it was built
+// reads back to the same bytes from the first read (a new faction's entrenchment base is the
+// one reading gives it), and so do the shipped records.
+TEST_F(WorldTest, AWrittenWorldReadsBackToItsOwnBytes) {
+  cbtMaxEntrenchLevel = 2;
+  BuildWorld();
+  EXPECT_EQ(World->Factions->Get(0)->GetEntrenchBase(), 2);
+  const std::string First = WriteWorld(*World);
+  EXPECT_EQ(WriteWorld(*ReadWorld(First)), First);
+  for (const char* Name : {"world.txt", "leaders.txt"}) {
+    const std::string Shipped = qortest::ReadBytes(std::string(QOR_FIXTURES) + "/" + Name);
+    ASSERT_FALSE(Shipped.empty()) << Name;
+    EXPECT_EQ(WriteWorld(*ReadWorld(Shipped)), Shipped) << Name;
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// Leaders whose seniority is below 1 as stored (model seniority 0, offsets 0 and -2) in one
+// stack: the leader choice while the stack is read compares their seniorities, which answers
+// at least 1 but keeps the stored offsets, and the units keep their order.
+TEST_F(WorldTest, ReadingLeadersKeepsTheirStoredSeniority) {
+  const std::string Text = qortest::ReadBytes(std::string(QOR_FIXTURES) + "/leaders.txt");
+  auto W = ReadWorld(Text);
+  ASSERT_EQ(W->Factions->Count(), 1);
+  TGroup* G = W->Factions->Get(0)->Groups.Get(0);
+  ASSERT_NE(G, nullptr);
+  std::vector<int32_t> Offsets;
+  TSubUnit* Junior = nullptr;
+  for (const auto& U : *G)
+    for (const auto& E : *U)
+      if (E->IsLeader()) {
+        Offsets.push_back(E->SeniorityOffset);
+        if (E->SeniorityOffset == -2) Junior = E.get();
+      }
+  std::sort(Offsets.begin(), Offsets.end());
+  EXPECT_EQ(Offsets, (std::vector<int32_t>{-2, 0, 3}));
+  EXPECT_EQ(WriteWorld(*W), Text);
+  // Once the game runs, asking keeps the raise as the rule says.
+  ASSERT_NE(Junior, nullptr);
+  EXPECT_EQ(Junior->GetSeniority(), 1);
+  EXPECT_EQ(Junior->SeniorityOffset, 1);
 }
 
 TEST_F(WorldTest, ATurnFileHoldsTheForeignStacksItsFactionSeesAndItsMessages) {
@@ -178,6 +224,21 @@ TEST_F(WorldTest, DISABLED_RegenerateFixtures) {
     Short += L + "\r\n";
   }
   qortest::WriteBytes(std::string(QOR_FIXTURES) + "/world_short.txt", Short);
+  // One faction with a stack of three leaders of equal rank whose seniorities as stored are
+  // 0, -2 and 3 (model seniority 0; a record of the game never holds such offsets once its
+  // leaders were compared, an edited or damaged one may): reading compares them.
+  World = NewWorld();
+  TFaction* A = AddFaction(0);
+  AddStack(A, 0, "Staff", {factiontest::udLeader, factiontest::udLeader, factiontest::udHQ, factiontest::udBrigade});
+  std::vector<std::string> Lines = qortest::SplitLines(WriteWorld(*World));
+  const char* Offsets[] = {"0", "-2", "3"};
+  int32_t Leader = 0;
+  for (size_t I = 0; I + 14 < Lines.size() && Leader < 3; ++I)
+    if (Trim(Lines[I]) == "{SubUnit}" && Trim(Lines[I + 2]) == "2")  // the leader model
+      Lines[I + 14] = Lines[I + 14].substr(0, Lines[I + 14].find_first_not_of(' ')) + Offsets[Leader++];
+  std::string Edited;
+  for (const std::string& L : Lines) Edited += L + "\r\n";
+  qortest::WriteBytes(std::string(QOR_FIXTURES) + "/leaders.txt", WriteWorld(*ReadWorld(Edited)));
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ protected:
       TUnit* U = G->CreateUnit(D, -2, Name + " unit " + std::to_string(++N), 4);
       if (U) U->FillFromUnitDef(-1, -1, -1, 0);
     }
+    // As a stack raised in the game is, once its units are filled: its units in order.
+    G->Update(updMove);
     return G;
   }
   static void AddStructure(TFaction* F, int32_t RegionUID, int32_t Def, const std::string& Name) {

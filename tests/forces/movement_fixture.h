@@ -185,7 +185,7 @@ protected:
         }
         if (G->IsFixedOrStatic(true, 0)) continue;
         if (G->UpdateInterceptTarget(Day)) {
-          if ((G = F->GetGroupByUID(UID, true))) F->KillGroup(G);
+          if ((G = F->GetGroupByUID(UID, true))) F->KillGroup(G, false);
           continue;
         }
         if (!(G = F->GetGroupByUID(UID, true)) || !G->IsMoving()) continue;
@@ -193,7 +193,7 @@ protected:
         if (!G->MoveTowardDestination(Day)) continue;
         if (TRegion* V = F->Regions.Fetch(Next, true)) V->SetGroupHome(G);
         if (G->CheckRegionEntry()) {
-          if ((G = F->GetGroupByUID(UID, true))) F->KillGroup(G);
+          if ((G = F->GetGroupByUID(UID, true))) F->KillGroup(G, false);
         }
       }
     }

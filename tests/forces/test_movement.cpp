@@ -302,7 +302,7 @@ TEST_F(MovementTest, ALockedArmyAtSeaDrownsAndAFleetStays) {
   EXPECT_FALSE(Army->CheckLockedInstantMove());
   EXPECT_EQ(CountEvents(Faction, 63), 2);
   EXPECT_EQ(Faction->EventRequests.back().RegionUID, rS);
-  Faction->KillGroup(Army);
+  Faction->KillGroup(Army, false);
   EXPECT_EQ(Faction->GetGroupByUID(ArmyUID, true), nullptr);
   // A fleet with no water to go to stays with its units.
   EXPECT_TRUE(Fleet->CheckLockedInstantMove());

@@ -288,8 +288,10 @@ TEST_F(StackUpdateTest, EmptiedStackLeavesItsView) {
   ASSERT_EQ(View->RegionGroups.size(), 1u);
   EXPECT_EQ(View->RegionGroups[0], Dest);
   EXPECT_EQ(Faction->Groups.Count(), 1);
-  EXPECT_FALSE(Faction->KillGroup(nullptr));
-  EXPECT_TRUE(Faction->KillGroup(Dest));
+  TGroup* None = nullptr;
+  EXPECT_FALSE(Faction->KillGroup(None, false));
+  EXPECT_TRUE(Faction->KillGroup(Dest, false));
+  EXPECT_EQ(Dest, nullptr);
   EXPECT_TRUE(View->RegionGroups.empty());
 }
 

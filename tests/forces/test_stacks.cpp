@@ -168,6 +168,8 @@ TEST_F(StackTest, AddGroupAnswersWhatHappened) {
   // An empty receiver takes nothing and says so.
   TGroup* Empty = NewStack(Faction, "Empty");
   TGroup* Src = NewStack(Faction, "Src");
+  // The faction frees a stack through the view of its region.
+  Faction->Regions.Fetch(12, true)->AttachGroup(Src, true);
   NewUnit(Src, 0, "a");
   EXPECT_FALSE(Empty->AddGroup(Src, true, false));
   EXPECT_EQ(Src->Count(), 1);
@@ -214,6 +216,7 @@ TEST_F(StackTest, AddGroupAnswersWhatHappened) {
 
 TEST_F(StackTest, BorrowUnitAnswersWhetherTheUnitMoved) {
   TGroup* A = NewStack(Faction, "A");
+  Faction->Regions.Fetch(12, true)->AttachGroup(A, true);
   TGroup* Full = NewStack(Faction, "Full", 1);
   TUnit* U = NewUnit(A, 0, "u");
   NewUnit(Full, 0, "f");

@@ -66,6 +66,47 @@ TEST(StringList, TextPutsCrLfAfterEveryLine) {
   EXPECT_EQ(LinesOf(Back), LinesOf(L));
 }
 
+// A nested record's lines move into the enclosing one behind their indentation, the text form
+// comes in pieces that join to the whole, and moved-in texts are the texts given.
+TEST(StringList, NestedLinesAndTextInPieces) {
+  TStringList Inner, Outer;
+  Inner.Add("{Unit}");
+  Inner.Add(std::string(40, 'x'));  // beyond the short-text size
+  Inner.Add("");
+  Outer.Add("{Group}");
+  Outer.AddIndented(Inner, 2);
+  EXPECT_EQ(Inner.Count(), 0);
+  Inner.Add("7");  // the emptied list takes the next record
+  Outer.AddIndented(Inner, 4);
+  Outer.Add(std::string("{/Group}"));
+  EXPECT_EQ(LinesOf(Outer), (std::vector<std::string>{"{Group}", "  {Unit}", "  " + std::string(40, 'x'), "  ",
+                                                      "    7", "{/Group}"}));
+  const std::string Whole = Outer.Text();
+  for (size_t Limit : {size_t{0}, size_t{1}, size_t{9}, size_t{1000}}) {
+    std::string Joined, Piece;
+    int32_t Next = 0;
+    for (int Guard = 0; Next < Outer.Count() && Guard < 100; ++Guard) {
+      Piece.clear();
+      Outer.AppendText(Piece, Next, Limit);
+      Joined += Piece;
+    }
+    EXPECT_EQ(Joined, Whole) << Limit;
+  }
+  // Into a sorted list the lines go to their places; an owning source frees its objects.
+  int Freed = 0;
+  TStringList Sorted, Owning;
+  Sorted.SetSorted(true);
+  Sorted.Add("b");
+  Owning.SetOwnsObjects(true);
+  Owning.AddObject("c", new TCounted(&Freed));
+  Owning.AddObject("a", nullptr);
+  Sorted.AddIndented(Owning, 0);
+  EXPECT_EQ(LinesOf(Sorted), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(Owning.Count(), 0);
+  EXPECT_EQ(Freed, 1);
+  EXPECT_EQ(Sorted.Objects(2), nullptr);
+}
+
 TEST(StringList, IndexOfIgnoresCaseUnlessCaseSensitive) {
   TStringList L;
   L.Add("Alpha");

@@ -327,7 +327,9 @@ TEST_F(RegionViewOpsTest, GroupsInRegionsThatDoNotExist) {
   EXPECT_TRUE(LogLineHas({"TGroup.pStartRegion", "Unknown region", "99"}));
   EXPECT_EQ(Lost->Get(0)->GetRegion(), nullptr);
   EXPECT_FALSE(Lost->IsInsideFort());
-  EXPECT_TRUE(F->KillGroup(Lost));
+  // With no view of its region the faction refuses to free it (it stays the faction's).
+  EXPECT_FALSE(F->KillGroup(Lost, false));
+  EXPECT_TRUE(LogLineHas({"TFaction.KillGroup, Region not found for group (UID/Name):"}));
   // A group off the main map is refused too.
   TGroup* Away = NewGroup(F, 0, 0);
   Away->Editing = 1;
