@@ -260,7 +260,10 @@ fs::path Resolve(const std::string& Path) {
     Result = "/";
     Pos = 1;
   }
-  bool Searching = true;  // once a part matches nothing, the rest cannot exist either
+  // Once a part matches nothing, the rest cannot exist either. A path that names an entry as
+  // written needs no search at all: every part of it exists as written (the system walked
+  // them), so one look replaces one per part.
+  bool Searching = !Exists(fs::path(Native));
   while (Pos <= Native.size()) {
     size_t Next = Native.find('/', Pos);
     if (Next == std::string::npos) Next = Native.size();
