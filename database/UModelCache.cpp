@@ -188,19 +188,19 @@ std::string ModelLine(const TModel& M) {
 // ---- Reading ------------------------------------------------------------------------------
 
 // Splits at Delim, strictly: every delimiter closes a field, the text must end with one.
-bool SplitClosed(const std::string& S, char Delim, std::vector<std::string>& Out) {
+bool SplitClosed(std::string_view S, char Delim, std::vector<std::string_view>& Out) {
   Out.clear();
   if (S.empty() || S.back() != Delim) return false;
   size_t Start = 0;
   while (Start < S.size()) {
     size_t End = S.find(Delim, Start);
-    Out.emplace_back(S, Start, End - Start);
+    Out.push_back(S.substr(Start, End - Start));
     Start = End + 1;
   }
   return true;
 }
 
-bool ParseInt(const std::string& S, int32_t& V) {
+bool ParseInt(std::string_view S, int32_t& V) {
   if (S.empty()) return false;
   const char* B = S.data();
   const char* E = B + S.size();
@@ -208,11 +208,11 @@ bool ParseInt(const std::string& S, int32_t& V) {
   return R.ec == std::errc() && R.ptr == E;
 }
 
-bool ParseIntList(const std::string& S, std::vector<int32_t>& Out) {
+bool ParseIntList(std::string_view S, std::vector<int32_t>& Out) {
   Out.clear();
-  std::vector<std::string> Parts;
+  static thread_local std::vector<std::string_view> Parts;
   if (!SplitClosed(S, '|', Parts)) return false;
-  for (const std::string& P : Parts) {
+  for (std::string_view P : Parts) {
     int32_t V;
     if (!ParseInt(P, V)) return false;
     Out.push_back(V);
@@ -222,16 +222,16 @@ bool ParseIntList(const std::string& S, std::vector<int32_t>& Out) {
 
 class TLineReader {
 public:
-  explicit TLineReader(std::vector<std::string>& F) : FFields(F) {}
+  explicit TLineReader(std::vector<std::string_view>& F) : FFields(F) {}
   bool Ok = true;
-  const std::string& Raw() { return Next(); }
+  std::string_view Raw() { return Next(); }
   int32_t Int() {
     int32_t V = 0;
     if (!ParseInt(Next(), V)) Ok = false;
     return V;
   }
   bool Flag() {
-    const std::string& S = Next();
+    std::string_view S = Next();
     if (S != "0" && S != "1") Ok = false;
     return S == "1";
   }
@@ -243,19 +243,19 @@ public:
   void Int(int32_t& V) { V = Int(); }
 
 private:
-  const std::string& Next() {
-    static const std::string Empty;
+  std::string_view Next() {
     if (FPos >= FFields.size()) {
       Ok = false;
-      return Empty;
+      return {};
     }
     return FFields[FPos++];
   }
-  std::vector<std::string>& FFields;
+  std::vector<std::string_view>& FFields;
   size_t FPos = 0;
 };
 
-std::unique_ptr<TModel> ParseModelLine(const std::string& Line, std::vector<std::string>& Fields) {
+std::unique_ptr<TModel> ParseModelLine(const std::string& Line,
+                                       std::vector<std::string_view>& Fields) {
   if (!SplitClosed(Line, '&', Fields) || static_cast<int32_t>(Fields.size()) != CacheFieldCount)
     return nullptr;
   auto P = std::make_unique<TModel>();
@@ -317,13 +317,13 @@ std::unique_ptr<TModel> ParseModelLine(const std::string& Line, std::vector<std:
     R.Int(*V);
   std::vector<int32_t> Ints;
   // 94: cost list.
-  const std::string& F94 = R.Raw();
+  const std::string_view F94 = R.Raw();
   if (F94 != "NULL") {
     if (!ParseIntList(F94, Ints) || Ints.size() % 2 != 0) return nullptr;
     for (size_t I = 0; I < Ints.size(); I += 2) M.CostList.Add(Ints[I], Ints[I + 1]);
   }
   // 95: abilities.
-  const std::string& F95 = R.Raw();
+  const std::string_view F95 = R.Raw();
   if (F95 != "NULL") {
     if (!ParseIntList(F95, Ints) || Ints.size() % 4 != 0) return nullptr;
     for (size_t I = 0; I < Ints.size(); I += 4) {
@@ -340,9 +340,9 @@ std::unique_ptr<TModel> ParseModelLine(const std::string& Line, std::vector<std:
   if (!ParseIntList(R.Raw(), Ints) || Ints.size() != RangeBandCount) return nullptr;
   for (size_t I = 0; I < Ints.size(); ++I) M.RangeBandValues[I / 8][I % 8] = Ints[I];
   // 97: custom names.
-  const std::string& F97 = R.Raw();
+  const std::string_view F97 = R.Raw();
   if (F97 != "NULL") {
-    std::vector<std::string> Parts;
+    std::vector<std::string_view> Parts;
     if (!SplitClosed(F97, '|', Parts) || Parts.size() % 2 != 0) return nullptr;
     for (size_t I = 0; I < Parts.size(); I += 2) {
       int32_t Key;
@@ -391,7 +391,7 @@ std::string EncodeCacheText(const std::string& S) {
   return Out;
 }
 
-bool DecodeCacheText(const std::string& S, std::string& Out) {
+bool DecodeCacheText(std::string_view S, std::string& Out) {
   Out.clear();
   if (S == "NULL") return true;
   auto HexVal = [](char C) -> int {
@@ -434,7 +434,7 @@ bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint
     Log({Loc, "The model cache is empty or truncated"}, sevWarning);
     return false;
   }
-  std::vector<std::string> H;
+  std::vector<std::string_view> H;
   int32_t Version = 0;
   int32_t N = -1;
   if (!SplitClosed(Lines.Strings(0), '|', H) || H.size() != 4 || H[0] != CacheMagic ||
@@ -453,10 +453,11 @@ bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint
     return false;
   }
   // Model lines, then the trailer; empty lines are skipped.
-  TObjectList<TModel> Read;
+  std::vector<std::unique_ptr<TModel>> Read;
   // The count is the file's word: room for no more models than it has lines.
-  Read.SetCapacity(std::min(N, Lines.Count()));
-  std::vector<std::string> Fields;
+  Read.reserve(static_cast<size_t>(std::min(N, Lines.Count())));
+  std::vector<std::string_view> Fields;
+  const std::string TrailerText = TrailerLine(N);
   bool Trailer = false;
   for (int32_t I = 1; I < Lines.Count(); ++I) {
     const std::string& L = Lines.Strings(I);
@@ -466,7 +467,7 @@ bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint
           0);
       return false;
     }
-    if (L == TrailerLine(N)) {
+    if (L == TrailerText) {
       Trailer = true;
       continue;
     }
@@ -475,16 +476,16 @@ bool TModels::ReadCache(const TStringList& Lines, const std::string& Fingerprint
       Log({Loc, "The model cache is damaged at line", I + 1}, sevWarning);
       return false;
     }
-    Read.Add(std::move(M));
+    Read.push_back(std::move(M));
   }
-  if (!Trailer || Read.Count() != N) {
-    Log({Loc, "The model cache is truncated: models read", Read.Count(), "expected", N}, sevWarning,
-        true, false, 0);
+  const int32_t Got = static_cast<int32_t>(Read.size());
+  if (!Trailer || Got != N) {
+    Log({Loc, "The model cache is truncated: models read", Got, "expected", N}, sevWarning);
     return false;
   }
   Clear();
   SetCapacity(N);
-  while (Read.Count() > 0) Add(Read.Extract(0));
+  for (auto& M : Read) Add(std::move(M));
   CheckUIDs = false;
   return true;
 }

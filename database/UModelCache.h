@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TModels;
@@ -39,4 +40,4 @@ bool SaveModelCache(const TModels& Models, const std::string& Folder);
 // control characters and a text that reads "NULL".
 std::string EncodeCacheText(const std::string& S);
 // False for a malformed escape.
-bool DecodeCacheText(const std::string& S, std::string& Out);
+bool DecodeCacheText(std::string_view S, std::string& Out);

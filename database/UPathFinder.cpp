@@ -266,7 +266,7 @@ void TPathFinder::QueuePush(const THeapEntry& E) {
 int32_t TPathFinder::QueuePop() {
   auto Valid = [this](const THeapEntry& E) {
     const size_t I = static_cast<size_t>(E.Index);
-    return FSState[I] == 2 && FSF[I] == E.F;
+    return FS[I].State == 2 && FS[I].F == E.F;
   };
   for (;;) {
     // The least bucket that still holds a live entry.
@@ -302,44 +302,48 @@ int32_t TPathFinder::QueuePop() {
 
 void TPathFinder::BuildEdges() {
   FEdgesStale = false;
-  FFirstEdge.assign(static_cast<size_t>(Count()) + 1, 0);
-  FEdges.clear();
-  // Costs read before now come from the nodes' own caches.
-  const uint32_t Stale = FCostEpoch - 1;
-  for (int32_t I = 0; I < Count(); ++I) {
-    TPathNode* N = Get(I);
-    N->FIndex = I;
-    FFirstEdge[static_cast<size_t>(I)] = static_cast<int32_t>(FEdges.size());
-    for (int32_t S = 0; S < N->FHighSlot; ++S) {
-      TPathNode* To = N->Neighbours[S];
-      if (!To) continue;
-      // A link to itself is never copied: the node's own method reports it at every step.
-      FEdges.push_back({To, 0, Stale, To == N ? -2 : To->SlotOf(N), -1});
-    }
-  }
-  FFirstEdge[static_cast<size_t>(Count())] = static_cast<int32_t>(FEdges.size());
-  for (TEdge& E : FEdges) E.ToIndex = E.To->FIndex;
   const size_t N = static_cast<size_t>(Count());
   FNodes.resize(N);
-  for (int32_t I = 0; I < Count(); ++I) FNodes[static_cast<size_t>(I)] = Get(I);
-  FSG.assign(N, 0);
-  FSF.assign(N, 0);
-  FSH.assign(N, 0);
-  FSPar.assign(N, -1);
-  FSSeq.assign(N, 0);
-  FSState.assign(N, 0);
+  for (int32_t I = 0; I < Count(); ++I) {
+    FNodes[static_cast<size_t>(I)] = Get(I);
+    Get(I)->FIndex = I;
+  }
+  FFirstEdge.assign(N + 1, 0);
+  FEdges.clear();
+  FEdgeBack.clear();
+  for (int32_t I = 0; I < Count(); ++I) {
+    TPathNode* Node = Get(I);
+    FFirstEdge[static_cast<size_t>(I)] = static_cast<int32_t>(FEdges.size());
+    for (int32_t S = 0; S < Node->FHighSlot; ++S) {
+      TPathNode* To = Node->Neighbours[S];
+      if (!To) continue;
+      // A link to itself is never copied: the node's own method reports it at every step.
+      // Costs known before now come from the nodes' own caches.
+      FEdges.push_back({To->FIndex, INT32_MIN});
+      FEdgeBack.push_back(To == Node ? -2 : To->SlotOf(Node));
+    }
+  }
+  FFirstEdge[N] = static_cast<int32_t>(FEdges.size());
+  FS.assign(N, TSearchState{0, 0, 0, -1, 0, FCostEpoch - 1, 0});
 }
 
-int32_t TPathFinder::EdgeCost(TEdge& E, TPathNode* From) {
+int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, TPathNode* From) {
+  TEdge& E = FEdges[static_cast<size_t>(EdgeIndex)];
+  const int32_t Back = FEdgeBack[static_cast<size_t>(EdgeIndex)];
+  TPathNode* To = FNodes[static_cast<size_t>(E.ToIndex)];
   // A step with no way back and a link to itself ask the node every time, as before.
-  if (E.Back < 0 || E.To->Neighbours[E.Back] != From) return E.To->GetNodeCost(From);
-  const int32_t C = E.To->CachedCost(E.Back, From);
+  if (Back < 0 || To->Neighbours[Back] != From) return To->GetNodeCost(From);
+  const int32_t C = To->CachedCost(Back, From);
   // Without a cost method nothing is cached: a method set later must be asked.
-  if (E.To->StepCosts[E.Back] == C) {
-    E.Cost = C;
-    E.Epoch = FCostEpoch;
-  }
+  if (To->StepCosts[Back] == C) E.Cost = C;
   return C;
+}
+
+void TPathFinder::SyncEdgeCosts(size_t From) {
+  if (FS[From].EdgeEpoch == FCostEpoch) return;
+  FS[From].EdgeEpoch = FCostEpoch;
+  for (int32_t E = FFirstEdge[From]; E < FFirstEdge[From + 1]; ++E)
+    FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
 }
 
 void TPathFinder::KeepOpenNodes() {
@@ -357,6 +361,15 @@ void TPathFinder::BuildPath() {
   }
 }
 
+void TPathFinder::ResetPrevTouched() {
+  for (int32_t I : FPrevTouched) {
+    TPathNode* N = FNodes[static_cast<size_t>(I)];
+    N->Reset(false);
+    N->FState = 0;
+  }
+  FPrevTouched.clear();
+}
+
 bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathNode*>& Path,
                          bool ResetCosts, bool FullSearch) {
   StartTimer(SearchTimer);
@@ -369,22 +382,23 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   QueueClear();
   FUnchoosable = 0;
   FSeq = 0;
-  // Every node back to its unevaluated state: only the nodes the last search changed are not.
   // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
   // asked for.
   if (ResetCosts) ++FCostEpoch;
-  for (TPathNode* N : FTouched) {
-    N->Reset(false);
-    N->FState = 0;
-  }
+  // Every node back to its unevaluated state: only the nodes the last search changed are not.
+  // They are reset at the end, where a node this search changes as well is written once;
+  // at once when no search runs or the links are copied again.
+  FPrevTouched.swap(FTouched);
   FTouched.clear();
-  if (!Start || !Goal) return false;
   auto Listed = [this](const TPathNode* N) {
     return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
   };
-  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
-      !Listed(Goal))
-    BuildEdges();
+  const bool Rebuild = !Start || !Goal || FEdgesStale ||
+                       FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
+                       !Listed(Goal);
+  if (Rebuild) ResetPrevTouched();
+  if (!Start || !Goal) return false;
+  if (Rebuild) BuildEdges();
   if (!Listed(Start) || !Listed(Goal)) {
     Log({"TPathFinder.Search", "The start or the goal is not a node of this path finder"},
            sevError);
@@ -395,62 +409,64 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   // far apart in memory. The fields of the touched nodes go back to the nodes at the end.
   const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
   auto Touch = [this](size_t I) {
-    if (FSState[I] != 0) return;
-    FSState[I] = 1;
-    FSG[I] = 0;
-    FSF[I] = INT32_MAX;
-    FSH[I] = INT32_MAX;
-    FSPar[I] = -1;
-    FSSeq[I] = 0;
-    FTouched.push_back(FNodes[I]);
+    if (FS[I].State != 0) return;
+    FS[I].State = 1;
+    FS[I].G = 0;
+    FS[I].F = INT32_MAX;
+    FS[I].H = INT32_MAX;
+    FS[I].Par = -1;
+    FS[I].Seq = 0;
+    FTouched.push_back(static_cast<int32_t>(I));
   };
   auto Open = [this](size_t I) {
-    FSState[I] = 2;
-    FSSeq[I] = FSeq++;
+    FS[I].State = 2;
+    FS[I].Seq = FSeq++;
     OpenList.push_back(FNodes[I]);
-    if (FSF[I] < MaxCost)
-      QueuePush({FSF[I], FSSeq[I], static_cast<int32_t>(I)});
+    if (FS[I].F < MaxCost)
+      QueuePush({FS[I].F, FS[I].Seq, static_cast<int32_t>(I)});
     else
       ++FUnchoosable;
   };
-  auto Cost = [this](TEdge& E, TPathNode* From) {
-    return E.Epoch == FCostEpoch ? E.Cost : EdgeCost(E, From);
+  auto Cost = [this](int32_t E, TPathNode* From) {
+    const int32_t C = FEdges[static_cast<size_t>(E)].Cost;
+    return C != INT32_MIN ? C : EdgeCost(E, From);
   };
   bool Reached = false;
   // First expansion: the start's neighbours in slot order.
   const size_t SI = static_cast<size_t>(Start->FIndex);
   Touch(SI);
+  SyncEdgeCosts(SI);
   for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
     TEdge& Edge = FEdges[static_cast<size_t>(E)];
-    const int32_t C = Cost(Edge, Start);
+    const int32_t C = Cost(E, Start);
     const size_t R = static_cast<size_t>(Edge.ToIndex);
     // A node linked to itself must not become its own parent.
     if (C >= MaxCost || R == SI) continue;
     Touch(R);
-    FSPar[R] = static_cast<int32_t>(SI);
-    if (!FullSearch && Edge.To == Goal) {
+    FS[R].Par = static_cast<int32_t>(SI);
+    if (!FullSearch && FNodes[R] == Goal) {
       Reached = true;
       break;
     }
     // Not evaluated yet: a goal met further on in this loop leaves them as they are.
     FFirstRing.push_back(E);
   }
-  FSState[SI] = 3;
+  FS[SI].State = 3;
   ClosedList.push_back(Start);
   for (int32_t E : FFirstRing) {
     TEdge& Edge = FEdges[static_cast<size_t>(E)];
     const size_t R = static_cast<size_t>(Edge.ToIndex);
     if (Reached) {
       // Left open, unevaluated.
-      FSState[R] = 2;
-      OpenList.push_back(Edge.To);
+      FS[R].State = 2;
+      OpenList.push_back(FNodes[R]);
       continue;
     }
     // The first choice evaluates the whole open list, in its order: the cost of the path
     // back to the start, asked of the node again.
-    FSG[R] = Cost(Edge, Start);
-    FSH[R] = Heuristic ? Edge.To->GetHeuristic() : 0;
-    FSF[R] = SatAdd(FSG[R], FSH[R]);
+    FS[R].G = Cost(E, Start);
+    FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+    FS[R].F = SatAdd(FS[R].G, FS[R].H);
     Open(R);
   }
   FFirstRing.clear();
@@ -465,56 +481,65 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
         break;  // all open nodes impossible, or the open list ran dry
       }
       const size_t BI = static_cast<size_t>(B);
-      FSState[BI] = 3;
+      FS[BI].State = 3;
       TPathNode* Best = FNodes[BI];
       ClosedList.push_back(Best);
       if (B == GoalIndex) Reached = true;
-      const int32_t BestG = FSG[BI];
+      const int32_t BestG = FS[BI].G;
+      SyncEdgeCosts(BI);
       for (int32_t E = FFirstEdge[BI]; E < FFirstEdge[BI + 1]; ++E) {
         TEdge& Edge = FEdges[static_cast<size_t>(E)];
-        const int32_t C = Edge.Epoch == FCostEpoch ? Edge.Cost : EdgeCost(Edge, Best);
+        const int32_t C = Edge.Cost != INT32_MIN ? Edge.Cost : EdgeCost(E, Best);
         const size_t R = static_cast<size_t>(Edge.ToIndex);
-        if (C >= MaxCost || FSState[R] == 3) continue;
+        if (C >= MaxCost || FS[R].State == 3) continue;
         const int32_t NewG = SatAdd(BestG, C);
-        if (FSState[R] != 2) {
-          if (FSState[R] == 0) {
-            FSState[R] = 1;
-            FTouched.push_back(FNodes[R]);
+        if (FS[R].State != 2) {
+          if (FS[R].State == 0) {
+            FS[R].State = 1;
+            FTouched.push_back(static_cast<int32_t>(R));
           }
-          FSPar[R] = B;
-          FSG[R] = NewG;
-          FSH[R] = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-          FSF[R] = SatAdd(NewG, FSH[R]);
-          if (FSF[R] < MaxCost) {
-            FSState[R] = 2;
-            FSSeq[R] = FSeq++;
+          FS[R].Par = B;
+          FS[R].G = NewG;
+          FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+          FS[R].F = SatAdd(NewG, FS[R].H);
+          if (FS[R].F < MaxCost) {
+            FS[R].State = 2;
+            FS[R].Seq = FSeq++;
             OpenList.push_back(FNodes[R]);
-            QueuePush({FSF[R], FSSeq[R], Edge.ToIndex});
+            QueuePush({FS[R].F, FS[R].Seq, Edge.ToIndex});
           }
-        } else if (NewG < FSG[R]) {
-          const bool WasChoosable = FSF[R] < MaxCost;
-          FSPar[R] = B;
-          FSG[R] = NewG;
-          FSH[R] = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-          FSF[R] = SatAdd(NewG, FSH[R]);
-          if (FSF[R] < MaxCost) {
+        } else if (NewG < FS[R].G) {
+          const bool WasChoosable = FS[R].F < MaxCost;
+          FS[R].Par = B;
+          FS[R].G = NewG;
+          FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+          FS[R].F = SatAdd(NewG, FS[R].H);
+          if (FS[R].F < MaxCost) {
             if (!WasChoosable) --FUnchoosable;
-            QueuePush({FSF[R], FSSeq[R], Edge.ToIndex});
+            QueuePush({FS[R].F, FS[R].Seq, Edge.ToIndex});
           }
         }
       }
     }
   }
+  for (int32_t Prev : FPrevTouched) {
+    const size_t I = static_cast<size_t>(Prev);
+    if (FS[I].State != 0) continue;
+    FNodes[I]->Reset(false);
+    FNodes[I]->FState = 0;
+  }
+  FPrevTouched.clear();
   // Back to the nodes; the arrays are left clear for the next search.
-  for (TPathNode* N : FTouched) {
-    const size_t I = static_cast<size_t>(N->FIndex);
-    N->G = FSG[I];
-    N->F = FSF[I];
-    N->H = FSH[I];
-    N->Parent = FSPar[I] >= 0 ? FNodes[static_cast<size_t>(FSPar[I])] : nullptr;
-    N->FOpenSeq = FSSeq[I];
-    N->FState = FSState[I];
-    FSState[I] = 0;
+  for (int32_t Touched : FTouched) {
+    const size_t I = static_cast<size_t>(Touched);
+    TPathNode* N = FNodes[I];
+    N->G = FS[I].G;
+    N->F = FS[I].F;
+    N->H = FS[I].H;
+    N->Parent = FS[I].Par >= 0 ? FNodes[static_cast<size_t>(FS[I].Par)] : nullptr;
+    N->FOpenSeq = FS[I].Seq;
+    N->FState = FS[I].State;
+    FS[I].State = 0;
   }
   if (Stuck) {
     Log({"TPathFinder.Search",
@@ -541,7 +566,8 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
 TPathNode* TPathFinder::GetNearestNode() const {
   // Only the nodes this search touched can hold an H below the largest integer.
   TPathNode* Best = nullptr;
-  for (TPathNode* N : FTouched) {
+  for (int32_t I : FTouched) {
+    TPathNode* N = FNodes[static_cast<size_t>(I)];
     if (N->H == INT32_MAX) continue;
     if (!Best || N->H < Best->H || (N->H == Best->H && N->UID < Best->UID)) Best = N;
   }

@@ -107,23 +107,29 @@ private:
   // them far faster than the nodes' slot arrays. Each remembers its step cost as long as
   // the cost generation it was read in lasts.
   struct TEdge {
-    TPathNode* To;
-    int32_t Cost;
-    uint32_t Epoch;
-    int32_t Back;  // the slot of the link's start among To's slots; -1 none (asked every time)
-    int32_t ToIndex;
+    int32_t ToIndex;  // list position of the node the link enters
+    int32_t Cost;     // INT32_MIN: not known in this cost generation
   };
+  // By link: the slot of the link's start among its end's slots; -1 none (asked every time).
+  std::vector<int32_t> FEdgeBack;
   void BuildEdges();
-  int32_t EdgeCost(TEdge& E, TPathNode* From);
+  int32_t EdgeCost(int32_t EdgeIndex, TPathNode* From);
+  // The links out of a node forget the costs of an earlier cost generation.
+  void SyncEdgeCosts(size_t From);
   std::vector<TEdge> FEdges;
   std::vector<int32_t> FFirstEdge;   // by position in the list; one more than nodes
   bool FEdgesStale = true;
   // The search fields by list position while a search runs (G, F, H, parent position, entry
   // order, state); the state is 0 between searches.
   std::vector<TPathNode*> FNodes;
-  std::vector<int32_t> FSG, FSF, FSH, FSPar;
-  std::vector<uint32_t> FSSeq;
-  std::vector<uint8_t> FSState;
+  struct TSearchState {
+    int32_t G, F, H, Par;
+    uint32_t Seq;
+    uint32_t EdgeEpoch;  // the cost generation the node's outgoing link costs belong to
+    uint8_t State;
+  };
+  // One record per node: a step reads and writes them together.
+  std::vector<TSearchState> FS;
   void QueueClear();
   void QueuePush(const THeapEntry& E);
   // The list position of the next node to expand; -1 when no choosable node is left.
@@ -134,7 +140,9 @@ private:
   int32_t FCursor = INT32_MAX;  // no bucket below this one holds an entry
   int32_t FHigh = -1;           // nor any above this one
   bool FUseBuckets = false;
-  std::vector<TPathNode*> FTouched;  // nodes whose search fields the last search changed
+  std::vector<int32_t> FTouched;  // list positions of the nodes the last search changed
+  std::vector<int32_t> FPrevTouched;  // those of the search before, while a search runs
+  void ResetPrevTouched();
   std::vector<int32_t> FFirstRing;   // the links to the start's neighbours put on the open list
   int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
   uint32_t FSeq = 0;

@@ -260,7 +260,10 @@ fs::path Resolve(const std::string& Path) {
     Result = "/";
     Pos = 1;
   }
-  bool Searching = true;  // once a part matches nothing, the rest cannot exist either
+  // Once a part matches nothing, the rest cannot exist either. A path that names an entry as
+  // written needs no search at all: every part of it exists as written (the system walked
+  // them), so one look replaces one per part.
+  bool Searching = !Exists(fs::path(Native));
   while (Pos <= Native.size()) {
     size_t Next = Native.find('/', Pos);
     if (Next == std::string::npos) Next = Native.size();
@@ -290,21 +293,34 @@ fs::path Resolve(const std::string& Path) {
 bool ListFolder(const std::string& Folder, std::vector<TFolderEntry>& Entries) {
   Entries.clear();
   fs::path P = Resolve(Folder.empty() ? std::string(".") : Folder);
-  std::error_code Ec;
-  if (!fs::is_directory(P, Ec)) return false;
-  fs::directory_iterator It(P, Ec), End;
-  if (Ec) return false;
-  for (; It != End; It.increment(Ec)) {
-    if (Ec) break;
+  // One status read per entry, relative to the open folder: module folders hold thousands
+  // of definition files, and each is listed again whenever a cache is checked.
+  const int Fd = ::open(P.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd < 0) return false;
+  DIR* D = ::fdopendir(Fd);
+  if (!D) {
+    ::close(Fd);
+    return false;
+  }
+  while (const dirent* Ent = ::readdir(D)) {
+    const char* N = Ent->d_name;
+    if (std::strcmp(N, ".") == 0 || std::strcmp(N, "..") == 0) continue;
     TFolderEntry E;
-    E.Name = It->path().filename().string();
-    std::error_code E1, E2;
-    fs::file_status L = fs::symlink_status(It->path(), E1);
-    E.IsLink = fs::is_symlink(L);
-    E.IsFolder = fs::is_directory(fs::status(It->path(), E2));
-    E.ReadOnly = (L.permissions() & fs::perms::owner_write) == fs::perms::none && !E.IsLink;
+    E.Name = N;
+    struct stat L {};
+    if (::fstatat(::dirfd(D), N, &L, AT_SYMLINK_NOFOLLOW) == 0) {
+      E.IsLink = S_ISLNK(L.st_mode);
+      if (E.IsLink) {
+        struct stat T {};
+        E.IsFolder = ::fstatat(::dirfd(D), N, &T, 0) == 0 && S_ISDIR(T.st_mode);
+      } else {
+        E.IsFolder = S_ISDIR(L.st_mode);
+      }
+      E.ReadOnly = (L.st_mode & S_IWUSR) == 0 && !E.IsLink;
+    }
     Entries.push_back(std::move(E));
   }
+  ::closedir(D);
   std::sort(Entries.begin(), Entries.end(),
             [](const TFolderEntry& A, const TFolderEntry& B) { return NameLess(A.Name, B.Name); });
   return true;

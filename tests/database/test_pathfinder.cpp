@@ -338,6 +338,53 @@ void ExpectSameAsPlain(TPathFinder& PF, uint32_t Seed, int32_t Pairs) {
   }
 }
 
+// A path finder of the same nodes, links (in slot order) and cost method that has never
+// searched.
+std::unique_ptr<TPathFinder> FreshCopy(TPathFinder& PF) {
+  auto C = std::make_unique<TPathFinder>(PF.HeuristicWeight, PF.MaxCost, PF.UseHeuristic);
+  for (int32_t I = 0; I < PF.Count(); ++I) {
+    auto Node = std::make_unique<TPathNode>(C.get());
+    Node->UID = PF.GetNode(I)->UID;
+    Node->X = PF.GetNode(I)->X;
+    Node->Y = PF.GetNode(I)->Y;
+    C->Add(Node, false);
+  }
+  for (int32_t I = 0; I < PF.Count(); ++I)
+    for (TPathNode* N : PF.GetNode(I)->Neighbours)
+      if (N) C->GetNode(I)->AddNeighborByUID(N->UID, false);
+  C->OnGetCost = PF.OnGetCost;
+  return C;
+}
+
+// Every node's search fields (G, F, H, parent) as one text.
+std::string NodeFields(const TPathFinder& PF) {
+  std::string S;
+  for (int32_t I = 0; I < PF.Count(); ++I) {
+    const TPathNode* N = PF.GetNode(I);
+    S += std::to_string(N->G) + "," + std::to_string(N->F) + "," + std::to_string(N->H) + "," +
+         std::to_string(N->Parent ? N->Parent->UID : -1) + ";";
+  }
+  return S;
+}
+
+// After any earlier searches, a search leaves every node as a path finder that never
+// searched before would: the nodes an earlier search reached and this one did not are back
+// to their unevaluated state.
+void ExpectFieldsAsAfterAFreshSearch(TPathFinder& PF, uint32_t Seed, int32_t Pairs) {
+  std::mt19937 Rng(Seed);
+  std::uniform_int_distribution<int32_t> Pick(0, PF.Count() - 1);
+  std::vector<TPathNode*> Nodes;
+  for (int32_t K = 0; K < Pairs; ++K) {
+    int32_t S = Pick(Rng), E = Pick(Rng);
+    const bool Full = K % 2 == 0;
+    if (K % 3 == 0) PF.Search(PF.GetNode(S), PF.GetNode(S), Nodes, false, true);  // reaches all
+    PF.Search(PF.GetNode(S), PF.GetNode(E), Nodes, false, Full);
+    auto Fresh = FreshCopy(PF);
+    Fresh->Search(Fresh->GetNode(S), Fresh->GetNode(E), Nodes, false, Full);
+    ASSERT_EQ(NodeFields(PF), NodeFields(*Fresh)) << S << "->" << E << " full " << Full;
+  }
+}
+
 TEST_F(PathFinderTest, SamePathsAsThePlainSearchOnRandomGraphs) {
   for (bool Heuristic : {false, true}) {
     TPathFinder PF(Heuristic ? 0.05f : 12.0f / 220, 40, Heuristic);
@@ -361,6 +408,7 @@ TEST_F(PathFinderTest, SamePathsAsThePlainSearchOnRandomGraphs) {
       return H % 11 == 0 ? 40 : static_cast<int32_t>(1 + H % 3);
     };
     ExpectSameAsPlain(PF, Heuristic ? 3 : 4, 300);
+    ExpectFieldsAsAfterAFreshSearch(PF, Heuristic ? 5 : 6, 60);
   }
 }
 
