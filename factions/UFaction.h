@@ -555,10 +555,6 @@ public:
   bool IsCrossingBlocked(int32_t A, int32_t B);
   // ---- end of movement: the faction's path-finder links ----
 
-  // ---- interface: TraceRegionCount (built with faction military support) ----
-  int32_t TraceRegionCount() const;
-  // ---- end interface ----
-
   // ---- faction support: military and command support, force and structure pools, game
   // actors, unit and stack lists and names ----
   // Exploration (text line 37: "1" per explored region UID). The cache follows the text.
@@ -569,6 +565,8 @@ public:
   std::vector<bool> ExploredCache;
   // Regions where supply may be traced, and rail regions (built on the first rail test).
   std::vector<bool> TraceRegions, RailRegions;
+  // The regions the supply-trace list covers (its length, whatever they hold).
+  int32_t TraceRegionCount() const { return static_cast<int32_t>(TraceRegions.size()); }
   bool RailRegionsBuilt = false;
   void CalcSupplyTraceRegions();
   bool IsTraceRegion(int32_t RegionUID) const;
