@@ -283,6 +283,11 @@ public:
   };
   std::vector<TEventRequest> EventRequests;
   void PostEvent(const TEventRequest& E) { EventRequests.push_back(E); }
+  void PostEvent(const std::string& Factory, int32_t SubType, int32_t RegionUID,
+                 int32_t Value1 = 0, int32_t Value2 = 0, const std::string& Name = "",
+                 const std::string& Name2 = "") {
+    EventRequests.push_back({Factory, SubType, RegionUID, Value1, Value2, Name, Name2});
+  }
   // ---- end of interim faction services ----
 
   // ---- population averages and markets ----

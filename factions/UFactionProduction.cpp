@@ -88,12 +88,7 @@ void TFaction::CheckProductionSites(int32_t AreaUID) {
   const TStop NoCP{"not nearby a CP, deactivated.", 144, "strNoCPForProdSite"};
   const TStop NoUpkeep{"can't pay upkeep, deactivated.", 145, "strNoUpkeepProdSite"};
   auto Stop = [this](TRegion* V, TStructure* S, const TStop& Why) {
-    TEventRequest E;
-    E.Factory = Why.Key;
-    E.SubType = Why.SubType;
-    E.RegionUID = V->UID;
-    E.Name = S->Name;
-    PostEvent(E);
+    PostEvent(Why.Key, Why.SubType, V->UID, 0, 0, S->Name);
     S->UpdateActive(false);
     EconLog({"Region", V->UID, V->GetName(), S->Name, Why.Text}, sevReport, false);
   };

@@ -25,15 +25,7 @@ namespace {
 
 void PostMoveEvent(TFaction* F, const char* Factory, int32_t SubType, int32_t Region,
                    const std::string& Name, const std::string& Name2 = "", int32_t Value = 0) {
-  if (!F) return;
-  TFaction::TEventRequest E;
-  E.Factory = Factory;
-  E.SubType = SubType;
-  E.RegionUID = Region;
-  E.Name = Name;
-  E.Name2 = Name2;
-  E.Value1 = Value;
-  F->PostEvent(E);
+  if (F) F->PostEvent(Factory, SubType, Region, Value, 0, Name, Name2);
 }
 
 int32_t AlliedControl(const TFaction* F, int32_t Region) {

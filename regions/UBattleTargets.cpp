@@ -81,16 +81,7 @@ void AddBattleAction(int32_t Key, const std::string& Text) {
 
 void Post(TFaction* F, const std::string& Factory, int32_t SubType, int32_t RegionUID,
           int32_t V1, int32_t V2, const std::string& Name, const std::string& Name2 = "") {
-  if (!F) return;
-  TFaction::TEventRequest E;
-  E.Factory = Factory;
-  E.SubType = SubType;
-  E.RegionUID = RegionUID;
-  E.Value1 = V1;
-  E.Value2 = V2;
-  E.Name = Name;
-  E.Name2 = Name2;
-  F->PostEvent(E);
+  if (F) F->PostEvent(Factory, SubType, RegionUID, V1, V2, Name, Name2);
 }
 
 // The value of a rules-of-engagement table for the stack's ROE value and posture.

@@ -64,13 +64,8 @@ bool LoyaltyRose(int32_t L, int32_t N) {
 }
 
 void PostLoyaltyEvent(TFaction* F, bool Gain, int32_t RegionUID, int32_t Percent) {
-  if (!F) return;
-  TFaction::TEventRequest E;
-  E.Factory = Gain ? "MakeLoyaltyGainEvent" : "MakeLoyaltyLossEvent";
-  E.SubType = Gain ? 72 : 73;
-  E.RegionUID = RegionUID;
-  E.Value1 = Percent;
-  F->PostEvent(E);
+  if (F) F->PostEvent(Gain ? "MakeLoyaltyGainEvent" : "MakeLoyaltyLossEvent", Gain ? 72 : 73, RegionUID,
+                     Percent);
 }
 
 }  // namespace
@@ -323,15 +318,8 @@ void TRegionCmns::MoraleEventOnCaptureRegion(TFaction* Gainer, TFaction* Loser,
   auto Post = [&](TFaction* F, int32_t V, bool Gain) {
     F->ChangeAssetStock(astMorale, Gain ? V : -V);
     F->ChangeAssetStock(astVP, Gain ? V : -V);
-    TFaction::TEventRequest E;
-    E.Factory = "MakeMoraleObjEvent";
-    E.SubType = (Gain ? 97 : 100) + VPClass(V);
-    E.RegionUID = RegionUID;
-    E.Value1 = VPClass(V);
-    E.Value2 = V;
-    E.Name = Place;
-    E.Name2 = Area;
-    F->PostEvent(E);
+    F->PostEvent("MakeMoraleObjEvent", (Gain ? 97 : 100) + VPClass(V), RegionUID, VPClass(V), V,
+                 Place, Area);
   };
   const int32_t V = GainValue(Gainer, Loser, RegionUID);
   if (Gainer && V > 0) Post(Gainer, V, true);
@@ -348,12 +336,8 @@ void TRegionCmns::EngagementPtsEventOnCaptureRegion(TFaction* Gainer, TFaction* 
   auto Post = [&](TFaction* F, int32_t V, bool Gain) {
     const int32_t E = RandomRound(static_cast<double>(V) * eptEngagementPtsCaptObj / 100.0);
     F->ChangeAssetStock(astEngagementPts, Gain ? E : -E);
-    TFaction::TEventRequest R;
-    R.Factory = Gain ? "MakeEngagementPtsGainEvent" : "MakeEngagementPtsLossEvent";
-    R.SubType = Gain ? 128 : 127;
-    R.RegionUID = RegionUID;
-    R.Value1 = E;
-    F->PostEvent(R);
+    F->PostEvent(Gain ? "MakeEngagementPtsGainEvent" : "MakeEngagementPtsLossEvent",
+                 Gain ? 128 : 127, RegionUID, E);
   };
   const int32_t V = GainValue(Gainer, Loser, RegionUID);
   if (Gainer && V > 0) Post(Gainer, V, true);

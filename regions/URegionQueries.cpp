@@ -393,9 +393,13 @@ const TArea* AreaOf(int32_t AreaUID, const char* Label) {
 
 }  // namespace
 
-void TRegionCmns::GetEnemyCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
-                                       bool VPOnly) const {
-  const char* Label = "TRegionCmns.GetEnemyCitiesInArea";
+namespace {
+
+// The regions of the area whose city owner passes Keep (and, with VPOnly, holds victory points
+// there), in area order.
+template <class TKeep>
+void CitiesInArea(const TRegionCmns& Cmns, TIntList* List, int32_t AreaUID, bool VPOnly,
+                  const char* Label, TKeep Keep) {
   if (!List) {
     Log({Label, "uninitialized List"}, sevCritical, true, false, 0);
     return;
@@ -405,28 +409,24 @@ void TRegionCmns::GetEnemyCitiesInArea(TIntList* List, int32_t AreaUID, int32_t 
   List->Clear();
   for (int32_t I = 0; I < A->Count(); ++I) {
     const int32_t R = A->GetInt(I);
-    TFaction* Owner = GetCityOwner(R, nullptr);
-    if (Owner && Owner->IsEnemyUID(FactionUID) && (!VPOnly || GetControlledVP(Owner->UID, R) > 0))
+    TFaction* Owner = Cmns.GetCityOwner(R, nullptr);
+    if (Owner && Keep(Owner) && (!VPOnly || Cmns.GetControlledVP(Owner->UID, R) > 0))
       List->AddInt(R);
   }
 }
 
+}  // namespace
+
+void TRegionCmns::GetEnemyCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
+                                       bool VPOnly) const {
+  CitiesInArea(*this, List, AreaUID, VPOnly, "TRegionCmns.GetEnemyCitiesInArea",
+               [FactionUID](TFaction* Owner) { return Owner->IsEnemyUID(FactionUID); });
+}
+
 void TRegionCmns::GetOwnedCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
                                        bool VPOnly) const {
-  const char* Label = "TRegionCmns.GetOwnedCitiesInArea";
-  if (!List) {
-    Log({Label, "uninitialized List"}, sevCritical, true, false, 0);
-    return;
-  }
-  const TArea* A = AreaOf(AreaUID, Label);
-  if (!A) return;
-  List->Clear();
-  for (int32_t I = 0; I < A->Count(); ++I) {
-    const int32_t R = A->GetInt(I);
-    TFaction* Owner = GetCityOwner(R, nullptr);
-    if (Owner && Owner->UID == FactionUID && (!VPOnly || GetControlledVP(Owner->UID, R) > 0))
-      List->AddInt(R);
-  }
+  CitiesInArea(*this, List, AreaUID, VPOnly, "TRegionCmns.GetOwnedCitiesInArea",
+               [FactionUID](TFaction* Owner) { return Owner->UID == FactionUID; });
 }
 
 void TRegionCmns::GetFriendlyCitiesInArea(TIntList* List, int32_t AreaUID, int32_t FactionUID,
