@@ -3,6 +3,9 @@
 // replaced; a list that failed its sequence check leaves no cache.
 #include "test_models_fixture.h"
 
+#include <chrono>
+#include <functional>
+
 #include "core/UGlobVar.h"
 #include "database/UModelCache.h"
 #include "database/UModuleData.h"
@@ -354,6 +357,58 @@ TEST_F(ModelCacheTest, OldFilesCountByNameSizeAndTime) {
   EXPECT_FALSE(A->LoadedFromCache);
   EXPECT_EQ(A->Get(0)->Hits, 7);
   EXPECT_TRUE(LoadFresh()->LoadedFromCache);
+}
+
+
+// The fingerprint takes each file's state from the folder listing: what the model search
+// finds, and only that, counts; a file reached through a link counts by what it leads to.
+TEST_F(ModelCacheTest, FingerprintFollowsTheModelSearch) {
+  const auto Old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto Dated = [&](const std::string& Sub, const std::string& Name, const std::string& Body) {
+    if (Sub.empty())
+      Write(Name, Body);
+    else
+      Write(Sub, Name, Body);
+    fs::last_write_time(Dir / Sub / Name, Old);
+  };
+  Dated("Mdl", "m0.mdl", "UID = 0\n");
+  Dated("Mdl/Sub", "m1.mdl", "UID = 1\n");
+  Dated("Elsewhere", "target.mdl", "UID = 2\n");
+  Dated("Elsewhere/Deep", "m3.mdl", "UID = 3\n");
+  fs::create_symlink(Dir / "Elsewhere" / "target.mdl", Dir / "Mdl" / "m2.mdl");
+  fs::create_symlink(Dir / "Elsewhere" / "Deep", Dir / "Mdl" / "Linked");
+  fs::create_symlink(Dir / "nowhere.mdl", Dir / "Mdl" / "m4.mdl");
+  const std::string Base = ModelCacheFingerprint(Folder("Mdl"));
+  EXPECT_EQ(Base.substr(0, 2), "4-");  // m0, m1, m2 and the link that leads nowhere
+  EXPECT_EQ(ModelCacheFingerprint(Folder("Mdl")), Base);
+  // Not searched: another extension, a linked folder.
+  Dated("Mdl", "notes.txt", "anything");
+  Dated("Elsewhere/Deep", "m3.mdl", "UID = 33\n");
+  EXPECT_EQ(ModelCacheFingerprint(Folder("Mdl")), Base);
+  // Searched: a subfolder's file, the file a link leads to, a renamed file.
+  struct TChange {
+    const char* What;
+    std::function<void()> Do, Undo;
+  };
+  const std::vector<TChange> Changes = {
+      {"subfolder file dated anew",
+       [&] { fs::last_write_time(Dir / "Mdl" / "Sub" / "m1.mdl", Old + std::chrono::seconds(1)); },
+       [&] { fs::last_write_time(Dir / "Mdl" / "Sub" / "m1.mdl", Old); }},
+      {"linked file grown", [&] { Dated("Elsewhere", "target.mdl", "UID = 22\n"); },
+       [&] { Dated("Elsewhere", "target.mdl", "UID = 2\n"); }},
+      {"link that now leads to a file", [&] { Dated("", "nowhere.mdl", "UID = 4\n"); },
+       [&] { fs::remove(Dir / "nowhere.mdl"); }},
+      {"renamed file",
+       [&] { fs::rename(Dir / "Mdl" / "m0.mdl", Dir / "Mdl" / "n0.mdl"); },
+       [&] { fs::rename(Dir / "Mdl" / "n0.mdl", Dir / "Mdl" / "m0.mdl"); }},
+  };
+  for (const TChange& C : Changes) {
+    SCOPED_TRACE(C.What);
+    C.Do();
+    EXPECT_NE(ModelCacheFingerprint(Folder("Mdl")), Base);
+    C.Undo();
+    EXPECT_EQ(ModelCacheFingerprint(Folder("Mdl")), Base);
+  }
 }
 
 }  // namespace
