@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -58,11 +58,6 @@ public:
     for (std::string_view L : FLines) AddLine(L);
   }
   const std::string& File() const { return FFile; }
-  // Empty when the file has no such key.
-  std::string_view View(std::string_view Key) const {
-    if (FSlots.empty()) return {};
-    return FSlots[Find(Key)].Value;
-  }
   std::string Value(std::string_view Key, const std::string& Default = "") const {
     if (FSlots.empty()) return Default;
     const TEntry& E = FSlots[Find(Key)];
@@ -99,7 +94,7 @@ private:
         for (int32_t I = 0; I < FExpanded.Count(); ++I) FLines.push_back(FExpanded.Strings(I));
         return true;
       }
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
       FLines.clear();
       Log({"TFileParser.PreLoad", "Error on loading file: ", File}, sevError);
       return false;
@@ -115,8 +110,11 @@ private:
     const char* P = FBuffer.data();
     const char* const End = P + FBuffer.size();
     while (P < End) {
-      const char* Q = P;
-      while (Q < End && *Q != '\n' && *Q != '\r') ++Q;
+      auto Find = [](const char* From, const char* To, char C) {
+        const void* At = std::memchr(From, C, static_cast<size_t>(To - From));
+        return At ? static_cast<const char*>(At) : To;
+      };
+      const char* Q = Find(P, Find(P, End, '\n'), '\r');
       FLines.emplace_back(P, static_cast<size_t>(Q - P));
       if (Q == End) break;
       P = (*Q == '\r' && Q + 1 < End && Q[1] == '\n') ? Q + 2 : Q + 1;
