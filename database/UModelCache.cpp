@@ -232,14 +232,18 @@ bool ParseInt(std::string_view S, int32_t& V) {
   return R.ec == std::errc() && R.ptr == E;
 }
 
+// Integers each closed by "|", read in one pass: every field must be a whole integer.
 bool ParseIntList(std::string_view S, std::vector<int32_t>& Out) {
   Out.clear();
-  static thread_local std::vector<std::string_view> Parts;
-  if (!SplitClosed(S, '|', Parts)) return false;
-  for (std::string_view P : Parts) {
+  if (S.empty() || S.back() != '|') return false;
+  const char* P = S.data();
+  const char* const E = P + S.size();
+  while (P < E) {
     int32_t V;
-    if (!ParseInt(P, V)) return false;
+    auto R = std::from_chars(P, E, V);
+    if (R.ec != std::errc() || R.ptr == P || *R.ptr != '|') return false;
     Out.push_back(V);
+    P = R.ptr + 1;
   }
   return true;
 }

@@ -190,6 +190,18 @@ TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
     return L;
   };
   std::string Cut = Good[2].substr(0, Good[2].size() / 2);
+  // Good's second line with field N (from 1) of its "&" fields replaced.
+  auto WithField = [&](int32_t N, const std::string& Field) {
+    std::vector<std::string> F;
+    size_t Start = 0;
+    for (size_t E; (E = Good[1].find('&', Start)) != std::string::npos; Start = E + 1)
+      F.push_back(Good[1].substr(Start, E - Start));
+    F[static_cast<size_t>(N - 1)] = Field;
+    std::string L;
+    for (const std::string& X : F) L += X + "&";
+    return std::vector<std::string>{Good[0], L, Good[2], Good[3]};
+  };
+  const std::string Bands = "1|2|3|4|5|6|7|8|1|2|3|4|5|6|7|8|1|2|3|4|5|6|7|8|1|2|3|4|5|6|7|";
   struct Case {
     const char* What;
     std::vector<std::string> Lines;
@@ -204,6 +216,16 @@ TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
       {"number field garbled",
        {Good[0], "0&x" + Good[1].substr(Good[1].find('&', 2)), Good[2], Good[3]},
        "The model cache is damaged at line"},
+      {"range band empty", WithField(96, Bands + "|"), "The model cache is damaged at line"},
+      {"range band unclosed", WithField(96, Bands + "8"), "The model cache is damaged at line"},
+      {"range band too large", WithField(96, Bands + "99999999999|"),
+       "The model cache is damaged at line"},
+      {"range band signed", WithField(96, Bands + "+8|"), "The model cache is damaged at line"},
+      {"range band with a blank", WithField(96, Bands + " 8|"),
+       "The model cache is damaged at line"},
+      {"range band with a letter", WithField(96, Bands + "8a|"),
+       "The model cache is damaged at line"},
+      {"ability list odd", WithField(95, "1|2|3|"), "The model cache is damaged at line"},
       {"lines after the end", {Good[0], Good[1], Good[2], Good[3], Good[1]},
        "The model cache holds lines after its end"},
       {"older format", {Good[1], Good[2]}, "The model cache has no valid header"},
@@ -221,6 +243,12 @@ TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
     // The cache was written anew from the files.
     EXPECT_EQ(CacheLines(), Good);
   }
+  // The field the cases above garble is the range bands: written whole, it is read.
+  SetCacheLines(WithField(96, Bands + "8|"));
+  auto Banded = LoadFresh();
+  ASSERT_TRUE(Banded->LoadedFromCache);
+  EXPECT_EQ(Banded->Get(0)->RangeBandValues[3][7], 8);
+  EXPECT_EQ(Banded->Get(0)->RangeBandValues[1][2], 3);
   // An empty line is skipped.
   std::vector<std::string> WithBlank = Good;
   WithBlank.insert(WithBlank.begin() + 2, "");
