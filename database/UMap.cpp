@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -23,78 +25,182 @@ namespace {
 
 const char* const Loc = "TListRegionDefs.Create";
 
+// The numbered keys a region reads in sequence ("Poly0", "Poly1", ... until one is missing).
+enum TStem { stCoo, stPoly, stTriangle, stAdjacency, stDoodad, stJumpLink, stTransLink, StemCount };
+constexpr std::string_view StemNames[StemCount] = {"Coo",    "Poly",     "Triangle", "Adjacency",
+                                                   "Doodad", "JumpLink", "TransLink"};
+
+char Up(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
+bool Blank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
+
 // The "Key = Value" lines of one region file, read in one pass: every key a region asks for
 // is then found without a scan of the file. The first line of a key holds, keys compare
-// without regard to ASCII case, and a value is what the file parser's lookup gives. Keys and
-// values stay in the parser's cache, which nothing reloads while a region is read.
+// without regard to ASCII case, and a value is what the file parser's lookup gives: the
+// file's lines as the parser splits them (CR LF, LF or a lone CR), aliases expanded. The
+// numbered keys are kept by their number. One reader serves every file of a load, so that
+// its buffers are reused from file to file.
 class TRegionKeys {
 public:
-  explicit TRegionKeys(const std::string& File) : FFile(File) {
-    TFileParser::PreLoad(File);
-    if (TFileParser::CachedFileName() != File) return;  // reported by the parser
-    TStringList& Lines = TFileParser::GetLines();
-    size_t Slots = 16;
-    while (Slots < static_cast<size_t>(Lines.Count()) * 2) Slots *= 2;
-    FSlots.assign(Slots, TEntry{});
-    for (int32_t I = 0; I < Lines.Count(); ++I) {
-      const std::string& L = Lines.Strings(I);
-      const size_t Eq = L.find('=');
-      if (Eq == std::string::npos) continue;
-      size_t B = 0, E = L.size();
-      while (B < E && static_cast<unsigned char>(L[B]) <= 0x20) ++B;
-      while (E > B && static_cast<unsigned char>(L[E - 1]) <= 0x20) --E;
-      size_t KE = Eq;
-      while (KE > B && static_cast<unsigned char>(L[KE - 1]) <= 0x20) --KE;
-      if (KE <= B) continue;
-      // The value: after the key, without the blanks, "=" and tabs that lead it.
-      size_t V = KE;
-      while (V < E && (L[V] == ' ' || L[V] == '=' || L[V] == '\t')) ++V;
-      const std::string_view Key(L.data() + B, KE - B);
-      TEntry& Slot = Find(Key);
-      if (Slot.Key.data()) continue;  // the first line of a key holds
-      Slot.Key = Key;
-      Slot.Value = std::string_view(L.data() + V, E - V);
+  // Reads File; a file that cannot be read has no keys (reported as the parser reports it).
+  void Load(const std::string& File) {
+    FFile = File;
+    FLines.clear();
+    for (int32_t S = 0; S < StemCount; ++S) FNumbered[S].clear();
+    for (size_t I : FUsed) FSlots[I] = TEntry{};
+    FUsed.clear();
+    if (!ReadLines(File)) {
+      FSlots.clear();
+      return;
     }
+    size_t Slots = 16;
+    while (Slots < FLines.size() * 2) Slots *= 2;
+    if (FSlots.size() != Slots) FSlots.assign(Slots, TEntry{});
+    for (std::string_view L : FLines) AddLine(L);
   }
   const std::string& File() const { return FFile; }
-  // Empty when the file has no such key.
-  std::string_view View(std::string_view Key) const {
-    if (FSlots.empty()) return {};
-    return const_cast<TRegionKeys*>(this)->Find(Key).Value;
-  }
   std::string Value(std::string_view Key, const std::string& Default = "") const {
     if (FSlots.empty()) return Default;
-    const TEntry& E = const_cast<TRegionKeys*>(this)->Find(Key);
+    const TEntry& E = FSlots[Find(Key)];
     return E.Key.data() ? std::string(E.Value) : Default;
   }
+  // The value of the key Stem followed by N ("Poly" 12: "Poly12"); empty when missing.
+  std::string_view Numbered(TStem Stem, int32_t N) const {
+    const std::vector<TEntry>& V = FNumbered[Stem];
+    return N >= 0 && static_cast<size_t>(N) < V.size() ? V[static_cast<size_t>(N)].Value
+                                                        : std::string_view();
+  }
+  // The number of entries the reader has room for; never less than the file's lines.
   int32_t Count() const { return static_cast<int32_t>(FSlots.size() / 2); }
 
 private:
   struct TEntry {
-    std::string_view Key, Value;
+    std::string_view Key, Value;  // Key.data() is nil for a free entry
   };
-  static char Up(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
-  // The slot of Key: the one holding it, else the empty one where it would go.
-  TEntry& Find(std::string_view Key) {
+
+  // The lines of File into FLines: views of the file's bytes, or of the expanded lines when
+  // the file holds the alias indicator. False when it cannot be read.
+  bool ReadLines(const std::string& File) {
+    if (!TFileParser::ForceReload && TFileParser::CachedFileName() == File) {
+      // The parser holds this very file already: its lines are what a lookup would read.
+      TStringList& Cached = TFileParser::GetLines();
+      for (int32_t I = 0; I < Cached.Count(); ++I) FLines.push_back(Cached.Strings(I));
+      return true;
+    }
+    bool Read = false;
+    try {
+      Read = Plat::ReadFile(File, FBuffer);
+      if (Read && std::memchr(FBuffer.data(), TFileParser::AliasIndicator[0], FBuffer.size())) {
+        TFileParser::SplitText(FBuffer, FExpanded, true);
+        for (int32_t I = 0; I < FExpanded.Count(); ++I) FLines.push_back(FExpanded.Strings(I));
+        return true;
+      }
+    } catch (const std::exception&) {
+      FLines.clear();
+      Log({"TFileParser.PreLoad", "Error on loading file: ", File}, sevError);
+      return false;
+    }
+    if (!Read) {
+      if (!Plat::FileExists(File))
+        Log({"TFileParser.PreLoad", "File not found: ", File}, sevError);
+      else
+        Log({"TFileParser.PreLoad", "Error on loading file: ", File}, sevError);
+      return false;
+    }
+    // A line ends at CR LF, LF or a lone CR; a break at the very end opens no further line.
+    const char* P = FBuffer.data();
+    const char* const End = P + FBuffer.size();
+    while (P < End) {
+      auto Find = [](const char* From, const char* To, char C) {
+        const void* At = std::memchr(From, C, static_cast<size_t>(To - From));
+        return At ? static_cast<const char*>(At) : To;
+      };
+      const char* Q = Find(P, Find(P, End, '\n'), '\r');
+      FLines.emplace_back(P, static_cast<size_t>(Q - P));
+      if (Q == End) break;
+      P = (*Q == '\r' && Q + 1 < End && Q[1] == '\n') ? Q + 2 : Q + 1;
+    }
+    return true;
+  }
+
+  void AddLine(std::string_view L) {
+    const size_t Eq = L.find('=');
+    if (Eq == std::string_view::npos) return;
+    size_t B = 0, E = L.size();
+    while (B < E && Blank(L[B])) ++B;
+    while (E > B && Blank(L[E - 1])) --E;
+    size_t KE = Eq;
+    while (KE > B && Blank(L[KE - 1])) --KE;
+    if (KE <= B) return;
+    // The value: after the key, without the blanks, "=" and tabs that lead it.
+    size_t V = KE;
+    while (V < E && (L[V] == ' ' || L[V] == '=' || L[V] == '\t')) ++V;
+    const std::string_view Key = L.substr(B, KE - B);
+    const std::string_view Value = L.substr(V, E - V);
+    TStem Stem;
+    size_t N;
+    if (NumberedKey(Key, Stem, N)) {
+      // A number past the file's lines can never be asked for: every lower one comes first.
+      if (N >= FLines.size()) return;
+      std::vector<TEntry>& List = FNumbered[Stem];
+      if (List.size() <= N) List.resize(N + 1);
+      if (!List[N].Key.data()) List[N] = TEntry{Key, Value};
+      return;
+    }
+    const size_t I = Find(Key);
+    if (FSlots[I].Key.data()) return;  // the first line of a key holds
+    FSlots[I] = TEntry{Key, Value};
+    FUsed.push_back(I);
+  }
+
+  // A stem followed by a number written as the reader asks for it (no sign, no leading 0).
+  static bool NumberedKey(std::string_view Key, TStem& Stem, size_t& N) {
+    const char First = Up(Key[0]);
+    for (int32_t S = 0; S < StemCount; ++S) {
+      const std::string_view Name = StemNames[S];
+      if (Name[0] != First || Key.size() <= Name.size() || Key.size() > Name.size() + 9) continue;
+      size_t K = 1;
+      while (K < Name.size() && Up(Key[K]) == Up(Name[K])) ++K;
+      if (K < Name.size()) continue;
+      if (Key[K] == '0' && Key.size() > K + 1) return false;
+      size_t V = 0;
+      for (; K < Key.size(); ++K) {
+        if (Key[K] < '0' || Key[K] > '9') return false;
+        V = V * 10 + static_cast<size_t>(Key[K] - '0');
+      }
+      Stem = static_cast<TStem>(S);
+      N = V;
+      return true;
+    }
+    return false;
+  }
+
+  // The slot of Key: the one holding it, else the free one where it would go.
+  size_t Find(std::string_view Key) const {
     uint64_t H = 1469598103934665603ull;
     for (char C : Key) H = (H ^ static_cast<unsigned char>(Up(C))) * 1099511628211ull;
     const size_t Mask = FSlots.size() - 1;
     for (size_t I = static_cast<size_t>(H) & Mask;; I = (I + 1) & Mask) {
-      TEntry& S = FSlots[I];
-      if (!S.Key.data()) return S;
+      const TEntry& S = FSlots[I];
+      if (!S.Key.data()) return I;
       if (S.Key.size() != Key.size()) continue;
       size_t K = 0;
       while (K < Key.size() && Up(S.Key[K]) == Up(Key[K])) ++K;
-      if (K == Key.size()) return S;
+      if (K == Key.size()) return I;
     }
   }
+
   std::string FFile;
+  std::string FBuffer;     // the file's bytes
+  TStringList FExpanded;   // its lines with aliases expanded, for a file that uses them
+  std::vector<std::string_view> FLines;
   std::vector<TEntry> FSlots;
+  std::vector<size_t> FUsed;  // the slots filled from this file
+  std::vector<TEntry> FNumbered[StemCount];
 };
 
 // The first Max fields of S between runs of "|" (empty fields skipped), as the word readers
 // count them; missing fields are empty.
-void SplitWords(std::string_view S, std::string* Out, int32_t Max) {
+void SplitWords(std::string_view S, std::string_view* Out, int32_t Max) {
   int32_t K = 0;
   size_t I = 0;
   while (K < Max) {
@@ -102,9 +208,43 @@ void SplitWords(std::string_view S, std::string* Out, int32_t Max) {
     if (I >= S.size()) break;
     const size_t Start = I;
     while (I < S.size() && S[I] != '|') ++I;
-    Out[K++].assign(S.data() + Start, I - Start);
+    Out[K++] = S.substr(Start, I - Start);
   }
-  for (; K < Max; ++K) Out[K].clear();
+  for (; K < Max; ++K) Out[K] = std::string_view();
+}
+
+// The plain decimal form of a field, which nearly every coordinate has: an optional "-" and
+// up to nine digits. False for anything else, which the word readers convert.
+bool PlainDecimal(std::string_view W, int32_t& Magnitude, bool& Negative) {
+  Negative = !W.empty() && W[0] == '-';
+  const size_t B = Negative ? 1 : 0;
+  if (W.size() <= B || W.size() - B > 9) return false;
+  int32_t V = 0;
+  for (size_t K = B; K < W.size(); ++K) {
+    if (W[K] < '0' || W[K] > '9') return false;
+    V = V * 10 + (W[K] - '0');
+  }
+  Magnitude = V;
+  return true;
+}
+
+// A field as an integer, as GetIntWord reads it (0 when it is none).
+int32_t IntField(std::string_view W) {
+  int32_t V;
+  bool Negative;
+  if (PlainDecimal(W, V, Negative)) return Negative ? -V : V;
+  return GetIntWord(std::string(W), 1, '|', 0, true);
+}
+
+// A field as a real, as GetFloatWord reads it ("-0" too keeps its sign).
+float RealField(std::string_view W) {
+  int32_t V;
+  bool Negative;
+  if (PlainDecimal(W, V, Negative)) {
+    const double D = V;
+    return static_cast<float>(Negative ? -D : D);
+  }
+  return GetFloatWord(std::string(W), 1, '|');
 }
 
 // A required key: a critical report when empty.
@@ -135,8 +275,9 @@ int32_t ImageExtent(const TDoodadDef* D,
   return V;
 }
 
-void LoadRegion(TRegionDef& R, const std::string& File, TStringList& SeenAdjacency) {
-  const TRegionKeys Keys(File);
+void LoadRegion(TRegionDef& R, const std::string& File, TRegionKeys& Keys,
+                TStringList& SeenAdjacency) {
+  Keys.Load(File);
   const TRegionKeys& F = Keys;
   auto Value = [&Keys](std::string_view Key, const std::string& Default = "") {
     return Keys.Value(Key, Default);
@@ -194,25 +335,21 @@ void LoadRegion(TRegionDef& R, const std::string& File, TStringList& SeenAdjacen
   N = std::min(N, Keys.Count());
   std::string Joined;
   for (int32_t I = 0; I < N; ++I) {
-    std::string C = Value("Coo" + std::to_string(I));
+    const std::string_view C = Keys.Numbered(stCoo, I);
     if (C.empty()) Log({Loc, "Undefined Coordinate #", I, "into file", File}, sevCritical);
-    Joined += C + "&";
+    Joined += C;
+    Joined += '&';
   }
 
   // Outline.
-  TListCoo Outline;
-  std::string W[9];
-  std::string KeyName;
-  auto Numbered = [&KeyName](const char* Stem, int32_t I) -> const std::string& {
-    KeyName = Stem;
-    KeyName += std::to_string(I);
-    return KeyName;
-  };
-  for (int32_t I = 0;; ++I) {
-    const std::string_view P = Keys.View(Numbered("Poly", I));
-    if (P.empty()) break;
-    SplitWords(P, W, 3);
-    Outline.AddXYZ(Scaled(Field(W[0], 1)), Scaled(Field(W[1], 1)), Scaled(Field(W[2], 1)));
+  int32_t Points = 0;
+  while (!Keys.Numbered(stPoly, Points).empty()) ++Points;
+  R.Polygon.Clear();
+  R.Polygon.SetCapacity(Points);
+  std::string_view W[9];
+  for (int32_t I = 0; I < Points; ++I) {
+    SplitWords(Keys.Numbered(stPoly, I), W, 3);
+    R.Polygon.AddXYZ(Scaled(IntField(W[0])), Scaled(IntField(W[1])), Scaled(IntField(W[2])));
   }
 
   if (!IsInteger(XT) || !IsInteger(YT) || !IsInteger(XCT) || !IsInteger(YCT) ||
@@ -220,19 +357,19 @@ void LoadRegion(TRegionDef& R, const std::string& File, TStringList& SeenAdjacen
     Log({Loc, "x, y, xc, yc or UID is not a numeric in file", File}, sevCritical);
 
   TCoo::TextToList(Joined, &R.DisplayPoints, sysMapCoordinatesCoeff, true);
-  R.Polygon.Assign(Outline, true);
   R.Polygon.ToSegments(&R.Segments, true);
   R.Polygon.ToPoints(R.PolygonPoints);
 
   // Fill triangles.
-  for (int32_t I = 0;; ++I) {
-    const std::string_view T = Keys.View(Numbered("Triangle", I));
-    if (T.empty()) break;
-    SplitWords(T, W, 9);
+  int32_t Triangles = 0;
+  while (!Keys.Numbered(stTriangle, Triangles).empty()) ++Triangles;
+  R.Triangles.SetCapacity(R.Triangles.Count() + Triangles);
+  for (int32_t I = 0; I < Triangles; ++I) {
+    SplitWords(Keys.Numbered(stTriangle, I), W, 9);
     auto Tri = std::make_unique<TTriangle>();
     float* V[9] = {&Tri->X1, &Tri->Y1, &Tri->Z1, &Tri->X2, &Tri->Y2,
                    &Tri->Z2, &Tri->X3, &Tri->Y3, &Tri->Z3};
-    for (int32_t K = 0; K < 9; ++K) *V[K] = ScaledReal(GetFloatWord(W[K], 1, '|'));
+    for (int32_t K = 0; K < 9; ++K) *V[K] = ScaledReal(RealField(W[K]));
     R.Triangles.Add(std::move(Tri));
   }
 
@@ -248,7 +385,7 @@ void LoadRegion(TRegionDef& R, const std::string& File, TStringList& SeenAdjacen
   // adjacency list keeps every value.
   SeenAdjacency.Clear();
   for (int32_t I = 0;; ++I) {
-    std::string A = Value("Adjacency" + std::to_string(I));
+    const std::string A(Keys.Numbered(stAdjacency, I));
     if (A.empty()) break;
     if (A != "-1") {
       int32_t Before = SeenAdjacency.Count();
@@ -261,7 +398,7 @@ void LoadRegion(TRegionDef& R, const std::string& File, TStringList& SeenAdjacen
   // Doodads. Without doodad definitions (the background-hosting pass builds none) the
   // doodads are placed without a definition and without a report each.
   for (int32_t I = 0;; ++I) {
-    std::string D = Value("Doodad" + std::to_string(I));
+    const std::string D(Keys.Numbered(stDoodad, I));
     if (D.empty()) break;
     int32_t Def = Field(D, 1), DX = Scaled(Field(D, 2)), DY = Scaled(Field(D, 3));
     if (DoodadDefs) {
@@ -287,7 +424,7 @@ void LoadRegion(TRegionDef& R, const std::string& File, TStringList& SeenAdjacen
 
   // Jump links name the crossing of an adjacency or add a link no adjacency gives.
   for (int32_t I = 0;; ++I) {
-    std::string J = Value("JumpLink" + std::to_string(I));
+    const std::string J(Keys.Numbered(stJumpLink, I));
     if (J.empty()) break;
     int32_t U = Field(J, 1);
     TRegionLink* L = R.Links.FindByUID(U);
@@ -299,7 +436,7 @@ void LoadRegion(TRegionDef& R, const std::string& File, TStringList& SeenAdjacen
   }
 
   for (int32_t I = 0;; ++I) {
-    std::string T = Value("TransLink" + std::to_string(I));
+    const std::string T(Keys.Numbered(stTransLink, I));
     if (T.empty()) break;
     R.TransLinks.Add(Field(T, 1), Field(T, 2));
   }
@@ -322,6 +459,7 @@ void TMap::LoadRegions(const std::string& Folder) {
   Seen.SetSorted(true);
   Seen.SetDuplicates(TDuplicates::dupIgnore);
   std::string Current;
+  TRegionKeys Keys;
   try {
     for (const std::string& F : Files) {
       Current = F;
@@ -329,7 +467,7 @@ void TMap::LoadRegions(const std::string& Folder) {
       TRegionDef& Ref = *R;
       Add(std::move(R));
       FileOf.emplace_back(&Ref, F);
-      LoadRegion(Ref, F, Seen);
+      LoadRegion(Ref, F, Keys, Seen);
     }
   } catch (const std::exception& E) {
     ReportDefException(Loc, E.what(), Current, 0);

@@ -1,7 +1,5 @@
 #include "database/UModelCache.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <ctime>
 #include <cstdio>
@@ -62,23 +60,49 @@ int64_t NowNs() {
 // its time alone could miss a change of the same size.
 constexpr int64_t RacyNs = 2000000000;
 
-void HashFileState(THash& H, const std::string& Path, const std::string& Name, int64_t Now) {
-  H.Bytes(Name);
-  struct stat St {};
-  // The listing gives the names as they are; only a folder written in another case needs
-  // the slower resolution.
-  if ((::stat(Plat::ToNative(Path).c_str(), &St) != 0 &&
-       ::stat(Plat::Resolve(Path).c_str(), &St) != 0) ||
-      !S_ISREG(St.st_mode)) {
+// One file of a fingerprint: its path, its name below the searched folder and its state as
+// the folder listing found it.
+struct TFileState {
+  std::string Path, Name;
+  bool IsFile = false;  // a regular file (or a link to one); else it counts as unreadable
+  int64_t Size = 0, ModifiedNs = 0;
+};
+
+// The files of Folder (and of its subfolders when Recursive, links to folders not followed)
+// whose names end in "." + Ext, in the order of the definition-file search: each folder's
+// entries in listing order, a subfolder's files in the place of the subfolder. The state
+// comes from the listing itself, so that no file is looked at twice.
+void ListFileStates(const std::string& Folder, const std::string& Sub, const std::string& Mask,
+                    bool Recursive, std::vector<TFileState>& Out) {
+  std::vector<Plat::TFolderEntry> Entries;
+  if (!Plat::ListFolder(Folder + Sub, Entries)) return;
+  for (Plat::TFolderEntry& E : Entries) {
+    if (E.IsFolder) {
+      if (Recursive && !E.IsLink) ListFileStates(Folder, Sub + E.Name + "\\", Mask, true, Out);
+      continue;
+    }
+    if (!Plat::MatchesMask(E.Name, Mask)) continue;
+    TFileState F;
+    F.Name = Sub + E.Name;
+    F.Path = Folder + F.Name;
+    F.IsFile = E.IsFile;
+    F.Size = E.Size;
+    F.ModifiedNs = E.ModifiedNs;
+    Out.push_back(std::move(F));
+  }
+}
+
+void HashFileState(THash& H, const TFileState& F, int64_t Now) {
+  H.Bytes(F.Name);
+  if (!F.IsFile) {
     H.Bytes("\x01unreadable");
     return;
   }
-  const int64_t MTime = static_cast<int64_t>(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
-  H.Int(static_cast<int64_t>(St.st_size));
-  H.Int(MTime);
-  if (Now - MTime < RacyNs) {
+  H.Int(F.Size);
+  H.Int(F.ModifiedNs);
+  if (Now - F.ModifiedNs < RacyNs) {
     std::string Bytes;
-    if (!Plat::ReadFile(Path, Bytes)) Bytes = "\x01unreadable";
+    if (!Plat::ReadFile(F.Path, Bytes)) Bytes = "\x01unreadable";
     H.Bytes(Bytes);
   }
 }
@@ -208,14 +232,18 @@ bool ParseInt(std::string_view S, int32_t& V) {
   return R.ec == std::errc() && R.ptr == E;
 }
 
+// Integers each closed by "|", read in one pass: every field must be a whole integer.
 bool ParseIntList(std::string_view S, std::vector<int32_t>& Out) {
   Out.clear();
-  static thread_local std::vector<std::string_view> Parts;
-  if (!SplitClosed(S, '|', Parts)) return false;
-  for (std::string_view P : Parts) {
+  if (S.empty() || S.back() != '|') return false;
+  const char* P = S.data();
+  const char* const E = P + S.size();
+  while (P < E) {
     int32_t V;
-    if (!ParseInt(P, V)) return false;
+    auto R = std::from_chars(P, E, V);
+    if (R.ec != std::errc() || R.ptr == P || *R.ptr != '|') return false;
     Out.push_back(V);
+    P = R.ptr + 1;
   }
   return true;
 }
@@ -498,25 +526,20 @@ std::string ModelCacheFingerprint(const std::string& Folder) {
   THash H;
   H.Int(CacheVersion);
   H.Int(Language);
-  std::vector<std::string> Files = FindDefFiles(Folder, "mdl", true);
+  // A folder that the layout has not set yet holds no files (no search from the root).
+  std::vector<TFileState> Files;
+  if (!Folder.empty()) ListFileStates(Folder, "\\", "*.mdl", true, Files);
   H.Int(static_cast<int64_t>(Files.size()));
   const int64_t Now = NowNs();
-  for (const std::string& F : Files)
-    // The path below the folder, so that a moved module keeps its cache.
-    HashFileState(H, F, F.compare(0, Folder.size(), Folder) == 0 ? F.substr(Folder.size()) : F,
-                  Now);
+  // Names below the folder, so that a moved module keeps its cache.
+  for (const TFileState& F : Files) HashFileState(H, F, Now);
   // The aliases that the model files may use.
   int32_t NAlias = TFileParser::AliasCount();
   H.Int(NAlias);
   if (!AliasesFolder.empty()) {
-    std::vector<std::string> AliasFiles = FindDefFiles(AliasesFolder, "ini", false);
-    for (const std::string& F : AliasFiles)
-      HashFileState(H,
-                    F,
-                    F.compare(0, AliasesFolder.size(), AliasesFolder) == 0
-                        ? F.substr(AliasesFolder.size())
-                        : F,
-                    Now);
+    std::vector<TFileState> AliasFiles;
+    ListFileStates(AliasesFolder, "\\", "*.ini", false, AliasFiles);
+    for (const TFileState& F : AliasFiles) HashFileState(H, F, Now);
   }
   // The ability values that a model's abilities default to.
   if (AbiDefs) {

@@ -123,10 +123,18 @@ std::string LimitText() { return "larger than the limit of " + std::to_string(Re
 int OpenRegular(const std::string& Path, struct stat& St, std::string& Why) {
   Why.clear();
   if (Path.empty()) return -1;
-  fs::path P = Resolve(Path);
-  if (P.empty()) return -1;
   // Without O_NONBLOCK opening a pipe would wait for a writer that never comes.
-  int Fd = ::open(P.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // A path that names a file as written needs no resolution: the system walked its parts.
+  // The system would cut it at a NUL byte, and Resolve refuses such a path.
+  const std::string Native = ToNative(Path);
+  if (Native.find('\0') != std::string::npos) return -1;
+  int Fd = ::open(Native.c_str(), OpenFlags);
+  if (Fd < 0) {
+    fs::path P = Resolve(Path);
+    if (P.empty()) return -1;
+    Fd = ::open(P.c_str(), OpenFlags);
+  }
   if (Fd < 0) return -1;
   if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
     if (!S_ISDIR(St.st_mode)) Why = "not a regular file";
@@ -310,13 +318,16 @@ bool ListFolder(const std::string& Folder, std::vector<TFolderEntry>& Entries) {
     struct stat L {};
     if (::fstatat(::dirfd(D), N, &L, AT_SYMLINK_NOFOLLOW) == 0) {
       E.IsLink = S_ISLNK(L.st_mode);
-      if (E.IsLink) {
-        struct stat T {};
-        E.IsFolder = ::fstatat(::dirfd(D), N, &T, 0) == 0 && S_ISDIR(T.st_mode);
-      } else {
-        E.IsFolder = S_ISDIR(L.st_mode);
-      }
+      struct stat T {};
+      const bool Target = !E.IsLink || ::fstatat(::dirfd(D), N, &T, 0) == 0;
+      if (!E.IsLink) T = L;
+      E.IsFolder = Target && S_ISDIR(T.st_mode);
       E.ReadOnly = (L.st_mode & S_IWUSR) == 0 && !E.IsLink;
+      if (Target && S_ISREG(T.st_mode)) {
+        E.IsFile = true;
+        E.Size = static_cast<int64_t>(T.st_size);
+        E.ModifiedNs = static_cast<int64_t>(T.st_mtim.tv_sec) * 1000000000 + T.st_mtim.tv_nsec;
+      }
     }
     Entries.push_back(std::move(E));
   }

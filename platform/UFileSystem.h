@@ -41,6 +41,11 @@ struct TFolderEntry {
   bool IsFolder = false;   // a folder, or a link to one
   bool IsLink = false;     // a symbolic link (never followed when deleting)
   bool ReadOnly = false;   // the owner may not write it
+  // A regular file, or a link to one, with its size and modification time (nanoseconds
+  // since 1970), as the listing found them.
+  bool IsFile = false;
+  int64_t Size = 0;
+  int64_t ModifiedNs = 0;
 };
 
 // Every entry of the folder, hidden ones included, "." and ".." excluded, in listing order.

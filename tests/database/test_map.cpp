@@ -1,7 +1,10 @@
 // Region files, the map's lookup and sequence check, sea lanes and the hit test.
+#include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "core/UGlobVar.h"
+#include "core/ZuProcUtils.h"
 #include "database/UMap.h"
 #include "database/UModuleData.h"
 #include "database/UTerrainDef.h"
@@ -362,6 +365,162 @@ TEST_F(MapTest, LinksToItselfOrToNoRegionAreReported) {
         << AllLog();
   }
   EXPECT_EQ(CountLines({"Region links to"}), 3);
+}
+
+// What a region holds, read key by key through the file parser's own lookups: the loader,
+// which reads each file in one pass, must give the same for every way of writing a line.
+struct TReadByLookups {
+  int32_t UID = 0, X = 0, Y = 0, PolyMinX = 0;
+  std::vector<int32_t> Outline;        // X, Y, Z of each point
+  std::vector<uint32_t> Triangles;     // the bits of each float, so that -0 differs from 0
+  std::string Adjacency, Doodads, JumpLinks, TransLinks, Display;
+};
+
+TReadByLookups ReadByLookups(const std::string& File) {
+  auto V = [&](const std::string& Key) { return TFileParser::GetValue(File, Key, "", false); };
+  TReadByLookups R;
+  R.UID = StrToIntSafe(V("UID"), true, 0);
+  R.X = StrToIntSafe(V("x"), true, 0);
+  R.Y = StrToIntSafe(V("y"), true, 0);
+  R.PolyMinX = StrToIntSafe(V("PolyMinX"), true, 0);
+  for (int32_t I = 0; !V("Poly" + std::to_string(I)).empty(); ++I)
+    for (int32_t K = 1; K <= 3; ++K)
+      R.Outline.push_back(GetIntWord(V("Poly" + std::to_string(I)), K, '|', 0, true));
+  for (int32_t I = 0; !V("Triangle" + std::to_string(I)).empty(); ++I)
+    for (int32_t K = 1; K <= 9; ++K) {
+      const float F = GetFloatWord(V("Triangle" + std::to_string(I)), K, '|');
+      uint32_t Bits;
+      std::memcpy(&Bits, &F, sizeof Bits);
+      R.Triangles.push_back(Bits);
+    }
+  for (int32_t I = 0; !V("Adjacency" + std::to_string(I)).empty(); ++I)
+    R.Adjacency += std::to_string(StrToIntSafe(V("Adjacency" + std::to_string(I)), true, 0)) + "|";
+  for (int32_t I = 0; !V("Doodad" + std::to_string(I)).empty(); ++I) {
+    const std::string D = V("Doodad" + std::to_string(I));
+    for (int32_t K = 1; K <= 3; ++K) R.Doodads += std::to_string(GetIntWord(D, K, '|', 0, true)) + "|";
+  }
+  for (int32_t I = 0; !V("JumpLink" + std::to_string(I)).empty(); ++I)
+    R.JumpLinks += V("JumpLink" + std::to_string(I)) + ";";
+  for (int32_t I = 0; !V("TransLink" + std::to_string(I)).empty(); ++I) {
+    const std::string T = V("TransLink" + std::to_string(I));
+    R.TransLinks += std::to_string(GetIntWord(T, 1, '|', 0, true)) + ":" +
+                    std::to_string(GetIntWord(T, 2, '|', 0, true)) + "|";
+  }
+  int32_t N = 0;
+  TryStrToInt(V("DisplayNb"), N, 0);
+  for (int32_t I = 0; I < N; ++I) R.Display += V("Coo" + std::to_string(I)) + "&";
+  return R;
+}
+
+TReadByLookups ReadByLoader(const TRegionDef& D) {
+  TReadByLookups R;
+  R.UID = D.UID;
+  R.X = D.X;
+  R.Y = D.Y;
+  R.PolyMinX = D.PolyMinX;
+  for (const auto& C : D.Polygon) R.Outline.insert(R.Outline.end(), {C->X, C->Y, C->Z});
+  for (const auto& T : D.Triangles)
+    for (float F : {T->X1, T->Y1, T->Z1, T->X2, T->Y2, T->Z2, T->X3, T->Y3, T->Z3}) {
+      uint32_t Bits;
+      std::memcpy(&Bits, &F, sizeof Bits);
+      R.Triangles.push_back(Bits);
+    }
+  R.Adjacency = D.AdjacencyList.Serialize();
+  for (const auto& Dd : D.Doodads)
+    R.Doodads += std::to_string(Dd->DefinitionUID) + "|" + std::to_string(Dd->X) + "|" +
+                 std::to_string(Dd->Y) + "|";
+  return R;
+}
+
+TEST_F(MapTest, OnePassReadsEveryLineAsTheLookupsDo) {
+  TFileParser::AddAlias("WIDE", "40");
+  const std::string Head = "UID = 0\r\nName = Land\r\nx = 1\r\ny = 2\r\nxc = 3\r\nyc = 4\r\n"
+                           "Bitmap = b.png\r\nWinterBmp = w.png\r\n";
+  struct TCase {
+    const char* What;
+    std::string Body;
+  };
+  const std::vector<TCase> Cases = {
+      {"CR LF", Head + "Poly0 = 1|2|3\r\nPoly1 = 4|5|6\r\nTriangle0 = 1|2|3|4|5|6|7|8|9\r\n"},
+      {"LF and a lone CR, no break at the end",
+       "UID = 0\nName = Land\rx = 1\r\ny = 2\n\nPoly0 = 1|2|3\rPoly1 = 7|8|9"},
+      {"blanks, tabs, controls and empty lines",
+       Head + "\r\n   \r\n\t Poly0\t=\t 11 | 12 |13 \t\r\n\x01Poly1 =\x01 5|6|7\x01\r\n"
+              "  = 4\r\n=\r\nPoly2 == = 8|9|10\r\n"},
+      {"the first line of a key in any case holds, an empty value too",
+       Head + "poly0 = 1|1|1\r\nPOLY0 = 2|2|2\r\nPoly1 =\r\nPoly1 = 3|3|3\r\n"
+              "TRIANGLE0 = 1|1|1|1|1|1|1|1|1\r\ntriangle0 = 2|2|2|2|2|2|2|2|2\r\n"},
+      {"numbers that only look like the keys asked for",
+       Head + "Poly01 = 9|9|9\r\nPoly 0 = 8|8|8\r\nPoly0x = 7|7|7\r\nPolyMinX = 5\r\n"
+              "Poly0 = 1|2|3\r\nPoly00 = 6|6|6\r\nPoly1 = 4|4|4\r\nPoly-1 = 3|3|3\r\n"},
+      {"missing keys and gaps", Head + "Poly1 = 1|2|3\r\nTriangle0 = 1|2\r\nTriangle2 = 1\r\n"
+                                       "Adjacency1 = 4\r\nDoodad0 = 1\r\n"},
+      {"odd numbers",
+       Head + "Poly0 = +5|0x10|$1F\r\nPoly1 = -0| 7|8 \r\nPoly2 = 007|-2147483648|2147483648\r\n"
+              "Poly3 = 9999999999|1.5|-\r\nPoly4 = 123456789|-123456789|1234567890\r\n"
+              "Poly5 = ||4||5|||6|\r\nPoly6 = x|--1|1e3\r\n"
+              "Triangle0 = -0|0|007|1.5|1,5|1e3|-2.5e-1|+4|x\r\n"
+              "Triangle1 = 123456789|1234567890|-|.5|5.|1e39|-1e39| 3|3 \r\n"
+              "Triangle2 = 0x10|$1F|-123456789|||1|2\r\n"
+              "Adjacency0 = 007\r\nAdjacency1 = -1\r\nAdjacency2 = +3\r\nAdjacency3 = 2 \r\n"
+              "Doodad0 = 1|-0|0x1\r\nDoodad1 = |||2|3|4\r\n"
+              "JumpLink0 = 4|12\r\nTransLink0 = 7|2\r\nTransLink1 = 1.5|x\r\n"},
+      {"aliases in the values",
+       Head + "Poly0 = $WIDE|2|3\r\nPoly1 = 4|$WIDE|$WIDE\r\nTriangle0 = $WIDE|1|1|1|1|1|1|1|1\r\n"
+              "PolyMinX = $WIDE\r\n"},
+      {"display points", Head + "DisplayNb = 3\r\nCoo0 = 1|2|0\r\ncoo1 = 3|4|0\r\nCoo01 = 9|9|9\r\n"
+                                "Coo2 = 5|6|0\r\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::filesystem::remove_all(Dir / "Regions");
+    Write("Regions/0.rgn", C.Body);
+    auto M = Load();
+    ASSERT_EQ(M->Count(), 1);
+    const TRegionDef& D = *M->TObjectList<TRegionDef>::Get(0);
+    const TReadByLookups L = ReadByLookups(P("Regions/0.rgn"));
+    const TReadByLookups R = ReadByLoader(D);
+    EXPECT_EQ(R.UID, L.UID);
+    EXPECT_EQ(R.X, L.X);
+    EXPECT_EQ(R.Y, L.Y);
+    EXPECT_EQ(R.PolyMinX, L.PolyMinX);
+    EXPECT_EQ(R.Outline, L.Outline);
+    EXPECT_EQ(R.Triangles, L.Triangles);
+    EXPECT_EQ(R.Adjacency, L.Adjacency);
+    EXPECT_EQ(R.Doodads, L.Doodads);
+    std::string Jumps, Trans, Display;
+    for (const auto& Lk : D.Links)
+      if (Lk->Crossing != -1) Jumps += std::to_string(Lk->RegionUID) + "|" + std::to_string(Lk->Crossing) + ";";
+    EXPECT_EQ(Jumps, L.JumpLinks);
+    for (int32_t I = 0; I < D.TransLinks.Count(); ++I)
+      Trans += std::to_string(D.TransLinks.Keys.GetInt(I)) + ":" +
+               std::to_string(D.TransLinks.IntValues.GetInt(I)) + "|";
+    EXPECT_EQ(Trans, L.TransLinks);
+    for (const auto& Co : D.DisplayPoints)
+      Display += std::to_string(Co->X) + "|" + std::to_string(Co->Y) + "|" + std::to_string(Co->Z) + "&";
+    EXPECT_EQ(Display, L.Display);
+  }
+  // The cases above are read: a sample of them holds what was meant.
+  EXPECT_EQ(ReadByLookups(P("Regions/0.rgn")).Display, "1|2|0&3|4|0&5|6|0&");
+}
+
+// A file the parser already holds is read from its lines; one that cannot be read is
+// reported as the parser reports it, and the region has no keys.
+TEST_F(MapTest, CachedAndUnreadableRegionFiles) {
+  Rgn("0.rgn", 0, {{"Poly0", "1|2|3"}});
+  TFileParser::ForceReload = false;
+  // The name as the folder search gives it: the cache compares names as written.
+  ASSERT_TRUE(TFileParser::PreLoad(P("Regions") + "\\0.rgn"));
+  // The cache stands for the file as it was loaded.
+  Rgn("0.rgn", 0, {{"Poly0", "4|5|6"}});
+  std::filesystem::create_symlink(Dir / "nowhere", Dir / "Regions" / "1.rgn");
+  auto M = Load();
+  ASSERT_EQ(M->Count(), 2);
+  EXPECT_EQ(M->Get(0)->Polygon.Get(0)->X, 1);
+  // A link that leads nowhere is there, but cannot be loaded.
+  EXPECT_EQ(CountLines({"[Error    ]", "TFileParser.PreLoad", "Error on loading file:", "1.rgn"}), 1)
+      << AllLog();
+  EXPECT_EQ(CountLines({"[Critical ]", "Failed to retrieve key UID in file", "1.rgn"}), 1);
 }
 
 TEST_F(MapTest, KeysAreFoundInOnePassWithTheLookupsRules) {

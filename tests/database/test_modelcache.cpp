@@ -3,6 +3,9 @@
 // replaced; a list that failed its sequence check leaves no cache.
 #include "test_models_fixture.h"
 
+#include <chrono>
+#include <functional>
+
 #include "core/UGlobVar.h"
 #include "database/UModelCache.h"
 #include "database/UModuleData.h"
@@ -187,6 +190,18 @@ TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
     return L;
   };
   std::string Cut = Good[2].substr(0, Good[2].size() / 2);
+  // Good's second line with field N (from 1) of its "&" fields replaced.
+  auto WithField = [&](int32_t N, const std::string& Field) {
+    std::vector<std::string> F;
+    size_t Start = 0;
+    for (size_t E; (E = Good[1].find('&', Start)) != std::string::npos; Start = E + 1)
+      F.push_back(Good[1].substr(Start, E - Start));
+    F[static_cast<size_t>(N - 1)] = Field;
+    std::string L;
+    for (const std::string& X : F) L += X + "&";
+    return std::vector<std::string>{Good[0], L, Good[2], Good[3]};
+  };
+  const std::string Bands = "1|2|3|4|5|6|7|8|1|2|3|4|5|6|7|8|1|2|3|4|5|6|7|8|1|2|3|4|5|6|7|";
   struct Case {
     const char* What;
     std::vector<std::string> Lines;
@@ -201,6 +216,16 @@ TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
       {"number field garbled",
        {Good[0], "0&x" + Good[1].substr(Good[1].find('&', 2)), Good[2], Good[3]},
        "The model cache is damaged at line"},
+      {"range band empty", WithField(96, Bands + "|"), "The model cache is damaged at line"},
+      {"range band unclosed", WithField(96, Bands + "8"), "The model cache is damaged at line"},
+      {"range band too large", WithField(96, Bands + "99999999999|"),
+       "The model cache is damaged at line"},
+      {"range band signed", WithField(96, Bands + "+8|"), "The model cache is damaged at line"},
+      {"range band with a blank", WithField(96, Bands + " 8|"),
+       "The model cache is damaged at line"},
+      {"range band with a letter", WithField(96, Bands + "8a|"),
+       "The model cache is damaged at line"},
+      {"ability list odd", WithField(95, "1|2|3|"), "The model cache is damaged at line"},
       {"lines after the end", {Good[0], Good[1], Good[2], Good[3], Good[1]},
        "The model cache holds lines after its end"},
       {"older format", {Good[1], Good[2]}, "The model cache has no valid header"},
@@ -218,6 +243,12 @@ TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
     // The cache was written anew from the files.
     EXPECT_EQ(CacheLines(), Good);
   }
+  // The field the cases above garble is the range bands: written whole, it is read.
+  SetCacheLines(WithField(96, Bands + "8|"));
+  auto Banded = LoadFresh();
+  ASSERT_TRUE(Banded->LoadedFromCache);
+  EXPECT_EQ(Banded->Get(0)->RangeBandValues[3][7], 8);
+  EXPECT_EQ(Banded->Get(0)->RangeBandValues[1][2], 3);
   // An empty line is skipped.
   std::vector<std::string> WithBlank = Good;
   WithBlank.insert(WithBlank.begin() + 2, "");
@@ -354,6 +385,58 @@ TEST_F(ModelCacheTest, OldFilesCountByNameSizeAndTime) {
   EXPECT_FALSE(A->LoadedFromCache);
   EXPECT_EQ(A->Get(0)->Hits, 7);
   EXPECT_TRUE(LoadFresh()->LoadedFromCache);
+}
+
+
+// The fingerprint takes each file's state from the folder listing: what the model search
+// finds, and only that, counts; a file reached through a link counts by what it leads to.
+TEST_F(ModelCacheTest, FingerprintFollowsTheModelSearch) {
+  const auto Old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto Dated = [&](const std::string& Sub, const std::string& Name, const std::string& Body) {
+    if (Sub.empty())
+      Write(Name, Body);
+    else
+      Write(Sub, Name, Body);
+    fs::last_write_time(Dir / Sub / Name, Old);
+  };
+  Dated("Mdl", "m0.mdl", "UID = 0\n");
+  Dated("Mdl/Sub", "m1.mdl", "UID = 1\n");
+  Dated("Elsewhere", "target.mdl", "UID = 2\n");
+  Dated("Elsewhere/Deep", "m3.mdl", "UID = 3\n");
+  fs::create_symlink(Dir / "Elsewhere" / "target.mdl", Dir / "Mdl" / "m2.mdl");
+  fs::create_symlink(Dir / "Elsewhere" / "Deep", Dir / "Mdl" / "Linked");
+  fs::create_symlink(Dir / "nowhere.mdl", Dir / "Mdl" / "m4.mdl");
+  const std::string Base = ModelCacheFingerprint(Folder("Mdl"));
+  EXPECT_EQ(Base.substr(0, 2), "4-");  // m0, m1, m2 and the link that leads nowhere
+  EXPECT_EQ(ModelCacheFingerprint(Folder("Mdl")), Base);
+  // Not searched: another extension, a linked folder.
+  Dated("Mdl", "notes.txt", "anything");
+  Dated("Elsewhere/Deep", "m3.mdl", "UID = 33\n");
+  EXPECT_EQ(ModelCacheFingerprint(Folder("Mdl")), Base);
+  // Searched: a subfolder's file, the file a link leads to, a renamed file.
+  struct TChange {
+    const char* What;
+    std::function<void()> Do, Undo;
+  };
+  const std::vector<TChange> Changes = {
+      {"subfolder file dated anew",
+       [&] { fs::last_write_time(Dir / "Mdl" / "Sub" / "m1.mdl", Old + std::chrono::seconds(1)); },
+       [&] { fs::last_write_time(Dir / "Mdl" / "Sub" / "m1.mdl", Old); }},
+      {"linked file grown", [&] { Dated("Elsewhere", "target.mdl", "UID = 22\n"); },
+       [&] { Dated("Elsewhere", "target.mdl", "UID = 2\n"); }},
+      {"link that now leads to a file", [&] { Dated("", "nowhere.mdl", "UID = 4\n"); },
+       [&] { fs::remove(Dir / "nowhere.mdl"); }},
+      {"renamed file",
+       [&] { fs::rename(Dir / "Mdl" / "m0.mdl", Dir / "Mdl" / "n0.mdl"); },
+       [&] { fs::rename(Dir / "Mdl" / "n0.mdl", Dir / "Mdl" / "m0.mdl"); }},
+  };
+  for (const TChange& C : Changes) {
+    SCOPED_TRACE(C.What);
+    C.Do();
+    EXPECT_NE(ModelCacheFingerprint(Folder("Mdl")), Base);
+    C.Undo();
+    EXPECT_EQ(ModelCacheFingerprint(Folder("Mdl")), Base);
+  }
 }
 
 }  // namespace
