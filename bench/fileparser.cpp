@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   int64_t Ours = 0, Floor = 0;
   auto Load = [&] {
     if (!TFileParser::PreLoad(Data.DataFile)) std::abort();
-    Ours = TFileParser::GetLines().Count();
+    Ours = TFileParser::LineCount();
   };
   for (int32_t Threads : {1, 0}) {
     TFileParser::LoadThreads = Threads;
@@ -128,12 +128,12 @@ int main(int argc, char** argv) {
         SmallLines = 0;
         for (const std::string& F : Small) {
           TFileParser::PreLoad(F);
-          SmallLines += TFileParser::GetLines().Count();
+          SmallLines += TFileParser::LineCount();
         }
       },
       [&] {
         TFileParser::PreLoad(Part);
-        PartLines = TFileParser::GetLines().Count();
+        PartLines = TFileParser::LineCount();
       });
   bench::Check(SmallLines == PartLines, "lines of the small files and of the same bytes in one");
   bench::Print(std::to_string(Small.size()) + " small files / one file, same " +
