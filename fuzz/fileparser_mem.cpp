@@ -7,9 +7,12 @@
 // alone; a line without the indicator never changes.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,8 +43,19 @@ std::vector<std::string> PlainSplit(const std::string& Bytes) {
   std::abort();
 }
 
+// Reports go to a file of a private folder (the log writes regular files only), emptied now
+// and then so that it stays small; the folder goes at exit.
+std::filesystem::path LogFile;
+
 void Setup() {
-  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, "/dev/null");
+  std::string Tmpl = (std::filesystem::temp_directory_path() / "qor_fuzz_fileparser_mem_XXXXXX").string();
+  if (!::mkdtemp(Tmpl.data())) std::abort();
+  LogFile = std::filesystem::path(Tmpl) / "log.txt";
+  std::atexit([] {
+    std::error_code Ec;
+    std::filesystem::remove_all(LogFile.parent_path(), Ec);
+  });
+  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, LogFile.string());
   TerminateOnCritical = false;
   Application.SetHaltHandler([](int32_t) {});
 }
@@ -52,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
   ResetReporterState();
+  static uint32_t Runs = 0;
+  if (++Runs % 4096 == 0) {
+    std::error_code Ec;
+    std::filesystem::remove(LogFile, Ec);
+  }
   FuzzedDataProvider In(Data, Size);
   const uint8_t Flags = In.ConsumeIntegral<uint8_t>();
   TFileParser::AliasBlanksAllowed = (Flags & 1) != 0;
