@@ -1,5 +1,6 @@
 #include "core/UFileParser.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,7 @@ public:
     if (!Added) return false;
     It->second.Name = Name;
     It->second.Value = std::make_unique<TStrObject>(Value);
+    ++FGeneration;
     return true;
   }
   // Position of a present name in name order (as in a sorted list).
@@ -102,7 +104,13 @@ public:
     return Index;
   }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    ++FGeneration;
+  }
+  // Changes whenever the list does: what was worked out from the list before still holds
+  // while it stays the same.
+  uint64_t Generation() const { return FGeneration; }
 
 private:
   struct TEntry {
@@ -110,6 +118,7 @@ private:
     std::unique_ptr<TStrObject> Value;
   };
   std::unordered_map<std::string, TEntry> FItems;
+  uint64_t FGeneration = 0;
 };
 
 // A file's bytes, read into room kept from load to load (never cleared beforehand).
@@ -117,10 +126,9 @@ struct TByteBuffer {
   std::unique_ptr<char[]> Data;
   size_t Size = 0;
   size_t Capacity = 0;
-  // Room for at least N bytes (the bytes held are dropped); room far larger than N, left by
-  // a big file, is given back.
+  // Room for at least N bytes (the bytes held are dropped).
   void Reserve(size_t N) {
-    if (N <= Capacity && !(Capacity > (1u << 20) && Capacity / 4 > N)) return;
+    if (N <= Capacity) return;
     Data.reset();
     Capacity = 0;
     Data.reset(new char[std::max<size_t>(N, 1)]);
@@ -184,12 +192,39 @@ struct TLineStore {
   }
 };
 
+// The room of the cache (the file's bytes and the store), once sized for a big file, is kept
+// while loads keep needing it: giving it back and taking it again costs a fault per page,
+// more than reading the file. It is given back once files far smaller than it have passed
+// through it for four times its size.
+class TRoomKeeper {
+public:
+  // After a load of N bytes: true when the room is to be given back.
+  bool GiveBack(uint64_t N) {
+    if (N >= FRoom / 4) {
+      FRoom = std::max(FRoom, N);
+      FPassed = 0;
+      return false;
+    }
+    FPassed += N;
+    if (FPassed <= 4 * FRoom || FRoom < (uint64_t{1} << 20)) return false;
+    FRoom = N;
+    FPassed = 0;
+    return true;
+  }
+
+private:
+  uint64_t FRoom = 0;
+  uint64_t FPassed = 0;
+};
+
 struct TParserState {
   // The cache: the store while InStore, else the string list (built from the store on the
   // first request for it, and read by the lookups from then on, as callers may change it).
   bool InStore = false;
   TLineStore Store;
   TByteBuffer Bytes;
+  TRoomKeeper Room;
+  bool GiveBackRoom = false;  // at the start of the next load
   TStringList CachedLines;
   std::string CachedFileName;
   int32_t LastLine = -1;
@@ -666,46 +701,66 @@ struct TStoppedLine {
   std::string Name;
 };
 
-// The expansions of the lines of one scan, by the line's text: the lines that name aliases
-// repeat (the same record line, the same type), and a line met again takes the first one's
-// expansion (and its place in the side text) without expanding it again. Lines whose
-// expansion stopped are not kept: each one is reported. The texts are copied in, so that a
-// look-up stays in the processor's cache instead of going back into the file.
+// The expansions of lines, by the line's text: lines that name aliases repeat (the same
+// record line, the same type, in one file and from file to file), and a line met again takes
+// the expansion worked out the first time. What is kept holds while the aliases and the
+// blank rule stay as they are; lines whose expansion stopped are not kept (each one is
+// reported). Within one scan, a line met again also shares the first one's place in the side
+// text. The texts are copied in, so that a look-up stays in the processor's cache instead of
+// going back into the file.
 class TExpandMemo {
 public:
   struct TFound {
     bool Changed;
     uint64_t SideB, SideN;
   };
-  // Starts a scan: nothing is known.
+  // Starts a scan whose lines go into a new side text.
   void Start() {
-    FEntries.clear();
-    FKeys.clear();
-    if (++FGen == 0) {  // the stamps went round: every slot is free again
-      for (TSlot& S : FSlots) S.Gen = 0;
-      FGen = 1;
+    const uint64_t Aliases = State().AliasList.Generation();
+    const bool Blanks = TFileParser::AliasBlanksAllowed;
+    if (Aliases != FAliases || Blanks != FBlanks || FTexts.size() > MaxTexts) {
+      FAliases = Aliases;
+      FBlanks = Blanks;
+      FCount = 0;
+      FTexts.clear();
+      FSlots.assign(1024, TSlot{});
     }
-    if (FSlots.empty()) FSlots.resize(1024);
+    ++FScan;
   }
-  const TFound* Find(const char* P, size_t N, uint64_t Hash) const {
+  // The line's expansion when known: Changed, and its place in Side (added to Side when this
+  // scan has not met the line yet).
+  bool Find(std::string_view Line, uint64_t Hash, std::string& Side, TFound& Found) {
     const size_t Mask = FSlots.size() - 1;
     for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
-      const TSlot& S = FSlots[I];
-      if (S.Gen != FGen) return nullptr;
-      if (S.Hash != Hash) continue;
-      const TEntry& E = FEntries[S.Entry];
-      if (E.KeyN == N && std::memcmp(FKeys.data() + E.KeyB, P, N) == 0) return &E.Found;
+      TSlot& S = FSlots[I];
+      if (!S.Used) return false;
+      if (S.Hash != Hash || S.KeyN != Line.size() ||
+          std::memcmp(FTexts.data() + S.TextB, Line.data(), Line.size()) != 0)
+        continue;
+      Found.Changed = S.Changed;
+      if (S.Changed) {
+        if (S.Scan != FScan) {
+          S.Scan = FScan;
+          S.SideB = Side.size();
+          Side.append(FTexts, S.TextB + S.KeyN, S.ExpN);
+        }
+        Found.SideB = S.SideB;
+        Found.SideN = S.ExpN;
+      }
+      return true;
     }
   }
-  void Add(const char* P, size_t N, uint64_t Hash, const TFound& Found) {
-    if (N > MaxKey) return;
-    if (FEntries.size() + 1 > FSlots.size() / 2) {
-      if (FSlots.size() >= MaxSlots) return;  // full: later lines are expanded each time
-      Rehash(FSlots.size() * 2);
-    }
-    FEntries.push_back(TEntry{static_cast<uint32_t>(FKeys.size()), static_cast<uint32_t>(N), Found});
-    FKeys.append(P, N);
-    Place(TSlot{Hash, static_cast<uint32_t>(FEntries.size() - 1), FGen});
+  void Add(std::string_view Line, uint64_t Hash, const TFound& Found, std::string_view Expanded) {
+    const size_t ExpN = Found.Changed ? Expanded.size() : 0;
+    // Full until the next scan starts afresh; very long lines are expanded each time.
+    if (FTexts.size() > MaxTexts || Line.size() + ExpN > MaxText) return;
+    if (FCount + 1 > FSlots.size() / 2) Rehash(FSlots.size() * 2);
+    TSlot New{Hash, static_cast<uint32_t>(FTexts.size()), static_cast<uint32_t>(Line.size()),
+              static_cast<uint32_t>(ExpN), FScan, Found.SideB, Found.Changed, true};
+    FTexts.append(Line);
+    FTexts.append(Expanded.data(), ExpN);
+    Place(New);
+    ++FCount;
   }
   static uint64_t HashOf(const char* P, size_t N) {
     uint64_t H = N * 0x9E3779B97F4A7C15ull;
@@ -727,33 +782,36 @@ public:
   }
 
 private:
-  static constexpr size_t MaxSlots = size_t{1} << 17;
-  static constexpr size_t MaxKey = 4096;  // longer lines are expanded each time
+  // The texts kept are bounded; past this the memo starts afresh at the next scan.
+  static constexpr size_t MaxTexts = size_t{8} << 20;
+  static constexpr size_t MaxText = 65536;
+  // One line met, all in one place: a look-up reads the slot and the line's text only.
   struct TSlot {
     uint64_t Hash;
-    uint32_t Entry;
-    uint32_t Gen;
-  };
-  struct TEntry {
-    uint32_t KeyB, KeyN;
-    TFound Found;
+    uint32_t TextB, KeyN, ExpN;  // the line, then its expansion, in FTexts
+    uint64_t Scan;               // the scan that last put the expansion into its side text
+    uint64_t SideB;              // where, in that side text
+    bool Changed;
+    bool Used;
   };
   void Place(const TSlot& New) {
     const size_t Mask = FSlots.size() - 1;
     size_t I = New.Hash & Mask;
-    while (FSlots[I].Gen == FGen) I = (I + 1) & Mask;
+    while (FSlots[I].Used) I = (I + 1) & Mask;
     FSlots[I] = New;
   }
   void Rehash(size_t Size) {
-    std::vector<TSlot> Old(Size);
+    std::vector<TSlot> Old(Size, TSlot{});
     Old.swap(FSlots);
     for (const TSlot& S : Old)
-      if (S.Gen == FGen) Place(S);
+      if (S.Used) Place(S);
   }
   std::vector<TSlot> FSlots;
-  std::vector<TEntry> FEntries;
-  std::string FKeys;
-  uint32_t FGen = 0;
+  size_t FCount = 0;
+  std::string FTexts;
+  uint64_t FAliases = UINT64_MAX;
+  bool FBlanks = false;
+  uint64_t FScan = 0;
 };
 
 // The expansion of one line that holds the indicator, through the memo: its place in Side
@@ -763,8 +821,8 @@ private:
                                                 std::vector<TStoppedLine>& Stops) {
   thread_local std::string Out, StoppedAt;
   const uint64_t Hash = TExpandMemo::HashOf(Line.data(), Line.size());
-  if (const TExpandMemo::TFound* Known = Memo.Find(Line.data(), Line.size(), Hash)) return *Known;
   TExpandMemo::TFound Found{};
+  if (Memo.Find(Line, Hash, Side, Found)) return Found;
   bool Stopped = false;
   Found.Changed = ExpandView(Line, Indicator, Stopped, StoppedAt, Out);
   if (Found.Changed) {
@@ -775,7 +833,7 @@ private:
   if (Stopped)
     Stops.push_back(TStoppedLine{StoppedAt});
   else
-    Memo.Add(Line.data(), Line.size(), Hash, Found);
+    Memo.Add(Line, Hash, Found, Out);
   return Found;
 }
 
@@ -866,17 +924,6 @@ void BuildStore(const char* Data, size_t Size, TLineStore& Store, bool Expand) {
     Lines += Store.Segs[C].Refs.size();
     Store.Ends.push_back(Lines);
   }
-  // Room left far larger than its lines (after a big file) is given back, and so is that of
-  // segments this load did not use.
-  for (size_t C = 0; C < Store.Segs.size(); ++C) {
-    TLineSegment& S = Store.Segs[C];
-    if (C >= K) {
-      S = TLineSegment();
-      continue;
-    }
-    if (S.Refs.capacity() > 4096 && S.Refs.capacity() / 4 > S.Refs.size()) S.Refs.shrink_to_fit();
-    if (S.Side.capacity() > (1u << 20) && S.Side.capacity() / 4 > S.Side.size()) S.Side.shrink_to_fit();
-  }
   size_t Reported = 0;
   std::string Last;
   for (const std::vector<TStoppedLine>& S : Stops)
@@ -922,12 +969,22 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer) {
     Buffer.Size = Data.size();
     return true;
   };
-  std::string Why;
-  const int Fd = Plat::OpenRegularFile(FileName, Why);
-  if (Fd < 0) return Fallback();
+  // A path that names the file as written is opened as it is: most do, and the platform's
+  // search for the case of each part is only needed when it does not. A NUL would cut the
+  // name short and name another file; such a path goes the platform's way (which refuses it).
+  const std::string Native = Plat::ToNative(FileName);
+  int Fd = -1;
+  if (!Native.empty() && Native.find('\0') == std::string::npos)
+    Fd = ::open(Native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Fd < 0) {
+    std::string Why;
+    Fd = Plat::OpenRegularFile(FileName, Why);
+    if (Fd < 0) return Fallback();
+  }
+  // Only a regular file is read here (without blocking: O_NONBLOCK does nothing to one).
   struct stat St{};
   const uint64_t Limit = Plat::ReadSizeLimit();
-  if (::fstat(Fd, &St) != 0 || static_cast<uint64_t>(St.st_size) > Limit) {
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || static_cast<uint64_t>(St.st_size) > Limit) {
     ::close(Fd);
     return Fallback();
   }
@@ -1068,6 +1125,11 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   St.InStore = false;
   St.Store.Clear();
   St.CachedLines.Clear();
+  if (St.GiveBackRoom) {
+    St.GiveBackRoom = false;
+    St.Store.Segs = std::vector<TLineSegment>();
+    St.Bytes = TByteBuffer();
+  }
   bool Ok = false;
   bool Read = false;
   try {
@@ -1077,6 +1139,7 @@ bool TFileParser::PreLoad(const std::string& FileName) {
     if (Read) {
       BuildStore(St.Bytes.Data.get(), St.Bytes.Size, St.Store, true);
       St.InStore = true;
+      St.GiveBackRoom = St.Room.GiveBack(St.Bytes.Size);
       Ok = true;
     }
   } catch (const std::exception&) {
