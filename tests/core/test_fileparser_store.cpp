@@ -4,10 +4,14 @@
 // answers, line numbers, records, trimmed lines and written files.
 #include "test_fileparser_util.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/UFileParser.h"
+#include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
 using fptest::LinesOf;
@@ -240,4 +244,45 @@ TEST_F(TFileParserStoreTest, LargeFilesSplitByThreadsReadTheSameAsByOne) {
   EXPECT_EQ(Answers[0], Answers[1]);
   EXPECT_EQ(Answers[0], Answers[2]);
   EXPECT_EQ(Answers[0][0], "v|2 " + std::to_string(std::stoi(Answers[0].back()) - 1));
+}
+
+TEST_F(TFileParserStoreTest, ExpansionsKeptFromFileToFileFollowTheAliasesAndTheBlankRule) {
+  const std::string Bytes = "A = $U1\r\nB = $U1 x\r\n";
+  const std::string F = File("again.txt", Bytes), G = File("other.txt", Bytes);
+  EXPECT_EQ(TFileParser::GetValue(F, "A", "", false), "V1");
+  EXPECT_EQ(TFileParser::GetValue(F, "B", "", false), "U1 X");  // an unknown name
+  // The same lines in another file, with the aliases changed in between.
+  TFileParser::ClearAliases();
+  TFileParser::AddAlias("U1", "W1");
+  EXPECT_EQ(TFileParser::GetValue(G, "A", "", false), "W1");
+  // Blanks now end a name: "U1 x" is no longer one name.
+  TFileParser::AddAlias("U1 x", "whole");
+  TFileParser::ForceReload = true;
+  EXPECT_EQ(TFileParser::GetValue(G, "B", "", false), "whole");
+  TFileParser::AliasBlanksAllowed = false;
+  EXPECT_EQ(TFileParser::GetValue(G, "B", "", false), "W1 x");
+  TFileParser::ForceReload = false;
+}
+
+TEST_F(TFileParserStoreTest, FilesAreOpenedAsThePlatformOpensThem) {
+  const std::string F = File("Named.txt", "A = 1\r\n");
+  // Another case of the name, and the written form of the path, name the same file.
+  EXPECT_EQ(TFileParser::GetValue(P("NAMED.TXT"), "A", "def", false), "1");
+  std::string Written = F;
+  std::replace(Written.begin(), Written.end(), '/', '\\');
+  EXPECT_EQ(TFileParser::GetValue(Written, "A", "def", false), "1");
+  // A link to a file reads the file; a pipe is no file and is never waited on; a name cut by
+  // a NUL names nothing.
+  std::filesystem::create_symlink(F, Dir / "link.txt");
+  EXPECT_EQ(TFileParser::GetValue(P("link.txt"), "A", "def", false), "1");
+  ASSERT_EQ(::mkfifo(P("pipe.txt").c_str(), 0600), 0);
+  EXPECT_FALSE(TFileParser::PreLoad(P("pipe.txt")));
+  EXPECT_NE(LogText().find("Error on loading file:  " + P("pipe.txt")), std::string::npos);
+  EXPECT_FALSE(TFileParser::PreLoad(F + std::string(1, '\0') + "x"));
+  EXPECT_EQ(TFileParser::LineCount(), 0);
+  // Over the size limit: refused as before.
+  Plat::SetReadSizeLimit(4);
+  EXPECT_FALSE(TFileParser::PreLoad(F));
+  Plat::SetReadSizeLimit(0);
+  EXPECT_TRUE(TFileParser::PreLoad(F));
 }
