@@ -225,6 +225,8 @@ struct TParserState {
   TByteBuffer Bytes;
   TRoomKeeper Room;
   bool GiveBackRoom = false;  // at the start of the next load
+  // The strings of the last list built, emptied, for the next one to reuse.
+  std::vector<std::string> Spare;
   TStringList CachedLines;
   std::string CachedFileName;
   int32_t LastLine = -1;
@@ -936,14 +938,22 @@ void BuildStore(const char* Data, size_t Size, TLineStore& Store, bool Expand) {
 
 // Replaces the lines of Items by those of the store. The strings already in Items are
 // reused, so that building over a large list does not free and allocate every line again.
-void StoreToItems(const TLineStore& Store, std::vector<TItem>& Items) {
+// Strings kept from an earlier list (Spare) are taken first, so that their room is reused.
+void StoreToItems(const TLineStore& Store, std::vector<TItem>& Items,
+                  std::vector<std::string>* Spare = nullptr) {
   const size_t N = Store.Count();
   if (Items.size() > N) Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(N), Items.end());
+  const size_t Had = Items.size();
   Items.resize(N);
   for (size_t I = 0; I < N; ++I) {
-    Items[I].Obj = nullptr;
+    TItem& It = Items[I];
+    It.Obj = nullptr;
+    if (I >= Had && Spare && !Spare->empty()) {
+      It.S.swap(Spare->back());
+      Spare->pop_back();
+    }
     const std::string_view L = Store.Line(I);
-    Items[I].S.assign(L.data(), L.size());
+    It.S.assign(L.data(), L.size());
   }
   // A list left far larger than its lines (after a big file) gives its room back.
   if (Items.capacity() > 4096 && Items.capacity() / 4 > Items.size()) Items.shrink_to_fit();
@@ -1108,6 +1118,7 @@ void TFileParser::Init() {
   TParserState& St = State();
   St.InStore = false;
   St.Store.Clear();
+  St.Spare.clear();
   St.CachedLines.Clear();
   St.CachedFileName.clear();
   St.LastLine = -1;
@@ -1124,11 +1135,17 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   St.CachedFileName.clear();
   St.InStore = false;
   St.Store.Clear();
+  // The list built for the old file goes; its strings are kept for the next list.
+  for (TItem& It : TLinesAccess::ItemsOf(St.CachedLines)) {
+    St.Spare.emplace_back();
+    St.Spare.back().swap(It.S);
+  }
   St.CachedLines.Clear();
   if (St.GiveBackRoom) {
     St.GiveBackRoom = false;
     St.Store.Segs = std::vector<TLineSegment>();
     St.Bytes = TByteBuffer();
+    St.Spare = std::vector<std::string>();
   }
   bool Ok = false;
   bool Read = false;
@@ -1168,7 +1185,7 @@ void TFileParser::SplitText(const std::string& Data, TStringList& Lines, bool Ex
 TStringList& TFileParser::GetLines() {
   TParserState& St = State();
   if (St.InStore) {
-    StoreToItems(St.Store, TLinesAccess::ItemsOf(St.CachedLines));
+    StoreToItems(St.Store, TLinesAccess::ItemsOf(St.CachedLines), &St.Spare);
     St.InStore = false;
     St.Store.Clear();
   }
