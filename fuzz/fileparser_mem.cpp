@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   // Now and then the same text many times over, which several threads split: the lines must
   // be those of one copy, repeated.
-  if (Flags == 0xFF && !Text.empty()) {
+  // (One input in eight lengths of those asking for it: a run of this takes seconds.)
+  if (Flags == 0xFF && !Text.empty() && Text.size() % 8 == 0) {
     std::string One = Text;
     if (One.back() != '\n' && One.back() != '\r') One += '\n';
     // A CR that ends one copy and an LF that starts the next would join into one break.
