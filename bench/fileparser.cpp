@@ -3,8 +3,9 @@
 // read() into a reused buffer faulted in beforehand, and a line count over those bytes (as
 // "wc -l" does). PreLoad is timed on one thread and on as many as it takes (process CPU time
 // beside the wall time); the same bytes cut into thousands of small files show the cost per
-// byte of a real module's many small definition files. Interleaved rounds; both sides of each
-// comparison must agree on the number of lines.
+// byte of a real module's many small definition files, loaded as they are and with the string
+// list built (as the few callers that ask for it get it). Interleaved rounds; both sides of
+// each comparison must agree on the number of lines.
 //
 // "bench_fileparser --rounds N" sets the number of rounds.
 #include <fcntl.h>
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   int64_t Ours = 0, Floor = 0;
   auto Load = [&] {
     if (!TFileParser::PreLoad(Data.DataFile)) std::abort();
-    Ours = TFileParser::GetLines().Count();
+    Ours = TFileParser::LineCount();
   };
   for (int32_t Threads : {1, 0}) {
     TFileParser::LoadThreads = Threads;
@@ -128,17 +129,38 @@ int main(int argc, char** argv) {
         SmallLines = 0;
         for (const std::string& F : Small) {
           TFileParser::PreLoad(F);
-          SmallLines += TFileParser::GetLines().Count();
+          SmallLines += TFileParser::LineCount();
         }
       },
       [&] {
         TFileParser::PreLoad(Part);
-        PartLines = TFileParser::GetLines().Count();
+        PartLines = TFileParser::LineCount();
       });
   bench::Check(SmallLines == PartLines, "lines of the small files and of the same bytes in one");
   bench::Print(std::to_string(Small.size()) + " small files / one file, same " +
                    std::to_string(SmallBytes >> 20) + " MB",
                "small", "one", S);
+  // Callers that ask for the string list (a few read every line through it) get it built
+  // from the store: the small files loaded that way, against the same files as loaded.
+  int64_t ListLines = 0;
+  bench::TComparison L = bench::Compare(
+      Rounds,
+      [&] {
+        ListLines = 0;
+        for (const std::string& F : Small) {
+          TFileParser::PreLoad(F);
+          ListLines += TFileParser::GetLines().Count();
+        }
+      },
+      [&] {
+        SmallLines = 0;
+        for (const std::string& F : Small) {
+          TFileParser::PreLoad(F);
+          SmallLines += TFileParser::LineCount();
+        }
+      });
+  bench::Check(ListLines == SmallLines, "lines of the small files with and without the list");
+  bench::Print("small files with the list / as loaded", "list", "loaded", L);
   TFileParser::LoadThreads = 0;
   TFileParser::ForceReload = false;
   TFileParser::GetLines().Clear();

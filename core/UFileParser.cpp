@@ -1,12 +1,18 @@
 #include "core/UFileParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -71,7 +77,14 @@ std::string FoldName(const std::string& S) {
 class TNameList {
 public:
   const TStrObject* Find(const std::string& Name) const {
-    auto It = FItems.find(FoldName(Name));
+    // The folded name goes into a buffer kept from call to call: a load looks up an alias
+    // on every line that names one.
+    thread_local std::string Folded;
+    const unsigned char* T = FoldTable();
+    Folded.resize(Name.size());
+    for (size_t I = 0; I < Name.size(); ++I)
+      Folded[I] = static_cast<char>(T[static_cast<unsigned char>(Name[I])]);
+    auto It = FItems.find(Folded);
     return It == FItems.end() ? nullptr : It->second.Value.get();
   }
   // False when the name is present already (the first value stays).
@@ -80,6 +93,7 @@ public:
     if (!Added) return false;
     It->second.Name = Name;
     It->second.Value = std::make_unique<TStrObject>(Value);
+    ++FGeneration;
     return true;
   }
   // Position of a present name in name order (as in a sorted list).
@@ -90,7 +104,13 @@ public:
     return Index;
   }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    ++FGeneration;
+  }
+  // Changes whenever the list does: what was worked out from the list before still holds
+  // while it stays the same.
+  uint64_t Generation() const { return FGeneration; }
 
 private:
   struct TEntry {
@@ -98,15 +118,120 @@ private:
     std::unique_ptr<TStrObject> Value;
   };
   std::unordered_map<std::string, TEntry> FItems;
+  uint64_t FGeneration = 0;
+};
+
+// A file's bytes, read into room kept from load to load (never cleared beforehand).
+struct TByteBuffer {
+  std::unique_ptr<char[]> Data;
+  size_t Size = 0;
+  size_t Capacity = 0;
+  // Room for at least N bytes (the bytes held are dropped).
+  void Reserve(size_t N) {
+    if (N <= Capacity) return;
+    Data.reset();
+    Capacity = 0;
+    Data.reset(new char[std::max<size_t>(N, 1)]);
+    Capacity = std::max<size_t>(N, 1);
+  }
+  // Room for N bytes, keeping the first Used.
+  void Grow(size_t Used, size_t N) {
+    std::unique_ptr<char[]> New(new char[N]);
+    if (Used) std::memcpy(New.get(), Data.get(), Used);
+    Data = std::move(New);
+    Capacity = N;
+  }
+};
+
+// One line of the store: B and N place it in the file's bytes, or in the side text when N
+// carries InSide.
+struct TLineRef {
+  static constexpr uint64_t InSide = uint64_t{1} << 63;
+  uint64_t B;
+  uint64_t N;
+};
+
+// The lines of a loaded file without a string each: the file's bytes stay in one buffer and
+// each line is a place in them; the lines that alias expansion (or a lookup's trimming)
+// changed are held in a side text. A large file is split by several threads, each into a
+// segment of its own, which stay as they are (putting them together would be one more pass
+// over every line); their room is kept from load to load.
+struct TLineSegment {
+  std::vector<TLineRef> Refs;
+  std::string Side;
+};
+struct TLineStore {
+  const char* Bytes = nullptr;
+  std::vector<TLineSegment> Segs;  // the first Used hold the lines
+  size_t Used = 0;
+  std::vector<size_t> Ends;        // line index after the last line of each used segment
+  size_t Count() const { return Used == 0 ? 0 : Ends[Used - 1]; }
+  void Clear() {
+    for (size_t C = 0; C < Used; ++C) {
+      Segs[C].Refs.clear();
+      Segs[C].Side.clear();
+    }
+    Used = 0;
+    Ends.clear();
+  }
+  std::string_view Line(size_t I) const {
+    size_t C = 0;
+    while (I >= Ends[C]) ++C;
+    const TLineSegment& S = Segs[C];
+    const TLineRef& R = S.Refs[C == 0 ? I : I - Ends[C - 1]];
+    return (R.N & TLineRef::InSide) ? std::string_view(S.Side.data() + R.B, R.N & ~TLineRef::InSide)
+                                    : std::string_view(Bytes + R.B, R.N);
+  }
+  // Narrows line I to [From, From + Count) of its present text.
+  void Narrow(size_t I, size_t From, size_t N) {
+    size_t C = 0;
+    while (I >= Ends[C]) ++C;
+    TLineRef& R = Segs[C].Refs[C == 0 ? I : I - Ends[C - 1]];
+    R.B += From;
+    R.N = (R.N & TLineRef::InSide) | N;
+  }
+};
+
+// The room of the cache (the file's bytes and the store), once sized for a big file, is kept
+// while loads keep needing it: giving it back and taking it again costs a fault per page,
+// more than reading the file. It is given back once files far smaller than it have passed
+// through it for four times its size.
+class TRoomKeeper {
+public:
+  // After a load of N bytes: true when the room is to be given back.
+  bool GiveBack(uint64_t N) {
+    if (N >= FRoom / 4) {
+      FRoom = std::max(FRoom, N);
+      FPassed = 0;
+      return false;
+    }
+    FPassed += N;
+    if (FPassed <= 4 * FRoom || FRoom < (uint64_t{1} << 20)) return false;
+    FRoom = N;
+    FPassed = 0;
+    return true;
+  }
+
+private:
+  uint64_t FRoom = 0;
+  uint64_t FPassed = 0;
 };
 
 struct TParserState {
+  // The cache: the store while InStore, else the string list (built from the store on the
+  // first request for it, and read by the lookups from then on, as callers may change it).
+  bool InStore = false;
+  TLineStore Store;
+  TByteBuffer Bytes;
+  TRoomKeeper Room;
+  bool GiveBackRoom = false;  // at the start of the next load
+  // The strings of the last list built, emptied, for the next one to reuse.
+  std::vector<std::string> Spare;
   TStringList CachedLines;
   std::string CachedFileName;
   int32_t LastLine = -1;
   TNameList AliasList;
   TNameList ParseVarList;
-  std::string ReadBuffer;
 };
 
 TParserState& State() {
@@ -121,7 +246,7 @@ inline bool IsTrimChar(char C) { return static_cast<unsigned char>(C) <= 0x20; }
 inline char UpChar(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
 
 // [B, E) of S without blanks and control characters at both ends.
-inline void TrimRange(const std::string& S, size_t& B, size_t& E) {
+inline void TrimRange(std::string_view S, size_t& B, size_t& E) {
   while (B < E && IsTrimChar(S[B])) ++B;
   while (E > B && IsTrimChar(S[E - 1])) --E;
 }
@@ -136,7 +261,7 @@ void TrimInPlace(std::string& S) {
 
 // True when S holds K (K upper-cased) compared with ASCII letters upper-cased. The empty K
 // is held by nothing.
-bool ContainsUpper(const std::string& S, const std::string& K) {
+bool ContainsUpper(std::string_view S, const std::string& K) {
   const size_t N = K.size();
   if (N == 0 || S.size() < N) return false;
   const char K0 = K[0];
@@ -153,7 +278,7 @@ bool ContainsUpper(const std::string& S, const std::string& K) {
 }
 
 // True when S[B, B + K.size()) equals K (upper-cased) with ASCII letters upper-cased.
-inline bool EqualUpperAt(const std::string& S, size_t B, const std::string& K) {
+inline bool EqualUpperAt(std::string_view S, size_t B, const std::string& K) {
   if (S.size() - B < K.size()) return false;
   for (size_t I = 0; I < K.size(); ++I)
     if (UpChar(S[B + I]) != K[I]) return false;
@@ -161,7 +286,7 @@ inline bool EqualUpperAt(const std::string& S, size_t B, const std::string& K) {
 }
 
 // A line begins with a tag when its trimmed text begins with the tag, in any case.
-bool BeginsWithTag(const std::string& Line, const std::string& UpTag) {
+bool BeginsWithTag(std::string_view Line, const std::string& UpTag) {
   if (UpTag.empty()) return false;
   size_t B = 0, E = Line.size();
   TrimRange(Line, B, E);
@@ -171,7 +296,7 @@ bool BeginsWithTag(const std::string& Line, const std::string& UpTag) {
 
 // The key rule of the lookups, on a trimmed line that holds "=": the text before the first
 // "=", trimmed, equals K (upper-cased, trimmed).
-bool KeyMatches(const std::string& Trimmed, const std::string& K) {
+bool KeyMatches(std::string_view Trimmed, const std::string& K) {
   size_t Eq = Trimmed.find('=');
   if (Eq == std::string::npos) return false;
   size_t B = 0, E = Eq;
@@ -291,10 +416,17 @@ struct TPlace {
 // whose value carries further aliases is read next, then the rest. An unknown name stays as
 // its text, upper-cased; a name holding the indicator is never an alias, and the text up to
 // that indicator stays as it is.
-bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
-                std::string& StoppedAt) {
+//
+// The expanded line is left in Out (a buffer of the caller's) when the answer is true.
+bool ExpandView(std::string_view Line, const std::string& Indicator, bool& Stopped,
+                std::string& StoppedAt, std::string& Out) {
   if (Indicator.empty()) return false;
-  if (Indicator.size() > 1) return ExpandLineRescan(Line, Indicator, Stopped, StoppedAt);
+  if (Indicator.size() > 1) {
+    std::string Copy(Line);
+    if (!ExpandLineRescan(Copy, Indicator, Stopped, StoppedAt)) return false;
+    Out.swap(Copy);
+    return true;
+  }
   const char Ind = Indicator[0];
   const size_t Eq = Line.find('=');
   size_t VB = Eq == std::string::npos ? 0 : Eq + 1, VE = Line.size();
@@ -304,7 +436,7 @@ bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
   const TNameList& Aliases = State().AliasList;
   const bool BlanksAllowed = TFileParser::AliasBlanksAllowed;
   const size_t MaxSize = Line.size() + static_cast<size_t>(TFileParser::MaxAliasGrowth);
-  thread_local std::string Out, Name;
+  thread_local std::string Name;
   thread_local std::vector<TPiece> Pieces;
   Out.clear();
   Pieces.clear();
@@ -466,6 +598,14 @@ bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
   if (!Changed) return false;
   // A stopped expansion keeps the text it did not reach.
   for (auto It = Pieces.rbegin(); It != Pieces.rend(); ++It) Out.append(It->D + It->Pos, It->N - It->Pos);
+  return true;
+}
+
+// ExpandView on a line held in a string, which takes the expanded text.
+bool ExpandLine(std::string& Line, const std::string& Indicator, bool& Stopped,
+                std::string& StoppedAt) {
+  thread_local std::string Out;
+  if (!ExpandView(Line, Indicator, Stopped, StoppedAt, Out)) return false;
   Line.assign(Out);
   return true;
 }
@@ -487,53 +627,75 @@ void ReportStoppedLines(size_t Count, const std::string& Last) {
         sevError);
 }
 
-// The first CR, LF or indicator byte from P on; End when there is none. Sixteen bytes at a
-// time where the processor allows: loading a file is mostly this search.
-inline const char* NextLineByte(const char* P, const char* End, char Indicator) {
+// Masks of the CR and LF bytes (Breaks) and of the indicator bytes (Marks) of the 64 bytes
+// at P, bit I for byte I. Loading a file is mostly this search.
+inline void Masks64(const char* P, char Indicator, uint64_t& Breaks, uint64_t& Marks) {
 #if defined(__SSE2__)
   const __m128i Cr = _mm_set1_epi8('\r'), Lf = _mm_set1_epi8('\n'), In = _mm_set1_epi8(Indicator);
-  while (End - P >= 16) {
-    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    const int M = _mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(V, Cr), _mm_cmpeq_epi8(V, Lf)), _mm_cmpeq_epi8(V, In)));
-    if (M != 0) return P + __builtin_ctz(static_cast<unsigned>(M));
-    P += 16;
+  uint64_t B = 0, M = 0;
+  for (int K = 0; K < 4; ++K) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * K));
+    const unsigned Bk = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(V, Cr), _mm_cmpeq_epi8(V, Lf))));
+    const unsigned Mk = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, In)));
+    B |= static_cast<uint64_t>(Bk) << (16 * K);
+    M |= static_cast<uint64_t>(Mk) << (16 * K);
   }
+  Breaks = B;
+  Marks = M;
+#else
+  uint64_t B = 0, M = 0;
+  for (int I = 0; I < 64; ++I) {
+    B |= static_cast<uint64_t>(P[I] == '\r' || P[I] == '\n') << I;
+    M |= static_cast<uint64_t>(P[I] == Indicator) << I;
+  }
+  Breaks = B;
+  Marks = M;
 #endif
-  while (P < End && *P != '\r' && *P != '\n' && *P != Indicator) ++P;
-  return P;
 }
 
-// The line that starts at P runs to the returned position (its CR or LF, or End); Next is
-// where the following line starts (a CR LF pair is one break), and HasIndicator tells
-// whether the line holds the indicator byte.
-inline const char* ScanLine(const char* P, const char* End, char Indicator, bool& HasIndicator,
-                            const char*& Next) {
-  HasIndicator = false;
-  const char* Q = P;
-  for (;;) {
-    Q = NextLineByte(Q, End, Indicator);
-    if (Q == End || *Q == '\r' || *Q == '\n') break;
-    HasIndicator = true;
-    ++Q;
+// Calls Line(B, E, HasIndicator) for every line of Base[From, To), in order: a line ends at
+// CR LF, LF or a lone CR (a break at the very end opens no further line); HasIndicator tells
+// whether the line holds the indicator byte. Sixty-four bytes are searched at a time, and
+// each line costs only the walk over its break's bit.
+template <typename TLine>
+void ForEachLine(const char* Base, size_t From, size_t To, char Indicator, TLine&& Line) {
+  size_t Start = From;   // start of the line being read
+  bool Pending = false;  // it holds the indicator in the blocks passed already
+  for (size_t Pos = From; Pos < To; Pos += 64) {
+    const size_t Len = std::min<size_t>(64, To - Pos);
+    uint64_t Breaks, Marks;
+    if (Len == 64) {
+      Masks64(Base + Pos, Indicator, Breaks, Marks);
+    } else {
+      char Tail[64] = {};
+      std::memcpy(Tail, Base + Pos, Len);
+      Masks64(Tail, Indicator, Breaks, Marks);
+      const uint64_t Valid = (uint64_t{1} << Len) - 1;
+      Breaks &= Valid;
+      Marks &= Valid;
+    }
+    // The LF of a CR LF pair that ended the last block.
+    if (Start > Pos) Breaks &= ~uint64_t{0} << (Start - Pos);
+    while (Breaks != 0) {
+      const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Breaks));
+      const size_t Q = Pos + Bit;
+      const unsigned Lo = Start > Pos ? static_cast<unsigned>(Start - Pos) : 0u;
+      const uint64_t Inside = ((uint64_t{1} << Bit) - 1) & (~uint64_t{0} << Lo);
+      Line(Start, Q, Pending || (Marks & Inside) != 0);
+      Pending = false;
+      size_t Next = Q + 1;
+      if (Base[Q] == '\r' && Next < To && Base[Next] == '\n') ++Next;
+      Start = Next;
+      const size_t Shift = Next - Pos;
+      Breaks = Shift >= 64 ? 0 : Breaks & (~uint64_t{0} << Shift);
+    }
+    if (Start < Pos + Len) {
+      const unsigned Lo = Start > Pos ? static_cast<unsigned>(Start - Pos) : 0u;
+      Pending = Pending || (Marks & (~uint64_t{0} << Lo)) != 0;
+    }
   }
-  if (Q == End)
-    Next = End;
-  else if (*Q == '\r')
-    Next = (Q + 1 < End && Q[1] == '\n') ? Q + 2 : Q + 1;
-  else
-    Next = Q + 1;
-  return Q;
-}
-
-size_t CountLines(const char* P, const char* End) {
-  size_t N = 0;
-  bool Has;
-  while (P < End) {
-    ScanLine(P, End, '\n', Has, P);
-    ++N;
-  }
-  return N;
+  if (Start < To) Line(Start, To, Pending);
 }
 
 // A line whose alias expansion stopped, to be reported by the calling thread.
@@ -541,115 +703,229 @@ struct TStoppedLine {
   std::string Name;
 };
 
-// Copies the lines of [P, End) into Items from Out on (reusing their strings); with Expand,
-// expands their aliases on the way, keeping the expansions that stopped in Stops.
-void FillLines(const char* P, const char* End, TItem* Out, bool Expand,
-               std::vector<TStoppedLine>& Stops) {
-  const char IndicatorChar = Expand ? TFileParser::AliasIndicator[0] : '\n';
-  const std::string Indicator = TFileParser::AliasIndicator;
-  bool Has;
-  std::string StoppedAt;
-  while (P < End) {
-    const char* Next;
-    const char* Q = ScanLine(P, End, IndicatorChar, Has, Next);
-    Out->Obj = nullptr;
-    Out->S.assign(P, static_cast<size_t>(Q - P));
-    bool Stopped = false;
-    if (Expand && Has) ExpandLine(Out->S, Indicator, Stopped, StoppedAt);
-    if (Stopped) Stops.push_back(TStoppedLine{StoppedAt});
-    ++Out;
-    P = Next;
+// The expansions of lines, by the line's text: lines that name aliases repeat (the same
+// record line, the same type, in one file and from file to file), and a line met again takes
+// the expansion worked out the first time. What is kept holds while the aliases and the
+// blank rule stay as they are; lines whose expansion stopped are not kept (each one is
+// reported). Within one scan, a line met again also shares the first one's place in the side
+// text. The texts are copied in, so that a look-up stays in the processor's cache instead of
+// going back into the file.
+class TExpandMemo {
+public:
+  struct TFound {
+    bool Changed;
+    uint64_t SideB, SideN;
+  };
+  // Starts a scan whose lines go into a new side text.
+  void Start() {
+    const uint64_t Aliases = State().AliasList.Generation();
+    const bool Blanks = TFileParser::AliasBlanksAllowed;
+    if (Aliases != FAliases || Blanks != FBlanks || FTexts.size() > MaxTexts) {
+      FAliases = Aliases;
+      FBlanks = Blanks;
+      FCount = 0;
+      FTexts.clear();
+      FSlots.assign(1024, TSlot{});
+    }
+    ++FScan;
   }
+  // The line's expansion when known: Changed, and its place in Side (added to Side when this
+  // scan has not met the line yet).
+  bool Find(std::string_view Line, uint64_t Hash, std::string& Side, TFound& Found) {
+    const size_t Mask = FSlots.size() - 1;
+    for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+      TSlot& S = FSlots[I];
+      if (!S.Used) return false;
+      if (S.Hash != Hash || S.KeyN != Line.size() ||
+          std::memcmp(FTexts.data() + S.TextB, Line.data(), Line.size()) != 0)
+        continue;
+      Found.Changed = S.Changed;
+      if (S.Changed) {
+        if (S.Scan != FScan) {
+          S.Scan = FScan;
+          S.SideB = Side.size();
+          Side.append(FTexts, S.TextB + S.KeyN, S.ExpN);
+        }
+        Found.SideB = S.SideB;
+        Found.SideN = S.ExpN;
+      }
+      return true;
+    }
+  }
+  void Add(std::string_view Line, uint64_t Hash, const TFound& Found, std::string_view Expanded) {
+    const size_t ExpN = Found.Changed ? Expanded.size() : 0;
+    // Full until the next scan starts afresh; very long lines are expanded each time.
+    if (FTexts.size() > MaxTexts || Line.size() + ExpN > MaxText) return;
+    if (FCount + 1 > FSlots.size() / 2) Rehash(FSlots.size() * 2);
+    TSlot New{Hash, static_cast<uint32_t>(FTexts.size()), static_cast<uint32_t>(Line.size()),
+              static_cast<uint32_t>(ExpN), FScan, Found.SideB, Found.Changed, true};
+    FTexts.append(Line);
+    FTexts.append(Expanded.data(), ExpN);
+    Place(New);
+    ++FCount;
+  }
+  static uint64_t HashOf(const char* P, size_t N) {
+    uint64_t H = N * 0x9E3779B97F4A7C15ull;
+    auto Mix = [&H](uint64_t W) {
+      H = (H ^ W) * 0xFF51AFD7ED558CCDull;
+      H ^= H >> 32;
+    };
+    for (; N >= 8; N -= 8, P += 8) {
+      uint64_t W;
+      std::memcpy(&W, P, 8);
+      Mix(W);
+    }
+    if (N > 0) {
+      uint64_t W = 0;
+      std::memcpy(&W, P, N);
+      Mix(W);
+    }
+    return H ^ (H >> 29);
+  }
+
+private:
+  // The texts kept are bounded; past this the memo starts afresh at the next scan.
+  static constexpr size_t MaxTexts = size_t{8} << 20;
+  static constexpr size_t MaxText = 65536;
+  // One line met, all in one place: a look-up reads the slot and the line's text only.
+  struct TSlot {
+    uint64_t Hash;
+    uint32_t TextB, KeyN, ExpN;  // the line, then its expansion, in FTexts
+    uint64_t Scan;               // the scan that last put the expansion into its side text
+    uint64_t SideB;              // where, in that side text
+    bool Changed;
+    bool Used;
+  };
+  void Place(const TSlot& New) {
+    const size_t Mask = FSlots.size() - 1;
+    size_t I = New.Hash & Mask;
+    while (FSlots[I].Used) I = (I + 1) & Mask;
+    FSlots[I] = New;
+  }
+  void Rehash(size_t Size) {
+    std::vector<TSlot> Old(Size, TSlot{});
+    Old.swap(FSlots);
+    for (const TSlot& S : Old)
+      if (S.Used) Place(S);
+  }
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+  std::string FTexts;
+  uint64_t FAliases = UINT64_MAX;
+  bool FBlanks = false;
+  uint64_t FScan = 0;
+};
+
+// The expansion of one line that holds the indicator, through the memo: its place in Side
+// when it changed.
+[[gnu::noinline]] TExpandMemo::TFound ExpandOne(std::string_view Line, const std::string& Indicator,
+                                                TExpandMemo& Memo, std::string& Side,
+                                                std::vector<TStoppedLine>& Stops) {
+  thread_local std::string Out, StoppedAt;
+  const uint64_t Hash = TExpandMemo::HashOf(Line.data(), Line.size());
+  TExpandMemo::TFound Found{};
+  if (Memo.Find(Line, Hash, Side, Found)) return Found;
+  bool Stopped = false;
+  Found.Changed = ExpandView(Line, Indicator, Stopped, StoppedAt, Out);
+  if (Found.Changed) {
+    Found.SideB = Side.size();
+    Found.SideN = Out.size();
+    Side += Out;
+  }
+  if (Stopped)
+    Stops.push_back(TStoppedLine{StoppedAt});
+  else
+    Memo.Add(Line, Hash, Found, Out);
+  return Found;
 }
 
-// Files from this size on are split into lines by several threads: a load is mostly copying
-// lines into their strings and expanding their aliases. The lines, their order and the
+// Adds the lines of Base[From, To) to Refs; with Expand, the aliases of the lines holding the
+// indicator are expanded into Side (positions from the start of Side), the expansions that
+// stopped kept in Stops.
+void ScanLines(const char* Base, size_t From, size_t To, bool Expand, std::vector<TLineRef>& Refs,
+               std::string& Side, std::vector<TStoppedLine>& Stops) {
+  const std::string Indicator = TFileParser::AliasIndicator;
+  thread_local TExpandMemo Memo;
+  Memo.Start();
+  ForEachLine(Base, From, To, Expand ? Indicator[0] : '\n', [&](size_t B, size_t E, bool Has) {
+    if (Has && Expand) {
+      const TExpandMemo::TFound Found =
+          ExpandOne(std::string_view(Base + B, E - B), Indicator, Memo, Side, Stops);
+      if (Found.Changed) {
+        Refs.push_back(TLineRef{Found.SideB, Found.SideN | TLineRef::InSide});
+        return;
+      }
+    }
+    Refs.push_back(TLineRef{B, E - B});
+  });
+}
+
+// Files from this size on are split into lines by several threads: a load is mostly the
+// search for line breaks and the expansion of aliases. The lines, their order and the
 // reports are the same either way; reports are made on the calling thread, in line order.
 constexpr size_t ParallelLoadBytes = 8u << 20;
 constexpr unsigned MaxLoadThreads = 8;
 
-// Replaces the lines of Items by those of the file bytes, split at CR LF, LF or a lone CR (a
-// break at the very end opens no further line); with Expand, the aliases of every line that
-// holds the indicator are expanded. The strings already in Items are reused, so that
-// loading over a large cache does not free and allocate every line again.
-void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand) {
-  const char* Begin = Data.data();
-  const char* End = Begin + Data.size();
+// Fills Store with the lines of Data (Size bytes, which stay where they are while the store
+// is used), split at CR LF, LF or a lone CR; with Expand, the aliases of every line that holds
+// the indicator are expanded. The store's room is kept from load to load.
+void BuildStore(const char* Data, size_t Size, TLineStore& Store, bool Expand) {
+  Store.Clear();
+  Store.Bytes = Data;
   const unsigned Hardware = TFileParser::LoadThreads > 0
                                 ? static_cast<unsigned>(TFileParser::LoadThreads)
                                 : std::thread::hardware_concurrency();
-  const unsigned K =
-      Data.size() < ParallelLoadBytes ? 1u : std::clamp(Hardware, 1u, MaxLoadThreads);
-
+  const unsigned K = Size < ParallelLoadBytes ? 1u : std::clamp(Hardware, 1u, MaxLoadThreads);
   // Chunks end just after a line break, so that each holds whole lines.
-  std::vector<const char*> Bounds(K + 1, End);
-  Bounds[0] = Begin;
+  std::vector<size_t> Bounds(K + 1, Size);
+  Bounds[0] = 0;
   for (unsigned C = 1; C < K; ++C) {
-    const char* Q = std::max(Bounds[C - 1], Begin + Data.size() / K * C);
-    while (Q < End && *Q != '\r' && *Q != '\n') ++Q;
-    Bounds[C] = Q == End ? End : (*Q == '\r' && Q + 1 < End && Q[1] == '\n') ? Q + 2 : Q + 1;
+    size_t Q = std::max(Bounds[C - 1], Size / K * C);
+    while (Q < Size && Data[Q] != '\r' && Data[Q] != '\n') ++Q;
+    Bounds[C] = Q == Size ? Size : (Data[Q] == '\r' && Q + 1 < Size && Data[Q + 1] == '\n') ? Q + 2 : Q + 1;
   }
-
-  std::vector<size_t> Starts(K + 1, 0);
+  if (Store.Segs.size() < K) Store.Segs.resize(K);
   std::vector<std::vector<TStoppedLine>> Stops(K);
-  std::vector<char> Failed(K, 0);
-  // Runs Work(0) here and Work(1 .. K - 1) on threads of their own.
-  auto InParallel = [&](auto Work) {
+  auto Scan = [&](unsigned C) {
+    TLineSegment& S = Store.Segs[C];
+    // A line takes some 27 bytes in a typical file.
+    const size_t Bytes = Bounds[C + 1] - Bounds[C];
+    if (S.Refs.capacity() < Bytes / 32) S.Refs.reserve(Bytes / 24);
+    ScanLines(Data, Bounds[C], Bounds[C + 1], Expand, S.Refs, S.Side, Stops[C]);
+  };
+  if (K == 1) {
+    Scan(0);
+  } else {
+    // Work(1 .. K - 1) on threads of their own, Work(0) here.
+    std::vector<char> Failed(K, 0);
     std::vector<std::thread> Threads;
     for (unsigned C = 1; C < K; ++C)
       Threads.emplace_back([&, C] {
         try {
-          Work(C);
+          Scan(C);
         } catch (...) {
           Failed[C] = 1;
         }
       });
     try {
-      Work(0u);
+      Scan(0u);
     } catch (...) {
       Failed[0] = 1;
     }
     for (std::thread& T : Threads) T.join();
     for (char F : Failed)
-      if (F) throw std::bad_alloc();
-  };
-
-  // Line counts per chunk, so that every chunk knows where its lines go. A single chunk is
-  // only counted to size a list that is far too short for it.
-  if (K > 1 || Items.capacity() < Data.size() / 64) {
-    InParallel([&](unsigned C) { Starts[C + 1] = CountLines(Bounds[C], Bounds[C + 1]); });
-    for (unsigned C = 0; C < K; ++C) Starts[C + 1] += Starts[C];
-    Items.resize(Starts[K]);
+      if (F) {
+        Store.Used = K;
+        Store.Clear();
+        throw std::bad_alloc();
+      }
   }
-  if (K == 1) {
-    // Lines are added as they come.
-    std::vector<TStoppedLine>& S = Stops[0];
-    const std::string Indicator = TFileParser::AliasIndicator;
-    const char IndicatorChar = Expand ? Indicator[0] : '\n';
-    std::string StoppedAt;
-    size_t Used = 0;
-    bool Has;
-    for (const char* P = Begin; P < End;) {
-      const char* Next;
-      const char* Q = ScanLine(P, End, IndicatorChar, Has, Next);
-      if (Used == Items.size()) Items.emplace_back();
-      TItem& It = Items[Used];
-      It.Obj = nullptr;
-      It.S.assign(P, static_cast<size_t>(Q - P));
-      bool Stopped = false;
-      if (Expand && Has) ExpandLine(It.S, Indicator, Stopped, StoppedAt);
-      if (Stopped) S.push_back(TStoppedLine{StoppedAt});
-      ++Used;
-      P = Next;
-    }
-    Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(Used), Items.end());
-  } else {
-    InParallel([&](unsigned C) {
-      FillLines(Bounds[C], Bounds[C + 1], Items.data() + Starts[C], Expand, Stops[C]);
-    });
+  Store.Used = K;
+  size_t Lines = 0;
+  for (unsigned C = 0; C < K; ++C) {
+    Lines += Store.Segs[C].Refs.size();
+    Store.Ends.push_back(Lines);
   }
-  // A list left far larger than its lines (after a big file) gives its room back.
-  if (Items.capacity() > 4096 && Items.capacity() / 4 > Items.size()) Items.shrink_to_fit();
   size_t Reported = 0;
   std::string Last;
   for (const std::vector<TStoppedLine>& S : Stops)
@@ -658,6 +934,95 @@ void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand)
       Last = L.Name;
     }
   ReportStoppedLines(Reported, Last);
+}
+
+// Replaces the lines of Items by those of the store. The strings already in Items are
+// reused, so that building over a large list does not free and allocate every line again.
+// Strings kept from an earlier list (Spare) are taken first, so that their room is reused.
+void StoreToItems(const TLineStore& Store, std::vector<TItem>& Items,
+                  std::vector<std::string>* Spare = nullptr) {
+  const size_t N = Store.Count();
+  if (Items.size() > N) Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(N), Items.end());
+  const size_t Had = Items.size();
+  Items.resize(N);
+  for (size_t I = 0; I < N; ++I) {
+    TItem& It = Items[I];
+    It.Obj = nullptr;
+    if (I >= Had && Spare && !Spare->empty()) {
+      It.S.swap(Spare->back());
+      Spare->pop_back();
+    }
+    const std::string_view L = Store.Line(I);
+    It.S.assign(L.data(), L.size());
+  }
+  // A list left far larger than its lines (after a big file) gives its room back.
+  if (Items.capacity() > 4096 && Items.capacity() / 4 > Items.size()) Items.shrink_to_fit();
+}
+
+// Replaces the lines of Items by those of the bytes (see BuildStore).
+void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand) {
+  TLineStore Store;
+  BuildStore(Data.data(), Data.size(), Store, Expand);
+  StoreToItems(Store, Items);
+}
+
+// The whole file into Buffer, whose room is kept from load to load and never cleared first;
+// false when the file cannot be read. Whatever is out of the ordinary (no regular file, over
+// the size limit, unreadable) is left to the platform's reader, which reports it.
+bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer) {
+  Buffer.Size = 0;
+  auto Fallback = [&] {
+    std::string Data;
+    if (!Plat::ReadFile(FileName, Data)) return false;
+    Buffer.Reserve(Data.size());
+    if (!Data.empty()) std::memcpy(Buffer.Data.get(), Data.data(), Data.size());
+    Buffer.Size = Data.size();
+    return true;
+  };
+  // A path that names the file as written is opened as it is: most do, and the platform's
+  // search for the case of each part is only needed when it does not. A NUL would cut the
+  // name short and name another file; such a path goes the platform's way (which refuses it).
+  const std::string Native = Plat::ToNative(FileName);
+  int Fd = -1;
+  if (!Native.empty() && Native.find('\0') == std::string::npos)
+    Fd = ::open(Native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Fd < 0) {
+    std::string Why;
+    Fd = Plat::OpenRegularFile(FileName, Why);
+    if (Fd < 0) return Fallback();
+  }
+  // Only a regular file is read here (without blocking: O_NONBLOCK does nothing to one).
+  struct stat St{};
+  const uint64_t Limit = Plat::ReadSizeLimit();
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || static_cast<uint64_t>(St.st_size) > Limit) {
+    ::close(Fd);
+    return Fallback();
+  }
+  // The size told is no promise (a file still growing): the limit holds for what is read.
+  Buffer.Reserve(static_cast<size_t>(St.st_size) + 1);
+  size_t Used = 0;
+  bool Ok = true;
+  for (;;) {
+    if (Used == Buffer.Capacity) {
+      if (Used > Limit) {
+        Ok = false;
+        break;
+      }
+      Buffer.Grow(Used, static_cast<size_t>(std::min<uint64_t>(uint64_t{Used} * 2 + 65536, Limit + 1)));
+    }
+    const ssize_t N = ::read(Fd, Buffer.Data.get() + Used, Buffer.Capacity - Used);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      Ok = false;
+      break;
+    }
+    if (N == 0) break;
+    Used += static_cast<size_t>(N);
+  }
+  ::close(Fd);
+  if (!Ok || Used > Limit) return Fallback();
+  Buffer.Size = Used;
+  return true;
 }
 
 // Lines of a file, without expansion; false when the file cannot be read.
@@ -751,6 +1116,9 @@ int32_t TFileParser::LoadThreads = 0;
 
 void TFileParser::Init() {
   TParserState& St = State();
+  St.InStore = false;
+  St.Store.Clear();
+  St.Spare.clear();
   St.CachedLines.Clear();
   St.CachedFileName.clear();
   St.LastLine = -1;
@@ -765,23 +1133,38 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   if (!ForceReload && CacheHolds(FileName)) return false;
   // Whatever happens below, the cache no longer stands for the old file.
   St.CachedFileName.clear();
+  St.InStore = false;
+  St.Store.Clear();
+  // The list built for the old file goes; its strings are kept for the next list.
+  for (TItem& It : TLinesAccess::ItemsOf(St.CachedLines)) {
+    St.Spare.emplace_back();
+    St.Spare.back().swap(It.S);
+  }
+  St.CachedLines.Clear();
+  if (St.GiveBackRoom) {
+    St.GiveBackRoom = false;
+    St.Store.Segs = std::vector<TLineSegment>();
+    St.Bytes = TByteBuffer();
+    St.Spare = std::vector<std::string>();
+  }
   bool Ok = false;
   bool Read = false;
   try {
     // The bytes go into a buffer kept from load to load, so that loading file after file
-    // allocates nothing; one left far larger than its file by a big one is given back.
-    std::string& Data = St.ReadBuffer;
-    Read = Plat::ReadFile(FileName, Data);
+    // allocates nothing; the lines stay places in it until a caller asks for the list.
+    Read = ReadWholeFile(FileName, St.Bytes);
     if (Read) {
-      SplitLines(Data, TLinesAccess::ItemsOf(St.CachedLines), true);
+      BuildStore(St.Bytes.Data.get(), St.Bytes.Size, St.Store, true);
+      St.InStore = true;
+      St.GiveBackRoom = St.Room.GiveBack(St.Bytes.Size);
       Ok = true;
     }
-    if (Data.capacity() > (1u << 20) && Data.capacity() / 4 > Data.size()) std::string().swap(Data);
   } catch (const std::exception&) {
     Ok = false;
   }
   if (!Ok) {
-    St.CachedLines.Clear();
+    St.InStore = false;
+    St.Store.Clear();
     // Only a file that could not be read is looked for: most loads never need to.
     if (!Read && !Plat::FileExists(FileName)) {
       Log({"TFileParser.PreLoad", "File not found: ", FileName}, sevError);
@@ -799,7 +1182,20 @@ void TFileParser::SplitText(const std::string& Data, TStringList& Lines, bool Ex
   SplitLines(Data, TLinesAccess::ItemsOf(Lines), ExpandAliases);
 }
 
-TStringList& TFileParser::GetLines() { return State().CachedLines; }
+TStringList& TFileParser::GetLines() {
+  TParserState& St = State();
+  if (St.InStore) {
+    StoreToItems(St.Store, TLinesAccess::ItemsOf(St.CachedLines), &St.Spare);
+    St.InStore = false;
+    St.Store.Clear();
+  }
+  return St.CachedLines;
+}
+
+int32_t TFileParser::LineCount() {
+  const TParserState& St = State();
+  return static_cast<int32_t>(St.InStore ? St.Store.Count() : St.CachedLines.Count());
+}
 
 const std::string& TFileParser::CachedFileName() { return State().CachedFileName; }
 
@@ -809,7 +1205,13 @@ bool TFileParser::KeyExists(const std::string& FileName, const std::string& Key)
   if (!LoadForLookup(FileName)) return false;
   const std::string K = UpperCase(Key);
   if (K.empty()) return false;
-  for (const TItem& It : TLinesAccess::ItemsOf(State().CachedLines))
+  const TParserState& St = State();
+  if (St.InStore) {
+    for (size_t I = 0, N = St.Store.Count(); I < N; ++I)
+      if (BeginsWithTag(St.Store.Line(I), K)) return true;
+    return false;
+  }
+  for (const TItem& It : TLinesAccess::ItemsOf(St.CachedLines))
     if (BeginsWithTag(It.S, K)) return true;
   return false;
 }
@@ -822,15 +1224,39 @@ std::string TFileParser::GetValue(const std::string& FileName, const std::string
   if (!LoadForLookup(FileName)) return Result;
   try {
     const std::string K = Trim(UpperCase(Key));
-    std::vector<TItem>& Items = TLinesAccess::ItemsOf(St.CachedLines);
-    for (size_t I = 0; I < Items.size(); ++I) {
-      std::string& S = Items[I].S;
-      if (!ContainsUpper(S, K) || S.find('=') == std::string::npos) continue;
-      // Lines that get this far are stored back trimmed.
-      TrimInPlace(S);
-      if (!KeyMatches(S, K)) continue;
-      St.LastLine = static_cast<int32_t>(I);
-      Result = S.substr(K.size());
+    // The matching line, trimmed; the lines that get as far as the trimming are stored back
+    // trimmed.
+    std::string_view Found;
+    bool Matched = false;
+    if (St.InStore) {
+      TLineStore& Store = St.Store;
+      for (size_t I = 0, N = Store.Count(); I < N; ++I) {
+        const std::string_view S = Store.Line(I);
+        if (!ContainsUpper(S, K) || S.find('=') == std::string_view::npos) continue;
+        size_t B = 0, E = S.size();
+        TrimRange(S, B, E);
+        Store.Narrow(I, B, E - B);
+        Found = S.substr(B, E - B);
+        if (!KeyMatches(Found, K)) continue;
+        St.LastLine = static_cast<int32_t>(I);
+        Matched = true;
+        break;
+      }
+    } else {
+      std::vector<TItem>& Items = TLinesAccess::ItemsOf(St.CachedLines);
+      for (size_t I = 0; I < Items.size(); ++I) {
+        std::string& S = Items[I].S;
+        if (!ContainsUpper(S, K) || S.find('=') == std::string::npos) continue;
+        TrimInPlace(S);
+        if (!KeyMatches(S, K)) continue;
+        St.LastLine = static_cast<int32_t>(I);
+        Found = S;
+        Matched = true;
+        break;
+      }
+    }
+    if (Matched) {
+      Result.assign(Found.substr(K.size()));
       if (StripComment) {
         size_t C = Result.find("//");
         if (C != std::string::npos) Result = Trim(Result.substr(0, C));
@@ -838,7 +1264,6 @@ std::string TFileParser::GetValue(const std::string& FileName, const std::string
       size_t P = 0;
       while (P < Result.size() && (Result[P] == ' ' || Result[P] == '=' || Result[P] == '\t')) ++P;
       Result.erase(0, P);
-      break;
     }
   } catch (const std::exception&) {
     // The lookup ends with what it has.
@@ -953,7 +1378,26 @@ bool TFileParser::ReadRecordFromFile(const std::string& FileName, const std::str
   // A file that could not be loaded holds no record; a missing destination is still reported.
   if (!LoadForLookup(FileName))
     return ReadRecord(TStringList(), StartTag, EndTag, Index, Dest, false);
-  return ReadRecord(State().CachedLines, StartTag, EndTag, Index, Dest, false);
+  TParserState& St = State();
+  // The cache's own list as the destination is emptied before it is read.
+  if (Dest == &St.CachedLines) GetLines();
+  if (!St.InStore) return ReadRecord(St.CachedLines, StartTag, EndTag, Index, Dest, false);
+  if (!StartRecord(Dest, false)) return false;
+  const std::string Start = UpperCase(StartTag), Stop = UpperCase(EndTag);
+  const TLineStore& Store = St.Store;
+  const size_t N = Store.Count();
+  int32_t Counter = -1;
+  for (size_t I = 0; I < N; ++I) {
+    if (!BeginsWithTag(Store.Line(I), Start)) continue;
+    if (++Counter != Index) continue;
+    for (size_t J = I; J < N; ++J) {
+      const std::string_view S = Store.Line(J);
+      Dest->Add(std::string(S));
+      if (BeginsWithTag(S, Stop)) return true;
+    }
+    return false;
+  }
+  return false;
 }
 
 // ---- Writing ------------------------------------------------------------------------------
@@ -988,7 +1432,7 @@ int32_t TFileParser::WriteValue(const std::string& FileName, const std::string& 
   GetValueAndLine(FileName, Key, Line, "", false);
   // An existing file that could not be loaded stays as it is (PreLoad reported it).
   if (!CacheHolds(FileName)) return -1;
-  std::vector<TItem>& Items = TLinesAccess::ItemsOf(State().CachedLines);
+  std::vector<TItem>& Items = TLinesAccess::ItemsOf(GetLines());
   if (Line >= 0) {
     Items[static_cast<size_t>(Line)].S = NewLine;
   } else {

@@ -49,8 +49,11 @@ public:
   // Splits bytes already in memory into Lines exactly as PreLoad splits a file (CR LF, LF or
   // a lone CR; aliases expanded when ExpandAliases), without touching the cache.
   static void SplitText(const std::string& Data, TStringList& Lines, bool ExpandAliases);
-  // The cache itself.
+  // The cache itself. A load keeps the lines as places in the file's bytes; the list is built
+  // on the first request after it, and callers may change it: the lookups then read the list.
   static TStringList& GetLines();
+  // The number of cached lines, without building the list.
+  static int32_t LineCount();
   // The file name the cache came from, exactly as it was passed; '' when none.
   static const std::string& CachedFileName();
   // Index of the cached line that the last GetValue matched; -1 when none.

@@ -1,14 +1,20 @@
 // Fuzz target of the line splitter and the alias expansion, in memory (no files): aliases
-// and bytes from the fuzzer, split as a loaded file is. Checks what must hold whatever the
-// bytes: the split of a text repeated many times (large enough to be split by several
-// threads) is the split of the text, repeated; a line's expansion never grows it past the
-// cap; a line without the indicator never changes.
+// and bytes from the fuzzer, split as a loaded file is (into the line store, then into a
+// list). Checks what must hold whatever the bytes: the lines are those of a plain byte-by-byte
+// split; the split of a text repeated (twice, where expansions already made are taken again,
+// or many times, large enough to be split by several threads) is the split of the text,
+// repeated; a line's expansion never grows it past the cap and is the expansion of the line
+// alone; a line without the indicator never changes.
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/UApplication.h"
 #include "core/UFileParser.h"
@@ -17,13 +23,39 @@
 
 namespace {
 
+// The plain split: a line ends at CR LF, LF or a lone CR; a break at the very end opens no
+// further line.
+std::vector<std::string> PlainSplit(const std::string& Bytes) {
+  std::vector<std::string> Lines;
+  size_t P = 0;
+  while (P < Bytes.size()) {
+    size_t E = P;
+    while (E < Bytes.size() && Bytes[E] != '\r' && Bytes[E] != '\n') ++E;
+    Lines.push_back(Bytes.substr(P, E - P));
+    if (E < Bytes.size() && Bytes[E] == '\r' && E + 1 < Bytes.size() && Bytes[E + 1] == '\n') ++E;
+    P = E + 1;
+  }
+  return Lines;
+}
+
 [[noreturn]] void Fail(const char* What) {
   std::fprintf(stderr, "fuzz_fileparser_mem: %s\n", What);
   std::abort();
 }
 
+// Reports go to a file of a private folder (the log writes regular files only), emptied now
+// and then so that it stays small; the folder goes at exit.
+std::filesystem::path LogFile;
+
 void Setup() {
-  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, "/dev/null");
+  std::string Tmpl = (std::filesystem::temp_directory_path() / "qor_fuzz_fileparser_mem_XXXXXX").string();
+  if (!::mkdtemp(Tmpl.data())) std::abort();
+  LogFile = std::filesystem::path(Tmpl) / "log.txt";
+  std::atexit([] {
+    std::error_code Ec;
+    std::filesystem::remove_all(LogFile.parent_path(), Ec);
+  });
+  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, LogFile.string());
   TerminateOnCritical = false;
   Application.SetHaltHandler([](int32_t) {});
 }
@@ -34,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
   ResetReporterState();
+  static uint32_t Runs = 0;
+  if (++Runs % 4096 == 0) {
+    std::error_code Ec;
+    std::filesystem::remove(LogFile, Ec);
+  }
   FuzzedDataProvider In(Data, Size);
   const uint8_t Flags = In.ConsumeIntegral<uint8_t>();
   TFileParser::AliasBlanksAllowed = (Flags & 1) != 0;
@@ -55,10 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (L.find_first_of("\r\n") != std::string::npos) Fail("a line holds a line break");
   }
 
-  // One line at a time: the cap holds, and a line without the indicator stays as it is.
   TStringList Raw;
   TFileParser::SplitText(Text, Raw, false);
-  for (int32_t I = 0; I < Raw.Count() && I < 64; ++I) {
+  if (Raw.Lines() != PlainSplit(Text)) Fail("the split differs from the plain split");
+  if (Lines.Count() != Raw.Count()) Fail("expansion changed the number of lines");
+
+  // One line at a time: the cap holds, and a line without the indicator stays as it is.
+  for (int32_t I = 0; I < Raw.Count() && I < 256; ++I) {
     std::string L = Raw.Strings(I);
     const std::string Before = L;
     const bool Changed = TFileParser::ExpandLineAliases(L, "$");
@@ -69,9 +109,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (L != Lines.Strings(I)) Fail("the loaded line differs from the line expanded alone");
   }
 
+  // The text twice: the second copy's lines repeat the first's, and take their expansions
+  // from the first.
+  if (!Text.empty() && Text.size() < 4096) {
+    std::string One = Text;
+    if (One.back() != '\n' && One.back() != '\r') One += '\n';
+    if (One.back() == '\r') One += '\n';
+    TStringList Once, Twice;
+    TFileParser::SplitText(One, Once, true);
+    TFileParser::SplitText(One + One, Twice, true);
+    if (Twice.Count() != 2 * Once.Count()) Fail("a repeated text counts other lines");
+    for (int32_t I = 0; I < Twice.Count(); ++I)
+      if (Twice.Strings(I) != Once.Strings(I % Once.Count())) Fail("a repeated line expands otherwise");
+  }
+
   // Now and then the same text many times over, which several threads split: the lines must
   // be those of one copy, repeated.
-  if (Flags == 0xFF && !Text.empty()) {
+  // (One input in eight lengths of those asking for it: a run of this takes seconds.)
+  if (Flags == 0xFF && !Text.empty() && Text.size() % 8 == 0) {
     std::string One = Text;
     if (One.back() != '\n' && One.back() != '\r') One += '\n';
     // A CR that ends one copy and an LF that starts the next would join into one break.
