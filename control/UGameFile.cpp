@@ -295,9 +295,9 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks) {
 
 // The lines of the records without the indentation the file gave them: views of List's
 // lines (those before the first record are left empty), cut once for the whole file.
-void UnindentedLines(TLineSpan List, const std::vector<TBlock>& Blocks, TLineViews& Dest) {
-  Dest.Resize(List.Count());
-  std::string_view* D = Dest.Data();
+// Dest is List's own views or room for as many.
+void UnindentedLines(TLineSpan List, const std::vector<TBlock>& Blocks, std::string_view* Dest) {
+  std::string_view* const D = Dest;
   for (const TBlock& B : Blocks)
     for (int32_t I = B.First; I <= B.Last; ++I) {
       const std::string_view L = List.begin()[I];
@@ -306,8 +306,8 @@ void UnindentedLines(TLineSpan List, const std::vector<TBlock>& Blocks, TLineVie
 }
 
 // The lines of one record without their indentation.
-TLineSpan BlockLines(const TLineViews& Unindented, const TBlock& B) {
-  return Unindented.Span().Sub(B.First, B.Last - B.First + 1);
+TLineSpan BlockLines(const std::string_view* Unindented, const TBlock& B) {
+  return TLineSpan(Unindented + B.First, B.Last - B.First + 1);
 }
 
 void AddIndented(TStringList& List, TStringList& Record) { List.AddIndented(Record, 2); }
@@ -628,11 +628,13 @@ void TGameSim::PutBack(TLoadState& Old) {
 
 bool TGameSim::UnSerialize(TStringList& List) {
   TrimBlankLines(List);
-  const TLineViews Views(List);
-  return UnSerialize(Views.Span());
+  TLineViews Views(List);
+  return UnSerializeLines(Views.Span(), Views.Data());
 }
 
-bool TGameSim::UnSerialize(TLineSpan List) {
+bool TGameSim::UnSerialize(TLineSpan List) { return UnSerializeLines(List, nullptr); }
+
+bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable) {
   const char* const Here = "TGameSim.UnSerialize";
   StartTimer(10);
   IsLoading = true;
@@ -644,6 +646,7 @@ bool TGameSim::UnSerialize(TLineSpan List) {
     int32_t First = 0;
     while (First <= Last && IsBlank(List[First])) ++First;
     List = List.Sub(First, Last + 1 - First);
+    if (Writable) Writable += First;
   }
   if (List.Count() <= 1) {
     Error({Here, "Too few entries", List.Count()});
@@ -658,7 +661,7 @@ bool TGameSim::UnSerialize(TLineSpan List) {
     TakeAside(Old);
     int32_t Step = 10;
     try {
-      Ok = ReadGame(List, Step);
+      Ok = ReadGame(List, Writable, Step);
     } catch (const std::exception& E) {
       Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
       Ok = false;
@@ -671,7 +674,7 @@ bool TGameSim::UnSerialize(TLineSpan List) {
   return Ok;
 }
 
-bool TGameSim::ReadGame(TLineSpan List, int32_t& Step) {
+bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step) {
   const char* const Here = "TGameSim.UnSerialize";
   Step = 10;
   ResetGameUIDs();
@@ -736,8 +739,15 @@ bool TGameSim::ReadGame(TLineSpan List, int32_t& Step) {
 
   std::vector<TBlock> Blocks;
   if (!FindBlocks(List, Blocks)) return false;
-  TLineViews Unindented;
-  UnindentedLines(List, Blocks, Unindented);
+  TLineViews Room;
+  if (!Writable) {
+    Room.Resize(List.Count());
+    Writable = Room.Data();
+  }
+  // From here on List's views of the records may be changed: only the unindented lines are
+  // read.
+  UnindentedLines(List, Blocks, Writable);
+  const std::string_view* const Unindented = Writable;
   TStringList Record;
 
   Step = 30;
@@ -841,7 +851,7 @@ bool TGameSim::LoadFromFile(const std::string& FileName) {
   Plat::TBigBuffer Bytes;
   TLineViews Lines;
   if (!LoadGameBytes(FileName, StartTag, Bytes, Lines)) return false;
-  if (!UnSerialize(Lines.Span())) return false;
+  if (!UnSerializeLines(Lines.Span(), Lines.Data())) return false;
   GameFileName = FileName;
   CurrentGameFolder = FolderOf(FileName);
   return true;

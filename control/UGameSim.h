@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/UGlobClasses.h"
@@ -184,7 +185,10 @@ private:
   void DefaultMapLimits();
   void CheckAreas() const;
   // The parts of UnSerialize after the checks, on the fresh world.
-  bool ReadGame(TLineSpan List, int32_t& Step);
+  // Writable, when not nil, is List's own views, which the reader may change (it drops the
+  // records' indentation there instead of in a copy).
+  bool UnSerializeLines(TLineSpan List, std::string_view* Writable);
+  bool ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step);
   void TakeAside(TLoadState& Old);
   void PutBack(TLoadState& Old);
   void SerializeHeader(TStringList& List, const TFaction* Faction) const;

@@ -86,14 +86,14 @@ void TLineViews::SplitText(std::string_view Text) {
   FCount = static_cast<int32_t>(Count);
 }
 
-bool ViewBeginsWithTag(std::string_view Line, std::string_view Tag) {
+bool ViewBeginsWithTagSlow(std::string_view Line, std::string_view Tag) {
   const std::string_view T = TrimView(Line);
   if (Tag.empty() || T.size() < Tag.size()) return false;
   for (size_t I = 0; I < Tag.size(); ++I) {
-    char A = T[I], B = Tag[I];
-    if (A >= 'a' && A <= 'z') A = static_cast<char>(A - 32);
-    if (B >= 'a' && B <= 'z') B = static_cast<char>(B - 32);
-    if (A != B) return false;
+    char X = T[I], Y = Tag[I];
+    if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 32);
+    if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 32);
+    if (X != Y) return false;
   }
   return true;
 }

@@ -70,7 +70,24 @@ inline std::string_view TrimView(std::string_view S) {
 }
 
 // True when the trimmed line begins with Tag, ASCII letters compared without regard to case.
-bool ViewBeginsWithTag(std::string_view Line, std::string_view Tag);
+// Every line of a game file passes here several times: the common tag (one that ends in no
+// blank) is compared from the line's first byte that is no blank, without trimming its end
+// (a trimmed byte could never match the tag's last one).
+bool ViewBeginsWithTagSlow(std::string_view Line, std::string_view Tag);
+inline bool ViewBeginsWithTag(std::string_view Line, std::string_view Tag) {
+  if (Tag.empty() || static_cast<unsigned char>(Tag.back()) <= ' ') return ViewBeginsWithTagSlow(Line, Tag);
+  size_t B = 0;
+  const size_t N = Line.size();
+  while (B < N && static_cast<unsigned char>(Line[B]) <= ' ') ++B;
+  if (N - B < Tag.size()) return false;
+  for (size_t I = 0; I < Tag.size(); ++I) {
+    char X = Line[B + I], Y = Tag[I];
+    if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 32);
+    if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 32);
+    if (X != Y) return false;
+  }
+  return true;
+}
 
 // The record readers of string lists, on spans (tags compared as those readers compare them:
 // the trimmed line begins with the tag, in any case). The next record from line Line on,
