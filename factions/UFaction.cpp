@@ -518,6 +518,23 @@ bool TFaction::Serialize(TStringList& Dest) {
 }
 
 bool TFaction::UnSerialize(TStringList& L) {
+  // The list is left as the reader always left it: without blank lines at its end, and its
+  // integer lines (up to the first that is none) trimmed.
+  while (L.Count() > 0 && Trim(L[L.Count() - 1]).empty()) L.Delete(L.Count() - 1);
+  const int32_t N = L.Count();
+  if (N > 1 && Trim(L[0]) == FactionStart && Trim(L[N - 1]) == FactionEnd) {
+    try {
+      int32_t Line = 1;
+      for (int32_t I = 0; I < IntLineCount && Line < N; ++I, ++Line) {
+        const std::string S = Trim(L[Line]);
+        L.SetStrings(Line, S);  // a sorted list refuses, as it always did
+        if (!IsRecordInt(S)) break;
+      }
+    } catch (const std::exception& Ex) {
+      Log({"TFaction.UnSerialize", "Exception caught:", Ex.what()}, sevCritical, true, false, 0);
+      return false;
+    }
+  }
   const TLineViews Views(L);
   return UnSerialize(Views.Span());
 }
