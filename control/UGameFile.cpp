@@ -27,6 +27,7 @@
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
 #include "platform/UFileSystem.h"
+#include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
 #include "platform/UZipArchive.h"
 
@@ -82,9 +83,10 @@ std::string FreeNameBeside(const std::string& Path, const std::string& Suffix) {
   return std::string();
 }
 
-// The bytes of a regular file of at most Limit bytes.
-bool ReadCapped(const std::string& FileName, uint64_t Limit, std::string& Bytes, std::string& Why) {
-  Bytes.clear();
+// The bytes of a regular file of at most Limit bytes, read into the room that Room(size)
+// gives for them.
+template <typename TRoom>
+bool ReadCappedInto(const std::string& FileName, uint64_t Limit, TRoom&& Room, std::string& Why) {
   int Fd = ::open(Plat::Resolve(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd < 0) {
     Why = std::strerror(errno);
@@ -102,10 +104,11 @@ bool ReadCapped(const std::string& FileName, uint64_t Limit, std::string& Bytes,
     Ok = false;
   }
   if (Ok) {
-    Bytes.resize(static_cast<size_t>(St.st_size));
+    const size_t Size = static_cast<size_t>(St.st_size);
+    char* const Dest = Room(Size);
     size_t Done = 0;
-    while (Ok && Done < Bytes.size()) {
-      ssize_t N = ::read(Fd, &Bytes[Done], Bytes.size() - Done);
+    while (Ok && Done < Size) {
+      ssize_t N = ::read(Fd, Dest + Done, Size - Done);
       if (N < 0 && errno == EINTR) continue;
       if (N <= 0) {
         Why = N < 0 ? std::strerror(errno) : "file shrank while read";
@@ -116,6 +119,15 @@ bool ReadCapped(const std::string& FileName, uint64_t Limit, std::string& Bytes,
     }
   }
   ::close(Fd);
+  return Ok;
+}
+
+bool ReadCapped(const std::string& FileName, uint64_t Limit, std::string& Bytes, std::string& Why) {
+  Bytes.clear();
+  const bool Ok = ReadCappedInto(FileName, Limit, [&Bytes](size_t Size) {
+    Bytes.resize(Size);
+    return Bytes.data();
+  }, Why);
   if (!Ok) Bytes.clear();
   return Ok;
 }
@@ -154,8 +166,9 @@ bool RenameOver(const std::string& From, const std::string& To) {
   return std::rename(Plat::Resolve(From).c_str(), Plat::Resolve(To).c_str()) == 0;
 }
 
-// The unzipped bytes of the one member of the archive.
-bool ReadZipMember(const std::string& FileName, std::string& Bytes, std::string& Why) {
+// The unzipped bytes of the one member of the archive, read as ReadCappedInto reads.
+template <typename TRoom>
+bool ReadZipMemberInto(const std::string& FileName, TRoom&& Room, std::string& Why) {
   Plat::TZipReader Reader;
   if (!Reader.Open(FileName, Why)) return false;
   std::vector<size_t> Files;
@@ -176,21 +189,36 @@ bool ReadZipMember(const std::string& FileName, std::string& Bytes, std::string&
     return false;
   }
   if (!Reader.ExtractTo(Files[0], ZipPassword, Tmp, Limit, Why)) return false;
-  bool Ok = ReadCapped(Tmp, Limit, Bytes, Why);
+  bool Ok = ReadCappedInto(Tmp, Limit, Room, Why);
   Plat::DeleteFile(Tmp);
   return Ok;
 }
 
-bool IsBlank(const std::string& S) { return S.find_first_not_of(" \t") == std::string::npos; }
+bool ReadZipMember(const std::string& FileName, std::string& Bytes, std::string& Why) {
+  Bytes.clear();
+  const bool Ok = ReadZipMemberInto(FileName, [&Bytes](size_t Size) {
+    Bytes.resize(Size);
+    return Bytes.data();
+  }, Why);
+  if (!Ok) Bytes.clear();
+  return Ok;
+}
+
+bool IsBlank(std::string_view S) { return S.find_first_not_of(" \t") == std::string_view::npos; }
 
 // S is a tag line of Tag: after its leading blanks it begins with Tag, any case, as the
 // record readers find their tags (no copy: every line of a large file passes here).
-bool TrimmedIs(const std::string& S, const std::string& Tag) {
-  const size_t First = S.find_first_not_of(" \t");
-  if (First == std::string::npos || S.size() - First < Tag.size()) return false;
-  for (size_t I = 0; I < Tag.size(); ++I)
-    if (std::toupper(static_cast<unsigned char>(S[First + I])) != std::toupper(static_cast<unsigned char>(Tag[I])))
-      return false;
+bool TrimmedIs(std::string_view S, std::string_view Tag) {
+  size_t First = 0;
+  while (First < S.size() && (S[First] == ' ' || S[First] == '\t')) ++First;
+  if (S.size() - First < Tag.size()) return false;
+  // The tags are ASCII: letters compared upper-cased, any other byte as it is.
+  for (size_t I = 0; I < Tag.size(); ++I) {
+    char A = S[First + I], B = Tag[I];
+    if (A >= 'a' && A <= 'z') A = static_cast<char>(A - 32);
+    if (B >= 'a' && B <= 'z') B = static_cast<char>(B - 32);
+    if (A != B) return false;
+  }
   return true;
 }
 
@@ -209,9 +237,10 @@ void TrimBlankLines(TStringList& List) {
 }
 
 // A header integer that must be one: false (reported) when it is not.
-bool HeaderInt(const TStringList& List, int32_t Line, int32_t& Value) {
-  if (TryStrToInt(List[Line], Value, MinInt) && Value != MinInt) return true;
-  Error({"TGameSim.UnSerialize", "Header line", Line, "is no number:", List[Line].substr(0, 80)});
+bool HeaderInt(TLineSpan List, int32_t Line, int32_t& Value) {
+  const std::string S(List[Line]);
+  if (TryStrToInt(S, Value, MinInt) && Value != MinInt) return true;
+  Error({"TGameSim.UnSerialize", "Header line", Line, "is no number:", S.substr(0, 80)});
   return false;
 }
 
@@ -231,7 +260,7 @@ struct TBlock {
 
 const char* const RecordTags[] = {"{Faction}", "{GlobalRegionData}", "{Weather Patterns}", "{EventState}"};
 
-bool IsRecordTag(const std::string& Line) {
+bool IsRecordTag(std::string_view Line) {
   for (const char* T : RecordTags)
     if (TrimmedIs(Line, T)) return true;
   return false;
@@ -239,7 +268,7 @@ bool IsRecordTag(const std::string& Line) {
 
 // Cuts the records out of the lines between the header and the closing line. A line that
 // opens no known record, or a record without its end tag, is refused.
-bool FindBlocks(const TStringList& List, std::vector<TBlock>& Blocks) {
+bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks) {
   const auto& Tags = RecordTags;
   const int32_t End = List.Count() - 1;
   for (int32_t I = HeaderLineCount; I < End; ++I) {
@@ -248,7 +277,7 @@ bool FindBlocks(const TStringList& List, std::vector<TBlock>& Blocks) {
     for (const char* T : Tags)
       if (TrimmedIs(List[I], T)) Tag = T;
     if (!Tag) {
-      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", Trim(List[I]).substr(0, 80)});
+      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(List[I]).substr(0, 80))});
       return false;
     }
     const std::string Open = Tag, Close = std::string("{/") + (Tag + 1);
@@ -264,13 +293,21 @@ bool FindBlocks(const TStringList& List, std::vector<TBlock>& Blocks) {
   return true;
 }
 
-// The lines of a record without the indentation the file gave them.
-void BlockLines(const TStringList& List, const TBlock& B, TStringList& Dest) {
-  Dest.Clear();
-  for (int32_t I = B.First; I <= B.Last; ++I) {
-    const std::string& L = List[I];
-    Dest.Add(L.compare(0, 2, "  ") == 0 ? L.substr(2) : L);
-  }
+// The lines of the records without the indentation the file gave them: views of List's
+// lines (those before the first record are left empty), cut once for the whole file.
+// Dest is List's own views or room for as many.
+void UnindentedLines(TLineSpan List, const std::vector<TBlock>& Blocks, std::string_view* Dest) {
+  std::string_view* const D = Dest;
+  for (const TBlock& B : Blocks)
+    for (int32_t I = B.First; I <= B.Last; ++I) {
+      const std::string_view L = List.begin()[I];
+      D[I] = L.compare(0, 2, "  ") == 0 ? L.substr(2) : L;
+    }
+}
+
+// The lines of one record without their indentation.
+TLineSpan BlockLines(const std::string_view* Unindented, const TBlock& B) {
+  return TLineSpan(Unindented + B.First, B.Last - B.First + 1);
 }
 
 void AddIndented(TStringList& List, TStringList& Record) { List.AddIndented(Record, 2); }
@@ -285,6 +322,47 @@ void SetCalendar(int32_t PerYear) {
 }  // namespace
 
 // ---- files ----------------------------------------------------------------------------------
+
+namespace {
+
+// The bytes of a game file (unzipped) and their lines, with the checks and reports of
+// LoadGameText.
+bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, TLineViews& Lines) {
+  const char* const Here = "TGameSim.LoadGameFile";
+  Lines.Clear();
+  size_t Size = 0;
+  auto Room = [&Bytes, &Size](size_t N) {
+    Bytes.Allocate(N);
+    Size = N;
+    return Bytes.Data();
+  };
+  std::string Why;
+  const int32_t Type = GetArchiveType(FileName);
+  if (Type == atMissing) {
+    Warn({Here, "Unable to open", FileName});
+    return false;
+  }
+  bool Zipped = Type == atZip;
+  bool Ok = Zipped ? ReadZipMemberInto(FileName, Room, Why) : ReadCappedInto(FileName, SizeLimit(), Room, Why);
+  if (!Ok) {
+    Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
+    return false;
+  }
+  Lines.SplitText(std::string_view(Bytes.Data(), Size));
+  if (!Tag.empty()) {
+    const TLineSpan L = Lines.Span();
+    int32_t First = 0;
+    while (First < L.Count() && IsBlank(L[First])) ++First;
+    if (First >= L.Count() || TrimView(L[First]) != Tag) {
+      Warn({Here, Zipped ? "The archive's member is not a game file:" : "Not a game file:", FileName});
+      Lines.Clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 bool LoadGameText(const std::string& FileName, const std::string& Tag, TStringList& Lines) {
   const char* const Here = "TGameSim.LoadGameFile";
@@ -549,17 +627,33 @@ void TGameSim::PutBack(TLoadState& Old) {
 }
 
 bool TGameSim::UnSerialize(TStringList& List) {
+  TrimBlankLines(List);
+  TLineViews Views(List);
+  return UnSerializeLines(Views.Span(), Views.Data());
+}
+
+bool TGameSim::UnSerialize(TLineSpan List) { return UnSerializeLines(List, nullptr); }
+
+bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable) {
   const char* const Here = "TGameSim.UnSerialize";
   StartTimer(10);
   IsLoading = true;
   bool Ok = false;
-  TrimBlankLines(List);
+  // Blank lines around the file are left out.
+  {
+    int32_t Last = List.Count() - 1;
+    while (Last >= 0 && IsBlank(List[Last])) --Last;
+    int32_t First = 0;
+    while (First <= Last && IsBlank(List[First])) ++First;
+    List = List.Sub(First, Last + 1 - First);
+    if (Writable) Writable += First;
+  }
   if (List.Count() <= 1) {
     Error({Here, "Too few entries", List.Count()});
-  } else if (Trim(List[0]) != StartTag) {
-    Warn({Here, "Wrong start tag, found:", List[0].substr(0, 80), "expected:", StartTag});
-  } else if (Trim(List[List.Count() - 1]) != EndTag) {
-    Warn({Here, "Wrong end tag, found:", List[List.Count() - 1].substr(0, 80), "expected:", EndTag});
+  } else if (TrimView(List[0]) != StartTag) {
+    Warn({Here, "Wrong start tag, found:", std::string(List[0].substr(0, 80)), "expected:", StartTag});
+  } else if (TrimView(List[List.Count() - 1]) != EndTag) {
+    Warn({Here, "Wrong end tag, found:", std::string(List[List.Count() - 1].substr(0, 80)), "expected:", EndTag});
   } else if (List.Count() < HeaderLineCount + 1) {
     Error({Here, "Too few entries", List.Count()});
   } else {
@@ -567,7 +661,7 @@ bool TGameSim::UnSerialize(TStringList& List) {
     TakeAside(Old);
     int32_t Step = 10;
     try {
-      Ok = ReadGame(List, Step);
+      Ok = ReadGame(List, Writable, Step);
     } catch (const std::exception& E) {
       Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
       Ok = false;
@@ -580,7 +674,7 @@ bool TGameSim::UnSerialize(TStringList& List) {
   return Ok;
 }
 
-bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
+bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step) {
   const char* const Here = "TGameSim.UnSerialize";
   Step = 10;
   ResetGameUIDs();
@@ -599,17 +693,17 @@ bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
   if (!RenewSeed && !HeaderInt(List, 19, StoredSeed)) return false;
   TurnNumber = Turn;
   MaxTurn = Last;
-  ScenarioName = List[4];
-  ScenDisplayName = List[5];
-  ScenText = List[6];
-  Side1 = List[7];
-  Side2 = List[8];
-  IsTutorial = List[9] == "1";
-  ScenFavored = List[10];
-  ScenBGround1 = List[11];
-  ScenBGround2 = List[12];
-  LoyaltyRule = List[15] == "1";
-  FileVersion = List[16];
+  ScenarioName = std::string(List[4]);
+  ScenDisplayName = std::string(List[5]);
+  ScenText = std::string(List[6]);
+  Side1 = std::string(List[7]);
+  Side2 = std::string(List[8]);
+  IsTutorial = std::string(List[9]) == "1";
+  ScenFavored = std::string(List[10]);
+  ScenBGround1 = std::string(List[11]);
+  ScenBGround2 = std::string(List[12]);
+  LoyaltyRule = std::string(List[15]) == "1";
+  FileVersion = std::string(List[16]);
   TurnsPerYear = PerYear == 0 ? 12 : PerYear;
   SetCalendar(TurnsPerYear);
   StartTurn = First;
@@ -620,44 +714,52 @@ bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
     Seed = StoredSeed;
   }
   if (LimitMapScn) {
-    for (int32_t K = 0; K < 4; ++K) MapLimits[static_cast<size_t>(K)] = GetIntWord(List[20], K + 1, '|', 0, true);
+    for (int32_t K = 0; K < 4; ++K) MapLimits[static_cast<size_t>(K)] = GetIntWord(std::string(List[20]), K + 1, '|', 0, true);
     MapUnlimited = false;
   } else {
     DefaultMapLimits();
   }
-  ReservedHeaderText = List[21];
-  if (CountFields(List[22], '|') == 3 && GetWord(List[22], 1, '|', false) == "GlobSupplyMod") {
-    GlobSupplyModProd = StrToIntSafe(GetWord(List[22], 2, '|', false), true, 100);
-    GlobSupplyModCons = StrToIntSafe(GetWord(List[22], 3, '|', false), true, 100);
+  ReservedHeaderText = std::string(List[21]);
+  if (CountFields(std::string(List[22]), '|') == 3 && GetWord(std::string(List[22]), 1, '|', false) == "GlobSupplyMod") {
+    GlobSupplyModProd = StrToIntSafe(GetWord(std::string(List[22]), 2, '|', false), true, 100);
+    GlobSupplyModCons = StrToIntSafe(GetWord(std::string(List[22]), 3, '|', false), true, 100);
   } else {
     GlobSupplyModProd = GlobSupplyModCons = 100;
   }
   // The rules line first: the price list and the diplomacy lines are read as the file's own
   // rules say, not as the option files of this machine happen to be set.
-  UnSerializeGameRules(List[27]);
-  ReadPriceListLine(List[23]);
-  if (Trim(List[24]) != NoDiplomacy) {
+  UnSerializeGameRules(std::string(List[27]));
+  ReadPriceListLine(std::string(List[23]));
+  if (Trim(std::string(List[24])) != NoDiplomacy) {
     Relations.Clear();
-    if (!Trim(List[24]).empty() && !Relations.Unserialize(List[24])) return false;
+    if (!Trim(std::string(List[24])).empty() && !Relations.Unserialize(std::string(List[24]))) return false;
   }
-  if (Trim(List[25]) != NoDiplomacy && !Treaties->UnSerialize(List[25])) return false;
-  if (Trim(List[26]) != NoDiplomacy) NextDiploItemUID = StrToIntSafe(List[26], true, 0);
+  if (Trim(std::string(List[25])) != NoDiplomacy && !Treaties->UnSerialize(std::string(List[25]))) return false;
+  if (Trim(std::string(List[26])) != NoDiplomacy) NextDiploItemUID = StrToIntSafe(std::string(List[26]), true, 0);
 
   std::vector<TBlock> Blocks;
   if (!FindBlocks(List, Blocks)) return false;
+  TLineViews Room;
+  if (!Writable) {
+    Room.Resize(List.Count());
+    Writable = Room.Data();
+  }
+  // From here on List's views of the records may be changed: only the unindented lines are
+  // read.
+  UnindentedLines(List, Blocks, Writable);
+  const std::string_view* const Unindented = Writable;
   TStringList Record;
 
   Step = 30;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{GlobalRegionData}") continue;
-    BlockLines(List, B, Record);
-    if (!ReadRegionRecord(Record)) return false;
+    if (!ReadRegionRecord(BlockLines(Unindented, B))) return false;
   }
 
   Step = 40;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Weather Patterns}") continue;
-    BlockLines(List, B, Record);
+    CopyLines(BlockLines(Unindented, B), Record);
     if (!Weather->UnSerialize(Record)) return false;
     break;
   }
@@ -665,14 +767,13 @@ bool TGameSim::ReadGame(const TStringList& List, int32_t& Step) {
   Step = 50;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Faction}") continue;
-    BlockLines(List, B, Record);
-    if (!ReadFactionRecord(Record)) return false;
+    if (!ReadFactionRecord(BlockLines(Unindented, B))) return false;
   }
 
   Step = 60;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{EventState}") continue;
-    BlockLines(List, B, Record);
+    CopyLines(BlockLines(Unindented, B), Record);
     auto State = std::make_unique<TEventState>();
     State->UnSerialize(Record);
     EventStates->Add(std::move(State));
@@ -699,10 +800,10 @@ bool TGameSim::SerializeFactionRecord(TFaction& F, TStringList& Lines) { return 
 
 bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TStringList& Lines) { return R.Serialize(&Lines); }
 
-bool TGameSim::ReadFactionRecord(TStringList& Lines) {
+bool TGameSim::ReadFactionRecord(TLineSpan Lines) {
   const int32_t UID = TFaction::PeekUID(Lines);
   if (UID < FirstGameUID || Factions->GetFactionByUID(UID, false)) {
-    Error({"TGameSim.UnSerialize", "A faction record of no new faction UID:", Lines.Count() > 1 ? Lines[1] : std::string()});
+    Error({"TGameSim.UnSerialize", "A faction record of no new faction UID:", Lines.Count() > 1 ? std::string(Lines[1]) : std::string()});
     return false;
   }
   Factions->Add(TFaction::CreateByUID(Factions.get(), UID));
@@ -711,16 +812,18 @@ bool TGameSim::ReadFactionRecord(TStringList& Lines) {
   return F->UnSerialize(Lines);
 }
 
-bool TGameSim::ReadRegionRecord(TStringList& Lines) {
+bool TGameSim::ReadRegionRecord(TLineSpan Lines) {
   // The region is named on the block's line 1 ("UID = n").
   int32_t UID = MinInt;
-  if (Lines.Count() < 2 || !SameText(TFileParser::GetKeyOfLine(Lines[1]), "UID") ||
-      !TryStrToInt(TFileParser::GetValueOfLine(Lines[1]), UID, MinInt) || UID < 0 || UID >= RegionCmns->Count()) {
-    Error({"TGameSim.UnSerialize", "A region record names no region of the map:",
-           Lines.Count() > 1 ? Lines[1].substr(0, 80) : std::string()});
+  const std::string Named = Lines.Count() > 1 ? std::string(Lines[1]) : std::string();
+  if (Lines.Count() < 2 || !SameText(TFileParser::GetKeyOfLine(Named), "UID") ||
+      !TryStrToInt(TFileParser::GetValueOfLine(Named), UID, MinInt) || UID < 0 || UID >= RegionCmns->Count()) {
+    Error({"TGameSim.UnSerialize", "A region record names no region of the map:", Named.substr(0, 80)});
     return false;
   }
-  return RegionCmns->Get(UID)->UnSerialize(&Lines);
+  TStringList Record;
+  CopyLines(Lines, Record);
+  return RegionCmns->Get(UID)->UnSerialize(&Record);
 }
 
 int32_t TGameSim::GetFileFactionUID(const TStringList& List) {
@@ -744,9 +847,11 @@ bool TGameSim::SaveToFile(const std::string& FileName, TFaction* Faction) {
 }
 
 bool TGameSim::LoadFromFile(const std::string& FileName) {
-  TStringList Lines;
-  if (!LoadGameText(FileName, StartTag, Lines)) return false;
-  if (!UnSerialize(Lines)) return false;
+  // The records are read from views of the file's bytes: no line is copied.
+  Plat::TBigBuffer Bytes;
+  TLineViews Lines;
+  if (!LoadGameBytes(FileName, StartTag, Bytes, Lines)) return false;
+  if (!UnSerializeLines(Lines.Span(), Lines.Data())) return false;
   GameFileName = FileName;
   CurrentGameFolder = FolderOf(FileName);
   return true;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/UGlobClasses.h"
@@ -35,6 +36,7 @@ class TTreatyMatrix;
 class TRegionWeathers;
 class TEventStates;
 class TStringList;
+class TLineSpan;
 
 // Kinds of game file (DataType).
 constexpr int32_t dtScenario = 0;
@@ -127,6 +129,8 @@ public:
   // the loaded one only when the whole file was read; otherwise the loaded game, its rules
   // and the UID counters stay as they were. Blank lines around the file are dropped from List.
   bool UnSerialize(TStringList& List);
+  // The same on lines kept elsewhere (the file's bytes), which stay untouched.
+  bool UnSerialize(TLineSpan List);
   std::string SerializeGameRules() const;
   void UnSerializeGameRules(const std::string& Line);
   // Writes the game to FileName (zipped while "UseZip" is on and "EditorMode" off), beside
@@ -181,15 +185,18 @@ private:
   void DefaultMapLimits();
   void CheckAreas() const;
   // The parts of UnSerialize after the checks, on the fresh world.
-  bool ReadGame(const TStringList& List, int32_t& Step);
+  // Writable, when not nil, is List's own views, which the reader may change (it drops the
+  // records' indentation there instead of in a copy).
+  bool UnSerializeLines(TLineSpan List, std::string_view* Writable);
+  bool ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step);
   void TakeAside(TLoadState& Old);
   void PutBack(TLoadState& Old);
   void SerializeHeader(TStringList& List, const TFaction* Faction) const;
   // The nested records, by their owners' writers and readers.
   bool SerializeFactionRecord(TFaction& F, TStringList& Lines);
   bool SerializeRegionRecord(TRegionCmn& R, TStringList& Lines);
-  bool ReadFactionRecord(TStringList& Lines);
-  bool ReadRegionRecord(TStringList& Lines);
+  bool ReadFactionRecord(TLineSpan Lines);
+  bool ReadRegionRecord(TLineSpan Lines);
 };
 
 // Supply modifiers of the whole game in per cent (header line 22), 100 each by default.

@@ -15,6 +15,7 @@
 #include "database/UModel.h"
 #include "database/UPathFinder.h"
 #include "database/UUnitDef.h"
+#include "platform/ULineSpan.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
@@ -279,6 +280,12 @@ int32_t TFaction::PeekUID(const TStringList& Lines) {
   return IsRecordInt(S) ? RecordIntValue(S) : MinInt;
 }
 
+int32_t TFaction::PeekUID(TLineSpan Lines) {
+  if (Lines.Count() < 2) return MinInt;
+  const std::string S(TrimView(Lines[1]));
+  return IsRecordInt(S) ? RecordIntValue(S) : MinInt;
+}
+
 int32_t TFaction::PeekAILevel(const TStringList& Lines) {
   if (Lines.Count() < 7) return MinInt;
   std::string S = Trim(Lines[6]);
@@ -511,6 +518,28 @@ bool TFaction::Serialize(TStringList& Dest) {
 }
 
 bool TFaction::UnSerialize(TStringList& L) {
+  // The list is left as the reader always left it: without blank lines at its end, and its
+  // integer lines (up to the first that is none) trimmed.
+  while (L.Count() > 0 && Trim(L[L.Count() - 1]).empty()) L.Delete(L.Count() - 1);
+  const int32_t N = L.Count();
+  if (N > 1 && Trim(L[0]) == FactionStart && Trim(L[N - 1]) == FactionEnd) {
+    try {
+      int32_t Line = 1;
+      for (int32_t I = 0; I < IntLineCount && Line < N; ++I, ++Line) {
+        const std::string S = Trim(L[Line]);
+        L.SetStrings(Line, S);  // a sorted list refuses, as it always did
+        if (!IsRecordInt(S)) break;
+      }
+    } catch (const std::exception& Ex) {
+      Log({"TFaction.UnSerialize", "Exception caught:", Ex.what()}, sevCritical, true, false, 0);
+      return false;
+    }
+  }
+  const TLineViews Views(L);
+  return UnSerialize(Views.Span());
+}
+
+bool TFaction::UnSerialize(TLineSpan L) {
   const char* const Loc = "TFaction.UnSerialize";
   struct TLoadingFlag {
     bool& Flag;
@@ -518,7 +547,7 @@ bool TFaction::UnSerialize(TStringList& L) {
     ~TLoadingFlag() { Flag = false; }
   } LoadingFlag(Loading);
   try {
-    while (L.Count() > 0 && Trim(L[L.Count() - 1]).empty()) L.Delete(L.Count() - 1);
+    while (L.Count() > 0 && TrimView(L[L.Count() - 1]).empty()) L = L.First(L.Count() - 1);
     IntLine[ilUID] = UID;
     IntLine[ilAILevel] = AILevel;
     if (IsRequest) {
@@ -531,14 +560,14 @@ bool TFaction::UnSerialize(TStringList& L) {
       Log({Loc, "Faction (UID, Name):", UID, GetName(), "Too few entries", N}, sevWarning, true, false, 0);
       return false;
     }
-    if (Trim(L[0]) != FactionStart) {
-      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Wrong start tag, found:", L[0], "expected:",
+    if (TrimView(L[0]) != FactionStart) {
+      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Wrong start tag, found:", std::string(L[0]), "expected:",
            FactionStart},
           sevWarning, true, false, 0);
       return false;
     }
-    if (Trim(L[N - 1]) != FactionEnd) {
-      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Wrong end tag, found:", L[N - 1], "expected:",
+    if (TrimView(L[N - 1]) != FactionEnd) {
+      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Wrong end tag, found:", std::string(L[N - 1]), "expected:",
            FactionEnd},
           sevWarning, true, false, 0);
       return false;
@@ -546,8 +575,7 @@ bool TFaction::UnSerialize(TStringList& L) {
     // Integer lines while they are numeric: older saves hold fewer.
     int32_t Line = 1;
     for (int32_t I = 0; I < IntLineCount && Line < N; ++I, ++Line) {
-      const std::string S = Trim(L[Line]);
-      L.SetStrings(Line, S);
+      const std::string S(TrimView(L[Line]));
       if (!IsRecordInt(S)) break;
       IntLine[static_cast<size_t>(I)] = RecordIntValue(S);
       if (I == ilUID) {
@@ -559,7 +587,7 @@ bool TFaction::UnSerialize(TStringList& L) {
     for (int32_t I = 0; I < TextLineCount && Line < N; ++I, ++Line) {
       // Control characters have no place in a text; as blanks they are trimmed like blanks,
       // so that the members parsed from a text write it back the same.
-      std::string S = L[Line];
+      std::string S(L[Line]);
       for (char& C : S)
         if (static_cast<unsigned char>(C) < ' ') C = ' ';
       S = Trim(S);
@@ -588,9 +616,9 @@ bool TFaction::UnSerialize(TStringList& L) {
     ReadMemberLines();
 
     // Region views, sorted by region, one per region.
-    TStringList Block;
+    TLineSpan Block;
     Regions.Clear();
-    for (int32_t B = 0; TFileParser::ReadNextRecord(L, "{Region}", "{/Region}", B, &Block, false); ++B) {
+    for (int32_t B = 0; ReadNextBlock(L, "{Region}", "{/Region}", B, Block); ++B) {
       std::unique_ptr<TRegion> V = TRegion::CreateFromList(Block, &Regions);
       if (!V) continue;
       if (TRegion* Old = Regions.Fetch(V->UID, false)) Regions.Remove(Old);
@@ -599,7 +627,7 @@ bool TFaction::UnSerialize(TStringList& L) {
     // Stacks, each in the view of its region. Adding a unit binds it to the stack that holds
     // it, which is the stack its parent UID names.
     Groups.Clear();
-    for (int32_t B = 0; TFileParser::ReadNextRecord(L, "{Group}", "{/Group}", B, &Block, false); ++B) {
+    for (int32_t B = 0; ReadNextBlock(L, "{Group}", "{/Group}", B, Block); ++B) {
       std::unique_ptr<TGroup> G = TGroup::CreateFromRecord(this, Block);
       if (!G) continue;
       TGroup* P = G.get();
@@ -629,9 +657,11 @@ bool TFaction::UnSerialize(TStringList& L) {
 
     // Messages.
     Events.Clear();
+    TStringList EventLines;
     for (int32_t B = 0; B < N; ++B) {
-      if (!TFileParser::ReadNextRecord(L, "{Event}", "{/Event}", B, &Block, false)) break;
-      Events.Add(TGameEvent::CreateFromList(Block));
+      if (!ReadNextBlock(L, "{Event}", "{/Event}", B, Block)) break;
+      CopyLines(Block, EventLines);
+      Events.Add(TGameEvent::CreateFromList(EventLines));
     }
 
     // The derived data is rebuilt here, in this order, as the rules that compute it land:

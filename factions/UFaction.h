@@ -23,6 +23,7 @@
 #include "regions/URegion.h"
 
 class TGameSim;
+class TLineSpan;
 class TFactionDef;
 class TFactions;
 class TWorld;
@@ -193,10 +194,12 @@ public:
   // Reads the record that Lines holds exactly (trailing blank lines are dropped and integer
   // lines trimmed in place); false after the report when it could not be read.
   bool UnSerialize(TStringList& Lines);
+  bool UnSerialize(TLineSpan Lines);
   // True when the stacks are written without the fog-of-war filter.
   bool IsUnfiltered() const;
   // Lines 1 and 6 of a record as integers; the lowest integer when they are none.
   static int32_t PeekUID(const TStringList& Lines);
+  static int32_t PeekUID(TLineSpan Lines);
   static int32_t PeekAILevel(const TStringList& Lines);
 
   // ---- relations ----

@@ -12,6 +12,8 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/URecordText.h"
+#include "forces/URecordView.h"
+#include "platform/ULineSpan.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -215,6 +217,11 @@ TGroup::TGroup(TFaction* Owner, const TGroupStruc& Struc, int32_t KindHint) : Fa
 TGroup::~TGroup() = default;
 
 std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, const TStringList& Lines) {
+  const TLineViews Views(Lines);
+  return CreateFromRecord(Owner, Views.Span());
+}
+
+std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, TLineSpan Lines) {
   std::unique_ptr<TGroup> G(new TGroup());
   G->Faction = Owner;
   if (!G->UnSerialize(Lines)) return nullptr;
@@ -256,6 +263,11 @@ bool TGroup::Serialize(TStringList& Dest) {
 }
 
 bool TGroup::UnSerialize(const TStringList& Lines) {
+  const TLineViews Views(Lines);
+  return UnSerialize(Views.Span());
+}
+
+bool TGroup::UnSerialize(TLineSpan Lines) {
   TFlagGuard Guard(Loading);
   try {
     const int32_t N = Lines.Count();
@@ -264,20 +276,20 @@ bool TGroup::UnSerialize(const TStringList& Lines) {
           sevWarning, true, false, 0);
       return false;
     }
-    if (Trim(Lines[0]) != GroupTag) {
+    if (TrimView(Lines[0]) != GroupTag) {
       Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "Wrong start tag, found:",
-           Lines[0], "expected:", GroupTag},
+           std::string(Lines[0]), "expected:", GroupTag},
           sevWarning, true, false, 0);
       return false;
     }
-    if (Trim(Lines[N - 1]) != GroupEndTag) {
+    if (TrimView(Lines[N - 1]) != GroupEndTag) {
       Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "Wrong end tag, found:",
-           Lines[N - 1], "expected:", GroupEndTag},
+           std::string(Lines[N - 1]), "expected:", GroupEndTag},
           sevWarning, true, false, 0);
       return false;
     }
     for (int32_t I = 1; I < N - 1; ++I)
-      if (LineBeginsWithTag(Lines[I], GroupTag)) {
+      if (ViewBeginsWithTag(Lines[I], GroupTag)) {
         Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name,
              "Cut record: another group starts at line", I, "the block is not read"},
             sevWarning, true, false, 0);
@@ -285,19 +297,19 @@ bool TGroup::UnSerialize(const TStringList& Lines) {
       }
     int32_t Line = 1;
     for (int32_t I = 0; I < GroupIntegerLines && Line < N; ++I, ++Line) {
-      const std::string T = Trim(Lines[Line]);
-      if (!IsRecordInteger(T)) break;
-      this->*GroupIntegers[I] = RecordInteger(T);
+      const std::string_view T = TrimView(Lines[Line]);
+      if (!IsRecordIntegerView(T)) break;
+      this->*GroupIntegers[I] = RecordIntegerView(T);
     }
     for (int32_t J = 0; J < GroupStringLines; ++J) {
       std::string& Field = this->*GroupStrings[J].Field;
-      const std::string T = Line < N ? Trim(Lines[Line]) : std::string("{");
-      if (T.find('{') != std::string::npos) {
+      const std::string_view T = Line < N ? TrimView(Lines[Line]) : std::string_view("{");
+      if (T.find('{') != std::string_view::npos) {
         Field.clear();
         for (int32_t K = J + 1; K < GroupStringLines; ++K) (this->*GroupStrings[K].Field).clear();
         break;
       }
-      Field = GroupStrings[J].Escaped ? RecordTextFromLine(T) : (T == "NULL" ? std::string() : T);
+      Field = GroupStrings[J].Escaped ? RecordTextFromView(T) : (T == "NULL" ? std::string() : std::string(T));
       ++Line;
     }
     Path.SetFromStr(PathText);
@@ -307,9 +319,8 @@ bool TGroup::UnSerialize(const TStringList& Lines) {
     EntrenchmentAtLoad = static_cast<uint8_t>(Entrenchment);
     InCSAtLoad = InCS == 1 ? 1 : 0;
     Clear();
-    TStringList Block;
-    for (int32_t At = 0;
-         TFileParser::ReadNextRecord(Lines, "{Unit}", "{/Unit}", At, &Block, false); ++At) {
+    TLineSpan Block;
+    for (int32_t At = 0; ReadNextBlock(Lines, "{Unit}", "{/Unit}", At, Block); ++At) {
       std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(Block);
       if (U->Count() == 0) {
         Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "unit", U->UID,

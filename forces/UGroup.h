@@ -15,6 +15,7 @@
 #include "platform/UStringList.h"
 
 class TFaction;
+class TLineSpan;
 class TFactions;
 class TGroup;
 class TRegion;
@@ -120,6 +121,7 @@ public:
   // A stack read from the lines of one "{Group}" record; nil when the record could not be
   // read (after the reader's report): nothing half read is handed back.
   static std::unique_ptr<TGroup> CreateFromRecord(TFaction* Owner, const TStringList& Lines);
+  static std::unique_ptr<TGroup> CreateFromRecord(TFaction* Owner, TLineSpan Lines);
 
   TFaction* Faction = nullptr;  // the owning faction
 
@@ -225,6 +227,7 @@ public:
   // Appends the record to Dest.
   bool Serialize(TStringList& Dest);
   bool UnSerialize(const TStringList& Lines);
+  bool UnSerialize(TLineSpan Lines);
 
   // ---- units ----
   TUnit* Get(int32_t Index) const { return TObjectList<TUnit>::Get(Index); }

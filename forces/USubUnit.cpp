@@ -13,7 +13,9 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/URecordText.h"
+#include "forces/URecordView.h"
 #include "forces/UUnit.h"
+#include "platform/ULineSpan.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -151,6 +153,12 @@ TSubUnit::~TSubUnit() = default;
 
 std::unique_ptr<TSubUnit> TSubUnit::CreateFromRecord(int32_t AFactionUID, const TStringList& Lines,
                                                       int32_t AUnitUID) {
+  const TLineViews Views(Lines);
+  return CreateFromRecord(AFactionUID, Views.Span(), AUnitUID);
+}
+
+std::unique_ptr<TSubUnit> TSubUnit::CreateFromRecord(int32_t AFactionUID, TLineSpan Lines,
+                                                      int32_t AUnitUID) {
   // The reading constructor: Init, then the record.
   std::unique_ptr<TSubUnit> S(new TSubUnit());
   if (!S->UnSerialize(AFactionUID, AUnitUID, Lines)) return nullptr;
@@ -169,6 +177,11 @@ bool TSubUnit::Serialize(TStringList& Lines) {
 }
 
 bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, const TStringList& Lines) {
+  const TLineViews Views(Lines);
+  return UnSerialize(AFactionUID, AUnitUID, Views.Span());
+}
+
+bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Lines) {
   try {
     const int32_t N = Lines.Count();
     if (N < 2) {
@@ -176,21 +189,21 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, const TStringL
           sevWarning, true, false, 0);
       return false;
     }
-    if (Trim(Lines[0]) != SubUnitTag) {
+    if (TrimView(Lines[0]) != SubUnitTag) {
       Log({"TSubUnit.UnSerialize", "SubUnit (UID, Name):", UID, Name, "Wrong start tag, found:",
-           Lines[0], "expected:", SubUnitTag},
+           std::string(Lines[0]), "expected:", SubUnitTag},
           sevWarning, true, false, 0);
       return false;
     }
-    if (Trim(Lines[N - 1]) != SubUnitEndTag) {
+    if (TrimView(Lines[N - 1]) != SubUnitEndTag) {
       Log({"TSubUnit.UnSerialize", "SubUnit (UID, Name):", UID, Name, "Wrong end tag, found:",
-           Lines[N - 1], "expected:", SubUnitEndTag},
+           std::string(Lines[N - 1]), "expected:", SubUnitEndTag},
           sevWarning, true, false, 0);
       return false;
     }
     // An element block that holds the start of another one is a cut record.
     for (int32_t I = 1; I < N - 1; ++I)
-      if (LineBeginsWithTag(Lines[I], SubUnitTag)) {
+      if (ViewBeginsWithTag(Lines[I], SubUnitTag)) {
         Log({"TSubUnit.UnSerialize", "SubUnit (UID, Name):", UID, Name,
              "Cut record: another element starts at line", I, "the block is not read"},
             sevWarning, true, false, 0);
@@ -198,14 +211,14 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, const TStringL
       }
     int32_t Line = 1;
     for (int32_t I = 0; I < SubUnitIntegerLines && Line < N; ++I, ++Line) {
-      const std::string T = Trim(Lines[Line]);
-      if (!IsRecordInteger(T)) break;
-      this->*SavedIntegers[I] = RecordInteger(T);
+      const std::string_view T = TrimView(Lines[Line]);
+      if (!IsRecordIntegerView(T)) break;
+      this->*SavedIntegers[I] = RecordIntegerView(T);
     }
     Name.clear();
     if (Line < N) {
-      const std::string T = Trim(Lines[Line]);
-      if (T.find('{') == std::string::npos) Name = RecordTextFromLine(T);
+      const std::string_view T = TrimView(Lines[Line]);
+      if (T.find('{') == std::string_view::npos) Name = RecordTextFromView(T);
     }
     // Hits, cohesion and experience are never negative: a record that says otherwise is
     // corrected and reported.

@@ -13,6 +13,7 @@
 #include "platform/UStringList.h"
 
 class TAbiSubU;
+class TLineSpan;
 class TFaction;
 class TGroup;
 class TModel;
@@ -55,6 +56,8 @@ public:
   // An element read from the lines of one "{SubUnit}" record; nil when the record could not
   // be read (after the reader's report).
   static std::unique_ptr<TSubUnit> CreateFromRecord(int32_t AFactionUID, const TStringList& Lines,
+                                                    int32_t AUnitUID);
+  static std::unique_ptr<TSubUnit> CreateFromRecord(int32_t AFactionUID, TLineSpan Lines,
                                                     int32_t AUnitUID);
 
   // ---- saved fields, in record order ----
@@ -102,6 +105,7 @@ public:
   // name never depends on whether something asked for it before.
   bool Serialize(TStringList& Lines);
   bool UnSerialize(int32_t AFactionUID, int32_t AUnitUID, const TStringList& Lines);
+  bool UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Lines);
 
   // ---- owners ----
   TModel* GetModel() const;  // model 0 for a UID outside the list; nil with no models

@@ -13,6 +13,8 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/URecordText.h"
+#include "forces/URecordView.h"
+#include "platform/ULineSpan.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -123,6 +125,11 @@ TUnit::~TUnit() {
 }
 
 std::unique_ptr<TUnit> TUnit::CreateFromRecord(const TStringList& Lines) {
+  const TLineViews Views(Lines);
+  return CreateFromRecord(Views.Span());
+}
+
+std::unique_ptr<TUnit> TUnit::CreateFromRecord(TLineSpan Lines) {
   std::unique_ptr<TUnit> U(new TUnit());
   U->UnSerialize(Lines);
   U->Created = true;
@@ -183,6 +190,11 @@ bool TUnit::Serialize(TStringList& Lines) {
 }
 
 bool TUnit::UnSerialize(const TStringList& Lines) {
+  const TLineViews Views(Lines);
+  return UnSerialize(Views.Span());
+}
+
+bool TUnit::UnSerialize(TLineSpan Lines) {
   try {
     const int32_t N = Lines.Count();
     if (N < 2) {
@@ -190,22 +202,22 @@ bool TUnit::UnSerialize(const TStringList& Lines) {
           sevWarning, true, false, 0);
       return false;
     }
-    if (Trim(Lines[0]) != UnitTag) {
+    if (TrimView(Lines[0]) != UnitTag) {
       Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(), "Wrong start tag, found:",
-           Lines[0], "expected:", UnitTag},
+           std::string(Lines[0]), "expected:", UnitTag},
           sevWarning, true, false, 0);
       return false;
     }
-    if (Trim(Lines[N - 1]) != UnitEndTag) {
+    if (TrimView(Lines[N - 1]) != UnitEndTag) {
       Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(), "Wrong end tag, found:",
-           Lines[N - 1], "expected:", UnitEndTag},
+           std::string(Lines[N - 1]), "expected:", UnitEndTag},
           sevWarning, true, false, 0);
       return false;
     }
     // A unit block that holds the start of another one is a cut record: the block found ran
     // on into the next unit.
     for (int32_t I = 1; I < N - 1; ++I)
-      if (LineBeginsWithTag(Lines[I], UnitTag)) {
+      if (ViewBeginsWithTag(Lines[I], UnitTag)) {
         Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(),
              "Cut record: another unit starts at line", I, "the block is not read"},
             sevWarning, true, false, 0);
@@ -213,27 +225,26 @@ bool TUnit::UnSerialize(const TStringList& Lines) {
       }
     int32_t Line = 1;
     for (int32_t I = 0; I < UnitIntegerLines && Line < N; ++I, ++Line) {
-      const std::string T = Trim(Lines[Line]);
-      if (!IsRecordInteger(T)) break;
-      this->*UnitIntegers[I] = RecordInteger(T);
+      const std::string_view T = TrimView(Lines[Line]);
+      if (!IsRecordIntegerView(T)) break;
+      this->*UnitIntegers[I] = RecordIntegerView(T);
     }
     for (int32_t J = 0; J < UnitStringLines; ++J) {
       std::string& Field = this->*UnitStrings[J].Field;
-      const std::string T = Line < N ? Trim(Lines[Line]) : std::string("{");
-      if (T.find('{') != std::string::npos) {
+      const std::string_view T = Line < N ? TrimView(Lines[Line]) : std::string_view("{");
+      if (T.find('{') != std::string_view::npos) {
         Field.clear();
         // The remaining strings keep their start values: an older record ends its strings here.
         for (int32_t K = J + 1; K < UnitStringLines; ++K) (this->*UnitStrings[K].Field).clear();
         break;
       }
-      Field = UnitStrings[J].Escaped ? RecordTextFromLine(T) : (T == "NULL" ? std::string() : T);
+      Field = UnitStrings[J].Escaped ? RecordTextFromView(T) : (T == "NULL" ? std::string() : std::string(T));
       ++Line;
     }
     if (UID >= 0) MakeGameUID(UID);
     Clear();
-    TStringList Block;
-    for (int32_t At = 0;
-         TFileParser::ReadNextRecord(Lines, "{SubUnit}", "{/SubUnit}", At, &Block, false); ++At) {
+    TLineSpan Block;
+    for (int32_t At = 0; ReadNextBlock(Lines, "{SubUnit}", "{/SubUnit}", At, Block); ++At) {
       std::unique_ptr<TSubUnit> E = TSubUnit::CreateFromRecord(FactionUID, Block, UID);
       if (!E) continue;  // reported by the element's reader
       const int32_t Known = ModelCount();

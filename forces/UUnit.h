@@ -16,6 +16,7 @@
 #include "platform/UStringList.h"
 
 class TFaction;
+class TLineSpan;
 class TFactions;
 class TGroup;
 class TUnitDef;
@@ -63,6 +64,7 @@ public:
   // A unit read from the lines of one "{Unit}" record; it may come out without elements (the
   // stack's reader drops it then).
   static std::unique_ptr<TUnit> CreateFromRecord(const TStringList& Lines);
+  static std::unique_ptr<TUnit> CreateFromRecord(TLineSpan Lines);
 
   // ---- saved integers, in record order ----
   int32_t UID = 0;
@@ -122,6 +124,7 @@ public:
   // ---- record ----
   bool Serialize(TStringList& Lines);
   bool UnSerialize(const TStringList& Lines);
+  bool UnSerialize(TLineSpan Lines);
 
   // ---- attachment ----
   TGroup* GetGroup() const { return Group; }

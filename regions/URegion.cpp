@@ -11,6 +11,7 @@
 #include "database/UMap.h"
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
+#include "platform/ULineSpan.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
@@ -52,6 +53,12 @@ void TRegion::Init() {
 std::unique_ptr<TRegion> TRegion::CreateFromList(const TStringList& Lines, TListRegions* Owner) {
   std::unique_ptr<TRegion> R(new TRegion(-1, Owner));
   if (!R->UnSerialize(&Lines)) return nullptr;
+  return R;
+}
+
+std::unique_ptr<TRegion> TRegion::CreateFromList(TLineSpan Lines, TListRegions* Owner) {
+  std::unique_ptr<TRegion> R(new TRegion(-1, Owner));
+  if (!R->UnSerialize(Lines)) return nullptr;
   return R;
 }
 
@@ -186,27 +193,31 @@ bool TRegion::UnSerialize(const TStringList* Lines) {
         sevCritical, true, false, 0);
     return false;
   }
-  const TStringList& L = *Lines;
+  const TLineViews Views(*Lines);
+  return UnSerialize(Views.Span());
+}
+
+bool TRegion::UnSerialize(TLineSpan L) {
   if (L.Count() <= 1) {
     Log({"TRegion.UnSerialize", "Region (UID):", UID, "Too few entries", L.Count()}, sevWarning,
         true, false, 0);
     return false;
   }
-  if (Trim(L[0]) != ViewStartTag) {
-    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Wrong start tag, found:", L[0],
+  if (TrimView(L[0]) != ViewStartTag) {
+    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Wrong start tag, found:", std::string(L[0]),
          "expected:", ViewStartTag},
         sevWarning, true, false, 0);
     return false;
   }
-  if (Trim(L[L.Count() - 1]) != ViewEndTag) {
-    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Wrong end tag, found:", L[L.Count() - 1],
+  if (TrimView(L[L.Count() - 1]) != ViewEndTag) {
+    Log({"TRegion.UnSerialize", "Region (UID):", UID, "Wrong end tag, found:", std::string(L[L.Count() - 1]),
          "expected:", ViewEndTag},
         sevWarning, true, false, 0);
     return false;
   }
   // The value lines stand before the structures; a short block reads 0 for what it lacks.
   auto IntAt = [&L](int32_t Index, const char* Key) {
-    return Index < L.Count() - 1 ? TFileParser::GetIntFromLine(Key, L[Index]) : 0;
+    return Index < L.Count() - 1 ? TFileParser::GetIntFromLine(Key, std::string(L[Index])) : 0;
   };
   const int32_t NewUID = IntAt(1, "UID");
   // A view of a region the map does not hold would be reached by nothing but failures.
@@ -225,9 +236,8 @@ bool TRegion::UnSerialize(const TStringList* Lines) {
   if (Language == 4 || Language == 6) Name = StripAccents(Name);
   RegionStructures->Clear();
   RegionStructures->ListRegionUID = UID;
-  TStringList Strucs;
-  if (TFileParser::ReadRecord(L, "{StrucList}", "{/StrucList}", 0, &Strucs, false))
-    RegionStructures->UnSerialize(&Strucs);
+  TLineSpan Strucs;
+  if (ReadBlock(L, "{StrucList}", "{/StrucList}", 0, Strucs)) RegionStructures->UnSerialize(Strucs);
   // The view's structures stand in the view's region, whatever region their list named.
   if (RegionStructures->ListRegionUID != UID) {
     Log({"TRegion.UnSerialize", "Region (UID):", UID, "Struc List of Rgn UID:",

@@ -15,6 +15,7 @@
 #include "platform/UObjectList.h"
 
 class TFaction;
+class TLineSpan;
 class TGroup;
 class TListRegions;
 class TRegionCmn;
@@ -43,6 +44,7 @@ public:
   TRegion(int32_t RegionUID, TListRegions* Owner);
   // A view read from its "{Region}" block; nil when the block could not be read.
   static std::unique_ptr<TRegion> CreateFromList(const TStringList& Lines, TListRegions* Owner);
+  static std::unique_ptr<TRegion> CreateFromList(TLineSpan Lines, TListRegions* Owner);
   ~TRegion() override;
   TRegion(const TRegion&) = delete;
   TRegion& operator=(const TRegion&) = delete;
@@ -267,6 +269,7 @@ public:
   bool Serialize(TStringList* Dest) const;
   // Reads one "{Region}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
+  bool UnSerialize(TLineSpan Lines);
 
 
 

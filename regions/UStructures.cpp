@@ -12,6 +12,7 @@
 #include "database/UEcoModule.h"
 #include "database/UStrucDef.h"
 #include "factions/UFaction.h"
+#include "platform/ULineSpan.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
@@ -86,6 +87,14 @@ std::unique_ptr<TStructure> TStructure::CreateFromList(TStructures* List,
   S->Producing = 1;
   S->StrucList = List;
   if (!S->UnSerialize(&Lines)) return nullptr;
+  return S;
+}
+
+std::unique_ptr<TStructure> TStructure::CreateFromList(TStructures* List, TLineSpan Lines) {
+  std::unique_ptr<TStructure> S(new TStructure());
+  S->Producing = 1;
+  S->StrucList = List;
+  if (!S->UnSerialize(Lines)) return nullptr;
   return S;
 }
 
@@ -318,22 +327,26 @@ bool TStructure::UnSerialize(const TStringList* Lines) {
         sevCritical, true, false, 0);
     return false;
   }
-  const TStringList& L = *Lines;
+  const TLineViews Views(*Lines);
+  return UnSerialize(Views.Span());
+}
+
+bool TStructure::UnSerialize(TLineSpan L) {
   if (L.Count() <= 1) {
     Log({"TStructure.UnSerialize", "Structure (UID, Name):", UID, Name, "Too few entries",
          L.Count()},
         sevWarning, true, false, 0);
     return false;
   }
-  if (Trim(L[0]) != StrucStartTag) {
+  if (TrimView(L[0]) != StrucStartTag) {
     Log({"TStructure.UnSerialize", "Structure (UID, Name):", UID, Name, "Wrong start tag, found:",
-         L[0], "expected:", StrucStartTag},
+         std::string(L[0]), "expected:", StrucStartTag},
         sevWarning, true, false, 0);
     return false;
   }
-  if (Trim(L[L.Count() - 1]) != StrucEndTag) {
+  if (TrimView(L[L.Count() - 1]) != StrucEndTag) {
     Log({"TStructure.UnSerialize", "Structure (UID, Name):", UID, Name, "Wrong end tag, found:",
-         L[L.Count() - 1], "expected:", StrucEndTag},
+         std::string(L[L.Count() - 1]), "expected:", StrucEndTag},
         sevWarning, true, false, 0);
     return false;
   }
@@ -341,14 +354,14 @@ bool TStructure::UnSerialize(const TStringList* Lines) {
     // The integer lines come first; older, shorter blocks keep the values they lack.
     int32_t Line = 1, Read = 0;
     const int32_t Last = L.Count() - 1;  // the end tag
-    for (int32_t V = 0; Line < Last && Read < StrucIntCount && ReadDecimal(Trim(L[Line]), V);
+    for (int32_t V = 0; Line < Last && Read < StrucIntCount && ReadDecimal(std::string(TrimView(L[Line])), V);
          ++Line, ++Read)
       *IntSlot(Read) = V;
     // Then the name and the text; a tag line ends the text part.
     std::string* Texts[2] = {&Name, &Text};
     bool Ended = false;
     for (std::string* T : Texts) {
-      const std::string S = !Ended && Line < Last ? Trim(L[Line]) : std::string("{");
+      const std::string S = !Ended && Line < Last ? std::string(TrimView(L[Line])) : std::string("{");
       ++Line;
       if (S.find('{') != std::string::npos) {
         Ended = true;
@@ -511,25 +524,29 @@ bool TStructures::UnSerialize(const TStringList* Lines) {
         sevCritical, true, false, 0);
     return false;
   }
-  const TStringList& L = *Lines;
-  if (L.Count() == 0 || Trim(L[0]) != ListStartTag) {
+  const TLineViews Views(*Lines);
+  return UnSerialize(Views.Span());
+}
+
+bool TStructures::UnSerialize(TLineSpan L) {
+  if (L.Count() == 0 || TrimView(L[0]) != ListStartTag) {
     Log({"TStructures.UnSerialize", "Struc List of Rgn UID:", ListRegionUID,
-         "Wrong start tag, found:", L.Count() > 0 ? L[0] : std::string(), "expected:",
+         "Wrong start tag, found:", L.Count() > 0 ? std::string(L[0]) : std::string(), "expected:",
          ListStartTag},
         sevWarning, true, false, 0);
     return false;
   }
-  if (Trim(L[L.Count() - 1]) != ListEndTag) {
+  if (TrimView(L[L.Count() - 1]) != ListEndTag) {
     Log({"TStructures.UnSerialize", "Struc List of Rgn UID:", ListRegionUID,
-         "Wrong end tag, found:", L[L.Count() - 1], "expected:", ListEndTag},
+         "Wrong end tag, found:", std::string(L[L.Count() - 1]), "expected:", ListEndTag},
         sevWarning, true, false, 0);
     return false;
   }
-  ListRegionUID = L.Count() > 2 ? StrToIntSafe(L[1], true, 0) : 0;
-  TStringList Block;
+  ListRegionUID = L.Count() > 2 ? StrToIntSafe(std::string(L[1]), true, 0) : 0;
+  TLineSpan Block;
   int32_t Line = 2;
   bool Added = false;
-  while (TFileParser::ReadNextRecord(L, StrucStartTag, StrucEndTag, Line, &Block, false)) {
+  while (ReadNextBlock(L, StrucStartTag, StrucEndTag, Line, Block)) {
     ++Line;
     std::unique_ptr<TStructure> S = TStructure::CreateFromList(this, Block);
     // A refused structure is freed here, after the duplicate report.

@@ -15,6 +15,7 @@
 #include "core/UKeyedLists.h"
 #include "platform/UStringList.h"
 
+class TLineSpan;
 class TStrucDef;
 class TFaction;
 class TRegion;
@@ -42,6 +43,7 @@ public:
   TStructure(TStructures* List, const TStructureStruc& R, bool SetDays);
   // A structure read from its "{Structure}" block; nil when the block could not be read.
   static std::unique_ptr<TStructure> CreateFromList(TStructures* List, const TStringList& Lines);
+  static std::unique_ptr<TStructure> CreateFromList(TStructures* List, TLineSpan Lines);
   // A copy read from the source's own block, then given a new game UID; no list yet.
   static std::unique_ptr<TStructure> CreateCopy(const TStructure& Source);
 
@@ -141,6 +143,7 @@ public:
   bool Serialize(TStringList* Dest) const;
   // Reads one "{Structure}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
+  bool UnSerialize(TLineSpan Lines);
 
 private:
   TStructure() = default;
@@ -199,6 +202,7 @@ public:
   bool Serialize(TStringList* Dest) const;
   // Adds the structures of a "{StrucList}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
+  bool UnSerialize(TLineSpan Lines);
 
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }

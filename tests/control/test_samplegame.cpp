@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "control/UEventStates.h"
+#include "core/ZuProcUtils.h"
 #include "factions/UFaction.h"
 #include "factions/UPlayerPassword.h"
 #include "forces/UGroup.h"
@@ -223,6 +224,92 @@ TEST_F(SampleGame, BadRecordsLeaveTheLoadedGameWhole) {
     EXPECT_TRUE(G.IsLoaded);
   }
   EXPECT_EQ(Text(G), Host);
+}
+
+
+// The game file is read from views of its bytes; a list of lines is read through views of its
+// strings. Damage at every nesting level of the records (an end tag missing, a start tag
+// changed, a cut record, a bad number, a record of an unknown faction) and every kind of line
+// break give the same answer, the same reports and the same game, read either way.
+TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
+  TGameSim& G = LoadShipped();
+  const std::string Host = qortest::ReadBytes(Shipped);
+  auto Damaged = [&Host](const std::string& Line, const std::string& By, int32_t Nth = 0) {
+    TStringList L = Lines(Host);
+    for (int32_t I = 0; I < L.Count(); ++I)
+      if (Trim(L[I]) == Line && Nth-- == 0) {
+        if (By == "-")
+          L.Delete(I);
+        else
+          L.SetStrings(I, L[I].substr(0, L[I].find_first_not_of(' ')) + By);
+        return L.Text();
+      }
+    ADD_FAILURE() << "no line " << Line;
+    return std::string();
+  };
+  auto Replaced = [&Host](const std::string& From, const std::string& To) {
+    std::string T;
+    for (size_t I = 0; I < Host.size(); ++I)
+      if (Host.compare(I, From.size(), From) == 0) {
+        T += To;
+        I += From.size() - 1;
+      } else {
+        T += Host[I];
+      }
+    return T;
+  };
+  const std::string Cases[][2] = {
+      {"whole", Host},
+      {"LF line ends", Replaced("\r\n", "\n")},
+      {"CR line ends", Replaced("\r\n", "\r")},
+      {"blank lines around", "\r\n \r\n" + Host + "\t\r\n\r\n"},
+      {"an element without its end", Damaged("{/SubUnit}", "-", 3)},
+      {"a unit without its end", Damaged("{/Unit}", "-", 2)},
+      {"a stack without its end", Damaged("{/Group}", "-", 1)},
+      {"a region view without its end", Damaged("{/Region}", "-", 1)},
+      {"a structure list without its end", Damaged("{/StrucList}", "-", 1)},
+      {"a structure without its end", Damaged("{/Structure}", "-", 1)},
+      {"a region without its end", Damaged("{/GlobalRegionData}", "-", 5)},
+      {"a faction without its end", Damaged("{/Faction}", "-", 1)},
+      {"the file without its end", Damaged("{/Gamesim}", "-")},
+      {"an element's end tag changed", Damaged("{/SubUnit}", "{/SubUnitX}", 1)},
+      {"a unit's start tag changed", Damaged("{Unit}", "{Unitx}", 1)},
+      {"a stack's start cut", Damaged("{Group}", "{Group}x", 1)},
+      {"an element's number", Damaged("{SubUnit}", "{SubUnit}\r\nx1", 2)},
+      {"a region of no UID", Damaged("{GlobalRegionData}", "{GlobalRegionData}\r\nUID = x", 0)},
+      {"an unknown record", Damaged("{Faction}", "{Factions}", 2)},
+      {"the last faction as an unknown one", Damaged("{Faction}", "{Faction}\r\n99", 3)},
+  };
+  // The reports, without their times and the time the reading took.
+  auto Said = [this] {
+    std::string R;
+    for (const std::string& L : Reports())
+      if (L.find("loaded in") == std::string::npos) R += L.substr(L.find(']') + 1) + "\n";
+    return R;
+  };
+  for (const auto& [Name, Bytes] : Cases) {
+    SCOPED_TRACE(Name);
+    // Under the shipped file's name: a scenario's line 4 names the file it was read from.
+    Write("Damaged/MXB_Sample.hst", Bytes);
+    ASSERT_TRUE(G.LoadFromFile(Shipped));
+    ClearLog();
+    const bool FromFile = G.LoadFromFile(P("Damaged/MXB_Sample.hst"));
+    const std::string FileReports = Said(), FileGame = Text(G);
+    ASSERT_TRUE(G.LoadFromFile(Shipped));
+    ClearLog();
+    TStringList L = Lines(Bytes);
+    const bool FromList = G.UnSerialize(L);
+    EXPECT_EQ(FromList, FromFile);
+    EXPECT_EQ(Said(), FileReports);
+    EXPECT_EQ(Text(G), FileGame);
+    if (std::string(Name) == "whole" || std::string(Name).find("line") != std::string::npos) {
+      EXPECT_TRUE(FromFile);
+      EXPECT_EQ(FileGame, Host);
+    } else {
+      // The damage shows: reported, refused, or read otherwise than the whole file.
+      EXPECT_TRUE(!FileReports.empty() || !FromFile || FileGame != Host);
+    }
+  }
 }
 
 }  // namespace

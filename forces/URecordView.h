@@ -1,0 +1,45 @@
+// The forces' record-line rules (forces/URecordText.h) on line views, for the readers that
+// take a block's lines without copying them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "forces/URecordText.h"
+
+// A trimmed line of digits and "-" only (at least one character): an integer line.
+inline bool IsRecordIntegerView(std::string_view Trimmed) {
+  if (Trimmed.empty()) return false;
+  for (char C : Trimmed)
+    if (!(C == '-' || (C >= '0' && C <= '9'))) return false;
+  return true;
+}
+
+// RecordInteger of the line: the common form ("-" and up to nine digits) read at once,
+// any other through the string form.
+inline int32_t RecordIntegerView(std::string_view Trimmed) {
+  size_t I = !Trimmed.empty() && Trimmed[0] == '-' ? 1 : 0;
+  const size_t Digits = Trimmed.size() - I;
+  if (Digits >= 1 && Digits <= 9) {
+    int32_t V = 0;
+    bool Plain = true;
+    for (size_t J = I; J < Trimmed.size() && Plain; ++J) {
+      const char C = Trimmed[J];
+      if (C < '0' || C > '9') Plain = false;
+      else V = V * 10 + (C - '0');
+    }
+    if (Plain) return I ? -V : V;
+  }
+  return RecordInteger(std::string(Trimmed));
+}
+
+// RecordTextFromLine of the line; the common text (no "%", no control character) is taken
+// as it is.
+inline std::string RecordTextFromView(std::string_view Trimmed) {
+  if (Trimmed == "NULL") return std::string();
+  bool Plain = true;
+  for (char C : Trimmed)
+    if (C == '%' || static_cast<unsigned char>(C) < ' ' || C == 127) Plain = false;
+  return Plain ? std::string(Trimmed) : RecordTextFromLine(std::string(Trimmed));
+}

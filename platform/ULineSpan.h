@@ -1,0 +1,104 @@
+// A read-only run of text lines that refers to text kept elsewhere (a file's bytes, or the
+// strings of a string list): readers of large nested records hand a block's lines to the
+// block's reader without copying them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/UBigBuffer.h"
+
+class TStringList;
+
+class TLineSpan {
+public:
+  TLineSpan() = default;
+  TLineSpan(const std::string_view* Lines, int32_t Count) : FLines(Lines), FCount(Count) {}
+
+  int32_t Count() const { return FCount; }
+  bool Empty() const { return FCount == 0; }
+  // An index outside 0 .. Count - 1 throws EStringListError, as a string list does.
+  std::string_view operator[](int32_t Index) const {
+    if (Index < 0 || Index >= FCount) IndexError(Index);
+    return FLines[Index];
+  }
+  // Lines From .. From + Count - 1 (both within this span).
+  TLineSpan Sub(int32_t From, int32_t Count) const { return TLineSpan(FLines + From, Count); }
+  // The first Count lines.
+  TLineSpan First(int32_t Count) const { return TLineSpan(FLines, Count); }
+
+  const std::string_view* begin() const { return FLines; }
+  const std::string_view* end() const { return FLines + FCount; }
+
+private:
+  [[noreturn]] static void IndexError(int32_t Index);
+  const std::string_view* FLines = nullptr;
+  int32_t FCount = 0;
+};
+
+// The lines a span refers to: views of a text split at CR LF, LF or a lone CR exactly as a
+// string list splits its text, or views of a string list's lines. The text or the list must
+// outlive the views.
+class TLineViews {
+public:
+  TLineViews() = default;
+  explicit TLineViews(const TStringList& List);
+  // Splits Text (a line break at the very end opens no further line).
+  void SplitText(std::string_view Text);
+  // Count views of unset text, to be set through Data.
+  void Resize(int32_t Count);
+  void Clear() { FCount = 0; }
+  TLineSpan Span() const { return TLineSpan(Data(), FCount); }
+  int32_t Count() const { return FCount; }
+  std::string_view* Data() const { return reinterpret_cast<std::string_view*>(FRoom.Data()); }
+
+private:
+  void Reserve(size_t Count);
+  Plat::TBigBuffer FRoom;
+  int32_t FCount = 0;
+};
+
+// Text helpers on views, with the same rules as their string forms.
+// Without blanks and control characters (bytes up to 32) at both ends.
+inline std::string_view TrimView(std::string_view S) {
+  size_t B = 0, E = S.size();
+  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+  return S.substr(B, E - B);
+}
+
+// True when the trimmed line begins with Tag, ASCII letters compared without regard to case.
+// Every line of a game file passes here several times: the common tag (one that ends in no
+// blank) is compared from the line's first byte that is no blank, without trimming its end
+// (a trimmed byte could never match the tag's last one).
+bool ViewBeginsWithTagSlow(std::string_view Line, std::string_view Tag);
+inline bool ViewBeginsWithTag(std::string_view Line, std::string_view Tag) {
+  if (Tag.empty() || static_cast<unsigned char>(Tag.back()) <= ' ') return ViewBeginsWithTagSlow(Line, Tag);
+  size_t B = 0;
+  const size_t N = Line.size();
+  while (B < N && static_cast<unsigned char>(Line[B]) <= ' ') ++B;
+  if (N - B < Tag.size()) return false;
+  for (size_t I = 0; I < Tag.size(); ++I) {
+    char X = Line[B + I], Y = Tag[I];
+    if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 32);
+    if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 32);
+    if (X != Y) return false;
+  }
+  return true;
+}
+
+// The record readers of string lists, on spans (tags compared as those readers compare them:
+// the trimmed line begins with the tag, in any case). The next record from line Line on,
+// start and end lines included: true with Line on its end line; false when there is none
+// (Dest empty) or its end tag is missing (Dest runs to the end of List, Line is List's end).
+bool ReadNextBlock(TLineSpan List, std::string_view StartTag, std::string_view EndTag, int32_t& Line,
+                   TLineSpan& Dest);
+// Record number Index (from 0) of List; false when it does not exist (Dest empty) or its end
+// tag is missing (Dest runs to the end of List).
+bool ReadBlock(TLineSpan List, std::string_view StartTag, std::string_view EndTag, int32_t Index,
+               TLineSpan& Dest);
+
+// Copies the lines into Dest (emptied first), for readers that take a string list.
+void CopyLines(TLineSpan Lines, TStringList& Dest);
