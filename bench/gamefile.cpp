@@ -41,6 +41,7 @@
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 #include "regions/URegion.h"
 
 namespace {
@@ -155,7 +156,9 @@ void WriteAll(const std::string& Path, const std::string& Bytes) {
 
 }  // namespace
 
-int main() {
+int main(int Argc, char** Argv) {
+  // "bench_gamefile save": only the rounds of saving, for a profile of the writer.
+  const bool SaveOnly = Argc > 1 && std::string(Argv[1]) == "save";
   const std::string Work = Plat::TempFolder() + "\\qor_bench_gamefile_" + std::to_string(::getpid());
   Plat::ForceFolders(Work);
   for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Work + "\\log.txt");
@@ -203,8 +206,26 @@ int main() {
               GetRegionDefs()->Count(), G.Factions->Count(), Stacks, Units, Elements,
               static_cast<double>(Bytes.size()) / (1 << 20));
 
+  if (SaveOnly) {
+    TSeries Save;
+    for (int32_t R = 0; R < Rounds * 4; ++R) {
+      const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
+      Save.Add(PlainWrite, Ms([&] {
+                 if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+               }));
+    }
+    Save.Print("save");
+    FreeGameSim();
+    FreeModuleData();
+    std::error_code Ec;
+    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
+    return 0;
+  }
   TSeries Save, Load, ZipSave, ZipLoad;
-  double WriteRecords = 0, ReadRecords = 0, ReadText = 0;  // the records alone, the text alone
+  // The records alone (into the file's text; into a list of lines, as the host writes turn
+  // files), the file's text split into lines alone.
+  double WriteRecords = 0, WriteLines = 0, ReadRecords = 0, ReadText = 0;
+  TTextWriter Text;
   std::string Back(Bytes.size(), ' ');
   for (int32_t R = 0; R < Rounds; ++R) {
     const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
@@ -225,10 +246,14 @@ int main() {
       if (!G.LoadFromFile(File)) Fail("zipped load failed");
     });
     UseZip = false;
-    TStringList L;
     WriteRecords += Ms([&] {
-      if (!G.Serialize(L, nullptr)) Fail("serialize failed");
+      if (!G.Serialize(Text, nullptr)) Fail("serialize failed");
     });
+    TStringList L;
+    WriteLines += Ms([&] {
+      if (!G.Serialize(L, nullptr)) Fail("serialize into lines failed");
+    });
+    if (Text.Text().size() != Bytes.size()) Fail("the records' text differs from the file");
     ReadRecords += Ms([&] {
       if (!G.UnSerialize(L)) Fail("unserialize failed");
     });
@@ -247,8 +272,8 @@ int main() {
   Load.Print("load");
   ZipSave.Print("save zipped");
   ZipLoad.Print("load zipped");
-  std::printf("of which the records alone: writing %.0f ms, reading %.0f ms; the file's lines alone %.0f ms\n",
-              WriteRecords / Rounds, ReadRecords / Rounds, ReadText / Rounds);
+  std::printf("of which the records alone: writing %.0f ms (into lines %.0f ms), reading %.0f ms; the file's lines alone %.0f ms\n",
+              WriteRecords / Rounds, WriteLines / Rounds, ReadRecords / Rounds, ReadText / Rounds);
   double Avg[3] = {0, 0, 0};
   if (::getloadavg(Avg, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", Avg[0], Avg[1], Avg[2]);
   struct rusage U {};

@@ -35,6 +35,7 @@ class TTreatyMatrix;
 class TRegionWeathers;
 class TEventStates;
 class TStringList;
+class TTextWriter;
 
 // Kinds of game file (DataType).
 constexpr int32_t dtScenario = 0;
@@ -123,6 +124,8 @@ public:
   // Clears List and writes the whole file: a host file or scenario with Faction nil, else
   // that faction's turn file.
   bool Serialize(TStringList& List, TFaction* Faction);
+  // The same text written into W (empty again when it fails).
+  bool Serialize(TTextWriter& W, TFaction* Faction);
   // Reads a whole file (unzipped already). The file is read into a fresh world that replaces
   // the loaded one only when the whole file was read; otherwise the loaded game, its rules
   // and the UID counters stay as they were. Blank lines around the file are dropped from List.
@@ -184,10 +187,10 @@ private:
   bool ReadGame(const TStringList& List, int32_t& Step);
   void TakeAside(TLoadState& Old);
   void PutBack(TLoadState& Old);
-  void SerializeHeader(TStringList& List, const TFaction* Faction) const;
+  void SerializeHeader(TTextWriter& W, const TFaction* Faction) const;
   // The nested records, by their owners' writers and readers.
-  bool SerializeFactionRecord(TFaction& F, TStringList& Lines);
-  bool SerializeRegionRecord(TRegionCmn& R, TStringList& Lines);
+  bool SerializeFactionRecord(TFaction& F, TTextWriter& W);
+  bool SerializeRegionRecord(TRegionCmn& R, TTextWriter& W);
   bool ReadFactionRecord(TStringList& Lines);
   bool ReadRegionRecord(TStringList& Lines);
 };

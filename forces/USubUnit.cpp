@@ -15,6 +15,8 @@
 #include "forces/URecordText.h"
 #include "forces/UUnit.h"
 #include "regions/UWorld.h"
+#include "forces/URecordTextWriter.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 
@@ -160,11 +162,16 @@ std::unique_ptr<TSubUnit> TSubUnit::CreateFromRecord(int32_t AFactionUID, const 
 
 bool TSubUnit::Serialize(TStringList& Lines) {
   Lines.Clear();
-  Lines.Add(SubUnitTag);
+  TTextWriter W(Lines);
+  return Serialize(W);
+}
+
+bool TSubUnit::Serialize(TTextWriter& W) {
+  W.Line(SubUnitTag);
   GetName();
-  for (int32_t I = 0; I < SubUnitIntegerLines; ++I) Lines.Add(IntToText(this->*SavedIntegers[I]));
-  Lines.Add(RecordTextLine(Name));
-  Lines.Add(SubUnitEndTag);
+  for (int32_t I = 0; I < SubUnitIntegerLines; ++I) W.Int(this->*SavedIntegers[I]);
+  WriteRecordTextLine(W, Name);
+  W.Line(SubUnitEndTag);
   return true;
 }
 

@@ -22,6 +22,7 @@ class TUnitDef;
 class TRegion;
 class TPathNode;
 class TIntList;
+class TTextWriter;
 
 // A set of model families or model sub-types (0 .. 255).
 using TCodeSet = std::bitset<256>;
@@ -121,6 +122,8 @@ public:
 
   // ---- record ----
   bool Serialize(TStringList& Lines);
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W);
   bool UnSerialize(const TStringList& Lines);
 
   // ---- attachment ----
