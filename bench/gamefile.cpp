@@ -2,7 +2,10 @@
 // stacks, 20,000 units and 60,000 elements, beside a plain write and read of the same bytes in
 // the same run. Rounds interleave the plain and the game operations; each prints the median
 // of the speed ratios (plain time / game time, so 1 is as fast as the plain operation) with
-// their minimum and maximum, plain and zipped, the load average and the peak memory.
+// their minimum and maximum, plain and zipped, the load average and the peak memory; then the
+// records alone: written into the file's text, written into a list of lines (as the host
+// writes its files) and read back, and the file's text split into lines. "bench_gamefile save"
+// runs only saving rounds, beside the records written alone, for a profile of the writer.
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
@@ -207,14 +210,19 @@ int main(int Argc, char** Argv) {
               static_cast<double>(Bytes.size()) / (1 << 20));
 
   if (SaveOnly) {
-    TSeries Save;
+    TSeries Save, Records;
+    TTextWriter Text;
     for (int32_t R = 0; R < Rounds * 4; ++R) {
       const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
       Save.Add(PlainWrite, Ms([&] {
                  if (!G.SaveToFile(File, nullptr)) Fail("save failed");
                }));
+      Records.Add(PlainWrite, Ms([&] {
+                    if (!G.Serialize(Text, nullptr)) Fail("serialize failed");
+                  }));
     }
     Save.Print("save");
+    Records.Print("records alone");
     FreeGameSim();
     FreeModuleData();
     std::error_code Ec;
@@ -253,7 +261,7 @@ int main(int Argc, char** Argv) {
     WriteLines += Ms([&] {
       if (!G.Serialize(L, nullptr)) Fail("serialize into lines failed");
     });
-    if (Text.Text().size() != Bytes.size()) Fail("the records' text differs from the file");
+    if (Text.Text() != Bytes) Fail("the records' text differs from the file");
     ReadRecords += Ms([&] {
       if (!G.UnSerialize(L)) Fail("unserialize failed");
     });

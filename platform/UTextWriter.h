@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,19 +23,21 @@ public:
   // the rest at Flush; after Sink fails once, further text is dropped and Failed answers true.
   using TSink = bool (*)(void* Context, std::string_view Bytes);
   TTextWriter(TSink Sink, void* Context, size_t Piece) : FSink(Sink), FContext(Context), FPiece(Piece) {
-    FText.reserve(Piece + Piece / 4);
+    Reserve(Piece + Piece / 4);
   }
   TTextWriter(const TTextWriter&) = delete;
   TTextWriter& operator=(const TTextWriter&) = delete;
 
-  // The text written so far and not yet handed to the sink (empty in list mode); taking it
-  // leaves the writer empty.
-  const std::string& Text() const { return FText; }
+  // The text written so far and not yet handed to the sink (empty in list mode).
+  std::string_view Text() const { return std::string_view(FBuf.get(), FSize); }
+  // The text, leaving the writer empty.
   std::string TakeText();
-  void Reserve(size_t Bytes) { FText.reserve(Bytes); }
+  void Reserve(size_t Bytes) {
+    if (Bytes > FCap) Grow(Bytes - FSize);
+  }
   // Drops the text written and the indentation (lines already given to a list stay there).
   void Clear() {
-    FText.clear();
+    FSize = 0;
     FIndent = 0;
   }
 
@@ -45,7 +49,7 @@ public:
   // Whole lines.
   void Line(std::string_view S) {
     Begin();
-    FText.append(S);
+    Add(S);
     End();
   }
   void Int(int64_t V) {
@@ -56,37 +60,47 @@ public:
   // "Key=V".
   void KeyInt(std::string_view Key, int64_t V) {
     Begin();
-    FText.append(Key);
-    FText += '=';
+    Add(Key);
+    Add('=');
     AddInt(V);
     End();
   }
 
   // A line in pieces: Begin, then Add / AddInt, then End.
   void Begin() {
-    FLineStart = FText.size();
+    FLineStart = FSize;
     AddBlanks(FIndent);
   }
-  void Add(std::string_view S) { FText.append(S); }
-  void Add(char C) { FText += C; }
+  void Add(std::string_view S) {
+    if (S.empty()) return;
+    Room(S.size());
+    std::memcpy(FBuf.get() + FSize, S.data(), S.size());
+    FSize += S.size();
+  }
+  void Add(char C) {
+    Room(1);
+    FBuf[FSize++] = C;
+  }
   void AddBlanks(size_t N) {
-    static constexpr char Blanks[] = "                                ";
-    if (N < sizeof Blanks)
-      FText.append(Blanks, N);
-    else
-      FText.append(N, ' ');
+    if (N == 0) return;
+    Room(N);
+    std::memset(FBuf.get() + FSize, ' ', N);
+    FSize += N;
   }
   void AddInt(int64_t V) {
-    char Buf[24];
-    const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
-    FText.append(Buf, static_cast<size_t>(R.ptr - Buf));
+    Room(24);
+    const auto R = std::to_chars(FBuf.get() + FSize, FBuf.get() + FSize + 24, V);
+    FSize = static_cast<size_t>(R.ptr - FBuf.get());
   }
   void End() {
     if (FLines) {
       EndListLine();
     } else {
-      FText += "\r\n";
-      if (FSink && FText.size() >= FPiece) Flush();
+      Room(2);
+      FBuf[FSize] = '\r';
+      FBuf[FSize + 1] = '\n';
+      FSize += 2;
+      if (FSink && FSize >= FPiece) Flush();
     }
   }
 
@@ -95,9 +109,15 @@ public:
   bool Failed() const { return FFailed; }
 
 private:
+  void Room(size_t N) {
+    if (FCap - FSize < N) Grow(N);
+  }
+  void Grow(size_t N);
   void EndListLine();
 
-  std::string FText;
+  std::unique_ptr<char[]> FBuf;
+  size_t FSize = 0;
+  size_t FCap = 0;
   size_t FIndent = 0;
   size_t FLineStart = 0;
   TStringList* FLines = nullptr;
