@@ -124,6 +124,7 @@ TEST_F(GameWriter, TheTextHoldsTheRecordsListsNestedAtEveryLevel) {
   ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
   ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
   TGameSim& G = *GameSim;
+  G.DataType = dtHostFile;  // a scenario's line 4 names the file it is saved as
 
   // Names that need an escape, a cleaning, or stand for an empty field, at every level.
   TFaction* Borvia = G.Factions->Get(1);
@@ -167,7 +168,7 @@ TEST_F(GameWriter, TheTextHoldsTheRecordsListsNestedAtEveryLevel) {
     // The list form, as the host writes its files, holds the same lines.
     TStringList L;
     ASSERT_TRUE(G.Serialize(L, For));
-    EXPECT_EQ(L.Text(), File);
+    EXPECT_TRUE(L.Text() == File);
     ExpectRecordsNested(G, File, For);
     // The weather lines as the record writes them: region, name, " = ", code.
     const std::string Name0 = RegionDefs && RegionDefs->Count() > 0 ? RegionDefs->Get(0)->Name : std::string();
@@ -179,8 +180,8 @@ TEST_F(GameWriter, TheTextHoldsTheRecordsListsNestedAtEveryLevel) {
       ASSERT_TRUE(G.SaveToFile(P("Written.hst"), For));
       TStringList Back;
       ASSERT_TRUE(LoadGameText(P("Written.hst"), "{Gamesim}", Back));
-      EXPECT_EQ(Back.Text(), File);
-      if (!Zip) EXPECT_EQ(Read("Written.hst"), File);
+      EXPECT_TRUE(Back.Text() == File) << (Zip ? "zipped" : "plain");
+      if (!Zip) EXPECT_TRUE(Read("Written.hst") == File);
     }
     UseZip = false;
   }
