@@ -261,7 +261,7 @@ int main(int Argc, char** Argv) {
     WriteLines += Ms([&] {
       if (!G.Serialize(L, nullptr)) Fail("serialize into lines failed");
     });
-    if (Text.Text() != Bytes) Fail("the records' text differs from the file");
+    if (Text.Text() != L.Text()) Fail("the records' text differs from their lines");
     ReadRecords += Ms([&] {
       if (!G.UnSerialize(L)) Fail("unserialize failed");
     });
