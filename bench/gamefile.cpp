@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/gen/worldgen.h"
@@ -233,7 +234,16 @@ int main(int Argc, char** Argv) {
   // The records alone (into the file's text; into a list of lines, as the host writes turn
   // files), the file's text split into lines alone.
   double WriteRecords = 0, WriteLines = 0, ReadRecords = 0, ReadText = 0;
-  TTextWriter Text;
+  // The text holds the lines, each ended by CR LF.
+  auto SameLines = [](std::string_view Text, const TStringList& L) {
+    size_t At = 0;
+    for (int32_t I = 0; I < L.Count(); ++I) {
+      const std::string& Line = L[I];
+      if (Text.compare(At, Line.size(), Line) != 0 || Text.compare(At + Line.size(), 2, "\r\n") != 0) return false;
+      At += Line.size() + 2;
+    }
+    return At == Text.size();
+  };
   std::string Back(Bytes.size(), ' ');
   for (int32_t R = 0; R < Rounds; ++R) {
     const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
@@ -254,14 +264,17 @@ int main(int Argc, char** Argv) {
       if (!G.LoadFromFile(File)) Fail("zipped load failed");
     });
     UseZip = false;
-    WriteRecords += Ms([&] {
-      if (!G.Serialize(Text, nullptr)) Fail("serialize failed");
-    });
     TStringList L;
-    WriteLines += Ms([&] {
-      if (!G.Serialize(L, nullptr)) Fail("serialize into lines failed");
-    });
-    if (Text.Text() != L.Text()) Fail("the records' text differs from their lines");
+    {
+      TTextWriter Text;
+      WriteRecords += Ms([&] {
+        if (!G.Serialize(Text, nullptr)) Fail("serialize failed");
+      });
+      WriteLines += Ms([&] {
+        if (!G.Serialize(L, nullptr)) Fail("serialize into lines failed");
+      });
+      if (!SameLines(Text.Text(), L)) Fail("the records' text differs from their lines");
+    }
     ReadRecords += Ms([&] {
       if (!G.UnSerialize(L)) Fail("unserialize failed");
     });
