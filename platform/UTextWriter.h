@@ -83,8 +83,11 @@ public:
   }
   void AddBlanks(size_t N) {
     if (N == 0) return;
-    Room(N);
-    std::memset(FBuf.get() + FSize, ' ', N);
+    // Eight blanks at a time (an indentation is short): room for the last eight is made, the
+    // bytes beyond N are not counted.
+    Room(N + 8);
+    char* P = FBuf.get() + FSize;
+    for (size_t I = 0; I < N; I += 8) std::memcpy(P + I, "        ", 8);
     FSize += N;
   }
   void AddInt(int64_t V) {
