@@ -139,18 +139,19 @@ bool WriteFully(int Fd, const char* Data, size_t Size) {
   return true;
 }
 
-// Flushes the new file to the disk before it may replace the old one; a file that could not
-// be written whole is removed.
-bool FinishNew(int Fd, bool Ok, const std::string& FileName) {
-  Ok = ::fsync(Fd) == 0 && Ok;
+// Flushes the new file to the disk before it may replace the old one (Sync; a file that only
+// goes into an archive need not wait for the disk); a file that could not be written whole is
+// removed.
+bool FinishNew(int Fd, bool Ok, const std::string& FileName, bool Sync) {
+  if (Sync) Ok = ::fsync(Fd) == 0 && Ok;
   Ok = ::close(Fd) == 0 && Ok;
   if (!Ok) Plat::DeleteFile(FileName);
   return Ok;
 }
 
 // Writes the text form of Lines into a new file a piece at a time: the whole text of a large
-// game is never built in memory beside its lines.
-bool WriteNew(const std::string& FileName, const TStringList& Lines) {
+// game is never built in memory beside its lines. Sync as for FinishNew.
+bool WriteNew(const std::string& FileName, const TStringList& Lines, bool Sync) {
   int Fd = CreateNew(FileName);
   if (Fd < 0) return false;
   constexpr size_t Piece = 1 << 20;
@@ -162,21 +163,22 @@ bool WriteNew(const std::string& FileName, const TStringList& Lines) {
     Lines.AppendText(Bytes, Next, Piece);
     Ok = WriteFully(Fd, Bytes.data(), Bytes.size());
   }
-  return FinishNew(Fd, Ok, FileName);
+  return FinishNew(Fd, Ok, FileName, Sync);
 }
 
-// A new file that takes its text while the text is made: each piece is written at once and
-// its write-back to the disk started, so that the flush before the rename has little left to
-// wait for.
+// A new file that takes its text while the text is made: each piece is written at once and,
+// for a file that will replace the old one, its write-back to the disk started, so that the
+// flush before the rename has little left to wait for.
 struct TNewFile {
   int Fd = -1;
   off_t Written = 0;
+  bool Sync = true;
 };
 
 bool WritePiece(void* Context, std::string_view Bytes) {
   TNewFile& F = *static_cast<TNewFile*>(Context);
   if (!WriteFully(F.Fd, Bytes.data(), Bytes.size())) return false;
-  ::sync_file_range(F.Fd, F.Written, static_cast<off_t>(Bytes.size()), SYNC_FILE_RANGE_WRITE);  // a hint only
+  if (F.Sync) ::sync_file_range(F.Fd, F.Written, static_cast<off_t>(Bytes.size()), SYNC_FILE_RANGE_WRITE);  // a hint only
   F.Written += static_cast<off_t>(Bytes.size());
   return true;
 }
@@ -349,6 +351,14 @@ bool LoadGameText(const std::string& FileName, const std::string& Tag, TStringLi
 
 namespace {
 
+// An archive reaches the disk before it replaces the old file, as a plain file does.
+bool SyncArchive(const std::string& FileName) {
+  int Fd = ::open(Plat::Resolve(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (Fd < 0) return false;
+  const bool Ok = ::fsync(Fd) == 0;
+  return ::close(Fd) == 0 && Ok;
+}
+
 // Zips the text file written beside FileName (when Zip) and moves the result over FileName.
 bool ReplaceWithNew(const std::string& FileName, const std::string& Text, bool Zip) {
   const char* const Here = "TGameSim.SaveGameFile";
@@ -359,6 +369,10 @@ bool ReplaceWithNew(const std::string& FileName, const std::string& Text, bool Z
     std::string Member = BaseName(FileName) + ".tmp";
     int32_t Added = Archive.empty() ? 0 : Plat::ZipAddFiles(Archive, {{Text, Member}}, ZipPassword, nullptr, Why);
     Plat::DeleteFile(Text);
+    if (Added == 1 && !SyncArchive(Archive)) {
+      Added = 0;
+      Why = "the archive could not be flushed to the disk";
+    }
     if (Added != 1) {
       if (!Archive.empty()) Plat::DeleteFile(Archive);
       Warn({Here, "Unable to zip", FileName, "-", Why});
@@ -378,7 +392,7 @@ bool ReplaceWithNew(const std::string& FileName, const std::string& Text, bool Z
 
 bool SaveGameText(const std::string& FileName, const TStringList& Lines, bool Zip) {
   const std::string Text = FreeNameBeside(FileName, ".tmp");
-  if (Text.empty() || !WriteNew(Text, Lines)) {
+  if (Text.empty() || !WriteNew(Text, Lines, !Zip)) {
     Warn({"TGameSim.SaveGameFile", "Unable to write beside", FileName});
     return false;
   }
@@ -393,6 +407,7 @@ bool StreamGameText(const std::string& FileName, bool Zip, const std::function<b
   constexpr size_t Piece = 1 << 20;
   const std::string Text = FreeNameBeside(FileName, ".tmp");
   TNewFile F;
+  F.Sync = !Zip;  // zipped, the text only goes into the archive, which replaces the old file
   if (!Text.empty()) F.Fd = CreateNew(Text);
   if (F.Fd < 0) {
     // Nothing to write into: the text is made all the same, as it would be before writing.
@@ -403,7 +418,7 @@ bool StreamGameText(const std::string& FileName, bool Zip, const std::function<b
   }
   TTextWriter W(WritePiece, &F, Piece);
   const bool Made = Make(W);
-  const bool Written = FinishNew(F.Fd, Made && W.Flush(), Text);
+  const bool Written = FinishNew(F.Fd, Made && W.Flush(), Text, F.Sync);
   if (!Made) return false;
   if (!Written) {
     Warn({"TGameSim.SaveGameFile", "Unable to write beside", FileName});
