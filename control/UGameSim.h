@@ -124,7 +124,7 @@ public:
   // Clears List and writes the whole file: a host file or scenario with Faction nil, else
   // that faction's turn file.
   bool Serialize(TStringList& List, TFaction* Faction);
-  // The same text written into W (empty again when it fails).
+  // The same text written into W; when it fails, what W holds is dropped.
   bool Serialize(TTextWriter& W, TFaction* Faction);
   // Reads a whole file (unzipped already). The file is read into a fresh world that replaces
   // the loaded one only when the whole file was read; otherwise the loaded game, its rules
