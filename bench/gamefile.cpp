@@ -234,15 +234,28 @@ int main(int Argc, char** Argv) {
   // The records alone (into the file's text; into a list of lines, as the host writes turn
   // files), the file's text split into lines alone.
   double WriteRecords = 0, WriteLines = 0, ReadRecords = 0, ReadText = 0;
-  // The text holds the lines, each ended by CR LF.
-  auto SameLines = [](std::string_view Text, const TStringList& L) {
-    size_t At = 0;
-    for (int32_t I = 0; I < L.Count(); ++I) {
-      const std::string& Line = L[I];
-      if (Text.compare(At, Line.size(), Line) != 0 || Text.compare(At + Line.size(), 2, "\r\n") != 0) return false;
-      At += Line.size() + 2;
+  // The records are written as the save writes them, a piece at a time, here into no file.
+  const TTextWriter::TSink Discard = [](void*, std::string_view) { return true; };
+  // A sink that compares the pieces with the lines, each ended by CR LF.
+  struct TCompare {
+    const TStringList* Lines = nullptr;
+    int32_t Line = 0;
+    size_t At = 0;  // in the line and its CR LF
+    bool Same = true;
+  };
+  const TTextWriter::TSink Compare = [](void* Context, std::string_view Piece) {
+    TCompare& C = *static_cast<TCompare*>(Context);
+    for (char Ch : Piece) {
+      if (!C.Same || C.Line >= C.Lines->Count()) return C.Same = false;
+      const std::string& L = (*C.Lines)[C.Line];
+      const char Want = C.At < L.size() ? L[C.At] : (C.At == L.size() ? '\r' : '\n');
+      if (Ch != Want) return C.Same = false;
+      if (++C.At == L.size() + 2) {
+        ++C.Line;
+        C.At = 0;
+      }
     }
-    return At == Text.size();
+    return true;
   };
   std::string Back(Bytes.size(), ' ');
   for (int32_t R = 0; R < Rounds; ++R) {
@@ -265,16 +278,18 @@ int main(int Argc, char** Argv) {
     });
     UseZip = false;
     TStringList L;
-    {
-      TTextWriter Text;
-      WriteRecords += Ms([&] {
-        if (!G.Serialize(Text, nullptr)) Fail("serialize failed");
-      });
-      WriteLines += Ms([&] {
-        if (!G.Serialize(L, nullptr)) Fail("serialize into lines failed");
-      });
-      if (!SameLines(Text.Text(), L)) Fail("the records' text differs from their lines");
-    }
+    WriteRecords += Ms([&] {
+      TTextWriter Text(Discard, nullptr, 1 << 20);
+      if (!G.Serialize(Text, nullptr) || !Text.Flush()) Fail("serialize failed");
+    });
+    WriteLines += Ms([&] {
+      if (!G.Serialize(L, nullptr)) Fail("serialize into lines failed");
+    });
+    TCompare Check;
+    Check.Lines = &L;
+    TTextWriter Checked(Compare, &Check, 1 << 20);
+    if (!G.Serialize(Checked, nullptr) || !Checked.Flush() || Check.Line != L.Count())
+      Fail("the records' text differs from their lines");
     ReadRecords += Ms([&] {
       if (!G.UnSerialize(L)) Fail("unserialize failed");
     });
