@@ -2,7 +2,10 @@
 // stacks, 20,000 units and 60,000 elements, beside a plain write and read of the same bytes in
 // the same run. Rounds interleave the plain and the game operations; each prints the median
 // of the speed ratios (plain time / game time, so 1 is as fast as the plain operation) with
-// their minimum and maximum, plain and zipped, the load average and the peak memory.
+// their minimum and maximum, plain and zipped, the load average and the peak memory; then the
+// records alone: written into the file's text, written into a list of lines (as the host
+// writes its files) and read back, and the file's text split into lines. "bench_gamefile save"
+// runs only saving rounds, beside the records written alone, for a profile of the writer.
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/gen/worldgen.h"
@@ -41,6 +45,7 @@
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 #include "regions/URegion.h"
 
 namespace {
@@ -155,7 +160,9 @@ void WriteAll(const std::string& Path, const std::string& Bytes) {
 
 }  // namespace
 
-int main() {
+int main(int Argc, char** Argv) {
+  // "bench_gamefile save": only the rounds of saving, for a profile of the writer.
+  const bool SaveOnly = Argc > 1 && std::string(Argv[1]) == "save";
   const std::string Work = Plat::TempFolder() + "\\qor_bench_gamefile_" + std::to_string(::getpid());
   Plat::ForceFolders(Work);
   for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Work + "\\log.txt");
@@ -203,8 +210,53 @@ int main() {
               GetRegionDefs()->Count(), G.Factions->Count(), Stacks, Units, Elements,
               static_cast<double>(Bytes.size()) / (1 << 20));
 
+  if (SaveOnly) {
+    TSeries Save, Records;
+    TTextWriter Text;
+    for (int32_t R = 0; R < Rounds * 4; ++R) {
+      const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
+      Save.Add(PlainWrite, Ms([&] {
+                 if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+               }));
+      Records.Add(PlainWrite, Ms([&] {
+                    if (!G.Serialize(Text, nullptr)) Fail("serialize failed");
+                  }));
+    }
+    Save.Print("save");
+    Records.Print("records alone");
+    FreeGameSim();
+    FreeModuleData();
+    std::error_code Ec;
+    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
+    return 0;
+  }
   TSeries Save, Load, ZipSave, ZipLoad;
-  double WriteRecords = 0, ReadRecords = 0, ReadText = 0;  // the records alone, the text alone
+  // The records alone (into the file's text; into a list of lines, as the host writes turn
+  // files), the file's text split into lines alone.
+  double WriteRecords = 0, WriteLines = 0, ReadRecords = 0, ReadText = 0;
+  // The records are written as the save writes them, a piece at a time, here into no file.
+  const TTextWriter::TSink Discard = [](void*, std::string_view) { return true; };
+  // A sink that compares the pieces with the lines, each ended by CR LF.
+  struct TCompare {
+    const TStringList* Lines = nullptr;
+    int32_t Line = 0;
+    size_t At = 0;  // in the line and its CR LF
+    bool Same = true;
+  };
+  const TTextWriter::TSink Compare = [](void* Context, std::string_view Piece) {
+    TCompare& C = *static_cast<TCompare*>(Context);
+    for (char Ch : Piece) {
+      if (!C.Same || C.Line >= C.Lines->Count()) return C.Same = false;
+      const std::string& L = (*C.Lines)[C.Line];
+      const char Want = C.At < L.size() ? L[C.At] : (C.At == L.size() ? '\r' : '\n');
+      if (Ch != Want) return C.Same = false;
+      if (++C.At == L.size() + 2) {
+        ++C.Line;
+        C.At = 0;
+      }
+    }
+    return true;
+  };
   std::string Back(Bytes.size(), ' ');
   for (int32_t R = 0; R < Rounds; ++R) {
     const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
@@ -227,8 +279,17 @@ int main() {
     UseZip = false;
     TStringList L;
     WriteRecords += Ms([&] {
-      if (!G.Serialize(L, nullptr)) Fail("serialize failed");
+      TTextWriter Text(Discard, nullptr, 1 << 20);
+      if (!G.Serialize(Text, nullptr) || !Text.Flush()) Fail("serialize failed");
     });
+    WriteLines += Ms([&] {
+      if (!G.Serialize(L, nullptr)) Fail("serialize into lines failed");
+    });
+    TCompare Check;
+    Check.Lines = &L;
+    TTextWriter Checked(Compare, &Check, 1 << 20);
+    if (!G.Serialize(Checked, nullptr) || !Checked.Flush() || Check.Line != L.Count())
+      Fail("the records' text differs from their lines");
     ReadRecords += Ms([&] {
       if (!G.UnSerialize(L)) Fail("unserialize failed");
     });
@@ -247,8 +308,8 @@ int main() {
   Load.Print("load");
   ZipSave.Print("save zipped");
   ZipLoad.Print("load zipped");
-  std::printf("of which the records alone: writing %.0f ms, reading %.0f ms; the file's lines alone %.0f ms\n",
-              WriteRecords / Rounds, ReadRecords / Rounds, ReadText / Rounds);
+  std::printf("of which the records alone: writing %.0f ms (into lines %.0f ms), reading %.0f ms; the file's lines alone %.0f ms\n",
+              WriteRecords / Rounds, WriteLines / Rounds, ReadRecords / Rounds, ReadText / Rounds);
   double Avg[3] = {0, 0, 0};
   if (::getloadavg(Avg, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", Avg[0], Avg[1], Avg[2]);
   struct rusage U {};

@@ -4,6 +4,7 @@
 #include "core/UProfiler.h"
 #include "core/ZuProcUtils.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 
@@ -21,11 +22,19 @@ std::string ValueOf(const TStringList& Lines, int32_t Index, const char* Key) {
 
 bool TEventState::Serialize(TStringList& Lines) const {
   Lines.Clear();
-  Lines.Add("{EventState}");
-  Lines.Add("Name=" + Name);
-  Lines.Add("Occurences=" + std::to_string(Occurences));
-  Lines.Add("MaxOccurs=" + std::to_string(MaxOccurs));
-  Lines.Add("{/EventState}");
+  TTextWriter W(Lines);
+  return Serialize(W);
+}
+
+bool TEventState::Serialize(TTextWriter& W) const {
+  W.Line("{EventState}");
+  W.Begin();
+  W.Add("Name=");
+  W.Add(Name);
+  W.End();
+  W.KeyInt("Occurences", Occurences);
+  W.KeyInt("MaxOccurs", MaxOccurs);
+  W.Line("{/EventState}");
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/UObjectList.h"
 
 class TStringList;
+class TTextWriter;
 
 class TEventState : public TObject {
 public:
@@ -19,6 +20,7 @@ public:
 
   // Empties Lines, then adds the five lines of the record.
   bool Serialize(TStringList& Lines) const;
+  bool Serialize(TTextWriter& W) const;
   // Reads one record by line position; false after a warning when its frame is wrong (the
   // fields then stay as they were).
   bool UnSerialize(const TStringList& Lines);

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "control/UEventStates.h"
 #include "control/UGameSim.h"
@@ -29,6 +31,7 @@
 #include "platform/UFileSystem.h"
 #include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 #include "platform/UZipArchive.h"
 
 uint64_t GameFileSizeLimit = 0;
@@ -132,10 +135,36 @@ bool ReadCapped(const std::string& FileName, uint64_t Limit, std::string& Bytes,
   return Ok;
 }
 
-// Writes the text form of Lines into a new file (never through an existing entry or link), a
-// piece at a time: the whole text of a large game is never built in memory.
-bool WriteNew(const std::string& FileName, const TStringList& Lines) {
-  int Fd = ::open(Plat::Resolve(FileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+// A new file (never an existing entry or a link) for writing; -1 when it cannot be made.
+int CreateNew(const std::string& FileName) {
+  return ::open(Plat::Resolve(FileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+bool WriteFully(int Fd, const char* Data, size_t Size) {
+  size_t Done = 0;
+  while (Done < Size) {
+    ssize_t N = ::write(Fd, Data + Done, Size - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Done += static_cast<size_t>(N);
+  }
+  return true;
+}
+
+// Flushes the new file to the disk before it may replace the old one (Sync; a file that only
+// goes into an archive need not wait for the disk); a file that could not be written whole is
+// removed.
+bool FinishNew(int Fd, bool Ok, const std::string& FileName, bool Sync) {
+  if (Sync) Ok = ::fsync(Fd) == 0 && Ok;
+  Ok = ::close(Fd) == 0 && Ok;
+  if (!Ok) Plat::DeleteFile(FileName);
+  return Ok;
+}
+
+// Writes the text form of Lines into a new file a piece at a time: the whole text of a large
+// game is never built in memory beside its lines. Sync as for FinishNew.
+bool WriteNew(const std::string& FileName, const TStringList& Lines, bool Sync) {
+  int Fd = CreateNew(FileName);
   if (Fd < 0) return false;
   constexpr size_t Piece = 1 << 20;
   std::string Bytes;
@@ -144,18 +173,26 @@ bool WriteNew(const std::string& FileName, const TStringList& Lines) {
   for (int32_t Next = 0; Ok && Next < Lines.Count();) {
     Bytes.clear();
     Lines.AppendText(Bytes, Next, Piece);
-    size_t Done = 0;
-    while (Ok && Done < Bytes.size()) {
-      ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-      if (N < 0 && errno == EINTR) continue;
-      if (N <= 0) Ok = false;
-      else Done += static_cast<size_t>(N);
-    }
+    Ok = WriteFully(Fd, Bytes.data(), Bytes.size());
   }
-  Ok = ::fsync(Fd) == 0 && Ok;
-  Ok = ::close(Fd) == 0 && Ok;
-  if (!Ok) Plat::DeleteFile(FileName);
-  return Ok;
+  return FinishNew(Fd, Ok, FileName, Sync);
+}
+
+// A new file that takes its text while the text is made: each piece is written at once and,
+// for a file that will replace the old one, its write-back to the disk started, so that the
+// flush before the rename has little left to wait for.
+struct TNewFile {
+  int Fd = -1;
+  off_t Written = 0;
+  bool Sync = true;
+};
+
+bool WritePiece(void* Context, std::string_view Bytes) {
+  TNewFile& F = *static_cast<TNewFile*>(Context);
+  if (!WriteFully(F.Fd, Bytes.data(), Bytes.size())) return false;
+  if (F.Sync) ::sync_file_range(F.Fd, F.Written, static_cast<off_t>(Bytes.size()), SYNC_FILE_RANGE_WRITE);  // a hint only
+  F.Written += static_cast<off_t>(Bytes.size());
+  return true;
 }
 
 // Moves the finished file over the target in one step (the target's entry is replaced, never
@@ -310,8 +347,6 @@ TLineSpan BlockLines(const std::string_view* Unindented, const TBlock& B) {
   return TLineSpan(Unindented + B.First, B.Last - B.First + 1);
 }
 
-void AddIndented(TStringList& List, TStringList& Record) { List.AddIndented(Record, 2); }
-
 void SetCalendar(int32_t PerYear) {
   const int32_t OldDays = DaysPerTurn;
   TurnsPerYear = PerYear;
@@ -392,13 +427,19 @@ bool LoadGameText(const std::string& FileName, const std::string& Tag, TStringLi
   return true;
 }
 
-bool SaveGameText(const std::string& FileName, const TStringList& Lines, bool Zip) {
+namespace {
+
+// An archive reaches the disk before it replaces the old file, as a plain file does.
+bool SyncArchive(const std::string& FileName) {
+  int Fd = ::open(Plat::Resolve(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (Fd < 0) return false;
+  const bool Ok = ::fsync(Fd) == 0;
+  return ::close(Fd) == 0 && Ok;
+}
+
+// Zips the text file written beside FileName (when Zip) and moves the result over FileName.
+bool ReplaceWithNew(const std::string& FileName, const std::string& Text, bool Zip) {
   const char* const Here = "TGameSim.SaveGameFile";
-  const std::string Text = FreeNameBeside(FileName, ".tmp");
-  if (Text.empty() || !WriteNew(Text, Lines)) {
-    Warn({Here, "Unable to write beside", FileName});
-    return false;
-  }
   std::string Ready = Text;
   if (Zip) {
     const std::string Archive = FreeNameBeside(FileName, ".zip");
@@ -406,6 +447,10 @@ bool SaveGameText(const std::string& FileName, const TStringList& Lines, bool Zi
     std::string Member = BaseName(FileName) + ".tmp";
     int32_t Added = Archive.empty() ? 0 : Plat::ZipAddFiles(Archive, {{Text, Member}}, ZipPassword, nullptr, Why);
     Plat::DeleteFile(Text);
+    if (Added == 1 && !SyncArchive(Archive)) {
+      Added = 0;
+      Why = "the archive could not be flushed to the disk";
+    }
     if (Added != 1) {
       if (!Archive.empty()) Plat::DeleteFile(Archive);
       Warn({Here, "Unable to zip", FileName, "-", Why});
@@ -420,6 +465,47 @@ bool SaveGameText(const std::string& FileName, const TStringList& Lines, bool Zi
   }
   return true;
 }
+
+}  // namespace
+
+bool SaveGameText(const std::string& FileName, const TStringList& Lines, bool Zip) {
+  const std::string Text = FreeNameBeside(FileName, ".tmp");
+  if (Text.empty() || !WriteNew(Text, Lines, !Zip)) {
+    Warn({"TGameSim.SaveGameFile", "Unable to write beside", FileName});
+    return false;
+  }
+  return ReplaceWithNew(FileName, Text, Zip);
+}
+
+namespace {
+
+// As SaveGameText, with the text made by Make into the writer while it is written to the file.
+// False without a report when Make fails (nothing is left on disk).
+bool StreamGameText(const std::string& FileName, bool Zip, const std::function<bool(TTextWriter&)>& Make) {
+  constexpr size_t Piece = 1 << 20;
+  const std::string Text = FreeNameBeside(FileName, ".tmp");
+  TNewFile F;
+  F.Sync = !Zip;  // zipped, the text only goes into the archive, which replaces the old file
+  if (!Text.empty()) F.Fd = CreateNew(Text);
+  if (F.Fd < 0) {
+    // Nothing to write into: the text is made all the same, as it would be before writing.
+    TTextWriter W;
+    if (!Make(W)) return false;
+    Warn({"TGameSim.SaveGameFile", "Unable to write beside", FileName});
+    return false;
+  }
+  TTextWriter W(WritePiece, &F, Piece);
+  const bool Made = Make(W);
+  const bool Written = FinishNew(F.Fd, Made && W.Flush(), Text, F.Sync);
+  if (!Made) return false;
+  if (!Written) {
+    Warn({"TGameSim.SaveGameFile", "Unable to write beside", FileName});
+    return false;
+  }
+  return ReplaceWithNew(FileName, Text, Zip);
+}
+
+}  // namespace
 
 // ---- rules line -------------------------------------------------------------------------------
 
@@ -463,7 +549,7 @@ void TGameSim::UnSerializeGameRules(const std::string& Line) {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-void TGameSim::SerializeHeader(TStringList& List, const TFaction* Faction) const {
+void TGameSim::SerializeHeader(TTextWriter& W, const TFaction* Faction) const {
   auto SideLeader = [this](const std::string& Side) -> std::string {
     if (Side.size() < 3) return "--";
     const std::string Tag = Side.substr(0, 3);
@@ -473,37 +559,42 @@ void TGameSim::SerializeHeader(TStringList& List, const TFaction* Faction) const
   };
   const bool Scenario = DataType == dtScenario;
   const TFaction* FileFaction = Faction ? Faction : CurrentFaction;
-  List.Add(StartTag);
-  List.Add(std::to_string(FileFaction ? FileFaction->UID : -1));
-  List.Add(std::to_string(TurnNumber));
-  List.Add(std::to_string(MaxTurn));
-  List.Add(Scenario && !GameFileName.empty() ? BaseName(GameFileName) : ScenarioName);
-  List.Add(ScenDisplayName);
-  List.Add(ScenText);
-  List.Add(Side1);
-  List.Add(Side2);
-  List.Add(IsTutorial ? "1" : "0");
-  List.Add(ScenFavored);
-  List.Add(ScenBGround1);
-  List.Add(ScenBGround2);
-  List.Add(SideLeader(Side1));
-  List.Add(SideLeader(Side2));
-  List.Add(LoyaltyRule ? "1" : "0");
-  List.Add(VersionText);
-  List.Add(std::to_string(TurnsPerYear));
-  List.Add(std::to_string(Scenario ? TurnNumber : StartTurn));
-  List.Add(std::to_string(Seed));
-  List.Add(std::to_string(MapLimits[0]) + "|" + std::to_string(MapLimits[1]) + "|" + std::to_string(MapLimits[2]) +
-           "|" + std::to_string(MapLimits[3]));
-  List.Add("");
-  List.Add("GlobSupplyMod|" + std::to_string(GlobSupplyModProd) + "|" + std::to_string(GlobSupplyModCons));
-  List.Add(PriceListLine());
+  W.Line(StartTag);
+  W.Int(FileFaction ? FileFaction->UID : -1);
+  W.Int(TurnNumber);
+  W.Int(MaxTurn);
+  W.Line(Scenario && !GameFileName.empty() ? BaseName(GameFileName) : ScenarioName);
+  W.Line(ScenDisplayName);
+  W.Line(ScenText);
+  W.Line(Side1);
+  W.Line(Side2);
+  W.Line(IsTutorial ? "1" : "0");
+  W.Line(ScenFavored);
+  W.Line(ScenBGround1);
+  W.Line(ScenBGround2);
+  W.Line(SideLeader(Side1));
+  W.Line(SideLeader(Side2));
+  W.Line(LoyaltyRule ? "1" : "0");
+  W.Line(VersionText);
+  W.Int(TurnsPerYear);
+  W.Int(Scenario ? TurnNumber : StartTurn);
+  W.Int(Seed);
+  W.Line(std::to_string(MapLimits[0]) + "|" + std::to_string(MapLimits[1]) + "|" + std::to_string(MapLimits[2]) +
+         "|" + std::to_string(MapLimits[3]));
+  W.Line("");
+  W.Line("GlobSupplyMod|" + std::to_string(GlobSupplyModProd) + "|" + std::to_string(GlobSupplyModCons));
+  W.Line(PriceListLine());
   const bool Diplomacy = rulDiplomacyMode > 0;
-  List.Add(Diplomacy ? Relations.Serialize() : NoDiplomacy);
-  List.Add(Diplomacy ? Treaties->Serialize() : NoDiplomacy);
-  List.Add(Diplomacy ? std::to_string(NextDiploItemUID) : NoDiplomacy);
-  List.Add(SerializeGameRules());
-  for (int32_t N = 1; N <= 23; ++N) List.Add("Placeholder" + std::to_string(N));
+  W.Line(Diplomacy ? Relations.Serialize() : NoDiplomacy);
+  W.Line(Diplomacy ? Treaties->Serialize() : NoDiplomacy);
+  W.Line(Diplomacy ? std::to_string(NextDiploItemUID) : NoDiplomacy);
+  W.Line(SerializeGameRules());
+  for (int32_t N = 1; N <= 23; ++N) {
+    W.Begin();
+    W.Add("Placeholder");
+    W.AddInt(N);
+    W.End();
+  }
 }
 
 bool TGameSim::Serialize(TStringList& List, TFaction* Faction) {
@@ -511,36 +602,35 @@ bool TGameSim::Serialize(TStringList& List, TFaction* Faction) {
   // Room for as many lines as the last game written, so that the list grows once or not at all.
   static size_t LinesLastWritten = 0;
   List.Reserve(LinesLastWritten);
-  SerializeHeader(List, Faction);
+  TTextWriter W(List);
+  if (!Serialize(W, Faction)) {
+    List.Clear();
+    return false;
+  }
+  LinesLastWritten = static_cast<size_t>(List.Count());
+  return true;
+}
+
+bool TGameSim::Serialize(TTextWriter& W, TFaction* Faction) {
+  W.Clear();
+  SerializeHeader(W, Faction);
   // A turn file is written as its faction may see the world.
   const THostState SavedHost = Host;
   Host.WritingFactionUID = Faction ? Faction->UID : -1;
   bool Ok = true;
-  TStringList Scratch;
-  for (int32_t I = 0; I < Factions->Count() && Ok; ++I) {
-    Scratch.Clear();
-    Ok = SerializeFactionRecord(*Factions->Get(I), Scratch);
-    AddIndented(List, Scratch);
-  }
-  for (int32_t I = 0; I < RegionCmns->Count() && Ok; ++I) {
-    Scratch.Clear();
-    Ok = SerializeRegionRecord(*RegionCmns->Get(I), Scratch);
-    AddIndented(List, Scratch);
-  }
+  W.Nest();
+  for (int32_t I = 0; I < Factions->Count() && Ok; ++I) Ok = SerializeFactionRecord(*Factions->Get(I), W);
+  for (int32_t I = 0; I < RegionCmns->Count() && Ok; ++I) Ok = SerializeRegionRecord(*RegionCmns->Get(I), W);
   Host = SavedHost;
   if (!Ok) {
-    List.Clear();
+    W.Clear();
     return false;
   }
-  Weather->Serialize(Scratch);
-  AddIndented(List, Scratch);
+  Weather->Serialize(W);
   if (!Faction)
-    for (int32_t I = 0; I < EventStates->Count(); ++I) {
-      EventStates->Get(I)->Serialize(Scratch);
-      AddIndented(List, Scratch);
-    }
-  List.Add(EndTag);
-  LinesLastWritten = static_cast<size_t>(List.Count());
+    for (int32_t I = 0; I < EventStates->Count(); ++I) EventStates->Get(I)->Serialize(W);
+  W.Unnest();
+  W.Line(EndTag);
   return true;
 }
 
@@ -796,9 +886,9 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
 
 // ---- nested records ---------------------------------------------------------------------------
 
-bool TGameSim::SerializeFactionRecord(TFaction& F, TStringList& Lines) { return F.Serialize(Lines); }
+bool TGameSim::SerializeFactionRecord(TFaction& F, TTextWriter& W) { return F.Serialize(W); }
 
-bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TStringList& Lines) { return R.Serialize(&Lines); }
+bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TTextWriter& W) { return R.Serialize(W); }
 
 bool TGameSim::ReadFactionRecord(TLineSpan Lines) {
   const int32_t UID = TFaction::PeekUID(Lines);
@@ -835,13 +925,12 @@ int32_t TGameSim::GetFileFactionUID(const TStringList& List) {
 // ---- files of the game ------------------------------------------------------------------------
 
 bool TGameSim::SaveToFile(const std::string& FileName, TFaction* Faction) {
-  TStringList Lines;
   const std::string OldName = GameFileName;
   if (!Faction && DataType == dtScenario) GameFileName = FileName;  // line 4 names the file
-  bool Ok = Serialize(Lines, Faction);
+  // The text goes to the file while it is made.
+  const bool Ok = StreamGameText(FileName, UseZip && !EditorMode, [&](TTextWriter& W) { return Serialize(W, Faction); });
   GameFileName = OldName;
   if (!Ok) return false;
-  if (!SaveGameText(FileName, Lines, UseZip && !EditorMode)) return false;
   CurrentGameFolder = FolderOf(FileName);
   return true;
 }

@@ -37,6 +37,7 @@ class TRegionWeathers;
 class TEventStates;
 class TStringList;
 class TLineSpan;
+class TTextWriter;
 
 // Kinds of game file (DataType).
 constexpr int32_t dtScenario = 0;
@@ -125,6 +126,8 @@ public:
   // Clears List and writes the whole file: a host file or scenario with Faction nil, else
   // that faction's turn file.
   bool Serialize(TStringList& List, TFaction* Faction);
+  // The same text written into W; when it fails, what W holds is dropped.
+  bool Serialize(TTextWriter& W, TFaction* Faction);
   // Reads a whole file (unzipped already). The file is read into a fresh world that replaces
   // the loaded one only when the whole file was read; otherwise the loaded game, its rules
   // and the UID counters stay as they were. Blank lines around the file are dropped from List.
@@ -191,10 +194,10 @@ private:
   bool ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step);
   void TakeAside(TLoadState& Old);
   void PutBack(TLoadState& Old);
-  void SerializeHeader(TStringList& List, const TFaction* Faction) const;
+  void SerializeHeader(TTextWriter& W, const TFaction* Faction) const;
   // The nested records, by their owners' writers and readers.
-  bool SerializeFactionRecord(TFaction& F, TStringList& Lines);
-  bool SerializeRegionRecord(TRegionCmn& R, TStringList& Lines);
+  bool SerializeFactionRecord(TFaction& F, TTextWriter& W);
+  bool SerializeRegionRecord(TRegionCmn& R, TTextWriter& W);
   bool ReadFactionRecord(TLineSpan Lines);
   bool ReadRegionRecord(TLineSpan Lines);
 };

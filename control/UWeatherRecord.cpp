@@ -7,6 +7,7 @@
 #include "database/UMap.h"
 #include "database/URegionDef.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 
 TRegionWeathers::TRegionWeathers(int32_t RegionCount) : FCodes(static_cast<size_t>(std::max(0, RegionCount)), 0) {}
 
@@ -25,14 +26,23 @@ void TRegionWeathers::SetWeather(int32_t Region, int32_t Code) {
 
 bool TRegionWeathers::Serialize(TStringList& Lines) const {
   Lines.Clear();
-  Lines.Add("{Weather Patterns}");
+  TTextWriter W(Lines);
+  return Serialize(W);
+}
+
+bool TRegionWeathers::Serialize(TTextWriter& W) const {
+  W.Line("{Weather Patterns}");
   for (int32_t R = 0; R < RegionCount(); ++R) {
     int32_t Code = FCodes[static_cast<size_t>(R)];
     if (Code == 0) continue;
-    std::string Name = RegionDefs && R < RegionDefs->Count() ? RegionDefs->Get(R)->Name : std::string();
-    Lines.Add(std::to_string(R) + Name + " = " + std::to_string(Code));
+    W.Begin();
+    W.AddInt(R);
+    if (RegionDefs && R < RegionDefs->Count()) W.Add(RegionDefs->Get(R)->Name);
+    W.Add(" = ");
+    W.AddInt(Code);
+    W.End();
   }
-  Lines.Add("{/Weather Patterns}");
+  W.Line("{/Weather Patterns}");
   return true;
 }
 

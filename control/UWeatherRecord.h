@@ -7,6 +7,7 @@
 #include <vector>
 
 class TStringList;
+class TTextWriter;
 
 class TRegionWeathers {
 public:
@@ -22,6 +23,7 @@ public:
   // Empties Lines and writes the section: one "<UID><name> = <code>" line for every region
   // whose code is not 0, in UID order.
   bool Serialize(TStringList& Lines) const;
+  bool Serialize(TTextWriter& W) const;
   // Reads a section cut out of a game file. False after a warning, codes unchanged, when its
   // frame is wrong; false after an error when it names a region outside the map (the codes
   // read so far stay, the rest are 0).

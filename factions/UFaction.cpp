@@ -19,6 +19,7 @@
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
+#include "platform/UTextWriter.h"
 
 void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear,
                               bool Extra) {
@@ -442,6 +443,11 @@ void TFaction::ReadReplacementPools() {
 }
 
 bool TFaction::Serialize(TStringList& Dest) {
+  TTextWriter W(Dest);
+  return Serialize(W);
+}
+
+bool TFaction::Serialize(TTextWriter& Out) {
   const char* const Loc = "TFaction.Serialize";
   TWorld* W = GetWorld();
   if (W && W->Host.Resolving && IsRequest && GetAILevel() == -1)
@@ -470,8 +476,8 @@ bool TFaction::Serialize(TStringList& Dest) {
   // The host writing another faction's turn file copies none of this faction's credentials.
   const bool ForeignTurnFile = W && !W->Host.FullWrite && W->Host.WritingFactionUID >= 0 &&
                                W->Host.WritingFactionUID != UID;
-  Dest.Add(FactionStart);
-  for (int32_t V : IntLine) Dest.Add(std::to_string(V));
+  Out.Line(FactionStart);
+  for (int32_t V : IntLine) Out.Int(V);
   // A text is written as it reads back: trimmed. One that could not be read back in its
   // place (a "{" ends the texts, a line break splits the line) is written empty, so that it
   // does not shift or cut the texts after it.
@@ -479,17 +485,14 @@ bool TFaction::Serialize(TStringList& Dest) {
     const std::string T = Trim(TextLine[static_cast<size_t>(I)]);
     const bool Hidden = ForeignTurnFile && (I == tlPassword || I == tlGameKey);
     const bool Unreadable = T.find_first_of("{\r\n") != std::string::npos;
-    Dest.Add(T.empty() || Hidden || Unreadable ? std::string("NULL") : T);
+    Out.Line(T.empty() || Hidden || Unreadable ? std::string_view("NULL") : std::string_view(T));
   }
-  TStringList Block;
-  auto AddIndented = [&Dest](TStringList& B) { Dest.AddIndented(B, 2); };
+  Out.Nest();
   // Another faction's stacks go into a turn file only when the faction it is for sees them.
   const bool Unfiltered = IsUnfiltered();
   for (const auto& G : Groups) {
     if (!Unfiltered && !(W->GroupSeenBy && W->GroupSeenBy(*G, W->Host.WritingFactionUID))) continue;
-    Block.Clear();
-    G->Serialize(Block);
-    AddIndented(Block);
+    G->Serialize(Out);
   }
   for (const auto& V : Regions) {
     if (V->IsEmpty()) continue;
@@ -502,18 +505,16 @@ bool TFaction::Serialize(TStringList& Dest) {
         Seen = Seen || (G && W->GroupSeenBy && W->GroupSeenBy(*G, W->Host.WritingFactionUID));
       if (!Seen) continue;
     }
-    Block.Clear();
-    V->Serialize(&Block);
-    AddIndented(Block);
+    V->Serialize(Out);
   }
   // The messages of a faction's turn file are only those addressed to that faction.
   const bool FilterEvents = W && !IsRequest && !W->Host.FullWrite && W->Host.WritingFactionUID >= 0;
   for (const auto& E : Events) {
     if (FilterEvents && E->FactionUID != W->Host.WritingFactionUID) continue;
-    E->Serialize(Block);
-    AddIndented(Block);
+    E->Serialize(Out);
   }
-  Dest.Add(FactionEnd);
+  Out.Unnest();
+  Out.Line(FactionEnd);
   return true;
 }
 

@@ -35,6 +35,7 @@ class TStructure;
 class TUnit;
 class TTradeAreaInfo;
 class TPathFinder;
+class TTextWriter;
 class TStructure;
 struct TDamageParams;
 
@@ -191,6 +192,8 @@ public:
   // ---- the record ----
   // Appends the "{Faction}" record; false (reported) only when Dest cannot take it.
   bool Serialize(TStringList& Dest);
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W);
   // Reads the record that Lines holds exactly (trailing blank lines are dropped and integer
   // lines trimmed in place); false after the report when it could not be read.
   bool UnSerialize(TStringList& Lines);

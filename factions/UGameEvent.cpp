@@ -5,6 +5,7 @@
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
 #include "core/ZuProcUtils.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 
@@ -55,14 +56,19 @@ std::unique_ptr<TGameEvent> TGameEvent::CreateFromList(const TStringList& Lines)
 
 bool TGameEvent::Serialize(TStringList& Dest) const {
   Dest.Clear();
-  Dest.Add(StartTag);
+  TTextWriter W(Dest);
+  return Serialize(W);
+}
+
+bool TGameEvent::Serialize(TTextWriter& W) const {
+  W.Line(StartTag);
   for (int32_t V : {UID, Kind, SubType, RegionUID, ActorUID, FactionUID, OtherFactionUID, Turn,
                     Value4, Value1, Value2, DisplayMode, SoundIndex, Value3, Reserved})
-    Dest.Add(std::to_string(V));
+    W.Int(V);
   // A text that would read as a record tag would cut the enclosing records short when they
   // are read again: such a text is written empty, as the faction's own text lines do.
-  for (const std::string& S : Strings) Dest.Add(Trim(S).rfind('{', 0) == 0 ? std::string() : S);
-  Dest.Add(EndTag);
+  for (const std::string& S : Strings) W.Line(Trim(S).rfind('{', 0) == 0 ? std::string_view() : std::string_view(S));
+  W.Line(EndTag);
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/UObjectList.h"
 #include "platform/UStringList.h"
 
+class TTextWriter;
+
 // What a factory fills before it makes a message (the four numbers land in lines 9, 10, 13
 // and 8 of the record).
 struct TGameEventStruc {
@@ -75,6 +77,8 @@ public:
 
   // Empties Dest, then writes the 35 lines of the block.
   bool Serialize(TStringList& Dest) const;
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W) const;
   // Reads one block of exactly 35 lines; false (after the report) leaves the message as it was.
   bool UnSerialize(const TStringList& Lines);
 };

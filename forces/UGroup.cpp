@@ -15,6 +15,8 @@
 #include "forces/URecordView.h"
 #include "platform/ULineSpan.h"
 #include "regions/UWorld.h"
+#include "forces/URecordTextWriter.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 
@@ -238,25 +240,31 @@ int32_t TGroup::GetAILevel() const {
 }
 
 bool TGroup::Serialize(TStringList& Dest) {
+  TTextWriter W(Dest);
+  return Serialize(W);
+}
+
+bool TGroup::Serialize(TTextWriter& W) {
+  const size_t Indent = W.Indent();
   try {
     PathText = Path.Serialize();
     SpecOrdersText = SpecOrders.Serialize();
     AgendasText = GetAILevel() != 0 ? Agendas.Serialize() : std::string();
     UpdateKindText();
-    Dest.Add(GroupTag);
-    for (int32_t I = 0; I < GroupIntegerLines; ++I) Dest.Add(IntToText(this->*GroupIntegers[I]));
+    W.Line(GroupTag);
+    for (int32_t I = 0; I < GroupIntegerLines; ++I) W.Int(this->*GroupIntegers[I]);
     for (const TGroupString& S : GroupStrings) {
       const std::string& V = this->*S.Field;
-      Dest.Add(S.Escaped ? RecordTextLine(V) : (V.empty() ? std::string("NULL") : V));
+      if (S.Escaped) WriteRecordTextLine(W, V);
+      else W.Line(V.empty() ? std::string_view("NULL") : std::string_view(V));
     }
-    TStringList Scratch;
-    for (const auto& U : *this) {
-      U->Serialize(Scratch);
-      Dest.AddIndented(Scratch, 2);
-    }
-    Dest.Add(GroupEndTag);
+    W.Nest();
+    for (const auto& U : *this) U->Serialize(W);
+    W.Unnest();
+    W.Line(GroupEndTag);
     return true;
   } catch (const std::exception& E) {
+    while (W.Indent() > Indent) W.Unnest();
     Log({"TGroup.Serialize", "Exception caught:", E.what()}, sevCritical, true, false, 0);
     return false;
   }

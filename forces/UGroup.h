@@ -23,6 +23,7 @@ class TBattleBonusAbiDesc;
 class TAbiSubU;
 class TFactionDef;
 class TSubUnit;
+class TTextWriter;
 struct TDamageParams;
 
 // The stack's AI agendas as its record carries them. The agendas themselves belong to the
@@ -226,6 +227,8 @@ public:
   // ---- record ----
   // Appends the record to Dest.
   bool Serialize(TStringList& Dest);
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W);
   bool UnSerialize(const TStringList& Lines);
   bool UnSerialize(TLineSpan Lines);
 

@@ -17,6 +17,8 @@
 #include "forces/UUnit.h"
 #include "platform/ULineSpan.h"
 #include "regions/UWorld.h"
+#include "forces/URecordTextWriter.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 
@@ -168,11 +170,16 @@ std::unique_ptr<TSubUnit> TSubUnit::CreateFromRecord(int32_t AFactionUID, TLineS
 
 bool TSubUnit::Serialize(TStringList& Lines) {
   Lines.Clear();
-  Lines.Add(SubUnitTag);
+  TTextWriter W(Lines);
+  return Serialize(W);
+}
+
+bool TSubUnit::Serialize(TTextWriter& W) {
+  W.Line(SubUnitTag);
   GetName();
-  for (int32_t I = 0; I < SubUnitIntegerLines; ++I) Lines.Add(IntToText(this->*SavedIntegers[I]));
-  Lines.Add(RecordTextLine(Name));
-  Lines.Add(SubUnitEndTag);
+  for (int32_t I = 0; I < SubUnitIntegerLines; ++I) W.Int(this->*SavedIntegers[I]);
+  WriteRecordTextLine(W, Name);
+  W.Line(SubUnitEndTag);
   return true;
 }
 

@@ -18,6 +18,7 @@ class TFaction;
 class TGroup;
 class TModel;
 class TUnit;
+class TTextWriter;
 
 // The creation record of an element; InitSubUnitStruc gives the defaults. Spares are kept
 // for the record's shape and read by nothing.
@@ -104,6 +105,8 @@ public:
   // Clears Lines and writes the record. The name is settled first (GetName), so the saved
   // name never depends on whether something asked for it before.
   bool Serialize(TStringList& Lines);
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W);
   bool UnSerialize(int32_t AFactionUID, int32_t AUnitUID, const TStringList& Lines);
   bool UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Lines);
 

@@ -16,6 +16,8 @@
 #include "forces/URecordView.h"
 #include "platform/ULineSpan.h"
 #include "regions/UWorld.h"
+#include "forces/URecordTextWriter.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 
@@ -170,22 +172,26 @@ void TUnit::ClearMoveCostCache() {
 
 bool TUnit::Serialize(TStringList& Lines) {
   Lines.Clear();
+  TTextWriter W(Lines);
+  return Serialize(W);
+}
+
+bool TUnit::Serialize(TTextWriter& W) {
   // The display name settles what it keeps (a combined headquarters' formation name) before
   // every save, so that what is saved never depends on whether something asked for the name.
   GetName();
   CbtPowerText = "#CbtPower#" + IntToText(GetPower()) + "#CbtPower#";
-  Lines.Add(UnitTag);
-  for (int32_t I = 0; I < UnitIntegerLines; ++I) Lines.Add(IntToText(this->*UnitIntegers[I]));
+  W.Line(UnitTag);
+  for (int32_t I = 0; I < UnitIntegerLines; ++I) W.Int(this->*UnitIntegers[I]);
   for (const TUnitString& S : UnitStrings) {
     const std::string& V = this->*S.Field;
-    Lines.Add(S.Escaped ? RecordTextLine(V) : (V.empty() ? std::string("NULL") : V));
+    if (S.Escaped) WriteRecordTextLine(W, V);
+    else W.Line(V.empty() ? std::string_view("NULL") : std::string_view(V));
   }
-  TStringList Scratch;
-  for (const auto& E : *this) {
-    E->Serialize(Scratch);
-    Lines.AddIndented(Scratch, 2);
-  }
-  Lines.Add(UnitEndTag);
+  W.Nest();
+  for (const auto& E : *this) E->Serialize(W);
+  W.Unnest();
+  W.Line(UnitEndTag);
   return true;
 }
 

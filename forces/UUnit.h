@@ -23,6 +23,7 @@ class TUnitDef;
 class TRegion;
 class TPathNode;
 class TIntList;
+class TTextWriter;
 
 // A set of model families or model sub-types (0 .. 255).
 using TCodeSet = std::bitset<256>;
@@ -123,6 +124,8 @@ public:
 
   // ---- record ----
   bool Serialize(TStringList& Lines);
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W);
   bool UnSerialize(const TStringList& Lines);
   bool UnSerialize(TLineSpan Lines);
 

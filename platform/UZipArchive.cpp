@@ -74,6 +74,10 @@ int32_t ZipAddFiles(const std::string& ZipName, const std::vector<TZipSource>& F
       continue;
     }
     zip_file_set_mtime(Za, static_cast<zip_uint64_t>(Idx), St.st_mtime, 0);
+    // Deflated at zlib's own default level: the library's default is the strongest level,
+    // about seven times slower on a large game for an archive an eighth smaller; any reader
+    // inflates either.
+    zip_set_file_compression(Za, static_cast<zip_uint64_t>(Idx), ZIP_CM_DEFLATE, 6);
     if (!Password.empty() &&
         zip_file_set_encryption(Za, static_cast<zip_uint64_t>(Idx), ZIP_EM_TRAD_PKWARE, Password.c_str()) != 0) {
       Error = zip_strerror(Za);

@@ -15,6 +15,7 @@
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 constexpr const char* ViewStartTag = "{Region}";
@@ -173,17 +174,32 @@ bool TRegion::Serialize(TStringList* Dest) const {
         true, false, 0);
     return false;
   }
-  Dest->Add(ViewStartTag);
-  Dest->Add(TFileParser::FormatIntLine("UID", UID, true));
-  Dest->Add(TFileParser::FormatIntLine("Control", Control, true));
-  Dest->Add(TFileParser::FormatIntLine("Supply", GetSupply(), true));
-  Dest->Add(TFileParser::FormatIntLine("WasBesieged", WasBesieged, true));
-  Dest->Add(TFileParser::FormatIntLine("AIValue", AISelfVal, true));
-  if (!rulSimpleLoyalty) Dest->Add(TFileParser::FormatIntLine("Loyalty", GetLoyalty(), true));
-  TStringList Strucs;
-  RegionStructures->Serialize(&Strucs);
-  Dest->AddIndented(Strucs, 2);
-  Dest->Add(ViewEndTag);
+  TTextWriter W(*Dest);
+  return Serialize(W);
+}
+
+bool TRegion::Serialize(TTextWriter& W) const {
+  // As the file parser formats an indented "key = value" line: the key padded to 15.
+  auto KeyLine = [&W](std::string_view Key, int32_t Value) {
+    W.Begin();
+    W.AddBlanks(2);
+    W.Add(Key);
+    if (Key.size() < 15) W.AddBlanks(15 - Key.size());
+    W.Add("  = ");
+    W.AddInt(Value);
+    W.End();
+  };
+  W.Line(ViewStartTag);
+  KeyLine("UID", UID);
+  KeyLine("Control", Control);
+  KeyLine("Supply", GetSupply());
+  KeyLine("WasBesieged", WasBesieged);
+  KeyLine("AIValue", AISelfVal);
+  if (!rulSimpleLoyalty) KeyLine("Loyalty", GetLoyalty());
+  W.Nest();
+  RegionStructures->Serialize(W);
+  W.Unnest();
+  W.Line(ViewEndTag);
   return true;
 }
 

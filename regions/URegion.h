@@ -26,6 +26,7 @@ class TUnit;
 class TIntList;
 class TSubUnit;
 class TTradeAreaInfo;
+class TTextWriter;
 
 // A stack as a faction sees it in a region: whose it is, whether it is naval, and the
 // attribute texts of its units. The economy's commerce-ship counts read it until the views
@@ -267,6 +268,8 @@ public:
 
   // Appends the "{Region}" block; false for no list.
   bool Serialize(TStringList* Dest) const;
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W) const;
   // Reads one "{Region}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
   bool UnSerialize(TLineSpan Lines);

@@ -11,6 +11,7 @@
 #include "regions/URegion.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 
@@ -155,20 +156,26 @@ bool TRegionCmn::Serialize(TStringList* Dest) const {
         sevCritical, true, false, 0);
     return false;
   }
+  TTextWriter W(*Dest);
+  return Serialize(W);
+}
+
+bool TRegionCmn::Serialize(TTextWriter& W) const {
   const int32_t Values[RgnIntLines] = {UID,        CivLevel,   Forage,     Loyalty,   VP,
                                        BlockState, TransportLvl, SupplyStock, AmmoStock,
                                        PowerStock, SupplyProd, AmmoProd,   PowerProd,
                                        MoneyProd,  WSUProd,    ConsProd,   CityStyle};
-  Dest->Add(RgnStartTag);
-  for (int32_t I = 0; I < RgnIntLines; ++I)
-    Dest->Add(std::string(RgnKeys[I]) + "=" + IntToText(Values[I]));
-  std::string Flow = std::string(FlowKey) + "=";
+  W.Line(RgnStartTag);
+  for (int32_t I = 0; I < RgnIntLines; ++I) W.KeyInt(RgnKeys[I], Values[I]);
+  W.Begin();
+  W.Add(FlowKey);
+  W.Add('=');
   for (int32_t I = 0; I < SupplyFlowCount; ++I) {
-    if (I > 0) Flow += "|";
-    Flow += IntToText(SupplyFlow[static_cast<size_t>(I)]);
+    if (I > 0) W.Add('|');
+    W.AddInt(SupplyFlow[static_cast<size_t>(I)]);
   }
-  Dest->Add(Flow);
-  Dest->Add(RgnEndTag);
+  W.End();
+  W.Line(RgnEndTag);
   return true;
 }
 

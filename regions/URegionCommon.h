@@ -29,6 +29,7 @@ class TStructures;
 class TSubUnit;
 class TUnit;
 class TWorld;
+class TTextWriter;
 class TSubUnit;
 
 // A per-faction record of a region, or (in BorderInfos) one piece of the region's border.
@@ -206,6 +207,8 @@ public:
 
   // Appends the "{GlobalRegionData}" block; false for no list.
   bool Serialize(TStringList* Dest) const;
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W) const;
   // Reads one "{GlobalRegionData}" block; false (reported, nothing changed) when the block
   // is not one or is short.
   bool UnSerialize(const TStringList* Lines);

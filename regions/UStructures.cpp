@@ -16,6 +16,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
+#include "platform/UTextWriter.h"
 
 namespace {
 
@@ -311,12 +312,17 @@ bool TStructure::Serialize(TStringList* Dest) const {
         sevCritical, true, false, 0);
     return false;
   }
-  Dest->Add(StrucStartTag);
+  TTextWriter W(*Dest);
+  return Serialize(W);
+}
+
+bool TStructure::Serialize(TTextWriter& W) const {
+  W.Line(StrucStartTag);
   TStructure* Self = const_cast<TStructure*>(this);
-  for (int32_t I = 0; I < StrucIntCount; ++I) Dest->Add(IntToText(*Self->IntSlot(I)));
-  Dest->Add(Name);
-  Dest->Add(Text);
-  Dest->Add(StrucEndTag);
+  for (int32_t I = 0; I < StrucIntCount; ++I) W.Int(*Self->IntSlot(I));
+  W.Line(Name);
+  W.Line(Text);
+  W.Line(StrucEndTag);
   return true;
 }
 
@@ -505,15 +511,17 @@ bool TStructures::Serialize(TStringList* Dest) const {
         sevCritical, true, false, 0);
     return false;
   }
-  Dest->Add(ListStartTag);
-  Dest->Add(IntToText(ListRegionUID));
-  TStringList Block;
-  for (TStructure* S : FItems) {
-    Block.Clear();
-    S->Serialize(&Block);
-    Dest->AddIndented(Block, 2);
-  }
-  Dest->Add(ListEndTag);
+  TTextWriter W(*Dest);
+  return Serialize(W);
+}
+
+bool TStructures::Serialize(TTextWriter& W) const {
+  W.Line(ListStartTag);
+  W.Int(ListRegionUID);
+  W.Nest();
+  for (TStructure* S : FItems) S->Serialize(W);
+  W.Unnest();
+  W.Line(ListEndTag);
   return true;
 }
 

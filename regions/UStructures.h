@@ -20,6 +20,7 @@ class TStrucDef;
 class TFaction;
 class TRegion;
 class TStructures;
+class TTextWriter;
 
 // The record a structure is created from.
 struct TStructureStruc {
@@ -141,6 +142,8 @@ public:
 
   // Appends the "{Structure}" block; false for no list.
   bool Serialize(TStringList* Dest) const;
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W) const;
   // Reads one "{Structure}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
   bool UnSerialize(TLineSpan Lines);
@@ -200,6 +203,8 @@ public:
 
   // Appends the "{StrucList}" block; false for no list.
   bool Serialize(TStringList* Dest) const;
+  // The same record written into W at its indentation.
+  bool Serialize(TTextWriter& W) const;
   // Adds the structures of a "{StrucList}" block; false (reported) when it is not one.
   bool UnSerialize(const TStringList* Lines);
   bool UnSerialize(TLineSpan Lines);

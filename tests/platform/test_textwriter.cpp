@@ -1,0 +1,121 @@
+// The text writer of nested records: lines behind the current indentation with CR LF, as the
+// string list's text form writes them; the same lines into a list; the text handed to a sink
+// in pieces that add up to the whole.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
+
+namespace {
+
+// Writes the same small nested record into W: every kind of line at three depths.
+void WriteSample(TTextWriter& W) {
+  W.Line("{Outer}");
+  W.Int(0);
+  W.Int(INT32_MIN);
+  W.Int(INT32_MAX);
+  W.Nest();
+  W.Line("{Inner}");
+  W.KeyInt("Key", -42);
+  W.Line("");
+  W.Nest();
+  W.Begin();
+  W.Add("a");
+  W.Add('|');
+  W.AddInt(7);
+  W.AddBlanks(3);
+  W.Add("b");
+  W.End();
+  W.Unnest();
+  W.Line("{/Inner}");
+  W.Unnest();
+  W.Line("{/Outer}");
+}
+
+const char* const SampleText =
+    "{Outer}\r\n0\r\n-2147483648\r\n2147483647\r\n"
+    "  {Inner}\r\n  Key=-42\r\n  \r\n    a|7   b\r\n  {/Inner}\r\n{/Outer}\r\n";
+
+TEST(TextWriter, LinesBehindTheirIndentation) {
+  TTextWriter W;
+  WriteSample(W);
+  EXPECT_EQ(W.Text(), SampleText);
+  EXPECT_EQ(W.Indent(), 0u);
+  // Deeper than the writer's stock of blanks.
+  TTextWriter Deep;
+  for (int I = 0; I < 30; ++I) Deep.Nest();
+  Deep.Line("x");
+  EXPECT_EQ(Deep.Text(), std::string(60, ' ') + "x\r\n");
+  // Unnesting below the left margin stays at it.
+  Deep.Clear();
+  Deep.Unnest();
+  Deep.Line("y");
+  EXPECT_EQ(Deep.Text(), "y\r\n");
+  EXPECT_EQ(Deep.TakeText(), "y\r\n");
+  EXPECT_EQ(Deep.Text(), "");
+}
+
+// The list form gets the lines the text holds, each with its indentation; a line with a
+// break inside stays one line, as a record's line added to a list did.
+TEST(TextWriter, ListFormHoldsTheSameLines) {
+  TStringList L;
+  L.Add("before");
+  TTextWriter W(L);
+  WriteSample(W);
+  W.Nest();
+  W.Line("two\nparts");
+  EXPECT_EQ(W.Text(), "");
+  ASSERT_EQ(L.Count(), 12);
+  EXPECT_EQ(L[0], "before");
+  EXPECT_EQ(L[11], "  two\nparts");
+  L.Delete(11);
+  L.Delete(0);
+  EXPECT_EQ(L.Text(), SampleText);
+}
+
+struct TSinkLog {
+  std::vector<std::string> Pieces;
+  int FailAt = -1;  // the piece refused, -1 none
+};
+
+bool Collect(void* Context, std::string_view Bytes) {
+  TSinkLog& Log = *static_cast<TSinkLog*>(Context);
+  if (static_cast<int>(Log.Pieces.size()) == Log.FailAt) return false;
+  Log.Pieces.emplace_back(Bytes);
+  return true;
+}
+
+// Pieces end at line ends once they reach the piece size; together they are the text.
+TEST(TextWriter, SinkPiecesAddUpToTheText) {
+  TSinkLog Log;
+  TTextWriter W(Collect, &Log, 16);
+  for (int I = 0; I < 3; ++I) WriteSample(W);
+  EXPECT_TRUE(W.Flush());
+  EXPECT_FALSE(W.Failed());
+  std::string All;
+  for (size_t I = 0; I < Log.Pieces.size(); ++I) {
+    All += Log.Pieces[I];
+    EXPECT_EQ(Log.Pieces[I].substr(Log.Pieces[I].size() - 2), "\r\n");
+    if (I + 1 < Log.Pieces.size()) EXPECT_GE(Log.Pieces[I].size(), 16u);
+  }
+  EXPECT_GT(Log.Pieces.size(), 3u);
+  EXPECT_EQ(All, std::string(SampleText) + SampleText + SampleText);
+  const size_t Pieces = Log.Pieces.size();
+  EXPECT_TRUE(W.Flush());  // nothing left: no empty piece
+  EXPECT_EQ(Log.Pieces.size(), Pieces);
+
+  // A refusing sink: the rest is dropped and the writer says so.
+  TSinkLog Refusing;
+  Refusing.FailAt = 1;
+  TTextWriter R(Collect, &Refusing, 16);
+  for (int I = 0; I < 3; ++I) WriteSample(R);
+  EXPECT_FALSE(R.Flush());
+  EXPECT_TRUE(R.Failed());
+  EXPECT_EQ(Refusing.Pieces.size(), 1u);
+}
+
+}  // namespace
