@@ -195,7 +195,7 @@ void RunOurs(TWorld& W, const TPairs& Pairs, bool Cold, std::vector<int32_t>& Co
   for (const auto& P : Pairs) {
     TPathNode* G = PF.GetNode(P.second);
     const bool Reached = PF.Search(PF.GetNode(P.first), G, Path, Cold, true);
-    Costs.push_back(Reached ? G->G : -1);
+    Costs.push_back(Reached ? G->G() : -1);
   }
 }
 

@@ -33,8 +33,35 @@ struct THeapLess {
 TPathNode::TPathNode(TPathFinder* AOwner) : Owner(AOwner) {
   UID = -1;
   for (TPathNode*& N : Neighbours) N = nullptr;
-  Reset(true);
+  for (int32_t& C : StepCosts) C = INT32_MIN;
   if (Owner) FCostEpoch = Owner->FCostEpoch;
+}
+
+TPathNode::TFields TPathNode::Current() const {
+  if (!Owner || FOwnMark == Owner->FBase) return {FF, FG, FH, FParent};
+  // Otherwise the last search's record when it reached the node; unevaluated when not.
+  const TPathFinder& O = *Owner;
+  const size_t I = static_cast<size_t>(FIndex);
+  if (FIndex >= 0 && I < O.FNodes.size() && O.FNodes[I] == this) {
+    const TPathFinder::TSearchState& S = O.FS[I];
+    if ((S.Mark & ~3u) == O.FBase)
+      return {S.F, S.G, S.H, S.Par >= 0 ? O.FNodes[static_cast<size_t>(S.Par)] : nullptr};
+  }
+  return {INT32_MAX, 0, INT32_MAX, nullptr};
+}
+
+int32_t TPathNode::F() const { return Current().F; }
+int32_t TPathNode::G() const { return Current().G; }
+int32_t TPathNode::H() const { return Current().H; }
+TPathNode* TPathNode::Parent() const { return Current().Parent; }
+
+void TPathNode::OwnFields() {
+  const TFields C = Current();
+  FF = C.F;
+  FG = C.G;
+  FH = C.H;
+  FParent = C.Parent;
+  if (Owner) FOwnMark = Owner->FBase;
 }
 
 void TPathNode::LinksChanged() {
@@ -56,10 +83,11 @@ int32_t TPathNode::CachedCost(int32_t S, TPathNode* From) {
 }
 
 void TPathNode::Reset(bool ClearCosts) {
-  F = INT32_MAX;
-  H = INT32_MAX;
-  G = 0;
-  Parent = nullptr;
+  OwnFields();
+  FF = INT32_MAX;
+  FH = INT32_MAX;
+  FG = 0;
+  FParent = nullptr;
   if (ClearCosts) {
     for (int32_t& C : StepCosts) C = INT32_MIN;
     LinksChanged();
@@ -143,7 +171,8 @@ int32_t TPathNode::GetNodeCost(TPathNode* From) {
 int32_t TPathNode::GetPathCost() {
   // Iterative: a long chain of parents must not exhaust the stack.
   int32_t Sum = 0;
-  for (TPathNode* N = this; N->Parent; N = N->Parent) Sum = SatAdd(Sum, N->GetNodeCost(N->Parent));
+  TPathNode* N = this;
+  for (TPathNode* P = N->Parent(); P; N = P, P = N->Parent()) Sum = SatAdd(Sum, N->GetNodeCost(P));
   return Sum;
 }
 
@@ -156,14 +185,15 @@ int32_t TPathNode::GetHeuristic() const {
 }
 
 void TPathNode::Evaluate() {
-  G = GetPathCost();
-  H = GetHeuristic();
-  F = SatAdd(G, H);
+  OwnFields();
+  FG = GetPathCost();
+  FH = GetHeuristic();
+  FF = SatAdd(FG, FH);
 }
 
 int32_t TPathNode::GetF() {
-  if (F == INT32_MAX) Evaluate();
-  return F;
+  if (F() == INT32_MAX) Evaluate();
+  return F();
 }
 
 // ---- TPathFinder -----------------------------------------------------------------------------
@@ -264,40 +294,39 @@ void TPathFinder::QueuePush(const THeapEntry& E) {
 }
 
 int32_t TPathFinder::QueuePop() {
-  auto Valid = [this](const THeapEntry& E) {
-    const size_t I = static_cast<size_t>(E.Index);
-    return FS[I].State == 2 && FS[I].F == E.F;
+  const uint32_t OpenMark = FBase + 2;
+  auto Valid = [this, OpenMark](const THeapEntry& E) {
+    const TSearchState& S = FS[static_cast<size_t>(E.Index)];
+    return S.Mark == OpenMark && S.F == E.F;
   };
-  for (;;) {
-    // The least bucket that still holds a live entry.
-    const THeapEntry* BucketFront = nullptr;
-    while (FCursor <= FHigh) {
-      const size_t C = static_cast<size_t>(FCursor);
-      std::vector<THeapEntry>& B = FBuckets[C];
-      int32_t& Head = FBucketHead[C];
-      while (Head < static_cast<int32_t>(B.size()) && !Valid(B[static_cast<size_t>(Head)])) ++Head;
-      if (Head < static_cast<int32_t>(B.size())) {
-        BucketFront = &B[static_cast<size_t>(Head)];
-        break;
-      }
-      B.clear();
-      Head = 0;
-      ++FCursor;
+  // The least bucket that still holds a live entry.
+  const THeapEntry* BucketFront = nullptr;
+  while (FCursor <= FHigh) {
+    const size_t C = static_cast<size_t>(FCursor);
+    std::vector<THeapEntry>& B = FBuckets[C];
+    int32_t& Head = FBucketHead[C];
+    while (Head < static_cast<int32_t>(B.size()) && !Valid(B[static_cast<size_t>(Head)])) ++Head;
+    if (Head < static_cast<int32_t>(B.size())) {
+      BucketFront = &B[static_cast<size_t>(Head)];
+      break;
     }
-    while (!FHeap.empty() && !Valid(FHeap.front())) {
-      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
-      FHeap.pop_back();
-    }
-    if (!FHeap.empty() && (!BucketFront || THeapLess()(*BucketFront, FHeap.front()))) {
-      const int32_t I = FHeap.front().Index;
-      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
-      FHeap.pop_back();
-      return I;
-    }
-    if (!BucketFront) return -1;
-    ++FBucketHead[static_cast<size_t>(FCursor)];
-    return BucketFront->Index;
+    B.clear();
+    Head = 0;
+    ++FCursor;
   }
+  while (!FHeap.empty() && !Valid(FHeap.front())) {
+    std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
+    FHeap.pop_back();
+  }
+  if (!FHeap.empty() && (!BucketFront || THeapLess()(*BucketFront, FHeap.front()))) {
+    const int32_t I = FHeap.front().Index;
+    std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
+    FHeap.pop_back();
+    return I;
+  }
+  if (!BucketFront) return -1;
+  ++FBucketHead[static_cast<size_t>(FCursor)];
+  return BucketFront->Index;
 }
 
 void TPathFinder::BuildEdges() {
@@ -324,7 +353,7 @@ void TPathFinder::BuildEdges() {
     }
   }
   FFirstEdge[N] = static_cast<int32_t>(FEdges.size());
-  FS.assign(N, TSearchState{0, 0, 0, -1, 0, FCostEpoch - 1, 0});
+  FS.assign(N, TSearchState{0, INT32_MAX, INT32_MAX, -1, 0, 0, FCostEpoch - 1});
 }
 
 int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, TPathNode* From) {
@@ -346,28 +375,33 @@ void TPathFinder::SyncEdgeCosts(size_t From) {
     FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
 }
 
-void TPathFinder::KeepOpenNodes() {
-  // The open list as the search left it: the nodes still open, in their order of entry.
-  OpenList.erase(std::remove_if(OpenList.begin(), OpenList.end(),
-                                [](const TPathNode* N) { return N->FState != 2; }),
-                 OpenList.end());
+const std::vector<TPathNode*>& TPathFinder::OpenList() const {
+  if (!(FListsMade & 1)) {
+    FListsMade |= 1;
+    FOpenList.clear();
+    // Nodes leave the open list only when closed.
+    for (int32_t I : FOpened)
+      if (FS[static_cast<size_t>(I)].Mark == FBase + 2) FOpenList.push_back(FNodes[static_cast<size_t>(I)]);
+  }
+  return FOpenList;
 }
 
-void TPathFinder::BuildPath() {
-  PathList.clear();
-  for (TPathNode* N = Goal; N; N = N->Parent) {
-    PathList.push_back(N);
-    if (N == Start) break;
+const std::vector<TPathNode*>& TPathFinder::ClosedList() const {
+  if (!(FListsMade & 2)) {
+    FListsMade |= 2;
+    FClosedList.clear();
+    for (int32_t I : FClosed) FClosedList.push_back(FNodes[static_cast<size_t>(I)]);
   }
+  return FClosedList;
 }
 
-void TPathFinder::ResetPrevTouched() {
-  for (int32_t I : FPrevTouched) {
-    TPathNode* N = FNodes[static_cast<size_t>(I)];
-    N->Reset(false);
-    N->FState = 0;
+const std::vector<TPathNode*>& TPathFinder::PathList() const {
+  if (!(FListsMade & 4)) {
+    FListsMade |= 4;
+    FPathList.clear();
+    for (int32_t I : FPath) FPathList.push_back(FNodes[static_cast<size_t>(I)]);
   }
-  FPrevTouched.clear();
+  return FPathList;
 }
 
 bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathNode*>& Path,
@@ -375,57 +409,80 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   StartTimer(SearchTimer);
   Start = AStart;
   Goal = AGoal;
-  OpenList.clear();
-  ClosedList.clear();
   Path.clear();
-  PathList.clear();
-  QueueClear();
-  FUnchoosable = 0;
-  FSeq = 0;
+  FTouched.clear();
+  FOpened.clear();
+  FClosed.clear();
+  FPath.clear();
+  FListsMade = 0;
+  // A new search mark: the records of earlier searches and the fields node methods set no
+  // longer count, so every node reads as unevaluated unless this search reaches it.
+  FBase += 4;
+  if (FBase == 0) {
+    for (TSearchState& S : FS) S.Mark = 0;
+    for (const auto& N : *this) N->FOwnMark = 0;
+    FBase = 4;
+  }
   // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
   // asked for.
   if (ResetCosts) ++FCostEpoch;
-  // Every node back to its unevaluated state: only the nodes the last search changed are not.
-  // They are reset at the end, where a node this search changes as well is written once;
-  // at once when no search runs or the links are copied again.
-  FPrevTouched.swap(FTouched);
-  FTouched.clear();
+  if (!Start || !Goal) return false;
   auto Listed = [this](const TPathNode* N) {
     return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
   };
-  const bool Rebuild = !Start || !Goal || FEdgesStale ||
-                       FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
-                       !Listed(Goal);
-  if (Rebuild) ResetPrevTouched();
-  if (!Start || !Goal) return false;
-  if (Rebuild) BuildEdges();
+  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
+      !Listed(Goal))
+    BuildEdges();
   if (!Listed(Start) || !Listed(Goal)) {
     Log({"TPathFinder.Search", "The start or the goal is not a node of this path finder"},
            sevError);
     return false;
   }
+  bool Stuck = false;
+  const bool Reached = RunSearch(FullSearch, Stuck);
+  if (Stuck) {
+    Log({"TPathFinder.Search",
+            "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
+            "next node"},
+           sevCritical);
+    return false;
+  }
+  if (Reached) {
+    for (int32_t I = Goal->FIndex; I >= 0; I = FS[static_cast<size_t>(I)].Par) {
+      FPath.push_back(I);
+      if (I == Start->FIndex) break;
+    }
+  } else {
+    const TPathNode* Near = GetNearestNode();
+    for (int32_t I = Near->FIndex; I >= 0; I = FS[static_cast<size_t>(I)].Par) FPath.push_back(I);
+  }
+  Path.reserve(FPath.size());
+  for (auto It = FPath.rbegin(); It != FPath.rend(); ++It) Path.push_back(FNodes[static_cast<size_t>(*It)]);
+  LastSearchTime = static_cast<int32_t>(StopTimer(SearchTimer, "", false));
+  return Reached;
+}
 
-  // The search runs on flat arrays by list position: the nodes themselves are large and
-  // far apart in memory. The fields of the touched nodes go back to the nodes at the end.
+// The search on flat arrays by list position: the nodes themselves are large and far apart
+// in memory.
+bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
+  QueueClear();
+  FUnchoosable = 0;
+  FSeq = 0;
+  const uint32_t Base = FBase;
+  const uint32_t Touched = Base + 1, OpenMark = Base + 2, ClosedMark = Base + 3;
   const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
-  auto Touch = [this](size_t I) {
-    if (FS[I].State != 0) return;
-    FS[I].State = 1;
-    FS[I].G = 0;
-    FS[I].F = INT32_MAX;
-    FS[I].H = INT32_MAX;
-    FS[I].Par = -1;
-    FS[I].Seq = 0;
-    FTouched.push_back(static_cast<int32_t>(I));
-  };
-  auto Open = [this](size_t I) {
-    FS[I].State = 2;
-    FS[I].Seq = FSeq++;
-    OpenList.push_back(FNodes[I]);
-    if (FS[I].F < MaxCost)
-      QueuePush({FS[I].F, FS[I].Seq, static_cast<int32_t>(I)});
-    else
-      ++FUnchoosable;
+  auto Touch = [this, Base, Touched](size_t I) -> TSearchState& {
+    TSearchState& S = FS[I];
+    if ((S.Mark & ~3u) != Base) {
+      S.G = 0;
+      S.F = INT32_MAX;
+      S.H = INT32_MAX;
+      S.Par = -1;
+      S.Seq = 0;
+      S.Mark = Touched;
+      FTouched.push_back(static_cast<int32_t>(I));
+    }
+    return S;
   };
   auto Cost = [this](int32_t E, TPathNode* From) {
     const int32_t C = FEdges[static_cast<size_t>(E)].Cost;
@@ -437,13 +494,11 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   Touch(SI);
   SyncEdgeCosts(SI);
   for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
-    TEdge& Edge = FEdges[static_cast<size_t>(E)];
     const int32_t C = Cost(E, Start);
-    const size_t R = static_cast<size_t>(Edge.ToIndex);
+    const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
     // A node linked to itself must not become its own parent.
     if (C >= MaxCost || R == SI) continue;
-    Touch(R);
-    FS[R].Par = static_cast<int32_t>(SI);
+    Touch(R).Par = static_cast<int32_t>(SI);
     if (!FullSearch && FNodes[R] == Goal) {
       Reached = true;
       break;
@@ -451,125 +506,91 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
     // Not evaluated yet: a goal met further on in this loop leaves them as they are.
     FFirstRing.push_back(E);
   }
-  FS[SI].State = 3;
-  ClosedList.push_back(Start);
+  FS[SI].Mark = ClosedMark;
+  FClosed.push_back(static_cast<int32_t>(SI));
   for (int32_t E : FFirstRing) {
-    TEdge& Edge = FEdges[static_cast<size_t>(E)];
-    const size_t R = static_cast<size_t>(Edge.ToIndex);
-    if (Reached) {
-      // Left open, unevaluated.
-      FS[R].State = 2;
-      OpenList.push_back(FNodes[R]);
-      continue;
-    }
+    const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
+    TSearchState& RS = FS[R];
+    RS.Mark = OpenMark;
+    FOpened.push_back(static_cast<int32_t>(R));
+    if (Reached) continue;  // left open, unevaluated
     // The first choice evaluates the whole open list, in its order: the cost of the path
     // back to the start, asked of the node again.
-    FS[R].G = Cost(E, Start);
-    FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-    FS[R].F = SatAdd(FS[R].G, FS[R].H);
-    Open(R);
+    RS.G = Cost(E, Start);
+    RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+    RS.F = SatAdd(RS.G, RS.H);
+    RS.Seq = FSeq++;
+    if (RS.F < MaxCost)
+      QueuePush({RS.F, RS.Seq, static_cast<int32_t>(R)});
+    else
+      ++FUnchoosable;
   }
   FFirstRing.clear();
+  if (Reached) return true;
 
-  bool Stuck = false;
-  if (!Reached) {
-    const int32_t GoalIndex = Goal->FIndex;
-    while (!Reached) {
-      const int32_t B = QueuePop();
-      if (B < 0) {
-        Stuck = FUnchoosable > 0;
-        break;  // all open nodes impossible, or the open list ran dry
-      }
-      const size_t BI = static_cast<size_t>(B);
-      FS[BI].State = 3;
-      TPathNode* Best = FNodes[BI];
-      ClosedList.push_back(Best);
-      if (B == GoalIndex) Reached = true;
-      const int32_t BestG = FS[BI].G;
-      SyncEdgeCosts(BI);
-      for (int32_t E = FFirstEdge[BI]; E < FFirstEdge[BI + 1]; ++E) {
-        TEdge& Edge = FEdges[static_cast<size_t>(E)];
-        const int32_t C = Edge.Cost != INT32_MIN ? Edge.Cost : EdgeCost(E, Best);
-        const size_t R = static_cast<size_t>(Edge.ToIndex);
-        if (C >= MaxCost || FS[R].State == 3) continue;
-        const int32_t NewG = SatAdd(BestG, C);
-        if (FS[R].State != 2) {
-          if (FS[R].State == 0) {
-            FS[R].State = 1;
-            FTouched.push_back(static_cast<int32_t>(R));
-          }
-          FS[R].Par = B;
-          FS[R].G = NewG;
-          FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-          FS[R].F = SatAdd(NewG, FS[R].H);
-          if (FS[R].F < MaxCost) {
-            FS[R].State = 2;
-            FS[R].Seq = FSeq++;
-            OpenList.push_back(FNodes[R]);
-            QueuePush({FS[R].F, FS[R].Seq, Edge.ToIndex});
-          }
-        } else if (NewG < FS[R].G) {
-          const bool WasChoosable = FS[R].F < MaxCost;
-          FS[R].Par = B;
-          FS[R].G = NewG;
-          FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-          FS[R].F = SatAdd(NewG, FS[R].H);
-          if (FS[R].F < MaxCost) {
-            if (!WasChoosable) --FUnchoosable;
-            QueuePush({FS[R].F, FS[R].Seq, Edge.ToIndex});
-          }
+  const int32_t GoalIndex = Goal->FIndex;
+  while (!Reached) {
+    const int32_t B = QueuePop();
+    if (B < 0) {
+      Stuck = FUnchoosable > 0;
+      break;  // all open nodes impossible, or the open list ran dry
+    }
+    const size_t BI = static_cast<size_t>(B);
+    FS[BI].Mark = ClosedMark;
+    FClosed.push_back(B);
+    if (B == GoalIndex) Reached = true;
+    TPathNode* Best = FNodes[BI];
+    const int32_t BestG = FS[BI].G;
+    SyncEdgeCosts(BI);
+    for (int32_t E = FFirstEdge[BI]; E < FFirstEdge[BI + 1]; ++E) {
+      const TEdge& Edge = FEdges[static_cast<size_t>(E)];
+      const int32_t C = Edge.Cost != INT32_MIN ? Edge.Cost : EdgeCost(E, Best);
+      const size_t R = static_cast<size_t>(Edge.ToIndex);
+      TSearchState& RS = FS[R];
+      if (C >= MaxCost || RS.Mark == ClosedMark) continue;
+      const int32_t NewG = SatAdd(BestG, C);
+      if (RS.Mark != OpenMark) {
+        // Not on the open list: untouched, or touched with an impossible F.
+        if (RS.Mark != Touched) {
+          RS.Mark = Touched;
+          FTouched.push_back(static_cast<int32_t>(R));
+        }
+        RS.Par = B;
+        RS.G = NewG;
+        RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+        RS.F = SatAdd(NewG, RS.H);
+        if (RS.F < MaxCost) {
+          RS.Mark = OpenMark;
+          RS.Seq = FSeq++;
+          FOpened.push_back(static_cast<int32_t>(R));
+          QueuePush({RS.F, RS.Seq, Edge.ToIndex});
+        }
+      } else if (NewG < RS.G) {
+        const bool WasChoosable = RS.F < MaxCost;
+        RS.Par = B;
+        RS.G = NewG;
+        RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+        RS.F = SatAdd(NewG, RS.H);
+        if (RS.F < MaxCost) {
+          if (!WasChoosable) --FUnchoosable;
+          QueuePush({RS.F, RS.Seq, Edge.ToIndex});
         }
       }
     }
   }
-  for (int32_t Prev : FPrevTouched) {
-    const size_t I = static_cast<size_t>(Prev);
-    if (FS[I].State != 0) continue;
-    FNodes[I]->Reset(false);
-    FNodes[I]->FState = 0;
-  }
-  FPrevTouched.clear();
-  // Back to the nodes; the arrays are left clear for the next search.
-  for (int32_t Touched : FTouched) {
-    const size_t I = static_cast<size_t>(Touched);
-    TPathNode* N = FNodes[I];
-    N->G = FS[I].G;
-    N->F = FS[I].F;
-    N->H = FS[I].H;
-    N->Parent = FS[I].Par >= 0 ? FNodes[static_cast<size_t>(FS[I].Par)] : nullptr;
-    N->FOpenSeq = FS[I].Seq;
-    N->FState = FS[I].State;
-    FS[I].State = 0;
-  }
-  if (Stuck) {
-    Log({"TPathFinder.Search",
-            "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
-            "next node"},
-           sevCritical);
-    Path.clear();
-    PathList.clear();
-    KeepOpenNodes();
-    return false;
-  }
-  if (Reached) BuildPath();
-
-  if (!Reached) {
-    PathList.clear();
-    for (TPathNode* N = GetNearestNode(); N; N = N->Parent) PathList.push_back(N);
-  }
-  Path.assign(PathList.rbegin(), PathList.rend());
-  KeepOpenNodes();
-  LastSearchTime = static_cast<int32_t>(StopTimer(SearchTimer, "", false));
   return Reached;
 }
 
 TPathNode* TPathFinder::GetNearestNode() const {
-  // Only the nodes this search touched can hold an H below the largest integer.
-  TPathNode* Best = nullptr;
+  // Only the nodes the last search touched can hold an H below the largest integer; list
+  // positions are in UID order.
+  int32_t Best = -1;
   for (int32_t I : FTouched) {
-    TPathNode* N = FNodes[static_cast<size_t>(I)];
-    if (N->H == INT32_MAX) continue;
-    if (!Best || N->H < Best->H || (N->H == Best->H && N->UID < Best->UID)) Best = N;
+    const int32_t H = FS[static_cast<size_t>(I)].H;
+    if (H == INT32_MAX) continue;
+    if (Best < 0 || H < FS[static_cast<size_t>(Best)].H ||
+        (H == FS[static_cast<size_t>(Best)].H && I < Best))
+      Best = I;
   }
-  return Best ? Best : Start;
+  return Best >= 0 ? FNodes[static_cast<size_t>(Best)] : Start;
 }

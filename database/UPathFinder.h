@@ -22,21 +22,13 @@ class TPathNode : public TUIDObject {
 public:
   explicit TPathNode(TPathFinder* AOwner);
 
-  // The fields a search reads at every step lie together, ahead of the slot arrays.
-  int32_t F = INT32_MAX;  // G + H; the largest integer while not evaluated
-  int32_t G = 0;          // cost from the start through the parents
-  int32_t H = INT32_MAX;  // estimate to the goal; the largest integer while not evaluated
-  TPathNode* Parent = nullptr;
+  // The search fields as the last search left them (a search keeps them in the owner's
+  // records), or as a node method set them since.
+  int32_t F() const;  // G + H; the largest integer while not evaluated
+  int32_t G() const;  // cost from the start through the parents
+  int32_t H() const;  // estimate to the goal; the largest integer while not evaluated
+  TPathNode* Parent() const;
 
-private:
-  friend class TPathFinder;
-  uint8_t FState = 0;       // in the running search: 0 untouched, 1 touched, 2 open, 3 closed
-  uint32_t FOpenSeq = 0;    // order of entry into the open list
-  int32_t FHighSlot = 0;    // one past the highest slot in use
-  uint32_t FCostEpoch = 0;  // the owner's cost generation the step costs belong to
-  int32_t FIndex = -1;      // position in the owner's list when its links were last copied
-
-public:
   int32_t StepCosts[PathMaxNeighbours];  // INT32_MIN: not computed yet
   TPathFinder* Owner = nullptr;
   TPathNode* Neighbours[PathMaxNeighbours];  // nil = free; change through the methods below
@@ -58,6 +50,25 @@ public:
   int32_t GetF();
 
 private:
+  friend class TPathFinder;
+  // The fields as a node method set them; they count while the owner's search mark is the
+  // one they were set under, until the next search.
+  int32_t FF = INT32_MAX;
+  int32_t FG = 0;
+  int32_t FH = INT32_MAX;
+  TPathNode* FParent = nullptr;
+  uint32_t FOwnMark = 0;
+  int32_t FHighSlot = 0;    // one past the highest slot in use
+  uint32_t FCostEpoch = 0;  // the owner's cost generation the step costs belong to
+  int32_t FIndex = -1;      // position in the owner's list when its links were last copied
+
+  struct TFields {
+    int32_t F, G, H;
+    TPathNode* Parent;
+  };
+  TFields Current() const;
+  // The fields are set by a node method from now on, starting from their current values.
+  void OwnFields();
   int32_t SlotOf(const TPathNode* Node) const;
   // The cost of entering this node from the neighbour in slot Slot, through the cache.
   int32_t CachedCost(int32_t Slot, TPathNode* From);
@@ -73,7 +84,11 @@ public:
 
   TPathFinder(float AHeuristicWeight, int32_t AMaxCost, bool AUseHeuristic);
 
-  std::vector<TPathNode*> OpenList, ClosedList, PathList;
+  // The last search's open set (in order of entry), closed set (in order of closing) and
+  // path (from the goal back to the start); made when first read.
+  const std::vector<TPathNode*>& OpenList() const;
+  const std::vector<TPathNode*>& ClosedList() const;
+  const std::vector<TPathNode*>& PathList() const;
   TPathNode* Goal = nullptr;
   TPathNode* Start = nullptr;
   int32_t LastSearchTime = 0;  // microseconds
@@ -96,13 +111,8 @@ public:
 
 private:
   friend class TPathNode;
-  struct THeapEntry {
-    int32_t F;
-    uint32_t Seq;
-    int32_t Index;  // list position of the node
-  };
-  void BuildPath();
-  void KeepOpenNodes();
+  bool RunSearch(bool FullSearch, bool& Stuck);
+
   // The links of every node as one flat array, rebuilt when links change: a search reads
   // them far faster than the nodes' slot arrays. Each remembers its step cost as long as
   // the cost generation it was read in lasts.
@@ -119,34 +129,47 @@ private:
   std::vector<TEdge> FEdges;
   std::vector<int32_t> FFirstEdge;   // by position in the list; one more than nodes
   bool FEdgesStale = true;
-  // The search fields by list position while a search runs (G, F, H, parent position, entry
-  // order, state); the state is 0 between searches.
-  std::vector<TPathNode*> FNodes;
+  std::vector<TPathNode*> FNodes;    // by position in the list when the links were copied
+
+  // The search fields by list position (G, F, H, parent position, entry order). A record
+  // belongs to the last search when its mark is that search's base; the mark's low two bits
+  // tell untouched (0), touched (1), open (2) or closed (3).
   struct TSearchState {
     int32_t G, F, H, Par;
     uint32_t Seq;
+    uint32_t Mark;
     uint32_t EdgeEpoch;  // the cost generation the node's outgoing link costs belong to
-    uint8_t State;
   };
-  // One record per node: a step reads and writes them together.
   std::vector<TSearchState> FS;
+  uint32_t FBase = 0;  // the running or last search's mark, less the state
+  uint32_t FSeq = 0;
+  // Raised by a search that resets the costs: every node's cached costs are then stale and
+  // are cleared when the node is next asked for one.
+  uint32_t FCostEpoch = 0;
+  std::vector<int32_t> FTouched;  // list positions of the nodes the last search changed
+  std::vector<int32_t> FOpened;   // in order of entry into the open list
+  std::vector<int32_t> FClosed;   // in order of closing
+  std::vector<int32_t> FPath;     // from the goal (or the nearest node) back to the start
+  std::vector<int32_t> FFirstRing;   // the links to the start's neighbours put on the open list
+  int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
+  // The lists made from the positions when first read after a search.
+  mutable std::vector<TPathNode*> FOpenList, FClosedList, FPathList;
+  mutable uint8_t FListsMade = 0;  // bit 0 open, 1 closed, 2 path
+
+  // The choosable open nodes, least (F, entry order) first.
+  struct THeapEntry {
+    int32_t F;
+    uint32_t Seq;
+    int32_t Index;  // list position of the node
+  };
   void QueueClear();
   void QueuePush(const THeapEntry& E);
   // The list position of the next node to expand; -1 when no choosable node is left.
   int32_t QueuePop();
-  std::vector<THeapEntry> FHeap;    // the choosable open nodes, least (F, entry order) first
+  std::vector<THeapEntry> FHeap;
   std::vector<std::vector<THeapEntry>> FBuckets;  // by F, each in entry order
   std::vector<int32_t> FBucketHead;               // first entry of each bucket not taken yet
   int32_t FCursor = INT32_MAX;  // no bucket below this one holds an entry
   int32_t FHigh = -1;           // nor any above this one
   bool FUseBuckets = false;
-  std::vector<int32_t> FTouched;  // list positions of the nodes the last search changed
-  std::vector<int32_t> FPrevTouched;  // those of the search before, while a search runs
-  void ResetPrevTouched();
-  std::vector<int32_t> FFirstRing;   // the links to the start's neighbours put on the open list
-  int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
-  uint32_t FSeq = 0;
-  // Raised by a search that resets the costs: every node's cached costs are then stale and
-  // are cleared when the node is next asked for one.
-  uint32_t FCostEpoch = 0;
 };

@@ -61,13 +61,13 @@ TEST_F(PathFinderTest, FirstExpansionStopsAtANeighbouringGoal) {
   EXPECT_TRUE(PF.Find(0, 2, Path, true, false));
   EXPECT_EQ(Text(Path), "0|2|");
   // Node 1 went on the open list before the goal was met, and was never evaluated.
-  ASSERT_EQ(PF.OpenList.size(), 1u);
-  EXPECT_EQ(PF.OpenList[0]->UID, 1);
-  EXPECT_EQ(PF.OpenList[0]->F, INT32_MAX);
-  EXPECT_EQ(PF.OpenList[0]->H, INT32_MAX);
+  ASSERT_EQ(PF.OpenList().size(), 1u);
+  EXPECT_EQ(PF.OpenList()[0]->UID, 1);
+  EXPECT_EQ(PF.OpenList()[0]->F(), INT32_MAX);
+  EXPECT_EQ(PF.OpenList()[0]->H(), INT32_MAX);
   EXPECT_TRUE(PF.Find(0, 2, Path, true, true));
   EXPECT_EQ(Text(Path), "0|1|2|");
-  EXPECT_EQ(PF.FindNode(2)->G, 2);
+  EXPECT_EQ(PF.FindNode(2)->G(), 2);
 }
 
 TEST_F(PathFinderTest, CostsAreCachedUntilAResetSearch) {
@@ -90,7 +90,7 @@ TEST_F(PathFinderTest, CostsAreCachedUntilAResetSearch) {
   // Without a cost method every step costs 1.
   PF.OnGetCost = nullptr;
   EXPECT_TRUE(PF.Find(0, 4, Path, true, true));
-  EXPECT_EQ(PF.FindNode(4)->G, 4);
+  EXPECT_EQ(PF.FindNode(4)->G(), 4);
 }
 
 TEST_F(PathFinderTest, MaxCostAndFallbackToTheNearestNode) {
@@ -123,10 +123,10 @@ TEST_F(PathFinderTest, StartEqualsGoalExploresEverythingAndFails) {
   UseCosts(PF, {});
   TIntList Path;
   EXPECT_FALSE(PF.Find(2, 2, Path, true, true));
-  EXPECT_EQ(PF.ClosedList.size(), 4u);
+  EXPECT_EQ(PF.ClosedList().size(), 4u);
   // Heuristic off: the first evaluated node in UID order.
   EXPECT_EQ(Text(Path), "2|1|0|");
-  EXPECT_TRUE(PF.OpenList.empty());
+  EXPECT_TRUE(PF.OpenList().empty());
 }
 
 TEST_F(PathFinderTest, EqualCostsExpandInOrderOfEntry) {
@@ -142,7 +142,7 @@ TEST_F(PathFinderTest, EqualCostsExpandInOrderOfEntry) {
   TIntList Path;
   EXPECT_TRUE(PF.Find(0, 4, Path, true, true));
   std::vector<int32_t> Closed;
-  for (TPathNode* N : PF.ClosedList) Closed.push_back(N->UID);
+  for (TPathNode* N : PF.ClosedList()) Closed.push_back(N->UID);
   EXPECT_EQ(Closed, (std::vector<int32_t>{0, 3, 1, 2, 4}));
   EXPECT_EQ(Text(Path), "0|1|4|");  // reached first through 1
 }
@@ -361,8 +361,8 @@ std::string NodeFields(const TPathFinder& PF) {
   std::string S;
   for (int32_t I = 0; I < PF.Count(); ++I) {
     const TPathNode* N = PF.GetNode(I);
-    S += std::to_string(N->G) + "," + std::to_string(N->F) + "," + std::to_string(N->H) + "," +
-         std::to_string(N->Parent ? N->Parent->UID : -1) + ";";
+    S += std::to_string(N->G()) + "," + std::to_string(N->F()) + "," + std::to_string(N->H()) + "," +
+         std::to_string(N->Parent() ? N->Parent()->UID : -1) + ";";
   }
   return S;
 }
@@ -465,7 +465,7 @@ TEST_F(PathFinderMapTest, SampleMapRoutesLikeThePlainSearch) {
   // Amberford (clear) to Portvell (urban) over the strait crossing beside Cliffhold.
   EXPECT_TRUE(PF.Find(28, 32, Path, true, true));
   EXPECT_EQ(Path.Serialize(), "28|29|30|32|");
-  EXPECT_EQ(PF.FindNode(32)->G, (8 + 2) + 5 + (2 + 6));  // marsh + river, hills, urban + strait
+  EXPECT_EQ(PF.FindNode(32)->G(), (8 + 2) + 5 + (2 + 6));  // marsh + river, hills, urban + strait
   // A sea region cannot be entered on foot: the route ends beside it.
   EXPECT_FALSE(PF.Find(28, 36, Path, true, true));
   ExpectSameAsPlain(PF, 5, 200);
