@@ -42,10 +42,9 @@ TPathNode::TFields TPathNode::Current() const {
   // Otherwise the last search's record when it reached the node; unevaluated when not.
   const TPathFinder& O = *Owner;
   const size_t I = static_cast<size_t>(FIndex);
-  if (FIndex >= 0 && I < O.FNodes.size() && O.FNodes[I] == this) {
-    const TPathFinder::TSearchState& S = O.FS[I];
-    if ((S.Mark & ~3u) == O.FBase)
-      return {S.F, S.G, S.H, S.Par >= 0 ? O.FNodes[static_cast<size_t>(S.Par)] : nullptr};
+  if (FIndex >= 0 && I < O.FNodes.size() && O.FNodes[I] == this && O.Reached(I)) {
+    const TPathFinder::TNodeState& S = O.FState[I];
+    return {S.F, O.FStep[I].G, S.H, S.Par >= 0 ? O.FNodes[static_cast<size_t>(S.Par)] : nullptr};
   }
   return {INT32_MAX, 0, INT32_MAX, nullptr};
 }
@@ -252,81 +251,100 @@ bool TPathFinder::Find(int32_t StartUID, int32_t GoalUID, TIntList& Path, bool R
   return Reached;
 }
 
-// The choosable open nodes, least (F, entry order) first. Step costs are small integers and
-// F stays below MaxCost: while that bound is small, the nodes wait in one bucket per F, each
-// bucket in entry order, and the least bucket is found by a cursor that moves up as the
-// search goes (down again when an estimate let F drop). Anything else waits in a heap.
-constexpr int32_t MaxBucketCost = 1 << 16;
+// The choosable open nodes. Step costs are small integers: while a search runs, the F of the
+// open nodes lies between the least F waiting and that plus the largest step, so one bucket
+// per F of that span, reused round a ring, holds them, each bucket in entry order. An F
+// outside the span (an estimate that let F drop, a step larger than any seen before this
+// search) waits in a heap; the next node is the least of both.
+constexpr int32_t MaxRingWidth = 1 << 12;
 
 void TPathFinder::QueueClear() {
   FHeap.clear();
-  for (int32_t F = FCursor; F <= FHigh; ++F) {
-    FBuckets[static_cast<size_t>(F)].clear();
-    FBucketHead[static_cast<size_t>(F)] = 0;
+  for (int32_t F = FCursor; F <= FRingTop && F - FCursor <= FRingMask; ++F) {
+    const size_t B = static_cast<size_t>(F & FRingMask);
+    FRing[B].clear();
+    FRingHead[B] = 0;
   }
-  FUseBuckets = MaxCost > 0 && MaxCost <= MaxBucketCost;
-  if (FUseBuckets && FBuckets.size() < static_cast<size_t>(MaxCost)) {
-    FBuckets.resize(static_cast<size_t>(MaxCost));
-    FBucketHead.resize(static_cast<size_t>(MaxCost), 0);
+  FRingCount = 0;
+  FRingTop = -1;
+  FCursor = 0;
+  int32_t Width = 8;
+  while (Width <= FMaxStep && Width < MaxRingWidth) Width *= 2;
+  if (static_cast<int32_t>(FRing.size()) < Width) {
+    FRing.resize(static_cast<size_t>(Width));
+    FRingHead.assign(static_cast<size_t>(Width), 0);
+    FRingMask = Width - 1;
   }
-  FCursor = INT32_MAX;
-  FHigh = -1;
 }
 
-void TPathFinder::QueuePush(const THeapEntry& E) {
-  if (!FUseBuckets || E.F < 0 || E.F >= MaxCost) {
-    FHeap.push_back(E);
+bool TPathFinder::Waiting(int32_t Index, int32_t F) const {
+  const size_t I = static_cast<size_t>(Index);
+  return FStep[I].Mark == FBase + 2 && FState[I].F == F;
+}
+
+void TPathFinder::QueuePush(int32_t F, uint32_t Seq, int32_t Index) {
+  // An empty ring starts at this F.
+  if (FRingCount == 0 && F >= 0) FCursor = F;
+  if (F < FCursor || F - FCursor > FRingMask) {
+    FHeap.push_back({F, Seq, Index});
     std::push_heap(FHeap.begin(), FHeap.end(), THeapLess());
     return;
   }
-  std::vector<THeapEntry>& B = FBuckets[static_cast<size_t>(E.F)];
+  const size_t BI = static_cast<size_t>(F & FRingMask);
+  std::vector<TRingEntry>& B = FRing[BI];
   // New nodes come in entry order; only a node whose F dropped may belong further forward.
-  if (B.empty() || B.back().Seq < E.Seq) {
-    B.push_back(E);
+  if (B.empty() || B.back().Seq < Seq) {
+    B.push_back({Seq, Index});
   } else {
-    auto Head = B.begin() + FBucketHead[static_cast<size_t>(E.F)];
-    B.insert(std::upper_bound(Head, B.end(), E,
-                              [](const THeapEntry& X, const THeapEntry& Y) { return X.Seq < Y.Seq; }),
-             E);
+    B.insert(std::upper_bound(B.begin() + FRingHead[BI], B.end(), Seq,
+                              [](uint32_t S, const TRingEntry& E) { return S < E.Seq; }),
+             {Seq, Index});
   }
-  FCursor = std::min(FCursor, E.F);
-  FHigh = std::max(FHigh, E.F);
+  ++FRingCount;
+  FRingTop = std::max(FRingTop, F);
 }
 
 int32_t TPathFinder::QueuePop() {
-  const uint32_t OpenMark = FBase + 2;
-  auto Valid = [this, OpenMark](const THeapEntry& E) {
-    const TSearchState& S = FS[static_cast<size_t>(E.Index)];
-    return S.Mark == OpenMark && S.F == E.F;
-  };
-  // The least bucket that still holds a live entry.
-  const THeapEntry* BucketFront = nullptr;
-  while (FCursor <= FHigh) {
-    const size_t C = static_cast<size_t>(FCursor);
-    std::vector<THeapEntry>& B = FBuckets[C];
-    int32_t& Head = FBucketHead[C];
-    while (Head < static_cast<int32_t>(B.size()) && !Valid(B[static_cast<size_t>(Head)])) ++Head;
-    if (Head < static_cast<int32_t>(B.size())) {
-      BucketFront = &B[static_cast<size_t>(Head)];
-      break;
+  // The first live entry of the ring.
+  const TRingEntry* Front = nullptr;
+  while (FRingCount > 0) {
+    const size_t BI = static_cast<size_t>(FCursor & FRingMask);
+    std::vector<TRingEntry>& B = FRing[BI];
+    int32_t& Head = FRingHead[BI];
+    while (Head < static_cast<int32_t>(B.size())) {
+      const TRingEntry& E = B[static_cast<size_t>(Head)];
+      if (Waiting(E.Index, FCursor)) {
+        Front = &E;
+        break;
+      }
+      ++Head;
+      --FRingCount;
     }
+    if (Front) break;
     B.clear();
     Head = 0;
     ++FCursor;
   }
-  while (!FHeap.empty() && !Valid(FHeap.front())) {
+  while (!FHeap.empty() && !Waiting(FHeap.front().Index, FHeap.front().F)) {
     std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
     FHeap.pop_back();
   }
-  if (!FHeap.empty() && (!BucketFront || THeapLess()(*BucketFront, FHeap.front()))) {
+  if (!FHeap.empty() &&
+      (!Front || THeapLess()(THeapEntry{FCursor, Front->Seq, Front->Index}, FHeap.front()))) {
     const int32_t I = FHeap.front().Index;
     std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
     FHeap.pop_back();
     return I;
   }
-  if (!BucketFront) return -1;
-  ++FBucketHead[static_cast<size_t>(FCursor)];
-  return BucketFront->Index;
+  if (!Front) return -1;
+  const int32_t I = Front->Index;
+  const size_t BI = static_cast<size_t>(FCursor & FRingMask);
+  --FRingCount;
+  if (++FRingHead[BI] == static_cast<int32_t>(FRing[BI].size())) {
+    FRing[BI].clear();
+    FRingHead[BI] = 0;
+  }
+  return I;
 }
 
 void TPathFinder::BuildEdges() {
@@ -353,7 +371,9 @@ void TPathFinder::BuildEdges() {
     }
   }
   FFirstEdge[N] = static_cast<int32_t>(FEdges.size());
-  FS.assign(N, TSearchState{0, INT32_MAX, INT32_MAX, -1, 0, 0, FCostEpoch - 1});
+  FStep.assign(N, TStepState{0, 0});
+  FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
+  FEdgeEpoch.assign(N, FCostEpoch - 1);
 }
 
 int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, TPathNode* From) {
@@ -361,16 +381,21 @@ int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, TPathNode* From) {
   const int32_t Back = FEdgeBack[static_cast<size_t>(EdgeIndex)];
   TPathNode* To = FNodes[static_cast<size_t>(E.ToIndex)];
   // A step with no way back and a link to itself ask the node every time, as before.
-  if (Back < 0 || To->Neighbours[Back] != From) return To->GetNodeCost(From);
-  const int32_t C = To->CachedCost(Back, From);
-  // Without a cost method nothing is cached: a method set later must be asked.
-  if (To->StepCosts[Back] == C) E.Cost = C;
+  int32_t C;
+  if (Back < 0 || To->Neighbours[Back] != From) {
+    C = To->GetNodeCost(From);
+  } else {
+    C = To->CachedCost(Back, From);
+    // Without a cost method nothing is cached: a method set later must be asked.
+    if (To->StepCosts[Back] == C) E.Cost = C;
+  }
+  if (C < MaxCost && C > FMaxStep) FMaxStep = C;
   return C;
 }
 
 void TPathFinder::SyncEdgeCosts(size_t From) {
-  if (FS[From].EdgeEpoch == FCostEpoch) return;
-  FS[From].EdgeEpoch = FCostEpoch;
+  if (FEdgeEpoch[From] == FCostEpoch) return;
+  FEdgeEpoch[From] = FCostEpoch;
   for (int32_t E = FFirstEdge[From]; E < FFirstEdge[From + 1]; ++E)
     FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
 }
@@ -378,10 +403,16 @@ void TPathFinder::SyncEdgeCosts(size_t From) {
 const std::vector<TPathNode*>& TPathFinder::OpenList() const {
   if (!(FListsMade & 1)) {
     FListsMade |= 1;
+    // The nodes still open, in order of entry (those met in a first expansion that reached
+    // the goal entered unevaluated, in the order they were met).
+    std::vector<int32_t> Open;
+    for (int32_t I : FTouched)
+      if (FStep[static_cast<size_t>(I)].Mark == FBase + 2) Open.push_back(I);
+    std::stable_sort(Open.begin(), Open.end(), [this](int32_t A, int32_t B) {
+      return FState[static_cast<size_t>(A)].Seq < FState[static_cast<size_t>(B)].Seq;
+    });
     FOpenList.clear();
-    // Nodes leave the open list only when closed.
-    for (int32_t I : FOpened)
-      if (FS[static_cast<size_t>(I)].Mark == FBase + 2) FOpenList.push_back(FNodes[static_cast<size_t>(I)]);
+    for (int32_t I : Open) FOpenList.push_back(FNodes[static_cast<size_t>(I)]);
   }
   return FOpenList;
 }
@@ -411,7 +442,6 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   Goal = AGoal;
   Path.clear();
   FTouched.clear();
-  FOpened.clear();
   FClosed.clear();
   FPath.clear();
   FListsMade = 0;
@@ -419,7 +449,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   // longer count, so every node reads as unevaluated unless this search reaches it.
   FBase += 4;
   if (FBase == 0) {
-    for (TSearchState& S : FS) S.Mark = 0;
+    for (TStepState& S : FStep) S.Mark = 0;
     for (const auto& N : *this) N->FOwnMark = 0;
     FBase = 4;
   }
@@ -448,16 +478,18 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
     return false;
   }
   if (Reached) {
-    for (int32_t I = Goal->FIndex; I >= 0; I = FS[static_cast<size_t>(I)].Par) {
+    for (int32_t I = Goal->FIndex; I >= 0; I = FState[static_cast<size_t>(I)].Par) {
       FPath.push_back(I);
       if (I == Start->FIndex) break;
     }
   } else {
     const TPathNode* Near = GetNearestNode();
-    for (int32_t I = Near->FIndex; I >= 0; I = FS[static_cast<size_t>(I)].Par) FPath.push_back(I);
+    for (int32_t I = Near->FIndex; I >= 0; I = FState[static_cast<size_t>(I)].Par)
+      FPath.push_back(I);
   }
   Path.reserve(FPath.size());
-  for (auto It = FPath.rbegin(); It != FPath.rend(); ++It) Path.push_back(FNodes[static_cast<size_t>(*It)]);
+  for (auto It = FPath.rbegin(); It != FPath.rend(); ++It)
+    Path.push_back(FNodes[static_cast<size_t>(*It)]);
   LastSearchTime = static_cast<int32_t>(StopTimer(SearchTimer, "", false));
   return Reached;
 }
@@ -471,18 +503,14 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   const uint32_t Base = FBase;
   const uint32_t Touched = Base + 1, OpenMark = Base + 2, ClosedMark = Base + 3;
   const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
-  auto Touch = [this, Base, Touched](size_t I) -> TSearchState& {
-    TSearchState& S = FS[I];
-    if ((S.Mark & ~3u) != Base) {
-      S.G = 0;
-      S.F = INT32_MAX;
-      S.H = INT32_MAX;
-      S.Par = -1;
-      S.Seq = 0;
-      S.Mark = Touched;
-      FTouched.push_back(static_cast<int32_t>(I));
-    }
-    return S;
+  TStepState* Step = FStep.data();
+  TNodeState* State = FState.data();
+  // A node met for the first time in this search: unevaluated, without parent.
+  auto Touch = [&](size_t I) {
+    if ((Step[I].Mark & ~3u) == Base) return;
+    Step[I] = {Touched, 0};
+    State[I] = {INT32_MAX, INT32_MAX, -1, 0};
+    FTouched.push_back(static_cast<int32_t>(I));
   };
   auto Cost = [this](int32_t E, TPathNode* From) {
     const int32_t C = FEdges[static_cast<size_t>(E)].Cost;
@@ -498,7 +526,8 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
     // A node linked to itself must not become its own parent.
     if (C >= MaxCost || R == SI) continue;
-    Touch(R).Par = static_cast<int32_t>(SI);
+    Touch(R);
+    State[R].Par = static_cast<int32_t>(SI);
     if (!FullSearch && FNodes[R] == Goal) {
       Reached = true;
       break;
@@ -506,22 +535,21 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     // Not evaluated yet: a goal met further on in this loop leaves them as they are.
     FFirstRing.push_back(E);
   }
-  FS[SI].Mark = ClosedMark;
+  Step[SI].Mark = ClosedMark;
   FClosed.push_back(static_cast<int32_t>(SI));
   for (int32_t E : FFirstRing) {
     const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
-    TSearchState& RS = FS[R];
-    RS.Mark = OpenMark;
-    FOpened.push_back(static_cast<int32_t>(R));
+    Step[R].Mark = OpenMark;
     if (Reached) continue;  // left open, unevaluated
     // The first choice evaluates the whole open list, in its order: the cost of the path
     // back to the start, asked of the node again.
-    RS.G = Cost(E, Start);
+    TNodeState& RS = State[R];
+    Step[R].G = Cost(E, Start);
     RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-    RS.F = SatAdd(RS.G, RS.H);
+    RS.F = SatAdd(Step[R].G, RS.H);
     RS.Seq = FSeq++;
     if (RS.F < MaxCost)
-      QueuePush({RS.F, RS.Seq, static_cast<int32_t>(R)});
+      QueuePush(RS.F, RS.Seq, static_cast<int32_t>(R));
     else
       ++FUnchoosable;
   }
@@ -529,6 +557,8 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   if (Reached) return true;
 
   const int32_t GoalIndex = Goal->FIndex;
+  const TEdge* Edges = FEdges.data();
+  const int32_t* FirstEdge = FFirstEdge.data();
   while (!Reached) {
     const int32_t B = QueuePop();
     if (B < 0) {
@@ -536,44 +566,44 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
       break;  // all open nodes impossible, or the open list ran dry
     }
     const size_t BI = static_cast<size_t>(B);
-    FS[BI].Mark = ClosedMark;
+    Step[BI].Mark = ClosedMark;
     FClosed.push_back(B);
     if (B == GoalIndex) Reached = true;
     TPathNode* Best = FNodes[BI];
-    const int32_t BestG = FS[BI].G;
+    const int32_t BestG = Step[BI].G;
     SyncEdgeCosts(BI);
-    for (int32_t E = FFirstEdge[BI]; E < FFirstEdge[BI + 1]; ++E) {
-      const TEdge& Edge = FEdges[static_cast<size_t>(E)];
-      const int32_t C = Edge.Cost != INT32_MIN ? Edge.Cost : EdgeCost(E, Best);
-      const size_t R = static_cast<size_t>(Edge.ToIndex);
-      TSearchState& RS = FS[R];
-      if (C >= MaxCost || RS.Mark == ClosedMark) continue;
+    for (int32_t E = FirstEdge[BI]; E < FirstEdge[BI + 1]; ++E) {
+      const int32_t C = Edges[E].Cost != INT32_MIN ? Edges[E].Cost : EdgeCost(E, Best);
+      const int32_t RI = Edges[E].ToIndex;
+      const size_t R = static_cast<size_t>(RI);
+      TStepState& RStep = Step[R];
+      if (C >= MaxCost || RStep.Mark == ClosedMark) continue;
       const int32_t NewG = SatAdd(BestG, C);
-      if (RS.Mark != OpenMark) {
+      if (RStep.Mark != OpenMark) {
         // Not on the open list: untouched, or touched with an impossible F.
-        if (RS.Mark != Touched) {
-          RS.Mark = Touched;
-          FTouched.push_back(static_cast<int32_t>(R));
-        }
+        if (RStep.Mark != Touched) FTouched.push_back(RI);
+        TNodeState& RS = State[R];
+        RStep.G = NewG;
         RS.Par = B;
-        RS.G = NewG;
         RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
         RS.F = SatAdd(NewG, RS.H);
         if (RS.F < MaxCost) {
-          RS.Mark = OpenMark;
+          RStep.Mark = OpenMark;
           RS.Seq = FSeq++;
-          FOpened.push_back(static_cast<int32_t>(R));
-          QueuePush({RS.F, RS.Seq, Edge.ToIndex});
+          QueuePush(RS.F, RS.Seq, RI);
+        } else {
+          RStep.Mark = Touched;
         }
-      } else if (NewG < RS.G) {
+      } else if (NewG < RStep.G) {
+        TNodeState& RS = State[R];
         const bool WasChoosable = RS.F < MaxCost;
+        RStep.G = NewG;
         RS.Par = B;
-        RS.G = NewG;
         RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
         RS.F = SatAdd(NewG, RS.H);
         if (RS.F < MaxCost) {
           if (!WasChoosable) --FUnchoosable;
-          QueuePush({RS.F, RS.Seq, Edge.ToIndex});
+          QueuePush(RS.F, RS.Seq, RI);
         }
       }
     }
@@ -586,10 +616,10 @@ TPathNode* TPathFinder::GetNearestNode() const {
   // positions are in UID order.
   int32_t Best = -1;
   for (int32_t I : FTouched) {
-    const int32_t H = FS[static_cast<size_t>(I)].H;
+    const int32_t H = FState[static_cast<size_t>(I)].H;
     if (H == INT32_MAX) continue;
-    if (Best < 0 || H < FS[static_cast<size_t>(Best)].H ||
-        (H == FS[static_cast<size_t>(Best)].H && I < Best))
+    if (Best < 0 || H < FState[static_cast<size_t>(Best)].H ||
+        (H == FState[static_cast<size_t>(Best)].H && I < Best))
       Best = I;
   }
   return Best >= 0 ? FNodes[static_cast<size_t>(Best)] : Start;

@@ -131,23 +131,28 @@ private:
   bool FEdgesStale = true;
   std::vector<TPathNode*> FNodes;    // by position in the list when the links were copied
 
-  // The search fields by list position (G, F, H, parent position, entry order). A record
-  // belongs to the last search when its mark is that search's base; the mark's low two bits
-  // tell untouched (0), touched (1), open (2) or closed (3).
-  struct TSearchState {
-    int32_t G, F, H, Par;
-    uint32_t Seq;
+  // The search fields by list position, in two records: what every step of the search
+  // reads (the mark and G) and the rest (F, H, parent position, order of entry into the open
+  // list). A record belongs to the last search when its mark is that search's base; the
+  // mark's low two bits tell untouched (0), touched (1), open (2) or closed (3).
+  struct TStepState {
     uint32_t Mark;
-    uint32_t EdgeEpoch;  // the cost generation the node's outgoing link costs belong to
+    int32_t G;
   };
-  std::vector<TSearchState> FS;
+  struct TNodeState {
+    int32_t F, H, Par;
+    uint32_t Seq;
+  };
+  std::vector<TStepState> FStep;
+  std::vector<TNodeState> FState;
+  std::vector<uint32_t> FEdgeEpoch;  // by node: the cost generation of its outgoing link costs
+  bool Reached(size_t I) const { return (FStep[I].Mark & ~3u) == FBase; }
   uint32_t FBase = 0;  // the running or last search's mark, less the state
   uint32_t FSeq = 0;
   // Raised by a search that resets the costs: every node's cached costs are then stale and
   // are cleared when the node is next asked for one.
   uint32_t FCostEpoch = 0;
   std::vector<int32_t> FTouched;  // list positions of the nodes the last search changed
-  std::vector<int32_t> FOpened;   // in order of entry into the open list
   std::vector<int32_t> FClosed;   // in order of closing
   std::vector<int32_t> FPath;     // from the goal (or the nearest node) back to the start
   std::vector<int32_t> FFirstRing;   // the links to the start's neighbours put on the open list
@@ -156,20 +161,29 @@ private:
   mutable std::vector<TPathNode*> FOpenList, FClosedList, FPathList;
   mutable uint8_t FListsMade = 0;  // bit 0 open, 1 closed, 2 path
 
-  // The choosable open nodes, least (F, entry order) first.
+  // The choosable open nodes, least (F, entry order) first: a ring of buckets, one per F
+  // from the least F waiting, each in entry order, as wide as the largest step cost seen;
+  // what falls outside it waits in a heap.
   struct THeapEntry {
     int32_t F;
     uint32_t Seq;
     int32_t Index;  // list position of the node
   };
+  struct TRingEntry {
+    uint32_t Seq;
+    int32_t Index;
+  };
   void QueueClear();
-  void QueuePush(const THeapEntry& E);
+  void QueuePush(int32_t F, uint32_t Seq, int32_t Index);
   // The list position of the next node to expand; -1 when no choosable node is left.
   int32_t QueuePop();
+  bool Waiting(int32_t Index, int32_t F) const;
   std::vector<THeapEntry> FHeap;
-  std::vector<std::vector<THeapEntry>> FBuckets;  // by F, each in entry order
-  std::vector<int32_t> FBucketHead;               // first entry of each bucket not taken yet
-  int32_t FCursor = INT32_MAX;  // no bucket below this one holds an entry
-  int32_t FHigh = -1;           // nor any above this one
-  bool FUseBuckets = false;
+  std::vector<std::vector<TRingEntry>> FRing;
+  std::vector<int32_t> FRingHead;  // by bucket: the first entry not taken yet
+  int32_t FRingMask = 0;
+  int32_t FCursor = 0;      // the F of the first bucket
+  int32_t FRingTop = -1;    // the largest F put in the ring in this search
+  int32_t FRingCount = 0;   // entries in the ring not taken yet
+  int32_t FMaxStep = 0;     // the largest possible step cost seen
 };
