@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "core/UProfiler.h"
+#include "platform/USystem.h"
 
 namespace {
-
-constexpr int32_t SearchTimer = 555;
 
 
 // Sums of costs saturate instead of overflowing.
@@ -33,7 +32,7 @@ struct THeapLess {
 TPathNode::TPathNode(TPathFinder* AOwner) : Owner(AOwner) {
   UID = -1;
   for (TPathNode*& N : Neighbours) N = nullptr;
-  for (int32_t& C : StepCosts) C = INT32_MIN;
+  for (int32_t& C : FStepCosts) C = INT32_MIN;
   if (Owner) FCostEpoch = Owner->FCostEpoch;
 }
 
@@ -64,21 +63,26 @@ void TPathNode::OwnFields() {
 }
 
 void TPathNode::LinksChanged() {
-  if (Owner) Owner->FEdgesStale = true;
+  if (!Owner) return;
+  // The costs the searches left in the copy go to the slots they belong to first.
+  Owner->FlushCosts();
+  Owner->FEdgesStale = true;
 }
 
 void TPathNode::SyncCostEpoch() {
   if (!Owner || FCostEpoch == Owner->FCostEpoch) return;
   FCostEpoch = Owner->FCostEpoch;
-  for (int32_t& C : StepCosts) C = INT32_MIN;
+  for (int32_t& C : FStepCosts) C = INT32_MIN;
 }
 
 int32_t TPathNode::CachedCost(int32_t S, TPathNode* From) {
+  if (Owner) Owner->FlushCosts();
   SyncCostEpoch();
-  if (StepCosts[S] != INT32_MIN) return StepCosts[S];
+  if (FStepCosts[S] != INT32_MIN) return FStepCosts[S];
   if (!Owner || !Owner->OnGetCost) return 1;
-  StepCosts[S] = Owner->OnGetCost(From, this);
-  return StepCosts[S];
+  FStepCosts[S] = Owner->OnGetCost(From, this);
+  Owner->NoteCost(From, this, S);
+  return FStepCosts[S];
 }
 
 void TPathNode::Reset(bool ClearCosts) {
@@ -88,8 +92,8 @@ void TPathNode::Reset(bool ClearCosts) {
   FG = 0;
   FParent = nullptr;
   if (ClearCosts) {
-    for (int32_t& C : StepCosts) C = INT32_MIN;
     LinksChanged();
+    for (int32_t& C : FStepCosts) C = INT32_MIN;
   }
 }
 
@@ -129,10 +133,10 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
              sevError);
     return false;
   }
-  SyncCostEpoch();
   LinksChanged();
+  SyncCostEpoch();
   Neighbours[Free] = N;
-  StepCosts[Free] = INT32_MIN;  // a new neighbour in the slot: its cost is not known yet
+  FStepCosts[Free] = INT32_MIN;  // a new neighbour in the slot: its cost is not known yet
   FHighSlot = std::max(FHighSlot, Free + 1);
   return true;
 }
@@ -141,7 +145,7 @@ void TPathNode::ClearNeighbours() {
   LinksChanged();
   for (int32_t S = 0; S < PathMaxNeighbours; ++S) {
     Neighbours[S] = nullptr;
-    StepCosts[S] = INT32_MIN;
+    FStepCosts[S] = INT32_MIN;
   }
   FHighSlot = 0;
 }
@@ -150,7 +154,7 @@ void TPathNode::RemoveNeighbour(int32_t Slot) {
   if (Slot < 0 || Slot >= PathMaxNeighbours) return;
   LinksChanged();
   Neighbours[Slot] = nullptr;
-  StepCosts[Slot] = INT32_MIN;
+  FStepCosts[Slot] = INT32_MIN;
   while (FHighSlot > 0 && !Neighbours[FHighSlot - 1]) --FHighSlot;
 }
 
@@ -277,12 +281,22 @@ void TPathFinder::QueueClear() {
   }
 }
 
-bool TPathFinder::Waiting(int32_t Index, int32_t F) const {
-  const size_t I = static_cast<size_t>(Index);
-  return FStep[I].Mark == FBase + 2 && FState[I].F == F;
+[[gnu::always_inline]] inline void TPathFinder::QueuePush(int32_t F, int32_t G, uint32_t Seq,
+                                                        int32_t Index) {
+  if (FRingCount > 0 && F >= FCursor && F - FCursor <= FRingMask) {
+    std::vector<TRingEntry>& B = FRing[static_cast<size_t>(F & FRingMask)];
+    // New nodes come in entry order; only a node whose F dropped may belong further forward.
+    if (B.empty() || B.back().Seq < Seq) {
+      B.push_back({Seq, Index, G});
+      ++FRingCount;
+      FRingTop = std::max(FRingTop, F);
+      return;
+    }
+  }
+  QueuePushSlow(F, G, Seq, Index);
 }
 
-void TPathFinder::QueuePush(int32_t F, uint32_t Seq, int32_t Index) {
+void TPathFinder::QueuePushSlow(int32_t F, int32_t G, uint32_t Seq, int32_t Index) {
   // An empty ring starts at this F.
   if (FRingCount == 0 && F >= 0) FCursor = F;
   if (F < FCursor || F - FCursor > FRingMask) {
@@ -292,20 +306,21 @@ void TPathFinder::QueuePush(int32_t F, uint32_t Seq, int32_t Index) {
   }
   const size_t BI = static_cast<size_t>(F & FRingMask);
   std::vector<TRingEntry>& B = FRing[BI];
-  // New nodes come in entry order; only a node whose F dropped may belong further forward.
+  const TRingEntry E{Seq, Index, G};
   if (B.empty() || B.back().Seq < Seq) {
-    B.push_back({Seq, Index});
+    B.push_back(E);
   } else {
-    B.insert(std::upper_bound(B.begin() + FRingHead[BI], B.end(), Seq,
-                              [](uint32_t S, const TRingEntry& E) { return S < E.Seq; }),
-             {Seq, Index});
+    B.insert(std::upper_bound(B.begin() + FRingHead[BI], B.end(), E,
+                              [](const TRingEntry& X, const TRingEntry& Y) { return X.Seq < Y.Seq; }),
+             E);
   }
   ++FRingCount;
   FRingTop = std::max(FRingTop, F);
 }
 
 int32_t TPathFinder::QueuePop() {
-  // The first live entry of the ring.
+  const uint32_t OpenMark = FBase + 2;
+  // The first live entry of the ring: its node still open with the G it was put in with.
   const TRingEntry* Front = nullptr;
   while (FRingCount > 0) {
     const size_t BI = static_cast<size_t>(FCursor & FRingMask);
@@ -313,7 +328,8 @@ int32_t TPathFinder::QueuePop() {
     int32_t& Head = FRingHead[BI];
     while (Head < static_cast<int32_t>(B.size())) {
       const TRingEntry& E = B[static_cast<size_t>(Head)];
-      if (Waiting(E.Index, FCursor)) {
+      const TStepState& S = FStep[static_cast<size_t>(E.Index)];
+      if (S.Mark == OpenMark && S.G == E.G) {
         Front = &E;
         break;
       }
@@ -325,7 +341,11 @@ int32_t TPathFinder::QueuePop() {
     Head = 0;
     ++FCursor;
   }
-  while (!FHeap.empty() && !Waiting(FHeap.front().Index, FHeap.front().F)) {
+  auto Waiting = [this, OpenMark](const THeapEntry& E) {
+    const size_t I = static_cast<size_t>(E.Index);
+    return FStep[I].Mark == OpenMark && FState[I].F == E.F;
+  };
+  while (!FHeap.empty() && !Waiting(FHeap.front())) {
     std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
     FHeap.pop_back();
   }
@@ -348,6 +368,7 @@ int32_t TPathFinder::QueuePop() {
 }
 
 void TPathFinder::BuildEdges() {
+  FlushCosts();
   FEdgesStale = false;
   const size_t N = static_cast<size_t>(Count());
   FNodes.resize(N);
@@ -364,40 +385,76 @@ void TPathFinder::BuildEdges() {
     for (int32_t S = 0; S < Node->FHighSlot; ++S) {
       TPathNode* To = Node->Neighbours[S];
       if (!To) continue;
-      // A link to itself is never copied: the node's own method reports it at every step.
-      // Costs known before now come from the nodes' own caches.
-      FEdges.push_back({To->FIndex, INT32_MIN});
-      FEdgeBack.push_back(To == Node ? -2 : To->SlotOf(Node));
+      // A link to itself keeps no cost in the copy: the node's own method reports it at
+      // every step. The costs the nodes know in this generation come with the links.
+      const int32_t Back = To == Node ? -2 : To->SlotOf(Node);
+      const bool Known = Back >= 0 && To->FCostEpoch == FCostEpoch;
+      FEdges.push_back({To->FIndex, Known ? To->FStepCosts[Back] : INT32_MIN});
+      FEdgeBack.push_back(Back);
     }
   }
   FFirstEdge[N] = static_cast<int32_t>(FEdges.size());
   FStep.assign(N, TStepState{0, 0});
   FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
-  FEdgeEpoch.assign(N, FCostEpoch - 1);
+  FEdgeEpoch.assign(N, FCostEpoch);
 }
 
-int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, TPathNode* From) {
+int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, int32_t FromIndex) {
   TEdge& E = FEdges[static_cast<size_t>(EdgeIndex)];
   const int32_t Back = FEdgeBack[static_cast<size_t>(EdgeIndex)];
   TPathNode* To = FNodes[static_cast<size_t>(E.ToIndex)];
-  // A step with no way back and a link to itself ask the node every time, as before.
+  TPathNode* From = FNodes[static_cast<size_t>(FromIndex)];
   int32_t C;
-  if (Back < 0 || To->Neighbours[Back] != From) {
+  if (Back < 0) {
+    // A step with no way back and a link to itself ask the node every time.
     C = To->GetNodeCost(From);
+  } else if (!OnGetCost) {
+    C = 1;  // nothing cached: a method set later must be asked
   } else {
-    C = To->CachedCost(Back, From);
-    // Without a cost method nothing is cached: a method set later must be asked.
-    if (To->StepCosts[Back] == C) E.Cost = C;
+    // The copy holds every cost the node knows in this generation: this one is new. It
+    // reaches the node's slot when the node's costs are next read or its links change.
+    C = OnGetCost(From, To);
+    E.Cost = C;
+    FNewCosts.push_back({EdgeIndex, FromIndex});
   }
   if (C < MaxCost && C > FMaxStep) FMaxStep = C;
   return C;
 }
 
-void TPathFinder::SyncEdgeCosts(size_t From) {
-  if (FEdgeEpoch[From] == FCostEpoch) return;
+void TPathFinder::FlushCosts() {
+  for (const TNewCost& N : FNewCosts) {
+    const TEdge& E = FEdges[static_cast<size_t>(N.Edge)];
+    const int32_t Back = FEdgeBack[static_cast<size_t>(N.Edge)];
+    TPathNode* To = FNodes[static_cast<size_t>(E.ToIndex)];
+    if (E.Cost == INT32_MIN || FEdgeEpoch[static_cast<size_t>(N.From)] != FCostEpoch ||
+        To->Neighbours[Back] != FNodes[static_cast<size_t>(N.From)])
+      continue;
+    To->SyncCostEpoch();
+    To->FStepCosts[Back] = E.Cost;
+  }
+  FNewCosts.clear();
+}
+
+void TPathFinder::NoteCost(TPathNode* From, TPathNode* To, int32_t Slot) {
+  // A cost a node method asked for outside the copy: the copy learns it too, unless it is
+  // to be made again anyway.
+  if (FEdgesStale || From->FIndex < 0 || static_cast<size_t>(From->FIndex) >= FNodes.size() ||
+      FNodes[static_cast<size_t>(From->FIndex)] != From || To->FIndex < 0)
+    return;
+  const size_t FI = static_cast<size_t>(From->FIndex);
+  SyncEdgeCosts(FI);
+  for (int32_t E = FFirstEdge[FI]; E < FFirstEdge[FI + 1]; ++E)
+    if (FEdges[static_cast<size_t>(E)].ToIndex == To->FIndex &&
+        FEdgeBack[static_cast<size_t>(E)] == Slot)
+      FEdges[static_cast<size_t>(E)].Cost = To->FStepCosts[Slot];
+}
+
+bool TPathFinder::SyncEdgeCosts(size_t From) {
+  if (FEdgeEpoch[From] == FCostEpoch) return false;
   FEdgeEpoch[From] = FCostEpoch;
   for (int32_t E = FFirstEdge[From]; E < FFirstEdge[From + 1]; ++E)
     FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
+  return true;
 }
 
 const std::vector<TPathNode*>& TPathFinder::OpenList() const {
@@ -437,7 +494,7 @@ const std::vector<TPathNode*>& TPathFinder::PathList() const {
 
 bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathNode*>& Path,
                          bool ResetCosts, bool FullSearch) {
-  StartTimer(SearchTimer);
+  FSearchStart = Plat::PerformanceCounter();
   Start = AStart;
   Goal = AGoal;
   Path.clear();
@@ -455,7 +512,10 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   }
   // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
   // asked for.
-  if (ResetCosts) ++FCostEpoch;
+  if (ResetCosts) {
+    ++FCostEpoch;
+    FNewCosts.clear();  // of the generation that ends
+  }
   if (!Start || !Goal) return false;
   auto Listed = [this](const TPathNode* N) {
     return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
@@ -490,8 +550,14 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   Path.reserve(FPath.size());
   for (auto It = FPath.rbegin(); It != FPath.rend(); ++It)
     Path.push_back(FNodes[static_cast<size_t>(*It)]);
-  LastSearchTime = static_cast<int32_t>(StopTimer(SearchTimer, "", false));
+  FTimedStop = Plat::PerformanceCounter();
+  FTimedStart = FSearchStart;
+  FTimed = true;
   return Reached;
+}
+
+int32_t TPathFinder::LastSearchTime() const {
+  return FTimed ? static_cast<int32_t>(ElapsedMicroseconds(FTimedStart, FTimedStop)) : 0;
 }
 
 // The search on flat arrays by list position: the nodes themselves are large and far apart
@@ -512,7 +578,7 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     State[I] = {INT32_MAX, INT32_MAX, -1, 0};
     FTouched.push_back(static_cast<int32_t>(I));
   };
-  auto Cost = [this](int32_t E, TPathNode* From) {
+  auto Cost = [this](int32_t E, int32_t From) {
     const int32_t C = FEdges[static_cast<size_t>(E)].Cost;
     return C != INT32_MIN ? C : EdgeCost(E, From);
   };
@@ -522,7 +588,7 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   Touch(SI);
   SyncEdgeCosts(SI);
   for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
-    const int32_t C = Cost(E, Start);
+    const int32_t C = Cost(E, static_cast<int32_t>(SI));
     const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
     // A node linked to itself must not become its own parent.
     if (C >= MaxCost || R == SI) continue;
@@ -544,12 +610,12 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     // The first choice evaluates the whole open list, in its order: the cost of the path
     // back to the start, asked of the node again.
     TNodeState& RS = State[R];
-    Step[R].G = Cost(E, Start);
+    Step[R].G = Cost(E, static_cast<int32_t>(SI));
     RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
     RS.F = SatAdd(Step[R].G, RS.H);
     RS.Seq = FSeq++;
     if (RS.F < MaxCost)
-      QueuePush(RS.F, RS.Seq, static_cast<int32_t>(R));
+      QueuePush(RS.F, Step[R].G, RS.Seq, static_cast<int32_t>(R));
     else
       ++FUnchoosable;
   }
@@ -557,10 +623,30 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   if (Reached) return true;
 
   const int32_t GoalIndex = Goal->FIndex;
+  const int32_t Max = MaxCost;
   const TEdge* Edges = FEdges.data();
   const int32_t* FirstEdge = FFirstEdge.data();
   while (!Reached) {
-    const int32_t B = QueuePop();
+    // The next node: most often the first entry of the ring's first bucket.
+    int32_t B = -1;
+    if (FHeap.empty() && FRingCount > 0) {
+      const size_t BI = static_cast<size_t>(FCursor & FRingMask);
+      std::vector<TRingEntry>& Bucket = FRing[BI];
+      int32_t& Head = FRingHead[BI];
+      if (Head < static_cast<int32_t>(Bucket.size())) {
+        const TRingEntry& E = Bucket[static_cast<size_t>(Head)];
+        const TStepState& S = Step[static_cast<size_t>(E.Index)];
+        if (S.Mark == OpenMark && S.G == E.G) {
+          B = E.Index;
+          --FRingCount;
+          if (++Head == static_cast<int32_t>(Bucket.size())) {
+            Bucket.clear();
+            Head = 0;
+          }
+        }
+      }
+    }
+    if (B < 0) B = QueuePop();
     if (B < 0) {
       Stuck = FUnchoosable > 0;
       break;  // all open nodes impossible, or the open list ran dry
@@ -569,41 +655,51 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     Step[BI].Mark = ClosedMark;
     FClosed.push_back(B);
     if (B == GoalIndex) Reached = true;
-    TPathNode* Best = FNodes[BI];
     const int32_t BestG = Step[BI].G;
-    SyncEdgeCosts(BI);
-    for (int32_t E = FirstEdge[BI]; E < FirstEdge[BI + 1]; ++E) {
-      const int32_t C = Edges[E].Cost != INT32_MIN ? Edges[E].Cost : EdgeCost(E, Best);
+    const int32_t EFirst = FirstEdge[BI], ELast = FirstEdge[BI + 1];
+    // Costs to ask for: the cost method reads the nodes it is given, which lie far apart;
+    // fetching them all at once lets their loads overlap.
+    if (SyncEdgeCosts(BI))
+      for (int32_t E = EFirst; E < ELast; ++E)
+        __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
+    for (int32_t E = EFirst; E < ELast; ++E) {
+      const int32_t C = Edges[E].Cost != INT32_MIN ? Edges[E].Cost : EdgeCost(E, B);
       const int32_t RI = Edges[E].ToIndex;
       const size_t R = static_cast<size_t>(RI);
       TStepState& RStep = Step[R];
-      if (C >= MaxCost || RStep.Mark == ClosedMark) continue;
+      const uint32_t RMark = RStep.Mark;
+      if (C >= Max || RMark == ClosedMark) continue;
       const int32_t NewG = SatAdd(BestG, C);
-      if (RStep.Mark != OpenMark) {
+      if (RMark != OpenMark) {
         // Not on the open list: untouched, or touched with an impossible F.
-        if (RStep.Mark != Touched) FTouched.push_back(RI);
+        if (RMark != Touched) FTouched.push_back(RI);
         TNodeState& RS = State[R];
+        const int32_t H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+        const int32_t F = SatAdd(NewG, H);
         RStep.G = NewG;
         RS.Par = B;
-        RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-        RS.F = SatAdd(NewG, RS.H);
-        if (RS.F < MaxCost) {
+        RS.H = H;
+        RS.F = F;
+        if (F < Max) {
           RStep.Mark = OpenMark;
-          RS.Seq = FSeq++;
-          QueuePush(RS.F, RS.Seq, RI);
+          const uint32_t Seq = FSeq++;
+          RS.Seq = Seq;
+          QueuePush(F, NewG, Seq, RI);
         } else {
           RStep.Mark = Touched;
         }
       } else if (NewG < RStep.G) {
         TNodeState& RS = State[R];
-        const bool WasChoosable = RS.F < MaxCost;
+        const bool WasChoosable = RS.F < Max;
+        const int32_t H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+        const int32_t F = SatAdd(NewG, H);
         RStep.G = NewG;
         RS.Par = B;
-        RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-        RS.F = SatAdd(NewG, RS.H);
-        if (RS.F < MaxCost) {
+        RS.H = H;
+        RS.F = F;
+        if (F < Max) {
           if (!WasChoosable) --FUnchoosable;
-          QueuePush(RS.F, RS.Seq, RI);
+          QueuePush(F, NewG, RS.Seq, RI);
         }
       }
     }

@@ -29,8 +29,25 @@ public:
   int32_t H() const;  // estimate to the goal; the largest integer while not evaluated
   TPathNode* Parent() const;
 
-  int32_t StepCosts[PathMaxNeighbours];  // INT32_MIN: not computed yet
   TPathFinder* Owner = nullptr;
+
+private:
+  friend class TPathFinder;
+  // What a search reads of its start and goal lies beside the owner.
+  int32_t FIndex = -1;      // position in the owner's list when its links were last copied
+  uint32_t FOwnMark = 0;    // the owner's search mark the fields below were set under
+  uint32_t FCostEpoch = 0;  // the owner's cost generation the step costs belong to
+  int32_t FHighSlot = 0;    // one past the highest slot in use
+  // The fields as a node method set them; they count until the next search.
+  int32_t FF = INT32_MAX;
+  int32_t FG = 0;
+  int32_t FH = INT32_MAX;
+  TPathNode* FParent = nullptr;
+  // The cost of entering this node from the neighbour in the same slot; INT32_MIN: not
+  // known. The owner's copy of the links may know costs that have not reached here yet.
+  int32_t FStepCosts[PathMaxNeighbours];
+
+public:
   TPathNode* Neighbours[PathMaxNeighbours];  // nil = free; change through the methods below
   int32_t X = 0, Y = 0;
 
@@ -50,18 +67,6 @@ public:
   int32_t GetF();
 
 private:
-  friend class TPathFinder;
-  // The fields as a node method set them; they count while the owner's search mark is the
-  // one they were set under, until the next search.
-  int32_t FF = INT32_MAX;
-  int32_t FG = 0;
-  int32_t FH = INT32_MAX;
-  TPathNode* FParent = nullptr;
-  uint32_t FOwnMark = 0;
-  int32_t FHighSlot = 0;    // one past the highest slot in use
-  uint32_t FCostEpoch = 0;  // the owner's cost generation the step costs belong to
-  int32_t FIndex = -1;      // position in the owner's list when its links were last copied
-
   struct TFields {
     int32_t F, G, H;
     TPathNode* Parent;
@@ -91,7 +96,8 @@ public:
   const std::vector<TPathNode*>& PathList() const;
   TPathNode* Goal = nullptr;
   TPathNode* Start = nullptr;
-  int32_t LastSearchTime = 0;  // microseconds
+  // Duration of the last search that ran to its end, in microseconds (0 before any).
+  int32_t LastSearchTime() const;
   int32_t MaxCost = 0;
   float HeuristicWeight = 0;
   TCostMethod OnGetCost;
@@ -112,6 +118,10 @@ public:
 private:
   friend class TPathNode;
   bool RunSearch(bool FullSearch, bool& Stuck);
+  // Counter readings at the start and the end of the last search that ran to its end; turned
+  // into microseconds when read.
+  int64_t FSearchStart = 0, FTimedStart = 0, FTimedStop = 0;
+  bool FTimed = false;
 
   // The links of every node as one flat array, rebuilt when links change: a search reads
   // them far faster than the nodes' slot arrays. Each remembers its step cost as long as
@@ -123,9 +133,17 @@ private:
   // By link: the slot of the link's start among its end's slots; -1 none (asked every time).
   std::vector<int32_t> FEdgeBack;
   void BuildEdges();
-  int32_t EdgeCost(int32_t EdgeIndex, TPathNode* From);
-  // The links out of a node forget the costs of an earlier cost generation.
-  void SyncEdgeCosts(size_t From);
+  int32_t EdgeCost(int32_t EdgeIndex, int32_t FromIndex);
+  // The costs the searches found since the last hand-over go to the nodes' slots.
+  void FlushCosts();
+  void NoteCost(TPathNode* From, TPathNode* To, int32_t Slot);
+  struct TNewCost {
+    int32_t Edge, From;
+  };
+  std::vector<TNewCost> FNewCosts;
+  // The links out of a node forget the costs of an earlier cost generation: true when they
+  // did.
+  bool SyncEdgeCosts(size_t From);
   std::vector<TEdge> FEdges;
   std::vector<int32_t> FFirstEdge;   // by position in the list; one more than nodes
   bool FEdgesStale = true;
@@ -172,12 +190,13 @@ private:
   struct TRingEntry {
     uint32_t Seq;
     int32_t Index;
+    int32_t G;  // the node's G when it was put in: a later G makes the entry void
   };
   void QueueClear();
-  void QueuePush(int32_t F, uint32_t Seq, int32_t Index);
+  void QueuePush(int32_t F, int32_t G, uint32_t Seq, int32_t Index);
+  void QueuePushSlow(int32_t F, int32_t G, uint32_t Seq, int32_t Index);
   // The list position of the next node to expand; -1 when no choosable node is left.
   int32_t QueuePop();
-  bool Waiting(int32_t Index, int32_t F) const;
   std::vector<THeapEntry> FHeap;
   std::vector<std::vector<TRingEntry>> FRing;
   std::vector<int32_t> FRingHead;  // by bucket: the first entry not taken yet
