@@ -8,9 +8,10 @@
 
 namespace {
 
-
 // Sums of costs saturate instead of overflowing.
 int32_t SatAdd(int32_t A, int32_t B) {
+  // Two costs of the usual size, neither negative: the sum fits.
+  if (static_cast<uint32_t>(A | B) < (1u << 30)) return A + B;
   int64_t S = static_cast<int64_t>(A) + B;
   if (S > INT32_MAX) return INT32_MAX;
   if (S < INT32_MIN) return INT32_MIN;
@@ -41,7 +42,7 @@ TPathNode::TFields TPathNode::Current() const {
   // Otherwise the last search's record when it reached the node; unevaluated when not.
   const TPathFinder& O = *Owner;
   const size_t I = static_cast<size_t>(FIndex);
-  if (FIndex >= 0 && I < O.FNodes.size() && O.FNodes[I] == this && O.Reached(I)) {
+  if (FIndex >= 0 && I < O.FNodes.size() && O.FNodes[I] == this && O.InLastSearch(I)) {
     const TPathFinder::TNodeState& S = O.FState[I];
     return {S.F, O.FStep[I].G, S.H, S.Par >= 0 ? O.FNodes[static_cast<size_t>(S.Par)] : nullptr};
   }
@@ -264,17 +265,18 @@ constexpr int32_t MaxRingWidth = 1 << 12;
 
 void TPathFinder::QueueClear() {
   FHeap.clear();
-  for (int32_t F = FCursor; F <= FRingTop && F - FCursor <= FRingMask; ++F) {
+  // The buckets still holding entries lie from the cursor on.
+  for (int64_t F = FCursor; FRingCount > 0 && F - FCursor <= FRingMask; ++F) {
     const size_t B = static_cast<size_t>(F & FRingMask);
+    FRingCount -= static_cast<int64_t>(FRing[B].size()) - FRingHead[B];
     FRing[B].clear();
     FRingHead[B] = 0;
   }
   FRingCount = 0;
-  FRingTop = -1;
   FCursor = 0;
-  int32_t Width = 8;
-  while (Width <= FMaxStep && Width < MaxRingWidth) Width *= 2;
-  if (static_cast<int32_t>(FRing.size()) < Width) {
+  if (FRing.empty() || (FMaxStep > FRingMask && FRingMask + 1 < MaxRingWidth)) {
+    int64_t Width = std::max<int64_t>(8, FRingMask + 1);
+    while (Width <= FMaxStep && Width < MaxRingWidth) Width *= 2;
     FRing.resize(static_cast<size_t>(Width));
     FRingHead.assign(static_cast<size_t>(Width), 0);
     FRingMask = Width - 1;
@@ -289,7 +291,6 @@ void TPathFinder::QueueClear() {
     if (B.empty() || B.back().Seq < Seq) {
       B.push_back({Seq, Index, G});
       ++FRingCount;
-      FRingTop = std::max(FRingTop, F);
       return;
     }
   }
@@ -315,7 +316,6 @@ void TPathFinder::QueuePushSlow(int32_t F, int32_t G, uint32_t Seq, int32_t Inde
              E);
   }
   ++FRingCount;
-  FRingTop = std::max(FRingTop, F);
 }
 
 int32_t TPathFinder::QueuePop() {
@@ -350,7 +350,7 @@ int32_t TPathFinder::QueuePop() {
     FHeap.pop_back();
   }
   if (!FHeap.empty() &&
-      (!Front || THeapLess()(THeapEntry{FCursor, Front->Seq, Front->Index}, FHeap.front()))) {
+      (!Front || THeapLess()(THeapEntry{static_cast<int32_t>(FCursor), Front->Seq, Front->Index}, FHeap.front()))) {
     const int32_t I = FHeap.front().Index;
     std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
     FHeap.pop_back();
@@ -494,6 +494,10 @@ const std::vector<TPathNode*>& TPathFinder::PathList() const {
 
 bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathNode*>& Path,
                          bool ResetCosts, bool FullSearch) {
+  // The start's and the goal's nodes lie far apart in memory: their loads go out first and
+  // overlap the counter reading.
+  if (AStart) __builtin_prefetch(&AStart->FIndex);
+  if (AGoal) __builtin_prefetch(&AGoal->FIndex);
   FSearchStart = Plat::PerformanceCounter();
   Start = AStart;
   Goal = AGoal;
@@ -613,7 +617,7 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     Step[R].G = Cost(E, static_cast<int32_t>(SI));
     RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
     RS.F = SatAdd(Step[R].G, RS.H);
-    RS.Seq = FSeq++;
+    RS.Seq = static_cast<uint32_t>(FSeq++);
     if (RS.F < MaxCost)
       QueuePush(RS.F, Step[R].G, RS.Seq, static_cast<int32_t>(R));
     else
@@ -682,7 +686,7 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
         RS.F = F;
         if (F < Max) {
           RStep.Mark = OpenMark;
-          const uint32_t Seq = FSeq++;
+          const uint32_t Seq = static_cast<uint32_t>(FSeq++);
           RS.Seq = Seq;
           QueuePush(F, NewG, Seq, RI);
         } else {

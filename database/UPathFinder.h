@@ -164,9 +164,12 @@ private:
   std::vector<TStepState> FStep;
   std::vector<TNodeState> FState;
   std::vector<uint32_t> FEdgeEpoch;  // by node: the cost generation of its outgoing link costs
-  bool Reached(size_t I) const { return (FStep[I].Mark & ~3u) == FBase; }
+  bool InLastSearch(size_t I) const { return (FStep[I].Mark & ~3u) == FBase; }
   uint32_t FBase = 0;  // the running or last search's mark, less the state
-  uint32_t FSeq = 0;
+  // The entry counter, like the ring's counters below, is wider than the records' fields:
+  // a store to a record then cannot stand for a store to it, and the search keeps it in a
+  // register.
+  uint64_t FSeq = 0;
   // Raised by a search that resets the costs: every node's cached costs are then stale and
   // are cleared when the node is next asked for one.
   uint32_t FCostEpoch = 0;
@@ -200,9 +203,8 @@ private:
   std::vector<THeapEntry> FHeap;
   std::vector<std::vector<TRingEntry>> FRing;
   std::vector<int32_t> FRingHead;  // by bucket: the first entry not taken yet
-  int32_t FRingMask = 0;
-  int32_t FCursor = 0;      // the F of the first bucket
-  int32_t FRingTop = -1;    // the largest F put in the ring in this search
-  int32_t FRingCount = 0;   // entries in the ring not taken yet
+  int64_t FRingMask = 0;
+  int64_t FCursor = 0;      // the F of the first bucket
+  int64_t FRingCount = 0;   // entries in the ring not taken yet
   int32_t FMaxStep = 0;     // the largest possible step cost seen
 };
