@@ -4,7 +4,8 @@
 // Graph's A*. Pairs of land regions both local (at most 5 links apart) and across the map;
 // the step-cost cache warm (filled by earlier searches) and cold (every search asks for
 // fresh costs, and the bucket search computes each step cost as it goes). Every comparison
-// runs interleaved rounds and checks that both sides find the same path costs.
+// runs interleaved rounds and checks that both sides find the same path costs. Beside the
+// local warm pairs: the two counter readings that time every search of ours, alone.
 //
 // "bench_pathfinder --rounds N" sets the number of rounds (at least 5 by default).
 #include <boost/graph/adjacency_list.hpp>
@@ -24,6 +25,7 @@
 #include "database/UPathFinder.h"
 #include "database/URegionPathFinder.h"
 #include "database/UTerrainDef.h"
+#include "platform/USystem.h"
 
 namespace {
 
@@ -195,13 +197,22 @@ void RunOurs(TWorld& W, const TPairs& Pairs, bool Cold, std::vector<int32_t>& Co
   for (const auto& P : Pairs) {
     TPathNode* G = PF.GetNode(P.second);
     const bool Reached = PF.Search(PF.GetNode(P.first), G, Path, Cold, true);
-    Costs.push_back(Reached ? G->G : -1);
+    Costs.push_back(Reached ? G->G() : -1);
   }
 }
 
 void RunBucket(TWorld& W, const TPairs& Pairs, bool Cold, std::vector<int32_t>& Costs) {
   Costs.clear();
   for (const auto& P : Pairs) Costs.push_back(W.Bucket->Search(P.first, P.second, Cold));
+}
+
+// The search's own timer alone: the two counter readings every search makes, once per pair.
+void RunTimerReads(const TPairs& Pairs, std::vector<int32_t>& Sink) {
+  Sink.clear();
+  for (size_t I = 0; I < Pairs.size(); ++I) {
+    const int64_t T0 = Plat::PerformanceCounter();
+    Sink.push_back(static_cast<int32_t>(Plat::PerformanceCounter() - T0));
+  }
 }
 
 struct TFoundGoal {};
@@ -264,6 +275,12 @@ int main(int argc, char** argv) {
             Rounds, [&] { RunOurs(*W, *Set, Cold, A); }, [&] { RunBucket(*W, *Set, Cold, B); });
         bench::Check(A == B, Label + ": path costs of ours and the bucket search");
         bench::Print(Label, "ours", "bucket", C);
+        if (Kind == "local" && !Cold) {
+          // What of ours is the timer a search must read (two counter readings).
+          bench::TComparison T = bench::Compare(
+              Rounds, [&] { RunTimerReads(*Set, A); }, [&] { RunBucket(*W, *Set, Cold, B); });
+          bench::Print(Label, "timer", "bucket", T);
+        }
       }
       const std::string Label = std::to_string(W->Map->Count()) + " regions, " +
                                 std::to_string(Set->size()) + " " + Kind + " pairs, warm";

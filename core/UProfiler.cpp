@@ -334,9 +334,15 @@ void StartTimer(int32_t Slot) {
 int64_t StopTimer(int32_t Slot, const std::string& Text, bool DoLog) {
   int64_t Now = Plat::PerformanceCounter();
   if (!ValidSlot(Slot, "StopTimer")) return 0;
+  const int64_t Result = ElapsedMicroseconds(Timers[static_cast<size_t>(Slot)], Now);
+  if (DoLog) WriteLine({Text, std::to_string(Result) + ".0", "\xB5s"}, sevReport, false, false, 0);
+  return Result;
+}
+
+int64_t ElapsedMicroseconds(int64_t StartTicks, int64_t StopTicks) {
   if (Frequency <= 0) Frequency = Plat::PerformanceFrequency();
-  // Wide enough that a reading far from the slot's cannot overflow.
-  __int128 Ticks = static_cast<__int128>(Now) - Timers[static_cast<size_t>(Slot)] - Overhead;
+  // Wide enough that readings far apart cannot overflow.
+  __int128 Ticks = static_cast<__int128>(StopTicks) - StartTicks - Overhead;
   long double Us = static_cast<long double>(Ticks * 1000000) / static_cast<long double>(Frequency);
   Us = std::nearbyint(Us);
   int64_t Result;
@@ -346,7 +352,6 @@ int64_t StopTimer(int32_t Slot, const std::string& Text, bool DoLog) {
     Result = std::numeric_limits<int64_t>::min();
   else
     Result = static_cast<int64_t>(Us);
-  if (DoLog) WriteLine({Text, std::to_string(Result) + ".0", "\xB5s"}, sevReport, false, false, 0);
   return Result;
 }
 

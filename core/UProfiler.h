@@ -112,4 +112,7 @@ void StartTimer(int32_t Slot);
 // Microseconds since StartTimer of the slot, less the measured overhead; with DoLog also
 // written to the main log as Text, the figure with one decimal and "µs".
 int64_t StopTimer(int32_t Slot, const std::string& Text, bool DoLog);
+// The microseconds between two counter readings, less the measured overhead, as StopTimer
+// reports them.
+int64_t ElapsedMicroseconds(int64_t StartTicks, int64_t StopTicks);
 void ResetTimers(bool All, int32_t Slot);

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "core/UProfiler.h"
+#include "platform/USystem.h"
 
 namespace {
 
-constexpr int32_t SearchTimer = 555;
-
-
 // Sums of costs saturate instead of overflowing.
 int32_t SatAdd(int32_t A, int32_t B) {
+  // Two costs of the usual size, neither negative: the sum fits.
+  if (static_cast<uint32_t>(A | B) < (1u << 30)) return A + B;
   int64_t S = static_cast<int64_t>(A) + B;
   if (S > INT32_MAX) return INT32_MAX;
   if (S < INT32_MIN) return INT32_MIN;
@@ -33,36 +33,68 @@ struct THeapLess {
 TPathNode::TPathNode(TPathFinder* AOwner) : Owner(AOwner) {
   UID = -1;
   for (TPathNode*& N : Neighbours) N = nullptr;
-  Reset(true);
+  for (int32_t& C : FStepCosts) C = INT32_MIN;
   if (Owner) FCostEpoch = Owner->FCostEpoch;
 }
 
+TPathNode::TFields TPathNode::Current() const {
+  if (!Owner || FOwnMark == Owner->FBase) return {FF, FG, FH, FParent};
+  // Otherwise the last search's record when it reached the node; unevaluated when not.
+  const TPathFinder& O = *Owner;
+  const size_t I = static_cast<size_t>(FIndex);
+  if (FIndex >= 0 && I < O.FNodes.size() && O.FNodes[I] == this && O.InLastSearch(I)) {
+    const TPathFinder::TNodeState& S = O.FState[I];
+    return {S.F, O.FStep[I].G, S.H, S.Par >= 0 ? O.FNodes[static_cast<size_t>(S.Par)] : nullptr};
+  }
+  return {INT32_MAX, 0, INT32_MAX, nullptr};
+}
+
+int32_t TPathNode::F() const { return Current().F; }
+int32_t TPathNode::G() const { return Current().G; }
+int32_t TPathNode::H() const { return Current().H; }
+TPathNode* TPathNode::Parent() const { return Current().Parent; }
+
+void TPathNode::OwnFields() {
+  const TFields C = Current();
+  FF = C.F;
+  FG = C.G;
+  FH = C.H;
+  FParent = C.Parent;
+  if (Owner) FOwnMark = Owner->FBase;
+}
+
 void TPathNode::LinksChanged() {
-  if (Owner) Owner->FEdgesStale = true;
+  if (!Owner) return;
+  // The costs the searches left in the copy go to the slots they belong to first.
+  Owner->FlushCosts();
+  Owner->FEdgesStale = true;
 }
 
 void TPathNode::SyncCostEpoch() {
   if (!Owner || FCostEpoch == Owner->FCostEpoch) return;
   FCostEpoch = Owner->FCostEpoch;
-  for (int32_t& C : StepCosts) C = INT32_MIN;
+  for (int32_t& C : FStepCosts) C = INT32_MIN;
 }
 
 int32_t TPathNode::CachedCost(int32_t S, TPathNode* From) {
+  if (Owner) Owner->FlushCosts();
   SyncCostEpoch();
-  if (StepCosts[S] != INT32_MIN) return StepCosts[S];
+  if (FStepCosts[S] != INT32_MIN) return FStepCosts[S];
   if (!Owner || !Owner->OnGetCost) return 1;
-  StepCosts[S] = Owner->OnGetCost(From, this);
-  return StepCosts[S];
+  FStepCosts[S] = Owner->OnGetCost(From, this);
+  Owner->NoteCost(From, this, S);
+  return FStepCosts[S];
 }
 
 void TPathNode::Reset(bool ClearCosts) {
-  F = INT32_MAX;
-  H = INT32_MAX;
-  G = 0;
-  Parent = nullptr;
+  OwnFields();
+  FF = INT32_MAX;
+  FH = INT32_MAX;
+  FG = 0;
+  FParent = nullptr;
   if (ClearCosts) {
-    for (int32_t& C : StepCosts) C = INT32_MIN;
     LinksChanged();
+    for (int32_t& C : FStepCosts) C = INT32_MIN;
   }
 }
 
@@ -102,10 +134,10 @@ bool TPathNode::AddNeighborByUID(int32_t NodeUID, bool Warn) {
              sevError);
     return false;
   }
-  SyncCostEpoch();
   LinksChanged();
+  SyncCostEpoch();
   Neighbours[Free] = N;
-  StepCosts[Free] = INT32_MIN;  // a new neighbour in the slot: its cost is not known yet
+  FStepCosts[Free] = INT32_MIN;  // a new neighbour in the slot: its cost is not known yet
   FHighSlot = std::max(FHighSlot, Free + 1);
   return true;
 }
@@ -114,7 +146,7 @@ void TPathNode::ClearNeighbours() {
   LinksChanged();
   for (int32_t S = 0; S < PathMaxNeighbours; ++S) {
     Neighbours[S] = nullptr;
-    StepCosts[S] = INT32_MIN;
+    FStepCosts[S] = INT32_MIN;
   }
   FHighSlot = 0;
 }
@@ -123,7 +155,7 @@ void TPathNode::RemoveNeighbour(int32_t Slot) {
   if (Slot < 0 || Slot >= PathMaxNeighbours) return;
   LinksChanged();
   Neighbours[Slot] = nullptr;
-  StepCosts[Slot] = INT32_MIN;
+  FStepCosts[Slot] = INT32_MIN;
   while (FHighSlot > 0 && !Neighbours[FHighSlot - 1]) --FHighSlot;
 }
 
@@ -143,7 +175,8 @@ int32_t TPathNode::GetNodeCost(TPathNode* From) {
 int32_t TPathNode::GetPathCost() {
   // Iterative: a long chain of parents must not exhaust the stack.
   int32_t Sum = 0;
-  for (TPathNode* N = this; N->Parent; N = N->Parent) Sum = SatAdd(Sum, N->GetNodeCost(N->Parent));
+  TPathNode* N = this;
+  for (TPathNode* P = N->Parent(); P; N = P, P = N->Parent()) Sum = SatAdd(Sum, N->GetNodeCost(P));
   return Sum;
 }
 
@@ -156,14 +189,15 @@ int32_t TPathNode::GetHeuristic() const {
 }
 
 void TPathNode::Evaluate() {
-  G = GetPathCost();
-  H = GetHeuristic();
-  F = SatAdd(G, H);
+  OwnFields();
+  FG = GetPathCost();
+  FH = GetHeuristic();
+  FF = SatAdd(FG, FH);
 }
 
 int32_t TPathNode::GetF() {
-  if (F == INT32_MAX) Evaluate();
-  return F;
+  if (F() == INT32_MAX) Evaluate();
+  return F();
 }
 
 // ---- TPathFinder -----------------------------------------------------------------------------
@@ -222,85 +256,119 @@ bool TPathFinder::Find(int32_t StartUID, int32_t GoalUID, TIntList& Path, bool R
   return Reached;
 }
 
-// The choosable open nodes, least (F, entry order) first. Step costs are small integers and
-// F stays below MaxCost: while that bound is small, the nodes wait in one bucket per F, each
-// bucket in entry order, and the least bucket is found by a cursor that moves up as the
-// search goes (down again when an estimate let F drop). Anything else waits in a heap.
-constexpr int32_t MaxBucketCost = 1 << 16;
+// The choosable open nodes. Step costs are small integers: while a search runs, the F of the
+// open nodes lies between the least F waiting and that plus the largest step, so one bucket
+// per F of that span, reused round a ring, holds them, each bucket in entry order. An F
+// outside the span (an estimate that let F drop, a step larger than any seen before this
+// search) waits in a heap; the next node is the least of both.
+constexpr int32_t MaxRingWidth = 1 << 12;
 
 void TPathFinder::QueueClear() {
   FHeap.clear();
-  for (int32_t F = FCursor; F <= FHigh; ++F) {
-    FBuckets[static_cast<size_t>(F)].clear();
-    FBucketHead[static_cast<size_t>(F)] = 0;
+  // The buckets still holding entries lie from the cursor on.
+  for (int64_t F = FCursor; FRingCount > 0 && F - FCursor <= FRingMask; ++F) {
+    const size_t B = static_cast<size_t>(F & FRingMask);
+    FRingCount -= static_cast<int64_t>(FRing[B].size()) - FRingHead[B];
+    FRing[B].clear();
+    FRingHead[B] = 0;
   }
-  FUseBuckets = MaxCost > 0 && MaxCost <= MaxBucketCost;
-  if (FUseBuckets && FBuckets.size() < static_cast<size_t>(MaxCost)) {
-    FBuckets.resize(static_cast<size_t>(MaxCost));
-    FBucketHead.resize(static_cast<size_t>(MaxCost), 0);
+  FRingCount = 0;
+  FCursor = 0;
+  if (FRing.empty() || (FMaxStep > FRingMask && FRingMask + 1 < MaxRingWidth)) {
+    int64_t Width = std::max<int64_t>(8, FRingMask + 1);
+    while (Width <= FMaxStep && Width < MaxRingWidth) Width *= 2;
+    FRing.resize(static_cast<size_t>(Width));
+    FRingHead.assign(static_cast<size_t>(Width), 0);
+    FRingMask = Width - 1;
   }
-  FCursor = INT32_MAX;
-  FHigh = -1;
 }
 
-void TPathFinder::QueuePush(const THeapEntry& E) {
-  if (!FUseBuckets || E.F < 0 || E.F >= MaxCost) {
-    FHeap.push_back(E);
+[[gnu::always_inline]] inline void TPathFinder::QueuePush(int32_t F, int32_t G, uint32_t Seq,
+                                                        int32_t Index) {
+  if (FRingCount > 0 && F >= FCursor && F - FCursor <= FRingMask) {
+    std::vector<TRingEntry>& B = FRing[static_cast<size_t>(F & FRingMask)];
+    // New nodes come in entry order; only a node whose F dropped may belong further forward.
+    if (B.empty() || B.back().Seq < Seq) {
+      B.push_back({Seq, Index, G});
+      ++FRingCount;
+      return;
+    }
+  }
+  QueuePushSlow(F, G, Seq, Index);
+}
+
+void TPathFinder::QueuePushSlow(int32_t F, int32_t G, uint32_t Seq, int32_t Index) {
+  // An empty ring starts at this F.
+  if (FRingCount == 0 && F >= 0) FCursor = F;
+  if (F < FCursor || F - FCursor > FRingMask) {
+    FHeap.push_back({F, Seq, Index});
     std::push_heap(FHeap.begin(), FHeap.end(), THeapLess());
     return;
   }
-  std::vector<THeapEntry>& B = FBuckets[static_cast<size_t>(E.F)];
-  // New nodes come in entry order; only a node whose F dropped may belong further forward.
-  if (B.empty() || B.back().Seq < E.Seq) {
+  const size_t BI = static_cast<size_t>(F & FRingMask);
+  std::vector<TRingEntry>& B = FRing[BI];
+  const TRingEntry E{Seq, Index, G};
+  if (B.empty() || B.back().Seq < Seq) {
     B.push_back(E);
   } else {
-    auto Head = B.begin() + FBucketHead[static_cast<size_t>(E.F)];
-    B.insert(std::upper_bound(Head, B.end(), E,
-                              [](const THeapEntry& X, const THeapEntry& Y) { return X.Seq < Y.Seq; }),
+    B.insert(std::upper_bound(B.begin() + FRingHead[BI], B.end(), E,
+                              [](const TRingEntry& X, const TRingEntry& Y) { return X.Seq < Y.Seq; }),
              E);
   }
-  FCursor = std::min(FCursor, E.F);
-  FHigh = std::max(FHigh, E.F);
+  ++FRingCount;
 }
 
 int32_t TPathFinder::QueuePop() {
-  auto Valid = [this](const THeapEntry& E) {
-    const size_t I = static_cast<size_t>(E.Index);
-    return FS[I].State == 2 && FS[I].F == E.F;
-  };
-  for (;;) {
-    // The least bucket that still holds a live entry.
-    const THeapEntry* BucketFront = nullptr;
-    while (FCursor <= FHigh) {
-      const size_t C = static_cast<size_t>(FCursor);
-      std::vector<THeapEntry>& B = FBuckets[C];
-      int32_t& Head = FBucketHead[C];
-      while (Head < static_cast<int32_t>(B.size()) && !Valid(B[static_cast<size_t>(Head)])) ++Head;
-      if (Head < static_cast<int32_t>(B.size())) {
-        BucketFront = &B[static_cast<size_t>(Head)];
+  const uint32_t OpenMark = FBase + 2;
+  // The first live entry of the ring: its node still open with the G it was put in with.
+  const TRingEntry* Front = nullptr;
+  while (FRingCount > 0) {
+    const size_t BI = static_cast<size_t>(FCursor & FRingMask);
+    std::vector<TRingEntry>& B = FRing[BI];
+    int32_t& Head = FRingHead[BI];
+    while (Head < static_cast<int32_t>(B.size())) {
+      const TRingEntry& E = B[static_cast<size_t>(Head)];
+      const TStepState& S = FStep[static_cast<size_t>(E.Index)];
+      if (S.Mark == OpenMark && S.G == E.G) {
+        Front = &E;
         break;
       }
-      B.clear();
-      Head = 0;
-      ++FCursor;
+      ++Head;
+      --FRingCount;
     }
-    while (!FHeap.empty() && !Valid(FHeap.front())) {
-      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
-      FHeap.pop_back();
-    }
-    if (!FHeap.empty() && (!BucketFront || THeapLess()(*BucketFront, FHeap.front()))) {
-      const int32_t I = FHeap.front().Index;
-      std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
-      FHeap.pop_back();
-      return I;
-    }
-    if (!BucketFront) return -1;
-    ++FBucketHead[static_cast<size_t>(FCursor)];
-    return BucketFront->Index;
+    if (Front) break;
+    B.clear();
+    Head = 0;
+    ++FCursor;
   }
+  auto Waiting = [this, OpenMark](const THeapEntry& E) {
+    const size_t I = static_cast<size_t>(E.Index);
+    return FStep[I].Mark == OpenMark && FState[I].F == E.F;
+  };
+  while (!FHeap.empty() && !Waiting(FHeap.front())) {
+    std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
+    FHeap.pop_back();
+  }
+  if (!FHeap.empty() &&
+      (!Front || THeapLess()(THeapEntry{static_cast<int32_t>(FCursor), Front->Seq, Front->Index}, FHeap.front()))) {
+    const int32_t I = FHeap.front().Index;
+    std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
+    FHeap.pop_back();
+    return I;
+  }
+  if (!Front) return -1;
+  const int32_t I = Front->Index;
+  const size_t BI = static_cast<size_t>(FCursor & FRingMask);
+  --FRingCount;
+  if (++FRingHead[BI] == static_cast<int32_t>(FRing[BI].size())) {
+    FRing[BI].clear();
+    FRingHead[BI] = 0;
+  }
+  return I;
 }
 
 void TPathFinder::BuildEdges() {
+  FlushCosts();
   FEdgesStale = false;
   const size_t N = static_cast<size_t>(Count());
   FNodes.resize(N);
@@ -317,117 +385,204 @@ void TPathFinder::BuildEdges() {
     for (int32_t S = 0; S < Node->FHighSlot; ++S) {
       TPathNode* To = Node->Neighbours[S];
       if (!To) continue;
-      // A link to itself is never copied: the node's own method reports it at every step.
-      // Costs known before now come from the nodes' own caches.
-      FEdges.push_back({To->FIndex, INT32_MIN});
-      FEdgeBack.push_back(To == Node ? -2 : To->SlotOf(Node));
+      // A link to itself keeps no cost in the copy: the node's own method reports it at
+      // every step. The costs the nodes know in this generation come with the links.
+      const int32_t Back = To == Node ? -2 : To->SlotOf(Node);
+      const bool Known = Back >= 0 && To->FCostEpoch == FCostEpoch;
+      FEdges.push_back({To->FIndex, Known ? To->FStepCosts[Back] : INT32_MIN});
+      FEdgeBack.push_back(Back);
     }
   }
   FFirstEdge[N] = static_cast<int32_t>(FEdges.size());
-  FS.assign(N, TSearchState{0, 0, 0, -1, 0, FCostEpoch - 1, 0});
+  FStep.assign(N, TStepState{0, 0});
+  FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
+  FEdgeEpoch.assign(N, FCostEpoch);
 }
 
-int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, TPathNode* From) {
+int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, int32_t FromIndex) {
   TEdge& E = FEdges[static_cast<size_t>(EdgeIndex)];
   const int32_t Back = FEdgeBack[static_cast<size_t>(EdgeIndex)];
   TPathNode* To = FNodes[static_cast<size_t>(E.ToIndex)];
-  // A step with no way back and a link to itself ask the node every time, as before.
-  if (Back < 0 || To->Neighbours[Back] != From) return To->GetNodeCost(From);
-  const int32_t C = To->CachedCost(Back, From);
-  // Without a cost method nothing is cached: a method set later must be asked.
-  if (To->StepCosts[Back] == C) E.Cost = C;
+  TPathNode* From = FNodes[static_cast<size_t>(FromIndex)];
+  int32_t C;
+  if (Back < 0) {
+    // A step with no way back and a link to itself ask the node every time.
+    C = To->GetNodeCost(From);
+  } else if (!OnGetCost) {
+    C = 1;  // nothing cached: a method set later must be asked
+  } else {
+    // The copy holds every cost the node knows in this generation: this one is new. It
+    // reaches the node's slot when the node's costs are next read or its links change.
+    C = OnGetCost(From, To);
+    E.Cost = C;
+    FNewCosts.push_back({EdgeIndex, FromIndex});
+  }
+  if (C < MaxCost && C > FMaxStep) FMaxStep = C;
   return C;
 }
 
-void TPathFinder::SyncEdgeCosts(size_t From) {
-  if (FS[From].EdgeEpoch == FCostEpoch) return;
-  FS[From].EdgeEpoch = FCostEpoch;
+void TPathFinder::FlushCosts() {
+  for (const TNewCost& N : FNewCosts) {
+    const TEdge& E = FEdges[static_cast<size_t>(N.Edge)];
+    const int32_t Back = FEdgeBack[static_cast<size_t>(N.Edge)];
+    TPathNode* To = FNodes[static_cast<size_t>(E.ToIndex)];
+    if (E.Cost == INT32_MIN || FEdgeEpoch[static_cast<size_t>(N.From)] != FCostEpoch ||
+        To->Neighbours[Back] != FNodes[static_cast<size_t>(N.From)])
+      continue;
+    To->SyncCostEpoch();
+    To->FStepCosts[Back] = E.Cost;
+  }
+  FNewCosts.clear();
+}
+
+void TPathFinder::NoteCost(TPathNode* From, TPathNode* To, int32_t Slot) {
+  // A cost a node method asked for outside the copy: the copy learns it too, unless it is
+  // to be made again anyway.
+  if (FEdgesStale || From->FIndex < 0 || static_cast<size_t>(From->FIndex) >= FNodes.size() ||
+      FNodes[static_cast<size_t>(From->FIndex)] != From || To->FIndex < 0)
+    return;
+  const size_t FI = static_cast<size_t>(From->FIndex);
+  SyncEdgeCosts(FI);
+  for (int32_t E = FFirstEdge[FI]; E < FFirstEdge[FI + 1]; ++E)
+    if (FEdges[static_cast<size_t>(E)].ToIndex == To->FIndex &&
+        FEdgeBack[static_cast<size_t>(E)] == Slot)
+      FEdges[static_cast<size_t>(E)].Cost = To->FStepCosts[Slot];
+}
+
+bool TPathFinder::SyncEdgeCosts(size_t From) {
+  if (FEdgeEpoch[From] == FCostEpoch) return false;
+  FEdgeEpoch[From] = FCostEpoch;
   for (int32_t E = FFirstEdge[From]; E < FFirstEdge[From + 1]; ++E)
     FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
+  return true;
 }
 
-void TPathFinder::KeepOpenNodes() {
-  // The open list as the search left it: the nodes still open, in their order of entry.
-  OpenList.erase(std::remove_if(OpenList.begin(), OpenList.end(),
-                                [](const TPathNode* N) { return N->FState != 2; }),
-                 OpenList.end());
-}
-
-void TPathFinder::BuildPath() {
-  PathList.clear();
-  for (TPathNode* N = Goal; N; N = N->Parent) {
-    PathList.push_back(N);
-    if (N == Start) break;
+const std::vector<TPathNode*>& TPathFinder::OpenList() const {
+  if (!(FListsMade & 1)) {
+    FListsMade |= 1;
+    // The nodes still open, in order of entry (those met in a first expansion that reached
+    // the goal entered unevaluated, in the order they were met).
+    std::vector<int32_t> Open;
+    for (int32_t I : FTouched)
+      if (FStep[static_cast<size_t>(I)].Mark == FBase + 2) Open.push_back(I);
+    std::stable_sort(Open.begin(), Open.end(), [this](int32_t A, int32_t B) {
+      return FState[static_cast<size_t>(A)].Seq < FState[static_cast<size_t>(B)].Seq;
+    });
+    FOpenList.clear();
+    for (int32_t I : Open) FOpenList.push_back(FNodes[static_cast<size_t>(I)]);
   }
+  return FOpenList;
 }
 
-void TPathFinder::ResetPrevTouched() {
-  for (int32_t I : FPrevTouched) {
-    TPathNode* N = FNodes[static_cast<size_t>(I)];
-    N->Reset(false);
-    N->FState = 0;
+const std::vector<TPathNode*>& TPathFinder::ClosedList() const {
+  if (!(FListsMade & 2)) {
+    FListsMade |= 2;
+    FClosedList.clear();
+    for (int32_t I : FClosed) FClosedList.push_back(FNodes[static_cast<size_t>(I)]);
   }
-  FPrevTouched.clear();
+  return FClosedList;
+}
+
+const std::vector<TPathNode*>& TPathFinder::PathList() const {
+  if (!(FListsMade & 4)) {
+    FListsMade |= 4;
+    FPathList.clear();
+    for (int32_t I : FPath) FPathList.push_back(FNodes[static_cast<size_t>(I)]);
+  }
+  return FPathList;
 }
 
 bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathNode*>& Path,
                          bool ResetCosts, bool FullSearch) {
-  StartTimer(SearchTimer);
+  // The start's and the goal's nodes lie far apart in memory: their loads go out first and
+  // overlap the counter reading.
+  if (AStart) __builtin_prefetch(&AStart->FIndex);
+  if (AGoal) __builtin_prefetch(&AGoal->FIndex);
+  FSearchStart = Plat::PerformanceCounter();
   Start = AStart;
   Goal = AGoal;
-  OpenList.clear();
-  ClosedList.clear();
   Path.clear();
-  PathList.clear();
-  QueueClear();
-  FUnchoosable = 0;
-  FSeq = 0;
+  FTouched.clear();
+  FClosed.clear();
+  FPath.clear();
+  FListsMade = 0;
+  // A new search mark: the records of earlier searches and the fields node methods set no
+  // longer count, so every node reads as unevaluated unless this search reaches it.
+  FBase += 4;
+  if (FBase == 0) {
+    for (TStepState& S : FStep) S.Mark = 0;
+    for (const auto& N : *this) N->FOwnMark = 0;
+    FBase = 4;
+  }
   // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
   // asked for.
-  if (ResetCosts) ++FCostEpoch;
-  // Every node back to its unevaluated state: only the nodes the last search changed are not.
-  // They are reset at the end, where a node this search changes as well is written once;
-  // at once when no search runs or the links are copied again.
-  FPrevTouched.swap(FTouched);
-  FTouched.clear();
+  if (ResetCosts) {
+    ++FCostEpoch;
+    FNewCosts.clear();  // of the generation that ends
+  }
+  if (!Start || !Goal) return false;
   auto Listed = [this](const TPathNode* N) {
     return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
   };
-  const bool Rebuild = !Start || !Goal || FEdgesStale ||
-                       FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
-                       !Listed(Goal);
-  if (Rebuild) ResetPrevTouched();
-  if (!Start || !Goal) return false;
-  if (Rebuild) BuildEdges();
+  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
+      !Listed(Goal))
+    BuildEdges();
   if (!Listed(Start) || !Listed(Goal)) {
     Log({"TPathFinder.Search", "The start or the goal is not a node of this path finder"},
            sevError);
     return false;
   }
+  bool Stuck = false;
+  const bool Reached = RunSearch(FullSearch, Stuck);
+  if (Stuck) {
+    Log({"TPathFinder.Search",
+            "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
+            "next node"},
+           sevCritical);
+    return false;
+  }
+  if (Reached) {
+    for (int32_t I = Goal->FIndex; I >= 0; I = FState[static_cast<size_t>(I)].Par) {
+      FPath.push_back(I);
+      if (I == Start->FIndex) break;
+    }
+  } else {
+    const TPathNode* Near = GetNearestNode();
+    for (int32_t I = Near->FIndex; I >= 0; I = FState[static_cast<size_t>(I)].Par)
+      FPath.push_back(I);
+  }
+  Path.reserve(FPath.size());
+  for (auto It = FPath.rbegin(); It != FPath.rend(); ++It)
+    Path.push_back(FNodes[static_cast<size_t>(*It)]);
+  FTimedStop = Plat::PerformanceCounter();
+  FTimedStart = FSearchStart;
+  FTimed = true;
+  return Reached;
+}
 
-  // The search runs on flat arrays by list position: the nodes themselves are large and
-  // far apart in memory. The fields of the touched nodes go back to the nodes at the end.
+int32_t TPathFinder::LastSearchTime() const {
+  return FTimed ? static_cast<int32_t>(ElapsedMicroseconds(FTimedStart, FTimedStop)) : 0;
+}
+
+// The search on flat arrays by list position: the nodes themselves are large and far apart
+// in memory.
+bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
+  QueueClear();
+  FUnchoosable = 0;
+  FSeq = 0;
+  const uint32_t Base = FBase;
+  const uint32_t Touched = Base + 1, OpenMark = Base + 2, ClosedMark = Base + 3;
   const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
-  auto Touch = [this](size_t I) {
-    if (FS[I].State != 0) return;
-    FS[I].State = 1;
-    FS[I].G = 0;
-    FS[I].F = INT32_MAX;
-    FS[I].H = INT32_MAX;
-    FS[I].Par = -1;
-    FS[I].Seq = 0;
+  TStepState* Step = FStep.data();
+  TNodeState* State = FState.data();
+  // A node met for the first time in this search: unevaluated, without parent.
+  auto Touch = [&](size_t I) {
+    if ((Step[I].Mark & ~3u) == Base) return;
+    Step[I] = {Touched, 0};
+    State[I] = {INT32_MAX, INT32_MAX, -1, 0};
     FTouched.push_back(static_cast<int32_t>(I));
   };
-  auto Open = [this](size_t I) {
-    FS[I].State = 2;
-    FS[I].Seq = FSeq++;
-    OpenList.push_back(FNodes[I]);
-    if (FS[I].F < MaxCost)
-      QueuePush({FS[I].F, FS[I].Seq, static_cast<int32_t>(I)});
-    else
-      ++FUnchoosable;
-  };
-  auto Cost = [this](int32_t E, TPathNode* From) {
+  auto Cost = [this](int32_t E, int32_t From) {
     const int32_t C = FEdges[static_cast<size_t>(E)].Cost;
     return C != INT32_MIN ? C : EdgeCost(E, From);
   };
@@ -437,13 +592,12 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   Touch(SI);
   SyncEdgeCosts(SI);
   for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
-    TEdge& Edge = FEdges[static_cast<size_t>(E)];
-    const int32_t C = Cost(E, Start);
-    const size_t R = static_cast<size_t>(Edge.ToIndex);
+    const int32_t C = Cost(E, static_cast<int32_t>(SI));
+    const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
     // A node linked to itself must not become its own parent.
     if (C >= MaxCost || R == SI) continue;
     Touch(R);
-    FS[R].Par = static_cast<int32_t>(SI);
+    State[R].Par = static_cast<int32_t>(SI);
     if (!FullSearch && FNodes[R] == Goal) {
       Reached = true;
       break;
@@ -451,125 +605,122 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
     // Not evaluated yet: a goal met further on in this loop leaves them as they are.
     FFirstRing.push_back(E);
   }
-  FS[SI].State = 3;
-  ClosedList.push_back(Start);
+  Step[SI].Mark = ClosedMark;
+  FClosed.push_back(static_cast<int32_t>(SI));
   for (int32_t E : FFirstRing) {
-    TEdge& Edge = FEdges[static_cast<size_t>(E)];
-    const size_t R = static_cast<size_t>(Edge.ToIndex);
-    if (Reached) {
-      // Left open, unevaluated.
-      FS[R].State = 2;
-      OpenList.push_back(FNodes[R]);
-      continue;
-    }
+    const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
+    Step[R].Mark = OpenMark;
+    if (Reached) continue;  // left open, unevaluated
     // The first choice evaluates the whole open list, in its order: the cost of the path
     // back to the start, asked of the node again.
-    FS[R].G = Cost(E, Start);
-    FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-    FS[R].F = SatAdd(FS[R].G, FS[R].H);
-    Open(R);
+    TNodeState& RS = State[R];
+    Step[R].G = Cost(E, static_cast<int32_t>(SI));
+    RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+    RS.F = SatAdd(Step[R].G, RS.H);
+    RS.Seq = static_cast<uint32_t>(FSeq++);
+    if (RS.F < MaxCost)
+      QueuePush(RS.F, Step[R].G, RS.Seq, static_cast<int32_t>(R));
+    else
+      ++FUnchoosable;
   }
   FFirstRing.clear();
+  if (Reached) return true;
 
-  bool Stuck = false;
-  if (!Reached) {
-    const int32_t GoalIndex = Goal->FIndex;
-    while (!Reached) {
-      const int32_t B = QueuePop();
-      if (B < 0) {
-        Stuck = FUnchoosable > 0;
-        break;  // all open nodes impossible, or the open list ran dry
-      }
-      const size_t BI = static_cast<size_t>(B);
-      FS[BI].State = 3;
-      TPathNode* Best = FNodes[BI];
-      ClosedList.push_back(Best);
-      if (B == GoalIndex) Reached = true;
-      const int32_t BestG = FS[BI].G;
-      SyncEdgeCosts(BI);
-      for (int32_t E = FFirstEdge[BI]; E < FFirstEdge[BI + 1]; ++E) {
-        TEdge& Edge = FEdges[static_cast<size_t>(E)];
-        const int32_t C = Edge.Cost != INT32_MIN ? Edge.Cost : EdgeCost(E, Best);
-        const size_t R = static_cast<size_t>(Edge.ToIndex);
-        if (C >= MaxCost || FS[R].State == 3) continue;
-        const int32_t NewG = SatAdd(BestG, C);
-        if (FS[R].State != 2) {
-          if (FS[R].State == 0) {
-            FS[R].State = 1;
-            FTouched.push_back(static_cast<int32_t>(R));
-          }
-          FS[R].Par = B;
-          FS[R].G = NewG;
-          FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-          FS[R].F = SatAdd(NewG, FS[R].H);
-          if (FS[R].F < MaxCost) {
-            FS[R].State = 2;
-            FS[R].Seq = FSeq++;
-            OpenList.push_back(FNodes[R]);
-            QueuePush({FS[R].F, FS[R].Seq, Edge.ToIndex});
-          }
-        } else if (NewG < FS[R].G) {
-          const bool WasChoosable = FS[R].F < MaxCost;
-          FS[R].Par = B;
-          FS[R].G = NewG;
-          FS[R].H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-          FS[R].F = SatAdd(NewG, FS[R].H);
-          if (FS[R].F < MaxCost) {
-            if (!WasChoosable) --FUnchoosable;
-            QueuePush({FS[R].F, FS[R].Seq, Edge.ToIndex});
+  const int32_t GoalIndex = Goal->FIndex;
+  const int32_t Max = MaxCost;
+  const TEdge* Edges = FEdges.data();
+  const int32_t* FirstEdge = FFirstEdge.data();
+  while (!Reached) {
+    // The next node: most often the first entry of the ring's first bucket.
+    int32_t B = -1;
+    if (FHeap.empty() && FRingCount > 0) {
+      const size_t BI = static_cast<size_t>(FCursor & FRingMask);
+      std::vector<TRingEntry>& Bucket = FRing[BI];
+      int32_t& Head = FRingHead[BI];
+      if (Head < static_cast<int32_t>(Bucket.size())) {
+        const TRingEntry& E = Bucket[static_cast<size_t>(Head)];
+        const TStepState& S = Step[static_cast<size_t>(E.Index)];
+        if (S.Mark == OpenMark && S.G == E.G) {
+          B = E.Index;
+          --FRingCount;
+          if (++Head == static_cast<int32_t>(Bucket.size())) {
+            Bucket.clear();
+            Head = 0;
           }
         }
       }
     }
+    if (B < 0) B = QueuePop();
+    if (B < 0) {
+      Stuck = FUnchoosable > 0;
+      break;  // all open nodes impossible, or the open list ran dry
+    }
+    const size_t BI = static_cast<size_t>(B);
+    Step[BI].Mark = ClosedMark;
+    FClosed.push_back(B);
+    if (B == GoalIndex) Reached = true;
+    const int32_t BestG = Step[BI].G;
+    const int32_t EFirst = FirstEdge[BI], ELast = FirstEdge[BI + 1];
+    // Costs to ask for: the cost method reads the nodes it is given, which lie far apart;
+    // fetching them all at once lets their loads overlap.
+    if (SyncEdgeCosts(BI))
+      for (int32_t E = EFirst; E < ELast; ++E)
+        __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
+    for (int32_t E = EFirst; E < ELast; ++E) {
+      const int32_t C = Edges[E].Cost != INT32_MIN ? Edges[E].Cost : EdgeCost(E, B);
+      const int32_t RI = Edges[E].ToIndex;
+      const size_t R = static_cast<size_t>(RI);
+      TStepState& RStep = Step[R];
+      const uint32_t RMark = RStep.Mark;
+      if (C >= Max || RMark == ClosedMark) continue;
+      const int32_t NewG = SatAdd(BestG, C);
+      if (RMark != OpenMark) {
+        // Not on the open list: untouched, or touched with an impossible F.
+        if (RMark != Touched) FTouched.push_back(RI);
+        TNodeState& RS = State[R];
+        const int32_t H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+        const int32_t F = SatAdd(NewG, H);
+        RStep.G = NewG;
+        RS.Par = B;
+        RS.H = H;
+        RS.F = F;
+        if (F < Max) {
+          RStep.Mark = OpenMark;
+          const uint32_t Seq = static_cast<uint32_t>(FSeq++);
+          RS.Seq = Seq;
+          QueuePush(F, NewG, Seq, RI);
+        } else {
+          RStep.Mark = Touched;
+        }
+      } else if (NewG < RStep.G) {
+        TNodeState& RS = State[R];
+        const bool WasChoosable = RS.F < Max;
+        const int32_t H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+        const int32_t F = SatAdd(NewG, H);
+        RStep.G = NewG;
+        RS.Par = B;
+        RS.H = H;
+        RS.F = F;
+        if (F < Max) {
+          if (!WasChoosable) --FUnchoosable;
+          QueuePush(F, NewG, RS.Seq, RI);
+        }
+      }
+    }
   }
-  for (int32_t Prev : FPrevTouched) {
-    const size_t I = static_cast<size_t>(Prev);
-    if (FS[I].State != 0) continue;
-    FNodes[I]->Reset(false);
-    FNodes[I]->FState = 0;
-  }
-  FPrevTouched.clear();
-  // Back to the nodes; the arrays are left clear for the next search.
-  for (int32_t Touched : FTouched) {
-    const size_t I = static_cast<size_t>(Touched);
-    TPathNode* N = FNodes[I];
-    N->G = FS[I].G;
-    N->F = FS[I].F;
-    N->H = FS[I].H;
-    N->Parent = FS[I].Par >= 0 ? FNodes[static_cast<size_t>(FS[I].Par)] : nullptr;
-    N->FOpenSeq = FS[I].Seq;
-    N->FState = FS[I].State;
-    FS[I].State = 0;
-  }
-  if (Stuck) {
-    Log({"TPathFinder.Search",
-            "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
-            "next node"},
-           sevCritical);
-    Path.clear();
-    PathList.clear();
-    KeepOpenNodes();
-    return false;
-  }
-  if (Reached) BuildPath();
-
-  if (!Reached) {
-    PathList.clear();
-    for (TPathNode* N = GetNearestNode(); N; N = N->Parent) PathList.push_back(N);
-  }
-  Path.assign(PathList.rbegin(), PathList.rend());
-  KeepOpenNodes();
-  LastSearchTime = static_cast<int32_t>(StopTimer(SearchTimer, "", false));
   return Reached;
 }
 
 TPathNode* TPathFinder::GetNearestNode() const {
-  // Only the nodes this search touched can hold an H below the largest integer.
-  TPathNode* Best = nullptr;
+  // Only the nodes the last search touched can hold an H below the largest integer; list
+  // positions are in UID order.
+  int32_t Best = -1;
   for (int32_t I : FTouched) {
-    TPathNode* N = FNodes[static_cast<size_t>(I)];
-    if (N->H == INT32_MAX) continue;
-    if (!Best || N->H < Best->H || (N->H == Best->H && N->UID < Best->UID)) Best = N;
+    const int32_t H = FState[static_cast<size_t>(I)].H;
+    if (H == INT32_MAX) continue;
+    if (Best < 0 || H < FState[static_cast<size_t>(Best)].H ||
+        (H == FState[static_cast<size_t>(Best)].H && I < Best))
+      Best = I;
   }
-  return Best ? Best : Start;
+  return Best >= 0 ? FNodes[static_cast<size_t>(Best)] : Start;
 }

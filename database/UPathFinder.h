@@ -22,23 +22,32 @@ class TPathNode : public TUIDObject {
 public:
   explicit TPathNode(TPathFinder* AOwner);
 
-  // The fields a search reads at every step lie together, ahead of the slot arrays.
-  int32_t F = INT32_MAX;  // G + H; the largest integer while not evaluated
-  int32_t G = 0;          // cost from the start through the parents
-  int32_t H = INT32_MAX;  // estimate to the goal; the largest integer while not evaluated
-  TPathNode* Parent = nullptr;
+  // The search fields as the last search left them (a search keeps them in the owner's
+  // records), or as a node method set them since.
+  int32_t F() const;  // G + H; the largest integer while not evaluated
+  int32_t G() const;  // cost from the start through the parents
+  int32_t H() const;  // estimate to the goal; the largest integer while not evaluated
+  TPathNode* Parent() const;
+
+  TPathFinder* Owner = nullptr;
 
 private:
   friend class TPathFinder;
-  uint8_t FState = 0;       // in the running search: 0 untouched, 1 touched, 2 open, 3 closed
-  uint32_t FOpenSeq = 0;    // order of entry into the open list
-  int32_t FHighSlot = 0;    // one past the highest slot in use
-  uint32_t FCostEpoch = 0;  // the owner's cost generation the step costs belong to
+  // What a search reads of its start and goal lies beside the owner.
   int32_t FIndex = -1;      // position in the owner's list when its links were last copied
+  uint32_t FOwnMark = 0;    // the owner's search mark the fields below were set under
+  uint32_t FCostEpoch = 0;  // the owner's cost generation the step costs belong to
+  int32_t FHighSlot = 0;    // one past the highest slot in use
+  // The fields as a node method set them; they count until the next search.
+  int32_t FF = INT32_MAX;
+  int32_t FG = 0;
+  int32_t FH = INT32_MAX;
+  TPathNode* FParent = nullptr;
+  // The cost of entering this node from the neighbour in the same slot; INT32_MIN: not
+  // known. The owner's copy of the links may know costs that have not reached here yet.
+  int32_t FStepCosts[PathMaxNeighbours];
 
 public:
-  int32_t StepCosts[PathMaxNeighbours];  // INT32_MIN: not computed yet
-  TPathFinder* Owner = nullptr;
   TPathNode* Neighbours[PathMaxNeighbours];  // nil = free; change through the methods below
   int32_t X = 0, Y = 0;
 
@@ -58,6 +67,13 @@ public:
   int32_t GetF();
 
 private:
+  struct TFields {
+    int32_t F, G, H;
+    TPathNode* Parent;
+  };
+  TFields Current() const;
+  // The fields are set by a node method from now on, starting from their current values.
+  void OwnFields();
   int32_t SlotOf(const TPathNode* Node) const;
   // The cost of entering this node from the neighbour in slot Slot, through the cache.
   int32_t CachedCost(int32_t Slot, TPathNode* From);
@@ -73,10 +89,15 @@ public:
 
   TPathFinder(float AHeuristicWeight, int32_t AMaxCost, bool AUseHeuristic);
 
-  std::vector<TPathNode*> OpenList, ClosedList, PathList;
+  // The last search's open set (in order of entry), closed set (in order of closing) and
+  // path (from the goal back to the start); made when first read.
+  const std::vector<TPathNode*>& OpenList() const;
+  const std::vector<TPathNode*>& ClosedList() const;
+  const std::vector<TPathNode*>& PathList() const;
   TPathNode* Goal = nullptr;
   TPathNode* Start = nullptr;
-  int32_t LastSearchTime = 0;  // microseconds
+  // Duration of the last search that ran to its end, in microseconds (0 before any).
+  int32_t LastSearchTime() const;
   int32_t MaxCost = 0;
   float HeuristicWeight = 0;
   TCostMethod OnGetCost;
@@ -96,13 +117,12 @@ public:
 
 private:
   friend class TPathNode;
-  struct THeapEntry {
-    int32_t F;
-    uint32_t Seq;
-    int32_t Index;  // list position of the node
-  };
-  void BuildPath();
-  void KeepOpenNodes();
+  bool RunSearch(bool FullSearch, bool& Stuck);
+  // Counter readings at the start and the end of the last search that ran to its end; turned
+  // into microseconds when read.
+  int64_t FSearchStart = 0, FTimedStart = 0, FTimedStop = 0;
+  bool FTimed = false;
+
   // The links of every node as one flat array, rebuilt when links change: a search reads
   // them far faster than the nodes' slot arrays. Each remembers its step cost as long as
   // the cost generation it was read in lasts.
@@ -113,40 +133,78 @@ private:
   // By link: the slot of the link's start among its end's slots; -1 none (asked every time).
   std::vector<int32_t> FEdgeBack;
   void BuildEdges();
-  int32_t EdgeCost(int32_t EdgeIndex, TPathNode* From);
-  // The links out of a node forget the costs of an earlier cost generation.
-  void SyncEdgeCosts(size_t From);
+  int32_t EdgeCost(int32_t EdgeIndex, int32_t FromIndex);
+  // The costs the searches found since the last hand-over go to the nodes' slots.
+  void FlushCosts();
+  void NoteCost(TPathNode* From, TPathNode* To, int32_t Slot);
+  struct TNewCost {
+    int32_t Edge, From;
+  };
+  std::vector<TNewCost> FNewCosts;
+  // The links out of a node forget the costs of an earlier cost generation: true when they
+  // did.
+  bool SyncEdgeCosts(size_t From);
   std::vector<TEdge> FEdges;
   std::vector<int32_t> FFirstEdge;   // by position in the list; one more than nodes
   bool FEdgesStale = true;
-  // The search fields by list position while a search runs (G, F, H, parent position, entry
-  // order, state); the state is 0 between searches.
-  std::vector<TPathNode*> FNodes;
-  struct TSearchState {
-    int32_t G, F, H, Par;
-    uint32_t Seq;
-    uint32_t EdgeEpoch;  // the cost generation the node's outgoing link costs belong to
-    uint8_t State;
+  std::vector<TPathNode*> FNodes;    // by position in the list when the links were copied
+
+  // The search fields by list position, in two records: what every step of the search
+  // reads (the mark and G) and the rest (F, H, parent position, order of entry into the open
+  // list). A record belongs to the last search when its mark is that search's base; the
+  // mark's low two bits tell untouched (0), touched (1), open (2) or closed (3).
+  struct TStepState {
+    uint32_t Mark;
+    int32_t G;
   };
-  // One record per node: a step reads and writes them together.
-  std::vector<TSearchState> FS;
-  void QueueClear();
-  void QueuePush(const THeapEntry& E);
-  // The list position of the next node to expand; -1 when no choosable node is left.
-  int32_t QueuePop();
-  std::vector<THeapEntry> FHeap;    // the choosable open nodes, least (F, entry order) first
-  std::vector<std::vector<THeapEntry>> FBuckets;  // by F, each in entry order
-  std::vector<int32_t> FBucketHead;               // first entry of each bucket not taken yet
-  int32_t FCursor = INT32_MAX;  // no bucket below this one holds an entry
-  int32_t FHigh = -1;           // nor any above this one
-  bool FUseBuckets = false;
-  std::vector<int32_t> FTouched;  // list positions of the nodes the last search changed
-  std::vector<int32_t> FPrevTouched;  // those of the search before, while a search runs
-  void ResetPrevTouched();
-  std::vector<int32_t> FFirstRing;   // the links to the start's neighbours put on the open list
-  int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
-  uint32_t FSeq = 0;
+  struct TNodeState {
+    int32_t F, H, Par;
+    uint32_t Seq;
+  };
+  std::vector<TStepState> FStep;
+  std::vector<TNodeState> FState;
+  std::vector<uint32_t> FEdgeEpoch;  // by node: the cost generation of its outgoing link costs
+  bool InLastSearch(size_t I) const { return (FStep[I].Mark & ~3u) == FBase; }
+  uint32_t FBase = 0;  // the running or last search's mark, less the state
+  // The entry counter, like the ring's counters below, is wider than the records' fields:
+  // a store to a record then cannot stand for a store to it, and the search keeps it in a
+  // register.
+  uint64_t FSeq = 0;
   // Raised by a search that resets the costs: every node's cached costs are then stale and
   // are cleared when the node is next asked for one.
   uint32_t FCostEpoch = 0;
+  std::vector<int32_t> FTouched;  // list positions of the nodes the last search changed
+  std::vector<int32_t> FClosed;   // in order of closing
+  std::vector<int32_t> FPath;     // from the goal (or the nearest node) back to the start
+  std::vector<int32_t> FFirstRing;   // the links to the start's neighbours put on the open list
+  int32_t FUnchoosable = 0;          // open nodes whose F is MaxCost or more
+  // The lists made from the positions when first read after a search.
+  mutable std::vector<TPathNode*> FOpenList, FClosedList, FPathList;
+  mutable uint8_t FListsMade = 0;  // bit 0 open, 1 closed, 2 path
+
+  // The choosable open nodes, least (F, entry order) first: a ring of buckets, one per F
+  // from the least F waiting, each in entry order, as wide as the largest step cost seen;
+  // what falls outside it waits in a heap.
+  struct THeapEntry {
+    int32_t F;
+    uint32_t Seq;
+    int32_t Index;  // list position of the node
+  };
+  struct TRingEntry {
+    uint32_t Seq;
+    int32_t Index;
+    int32_t G;  // the node's G when it was put in: a later G makes the entry void
+  };
+  void QueueClear();
+  void QueuePush(int32_t F, int32_t G, uint32_t Seq, int32_t Index);
+  void QueuePushSlow(int32_t F, int32_t G, uint32_t Seq, int32_t Index);
+  // The list position of the next node to expand; -1 when no choosable node is left.
+  int32_t QueuePop();
+  std::vector<THeapEntry> FHeap;
+  std::vector<std::vector<TRingEntry>> FRing;
+  std::vector<int32_t> FRingHead;  // by bucket: the first entry not taken yet
+  int64_t FRingMask = 0;
+  int64_t FCursor = 0;      // the F of the first bucket
+  int64_t FRingCount = 0;   // entries in the ring not taken yet
+  int32_t FMaxStep = 0;     // the largest possible step cost seen
 };

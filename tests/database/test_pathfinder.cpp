@@ -10,6 +10,7 @@
 #include "areas_fixture.h"
 #include "database/UPathFinder.h"
 #include "database/URegionPathFinder.h"
+#include "platform/USystem.h"
 
 namespace {
 
@@ -61,13 +62,13 @@ TEST_F(PathFinderTest, FirstExpansionStopsAtANeighbouringGoal) {
   EXPECT_TRUE(PF.Find(0, 2, Path, true, false));
   EXPECT_EQ(Text(Path), "0|2|");
   // Node 1 went on the open list before the goal was met, and was never evaluated.
-  ASSERT_EQ(PF.OpenList.size(), 1u);
-  EXPECT_EQ(PF.OpenList[0]->UID, 1);
-  EXPECT_EQ(PF.OpenList[0]->F, INT32_MAX);
-  EXPECT_EQ(PF.OpenList[0]->H, INT32_MAX);
+  ASSERT_EQ(PF.OpenList().size(), 1u);
+  EXPECT_EQ(PF.OpenList()[0]->UID, 1);
+  EXPECT_EQ(PF.OpenList()[0]->F(), INT32_MAX);
+  EXPECT_EQ(PF.OpenList()[0]->H(), INT32_MAX);
   EXPECT_TRUE(PF.Find(0, 2, Path, true, true));
   EXPECT_EQ(Text(Path), "0|1|2|");
-  EXPECT_EQ(PF.FindNode(2)->G, 2);
+  EXPECT_EQ(PF.FindNode(2)->G(), 2);
 }
 
 TEST_F(PathFinderTest, CostsAreCachedUntilAResetSearch) {
@@ -90,7 +91,7 @@ TEST_F(PathFinderTest, CostsAreCachedUntilAResetSearch) {
   // Without a cost method every step costs 1.
   PF.OnGetCost = nullptr;
   EXPECT_TRUE(PF.Find(0, 4, Path, true, true));
-  EXPECT_EQ(PF.FindNode(4)->G, 4);
+  EXPECT_EQ(PF.FindNode(4)->G(), 4);
 }
 
 TEST_F(PathFinderTest, MaxCostAndFallbackToTheNearestNode) {
@@ -123,10 +124,10 @@ TEST_F(PathFinderTest, StartEqualsGoalExploresEverythingAndFails) {
   UseCosts(PF, {});
   TIntList Path;
   EXPECT_FALSE(PF.Find(2, 2, Path, true, true));
-  EXPECT_EQ(PF.ClosedList.size(), 4u);
+  EXPECT_EQ(PF.ClosedList().size(), 4u);
   // Heuristic off: the first evaluated node in UID order.
   EXPECT_EQ(Text(Path), "2|1|0|");
-  EXPECT_TRUE(PF.OpenList.empty());
+  EXPECT_TRUE(PF.OpenList().empty());
 }
 
 TEST_F(PathFinderTest, EqualCostsExpandInOrderOfEntry) {
@@ -142,9 +143,54 @@ TEST_F(PathFinderTest, EqualCostsExpandInOrderOfEntry) {
   TIntList Path;
   EXPECT_TRUE(PF.Find(0, 4, Path, true, true));
   std::vector<int32_t> Closed;
-  for (TPathNode* N : PF.ClosedList) Closed.push_back(N->UID);
+  for (TPathNode* N : PF.ClosedList()) Closed.push_back(N->UID);
   EXPECT_EQ(Closed, (std::vector<int32_t>{0, 3, 1, 2, 4}));
   EXPECT_EQ(Text(Path), "0|1|4|");  // reached first through 1
+}
+
+TEST_F(PathFinderTest, SearchTimeAndFieldsSetBetweenSearches) {
+  TPathFinder PF(0, 3000, false);
+  EXPECT_EQ(PF.LastSearchTime(), 0);
+  Build(PF, 5);
+  for (int32_t I = 0; I + 1 < 5; ++I) Link(PF, I, I + 1);
+  UseCosts(PF, {});
+  // Each reading of the counter 2.5 ms after the one before.
+  int64_t Ticks = 0, Step = 2500000;
+  Plat::SetCounterSource([&] { return Ticks += Step; });
+  TIntList Path;
+  EXPECT_TRUE(PF.Find(0, 1, Path, true, false));
+  EXPECT_EQ(PF.LastSearchTime(), 2500);
+  // A search that ends on an impossible choice does not read the timer.
+  Step = 7000000;
+  TPathFinder Stuck(50.0f, 100, true);
+  Build(Stuck, 3);
+  Link(Stuck, 0, 1);
+  Link(Stuck, 1, 2);
+  EXPECT_FALSE(Stuck.Find(0, 2, Path, true, true));
+  EXPECT_EQ(Stuck.LastSearchTime(), 0);
+  Plat::SetCounterSource({});
+
+  // Fields a node method sets after a search hold until the next search clears them.
+  TPathNode* Far = PF.FindNode(3);
+  EXPECT_EQ(Far->F(), INT32_MAX);
+  Far->Evaluate();
+  EXPECT_EQ(Far->F(), 0);
+  TPathNode* Near = PF.FindNode(1);
+  EXPECT_EQ(Near->Parent(), PF.FindNode(0));
+  Near->Reset(false);
+  EXPECT_EQ(Near->Parent(), nullptr);
+  EXPECT_EQ(Near->F(), INT32_MAX);
+  EXPECT_TRUE(PF.Find(0, 2, Path, false, true));
+  EXPECT_EQ(Far->F(), 15);  // reached this time, through 1 and 2
+  EXPECT_EQ(Near->G(), 5);
+  EXPECT_TRUE(PF.Find(0, 1, Path, false, false));
+  EXPECT_EQ(Far->F(), INT32_MAX);
+  EXPECT_EQ(Far->Parent(), nullptr);
+  // A node evaluated along a chain of parents the last search left.
+  PF.FindNode(2)->Evaluate();
+  EXPECT_EQ(PF.FindNode(2)->G(), 0);  // no parent: the last search did not reach it
+  EXPECT_TRUE(PF.Find(0, 3, Path, false, true));
+  EXPECT_EQ(PF.FindNode(3)->GetPathCost(), 15);
 }
 
 TEST_F(PathFinderTest, NodesAndNeighbourSlots) {
@@ -219,9 +265,15 @@ TEST_F(PathFinderTest, ImpossibleCandidatesAndSelfLinks) {
 // ---- The same paths as the plain search --------------------------------------------------------
 
 // A transcription of the search on plain arrays: the open list scanned in full at every step.
+// Besides the path it keeps what the search leaves behind: the order in which nodes were
+// closed, the open list, and every node's G, F, H and parent.
 struct TPlain {
   std::vector<int32_t> Path;
   bool Reached = false;
+  bool Stuck = false;  // open nodes left, none choosable
+  std::vector<int32_t> Closed, Open;
+  std::vector<int64_t> F, G, H;
+  std::vector<int32_t> Par;
 };
 TPlain PlainSearch(TPathFinder& PF, int32_t S, int32_t E, bool FullSearch) {
   const int32_t N = PF.Count();
@@ -248,6 +300,15 @@ TPlain PlainSearch(TPathFinder& PF, int32_t S, int32_t E, bool FullSearch) {
     F[I] = G[I] + H[I];
   };
   TPlain R;
+  // What the search leaves, whichever way it ends.
+  auto Leave = [&]() -> TPlain& {
+    R.Open = OpenList;
+    R.F = F;
+    R.G = G;
+    R.H = H;
+    R.Par = Par;
+    return R;
+  };
   auto Build = [&]() {
     for (int32_t X = E;; X = Par[X]) {
       R.Path.insert(R.Path.begin(), X);
@@ -270,6 +331,7 @@ TPlain PlainSearch(TPathFinder& PF, int32_t S, int32_t E, bool FullSearch) {
     }
   }
   Closed[S] = 1;
+  R.Closed.push_back(S);
   while (!R.Reached && !OpenList.empty()) {
     int32_t Best = -1;
     int64_t Limit = Max;
@@ -283,10 +345,14 @@ TPlain PlainSearch(TPathFinder& PF, int32_t S, int32_t E, bool FullSearch) {
         BestPos = P;
       }
     }
-    if (Best < 0) return TPlain{};
+    if (Best < 0) {
+      R.Stuck = true;
+      return Leave();
+    }
     OpenList.erase(OpenList.begin() + static_cast<long>(BestPos));
     Open[Best] = 0;
     Closed[Best] = 1;
+    R.Closed.push_back(Best);
     if (Best == E) {
       Build();
       R.Reached = true;
@@ -318,7 +384,7 @@ TPlain PlainSearch(TPathFinder& PF, int32_t S, int32_t E, bool FullSearch) {
     if (Near < 0) Near = S;
     for (int32_t X = Near; X >= 0; X = Par[X]) R.Path.insert(R.Path.begin(), X);
   }
-  return R;
+  return Leave();
 }
 
 void ExpectSameAsPlain(TPathFinder& PF, uint32_t Seed, int32_t Pairs) {
@@ -361,8 +427,8 @@ std::string NodeFields(const TPathFinder& PF) {
   std::string S;
   for (int32_t I = 0; I < PF.Count(); ++I) {
     const TPathNode* N = PF.GetNode(I);
-    S += std::to_string(N->G) + "," + std::to_string(N->F) + "," + std::to_string(N->H) + "," +
-         std::to_string(N->Parent ? N->Parent->UID : -1) + ";";
+    S += std::to_string(N->G()) + "," + std::to_string(N->F()) + "," + std::to_string(N->H()) + "," +
+         std::to_string(N->Parent() ? N->Parent()->UID : -1) + ";";
   }
   return S;
 }
@@ -409,6 +475,95 @@ TEST_F(PathFinderTest, SamePathsAsThePlainSearchOnRandomGraphs) {
     };
     ExpectSameAsPlain(PF, Heuristic ? 3 : 4, 300);
     ExpectFieldsAsAfterAFreshSearch(PF, Heuristic ? 5 : 6, 60);
+  }
+}
+
+// The whole run against the plain search: the path, the order in which nodes were closed
+// (the order of expansion), the open list left behind and every node's fields; with fresh
+// costs on every third pair.
+void ExpectSameRunAsPlain(TPathFinder& PF, uint32_t Seed, int32_t Pairs) {
+  std::mt19937 Rng(Seed);
+  std::uniform_int_distribution<int32_t> Pick(0, PF.Count() - 1);
+  auto Uids = [](const std::vector<TPathNode*>& L) {
+    std::vector<int32_t> U;
+    for (const TPathNode* N : L) U.push_back(N->UID);
+    return U;
+  };
+  for (int32_t K = 0; K < Pairs; ++K) {
+    const int32_t S = Pick(Rng), E = K % 17 == 0 ? S : Pick(Rng);
+    for (bool Full : {true, false}) {
+      SCOPED_TRACE(std::to_string(S) + "->" + std::to_string(E) + (Full ? " full" : ""));
+      std::vector<TPathNode*> Nodes;
+      const bool Reached = PF.Search(PF.GetNode(S), PF.GetNode(E), Nodes, K % 3 == 0, Full);
+      const TPlain Want = PlainSearch(PF, S, E, Full);
+      ASSERT_EQ(Reached, Want.Reached);
+      ASSERT_EQ(Uids(Nodes), Want.Path);
+      ASSERT_EQ(Uids(PF.ClosedList()), Want.Closed);
+      ASSERT_EQ(Uids(PF.OpenList()), Want.Open);
+      std::vector<int32_t> Back = Uids(PF.PathList());
+      std::reverse(Back.begin(), Back.end());
+      ASSERT_EQ(Back, Want.Path);
+      for (int32_t I = 0; I < PF.Count(); ++I) {
+        const TPathNode* N = PF.GetNode(I);
+        ASSERT_EQ(N->G(), Want.G[static_cast<size_t>(I)]) << "node " << I;
+        ASSERT_EQ(N->F(), Want.F[static_cast<size_t>(I)]) << "node " << I;
+        ASSERT_EQ(N->H(), Want.H[static_cast<size_t>(I)]) << "node " << I;
+        ASSERT_EQ(N->Parent() ? N->Parent()->UID : -1, Want.Par[static_cast<size_t>(I)]) << "node " << I;
+      }
+    }
+  }
+}
+
+// Graphs of many kinds, each searched between random pairs: few distinct costs (ties of F
+// everywhere), totals that reach the maximum cost, an estimate that lets F drop below the
+// F being expanded, free steps, steps far larger than the others, one-way links, goals that
+// cannot be reached, open lists without a choosable node.
+TEST_F(PathFinderTest, SameRunsAsThePlainSearchOnATableOfGraphs) {
+  struct TCase {
+    const char* Name;
+    int32_t Nodes, Links;
+    std::vector<int32_t> Costs;  // picked by a hash of the step
+    int32_t MaxCost;
+    float Weight;  // of the estimate; 0 = off
+    int32_t OneWayEvery;  // every n-th link one way only; 0 = none
+    uint32_t Seed;
+  };
+  const TCase Cases[] = {
+      {"equal costs", 150, 420, {1}, 3000, 0, 0, 1},
+      {"two costs, totals reach the maximum", 150, 420, {1, 2, 2, 40}, 40, 0, 0, 2},
+      {"costs of a map", 200, 560, {2, 3, 5, 5, 8, 10, 3000}, 3000, 0, 0, 3},
+      {"free steps", 120, 360, {0, 0, 1, 2}, 3000, 0, 0, 4},
+      {"a few huge steps", 150, 420, {1, 1, 2, 900, 2500}, 3000, 0, 0, 5},
+      {"estimate on", 150, 420, {1, 2, 3}, 3000, 0.05f, 0, 6},
+      {"estimate stronger than the steps", 150, 420, {1, 1, 2}, 3000, 0.4f, 0, 7},
+      {"estimate near the maximum", 80, 220, {1, 2}, 60, 0.3f, 0, 8},
+      {"one-way links", 120, 400, {1, 2, 3}, 3000, 0, 3, 9},
+      {"sparse, goals out of reach", 200, 150, {1, 2}, 3000, 0, 0, 10},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPathFinder PF(C.Weight, C.MaxCost, C.Weight != 0);
+    std::mt19937 Rng(C.Seed);
+    for (int32_t I = 0; I < C.Nodes; ++I) {
+      auto Node = std::make_unique<TPathNode>(&PF);
+      Node->UID = I;
+      Node->X = static_cast<int32_t>(Rng() % 300);
+      Node->Y = static_cast<int32_t>(Rng() % 300);
+      PF.Add(Node, false);
+    }
+    for (int32_t I = 0; I < C.Links; ++I) {
+      const int32_t A = static_cast<int32_t>(Rng() % C.Nodes), B = static_cast<int32_t>(Rng() % C.Nodes);
+      if (A == B) continue;
+      PF.FindNode(A)->AddNeighborByUID(B, false);
+      if (C.OneWayEvery == 0 || I % C.OneWayEvery != 0) PF.FindNode(B)->AddNeighborByUID(A, false);
+    }
+    const std::vector<int32_t> Costs = C.Costs;
+    PF.OnGetCost = [Costs](TPathNode* From, TPathNode* To) {
+      const uint32_t H = static_cast<uint32_t>(From->UID) * 2654435761u ^ static_cast<uint32_t>(To->UID) * 40503u;
+      return Costs[(H >> 7) % Costs.size()];
+    };
+    ExpectSameRunAsPlain(PF, C.Seed * 13, 60);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -465,7 +620,7 @@ TEST_F(PathFinderMapTest, SampleMapRoutesLikeThePlainSearch) {
   // Amberford (clear) to Portvell (urban) over the strait crossing beside Cliffhold.
   EXPECT_TRUE(PF.Find(28, 32, Path, true, true));
   EXPECT_EQ(Path.Serialize(), "28|29|30|32|");
-  EXPECT_EQ(PF.FindNode(32)->G, (8 + 2) + 5 + (2 + 6));  // marsh + river, hills, urban + strait
+  EXPECT_EQ(PF.FindNode(32)->G(), (8 + 2) + 5 + (2 + 6));  // marsh + river, hills, urban + strait
   // A sea region cannot be entered on foot: the route ends beside it.
   EXPECT_FALSE(PF.Find(28, 36, Path, true, true));
   ExpectSameAsPlain(PF, 5, 200);
