@@ -7,6 +7,8 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "database/UPathFinder.h"
+#include "database/UStrucDef.h"
+#include "regions/UStructures.h"
 #include "tests/forces/movement_fixture.h"
 
 namespace forcestest {
@@ -492,6 +494,86 @@ TEST_F(MovementTest, DailyMovementIsDeterministic) {
   EXPECT_EQ(First, Second);
   ASSERT_EQ(First.size(), 6u);
   EXPECT_NE(First[0].first, rA);  // something moved
+}
+
+// Every entry and departure refreshes its region's commons; after each day they equal the
+// commons a whole-map rebuild makes from the factions' views: the same owner, stacks,
+// structures, per-faction records in faction order (their cached detection and supply
+// users read, so a record kept from an earlier day would show), and siege flags.
+TEST_F(MovementTest, RegionCommonsAfterEachDayMatchAWholeMapRebuild) {
+  struct TDefsGuard {
+    ~TDefsGuard() { ModuleData().SetStrucDefs(nullptr); }
+  } Guard;
+  ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>());
+  TStrucDefStruc Def;
+  Def.UID = 0;
+  Def.Kind = skCity;
+  Def.Name = "City";
+  Def.IsCity = true;
+  Def.IsExclusive = true;
+  StrucDefs->Add(std::make_unique<TStrucDef>(Def));
+  // A city of the foreign side in D, on the way of two of the faction's stacks.
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(0, Foreign->UID, R);
+  R.Name = "Dova";
+  auto City = std::make_unique<TStructure>(nullptr, R, false);
+  TStructure* Raw = City.get();
+  ASSERT_TRUE(Foreign->Regions.Fetch(rD, true)->AddStruc(City));
+  Raw->LinkFaction();
+  SetControl(Faction, rA, 60);
+  SetControl(Foreign, rD, 70);
+  SetControl(Foreign, 9, 40);
+  RandSeed = 5;
+  const int32_t Starts[] = {rA, rA, rB, rD, 8, 11, 9};
+  const int32_t Ends[] = {rD, rC, rD, rA, 11, 8, 8};
+  for (int32_t I = 0; I < 7; ++I) {
+    TGroup* G = StackAt(I % 2 ? Foreign : Faction, Starts[I], {dFoot, dGuns});
+    ASSERT_TRUE(G->PathExists(Ends[I], true, 0, false)) << I;
+    G->Editing = 1;
+    G->SetEndSubSpace(Ends[I]);
+    G->Editing = 0;
+  }
+  World->RegionCmns->BaseUpdates();
+
+  // The commons of every region as text, and each faction's siege flag there.
+  auto Commons = [this]() {
+    std::vector<std::string> Out;
+    for (const auto& C : *World->RegionCmns) {
+      std::string T = "region " + std::to_string(C->UID) + " owner " +
+                      std::to_string(C->Owner ? C->Owner->UID : -1) + " stacks";
+      for (const TGroup* G : C->Groups) T += " " + std::to_string(G->UID);
+      T += " structures";
+      for (const TStructure* S : *C->Structures) T += " " + std::to_string(S->UID);
+      T += " records";
+      for (const auto& I : C->Infos)
+        T += " " + std::to_string(I->Faction ? I->Faction->UID : -1) + ":" +
+             std::to_string(I->RegionUID) + ":" + std::to_string(I->InfoControl) + ":" +
+             std::to_string(I->InfoLoyalty) + ":" + std::to_string(I->BorderStatus) + ":" +
+             std::to_string(I->GetLandDetect()) + ":" + std::to_string(I->GetNavalDetect()) +
+             ":" + std::to_string(I->GetGroupsValue()) +
+             (I->Cmn == C.get() ? "" : " foreign record");
+      T += " sieges";
+      for (const auto& F : *World->Factions)
+        if (const TRegion* V = F->Regions.Find(C->UID)) T += V->Besieged ? " 1" : " 0";
+      Out.push_back(T);
+    }
+    return Out;
+  };
+  bool Moved = false, Met = false;
+  World->Host.Resolving = true;
+  for (int32_t Day = 1; Day <= 12; ++Day) {
+    SCOPED_TRACE(Day);
+    RunMovementDay(Day);
+    const std::vector<std::string> Refreshed = Commons();
+    World->RegionCmns->BaseUpdates();
+    EXPECT_EQ(Refreshed, Commons());
+    for (const auto& G : Faction->Groups) Moved = Moved || G->StartSubSpace != rA;
+    for (const auto& G : Faction->Groups) Met = Met || G->StartSubSpace == rD;
+  }
+  World->Host.Resolving = false;
+  EXPECT_TRUE(Moved);
+  EXPECT_TRUE(Met);  // a stack of the faction stood at the foreign city
+  EXPECT_EQ(World->RegionCmns->GetOwner(rD), Foreign);
 }
 
 }  // namespace
