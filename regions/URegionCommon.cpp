@@ -95,8 +95,8 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
       if (!View) continue;
       Groups.insert(Groups.end(), View->RegionGroups.begin(), View->RegionGroups.end());
       for (TStructure* S : *View->RegionStructures) Structures->AddRef(S);
-      // The records of the last rebuild are made anew where they stand: a region entry
-      // rebuilds two regions, and allocating a record per faction was most of its cost.
+      // The records of the last rebuild are made anew where they stand: every region entry
+      // rebuilds two regions, and need not allocate a record per faction each time.
       TRegionInfos* Info = nullptr;
       if (Made < Infos.Count()) {
         Info = Infos.Get(Made);
