@@ -17,7 +17,9 @@
 //
 // "bench_movement --rounds N" sets the number of rounds (5 by default); "--only N" runs the
 // world of N regions alone (and leaves out the constant-density comparison).
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -39,6 +41,7 @@
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -102,6 +105,9 @@ struct TRun {
   double EntryMs = 0;            // of StepMs: the stacks' entries into their next regions
   int64_t Arrived = 0;           // steps completed
   std::vector<int32_t> Places;   // every stack's region at the end, faction by faction
+  // Every region's commons at the end: owner, stacks, structures, per-faction records; and
+  // the events the factions were sent (kind, region, values).
+  std::vector<int32_t> Commons, Events;
 };
 
 // The host's movement phase of one day for one faction (stacks from last to first; nothing
@@ -200,8 +206,26 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
                 }).Wall;
   }
   W->Host.Resolving = false;
+  // Stacks are named by their place in the factions' lists: their UIDs run on from round
+  // to round.
+  std::map<const TGroup*, int32_t> Ordinal;
   for (const auto& F : *W->Factions)
-    for (const auto& G : F->Groups) R.Places.push_back(G->StartSubSpace);
+    for (const auto& G : F->Groups) {
+      Ordinal.emplace(G.get(), static_cast<int32_t>(Ordinal.size()));
+      R.Places.push_back(G->StartSubSpace);
+    }
+  for (const auto& F : *W->Factions)
+    for (const auto& E : F->EventRequests)
+      R.Events.insert(R.Events.end(), {F->UID, E.SubType, E.RegionUID, E.Value1, E.Value2});
+  for (const auto& C : *W->RegionCmns) {
+    R.Commons.insert(R.Commons.end(), {C->UID, C->Owner ? C->Owner->UID : -1,
+                                       static_cast<int32_t>(C->Groups.size()),
+                                       C->Structures->Count(), C->Infos.Count()});
+    for (const TGroup* G : C->Groups) R.Commons.push_back(Ordinal.at(G));
+    for (const auto& I : C->Infos)
+      R.Commons.insert(R.Commons.end(),
+                       {I->Faction ? I->Faction->UID : -1, I->InfoControl, I->InfoLoyalty});
+  }
   W.reset();
   GameWorld = nullptr;
   return R;
@@ -231,22 +255,44 @@ std::string WorldFolder(const bench::TScratch& Scratch, int32_t Regions) {
 // each count gave checked round against round.
 struct TSeries {
   std::vector<double> Plan, Step, Entry, Link;
-  std::vector<int32_t> Places;
+  std::vector<int32_t> Places, Commons, Events;
   int64_t Arrived = 0;
+
+  // Digests of the final positions and commons, to compare builds with each other.
+  static uint64_t Digest(const std::vector<int32_t>& Values) {
+    uint64_t H = 1469598103934665603ull;
+    for (int32_t V : Values) H = (H ^ static_cast<uint32_t>(V)) * 1099511628211ull;
+    return H;
+  }
 
   void Take(const TRun& R, int32_t Stacks, const std::string& Name, int Round) {
     if (Round == 0) {
       Places = R.Places;
+      Commons = R.Commons;
+      Events = R.Events;
       Arrived = R.Arrived;
     }
-    bench::Check(R.Places == Places, Name + ": the same orders gave other positions in round " +
-                                         std::to_string(Round + 1));
+    bench::Check(R.Places == Places && R.Commons == Commons && R.Events == Events,
+                 Name + ": the same orders gave other positions, commons or events in round " +
+                     std::to_string(Round + 1));
     Plan.push_back(R.PlanMs * 1000 / Stacks);
     Step.push_back(R.StepMs * 1000 / (static_cast<double>(Stacks) * Days));
     Entry.push_back(R.EntryMs * 1000 / static_cast<double>(std::max<int64_t>(1, R.Arrived)));
     Link.push_back(R.LinkMs / Days);
   }
 };
+
+void Arrivals(const std::string& Name, const TSeries& S, const TSeries& L, int32_t NSmall,
+              int32_t NLarge) {
+  for (const auto& [Series, N] : {std::pair<const TSeries*, int32_t>{&S, NSmall}, {&L, NLarge}})
+    std::printf("%-40s %5d stacks %lld steps completed, %zu events; digests: positions "
+                "%016llx, commons %016llx, events %016llx\n",
+                (Name + ", arrivals").c_str(), N, static_cast<long long>(Series->Arrived),
+                Series->Events.size() / 5,
+                static_cast<unsigned long long>(TSeries::Digest(Series->Places)),
+                static_cast<unsigned long long>(TSeries::Digest(Series->Commons)),
+                static_cast<unsigned long long>(TSeries::Digest(Series->Events)));
+}
 
 }  // namespace
 
@@ -285,9 +331,7 @@ int main(int argc, char** argv) {
     Report(Name + ", daily steps", "us/stack-day", S.Step, L.Step, Small, Large);
     Report(Name + ", of which entries", "us/entry", S.Entry, L.Entry, Small, Large);
     Report(Name + ", path-finder links", "ms/day", S.Link, L.Link, Small, Large);
-    std::printf("%-40s %5d stacks %lld steps completed  %5d stacks %lld steps completed\n",
-                (Name + ", arrivals").c_str(), Small, static_cast<long long>(S.Arrived), Large,
-                static_cast<long long>(L.Arrived));
+    Arrivals(Name, S, L, Small, Large);
   }
   if (Only != 0) return 0;
 
@@ -320,8 +364,6 @@ int main(int argc, char** argv) {
   Report(Label + ", daily steps", "us/stack-day", S.Step, L.Step, DenseSmall, DenseLarge);
   Report(Label + ", of which entries", "us/entry", S.Entry, L.Entry, DenseSmall, DenseLarge);
   Report(Label + ", path-finder links", "ms/day", S.Link, L.Link, DenseSmall, DenseLarge);
-  std::printf("%-40s %5d stacks %lld steps completed  %5d stacks %lld steps completed\n",
-              (Label + ", arrivals").c_str(), DenseSmall, static_cast<long long>(S.Arrived),
-              DenseLarge, static_cast<long long>(L.Arrived));
+  Arrivals(Label, S, L, DenseSmall, DenseLarge);
   return 0;
 }
