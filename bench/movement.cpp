@@ -363,7 +363,13 @@ int main(int argc, char** argv) {
   Report(Label + ", path planning", "us/stack", S.Plan, L.Plan, DenseSmall, DenseLarge);
   Report(Label + ", daily steps", "us/stack-day", S.Step, L.Step, DenseSmall, DenseLarge);
   Report(Label + ", of which entries", "us/entry", S.Entry, L.Entry, DenseSmall, DenseLarge);
-  Report(Label + ", path-finder links", "ms/day", S.Link, L.Link, DenseSmall, DenseLarge);
+  // The links are made per faction and day, whatever the stacks: here per stack-day.
+  auto PerStack = [](std::vector<double> V, int32_t Stacks) {
+    for (double& X : V) X = X * 1000 / Stacks;
+    return V;
+  };
+  Report(Label + ", path-finder links", "us/stack-day", PerStack(S.Link, DenseSmall),
+         PerStack(L.Link, DenseLarge), DenseSmall, DenseLarge);
   Arrivals(Label, S, L, DenseSmall, DenseLarge);
   return 0;
 }
