@@ -495,8 +495,15 @@ int32_t TRegionCmns::GetEnemyPatrolValue(int32_t FactionUID, int32_t RegionUID) 
       }
   }
   const bool Land = IsLandRegion(RegionUID);
-  for (TGroup* G : GroupsOf(*this, RegionUID)) {
-    if (G->InCS == 1 || G->Posture == 2 || G->IsFixedOrStatic(true, 0)) continue;
+  // Asked at every region entry: the region's list is walked where it stands (nothing here
+  // moves a stack), and the faction's own stacks, never its enemies, are passed over before
+  // their units are looked at.
+  static const std::vector<TGroup*> NoGroups;
+  const TRegionCmn* C = CmnOf(*this, RegionUID);
+  for (TGroup* G : C ? C->Groups : NoGroups) {
+    if (G->InCS == 1 || G->Posture == 2 || G->FactionUID == FactionUID ||
+        G->IsFixedOrStatic(true, 0))
+      continue;
     const int32_t K = G->GetKind();
     if ((Land && K == 2) || (!Land && K == 0)) continue;
     TFaction* GF = G->GetFaction();

@@ -82,6 +82,45 @@ TEST_F(MovementTest, UnitUnderConstructionCannotMove) {
   EXPECT_EQ(G->GetMinMoveRatio(), 0);
 }
 
+// The one-walk test of a stack against its definition: fixed if a unit is fixed, static if
+// the threshold reaches the slowest ratio (0 while a unit is being built, 0 without elements).
+TEST_F(MovementTest, FixedOrStaticAgreesWithTheSlowestRatioAndTheFixedUnits) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> Defs;
+    int32_t Fixed;     // index of a fixed unit, -1 for none
+    int32_t Building;  // index of a unit under construction, -1 for none
+    bool NoElements;   // the first unit's elements removed
+  };
+  const std::vector<TCase> Cases = {
+      {"foot", {dFoot}, -1, -1, false},
+      {"foot and guns", {dFoot, dGuns}, -1, -1, false},
+      {"guns fixed", {dFoot, dGuns}, 1, -1, false},
+      {"foot fixed, guns built", {dFoot, dGuns}, 0, 1, false},
+      {"guns built", {dFoot, dGuns}, -1, 1, false},
+      {"foot built", {dFoot, dGuns}, -1, 0, false},
+      {"no elements", {dFoot}, -1, -1, true},
+      {"no elements beside guns", {dGuns, dFoot}, -1, -1, true},
+      {"no units", {}, -1, -1, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TGroup* G = StackAt(Faction, rA, {});
+    for (int32_t D : C.Defs) ASSERT_NE(NewUnit(G, D, "Unit"), nullptr);
+    if (C.Fixed >= 0) G->Get(C.Fixed)->FixType = 1;
+    if (C.Building >= 0) G->Get(C.Building)->Get(0)->UnderConstruction = 1;
+    if (C.NoElements)
+      while (G->Get(0)->Count() > 0) G->Get(0)->Delete(G->Get(0)->Count() - 1);
+    bool AnyFixed = false;
+    for (const auto& U : *G) AnyFixed = AnyFixed || U->IsFixed();
+    for (int32_t Threshold : {-1, 0, 49, 50, 99, 100, 101}) {
+      EXPECT_EQ(G->IsFixedOrStatic(true, Threshold), Threshold >= G->GetMinMoveRatio() || AnyFixed)
+          << "threshold " << Threshold;
+      EXPECT_EQ(G->IsFixedOrStatic(false, Threshold), AnyFixed) << "threshold " << Threshold;
+    }
+  }
+}
+
 TEST_F(MovementTest, CrossingsAddTheirCost) {
   TGroup* G = StackAt(Faction, rC, {dFoot});
   // Entering D (clear, 1 day) across the strait crossing (2 days).
