@@ -121,6 +121,42 @@ TEST_F(MovementTest, FixedOrStaticAgreesWithTheSlowestRatioAndTheFixedUnits) {
   }
 }
 
+// The patrol value a faction meets on entering a region: its enemies' field stacks (neither
+// inside a structure, nor in posture 2, nor fixed or static), whoever stands beside them.
+TEST_F(MovementTest, EnemyPatrolValueCountsTheEnemiesMovableFieldStacksOnly) {
+  Models->Get(MFoot)->Patrol = 10;
+  TFaction* Third = AddFaction(9, "West");  // neither side's enemy
+  Third->Owner = World->Factions.get();
+  Third->AILevel = 2;
+  World->Relations.AddColumn(Third->UID, RelationUnset);
+  TGroup* Own = StackAt(Faction, rB, {dFoot});
+  TGroup* Neutral = StackAt(Third, rB, {dFoot});
+  TGroup* Enemy = StackAt(Foreign, rB, {dFoot});
+  TGroup* Fixed = StackAt(Foreign, rB, {dFoot});
+  Fixed->Get(0)->FixType = 1;
+  TGroup* Resting = StackAt(Foreign, rB, {dFoot});
+  Resting->Posture = 2;
+  TGroup* Built = StackAt(Foreign, rB, {dFoot});
+  Built->Get(0)->Get(0)->UnderConstruction = 1;
+  World->RegionCmns->Update(rB, 16);
+  ASSERT_EQ(World->RegionCmns->Get(rB)->Groups.size(), 6u);
+  TRegionCmns& Cmns = *World->RegionCmns;
+  // No control of the region to add: the value is the stacks' own.
+  const int32_t One = Enemy->GetPatrolValue();
+  ASSERT_GT(One, 0);
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(Faction->UID, rB), One);
+  Fixed->Get(0)->FixType = 0;
+  Resting->Posture = 0;
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(Faction->UID, rB), One + Fixed->GetPatrolValue() +
+                                                             Resting->GetPatrolValue());
+  // The other side sees the faction's stack alone; the neutral sees nobody.
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(Foreign->UID, rB), Own->GetPatrolValue());
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(Third->UID, rB), 0);
+  // A faction of no list is nobody's enemy.
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(99, rB), 0);
+  EXPECT_GT(Neutral->GetPatrolValue(), 0);
+}
+
 TEST_F(MovementTest, CrossingsAddTheirCost) {
   TGroup* G = StackAt(Faction, rC, {dFoot});
   // Entering D (clear, 1 day) across the strait crossing (2 days).
