@@ -9,9 +9,17 @@
 // the cost grows no worse than linearly with the number of stacks. Each count must give the
 // same positions in every round.
 //
+// On one map five times the stacks also means five times the stacks in each region, and a
+// stack's step looks at the stacks of the regions it leaves and enters (interception,
+// control, sieges, the region commons): part of that growth is the game's density, not the
+// code's. A last comparison keeps the density: 1,000 stacks on 2,000 regions against 4,000
+// stacks on 8,000 regions (the world loaded anew for each run, outside the timings).
+//
 // "bench_movement --rounds N" sets the number of rounds (5 by default); "--only N" runs the
-// world of N regions alone.
+// world of N regions alone (and leaves out the constant-density comparison).
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,6 +41,7 @@
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -61,12 +70,15 @@ void AddDef(const std::string& Name, int32_t Model) {
   ListUnitDefs->Add(std::move(D));
 }
 
-void LoadModule(const std::string& Folder, int32_t Regions) {
+void GenerateModule(const std::string& Folder, int32_t Regions) {
   std::string Error;
   if (!GenerateWorld(Folder, LargeWorldParams(Regions), Error)) {
     std::fprintf(stderr, "world generation failed: %s\n", Error.c_str());
     std::exit(1);
   }
+}
+
+void LoadModule(const std::string& Folder) {
   ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(Folder + "\\GameData\\Terrains"));
   ModuleData().SetRegionDefs(
       std::make_unique<TRegionDefs>(Folder + "\\GameData\\Regions",
@@ -93,6 +105,9 @@ struct TRun {
   double EntryMs = 0;            // of StepMs: the stacks' entries into their next regions
   int64_t Arrived = 0;           // steps completed
   std::vector<int32_t> Places;   // every stack's region at the end, faction by faction
+  // Every region's commons at the end: owner, stacks, structures, per-faction records; and
+  // the events the factions were sent (kind, region, values).
+  std::vector<int32_t> Commons, Events;
 };
 
 // The host's movement phase of one day for one faction (stacks from last to first; nothing
@@ -191,8 +206,26 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
                 }).Wall;
   }
   W->Host.Resolving = false;
+  // Stacks are named by their place in the factions' lists: their UIDs run on from round
+  // to round.
+  std::map<const TGroup*, int32_t> Ordinal;
   for (const auto& F : *W->Factions)
-    for (const auto& G : F->Groups) R.Places.push_back(G->StartSubSpace);
+    for (const auto& G : F->Groups) {
+      Ordinal.emplace(G.get(), static_cast<int32_t>(Ordinal.size()));
+      R.Places.push_back(G->StartSubSpace);
+    }
+  for (const auto& F : *W->Factions)
+    for (const auto& E : F->EventRequests)
+      R.Events.insert(R.Events.end(), {F->UID, E.SubType, E.RegionUID, E.Value1, E.Value2});
+  for (const auto& C : *W->RegionCmns) {
+    R.Commons.insert(R.Commons.end(), {C->UID, C->Owner ? C->Owner->UID : -1,
+                                       static_cast<int32_t>(C->Groups.size()),
+                                       C->Structures->Count(), C->Infos.Count()});
+    for (const TGroup* G : C->Groups) R.Commons.push_back(Ordinal.at(G));
+    for (const auto& I : C->Infos)
+      R.Commons.insert(R.Commons.end(),
+                       {I->Faction ? I->Faction->UID : -1, I->InfoControl, I->InfoLoyalty});
+  }
   W.reset();
   GameWorld = nullptr;
   return R;
@@ -214,6 +247,53 @@ void Report(const std::string& Label, const char* Unit, const std::vector<double
   std::fflush(stdout);
 }
 
+std::string WorldFolder(const bench::TScratch& Scratch, int32_t Regions) {
+  return Scratch.Folder() + "\\w" + std::to_string(Regions);
+}
+
+// Planning, daily steps and entries of the larger run against the smaller, with the positions
+// each count gave checked round against round.
+struct TSeries {
+  std::vector<double> Plan, Step, Entry, Link;
+  std::vector<int32_t> Places, Commons, Events;
+  int64_t Arrived = 0;
+
+  // Digests of the final positions and commons, to compare builds with each other.
+  static uint64_t Digest(const std::vector<int32_t>& Values) {
+    uint64_t H = 1469598103934665603ull;
+    for (int32_t V : Values) H = (H ^ static_cast<uint32_t>(V)) * 1099511628211ull;
+    return H;
+  }
+
+  void Take(const TRun& R, int32_t Stacks, const std::string& Name, int Round) {
+    if (Round == 0) {
+      Places = R.Places;
+      Commons = R.Commons;
+      Events = R.Events;
+      Arrived = R.Arrived;
+    }
+    bench::Check(R.Places == Places && R.Commons == Commons && R.Events == Events,
+                 Name + ": the same orders gave other positions, commons or events in round " +
+                     std::to_string(Round + 1));
+    Plan.push_back(R.PlanMs * 1000 / Stacks);
+    Step.push_back(R.StepMs * 1000 / (static_cast<double>(Stacks) * Days));
+    Entry.push_back(R.EntryMs * 1000 / static_cast<double>(std::max<int64_t>(1, R.Arrived)));
+    Link.push_back(R.LinkMs / Days);
+  }
+};
+
+void Arrivals(const std::string& Name, const TSeries& S, const TSeries& L, int32_t NSmall,
+              int32_t NLarge) {
+  for (const auto& [Series, N] : {std::pair<const TSeries*, int32_t>{&S, NSmall}, {&L, NLarge}})
+    std::printf("%-40s %5d stacks %lld steps completed, %zu events; digests: positions "
+                "%016llx, commons %016llx, events %016llx\n",
+                (Name + ", arrivals").c_str(), N, static_cast<long long>(Series->Arrived),
+                Series->Events.size() / 5,
+                static_cast<unsigned long long>(TSeries::Digest(Series->Places)),
+                static_cast<unsigned long long>(TSeries::Digest(Series->Commons)),
+                static_cast<unsigned long long>(TSeries::Digest(Series->Events)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,11 +311,10 @@ int main(int argc, char** argv) {
   const int32_t Small = 1000, Large = 5000;
   for (int32_t Regions : {2000, 8000}) {
     if (Only != 0 && Only != Regions) continue;
-    LoadModule(Scratch.Folder() + "\\w" + std::to_string(Regions), Regions);
+    GenerateModule(WorldFolder(Scratch, Regions), Regions);
+    LoadModule(WorldFolder(Scratch, Regions));
     const std::string Name = std::to_string(GetRegionDefs()->Count()) + " regions";
-    std::vector<double> PlanS, PlanL, StepS, StepL, LinkS, LinkL, EntryS, EntryL;
-    std::vector<int32_t> PlacesS, PlacesL;
-    int64_t ArrivedS = 0, ArrivedL = 0;
+    TSeries S, L;
     for (int Round = 0; Round < Rounds; ++Round) {
       TRun RS, RL;
       if (Round % 2 == 0) {
@@ -245,31 +324,52 @@ int main(int argc, char** argv) {
         RL = RunOnce(Large, 7u + static_cast<uint32_t>(Regions));
         RS = RunOnce(Small, 7u + static_cast<uint32_t>(Regions));
       }
-      if (Round == 0) {
-        PlacesS = RS.Places;
-        PlacesL = RL.Places;
-        ArrivedS = RS.Arrived;
-        ArrivedL = RL.Arrived;
-      }
-      bench::Check(RS.Places == PlacesS && RL.Places == PlacesL,
-                   Name + ": the same orders gave other positions in round " +
-                       std::to_string(Round + 1));
-      PlanS.push_back(RS.PlanMs * 1000 / Small);
-      PlanL.push_back(RL.PlanMs * 1000 / Large);
-      StepS.push_back(RS.StepMs * 1000 / (static_cast<double>(Small) * Days));
-      StepL.push_back(RL.StepMs * 1000 / (static_cast<double>(Large) * Days));
-      EntryS.push_back(RS.EntryMs * 1000 / static_cast<double>(std::max<int64_t>(1, RS.Arrived)));
-      EntryL.push_back(RL.EntryMs * 1000 / static_cast<double>(std::max<int64_t>(1, RL.Arrived)));
-      LinkS.push_back(RS.LinkMs / Days);
-      LinkL.push_back(RL.LinkMs / Days);
+      S.Take(RS, Small, Name, Round);
+      L.Take(RL, Large, Name, Round);
     }
-    Report(Name + ", path planning", "us/stack", PlanS, PlanL, Small, Large);
-    Report(Name + ", daily steps", "us/stack-day", StepS, StepL, Small, Large);
-    Report(Name + ", of which entries", "us/entry", EntryS, EntryL, Small, Large);
-    Report(Name + ", path-finder links", "ms/day", LinkS, LinkL, Small, Large);
-    std::printf("%-40s %5d stacks %lld steps completed  %5d stacks %lld steps completed\n",
-                (Name + ", arrivals").c_str(), Small, static_cast<long long>(ArrivedS), Large,
-                static_cast<long long>(ArrivedL));
+    Report(Name + ", path planning", "us/stack", S.Plan, L.Plan, Small, Large);
+    Report(Name + ", daily steps", "us/stack-day", S.Step, L.Step, Small, Large);
+    Report(Name + ", of which entries", "us/entry", S.Entry, L.Entry, Small, Large);
+    Report(Name + ", path-finder links", "ms/day", S.Link, L.Link, Small, Large);
+    Arrivals(Name, S, L, Small, Large);
   }
+  if (Only != 0) return 0;
+
+  // One stack per two regions on both worlds: 1,000 stacks on 2,000 regions, 4,000 on 8,000.
+  const int32_t SmallMap = 2000, LargeMap = 8000;
+  const int32_t DenseSmall = SmallMap / 2, DenseLarge = LargeMap / 2;
+  const std::string Name = "constant density";
+  TSeries S, L;
+  for (int Round = 0; Round < Rounds; ++Round) {
+    auto RunSmall = [&] {
+      LoadModule(WorldFolder(Scratch, SmallMap));
+      S.Take(RunOnce(DenseSmall, 7u + static_cast<uint32_t>(SmallMap)), DenseSmall,
+             Name + " (" + std::to_string(SmallMap) + " regions)", Round);
+    };
+    auto RunLarge = [&] {
+      LoadModule(WorldFolder(Scratch, LargeMap));
+      L.Take(RunOnce(DenseLarge, 7u + static_cast<uint32_t>(LargeMap)), DenseLarge,
+             Name + " (" + std::to_string(LargeMap) + " regions)", Round);
+    };
+    if (Round % 2 == 0) {
+      RunSmall();
+      RunLarge();
+    } else {
+      RunLarge();
+      RunSmall();
+    }
+  }
+  const std::string Label = "2000 vs 8000 regions";
+  Report(Label + ", path planning", "us/stack", S.Plan, L.Plan, DenseSmall, DenseLarge);
+  Report(Label + ", daily steps", "us/stack-day", S.Step, L.Step, DenseSmall, DenseLarge);
+  Report(Label + ", of which entries", "us/entry", S.Entry, L.Entry, DenseSmall, DenseLarge);
+  // The links are made per faction and day, whatever the stacks: here per stack-day.
+  auto PerStack = [](std::vector<double> V, int32_t Stacks) {
+    for (double& X : V) X = X * 1000 / Stacks;
+    return V;
+  };
+  Report(Label + ", path-finder links", "us/stack-day", PerStack(S.Link, DenseSmall),
+         PerStack(L.Link, DenseLarge), DenseSmall, DenseLarge);
+  Arrivals(Label, S, L, DenseSmall, DenseLarge);
   return 0;
 }

@@ -757,6 +757,11 @@ bool TFaction::IsEnemyUID(int32_t OtherUID) const {
   return IsEnemy(L ? L->GetFactionByUID(OtherUID, true) : nullptr);
 }
 
+TFaction* TFaction::RelationFactionOfUID(int32_t OtherUID) const {
+  const TFactions* L = RelationFactions();
+  return L ? L->GetFactionByUID(OtherUID, false) : nullptr;
+}
+
 bool TFaction::IsAllyUID(int32_t OtherUID) const {
   if (OtherUID == UID) return true;
   const TFactions* L = RelationFactions();

@@ -214,6 +214,9 @@ public:
   bool IsAlly(const TFaction* Other) const;
   bool IsNeutral(const TFaction* Other) const;
   bool IsEnemyUID(int32_t OtherUID) const;
+  // The faction of OtherUID in the list the relations above are read against (nullptr, not
+  // reported, if none): a caller asking of many stacks looks it up once.
+  TFaction* RelationFactionOfUID(int32_t OtherUID) const;
   bool IsAllyUID(int32_t OtherUID) const;
   bool IsNeutralUID(int32_t OtherUID) const;
   bool IsNotEnemy(const TFaction* Other) const;

@@ -142,10 +142,25 @@ int32_t TGroup::GetMinMoveRatio() const {
 }
 
 bool TGroup::IsFixedOrStatic(bool WithMoveRatio, int32_t Threshold) const {
-  if (WithMoveRatio && Threshold >= GetMinMoveRatio()) return true;
-  for (const auto& U : *this)
+  // One walk over the units gives both answers: a region entry asks this of every stack in
+  // the region. The slowest ratio is GetMinMoveRatio's: 0 once a unit is under construction,
+  // 0 for a stack without elements.
+  bool Building = false;
+  int32_t Min = MaxInt;
+  for (const auto& U : *this) {
     if (U->IsFixed()) return true;
-  return false;
+    if (!WithMoveRatio || Building) continue;
+    for (const auto& E : *U) {
+      if (E->UnderConstruction == 1) {
+        Building = true;
+        break;
+      }
+    }
+    if (Building) continue;
+    for (const auto& E : *U) Min = std::min(Min, E->GetMoveRatio());
+  }
+  if (!WithMoveRatio) return false;
+  return Threshold >= (Building || Min == MaxInt ? 0 : Min);
 }
 
 bool TGroup::AreAllUnitsFixed() const {

@@ -495,12 +495,30 @@ int32_t TRegionCmns::GetEnemyPatrolValue(int32_t FactionUID, int32_t RegionUID) 
       }
   }
   const bool Land = IsLandRegion(RegionUID);
-  for (TGroup* G : GroupsOf(*this, RegionUID)) {
-    if (G->InCS == 1 || G->Posture == 2 || G->IsFixedOrStatic(true, 0)) continue;
+  // Asked at every region entry: the region's list is walked where it stands (nothing here
+  // moves a stack), and stacks of factions that are not enemies (the asking faction's own
+  // first) are passed over before their units are looked at. The region's stacks come
+  // faction by faction: the relation is looked up once per run of one faction's stacks.
+  static const std::vector<TGroup*> NoGroups;
+  const TRegionCmn* C = CmnOf(*this, RegionUID);
+  const TFaction* LastGF = nullptr;
+  TFaction* Other = nullptr;  // the asking faction in LastGF's list
+  bool Enemy = false;         // LastGF's relation to it, where it is there
+  for (TGroup* G : C ? C->Groups : NoGroups) {
+    if (G->InCS == 1 || G->Posture == 2 || G->FactionUID == FactionUID) continue;
+    TFaction* GF = G->GetFaction();
+    if (!GF) continue;
+    if (GF != LastGF) {
+      LastGF = GF;
+      Other = GF->RelationFactionOfUID(FactionUID);
+      Enemy = Other && GF->IsEnemy(Other);
+    }
+    if (Other && !Enemy) continue;
+    if (G->IsFixedOrStatic(true, 0)) continue;
     const int32_t K = G->GetKind();
     if ((Land && K == 2) || (!Land && K == 0)) continue;
-    TFaction* GF = G->GetFaction();
-    if (!GF || !GF->IsEnemyUID(FactionUID)) continue;
+    // A faction missing from the list is reported as before, once per stack.
+    if (!Other && !GF->IsEnemyUID(FactionUID)) continue;
     Sum += G->GetPatrolValue();
     if (TRegion* V = G->pStartRegion()) Remembered = V;
   }

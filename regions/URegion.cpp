@@ -266,6 +266,37 @@ bool TRegion::UnSerialize(TLineSpan L) {
 
 // ---- TListRegions -------------------------------------------------------------------------
 
+namespace {
+// Region UIDs the look-up index holds a place for (maps stay far below).
+constexpr int32_t ViewIndexLimit = 1 << 18;
+}  // namespace
+
+void TListRegions::IndexAdd(TRegion* View) {
+  const int32_t UID = View->UID;
+  if (UID < 0 || UID >= ViewIndexLimit) {
+    ++FUnindexed;
+    return;
+  }
+  if (static_cast<size_t>(UID) >= FByUID.size()) FByUID.resize(static_cast<size_t>(UID) + 1, nullptr);
+  TRegion*& Slot = FByUID[static_cast<size_t>(UID)];
+  if (Slot) FDuplicates = true;
+  Slot = View;
+}
+
+void TListRegions::IndexRemove(const TRegion* View) {
+  const int32_t UID = View->UID;
+  if (UID < 0 || UID >= ViewIndexLimit) {
+    --FUnindexed;
+    return;
+  }
+  TRegion** Slot = static_cast<size_t>(UID) < FByUID.size() ? &FByUID[static_cast<size_t>(UID)]
+                                                            : nullptr;
+  if (Slot && *Slot == View)
+    *Slot = nullptr;
+  else
+    FDuplicates = true;  // the view's UID changed in the list: only the search is sure now
+}
+
 int32_t TListRegions::Add(std::unique_ptr<TRegion> View) {
   View->Regions = this;
   const int32_t At = Count();
@@ -284,31 +315,62 @@ int32_t TListRegions::Add(std::unique_ptr<TRegion> View) {
   return At;
 }
 
+void TListRegions::Insert(int32_t Index, std::unique_ptr<TRegion> View) {
+  TRegion* V = View.get();
+  TObjectList<TRegion>::Insert(Index, std::move(View));
+  if (V) IndexAdd(V);
+}
+
+void TListRegions::Delete(int32_t Index) {
+  if (TRegion* V = Get(Index)) IndexRemove(V);
+  TObjectList<TRegion>::Delete(Index);
+}
+
+std::unique_ptr<TRegion> TListRegions::Extract(int32_t Index) {
+  if (TRegion* V = Get(Index)) IndexRemove(V);
+  return TObjectList<TRegion>::Extract(Index);
+}
+
+void TListRegions::Clear() {
+  TObjectList<TRegion>::Clear();
+  FByUID.clear();
+  FUnindexed = 0;
+  FDuplicates = false;
+}
+
 int32_t TListRegions::Remove(TRegion* View) {
   const int32_t At = IndexOf(View);
   if (At >= 0) Delete(At);
   return At;
 }
 
-TRegion* TListRegions::Fetch(int32_t RegionUID, bool Create) {
-  try {
-    int32_t At = FastFind(*this, RegionUID);
-    if (At >= Count()) {
-      Log({"TRegion.Fetch", "Erroneous logic, requested region index", At,
-           "but only Count regions defined."},
-          sevCritical, true, false, 0);
+TRegion* TListRegions::Find(int32_t RegionUID) const {
+  if (!FDuplicates) {
+    if (RegionUID >= 0 && RegionUID < ViewIndexLimit) {
+      TRegion* V = static_cast<size_t>(RegionUID) < FByUID.size()
+                       ? FByUID[static_cast<size_t>(RegionUID)]
+                       : nullptr;
+      if (!V || V->UID == RegionUID) return V;
+    } else if (FUnindexed == 0) {
       return nullptr;
     }
-    if (At >= 0) return Get(At);
+  }
+  const int32_t At = FastFind(*this, RegionUID);
+  return At >= 0 ? Get(At) : nullptr;
+}
+
+TRegion* TListRegions::Fetch(int32_t RegionUID, bool Create) {
+  try {
+    if (TRegion* V = Find(RegionUID)) return V;
     if (!Create) return nullptr;
     Add(std::make_unique<TRegion>(RegionUID, this));
-    At = FastFind(*this, RegionUID);
-    if (At < 0) {
+    TRegion* V = Find(RegionUID);
+    if (!V) {
       Log({"TRegion.Fetch", "Unable to create region (UID):", RegionUID}, sevCritical, true,
           false, 0);
       return nullptr;
     }
-    return Get(At);
+    return V;
   } catch (const std::exception& E) {
     Log({"TListRegions.Fetch", "Exception caught:", E.what()}, sevCritical, true, false, 0);
     return nullptr;

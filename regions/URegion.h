@@ -288,12 +288,31 @@ public:
 
   // Appends, then re-sorts; answers the position it was appended at.
   int32_t Add(std::unique_ptr<TRegion> View);
+  int32_t Add(TRegion* View) { return Add(std::unique_ptr<TRegion>(View)); }
+  // The list's own changes by position, kept in the look-up index.
+  void Insert(int32_t Index, std::unique_ptr<TRegion> View);
+  void Delete(int32_t Index);
+  std::unique_ptr<TRegion> Extract(int32_t Index);
+  void Clear();
   // Frees the view and re-sorts; answers its former position (-1 when not in the list).
   int32_t Remove(TRegion* View);
   // The view of the region; with Create a new one is made when there is none, else nil.
   TRegion* Fetch(int32_t RegionUID, bool Create);
+  // The view of the region, nil when none (nothing made, nothing reported).
+  TRegion* Find(int32_t RegionUID) const;
   // Every view that is not empty has the views of its linked regions made.
   void AddAdjacentRegions();
   // True when some structure of some view has exactly that name.
   bool HasStrucNamed(const std::string& Name) const;
+
+private:
+  // The views by region UID: every region entry asks every faction for its view of the
+  // region, and a search of the sorted list grows with the views a faction holds. Views of
+  // UIDs beyond the index, or a second view of one region, send the look-ups back to the
+  // search, which answers as before.
+  std::vector<TRegion*> FByUID;
+  int32_t FUnindexed = 0;    // views whose UID has no place in the index
+  bool FDuplicates = false;  // some region has two views (until the list is emptied)
+  void IndexAdd(TRegion* View);
+  void IndexRemove(const TRegion* View);
 };

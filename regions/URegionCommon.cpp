@@ -78,41 +78,56 @@ void TRegionCmn::SetDevelopment(int32_t V) {
   if (V != Development) Development = Clamp(V, 0, 100);
 }
 
-void TRegionCmn::CollectViews(std::string& Step, bool WholeMap) {
-  Groups.clear();
-  Structures->Clear();
-  Infos.Clear();
-  const TFactions* List = Cmns ? Cmns->FactionList() : nullptr;
-  if (!List) return;
-  const TFaction* Player = Cmns->PlayerFaction();
-  for (const auto& F : *List) {
-    Step = WholeMap ? F->Name + " - I" : "BaseUpd " + F->Name;
-    const bool Create = F.get() == Player || F->GetFactionKind() == 0;
-    TRegion* View = F->Regions.Fetch(UID, Create);
-    if (!View) continue;
-    Groups.insert(Groups.end(), View->RegionGroups.begin(), View->RegionGroups.end());
-    for (TStructure* S : *View->RegionStructures) Structures->AddRef(S);
-    auto Info = std::make_unique<TRegionInfos>(this);
-    Info->RegionUID = UID;
-    Info->Faction = F.get();
-    Info->InfoControl = View->Control;
-    Info->InfoLoyalty = View->GetLoyalty();
-    Infos.Add(std::move(Info));
-  }
+std::string TRegionCmn::TStep::Text() const {
+  return std::string(Prefix) + (Faction ? Faction->Name : std::string()) + Suffix;
 }
 
-void TRegionCmn::UpdateViewsBesieged(std::string& Step) {
+void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
+  Groups.clear();
+  Structures->Clear();
+  int32_t Made = 0;
   const TFactions* List = Cmns ? Cmns->FactionList() : nullptr;
-  if (!List) return;
-  for (const auto& F : *List) {
-    Step = "Siege " + F->Name;
-    if (TRegion* View = F->Regions.Fetch(UID, false)) View->UpdateBesieged();
+  if (List) {
+    const TFaction* Player = Cmns->PlayerFaction();
+    for (const auto& F : *List) {
+      Step = WholeMap ? TStep{"", F.get(), " - I"} : TStep{"BaseUpd ", F.get(), ""};
+      const bool Create = F.get() == Player || F->GetFactionKind() == 0;
+      TRegion* View = F->Regions.Fetch(UID, Create);
+      if (!View) continue;
+      Groups.insert(Groups.end(), View->RegionGroups.begin(), View->RegionGroups.end());
+      for (TStructure* S : *View->RegionStructures) Structures->AddRef(S);
+      // The records of the last rebuild are made anew where they stand: every region entry
+      // rebuilds two regions, and need not allocate a record per faction each time.
+      TRegionInfos* Info = nullptr;
+      if (Made < Infos.Count()) {
+        Info = Infos.Get(Made);
+        *Info = TRegionInfos(this);
+      } else {
+        Info = Infos.Get(Infos.Add(std::make_unique<TRegionInfos>(this)));
+      }
+      ++Made;
+      Info->RegionUID = UID;
+      Info->Faction = F.get();
+      Info->InfoControl = View->Control;
+      Info->InfoLoyalty = View->GetLoyalty();
+    }
+  }
+  while (Infos.Count() > Made) Infos.Delete(Infos.Count() - 1);
+}
+
+void TRegionCmn::UpdateViewsBesieged(TStep& Step) {
+  // The factions with a view of the region are those of the info records just made, in the
+  // factions' order.
+  for (const auto& I : Infos) {
+    Step = TStep{"Siege ", I->Faction, ""};
+    if (TRegion* View = I->Faction ? I->Faction->Regions.Find(UID) : nullptr)
+      View->UpdateBesieged();
   }
 }
 
 bool TRegionCmn::Update(int32_t Flags) {
   if (Cmns && Cmns->Busy) return true;
-  std::string Step = "BaseUpd";
+  TStep Step{"BaseUpd"};
   try {
     if ((Flags & 16) != 0 || (Flags & 4) != 0) {
       CollectViews(Step, false);
@@ -121,7 +136,7 @@ bool TRegionCmn::Update(int32_t Flags) {
     }
     UpdateDynGraphics();
   } catch (const std::exception& E) {
-    Log({"TRegionCmn.Update", "Exception caught:", E.what(), "Step:", Step, "Region:", UID},
+    Log({"TRegionCmn.Update", "Exception caught:", E.what(), "Step:", Step.Text(), "Region:", UID},
         sevCritical, true, false, 0);
   }
   return true;
@@ -311,7 +326,7 @@ bool TRegionCmns::Update(int32_t UID, int32_t Flags) {
 
 bool TRegionCmns::BaseUpdates() {
   if (Busy) return true;
-  std::string Step;
+  TRegionCmn::TStep Step;
   try {
     for (const auto& C : *this) {
       C->Groups.clear();
@@ -321,16 +336,16 @@ bool TRegionCmns::BaseUpdates() {
     for (const auto& C : *this) C->CollectViews(Step, true);
     if (const TFactions* List = FactionList())
       for (const auto& F : *List) {
-        Step = F->Name;
+        Step = TRegionCmn::TStep{"", F.get(), ""};
         for (const auto& View : F->Regions) View->UpdateBesieged();
       }
-    Step = "CalcOwner";
+    Step = TRegionCmn::TStep{"CalcOwner"};
     for (const auto& C : *this) C->CalcOwner();
-    Step = "Dynamic Region Graphic";
+    Step = TRegionCmn::TStep{"Dynamic Region Graphic"};
     for (const auto& C : *this) C->UpdateDynGraphics();
   } catch (const std::exception& E) {
-    Log({"TRegionCmns.BaseUpdates", "Exception caught:", E.what(), "Step:", Step}, sevError,
-        true, false, 0);
+    Log({"TRegionCmns.BaseUpdates", "Exception caught:", E.what(), "Step:", Step.Text()},
+        sevError, true, false, 0);
     return false;
   }
   return true;

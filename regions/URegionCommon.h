@@ -215,12 +215,22 @@ public:
 
 private:
   friend class TRegionCmns;
+  // The step of a pass at work, for its failure report: Prefix, the faction's name (when a
+  // faction is named) and Suffix. The text is made only when reported: the passes run at
+  // every region entry.
+  struct TStep {
+    const char* Prefix = "";
+    const TFaction* Faction = nullptr;
+    const char* Suffix = "";
+    std::string Text() const;
+  };
   void Init(TRegionCmns* ACmns);
   // Empties the lists the views feed, then takes every faction's view of the region; Step
-  // names the faction at work for the failure report (in the whole-map pass's words).
-  void CollectViews(std::string& Step, bool WholeMap);
+  // names the faction at work for the failure report (in the whole-map pass's words). The
+  // info records are made anew in place (their caches stale), one per view in faction order.
+  void CollectViews(TStep& Step, bool WholeMap);
   // Each faction's existing view refreshes its siege flag.
-  void UpdateViewsBesieged(std::string& Step);
+  void UpdateViewsBesieged(TStep& Step);
 };
 
 // The map-wide list of region commons; item i has UID i.

@@ -7,6 +7,8 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "database/UPathFinder.h"
+#include "database/UStrucDef.h"
+#include "regions/UStructures.h"
 #include "tests/forces/movement_fixture.h"
 
 namespace forcestest {
@@ -78,6 +80,81 @@ TEST_F(MovementTest, UnitUnderConstructionCannotMove) {
   EXPECT_EQ(E->GetFinalMoveRatio(rB), 0);
   EXPECT_EQ(G->Get(0)->GetMoveCost(rA, rB, true), ImpassableCost);
   EXPECT_EQ(G->GetMinMoveRatio(), 0);
+}
+
+// The one-walk test of a stack against its definition: fixed if a unit is fixed, static if
+// the threshold reaches the slowest ratio (0 while a unit is being built, 0 without elements).
+TEST_F(MovementTest, FixedOrStaticAgreesWithTheSlowestRatioAndTheFixedUnits) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> Defs;
+    int32_t Fixed;     // index of a fixed unit, -1 for none
+    int32_t Building;  // index of a unit under construction, -1 for none
+    bool NoElements;   // the first unit's elements removed
+  };
+  const std::vector<TCase> Cases = {
+      {"foot", {dFoot}, -1, -1, false},
+      {"foot and guns", {dFoot, dGuns}, -1, -1, false},
+      {"guns fixed", {dFoot, dGuns}, 1, -1, false},
+      {"foot fixed, guns built", {dFoot, dGuns}, 0, 1, false},
+      {"guns built", {dFoot, dGuns}, -1, 1, false},
+      {"foot built", {dFoot, dGuns}, -1, 0, false},
+      {"no elements", {dFoot}, -1, -1, true},
+      {"no elements beside guns", {dGuns, dFoot}, -1, -1, true},
+      {"no units", {}, -1, -1, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TGroup* G = StackAt(Faction, rA, {});
+    for (int32_t D : C.Defs) ASSERT_NE(NewUnit(G, D, "Unit"), nullptr);
+    if (C.Fixed >= 0) G->Get(C.Fixed)->FixType = 1;
+    if (C.Building >= 0) G->Get(C.Building)->Get(0)->UnderConstruction = 1;
+    if (C.NoElements)
+      while (G->Get(0)->Count() > 0) G->Get(0)->Delete(G->Get(0)->Count() - 1);
+    bool AnyFixed = false;
+    for (const auto& U : *G) AnyFixed = AnyFixed || U->IsFixed();
+    for (int32_t Threshold : {-1, 0, 49, 50, 99, 100, 101}) {
+      EXPECT_EQ(G->IsFixedOrStatic(true, Threshold), Threshold >= G->GetMinMoveRatio() || AnyFixed)
+          << "threshold " << Threshold;
+      EXPECT_EQ(G->IsFixedOrStatic(false, Threshold), AnyFixed) << "threshold " << Threshold;
+    }
+  }
+}
+
+// The patrol value a faction meets on entering a region: its enemies' field stacks (neither
+// inside a structure, nor in posture 2, nor fixed or static), whoever stands beside them.
+TEST_F(MovementTest, EnemyPatrolValueCountsTheEnemiesMovableFieldStacksOnly) {
+  Models->Get(MFoot)->Patrol = 10;
+  TFaction* Third = AddFaction(9, "West");  // neither side's enemy
+  Third->Owner = World->Factions.get();
+  Third->AILevel = 2;
+  World->Relations.AddColumn(Third->UID, RelationUnset);
+  TGroup* Own = StackAt(Faction, rB, {dFoot});
+  TGroup* Neutral = StackAt(Third, rB, {dFoot});
+  TGroup* Enemy = StackAt(Foreign, rB, {dFoot});
+  TGroup* Fixed = StackAt(Foreign, rB, {dFoot});
+  Fixed->Get(0)->FixType = 1;
+  TGroup* Resting = StackAt(Foreign, rB, {dFoot});
+  Resting->Posture = 2;
+  TGroup* Built = StackAt(Foreign, rB, {dFoot});
+  Built->Get(0)->Get(0)->UnderConstruction = 1;
+  World->RegionCmns->Update(rB, 16);
+  ASSERT_EQ(World->RegionCmns->Get(rB)->Groups.size(), 6u);
+  TRegionCmns& Cmns = *World->RegionCmns;
+  // No control of the region to add: the value is the stacks' own.
+  const int32_t One = Enemy->GetPatrolValue();
+  ASSERT_GT(One, 0);
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(Faction->UID, rB), One);
+  Fixed->Get(0)->FixType = 0;
+  Resting->Posture = 0;
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(Faction->UID, rB), One + Fixed->GetPatrolValue() +
+                                                             Resting->GetPatrolValue());
+  // The other side sees the faction's stack alone; the neutral sees nobody.
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(Foreign->UID, rB), Own->GetPatrolValue());
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(Third->UID, rB), 0);
+  // A faction of no list is nobody's enemy.
+  EXPECT_EQ(Cmns.GetEnemyPatrolValue(99, rB), 0);
+  EXPECT_GT(Neutral->GetPatrolValue(), 0);
 }
 
 TEST_F(MovementTest, CrossingsAddTheirCost) {
@@ -492,6 +569,86 @@ TEST_F(MovementTest, DailyMovementIsDeterministic) {
   EXPECT_EQ(First, Second);
   ASSERT_EQ(First.size(), 6u);
   EXPECT_NE(First[0].first, rA);  // something moved
+}
+
+// Every entry and departure refreshes its region's commons; after each day they equal the
+// commons a whole-map rebuild makes from the factions' views: the same owner, stacks,
+// structures, per-faction records in faction order (their cached detection and supply
+// users read, so a record kept from an earlier day would show), and siege flags.
+TEST_F(MovementTest, RegionCommonsAfterEachDayMatchAWholeMapRebuild) {
+  struct TDefsGuard {
+    ~TDefsGuard() { ModuleData().SetStrucDefs(nullptr); }
+  } Guard;
+  ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>());
+  TStrucDefStruc Def;
+  Def.UID = 0;
+  Def.Kind = skCity;
+  Def.Name = "City";
+  Def.IsCity = true;
+  Def.IsExclusive = true;
+  StrucDefs->Add(std::make_unique<TStrucDef>(Def));
+  // A city of the foreign side in D, on the way of two of the faction's stacks.
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(0, Foreign->UID, R);
+  R.Name = "Dova";
+  auto City = std::make_unique<TStructure>(nullptr, R, false);
+  TStructure* Raw = City.get();
+  ASSERT_TRUE(Foreign->Regions.Fetch(rD, true)->AddStruc(City));
+  Raw->LinkFaction();
+  SetControl(Faction, rA, 60);
+  SetControl(Foreign, rD, 70);
+  SetControl(Foreign, 9, 40);
+  RandSeed = 5;
+  const int32_t Starts[] = {rA, rA, rB, rD, 8, 11, 9};
+  const int32_t Ends[] = {rD, rC, rD, rA, 11, 8, 8};
+  for (int32_t I = 0; I < 7; ++I) {
+    TGroup* G = StackAt(I % 2 ? Foreign : Faction, Starts[I], {dFoot, dGuns});
+    ASSERT_TRUE(G->PathExists(Ends[I], true, 0, false)) << I;
+    G->Editing = 1;
+    G->SetEndSubSpace(Ends[I]);
+    G->Editing = 0;
+  }
+  World->RegionCmns->BaseUpdates();
+
+  // The commons of every region as text, and each faction's siege flag there.
+  auto Commons = [this]() {
+    std::vector<std::string> Out;
+    for (const auto& C : *World->RegionCmns) {
+      std::string T = "region " + std::to_string(C->UID) + " owner " +
+                      std::to_string(C->Owner ? C->Owner->UID : -1) + " stacks";
+      for (const TGroup* G : C->Groups) T += " " + std::to_string(G->UID);
+      T += " structures";
+      for (const TStructure* S : *C->Structures) T += " " + std::to_string(S->UID);
+      T += " records";
+      for (const auto& I : C->Infos)
+        T += " " + std::to_string(I->Faction ? I->Faction->UID : -1) + ":" +
+             std::to_string(I->RegionUID) + ":" + std::to_string(I->InfoControl) + ":" +
+             std::to_string(I->InfoLoyalty) + ":" + std::to_string(I->BorderStatus) + ":" +
+             std::to_string(I->GetLandDetect()) + ":" + std::to_string(I->GetNavalDetect()) +
+             ":" + std::to_string(I->GetGroupsValue()) +
+             (I->Cmn == C.get() ? "" : " foreign record");
+      T += " sieges";
+      for (const auto& F : *World->Factions)
+        if (const TRegion* V = F->Regions.Find(C->UID)) T += V->Besieged ? " 1" : " 0";
+      Out.push_back(T);
+    }
+    return Out;
+  };
+  bool Moved = false, Met = false;
+  World->Host.Resolving = true;
+  for (int32_t Day = 1; Day <= 12; ++Day) {
+    SCOPED_TRACE(Day);
+    RunMovementDay(Day);
+    const std::vector<std::string> Refreshed = Commons();
+    World->RegionCmns->BaseUpdates();
+    EXPECT_EQ(Refreshed, Commons());
+    for (const auto& G : Faction->Groups) Moved = Moved || G->StartSubSpace != rA;
+    for (const auto& G : Faction->Groups) Met = Met || G->StartSubSpace == rD;
+  }
+  World->Host.Resolving = false;
+  EXPECT_TRUE(Moved);
+  EXPECT_TRUE(Met);  // a stack of the faction stood at the foreign city
+  EXPECT_EQ(World->RegionCmns->GetOwner(rD), Foreign);
 }
 
 }  // namespace

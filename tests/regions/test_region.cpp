@@ -2,6 +2,9 @@
 // "{Region}" record with its structures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "regions_fixture.h"
 
 namespace {
@@ -60,6 +63,66 @@ TEST_F(RegionViewTest, FetchedOnDemandAndSorted) {
   EXPECT_EQ(L.Fetch(2, false), nullptr);
   EXPECT_EQ(L.Remove(Three), 2);
   EXPECT_EQ(L.Remove(Three), -1);
+  EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
+}
+
+// The look-up index answers as a search of the list would, whatever changed the list: views
+// added out of order, taken out by position, a second view of one region, UIDs beyond the
+// index, a list emptied.
+TEST_F(RegionViewTest, LookUpsFollowEveryChangeOfTheList) {
+  TListRegions& L = Faction(1)->Regions;
+  // Every view of the list holding UID, by a walk of the list.
+  auto Walk = [&L](int32_t UID) {
+    std::vector<TRegion*> Found;
+    for (const auto& V : L)
+      if (V->UID == UID) Found.push_back(V.get());
+    return Found;
+  };
+  auto Agrees = [&](const char* When) {
+    SCOPED_TRACE(When);
+    for (int32_t UID : {-7, -1, 0, 1, 2, 3, 4, 5, 9, 70000, 1 << 20}) {
+      SCOPED_TRACE(UID);
+      const std::vector<TRegion*> Expected = Walk(UID);
+      TRegion* Got = L.Find(UID);
+      if (Expected.empty()) {
+        EXPECT_EQ(Got, nullptr);
+        EXPECT_EQ(L.Fetch(UID, false), nullptr);
+      } else {
+        EXPECT_NE(std::find(Expected.begin(), Expected.end(), Got), Expected.end());
+        EXPECT_EQ(L.Fetch(UID, false), Got);
+      }
+    }
+  };
+  Agrees("empty");
+  L.Fetch(3, true);
+  L.Fetch(0, true);
+  L.Add(std::make_unique<TRegion>(4, nullptr));
+  L.Add(new TRegion(1, nullptr));
+  Agrees("made and added");
+  L.Add(std::make_unique<TRegion>(-1, nullptr));
+  L.Add(std::make_unique<TRegion>(1 << 20, nullptr));
+  Agrees("UIDs beyond the index");
+  L.Delete(0);  // the view of -1
+  Agrees("deleted by position");
+  std::unique_ptr<TRegion> Taken = L.Extract(L.Count() - 1);  // the view of 1 << 20
+  EXPECT_EQ(Taken->UID, 1 << 20);
+  Agrees("extracted");
+  L.Insert(0, std::make_unique<TRegion>(9, nullptr));  // out of order
+  Agrees("inserted by position");
+  EXPECT_EQ(L.Find(9), L.Get(0));
+  EXPECT_EQ(L.Remove(L.Find(9)), 0);
+  Agrees("removed");
+  TRegion* Second = new TRegion(3, nullptr);
+  L.Add(Second);
+  Agrees("a second view of one region");
+  L.Remove(Second);
+  Agrees("the second view removed");
+  L.Clear();
+  Agrees("cleared");
+  TRegion* Again = L.Fetch(2, true);
+  EXPECT_EQ(L.Find(2), Again);
+  EXPECT_EQ(L.Count(), 1);
+  Agrees("made after the clear");
   EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
 }
 
