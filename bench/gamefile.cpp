@@ -44,6 +44,7 @@
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
+#include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
 #include "platform/UTextWriter.h"
 #include "regions/URegion.h"
@@ -232,7 +233,7 @@ int main(int Argc, char** Argv) {
   }
   TSeries Save, Load, ZipSave, ZipLoad;
   // The records alone (into the file's text; into a list of lines, as the host writes turn
-  // files), the file's text split into lines alone.
+  // files), the file read and split into line views alone.
   double WriteRecords = 0, WriteLines = 0, ReadRecords = 0, ReadText = 0;
   // The records are written as the save writes them, a piece at a time, here into no file.
   const TTextWriter::TSink Discard = [](void*, std::string_view) { return true; };
@@ -258,6 +259,7 @@ int main(int Argc, char** Argv) {
     return true;
   };
   std::string Back(Bytes.size(), ' ');
+  TLineViews Views;
   for (int32_t R = 0; R < Rounds; ++R) {
     const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
     UseZip = false;
@@ -294,10 +296,12 @@ int main(int Argc, char** Argv) {
       if (!G.UnSerialize(L)) Fail("unserialize failed");
     });
     if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+    // The file read and split into line views, as a load splits it.
     ReadText += Ms([&] {
-      TStringList T;
-      if (!LoadGameText(File, "{Gamesim}", T)) Fail("text failed");
+      ReadInto(File, Back);
+      Views.SplitText(Back);
     });
+    if (Views.Count() < L.Count()) Fail("the split found too few lines");
     Save.Add(PlainWrite, GameSave);
     Load.Add(PlainRead, GameLoad);
     ZipSave.Add(PlainWrite, ZSave);
@@ -308,7 +312,7 @@ int main(int Argc, char** Argv) {
   Load.Print("load");
   ZipSave.Print("save zipped");
   ZipLoad.Print("load zipped");
-  std::printf("of which the records alone: writing %.0f ms (into lines %.0f ms), reading %.0f ms; the file's lines alone %.0f ms\n",
+  std::printf("of which the records alone: writing %.0f ms (into lines %.0f ms), reading %.0f ms; the file read and split into lines %.0f ms\n",
               WriteRecords / Rounds, WriteLines / Rounds, ReadRecords / Rounds, ReadText / Rounds);
   double Avg[3] = {0, 0, 0};
   if (::getloadavg(Avg, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", Avg[0], Avg[1], Avg[2]);
