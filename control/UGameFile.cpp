@@ -125,16 +125,6 @@ bool ReadCappedInto(const std::string& FileName, uint64_t Limit, TRoom&& Room, s
   return Ok;
 }
 
-bool ReadCapped(const std::string& FileName, uint64_t Limit, std::string& Bytes, std::string& Why) {
-  Bytes.clear();
-  const bool Ok = ReadCappedInto(FileName, Limit, [&Bytes](size_t Size) {
-    Bytes.resize(Size);
-    return Bytes.data();
-  }, Why);
-  if (!Ok) Bytes.clear();
-  return Ok;
-}
-
 // A new file (never an existing entry or a link) for writing; -1 when it cannot be made.
 int CreateNew(const std::string& FileName) {
   return ::open(Plat::Resolve(FileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -228,16 +218,6 @@ bool ReadZipMemberInto(const std::string& FileName, TRoom&& Room, std::string& W
   if (!Reader.ExtractTo(Files[0], ZipPassword, Tmp, Limit, Why)) return false;
   bool Ok = ReadCappedInto(Tmp, Limit, Room, Why);
   Plat::DeleteFile(Tmp);
-  return Ok;
-}
-
-bool ReadZipMember(const std::string& FileName, std::string& Bytes, std::string& Why) {
-  Bytes.clear();
-  const bool Ok = ReadZipMemberInto(FileName, [&Bytes](size_t Size) {
-    Bytes.resize(Size);
-    return Bytes.data();
-  }, Why);
-  if (!Ok) Bytes.clear();
   return Ok;
 }
 
@@ -400,30 +380,13 @@ bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TB
 }  // namespace
 
 bool LoadGameText(const std::string& FileName, const std::string& Tag, TStringList& Lines) {
-  const char* const Here = "TGameSim.LoadGameFile";
   Lines.Clear();
-  std::string Bytes, Why;
-  const int32_t Type = GetArchiveType(FileName);
-  if (Type == atMissing) {
-    Warn({Here, "Unable to open", FileName});
-    return false;
-  }
-  bool Zipped = Type == atZip;
-  bool Ok = Zipped ? ReadZipMember(FileName, Bytes, Why) : ReadCapped(FileName, SizeLimit(), Bytes, Why);
-  if (!Ok) {
-    Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
-    return false;
-  }
-  Lines.SetText(Bytes);
-  if (!Tag.empty()) {
-    int32_t First = 0;
-    while (First < Lines.Count() && IsBlank(Lines[First])) ++First;
-    if (First >= Lines.Count() || Trim(Lines[First]) != Tag) {
-      Warn({Here, Zipped ? "The archive's member is not a game file:" : "Not a game file:", FileName});
-      Lines.Clear();
-      return false;
-    }
-  }
+  Plat::TBigBuffer Bytes;
+  TLineViews Views;
+  if (!LoadGameBytes(FileName, Tag, Bytes, Views)) return false;
+  const TLineSpan L = Views.Span();
+  Lines.Reserve(static_cast<size_t>(L.Count()));
+  for (int32_t I = 0; I < L.Count(); ++I) Lines.Add(std::string(L[I]));
   return true;
 }
 

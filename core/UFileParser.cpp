@@ -979,27 +979,19 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer) {
     Buffer.Size = Data.size();
     return true;
   };
-  // A path that names the file as written is opened as it is: most do, and the platform's
-  // search for the case of each part is only needed when it does not. A NUL would cut the
-  // name short and name another file; such a path goes the platform's way (which refuses it).
-  const std::string Native = Plat::ToNative(FileName);
-  int Fd = -1;
-  if (!Native.empty() && Native.find('\0') == std::string::npos)
-    Fd = ::open(Native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (Fd < 0) {
-    std::string Why;
-    Fd = Plat::OpenRegularFile(FileName, Why);
-    if (Fd < 0) return Fallback();
-  }
-  // Only a regular file is read here (without blocking: O_NONBLOCK does nothing to one).
-  struct stat St{};
+  // The platform's open tries the path as written before searching for the case of its
+  // parts; a file it does not open as a regular one is left to its reader, which reports it.
+  std::string Why;
+  int64_t Size = 0;
+  const int Fd = Plat::OpenRegularFile(FileName, Why, &Size);
+  if (Fd < 0) return Fallback();
   const uint64_t Limit = Plat::ReadSizeLimit();
-  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || static_cast<uint64_t>(St.st_size) > Limit) {
+  if (static_cast<uint64_t>(Size) > Limit) {
     ::close(Fd);
     return Fallback();
   }
   // The size told is no promise (a file still growing): the limit holds for what is read.
-  Buffer.Reserve(static_cast<size_t>(St.st_size) + 1);
+  Buffer.Reserve(static_cast<size_t>(Size) + 1);
   size_t Used = 0;
   bool Ok = true;
   for (;;) {

@@ -458,38 +458,34 @@ bool TPathFinder::SyncEdgeCosts(size_t From) {
 }
 
 const std::vector<TPathNode*>& TPathFinder::OpenList() const {
-  if (!(FListsMade & 1)) {
-    FListsMade |= 1;
-    // The nodes still open, in order of entry (those met in a first expansion that reached
-    // the goal entered unevaluated, in the order they were met).
-    std::vector<int32_t> Open;
-    for (int32_t I : FTouched)
-      if (FStep[static_cast<size_t>(I)].Mark == FBase + 2) Open.push_back(I);
-    std::stable_sort(Open.begin(), Open.end(), [this](int32_t A, int32_t B) {
-      return FState[static_cast<size_t>(A)].Seq < FState[static_cast<size_t>(B)].Seq;
-    });
-    FOpenList.clear();
-    for (int32_t I : Open) FOpenList.push_back(FNodes[static_cast<size_t>(I)]);
-  }
-  return FOpenList;
+  if (FListsMade & 1) return FOpenList;
+  // The nodes still open, in order of entry (those met in a first expansion that reached
+  // the goal entered unevaluated, in the order they were met).
+  std::vector<int32_t> Open;
+  for (int32_t I : FTouched)
+    if (FStep[static_cast<size_t>(I)].Mark == FBase + 2) Open.push_back(I);
+  std::stable_sort(Open.begin(), Open.end(), [this](int32_t A, int32_t B) {
+    return FState[static_cast<size_t>(A)].Seq < FState[static_cast<size_t>(B)].Seq;
+  });
+  return NodesOf(1, Open, FOpenList);
 }
 
 const std::vector<TPathNode*>& TPathFinder::ClosedList() const {
-  if (!(FListsMade & 2)) {
-    FListsMade |= 2;
-    FClosedList.clear();
-    for (int32_t I : FClosed) FClosedList.push_back(FNodes[static_cast<size_t>(I)]);
-  }
-  return FClosedList;
+  return NodesOf(2, FClosed, FClosedList);
 }
 
-const std::vector<TPathNode*>& TPathFinder::PathList() const {
-  if (!(FListsMade & 4)) {
-    FListsMade |= 4;
-    FPathList.clear();
-    for (int32_t I : FPath) FPathList.push_back(FNodes[static_cast<size_t>(I)]);
+const std::vector<TPathNode*>& TPathFinder::PathList() const { return NodesOf(4, FPath, FPathList); }
+
+// The nodes at the positions, made into List on the first read after a search (Bit of
+// FListsMade).
+const std::vector<TPathNode*>& TPathFinder::NodesOf(uint8_t Bit, const std::vector<int32_t>& Positions,
+                                                    std::vector<TPathNode*>& List) const {
+  if (!(FListsMade & Bit)) {
+    FListsMade |= Bit;
+    List.clear();
+    for (int32_t I : Positions) List.push_back(FNodes[static_cast<size_t>(I)]);
   }
-  return FPathList;
+  return List;
 }
 
 bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathNode*>& Path,

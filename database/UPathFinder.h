@@ -181,6 +181,8 @@ private:
   // The lists made from the positions when first read after a search.
   mutable std::vector<TPathNode*> FOpenList, FClosedList, FPathList;
   mutable uint8_t FListsMade = 0;  // bit 0 open, 1 closed, 2 path
+  const std::vector<TPathNode*>& NodesOf(uint8_t Bit, const std::vector<int32_t>& Positions,
+                                        std::vector<TPathNode*>& List) const;
 
   // The choosable open nodes, least (F, entry order) first: a ring of buckets, one per F
   // from the least F waiting, each in entry order, as wide as the largest step cost seen;

@@ -196,10 +196,11 @@ uint64_t ReadSizeLimit() { return ReadLimit; }
 void SetReadSizeLimit(uint64_t Bytes) { ReadLimit = Bytes ? Bytes : DefaultReadSizeLimit; }
 void SetReadRefusedHook(TReadRefusedHook Hook) { ReadRefused = Hook; }
 
-int OpenRegularFile(const std::string& Path, std::string& Why) {
+int OpenRegularFile(const std::string& Path, std::string& Why, int64_t* Size) {
   struct stat St{};
   int Fd = OpenRegular(Path, St, Why);
   if (Fd < 0 && Why.empty()) Why = "cannot be opened";
+  if (Fd >= 0 && Size) *Size = static_cast<int64_t>(St.st_size);
   return Fd;
 }
 

@@ -85,8 +85,8 @@ void SetReadRefusedHook(TReadRefusedHook Hook);
 
 // Opens an existing regular file for reading without blocking on a pipe or device: the
 // descriptor (blocking again), or -1 with the reason in Why. Links are followed; what they
-// lead to must be a regular file.
-int OpenRegularFile(const std::string& Path, std::string& Why);
+// lead to must be a regular file. Size, when given, receives the file's size.
+int OpenRegularFile(const std::string& Path, std::string& Why, int64_t* Size = nullptr);
 
 // Whole file as bytes; false when it cannot be read, is no regular file or is larger than
 // the limit.
