@@ -16,6 +16,7 @@
 #include "core/USettings.h"
 #include "platform/UStringList.h"
 #include "tests/support/TestEnv.h"
+#include "tools/USampleGame.h"
 
 namespace gamefiletest {
 
@@ -103,6 +104,25 @@ protected:
 
 private:
   std::unique_ptr<TSavedGameSettings> FSettings;
+};
+
+// A test on the sample module's game: the settings saved and the module freed after it, the
+// running game put back.
+class TSampleModuleTest : public qortest::TQorTest {
+protected:
+  void SetUp() override {
+    qortest::TQorTest::SetUp();
+    Saved = std::make_unique<TSavedGameSettings>();
+    OldWorld = GameWorld;
+  }
+  void TearDown() override {
+    FreeModuleForGame();
+    Saved.reset();
+    GameWorld = OldWorld;
+    qortest::TQorTest::TearDown();
+  }
+  std::unique_ptr<TSavedGameSettings> Saved;
+  TWorld* OldWorld = nullptr;
 };
 
 }  // namespace gamefiletest

@@ -25,22 +25,7 @@ namespace {
 
 const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
 
-class GameWriter : public qortest::TQorTest {
-protected:
-  void SetUp() override {
-    qortest::TQorTest::SetUp();
-    Saved = std::make_unique<gamefiletest::TSavedGameSettings>();
-    OldWorld = GameWorld;
-  }
-  void TearDown() override {
-    FreeModuleForGame();
-    Saved.reset();
-    GameWorld = OldWorld;
-    qortest::TQorTest::TearDown();
-  }
-  std::unique_ptr<gamefiletest::TSavedGameSettings> Saved;
-  TWorld* OldWorld = nullptr;
-};
+class GameWriter : public gamefiletest::TSampleModuleTest {};
 
 // The lines of a list, each behind Depth levels of indentation, as one text.
 std::string Indented(const TStringList& L, int32_t Depth) {

@@ -21,19 +21,8 @@ using gamefiletest::Text;
 const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
 const std::string Shipped = Module + "Saves/MXB_Sample.hst";
 
-class SampleGame : public qortest::TQorTest {
+class SampleGame : public gamefiletest::TSampleModuleTest {
 protected:
-  void SetUp() override {
-    qortest::TQorTest::SetUp();
-    Saved = std::make_unique<gamefiletest::TSavedGameSettings>();
-    OldWorld = GameWorld;
-  }
-  void TearDown() override {
-    FreeModuleForGame();
-    Saved.reset();
-    GameWorld = OldWorld;
-    qortest::TQorTest::TearDown();
-  }
   // The module loaded and the sample game read from the shipped file.
   TGameSim& LoadShipped() {
     std::string Why;
@@ -41,8 +30,6 @@ protected:
     EXPECT_TRUE(GameSim->LoadFromFile(Shipped)) << AllLog();
     return *GameSim;
   }
-  std::unique_ptr<gamefiletest::TSavedGameSettings> Saved;
-  TWorld* OldWorld = nullptr;
 };
 
 TEST_F(SampleGame, TheToolWritesTheShippedFileEveryTime) {
