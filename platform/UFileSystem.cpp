@@ -118,8 +118,8 @@ void TellRefusal(const std::string& Path, const std::string& Why) {
 
 std::string LimitText() { return "larger than the limit of " + std::to_string(ReadLimit) + " bytes"; }
 
-// The open descriptor of a regular file (blocking again) and its status; -1 otherwise. A
-// folder or a missing file is an ordinary "cannot be read" and leaves Why empty.
+// The open descriptor of a regular file and its status; -1 otherwise. A folder or a missing
+// file is an ordinary "cannot be read" and leaves Why empty.
 int OpenRegular(const std::string& Path, struct stat& St, std::string& Why) {
   Why.clear();
   if (Path.empty()) return -1;
@@ -141,8 +141,8 @@ int OpenRegular(const std::string& Path, struct stat& St, std::string& Why) {
     ::close(Fd);
     return -1;
   }
-  int Flags = ::fcntl(Fd, F_GETFL);
-  if (Flags >= 0) ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing on a regular file, and clearing it would cost two
+  // more system calls for every file read.
   return Fd;
 }
 

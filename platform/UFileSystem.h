@@ -84,8 +84,9 @@ using TReadRefusedHook = void (*)(const std::string& Path, const std::string& Wh
 void SetReadRefusedHook(TReadRefusedHook Hook);
 
 // Opens an existing regular file for reading without blocking on a pipe or device: the
-// descriptor (blocking again), or -1 with the reason in Why. Links are followed; what they
-// lead to must be a regular file. Size, when given, receives the file's size.
+// descriptor (O_NONBLOCK left set: reading a regular file never waits), or -1 with the
+// reason in Why. Links are followed; what they lead to must be a regular file. Size, when
+// given, receives the file's size.
 int OpenRegularFile(const std::string& Path, std::string& Why, int64_t* Size = nullptr);
 
 // Whole file as bytes; false when it cannot be read, is no regular file or is larger than
