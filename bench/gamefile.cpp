@@ -211,6 +211,17 @@ int main(int Argc, char** Argv) {
               GetRegionDefs()->Count(), G.Factions->Count(), Stacks, Units, Elements,
               static_cast<double>(Bytes.size()) / (1 << 20));
 
+  // "bench_gamefile write FILE": the first save copied to FILE, to compare builds' bytes.
+  if (Argc > 2 && std::string(Argv[1]) == "write") {
+    std::FILE* Out = std::fopen(Argv[2], "wbx");
+    if (!Out || std::fwrite(Bytes.data(), 1, Bytes.size(), Out) != Bytes.size() || std::fclose(Out) != 0)
+      Fail("the copy could not be written");
+    FreeGameSim();
+    FreeModuleData();
+    std::error_code Ec;
+    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
+    return 0;
+  }
   if (SaveOnly) {
     TSeries Save, Records;
     TTextWriter Text;
