@@ -5,7 +5,9 @@
 // their minimum and maximum, plain and zipped, the load average and the peak memory; then the
 // records alone: written into the file's text, written into a list of lines (as the host
 // writes its files) and read back, and the file's text split into lines. "bench_gamefile save"
-// runs only saving rounds, beside the records written alone, for a profile of the writer.
+// runs only saving rounds, beside the records written alone, for a profile of the writer
+// ("bench_gamefile save zip": zipped saves); "bench_gamefile write FILE" copies the first save
+// to FILE, to compare the bytes two builds write.
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
@@ -223,6 +225,8 @@ int main(int Argc, char** Argv) {
     return 0;
   }
   if (SaveOnly) {
+    // "bench_gamefile save zip": the zipped save.
+    UseZip = Argc > 2 && std::string(Argv[2]) == "zip";
     TSeries Save, Records;
     TTextWriter Text;
     for (int32_t R = 0; R < Rounds * 4; ++R) {
