@@ -1,6 +1,6 @@
 // What the powers of several elements read alike, gathered once while they are summed in one
-// computation (a unit's or a stack's power): the cohesion abilities acting on an element of a
-// sub-type in a stack and unit. Each walk of those abilities would find the same ones, since
+// computation (a unit's or a stack's power): the walk of the cohesion abilities of a stack's and
+// a unit's elements. Each walk would find the same ones with the same effective levels, since
 // nothing changes between the elements' powers; a memo never outlives that computation.
 #pragma once
 
@@ -12,13 +12,18 @@ class TGroup;
 class TUnit;
 
 struct TPowerMemo {
-  // The abilities acting on an element of SubType: of the stack Owner (its leader's first,
-  // then its elements') or, for the unit Owner, the unit's terrain abilities.
-  struct TAbilities {
-    const void* Owner = nullptr;
-    int32_t SubType = 0;
-    std::vector<TAbiSubU*> List;
+  // A stack's leader and element abilities, a unit's terrain abilities, as walked for the
+  // cohesion kind (before the choice for one element).
+  struct TStackAbilities {
+    const TGroup* Group = nullptr;
+    std::vector<TAbiSubU*> Leader, Elements;
   };
-  // Few: one per stack or unit and sub-type of the elements summed.
-  std::vector<TAbilities> OfStack, OfUnit;
+  struct TUnitAbilities {
+    const TUnit* Unit = nullptr;
+    std::vector<TAbiSubU*> Candidates;
+  };
+  // Few: one per stack or unit of the elements summed.
+  std::vector<TStackAbilities> Stacks;
+  std::vector<TUnitAbilities> Units;
+  std::vector<TAbiSubU*> Chosen;  // the abilities chosen for one element
 };

@@ -104,19 +104,6 @@ std::vector<TAbiSubU*> Kind20Abilities(TSubUnit& E, TGroup* G, TUnit* U) {
   return R;
 }
 
-// The abilities of Owner for SubType kept in Memo; Gather fills them the first time.
-template <typename TGather>
-const std::vector<TAbiSubU*>& MemoAbilities(std::vector<TPowerMemo::TAbilities>& Memo,
-                                            const void* Owner, int32_t SubType, TGather&& Gather) {
-  for (const auto& E : Memo)
-    if (E.Owner == Owner && E.SubType == SubType) return E.List;
-  TPowerMemo::TAbilities New;
-  New.Owner = Owner;
-  New.SubType = SubType;
-  Gather(New.List);
-  return Memo.emplace_back(std::move(New)).List;
-}
-
 void ReportCaught(const char* Where, const std::exception& X, TSubUnit& E) {
   Log({Where, "Exception caught:", X.what(), "SU Infos:", E.UID, E.GetName()}, sevCritical, true,
       false, 0);
@@ -416,13 +403,33 @@ int32_t TSubUnit::MaxCohesion(TPowerMemo& Memo) {
         if (Param(A, 1) > 0) C = RoundHalfEven(C * static_cast<double>(Param(A, 1)) / 100.0);
       }
     };
-    // The abilities depend on the element only through its sub-type.
-    Apply(MemoAbilities(Memo.OfStack, G, M->SubType, [&](std::vector<TAbiSubU*>& L) {
-      G->GetAbilities(17, L, this);
-    }));
-    Apply(MemoAbilities(Memo.OfUnit, U, M->SubType, [&](std::vector<TAbiSubU*>& L) {
-      U->GetTerrainAbilities(17, L, this);
-    }));
+    // The stack's abilities (its leader's, then its elements'), then the unit's, each walk
+    // made once per computation.
+    TPowerMemo::TStackAbilities* Stack = nullptr;
+    for (auto& S : Memo.Stacks)
+      if (S.Group == G) Stack = &S;
+    if (!Stack) {
+      TPowerMemo::TStackAbilities New;
+      New.Group = G;
+      forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
+      forcesrules::GatherElementAbilities(*G, 17, New.Elements);
+      Stack = &Memo.Stacks.emplace_back(std::move(New));
+    }
+    forcesrules::SelectLeaderAbilities(*G, Stack->Leader, M, Memo.Chosen);
+    Apply(Memo.Chosen);
+    forcesrules::SelectElementAbilities(Stack->Elements, M, Memo.Chosen);
+    Apply(Memo.Chosen);
+    TPowerMemo::TUnitAbilities* UnitWalk = nullptr;
+    for (auto& E : Memo.Units)
+      if (E.Unit == U) UnitWalk = &E;
+    if (!UnitWalk) {
+      TPowerMemo::TUnitAbilities New;
+      New.Unit = U;
+      forcesrules::GatherTerrainAbilities(*U, 17, New.Candidates);
+      UnitWalk = &Memo.Units.emplace_back(std::move(New));
+    }
+    forcesrules::SelectTerrainAbilities(UnitWalk->Candidates, M, Memo.Chosen);
+    Apply(Memo.Chosen);
     TFaction* F = GetFaction();
     if (rulNationalMorale >= 0 && F)
       C = static_cast<int32_t>(static_cast<int64_t>(C) * F->GetMoraleEfficiency() / 100);
