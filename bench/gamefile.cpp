@@ -318,6 +318,7 @@ int main(int Argc, char** Argv) {
     });
     if (Views.Count() < L.Count()) Fail("the split found too few lines");
     Save.Add(PlainWrite, GameSave);
+    if (std::getenv("QOR_BENCH_ROUNDS")) std::printf("round %d: plain write %.1f ms, save %.1f ms, zipped %.1f ms\n", R, PlainWrite, GameSave, ZSave);
     Load.Add(PlainRead, GameLoad);
     ZipSave.Add(PlainWrite, ZSave);
     ZipLoad.Add(PlainRead, ZLoad);

@@ -381,59 +381,65 @@ int32_t TSubUnit::MaxHits() {
   }
 }
 
-int32_t TSubUnit::MaxCohesion() {
-  TPowerMemo Memo;
-  return MaxCohesion(Memo);
-}
+namespace {
 
-int32_t TSubUnit::MaxCohesion(TPowerMemo& Memo) {
+// The maximum cohesion of E; the stack's and unit's abilities walked through Memo when there
+// is one (once per computation), else looked up as the stack and unit give them.
+int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
   if (!rulCohesion) return 1;
   int32_t C = 0;
   try {
-    const TModel* M = GetModel();
+    const TModel* M = E.GetModel();
     if (!M) return 1;
-    C = M->Cohesion + 10 * GetExpLevel();
-    TGroup* G = GetGroup();
-    TUnit* U = GetUnit();
+    C = M->Cohesion + 10 * E.GetExpLevel();
+    TGroup* G = E.GetGroup();
+    TUnit* U = E.GetUnit();
     if (!G || !U || !G->Faction) return C;
-    C += TheaterSlot(*this, ByDomain(*this, 0, 1, 2));
+    C += TheaterSlot(E, ByDomain(E, 0, 1, 2));
     auto Apply = [&C](const std::vector<TAbiSubU*>& L) {
       for (const TAbiSubU* A : L) {
         C += Param(A, 0);
         if (Param(A, 1) > 0) C = RoundHalfEven(C * static_cast<double>(Param(A, 1)) / 100.0);
       }
     };
-    // The stack's abilities (its leader's, then its elements'), then the unit's, each walk
-    // made once per computation.
-    TPowerMemo::TStackAbilities* Stack = nullptr;
-    for (auto& S : Memo.Stacks)
-      if (S.Group == G) Stack = &S;
-    if (!Stack) {
-      TPowerMemo::TStackAbilities New;
-      New.Group = G;
-      forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
-      forcesrules::GatherElementAbilities(*G, 17, New.Elements);
-      Stack = &Memo.Stacks.emplace_back(std::move(New));
+    if (!Memo) {
+      std::vector<TAbiSubU*> List;
+      G->GetAbilities(17, List, &E);
+      Apply(List);
+      U->GetTerrainAbilities(17, List, &E);
+      Apply(List);
+    } else {
+      // The same lists: the stack's (its leader's, then its elements'), then the unit's.
+      TPowerMemo::TStackAbilities* Stack = nullptr;
+      for (auto& S : Memo->Stacks)
+        if (S.Group == G) Stack = &S;
+      if (!Stack) {
+        TPowerMemo::TStackAbilities New;
+        New.Group = G;
+        forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
+        forcesrules::GatherElementAbilities(*G, 17, New.Elements);
+        Stack = &Memo->Stacks.emplace_back(std::move(New));
+      }
+      forcesrules::SelectLeaderAbilities(*G, Stack->Leader, M, Memo->Chosen);
+      Apply(Memo->Chosen);
+      forcesrules::SelectElementAbilities(Stack->Elements, M, Memo->Chosen);
+      Apply(Memo->Chosen);
+      TPowerMemo::TUnitAbilities* UnitWalk = nullptr;
+      for (auto& W : Memo->Units)
+        if (W.Unit == U) UnitWalk = &W;
+      if (!UnitWalk) {
+        TPowerMemo::TUnitAbilities New;
+        New.Unit = U;
+        forcesrules::GatherTerrainAbilities(*U, 17, New.Candidates);
+        UnitWalk = &Memo->Units.emplace_back(std::move(New));
+      }
+      forcesrules::SelectTerrainAbilities(UnitWalk->Candidates, M, Memo->Chosen);
+      Apply(Memo->Chosen);
     }
-    forcesrules::SelectLeaderAbilities(*G, Stack->Leader, M, Memo.Chosen);
-    Apply(Memo.Chosen);
-    forcesrules::SelectElementAbilities(Stack->Elements, M, Memo.Chosen);
-    Apply(Memo.Chosen);
-    TPowerMemo::TUnitAbilities* UnitWalk = nullptr;
-    for (auto& E : Memo.Units)
-      if (E.Unit == U) UnitWalk = &E;
-    if (!UnitWalk) {
-      TPowerMemo::TUnitAbilities New;
-      New.Unit = U;
-      forcesrules::GatherTerrainAbilities(*U, 17, New.Candidates);
-      UnitWalk = &Memo.Units.emplace_back(std::move(New));
-    }
-    forcesrules::SelectTerrainAbilities(UnitWalk->Candidates, M, Memo.Chosen);
-    Apply(Memo.Chosen);
-    TFaction* F = GetFaction();
+    TFaction* F = E.GetFaction();
     if (rulNationalMorale >= 0 && F)
       C = static_cast<int32_t>(static_cast<int64_t>(C) * F->GetMoraleEfficiency() / 100);
-    if (!IsAwayFromHome() || ((M->SubType == 1 || M->SubType == 2) && U->IsInDefArea())) C += 10;
+    if (!E.IsAwayFromHome() || ((M->SubType == 1 || M->SubType == 2) && U->IsInDefArea())) C += 10;
     if (F) {
       const bool Holding = G->Posture == 1 || G->Posture == 2;
       C += FM(F, M, Holding ? 16 : 15);
@@ -441,10 +447,16 @@ int32_t TSubUnit::MaxCohesion(TPowerMemo& Memo) {
     }
     return std::max(1, C);
   } catch (const std::exception& X) {
-    ReportCaught("TSubUnit.MaxCohesion", X, *this);
+    ReportCaught("TSubUnit.MaxCohesion", X, E);
     return C;
   }
 }
+
+}  // namespace
+
+int32_t TSubUnit::MaxCohesion() { return MaxCohesionOf(*this, nullptr); }
+
+int32_t TSubUnit::MaxCohesion(TPowerMemo& Memo) { return MaxCohesionOf(*this, &Memo); }
 
 int32_t TSubUnit::GetCohMove() {
   const TModel* M = GetModel();
