@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string_view>

@@ -483,6 +483,18 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
                                  (100 - G->GetCommandPenalty()) * (Sum * LeaderValue / 100.0) / 100.0)));
     EXPECT_EQ(EffectiveLevels(*G), Levels);
   }
+  // An element outside any unit: no cohesion test, no theater, no floor of its quality.
+  North->Modifiers = {{36, 10}, {45, -20}, {38, 15}};
+  TSubUnitStruc S;
+  InitSubUnitStruc(S);
+  S.FactionUID = 7;
+  S.ModelUID = 4;
+  TSubUnit Alone(nullptr, S);
+  ASSERT_TRUE(Alone.Created);
+  Alone.Cohesion = 3;
+  EXPECT_EQ(Alone.GetPower(), PowerFromGetters(Alone));
+  rulCohesion = false;
+  EXPECT_EQ(Alone.GetPower(), PowerFromGetters(Alone));
 }
 
 TEST_F(CombatTest, PowerEstimate) {
