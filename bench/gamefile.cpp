@@ -6,8 +6,8 @@
 // records alone: written into the file's text, written into a list of lines (as the host
 // writes its files) and read back, and the file's text split into lines. "bench_gamefile save"
 // runs only saving rounds, beside the records written alone, for a profile of the writer
-// ("bench_gamefile save zip": zipped saves); "bench_gamefile write FILE" copies the first save
-// to FILE, to compare the bytes two builds write.
+// ("bench_gamefile save zip": zipped saves); "bench_gamefile write FILE [zip]" copies the first
+// save (or a zipped one) to FILE, to compare the bytes two builds write.
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
@@ -213,10 +213,17 @@ int main(int Argc, char** Argv) {
               GetRegionDefs()->Count(), G.Factions->Count(), Stacks, Units, Elements,
               static_cast<double>(Bytes.size()) / (1 << 20));
 
-  // "bench_gamefile write FILE": the first save copied to FILE, to compare builds' bytes.
+  // "bench_gamefile write FILE [zip]": the first save (or a zipped one) copied to FILE, to
+  // compare builds' bytes.
   if (Argc > 2 && std::string(Argv[1]) == "write") {
+    std::string Copy = Bytes;
+    if (Argc > 3 && std::string(Argv[3]) == "zip") {
+      UseZip = true;
+      if (!G.SaveToFile(File, nullptr)) Fail("the zipped save failed");
+      Copy = ReadAll(File);
+    }
     std::FILE* Out = std::fopen(Argv[2], "wbx");
-    if (!Out || std::fwrite(Bytes.data(), 1, Bytes.size(), Out) != Bytes.size() || std::fclose(Out) != 0)
+    if (!Out || std::fwrite(Copy.data(), 1, Copy.size(), Out) != Copy.size() || std::fclose(Out) != 0)
       Fail("the copy could not be written");
     FreeGameSim();
     FreeModuleData();
