@@ -7,7 +7,8 @@
 // writes its files) and read back, and the file's text split into lines. "bench_gamefile save"
 // runs only saving rounds, beside the records written alone, for a profile of the writer
 // ("bench_gamefile save zip": zipped saves); "bench_gamefile write FILE [zip]" copies the first
-// save (or a zipped one) to FILE, to compare the bytes two builds write.
+// save (or a zipped one) to FILE, to compare the bytes two builds write. With QOR_BENCH_ROUNDS
+// set, each round's plain write, save and zipped save times are printed too.
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
