@@ -5,7 +5,10 @@
 // their minimum and maximum, plain and zipped, the load average and the peak memory; then the
 // records alone: written into the file's text, written into a list of lines (as the host
 // writes its files) and read back, and the file's text split into lines. "bench_gamefile save"
-// runs only saving rounds, beside the records written alone, for a profile of the writer.
+// runs only saving rounds, beside the records written alone, for a profile of the writer
+// ("bench_gamefile save zip": zipped saves); "bench_gamefile write FILE [zip]" copies the first
+// save (or a zipped one) to FILE, to compare the bytes two builds write. With QOR_BENCH_ROUNDS
+// set, each round's plain write, save and zipped save times are printed too.
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
@@ -211,7 +214,27 @@ int main(int Argc, char** Argv) {
               GetRegionDefs()->Count(), G.Factions->Count(), Stacks, Units, Elements,
               static_cast<double>(Bytes.size()) / (1 << 20));
 
+  // "bench_gamefile write FILE [zip]": the first save (or a zipped one) copied to FILE, to
+  // compare builds' bytes.
+  if (Argc > 2 && std::string(Argv[1]) == "write") {
+    std::string Copy = Bytes;
+    if (Argc > 3 && std::string(Argv[3]) == "zip") {
+      UseZip = true;
+      if (!G.SaveToFile(File, nullptr)) Fail("the zipped save failed");
+      Copy = ReadAll(File);
+    }
+    std::FILE* Out = std::fopen(Argv[2], "wbx");
+    if (!Out || std::fwrite(Copy.data(), 1, Copy.size(), Out) != Copy.size() || std::fclose(Out) != 0)
+      Fail("the copy could not be written");
+    FreeGameSim();
+    FreeModuleData();
+    std::error_code Ec;
+    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
+    return 0;
+  }
   if (SaveOnly) {
+    // "bench_gamefile save zip": the zipped save.
+    UseZip = Argc > 2 && std::string(Argv[2]) == "zip";
     TSeries Save, Records;
     TTextWriter Text;
     for (int32_t R = 0; R < Rounds * 4; ++R) {
@@ -303,6 +326,7 @@ int main(int Argc, char** Argv) {
     });
     if (Views.Count() < L.Count()) Fail("the split found too few lines");
     Save.Add(PlainWrite, GameSave);
+    if (std::getenv("QOR_BENCH_ROUNDS")) std::printf("round %d: plain write %.1f ms, save %.1f ms, zipped %.1f ms\n", R, PlainWrite, GameSave, ZSave);
     Load.Add(PlainRead, GameLoad);
     ZipSave.Add(PlainWrite, ZSave);
     ZipLoad.Add(PlainRead, ZLoad);

@@ -9,9 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "control/UEventStates.h"
 #include "control/UGameSim.h"
@@ -168,13 +173,72 @@ bool WriteNew(const std::string& FileName, const TStringList& Lines, bool Sync) 
   return FinishNew(Fd, Ok, FileName, Sync);
 }
 
+// Flushes what a file holds so far to the disk on a thread of its own while the rest is still
+// being made: the disk's flush takes time by the bytes it has to make safe, and the flush
+// before the rename then finds little left. Asked after each piece; asks while a flush runs
+// make one more. A failed flush is kept: the file is not taken.
+class TBackgroundFlush {
+public:
+  explicit TBackgroundFlush(int Fd) : FFd(Fd) {
+    try {
+      FThread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread: the flush before the rename does it all.
+    }
+  }
+  ~TBackgroundFlush() { Finish(); }
+  TBackgroundFlush(const TBackgroundFlush&) = delete;
+  TBackgroundFlush& operator=(const TBackgroundFlush&) = delete;
+  void Ask() {
+    if (!FThread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> Lock(FMutex);
+      FAsked = true;
+    }
+    FWake.notify_one();
+  }
+  // Waits for the flush running; false when any flush failed.
+  bool Finish() {
+    if (FThread.joinable()) {
+      {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        FStop = true;
+      }
+      FWake.notify_one();
+      FThread.join();
+    }
+    return !FFailed;
+  }
+
+private:
+  void Run() {
+    std::unique_lock<std::mutex> Lock(FMutex);
+    for (;;) {
+      FWake.wait(Lock, [this] { return FAsked || FStop; });
+      if (FStop) return;
+      FAsked = false;
+      Lock.unlock();
+      const bool Ok = ::fdatasync(FFd) == 0;
+      Lock.lock();
+      if (!Ok) FFailed = true;
+    }
+  }
+  int FFd;
+  std::thread FThread;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FAsked = false, FStop = false, FFailed = false;
+};
+
 // A new file that takes its text while the text is made: each piece is written at once and,
-// for a file that will replace the old one, its write-back to the disk started, so that the
-// flush before the rename has little left to wait for.
+// for a file that will replace the old one, its write-back to the disk started and a flush
+// asked of Flush (when there is one), so that the flush before the rename has little left to
+// wait for.
 struct TNewFile {
   int Fd = -1;
   off_t Written = 0;
   bool Sync = true;
+  TBackgroundFlush* Flush = nullptr;
 };
 
 bool WritePiece(void* Context, std::string_view Bytes) {
@@ -182,6 +246,7 @@ bool WritePiece(void* Context, std::string_view Bytes) {
   if (!WriteFully(F.Fd, Bytes.data(), Bytes.size())) return false;
   if (F.Sync) ::sync_file_range(F.Fd, F.Written, static_cast<off_t>(Bytes.size()), SYNC_FILE_RANGE_WRITE);  // a hint only
   F.Written += static_cast<off_t>(Bytes.size());
+  if (F.Flush) F.Flush->Ask();
   return true;
 }
 
@@ -457,9 +522,14 @@ bool StreamGameText(const std::string& FileName, bool Zip, const std::function<b
     Warn({"TGameSim.SaveGameFile", "Unable to write beside", FileName});
     return false;
   }
+  std::optional<TBackgroundFlush> Flush;
+  if (F.Sync) F.Flush = &Flush.emplace(F.Fd);
   TTextWriter W(WritePiece, &F, Piece);
   const bool Made = Make(W);
-  const bool Written = FinishNew(F.Fd, Made && W.Flush(), Text, F.Sync);
+  const bool Flushed = W.Flush();
+  // The background flushes end before the last one and before the file is closed.
+  const bool Background = !Flush || Flush->Finish();
+  const bool Written = FinishNew(F.Fd, Made && Flushed && Background, Text, F.Sync);
   if (!Made) return false;
   if (!Written) {
     Warn({"TGameSim.SaveGameFile", "Unable to write beside", FileName});

@@ -11,6 +11,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "forces/UPowerMemo.h"
 #include "forces/URecordText.h"
 #include "forces/URecordView.h"
 #include "platform/ULineSpan.h"
@@ -259,7 +260,10 @@ bool TGroup::Serialize(TTextWriter& W) {
       else W.Line(V.empty() ? std::string_view("NULL") : std::string_view(V));
     }
     W.Nest();
-    for (const auto& U : *this) U->Serialize(W);
+    // Writing changes nothing the units' powers read: their elements' cohesion abilities
+    // are gathered once for the stack.
+    TPowerMemo Memo;
+    for (const auto& U : *this) U->Serialize(W, Memo);
     W.Unnest();
     W.Line(GroupEndTag);
     return true;

@@ -67,43 +67,71 @@ std::vector<std::string> Fields(const std::string& S) {
 // ---- abilities acting on the stack
 // ---------------------------------------------------------------
 
-int32_t TGroup::GetElementAbilities(int32_t Type, std::vector<TAbiSubU*>& List, TSubUnit* Target) {
+namespace forcesrules {
+
+void GatherLeaderAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Own) {
+  Own.clear();
+  if (TSubUnit* L = G.GetLeader()) L->GetAbilities(3, Type, &Own, true);
+}
+
+void SelectLeaderAbilities(const TGroup& G, const std::vector<TAbiSubU*>& Own, const TModel* Target,
+                           std::vector<TAbiSubU*>& List) {
   List.clear();
-  std::array<TAbiSubU*, AbiFamilyCount> Best{};
-  const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
-  const TModel* T = Target ? Target->GetModel() : nullptr;
+  if (Own.empty()) return;
+  const int32_t Terrain = RegionTerrain(G.StartSubSpace);
+  // Each ability is listed once, whichever of its tests it passes.
+  for (TAbiSubU* A : Own) {
+    const TAbiDef* D = A->Definition;
+    if (D->MatchesTerrain(Terrain) || D->MatchesArea(G.StartSubSpace) ||
+        (Target && D->MatchesTargetSubType(Target->SubType)))
+      List.push_back(A);
+  }
+}
+
+void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Candidates) {
+  Candidates.clear();
+  const int32_t Terrain = RegionTerrain(G.StartSubSpace);
   std::vector<TAbiSubU*> Own;
-  for (const auto& U : *this)
+  for (const auto& U : G)
     for (const auto& E : *U) {
       E->GetAbilities(2, Type, &Own, true);
       for (TAbiSubU* A : Own) {
         const TAbiDef* D = A->Definition;
-        if (!D->MatchesTerrain(Terrain) || (T && !D->MatchesTargetSubType(T->SubType))) continue;
-        if (D->Family < 0 || D->Family >= AbiFamilyCount) continue;
-        TAbiSubU*& Slot = Best[static_cast<size_t>(D->Family)];
-        if (!Slot || A->EffLevel > Slot->EffLevel) Slot = A;
+        if (D->MatchesTerrain(Terrain) && D->Family >= 0 && D->Family < AbiFamilyCount) Candidates.push_back(A);
       }
     }
+}
+
+void SelectElementAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
+                            std::vector<TAbiSubU*>& List) {
+  List.clear();
+  if (Candidates.empty()) return;
+  std::array<TAbiSubU*, AbiFamilyCount> Best{};
+  for (TAbiSubU* A : Candidates) {
+    const TAbiDef* D = A->Definition;
+    if (Target && !D->MatchesTargetSubType(Target->SubType)) continue;
+    TAbiSubU*& Slot = Best[static_cast<size_t>(D->Family)];
+    if (!Slot || A->EffLevel > Slot->EffLevel) Slot = A;
+  }
   for (TAbiSubU* A : Best)
     if (A) List.push_back(A);
+}
+
+}  // namespace forcesrules
+
+int32_t TGroup::GetElementAbilities(int32_t Type, std::vector<TAbiSubU*>& List, TSubUnit* Target) {
+  const TModel* T = Target ? Target->GetModel() : nullptr;
+  std::vector<TAbiSubU*> Candidates;
+  forcesrules::GatherElementAbilities(*this, Type, Candidates);
+  forcesrules::SelectElementAbilities(Candidates, T, List);
   return static_cast<int32_t>(List.size());
 }
 
 int32_t TGroup::GetLeaderAbilities(int32_t Type, std::vector<TAbiSubU*>& List, TSubUnit* Target) {
-  List.clear();
-  TSubUnit* L = GetLeader();
-  if (!L) return 0;
-  const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
   const TModel* T = Target ? Target->GetModel() : nullptr;
   std::vector<TAbiSubU*> Own;
-  L->GetAbilities(3, Type, &Own, true);
-  // Each ability is listed once, whichever of its tests it passes.
-  for (TAbiSubU* A : Own) {
-    const TAbiDef* D = A->Definition;
-    if (D->MatchesTerrain(Terrain) || D->MatchesArea(StartSubSpace) ||
-        (T && D->MatchesTargetSubType(T->SubType)))
-      List.push_back(A);
-  }
+  forcesrules::GatherLeaderAbilities(*this, Type, Own);
+  forcesrules::SelectLeaderAbilities(*this, Own, T, List);
   return static_cast<int32_t>(List.size());
 }
 

@@ -16,6 +16,7 @@
 #include "factions/UFaction.h"
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -159,11 +160,12 @@ void TGroup::CalcPower() {
   ListAllSubUnits();
   TSubUnit* Commander = GetLeader();
   const int32_t Kind = GetKind();
+  TPowerMemo Memo;
   for (TSubUnit* E : AllSubUnits) {
     const bool IsLeader = E->IsLeader();
     if (!IsLeader && E->GetDomain() != Kind) continue;
     if (E == Commander) LeaderModifier = E->GetLeaderValue();
-    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower();
+    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
     if (IsLeader) {
       const int32_t Rank = E->GetLeaderRank();
       SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);

@@ -19,6 +19,7 @@ class TGroup;
 class TModel;
 class TUnit;
 class TTextWriter;
+struct TPowerMemo;
 
 // The creation record of an element; InitSubUnitStruc gives the defaults. Spares are kept
 // for the record's shape and read by nothing.
@@ -192,11 +193,15 @@ public:
   int32_t HideValue();
   int32_t MaxHits();
   int32_t MaxCohesion();
+  // The same, the cohesion abilities taken from Memo (gathered there on first use).
+  int32_t MaxCohesion(TPowerMemo& Memo);
   int32_t GetCohMove();
   int32_t GetAtrMove();
   int32_t GetBlockade();
   // Estimated combat power of the element; a leader's power percentage.
   double GetPower();
+  // The same power, summed with other elements' in one computation that shares Memo.
+  double GetPower(TPowerMemo& Memo);
   int32_t GetLeaderValue();
   // Abilities: one per ability of the model, in its order, with effective level and second
   // value by experience.

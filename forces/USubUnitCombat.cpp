@@ -17,6 +17,7 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
@@ -380,32 +381,65 @@ int32_t TSubUnit::MaxHits() {
   }
 }
 
-int32_t TSubUnit::MaxCohesion() {
+namespace {
+
+// The maximum cohesion of E; the stack's and unit's abilities walked through Memo when there
+// is one (once per computation), else looked up as the stack and unit give them.
+int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
   if (!rulCohesion) return 1;
   int32_t C = 0;
   try {
-    const TModel* M = GetModel();
+    const TModel* M = E.GetModel();
     if (!M) return 1;
-    C = M->Cohesion + 10 * GetExpLevel();
-    TGroup* G = GetGroup();
-    TUnit* U = GetUnit();
+    C = M->Cohesion + 10 * E.GetExpLevel();
+    TGroup* G = E.GetGroup();
+    TUnit* U = E.GetUnit();
     if (!G || !U || !G->Faction) return C;
-    C += TheaterSlot(*this, ByDomain(*this, 0, 1, 2));
-    std::vector<TAbiSubU*> List;
+    C += TheaterSlot(E, ByDomain(E, 0, 1, 2));
     auto Apply = [&C](const std::vector<TAbiSubU*>& L) {
       for (const TAbiSubU* A : L) {
         C += Param(A, 0);
         if (Param(A, 1) > 0) C = RoundHalfEven(C * static_cast<double>(Param(A, 1)) / 100.0);
       }
     };
-    G->GetAbilities(17, List, this);
-    Apply(List);
-    U->GetTerrainAbilities(17, List, this);
-    Apply(List);
-    TFaction* F = GetFaction();
+    if (!Memo) {
+      std::vector<TAbiSubU*> List;
+      G->GetAbilities(17, List, &E);
+      Apply(List);
+      U->GetTerrainAbilities(17, List, &E);
+      Apply(List);
+    } else {
+      // The same lists: the stack's (its leader's, then its elements'), then the unit's.
+      TPowerMemo::TStackAbilities* Stack = nullptr;
+      for (auto& S : Memo->Stacks)
+        if (S.Group == G) Stack = &S;
+      if (!Stack) {
+        TPowerMemo::TStackAbilities New;
+        New.Group = G;
+        forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
+        forcesrules::GatherElementAbilities(*G, 17, New.Elements);
+        Stack = &Memo->Stacks.emplace_back(std::move(New));
+      }
+      forcesrules::SelectLeaderAbilities(*G, Stack->Leader, M, Memo->Chosen);
+      Apply(Memo->Chosen);
+      forcesrules::SelectElementAbilities(Stack->Elements, M, Memo->Chosen);
+      Apply(Memo->Chosen);
+      TPowerMemo::TUnitAbilities* UnitWalk = nullptr;
+      for (auto& W : Memo->Units)
+        if (W.Unit == U) UnitWalk = &W;
+      if (!UnitWalk) {
+        TPowerMemo::TUnitAbilities New;
+        New.Unit = U;
+        forcesrules::GatherTerrainAbilities(*U, 17, New.Candidates);
+        UnitWalk = &Memo->Units.emplace_back(std::move(New));
+      }
+      forcesrules::SelectTerrainAbilities(UnitWalk->Candidates, M, Memo->Chosen);
+      Apply(Memo->Chosen);
+    }
+    TFaction* F = E.GetFaction();
     if (rulNationalMorale >= 0 && F)
       C = static_cast<int32_t>(static_cast<int64_t>(C) * F->GetMoraleEfficiency() / 100);
-    if (!IsAwayFromHome() || ((M->SubType == 1 || M->SubType == 2) && U->IsInDefArea())) C += 10;
+    if (!E.IsAwayFromHome() || ((M->SubType == 1 || M->SubType == 2) && U->IsInDefArea())) C += 10;
     if (F) {
       const bool Holding = G->Posture == 1 || G->Posture == 2;
       C += FM(F, M, Holding ? 16 : 15);
@@ -413,10 +447,16 @@ int32_t TSubUnit::MaxCohesion() {
     }
     return std::max(1, C);
   } catch (const std::exception& X) {
-    ReportCaught("TSubUnit.MaxCohesion", X, *this);
+    ReportCaught("TSubUnit.MaxCohesion", X, E);
     return C;
   }
 }
+
+}  // namespace
+
+int32_t TSubUnit::MaxCohesion() { return MaxCohesionOf(*this, nullptr); }
+
+int32_t TSubUnit::MaxCohesion(TPowerMemo& Memo) { return MaxCohesionOf(*this, &Memo); }
 
 int32_t TSubUnit::GetCohMove() {
   const TModel* M = GetModel();
@@ -450,13 +490,70 @@ bool CountsForPower(const TAbiSubU& A) {
 }  // namespace
 
 double TSubUnit::GetPower() {
+  TPowerMemo Memo;
+  return GetPower(Memo);
+}
+
+// The getters' values (GetAssault, GetOffFire, GetDefFire, GetProtection, GetInitiative, GetTQ,
+// GetRange, GetCohesionPerc) computed as they compute them, the model, experience, faction,
+// stack, theater and maximum cohesion looked up once; the arithmetic in the same order.
+double TSubUnit::GetPower(TPowerMemo& Memo) {
   const TModel* M = GetModel();
   if (!M || M->Family == 72 || IsLeaderOnly()) return 0.0;
-  const double Attack = (GetAssault(true) + GetAssault(false)) / 20.0 + GetOffFire(-3) / 8.0 +
-                        GetDefFire(-3) / 8.0 + GetProtection() / 2.0 + M->Hits / 10.0;
-  double Defence = GetInitiative(-3) / 8.0 + GetTQ() / 8.0 + GetRange(-3) / 4.0 +
-                   GetProtection() / 6.0 + M->Hits / 20.0;
-  if (rulCohesion) Defence = GetCohesionPerc(false) * Defence / 100.0;
+  const int32_t Exp = GetExpLevel();
+  auto Modified = [M](TFaction* F, int32_t V, int32_t Index) {
+    return F ? Percent(V, FM(F, M, Index)) : V;
+  };
+  // The attack values read the faction before anything looks the unit up.
+  TFaction* F = GetFaction();
+  const int32_t AssaultAttacking = Modified(F, M->Assault + Exp / 2, 36);
+  const int32_t AssaultDefending = Modified(F, M->Assault + Exp / 2, 37);
+  const int32_t OffFire = Modified(F, M->OffFire + Exp / 2, ByClass(-3, 51, 52, 53, 36));
+  const int32_t DefFire = Modified(F, M->DefFire + (Exp + 1) / 2, ByClass(-3, 54, 55, 56, 37));
+  const double Attack = (AssaultAttacking + AssaultDefending) / 20.0 + OffFire / 8.0 +
+                        DefFire / 8.0 + Modified(F, M->Protection, 39) / 2.0 + M->Hits / 10.0;
+  TGroup* G = GetGroup();
+  F = GetFaction();
+  const TArea* Theater = G && F && Areas ? Areas->GetGrandArea(G->StartSubSpace) : nullptr;
+  auto Slot = [&](int32_t Index) { return Theater ? F->GetCICAbiMod(Theater->UID, Index) : 0; };
+  int32_t MaxCoh = 0;
+  bool HaveMaxCoh = false;
+  auto MaxCohOnce = [&] {
+    if (!HaveMaxCoh) MaxCoh = MaxCohesion(Memo);
+    HaveMaxCoh = true;
+    return MaxCoh;
+  };
+  int32_t Initiative = M->Initiative + (Exp + 1) / 2;
+  if (G) Initiative += Slot(ByDomain(*this, 6, 7, 8));
+  Initiative = Modified(F, Initiative, ByClass(-3, 47, 48, 49, 50));
+  int32_t TQ = M->TQ + (Exp + 1) / 2;
+  if (TUnit* U = GetUnit()) {
+    const TUnitDef* Def = U->GetUnitDef();
+    if (IsAwayFromHome() ||
+        ((M->SubType == 1 || M->SubType == 2) && Def && Def->Area != -1 && !U->IsInDefArea()))
+      TQ -= 3;
+    const double Max = MaxCohOnce();
+    const int32_t Coh = GetCohesion();
+    if (Max * 25 / 100 >= Coh)
+      TQ -= 2;
+    else if (Max * 50 / 100 >= Coh)
+      TQ -= 1;
+    if (G) {
+      TQ += Slot(ByDomain(*this, 9, 10, 11));
+      if (F) TQ = Percent(TQ, FM(F, M, 38));
+      TQ = std::max(1, TQ);
+    }
+  }
+  int32_t Range = RoundHalfEven((FM(F, M, 45) + 100) * static_cast<double>(M->Range) / 100.0);
+  if (F) Range = Percent(Range, FM(F, M, ByClass(-3, 44, 45, 46, 0)));
+  double Defence = Initiative / 8.0 + TQ / 8.0 + Range / 4.0 + Modified(F, M->Protection, 39) / 6.0 +
+                   M->Hits / 20.0;
+  if (rulCohesion) {
+    // GetCohesionPerc outside a battle's start.
+    const int64_t P = static_cast<int64_t>(GetCohesion()) * 100 / std::max(1, MaxCohOnce());
+    const int32_t CohesionPerc = static_cast<int32_t>(std::clamp<int64_t>(P, 0, 100));
+    Defence = CohesionPerc * Defence / 100.0;
+  }
   double Power = Attack * Defence;
   for (const auto& A : Abilities)
     if (CountsForPower(*A)) Power += 2;

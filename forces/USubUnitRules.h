@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+class TAbiSubU;
+class TGroup;
+class TModel;
 class TSubUnit;
+class TUnit;
 
 namespace forcesrules {
 
@@ -14,5 +19,24 @@ int32_t Percent(int32_t V, int32_t Modifier);
 // Slot Slot of the element's faction's theater commander for the theater where its stack
 // stands; 0 without stack, faction or theater.
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot);
+
+// The abilities acting on a stack or unit, in two steps: the walk of the elements' own
+// abilities (which sets their effective levels), then the choice for one element, whose model
+// (nil: none) matters only through its sub-type. TGroup::GetAbilities and
+// TUnit::GetTerrainAbilities are the two steps in one.
+// The stack leader's abilities of Type (scope 3); those acting on Target's stack.
+void GatherLeaderAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Own);
+void SelectLeaderAbilities(const TGroup& G, const std::vector<TAbiSubU*>& Own, const TModel* Target,
+                           std::vector<TAbiSubU*>& List);
+// The stack elements' abilities of Type (scope 2) acting on its terrain, in walk order; the
+// best of each family among those acting on Target.
+void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Candidates);
+void SelectElementAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
+                            std::vector<TAbiSubU*>& List);
+// The unit elements' abilities of Kind (scope 1) acting on its terrain, in walk order; the best
+// of each family among those acting on Target.
+void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Candidates);
+void SelectTerrainAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
+                            std::vector<TAbiSubU*>& List);
 
 }  // namespace forcesrules

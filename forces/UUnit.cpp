@@ -12,6 +12,7 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/URecordText.h"
 #include "forces/URecordView.h"
 #include "platform/ULineSpan.h"
@@ -177,10 +178,16 @@ bool TUnit::Serialize(TStringList& Lines) {
 }
 
 bool TUnit::Serialize(TTextWriter& W) {
+  TPowerMemo Memo;
+  return Serialize(W, Memo);
+}
+
+bool TUnit::Serialize(TTextWriter& W, TPowerMemo& Memo) {
   // The display name settles what it keeps (a combined headquarters' formation name) before
   // every save, so that what is saved never depends on whether something asked for the name.
-  GetName();
-  CbtPowerText = "#CbtPower#" + IntToText(GetPower()) + "#CbtPower#";
+  // Only a combined unit without that name yet has anything to settle.
+  if (CombinedName.empty() && !CombinedUnits.empty()) GetName();
+  CbtPowerText = "#CbtPower#" + IntToText(GetPower(Memo)) + "#CbtPower#";
   W.Line(UnitTag);
   for (int32_t I = 0; I < UnitIntegerLines; ++I) W.Int(this->*UnitIntegers[I]);
   for (const TUnitString& S : UnitStrings) {

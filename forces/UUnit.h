@@ -24,6 +24,7 @@ class TRegion;
 class TPathNode;
 class TIntList;
 class TTextWriter;
+struct TPowerMemo;
 
 // A set of model families or model sub-types (0 .. 255).
 using TCodeSet = std::bitset<256>;
@@ -126,6 +127,8 @@ public:
   bool Serialize(TStringList& Lines);
   // The same record written into W at its indentation.
   bool Serialize(TTextWriter& W);
+  // The same, the power summed with the stack's other units' in one write that shares Memo.
+  bool Serialize(TTextWriter& W, TPowerMemo& Memo);
   bool UnSerialize(const TStringList& Lines);
   bool UnSerialize(TLineSpan Lines);
 
@@ -171,6 +174,8 @@ public:
   TSubUnit* GetLeader() const;   // the first leader element; nil when none
   // The combat power: the elements' power, weighted by the leader's value.
   int32_t GetPower() const;
+  // The same power, summed with other units' in one computation that shares Memo.
+  int32_t GetPower(TPowerMemo& Memo) const;
   void SetMovePoints(int32_t Value) { MovePoints = Value; }
   void SetTargetUID(int32_t Value) { TargetUID = Value; }
   void ResetCachedValues();

@@ -13,6 +13,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "forces/UGroup.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 
 namespace forcesrules {
@@ -66,26 +67,43 @@ bool TUnit::IsInDefArea() const {
   return Areas->RegionInList(Def->Area, StartSubSpace);
 }
 
-int32_t TUnit::GetTerrainAbilities(int32_t AKind, std::vector<TAbiSubU*>& List, TSubUnit* Element) {
-  List.clear();
-  std::array<TAbiSubU*, AbiFamilyCount> Best{};
-  const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
-  const TModel* Target = Element ? Element->GetModel() : nullptr;
+namespace forcesrules {
+
+void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Candidates) {
+  Candidates.clear();
+  const int32_t Terrain = RegionTerrain(U.StartSubSpace);
   std::vector<TAbiSubU*> Own;
-  for (const auto& E : *this) {
-    E->GetAbilities(1, AKind, &Own, true);
+  for (const auto& E : U) {
+    E->GetAbilities(1, Kind, &Own, true);
     for (TAbiSubU* A : Own) {
       const TAbiDef* D = A->Definition;
-      if (!D->MatchesTerrain(Terrain)) continue;
-      if (Target && !D->MatchesOwnSubType(Target->SubType)) continue;
-      const int32_t F = D->Family;
-      if (F < 0 || F >= AbiFamilyCount) continue;
-      TAbiSubU*& Slot = Best[static_cast<size_t>(F)];
-      if (!Slot || Slot->EffLevel < A->EffLevel) Slot = A;
+      if (D->MatchesTerrain(Terrain) && D->Family >= 0 && D->Family < AbiFamilyCount) Candidates.push_back(A);
     }
+  }
+}
+
+void SelectTerrainAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
+                            std::vector<TAbiSubU*>& List) {
+  List.clear();
+  if (Candidates.empty()) return;
+  std::array<TAbiSubU*, AbiFamilyCount> Best{};
+  for (TAbiSubU* A : Candidates) {
+    const TAbiDef* D = A->Definition;
+    if (Target && !D->MatchesOwnSubType(Target->SubType)) continue;
+    TAbiSubU*& Slot = Best[static_cast<size_t>(D->Family)];
+    if (!Slot || Slot->EffLevel < A->EffLevel) Slot = A;
   }
   for (TAbiSubU* A : Best)
     if (A) List.push_back(A);
+}
+
+}  // namespace forcesrules
+
+int32_t TUnit::GetTerrainAbilities(int32_t AKind, std::vector<TAbiSubU*>& List, TSubUnit* Element) {
+  const TModel* Target = Element ? Element->GetModel() : nullptr;
+  std::vector<TAbiSubU*> Candidates;
+  forcesrules::GatherTerrainAbilities(*this, AKind, Candidates);
+  forcesrules::SelectTerrainAbilities(Candidates, Target, List);
   return static_cast<int32_t>(List.size());
 }
 

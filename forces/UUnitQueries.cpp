@@ -16,6 +16,7 @@
 #include "factions/UFaction.h"
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 
@@ -341,8 +342,13 @@ int32_t TUnit::GetAvgExpLevel() {
 // ---- power and counts ------------------------------------------------------------------------
 
 int32_t TUnit::GetPower() const {
+  TPowerMemo Memo;
+  return GetPower(Memo);
+}
+
+int32_t TUnit::GetPower(TPowerMemo& Memo) const {
   double P = 0;
-  for (const auto& E : *this) P += E->GetPower();
+  for (const auto& E : *this) P += E->GetPower(Memo);
   if (TSubUnit* L = GetLeader()) P = P * L->GetLeaderValue() / 100.0;
   return RoundEven(P);
 }

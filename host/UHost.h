@@ -15,6 +15,7 @@
 
 class TFaction;
 class TStringList;
+class TTextWriter;
 class TWorld;
 
 // Kinds of loaded game.
@@ -35,8 +36,8 @@ public:
   virtual std::string GetGameFileName() const = 0;
   virtual void SetGameFileName(const std::string& FileName) = 0;
   virtual bool IsOnlineGame() const = 0;
-  // The whole game (Faction nil) or one faction's turn file, into List.
-  virtual bool Serialize(TStringList& List, TFaction* Faction) = 0;
+  // The whole game (Faction nil) or one faction's turn file, into W.
+  virtual bool Serialize(TTextWriter& W, TFaction* Faction) = 0;
   // Reads a whole game file's text; false leaves the loaded world as it was.
   virtual bool UnSerialize(TStringList& List) = 0;
   // Empties the loaded game.

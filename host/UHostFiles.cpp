@@ -25,6 +25,7 @@
 #include "host/UHost.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 #include "platform/UZipArchive.h"
 #include "regions/UWorld.h"
 
@@ -195,13 +196,17 @@ bool ReadGameText(const std::string& FileName, TStringList& Lines) {
 }
 
 bool WriteGameText(const std::string& FileName, const TStringList& Lines, bool Zipped) {
-  if (!Zipped) return Plat::WriteFileReplacing(FileName, Lines.Text());
+  return WriteGameText(FileName, Lines.Text(), Zipped);
+}
+
+bool WriteGameText(const std::string& FileName, const std::string& Text, bool Zipped) {
+  if (!Zipped) return Plat::WriteFileReplacing(FileName, Text);
   // The text in the private temporary folder, zipped beside the file as the one member
   // "<name>.tmp", then the archive renamed over the file. No file of the folder is touched
   // before that rename.
   const std::string Tmp = PrivateTempName();
   const std::string Zip = FileName + ".~zip";
-  if (Tmp.empty() || !Plat::CreateNewFile(Tmp) || !Plat::WriteFileReplacing(Tmp, Lines.Text())) {
+  if (Tmp.empty() || !Plat::CreateNewFile(Tmp) || !Plat::WriteFileReplacing(Tmp, Text)) {
     if (!Tmp.empty()) Plat::DeleteFile(Tmp);
     return false;
   }
@@ -341,10 +346,10 @@ void Wait(int32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms
 
 // One file written, once more after a second when the first write failed; the second failure
 // tells the player the file is locked.
-bool WriteWithRetry(const std::string& FileName, const TStringList& Lines, bool Zipped, bool RetryZipped) {
-  if (WriteGameText(FileName, Lines, Zipped)) return true;
+bool WriteWithRetry(const std::string& FileName, const std::string& Text, bool Zipped, bool RetryZipped) {
+  if (WriteGameText(FileName, Text, Zipped)) return true;
   Wait(1000);
-  if (WriteGameText(FileName, Lines, RetryZipped)) return true;
+  if (WriteGameText(FileName, Text, RetryZipped)) return true;
   Log({"THost.GenerateTurnFiles", "strSaveLocked", FileName}, sevError);
   return false;
 }
@@ -392,12 +397,13 @@ bool THost::GenerateTurnFiles(const std::string& Folder) {
       for (int32_t I = 0; I < W.Factions->Count(); ++I) W.Factions->Get(I)->AILevel = 0;
     CurrentGameFolder = Folder + "\\";
 
-    TStringList Lines;
+    // The files' text is written into one buffer, reused from file to file.
+    TTextWriter Text;
     WritingHostFile = true;
     Publish();
     bool Serialized = false;
     try {
-      Serialized = Game.Serialize(Lines, nullptr);
+      Serialized = Game.Serialize(Text, nullptr);
     } catch (...) {
       WritingHostFile = false;
       Publish();
@@ -411,7 +417,7 @@ bool THost::GenerateTurnFiles(const std::string& Folder) {
       Ok = false;
     } else {
       Wait(200);
-      Ok = WriteWithRetry(Folder + "\\" + GetHostFileName(GameName), Lines, ZipGame, false) && Ok;
+      Ok = WriteWithRetry(Folder + "\\" + GetHostFileName(GameName), Text.TakeText(), ZipGame, false) && Ok;
     }
 
     for (int32_t I = 0; I < W.Factions->Count(); ++I) {
@@ -422,12 +428,12 @@ bool THost::GenerateTurnFiles(const std::string& Folder) {
       if (Game.IsInactive(*F) || (rulNoTurnFileForAI && F->AILevel != 0 && !Game.IsOnlineGame())) {
         if (Plat::FileExists(Name)) Plat::DeleteFile(Name);
       } else {
-        TStringList Turn;
-        if (!Game.Serialize(Turn, F)) {
+        Text.Clear();
+        if (!Game.Serialize(Text, F)) {
           Log({"THost.GenerateTurnFiles", "The turn file could not be written:", Name}, sevError);
           Ok = false;
         } else {
-          Ok = WriteWithRetry(Name, Turn, ZipGame || Game.IsOnlineGame(), ZipGame) && Ok;
+          Ok = WriteWithRetry(Name, Text.TakeText(), ZipGame || Game.IsOnlineGame(), ZipGame) && Ok;
         }
       }
       WriteFactionUID = -1;
@@ -448,8 +454,8 @@ bool THost::GenerateNewScen() {
     return false;
   }
   try {
-    TStringList Lines;
-    if (!Game.Serialize(Lines, nullptr) || !WriteGameText(Game.GetGameFileName(), Lines, false)) {
+    TTextWriter Text;
+    if (!Game.Serialize(Text, nullptr) || !WriteGameText(Game.GetGameFileName(), Text.TakeText(), false)) {
       Log({"THost.GenerateNewScen", "Unable to write", Game.GetGameFileName()}, sevError);
       return false;
     }

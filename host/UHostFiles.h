@@ -18,6 +18,8 @@ bool ReadGameText(const std::string& FileName, TStringList& Lines);
 // Writes the lines to FileName, zipped or plain, through new files beside it renamed over it:
 // FileName is either the old file or the whole new one.
 bool WriteGameText(const std::string& FileName, const TStringList& Lines, bool Zipped);
+// The same with the file's whole text.
+bool WriteGameText(const std::string& FileName, const std::string& Text, bool Zipped);
 
 // Creates the folder of a new game. Online: the folder OnlineName of the MPSaves folder, made
 // empty; OnlineName must be one plain name and the folder must lie in the MPSaves folder. Else

@@ -10,7 +10,7 @@ void THostedGameSim::SetDataType(int32_t DataType) { FGame.DataType = DataType; 
 std::string THostedGameSim::GetGameFileName() const { return FGame.GameFileName; }
 void THostedGameSim::SetGameFileName(const std::string& FileName) { FGame.GameFileName = FileName; }
 bool THostedGameSim::IsOnlineGame() const { return FGame.OnlineGame; }
-bool THostedGameSim::Serialize(TStringList& List, TFaction* Faction) { return FGame.Serialize(List, Faction); }
+bool THostedGameSim::Serialize(TTextWriter& W, TFaction* Faction) { return FGame.Serialize(W, Faction); }
 bool THostedGameSim::UnSerialize(TStringList& List) { return FGame.UnSerialize(List); }
 void THostedGameSim::Flush() { FGame.Flush(); }
 void THostedGameSim::CalcRegionCommons(uint8_t Flags) { FGame.CalcRegionCommons(Flags); }

@@ -16,7 +16,7 @@ public:
   std::string GetGameFileName() const override;
   void SetGameFileName(const std::string& FileName) override;
   bool IsOnlineGame() const override;
-  bool Serialize(TStringList& List, TFaction* Faction) override;
+  bool Serialize(TTextWriter& W, TFaction* Faction) override;
   bool UnSerialize(TStringList& List) override;
   void Flush() override;
   void CalcRegionCommons(uint8_t Flags) override;

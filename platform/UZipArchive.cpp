@@ -74,10 +74,10 @@ int32_t ZipAddFiles(const std::string& ZipName, const std::vector<TZipSource>& F
       continue;
     }
     zip_file_set_mtime(Za, static_cast<zip_uint64_t>(Idx), St.st_mtime, 0);
-    // Deflated at zlib's own default level: the library's default is the strongest level,
-    // about seven times slower on a large game for an archive an eighth smaller; any reader
-    // inflates either.
-    zip_set_file_compression(Za, static_cast<zip_uint64_t>(Idx), ZIP_CM_DEFLATE, 6);
+    // Deflated at level 3: on a large game about two and a half times faster than zlib's
+    // default level 6 for an archive a quarter larger (the strongest level, the library's
+    // default, is slower still); any reader inflates every level.
+    zip_set_file_compression(Za, static_cast<zip_uint64_t>(Idx), ZIP_CM_DEFLATE, 3);
     if (!Password.empty() &&
         zip_file_set_encryption(Za, static_cast<zip_uint64_t>(Idx), ZIP_EM_TRAD_PKWARE, Password.c_str()) != 0) {
       Error = zip_strerror(Za);

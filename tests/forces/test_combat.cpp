@@ -1,8 +1,10 @@
 // Element combat values: experience terms, faction modifiers by range class, troop quality,
 // maximum cohesion, patrol and detection abilities with their conditions, ability lists away
 // from home, attributes and the power estimate.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "tests/forces/rules_fixture.h"
 
@@ -316,6 +318,183 @@ TEST_F(CombatTest, Attributes) {
   EXPECT_FALSE(E->MatchesAttribute("Slow|Light"));
   Models->Get(0)->Attributes = "";
   EXPECT_FALSE(E->MatchesAttribute("Fast"));
+}
+
+// The power as the element's getters give each value (each looks up its abilities itself), the
+// form the power estimate must keep to the last bit.
+double PowerFromGetters(TSubUnit& E) {
+  const TModel* M = E.GetModel();
+  if (!M || M->Family == 72 || E.IsLeaderOnly()) return 0.0;
+  const double Attack = (E.GetAssault(true) + E.GetAssault(false)) / 20.0 + E.GetOffFire(-3) / 8.0 +
+                        E.GetDefFire(-3) / 8.0 + E.GetProtection() / 2.0 + M->Hits / 10.0;
+  double Defence = E.GetInitiative(-3) / 8.0 + E.GetTQ() / 8.0 + E.GetRange(-3) / 4.0 +
+                   E.GetProtection() / 6.0 + M->Hits / 20.0;
+  if (rulCohesion) Defence = E.GetCohesionPerc(false) * Defence / 100.0;
+  double Power = Attack * Defence;
+  for (const auto& A : E.Abilities)
+    if (A->Definition && (A->Definition->Kind == 0 || A->Definition->Kind == 9 ||
+                          A->Definition->Kind == 10 || A->Definition->Kind == 11))
+      Power += 2;
+  Power = Power * (E.Hits + 0.5) / std::max(1, M->Hits);
+  const int32_t Store = E.GetAmmoStore();
+  if (M->Kind == 2 && Store > 0 && E.GetAmmoUsage() > 0)
+    Power = (100.0 - static_cast<double>(Store - E.Ammo) / Store * 10 * 5) * Power / 100.0;
+  return Power;
+}
+
+int32_t UnitPowerFromGetters(TUnit& U) {
+  double P = 0;
+  for (const auto& E : U) P += PowerFromGetters(*E);
+  if (TSubUnit* L = U.GetLeader()) P = P * L->GetLeaderValue() / 100.0;
+  return static_cast<int32_t>(std::nearbyint(P));
+}
+
+// The effective levels the ability walks leave behind, element by element.
+std::vector<int32_t> EffectiveLevels(TGroup& G) {
+  std::vector<int32_t> R;
+  for (const auto& U : G)
+    for (const auto& E : *U)
+      for (const auto& A : E->Abilities) R.push_back(A->EffLevel);
+  return R;
+}
+
+void MarkEffectiveLevels(TGroup& G) {
+  for (const auto& U : G)
+    for (const auto& E : *U)
+      for (const auto& A : E->Abilities) A->EffLevel = -77;
+}
+
+// An element's, a unit's and a stack's power, which gather each element's values and the
+// stack's cohesion abilities once, equal the getters' form in every state that changes one
+// of those values, and leave the abilities' effective levels as the getters' walks leave them.
+TEST_F(CombatTest, PowerEqualsItsGettersForm) {
+  MakeMap(16);
+  TModel* Infantry = Models->Get(0);
+  TModel* Guns = Models->Get(1);
+  TModel* Hussars = Models->Get(4);
+  TModel* General = Models->Get(2);
+  Infantry->SubType = 1;
+  Guns->SubType = 3;
+  Hussars->SubType = 2;
+  for (TModel* M : {Infantry, Guns, Hussars}) {
+    M->Assault = 7;
+    M->OffFire = 5;
+    M->DefFire = 3;
+    M->Protection = 2;
+    M->Initiative = 4;
+    M->TQ = 5;
+    M->Range = 3;
+  }
+  Guns->Range = 9;
+  Hussars->Assault = 11;
+  // Cohesion abilities of the stack for sub-type 1 only, of the stack for all, of the unit for
+  // sub-type 2 only, of the leader; one that counts for power.
+  TAbiDef* StackForOne = AddAbility(17, 2, {{0, 5}, {1, 150}}, 1);
+  StackForOne->ListParams[2].AddInt(1);
+  TAbiDef* StackForAll = AddAbility(17, 2, {{0, -3}}, 2);
+  TAbiDef* UnitForTwo = AddAbility(17, 1, {{0, 4}, {1, 90}}, 1);
+  UnitForTwo->ListParams[1].AddInt(2);
+  TAbiDef* Leader = AddAbility(17, 3, {{0, 2}});
+  TAbiDef* Counts = AddAbility(0, 1, {});
+  Give(Infantry, StackForOne, 1, 2);
+  Give(Guns, StackForOne, 2);
+  Give(Guns, StackForAll, 1);
+  Give(Hussars, UnitForTwo, 1);
+  Give(Infantry, UnitForTwo, 2);
+  Give(General, Leader, 1);
+  Give(Hussars, Counts, 1);
+  const int32_t DivisionDef = 4, HQDef = 1;
+  struct TCase {
+    const char* Name;
+    std::function<void(TGroup&, TRuleFaction&)> Setup;
+  };
+  const TCase Cases[] = {
+      {"at home", [](TGroup&, TRuleFaction&) {}},
+      {"faction modifiers",
+       [](TGroup&, TRuleFaction& F) {
+         for (int32_t I = 15; I <= 77; ++I) F.Modifiers[I] = (I * 7) % 23 - 9;
+       }},
+      {"theater slots",
+       [](TGroup&, TRuleFaction& F) { F.Slots = {{0, 4}, {6, 3}, {9, -2}, {10, 5}}; }},
+      {"away from home", [Infantry](TGroup&, TRuleFaction&) { Infantry->HomeArea = 0; }},
+      {"outside the definition's area",
+       [](TGroup& G, TRuleFaction&) { G.Get(0)->GetUnitDef()->Area = 0; }},
+      {"low cohesion",
+       [](TGroup& G, TRuleFaction&) {
+         int32_t C = 3;
+         for (const auto& U : G)
+           for (const auto& E : *U) E->Cohesion = (C += 11);
+       }},
+      {"experience",
+       [](TGroup& G, TRuleFaction&) {
+         int32_t X = 0;
+         for (const auto& U : G)
+           for (const auto& E : *U) E->ExpLevel = X++ % 6;
+       }},
+      {"hits lost", [](TGroup& G, TRuleFaction&) { G.Get(0)->Get(1)->Hits = 1; }},
+      {"morale and holding posture",
+       [](TGroup& G, TRuleFaction& F) {
+         F.Morale = 70;
+         G.Posture = 2;
+       }},
+      {"cohesion rules off", [](TGroup&, TRuleFaction&) { rulCohesion = false; }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Infantry->HomeArea = -1;
+    ListUnitDefs->Get(DivisionDef)->Area = -1;
+    North->Modifiers.clear();
+    North->Slots.clear();
+    North->Morale = 100;
+    rulCohesion = true;
+    TGroup* G = StackOf(North, {DivisionDef, HQDef, DivisionDef});
+    C.Setup(*G, *North);
+    for (const auto& U : *G)
+      for (const auto& E : *U) E->RebuildAbilities();
+    MarkEffectiveLevels(*G);
+    std::vector<double> Expected;
+    std::vector<int32_t> ExpectedUnits;
+    for (const auto& U : *G) {
+      for (const auto& E : *U) Expected.push_back(PowerFromGetters(*E));
+      ExpectedUnits.push_back(UnitPowerFromGetters(*U));
+    }
+    const std::vector<int32_t> Levels = EffectiveLevels(*G);
+    MarkEffectiveLevels(*G);
+    size_t I = 0;
+    for (const auto& U : *G)
+      for (const auto& E : *U) EXPECT_EQ(E->GetPower(), Expected[I++]);
+    MarkEffectiveLevels(*G);
+    I = 0;
+    for (const auto& U : *G) EXPECT_EQ(U->GetPower(), ExpectedUnits[I++]);
+    EXPECT_EQ(EffectiveLevels(*G), Levels);
+    // The stack's power sums its elements' (one leader, the rest troops) under the leader.
+    double Sum = 0;
+    int32_t LeaderValue = 100;
+    G->ListAllSubUnits();
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        if (!E->IsLeader() && E->GetDomain() != G->GetKind()) continue;
+        if (E.get() == G->GetLeader()) LeaderValue = E->GetLeaderValue();
+        if (!E->IsLeader() || E->MaxHits() > 1) Sum += PowerFromGetters(*E);
+      }
+    MarkEffectiveLevels(*G);
+    G->CalcPower();
+    EXPECT_EQ(G->GetPower(), static_cast<int32_t>(std::nearbyint(
+                                 (100 - G->GetCommandPenalty()) * (Sum * LeaderValue / 100.0) / 100.0)));
+    EXPECT_EQ(EffectiveLevels(*G), Levels);
+  }
+  // An element outside any unit: no cohesion test, no theater, no floor of its quality.
+  North->Modifiers = {{36, 10}, {45, -20}, {38, 15}};
+  TSubUnitStruc S;
+  InitSubUnitStruc(S);
+  S.FactionUID = 7;
+  S.ModelUID = 4;
+  TSubUnit Alone(nullptr, S);
+  ASSERT_TRUE(Alone.Created);
+  Alone.Cohesion = 3;
+  EXPECT_EQ(Alone.GetPower(), PowerFromGetters(Alone));
+  rulCohesion = false;
+  EXPECT_EQ(Alone.GetPower(), PowerFromGetters(Alone));
 }
 
 TEST_F(CombatTest, PowerEstimate) {

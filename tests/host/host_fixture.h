@@ -18,6 +18,7 @@
 #include "host/UHostFiles.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 #include "regions/UWorld.h"
 #include "tests/support/TestEnv.h"
 
@@ -65,21 +66,21 @@ public:
     Loaded = false;
   }
 
-  bool Serialize(TStringList& L, TFaction* Only) override {
+  bool Serialize(TTextWriter& L, TFaction* Only) override {
     const int32_t Who = Only ? Only->UID : 0;
     if (Who == ThrowSerializeOf) throw std::runtime_error("writer failed");
     if (Who == FailSerializeOf) return false;
     L.Clear();
-    L.Add("{SmallGame}");
-    L.Add(std::to_string(Only ? hdtTurnFile : DataType));
-    L.Add(std::to_string(W.TurnNumber));
-    L.Add(std::to_string(Only ? Only->UID : (W.CurrentFaction ? W.CurrentFaction->UID : -1)));
+    L.Line("{SmallGame}");
+    L.Line(std::to_string(Only ? hdtTurnFile : DataType));
+    L.Line(std::to_string(W.TurnNumber));
+    L.Line(std::to_string(Only ? Only->UID : (W.CurrentFaction ? W.CurrentFaction->UID : -1)));
     for (int32_t I = 0; I < W.Factions->Count(); ++I) {
       const TFaction* F = W.Factions->Get(I);
       if (Only && F != Only) continue;
-      L.Add(std::to_string(F->UID) + "|" + F->Name + "|" + std::to_string(F->AILevel));
+      L.Line(std::to_string(F->UID) + "|" + F->Name + "|" + std::to_string(F->AILevel));
     }
-    L.Add("{End SmallGame}");
+    L.Line("{End SmallGame}");
     return true;
   }
 
@@ -211,9 +212,9 @@ protected:
   }
 
   void WriteHostFile() {
-    TStringList L;
+    TTextWriter L;
     ASSERT_TRUE(Game.Serialize(L, nullptr));
-    ASSERT_TRUE(WriteGameText(Game.FileName, L, UseZip));
+    ASSERT_TRUE(WriteGameText(Game.FileName, L.TakeText(), UseZip));
   }
 
   // Hosts the loaded game to its end; answers whether the turn was hosted, Steps the days run.

@@ -1,0 +1,29 @@
+// What the powers of several elements read alike, gathered once while they are summed in one
+// computation (a unit's or a stack's power): the walk of the cohesion abilities of a stack's and
+// a unit's elements. Each walk would find the same ones with the same effective levels, since
+// nothing changes between the elements' powers; a memo never outlives that computation.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TAbiSubU;
+class TGroup;
+class TUnit;
+
+struct TPowerMemo {
+  // A stack's leader and element abilities, a unit's terrain abilities, as walked for the
+  // cohesion kind (before the choice for one element).
+  struct TStackAbilities {
+    const TGroup* Group = nullptr;
+    std::vector<TAbiSubU*> Leader, Elements;
+  };
+  struct TUnitAbilities {
+    const TUnit* Unit = nullptr;
+    std::vector<TAbiSubU*> Candidates;
+  };
+  // Few: one per stack or unit of the elements summed.
+  std::vector<TStackAbilities> Stacks;
+  std::vector<TUnitAbilities> Units;
+  std::vector<TAbiSubU*> Chosen;  // the abilities chosen for one element
+};
