@@ -162,6 +162,17 @@ void WriteAll(const std::string& Path, const std::string& Bytes) {
   }
 }
 
+// The same bytes into a file made new ("x": never one that exists), as a save makes the file it
+// renames over the game: the write alone, with no old file's blocks to give back.
+void WriteFresh(const std::string& Path, const std::string& Bytes) {
+  if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "wbx")) {
+    std::fwrite(Bytes.data(), 1, Bytes.size(), F);
+    std::fclose(F);
+  } else {
+    Fail("the fresh plain file could not be made");
+  }
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -254,7 +265,7 @@ int main(int Argc, char** Argv) {
     std::filesystem::remove_all(Plat::Resolve(Work), Ec);
     return 0;
   }
-  TSeries Save, Load, ZipSave, ZipLoad;
+  TSeries Save, Load, ZipSave, ZipLoad, SaveFresh;
   // The records alone (into the file's text; into a list of lines, as the host writes turn
   // files), the file read and split into line views alone.
   double WriteRecords = 0, WriteLines = 0, ReadRecords = 0, ReadText = 0;
@@ -326,6 +337,12 @@ int main(int Argc, char** Argv) {
     });
     if (Views.Count() < L.Count()) Fail("the split found too few lines");
     Save.Add(PlainWrite, GameSave);
+    {
+      const std::string Fresh = Plain + "_fresh";
+      SaveFresh.Add(Ms([&] { WriteFresh(Fresh, Bytes); }), GameSave);
+      std::error_code Ec;
+      std::filesystem::remove(Plat::Resolve(Fresh), Ec);
+    }
     if (std::getenv("QOR_BENCH_ROUNDS")) std::printf("round %d: plain write %.1f ms, save %.1f ms, zipped %.1f ms\n", R, PlainWrite, GameSave, ZSave);
     Load.Add(PlainRead, GameLoad);
     ZipSave.Add(PlainWrite, ZSave);
@@ -333,6 +350,7 @@ int main(int Argc, char** Argv) {
   }
   std::printf("speed of the game file against the plain operation, %d interleaved rounds:\n", Rounds);
   Save.Print("save");
+  SaveFresh.Print("save against a write into a new file");
   Load.Print("load");
   ZipSave.Print("save zipped");
   ZipLoad.Print("load zipped");
