@@ -494,7 +494,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   // overlap the counter reading.
   if (AStart) __builtin_prefetch(&AStart->FIndex);
   if (AGoal) __builtin_prefetch(&AGoal->FIndex);
-  FSearchStart = Plat::PerformanceCounter();
+  FSearchStart = Plat::FastCounter();
   Start = AStart;
   Goal = AGoal;
   Path.clear();
@@ -550,7 +550,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   Path.reserve(FPath.size());
   for (auto It = FPath.rbegin(); It != FPath.rend(); ++It)
     Path.push_back(FNodes[static_cast<size_t>(*It)]);
-  FTimedStop = Plat::PerformanceCounter();
+  FTimedStop = Plat::FastCounter();
   FTimedStart = FSearchStart;
   FTimed = true;
   return Reached;
@@ -684,7 +684,9 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
           RStep.Mark = OpenMark;
           const uint32_t Seq = static_cast<uint32_t>(FSeq++);
           RS.Seq = Seq;
-          QueuePush(F, NewG, Seq, RI);
+          // Once the goal is closed nothing more is chosen: its neighbours only enter the
+          // open list.
+          if (!Reached) QueuePush(F, NewG, Seq, RI);
         } else {
           RStep.Mark = Touched;
         }
@@ -699,7 +701,7 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
         RS.F = F;
         if (F < Max) {
           if (!WasChoosable) --FUnchoosable;
-          QueuePush(F, NewG, RS.Seq, RI);
+          if (!Reached) QueuePush(F, NewG, RS.Seq, RI);
         }
       }
     }
