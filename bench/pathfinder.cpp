@@ -5,13 +5,15 @@
 // the step-cost cache warm (filled by earlier searches) and cold (every search asks for
 // fresh costs, and the bucket search computes each step cost as it goes). Every comparison
 // runs interleaved rounds and checks that both sides find the same path costs. Beside the
-// local warm pairs: the two counter readings that time every search of ours, alone.
+// local warm pairs: the two counter readings that time every search of ours, alone; beside
+// the cold ones: the bucket search asking our cost method through the nodes, as ours does.
 //
 // "bench_pathfinder --rounds N" sets the number of rounds (at least 5 by default).
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -75,9 +77,18 @@ public:
     Done.assign(N, 0);
     Buckets.resize(static_cast<size_t>(MaxStep) + 1);
   }
+  // When set, a cold search asks it for each step cost instead of the map.
+  std::function<int32_t(int32_t From, int32_t To)> Ask;
   // The cost of the cheapest path, -1 when the goal cannot be reached. Cold: each step cost
   // is computed from the map when it is needed.
   int32_t Search(int32_t S, int32_t G, bool Cold) {
+    if (Cold && Ask) return Run(S, G, true, Ask);
+    return Run(S, G, Cold, [this](int32_t U, int32_t V) { return StepCost(FMap, FTerrains, U, V); });
+  }
+
+private:
+  template <class TCostOf>
+  int32_t Run(int32_t S, int32_t G, bool Cold, const TCostOf& CostOf) {
     ++Now;
     for (auto& B : Buckets) B.clear();
     const size_t W = Buckets.size();
@@ -96,7 +107,7 @@ public:
         if (U == G) return D;
         for (int32_t E = First[Us]; E < First[Us + 1]; ++E) {
           const int32_t V = To[static_cast<size_t>(E)];
-          const int32_t C = Cold ? StepCost(FMap, FTerrains, U, V) : Cost[static_cast<size_t>(E)];
+          const int32_t C = Cold ? CostOf(U, V) : Cost[static_cast<size_t>(E)];
           if (C >= ImpassableCost) continue;
           const size_t Vs = static_cast<size_t>(V);
           const int32_t ND = D + C;
@@ -113,7 +124,6 @@ public:
     return -1;
   }
 
-private:
   const TMap& FMap;
   const TTerrainDefs& FTerrains;
   std::vector<int32_t> First, To, Cost, Dist;
@@ -210,8 +220,8 @@ void RunBucket(TWorld& W, const TPairs& Pairs, bool Cold, std::vector<int32_t>& 
 void RunTimerReads(const TPairs& Pairs, std::vector<int32_t>& Sink) {
   Sink.clear();
   for (size_t I = 0; I < Pairs.size(); ++I) {
-    const int64_t T0 = Plat::PerformanceCounter();
-    Sink.push_back(static_cast<int32_t>(Plat::PerformanceCounter() - T0));
+    const int64_t T0 = Plat::FastCounter();
+    Sink.push_back(static_cast<int32_t>(Plat::FastCounter() - T0));
   }
 }
 
@@ -275,6 +285,19 @@ int main(int argc, char** argv) {
             Rounds, [&] { RunOurs(*W, *Set, Cold, A); }, [&] { RunBucket(*W, *Set, Cold, B); });
         bench::Check(A == B, Label + ": path costs of ours and the bucket search");
         bench::Print(Label, "ours", "bucket", C);
+        if (Cold) {
+          // The same reference asking our cost method through the nodes, as ours must: what
+          // of the gap is the interface of node pointers.
+          TPathFinder* PF = W->Finder.get();
+          W->Bucket->Ask = [PF](int32_t U, int32_t V) {
+            return PF->OnGetCost(PF->GetNode(U), PF->GetNode(V));
+          };
+          bench::TComparison N = bench::Compare(
+              Rounds, [&] { RunOurs(*W, *Set, Cold, A); }, [&] { RunBucket(*W, *Set, Cold, B); });
+          W->Bucket->Ask = nullptr;
+          bench::Check(A == B, Label + ": path costs of ours and the bucket search by nodes");
+          bench::Print(Label, "ours", "bucket by nodes", N);
+        }
         if (Kind == "local" && !Cold) {
           // What of ours is the timer a search must read (two counter readings).
           bench::TComparison T = bench::Compare(

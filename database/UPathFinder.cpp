@@ -1,7 +1,17 @@
 #include "database/UPathFinder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "core/UProfiler.h"
 #include "platform/USystem.h"
@@ -27,6 +37,126 @@ struct THeapLess {
 };
 
 }  // namespace
+
+// ---- Node storage ----------------------------------------------------------------------------
+
+namespace {
+
+// Slabs of one huge page each, aligned to their size (so a node's slab is found from its
+// address), holding node slots of a whole number of cache lines. A slab is given back when its
+// last node goes.
+constexpr size_t SlabSize = size_t(2) << 20;
+constexpr size_t SlotSize = (sizeof(TPathNode) + 63) / 64 * 64;
+constexpr size_t SlotsPerSlab = SlabSize / SlotSize;
+
+struct TSlab {
+  char* Base = nullptr;
+  size_t Bumped = 0;     // slots handed out from the start at least once
+  size_t Live = 0;
+  void* Free = nullptr;  // slots given back, each holding the next one's address
+  bool HasRoom() const { return Free || Bumped < SlotsPerSlab; }
+};
+
+struct TNodePool {
+  std::mutex Lock;
+  std::vector<TSlab> Slabs;  // by base address
+  size_t Current = 0;        // the slab tried first
+};
+
+// Never destroyed: nodes may still be freed while the program's statics go.
+TNodePool& NodePool() {
+  static TNodePool* P = new TNodePool;
+  return *P;
+}
+
+void PoisonSlot(void* P) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(P, SlotSize);
+#else
+  (void)P;
+#endif
+}
+
+void UnpoisonSlot(void* P) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(P, SlotSize);
+#else
+  (void)P;
+#endif
+}
+
+}  // namespace
+
+void* TPathNode::operator new(size_t Size) {
+  // A descendant of another size takes the usual way.
+  if (Size > SlotSize) return ::operator new(Size);
+  TNodePool& Pool = NodePool();
+  std::lock_guard<std::mutex> Guard(Pool.Lock);
+  if (Pool.Current >= Pool.Slabs.size() || !Pool.Slabs[Pool.Current].HasRoom()) {
+    Pool.Current = Pool.Slabs.size();
+    for (size_t I = 0; I < Pool.Slabs.size(); ++I)
+      if (Pool.Slabs[I].HasRoom()) {
+        Pool.Current = I;
+        break;
+      }
+    if (Pool.Current == Pool.Slabs.size()) {
+      void* Mem = std::aligned_alloc(SlabSize, SlabSize);
+      if (!Mem) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+      (void)::madvise(Mem, SlabSize, MADV_HUGEPAGE);
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+      ASAN_POISON_MEMORY_REGION(Mem, SlabSize);
+#endif
+      TSlab New;
+      New.Base = static_cast<char*>(Mem);
+      auto At = std::lower_bound(Pool.Slabs.begin(), Pool.Slabs.end(), New.Base,
+                                 [](const TSlab& S, const char* B) { return S.Base < B; });
+      Pool.Current = static_cast<size_t>(At - Pool.Slabs.begin());
+      Pool.Slabs.insert(At, New);
+    }
+  }
+  TSlab& S = Pool.Slabs[Pool.Current];
+  void* P;
+  if (S.Free) {
+    P = S.Free;
+    UnpoisonSlot(P);
+    S.Free = *static_cast<void**>(P);
+  } else {
+    P = S.Base + S.Bumped++ * SlotSize;
+    UnpoisonSlot(P);
+  }
+  ++S.Live;
+  return P;
+}
+
+void TPathNode::operator delete(void* P, size_t Size) noexcept {
+  if (!P) return;
+  if (Size > SlotSize) {
+    ::operator delete(P);
+    return;
+  }
+  TNodePool& Pool = NodePool();
+  std::lock_guard<std::mutex> Guard(Pool.Lock);
+  char* Base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(P) & ~(SlabSize - 1));
+  auto At = std::lower_bound(Pool.Slabs.begin(), Pool.Slabs.end(), Base,
+                             [](const TSlab& S, const char* B) { return S.Base < B; });
+  TSlab& S = *At;
+  if (--S.Live == 0) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(S.Base, SlabSize);
+#endif
+    std::free(S.Base);
+    const size_t Index = static_cast<size_t>(At - Pool.Slabs.begin());
+    Pool.Slabs.erase(At);
+    if (Pool.Current > Index) --Pool.Current;
+    else if (Pool.Current == Index) Pool.Current = Pool.Slabs.size();
+    return;
+  }
+  *static_cast<void**>(P) = S.Free;
+  S.Free = P;
+  PoisonSlot(P);
+}
 
 // ---- TPathNode -------------------------------------------------------------------------------
 
@@ -415,22 +545,27 @@ int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, int32_t FromIndex) {
     // reaches the node's slot when the node's costs are next read or its links change.
     C = OnGetCost(From, To);
     E.Cost = C;
-    FNewCosts.push_back({EdgeIndex, FromIndex});
+    if (FNewCosts.empty() || FNewCosts.back() != FromIndex) FNewCosts.push_back(FromIndex);
   }
   if (C < MaxCost && C > FMaxStep) FMaxStep = C;
   return C;
 }
 
 void TPathFinder::FlushCosts() {
-  for (const TNewCost& N : FNewCosts) {
-    const TEdge& E = FEdges[static_cast<size_t>(N.Edge)];
-    const int32_t Back = FEdgeBack[static_cast<size_t>(N.Edge)];
-    TPathNode* To = FNodes[static_cast<size_t>(E.ToIndex)];
-    if (E.Cost == INT32_MIN || FEdgeEpoch[static_cast<size_t>(N.From)] != FCostEpoch ||
-        To->Neighbours[Back] != FNodes[static_cast<size_t>(N.From)])
-      continue;
-    To->SyncCostEpoch();
-    To->FStepCosts[Back] = E.Cost;
+  // Every cost the copy of a node's links knows in this generation is one the node entered
+  // knows or must learn.
+  for (const int32_t From : FNewCosts) {
+    const size_t FI = static_cast<size_t>(From);
+    if (FEdgeEpoch[FI] != FCostEpoch) continue;
+    for (int32_t EI = FFirstEdge[FI]; EI < FFirstEdge[FI + 1]; ++EI) {
+      const TEdge& E = FEdges[static_cast<size_t>(EI)];
+      const int32_t Back = FEdgeBack[static_cast<size_t>(EI)];
+      if (E.Cost == INT32_MIN || Back < 0) continue;
+      TPathNode* To = FNodes[static_cast<size_t>(E.ToIndex)];
+      if (To->Neighbours[Back] != FNodes[FI]) continue;
+      To->SyncCostEpoch();
+      To->FStepCosts[Back] = E.Cost;
+    }
   }
   FNewCosts.clear();
 }
@@ -494,7 +629,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   // overlap the counter reading.
   if (AStart) __builtin_prefetch(&AStart->FIndex);
   if (AGoal) __builtin_prefetch(&AGoal->FIndex);
-  FSearchStart = Plat::PerformanceCounter();
+  FSearchStart = Plat::FastCounter();
   Start = AStart;
   Goal = AGoal;
   Path.clear();
@@ -550,7 +685,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   Path.reserve(FPath.size());
   for (auto It = FPath.rbegin(); It != FPath.rend(); ++It)
     Path.push_back(FNodes[static_cast<size_t>(*It)]);
-  FTimedStop = Plat::PerformanceCounter();
+  FTimedStop = Plat::FastCounter();
   FTimedStart = FSearchStart;
   FTimed = true;
   return Reached;
@@ -586,7 +721,9 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   // First expansion: the start's neighbours in slot order.
   const size_t SI = static_cast<size_t>(Start->FIndex);
   Touch(SI);
-  SyncEdgeCosts(SI);
+  if (SyncEdgeCosts(SI))
+    for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E)
+      __builtin_prefetch(FNodes[static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex)]);
   for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
     const int32_t C = Cost(E, static_cast<int32_t>(SI));
     const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
@@ -624,8 +761,11 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
 
   const int32_t GoalIndex = Goal->FIndex;
   const int32_t Max = MaxCost;
-  const TEdge* Edges = FEdges.data();
+  TEdge* Edges = FEdges.data();
   const int32_t* FirstEdge = FFirstEdge.data();
+  const int32_t* EdgeBack = FEdgeBack.data();
+  const uint32_t CostEpoch = FCostEpoch;
+  const bool HasMethod = static_cast<bool>(OnGetCost);
   while (!Reached) {
     // The next node: most often the first entry of the ring's first bucket.
     int32_t B = -1;
@@ -657,13 +797,44 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     if (B == GoalIndex) Reached = true;
     const int32_t BestG = Step[BI].G;
     const int32_t EFirst = FirstEdge[BI], ELast = FirstEdge[BI + 1];
-    // Costs to ask for: the cost method reads the nodes it is given, which lie far apart;
-    // fetching them all at once lets their loads overlap.
-    if (SyncEdgeCosts(BI))
+    // Links whose costs belong to an earlier generation: every one is asked for again. The
+    // cost method reads the nodes it is given, which lie far apart: fetching them all at once
+    // lets their loads overlap.
+    const bool Fresh = FEdgeEpoch[BI] != CostEpoch;
+    TPathNode* const BNode = FNodes[BI];
+    if (Fresh) {
+      FEdgeEpoch[BI] = CostEpoch;
       for (int32_t E = EFirst; E < ELast; ++E)
         __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
+      // Most often the next node to expand waits right behind in the same bucket: its
+      // neighbours start arriving while this one is expanded.
+      const size_t NB = static_cast<size_t>(FCursor & FRingMask);
+      const std::vector<TRingEntry>& Bucket = FRing[NB];
+      const size_t Next = static_cast<size_t>(FRingHead[NB]);
+      if (FRingCount > 0 && Next < Bucket.size()) {
+        const size_t N2 = static_cast<size_t>(Bucket[Next].Index);
+        if (FEdgeEpoch[N2] != CostEpoch)
+          for (int32_t E = FirstEdge[N2]; E < FirstEdge[N2 + 1]; ++E)
+            __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
+      }
+    }
+    bool Learnt = false;
     for (int32_t E = EFirst; E < ELast; ++E) {
-      const int32_t C = Edges[E].Cost != INT32_MIN ? Edges[E].Cost : EdgeCost(E, B);
+      int32_t C = Edges[E].Cost;
+      if (Fresh || C == INT32_MIN) {
+        const int32_t Back = EdgeBack[E];
+        if (Back >= 0 && HasMethod) {
+          // The usual case, as EdgeCost does it: the copy keeps the cost, the node learns it
+          // at the next hand-over.
+          C = OnGetCost(BNode, FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
+          Edges[E].Cost = C;
+          Learnt = true;
+          if (C < Max && C > FMaxStep) FMaxStep = C;
+        } else {
+          Edges[E].Cost = INT32_MIN;
+          C = EdgeCost(E, B);
+        }
+      }
       const int32_t RI = Edges[E].ToIndex;
       const size_t R = static_cast<size_t>(RI);
       TStepState& RStep = Step[R];
@@ -684,7 +855,9 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
           RStep.Mark = OpenMark;
           const uint32_t Seq = static_cast<uint32_t>(FSeq++);
           RS.Seq = Seq;
-          QueuePush(F, NewG, Seq, RI);
+          // Once the goal is closed nothing more is chosen: its neighbours only enter the
+          // open list.
+          if (!Reached) QueuePush(F, NewG, Seq, RI);
         } else {
           RStep.Mark = Touched;
         }
@@ -699,10 +872,11 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
         RS.F = F;
         if (F < Max) {
           if (!WasChoosable) --FUnchoosable;
-          QueuePush(F, NewG, RS.Seq, RI);
+          if (!Reached) QueuePush(F, NewG, RS.Seq, RI);
         }
       }
     }
+    if (Learnt) FNewCosts.push_back(B);
   }
   return Reached;
 }

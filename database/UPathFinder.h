@@ -21,6 +21,10 @@ constexpr int32_t PathMaxNeighbours = 32;
 class TPathNode : public TUIDObject {
 public:
   explicit TPathNode(TPathFinder* AOwner);
+  // Nodes are packed together on large pages: a search hands the cost method the nodes it
+  // steps between, and nodes spread over the heap cost an address translation each.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   // The search fields as the last search left them (a search keeps them in the owner's
   // records), or as a node method set them since.
@@ -137,10 +141,9 @@ private:
   // The costs the searches found since the last hand-over go to the nodes' slots.
   void FlushCosts();
   void NoteCost(TPathNode* From, TPathNode* To, int32_t Slot);
-  struct TNewCost {
-    int32_t Edge, From;
-  };
-  std::vector<TNewCost> FNewCosts;
+  // List positions of the nodes whose links learnt costs since the last hand-over (a node
+  // may appear more than once: handing a cost over twice changes nothing).
+  std::vector<int32_t> FNewCosts;
   // The links out of a node forget the costs of an earlier cost generation: true when they
   // did.
   bool SyncEdgeCosts(size_t From);

@@ -2,9 +2,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
 
 #include <pwd.h>
 #include <sys/resource.h>
@@ -188,6 +195,103 @@ int64_t PerformanceCounter() {
 }
 
 int64_t PerformanceFrequency() { return 1000000000; }
+
+// ---- The cheaper counter: the time-stamp counter scaled to the steady clock's nanoseconds ----
+
+namespace {
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+#if defined(__x86_64__)
+bool CyclesUsable() {
+  // The invariant time-stamp counter: a constant rate in every power state.
+  unsigned A = 0, B = 0, C = 0, D = 0;
+  if (!__get_cpuid(0x80000000u, &A, &B, &C, &D) || A < 0x80000007u) return false;
+  if (!__get_cpuid(0x80000007u, &A, &B, &C, &D)) return false;
+  return (D & (1u << 8)) != 0;
+}
+
+struct TCyclePair {
+  uint64_t Cycles;
+  int64_t Ns;
+};
+
+// A reading of both clocks taken close together: of a few tries, the one with the least time
+// between its two cycle readings, the cycles taken halfway.
+TCyclePair ReadPair() {
+  TCyclePair Best{0, 0};
+  uint64_t BestGap = UINT64_MAX;
+  for (int I = 0; I < 5; ++I) {
+    const uint64_t C0 = __rdtsc();
+    const int64_t Ns = SteadyNs();
+    const uint64_t C1 = __rdtsc();
+    if (C1 >= C0 && C1 - C0 < BestGap) {
+      BestGap = C1 - C0;
+      Best = {C0 + (C1 - C0) / 2, Ns};
+    }
+  }
+  return Best;
+}
+
+// Taken when the program starts, so that the scale is usually measured over a long span
+// without waiting.
+const TCyclePair ProgramStartPair = ReadPair();
+
+struct TCycleScale {
+  bool Usable = false;
+  uint64_t Cycles0 = 0;
+  int64_t Ns0 = 0;
+  uint64_t NsPerCycle32 = 0;  // nanoseconds per cycle, times 2^32
+};
+
+TCycleScale MeasureScale() {
+  TCycleScale S;
+  if (!CyclesUsable()) return S;
+  constexpr int64_t SpanNs = 2000000;  // 2 ms: a reading error of 50 ns is 25 parts per million
+  TCyclePair A = ProgramStartPair;
+  if (A.Cycles == 0) A = ReadPair();
+  while (SteadyNs() - A.Ns < SpanNs) {
+  }
+  const TCyclePair B = ReadPair();
+  if (B.Cycles <= A.Cycles || B.Ns <= A.Ns) return S;
+  const long double PerCycle =
+      static_cast<long double>(B.Ns - A.Ns) / static_cast<long double>(B.Cycles - A.Cycles);
+  // 50 MHz to 20 GHz; anything else is no clock to trust.
+  if (!(PerCycle > 0.05L && PerCycle < 20.0L)) return S;
+  S.NsPerCycle32 = static_cast<uint64_t>(PerCycle * 4294967296.0L);
+  S.Cycles0 = B.Cycles;
+  S.Ns0 = B.Ns;
+  S.Usable = true;
+  return S;
+}
+
+const TCycleScale& CycleScale() {
+  static const TCycleScale S = MeasureScale();
+  return S;
+}
+#endif
+
+}  // namespace
+
+int64_t FastCounter() {
+#if defined(__x86_64__)
+  const TCycleScale& S = CycleScale();
+  if (S.Usable && !CounterSource()) {
+    const uint64_t C = __rdtsc();
+    // Readings before the scale was measured (another core a little behind) count back.
+    if (C >= S.Cycles0)
+      return S.Ns0 + static_cast<int64_t>((static_cast<unsigned __int128>(C - S.Cycles0) *
+                                           S.NsPerCycle32) >> 32);
+    return S.Ns0 - static_cast<int64_t>((static_cast<unsigned __int128>(S.Cycles0 - C) *
+                                         S.NsPerCycle32) >> 32);
+  }
+#endif
+  return PerformanceCounter();
+}
 
 uint32_t TickCount() {
   if (TickSource()) return TickSource()();

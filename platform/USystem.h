@@ -47,6 +47,11 @@ std::string OsVersion();
 // Monotonic high-resolution counter and its frequency in ticks per second.
 int64_t PerformanceCounter();
 int64_t PerformanceFrequency();
+// The same counter read more cheaply, for timing short work done very often: where the CPU's
+// time-stamp counter runs at a constant rate, it is read and scaled to PerformanceCounter's
+// ticks (measured once against it); elsewhere, and while a test replaces the counter, this is
+// PerformanceCounter itself. Compare its readings only with each other.
+int64_t FastCounter();
 // Milliseconds since an arbitrary start, wrapping around in 32 bits.
 uint32_t TickCount();
 

@@ -599,6 +599,97 @@ TEST_F(PathFinderTest, LinksAndCostsChangedBetweenSearchesAreSeen) {
   ExpectSameAsPlain(PF, 3, 60);
 }
 
+TEST_F(PathFinderTest, CostsFoundBySearchesReachTheNodes) {
+  // Searches keep the costs they ask for in their own copy of the links; a node asked for
+  // its costs afterwards must know exactly those, in the slot of the right neighbour.
+  TPathFinder PF(0, 3000, false);
+  std::mt19937 Rng(11);
+  for (int32_t I = 0; I < 60; ++I) {
+    auto Node = std::make_unique<TPathNode>(&PF);
+    Node->UID = I;
+    PF.Add(Node, false);
+  }
+  for (int32_t I = 0; I < 200; ++I) {
+    const int32_t A = static_cast<int32_t>(Rng() % 60), B = static_cast<int32_t>(Rng() % 60);
+    if (A == B) continue;
+    PF.FindNode(A)->AddNeighborByUID(B, false);
+    if (I % 5 != 0) PF.FindNode(B)->AddNeighborByUID(A, false);  // some links one way
+  }
+  int32_t Salt = 0;
+  // What the nodes' caches should hold: every step asked for since the last fresh search.
+  std::map<std::pair<int32_t, int32_t>, int32_t> Cached;
+  auto Answer = [&Salt](int32_t From, int32_t To) { return 1 + (From * 5 + To * 3 + Salt) % 7; };
+  PF.OnGetCost = [&](TPathNode* From, TPathNode* To) {
+    const int32_t C = Answer(From->UID, To->UID);
+    Cached[{From->UID, To->UID}] = C;
+    return C;
+  };
+  std::vector<TPathNode*> Path;
+  for (int32_t Round = 0; Round < 3; ++Round) {
+    SCOPED_TRACE(Round);
+    // The first round and the last start with fresh costs; the middle one adds to the cache.
+    for (int32_t I = 0; I < 25; ++I) {
+      const bool Fresh = Round != 1 && I == 0;
+      if (Fresh) Cached.clear();
+      PF.Search(PF.GetNode(static_cast<int32_t>(Rng() % 60)), PF.GetNode(static_cast<int32_t>(Rng() % 60)),
+                Path, Fresh, I % 2 == 0);
+    }
+    ++Salt;  // answers change from now on: a cached step must not be asked again
+    for (int32_t N = 0; N < 60; ++N) {
+      TPathNode* Node = PF.GetNode(N);
+      for (TPathNode* From : Node->Neighbours) {
+        if (!From) continue;
+        auto It = Cached.find({From->UID, N});
+        const int32_t Expected = It != Cached.end() ? It->second : Answer(From->UID, N);
+        EXPECT_EQ(Node->GetNodeCost(From), Expected) << From->UID << " -> " << N;
+      }
+    }
+  }
+}
+
+TEST(PathNodeStorage, NodesComeAndGoAcrossManySlabs) {
+  // Thousands of nodes fill several slabs; freeing them in a shuffled order and making more
+  // must never hand out a slot still in use.
+  std::vector<std::unique_ptr<TPathNode>> Nodes;
+  for (int32_t I = 0; I < 12000; ++I) {
+    Nodes.push_back(std::make_unique<TPathNode>(nullptr));
+    Nodes.back()->UID = I;
+    Nodes.back()->Name = std::string(40, static_cast<char>('a' + I % 26));
+  }
+  std::mt19937 Rng(3);
+  std::shuffle(Nodes.begin(), Nodes.end(), Rng);
+  Nodes.resize(5000);
+  for (int32_t I = 0; I < 9000; ++I) {
+    Nodes.push_back(std::make_unique<TPathNode>(nullptr));
+    Nodes.back()->UID = 100000 + I;
+  }
+  std::vector<const TPathNode*> Seen;
+  for (const auto& N : Nodes) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(N.get()) % alignof(TPathNode), 0u);
+    EXPECT_EQ(N->Owner, nullptr);
+    EXPECT_EQ(N->Neighbours[31], nullptr);
+    Seen.push_back(N.get());
+  }
+  std::sort(Seen.begin(), Seen.end());
+  EXPECT_EQ(std::adjacent_find(Seen.begin(), Seen.end()), Seen.end());
+  int32_t Old = 0;
+  for (const auto& N : Nodes)
+    if (N->UID < 100000) {
+      ++Old;
+      EXPECT_EQ(N->Name, std::string(40, static_cast<char>('a' + N->UID % 26)));
+    }
+  EXPECT_EQ(Old, 5000);
+  // A descendant larger than a slot takes the usual allocator, and is freed through it.
+  struct TBigNode : TPathNode {
+    TBigNode() : TPathNode(nullptr) {}
+    char Extra[2048] = {};
+  };
+  std::unique_ptr<TPathNode> Big = std::make_unique<TBigNode>();
+  Big->UID = 7;
+  Nodes.clear();
+  EXPECT_EQ(Big->UID, 7);
+}
+
 class PathFinderMapTest : public areatest::TAreaTest {};
 
 TEST_F(PathFinderMapTest, SampleMapRoutesLikeThePlainSearch) {

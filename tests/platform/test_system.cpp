@@ -102,6 +102,32 @@ TEST(PlatformSystem, Clocks) {
   EXPECT_GE(Plat::PerformanceCounter(), B);
 }
 
+TEST(PlatformSystem, FastCounterKeepsThePerformanceCountersPace) {
+  // The cheap counter's ticks are the performance counter's: over a sleep both advance alike
+  // (a few parts in a thousand, and the time between the paired readings).
+  for (int Round = 0; Round < 3; ++Round) {
+    const int64_t P0 = Plat::PerformanceCounter(), F0 = Plat::FastCounter();
+    Plat::SleepMs(30);
+    const int64_t F1 = Plat::FastCounter(), P1 = Plat::PerformanceCounter();
+    const int64_t P = P1 - P0, F = F1 - F0;
+    EXPECT_GE(F, Plat::PerformanceFrequency() * 29 / 1000);
+    EXPECT_LE(F, P);
+    EXPECT_GE(F, P - P / 200 - Plat::PerformanceFrequency() / 5000);
+  }
+  // Never backwards, on one thread.
+  int64_t Last = Plat::FastCounter();
+  for (int I = 0; I < 100000; ++I) {
+    const int64_t Now = Plat::FastCounter();
+    ASSERT_GE(Now, Last);
+    Last = Now;
+  }
+  // A replaced counter is read as it is.
+  Plat::SetCounterSource([] { return int64_t(42); });
+  EXPECT_EQ(Plat::FastCounter(), 42);
+  Plat::SetCounterSource({});
+  EXPECT_GT(Plat::FastCounter(), 42);
+}
+
 // ---- Message boxes ------------------------------------------------------------------------
 
 TEST(PlatformDialogs, DefaultAnswers) {
