@@ -121,25 +121,35 @@ private:
 
 // A file's bytes, read into room kept from load to load (never cleared beforehand).
 struct TByteBuffer {
-  std::unique_ptr<char[]> Data;
+  std::unique_ptr<char[]> Room;
   size_t Size = 0;
   size_t Capacity = 0;
+  char* Data() const { return Room.get(); }
   // Room for at least N bytes (the bytes held are dropped).
   void Reserve(size_t N) {
     if (N <= Capacity) return;
-    Data.reset();
+    Room.reset();
     Capacity = 0;
-    Data.reset(new char[std::max<size_t>(N, 1)]);
+    Room.reset(new char[std::max<size_t>(N, 1)]);
     Capacity = std::max<size_t>(N, 1);
   }
   // Room for N bytes, keeping the first Used.
   void Grow(size_t Used, size_t N) {
     std::unique_ptr<char[]> New(new char[N]);
-    if (Used) std::memcpy(New.get(), Data.get(), Used);
-    Data = std::move(New);
+    if (Used) std::memcpy(New.get(), Room.get(), Used);
+    Room = std::move(New);
     Capacity = N;
   }
 };
+
+// Texts that the memo below copied in, in blocks that never move: a loaded file's expanded
+// lines point into them, and the file's store holds the blocks it points into, so that they
+// outlive the memo's own use of them.
+struct TTextBlock {
+  std::unique_ptr<char[]> Data;
+  size_t Used = 0, Cap = 0;
+};
+using TTextBlocks = std::vector<std::shared_ptr<const TTextBlock>>;
 
 // The lines of a loaded file without a string each: the file's bytes stay in one buffer and
 // each line is known by where it ends in them (it begins after the break of the line before);
@@ -149,8 +159,10 @@ struct TByteBuffer {
 // together would be one more pass over every line); their room is kept from load to load.
 struct TMove {
   static constexpr uint64_t InSide = uint64_t{1} << 63;
+  static constexpr uint64_t InText = uint64_t{1} << 62;
+  static constexpr uint64_t Length = InText - 1;
   uint64_t End;  // where the line ended in the bytes
-  uint64_t B;    // its text: in the bytes, or in the side text when N carries InSide
+  uint64_t B;    // its text: in the bytes; in the side text (InSide); at address B (InText)
   uint64_t N;
 };
 struct TLineSegment {
@@ -160,11 +172,13 @@ struct TLineSegment {
   LineScan::TPlaces Marked;   // while scanning: the lines that hold the indicator
   std::vector<TMove> Moves;
   std::string Side;
+  TTextBlocks Held;           // the blocks of expansions that moved lines point into
   void Clear() {
     Ends.Clear();
     Marked.Clear();
     Moves.clear();
     Side.clear();
+    Held.clear();
   }
   size_t Count() const { return Ends.Size(); }
   uint64_t EndOf(size_t J) const {
@@ -178,8 +192,9 @@ struct TLineSegment {
     const uint64_t E = Ends[J];
     if (E & Moved) {
       const TMove& M = Moves[E & ~Moved];
-      return (M.N & TMove::InSide) ? std::string_view(Side.data() + M.B, M.N & ~TMove::InSide)
-                                   : std::string_view(Bytes + M.B, M.N);
+      const size_t N = static_cast<size_t>(M.N & TMove::Length);
+      if (M.N & TMove::InText) return std::string_view(reinterpret_cast<const char*>(M.B), N);
+      return std::string_view((M.N & TMove::InSide) ? Side.data() + M.B : Bytes + M.B, N);
     }
     const uint64_t B = StartOf(Bytes, J);
     return std::string_view(Bytes + B, E - B);
@@ -190,7 +205,7 @@ struct TLineSegment {
     if (E & Moved) {
       TMove& M = Moves[E & ~Moved];
       M.B += NewFrom;
-      M.N = (M.N & TMove::InSide) | N;
+      M.N = (M.N & ~TMove::Length) | N;
       return;
     }
     Moves.push_back(TMove{E, StartOf(Bytes, J) + NewFrom, N});
@@ -665,70 +680,84 @@ struct TStoppedLine {
 // record line, the same type, in one file and from file to file), and a line met again takes
 // the expansion worked out the first time. What is kept holds while the aliases and the
 // blank rule stay as they are; lines whose expansion stopped are not kept (each one is
-// reported). Within one scan, a line met again also shares the first one's place in the side
-// text. The texts are copied in, so that a look-up stays in the processor's cache instead of
-// going back into the file.
+// reported). The texts are copied in, so that a look-up stays in the processor's cache
+// instead of going back into the file.
 class TExpandMemo {
 public:
   struct TFound {
     bool Changed;
-    uint64_t SideB, SideN;
+    const char* Text;  // the expansion, when Changed
+    uint64_t N;
   };
-  // Starts a scan whose lines go into a new side text.
-  void Start() {
+  // Starts a scan whose lines are held by Held.
+  void Start(TTextBlocks& Held) {
     const uint64_t Aliases = State().AliasList.Generation();
     const bool Blanks = TFileParser::AliasBlanksAllowed;
     // Scans are told apart by their number; when it comes round again the memo starts afresh.
-    if (Aliases != FAliases || Blanks != FBlanks || FTexts.size() > MaxTexts ||
+    if (Aliases != FAliases || Blanks != FBlanks || FTextBytes > MaxTexts ||
         FCount >= MaxEntries || FScan == UINT32_MAX) {
       FAliases = Aliases;
       FBlanks = Blanks;
-      FTexts.clear();
+      FBlocks.clear();
+      FBlockScan.clear();
+      FTextBytes = 0;
       FCount = 0;
       FSlots.assign(1024, TSlot{});
       FScan = 0;
     }
     ++FScan;
+    FHeld = &Held;
   }
   // Brings the slot where the look-up of a line of this hash starts into the cache: the slots
   // of many lines are asked for before the first is read, instead of one after the other.
   void Prefetch(uint64_t Hash) const { __builtin_prefetch(&FSlots[Hash & (FSlots.size() - 1)]); }
-  // The line's expansion when known: Changed, and its place in Side (added to Side when this
-  // scan has not met the line yet).
-  bool Find(std::string_view Line, uint64_t Hash, std::string& Side, TFound& Found) {
+  // The line's expansion when known: Changed, and where it is.
+  [[gnu::always_inline]] bool Find(std::string_view Line, uint64_t Hash, TFound& Found) {
     const size_t Mask = FSlots.size() - 1;
     for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
-      TSlot& E = FSlots[I];
+      const TSlot& E = FSlots[I];
       if (E.Hash == 0) return false;
       if (E.Hash != Hash || (E.KeyN & ~ChangedBit) != Line.size() || !Holds(E, Line)) continue;
       Found.Changed = (E.KeyN & ChangedBit) != 0;
       if (Found.Changed) {
-        if (E.Scan != FScan) {
-          E.Scan = FScan;
-          E.SideB = Side.size();
-          Side.append(FTexts, E.TextB + Line.size(), E.ExpN);
+        // The scan's store holds each block it points into.
+        if (FBlockScan[E.Block] != FScan) {
+          FBlockScan[E.Block] = FScan;
+          FHeld->push_back(FBlocks[E.Block]);
         }
-        Found.SideB = E.SideB;
-        Found.SideN = E.ExpN;
+        Found.Text = E.Text + Line.size();
+        Found.N = E.ExpN;
       }
       return true;
     }
   }
-  void Add(std::string_view Line, uint64_t Hash, const TFound& Found, std::string_view Expanded) {
-    const size_t ExpN = Found.Changed ? Expanded.size() : 0;
+  void Add(std::string_view Line, uint64_t Hash, bool Changed, std::string_view Expanded) {
+    const size_t ExpN = Changed ? Expanded.size() : 0;
+    const size_t Need = Line.size() + ExpN;
     // Full until the next scan starts afresh; very long lines are expanded each time.
-    if (FTexts.size() > MaxTexts || FCount >= MaxEntries || Line.size() + ExpN > MaxText) return;
+    if (FTextBytes > MaxTexts || FCount >= MaxEntries || Need > MaxText) return;
+    if (FBlocks.empty() || FBlocks.back()->Cap - FBlocks.back()->Used < Need) {
+      auto B = std::make_shared<TTextBlock>();
+      B->Cap = BlockBytes;
+      B->Data.reset(new char[B->Cap]);
+      FBlocks.push_back(std::move(B));
+      FBlockScan.push_back(0);
+    }
+    // Only this memo writes into its blocks, and only past what it handed out.
+    TTextBlock& Block = *FBlocks.back();
+    char* Text = Block.Data.get() + Block.Used;
+    std::memcpy(Text, Line.data(), Line.size());
+    if (ExpN) std::memcpy(Text + Line.size(), Expanded.data(), ExpN);
+    Block.Used += Need;
+    FTextBytes += Need;
     if (FCount + 1 > FSlots.size() / 2) Rehash(FSlots.size() * 2);
     TSlot E{};
     E.Hash = Hash;
-    E.SideB = Found.SideB;
-    E.TextB = static_cast<uint32_t>(FTexts.size());
-    E.KeyN = static_cast<uint32_t>(Line.size()) | (Found.Changed ? ChangedBit : 0u);
+    E.Text = Text;
+    E.KeyN = static_cast<uint32_t>(Line.size()) | (Changed ? ChangedBit : 0u);
     E.ExpN = static_cast<uint32_t>(ExpN);
-    E.Scan = FScan;
+    E.Block = static_cast<uint32_t>(FBlocks.size() - 1);
     std::memcpy(E.Head, Line.data(), std::min(Line.size(), sizeof E.Head));
-    FTexts.append(Line);
-    FTexts.append(Expanded.data(), ExpN);
     Place(E);
     ++FCount;
   }
@@ -770,16 +799,16 @@ private:
   static constexpr size_t MaxTexts = size_t{8} << 20;
   static constexpr size_t MaxEntries = size_t{128} << 10;
   static constexpr size_t MaxText = 65536;
+  static constexpr size_t BlockBytes = size_t{1} << 20;
   static constexpr uint32_t ChangedBit = uint32_t{1} << 31;
   // One line met, all in one place: a look-up of a line of up to 32 bytes reads its slot only.
   struct alignas(64) TSlot {
-    uint64_t Hash;   // 0: empty
-    uint64_t SideB;  // where the expansion was put in the side text of scan Scan
-    uint32_t TextB;  // the line, then its expansion, in FTexts
-    uint32_t KeyN;   // the line's length, with ChangedBit when the expansion changed it
+    uint64_t Hash;     // 0: empty
+    const char* Text;  // the line, then its expansion, in block Block
+    uint32_t KeyN;     // the line's length, with ChangedBit when the expansion changed it
     uint32_t ExpN;
-    uint32_t Scan;
-    char Head[32];   // the line's first bytes
+    uint32_t Block;
+    char Head[36];     // the line's first bytes
   };
   // The line is the one of E (whose length it has). A line of up to 32 bytes is compared
   // with the head in a few words that may overlap, without a branch on its length.
@@ -796,7 +825,7 @@ private:
       const uint64_t D = (W(E.Head) ^ W(L)) | (W(E.Head + 8) ^ W(L + 8)) |
                          (W(E.Head + T) ^ W(L + T)) | (W(E.Head + T + 8) ^ W(L + T + 8));
       if (D != 0) return false;
-      return N <= 32 || std::memcmp(FTexts.data() + E.TextB + 32, L + 32, N - 32) == 0;
+      return N <= 32 || std::memcmp(E.Text + 32, L + 32, N - 32) == 0;
     }
     if (N >= 8) return ((W(E.Head) ^ W(L)) | (W(E.Head + N - 8) ^ W(L + N - 8))) == 0;
     return std::memcmp(E.Head, L, N) == 0;
@@ -815,32 +844,41 @@ private:
   }
   std::vector<TSlot> FSlots;
   size_t FCount = 0;
-  std::string FTexts;
+  std::vector<std::shared_ptr<TTextBlock>> FBlocks;
+  std::vector<uint32_t> FBlockScan;  // the last scan that a block was handed to
+  TTextBlocks* FHeld = nullptr;      // what the scan's store holds
+  size_t FTextBytes = 0;
   uint64_t FAliases = UINT64_MAX;
   bool FBlanks = false;
   uint32_t FScan = 0;
 };
 
-// The expansion of one line that holds the indicator (of hash Hash), through the memo: its
-// place in Side when it changed.
-TExpandMemo::TFound ExpandOne(std::string_view Line, uint64_t Hash, const std::string& Indicator,
-                              TExpandMemo& Memo, std::string& Side,
-                              std::vector<TStoppedLine>& Stops) {
-  TExpandMemo::TFound Found{};
-  if (Memo.Find(Line, Hash, Side, Found)) return Found;
+// Where the expansion of a line is: in the memo's texts (B their address), or in the side
+// text of the scan (InSide, B an offset there).
+struct TExpanded {
+  bool Changed;
+  bool InSide;
+  uint64_t B, N;
+};
+
+// The expansion of one line that holds the indicator (of hash Hash) and that the memo does not
+// know: worked out, put in Side, and remembered.
+[[gnu::noinline]] TExpanded ExpandNew(std::string_view Line, uint64_t Hash,
+                                      const std::string& Indicator, TExpandMemo& Memo,
+                                      std::string& Side, std::vector<TStoppedLine>& Stops) {
   thread_local std::string Out, StoppedAt;
   bool Stopped = false;
-  Found.Changed = ExpandView(Line, Indicator, Stopped, StoppedAt, Out);
-  if (Found.Changed) {
-    Found.SideB = Side.size();
-    Found.SideN = Out.size();
+  TExpanded R{ExpandView(Line, Indicator, Stopped, StoppedAt, Out), true, 0, 0};
+  if (R.Changed) {
+    R.B = Side.size();
+    R.N = Out.size();
     Side += Out;
   }
   if (Stopped)
     Stops.push_back(TStoppedLine{StoppedAt});
   else
-    Memo.Add(Line, Hash, Found, Out);
-  return Found;
+    Memo.Add(Line, Hash, R.Changed, Out);
+  return R;
 }
 
 // The alias indicator as the scans use it; the line search marks lines holding its first byte.
@@ -860,7 +898,7 @@ public:
         FStops(Stops),
         FMemo(ThreadMemo()),
         FScan(LineScan::Best(), From, Expand, ScanIndicator()[0], Seg.Ends, Seg.Marked) {
-    if (Expand) FMemo.Start();
+    if (Expand) FMemo.Start(Seg.Held);
     // The lists of the thread's scan, unless another scan of it holds them.
     TLists& L = ThreadLists();
     if (!L.InUse) {
@@ -938,10 +976,14 @@ private:
   void Expand(const char* Base, const std::vector<TMarked>& Items) {
     TLineSegment& Seg = FSeg;
     for (const TMarked& M : Items) {
-      const TExpandMemo::TFound Found = ExpandOne(std::string_view(Base + M.B, M.E - M.B), M.Hash,
-                                                  ScanIndicator(), FMemo, Seg.Side, FStops);
-      if (Found.Changed) {
-        Seg.Moves.push_back(TMove{M.E, Found.SideB, Found.SideN | TMove::InSide});
+      const std::string_view Line(Base + M.B, M.E - M.B);
+      TExpandMemo::TFound Found;
+      const TExpanded X =
+          FMemo.Find(Line, M.Hash, Found)
+              ? TExpanded{Found.Changed, false, reinterpret_cast<uintptr_t>(Found.Text), Found.N}
+              : ExpandNew(Line, M.Hash, ScanIndicator(), FMemo, Seg.Side, FStops);
+      if (X.Changed) {
+        Seg.Moves.push_back(TMove{M.E, X.B, X.N | (X.InSide ? TMove::InSide : TMove::InText)});
         Seg.Ends[M.J] = TLineSegment::Moved | (Seg.Moves.size() - 1);
       }
     }
@@ -1131,7 +1173,7 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer, TStreamScan
     std::string Data;
     if (!Plat::ReadFile(FileName, Data)) return false;
     Buffer.Reserve(Data.size());
-    if (!Data.empty()) std::memcpy(Buffer.Data.get(), Data.data(), Data.size());
+    if (!Data.empty()) std::memcpy(Buffer.Data(), Data.data(), Data.size());
     Buffer.Size = Data.size();
     return true;
   };
@@ -1150,7 +1192,7 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer, TStreamScan
   Buffer.Reserve(static_cast<size_t>(Size) + 1);
   if (Stream) Stream->Begin(static_cast<uint64_t>(Size));
   // Pieces small enough to stay in the processor's cache until they are scanned.
-  constexpr size_t Piece = size_t{256} << 10;
+  constexpr size_t Piece = size_t{1024} << 10;
   size_t Used = 0;
   bool Ok = true;
   for (;;) {
@@ -1163,7 +1205,7 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer, TStreamScan
     }
     size_t Want = Buffer.Capacity - Used;
     if (Stream && Stream->Active()) Want = std::min(Want, Piece);
-    const ssize_t N = ::read(Fd, Buffer.Data.get() + Used, Want);
+    const ssize_t N = ::read(Fd, Buffer.Data() + Used, Want);
     if (N < 0) {
       if (errno == EINTR) continue;
       Ok = false;
@@ -1171,7 +1213,7 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer, TStreamScan
     }
     if (N == 0) break;
     Used += static_cast<size_t>(N);
-    if (Stream) Stream->Piece(Buffer.Data.get(), Used);
+    if (Stream) Stream->Piece(Buffer.Data(), Used);
     // A read of a regular file that stops short at the size told has met the end: asking
     // again would only answer that.
     if (static_cast<size_t>(N) < Want && Used == static_cast<uint64_t>(Size)) break;
@@ -1312,8 +1354,8 @@ bool TFileParser::PreLoad(const std::string& FileName) {
     TStreamScan Stream(St.Store);
     Read = ReadWholeFile(FileName, St.Bytes, &Stream);
     if (Read) {
-      if (!Stream.Finish(St.Bytes.Data.get(), St.Bytes.Size))
-        BuildStore(St.Bytes.Data.get(), St.Bytes.Size, St.Store, true);
+      if (!Stream.Finish(St.Bytes.Data(), St.Bytes.Size))
+        BuildStore(St.Bytes.Data(), St.Bytes.Size, St.Store, true);
       St.InStore = true;
       St.GiveBackRoom = St.Room.GiveBack(St.Bytes.Size);
       Ok = true;
