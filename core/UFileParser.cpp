@@ -1398,6 +1398,12 @@ int32_t TFileParser::LineCount() {
   return static_cast<int32_t>(St.InStore ? St.Store.Count() : St.CachedLines.Count());
 }
 
+std::string_view TFileParser::CachedLine(int32_t I) {
+  const TParserState& St = State();
+  if (St.InStore) return St.Store.Line(static_cast<size_t>(I));
+  return TLinesAccess::ItemsOf(St.CachedLines)[static_cast<size_t>(I)].S;
+}
+
 const std::string& TFileParser::CachedFileName() { return State().CachedFileName; }
 
 int32_t TFileParser::LastLine() { return State().LastLine; }
