@@ -154,7 +154,8 @@ using TTextBlocks = std::vector<std::shared_ptr<const TTextBlock>>;
 // The lines of a loaded file without a string each: the file's bytes stay in one buffer and
 // each line is known by where it ends in them (it begins after the break of the line before);
 // the lines that alias expansion (or a lookup's trimming) changed are moved: their entry
-// names a TMove, which places them in the side text or narrows them. A large file is split by
+// names a TMove, which places them in the expansions remembered (whose blocks the segment
+// holds), in the segment's side text, or narrows them. A large file is split by
 // several threads, each into a segment of its own, which stay as they are (putting them
 // together would be one more pass over every line); their room is kept from load to load.
 struct TMove {
@@ -889,8 +890,8 @@ const std::string& ScanIndicator() {
 }
 
 // Fills Seg with the lines of a text from From on, as its bytes come in; with Expand, the
-// aliases of the lines holding the indicator are expanded into its side text, the expansions
-// that stopped kept in Stops.
+// aliases of the lines holding the indicator are expanded (through the thread's memo, or into
+// the segment's side text), the expansions that stopped kept in Stops.
 class TSegmentScan {
 public:
   TSegmentScan(uint64_t From, bool Expand, TLineSegment& Seg, std::vector<TStoppedLine>& Stops)
