@@ -83,7 +83,7 @@ public:
   // Scans the whole blocks of Base[From, Avail) not scanned yet.
   template <typename TChunk>
   void Feed(const char* Base, uint64_t Avail, TChunk&& Chunk) {
-    constexpr uint64_t ChunkBlocks = 256;
+    constexpr uint64_t ChunkBlocks = 1024;
     while (Avail > FPos && Avail - FPos >= 64) {
       uint64_t Blocks = (Avail - FPos) / 64;
       if (Blocks > ChunkBlocks) Blocks = ChunkBlocks;
