@@ -7,12 +7,17 @@
 // list built (as the few callers that ask for it get it). Interleaved rounds; both sides of
 // each comparison must agree on the number of lines.
 //
-// "bench_fileparser --rounds N" sets the number of rounds.
+// Beside the small files stands the system's own floor for them: each opened, read once into a
+// reused buffer and closed, against one read() of the same bytes in one file.
+//
+// "bench_fileparser --rounds N" sets the number of rounds; "--only 1" runs the one-thread
+// load alone, "--only 2" the threaded one, "--only 3" the small files (for profiling).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,21 @@ size_t ReadInto(const std::string& Native, std::string& Buf) {
   return Got;
 }
 
+// Each file opened, read with one read() into Buf (larger than any of them) and closed: the
+// least the system asks for a small file. Answers the bytes read.
+size_t ReadSmall(const std::vector<std::string>& Native, std::vector<char>& Buf) {
+  size_t Total = 0;
+  for (const std::string& F : Native) {
+    const int Fd = ::open(F.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) std::abort();
+    const ssize_t N = ::read(Fd, Buf.data(), Buf.size());
+    if (N < 0 || static_cast<size_t>(N) == Buf.size()) std::abort();
+    Total += static_cast<size_t>(N);
+    ::close(Fd);
+  }
+  return Total;
+}
+
 // Lines as the reader counts them: a break at the very end opens no further line.
 int64_t CountLines(const char* P, size_t N) {
   int64_t Count = 0;
@@ -59,6 +79,7 @@ int64_t CountLines(const char* P, size_t N) {
 
 int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 5);
+  const int Only = bench::OnlyFromArgs(argc, argv);
   bench::TScratch Scratch("fileparser");
   const std::string Folder = Scratch.Folder();
   SetLogFileName(0, Folder + "\\log.txt");
@@ -82,6 +103,7 @@ int main(int argc, char** argv) {
     Ours = TFileParser::LineCount();
   };
   for (int32_t Threads : {1, 0}) {
+    if (Only != 0 && Only != (Threads == 1 ? 1 : 2)) continue;
     TFileParser::LoadThreads = Threads;
     const std::string Label = Threads == 1 ? "PreLoad, one thread" : "PreLoad, threads";
     bench::TComparison C = bench::Compare(Rounds, Load, [&] { Floor = static_cast<int64_t>(ReadInto(Native, Buf)); });
@@ -93,19 +115,22 @@ int main(int argc, char** argv) {
     bench::Print(Label + " / line count", "load", "count", W, true);
   }
   TFileParser::LoadThreads = 0;
+  if (Only != 0 && Only != 3) return 0;
 
   // The same lines cut into small files of 2 to 40 KB, each ending at a line break.
-  std::vector<std::string> Small;
+  std::vector<std::string> Small, SmallNative;
   {
+    const std::filesystem::path SmallPath = Scratch.Path() / "small";
+    std::filesystem::create_directory(SmallPath);
     size_t P = 0, K = 0;
     while (P < Buf.size() && Small.size() < 10000) {
       size_t Want = 2048 + (K++ * 7919) % (38 * 1024);
       size_t E = std::min(Buf.size(), P + Want);
       while (E < Buf.size() && Buf[E - 1] != '\n') ++E;
-      const std::string Name = Folder + "\\small\\f" + std::to_string(Small.size()) + ".txt";
-      Small.push_back(Name);
-      Plat::ForceFolders(Folder + "\\small");
-      std::FILE* F = std::fopen(Plat::Resolve(Name).c_str(), "wb");
+      const std::string Name = "f" + std::to_string(Small.size()) + ".txt";
+      Small.push_back(Folder + "\\small\\" + Name);
+      SmallNative.push_back((SmallPath / Name).string());
+      std::FILE* F = std::fopen(SmallNative.back().c_str(), "wb");
       if (!F) std::abort();
       std::fwrite(Buf.data() + P, 1, E - P, F);
       std::fclose(F);
@@ -116,30 +141,46 @@ int main(int argc, char** argv) {
   const uint64_t SmallBytes = Data.Bytes;
   // The large file's first SmallBytes, for the same bytes in one file.
   const std::string Part = Folder + "\\part.txt";
+  const std::string PartNative = (Scratch.Path() / "part.txt").string();
   {
-    std::FILE* F = std::fopen(Plat::Resolve(Part).c_str(), "wb");
+    std::FILE* F = std::fopen(PartNative.c_str(), "wb");
     std::fwrite(Buf.data(), 1, SmallBytes, F);
     std::fclose(F);
   }
+  const std::string Sizes = std::to_string(Small.size()) + " small files";
+  const std::string Same = ", same " + std::to_string(SmallBytes >> 20) + " MB";
+  const double Files = static_cast<double>(Small.size());
+  // The system's floor: the small files opened, read and closed, against one read of the
+  // same bytes in one file.
+  std::vector<char> SmallBuf(1 << 20);
+  size_t FloorSmall = 0, FloorOne = 0;
+  bench::TComparison O = bench::Compare(
+      Rounds, [&] { FloorSmall = ReadSmall(SmallNative, SmallBuf); },
+      [&] { FloorOne = ReadInto(PartNative, Buf); });
+  bench::Check(FloorSmall == SmallBytes && FloorOne == SmallBytes, "bytes of the plain reads");
+  bench::Print("floor: " + Sizes + " read / one read()" + Same, "small", "one", O);
+
   int64_t SmallLines = 0, PartLines = 0;
   TFileParser::LoadThreads = 1;
-  bench::TComparison S = bench::Compare(
-      Rounds,
-      [&] {
-        SmallLines = 0;
-        for (const std::string& F : Small) {
-          TFileParser::PreLoad(F);
-          SmallLines += TFileParser::LineCount();
-        }
-      },
-      [&] {
-        TFileParser::PreLoad(Part);
-        PartLines = TFileParser::LineCount();
-      });
+  auto LoadSmall = [&] {
+    SmallLines = 0;
+    for (const std::string& F : Small) {
+      TFileParser::PreLoad(F);
+      SmallLines += TFileParser::LineCount();
+    }
+  };
+  bench::TComparison S = bench::Compare(Rounds, LoadSmall, [&] {
+    TFileParser::PreLoad(Part);
+    PartLines = TFileParser::LineCount();
+  });
   bench::Check(SmallLines == PartLines, "lines of the small files and of the same bytes in one");
-  bench::Print(std::to_string(Small.size()) + " small files / one file, same " +
-                   std::to_string(SmallBytes >> 20) + " MB",
-               "small", "one", S);
+  bench::Print(Sizes + " / one file" + Same, "small", "one", S);
+  // What loading costs per file beyond the system's floor for it.
+  bench::TComparison F = bench::Compare(Rounds, LoadSmall, [&] { FloorSmall = ReadSmall(SmallNative, SmallBuf); });
+  bench::Print(Sizes + " loaded / read (the floor)", "load", "floor", F);
+  std::printf("%-44s per file: load %.2f us, floor %.2f us; one file's load per file's bytes %.2f us\n", "",
+              F.MedianWall(true) * 1000 / Files, F.MedianWall(false) * 1000 / Files,
+              S.MedianWall(false) * 1000 / Files);
   // Callers that ask for the string list (a few read every line through it) get it built
   // from the store: the small files loaded that way, against the same files as loaded.
   int64_t ListLines = 0;
@@ -152,13 +193,7 @@ int main(int argc, char** argv) {
           ListLines += TFileParser::GetLines().Count();
         }
       },
-      [&] {
-        SmallLines = 0;
-        for (const std::string& F : Small) {
-          TFileParser::PreLoad(F);
-          SmallLines += TFileParser::LineCount();
-        }
-      });
+      LoadSmall);
   bench::Check(ListLines == SmallLines, "lines of the small files with and without the list");
   bench::Print("small files with the list / as loaded", "list", "loaded", L);
   TFileParser::LoadThreads = 0;

@@ -12,17 +12,15 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/UGlobClasses.h"
 #include "core/UGlobVar.h"
+#include "core/ULineScan.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcFiles.h"
@@ -123,42 +121,97 @@ private:
 
 // A file's bytes, read into room kept from load to load (never cleared beforehand).
 struct TByteBuffer {
-  std::unique_ptr<char[]> Data;
+  std::unique_ptr<char[]> Room;
   size_t Size = 0;
   size_t Capacity = 0;
+  char* Data() const { return Room.get(); }
   // Room for at least N bytes (the bytes held are dropped).
   void Reserve(size_t N) {
     if (N <= Capacity) return;
-    Data.reset();
+    Room.reset();
     Capacity = 0;
-    Data.reset(new char[std::max<size_t>(N, 1)]);
+    Room.reset(new char[std::max<size_t>(N, 1)]);
     Capacity = std::max<size_t>(N, 1);
   }
   // Room for N bytes, keeping the first Used.
   void Grow(size_t Used, size_t N) {
     std::unique_ptr<char[]> New(new char[N]);
-    if (Used) std::memcpy(New.get(), Data.get(), Used);
-    Data = std::move(New);
+    if (Used) std::memcpy(New.get(), Room.get(), Used);
+    Room = std::move(New);
     Capacity = N;
   }
 };
 
-// One line of the store: B and N place it in the file's bytes, or in the side text when N
-// carries InSide.
-struct TLineRef {
-  static constexpr uint64_t InSide = uint64_t{1} << 63;
-  uint64_t B;
-  uint64_t N;
+// Texts that the memo below copied in, in blocks that never move: a loaded file's expanded
+// lines point into them, and the file's store holds the blocks it points into, so that they
+// outlive the memo's own use of them.
+struct TTextBlock {
+  std::unique_ptr<char[]> Data;
+  size_t Used = 0, Cap = 0;
 };
+using TTextBlocks = std::vector<std::shared_ptr<const TTextBlock>>;
 
 // The lines of a loaded file without a string each: the file's bytes stay in one buffer and
-// each line is a place in them; the lines that alias expansion (or a lookup's trimming)
-// changed are held in a side text. A large file is split by several threads, each into a
-// segment of its own, which stay as they are (putting them together would be one more pass
-// over every line); their room is kept from load to load.
+// each line is known by where it ends in them (it begins after the break of the line before);
+// the lines that alias expansion (or a lookup's trimming) changed are moved: their entry
+// names a TMove, which places them in the expansions remembered (whose blocks the segment
+// holds), in the segment's side text, or narrows them. A large file is split by
+// several threads, each into a segment of its own, which stay as they are (putting them
+// together would be one more pass over every line); their room is kept from load to load.
+struct TMove {
+  static constexpr uint64_t InSide = uint64_t{1} << 63;
+  static constexpr uint64_t InText = uint64_t{1} << 62;
+  static constexpr uint64_t Length = InText - 1;
+  uint64_t End;  // where the line ended in the bytes
+  uint64_t B;    // its text: in the bytes; in the side text (InSide); at address B (InText)
+  uint64_t N;
+};
 struct TLineSegment {
-  std::vector<TLineRef> Refs;
+  static constexpr uint64_t Moved = uint64_t{1} << 63;
+  uint64_t From = 0, To = 0;  // the segment's bytes
+  LineScan::TPlaces Ends;     // per line: where it ends, or Moved and its entry in Moves
+  LineScan::TPlaces Marked;   // while scanning: the lines that hold the indicator
+  std::vector<TMove> Moves;
   std::string Side;
+  TTextBlocks Held;           // the blocks of expansions that moved lines point into
+  void Clear() {
+    Ends.Clear();
+    Marked.Clear();
+    Moves.clear();
+    Side.clear();
+    Held.clear();
+  }
+  size_t Count() const { return Ends.Size(); }
+  uint64_t EndOf(size_t J) const {
+    const uint64_t E = Ends[J];
+    return (E & Moved) ? Moves[E & ~Moved].End : E;
+  }
+  uint64_t StartOf(const char* Bytes, size_t J) const {
+    return J == 0 ? From : LineScan::StartAfter(Bytes, EndOf(J - 1), To);
+  }
+  std::string_view Line(const char* Bytes, size_t J) const {
+    const uint64_t E = Ends[J];
+    if (E & Moved) {
+      const TMove& M = Moves[E & ~Moved];
+      const size_t N = static_cast<size_t>(M.N & TMove::Length);
+      if (M.N & TMove::InText) return std::string_view(reinterpret_cast<const char*>(M.B), N);
+      return std::string_view((M.N & TMove::InSide) ? Side.data() + M.B : Bytes + M.B, N);
+    }
+    const uint64_t B = StartOf(Bytes, J);
+    return std::string_view(Bytes + B, E - B);
+  }
+  // Narrows line J to [From, From + N) of its present text.
+  void Narrow(const char* Bytes, size_t J, size_t NewFrom, size_t N) {
+    const uint64_t E = Ends[J];
+    if (E & Moved) {
+      TMove& M = Moves[E & ~Moved];
+      M.B += NewFrom;
+      M.N = (M.N & ~TMove::Length) | N;
+      return;
+    }
+    Moves.push_back(TMove{E, StartOf(Bytes, J) + NewFrom, N});
+    Ends[J] = Moved | (Moves.size() - 1);
+  }
 };
 struct TLineStore {
   const char* Bytes = nullptr;
@@ -167,28 +220,20 @@ struct TLineStore {
   std::vector<size_t> Ends;        // line index after the last line of each used segment
   size_t Count() const { return Used == 0 ? 0 : Ends[Used - 1]; }
   void Clear() {
-    for (size_t C = 0; C < Used; ++C) {
-      Segs[C].Refs.clear();
-      Segs[C].Side.clear();
-    }
+    for (size_t C = 0; C < Used; ++C) Segs[C].Clear();
     Used = 0;
     Ends.clear();
   }
   std::string_view Line(size_t I) const {
     size_t C = 0;
     while (I >= Ends[C]) ++C;
-    const TLineSegment& S = Segs[C];
-    const TLineRef& R = S.Refs[C == 0 ? I : I - Ends[C - 1]];
-    return (R.N & TLineRef::InSide) ? std::string_view(S.Side.data() + R.B, R.N & ~TLineRef::InSide)
-                                    : std::string_view(Bytes + R.B, R.N);
+    return Segs[C].Line(Bytes, C == 0 ? I : I - Ends[C - 1]);
   }
   // Narrows line I to [From, From + Count) of its present text.
   void Narrow(size_t I, size_t From, size_t N) {
     size_t C = 0;
     while (I >= Ends[C]) ++C;
-    TLineRef& R = Segs[C].Refs[C == 0 ? I : I - Ends[C - 1]];
-    R.B += From;
-    R.N = (R.N & TLineRef::InSide) | N;
+    Segs[C].Narrow(Bytes, C == 0 ? I : I - Ends[C - 1], From, N);
   }
 };
 
@@ -627,77 +672,6 @@ void ReportStoppedLines(size_t Count, const std::string& Last) {
         sevError);
 }
 
-// Masks of the CR and LF bytes (Breaks) and of the indicator bytes (Marks) of the 64 bytes
-// at P, bit I for byte I. Loading a file is mostly this search.
-inline void Masks64(const char* P, char Indicator, uint64_t& Breaks, uint64_t& Marks) {
-#if defined(__SSE2__)
-  const __m128i Cr = _mm_set1_epi8('\r'), Lf = _mm_set1_epi8('\n'), In = _mm_set1_epi8(Indicator);
-  uint64_t B = 0, M = 0;
-  for (int K = 0; K < 4; ++K) {
-    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * K));
-    const unsigned Bk = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(V, Cr), _mm_cmpeq_epi8(V, Lf))));
-    const unsigned Mk = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, In)));
-    B |= static_cast<uint64_t>(Bk) << (16 * K);
-    M |= static_cast<uint64_t>(Mk) << (16 * K);
-  }
-  Breaks = B;
-  Marks = M;
-#else
-  uint64_t B = 0, M = 0;
-  for (int I = 0; I < 64; ++I) {
-    B |= static_cast<uint64_t>(P[I] == '\r' || P[I] == '\n') << I;
-    M |= static_cast<uint64_t>(P[I] == Indicator) << I;
-  }
-  Breaks = B;
-  Marks = M;
-#endif
-}
-
-// Calls Line(B, E, HasIndicator) for every line of Base[From, To), in order: a line ends at
-// CR LF, LF or a lone CR (a break at the very end opens no further line); HasIndicator tells
-// whether the line holds the indicator byte. Sixty-four bytes are searched at a time, and
-// each line costs only the walk over its break's bit.
-template <typename TLine>
-void ForEachLine(const char* Base, size_t From, size_t To, char Indicator, TLine&& Line) {
-  size_t Start = From;   // start of the line being read
-  bool Pending = false;  // it holds the indicator in the blocks passed already
-  for (size_t Pos = From; Pos < To; Pos += 64) {
-    const size_t Len = std::min<size_t>(64, To - Pos);
-    uint64_t Breaks, Marks;
-    if (Len == 64) {
-      Masks64(Base + Pos, Indicator, Breaks, Marks);
-    } else {
-      char Tail[64] = {};
-      std::memcpy(Tail, Base + Pos, Len);
-      Masks64(Tail, Indicator, Breaks, Marks);
-      const uint64_t Valid = (uint64_t{1} << Len) - 1;
-      Breaks &= Valid;
-      Marks &= Valid;
-    }
-    // The LF of a CR LF pair that ended the last block.
-    if (Start > Pos) Breaks &= ~uint64_t{0} << (Start - Pos);
-    while (Breaks != 0) {
-      const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Breaks));
-      const size_t Q = Pos + Bit;
-      const unsigned Lo = Start > Pos ? static_cast<unsigned>(Start - Pos) : 0u;
-      const uint64_t Inside = ((uint64_t{1} << Bit) - 1) & (~uint64_t{0} << Lo);
-      Line(Start, Q, Pending || (Marks & Inside) != 0);
-      Pending = false;
-      size_t Next = Q + 1;
-      if (Base[Q] == '\r' && Next < To && Base[Next] == '\n') ++Next;
-      Start = Next;
-      const size_t Shift = Next - Pos;
-      Breaks = Shift >= 64 ? 0 : Breaks & (~uint64_t{0} << Shift);
-    }
-    if (Start < Pos + Len) {
-      const unsigned Lo = Start > Pos ? static_cast<unsigned>(Start - Pos) : 0u;
-      Pending = Pending || (Marks & (~uint64_t{0} << Lo)) != 0;
-    }
-  }
-  if (Start < To) Line(Start, To, Pending);
-}
-
 // A line whose alias expansion stopped, to be reported by the calling thread.
 struct TStoppedLine {
   std::string Name;
@@ -707,164 +681,364 @@ struct TStoppedLine {
 // record line, the same type, in one file and from file to file), and a line met again takes
 // the expansion worked out the first time. What is kept holds while the aliases and the
 // blank rule stay as they are; lines whose expansion stopped are not kept (each one is
-// reported). Within one scan, a line met again also shares the first one's place in the side
-// text. The texts are copied in, so that a look-up stays in the processor's cache instead of
-// going back into the file.
+// reported). The texts are copied in, so that a look-up stays in the processor's cache
+// instead of going back into the file.
 class TExpandMemo {
 public:
   struct TFound {
     bool Changed;
-    uint64_t SideB, SideN;
+    const char* Text;  // the expansion, when Changed
+    uint64_t N;
   };
-  // Starts a scan whose lines go into a new side text.
-  void Start() {
+  // Starts a scan whose lines are held by Held.
+  void Start(TTextBlocks& Held) {
     const uint64_t Aliases = State().AliasList.Generation();
     const bool Blanks = TFileParser::AliasBlanksAllowed;
-    if (Aliases != FAliases || Blanks != FBlanks || FTexts.size() > MaxTexts) {
+    // Scans are told apart by their number; when it comes round again the memo starts afresh.
+    if (Aliases != FAliases || Blanks != FBlanks || FTextBytes > MaxTexts ||
+        FCount >= MaxEntries || FScan == UINT32_MAX) {
       FAliases = Aliases;
       FBlanks = Blanks;
+      FBlocks.clear();
+      FBlockScan.clear();
+      FTextBytes = 0;
       FCount = 0;
-      FTexts.clear();
       FSlots.assign(1024, TSlot{});
+      FScan = 0;
     }
     ++FScan;
+    FHeld = &Held;
   }
-  // The line's expansion when known: Changed, and its place in Side (added to Side when this
-  // scan has not met the line yet).
-  bool Find(std::string_view Line, uint64_t Hash, std::string& Side, TFound& Found) {
+  // Brings the slot where the look-up of a line of this hash starts into the cache: the slots
+  // of many lines are asked for before the first is read, instead of one after the other.
+  void Prefetch(uint64_t Hash) const { __builtin_prefetch(&FSlots[Hash & (FSlots.size() - 1)]); }
+  // The line's expansion when known: Changed, and where it is.
+  [[gnu::always_inline]] bool Find(std::string_view Line, uint64_t Hash, TFound& Found) {
     const size_t Mask = FSlots.size() - 1;
     for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
-      TSlot& S = FSlots[I];
-      if (!S.Used) return false;
-      if (S.Hash != Hash || S.KeyN != Line.size() ||
-          std::memcmp(FTexts.data() + S.TextB, Line.data(), Line.size()) != 0)
-        continue;
-      Found.Changed = S.Changed;
-      if (S.Changed) {
-        if (S.Scan != FScan) {
-          S.Scan = FScan;
-          S.SideB = Side.size();
-          Side.append(FTexts, S.TextB + S.KeyN, S.ExpN);
+      const TSlot& E = FSlots[I];
+      if (E.Hash == 0) return false;
+      if (E.Hash != Hash || (E.KeyN & ~ChangedBit) != Line.size() || !Holds(E, Line)) continue;
+      Found.Changed = (E.KeyN & ChangedBit) != 0;
+      if (Found.Changed) {
+        // The scan's store holds each block it points into.
+        if (FBlockScan[E.Block] != FScan) {
+          FBlockScan[E.Block] = FScan;
+          FHeld->push_back(FBlocks[E.Block]);
         }
-        Found.SideB = S.SideB;
-        Found.SideN = S.ExpN;
+        Found.Text = E.Text + Line.size();
+        Found.N = E.ExpN;
       }
       return true;
     }
   }
-  void Add(std::string_view Line, uint64_t Hash, const TFound& Found, std::string_view Expanded) {
-    const size_t ExpN = Found.Changed ? Expanded.size() : 0;
+  void Add(std::string_view Line, uint64_t Hash, bool Changed, std::string_view Expanded) {
+    const size_t ExpN = Changed ? Expanded.size() : 0;
+    const size_t Need = Line.size() + ExpN;
     // Full until the next scan starts afresh; very long lines are expanded each time.
-    if (FTexts.size() > MaxTexts || Line.size() + ExpN > MaxText) return;
+    if (FTextBytes > MaxTexts || FCount >= MaxEntries || Need > MaxText) return;
+    if (FBlocks.empty() || FBlocks.back()->Cap - FBlocks.back()->Used < Need) {
+      auto B = std::make_shared<TTextBlock>();
+      B->Cap = BlockBytes;
+      B->Data.reset(new char[B->Cap]);
+      FBlocks.push_back(std::move(B));
+      FBlockScan.push_back(0);
+    }
+    // Only this memo writes into its blocks, and only past what it handed out.
+    TTextBlock& Block = *FBlocks.back();
+    char* Text = Block.Data.get() + Block.Used;
+    std::memcpy(Text, Line.data(), Line.size());
+    if (ExpN) std::memcpy(Text + Line.size(), Expanded.data(), ExpN);
+    Block.Used += Need;
+    FTextBytes += Need;
     if (FCount + 1 > FSlots.size() / 2) Rehash(FSlots.size() * 2);
-    TSlot New{Hash, static_cast<uint32_t>(FTexts.size()), static_cast<uint32_t>(Line.size()),
-              static_cast<uint32_t>(ExpN), FScan, Found.SideB, Found.Changed, true};
-    FTexts.append(Line);
-    FTexts.append(Expanded.data(), ExpN);
-    Place(New);
+    TSlot E{};
+    E.Hash = Hash;
+    E.Text = Text;
+    E.KeyN = static_cast<uint32_t>(Line.size()) | (Changed ? ChangedBit : 0u);
+    E.ExpN = static_cast<uint32_t>(ExpN);
+    E.Block = static_cast<uint32_t>(FBlocks.size() - 1);
+    std::memcpy(E.Head, Line.data(), std::min(Line.size(), sizeof E.Head));
+    Place(E);
     ++FCount;
   }
+  // The hash of a line; never 0 (which marks an empty slot). Sixteen bytes a step.
   static uint64_t HashOf(const char* P, size_t N) {
-    uint64_t H = N * 0x9E3779B97F4A7C15ull;
-    auto Mix = [&H](uint64_t W) {
-      H = (H ^ W) * 0xFF51AFD7ED558CCDull;
-      H ^= H >> 32;
+    auto Mum = [](uint64_t A, uint64_t B) {
+      const unsigned __int128 R = static_cast<unsigned __int128>(A) * B;
+      return static_cast<uint64_t>(R) ^ static_cast<uint64_t>(R >> 64);
     };
-    for (; N >= 8; N -= 8, P += 8) {
+    auto Load = [](const char* Q) {
       uint64_t W;
-      std::memcpy(&W, P, 8);
-      Mix(W);
+      std::memcpy(&W, Q, 8);
+      return W;
+    };
+    constexpr uint64_t K0 = 0xa0761d6478bd642full, K1 = 0xe7037ed1a0b428dbull,
+                       K2 = 0x8ebc6af09c88c6e3ull;
+    uint64_t H = N ^ K0;
+    uint64_t A = 0, B = 0;
+    if (N > 16) {
+      size_t Left = N;
+      const char* Q = P;
+      for (; Left > 16; Left -= 16, Q += 16) H = Mum(Load(Q) ^ K1, Load(Q + 8) ^ H);
+      // The last 16 bytes, which may overlap those already taken.
+      A = Load(P + N - 16);
+      B = Load(P + N - 8);
+    } else if (N >= 8) {
+      A = Load(P);
+      B = Load(P + N - 8);
+    } else if (N > 0) {
+      std::memcpy(&A, P, N);
     }
-    if (N > 0) {
-      uint64_t W = 0;
-      std::memcpy(&W, P, N);
-      Mix(W);
-    }
-    return H ^ (H >> 29);
+    H = Mum(A ^ K1, B ^ H);
+    H = Mum(H ^ K2, N ^ K1);
+    return H | (H == 0);
   }
 
 private:
-  // The texts kept are bounded; past this the memo starts afresh at the next scan.
+  // The texts and lines kept are bounded; past this the memo starts afresh at the next scan.
   static constexpr size_t MaxTexts = size_t{8} << 20;
+  static constexpr size_t MaxEntries = size_t{128} << 10;
   static constexpr size_t MaxText = 65536;
-  // One line met, all in one place: a look-up reads the slot and the line's text only.
-  struct TSlot {
-    uint64_t Hash;
-    uint32_t TextB, KeyN, ExpN;  // the line, then its expansion, in FTexts
-    uint64_t Scan;               // the scan that last put the expansion into its side text
-    uint64_t SideB;              // where, in that side text
-    bool Changed;
-    bool Used;
+  static constexpr size_t BlockBytes = size_t{1} << 20;
+  static constexpr uint32_t ChangedBit = uint32_t{1} << 31;
+  // One line met, all in one place: a look-up of a line of up to 32 bytes reads its slot only.
+  struct alignas(64) TSlot {
+    uint64_t Hash;     // 0: empty
+    const char* Text;  // the line, then its expansion, in block Block
+    uint32_t KeyN;     // the line's length, with ChangedBit when the expansion changed it
+    uint32_t ExpN;
+    uint32_t Block;
+    char Head[36];     // the line's first bytes
   };
-  void Place(const TSlot& New) {
+  // The line is the one of E (whose length it has). A line of up to 32 bytes is compared
+  // with the head in a few words that may overlap, without a branch on its length.
+  bool Holds(const TSlot& E, std::string_view Line) const {
+    const size_t N = Line.size();
+    const char* L = Line.data();
+    auto W = [](const char* P) {
+      uint64_t X;
+      std::memcpy(&X, P, 8);
+      return X;
+    };
+    if (N >= 16) {
+      const size_t T = std::min<size_t>(N, 32) - 16;  // the last 16 bytes of the head's part
+      const uint64_t D = (W(E.Head) ^ W(L)) | (W(E.Head + 8) ^ W(L + 8)) |
+                         (W(E.Head + T) ^ W(L + T)) | (W(E.Head + T + 8) ^ W(L + T + 8));
+      if (D != 0) return false;
+      return N <= 32 || std::memcmp(E.Text + 32, L + 32, N - 32) == 0;
+    }
+    if (N >= 8) return ((W(E.Head) ^ W(L)) | (W(E.Head + N - 8) ^ W(L + N - 8))) == 0;
+    return std::memcmp(E.Head, L, N) == 0;
+  }
+  void Place(const TSlot& E) {
     const size_t Mask = FSlots.size() - 1;
-    size_t I = New.Hash & Mask;
-    while (FSlots[I].Used) I = (I + 1) & Mask;
-    FSlots[I] = New;
+    size_t I = E.Hash & Mask;
+    while (FSlots[I].Hash != 0) I = (I + 1) & Mask;
+    FSlots[I] = E;
   }
   void Rehash(size_t Size) {
     std::vector<TSlot> Old(Size, TSlot{});
     Old.swap(FSlots);
-    for (const TSlot& S : Old)
-      if (S.Used) Place(S);
+    for (const TSlot& E : Old)
+      if (E.Hash != 0) Place(E);
   }
   std::vector<TSlot> FSlots;
   size_t FCount = 0;
-  std::string FTexts;
+  std::vector<std::shared_ptr<TTextBlock>> FBlocks;
+  std::vector<uint32_t> FBlockScan;  // the last scan that a block was handed to
+  TTextBlocks* FHeld = nullptr;      // what the scan's store holds
+  size_t FTextBytes = 0;
   uint64_t FAliases = UINT64_MAX;
   bool FBlanks = false;
-  uint64_t FScan = 0;
+  uint32_t FScan = 0;
 };
 
-// The expansion of one line that holds the indicator, through the memo: its place in Side
-// when it changed.
-[[gnu::noinline]] TExpandMemo::TFound ExpandOne(std::string_view Line, const std::string& Indicator,
-                                                TExpandMemo& Memo, std::string& Side,
-                                                std::vector<TStoppedLine>& Stops) {
+// Where the expansion of a line is: in the memo's texts (B their address), or in the side
+// text of the scan (InSide, B an offset there).
+struct TExpanded {
+  bool Changed;
+  bool InSide;
+  uint64_t B, N;
+};
+
+// The expansion of one line that holds the indicator (of hash Hash) and that the memo does not
+// know: worked out, put in Side, and remembered.
+[[gnu::noinline]] TExpanded ExpandNew(std::string_view Line, uint64_t Hash,
+                                      const std::string& Indicator, TExpandMemo& Memo,
+                                      std::string& Side, std::vector<TStoppedLine>& Stops) {
   thread_local std::string Out, StoppedAt;
-  const uint64_t Hash = TExpandMemo::HashOf(Line.data(), Line.size());
-  TExpandMemo::TFound Found{};
-  if (Memo.Find(Line, Hash, Side, Found)) return Found;
   bool Stopped = false;
-  Found.Changed = ExpandView(Line, Indicator, Stopped, StoppedAt, Out);
-  if (Found.Changed) {
-    Found.SideB = Side.size();
-    Found.SideN = Out.size();
+  TExpanded R{ExpandView(Line, Indicator, Stopped, StoppedAt, Out), true, 0, 0};
+  if (R.Changed) {
+    R.B = Side.size();
+    R.N = Out.size();
     Side += Out;
   }
   if (Stopped)
     Stops.push_back(TStoppedLine{StoppedAt});
   else
-    Memo.Add(Line, Hash, Found, Out);
-  return Found;
+    Memo.Add(Line, Hash, R.Changed, Out);
+  return R;
 }
 
-// Adds the lines of Base[From, To) to Refs; with Expand, the aliases of the lines holding the
-// indicator are expanded into Side (positions from the start of Side), the expansions that
-// stopped kept in Stops.
-void ScanLines(const char* Base, size_t From, size_t To, bool Expand, std::vector<TLineRef>& Refs,
-               std::string& Side, std::vector<TStoppedLine>& Stops) {
-  const std::string Indicator = TFileParser::AliasIndicator;
-  thread_local TExpandMemo Memo;
-  Memo.Start();
-  ForEachLine(Base, From, To, Expand ? Indicator[0] : '\n', [&](size_t B, size_t E, bool Has) {
-    if (Has && Expand) {
-      const TExpandMemo::TFound Found =
-          ExpandOne(std::string_view(Base + B, E - B), Indicator, Memo, Side, Stops);
-      if (Found.Changed) {
-        Refs.push_back(TLineRef{Found.SideB, Found.SideN | TLineRef::InSide});
-        return;
+// The alias indicator as the scans use it; the line search marks lines holding its first byte.
+const std::string& ScanIndicator() {
+  static_assert(TFileParser::AliasIndicator[0] != '\r' && TFileParser::AliasIndicator[0] != '\n');
+  static const std::string Indicator = TFileParser::AliasIndicator;
+  return Indicator;
+}
+
+// Fills Seg with the lines of a text from From on, as its bytes come in; with Expand, the
+// aliases of the lines holding the indicator are expanded (through the thread's memo, or into
+// the segment's side text), the expansions that stopped kept in Stops.
+class TSegmentScan {
+public:
+  TSegmentScan(uint64_t From, bool Expand, TLineSegment& Seg, std::vector<TStoppedLine>& Stops)
+      : FSeg(Emptied(Seg, From)),
+        FStops(Stops),
+        FMemo(ThreadMemo()),
+        FScan(LineScan::Best(), From, Expand, ScanIndicator()[0], Seg.Ends, Seg.Marked) {
+    if (Expand) FMemo.Start(Seg.Held);
+    // The lists of the thread's scan, unless another scan of it holds them.
+    TLists& L = ThreadLists();
+    if (!L.InUse) {
+      L.InUse = true;
+      FLists = &L;
+      FLists->Ready.clear();
+      FLists->New.clear();
+    } else {
+      FLists = &FOwnLists;
+    }
+  }
+  ~TSegmentScan() {
+    if (FLists != &FOwnLists) FLists->InUse = false;
+  }
+  TSegmentScan(const TSegmentScan&) = delete;
+  TSegmentScan& operator=(const TSegmentScan&) = delete;
+  // Base[From, Avail) is there (Base may differ from call to call).
+  void Feed(const char* Base, uint64_t Avail) {
+    // The lines found so far end before Avail: the bytes they need are there.
+    FSeg.To = Avail;
+    FScan.Feed(Base, Avail, [&] { ExpandMarked(Base); });
+  }
+  // The text ends at To.
+  void Finish(const char* Base, uint64_t To) {
+    FSeg.To = To;
+    FScan.Finish(Base, To, [&] { ExpandMarked(Base); });
+    Expand(Base, FLists->Ready);
+    FLists->Ready.clear();
+    FSeg.Marked.Clear();
+  }
+
+private:
+  struct TMarked {
+    size_t J;
+    uint64_t B, E, Hash;
+  };
+  struct TLists {
+    std::vector<TMarked> Ready, New;
+    bool InUse = false;
+  };
+  // The segment emptied, before the line search takes its place counts.
+  static TLineSegment& Emptied(TLineSegment& Seg, uint64_t From) {
+    Seg.Clear();
+    Seg.From = From;
+    Seg.To = From;
+    return Seg;
+  }
+  static TExpandMemo& ThreadMemo() {
+    thread_local TExpandMemo Memo;
+    return Memo;
+  }
+  static TLists& ThreadLists() {
+    thread_local TLists Lists;
+    return Lists;
+  }
+  // The lines marked since the last call are hashed and their memo slots asked for; the
+  // lines marked before are expanded, their slots there by now. The lines of a few
+  // kilobytes of text come in between, instead of a wait for each entry.
+  void ExpandMarked(const char* Base) {
+    TLineSegment& Seg = FSeg;
+    std::vector<TMarked>& New = FLists->New;
+    New.clear();
+    for (const size_t N = Seg.Marked.Size(); FDone < N; ++FDone) {
+      TMarked M;
+      M.J = static_cast<size_t>(Seg.Marked[FDone]);
+      M.B = Seg.StartOf(Base, M.J);
+      M.E = Seg.Ends[M.J];
+      M.Hash = TExpandMemo::HashOf(Base + M.B, M.E - M.B);
+      FMemo.Prefetch(M.Hash);
+      New.push_back(M);
+    }
+    Expand(Base, FLists->Ready);
+    FLists->Ready.swap(New);
+  }
+  void Expand(const char* Base, const std::vector<TMarked>& Items) {
+    TLineSegment& Seg = FSeg;
+    for (const TMarked& M : Items) {
+      const std::string_view Line(Base + M.B, M.E - M.B);
+      TExpandMemo::TFound Found;
+      const TExpanded X =
+          FMemo.Find(Line, M.Hash, Found)
+              ? TExpanded{Found.Changed, false, reinterpret_cast<uintptr_t>(Found.Text), Found.N}
+              : ExpandNew(Line, M.Hash, ScanIndicator(), FMemo, Seg.Side, FStops);
+      if (X.Changed) {
+        Seg.Moves.push_back(TMove{M.E, X.B, X.N | (X.InSide ? TMove::InSide : TMove::InText)});
+        Seg.Ends[M.J] = TLineSegment::Moved | (Seg.Moves.size() - 1);
       }
     }
-    Refs.push_back(TLineRef{B, E - B});
-  });
-}
+  }
+  TLineSegment& FSeg;
+  std::vector<TStoppedLine>& FStops;
+  TExpandMemo& FMemo;
+  LineScan::TTextScan FScan;
+  size_t FDone = 0;
+  TLists* FLists = nullptr;
+  TLists FOwnLists;
+};
 
 // Files from this size on are split into lines by several threads: a load is mostly the
 // search for line breaks and the expansion of aliases. The lines, their order and the
 // reports are the same either way; reports are made on the calling thread, in line order.
 constexpr size_t ParallelLoadBytes = 8u << 20;
 constexpr unsigned MaxLoadThreads = 8;
+using TStops = std::array<std::vector<TStoppedLine>, MaxLoadThreads>;
+
+// The threads that split a text of Size bytes.
+unsigned LoadThreadsFor(uint64_t Size) {
+  if (Size < ParallelLoadBytes) return 1;
+  const unsigned Hardware = TFileParser::LoadThreads > 0
+                                ? static_cast<unsigned>(TFileParser::LoadThreads)
+                                : std::thread::hardware_concurrency();
+  return std::clamp(Hardware, 1u, MaxLoadThreads);
+}
+
+// Room for the line ends of a segment of Bytes bytes: a line takes some 27 bytes in a
+// typical file.
+void ReserveEnds(TLineSegment& S, uint64_t Bytes) {
+  if (S.Ends.Capacity() < Bytes / 32) S.Ends.Reserve(static_cast<size_t>(Bytes / 24));
+}
+
+// The store holds the first K segments, scanned: counts its lines and reports the expansions
+// that stopped, in line order.
+void CloseStore(TLineStore& Store, unsigned K, const TStops& Stops) {
+  Store.Used = K;
+  Store.Ends.clear();
+  size_t Lines = 0;
+  for (unsigned C = 0; C < K; ++C) {
+    Lines += Store.Segs[C].Count();
+    Store.Ends.push_back(Lines);
+  }
+  size_t Reported = 0;
+  std::string Last;
+  for (unsigned C = 0; C < K; ++C)
+    for (const TStoppedLine& L : Stops[C]) {
+      if (Reported++ < MaxStopReports) ReportStoppedExpansion(L.Name);
+      Last = L.Name;
+    }
+  ReportStoppedLines(Reported, Last);
+}
 
 // Fills Store with the lines of Data (Size bytes, which stay where they are while the store
 // is used), split at CR LF, LF or a lone CR; with Expand, the aliases of every line that holds
@@ -872,12 +1046,10 @@ constexpr unsigned MaxLoadThreads = 8;
 void BuildStore(const char* Data, size_t Size, TLineStore& Store, bool Expand) {
   Store.Clear();
   Store.Bytes = Data;
-  const unsigned Hardware = TFileParser::LoadThreads > 0
-                                ? static_cast<unsigned>(TFileParser::LoadThreads)
-                                : std::thread::hardware_concurrency();
-  const unsigned K = Size < ParallelLoadBytes ? 1u : std::clamp(Hardware, 1u, MaxLoadThreads);
+  const unsigned K = LoadThreadsFor(Size);
   // Chunks end just after a line break, so that each holds whole lines.
-  std::vector<size_t> Bounds(K + 1, Size);
+  std::array<size_t, MaxLoadThreads + 1> Bounds;
+  Bounds.fill(Size);
   Bounds[0] = 0;
   for (unsigned C = 1; C < K; ++C) {
     size_t Q = std::max(Bounds[C - 1], Size / K * C);
@@ -885,19 +1057,17 @@ void BuildStore(const char* Data, size_t Size, TLineStore& Store, bool Expand) {
     Bounds[C] = Q == Size ? Size : (Data[Q] == '\r' && Q + 1 < Size && Data[Q + 1] == '\n') ? Q + 2 : Q + 1;
   }
   if (Store.Segs.size() < K) Store.Segs.resize(K);
-  std::vector<std::vector<TStoppedLine>> Stops(K);
+  TStops Stops;
   auto Scan = [&](unsigned C) {
     TLineSegment& S = Store.Segs[C];
-    // A line takes some 27 bytes in a typical file.
-    const size_t Bytes = Bounds[C + 1] - Bounds[C];
-    if (S.Refs.capacity() < Bytes / 32) S.Refs.reserve(Bytes / 24);
-    ScanLines(Data, Bounds[C], Bounds[C + 1], Expand, S.Refs, S.Side, Stops[C]);
+    ReserveEnds(S, Bounds[C + 1] - Bounds[C]);
+    TSegmentScan(Bounds[C], Expand, S, Stops[C]).Finish(Data, Bounds[C + 1]);
   };
   if (K == 1) {
     Scan(0);
   } else {
     // Work(1 .. K - 1) on threads of their own, Work(0) here.
-    std::vector<char> Failed(K, 0);
+    std::array<char, MaxLoadThreads> Failed{};
     std::vector<std::thread> Threads;
     for (unsigned C = 1; C < K; ++C)
       Threads.emplace_back([&, C] {
@@ -920,21 +1090,48 @@ void BuildStore(const char* Data, size_t Size, TLineStore& Store, bool Expand) {
         throw std::bad_alloc();
       }
   }
-  Store.Used = K;
-  size_t Lines = 0;
-  for (unsigned C = 0; C < K; ++C) {
-    Lines += Store.Segs[C].Refs.size();
-    Store.Ends.push_back(Lines);
-  }
-  size_t Reported = 0;
-  std::string Last;
-  for (const std::vector<TStoppedLine>& S : Stops)
-    for (const TStoppedLine& L : S) {
-      if (Reported++ < MaxStopReports) ReportStoppedExpansion(L.Name);
-      Last = L.Name;
-    }
-  ReportStoppedLines(Reported, Last);
+  CloseStore(Store, K, Stops);
 }
+
+// The load of a file that one thread splits, as the file is read: each piece is scanned while
+// its bytes are still in the cache, instead of coming back from memory after the whole read.
+class TStreamScan {
+public:
+  explicit TStreamScan(TLineStore& Store) : FStore(Store) {}
+  bool Active() const { return FScan.has_value(); }
+  // The file's size as told when it was opened.
+  void Begin(uint64_t Size) {
+    if (LoadThreadsFor(Size) != 1) return;
+    FStore.Clear();
+    if (FStore.Segs.empty()) FStore.Segs.resize(1);
+    ReserveEnds(FStore.Segs[0], Size);
+    FScan.emplace(0, true, FStore.Segs[0], FStops[0]);
+  }
+  // Base[0, Used) has been read.
+  void Piece(const char* Base, uint64_t Used) {
+    if (FScan) FScan->Feed(Base, Used);
+  }
+  // The file is read another way: what was scanned goes.
+  void Abort() {
+    FScan.reset();
+    FStops[0].clear();
+  }
+  // The whole file is Base[0, Size): true when it was scanned as it came in, and the store
+  // now holds its lines.
+  bool Finish(const char* Base, uint64_t Size) {
+    if (!FScan) return false;
+    FScan->Finish(Base, Size);
+    FScan.reset();
+    FStore.Bytes = Base;
+    CloseStore(FStore, 1, FStops);
+    return true;
+  }
+
+private:
+  TLineStore& FStore;
+  TStops FStops;
+  std::optional<TSegmentScan> FScan;
+};
 
 // Replaces the lines of Items by those of the store. The strings already in Items are
 // reused, so that building over a large list does not free and allocate every line again.
@@ -968,14 +1165,16 @@ void SplitLines(const std::string& Data, std::vector<TItem>& Items, bool Expand)
 
 // The whole file into Buffer, whose room is kept from load to load and never cleared first;
 // false when the file cannot be read. Whatever is out of the ordinary (no regular file, over
-// the size limit, unreadable) is left to the platform's reader, which reports it.
-bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer) {
+// the size limit, unreadable) is left to the platform's reader, which reports it. With Stream,
+// the file is read in pieces, each handed to it as it comes.
+bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer, TStreamScan* Stream) {
   Buffer.Size = 0;
   auto Fallback = [&] {
+    if (Stream) Stream->Abort();
     std::string Data;
     if (!Plat::ReadFile(FileName, Data)) return false;
     Buffer.Reserve(Data.size());
-    if (!Data.empty()) std::memcpy(Buffer.Data.get(), Data.data(), Data.size());
+    if (!Data.empty()) std::memcpy(Buffer.Data(), Data.data(), Data.size());
     Buffer.Size = Data.size();
     return true;
   };
@@ -992,6 +1191,9 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer) {
   }
   // The size told is no promise (a file still growing): the limit holds for what is read.
   Buffer.Reserve(static_cast<size_t>(Size) + 1);
+  if (Stream) Stream->Begin(static_cast<uint64_t>(Size));
+  // Pieces small enough to stay in the processor's cache until they are scanned.
+  constexpr size_t Piece = size_t{1024} << 10;
   size_t Used = 0;
   bool Ok = true;
   for (;;) {
@@ -1002,7 +1204,9 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer) {
       }
       Buffer.Grow(Used, static_cast<size_t>(std::min<uint64_t>(uint64_t{Used} * 2 + 65536, Limit + 1)));
     }
-    const ssize_t N = ::read(Fd, Buffer.Data.get() + Used, Buffer.Capacity - Used);
+    size_t Want = Buffer.Capacity - Used;
+    if (Stream && Stream->Active()) Want = std::min(Want, Piece);
+    const ssize_t N = ::read(Fd, Buffer.Data() + Used, Want);
     if (N < 0) {
       if (errno == EINTR) continue;
       Ok = false;
@@ -1010,6 +1214,10 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer) {
     }
     if (N == 0) break;
     Used += static_cast<size_t>(N);
+    if (Stream) Stream->Piece(Buffer.Data(), Used);
+    // A read of a regular file that stops short at the size told has met the end: asking
+    // again would only answer that.
+    if (static_cast<size_t>(N) < Want && Used == static_cast<uint64_t>(Size)) break;
   }
   ::close(Fd);
   if (!Ok || Used > Limit) return Fallback();
@@ -1144,9 +1352,11 @@ bool TFileParser::PreLoad(const std::string& FileName) {
   try {
     // The bytes go into a buffer kept from load to load, so that loading file after file
     // allocates nothing; the lines stay places in it until a caller asks for the list.
-    Read = ReadWholeFile(FileName, St.Bytes);
+    TStreamScan Stream(St.Store);
+    Read = ReadWholeFile(FileName, St.Bytes, &Stream);
     if (Read) {
-      BuildStore(St.Bytes.Data.get(), St.Bytes.Size, St.Store, true);
+      if (!Stream.Finish(St.Bytes.Data(), St.Bytes.Size))
+        BuildStore(St.Bytes.Data(), St.Bytes.Size, St.Store, true);
       St.InStore = true;
       St.GiveBackRoom = St.Room.GiveBack(St.Bytes.Size);
       Ok = true;
@@ -1187,6 +1397,12 @@ TStringList& TFileParser::GetLines() {
 int32_t TFileParser::LineCount() {
   const TParserState& St = State();
   return static_cast<int32_t>(St.InStore ? St.Store.Count() : St.CachedLines.Count());
+}
+
+std::string_view TFileParser::CachedLine(int32_t I) {
+  const TParserState& St = State();
+  if (St.InStore) return St.Store.Line(static_cast<size_t>(I));
+  return TLinesAccess::ItemsOf(St.CachedLines)[static_cast<size_t>(I)].S;
 }
 
 const std::string& TFileParser::CachedFileName() { return State().CachedFileName; }

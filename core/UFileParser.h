@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TStringList;
 
@@ -54,6 +55,9 @@ public:
   static TStringList& GetLines();
   // The number of cached lines, without building the list.
   static int32_t LineCount();
+  // Cached line I (0 <= I < LineCount()), without building the list; the text stays valid
+  // until the cache changes.
+  static std::string_view CachedLine(int32_t I);
   // The file name the cache came from, exactly as it was passed; '' when none.
   static const std::string& CachedFileName();
   // Index of the cached line that the last GetValue matched; -1 when none.

@@ -840,9 +840,8 @@ std::vector<int32_t> CityPopNumbers(const std::string& FileName, const std::stri
   TFileParser::PreLoad(FileName);
   if (TFileParser::CachedFileName() != FileName) return {};
   const std::string Up = UpperCase(Family);
-  TStringList& Lines = TFileParser::GetLines();
-  for (int32_t L = 0; L < Lines.Count(); ++L) {
-    const std::string Line = UpperCase(Trim(Lines[L]));
+  for (int32_t L = 0, Count = TFileParser::LineCount(); L < Count; ++L) {
+    const std::string Line = UpperCase(Trim(std::string(TFileParser::CachedLine(L))));
     if (Line.compare(0, Up.size(), Up) != 0) continue;
     int64_t N = 0;
     for (size_t P = Up.size(); P < Line.size() && Line[P] >= '0' && Line[P] <= '9'; ++P) {

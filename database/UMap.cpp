@@ -82,8 +82,8 @@ private:
   bool ReadLines(const std::string& File) {
     if (!TFileParser::ForceReload && TFileParser::CachedFileName() == File) {
       // The parser holds this very file already: its lines are what a lookup would read.
-      TStringList& Cached = TFileParser::GetLines();
-      for (int32_t I = 0; I < Cached.Count(); ++I) FLines.push_back(Cached.Strings(I));
+      for (int32_t I = 0, N = TFileParser::LineCount(); I < N; ++I)
+        FLines.push_back(TFileParser::CachedLine(I));
       return true;
     }
     bool Read = false;

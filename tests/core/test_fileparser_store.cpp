@@ -68,9 +68,10 @@ std::vector<TInput> EdgeInputs() {
       {"NUL bytes", std::string("A\0 = 1\r\nB = \0$U1\r\n\0\r\nC = 2\0\r\n\0", 29)},
       {"high bytes", "A = \xff\xfe\r\nB\xe9 = 2\r\n\x80$U1\r\n"},
   };
-  // Breaks on each side of the 64-byte blocks the search reads at a time: a CR LF pair cut
-  // by a block's end, lines ending just before and just after it.
-  for (size_t Cut : {62u, 63u, 64u, 65u, 127u, 128u}) {
+  // Breaks on each side of the 64-byte blocks the search reads at a time (and of the 16- and
+  // 32-byte halves it reads them in): a CR LF pair cut by a block's end, lines ending just
+  // before and just after it.
+  for (size_t Cut : {15u, 16u, 31u, 32u, 33u, 62u, 63u, 64u, 65u, 95u, 96u, 127u, 128u}) {
     std::string B;
     for (int K = 0; K < 6; ++K) {
       B += LineOf(Cut - (K % 3), K % 2 == 1);
@@ -244,6 +245,26 @@ TEST_F(TFileParserStoreTest, LargeFilesSplitByThreadsReadTheSameAsByOne) {
   EXPECT_EQ(Answers[0], Answers[1]);
   EXPECT_EQ(Answers[0], Answers[2]);
   EXPECT_EQ(Answers[0][0], "v|2 " + std::to_string(std::stoi(Answers[0].back()) - 1));
+}
+
+TEST_F(TFileParserStoreTest, AFileReadInPiecesSplitsAsAWhole) {
+  // One thread scans a file piece by piece as it is read (a piece is 1 MB): a CR LF pair cut
+  // by a piece's end, an alias line across one, a lone CR as a piece's last byte.
+  const size_t Piece = size_t{1} << 20;
+  std::string Bytes = "A = $U1 ";
+  Bytes.resize(Piece - 1, 'x');
+  Bytes += "\r\nB = $U2 ";
+  Bytes.resize(2 * Piece + 40, 'y');
+  Bytes += "\nC = 1";
+  Bytes.resize(3 * Piece - 1, 'z');
+  Bytes += "\r$U1\rD = $U1|2";
+  const std::string F = File("pieces.txt", Bytes);
+  TFileParser::LoadThreads = 1;
+  ASSERT_TRUE(TFileParser::PreLoad(F));
+  EXPECT_EQ(TFileParser::GetValue(F, "D", "", false), "V1|2");
+  const std::vector<std::string> Got = LinesOf(TFileParser::GetLines());
+  EXPECT_TRUE(Got == PlainSplit(Bytes, true));
+  EXPECT_EQ(Got.size(), 5u);
 }
 
 TEST_F(TFileParserStoreTest, ExpansionsKeptFromFileToFileFollowTheAliasesAndTheBlankRule) {

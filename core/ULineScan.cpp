@@ -1,0 +1,242 @@
+#include "core/ULineScan.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QOR_LINESCAN_X86 1
+#endif
+
+namespace LineScan {
+
+void TPlaces::Grow(size_t N) {
+  // At least doubled, so that pushing place after place costs a copy only now and then; 64
+  // more for the places a scan writes past the end.
+  const size_t Cap = std::max(N, FCap * 2) + 64;
+  std::unique_ptr<uint64_t[]> New(new uint64_t[Cap]);
+  if (FSize) std::memcpy(New.get(), FData.get(), FSize * sizeof(uint64_t));
+  FData = std::move(New);
+  FCap = Cap;
+}
+
+namespace {
+
+// The masks of one block: bit I set when byte I is a CR, an LF, the mark.
+struct TPlainMasks {
+  static inline void Get(const char* P, char Mark, uint64_t& Cr, uint64_t& Lf, uint64_t& Mk) {
+    uint64_t C = 0, L = 0, M = 0;
+    for (int I = 0; I < 64; ++I) {
+      C |= static_cast<uint64_t>(P[I] == '\r') << I;
+      L |= static_cast<uint64_t>(P[I] == '\n') << I;
+      M |= static_cast<uint64_t>(P[I] == Mark) << I;
+    }
+    Cr = C;
+    Lf = L;
+    Mk = M;
+  }
+};
+
+#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
+struct TSse2Masks {
+  static inline void Get(const char* P, char Mark, uint64_t& Cr, uint64_t& Lf, uint64_t& Mk) {
+    const __m128i C = _mm_set1_epi8('\r'), L = _mm_set1_epi8('\n'), M = _mm_set1_epi8(Mark);
+    uint64_t RC = 0, RL = 0, RM = 0;
+    for (int K = 0; K < 4; ++K) {
+      const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * K));
+      const int S = 16 * K;
+      RC |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, C)))) << S;
+      RL |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, L)))) << S;
+      RM |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, M)))) << S;
+    }
+    Cr = RC;
+    Lf = RL;
+    Mk = RM;
+  }
+};
+
+struct TAvx2Masks {
+  // Not forced inline: a function for these instructions may only be inlined into one that
+  // has them too (the scan below does, where the optimiser inlines it).
+  [[gnu::target("avx2")]] static inline uint64_t Bits(__m256i A, __m256i B, __m256i V) {
+    const uint64_t Lo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(A, V)));
+    const uint64_t Hi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(B, V)));
+    return Lo | (Hi << 32);
+  }
+  [[gnu::target("avx2")]] static inline void Get(const char* P, char Mark, uint64_t& Cr,
+                                                 uint64_t& Lf, uint64_t& Mk) {
+    const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P));
+    const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + 32));
+    Cr = Bits(A, B, _mm256_set1_epi8('\r'));
+    Lf = Bits(A, B, _mm256_set1_epi8('\n'));
+    Mk = Bits(A, B, _mm256_set1_epi8(Mark));
+  }
+};
+#endif
+
+// The lowest set bit's number; 63 when none (the place written then is never kept).
+[[gnu::always_inline]] inline unsigned Low(uint64_t B) {
+  return static_cast<unsigned>(__builtin_ctzll(B | (uint64_t{1} << 63)));
+}
+
+// A + B + Carry; Carry becomes the carry out.
+[[gnu::always_inline]] inline uint64_t AddWithCarry(uint64_t A, uint64_t B, uint64_t& Carry) {
+#if defined(__x86_64__)
+  unsigned long long Sum;
+  Carry = _addcarry_u64(static_cast<unsigned char>(Carry), A, B, &Sum);
+  return Sum;
+#else
+  uint64_t Sum;
+  const bool C1 = __builtin_add_overflow(A, B, &Sum);
+  const bool C2 = __builtin_add_overflow(Sum, Carry, &Sum);
+  Carry = static_cast<uint64_t>(C1 | C2);
+  return Sum;
+#endif
+}
+
+// The scan of ScanBlocks. A line's text ends at every CR, and at every LF that does not follow
+// a CR. Its end's place is written for every set bit of the block's ends, four at a time
+// whether there are that many or not (the count then moves the end on): a block of text holds
+// two or three lines, and a branch per line would be mispredicted at every block.
+template <typename TMasks, bool WithMark>
+[[gnu::always_inline]] inline void Scan(const char* Data, uint64_t Pos, size_t Blocks, char Mark,
+                                        TState& State, TPlaces& Ends, TPlaces& Marked) {
+  uint64_t CarryCr = State.Cr, CarryMark = State.Mark;
+  // Held in locals: the places written could otherwise be taken to change the arrays' own
+  // fields, which would then be read again after every write.
+  size_t N = Ends.Size(), MN = Marked.Size();
+  uint64_t* Out = Ends.Data();
+  uint64_t* MOut = Marked.Data();
+  size_t Cap = Ends.Capacity(), MCap = Marked.Capacity();
+  const char* const Stop = Data + 64 * Blocks;
+  for (; Data != Stop; Data += 64, Pos += 64) {
+    uint64_t Cr, Lf, Mk;
+    TMasks::Get(Data, Mark, Cr, Lf, Mk);
+    const uint64_t End = Cr | (Lf & ~((Cr << 1) | CarryCr));
+    CarryCr = Cr >> 63;
+    if (Cap - N < 64) {
+      Ends.SetSize(N);
+      Ends.Headroom(64);
+      Out = Ends.Data();
+      Cap = Ends.Capacity();
+    }
+    uint64_t* O = Out + N;
+    const unsigned Count = static_cast<unsigned>(__builtin_popcountll(End));
+    uint64_t B = End;
+    O[0] = Pos + Low(B);
+    B &= B - 1;
+    O[1] = Pos + Low(B);
+    B &= B - 1;
+    O[2] = Pos + Low(B);
+    B &= B - 1;
+    O[3] = Pos + Low(B);
+    if (Count > 4) {
+      B &= B - 1;
+      for (unsigned I = 4; I < Count; ++I) {
+        O[I] = Pos + Low(B);
+        B &= B - 1;
+      }
+    }
+    if constexpr (WithMark) {
+      // The ends of the lines holding the mark: adding a mark's bit to the block's non-end
+      // bits carries it up to the first end at or above it, where it stays; a carry out of the
+      // block is a marked line still open.
+      const uint64_t Hit = AddWithCarry(~End, Mk, CarryMark) & End;
+      if (MCap - MN < 64) {
+        Marked.SetSize(MN);
+        Marked.Headroom(64);
+        MOut = Marked.Data();
+        MCap = Marked.Capacity();
+      }
+      // A line's index: the lines before the block and the ends below its own. Two are
+      // written whether there are that many or not.
+      uint64_t* MO = MOut + MN;
+      const unsigned HitCount = static_cast<unsigned>(__builtin_popcountll(Hit));
+      uint64_t H = Hit;
+      MO[0] = N + static_cast<uint64_t>(__builtin_popcountll(End & ((H & (0 - H)) - 1)));
+      H &= H - 1;
+      MO[1] = N + static_cast<uint64_t>(__builtin_popcountll(End & ((H & (0 - H)) - 1)));
+      if (HitCount > 2) {
+        H &= H - 1;
+        for (unsigned I = 2; I < HitCount; ++I) {
+          MO[I] = N + static_cast<uint64_t>(__builtin_popcountll(End & ((H & (0 - H)) - 1)));
+          H &= H - 1;
+        }
+      }
+      MN += HitCount;
+    }
+    N += Count;
+  }
+  Ends.SetSize(N);
+  if constexpr (WithMark) Marked.SetSize(MN);
+  State.Cr = CarryCr;
+  State.Mark = CarryMark;
+}
+
+using TScanFn = void (*)(const char*, uint64_t, size_t, char, TState&, TPlaces&, TPlaces&);
+
+template <bool WithMark>
+void ScanPlain(const char* D, uint64_t Pos, size_t Blocks, char Mark, TState& S, TPlaces& E,
+               TPlaces& M) {
+  Scan<TPlainMasks, WithMark>(D, Pos, Blocks, Mark, S, E, M);
+}
+
+#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
+template <bool WithMark>
+void ScanSse2(const char* D, uint64_t Pos, size_t Blocks, char Mark, TState& S, TPlaces& E,
+              TPlaces& M) {
+  Scan<TSse2Masks, WithMark>(D, Pos, Blocks, Mark, S, E, M);
+}
+
+template <bool WithMark>
+[[gnu::target("avx2,bmi,popcnt")]] void ScanAvx2(const char* D, uint64_t Pos, size_t Blocks,
+                                                  char Mark, TState& S, TPlaces& E, TPlaces& M) {
+  Scan<TAvx2Masks, WithMark>(D, Pos, Blocks, Mark, S, E, M);
+}
+
+bool HasAvx2() {
+  static const bool Has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("popcnt");
+  }();
+  return Has;
+}
+#endif
+
+}  // namespace
+
+bool Available(TKind Kind) {
+  switch (Kind) {
+    case TKind::Plain:
+      return true;
+#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
+    case TKind::Sse2:
+      return true;
+    case TKind::Avx2:
+      return HasAvx2();
+#endif
+    default:
+      return false;
+  }
+}
+
+TKind Best() {
+  static const TKind Kind = Available(TKind::Avx2)   ? TKind::Avx2
+                            : Available(TKind::Sse2) ? TKind::Sse2
+                                                     : TKind::Plain;
+  return Kind;
+}
+
+void ScanBlocks(TKind Kind, const char* Data, uint64_t Pos, size_t Blocks, bool WithMark,
+                char Mark, TState& State, TPlaces& Ends, TPlaces& Marked) {
+  TScanFn Fn = WithMark ? ScanPlain<true> : ScanPlain<false>;
+#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
+  if (Kind == TKind::Avx2 && HasAvx2())
+    Fn = WithMark ? ScanAvx2<true> : ScanAvx2<false>;
+  else if (Kind == TKind::Sse2)
+    Fn = WithMark ? ScanSse2<true> : ScanSse2<false>;
+#endif
+  Fn(Data, Pos, Blocks, Mark, State, Ends, Marked);
+}
+
+}  // namespace LineScan

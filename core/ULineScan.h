@@ -1,0 +1,145 @@
+// The search for the lines of a text, 64 bytes at a time: where each line's text ends (at its
+// break: CR LF, LF or a lone CR) and which lines hold a given byte. The places are written
+// straight from the bit masks of the breaks, without a branch per line; the widest vector
+// instructions the processor has are chosen once, at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace LineScan {
+
+enum class TKind : uint8_t { Plain, Sse2, Avx2 };
+// True when this processor (and this build) can run the kind.
+bool Available(TKind Kind);
+// The fastest kind available.
+TKind Best();
+
+// A growing array of places that keeps its room from use to use. A scan writes a few places
+// past the end it keeps (there is always room for 64), so this is no std::vector.
+class TPlaces {
+public:
+  size_t Size() const { return FSize; }
+  size_t Capacity() const { return FCap; }
+  uint64_t* Data() { return FData.get(); }
+  const uint64_t* Data() const { return FData.get(); }
+  uint64_t& operator[](size_t I) { return FData[I]; }
+  uint64_t operator[](size_t I) const { return FData[I]; }
+  void Clear() { FSize = 0; }
+  void SetSize(size_t N) { FSize = N; }
+  void Push(uint64_t V) {
+    Headroom(1);
+    FData[FSize++] = V;
+  }
+  // Room for at least N places beyond the end, keeping those held.
+  void Headroom(size_t N) {
+    if (FCap - FSize < N) Grow(FSize + N);
+  }
+  // Room for at least N places in all.
+  void Reserve(size_t N) {
+    if (FCap < N) Grow(N);
+  }
+
+private:
+  void Grow(size_t N);
+  std::unique_ptr<uint64_t[]> FData;
+  size_t FSize = 0;
+  size_t FCap = 0;
+};
+
+// What one block hands to the next: a CR as its last byte (an LF that follows it belongs to
+// the same break), and a line holding the mark that is still open.
+struct TState {
+  uint64_t Cr = 0;
+  uint64_t Mark = 0;
+};
+
+// Scans Blocks whole blocks of 64 bytes at Data, whose first byte is position Pos of the text:
+// appends to Ends, for every line that ends in them, the position of its break's first byte;
+// with WithMark, also appends to Marked the index (in Ends) of every such line that holds
+// Mark, which must be neither CR nor LF.
+void ScanBlocks(TKind Kind, const char* Data, uint64_t Pos, size_t Blocks, bool WithMark,
+                char Mark, TState& State, TPlaces& Ends, TPlaces& Marked);
+
+// Where the line after the one ending at End begins, in a text that ends at To.
+inline uint64_t StartAfter(const char* Base, uint64_t End, uint64_t To) {
+  return End + ((End + 1 < To && Base[End] == '\r' && Base[End + 1] == '\n') ? 2 : 1);
+}
+
+// The lines of a text from position From on, found as its bytes come in: Ends gets each
+// line's end as ScanBlocks gives it, and the text's end for a last line without a break (a
+// break at the very end opens no further line); with WithMark, Marked gets the lines holding
+// Mark. Chunk() is called after every few kilobytes and at the end, so that the marked lines
+// can be handled while their bytes are still in the cache; it may change the entries of Ends
+// already written (but not their number). Positions are kept, not pointers: the bytes may
+// move between calls.
+class TTextScan {
+public:
+  TTextScan(TKind Kind, uint64_t From, bool WithMark, char Mark, TPlaces& Ends, TPlaces& Marked)
+      : FKind(Kind), FFrom(From), FPos(From), FBefore(Ends.Size()), FWithMark(WithMark),
+        FMark(Mark), FEnds(Ends), FMarked(Marked) {}
+  // Scans the whole blocks of Base[From, Avail) not scanned yet.
+  template <typename TChunk>
+  void Feed(const char* Base, uint64_t Avail, TChunk&& Chunk) {
+    constexpr uint64_t ChunkBlocks = 1024;
+    while (Avail > FPos && Avail - FPos >= 64) {
+      uint64_t Blocks = (Avail - FPos) / 64;
+      if (Blocks > ChunkBlocks) Blocks = ChunkBlocks;
+      ScanBlocks(FKind, Base + FPos, FPos, static_cast<size_t>(Blocks), FWithMark, FMark, FState,
+                 FEnds, FMarked);
+      FPos += Blocks * 64;
+      Note();
+      Chunk();
+    }
+  }
+  // Scans the rest of the text, which ends at To, and adds its last line.
+  template <typename TChunk>
+  void Finish(const char* Base, uint64_t To, TChunk&& Chunk) {
+    Feed(Base, To, Chunk);
+    if (FPos < To) {
+      // The last part of a block, padded with NUL bytes (neither a break nor a mark).
+      alignas(64) char Tail[64] = {};
+      std::memcpy(Tail, Base + FPos, static_cast<size_t>(To - FPos));
+      ScanBlocks(FKind, Tail, FPos, 1, FWithMark, FMark, FState, FEnds, FMarked);
+      FPos = To;
+      Note();
+    }
+    const uint64_t Start = FAny ? StartAfter(Base, FLastEnd, To) : FFrom;
+    if (Start < To) {
+      if (FWithMark && FState.Mark) FMarked.Push(FEnds.Size());
+      FEnds.Push(To);
+    }
+    Chunk();
+  }
+
+private:
+  // The end of the last line found, as written (Chunk may change it afterwards).
+  void Note() {
+    if (FEnds.Size() > FBefore) {
+      FAny = true;
+      FLastEnd = FEnds[FEnds.Size() - 1];
+    }
+  }
+  TKind FKind;
+  uint64_t FFrom, FPos;
+  size_t FBefore;
+  bool FWithMark;
+  char FMark;
+  TPlaces& FEnds;
+  TPlaces& FMarked;
+  TState FState;
+  bool FAny = false;
+  uint64_t FLastEnd = 0;
+};
+
+// The lines of Base[From, To), added after those Ends holds (see TTextScan).
+template <typename TChunk>
+void ScanText(TKind Kind, const char* Base, uint64_t From, uint64_t To, bool WithMark, char Mark,
+              TPlaces& Ends, TPlaces& Marked, TChunk&& Chunk) {
+  TTextScan Scan(Kind, From, WithMark, Mark, Ends, Marked);
+  Scan.Finish(Base, To, Chunk);
+}
+
+}  // namespace LineScan

@@ -1,0 +1,139 @@
+// The line search under the reader: every kind the processor has (plain, SSE2, AVX2) against
+// a plain splitter, on texts cut at every break kind around the 16-, 32- and 64-byte edges the
+// kinds read at a time, fed whole and in pieces of any size.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/ULineScan.h"
+
+namespace {
+
+using LineScan::TKind;
+
+struct TSplit {
+  std::vector<std::string> Lines;
+  std::vector<size_t> Marked;  // the lines holding '$'
+  bool operator==(const TSplit& O) const { return Lines == O.Lines && Marked == O.Marked; }
+};
+
+// A line ends at CR LF, LF or a lone CR; a break at the very end opens no further line.
+TSplit PlainSplit(const std::string& T) {
+  TSplit R;
+  size_t P = 0;
+  while (P < T.size()) {
+    size_t E = P;
+    while (E < T.size() && T[E] != '\r' && T[E] != '\n') ++E;
+    if (T.substr(P, E - P).find('$') != std::string::npos) R.Marked.push_back(R.Lines.size());
+    R.Lines.push_back(T.substr(P, E - P));
+    if (E < T.size() && T[E] == '\r' && E + 1 < T.size() && T[E + 1] == '\n') ++E;
+    P = E + 1;
+  }
+  return R;
+}
+
+// The text's lines as the search gives them; Pieces > 0 feeds the text in that many steps of
+// random sizes.
+TSplit Scan(TKind Kind, const std::string& T, int Pieces, std::mt19937& Rng) {
+  LineScan::TPlaces Ends, Marked;
+  std::vector<size_t> Seen;
+  LineScan::TTextScan S(Kind, 0, true, '$', Ends, Marked);
+  auto Chunk = [&] {
+    for (size_t K = Seen.size(); K < Marked.Size(); ++K) Seen.push_back(static_cast<size_t>(Marked[K]));
+  };
+  uint64_t Avail = 0;
+  for (int K = 0; K < Pieces && Avail < T.size(); ++K) {
+    Avail = std::min<uint64_t>(T.size(), Avail + Rng() % 200);
+    S.Feed(T.data(), Avail, Chunk);
+  }
+  S.Finish(T.data(), T.size(), Chunk);
+  TSplit R;
+  uint64_t B = 0;
+  for (size_t I = 0; I < Ends.Size(); ++I) {
+    R.Lines.push_back(T.substr(B, Ends[I] - B));
+    B = LineScan::StartAfter(T.data(), Ends[I], T.size());
+  }
+  R.Marked = Seen;
+  return R;
+}
+
+std::vector<TKind> Kinds() {
+  std::vector<TKind> K;
+  for (TKind Kind : {TKind::Plain, TKind::Sse2, TKind::Avx2})
+    if (LineScan::Available(Kind)) K.push_back(Kind);
+  return K;
+}
+
+std::vector<std::string> EdgeTexts() {
+  std::vector<std::string> T = {"", "\r", "\n", "\r\n", "\n\r", "a", "$", "a\r\n", "$\r\n$",
+                                "\r\r\n\n\r", std::string(64, '\n'), std::string(64, '\r'),
+                                std::string(200, '$'), std::string(130, 'x') + "$"};
+  // A CR LF pair cut by each edge of 16, 32 and 64 bytes; a marked line ending just before,
+  // at and after it; a marked line running across it.
+  for (size_t Edge : {16u, 32u, 48u, 64u, 96u, 128u, 192u}) {
+    for (int Shift = -2; Shift <= 1; ++Shift) {
+      const size_t At = static_cast<size_t>(static_cast<int>(Edge) + Shift);
+      std::string S(At, 'x');
+      S[At / 3] = '$';
+      T.push_back(S + "\r\n" + S + "$\r\nz");
+      T.push_back(S + "\r" + "\n\r" + S);
+      T.push_back("$" + S + "\n" + S.substr(1) + "\r\n");
+      std::string Across(Edge * 2, 'y');
+      Across[Edge - 1] = '$';
+      T.push_back(Across.substr(0, At) + "\r\n" + Across);
+    }
+  }
+  // Every break in a block (the places written past the first few).
+  std::string Dense;
+  for (int K = 0; K < 300; ++K) Dense += (K % 3 == 0) ? "\r\n" : (K % 3 == 1) ? "$\n" : "\r";
+  T.push_back(Dense);
+  return T;
+}
+
+}  // namespace
+
+TEST(FileParserScan, EveryKindSplitsEdgeTextsAsAPlainSplitter) {
+  std::mt19937 Rng(7);
+  ASSERT_TRUE(LineScan::Available(LineScan::Best()));
+  for (TKind Kind : Kinds()) {
+    for (const std::string& T : EdgeTexts()) {
+      SCOPED_TRACE("kind " + std::to_string(static_cast<int>(Kind)) + ", text of " +
+                   std::to_string(T.size()) + " bytes");
+      const TSplit Want = PlainSplit(T);
+      EXPECT_EQ(Scan(Kind, T, 0, Rng), Want);
+      EXPECT_EQ(Scan(Kind, T, 50, Rng), Want);
+    }
+  }
+}
+
+TEST(FileParserScan, RandomTextsFedInPiecesSplitAlike) {
+  std::mt19937 Rng(2024);
+  const char Alphabet[] = {'a', 'b', '$', '\r', '\n', ' ', '=', '\0'};
+  for (int Round = 0; Round < 400; ++Round) {
+    std::string T(Rng() % 700, ' ');
+    // Some texts are mostly breaks, some mostly text.
+    const unsigned Breaks = 1 + Rng() % 6;
+    for (char& C : T) C = Rng() % 8 < Breaks ? Alphabet[3 + Rng() % 2] : Alphabet[Rng() % 8];
+    const TSplit Want = PlainSplit(T);
+    for (TKind Kind : Kinds()) {
+      SCOPED_TRACE("round " + std::to_string(Round) + ", kind " + std::to_string(static_cast<int>(Kind)));
+      ASSERT_EQ(Scan(Kind, T, static_cast<int>(Rng() % 8), Rng), Want);
+    }
+  }
+}
+
+TEST(FileParserScan, PlacesGrowFromNothing) {
+  // Arrays that start without room grow as the lines come, a block's worth at a time too.
+  const std::string T = std::string(5000, '\n') + std::string(3000, '$') + "\r" + std::string(700, '\r');
+  for (TKind Kind : Kinds()) {
+    LineScan::TPlaces Ends, Marked;
+    LineScan::ScanText(Kind, T.data(), 0, T.size(), true, '$', Ends, Marked, [] {});
+    ASSERT_EQ(Ends.Size(), 5000u + 1u + 700u);
+    ASSERT_EQ(Marked.Size(), 1u);
+    EXPECT_EQ(Marked[0], 5000u);
+    EXPECT_EQ(Ends[5000], 8000u);
+  }
+}
