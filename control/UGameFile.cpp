@@ -283,43 +283,46 @@ bool IsRecordTag(std::string_view Line) {
   return false;
 }
 
+// The line without the two blanks of indentation the file gives a record's lines.
+std::string_view WithoutIndent(std::string_view L) { return L.compare(0, 2, "  ") == 0 ? L.substr(2) : L; }
+
 // Cuts the records out of the lines between the header and the closing line. A line that
-// opens no known record, or a record without its end tag, is refused.
-bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks) {
+// opens no known record, or a record without its end tag, is refused. The records' lines go
+// into Dest without their indentation (those before the first record are left as they are):
+// Dest is List's own views or room for as many, each line written once it was read.
+bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* Dest) {
   const auto& Tags = RecordTags;
+  const std::string_view* const L = List.begin();
   const int32_t End = List.Count() - 1;
   for (int32_t I = HeaderLineCount; I < End; ++I) {
-    if (IsBlank(List[I])) continue;
+    if (IsBlank(L[I])) continue;
     const char* Tag = nullptr;
     for (const char* T : Tags)
-      if (TrimmedIs(List[I], T)) Tag = T;
+      if (TrimmedIs(L[I], T)) Tag = T;
     if (!Tag) {
-      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(List[I]).substr(0, 80))});
+      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(L[I]).substr(0, 80))});
       return false;
     }
     const std::string Open = Tag, Close = std::string("{/") + (Tag + 1);
+    Dest[I] = WithoutIndent(L[I]);
     int32_t J = I + 1;
-    while (J < End && !TrimmedIs(List[J], Close) && !TrimmedIs(List[J], Open)) ++J;
-    if (J >= End || TrimmedIs(List[J], Open)) {
+    for (; J < End; ++J) {
+      const std::string_view S = L[J];
+      size_t F = 0;
+      while (F < S.size() && (S[F] == ' ' || S[F] == '\t')) ++F;
+      // Both tags begin with "{": a line that does not is inside the record.
+      if (F < S.size() && S[F] == '{' && (TrimmedIs(S, Close) || TrimmedIs(S, Open))) break;
+      Dest[J] = WithoutIndent(S);
+    }
+    if (J >= End || TrimmedIs(L[J], Open)) {
       Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", Close});
       return false;
     }
+    Dest[J] = WithoutIndent(L[J]);
     Blocks.push_back({Tag, I, J});
     I = J;
   }
   return true;
-}
-
-// The lines of the records without the indentation the file gave them: views of List's
-// lines (those before the first record are left empty), cut once for the whole file.
-// Dest is List's own views or room for as many.
-void UnindentedLines(TLineSpan List, const std::vector<TBlock>& Blocks, std::string_view* Dest) {
-  std::string_view* const D = Dest;
-  for (const TBlock& B : Blocks)
-    for (int32_t I = B.First; I <= B.Last; ++I) {
-      const std::string_view L = List.begin()[I];
-      D[I] = L.compare(0, 2, "  ") == 0 ? L.substr(2) : L;
-    }
 }
 
 // The lines of one record without their indentation.
@@ -791,15 +794,14 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   if (Trim(std::string(List[26])) != NoDiplomacy) NextDiploItemUID = StrToIntSafe(std::string(List[26]), true, 0);
 
   std::vector<TBlock> Blocks;
-  if (!FindBlocks(List, Blocks)) return false;
   TLineViews Room;
   if (!Writable) {
     Room.Resize(List.Count());
     Writable = Room.Data();
   }
   // From here on List's views of the records may be changed: only the unindented lines are
-  // read.
-  UnindentedLines(List, Blocks, Writable);
+  // read (a file refused here is read no further).
+  if (!FindBlocks(List, Blocks, Writable)) return false;
   const std::string_view* const Unindented = Writable;
   TStringList Record;
 

@@ -11,6 +11,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "forces/URecordBlocks.h"
 #include "forces/URecordText.h"
 #include "forces/URecordView.h"
 #include "platform/ULineSpan.h"
@@ -223,10 +224,10 @@ std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, const TStringL
   return CreateFromRecord(Owner, Views.Span());
 }
 
-std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, TLineSpan Lines) {
+std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, TLineSpan Lines, const TTagLines* Tags) {
   std::unique_ptr<TGroup> G(new TGroup());
   G->Faction = Owner;
-  if (!G->UnSerialize(Lines)) return nullptr;
+  if (!G->UnSerialize(Lines, Tags)) return nullptr;
   return G;
 }
 
@@ -275,7 +276,7 @@ bool TGroup::UnSerialize(const TStringList& Lines) {
   return UnSerialize(Views.Span());
 }
 
-bool TGroup::UnSerialize(TLineSpan Lines) {
+bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
   TFlagGuard Guard(Loading);
   try {
     const int32_t N = Lines.Count();
@@ -296,13 +297,18 @@ bool TGroup::UnSerialize(TLineSpan Lines) {
           sevWarning, true, false, 0);
       return false;
     }
-    for (int32_t I = 1; I < N - 1; ++I)
-      if (ViewBeginsWithTag(Lines[I], GroupTag)) {
-        Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name,
-             "Cut record: another group starts at line", I, "the block is not read"},
-            sevWarning, true, false, 0);
-        return false;
-      }
+    // One walk finds the units and a cut record (a block that holds the start of another
+    // stack).
+    TBlockKind Units[1] = {{"{Unit}", "{/Unit}", {}}};
+    int32_t Cut = -1;
+    std::vector<int32_t> Found;
+    CollectBlocks(Lines, Units, 1, GroupTag, Cut, Tags, Tags ? nullptr : &Found);
+    if (Cut >= 0) {
+      Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name,
+           "Cut record: another group starts at line", Cut, "the block is not read"},
+          sevWarning, true, false, 0);
+      return false;
+    }
     int32_t Line = 1;
     for (int32_t I = 0; I < GroupIntegerLines && Line < N; ++I, ++Line) {
       const std::string_view T = TrimView(Lines[Line]);
@@ -327,16 +333,30 @@ bool TGroup::UnSerialize(TLineSpan Lines) {
     EntrenchmentAtLoad = static_cast<uint8_t>(Entrenchment);
     InCSAtLoad = InCS == 1 ? 1 : 0;
     Clear();
-    TLineSpan Block;
-    for (int32_t At = 0; ReadNextBlock(Lines, "{Unit}", "{/Unit}", At, Block); ++At) {
-      std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(Block);
+    int32_t Added = 0;
+    const TTagLines Mine = Tags ? *Tags : TTagLines(Found.data(), static_cast<int32_t>(Found.size()), 0);
+    for (const TLineSpan& Block : Units[0].Blocks) {
+      const TTagLines UnitTags = BlockTagLines(Lines, Mine, Block);
+      std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(Block, &UnitTags);
       if (U->Count() == 0) {
         Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "unit", U->UID,
              "has no element and is dropped"},
             sevWarning, true, false, 0);
         continue;
       }
-      if (AddUnit(U.get(), updRead)) (void)U.release();
+      if (AddUnit(U.get(), updNone)) {
+        (void)U.release();
+        ++Added;
+      }
+    }
+    // Each unit used to be added with a refresh of the stack (level 2). Those refreshes only
+    // recompute from the units what the last one recomputes from all of them, but for the
+    // stance's order (6) that each takes out once more while the stack is not attacking:
+    // one refresh once all are in, and the order taken out as often as before.
+    if (Added > 0) {
+      Update(updRead);
+      if (!UpdateLocked && Posture != 0)
+        for (int32_t I = 1; I < Added; ++I) SetSpecOrder(6, false, true);
     }
     if (Capacity != -1 && Count() > Capacity) {
       // Every saved unit stays: the capacity limits what players add, not what is read.
