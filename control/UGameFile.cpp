@@ -28,6 +28,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
+#include "forces/URecordBlocks.h"
 #include "platform/UFileSystem.h"
 #include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
@@ -289,8 +290,15 @@ std::string_view WithoutIndent(std::string_view L) { return L.compare(0, 2, "  "
 // Cuts the records out of the lines between the header and the closing line. A line that
 // opens no known record, or a record without its end tag, is refused. The records' lines go
 // into Dest without their indentation (those before the first record are left as they are):
-// Dest is List's own views or room for as many, each line written once it was read.
-bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* Dest) {
+// Dest is List's own views or room for as many, each line written once it was read. Their
+// lines that may begin with a tag (the first byte that is no blank is "{") are noted in
+// TagLines, for the records' readers.
+bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* Dest, std::vector<TTagLine>& TagLines) {
+  auto NestedTagOf = [](std::string_view S) {
+    size_t B = 0;
+    while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+    return RecordTagOfLine(S, B);
+  };
   const auto& Tags = RecordTags;
   const std::string_view* const L = List.begin();
   const int32_t End = List.Count() - 1;
@@ -305,6 +313,7 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
     }
     const std::string Open = Tag, Close = std::string("{/") + (Tag + 1);
     Dest[I] = WithoutIndent(L[I]);
+    TagLines.push_back({I, NestedTagOf(L[I])});
     int32_t J = I + 1;
     for (; J < End; ++J) {
       const std::string_view S = L[J];
@@ -312,6 +321,9 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
       while (F < S.size() && (S[F] == ' ' || S[F] == '\t')) ++F;
       // Both tags begin with "{": a line that does not is inside the record.
       if (F < S.size() && S[F] == '{' && (TrimmedIs(S, Close) || TrimmedIs(S, Open))) break;
+      size_t B = F;
+      while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+      if (B < S.size() && S[B] == RecordTagLead) TagLines.push_back({J, RecordTagOfLine(S, B)});
       Dest[J] = WithoutIndent(S);
     }
     if (J >= End || TrimmedIs(L[J], Open)) {
@@ -319,6 +331,7 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
       return false;
     }
     Dest[J] = WithoutIndent(L[J]);
+    TagLines.push_back({J, NestedTagOf(L[J])});
     Blocks.push_back({Tag, I, J});
     I = J;
   }
@@ -801,7 +814,9 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   }
   // From here on List's views of the records may be changed: only the unindented lines are
   // read (a file refused here is read no further).
-  if (!FindBlocks(List, Blocks, Writable)) return false;
+  std::vector<TTagLine> TagLineList;
+  if (!FindBlocks(List, Blocks, Writable, TagLineList)) return false;
+  const TTagLines TagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
   const std::string_view* const Unindented = Writable;
   TStringList Record;
 
@@ -822,7 +837,8 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   Step = 50;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Faction}") continue;
-    if (!ReadFactionRecord(BlockLines(Unindented, B))) return false;
+    const TTagLines FactionTags = TagLines.Sub(B.First, B.Last - B.First + 1);
+    if (!ReadFactionRecord(BlockLines(Unindented, B), &FactionTags)) return false;
   }
 
   Step = 60;
@@ -855,7 +871,7 @@ bool TGameSim::SerializeFactionRecord(TFaction& F, TTextWriter& W) { return F.Se
 
 bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TTextWriter& W) { return R.Serialize(W); }
 
-bool TGameSim::ReadFactionRecord(TLineSpan Lines) {
+bool TGameSim::ReadFactionRecord(TLineSpan Lines, const TTagLines* Tags) {
   const int32_t UID = TFaction::PeekUID(Lines);
   if (UID < FirstGameUID || Factions->GetFactionByUID(UID, false)) {
     Error({"TGameSim.UnSerialize", "A faction record of no new faction UID:", Lines.Count() > 1 ? std::string(Lines[1]) : std::string()});
@@ -864,7 +880,7 @@ bool TGameSim::ReadFactionRecord(TLineSpan Lines) {
   Factions->Add(TFaction::CreateByUID(Factions.get(), UID));
   TFaction* F = Factions->Last();
   F->GameSim = this;
-  return F->UnSerialize(Lines);
+  return F->UnSerialize(Lines, Tags);
 }
 
 bool TGameSim::ReadRegionRecord(TLineSpan Lines) {

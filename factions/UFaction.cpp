@@ -541,7 +541,7 @@ bool TFaction::UnSerialize(TStringList& L) {
   return UnSerialize(Views.Span());
 }
 
-bool TFaction::UnSerialize(TLineSpan L) {
+bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
   const char* const Loc = "TFaction.UnSerialize";
   struct TLoadingFlag {
     bool& Flag;
@@ -618,13 +618,15 @@ bool TFaction::UnSerialize(TLineSpan L) {
     ReadMemberLines();
 
     // The region views, stacks and messages, found in one walk over the record.
-    // The lines that may begin with a tag are noted on the way: the stacks' readers visit
-    // only those for their units' and elements' tags.
+    // The lines that may begin with a tag are noted on the way (unless the file's reader
+    // found them already): the stacks' readers visit only those for their units' and
+    // elements' tags.
     TBlockKind Kinds[3] = {{"{Region}", "{/Region}", {}}, {"{Group}", "{/Group}", {}}, {"{Event}", "{/Event}", {}}};
     int32_t NoCut = -1;
-    std::vector<int32_t> TagLineList;
-    CollectBlocks(L, Kinds, 3, std::string_view(), NoCut, nullptr, &TagLineList);
-    const TTagLines TagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
+    std::vector<TTagLine> TagLineList;
+    CollectBlocks(L, Kinds, 3, std::string_view(), NoCut, Tags, Tags ? nullptr : &TagLineList);
+    const TTagLines TagLines =
+        Tags ? *Tags : TTagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
 
     // Region views, sorted by region, one per region.
     Regions.Clear();

@@ -301,7 +301,7 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     // stack).
     TBlockKind Units[1] = {{"{Unit}", "{/Unit}", {}}};
     int32_t Cut = -1;
-    std::vector<int32_t> Found;
+    std::vector<TTagLine> Found;
     CollectBlocks(Lines, Units, 1, GroupTag, Cut, Tags, Tags ? nullptr : &Found);
     if (Cut >= 0) {
       Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name,
@@ -312,8 +312,9 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     int32_t Line = 1;
     for (int32_t I = 0; I < GroupIntegerLines && Line < N; ++I, ++Line) {
       const std::string_view T = TrimView(Lines[Line]);
-      if (!IsRecordIntegerView(T)) break;
-      this->*GroupIntegers[I] = RecordIntegerView(T);
+      int32_t Value = 0;
+      if (!ReadRecordIntegerView(T, Value)) break;
+      this->*GroupIntegers[I] = Value;
     }
     for (int32_t J = 0; J < GroupStringLines; ++J) {
       std::string& Field = this->*GroupStrings[J].Field;

@@ -91,8 +91,9 @@ void InitSubUnitStruc(TSubUnitStruc& Struc) {
 
 void TSubUnit::Init() {
   ExpLevel = -1;
-  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
-  TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
+  // The terrain bonuses are computed when asked for, their list grown then: a new element
+  // holds none (tens of thousands are read with a game).
+  TerrainMoveBonus.clear();
   Abilities.Clear();
   StrategicOffset = OffensiveOffset = DefensiveOffset = 0;
 }
@@ -219,8 +220,9 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Line
     int32_t Line = 1;
     for (int32_t I = 0; I < SubUnitIntegerLines && Line < N; ++I, ++Line) {
       const std::string_view T = TrimView(Lines[Line]);
-      if (!IsRecordIntegerView(T)) break;
-      this->*SavedIntegers[I] = RecordIntegerView(T);
+      int32_t Value = 0;
+      if (!ReadRecordIntegerView(T, Value)) break;
+      this->*SavedIntegers[I] = Value;
     }
     Name.clear();
     if (Line < N) {

@@ -87,7 +87,7 @@ public:
   int32_t ExpLevel = -1;  // -1: to be computed
   int32_t FactionUID = -1;
   int32_t UnitUID = -1;
-  std::vector<int32_t> TerrainMoveBonus;  // per terrain; MinInt: not computed
+  std::vector<int32_t> TerrainMoveBonus;  // per terrain, grown when asked; MinInt: not computed
   TObjectList<TAbiSubU> Abilities;
   bool Created = false;  // the creation checks passed (always true for a read element)
 

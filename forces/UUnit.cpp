@@ -225,7 +225,7 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     // on into the next unit. One walk finds that and the elements.
     TBlockKind Elements[1] = {{"{SubUnit}", "{/SubUnit}", {}}};
     int32_t Cut = -1;
-    std::vector<int32_t> Found;
+    std::vector<TTagLine> Found;
     CollectBlocks(Lines, Elements, 1, UnitTag, Cut, Tags, Tags ? nullptr : &Found);
     if (Cut >= 0) {
       Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(),
@@ -236,8 +236,9 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     int32_t Line = 1;
     for (int32_t I = 0; I < UnitIntegerLines && Line < N; ++I, ++Line) {
       const std::string_view T = TrimView(Lines[Line]);
-      if (!IsRecordIntegerView(T)) break;
-      this->*UnitIntegers[I] = RecordIntegerView(T);
+      int32_t Value = 0;
+      if (!ReadRecordIntegerView(T, Value)) break;
+      this->*UnitIntegers[I] = Value;
     }
     for (int32_t J = 0; J < UnitStringLines; ++J) {
       std::string& Field = this->*UnitStrings[J].Field;
