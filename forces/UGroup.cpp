@@ -334,8 +334,8 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     EntrenchmentAtLoad = static_cast<uint8_t>(Entrenchment);
     InCSAtLoad = InCS == 1 ? 1 : 0;
     Clear();
-    int32_t Added = 0;
     const TTagLines Mine = Tags ? *Tags : TTagLines(Found.data(), static_cast<int32_t>(Found.size()), 0);
+    std::vector<std::unique_ptr<TUnit>> Read;
     for (const TLineSpan& Block : Units[0].Blocks) {
       const TTagLines UnitTags = BlockTagLines(Lines, Mine, Block);
       std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(Block, &UnitTags);
@@ -345,20 +345,23 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
             sevWarning, true, false, 0);
         continue;
       }
-      if (AddUnit(U.get(), updNone)) {
-        (void)U.release();
+      Read.push_back(std::move(U));
+    }
+    // Each unit used to be added with a refresh of the stack (level 2), which recomputes
+    // from the units what it holds, but for two things that a refresh leaves to the next:
+    // the leader is chosen for the kind the stack had before the refresh (its kind is
+    // computed after), and the stance's order (6) is taken out once more while the stack is
+    // not attacking. The last two additions refresh the stack; the order is taken out as
+    // often as before.
+    const size_t ReadCount = Read.size();
+    int32_t Added = 0;
+    for (size_t I = 0; I < ReadCount; ++I)
+      if (AddUnit(Read[I].get(), I + 2 >= ReadCount ? updRead : updNone)) {
+        (void)Read[I].release();
         ++Added;
       }
-    }
-    // Each unit used to be added with a refresh of the stack (level 2). Those refreshes only
-    // recompute from the units what the last one recomputes from all of them, but for the
-    // stance's order (6) that each takes out once more while the stack is not attacking:
-    // one refresh once all are in, and the order taken out as often as before.
-    if (Added > 0) {
-      Update(updRead);
-      if (!UpdateLocked && Posture != 0)
-        for (int32_t I = 1; I < Added; ++I) SetSpecOrder(6, false, true);
-    }
+    if (!UpdateLocked && Posture != 0)
+      for (int32_t I = 2; I < Added; ++I) SetSpecOrder(6, false, true);
     if (Capacity != -1 && Count() > Capacity) {
       // Every saved unit stays: the capacity limits what players add, not what is read.
       Overloaded = true;
