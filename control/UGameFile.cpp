@@ -33,6 +33,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
+#include "forces/URecordBlocks.h"
 #include "platform/UFileSystem.h"
 #include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
@@ -348,43 +349,58 @@ bool IsRecordTag(std::string_view Line) {
   return false;
 }
 
+// The line without the two blanks of indentation the file gives a record's lines.
+std::string_view WithoutIndent(std::string_view L) { return L.compare(0, 2, "  ") == 0 ? L.substr(2) : L; }
+
 // Cuts the records out of the lines between the header and the closing line. A line that
-// opens no known record, or a record without its end tag, is refused.
-bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks) {
+// opens no known record, or a record without its end tag, is refused. The records' lines go
+// into Dest without their indentation (those before the first record are left as they are):
+// Dest is List's own views or room for as many, each line written once it was read. Their
+// lines that may begin with a tag (the first byte that is no blank is "{") are noted in
+// TagLines, for the records' readers.
+bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* Dest, std::vector<TTagLine>& TagLines) {
+  auto NestedTagOf = [](std::string_view S) {
+    size_t B = 0;
+    while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+    return RecordTagOfLine(S, B);
+  };
   const auto& Tags = RecordTags;
+  const std::string_view* const L = List.begin();
   const int32_t End = List.Count() - 1;
   for (int32_t I = HeaderLineCount; I < End; ++I) {
-    if (IsBlank(List[I])) continue;
+    if (IsBlank(L[I])) continue;
     const char* Tag = nullptr;
     for (const char* T : Tags)
-      if (TrimmedIs(List[I], T)) Tag = T;
+      if (TrimmedIs(L[I], T)) Tag = T;
     if (!Tag) {
-      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(List[I]).substr(0, 80))});
+      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(L[I]).substr(0, 80))});
       return false;
     }
     const std::string Open = Tag, Close = std::string("{/") + (Tag + 1);
+    Dest[I] = WithoutIndent(L[I]);
+    TagLines.push_back({I, NestedTagOf(L[I])});
     int32_t J = I + 1;
-    while (J < End && !TrimmedIs(List[J], Close) && !TrimmedIs(List[J], Open)) ++J;
-    if (J >= End || TrimmedIs(List[J], Open)) {
+    for (; J < End; ++J) {
+      const std::string_view S = L[J];
+      size_t F = 0;
+      while (F < S.size() && (S[F] == ' ' || S[F] == '\t')) ++F;
+      // Both tags begin with "{": a line that does not is inside the record.
+      if (F < S.size() && S[F] == '{' && (TrimmedIs(S, Close) || TrimmedIs(S, Open))) break;
+      size_t B = F;
+      while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+      if (B < S.size() && S[B] == RecordTagLead) TagLines.push_back({J, RecordTagOfLine(S, B)});
+      Dest[J] = WithoutIndent(S);
+    }
+    if (J >= End || TrimmedIs(L[J], Open)) {
       Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", Close});
       return false;
     }
+    Dest[J] = WithoutIndent(L[J]);
+    TagLines.push_back({J, NestedTagOf(L[J])});
     Blocks.push_back({Tag, I, J});
     I = J;
   }
   return true;
-}
-
-// The lines of the records without the indentation the file gave them: views of List's
-// lines (those before the first record are left empty), cut once for the whole file.
-// Dest is List's own views or room for as many.
-void UnindentedLines(TLineSpan List, const std::vector<TBlock>& Blocks, std::string_view* Dest) {
-  std::string_view* const D = Dest;
-  for (const TBlock& B : Blocks)
-    for (int32_t I = B.First; I <= B.Last; ++I) {
-      const std::string_view L = List.begin()[I];
-      D[I] = L.compare(0, 2, "  ") == 0 ? L.substr(2) : L;
-    }
 }
 
 // The lines of one record without their indentation.
@@ -861,15 +877,16 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   if (Trim(std::string(List[26])) != NoDiplomacy) NextDiploItemUID = StrToIntSafe(std::string(List[26]), true, 0);
 
   std::vector<TBlock> Blocks;
-  if (!FindBlocks(List, Blocks)) return false;
   TLineViews Room;
   if (!Writable) {
     Room.Resize(List.Count());
     Writable = Room.Data();
   }
   // From here on List's views of the records may be changed: only the unindented lines are
-  // read.
-  UnindentedLines(List, Blocks, Writable);
+  // read (a file refused here is read no further).
+  std::vector<TTagLine> TagLineList;
+  if (!FindBlocks(List, Blocks, Writable, TagLineList)) return false;
+  const TTagLines TagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
   const std::string_view* const Unindented = Writable;
   TStringList Record;
 
@@ -890,7 +907,8 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   Step = 50;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Faction}") continue;
-    if (!ReadFactionRecord(BlockLines(Unindented, B))) return false;
+    const TTagLines FactionTags = TagLines.Sub(B.First, B.Last - B.First + 1);
+    if (!ReadFactionRecord(BlockLines(Unindented, B), &FactionTags)) return false;
   }
 
   Step = 60;
@@ -923,7 +941,7 @@ bool TGameSim::SerializeFactionRecord(TFaction& F, TTextWriter& W) { return F.Se
 
 bool TGameSim::SerializeRegionRecord(TRegionCmn& R, TTextWriter& W) { return R.Serialize(W); }
 
-bool TGameSim::ReadFactionRecord(TLineSpan Lines) {
+bool TGameSim::ReadFactionRecord(TLineSpan Lines, const TTagLines* Tags) {
   const int32_t UID = TFaction::PeekUID(Lines);
   if (UID < FirstGameUID || Factions->GetFactionByUID(UID, false)) {
     Error({"TGameSim.UnSerialize", "A faction record of no new faction UID:", Lines.Count() > 1 ? std::string(Lines[1]) : std::string()});
@@ -932,7 +950,7 @@ bool TGameSim::ReadFactionRecord(TLineSpan Lines) {
   Factions->Add(TFaction::CreateByUID(Factions.get(), UID));
   TFaction* F = Factions->Last();
   F->GameSim = this;
-  return F->UnSerialize(Lines);
+  return F->UnSerialize(Lines, Tags);
 }
 
 bool TGameSim::ReadRegionRecord(TLineSpan Lines) {

@@ -37,6 +37,7 @@ class TRegionWeathers;
 class TEventStates;
 class TStringList;
 class TLineSpan;
+class TTagLines;
 class TTextWriter;
 
 // Kinds of game file (DataType).
@@ -198,7 +199,7 @@ private:
   // The nested records, by their owners' writers and readers.
   bool SerializeFactionRecord(TFaction& F, TTextWriter& W);
   bool SerializeRegionRecord(TRegionCmn& R, TTextWriter& W);
-  bool ReadFactionRecord(TLineSpan Lines);
+  bool ReadFactionRecord(TLineSpan Lines, const TTagLines* Tags);
   bool ReadRegionRecord(TLineSpan Lines);
 };
 

@@ -15,6 +15,7 @@
 #include "database/UModel.h"
 #include "database/UPathFinder.h"
 #include "database/UUnitDef.h"
+#include "forces/URecordBlocks.h"
 #include "platform/ULineSpan.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -540,7 +541,7 @@ bool TFaction::UnSerialize(TStringList& L) {
   return UnSerialize(Views.Span());
 }
 
-bool TFaction::UnSerialize(TLineSpan L) {
+bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
   const char* const Loc = "TFaction.UnSerialize";
   struct TLoadingFlag {
     bool& Flag;
@@ -616,10 +617,20 @@ bool TFaction::UnSerialize(TLineSpan L) {
     ReadReplacementPools();
     ReadMemberLines();
 
+    // The region views, stacks and messages, found in one walk over the record.
+    // The lines that may begin with a tag are noted on the way (unless the file's reader
+    // found them already): the stacks' readers visit only those for their units' and
+    // elements' tags.
+    TBlockKind Kinds[3] = {{"{Region}", "{/Region}", {}}, {"{Group}", "{/Group}", {}}, {"{Event}", "{/Event}", {}}};
+    int32_t NoCut = -1;
+    std::vector<TTagLine> TagLineList;
+    CollectBlocks(L, Kinds, 3, std::string_view(), NoCut, Tags, Tags ? nullptr : &TagLineList);
+    const TTagLines TagLines =
+        Tags ? *Tags : TTagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
+
     // Region views, sorted by region, one per region.
-    TLineSpan Block;
     Regions.Clear();
-    for (int32_t B = 0; ReadNextBlock(L, "{Region}", "{/Region}", B, Block); ++B) {
+    for (const TLineSpan& Block : Kinds[0].Blocks) {
       std::unique_ptr<TRegion> V = TRegion::CreateFromList(Block, &Regions);
       if (!V) continue;
       if (TRegion* Old = Regions.Fetch(V->UID, false)) Regions.Remove(Old);
@@ -628,8 +639,9 @@ bool TFaction::UnSerialize(TLineSpan L) {
     // Stacks, each in the view of its region. Adding a unit binds it to the stack that holds
     // it, which is the stack its parent UID names.
     Groups.Clear();
-    for (int32_t B = 0; ReadNextBlock(L, "{Group}", "{/Group}", B, Block); ++B) {
-      std::unique_ptr<TGroup> G = TGroup::CreateFromRecord(this, Block);
+    for (const TLineSpan& Block : Kinds[1].Blocks) {
+      const TTagLines GroupTags = BlockTagLines(L, TagLines, Block);
+      std::unique_ptr<TGroup> G = TGroup::CreateFromRecord(this, Block, &GroupTags);
       if (!G) continue;
       TGroup* P = G.get();
       AddGroup(std::move(G));
@@ -659,8 +671,7 @@ bool TFaction::UnSerialize(TLineSpan L) {
     // Messages.
     Events.Clear();
     TStringList EventLines;
-    for (int32_t B = 0; B < N; ++B) {
-      if (!ReadNextBlock(L, "{Event}", "{/Event}", B, Block)) break;
+    for (const TLineSpan& Block : Kinds[2].Blocks) {
       CopyLines(Block, EventLines);
       Events.Add(TGameEvent::CreateFromList(EventLines));
     }

@@ -24,6 +24,7 @@
 
 class TGameSim;
 class TLineSpan;
+class TTagLines;
 class TFactionDef;
 class TFactions;
 class TWorld;
@@ -195,9 +196,10 @@ public:
   // The same record written into W at its indentation.
   bool Serialize(TTextWriter& W);
   // Reads the record that Lines holds exactly (trailing blank lines are dropped and integer
-  // lines trimmed in place); false after the report when it could not be read.
+  // lines trimmed in place); false after the report when it could not be read. Tags: the
+  // lines of the record that may begin with a tag, when the file's reader found them already.
   bool UnSerialize(TStringList& Lines);
-  bool UnSerialize(TLineSpan Lines);
+  bool UnSerialize(TLineSpan Lines, const TTagLines* Tags = nullptr);
   // True when the stacks are written without the fog-of-war filter.
   bool IsUnfiltered() const;
   // Lines 1 and 6 of a record as integers; the lowest integer when they are none.

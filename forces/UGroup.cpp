@@ -12,6 +12,7 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UPowerMemo.h"
+#include "forces/URecordBlocks.h"
 #include "forces/URecordText.h"
 #include "forces/URecordView.h"
 #include "platform/ULineSpan.h"
@@ -224,10 +225,10 @@ std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, const TStringL
   return CreateFromRecord(Owner, Views.Span());
 }
 
-std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, TLineSpan Lines) {
+std::unique_ptr<TGroup> TGroup::CreateFromRecord(TFaction* Owner, TLineSpan Lines, const TTagLines* Tags) {
   std::unique_ptr<TGroup> G(new TGroup());
   G->Faction = Owner;
-  if (!G->UnSerialize(Lines)) return nullptr;
+  if (!G->UnSerialize(Lines, Tags)) return nullptr;
   return G;
 }
 
@@ -279,7 +280,7 @@ bool TGroup::UnSerialize(const TStringList& Lines) {
   return UnSerialize(Views.Span());
 }
 
-bool TGroup::UnSerialize(TLineSpan Lines) {
+bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
   TFlagGuard Guard(Loading);
   try {
     const int32_t N = Lines.Count();
@@ -300,18 +301,24 @@ bool TGroup::UnSerialize(TLineSpan Lines) {
           sevWarning, true, false, 0);
       return false;
     }
-    for (int32_t I = 1; I < N - 1; ++I)
-      if (ViewBeginsWithTag(Lines[I], GroupTag)) {
-        Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name,
-             "Cut record: another group starts at line", I, "the block is not read"},
-            sevWarning, true, false, 0);
-        return false;
-      }
+    // One walk finds the units and a cut record (a block that holds the start of another
+    // stack).
+    TBlockKind Units[1] = {{"{Unit}", "{/Unit}", {}}};
+    int32_t Cut = -1;
+    std::vector<TTagLine> Found;
+    CollectBlocks(Lines, Units, 1, GroupTag, Cut, Tags, Tags ? nullptr : &Found);
+    if (Cut >= 0) {
+      Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name,
+           "Cut record: another group starts at line", Cut, "the block is not read"},
+          sevWarning, true, false, 0);
+      return false;
+    }
     int32_t Line = 1;
     for (int32_t I = 0; I < GroupIntegerLines && Line < N; ++I, ++Line) {
       const std::string_view T = TrimView(Lines[Line]);
-      if (!IsRecordIntegerView(T)) break;
-      this->*GroupIntegers[I] = RecordIntegerView(T);
+      int32_t Value = 0;
+      if (!ReadRecordIntegerView(T, Value)) break;
+      this->*GroupIntegers[I] = Value;
     }
     for (int32_t J = 0; J < GroupStringLines; ++J) {
       std::string& Field = this->*GroupStrings[J].Field;
@@ -331,17 +338,34 @@ bool TGroup::UnSerialize(TLineSpan Lines) {
     EntrenchmentAtLoad = static_cast<uint8_t>(Entrenchment);
     InCSAtLoad = InCS == 1 ? 1 : 0;
     Clear();
-    TLineSpan Block;
-    for (int32_t At = 0; ReadNextBlock(Lines, "{Unit}", "{/Unit}", At, Block); ++At) {
-      std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(Block);
+    const TTagLines Mine = Tags ? *Tags : TTagLines(Found.data(), static_cast<int32_t>(Found.size()), 0);
+    std::vector<std::unique_ptr<TUnit>> Read;
+    for (const TLineSpan& Block : Units[0].Blocks) {
+      const TTagLines UnitTags = BlockTagLines(Lines, Mine, Block);
+      std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(Block, &UnitTags);
       if (U->Count() == 0) {
         Log({"TGroup.UnSerialize", "Group (UID, Name):", UID, Name, "unit", U->UID,
              "has no element and is dropped"},
             sevWarning, true, false, 0);
         continue;
       }
-      if (AddUnit(U.get(), updRead)) (void)U.release();
+      Read.push_back(std::move(U));
     }
+    // Each unit used to be added with a refresh of the stack (level 2), which recomputes
+    // from the units what it holds, but for two things that a refresh leaves to the next:
+    // the leader is chosen for the kind the stack had before the refresh (its kind is
+    // computed after), and the stance's order (6) is taken out once more while the stack is
+    // not attacking. The last two additions refresh the stack; the order is taken out as
+    // often as before.
+    const size_t ReadCount = Read.size();
+    int32_t Added = 0;
+    for (size_t I = 0; I < ReadCount; ++I)
+      if (AddUnit(Read[I].get(), I + 2 >= ReadCount ? updRead : updNone)) {
+        (void)Read[I].release();
+        ++Added;
+      }
+    if (!UpdateLocked && Posture != 0)
+      for (int32_t I = 2; I < Added; ++I) SetSpecOrder(6, false, true);
     if (Capacity != -1 && Count() > Capacity) {
       // Every saved unit stays: the capacity limits what players add, not what is read.
       Overloaded = true;

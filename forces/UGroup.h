@@ -16,6 +16,7 @@
 
 class TFaction;
 class TLineSpan;
+class TTagLines;
 class TFactions;
 class TGroup;
 class TRegion;
@@ -120,9 +121,10 @@ public:
   ~TGroup() override;
 
   // A stack read from the lines of one "{Group}" record; nil when the record could not be
-  // read (after the reader's report): nothing half read is handed back.
+  // read (after the reader's report): nothing half read is handed back. Tags: the lines of
+  // the record that may begin with a tag, when the faction's reader found them already.
   static std::unique_ptr<TGroup> CreateFromRecord(TFaction* Owner, const TStringList& Lines);
-  static std::unique_ptr<TGroup> CreateFromRecord(TFaction* Owner, TLineSpan Lines);
+  static std::unique_ptr<TGroup> CreateFromRecord(TFaction* Owner, TLineSpan Lines, const TTagLines* Tags = nullptr);
 
   TFaction* Faction = nullptr;  // the owning faction
 
@@ -230,7 +232,7 @@ public:
   // The same record written into W at its indentation.
   bool Serialize(TTextWriter& W);
   bool UnSerialize(const TStringList& Lines);
-  bool UnSerialize(TLineSpan Lines);
+  bool UnSerialize(TLineSpan Lines, const TTagLines* Tags = nullptr);
 
   // ---- units ----
   TUnit* Get(int32_t Index) const { return TObjectList<TUnit>::Get(Index); }

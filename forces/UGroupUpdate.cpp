@@ -196,18 +196,32 @@ void TGroup::CalcMainUnitDef(int32_t Kind, bool SkipSupport) {
   const int32_t Defs = UnitDefCount();
   if (Defs <= 0) return;
   const bool Skip = SkipSupport && CountCombatUnits(false) > 0;
-  std::vector<int32_t> Counts(static_cast<size_t>(Defs), 0);
+  // The definition most units of the kind have, of equal counts the first in the list of
+  // definitions. A stack holds a few units: they are counted among themselves rather than
+  // in a count per definition of the module.
+  constexpr int32_t Room = 32;
+  int32_t Small[Room];
+  std::vector<int32_t> Large;
+  int32_t* Types = Small;
+  if (Count() > Room) {
+    Large.resize(static_cast<size_t>(Count()));
+    Types = Large.data();
+  }
+  int32_t N = 0;
   for (const auto& U : *this) {
     if (U->UnitType < 0 || U->UnitType >= Defs || UnitKindOfDef(*U) != Kind) continue;
     if (Skip && U->IsSupportOnly()) continue;
-    ++Counts[static_cast<size_t>(U->UnitType)];
+    Types[N++] = U->UnitType;
   }
   int32_t Best = 0;
-  for (int32_t I = 0; I < Defs; ++I)
-    if (Counts[static_cast<size_t>(I)] > Best) {
-      Best = Counts[static_cast<size_t>(I)];
-      *Cache = I;
+  for (int32_t I = 0; I < N; ++I) {
+    int32_t Units = 0;
+    for (int32_t J = 0; J < N; ++J) Units += Types[J] == Types[I] ? 1 : 0;
+    if (Units > Best || (Units == Best && Types[I] < *Cache)) {
+      Best = Units;
+      *Cache = Types[I];
     }
+  }
 }
 
 int32_t TGroup::GetMostNumerousUnitDef(int32_t Kind) {

@@ -34,6 +34,32 @@ inline int32_t RecordIntegerView(std::string_view Trimmed) {
   return RecordInteger(std::string(Trimmed));
 }
 
+// IsRecordIntegerView and RecordIntegerView of the line in one pass over it: false when it
+// is no integer line (Value left alone).
+inline bool ReadRecordIntegerView(std::string_view Trimmed, int32_t& Value) {
+  const size_t N = Trimmed.size();
+  if (N == 0) return false;
+  const size_t I = Trimmed[0] == '-' ? 1 : 0;
+  bool Plain = N - I >= 1 && N - I <= 9;
+  uint32_t V = 0;  // used only for up to nine digits
+  for (size_t J = I; J < N; ++J) {
+    const char C = Trimmed[J];
+    if (C >= '0' && C <= '9') {
+      V = V * 10 + static_cast<uint32_t>(C - '0');
+      continue;
+    }
+    if (C != '-') return false;
+    Plain = false;
+  }
+  if (!Plain) {
+    Value = RecordInteger(std::string(Trimmed));
+    return true;
+  }
+  const int32_t Magnitude = static_cast<int32_t>(V);
+  Value = I ? -Magnitude : Magnitude;
+  return true;
+}
+
 // RecordTextFromLine of the line; the common text (no "%", no control character) is taken
 // as it is.
 inline std::string RecordTextFromView(std::string_view Trimmed) {

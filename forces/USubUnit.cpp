@@ -12,6 +12,7 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/URecordBlocks.h"
 #include "forces/URecordText.h"
 #include "forces/URecordView.h"
 #include "forces/UUnit.h"
@@ -90,8 +91,9 @@ void InitSubUnitStruc(TSubUnitStruc& Struc) {
 
 void TSubUnit::Init() {
   ExpLevel = -1;
-  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
-  TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
+  // The terrain bonuses are computed when asked for, their list grown then: a new element
+  // holds none (tens of thousands are read with a game).
+  TerrainMoveBonus.clear();
   Abilities.Clear();
   StrategicOffset = OffensiveOffset = DefensiveOffset = 0;
 }
@@ -160,10 +162,10 @@ std::unique_ptr<TSubUnit> TSubUnit::CreateFromRecord(int32_t AFactionUID, const 
 }
 
 std::unique_ptr<TSubUnit> TSubUnit::CreateFromRecord(int32_t AFactionUID, TLineSpan Lines,
-                                                      int32_t AUnitUID) {
+                                                      int32_t AUnitUID, const TTagLines* Tags) {
   // The reading constructor: Init, then the record.
   std::unique_ptr<TSubUnit> S(new TSubUnit());
-  if (!S->UnSerialize(AFactionUID, AUnitUID, Lines)) return nullptr;
+  if (!S->UnSerialize(AFactionUID, AUnitUID, Lines, Tags)) return nullptr;
   S->Created = true;
   return S;
 }
@@ -188,7 +190,7 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, const TStringL
   return UnSerialize(AFactionUID, AUnitUID, Views.Span());
 }
 
-bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Lines) {
+bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Lines, const TTagLines* Tags) {
   try {
     const int32_t N = Lines.Count();
     if (N < 2) {
@@ -209,18 +211,18 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Line
       return false;
     }
     // An element block that holds the start of another one is a cut record.
-    for (int32_t I = 1; I < N - 1; ++I)
-      if (ViewBeginsWithTag(Lines[I], SubUnitTag)) {
-        Log({"TSubUnit.UnSerialize", "SubUnit (UID, Name):", UID, Name,
-             "Cut record: another element starts at line", I, "the block is not read"},
-            sevWarning, true, false, 0);
-        return false;
-      }
+    if (const int32_t Cut = FindCutLine(Lines, SubUnitTag, Tags); Cut >= 0) {
+      Log({"TSubUnit.UnSerialize", "SubUnit (UID, Name):", UID, Name,
+           "Cut record: another element starts at line", Cut, "the block is not read"},
+          sevWarning, true, false, 0);
+      return false;
+    }
     int32_t Line = 1;
     for (int32_t I = 0; I < SubUnitIntegerLines && Line < N; ++I, ++Line) {
       const std::string_view T = TrimView(Lines[Line]);
-      if (!IsRecordIntegerView(T)) break;
-      this->*SavedIntegers[I] = RecordIntegerView(T);
+      int32_t Value = 0;
+      if (!ReadRecordIntegerView(T, Value)) break;
+      this->*SavedIntegers[I] = Value;
     }
     Name.clear();
     if (Line < N) {

@@ -14,6 +14,7 @@
 
 class TAbiSubU;
 class TLineSpan;
+class TTagLines;
 class TFaction;
 class TGroup;
 class TModel;
@@ -56,11 +57,12 @@ public:
   TSubUnit& operator=(const TSubUnit&) = delete;
 
   // An element read from the lines of one "{SubUnit}" record; nil when the record could not
-  // be read (after the reader's report).
+  // be read (after the reader's report). Tags: the lines of the record that may begin with a
+  // tag, when the unit's reader found them already.
   static std::unique_ptr<TSubUnit> CreateFromRecord(int32_t AFactionUID, const TStringList& Lines,
                                                     int32_t AUnitUID);
   static std::unique_ptr<TSubUnit> CreateFromRecord(int32_t AFactionUID, TLineSpan Lines,
-                                                    int32_t AUnitUID);
+                                                    int32_t AUnitUID, const TTagLines* Tags = nullptr);
 
   // ---- saved fields, in record order ----
   int32_t UID = 0;
@@ -86,7 +88,7 @@ public:
   int32_t ExpLevel = -1;  // -1: to be computed
   int32_t FactionUID = -1;
   int32_t UnitUID = -1;
-  std::vector<int32_t> TerrainMoveBonus;  // per terrain; MinInt: not computed
+  std::vector<int32_t> TerrainMoveBonus;  // per terrain, grown when asked; MinInt: not computed
   TObjectList<TAbiSubU> Abilities;
   bool Created = false;  // the creation checks passed (always true for a read element)
 
@@ -109,7 +111,7 @@ public:
   // The same record written into W at its indentation.
   bool Serialize(TTextWriter& W);
   bool UnSerialize(int32_t AFactionUID, int32_t AUnitUID, const TStringList& Lines);
-  bool UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Lines);
+  bool UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Lines, const TTagLines* Tags = nullptr);
 
   // ---- owners ----
   TModel* GetModel() const;  // model 0 for a UID outside the list; nil with no models

@@ -13,6 +13,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
+#include "forces/URecordBlocks.h"
 #include "forces/URecordText.h"
 #include "forces/URecordView.h"
 #include "platform/ULineSpan.h"
@@ -132,9 +133,9 @@ std::unique_ptr<TUnit> TUnit::CreateFromRecord(const TStringList& Lines) {
   return CreateFromRecord(Views.Span());
 }
 
-std::unique_ptr<TUnit> TUnit::CreateFromRecord(TLineSpan Lines) {
+std::unique_ptr<TUnit> TUnit::CreateFromRecord(TLineSpan Lines, const TTagLines* Tags) {
   std::unique_ptr<TUnit> U(new TUnit());
-  U->UnSerialize(Lines);
+  U->UnSerialize(Lines, Tags);
   U->Created = true;
   return U;
 }
@@ -207,7 +208,7 @@ bool TUnit::UnSerialize(const TStringList& Lines) {
   return UnSerialize(Views.Span());
 }
 
-bool TUnit::UnSerialize(TLineSpan Lines) {
+bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
   try {
     const int32_t N = Lines.Count();
     if (N < 2) {
@@ -228,19 +229,23 @@ bool TUnit::UnSerialize(TLineSpan Lines) {
       return false;
     }
     // A unit block that holds the start of another one is a cut record: the block found ran
-    // on into the next unit.
-    for (int32_t I = 1; I < N - 1; ++I)
-      if (ViewBeginsWithTag(Lines[I], UnitTag)) {
-        Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(),
-             "Cut record: another unit starts at line", I, "the block is not read"},
-            sevWarning, true, false, 0);
-        return false;
-      }
+    // on into the next unit. One walk finds that and the elements.
+    TBlockKind Elements[1] = {{"{SubUnit}", "{/SubUnit}", {}}};
+    int32_t Cut = -1;
+    std::vector<TTagLine> Found;
+    CollectBlocks(Lines, Elements, 1, UnitTag, Cut, Tags, Tags ? nullptr : &Found);
+    if (Cut >= 0) {
+      Log({"TUnit.UnSerialize", "Unit (UID, Name):", UID, GetName(),
+           "Cut record: another unit starts at line", Cut, "the block is not read"},
+          sevWarning, true, false, 0);
+      return false;
+    }
     int32_t Line = 1;
     for (int32_t I = 0; I < UnitIntegerLines && Line < N; ++I, ++Line) {
       const std::string_view T = TrimView(Lines[Line]);
-      if (!IsRecordIntegerView(T)) break;
-      this->*UnitIntegers[I] = RecordIntegerView(T);
+      int32_t Value = 0;
+      if (!ReadRecordIntegerView(T, Value)) break;
+      this->*UnitIntegers[I] = Value;
     }
     for (int32_t J = 0; J < UnitStringLines; ++J) {
       std::string& Field = this->*UnitStrings[J].Field;
@@ -256,9 +261,10 @@ bool TUnit::UnSerialize(TLineSpan Lines) {
     }
     if (UID >= 0) MakeGameUID(UID);
     Clear();
-    TLineSpan Block;
-    for (int32_t At = 0; ReadNextBlock(Lines, "{SubUnit}", "{/SubUnit}", At, Block); ++At) {
-      std::unique_ptr<TSubUnit> E = TSubUnit::CreateFromRecord(FactionUID, Block, UID);
+    const TTagLines Mine = Tags ? *Tags : TTagLines(Found.data(), static_cast<int32_t>(Found.size()), 0);
+    for (const TLineSpan& Block : Elements[0].Blocks) {
+      const TTagLines ElementTags = BlockTagLines(Lines, Mine, Block);
+      std::unique_ptr<TSubUnit> E = TSubUnit::CreateFromRecord(FactionUID, Block, UID, &ElementTags);
       if (!E) continue;  // reported by the element's reader
       const int32_t Known = ModelCount();
       if (E->ModelUID < 0 || E->ModelUID >= Known) {

@@ -17,6 +17,7 @@
 
 class TFaction;
 class TLineSpan;
+class TTagLines;
 class TFactions;
 class TGroup;
 class TUnitDef;
@@ -64,9 +65,10 @@ public:
   ~TUnit() override;
 
   // A unit read from the lines of one "{Unit}" record; it may come out without elements (the
-  // stack's reader drops it then).
+  // stack's reader drops it then). Tags: the lines of the record that may begin with a tag,
+  // when the stack's reader found them already.
   static std::unique_ptr<TUnit> CreateFromRecord(const TStringList& Lines);
-  static std::unique_ptr<TUnit> CreateFromRecord(TLineSpan Lines);
+  static std::unique_ptr<TUnit> CreateFromRecord(TLineSpan Lines, const TTagLines* Tags = nullptr);
 
   // ---- saved integers, in record order ----
   int32_t UID = 0;
@@ -130,7 +132,7 @@ public:
   // The same, the power summed with the stack's other units' in one write that shares Memo.
   bool Serialize(TTextWriter& W, TPowerMemo& Memo);
   bool UnSerialize(const TStringList& Lines);
-  bool UnSerialize(TLineSpan Lines);
+  bool UnSerialize(TLineSpan Lines, const TTagLines* Tags = nullptr);
 
   // ---- attachment ----
   TGroup* GetGroup() const { return Group; }

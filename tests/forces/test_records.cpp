@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "forces/URecordText.h"
+#include "forces/UUnit.h"
+#include "platform/ULineSpan.h"
 #include "tests/forces/forces_fixture.h"
 
 namespace {
@@ -346,6 +348,71 @@ TEST_F(RecordTest, AStackClaimingAHundredThousandUnits) {
   EXPECT_EQ(G->Count(), 300);
   EXPECT_TRUE(G->Overloaded);
   EXPECT_EQ(CountLines({"[Warning  ]", "TGroup.UnSerialize", "above its capacity"}), 1);
+}
+
+TEST_F(RecordTest, UnitsReadWithOneRefreshLeaveTheStackAsAddingThemOneByOne) {
+  // The stance's order listed several times, with and without a time-using order beside it,
+  // while holding and while attacking; mixed stacks, a leader, and a stack of one unit.
+  struct TCase {
+    std::vector<int32_t> Defs;
+    const char* Orders;
+    int32_t Posture;
+  };
+  const TCase Cases[] = {
+      {{0, 1, 4}, "6|6|6|6|6|", 1}, {{0, 1, 4}, "6|2|6|6|6|", 2}, {{0, 1, 4}, "6|6|6|6|", 0},
+      {{2, 0, 5, 0}, "6|6|", 1},    {{3}, "6|6|6|", 1},          {{4, 4, 0, 1, 2}, "", 1},
+      // The last unit changes the stack's kind: the leader is chosen for the kind before it.
+      {{1, 0, 0, 2}, "6|6|6|", 1},  {{1, 2}, "", 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Orders);
+    TGroup* S = NewStack(Faction, "Probe");
+    for (int32_t Def : C.Defs) ASSERT_NE(NewUnit(S, Def, "Unit"), nullptr);
+    S->SpecOrders.SetFromStr(C.Orders);
+    S->Posture = C.Posture;
+    S->WaitDelay = 3;
+    const std::string Text = Write(*S);
+
+    std::unique_ptr<TGroup> Read1 = Read(Text);
+    ASSERT_NE(Read1, nullptr);
+    // The same stack made as the reader made it before: without units, then each unit read
+    // and added with its refresh.
+    TStringList Lines = LinesOf(Text);
+    TStringList Head;
+    int32_t At = 0;
+    while (At < Lines.Count() && Trim(Lines[At]) != "{Unit}") Head.Add(Lines[At++]);
+    Head.Add("{/Group}");
+    std::unique_ptr<TGroup> Read2 = TGroup::CreateFromRecord(Faction, Head);
+    ASSERT_NE(Read2, nullptr);
+    ASSERT_EQ(Read2->Count(), 0);
+    const TLineViews Views(Lines);
+    TLineSpan Block;
+    Read2->Loading = 1;
+    for (int32_t B = 0; ReadNextBlock(Views.Span(), "{Unit}", "{/Unit}", B, Block); ++B)
+      ASSERT_TRUE(Read2->AddUnit(TUnit::CreateFromRecord(Block).release(), updRead));
+    Read2->Loading = 0;
+
+    for (int32_t Pass = 0; Pass < 2; ++Pass) {
+      SCOPED_TRACE(Pass == 0 ? "as read" : "after the faction's refresh");
+      EXPECT_EQ(Write(*Read1), Write(*Read2));
+      EXPECT_EQ(Read1->SpecOrders.Serialize(), Read2->SpecOrders.Serialize());
+      EXPECT_EQ(Read1->WaitDelay, Read2->WaitDelay);
+      EXPECT_EQ(Read1->MainUnitDefLand, Read2->MainUnitDefLand);
+      EXPECT_EQ(Read1->MainUnitDefNaval, Read2->MainUnitDefNaval);
+      EXPECT_EQ(Read1->MainUnitDefAir, Read2->MainUnitDefAir);
+      EXPECT_EQ(Read1->GetKind(), Read2->GetKind());
+      EXPECT_EQ(Read1->GetMaxRange(), Read2->GetMaxRange());
+      const TSubUnit* L1 = Read1->GetLeader();
+      const TSubUnit* L2 = Read2->GetLeader();
+      EXPECT_EQ(L1 ? L1->UID : -1, L2 ? L2->UID : -1);
+      for (TGroup* G : {Read1.get(), Read2.get()}) {
+        G->Loading = 1;
+        G->Update(updMove);
+        G->Loading = 0;
+      }
+    }
+    EXPECT_EQ(Read1->GetPower(), Read2->GetPower());
+  }
 }
 
 }  // namespace

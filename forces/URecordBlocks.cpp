@@ -1,0 +1,173 @@
+#include "forces/URecordBlocks.h"
+
+#include <algorithm>
+
+namespace {
+
+char Upper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; }
+
+// ViewBeginsWithTag for a tag that ends in no blank, Line's first byte that is no blank
+// being at B.
+bool BeginsAt(std::string_view Line, size_t B, std::string_view Tag) {
+  if (Line.size() - B < Tag.size()) return false;
+  for (size_t I = 0; I < Tag.size(); ++I)
+    if (Upper(Line[B + I]) != Upper(Tag[I])) return false;
+  return true;
+}
+
+bool EndsInBlank(std::string_view Tag) { return Tag.empty() || static_cast<unsigned char>(Tag.back()) <= ' '; }
+
+size_t FirstNoBlank(std::string_view Line) {
+  size_t B = 0;
+  while (B < Line.size() && static_cast<unsigned char>(Line[B]) <= ' ') ++B;
+  return B;
+}
+
+}  // namespace
+
+namespace {
+
+const std::string_view NestedTags[] = {"{Region}",  "{/Region}",  "{Group}", "{/Group}", "{Unit}",
+                                       "{/Unit}",   "{SubUnit}",  "{/SubUnit}", "{Event}", "{/Event}"};
+constexpr int32_t NestedTagCount = static_cast<int32_t>(sizeof(NestedTags) / sizeof(NestedTags[0]));
+
+}  // namespace
+
+int32_t RecordTagNumber(std::string_view Tag) {
+  for (int32_t K = 0; K < NestedTagCount; ++K)
+    if (Tag == NestedTags[K]) return K;
+  return -1;
+}
+
+int32_t RecordTagOfLine(std::string_view Line, size_t B) {
+  if (B >= Line.size() || Line[B] != RecordTagLead) return -1;
+  for (int32_t K = 0; K < NestedTagCount; ++K)
+    if (BeginsAt(Line, B, NestedTags[K])) return K;
+  return -1;
+}
+
+TTagLines TTagLines::Sub(int32_t From, int32_t Count) const {
+  // The numbers as stored are those of the list less Base.
+  const TTagLine* const End = FLines + FCount;
+  auto Before = [](const TTagLine& T, int32_t Line) { return T.Line < Line; };
+  const TTagLine* const A = std::lower_bound(FLines, End, From + FBase, Before);
+  const TTagLine* const B = std::lower_bound(A, End, From + Count + FBase, Before);
+  return TTagLines(A, static_cast<int32_t>(B - A), From + FBase);
+}
+
+TTagLines BlockTagLines(TLineSpan Lines, const TTagLines& LinesTags, TLineSpan Block) {
+  return LinesTags.Sub(static_cast<int32_t>(Block.begin() - Lines.begin()), Block.Count());
+}
+
+void CollectBlocks(TLineSpan Lines, TBlockKind* Kinds, int32_t KindCount, std::string_view CutTag,
+                   int32_t& CutLine, const TTagLines* Known, std::vector<TTagLine>* Found) {
+  CutLine = -1;
+  constexpr int32_t MaxKinds = 4;
+  if (KindCount > MaxKinds) {
+    // Each kind's search is its own: the kinds beyond the first four take another walk.
+    CollectBlocks(Lines, Kinds, MaxKinds, CutTag, CutLine, Known, Found);
+    if (CutLine >= 0) return;
+    int32_t NoCut = -1;
+    CollectBlocks(Lines, Kinds + MaxKinds, KindCount - MaxKinds, std::string_view(), NoCut, Known, nullptr);
+    return;
+  }
+  if (Found) Found->clear();
+  const int32_t N = Lines.Count();
+  // The tags of the records all begin with one byte: a line whose first byte that is no
+  // blank is another one begins with none of them. Tags of another shape take the general
+  // test on every line.
+  bool Fast = true;
+  char Lead = 0;
+  auto Consider = [&Fast, &Lead](std::string_view Tag) {
+    if (EndsInBlank(Tag)) {
+      Fast = false;
+      return;
+    }
+    const char C = Upper(Tag[0]);
+    if (Lead == 0) Lead = C;
+    else if (C != Lead) Fast = false;
+  };
+  // The numbers of the tags asked for, when all are nested records' tags: the known tag
+  // lines are then told apart by their numbers, without reading them again.
+  int32_t Number[2 * MaxKinds + 1];
+  bool Numbered = true;
+  for (int32_t K = 0; K < KindCount; ++K) {
+    Kinds[K].Blocks.clear();
+    Consider(Kinds[K].StartTag);
+    Consider(Kinds[K].EndTag);
+    Number[2 * K] = RecordTagNumber(Kinds[K].StartTag);
+    Number[2 * K + 1] = RecordTagNumber(Kinds[K].EndTag);
+    Numbered = Numbered && Number[2 * K] >= 0 && Number[2 * K + 1] >= 0;
+  }
+  const bool Cut = !CutTag.empty();
+  if (Cut) {
+    Consider(CutTag);
+    Number[2 * MaxKinds] = RecordTagNumber(CutTag);
+    Numbered = Numbered && Number[2 * MaxKinds] >= 0;
+  }
+  const bool OnlyTagLines = Fast && Lead == RecordTagLead && Known;
+  Numbered = Numbered && OnlyTagLines;
+  int32_t Open[MaxKinds] = {-1, -1, -1, -1};  // the start line of each kind's open block
+  const std::string_view* const L = Lines.begin();
+  const int32_t Steps = OnlyTagLines ? Known->Count() : N;
+  for (int32_t Step = 0; Step < Steps; ++Step) {
+    const int32_t I = OnlyTagLines ? Known->Line(Step) : Step;
+    if (I < 0 || I >= N) continue;
+    if (Numbered) {
+      // The line's tag is known: no byte of it is read.
+      const int32_t T = Known->Tag(Step);
+      if (Found) Found->push_back({I, T});
+      if (T < 0) continue;
+      if (Cut && I >= 1 && I < N - 1 && T == Number[2 * MaxKinds]) {
+        CutLine = I;
+        return;
+      }
+      for (int32_t K = 0; K < KindCount; ++K) {
+        int32_t& Start = Open[K];
+        if (Start < 0 && T == Number[2 * K]) Start = I;
+        if (Start >= 0 && T == Number[2 * K + 1]) {
+          Kinds[K].Blocks.push_back(Lines.Sub(Start, I - Start + 1));
+          Start = -1;
+        }
+      }
+      continue;
+    }
+    const std::string_view Line = L[I];
+    const size_t B = FirstNoBlank(Line);
+    if (B == Line.size()) continue;
+    if (Found && Line[B] == RecordTagLead) Found->push_back({I, RecordTagOfLine(Line, B)});
+    if (Fast && Upper(Line[B]) != Lead) continue;
+    auto Begins = [&Line, B, Fast](std::string_view Tag) {
+      return Fast ? BeginsAt(Line, B, Tag) : ViewBeginsWithTag(Line, Tag);
+    };
+    if (Cut && I >= 1 && I < N - 1 && Begins(CutTag)) {
+      CutLine = I;
+      return;
+    }
+    for (int32_t K = 0; K < KindCount; ++K) {
+      int32_t& Start = Open[K];
+      if (Start < 0 && Begins(Kinds[K].StartTag)) Start = I;
+      // The start line is tested for the end tag too, as ReadNextBlock tests it.
+      if (Start >= 0 && Begins(Kinds[K].EndTag)) {
+        Kinds[K].Blocks.push_back(Lines.Sub(Start, I - Start + 1));
+        Start = -1;
+      }
+    }
+  }
+}
+
+int32_t FindCutLine(TLineSpan Lines, std::string_view Tag, const TTagLines* Known) {
+  const int32_t N = Lines.Count();
+  if (Known && !Tag.empty() && Tag[0] == RecordTagLead) {
+    const int32_t Number = RecordTagNumber(Tag);
+    for (int32_t Step = 0; Step < Known->Count(); ++Step) {
+      const int32_t I = Known->Line(Step);
+      if (I < 1 || I >= N - 1) continue;
+      if (Number >= 0 ? Known->Tag(Step) == Number : ViewBeginsWithTag(Lines.begin()[I], Tag)) return I;
+    }
+    return -1;
+  }
+  for (int32_t I = 1; I < N - 1; ++I)
+    if (ViewBeginsWithTag(Lines.begin()[I], Tag)) return I;
+  return -1;
+}
