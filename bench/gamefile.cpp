@@ -8,7 +8,8 @@
 // runs only saving rounds, beside the records written alone, for a profile of the writer
 // ("bench_gamefile save zip": zipped saves); "bench_gamefile write FILE [zip]" copies the first
 // save (or a zipped one) to FILE, to compare the bytes two builds write. With QOR_BENCH_ROUNDS
-// set, each round's plain write, save and zipped save times are printed too.
+// set, each round's plain write, save and zipped save times are printed too. "bench_gamefile load"
+// runs only loading rounds, for a profile of the reader.
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
@@ -114,17 +115,17 @@ void BuildWorld(TGameSim& G) {
 }
 
 struct TSeries {
-  std::vector<double> Ratios;
-  double GameMs = 0;
+  std::vector<double> Ratios, Games;
   void Add(double Plain, double Game) {
     Ratios.push_back(Plain / Game);
-    GameMs += Game;
+    Games.push_back(Game);
   }
   void Print(const char* Name) const {
-    std::vector<double> R = Ratios;
+    std::vector<double> R = Ratios, G = Games;
     std::sort(R.begin(), R.end());
-    std::printf("%-22s median %.3f  min %.3f  max %.3f  (game %.0f ms per round)\n", Name, R[R.size() / 2], R.front(),
-                R.back(), GameMs / static_cast<double>(R.size()));
+    std::sort(G.begin(), G.end());
+    std::printf("%-22s median %.3f  min %.3f  max %.3f  (game median %.0f ms, %.0f-%.0f)\n", Name, R[R.size() / 2],
+                R.front(), R.back(), G[G.size() / 2], G.front(), G.back());
   }
 };
 
@@ -178,6 +179,8 @@ void WriteFresh(const std::string& Path, const std::string& Bytes) {
 int main(int Argc, char** Argv) {
   // "bench_gamefile save": only the rounds of saving, for a profile of the writer.
   const bool SaveOnly = Argc > 1 && std::string(Argv[1]) == "save";
+  // "bench_gamefile load": only the rounds of loading, for a profile of the reader.
+  const bool LoadOnly = Argc > 1 && std::string(Argv[1]) == "load";
   const std::string Work = Plat::TempFolder() + "\\qor_bench_gamefile_" + std::to_string(::getpid());
   Plat::ForceFolders(Work);
   for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Work + "\\log.txt");
@@ -237,6 +240,22 @@ int main(int Argc, char** Argv) {
     std::FILE* Out = std::fopen(Argv[2], "wbx");
     if (!Out || std::fwrite(Copy.data(), 1, Copy.size(), Out) != Copy.size() || std::fclose(Out) != 0)
       Fail("the copy could not be written");
+    FreeGameSim();
+    FreeModuleData();
+    std::error_code Ec;
+    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
+    return 0;
+  }
+  if (LoadOnly) {
+    TSeries Load;
+    std::string Back(Bytes.size(), ' ');
+    WriteAll(Plain, Bytes);
+    if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+    for (int32_t R = 0; R < Rounds * 4; ++R)
+      Load.Add(Ms([&] { ReadInto(Plain, Back); }), Ms([&] {
+                 if (!G.LoadFromFile(File)) Fail("load failed");
+               }));
+    Load.Print("load");
     FreeGameSim();
     FreeModuleData();
     std::error_code Ec;
