@@ -600,6 +600,4 @@ TModel* TFaction::GetLastUpgradeModel(TModel* Model) const {
   return M;
 }
 
-void TFaction::CountUnitsPerDef() { RecountUnitTypes(); }
-
 void TFaction::CountStructures() { RecountStructures(); }

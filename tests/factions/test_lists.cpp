@@ -52,6 +52,33 @@ TEST_F(Lists, UnitsByRegionNameThenLeaderRank) {
   EXPECT_TRUE(A->UnitList.empty()) << "no naval leader";
 }
 
+// The load's count of units per definition counts what the sorted list counts: units with
+// elements (an empty one is no entry), a repeated UID as its first unit, combined units' entries.
+TEST_F(Lists, UnitCountsPerDefinitionWithoutTheList) {
+  TFaction* A = AddFaction(0);
+  TGroup* B = AddStack(A, 0, "B", {udBrigade, udHQ, udDivision});
+  AddStack(A, 1, "A", {udBrigade, udBrigade});
+  TGroup* C = AddStack(A, 2, "C", {udDivision});
+  B->Get(0)->CombinedUnits = "Old Guard|" + std::to_string(udDivision) + "|&Line|" + std::to_string(udHQ) + "|";
+  C->Get(0)->UID = B->Get(2)->UID;  // a repeated UID
+  auto Counts = [A] {
+    std::vector<int32_t> R;
+    for (int32_t D = 0; D < ListUnitDefs->Count(); ++D) R.push_back(A->GetUnitTypeCount(D, false));
+    return R;
+  };
+  for (const char* Step : {"as built", "an empty unit"}) {
+    SCOPED_TRACE(Step);
+    A->RecountUnitTypes();
+    const std::vector<int32_t> Expected = Counts();
+    A->UnitList.push_back(B->Get(0));
+    A->CountUnitsPerDef();
+    EXPECT_EQ(Counts(), Expected);
+    EXPECT_TRUE(A->UnitList.empty()) << "no list left behind";
+    while (B->Get(1)->Count() > 0) B->Get(1)->Delete(0);
+  }
+  EXPECT_GT(A->GetUnitTypeCount(udDivision, false), 1) << "the combined entry counts";
+}
+
 TEST_F(Lists, NamesWithNumbersSortOneDigitFirst) {
   TFaction* A = AddFaction(0);
   for (const char* N : {"12th Corps", "5th Corps", "Guards"}) AddStack(A, 0, N, {udBrigade})->SetName(N);
