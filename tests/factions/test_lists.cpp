@@ -59,8 +59,16 @@ TEST_F(Lists, UnitCountsPerDefinitionWithoutTheList) {
   TGroup* B = AddStack(A, 0, "B", {udBrigade, udHQ, udDivision});
   AddStack(A, 1, "A", {udBrigade, udBrigade});
   TGroup* C = AddStack(A, 2, "C", {udDivision});
-  B->Get(0)->CombinedUnits = "Old Guard|" + std::to_string(udDivision) + "|&Line|" + std::to_string(udHQ) + "|";
-  C->Get(0)->UID = B->Get(2)->UID;  // a repeated UID
+  auto OfDef = [](TGroup* G, int32_t Def) {
+    for (const auto& U : *G)
+      if (U->UnitType == Def) return U.get();
+    return static_cast<TUnit*>(nullptr);
+  };
+  TUnit* Brigade = OfDef(B, udBrigade);
+  TUnit* HQ = OfDef(B, udHQ);
+  ASSERT_TRUE(Brigade && HQ);
+  Brigade->CombinedUnits = "Old Guard|" + std::to_string(udDivision) + "|&Line|" + std::to_string(udHQ) + "|";
+  C->Get(0)->UID = Brigade->UID;  // a repeated UID
   auto Counts = [A] {
     std::vector<int32_t> R;
     for (int32_t D = 0; D < ListUnitDefs->Count(); ++D) R.push_back(A->GetUnitTypeCount(D, false));
@@ -70,13 +78,17 @@ TEST_F(Lists, UnitCountsPerDefinitionWithoutTheList) {
     SCOPED_TRACE(Step);
     A->RecountUnitTypes();
     const std::vector<int32_t> Expected = Counts();
-    A->UnitList.push_back(B->Get(0));
+    A->UnitList.push_back(Brigade);
     A->CountUnitsPerDef();
     EXPECT_EQ(Counts(), Expected);
     EXPECT_TRUE(A->UnitList.empty()) << "no list left behind";
-    while (B->Get(1)->Count() > 0) B->Get(1)->Delete(0);
+    int32_t Sum = 0;
+    for (int32_t N : Counts()) Sum += N;
+    // Each unit with elements; the repeated UID's unit as the brigade, whose two combined
+    // entries count with each.
+    EXPECT_EQ(Sum, (HQ->Count() > 0 ? 6 : 5) + 4);
+    while (HQ->Count() > 0) HQ->Delete(0);
   }
-  EXPECT_GT(A->GetUnitTypeCount(udDivision, false), 1) << "the combined entry counts";
 }
 
 TEST_F(Lists, NamesWithNumbersSortOneDigitFirst) {
