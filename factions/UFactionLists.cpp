@@ -172,37 +172,6 @@ void TFaction::BuildUnitList(int32_t SortKey, int32_t Category) {
   }
 }
 
-// The counts RecountUnitTypes makes, without sorting the list it walks: a count does not depend
-// on the order. The list holds each unit of the regions' stacks that has elements, as the first
-// unit of those stacks with its UID (a file may repeat a UID); it is left empty, for whoever
-// lists the units next builds the list, and the stacks it listed may have been freed.
-void TFaction::CountUnitsPerDef() {
-  UnitList.clear();
-  std::vector<TUnit*> Kept;
-  for (const auto& V : Regions)
-    for (TGroup* G : V->RegionGroups)
-      for (const auto& U : *G) Kept.push_back(U.get());
-  // The first unit of each UID: ordered by UID, then by place.
-  std::vector<std::pair<int32_t, size_t>> ByUID;
-  ByUID.reserve(Kept.size());
-  for (size_t I = 0; I < Kept.size(); ++I) ByUID.emplace_back(Kept[I]->UID, I);
-  std::sort(ByUID.begin(), ByUID.end());
-  UnitTypeCounts.assign(static_cast<size_t>(ListUnitDefs ? ListUnitDefs->Count() : 0), 0);
-  const auto Count = [this](int32_t Def) {
-    if (Def >= 0 && Def < static_cast<int32_t>(UnitTypeCounts.size())) ++UnitTypeCounts[static_cast<size_t>(Def)];
-  };
-  for (TUnit* Listed : Kept) {
-    if (Listed->Count() == 0) continue;
-    const auto It = std::lower_bound(ByUID.begin(), ByUID.end(), std::make_pair(Listed->UID, size_t{0}));
-    TUnit* U = Kept[It->second];
-    Count(U->UnitType);
-    for (int32_t I = 0; I < U->GetCombinedCount(); ++I) {
-      std::string Name, Elements, Titled;
-      Count(U->GetCombinedEntry(I, Name, Elements, Titled));
-    }
-  }
-}
-
 void TFaction::BuildGroupList(int32_t SortKey, int32_t Category) {
   GroupList.clear();
   TDoubleList Keys;

@@ -600,4 +600,6 @@ TModel* TFaction::GetLastUpgradeModel(TModel* Model) const {
   return M;
 }
 
+void TFaction::CountUnitsPerDef() { RecountUnitTypes(); }
+
 void TFaction::CountStructures() { RecountStructures(); }

@@ -52,45 +52,6 @@ TEST_F(Lists, UnitsByRegionNameThenLeaderRank) {
   EXPECT_TRUE(A->UnitList.empty()) << "no naval leader";
 }
 
-// The load's count of units per definition counts what the sorted list counts: units with
-// elements (an empty one is no entry), a repeated UID as its first unit, combined units' entries.
-TEST_F(Lists, UnitCountsPerDefinitionWithoutTheList) {
-  TFaction* A = AddFaction(0);
-  TGroup* B = AddStack(A, 0, "B", {udBrigade, udHQ, udDivision});
-  AddStack(A, 1, "A", {udBrigade, udBrigade});
-  TGroup* C = AddStack(A, 2, "C", {udDivision});
-  auto OfDef = [](TGroup* G, int32_t Def) {
-    for (const auto& U : *G)
-      if (U->UnitType == Def) return U.get();
-    return static_cast<TUnit*>(nullptr);
-  };
-  TUnit* Brigade = OfDef(B, udBrigade);
-  TUnit* HQ = OfDef(B, udHQ);
-  ASSERT_TRUE(Brigade && HQ);
-  Brigade->CombinedUnits = "Old Guard|" + std::to_string(udDivision) + "|&Line|" + std::to_string(udHQ) + "|";
-  C->Get(0)->UID = Brigade->UID;  // a repeated UID
-  auto Counts = [A] {
-    std::vector<int32_t> R;
-    for (int32_t D = 0; D < ListUnitDefs->Count(); ++D) R.push_back(A->GetUnitTypeCount(D, false));
-    return R;
-  };
-  for (const char* Step : {"as built", "an empty unit"}) {
-    SCOPED_TRACE(Step);
-    A->RecountUnitTypes();
-    const std::vector<int32_t> Expected = Counts();
-    A->UnitList.push_back(Brigade);
-    A->CountUnitsPerDef();
-    EXPECT_EQ(Counts(), Expected);
-    EXPECT_TRUE(A->UnitList.empty()) << "no list left behind";
-    int32_t Sum = 0;
-    for (int32_t N : Counts()) Sum += N;
-    // Each unit with elements; the repeated UID's unit as the brigade, whose two combined
-    // entries count with each.
-    EXPECT_EQ(Sum, (HQ->Count() > 0 ? 6 : 5) + 4);
-    while (HQ->Count() > 0) HQ->Delete(0);
-  }
-}
-
 TEST_F(Lists, NamesWithNumbersSortOneDigitFirst) {
   TFaction* A = AddFaction(0);
   for (const char* N : {"12th Corps", "5th Corps", "Guards"}) AddStack(A, 0, N, {udBrigade})->SetName(N);
