@@ -24,6 +24,7 @@ class TBattleBonusAbiDesc;
 class TAbiSubU;
 class TFactionDef;
 class TSubUnit;
+struct TPowerMemo;
 class TTextWriter;
 struct TDamageParams;
 
@@ -790,6 +791,8 @@ void SplitLabelLines(const std::string& Name, int32_t Width,
                      std::string& Line2);
 // The sort key of a unit inside its stack (higher first).
 int64_t UnitSortKey(TUnit* Unit);
+// The same, the unit's power computed with the other units' of its stack in Memo.
+int64_t UnitSortKey(TUnit* Unit, TPowerMemo& Memo);
 
 // ---- battle bonuses, damage and bombardment ----
 // The hits to apply to a stack and how (InitDamageParams gives the creation defaults).

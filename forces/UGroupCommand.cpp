@@ -88,11 +88,14 @@ void SelectLeaderAbilities(const TGroup& G, const std::vector<TAbiSubU*>& Own, c
   }
 }
 
-void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Candidates) {
+void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Candidates,
+                            std::vector<size_t>* Starts) {
   Candidates.clear();
+  if (Starts) Starts->clear();
   const int32_t Terrain = RegionTerrain(G.StartSubSpace);
   std::vector<TAbiSubU*> Own;
-  for (const auto& U : G)
+  for (const auto& U : G) {
+    if (Starts) Starts->push_back(Candidates.size());
     for (const auto& E : *U) {
       E->GetAbilities(2, Type, &Own, true);
       for (TAbiSubU* A : Own) {
@@ -100,9 +103,11 @@ void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Can
         if (D->MatchesTerrain(Terrain) && D->Family >= 0 && D->Family < AbiFamilyCount) Candidates.push_back(A);
       }
     }
+  }
+  if (Starts) Starts->push_back(Candidates.size());
 }
 
-void SelectElementAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
+void SelectElementAbilities(std::span<TAbiSubU* const> Candidates, const TModel* Target,
                             std::vector<TAbiSubU*>& List) {
   List.clear();
   if (Candidates.empty()) return;

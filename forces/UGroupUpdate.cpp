@@ -242,6 +242,11 @@ void TGroup::UpdateKindText() { KindText = "#Kind#" + IntToText(GetKind()) + "#K
 // ---- orders ------------------------------------------------------------------------------------
 
 int64_t UnitSortKey(TUnit* Unit) {
+  TPowerMemo Memo;
+  return UnitSortKey(Unit, Memo);
+}
+
+int64_t UnitSortKey(TUnit* Unit, TPowerMemo& Memo) {
   if (!Unit || Unit->Count() == 0) return -1;
   if (TSubUnit* L = Unit->GetLeader()) {
     const TModel* M = L->GetModel();
@@ -266,18 +271,21 @@ int64_t UnitSortKey(TUnit* Unit) {
       default: K = 10000000; break;
     }
     return K + static_cast<int64_t>(Unit->Get(0)->GetProtection()) * 1000 +
-           Unit->GetPowerCached();
+           Unit->GetPowerCached(Memo);
   }
   if (Domain == 1) return 0;
   return (Unit->IsCombatUnit() ? 1000000 : 500000) +
-         static_cast<int64_t>(Unit->GetCmdCost()) * 10000 + Unit->GetPowerCached();
+         static_cast<int64_t>(Unit->GetCmdCost()) * 10000 + Unit->GetPowerCached(Memo);
 }
 
 void TGroup::SortUnits() {
   std::vector<std::pair<int64_t, std::unique_ptr<TUnit>>> Keyed;
   Keyed.reserve(static_cast<size_t>(Count()));
+  // Each key is taken with the units not yet keyed still in the stack: the memo walks the
+  // stack's abilities once and reads, for each key, the part of the units left.
+  TPowerMemo Memo;
   while (Count() > 0) {
-    const int64_t K = UnitSortKey(Get(0));
+    const int64_t K = UnitSortKey(Get(0), Memo);
     Keyed.emplace_back(K, Extract(0));
   }
   std::stable_sort(Keyed.begin(), Keyed.end(),

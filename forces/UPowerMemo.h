@@ -1,9 +1,12 @@
 // What the powers of several elements read alike, gathered once while they are summed in one
 // computation (a unit's or a stack's power): the walk of the cohesion abilities of a stack's and
 // a unit's elements. Each walk would find the same ones with the same effective levels, since
-// nothing changes between the elements' powers; a memo never outlives that computation.
+// nothing changes between the elements' powers; a memo never outlives that computation. A stack
+// that loses its first units while the powers are summed (a sort taking its units out one by one)
+// reads the walk of the units left: the same walk from where the first of them begins.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +20,10 @@ struct TPowerMemo {
   struct TStackAbilities {
     const TGroup* Group = nullptr;
     std::vector<TAbiSubU*> Leader, Elements;
+    // The units walked, in stack order, and where each one's element abilities begin (one
+    // more entry: the end).
+    std::vector<const TUnit*> Units;
+    std::vector<size_t> Starts;
   };
   struct TUnitAbilities {
     const TUnit* Unit = nullptr;

@@ -12,6 +12,7 @@
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 
@@ -131,9 +132,10 @@ void TGroup::AddCohesion(int32_t Delta) {
 int32_t TGroup::GetAvgCohesionPerc() {
   if (!rulCohesion) return 100;
   int32_t Sum = 0, N = 0;
+  TPowerMemo Memo;  // the units' elements read the same walks of the stack's abilities
   for (const auto& U : *this) {
     if (U->IsLeaderOnly()) continue;
-    Sum += U->GetAvgCohesionPerc();
+    Sum += U->GetAvgCohesionPerc(Memo);
     ++N;
   }
   return N == 0 ? 100 : RoundEven(static_cast<double>(Sum) / N);

@@ -168,6 +168,8 @@ public:
   // Current cohesion in percent of the maximum (at battle start: of the values stored then),
   // 0..100; 100 with the cohesion rules off and for a lone leader.
   int32_t GetCohesionPerc(bool AtBattleStart);
+  // The same outside a battle's start, its maximum computed with other elements' in Memo.
+  int32_t GetCohesionPerc(TPowerMemo& Memo);
 
   // ---- combat values ----
   // Range classes: -4 long, -3 medium, -2 short; anything else is close combat. Each value

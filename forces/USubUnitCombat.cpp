@@ -136,6 +136,14 @@ using forcesrules::TheaterSlot;
 
 // ---- supply and cohesion read by the combat values ----------------------------------------------
 
+namespace {
+// A maximum of 0 (a stored value or a model without cohesion) counts as 1.
+int32_t CohesionPercOf(int32_t Current, int32_t Max) {
+  const int64_t P = static_cast<int64_t>(Current) * 100 / std::max(1, Max);
+  return static_cast<int32_t>(std::clamp<int64_t>(P, 0, 100));
+}
+}  // namespace
+
 int32_t TSubUnit::GetCohesionPerc(bool AtBattleStart) {
   if (!rulCohesion || IsLeaderOnly()) return 100;
   int32_t Max;
@@ -145,10 +153,13 @@ int32_t TSubUnit::GetCohesionPerc(bool AtBattleStart) {
   } else {
     Max = MaxCohesion();
   }
-  const int32_t Current = AtBattleStart ? BattleStartCohesion : GetCohesion();
-  // A maximum of 0 (a stored value or a model without cohesion) counts as 1.
-  const int64_t P = static_cast<int64_t>(Current) * 100 / std::max(1, Max);
-  return static_cast<int32_t>(std::clamp<int64_t>(P, 0, 100));
+  return CohesionPercOf(AtBattleStart ? BattleStartCohesion : GetCohesion(), Max);
+}
+
+int32_t TSubUnit::GetCohesionPerc(TPowerMemo& Memo) {
+  if (!rulCohesion || IsLeaderOnly()) return 100;
+  const int32_t Max = MaxCohesion(Memo);
+  return CohesionPercOf(GetCohesion(), Max);
 }
 
 // ---- fire and battle values ---------------------------------------------------------------------
@@ -383,6 +394,23 @@ int32_t TSubUnit::MaxHits() {
 
 namespace {
 
+void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
+  forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
+  S.Units.clear();
+  for (const auto& U : G) S.Units.push_back(U.get());
+}
+
+// Whether G's units are the last of those S walked (the first ones taken out since), and from
+// which of them they are.
+bool StillWalked(const TGroup& G, const TPowerMemo::TStackAbilities& S, size_t& First) {
+  const size_t N = static_cast<size_t>(G.Count());
+  if (N > S.Units.size()) return false;
+  First = S.Units.size() - N;
+  for (size_t I = 0; I < N; ++I)
+    if (G.Get(static_cast<int32_t>(I)) != S.Units[First + I]) return false;
+  return true;
+}
+
 // The maximum cohesion of E; the stack's and unit's abilities walked through Memo when there
 // is one (once per computation), else looked up as the stack and unit give them.
 int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
@@ -413,16 +441,24 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
       TPowerMemo::TStackAbilities* Stack = nullptr;
       for (auto& S : Memo->Stacks)
         if (S.Group == G) Stack = &S;
+      // The stack's units now: the last of those walked, or the stack is walked again.
+      size_t First = 0;
+      if (Stack && !StillWalked(*G, *Stack, First)) {
+        forcesrules::GatherLeaderAbilities(*G, 17, Stack->Leader);
+        WalkElements(*G, *Stack);
+        First = 0;
+      }
       if (!Stack) {
         TPowerMemo::TStackAbilities New;
         New.Group = G;
         forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
-        forcesrules::GatherElementAbilities(*G, 17, New.Elements);
+        WalkElements(*G, New);
         Stack = &Memo->Stacks.emplace_back(std::move(New));
       }
       forcesrules::SelectLeaderAbilities(*G, Stack->Leader, M, Memo->Chosen);
       Apply(Memo->Chosen);
-      forcesrules::SelectElementAbilities(Stack->Elements, M, Memo->Chosen);
+      forcesrules::SelectElementAbilities(
+          std::span<TAbiSubU* const>(Stack->Elements).subspan(Stack->Starts[First]), M, Memo->Chosen);
       Apply(Memo->Chosen);
       TPowerMemo::TUnitAbilities* UnitWalk = nullptr;
       for (auto& W : Memo->Units)

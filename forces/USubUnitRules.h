@@ -1,7 +1,9 @@
 // Small arithmetic shared by the element, leader and command rules of this folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class TAbiSubU;
@@ -29,9 +31,12 @@ void GatherLeaderAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Own)
 void SelectLeaderAbilities(const TGroup& G, const std::vector<TAbiSubU*>& Own, const TModel* Target,
                            std::vector<TAbiSubU*>& List);
 // The stack elements' abilities of Type (scope 2) acting on its terrain, in walk order; the
-// best of each family among those acting on Target.
-void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Candidates);
-void SelectElementAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
+// best of each family among those acting on Target. With Starts, where each unit's candidates
+// begin, one entry per unit and a last one at the end: the candidates of the units from the
+// I-th on are those from Starts[I] on.
+void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Candidates,
+                            std::vector<size_t>* Starts = nullptr);
+void SelectElementAbilities(std::span<TAbiSubU* const> Candidates, const TModel* Target,
                             std::vector<TAbiSubU*>& List);
 // The unit elements' abilities of Kind (scope 1) acting on its terrain, in walk order; the best
 // of each family among those acting on Target.

@@ -232,6 +232,8 @@ public:
   int32_t GetAvgMaxCohesion() const;
   int32_t GetTotalCohesion() const;
   int32_t GetAvgCohesionPerc() const;
+  // The same, its elements' maxima computed with other units' in Memo.
+  int32_t GetAvgCohesionPerc(TPowerMemo& Memo) const;
   int32_t GetStrengthPercent(bool UseMin) const;
   void SetAllHits(int32_t Value);
   void SetAllCohesion(int32_t Value);
@@ -263,6 +265,7 @@ public:
   void RollActivation(bool OnlyInactive);
   // Cached readers; ResetCachedValues marks them stale.
   int32_t GetPowerCached();
+  int32_t GetPowerCached(TPowerMemo& Memo);  // computed with other units' power in Memo
   int32_t GetAvgCohesionCached();
   int32_t GetAvgMaxCohesionCached();
   int32_t GetHitsPercentCached();

@@ -286,11 +286,18 @@ int32_t TUnit::GetTotalCohesion() const {
 }
 
 int32_t TUnit::GetAvgCohesionPerc() const {
+  TPowerMemo Memo;
+  return GetAvgCohesionPerc(Memo);
+}
+
+// The elements' maxima read the same walks of the stack's and unit's cohesion abilities: one
+// walk for them all, nothing changing between them.
+int32_t TUnit::GetAvgCohesionPerc(TPowerMemo& Memo) const {
   if (!rulCohesion || Count() == 0 || IsLeaderOnly()) return 100;
   int32_t Sum = 0, N = 0;
   for (const auto& E : *this) {
     if (E->IsLeaderOnly()) continue;
-    Sum += E->GetCohesionPerc(false);
+    Sum += E->GetCohesionPerc(Memo);
     ++N;
   }
   return N > 0 ? RoundEven(static_cast<double>(Sum) / N) : 0;
@@ -481,6 +488,11 @@ void TUnit::RollActivation(bool OnlyInactive) {
 
 int32_t TUnit::GetPowerCached() {
   if (PowerCache == -1) PowerCache = GetPower();
+  return PowerCache;
+}
+
+int32_t TUnit::GetPowerCached(TPowerMemo& Memo) {
+  if (PowerCache == -1) PowerCache = GetPower(Memo);
   return PowerCache;
 }
 

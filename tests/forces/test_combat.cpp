@@ -364,6 +364,32 @@ void MarkEffectiveLevels(TGroup& G) {
       for (const auto& A : E->Abilities) A->EffLevel = -77;
 }
 
+// The unit order: each key taken with the units not yet keyed left in the stack (a stack
+// ability of the first units no longer counts for the last), one unit power at a time; the sort
+// shares the walks and keeps every key and power. The powers taken, in stack order.
+std::vector<int32_t> ExpectSortKeepsKeysAndPowers(TGroup& G) {
+  std::vector<std::pair<int64_t, TUnit*>> Keys;
+  std::vector<int32_t> Powers;
+  std::vector<std::unique_ptr<TUnit>> Out;
+  for (const auto& U : G) U->ResetCachedValues();
+  while (G.Count() > 0) {
+    TUnit* U = G.Get(0);
+    Keys.emplace_back(UnitSortKey(U), U);
+    Powers.push_back(U->GetPowerCached());
+    Out.push_back(G.Extract(0));
+  }
+  for (auto& U : Out) G.TObjectList<TUnit>::Add(std::move(U));
+  for (const auto& U : G) U->ResetCachedValues();
+  std::vector<std::pair<int64_t, TUnit*>> Order = Keys;
+  std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+  G.SortUnits();
+  EXPECT_EQ(G.Count(), static_cast<int32_t>(Order.size()));
+  for (int32_t U = 0; U < G.Count() && U < static_cast<int32_t>(Order.size()); ++U)
+    EXPECT_EQ(G.Get(U), Order[static_cast<size_t>(U)].second);
+  for (size_t U = 0; U < Keys.size(); ++U) EXPECT_EQ(Keys[U].second->GetPowerCached(), Powers[U]);
+  return Powers;
+}
+
 // An element's, a unit's and a stack's power, which gather each element's values and the
 // stack's cohesion abilities once, equal the getters' form in every state that changes one
 // of those values, and leave the abilities' effective levels as the getters' walks leave them.
@@ -482,6 +508,46 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
     EXPECT_EQ(G->GetPower(), static_cast<int32_t>(std::nearbyint(
                                  (100 - G->GetCommandPenalty()) * (Sum * LeaderValue / 100.0) / 100.0)));
     EXPECT_EQ(EffectiveLevels(*G), Levels);
+    // The stack's average cohesion, its elements' maxima walked once for the stack.
+    {
+      int32_t CohSum = 0, Units = 0;
+      for (const auto& U : *G) {
+        if (U->IsLeaderOnly()) continue;
+        int32_t ESum = 0, N = 0;
+        for (const auto& E : *U)
+          if (!E->IsLeaderOnly()) {
+            ESum += E->GetCohesionPerc(false);
+            ++N;
+          }
+        CohSum += !rulCohesion || U->IsLeaderOnly() ? 100 : (N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(ESum) / N)) : 0);
+        ++Units;
+      }
+      EXPECT_EQ(G->GetAvgCohesionPerc(),
+                !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units)));
+    }
+    ExpectSortKeepsKeysAndPowers(*G);
+  }
+  // A stack cohesion ability only the first unit's veterans carry: the sort's later keys are
+  // taken without it.
+  {
+    TAbiDef* Veteran = AddAbility(17, 2, {{0, 20}}, 3);
+    Give(Infantry, Veteran, 0, 1);
+    Infantry->HomeArea = -1;
+    ListUnitDefs->Get(DivisionDef)->Area = -1;
+    North->Modifiers.clear();
+    North->Slots.clear();
+    North->Morale = 100;
+    rulCohesion = true;
+    TGroup* G = StackOf(North, {DivisionDef, DivisionDef, DivisionDef});
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        E->ExpLevel = U.get() == G->Get(0) ? 3 : 0;
+        E->RebuildAbilities();
+      }
+    const int32_t Full = G->Get(2)->GetPower();
+    const std::vector<int32_t> Powers = ExpectSortKeepsKeysAndPowers(*G);
+    ASSERT_EQ(Powers.size(), 3u);
+    EXPECT_NE(Powers[2], Full) << "the last key is taken without the veterans";
   }
   // An element outside any unit: no cohesion test, no theater, no floor of its quality.
   North->Modifiers = {{36, 10}, {45, -20}, {38, 15}};
