@@ -1192,8 +1192,9 @@ bool ReadWholeFile(const std::string& FileName, TByteBuffer& Buffer, TStreamScan
   // The size told is no promise (a file still growing): the limit holds for what is read.
   Buffer.Reserve(static_cast<size_t>(Size) + 1);
   if (Stream) Stream->Begin(static_cast<uint64_t>(Size));
-  // Pieces small enough to stay in the processor's cache until they are scanned.
-  constexpr size_t Piece = size_t{1024} << 10;
+  // Pieces small enough to stay in the processor's last cache until they are scanned; pieces
+  // of 1 MB or less measured slower (the copy and the scan then take turns more often).
+  constexpr size_t Piece = size_t{4} << 20;
   size_t Used = 0;
   bool Ok = true;
   for (;;) {

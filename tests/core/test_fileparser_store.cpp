@@ -248,9 +248,9 @@ TEST_F(TFileParserStoreTest, LargeFilesSplitByThreadsReadTheSameAsByOne) {
 }
 
 TEST_F(TFileParserStoreTest, AFileReadInPiecesSplitsAsAWhole) {
-  // One thread scans a file piece by piece as it is read (a piece is 1 MB): a CR LF pair cut
+  // One thread scans a file piece by piece as it is read (a piece is 4 MB): a CR LF pair cut
   // by a piece's end, an alias line across one, a lone CR as a piece's last byte.
-  const size_t Piece = size_t{1} << 20;
+  const size_t Piece = size_t{4} << 20;
   std::string Bytes = "A = $U1 ";
   Bytes.resize(Piece - 1, 'x');
   Bytes += "\r\nB = $U2 ";
