@@ -1,6 +1,7 @@
 #include "platform/UTextWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/UStringList.h"
 
@@ -17,6 +18,34 @@ void TTextWriter::Grow(size_t N) {
   if (FSize > 0) std::memcpy(Buf.get(), FBuf.get(), FSize);
   FBuf = std::move(Buf);
   FCap = Cap;
+}
+
+void TTextWriter::IntLines(const int32_t* V, size_t N) {
+  if (FLines) {
+    for (size_t I = 0; I < N; ++I) Int(V[I]);
+    return;
+  }
+  // A line is at most the blanks (written eight at a time, so up to seven beyond), eleven
+  // characters of a 32-bit value and CR LF. A flush empties the text and keeps the room.
+  const size_t Indent = FIndent;
+  Room(N * (Indent + 8 + 11 + 2));
+  char* const Base = FBuf.get();
+  char* P = Base + FSize;
+  const size_t Piece = FSink ? FPiece : SIZE_MAX;
+  for (size_t I = 0; I < N; ++I) {
+    for (size_t B = 0; B < Indent; B += 8) std::memcpy(P + B, "        ", 8);
+    P += Indent;
+    P = std::to_chars(P, P + 11, V[I]).ptr;
+    P[0] = '\r';
+    P[1] = '\n';
+    P += 2;
+    if (static_cast<size_t>(P - Base) >= Piece) {
+      FSize = static_cast<size_t>(P - Base);
+      Flush();
+      P = Base + FSize;
+    }
+  }
+  FSize = static_cast<size_t>(P - Base);
 }
 
 void TTextWriter::EndListLine() {
