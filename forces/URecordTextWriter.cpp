@@ -33,7 +33,10 @@ bool IsPlainRecordText(const std::string& S) {
 }
 
 void WriteRecordTextLine(TTextWriter& W, const std::string& S) {
-  if (IsPlainRecordText(S))
+  // The empty text, common among a record's optional names, is the record's "NULL".
+  if (S.empty())
+    W.Line("NULL");
+  else if (IsPlainRecordText(S))
     W.Line(S);
   else
     W.Line(RecordTextLine(S));

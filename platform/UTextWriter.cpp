@@ -25,15 +25,22 @@ void TTextWriter::IntLines(const int32_t* V, size_t N) {
     for (size_t I = 0; I < N; ++I) Int(V[I]);
     return;
   }
-  // A line is at most the blanks (written eight at a time, so up to seven beyond), eleven
-  // characters of a 32-bit value and CR LF. A flush empties the text and keeps the room.
+  // A line is at most the blanks (written sixteen or eight at a time, so up to fifteen
+  // beyond), eleven characters of a 32-bit value and CR LF. A flush empties the text and
+  // keeps the room.
   const size_t Indent = FIndent;
-  Room(N * (Indent + 8 + 11 + 2));
+  Room(N * (Indent + 16 + 11 + 2));
   char* const Base = FBuf.get();
   char* P = Base + FSize;
   const size_t Piece = FSink ? FPiece : SIZE_MAX;
+  // The usual indentation of nested records, as one store of a fixed size.
+  static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   for (size_t I = 0; I < N; ++I) {
-    for (size_t B = 0; B < Indent; B += 8) std::memcpy(P + B, "        ", 8);
+    if (Indent <= 16)
+      std::memcpy(P, Blanks, 16);
+    else
+      for (size_t B = 0; B < Indent; B += 8) std::memcpy(P + B, Blanks, 8);
     P += Indent;
     P = std::to_chars(P, P + 11, V[I]).ptr;
     P[0] = '\r';
