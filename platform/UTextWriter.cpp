@@ -42,7 +42,12 @@ void TTextWriter::IntLines(const int32_t* V, size_t N) {
     else
       for (size_t B = 0; B < Indent; B += 8) std::memcpy(P + B, Blanks, 8);
     P += Indent;
-    P = std::to_chars(P, P + 11, V[I]).ptr;
+    // Most fields hold a single digit (flags, small counts).
+    const int32_t X = V[I];
+    if (static_cast<uint32_t>(X) < 10)
+      *P++ = static_cast<char>('0' + X);
+    else
+      P = std::to_chars(P, P + 11, X).ptr;
     P[0] = '\r';
     P[1] = '\n';
     P += 2;
