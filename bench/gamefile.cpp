@@ -68,7 +68,10 @@ double Ms(const std::function<void()>& F) {
 
 [[noreturn]] void Fail(const std::string& What) {
   std::fprintf(stderr, "bench_gamefile: %s\n", What.c_str());
-  std::exit(1);
+  // Ended without the static destructors: the world is still built and would be torn down in
+  // the wrong order (a crash instead of the exit code).
+  std::fflush(stdout);
+  std::_Exit(1);
 }
 
 // The land models of the sample module that fill a unit of the definition.

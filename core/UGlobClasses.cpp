@@ -70,11 +70,20 @@ bool TIntList::RemoveInt(int32_t Value) {
 
 std::string TIntList::ToText(char Sep) const {
   std::string R;
-  for (const TItem& It : FItems) {
-    R += It.S;
-    R += Sep;
-  }
+  ToText(R, Sep);
   return R;
+}
+
+void TIntList::ToText(std::string& Into, char Sep) const {
+  // Measured first: one allocation at most, none when Into already has the room.
+  size_t Size = 0;
+  for (const TItem& It : FItems) Size += It.S.size() + 1;
+  Into.clear();
+  Into.reserve(Size);
+  for (const TItem& It : FItems) {
+    Into += It.S;
+    Into += Sep;
+  }
 }
 
 std::string TIntList::Serialize() const { return ToText('|'); }

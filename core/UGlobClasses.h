@@ -105,6 +105,7 @@ public:
   bool Contains(int32_t Value, bool Sorted) const;
   bool RemoveInt(int32_t Value);
   std::string ToText(char Sep) const;  // every value followed by Sep
+  void ToText(std::string& Into, char Sep) const;  // the same, into Into
   std::string Serialize() const;       // every value followed by "|"
   // Appends the values of the text form (merged fields at "|", safe conversion, default 0);
   // a conversion error ends the reading with a warning.

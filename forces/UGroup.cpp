@@ -249,12 +249,15 @@ bool TGroup::Serialize(TStringList& Dest) {
 bool TGroup::Serialize(TTextWriter& W) {
   const size_t Indent = W.Indent();
   try {
-    PathText = Path.Serialize();
-    SpecOrdersText = SpecOrders.Serialize();
+    // The lists' "|" forms, written into the fields' own storage.
+    Path.ToText(PathText, '|');
+    SpecOrders.ToText(SpecOrdersText, '|');
     AgendasText = GetAILevel() != 0 ? Agendas.Serialize() : std::string();
     UpdateKindText();
     W.Line(GroupTag);
-    for (int32_t I = 0; I < GroupIntegerLines; ++I) W.Int(this->*GroupIntegers[I]);
+    int32_t Ints[GroupIntegerLines];
+    for (int32_t I = 0; I < GroupIntegerLines; ++I) Ints[I] = this->*GroupIntegers[I];
+    W.IntLines(Ints, GroupIntegerLines);
     for (const TGroupString& S : GroupStrings) {
       const std::string& V = this->*S.Field;
       if (S.Escaped) WriteRecordTextLine(W, V);

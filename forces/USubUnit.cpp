@@ -179,7 +179,9 @@ bool TSubUnit::Serialize(TStringList& Lines) {
 bool TSubUnit::Serialize(TTextWriter& W) {
   W.Line(SubUnitTag);
   GetName();
-  for (int32_t I = 0; I < SubUnitIntegerLines; ++I) W.Int(this->*SavedIntegers[I]);
+  int32_t Ints[SubUnitIntegerLines];
+  for (int32_t I = 0; I < SubUnitIntegerLines; ++I) Ints[I] = this->*SavedIntegers[I];
+  W.IntLines(Ints, SubUnitIntegerLines);
   WriteRecordTextLine(W, Name);
   W.Line(SubUnitEndTag);
   return true;

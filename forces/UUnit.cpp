@@ -1,6 +1,7 @@
 #include "forces/UUnit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "core/UFileParser.h"
@@ -188,9 +189,18 @@ bool TUnit::Serialize(TTextWriter& W, TPowerMemo& Memo) {
   // every save, so that what is saved never depends on whether something asked for the name.
   // Only a combined unit without that name yet has anything to settle.
   if (CombinedName.empty() && !CombinedUnits.empty()) GetName();
-  CbtPowerText = "#CbtPower#" + IntToText(GetPower(Memo)) + "#CbtPower#";
+  {
+    // Built in place: the field keeps its storage from one save to the next.
+    char Power[16];
+    const char* const End = std::to_chars(Power, Power + sizeof Power, GetPower(Memo)).ptr;
+    CbtPowerText.assign("#CbtPower#");
+    CbtPowerText.append(Power, static_cast<size_t>(End - Power));
+    CbtPowerText.append("#CbtPower#");
+  }
   W.Line(UnitTag);
-  for (int32_t I = 0; I < UnitIntegerLines; ++I) W.Int(this->*UnitIntegers[I]);
+  int32_t Ints[UnitIntegerLines];
+  for (int32_t I = 0; I < UnitIntegerLines; ++I) Ints[I] = this->*UnitIntegers[I];
+  W.IntLines(Ints, UnitIntegerLines);
   for (const TUnitString& S : UnitStrings) {
     const std::string& V = this->*S.Field;
     if (S.Escaped) WriteRecordTextLine(W, V);

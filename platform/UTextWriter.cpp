@@ -1,6 +1,7 @@
 #include "platform/UTextWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/UStringList.h"
 
@@ -17,6 +18,46 @@ void TTextWriter::Grow(size_t N) {
   if (FSize > 0) std::memcpy(Buf.get(), FBuf.get(), FSize);
   FBuf = std::move(Buf);
   FCap = Cap;
+}
+
+void TTextWriter::IntLines(const int32_t* V, size_t N) {
+  if (FLines) {
+    for (size_t I = 0; I < N; ++I) Int(V[I]);
+    return;
+  }
+  // A line is at most the blanks (written sixteen or eight at a time, so up to fifteen
+  // beyond), eleven characters of a 32-bit value and CR LF. A flush empties the text and
+  // keeps the room.
+  const size_t Indent = FIndent;
+  Room(N * (Indent + 16 + 11 + 2));
+  char* const Base = FBuf.get();
+  char* P = Base + FSize;
+  const size_t Piece = FSink ? FPiece : SIZE_MAX;
+  // The usual indentation of nested records, as one store of a fixed size.
+  static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  for (size_t I = 0; I < N; ++I) {
+    if (Indent <= 16)
+      std::memcpy(P, Blanks, 16);
+    else
+      for (size_t B = 0; B < Indent; B += 8) std::memcpy(P + B, Blanks, 8);
+    P += Indent;
+    // Most fields hold a single digit (flags, small counts).
+    const int32_t X = V[I];
+    if (static_cast<uint32_t>(X) < 10)
+      *P++ = static_cast<char>('0' + X);
+    else
+      P = std::to_chars(P, P + 11, X).ptr;
+    P[0] = '\r';
+    P[1] = '\n';
+    P += 2;
+    if (static_cast<size_t>(P - Base) >= Piece) {
+      FSize = static_cast<size_t>(P - Base);
+      Flush();
+      P = Base + FSize;
+    }
+  }
+  FSize = static_cast<size_t>(P - Base);
 }
 
 void TTextWriter::EndListLine() {

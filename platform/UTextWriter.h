@@ -57,6 +57,9 @@ public:
     AddInt(V);
     End();
   }
+  // Whole lines of integers, one a line, as Int writes each: a record's integer fields in one
+  // call, room made once for all of them.
+  void IntLines(const int32_t* V, size_t N);
   // "Key=V".
   void KeyInt(std::string_view Key, int64_t V) {
     Begin();

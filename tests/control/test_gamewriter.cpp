@@ -188,7 +188,8 @@ TEST(RecordTextWriter, SameLineAsTheGeneralForm) {
   const std::vector<std::string> Cases = {
       "",           "Plain name",  "NULL",      "null",       " lead",        "trail ",   " ",
       "a{b",        "a|b",         "a&b",       "50%",        "%7B",          "tab\there", "bell\x07",
-      "del\x7f",    "\xe9t\xe9",   "{",         "NULLX",      "x",            "  NULL  ", "line\r\nbreak"};
+      "del\x7f",    "\xe9t\xe9",   "{",         "NULLX",      "x",            "  NULL  ", "line\r\nbreak",
+      "\x80\xff high bytes", "%", "&", "|"};
   for (const std::string& S : Cases) {
     TStringList Lines;
     TTextWriter W(Lines);
@@ -196,6 +197,11 @@ TEST(RecordTextWriter, SameLineAsTheGeneralForm) {
     ASSERT_EQ(Lines.Count(), 1) << S;
     EXPECT_EQ(Lines[0], RecordTextLine(S)) << S;
     EXPECT_EQ(IsPlainRecordText(S), RecordTextLine(S) == S) << S;
+    // Into a text too, behind an indentation.
+    TTextWriter T;
+    T.Nest();
+    WriteRecordTextLine(T, S);
+    EXPECT_EQ(T.Text(), "  " + RecordTextLine(S) + "\r\n") << S;
   }
 }
 

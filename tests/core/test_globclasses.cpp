@@ -111,6 +111,12 @@ TEST(IntList, TextForms) {
   TIntList L = Make({5, -1, 0});
   EXPECT_EQ(L.Serialize(), "5|-1|0|");
   EXPECT_EQ(L.ToText(';'), "5;-1;0;");
+  // Into a text that held something: replaced, not appended to.
+  std::string Into = "an older and longer text than the list's";
+  L.ToText(Into, '|');
+  EXPECT_EQ(Into, "5|-1|0|");
+  TIntList().ToText(Into, '|');
+  EXPECT_EQ(Into, "");
   TIntList Back;
   Back.ReadFrmStr(L.Serialize(), true);
   EXPECT_EQ(Values(Back), ListOf({5, -1, 0}));

@@ -118,4 +118,38 @@ TEST(TextWriter, SinkPiecesAddUpToTheText) {
   EXPECT_EQ(Refusing.Pieces.size(), 1u);
 }
 
+// A record's integer lines in one call are the lines Int writes one by one: at every depth
+// (around the blanks written in one store), in the list form, and handed to a sink in the
+// same pieces (a piece may fill up in the middle of the batch).
+TEST(TextWriter, IntLinesAsIntOneByOne) {
+  const int32_t Values[] = {0, 9, 10, -1, -9, 99, 100, INT32_MIN, INT32_MAX, 12345, -2147483647, 7};
+  const size_t N = sizeof Values / sizeof Values[0];
+  for (int Depth : {0, 1, 4, 7, 8, 9, 30}) {
+    TTextWriter One, Batch;
+    TStringList OneList, BatchList;
+    TTextWriter OneL(OneList), BatchL(BatchList);
+    TSinkLog OnePieces, BatchPieces;
+    TTextWriter OneS(Collect, &OnePieces, 16), BatchS(Collect, &BatchPieces, 16);
+    TTextWriter* const Ones[] = {&One, &OneL, &OneS};
+    TTextWriter* const Batches[] = {&Batch, &BatchL, &BatchS};
+    for (int D = 0; D < Depth; ++D)
+      for (int K = 0; K < 3; ++K) Ones[K]->Nest(), Batches[K]->Nest();
+    for (int Round = 0; Round < 3; ++Round)
+      for (int K = 0; K < 3; ++K) {
+        Ones[K]->Line("{R}");
+        Batches[K]->Line("{R}");
+        for (int32_t V : Values) Ones[K]->Int(V);
+        Batches[K]->IntLines(Values, N);
+      }
+    Batch.IntLines(Values, 0);
+    EXPECT_EQ(Batch.Text(), One.Text()) << Depth;
+    EXPECT_EQ(BatchList.Text(), OneList.Text()) << Depth;
+    EXPECT_EQ(BatchList.Count(), static_cast<int32_t>(3 * (N + 1))) << Depth;
+    EXPECT_TRUE(OneS.Flush());
+    EXPECT_TRUE(BatchS.Flush());
+    EXPECT_EQ(BatchPieces.Pieces, OnePieces.Pieces) << Depth;
+    EXPECT_GT(BatchPieces.Pieces.size(), 3u);
+  }
+}
+
 }  // namespace
