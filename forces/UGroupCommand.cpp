@@ -98,10 +98,7 @@ void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Can
     if (Starts) Starts->push_back(Candidates.size());
     for (const auto& E : *U) {
       E->GetAbilities(2, Type, &Own, true);
-      for (TAbiSubU* A : Own) {
-        const TAbiDef* D = A->Definition;
-        if (D->MatchesTerrain(Terrain) && D->Family >= 0 && D->Family < AbiFamilyCount) Candidates.push_back(A);
-      }
+      KeepTerrainAbilities(Own, Terrain, Candidates);
     }
   }
   if (Starts) Starts->push_back(Candidates.size());
@@ -109,12 +106,25 @@ void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Can
 
 void SelectElementAbilities(std::span<TAbiSubU* const> Candidates, const TModel* Target,
                             std::vector<TAbiSubU*>& List) {
+  SelectBestPerFamily(Candidates, Target, false, List);
+}
+
+void KeepTerrainAbilities(const std::vector<TAbiSubU*>& Own, int32_t Terrain, std::vector<TAbiSubU*>& Candidates) {
+  for (TAbiSubU* A : Own) {
+    const TAbiDef* D = A->Definition;
+    if (D->MatchesTerrain(Terrain) && D->Family >= 0 && D->Family < AbiFamilyCount) Candidates.push_back(A);
+  }
+}
+
+void SelectBestPerFamily(std::span<TAbiSubU* const> Candidates, const TModel* Target, bool OwnSubType,
+                         std::vector<TAbiSubU*>& List) {
   List.clear();
   if (Candidates.empty()) return;
   std::array<TAbiSubU*, AbiFamilyCount> Best{};
   for (TAbiSubU* A : Candidates) {
     const TAbiDef* D = A->Definition;
-    if (Target && !D->MatchesTargetSubType(Target->SubType)) continue;
+    if (Target && !(OwnSubType ? D->MatchesOwnSubType(Target->SubType) : D->MatchesTargetSubType(Target->SubType)))
+      continue;
     TAbiSubU*& Slot = Best[static_cast<size_t>(D->Family)];
     if (!Slot || A->EffLevel > Slot->EffLevel) Slot = A;
   }

@@ -43,5 +43,12 @@ void SelectElementAbilities(std::span<TAbiSubU* const> Candidates, const TModel*
 void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Candidates);
 void SelectTerrainAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
                             std::vector<TAbiSubU*>& List);
+// Shared by the two walks and choices above: the abilities of Own acting on Terrain with a
+// known family, appended to Candidates; the strongest of each family (the first of equal
+// levels) among the candidates whose sub-type rule (the target's or the owner's sub-type)
+// keeps Target.
+void KeepTerrainAbilities(const std::vector<TAbiSubU*>& Own, int32_t Terrain, std::vector<TAbiSubU*>& Candidates);
+void SelectBestPerFamily(std::span<TAbiSubU* const> Candidates, const TModel* Target, bool OwnSubType,
+                         std::vector<TAbiSubU*>& List);
 
 }  // namespace forcesrules

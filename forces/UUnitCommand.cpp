@@ -1,7 +1,6 @@
 // What the element, leader and command rules read of a unit: lone leaders, headquarters,
 // the command cost, the definition's area, the unit's terrain abilities and the nations its
 // leaders may command.
-#include <array>
 
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
@@ -75,26 +74,13 @@ void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Cand
   std::vector<TAbiSubU*> Own;
   for (const auto& E : U) {
     E->GetAbilities(1, Kind, &Own, true);
-    for (TAbiSubU* A : Own) {
-      const TAbiDef* D = A->Definition;
-      if (D->MatchesTerrain(Terrain) && D->Family >= 0 && D->Family < AbiFamilyCount) Candidates.push_back(A);
-    }
+    KeepTerrainAbilities(Own, Terrain, Candidates);
   }
 }
 
 void SelectTerrainAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
                             std::vector<TAbiSubU*>& List) {
-  List.clear();
-  if (Candidates.empty()) return;
-  std::array<TAbiSubU*, AbiFamilyCount> Best{};
-  for (TAbiSubU* A : Candidates) {
-    const TAbiDef* D = A->Definition;
-    if (Target && !D->MatchesOwnSubType(Target->SubType)) continue;
-    TAbiSubU*& Slot = Best[static_cast<size_t>(D->Family)];
-    if (!Slot || Slot->EffLevel < A->EffLevel) Slot = A;
-  }
-  for (TAbiSubU* A : Best)
-    if (A) List.push_back(A);
+  SelectBestPerFamily(Candidates, Target, true, List);
 }
 
 }  // namespace forcesrules
