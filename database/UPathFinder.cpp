@@ -458,8 +458,7 @@ int32_t TPathFinder::QueuePop() {
     int32_t& Head = FRingHead[BI];
     while (Head < static_cast<int32_t>(B.size())) {
       const TRingEntry& E = B[static_cast<size_t>(Head)];
-      const TStepState& S = FStep[static_cast<size_t>(E.Index)];
-      if (S.Mark == OpenMark && S.G == E.G) {
+      if (RingLive(E, OpenMark)) {
         Front = &E;
         break;
       }
@@ -488,12 +487,7 @@ int32_t TPathFinder::QueuePop() {
   }
   if (!Front) return -1;
   const int32_t I = Front->Index;
-  const size_t BI = static_cast<size_t>(FCursor & FRingMask);
-  --FRingCount;
-  if (++FRingHead[BI] == static_cast<int32_t>(FRing[BI].size())) {
-    FRing[BI].clear();
-    FRingHead[BI] = 0;
-  }
+  RingTakeFront(static_cast<size_t>(FCursor & FRingMask));
   return I;
 }
 
@@ -766,24 +760,25 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   const int32_t* EdgeBack = FEdgeBack.data();
   const uint32_t CostEpoch = FCostEpoch;
   const bool HasMethod = static_cast<bool>(OnGetCost);
+  // A node reached from Parent at NewG: its G, parent, H and F (answered).
+  auto Reach = [&](TStepState& RStep, TNodeState& RS, size_t R, int32_t NewG, int32_t Parent) {
+    const int32_t H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
+    RStep.G = NewG;
+    RS.Par = Parent;
+    RS.H = H;
+    RS.F = SatAdd(NewG, H);
+    return RS.F;
+  };
   while (!Reached) {
     // The next node: most often the first entry of the ring's first bucket.
     int32_t B = -1;
     if (FHeap.empty() && FRingCount > 0) {
       const size_t BI = static_cast<size_t>(FCursor & FRingMask);
-      std::vector<TRingEntry>& Bucket = FRing[BI];
-      int32_t& Head = FRingHead[BI];
-      if (Head < static_cast<int32_t>(Bucket.size())) {
-        const TRingEntry& E = Bucket[static_cast<size_t>(Head)];
-        const TStepState& S = Step[static_cast<size_t>(E.Index)];
-        if (S.Mark == OpenMark && S.G == E.G) {
-          B = E.Index;
-          --FRingCount;
-          if (++Head == static_cast<int32_t>(Bucket.size())) {
-            Bucket.clear();
-            Head = 0;
-          }
-        }
+      const std::vector<TRingEntry>& Bucket = FRing[BI];
+      const int32_t Head = FRingHead[BI];
+      if (Head < static_cast<int32_t>(Bucket.size()) && RingLive(Bucket[static_cast<size_t>(Head)], OpenMark)) {
+        B = Bucket[static_cast<size_t>(Head)].Index;
+        RingTakeFront(BI);
       }
     }
     if (B < 0) B = QueuePop();
@@ -845,12 +840,7 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
         // Not on the open list: untouched, or touched with an impossible F.
         if (RMark != Touched) FTouched.push_back(RI);
         TNodeState& RS = State[R];
-        const int32_t H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-        const int32_t F = SatAdd(NewG, H);
-        RStep.G = NewG;
-        RS.Par = B;
-        RS.H = H;
-        RS.F = F;
+        const int32_t F = Reach(RStep, RS, R, NewG, B);
         if (F < Max) {
           RStep.Mark = OpenMark;
           const uint32_t Seq = static_cast<uint32_t>(FSeq++);
@@ -864,12 +854,7 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
       } else if (NewG < RStep.G) {
         TNodeState& RS = State[R];
         const bool WasChoosable = RS.F < Max;
-        const int32_t H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-        const int32_t F = SatAdd(NewG, H);
-        RStep.G = NewG;
-        RS.Par = B;
-        RS.H = H;
-        RS.F = F;
+        const int32_t F = Reach(RStep, RS, R, NewG, B);
         if (F < Max) {
           if (!WasChoosable) --FUnchoosable;
           if (!Reached) QueuePush(F, NewG, RS.Seq, RI);

@@ -205,6 +205,19 @@ private:
   void QueuePushSlow(int32_t F, int32_t G, uint32_t Seq, int32_t Index);
   // The list position of the next node to expand; -1 when no choosable node is left.
   int32_t QueuePop();
+  // A ring entry whose node is still open with the G it was put in with.
+  bool RingLive(const TRingEntry& E, uint32_t OpenMark) const {
+    const TStepState& S = FStep[static_cast<size_t>(E.Index)];
+    return S.Mark == OpenMark && S.G == E.G;
+  }
+  // Takes the first entry of bucket BI out of the ring; an emptied bucket is cleared.
+  void RingTakeFront(size_t BI) {
+    --FRingCount;
+    if (++FRingHead[BI] == static_cast<int32_t>(FRing[BI].size())) {
+      FRing[BI].clear();
+      FRingHead[BI] = 0;
+    }
+  }
   std::vector<THeapEntry> FHeap;
   std::vector<std::vector<TRingEntry>> FRing;
   std::vector<int32_t> FRingHead;  // by bucket: the first entry not taken yet

@@ -430,6 +430,15 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
   Give(General, Leader, 1);
   Give(Hussars, Counts, 1);
   const int32_t DivisionDef = 4, HQDef = 1;
+  // What a case may change, set back before the next.
+  auto ResetRules = [&] {
+    Infantry->HomeArea = -1;
+    ListUnitDefs->Get(DivisionDef)->Area = -1;
+    North->Modifiers.clear();
+    North->Slots.clear();
+    North->Morale = 100;
+    rulCohesion = true;
+  };
   struct TCase {
     const char* Name;
     std::function<void(TGroup&, TRuleFaction&)> Setup;
@@ -467,12 +476,7 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    Infantry->HomeArea = -1;
-    ListUnitDefs->Get(DivisionDef)->Area = -1;
-    North->Modifiers.clear();
-    North->Slots.clear();
-    North->Morale = 100;
-    rulCohesion = true;
+    ResetRules();
     TGroup* G = StackOf(North, {DivisionDef, HQDef, DivisionDef});
     C.Setup(*G, *North);
     for (const auto& U : *G)
@@ -532,12 +536,7 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
   {
     TAbiDef* Veteran = AddAbility(17, 2, {{0, 20}}, 3);
     Give(Infantry, Veteran, 0, 1);
-    Infantry->HomeArea = -1;
-    ListUnitDefs->Get(DivisionDef)->Area = -1;
-    North->Modifiers.clear();
-    North->Slots.clear();
-    North->Morale = 100;
-    rulCohesion = true;
+    ResetRules();
     TGroup* G = StackOf(North, {DivisionDef, DivisionDef, DivisionDef});
     for (const auto& U : *G)
       for (const auto& E : *U) {
