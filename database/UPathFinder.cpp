@@ -173,8 +173,8 @@ TPathNode::TFields TPathNode::Current() const {
   const TPathFinder& O = *Owner;
   const size_t I = static_cast<size_t>(FIndex);
   if (FIndex >= 0 && I < O.FNodes.size() && O.FNodes[I] == this && O.InLastSearch(I)) {
-    const TPathFinder::TNodeRec& S = O.FRec[I];
-    return {SatAdd(S.G, S.H), S.G, S.H, S.Par >= 0 ? O.FNodes[static_cast<size_t>(S.Par)] : nullptr};
+    const TPathFinder::TNodeState& S = O.FState[I];
+    return {S.F, O.FStep[I].G, S.H, S.Par >= 0 ? O.FNodes[static_cast<size_t>(S.Par)] : nullptr};
   }
   return {INT32_MAX, 0, INT32_MAX, nullptr};
 }
@@ -472,7 +472,7 @@ int32_t TPathFinder::QueuePop() {
   }
   auto Waiting = [this, OpenMark](const THeapEntry& E) {
     const size_t I = static_cast<size_t>(E.Index);
-    return FRec[I].Mark == OpenMark && SatAdd(FRec[I].G, FRec[I].H) == E.F;
+    return FStep[I].Mark == OpenMark && FState[I].F == E.F;
   };
   while (!FHeap.empty() && !Waiting(FHeap.front())) {
     std::pop_heap(FHeap.begin(), FHeap.end(), THeapLess());
@@ -500,14 +500,12 @@ void TPathFinder::BuildEdges() {
     FNodes[static_cast<size_t>(I)] = Get(I);
     Get(I)->FIndex = I;
   }
-  // The search fields read as untouched.
-  FRec.assign(N, TNodeRec{0, 0, INT32_MAX, -1, 0, 0, FCostEpoch, 0, true});
+  FFirstEdge.assign(N + 1, 0);
   FEdges.clear();
   FEdgeBack.clear();
   for (int32_t I = 0; I < Count(); ++I) {
     TPathNode* Node = Get(I);
-    TNodeRec& Rec = FRec[static_cast<size_t>(I)];
-    Rec.FirstEdge = static_cast<int32_t>(FEdges.size());
+    FFirstEdge[static_cast<size_t>(I)] = static_cast<int32_t>(FEdges.size());
     for (int32_t S = 0; S < Node->FHighSlot; ++S) {
       TPathNode* To = Node->Neighbours[S];
       if (!To) continue;
@@ -515,12 +513,14 @@ void TPathFinder::BuildEdges() {
       // every step. The costs the nodes know in this generation come with the links.
       const int32_t Back = To == Node ? -2 : To->SlotOf(Node);
       const bool Known = Back >= 0 && To->FCostEpoch == FCostEpoch;
-      FEdges.push_back({To, To->FIndex, Known ? To->FStepCosts[Back] : INT32_MIN});
+      FEdges.push_back({To->FIndex, Known ? To->FStepCosts[Back] : INT32_MIN});
       FEdgeBack.push_back(Back);
-      ++Rec.EdgeCount;  // at most one link per slot
-      if (Back < 0) Rec.AllBack = false;
     }
   }
+  FFirstEdge[N] = static_cast<int32_t>(FEdges.size());
+  FStep.assign(N, TStepState{0, 0});
+  FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
+  FEdgeEpoch.assign(N, FCostEpoch);
 }
 
 int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, int32_t FromIndex) {
@@ -550,8 +550,8 @@ void TPathFinder::FlushCosts() {
   // knows or must learn.
   for (const int32_t From : FNewCosts) {
     const size_t FI = static_cast<size_t>(From);
-    if (FRec[FI].EdgeEpoch != FCostEpoch) continue;
-    for (int32_t EI = FRec[FI].FirstEdge; EI < FRec[FI].FirstEdge + FRec[FI].EdgeCount; ++EI) {
+    if (FEdgeEpoch[FI] != FCostEpoch) continue;
+    for (int32_t EI = FFirstEdge[FI]; EI < FFirstEdge[FI + 1]; ++EI) {
       const TEdge& E = FEdges[static_cast<size_t>(EI)];
       const int32_t Back = FEdgeBack[static_cast<size_t>(EI)];
       if (E.Cost == INT32_MIN || Back < 0) continue;
@@ -572,16 +572,16 @@ void TPathFinder::NoteCost(TPathNode* From, TPathNode* To, int32_t Slot) {
     return;
   const size_t FI = static_cast<size_t>(From->FIndex);
   SyncEdgeCosts(FI);
-  for (int32_t E = FRec[FI].FirstEdge; E < FRec[FI].FirstEdge + FRec[FI].EdgeCount; ++E)
+  for (int32_t E = FFirstEdge[FI]; E < FFirstEdge[FI + 1]; ++E)
     if (FEdges[static_cast<size_t>(E)].ToIndex == To->FIndex &&
         FEdgeBack[static_cast<size_t>(E)] == Slot)
       FEdges[static_cast<size_t>(E)].Cost = To->FStepCosts[Slot];
 }
 
 bool TPathFinder::SyncEdgeCosts(size_t From) {
-  if (FRec[From].EdgeEpoch == FCostEpoch) return false;
-  FRec[From].EdgeEpoch = FCostEpoch;
-  for (int32_t E = FRec[From].FirstEdge; E < FRec[From].FirstEdge + FRec[From].EdgeCount; ++E)
+  if (FEdgeEpoch[From] == FCostEpoch) return false;
+  FEdgeEpoch[From] = FCostEpoch;
+  for (int32_t E = FFirstEdge[From]; E < FFirstEdge[From + 1]; ++E)
     FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
   return true;
 }
@@ -592,9 +592,9 @@ const std::vector<TPathNode*>& TPathFinder::OpenList() const {
   // the goal entered unevaluated, in the order they were met).
   std::vector<int32_t> Open;
   for (int32_t I : FTouched)
-    if (FRec[static_cast<size_t>(I)].Mark == FBase + 2) Open.push_back(I);
+    if (FStep[static_cast<size_t>(I)].Mark == FBase + 2) Open.push_back(I);
   std::stable_sort(Open.begin(), Open.end(), [this](int32_t A, int32_t B) {
-    return FRec[static_cast<size_t>(A)].Seq < FRec[static_cast<size_t>(B)].Seq;
+    return FState[static_cast<size_t>(A)].Seq < FState[static_cast<size_t>(B)].Seq;
   });
   return NodesOf(1, Open, FOpenList);
 }
@@ -635,7 +635,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   // longer count, so every node reads as unevaluated unless this search reaches it.
   FBase += 4;
   if (FBase == 0) {
-    for (TNodeRec& S : FRec) S.Mark = 0;
+    for (TStepState& S : FStep) S.Mark = 0;
     for (const auto& N : *this) N->FOwnMark = 0;
     FBase = 4;
   }
@@ -649,7 +649,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   auto Listed = [this](const TPathNode* N) {
     return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
   };
-  if (FEdgesStale || FRec.size() != static_cast<size_t>(Count()) || !Listed(Start) ||
+  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
       !Listed(Goal))
     BuildEdges();
   if (!Listed(Start) || !Listed(Goal)) {
@@ -667,13 +667,13 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
     return false;
   }
   if (Reached) {
-    for (int32_t I = Goal->FIndex; I >= 0; I = FRec[static_cast<size_t>(I)].Par) {
+    for (int32_t I = Goal->FIndex; I >= 0; I = FState[static_cast<size_t>(I)].Par) {
       FPath.push_back(I);
       if (I == Start->FIndex) break;
     }
   } else {
     const TPathNode* Near = GetNearestNode();
-    for (int32_t I = Near->FIndex; I >= 0; I = FRec[static_cast<size_t>(I)].Par)
+    for (int32_t I = Near->FIndex; I >= 0; I = FState[static_cast<size_t>(I)].Par)
       FPath.push_back(I);
   }
   Path.reserve(FPath.size());
@@ -698,17 +698,13 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   const uint32_t Base = FBase;
   const uint32_t Touched = Base + 1, OpenMark = Base + 2, ClosedMark = Base + 3;
   const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
-  TNodeRec* Step = FRec.data();
-  TNodeRec* State = Step;
+  TStepState* Step = FStep.data();
+  TNodeState* State = FState.data();
   // A node met for the first time in this search: unevaluated, without parent.
   auto Touch = [&](size_t I) {
     if ((Step[I].Mark & ~3u) == Base) return;
-    TNodeRec& S = Step[I];
-    S.Mark = Touched;
-    S.G = 0;
-    S.H = INT32_MAX;
-    S.Par = -1;
-    S.Seq = 0;
+    Step[I] = {Touched, 0};
+    State[I] = {INT32_MAX, INT32_MAX, -1, 0};
     FTouched.push_back(static_cast<int32_t>(I));
   };
   auto Cost = [this](int32_t E, int32_t From) {
@@ -720,9 +716,9 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   const size_t SI = static_cast<size_t>(Start->FIndex);
   Touch(SI);
   if (SyncEdgeCosts(SI))
-    for (int32_t E = FRec[SI].FirstEdge; E < FRec[SI].FirstEdge + FRec[SI].EdgeCount; ++E)
-      __builtin_prefetch(FEdges[static_cast<size_t>(E)].To);
-  for (int32_t E = FRec[SI].FirstEdge; E < FRec[SI].FirstEdge + FRec[SI].EdgeCount; ++E) {
+    for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E)
+      __builtin_prefetch(FNodes[static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex)]);
+  for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
     const int32_t C = Cost(E, static_cast<int32_t>(SI));
     const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
     // A node linked to itself must not become its own parent.
@@ -744,13 +740,13 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     if (Reached) continue;  // left open, unevaluated
     // The first choice evaluates the whole open list, in its order: the cost of the path
     // back to the start, asked of the node again.
-    TNodeRec& RS = State[R];
+    TNodeState& RS = State[R];
     Step[R].G = Cost(E, static_cast<int32_t>(SI));
     RS.H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
-    const int32_t F = SatAdd(Step[R].G, RS.H);
+    RS.F = SatAdd(Step[R].G, RS.H);
     RS.Seq = static_cast<uint32_t>(FSeq++);
-    if (F < MaxCost)
-      QueuePush(F, Step[R].G, RS.Seq, static_cast<int32_t>(R));
+    if (RS.F < MaxCost)
+      QueuePush(RS.F, Step[R].G, RS.Seq, static_cast<int32_t>(R));
     else
       ++FUnchoosable;
   }
@@ -760,17 +756,18 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
   const int32_t GoalIndex = Goal->FIndex;
   const int32_t Max = MaxCost;
   TEdge* Edges = FEdges.data();
-  const TNodeRec* Rec = Step;
+  const int32_t* FirstEdge = FFirstEdge.data();
   const int32_t* EdgeBack = FEdgeBack.data();
   const uint32_t CostEpoch = FCostEpoch;
   const bool HasMethod = static_cast<bool>(OnGetCost);
   // A node reached from Parent at NewG: its G, parent, H and F (answered).
-  auto Reach = [&](TNodeRec& RStep, TNodeRec& RS, size_t R, int32_t NewG, int32_t Parent) {
+  auto Reach = [&](TStepState& RStep, TNodeState& RS, size_t R, int32_t NewG, int32_t Parent) {
     const int32_t H = Heuristic ? FNodes[R]->GetHeuristic() : 0;
     RStep.G = NewG;
     RS.Par = Parent;
     RS.H = H;
-    return SatAdd(NewG, H);
+    RS.F = SatAdd(NewG, H);
+    return RS.F;
   };
   while (!Reached) {
     // The next node: most often the first entry of the ring's first bucket.
@@ -794,16 +791,16 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     FClosed.push_back(B);
     if (B == GoalIndex) Reached = true;
     const int32_t BestG = Step[BI].G;
-    const int32_t EFirst = Rec[BI].FirstEdge, ELast = EFirst + Rec[BI].EdgeCount;
+    const int32_t EFirst = FirstEdge[BI], ELast = FirstEdge[BI + 1];
     // Links whose costs belong to an earlier generation: every one is asked for again. The
     // cost method reads the nodes it is given, which lie far apart: fetching them all at once
     // lets their loads overlap.
-    const bool Fresh = FRec[BI].EdgeEpoch != CostEpoch;
+    const bool Fresh = FEdgeEpoch[BI] != CostEpoch;
     TPathNode* const BNode = FNodes[BI];
     if (Fresh) {
-      FRec[BI].EdgeEpoch = CostEpoch;
+      FEdgeEpoch[BI] = CostEpoch;
       for (int32_t E = EFirst; E < ELast; ++E)
-        __builtin_prefetch(Edges[E].To);
+        __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
       // Most often the next node to expand waits right behind in the same bucket: its
       // neighbours start arriving while this one is expanded.
       const size_t NB = static_cast<size_t>(FCursor & FRingMask);
@@ -811,28 +808,20 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
       const size_t Next = static_cast<size_t>(FRingHead[NB]);
       if (FRingCount > 0 && Next < Bucket.size()) {
         const size_t N2 = static_cast<size_t>(Bucket[Next].Index);
-        if (FRec[N2].EdgeEpoch != CostEpoch)
-          for (int32_t E = Rec[N2].FirstEdge; E < Rec[N2].FirstEdge + Rec[N2].EdgeCount; ++E)
-            __builtin_prefetch(Edges[E].To);
-        // And the links of the one after it, so that the loop above finds them next time.
-        if (Next + 1 < Bucket.size()) {
-          const TNodeRec& N3 = Rec[static_cast<size_t>(Bucket[Next + 1].Index)];
-          if (N3.EdgeCount > 0) {
-            __builtin_prefetch(&Edges[N3.FirstEdge]);
-            __builtin_prefetch(&Edges[N3.FirstEdge + N3.EdgeCount - 1]);
-          }
-        }
+        if (FEdgeEpoch[N2] != CostEpoch)
+          for (int32_t E = FirstEdge[N2]; E < FirstEdge[N2 + 1]; ++E)
+            __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
       }
     }
     bool Learnt = false;
-    const bool AllBack = Rec[BI].AllBack;
     for (int32_t E = EFirst; E < ELast; ++E) {
       int32_t C = Edges[E].Cost;
       if (Fresh || C == INT32_MIN) {
-        if (HasMethod && (AllBack || EdgeBack[E] >= 0)) {
+        const int32_t Back = EdgeBack[E];
+        if (Back >= 0 && HasMethod) {
           // The usual case, as EdgeCost does it: the copy keeps the cost, the node learns it
           // at the next hand-over.
-          C = OnGetCost(BNode, Edges[E].To);
+          C = OnGetCost(BNode, FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
           Edges[E].Cost = C;
           Learnt = true;
           if (C < Max && C > FMaxStep) FMaxStep = C;
@@ -843,14 +832,14 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
       }
       const int32_t RI = Edges[E].ToIndex;
       const size_t R = static_cast<size_t>(RI);
-      TNodeRec& RStep = Step[R];
+      TStepState& RStep = Step[R];
       const uint32_t RMark = RStep.Mark;
       if (C >= Max || RMark == ClosedMark) continue;
       const int32_t NewG = SatAdd(BestG, C);
       if (RMark != OpenMark) {
         // Not on the open list: untouched, or touched with an impossible F.
         if (RMark != Touched) FTouched.push_back(RI);
-        TNodeRec& RS = State[R];
+        TNodeState& RS = State[R];
         const int32_t F = Reach(RStep, RS, R, NewG, B);
         if (F < Max) {
           RStep.Mark = OpenMark;
@@ -863,8 +852,8 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
           RStep.Mark = Touched;
         }
       } else if (NewG < RStep.G) {
-        TNodeRec& RS = State[R];
-        const bool WasChoosable = SatAdd(RS.G, RS.H) < Max;
+        TNodeState& RS = State[R];
+        const bool WasChoosable = RS.F < Max;
         const int32_t F = Reach(RStep, RS, R, NewG, B);
         if (F < Max) {
           if (!WasChoosable) --FUnchoosable;
@@ -882,10 +871,10 @@ TPathNode* TPathFinder::GetNearestNode() const {
   // positions are in UID order.
   int32_t Best = -1;
   for (int32_t I : FTouched) {
-    const int32_t H = FRec[static_cast<size_t>(I)].H;
+    const int32_t H = FState[static_cast<size_t>(I)].H;
     if (H == INT32_MAX) continue;
-    if (Best < 0 || H < FRec[static_cast<size_t>(Best)].H ||
-        (H == FRec[static_cast<size_t>(Best)].H && I < Best))
+    if (Best < 0 || H < FState[static_cast<size_t>(Best)].H ||
+        (H == FState[static_cast<size_t>(Best)].H && I < Best))
       Best = I;
   }
   return Best >= 0 ? FNodes[static_cast<size_t>(Best)] : Start;

@@ -131,8 +131,7 @@ private:
   // them far faster than the nodes' slot arrays. Each remembers its step cost as long as
   // the cost generation it was read in lasts.
   struct TEdge {
-    TPathNode* To;    // the node the link enters, handed to the cost method
-    int32_t ToIndex;  // its list position
+    int32_t ToIndex;  // list position of the node the link enters
     int32_t Cost;     // INT32_MIN: not known in this cost generation
   };
   // By link: the slot of the link's start among its end's slots; -1 none (asked every time).
@@ -149,27 +148,26 @@ private:
   // did.
   bool SyncEdgeCosts(size_t From);
   std::vector<TEdge> FEdges;
+  std::vector<int32_t> FFirstEdge;   // by position in the list; one more than nodes
   bool FEdgesStale = true;
   std::vector<TPathNode*> FNodes;    // by position in the list when the links were copied
 
-  // By list position, one record of half a cache line: the search fields, where the node's
-  // links start and how many there are, the cost generation of those links' costs. A search
-  // reads one line per node it meets. F is not kept: it is always G + H. The fields belong
-  // to the last search when the mark is that search's base; the mark's low two bits tell
-  // untouched (0), touched (1), open (2) or closed (3).
-  struct alignas(32) TNodeRec {
+  // The search fields by list position, in two records: what every step of the search
+  // reads (the mark and G) and the rest (F, H, parent position, order of entry into the open
+  // list). A record belongs to the last search when its mark is that search's base; the
+  // mark's low two bits tell untouched (0), touched (1), open (2) or closed (3).
+  struct TStepState {
     uint32_t Mark;
-    int32_t G, H, Par;
-    uint32_t Seq;  // order of entry into the open list
-    int32_t FirstEdge;
-    uint32_t EdgeEpoch;
-    uint8_t EdgeCount;
-    // Every link out of the node has a way back and none enters the node itself: each of
-    // their costs is kept in the copy.
-    bool AllBack;
+    int32_t G;
   };
-  std::vector<TNodeRec> FRec;
-  bool InLastSearch(size_t I) const { return (FRec[I].Mark & ~3u) == FBase; }
+  struct TNodeState {
+    int32_t F, H, Par;
+    uint32_t Seq;
+  };
+  std::vector<TStepState> FStep;
+  std::vector<TNodeState> FState;
+  std::vector<uint32_t> FEdgeEpoch;  // by node: the cost generation of its outgoing link costs
+  bool InLastSearch(size_t I) const { return (FStep[I].Mark & ~3u) == FBase; }
   uint32_t FBase = 0;  // the running or last search's mark, less the state
   // The entry counter, like the ring's counters below, is wider than the records' fields:
   // a store to a record then cannot stand for a store to it, and the search keeps it in a
@@ -209,7 +207,7 @@ private:
   int32_t QueuePop();
   // A ring entry whose node is still open with the G it was put in with.
   bool RingLive(const TRingEntry& E, uint32_t OpenMark) const {
-    const TNodeRec& S = FRec[static_cast<size_t>(E.Index)];
+    const TStepState& S = FStep[static_cast<size_t>(E.Index)];
     return S.Mark == OpenMark && S.G == E.G;
   }
   // Takes the first entry of bucket BI out of the ring; an emptied bucket is cleared.
