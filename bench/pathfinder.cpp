@@ -8,7 +8,9 @@
 // local warm pairs: the two counter readings that time every search of ours, alone; beside
 // the cold ones: the bucket search asking our cost method through the nodes, as ours does.
 //
-// "bench_pathfinder --rounds N" sets the number of rounds (at least 5 by default).
+// "bench_pathfinder --rounds N" sets the number of rounds (at least 5 by default); "--only N"
+// one world size; "--pairs local" or "--pairs long" one kind of pairs; "--cache warm" or
+// "--cache cold" one state of the cost cache (for profiling one case alone).
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
 
@@ -270,13 +272,21 @@ int main(int argc, char** argv) {
   Application.SetHaltHandler([](int32_t) {});
   std::printf("path finder: ours / bucket-queue reference (and / Boost A*), %d rounds\n", Rounds);
   const int Only = bench::OnlyFromArgs(argc, argv);
+  auto ArgOf = [argc, argv](const std::string& Name) {
+    for (int I = 1; I + 1 < argc; ++I)
+      if (Name == argv[I]) return std::string(argv[I + 1]);
+    return std::string();
+  };
+  const std::string OnlyPairs = ArgOf("--pairs"), OnlyCache = ArgOf("--cache");
   for (int32_t Regions : {2000, 8000, 32000}) {
     if (Only != 0 && Only != Regions) continue;
     auto W = MakeWorld(Scratch.Folder() + "\\w" + std::to_string(Regions), Regions);
     std::vector<int32_t> A, B;
     for (const auto* Set : {&W->Local, &W->Long}) {
       const std::string Kind = Set == &W->Local ? "local" : "long";
+      if (!OnlyPairs.empty() && OnlyPairs != Kind) continue;
       for (bool Cold : {false, true}) {
+        if (!OnlyCache.empty() && OnlyCache != (Cold ? "cold" : "warm")) continue;
         RunOurs(*W, *Set, Cold, A);  // warms the cost cache, as repeated searches do
         const std::string Label = std::to_string(W->Map->Count()) + " regions, " +
                                   std::to_string(Set->size()) + " " + Kind + " pairs, " +
@@ -305,6 +315,7 @@ int main(int argc, char** argv) {
           bench::Print(Label, "timer", "bucket", T);
         }
       }
+      if (!OnlyCache.empty()) continue;
       const std::string Label = std::to_string(W->Map->Count()) + " regions, " +
                                 std::to_string(Set->size()) + " " + Kind + " pairs, warm";
       bench::TComparison C = bench::Compare(

@@ -319,7 +319,8 @@ TPlain PlainSearch(TPathFinder& PF, int32_t S, int32_t E, bool FullSearch) {
   for (int32_t I = 0; I < PathMaxNeighbours && !R.Reached; ++I) {
     if (!SN->Neighbours[I]) continue;
     int32_t M = Idx(SN->Neighbours[I]);
-    if (Cost(S, M) < Max) {
+    // A start linked to itself does not become its own parent.
+    if (Cost(S, M) < Max && M != S) {
       Par[M] = S;
       if (!FullSearch && M == E) {
         Build();
@@ -480,8 +481,9 @@ TEST_F(PathFinderTest, SamePathsAsThePlainSearchOnRandomGraphs) {
 
 // The whole run against the plain search: the path, the order in which nodes were closed
 // (the order of expansion), the open list left behind and every node's fields; with fresh
-// costs on every third pair.
-void ExpectSameRunAsPlain(TPathFinder& PF, uint32_t Seed, int32_t Pairs) {
+// costs on every third pair. With Salt given, it is set to the pair's number before the pair
+// is searched (a cost method that reads it answers differently from pair to pair).
+void ExpectSameRunAsPlain(TPathFinder& PF, uint32_t Seed, int32_t Pairs, int32_t* Salt = nullptr) {
   std::mt19937 Rng(Seed);
   std::uniform_int_distribution<int32_t> Pick(0, PF.Count() - 1);
   auto Uids = [](const std::vector<TPathNode*>& L) {
@@ -491,6 +493,7 @@ void ExpectSameRunAsPlain(TPathFinder& PF, uint32_t Seed, int32_t Pairs) {
   };
   for (int32_t K = 0; K < Pairs; ++K) {
     const int32_t S = Pick(Rng), E = K % 17 == 0 ? S : Pick(Rng);
+    if (Salt) *Salt = K;
     for (bool Full : {true, false}) {
       SCOPED_TRACE(std::to_string(S) + "->" + std::to_string(E) + (Full ? " full" : ""));
       std::vector<TPathNode*> Nodes;
@@ -563,6 +566,41 @@ TEST_F(PathFinderTest, SameRunsAsThePlainSearchOnATableOfGraphs) {
       return Costs[(H >> 7) % Costs.size()];
     };
     ExpectSameRunAsPlain(PF, C.Seed * 13, 60);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Answers that change between searches that keep the cached costs: a step with a way back is
+// cached and keeps its first answer, a step without one (a one-way link, a link to itself)
+// is asked at every use and sees the new answer. Nodes whose links all have a way back and
+// nodes with one-way or self links side by side, impossible steps among them.
+TEST_F(PathFinderTest, OneWayStepsSeeNewAnswersWhileCachedStepsKeepTheirs) {
+  for (const float Weight : {0.0f, 0.05f}) {
+    SCOPED_TRACE(Weight);
+    TPathFinder PF(Weight, 3000, Weight != 0);
+    std::mt19937 Rng(Weight != 0 ? 21 : 22);
+    for (int32_t I = 0; I < 150; ++I) {
+      auto Node = std::make_unique<TPathNode>(&PF);
+      Node->UID = I;
+      Node->X = static_cast<int32_t>(Rng() % 300);
+      Node->Y = static_cast<int32_t>(Rng() % 300);
+      PF.Add(Node, false);
+    }
+    for (int32_t I = 0; I < 450; ++I) {
+      const int32_t A = static_cast<int32_t>(Rng() % 150);
+      // A few links to the node itself.
+      const int32_t B = I % 149 == 0 ? A : static_cast<int32_t>(Rng() % 150);
+      PF.FindNode(A)->AddNeighborByUID(B, false);
+      if (A != B && I % 4 != 0) PF.FindNode(B)->AddNeighborByUID(A, false);
+    }
+    int32_t Salt = 0;
+    PF.OnGetCost = [&Salt](TPathNode* From, TPathNode* To) {
+      const uint32_t H = (static_cast<uint32_t>(From->UID) * 2654435761u ^
+                          static_cast<uint32_t>(To->UID) * 40503u) + static_cast<uint32_t>(Salt) * 97u;
+      const int32_t Costs[] = {1, 2, 3, 5, 3000};
+      return Costs[(H >> 5) % 5];
+    };
+    ExpectSameRunAsPlain(PF, Weight != 0 ? 23 : 24, 60, &Salt);
     if (HasFatalFailure()) return;
   }
 }
