@@ -406,73 +406,6 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
   return true;
 }
 
-// FindBlocks on lines that lost their indentation already (the records' and every other
-// line's: the file was split with SplitUnindented), visiting only the lines Marks names (those
-// whose first byte above a blank is "{", and the blank ones; List's line I is Marks' entry
-// I + MarkBase): a line that is not named opens no record and closes none, and holds no tag.
-// The records, their reports and the tag lines are FindBlocks' own.
-bool FindBlocksMarked(TLineSpan List, const std::vector<int32_t>& Marks, int32_t MarkBase, std::vector<TBlock>& Blocks,
-                      std::vector<TTagLine>& TagLines) {
-  auto NestedTagOf = [](std::string_view S) {
-    size_t B = 0;
-    while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    return RecordTagOfLine(S, B);
-  };
-  const auto& Tags = RecordTags;
-  const std::string_view* const L = List.begin();
-  const int32_t End = List.Count() - 1;
-  const size_t MarkCount = Marks.size();
-  size_t M = static_cast<size_t>(
-      std::lower_bound(Marks.begin(), Marks.end(), HeaderLineCount + MarkBase) - Marks.begin());
-  TagLines.reserve(MarkCount - M);
-  int32_t I = HeaderLineCount;
-  while (I < End) {
-    if (M >= MarkCount || Marks[M] - MarkBase != I) {
-      // Neither blank nor beginning with "{": it opens no record.
-      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(L[I]).substr(0, 80))});
-      return false;
-    }
-    ++M;
-    if (IsBlank(L[I])) {
-      ++I;
-      continue;
-    }
-    const char* Tag = nullptr;
-    for (const char* T : Tags)
-      if (TrimmedIs(L[I], T)) Tag = T;
-    if (!Tag) {
-      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(L[I]).substr(0, 80))});
-      return false;
-    }
-    const std::string Open = Tag, Close = std::string("{/") + (Tag + 1);
-    TagLines.push_back({I, NestedTagOf(L[I])});
-    int32_t J = End;
-    for (; M < MarkCount; ++M) {
-      const int32_t K = Marks[M] - MarkBase;
-      if (K >= End) break;
-      const std::string_view S = L[K];
-      size_t F = 0;
-      while (F < S.size() && (S[F] == ' ' || S[F] == '\t')) ++F;
-      if (F < S.size() && S[F] == '{' && (TrimmedIs(S, Close) || TrimmedIs(S, Open))) {
-        J = K;
-        break;
-      }
-      size_t B = F;
-      while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-      if (B < S.size() && S[B] == RecordTagLead) TagLines.push_back({K, RecordTagOfLine(S, B)});
-    }
-    if (J >= End || TrimmedIs(L[J], Open)) {
-      Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", Close});
-      return false;
-    }
-    ++M;
-    TagLines.push_back({J, NestedTagOf(L[J])});
-    Blocks.push_back({Tag, I, J});
-    I = J + 1;
-  }
-  return true;
-}
-
 // The lines of one record without their indentation.
 TLineSpan BlockLines(const std::string_view* Unindented, const TBlock& B) {
   return TLineSpan(Unindented + B.First, B.Last - B.First + 1);
@@ -492,9 +425,8 @@ void SetCalendar(int32_t PerYear) {
 namespace {
 
 // The bytes of a game file (unzipped) and their lines, with the checks and reports of
-// LoadGameText. With Marks, the lines are split with SplitUnindented (Marks gets its marks).
-bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, TLineViews& Lines,
-                   std::vector<int32_t>* Marks = nullptr) {
+// LoadGameText.
+bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, TLineViews& Lines) {
   const char* const Here = "TGameSim.LoadGameFile";
   Lines.Clear();
   size_t Size = 0;
@@ -515,8 +447,7 @@ bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TB
     Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
     return false;
   }
-  if (Marks) Lines.SplitUnindented(std::string_view(Bytes.Data(), Size), *Marks);
-  else Lines.SplitText(std::string_view(Bytes.Data(), Size));
+  Lines.SplitText(std::string_view(Bytes.Data(), Size));
   if (!Tag.empty()) {
     const TLineSpan L = Lines.Span();
     int32_t First = 0;
@@ -845,13 +776,12 @@ bool TGameSim::UnSerialize(TStringList& List) {
 
 bool TGameSim::UnSerialize(TLineSpan List) { return UnSerializeLines(List, nullptr); }
 
-bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<int32_t>* Marks) {
+bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable) {
   const char* const Here = "TGameSim.UnSerialize";
   StartTimer(10);
   IsLoading = true;
   bool Ok = false;
   // Blank lines around the file are left out.
-  int32_t MarkBase = 0;
   {
     int32_t Last = List.Count() - 1;
     while (Last >= 0 && IsBlank(List[Last])) --Last;
@@ -859,7 +789,6 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
     while (First <= Last && IsBlank(List[First])) ++First;
     List = List.Sub(First, Last + 1 - First);
     if (Writable) Writable += First;
-    MarkBase = First;
   }
   if (List.Count() <= 1) {
     Error({Here, "Too few entries", List.Count()});
@@ -874,7 +803,7 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
     TakeAside(Old);
     int32_t Step = 10;
     try {
-      Ok = ReadGame(List, Writable, Step, Marks, MarkBase);
+      Ok = ReadGame(List, Writable, Step);
     } catch (const std::exception& E) {
       Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
       Ok = false;
@@ -887,8 +816,7 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
   return Ok;
 }
 
-bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step, const std::vector<int32_t>* Marks,
-                        int32_t MarkBase) {
+bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step) {
   const char* const Here = "TGameSim.UnSerialize";
   Step = 10;
   ResetGameUIDs();
@@ -960,12 +888,7 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   // From here on List's views of the records may be changed: only the unindented lines are
   // read (a file refused here is read no further).
   std::vector<TTagLine> TagLineList;
-  if (Marks && Writable == List.begin()) {
-    // The records' lines lost their indentation when the file was split.
-    if (!FindBlocksMarked(List, *Marks, MarkBase, Blocks, TagLineList)) return false;
-  } else if (!FindBlocks(List, Blocks, Writable, TagLineList)) {
-    return false;
-  }
+  if (!FindBlocks(List, Blocks, Writable, TagLineList)) return false;
   const TTagLines TagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
   const std::string_view* const Unindented = Writable;
   TStringList Record;
@@ -1067,24 +990,11 @@ bool TGameSim::SaveToFile(const std::string& FileName, TFaction* Faction) {
 }
 
 bool TGameSim::LoadFromFile(const std::string& FileName) {
-  // The records are read from views of the file's bytes: no line is copied. The lines lose
-  // their indentation while the file is split, and the blank lines and those that may begin
-  // with a tag are noted then, so that finding the records visits only those.
+  // The records are read from views of the file's bytes: no line is copied.
   Plat::TBigBuffer Bytes;
   TLineViews Lines;
-  std::vector<int32_t> Marks;
-  if (!LoadGameBytes(FileName, StartTag, Bytes, Lines, &Marks)) return false;
-  {
-    // The header and the closing line are read as the file holds them.
-    const TLineSpan L = Lines.Span();
-    int32_t Last = L.Count() - 1;
-    while (Last >= 0 && IsBlank(L[Last])) --Last;
-    int32_t First = 0;
-    while (First <= Last && IsBlank(L[First])) ++First;
-    for (int32_t I = First; I < L.Count() && I < First + HeaderLineCount; ++I) Lines.RestoreIndent(I);
-    for (int32_t I = std::max(Last, 0); I < L.Count(); ++I) Lines.RestoreIndent(I);
-  }
-  if (!UnSerializeLines(Lines.Span(), Lines.Data(), &Marks)) return false;
+  if (!LoadGameBytes(FileName, StartTag, Bytes, Lines)) return false;
+  if (!UnSerializeLines(Lines.Span(), Lines.Data())) return false;
   GameFileName = FileName;
   CurrentGameFolder = FolderOf(FileName);
   return true;

@@ -191,11 +191,8 @@ private:
   // The parts of UnSerialize after the checks, on the fresh world.
   // Writable, when not nil, is List's own views, which the reader may change (it drops the
   // records' indentation there instead of in a copy).
-  // Marks, when given, are those of SplitUnindented on Writable's lines (which List is):
-  // the records' lines lost their indentation already.
-  bool UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<int32_t>* Marks = nullptr);
-  bool ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step, const std::vector<int32_t>* Marks,
-                int32_t MarkBase);
+  bool UnSerializeLines(TLineSpan List, std::string_view* Writable);
+  bool ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step);
   void TakeAside(TLoadState& Old);
   void PutBack(TLoadState& Old);
   void SerializeHeader(TTextWriter& W, const TFaction* Faction) const;

@@ -27,7 +27,6 @@ void TLineViews::Reserve(size_t Count) {
 }
 
 void TLineViews::Resize(int32_t Count) {
-  FText = nullptr;
   Reserve(static_cast<size_t>(Count));
   std::string_view* V = Data();
   for (int32_t I = 0; I < Count; ++I) new (V + I) std::string_view();
@@ -64,7 +63,6 @@ void ForEachBreak(std::string_view Text, F&& Found) {
 
 void TLineViews::SplitText(std::string_view Text) {
   FCount = 0;
-  FText = Text.data();
   if (Text.empty()) return;
   const char* const Base = Text.data();
   const size_t N = Text.size();
@@ -86,54 +84,6 @@ void TLineViews::SplitText(std::string_view Text) {
   });
   if (Start < N) new (V + Count++) std::string_view(Base + Start, N - Start);
   FCount = static_cast<int32_t>(Count);
-}
-
-void TLineViews::SplitUnindented(std::string_view Text, std::vector<int32_t>& Marks) {
-  Marks.clear();
-  FCount = 0;
-  FText = Text.data();
-  if (Text.empty()) return;
-  const char* const Base = Text.data();
-  const size_t N = Text.size();
-  size_t Breaks = 0;
-  ForEachBreak(Text, [&Breaks](size_t) { ++Breaks; });
-  Reserve(Breaks + 1);
-  std::string_view* V = Data();
-  size_t Count = 0;
-  // Each line is looked at while its bytes are at hand: its first byte above a blank, and
-  // whether it is blank (only blanks and tabs) when it has none.
-  auto Add = [&](size_t From, size_t To) {
-    const char* const P = Base + From;
-    const size_t Len = To - From;
-    size_t B = 0;
-    while (B < Len && static_cast<unsigned char>(P[B]) <= ' ') ++B;
-    bool Mark = B < Len && P[B] == '{';
-    if (B == Len) {
-      Mark = true;
-      for (size_t I = 0; I < Len && Mark; ++I) Mark = P[I] == ' ' || P[I] == '\t';
-    }
-    if (Mark) Marks.push_back(static_cast<int32_t>(Count));
-    const size_t Skip = Len >= 2 && P[0] == ' ' && P[1] == ' ' ? 2 : 0;
-    new (V + Count++) std::string_view(P + Skip, Len - Skip);
-  };
-  size_t Start = 0;
-  ForEachBreak(Text, [&](size_t Pos) {
-    if (Pos < Start) return;  // the LF of a CR LF
-    Add(Start, Pos);
-    Start = Pos + 1;
-    if (Base[Pos] == '\r' && Start < N && Base[Start] == '\n') ++Start;
-  });
-  if (Start < N) Add(Start, N);
-  FCount = static_cast<int32_t>(Count);
-}
-
-void TLineViews::RestoreIndent(int32_t Index) {
-  if (Index < 0 || Index >= FCount || !FText) return;
-  std::string_view& L = Data()[Index];
-  // A line begins the text or follows a line break: two blanks right before its view are
-  // the ones taken off.
-  if (L.data() - FText >= 2 && L.data()[-1] == ' ' && L.data()[-2] == ' ')
-    L = std::string_view(L.data() - 2, L.size() + 2);
 }
 
 bool ViewBeginsWithTagSlow(std::string_view Line, std::string_view Tag) {

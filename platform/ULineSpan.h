@@ -47,14 +47,6 @@ public:
   explicit TLineViews(const TStringList& List);
   // Splits Text (a line break at the very end opens no further line).
   void SplitText(std::string_view Text);
-  // Splits Text as SplitText does and, in the same pass over its bytes, takes the two blanks
-  // of indentation off every line that begins with two blanks, and lists in Marks, ascending,
-  // the lines whose first byte above a blank is "{" or which hold nothing but blanks and tabs
-  // (as the lines were before): what a game file's record finder looks at, so that it need
-  // not visit the others.
-  void SplitUnindented(std::string_view Text, std::vector<int32_t>& Marks);
-  // Line Index as its text holds it again, with the two blanks SplitUnindented took off.
-  void RestoreIndent(int32_t Index);
   // Count views of unset text, to be set through Data.
   void Resize(int32_t Count);
   void Clear() { FCount = 0; }
@@ -66,7 +58,6 @@ private:
   void Reserve(size_t Count);
   Plat::TBigBuffer FRoom;
   int32_t FCount = 0;
-  const char* FText = nullptr;  // the text split, when it was split from one
 };
 
 // Text helpers on views, with the same rules as their string forms.
