@@ -35,10 +35,11 @@ int32_t CountFamilies(const TUnit& U, std::initializer_list<int32_t> Families) {
 }
 
 bool KeepUnit(TUnit& U, int32_t Category) {
+  // Every unit (the list a load counts the units by) needs no look at its elements.
+  if (Category == -1) return true;
   TSubUnit* L = U.GetLeader();
   const int32_t Half = U.Count() / 2;
   switch (Category) {
-    case -1: return true;
     case 0: return L && L->IsLandLeader();
     case 500: return L && L->IsNavalLeader();
     case 11:
