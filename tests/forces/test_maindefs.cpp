@@ -1,6 +1,7 @@
 // A stack's refresh computes its three main unit definitions in one pass over its units: the
 // same definitions as the three computations of CalcMainUnitDef one after the other, and the
 // same reports and failures for definitions whose first model is out of the list or no number.
+// Whether an element leads, asked of every element at every refresh, as its rank says.
 #include <vector>
 
 #include "tests/forces/forces_fixture.h"
@@ -104,4 +105,24 @@ TEST_F(MainDefs, BadFirstModelsReportedAsOften) {
       EXPECT_TRUE(LogLineHas({"TGroup.Update", "DebugStep:", "130"})) << AllLog();
     }
   }
+}
+
+TEST_F(MainDefs, LeadersAsTheirRankSays) {
+  TGroup* G = StackOf({0});
+  TSubUnit* E = G->Get(0)->Get(0);
+  TModel* M = Models->Get(E->ModelUID);
+  for (int32_t Rank : {0, 1, 3})
+    for (int32_t Offset : {-3, -1, 0, 2})
+      for (int32_t Flags = 0; Flags < 4; ++Flags)
+        for (int32_t Hits : {1, 2}) {
+          SCOPED_TRACE(::testing::Message() << Rank << " " << Offset << " " << Flags << " " << Hits);
+          M->LeaderRank = Rank;
+          E->RankOffset = Offset;
+          M->LandLeader = (Flags & 1) != 0;
+          M->NavalLeader = (Flags & 2) != 0;
+          M->Hits = Hits;
+          const bool Leads = E->GetLeaderRank() > 0 && (M->LandLeader || M->NavalLeader);
+          EXPECT_EQ(E->IsLeader(), Leads);
+          EXPECT_EQ(E->IsLeaderOnly(), Leads && M->Hits == 1);
+        }
 }
