@@ -349,8 +349,11 @@ bool IsRecordTag(std::string_view Line) {
   return false;
 }
 
-// The line without the two blanks of indentation the file gives a record's lines.
-std::string_view WithoutIndent(std::string_view L) { return L.compare(0, 2, "  ") == 0 ? L.substr(2) : L; }
+// The line without the two blanks of indentation the file gives a record's lines (every
+// line of the file passes here: two bytes looked at, no call of the general comparison).
+std::string_view WithoutIndent(std::string_view L) {
+  return L.size() >= 2 && L[0] == ' ' && L[1] == ' ' ? L.substr(2) : L;
+}
 
 // Cuts the records out of the lines between the header and the closing line. A line that
 // opens no known record, or a record without its end tag, is refused. The records' lines go

@@ -35,10 +35,11 @@ int32_t CountFamilies(const TUnit& U, std::initializer_list<int32_t> Families) {
 }
 
 bool KeepUnit(TUnit& U, int32_t Category) {
+  // Every unit (the list a load counts the units by) needs no look at its elements.
+  if (Category == -1) return true;
   TSubUnit* L = U.GetLeader();
   const int32_t Half = U.Count() / 2;
   switch (Category) {
-    case -1: return true;
     case 0: return L && L->IsLandLeader();
     case 500: return L && L->IsNavalLeader();
     case 11:
@@ -63,10 +64,10 @@ bool KeepUnit(TUnit& U, int32_t Category) {
   }
 }
 
-// The sort value of a name's first three characters, earlier letters higher.
-int32_t TextValue(const std::string& S) {
-  const std::string P = PadRight(S, 3, ' ');
-  const auto C = [&P](size_t I) { return static_cast<int32_t>(static_cast<unsigned char>(P[I])); };
+// The sort value of a name's first three characters (blanks for those it lacks), earlier
+// letters higher.
+int32_t TextValue(std::string_view S) {
+  const auto C = [S](size_t I) { return I < S.size() ? static_cast<int32_t>(static_cast<unsigned char>(S[I])) : 32; };
   return (255 - C(0)) * 65535 + (255 - C(1)) * 255 + (255 - C(2));
 }
 
@@ -87,9 +88,22 @@ int32_t NameValue(std::string S) {
   return TextValue(S);
 }
 
-std::string RegionName(int32_t RegionUID) {
+// A unit's sort key: its UID and value.
+struct TUnitKey {
+  int32_t UID = 0, Value = 0;
+};
+
+// Highest value first, of equal values the highest UID first, as a keyed list of UIDs and
+// values sorts by value descending.
+void SortUnitKeys(std::vector<TUnitKey>& Keys) {
+  std::stable_sort(Keys.begin(), Keys.end(), [](const TUnitKey& A, const TUnitKey& B) {
+    return A.Value != B.Value ? A.Value > B.Value : A.UID > B.UID;
+  });
+}
+
+std::string_view RegionName(int32_t RegionUID) {
   const TRegionDef* D = RegionDefs && RegionUID >= 0 && RegionUID < RegionDefs->Count() ? RegionDefs->Get(RegionUID) : nullptr;
-  return D ? D->Name : std::string();
+  return D ? std::string_view(D->Name) : std::string_view();
 }
 
 int32_t SupplyPercent(TGroup& G, int32_t Type) {
@@ -125,7 +139,8 @@ void TFaction::BuildUnitList(int32_t SortKey, int32_t Category) {
     for (TGroup* G : V->RegionGroups)
       for (const auto& U : *G)
         if (KeepUnit(*U, Category)) Kept.push_back(U.get());
-  TDoubleList Keys;
+  std::vector<TUnitKey> Keys;
+  Keys.reserve(Kept.size());
   for (TUnit* U : Kept) {
     TSubUnit* First = U->Count() > 0 ? U->Get(0) : nullptr;
     int64_t Value = 0;
@@ -158,17 +173,20 @@ void TFaction::BuildUnitList(int32_t SortKey, int32_t Category) {
       case 14: Value = U->GetAvgCohesion(); break;
       default: return;
     }
-    Keys.Add(U->UID, static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)));
+    Keys.push_back({U->UID, static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX))});
   }
-  Keys.Sort(true, true);
-  // Each UID is looked up among the units just walked (a faction-wide search per unit would
-  // make the list quadratic in the number of units).
-  std::map<int32_t, TUnit*> ByUID;
-  for (TUnit* U : Kept) ByUID.emplace(U->UID, U);
-  for (int32_t I = 0; I < Keys.Count(); ++I) {
-    auto It = ByUID.find(Keys.Keys.GetInt(I));
-    if (It != ByUID.end()) UnitList.push_back(It->second);
-    else GetUnitByUID(Keys.Keys.GetInt(I), false);  // reported as a missing unit
+  SortUnitKeys(Keys);
+  // Each UID stands for the first unit walked that has it (a faction-wide search per unit
+  // would make the list quadratic in the number of units).
+  std::vector<std::pair<int32_t, size_t>> ByUID;
+  ByUID.reserve(Kept.size());
+  for (size_t I = 0; I < Kept.size(); ++I) ByUID.emplace_back(Kept[I]->UID, I);
+  std::sort(ByUID.begin(), ByUID.end());
+  UnitList.reserve(Keys.size());
+  for (const TUnitKey& K : Keys) {
+    auto It = std::lower_bound(ByUID.begin(), ByUID.end(), std::pair<int32_t, size_t>(K.UID, 0));
+    if (It != ByUID.end() && It->first == K.UID) UnitList.push_back(Kept[It->second]);
+    else GetUnitByUID(K.UID, false);  // reported as a missing unit
   }
 }
 

@@ -343,6 +343,8 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     Clear();
     const TTagLines Mine = Tags ? *Tags : TTagLines(Found.data(), static_cast<int32_t>(Found.size()), 0);
     std::vector<std::unique_ptr<TUnit>> Read;
+    Read.reserve(Units[0].Blocks.size());
+    SetCapacity(static_cast<int32_t>(Units[0].Blocks.size()));
     for (const TLineSpan& Block : Units[0].Blocks) {
       const TTagLines UnitTags = BlockTagLines(Lines, Mine, Block);
       std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(Block, &UnitTags);
@@ -553,6 +555,9 @@ TUnit* TGroup::GetUnitByUID(int32_t AUID, bool Silent) const {
 
 void TGroup::ListAllSubUnits() {
   AllSubUnits.clear();
+  size_t Total = 0;
+  for (const auto& U : *this) Total += static_cast<size_t>(U->Count());
+  AllSubUnits.reserve(Total);
   for (const auto& U : *this)
     for (const auto& E : *U) AllSubUnits.push_back(E.get());
 }

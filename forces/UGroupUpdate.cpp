@@ -36,6 +36,84 @@ int32_t UnitKindOfDef(const TUnit& U) {
   return D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1;
 }
 
+// The three main definitions a refresh computes, land (0) and naval (2) without support units
+// while the stack has combat units, air (1) with them, each exactly as CalcMainUnitDef computes
+// it: the units' kinds and support roles looked up once for the three (a refresh changes
+// neither between them). A stack with a unit whose definition's first model would be reported
+// or refused when looked up (a reported model UID, a key that is no number), or with more units
+// than the room below, takes the three computations themselves, so that their reports and
+// failures stay as they are.
+void CalcMainUnitDefs(TGroup& G) {
+  constexpr int32_t Room = 32;
+  const int32_t Defs = UnitDefCount();
+  const int32_t N = G.Count();
+  int32_t Kinds[Room];
+  bool Fast = Defs > 0 && N <= Room;
+  for (int32_t I = 0; I < N && Fast; ++I) {
+    const TUnit& U = *G.Get(I);
+    Kinds[I] = -2;  // no definition of the module: counted for no kind
+    if (U.UnitType < 0 || U.UnitType >= Defs) continue;
+    const TUnitDef* D = U.GetUnitDef();
+    Kinds[I] = -1;
+    if (!D || D->ModelTypes.Count() == 0) continue;
+    int32_t First = 0;
+    try {
+      First = D->ModelTypes.Keys.GetInt(0);
+    } catch (const std::exception&) {
+      Fast = false;
+      break;
+    }
+    if (!Models) continue;
+    if (First < 0 || First >= Models->Count()) {
+      Fast = false;
+      break;
+    }
+    // The list's own item: the model list's look-up would report one out of its place.
+    const TModel* M = static_cast<const TObjectList<TModel>&>(*Models).Get(First);
+    if (!M || M->UID != First) {
+      Fast = false;
+      break;
+    }
+    Kinds[I] = M->Kind;
+  }
+  if (!Fast) {
+    G.CalcMainUnitDef(0, true);
+    G.UpdateStep = 140;
+    G.CalcMainUnitDef(2, true);
+    G.UpdateStep = 150;
+    G.CalcMainUnitDef(1, false);
+    return;
+  }
+  const bool HasCombat = G.CountCombatUnits(false) > 0;
+  int8_t SupportOnly[Room];
+  for (int32_t I = 0; I < N; ++I) SupportOnly[I] = -1;  // not looked up yet
+  const int32_t Order[3] = {0, 2, 1};
+  for (const int32_t Kind : Order) {
+    int32_t* Cache = Kind == 0 ? &G.MainUnitDefLand : (Kind == 1 ? &G.MainUnitDefAir : &G.MainUnitDefNaval);
+    *Cache = -1;
+    const bool Skip = Kind != 1 && HasCombat;
+    int32_t Types[Room];
+    int32_t Found = 0;
+    for (int32_t I = 0; I < N; ++I) {
+      if (Kinds[I] != Kind) continue;
+      if (Skip) {
+        if (SupportOnly[I] < 0) SupportOnly[I] = G.Get(I)->IsSupportOnly() ? 1 : 0;
+        if (SupportOnly[I]) continue;
+      }
+      Types[Found++] = G.Get(I)->UnitType;
+    }
+    int32_t Best = 0;
+    for (int32_t I = 0; I < Found; ++I) {
+      int32_t Units = 0;
+      for (int32_t J = 0; J < Found; ++J) Units += Types[J] == Types[I] ? 1 : 0;
+      if (Units > Best || (Units == Best && Types[I] < *Cache)) {
+        Best = Units;
+        *Cache = Types[I];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // ---- the refresh -------------------------------------------------------------------------------
@@ -58,11 +136,7 @@ void TGroup::Update(uint8_t Level) {
     UpdateStep = 120;
     std::fill(CarryWeightByTerrain.begin(), CarryWeightByTerrain.end(), INT32_MIN);
     UpdateStep = 130;
-    CalcMainUnitDef(0, true);
-    UpdateStep = 140;
-    CalcMainUnitDef(2, true);
-    UpdateStep = 150;
-    CalcMainUnitDef(1, false);
+    CalcMainUnitDefs(*this);
     UpdateStep = 160;
     CalcKind();
     UpdateStep = 180;

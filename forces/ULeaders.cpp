@@ -58,14 +58,16 @@ int32_t TSubUnit::GetLeaderRank() const {
   return M ? M->LeaderRank + RankOffset : 0;
 }
 
+// (Every refresh asks this of every element: the model is looked up once, and the rank taken
+// from it as GetLeaderRank takes it.)
 bool TSubUnit::IsLeader() const {
   const TModel* M = GetModel();
-  return M && GetLeaderRank() > 0 && (M->LandLeader || M->NavalLeader);
+  return M && M->LeaderRank + RankOffset > 0 && (M->LandLeader || M->NavalLeader);
 }
 
 bool TSubUnit::IsLeaderOnly() const {
   const TModel* M = GetModel();
-  return IsLeader() && M->Hits == 1;
+  return M && M->LeaderRank + RankOffset > 0 && (M->LandLeader || M->NavalLeader) && M->Hits == 1;
 }
 
 bool TSubUnit::IsLeaderWithTroops() const {

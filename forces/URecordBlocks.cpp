@@ -107,6 +107,9 @@ void CollectBlocks(TLineSpan Lines, TBlockKind* Kinds, int32_t KindCount, std::s
   }
   const bool OnlyTagLines = Fast && Lead == RecordTagLead && Known;
   Numbered = Numbered && OnlyTagLines;
+  // A unit's elements, a stack's units: a block takes two of the known tag lines, so their
+  // half is room enough, taken at once rather than grown block by block.
+  if (Numbered && KindCount == 1) Kinds[0].Blocks.reserve(static_cast<size_t>(Known->Count() / 2));
   int32_t Open[MaxKinds] = {-1, -1, -1, -1};  // the start line of each kind's open block
   const std::string_view* const L = Lines.begin();
   const int32_t Steps = OnlyTagLines ? Known->Count() : N;

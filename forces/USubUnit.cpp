@@ -246,6 +246,8 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Line
     if (UID >= 0) MakeGameUID(UID);
     FactionUID = AFactionUID;
     UnitUID = AUnitUID;
+    // The model's abilities are copied: their room taken at once.
+    if (const TModel* M = GetModel()) Abilities.SetCapacity(M->Abilities.Count());
     RebuildAbilities();
     return true;
   } catch (const std::exception& E) {

@@ -271,6 +271,7 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     }
     if (UID >= 0) MakeGameUID(UID);
     Clear();
+    SetCapacity(static_cast<int32_t>(Elements[0].Blocks.size()));
     const TTagLines Mine = Tags ? *Tags : TTagLines(Found.data(), static_cast<int32_t>(Found.size()), 0);
     for (const TLineSpan& Block : Elements[0].Blocks) {
       const TTagLines ElementTags = BlockTagLines(Lines, Mine, Block);

@@ -52,6 +52,27 @@ TEST_F(Lists, UnitsByRegionNameThenLeaderRank) {
   EXPECT_TRUE(A->UnitList.empty()) << "no naval leader";
 }
 
+TEST_F(Lists, UnitsOfEqualKeysByUIDAndAUIDHeldTwice) {
+  // Names shorter than three characters key as if padded with blanks.
+  RegionDefs->Get(0)->Name = "Ab";
+  RegionDefs->Get(1)->Name = "Ab ";
+  RegionDefs->Get(2)->Name = "A";
+  TFaction* A = AddFaction(0);
+  TUnit* P = AddStack(A, 0, "P", {udBrigade})->Get(0);
+  TUnit* Q = AddStack(A, 1, "Q", {udBrigade})->Get(0);
+  AddStack(A, 2, "R", {udBrigade});
+  ASSERT_LT(P->UID, Q->UID);
+  A->BuildUnitList(0, -1);
+  EXPECT_EQ(Names(A->UnitList), (std::vector<std::string>{"R unit 1", "Q unit 1", "P unit 1"}))
+      << "\"A  \" sorts first; \"Ab \" twice, the higher UID first";
+  // Two units of one UID: each entry stands for the first of them walked.
+  Q->UID = P->UID;
+  A->BuildUnitList(0, -1);
+  EXPECT_EQ(Names(A->UnitList), (std::vector<std::string>{"R unit 1", "P unit 1", "P unit 1"}));
+  A->BuildUnitList(2, -1);
+  EXPECT_EQ(Names(A->UnitList), (std::vector<std::string>{"R unit 1", "P unit 1", "P unit 1"}));
+}
+
 TEST_F(Lists, NamesWithNumbersSortOneDigitFirst) {
   TFaction* A = AddFaction(0);
   for (const char* N : {"12th Corps", "5th Corps", "Guards"}) AddStack(A, 0, N, {udBrigade})->SetName(N);
