@@ -36,6 +36,22 @@ int32_t UnitKindOfDef(const TUnit& U) {
   return D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1;
 }
 
+// The definition most of the given units have, of equal counts the first in the list of
+// definitions; -1 for none. A stack holds a few units: they are counted among themselves
+// rather than in a count per definition of the module.
+int32_t MostNumerousType(const int32_t* Types, int32_t N) {
+  int32_t Best = 0, Type = -1;
+  for (int32_t I = 0; I < N; ++I) {
+    int32_t Units = 0;
+    for (int32_t J = 0; J < N; ++J) Units += Types[J] == Types[I] ? 1 : 0;
+    if (Units > Best || (Units == Best && Types[I] < Type)) {
+      Best = Units;
+      Type = Types[I];
+    }
+  }
+  return Type;
+}
+
 // The three main definitions a refresh computes, land (0) and naval (2) without support units
 // while the stack has combat units, air (1) with them, each exactly as CalcMainUnitDef computes
 // it: the units' kinds and support roles looked up once for the three (a refresh changes
@@ -90,7 +106,6 @@ void CalcMainUnitDefs(TGroup& G) {
   const int32_t Order[3] = {0, 2, 1};
   for (const int32_t Kind : Order) {
     int32_t* Cache = Kind == 0 ? &G.MainUnitDefLand : (Kind == 1 ? &G.MainUnitDefAir : &G.MainUnitDefNaval);
-    *Cache = -1;
     const bool Skip = Kind != 1 && HasCombat;
     int32_t Types[Room];
     int32_t Found = 0;
@@ -102,15 +117,7 @@ void CalcMainUnitDefs(TGroup& G) {
       }
       Types[Found++] = G.Get(I)->UnitType;
     }
-    int32_t Best = 0;
-    for (int32_t I = 0; I < Found; ++I) {
-      int32_t Units = 0;
-      for (int32_t J = 0; J < Found; ++J) Units += Types[J] == Types[I] ? 1 : 0;
-      if (Units > Best || (Units == Best && Types[I] < *Cache)) {
-        Best = Units;
-        *Cache = Types[I];
-      }
-    }
+    *Cache = MostNumerousType(Types, Found);
   }
 }
 
@@ -270,9 +277,6 @@ void TGroup::CalcMainUnitDef(int32_t Kind, bool SkipSupport) {
   const int32_t Defs = UnitDefCount();
   if (Defs <= 0) return;
   const bool Skip = SkipSupport && CountCombatUnits(false) > 0;
-  // The definition most units of the kind have, of equal counts the first in the list of
-  // definitions. A stack holds a few units: they are counted among themselves rather than
-  // in a count per definition of the module.
   constexpr int32_t Room = 32;
   int32_t Small[Room];
   std::vector<int32_t> Large;
@@ -287,15 +291,7 @@ void TGroup::CalcMainUnitDef(int32_t Kind, bool SkipSupport) {
     if (Skip && U->IsSupportOnly()) continue;
     Types[N++] = U->UnitType;
   }
-  int32_t Best = 0;
-  for (int32_t I = 0; I < N; ++I) {
-    int32_t Units = 0;
-    for (int32_t J = 0; J < N; ++J) Units += Types[J] == Types[I] ? 1 : 0;
-    if (Units > Best || (Units == Best && Types[I] < *Cache)) {
-      Best = Units;
-      *Cache = Types[I];
-    }
-  }
+  *Cache = MostNumerousType(Types, N);
 }
 
 int32_t TGroup::GetMostNumerousUnitDef(int32_t Kind) {
