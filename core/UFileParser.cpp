@@ -690,24 +690,23 @@ public:
     const char* Text;  // the expansion, when Changed
     uint64_t N;
   };
-  // Starts a scan whose lines are held by Held.
+  // Starts a scan whose lines are held by Held. The store holds every block of the memo, those
+  // made during the scan too: a look-up then need not ask whether the store holds the block
+  // it points into.
   void Start(TTextBlocks& Held) {
     const uint64_t Aliases = State().AliasList.Generation();
     const bool Blanks = TFileParser::AliasBlanksAllowed;
-    // Scans are told apart by their number; when it comes round again the memo starts afresh.
     if (Aliases != FAliases || Blanks != FBlanks || FTextBytes > MaxTexts ||
-        FCount >= MaxEntries || FScan == UINT32_MAX) {
+        FCount >= MaxEntries) {
       FAliases = Aliases;
       FBlanks = Blanks;
       FBlocks.clear();
-      FBlockScan.clear();
       FTextBytes = 0;
       FCount = 0;
       FSlots.assign(1024, TSlot{});
-      FScan = 0;
     }
-    ++FScan;
     FHeld = &Held;
+    Held.insert(Held.end(), FBlocks.begin(), FBlocks.end());
   }
   // Brings the slot where the look-up of a line of this hash starts into the cache: the slots
   // of many lines are asked for before the first is read, instead of one after the other.
@@ -720,15 +719,8 @@ public:
       if (E.Hash == 0) return false;
       if (E.Hash != Hash || (E.KeyN & ~ChangedBit) != Line.size() || !Holds(E, Line)) continue;
       Found.Changed = (E.KeyN & ChangedBit) != 0;
-      if (Found.Changed) {
-        // The scan's store holds each block it points into.
-        if (FBlockScan[E.Block] != FScan) {
-          FBlockScan[E.Block] = FScan;
-          FHeld->push_back(FBlocks[E.Block]);
-        }
-        Found.Text = E.Text + Line.size();
-        Found.N = E.ExpN;
-      }
+      Found.Text = E.Text + Line.size();
+      Found.N = E.ExpN;
       return true;
     }
   }
@@ -741,8 +733,8 @@ public:
       auto B = std::make_shared<TTextBlock>();
       B->Cap = BlockBytes;
       B->Data.reset(new char[B->Cap]);
+      FHeld->push_back(B);
       FBlocks.push_back(std::move(B));
-      FBlockScan.push_back(0);
     }
     // Only this memo writes into its blocks, and only past what it handed out.
     TTextBlock& Block = *FBlocks.back();
@@ -751,18 +743,21 @@ public:
     if (ExpN) std::memcpy(Text + Line.size(), Expanded.data(), ExpN);
     Block.Used += Need;
     FTextBytes += Need;
-    if (FCount + 1 > FSlots.size() / 2) Rehash(FSlots.size() * 2);
+    // A quarter full at most, so that a look-up seldom reads a second slot; at the largest
+    // size, half (the bound of the table's memory).
+    if (FCount + 1 > FSlots.size() / (FSlots.size() < MaxSlots ? 4 : 2)) Rehash(FSlots.size() * 2);
     TSlot E{};
     E.Hash = Hash;
     E.Text = Text;
     E.KeyN = static_cast<uint32_t>(Line.size()) | (Changed ? ChangedBit : 0u);
     E.ExpN = static_cast<uint32_t>(ExpN);
-    E.Block = static_cast<uint32_t>(FBlocks.size() - 1);
     std::memcpy(E.Head, Line.data(), std::min(Line.size(), sizeof E.Head));
     Place(E);
     ++FCount;
   }
-  // The hash of a line; never 0 (which marks an empty slot). Sixteen bytes a step.
+  // The hash of a line; never 0 (which marks an empty slot). Sixteen bytes a step; a line of
+  // 16 to 32 bytes (most that name an alias) in two products side by side instead of a chain
+  // of three.
   static uint64_t HashOf(const char* P, size_t N) {
     auto Mum = [](uint64_t A, uint64_t B) {
       const unsigned __int128 R = static_cast<unsigned __int128>(A) * B;
@@ -774,7 +769,13 @@ public:
       return W;
     };
     constexpr uint64_t K0 = 0xa0761d6478bd642full, K1 = 0xe7037ed1a0b428dbull,
-                       K2 = 0x8ebc6af09c88c6e3ull;
+                       K2 = 0x8ebc6af09c88c6e3ull, K3 = 0x589965cc75374cc3ull;
+    if (N >= 16 && N <= 32) {
+      // The first and the last 16 bytes, which overlap below 32.
+      const uint64_t H = Mum(Load(P) ^ K0, Load(P + 8) ^ K1 ^ N) ^
+                         Mum(Load(P + N - 16) ^ K2, Load(P + N - 8) ^ K3);
+      return H | (H == 0);
+    }
     uint64_t H = N ^ K0;
     uint64_t A = 0, B = 0;
     if (N > 16) {
@@ -799,17 +800,17 @@ private:
   // The texts and lines kept are bounded; past this the memo starts afresh at the next scan.
   static constexpr size_t MaxTexts = size_t{8} << 20;
   static constexpr size_t MaxEntries = size_t{128} << 10;
+  static constexpr size_t MaxSlots = 2 * MaxEntries;
   static constexpr size_t MaxText = 65536;
   static constexpr size_t BlockBytes = size_t{1} << 20;
   static constexpr uint32_t ChangedBit = uint32_t{1} << 31;
   // One line met, all in one place: a look-up of a line of up to 32 bytes reads its slot only.
   struct alignas(64) TSlot {
     uint64_t Hash;     // 0: empty
-    const char* Text;  // the line, then its expansion, in block Block
+    const char* Text;  // the line, then its expansion, in one of the blocks
     uint32_t KeyN;     // the line's length, with ChangedBit when the expansion changed it
     uint32_t ExpN;
-    uint32_t Block;
-    char Head[36];     // the line's first bytes
+    char Head[40];     // the line's first bytes
   };
   // The line is the one of E (whose length it has). A line of up to 32 bytes is compared
   // with the head in a few words that may overlap, without a branch on its length.
@@ -846,12 +847,10 @@ private:
   std::vector<TSlot> FSlots;
   size_t FCount = 0;
   std::vector<std::shared_ptr<TTextBlock>> FBlocks;
-  std::vector<uint32_t> FBlockScan;  // the last scan that a block was handed to
-  TTextBlocks* FHeld = nullptr;      // what the scan's store holds
+  TTextBlocks* FHeld = nullptr;  // what the scan's store holds
   size_t FTextBytes = 0;
   uint64_t FAliases = UINT64_MAX;
   bool FBlanks = false;
-  uint32_t FScan = 0;
 };
 
 // Where the expansion of a line is: in the memo's texts (B their address), or in the side
