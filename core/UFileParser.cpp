@@ -709,7 +709,9 @@ public:
     Held.insert(Held.end(), FBlocks.begin(), FBlocks.end());
   }
   // Brings the slot where the look-up of a line of this hash starts into the cache: the slots
-  // of many lines are asked for before the first is read, instead of one after the other.
+  // of the next few lines are asked for before the first is read, instead of one after the
+  // other. (Asked for much earlier, a chunk of lines ahead, they were slower: the requests
+  // then wait for room among the reads of the text.)
   void Prefetch(uint64_t Hash) const { __builtin_prefetch(&FSlots[Hash & (FSlots.size() - 1)]); }
   // The line's expansion when known: Changed, and where it is.
   [[gnu::always_inline]] bool Find(std::string_view Line, uint64_t Hash, TFound& Found) {
@@ -743,9 +745,7 @@ public:
     if (ExpN) std::memcpy(Text + Line.size(), Expanded.data(), ExpN);
     Block.Used += Need;
     FTextBytes += Need;
-    // A quarter full at most, so that a look-up seldom reads a second slot; at the largest
-    // size, half (the bound of the table's memory).
-    if (FCount + 1 > FSlots.size() / (FSlots.size() < MaxSlots ? 4 : 2)) Rehash(FSlots.size() * 2);
+    if (FCount + 1 > FSlots.size() / 2) Rehash(FSlots.size() * 2);
     TSlot E{};
     E.Hash = Hash;
     E.Text = Text;
@@ -800,7 +800,6 @@ private:
   // The texts and lines kept are bounded; past this the memo starts afresh at the next scan.
   static constexpr size_t MaxTexts = size_t{8} << 20;
   static constexpr size_t MaxEntries = size_t{128} << 10;
-  static constexpr size_t MaxSlots = 2 * MaxEntries;
   static constexpr size_t MaxText = 65536;
   static constexpr size_t BlockBytes = size_t{1} << 20;
   static constexpr uint32_t ChangedBit = uint32_t{1} << 31;
@@ -899,19 +898,17 @@ public:
         FMemo(ThreadMemo()),
         FScan(LineScan::Best(), From, Expand, ScanIndicator()[0], Seg.Ends, Seg.Marked) {
     if (Expand) FMemo.Start(Seg.Held);
-    // The lists of the thread's scan, unless another scan of it holds them.
-    TLists& L = ThreadLists();
+    // The list of the thread's scan, unless another scan of it holds it.
+    TList& L = ThreadList();
     if (!L.InUse) {
       L.InUse = true;
-      FLists = &L;
-      FLists->Ready.clear();
-      FLists->New.clear();
+      FList = &L;
     } else {
-      FLists = &FOwnLists;
+      FList = &FOwnList;
     }
   }
   ~TSegmentScan() {
-    if (FLists != &FOwnLists) FLists->InUse = false;
+    if (FList != &FOwnList) FList->InUse = false;
   }
   TSegmentScan(const TSegmentScan&) = delete;
   TSegmentScan& operator=(const TSegmentScan&) = delete;
@@ -925,9 +922,6 @@ public:
   void Finish(const char* Base, uint64_t To) {
     FSeg.To = To;
     FScan.Finish(Base, To, [&] { ExpandMarked(Base); });
-    Expand(Base, FLists->Ready);
-    FLists->Ready.clear();
-    FSeg.Marked.Clear();
   }
 
 private:
@@ -935,10 +929,12 @@ private:
     size_t J;
     uint64_t B, E, Hash;
   };
-  struct TLists {
-    std::vector<TMarked> Ready, New;
+  struct TList {
+    std::vector<TMarked> Items;
     bool InUse = false;
   };
+  // How many lines ahead a line's memo slot is asked for.
+  static constexpr size_t Ahead = 16;
   // The segment emptied, before the line search takes its place counts.
   static TLineSegment& Emptied(TLineSegment& Seg, uint64_t From) {
     Seg.Clear();
@@ -950,32 +946,30 @@ private:
     thread_local TExpandMemo Memo;
     return Memo;
   }
-  static TLists& ThreadLists() {
-    thread_local TLists Lists;
-    return Lists;
+  static TList& ThreadList() {
+    thread_local TList List;
+    return List;
   }
-  // The lines marked since the last call are hashed and their memo slots asked for; the
-  // lines marked before are expanded, their slots there by now. The lines of a few
-  // kilobytes of text come in between, instead of a wait for each entry.
+  // The lines marked since the last call, while their bytes are still in the cache: first
+  // all of them hashed, then each expanded, the memo slot of the line Ahead lines on asked for
+  // meanwhile. The marks are then dropped, so that their list stays small.
   void ExpandMarked(const char* Base) {
     TLineSegment& Seg = FSeg;
-    std::vector<TMarked>& New = FLists->New;
-    New.clear();
-    for (const size_t N = Seg.Marked.Size(); FDone < N; ++FDone) {
+    std::vector<TMarked>& Items = FList->Items;
+    Items.clear();
+    for (size_t I = 0, N = Seg.Marked.Size(); I < N; ++I) {
       TMarked M;
-      M.J = static_cast<size_t>(Seg.Marked[FDone]);
+      M.J = static_cast<size_t>(Seg.Marked[I]);
       M.B = Seg.StartOf(Base, M.J);
       M.E = Seg.Ends[M.J];
       M.Hash = TExpandMemo::HashOf(Base + M.B, M.E - M.B);
-      FMemo.Prefetch(M.Hash);
-      New.push_back(M);
+      Items.push_back(M);
     }
-    Expand(Base, FLists->Ready);
-    FLists->Ready.swap(New);
-  }
-  void Expand(const char* Base, const std::vector<TMarked>& Items) {
-    TLineSegment& Seg = FSeg;
-    for (const TMarked& M : Items) {
+    Seg.Marked.Clear();
+    for (size_t I = 0; I < Items.size() && I < Ahead; ++I) FMemo.Prefetch(Items[I].Hash);
+    for (size_t I = 0; I < Items.size(); ++I) {
+      if (I + Ahead < Items.size()) FMemo.Prefetch(Items[I + Ahead].Hash);
+      const TMarked& M = Items[I];
       const std::string_view Line(Base + M.B, M.E - M.B);
       TExpandMemo::TFound Found;
       const TExpanded X =
@@ -992,9 +986,8 @@ private:
   std::vector<TStoppedLine>& FStops;
   TExpandMemo& FMemo;
   LineScan::TTextScan FScan;
-  size_t FDone = 0;
-  TLists* FLists = nullptr;
-  TLists FOwnLists;
+  TList* FList = nullptr;
+  TList FOwnList;
 };
 
 // Files from this size on are split into lines by several threads: a load is mostly the
