@@ -155,9 +155,7 @@ using TTextBlocks = std::vector<std::shared_ptr<const TTextBlock>>;
 // each line is known by where it ends in them (it begins after the break of the line before);
 // the lines that alias expansion (or a lookup's trimming) changed are moved: their entry
 // names a TMove, which places them in the expansions remembered (whose blocks the segment
-// holds), in the segment's side text, or narrows them; a line that takes an expansion
-// remembered keeps its end in its entry, beside the index of that expansion in the segment's
-// list of those taken (no entry per line). A large file is split by
+// holds), in the segment's side text, or narrows them. A large file is split by
 // several threads, each into a segment of its own, which stay as they are (putting them
 // together would be one more pass over every line); their room is kept from load to load.
 struct TMove {
@@ -168,52 +166,31 @@ struct TMove {
   uint64_t B;    // its text: in the bytes; in the side text (InSide); at address B (InText)
   uint64_t N;
 };
-// A remembered expansion that lines of a segment take: kept once in the segment, however many
-// lines take it.
-struct TTaken {
-  const char* Text;
-  uint64_t N;
-};
 struct TLineSegment {
   static constexpr uint64_t Moved = uint64_t{1} << 63;
-  // A line that takes a remembered expansion keeps its end in the low bits of its entry, and
-  // the expansion's index in Taken above them (a file's line ends at less than 1 TB).
-  static constexpr uint64_t Takes = uint64_t{1} << 62;
-  static constexpr unsigned TakenShift = 40;
-  static constexpr uint64_t TakenEnd = (uint64_t{1} << TakenShift) - 1;
-  static constexpr uint64_t MaxTaken = uint64_t{1} << (62 - TakenShift);
   uint64_t From = 0, To = 0;  // the segment's bytes
-  LineScan::TPlaces Ends;     // per line: where it ends, or Moved and its entry in Moves, or
-                              // Takes, its entry in Taken and where it ends
+  LineScan::TPlaces Ends;     // per line: where it ends, or Moved and its entry in Moves
   LineScan::TPlaces Marked;   // while scanning: the lines that hold the indicator
   std::vector<TMove> Moves;
-  std::vector<TTaken> Taken;
   std::string Side;
   TTextBlocks Held;           // the blocks of expansions that moved lines point into
   void Clear() {
     Ends.Clear();
     Marked.Clear();
     Moves.clear();
-    Taken.clear();
     Side.clear();
     Held.clear();
   }
   size_t Count() const { return Ends.Size(); }
   uint64_t EndOf(size_t J) const {
     const uint64_t E = Ends[J];
-    if (E & Moved) return Moves[E & ~Moved].End;
-    return (E & Takes) ? (E & TakenEnd) : E;
+    return (E & Moved) ? Moves[E & ~Moved].End : E;
   }
-  const TTaken& TakenBy(uint64_t E) const { return Taken[(E & ~Takes) >> TakenShift]; }
   uint64_t StartOf(const char* Bytes, size_t J) const {
     return J == 0 ? From : LineScan::StartAfter(Bytes, EndOf(J - 1), To);
   }
   std::string_view Line(const char* Bytes, size_t J) const {
     const uint64_t E = Ends[J];
-    if (E & Takes) {
-      const TTaken& T = TakenBy(E);
-      return std::string_view(T.Text, static_cast<size_t>(T.N));
-    }
     if (E & Moved) {
       const TMove& M = Moves[E & ~Moved];
       const size_t N = static_cast<size_t>(M.N & TMove::Length);
@@ -230,13 +207,6 @@ struct TLineSegment {
       TMove& M = Moves[E & ~Moved];
       M.B += NewFrom;
       M.N = (M.N & ~TMove::Length) | N;
-      return;
-    }
-    if (E & Takes) {
-      const TTaken& T = TakenBy(E);
-      Moves.push_back(
-          TMove{E & TakenEnd, reinterpret_cast<uintptr_t>(T.Text) + NewFrom, N | TMove::InText});
-      Ends[J] = Moved | (Moves.size() - 1);
       return;
     }
     Moves.push_back(TMove{E, StartOf(Bytes, J) + NewFrom, N});
@@ -715,32 +685,26 @@ struct TStoppedLine {
 // instead of going back into the file.
 class TExpandMemo {
 public:
-  static constexpr uint32_t NoTaken = UINT32_MAX;
   struct TFound {
     bool Changed;
     const char* Text;  // the expansion, when Changed
     uint64_t N;
-    uint32_t Taken;    // its index in the scan's list of taken expansions, or NoTaken
   };
   // Starts a scan whose lines are held by Held. The store holds every block of the memo, those
   // made during the scan too: a look-up then need not ask whether the store holds the block
-  // it points into. The expansions that the scan's lines take go once each into Taken.
-  void Start(TTextBlocks& Held, std::vector<TTaken>& Taken) {
+  // it points into.
+  void Start(TTextBlocks& Held) {
     const uint64_t Aliases = State().AliasList.Generation();
     const bool Blanks = TFileParser::AliasBlanksAllowed;
-    // Scans are told apart by their number; when it comes round again the memo starts afresh.
     if (Aliases != FAliases || Blanks != FBlanks || FTextBytes > MaxTexts ||
-        FCount >= MaxEntries || FScan == UINT32_MAX) {
+        FCount >= MaxEntries) {
       FAliases = Aliases;
       FBlanks = Blanks;
       FBlocks.clear();
       FTextBytes = 0;
       FCount = 0;
       FSlots.assign(1024, TSlot{});
-      FScan = 0;
     }
-    ++FScan;
-    FTaken = &Taken;
     FHeld = &Held;
     Held.insert(Held.end(), FBlocks.begin(), FBlocks.end());
   }
@@ -753,18 +717,12 @@ public:
   [[gnu::always_inline]] bool Find(std::string_view Line, uint64_t Hash, TFound& Found) {
     const size_t Mask = FSlots.size() - 1;
     for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
-      TSlot& E = FSlots[I];
+      const TSlot& E = FSlots[I];
       if (E.Hash == 0) return false;
       if (E.Hash != Hash || (E.KeyN & ~ChangedBit) != Line.size() || !Holds(E, Line)) continue;
       Found.Changed = (E.KeyN & ChangedBit) != 0;
       Found.Text = E.Text + Line.size();
       Found.N = E.ExpN;
-      if (Found.Changed && E.TakenScan != FScan && FTaken->size() < TLineSegment::MaxTaken) {
-        E.TakenScan = FScan;
-        E.Taken = static_cast<uint32_t>(FTaken->size());
-        FTaken->push_back(TTaken{Found.Text, Found.N});
-      }
-      Found.Taken = E.TakenScan == FScan ? E.Taken : NoTaken;
       return true;
     }
   }
@@ -851,9 +809,7 @@ private:
     const char* Text;  // the line, then its expansion, in one of the blocks
     uint32_t KeyN;     // the line's length, with ChangedBit when the expansion changed it
     uint32_t ExpN;
-    uint32_t TakenScan;  // the last scan that took the expansion, as its entry Taken
-    uint32_t Taken;
-    char Head[32];     // the line's first bytes
+    char Head[40];     // the line's first bytes
   };
   // The line is the one of E (whose length it has). A line of up to 32 bytes is compared
   // with the head in a few words that may overlap, without a branch on its length.
@@ -891,8 +847,6 @@ private:
   size_t FCount = 0;
   std::vector<std::shared_ptr<TTextBlock>> FBlocks;
   TTextBlocks* FHeld = nullptr;  // what the scan's store holds
-  std::vector<TTaken>* FTaken = nullptr;
-  uint32_t FScan = 0;
   size_t FTextBytes = 0;
   uint64_t FAliases = UINT64_MAX;
   bool FBlanks = false;
@@ -943,7 +897,7 @@ public:
         FStops(Stops),
         FMemo(ThreadMemo()),
         FScan(LineScan::Best(), From, Expand, ScanIndicator()[0], Seg.Ends, Seg.Marked) {
-    if (Expand) FMemo.Start(Seg.Held, Seg.Taken);
+    if (Expand) FMemo.Start(Seg.Held);
     // The list of the thread's scan, unless another scan of it holds it.
     TList& L = ThreadList();
     if (!L.InUse) {
@@ -1018,16 +972,10 @@ private:
       const TMarked& M = Items[I];
       const std::string_view Line(Base + M.B, M.E - M.B);
       TExpandMemo::TFound Found;
-      const bool Known = FMemo.Find(Line, M.Hash, Found);
-      if (Known && Found.Changed && Found.Taken != TExpandMemo::NoTaken &&
-          M.E <= TLineSegment::TakenEnd) {
-        Seg.Ends[M.J] =
-            TLineSegment::Takes | (uint64_t{Found.Taken} << TLineSegment::TakenShift) | M.E;
-        continue;
-      }
       const TExpanded X =
-          Known ? TExpanded{Found.Changed, false, reinterpret_cast<uintptr_t>(Found.Text), Found.N}
-                : ExpandNew(Line, M.Hash, ScanIndicator(), FMemo, Seg.Side, FStops);
+          FMemo.Find(Line, M.Hash, Found)
+              ? TExpanded{Found.Changed, false, reinterpret_cast<uintptr_t>(Found.Text), Found.N}
+              : ExpandNew(Line, M.Hash, ScanIndicator(), FMemo, Seg.Side, FStops);
       if (X.Changed) {
         Seg.Moves.push_back(TMove{M.E, X.B, X.N | (X.InSide ? TMove::InSide : TMove::InText)});
         Seg.Ends[M.J] = TLineSegment::Moved | (Seg.Moves.size() - 1);

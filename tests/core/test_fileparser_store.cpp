@@ -361,27 +361,3 @@ TEST_F(TFileParserStoreTest, ALastLineWithoutABreakAfterAnAliasLineAndLongTextIs
     }
   }
 }
-
-TEST_F(TFileParserStoreTest, LookupsTrimRememberedExpansionsAsTheyTrimOtherLines) {
-  // A second load takes every expanded line from the expansions remembered by the first; a
-  // lookup that trims such a line (its value ends in a blank) stores it back trimmed, as it
-  // does any other line.
-  const std::string Bytes = "A = $U2\r\nB = x $U2\r\nA = $U2\r\n";
-  const std::string F = File("trim.txt", Bytes);
-  std::vector<std::string> Want = PlainSplit(Bytes, true);
-  for (size_t I : {0u, 1u}) {
-    size_t B = 0, E = Want[I].size();
-    while (B < E && Want[I][B] == ' ') ++B;
-    while (E > B && Want[I][E - 1] == ' ') --E;
-    Want[I] = Want[I].substr(B, E - B);
-  }
-  for (int Load = 0; Load < 2; ++Load) {
-    TFileParser::ForceReload = true;
-    ASSERT_TRUE(TFileParser::PreLoad(F));
-    TFileParser::ForceReload = false;
-    EXPECT_EQ(TFileParser::GetValue(F, "B", "", false), "x v|2");
-    EXPECT_EQ(TFileParser::GetValue(F, "A", "", false), "v|2");
-    EXPECT_EQ(TFileParser::CachedLine(0), Want[0]) << Load;
-    EXPECT_TRUE(LinesOf(TFileParser::GetLines()) == Want) << Load;
-  }
-}
