@@ -690,27 +690,28 @@ public:
     const char* Text;  // the expansion, when Changed
     uint64_t N;
   };
-  // Starts a scan whose lines are held by Held.
+  // Starts a scan whose lines are held by Held. The store holds every block of the memo, those
+  // made during the scan too: a look-up then need not ask whether the store holds the block
+  // it points into.
   void Start(TTextBlocks& Held) {
     const uint64_t Aliases = State().AliasList.Generation();
     const bool Blanks = TFileParser::AliasBlanksAllowed;
-    // Scans are told apart by their number; when it comes round again the memo starts afresh.
     if (Aliases != FAliases || Blanks != FBlanks || FTextBytes > MaxTexts ||
-        FCount >= MaxEntries || FScan == UINT32_MAX) {
+        FCount >= MaxEntries) {
       FAliases = Aliases;
       FBlanks = Blanks;
       FBlocks.clear();
-      FBlockScan.clear();
       FTextBytes = 0;
       FCount = 0;
       FSlots.assign(1024, TSlot{});
-      FScan = 0;
     }
-    ++FScan;
     FHeld = &Held;
+    Held.insert(Held.end(), FBlocks.begin(), FBlocks.end());
   }
   // Brings the slot where the look-up of a line of this hash starts into the cache: the slots
-  // of many lines are asked for before the first is read, instead of one after the other.
+  // of the next few lines are asked for before the first is read, instead of one after the
+  // other. (Asked for much earlier, a chunk of lines ahead, they were slower: the requests
+  // then wait for room among the reads of the text.)
   void Prefetch(uint64_t Hash) const { __builtin_prefetch(&FSlots[Hash & (FSlots.size() - 1)]); }
   // The line's expansion when known: Changed, and where it is.
   [[gnu::always_inline]] bool Find(std::string_view Line, uint64_t Hash, TFound& Found) {
@@ -720,15 +721,8 @@ public:
       if (E.Hash == 0) return false;
       if (E.Hash != Hash || (E.KeyN & ~ChangedBit) != Line.size() || !Holds(E, Line)) continue;
       Found.Changed = (E.KeyN & ChangedBit) != 0;
-      if (Found.Changed) {
-        // The scan's store holds each block it points into.
-        if (FBlockScan[E.Block] != FScan) {
-          FBlockScan[E.Block] = FScan;
-          FHeld->push_back(FBlocks[E.Block]);
-        }
-        Found.Text = E.Text + Line.size();
-        Found.N = E.ExpN;
-      }
+      Found.Text = E.Text + Line.size();
+      Found.N = E.ExpN;
       return true;
     }
   }
@@ -741,8 +735,8 @@ public:
       auto B = std::make_shared<TTextBlock>();
       B->Cap = BlockBytes;
       B->Data.reset(new char[B->Cap]);
+      FHeld->push_back(B);
       FBlocks.push_back(std::move(B));
-      FBlockScan.push_back(0);
     }
     // Only this memo writes into its blocks, and only past what it handed out.
     TTextBlock& Block = *FBlocks.back();
@@ -757,12 +751,13 @@ public:
     E.Text = Text;
     E.KeyN = static_cast<uint32_t>(Line.size()) | (Changed ? ChangedBit : 0u);
     E.ExpN = static_cast<uint32_t>(ExpN);
-    E.Block = static_cast<uint32_t>(FBlocks.size() - 1);
     std::memcpy(E.Head, Line.data(), std::min(Line.size(), sizeof E.Head));
     Place(E);
     ++FCount;
   }
-  // The hash of a line; never 0 (which marks an empty slot). Sixteen bytes a step.
+  // The hash of a line; never 0 (which marks an empty slot). Sixteen bytes a step; a line of
+  // 16 to 32 bytes (most that name an alias) in two products side by side instead of a chain
+  // of three.
   static uint64_t HashOf(const char* P, size_t N) {
     auto Mum = [](uint64_t A, uint64_t B) {
       const unsigned __int128 R = static_cast<unsigned __int128>(A) * B;
@@ -774,7 +769,13 @@ public:
       return W;
     };
     constexpr uint64_t K0 = 0xa0761d6478bd642full, K1 = 0xe7037ed1a0b428dbull,
-                       K2 = 0x8ebc6af09c88c6e3ull;
+                       K2 = 0x8ebc6af09c88c6e3ull, K3 = 0x589965cc75374cc3ull;
+    if (N >= 16 && N <= 32) {
+      // The first and the last 16 bytes, which overlap below 32.
+      const uint64_t H = Mum(Load(P) ^ K0, Load(P + 8) ^ K1 ^ N) ^
+                         Mum(Load(P + N - 16) ^ K2, Load(P + N - 8) ^ K3);
+      return H | (H == 0);
+    }
     uint64_t H = N ^ K0;
     uint64_t A = 0, B = 0;
     if (N > 16) {
@@ -805,11 +806,10 @@ private:
   // One line met, all in one place: a look-up of a line of up to 32 bytes reads its slot only.
   struct alignas(64) TSlot {
     uint64_t Hash;     // 0: empty
-    const char* Text;  // the line, then its expansion, in block Block
+    const char* Text;  // the line, then its expansion, in one of the blocks
     uint32_t KeyN;     // the line's length, with ChangedBit when the expansion changed it
     uint32_t ExpN;
-    uint32_t Block;
-    char Head[36];     // the line's first bytes
+    char Head[40];     // the line's first bytes
   };
   // The line is the one of E (whose length it has). A line of up to 32 bytes is compared
   // with the head in a few words that may overlap, without a branch on its length.
@@ -846,12 +846,10 @@ private:
   std::vector<TSlot> FSlots;
   size_t FCount = 0;
   std::vector<std::shared_ptr<TTextBlock>> FBlocks;
-  std::vector<uint32_t> FBlockScan;  // the last scan that a block was handed to
-  TTextBlocks* FHeld = nullptr;      // what the scan's store holds
+  TTextBlocks* FHeld = nullptr;  // what the scan's store holds
   size_t FTextBytes = 0;
   uint64_t FAliases = UINT64_MAX;
   bool FBlanks = false;
-  uint32_t FScan = 0;
 };
 
 // Where the expansion of a line is: in the memo's texts (B their address), or in the side
@@ -900,19 +898,17 @@ public:
         FMemo(ThreadMemo()),
         FScan(LineScan::Best(), From, Expand, ScanIndicator()[0], Seg.Ends, Seg.Marked) {
     if (Expand) FMemo.Start(Seg.Held);
-    // The lists of the thread's scan, unless another scan of it holds them.
-    TLists& L = ThreadLists();
+    // The list of the thread's scan, unless another scan of it holds it.
+    TList& L = ThreadList();
     if (!L.InUse) {
       L.InUse = true;
-      FLists = &L;
-      FLists->Ready.clear();
-      FLists->New.clear();
+      FList = &L;
     } else {
-      FLists = &FOwnLists;
+      FList = &FOwnList;
     }
   }
   ~TSegmentScan() {
-    if (FLists != &FOwnLists) FLists->InUse = false;
+    if (FList != &FOwnList) FList->InUse = false;
   }
   TSegmentScan(const TSegmentScan&) = delete;
   TSegmentScan& operator=(const TSegmentScan&) = delete;
@@ -926,9 +922,6 @@ public:
   void Finish(const char* Base, uint64_t To) {
     FSeg.To = To;
     FScan.Finish(Base, To, [&] { ExpandMarked(Base); });
-    Expand(Base, FLists->Ready);
-    FLists->Ready.clear();
-    FSeg.Marked.Clear();
   }
 
 private:
@@ -936,10 +929,12 @@ private:
     size_t J;
     uint64_t B, E, Hash;
   };
-  struct TLists {
-    std::vector<TMarked> Ready, New;
+  struct TList {
+    std::vector<TMarked> Items;
     bool InUse = false;
   };
+  // How many lines ahead a line's memo slot is asked for.
+  static constexpr size_t Ahead = 16;
   // The segment emptied, before the line search takes its place counts.
   static TLineSegment& Emptied(TLineSegment& Seg, uint64_t From) {
     Seg.Clear();
@@ -951,32 +946,30 @@ private:
     thread_local TExpandMemo Memo;
     return Memo;
   }
-  static TLists& ThreadLists() {
-    thread_local TLists Lists;
-    return Lists;
+  static TList& ThreadList() {
+    thread_local TList List;
+    return List;
   }
-  // The lines marked since the last call are hashed and their memo slots asked for; the
-  // lines marked before are expanded, their slots there by now. The lines of a few
-  // kilobytes of text come in between, instead of a wait for each entry.
+  // The lines marked since the last call, while their bytes are still in the cache: first
+  // all of them hashed, then each expanded, the memo slot of the line Ahead lines on asked for
+  // meanwhile. The marks are then dropped, so that their list stays small.
   void ExpandMarked(const char* Base) {
     TLineSegment& Seg = FSeg;
-    std::vector<TMarked>& New = FLists->New;
-    New.clear();
-    for (const size_t N = Seg.Marked.Size(); FDone < N; ++FDone) {
+    std::vector<TMarked>& Items = FList->Items;
+    Items.clear();
+    for (size_t I = 0, N = Seg.Marked.Size(); I < N; ++I) {
       TMarked M;
-      M.J = static_cast<size_t>(Seg.Marked[FDone]);
+      M.J = static_cast<size_t>(Seg.Marked[I]);
       M.B = Seg.StartOf(Base, M.J);
       M.E = Seg.Ends[M.J];
       M.Hash = TExpandMemo::HashOf(Base + M.B, M.E - M.B);
-      FMemo.Prefetch(M.Hash);
-      New.push_back(M);
+      Items.push_back(M);
     }
-    Expand(Base, FLists->Ready);
-    FLists->Ready.swap(New);
-  }
-  void Expand(const char* Base, const std::vector<TMarked>& Items) {
-    TLineSegment& Seg = FSeg;
-    for (const TMarked& M : Items) {
+    Seg.Marked.Clear();
+    for (size_t I = 0; I < Items.size() && I < Ahead; ++I) FMemo.Prefetch(Items[I].Hash);
+    for (size_t I = 0; I < Items.size(); ++I) {
+      if (I + Ahead < Items.size()) FMemo.Prefetch(Items[I + Ahead].Hash);
+      const TMarked& M = Items[I];
       const std::string_view Line(Base + M.B, M.E - M.B);
       TExpandMemo::TFound Found;
       const TExpanded X =
@@ -993,9 +986,8 @@ private:
   std::vector<TStoppedLine>& FStops;
   TExpandMemo& FMemo;
   LineScan::TTextScan FScan;
-  size_t FDone = 0;
-  TLists* FLists = nullptr;
-  TLists FOwnLists;
+  TList* FList = nullptr;
+  TList FOwnList;
 };
 
 // Files from this size on are split into lines by several threads: a load is mostly the

@@ -78,8 +78,8 @@ inline uint64_t StartAfter(const char* Base, uint64_t End, uint64_t To) {
 class TTextScan {
 public:
   TTextScan(TKind Kind, uint64_t From, bool WithMark, char Mark, TPlaces& Ends, TPlaces& Marked)
-      : FKind(Kind), FFrom(From), FPos(From), FBefore(Ends.Size()), FWithMark(WithMark),
-        FMark(Mark), FEnds(Ends), FMarked(Marked) {}
+      : FKind(Kind), FFrom(From), FPos(From), FWithMark(WithMark), FMark(Mark), FEnds(Ends),
+        FMarked(Marked) {}
   // Scans the whole blocks of Base[From, Avail) not scanned yet.
   template <typename TChunk>
   void Feed(const char* Base, uint64_t Avail, TChunk&& Chunk) {
@@ -87,10 +87,11 @@ public:
     while (Avail > FPos && Avail - FPos >= 64) {
       uint64_t Blocks = (Avail - FPos) / 64;
       if (Blocks > ChunkBlocks) Blocks = ChunkBlocks;
+      const size_t Had = FEnds.Size();
       ScanBlocks(FKind, Base + FPos, FPos, static_cast<size_t>(Blocks), FWithMark, FMark, FState,
                  FEnds, FMarked);
       FPos += Blocks * 64;
-      Note();
+      Note(Had);
       Chunk();
     }
   }
@@ -102,9 +103,10 @@ public:
       // The last part of a block, padded with NUL bytes (neither a break nor a mark).
       alignas(64) char Tail[64] = {};
       std::memcpy(Tail, Base + FPos, static_cast<size_t>(To - FPos));
+      const size_t Had = FEnds.Size();
       ScanBlocks(FKind, Tail, FPos, 1, FWithMark, FMark, FState, FEnds, FMarked);
       FPos = To;
-      Note();
+      Note(Had);
     }
     const uint64_t Start = FAny ? StartAfter(Base, FLastEnd, To) : FFrom;
     if (Start < To) {
@@ -115,16 +117,16 @@ public:
   }
 
 private:
-  // The end of the last line found, as written (Chunk may change it afterwards).
-  void Note() {
-    if (FEnds.Size() > FBefore) {
+  // The end of the last line found, taken as the scan wrote it: only when the last scan found
+  // lines, since Chunk may have changed the entries found before.
+  void Note(size_t Had) {
+    if (FEnds.Size() > Had) {
       FAny = true;
       FLastEnd = FEnds[FEnds.Size() - 1];
     }
   }
   TKind FKind;
   uint64_t FFrom, FPos;
-  size_t FBefore;
   bool FWithMark;
   char FMark;
   TPlaces& FEnds;

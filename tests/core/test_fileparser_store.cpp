@@ -307,3 +307,57 @@ TEST_F(TFileParserStoreTest, FilesAreOpenedAsThePlatformOpensThem) {
   Plat::SetReadSizeLimit(0);
   EXPECT_TRUE(TFileParser::PreLoad(F));
 }
+
+TEST_F(TFileParserStoreTest, CachedLinesOutliveTheRememberedExpansionsTheyPointInto) {
+  // The cached file's lines that were expanded from remembered texts point into them (texts
+  // remembered during this load, or before it); when the aliases change and other text is
+  // expanded, the remembered texts start afresh, but the cached lines stay as they were loaded.
+  const std::string Bytes = "A = $U1\r\nB = $U2|x\r\nA = $U1\r\nC = $Nest\r\nB = $U2|x\r\n";
+  const std::string F = File("held.txt", Bytes), G = File("held2.txt", Bytes);
+  for (int Loads : {1, 2}) {
+    TFileParser::ClearAliases();
+    TFileParser::AddAlias("U1", "V1");
+    TFileParser::AddAlias("U2", "v|2 ");
+    TFileParser::AddAlias("Nest", "$U1 and $U2");
+    TFileParser::ForceReload = true;
+    ASSERT_TRUE(TFileParser::PreLoad(F));
+    if (Loads == 2) ASSERT_TRUE(TFileParser::PreLoad(G));  // every line a remembered one
+    TFileParser::ForceReload = false;
+    const std::vector<std::string> Want = PlainSplit(Bytes, true);
+    TFileParser::ClearAliases();
+    TFileParser::AddAlias("U1", std::string(3000, 'w'));
+    TStringList Other;
+    std::string Text;
+    for (int K = 0; K < 2000; ++K) Text += "L" + std::to_string(K) + " = $U1\r\n";
+    TFileParser::SplitText(Text, Other, true);
+    ASSERT_EQ(Other.Count(), 2000);
+    EXPECT_EQ(Other[1999], "L1999" + std::string(10, ' ') + "  = " + std::string(3000, 'w'));
+    ASSERT_EQ(TFileParser::LineCount(), static_cast<int32_t>(Want.size()));
+    for (int32_t I = 0; I < TFileParser::LineCount(); ++I)
+      EXPECT_EQ(TFileParser::CachedLine(I), Want[static_cast<size_t>(I)]) << Loads << " " << I;
+    EXPECT_TRUE(LinesOf(TFileParser::GetLines()) == Want);
+  }
+}
+
+TEST_F(TFileParserStoreTest, ALastLineWithoutABreakAfterAnAliasLineAndLongTextIsKept) {
+  // The text is searched a chunk of 64 KB at a time, and the alias lines of a chunk are
+  // expanded after it: a last line without a break, after an alias line and longer than a
+  // chunk, still begins after that line's end, as the search found it.
+  for (size_t Long : {1000u, 70000u, 140000u, 300000u}) {
+    for (const char* Before :
+         {"A = $U1\r\n", "A = $U1\n", "B = 1\r\nA = $U1\r", "A = $U1\r\nB = $U2\r\n"}) {
+      const std::string Bytes = std::string(Before) + std::string(Long, 'x');
+      const std::vector<std::string> Want = PlainSplit(Bytes, true);
+      TStringList Split;
+      TFileParser::SplitText(Bytes, Split, true);
+      EXPECT_TRUE(LinesOf(Split) == Want) << Long << " " << Before;
+      const std::string F = File("last.txt", Bytes);
+      TFileParser::ForceReload = true;
+      ASSERT_TRUE(TFileParser::PreLoad(F));
+      TFileParser::ForceReload = false;
+      ASSERT_EQ(TFileParser::LineCount(), static_cast<int32_t>(Want.size()))
+          << Long << " " << Before;
+      EXPECT_EQ(TFileParser::CachedLine(TFileParser::LineCount() - 1), Want.back());
+    }
+  }
+}
