@@ -1,6 +1,7 @@
 // Saving and loading the game file of a generated world of 2,000 regions, 20 factions, 5,000
 // stacks, 20,000 units and 60,000 elements, beside a plain write and read of the same bytes in
-// the same run. Rounds interleave the plain and the game operations; each prints the median
+// the same run (the write over the file, into a new file, and safely: into a new file flushed
+// to the disk and renamed over, as a save must). Rounds interleave the plain and the game operations; each prints the median
 // of the speed ratios (plain time / game time, so 1 is as fast as the plain operation) with
 // their minimum and maximum, plain and zipped, the load average and the peak memory; then the
 // records alone: written into the file's text, written into a list of lines (as the host
@@ -13,7 +14,10 @@
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,49 +136,81 @@ struct TSeries {
   }
 };
 
-// The plain operations: the whole file in one read, the bytes in one write. The read goes
-// into one buffer made and touched once, as the other benchmarks' references do: otherwise
-// its time is mostly the page faults of a fresh allocation, which depend on what the game
-// side left in the allocator.
-std::string ReadAll(const std::string& Path) {
-  std::string Bytes;
-  if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "rb")) {
-    std::fseek(F, 0, SEEK_END);
-    Bytes.resize(static_cast<size_t>(std::ftell(F)));
-    std::fseek(F, 0, SEEK_SET);
-    if (std::fread(Bytes.data(), 1, Bytes.size(), F) != Bytes.size()) Bytes.clear();
-    std::fclose(F);
+// The plain operations: the whole file in one read, the bytes in one write, straight through
+// the system calls. (Through stdio, the stream's own buffer is allocated at each open; after a
+// load has freed the old world, that first allocation gathers all its freed chunks, and the
+// plain side paid 10-13 ms of the game's allocator work.) The read goes into one buffer made
+// and touched once, as the other benchmarks' references do: otherwise its time is mostly the
+// page faults of a fresh allocation, which depend on what the game side left in the allocator.
+void ReadFully(int Fd, char* Data, size_t Size) {
+  for (size_t Done = 0; Done < Size;) {
+    const ssize_t N = ::read(Fd, Data + Done, Size - Done);
+    if (N <= 0) Fail("the plain read failed");
+    Done += static_cast<size_t>(N);
   }
-  return Bytes;
 }
 
 void ReadInto(const std::string& Path, std::string& Buffer) {
-  if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "rb")) {
-    std::fseek(F, 0, SEEK_END);
-    const size_t Size = static_cast<size_t>(std::ftell(F));
-    if (Buffer.size() != Size) Buffer.resize(Size);
-    std::fseek(F, 0, SEEK_SET);
-    if (std::fread(Buffer.data(), 1, Size, F) != Size) Fail("the plain read failed");
-    std::fclose(F);
+  const int Fd = ::open(Plat::Resolve(Path).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat St {};
+  if (Fd < 0 || ::fstat(Fd, &St) != 0) Fail("the plain file could not be opened");
+  const size_t Size = static_cast<size_t>(St.st_size);
+  if (Buffer.size() != Size) Buffer.resize(Size);
+  ReadFully(Fd, Buffer.data(), Size);
+  ::close(Fd);
+}
+
+std::string ReadAll(const std::string& Path) {
+  std::string Bytes;
+  ReadInto(Path, Bytes);
+  return Bytes;
+}
+
+void WriteFd(int Fd, const std::string& Bytes) {
+  if (Fd < 0) Fail("the plain file could not be made");
+  for (size_t Done = 0; Done < Bytes.size();) {
+    const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+    if (N <= 0) Fail("the plain write failed");
+    Done += static_cast<size_t>(N);
   }
 }
 
+// The bytes over the existing file, as a game is saved over its last save.
 void WriteAll(const std::string& Path, const std::string& Bytes) {
-  if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "wb")) {
-    std::fwrite(Bytes.data(), 1, Bytes.size(), F);
-    std::fclose(F);
-  }
+  const int Fd = ::open(Plat::Resolve(Path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  WriteFd(Fd, Bytes);
+  ::close(Fd);
 }
 
-// The same bytes into a file made new ("x": never one that exists), as a save makes the file it
+// The same bytes into a file made new (never one that exists), as a save makes the file it
 // renames over the game: the write alone, with no old file's blocks to give back.
 void WriteFresh(const std::string& Path, const std::string& Bytes) {
-  if (std::FILE* F = std::fopen(Plat::Resolve(Path).c_str(), "wbx")) {
-    std::fwrite(Bytes.data(), 1, Bytes.size(), F);
-    std::fclose(F);
-  } else {
-    Fail("the fresh plain file could not be made");
-  }
+  const int Fd = ::open(Plat::Resolve(Path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  WriteFd(Fd, Bytes);
+  ::close(Fd);
+}
+
+// The same bytes as a save must write them to be safe: into a new file beside the target,
+// flushed to the disk, then renamed over the target. A save does no less than this.
+void WriteSafely(const std::string& Path, const std::string& Bytes) {
+  const std::string Tmp = Path + ".new";
+  const int Fd = ::open(Plat::Resolve(Tmp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  WriteFd(Fd, Bytes);
+  if (::fdatasync(Fd) != 0 || ::close(Fd) != 0) Fail("the safe plain file could not be flushed");
+  if (std::rename(Plat::Resolve(Tmp).c_str(), Plat::Resolve(Path).c_str()) != 0)
+    Fail("the safe plain file could not be renamed");
+}
+
+// The process's CPU time (every thread) in milliseconds.
+double CpuMs() {
+  timespec T{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return static_cast<double>(T.tv_sec) * 1e3 + static_cast<double>(T.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V.empty() ? 0.0 : V[V.size() / 2];
 }
 
 }  // namespace
@@ -287,7 +323,8 @@ int main(int Argc, char** Argv) {
     std::filesystem::remove_all(Plat::Resolve(Work), Ec);
     return 0;
   }
-  TSeries Save, Load, ZipSave, ZipLoad, SaveFresh;
+  TSeries Save, Load, ZipSave, ZipLoad, SaveFresh, SaveSafe;
+  std::vector<double> SaveCpu;  // process CPU of a save (the flushing thread's time too)
   // The records alone (into the file's text; into a list of lines, as the host writes turn
   // files), the file read and split into line views alone.
   double WriteRecords = 0, WriteLines = 0, ReadRecords = 0, ReadText = 0;
@@ -319,9 +356,11 @@ int main(int Argc, char** Argv) {
   for (int32_t R = 0; R < Rounds; ++R) {
     const double PlainWrite = Ms([&] { WriteAll(Plain, Bytes); });
     UseZip = false;
+    const double Cpu0 = CpuMs();
     const double GameSave = Ms([&] {
       if (!G.SaveToFile(File, nullptr)) Fail("save failed");
     });
+    SaveCpu.push_back(CpuMs() - Cpu0);
     const double PlainRead = Ms([&] { ReadInto(Plain, Back); });
     if (Back != Bytes) Fail("the plain read differs");
     const double GameLoad = Ms([&] {
@@ -365,6 +404,10 @@ int main(int Argc, char** Argv) {
       std::error_code Ec;
       std::filesystem::remove(Plat::Resolve(Fresh), Ec);
     }
+    // The safe write after the same plain write that comes before a save, so that both share
+    // the disk's flush of those pages alike.
+    WriteAll(Plain, Bytes);
+    SaveSafe.Add(Ms([&] { WriteSafely(Plain + "_safe", Bytes); }), GameSave);
     if (std::getenv("QOR_BENCH_ROUNDS")) std::printf("round %d: plain write %.1f ms, save %.1f ms, zipped %.1f ms\n", R, PlainWrite, GameSave, ZSave);
     Load.Add(PlainRead, GameLoad);
     ZipSave.Add(PlainWrite, ZSave);
@@ -373,6 +416,8 @@ int main(int Argc, char** Argv) {
   std::printf("speed of the game file against the plain operation, %d interleaved rounds:\n", Rounds);
   Save.Print("save");
   SaveFresh.Print("save against a write into a new file");
+  SaveSafe.Print("save against a safe write (a new file flushed to the disk, renamed over)");
+  std::printf("process CPU of a save: %.0f ms (median)\n", Median(SaveCpu));
   Load.Print("load");
   ZipSave.Print("save zipped");
   ZipLoad.Print("load zipped");
