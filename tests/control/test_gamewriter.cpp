@@ -166,7 +166,9 @@ TEST_F(GameWriter, TheTextHoldsTheRecordsListsNestedAtEveryLevel) {
       TStringList Back;
       ASSERT_TRUE(LoadGameText(P("Written.hst"), "{Gamesim}", Back));
       EXPECT_TRUE(Back.Text() == File) << (Zip ? "zipped" : "plain");
-      if (!Zip) EXPECT_TRUE(Read("Written.hst") == File);
+      if (!Zip) {
+        EXPECT_TRUE(Read("Written.hst") == File);
+      }
     }
     UseZip = false;
   }

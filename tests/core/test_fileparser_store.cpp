@@ -321,7 +321,9 @@ TEST_F(TFileParserStoreTest, CachedLinesOutliveTheRememberedExpansionsTheyPointI
     TFileParser::AddAlias("Nest", "$U1 and $U2");
     TFileParser::ForceReload = true;
     ASSERT_TRUE(TFileParser::PreLoad(F));
-    if (Loads == 2) ASSERT_TRUE(TFileParser::PreLoad(G));  // every line a remembered one
+    if (Loads == 2) {
+      ASSERT_TRUE(TFileParser::PreLoad(G));  // every line a remembered one
+    }
     TFileParser::ForceReload = false;
     const std::vector<std::string> Want = PlainSplit(Bytes, true);
     TFileParser::ClearAliases();

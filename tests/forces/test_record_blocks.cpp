@@ -49,7 +49,9 @@ void Check(TLineSpan L, const TAsked& A, const TTagLines* Known, const char* How
   CollectBlocks(L, Kinds.data(), static_cast<int32_t>(Kinds.size()), A.Cut, Cut, Known, &Found);
   const int32_t WantCut = A.Cut.empty() ? -1 : ReferenceCut(L, A.Cut);
   ASSERT_EQ(Cut, WantCut);
-  if (!A.Cut.empty()) EXPECT_EQ(FindCutLine(L, A.Cut, Known), WantCut);
+  if (!A.Cut.empty()) {
+    EXPECT_EQ(FindCutLine(L, A.Cut, Known), WantCut);
+  }
   if (Cut >= 0) return;  // the reader stops there
   for (size_t K = 0; K < Kinds.size(); ++K)
     EXPECT_EQ(Spans(L, Kinds[K].Blocks), Reference(L, A.Kinds[K].first, A.Kinds[K].second)) << "kind " << K;

@@ -19,7 +19,9 @@ TEST(RecordViews, IntegersAndTextsAsTheStringForms) {
   for (const std::string& S : Lines) {
     SCOPED_TRACE(::testing::PrintToString(S));
     EXPECT_EQ(IsRecordIntegerView(S), IsRecordInteger(S));
-    if (IsRecordInteger(S)) EXPECT_EQ(RecordIntegerView(S), RecordInteger(S));
+    if (IsRecordInteger(S)) {
+      EXPECT_EQ(RecordIntegerView(S), RecordInteger(S));
+    }
     int32_t Value = 12345;
     EXPECT_EQ(ReadRecordIntegerView(S, Value), IsRecordInteger(S));
     EXPECT_EQ(Value, IsRecordInteger(S) ? RecordInteger(S) : 12345);

@@ -100,7 +100,9 @@ TEST(TextWriter, SinkPiecesAddUpToTheText) {
   for (size_t I = 0; I < Log.Pieces.size(); ++I) {
     All += Log.Pieces[I];
     EXPECT_EQ(Log.Pieces[I].substr(Log.Pieces[I].size() - 2), "\r\n");
-    if (I + 1 < Log.Pieces.size()) EXPECT_GE(Log.Pieces[I].size(), 16u);
+    if (I + 1 < Log.Pieces.size()) {
+      EXPECT_GE(Log.Pieces[I].size(), 16u);
+    }
   }
   EXPECT_GT(Log.Pieces.size(), 3u);
   EXPECT_EQ(All, std::string(SampleText) + SampleText + SampleText);
