@@ -278,7 +278,7 @@ void TGroup::CalcMainUnitDef(int32_t Kind, bool SkipSupport) {
   if (Defs <= 0) return;
   const bool Skip = SkipSupport && CountCombatUnits(false) > 0;
   constexpr int32_t Room = 32;
-  int32_t Small[Room];
+  int32_t Small[Room] = {};
   std::vector<int32_t> Large;
   int32_t* Types = Small;
   if (Count() > Room) {
