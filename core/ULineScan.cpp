@@ -93,6 +93,31 @@ struct TAvx2Masks {
 #endif
 }
 
+// Room for a block's 64 places past the N written; Out and Cap follow the array when it moves.
+[[gnu::always_inline]] inline void KeepRoom(TPlaces& P, size_t N, uint64_t*& Out, size_t& Cap) {
+  if (Cap - N >= 64) return;
+  P.SetSize(N);
+  P.Headroom(64);
+  Out = P.Data();
+  Cap = P.Capacity();
+}
+
+// Place(the bits left) written for each set bit of Bits, lowest first, the first Always of
+// them whether there are that many bits or not (a loop of unknown length per block would be
+// mispredicted; the places past Count are never kept).
+template <unsigned Always, typename TPlace>
+[[gnu::always_inline]] inline void WriteEachBit(uint64_t Bits, unsigned Count, uint64_t* O,
+                                                const TPlace& Place) {
+  for (unsigned I = 0; I < Always; ++I) {
+    O[I] = Place(Bits);
+    Bits &= Bits - 1;
+  }
+  for (unsigned I = Always; I < Count; ++I) {
+    O[I] = Place(Bits);
+    Bits &= Bits - 1;
+  }
+}
+
 // The scan of ScanBlocks. A line's text ends at every CR, and at every LF that does not follow
 // a CR. Its end's place is written for every set bit of the block's ends, four at a time
 // whether there are that many or not (the count then moves the end on): a block of text holds
@@ -113,55 +138,21 @@ template <typename TMasks, bool WithMark>
     TMasks::Get(Data, Mark, Cr, Lf, Mk);
     const uint64_t End = Cr | (Lf & ~((Cr << 1) | CarryCr));
     CarryCr = Cr >> 63;
-    if (Cap - N < 64) {
-      Ends.SetSize(N);
-      Ends.Headroom(64);
-      Out = Ends.Data();
-      Cap = Ends.Capacity();
-    }
-    uint64_t* O = Out + N;
+    KeepRoom(Ends, N, Out, Cap);
     const unsigned Count = static_cast<unsigned>(__builtin_popcountll(End));
-    uint64_t B = End;
-    O[0] = Pos + Low(B);
-    B &= B - 1;
-    O[1] = Pos + Low(B);
-    B &= B - 1;
-    O[2] = Pos + Low(B);
-    B &= B - 1;
-    O[3] = Pos + Low(B);
-    if (Count > 4) {
-      B &= B - 1;
-      for (unsigned I = 4; I < Count; ++I) {
-        O[I] = Pos + Low(B);
-        B &= B - 1;
-      }
-    }
+    WriteEachBit<4>(End, Count, Out + N, [Pos](uint64_t B) { return Pos + Low(B); });
     if constexpr (WithMark) {
       // The ends of the lines holding the mark: adding a mark's bit to the block's non-end
       // bits carries it up to the first end at or above it, where it stays; a carry out of the
       // block is a marked line still open.
       const uint64_t Hit = AddWithCarry(~End, Mk, CarryMark) & End;
-      if (MCap - MN < 64) {
-        Marked.SetSize(MN);
-        Marked.Headroom(64);
-        MOut = Marked.Data();
-        MCap = Marked.Capacity();
-      }
+      KeepRoom(Marked, MN, MOut, MCap);
       // A line's index: the lines before the block and the ends below its own. Two are
       // written whether there are that many or not.
-      uint64_t* MO = MOut + MN;
       const unsigned HitCount = static_cast<unsigned>(__builtin_popcountll(Hit));
-      uint64_t H = Hit;
-      MO[0] = N + static_cast<uint64_t>(__builtin_popcountll(End & ((H & (0 - H)) - 1)));
-      H &= H - 1;
-      MO[1] = N + static_cast<uint64_t>(__builtin_popcountll(End & ((H & (0 - H)) - 1)));
-      if (HitCount > 2) {
-        H &= H - 1;
-        for (unsigned I = 2; I < HitCount; ++I) {
-          MO[I] = N + static_cast<uint64_t>(__builtin_popcountll(End & ((H & (0 - H)) - 1)));
-          H &= H - 1;
-        }
-      }
+      WriteEachBit<2>(Hit, HitCount, MOut + MN, [N, End](uint64_t H) {
+        return N + static_cast<uint64_t>(__builtin_popcountll(End & ((H & (0 - H)) - 1)));
+      });
       MN += HitCount;
     }
     N += Count;
