@@ -70,8 +70,15 @@ double Ms(const std::function<void()>& F) {
   return std::chrono::duration<double, std::milli>(TClock::now() - T0).count();
 }
 
+// The run's work folder, removed by a failing run too.
+std::string WorkFolder;
+
 [[noreturn]] void Fail(const std::string& What) {
   std::fprintf(stderr, "bench_gamefile: %s\n", What.c_str());
+  if (!WorkFolder.empty()) {
+    std::error_code Ec;
+    std::filesystem::remove_all(Plat::Resolve(WorkFolder), Ec);
+  }
   // Ended without the static destructors: the world is still built and would be torn down in
   // the wrong order (a crash instead of the exit code).
   std::fflush(stdout);
@@ -222,6 +229,7 @@ int main(int Argc, char** Argv) {
   const bool LoadOnly = Argc > 1 && std::string(Argv[1]) == "load";
   const std::string Work = Plat::TempFolder() + "\\qor_bench_gamefile_" + std::to_string(::getpid());
   Plat::ForceFolders(Work);
+  WorkFolder = Work;
   for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Work + "\\log.txt");
   TerminateOnCritical = false;
   DebugLevel = 3;
@@ -251,6 +259,14 @@ int main(int Argc, char** Argv) {
   if (!LoadGameWorldDefinitions()) Fail("the sample module's models and units did not load");
   TGameSim& G = *CreateGameSim();
   BuildWorld(G);
+  // The game and the module freed and the work folder removed: the end of every mode.
+  const auto Finish = [&Work] {
+    FreeGameSim();
+    FreeModuleData();
+    std::error_code Ec;
+    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
+    return 0;
+  };
 
   int32_t Units = 0, Elements = 0, Stacks = 0;
   for (int32_t F = 0; F < G.Factions->Count(); ++F)
@@ -279,11 +295,7 @@ int main(int Argc, char** Argv) {
     std::FILE* Out = std::fopen(Argv[2], "wbx");
     if (!Out || std::fwrite(Copy.data(), 1, Copy.size(), Out) != Copy.size() || std::fclose(Out) != 0)
       Fail("the copy could not be written");
-    FreeGameSim();
-    FreeModuleData();
-    std::error_code Ec;
-    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
-    return 0;
+    return Finish();
   }
   if (LoadOnly) {
     TSeries Load;
@@ -295,11 +307,7 @@ int main(int Argc, char** Argv) {
                  if (!G.LoadFromFile(File)) Fail("load failed");
                }));
     Load.Print("load");
-    FreeGameSim();
-    FreeModuleData();
-    std::error_code Ec;
-    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
-    return 0;
+    return Finish();
   }
   if (SaveOnly) {
     // "bench_gamefile save zip": the zipped save.
@@ -317,11 +325,7 @@ int main(int Argc, char** Argv) {
     }
     Save.Print("save");
     Records.Print("records alone");
-    FreeGameSim();
-    FreeModuleData();
-    std::error_code Ec;
-    std::filesystem::remove_all(Plat::Resolve(Work), Ec);
-    return 0;
+    return Finish();
   }
   TSeries Save, Load, ZipSave, ZipLoad, SaveFresh, SaveSafe;
   std::vector<double> SaveCpu;  // process CPU of a save (the flushing thread's time too)
@@ -428,9 +432,5 @@ int main(int Argc, char** Argv) {
   struct rusage U {};
   ::getrusage(RUSAGE_SELF, &U);
   std::printf("peak memory: %.0f MB\n", static_cast<double>(U.ru_maxrss) / 1024.0);
-  FreeGameSim();
-  FreeModuleData();
-  std::error_code Ec;
-  std::filesystem::remove_all(Plat::Resolve(Work), Ec);
-  return 0;
+  return Finish();
 }
