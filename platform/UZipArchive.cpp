@@ -73,7 +73,11 @@ int32_t ZipAddFiles(const std::string& ZipName, const std::vector<TZipSource>& F
       zip_source_free(Src);
       continue;
     }
-    zip_file_set_mtime(Za, static_cast<zip_uint64_t>(Idx), St.st_mtime, 0);
+    // An encrypted member keeps the time its bytes were handed over, which the password
+    // header's check byte is made from: the library takes that byte from the source's time,
+    // not from a time set for the member, and a member whose two times differ (a file written
+    // some minutes before it is zipped) could not be read back with its password.
+    if (Password.empty()) zip_file_set_mtime(Za, static_cast<zip_uint64_t>(Idx), St.st_mtime, 0);
     // Deflated at level 3: on a large game about two and a half times faster than zlib's
     // default level 6 for an archive a quarter larger (the strongest level, the library's
     // default, is slower still); any reader inflates every level.

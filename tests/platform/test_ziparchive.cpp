@@ -120,3 +120,29 @@ TEST_F(ZipArchiveTest, ReadFileHead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A member's check byte of the password header comes from its modification time: the time
+// written for the member and the time the encryption took must be one, or the member cannot
+// be read back with the right password. A file written an hour (or a few minutes) before it is
+// zipped shows a difference the moment of zipping would otherwise hide.
+TEST_F(ZipArchiveTest, AnEncryptedMemberOfAnOlderFileReadsBackWithItsPassword) {
+  for (const int Age : {0, 9 * 60, 3600, 86400 * 40}) {
+    SCOPED_TRACE(Age);
+    const std::string Name = "old" + std::to_string(Age) + ".txt";
+    Write(Name, "the bytes of a saved game");
+    const auto Then = fs::last_write_time(Dir / Name) - std::chrono::seconds(Age);
+    fs::last_write_time(Dir / Name, Then);
+    const std::string Zip = "old" + std::to_string(Age) + ".zip";
+    std::string Why;
+    ASSERT_EQ(Plat::ZipAddFiles(P(Zip), {{P(Name), Name}}, "pass word", nullptr, Why), 1) << Why;
+    Plat::TZipReader R;
+    ASSERT_TRUE(R.Open(P(Zip), Why)) << Why;
+    ASSERT_EQ(R.Members().size(), 1u);
+    ASSERT_TRUE(R.ExtractTo(0, "pass word", P(Name + ".back"), 1 << 20, Why)) << Why;
+    EXPECT_EQ(Read(Name + ".back"), "the bytes of a saved game");
+  }
+}
+
+}  // namespace
