@@ -801,17 +801,6 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
       FEdgeEpoch[BI] = CostEpoch;
       for (int32_t E = EFirst; E < ELast; ++E)
         __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
-      // Most often the next node to expand waits right behind in the same bucket: its
-      // neighbours start arriving while this one is expanded.
-      const size_t NB = static_cast<size_t>(FCursor & FRingMask);
-      const std::vector<TRingEntry>& Bucket = FRing[NB];
-      const size_t Next = static_cast<size_t>(FRingHead[NB]);
-      if (FRingCount > 0 && Next < Bucket.size()) {
-        const size_t N2 = static_cast<size_t>(Bucket[Next].Index);
-        if (FEdgeEpoch[N2] != CostEpoch)
-          for (int32_t E = FirstEdge[N2]; E < FirstEdge[N2 + 1]; ++E)
-            __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
-      }
     }
     bool Learnt = false;
     for (int32_t E = EFirst; E < ELast; ++E) {
