@@ -6,7 +6,9 @@
 // fresh costs, and the bucket search computes each step cost as it goes). Every comparison
 // runs interleaved rounds and checks that both sides find the same path costs. Beside the
 // local warm pairs: the two counter readings that time every search of ours, alone; beside
-// the cold ones: the bucket search asking our cost method through the nodes, as ours does.
+// the cold ones: the bucket search asking our cost method through the nodes, as ours does
+// (one call of the method a step, the nodes looked up in a flat array). Local pairs run eight
+// passes a round, so that a round outlasts the machine's hiccups.
 //
 // "bench_pathfinder --rounds N" sets the number of rounds (at least 5 by default); "--only N"
 // one world size; "--pairs local" or "--pairs long" one kind of pairs; "--cache warm" or
@@ -15,7 +17,6 @@
 #include <boost/graph/astar_search.hpp>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -79,12 +80,25 @@ public:
     Done.assign(N, 0);
     Buckets.resize(static_cast<size_t>(MaxStep) + 1);
   }
-  // When set, a cold search asks it for each step cost instead of the map.
-  std::function<int32_t(int32_t From, int32_t To)> Ask;
+  // From now on a cold search asks this path finder's cost method for each step cost,
+  // handing it the nodes (a list position is a region UID), instead of computing it from the
+  // map; nil: the map again.
+  void AskThrough(const TPathFinder* PF) {
+    Ask = PF;
+    AskNodes.clear();
+    if (PF)
+      for (int32_t I = 0; I < PF->Count(); ++I) AskNodes.push_back(PF->GetNode(I));
+  }
   // The cost of the cheapest path, -1 when the goal cannot be reached. Cold: each step cost
   // is computed from the map when it is needed.
   int32_t Search(int32_t S, int32_t G, bool Cold) {
-    if (Cold && Ask) return Run(S, G, true, Ask);
+    if (Cold && Ask) {
+      const TPathFinder::TCostMethod& Method = Ask->OnGetCost;
+      TPathNode* const* Nodes = AskNodes.data();
+      return Run(S, G, true, [&Method, Nodes](int32_t U, int32_t V) {
+        return Method(Nodes[U], Nodes[V]);
+      });
+    }
     return Run(S, G, Cold, [this](int32_t U, int32_t V) { return StepCost(FMap, FTerrains, U, V); });
   }
 
@@ -128,6 +142,8 @@ private:
 
   const TMap& FMap;
   const TTerrainDefs& FTerrains;
+  const TPathFinder* Ask = nullptr;
+  std::vector<TPathNode*> AskNodes;  // the nodes of Ask by region UID
   std::vector<int32_t> First, To, Cost, Dist;
   std::vector<uint32_t> Stamp, Done;
   std::vector<std::vector<int32_t>> Buckets;
@@ -284,34 +300,42 @@ int main(int argc, char** argv) {
     std::vector<int32_t> A, B;
     for (const auto* Set : {&W->Local, &W->Long}) {
       const std::string Kind = Set == &W->Local ? "local" : "long";
+      const int Passes = Set == &W->Local ? 8 : 1;
+      // A round: every pair Passes times.
+      auto Round = [Passes](auto Run) {
+        return [Passes, Run] {
+          for (int K = 0; K < Passes; ++K) Run();
+        };
+      };
       if (!OnlyPairs.empty() && OnlyPairs != Kind) continue;
       for (bool Cold : {false, true}) {
         if (!OnlyCache.empty() && OnlyCache != (Cold ? "cold" : "warm")) continue;
         RunOurs(*W, *Set, Cold, A);  // warms the cost cache, as repeated searches do
         const std::string Label = std::to_string(W->Map->Count()) + " regions, " +
-                                  std::to_string(Set->size()) + " " + Kind + " pairs, " +
+                                  std::to_string(Set->size()) + " " + Kind + " pairs" +
+                                  (Passes > 1 ? " x" + std::to_string(Passes) : "") + ", " +
                                   (Cold ? "cold" : "warm");
         bench::TComparison C = bench::Compare(
-            Rounds, [&] { RunOurs(*W, *Set, Cold, A); }, [&] { RunBucket(*W, *Set, Cold, B); });
+            Rounds, Round([&] { RunOurs(*W, *Set, Cold, A); }),
+            Round([&] { RunBucket(*W, *Set, Cold, B); }));
         bench::Check(A == B, Label + ": path costs of ours and the bucket search");
         bench::Print(Label, "ours", "bucket", C);
         if (Cold) {
           // The same reference asking our cost method through the nodes, as ours must: what
           // of the gap is the interface of node pointers.
-          TPathFinder* PF = W->Finder.get();
-          W->Bucket->Ask = [PF](int32_t U, int32_t V) {
-            return PF->OnGetCost(PF->GetNode(U), PF->GetNode(V));
-          };
+          W->Bucket->AskThrough(W->Finder.get());
           bench::TComparison N = bench::Compare(
-              Rounds, [&] { RunOurs(*W, *Set, Cold, A); }, [&] { RunBucket(*W, *Set, Cold, B); });
-          W->Bucket->Ask = nullptr;
+              Rounds, Round([&] { RunOurs(*W, *Set, Cold, A); }),
+              Round([&] { RunBucket(*W, *Set, Cold, B); }));
+          W->Bucket->AskThrough(nullptr);
           bench::Check(A == B, Label + ": path costs of ours and the bucket search by nodes");
           bench::Print(Label, "ours", "bucket by nodes", N);
         }
         if (Kind == "local" && !Cold) {
           // What of ours is the timer a search must read (two counter readings).
           bench::TComparison T = bench::Compare(
-              Rounds, [&] { RunTimerReads(*Set, A); }, [&] { RunBucket(*W, *Set, Cold, B); });
+              Rounds, Round([&] { RunTimerReads(*Set, A); }),
+              Round([&] { RunBucket(*W, *Set, Cold, B); }));
           bench::Print(Label, "timer", "bucket", T);
         }
       }
