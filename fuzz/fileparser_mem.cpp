@@ -19,6 +19,7 @@
 #include "core/UApplication.h"
 #include "core/UFileParser.h"
 #include "core/UProfiler.h"
+#include "fuzz/FuzzLog.h"
 #include "platform/UStringList.h"
 
 namespace {
@@ -43,19 +44,8 @@ std::vector<std::string> PlainSplit(const std::string& Bytes) {
   std::abort();
 }
 
-// Reports go to a file of a private folder (the log writes regular files only), emptied now
-// and then so that it stays small; the folder goes at exit.
-std::filesystem::path LogFile;
-
 void Setup() {
-  std::string Tmpl = (std::filesystem::temp_directory_path() / "qor_fuzz_fileparser_mem_XXXXXX").string();
-  if (!::mkdtemp(Tmpl.data())) std::abort();
-  LogFile = std::filesystem::path(Tmpl) / "log.txt";
-  std::atexit([] {
-    std::error_code Ec;
-    std::filesystem::remove_all(LogFile.parent_path(), Ec);
-  });
-  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, LogFile.string());
+  fuzzlog::ToPrivateFolder("fileparser_mem");
   TerminateOnCritical = false;
   Application.SetHaltHandler([](int32_t) {});
 }
@@ -66,11 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
   ResetReporterState();
-  static uint32_t Runs = 0;
-  if (++Runs % 4096 == 0) {
-    std::error_code Ec;
-    std::filesystem::remove(LogFile, Ec);
-  }
+  fuzzlog::Trim();
   FuzzedDataProvider In(Data, Size);
   const uint8_t Flags = In.ConsumeIntegral<uint8_t>();
   TFileParser::AliasBlanksAllowed = (Flags & 1) != 0;

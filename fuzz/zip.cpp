@@ -12,6 +12,7 @@
 #include "core/UApplication.h"
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
+#include "fuzz/FuzzLog.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -26,9 +27,9 @@ void Setup() {
   Work = Base / "work";
   fs::remove_all(Base);
   fs::create_directories(Work);
-  // Reports go nowhere; the reporter's questions take their default answers, and an answer
-  // that would end the program does not end the fuzzer.
-  for (int32_t I = 0; I < LogChannelCount; ++I) SetLogFileName(I, "/dev/null");
+  // The reporter's questions take their default answers, and an answer that would end the
+  // program does not end the fuzzer.
+  fuzzlog::ToPrivateFolder("zip_log");
   Application.SetHaltHandler([](int32_t) {});
   // Members this large say nothing more than smaller ones; keep the runs fast.
   ZipExtractLimit = 1u << 20;
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
   ResetReporterState();
+  fuzzlog::Trim();
 
   const fs::path Archive = Work / "Game.trn";
   if (std::FILE* F = std::fopen(Archive.c_str(), "wb")) {

@@ -22,6 +22,7 @@
 #include "core/UApplication.h"
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
+#include "fuzz/FuzzLog.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -36,7 +37,7 @@ void Setup() {
   Work = Base / "work";
   fs::remove_all(Base);
   fs::create_directories(Work);
-  for (int32_t I = 0; I < LogChannelCount; ++I) SetLogFileName(I, "/dev/null");
+  fuzzlog::ToPrivateFolder("zip_build_log");
   Application.SetHaltHandler([](int32_t) {});
   ZipExtractLimit = 1u << 16;
   std::atexit([] {
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
   ResetReporterState();
+  fuzzlog::Trim();
   FuzzedDataProvider In(Data, Size);
   std::vector<TMember> Members(In.ConsumeIntegralInRange<size_t>(0, 4));
   for (TMember& M : Members) {

@@ -1,0 +1,43 @@
+// Reports of a fuzz target go to a file of a private folder: the log writes regular files
+// only (a device such as /dev/null is refused, and a refused log ends the run). The file is
+// emptied every few thousand runs so that it stays small; the folder goes at exit.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/UProfiler.h"
+
+namespace fuzzlog {
+
+inline std::filesystem::path& File() {
+  static std::filesystem::path F;
+  return F;
+}
+
+// Every channel into "<temp>/qor_fuzz_<Target>_XXXXXX/log.txt".
+inline void ToPrivateFolder(const std::string& Target) {
+  std::string Tmpl = (std::filesystem::temp_directory_path() / ("qor_fuzz_" + Target + "_XXXXXX")).string();
+  if (!::mkdtemp(Tmpl.data())) std::abort();
+  File() = std::filesystem::path(Tmpl) / "log.txt";
+  std::atexit([] {
+    std::error_code Ec;
+    std::filesystem::remove_all(File().parent_path(), Ec);
+  });
+  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, File().string());
+}
+
+// Called once a run.
+inline void Trim() {
+  static uint32_t Runs = 0;
+  if (++Runs % 4096 == 0) {
+    std::error_code Ec;
+    std::filesystem::remove(File(), Ec);
+  }
+}
+
+}  // namespace fuzzlog
