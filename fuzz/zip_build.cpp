@@ -4,7 +4,7 @@
 // not at all), which is written with libzip and then extracted as a received game file.
 // Nothing may crash; nothing but the archive and "*.tmp" files may appear in the archive's
 // folder, nor anything beside it; an archive of one plain "*.tmp" member that may be read
-// must come out as "<archive>.tmp" with the member's bytes.
+// must come out as "<archive>.tmp" (its letters in any case) with the member's bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <zip.h>
 
@@ -153,7 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Members.size() == 1 && !Members[0].Folder && PlainTmpName(Members[0].Name) &&
       Members[0].Crypt != 2 && Members[0].Bytes.size() <= ZipExtractLimit) {
     if (!Ok) Fail("a plain member was not extracted: " + Members[0].Name);
-    std::ifstream F(Work / "Game.tmp", std::ios::binary);
+    // The program's readers take a name whatever its case, so "game.tmp" is "Game.tmp".
+    fs::path Out = Work / "Game.tmp";
+    for (const fs::directory_entry& E : fs::directory_iterator(Work))
+      if (Plat::SameName(E.path().filename().string(), "Game.tmp")) Out = E.path();
+    std::ifstream F(Out, std::ios::binary);
     const std::string Got((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
     if (Got != Members[0].Bytes) Fail("the extracted bytes differ");
   }
