@@ -452,17 +452,22 @@ void ExpectFieldsAsAfterAFreshSearch(TPathFinder& PF, uint32_t Seed, int32_t Pai
   }
 }
 
+// Nodes 0 .. Count-1 at random places within Span x Span (X drawn before Y).
+void AddScatteredNodes(TPathFinder& PF, int32_t Count, uint32_t Span, std::mt19937& Rng) {
+  for (int32_t I = 0; I < Count; ++I) {
+    auto Node = std::make_unique<TPathNode>(&PF);
+    Node->UID = I;
+    Node->X = static_cast<int32_t>(Rng() % Span);
+    Node->Y = static_cast<int32_t>(Rng() % Span);
+    PF.Add(Node, false);
+  }
+}
+
 TEST_F(PathFinderTest, SamePathsAsThePlainSearchOnRandomGraphs) {
   for (bool Heuristic : {false, true}) {
     TPathFinder PF(Heuristic ? 0.05f : 12.0f / 220, 40, Heuristic);
     std::mt19937 Rng(Heuristic ? 7 : 11);
-    for (int32_t I = 0; I < 120; ++I) {
-      auto Node = std::make_unique<TPathNode>(&PF);
-      Node->UID = I;
-      Node->X = static_cast<int32_t>(Rng() % 400);
-      Node->Y = static_cast<int32_t>(Rng() % 400);
-      PF.Add(Node, false);
-    }
+    AddScatteredNodes(PF, 120, 400, Rng);
     for (int32_t I = 0; I < 300; ++I) {
       int32_t A = static_cast<int32_t>(Rng() % 120), B = static_cast<int32_t>(Rng() % 120);
       if (A == B) continue;
@@ -547,13 +552,7 @@ TEST_F(PathFinderTest, SameRunsAsThePlainSearchOnATableOfGraphs) {
     SCOPED_TRACE(C.Name);
     TPathFinder PF(C.Weight, C.MaxCost, C.Weight != 0);
     std::mt19937 Rng(C.Seed);
-    for (int32_t I = 0; I < C.Nodes; ++I) {
-      auto Node = std::make_unique<TPathNode>(&PF);
-      Node->UID = I;
-      Node->X = static_cast<int32_t>(Rng() % 300);
-      Node->Y = static_cast<int32_t>(Rng() % 300);
-      PF.Add(Node, false);
-    }
+    AddScatteredNodes(PF, C.Nodes, 300, Rng);
     for (int32_t I = 0; I < C.Links; ++I) {
       const int32_t A = static_cast<int32_t>(Rng() % C.Nodes), B = static_cast<int32_t>(Rng() % C.Nodes);
       if (A == B) continue;
@@ -579,13 +578,7 @@ TEST_F(PathFinderTest, OneWayStepsSeeNewAnswersWhileCachedStepsKeepTheirs) {
     SCOPED_TRACE(Weight);
     TPathFinder PF(Weight, 3000, Weight != 0);
     std::mt19937 Rng(Weight != 0 ? 21 : 22);
-    for (int32_t I = 0; I < 150; ++I) {
-      auto Node = std::make_unique<TPathNode>(&PF);
-      Node->UID = I;
-      Node->X = static_cast<int32_t>(Rng() % 300);
-      Node->Y = static_cast<int32_t>(Rng() % 300);
-      PF.Add(Node, false);
-    }
+    AddScatteredNodes(PF, 150, 300, Rng);
     for (int32_t I = 0; I < 450; ++I) {
       const int32_t A = static_cast<int32_t>(Rng() % 150);
       // A few links to the node itself.
