@@ -104,15 +104,21 @@ TEST(PlatformSystem, Clocks) {
 
 TEST(PlatformSystem, FastCounterKeepsThePerformanceCountersPace) {
   // The cheap counter's ticks are the performance counter's: over a sleep both advance alike
-  // (a few parts in a thousand, and the time between the paired readings).
+  // (a few parts in a thousand). Each cheap reading is bracketed by two of the performance
+  // counter, so a thread descheduled between readings widens the bracket instead of failing.
+  const int64_t Slack = Plat::PerformanceFrequency() / 5000;
   for (int Round = 0; Round < 3; ++Round) {
-    const int64_t P0 = Plat::PerformanceCounter(), F0 = Plat::FastCounter();
+    const int64_t Pa = Plat::PerformanceCounter();
+    const int64_t F0 = Plat::FastCounter();
+    const int64_t Pb = Plat::PerformanceCounter();
     Plat::SleepMs(30);
-    const int64_t F1 = Plat::FastCounter(), P1 = Plat::PerformanceCounter();
-    const int64_t P = P1 - P0, F = F1 - F0;
+    const int64_t Pc = Plat::PerformanceCounter();
+    const int64_t F1 = Plat::FastCounter();
+    const int64_t Pd = Plat::PerformanceCounter();
+    const int64_t F = F1 - F0, Inner = Pc - Pb, Outer = Pd - Pa;
     EXPECT_GE(F, Plat::PerformanceFrequency() * 29 / 1000);
-    EXPECT_LE(F, P);
-    EXPECT_GE(F, P - P / 200 - Plat::PerformanceFrequency() / 5000);
+    EXPECT_LE(F, Outer + Outer / 200 + Slack);
+    EXPECT_GE(F, Inner - Inner / 200 - Slack);
   }
   // Never backwards, on one thread.
   int64_t Last = Plat::FastCounter();
