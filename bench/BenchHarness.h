@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -159,17 +160,22 @@ private:
   std::filesystem::path FPath;
 };
 
-inline int RoundsFromArgs(int argc, char** argv, int Default) {
+// The word after "Name" among the arguments; nullptr when Name is not given with one.
+inline const char* ArgValue(int argc, char** argv, const char* Name) {
   for (int I = 1; I + 1 < argc; ++I)
-    if (std::string(argv[I]) == "--rounds") return std::max(1, std::atoi(argv[I + 1]));
-  return Default;
+    if (std::strcmp(argv[I], Name) == 0) return argv[I + 1];
+  return nullptr;
+}
+
+inline int RoundsFromArgs(int argc, char** argv, int Default) {
+  const char* V = ArgValue(argc, argv, "--rounds");
+  return V ? std::max(1, std::atoi(V)) : Default;
 }
 
 // "--only N": run the size N alone (0: every size).
 inline int OnlyFromArgs(int argc, char** argv) {
-  for (int I = 1; I + 1 < argc; ++I)
-    if (std::string(argv[I]) == "--only") return std::atoi(argv[I + 1]);
-  return 0;
+  const char* V = ArgValue(argc, argv, "--only");
+  return V ? std::atoi(V) : 0;
 }
 
 }  // namespace bench

@@ -288,10 +288,9 @@ int main(int argc, char** argv) {
   Application.SetHaltHandler([](int32_t) {});
   std::printf("path finder: ours / bucket-queue reference (and / Boost A*), %d rounds\n", Rounds);
   const int Only = bench::OnlyFromArgs(argc, argv);
-  auto ArgOf = [argc, argv](const std::string& Name) {
-    for (int I = 1; I + 1 < argc; ++I)
-      if (Name == argv[I]) return std::string(argv[I + 1]);
-    return std::string();
+  auto ArgOf = [argc, argv](const char* Name) {
+    const char* V = bench::ArgValue(argc, argv, Name);
+    return std::string(V ? V : "");
   };
   const std::string OnlyPairs = ArgOf("--pairs"), OnlyCache = ArgOf("--cache");
   for (int32_t Regions : {2000, 8000, 32000}) {

@@ -36,6 +36,11 @@ int32_t UnitKindOfDef(const TUnit& U) {
   return D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1;
 }
 
+// Where a stack keeps its main definition of a kind (0 land, 1 air, 2 naval).
+int32_t& MainDefSlot(TGroup& G, int32_t Kind) {
+  return Kind == 0 ? G.MainUnitDefLand : (Kind == 1 ? G.MainUnitDefAir : G.MainUnitDefNaval);
+}
+
 // The definition most of the given units have, of equal counts the first in the list of
 // definitions; -1 for none. A stack holds a few units: they are counted among themselves
 // rather than in a count per definition of the module.
@@ -105,7 +110,6 @@ void CalcMainUnitDefs(TGroup& G) {
   for (int32_t I = 0; I < N; ++I) SupportOnly[I] = -1;  // not looked up yet
   const int32_t Order[3] = {0, 2, 1};
   for (const int32_t Kind : Order) {
-    int32_t* Cache = Kind == 0 ? &G.MainUnitDefLand : (Kind == 1 ? &G.MainUnitDefAir : &G.MainUnitDefNaval);
     const bool Skip = Kind != 1 && HasCombat;
     int32_t Types[Room];
     int32_t Found = 0;
@@ -117,7 +121,7 @@ void CalcMainUnitDefs(TGroup& G) {
       }
       Types[Found++] = G.Get(I)->UnitType;
     }
-    *Cache = MostNumerousType(Types, Found);
+    MainDefSlot(G, Kind) = MostNumerousType(Types, Found);
   }
 }
 
@@ -272,7 +276,7 @@ void TGroup::CalcMaxRange() {
 }
 
 void TGroup::CalcMainUnitDef(int32_t Kind, bool SkipSupport) {
-  int32_t* Cache = Kind == 0 ? &MainUnitDefLand : (Kind == 1 ? &MainUnitDefAir : &MainUnitDefNaval);
+  int32_t* Cache = &MainDefSlot(*this, Kind);
   *Cache = -1;
   const int32_t Defs = UnitDefCount();
   if (Defs <= 0) return;
@@ -297,8 +301,7 @@ void TGroup::CalcMainUnitDef(int32_t Kind, bool SkipSupport) {
 int32_t TGroup::GetMostNumerousUnitDef(int32_t Kind) {
   int32_t R = -1;
   if (Kind >= 0 && Kind <= 2) {
-    int32_t* Cache =
-        Kind == 0 ? &MainUnitDefLand : (Kind == 1 ? &MainUnitDefAir : &MainUnitDefNaval);
+    int32_t* Cache = &MainDefSlot(*this, Kind);
     if (*Cache == -1) CalcMainUnitDef(Kind, Kind != 1);
     R = *Cache;
   }

@@ -51,6 +51,11 @@ int32_t AtLeastOne(TSubUnit& E, int32_t Base, int32_t& Offset) {
   return 1;
 }
 
+// A leader's model: a rank above 0 (with the element's offset) and able to lead on land or at sea.
+bool LeadsWith(const TModel& M, int32_t RankOffset) {
+  return M.LeaderRank + RankOffset > 0 && (M.LandLeader || M.NavalLeader);
+}
+
 }  // namespace
 
 int32_t TSubUnit::GetLeaderRank() const {
@@ -58,21 +63,20 @@ int32_t TSubUnit::GetLeaderRank() const {
   return M ? M->LeaderRank + RankOffset : 0;
 }
 
-// (Every refresh asks this of every element: the model is looked up once, and the rank taken
-// from it as GetLeaderRank takes it.)
+// (Every refresh asks these of every element: the model is looked up once.)
 bool TSubUnit::IsLeader() const {
   const TModel* M = GetModel();
-  return M && M->LeaderRank + RankOffset > 0 && (M->LandLeader || M->NavalLeader);
+  return M && LeadsWith(*M, RankOffset);
 }
 
 bool TSubUnit::IsLeaderOnly() const {
   const TModel* M = GetModel();
-  return M && M->LeaderRank + RankOffset > 0 && (M->LandLeader || M->NavalLeader) && M->Hits == 1;
+  return M && LeadsWith(*M, RankOffset) && M->Hits == 1;
 }
 
 bool TSubUnit::IsLeaderWithTroops() const {
   const TModel* M = GetModel();
-  return IsLeader() && M->Hits > 1;
+  return M && LeadsWith(*M, RankOffset) && M->Hits > 1;
 }
 
 bool TSubUnit::CanLeadKind(int32_t AKind) const {
