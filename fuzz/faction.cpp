@@ -1,7 +1,9 @@
 // Fuzz target of the faction record: arbitrary bytes are read as one "{Faction}" record
 // (with its nested stacks, units, elements, region views, structures and messages) into a
 // small fixture world, what was read is written, and that is read and written again: the
-// second write must equal the first. Reports go to a private temporary folder.
+// second write must equal the first. Each message read is also turned into its text (every
+// template a row of placeholders) and its reinforcement entries, as the message list shows
+// them. Reports go to a private temporary folder.
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "core/UApplication.h"
 #include "core/UGlobProc.h"
+#include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
@@ -98,6 +101,7 @@ struct TFixture {
       R.Name = "Structure " + std::to_string(I);
       StrucDefs->Add(std::make_unique<TStrucDef>(R));
     }
+    for (const std::string& Key : LocalKeys()) SetLocalText(Key, "\xA4|\xA4|\xA4|\xA4|\xA4|\xA4");
     ModuleData().SetRegionDefs(std::make_unique<TMap>());
     for (int32_t I = 0; I < 10; ++I) {
       auto R = std::make_unique<TRegionDef>();
@@ -136,6 +140,11 @@ bool ReadWrite(const std::string& Text, std::string& Out) {
   World.Factions->Add(TFaction::CreateByUID(World.Factions.get(), TFaction::PeekUID(Lines)));
   TFaction* F = World.Factions->Last();
   if (!F->UnSerialize(Lines)) return false;
+  std::vector<std::string> Items;
+  for (const auto& E : F->Events) {
+    if (E->GetText(&World).empty()) std::abort();  // a template is known for every subtype
+    if (E->SubType == 28) E->GetRenforcementList(Items);
+  }
   TStringList Dest;
   F->Serialize(Dest);
   Out = Dest.Text();

@@ -1,9 +1,11 @@
 // One message of the log as its "{Event}" block: written and read back, refused blocks,
-// lenient integer lines, and texts that would read as record tags.
-#include "faction_fixture.h"
+// lenient integer lines, texts that would read as record tags or split their line; the names
+// of its region, place and factions.
+#include "event_fixture.h"
 
 namespace {
 
+using factiontest::TEventTest;
 using factiontest::TFactionTest;
 
 class GameEventTest : public TFactionTest {
@@ -30,6 +32,7 @@ TEST_F(GameEventTest, ABlockReadsBackTheSameMessage) {
   R.Value3 = 3;
   R.Value4 = 4;
   R.Strings[0] = "  Title with blanks ";
+  R.Strings[1] = std::string(1 << 20, 'x');  // a megabyte of text
   R.Strings[11] = "a|b&c";
   TGameEvent E(R);
   E.Attachment() = "summary";
@@ -45,6 +48,7 @@ TEST_F(GameEventTest, ABlockReadsBackTheSameMessage) {
   EXPECT_EQ(cuUID, 1000201);
   EXPECT_EQ(G->Title(), "Title with blanks");  // blanks around a text are lost
   EXPECT_EQ(G->Arg(4), "a|b&c");
+  EXPECT_EQ(G->Text(), E.Text());
   EXPECT_EQ(G->Attachment(), "summary");
   EXPECT_EQ(G->Value4, 4);
   EXPECT_EQ(G->SoundIndex, -1);
@@ -61,8 +65,8 @@ TEST_F(GameEventTest, RefusedBlocksAndLenientIntegers) {
   struct TCase {
     int32_t Lines;  // 34 or 36: cut or lengthened
     std::vector<std::string> Report;
-  } Cases[] = {{34, {"[Critical ]", "TGameEvent.UnSerialize", "Wrong nb of records in container data", "found:", "34", "expected:", "35"}},
-               {36, {"[Critical ]", "Wrong nb of records in container data", "36"}},
+  } Cases[] = {{34, {"[Error    ]", "TGameEvent.UnSerialize", "Wrong nb of records in container data", "found:", "34", "expected:", "35"}},
+               {36, {"[Error    ]", "Wrong nb of records in container data", "36"}},
                {1, {"[Warning  ]", "Too few entries", "1"}}};
   for (const TCase& C : Cases) {
     ClearLog();
@@ -72,6 +76,7 @@ TEST_F(GameEventTest, RefusedBlocksAndLenientIntegers) {
     EXPECT_EQ(F->SubType, 0);
     EXPECT_EQ(F->DisplayMode, 0);
     EXPECT_EQ(CountLines(C.Report), 1) << AllLog();
+    EXPECT_EQ(Criticals(), 0);  // a crafted file does not stop the program
   }
   TStringList L;
   L.Assign(Good);
@@ -87,10 +92,17 @@ TEST_F(GameEventTest, RefusedBlocksAndLenientIntegers) {
   L.SetStrings(3, "12a");
   L.SetStrings(4, "");
   L.SetStrings(5, " 7 ");
+  L.SetStrings(6, "4294967296");  // beyond 32 bits
+  L.SetStrings(7, "-12");
+  ClearLog();
   auto F = TGameEvent::CreateFromList(L);
   EXPECT_EQ(F->SubType, 0);
   EXPECT_EQ(F->RegionUID, 0);
   EXPECT_EQ(F->ActorUID, 7);
+  EXPECT_EQ(F->FactionUID, 0);
+  EXPECT_EQ(F->OtherFactionUID, -12);
+  // Read, and told apart as a message of no known kind.
+  EXPECT_EQ(CountLines({"[Warning  ]", "TGameEvent.UnSerialize", "Unknown event subtype"}), 1) << AllLog();
 }
 
 TEST_F(GameEventTest, ATextThatWouldReadAsATagIsNeverKept) {
@@ -103,6 +115,69 @@ TEST_F(GameEventTest, ATextThatWouldReadAsATagIsNeverKept) {
   L.SetStrings(19, "  {/Faction}");
   auto F = TGameEvent::CreateFromList(L);
   EXPECT_EQ(F->Name2(), "");
+}
+
+TEST_F(GameEventTest, ALineBreakInATextIsWrittenAsABlank) {
+  TGameEvent E;
+  E.SubType = 27;
+  E.Text() = "First line\r\nSecond line";
+  E.Arg(1) = "one\n{Faction}";  // would have begun a record of its own
+  E.Arg(2) = "\n{/Event}";       // and here ended the message early
+  TStringList L = Lines(E);
+  ASSERT_EQ(L.Count(), TGameEvent::RecordLines);
+  EXPECT_EQ(L[17], "First line  Second line");
+  EXPECT_EQ(L[24], "one {Faction}");
+  EXPECT_EQ(L[25], "");
+  ClearLog();
+  auto F = TGameEvent::CreateFromList(L);
+  EXPECT_EQ(F->Text(), "First line  Second line");
+  EXPECT_EQ(F->Arg(1), "one {Faction}");
+  EXPECT_TRUE(LogText().empty()) << AllLog();
+}
+
+class EventNamesTest : public TEventTest {};
+
+TEST_F(EventNamesTest, RegionPlaceAndFactionNames) {
+  const int32_t Regions = RegionDefs->Count();
+  RegionDefs->Get(5)->XC = 120;
+  RegionDefs->Get(5)->YC = 340;
+  struct TCase {
+    int32_t Region;
+    std::string RegionName, Place;
+    int32_t X;
+  } Cases[] = {{5, "Region 5", "Fort Hope", 120},
+               {6, "Region 6", "Region 6", RegionDefs->Get(6)->XC},  // a harbour is no place name
+               {7, "Region 7", "Region 7", RegionDefs->Get(7)->XC},  // no structure
+               {Regions, "InvalidString", "InvalidString", -1},
+               {-1, "InvalidString", "InvalidString", -1}};
+  for (const TCase& C : Cases) {
+    TGameEvent E = Message(33);
+    E.RegionUID = C.Region;
+    EXPECT_EQ(E.GetRegionName(), C.RegionName) << C.Region;
+    EXPECT_EQ(E.GetPlaceName(World.get()), C.Place) << C.Region;
+    EXPECT_EQ(E.GetRegionX(), C.X) << C.Region;
+  }
+  TGameEvent E = Message(33);
+  EXPECT_EQ(E.GetRegionY(), 340);
+  EXPECT_EQ(E.GetOtherFactionName(World.get()), "Nation BBB");
+  EXPECT_EQ(E.GetValue2FactionName(World.get()), "Nation CCC");  // UID 2 reads its definition
+  EXPECT_TRUE(LogText().empty()) << AllLog();
+  for (int32_t UID : {-1, 2000001}) {
+    E.OtherFactionUID = UID;
+    E.Value2 = UID;
+    EXPECT_EQ(E.GetOtherFactionName(World.get()), "InvalidString");
+    EXPECT_EQ(E.GetValue2FactionName(World.get()), "InvalidString");
+  }
+  EXPECT_TRUE(LogText().empty()) << AllLog();
+  // A UID in range that no faction has: an error, not the end of the program.
+  E.OtherFactionUID = 2000000;
+  EXPECT_EQ(E.GetOtherFactionName(World.get()), "InvalidString");
+  EXPECT_EQ(CountLines({"[Error    ]", "TGameEvent.GetOtherFactionName", "The faction of UID", "2000000", "was not found"}), 1)
+      << AllLog();
+  E.FactionUID = 12345;
+  EXPECT_EQ(E.GetPlaceName(World.get()), "Region 5");
+  EXPECT_EQ(CountLines({"[Error    ]", "TGameEvent.GetPlaceName", "12345"}), 1) << AllLog();
+  EXPECT_EQ(Criticals(), 0);
 }
 
 }  // namespace
