@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -76,19 +77,6 @@ const TStrucDef* StrucDefOf(int32_t Def) {
   return StrucDefs && Def >= 0 && Def < StrucDefs->Count() ? StrucDefs->Get(Def) : nullptr;
 }
 
-// Reports above a warning are written as warnings while it lives: nothing an orders file makes
-// the readers report can end the host.
-class TReportCap {
-public:
-  TReportCap() : FOld(ReportSeverityCap) { ReportSeverityCap = std::min(ReportSeverityCap, sevWarning); }
-  ~TReportCap() { ReportSeverityCap = FOld; }
-  TReportCap(const TReportCap&) = delete;
-  TReportCap& operator=(const TReportCap&) = delete;
-
-private:
-  int32_t FOld;
-};
-
 // While an orders file is read: faction look-ups go to the request factions, no game UID is
 // drawn (the file's UIDs keep their values) and no report of the reader ends the host.
 class TOrdersReading {
@@ -111,7 +99,8 @@ private:
   TWorld& FW;
   TFactions* FOldList;
   bool FOldFreeze;
-  TReportCap FCap;
+  // Nothing an orders file makes the readers report can end the host.
+  TReportSeverityCap FCap{sevWarning};
 };
 
 // ---- taking the orders of a stack ----
@@ -128,12 +117,13 @@ bool IsFollowablePath(const TIntList& Path, int32_t Start) {
   return true;
 }
 
-// The world stack Dest takes the orders of its request Src, and nothing else.
-void TakeGroupOrders(TGroup& Dest, const TGroup& Src, TFactions& World) {
+// The world stack Dest takes the orders of its request Src, and nothing else; a fixed stack
+// (Fixed: one of its units was fixed when the merge began) only its names.
+void TakeGroupOrders(TGroup& Dest, const TGroup& Src, TFactions& World, bool Fixed) {
   Dest.Name = CleanOrdersName(Src.Name);
   Dest.PlayerName = CleanOrdersName(Src.PlayerName);
   Dest.AuxText = CleanOrdersName(Src.AuxText);
-  if (Dest.IsFixedOrStatic(false, 0)) return;
+  if (Fixed) return;
   // The move: a path from the stack's own region along the map's links, else none.
   Dest.Path.Clear();
   Dest.EndGameSpace = Dest.StartGameSpace;
@@ -170,6 +160,31 @@ void TakeGroupOrders(TGroup& Dest, const TGroup& Src, TFactions& World) {
   Dest.AINote = Src.AINote;
   Dest.AgendasText = Src.Agendas.Empty() ? Src.AgendasText : Src.Agendas.Serialize();
   Dest.Agendas.UnSerialize(Dest.UID, Dest.AgendasText);
+}
+
+// A stack of F made for the request stack the world does not have: in its region, of its kind
+// and name, with its orders; nil when the region is none.
+TGroup* NewStackFor(TFaction& F, TGroup& Request, TFactions& World) {
+  const int32_t Region = Request.StartSubSpace;
+  TRegion* View = IsRegion(Region) ? F.Regions.Fetch(Region, true) : nullptr;
+  const int32_t Kind = Request.GetKind() == 2 ? 2 : 0;
+  TGroup* G = View ? F.CreateGroup(View, uidNew, CleanOrdersName(Request.Name), Kind, 0, false, 0, 1) : nullptr;
+  if (G) TakeGroupOrders(*G, Request, World, false);
+  return G;
+}
+
+// A merge phase: "Starting" and "Ending" with its name on the host log around its work; an
+// exception is reported with the phase's label and fails the phase.
+bool RunMergePhase(const char* Name, const std::function<void()>& Work) {
+  HostLog({std::string("Starting ") + Name});
+  try {
+    Work();
+  } catch (const std::exception& E) {
+    Log({std::string("THost.") + Name, "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+  HostLog({std::string("Ending ") + Name});
+  return true;
 }
 
 // ---- the elements a faction had this turn ----
@@ -284,8 +299,8 @@ void StartOfTurnState(TWorld& W, TFaction& F, TGroup& G) {
   }
   if (G.InCS == 1 && W.RegionCmns && !W.RegionCmns->HasCityScapeStruc(G.StartSubSpace)) G.InCS = 0;
   if (G.LinkedGroupUID != -1) {
-    const TGroup* L = F.GetGroupByUID(G.LinkedGroupUID, true);
-    if (!L || L == &G || (const_cast<TGroup*>(L)->GetKind() == 2) == (G.GetKind() == 2)) G.LinkedGroupUID = -1;
+    TGroup* L = F.GetGroupByUID(G.LinkedGroupUID, true);
+    if (!L || L == &G || (L->GetKind() == 2) == (G.GetKind() == 2)) G.LinkedGroupUID = -1;
     G.LinkedGroup = nullptr;
   }
 }
@@ -326,7 +341,7 @@ void THost::ReadOrdersFiles() {
     std::string Why;
     TOrdersFileState State;
     {
-      TReportCap Cap;
+      TReportSeverityCap Cap(sevWarning);
       State = ReadOrdersText(FileName, W.TurnNumber, Text, Why);
     }
     auto NewRequest = [this, F]() {
@@ -378,6 +393,11 @@ void THost::ReadOrdersFiles() {
     }
     // The player decides whether the computer plays his faction, within the levels there are.
     if (R->AILevel >= 0 && R->AILevel <= MaxAILevel) F->AILevel = R->AILevel;
+    // The new turn file reopens the map where the player left it.
+    if (!W.BackgroundHosting) {
+      F->IntLine[ilViewX] = R->IntLine[ilViewX];
+      F->IntLine[ilViewY] = R->IntLine[ilViewY];
+    }
     RequestFactions->Add(std::move(R));
   }
 }
@@ -514,8 +534,7 @@ void BuildRequestedStructure(TWorld& W, bool VerboseLog, TFaction& F, TRegion& V
 }  // namespace
 
 bool THost::CheckStructures() {
-  HostLog({"Starting CheckStructures"});
-  try {
+  return RunMergePhase("CheckStructures", [this] {
     TWorld& W = Game.World();
     for (int32_t RI = 0; RI < RequestFactions->Count(); ++RI) {
       TFaction* R = RequestFactions->Get(RI);
@@ -549,33 +568,28 @@ bool THost::CheckStructures() {
         }
       }
     }
-    HostLog({"Ending CheckStructures"});
-    return true;
-  } catch (const std::exception& E) {
-    Log({"THost.CheckStructures", "Exception caught:", E.what()}, sevError);
-    return false;
-  }
+  });
 }
 
-
 bool THost::CheckRegions() {
-  HostLog({"Starting CheckRegions"});
-  TWorld& W = Game.World();
-  for (int32_t I = 0; I < W.Factions->Count(); ++I)
-    for (const auto& V : W.Factions->Get(I)->Regions) V->PrevControl = -1;
-  HostLog({"Ending CheckRegions"});
-  return true;
+  return RunMergePhase("CheckRegions", [this] {
+    TWorld& W = Game.World();
+    for (int32_t I = 0; I < W.Factions->Count(); ++I)
+      for (const auto& V : W.Factions->Get(I)->Regions) V->PrevControl = -1;
+  });
 }
 
 bool THost::CheckGroups() {
-  HostLog({"Starting CheckGroups"});
-  try {
+  return RunMergePhase("CheckGroups", [this] {
     TWorld& W = Game.World();
     LimboUnits.clear();
+    // Whether a stack is fixed is told by its units, before they leave it.
+    std::set<const TGroup*> Fixed;
     for (int32_t FI = 0; FI < W.Factions->Count(); ++FI) {
       TFaction* F = W.Factions->Get(FI);
       for (int32_t GI = 0; GI < F->Groups.Count(); ++GI) {
         TGroup* G = F->Groups.Get(GI);
+        if (G->IsFixedOrStatic(false, 0)) Fixed.insert(G);
         for (int32_t UI = G->Count() - 1; UI >= 0; --UI) {
           TUnit* U = G->Get(UI);
           U->SetTargetUID(-1);
@@ -606,20 +620,17 @@ bool THost::CheckGroups() {
       // 3. The orders; a stack the faction does not have is a stack the player split off.
       for (const auto& G : R->Groups) {
         if (TGroup* G2 = F->GetGroupByUID(G->UID, true)) {
-          TakeGroupOrders(*G2, *G, *W.Factions);
+          TakeGroupOrders(*G2, *G, *W.Factions, Fixed.count(G2) > 0);
           continue;
         }
         const int32_t Region = G->StartSubSpace;
-        TRegion* View = IsRegion(Region) ? F->Regions.Fetch(Region, true) : nullptr;
-        const int32_t Kind = G->GetKind() == 2 ? 2 : 0;
-        TGroup* NG = View ? F->CreateGroup(View, uidNew, CleanOrdersName(G->Name), Kind, 0, false, 0, 1) : nullptr;
+        TGroup* NG = NewStackFor(*F, *G, *W.Factions);
         if (!NG) {
           HostLog({"Faction", R->GetName(), "Group not created in region:", Region, RegionName(Region), "GroupName:",
                    G->UID, CleanOrdersName(G->GetName())});
           continue;
         }
         G->SetUID(NG->UID);
-        TakeGroupOrders(*NG, *G, *W.Factions);
         NG->LinkedGroupUID = -1;
         if (W.RegionCmns) W.RegionCmns->Update(Region, 16);
         HostLog({"Faction", R->GetName(), "Group created in region:", Region, RegionName(Region), "GroupName:", NG->UID,
@@ -646,37 +657,27 @@ bool THost::CheckGroups() {
         F->KillGroup(G, false);
       }
     }
-    HostLog({"Ending CheckGroups"});
-    return true;
-  } catch (const std::exception& E) {
-    Log({"THost.CheckGroups", "Exception caught:", E.what()}, sevError);
-    return false;
-  }
+  });
 }
 
 bool THost::CheckUnits() {
-  HostLog({"Starting CheckUnits"});
-  TWorld& W = Game.World();
-  // No region common is updated while the units come back; all are recomputed at the end.
-  struct TBusy {
-    TRegionCmns* Cmns;
-    explicit TBusy(TRegionCmns* C) : Cmns(C) {
-      if (Cmns) Cmns->Busy = true;
+  return RunMergePhase("CheckUnits", [this] {
+    TWorld& W = Game.World();
+    {
+      // No region common is updated while the units come back; all are recomputed after.
+      struct TBusy {
+        TRegionCmns* Cmns;
+        explicit TBusy(TRegionCmns* C) : Cmns(C) {
+          if (Cmns) Cmns->Busy = true;
+        }
+        ~TBusy() {
+          if (Cmns) Cmns->Busy = false;
+        }
+      } Busy(W.RegionCmns.get());
+      MergeUnits(W);
     }
-    ~TBusy() {
-      if (Cmns) Cmns->Busy = false;
-    }
-  };
-  try {
-    TBusy Busy(W.RegionCmns.get());
-    MergeUnits(W);
-  } catch (const std::exception& E) {
-    Log({"THost.CheckUnits", "Exception caught:", E.what()}, sevError);
-    return false;
-  }
-  Game.CalcRegionCommons(16);
-  HostLog({"Ending CheckUnits"});
-  return true;
+    Game.CalcRegionCommons(16);
+  });
 }
 
 void THost::MergeUnits(TWorld& W) {
@@ -745,14 +746,8 @@ void THost::MergeUnits(TWorld& W) {
       for (int32_t UI = RG->Count() - 1; UI >= 0; --UI) {
         TUnit* RU = RG->Get(UI);
         if (RU->Count() == 0 || Existing.count(RU->UID)) continue;
-        if (!K) {
-          const int32_t Region = RG->StartSubSpace;
-          TRegion* View = IsRegion(Region) ? F->Regions.Fetch(Region, true) : nullptr;
-          K = View ? F->CreateGroup(View, uidNew, CleanOrdersName(RG->Name), RG->GetKind() == 2 ? 2 : 0, 0, false, 0, 1)
-                   : nullptr;
-          if (!K) break;
-          TakeGroupOrders(*K, *RG, *W.Factions);
-        }
+        if (!K) K = NewStackFor(*F, *RG, *W.Factions);
+        if (!K) break;
         const bool KnownDef = ListUnitDefs && RU->UnitType >= 0 && RU->UnitType < ListUnitDefs->Count();
         TUnit* NU = KnownDef && !K->IsFull()
                         ? K->CreateUnit(RU->UnitType, uidNew, CleanOrdersName(RU->GetBaseName()), updMove)
@@ -808,15 +803,9 @@ void THost::MergeUnits(TWorld& W) {
 }
 
 bool THost::UpdatesBeforeGameLogic() {
-  HostLog({"Starting UpdatesBeforeGameLogic"});
-  try {
-    TWorld& W = Game.World();
+  return RunMergePhase("UpdatesBeforeGameLogic", [this] {
     // The theater ability modifiers of the leaders that command in each theater.
+    TWorld& W = Game.World();
     for (int32_t I = 0; I < W.Factions->Count(); ++I) W.Factions->Get(I)->BuildCICAbiMods();
-  } catch (const std::exception& E) {
-    Log({"THost.UpdatesBeforeGameLogic", "Exception caught:", E.what()}, sevError);
-    return false;
-  }
-  HostLog({"Ending UpdatesBeforeGameLogic"});
-  return true;
+  });
 }

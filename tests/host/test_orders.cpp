@@ -217,6 +217,46 @@ TEST_F(OrdersTest, UnitsThatDoNotFitDropOut) {
   EXPECT_EQ(Single->FormationLevel, 0);
 }
 
+// A unit the player split off an existing one takes the elements he moved, as the world holds
+// them.
+TEST_F(OrdersTest, ANewUnitSplitOffTakesItsElementsFromTheWorld) {
+  TFaction& Ard = *Fac("ARD");
+  TGroup* First = GroupNamed(Ard, "First Army");
+  TUnit* Source = nullptr;
+  for (const auto& U : *First)
+    if (!Source && U->Count() >= 2) Source = U.get();
+  ASSERT_NE(Source, nullptr);
+  const int32_t Moved = Source->Get(Source->Count() - 1)->UID, Count = Source->Count();
+  const std::vector<std::string> Before = Holdings(Ard);
+  const int32_t Units = First->Count();
+  WriteOrders(Ard, [&](TFaction& C) {
+    TGroup* F1 = C.GetGroupByUID(First->UID, true);
+    TUnit* S = F1->GetUnitByUID(Source->UID, true);
+    TUnit* N = F1->CreateUnit(S->UnitType, uidNew, "Split Company", updNone);
+    ASSERT_NE(N, nullptr);
+    while (N->Count() > 0) N->Delete(0);
+    ASSERT_TRUE(N->AddSubUnit(S->GetByUID(Moved, true)));
+    N->Get(0)->Hits = 999;
+  });
+  ASSERT_TRUE(Merge()) << AllLog();
+  ASSERT_EQ(First->Count(), Units + 1);
+  EXPECT_EQ(Source->Count(), Count - 1);
+  TUnit* Split = nullptr;
+  for (const auto& U : *First)
+    if (U->GetBaseName() == "Split Company") Split = U.get();
+  ASSERT_NE(Split, nullptr);
+  ASSERT_EQ(Split->Count(), 1);
+  EXPECT_EQ(Split->Get(0)->UID, Moved);
+  // The element as the world held it, in another unit.
+  std::vector<std::string> After;
+  for (const std::string& H : Holdings(Ard)) After.push_back(H.substr(H.find(':', H.find(':') + 1)));
+  std::vector<std::string> Was;
+  for (const std::string& H : Before) Was.push_back(H.substr(H.find(':', H.find(':') + 1)));
+  std::sort(After.begin(), After.end());
+  std::sort(Was.begin(), Was.end());
+  EXPECT_EQ(After, Was);
+}
+
 // A forged file: more and stronger elements, a new unit of fifty, elements of another faction,
 // teleporting paths, hostile names, out-of-range taxes, requests and AI level.
 TEST_F(OrdersTest, OnlyDecisionsAreTakenFromAForgedFile) {
