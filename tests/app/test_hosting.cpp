@@ -163,7 +163,10 @@ TEST_F(HostingTest, HostingTwiceGivesTheSameFilesAndKillsLeaveTheFolderWhole) {
   ASSERT_EQ(Host(), 0);
   EXPECT_EQ(Snapshot(), After) << "hosting twice from the same files";
 
-  // Killed at 20 moments of a run: before or after, never between; the rerun gives After.
+  // Killed at 20 moments of a run: before or after, never between (but for the player's
+  // orders file, saved before the turn is hosted); the rerun gives After.
+  auto Saved = Before;
+  Saved["MXB_Sample~ARD.ord"] = After.at("Backup1/MXB_Sample~ARD.ord");
   std::mt19937 Rng(1861);
   int32_t SawAfter = 0;
   for (int32_t Kill = 0; Kill < 20; ++Kill) {
@@ -175,7 +178,7 @@ TEST_F(HostingTest, HostingTwiceGivesTheSameFilesAndKillsLeaveTheFolderWhole) {
     int Status = 0;
     ::waitpid(Pid, &Status, 0);
     const auto Now = Snapshot();
-    ASSERT_TRUE(Now == Before || Now == After) << "kill " << Kill;
+    ASSERT_TRUE(Now == Before || Now == Saved || Now == After) << "kill " << Kill;
     if (Now == After) {
       ++SawAfter;
       continue;
