@@ -16,6 +16,7 @@
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
 #include "database/UMap.h"
+#include "database/UModel.h"
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"

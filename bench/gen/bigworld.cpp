@@ -18,6 +18,7 @@
 #include "database/UFactionDef.h"
 #include "database/UModuleData.h"
 #include "platform/UFileSystem.h"
+#include "platform/USystem.h"
 
 namespace fs = std::filesystem;
 
