@@ -173,6 +173,13 @@ TGroup* NewStackFor(TFaction& F, TGroup& Request, TFactions& World) {
   return G;
 }
 
+// The world faction of a request faction; nil, on the host log, when there is none.
+TFaction* WorldFactionOf(TWorld& W, const TFaction& R, bool VerboseLog) {
+  TFaction* F = W.Factions->GetFactionByUID(R.UID, false);
+  if (!F) HostLog({"Faction", R.GetName(), "Unable to find faction in GameSim"}, VerboseLog ? sevWarning : 0);
+  return F;
+}
+
 // A merge phase: "Starting" and "Ending" with its name on the host log around its work; an
 // exception is reported with the phase's label and fails the phase.
 bool RunMergePhase(const char* Name, const std::function<void()>& Work) {
@@ -538,11 +545,8 @@ bool THost::CheckStructures() {
     TWorld& W = Game.World();
     for (int32_t RI = 0; RI < RequestFactions->Count(); ++RI) {
       TFaction* R = RequestFactions->Get(RI);
-      TFaction* F = W.Factions->GetFactionByUID(R->UID, false);
-      if (!F) {
-        HostLog({"Faction", R->GetName(), "Unable to find faction in GameSim"}, VerboseLog ? sevWarning : 0);
-        continue;
-      }
+      TFaction* F = WorldFactionOf(W, *R, VerboseLog);
+      if (!F) continue;
       for (int32_t VI = 0; VI < R->Regions.Count(); ++VI) {
         TRegion* RV = R->Regions.Get(VI);
         TRegion* FV = IsRegion(RV->UID) ? F->Regions.Fetch(RV->UID, true) : nullptr;
@@ -600,11 +604,8 @@ bool THost::CheckGroups() {
     HostLog({"Finished limbo'ing units."});
     for (int32_t RI = 0; RI < RequestFactions->Count(); ++RI) {
       TFaction* R = RequestFactions->Get(RI);
-      TFaction* F = W.Factions->GetFactionByUID(R->UID, false);
-      if (!F) {
-        HostLog({"Faction", R->GetName(), "Unable to find faction in GameSim"}, VerboseLog ? sevWarning : 0);
-        continue;
-      }
+      TFaction* F = WorldFactionOf(W, *R, VerboseLog);
+      if (!F) continue;
       // 1. The links between the request's stacks.
       std::map<const TGroup*, TGroup*> LinkOf;
       for (const auto& G : R->Groups) {
