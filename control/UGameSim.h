@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/UGameCommands.h"
 #include "core/UGlobClasses.h"
 #include "core/USymMatrix.h"
 #include "database/UEcoModule.h"
@@ -177,6 +178,56 @@ public:
   }
   void GetCommerceShipFactions(int32_t RegionUID, TFactionRefs& List, bool Clear) override;
   int32_t GetCommerceShipsNb(TFaction* F, int32_t RegionUID) override;
+
+  // ---- the player's commands (control/UGameCommands.cpp) ----
+  // The window and the turn host, not owned; nil while there is none (no window in
+  // background hosting, no host in a game built by hand).
+  TFrontEndLink* FrontEnd = nullptr;
+  TTurnHostLink* TurnHost = nullptr;
+  uint8_t MouseButton = 0;          // of the current click: 0 left, 1 right
+  int32_t PickedFileUID = INT32_MIN;  // the picker's chosen entry or faction; MinInt none
+  std::vector<int32_t> FileEntryUIDs;      // the file picker's entries: their system UIDs
+  std::vector<std::string> FileEntryNames;  // and their full file names
+  std::string PickerMode, PickerParam;      // the picker's mode and its parameter
+  std::string GameName;                     // typed for a new game
+  bool GameInProgress = false;
+  bool EndTurnConfirmed = false;
+  bool ShowAIFiles = false;
+  bool MapRedraw = false, FileListRefresh = false;
+  int32_t BattlePauseIndex = -1;  // the next message to watch for a battle pause; -1 none
+  int32_t LastDispatchedUID = -1;
+  // The faction whose turn file is loaded: the orders save writes its record, whatever the
+  // editor selects since.
+  int32_t TurnFactionUID = -1;
+  // The first faction whose orders file the end of the turn waited for; -1 none.
+  int32_t WaitingForOrdersOf = -1;
+  // The selection of the map: a group and units of it.
+  TGroup* SelectedGroup = nullptr;
+  std::vector<TUnit*> SelectedUnits;
+  // Milliseconds before the one retry of a failed orders save.
+  int32_t SaveRetryDelayMs = 1000;
+
+  void DispatchEvent(int32_t UID);
+  void OnMultiSelect(int32_t UnitUID);
+  void NewGame();
+  void OnNewGame_FilePicked();
+  void OnNewGame_FactionPicked();
+  void LoadGame();
+  // FileName empty: the picked entry. False when no game was loaded.
+  bool OnLoadGame_FilePicked(const std::string& FileName);
+  void OpenReplayPicker();
+  // False when nothing was saved.
+  bool SaveGame(bool AskName);
+  void ContinueGame();
+  void QuitGame();
+  void SwitchMilitary();
+  void SwitchEconomy();
+  void SwitchDiplomacy();
+  TEndTurnResult EndTurn();
+  void EndTurnOnline();
+  // The game-folder file names of the loaded game: its host file, and a faction's orders file.
+  std::string HostFileOfGame() const;
+  std::string OrdersFileOf(const TFaction& F) const;
 
   // ---- TWorldServices ----
   const std::vector<int32_t>& TerrainOverrides(int32_t RegionUID) const override;

@@ -229,7 +229,10 @@ void InitPaths() {
   SetReportFolder(Out + "Scripts");
 
   CreateFolders();
+  SetFileExtensions();
+}
 
+void SetFileExtensions() {
   ExtBitmap = "bmp";
   ExtHost = "hst";
   ExtScenario = "scn";

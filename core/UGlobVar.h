@@ -47,6 +47,9 @@ void SetModuleFolderFromParams();
 
 // The whole layout: InitUserFolders, every path, CreateFolders, the extensions.
 void InitPaths();
+// The extensions of the files the program names (game files, images, scripts, replays); InitPaths
+// sets them too.
+void SetFileExtensions();
 // Base values and the module folder.
 void InitUserFolders();
 // Creates the Logs, Saves and report folders, falling back to a folder of the temporary

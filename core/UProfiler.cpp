@@ -242,6 +242,7 @@ int32_t LogBatch = 1;
 TReporterHooks ReporterHooks;
 int32_t DebugLevel = 1;
 bool TerminateOnCritical = false;
+int32_t ReportSeverityCap = sevCritical;
 bool CrashOfferEnabled = true;
 uint32_t LastCrashOffer = 0;
 int32_t ErrorCount = 0;
@@ -255,6 +256,7 @@ void SetErrorReportSwitches(bool FullDebugOn) {
 void ResetReporterState() {
   DebugLevel = 1;
   TerminateOnCritical = false;
+  ReportSeverityCap = sevCritical;
   CrashOfferEnabled = true;
   LastCrashOffer = 0;
   ErrorCount = 0;
@@ -262,6 +264,7 @@ void ResetReporterState() {
 }
 
 void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush, int32_t Channel) {
+  if (Severity > ReportSeverityCap) Severity = ReportSeverityCap;
   // 1. Error values in a message box while the switches say so.
   if (DebugLevel == 1 && Severity >= sevError) Plat::ShowMessage(JoinValues(Values));
 

@@ -70,6 +70,22 @@ int32_t BufferedLineCount(int32_t Channel);
 extern int32_t LogBatch;
 extern int32_t DebugLevel;           // 1: error values are shown in a message box; else 3
 extern bool TerminateOnCritical;     // a critical report ends the program
+// Reports above this severity are written and counted at it: a reader of untrusted input
+// lowers it so that nothing the input makes it report can end the run. sevCritical: no cap.
+extern int32_t ReportSeverityCap;
+// Lowers the cap to at most Cap while it lives.
+class TReportSeverityCap {
+public:
+  explicit TReportSeverityCap(int32_t Cap) : FOld(ReportSeverityCap) {
+    if (Cap < ReportSeverityCap) ReportSeverityCap = Cap;
+  }
+  ~TReportSeverityCap() { ReportSeverityCap = FOld; }
+  TReportSeverityCap(const TReportSeverityCap&) = delete;
+  TReportSeverityCap& operator=(const TReportSeverityCap&) = delete;
+
+private:
+  int32_t FOld;
+};
 extern bool CrashOfferEnabled;       // the crash-report offer is still allowed this run
 extern uint32_t LastCrashOffer;      // tick count of the last offer
 extern int32_t ErrorCount;           // errors and critical reports since ErrorCountReset

@@ -20,11 +20,11 @@ constexpr int32_t HostChannel = 1;
 // A row whose member is nil belongs to a rule not built yet: the driver passes it at once.
 // Rows without an abort label are the driver's own steps between two phases.
 const std::vector<THostPhase> PreTurn = {
-    {"CheckStructures", "PreHostProcess: CheckStructures", nullptr},
-    {"CheckRegions", "PreHostProcess: CheckRegions", nullptr},
-    {"CheckGroups", "PreHostProcess: CheckGroups", nullptr},
-    {"CheckUnits", "PreHostProcess: CheckUnits", nullptr},
-    {"UpdatesBeforeGameLogic", "PreHostProcess: UpdatesBeforeGameLogic", nullptr},
+    {"CheckStructures", "PreHostProcess: CheckStructures", &THost::CheckStructures},
+    {"CheckRegions", "PreHostProcess: CheckRegions", &THost::CheckRegions},
+    {"CheckGroups", "PreHostProcess: CheckGroups", &THost::CheckGroups},
+    {"CheckUnits", "PreHostProcess: CheckUnits", &THost::CheckUnits},
+    {"UpdatesBeforeGameLogic", "PreHostProcess: UpdatesBeforeGameLogic", &THost::UpdatesBeforeGameLogic},
     {"CheckTrainingAndUpgrades", "PreHostProcess: CheckTraining", nullptr},
     {"CheckLeaderPromotion", "PreHostProcess: CheckLeaderPromotion", nullptr},
     {"CheckSpecOrders", "PreHostProcess: CheckSpecOrders", nullptr},
@@ -125,7 +125,8 @@ const std::vector<THostPhase>& THost::PreTurnPhases() { return PreTurn; }
 const std::vector<THostPhase>& THost::DailyPhases() { return Daily; }
 const std::vector<THostPhase>& THost::EndOfTurnPhases() { return EndOfTurn; }
 
-THost::THost(THostedGame& AGame) : VerboseLog(FullDebug), Game(AGame) {}
+THost::THost(THostedGame& AGame)
+    : VerboseLog(FullDebug), Game(AGame), RequestFactions(std::make_unique<TFactions>(&AGame.World())) {}
 
 THost::~THost() = default;
 
@@ -268,7 +269,7 @@ void THost::RestorePlayer(int32_t PlayerUID) {
 bool THost::PreHostProcess() {
   FlushChannel(0);
   HostedTurn = Game.World().TurnNumber;
-  // The orders files are read into request factions once their merging is built.
+  ReadOrdersFiles();
   Game.CalcRegionCommons(16);
   Day = -1;
   Publish();

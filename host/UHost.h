@@ -8,13 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/UProfiler.h"
 
 class TFaction;
+class TFactions;
 class TStringList;
+class TUnit;
 class TTextWriter;
 class TWorld;
 
@@ -117,6 +120,22 @@ public:
 
   void SetBusy(bool Value) { Busy = Value; }
 
+  // ---- the orders files (UHostOrders.cpp) ----
+  // One request faction per world faction, read from its orders file (or, without orders of
+  // this turn, from its own record); kept until the next turn's reading.
+  std::unique_ptr<TFactions> RequestFactions;
+  // The units the merge took out of their stacks; those not put back by CheckUnits belong to
+  // no stack any more and are freed when the next merge begins.
+  std::vector<std::unique_ptr<TUnit>> LimboUnits;
+  // Reads every faction's orders file into its request faction.
+  void ReadOrdersFiles();
+  // The merge phases, in their table order.
+  bool CheckStructures();
+  bool CheckRegions();
+  bool CheckGroups();
+  bool CheckUnits();
+  bool UpdatesBeforeGameLogic();
+
   // ---- phases that only succeed ----
   bool CheckReplacements();
   bool CheckAutoRaise();
@@ -136,6 +155,8 @@ private:
   // Makes the faction of that UID the current one again, played by a person.
   void RestorePlayer(int32_t PlayerUID);
   bool ConditionHolds(THostPhaseCond Cond) const;
+  // CheckUnits' work on the world (UHostOrders.cpp).
+  void MergeUnits(TWorld& W);
   // Rotates the backups, writes the new files and swaps them into the game folder.
   bool WriteNewGameFiles(const std::string& Folder);
   // Reads a game file (zipped or not) into the world; false when it cannot be read whole.

@@ -17,7 +17,7 @@
 #include "database/UModuleData.h"
 #include "host/UHost.h"
 #include "host/UHostFiles.h"
-#include "host/UHostedGameSim.h"
+#include "host/UGameSimHost.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 
@@ -91,20 +91,23 @@ int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
   // The kind of game file is told by its extension: a turn file hosts the host file beside it.
   const size_t Dot = FileName.rfind('.');
   const std::string Ext = Dot == std::string::npos || Dot < Sep ? std::string() : FileName.substr(Dot + 1);
-  const int32_t DataType =
-      SameText(Ext, ExtScenario) ? hdtScenario : SameText(Ext, ExtHost) ? hdtHostFile : SameText(Ext, ExtTurn) ? hdtTurnFile : -1;
-  TStringList Lines;
-  if (DataType < 0) return NotHosted(ExitGameNotLoaded, "Not a scenario, host or turn file:", Game);
-  if (!ReadGameText(FileName, Lines) || !GameSim->UnSerialize(Lines))
+  if (!SameText(Ext, ExtScenario) && !SameText(Ext, ExtHost) && !SameText(Ext, ExtTurn))
+    return NotHosted(ExitGameNotLoaded, "Not a scenario, host or turn file:", Game);
+  TGameSimHost Hosting(*GameSim);
+  THost& Host = Hosting.Host();
+  GameSim->BackgroundHosting = true;
+  // Loaded as the player loads a game, then ended as the player ends his turn: his orders file
+  // is written and the host resolves the turn.
+  if (!GameSim->OnLoadGame_FilePicked(FileName))
     return NotHosted(ExitGameNotLoaded, "The saved game could not be loaded:", Game);
-  GameSim->DataType = DataType;
-  GameSim->GameFileName = FileName;
-  CurrentGameFolder = Folder + "\\";
   Status({"Hosting Process..."});
-  THostedGameSim Hosted(*GameSim);
-  THost Host(Hosted);
   const int32_t Turn = GameSim->TurnNumber;
-  bool Ok = Host.LoadAndPreHost();
+  const TEndTurnResult Ended = GameSim->EndTurn();
+  if (Ended == TEndTurnResult::WaitingForOrders) {
+    const TFaction* F = GameSim->Factions->GetFactionByUID(GameSim->WaitingForOrdersOf, false);
+    return NotHosted(ExitHostingFailed, "Waiting for the orders of " + (F ? F->GetName() : std::string("?")) + ":", Game);
+  }
+  bool Ok = Ended == TEndTurnResult::Hosting;
   while (Ok && Host.Hosting && !Application.Terminated()) {
     Status({"Host MakeStep"});
     Ok = Host.MakeStep();

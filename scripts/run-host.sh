@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `make run`: hosts one turn of the shipped sample game with `qor host`. The shipped game is
-# first copied into a game folder of its own in the run's Saves folder, so that every run
-# hosts the shipped turn and the shipped data is never changed. Only exit code 0 passes.
+# `make run`: hosts one turn of the shipped sample game with `qor host`. The shipped game and
+# its orders files are first copied into a game folder of its own in the run's Saves folder, so
+# that every run hosts the shipped turn and the shipped data is never changed. Only exit code 0
+# passes.
 set -u
 bin_dir=$(cd "$1" && pwd) || exit 1
 game=$2
@@ -17,6 +18,9 @@ if [ ! -f "$shipped" ]; then
 fi
 rm -rf -- "$folder" "$saves/.$name.hosting" "$saves/.$name.hosted"
 mkdir -p -- "$folder" && cp -- "$shipped" "$folder/$game" || exit 1
+for orders in "$src_dir/data/$module/Saves/$name~"*.ord; do
+  [ -f "$orders" ] && { cp -- "$orders" "$folder/" || exit 1; }
+done
 cd "$bin_dir" || exit 1
 ./qor host "$name/$game"
 rc=$?

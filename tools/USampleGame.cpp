@@ -1,5 +1,6 @@
 #include "tools/USampleGame.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -34,6 +35,8 @@ namespace {
 constexpr int32_t sdHarbour = 0, sdFort = 1, sdCity = 2, sdDepot = 3;
 // The Drevnian clans keep to the high valleys of the northeast: Eaglemount.
 constexpr int32_t DrevnianHome = 14;
+// Every nation's money at the first turn.
+constexpr int32_t StartingTreasury = 500;
 
 // The folder globals of the module's definitions.
 void SetModuleFolders(const std::string& Base) {
@@ -106,6 +109,8 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
   const auto Home = Homes(Def);
   std::vector<TGroup*> Stacks;
   for (const auto& H : Home) Stacks.push_back(NewStack(F, H.second, H.first));
+  // A nation of one home keeps a reserve there beside its main stack.
+  if (Home.size() == 1) Stacks.push_back(NewStack(F, Home[0].second, Home[0].first + " Reserve"));
   std::vector<const TUnitDef*> Leaders, HQs, Line, Naval;
   for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
     const TUnitDef* D = ListUnitDefs->Get(I);
@@ -132,6 +137,8 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
   bool FleetDone = Naval.empty();
   for (size_t H = 0; H < Home.size(); ++H) {
     const int32_t R = Home[H].second;
+    // Each nation holds its homes and starts with a treasury.
+    F.Regions.Fetch(R, true)->SetControl(100);
     bool Ok = AddStructure(F, R, H == 0 ? sdCity : sdDepot, H == 0 ? 3 : 1) && AddStructure(F, R, sdFort, 1);
     if (GetRegionDefs()->IsCoastal(R)) {
       Ok = Ok && AddStructure(F, R, sdHarbour, 1);
@@ -150,6 +157,7 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
       return false;
     }
   }
+  F.SetMoney(StartingTreasury);
   return true;
 }
 
@@ -164,7 +172,86 @@ void SetRelation(TGameSim& G, const std::string& A, const std::string& B, int32_
   G.Relations.SetValueByKeys(Value, UA, UB);
 }
 
+// The faction of that tag in the game; nil when none.
+TFaction* FactionOfTag(TGameSim& G, const std::string& Tag) {
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    const TFactionDef* D = G.Factions->Get(I)->GetFactionDef();
+    if (D && D->FactionTag == Tag) return G.Factions->Get(I);
+  }
+  return nullptr;
+}
+
+TGroup* StackNamed(TFaction& F, const std::string& Name) {
+  for (const auto& Grp : F.Groups)
+    if (Grp->GetName() == Name) return Grp.get();
+  return nullptr;
+}
+
+// The player of the faction loads the game, gives his orders and saves them, as the game's
+// program does; false when the orders could not be given or saved.
+bool GiveOrders(TGameSim& G, const std::string& GameFile, const std::string& Tag, int32_t Turn,
+                const std::function<bool(TFaction&)>& Orders, std::string& Why) {
+  if (!G.LoadFromFile(GameFile)) {
+    Why = "the sample game could not be read back for the orders of " + Tag;
+    return false;
+  }
+  TFaction* F = FactionOfTag(G, Tag);
+  if (!F || !Orders(*F)) {
+    Why = "the orders of " + Tag + " could not be given";
+    return false;
+  }
+  G.CurrentFaction = F;
+  G.TurnFactionUID = F->UID;
+  G.TurnNumber = Turn;
+  if (!G.SaveGame(false)) {
+    Why = "the orders of " + Tag + " could not be saved";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
+  // Borvia splits its guard: a vanguard of one unit sets out for a neighbouring region.
+  auto Split = [](TFaction& F) {
+    TGroup* Guard = StackNamed(F, "Imperial Guard");
+    if (!Guard || Guard->Count() < 2) return false;
+    const int32_t Home = Guard->StartSubSpace;
+    TGroup* Vanguard = NewStack(F, Home, "Imperial Vanguard");
+    if (!Vanguard || !Vanguard->AddUnit(Guard->Get(Guard->Count() - 1), updMove)) return false;
+    const TRegionDef* D = RegionDefs->Get(Home);
+    for (int32_t R = 0; R < RegionDefs->Count(); ++R)
+      if (R != Home && D->Links.FindByUID(R) && GetRegionDefs()->IsLand(R)) return Vanguard->PathExists(R, true, 0, false);
+    return false;
+  };
+  // Calmaria merges its reserve into its legion and asks for a depot at home.
+  auto Merge = [](TFaction& F) {
+    TGroup* Legion = nullptr;
+    TGroup* Reserve = nullptr;
+    for (const auto& Grp : F.Groups) {
+      if (Grp->GetKind() == 2) continue;
+      if (!Legion) Legion = Grp.get();
+      else if (!Reserve && Grp->StartSubSpace == Legion->StartSubSpace) Reserve = Grp.get();
+    }
+    if (!Legion || !Reserve || !Legion->AddGroup(Reserve, true, false)) return false;
+    TRegion* View = F.Regions.Fetch(Legion->StartSubSpace, true);
+    TStructureStruc R;
+    UStructures::MakeStructureStruc(sdDepot, F.UID, R);
+    auto S = std::make_unique<TStructure>(View->RegionStructures.get(), R, true);
+    return View->RegionStructures->AddStruc(S, true);
+  };
+  // The Drevnian orders were given on the game's scenario, before its first turn: they are of
+  // another turn and change nothing.
+  auto Stale = [](TFaction& F) {
+    TGroup* G = F.Groups.Count() > 0 ? F.Groups.Get(0) : nullptr;
+    if (!G) return false;
+    G->SetPlayerName("Stale Orders");
+    return true;
+  };
+  return GiveOrders(G, GameFile, "BOR", 1, Split, Why) && GiveOrders(G, GameFile, "CAL", 1, Merge, Why) &&
+         GiveOrders(G, GameFile, "DRV", 0, Stale, Why);
+}
 
 bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.DataType = dtHostFile;
@@ -216,6 +303,7 @@ bool LoadModuleForGame(const std::string& ModuleFolder, std::string& Why) {
   TurnsPerYear = 12;
   DaysPerTurn = 30;
   SetModuleFolders(ModuleFolder);
+  SetFileExtensions();
   // The module's own rules and weather names; files are written plain, and the module is
   // data: no model cache is written into it.
   USettings::LoadSettings(ModuleFolder + "Settings");
@@ -256,7 +344,7 @@ bool MakeSampleGame(const std::string& ModuleFolder, const std::string& GameFile
         else if (!GameSim->SaveToFile(GameFile, nullptr))
           Why = "the game file could not be written";
         else
-          Ok = true;
+          Ok = WriteSampleOrders(*GameSim, GameFile, Why);
       }
     } catch (const std::exception& E) {
       Why = std::string("exception: ") + E.what();

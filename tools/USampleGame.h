@@ -16,6 +16,11 @@ bool LoadModuleForGame(const std::string& ModuleFolder, std::string& Why);
 void FreeModuleForGame();
 // Builds the sample world into the empty game G.
 bool BuildSampleGame(TGameSim& G, std::string& Why);
-// The three steps, then the host file saved to GameFile, and everything freed again. The same
-// module gives the same file byte for byte. False after a report when a step failed.
+// The orders files of the sample game beside GameFile, each saved by the game's orders save
+// as its player would: Borvia's splits a stack and sends the new one to a neighbouring region,
+// Calmaria's merges two stacks and asks for a depot, the Drevnian one is of turn 0.
+bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why);
+// The three steps, then the host file saved to GameFile with the orders files beside it, and
+// everything freed again. The same module gives the same files byte for byte. False after a
+// report when a step failed.
 bool MakeSampleGame(const std::string& ModuleFolder, const std::string& GameFile, std::string& Why);

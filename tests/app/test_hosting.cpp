@@ -124,16 +124,32 @@ TEST_F(HostingTest, TheSampleGameIsHostedOneTurn) {
   EXPECT_NE(qortest::ReadBytes(GameDir / "MXB_Sample.hst"), qortest::ReadBytes(Shipped));
 }
 
-// A turn file whose host file is missing loads, but its turn is not hosted: exit code 9, the
-// reason in the log, and the game folder as it was.
+// A turn file whose host file is missing loads and its turn ends (its player's orders file is
+// written), but another machine hosts it: exit code 9, the reason in the log, and the game
+// folder as it was but for the orders file.
 TEST_F(HostingTest, ATurnThatIsNotHostedExitsNine) {
   fs::copy_file(Shipped, GameDir / "Other~ARD.trn");
-  const auto Before = Snapshot();
+  auto Before = Snapshot();
   EXPECT_EQ(Host("Sample/Other~ARD.trn"), 9);
   const std::string Main = Logs("!Main log.txt");
-  EXPECT_NE(Main.find("Hosting aborted while performing"), std::string::npos) << Main;
-  EXPECT_NE(Main.find("The turn was not hosted:"), std::string::npos);
-  EXPECT_EQ(Snapshot(), Before);
+  EXPECT_NE(Main.find("The turn was not hosted:"), std::string::npos) << Main;
+  auto After = Snapshot();
+  EXPECT_EQ(After.count("Other~ARD.ord"), 1u);
+  After.erase("Other~ARD.ord");
+  EXPECT_EQ(After, Before);
+}
+
+// From the second turn a human faction's missing orders file stops the headless pass: nothing
+// is hosted, the faction is named, exit code 9.
+TEST_F(HostingTest, MissingHumanOrdersFromTheSecondTurnExitNine) {
+  ASSERT_EQ(Host(), 0) << Logs("!Main log.txt");
+  const auto Before = Snapshot();
+  EXPECT_EQ(Host("Sample/MXB_Sample~ARD.trn"), 9);
+  const std::string Main = Logs("!Main log.txt");
+  EXPECT_NE(Main.find("Waiting for the orders of Borvian Empire"), std::string::npos) << Main;
+  auto After = Snapshot();
+  After.erase("MXB_Sample~ARD.ord");
+  EXPECT_EQ(After, Before);
 }
 
 TEST_F(HostingTest, HostingTwiceGivesTheSameFilesAndKillsLeaveTheFolderWhole) {
@@ -147,7 +163,10 @@ TEST_F(HostingTest, HostingTwiceGivesTheSameFilesAndKillsLeaveTheFolderWhole) {
   ASSERT_EQ(Host(), 0);
   EXPECT_EQ(Snapshot(), After) << "hosting twice from the same files";
 
-  // Killed at 20 moments of a run: before or after, never between; the rerun gives After.
+  // Killed at 20 moments of a run: before or after, never between (but for the player's
+  // orders file, saved before the turn is hosted); the rerun gives After.
+  auto Saved = Before;
+  Saved["MXB_Sample~ARD.ord"] = After.at("Backup1/MXB_Sample~ARD.ord");
   std::mt19937 Rng(1861);
   int32_t SawAfter = 0;
   for (int32_t Kill = 0; Kill < 20; ++Kill) {
@@ -159,7 +178,7 @@ TEST_F(HostingTest, HostingTwiceGivesTheSameFilesAndKillsLeaveTheFolderWhole) {
     int Status = 0;
     ::waitpid(Pid, &Status, 0);
     const auto Now = Snapshot();
-    ASSERT_TRUE(Now == Before || Now == After) << "kill " << Kill;
+    ASSERT_TRUE(Now == Before || Now == Saved || Now == After) << "kill " << Kill;
     if (Now == After) {
       ++SawAfter;
       continue;

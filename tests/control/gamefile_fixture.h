@@ -28,6 +28,9 @@ public:
     for (const TOptionEntry& E : USettings::OptionTable())
       FSaved.push_back(E.Target ? USettings::OptionToText(E) : std::string());
     FOldMerch = MerchandisesFolder;
+    // The module folders a loaded module leaves behind (the trade areas, the definitions the
+    // game simulation reads when it is created).
+    for (std::string* F : ModuleFolders()) FOldFolders.push_back(*F);
     FOldPerYear = TurnsPerYear;
     FOldDays = DaysPerTurn;
     FOldUID = cuUID;
@@ -41,6 +44,7 @@ public:
     for (size_t I = 0; I < Table.size(); ++I)
       if (Table[I].Target) USettings::OptionFromText(Table[I], FSaved[I]);
     MerchandisesFolder = FOldMerch;
+    for (size_t I = 0; I < ModuleFolders().size(); ++I) *ModuleFolders()[I] = FOldFolders[I];
     TurnsPerYear = FOldPerYear;
     DaysPerTurn = FOldDays;
     cuUID = FOldUID;
@@ -54,7 +58,11 @@ public:
   TSavedGameSettings& operator=(const TSavedGameSettings&) = delete;
 
 private:
-  std::vector<std::string> FSaved;
+  static std::vector<std::string*> ModuleFolders() {
+    return {&GameDataFolder, &EthnicsFolder, &ReligionsFolder, &FacModsFolder, &FacAttribsFolder, &ResearchFolder,
+            &RulersFolder, &DiplomacyFolder, &TradeFolder, &AreasFile, &AreasExtInfosFile};
+  }
+  std::vector<std::string> FSaved, FOldFolders;
   std::string FOldMerch, FOldFolder;
   int32_t FOldPerYear = 0, FOldDays = 0, FOldUID = 0, FOldDiplo = 0;
   uint64_t FOldLimit = 0;
