@@ -1,6 +1,7 @@
 // The weather model on a small module of six regions: its weather areas and pattern files, the
 // severity draw with scripted dice and the bag draw, the "{Weather Patterns}" section, the
-// terrain and season queries and the weather particles.
+// terrain and season queries and the weather particles; then the sample module, whose every
+// region gets a weather in every month.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -571,6 +572,33 @@ TEST_F(WeatherTest, WeatherParticles) {
   W().UpdateParticles(Frame, true);
   ASSERT_EQ(E.Count(), 1);
   EXPECT_TRUE(IsInsideMap(static_cast<int32_t>(E.GetParticle(0)->X), static_cast<int32_t>(E.GetParticle(0)->Y)));
+}
+
+// ---- the sample module --------------------------------------------------------------------------
+
+class SampleWeather : public gamefiletest::TSampleModuleTest {};
+
+// Every region of the sample module gets a weather in every month, without a report; the
+// shipped game holds the weather of its first turn.
+TEST_F(SampleWeather, EveryRegionEveryMonth) {
+  std::string Why;
+  ASSERT_TRUE(LoadModuleForGame(std::string(QOR_SOURCE_DIR) + "/data/MXB/", Why)) << Why << AllLog();
+  TWeather& W = *GameSim->Weather;
+  EXPECT_EQ(W.WeatherAreas().size(), 8u);
+  ASSERT_TRUE(GameSim->LoadFromFile(Sample("Saves/MXB_Sample.hst"))) << AllLog();
+  const std::vector<int32_t> Shipped = W.Codes();
+  RandSeed = static_cast<uint32_t>(GameSim->Seed);
+  ASSERT_TRUE(W.CalcTurnWeather(1));
+  EXPECT_EQ(W.Codes(), Shipped) << "the shipped game holds the first turn's weather";
+  // The patterns name the categories of both rules.
+  for (const bool Advanced : {false, true})
+    for (int32_t Turn = 1; Turn <= 12; ++Turn) {
+      weaAdvancedTerrains = Advanced;
+      SCOPED_TRACE(Turn);
+      ASSERT_TRUE(W.CalcWeathers(Turn));
+      for (int32_t R = 0; R < W.RegionCount(); ++R) EXPECT_TRUE(W.GetWeather(R) >= 0 && W.GetWeather(R) <= 4) << R;
+    }
+  EXPECT_EQ(Errors() + Criticals() + Warnings(), 0) << AllLog();
 }
 
 }  // namespace
