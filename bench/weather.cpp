@@ -127,35 +127,22 @@ int main(int argc, char** argv) {
   for (int32_t R = 0; R < Regions; ++R) bench::Check(W.GetWeather(R) >= 0, "every region drawn");
   bench::Print("draw of a turn / reading the weather files", "draw", "read", Draw);
 
+  // A million reads of Read(region), the regions taken in turn.
   volatile int64_t Sink = 0;
-  const bench::TComparison Query = bench::Compare(
-      Rounds,
-      [&] {
-        int64_t Sum = 0;
-        for (int32_t I = 0, R = 0; I < Queries; ++I, R = R + 1 == Regions ? 0 : R + 1) Sum += W.GetHarshness(R);
-        Sink = Sink + Sum;
-      },
-      [&] {
-        int64_t Sum = 0;
-        for (int32_t I = 0, R = 0; I < Queries; ++I, R = R + 1 == Regions ? 0 : R + 1) Sum += W.GetWeather(R);
-        Sink = Sink + Sum;
-      });
-  bench::Print("1,000,000 GetHarshness / code reads", "harsh", "code", Query);
+  const auto Million = [&](auto Read) {
+    return [&, Read] {
+      int64_t Sum = 0;
+      for (int32_t I = 0, R = 0; I < Queries; ++I, R = R + 1 == Regions ? 0 : R + 1) Sum += Read(R);
+      Sink = Sink + Sum;
+    };
+  };
+  const auto Harshness = Million([&W](int32_t R) { return W.GetHarshness(R); });
+  bench::Print("1,000,000 GetHarshness / code reads", "harsh", "code",
+               bench::Compare(Rounds, Harshness, Million([&W](int32_t R) { return W.GetWeather(R); })));
   // The code as the rest of the game reads it: through the map's interface to the game.
   const TWorldServices* Services = WorldServices;
-  const bench::TComparison World = bench::Compare(
-      Rounds,
-      [&] {
-        int64_t Sum = 0;
-        for (int32_t I = 0, R = 0; I < Queries; ++I, R = R + 1 == Regions ? 0 : R + 1) Sum += W.GetHarshness(R);
-        Sink = Sink + Sum;
-      },
-      [&] {
-        int64_t Sum = 0;
-        for (int32_t I = 0, R = 0; I < Queries; ++I, R = R + 1 == Regions ? 0 : R + 1) Sum += Services->GetWeather(R);
-        Sink = Sink + Sum;
-      });
-  bench::Print("1,000,000 GetHarshness / the world's code reads", "harsh", "world", World);
+  bench::Print("1,000,000 GetHarshness / the world's code reads", "harsh", "world",
+               bench::Compare(Rounds, Harshness, Million([Services](int32_t R) { return Services->GetWeather(R); })));
   FreeGameSim();
   FreeModuleData();
   return 0;

@@ -206,12 +206,22 @@ bool TWeather::CalcTurnWeather(int32_t Turn) {
   return SeverityDiceWeather ? CalcWeathers(Turn) : CalcWeathersByBag(Turn);
 }
 
-bool TWeather::CalcWeathers(int32_t Turn) {
+template <class TBody>
+bool TWeather::Redraw(int32_t Turn, TBody Body) {
   const std::vector<int32_t> Before = FCodes;
   try {
-    const std::string Month = UpperCase(WeatherMonthName(GetTurnInYear(Turn)));
     std::fill(FCodes.begin(), FCodes.end(), FAreaInfo.empty() ? WeatherFair : WeatherNone);
-    const bool Tutorial = FOwner && FOwner->IsTutorial;
+    Body(UpperCase(WeatherMonthName(GetTurnInYear(Turn))), FOwner && FOwner->IsTutorial);
+    return true;
+  } catch (const std::exception& E) {
+    FCodes = Before;
+    Log({"TWeather.CalcWeathers", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+    return false;
+  }
+}
+
+bool TWeather::CalcWeathers(int32_t Turn) {
+  return Redraw(Turn, [this](const std::string& Month, bool Tutorial) {
     bool Drawn = false;
     int32_t Severity = 0;
     for (const TWeatherArea& Info : FAreaInfo) {
@@ -253,20 +263,11 @@ bool TWeather::CalcWeathers(int32_t Turn) {
       for (const auto& [Key, Count] : Missing)
         Error({"TWeather.CalcWeathers", "Missing entries when searching this pattern", Key, "regions given fair weather:", Count});
     }
-    return true;
-  } catch (const std::exception& E) {
-    FCodes = Before;
-    Log({"TWeather.CalcWeathers", "Exception caught:", E.what()}, sevCritical, true, false, 0);
-    return false;
-  }
+  });
 }
 
 bool TWeather::CalcWeathersByBag(int32_t Turn) {
-  const std::vector<int32_t> Before = FCodes;
-  try {
-    const std::string Month = UpperCase(WeatherMonthName(GetTurnInYear(Turn)));
-    std::fill(FCodes.begin(), FCodes.end(), FAreaInfo.empty() ? WeatherFair : WeatherNone);
-    const bool Tutorial = FOwner && FOwner->IsTutorial;
+  return Redraw(Turn, [this](const std::string& Month, bool Tutorial) {
     TRandomBag Bag;
     for (const TWeatherArea& Info : FAreaInfo) {
       if (!Info.Valid) continue;
@@ -286,12 +287,7 @@ bool TWeather::CalcWeathersByBag(int32_t Turn) {
         if (!Tutorial) SpreadAreaWeather(Info.UID, R);
       }
     }
-    return true;
-  } catch (const std::exception& E) {
-    FCodes = Before;
-    Log({"TWeather.CalcWeathers", "Exception caught:", E.what()}, sevCritical, true, false, 0);
-    return false;
-  }
+  });
 }
 
 void TWeather::SpreadAreaWeather(int32_t Area, int32_t Region) {

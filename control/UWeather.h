@@ -149,6 +149,10 @@ private:
   int32_t FParticleCap;
   mutable bool FReportedTurnsPerYear = false;
 
+  // A draw for the turn: every region's code first 0 without weather areas, else -1, then
+  // Body(Month, Tutorial) draws the areas. A failure is reported and puts the codes back.
+  template <class TBody>
+  bool Redraw(int32_t Turn, TBody Body);
   void LoadWeatherAreas(const std::string& Folder);
   void LoadPatterns(const std::string& Folder);
   // The values of the region's pattern for the area and upper-cased month; nil when none.

@@ -8,15 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "control/UGameSim.h"
 #include "control/UWeather.h"
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
+#include "fuzz/FuzzLog.h"
 #include "platform/UStringList.h"
 #include "tools/USampleGame.h"
 
@@ -24,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Base;       // the log and the weather folder
+fs::path Base;       // the private folder of the log and the weather files
 std::string Before;  // the empty sample game's text up to its weather section
 std::string After;   // and from the end of that section on
 
@@ -34,20 +32,15 @@ std::string After;   // and from the end of that section on
 }
 
 void Setup() {
-  Base = fs::temp_directory_path() / ("qor_fuzz_weather_" + std::to_string(::getpid()));
-  fs::remove_all(Base);
+  fuzzlog::ToPrivateFolder("weather");
+  Base = fuzzlog::File().parent_path();
   fs::create_directories(Base / "Weathers" / "More");
-  for (int32_t I = 0; I < LogChannelCount; ++I) SetLogFileName(I, (Base / "log.txt").string());
   Application.SetHaltHandler([](int32_t) {});
   DebugLevel = 3;
   TerminateOnCritical = false;
   std::string Why;
   if (!LoadModuleForGame(std::string(QOR_SOURCE_DIR) + "/data/MXB/", Why)) Fail("the sample module: " + Why);
-  std::atexit([] {
-    FreeModuleForGame();
-    std::error_code Ec;
-    fs::remove_all(Base, Ec);
-  });
+  std::atexit([] { FreeModuleForGame(); });
   // A game of the sample map without factions: its file is short, its weather section known.
   GameSim->DataType = dtHostFile;
   TStringList L;
@@ -89,9 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
   ResetReporterState();
-  FlushChannel(0);
-  std::error_code Ec;
-  if (fs::file_size(Base / "log.txt", Ec) > (16u << 20)) fs::remove(Base / "log.txt", Ec);
+  // A year of draws over many areas writes many host-log lines.
+  fuzzlog::TrimAbove(16u << 20);
   if (Size == 0) return 0;
   const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
   TWeather& Game = *GameSim->Weather;
