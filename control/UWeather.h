@@ -96,10 +96,10 @@ public:
   int32_t GetHarshness(int32_t Region) const;
   int32_t GetFatigueLevel(int32_t Region) const;
   int32_t GetHideBonus(int32_t Region) const;
-  // Whether the turn lies in the region's cold window: the quarter around the year's turn in
-  // the north, the opposite half of the year in the south (a region without a Grand Area
-  // counts as southern). Turns per year other than 4, 12, 24 and 48 have no window: reported
-  // once, and no turn is a no-growth turn.
+  // Whether nothing grows on the turn: in the north the turns of the cold window (about half
+  // the year: with 12 turns a year and turn 1 in January, September to February), in the
+  // south the others (a region without a Grand Area counts as southern). Turns per year other
+  // than 4, 12, 24 and 48 have no window: reported once, and no turn is a no-growth turn.
   bool IsNoGrowthTurn(int32_t Region, int32_t Turn) const;
   bool IsGrowthTurn(int32_t Region, int32_t Turn) const;
   // The late part of the cold window in the north, its early part in the south.
