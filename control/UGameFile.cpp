@@ -21,7 +21,7 @@
 #include "control/UEventStates.h"
 #include "control/UGameSim.h"
 #include "control/UTreatyMatrix.h"
-#include "control/UWeatherRecord.h"
+#include "control/UWeather.h"
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
@@ -692,7 +692,7 @@ bool TGameSim::Serialize(TTextWriter& W, TFaction* Faction) {
 struct TGameSim::TLoadState {
   std::unique_ptr<TFactions> Factions;
   std::unique_ptr<TRegionCmns> RegionCmns;
-  std::unique_ptr<TRegionWeathers> Weather;
+  std::vector<int32_t> WeatherCodes;
   std::unique_ptr<TEventStates> EventStates;
   std::unique_ptr<TTreatyMatrix> Treaties;
   std::string RelationsText;
@@ -709,7 +709,7 @@ struct TGameSim::TLoadState {
 void TGameSim::TakeAside(TLoadState& Old) {
   Old.Factions = std::move(Factions);
   Old.RegionCmns = std::move(RegionCmns);
-  Old.Weather = std::move(Weather);
+  Old.WeatherCodes = Weather->Codes();
   Old.EventStates = std::move(EventStates);
   Old.Treaties = std::move(Treaties);
   Old.RelationsText = Relations.Serialize();
@@ -733,7 +733,6 @@ void TGameSim::TakeAside(TLoadState& Old) {
   // The fresh world the file is read into.
   Factions = std::make_unique<TFactions>(this);
   RegionCmns = RegionDefs ? std::make_unique<TRegionCmns>(*RegionDefs, this) : std::make_unique<TRegionCmns>();
-  Weather = std::make_unique<TRegionWeathers>(RegionDefs ? RegionDefs->Count() : 0);
   EventStates = std::make_unique<TEventStates>();
   Treaties = std::make_unique<TTreatyMatrix>(this);
   Relations.Clear();
@@ -744,7 +743,7 @@ void TGameSim::TakeAside(TLoadState& Old) {
 void TGameSim::PutBack(TLoadState& Old) {
   Factions = std::move(Old.Factions);
   RegionCmns = std::move(Old.RegionCmns);
-  Weather = std::move(Old.Weather);
+  Weather->RestoreCodes(Old.WeatherCodes);
   EventStates = std::move(Old.EventStates);
   Treaties = std::move(Old.Treaties);
   Relations.Clear();
@@ -900,12 +899,15 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   }
 
   Step = 40;
+  // The first weather section; without one the weather model says so and keeps its codes. A
+  // section naming a region beyond the map refuses the file.
+  Record.Clear();
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Weather Patterns}") continue;
     CopyLines(BlockLines(Unindented, B), Record);
-    if (!Weather->UnSerialize(Record)) return false;
     break;
   }
+  if (!Weather->UnSerialize(Record) && Record.Count() >= 2) return false;
 
   Step = 50;
   for (const TBlock& B : Blocks) {

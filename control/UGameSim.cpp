@@ -4,7 +4,7 @@
 
 #include "control/UEventStates.h"
 #include "control/UTreatyMatrix.h"
-#include "control/UWeatherRecord.h"
+#include "control/UWeather.h"
 #include "core/UApplication.h"
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
@@ -46,7 +46,7 @@ TGameSim::TGameSim(const std::string& MerchFolder) {
   DefaultMapLimits();
   Merchandises = std::make_unique<TMerchandises>(MerchFolder);
   Factions = std::make_unique<TFactions>(this);
-  Weather = std::make_unique<TRegionWeathers>(RegionDefs ? RegionDefs->Count() : 0);
+  Weather = std::make_unique<TWeather>(this, 1);
   EventStates = std::make_unique<TEventStates>();
   Ethnics = LoadList<TEthnics>(EthnicsFolder);
   Religions = LoadList<TReligions>(ReligionsFolder);
@@ -216,8 +216,8 @@ const std::vector<int32_t>& TGameSim::TerrainOverrides(int32_t RegionUID) const 
 }
 
 int32_t TGameSim::GetWeather(int32_t RegionUID) const {
-  if (WeatherOf) return WeatherOf(RegionUID);
-  return Weather ? Weather->GetWeather(RegionUID) : 0;
+  if (!Weather || RegionUID < 0 || RegionUID >= Weather->RegionCount()) return 0;
+  return Weather->GetWeather(RegionUID);
 }
 
 TGameSim* CreateGameSim() {

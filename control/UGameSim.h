@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +33,7 @@ class TRulerDefList;
 class TFactionMods;
 class TFacAttribDefs;
 class TTreatyMatrix;
-class TRegionWeathers;
+class TWeather;
 class TEventStates;
 class TStringList;
 class TLineSpan;
@@ -91,7 +90,7 @@ public:
 
   // ---- the loaded game beside the world base (which holds the factions, region commons,
   // relations and the current faction) ----
-  std::unique_ptr<TRegionWeathers> Weather;
+  std::unique_ptr<TWeather> Weather;
   std::unique_ptr<TEventStates> EventStates;
   std::unique_ptr<TTreatyMatrix> Treaties;
   std::unique_ptr<TEcoModule> EcoModule;
@@ -102,10 +101,6 @@ public:
   bool OnlineGame = false;
   TIntList PlayableRegions;
   TIntList ExportedRegions;
-
-  // The region's weather this turn: the turn host's weather model once it sets this, else
-  // the stored codes.
-  std::function<int32_t(int32_t RegionUID)> WeatherOf;
 
   // ---- life of a game ----
   // Empties the loaded game: the next game UID is 1,000,001 again, no faction, no current
@@ -231,7 +226,16 @@ public:
 
   // ---- TWorldServices ----
   const std::vector<int32_t>& TerrainOverrides(int32_t RegionUID) const override;
+  // The weather model's code; fair for a region outside the map.
   int32_t GetWeather(int32_t RegionUID) const override;
+
+  // ---- map services (control/UGameSimMap.cpp) ----
+  // 0 <= X <= "sysGameSimWidth" and 0 <= Y <= "sysGameSimHeight".
+  static bool IsInsideMap(int32_t X, int32_t Y);
+  // True when fog of war hides the region from the current faction: never while "FoWActivated"
+  // is off or "EditorMode" on, always without a current faction; otherwise the region common's
+  // fog state, computed once from the faction's detection there.
+  bool IsRegionFogged(int32_t RegionUID);
 
 private:
   struct TLoadState;

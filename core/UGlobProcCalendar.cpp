@@ -43,11 +43,26 @@ void ReportDateLength(const std::string& Date) {
 }
 }  // namespace
 
-int32_t Random(int32_t N) {
-  RandSeed = RandSeed * 134775813u + 1u;
-  uint64_t P = static_cast<uint64_t>(RandSeed) * static_cast<uint64_t>(static_cast<uint32_t>(N));
+namespace {
+// One step of a generator: the seed advances, the draw is the upper half of seed x N.
+int32_t NextDraw(uint32_t& Seed, int32_t N) {
+  Seed = Seed * 134775813u + 1u;
+  uint64_t P = static_cast<uint64_t>(Seed) * static_cast<uint64_t>(static_cast<uint32_t>(N));
   return static_cast<int32_t>(static_cast<uint32_t>(P >> 32));
 }
+}  // namespace
+
+TRandomHook RandomHook = nullptr;
+uint32_t PresentationSeed = 0;
+
+int32_t Random(int32_t N) {
+  const int32_t Drawn = NextDraw(RandSeed, N);
+  return RandomHook ? RandomHook(N, Drawn) : Drawn;
+}
+
+int32_t PresentationRandom(int32_t N) { return NextDraw(PresentationSeed, N); }
+
+int32_t PresentationDice(int32_t N) { return WrapAdd(PresentationRandom(N), 1); }
 
 void RandomizeFromClock() {
   RandSeed = static_cast<uint32_t>(static_cast<uint64_t>(Plat::PerformanceCounter()));

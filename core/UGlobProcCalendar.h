@@ -23,6 +23,20 @@ extern uint32_t RandSeed;
 int32_t Random(int32_t N);
 // Seeds the generator from the clock (low 32 bits of the high-resolution counter).
 void RandomizeFromClock();
+// A test's hand on the shared generator: while set, every draw below N passes through it with
+// the value the generator drew (the seed moves on as usual) and answers what it returns, so a
+// test can record the draws in their order or script their answers. Nil in the program, where
+// a draw pays one test of the pointer.
+using TRandomHook = int32_t (*)(int32_t N, int32_t Drawn);
+extern TRandomHook RandomHook;
+
+// ---- The presentation's generator ------------------------------------------------------------
+// Dice that only serve what is seen and heard (battle voices, sounds, narration, particles)
+// come from a generator of their own, the same kind of draw on its own seed: a turn hosted
+// headless and the same turn hosted in the window draw the same game numbers.
+extern uint32_t PresentationSeed;
+int32_t PresentationRandom(int32_t N);
+int32_t PresentationDice(int32_t N);  // 1 .. N
 
 // Seed of SeededRandom, set by its callers before each use.
 extern int32_t SeededRandomSeed;

@@ -48,6 +48,7 @@ namespace {
 struct TChannel {
   std::string FileName;
   bool HasBuffer = false;
+  bool Started = false;  // a line was taken since FileName was set
   std::vector<std::string> Lines;
 };
 
@@ -156,6 +157,7 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
   for (size_t I = 1; I < Values.size(); ++I) Line += " " + Values[I].Text();
 
   TChannel& C = Channels[static_cast<size_t>(Channel)];
+  C.Started = true;
   if (!C.HasBuffer) {
     // Before the channels exist the line still reaches the user; after their end it goes
     // straight to the channel's file.
@@ -202,6 +204,7 @@ void InitLogFiles() {
   for (int32_t I = 0; I < LogChannelCount; ++I) {
     TChannel& C = Channels[static_cast<size_t>(I)];
     C.FileName = Base + "!Profiler" + std::to_string(I) + ".txt";
+    C.Started = false;
     C.Lines.clear();
     C.HasBuffer = true;
   }
@@ -230,6 +233,15 @@ void SetLogFileName(int32_t Channel, const std::string& FileName) {
     return;
   }
   Channels[static_cast<size_t>(Channel)].FileName = FileName;
+  Channels[static_cast<size_t>(Channel)].Started = false;
+}
+
+bool LogFileStarted(int32_t Channel) {
+  if (!ValidChannel(Channel)) return false;
+  const std::string& Name = Channels[static_cast<size_t>(Channel)].FileName;
+  for (const TChannel& C : Channels)
+    if (C.Started && C.FileName == Name) return true;
+  return false;
 }
 
 int32_t BufferedLineCount(int32_t Channel) {

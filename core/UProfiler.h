@@ -64,6 +64,9 @@ void SetLogFileName(int32_t Channel, const std::string& FileName);
 // Lines of the channel not yet written out. Before InitLogFiles a channel has no file and
 // its lines go to standard error; after EndLog each line goes straight to its file.
 int32_t BufferedLineCount(int32_t Channel);
+// True once a line went to the channel's file in this run: some channel writing to that same
+// file took a line since the file was named (by InitLogFiles or SetLogFileName).
+bool LogFileStarted(int32_t Channel);
 
 // ---- Reporting policy ----------------------------------------------------------------------
 // Lines kept in a channel's buffer before it is written out (the option "LogBatch").

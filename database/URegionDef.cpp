@@ -15,12 +15,9 @@ TRegionDef::TRegionDef() {
 }
 
 int32_t TRegionDef::GetTerrainType() const {
-  if (!WorldServices) return TerrainType;
-  const std::vector<int32_t>& Overrides = WorldServices->TerrainOverrides(UID);
-  for (auto It = Overrides.rbegin(); It != Overrides.rend(); ++It)
-    if (*It != -1) return *It;
-  return TerrainType;
+  return WorldServices ? CurrentTerrain(TerrainType, WorldServices->TerrainOverrides(UID)) : TerrainType;
 }
+
 
 TTerrainDef* TRegionDef::GetTerrainDef() const {
   // The list's Get reports a terrain UID outside it and answers nil.

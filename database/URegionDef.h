@@ -55,6 +55,12 @@ public:
   // The file's terrain outside a game; in a game the last override of the region common
   // other than -1, else the file's terrain.
   int32_t GetTerrainType() const;
+  // The same rule on given values: the last override other than -1, else the file's terrain.
+  static int32_t CurrentTerrain(int32_t FileTerrain, const std::vector<int32_t>& Overrides) {
+    for (auto It = Overrides.rbegin(); It != Overrides.rend(); ++It)
+      if (*It != -1) return *It;
+    return FileTerrain;
+  }
   // The terrain definition of GetTerrainType; nil (after the list's report) for a terrain
   // UID outside the list, or before the terrains are loaded.
   TTerrainDef* GetTerrainDef() const;

@@ -31,6 +31,13 @@ inline void ToPrivateFolder(const std::string& Target) {
   for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, File().string());
 }
 
+// Called once a run: the log starts again once it holds more than Bytes.
+inline void TrimAbove(uintmax_t Bytes) {
+  for (int32_t C = 0; C < LogChannelCount; ++C) FlushChannel(C);
+  std::error_code Ec;
+  if (std::filesystem::file_size(File(), Ec) > Bytes) std::filesystem::remove(File(), Ec);
+}
+
 // Called once a run.
 inline void Trim() {
   static uint32_t Runs = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/UGameSim.h"
+#include "control/UWeather.h"
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
@@ -60,6 +61,7 @@ void SetModuleFolders(const std::string& Base) {
   AreasFile = GameDataFolder + "\\Areas.ini";
   AreasExtInfosFile = GameDataFolder + "\\AreasExtInfos.ini";
   TradeFolder = GameDataFolder;
+  WeathersFolder = GameDataFolder + "\\Weathers";
 }
 
 // The faction's home regions: where its headquarters stand, else its chosen home.
@@ -289,6 +291,11 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   TStringList Lines;
   if (!G.Serialize(Lines, nullptr) || !G.UnSerialize(Lines)) {
     Why = "the world built could not be read back";
+    return false;
+  }
+  // The first turn's weather, as the set-up of a scenario draws it (from the game's seed).
+  if (!G.Weather->CalcTurnWeather(G.TurnNumber)) {
+    Why = "the weather of the first turn could not be drawn";
     return false;
   }
   return true;

@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "control/UEventStates.h"
-#include "control/UWeatherRecord.h"
 #include "core/ULocalize.h"
 #include "core/ZuProcUtils.h"
 #include "platform/UZipArchive.h"
@@ -537,28 +536,6 @@ TEST_F(Records, EventStates) {
   L.SetStrings(0, "{Other}");
   EXPECT_FALSE(Q.UnSerialize(L));
   EXPECT_EQ(Warnings(), 1);
-}
-
-TEST_F(Records, WeatherCodes) {
-  TRegionWeathers W(5);
-  W.SetWeather(1, 2);
-  W.SetWeather(3, -1);
-  W.SetWeather(9, 2);  // outside: reported, ignored
-  EXPECT_EQ(Errors(), 1);
-  TStringList L;
-  ASSERT_TRUE(W.Serialize(L));
-  EXPECT_EQ(L.Text(), "{Weather Patterns}\r\n1 = 2\r\n3 = -1\r\n{/Weather Patterns}\r\n");
-  TRegionWeathers R(5);
-  R.SetWeather(4, 3);
-  L.Insert(1, "no number here");
-  ASSERT_TRUE(R.UnSerialize(L));
-  EXPECT_EQ(Warnings(), 1);
-  EXPECT_EQ(R.GetWeather(1), 2);
-  EXPECT_EQ(R.GetWeather(3), -1);
-  EXPECT_EQ(R.GetWeather(4), 0);  // every region not named is fair
-  L.SetStrings(0, "{Weather}");
-  EXPECT_FALSE(R.UnSerialize(L));
-  EXPECT_EQ(R.GetWeather(1), 2);
 }
 
 }  // namespace

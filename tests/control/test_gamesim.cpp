@@ -7,7 +7,7 @@
 #include "tests/control/gamefile_fixture.h"
 #include "control/UEventStates.h"
 #include "control/UTreatyMatrix.h"
-#include "control/UWeatherRecord.h"
+#include "control/UWeather.h"
 #include "database/UAbiDef.h"
 #include "database/UDiplomacyDef.h"
 #include "database/UEthnics.h"
@@ -62,7 +62,7 @@ TEST_F(GameSimTest, BuiltWithTheGameAndGoneWithIt) {
   // The map sees the game's terrain overrides and weather.
   G->RegionCmns->Get(28)->DynTerrains = {5, -1};
   EXPECT_EQ(GetRegionDefs()->GetTerrainName(28), "Forest");
-  G->WeatherOf = [](int32_t R) { return R == 1 ? 3 : 0; };
+  G->Weather->SetWeather(1, 3);
   TIntList L;
   GetRegionDefs()->GetAdjWaterRegionsList(10, &L, false);
   EXPECT_EQ(L.Serialize(), "9|");

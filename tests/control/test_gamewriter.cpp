@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/UEventStates.h"
-#include "control/UWeatherRecord.h"
+#include "control/UWeather.h"
 #include "core/UFileParser.h"
 #include "database/UMap.h"
 #include "database/URegionDef.h"

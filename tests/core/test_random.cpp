@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
@@ -193,4 +195,32 @@ TEST_F(RandomBagFiles, SaveToListAndDumpFile) {
   EXPECT_EQ(Read("dump.txt"), "3\r\n-4\r\n");
   Bag.Add(8, 1, false);
   EXPECT_EQ(Read("dump.txt"), "3\r\n-4\r\n8\r\n");
+}
+
+// The hook sees every draw with the value drawn and answers in its place; the seed moves on
+// as without it. The presentation's generator draws the same way on its own seed.
+TEST(RandomGenerator, HookAndPresentationGenerator) {
+  static std::vector<std::pair<int32_t, int32_t>> Seen;
+  Seen.clear();
+  RandSeed = 12345;
+  const int32_t First = Random(100);
+  RandSeed = 12345;
+  RandomHook = [](int32_t N, int32_t Drawn) {
+    Seen.emplace_back(N, Drawn);
+    return N - 1;
+  };
+  EXPECT_EQ(Dice(6), 6);
+  RandomHook = nullptr;
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].first, 6);
+  RandSeed = 12345;
+  EXPECT_EQ(Random(6), Seen[0].second);
+  RandSeed = 12345;
+  PresentationSeed = 12345;
+  EXPECT_EQ(PresentationRandom(100), First);
+  EXPECT_EQ(RandSeed, 12345u);  // untouched by the presentation's draws
+  for (int32_t I = 0; I < 100; ++I) {
+    const int32_t D = PresentationDice(30);
+    ASSERT_TRUE(D >= 1 && D <= 30);
+  }
 }

@@ -17,7 +17,7 @@ TEST_F(AreasTest, SampleModuleAttachesEveryPlayableRegion) {
   TRegionDefs& M = LoadSample();
   EXPECT_EQ(Criticals(), 0) << AllLog();
   EXPECT_EQ(CountLines({"[Error    ]"}), 0) << AllLog();
-  ASSERT_EQ(Areas->Count(), 8);
+  ASSERT_EQ(Areas->Count(), 10);
   ASSERT_EQ(Theaters->Count(), 2);
   int32_t Playable = 0;
   for (auto& R : M) {
