@@ -655,15 +655,19 @@ int32_t SweepOldState(const fs::path& Old, const fs::path& New,
       const char* N = E.Name.c_str();
       bool Gone = false;
       if (S_ISDIR(E.Mode)) {
+        struct stat St {};
         const auto It = Seen ? Seen->find(E.Name) : decltype(Seen->end()){};
-        Gone = !Seen || (It != Seen->end() && It->second.Folder && It->second.Ino == E.Ino);
+        Gone = !Seen || (It != Seen->end() && It->second.Folder && ::fstatat(OldFd, N, &St, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         It->second.Ino == St.st_ino && It->second.Dev == St.st_dev);
         if (Gone) RemoveAt(OldFd, E.Name, E.Mode);
       } else if (Kept.count({OldSelf.st_dev, E.Ino}) > 0) {
         Gone = true;  // its content lives on in the new folder
       } else {
         struct stat St {};
         if (::fstatat(OldFd, N, &St, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (Seen) {
+        if (Kept.count({St.st_dev, St.st_ino}) > 0) {
+          Gone = true;  // (a listing whose numbers are not the files' own)
+        } else if (Seen) {
           const auto It = Seen->find(E.Name);
           Gone = It != Seen->end() && !It->second.Folder && It->second.Ino == St.st_ino &&
                  It->second.Dev == St.st_dev && It->second.Size == St.st_size &&
