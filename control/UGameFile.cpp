@@ -832,6 +832,12 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
       !HeaderInt(List, 17, PerYear) || !HeaderInt(List, 18, First))
     return false;
   if (!RenewSeed && !HeaderInt(List, 19, StoredSeed)) return false;
+  // A turn must leave room for the next one: the host raises it at the end of the turn, and a
+  // wrapped turn number would be a game no later pass could load.
+  if (Turn < 0 || Turn > MaxGameTurn) {
+    Error({Here, "Turn number out of range:", Turn, "(0 to", MaxGameTurn, ")"});
+    return false;
+  }
   TurnNumber = Turn;
   MaxTurn = Last;
   ScenarioName = std::string(List[4]);
@@ -926,8 +932,9 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   }
 
   Step = 70;
-  CurrentFaction = Factions->GetFactionByUID(FileFactionUID, false);
-  if (!CurrentFaction && Factions->Count() > 0) Error({Here, "No current faction"});
+  // Line 1 = -1 is a file of no current faction (a host file written without one).
+  CurrentFaction = FileFactionUID == -1 ? nullptr : Factions->GetFactionByUID(FileFactionUID, false);
+  if (!CurrentFaction && FileFactionUID != -1 && Factions->Count() > 0) Error({Here, "No current faction"});
 
   Step = 80;
   LeaderFaction = RunnerUpFaction = nullptr;

@@ -1,6 +1,7 @@
 #include "control/UGameSim.h"
 
 #include <algorithm>
+#include <set>
 
 #include "control/UEventStates.h"
 #include "control/UTreatyMatrix.h"
@@ -19,6 +20,9 @@
 #include "database/UMap.h"
 #include "database/UResearchDef.h"
 #include "database/URulerDef.h"
+#include "forces/UGroup.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
 
 std::unique_ptr<TGameSim> GameSim;
 int32_t GlobSupplyModProd = 100;
@@ -132,22 +136,75 @@ void TGameSim::Flush() {
 void TGameSim::FinalizeLoading() {
   int32_t Step = 10;
   try {
+    // (1: the window's map view and its exported regions come with the window)
     Step = 20;
     ResetVariables();
     IsLoaded = true;
+    Step = 30;
+    for (int32_t I = 0; I < Factions->Count(); ++I) Factions->Get(I)->UpdateRelationLists();
     Step = 40;
     CalcRegionCommons(16);
+    if (RegionCmns) RegionCmns->CalcSeaLanes();
+    Step = 50;
+    if (CurrentFaction) {
+      CurrentFaction->SetPFLinks();
+      CurrentFaction->CalcTradeAreas();
+      CurrentFaction->CalcMarketsDemand();
+      CurrentFaction->CalcPopBuyAllMarkets();
+      CurrentFaction->UpdateFreeStock();
+    }
     Step = 60;
     RandSeed = static_cast<uint32_t>(Seed > 0 ? Seed : TurnNumber);
+    // (7: the window's precaching and look-ups; 8: the turn-loaded note comes with the window)
+    for (int32_t I = 0; I < Factions->Count(); ++I) {
+      TFaction* F = Factions->Get(I);
+      F->StrongestEnemy = F->FindStrongestEnemy(-1);
+    }
   } catch (const std::exception& E) {
     ReportException("TGameSim.FinalizeLoading", E, "DebugStep:", Step);
   }
 }
 
 void TGameSim::CalcRegionCommons(uint8_t Flags) {
-  // The region commons are rebuilt from the factions' views by the regions' base updates;
-  // until those exist there is nothing derived to recompute.
-  (void)Flags;
+  std::string Step = "Update";
+  int32_t Reached = -1;
+  try {
+    if (!RegionCmns) return;
+    // Every region common from all factions' region views: its stacks, structures, per-faction
+    // records, siege flags and owner; with the full update the harbour blockades too.
+    if ((Flags & 16) != 0 || (Flags & 4) != 0) RegionCmns->BaseUpdates();
+    if ((Flags & 16) != 0) RegionCmns->BlockadeUpdates();
+    Step = "Assets Calculations";
+    if (CurrentFaction) {
+      CurrentFaction->GetAssetsProduction(-1, CurrentFaction->AllAssetsProduction);
+      CurrentFaction->GetStrucProduction(-1, CurrentFaction->AllStrucProduction);
+      CurrentFaction->GetRegionStocks(-1, CurrentFaction->AllRegionStocks);
+    }
+    // (3: the factions' per-area fog-of-war ability tables come with the detection rules)
+    if (!FullDebug) return;
+    Step = "Checks";
+    for (int32_t R = 0; R < RegionCmns->Count(); ++R) {
+      const TRegionCmn* C = RegionCmns->Get(R);
+      std::set<int32_t> Seen;
+      for (size_t G = 0; G < C->Groups.size(); ++G) {
+        Reached = static_cast<int32_t>(G);
+        if (C->Groups[G] && !Seen.insert(C->Groups[G]->UID).second)
+          Log({"TGameSim.CalcRegionCommons", "Duplicate UID found for group", C->Groups[G]->UID}, sevWarning, true,
+              false, 0);
+      }
+      Seen.clear();
+      for (int32_t S = 0; C->Structures && S < C->Structures->Count(); ++S) {
+        Reached = S;
+        const TStructure* St = C->Structures->Get(S);
+        if (St && !Seen.insert(St->UID).second)
+          Log({"TGameSim.CalcRegionCommons", "Duplicate UID found for structure", St->UID}, sevWarning, true, false,
+              0);
+      }
+    }
+  } catch (const std::exception& E) {
+    Log({"TGameSim.CalcRegionCommons", "Exception caught:", E.what(), "Step:", Step, "Region:", Reached}, sevCritical,
+        true, false, 0);
+  }
 }
 
 bool TGameSim::AddFactionByTag(const std::string& Tag) {

@@ -40,6 +40,10 @@ class TLineSpan;
 class TTagLines;
 class TTextWriter;
 
+// The highest turn number a game file may hold: the host raises it once more at the end of
+// the turn.
+constexpr int32_t MaxGameTurn = 2147483646;
+
 // Kinds of game file (DataType).
 constexpr int32_t dtScenario = 0;
 constexpr int32_t dtHostFile = 1;

@@ -19,6 +19,7 @@ constexpr int32_t ExitLoadFailed = 6;        // the module's definitions failed 
 constexpr int32_t ExitNoModuleFolder = 7;    // the module folder does not exist
 constexpr int32_t ExitStartupFailed = 8;     // the folder layout or another start-up step failed
 constexpr int32_t ExitHostingFailed = 9;     // the game was loaded but its turn was not hosted
+constexpr int32_t ExitGameLocked = 10;       // another hosting pass of the same game is running
 
 class TApplication {
 public:

@@ -1,6 +1,7 @@
 #include "database/UFactionDef.h"
 
 #include <exception>
+#include <map>
 #include <vector>
 
 #include "core/UFileParser.h"
@@ -299,11 +300,30 @@ void TFactionDefs::LoadFromFile(const std::string& Folder) {
   ReportDefSummary("TFactionDefs.LoadFromFile ", Loaded, " FactionDef loaded, out of ",
                    static_cast<int32_t>(Files.size()), " FactionDef files.");
   SortByUID();
+  CheckFileIDs();
   if (FirstSequenceGap() >= 0)
     Log({LocLoad,
          "FactionDef definitions have some discrepancies, make sure that 1 - the factions UID are "
          "numbered in sequence, 2 - Start from zero"},
         sevCritical);
+}
+
+bool TFactionDefs::CheckFileIDs() {
+  FileIDClash = false;
+  // The first definition of each identifier, by its upper-cased form.
+  std::map<std::string, const TFactionDef*> First;
+  for (const auto& D : *this) {
+    std::string Key = D->FactionFileID;
+    for (char& C : Key)
+      if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+    const auto [It, New] = First.emplace(Key, D.get());
+    if (New) continue;
+    FileIDClash = true;
+    Log({LocLoad, "Two factions share the file identifier", D->FactionFileID, "- their game files would overwrite "
+         "each other's. Faction (UID/Name):", It->second->UID, It->second->Name, "and", D->UID, D->Name},
+        sevError);
+  }
+  return !FileIDClash;
 }
 
 TFactionDef* TFactionDefs::Get(int32_t Index) const {

@@ -122,6 +122,12 @@ public:
 
   void LoadFromFile(const std::string& Folder);
 
+  // Two definitions share a file identifier (compared without regard to case): their game
+  // files would overwrite each other's, so the module is refused (each pair reported).
+  bool FileIDClash = false;
+  // Reports every pair of definitions sharing a file identifier; true when there is none.
+  bool CheckFileIDs();
+
   // Range-tested: out of range a critical report, then the first definition (nil when empty).
   TFactionDef* Get(int32_t Index) const;
   // Linear search; a miss is reported critically when Report is set.

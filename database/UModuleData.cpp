@@ -107,6 +107,8 @@ bool LoadModule(const std::string& Folder, void (*Step)(const char* Text)) {
     LoadStrucDefs();
     Announce("Creating FactionDefs");
     LoadFactionDefs();
+    // Two factions writing the same turn file would hand one player another's view.
+    if (FactionDefs && FactionDefs->FileIDClash) return false;
     Announce("Creating RegionDefs");
     LoadRegionDefs();
   } catch (const std::exception& E) {

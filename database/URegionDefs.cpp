@@ -54,19 +54,30 @@ void TRegionDefs::AttachAreas(TAreas* AreaList) {
     for (auto& A : *AreaList) {
       if (A->Hierarchy == 1 || A->Hierarchy == 0) {
         const bool Grand = A->Hierarchy == 1;
+        const char* const Already =
+            Grand ? "but is already attached to the Grand Area" : "but is already attached to the Mid Area";
+        // An area's list may name a region many times over (nested includes): each cause is
+        // told once per area, with the first region it concerns, then counted.
+        int32_t Unknown = 0, Attached = 0;
         for (int32_t I = 0; I < A->Count(); ++I) {
-          TRegionDef* R = Get(A->GetInt(I));
-          if (!R) continue;  // reported by Get; nothing to attach
+          const int32_t UID = A->GetInt(I);
+          if (UID < 0 || UID >= Count()) {
+            if (Unknown++ == 0) Get(UID);  // reported by Get; nothing to attach
+            continue;
+          }
+          TRegionDef* R = Get(UID);
+          if (!R) continue;
           int32_t& Slot = Grand ? R->GrandArea : R->MidArea;
-          if (Slot != -1)
-            Log({"TRegionDefs.Create", "Region", R->UID, R->Name, "trying to attach to area",
-                 A->Name, A->UID,
-                 Grand ? "but is already attached to the Grand Area"
-                       : "but is already attached to the Mid Area",
-                 Slot},
+          if (Slot != -1 && Attached++ == 0)
+            Log({"TRegionDefs.Create", "Region", R->UID, R->Name, "trying to attach to area", A->Name,
+                 A->UID, Already, Slot},
                 sevError);
           Slot = A->UID;
         }
+        if (Unknown > 1)
+          Log({"TRegionDefs.Create", "Area", A->Name, A->UID, "names", Unknown, "unknown regions in all"}, sevError);
+        if (Attached > 1)
+          Log({"TRegionDefs.Create", "Area", A->Name, A->UID, "names", Attached, "regions in all", Already}, sevError);
       }
       if (A->Kind == -1 || A->IsGrandArea()) {
         int32_t L = 0;

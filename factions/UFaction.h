@@ -256,6 +256,9 @@ public:
   void CalcPowerValues();
   void BuildCICAbiMods();
   void RefreshAssets();
+  // The current faction's asset production, structure production and regional stocks over
+  // all areas, stored by the game's recalculation of the region commons for the windows.
+  TAssetVector AllAssetsProduction{}, AllStrucProduction{}, AllRegionStocks{};
 
   // ---- interim: faction services the region rules call ----
   // What the region rules read of the faction that the record's members above do not hold

@@ -1,5 +1,6 @@
 #include "host/UHost.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "factions/UFaction.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
+#include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -90,7 +92,9 @@ const std::vector<THostPhase> EndOfTurn = {
     {"CheckAutoDismiss", "PostHostProcess: CheckAutoDismiss", nullptr},
     {"CheckAutoRaise", "PostHostProcess: CheckAutoRaise", &THost::CheckAutoRaise},
     {"CalcGroupsActivations", "PostHostProcess: CalcGroupsActivations", nullptr},
-    // (martial law and the loyalty commit of the region commons come here)
+    // (the martial-law change of the region commons, TRegionCmns.ChangeByMartialLaw, comes
+    // first here once its rule is built)
+    {"CommitLoyalty", nullptr, &THost::CommitLoyalty},
     {"CheckSeniority", "PostHostProcess: CheckSeniority", nullptr},
     {"DoFactionHistory", "PostHostProcess: DoFactionHistory", nullptr},
     {"CheckMortality", "PostHostProcess: CheckMortality", nullptr},
@@ -158,7 +162,18 @@ bool THost::CheckAutoRaise() { return true; }
 
 bool THost::NextTurn() {
   // Everything after this sees the new turn: events, research, diplomacy, victory, weather.
-  ++Game.World().TurnNumber;
+  // The game ends at the last turn a game file may hold: the number never wraps.
+  TWorld& W = Game.World();
+  if (W.TurnNumber >= MaxHostedTurn) {
+    Log({"THost.NextTurn", "The turn number cannot be raised any more:", W.TurnNumber}, sevError);
+    return false;
+  }
+  ++W.TurnNumber;
+  return true;
+}
+
+bool THost::CommitLoyalty() {
+  if (TRegionCmns* Cmns = Game.World().RegionCmns.get()) Cmns->CommitLoyalty();
   return true;
 }
 
@@ -172,6 +187,7 @@ void THost::AbortProcess(const std::string& Phase) {
 
 bool THost::LoadAndPreHost() {
   Aborted = false;
+  FilesCommitted = false;
   if (!ProcessTurn()) {
     AbortProcess("LoadHostFile");
     return false;
@@ -268,11 +284,26 @@ void THost::RestorePlayer(int32_t PlayerUID) {
 
 bool THost::PreHostProcess() {
   FlushChannel(0);
-  HostedTurn = Game.World().TurnNumber;
+  TWorld& W = Game.World();
+  HostedTurn = W.TurnNumber;
   ReadOrdersFiles();
   Game.CalcRegionCommons(16);
   Day = -1;
   Publish();
+  TRegionCmns* Cmns = W.RegionCmns.get();
+  if (Cmns) Cmns->ClearTurnFlag();
+  // (4: the window's redraw and the players' messages and map offsets come with the window)
+  // The loyalty cache: every region's current loyalty is where this turn's changes start.
+  if (Cmns) Cmns->InitPendingLoyalty();
+  if (W.Factions)
+    for (int32_t I = 0; I < W.Factions->Count(); ++I) {
+      const TFaction* F = W.Factions->Get(I);
+      for (const TDoubleList* L : {&F->NavalPlanList, &F->WatchedSeaRegions})
+        for (int32_t K = 0; K < L->Keys.Count(); ++K) {
+          const int32_t UID = L->Keys.GetInt(K);
+          if (std::find(OMBRegions.begin(), OMBRegions.end(), UID) == OMBRegions.end()) OMBRegions.push_back(UID);
+        }
+    }
   SetBusy(true);
   for (const THostPhase& P : PreTurn) {
     if (!ConditionHolds(P.Cond)) continue;
@@ -282,6 +313,10 @@ bool THost::PreHostProcess() {
       return false;
     }
   }
+  // Combined units give back the units merged into them.
+  if (W.Factions)
+    for (int32_t I = 0; I < W.Factions->Count(); ++I) W.Factions->Get(I)->UncombineAll();
+  // (the replays start here once the replay file, TReplay, is recorded)
   SetBusy(false);
   Day = 0;
   Publish();
@@ -347,23 +382,24 @@ bool THost::PostHostProcess() {
         return false;
       }
       // The backups, the host file and the turn files reach the game folder together or not
-      // at all; a failure leaves it as it was and the turn is not hosted.
-      if (!WriteNewGameFiles(Dir)) return false;
+      // at all, after every check that can fail the turn (the player's new turn file read
+      // back from the staged files among them); a failure leaves it as it was and the turn is
+      // not hosted. Once they are in, the turn is hosted.
+      std::string TurnFile;
       Step = 152;
-      TWorld& W = Game.World();
-      if (!W.CurrentFaction) {
-        Log({"THost.PostHostProcess", "While assigning turn file:", "no current faction", "DebugStep:", Step},
-            sevError);
-        return false;
-      }
-      const std::string TurnFile =
-          Dir + "\\" + GetTurnFileName(Game.GetGameFileName(), Game.FileIDOf(*W.CurrentFaction));
-      Game.SetGameFileName(TurnFile);
-      Game.SetDataType(hdtTurnFile);
-      Step = 153;
-      if (!ReadGameFile(TurnFile)) return false;
-      Step = 156;
+      if (!WriteNewGameFiles(Dir, TurnFile)) return false;
       Result = true;
+      Step = 156;
+      if (!TurnFile.empty()) {
+        Game.SetGameFileName(Dir + "\\" + TurnFile);
+        Game.SetDataType(hdtTurnFile);
+      } else {
+        // No turn file for the current faction (none, inactive, or a computer faction under
+        // "rulNoTurnFileForAI"): the world stays the hosted one, as the new host file holds it.
+        const TFaction* Player = Game.World().CurrentFaction;
+        HostLog({"THost.PostHostProcess", "No turn file for the current faction", Player ? Player->Name : "(none)",
+                 "- the hosted world stays loaded"});
+      }
     } else {
       Result = GenerateNewScen();
     }

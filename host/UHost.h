@@ -21,6 +21,10 @@ class TUnit;
 class TTextWriter;
 class TWorld;
 
+// The highest turn a hosted game reaches: a game file holds at most this number (the game
+// file reader refuses a higher one), so the host ends the game there instead of wrapping.
+constexpr int32_t MaxHostedTurn = 2147483646;
+
 // Kinds of loaded game.
 constexpr int32_t hdtScenario = 0;
 constexpr int32_t hdtHostFile = 1;
@@ -95,6 +99,8 @@ public:
   static std::string GetTurnFileName(const std::string& Name, const std::string& FileID);
   static std::string GetOrdersFileName(const std::string& Name, const std::string& FileID);
   static std::string GetGameBaseName(const std::string& FileName);
+  // The faction's file identifier in a turn or orders file name: what follows the last "~"
+  // up to the extension; '' without "~".
   static std::string GetFactionIDOfFileName(const std::string& FileName);
 
   // The phase tables, in their fixed order.
@@ -117,6 +123,15 @@ public:
 
   // True once AbortProcess stopped the turn being hosted.
   bool Aborted = false;
+  // True once the new files reached the game folder: from then on the turn is hosted.
+  bool FilesCommitted = false;
+  // The region UIDs of every faction's OMB income and OMB warfare lists, each once; filled
+  // in PreHostProcess and never emptied.
+  std::vector<int32_t> OMBRegions;
+
+  // Whether GenerateTurnFiles writes a turn file for the faction: not for an inactive one,
+  // nor, under "rulNoTurnFileForAI", for a computer faction of a game that is not online.
+  bool GetsTurnFile(const TFaction& Faction) const;
 
   void SetBusy(bool Value) { Busy = Value; }
 
@@ -139,8 +154,11 @@ public:
   // ---- phases that only succeed ----
   bool CheckReplacements();
   bool CheckAutoRaise();
-  // The driver's step between CheckMortality and CheckEvents: the world's next turn.
+  // The driver's step between CheckMortality and CheckEvents: the world's next turn (false,
+  // the turn not hosted, when the turn number cannot be raised any more).
   bool NextTurn();
+  // The driver's step after CalcGroupsActivations: the regions' pending loyalty applied.
+  bool CommitLoyalty();
 
 protected:
   // Runs one phase of a table (its member, or nothing while it is not built); tests may
@@ -157,8 +175,11 @@ private:
   bool ConditionHolds(THostPhaseCond Cond) const;
   // CheckUnits' work on the world (UHostOrders.cpp).
   void MergeUnits(TWorld& W);
-  // Rotates the backups, writes the new files and swaps them into the game folder.
-  bool WriteNewGameFiles(const std::string& Folder);
+  // Rotates the backups and writes the new files into the stage of the game folder, reads
+  // the current faction's new turn file back from there (TurnFile: its name, '' when the
+  // faction gets none), then swaps the stage into the game folder; false, the folder as it
+  // was, when any step failed.
+  bool WriteNewGameFiles(const std::string& Folder, std::string& TurnFile);
   // Reads a game file (zipped or not) into the world; false when it cannot be read whole.
   bool ReadGameFile(const std::string& FileName);
 };

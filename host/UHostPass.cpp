@@ -1,5 +1,6 @@
 #include "host/UHostPass.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <ostream>
@@ -85,6 +86,10 @@ int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
   const std::string FileName = SavesFolder + "\\" + Game;
   const size_t Sep = FileName.find_last_of("\\/");
   const std::string Folder = FileName.substr(0, Sep);
+  // One pass at a time per game: a second one would build its next state in the same place.
+  TGameFolderLock Lock;
+  std::string Why;
+  if (Lock.Acquire(Folder, Why) != TGameFolderLock::glLocked) return NotHosted(ExitGameLocked, Why, Game);
   // A pass killed while it swapped the new files in leaves the old state beside the folder.
   RecoverGameFolder(Folder);
   Status({"Loading Game..."});
@@ -112,12 +117,14 @@ int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
     Status({"Host MakeStep"});
     Ok = Host.MakeStep();
   }
-  // A critical report or a question's unattended answer decides the exit code, even when the
-  // days went on to the end.
-  if (Application.ExitCode() != ExitDone)
-    return NotHosted(Application.ExitCode(), "The hosting pass was ended by a report or an unattended answer:", Game);
-  if (!Ok || Host.Aborted || Host.Hosting)
-    return NotHosted(ExitHostingFailed, "The turn was not hosted:", Game);
+  // Once the new files are in the game folder the turn is hosted, whatever came after. Before
+  // that, a critical report or a question's unattended answer decides the exit code, even
+  // when the days went on to the end.
+  if (!Host.FilesCommitted) {
+    if (Application.ExitCode() != ExitDone)
+      return NotHosted(Application.ExitCode(), "The hosting pass was ended by a report or an unattended answer:", Game);
+    if (!Ok || Host.Aborted || Host.Hosting) return NotHosted(ExitHostingFailed, "The turn was not hosted:", Game);
+  }
   Status({"Turn hosted:", Turn, "- new turn:", GameSim->TurnNumber});
   Out << "Hosted turn " << Turn << " of " << Game << " in " << DaysPerTurn << " days; new host and turn files in "
       << Plat::ToNative(Folder) << std::endl;
@@ -180,10 +187,20 @@ int32_t RunHostPass(std::ostream& Out) {
     Out << MissingGameText << std::endl;
     return EndPass(ExitNoSavedGame);
   }
+  // Every file the pass writes lies in the game folder: a link on the way would lead it out.
+  std::string Why;
+  if (!CheckGamePath(SavesFolder, Game, Why)) {
+    Status({MissingGameText, Why});
+    Out << MissingGameText << " " << Why << std::endl;
+    return EndPass(ExitNoSavedGame);
+  }
   return EndPass(HostSavedGame(Game, Out));
 }
 
 int32_t QorMain(std::ostream& Out) {
+  // A write beyond the process's file-size limit fails (EFBIG, reported like a full disk)
+  // instead of killing the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   InstallReporterHooks();
   if (Application.ParamCount() == 2 && SameText(Application.ParamStr(1), "host")) return RunHostPass(Out);
   // The window's start-up takes the module folder from the command line first.

@@ -405,6 +405,10 @@ void TRegionCmns::ClearOverlays() {
   for (const auto& C : *this) C->OverlayMode = 0;
 }
 
+void TRegionCmns::ClearTurnFlag() {
+  for (const auto& C : *this) C->TurnFlag = 0;
+}
+
 TRegionInfos* TRegionCmns::GetRegionInfos(int32_t UID, const TFaction* Faction) const {
   if (UID < 0 || UID >= Count()) {
     Log({"TRegionCmns.GetRegionInfos", "Region common infos not found for region UID:", UID},

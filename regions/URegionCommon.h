@@ -109,6 +109,7 @@ public:
   bool DistribListMade = false;
   int32_t SupplyDemand = 0, AmmoDemand = 0, PowerDemand = 0;
   int32_t CityStyle = 0;
+  uint8_t TurnFlag = 0;  // the per-turn flag, cleared by the host before the pre-turn phases
   // The turn's battles (BattleItems) come with the battle engine.
   TDoubleList ReligionPerc, EthnicPerc, ResSites, KnownResSites;
   // Per dynamic graphic of the region: images, terrain (-1 overrides nothing), place, tip.
@@ -270,6 +271,8 @@ public:
   bool BlockadeUpdates();
   bool CalcSeaLanes();
   void ClearOverlays();
+  // Clears the per-turn flag of every region common.
+  void ClearTurnFlag();
   // The faction's record in the region's infos; nil when none.
   TRegionInfos* GetRegionInfos(int32_t UID, const TFaction* Faction) const;
   TFaction* GetOwner(int32_t RegionUID) const;

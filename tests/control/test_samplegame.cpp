@@ -2,6 +2,7 @@
 // shipped one; a scenario, the host file and a turn file each read and written back byte for
 // byte, plain and zipped; a turn file holds no other faction's secrets; bad records of a whole
 // world leave the loaded game whole.
+#include <algorithm>
 #include <filesystem>
 
 #include "control/UEventStates.h"
@@ -9,6 +10,8 @@
 #include "factions/UFaction.h"
 #include "factions/UPlayerPassword.h"
 #include "forces/UGroup.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
 #include "tests/control/gamefile_fixture.h"
 #include "tools/USampleGame.h"
 
@@ -58,6 +61,47 @@ TEST_F(SampleGame, WhatTheWorldHolds) {
   const int32_t A = G.Factions->Get(0)->UID, C = G.Factions->Get(2)->UID;
   EXPECT_EQ(G.Relations.GetValueByKeys(A, C, 0), 80);
   EXPECT_TRUE(G.IsLoaded);
+  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
+}
+
+// What the world derives from the file is built by the load: the region commons list their
+// owner, stacks and structures; each faction knows its related factions and its strongest
+// enemy; and the file writes itself back unchanged.
+TEST_F(SampleGame, TheLoadBuildsWhatTheWorldDerives) {
+  TGameSim& G = LoadShipped();
+  int32_t Owners = 0, Stacks = 0, Structures = 0, Infos = 0;
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) {
+    const TRegionCmn* C = G.RegionCmns->Get(R);
+    Owners += C->Owner != nullptr;
+    Stacks += static_cast<int32_t>(C->Groups.size());
+    Structures += C->Structures->Count();
+    Infos += C->Infos.Count();
+  }
+  int32_t FactionStacks = 0;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) FactionStacks += G.Factions->Get(I)->Groups.Count();
+  EXPECT_EQ(Owners, 6);
+  EXPECT_EQ(Stacks, 9);
+  EXPECT_EQ(Stacks, FactionStacks) << "every stack stands in its region's common";
+  EXPECT_EQ(Structures, 16);
+  EXPECT_GT(Infos, 0);
+  // Ardenia and Calmaria are friends (80): each is in the other's lists; every faction with an
+  // enemy knows its strongest one.
+  TFaction* A = G.Factions->Get(0);
+  TFaction* C = G.Factions->Get(2);
+  auto Holds = [](const std::vector<TFaction*>& L, const TFaction* F) {
+    return std::find(L.begin(), L.end(), F) != L.end();
+  };
+  EXPECT_TRUE(Holds(A->MyFriends, C));
+  EXPECT_TRUE(Holds(C->FriendlyTowardsMe, A));
+  EXPECT_TRUE(Holds(A->AlliedWithMe, C));
+  int32_t WithEnemy = 0;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    EXPECT_EQ(F->StrongestEnemy, F->FindStrongestEnemy(-1)) << F->GetName();
+    WithEnemy += F->StrongestEnemy != nullptr;
+  }
+  EXPECT_GT(WithEnemy, 0);
+  EXPECT_EQ(Text(G), qortest::ReadBytes(Shipped));
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
 }
 

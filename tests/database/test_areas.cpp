@@ -3,6 +3,8 @@
 // the orphan-region reports and the area operations.
 #include "areas_fixture.h"
 
+#include <chrono>
+
 #include "core/UFileParser.h"
 #include "core/UGlobProcColors.h"
 #include "database/UModuleData.h"
@@ -213,15 +215,48 @@ TEST_F(AreasTest, KindsDecidedByTheMapAndOrphanReports) {
   EXPECT_EQ(Areas->Get(5)->Kind, 2);
   TRegionDefs& M = *GetRegionDefs();
   EXPECT_EQ(M.Get(2)->GrandArea, 1);  // 0 then 1
+  // Each cause once per area, naming its first region, then counted.
   EXPECT_EQ(CountLines({"TRegionDefs.Create", "Region", "trying to attach to area", "G1",
                         "but is already attached to the Grand Area"}),
-            2);
+            1);
+  EXPECT_EQ(CountLines({"TRegionDefs.Create", "Area", "G1", "names", "2", "regions in all",
+                        "but is already attached to the Grand Area"}),
+            1);
   EXPECT_EQ(M.Get(0)->MidArea, 5);
   EXPECT_EQ(CountLines({"trying to attach to area", "M5", "but is already attached to the Mid Area"}),
-            3);
+            1);
+  EXPECT_EQ(CountLines({"Area", "M5", "names", "3", "regions in all", "but is already attached to the Mid Area"}),
+            1);
   EXPECT_EQ(CountLines({"TRegionDefs.Create", "R4", "is not attached to any Grand Area"}), 1);
   EXPECT_EQ(CountLines({"TRegionDefs.Create", "R4", "is not attached to any Mid Area"}), 1);
   EXPECT_EQ(CountLines({"R5", "is not attached"}), 0);
+}
+
+// Sixty areas that include the next one twice name three regions some hundred thousand times
+// over once capped: attaching them to the map tells each cause once per area, then a count,
+// instead of one report per occurrence (millions of lines, and a question ending the run).
+TEST_F(AreasTest, SelfGrowingAreasAreReportedOncePerAreaAndCause) {
+  EmptyMap();
+  for (int32_t R = 0; R < 4; ++R) AddRegion(0);
+  std::string Text;
+  const int32_t Count = 60;
+  for (int32_t I = 0; I < Count; ++I) {
+    const std::string Next = std::to_string(I + 1);
+    const std::string List = I + 1 < Count ? "\xA7" + Next + "|\xA7" + Next + "|" : "1|2|3|9|";
+    Text += AreaRecord(std::to_string(I), "A" + std::to_string(I), "0", List);
+  }
+  LoadAreas(Text, "");
+  ClearLog();
+  const auto Start = std::chrono::steady_clock::now();
+  GetRegionDefs()->AttachAreas(Areas);
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+  // Every area names its three regions over and over (attached already from the second time
+  // on), and region 9, which the map does not hold.
+  EXPECT_EQ(CountLines({"trying to attach to area", "but is already attached to the Mid Area"}), Count);
+  EXPECT_EQ(CountLines({"regions in all", "but is already attached to the Mid Area"}), Count);
+  EXPECT_EQ(CountLines({"TMap.Get", "RegionDef Index out of range", "9"}), Count);
+  EXPECT_LE(CountLines({"unknown regions in all"}), Count);
+  EXPECT_LT(CountLines({"[Error"}) + CountLines({"[Critical"}), 5 * Count) << "one line per area and cause";
 }
 
 TEST_F(AreasTest, UnknownRegionInAnArea) {

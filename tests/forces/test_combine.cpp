@@ -435,4 +435,68 @@ TEST_F(CombineTest, TheHistoryFollowsWhatTheUnitHolds) {
   EXPECT_EQ(V->CombinedUnits, Kept);
 }
 
+// ---- the faction's uncombining (the host, before the orders are merged) --------------------
+
+// Every unit without a leader that has a history becomes its first merged unit again (its
+// definition, that definition's name, formation level 0, no titled name) and gives back its
+// merged units; units with a leader and units without history stay as they are.
+TEST_F(CombineTest, TheFactionUncombinesEveryLeaderlessCombinedUnit) {
+  TGroup* G = Stack();
+  TUnit* U = Unit(G, Def("Brigade", {{Inf, 2}}), "Big Brigade");
+  U->CreateSubUnits(Cav, 1, -1, -1, "_genName");
+  U->CreateSubUnits(Art, 1, -1, -1, "_genName");
+  U->FormationLevel = 2;
+  U->FlavorName = "Smith's Brigade";
+  U->CombinedUnits = Entry("First Line", dInf, "First Line", std::to_string(U->Get(0)->UID)) +
+                     Entry("Horse", dCav, "Horse", std::to_string(U->Get(2)->UID)) +
+                     Entry("Guns", dArt, "Guns", std::to_string(U->Get(3)->UID));
+  // A combined unit with a leader keeps its history.
+  TUnit* Led = Unit(G, Def("Led", {{Ldr, 1}, {Inf, 1}}), "Led Column");
+  Led->CreateSubUnits(Cav, 1, -1, -1, "_genName");
+  Led->CombinedUnits = Entry("Horse", dCav, "Horse", std::to_string(Led->Get(Led->Count() - 1)->UID));
+  const std::string LedHistory = Led->CombinedUnits;
+  TUnit* Plain = Unit(G, dInf, "Plain");
+  TGroup* Other = Stack();
+  TUnit* Far = Unit(Other, Def("Pair", {{Skirm, 2}}), "Pair");
+  Far->CreateSubUnits(Cav, 1, -1, -1, "_genName");
+  Far->CombinedUnits = Entry("Scouts", dSkirm, "Scouts", "") + Entry("Horse", dCav, "Horse",
+                                                                      std::to_string(Far->Get(2)->UID));
+  ASSERT_EQ(G->Count(), 3);
+
+  North->UncombineAll();
+
+  EXPECT_EQ(U->UnitType, dInf);
+  EXPECT_EQ(U->Name, ListUnitDefs->Get(dInf)->Name);
+  EXPECT_EQ(U->FormationLevel, 0);
+  EXPECT_EQ(U->FlavorName, "");
+  EXPECT_EQ(U->GetCombinedCount(), 0) << U->CombinedUnits;
+  // The guns and the horse came back out, each a unit of its own.
+  TUnit* Guns = UnitWith(G, Art);
+  TUnit* Horse = nullptr;
+  for (const auto& Each : *G)
+    if (Each.get() != Led && UnitWith(G, Cav) && Each->Count() > 0 && Each->Get(0)->ModelUID == Cav) Horse = Each.get();
+  // The first entry, whose definition the unit took, could be split out too: its line
+  // regiment, one of the two line elements.
+  ASSERT_EQ(G->Count(), 6);
+  int32_t FirstLine = 0;
+  for (const auto& Each : *G)
+    if (Each.get() != U && Each->GetName() == "First Line" && Each->UnitType == dInf && Each->Count() == 1) ++FirstLine;
+  EXPECT_EQ(FirstLine, 1);
+  EXPECT_EQ(U->Count(), 1);
+  ASSERT_NE(Guns, nullptr);
+  ASSERT_NE(Horse, nullptr);
+  EXPECT_NE(Guns, U);
+  EXPECT_NE(Horse, U);
+  EXPECT_EQ(Guns->GetName(), "Guns");
+  EXPECT_EQ(Guns->UnitType, dArt);
+  EXPECT_EQ(Horse->UnitType, dCav);
+  EXPECT_EQ(Led->CombinedUnits, LedHistory);
+  EXPECT_EQ(Plain->GetCombinedCount(), 0);
+  EXPECT_EQ(Plain->UnitType, dInf);
+  // The other stack too: its merged horse is out, the scouts' entry names no element left.
+  EXPECT_EQ(Far->UnitType, dSkirm);
+  EXPECT_NE(UnitWith(Other, Cav), Far);
+  EXPECT_EQ(CountInLog("[Error"), 0) << AllLog();
+}
+
 }  // namespace

@@ -21,19 +21,32 @@ TEST_F(HostTest, FileNamesAndTheirParts) {
   EXPECT_EQ(THost::GetGameBaseName("Scen.hst"), "Scen.hst");
   EXPECT_EQ(THost::GetFactionIDOfFileName("Saves/Scen/Scen~ABC.ord"), "ABC");
   EXPECT_EQ(THost::GetFactionIDOfFileName("Scen.hst"), "");
+  // The identifier runs to the extension, whatever its length.
+  EXPECT_EQ(THost::GetFactionIDOfFileName("Saves\\MXB_Sample\\MXB_Sample~Calmaria.trn"), "Calmaria");
+  EXPECT_EQ(THost::GetFactionIDOfFileName("MXB_Sample~Calmaria.ord"), "Calmaria");
+  EXPECT_EQ(THost::GetFactionIDOfFileName("Scen~AB"), "AB");
+  EXPECT_EQ(THost::GetFactionIDOfFileName("Scen.v2~A.B.trn"), "A.B");
+  // Both forms give back what GetTurnFileName and GetOrdersFileName were given.
+  for (const std::string ID : {"ABC", "Calmaria", "X"}) {
+    EXPECT_EQ(THost::GetFactionIDOfFileName(THost::GetTurnFileName("Scen", ID)), ID);
+    EXPECT_EQ(THost::GetFactionIDOfFileName(THost::GetOrdersFileName("Scen.hst", ID)), ID);
+  }
 }
 
 TEST(HostTables, PhasesInTheirOrder) {
   ASSERT_EQ(THost::PreTurnPhases().size(), 41u);
   ASSERT_EQ(THost::DailyPhases().size(), 13u);
-  // 21 end-of-turn phases and the driver's step to the next turn.
-  ASSERT_EQ(THost::EndOfTurnPhases().size(), 22u);
+  // 21 end-of-turn phases and the driver's two steps: the loyalty commit and the next turn.
+  ASSERT_EQ(THost::EndOfTurnPhases().size(), 23u);
   EXPECT_STREQ(THost::PreTurnPhases()[18].AbortLabel, "PreHostProcess: CheckIncomes");
   EXPECT_STREQ(THost::DailyPhases()[3].AbortLabel, "MakeStep:MoveGroups ");
   EXPECT_STREQ(THost::DailyPhases()[5].DebugLabel, "CheckBattles");
-  EXPECT_STREQ(THost::EndOfTurnPhases()[7].Name, "CheckMortality");
-  EXPECT_STREQ(THost::EndOfTurnPhases()[8].Name, "NextTurn");
-  EXPECT_STREQ(THost::EndOfTurnPhases()[21].AbortLabel, "PostHostProcess: ResetGameObjects");
+  EXPECT_STREQ(THost::EndOfTurnPhases()[4].Name, "CalcGroupsActivations");
+  EXPECT_STREQ(THost::EndOfTurnPhases()[5].Name, "CommitLoyalty");
+  EXPECT_NE(THost::EndOfTurnPhases()[5].Run, nullptr);
+  EXPECT_STREQ(THost::EndOfTurnPhases()[8].Name, "CheckMortality");
+  EXPECT_STREQ(THost::EndOfTurnPhases()[9].Name, "NextTurn");
+  EXPECT_STREQ(THost::EndOfTurnPhases()[22].AbortLabel, "PostHostProcess: ResetGameObjects");
 }
 
 TEST_F(HostTest, ATurnOfThirtyDaysWritesTheNewFilesAndTheBackup) {
@@ -46,8 +59,8 @@ TEST_F(HostTest, ATurnOfThirtyDaysWritesTheNewFilesAndTheBackup) {
   EXPECT_FALSE(H.Hosting);
   EXPECT_EQ(H.Day, 0);
   EXPECT_EQ(H.HostedTurn, 1);
-  // 41 pre-turn phases, 13 a day, 22 rows at the end less the three switched off.
-  EXPECT_EQ(H.Ran.size(), 41u + 30u * 13u + 19u);
+  // 41 pre-turn phases, 13 a day, 23 rows at the end less the three switched off.
+  EXPECT_EQ(H.Ran.size(), 41u + 30u * 13u + 20u);
   // The world goes on from the player's new turn file.
   EXPECT_EQ(Game.DataType, hdtTurnFile);
   EXPECT_EQ(Plat::Resolve(Game.FileName), GameDir / "Scen~AAA.trn");
@@ -91,7 +104,7 @@ TEST_F(HostTest, SwitchedOffPhasesDoNotRun) {
   rulDiplomacyMode = 2;
   TTestHost H(Game);
   ASSERT_TRUE(HostTurn(H));
-  EXPECT_EQ(H.Ran.size(), 41u + 30u * 13u + 22u);
+  EXPECT_EQ(H.Ran.size(), 41u + 30u * 13u + 23u);
 }
 
 TEST_F(HostTest, DaysPerTurnFollowTheCalendar) {
