@@ -475,7 +475,11 @@ TEndTurnResult TGameSim::EndTurn() {
     Status(*this, "strCantEndTurn", 3000);
     return TEndTurnResult::Refused;
   }
-  if (!SaveGame(false)) return TEndTurnResult::Refused;
+  // The player's orders are those of the turn file he plays. A host file or scenario that the
+  // background host was given is nobody's view of the turn: saving its current faction's
+  // record would overwrite the orders file that faction's player sent.
+  const bool PlayersTurn = !BackgroundHosting || DataType == dtTurnFile;
+  if (PlayersTurn && !SaveGame(false)) return TEndTurnResult::Refused;
   if (!BackgroundHosting && FrontEnd) {
     FrontEnd->OutState(stTutorWin);
     if (!FrontEnd->IsActive(stMilitary)) FrontEnd->ToState(stMilitary);

@@ -124,6 +124,16 @@ TEST_F(HostingTest, TheSampleGameIsHostedOneTurn) {
   EXPECT_NE(qortest::ReadBytes(GameDir / "MXB_Sample.hst"), qortest::ReadBytes(Shipped));
 }
 
+// Hosting the host file saves no orders of its own: the orders file that the player of the
+// host file's current faction sent stays as he sent it (here one the merge refuses).
+TEST_F(HostingTest, HostingTheHostFileKeepsThePlayersOrdersFile) {
+  const std::string Sent = "{Faction}\nsent by the player\n";
+  qortest::WriteBytes(GameDir / "MXB_Sample~ARD.ord", Sent);
+  ASSERT_EQ(Host(), 0) << Logs("!Main log.txt");
+  EXPECT_EQ(qortest::ReadBytes(GameDir / "Backup1" / "MXB_Sample~ARD.ord"), Sent);
+  EXPECT_NE(Logs("!HostLog.txt").find("Orders file without orders"), std::string::npos);
+}
+
 // A turn file whose host file is missing loads and its turn ends (its player's orders file is
 // written), but another machine hosts it: exit code 9, the reason in the log, and the game
 // folder as it was but for the orders file.
@@ -163,10 +173,7 @@ TEST_F(HostingTest, HostingTwiceGivesTheSameFilesAndKillsLeaveTheFolderWhole) {
   ASSERT_EQ(Host(), 0);
   EXPECT_EQ(Snapshot(), After) << "hosting twice from the same files";
 
-  // Killed at 20 moments of a run: before or after, never between (but for the player's
-  // orders file, saved before the turn is hosted); the rerun gives After.
-  auto Saved = Before;
-  Saved["MXB_Sample~ARD.ord"] = After.at("Backup1/MXB_Sample~ARD.ord");
+  // Killed at 20 moments of a run: before or after, never between; the rerun gives After.
   std::mt19937 Rng(1861);
   int32_t SawAfter = 0;
   for (int32_t Kill = 0; Kill < 20; ++Kill) {
@@ -178,7 +185,7 @@ TEST_F(HostingTest, HostingTwiceGivesTheSameFilesAndKillsLeaveTheFolderWhole) {
     int Status = 0;
     ::waitpid(Pid, &Status, 0);
     const auto Now = Snapshot();
-    ASSERT_TRUE(Now == Before || Now == Saved || Now == After) << "kill " << Kill;
+    ASSERT_TRUE(Now == Before || Now == After) << "kill " << Kill;
     if (Now == After) {
       ++SawAfter;
       continue;
