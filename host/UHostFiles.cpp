@@ -718,10 +718,12 @@ std::string InodeText(const fs::path& P) {
 
 }  // namespace
 
+std::string GameFolderOldState(const std::string& Folder) { return BesideBase(Folder) + ".hosted"; }
+
 TGameFolderStage::TGameFolderStage(const std::string& Folder) : FFolder(Folder) {
   const std::string Base = BesideBase(Folder);
   FStage = Base + ".hosting";
-  FOld = Base + ".hosted";
+  FOld = GameFolderOldState(Folder);
   FJournal = Base + ".swap";
 }
 
@@ -794,8 +796,10 @@ bool TGameFolderStage::Commit() {
 
 // ---- the game folder's path and lock ----------------------------------------------------------------
 
-bool CheckGamePath(const std::string& Saves, const std::string& Game, std::string& Why) {
-  Why.clear();
+namespace {
+
+// The names of a saved game named from the Saves folder.
+std::vector<std::string> GameNameParts(const std::string& Game) {
   std::vector<std::string> Parts;
   std::string Part;
   for (size_t I = 0; I <= Game.size(); ++I) {
@@ -807,18 +811,15 @@ bool CheckGamePath(const std::string& Saves, const std::string& Game, std::strin
       Part += C;
     }
   }
-  if (Parts.empty()) {
-    Why = "No saved game named";
-    return false;
-  }
-  std::error_code Ec;
-  const fs::path RealSaves = fs::canonical(Plat::Resolve(Saves), Ec);
-  if (Ec) {
-    Why = "The Saves folder cannot be read: " + Ec.message();
-    return false;
-  }
-  std::string Path = Saves;
-  for (size_t I = 0; I + 1 < Parts.size(); ++I) {
+  return Parts;
+}
+
+// The first Count folders of Parts below Saves, each a real folder and no link; Path ends as
+// the last of them.
+bool CheckFoldersOnTheWay(const std::string& Saves, const std::vector<std::string>& Parts, size_t Count,
+                          std::string& Path, std::string& Why) {
+  Path = Saves;
+  for (size_t I = 0; I < Count; ++I) {
     Path += "\\" + Parts[I];
     struct stat St {};
     const fs::path N = Plat::Resolve(Path);
@@ -836,6 +837,33 @@ bool CheckGamePath(const std::string& Saves, const std::string& Game, std::strin
       return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool CheckGameFolderParent(const std::string& Saves, const std::string& Game, std::string& Why) {
+  Why.clear();
+  const std::vector<std::string> Parts = GameNameParts(Game);
+  std::string Path;
+  return CheckFoldersOnTheWay(Saves, Parts, Parts.size() < 2 ? 0 : Parts.size() - 2, Path, Why);
+}
+
+bool CheckGamePath(const std::string& Saves, const std::string& Game, std::string& Why) {
+  Why.clear();
+  const std::vector<std::string> Parts = GameNameParts(Game);
+  if (Parts.empty()) {
+    Why = "No saved game named";
+    return false;
+  }
+  std::error_code Ec;
+  const fs::path RealSaves = fs::canonical(Plat::Resolve(Saves), Ec);
+  if (Ec) {
+    Why = "The Saves folder cannot be read: " + Ec.message();
+    return false;
+  }
+  std::string Path;
+  if (!CheckFoldersOnTheWay(Saves, Parts, Parts.size() - 1, Path, Why)) return false;
   const fs::path RealFolder = fs::canonical(Plat::Resolve(Path), Ec);
   const std::string Inside = RealSaves.string() + "/";
   if (Ec || (RealFolder != RealSaves && RealFolder.string().compare(0, Inside.size(), Inside) != 0)) {

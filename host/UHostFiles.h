@@ -50,6 +50,9 @@ bool RotateBackups(const std::string& Folder, const std::string& GameName, int32
 // host file it is hosted from), when it is a link, must name a regular file inside the game
 // folder. False with the reason in Why.
 bool CheckGamePath(const std::string& Saves, const std::string& Game, std::string& Why);
+// The folders on the way to the game folder's parent (where its lock lies): each a real folder,
+// no link. False with the reason in Why.
+bool CheckGameFolderParent(const std::string& Saves, const std::string& Game, std::string& Why);
 
 // The lock of one game folder, held for a whole hosting pass: the file "." + the folder's
 // name + ".lock" beside it, locked exclusively (the system releases it when the process
@@ -105,6 +108,9 @@ private:
   int32_t FArrived = 0;
   std::unordered_map<std::string, TSeen> FSeen;
 };
+
+// Where a swap of Folder leaves the folder's old state beside it.
+std::string GameFolderOldState(const std::string& Folder);
 
 // An interrupted swap of Folder put right: when only the old state is left beside it, it goes
 // back; an old state left beside the new folder gives what arrived during its pass to the

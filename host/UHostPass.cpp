@@ -82,16 +82,11 @@ int32_t NotHosted(int32_t Code, const std::string& Why, const std::string& Game)
 }
 
 // Loads the saved game, hosts its turn day by day and writes the new files; the exit code.
+// The caller holds the game folder's lock.
 int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
   const std::string FileName = SavesFolder + "\\" + Game;
   const size_t Sep = FileName.find_last_of("\\/");
   const std::string Folder = FileName.substr(0, Sep);
-  // One pass at a time per game: a second one would build its next state in the same place.
-  TGameFolderLock Lock;
-  std::string Why;
-  if (Lock.Acquire(Folder, Why) != TGameFolderLock::glLocked) return NotHosted(ExitGameLocked, Why, Game);
-  // A pass killed while it swapped the new files in leaves the old state beside the folder.
-  RecoverGameFolder(Folder);
   Status({"Loading Game..."});
   // The kind of game file is told by its extension: a turn file hosts the host file beside it.
   const size_t Dot = FileName.rfind('.');
@@ -182,18 +177,31 @@ int32_t RunHostPass(std::ostream& Out) {
     Out << "The hosting pass was ended before its job was done (exit code " << Code << ")." << std::endl;
     return EndPass(Code);
   }
-  if (!IsPathInSaves(Game) || !Plat::FileExists(SavesFolder + "\\" + Game)) {
-    Status({MissingGameText});
-    Out << MissingGameText << std::endl;
+  // No saved game to host: said on the log and the output, with the reason when there is one.
+  auto Missing = [&Out](const std::string& Why) {
+    Status(Why.empty() ? TLogValues{MissingGameText} : TLogValues{MissingGameText, Why});
+    Out << MissingGameText << (Why.empty() ? "" : " ") << Why << std::endl;
     return EndPass(ExitNoSavedGame);
-  }
-  // Every file the pass writes lies in the game folder: a link on the way would lead it out.
+  };
+  if (!IsPathInSaves(Game)) return Missing("");
+  // One pass at a time per game: a second one would build its next state in the same place.
+  // The lock is taken before the saved game is looked for, since a pass swapping the game
+  // folder's new state in may leave it missing for a moment; it lies beside the game folder,
+  // so the folders on the way there are checked first (a link would lead it out).
   std::string Why;
-  if (!CheckGamePath(SavesFolder, Game, Why)) {
-    Status({MissingGameText, Why});
-    Out << MissingGameText << " " << Why << std::endl;
-    return EndPass(ExitNoSavedGame);
-  }
+  if (!CheckGameFolderParent(SavesFolder, Game, Why)) return Missing(Why);
+  const std::string FileName = SavesFolder + "\\" + Game;
+  const std::string Folder = FileName.substr(0, FileName.find_last_of("\\/"));
+  // Nothing is made beside a game folder that does not exist (a mistyped name); a pass cut
+  // between the two renames of a swap leaves only the folder's old state, which still counts.
+  if (!Plat::FolderExists(Folder) && !Plat::FolderExists(GameFolderOldState(Folder))) return Missing("");
+  TGameFolderLock Lock;
+  if (Lock.Acquire(Folder, Why) != TGameFolderLock::glLocked) return EndPass(NotHosted(ExitGameLocked, Why, Game));
+  // A pass killed while it swapped the new files in leaves the old state beside the folder.
+  RecoverGameFolder(Folder);
+  if (!Plat::FileExists(FileName)) return Missing("");
+  // Every file the pass writes lies in the game folder: a link on the way would lead it out.
+  if (!CheckGamePath(SavesFolder, Game, Why)) return Missing(Why);
   return EndPass(HostSavedGame(Game, Out));
 }
 
