@@ -43,6 +43,9 @@ protected:
     Shipped = fs::path(QOR_SOURCE_DIR) / "data" / "MXB" / "Saves" / "MXB_Sample.hst";
     fs::create_directories(GameDir);
     fs::copy_file(Shipped, GameDir / "MXB_Sample.hst");
+    // These passes host turn after turn with no player's orders: from the second turn a
+    // human faction's missing orders file would stop each pass, so the check is off.
+    SetOption("AIActivated", "0");
   }
   void TearDown() override {
     std::error_code Ec;
