@@ -150,6 +150,9 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
       return false;
     }
   }
+  // The first home is the capital; the nation starts at full national morale.
+  F.SetCapital(Home.front().second, 1);
+  F.SetMorale(100);
   return true;
 }
 
