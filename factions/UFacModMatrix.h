@@ -15,14 +15,19 @@ public:
   // The column a reader without a scope gets.
   static constexpr int32_t NoScope = 199;
 
+  // Both tests evaluated (no short circuit): one well-predicted branch for the caller.
   static bool InRange(int32_t Kind, int32_t Scope) {
-    return static_cast<uint32_t>(Kind) < static_cast<uint32_t>(KindCount) &&
-           static_cast<uint32_t>(Scope) < static_cast<uint32_t>(ScopeCount);
+    return (static_cast<uint32_t>(Kind) < static_cast<uint32_t>(KindCount)) &
+           (static_cast<uint32_t>(Scope) < static_cast<uint32_t>(ScopeCount));
   }
   // The cell; Kind and Scope must be in range.
   int32_t Get(int32_t Kind, int32_t Scope) const { return FCells[Index(Kind, Scope)]; }
   // Set once a definition with a scope list has added to the kind; a rebuild keeps it.
   bool IsScoped(int32_t Kind) const { return FScoped[static_cast<size_t>(Kind)] != 0; }
+  // A scoped kind read in the column without scope (rare: computed without a branch).
+  bool IsScopelessRead(int32_t Kind, int32_t Scope) const {
+    return (FScoped[static_cast<size_t>(Kind)] & static_cast<uint8_t>(Scope == NoScope)) != 0;
+  }
 
   // Every cell 0; the scoped marks stay.
   void Clear() { FCells.fill(0); }

@@ -13,6 +13,7 @@
 #include "core/UGlobClasses.h"
 #include "core/UKeyedLists.h"
 #include "core/UGlobTypes.h"
+#include "core/USettings.h"
 #include "core/USharedRecords.h"
 #include "database/UArea.h"
 #include "database/UEcoResources.h"
@@ -776,13 +777,14 @@ public:
   // Only a rebuild writes it (tests may fill a kind).
   TFacModMatrix FacMods;
   // The value of the modifier kind (0 .. 202) for the scope (0 .. 200; -1: none, which reads
-  // column 199). A kind or scope without cell reads 0 after a warning.
+  // column 199). A kind or scope without cell reads 0 after a warning; while "FullDebug" is on
+  // a scoped kind read without scope is reported.
   int32_t FM_GetFacModValue(int32_t Kind, int32_t Scope = -1) const {
-    if (Scope == -1) Scope = TFacModMatrix::NoScope;
+    Scope += (TFacModMatrix::NoScope + 1) * static_cast<int32_t>(Scope == -1);  // no branch
     if (!TFacModMatrix::InRange(Kind, Scope)) [[unlikely]]
       return FacModOutOfRange(Kind, Scope);
-    if (Scope == TFacModMatrix::NoScope && FacMods.IsScoped(Kind)) [[unlikely]]
-      NoteScopelessRead(Kind);
+    if (FullDebug) [[unlikely]]
+      NoteScopelessRead(Kind, Scope);
     return FacMods.Get(Kind, Scope);
   }
   void CalcFactionModifiers();
@@ -865,7 +867,7 @@ public:
 private:
   // ---- national values ----
   int32_t FacModOutOfRange(int32_t Kind, int32_t Scope) const;
-  void NoteScopelessRead(int32_t Kind) const;
+  void NoteScopelessRead(int32_t Kind, int32_t Scope) const;
   TIntList FNationalRgns, FClaimedRgns;
   std::vector<uint8_t> FInNational;  // by region UID: in FNationalRgns
   // ---- end of national values ----

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/UProfiler.h"
@@ -38,10 +39,8 @@ constexpr TAttSource AttSources[] = {
 // unreported, and a rebuild runs at every reading of the faction.
 void Apply(TFacModMatrix& M, const TFactionMod* Def, const char* Label) {
   if (!Def) return;
-  const bool Scoped = Def->Scope.Count() > 0;
-  for (int32_t I = 0; I < Def->Modifiers.Count(); ++I) {
-    const int32_t Kind = Def->Modifiers.Keys.GetInt(I);
-    const int32_t Value = Def->Modifiers.IntValues.GetInt(I);
+  const std::vector<int32_t>& Scopes = Def->GetScopes();
+  for (const auto& [Kind, Value] : Def->GetPairs()) {
     if (Kind == 0)
       Log({Loc, " Faction Modifier of UID 0, should not be used (used to track unconverted alias), in Mod",
            Label + Def->Name},
@@ -50,12 +49,11 @@ void Apply(TFacModMatrix& M, const TFactionMod* Def, const char* Label) {
       Log({Loc, "Modifier kind out of range, ignored:", Kind, "in Mod", Label + Def->Name}, sevWarning);
       continue;
     }
-    if (!Scoped) {
+    if (Scopes.empty()) {
       M.AddUnscoped(Kind, Value);
       continue;
     }
-    for (int32_t S = 0; S < Def->Scope.Count(); ++S) {
-      const int32_t Scope = Def->Scope.GetInt(S);
+    for (int32_t Scope : Scopes) {
       if (!TFacModMatrix::InRange(Kind, Scope)) {
         Log({Loc, "Modifier scope out of range, ignored:", Scope, "in Mod", Label + Def->Name}, sevWarning);
         continue;
@@ -73,16 +71,32 @@ void Apply(TFacModMatrix& M, const TFactionMod* Def, const char* Label) {
 void ResearchUIDsOfText(std::string_view S, std::vector<int32_t>& UIDs) {
   size_t I = 0;
   while (I < S.size()) {
-    while (I < S.size() && (S[I] == '&' || S[I] == '|')) ++I;  // empty items and fields
-    const size_t Start = I;
-    while (I < S.size() && S[I] != '|' && S[I] != '&') ++I;
-    if (I > Start) {
-      int32_t UID = 0;
-      if (TryStrToInt(std::string(S.substr(Start, I - Start)), UID, 0)) UIDs.push_back(UID);
-    }
-    while (I < S.size() && S[I] != '&') ++I;  // the rest of the item
+    I = S.find_first_not_of("&|", I);  // empty items and fields
+    if (I == std::string_view::npos) break;
+    const size_t End = std::min(S.find_first_of("&|", I), S.size());
+    // A field that is no integer reads 0, as the item's reader reads it.
+    UIDs.push_back(StrToIntSafe(std::string(S.substr(I, End - I)), true, 0));
+    I = std::min(S.find('&', End), S.size());  // the rest of the item
   }
 }
+
+// A count per definition UID: an array over the UIDs a list in sequence holds, a short list
+// beside it for any other.
+class TUIDCounts {
+public:
+  explicit TUIDCounts(int32_t Range) : FInRange(static_cast<size_t>(std::max(Range, 0)), 0) {}
+  int32_t& operator[](int32_t UID) {
+    if (UID >= 0 && UID < static_cast<int32_t>(FInRange.size())) return FInRange[static_cast<size_t>(UID)];
+    for (auto& P : FOther)
+      if (P.first == UID) return P.second;
+    FOther.push_back({UID, 0});
+    return FOther.back().second;
+  }
+
+private:
+  std::vector<int32_t> FInRange;
+  std::vector<std::pair<int32_t, int32_t>> FOther;
+};
 
 }  // namespace
 
@@ -111,12 +125,20 @@ void TFaction::CalcFactionModifiers() {
       for (int32_t I = 0; I < D->FacModAdd.Count(); ++I) Granted.push_back(D->FacModAdd.GetInt(I));
       for (int32_t I = 0; I < D->FacModRem.Count(); ++I) Removed.push_back(D->FacModRem.GetInt(I));
     }
-  for (int32_t R : Removed)
-    if (auto It = std::find(Granted.begin(), Granted.end(), R); It != Granted.end()) Granted.erase(It);
-  for (size_t I = 0; I < Granted.size(); ++I)
-    if (std::find(Granted.begin(), Granted.begin() + static_cast<std::ptrdiff_t>(I), Granted[I]) ==
-        Granted.begin() + static_cast<std::ptrdiff_t>(I))
-      ApplyUID(Granted[I], "Tech Attrib FM ");
+  // Each removal takes back the first grant of its definition still standing; a definition
+  // applies at its first standing grant.
+  TUIDCounts Cancelled(Mods->Count()), Done(Mods->Count());
+  for (int32_t R : Removed) ++Cancelled[R];
+  for (int32_t G : Granted) {
+    if (int32_t& C = Cancelled[G]; C > 0) {
+      --C;
+      continue;
+    }
+    if (int32_t& D = Done[G]; D == 0) {
+      D = 1;
+      ApplyUID(G, "Tech Attrib FM ");
+    }
+  }
 }
 
 void TFaction::AddScriptedFacMod(int32_t UID) {
@@ -145,8 +167,8 @@ int32_t TFaction::FacModOutOfRange(int32_t Kind, int32_t Scope) const {
   return 0;
 }
 
-void TFaction::NoteScopelessRead(int32_t Kind) const {
-  if (FullDebug)
+void TFaction::NoteScopelessRead(int32_t Kind, int32_t Scope) const {
+  if (FacMods.IsScopelessRead(Kind, Scope))
     Log({"TFaction.FM_GetFacModValue", "The Faction Modifier", Kind, "should not have a scope defined in the DB."},
         sevError);
 }
