@@ -154,19 +154,10 @@ int main(int argc, char** argv) {
   }
   std::array<int32_t, 12> Levels{};
   for (int32_t I = 0; I < 12; ++I) Levels[static_cast<size_t>(I)] = I % 4;
-  F.Loading = true;  // set the twelve without rebuilding
-  F.Attributes.SetTech(Levels[0]);
-  F.Attributes.SetTrade(Levels[1]);
-  F.Attributes.SetGovernment(Levels[2]);
-  F.Attributes.SetSocial(Levels[3]);
-  F.Attributes.SetReligion(Levels[4]);
-  F.Attributes.SetEconomy(Levels[5]);
-  F.Attributes.SetMilitary(Levels[6]);
-  F.Attributes.SetProjection(Levels[7]);
-  F.Attributes.SetEducation(Levels[8]);
-  F.Attributes.SetNationIdent(Levels[9]);
-  F.Attributes.SetBureaucracy(Levels[10]);
-  F.Attributes.SetOrganization(Levels[11]);
+  std::string AttText;
+  for (int32_t L : Levels) AttText += std::to_string(L) + "|";
+  F.Loading = true;  // the twelve set without rebuilding, in their text order (kinds 10 .. 120)
+  bench::Check(F.Attributes.UnSerialize(AttText + "PH1"), "the attributes' text");
   F.Loading = false;
   for (int32_t U = 0; U < ResearchCount; ++U) {
     Items.push_back(U);

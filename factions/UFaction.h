@@ -249,8 +249,8 @@ public:
 
   // ---- derived data rebuilt after reading, with the rules that compute them ----
   // Each comes with its own rules (special orders, command support, force pool, production,
-  // battle decisions, attributes, population, power, stocks); reading calls them in this
-  // order once they exist.
+  // battle decisions, population, power, stocks); reading calls them in this order once they
+  // exist (the faction modifiers, the capital and the national ethnic groups already).
   void UpdateSpecOrderTotals();
   void CountUnitsPerDef();
   void CountStructures();

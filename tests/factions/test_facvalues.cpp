@@ -16,14 +16,7 @@
 namespace {
 
 using factiontest::TFactionTest;
-
-template <class T>
-struct TKeep {
-  T& Ref;
-  T Old;
-  TKeep(T& R, T Value) : Ref(R), Old(R) { R = Value; }
-  ~TKeep() { Ref = Old; }
-};
+using factiontest::TKeep;
 
 // Definitions of the modifiers' sources, in the faction's world.
 class FacValuesTest : public TFactionTest {

@@ -13,14 +13,6 @@ using namespace factiontest;
 
 namespace {
 
-template <class T>
-struct TKeep {
-  T& Ref;
-  T Old;
-  TKeep(T& R, T Value) : Ref(R), Old(R) { R = Value; }
-  ~TKeep() { Ref = Old; }
-};
-
 class Pools : public TSupportTest {
 protected:
   // Structure definitions: 3 harbor (family 2), 4 railroad level 1, 5 railroad level 2,

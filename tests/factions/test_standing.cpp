@@ -15,15 +15,8 @@
 
 namespace {
 
+using factiontest::TKeep;
 using factiontest::TWorldTest;
-
-template <class T>
-struct TKeep {
-  T& Ref;
-  T Old;
-  TKeep(T& R, T Value) : Ref(R), Old(R) { R = Value; }
-  ~TKeep() { Ref = Old; }
-};
 
 // The map: region 0 the homeland's capital; chain A, regions 1 .. 40, runs away from it with
 // its nearest member (40) last; chain B, regions 41 .. 80, with its nearest member (41) first;

@@ -13,16 +13,6 @@ using namespace factiontest;
 
 namespace {
 
-// Puts a global option back when the test ends.
-template <class T>
-struct TKeep {
-  T& Ref;
-  T Old;
-  explicit TKeep(T& R) : Ref(R), Old(R) {}
-  TKeep(T& R, T Value) : Ref(R), Old(R) { R = Value; }
-  ~TKeep() { Ref = Old; }
-};
-
 class Support : public TSupportTest {};
 
 }  // namespace
