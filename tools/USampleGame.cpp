@@ -150,9 +150,6 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
       return false;
     }
   }
-  // The first home is the capital; the nation starts at full national morale.
-  F.SetCapital(Home.front().second, 1);
-  F.SetMorale(100);
   return true;
 }
 
@@ -191,6 +188,12 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
       return false;
     }
     if (!RaiseFaction(*G.Factions->Get(G.Factions->Count() - 1), *Def, Why)) return false;
+  }
+  // Each nation's first home is its capital, and it starts at full national morale.
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    F->SetCapital(Homes(*F->GetFactionDef()).front().second, 1);
+    F->SetMorale(100);
   }
   SetRelation(G, "ARD", "CAL", 80);
   SetRelation(G, "BOR", "DRV", 60);
