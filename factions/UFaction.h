@@ -774,7 +774,7 @@ public:
 
   // The faction-modifier matrix, rebuilt by CalcFactionModifiers from the scripted modifiers
   // (ModifierList, line 48), the twelve attributes and the research list, in that order.
-  // Only a rebuild writes it (tests may fill a kind).
+  // Rebuilds write it; a faction made by hand may fill a kind directly (FillKind).
   TFacModMatrix FacMods;
   // The value of the modifier kind (0 .. 202) for the scope (0 .. 200; -1: none, which reads
   // column 199). A kind or scope without cell reads 0 after a warning; while "FullDebug" is on
