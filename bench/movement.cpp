@@ -144,7 +144,7 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
     // Of a kind whose region views are made only where the faction goes, as the computer's
     // minor nations are: a view of every region for every faction is the region code's
     // matter, not this bench's.
-    F->Attributes = {1};
+    F->SetFactionKind(1);
     W->Factions->Add(std::move(F));
   }
   W->RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, W.get());

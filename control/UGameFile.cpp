@@ -938,6 +938,12 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
 
   Step = 80;
   LeaderFaction = RunnerUpFaction = nullptr;
+  for (const auto& F : *Factions) {
+    F->VPRankKindZero = F->GetVPRank(true);
+    F->VPRankAll = F->GetVPRank(false);
+    if (F->VPRankKindZero == 1) LeaderFaction = F.get();
+    if (F->VPRankKindZero == 2) RunnerUpFaction = F.get();
+  }
   if (!LeaderFaction) LeaderFaction = CurrentFaction;
   if (!RunnerUpFaction) RunnerUpFaction = CurrentFaction;
 

@@ -98,8 +98,6 @@ public:
   std::unique_ptr<TEventStates> EventStates;
   std::unique_ptr<TTreatyMatrix> Treaties;
   std::unique_ptr<TEcoModule> EcoModule;
-  TFaction* LeaderFaction = nullptr;
-  TFaction* RunnerUpFaction = nullptr;
   bool IsLoaded = false;
   bool IsLoading = false;
   bool OnlineGame = false;
@@ -157,6 +155,12 @@ public:
   // Also the world model's merchandises; its economy module below.
   TMerchandises* GetMerchandises() const override { return Merchandises.get(); }
   TEcoModule* GetEcoModule() const override { return EcoModule.get(); }
+  // ---- factions: the definitions their national values read, and the last turn ----
+  TFactionMods* GetFactionMods() const override { return FactionMods.get(); }
+  TFacAttribDefs* GetFacAttribDefs() const override { return FacAttribDefs.get(); }
+  TRulerDefList* GetRulerDefs() const override { return RulerDefs.get(); }
+  TResearchDefs* GetResearchDefs() const override { return ResearchDefs.get(); }
+  int32_t GetLastTurn() const override { return MaxTurn; }
   // ---- battle services: the event states the factions' attack rules read ----
   bool GetEventState(const std::string& Name, int32_t& Current, int32_t& Maximum) override;
   void SetEventStateMaximum(const std::string& Name, int32_t Maximum) override;

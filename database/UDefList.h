@@ -85,6 +85,17 @@ public:
       if (TObjectList<T>::Get(I)->UID != I) return I;
     return -1;
   }
+  // The item of that UID, silently: the one at position UID when it carries it (a list in
+  // sequence), else the first that does; nil when none.
+  T* FindByUID(int32_t UID) const {
+    if (UID >= 0 && UID < this->Count()) {
+      T* D = TObjectList<T>::Get(UID);
+      if (D->UID == UID) return D;
+    }
+    for (const auto& D : *this)
+      if (D->UID == UID) return D.get();
+    return nullptr;
+  }
   // Sequence check with the standard report at the first wrong position; true when sound.
   bool CheckSequence(const std::string& Location, const std::string& Message) const {
     int32_t Gap = FirstSequenceGap();

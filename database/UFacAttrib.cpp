@@ -130,6 +130,25 @@ void TFactionMods::LoadFromFile(const std::string& Folder) {
   });
 }
 
+void TFactionMod::MakeIntegers() const {
+  FScopes.clear();
+  FPairs.clear();
+  for (int32_t I = 0; I < Scope.Count(); ++I) FScopes.push_back(Scope.GetInt(I));
+  for (int32_t I = 0; I < Modifiers.Count(); ++I)
+    FPairs.push_back({Modifiers.Keys.GetInt(I), Modifiers.IntValues.GetInt(I)});
+  FIntegers = true;
+}
+
+const std::vector<int32_t>& TFactionMod::GetScopes() const {
+  if (!FIntegers) MakeIntegers();
+  return FScopes;
+}
+
+const std::vector<TFactionMod::TPair>& TFactionMod::GetPairs() const {
+  if (!FIntegers) MakeIntegers();
+  return FPairs;
+}
+
 TFactionMod* TFactionMods::Get(int32_t Index) const {
   return GetChecked(Index, "TFactionMods.Get", "TFactionMods Index out of range (Index/MaxIndex):",
                     true);

@@ -53,6 +53,20 @@ public:
   std::string Attributes;  // free text
   TIntList Scope;          // the scopes the modifier is limited to; empty: everywhere
   TDoubleList Modifiers;   // pairs (modifier kind, value)
+
+  // Scope and Modifiers as integers, made on first use: every faction reads them at each
+  // rebuild of its modifiers. A definition is complete before it is first read this way.
+  struct TPair {
+    int32_t Kind, Value;
+  };
+  const std::vector<int32_t>& GetScopes() const;
+  const std::vector<TPair>& GetPairs() const;
+
+private:
+  void MakeIntegers() const;
+  mutable bool FIntegers = false;
+  mutable std::vector<int32_t> FScopes;
+  mutable std::vector<TPair> FPairs;
 };
 
 class TFacAttribDefs : public TDefList<TFacAttribDef> {

@@ -165,15 +165,7 @@ TResearchDef* TResearchDefs::Get(int32_t Index) const {
                     true);
 }
 
-TResearchDef* TResearchDefs::GetByUID(int32_t UID) const {
-  if (UID >= 0 && UID < Count()) {
-    TResearchDef* D = TObjectList<TResearchDef>::Get(UID);
-    if (D->UID == UID) return D;
-  }
-  for (const auto& D : *this)
-    if (D->UID == UID) return D.get();
-  return nullptr;
-}
+TResearchDef* TResearchDefs::GetByUID(int32_t UID) const { return FindByUID(UID); }
 
 TResearchDef* TResearchDefs::Last() const {
   return Count() > 0 ? TObjectList<TResearchDef>::Get(Count() - 1) : nullptr;

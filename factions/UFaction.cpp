@@ -100,6 +100,8 @@ TGroup* TFactions::GetGroupByUID(int32_t UID) const {
 TFaction::TFaction() {
   IntLine[ilDefIndex] = -1;
   Events.FactionUID = UID;
+  // A faction without definition or record is of kind 0.
+  Attributes.Organization = 0;
 }
 
 TFaction::TFaction(TFactions* AOwner, int32_t ADefIndex) : TFaction() {
@@ -153,11 +155,7 @@ std::string TFaction::GetFileID() const {
 }
 
 void TFaction::SetFactionKind(int32_t Kind) {
-  if (Attributes.empty()) Attributes.push_back(0);
-  if (Attributes[0] == Kind) return;
-  Attributes[0] = Kind;
-  // The attribute-derived values are recomputed here (unless Loading) once the attributes'
-  // rules exist.
+  if (Attributes.Organization != Kind) Attributes.SetOrganization(Kind);
 }
 
 int32_t TFaction::GetMaxEntrenchLevel() const { return FM_GetFacModValue(14, -1) + GetEntrenchBase(); }
@@ -333,8 +331,10 @@ void TFaction::WriteMemberLines() {
   TextLine[35] = BoughtResources.ToText();
   TextLine[36] = Resources.Serialize();
   TextLine[38] = StructurePool.Serialize();
+  TextLine[41] = Attributes.Serialize();
   TextLine[43] = IntsToText(NationalRegions);
   TextLine[44] = IntrinsicProdCoeffs.Serialize();
+  TextLine[45] = Rulers.Serialize();
   TextLine[48] = IntsToText(ModifierList);
   TextLine[50] = IntsToText(ClaimedRegions);
   TextLine[52] = AllAreasProduction.ToText();
@@ -399,6 +399,8 @@ void TFaction::ReadMemberLines() {
   Pairs(36, Resources);
   Pairs(38, StructurePool);
   Pairs(44, IntrinsicProdCoeffs);
+  // A ruler list that cannot be read is reported and left empty.
+  Rulers.UnSerialize(TextLine[45]);
   Ints(48, ModifierList);
   Ints(43, NationalRegions);
   Ints(50, ClaimedRegions);
@@ -616,6 +618,10 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
     if (GetMaxEntrenchLevel() == 0) IntLine[ilEntrenchBase] = cbtMaxEntrenchLevel;
     ReadReplacementPools();
     ReadMemberLines();
+    if (!Attributes.UnSerialize(TextLine[41])) {
+      Log({Loc, "Faction (UID, Name):", UID, GetName(), "National attributes unreadable, faction refused"}, sevError);
+      return false;
+    }
 
     // The region views, stacks and messages, found in one walk over the record.
     // The lines that may begin with a tag are noted on the way (unless the file's reader
@@ -678,13 +684,16 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
 
     // The derived data is rebuilt here, in this order, as the rules that compute it land:
     // special-order totals, available GHQs, unit counts per definition, structure counts,
-    // battle-start cohesion, attribute-derived values, the capital and its trade area,
+    // battle-start cohesion, the faction modifiers, the capital and its trade area,
     // national ethnic groups, religions and population lists, power by domain, the
     // abilities' command modifiers and the asset refresh.
     ExploredCache.clear();  // it follows text line 37, just read
     UpdateAvailableGHQs();
     CountUnitsPerDef();
     CountStructures();
+    CalcFactionModifiers();
+    UpdateCapital();
+    CalcNationalEthnics();
     return true;
   } catch (const std::exception& Ex) {
     Log({Loc, "Exception caught:", Ex.what()}, sevCritical, true, false, 0);
@@ -952,12 +961,8 @@ std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def-
 // ---- end of stacks (forces) ----
 
 // ---- what the element, leader and command rules ask of the faction ----
-// Neutral answers until the faction's modifiers, stocks and command support are built.
-
-int32_t TFaction::FM_GetFacModValue(int32_t, int32_t) const { return 0; }
+// Neutral answers until the faction's command support is built.
 
 TSubUnit* TFaction::GetTheaterCommander(int32_t) const { return nullptr; }
-
-int32_t TFaction::GetMoraleEfficiency() const { return 100; }
 
 // ---- end of what the element, leader and command rules ask of the faction ----

@@ -3,6 +3,7 @@
 // economy, diplomacy, research and the other national holdings grow here with their rules.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,12 +13,16 @@
 #include "core/UGlobClasses.h"
 #include "core/UKeyedLists.h"
 #include "core/UGlobTypes.h"
+#include "core/USettings.h"
 #include "core/USharedRecords.h"
 #include "database/UArea.h"
 #include "database/UEcoResources.h"
 #include "database/UEcoWorldLink.h"
 #include "factions/UBattleSummary.h"
+#include "factions/UFacModMatrix.h"
+#include "factions/UFactionAtt.h"
 #include "factions/UGameEvent.h"
+#include "factions/URuler.h"
 #include "forces/UGroup.h"
 #include "platform/UObjectList.h"
 #include "regions/URegion.h"
@@ -101,7 +106,7 @@ public:
   int32_t GetEntrenchBase() const { return IntLine[ilEntrenchBase]; }
 
   // ---- members kept in text lines ----
-  std::vector<int32_t> Attributes{0};  // the national attributes; the first is the kind
+  TFactionAtt Attributes{this};  // line 41: the national attributes; Organization is the kind
   std::vector<TReplacementPool> ReplacementPools, ReplacementNeeds;  // line 2
   TDoubleList DismissKeys;      // lines 3 (keys) and 4 (values)
   TIntList DismissList;         // line 5
@@ -121,16 +126,17 @@ public:
   TDoubleList Resources;  // line 36: the stock, merchandise UID -> amount held
   TDoubleList FreeResources;
   TDoubleList StructurePool;        // line 38
-  TIntList NationalRegions;         // line 43
+  TIntList NationalRegions;         // line 43: the scripted national regions
   TDoubleList IntrinsicProdCoeffs;  // line 44
   TIntList ModifierList;            // line 48
-  TIntList ClaimedRegions;          // line 50
+  TIntList ClaimedRegions;          // line 50: the scripted claimed regions
   TDoubleList NationalMarketOffer, ColonialMarketOffer, ThirdMarketList;  // lines 53-55
   TDoubleList MortalityList;                                              // line 56
   TIntList MiscIntList;                                                   // line 57
   TDoubleList ModelLosses;                                                // line 58
-  // Lines 39 to 42, 45, 46 and 59 (research, AI guide, attributes, history, rulers, crises,
-  // diplomatic requests) stay in TextLine until their own classes read and write them.
+  // Lines 39, 40, 42, 46 and 59 (research, AI guide, history, crises, diplomatic requests)
+  // stay in TextLine until their own classes read and write them; 41 and 45 are the
+  // attributes and the rulers (with the national values).
 
   TListRegions Regions{this};
   TGameEvents Events;  // the message log; its owner UID follows UID
@@ -154,7 +160,8 @@ public:
   const TFactionDef* GetFactionDef() const;
   std::string GetName() const;               // the definition's name (Name without one)
   std::string GetFileID() const;
-  int32_t GetFactionKind() const { return Attributes.empty() ? 0 : Attributes[0]; }
+  int32_t GetFactionKind() const { return Attributes.Organization; }
+  // Sets the organization attribute when it differs.
   void SetFactionKind(int32_t Kind);
   // Faction modifier 14 (no scope) plus the entrenchment base.
   int32_t GetMaxEntrenchLevel() const;
@@ -242,13 +249,13 @@ public:
 
   // ---- derived data rebuilt after reading, with the rules that compute them ----
   // Each comes with its own rules (special orders, command support, force pool, production,
-  // battle decisions, attributes, population, power, stocks); reading calls them in this
-  // order once they exist.
+  // battle decisions, population, power, stocks); reading calls them in this order once they
+  // exist (the faction modifiers, the capital and the national ethnic groups already).
   void UpdateSpecOrderTotals();
   void CountUnitsPerDef();
   void CountStructures();
   void BattleStartCohesionAll();
-  void CalcAttributeValues();
+  // The capital (CapitalRegion): the capital of highest weight with a city, besieged or not.
   void UpdateCapital();
   void CalcNationalEthnics();
   void CalcNationalReligions();
@@ -266,23 +273,9 @@ public:
   int32_t CapitalRegion = -1;  // the region of the capital, -1 none
   // Integer line 28 of the record: 0 none, 1 high, 2 medium, 3 low.
   int32_t GetMartialLawLevel() const { return IntLine[28]; }
-  // The no-scope column of the faction-modifier table (its rebuild comes with the modifiers).
-  std::array<int32_t, 203> NoScopeModifiers{};
-  int32_t FM_GetFacModValue(int32_t Code) const;
-  int32_t GetObjectiveValue(int32_t RegionUID) const;
-  // One of the objective regions (text line 6).
-  bool IsObjectiveRegion(int32_t RegionUID) const;
-  bool IsCapitalRegion(int32_t RegionUID) const;
-  bool IsNationalRegion(int32_t RegionUID) const;
   // The current tax rates in percent (line 31), keyed 0 population, 1 corporate, 2 excise,
-  // 3 tariff, 4 income, 5 transport.
+  // 3 tariff, 4 income, 5 transport, as stored (the named getters are with the stocks).
   int32_t GetTaxRate(int32_t Tax) const { return TaxRates.GetValue(Tax); }
-  int32_t GetPopTax() const { return GetTaxRate(0); }
-  int32_t GetCorpTax() const { return GetTaxRate(1); }
-  int32_t GetExciseTax() const { return GetTaxRate(2); }
-  int32_t GetTariffTax() const { return GetTaxRate(3); }
-  int32_t GetIncomeTax() const { return GetTaxRate(4); }
-  int32_t GetTransportTax() const { return GetTaxRate(5); }
   // The five scorched-earth levels (share limit, forage chance, ...); all 0 when unset.
   std::array<int32_t, 5> ScorchedEarthLevels{};
   // A message the region rules ask the faction's message log to take: the factory's name
@@ -310,8 +303,8 @@ public:
   // (CalcNationalReligions and CalcNationalEthnics are declared with the derived data above.)
   TIntList NationalReligions, NationalEthnics;
   // The majority religion or ethnic group of the capital region; -1 without a capital.
-  int32_t GetCapitalReligion() const;
-  int32_t GetCapitalEthnic() const;
+  int32_t GetCapitalReligion();
+  int32_t GetCapitalEthnic();
   // Averages over the national regions (else every region) that the faction owns, percent.
   int32_t GetAvgEducation(bool NationalOnly) const;
   int32_t GetAvgMilitancy(bool NationalOnly) const;
@@ -416,19 +409,15 @@ public:
   // ---- end of stacks (forces) ----
 
   // ---- what the element, leader and command rules ask of the faction ----
-  // The faction's modifier table, its theater commanders and their modifier slots, its
-  // morale, its HQ and GHQ slots and its list of available GHQs come with the faction's
-  // modifiers, stocks and command support. Until those are built each of these answers the
-  // neutral value given with it, so the forces' rules run as for a faction without them;
-  // they are virtual so that the rules can be tried against given answers.
-  // Modifier Index for the scope (a model family; -1 none): 0.
-  virtual int32_t FM_GetFacModValue(int32_t Index, int32_t Scope) const;
+  // Virtual so that the rules can be tried against given answers. (The modifier matrix, read
+  // by every element, is read directly: FM_GetFacModValue with the national values.)
   // Slot Index of the first commander-in-chief record of Key (a theater's area UID); 0
   // when none (BuildCICAbiMods fills them).
   virtual int32_t GetCICAbiMod(int32_t Key, int32_t Index) const;
   // The commander of a theater (grand area UID): none.
   virtual TSubUnit* GetTheaterCommander(int32_t TheaterUID) const;
-  // Cohesion efficiency of the national morale, percent: 100.
+  // The efficiency the national morale gives to production and cohesion, percent: 100 at
+  // morale 100, Min(125, Round(100 - 50 x (100 - m) / 100)) with m the morale rounded to tens.
   virtual int32_t GetMoraleEfficiency() const;
   // Free slots for HQ stacks (HQ) or GHQ stacks: the limit of text line 47 less the units
   // of such stacks.
@@ -488,29 +477,56 @@ public:
   int32_t GetFreeResource(int32_t MerchUID) const;
   bool CanAffordResource(int32_t MerchUID, int32_t Quantity) const;
   bool CanAffordResList(const TDoubleList& List) const;
-  // The stock of an asset slot: a positive value left in the slot's legacy record line moves
-  // into the stock first. Slots 23 to 26 are integer lines 41 to 44; 15 to 17 and 20 are
-  // no faction stock (0).
+  // The stock of an asset slot: a positive value left in the slot's legacy record line (the
+  // pending value) replaces the stock first and the line becomes 0; a pending value of 0 or
+  // below stays where it is and is ignored. Slots 23 to 26 are integer lines 41 to 44; 15 to
+  // 17 and 20 are no faction stock (0).
   int32_t GetAssetStock(int32_t Slot);
   void SetAssetStock(int32_t Slot, int32_t Value);
   void ChangeAssetStock(int32_t Slot, int32_t Delta);
+  // ---- named stocks ----
   int32_t GetMoney() { return GetAssetStock(astMoney); }
   void SetMoney(int32_t V) { SetAssetStock(astMoney, V); }
   int32_t GetCapitalStock() { return GetAssetStock(astCapital); }
+  void SetCapitalStock(int32_t V) { SetAssetStock(astCapital, V); }
+  int32_t GetSteel() { return GetAssetStock(astSteel); }
+  void SetSteel(int32_t V) { SetAssetStock(astSteel, V); }
+  int32_t GetCoal() { return GetAssetStock(astCoal); }
+  void SetCoal(int32_t V) { SetAssetStock(astCoal, V); }
+  int32_t GetMfg() { return GetAssetStock(astGoods); }
+  void SetMfg(int32_t V) { SetAssetStock(astGoods, V); }
+  int32_t GetMineral() { return GetAssetStock(astMineral); }
+  void SetMineral(int32_t V) { SetAssetStock(astMineral, V); }
+  int32_t GetRare() { return GetAssetStock(astRare); }
+  void SetRare(int32_t V) { SetAssetStock(astRare, V); }
+  int32_t GetOil() { return GetAssetStock(astOil); }
+  void SetOil(int32_t V) { SetAssetStock(astOil, V); }
   int32_t GetInflation() { return GetAssetStock(astInflation); }
-  int32_t GetVP() { return GetAssetStock(astVP); }
-  void SetVP(int32_t V) { SetAssetStock(astVP, V); }
+  void SetInflation(int32_t V) { SetAssetStock(astInflation, V); }  // never below -90
+  int32_t GetDiplomat() { return GetAssetStock(astDiplomat); }
+  void SetDiplomat(int32_t V) { SetAssetStock(astDiplomat, V); }
   int32_t GetMorale() { return GetAssetStock(astMorale); }
   void SetMorale(int32_t V) { SetAssetStock(astMorale, V); }
-  int32_t GetEP() { return GetAssetStock(astEngagementPts); }
-  void SetEP(int32_t V) { SetAssetStock(astEngagementPts, V); }
+  int32_t GetVP() { return GetAssetStock(astVP); }
+  void SetVP(int32_t V) { SetAssetStock(astVP, V); }
   int32_t GetConscript() { return GetAssetStock(astConscript); }
   void SetConscript(int32_t V) { SetAssetStock(astConscript, V); }
+  int32_t GetOfficer() { return GetAssetStock(astOfficer); }
+  void SetOfficer(int32_t V) { SetAssetStock(astOfficer, V); }
   int32_t GetWSU() { return GetAssetStock(astWSU); }
+  void SetWSU(int32_t V) { SetAssetStock(astWSU, V); }
+  int32_t GetRail() { return GetAssetStock(astRailPool); }
+  void SetRail(int32_t V) { SetAssetStock(astRailPool, V); }
+  int32_t GetTrspt() { return GetAssetStock(astRiverPool); }
+  void SetTrspt(int32_t V) { SetAssetStock(astRiverPool, V); }
+  int32_t GetEP() { return GetAssetStock(astEngagementPts); }
+  void SetEP(int32_t V) { SetAssetStock(astEngagementPts, V); }
   int32_t GetForeignEntry() { return GetAssetStock(astForeignEntry); }
-  // Foreign entry within the faction's bounds; the bounds come with the command support, so
-  // until then the value is stored as given.
-  void SetForeignEntry(int32_t V) { SetAssetStock(astForeignEntry, V); }
+  // The foreign entry moves only between the bounds of "rulForeignEntry": once the stock
+  // stands at its floor or its cap the setter leaves it there, except for the reset value
+  // -9999, which makes it 0. A pending value is added to the stock first.
+  void SetForeignEntry(int32_t V);
+  // ---- end of named stocks ----
   // Payments by asset record.
   void GetAssets(TAssetVector& Assets);
   bool CanPayAssets(const TAssetVector& Assets, int32_t Margin);
@@ -722,20 +738,142 @@ public:
   int32_t GetFreeUnitNumber(int32_t Kind) const;
   // ---- end of faction support ----
 
-  // ---- interface: GetRulerValue, GetImperialism, CalcVPGain, GetRemplCost,
-  // GetEconomicsActorCost, GetRailAssetCost, GetRiverAssetCost (built with rulers, victory,
-  // replacements and the faction's economy services) ----
-  int32_t GetRulerValue() const;
-  int32_t GetImperialism() const;
-  int32_t CalcVPGain() const;
+  // ---- interface: GetRemplCost, GetEconomicsActorCost, GetRailAssetCost,
+  // GetRiverAssetCost (built with replacements and the faction's economy services) ----
   void GetRemplCost(const std::string& AName, int32_t Family, bool RebuildUnitList, TAssetVector& Cost);
   void GetEconomicsActorCost(int32_t AreaUID, int32_t Count, TAssetVector& Cost);
   void GetRailAssetCost(int32_t& Money, int32_t& WSU);
   void GetRiverAssetCost(int32_t& Money, int32_t& WSU);
   // ---- end interface ----
 
+  // ---- national values: small values, modifiers, rulers, victory, capitals, national
+  // regions (the stocks and attributes are above) ----
+  // Named tax rates (line 31): a rate below 1 removes the key (reads 0). The income tax is
+  // raised only in war: at peace its setter stores nothing and its getter reads 0.
+  int32_t GetPopTax() const { return GetTaxRate(0); }
+  int32_t GetCorpTax() const { return GetTaxRate(1); }
+  int32_t GetExciseTax() const { return GetTaxRate(2); }
+  int32_t GetTariffTax() const { return GetTaxRate(3); }
+  int32_t GetIncomeTax() const { return IsAtWar() ? GetTaxRate(4) : 0; }
+  int32_t GetTransportTax() const { return GetTaxRate(5); }
+  void SetPopTax(int32_t Rate) { SetTaxRate(0, Rate); }
+  void SetCorpTax(int32_t Rate) { SetTaxRate(1, Rate); }
+  void SetExciseTax(int32_t Rate) { SetTaxRate(2, Rate); }
+  void SetTariffTax(int32_t Rate) { SetTaxRate(3, Rate); }
+  void SetIncomeTax(int32_t Rate) { SetTaxRate(4, IsAtWar() ? Rate : 0); }
+  void SetTransportTax(int32_t Rate) { SetTaxRate(5, Rate); }
+  void SetTaxRate(int32_t Tax, int32_t Rate) { TaxRates.SetValue(Tax, Rate, false, true); }
+  // Integer lines 46 (trade technology, 1 at least), 47 (host flag), 48 (orders received).
+  int32_t GetTradeTechLevel() const { return std::max(1, IntLine[46]); }
+  bool IsHost() const { return IntLine[47] == 1; }
+  void SetIsHost(bool Flag) { IntLine[47] = Flag ? 1 : 0; }
+  bool IsOrdersReceived() const { return IntLine[48] == 1; }
+  void SetOrdersReceived(bool Flag) { IntLine[48] = Flag ? 1 : 0; }
+  bool IsActive() const { return IntLine[ilInactive] == 0; }
+  // A faction played by the computer: its elements' movement modifiers do not apply.
+  bool IgnoresMoveModifiers() const { return AILevel != 0; }
+  // The definition's "IsMajor" (true without a definition).
+  bool IsMajor() const;
+
+  // The faction-modifier matrix, rebuilt by CalcFactionModifiers from the scripted modifiers
+  // (ModifierList, line 48), the twelve attributes and the research list, in that order.
+  // Rebuilds write it; a faction made by hand may fill a kind directly (FillKind).
+  TFacModMatrix FacMods;
+  // The value of the modifier kind (0 .. 202) for the scope (0 .. 200; -1: none, which reads
+  // column 199). A kind or scope without cell reads 0 after a warning; while "FullDebug" is on
+  // a scoped kind read without scope is reported.
+  int32_t FM_GetFacModValue(int32_t Kind, int32_t Scope = -1) const {
+    Scope += (TFacModMatrix::NoScope + 1) * static_cast<int32_t>(Scope == -1);  // no branch
+    if (!TFacModMatrix::InRange(Kind, Scope)) [[unlikely]]
+      return FacModOutOfRange(Kind, Scope);
+    if (FullDebug) [[unlikely]]
+      NoteScopelessRead(Kind, Scope);
+    return FacMods.Get(Kind, Scope);
+  }
+  void CalcFactionModifiers();
+  // Add or remove a scripted modifier (a faction modifier definition UID); each rebuilds the
+  // matrix when the list changes.
+  void AddScriptedFacMod(int32_t UID);
+  void RemScriptedFacMod(int32_t UID);
+  TIntList& GetScriptedFacMods() { return ModifierList; }
+  // Percent factors of trade and of transport fees: Max(0, 100 + modifier 80, resp. 81).
+  int32_t GetTradeModPercent() const;
+  int32_t GetTransportModPercent() const;
+
+  // The rulers (line 45) and the faction's three ratings.
+  TRulerList Rulers{this};
+  int32_t GetImperialism() const { return Rulers.GetImperialism(); }
+  int32_t GetDiplomacy() const { return Rulers.GetDiplomacy(); }
+  int32_t GetAdministration() const { return Rulers.GetAdministration(); }
+  // The rating that scales the faction's structure costs and output and its diplomats'
+  // gain: the administration.
+  int32_t GetRulerValue() const { return GetAdministration(); }
+
+  // Objectives (line 6): region UID -> value; a value below 1 removes the region.
+  bool IsObjectiveRegion(int32_t RegionUID) const;
+  // Its value, times the capital weight when the region is also a capital; 0 for none.
+  int32_t GetObjectiveValue(int32_t RegionUID) const;
+  int32_t GetObjectiveRegion(int32_t Index) const;  // -1 past the end
+  int32_t GetObjectiveCount() const { return Objectives.Count(); }
+  void ClearObjectives() { Objectives.Clear(); }
+  void SetObjective(int32_t RegionUID, int32_t Value) { Objectives.SetValue(RegionUID, Value, false, true); }
+  // The victory points the faction holds on the map and its objectives held, computed on
+  // first use (-1 until then) and again by CalcVPHeld.
+  int32_t RegionVPHeld = -1, ObjectivesHeld = -1;
+  void CalcVPHeld();
+  int32_t GetRegionVPHeld();
+  int32_t GetObjectivesHeld();
+  // 0 none, 1 victory, 2 defeat; at the end of the scenario 3 (another faction holds as many
+  // victory points) or 5, under the rule of "rulNationalMorale".
+  int32_t GetVictoryState();
+  // 1 + the number of other factions (of kind 0 only, when asked) with more victory points;
+  // the two places are stored when a game file is read.
+  int32_t GetVPRank(bool KindZeroOnly);
+  int32_t VPRankKindZero = 0, VPRankAll = 0;
+  // The victory points a faction must hold to win under the victory-point rule.
+  int32_t GetVPTarget();
+  // The victory and engagement points the faction gains in a turn.
+  int32_t CalcVPGain();
+  int32_t CalcEngagementPtsGain();
+  // Max(Base, Round(Base x VP / 100 x 50 / 100)).
+  int32_t GetPrestigeCost(int32_t Base);
+
+  // Capitals (Capitals, line 24): region UID -> weight, 1 or more. With the definition's
+  // "MaxCapitalNb" 0 the setter does nothing, with 1 a new capital replaces the others.
+  bool IsCapitalRegion(int32_t RegionUID) const { return Capitals.ContainsKey(RegionUID); }
+  void SetCapital(int32_t RegionUID, int32_t Weight);
+  // The view of the capital of highest weight (the first of equal weights) that has a city
+  // when NeedCity and is not besieged when NotBesieged, and its weight; nil when none (Weight
+  // then unchanged). Views are made when missing.
+  TRegion* GetCapital(int32_t& Weight, bool NeedCity, bool NotBesieged);
+  TRegion* GetCapitalRegion(bool NeedCity = false, bool NotBesieged = false);
+  TStructure* GetCapitalCity(bool NeedCity, bool NotBesieged);
+  bool HasCapitalIn(const TIntList& RegionUIDs) const;
+  // The objective region with a city and loyalty 50 or more (not excluded, and not a capital
+  // when SkipCapitals) of the highest objective value plus city level div 2; the first of
+  // equal scores; nil when none.
+  TRegion* GetCapitalCandidate(const TIntList* Exclude, bool SkipCapitals);
+  // Up to N such candidates, best first.
+  void GetCapitalCandidates(int32_t N, std::vector<TRegion*>& List);
+
+  // National regions (the homeland) and claimed regions, computed on first use from the
+  // scripted lists (NationalRegions, ClaimedRegions), the capital, loyalty and the capital's
+  // ethnic group; an empty result is computed again at the next call.
+  const TIntList& GetNationalRgns();
+  const TIntList& GetNationalRgns() const { return const_cast<TFaction*>(this)->GetNationalRgns(); }
+  const TIntList& GetClaimedRgns();
+  void CalcNationalRgns();
+  void CalcClaimedRgns();
+  bool IsNationalRegion(int32_t RegionUID) const;
+  // ---- end of national values ----
 
 private:
+  // ---- national values ----
+  int32_t FacModOutOfRange(int32_t Kind, int32_t Scope) const;
+  void NoteScopelessRead(int32_t Kind, int32_t Scope) const;
+  TIntList FNationalRgns, FClaimedRgns;
+  std::vector<uint8_t> FInNational;  // by region UID: in FNationalRgns
+  // ---- end of national values ----
   // ---- faction stocks and production ----
   void PayAssetsInOrder(const TAssetVector& Assets);
   // ---- end of faction stocks and production ----

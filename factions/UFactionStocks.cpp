@@ -11,6 +11,7 @@
 #include "core/UGlobTypes.h"
 #include "core/UProfiler.h"
 #include "database/UEcoModule.h"
+#include "database/UFactionDef.h"
 #include "database/UMerchandise.h"
 #include "factions/UFaction.h"
 #include "regions/URegion.h"
@@ -215,12 +216,37 @@ int32_t TFaction::GetAssetStock(int32_t Slot) {
   if (M < 0) return 0;
   const int32_t Line = LegacyLine(Slot);
   if (Line >= 0 && IntLine[static_cast<size_t>(Line)] > 0) {
-    // An older record kept the asset in its own line: it joins the stock once.
-    const int32_t Old = IntLine[static_cast<size_t>(Line)];
+    // An older record kept the asset in its own line: that value becomes the stock, once.
+    const int32_t Pending = IntLine[static_cast<size_t>(Line)];
     IntLine[static_cast<size_t>(Line)] = 0;
-    ChangeResource(M, Old);
+    SetResource(M, Pending);
   }
   return GetResource(M);
+}
+
+void TFaction::SetForeignEntry(int32_t Value) {
+  const int32_t M = SlotMerchandiseUID(astForeignEntry);
+  if (M < 0) return;
+  int32_t& Pending = IntLine[static_cast<size_t>(LegacyLine(astForeignEntry))];
+  if (Pending > 0) {
+    const int32_t Added = Pending;
+    Pending = 0;
+    ChangeResource(M, Added);
+  }
+  constexpr int32_t Reset = -9999;
+  if (Value == Reset) {
+    SetResource(M, 0);
+    return;
+  }
+  const int32_t Floor = GetForeignEntryMin(), Cap = GetForeignEntryCap();
+  const int32_t Current = GetResource(M);
+  if (Current <= Floor || Current >= Cap) return;  // held at its bound
+  SetResource(M, std::clamp(Value, Floor, Cap));
+}
+
+bool TFaction::IsMajor() const {
+  const TFactionDef* D = GetFactionDef();
+  return D ? D->IsMajor : true;
 }
 
 void TFaction::SetAssetStock(int32_t Slot, int32_t Value) {
@@ -353,18 +379,9 @@ int32_t TFaction::GetIntrinsicProdCoeff(int32_t MerchUID) const {
 
 int32_t TFaction::GetCapitalCityLevel() const {
   constexpr int32_t LeastLevel = 5;
-  // The capital of highest weight whose view holds a city and is not besieged.
-  const TStructure* City = nullptr;
-  int32_t BestWeight = std::numeric_limits<int32_t>::min();
-  for (int32_t I = 0; I < Capitals.Count(); ++I) {
-    const int32_t Weight = Capitals.IntValues.GetInt(I);
-    const TRegion* V = const_cast<TListRegions&>(Regions).Fetch(Capitals.Keys.GetInt(I), false);
-    if (!V || V->Besieged || Weight <= BestWeight) continue;
-    if (const TStructure* C = V->GetCity()) {
-      City = C;
-      BestWeight = Weight;
-    }
-  }
+  // The capital of highest weight whose view holds a city and is not besieged (the look-up
+  // makes a missing capital view, as every capital look-up does).
+  const TStructure* City = const_cast<TFaction*>(this)->GetCapitalCity(true, true);
   return City ? std::max(City->Level, LeastLevel) : LeastLevel;
 }
 

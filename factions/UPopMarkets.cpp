@@ -30,8 +30,9 @@ std::vector<TRegionCmn*> CountedRegions(const TFaction& F, bool NationalOnly) {
   TRegionCmns* L = GameCmns();
   if (!L) return R;
   if (NationalOnly) {
-    for (int32_t I = 0; I < F.NationalRegions.Count(); ++I) {
-      const int32_t UID = F.NationalRegions.GetInt(I);
+    const TIntList& National = F.GetNationalRgns();
+    for (int32_t I = 0; I < National.Count(); ++I) {
+      const int32_t UID = National.GetInt(I);
       TRegionCmn* C = UID >= 0 && UID < L->Count() ? L->Get(UID) : nullptr;
       if (C && C->Owner == &F) R.push_back(C);
     }
@@ -68,30 +69,11 @@ void TFaction::CalcNationalReligions() {
   NationalReligions.Clear();
   TRegionCmns* L = GameCmns();
   if (!L) return;
-  for (int32_t I = 0; I < NationalRegions.Count(); ++I) {
-    const int32_t R = L->GetMainReligion(NationalRegions.GetInt(I));
+  const TIntList& National = GetNationalRgns();
+  for (int32_t I = 0; I < National.Count(); ++I) {
+    const int32_t R = L->GetMainReligion(National.GetInt(I));
     if (R != -1 && !NationalReligions.Contains(R, false)) NationalReligions.AddInt(R);
   }
-}
-
-void TFaction::CalcNationalEthnics() {
-  NationalEthnics.Clear();
-  TRegionCmns* L = GameCmns();
-  if (!L) return;
-  for (int32_t I = 0; I < NationalRegions.Count(); ++I) {
-    const int32_t E = L->GetMainEthnic(NationalRegions.GetInt(I));
-    if (E != -1 && !NationalEthnics.Contains(E, false)) NationalEthnics.AddInt(E);
-  }
-}
-
-int32_t TFaction::GetCapitalReligion() const {
-  TRegionCmns* L = GameCmns();
-  return L && CapitalRegion >= 0 ? L->GetMainReligion(CapitalRegion) : -1;
-}
-
-int32_t TFaction::GetCapitalEthnic() const {
-  TRegionCmns* L = GameCmns();
-  return L && CapitalRegion >= 0 ? L->GetMainEthnic(CapitalRegion) : -1;
 }
 
 int32_t TFaction::GetAvgEducation(bool NationalOnly) const {

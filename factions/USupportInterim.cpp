@@ -1,6 +1,6 @@
 // Least forms of operations that the faction support calls and that come with other rules
 // (region and area queries, region view operations, splitting stacks, combining units, the
-// special-order totals, rulers, victory, replacements and the economy services). Each is the
+// special-order totals, replacements and the economy services). Each is the
 // least its callers need now, documented as such; each gives way to its owner's definition.
 #include <algorithm>
 #include <cmath>
@@ -42,13 +42,8 @@ void TFaction::UpdateSpecOrderTotals() {
   }
 }
 
-// ---- rulers, victory, replacements and economy services ----
+// ---- replacements and economy services ----
 
-// Least forms: without rulers the ratings are the neutral value of rulers not in use.
-int32_t TFaction::GetRulerValue() const { return rulerNoChangeValue; }
-int32_t TFaction::GetImperialism() const { return rulerNoChangeValue; }
-// Least form: no victory-point gain is counted before the victory rules.
-int32_t TFaction::CalcVPGain() const { return 0; }
 // Least forms: no cost is counted before the replacement, economics and transport-asset costs.
 void TFaction::GetRemplCost(const std::string&, int32_t, bool, TAssetVector& Cost) { Cost = TAssetVector(); }
 void TFaction::GetEconomicsActorCost(int32_t, int32_t, TAssetVector& Cost) { Cost = TAssetVector(); }

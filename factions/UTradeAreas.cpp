@@ -100,8 +100,9 @@ bool TFaction::CalcTradeAreas() {
 
 void TFaction::CalcNationalTradeAreasMembership() {
   NationalTradeAreas.clear();
-  for (int32_t I = 0; I < NationalRegions.Count(); ++I) {
-    const TRegionDef* D = RegionDefOf(NationalRegions.GetInt(I));
+  const TIntList& National = GetNationalRgns();
+  for (int32_t I = 0; I < National.Count(); ++I) {
+    const TRegionDef* D = RegionDefOf(National.GetInt(I));
     TArea* A = D && D->TradeArea ? D->TradeArea->Area : nullptr;
     if (!A || HasArea(NationalTradeAreas, A)) continue;
     NationalTradeAreas.push_back(A);
@@ -112,8 +113,9 @@ void TFaction::CalcNationalTradeAreasMembership() {
 
 void TFaction::CalcNationalTradeAreasAdjMembership() {
   AdjacentTradeAreas.clear();
-  for (int32_t I = 0; I < NationalRegions.Count(); ++I) {
-    const TRegionDef* D = RegionDefOf(NationalRegions.GetInt(I));
+  const TIntList& National = GetNationalRgns();
+  for (int32_t I = 0; I < National.Count(); ++I) {
+    const TRegionDef* D = RegionDefOf(National.GetInt(I));
     if (!D || !D->TradeArea) continue;
     for (TArea* A : D->TradeArea->AdjacentAreas) {
       if (!A || HasArea(NationalTradeAreas, A) || HasArea(AdjacentTradeAreas, A)) continue;

@@ -21,6 +21,10 @@ class TRegionCmns;
 class TMerchandises;
 class TEcoModule;
 class TGroup;
+class TFactionMods;
+class TFacAttribDefs;
+class TRulerDefList;
+class TResearchDefs;
 
 // What the turn host keeps on the world while it resolves a turn.
 struct THostState {
@@ -75,6 +79,27 @@ public:
   TEcoModule* WorldEcoModule = nullptr;
   virtual TMerchandises* GetMerchandises() const { return WorldMerchandises; }
   virtual TEcoModule* GetEcoModule() const { return WorldEcoModule; }
+
+  // ---- factions: national values ----
+  // The definitions that a faction's modifiers, attributes and rulers name (faction
+  // modifiers, faction attributes, rulers, research); nil in a world without them. The game
+  // simulation answers its own; a bare world answers those set here (not owned).
+  TFactionMods* WorldFactionMods = nullptr;
+  TFacAttribDefs* WorldFacAttribDefs = nullptr;
+  TRulerDefList* WorldRulerDefs = nullptr;
+  TResearchDefs* WorldResearchDefs = nullptr;
+  virtual TFactionMods* GetFactionMods() const { return WorldFactionMods; }
+  virtual TFacAttribDefs* GetFacAttribDefs() const { return WorldFacAttribDefs; }
+  virtual TRulerDefList* GetRulerDefs() const { return WorldRulerDefs; }
+  virtual TResearchDefs* GetResearchDefs() const { return WorldResearchDefs; }
+  // The scenario's last turn (the game simulation answers its own), and the leader and the
+  // runner-up by victory points among the factions of kind 0, ranked when a game file is
+  // read: the references of the victory-point target (not owned).
+  int32_t LastTurn = 0;
+  virtual int32_t GetLastTurn() const { return LastTurn; }
+  TFaction* LeaderFaction = nullptr;
+  TFaction* RunnerUpFaction = nullptr;
+  // ---- end of factions: national values ----
 
   // ---- stacks on the map ----
   // The game-space UID of the main map: stacks elsewhere have no region views.

@@ -278,6 +278,12 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
     }
     if (!RaiseFaction(*G.Factions->Get(G.Factions->Count() - 1), *Def, Why)) return false;
   }
+  // Each nation's first home is its capital, and it starts at full national morale.
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    F->SetCapital(Homes(*F->GetFactionDef()).front().second, 1);
+    F->SetMorale(100);
+  }
   SetRelation(G, "ARD", "CAL", 80);
   SetRelation(G, "BOR", "DRV", 60);
   SetRelation(G, "ARD", "BOR", -60);

@@ -38,7 +38,7 @@ protected:
     auto F = std::make_unique<TFaction>();
     F->UID = UID;
     F->Name = "F" + std::to_string(UID);
-    F->Attributes = {Kind};
+    F->SetFactionKind(Kind);
     F->GameSim = &G;
     TFaction* P = F.get();
     G.Factions->Add(std::move(F));

@@ -17,6 +17,18 @@
 
 namespace factiontest {
 
+// Puts a global option back when the test ends.
+template <class T>
+struct TKeep {
+  T& Ref;
+  T Old;
+  explicit TKeep(T& R) : Ref(R), Old(R) {}
+  TKeep(T& R, T Value) : Ref(R), Old(R) { R = Value; }
+  ~TKeep() { Ref = Old; }
+  TKeep(const TKeep&) = delete;
+  TKeep& operator=(const TKeep&) = delete;
+};
+
 class TFactionTest : public qortest::TQorTest {
 protected:
   void SetUp() override {

@@ -11,7 +11,7 @@ TEST_F(FactionTest, LookUpAndKind) {
   TFactions L;
   auto F = std::make_unique<TFaction>();
   F->UID = 1000003;
-  F->Attributes = {3, 7};
+  F->Attributes.Organization = 3;
   L.Add(std::move(F));
   EXPECT_EQ(L.GetFactionByUID(1000003, true)->GetFactionKind(), 3);
   EXPECT_EQ(L.GetFactionByUID(5, false), nullptr);

@@ -47,8 +47,10 @@ protected:
     }
     World->WorldMerchandises = Merchs.get();
     F = Faction(0);
-    F->NationalRegions.AddInt(0);
+    // Region 0 is the capital, of the capital's ethnic group: the homeland.
+    F->Capitals.Add(0, 1);
     F->CapitalRegion = 0;
+    Cmns().Get(0)->EthnicPerc.Add(1, 100);
     ClearLog();
   }
   void TearDown() override {
@@ -108,10 +110,10 @@ TEST_F(MarketsTest, DemandByClassAndRegion) {
   F->CalcMarketsDemand();
   EXPECT_EQ(F->MarketDemand[0], 9);
   // The faction's modifier raises the demand; the market penetration hands a share abroad.
-  F->NoScopeModifiers[156] = 100;
+  F->FacMods.FillKind(156, 100);
   F->CalcMarketsDemand();
   EXPECT_EQ(F->MarketDemand[0], 18);
-  F->NoScopeModifiers[162] = 50;  // penetration 50
+  F->FacMods.FillKind(162, 50);  // penetration 50
   EXPECT_EQ(F->GetMarketPenetration(), 50);
   F->CalcMarketsDemand();
   EXPECT_EQ(F->MarketDemand[0], 9);
@@ -125,7 +127,7 @@ TEST_F(MarketsTest, DemandByClassAndRegion) {
     F->CalcMarketsDemand();
     EXPECT_EQ(F->MarketDemand[0], 0);
   }
-  F->Attributes = {3};
+  F->SetFactionKind(3);
   F->CalcMarketsDemand();
   EXPECT_EQ(F->MarketDemand[0], 0);
 }
@@ -208,7 +210,7 @@ TEST_F(MarketsTest, TaxEffects) {
   TSettingGuard<bool> Simple(rulSimpleLoyalty, true);
   SetSide(F, 0);
   SetSide(Faction(1), 1);
-  F->NoScopeModifiers[187] = 6;
+  F->FacMods.FillKind(187, 6);
   EXPECT_EQ(F->GetMaxIncomeTax(), 6);
 }
 
@@ -326,7 +328,7 @@ TEST_F(TradeAreasTest, States) {
   EXPECT_EQ(F->GetTradeAreaState(10), 0);
   // A faction of kind 3 takes no part.
   F->Regions.Fetch(0, false)->Besieged = false;
-  F->Attributes = {3};
+  F->SetFactionKind(3);
   F->CalcTradeAreas();
   EXPECT_EQ(F->GetTradeAreaState(10), -1);
 }
@@ -430,7 +432,7 @@ TEST_F(TradeAreasTest, StockForecastsAndWeights) {
   TSettingGuard<bool> Simple(rulSimpleLoyalty, true);
   SetSide(F, 0);
   SetSide(Faction(1), 1);
-  Faction(1)->NoScopeModifiers[81] = -150;
+  Faction(1)->FacMods.FillKind(81, -150);
   F->CalcBuyerWeights(Refs, Eco->Get(0));
   EXPECT_EQ(Refs[0]->Weight, 100 + 0 + 100 - 50 - 8);
 }

@@ -13,32 +13,8 @@ using namespace factiontest;
 
 namespace {
 
-template <class T>
-struct TKeep {
-  T& Ref;
-  T Old;
-  TKeep(T& R, T Value) : Ref(R), Old(R) { R = Value; }
-  ~TKeep() { Ref = Old; }
-};
-
-// A faction whose scoped modifiers are given by the test.
-class TModFaction : public TFaction {
-public:
-  using TFaction::TFaction;
-  std::map<int32_t, int32_t> Mods;
-  int32_t FM_GetFacModValue(int32_t Index, int32_t Scope) const override {
-    auto It = Mods.find(Index);
-    return It == Mods.end() ? 0 : It->second;
-  }
-};
-
 class Pools : public TSupportTest {
 protected:
-  TModFaction* AddModFaction(int32_t DefIndex) {
-    TFactions* L = World->Factions.get();
-    L->Add(std::make_unique<TModFaction>(L, DefIndex));
-    return static_cast<TModFaction*>(L->Last());
-  }
   // Structure definitions: 3 harbor (family 2), 4 railroad level 1, 5 railroad level 2,
   // 6 costly mill (family 7), 7 upgraded mill (family 7), 8 second mill of family 7.
   void AddStrucDefs() {
@@ -134,10 +110,10 @@ TEST_F(Pools, AutomaticRaise) {
 }
 
 TEST_F(Pools, ForcePoolSizeAndTransfers) {
-  TModFaction* A = AddModFaction(0);
+  TFaction* A = AddFaction(0);
   A->UnitPools.Add(udBrigade, 10);
   EXPECT_EQ(A->GetUnitPoolSize(udBrigade), 10);
-  A->Mods[163] = 10;
+  A->FacMods.FillKind(163, 10);
   EXPECT_EQ(A->GetUnitPoolSize(udBrigade), 11);
   A->UnitPools.SetValue(udBrigade, 2000, false, false);
   EXPECT_EQ(A->GetUnitPoolSize(udBrigade), 999);
@@ -270,16 +246,16 @@ TEST_F(Pools, RailroadsFollowTheTransportLevel) {
 
 TEST_F(Pools, BuildAndUpgradeCosts) {
   AddStrucDefs();
-  TModFaction* A = AddModFaction(0);
+  TFaction* A = AddFaction(0);
   TAssetVector C;
   A->GetStrucBuildCost(6, C);
   EXPECT_EQ(C, StrucDefs->Get(6)->BuildCost) << "scales of 100 leave the cost untouched";
-  A->Mods[200] = 50;
-  A->Mods[201] = -50;
+  A->FacMods.FillKind(200, 50);
+  A->FacMods.FillKind(201, -50);
   A->GetStrucBuildCost(6, C);
   EXPECT_EQ(C[astMoney], 150);
   EXPECT_EQ(C[astDay], 8) << "15 days by the first scale, then halved";
-  A->Mods.clear();
+  A->FacMods.Clear();
   TDoubleList L;
   A->GetStrucUpgradeTo1Cost(6, L);
   const int32_t Money = SlotMerchandiseUID(astMoney);

@@ -49,6 +49,7 @@ protected:
     AssetMerchandiseUID[atMorale] = mMorale;
     World->WorldMerchandises = Merchs.get();
     F = Faction(0);
+    F->SetMorale(100);  // full national morale: production at its own value
     // The economy trace goes to the host log.
     FlushChannel(1);
     OldHostLog = LogFileName(1);
@@ -120,19 +121,108 @@ TEST_F(StocksTest, EntriesFallAwayButVictoryPointsAndInflationMayGoNegative) {
   EXPECT_FALSE(F->Resources.ContainsKey(mCount));
 }
 
-TEST_F(StocksTest, LegacyRecordLinesJoinTheStockOnce) {
-  F->IntLine[3] = 50;  // money kept in its own line by an older record
-  F->SetResource(mMoney, 20);
-  EXPECT_EQ(F->GetMoney(), 70);
+TEST_F(StocksTest, PendingRecordLinesReplaceTheStockOnce) {
+  F->IntLine[3] = 500;  // money kept in its own line by an older record
+  F->SetResource(mMoney, 200);
+  EXPECT_EQ(F->GetMoney(), 500);
   EXPECT_EQ(F->IntLine[3], 0);
-  EXPECT_EQ(F->GetMoney(), 70);
+  TStringList Record;
+  ASSERT_TRUE(F->Serialize(Record));
+  EXPECT_EQ(Trim(Record[1 + 3]), "0");
+  EXPECT_EQ(F->GetMoney(), 500);
+  // A pending value of 0 or below stays in its line and is never taken in.
+  F->IntLine[3] = -5;
+  EXPECT_EQ(F->GetMoney(), 500);
+  EXPECT_EQ(F->IntLine[3], -5);
   F->IntLine[13] = 5;  // victory points
-  F->SetVP(-3);        // the setter takes the old line in first, then sets
+  F->SetVP(-3);        // the setter takes the pending line in first, then sets
   EXPECT_EQ(F->GetVP(), -3);
   EXPECT_EQ(F->IntLine[13], 0);
+  // Money at 0 leaves the stock; inflation never goes below -90.
+  F->SetMoney(0);
+  EXPECT_FALSE(F->Resources.ContainsKey(mMoney));
+  EXPECT_EQ(F->GetMoney(), 0);
+  F->SetInflation(-120);
+  EXPECT_EQ(F->GetInflation(), -90);
   // The placeholder assets live in lines 41 to 44.
   F->IntLine[42] = 9;
   EXPECT_EQ(F->GetAssetStock(astPHAsset2), 9);
+}
+
+TEST_F(StocksTest, ForeignEntryStopsAtItsBoundsUntilReset) {
+  TSettingGuard<int32_t> Level(rulForeignEntry, 1);  // -100 .. 100
+  F->SetResource(mFE, 20);
+  F->SetForeignEntry(300);
+  EXPECT_EQ(F->GetForeignEntry(), 100);
+  F->SetForeignEntry(50);  // at its cap: held there
+  EXPECT_EQ(F->GetForeignEntry(), 100);
+  F->SetForeignEntry(-9999);
+  EXPECT_EQ(F->GetForeignEntry(), 0);
+  EXPECT_TRUE(F->Resources.ContainsKey(mFE));
+  F->SetForeignEntry(-400);
+  EXPECT_EQ(F->GetForeignEntry(), -100);
+  F->SetForeignEntry(10);  // at its floor: held there
+  EXPECT_EQ(F->GetForeignEntry(), -100);
+  F->SetForeignEntry(-9999);
+  // A pending value is added to the stock (the getter would make it the stock).
+  F->SetResource(mFE, 30);
+  F->IntLine[26] = 15;
+  F->SetForeignEntry(60);
+  EXPECT_EQ(F->IntLine[26], 0);
+  EXPECT_EQ(F->GetForeignEntry(), 60);
+  F->SetResource(mFE, 30);
+  F->IntLine[26] = 80;
+  F->SetForeignEntry(0);  // 110 after the pending value: beyond the cap, held
+  EXPECT_EQ(F->GetForeignEntry(), 110);
+  // Payments go through the setter: a cost from the cap leaves it there.
+  F->SetForeignEntry(-9999);
+  F->SetForeignEntry(100);
+  TAssetVector Cost{};
+  Cost[astForeignEntry] = 30;
+  EXPECT_TRUE(F->PayAssets(Cost, 0));
+  EXPECT_EQ(F->GetForeignEntry(), 100);
+  F->SetForeignEntry(-9999);
+  F->SetForeignEntry(70);
+  EXPECT_TRUE(F->PayAssets(Cost, 0));
+  EXPECT_EQ(F->GetForeignEntry(), 40);
+}
+
+TEST_F(StocksTest, TaxRatesAndSmallValues) {
+  F->SetPopTax(7);
+  F->SetCorpTax(0);  // below 1: no entry
+  EXPECT_EQ(F->GetPopTax(), 7);
+  EXPECT_FALSE(F->TaxRates.ContainsKey(1));
+  // The income tax is raised only in war.
+  F->SetIncomeTax(10);
+  EXPECT_FALSE(F->TaxRates.ContainsKey(4));
+  EXPECT_EQ(F->GetIncomeTax(), 0);
+  TSettingGuard<bool> Simple(rulSimpleLoyalty, true);
+  F->IntLine[ilSide] = 0;
+  Faction(1)->IntLine[ilSide] = 1;
+  ASSERT_TRUE(F->IsAtWar());
+  EXPECT_EQ(F->GetIncomeTax(), 0);  // nothing was stored at peace
+  F->SetIncomeTax(10);
+  EXPECT_EQ(F->GetIncomeTax(), 10);
+  Faction(1)->IntLine[ilSide] = 0;  // peace again: the rate stays, unread
+  EXPECT_EQ(F->GetIncomeTax(), 0);
+  EXPECT_EQ(F->GetTaxRate(4), 10);
+
+  for (int32_t Stored : {0, -3}) {
+    F->IntLine[46] = Stored;
+    EXPECT_EQ(F->GetTradeTechLevel(), 1);
+  }
+  F->IntLine[46] = 2;
+  EXPECT_EQ(F->GetTradeTechLevel(), 2);
+  F->SetIsHost(true);
+  F->SetOrdersReceived(true);
+  EXPECT_EQ(F->IntLine[47], 1);
+  EXPECT_EQ(F->IntLine[48], 1);
+  EXPECT_TRUE(F->IsHost() && F->IsOrdersReceived() && F->IsActive());
+  F->IntLine[ilInactive] = 2;
+  EXPECT_FALSE(F->IsActive());
+  EXPECT_FALSE(F->IgnoresMoveModifiers());
+  F->AILevel = 2;
+  EXPECT_TRUE(F->IgnoresMoveModifiers());
 }
 
 TEST_F(StocksTest, PaymentListsArePaidWholeOrNotAtAll) {
@@ -358,6 +448,8 @@ TEST_F(ProductionTest, SitesStopForSiegeStrikeIsolationDistanceAndUpkeep) {
   EXPECT_EQ(Near->Active, 0);
   // A site with upkeep in a national region on strike goes on strike first, isolated or not.
   Mill->InputMerchandises.Add(mSteel, 2);
+  F->Capitals.Add(0, 1);  // a homeland: the capital's region and region 1
+  Cmns().Get(0)->EthnicPerc.Add(1, 100);
   F->NationalRegions.AddInt(1);
   TSettingGuard<int32_t> Severe(PopBhv_ProdStrikeSevere, 0);
   Cmns().Get(1)->PopBehavior = 3;
@@ -491,6 +583,7 @@ protected:
               {"Sea C", 0, 3, {0}}});
     World->WorldMerchandises = Merchs.get();
     F = Faction(0);
+    F->SetMorale(100);  // full national morale: production at its own value
     Rulers = std::make_unique<TSettingGuard<bool>>(rulSimpleLoyalty, true);
     Blockade = std::make_unique<TSettingGuard<bool>>(rulBlockade, true);
     SetSide(Faction(0), 0);

@@ -13,16 +13,6 @@ using namespace factiontest;
 
 namespace {
 
-// Puts a global option back when the test ends.
-template <class T>
-struct TKeep {
-  T& Ref;
-  T Old;
-  explicit TKeep(T& R) : Ref(R), Old(R) {}
-  TKeep(T& R, T Value) : Ref(R), Old(R) { R = Value; }
-  ~TKeep() { Ref = Old; }
-};
-
 class Support : public TSupportTest {};
 
 }  // namespace
@@ -104,7 +94,7 @@ TEST_F(Support, TransportLevelValues) {
   for (int32_t L = 0; L <= 5; ++L) EXPECT_EQ(A->GetTransportLevelValue(L), Defaults[L]) << L;
   EXPECT_EQ(A->GetTransportLevelValue(6), 0);
   EXPECT_EQ(A->GetTransportLevelValue(-1), 0);
-  A->NoScopeModifiers[173] = 12;
+  A->FacMods.FillKind(173, 12);
   EXPECT_EQ(A->GetTransportLevelValue(4), 12);
 }
 
@@ -292,14 +282,14 @@ TEST_F(Support, TheaterConcealmentWithoutLeaders) {
 
 TEST_F(Support, DiplomatsAndStockTotals) {
   TFaction* A = AddFaction(0);
-  A->NoScopeModifiers[154] = 150;
-  A->NoScopeModifiers[155] = 30;  // (150 + 30 x 5) / 100 = 3 with the neutral ruler rating
-  A->NoScopeModifiers[153] = 10;
+  A->FacMods.FillKind(154, 150);
+  A->FacMods.FillKind(155, 30);  // (150 + 30 x 5) / 100 = 3 with the neutral ruler rating
+  A->FacMods.FillKind(153, 10);
   EXPECT_EQ(A->GetDiplomatsCap(), 10);
   EXPECT_EQ(A->GetDiplomatsGain(), 3);
-  A->NoScopeModifiers[153] = 2;
+  A->FacMods.FillKind(153, 2);
   EXPECT_EQ(A->GetDiplomatsGain(), 2) << "limited by the cap less the stock";
-  A->NoScopeModifiers[153] = 0;
+  A->FacMods.FillKind(153, 0);
   EXPECT_EQ(A->GetDiplomatsGain(), 0);
 
   AddStructure(A, 0, 0, "Town");

@@ -22,14 +22,25 @@ namespace forcestest {
 // A faction whose modifier table, theater slots and morale are the test's.
 class TRuleFaction : public TFaction {
 public:
-  std::map<int32_t, int32_t> Modifiers;  // modifier index -> value, for every family
+  // Modifier index -> value, for every family: written into the faction's modifier matrix.
+  struct TModifiers {
+    TFaction& Owner;
+    TModifiers& operator=(const std::map<int32_t, int32_t>& Values) {
+      clear();
+      for (const auto& [Kind, Value] : Values) Owner.FacMods.FillKind(Kind, Value);
+      return *this;
+    }
+    void clear() { Owner.FacMods.Clear(); }
+    struct TKind {
+      TFaction& Owner;
+      int32_t Kind;
+      void operator=(int32_t Value) { Owner.FacMods.FillKind(Kind, Value); }
+    };
+    TKind operator[](int32_t Kind) { return {Owner, Kind}; }
+  } Modifiers{*this};
   std::map<int32_t, int32_t> Slots;      // theater slot -> value, for every theater
   int32_t Morale = 100;
   TGroup* NearestGHQ = nullptr;
-  int32_t FM_GetFacModValue(int32_t Index, int32_t) const override {
-    auto It = Modifiers.find(Index);
-    return It == Modifiers.end() ? 0 : It->second;
-  }
   int32_t GetCICAbiMod(int32_t, int32_t Index) const override {
     auto It = Slots.find(Index);
     return It == Slots.end() ? 0 : It->second;

@@ -149,7 +149,7 @@ protected:
       auto F = std::make_unique<TFaction>();
       F->UID = I;
       F->Name = I == 1 ? "Northmen" : "Southmen";
-      F->Attributes = {I == 1 ? 0 : 1};
+      F->SetFactionKind(I == 1 ? 0 : 1);
       F->Owner = World->Factions.get();  // relations look the other faction up in its list
       World->Factions->Add(std::move(F));
     }

@@ -180,13 +180,14 @@ TEST_F(PopulationTest, GrowthRateAndStatus) {
   // The region's main religion and ethnic group are those of the capital: status 0.
   C->ReligionPerc.Add(5, 80);
   C->EthnicPerc.Add(9, 60);
-  F->CapitalRegion = 0;
+  F->Capitals.Add(0, 1);
   F->NationalRegions.AddInt(0);
+  F->NationalRegions.AddInt(1);
   EXPECT_EQ(V->GetReligionStatus(), 0);
   EXPECT_EQ(V->GetEthnicStatus(), 0);
   EXPECT_DOUBLE_EQ(V->GetPopGrowthRate(), 1.0);  // the base percentage only
-  F->NoScopeModifiers[87] = 50;  // religion status 0
-  F->NoScopeModifiers[88] = 900;
+  F->FacMods.FillKind(87, 50);  // religion status 0
+  F->FacMods.FillKind(88, 900);
   EXPECT_DOUBLE_EQ(V->GetPopGrowthRate(), 1.5);
   // Loyalty 40 and pillage: 100 + 60 x -3 / 10 + 50 - 500.
   V->Loyalty = 40;
@@ -196,7 +197,6 @@ TEST_F(PopulationTest, GrowthRateAndStatus) {
   // A second national region's religion is national (1); any other is foreign (2).
   Cmns().Get(1)->ReligionPerc.Add(6, 70);
   Cmns().Get(2)->ReligionPerc.Add(4, 70);
-  F->NationalRegions.AddInt(1);
   F->NationalReligions.Clear();
   EXPECT_EQ(F->Regions.Fetch(1, true)->GetReligionStatus(), 1);
   EXPECT_EQ(F->Regions.Fetch(2, true)->GetReligionStatus(), 2);
