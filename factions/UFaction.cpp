@@ -100,6 +100,7 @@ TGroup* TFactions::GetGroupByUID(int32_t UID) const {
 TFaction::TFaction() {
   IntLine[ilDefIndex] = -1;
   Events.FactionUID = UID;
+  BuildDefaultTransactions();
 }
 
 TFaction::TFaction(TFactions* AOwner, int32_t ADefIndex) : TFaction() {
@@ -204,9 +205,87 @@ TGroup* TFaction::CreateGroup(TRegion* Region, int32_t AUID, const std::string& 
   if (InStructure && Region->RegionStructures && Region->RegionStructures->Count() > 0) G->InCS = 1;
   G->Posture = Posture;
   TGroup* P = G.get();
-  Region->RegionGroups.push_back(P);
+  Region->AttachGroup(P, true);
   AddGroup(std::move(G));
   return P;
+}
+
+TGroup* TFaction::CreateSplitGroup(int32_t RegionUID, int32_t EndRegionUID, int32_t StartX,
+                                   int32_t StartY, int32_t EndX, int32_t EndY, TGroup* Model) {
+  const TWorld* W = GetWorld();
+  const int32_t Space = W ? W->MainMapUID : 0;
+  TGroupStruc S;
+  InitGroupStruc(S);
+  S.UID = -2;
+  S.StartPosX = StartX;
+  S.StartPosY = StartY;
+  S.EndPosX = EndX;
+  S.EndPosY = EndY;
+  S.FactionUID = UID;
+  S.StartGameSpace = S.EndGameSpace = Space;
+  S.StartSubSpace = RegionUID;
+  S.EndSubSpace = EndRegionUID;
+  auto G = std::make_unique<TGroup>(this, S, -1);
+  if (Model) G->CopyFrom(*Model);
+  try {
+    G->Editing = 1;
+    G->SetStartGameSpace(Space);
+    G->SetStartSubSpace(RegionUID);
+    G->SetStartGameSpace(Space);
+    G->SetEndSubSpace(EndRegionUID);
+    G->Editing = 0;
+  } catch (const std::exception& E) {
+    G->Editing = 0;
+    Log({"TFaction.CreateSplitGroup", "Exception caught:", E.what()}, sevError, true, false, 0);
+    return nullptr;
+  }
+  std::string NewName = G->Name;
+  MakeGroupName(Model ? Model : G.get(), false, NewName);
+  G->SetName(NewName);
+  G->AuxText.clear();
+  G->SpecOrders.Clear();
+  TRegion* Here = Regions.Fetch(G->StartSubSpace, false);
+  if (G->InCS == 1 && (!Here || Here->RegionStructures->Count() == 0)) G->InCS = 0;
+  TGroup* P = G.get();
+  if (TRegion* View = Regions.Fetch(RegionUID, true)) View->AttachGroup(P, true);
+  AddGroup(std::move(G));
+  return P;
+}
+
+TGroup* TFaction::CreateUnitGroup(int32_t RegionUID, int32_t UnitDefUID, bool UnderConstruction,
+                                  bool MarkNew) {
+  const TUnitDef* Def =
+      ListUnitDefs && UnitDefUID >= 0 && UnitDefUID < ListUnitDefs->Count() ? ListUnitDefs->Get(UnitDefUID) : nullptr;
+  const int32_t Kind = Def ? Def->GetModelKind() : -1;
+  TGroup* G = CreateGroup(Regions.Fetch(RegionUID, true), -2, "_genName", Kind, 0, false, 0, 1);
+  if (!G) return nullptr;
+  if (TUnit* U = G->CreateUnit(UnitDefUID, -2, "_genName", updMove)) {
+    U->FillFromUnitDef(-1, -1, 0, -1);
+    if (UnderConstruction && !U->IsLeaderOnly()) {
+      for (const auto& E : *U) {
+        E->SetCohesion(std::min(1, E->MaxCohesion()));
+        E->SetHits(std::min(1, E->MaxHits()));
+      }
+      U->SetUnderConstruction(true);
+      // A new unit waits for its payment (integer line 18 of its record).
+      if (MarkNew) U->PaymentPending = 1;
+    }
+  }
+  G->Update(updMove);
+  return G;
+}
+
+bool TFaction::DamageGroup(TGroup* Group, TDamageParams& DamageParams) {
+  if (!Group) return false;
+  const int32_t RegionUID = Group->StartSubSpace;
+  const bool Destroyed = Group->MakeDamage(DamageParams);
+  if (Destroyed) {
+    KillGroup(Group, true);
+    TWorld* W = GetWorld();
+    if (W && W->RegionCmns && RegionUID >= 0 && RegionUID < W->RegionCmns->Count())
+      W->RegionCmns->Update(RegionUID, 16);
+  }
+  return Destroyed;
 }
 
 bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {

@@ -180,12 +180,16 @@ public:
   // that holds units when RefuseIfNotEmpty, a stack whose region view is missing and a stack
   // of another faction.
   bool KillGroup(TGroup*& Group, bool RefuseIfNotEmpty);
-  // These come with the rules they call (stack settings copy, damage, unit creation from a
-  // definition, loss messages, uncombining, the path finder's nodes).
+  // A new empty stack beside Model (its settings copied, a name of its own) standing in
+  // RegionUID, bound for EndRegionUID, attached to its view and held by the faction.
   TGroup* CreateSplitGroup(int32_t RegionUID, int32_t EndRegionUID, int32_t StartX, int32_t StartY,
                            int32_t EndX, int32_t EndY, TGroup* Model);
+  // A new stack of one unit of the definition, filled from it; under construction (every
+  // element at 1 hit and 1 cohesion) when asked, and with MarkNew waiting for its payment.
   TGroup* CreateUnitGroup(int32_t RegionUID, int32_t UnitDefUID, bool UnderConstruction, bool MarkNew);
-  bool DamageGroup(TGroup* Group, const TDamageParams& DamageParams);
+  // The damage through TGroup::MakeDamage (DamageParams gives back the hits not applied); a
+  // destroyed stack is removed. True when it was destroyed.
+  bool DamageGroup(TGroup* Group, TDamageParams& DamageParams);
   void MakeLossEvents();
   void UncombineAll();
   void InitPathNodes();
@@ -730,6 +734,13 @@ public:
   void GetRailAssetCost(int32_t& Money, int32_t& WSU);
   void GetRiverAssetCost(int32_t& Money, int32_t& WSU);
   // ---- end interface ----
+  // ---- interface: GetPrestigeCost (built with victory and victory points) ----
+  // The victory-point cost of a political value.
+  int32_t GetPrestigeCost(int32_t Base) const;
+  // ---- end interface ----
+  // The faction's own area records, one per AI theater (the record's "Theaters"; the map's
+  // list of theaters keeps that name). Filled by the AI's theater set-up.
+  TAreas AITheaters;
 
 
 private:

@@ -1,7 +1,7 @@
-// Least forms of operations that the faction support calls and that come with other rules
-// (region and area queries, region view operations, splitting stacks, combining units, the
-// special-order totals, rulers, victory, replacements and the economy services). Each is the
-// least its callers need now, documented as such; each gives way to its owner's definition.
+// Least forms of faction operations whose own rules come with the faction's later holdings
+// (the special-order totals, faction modifiers, rulers, victory, replacements and the economy
+// services). Each is the least its callers need now, documented as such; each gives way to
+// its owner's definition.
 #include <algorithm>
 #include <cmath>
 
@@ -22,12 +22,6 @@
 
 using forcesrules::RoundHalfEven;
 
-// ---- region and area queries ----
-
-// ---- region view operations ----
-
-// ---- splitting stacks and combining units ----
-
 // ---- special-order totals ----
 
 // Least form: the weights of the stacks using rail move (20) and river move (21), without
@@ -42,6 +36,12 @@ void TFaction::UpdateSpecOrderTotals() {
   }
 }
 
+// ---- faction modifiers ----
+
+// Least form: no forced-march modifier until the faction's modifiers by nation and theater
+// (TFaction.GetForcedMarchMod of the faction modifiers).
+int32_t TFaction::GetForcedMarchMod(TGroup*) { return 0; }
+
 // ---- rulers, victory, replacements and economy services ----
 
 // Least forms: without rulers the ratings are the neutral value of rulers not in use.
@@ -54,3 +54,9 @@ void TFaction::GetRemplCost(const std::string&, int32_t, bool, TAssetVector& Cos
 void TFaction::GetEconomicsActorCost(int32_t, int32_t, TAssetVector& Cost) { Cost = TAssetVector(); }
 void TFaction::GetRailAssetCost(int32_t& Money, int32_t& WSU) { Money = WSU = 0; }
 void TFaction::GetRiverAssetCost(int32_t& Money, int32_t& WSU) { Money = WSU = 0; }
+
+// ---- victory points ----
+
+// Least form: the base value, without the share of the faction's victory points that
+// TFaction.GetPrestigeCost of the victory rules adds.
+int32_t TFaction::GetPrestigeCost(int32_t Base) const { return Base; }

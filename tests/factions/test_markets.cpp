@@ -314,7 +314,7 @@ TEST_F(TradeAreasTest, States) {
   EXPECT_EQ(F->CollectionPointAreas[0].AreaText, "10");
   EXPECT_EQ(F->CollectionPointLinks[0].Views.size(), 2u);  // the views of regions 1 and 4
   // A commerce ship in one of the area's regions makes it a sea-export area.
-  F->Regions.Fetch(1, true)->Stacks.push_back({F->UID, true, {"*CommerceShip*"}});
+  Fleet(F, 1, "*CommerceShip*");
   Build(sdMill, F, 2, 1);
   EXPECT_TRUE(F->CalcTradeAreas());
   EXPECT_EQ(F->GetTradeAreaState(10), 4);

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "core/UGlobProcCalendar.h"
+#include "database/UModuleData.h"
 #include "forces/UGroup.h"
+#include "tests/support/DefBuilders.h"
 #include "regions_fixture.h"
 
 namespace regiontest {
@@ -35,6 +38,10 @@ protected:
   void TearDown() override {
     RandSeed = OldSeed;
     TRegionsTest::TearDown();
+    if (OwnForces) {
+      ModuleData().SetUnitDefs(nullptr);
+      ModuleData().SetModels(nullptr);
+    }
   }
 
   static void SetSide(TFaction* F, int32_t Side) { F->IntLine[ilSide] = Side; }
@@ -67,8 +74,28 @@ protected:
     return R;
   }
 
+  // A naval stack of the faction in the region holding one unit of one ship of a model with
+  // those attributes (the module's model and unit-definition lists are made for the test).
+  TGroup* Fleet(TFaction* F, int32_t Region, const std::string& Attributes) {
+    if (!Models) {
+      ModuleData().SetModels(std::make_unique<TModels>());
+      ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
+      OwnForces = true;
+    }
+    TModel* M = qortest::AddModel("Ship " + std::to_string(Models->Count()), 2, 3, 50);
+    M->Attributes = Attributes;
+    qortest::AddDef(M->Name, {{M->UID, 1}});
+    TGroup* G = Stack(F, Region);
+    G->KindCache = -1;
+    TUnit* U = G->CreateUnit(ListUnitDefs->Count() - 1, -2, M->Name, updMove);
+    if (U) U->FillFromUnitDef(-1, -1, -1, 0);
+    G->Update(updMove);
+    return G;
+  }
+
 private:
   uint32_t OldSeed = 0;
+  bool OwnForces = false;
 };
 
 }  // namespace regiontest

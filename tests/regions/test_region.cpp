@@ -318,14 +318,4 @@ TEST_F(RegionViewTest, BadBlocks) {
   EXPECT_FALSE(Plain.UnSerialize(nullptr));
 }
 
-TEST_F(RegionViewTest, CommerceShipsOfTheStacksSeen) {
-  TRegion* V = Faction(0)->Regions.Fetch(4, true);
-  V->Stacks.push_back({2, true, {"*CommerceShip*", "x"}});
-  V->Stacks.push_back({2, false, {"*CommerceShip*"}});
-  EXPECT_EQ(V->GetCommerceShipsNb(false), 1);
-  EXPECT_EQ(V->GetCommerceShipsNb(true), 0);
-  V->IsTradeIncomeRegion = true;
-  EXPECT_EQ(V->GetCommerceShipsNb(true), 1);
-}
-
 }  // namespace

@@ -30,6 +30,10 @@ protected:
     AddModel("Frigate", 2, 1);
     AddDef("Battalion", 0);
     AddDef("Squadron", 1);
+    // The frigate sails the open sea (move type 7); the sea takes a ship a day in fair
+    // weather (the water move types 7 to 10).
+    Models->Get(1)->MoveType = 7;
+    for (int32_t M = 7; M <= 10; ++M) TerrainDefs->Get(3)->MoveCost[0][M] = 1;
   }
   void TearDown() override {
     World.reset();
