@@ -758,9 +758,10 @@ void TGroup::CalcActivation() {
         Faction->ChangeAssetStock(astMoney, -combCostMoney);
         Faction->ChangeAssetStock(astWSU, -combCostWSU);
         Faction->ChangeAssetStock(astConscript, -combCostConsc);
+      } else {
+        // The combination-upkeep message (TGameEvents.MakeCombiUnfinishedEvent).
+        Faction->PostEvent("MakeCombiUnfinishedEvent", 124, StartSubSpace, 0, 0, U->GetName());
       }
-      // Otherwise the faction is told the formation's upkeep is unpaid: the unit's name and
-      // region go to TGameEvents.MakeCombiUnfinishedEvent.
     } else {
       U->FormationPaid = 0;
     }

@@ -574,7 +574,8 @@ bool TRegion::CheckEjectFleets() {
            "Fleet in landlocked region, check region adjacencies in:", UID, GetName(),
            GroupName(G), "destroyed"},
           sevWarning, true, false, 0);
-    // The faction hears of the lost fleet: its name goes to TGameEvents.MakeFleetLostEvent.
+    // The fleet-lost message (TGameEvents.MakeFleetDestroyedEvent) with the fleet's name.
+    F->PostEvent("MakeFleetDestroyedEvent", 60, UID, 0, 0, GroupName(G));
     F->KillGroup(G, false);
   };
   if (W.Count() == 0) {
@@ -599,8 +600,8 @@ bool TRegion::CheckEjectFleets() {
     TRegion* EnemyView = Enemy && F->IsEnemyUID(Enemy->UID) ? Enemy->Regions.Fetch(UID, false) : nullptr;
     TGroup* Captor = EnemyView && !EnemyView->RegionGroups.empty() ? EnemyView->RegionGroups.front() : nullptr;
     if (Captor && FleetCannotSail(*G)) {
-      // The captor hears of the fleet taken (the fleet's faction and the region): through
-      // TGameEvents.MakeFleetCapturedEvent.
+      // The capture message (TGameEvents.MakeFleetCapturedEvent) with the fleet's faction.
+      Enemy->PostEvent("MakeFleetCapturedEvent", 8, UID, F->UID);
       TGroup* Fleet = G;
       Captor->AddGroup(Fleet, true, true);
       Captor->SplitNavFromLand(1);
