@@ -7,6 +7,8 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UModuleData.h"
 #include "tests/forces/forces_fixture.h"
 
 namespace {
@@ -223,6 +225,49 @@ TEST_F(UnitQueriesTest, ActivationRollOnSetDice) {
   TUnit* Bn = NewUnit(G, 0, "Bn");
   Bn->RollActivation(false);
   EXPECT_EQ(RandSeed, Seed);
+}
+
+// A leader whose command ability ties its activation to its side's hold of the region stays
+// idle when the hold is below a roll of 100.
+TEST_F(UnitQueriesTest, ActivationTiedToTheHoldOfTheRegion) {
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>());
+  auto D = std::make_unique<TAbiDef>();
+  D->UID = 0;
+  D->Kind = 19;
+  D->Appliance = 0;
+  D->Params[3] = 1;
+  TAbiDef* Tie = D.get();
+  AbiDefs->Add(std::move(D));
+  auto A = std::make_unique<TAbiModel>();
+  A->UID = 0;
+  A->Definition = Tie;
+  A->Level = 1;
+  Models->Get(2)->Abilities.Add(std::move(A));
+  TGroup* G = NewStack(Faction, "Staff");
+  TUnit* U = NewUnit(G, 3, "General");
+  ASSERT_NE(U, nullptr);
+  U->Get(0)->RebuildAbilities();
+  ASSERT_NE(U->Get(0)->GetBestAbility(0, 19), nullptr);
+  // No hold at all (no region commons: 0): the first roll always beats it, then only a second
+  // 6 after a 6... the rating is 0, so any die leaves the leader idle.
+  for (uint32_t Seed : {1u, 2u, 3u, 4u, 5u}) {
+    RandSeed = Seed;
+    U->Active = 0;
+    U->RollActivation(false);
+    EXPECT_EQ(U->Active, 0) << Seed;
+  }
+  // Without the ability a leader of strategic 5 is active on most dice.
+  Models->Get(2)->Abilities.Clear();
+  U->Get(0)->RebuildAbilities();
+  int32_t Active = 0;
+  for (uint32_t Seed : {1u, 2u, 3u, 4u, 5u}) {
+    RandSeed = Seed;
+    U->Active = 0;
+    U->RollActivation(false);
+    Active += U->Active;
+  }
+  EXPECT_GT(Active, 0);
+  ModuleData().SetAbiDefs(nullptr);
 }
 
 TEST_F(UnitQueriesTest, StackCountsAndValues) {
