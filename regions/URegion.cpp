@@ -120,6 +120,11 @@ bool TRegion::IsEmpty() const {
          GetLoyalty() <= 0 && ColonialPen <= 0;
 }
 
+bool TRegion::IsCapital() const {
+  const TFaction* F = GetFaction();
+  return F && F->IsCapitalRegion(UID);
+}
+
 void TRegion::FillListLinks(bool Create) {
   Links.clear();
   const TRegionDef* D = GetRegionDef();

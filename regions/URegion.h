@@ -88,6 +88,8 @@ public:
   int32_t GetLoyalty() const;
   // No structure, no group, and neither control, loyalty nor colonial penetration above 0.
   bool IsEmpty() const;
+  // The region is one of the faction's capitals.
+  bool IsCapital() const;
   // Clears Links, then adds the faction's view of each linked region in link order,
   // made when missing with Create, else skipped.
   void FillListLinks(bool Create);

@@ -411,7 +411,7 @@ void TRegion::GetAssetsProduction(TAssetVector& Assets) {
     return ME * V / 100.0 * L / 100.0;
   };
   double Money = C->MoneyProd;
-  if (F->IsCapitalRegion(UID)) Money += F->GetObjectiveValue(UID);
+  if (IsCapital()) Money += F->GetObjectiveValue(UID);
   Assets[astMoney] = AIProduction(F, Trade(Money));
   Assets[astWSU] = AIProduction(F, Trade(C->WSUProd));
 

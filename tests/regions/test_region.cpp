@@ -182,6 +182,12 @@ TEST_F(RegionViewTest, EmptyViewsAndAdjacentRegions) {
   EXPECT_FALSE(Corvo->IsEmpty());
   EXPECT_TRUE(L.HasStrucNamed("Upper Mill"));
   EXPECT_FALSE(L.HasStrucNamed("Upper"));
+  // A capital is a region of the faction's own capital list, not another faction's.
+  EXPECT_FALSE(Corvo->IsCapital());
+  Faction(1)->Capitals.Add(2, 1);
+  EXPECT_TRUE(Corvo->IsCapital());
+  EXPECT_FALSE(Alba->IsCapital());
+  EXPECT_FALSE(TRegion(2, nullptr).IsCapital());
 }
 
 TEST_F(RegionViewTest, LinksAndTheirOrder) {
