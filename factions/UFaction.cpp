@@ -25,8 +25,13 @@
 void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear,
                               bool Extra) {
   if (Clear) List.clear();
-  // Outside hosting an empty production list is first filled for the area by the faction
-  // production (its sites' output), which comes with the faction production.
+  // Outside hosting the production list may not have been made yet: the trade areas are
+  // worked out and the list filled for the area with every active site.
+  const TWorld* W = GetWorld();
+  if (Trim && W && !W->Host.Resolving && Production.Count() == 0) {
+    CalcTradeAreas();
+    GetProductionList(Production, AreaUID, false, true);
+  }
   const TTradeAreaInfo* Capital = GetCapitalTradeArea();
   const bool CapitalArea = Capital && Capital->AreaUID == AreaUID;
   for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
@@ -742,8 +747,13 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
         for (int32_t U = G->Count() - 1; U >= 0; --U)
           if (G->Get(U)->Count() == 0) G->RemoveUnit(G->Get(U));
       }
-      // The command points and the second cached command value are recomputed here once the
-      // command rules exist.
+    }
+    // Once every stack is in place the chain of command is whole: the command points (with
+    // the headquarters' share, which the loading refresh leaves out) and the penalty they
+    // give are recomputed.
+    for (const auto& G : Groups) {
+      G->CalcCommandPoints();
+      G->CommandPenaltyCache = G->GetCommandPenalty();
       G->ResetCachedValues();
     }
 
@@ -755,15 +765,20 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
       Events.Add(TGameEvent::CreateFromList(EventLines));
     }
 
-    // The derived data is rebuilt here, in this order, as the rules that compute it land:
-    // special-order totals, available GHQs, unit counts per definition, structure counts,
-    // battle-start cohesion, attribute-derived values, the capital and its trade area,
-    // national ethnic groups, religions and population lists, power by domain, the
-    // abilities' command modifiers and the asset refresh.
+    // The derived data, in this order. Between the battle-start cohesion and the national
+    // groups come the attribute values and the capital (TFaction.CalcAttributeValues,
+    // TFaction.UpdateCapital); after the religions the further population lists and the power
+    // by domain (TFaction.CalcNationalPopLists, TFaction.CalcPowerValues); last the asset
+    // refresh (TFaction.RefreshAssets). Each waits for its rule.
     ExploredCache.clear();  // it follows text line 37, just read
+    UpdateSpecOrderTotals();
     UpdateAvailableGHQs();
     CountUnitsPerDef();
     CountStructures();
+    BattleStartCohesionAll();
+    CalcNationalEthnics();
+    CalcNationalReligions();
+    BuildCICAbiMods();
     return true;
   } catch (const std::exception& Ex) {
     Log({Loc, "Exception caught:", Ex.what()}, sevCritical, true, false, 0);
@@ -1031,11 +1046,10 @@ std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def-
 // ---- end of stacks (forces) ----
 
 // ---- what the element, leader and command rules ask of the faction ----
-// Neutral answers until the faction's modifiers, stocks and command support are built.
+// Neutral answers: the scoped modifiers wait for TFaction.CalcFactionModifiers, the
+// efficiency for the national morale's rule.
 
 int32_t TFaction::FM_GetFacModValue(int32_t, int32_t) const { return 0; }
-
-TSubUnit* TFaction::GetTheaterCommander(int32_t) const { return nullptr; }
 
 int32_t TFaction::GetMoraleEfficiency() const { return 100; }
 

@@ -245,9 +245,9 @@ public:
   int32_t GetLoyaltyPercentOfGroup(int32_t GroupCode) const;
 
   // ---- derived data rebuilt after reading, with the rules that compute them ----
-  // Each comes with its own rules (special orders, command support, force pool, production,
-  // battle decisions, attributes, population, power, stocks); reading calls them in this
-  // order once they exist.
+  // Reading calls them in this order. The attribute values, the capital, the further
+  // population lists, the power by domain and the asset refresh have no body yet: each waits
+  // for its rule (attributes, capitals, population, victory, stocks).
   void UpdateSpecOrderTotals();
   void CountUnitsPerDef();
   void CountStructures();
@@ -267,7 +267,7 @@ public:
   int32_t CapitalRegion = -1;  // the region of the capital, -1 none
   // Integer line 28 of the record: 0 none, 1 high, 2 medium, 3 low.
   int32_t GetMartialLawLevel() const { return IntLine[28]; }
-  // The no-scope column of the faction-modifier table (its rebuild comes with the modifiers).
+  // The no-scope column of the faction-modifier table (rebuilt by TFaction.CalcFactionModifiers).
   std::array<int32_t, 203> NoScopeModifiers{};
   int32_t FM_GetFacModValue(int32_t Code) const;
   int32_t GetObjectiveValue(int32_t RegionUID) const;
@@ -407,8 +407,7 @@ public:
   // for Key (or any key) that none of the faction's elements bears; Name is left as it is
   // when every one is taken.
   void GenSubUnitName(const TModel* Model, int32_t Key, std::string& Name) const;
-  // A new unit's name: the definition's name; the numbering of units comes with the faction's
-  // unit and stack names.
+  // A new unit's name: the definition's name.
   std::string GenUnitName(const TUnitDef* Def) const;
   // A stack's generated name: a lone leader's short name, else the nation's pattern for its
   // kind (filled with its leader's short name) with a free formation number in front for a
@@ -417,18 +416,14 @@ public:
   // ---- end of stacks (forces) ----
 
   // ---- what the element, leader and command rules ask of the faction ----
-  // The faction's modifier table, its theater commanders and their modifier slots, its
-  // morale, its HQ and GHQ slots and its list of available GHQs come with the faction's
-  // modifiers, stocks and command support. Until those are built each of these answers the
-  // neutral value given with it, so the forces' rules run as for a faction without them;
-  // they are virtual so that the rules can be tried against given answers.
+  // The modifier table waits for TFaction.CalcFactionModifiers and the morale efficiency for
+  // the national morale's rule: each answers the neutral value given with it. They are
+  // virtual so that the rules can be tried against given answers.
   // Modifier Index for the scope (a model family; -1 none): 0.
   virtual int32_t FM_GetFacModValue(int32_t Index, int32_t Scope) const;
   // Slot Index of the first commander-in-chief record of Key (a theater's area UID); 0
   // when none (BuildCICAbiMods fills them).
   virtual int32_t GetCICAbiMod(int32_t Key, int32_t Index) const;
-  // The commander of a theater (grand area UID): none.
-  virtual TSubUnit* GetTheaterCommander(int32_t TheaterUID) const;
   // Cohesion efficiency of the national morale, percent: 100.
   virtual int32_t GetMoraleEfficiency() const;
   // Free slots for HQ stacks (HQ) or GHQ stacks: the limit of text line 47 less the units

@@ -1,7 +1,6 @@
-// Least forms of faction operations whose own rules come with the faction's later holdings
-// (the special-order totals, faction modifiers, rulers, victory, replacements and the economy
-// services). Each is the least its callers need now, documented as such; each gives way to
-// its owner's definition.
+// Least forms of faction operations whose own rules are not built here (transport assets,
+// faction modifiers, rulers, victory, replacements and the economy services). Each is the
+// least its callers need, names the operation it stands for and gives way to it.
 #include <algorithm>
 #include <cmath>
 
@@ -24,8 +23,9 @@ using forcesrules::RoundHalfEven;
 
 // ---- special-order totals ----
 
-// Least form: the weights of the stacks using rail move (20) and river move (21), without
-// the cancelling of what exceeds the capacity.
+// Least form of the transport assets' TFaction.UpdateSpecOrderTotals: the weights of the
+// stacks using rail move (20) and river move (21), without withdrawing the orders that exceed
+// the free rail and river (TFaction.GetFreeRail, TFaction.GetFreeRiver).
 void TFaction::UpdateSpecOrderTotals() {
   SpecOrder20Total = SpecOrder21Total = 0;
   for (const auto& G : Groups) {
@@ -44,12 +44,15 @@ int32_t TFaction::GetForcedMarchMod(TGroup*) { return 0; }
 
 // ---- rulers, victory, replacements and economy services ----
 
-// Least forms: without rulers the ratings are the neutral value of rulers not in use.
+// Least forms of the rulers' TFaction.GetRulerValue and TFaction.GetImperialism: the neutral
+// value of rulers not in use.
 int32_t TFaction::GetRulerValue() const { return rulerNoChangeValue; }
 int32_t TFaction::GetImperialism() const { return rulerNoChangeValue; }
-// Least form: no victory-point gain is counted before the victory rules.
+// Least form of the victory rules' TFaction.CalcVPGain: no gain.
 int32_t TFaction::CalcVPGain() const { return 0; }
-// Least forms: no cost is counted before the replacement, economics and transport-asset costs.
+// Least forms of the replacement, economics and transport-asset costs (TFaction.GetRemplCost,
+// TFaction.GetEconomicsActorCost, TFaction.GetRailAssetCost, TFaction.GetRiverAssetCost):
+// no cost.
 void TFaction::GetRemplCost(const std::string&, int32_t, bool, TAssetVector& Cost) { Cost = TAssetVector(); }
 void TFaction::GetEconomicsActorCost(int32_t, int32_t, TAssetVector& Cost) { Cost = TAssetVector(); }
 void TFaction::GetRailAssetCost(int32_t& Money, int32_t& WSU) { Money = WSU = 0; }

@@ -426,7 +426,7 @@ int32_t TGroup::GetLeaderCommandBonus(bool GHQOnly, int32_t RegionUID) {
     if (Param(A, 2) == 1) {
       // Only the theater commander of the stack's theater, and only for a region of it.
       const TArea* Theater = Areas ? Areas->GetGrandArea(StartSubSpace) : nullptr;
-      if (!Theater || !Faction || Faction->GetTheaterCommander(Theater->UID) != L) continue;
+      if (!Theater || !Faction || Faction->GetAreaCommander(Theater->UID) != L) continue;
       if (RegionUID >= 0) {
         const TArea* Other = Areas->GetGrandArea(RegionUID);
         if (!Other || Other->UID != Theater->UID) continue;

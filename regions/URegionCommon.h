@@ -36,8 +36,8 @@ class TSubUnit;
 class TRegionInfos : public TObject {
 public:
   explicit TRegionInfos(class TRegionCmn* ACmn) : Cmn(ACmn) {}
-  // Caches of the faction's detection and supply-using units in the region (-1 stale);
-  // they are filled by the region view operations and the stack counts, built later.
+  // Caches of the faction's detection and supply-using units in the region (-1 stale),
+  // filled on first read from the faction's view and the region's stacks.
   int32_t LandDetect = -1;
   int32_t NavalDetect = -1;
   int32_t GroupsValue = -1;

@@ -397,6 +397,31 @@ TEST_F(TradeAreasTest, SoldListOfAnArea) {
   EXPECT_EQ(F->SoldResources.Count(), 2);
 }
 
+TEST_F(TradeAreasTest, SoldListOutsideHostingFirstMakesTheProductionList) {
+  TSettingGuard<int32_t> Economy(rulEconomyMode, 2);
+  TSettingGuard<int32_t> Commerce(rulCommerceMode, 2);
+  Build(sdCity, F, 0, 3);
+  StrucDefs->Get(sdMill)->OutputMerchandises.Add(mGrain, 10);
+  Build(sdMill, F, 1)->UpdateActive(true);
+  for (int32_t R : {0, 1}) Cmns().Get(R)->TransportLvl = 3;  // the mill's output reaches the city
+  F->CapitalRegion = -1;  // no stock counts
+  F->SoldResources.FromText("0|50|10|1|2|0|5&");
+  // Outside hosting the empty production list is made first: the mill's output is sold.
+  TEcoResourceRefs List;
+  F->GetSoldResList(List, 10, true, true, false);
+  EXPECT_EQ(F->GetTradeAreaState(10), 3);
+  EXPECT_EQ(F->GetProducedQty(mGrain, 10), 10);
+  ASSERT_EQ(List.size(), 1u);
+  EXPECT_EQ(List[0]->Amount, 10);
+  // While a turn is hosted the list is the phases' own: empty, nothing can be sold.
+  F->Production.Clear();
+  World->Host.Resolving = true;
+  F->GetSoldResList(List, 10, true, true, false);
+  World->Host.Resolving = false;
+  EXPECT_TRUE(List.empty());
+  EXPECT_EQ(F->SoldResources.Count(), 0);
+}
+
 TEST_F(TradeAreasTest, StockForecastsAndWeights) {
   TSettingGuard<int32_t> Capital(AssetMerchandiseUID[atCapital], 3);
   // The tradable stock goes into the capital area's production (silk cannot be traded).

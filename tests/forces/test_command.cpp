@@ -1,8 +1,12 @@
 // Command: the commanding leader, command points and penalties, the cost of units of other
 // nations, leader picks, activation, and the chain of HQ and GHQ stacks with its radius and
 // slots, its forming, dismissal and merging, its names and its coordinated moves.
+#include <algorithm>
+
 #include "core/ULocalize.h"
 #include "core/UGlobProcCalendar.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
 #include "tests/forces/rules_fixture.h"
 
 namespace {
@@ -174,6 +178,33 @@ TEST_F(CommandTest, LeaderCommandAbilities) {
   EXPECT_EQ(G->GetLeaderCommandBonus(false, -1), 4 + 1);
   EXPECT_EQ(G->GetLeaderCommandBonus(true, -1), 1);
   EXPECT_EQ(G->GetCmdPointsAvailable(), 2 + 5);
+}
+
+TEST_F(CommandTest, TheaterCommanderAbilityCountsOnlyForTheTheatersCommander) {
+  const int32_t Def = LeaderDef(1, 1, 3);
+  Give(ListUnitDefs->Get(Def)->GetFirstModel(), AddAbility(19, 3, {{0, 3}, {2, 1}}), 1);
+  TGroup* G = StackOf(North, {Def, 0}, 2);                     // theater 0: regions 0 to 5
+  TGroup* Senior = StackOf(North, {LeaderDef(2, 1, 3), 0}, 8);  // theater 1
+  World->RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, World.get());
+  const auto Place = [&](TGroup* S, int32_t Region) {
+    for (int32_t I = 0; I < North->Regions.Count(); ++I) {
+      auto& L = North->Regions.Get(I)->RegionGroups;
+      L.erase(std::remove(L.begin(), L.end(), S), L.end());
+    }
+    S->Editing = 1;
+    S->StartSubSpace = S->EndSubSpace = Region;
+    S->Editing = 0;
+    North->Regions.Fetch(Region, true)->RegionGroups.push_back(S);
+    World->RegionCmns->BaseUpdates();
+  };
+  Place(G, 2);
+  Place(Senior, 8);
+  EXPECT_EQ(G->GetLeaderCommandBonus(false, -1), 3);
+  EXPECT_EQ(G->GetLeaderCommandBonus(false, 4), 3);  // a region of the same theater
+  EXPECT_EQ(G->GetLeaderCommandBonus(false, 8), 0);  // a region of the other theater
+  // A senior leader in the same theater commands it: the ability no longer counts.
+  Place(Senior, 3);
+  EXPECT_EQ(G->GetLeaderCommandBonus(false, -1), 0);
 }
 
 TEST_F(CommandTest, LeaderPicks) {
