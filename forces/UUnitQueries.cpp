@@ -32,6 +32,13 @@ int32_t RoundEven(double X) {
 
 constexpr int32_t HitCap = 256;
 
+// The sum of one value over the unit's elements.
+int32_t SumOfElements(const TUnit& U, int32_t (TSubUnit::*Value)()) {
+  int32_t N = 0;
+  for (const auto& E : U) N += ((*E).*Value)();
+  return N;
+}
+
 // Membership of the raider, light-force and light-ship sets: every element of the set's
 // families, or all but exactly one, that one of the companion families.
 bool InFamilySet(const TUnit& U, std::initializer_list<int32_t> Families,
@@ -419,41 +426,17 @@ int32_t TUnit::GetLeaderFactor() const {
   return L->GetDefensive() * cbtUnitLeaderBonus + 100;
 }
 
-int32_t TUnit::GetBlockade() const {
-  int32_t N = 0;
-  for (const auto& E : *this) N += E->GetBlockade();
-  return N;
-}
+int32_t TUnit::GetBlockade() const { return SumOfElements(*this, &TSubUnit::GetBlockade); }
 
-int32_t TUnit::GetMen() const {
-  int32_t N = 0;
-  for (const auto& E : *this) N += E->GetMen();
-  return N;
-}
+int32_t TUnit::GetMen() const { return SumOfElements(*this, &TSubUnit::GetMen); }
 
-int32_t TUnit::GetGuns() const {
-  int32_t N = 0;
-  for (const auto& E : *this) N += E->GetGuns();
-  return N;
-}
+int32_t TUnit::GetGuns() const { return SumOfElements(*this, &TSubUnit::GetGuns); }
 
-int32_t TUnit::GetHorses() const {
-  int32_t N = 0;
-  for (const auto& E : *this) N += E->GetHorses();
-  return N;
-}
+int32_t TUnit::GetHorses() const { return SumOfElements(*this, &TSubUnit::GetHorses); }
 
-int32_t TUnit::GetShips() const {
-  int32_t N = 0;
-  for (const auto& E : *this) N += E->GetShips();
-  return N;
-}
+int32_t TUnit::GetShips() const { return SumOfElements(*this, &TSubUnit::GetShips); }
 
-int32_t TUnit::GetEntrenchValue() const {
-  int32_t N = 0;
-  for (const auto& E : *this) N += E->GetEntrenchValue();
-  return N;
-}
+int32_t TUnit::GetEntrenchValue() const { return SumOfElements(*this, &TSubUnit::GetEntrenchValue); }
 
 // ---- detection, evasion and weight -----------------------------------------------------------
 
