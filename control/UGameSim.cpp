@@ -248,18 +248,8 @@ void TGameSim::GetSoldResList(TFaction* F, TEcoResourceRefs& List, int32_t AreaU
 
 void TGameSim::GetCommerceShipFactions(int32_t RegionUID, TFactionRefs& List, bool Clear) {
   if (Clear) List.clear();
-  // Every stack with a commerce ship, as any faction sees the region: its owner, once.
-  for (int32_t I = 0; I < Factions->Count(); ++I) {
-    const TRegion* View = Factions->Get(I)->Regions.Fetch(RegionUID, false);
-    if (!View) continue;
-    for (const TStackView& S : View->Stacks) {
-      bool Ship = false;
-      for (const std::string& A : S.UnitAttributes) Ship = Ship || A.find("*CommerceShip*") != std::string::npos;
-      if (!Ship) continue;
-      TFaction* Owner = Factions->GetFactionByUID(S.FactionUID, false);
-      if (Owner && std::find(List.begin(), List.end(), Owner) == List.end()) List.push_back(Owner);
-    }
-  }
+  if (RegionCmns && RegionUID >= 0 && RegionUID < RegionCmns->Count())
+    RegionCmns->GetCommerceShipFactions(RegionUID, List, false);
 }
 
 int32_t TGameSim::GetCommerceShipsNb(TFaction* F, int32_t RegionUID) {

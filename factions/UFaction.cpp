@@ -25,8 +25,13 @@
 void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear,
                               bool Extra) {
   if (Clear) List.clear();
-  // Outside hosting an empty production list is first filled for the area by the faction
-  // production (its sites' output), which comes with the faction production.
+  // Outside hosting the production list may not have been made yet: the trade areas are
+  // worked out and the list filled for the area with every active site.
+  const TWorld* W = GetWorld();
+  if (Trim && W && !W->Host.Resolving && Production.Count() == 0) {
+    CalcTradeAreas();
+    GetProductionList(Production, AreaUID, false, true);
+  }
   const TTradeAreaInfo* Capital = GetCapitalTradeArea();
   const bool CapitalArea = Capital && Capital->AreaUID == AreaUID;
   for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
@@ -102,6 +107,7 @@ TFaction::TFaction() {
   Events.FactionUID = UID;
   // A faction without definition or record is of kind 0.
   Attributes.Organization = 0;
+  BuildDefaultTransactions();
 }
 
 TFaction::TFaction(TFactions* AOwner, int32_t ADefIndex) : TFaction() {
@@ -202,9 +208,87 @@ TGroup* TFaction::CreateGroup(TRegion* Region, int32_t AUID, const std::string& 
   if (InStructure && Region->RegionStructures && Region->RegionStructures->Count() > 0) G->InCS = 1;
   G->Posture = Posture;
   TGroup* P = G.get();
-  Region->RegionGroups.push_back(P);
+  Region->AttachGroup(P, true);
   AddGroup(std::move(G));
   return P;
+}
+
+TGroup* TFaction::CreateSplitGroup(int32_t RegionUID, int32_t EndRegionUID, int32_t StartX,
+                                   int32_t StartY, int32_t EndX, int32_t EndY, TGroup* Model) {
+  const TWorld* W = GetWorld();
+  const int32_t Space = W ? W->MainMapUID : 0;
+  TGroupStruc S;
+  InitGroupStruc(S);
+  S.UID = -2;
+  S.StartPosX = StartX;
+  S.StartPosY = StartY;
+  S.EndPosX = EndX;
+  S.EndPosY = EndY;
+  S.FactionUID = UID;
+  S.StartGameSpace = S.EndGameSpace = Space;
+  S.StartSubSpace = RegionUID;
+  S.EndSubSpace = EndRegionUID;
+  auto G = std::make_unique<TGroup>(this, S, -1);
+  if (Model) G->CopyFrom(*Model);
+  try {
+    G->Editing = 1;
+    G->SetStartGameSpace(Space);
+    G->SetStartSubSpace(RegionUID);
+    G->SetStartGameSpace(Space);
+    G->SetEndSubSpace(EndRegionUID);
+    G->Editing = 0;
+  } catch (const std::exception& E) {
+    G->Editing = 0;
+    Log({"TFaction.CreateSplitGroup", "Exception caught:", E.what()}, sevError, true, false, 0);
+    return nullptr;
+  }
+  std::string NewName = G->Name;
+  MakeGroupName(Model ? Model : G.get(), false, NewName);
+  G->SetName(NewName);
+  G->AuxText.clear();
+  G->SpecOrders.Clear();
+  TRegion* Here = Regions.Fetch(G->StartSubSpace, false);
+  if (G->InCS == 1 && (!Here || Here->RegionStructures->Count() == 0)) G->InCS = 0;
+  TGroup* P = G.get();
+  if (TRegion* View = Regions.Fetch(RegionUID, true)) View->AttachGroup(P, true);
+  AddGroup(std::move(G));
+  return P;
+}
+
+TGroup* TFaction::CreateUnitGroup(int32_t RegionUID, int32_t UnitDefUID, bool UnderConstruction,
+                                  bool MarkNew) {
+  const TUnitDef* Def =
+      ListUnitDefs && UnitDefUID >= 0 && UnitDefUID < ListUnitDefs->Count() ? ListUnitDefs->Get(UnitDefUID) : nullptr;
+  const int32_t Kind = Def ? Def->GetModelKind() : -1;
+  TGroup* G = CreateGroup(Regions.Fetch(RegionUID, true), -2, "_genName", Kind, 0, false, 0, 1);
+  if (!G) return nullptr;
+  if (TUnit* U = G->CreateUnit(UnitDefUID, -2, "_genName", updMove)) {
+    U->FillFromUnitDef(-1, -1, 0, -1);
+    if (UnderConstruction && !U->IsLeaderOnly()) {
+      for (const auto& E : *U) {
+        E->SetCohesion(std::min(1, E->MaxCohesion()));
+        E->SetHits(std::min(1, E->MaxHits()));
+      }
+      U->SetUnderConstruction(true);
+      // A new unit waits for its payment (integer line 18 of its record).
+      if (MarkNew) U->PaymentPending = 1;
+    }
+  }
+  G->Update(updMove);
+  return G;
+}
+
+bool TFaction::DamageGroup(TGroup* Group, TDamageParams& DamageParams) {
+  if (!Group) return false;
+  const int32_t RegionUID = Group->StartSubSpace;
+  const bool Destroyed = Group->MakeDamage(DamageParams);
+  if (Destroyed) {
+    KillGroup(Group, true);
+    TWorld* W = GetWorld();
+    if (W && W->RegionCmns && RegionUID >= 0 && RegionUID < W->RegionCmns->Count())
+      W->RegionCmns->Update(RegionUID, 16);
+  }
+  return Destroyed;
 }
 
 bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
@@ -669,8 +753,13 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
         for (int32_t U = G->Count() - 1; U >= 0; --U)
           if (G->Get(U)->Count() == 0) G->RemoveUnit(G->Get(U));
       }
-      // The command points and the second cached command value are recomputed here once the
-      // command rules exist.
+    }
+    // Once every stack is in place the chain of command is whole: the command points (with
+    // the headquarters' share, which the loading refresh leaves out) and the penalty they
+    // give are recomputed.
+    for (const auto& G : Groups) {
+      G->CalcCommandPoints();
+      G->CommandPenaltyCache = G->GetCommandPenalty();
       G->ResetCachedValues();
     }
 
@@ -682,18 +771,21 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
       Events.Add(TGameEvent::CreateFromList(EventLines));
     }
 
-    // The derived data is rebuilt here, in this order, as the rules that compute it land:
-    // special-order totals, available GHQs, unit counts per definition, structure counts,
-    // battle-start cohesion, the faction modifiers, the capital and its trade area,
-    // national ethnic groups, religions and population lists, power by domain, the
-    // abilities' command modifiers and the asset refresh.
+    // The derived data, in this order. Before the faction modifiers come the attribute values
+    // (TFaction.CalcAttributeValues); after the religions the further population lists and the
+    // power by domain (TFaction.CalcNationalPopLists, TFaction.CalcPowerValues); last the asset
+    // refresh (TFaction.RefreshAssets). Each waits for its rule.
     ExploredCache.clear();  // it follows text line 37, just read
+    UpdateSpecOrderTotals();
     UpdateAvailableGHQs();
     CountUnitsPerDef();
     CountStructures();
+    BattleStartCohesionAll();
     CalcFactionModifiers();
     UpdateCapital();
     CalcNationalEthnics();
+    CalcNationalReligions();
+    BuildCICAbiMods();
     return true;
   } catch (const std::exception& Ex) {
     Log({Loc, "Exception caught:", Ex.what()}, sevCritical, true, false, 0);
@@ -960,9 +1052,3 @@ std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def-
 
 // ---- end of stacks (forces) ----
 
-// ---- what the element, leader and command rules ask of the faction ----
-// Neutral answers until the faction's command support is built.
-
-TSubUnit* TFaction::GetTheaterCommander(int32_t) const { return nullptr; }
-
-// ---- end of what the element, leader and command rules ask of the faction ----

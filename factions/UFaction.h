@@ -187,12 +187,16 @@ public:
   // that holds units when RefuseIfNotEmpty, a stack whose region view is missing and a stack
   // of another faction.
   bool KillGroup(TGroup*& Group, bool RefuseIfNotEmpty);
-  // These come with the rules they call (stack settings copy, damage, unit creation from a
-  // definition, loss messages, uncombining, the path finder's nodes).
+  // A new empty stack beside Model (its settings copied, a name of its own) standing in
+  // RegionUID, bound for EndRegionUID, attached to its view and held by the faction.
   TGroup* CreateSplitGroup(int32_t RegionUID, int32_t EndRegionUID, int32_t StartX, int32_t StartY,
                            int32_t EndX, int32_t EndY, TGroup* Model);
+  // A new stack of one unit of the definition, filled from it; under construction (every
+  // element at 1 hit and 1 cohesion) when asked, and with MarkNew waiting for its payment.
   TGroup* CreateUnitGroup(int32_t RegionUID, int32_t UnitDefUID, bool UnderConstruction, bool MarkNew);
-  bool DamageGroup(TGroup* Group, const TDamageParams& DamageParams);
+  // The damage through TGroup::MakeDamage (DamageParams gives back the hits not applied); a
+  // destroyed stack is removed. True when it was destroyed.
+  bool DamageGroup(TGroup* Group, TDamageParams& DamageParams);
   void MakeLossEvents();
   void UncombineAll();
   void InitPathNodes();
@@ -248,9 +252,8 @@ public:
   int32_t GetLoyaltyPercentOfGroup(int32_t GroupCode) const;
 
   // ---- derived data rebuilt after reading, with the rules that compute them ----
-  // Each comes with its own rules (special orders, command support, force pool, production,
-  // battle decisions, population, power, stocks); reading calls them in this order once they
-  // exist (the faction modifiers, the capital and the national ethnic groups already).
+  // Reading calls them in this order. The attribute values, the further population lists, the
+  // power by domain and the asset refresh have no body yet: each waits for its rule.
   void UpdateSpecOrderTotals();
   void CountUnitsPerDef();
   void CountStructures();
@@ -399,8 +402,7 @@ public:
   // for Key (or any key) that none of the faction's elements bears; Name is left as it is
   // when every one is taken.
   void GenSubUnitName(const TModel* Model, int32_t Key, std::string& Name) const;
-  // A new unit's name: the definition's name; the numbering of units comes with the faction's
-  // unit and stack names.
+  // A new unit's name: the definition's name.
   std::string GenUnitName(const TUnitDef* Def) const;
   // A stack's generated name: a lone leader's short name, else the nation's pattern for its
   // kind (filled with its leader's short name) with a free formation number in front for a
@@ -414,8 +416,6 @@ public:
   // Slot Index of the first commander-in-chief record of Key (a theater's area UID); 0
   // when none (BuildCICAbiMods fills them).
   virtual int32_t GetCICAbiMod(int32_t Key, int32_t Index) const;
-  // The commander of a theater (grand area UID): none.
-  virtual TSubUnit* GetTheaterCommander(int32_t TheaterUID) const;
   // The efficiency the national morale gives to production and cohesion, percent: 100 at
   // morale 100, Min(125, Round(100 - 50 x (100 - m) / 100)) with m the morale rounded to tens.
   virtual int32_t GetMoraleEfficiency() const;
@@ -745,6 +745,9 @@ public:
   void GetRailAssetCost(int32_t& Money, int32_t& WSU);
   void GetRiverAssetCost(int32_t& Money, int32_t& WSU);
   // ---- end interface ----
+  // The faction's own area records, one per AI theater (the record's "Theaters"; the map's
+  // list of theaters keeps that name). Filled by the AI's theater set-up.
+  TAreas AITheaters;
 
   // ---- national values: small values, modifiers, rulers, victory, capitals, national
   // regions (the stocks and attributes are above) ----

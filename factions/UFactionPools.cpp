@@ -184,11 +184,20 @@ int32_t TFaction::GetUnitTypeCount(int32_t UnitDef, bool Recount) {
              : 0;
 }
 
+namespace {
+// Ascending construction lag; units of equal lag keep their stack order.
+void SortByConstructionLag(std::vector<TUnit*>& List) {
+  std::stable_sort(List.begin(), List.end(),
+                   [](const TUnit* A, const TUnit* B) { return CompareConstructionLag(A, B) < 0; });
+}
+}  // namespace
+
 void TFaction::GetUnitsUnderConstruction(std::vector<TUnit*>& List) {
   List.clear();
   for (const auto& G : Groups)
     for (const auto& U : *G)
       if (U->IsUnderConstruction()) List.push_back(U.get());
+  SortByConstructionLag(List);
 }
 
 void TFaction::GetUnitBuildRequests(std::vector<TUnit*>& List) {
@@ -196,6 +205,7 @@ void TFaction::GetUnitBuildRequests(std::vector<TUnit*>& List) {
   for (const auto& G : Groups)
     for (const auto& U : *G)
       if (U->IsPaymentPending()) List.push_back(U.get());
+  SortByConstructionLag(List);
 }
 
 int32_t TFaction::GetBuildWeightInUse(int32_t RegionUID, int32_t Category) {
@@ -348,8 +358,6 @@ int32_t LargestAttribute(const TRegion& V, const std::string& Tag) {
   return Best;
 }
 
-bool HasStrucOfKind(const TRegion& V, int32_t Kind) { return V.GetStrucOfKind(Kind) != nullptr; }
-
 }  // namespace
 
 int32_t TFaction::CheckUnitBuildRegion(int32_t RegionUID, int32_t UnitDef) {
@@ -374,7 +382,8 @@ int32_t TFaction::CheckUnitBuildRegion(int32_t RegionUID, int32_t UnitDef) {
     return 9;
   const bool City = V->GetCity() != nullptr;
   const bool Harbor = V->GetHarbor() != nullptr;
-  const bool Depot = HasStrucOfKind(*V, 4);
+  // A depot is the structure kind 3 of the structure definitions (4 is a production site).
+  const bool Depot = V->GetDepot() != nullptr;
   if (Rule == 0 && !City) return 10;
   if (Rule == 1 && !Harbor) return 11;
   if (Rule == 5 && City) return 12;

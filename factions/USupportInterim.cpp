@@ -1,7 +1,6 @@
-// Least forms of operations that the faction support calls and that come with other rules
-// (region and area queries, region view operations, splitting stacks, combining units, the
-// special-order totals, replacements and the economy services). Each is the
-// least its callers need now, documented as such; each gives way to its owner's definition.
+// Least forms of faction operations whose own rules are not built here (transport assets,
+// forced marches, replacements and the economy services). Each is the least its callers need,
+// names the operation it stands for and gives way to it.
 #include <algorithm>
 #include <cmath>
 
@@ -22,16 +21,11 @@
 
 using forcesrules::RoundHalfEven;
 
-// ---- region and area queries ----
-
-// ---- region view operations ----
-
-// ---- splitting stacks and combining units ----
-
 // ---- special-order totals ----
 
-// Least form: the weights of the stacks using rail move (20) and river move (21), without
-// the cancelling of what exceeds the capacity.
+// Least form of the transport assets' TFaction.UpdateSpecOrderTotals: the weights of the
+// stacks using rail move (20) and river move (21), without withdrawing the orders that exceed
+// the free rail and river (TFaction.GetFreeRail, TFaction.GetFreeRiver).
 void TFaction::UpdateSpecOrderTotals() {
   SpecOrder20Total = SpecOrder21Total = 0;
   for (const auto& G : Groups) {
@@ -42,10 +36,19 @@ void TFaction::UpdateSpecOrderTotals() {
   }
 }
 
+// ---- forced marches ----
+
+// Least form: no forced-march modifier until the faction's modifiers by nation and theater
+// (TFaction.GetForcedMarchMod of the faction modifiers).
+int32_t TFaction::GetForcedMarchMod(TGroup*) { return 0; }
+
 // ---- replacements and economy services ----
 
-// Least forms: no cost is counted before the replacement, economics and transport-asset costs.
+// Least forms of the replacement, economics and transport-asset costs (TFaction.GetRemplCost,
+// TFaction.GetEconomicsActorCost, TFaction.GetRailAssetCost, TFaction.GetRiverAssetCost):
+// no cost.
 void TFaction::GetRemplCost(const std::string&, int32_t, bool, TAssetVector& Cost) { Cost = TAssetVector(); }
 void TFaction::GetEconomicsActorCost(int32_t, int32_t, TAssetVector& Cost) { Cost = TAssetVector(); }
 void TFaction::GetRailAssetCost(int32_t& Money, int32_t& WSU) { Money = WSU = 0; }
 void TFaction::GetRiverAssetCost(int32_t& Money, int32_t& WSU) { Money = WSU = 0; }
+

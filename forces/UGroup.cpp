@@ -462,7 +462,19 @@ bool TGroup::AddGroup(TGroup*& Source, bool Kill, bool Convert) {
     if (!Source || Source == this) return false;
     // An empty receiver takes nothing; it answers what happened.
     if (Count() == 0) return false;
-    // (Headquarters roles are settled here once stacks hold them.)
+    // Headquarters roles first: a GHQ takes in no other GHQ, and an HQ stack that joins
+    // another chain stack (or a fleet) leaves its GHQ.
+    if (IsGHQ() && Source->IsGHQ()) {
+      Source->DismissGHQ();
+    } else if (IsGHQ() && Source->IsHQ()) {
+      Source->DetachFromGHQ();
+    } else if (IsHQ() && Source->IsGHQ()) {
+      DetachFromGHQ();
+    } else if (IsHQ() && Source->IsHQ()) {
+      Source->DetachFromGHQ();
+    } else if (GetKind() != 0 && Source->IsHQ()) {
+      Source->DetachFromGHQ();
+    }
     while (Source->Count() > 0 && (Capacity == -1 || Capacity > Count())) {
       TUnit* U = Source->Last();
       if (U->FactionUID != FactionUID) {
@@ -474,6 +486,8 @@ bool TGroup::AddGroup(TGroup*& Source, bool Kill, bool Convert) {
     }
     const bool Emptied = Source->Count() == 0;
     if (Emptied && Kill) FreeEmptiedStack(Source);
+    if (Emptied && Faction && (IsGHQ() || IsHQ())) Faction->RelinkHQs();
+    UpdateName();
     return Emptied;
   } catch (const std::exception& E) {
     Log({"TGroup.AddGroup", "Exception caught:", UID, GetName(), E.what()}, sevCritical, true,

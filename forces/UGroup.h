@@ -23,6 +23,8 @@ class TRegion;
 class TBattleBonusAbiDesc;
 class TAbiSubU;
 class TFactionDef;
+class TArea;
+class TTerrainDef;
 class TSubUnit;
 struct TPowerMemo;
 class TTextWriter;
@@ -148,7 +150,7 @@ public:
   int32_t InterceptFactionUID = -1, InterceptUnitUID = -1;
   int32_t InitialPosture = 0;
   int32_t DistantUnload = 0;
-  int32_t ROE = 1;
+  int32_t ROE = 0;  // stored only under "rulROE" (SetROE): a stack starts at 0
   int32_t Spare1 = 0;
   int32_t SkipMark = 0;
   int32_t Spare2 = 0, Spare3 = 0, Spare4 = 0, Spare5 = 0, Spare6 = 0, Spare7 = 0, Spare8 = 0;
@@ -190,7 +192,7 @@ public:
   int32_t PowerCache = -1, MaxRangeCache = -1, KindCache = -1;
   int32_t GHQIndex = -1;
   int32_t HomeRegionBeforeIntercept = -1;
-  const void* NationDefCache = nullptr;
+  const TFactionDef* NationDefCache = nullptr;
   int32_t MoveTypeCache = -1;
   int32_t WeightCache = -1, HideCache = -1, DetectLandCache = -1, DetectSeaCache = -1,
           EvasionCache = -1, PatrolCache = -1, FriendlyControlCache = -1,
@@ -276,13 +278,17 @@ public:
   // The most numerous unit definition of the stack's units of that kind (0 land, 1 air,
   // 2 naval); -1 with a critical report for another kind or when there is none.
   int32_t GetMostNumerousUnitDef(int32_t Kind);
+  // The faction definition of the nation the stack's first unit belongs to (among the
+  // owner's native nations), else the owner's; kept once found.
+  const TFactionDef* GetNationDef();
   void CalcMainUnitDef(int32_t Kind, bool SkipSupport);
   void UpdateKindText();
   // Orders the units by their sort key, highest first (leaders, then ships by family, then
   // land units by role and command cost; units without elements last).
   void SortUnits();
-  // The automatic name: a name made by the faction for an HQ or a stack of several units,
-  // else the one unit's name.
+  // The automatic name: a GHQ's name, the army name of its leader's unit, the nation's
+  // leader-force name, a name made by the faction for an HQ or a stack of several units, else
+  // the one unit's name.
   void UpdateName();
   // The two lines of the stack's map label (LabelLine1, LabelLine2) for the game's label
   // width, measured in the label font.
@@ -327,6 +333,7 @@ public:
   void SetUnitsFixType(int32_t Value);
   void ClearUnitsBuilding();
   bool HasUnitUnderConstruction() const;
+  bool IsInCityOrHarbor();  // inside the structure, or a fleet in a harbour
   bool IsInsideFort();
   bool IsInsideDefendedStructure();
   bool HasGarrisonUnitFor(int32_t RegionUID);
@@ -375,6 +382,11 @@ public:
   std::string GetStartRegionName() const;
   std::string GetEndRegionName() const;
   bool IsRegionInList(const TIntList& List) const { return List.Contains(StartSubSpace, false); }
+  // The grand area of the region the stack stands in, and the owner's own record of it (its
+  // AI theater of that UID); nil when none.
+  TArea* GetGrandArea() const;
+  TArea* GetFactionGrandArea() const;
+  bool IsInAreaRegions(const TArea* Area) const;
   void CalcNearbyRegions();
   const TIntList& GetPath() const { return Path; }
   int32_t GetWeather() const;  // of the region the stack stands in
@@ -405,6 +417,10 @@ public:
   TFaction* GetFightAgainstFaction() const;
   TGroup* GetTargetGroup();
   std::string GetDebugInfo();
+  // The AI's copies between stacks: the agendas (owned by this stack), and the posture,
+  // destination, usable orders, agendas and note of an HQ's GHQ.
+  void CopyAgendasFrom(const TGroup& Other);
+  void CopyAIOrdersFrom(TGroup& Other);
   int32_t GetRiverMoveRatio() const { return 100; }
   bool AIRelocationAllowed() const { return true; }
   // The next or previous stack of the owner's list that the stack-cycling commands select;
@@ -413,6 +429,14 @@ public:
   TGroup* GetPreviousGroup(int32_t Kind, bool SkipMoving, bool SkipStatic, int32_t FixedFilter);
   // Values.
   void FillUnitCosts(TAssetVector& Assets) const;
+  // The victory points and morale the stack is worth to its owner.
+  void FillPoliticalValue(TAssetVector& Assets);
+  // The terrain the stack fights on: its region's, or inside a finished fort (else city) the
+  // fort's (city's) terrain with Level its level (0 otherwise).
+  const TTerrainDef* GetBattleTerrain(int32_t& Level) const;
+  // The artillery's weight in a siege, attacking or defending (a random rounding).
+  int32_t GetSiegeAttackValue();
+  int32_t GetSiegeDefenceValue();
   // The battle's routing test: true when the stack holds, false when it routs.
   bool CalcRouting();
   // ---- end of stack accessors ----
@@ -446,6 +470,10 @@ public:
   int32_t GetStrategicValue();
   bool IsActivated();
   void MarkUnitsActed();
+  // The host's activation: each unit's leader rolls (or is active), combined units pay their
+  // upkeep once; an inactive land stack may then get fixed (chance GetFixChance, percent).
+  void CalcActivation();
+  int32_t GetFixChance();
   // Command points and the penalty of a stack short of them.
   int32_t GetCmdPointsAvailable();
   int32_t GetCmdPointsNeeded();
@@ -485,12 +513,31 @@ public:
   void ListAttachedHQs();
   void GetChildHQStackListInRadius(int32_t RegionUID, std::vector<TGroup*>& List, bool Clear,
                                    int32_t Radius);
+  // The sum of the stack's power and its attached HQ stacks' within Radius of its region.
+  int32_t GetPowerWithChildHQs(int32_t Radius);
   bool CanBecomeHQ(bool AllowCombined);
+  // Whether the stack may become a GHQ (special order 16): an available GHQ entry of its
+  // nation, a GHQ-family element or the simple chain of command, a free GHQ slot, and a
+  // leader of rank 3 to command it.
+  bool CanFormGHQ(bool AllowExistingGHQ);
+  // Makes the stack a GHQ of the entry GHQIndex (-1: the nearest available one of its
+  // nation); with ReuseTaggedUnit a tagged unit may serve again as its GHQ unit. False when
+  // it cannot.
+  bool CreateGHQStack(int32_t AGHQIndex, bool ReuseTaggedUnit);
+  // The GHQ gives up its role (special order 17): its command unit is uncombined (under the
+  // full chain of command) or drops its tag.
+  void DismissGHQ();
   // 0 attached, 1 the stack cannot become an HQ, 2 no GHQ in reach, 3 failure.
   int32_t CreateHQStack(TGroup* GHQ, bool AllowCombined, bool SameNationOnly);
   void DetachFromGHQ();
   bool HasChainPartnerInRegion(int32_t RegionUID);
   void SharePostureWithChildHQs(int32_t Radius, bool Force);
+  // A GHQ on a coordinated move (order 13) gives its destination, path, posture and pursuit
+  // to the HQ stacks of its region.
+  void ShareOrdersWithChildHQs();
+  // The partners of a coordinated move that would reach the next region first wait for the
+  // slowest (order 11 and a wait delay).
+  void SyncCoordinatedMove();
   // ---- end of command ----
 
   // ---- stack operations ----
@@ -520,6 +567,9 @@ public:
   int32_t GetMenCount();
   int32_t GetGunsCount();
   int32_t GetHorsesCount();
+  // The equipment the elements show besides men, guns and horses: planes, armoured
+  // vehicles, vehicles and ships.
+  int32_t GetPiecesCount();
   // The sound code of the stack's drop on the map; the front end plays it.
   int32_t GetSoundCode();
   bool HasNoShallowShips() const;
@@ -766,6 +816,8 @@ private:
   // ---- end of structures and special orders ----
   TGroup();  // the reading constructor's start
   void InitFields();
+  // The refresh's ability flags of the stack and of each unit, one per ability type.
+  void CalcAbilityFlags();
   void FinishEditing() { Editing = 0; }
   // The chain of command after a change of units: GHQ index, radius, parent and attached HQ
   // stacks, with broken links repaired.

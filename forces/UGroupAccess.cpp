@@ -11,16 +11,21 @@
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
 #include "core/USettings.h"
+#include "core/USharedRecords.h"
 #include "core/ZuProcUtils.h"
+#include "database/UAbiDef.h"
+#include "database/UArea.h"
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
+#include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
@@ -182,6 +187,8 @@ bool TGroup::HasUnitUnderConstruction() const {
     if (U->IsUnderConstruction()) return true;
   return false;
 }
+
+bool TGroup::IsInCityOrHarbor() { return InCS == 1 || IsNavalInHarbor(); }
 
 bool TGroup::IsInsideFort() {
   if (InCS != 1) return false;
@@ -512,6 +519,18 @@ int32_t TGroup::GetWeather() const {
   return WorldServices ? WorldServices->GetWeather(StartSubSpace) : 0;
 }
 
+TArea* TGroup::GetGrandArea() const { return Areas ? Areas->GetGrandArea(StartSubSpace) : nullptr; }
+
+TArea* TGroup::GetFactionGrandArea() const {
+  // The faction's own area records are its AI theaters (TFaction.AIInitTheaters makes them).
+  const TArea* Grand = GetGrandArea();
+  return Grand && Faction ? Faction->AITheaters.GetByUID(Grand->UID) : nullptr;
+}
+
+bool TGroup::IsInAreaRegions(const TArea* Area) const {
+  return Area && Area->Contains(StartSubSpace, false);
+}
+
 void TGroup::UpdatePositions() {
   if (InCS == 1 || !GameWorld) return;
   const int32_t Kind = GetKind();
@@ -639,6 +658,28 @@ TGroup* TGroup::GetTargetGroup() {
   return G;
 }
 
+void TGroup::CopyAgendasFrom(const TGroup& Other) {
+  Agendas.Clear();
+  Agendas.UnSerialize(UID, Other.Agendas.Serialize());
+}
+
+void TGroup::CopyAIOrdersFrom(TGroup& Other) {
+  Posture = Other.Posture;
+  if (Other.IsMoving()) {
+    Editing = 1;
+    EndGameSpace = Other.EndGameSpace;
+    SetEndSubSpace(Other.EndSubSpace);
+    EndPosX = Other.EndPosX;
+    EndPosY = Other.EndPosY;
+    Editing = 0;
+    PathExists(EndSubSpace, true, 0, false);
+  }
+  for (const int32_t Order : {7, 21, 20, 13, 6, 12, 29})
+    if (Other.HasSpecOrder(Order) && CanUseSpecOrder(Order)) SetSpecOrder(Order, true, true);
+  CopyAgendasFrom(Other);
+  AINote = Other.AINote;
+}
+
 std::string TGroup::GetDebugInfo() {
   return IntToText(UID) + " " + GetName() + ", " + IntToText(StartSubSpace) + " " +
          GetStartRegionName() + ", Pow:" + IntToText(GetPower()) + ", Count: " +
@@ -705,6 +746,76 @@ void TGroup::FillUnitCosts(TAssetVector& Assets) const {
         Assets[12] += M->Cost[12];
         Assets[14] += M->Cost[14];
       }
+}
+
+const TTerrainDef* TGroup::GetBattleTerrain(int32_t& Level) const {
+  Level = 0;
+  const TRegionDefs* Map = GetRegionDefs();
+  const TTerrainDef* Own = Map && StartSubSpace >= 0 && StartSubSpace < Map->Count()
+                               ? Map->Get(StartSubSpace)->GetTerrainDef()
+                               : nullptr;
+  if (InCS != 1 || !TerrainDefs) return Own;
+  const TRegionCmns* Cmns = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
+  const bool Known = Cmns && StartSubSpace >= 0 && StartSubSpace < Cmns->Count();
+  const TStructure* Fort = Known ? Cmns->GetFort(StartSubSpace) : nullptr;
+  if (Fort && Fort->IsCompleted()) {
+    Level = Fort->Level;
+    return TerrainDefs->FortTerrain;
+  }
+  const TStructure* City = Known ? Cmns->GetCity(StartSubSpace) : nullptr;
+  if (City && City->IsCompleted()) {
+    Level = City->Level;
+    return TerrainDefs->CityTerrain;
+  }
+  return Own;
+}
+
+namespace {
+
+// The siege value of the stack's artillery (model sub-type 4) attacking (Attack) or
+// defending, with the kind-9 abilities that add to it.
+int32_t SiegeValue(TGroup& G, bool Attack) {
+  G.BuildBattleBonuses(-1);
+  int32_t Level = 0;
+  const TTerrainDef* Terrain = G.GetBattleTerrain(Level);
+  const int32_t TerrainUID = Terrain ? Terrain->UID : -1;
+  double Sum = 0.0;
+  G.ListAllSubUnits();
+  const std::vector<TSubUnit*> Elements = G.AllSubUnits;
+  for (TSubUnit* E : Elements) {
+    if (elemread::SubType(*E) != 4) continue;
+    TBattleBonusAbiDesc& B = *G.GetBattleBonuses(TerrainUID, E, nullptr);
+    Sum += E->GetPower() * (Attack ? BonusOff(B) : BonusDef(B)) / 100.0;
+  }
+  Sum = Sum * (100 - G.GetCommandPenalty()) / 100.0 / std::max(1, sieValueForSiegeBonus);
+  int32_t Value = RandomRound(Sum);
+  std::vector<TAbiSubU*> Abilities;
+  G.GetAbilities(9, Abilities, nullptr);
+  for (const TAbiSubU* A : Abilities)
+    if (A->Definition && A->Definition->GetParam(Attack ? 0 : 1) == 1)
+      Value += A->Definition->GetParam(2) + A->EffLevel - 1;
+  return Value;
+}
+
+}  // namespace
+
+int32_t TGroup::GetSiegeAttackValue() { return SiegeValue(*this, true); }
+
+int32_t TGroup::GetSiegeDefenceValue() { return SiegeValue(*this, false); }
+
+void TGroup::FillPoliticalValue(TAssetVector& Assets) {
+  Assets = TAssetVector{};
+  const int32_t VP = GetVPValue();
+  Assets[astVP] = VP;
+  Assets[astMorale] = RoundEven(VP / 100.0);
+  if (!Faction) return;
+  for (const auto& U : *this)
+    for (const auto& E : *U) {
+      const int32_t Political = E->GetPOLValue();
+      const int32_t Times = E->IsLeader() ? 2 : (Political > 0 ? 1 : 0);
+      Assets[astVP] += Times * Faction->GetPrestigeCost(Political);
+      Assets[astMorale] += Times * RoundEven(Political / 5.0);
+    }
 }
 
 bool TGroup::CalcRouting() {

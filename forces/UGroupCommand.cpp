@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/UGlobClasses.h"
+#include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
 #include "core/USettings.h"
@@ -19,10 +20,8 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnitRules.h"
-
-namespace forcesrules {
-int32_t RegionTerrain(int32_t RegionUID);
-}
+#include "regions/URegion.h"
+#include "regions/UWorld.h"
 
 namespace {
 
@@ -241,12 +240,12 @@ bool TGroup::IsOnlyLeaders() {
 
 namespace {
 
-// The random pick of a leader unit; Accept says whether a unit's leader passes the rank or
-// command filter.
+// The positions of the units whose leader may be picked; Accept says whether a unit's leader
+// passes the rank or command filter.
 template <class TAccept>
-TUnit* PickLeader(TGroup& G, TAccept Accept, bool SkipCommanding, bool WeightByRating,
-                  bool AllowWithTroops, int32_t AKind, bool SkipChainUnits) {
-  TRandomBag Bag;
+std::vector<int32_t> LeaderCandidates(TGroup& G, TAccept Accept, bool SkipCommanding,
+                                      bool AllowWithTroops, int32_t AKind, bool SkipChainUnits) {
+  std::vector<int32_t> R;
   TUnit* Commanding = SkipCommanding ? G.GetLeaderUnit() : nullptr;
   TUnit* ChainUnit = nullptr;
   if (SkipChainUnits)
@@ -259,11 +258,23 @@ TUnit* PickLeader(TGroup& G, TAccept Accept, bool SkipCommanding, bool WeightByR
     if (!Accept(*L) || !L->CanLeadKind(AKind)) continue;
     if (SkipChainUnits && U == ChainUnit) continue;
     if (SkipCommanding && (U == Commanding || U->HasGHQLink() || U->HasGHQTag())) continue;
-    Bag.Add(I, WeightByRating ? L->GetRatingSum() : 1, false);
+    R.push_back(I);
   }
+  return R;
+}
+
+// The random pick among those candidates, weighted by the leader's ratings when asked.
+template <class TAccept>
+TUnit* PickLeader(TGroup& G, TAccept Accept, bool SkipCommanding, bool WeightByRating,
+                  bool AllowWithTroops, int32_t AKind, bool SkipChainUnits) {
+  TRandomBag Bag;
+  for (int32_t I : LeaderCandidates(G, Accept, SkipCommanding, AllowWithTroops, AKind, SkipChainUnits))
+    Bag.Add(I, WeightByRating ? G.Get(I)->GetLeader()->GetRatingSum() : 1, false);
   const int32_t Drawn = Bag.Draw(false, false);
   return Drawn == MinInt ? nullptr : G.Get(Drawn);
 }
+
+bool IsRank3(TSubUnit& L) { return L.GetLeaderRank() == 3; }
 
 }  // namespace
 
@@ -415,7 +426,7 @@ int32_t TGroup::GetLeaderCommandBonus(bool GHQOnly, int32_t RegionUID) {
     if (Param(A, 2) == 1) {
       // Only the theater commander of the stack's theater, and only for a region of it.
       const TArea* Theater = Areas ? Areas->GetGrandArea(StartSubSpace) : nullptr;
-      if (!Theater || !Faction || Faction->GetTheaterCommander(Theater->UID) != L) continue;
+      if (!Theater || !Faction || Faction->GetAreaCommander(Theater->UID) != L) continue;
       if (RegionUID >= 0) {
         const TArea* Other = Areas->GetGrandArea(RegionUID);
         if (!Other || Other->UID != Theater->UID) continue;
@@ -425,6 +436,7 @@ int32_t TGroup::GetLeaderCommandBonus(bool GHQOnly, int32_t RegionUID) {
     if (Param(A, 5) == 1 && GetGHQLinkLeader() != L) continue;
     Bonus += Param(A, 0) + A->EffLevel - 1;
   }
+  if (HasAbilityOfType.size() <= 19 || !HasAbilityOfType[19]) return Bonus;
   GetElementAbilities(19, List, nullptr);
   for (const TAbiSubU* A : List) {
     if (GHQOnly && Param(A, 1) != 1) continue;
@@ -639,7 +651,7 @@ int32_t TGroup::CreateHQStack(TGroup* GHQ, bool AllowCombined, bool SameNationOn
     if (!GHQ) return 2;
     GetLeaderUnit()->GHQLink = GHQ->GetGHQName();
     Update(updMove);
-    // (The stack's name follows its new role with the faction's stack names.)
+    if (!EditorMode) UpdateName();
     return 0;
   } catch (const std::exception& E) {
     Log({"TGroup.CreateHQStack", "Exception caught:", E.what()}, sevCritical, true, false, 0);
@@ -708,5 +720,239 @@ void TGroup::UpdateCommandChain() {
       TSubUnit* L = LU ? LU->GetLeader() : nullptr;
       if (!LU || !L || L->GetLeaderRank() < 2) DetachFromGHQ();
     }
+  }
+}
+
+// ---- activation ----------------------------------------------------------------------------------
+
+int32_t TGroup::GetFixChance() {
+  const TRegion* View = pStartRegion();
+  const int32_t Control = View ? View->Control : 0;
+  int32_t Chance = 100 - Control * fixHARuleChanceMC / 100;
+  const int32_t Supply = GetSupplyStatus();
+  if (Supply == 1) Chance -= fixHARuleChancePartSupply;
+  else if (Supply == 2) Chance -= fixHARuleChanceNoSupply;
+  return Chance;
+}
+
+void TGroup::CalcActivation() {
+  const TRegionDefs* Map = GetRegionDefs();
+  const bool LandRegion = Map && Map->IsLand(StartSubSpace);
+  const bool Tutorial = GameWorld && GameWorld->IsTutorial;
+  for (const auto& U : *this) {
+    const TSubUnit* L = U->GetLeader();
+    if (L && !L->IsNavalLeader()) {
+      if (!LandRegion || Tutorial || rulActivationLevel == 0)
+        U->Active = 1;
+      else
+        U->RollActivation(false);
+    } else {
+      U->Active = 1;
+    }
+    U->HasActed = 0;
+    if (U->FormationLevel >= 1 && U->FormationLevel <= 3) {
+      if (U->FormationPaid == 1 || !Faction) continue;
+      if (Faction->GetMoney() >= combCostMoney && Faction->GetWSU() >= combCostWSU &&
+          Faction->GetConscript() >= combCostConsc) {
+        U->FormationPaid = 1;
+        Faction->ChangeAssetStock(astMoney, -combCostMoney);
+        Faction->ChangeAssetStock(astWSU, -combCostWSU);
+        Faction->ChangeAssetStock(astConscript, -combCostConsc);
+      } else {
+        // The combination-upkeep message (TGameEvents.MakeCombiUnfinishedEvent).
+        Faction->PostEvent("MakeCombiUnfinishedEvent", 124, StartSubSpace, 0, 0, U->GetName());
+      }
+    } else {
+      U->FormationPaid = 0;
+    }
+  }
+  if (rulActivationLevel == 2 && GetKind() == 0 && !IsActivated() && Dice(100) <= GetFixChance())
+    for (const auto& U : *this)
+      if (!U->IsFixed()) U->FixType = 1;
+}
+
+// ---- forming and dismissing GHQ stacks -----------------------------------------------------------
+
+namespace {
+
+TUnit* FirstTaggedUnit(TGroup& G) {
+  for (const auto& U : G)
+    if (U->HasGHQTag()) return U.get();
+  return nullptr;
+}
+
+}  // namespace
+
+bool TGroup::CanFormGHQ(bool AllowExistingGHQ) {
+  if (!Faction) return false;
+  const TFactionDef* Def = GetFactionDefOfGroup();
+  const std::string Nation = GetNationText();
+  bool Listed = false;
+  for (int32_t I = 0; Def && I < Faction->AvailableGHQs.Count() && !Listed; ++I) {
+    std::string Tag, GHQName, Extra;
+    int32_t Region = -1;
+    Def->GetGHQ(Faction->AvailableGHQs.GetInt(I), Tag, GHQName, Extra, Region);
+    Listed = Tag == Nation;
+  }
+  if (!Listed) return false;
+  if (GetKind() != 0 || !(HasFamily(11) || rulCommandChain == 1)) return false;
+  if (Faction->GetFreeHQSlots(false) <= 0 || (IsGHQ() && !AllowExistingGHQ) || IsHQ()) return false;
+  // A unit whose leader of rank 3 may lead land forces, a leader with troops left out (and,
+  // for a GHQ under the simple chain of command, the commanding and chain units). Whether
+  // there is one is asked without drawing: the interface asks this as often as the rules,
+  // and the shared generator must not be spent on it.
+  const bool SkipChain = IsGHQ() && rulCommandChain == 1 && AllowExistingGHQ;
+  return !LeaderCandidates(*this, IsRank3, SkipChain, false, 0, SkipChain).empty();
+}
+
+bool TGroup::CreateGHQStack(int32_t AGHQIndex, bool ReuseTaggedUnit) {
+  if (!GetLeaderUnit()) return false;
+  bool Result = false;
+  try {
+    if (TUnit* Tagged = FirstTaggedUnit(*this)) Tagged->Uncombine(false, false);
+    const int32_t Kind = GetKind();
+    TUnit* HQUnit = nullptr;
+    TUnit* CommandUnit = nullptr;
+    for (const auto& U : *this) {
+      const bool GHQFamily = U->HasElementOfFamily(11);
+      const TSubUnit* L = U->GetLeader();
+      if (!HQUnit && GHQFamily && !L && !U->HasGHQTag()) HQUnit = U.get();
+      if (!CommandUnit && !GHQFamily && L && L->GetLeaderRank() >= 3 && L->CanLeadKind(Kind) &&
+          !U->HasGHQTag())
+        CommandUnit = U.get();
+    }
+    UpdateLocked = 1;
+    bool Reused = false;
+    std::string GHQName;
+    if (!HQUnit && CommandUnit && ReuseTaggedUnit)
+      if (TUnit* Tagged = FirstTaggedUnit(*this)) {
+        HQUnit = Tagged;
+        GHQName = Tagged->GHQTag;
+        Tagged->Uncombine(false, false);
+        Reused = true;
+      }
+    bool Go = Reused || (Faction && Faction->AvailableGHQs.Count() > 0 && CanFormGHQ(false));
+    // Under the full chain of command both units are needed; their lack is written down
+    // whatever the test above found.
+    if (rulCommandChain == 2 && (!HQUnit || !CommandUnit)) {
+      Log({"TGroup.CreateGHQStack", "Erroneous logic while creating the GHQ in group (1)", UID,
+           GetName()},
+          FullDebug ? sevError : sevReport, true, false, 0);
+      Go = false;
+    }
+    if (Go) {
+      if (rulCommandChain == 2) {
+        HQUnit->Active = CommandUnit->Active;
+        HQUnit->CombineWith(CommandUnit, true, true);
+        CommandUnit = nullptr;
+      }
+      if (!Reused) {
+        const TFactionDef* Def = GetFactionDefOfGroup();
+        int32_t Entry = Faction->AvailableGHQs.Contains(AGHQIndex, false) ? AGHQIndex : -1;
+        if (Entry == -1) Entry = Faction->GetNearestAvailableGHQ(StartSubSpace, GetNationText());
+        if (Entry == -1 || !Def) {
+          Go = false;
+        } else {
+          std::string Tag, Extra;
+          int32_t Region = -1;
+          Def->GetGHQ(Entry, Tag, GHQName, Extra, Region);
+        }
+      }
+      TUnit* Bearer = rulCommandChain == 2 ? HQUnit : CommandUnit;
+      if (Go && Bearer) {
+        Bearer->SetName(GHQName);
+        Bearer->GHQTag = GHQName;
+        SetName(GHQName);
+        Result = true;
+      }
+    }
+  } catch (const std::exception& E) {
+    Log({"TGroup.CreateGHQStack", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+  }
+  UpdateLocked = 0;
+  Update(updMove);
+  if (Faction) Faction->UpdateAvailableGHQs();
+  return Result;
+}
+
+void TGroup::DismissGHQ() {
+  TUnit* Taken = nullptr;
+  for (const auto& U : *this)
+    if (U->HasGHQTag() && (U->CanUncombine() || rulCommandChain == 1)) {
+      Taken = U.get();
+      break;
+    }
+  if (!Taken) return;
+  if (rulCommandChain == 2) {
+    Taken->Uncombine(false, true);
+    return;
+  }
+  Taken->ClearGHQTag();
+  if (Taken->Count() > 0) Taken->Get(0)->Name = Taken->GetName();
+  Update(updMove);
+}
+
+// ---- coordination of a GHQ and its HQ stacks -------------------------------------------------------
+
+int32_t TGroup::GetPowerWithChildHQs(int32_t Radius) {
+  int32_t Power = GetPower();
+  std::vector<TGroup*> Children;
+  GetChildHQStackListInRadius(StartSubSpace, Children, true, Radius);
+  for (TGroup* G : Children) Power += G->GetPower();
+  return Power;
+}
+
+void TGroup::ShareOrdersWithChildHQs() {
+  if (!IsGHQ() || !HasSpecOrder(13) || !Faction) return;
+  const int32_t MainMap = GameWorld ? GameWorld->MainMapUID : 0;
+  for (const auto& G : Faction->Groups) {
+    if (G.get() == this || G->StartSubSpace != StartSubSpace) continue;
+    if (G->GetParentGHQ() != this || G->IsFixedOrStatic(true, 0)) continue;
+    G->Editing = 1;
+    G->EndGameSpace = MainMap;
+    G->EndPosX = EndPosX;
+    G->EndPosY = EndPosY;
+    G->SetEndSubSpace(EndSubSpace);
+    G->Path.CopyFrom(Path);
+    G->Editing = 0;
+    if (G->CountCombatUnits() > 0) G->Posture = Posture;
+    G->SetSpecOrder(13, true, true);
+    if (InterceptFactionUID != -1) {
+      G->InterceptFactionUID = InterceptFactionUID;
+      G->InterceptUnitUID = InterceptUnitUID;
+    }
+  }
+}
+
+void TGroup::SyncCoordinatedMove() {
+  try {
+    if (!(IsGHQ() || IsHQ()) || !HasSpecOrder(13) || !IsMoving() || !Faction) return;
+    const int32_t Next = GetNextSubSpaceUID();
+    TGroup* Parent = GetParentGHQ();
+    std::vector<TGroup*> Partners;
+    for (const auto& P : Faction->Groups) {
+      TGroup* G = P.get();
+      if (G->StartSubSpace != StartSubSpace || !G->IsMoving()) continue;
+      TGroup* TheirParent = G->GetParentGHQ();
+      const bool Related = G == this || G == Parent || TheirParent == this ||
+                           (Parent && TheirParent == Parent && G->HasSpecOrder(13));
+      if (Related && G->GetNextSubSpaceUID() == Next) Partners.push_back(G);
+    }
+    // The days each partner still needs for the step, waiting included.
+    std::vector<int32_t> Step(Partners.size());
+    int32_t Longest = 0;
+    for (size_t I = 0; I < Partners.size(); ++I) {
+      Step[I] = Partners[I]->GetPathCost(false, 1, nullptr);
+      Longest = std::max(Longest, Step[I] + Partners[I]->WaitDelay);
+    }
+    if (Longest <= 0) return;
+    for (size_t I = 0; I < Partners.size(); ++I)
+      if (Step[I] + Partners[I]->WaitDelay < Longest) {
+        Partners[I]->SetSpecOrder(11, true, true);
+        Partners[I]->WaitDelay = Longest - Step[I];
+      }
+  } catch (const std::exception& E) {
+    Log({"THost.MoveGroups", "Exception caught:", E.what(), UID, GetName()}, sevError, true, false,
+        0);
   }
 }

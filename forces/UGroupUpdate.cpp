@@ -10,13 +10,18 @@
 #include "core/UGlobProcDraw.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
+#include "core/ULocalize.h"
 #include "core/ZuProcUtils.h"
+#include "database/UAbiDef.h"
+#include "database/UFactionDef.h"
 #include "database/UModel.h"
+#include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
+#include "forces/USubUnitRules.h"
 #include "regions/UWorld.h"
 
 namespace {
@@ -29,6 +34,8 @@ int32_t RoundEven(double X) {
 }
 
 int32_t UnitDefCount() { return ListUnitDefs ? ListUnitDefs->Count() : 0; }
+
+constexpr int32_t AbilityTypeCount = 24;
 
 // The kind of a unit as its definition gives it (0 land, 1 air, 2 naval); -1 unknown.
 int32_t UnitKindOfDef(const TUnit& U) {
@@ -161,8 +168,8 @@ void TGroup::Update(uint8_t Level) {
     if (!Loading) ValidateROE();
     UpdateStep = 260;
     SortUnits();
-    // (The ability flags of the stack and its units are rebuilt by the abilities acting on
-    // the stack.)
+    UpdateStep = 300;
+    CalcAbilityFlags();
     UpdateStep = 390;
     InvalidateSpecOrderCache();
     RecheckSpecOrders();
@@ -194,10 +201,14 @@ void TGroup::Update(uint8_t Level) {
       }
       AvgHealthPercCache = N > 0 ? RoundEven(static_cast<double>(Sum) / N) : 0;
       AvgCohesionPercCache = GetAvgCohesionPerc();
-      // (The supply level is the supply rules' figure; they refresh SupplyLevelCache.)
+      SupplyLevelCache = GetSupplyLevel(0);
       CommandPenaltyCache = GetCommandPenalty();
       SpareCache = -1;
     }
+    UpdateStep = 800;
+    for (const auto& U : *this) U->CalcImageSuffix();
+    UpdateStep = 810;
+    for (const auto& U : *this) U->CheckConsistency();
     UpdateStep = 900;
     // The movement rules compute the move type and the terrain bonuses when next asked.
     if (GetKind() == 0) MoveTypeCache = -1;
@@ -206,9 +217,23 @@ void TGroup::Update(uint8_t Level) {
     for (const auto& U : *this) U->ResetTerrainBonuses();
     if (Level == 3) return;
 
-    // Level 4: the path ends where the stack is bound. (Planning a path again when it no
-    // longer starts here comes with the paths and movement costs.)
+    // Level 4: the path is planned again when it no longer starts here or has become
+    // impassable, and it ends where the stack is bound. A move that can no longer be made is
+    // cancelled without touching a transport link (clearing one may merge this very stack
+    // away in the middle of its refresh).
     UpdateStep = 1000;
+    if (!Loading && Count() > 0 && Get(0)->Count() > 0) {
+      if ((IsMoving() && Path.Count() == 0) ||
+          (Path.Count() > 0 && Path.GetInt(0) != StartSubSpace)) {
+        if (EndSubSpace == StartSubSpace)
+          StopMove(false);
+        else
+          PathExists(EndSubSpace, true, 0, false);
+      } else if (GetPathCost(true, 0, nullptr) > ImpassableCost) {
+        if (!PathExists(EndSubSpace, true, 0, false)) StopMove(false);
+      }
+    }
+    UpdateStep = 1010;
     if (!Loading && Count() > 0 && Get(0)->Count() > 0 && Path.Count() > 0) {
       const int32_t LastEntry = Path.GetInt(Path.Count() - 1);
       if (LastEntry != EndSubSpace) {
@@ -380,16 +405,74 @@ int32_t CompareGroupsForDisplay(const TGroup* A, const TGroup* B) {
 
 void TGroup::UpdateName() {
   if (Count() == 0) return;
-  // (GHQ names, army names and leader-force names come with the command rules and the
-  // nation definitions.)
-  std::string NewName = Name;
-  if (IsHQ() || Count() > 1) {
+  std::string NewName;
+  TSubUnit* L = GetLeader();
+  const TUnit* LU = L ? GetLeaderUnit() : nullptr;
+  const TUnitDef* LeaderDef = LU ? LU->GetUnitDef() : nullptr;
+  const TFactionDef* Own = GetFactionDefOfGroup();
+  if (IsGHQ()) {
+    NewName = GetGHQName();
+  } else if (!IsHQ() && LeaderDef && !LeaderDef->ArmyNames.empty()) {
+    NewName = LeaderDef->ArmyNames;
+  } else if (!IsHQ() && L && Own && !Own->LeaderForce.empty()) {
+    const TFactionDef* Nation = GetNationDef();
+    const TModel* M = L->GetModel();
+    NewName = FillPlaceholders(Nation ? Nation->LeaderForce : Own->LeaderForce,
+                               {M ? M->ShortName : std::string()});
+  } else if (IsHQ() || Count() > 1) {
+    NewName = Name;
     if (Faction) Faction->MakeGroupName(this, false, NewName);
   } else {
     NewName = Get(0)->GetName();
   }
   SetName(NewName);
   if (!GameWorld || !GameWorld->BackgroundHosting) SplitNameForLabel();
+}
+
+const TFactionDef* TGroup::GetNationDef() {
+  const TFactionDef* Own = GetFactionDefOfGroup();
+  if (Count() == 0) return Own;
+  if (NationDefCache) return NationDefCache;
+  std::string Tag;
+  const TUnitDef* D = Get(0)->GetUnitDef();
+  if (D && Own && D->NationTag != Own->FactionTag) {
+    if (Own->NativeTag.find(D->NationTag) != std::string::npos) {
+      Tag = D->NationTag;
+    } else {
+      const int32_t N = CountFields(D->OverrideTag, '|');
+      for (int32_t I = 1; I <= N && Tag.empty(); ++I) {
+        const std::string Override = GetWord(D->OverrideTag, I, '|', false);
+        if (!Override.empty() && Own->NativeTag.find(Override) != std::string::npos) Tag = Override;
+      }
+    }
+  }
+  const TFactionDef* ByTag = FactionDefs && !Tag.empty() ? FactionDefs->GetByTag(Tag) : nullptr;
+  NationDefCache = ByTag ? ByTag : Own;
+  return NationDefCache;
+}
+
+void TGroup::CalcAbilityFlags() {
+  // The element abilities of each type of every unit (their terrain matched), and the
+  // commanding leader's.
+  std::vector<TAbiSubU*> Own, Kept;
+  const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
+  std::fill(HasAbilityOfType.begin(), HasAbilityOfType.end(), false);
+  for (const auto& U : *this) {
+    U->AbilityTypeFlags.assign(AbilityTypeCount, false);
+    for (int32_t T = 0; T < AbilityTypeCount; ++T) {
+      Kept.clear();
+      for (const auto& E : *U) {
+        E->GetAbilities(2, T, &Own, true);
+        forcesrules::KeepTerrainAbilities(Own, Terrain, Kept);
+        if (!Kept.empty()) break;
+      }
+      U->AbilityTypeFlags[static_cast<size_t>(T)] = !Kept.empty();
+      if (!Kept.empty()) HasAbilityOfType[static_cast<size_t>(T)] = true;
+    }
+  }
+  for (int32_t T = 0; T < AbilityTypeCount; ++T)
+    if (!HasAbilityOfType[static_cast<size_t>(T)] && GetLeaderAbilities(T, Kept, nullptr) > 0)
+      HasAbilityOfType[static_cast<size_t>(T)] = true;
 }
 
 namespace {

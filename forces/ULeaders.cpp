@@ -13,11 +13,13 @@
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
+#include "regions/UWorld.h"
 
 using forcesrules::Percent;
 using forcesrules::RoundHalfEven;
@@ -313,6 +315,20 @@ bool TSubUnit::Promote() {
   if (!Changed) return false;
   SetExperience(RoundHalfEven(50.0 * Experience / 100.0));
   return true;
+}
+
+std::string TSubUnit::GetImage() {
+  const TModel* M = GetModel();
+  TUnit* U = GetUnit();
+  const TUnitDef* Def = U ? U->GetUnitDef() : nullptr;
+  if (Def && !Def->Bitmap.empty() && Def->Area != -1 && M && U->GetSubTypeCached() == M->SubType)
+    return Def->Bitmap;
+  if (RankOffset != 0 && GameWorld) {
+    std::string Symbol;
+    GameWorld->GetLeaderRankSymbol(IsLandLeader(), GetLeaderRank(), Symbol);
+    return Symbol;
+  }
+  return M ? M->ImageID : std::string();
 }
 
 std::string TSubUnit::GetRankTitle() {

@@ -190,9 +190,7 @@ bool TGroup::CanUseSpecOrder(int32_t Code) {
         Entrenchers.set(4);
         Set(2, Land && Activated && FindElementOfSubTypes(Entrenchers, true) != nullptr);
       }
-      // Forming a GHQ takes an entry of the faction's list of available GHQs, which comes with
-      // the faction's command support; no entry is available before it.
-      Set(16, false);
+      Set(16, Land && Faction && Faction->AvailableGHQs.Count() > 0 && CanFormGHQ(true));
       Set(17, Land && IsGHQ() && GetLinkState() != 5);
       {
         bool Usable = Leader && Land && CanBecomeHQ(false) && Faction;

@@ -147,22 +147,26 @@ int32_t TGroup::GetAvgTerrainDefense(int32_t RegionUID) {
 
 int32_t TGroup::GetMenCount() {
   int32_t N = 0;
-  for (const auto& U : *this)
-    for (const auto& E : *U) N += E->GetMen();
+  for (const auto& U : *this) N += U->GetMen();
   return N;
 }
 
 int32_t TGroup::GetGunsCount() {
   int32_t N = 0;
-  for (const auto& U : *this)
-    for (const auto& E : *U) N += E->GetGuns();
+  for (const auto& U : *this) N += U->GetGuns();
   return N;
 }
 
 int32_t TGroup::GetHorsesCount() {
   int32_t N = 0;
+  for (const auto& U : *this) N += U->GetHorses();
+  return N;
+}
+
+int32_t TGroup::GetPiecesCount() {
+  int32_t N = 0;
   for (const auto& U : *this)
-    for (const auto& E : *U) N += E->GetHorses();
+    for (const auto& E : *U) N += E->GetPlanes() + E->GetArmoured() + E->GetVehicles() + E->GetShips();
   return N;
 }
 

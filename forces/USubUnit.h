@@ -252,6 +252,10 @@ public:
   bool Promote();
   // The title of the leader's rank in the faction definition; "strUnknown" for others.
   std::string GetRankTitle();
+  // The name of the image shown for the element: its unit definition's own image for an
+  // element of the unit's sub-type raised in an area, a promoted leader's rank symbol, else
+  // its model's image.
+  std::string GetImage();
   // ---- end of leaders ----
 
   // ---- element condition, supply and counts ----

@@ -21,6 +21,8 @@ int32_t Percent(int32_t V, int32_t Modifier);
 // Slot Slot of the element's faction's theater commander for the theater where its stack
 // stands; 0 without stack, faction or theater.
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot);
+// The terrain of a region for the ability filters; -1 without a map or region.
+int32_t RegionTerrain(int32_t RegionUID);
 
 // The abilities acting on a stack or unit, in two steps: the walk of the elements' own
 // abilities (which sets their effective levels), then the choice for one element, whose model

@@ -457,8 +457,8 @@ bool TUnit::FillFromUnitDef(int32_t ACount, int32_t HitsPerc, int32_t CohesionPe
   const int32_t Total = Def->GetModelCount();
   int32_t N = ACount == -1 ? Total : std::min(ACount, Total);
   for (int32_t I = 0; I < Def->ModelTypes.Count() && N > 0; ++I) {
-    // The entry's model; the faction's fielding of a later model in its place comes with the
-    // faction's generations.
+    // The entry's own model: the later model the faction fields in its place waits for
+    // TFaction.GetCurrentModel.
     const int32_t ModelUID = Def->ModelTypes.Keys.GetInt(I);
     const int32_t EntryCount = Def->ModelTypes.IntValues.GetInt(I);
     if (!CreateSubUnits(ModelUID, std::min(N, EntryCount), HitsPerc, CohesionPerc, "_genName"))

@@ -197,6 +197,12 @@ public:
   TRegion* GetRegion() const;
   int32_t GetKind() const;  // of the first element's model; 0 without elements
   void ListModels(TDoubleList& List) const;
+  int32_t GetBuildCategory() const;  // of the definition; -1 without one
+  // The definition's model UIDs and their element counts, two parallel lists (emptied first).
+  void GetDefModels(TIntList& List) const;
+  void GetDefModelCounts(TIntList& List) const;
+  // Some element's model differs from the one the faction would field for it now.
+  bool HasOutdatedModels() const;
   // Leaders.
   int32_t GetLeaderRank() const;
   int32_t CountLeaders() const;
@@ -231,6 +237,9 @@ public:
   int32_t GetAvgCohesion() const;
   int32_t GetAvgMaxCohesion() const;
   int32_t GetTotalCohesion() const;
+  // The elements' mean daily cohesion recovery, a unit with a leader counting one element
+  // less; 0 without elements and for a leader with fewer than two elements.
+  double GetAvgCohesionRecovery() const;
   int32_t GetAvgCohesionPerc() const;
   // The same, its elements' maxima computed with other units' in Memo.
   int32_t GetAvgCohesionPerc(TPowerMemo& Memo) const;
@@ -245,6 +254,12 @@ public:
   int32_t GetPowerRating() const;
   int32_t GetLeaderFactor() const;
   int32_t GetBlockade() const;
+  // Sums over the elements.
+  int32_t GetMen() const;
+  int32_t GetGuns() const;
+  int32_t GetHorses() const;
+  int32_t GetShips() const;
+  int32_t GetEntrenchValue() const;
   // Detection, evasion and weight.
   int32_t GetDetectLand() const;
   int32_t GetDetectSea() const;
@@ -256,13 +271,23 @@ public:
   bool IsPaymentPending() const { return PaymentPending == 1; }
   void SetUnderConstruction(bool Flag);
   bool CheckConstructionEnd();
+  // The days the slowest element under construction still needs (leaders left out); 0 when
+  // none is.
+  int32_t GetConstructionLag() const;
+  // Percent of the construction cohesion reached; 100 when not under construction.
+  int32_t GetConstructionProgress() const;
   // Command tags (the tags themselves and the command cost are read by the command rules).
   bool IsFixed() const { return FixType != 0; }
   bool HasCommandTag() const { return HasGHQTag() || HasGHQLink(); }
   bool CanCarryGHQTag() const;
   bool CanFollowGHQ() const;
+  // Drops the GHQ tag; the HQ stacks attached to the unit's stack are detached.
+  void ClearGHQTag();
   // The leader's activation roll.
   void RollActivation(bool OnlyInactive);
+  // Whether the unit may take the order: 30 (a lone leader taking command of a formation)
+  // only; any other order is reported and refused.
+  bool CanUseSpecOrder(int32_t Order) const;
   // Cached readers; ResetCachedValues marks them stale.
   int32_t GetPowerCached();
   int32_t GetPowerCached(TPowerMemo& Memo);  // computed with other units' power in Memo
@@ -334,10 +359,6 @@ public:
   bool CheckLeaderConsistency();
   void CheckConsistency();
   // ---- end of stack operations ----
-
-  // ---- interface: ClearGHQTag (built with unit queries) ----
-  void ClearGHQTag();
-  // ---- end interface ----
 
   // ---- unit supply, damage and evacuation ----
   // Supply types: 0 supply, 1 ammunition, 2 power. An unknown type is reported and counts 0.
@@ -437,3 +458,6 @@ private:
 // each field trimmed and its names unescaped; a definition field that is no integer reads 0.
 void ParseCombinedEntry(const std::string& Entry, std::string& AName, int32_t& DefUID,
                         std::string& ATitledName, std::string& ElementUIDs);
+
+// The order of units under construction: by ascending construction lag (nil counts 0).
+int32_t CompareConstructionLag(const TUnit* A, const TUnit* B);

@@ -17,7 +17,6 @@
 
 namespace forcesrules {
 
-// The terrain of a region for the ability filters; -1 without a map or region.
 int32_t RegionTerrain(int32_t RegionUID) {
   const TRegionDefs* Map = GetRegionDefs();
   if (!Map || RegionUID < 0 || RegionUID >= Map->Count()) return -1;

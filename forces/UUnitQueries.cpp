@@ -10,6 +10,7 @@
 #include "core/URandomBag.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UAbiDef.h"
 #include "database/UMap.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
@@ -30,6 +31,13 @@ int32_t RoundEven(double X) {
 }
 
 constexpr int32_t HitCap = 256;
+
+// The sum of one value over the unit's elements.
+int32_t SumOfElements(const TUnit& U, int32_t (TSubUnit::*Value)()) {
+  int32_t N = 0;
+  for (const auto& E : U) N += ((*E).*Value)();
+  return N;
+}
 
 // Membership of the raider, light-force and light-ship sets: every element of the set's
 // families, or all but exactly one, that one of the companion families.
@@ -107,6 +115,34 @@ int32_t TUnit::GetKind() const { return Count() > 0 ? Get(0)->GetKind() : 0; }
 void TUnit::ListModels(TDoubleList& List) const {
   List.Clear();
   for (const auto& E : *this) List.SetValue(E->ModelUID, 1, true, false);
+}
+
+int32_t TUnit::GetBuildCategory() const {
+  const TUnitDef* D = GetUnitDef();
+  return D ? D->GetBuildCategory() : -1;
+}
+
+void TUnit::GetDefModels(TIntList& List) const {
+  List.Clear();
+  if (const TUnitDef* D = GetUnitDef())
+    for (int32_t I = 0; I < D->ModelTypes.Count(); ++I) List.AddInt(D->ModelTypes.Keys.GetInt(I));
+}
+
+void TUnit::GetDefModelCounts(TIntList& List) const {
+  List.Clear();
+  if (const TUnitDef* D = GetUnitDef())
+    for (int32_t I = 0; I < D->ModelTypes.Count(); ++I)
+      List.AddInt(D->ModelTypes.IntValues.GetInt(I));
+}
+
+bool TUnit::HasOutdatedModels() const {
+  const TFaction* F = GetFaction();
+  if (!F) return false;
+  for (const auto& E : *this) {
+    TModel* M = E->GetModel();
+    if (M && F->GetLastUpgradeModel(M) != M) return true;
+  }
+  return false;
 }
 
 // ---- leaders ---------------------------------------------------------------------------------
@@ -285,6 +321,14 @@ int32_t TUnit::GetTotalCohesion() const {
   return N;
 }
 
+double TUnit::GetAvgCohesionRecovery() const {
+  const int32_t N = Count() - (HasLeader() ? 1 : 0);
+  if (Count() == 0 || N < 1) return 0.0;
+  double Sum = 0.0;
+  for (const auto& E : *this) Sum += E->GetCohesionRecovery();
+  return Sum / N;
+}
+
 int32_t TUnit::GetAvgCohesionPerc() const {
   TPowerMemo Memo;
   return GetAvgCohesionPerc(Memo);
@@ -382,11 +426,17 @@ int32_t TUnit::GetLeaderFactor() const {
   return L->GetDefensive() * cbtUnitLeaderBonus + 100;
 }
 
-int32_t TUnit::GetBlockade() const {
-  int32_t N = 0;
-  for (const auto& E : *this) N += E->GetBlockade();
-  return N;
-}
+int32_t TUnit::GetBlockade() const { return SumOfElements(*this, &TSubUnit::GetBlockade); }
+
+int32_t TUnit::GetMen() const { return SumOfElements(*this, &TSubUnit::GetMen); }
+
+int32_t TUnit::GetGuns() const { return SumOfElements(*this, &TSubUnit::GetGuns); }
+
+int32_t TUnit::GetHorses() const { return SumOfElements(*this, &TSubUnit::GetHorses); }
+
+int32_t TUnit::GetShips() const { return SumOfElements(*this, &TSubUnit::GetShips); }
+
+int32_t TUnit::GetEntrenchValue() const { return SumOfElements(*this, &TSubUnit::GetEntrenchValue); }
 
 // ---- detection, evasion and weight -----------------------------------------------------------
 
@@ -457,6 +507,34 @@ bool TUnit::CheckConstructionEnd() {
   return Completed && !Pending;
 }
 
+int32_t TUnit::GetConstructionLag() const {
+  int32_t Lag = 0;
+  for (const auto& E : *this) {
+    if (E->IsLeader()) continue;
+    const double Recovery = std::max(E->GetCohesionRecovery(), 0.1);
+    const int32_t Missing =
+        E->UnderConstruction == 1 ? std::max(0, E->GetConstructionCohesion() - E->GetCohesion()) : 0;
+    Lag = std::max(Lag, RoundEven(Missing * 100.0 / Recovery));
+  }
+  return Lag;
+}
+
+int32_t TUnit::GetConstructionProgress() const {
+  if (Count() == 0 || !IsUnderConstruction()) return 100;
+  double Target = 0.0;
+  for (const auto& E : *this) Target += E->GetConstructionCohesion();
+  Target /= Count();
+  // Elements that need no cohesion to be finished have nothing left to do.
+  if (Target <= 0.0) return 100;
+  return std::min(100, RoundEven(GetAvgCohesion() * 100.0 / Target));
+}
+
+int32_t CompareConstructionLag(const TUnit* A, const TUnit* B) {
+  const int32_t La = A ? A->GetConstructionLag() : 0;
+  const int32_t Lb = B ? B->GetConstructionLag() : 0;
+  return La > Lb ? 1 : (La < Lb ? -1 : 0);
+}
+
 // ---- command tags, command cost, activation --------------------------------------------------
 
 bool TUnit::CanCarryGHQTag() const {
@@ -467,13 +545,28 @@ bool TUnit::CanCarryGHQTag() const {
 
 bool TUnit::CanFollowGHQ() const { return HasGHQLink() && HasLeader() && GetLeaderRank() >= 2; }
 
+void TUnit::ClearGHQTag() {
+  GHQTag.clear();
+  ShownUnitTypeCache = -1;
+  if (!Group) return;
+  // The HQ stacks attached to the stack leave it, the last first.
+  const std::vector<TGroup*> Attached = Group->AttachedHQs;
+  for (auto It = Attached.rbegin(); It != Attached.rend(); ++It) (*It)->DetachFromGHQ();
+}
+
 void TUnit::RollActivation(bool OnlyInactive) {
   if (OnlyInactive && Active == 1) return;
   TSubUnit* L = GetLeader();
   if (!L) return;
   int32_t S = L->GetStrategic();
-  // (The leader abilities that tie activation to the region's allied control come with
-  // the abilities of leaders.)
+  // A leader whose command ability ties it to its side's hold on the region stays idle when
+  // that hold falls short of a roll.
+  const TAbiSubU* Tie = L->GetBestAbility(0, 19);
+  if (Tie && Tie->Definition && Tie->Definition->GetParam(3) == 1) {
+    const TRegion* Here = GetRegion();
+    const int32_t Control = Here ? Here->GetAlliedControl() : 0;
+    if (Control < Dice(100)) S = 0;
+  }
   if (TFaction* F = GetFaction())
     if (F->AILevel > 0) S += ActivLevel;
   if (Active == 1) S += 1;
@@ -482,6 +575,20 @@ void TUnit::RollActivation(bool OnlyInactive) {
     Active = 0;
   else
     Active = S >= D ? 1 : 0;
+}
+
+bool TUnit::CanUseSpecOrder(int32_t Order) const {
+  if (IsFixed()) return false;
+  if (Order != 30) {
+    Log({"TUnit.CanUseSpecOrder", "The order", Order, "is not handled by the function."},
+        sevError, true, false, 0);
+    return false;
+  }
+  const TFaction* F = GetFaction();
+  const TSubUnit* L = GetLeader();
+  return IsLeaderOnly() && GetKind() == 0 && F && F->GetFreeCombiUnits(3) > 0 &&
+         (Active > 0 || FormationPaid == 1) && !HasCommandTag() &&
+         (FormationLevel < 1 || FormationLevel > 3) && L && L->CanLeadKind(0);
 }
 
 // ---- caches ----------------------------------------------------------------------------------

@@ -7,14 +7,17 @@
 #include <exception>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/UProfiler.h"
 #include "core/UGlobTypes.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UAbiDef.h"
 #include "database/UArea.h"
 #include "database/UMap.h"
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/USubUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -24,6 +27,8 @@
 
 namespace {
 
+// The kind of the leaders' abilities that work on loyalty under martial law.
+constexpr int32_t LoyaltyAbilityKind = 18;
 // A commit moves a loyalty by at most this much.
 constexpr int32_t MaxLoyaltyStep = 10;
 // A capture's changes: in a city region, in each linked region, and per victory point in
@@ -63,9 +68,41 @@ bool LoyaltyRose(int32_t L, int32_t N) {
   return false;
 }
 
+// The loyalty gain or loss message (TGameEvents.MakeLoyaltyGainEvent, MakeLoyaltyLossEvent).
 void PostLoyaltyEvent(TFaction* F, bool Gain, int32_t RegionUID, int32_t Percent) {
   if (F) F->PostEvent(Gain ? "MakeLoyaltyGainEvent" : "MakeLoyaltyLossEvent", Gain ? 72 : 73, RegionUID,
                      Percent);
+}
+
+// The martial law of the owner's best leader for loyalty in the region.
+void MartialLawLeaderEffect(TRegionCmns& Cmns, TRegionCmn& C, TFaction& Owner) {
+  // Among the owner's stacks here, the leader with the strongest loyalty ability (kind 18):
+  // the stack's, else the leader's own.
+  TSubUnit* Best = nullptr;
+  int32_t BestLevel = 0;
+  for (TGroup* G : C.Groups) {
+    if (G->FactionUID != Owner.UID) continue;
+    TSubUnit* L = G->GetLeader();
+    if (!L) continue;
+    const TAbiSubU* A = G->GetBestLeaderAbility(LoyaltyAbilityKind, nullptr);
+    if (!A) A = L->GetBestAbility(3, LoyaltyAbilityKind);
+    if (A && A->EffLevel > BestLevel) {
+      Best = L;
+      BestLevel = A->EffLevel;
+    }
+  }
+  const TAbiSubU* A = Best ? Best->GetBestAbility(3, LoyaltyAbilityKind) : nullptr;
+  const TAbiDef* D = A ? A->Definition : nullptr;
+  if (!D) return;
+  const TRegion* View = rulSimpleLoyalty ? nullptr : Owner.Regions.Fetch(C.UID, false);
+  const int32_t Pending = rulSimpleLoyalty ? C.PendingLoyalty : (View ? View->PendingLoyalty : 0);
+  if ((D->GetParam(5) == 1 && !Cmns.GetCity(C.UID)) || Pending > D->GetParam(6)) return;
+  // Toward the band Param1 .. Param2, with Param4 more once inside it.
+  int32_t Change = 0;
+  if (Pending < D->GetParam(1)) Change = D->GetParam(3);
+  else if (Pending > D->GetParam(2)) Change = -D->GetParam(3);
+  if (Pending + Change > D->GetParam(1) && Pending + Change < D->GetParam(2)) Change += D->GetParam(4);
+  Cmns.ChangeLoyalty(&Owner, C.UID, Change, false);
 }
 
 }  // namespace
@@ -226,15 +263,16 @@ void TRegionCmns::CommitLoyalty() {
             Clamp(Clamp(C->PendingLoyalty, L - MaxLoyaltyStep, L + MaxLoyaltyStep), 0, 100);
         TFaction* Owner = C->Owner;
         if (!Owner) continue;
-        // The owner hears of a crossed mark in a region that counts: open, a city above
-        // level 1, victory points. The strongest enemy's message comes with the region
-        // queries that find it (the power of each faction's stacks).
-        if (C->BlockState == 0 && GetCityLevel(C->UID) > 1 && C->VP > 0) {
+        // The owner and the strongest faction at war with it there hear of a crossed mark in
+        // a region that counts: open, a city above level 1, victory points. Each hears it
+        // from its own side: a fall for the one is a rise for the other.
+        const bool Fell = LoyaltyFell(L, N);
+        if (C->BlockState == 0 && GetCityLevel(C->UID) > 1 && C->VP > 0 && (Fell || LoyaltyRose(L, N))) {
           const bool Side0 = Owner->GetSide() == 0;
-          if (LoyaltyFell(L, N))
-            PostLoyaltyEvent(Owner, !Side0, C->UID, Side0 ? N : 100 - N);
-          else if (LoyaltyRose(L, N))
-            PostLoyaltyEvent(Owner, Side0, C->UID, Side0 ? N : 100 - N);
+          const bool OwnerGains = Fell ? !Side0 : Side0;
+          PostLoyaltyEvent(Owner, OwnerGains, C->UID, Side0 ? N : 100 - N);
+          if (TFaction* Enemy = GetStrongestFactionInRegion(0, C->UID, Owner, false))
+            PostLoyaltyEvent(Enemy, !OwnerGains, C->UID, Side0 ? 100 - N : N);
         }
         C->SetLoyalty(N);
         C->PendingLoyalty = C->Loyalty;
@@ -271,6 +309,40 @@ void TRegionCmns::CommitLoyalty() {
         sevCritical, true, false, 0);
   }
 }
+void TRegionCmns::ChangeByMartialLaw() {
+  if (!LoyaltyRuleOn(*this)) return;
+  int32_t At = -1;
+  try {
+    for (const auto& C : *this) {
+      At = C->UID;
+      TFaction* Owner = GetOwner(C->UID);
+      if (C->Groups.empty() || !Owner) continue;
+      if (rulSimpleLoyalty ? C->GetLoyalty() == -1 : !IsLandRegion(C.get())) continue;
+      // Enemies in arms keep the owner's police from working: not passive, and with units
+      // other than lone leaders and support (filter 49).
+      if (GetEnemyGroupsNb(-1, Owner->UID, C->UID, 49, false) > 0) continue;
+      int32_t Police = GetPoliceValue(C->UID, Owner->UID, false);
+      if (rulSimpleLoyalty) {
+        // Each hundred of police is one more chance to move the loyalty by one.
+        int32_t Left = loyChangeByMartialLaw;
+        while (Dice(100) <= Police && Left > 0) {
+          --Left;
+          Police -= 100;
+          ChangeLoyalty(Owner, C->UID, 1, false);
+        }
+      } else if (Dice(100) <= Police) {
+        ChangeLoyalty(Owner, C->UID, loyChangeByMartialLaw, false);
+      }
+      MartialLawLeaderEffect(*this, *C, *Owner);
+      C->Update(16);
+    }
+  } catch (const std::exception& E) {
+    Log({"TRegionCmns.ChangeByMartialLaw", "Exception caught:", E.what(), "in region", At,
+         RegionName(At >= 0 && At < Count() ? Get(At) : nullptr)},
+        sevCritical, true, false, 0);
+  }
+}
+
 namespace {
 
 // Victory-point class of a value: 0 none, 1 up to 2, 2 up to 5, 3 above.
@@ -365,8 +437,7 @@ bool TRegionCmns::EjectGroupsFromStructure(TFaction* Faction, int32_t RegionUID,
       }
       Ejected = true;
     }
-    // The fleets' right to stay is checked by the view operations, which are built with the
-    // stacks' positions in a region.
+    View->CheckEjectFleets();
   }
   return Ejected;
 }

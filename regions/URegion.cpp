@@ -63,16 +63,6 @@ std::unique_ptr<TRegion> TRegion::CreateFromList(TLineSpan Lines, TListRegions* 
   return R;
 }
 
-int32_t TRegion::GetCommerceShipsNb(bool OnlyIncomeRegion) const {
-  if (OnlyIncomeRegion && !IsTradeIncomeRegion) return 0;
-  int32_t N = 0;
-  for (const TStackView& S : Stacks)
-    if (S.Naval)
-      for (const std::string& A : S.UnitAttributes)
-        if (A.find("*CommerceShip*") != std::string::npos) ++N;
-  return N;
-}
-
 TRegionDef* TRegion::GetRegionDef() const {
   // Quiet outside the map: a view of no region has no definition.
   if (!RegionDefs || UID < 0 || UID >= RegionDefs->Count()) return nullptr;
@@ -130,6 +120,11 @@ bool TRegion::IsEmpty() const {
          GetLoyalty() <= 0 && ColonialPen <= 0;
 }
 
+bool TRegion::IsCapital() const {
+  const TFaction* F = GetFaction();
+  return F && F->IsCapitalRegion(UID);
+}
+
 void TRegion::FillListLinks(bool Create) {
   Links.clear();
   const TRegionDef* D = GetRegionDef();
@@ -160,7 +155,11 @@ void TRegion::SortListLinks(int32_t MoveType) {
 }
 
 int32_t TRegion::GetSupply() const {
-  if (rulSupply == 1) return std::max(0, SupplyLevelStruc) + std::max(0, SupplyLevelCiv);
+  // The simple rule's levels are computed on first use, also when the record is written.
+  if (rulSupply == 1) {
+    TRegion& Self = const_cast<TRegion&>(*this);
+    return Self.GetStrucSupplyCached() + Self.GetCivSupplyCached();
+  }
   if (rulSupply >= 2) {
     const TRegionCmn* C = RegionStructures->Count() > 0 ? GetRegionCmn() : nullptr;
     return C ? C->SupplyStock : 0;

@@ -25,17 +25,9 @@ class TStructures;
 class TUnit;
 class TIntList;
 class TSubUnit;
+class TAbiSubU;
 class TTradeAreaInfo;
 class TTextWriter;
-
-// A stack as a faction sees it in a region: whose it is, whether it is naval, and the
-// attribute texts of its units. The economy's commerce-ship counts read it until the views
-// hold the real stacks (RegionGroups).
-struct TStackView {
-  int32_t FactionUID = -1;
-  bool Naval = false;
-  std::vector<std::string> UnitAttributes;
-};
 
 constexpr int32_t ProdCacheStale = INT32_MIN;
 
@@ -77,14 +69,6 @@ public:
   int32_t FlagFacDef = -1;  // -1 not computed
   TAssetVector ProdCache;   // first amount ProdCacheStale while not computed
 
-  // Until the views hold the real stacks: the stacks the economy reads, and whether the
-  // region brings the faction trade income.
-  bool IsTradeIncomeRegion = false;
-  std::vector<TStackView> Stacks;
-  // Units with the attribute "*CommerceShip*" in the naval stacks of the view; with
-  // OnlyIncomeRegion, 0 unless the region brings the faction trade income.
-  int32_t GetCommerceShipsNb(bool OnlyIncomeRegion) const;
-
   TRegionDef* GetRegionDef() const;
   // The region's common in the running game; nil when none.
   TRegionCmn* GetRegionCmn() const;
@@ -104,6 +88,8 @@ public:
   int32_t GetLoyalty() const;
   // No structure, no group, and neither control, loyalty nor colonial penetration above 0.
   bool IsEmpty() const;
+  // The region is one of the faction's capitals.
+  bool IsCapital() const;
   // Clears Links, then adds the faction's view of each linked region in link order,
   // made when missing with Create, else skipped.
   void FillListLinks(bool Create);
@@ -117,8 +103,7 @@ public:
   void CalcOperatingHarbor();
   // The "Supply" figure of the record: with "rulSupply" 2 or more the common's supply stock
   // when the view has structures; with "rulSupply" 1 the structures' and the countryside's
-  // supply levels (computed with the region supply, built later: levels not yet computed
-  // count 0); else 0.
+  // supply levels (computed when not yet known); else 0.
   int32_t GetSupply() const;
 
   // ---- population ----
@@ -147,6 +132,10 @@ public:
   bool HasLandGroup() const { return GetGroupOfKind(0) != nullptr; }
   int32_t CountGroupsOfKind(int32_t Kind, bool ExcludeInside) const;
   bool HasFleet() const { return GetGroupOfKind(2) != nullptr; }
+  bool HasDockedFleet() const;  // a fleet in a harbour
+  // A land stack carried by a fleet that can land it (link state 5), whose next region is
+  // RegionUID.
+  bool HasLandGroupCarriedTo(int32_t RegionUID) const;
   bool HasLandGroupInside() const;
   bool HasLandGroupInAttack() const;
   bool HasLandGroupInDefence() const;
@@ -154,11 +143,16 @@ public:
   void GetUnitList(TIntList* List, bool Clear) const;
   int32_t GetNumOfUnitsOfTypes(const std::bitset<256>& SubTypes) const;
   int32_t GetNumOfSubUnitsOfTypes(const std::bitset<256>& SubTypes) const;
-  int32_t CountUnitsOfDef(int32_t UnitDef) const;
+  // With WithCombined each entry of a unit's combination history of the definition counts.
+  int32_t CountUnitsOfDef(int32_t UnitDef, bool WithCombined) const;
   // Units with a leader able to lead that kind of the rank (or at least the rank).
   int32_t CountLeaders(int32_t Rank, int32_t Kind, bool AtLeast) const;
   int32_t GetPowerOfKind(int32_t Kind) const;
   int32_t GetFleetsPower() const { return GetPowerOfKind(2); }
+  // The total weight of the stacks of that kind that may move (not fixed or slower than 20).
+  int32_t GetWeightOfKind(int32_t Kind) const;
+  // The fleet that is not fixed with the most free transport capacity; nil when none.
+  TGroup* GetBestFleet() const;
   // Filter bits: 1 skip passive groups, 2 skip groups not in attack, 4 skip groups inside a
   // structure, 8 skip groups outside; 1024 skip groups of leaders only and weigh by the other
   // units, 2048 weigh by combat units, 4096 by supply units. Nil when none can be drawn.
@@ -190,6 +184,9 @@ public:
   int32_t GetSubKind3Count() const { return CountStrucsOfSubKind(3); }
   int32_t CountStrucsOfSubKind(int32_t SubKind) const;
   bool HasFillAmmoStruc() const;
+  // A structure whose definition recovers that kind from its replacement level on; never in
+  // a cut-off city.
+  bool HasRecoveryStruc(int32_t RecoveryKind) const;
   // Other values.
   // The day cost of the region's terrain; the impassable cost without one.
   int32_t GetDayCost(int32_t Weather, int32_t MoveType) const;
@@ -198,15 +195,18 @@ public:
   // The faction's detection value here for land (0) or sea (2) groups; WithFriends raises
   // it to the values of the friendly factions' views.
   int32_t GetDetectValue(int32_t Kind, bool WithFriends) const;
+  // The faction sees nothing of that kind here, its neighbours' view included.
+  bool IsFogged(int32_t Kind) const;
   void DecayEntrenchment();
   bool IsBesieged(bool WithLoyalty) const;
   // Fleets may not stay in a land region where their faction has no usable harbour: they
   // are captured, sent to sea or destroyed. True when fleets were sent on.
   bool CheckEjectFleets();
   // ---- end of region view operations ----
-  // ---- interface: GetBestLeaderByAbi (built with region view operations) ----
+  // The prevailing commanding leader able to lead that kind; nil when none.
   TSubUnit* GetBestLeaderByAbi(int32_t Kind);
-  // ---- end interface ----
+  // That leader's best ability of type 3 in the scope; nil without leader.
+  TAbiSubU* GetBestLeaderAbility(int32_t Kind, int32_t Scope);
 
   // ---- region update and queries ----
   // The control of the factions friendly to the view's faction in the region, its own
@@ -261,6 +261,9 @@ public:
   bool IsOMBIncomeRegion() const;
   bool IsOMBWarfareRegion() const;
   int32_t GetFleetsTransportCapacity(bool OnlyIncome) const;
+  // The commerce ships ("*CommerceShip*" with its number) of the naval stacks of the view;
+  // with OnlyIncome, 0 outside the off-map income regions.
+  int32_t GetCommerceShipsNb(bool OnlyIncome) const;
   // With "rulSupply" 1 or less the commerce ships; otherwise the larger of the fleets'
   // transport capacity and the commerce ships.
   int32_t GetCommerceCapacity(bool OnlyIncome) const;

@@ -6,8 +6,10 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UFactionDef.h"
 #include "database/UMap.h"
 #include "factions/UFaction.h"
+#include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
@@ -34,6 +36,19 @@ int32_t IntAt(const TStringList& L, int32_t Index, const char* Key) {
 
 }  // namespace
 
+TGroup* FindFactionGroup(const std::vector<TGroup*>& Groups, int32_t FactionUID, int32_t GroupUID,
+                         const char* Label, int32_t RegionUID) {
+  for (TGroup* G : Groups) {
+    if (G->UID != GroupUID) continue;
+    if (G->FactionUID == FactionUID) return G;
+    Log({Label, "Wrong faction reference in region (UID):", RegionUID, "Faction (UID):", FactionUID,
+         "Group (UID/Name):", GroupUID, G->GetName()},
+        sevCritical, true, false, 0);
+    return nullptr;
+  }
+  return nullptr;
+}
+
 // ---- TRegionCmn ---------------------------------------------------------------------------
 
 TRegionCmn::TRegionCmn(int32_t RegionUID) {
@@ -58,6 +73,10 @@ void TRegionCmn::Init(TRegionCmns* ACmns) {
   }
   FogState = -1;
   SupplySourceState = -1;
+}
+
+TGroup* TRegionCmn::GetGroupByUID(int32_t FactionUID, int32_t GroupUID) const {
+  return FindFactionGroup(Groups, FactionUID, GroupUID, "TRegionCmn.GetGroupByUID", UID);
 }
 
 TRegionDef* TRegionCmn::GetRegionDef() const {
@@ -423,6 +442,22 @@ TRegionInfos* TRegionCmns::GetRegionInfos(int32_t UID, const TFaction* Faction) 
 TFaction* TRegionCmns::GetOwner(int32_t RegionUID) const {
   TRegionCmn* C = Fetch(RegionUID);
   return C ? C->Owner : nullptr;
+}
+
+void TRegionCmns::GetStockReport(TStringList& Lines) const {
+  Lines.Clear();
+  for (const auto& C : *this) {
+    if (!HasStocks(C->UID)) continue;
+    std::string Main, Nation;
+    if (const TStructure* S = GetMainStruc(C->UID)) {
+      Main = S->Name;
+      const TFactionDef* Def = S->StrucFaction ? S->StrucFaction->GetFactionDef() : nullptr;
+      Nation = Def ? Def->Name : std::string();
+    }
+    Lines.Add(std::to_string(C->UID) + " " + C->Name + " (" + Main + " - " + Nation + "): " +
+              std::to_string(C->SupplyStock) + " / " + std::to_string(C->AmmoStock) + " / " +
+              std::to_string(C->PowerStock));
+  }
 }
 
 void TRegionCmns::AddDynGraphic(int32_t RegionUID, const std::string& Image,

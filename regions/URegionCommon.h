@@ -36,8 +36,8 @@ class TSubUnit;
 class TRegionInfos : public TObject {
 public:
   explicit TRegionInfos(class TRegionCmn* ACmn) : Cmn(ACmn) {}
-  // Caches of the faction's detection and supply-using units in the region (-1 stale);
-  // they are filled by the region view operations and the stack counts, built later.
+  // Caches of the faction's detection and supply-using units in the region (-1 stale),
+  // filled on first read from the faction's view and the region's stacks.
   int32_t LandDetect = -1;
   int32_t NavalDetect = -1;
   int32_t GroupsValue = -1;
@@ -59,6 +59,11 @@ public:
 };
 
 constexpr int32_t SupplyFlowCount = 12;
+
+// The first stack of that UID among Groups when it is the faction's; one of that UID of
+// another faction is reported critically under Label (with the region) and gives nil.
+TGroup* FindFactionGroup(const std::vector<TGroup*>& Groups, int32_t FactionUID, int32_t GroupUID,
+                         const char* Label, int32_t RegionUID);
 
 class TRegionCmn : public TUIDObject {
 public:
@@ -133,7 +138,9 @@ public:
   void SetCivLevel(int32_t V);
   void SetDevelopment(int32_t V);
 
-  // The stack look-up of the common (GetGroupByUID) comes with the stacks.
+  // The stack of that UID among the region's stacks when it is the faction's; a stack of
+  // that UID of another faction is reported and gives nil.
+  TGroup* GetGroupByUID(int32_t FactionUID, int32_t GroupUID) const;
 
   // Rebuilds the region's lists from every faction's view (flags 16 or 4), then its
   // dynamic graphics; nothing while the list is busy. True.
@@ -279,7 +286,9 @@ public:
   void AddDynGraphic(int32_t RegionUID, const std::string& Image, const std::string& AltImage,
                      int32_t TerrainUID, int32_t X, int32_t Y, const std::string& Tooltip);
   void RemDynGraphic(int32_t RegionUID, const std::string& Text);
-  // The stock report comes with the region stocks (it asks which regions hold stocks).
+  // One line per region holding stocks: "UID name (main structure - owner's nation): supply
+  // / ammunition / power".
+  void GetStockReport(TStringList& Lines) const;
 
   // ---- loyalty ----
   // Appends the UID of every faction with loyalty above 0 in the region; their sum.
@@ -300,8 +309,9 @@ public:
   // Puts the faction's stacks in the region (and its allies' with WithAllies) outside the
   // structure; true when any was inside.
   bool EjectGroupsFromStructure(TFaction* Faction, int32_t RegionUID, bool WithAllies);
-  // Martial law comes with the region queries it reads (the police of the region's stacks,
-  // the enemies present) and the leaders' loyalty abilities.
+  // At the end of the turn, the owner's police (and its leaders' loyalty abilities) move the
+  // pending loyalty of every region it holds without enemies in arms.
+  void ChangeByMartialLaw();
   // ---- end of loyalty ----
 
   // ---- stocks, structures and sieges ----
@@ -312,9 +322,12 @@ public:
   bool CanSendStocks(int32_t RegionUID) const;
   bool WantsSupply(int32_t RegionUID) const;
   int32_t SpoilExcessStocks(int32_t RegionUID);
-  // The stocks' production (it reads the views' structure production) and their capture
-  // (it draws a capturing stack by its combat units and reads its evasion) come with the
-  // region supply and the stack values.
+  // Each region's stocks grow by what the structures of its exclusive owner produce
+  // ("rulSupply" 2 or more).
+  void ProduceStocks();
+  // The fate of the region's stocks when the gaining faction takes its structures: burned by
+  // a passing stack on order 29, else partly captured (the rest of the stocks stay).
+  void OnCaptureSupply(int32_t GainingFactionUID, int32_t RegionUID);
   bool HasStructures(int32_t RegionUID) const;
   TStructure* GetCity(int32_t RegionUID) const;
   TStructure* GetFort(int32_t RegionUID) const;

@@ -3,6 +3,9 @@
 // exclusive structures, whether a harbour can be used, and how far a siege has got.
 #include <cmath>
 
+#include "core/UGlobProcCalendar.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UMap.h"
 #include "database/UStrucDef.h"
@@ -30,6 +33,8 @@ constexpr int32_t SpoilWantTimes = 12;
 constexpr int32_t SpoilSupplyPerc = 25;
 constexpr int32_t SpoilAmmoPerc = 10;
 constexpr int32_t SpoilPowerPerc = 10;
+// A capture without resistance leaves this share of each stock.
+constexpr int32_t UnresistedCaptureShare = 10;
 
 const TStructures* StrucsOf(const TRegionCmn* C) {
   return C && C->Structures && C->Structures->Count() > 0 ? C->Structures.get() : nullptr;
@@ -101,6 +106,77 @@ int32_t TRegionCmns::SpoilExcessStocks(int32_t RegionUID) {
   C->SetAmmoStock(Spoil(C->AmmoStock, GetStocksWant(RegionUID, 1), SpoilAmmoPerc));
   C->SetPowerStock(Spoil(C->PowerStock, GetStocksWant(RegionUID, 2), SpoilPowerPerc));
   return 0;
+}
+
+void TRegionCmns::ProduceStocks() {
+  if (rulSupply < 2) return;
+  for (const auto& C : *this) {
+    TFaction* Owner = GetStrucOwner(C->UID);
+    TRegion* View = Owner ? Owner->Regions.Fetch(C->UID, false) : nullptr;
+    if (!View) continue;
+    TAssetVector Made;
+    View->GetStrucProduction(Made);
+    C->SetSupplyStock(C->SupplyStock + Made[15]);
+    C->SetAmmoStock(C->AmmoStock + Made[16]);
+    C->SetPowerStock(C->PowerStock + Made[17]);
+  }
+}
+
+void TRegionCmns::OnCaptureSupply(int32_t GainingFactionUID, int32_t RegionUID) {
+  if (rulSupply == 1) return;
+  const TFactions* List = FactionList();
+  TFaction* Gainer = List ? List->GetFactionByUID(GainingFactionUID, true) : nullptr;
+  TRegion* View = Gainer ? Gainer->Regions.Fetch(RegionUID, false) : nullptr;
+  TRegionCmn* C = View ? Fetch(RegionUID) : nullptr;
+  if (!C) return;
+  const TStructure* Main = GetMainStruc(RegionUID);
+  if (!Main) {
+    Log({"TRegionCmns.OnCaptureSupply", "Can only handle supply in exclusive structures"},
+        sevError, true, false, 0);
+    return;
+  }
+  TFaction* Former = GetStrucOwner(RegionUID);
+  if (!Former || !Gainer->IsEnemy(Former)) {
+    Log({"TRegionCmns.OnCaptureSupply",
+         "No exclusive structure owner or owner is not an enemy in Region:", RegionUID,
+         "Gaining Faction:", Gainer->GetName()},
+        sevError, true, false, 0);
+    return;
+  }
+  // The messages name the place by its main structure, or by the region when that bears its
+  // definition's name.
+  const TStrucDef* MainDef = Main->GetStrucDef();
+  const std::string Place = MainDef && Main->Name == MainDef->Name ? C->Name : Main->Name;
+  auto KeepShare = [C](int32_t Share) {
+    C->SetSupplyStock(C->SupplyStock * Share / 100);
+    C->SetAmmoStock(C->AmmoStock * Share / 100);
+    C->SetPowerStock(C->PowerStock * Share / 100);
+  };
+  TGroup* G = View->GetRandomGroup(1 | 2048);
+  if (!G) {
+    KeepShare(UnresistedCaptureShare);
+    return;
+  }
+  if (G->HasSpecOrder(29) && G->IsMoving()) {
+    const int32_t Supply = (100 - UnresistedCaptureShare) * C->SupplyStock / 100;
+    const int32_t Ammo = (100 - UnresistedCaptureShare) * C->AmmoStock / 100;
+    // The supply burned message (TGameEvents.MakeSupplyBurnedEvent).
+    if (Supply > 0 || Ammo > 0) Gainer->PostEvent("MakeSupplyBurnedEvent", 105, RegionUID, Supply, Ammo, Place);
+    KeepShare(UnresistedCaptureShare);
+    return;
+  }
+  int32_t Share = std::min(RoundEven(G->GetEvasionValue() * 10.0), 100);
+  // The former owner's scorched earth: a limit on what is taken and a chance of pillage.
+  const int32_t Limit = Former->ScorchedEarthLevels[0];
+  const int32_t ForageChance = Former->ScorchedEarthLevels[1];
+  // (A die of 0 shows 1.)
+  Share = std::max(0, std::min(Share, 100 - (Dice(std::max(0, Limit / 2)) + Limit / 2)));
+  if (Dice(100) <= ForageChance) C->Forage = 1;
+  const int32_t Supply = C->SupplyStock * Share / 100;
+  const int32_t Ammo = C->AmmoStock * Share / 100;
+  // The supply captured message (TGameEvents.MakeSupplyCapturedEvent).
+  if (Supply > 0 || Ammo > 0) Gainer->PostEvent("MakeSupplyCapturedEvent", 104, RegionUID, Supply, Ammo, Place);
+  KeepShare(Share);
 }
 
 bool TRegionCmns::HasStructures(int32_t RegionUID) const {

@@ -411,7 +411,7 @@ void TRegion::GetAssetsProduction(TAssetVector& Assets) {
     return ME * V / 100.0 * L / 100.0;
   };
   double Money = C->MoneyProd;
-  if (F->IsCapitalRegion(UID)) Money += F->GetObjectiveValue(UID);
+  if (IsCapital()) Money += F->GetObjectiveValue(UID);
   Assets[astMoney] = AIProduction(F, Trade(Money));
   Assets[astWSU] = AIProduction(F, Trade(C->WSUProd));
 
@@ -521,6 +521,14 @@ int32_t TRegion::GetFleetsTransportCapacity(bool OnlyIncome) const {
     if (G->GetKind() == 2) Sum += G->GetTransportCapacity();
   return static_cast<int32_t>(std::clamp<int64_t>(Sum, 0, INT32_MAX));
 }
+int32_t TRegion::GetCommerceShipsNb(bool OnlyIncome) const {
+  if (OnlyIncome && !IsOMBIncomeRegion()) return 0;
+  int64_t Sum = 0;
+  for (TGroup* G : RegionGroups)
+    if (G->GetKind() == 2) Sum += G->SumAttributeValue("*CommerceShip*");
+  return static_cast<int32_t>(std::clamp<int64_t>(Sum, 0, INT32_MAX));
+}
+
 int32_t TRegion::GetCommerceCapacity(bool OnlyIncome) const {
   if (rulSupply <= 1) return GetCommerceShipsNb(OnlyIncome);
   return std::max(GetFleetsTransportCapacity(OnlyIncome), GetCommerceShipsNb(OnlyIncome));

@@ -73,6 +73,15 @@ TIntList AdjacentWater(int32_t RegionUID) {
 
 std::string GroupName(const TGroup* G) { return G ? G->GetName() : std::string(); }
 
+// A fleet that cannot put to sea: fixed, or made only of ships under construction and
+// support units.
+bool FleetCannotSail(TGroup& G) {
+  if (G.IsFixedOrStatic(false, 0)) return true;
+  for (const auto& U : G)
+    if (!((U->GetKind() == 2 && U->IsUnderConstruction()) || U->IsSupportOnly())) return false;
+  return true;
+}
+
 }  // namespace
 
 // ---- groups of the view ------------------------------------------------------------------------
@@ -105,15 +114,7 @@ void TRegion::DetachGroup(TGroup* Group, bool Report) {
 }
 
 TGroup* TRegion::GetGroupByUID(int32_t FactionUID, int32_t GroupUID) const {
-  for (TGroup* G : RegionGroups) {
-    if (G->UID != GroupUID) continue;
-    if (G->FactionUID == FactionUID) return G;
-    Log({"TRegion.GetGroupByUID", "Wrong faction reference in region (UID):", UID,
-         "Faction (UID):", FactionUID, "Group (UID/Name):", GroupUID, G->GetName()},
-        sevCritical, true, false, 0);
-    return nullptr;
-  }
-  return nullptr;
+  return FindFactionGroup(RegionGroups, FactionUID, GroupUID, "TRegion.GetGroupByUID", UID);
 }
 
 TGroup* TRegion::GetGroupOfKind(int32_t Kind) const {
@@ -127,6 +128,20 @@ int32_t TRegion::CountGroupsOfKind(int32_t Kind, bool ExcludeInside) const {
   for (TGroup* G : RegionGroups)
     if (G->GetKind() == Kind && !(ExcludeInside && G->InCS == 1)) ++N;
   return N;
+}
+
+bool TRegion::HasDockedFleet() const {
+  for (TGroup* G : RegionGroups)
+    if (G->IsNavalInHarbor()) return true;
+  return false;
+}
+
+bool TRegion::HasLandGroupCarriedTo(int32_t RegionUID) const {
+  for (TGroup* G : RegionGroups)
+    if (G->GetKind() == 0 && G->IsMoving() && G->GetNextSubSpaceUID() == RegionUID &&
+        G->GetLinkState() == 5)
+      return true;
+  return false;
 }
 
 bool TRegion::HasLandGroupInside() const {
@@ -182,12 +197,16 @@ int32_t TRegion::GetNumOfSubUnitsOfTypes(const std::bitset<256>& SubTypes) const
   return N;
 }
 
-int32_t TRegion::CountUnitsOfDef(int32_t UnitDef) const {
-  // (Entries of the units' combination history count with the combination rules.)
+int32_t TRegion::CountUnitsOfDef(int32_t UnitDef, bool WithCombined) const {
   int32_t N = 0;
+  std::string Name, Elements, Titled;
   for (TGroup* G : RegionGroups)
-    for (const auto& U : *G)
+    for (const auto& U : *G) {
       if (U->UnitType == UnitDef) ++N;
+      if (!WithCombined) continue;
+      for (int32_t I = 0; I < U->GetCombinedCount(); ++I)
+        if (U->GetCombinedEntry(I, Name, Elements, Titled) == UnitDef) ++N;
+    }
   return N;
 }
 
@@ -211,6 +230,42 @@ int32_t TRegion::GetPowerOfKind(int32_t Kind) const {
   for (TGroup* G : RegionGroups)
     if (G->GetKind() == Kind) N += G->GetPower();
   return N;
+}
+
+int32_t TRegion::GetWeightOfKind(int32_t Kind) const {
+  int32_t N = 0;
+  for (TGroup* G : RegionGroups)
+    if (G->GetKind() == Kind && !G->IsFixedOrStatic(true, 20)) N += G->GetTotalWeight();
+  return N;
+}
+
+TGroup* TRegion::GetBestFleet() const {
+  TGroup* Best = nullptr;
+  int32_t BestFree = 0;
+  for (TGroup* G : RegionGroups) {
+    if (G->GetKind() != 2 || G->IsFixedOrStatic(true, 0)) continue;
+    const int32_t Free = G->GetFreeTransportCapacity();
+    if (!Best || Free > BestFree) {
+      Best = G;
+      BestFree = Free;
+    }
+  }
+  return Best;
+}
+
+TSubUnit* TRegion::GetBestLeaderByAbi(int32_t Kind) {
+  TSubUnit* Best = nullptr;
+  for (TGroup* G : RegionGroups) {
+    TSubUnit* L = G->GetLeader();
+    if (!L || !L->CanLeadKind(Kind)) continue;
+    if (!Best || L->LeaderIsPrevalent(Best, Kind, false)) Best = L;
+  }
+  return Best;
+}
+
+TAbiSubU* TRegion::GetBestLeaderAbility(int32_t Kind, int32_t Scope) {
+  TSubUnit* L = GetBestLeaderByAbi(Kind);
+  return L ? L->GetBestAbility(Scope, 3) : nullptr;
 }
 
 TGroup* TRegion::GetRandomGroup(int32_t Filter) const {
@@ -395,6 +450,16 @@ int32_t TRegion::CountStrucsOfSubKind(int32_t SubKind) const {
   return N;
 }
 
+bool TRegion::HasRecoveryStruc(int32_t RecoveryKind) const {
+  if (RegionStructures->Count() == 0) return false;
+  if (GetCityScapeStruc() && !IsConnected()) return false;
+  for (TStructure* S : *RegionStructures)
+    if (const TStrucDef* D = S->GetStrucDef())
+      if (D->RecovKind == RecoveryKind && D->RplMinLevel != 99 && S->Level >= D->RplMinLevel)
+        return true;
+  return false;
+}
+
 bool TRegion::HasFillAmmoStruc() const {
   for (TStructure* S : *RegionStructures)
     if (const TStrucDef* D = S->GetStrucDef())
@@ -449,6 +514,11 @@ int32_t TRegion::GetDetectValue(int32_t Kind, bool WithFriends) const {
   return R;
 }
 
+bool TRegion::IsFogged(int32_t Kind) const {
+  const TRegionCmns* C = Commons();
+  return !C || C->GetDetectValueWithAdj(UID, GetFaction(), Kind) == 0;
+}
+
 void TRegion::DecayEntrenchment() {
   const int32_t Weather = WorldServices ? WorldServices->GetWeather(UID) : 0;
   int32_t P;
@@ -483,11 +553,9 @@ bool TRegion::IsBesieged(bool WithLoyalty) const {
   }
   if (!WithLoyalty || !GameWorld || !GameWorld->LoyaltyRule || GetLoyaltyValue() >= 51)
     return false;
-  // Friendly land units: the faction's own land groups with combat units (allied factions'
-  // groups join with the region queries).
-  for (TGroup* G : RegionGroups)
-    if (G->GetKind() == 0 && G->CountCombatUnits(false) > 0) return false;
-  return true;
+  // Friendly land units: its own and its allies' that are not passive (filter 49).
+  const TRegionCmns* Cmns = Commons();
+  return !Self || !Cmns || Cmns->GetFriendlyGroupsNb(0, Self->UID, UID, 49, false) == 0;
 }
 
 void TRegion::UpdateBesieged() { Besieged = RegionStructures->Count() > 0 && IsBesieged(false); }
@@ -495,11 +563,10 @@ void TRegion::UpdateBesieged() { Besieged = RegionStructures->Count() > 0 && IsB
 bool TRegion::CheckEjectFleets() {
   TFaction* F = GetFaction();
   TRegionCmn* C = GetRegionCmn();
-  if (!F || !HasFleet() || !C || C->Structures->Count() == 0) return false;
-  // A harbour the faction may dock in: its own completed harbour here (the harbours of
-  // allies join with the region stocks and sieges).
-  if (const TStructure* H = GetHarbor())
-    if (H->IsCompleted()) return false;
+  TRegionCmns* Cmns = Commons();
+  if (!F || !HasFleet() || !C || C->Structures->Count() == 0 || !Cmns) return false;
+  // A harbour the faction may dock in: its own or an ally's.
+  if (Cmns->GetDockableHarbor(F->UID, UID)) return false;
   const TIntList W = AdjacentWater(UID);
   auto Destroy = [&](TGroup* G) {
     if (FullDebug)
@@ -507,6 +574,8 @@ bool TRegion::CheckEjectFleets() {
            "Fleet in landlocked region, check region adjacencies in:", UID, GetName(),
            GroupName(G), "destroyed"},
           sevWarning, true, false, 0);
+    // The fleet-lost message (TGameEvents.MakeFleetDestroyedEvent) with the fleet's name.
+    F->PostEvent("MakeFleetDestroyedEvent", 60, UID, 0, 0, GroupName(G));
     F->KillGroup(G, false);
   };
   if (W.Count() == 0) {
@@ -526,10 +595,21 @@ bool TRegion::CheckEjectFleets() {
     TGroup* G = RegionGroups[static_cast<size_t>(I)];
     if (G->GetKind() != 2) continue;
     Result = true;
-    // (A fleet that an enemy owner of the region captures comes with the relations between
-    // factions: until then no owner is at war with the fleet's faction.)
+    // An enemy owner of the region with a stack here captures a fleet that cannot sail.
+    TFaction* Enemy = Cmns->GetOwner(G->StartSubSpace);
+    TRegion* EnemyView = Enemy && F->IsEnemyUID(Enemy->UID) ? Enemy->Regions.Fetch(UID, false) : nullptr;
+    TGroup* Captor = EnemyView && !EnemyView->RegionGroups.empty() ? EnemyView->RegionGroups.front() : nullptr;
+    if (Captor && FleetCannotSail(*G)) {
+      // The capture message (TGameEvents.MakeFleetCapturedEvent) with the fleet's faction.
+      Enemy->PostEvent("MakeFleetCapturedEvent", 8, UID, F->UID);
+      TGroup* Fleet = G;
+      Captor->AddGroup(Fleet, true, true);
+      Captor->SplitNavFromLand(1);
+      continue;
+    }
     int32_t Target = -1;
-    for (int32_t J = 0; J < W.Count() && Target == -1; ++J) Target = W.GetInt(J);
+    for (int32_t J = 0; J < W.Count() && Target == -1; ++J)
+      if (G->CanEnterRegion(W.GetInt(J), false)) Target = W.GetInt(J);
     if (Target == -1) {
       Destroy(G);
       continue;

@@ -10,6 +10,7 @@
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UEcoModule.h"
+#include "database/UFactionDef.h"
 #include "database/UStrucDef.h"
 #include "factions/UFaction.h"
 #include "platform/ULineSpan.h"
@@ -125,8 +126,7 @@ void TStructure::LinkFaction() {
       F = L->GetFactionByUID(FactionUID, false);
   }
   StrucFaction = F;
-  // FacDefUID follows the faction's definition once the faction record carries it; until
-  // then the value read or given is kept.
+  if (const TFactionDef* Def = F ? F->GetFactionDef() : nullptr) FacDefUID = Def->UID;
 }
 
 void TStructure::SetFactionUID(int32_t V) {

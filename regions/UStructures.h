@@ -124,6 +124,25 @@ public:
   bool HasInputs() const;
   bool HasOutputs() const;
   // ---- production figures the faction production reads ----
+  // The staff the region's classes give the structure, for its definition's needs against
+  // those of every structure of the region: peasants taken from peasants (P1), from spare
+  // workers (P2) and from serviles (P3); workers from workers (W1), spare peasants (W2) and
+  // serviles (W3); middle class (M1).
+  struct TWorkforce {
+    int32_t P1 = 0, P2 = 0, P3 = 0, W1 = 0, W2 = 0, W3 = 0, M1 = 0;
+  };
+  TWorkforce GetWorkforce() const;
+  // Percent of full output that the staff allows (replacements work at their definition's
+  // rate).
+  int32_t GetWorkforceEfficiency() const;
+  // The transport value of the region, doubled at a supply source, else with the best
+  // supply source's; 0 with none.
+  int32_t GetTransportFactor() const;
+  // The region owner's modifier and ruler on structure output, percent.
+  int32_t GetRulerFactor() const;
+  // The output percentage: workforce, morale, loyalty (or the population's behaviour),
+  // transport and ruler together.
+  int32_t GetProdPercent() const;
   // The population's behaviour percentage of production in a national region, else 100.
   int32_t GetProdCoeff() const;
   int32_t GetInputPercent() const;
@@ -135,9 +154,6 @@ public:
   bool CanProduce();
   // Pays the inputs when the site can produce; false (nothing paid) otherwise.
   bool ConsumeInputs();
-  // ---- interface: GetProdPercent (built with structure production figures) ----
-  int32_t GetProdPercent() const;
-  // ---- end interface ----
   // ---- end of production figures the faction production reads ----
 
   // Appends the "{Structure}" block; false for no list.

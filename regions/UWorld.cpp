@@ -30,6 +30,12 @@ void TWorld::GetCoo(int32_t /*FactionUID*/, int32_t RegionUID, int32_t& X, int32
   Y = D->YC;
 }
 
+void TWorld::GetLeaderRankSymbol(bool IsLandLeader, int32_t Rank, std::string& ImageName) const {
+  const int32_t Shown = Rank >= 2 && Rank <= 5 ? Rank : 1;
+  ImageName = std::string(IsLandLeader ? "symbol_general_" : "symbol_admiral_") +
+              std::to_string(Shown) + ".png";
+}
+
 // ---- battle services ----
 
 static TWorld::TEventStateRef* FindAttackRuleState(std::vector<TWorld::TEventStateRef>& L,

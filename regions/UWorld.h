@@ -113,6 +113,9 @@ public:
   // view answers the region's centre.
   virtual void GetCoo(int32_t FactionUID, int32_t RegionUID, int32_t& X, int32_t& Y,
                       int32_t Kind);
+  // The symbol image of a land or naval leader of that rank (ranks 2 to 5 have their own,
+  // any other rank shows the rank-1 symbol), as the game presentation names it.
+  virtual void GetLeaderRankSymbol(bool IsLandLeader, int32_t Rank, std::string& ImageName) const;
 
   // ---- factions: relations, fog of war ----
   // Relation of each pair of faction UIDs, -100 .. 100; -999 marks a pair never set.

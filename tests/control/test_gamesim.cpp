@@ -3,6 +3,8 @@
 // and keeps the price list line of the game file.
 #include "../database/areas_fixture.h"
 
+#include <algorithm>
+
 #include "control/UGameSim.h"
 #include "tests/control/gamefile_fixture.h"
 #include "control/UEventStates.h"
@@ -18,6 +20,8 @@
 #include "database/URulerDef.h"
 #include "database/UUnitDef.h"
 #include "core/USettings.h"
+#include "forces/UGroup.h"
+#include "tests/support/DefBuilders.h"
 
 namespace {
 
@@ -97,19 +101,35 @@ TEST_F(GameSimTest, FactionsInTheTradeAreas) {
   NW->GetMemberFactions(L, true);
   ASSERT_EQ(L.size(), 1u);
   EXPECT_EQ(L[0], A);
-  B->Regions.Fetch(19, true)->Stacks.push_back({1000002, true, {"*CommerceShip*"}});
-  A->Regions.Fetch(12, true)->Stacks.push_back({1000002, true, {"*CommerceShip*", "*CommerceShip*"}});
-  A->Regions.Fetch(20, true)->Stacks.push_back({1000001, true, {"*CommerceShip*"}});  // no trade region
+  // Commerce ships: a ship model that carries them, in fleets of one, two and one ships.
+  ASSERT_EQ(Models, nullptr);
+  ModuleData().SetModels(std::make_unique<TModels>());
+  ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
+  qortest::AddModel("Merchantman", 2, 3, 50)->Attributes = "*CommerceShip*";
+  qortest::AddDef("Merchant Fleet", {{0, 1}});
+  qortest::AddDef("Merchant Convoy", {{0, 2}});
+  auto Fleet = [](TFaction* F, int32_t Region, int32_t Def) {
+    TGroup* G = F->CreateGroup(F->Regions.Fetch(Region, true), -2, "Fleet", 2, 0, false, 0, 1);
+    if (TUnit* U = G->CreateUnit(Def, -2, "Ships", updMove)) U->FillFromUnitDef(-1, -1, -1, 0);
+    G->Update(updMove);
+  };
+  Fleet(B, 19, 0);
+  Fleet(A, 12, 1);
+  Fleet(A, 20, 0);  // no trade region
   EXPECT_EQ(NW->CountCommerceShips(B), 1);
   EXPECT_EQ(NW->CountCommerceShips(A), 2);
   EXPECT_EQ(NW->CountCommerceShips(Rebels), 0);
   NW->GetShippingFactions(L, true);
-  ASSERT_EQ(L.size(), 1u);
-  EXPECT_EQ(L[0], B);
+  ASSERT_EQ(L.size(), 2u);
+  EXPECT_NE(std::find(L.begin(), L.end(), A), L.end());
+  EXPECT_NE(std::find(L.begin(), L.end(), B), L.end());
   EXPECT_TRUE(NW->IsFactionPresent(B));
   EXPECT_TRUE(NW->IsFactionPresent(A));
   EXPECT_FALSE(G.EcoModule->Get(3)->IsFactionPresent(B));
   EXPECT_EQ(Criticals(), 0) << AllLog();
+  FreeGameSim();
+  ModuleData().SetUnitDefs(nullptr);
+  ModuleData().SetModels(nullptr);
 }
 
 TEST_F(GameSimTest, PriceListLine) {

@@ -119,8 +119,14 @@ TEST_F(GameWriter, TheTextHoldsTheRecordsListsNestedAtEveryLevel) {
   Stack.AuxText = "NULL";
   Stack.AINote = "  padded  ";
   Stack.PlayerName.clear();
-  ASSERT_GT(Stack.Count(), 0);
-  TUnit& Unit = *Stack.Get(0);
+  // A unit that is no lone leader: a lone leader's names are its definition's and model's
+  // again whenever its stack is refreshed.
+  TUnit* Troops = nullptr;
+  for (const auto& U : Stack)
+    if (!Troops && !U->IsLeaderOnly()) Troops = U.get();
+  ASSERT_NE(Troops, nullptr);
+  TUnit& Unit = *Troops;
+  const int32_t UnitUID = Unit.UID;
   Unit.Name = "Tab\there";
   ASSERT_GT(Unit.Count(), 0);
   Unit.Get(0)->Name = "%7B is no escape";
@@ -180,8 +186,10 @@ TEST_F(GameWriter, TheTextHoldsTheRecordsListsNestedAtEveryLevel) {
   EXPECT_EQ(Again->Name, "{Bad|Stack&Name%");
   EXPECT_EQ(Again->AuxText, "NULL");
   EXPECT_EQ(Again->AINote, "padded");
-  EXPECT_EQ(Again->Get(0)->Name, "Tab here");
-  EXPECT_EQ(Again->Get(0)->Get(0)->Name, "%7B is no escape");
+  TUnit* Read = Again->GetUnitByUID(UnitUID, false);
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(Read->Name, "Tab here");
+  EXPECT_EQ(Read->Get(0)->Name, "%7B is no escape");
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 

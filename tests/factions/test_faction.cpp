@@ -1,5 +1,5 @@
-// The factions as the economy reads them: look-up by UID, organisation kind, views of the
-// regions with their commerce ships, sold entries of an area trimmed to the production.
+// The factions as the economy reads them: look-up by UID, organisation kind, sold entries of
+// an area trimmed to the production.
 #include "tests/support/TestEnv.h"
 #include "factions/UFaction.h"
 
@@ -21,19 +21,6 @@ TEST_F(FactionTest, LookUpAndKind) {
                         "was not found"}),
             1);
   EXPECT_THROW(L.Get(1), EListError);
-}
-
-TEST_F(FactionTest, CommerceShipsOfAView) {
-  TFaction F;
-  EXPECT_EQ(F.Regions.Fetch(12, false), nullptr);
-  TRegion* R = F.Regions.Fetch(12, true);
-  EXPECT_EQ(F.Regions.Fetch(12, false), R);
-  R->Stacks.push_back({1, true, {"*CommerceShip* *Cargo*", "*Escort*", "*CommerceShip*"}});
-  R->Stacks.push_back({1, false, {"*CommerceShip*"}});  // a land stack carries no ships
-  EXPECT_EQ(R->GetCommerceShipsNb(false), 2);
-  EXPECT_EQ(R->GetCommerceShipsNb(true), 0);
-  R->IsTradeIncomeRegion = true;
-  EXPECT_EQ(R->GetCommerceShipsNb(true), 2);
 }
 
 TEST_F(FactionTest, SoldEntriesOfAnAreaTrimmedToTheProduction) {

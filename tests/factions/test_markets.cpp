@@ -316,7 +316,7 @@ TEST_F(TradeAreasTest, States) {
   EXPECT_EQ(F->CollectionPointAreas[0].AreaText, "10");
   EXPECT_EQ(F->CollectionPointLinks[0].Views.size(), 2u);  // the views of regions 1 and 4
   // A commerce ship in one of the area's regions makes it a sea-export area.
-  F->Regions.Fetch(1, true)->Stacks.push_back({F->UID, true, {"*CommerceShip*"}});
+  Fleet(F, 1, "*CommerceShip*");
   Build(sdMill, F, 2, 1);
   EXPECT_TRUE(F->CalcTradeAreas());
   EXPECT_EQ(F->GetTradeAreaState(10), 4);
@@ -397,6 +397,31 @@ TEST_F(TradeAreasTest, SoldListOfAnArea) {
   ASSERT_EQ(List.size(), 2u);
   EXPECT_EQ(List[1]->Amount, 20);
   EXPECT_EQ(F->SoldResources.Count(), 2);
+}
+
+TEST_F(TradeAreasTest, SoldListOutsideHostingFirstMakesTheProductionList) {
+  TSettingGuard<int32_t> Economy(rulEconomyMode, 2);
+  TSettingGuard<int32_t> Commerce(rulCommerceMode, 2);
+  Build(sdCity, F, 0, 3);
+  StrucDefs->Get(sdMill)->OutputMerchandises.Add(mGrain, 10);
+  Build(sdMill, F, 1)->UpdateActive(true);
+  for (int32_t R : {0, 1}) Cmns().Get(R)->TransportLvl = 3;  // the mill's output reaches the city
+  F->CapitalRegion = -1;  // no stock counts
+  F->SoldResources.FromText("0|50|10|1|2|0|5&");
+  // Outside hosting the empty production list is made first: the mill's output is sold.
+  TEcoResourceRefs List;
+  F->GetSoldResList(List, 10, true, true, false);
+  EXPECT_EQ(F->GetTradeAreaState(10), 3);
+  EXPECT_EQ(F->GetProducedQty(mGrain, 10), 10);
+  ASSERT_EQ(List.size(), 1u);
+  EXPECT_EQ(List[0]->Amount, 10);
+  // While a turn is hosted the list is the phases' own: empty, nothing can be sold.
+  F->Production.Clear();
+  World->Host.Resolving = true;
+  F->GetSoldResList(List, 10, true, true, false);
+  World->Host.Resolving = false;
+  EXPECT_TRUE(List.empty());
+  EXPECT_EQ(F->SoldResources.Count(), 0);
 }
 
 TEST_F(TradeAreasTest, StockForecastsAndWeights) {

@@ -201,6 +201,24 @@ TEST_F(Pools, RaiseCheckStageCodes) {
     StrucDefs->Get(0)->Attributes = C.Attributes;
     EXPECT_EQ(A->CheckUnitBuildRegion(0, udBrigade), C.Code) << C.Attributes;
   }
+  StrucDefs->Get(0)->Attributes.clear();
+  // Rule 2 asks for a depot (structure kind 3) or war-supply production, rule 3 for a harbour
+  // as well; a production site (kind 4) is no depot.
+  TStrucDefStruc Mill;
+  Mill.UID = StrucDefs->Count();
+  Mill.Kind = skProdSite;
+  Mill.IsExclusive = 0;
+  Mill.Name = "Mill";
+  StrucDefs->Add(std::make_unique<TStrucDef>(Mill));
+  AddStructure(A, 0, Mill.UID, "Mill");
+  ListUnitDefs->Get(udBrigade)->RaiseRule = 2;
+  EXPECT_EQ(A->CheckUnitBuildRegion(0, udBrigade), 15);
+  ListUnitDefs->Get(udBrigade)->RaiseRule = 3;
+  EXPECT_EQ(A->CheckUnitBuildRegion(0, udBrigade), 16);
+  AddStructure(A, 0, 2, "Depot");
+  EXPECT_EQ(A->CheckUnitBuildRegion(0, udBrigade), 16) << "no harbour";
+  ListUnitDefs->Get(udBrigade)->RaiseRule = 2;
+  EXPECT_EQ(A->CheckUnitBuildRegion(0, udBrigade), 0);
 }
 
 TEST_F(Pools, StructurePoolAndCounts) {

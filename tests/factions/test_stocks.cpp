@@ -394,6 +394,8 @@ protected:
     Mill = StrucDefs->Get(sdMill);
     Mill->OutputMerchandises.Add(mGrain, 10);
     Build(sdCity, F, 0, 3);
+    // Railways from the sites to the city: the transport factor is full (50 + 50).
+    for (int32_t R : {0, 1, 2}) Cmns().Get(R)->TransportLvl = 3;
   }
   void TearDown() override {
     for (int32_t R : {0, 1, 2}) RegionDefs->Get(R)->TradeArea = nullptr;

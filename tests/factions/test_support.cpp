@@ -146,7 +146,10 @@ TEST_F(Support, NationalObjectivesAreLocalizedTexts) {
 }
 
 TEST_F(Support, DefaultTransactions) {
+  // Made with the faction's members.
   TFaction* A = AddFaction(0);
+  ASSERT_EQ(A->DefaultTransactions[0].Count(), 2);
+  EXPECT_EQ(A->DefaultTransactions[0][0], "0|0|0|0|0|0|0|0|0|0|0|PH1|PH2|PH3|PH4");
   A->BuildDefaultTransactions();
   ASSERT_EQ(A->DefaultTransactions[0].Count(), 2);
   EXPECT_EQ(A->DefaultTransactions[0][1], "1|0|0|0|0|0|0|0|0|0|0|PH1|PH2|PH3|PH4");

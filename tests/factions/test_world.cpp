@@ -76,6 +76,27 @@ TEST_F(WorldTest, AWrittenWorldReadsBackToItsOwnBytes) {
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+// Reading a faction rebuilds what is derived from its stacks: the battle-start cohesion of
+// every element and the rail and river totals.
+TEST_F(WorldTest, ReadingRebuildsTheDerivedValuesOfTheStacks) {
+  auto W = ReadWorld(qortest::ReadBytes(std::string(QOR_FIXTURES) + "/world.txt"));
+  int32_t Elements = 0;
+  for (const auto& F : *W->Factions) {
+    EXPECT_EQ(F->SpecOrder20Total, 0) << F->Name;
+    EXPECT_EQ(F->SpecOrder21Total, 0) << F->Name;
+    for (const auto& G : F->Groups) {
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          ++Elements;
+          EXPECT_GT(E->BattleStartCohesion, 0);
+          EXPECT_EQ(E->BattleStartCohesion, E->GetCohesion());
+          EXPECT_EQ(E->BattleStartMaxCohesion, E->MaxCohesion());
+        }
+    }
+  }
+  EXPECT_EQ(Elements, 30);
+}
+
 // Leaders whose seniority is below 1 as stored (model seniority 0, offsets 0 and -2) in one
 // stack: the leader choice while the stack is read compares their seniorities, which answers
 // at least 1 but keeps the stored offsets, and the units keep their order.

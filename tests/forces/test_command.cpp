@@ -1,5 +1,12 @@
 // Command: the commanding leader, command points and penalties, the cost of units of other
-// nations, leader picks, and the chain of HQ and GHQ stacks with its radius and slots.
+// nations, leader picks, activation, and the chain of HQ and GHQ stacks with its radius and
+// slots, its forming, dismissal and merging, its names and its coordinated moves.
+#include <algorithm>
+
+#include "core/ULocalize.h"
+#include "core/UGlobProcCalendar.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
 #include "tests/forces/rules_fixture.h"
 
 namespace {
@@ -173,6 +180,33 @@ TEST_F(CommandTest, LeaderCommandAbilities) {
   EXPECT_EQ(G->GetCmdPointsAvailable(), 2 + 5);
 }
 
+TEST_F(CommandTest, TheaterCommanderAbilityCountsOnlyForTheTheatersCommander) {
+  const int32_t Def = LeaderDef(1, 1, 3);
+  Give(ListUnitDefs->Get(Def)->GetFirstModel(), AddAbility(19, 3, {{0, 3}, {2, 1}}), 1);
+  TGroup* G = StackOf(North, {Def, 0}, 2);                     // theater 0: regions 0 to 5
+  TGroup* Senior = StackOf(North, {LeaderDef(2, 1, 3), 0}, 8);  // theater 1
+  World->RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, World.get());
+  const auto Place = [&](TGroup* S, int32_t Region) {
+    for (int32_t I = 0; I < North->Regions.Count(); ++I) {
+      auto& L = North->Regions.Get(I)->RegionGroups;
+      L.erase(std::remove(L.begin(), L.end(), S), L.end());
+    }
+    S->Editing = 1;
+    S->StartSubSpace = S->EndSubSpace = Region;
+    S->Editing = 0;
+    North->Regions.Fetch(Region, true)->RegionGroups.push_back(S);
+    World->RegionCmns->BaseUpdates();
+  };
+  Place(G, 2);
+  Place(Senior, 8);
+  EXPECT_EQ(G->GetLeaderCommandBonus(false, -1), 3);
+  EXPECT_EQ(G->GetLeaderCommandBonus(false, 4), 3);  // a region of the same theater
+  EXPECT_EQ(G->GetLeaderCommandBonus(false, 8), 0);  // a region of the other theater
+  // A senior leader in the same theater commands it: the ability no longer counts.
+  Place(Senior, 3);
+  EXPECT_EQ(G->GetLeaderCommandBonus(false, -1), 0);
+}
+
 TEST_F(CommandTest, LeaderPicks) {
   TGroup* G = StackOf(North, {LeaderDef(1, 1, 0), LeaderDef(2, 1, 3), LeaderDef(3, 1, 3), 0});
   TUnit* Two = UnitOfRank(G, 2);
@@ -305,6 +339,189 @@ TEST_F(CommandTest, ChainLinksFollowTheLeaders) {
   ASSERT_EQ(Army->CreateHQStack(Second, false, false), 0);
   ASSERT_TRUE(North->Groups.Remove(Second));
   EXPECT_FALSE(Army->IsHQ());
+}
+
+TEST_F(CommandTest, FormingAndDismissingAGHQ) {
+  // The faction keeps its list of GHQs still to raise only with the out-of-chain coefficient.
+  ldrOutOfChainCmdCoeff = 50;
+  TGroup* G = StackOf(North, {LeaderDef(3, 1, 5), 0});
+  North->UpdateAvailableGHQs();
+  ASSERT_EQ(North->AvailableGHQs.Count(), 2);
+  EXPECT_TRUE(G->CanFormGHQ(false));
+  EXPECT_TRUE(G->CanUseSpecOrder(16));
+  EXPECT_FALSE(G->CanUseSpecOrder(17));
+  // The entry nearest to region 12: "First Army" of region 12, not "Second Army" of region 3.
+  ASSERT_TRUE(G->CreateGHQStack(-1, false));
+  EXPECT_TRUE(G->IsGHQ());
+  EXPECT_EQ(G->Name, "First Army");
+  ASSERT_NE(G->GetGHQCommandUnit(), nullptr);
+  EXPECT_EQ(G->GetGHQCommandUnit()->GHQTag, "First Army");
+  EXPECT_EQ(North->AvailableGHQs.Count(), 1);
+  EXPECT_FALSE(G->CanFormGHQ(false));
+  EXPECT_TRUE(G->CanUseSpecOrder(17));
+  // Dismissed, the stack is a plain stack again and its entry is free.
+  G->DismissGHQ();
+  EXPECT_FALSE(G->IsGHQ());
+  EXPECT_FALSE(G->GetLeaderUnit()->HasGHQTag());
+  EXPECT_EQ(North->AvailableGHQs.Count(), 2);
+  // No GHQ without a leader of rank 3, nor an entry of the stack's nation.
+  EXPECT_FALSE(StackOf(North, {LeaderDef(2, 1, 5), 0})->CanFormGHQ(false));
+  EXPECT_FALSE(StackOf(North, {LeaderDef(3, 1, 5, true, false, "SAX"), 0})->CanFormGHQ(false));
+  // Under the full chain of command a GHQ needs a unit of the GHQ family: without one it is
+  // refused, and the missing unit is written down.
+  rulCommandChain = 2;
+  TGroup* H = StackOf(North, {LeaderDef(3, 1, 5), 0});
+  ClearLog();
+  EXPECT_FALSE(H->CreateGHQStack(-1, false));
+  EXPECT_FALSE(H->IsGHQ());
+  EXPECT_TRUE(LogLineHas({"TGroup.CreateGHQStack", "Erroneous logic while creating the GHQ in group (1)"}));
+}
+
+TEST_F(CommandTest, MergingSettlesTheChainOfCommand) {
+  North->Regions.Fetch(12, true);  // the view a merged stack leaves when it is freed
+  TGroup* GHQ = MakeGHQ();
+  TGroup* Corps = StackOf(North, {LeaderDef(2, 1, 3), 0});
+  North->NearestGHQ = GHQ;
+  ASSERT_EQ(Corps->CreateHQStack(nullptr, false, false), 0);
+  ASSERT_EQ(GHQ->AttachedHQs.size(), 1u);
+  // An HQ merged into its GHQ leaves the chain: no unit of the GHQ keeps its link.
+  TGroup* Source = Corps;
+  ASSERT_TRUE(GHQ->AddGroup(Source, true, false));
+  EXPECT_EQ(Source, nullptr);
+  EXPECT_TRUE(GHQ->AttachedHQs.empty());
+  for (const auto& U : *GHQ) EXPECT_FALSE(U->HasGHQLink()) << U->GetName();
+  EXPECT_EQ(GHQ->Name, "First Army");
+  // A second GHQ merged in gives up its role: one tag remains.
+  TGroup* Second = StackOf(North, {LeaderDef(3, 2, 4), 0});
+  Second->Get(0)->GHQTag = "Second Army";
+  Second->Update(updMove);
+  ASSERT_TRUE(Second->IsGHQ());
+  ASSERT_TRUE(GHQ->AddGroup(Second, true, false));
+  int32_t Tags = 0;
+  for (const auto& U : *GHQ) Tags += U->HasGHQTag() ? 1 : 0;
+  EXPECT_EQ(Tags, 1);
+  EXPECT_EQ(GHQ->GetGHQName(), "First Army");
+  // A fleet takes in no HQ: the HQ stack merged into it leaves its GHQ first.
+  TGroup* HQ = StackOf(North, {LeaderDef(2, 1, 3), 0});
+  ASSERT_EQ(HQ->CreateHQStack(GHQ, false, false), 0);
+  TGroup* Fleet = StackOf(North, {2});
+  ASSERT_TRUE(Fleet->AddGroup(HQ, true, false));
+  for (const auto& U : *Fleet) EXPECT_FALSE(U->HasGHQLink());
+  EXPECT_TRUE(GHQ->AttachedHQs.empty());
+}
+
+TEST_F(CommandTest, AutomaticNamesOfLedStacks) {
+  // A GHQ takes the name of its entry.
+  TGroup* GHQ = MakeGHQ();
+  GHQ->SetName("Anything");
+  GHQ->UpdateName();
+  EXPECT_EQ(GHQ->Name, "First Army");
+  // The army name of the leader's unit definition comes next.
+  const int32_t Marshal = LeaderDef(2, 1, 3);
+  ListUnitDefs->Get(Marshal)->ArmyNames = "Army of the Border";
+  TGroup* A = StackOf(North, {Marshal, 0});
+  A->UpdateName();
+  EXPECT_EQ(A->Name, "Army of the Border");
+  // Then the nation's leader-force name, the leader's short name in its marker.
+  FactionDefs->Get(0)->LeaderForce = std::string("Corps ") + PlaceholderMarker;
+  const int32_t General = LeaderDef(2, 1, 3);
+  Models->Get(Models->Count() - 1)->ShortName = "Brandt";
+  TGroup* B = StackOf(North, {General, 0});
+  B->UpdateName();
+  EXPECT_EQ(B->Name, "Corps Brandt");
+}
+
+TEST_F(CommandTest, TheNationOfAStack) {
+  TFactionDefStruc D;
+  D.UID = 8;
+  D.Name = "Saxony";
+  D.FactionTag = "SAX";
+  FactionDefs->Add(std::make_unique<TFactionDef>(D));
+  FactionDefs->Get(0)->NativeTag = "NOR|SAX|";
+  // The first unit's own nation among the owner's native ones.
+  TGroup* G = StackOf(North, {AddSingleDef("Saxons", 0, 1, "SAX")});
+  ASSERT_NE(G->GetNationDef(), nullptr);
+  EXPECT_EQ(G->GetNationDef()->FactionTag, "SAX");
+  // Another nation is taken through its override tags, or else the owner's.
+  const int32_t Hessians = AddSingleDef("Hessians", 0, 1, "HES");
+  ListUnitDefs->Get(Hessians)->OverrideTag = "BAV|SAX|";
+  EXPECT_EQ(StackOf(North, {Hessians})->GetNationDef()->FactionTag, "SAX");
+  EXPECT_EQ(StackOf(North, {AddSingleDef("Danes", 0, 1, "DAN")})->GetNationDef()->FactionTag, "NOR");
+  EXPECT_EQ(StackOf(North, {0})->GetNationDef()->FactionTag, "NOR");
+}
+
+TEST_F(CommandTest, ActivationFixesAndUpkeep) {
+  rulActivationLevel = 2;
+  // A stack whose leader fails to activate: at control 0 and supplied, it is fixed always.
+  TGroup* G = StackOf(North, {LeaderDef(2, 1, 0), 0}, 12);
+  North->Regions.Fetch(12, true)->Control = 0;
+  for (const auto& U : *G) U->Supplied = 1;
+  G->Get(0)->HasActed = 1;
+  EXPECT_EQ(G->GetFixChance(), 100);
+  for (uint32_t Seed = 1; Seed < 200; ++Seed) {
+    RandSeed = Seed;
+    G->SetUnitsFixType(0);
+    G->CalcActivation();
+    if (G->IsActivated()) continue;
+    EXPECT_TRUE(G->AreAllUnitsFixed());
+    EXPECT_EQ(G->Get(0)->HasActed, 0);
+    break;
+  }
+  // The fix chance falls with control and missing supply.
+  North->Regions.Fetch(12, true)->Control = 60;
+  EXPECT_EQ(G->GetFixChance(), 100 - 60 * fixHARuleChanceMC / 100);
+  for (const auto& U : *G) U->Supplied = 0;
+  EXPECT_EQ(G->GetFixChance(), 100 - 60 * fixHARuleChanceMC / 100 - fixHARuleChanceNoSupply);
+  // A naval leader and a unit without leader are simply active.
+  TGroup* Fleet = StackOf(North, {2, LeaderDef(2, 1, 0, false, true)});
+  for (const auto& U : *Fleet) U->Active = 0;
+  Fleet->CalcActivation();
+  for (const auto& U : *Fleet) EXPECT_EQ(U->Active, 1);
+  // A combined unit pays its upkeep when the faction holds it (here it holds nothing, so only
+  // a free upkeep is paid); a plain unit loses the paid mark.
+  TGroup* Combined = StackOf(North, {0});
+  TUnit* U = Combined->Get(0);
+  U->FormationLevel = 3;
+  Combined->CalcActivation();
+  EXPECT_EQ(U->FormationPaid, 0);
+  combCostMoney = combCostWSU = combCostConsc = 0;
+  Combined->CalcActivation();
+  EXPECT_EQ(U->FormationPaid, 1);
+  U->FormationLevel = 0;
+  Combined->CalcActivation();
+  EXPECT_EQ(U->FormationPaid, 0);
+}
+
+TEST_F(CommandTest, CoordinatedMovesOfAGHQAndItsHQs) {
+  TGroup* GHQ = MakeGHQ();
+  TGroup* Corps = StackOf(North, {LeaderDef(2, 1, 3), 0});
+  ASSERT_EQ(Corps->CreateHQStack(GHQ, false, false), 0);
+  EXPECT_EQ(GHQ->GetPowerWithChildHQs(1), GHQ->GetPower() + Corps->GetPower());
+  // The GHQ on a coordinated move hands its destination, path and posture on.
+  GHQ->Editing = 1;
+  GHQ->SetEndSubSpace(14);
+  GHQ->Editing = 0;
+  GHQ->Path.SetFromStr("12|13|14|");
+  GHQ->Posture = 0;
+  GHQ->SetSpecOrder(13, true, false);
+  GHQ->InterceptFactionUID = 8;
+  GHQ->InterceptUnitUID = 77;
+  GHQ->ShareOrdersWithChildHQs();
+  EXPECT_EQ(Corps->EndSubSpace, 14);
+  EXPECT_EQ(Corps->Path.Serialize(), "12|13|14|");
+  EXPECT_EQ(Corps->Posture, 0);
+  EXPECT_TRUE(Corps->HasSpecOrder(13));
+  EXPECT_EQ(Corps->InterceptUnitUID, 77);
+  // The partner that would reach region 13 first waits for the other, whose step takes as
+  // long but who waits 3 days more.
+  Corps->WaitDelay = 3;
+  const int32_t GHQStep = GHQ->GetPathCost(false, 1, nullptr);
+  const int32_t CorpsStep = Corps->GetPathCost(false, 1, nullptr);
+  GHQ->SyncCoordinatedMove();
+  EXPECT_TRUE(GHQ->HasSpecOrder(11));
+  EXPECT_EQ(GHQ->WaitDelay, CorpsStep + 3 - GHQStep);
+  EXPECT_FALSE(Corps->HasSpecOrder(11));
+  EXPECT_EQ(Corps->WaitDelay, 3);
 }
 
 }  // namespace

@@ -284,6 +284,32 @@ TEST_F(MovementTest, NextRegionPlansAgainWhenThePathDoesNotEndAtTheDestination) 
   EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB, rC}));
 }
 
+TEST_F(MovementTest, TheRefreshPlansAgainAPathThatNoLongerStartsHere) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  G->Editing = 1;
+  G->SetEndSubSpace(rC);
+  G->Editing = 0;
+  // A path of another start (the stack was moved by other means) is planned again.
+  G->Path.SetFromStr("1|2|");
+  G->Update(updMove);
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB, rC}));
+  // Level 3 leaves it as it is.
+  G->Path.SetFromStr("1|2|");
+  G->Update(updMerge);
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rB, rC}));
+  // A moving stack without a path gets one; a path that cannot be planned cancels the move.
+  G->Path.Clear();
+  G->Update(updMove);
+  EXPECT_EQ(PathOf(G), (std::vector<int32_t>{rA, rB, rC}));
+  G->Editing = 1;
+  G->SetEndSubSpace(rW);
+  G->Editing = 0;
+  G->Path.SetFromStr("0|3|4|5|");  // across the sea: impassable for foot
+  G->Update(updMove);
+  EXPECT_FALSE(G->IsMoving());
+  EXPECT_EQ(G->EndSubSpace, rA);
+}
+
 // ---- daily movement ---------------------------------------------------------------------------
 
 TEST_F(MovementTest, TheStackMovesAtThePaceOfItsSlowestUnit) {

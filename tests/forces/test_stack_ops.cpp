@@ -1,9 +1,13 @@
 // Stack operations: movement fatigue, stack cohesion and the posture check; splitting
-// stacks; stack queries, sound codes, nation tags and leaders lost by death.
+// stacks; stack queries, sound codes, nation tags and leaders lost by death; the battle
+// terrain, siege and political values of a stack, the AI's copies between stacks, and the
+// faction's making and damaging of stacks.
 #include <cmath>
 
 #include "core/USettings.h"
 #include "database/UMerchandise.h"
+#include "database/UStrucDef.h"
+#include "regions/UStructures.h"
 #include "tests/forces/stackops_fixture.h"
 
 namespace {
@@ -507,6 +511,191 @@ TEST_F(StackOpsTest, EnteringACityNeedsOne) {
   G->EnterCity();
   EXPECT_EQ(G->InCS, 0);
   EXPECT_TRUE(G->HasSpecOrder(2));
+}
+
+// ---- places, values and copies ---------------------------------------------------------------
+
+TEST_F(StackOpsTest, PlaceAreasAndPieces) {
+  TGroup* G = Stack();
+  Unit(G, dShip);
+  Models->Get(Ship)->HitsPerShip = 1;  // a frigate of 3 hits shows 3 ships
+  G->Update(updMove);
+  EXPECT_EQ(G->GetPiecesCount(), 3);
+  EXPECT_FALSE(G->IsInCityOrHarbor());
+  G->InCS = 1;
+  EXPECT_TRUE(G->IsInCityOrHarbor());
+  // Region 12 lies in grand area 1; the faction's own record of it is its AI theater.
+  ASSERT_NE(G->GetGrandArea(), nullptr);
+  EXPECT_EQ(G->GetGrandArea()->UID, 1);
+  EXPECT_TRUE(G->IsInAreaRegions(Areas->Get(1)));
+  EXPECT_FALSE(G->IsInAreaRegions(Areas->Get(0)));
+  EXPECT_EQ(G->GetFactionGrandArea(), nullptr);
+  auto Theater = std::make_unique<TArea>();
+  Theater->UID = 1;
+  TArea* Own = Theater.get();
+  North->AITheaters.Add(std::move(Theater));
+  EXPECT_EQ(G->GetFactionGrandArea(), Own);
+}
+
+TEST_F(StackOpsTest, PoliticalValueOfLeadersAndTroops) {
+  Models->Get(Inf)->VPValue = 150;
+  Models->Get(Ldr)->POLValue = 10;
+  Models->Get(Inf)->POLValue = 0;
+  TGroup* G = Stack();
+  Unit(G, dInf);
+  Unit(G, dLdr);
+  G->Update(updMove);
+  TSubUnit* L = UnitWith(G, Ldr)->Get(0);
+  const int32_t Pol = L->GetPOLValue();
+  ASSERT_GT(Pol, 0);
+  TAssetVector A;
+  A[3] = 9;
+  G->FillPoliticalValue(A);
+  // A leader counts twice: its prestige cost (the base value here) and a fifth of it.
+  EXPECT_EQ(A[astVP], 150 + 2 * Pol);
+  EXPECT_EQ(A[astMorale], 2 + 2 * static_cast<int32_t>(std::nearbyint(Pol / 5.0)));
+  EXPECT_EQ(A[3], 0);
+}
+
+TEST_F(StackOpsTest, BattleTerrainAndSiegeValues) {
+  ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>());
+  TStrucDefStruc Fort;
+  Fort.UID = 0;
+  Fort.Kind = 1;
+  Fort.Name = "Fort";
+  Fort.MaxLevel = 5;
+  StrucDefs->Add(std::make_unique<TStrucDef>(Fort));
+  auto FortTerrain = std::make_unique<TTerrainDef>();
+  FortTerrain->UID = 2;
+  FortTerrain->IsFort = true;
+  TerrainDefs->FortTerrain = FortTerrain.get();
+  TerrainDefs->Add(std::move(FortTerrain));
+  TGroup* G = Stack();
+  Unit(G, dArt);
+  Unit(G, dArt);
+  Unit(G, dInf);
+  G->Update(updMove);
+  int32_t Level = -1;
+  EXPECT_EQ(G->GetBattleTerrain(Level), TerrainDefs->Get(0));
+  EXPECT_EQ(Level, 0);
+  // Inside a finished fort the stack fights on the fort's ground, at its level.
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(0, North->UID, R);
+  R.Level = 3;
+  auto S = std::make_unique<TStructure>(nullptr, R, false);
+  ASSERT_TRUE(North->Regions.Fetch(12, true)->AddStruc(S));
+  World->RegionCmns->Update(12, 16);
+  G->InCS = 1;
+  EXPECT_EQ(G->GetBattleTerrain(Level), TerrainDefs->FortTerrain);
+  EXPECT_EQ(Level, 3);
+  // The siege value: the artillery's power (sub-type 4), the command penalty taken off, over
+  // the option, rounded at random either way.
+  sieValueForSiegeBonus = 1;
+  auto Expected = [G] {
+    double Power = 0;
+    for (const auto& U : *G)
+      for (const auto& E : *U)
+        if (Models->Get(E->ModelUID)->SubType == 4) Power += E->GetPower();
+    return Power * (100 - G->GetCommandPenalty()) / 100.0;
+  };
+  auto Near = [](int32_t Value, double X) { return Value == std::floor(X) || Value == std::ceil(X); };
+  const double Plain = Expected();
+  ASSERT_GT(Plain, 1.0);
+  EXPECT_TRUE(Near(G->GetSiegeAttackValue(), Plain)) << Plain;
+  EXPECT_TRUE(Near(G->GetSiegeDefenceValue(), Plain)) << Plain;
+  // An ability of kind 9 adds its Param2 and its level less one, for attack (Param0) only.
+  Give(Models->Get(Art), AddAbility(9, 2, {{0, 1}, {2, 3}}), 2);
+  for (const auto& U : *G)
+    for (const auto& E : *U) E->RebuildAbilities();
+  const double Skilled = Expected();
+  EXPECT_TRUE(Near(G->GetSiegeAttackValue() - (3 + 2 - 1), Skilled)) << Skilled;
+  EXPECT_TRUE(Near(G->GetSiegeDefenceValue(), Skilled)) << Skilled;
+}
+
+TEST_F(StackOpsTest, TheAICopiesAgendasAndOrders) {
+  TGroup* GHQ = Stack();
+  Unit(GHQ, dInf);
+  GHQ->Update(updMove);
+  GHQ->Agendas.UnSerialize(GHQ->UID, "Hold 12&Strike 14&");
+  GHQ->AINote = "spearhead";
+  GHQ->Posture = 0;
+  GHQ->Editing = 1;
+  GHQ->SetEndSubSpace(13);
+  GHQ->Editing = 0;
+  GHQ->Path.SetFromStr("12|13|");
+  GHQ->SetSpecOrder(29, true, false);
+  GHQ->SetSpecOrder(8, true, false);  // an ambush is not among the orders copied
+  TGroup* HQ = Stack();
+  Unit(HQ, dInf);
+  HQ->Update(updMove);
+  HQ->CopyAIOrdersFrom(*GHQ);
+  EXPECT_EQ(HQ->Posture, 0);
+  EXPECT_EQ(HQ->EndSubSpace, 13);
+  ASSERT_GT(HQ->Path.Count(), 0);
+  EXPECT_EQ(HQ->Path.GetInt(HQ->Path.Count() - 1), 13);
+  EXPECT_TRUE(HQ->HasSpecOrder(29));
+  EXPECT_FALSE(HQ->HasSpecOrder(8));
+  EXPECT_EQ(HQ->Agendas.Serialize(), "Hold 12&Strike 14&");
+  EXPECT_EQ(HQ->Agendas.GroupUID, HQ->UID);
+  EXPECT_EQ(HQ->AINote, "spearhead");
+}
+
+// ---- the faction's stacks ------------------------------------------------------------------
+
+TEST_F(StackOpsTest, FactionMakesAndDamagesStacks) {
+  TRegion* Here = North->Regions.Fetch(12, true);
+  auto Holds = [](const std::vector<TGroup*>& L, const TGroup* G) {
+    return std::find(L.begin(), L.end(), G) != L.end();
+  };
+  // A new stack is attached to its view, and its region's common sees it at once.
+  TGroup* G = North->CreateGroup(Here, -2, "Guard", 0, 2, false, 0, 1);
+  ASSERT_NE(G, nullptr);
+  EXPECT_TRUE(Holds(Here->RegionGroups, G));
+  EXPECT_TRUE(Holds(World->RegionCmns->Get(12)->Groups, G));
+  // A stack split off another: the model's settings without its orders, a name of its own,
+  // bound for another region.
+  G->SetSpecOrder(29, true, false);
+  G->AuxText = "script";
+  G->InCS = 1;  // no structure here: the split-off stack stands outside
+  TGroup* Split = North->CreateSplitGroup(12, 13, 1, 2, 3, 4, G);
+  ASSERT_NE(Split, nullptr);
+  EXPECT_EQ(Split->StartSubSpace, 12);
+  EXPECT_EQ(Split->EndSubSpace, 13);
+  EXPECT_EQ(Split->Posture, G->Posture);
+  EXPECT_FALSE(Split->HasAnySpecOrder());
+  EXPECT_TRUE(Split->AuxText.empty());
+  EXPECT_EQ(Split->InCS, 0);
+  EXPECT_TRUE(Holds(Here->RegionGroups, Split));
+  EXPECT_GE(North->Groups.IndexOf(Split), 0);
+  // A stack of one new unit, under construction and waiting for its payment.
+  TGroup* New = North->CreateUnitGroup(12, dInf, true, true);
+  ASSERT_NE(New, nullptr);
+  ASSERT_EQ(New->Count(), 1);
+  TUnit* U = New->Get(0);
+  EXPECT_TRUE(U->IsUnderConstruction());
+  EXPECT_EQ(U->PaymentPending, 1);
+  for (const auto& E : *U) {
+    EXPECT_EQ(E->Hits, 1);
+    EXPECT_EQ(E->GetCohesion(), 1);
+  }
+  EXPECT_EQ(New->Posture, 1);
+  EXPECT_TRUE(Holds(World->RegionCmns->Get(12)->Groups, New));
+  // A lone leader is never under construction.
+  TGroup* Staff = North->CreateUnitGroup(12, dLdr, true, true);
+  ASSERT_NE(Staff, nullptr);
+  EXPECT_FALSE(Staff->Get(0)->IsUnderConstruction());
+  // Damage that leaves the stack standing keeps it; damage that destroys it removes it.
+  TDamageParams P;
+  InitDamageParams(P);
+  P.Damage = 0;
+  EXPECT_FALSE(North->DamageGroup(New, P));
+  EXPECT_GE(North->Groups.IndexOf(New), 0);
+  P.Damage = 1000;
+  P.MaxPerHit = 1000;
+  EXPECT_TRUE(North->DamageGroup(New, P));
+  EXPECT_LT(North->Groups.IndexOf(New), 0);
+  EXPECT_FALSE(Holds(Here->RegionGroups, New));
+  EXPECT_FALSE(Holds(World->RegionCmns->Get(12)->Groups, New));
 }
 
 }  // namespace

@@ -319,4 +319,31 @@ TEST_F(StackUpdateTest, LabelLines) {
   }
 }
 
+TEST_F(StackUpdateTest, TheRefreshChecksEachUnitAndKeepsTheSupplyLevel) {
+  TGroup* G = NewStack(Faction, "Staff");
+  TUnit* L = NewUnit(G, 9, "Typed name");  // a lone colonel
+  ASSERT_NE(L, nullptr);
+  L->Get(0)->Name = "Typed too";
+  NewUnit(G, 6, "1st");
+  G->Update(updMove);
+  // A lone leader carries its definition's and its model's names again.
+  EXPECT_EQ(L->Name, "Colonel");
+  EXPECT_EQ(L->Get(0)->Name, "Colonel Brandt");
+  EXPECT_EQ(G->SupplyLevelCache, G->GetSupplyLevel(0));
+}
+
+TEST_F(StackUpdateTest, RulesOfEngagementStartAtZeroOutOfPlay) {
+  const bool Old = rulROE;
+  rulROE = false;
+  TGroup* G = NewStack(Faction, "Test");
+  EXPECT_EQ(G->ROE, 0);
+  EXPECT_EQ(G->GetROE(), 1);
+  TStringList Record;
+  ASSERT_TRUE(G->Serialize(Record));
+  EXPECT_EQ(Record[26], "0");  // the 26th integer line
+  rulROE = true;
+  EXPECT_EQ(NewStack(Faction, "Other")->ROE, 1);
+  rulROE = Old;
+}
+
 }  // namespace

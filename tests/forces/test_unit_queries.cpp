@@ -1,10 +1,14 @@
 // Unit queries: family and sub-type tests, the raider and light-force sets, hit, cohesion and
 // power aggregates with their guards, construction and command tags.
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
+#include "database/UAbiDef.h"
+#include "database/UModuleData.h"
 #include "tests/forces/forces_fixture.h"
 
 namespace {
@@ -223,6 +227,49 @@ TEST_F(UnitQueriesTest, ActivationRollOnSetDice) {
   EXPECT_EQ(RandSeed, Seed);
 }
 
+// A leader whose command ability ties its activation to its side's hold of the region stays
+// idle when the hold is below a roll of 100.
+TEST_F(UnitQueriesTest, ActivationTiedToTheHoldOfTheRegion) {
+  ModuleData().SetAbiDefs(std::make_unique<TAbiDefs>());
+  auto D = std::make_unique<TAbiDef>();
+  D->UID = 0;
+  D->Kind = 19;
+  D->Appliance = 0;
+  D->Params[3] = 1;
+  TAbiDef* Tie = D.get();
+  AbiDefs->Add(std::move(D));
+  auto A = std::make_unique<TAbiModel>();
+  A->UID = 0;
+  A->Definition = Tie;
+  A->Level = 1;
+  Models->Get(2)->Abilities.Add(std::move(A));
+  TGroup* G = NewStack(Faction, "Staff");
+  TUnit* U = NewUnit(G, 3, "General");
+  ASSERT_NE(U, nullptr);
+  U->Get(0)->RebuildAbilities();
+  ASSERT_NE(U->Get(0)->GetBestAbility(0, 19), nullptr);
+  // No hold at all (no region commons: 0): the first roll always beats it, then only a second
+  // 6 after a 6... the rating is 0, so any die leaves the leader idle.
+  for (uint32_t Seed : {1u, 2u, 3u, 4u, 5u}) {
+    RandSeed = Seed;
+    U->Active = 0;
+    U->RollActivation(false);
+    EXPECT_EQ(U->Active, 0) << Seed;
+  }
+  // Without the ability a leader of strategic 5 is active on most dice.
+  Models->Get(2)->Abilities.Clear();
+  U->Get(0)->RebuildAbilities();
+  int32_t Active = 0;
+  for (uint32_t Seed : {1u, 2u, 3u, 4u, 5u}) {
+    RandSeed = Seed;
+    U->Active = 0;
+    U->RollActivation(false);
+    Active += U->Active;
+  }
+  EXPECT_GT(Active, 0);
+  ModuleData().SetAbiDefs(nullptr);
+}
+
 TEST_F(UnitQueriesTest, StackCountsAndValues) {
   TGroup* G = NewStack(Faction, "Raiders");
   UnitOfFamilies(G, {34, 34, 0});
@@ -261,6 +308,132 @@ TEST_F(UnitQueriesTest, StackCountsAndValues) {
   EXPECT_EQ(Costs[14], 2);
   EXPECT_EQ(Costs[5], 0);
   EXPECT_EQ(Fleet->GetConscriptValue(), 4);
+}
+
+TEST_F(UnitQueriesTest, ConstructionLagOrdersTheUnitsBeingBuilt) {
+  TGroup* G = NewStack(Faction, "Yard");
+  TUnit* Near = UnitOfFamilies(G, {23, 23});
+  TUnit* Far = UnitOfFamilies(G, {23, 23});
+  TUnit* Done = UnitOfFamilies(G, {23});
+  for (TUnit* U : {Near, Far}) {
+    U->Supplied = 1;
+    U->SetUnderConstruction(true);
+  }
+  // A land element is built at half its cohesion (25 of 50): the missing cohesion over the
+  // daily recovery, in hundredths of days.
+  Near->Get(0)->SetCohesion(20);
+  Near->Get(1)->SetCohesion(24);
+  Far->Get(0)->SetCohesion(5);
+  Far->Get(1)->SetCohesion(24);
+  TSubUnit* E = Far->Get(0);
+  const double Recovery = std::max(E->GetCohesionRecovery(), 0.1);
+  EXPECT_EQ(Far->GetConstructionLag(),
+            static_cast<int32_t>(std::nearbyint((E->GetConstructionCohesion() - 5) * 100.0 / Recovery)));
+  EXPECT_GT(Far->GetConstructionLag(), Near->GetConstructionLag());
+  EXPECT_EQ(Done->GetConstructionLag(), 0);
+  EXPECT_EQ(CompareConstructionLag(Far, Near), 1);
+  EXPECT_EQ(CompareConstructionLag(Near, Far), -1);
+  EXPECT_EQ(CompareConstructionLag(nullptr, Done), 0);
+  // The faction lists its units under construction by ascending lag.
+  std::vector<TUnit*> Building;
+  Faction->GetUnitsUnderConstruction(Building);
+  ASSERT_EQ(Building.size(), 2u);
+  EXPECT_EQ(Building[0], Near);
+  EXPECT_EQ(Building[1], Far);
+  // Progress: the mean cohesion against the mean construction cohesion, at most 100.
+  EXPECT_EQ(Near->GetConstructionProgress(), static_cast<int32_t>(std::nearbyint(22 * 100.0 / 25)));
+  EXPECT_EQ(Done->GetConstructionProgress(), 100);
+  Near->Get(0)->SetCohesion(50);
+  Near->Get(1)->SetCohesion(50);
+  EXPECT_EQ(Near->GetConstructionProgress(), 100);
+}
+
+TEST_F(UnitQueriesTest, SumsDefinitionListsAndOrder30) {
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = NewUnit(G, 4, "Division");  // 2 x model 0, 2 x model 1, 2 x model 4
+  ASSERT_NE(U, nullptr);
+  int32_t Men = 0, Guns = 0, Horses = 0, Ships = 0, Entrench = 0;
+  for (const auto& E : *U) {
+    Men += E->GetMen();
+    Guns += E->GetGuns();
+    Horses += E->GetHorses();
+    Ships += E->GetShips();
+    Entrench += E->GetEntrenchValue();
+  }
+  EXPECT_EQ(U->GetMen(), Men);
+  EXPECT_EQ(U->GetGuns(), Guns);
+  EXPECT_EQ(U->GetHorses(), Horses);
+  EXPECT_EQ(U->GetShips(), Ships);
+  EXPECT_EQ(U->GetEntrenchValue(), Entrench);
+  TIntList Defs, Counts;
+  U->GetDefModels(Defs);
+  U->GetDefModelCounts(Counts);
+  EXPECT_EQ(Defs.Serialize(), "0|1|4|");
+  EXPECT_EQ(Counts.Serialize(), "2|2|2|");
+  EXPECT_EQ(U->GetBuildCategory(), ListUnitDefs->Get(4)->GetBuildCategory());
+  // Recovery: the elements' mean, a leader counting one element less (a lone leader has
+  // none).
+  double Recovery = 0;
+  for (const auto& E : *U) Recovery += E->GetCohesionRecovery();
+  EXPECT_DOUBLE_EQ(U->GetAvgCohesionRecovery(), Recovery / U->Count());
+  TUnit* Lone = NewUnit(G, 3, "General");
+  EXPECT_EQ(Lone->GetAvgCohesionRecovery(), 0.0);
+  TUnit* Led = NewUnit(G, 1, "Staff");  // a leader and an infantry element
+  ASSERT_TRUE(Led->HasLeader());
+  Recovery = 0;
+  for (const auto& E : *Led) Recovery += E->GetCohesionRecovery();
+  EXPECT_DOUBLE_EQ(Led->GetAvgCohesionRecovery(), Recovery / (Led->Count() - 1));
+  // Order 30 is the only order a unit answers; a lone leader of land forces may take it when
+  // the faction may still form a combined unit of size 3.
+  rulCombi = true;
+  Faction->TextLine[26] = "0|0|1";
+  Lone->Active = 1;
+  EXPECT_TRUE(Lone->CanUseSpecOrder(30));
+  Faction->TextLine[26] = "0|0|0";
+  EXPECT_FALSE(Lone->CanUseSpecOrder(30));
+  Faction->TextLine[26] = "0|0|1";
+  Lone->GHQLink = "First Army";
+  EXPECT_FALSE(Lone->CanUseSpecOrder(30));
+  Lone->GHQLink.clear();
+  EXPECT_FALSE(U->CanUseSpecOrder(30));
+  ClearLog();
+  EXPECT_FALSE(Lone->CanUseSpecOrder(16));
+  EXPECT_TRUE(LogLineHas({"TUnit.CanUseSpecOrder", "The order", "16", "is not handled by the function."}));
+  Lone->FixType = 1;
+  ClearLog();
+  EXPECT_FALSE(Lone->CanUseSpecOrder(16));  // a fixed unit refuses every order, silently
+  EXPECT_FALSE(LogLineHas({"TUnit.CanUseSpecOrder"}));
+  rulCombi = false;
+}
+
+TEST_F(UnitQueriesTest, OutdatedModelsAndElementImages) {
+  TGroup* G = NewStack(Faction, "Test");
+  TUnit* U = NewUnit(G, 0, "Brigade");
+  ASSERT_NE(U, nullptr);
+  EXPECT_FALSE(U->HasOutdatedModels());
+  // The faction holds the generation of a later line infantry.
+  TModel* Later = AddModel("Line Infantry II", 0, 10, 60, 10);
+  Models->Get(0)->TechUpg = Later->UID;
+  Models->Get(0)->Generation = "G1";
+  Faction->TextLine[61] = "G1|";
+  EXPECT_TRUE(U->HasOutdatedModels());
+  // Images: the model's, a promoted leader's rank symbol, a definition's own in its area.
+  Models->Get(0)->ImageID = "Infantry.png";
+  EXPECT_EQ(U->Get(0)->GetImage(), "Infantry.png");
+  TUnit* L = NewUnit(G, 3, "General");
+  TSubUnit* E = L->Get(0);
+  E->RankOffset = 1;
+  EXPECT_EQ(E->GetImage(), "symbol_general_2.png");
+  Models->Get(E->ModelUID)->LandLeader = false;
+  Models->Get(E->ModelUID)->NavalLeader = true;
+  E->RankOffset = 5;
+  EXPECT_EQ(E->GetImage(), "symbol_admiral_1.png");
+  TUnitDef* D = ListUnitDefs->Get(0);
+  D->Bitmap = "Guard.png";
+  D->Area = 2;
+  EXPECT_EQ(U->Get(0)->GetImage(), "Guard.png");
+  D->Area = -1;
+  EXPECT_EQ(U->Get(0)->GetImage(), "Infantry.png");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UMap.h"
 #include "database/UModuleData.h"
+#include "database/URegionDefs.h"
 #include "database/UStrucDef.h"
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
@@ -133,7 +134,7 @@ protected:
   // first is the player's) and its region commons.
   void BuildMap(const std::vector<TMapRegion>& Regions) {
     World.reset();
-    ModuleData().SetRegionDefs(std::make_unique<TMap>());
+    ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>());
     for (size_t I = 0; I < Regions.size(); ++I) {
       auto R = std::make_unique<TRegionDef>();
       R->UID = static_cast<int32_t>(I);

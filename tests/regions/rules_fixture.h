@@ -2,11 +2,15 @@
 // fixture's factions, and stacks placed in a region as its common sees them.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "core/UGlobProcCalendar.h"
+#include "database/UModuleData.h"
 #include "forces/UGroup.h"
+#include "tests/support/DefBuilders.h"
 #include "regions_fixture.h"
 
 namespace regiontest {
@@ -35,6 +39,10 @@ protected:
   void TearDown() override {
     RandSeed = OldSeed;
     TRegionsTest::TearDown();
+    if (OwnForces) {
+      ModuleData().SetUnitDefs(nullptr);
+      ModuleData().SetModels(nullptr);
+    }
   }
 
   static void SetSide(TFaction* F, int32_t Side) { F->IntLine[ilSide] = Side; }
@@ -67,8 +75,35 @@ protected:
     return R;
   }
 
+  // A stack of the faction in the region holding one unit of one element of a new combat
+  // model of that kind (0 land, 2 naval), shaped by Shape (the module's model and
+  // unit-definition lists are made for the test).
+  TGroup* Force(TFaction* F, int32_t Region, int32_t Kind,
+                const std::function<void(TModel&)>& Shape = nullptr) {
+    if (!Models) {
+      ModuleData().SetModels(std::make_unique<TModels>());
+      ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
+      OwnForces = true;
+    }
+    TModel* M = qortest::AddModel("Model " + std::to_string(Models->Count()), Kind, 3, 50);
+    M->IsSupport = false;
+    if (Shape) Shape(*M);
+    qortest::AddDef(M->Name, {{M->UID, 1}});
+    TGroup* G = Stack(F, Region);
+    G->KindCache = -1;
+    TUnit* U = G->CreateUnit(ListUnitDefs->Count() - 1, -2, M->Name, updMove);
+    if (U) U->FillFromUnitDef(-1, -1, -1, 0);
+    G->Update(updMove);
+    return G;
+  }
+  // A fleet of one ship whose model has those attributes.
+  TGroup* Fleet(TFaction* F, int32_t Region, const std::string& Attributes) {
+    return Force(F, Region, 2, [&Attributes](TModel& M) { M.Attributes = Attributes; });
+  }
+
 private:
   uint32_t OldSeed = 0;
+  bool OwnForces = false;
 };
 
 }  // namespace regiontest

@@ -315,6 +315,76 @@ TEST_F(LoyaltyTest, EjectionFromTheStructure) {
   SetSide(Faction(1), 0);
   EXPECT_TRUE(Cmns().EjectGroupsFromStructure(Faction(0), 2, true));
   EXPECT_EQ(AllyInside->InCS, 0);
+  // The fleets' right to stay is checked too: a fleet in a land-locked region is lost.
+  TGroup* Lost = Fleet(Faction(0), 2, "");
+  Cmns().EjectGroupsFromStructure(Faction(0), 2, false);
+  EXPECT_LT(Faction(0)->Groups.IndexOf(Lost), 0);
+  ASSERT_FALSE(Faction(0)->EventRequests.empty());
+  EXPECT_EQ(Faction(0)->EventRequests.back().Factory, "MakeFleetDestroyedEvent");
+}
+
+TEST_F(LoyaltyTest, TheStrongestEnemyHearsTheOtherSideOfAMark) {
+  TSettingGuard<bool> Simple(rulSimpleLoyalty, true);
+  Build(sdCity, Faction(0), 0, 3);
+  TRegionCmn* C = Cmns().Get(0);
+  C->Owner = Faction(0);
+  C->VP = 1;
+  Force(Faction(1), 0, 0);  // side 1: at war with the owner
+  // A rise of the owner's side (side 0) to 50 is a fall to 50 for the enemy.
+  C->Loyalty = 40;
+  C->PendingLoyalty = 95;
+  Cmns().CommitLoyalty();
+  EXPECT_EQ(Messages(Faction(0)), std::vector<std::string>{"gain 50"});
+  EXPECT_EQ(Messages(Faction(1)), std::vector<std::string>{"loss 50"});
+  // A fall of the owner's side below 75 is a rise above 25 for the enemy.
+  Faction(0)->EventRequests.clear();
+  Faction(1)->EventRequests.clear();
+  C->Loyalty = 80;
+  C->PendingLoyalty = 0;
+  Cmns().CommitLoyalty();
+  EXPECT_EQ(Messages(Faction(0)), std::vector<std::string>{"loss 70"});
+  EXPECT_EQ(Messages(Faction(1)), std::vector<std::string>{"gain 30"});
+}
+
+TEST_F(LoyaltyTest, MartialLawOfTheOwnersPolice) {
+  TSettingGuard<int32_t> Steps(loyChangeByMartialLaw, 3);
+  Build(sdCity, Faction(0), 0, 3);
+  ASSERT_EQ(Cmns().GetOwner(0), Faction(0));
+  TRegionCmn* C = Cmns().Get(0);
+  {
+    // Two-sided: each hundred of police is one more chance of a step, three at most.
+    TSettingGuard<bool> Simple(rulSimpleLoyalty, true);
+    C->Loyalty = 40;
+    Cmns().InitPendingLoyalty();
+    TGroup* Police = Force(Faction(0), 0, 0, [](TModel& M) { M.Police = 300; });
+    Cmns().ChangeByMartialLaw();
+    EXPECT_EQ(C->PendingLoyalty, 43);
+    // An enemy in arms in the region stops it.
+    TGroup* Enemy = Force(Faction(1), 0, 0);
+    C->PendingLoyalty = 40;
+    Cmns().ChangeByMartialLaw();
+    EXPECT_EQ(C->PendingLoyalty, 40);
+    Enemy->Posture = 2;  // a passive one does not
+    Cmns().ChangeByMartialLaw();
+    EXPECT_EQ(C->PendingLoyalty, 43);
+    // No police, no change.
+    Police->Posture = 2;
+    C->PendingLoyalty = 40;
+    Cmns().ChangeByMartialLaw();
+    EXPECT_EQ(C->PendingLoyalty, 40);
+    Police->Posture = 1;
+  }
+  // Per faction: one roll against the police, then the whole step on the owner's view.
+  TRegion* V = Faction(0)->Regions.Fetch(0, false);
+  V->SetLoyalty(40);
+  Cmns().InitPendingLoyalty();
+  Cmns().ChangeByMartialLaw();
+  EXPECT_EQ(V->PendingLoyalty, 43);
+  // Nothing while the rule is off.
+  World->LoyaltyRule = false;
+  V->PendingLoyalty = 40;
+  Cmns().ChangeByMartialLaw();
+  EXPECT_EQ(V->PendingLoyalty, 40);
 }
 
 }  // namespace

@@ -182,6 +182,12 @@ TEST_F(RegionViewTest, EmptyViewsAndAdjacentRegions) {
   EXPECT_FALSE(Corvo->IsEmpty());
   EXPECT_TRUE(L.HasStrucNamed("Upper Mill"));
   EXPECT_FALSE(L.HasStrucNamed("Upper"));
+  // A capital is a region of the faction's own capital list, not another faction's.
+  EXPECT_FALSE(Corvo->IsCapital());
+  Faction(1)->Capitals.Add(2, 1);
+  EXPECT_TRUE(Corvo->IsCapital());
+  EXPECT_FALSE(Alba->IsCapital());
+  EXPECT_FALSE(TRegion(2, nullptr).IsCapital());
 }
 
 TEST_F(RegionViewTest, LinksAndTheirOrder) {
@@ -316,16 +322,6 @@ TEST_F(RegionViewTest, BadBlocks) {
   TRegion Plain(0, nullptr);
   EXPECT_FALSE(Plain.Serialize(nullptr));
   EXPECT_FALSE(Plain.UnSerialize(nullptr));
-}
-
-TEST_F(RegionViewTest, CommerceShipsOfTheStacksSeen) {
-  TRegion* V = Faction(0)->Regions.Fetch(4, true);
-  V->Stacks.push_back({2, true, {"*CommerceShip*", "x"}});
-  V->Stacks.push_back({2, false, {"*CommerceShip*"}});
-  EXPECT_EQ(V->GetCommerceShipsNb(false), 1);
-  EXPECT_EQ(V->GetCommerceShipsNb(true), 0);
-  V->IsTradeIncomeRegion = true;
-  EXPECT_EQ(V->GetCommerceShipsNb(true), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A faction's view as a place of supply: the harbour and its blockade (naval strength and
 // coastal batteries), connection and supply sources, the supply levels and their use, the
-// free stocks, and the region's production for its faction.
+// free stocks, the region's production for its faction, its commerce ships, and the output
+// percentage of its production sites.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -350,6 +351,75 @@ TEST_F(RegionSupplyTest, OffMapCommerceRegions) {
   F->NavalPlanList.Clear();
   EXPECT_EQ(Sea->GetFleetsTransportCapacity(true), 0);
   EXPECT_EQ(Sea->GetCommerceCapacity(true), 0);
+}
+
+TEST_F(RegionSupplyTest, CommerceShipsOfTheNavalStacks) {
+  TRegion* Sea = View(1);
+  Fleet(F, 1, "*CommerceShip* 3");
+  Fleet(F, 1, "*Escort*");
+  Force(F, 1, 0, [](TModel& M) { M.Attributes = "*CommerceShip*"; });  // not naval: no ships
+  EXPECT_EQ(Sea->GetCommerceShipsNb(false), 3);
+  // Off the income regions they count only when asked for every region.
+  EXPECT_EQ(Sea->GetCommerceShipsNb(true), 0);
+  F->NavalPlanList.Add(1, 5);
+  EXPECT_EQ(Sea->GetCommerceShipsNb(true), 3);
+  TSettingGuard<int32_t> SimpleSupply(rulSupply, 1);
+  EXPECT_EQ(Sea->GetCommerceCapacity(true), 3);
+}
+
+TEST_F(RegionSupplyTest, TheSimpleRulesSupplyFigureIsComputedWhenWritten) {
+  TSettingGuard<int32_t> SimpleSupply(rulSupply, 1);
+  StrucDefs->Get(sdDepot)->Supply = 10;
+  Build(sdDepot, F, 0, 2);
+  TRegion* V = View(0);
+  ASSERT_EQ(V->SupplyLevelStruc, -1);
+  const int32_t Expected = V->GetStrucSupplyLevel(false) + V->GetSupplyLevel();
+  V->SupplyLevelStruc = V->SupplyLevelCiv = -1;
+  EXPECT_EQ(V->GetSupply(), Expected);
+  EXPECT_EQ(V->SupplyLevelStruc, 20);
+  TStringList Record;
+  ASSERT_TRUE(V->Serialize(&Record));
+  EXPECT_NE(Record.Text().find("Supply           = " + std::to_string(Expected)), std::string::npos);
+  StrucDefs->Get(sdDepot)->Supply = 0;
+}
+
+TEST_F(RegionSupplyTest, OutputPercentOfAProductionSite) {
+  TStrucDef* Mill = StrucDefs->Get(sdMill);
+  Mill->PopClasses[1] = 10;  // peasants
+  Mill->PopClasses[2] = 10;  // workers
+  TStructure* City = Build(sdCity, F, 0, 3);
+  TStructure* Site = Build(sdMill, F, 0, 1);
+  TRegionCmn* C = Cmns().Get(0);
+  ASSERT_EQ(C->Owner, F);
+  C->SetLoyalty(50);  // side 0's loyalty factor: 50 + 50
+  // Half the peasants; the spare workers stand in for the rest at half the rate.
+  C->SetPopPeasants(5);
+  C->SetPopWorkers(20);
+  const TStructure::TWorkforce W = Site->GetWorkforce();
+  EXPECT_EQ(W.P1, 5);
+  EXPECT_EQ(W.P2, 5);
+  EXPECT_EQ(W.P3, 0);
+  EXPECT_EQ(W.W1, 10);
+  EXPECT_EQ(Site->GetWorkforceEfficiency(), 75);  // (50 x 5 + 100 x 5) / 10
+  // Without the spare workers the serviles help, shared by the sites needing staff.
+  C->SetPopWorkers(10);
+  C->SetPopServiles(4);
+  EXPECT_EQ(Site->GetWorkforce().P3, 4);
+  C->SetPopWorkers(20);
+  C->SetPopServiles(0);
+  // The city is a supply source: twice the region's transport value (railway: 50).
+  C->TransportLvl = 3;
+  EXPECT_EQ(Site->GetTransportFactor(), 100);
+  EXPECT_EQ(Site->GetRulerFactor(), 100);
+  EXPECT_EQ(Site->GetProdPercent(), 75);
+  C->TransportLvl = 0;  // no network: 2 x 15
+  EXPECT_EQ(Site->GetTransportFactor(), 30);
+  EXPECT_EQ(Site->GetProdPercent(), 22);  // 22.5, halves to even
+  // Away from any supply source nothing is carried off.
+  City->SetLevel(1);
+  EXPECT_EQ(Site->GetTransportFactor(), 0);
+  EXPECT_EQ(Site->GetProdPercent(), 0);
+  Mill->PopClasses = {};
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
+#include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "regions/UStructures.h"
+#include "database/UStrucDef.h"
+#include "database/UTerrainDef.h"
 #include "tests/regions/regions_fixture.h"
 
 namespace {
@@ -30,6 +34,10 @@ protected:
     AddModel("Frigate", 2, 1);
     AddDef("Battalion", 0);
     AddDef("Squadron", 1);
+    // The frigate sails the open sea (move type 7); the sea takes a ship a day in fair
+    // weather (the water move types 7 to 10).
+    Models->Get(1)->MoveType = 7;
+    for (int32_t M = 7; M <= 10; ++M) TerrainDefs->Get(3)->MoveCost[0][M] = 1;
   }
   void TearDown() override {
     World.reset();
@@ -338,6 +346,115 @@ TEST_F(RegionViewOpsTest, GroupsInRegionsThatDoNotExist) {
   ClearLog();
   EXPECT_FALSE(View(F, 1)->SetGroupHome(Away));
   EXPECT_TRUE(LogLineHas({"TRegion.SetGroupHome", "Can only handle main map as of now"}));
+}
+
+TEST_F(RegionViewOpsTest, FleetsDockWithAlliesAreCapturedByEnemiesOrSailAway) {
+  TFaction* F = Faction(0);
+  TFaction* Other = Faction(1);
+  const bool OldSimple = rulSimpleLoyalty;
+  rulSimpleLoyalty = true;  // the sides decide who is friend and foe
+  F->IntLine[ilSide] = 0;
+  Other->IntLine[ilSide] = 0;
+  // An ally's harbour in Brena lets the fleet stay.
+  auto Harbor = MakeStruc(regiontest::sdHarbor, Other->UID);
+  ASSERT_TRUE(View(Other, 1)->AddStruc(Harbor));
+  TRegion* Brena = View(F, 1);
+  TGroup* Fleet = NewGroup(F, 1, 1);
+  Brena->AttachGroup(Fleet, true);
+  EXPECT_FALSE(Brena->CheckEjectFleets());
+  EXPECT_EQ(Fleet->EndSubSpace, 1);
+  // The same harbour of an enemy standing there: a fleet that cannot sail is captured.
+  Other->IntLine[ilSide] = 1;
+  TGroup* Captor = NewGroup(Other, 1, 0);
+  View(Other, 1)->AttachGroup(Captor, true);
+  Fleet->SetUnitsFixType(1);
+  EXPECT_TRUE(Brena->CheckEjectFleets());
+  EXPECT_LT(F->Groups.IndexOf(Fleet), 0);
+  EXPECT_EQ(View(Other, 1)->CountGroupsOfKind(2, false), 1);  // split off its army
+  EXPECT_EQ(Captor->GetKind(), 0);
+  ASSERT_FALSE(Other->EventRequests.empty());
+  EXPECT_EQ(Other->EventRequests.back().Factory, "MakeFleetCapturedEvent");
+  EXPECT_EQ(Other->EventRequests.back().Value1, F->UID);
+  // A fleet that can sail goes to the first sea it can enter (the faction knows it)...
+  View(F, 4);
+  TGroup* Free = NewGroup(F, 1, 1);
+  Brena->AttachGroup(Free, true);
+  EXPECT_TRUE(Brena->CheckEjectFleets());
+  EXPECT_EQ(Free->EndSubSpace, 4);
+  // ... and is lost when it can enter none.
+  TerrainDefs->Get(3)->MoveCost[0][7] = ImpassableCost;
+  for (const auto& U : *Free) U->ClearMoveCostCache();
+  F->EventRequests.clear();
+  EXPECT_TRUE(Brena->CheckEjectFleets());
+  EXPECT_LT(F->Groups.IndexOf(Free), 0);
+  ASSERT_EQ(F->EventRequests.size(), 1u);
+  EXPECT_EQ(F->EventRequests[0].Factory, "MakeFleetDestroyedEvent");
+  rulSimpleLoyalty = OldSimple;
+}
+
+TEST_F(RegionViewOpsTest, LowLoyaltyBesiegesWithoutFriendlyTroopsInTheField) {
+  const bool OldSimple = rulSimpleLoyalty;
+  rulSimpleLoyalty = true;
+  TFaction* F = Faction(0);
+  TFaction* Ally = Faction(1);
+  F->IntLine[ilSide] = 0;
+  Ally->IntLine[ilSide] = 0;
+  World->LoyaltyRule = true;
+  TRegion* V = View(F, 1);
+  auto Fort = MakeStruc(regiontest::sdFort, F->UID);
+  ASSERT_TRUE(V->AddStruc(Fort));
+  Cmns().Get(1)->SetLoyalty(40);
+  // An ally's army in the field counts as friendly troops.
+  TGroup* Army = NewGroup(Ally, 1, 0);
+  View(Ally, 1)->AttachGroup(Army, true);
+  EXPECT_FALSE(V->IsBesieged(true));
+  // Passive troops, its own too, do not.
+  Army->Posture = 2;
+  TGroup* Own = NewGroup(F, 1, 0, 2);
+  V->AttachGroup(Own, true);
+  EXPECT_TRUE(V->IsBesieged(true));
+  EXPECT_FALSE(V->IsBesieged(false));
+  rulSimpleLoyalty = OldSimple;
+}
+
+TEST_F(RegionViewOpsTest, QueriesOfItsStacksAndStructures) {
+  TFaction* F = Faction(0);
+  TRegion* Alba = View(F, 0);
+  // Docked fleets and the best fleet: the first of equal free capacity, fixed ones left out.
+  TGroup* First = NewGroup(F, 0, 1);
+  TGroup* Second = NewGroup(F, 0, 1);
+  Alba->AttachGroup(First, true);
+  Alba->AttachGroup(Second, true);
+  EXPECT_FALSE(Alba->HasDockedFleet());
+  auto Harbor = MakeStruc(regiontest::sdHarbor, F->UID);
+  ASSERT_TRUE(Alba->AddStruc(Harbor));
+  EXPECT_TRUE(Alba->HasDockedFleet());
+  EXPECT_EQ(Alba->GetBestFleet(), First);
+  First->SetUnitsFixType(1);
+  EXPECT_EQ(Alba->GetBestFleet(), Second);
+  // The weight of the land stacks that may move.
+  TGroup* Army = NewGroup(F, 0, 0);
+  TGroup* Stuck = NewGroup(F, 0, 0);
+  Alba->AttachGroup(Army, true);
+  Alba->AttachGroup(Stuck, true);
+  Stuck->SetUnitsFixType(1);
+  EXPECT_EQ(Alba->GetWeightOfKind(0), Army->GetTotalWeight());
+  // Units of a definition, those merged into a unit's history too.
+  Army->Get(0)->CombinedUnits = "Old Guard|0|Old Guard|&Fleet|1|Fleet|&";
+  EXPECT_EQ(Alba->CountUnitsOfDef(0, false), 2);
+  EXPECT_EQ(Alba->CountUnitsOfDef(0, true), 3);
+  EXPECT_EQ(Alba->CountUnitsOfDef(1, true), 3);
+  // A structure that recovers a kind from its replacement level on.
+  StrucDefs->Get(regiontest::sdHarbor)->RecovKind = 2;
+  StrucDefs->Get(regiontest::sdHarbor)->RplMinLevel = 2;
+  EXPECT_FALSE(Alba->HasRecoveryStruc(2));  // level 1
+  Alba->GetHarbor()->SetLevel(2);
+  EXPECT_TRUE(Alba->HasRecoveryStruc(2));
+  EXPECT_FALSE(Alba->HasRecoveryStruc(1));
+  EXPECT_FALSE(View(F, 2)->HasRecoveryStruc(2));
+  // Fog: nothing seen of the land in Corvo, its own troops in Alba seen.
+  EXPECT_TRUE(View(F, 2)->IsFogged(0));
+  EXPECT_FALSE(Alba->IsFogged(0));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// Region stocks (wants, sending, spoilage), the structure queries of a region (kinds,
-// levels, the exclusive owner, enemy and allied structures, harbours) and the siege state.
+// Region stocks (wants, sending, spoilage, production, capture and the report), the
+// structure queries of a region (kinds, levels, the exclusive owner, enemy and allied
+// structures, harbours), the siege state and the stacks of a region.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
@@ -288,6 +291,103 @@ TEST_F(SiegeGroupsTest, BesiegersAndBesieged) {
   EXPECT_FALSE(Cmns().GetSiegeGroups(2, Besiegers, Besieged));
   EXPECT_TRUE(Besiegers.empty() && Besieged.empty());
   (void)General;
+}
+
+TEST_F(RegionStocksTest, StocksGrowByTheOwnersStructures) {
+  TStrucDef* Depot = StrucDefs->Get(sdDepot);
+  Depot->SupplyProd = 4;
+  Depot->AmmoProd = 2;
+  Build(sdDepot, Faction(0), 0, 2);
+  TRegionCmn* C = Cmns().Get(0);
+  ASSERT_EQ(C->Owner, Faction(0));
+  TAssetVector Made;
+  Faction(0)->Regions.Fetch(0, false)->GetStrucProduction(Made);
+  ASSERT_GT(Made[15], 0);
+  C->SupplyStock = 5;
+  Cmns().ProduceStocks();
+  EXPECT_EQ(C->SupplyStock, 5 + Made[15]);
+  EXPECT_EQ(C->AmmoStock, Made[16]);
+  EXPECT_EQ(C->PowerStock, Made[17]);
+  // Nothing is produced under the simple supply rule.
+  TSettingGuard<int32_t> SimpleSupply(rulSupply, 1);
+  Cmns().ProduceStocks();
+  EXPECT_EQ(C->SupplyStock, 5 + Made[15]);
+}
+
+TEST_F(RegionStocksTest, CapturedStocks) {
+  Build(sdDepot, Faction(0), 0, 1);
+  TRegionCmn* C = Cmns().Get(0);
+  auto Fill = [C] {
+    C->SupplyStock = 100;
+    C->AmmoStock = 50;
+    C->PowerStock = 20;
+  };
+  // The gainer must be at war with the owner of the exclusive structures.
+  Faction(1)->Regions.Fetch(0, true);
+  Fill();
+  SetSide(Faction(1), 0);
+  ClearLog();
+  Cmns().OnCaptureSupply(Faction(1)->UID, 0);
+  EXPECT_TRUE(LogLineHas({"TRegionCmns.OnCaptureSupply", "No exclusive structure owner or owner is not an enemy"}));
+  EXPECT_EQ(C->SupplyStock, 100);
+  SetSide(Faction(1), 1);
+  // Without a stack of the gainer there, a tenth of each stock stays, and no message.
+  Cmns().OnCaptureSupply(Faction(1)->UID, 0);
+  EXPECT_EQ(C->SupplyStock, 10);
+  EXPECT_EQ(C->AmmoStock, 5);
+  EXPECT_EQ(C->PowerStock, 2);
+  EXPECT_TRUE(Faction(1)->EventRequests.empty());
+  // A stack on order 29 passing through burns nine tenths.
+  TGroup* Raiders = Force(Faction(1), 0, 0, [](TModel& M) { M.Evasion = 4; });
+  Raiders->Editing = 1;
+  Raiders->SetEndSubSpace(1);
+  Raiders->Editing = 0;
+  Raiders->SpecOrders.AddInt(29);
+  Fill();
+  Cmns().OnCaptureSupply(Faction(1)->UID, 0);
+  EXPECT_EQ(C->SupplyStock, 10);
+  ASSERT_EQ(Faction(1)->EventRequests.size(), 1u);
+  EXPECT_EQ(Faction(1)->EventRequests[0].Factory, "MakeSupplyBurnedEvent");
+  EXPECT_EQ(Faction(1)->EventRequests[0].Value1, 90);
+  EXPECT_EQ(Faction(1)->EventRequests[0].Value2, 45);
+  // A stack that stays takes ten times its evasion in percent of each stock (at most 99
+  // without scorched earth); the rest of the stocks stays in the region.
+  Raiders->SpecOrders.Clear();
+  Faction(1)->EventRequests.clear();
+  Fill();
+  const int32_t Share = std::min(Raiders->GetEvasionValue() * 10, 99);
+  Cmns().OnCaptureSupply(Faction(1)->UID, 0);
+  EXPECT_EQ(C->SupplyStock, 100 * Share / 100);
+  EXPECT_EQ(C->PowerStock, 20 * Share / 100);
+  ASSERT_EQ(Faction(1)->EventRequests.size(), 1u);
+  EXPECT_EQ(Faction(1)->EventRequests[0].Factory, "MakeSupplyCapturedEvent");
+  EXPECT_EQ(Faction(1)->EventRequests[0].SubType, 104);
+  EXPECT_EQ(Faction(1)->EventRequests[0].Value1, 100 * Share / 100);
+  // Under the simple supply rule nothing changes.
+  TSettingGuard<int32_t> SimpleSupply(rulSupply, 1);
+  Fill();
+  Cmns().OnCaptureSupply(Faction(1)->UID, 0);
+  EXPECT_EQ(C->SupplyStock, 100);
+}
+
+TEST_F(RegionStocksTest, StockReportAndTheStacksOfARegion) {
+  Build(sdDepot, Faction(0), 0, 1)->Name = "Main Depot";
+  Cmns().Get(0)->SupplyStock = 12;
+  Cmns().Get(0)->AmmoStock = 3;
+  Cmns().Get(2)->PowerStock = 1;
+  TStringList Report;
+  Report.Add("stale");
+  Cmns().GetStockReport(Report);
+  ASSERT_EQ(Report.Count(), 2);
+  EXPECT_EQ(Report[0], "0 Alba (Main Depot - ): 12 / 3 / 0");
+  EXPECT_EQ(Report[1], "2 Corvo ( - ): 0 / 0 / 1");
+  // The common's stack look-up: the faction's own, another faction's is reported.
+  TGroup* G = Stack(Faction(0), 1);
+  EXPECT_EQ(Cmns().Get(1)->GetGroupByUID(Faction(0)->UID, G->UID), G);
+  EXPECT_EQ(Cmns().Get(1)->GetGroupByUID(Faction(0)->UID, G->UID + 1), nullptr);
+  ClearLog();
+  EXPECT_EQ(Cmns().Get(1)->GetGroupByUID(Faction(1)->UID, G->UID), nullptr);
+  EXPECT_TRUE(LogLineHas({"[Critical ]", "TRegionCmn.GetGroupByUID", "Wrong faction reference in region (UID):", "1"}));
 }
 
 }  // namespace

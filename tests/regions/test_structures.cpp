@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "database/UFactionDef.h"
 #include "regions_fixture.h"
 
 namespace {
@@ -58,6 +59,17 @@ TEST_F(StructuresTest, Creation) {
   EXPECT_EQ(Mine.StrucFaction, nullptr);
   Mine.LinkFaction();
   EXPECT_EQ(Mine.StrucFaction, Faction(0));  // the local player's faction
+  // Linked, a structure takes its owner's definition.
+  ModuleData().SetFactionDefs(std::make_unique<TFactionDefs>());
+  TFactionDefStruc D;
+  D.UID = 1;
+  D.Name = "Northmen";
+  D.FactionTag = "NOR";
+  FactionDefs->Add(std::make_unique<TFactionDef>(D));
+  EXPECT_EQ(Mine.FacDefUID, 0);
+  Mine.SetFactionUID(1);
+  EXPECT_EQ(Mine.FacDefUID, 1);
+  ModuleData().SetFactionDefs(nullptr);
   EXPECT_EQ(Errors() + Criticals() + Warnings(), 0) << AllLog();
 
   // The creation checks: only the first failing one is reported.
