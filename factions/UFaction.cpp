@@ -718,6 +718,10 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
     const TTagLines TagLines =
         Tags ? *Tags : TTagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
 
+    // A faction of the world that reads its record again frees its views and stacks: the
+    // region commons must not keep them.
+    if (!IsRequest && (Regions.Count() > 0 || Groups.Count() > 0))
+      if (TWorld* W = GetWorld(); W && W->RegionCmns) W->RegionCmns->ForgetFaction(*this);
     // Region views, sorted by region, one per region.
     Regions.Clear();
     for (const TLineSpan& Block : Kinds[0].Blocks) {

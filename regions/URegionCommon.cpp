@@ -1,5 +1,6 @@
 #include "regions/URegionCommon.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/UFileParser.h"
@@ -341,6 +342,19 @@ bool TRegionCmns::Update(int32_t UID, int32_t Flags) {
     return false;
   }
   return Get(UID)->Update(Flags);
+}
+
+void TRegionCmns::ForgetFaction(const TFaction& Faction) {
+  for (const auto& View : Faction.Regions) {
+    if (View->UID < 0 || View->UID >= Count()) continue;
+    TRegionCmn* C = Get(View->UID);
+    for (TGroup* G : View->RegionGroups) C->Groups.erase(std::remove(C->Groups.begin(), C->Groups.end(), G), C->Groups.end());
+    for (int32_t I = 0; I < View->RegionStructures->Count(); ++I) C->Structures->Extract(View->RegionStructures->Get(I));
+  }
+  // A stack may stand in the commons' list without being in its view's list: none of the
+  // faction's stacks stays.
+  for (const auto& C : *this)
+    for (const auto& G : Faction.Groups) C->Groups.erase(std::remove(C->Groups.begin(), C->Groups.end(), G.get()), C->Groups.end());
 }
 
 bool TRegionCmns::BaseUpdates() {

@@ -275,6 +275,10 @@ public:
   // One region's rebuild (flags 16 or 4), or its dynamic graphics only.
   bool Update(int32_t UID, int32_t Flags);
   bool BaseUpdates();
+  // The stacks and structures of the faction's views leave the commons' lists: the faction
+  // is about to free its views and stacks (it reads its record again); the commons hold them
+  // again once they are computed anew.
+  void ForgetFaction(const TFaction& Faction);
   bool BlockadeUpdates();
   bool CalcSeaLanes();
   void ClearOverlays();

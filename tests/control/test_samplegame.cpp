@@ -343,4 +343,29 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
   }
 }
 
+// A faction of the loaded world that reads its record again (the player's own orders on a
+// loaded turn) frees its views and stacks: the region commons keep none of them, also while
+// the faction's reading rebuilds what it derives from them.
+TEST_F(SampleGame, AFactionReadAgainLeavesNoStackOfItsOldViewsInTheCommons) {
+  TGameSim& G = LoadShipped();
+  TFaction* A = G.Factions->Get(0);
+  TStringList Record;
+  A->Serialize(Record);
+  std::vector<const TGroup*> Old;
+  for (const auto& Grp : A->Groups) Old.push_back(Grp.get());
+  ASSERT_FALSE(Old.empty());
+  ASSERT_TRUE(A->UnSerialize(Record));
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R)
+    for (const TGroup* Grp : G.RegionCmns->Get(R)->Groups) {
+      bool Live = false;
+      for (int32_t I = 0; I < G.Factions->Count() && !Live; ++I)
+        for (const auto& Own : G.Factions->Get(I)->Groups) Live = Live || Own.get() == Grp;
+      EXPECT_TRUE(Live) << "region " << R;
+    }
+  G.CalcRegionCommons(16);
+  int32_t Stacks = 0;
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) Stacks += static_cast<int32_t>(G.RegionCmns->Get(R)->Groups.size());
+  EXPECT_EQ(Stacks, 11);
+}
+
 }  // namespace
