@@ -507,6 +507,20 @@ bool IsLink(const std::string& Path) {
   return !P.empty() && ::lstat(P.c_str(), &St) == 0 && S_ISLNK(St.st_mode);
 }
 
+bool IsWithinFolder(const std::string& Path, const std::string& Folder) {
+  if (Path.empty() || Folder.empty()) return false;
+  std::error_code Ec;
+  const fs::path F = fs::canonical(Resolve(Folder), Ec);
+  if (Ec) return false;
+  const fs::path P = fs::canonical(Resolve(Path), Ec);
+  if (Ec) return false;
+  auto FI = F.begin();
+  auto PI = P.begin();
+  for (; FI != F.end(); ++FI, ++PI)
+    if (PI == P.end() || *FI != *PI) return false;
+  return true;
+}
+
 bool DeleteFilesBelow(const std::string& Folder) {
   if (Folder.empty()) return false;
   std::string Trimmed = Folder;

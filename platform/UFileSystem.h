@@ -98,6 +98,9 @@ bool ReadLines(const std::string& Path, std::vector<std::string>& Lines);
 // name is a link or no regular file (nothing is written elsewhere).
 bool AppendFile(const std::string& Path, const std::string& Bytes);
 
+// True when Path exists and, every link followed, lies in Folder or below it: a file found
+// inside a data folder by name may still be a link leading elsewhere.
+bool IsWithinFolder(const std::string& Path, const std::string& Folder);
 // True when the path itself is a symbolic link (whatever it leads to).
 bool IsLink(const std::string& Path);
 // Deletes every file of the folder and of its subfolders; folders stay. Nothing is ever
