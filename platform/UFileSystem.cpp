@@ -555,6 +555,20 @@ bool WriteFileReplacing(const std::string& Path, const std::string& Bytes) {
   return Ok;
 }
 
+bool WriteNewFile(const std::string& Path, const std::string& Bytes) {
+  if (Path.empty()) return false;
+  const fs::path P = Resolve(Path);
+  if (P.empty()) return false;
+  struct stat St{};
+  if (::lstat(P.c_str(), &St) == 0 && (S_ISDIR(St.st_mode) || ::unlink(P.c_str()) != 0)) return false;
+  const int Fd = ::open(P.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (Fd < 0) return false;
+  bool Ok = WriteAllTo(Fd, Bytes.data(), Bytes.size());
+  if (::close(Fd) != 0) Ok = false;
+  if (!Ok) ::unlink(P.c_str());
+  return Ok;
+}
+
 std::string PrivateTempFolder(const std::string& Name, std::string& Why) {
   Why.clear();
   const uid_t Me = ::geteuid();

@@ -139,10 +139,10 @@ bool TScriptEngine::LoadFromFile(const std::string& FileName) {
 
 uint8_t TScriptEngine::LoadEventFromFile(const std::string& AEventName, const std::string& FileName) {
   Script.Clear();
-  if (!Plat::FileExists(FileName)) return 0;
   std::string Data;
   if (!Plat::ReadFile(FileName, Data)) {
-    Log({"TScriptEngine.LoadEventFromFile", "Cannot read the event file:", FileName}, sevWarning, true, false, 0);
+    if (Plat::FileExists(FileName))
+      Log({"TScriptEngine.LoadEventFromFile", "Cannot read the event file:", FileName}, sevWarning, true, false, 0);
     return 0;
   }
   const std::string Wanted = UpperCase(AEventName);
@@ -292,7 +292,7 @@ void TScriptEngine::AddReportLine(const TLogValues& Values) {
   if (!Fault || Report.Count() < 2 * FSavedLines) return;
   FSavedLines = Report.Count();
   const std::string Path = ScriptReportPath("ScriptReport.txt");
-  if (!Path.empty()) Report.SaveToFile(Path);
+  if (!Path.empty()) Plat::WriteNewFile(Path, Report.Text());
 }
 
 std::string ScriptReportPath(const std::string& ReportName) {

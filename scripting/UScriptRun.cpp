@@ -66,7 +66,7 @@ void TScriptEngine::SaveDump(const std::string& FileName) const {
     Text += Script[I];
     Text += "\r\n";
   }
-  if (!Plat::WriteFileReplacing(Path, Text))
+  if (!Plat::WriteNewFile(Path, Text))
     Log({"TScriptEngine.Parse", "Cannot write the dump:", Path}, sevWarning, true, false, 0);
 }
 
@@ -164,6 +164,6 @@ void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) 
   Report.Add("Warning(s) found: " + std::to_string(Warnings));
   Report.Add("--------------END OF SCRIPT----------------");
   const std::string Path = ScriptReportPath(ReportName);
-  if (!Path.empty() && !Report.SaveToFile(Path))
+  if (!Path.empty() && !Plat::WriteNewFile(Path, Report.Text()))
     Log({"TScriptEngine.Parse", "Cannot write the report:", Path}, sevWarning, true, false, 0);
 }
