@@ -59,7 +59,7 @@ constexpr uint32_t scActions = 16;     // in a running Actions block
 // A run that reaches it stops with one counted error line; its report is still framed and
 // saved. A setting of the program's own (tests lower it).
 extern int64_t ScriptStepBudget;
-constexpr int64_t DefaultScriptStepBudget = 5000000;
+constexpr int64_t DefaultScriptStepBudget = 2000000;
 
 class TScriptEngine : public TScriptRunner {
 public:
