@@ -84,6 +84,8 @@ std::unique_ptr<TScriptRunner> TScriptEngine::Make(TWorld& Owner) {
 // ---- state ----------------------------------------------------------------------------------
 
 void TScriptEngine::ResetState(bool Full) {
+  // The creation block's other parameters join BlockTag and BlockCustom here when the
+  // creation commands (the block openings and Apply) are built.
   BlockTag.clear();
   BlockCustom = false;
   if (!Full) return;
