@@ -9,11 +9,12 @@
 #include <string>
 
 #include "bench/BenchHarness.h"
-#include "bench/gen/bighostworld.h"
+#include "bench/gen/bigworld.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
 #include "host/UHostFiles.h"
+#include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 #include "scripting/UScriptEngine.h"
 
@@ -21,11 +22,22 @@ int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 9);
   bench::TScratch Scratch("scripts");
   MakeScriptEngine = &TScriptEngine::Make;
-  std::string HostFile;
-  double Bytes = 0;
-  TGameSim* World = MakeBigHostWorld(Scratch.Folder(), std::string(QOR_SOURCE_DIR) + "/data/MXB", HostFile, Bytes);
-  if (!World) return 1;
+  std::string Error;
+  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
+  if (!World) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    return 1;
+  }
   TGameSim& G = *World;
+  const std::string Folder = SavesFolder + "\\Big";
+  const std::string HostFile = Folder + "\\Big.hst";
+  Plat::ForceFolders(Folder);
+  TStringList Lines;
+  if (!G.Serialize(Lines, nullptr) || !WriteGameText(HostFile, Lines, false)) {
+    std::fprintf(stderr, "the host file could not be written\n");
+    return 1;
+  }
+  const double Bytes = static_cast<double>(Lines.Text().size());
   TScriptEngine& E = *static_cast<TScriptEngine*>(G.ScriptEngine.get());
   const std::string EventFile = EventsFolder + "\\MXB_Sample." + ExtScript;
 

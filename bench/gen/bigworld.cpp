@@ -1,11 +1,10 @@
-#include "bench/gen/bighostworld.h"
+#include "bench/gen/bigworld.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include "bench/gen/worldgen.h"
@@ -18,10 +17,7 @@
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
 #include "database/UModuleData.h"
-#include "host/UHost.h"
-#include "host/UHostFiles.h"
 #include "platform/UFileSystem.h"
-#include "platform/UStringList.h"
 #include "platform/USystem.h"
 
 namespace fs = std::filesystem;
@@ -55,20 +51,18 @@ bool WriteFactions(const fs::path& Folder) {
 
 }  // namespace
 
-TGameSim* MakeBigHostWorld(const std::string& ScratchFolder, const std::string& SourceModule,
-                           std::string& HostFile, double& Bytes) {
+TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error) {
   // Reports before the module's log files exist go to the scratch folder.
-  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, ScratchFolder + "\\early" + std::to_string(C) + ".txt");
-  const fs::path Bin = fs::path(Plat::ToNative(ScratchFolder)) / "bin";
+  for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Folder + "\\early" + std::to_string(C) + ".txt");
+  const fs::path Bin = fs::path(Plat::ToNative(Folder)) / "bin";
   fs::create_directories(Bin);
-  fs::copy(fs::path(SourceModule), Bin / "MXB", fs::copy_options::recursive);
+  fs::copy(fs::path(QOR_SOURCE_DIR) / "data" / "MXB", Bin / "MXB", fs::copy_options::recursive);
   fs::remove_all(Bin / "MXB" / "Saves");
   TWorldGenParams P = LargeWorldParams(2000);
   P.WriteTerrains = false;
   P.WriteDoodads = false;
-  std::string Error;
   if (!GenerateWorld((Bin / "MXB").string(), P, Error) || !WriteFactions(Bin / "MXB" / "GameData" / "Factions")) {
-    std::fprintf(stderr, "world generation failed: %s\n", Error.c_str());
+    Error = "world generation failed: " + Error;
     return nullptr;
   }
   // The program runs from its own folder.
@@ -86,15 +80,15 @@ TGameSim* MakeBigHostWorld(const std::string& ScratchFolder, const std::string& 
   USettings::StartUp();
   UseZip = false;
   if (!LoadModule(ExePath + ModuleFolder, nullptr) || !LoadGameWorldDefinitions()) {
-    std::fprintf(stderr, "the module could not be loaded\n");
+    Error = "the module could not be loaded";
     return nullptr;
   }
   TGameSim& G = *CreateGameSim();
   for (int32_t K = 0; K < 20; ++K)
     G.AddFactionByTag("F" + std::string(K < 10 ? "0" : "") + std::to_string(K));
   if (G.Factions->Count() != 20) {
-    std::fprintf(stderr, "%d factions instead of 20 (%d definitions); see %s\n", G.Factions->Count(),
-                 FactionDefs ? FactionDefs->Count() : -1, LogFileName(0).c_str());
+    Error = std::to_string(G.Factions->Count()) + " factions instead of 20 (" +
+            std::to_string(FactionDefs ? FactionDefs->Count() : -1) + " definitions); see " + LogFileName(0);
     return nullptr;
   }
   G.CurrentFaction = G.Factions->Get(0);
@@ -102,15 +96,6 @@ TGameSim* MakeBigHostWorld(const std::string& ScratchFolder, const std::string& 
   TurnsPerYear = 12;
   DaysPerTurn = 30;
   G.IsLoaded = true;
-  G.DataType = hdtHostFile;
-  const std::string Folder = SavesFolder + "\\Big";
-  HostFile = Folder + "\\Big.hst";
-  Plat::ForceFolders(Folder);
-  TStringList Lines;
-  if (!G.Serialize(Lines, nullptr) || !WriteGameText(HostFile, Lines, false)) {
-    std::fprintf(stderr, "the host file could not be written\n");
-    return nullptr;
-  }
-  Bytes = static_cast<double>(Lines.Text().size());
+  G.DataType = dtHostFile;
   return &G;
 }
