@@ -2,7 +2,6 @@
 // tags replaced, the one-event run of the items, and the report lines of the commands.
 #include "scripting/UScriptEngine.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "control/UGameSim.h"
@@ -48,6 +47,7 @@ int64_t LineCount(std::string_view Data) {
 // An event file of the Events folder: the file of FileName's base name, else FileName
 // itself as a path inside the folder; '' when there is none (Why tells a refusal).
 std::string EventFilePath(const std::string& FileName, std::string& Why) {
+  if (EventsFolder.empty()) return "";  // no module: nothing to look in
   const std::string Ext = "." + ExtScript;
   size_t Sep = FileName.find_last_of("\\/:");
   std::string Base = Sep == std::string::npos ? FileName : FileName.substr(Sep + 1);

@@ -91,10 +91,10 @@ protected:
   }
   // The report lines of the last run, framing included.
   static std::vector<std::string> ReportOf(const TScriptEngine& E) { return E.Report.Lines(); }
-  // Report lines holding Piece.
-  static int32_t CountIn(const TScriptEngine& E, const std::string& Piece) {
+  // Report lines holding Text.
+  static int32_t CountIn(const TScriptEngine& E, const std::string& Text) {
     int32_t N = 0;
-    for (int32_t I = 0; I < E.Report.Count(); ++I) N += E.Report[I].find(Piece) != std::string::npos ? 1 : 0;
+    for (int32_t I = 0; I < E.Report.Count(); ++I) N += E.Report[I].find(Text) != std::string::npos ? 1 : 0;
     return N;
   }
   std::string ReportFile(const std::string& Name = "ScriptReport.txt") const { return Read("Reports/" + Name); }

@@ -150,9 +150,9 @@ TEST_F(ScriptRun, TheStepBudgetStopsARunWhoseReportIsStillFramedAndSaved) {
 
 TEST_F(ScriptRun, IncludesOfBothFoldersAndTheirLimits) {
   TScriptEngine& E = EmptyWorld();
-  Write("Events/Sub/Part.sct", "StartEvent = FromEvents|0|0|NULL|NULL|NULL|NULL\r\nEndEvent\r\n");
-  Write("Includes/Piece.inc", "  Journal = from the include  \r\nPart.sct\r\n");
-  EXPECT_EQ(Run(E, {"Piece.inc"}), 0);
+  Write("Events/Sub/Chapter.sct", "StartEvent = FromEvents|0|0|NULL|NULL|NULL|NULL\r\nEndEvent\r\n");
+  Write("Includes/Chapter.inc", "  Journal = from the include  \r\nChapter.sct\r\n");
+  EXPECT_EQ(Run(E, {"Chapter.inc"}), 0);
   // The .inc line, trimmed, then the .sct it names found in a subfolder of Events, each
   // file followed by one blank line.
   const std::vector<std::string> Expanded = {"Journal = from the include",
