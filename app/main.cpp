@@ -6,10 +6,13 @@
 
 #include "core/UApplication.h"
 #include "host/UHostPass.h"
+#include "scripting/UScriptEngine.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> Params;
   for (int I = 1; I < argc; ++I) Params.emplace_back(argv[I]);
   Application.SetParams(std::move(Params));
+  // The game simulation makes its script engine through this maker.
+  MakeScriptEngine = &TScriptEngine::Make;
   return QorMain(std::cout);
 }

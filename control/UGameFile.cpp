@@ -808,6 +808,8 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable) {
       Ok = false;
     }
     if (!Ok) PutBack(Old);
+    // The engine's selections and open event belong to the world just replaced.
+    else if (ScriptEngine) ScriptEngine->WorldReplaced();
   }
   IsLoading = false;
   int64_t Micro = StopTimer(10, "", false);

@@ -62,6 +62,7 @@ TGameSim::TGameSim(const std::string& MerchFolder) {
   Treaties = std::make_unique<TTreatyMatrix>(this);
   if (RegionDefs) RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, this);
   EcoModule = std::make_unique<TEcoModule>(this);
+  if (MakeScriptEngine) ScriptEngine = MakeScriptEngine(*this);
   ResetVariables();
   CheckAreas();
 }
@@ -72,6 +73,8 @@ TGameSim::~TGameSim() {
   if (EcoWorld == this) EcoWorld = nullptr;
   if (WorldServices == this) WorldServices = nullptr;
   CurrentFaction = LeaderFaction = RunnerUpFaction = nullptr;
+  // The engine first: its selections point into the world.
+  ScriptEngine.reset();
   // The world first (its objects point into the definitions), then what it stood on.
   Factions.reset();
   RegionCmns.reset();
@@ -121,6 +124,7 @@ void TGameSim::Flush() {
   try {
     ResetGameUIDs();
     Step = 20;
+    if (ScriptEngine) ScriptEngine->WorldReplaced();
     Factions->Clear();
     Step = 30;
     CurrentFaction = LeaderFaction = RunnerUpFaction = nullptr;

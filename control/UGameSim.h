@@ -22,6 +22,7 @@
 #include "database/UMerchandise.h"
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
+#include "factions/UScriptLink.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 
@@ -98,6 +99,9 @@ public:
   std::unique_ptr<TEventStates> EventStates;
   std::unique_ptr<TTreatyMatrix> Treaties;
   std::unique_ptr<TEcoModule> EcoModule;
+  // The game's script engine (nil while the program installed no maker): it runs the
+  // scenario's set-up and event scripts.
+  std::unique_ptr<TScriptRunner> ScriptEngine;
   bool IsLoaded = false;
   bool IsLoading = false;
   bool OnlineGame = false;

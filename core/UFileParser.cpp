@@ -463,8 +463,10 @@ struct TPlace {
 // that indicator stays as it is.
 //
 // The expanded line is left in Out (a buffer of the caller's) when the answer is true.
+// Without Rescan an alias's value goes in as it is, its own indicators left unread (one-
+// character indicators only).
 bool ExpandView(std::string_view Line, const std::string& Indicator, bool& Stopped,
-                std::string& StoppedAt, std::string& Out) {
+                std::string& StoppedAt, std::string& Out, bool Rescan = true) {
   if (Indicator.empty()) return false;
   if (Indicator.size() > 1) {
     std::string Copy(Line);
@@ -615,7 +617,7 @@ bool ExpandView(std::string_view Line, const std::string& Indicator, bool& Stopp
     }
     const TStrObject* Alias = Aliases.Find(Name);
     const std::string& Replacement = Alias ? Alias->Value : Name;
-    const bool Refers = Alias && Replacement.find(Ind) != std::string::npos;
+    const bool Refers = Rescan && Alias && Replacement.find(Ind) != std::string::npos;
     if ((Refers && ++Nested > TFileParser::MaxNestedAliases) ||
         Size + Replacement.size() > MaxSize) {
       Stopped = true;
@@ -1245,28 +1247,6 @@ bool LoadForLookup(const std::string& FileName) {
   return CacheHolds(FileName);
 }
 
-// A name of an include line stays inside its folder: no absolute path, no drive, no ".."
-// part, and no control character (which no file name holds, and which the system would take
-// as the end of the path: a NUL turns "a\0x\sub" into "a").
-bool IsSafeIncludeName(const std::string& Name) {
-  if (Name.empty()) return true;
-  for (char C : Name)
-    if (static_cast<unsigned char>(C) < 0x20) return false;
-  if (Name[0] == '\\' || Name[0] == '/') return false;
-  if (Name.size() >= 2 && Name[1] == ':') return false;
-  size_t B = 0;
-  while (B <= Name.size()) {
-    size_t E = Name.find_first_of("\\/", B);
-    if (E == std::string::npos) E = Name.size();
-    size_t PB = B, PE = E;
-    TrimRange(Name, PB, PE);
-    // Windows drops trailing dots and blanks of a name, so "..." and ".. " climb as well.
-    if (PE - PB >= 2 && Name.find_first_not_of('.', PB) >= PE) return false;
-    B = E + 1;
-  }
-  return true;
-}
-
 // The common start of the record readers: with ClearCache the next PreLoad reloads; Dest is
 // emptied, or reported when there is none.
 bool StartRecord(TStringList* Dest, bool ClearCache) {
@@ -1783,6 +1763,15 @@ bool TFileParser::ExpandLineAliases(std::string& Line, const std::string& Indica
   return Changed;
 }
 
+bool TFileParser::ExpandLineAliasesOnce(std::string& Line, const std::string& Indicator, bool& Stopped) {
+  Stopped = false;
+  std::string StoppedAt;
+  thread_local std::string Out;
+  if (!ExpandView(Line, Indicator, Stopped, StoppedAt, Out, false)) return false;
+  Line.assign(Out);
+  return true;
+}
+
 // ---- Includes -----------------------------------------------------------------------------
 
 int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Folder,
@@ -1803,7 +1792,7 @@ int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Fold
     auto Known = Searched.find(L);
     if (Known == Searched.end()) {
       std::string Result;
-      if (IsSafeIncludeName(L))
+      if (IsPlainRelativeName(L))
         Result = FindFiles(Folder + "\\" + L, Recursive);
       else
         Log({"TFileParser.ParseForIncludes", "Include outside its folder refused:", L},
@@ -1812,6 +1801,12 @@ int32_t TFileParser::ParseForIncludes(TStringList& List, const std::string& Fold
     }
     const std::string Found = Known->second;
     if (Found.empty() || Found.find_first_of("\r\n") != std::string::npos) continue;
+    // A file of the folder that is a link leading out of it is refused like a name would be.
+    if (!Plat::IsWithinFolder(Found, Folder)) {
+      Log({"TFileParser.ParseForIncludes", "Include outside its folder refused:", L}, sevWarning);
+      Known->second.clear();
+      continue;
+    }
     TStringList Included;
     if (!ReadFileLines(Found, Included)) {
       Log({"TFileParser.ParseForIncludes", "Error on loading file: ", Found}, sevError);

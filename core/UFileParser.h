@@ -136,6 +136,11 @@ public:
   // MaxNestedAliases aliases carrying further aliases, or once the line would grow by more
   // than MaxAliasGrowth bytes: the cap on the output of one line.
   static bool ExpandLineAliases(std::string& Line, const std::string& Indicator);
+  // The same, except that the value an alias puts in is never read again for aliases (so
+  // an alias naming itself ends), and nothing is reported: Stopped tells that the line would
+  // have grown by more than MaxAliasGrowth bytes (the text not reached then stays as it was).
+  // One-character indicators.
+  static bool ExpandLineAliasesOnce(std::string& Line, const std::string& Indicator, bool& Stopped);
 
   // ---- Includes --------------------------------------------------------------------------
   // Splices in, in place of each line holding Keyword, the one file of Folder (subfolders too

@@ -135,6 +135,25 @@ void RenameFolder(const std::string& OldPath, const std::string& NewPath) {
   Plat::MovePath(OldPath, NewPath);
 }
 
+bool IsPlainRelativeName(const std::string& Name) {
+  if (Name.empty()) return true;
+  for (char C : Name)
+    if (static_cast<unsigned char>(C) < 0x20) return false;
+  if (Name[0] == '\\' || Name[0] == '/') return false;
+  if (Name.size() >= 2 && Name[1] == ':') return false;
+  size_t B = 0;
+  while (B <= Name.size()) {
+    size_t E = Name.find_first_of("\\/", B);
+    if (E == std::string::npos) E = Name.size();
+    size_t PB = B, PE = E;
+    while (PB < PE && static_cast<unsigned char>(Name[PB]) <= 0x20) ++PB;
+    while (PE > PB && static_cast<unsigned char>(Name[PE - 1]) <= 0x20) --PE;
+    if (PE - PB >= 2 && Name.find_first_not_of('.', PB) >= PE) return false;
+    B = E + 1;
+  }
+  return true;
+}
+
 std::string ExtractFileNameNoExt(const std::string& Path) {
   size_t Sep = Path.find_last_of("\\:");
   std::string Name = Sep == std::string::npos ? Path : Path.substr(Sep + 1);

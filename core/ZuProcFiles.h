@@ -38,6 +38,12 @@ bool CopyFileTo(const std::string& Source, const std::string& Dest, bool Overwri
 void RenameFolder(const std::string& OldPath, const std::string& NewPath);
 
 // ---- Path texts ---------------------------------------------------------------------------
+// A name given by data (an include line, a script's file name) that stays inside the folder
+// it is looked for in: no absolute path, no drive, no ".." part (nor "..." or ".. ", which
+// Windows reads as ".."), no control character (the system would end the path at a NUL).
+// The empty name passes. Links are not looked at here: Plat::IsWithinFolder tells where a
+// found file really lies.
+bool IsPlainRelativeName(const std::string& Name);
 // 'C:\a\b.c.txt' gives 'b.c'.
 std::string ExtractFileNameNoExt(const std::string& Path);
 // S up to its last "."; S when it holds none.

@@ -200,6 +200,9 @@ public:
   int32_t SpareCache = -1;
   uint8_t Editing = 0;
   uint8_t Loading = 0;
+  // Made by a script's group creation: the script run refreshes it fully when it ends.
+  // Neither cleared nor saved.
+  bool ScriptCreated = false;
   int32_t TargetingCounted = 0;
   uint8_t RetreatChecked = 0;
   int32_t ActivationMargin = 0, Initiative = 0, WindGauge = 0;

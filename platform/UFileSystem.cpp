@@ -507,6 +507,20 @@ bool IsLink(const std::string& Path) {
   return !P.empty() && ::lstat(P.c_str(), &St) == 0 && S_ISLNK(St.st_mode);
 }
 
+bool IsWithinFolder(const std::string& Path, const std::string& Folder) {
+  if (Path.empty() || Folder.empty()) return false;
+  std::error_code Ec;
+  const fs::path F = fs::canonical(Resolve(Folder), Ec);
+  if (Ec) return false;
+  const fs::path P = fs::canonical(Resolve(Path), Ec);
+  if (Ec) return false;
+  auto FI = F.begin();
+  auto PI = P.begin();
+  for (; FI != F.end(); ++FI, ++PI)
+    if (PI == P.end() || *FI != *PI) return false;
+  return true;
+}
+
 bool DeleteFilesBelow(const std::string& Folder) {
   if (Folder.empty()) return false;
   std::string Trimmed = Folder;
@@ -538,6 +552,20 @@ bool WriteFileReplacing(const std::string& Path, const std::string& Bytes) {
   if (::close(Fd) != 0) Ok = false;
   if (Ok) Ok = ::rename(Tmp.c_str(), Target.c_str()) == 0;
   if (!Ok) ::unlink(Tmp.c_str());
+  return Ok;
+}
+
+bool WriteNewFile(const std::string& Path, const std::string& Bytes) {
+  if (Path.empty()) return false;
+  const fs::path P = Resolve(Path);
+  if (P.empty()) return false;
+  struct stat St{};
+  if (::lstat(P.c_str(), &St) == 0 && (S_ISDIR(St.st_mode) || ::unlink(P.c_str()) != 0)) return false;
+  const int Fd = ::open(P.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (Fd < 0) return false;
+  bool Ok = WriteAllTo(Fd, Bytes.data(), Bytes.size());
+  if (::close(Fd) != 0) Ok = false;
+  if (!Ok) ::unlink(P.c_str());
   return Ok;
 }
 

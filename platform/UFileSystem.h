@@ -98,6 +98,9 @@ bool ReadLines(const std::string& Path, std::vector<std::string>& Lines);
 // name is a link or no regular file (nothing is written elsewhere).
 bool AppendFile(const std::string& Path, const std::string& Bytes);
 
+// True when Path exists and, every link followed, lies in Folder or below it: a file found
+// inside a data folder by name may still be a link leading elsewhere.
+bool IsWithinFolder(const std::string& Path, const std::string& Folder);
 // True when the path itself is a symbolic link (whatever it leads to).
 bool IsLink(const std::string& Path);
 // Deletes every file of the folder and of its subfolders; folders stay. Nothing is ever
@@ -108,6 +111,11 @@ bool DeleteFilesBelow(const std::string& Folder);
 // Writes Bytes to Path through a new file beside it (a fresh name, created exclusively, never
 // through a link), then renamed over Path; false with Path untouched on any failure.
 bool WriteFileReplacing(const std::string& Path, const std::string& Bytes);
+// Writes Bytes as the file Path anew: whatever stands at the name (a file, a link) is removed
+// first, never followed, then a new file is created exclusively. Nothing is renamed over the
+// old file, which some file systems pay with a flush of the new data to the disk; a failure
+// may leave no file at all. For reports and dumps, never for game files.
+bool WriteNewFile(const std::string& Path, const std::string& Bytes);
 // A folder private to the user under the temporary folder ("<Name>-<user id>"), created with
 // mode 0700 when missing. '' with the reason in Why when it exists but is a link, no folder,
 // not owned by the user or writable by others: another user could plant links in it.

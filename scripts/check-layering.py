@@ -2,7 +2,7 @@
 """Fails when a source file includes a header of a higher subsystem folder.
 
 The ladder, lowest first: platform < core < database < regions < forces < factions < control
-< host < battle < scripts < ai < frontend < presentation < app. A file may include headers of
+< host < battle < scripting < ai < frontend < presentation < app. A file may include headers of
 its own folder and of lower ones. tests/, bench/ and fuzz/ may include anything. A lower
 subsystem that must call a higher one does it through an interface it owns (as
 database/UWorldLink.h does); the exceptions that remain are listed below, each with its reason.
@@ -14,7 +14,7 @@ import re
 import sys
 
 LADDER = ["platform", "core", "database", "regions", "forces", "factions", "control", "host",
-          "battle", "scripts", "ai", "frontend", "presentation", "app"]
+          "battle", "scripting", "ai", "frontend", "presentation", "app"]
 
 # Folders that share one rung: (folders, reason).
 SHARED_RUNGS = [

@@ -150,6 +150,40 @@ TEST_F(FileSystemTest, FileOperations) {
   EXPECT_FALSE(Plat::ForceFolders(""));
 }
 
+TEST_F(FileSystemTest, WhereAFileReallyLiesAndFilesWrittenAnew) {
+  const std::string R = Prog(Root);
+  WriteText(Root / "Data" / "Sub" / "in.txt", "in");
+  WriteText(Root / "out.txt", "out");
+  fs::create_symlink(Root / "out.txt", Root / "Data" / "link.txt");
+  fs::create_symlink(Root / "Data" / "Sub", Root / "Data" / "sublink");
+  struct TCase {
+    std::string Path;
+    bool Within;
+  };
+  const TCase Cases[] = {
+      {R + "\\Data\\Sub\\in.txt", true}, {R + "\\data\\SUB\\IN.TXT", true},   {R + "\\Data\\sublink\\in.txt", true},
+      {R + "\\Data\\link.txt", false},   {R + "\\Data\\..\\out.txt", false}, {R + "\\Data\\missing.txt", false},
+      {R + "\\Data", true},              {"", false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(Plat::IsWithinFolder(C.Path, R + "\\Data"), C.Within) << C.Path;
+  EXPECT_FALSE(Plat::IsWithinFolder(R + "\\Data\\Sub\\in.txt", ""));
+  EXPECT_FALSE(Plat::IsWithinFolder(R + "\\DataX\\in.txt", R + "\\Data"));
+
+  // Written anew: a file replaced, a link removed rather than followed, a folder refused.
+  EXPECT_TRUE(Plat::WriteNewFile(R + "\\Data\\Sub\\IN.txt", "new"));
+  std::string Content;
+  ASSERT_TRUE(Plat::ReadFile(R + "\\Data\\Sub\\in.txt", Content));
+  EXPECT_EQ(Content, "new");
+  EXPECT_TRUE(Plat::WriteNewFile(R + "\\Data\\link.txt", "mine"));
+  EXPECT_FALSE(fs::is_symlink(Root / "Data" / "link.txt"));
+  ASSERT_TRUE(Plat::ReadFile(R + "\\out.txt", Content));
+  EXPECT_EQ(Content, "out");
+  EXPECT_FALSE(Plat::WriteNewFile(R + "\\Data\\Sub", "x"));
+  EXPECT_TRUE(fs::is_directory(Root / "Data" / "Sub"));
+  EXPECT_FALSE(Plat::WriteNewFile(R + "\\Missing\\x.txt", "x"));
+  EXPECT_FALSE(Plat::WriteNewFile("", "x"));
+}
+
 TEST_F(FileSystemTest, PathsHoldingANulByteNameNothing) {
   // The system would see only the text before the NUL: another file, or the same folder
   // again and again in a recursive listing.

@@ -1,0 +1,3 @@
+#include "factions/UScriptLink.h"
+
+TScriptEngineMaker MakeScriptEngine = nullptr;

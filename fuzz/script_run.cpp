@@ -1,0 +1,54 @@
+// Arbitrary bytes as the scenario's event file, run as the end of a turn runs it on the
+// sample module's game at turn 1, with the module's include and alias files. The report is
+// framed, nothing is written but the report and its dumps, and nothing may crash, hang or
+// leak. The game is read again from its file every few hundred runs, so that the messages
+// and event states the runs add do not pile up.
+#include <cstdint>
+#include <string>
+
+#include "control/UGameSim.h"
+#include "core/UFileParser.h"
+#include "fuzz/ScriptFuzz.h"
+#include "platform/UStringList.h"
+#include "tools/USampleGame.h"
+
+namespace {
+
+const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+std::string GameText;
+
+void Setup() {
+  scriptfuzz::Setup("script_run");
+  MakeScriptEngine = &TScriptEngine::Make;
+  std::string Why;
+  if (!LoadModuleForGame(Module, Why)) scriptfuzz::Fail("the sample module: " + Why);
+  std::atexit([] { FreeModuleForGame(); });
+  TFileParser::MakeAliases(Module + "Aliases", TFileParser::AliasIndicator);
+  scriptfuzz::fs::copy_file(Module + "Includes/MXB_Sample.inc", scriptfuzz::Base() / "Includes" / "MXB_Sample.inc");
+  TStringList Game;
+  if (!Game.LoadFromFile(Module + "Saves/MXB_Sample.hst") || !GameSim->UnSerialize(Game))
+    scriptfuzz::Fail("the sample game could not be read");
+  GameText = Game.Text();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Ready = (Setup(), true);
+  (void)Ready;
+  static uint32_t Runs = 0;
+  ResetReporterState();
+  scriptfuzz::TrimLog();
+  if (++Runs % 256 == 0) {
+    TStringList Game;
+    Game.SetText(GameText);
+    if (!GameSim->UnSerialize(Game)) scriptfuzz::Fail("the sample game could not be read again");
+  }
+  scriptfuzz::Write(scriptfuzz::Base() / "Events" / "Fuzz.sct",
+                    std::string(reinterpret_cast<const char*>(Data), Size));
+  TScriptEngine& E = *static_cast<TScriptEngine*>(GameSim->ScriptEngine.get());
+  if (!E.LoadFromFile(EventsFolder + "\\Fuzz.sct")) scriptfuzz::Fail("the event file could not be read");
+  E.Parse(ScriptReportFile);
+  scriptfuzz::Check(E, {"Events/Fuzz.sct", "Includes/MXB_Sample.inc"});
+  return 0;
+}

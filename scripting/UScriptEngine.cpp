@@ -1,0 +1,313 @@
+// The engine object, its state and its loading: a script file, one event of an event file,
+// tags replaced, the one-event run of the items, and the report lines of the commands.
+#include "scripting/UScriptEngine.h"
+
+#include <string_view>
+
+#include "control/UGameSim.h"
+#include "core/UFileParser.h"
+#include "core/UGlobVar.h"
+#include "core/ZuProcFiles.h"
+#include "core/ZuProcUtils.h"
+#include "platform/UFileSystem.h"
+
+int64_t ScriptStepBudget = DefaultScriptStepBudget;
+
+namespace {
+
+// The budget of the run under way; runs nested in a command (an item's event) draw from the
+// same budget as the run that made them.
+int64_t StepsLeftNow = DefaultScriptStepBudget;
+int32_t RunDepth = 0;
+
+// Calls Each(line) for every line of Data (line ends: CR LF, LF or a lone CR) until it
+// answers false.
+template <class TEach>
+void ForEachLine(std::string_view Data, TEach Each) {
+  size_t B = 0;
+  while (B < Data.size()) {
+    size_t E = Data.find_first_of("\r\n", B);
+    if (E == std::string_view::npos) E = Data.size();
+    if (!Each(Data.substr(B, E - B))) return;
+    if (E < Data.size() && Data[E] == '\r' && E + 1 < Data.size() && Data[E + 1] == '\n') ++E;
+    B = E + 1;
+  }
+}
+
+// The number of lines of a text, as ForEachLine counts them.
+int64_t LineCount(std::string_view Data) {
+  int64_t N = 0;
+  ForEachLine(Data, [&N](std::string_view) {
+    ++N;
+    return true;
+  });
+  return N;
+}
+
+// An event file of the Events folder: the file of FileName's base name, else FileName
+// itself as a path inside the folder; '' when there is none (Why tells a refusal).
+std::string EventFilePath(const std::string& FileName, std::string& Why) {
+  if (EventsFolder.empty()) return "";  // no module: nothing to look in
+  const std::string Ext = "." + ExtScript;
+  size_t Sep = FileName.find_last_of("\\/:");
+  std::string Base = Sep == std::string::npos ? FileName : FileName.substr(Sep + 1);
+  const size_t Dot = Base.rfind('.');
+  if (Dot != std::string::npos) Base.erase(Dot);
+  for (const std::string& Name : {Base, FileName}) {
+    if (Name.empty() || !IsPlainRelativeName(Name)) continue;
+    const std::string Path = EventsFolder + "\\" + Name + Ext;
+    if (!Plat::FileExists(Path)) continue;
+    if (Plat::IsWithinFolder(Path, EventsFolder)) return Path;
+    Why = "Event file outside the Events folder refused:";
+  }
+  return "";
+}
+
+}  // namespace
+
+// ---- construction ---------------------------------------------------------------------------
+
+TScriptEngine::TScriptEngine(TWorld* AOwner) {
+  Owner = dynamic_cast<TGameSim*>(AOwner);
+  if (!Owner) Log({"TScriptEngine.Create", "Owner is not a TGameSim"}, sevCritical, true, false, 0);
+  CondState = 0;
+  HQParentSel = nullptr;
+  ResetState(true);
+}
+
+TScriptEngine::~TScriptEngine() = default;
+
+std::unique_ptr<TScriptRunner> TScriptEngine::Make(TWorld& Owner) {
+  return std::make_unique<TScriptEngine>(&Owner);
+}
+
+// ---- state ----------------------------------------------------------------------------------
+
+void TScriptEngine::ResetState(bool Full) {
+  // The creation block's other parameters join BlockTag and BlockCustom here when the
+  // creation commands (the block openings and Apply) are built.
+  BlockTag.clear();
+  BlockCustom = false;
+  if (!Full) return;
+  SetRegionSel(nullptr);
+  GroupSel = nullptr;
+  UnitSel = nullptr;
+  SubUnitSel = nullptr;
+  HQParentSel = nullptr;
+  RegList.Clear();
+  SubUnitSelList.clear();
+}
+
+void TScriptEngine::ResetAll() {
+  ResetState(true);
+  PendingBinds.Clear();
+}
+
+void TScriptEngine::SetRegionSel(TRegion* Region) {
+  if (Region != FRegionSel) FRegionSel = Region;
+}
+
+void TScriptEngine::WorldReplaced() {
+  ResetState(true);
+  FactionSel = nullptr;
+  CommonSel = false;
+  EventName.clear();
+  InConditions = InActions = false;
+  CondState = 0;
+  EventOccurs = 1;
+  CurEventState = nullptr;
+}
+
+// ---- loading --------------------------------------------------------------------------------
+
+bool TScriptEngine::LoadFromFile(const std::string& FileName) {
+  std::string Data;
+  if (!Plat::ReadFile(FileName, Data)) return false;
+  const int64_t Lines = LineCount(Data);
+  if (Lines > ScriptStepBudget) {
+    Log({"TScriptEngine.LoadFromFile", "Script refused, it holds", Lines, "lines, more than its step budget of",
+         ScriptStepBudget, "could run:", FileName},
+        sevWarning, true, false, 0);
+    return false;
+  }
+  Script.Clear();
+  Script.Reserve(static_cast<size_t>(Lines));
+  ForEachLine(Data, [this](std::string_view L) {
+    Script.Add(std::string(L));
+    return true;
+  });
+  return true;
+}
+
+uint8_t TScriptEngine::LoadEventFromFile(const std::string& AEventName, const std::string& FileName) {
+  Script.Clear();
+  std::string Data;
+  if (!Plat::ReadFile(FileName, Data)) {
+    if (Plat::FileExists(FileName))
+      Log({"TScriptEngine.LoadEventFromFile", "Cannot read the event file:", FileName}, sevWarning, true, false, 0);
+    return 0;
+  }
+  const std::string Wanted = UpperCase(AEventName);
+  bool Copying = false, Closed = false, TooLong = false;
+  int32_t Index = -1;
+  TStringList Params;
+  ForEachLine(Data, [&](std::string_view View) {
+    ++Index;
+    std::string L(View);
+    if (Copying) {
+      if (Script.Count() >= ScriptStepBudget) {
+        TooLong = true;
+        return false;
+      }
+      Script.Add(L);
+      Closed = SameText(L, "EndEvent");
+      return !Closed;
+    }
+    if (!SameText(TFileParser::GetKeyOfLine(L), "StartEvent")) return true;
+    SplitToListBySet(TFileParser::GetValueOfLine(L), Params, ";|", true);
+    if (Params.Count() != 7) {
+      Log({"TScriptEngine.LoadEventFromFile: Start event command with erroneous number of params, found:", "File:",
+           FileName, "Line:", Index},
+          sevWarning, false, false, 0);
+      return true;
+    }
+    if (UpperCase(Params[0]) != Wanted) return true;
+    Copying = true;
+    Script.Add(L);
+    return true;
+  });
+  if (!Copying) return 0;
+  if (TooLong) {
+    Script.Clear();
+    Log({"TScriptEngine.LoadEventFromFile", "Event refused, it holds more lines than its step budget of",
+         ScriptStepBudget, "could run:", AEventName, "File:", FileName},
+        sevWarning, true, false, 0);
+    return 0;
+  }
+  if (!Closed) {
+    Script.Clear();
+    Log({"TScriptEngine.LoadEventFromFile: \"StartEvent\" was found but no \"EndEvent\"", "File:", FileName,
+         "Event:", AEventName},
+        sevWarning, false, false, 0);
+    return 0;
+  }
+  return 1;
+}
+
+void TScriptEngine::ReplaceTag(const std::string& Tag, const std::string& Value) {
+  if (Tag.empty()) return;
+  std::string Out;
+  for (int32_t I = 0; I < Script.Count(); ++I) {
+    const std::string& L = Script[I];
+    size_t At = L.find(Tag);
+    if (At == std::string::npos) continue;
+    Out.clear();
+    size_t From = 0;
+    // Left to right; the value put in is passed over, so a value holding the tag ends.
+    while (At != std::string::npos) {
+      if (!Spend(1)) break;
+      Out.append(L, From, At - From);
+      Out += Value;
+      From = At + Tag.size();
+      At = L.find(Tag, From);
+    }
+    Out.append(L, From, std::string::npos);
+    Script.SetStrings(I, Out);
+    if (At != std::string::npos) return;  // the budget is used up
+  }
+}
+
+void TScriptEngine::TriggerEvent(const std::string& FileName, const std::string& AEventName,
+                                 const std::vector<std::string>& TagList,
+                                 const std::vector<std::string>& ValueList, const std::string& ReportName) {
+  const char* const Here = "TScriptEngine.TriggerEvent";
+  int32_t Step = 10;
+  TRunScope Run;
+  try {
+    if (TagList.size() != ValueList.size()) {
+      Log({Here, "The TagList has a different length than the replace list!", FileName}, sevCritical, true, false, 0);
+      return;
+    }
+    Step = 20;
+    if (FileName.empty() || AEventName.empty()) return;
+    // A value goes into the script's lines: one holding a separator of the language would
+    // change what they say.
+    for (const std::string& V : ValueList)
+      if (V.find_first_of(";|=$\r\n") != std::string::npos) {
+        Log({Here, "Tag value refused, it holds a separator of the script:", V, "Event:", AEventName, "File:",
+             FileName},
+            sevWarning, true, false, 0);
+        return;
+      }
+    std::string Why;
+    const std::string Path = EventFilePath(FileName, Why);
+    if (Path.empty()) {
+      if (!Why.empty())
+        Log({Here, Why, FileName}, sevWarning, true, false, 0);
+      else
+        Log({Here, "Cannot find event file:", FileName}, sevReport, true, false, 0);
+      return;
+    }
+    if (LoadEventFromFile(Trim(AEventName), Path) != 1) return;
+    for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
+    Parse(ReportName + ".txt");
+  } catch (const std::exception& E) {
+    // An item's script never ends the program.
+    Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
+  }
+}
+
+// ---- budget ---------------------------------------------------------------------------------
+
+TScriptEngine::TRunScope::TRunScope() {
+  if (RunDepth++ == 0) StepsLeftNow = ScriptStepBudget;
+}
+
+TScriptEngine::TRunScope::~TRunScope() {
+  if (--RunDepth == 0) StepsLeftNow = ScriptStepBudget;
+}
+
+bool TScriptEngine::Spend(int64_t Steps) {
+  if (Steps <= StepsLeftNow) {
+    StepsLeftNow -= Steps;
+    return true;
+  }
+  StepsLeftNow = 0;
+  return false;
+}
+
+int64_t TScriptEngine::StepsLeft() { return StepsLeftNow; }
+
+// ---- report ---------------------------------------------------------------------------------
+
+void TScriptEngine::AddReportLine(const TLogValues& Values) {
+  std::string Text = "Line " + std::to_string(CurLine) + ": ";
+  for (const TLogValue& V : Values) {
+    Text += ' ';
+    Text += V.Text();
+  }
+  const bool Fault = Text.find("=>") != std::string::npos;
+  Report.Add(std::move(Text));
+  // A fault saves the report at once, so that it shows how far the run got. The saves
+  // spread out as the report grows: a run of many faults writes in all at most twice the
+  // report's lines.
+  if (!Fault || Report.Count() < 2 * FSavedLines) return;
+  FSavedLines = Report.Count();
+  const std::string Path = ScriptReportPath("ScriptReport.txt");
+  if (!Path.empty()) Plat::WriteNewFile(Path, Report.Text());
+}
+
+std::string ScriptReportPath(const std::string& ReportName) {
+  if (ReportName.empty() || ReportFolder.empty()) return "";
+  const size_t Sep = ReportName.find_last_of("\\/");
+  std::string Name = Sep == std::string::npos ? ReportName : ReportName.substr(Sep + 1);
+  if (Name.size() > 200) Name.resize(200);
+  for (char& C : Name) {
+    const bool Plain = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == ' ' ||
+                       C == '_' || C == '-' || C == '.';
+    if (!Plain) C = '_';
+  }
+  if (Name.empty()) return "";
+  if (Name[0] == '.') Name[0] = '_';
+  return ReportFolder + "\\" + Name;
+}

@@ -1,0 +1,181 @@
+// Events: StartEvent opens one with its message, Conditions and Actions open its blocks,
+// EndEvent closes it and counts one occurrence; the occurrence record of each event lives in
+// the game's event states.
+#include "control/UEventStates.h"
+#include "control/UGameSim.h"
+#include "core/UFileParser.h"
+#include "core/ZuProcUtils.h"
+#include "factions/UFaction.h"
+#include "regions/URegion.h"
+#include "scripting/UScriptEngine.h"
+
+namespace {
+
+// "NULL" (exactly) stands for none.
+bool IsNull(const std::string& S) { return S == "NULL"; }
+
+// The value of a parameter read as an integer; Null for "NULL".
+int32_t IntParam(const std::string& S, int32_t Null) { return IsNull(S) ? Null : StrToIntSafe(S, true, 0); }
+
+std::string TextParam(const std::string& S) { return IsNull(S) ? std::string() : S; }
+
+// A parameter given once more to the line's alias expansion (the run already expanded it).
+std::string Expanded(std::string S) {
+  bool Stopped = false;
+  TFileParser::ExpandLineAliasesOnce(S, TFileParser::AliasIndicator, Stopped);
+  return S;
+}
+
+}  // namespace
+
+int32_t TScriptEngine::StartEvent(TStringList& Params) {
+  int32_t Errors = 0;
+  if (Params.Count() != 7) {
+    AddReportLine({"=> Start event command, erroneous number of params, found:", Params.Count(),
+                   "need: 7. Format is StartEvent GUIDTitle|Occurs|DisplayType|FlavorText|ImageID|RegionFocus|SoundID. "
+                   "Use NULL for FlavorText, ImageID, RegionFocus, SoundID as null values"});
+    ++Errors;
+  }
+  if (!EventName.empty()) {
+    AddReportLine({"=> Start event command, there is already an event being parsed:", EventName, "continuing on it."});
+    ++Errors;
+  }
+  if (Errors > 0) return Errors;
+
+  EventName = Params[0];
+  CondState = 0;
+  const std::string Image = Expanded(Params[4]), Region = Expanded(Params[5]), Sound = Expanded(Params[6]);
+  EventOccurs = StrToIntSafe(Params[1], true, 0);
+  int32_t DisplayType = IntParam(Params[2], 0);
+  const std::string Flavor = TextParam(Params[3]);
+  int32_t RegionFocus = IntParam(Region, -1);
+  const int32_t SoundID = IntParam(Sound, -1);
+  // A region that the map does not hold would enter the faction's views and its messages.
+  if (RegionFocus != -1 && (!Owner || !Owner->RegionCmns || RegionFocus < 0 || RegionFocus >= Owner->RegionCmns->Count())) {
+    AddReportLine({"[WARNING] Start event command, the map holds no region of UID", RegionFocus,
+                   "the event has no region"});
+    RegionFocus = -1;
+  }
+
+  RegList.Clear();
+  SubUnitSelList.clear();
+  if (FactionSel && RegionFocus != -1) {
+    SetRegionSel(FactionSel->Regions.Fetch(RegionFocus, true));
+    RegList.AddInt(RegionFocus);
+  } else {
+    SetRegionSel(nullptr);
+  }
+  if (Flavor.empty() && DisplayType == 2) DisplayType = 1;
+
+  EventMsg = TEventMessage();
+  if (DisplayType != 0) {
+    EventMsg.Title = EventName;
+    EventMsg.FlavorText = Flavor;
+    EventMsg.ImageID = TextParam(Image);
+    EventMsg.DisplayType = DisplayType;
+    EventMsg.RegionFocus = RegionFocus;
+    EventMsg.SoundID = SoundID;
+    EventMsg.ToAll = FactionSel == nullptr;
+  }
+
+  AddReportLine({"Started processing event:", EventName});
+  const TEventState* State = Owner ? Owner->EventStates->FindByName(EventName) : nullptr;
+  if (State)
+    AddReportLine({"Event already referenced, current occurences", State->Occurences, "Max allowed:", State->MaxOccurs,
+                   State->Occurences >= State->MaxOccurs ? "  >>Sleeping<<" : "  <<Active>>"});
+  else
+    AddReportLine({"This event is not yet referenced, base number of allowed occurences", EventOccurs});
+  return 0;
+}
+
+int32_t TScriptEngine::Conditions(TStringList&) {
+  int32_t Errors = 0;
+  if (EventName.empty()) {
+    AddReportLine({"=> Conditions command, no event was being parsed."});
+    ++Errors;
+  }
+  if (InActions) {
+    AddReportLine({"=> Conditions command, the Actions block is already being parsed."});
+    ++Errors;
+  }
+  if (Errors > 0) return Errors;
+  InConditions = true;
+  CondState = 2;
+  CheckOccurrences();
+  return 0;
+}
+
+void TScriptEngine::CheckOccurrences() {
+  if (!Owner) return;
+  CurEventState = Owner->EventStates->FindByName(EventName);
+  if (!CurEventState) {
+    auto State = std::make_unique<TEventState>();
+    State->Name = EventName;
+    State->Occurences = 0;
+    State->MaxOccurs = EventOccurs;
+    CurEventState = State.get();
+    Owner->EventStates->Add(std::move(State));
+  }
+  if (CurEventState->Occurences >= CurEventState->MaxOccurs) {
+    CondState = 1;
+    AddReportLine({"Too many occurences for event", EventName, "further processing aborted."});
+  }
+}
+
+int32_t TScriptEngine::Actions(TStringList&) {
+  int32_t Errors = 0;
+  if (EventName.empty()) {
+    AddReportLine({"=> Actions command, no event was being parsed."});
+    ++Errors;
+  }
+  if (CondState == 1) {
+    AddReportLine({"=> Actions command, Evaluating actions while Conditions are not met!"});
+    ++Errors;
+  }
+  if (Errors > 0) return Errors;
+  if (!CurEventState) CheckOccurrences();
+  ResetState(false);
+  if (CondState == 1) return 0;
+  InConditions = false;
+  InActions = true;
+  CondState = 0;
+
+  if (Owner && EventMsg.DisplayType != 0 && EventMsg.RegionFocus != -1) {
+    auto Post = [this](TFaction* F) {
+      F->Events.MakeMessageEvent(EventMsg.Title, EventMsg.FlavorText, EventMsg.ImageID, EventMsg.DisplayType,
+                                 EventMsg.RegionFocus, EventMsg.SoundID, false, "", "", "", "");
+    };
+    if (EventMsg.ToAll) {
+      for (int32_t I = 0; I < Owner->Factions->Count(); ++I) Post(Owner->Factions->Get(I));
+    } else if (FactionSel) {
+      Post(FactionSel);
+    }
+  }
+  AddReportLine({"Entering triggered actions for event", EventName});
+  return 0;
+}
+
+int32_t TScriptEngine::EndEvent(TStringList& Params) {
+  if (!Params.Empty())
+    AddReportLine({"=> Notice: End event command, you don't need to name the ended event."});
+  if (EventName.empty()) {
+    AddReportLine({"=> End event command, no event was being parsed."});
+    return 1;
+  }
+  if ((CondState == 0 || CondState == 2) && CurEventState &&
+      !(CurEventState->MaxOccurs == 999 && CurEventState->Occurences >= 999) && CurEventState->Occurences < INT32_MAX)
+    ++CurEventState->Occurences;
+  AddReportLine({"Finished processing event:", EventName});
+  AddReportLine({"------------------------------"});
+  EventName.clear();
+  CurEventState = nullptr;
+  InConditions = InActions = false;
+  CondState = 0;
+  EventOccurs = 1;
+  return 0;
+}
+
+int32_t TScriptEngine::ResetSelUnit(TStringList&) {
+  UnitSel = nullptr;
+  return 0;
+}

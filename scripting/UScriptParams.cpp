@@ -1,0 +1,137 @@
+// The values that commands read from their parameters: the script variables, the bind
+// lists of the creation commands, named parameters and their words, unit kinds and
+// factions named by their tags.
+#include <set>
+
+#include "control/UGameSim.h"
+#include "core/ZuProcUtils.h"
+#include "database/UFactionDef.h"
+#include "factions/UFaction.h"
+#include "scripting/UScriptEngine.h"
+
+int32_t TScriptEngine::IntVarIndex(const std::string& Text) {
+  if (Text.compare(0, 9, "esvIntVar") != 0) return -1;
+  int32_t N = -1;
+  try {
+    N = FirstNumber(Text);
+  } catch (const EConvertError&) {
+    return -1;  // beyond 32 bits: no variable either
+  }
+  return N > 99 ? -1 : N;
+}
+
+int32_t TScriptEngine::GetIntVar(const std::string& Text) const {
+  const int32_t I = IntVarIndex(Text);
+  return I < 0 ? MinInt : esvIntVar[static_cast<size_t>(I)];
+}
+
+void TScriptEngine::SetIntVar(const std::string& Text, int32_t Value) {
+  const int32_t I = IntVarIndex(Text);
+  if (I >= 0) esvIntVar[static_cast<size_t>(I)] = Value;
+}
+
+void TScriptEngine::AddBindList(const std::string& Name, const std::vector<std::string>& Values) {
+  auto L = std::make_unique<TBindList>();
+  L->Name = Name;
+  for (const std::string& V : Values) L->Add(V);
+  BindLists.Add(std::move(L));
+}
+
+namespace {
+
+const TBindList* FindBindList(const TObjectList<TBindList>& Lists, const std::string& Name) {
+  for (int32_t I = 0; I < Lists.Count(); ++I)
+    if (Lists.Get(I)->Name == Name) return Lists.Get(I);
+  return nullptr;
+}
+
+}  // namespace
+
+void TScriptEngine::GetBindValues(const std::string& Name, std::vector<std::string>& Values) {
+  const TBindList* First = FindBindList(BindLists, Name);
+  if (!First) return;
+  // A list's values, then the expansion of each of its names in order, each expansion its
+  // list's values followed by the expansions of its own names. A name met again is not
+  // expanded twice, so names that bind each other end. The walk keeps its own stack.
+  std::set<std::string> Visited{Name};
+  std::vector<std::string> Result;
+  struct TFrame {
+    const TBindList* List;
+    int32_t Next;
+  };
+  std::vector<TFrame> Stack;
+  auto Enter = [&](const TBindList* L) {
+    for (int32_t I = 0; I < L->Count(); ++I) Result.push_back((*L)[I]);
+    Stack.push_back({L, 0});
+    return Spend(L->Count());
+  };
+  bool Ok = Enter(First);
+  while (Ok && !Stack.empty()) {
+    TFrame& F = Stack.back();
+    if (F.Next >= F.List->Count()) {
+      Stack.pop_back();
+      continue;
+    }
+    const std::string& V = (*F.List)[F.Next++];
+    if (IsInteger(V) || !Visited.insert(V).second) continue;
+    if (const TBindList* L = FindBindList(BindLists, V)) Ok = Enter(L);
+  }
+  Values = std::move(Result);
+}
+
+int32_t TScriptEngine::GetBindValue(const std::string& Name) const {
+  const TBindList* L = FindBindList(BindLists, Name);
+  if (!L || L->Empty()) return -1;
+  return StrToIntSafe((*L)[0], true, 0);
+}
+
+std::string TScriptEngine::FindParam(const std::string& Name, const TStringList& Params) {
+  const std::string Wanted = UpperCase(Name);
+  for (int32_t I = 0; I < Params.Count(); ++I) {
+    const std::string P = Trim(Params[I]);
+    if (UpperCase(P).find(Wanted) != std::string::npos) return P;
+  }
+  return "";
+}
+
+void TScriptEngine::SplitParamWords(const std::string& Text) {
+  for (std::string& W : Words) W.clear();
+  size_t At = 0;
+  for (int32_t N = 0; N <= 32; ++N) {
+    At = Text.find_first_not_of(' ', At);
+    if (At == std::string::npos) return;
+    size_t End = Text.find(' ', At);
+    if (End == std::string::npos) End = Text.size();
+    if (N > 0) Words[static_cast<size_t>(N)] = Text.substr(At, End - At);
+    At = End;
+  }
+}
+
+int32_t TScriptEngine::ParseKind(const std::string& Text, int32_t& Kind) {
+  Kind = -1;
+  bool Ok = false;
+  if (IsInteger(Text)) {
+    Kind = StrToInt(Text);
+    Ok = Kind >= 0 && Kind <= 2;
+  } else if (SameText(Text, "Land")) {
+    Kind = 0;
+    Ok = true;
+  } else if (SameText(Text, "Nav")) {
+    Kind = 2;
+    Ok = true;
+  }
+  if (Ok) return 0;
+  AddReportLine({"=> SetKind command, failed to recognize this kind: ", Text});
+  return 1;
+}
+
+TFaction* TScriptEngine::FindFactionByTag(const std::string& Text) const {
+  if (!Owner) return nullptr;
+  const std::string Tag = UpperCase(Trim(Text));
+  for (int32_t I = 0; I < Owner->Factions->Count(); ++I) {
+    TFaction* F = Owner->Factions->Get(I);
+    const TFactionDef* D = F->GetFactionDef();
+    if (D && UpperCase(D->FactionTag) == Tag) return F;
+  }
+  return nullptr;
+}

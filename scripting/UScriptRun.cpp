@@ -1,0 +1,169 @@
+// The run of a loaded script: the dumps, includes, aliases and accents, the line loop, the
+// world refreshed afterwards, and the framed report.
+#include <algorithm>
+
+#include "control/UGameSim.h"
+#include "core/UFileParser.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/UGlobVar.h"
+#include "core/USettings.h"
+#include "core/ZuProcUtils.h"
+#include "forces/UGroup.h"
+#include "platform/UFileSystem.h"
+#include "scripting/UScriptEngine.h"
+
+namespace {
+
+// Keys that are neither keywords nor reported: comments, brackets, "NULL" and the
+// script's name.
+bool IsSilentKey(const std::string& Key) {
+  const char C = Key[0];
+  return C == '#' || C == '(' || C == '/' || C == '{' || Key == "NULL" || SameText(Key, "SCRIPTNAME");
+}
+
+bool HoldsWarning(const std::string& Line) { return UpperCase(Line).find("[WARNING]") != std::string::npos; }
+
+}  // namespace
+
+int32_t TScriptEngine::Parse(const std::string& ReportName) {
+  TRunScope Run;
+  int32_t Errors = 0;
+  Report.Clear();
+  FSavedLines = 0;
+  FCurKey.clear();
+  try {
+    if (!Script.Empty()) {
+      SaveDump("ScriptPreParse.txt");
+      ExpandIncludes();
+      // The report's line numbers are those of this dump.
+      SaveDump("ScriptPostParse.txt");
+      EvalTurn = !ScriptForceTurn.empty() ? DateToTurn(ScriptForceTurn) : (Owner ? Owner->TurnNumber : 0);
+      ExpandScriptAliases();
+      if (Language == 4 || Language == 6)
+        for (int32_t I = 0; I < Script.Count(); ++I) Script.SetStrings(I, StripAccents(Script[I]));
+      HQParentSel = nullptr;
+      ResetState(true);
+      RunLines(Errors);
+      RefreshWorld();
+      if (Errors > 0) Log({"Errors found in script:", Errors, " Check", ReportName}, sevError, true, false, 0);
+    }
+  } catch (const std::exception& E) {
+    // The rest of the script is not run; a script never ends the program.
+    Log({"TScriptEngine.Parse", "Exception caught:", E.what(), "while parsing line", CurLine, ":", FCurKey},
+        sevError, true, false, 0);
+  }
+  FrameAndSave(Errors, ReportName);
+  return Errors;
+}
+
+void TScriptEngine::SaveDump(const std::string& FileName) const {
+  const std::string Path = ScriptReportPath(FileName);
+  if (Path.empty()) return;
+  std::string Text;
+  for (int32_t I = 0; I < Script.Count(); ++I) {
+    Text += PadLeft(IntToText(I), 6, '0');
+    Text += ' ';
+    Text += Script[I];
+    Text += "\r\n";
+  }
+  if (!Plat::WriteNewFile(Path, Text))
+    Log({"TScriptEngine.Parse", "Cannot write the dump:", Path}, sevWarning, true, false, 0);
+}
+
+void TScriptEngine::ExpandIncludes() {
+  const int32_t Limit = TFileParser::incMaxNumber;
+  // A pass on a folder that does not exist (no module) would look from the root.
+  const bool Events = !EventsFolder.empty(), Includes = !IncludesFolder.empty();
+  for (int32_t Sweep = 0; Sweep < Limit; ++Sweep) {
+    const int32_t Before = Script.Count();
+    const int32_t A = Events ? TFileParser::ParseForIncludes(Script, EventsFolder, true, "." + ExtScript) : 0;
+    const int32_t B = Includes && A < Limit ? TFileParser::ParseForIncludes(Script, IncludesFolder, false, ".inc") : 0;
+    if (A + B == 0) return;
+    // Each file and each line it brings costs a step.
+    if (!Spend(A + B + std::max(0, Script.Count() - Before))) return;
+    // A pass at its limit has said so: the references are cyclical.
+    if (A >= Limit || B >= Limit) return;
+  }
+  Log({"TScriptEngine.Parse", "Includes stopped after", Limit,
+       "sweeps that each included files: check for cyclical references between event and include files"},
+      sevError, true, false, 0);
+}
+
+void TScriptEngine::ExpandScriptAliases() {
+  const bool OldBlanks = TFileParser::AliasBlanksAllowed;
+  try {
+    for (int32_t I = 0; I < Script.Count(); ++I) {
+      const std::string& Line = Script[I];
+      const int64_t Names = std::count(Line.begin(), Line.end(), '$');
+      if (Names == 0) continue;
+      if (!Spend(Names)) break;
+      std::string L = Line;
+      // These commands list words: a blank ends an alias name there.
+      TFileParser::AliasBlanksAllowed = L.find("SelectSubUnit") == std::string::npos;
+      bool Stopped = false;
+      if (TFileParser::ExpandLineAliasesOnce(L, TFileParser::AliasIndicator, Stopped)) Script.SetStrings(I, L);
+      TFileParser::AliasBlanksAllowed = OldBlanks;
+      if (Stopped) {
+        CurLine = I;
+        AddReportLine({"[WARNING] Alias expansion stopped: the line would grow by more than",
+                       TFileParser::MaxAliasGrowth, "bytes"});
+      }
+    }
+  } catch (...) {
+    TFileParser::AliasBlanksAllowed = OldBlanks;
+    throw;
+  }
+  TFileParser::AliasBlanksAllowed = OldBlanks;
+}
+
+void TScriptEngine::RunLines(int32_t& Errors) {
+  for (int32_t L = 0; L < Script.Count(); ++L) {
+    CurLine = L;
+    const std::string Line = Script[L];
+    std::string Key = TFileParser::GetKeyOfLine(Line);
+    if (Key.empty()) Key = Trim(Line);
+    if (Key.empty()) continue;
+    FCurKey = Key;
+    if (!Spend(1)) {
+      AddReportLine({"=> Script stopped: its budget of", ScriptStepBudget, "steps is used up at line", L, Key});
+      ++Errors;
+      return;
+    }
+    if (IsKeyword(Key)) {
+      const int32_t N = ExecuteLine(Key, TFileParser::GetValueFromLine(Key, Line, ""));
+      Errors += N;
+      if (FullDebug && N != 0)
+        Log({"FullDebug: Script Engine Error(s), while parsing line", L, Line}, sevError, false, true, 0);
+    } else if (!IsSilentKey(Key)) {
+      Report.Add("=> Unknown keyword at line " + std::to_string(L) + " " + Key);
+      Log({"FullDebug: Script Engine, while parsing line", L, "Unknown Keyword: ", Key}, sevReport, false, true, 0);
+    }
+  }
+}
+
+void TScriptEngine::RefreshWorld() {
+  if (!Owner) return;
+  for (int32_t I = 0; I < Owner->Factions->Count(); ++I) {
+    TFaction* F = Owner->Factions->Get(I);
+    F->Regions.AddAdjacentRegions();
+    F->CalcBlockadeLevel();
+    for (int32_t G = 0; G < F->Groups.Count(); ++G)
+      if (F->Groups.Get(G)->ScriptCreated) F->Groups.Get(G)->Update(updMove);
+  }
+  if (Owner->RegionCmns) Owner->CalcRegionCommons(16);
+}
+
+void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) {
+  int32_t Warnings = 0;
+  for (int32_t I = 0; I < Report.Count(); ++I) Warnings += HoldsWarning(Report[I]) ? 1 : 0;
+  const std::string Count = "Error(s) found: " + std::to_string(Errors);
+  Report.Insert(0, "--------------START OF SCRIPT----------------");
+  Report.Insert(0, Errors > 0 ? Count : "No error in this script");
+  Report.Add("------------------------------");
+  Report.Add(Count);
+  Report.Add("Warning(s) found: " + std::to_string(Warnings));
+  Report.Add("--------------END OF SCRIPT----------------");
+  const std::string Path = ScriptReportPath(ReportName);
+  if (!Path.empty() && !Plat::WriteNewFile(Path, Report.Text()))
+    Log({"TScriptEngine.Parse", "Cannot write the report:", Path}, sevWarning, true, false, 0);
+}

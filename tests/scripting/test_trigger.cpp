@@ -1,0 +1,131 @@
+// One named event of an event file: which lines are loaded, the tags replaced, the report of
+// the item's run, and the names and values that are refused.
+#include <filesystem>
+
+#include "tests/scripting/script_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scripttest::TScriptTest;
+
+class TriggerEvent : public TScriptTest {
+protected:
+  TScriptEngine& EngineWithFile(const std::string& Text) {
+    Write("Events/Items.sct", Text);
+    return EmptyWorld();
+  }
+};
+
+const char* const Items =
+    "StartEvent = Steam|1|0|NULL|NULL\r\n"                       // six parameters: passed over
+    "StartEvent = Other|1|0|NULL|NULL|NULL|NULL\r\n"
+    "EndEvent\r\n"
+    "StartEvent = steam|1|0|NULL|NULL|NULL|NULL\r\n"              // the one loaded
+    "Journal = *FacTag* and *FacTag* against XXX\r\n"
+    "EndEvent\r\n"
+    "StartEvent = Steam|1|0|NULL|NULL|NULL|NULL\r\n"              // the same name again
+    "Journal = second\r\n"
+    "EndEvent\r\n";
+
+TEST_F(TriggerEvent, TheFirstEventOfThatNameWithSevenParametersIsLoaded) {
+  TScriptEngine& E = EngineWithFile(Items);
+  EXPECT_EQ(E.LoadEventFromFile("STEAM", P("Events/Items.sct")), 1);
+  const std::vector<std::string> Want = {"StartEvent = steam|1|0|NULL|NULL|NULL|NULL",
+                                         "Journal = *FacTag* and *FacTag* against XXX", "EndEvent"};
+  EXPECT_EQ(E.Script.Lines(), Want);
+  EXPECT_TRUE(LogLineHas({"Start event command with erroneous number of params, found:", "File:", "Items.sct",
+                          "Line:", "0"}))
+      << AllLog();
+  // No such event, no such file: nothing loaded.
+  EXPECT_EQ(E.LoadEventFromFile("Coal", P("Events/Items.sct")), 0);
+  EXPECT_TRUE(E.Script.Empty());
+  EXPECT_EQ(E.LoadEventFromFile("Steam", P("Events/None.sct")), 0);
+}
+
+TEST_F(TriggerEvent, OnlyALoneEndEventLineClosesTheCopy) {
+  struct TCase {
+    const char* Text;
+    int32_t Lines;  // copied; 0: the file holds no lone EndEvent after the event
+  };
+  const TCase Cases[] = {
+      {"StartEvent = A|1|0|NULL|NULL|NULL|NULL\r\nEndEvent = A\r\nNULL\r\nendevent\r\n", 4},
+      {"StartEvent = A|1|0|NULL|NULL|NULL|NULL\r\nEndEvent  \r\nStartEvent = B|1|0|NULL|NULL|NULL|NULL\r\nEndEvent\r\n", 4},
+      {"StartEvent = A|1|0|NULL|NULL|NULL|NULL\r\nEndEvent = A\r\n", 0},
+      {"StartEvent = A|1|0|NULL|NULL|NULL|NULL\r\n EndEvent\r\n", 0},
+  };
+  for (const TCase& C : Cases) {
+    TScriptEngine& E = EngineWithFile(C.Text);
+    EXPECT_EQ(E.LoadEventFromFile("A", P("Events/Items.sct")), C.Lines ? 1 : 0) << C.Text;
+    EXPECT_EQ(E.Script.Count(), C.Lines) << C.Text;
+  }
+  EXPECT_TRUE(LogLineHas({"TScriptEngine.LoadEventFromFile: \"StartEvent\" was found but no \"EndEvent\"", "File:",
+                          "Event:", "A"}));
+}
+
+TEST_F(TriggerEvent, AnItemsEventRunsWithItsTagsReplaced) {
+  TScriptEngine& E = EngineWithFile(Items);
+  E.TriggerEvent("C:\\Module\\Events\\Items.txt", " Steam ", {"*FacTag*", "XXX"}, {"ARD", "ARD"},
+                 ReportFolder + "\\ResSctReport_ARD_Steam engine");
+  // The file of that base name in the Events folder, the event found by its trimmed name;
+  // a tag met twice on a line replaced twice.
+  ASSERT_EQ(E.Script.Count(), 3);
+  EXPECT_EQ(E.Script[1], "Journal = ARD and ARD against ARD");
+  const std::string Report = ReportFile("ResSctReport_ARD_Steam engine.txt");
+  EXPECT_EQ(Report.rfind("No error in this script\r\n", 0), 0u) << Report;
+  EXPECT_NE(Report.find("=> Unknown keyword at line 1 Journal"), std::string::npos);
+
+  // A name with a folder inside the Events folder.
+  Write("Events/Sub/Deep.sct", "StartEvent = Deep|1|0|NULL|NULL|NULL|NULL\r\nEndEvent\r\n");
+  E.TriggerEvent("Sub\\Deep", "Deep", {}, {}, "DeepReport");
+  EXPECT_TRUE(fs::exists(Dir / "Reports" / "DeepReport.txt"));
+
+  // A value that would change the script's lines is refused, and nothing runs.
+  for (const char* Value : {"A;B", "A|B", "A=B", "$A", "A\nB", "A\rB"}) {
+    E.Script.Clear();
+    E.TriggerEvent("Items", "Steam", {"*FacTag*"}, {Value}, "Refused");
+    EXPECT_TRUE(E.Script.Empty()) << Value;
+  }
+  EXPECT_FALSE(fs::exists(Dir / "Reports" / "Refused.txt"));
+  EXPECT_TRUE(LogLineHas({"TScriptEngine.TriggerEvent", "Tag value refused, it holds a separator of the script:"}));
+  // A tag whose value holds it: replaced once, left to right.
+  E.LoadEventFromFile("Steam", P("Events/Items.sct"));
+  E.ReplaceTag("XXX", "XXXX");
+  EXPECT_EQ(E.Script[1], "Journal = *FacTag* and *FacTag* against XXXX");
+  E.ReplaceTag("", "gone");
+  EXPECT_EQ(E.Script[1], "Journal = *FacTag* and *FacTag* against XXXX");
+}
+
+TEST_F(TriggerEvent, MissingAndRefusedEventFiles) {
+  TScriptEngine& E = EngineWithFile(Items);
+  Write("Outside.sct", "StartEvent = Steam|1|0|NULL|NULL|NULL|NULL\r\nEndEvent\r\n");
+  fs::create_symlink(Dir / "Outside.sct", Dir / "Events" / "Linked.sct");
+  struct TCase {
+    const char* FileName;
+    const char* Log;
+  };
+  const TCase Cases[] = {
+      {"Absent", "Cannot find event file:"},
+      {"..\\Outside", "Cannot find event file:"},
+      {"Sub/../../Outside", "Cannot find event file:"},
+      {"Linked", "Event file outside the Events folder refused:"},
+  };
+  for (const TCase& C : Cases) {
+    ClearLog();
+    E.TriggerEvent(C.FileName, "Steam", {}, {}, "Report");
+    EXPECT_TRUE(E.Script.Empty()) << C.FileName;
+    EXPECT_TRUE(LogLineHas({"TScriptEngine.TriggerEvent", C.Log, C.FileName})) << C.FileName << AllLog();
+  }
+  EXPECT_FALSE(fs::exists(Dir / "Reports" / "Report.txt"));
+  // Nothing to do without a file or event name.
+  ClearLog();
+  E.TriggerEvent("", "Steam", {}, {}, "Report");
+  E.TriggerEvent("Items", "", {}, {}, "Report");
+  EXPECT_EQ(LogText(), "");
+  // Lists of different lengths: a fault of the caller, reported critically.
+  E.TriggerEvent("Items", "Steam", {"A", "B"}, {"x"}, "Report");
+  EXPECT_EQ(Criticals(), 1);
+  EXPECT_TRUE(E.Script.Empty());
+}
+
+}  // namespace
