@@ -255,10 +255,11 @@ std::chrono::nanoseconds ThreadCPU() {
   return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
 }
 
-// Rotation lists each folder once: 20,000 orders files are backed up within two seconds of
-// processor time, and rotated on within two seconds the turn after (a whole hosted turn each,
-// staging, rotation, swap and all; the time is the thread's, so that other work on the machine
-// does not count).
+// Rotation lists each folder once: 20,000 orders files are backed up, and rotated on the turn
+// after, in a whole hosted turn each (staging, rotation, swap and all) of about a second of the
+// thread's processor time under the sanitizers on an idle machine. The bound allows six: a busy
+// machine slows the file system's own calls, which the thread's time counts, while a rotation
+// that walked a folder once per file would take minutes.
 TEST_F(HostFolderTest, RotationIsLinearInTheFiles) {
   const int32_t Files = 20000;
   for (int32_t N = 0; N < Files; ++N) {
@@ -276,7 +277,7 @@ TEST_F(HostFolderTest, RotationIsLinearInTheFiles) {
     std::cout << "turn " << Turn << " with " << Files << " orders files: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(TookCPU).count() << " ms of processor time, "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count() << " ms in all" << std::endl;
-    EXPECT_LT(TookCPU, std::chrono::seconds(2)) << Turn;
+    EXPECT_LT(TookCPU, std::chrono::seconds(6)) << Turn;
   }
   int32_t InBackup2 = 0;
   for (const auto& E : fs::directory_iterator(GameDir / "Backup2")) InBackup2 += E.path().extension() == ".ord";
