@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -451,9 +452,10 @@ TEST_F(HostileTraps, SelfGrowingAreaIncludesAreCapped) {
             "\r\nHierarchy = 0\r\nListParams = " + List + "\r\n{/Area}\r\n";
   }
   WriteBytes(Exe / "Areas.ini", Text);
-  const auto Start = std::chrono::steady_clock::now();
+  // Processor time, not the wall clock: beside other builds a run waited half a minute for a CPU.
+  const std::clock_t Start = std::clock();
   ModuleData().SetAreas(std::make_unique<TAreas>(Prog(Exe / "Areas.ini"), Prog(Exe / "AreasExtInfos.ini")));
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
+  EXPECT_LT(static_cast<double>(std::clock() - Start) / CLOCKS_PER_SEC, 30.0);
   ASSERT_EQ(Areas->Count(), Count);
   size_t Total = 0;
   for (int32_t I = 0; I < Count; ++I) {
