@@ -215,8 +215,8 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
       R.Places.push_back(G->StartSubSpace);
     }
   for (const auto& F : *W->Factions)
-    for (const auto& E : F->EventRequests)
-      R.Events.insert(R.Events.end(), {F->UID, E.SubType, E.RegionUID, E.Value1, E.Value2});
+    for (const auto& E : F->Events)
+      R.Events.insert(R.Events.end(), {F->UID, E->SubType, E->RegionUID, E->Value1, E->Value2});
   for (const auto& C : *W->RegionCmns) {
     R.Commons.insert(R.Commons.end(), {C->UID, C->Owner ? C->Owner->UID : -1,
                                        static_cast<int32_t>(C->Groups.size()),

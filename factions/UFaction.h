@@ -281,23 +281,6 @@ public:
   int32_t GetTaxRate(int32_t Tax) const { return TaxRates.GetValue(Tax); }
   // The five scorched-earth levels (share limit, forage chance, ...); all 0 when unset.
   std::array<int32_t, 5> ScorchedEarthLevels{};
-  // A message the region rules ask the faction's message log to take: the factory's name
-  // as the message log names it, the subtype and the figures. Kept here until the log has
-  // its factories.
-  struct TEventRequest {
-    std::string Factory;
-    int32_t SubType = 0;
-    int32_t RegionUID = -1;
-    int32_t Value1 = 0, Value2 = 0;
-    std::string Name, Name2;
-  };
-  std::vector<TEventRequest> EventRequests;
-  void PostEvent(const TEventRequest& E) { EventRequests.push_back(E); }
-  void PostEvent(const std::string& Factory, int32_t SubType, int32_t RegionUID,
-                 int32_t Value1 = 0, int32_t Value2 = 0, const std::string& Name = "",
-                 const std::string& Name2 = "") {
-    EventRequests.push_back({Factory, SubType, RegionUID, Value1, Value2, Name, Name2});
-  }
   // ---- end of interim faction services ----
 
   // ---- population averages and markets ----

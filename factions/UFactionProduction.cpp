@@ -80,15 +80,14 @@ void AddCost(TDoubleList& Expenses, TDoubleList& Net, const TAssetVector& Cost) 
 void TFaction::CheckProductionSites(int32_t AreaUID) {
   struct TStop {
     const char* Text;
-    int32_t SubType;
-    const char* Key;
+    void (TGameEvents::*Make)(const std::string& Name, int32_t RegionUID);
   };
-  const TStop Strike{"is now on strike.", 178, "strOnStrikeProdSite"};
-  const TStop Isolated{"is isolated Trade area deactivated.", 146, "strIsolatedProdSite"};
-  const TStop NoCP{"not nearby a CP, deactivated.", 144, "strNoCPForProdSite"};
-  const TStop NoUpkeep{"can't pay upkeep, deactivated.", 145, "strNoUpkeepProdSite"};
+  const TStop Strike{"is now on strike.", &TGameEvents::MakeOnStrikeProdSiteEvent};
+  const TStop Isolated{"is isolated Trade area deactivated.", &TGameEvents::MakeIsolatedProdSiteEvent};
+  const TStop NoCP{"not nearby a CP, deactivated.", &TGameEvents::MakeNoCPForProdSiteEvent};
+  const TStop NoUpkeep{"can't pay upkeep, deactivated.", &TGameEvents::MakeNoUpkeepProdSiteEvent};
   auto Stop = [this](TRegion* V, TStructure* S, const TStop& Why) {
-    PostEvent(Why.Key, Why.SubType, V->UID, 0, 0, S->Name);
+    (Events.*Why.Make)(S->Name, V->UID);
     S->UpdateActive(false);
     EconLog({"Region", V->UID, V->GetName(), S->Name, Why.Text}, sevReport, false);
   };

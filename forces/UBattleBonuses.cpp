@@ -79,9 +79,12 @@ int32_t SubTypeOf(const TSubUnit& E) {
 
 TRegionCmns* Cmns() { return GameWorld ? GameWorld->RegionCmns.get() : nullptr; }
 
-void Post(TFaction* F, const std::string& Factory, int32_t SubType, int32_t RegionUID,
-          int32_t V1, int32_t V2, const std::string& Name, const std::string& Name2 = "") {
-  if (F) F->PostEvent(Factory, SubType, RegionUID, V1, V2, Name, Name2);
+// The bombardment messages of both sides: the place, the bombarded stack, the counter-fire
+// hits and the hits taken.
+void PostBombardment(TFaction* Bombarding, TFaction* Bombarded, int32_t Region, int32_t CounterHits,
+                     int32_t HitsTaken, const std::string& Place, const std::string& Name) {
+  if (Bombarding) Bombarding->Events.MakeBombardingEvent(Place, Name, CounterHits, HitsTaken, Region);
+  if (Bombarded) Bombarded->Events.MakeBombardedEvent(Place, Name, CounterHits, HitsTaken, Region);
 }
 
 bool AllLoneLeaders(const TGroup& G) {
@@ -459,8 +462,8 @@ bool TGroup::CheckStraitBombardment() {
         Evaded.push_back(R);
         std::string Display;
         if (TRegion* V = B->pStartRegion()) Display = V->GetDisplayName(true);
-        Post(Faction, "strDefenceRunning", 119, R, 0, 0, Name, Display);
-        Post(B->GetFaction(), "strDefenceRunning", 119, R, 0, 0, Name, Display);
+        if (Faction) Faction->Events.MakeDefenceRunningEvent(Name, Display, R);
+        if (TFaction* Other = B->GetFaction()) Other->Events.MakeDefenceRunningEvent(Name, Display, R);
         continue;
       }
     }
@@ -494,11 +497,8 @@ bool TGroup::CheckStraitBombardment() {
     const bool Dead = MakeDamage(P);
     HitsTaken += Before - (Dead ? 0 : GetTotalHits(false));
     if (Dead) {
-      if (AnyFire)
-        Post(BombardingFaction, "MakeBombardingEvent", 81, Region, CounterHits, HitsTaken,
-             Strongest ? Strongest->GetName() : std::string(), Name);
-      Post(Faction, "MakeBombardedEvent", 82, Region, CounterHits, HitsTaken,
-           Strongest ? Strongest->GetName() : std::string(), Name);
+      PostBombardment(AnyFire ? BombardingFaction : nullptr, Faction, Region, CounterHits, HitsTaken,
+                      Strongest ? Strongest->GetName() : std::string(), Name);
       return true;
     }
     // Counter-fire on one of the bombarders.
@@ -528,8 +528,7 @@ bool TGroup::CheckStraitBombardment() {
   }
   if (AnyFire) {
     const std::string Place = Strongest ? Strongest->GetName() : std::string();
-    Post(BombardingFaction, "MakeBombardingEvent", 81, Region, CounterHits, HitsTaken, Place, Name);
-    Post(Faction, "MakeBombardedEvent", 82, Region, CounterHits, HitsTaken, Place, Name);
+    PostBombardment(BombardingFaction, Faction, Region, CounterHits, HitsTaken, Place, Name);
   }
   return false;
 }

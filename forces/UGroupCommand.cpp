@@ -759,8 +759,7 @@ void TGroup::CalcActivation() {
         Faction->ChangeAssetStock(astWSU, -combCostWSU);
         Faction->ChangeAssetStock(astConscript, -combCostConsc);
       } else {
-        // The combination-upkeep message (TGameEvents.MakeCombiUnfinishedEvent).
-        Faction->PostEvent("MakeCombiUnfinishedEvent", 124, StartSubSpace, 0, 0, U->GetName());
+        Faction->Events.MakeCombiUnfinishedEvent(U->GetName(), StartSubSpace);
       }
     } else {
       U->FormationPaid = 0;

@@ -23,10 +23,6 @@ using namespace moverules;
 
 namespace {
 
-void PostMoveEvent(TFaction* F, const char* Factory, int32_t SubType, int32_t Region,
-                   const std::string& Name, const std::string& Name2 = "", int32_t Value = 0) {
-  if (F) F->PostEvent(Factory, SubType, Region, Value, 0, Name, Name2);
-}
 
 int32_t AlliedControl(const TFaction* F, int32_t Region) {
   if (!F || !GameWorld || !GameWorld->RegionCmns || !IsRegion(Region)) return 0;
@@ -58,7 +54,7 @@ bool TGroup::MoveTowardDestination(int32_t Day) {
   if (State == 3 || State == 4) return false;
   TFaction* F = GetFaction();
   if (!F || !F->PFLinkExists(StartSubSpace, Next)) {
-    PostMoveEvent(F, "MakePathBlockedEvent", 143, Next, GetName());
+    if (F) F->Events.MakeLinkInterdictedEvent(GetName(), Next);
     StopMove(true);
     return false;
   }
@@ -71,7 +67,7 @@ bool TGroup::MoveTowardDestination(int32_t Day) {
                            ? GameWorld->RegionCmns->GetMaxControlFaction(StartSubSpace, -1)
                            : nullptr;
     if (Holder && IsSeenBy(Holder, WeatherOf(StartSubSpace))) {
-      PostMoveEvent(F, "MakeGroupBlockByFrontEvent", 58, StartSubSpace, GetName());
+      if (F) F->Events.MakeGroupBlockByFrontEvent(GetName(), StartSubSpace);
       if (Day >= 2 && StopMove(true)) return false;  // merged away with its fleet
       Posture = 0;
       return false;
@@ -237,7 +233,7 @@ bool TGroup::UpdateInterceptTarget(int32_t Day) {
     const bool Joined = Target->AddGroup(Self, false, false);
     if (Target->InterceptFactionUID == Target->FactionUID) Target->ClearInterceptTarget();
     Target->Update(updMove);
-    PostMoveEvent(F, "MakeGroupsMergedEvent", 37, Region, Name, TargetName, Day);
+    if (F) F->Events.MakeGroupsMergedEvent(Name, TargetName, Region, Day);
     return Joined;
   }
   const int32_t TargetRegion = Target->StartSubSpace;
@@ -329,8 +325,10 @@ bool TGroup::CheckLockedInstantMove() {
       TRegion* V = F->Regions.Fetch(To, false);
       const std::string Name = GetName();
       if (!V || !V->PlaceGroup(this)) return true;
-      PostMoveEvent(F, Kind == 0 ? "MakeArmyDisplacedEvent" : "MakeFleetDisplacedEvent",
-                    Kind == 0 ? 62 : 61, Here, Name);
+      if (Kind == 0)
+        F->Events.MakeArmyDisplacedEvent(Name, Here);
+      else
+        F->Events.MakeFleetDisplacedEvent(Name, Here);
       if (GameWorld && GameWorld->RegionCmns) {
         GameWorld->RegionCmns->Update(Here, 16);
         GameWorld->RegionCmns->Update(To, 16);
@@ -339,7 +337,7 @@ bool TGroup::CheckLockedInstantMove() {
     }
     if (Kind == 2) return true;
     for (int32_t I = Count() - 1; I >= 0; --I)
-      PostMoveEvent(F, "MakeUnitDrownEvent", 63, Here, Get(I)->GetName());
+      if (F) F->Events.MakeUnitDrownEvent(Get(I)->GetName(), Here);
     return false;
   } catch (const std::exception& E) {
     Log({"THost.CheckLockedGroupsInstantMove", "Exception caught:",

@@ -282,14 +282,7 @@ bool TGroup::LoseLeadersByDeath(TIntList& DeadModels) {
     if (!L) continue;
     if (Dice(10000) > L->GetDeathChance()) continue;
     if (Count() <= 1 && U->Count() <= 1) continue;
-    if (Owner) {
-      TFaction::TEventRequest Ev;
-      Ev.Factory = "MakeLeaderLostEvent";
-      Ev.SubType = 49 + Dice(6);
-      Ev.RegionUID = StartSubSpace;
-      Ev.Name = L->GetName();
-      Owner->PostEvent(Ev);
-    }
+    if (Owner) Owner->Events.MakeLeaderLostBatlEvent(L->GetName(), StartSubSpace);
     DeadModels.AddInt(L->ModelUID);
     U->Delete(U->IndexOfSubUnit(L));
     LeaderValid = 0;

@@ -417,14 +417,7 @@ int32_t TUnit::CheckLeaderEscape() {
     if (Refuge && Evacuate(Refuge)) return 2;
   }
   // The leader is lost.
-  if (TFaction* F = GetFaction()) {
-    TFaction::TEventRequest Ev;
-    Ev.Factory = "MakeLeaderLostEvent";
-    Ev.SubType = 49 + Dice(6);  // one of 50 .. 55
-    Ev.RegionUID = Here;
-    Ev.Name = Count() > 0 ? Get(0)->GetName() : GetName();
-    F->PostEvent(Ev);
-  }
+  if (TFaction* F = GetFaction()) F->Events.MakeLeaderLostBatlEvent(Count() > 0 ? Get(0)->GetName() : GetName(), Here);
   if (Group) {
     Group->CalcLeader();
     Group->BuildBattleBonuses(-1);
@@ -486,13 +479,9 @@ bool TUnit::Evacuate(TRegion* Region) {
   Refuge->UpdateName();
   for (const auto& E : *this) E->Hits = std::max(E->Hits, 1);
   if (HasLeader()) {
-    TFaction::TEventRequest Ev;
-    Ev.Factory = "MakeLeaderEscapedEvent";
-    Ev.SubType = 64;
-    Ev.RegionUID = Refuge->StartSubSpace;
+    // The leader's escape (subtype 64, the leader-recovered message).
     const TModel* M = Count() > 0 ? Get(0)->GetModel() : nullptr;
-    Ev.Name = M ? M->Name : GetName();
-    F->PostEvent(Ev);
+    F->Events.MakeLeaderRecoverEvent(M ? M->Name : GetName(), Refuge->StartSubSpace);
     FixType = Dice(6);
   }
   return true;

@@ -535,7 +535,7 @@ void BuildRequestedStructure(TWorld& W, bool VerboseLog, TFaction& F, TRegion& V
   if (W.RegionCmns) W.RegionCmns->Update(Region, 16);
   F.PayAssets(Cost, 0);
   HostLog({F.GetName(), ", in region", RegionName(Region), "Building new structure:", Def->Name});
-  F.PostEvent("MakeStrucStartedEvent", 0, Region, 0, 0, Def->Name);
+  F.Events.MakeStrucStartedEvent(Region, Def->Name);
 }
 
 }  // namespace

@@ -79,10 +79,6 @@ void AddBattleAction(int32_t Key, const std::string& Text) {
   if (GameWorld) GameWorld->BattleActions.Add(Key, Text);
 }
 
-void Post(TFaction* F, const std::string& Factory, int32_t SubType, int32_t RegionUID,
-          int32_t V1, int32_t V2, const std::string& Name, const std::string& Name2 = "") {
-  if (F) F->PostEvent(Factory, SubType, RegionUID, V1, V2, Name, Name2);
-}
 
 // The value of a rules-of-engagement table for the stack's ROE value and posture.
 int32_t RoeValue(const TRoeLists& Tables, const char* Label, TGroup* G, int32_t Round) {
@@ -325,14 +321,13 @@ int32_t TRegionCmns::GiveGroupsTargets(int32_t RegionUID, int32_t Weather, int32
         G->DisengageFactionUID = -1;
         G->ClearTarget();
         const bool Naval = G->GetKind() == 2;
-        Post(G->GetFaction(), "MakeEvadeOwnEvent", Naval ? 89 : 87, RegionUID, 100 - X, 0,
-             G->GetName());
+        if (TFaction* Own = G->GetFaction()) Own->Events.MakeEvadeOwnEvent(G->GetName(), RegionUID, 100 - X, Naval);
         TIntList L;
         GetFactionWithUnitsList(G->GetKind(), RegionUID, &L, false, true);
         for (int32_t I = 0; I < L.Count(); ++I) {
           TFaction* E = FactionOfUID(L.GetInt(I));
           if (E && E->IsEnemyUID(G->FactionUID))
-            Post(E, "MakeEvadeOppEvent", Naval ? 90 : 88, RegionUID, X, 0, G->GetName());
+            E->Events.MakeEvadeOppEvent(G->GetName(), RegionUID, X, Naval);
         }
       }
       G->LastEvasionRegion = G->StartSubSpace;
@@ -410,8 +405,7 @@ int32_t TRegionCmns::GiveGroupsTargets(int32_t RegionUID, int32_t Weather, int32
         if (RetaliateIfTargeted(T, RegionUID)) ++Count;
         G->IsSupporting = 1;
         if (!G->IsGHQ())
-          Post(F, "MakeJoiningFightEvent", 17, RegionUID, G->UID, Day, G->GetName(),
-               IntToText(G->TargetFactionUID));
+          F->Events.MakeJoiningFightEvent(RegionUID, G->UID, G->GetName(), G->TargetFactionUID, Day);
         AddBattleAction(1, IntToText(Round) + "|" + F->GetName() + "|" + G->GetName() + "|" +
                                H->GetName());
         Log({"GiveGroupsTargets", G->UID, G->GetName(), "supports", H->UID, H->GetName(),
@@ -457,8 +451,8 @@ int32_t TRegionCmns::GiveGroupsTargets(int32_t RegionUID, int32_t Weather, int32
       ++Count;
       if (RetaliateIfTargeted(T, RegionUID)) ++Count;
       G->IsSupporting = 0;
-      Post(T->GetFaction(), "MakeStartingFightEvent", 19, RegionUID, T->UID, Day, T->GetName(),
-           IntToText(T->TargetFactionUID));
+      if (TFaction* TF = T->GetFaction())
+        TF->Events.MakeStartingFightEvent(RegionUID, T->UID, T->GetName(), T->TargetFactionUID, Day, 0);
       Log({"GiveGroupsTargets", G->UID, G->GetName(), "initiating fight against faction",
            G->TargetFactionUID, "engaging:", T->UID, T->GetName()},
           sevReport, true, false, chBattle);
@@ -474,7 +468,7 @@ int32_t TRegionCmns::GiveGroupsTargets(int32_t RegionUID, int32_t Weather, int32
     if (G->IsFixedOrStatic(false, 0)) {
       G->UnfixAllUnits();
       G->ClearUnitsBuilding();
-      Post(G->GetFaction(), "MakeGroupUnFixedEvent", 57, RegionUID, 0, 0, G->GetName());
+      if (TFaction* Own = G->GetFaction()) Own->Events.MakeGroupUnFixedEvent(G->GetName(), RegionUID);
     }
   }
   return Count;
@@ -760,8 +754,8 @@ void TRegionCmns::CheckAbortPositions(int32_t RegionUID) {
         Changed = true;
       }
       if (Changed)
-        Post(G->GetFaction(), "MakeAbortPositionEvent", Ammo <= 15 ? 169 : 170, RegionUID, 0, 0,
-             G->GetName());
+        if (TFaction* Own = G->GetFaction())
+          Own->Events.MakeAbortPosEvent(G->GetName(), RegionUID, false, Ammo > 15);
     } else if (Kind == 0) {
       if (G->GetAvgCohesionPerc() > 15) continue;
       bool Changed = false;
@@ -775,7 +769,7 @@ void TRegionCmns::CheckAbortPositions(int32_t RegionUID) {
         Changed = true;
       }
       if (Changed)
-        Post(G->GetFaction(), "MakeAbortPositionEvent", 171, RegionUID, 0, 0, G->GetName());
+        if (TFaction* Own = G->GetFaction()) Own->Events.MakeAbortPosEvent(G->GetName(), RegionUID, true, false);
     }
   }
 }

@@ -68,10 +68,13 @@ bool LoyaltyRose(int32_t L, int32_t N) {
   return false;
 }
 
-// The loyalty gain or loss message (TGameEvents.MakeLoyaltyGainEvent, MakeLoyaltyLossEvent).
+// The loyalty gain or loss message.
 void PostLoyaltyEvent(TFaction* F, bool Gain, int32_t RegionUID, int32_t Percent) {
-  if (F) F->PostEvent(Gain ? "MakeLoyaltyGainEvent" : "MakeLoyaltyLossEvent", Gain ? 72 : 73, RegionUID,
-                     Percent);
+  if (!F) return;
+  if (Gain)
+    F->Events.MakeLoyaltyGainEvent(RegionUID, Percent);
+  else
+    F->Events.MakeLoyaltyLossEvent(RegionUID, Percent);
 }
 
 // The martial law of the owner's best leader for loyalty in the region.
@@ -390,8 +393,7 @@ void TRegionCmns::MoraleEventOnCaptureRegion(TFaction* Gainer, TFaction* Loser,
   auto Post = [&](TFaction* F, int32_t V, bool Gain) {
     F->ChangeAssetStock(astMorale, Gain ? V : -V);
     F->ChangeAssetStock(astVP, Gain ? V : -V);
-    F->PostEvent("MakeMoraleObjEvent", (Gain ? 97 : 100) + VPClass(V), RegionUID, VPClass(V), V,
-                 Place, Area);
+    F->Events.MakeMoraleObjEvent(Place, Area, RegionUID, Gain, VPClass(V));
   };
   const int32_t V = GainValue(Gainer, Loser, RegionUID);
   if (Gainer && V > 0) Post(Gainer, V, true);
@@ -408,8 +410,10 @@ void TRegionCmns::EngagementPtsEventOnCaptureRegion(TFaction* Gainer, TFaction* 
   auto Post = [&](TFaction* F, int32_t V, bool Gain) {
     const int32_t E = RandomRound(static_cast<double>(V) * eptEngagementPtsCaptObj / 100.0);
     F->ChangeAssetStock(astEngagementPts, Gain ? E : -E);
-    F->PostEvent(Gain ? "MakeEngagementPtsGainEvent" : "MakeEngagementPtsLossEvent",
-                 Gain ? 128 : 127, RegionUID, E);
+    if (Gain)
+      F->Events.MakeEngagementPtsGainEvent(E);
+    else
+      F->Events.MakeEngagementPtsLossEvent(E);
   };
   const int32_t V = GainValue(Gainer, Loser, RegionUID);
   if (Gainer && V > 0) Post(Gainer, V, true);

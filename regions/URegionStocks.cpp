@@ -160,8 +160,7 @@ void TRegionCmns::OnCaptureSupply(int32_t GainingFactionUID, int32_t RegionUID) 
   if (G->HasSpecOrder(29) && G->IsMoving()) {
     const int32_t Supply = (100 - UnresistedCaptureShare) * C->SupplyStock / 100;
     const int32_t Ammo = (100 - UnresistedCaptureShare) * C->AmmoStock / 100;
-    // The supply burned message (TGameEvents.MakeSupplyBurnedEvent).
-    if (Supply > 0 || Ammo > 0) Gainer->PostEvent("MakeSupplyBurnedEvent", 105, RegionUID, Supply, Ammo, Place);
+    if (Supply > 0 || Ammo > 0) Gainer->Events.MakeSupplyBurnedEvent(Place, Supply, Ammo, RegionUID);
     KeepShare(UnresistedCaptureShare);
     return;
   }
@@ -174,8 +173,7 @@ void TRegionCmns::OnCaptureSupply(int32_t GainingFactionUID, int32_t RegionUID) 
   if (Dice(100) <= ForageChance) C->Forage = 1;
   const int32_t Supply = C->SupplyStock * Share / 100;
   const int32_t Ammo = C->AmmoStock * Share / 100;
-  // The supply captured message (TGameEvents.MakeSupplyCapturedEvent).
-  if (Supply > 0 || Ammo > 0) Gainer->PostEvent("MakeSupplyCapturedEvent", 104, RegionUID, Supply, Ammo, Place);
+  if (Supply > 0 || Ammo > 0) Gainer->Events.MakeSupplyCapturedEvent(Place, Supply, Ammo, RegionUID);
   KeepShare(Share);
 }
 

@@ -574,8 +574,7 @@ bool TRegion::CheckEjectFleets() {
            "Fleet in landlocked region, check region adjacencies in:", UID, GetName(),
            GroupName(G), "destroyed"},
           sevWarning, true, false, 0);
-    // The fleet-lost message (TGameEvents.MakeFleetDestroyedEvent) with the fleet's name.
-    F->PostEvent("MakeFleetDestroyedEvent", 60, UID, 0, 0, GroupName(G));
+    F->Events.MakeFleetDestroyedEvent(GroupName(G), UID);
     F->KillGroup(G, false);
   };
   if (W.Count() == 0) {
@@ -600,8 +599,7 @@ bool TRegion::CheckEjectFleets() {
     TRegion* EnemyView = Enemy && F->IsEnemyUID(Enemy->UID) ? Enemy->Regions.Fetch(UID, false) : nullptr;
     TGroup* Captor = EnemyView && !EnemyView->RegionGroups.empty() ? EnemyView->RegionGroups.front() : nullptr;
     if (Captor && FleetCannotSail(*G)) {
-      // The capture message (TGameEvents.MakeFleetCapturedEvent) with the fleet's faction.
-      Enemy->PostEvent("MakeFleetCapturedEvent", 8, UID, F->UID);
+      Enemy->Events.MakeFleetCapturedEvent(F->UID, UID);
       TGroup* Fleet = G;
       Captor->AddGroup(Fleet, true, true);
       Captor->SplitNavFromLand(1);

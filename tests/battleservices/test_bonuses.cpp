@@ -129,7 +129,7 @@ TEST_F(BonusesTest, StraitFireIsDrawnThroughTheHookAndNeverWaits) {
   Passing->EvasionCache = 1;  // evasion 1: the stack never slips by
   EXPECT_FALSE(Passing->CheckStraitBombardment());
   EXPECT_EQ(Redraws, 75);  // a stack of evasion 1 never slips by: one volley, shown 75 times
-  EXPECT_EQ(North->EventRequests.back().Factory, "MakeBombardedEvent");
+  EXPECT_EQ(North->Events.Last()->SubType, 82);
   EXPECT_EQ(World->StraitFireMarker, 0);
   EXPECT_LE(Passing->GetTotalHits(false), Before);
   // Headless: no hook, nothing drawn, nothing waits.

@@ -19,10 +19,9 @@ protected:
     roeRetreatChance = TRoeLists();
     TBattleTest::TearDown();
   }
-  int32_t Events(TFaction* F, const std::string& Factory) const {
+  static int32_t Events(TFaction* F, int32_t SubType) {
     int32_t N = 0;
-    for (const auto& E : F->EventRequests)
-      if (E.Factory == Factory) ++N;
+    for (const auto& E : F->Events) N += E->SubType == SubType ? 1 : 0;
     return N;
   }
 };
@@ -83,12 +82,12 @@ TEST_F(TargetsTest, PassiveMovingStackEvadesOnceWithoutEnemyPatrol) {
   Cmns().GiveGroupsTargets(2, 0, 0, 0, true);
   EXPECT_EQ(B->GetRetreatState(), 3);
   EXPECT_EQ(B->LastEvasionRegion, 2);
-  EXPECT_EQ(Events(South, "MakeEvadeOwnEvent"), 1);
-  EXPECT_EQ(Events(North, "MakeEvadeOppEvent"), 1);
+  EXPECT_EQ(Events(South, 87), 1);  // evaded, on land
+  EXPECT_EQ(Events(North, 88), 1);
   // One roll per region and turn.
   B->RetreatChecked = 0;
   Cmns().GiveGroupsTargets(2, 0, 0, 0, true);
-  EXPECT_EQ(Events(South, "MakeEvadeOwnEvent"), 1);
+  EXPECT_EQ(Events(South, 87), 1);
 }
 
 TEST_F(TargetsTest, TargetOfAnotherFactionIsADataDiscrepancy) {

@@ -408,7 +408,7 @@ protected:
   }
   int32_t Events(int32_t SubType) const {
     int32_t N = 0;
-    for (const auto& E : F->EventRequests) N += E.SubType == SubType ? 1 : 0;
+    for (const auto& E : F->Events) N += E->SubType == SubType ? 1 : 0;
     return N;
   }
 
@@ -421,13 +421,13 @@ TEST_F(ProductionTest, SitesStopForSiegeStrikeIsolationDistanceAndUpkeep) {
   TStructure* Near = Site(1);
   F->CheckProductionSites(-1);
   EXPECT_EQ(Near->Producing, 1);
-  EXPECT_TRUE(F->EventRequests.empty());
+  EXPECT_TRUE(F->Events.Empty());
 
   // A besieged region produces nothing and sends no message.
   F->Regions.Fetch(1, false)->Besieged = true;
   F->CheckProductionSites(-1);
   EXPECT_EQ(Near->Producing, 0);
-  EXPECT_TRUE(F->EventRequests.empty());
+  EXPECT_TRUE(F->Events.Empty());
   EXPECT_NE(HostLog().find("besieged, no structure production."), std::string::npos);
   F->Regions.Fetch(1, false)->Besieged = false;
 
@@ -444,7 +444,7 @@ TEST_F(ProductionTest, SitesStopForSiegeStrikeIsolationDistanceAndUpkeep) {
   F->TradeAreaStates.Clear();
   F->TradeAreaStates.Add(7, 0);
   Near->UpdateActive(true);
-  F->EventRequests.clear();
+  F->Events.Clear();
   F->CheckProductionSites(-1);
   EXPECT_EQ(Events(146), 1);
   EXPECT_EQ(Near->Active, 0);
@@ -456,7 +456,7 @@ TEST_F(ProductionTest, SitesStopForSiegeStrikeIsolationDistanceAndUpkeep) {
   TSettingGuard<int32_t> Severe(PopBhv_ProdStrikeSevere, 0);
   Cmns().Get(1)->PopBehavior = 3;
   Near->UpdateActive(true);
-  F->EventRequests.clear();
+  F->Events.Clear();
   F->CheckProductionSites(-1);
   EXPECT_EQ(Events(178), 1);
   EXPECT_EQ(Events(146), 0);
@@ -477,7 +477,7 @@ TEST_F(ProductionTest, UpkeepThatCoversOneSiteOnlyStarvesTheOther) {
   // With enough steel both work and each pays once.
   A->UpdateActive(true);
   B->UpdateActive(true);
-  F->EventRequests.clear();
+  F->Events.Clear();
   F->SetResource(mSteel, 10);
   F->CheckProductionSites(-1);
   EXPECT_EQ(A->Producing + B->Producing, 2);

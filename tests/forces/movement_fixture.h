@@ -206,11 +206,11 @@ protected:
   }
 
   static int32_t LastSubType(const TFaction* F) {
-    return F->EventRequests.empty() ? -1 : F->EventRequests.back().SubType;
+    return F->Events.Empty() ? -1 : F->Events.Last()->SubType;
   }
   static int32_t CountEvents(const TFaction* F, int32_t SubType) {
-    return static_cast<int32_t>(std::count_if(F->EventRequests.begin(), F->EventRequests.end(),
-                                              [&](const auto& E) { return E.SubType == SubType; }));
+    return static_cast<int32_t>(std::count_if(F->Events.begin(), F->Events.end(),
+                                              [&](const auto& E) { return E->SubType == SubType; }));
   }
   static std::vector<int32_t> PathOf(const TGroup* G) {
     std::vector<int32_t> P;

@@ -404,7 +404,7 @@ TEST_F(MovementTest, ALockedArmyAtSeaDrownsAndAFleetStays) {
   const int32_t ArmyUID = Army->UID;
   EXPECT_FALSE(Army->CheckLockedInstantMove());
   EXPECT_EQ(CountEvents(Faction, 63), 2);
-  EXPECT_EQ(Faction->EventRequests.back().RegionUID, rS);
+  EXPECT_EQ(Faction->Events.Last()->RegionUID, rS);
   Faction->KillGroup(Army, false);
   EXPECT_EQ(Faction->GetGroupByUID(ArmyUID, true), nullptr);
   // A fleet with no water to go to stays with its units.

@@ -497,11 +497,11 @@ TEST_F(StackOpsTest, LeadersLostByDeath) {
   EXPECT_EQ(G->Get(0), Led);
   EXPECT_EQ(Led->Count(), 2);
   EXPECT_EQ(Led->CountLeaders(), 0);
-  ASSERT_EQ(North->EventRequests.size(), 2u);
-  for (const auto& E : North->EventRequests) {
-    EXPECT_GE(E.SubType, 50);
-    EXPECT_LE(E.SubType, 55);
-    EXPECT_EQ(E.Name, "General");
+  ASSERT_EQ(North->Events.Count(), 2);
+  for (const auto& E : North->Events) {
+    EXPECT_GE(E->SubType, 50);
+    EXPECT_LE(E->SubType, 55);
+    EXPECT_EQ(E->Name(), "General");
   }
 }
 

@@ -208,7 +208,7 @@ TEST_F(UnitSupplyTest, StruckLeaderEscapesToAFriendlyCityOrIsLost) {
     World->RegionCmns.reset();
     North->Groups.Clear();
     North->Regions.Clear();
-    North->EventRequests.clear();
+    North->Events.Clear();
     World->RegionCmns = std::make_unique<TRegionCmns>(*GetRegionDefs(), World.get());
     for (int32_t R : C.Cities) Build(North, R, sdCity);
     if (C.VPRegion >= 0) World->RegionCmns->Fetch(C.VPRegion)->VP = 5;
@@ -218,9 +218,8 @@ TEST_F(UnitSupplyTest, StruckLeaderEscapesToAFriendlyCityOrIsLost) {
     const int32_t R = U->CheckLeaderEscape();
     if (C.Expected < 0) {
       EXPECT_EQ(R, 1);
-      EXPECT_EQ(North->EventRequests.back().Factory, "MakeLeaderLostEvent");
-      EXPECT_GE(North->EventRequests.back().SubType, 50);
-      EXPECT_LE(North->EventRequests.back().SubType, 55);
+            EXPECT_GE(North->Events.Last()->SubType, 50);
+      EXPECT_LE(North->Events.Last()->SubType, 55);
     } else {
       EXPECT_EQ(R, 2);
       ASSERT_NE(U->GetGroup(), G);
@@ -228,8 +227,8 @@ TEST_F(UnitSupplyTest, StruckLeaderEscapesToAFriendlyCityOrIsLost) {
       EXPECT_EQ(U->Get(0)->Hits, 1);
       EXPECT_GE(U->FixType, 1);
       EXPECT_LE(U->FixType, 6);
-      EXPECT_EQ(North->EventRequests.back().Factory, "MakeLeaderEscapedEvent");
-      EXPECT_EQ(North->EventRequests.back().RegionUID, C.Expected);
+      EXPECT_EQ(North->Events.Last()->SubType, 64);  // the leader-recovered message
+      EXPECT_EQ(North->Events.Last()->RegionUID, C.Expected);
     }
   }
 }

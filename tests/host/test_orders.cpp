@@ -183,6 +183,15 @@ TEST_F(OrdersTest, SplitMergeAndStructureRequests) {
   const TStructure* Depot = Cal.Regions.Fetch(CalHome, false)->RegionStructures->GetDepot();
   ASSERT_NE(Depot, nullptr);
   EXPECT_EQ(Depot->Name, "First Depot");
+  // The faction hears of the start (subtype 5) with the kind of structure and its region.
+  int32_t Started = 0;
+  for (const auto& E : Cal.Events)
+    if (E->SubType == 5) {
+      ++Started;
+      EXPECT_EQ(E->Name(), "Supply Depot");  // the definition's name, as the host log gives it
+      EXPECT_EQ(E->RegionUID, CalHome);
+    }
+  EXPECT_EQ(Started, 1);
   EXPECT_FALSE(Depot->IsCompleted());
   EXPECT_EQ(Cal.GetMoney(), MoneyBefore - DepotCost[astMoney]);
   EXPECT_EQ(Criticals(), 0) << AllLog();

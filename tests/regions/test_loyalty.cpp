@@ -27,9 +27,8 @@ protected:
   // The loyalty messages a faction was given, as "gain 50" / "loss 70".
   static std::vector<std::string> Messages(TFaction* F) {
     std::vector<std::string> R;
-    for (const auto& E : F->EventRequests)
-      R.push_back((E.Factory == "MakeLoyaltyGainEvent" ? "gain " : "loss ") +
-                  std::to_string(E.Value1));
+    for (const auto& E : F->Events)
+      R.push_back((E->SubType == 72 ? "gain " : "loss ") + std::to_string(E->Value2));
     return R;
   }
 
@@ -92,7 +91,7 @@ TEST_F(LoyaltyTest, TwoSidedCommitMovesTenATurnWithMessagesAtTheMarks) {
                       {80, {"gain 80"}}, {90, {}}, {95, {}}, {95, {}}};
   for (const TStep& S : Up) {
     SCOPED_TRACE(S.Loyalty);
-    Faction(0)->EventRequests.clear();
+    Faction(0)->Events.Clear();
     C->PendingLoyalty = 95;
     Cmns().CommitLoyalty();
     EXPECT_EQ(C->Loyalty, S.Loyalty);
@@ -106,7 +105,7 @@ TEST_F(LoyaltyTest, TwoSidedCommitMovesTenATurnWithMessagesAtTheMarks) {
                         {30, {}},          {20, {"loss 20"}}, {10, {}}, {0, {"loss 0"}}};
   for (const TStep& S : Down) {
     SCOPED_TRACE(S.Loyalty);
-    Faction(0)->EventRequests.clear();
+    Faction(0)->Events.Clear();
     C->PendingLoyalty = 0;
     Cmns().CommitLoyalty();
     EXPECT_EQ(C->Loyalty, S.Loyalty);
@@ -123,12 +122,12 @@ TEST_F(LoyaltyTest, TwoSidedCommitMovesTenATurnWithMessagesAtTheMarks) {
   Cmns().CommitLoyalty();
   EXPECT_EQ(Messages(Faction(1)), std::vector<std::string>{"gain 55"});
   // A region that does not count (city level 1) changes silently.
-  Faction(1)->EventRequests.clear();
+  Faction(1)->Events.Clear();
   Cmns().GetCity(0)->SetLevel(1);
   C->PendingLoyalty = 90;
   Cmns().CommitLoyalty();
   EXPECT_EQ(C->Loyalty, 55);
-  EXPECT_TRUE(Faction(1)->EventRequests.empty());
+  EXPECT_TRUE(Faction(1)->Events.Empty());
 }
 
 TEST_F(LoyaltyTest, TwoSidedChanges) {
@@ -273,25 +272,25 @@ TEST_F(LoyaltyTest, MoraleAndEngagementOnCapture) {
   EXPECT_EQ(Gainer->GetAssetStock(astVP), 3);
   EXPECT_EQ(Loser->GetAssetStock(astVP), -8);  // victory points may fall below 0
   EXPECT_EQ(Loser->GetAssetStock(astMorale), 0);
-  ASSERT_EQ(Gainer->EventRequests.size(), 1u);
-  EXPECT_EQ(Gainer->EventRequests[0].SubType, 99);  // a gain of class 2
-  EXPECT_EQ(Gainer->EventRequests[0].Name, "Oldtown");
-  EXPECT_EQ(Gainer->EventRequests[0].Name2, "Riverlands");
-  ASSERT_EQ(Loser->EventRequests.size(), 1u);
-  EXPECT_EQ(Loser->EventRequests[0].SubType, 103);  // a loss of class 3
+  ASSERT_EQ(Gainer->Events.Count(), 1);
+  EXPECT_EQ(Gainer->Events.Get(0)->SubType, 99);  // a gain of class 2
+  EXPECT_EQ(Gainer->Events.Get(0)->Name(), "Oldtown");
+  EXPECT_EQ(Gainer->Events.Get(0)->Name2(), "Riverlands");
+  ASSERT_EQ(Loser->Events.Count(), 1);
+  EXPECT_EQ(Loser->Events.Get(0)->SubType, 103);  // a loss of class 3
   // The loser's capital: the gainer takes the larger of the two values.
-  Gainer->EventRequests.clear();
+  Gainer->Events.Clear();
   Loser->Capitals.Add(0, 1);
   Cmns().EngagementPtsEventOnCaptureRegion(Gainer, Loser, 0);
   EXPECT_EQ(Gainer->GetAssetStock(astEngagementPts), 8);
-  ASSERT_EQ(Gainer->EventRequests.size(), 1u);
-  EXPECT_EQ(Gainer->EventRequests[0].SubType, 128);
+  ASSERT_EQ(Gainer->Events.Count(), 1);
+  EXPECT_EQ(Gainer->Events.Get(0)->SubType, 128);
   // A region that is none of the loser's objectives costs it nothing.
-  Loser->EventRequests.clear();
+  Loser->Events.Clear();
   Loser->Objectives.Clear();
   Loser->Capitals.Clear();
   Cmns().MoraleEventOnCaptureRegion(Gainer, Loser, 0);
-  EXPECT_TRUE(Loser->EventRequests.empty());
+  EXPECT_TRUE(Loser->Events.Empty());
   // Without a mid area: the error line, nothing else.
   ClearLog();
   Cmns().MoraleEventOnCaptureRegion(Gainer, Loser, 2);
@@ -319,8 +318,8 @@ TEST_F(LoyaltyTest, EjectionFromTheStructure) {
   TGroup* Lost = Fleet(Faction(0), 2, "");
   Cmns().EjectGroupsFromStructure(Faction(0), 2, false);
   EXPECT_LT(Faction(0)->Groups.IndexOf(Lost), 0);
-  ASSERT_FALSE(Faction(0)->EventRequests.empty());
-  EXPECT_EQ(Faction(0)->EventRequests.back().Factory, "MakeFleetDestroyedEvent");
+  ASSERT_FALSE(Faction(0)->Events.Empty());
+  EXPECT_EQ(Faction(0)->Events.Last()->SubType, 60);
 }
 
 TEST_F(LoyaltyTest, TheStrongestEnemyHearsTheOtherSideOfAMark) {
@@ -337,8 +336,8 @@ TEST_F(LoyaltyTest, TheStrongestEnemyHearsTheOtherSideOfAMark) {
   EXPECT_EQ(Messages(Faction(0)), std::vector<std::string>{"gain 50"});
   EXPECT_EQ(Messages(Faction(1)), std::vector<std::string>{"loss 50"});
   // A fall of the owner's side below 75 is a rise above 25 for the enemy.
-  Faction(0)->EventRequests.clear();
-  Faction(1)->EventRequests.clear();
+  Faction(0)->Events.Clear();
+  Faction(1)->Events.Clear();
   C->Loyalty = 80;
   C->PendingLoyalty = 0;
   Cmns().CommitLoyalty();

@@ -372,9 +372,9 @@ TEST_F(RegionViewOpsTest, FleetsDockWithAlliesAreCapturedByEnemiesOrSailAway) {
   EXPECT_LT(F->Groups.IndexOf(Fleet), 0);
   EXPECT_EQ(View(Other, 1)->CountGroupsOfKind(2, false), 1);  // split off its army
   EXPECT_EQ(Captor->GetKind(), 0);
-  ASSERT_FALSE(Other->EventRequests.empty());
-  EXPECT_EQ(Other->EventRequests.back().Factory, "MakeFleetCapturedEvent");
-  EXPECT_EQ(Other->EventRequests.back().Value1, F->UID);
+  ASSERT_FALSE(Other->Events.Empty());
+  EXPECT_EQ(Other->Events.Last()->SubType, 8);
+  EXPECT_EQ(Other->Events.Last()->OtherFactionUID, F->UID);
   // A fleet that can sail goes to the first sea it can enter (the faction knows it)...
   View(F, 4);
   TGroup* Free = NewGroup(F, 1, 1);
@@ -384,11 +384,11 @@ TEST_F(RegionViewOpsTest, FleetsDockWithAlliesAreCapturedByEnemiesOrSailAway) {
   // ... and is lost when it can enter none.
   TerrainDefs->Get(3)->MoveCost[0][7] = ImpassableCost;
   for (const auto& U : *Free) U->ClearMoveCostCache();
-  F->EventRequests.clear();
+  F->Events.Clear();
   EXPECT_TRUE(Brena->CheckEjectFleets());
   EXPECT_LT(F->Groups.IndexOf(Free), 0);
-  ASSERT_EQ(F->EventRequests.size(), 1u);
-  EXPECT_EQ(F->EventRequests[0].Factory, "MakeFleetDestroyedEvent");
+  ASSERT_EQ(F->Events.Count(), 1);
+  EXPECT_EQ(F->Events.Get(0)->SubType, 60);
   rulSimpleLoyalty = OldSimple;
 }
 

@@ -336,7 +336,7 @@ TEST_F(RegionStocksTest, CapturedStocks) {
   EXPECT_EQ(C->SupplyStock, 10);
   EXPECT_EQ(C->AmmoStock, 5);
   EXPECT_EQ(C->PowerStock, 2);
-  EXPECT_TRUE(Faction(1)->EventRequests.empty());
+  EXPECT_TRUE(Faction(1)->Events.Empty());
   // A stack on order 29 passing through burns nine tenths.
   TGroup* Raiders = Force(Faction(1), 0, 0, [](TModel& M) { M.Evasion = 4; });
   Raiders->Editing = 1;
@@ -346,23 +346,22 @@ TEST_F(RegionStocksTest, CapturedStocks) {
   Fill();
   Cmns().OnCaptureSupply(Faction(1)->UID, 0);
   EXPECT_EQ(C->SupplyStock, 10);
-  ASSERT_EQ(Faction(1)->EventRequests.size(), 1u);
-  EXPECT_EQ(Faction(1)->EventRequests[0].Factory, "MakeSupplyBurnedEvent");
-  EXPECT_EQ(Faction(1)->EventRequests[0].Value1, 90);
-  EXPECT_EQ(Faction(1)->EventRequests[0].Value2, 45);
+  ASSERT_EQ(Faction(1)->Events.Count(), 1);
+  EXPECT_EQ(Faction(1)->Events.Get(0)->SubType, 105);
+  EXPECT_EQ(Faction(1)->Events.Get(0)->Value2, 90);
+  EXPECT_EQ(Faction(1)->Events.Get(0)->Value3, 45);
   // A stack that stays takes ten times its evasion in percent of each stock (at most 99
   // without scorched earth); the rest of the stocks stays in the region.
   Raiders->SpecOrders.Clear();
-  Faction(1)->EventRequests.clear();
+  Faction(1)->Events.Clear();
   Fill();
   const int32_t Share = std::min(Raiders->GetEvasionValue() * 10, 99);
   Cmns().OnCaptureSupply(Faction(1)->UID, 0);
   EXPECT_EQ(C->SupplyStock, 100 * Share / 100);
   EXPECT_EQ(C->PowerStock, 20 * Share / 100);
-  ASSERT_EQ(Faction(1)->EventRequests.size(), 1u);
-  EXPECT_EQ(Faction(1)->EventRequests[0].Factory, "MakeSupplyCapturedEvent");
-  EXPECT_EQ(Faction(1)->EventRequests[0].SubType, 104);
-  EXPECT_EQ(Faction(1)->EventRequests[0].Value1, 100 * Share / 100);
+  ASSERT_EQ(Faction(1)->Events.Count(), 1);
+    EXPECT_EQ(Faction(1)->Events.Get(0)->SubType, 104);
+  EXPECT_EQ(Faction(1)->Events.Get(0)->Value2, 100 * Share / 100);
   // Under the simple supply rule nothing changes.
   TSettingGuard<int32_t> SimpleSupply(rulSupply, 1);
   Fill();
