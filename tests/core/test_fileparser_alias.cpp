@@ -1,7 +1,7 @@
 // Aliases, parse variables and include files of the text data-file reader.
 #include "test_fileparser_util.h"
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -319,10 +319,12 @@ TEST_F(TFileParserTest, LargeFilesLoadTheSameAsSmallOnes) {
 
 namespace {
 
+// The processor time of the work (every thread of the process): a quadratic expansion takes
+// minutes, and the wall clock would also count the time spent waiting for a processor.
 double Seconds(const std::function<void()>& Work) {
-  const auto T0 = std::chrono::steady_clock::now();
+  const std::clock_t T0 = std::clock();
   Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+  return static_cast<double>(std::clock() - T0) / CLOCKS_PER_SEC;
 }
 
 // The expansion of the old rescanning form, step by step, for lines whose aliases have

@@ -3,7 +3,7 @@
 // the orphan-region reports and the area operations.
 #include "areas_fixture.h"
 
-#include <chrono>
+#include <ctime>
 
 #include "core/UFileParser.h"
 #include "core/UGlobProcColors.h"
@@ -247,9 +247,9 @@ TEST_F(AreasTest, SelfGrowingAreasAreReportedOncePerAreaAndCause) {
   }
   LoadAreas(Text, "");
   ClearLog();
-  const auto Start = std::chrono::steady_clock::now();
+  const std::clock_t Start = std::clock();  // processor time: a busy machine stretches the wall clock
   GetRegionDefs()->AttachAreas(Areas);
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+  EXPECT_LT(static_cast<double>(std::clock() - Start) / CLOCKS_PER_SEC, 20.0);
   // Every area names its three regions over and over (attached already from the second time
   // on), and region 9, which the map does not hold.
   EXPECT_EQ(CountLines({"trying to attach to area", "but is already attached to the Mid Area"}), Count);
