@@ -1,3 +1,16 @@
 #include "factions/UScriptLink.h"
 
 TScriptEngineMaker MakeScriptEngine = nullptr;
+
+std::string PlacementWords(int32_t Kind) {
+  switch (Kind) {
+    case 1: return "OpenHarbor;NotEnemy;Squared";
+    case 2: return "WarSupplies;NotEnemy;Squared";
+    case 3: return "OpenHarborWSU;NotEnemy;Squared";
+    case 4: return "OwnedObjCities;NotEnemy";
+    case 5: return "WildTerrains;NotEnemy";
+    case 6: return "OwnedCitiesEmptyFirst;NotEnemy";
+    case 7: return "OwnedObjCities;NotEnemy";
+    default: return "OwnedCities;NotEnemy;Squared";
+  }
+}

@@ -11,6 +11,25 @@
 #include <vector>
 
 class TWorld;
+class TFaction;
+class TRegion;
+
+// What the callers of the weighted region pick in an area decide for themselves.
+struct TRegionPickRule {
+  // An area UID below 0 or naming no area: an error line of the script's report (a script
+  // line), or nothing selected without a word (the placement of purchases).
+  bool ReportBadArea = true;
+  // NotEnemy: under the loyalty rule, a region where the faction's loyalty is below this and
+  // no friendly stack stands counts as threatened.
+  int32_t ThreatLoyalty = 51;
+};
+
+// The option words of the region pick for a unit definition's placement kind (0 .. 7; any
+// other kind reads as 0). Kind 7 is the faction's capital, which the caller takes first;
+// these are its words when there is none.
+std::string PlacementWords(int32_t Kind);
+// The words of the region pick for an economic purchase.
+constexpr const char* EconomicPlacementWords = "OwnedCities;NotEnemy";
 
 class TScriptRunner {
 public:
@@ -28,6 +47,13 @@ public:
   // The world's objects are about to go or went (emptied, another game loaded): every
   // selection, the open event and its occurrence record are dropped.
   virtual void WorldReplaced() = 0;
+  // The turn host's placement of a purchase: Faction becomes the selected faction (no other
+  // selection is cleared), the selected region is cleared, and the weighted pick in the area
+  // runs with the option Words ("OwnedCities;NotEnemy;Squared" ...). Answers the faction's
+  // view of the region drawn, nil when none qualified. The candidates join the engine's
+  // region list and its report gets the pick's lines.
+  virtual TRegion* SelectRegionInArea(TFaction& Faction, int32_t AreaUID, const std::string& Words,
+                                      const TRegionPickRule& Rule) = 0;
 };
 
 // Makes a script engine owned by the world (the game simulation); nil while the program has

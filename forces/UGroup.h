@@ -326,6 +326,8 @@ public:
   // Removes and frees the unit, then updates at level 2.
   void RemoveAndFreeUnit(TUnit* Unit);
   int32_t GetSubUnitCount() const;
+  // Elements whose model's NationTag is Tag exactly (letter case counts).
+  int32_t CountSubUnitsOfNation(const std::string& Tag) const;
   void SetUID(int32_t AUID);
   void AddExperience(int32_t Amount, bool AllElements, bool LeadersOnly);
   // Counts and tests.

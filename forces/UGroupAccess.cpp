@@ -121,6 +121,16 @@ int32_t TGroup::GetSubUnitCount() const {
   return N;
 }
 
+int32_t TGroup::CountSubUnitsOfNation(const std::string& Tag) const {
+  int32_t N = 0;
+  for (const auto& U : *this)
+    for (const auto& E : *U) {
+      const TModel* M = E->GetModel();
+      if (M && M->NationTag == Tag) ++N;
+    }
+  return N;
+}
+
 void TGroup::SetUID(int32_t AUID) {
   if (AUID == UID) return;
   UID = AUID;

@@ -198,7 +198,10 @@ public:
   // The faction sees nothing of that kind here, its neighbours' view included.
   bool IsFogged(int32_t Kind) const;
   void DecayEntrenchment();
-  bool IsBesieged(bool WithLoyalty) const;
+  bool IsBesieged(bool WithLoyalty) const { return IsBesieged(WithLoyalty, 51); }
+  // The same, a region under the loyalty rule counting as besieged while the faction's
+  // loyalty there is below LoyaltyBelow and no friendly stack stands in it.
+  bool IsBesieged(bool WithLoyalty, int32_t LoyaltyBelow) const;
   // Fleets may not stay in a land region where their faction has no usable harbour: they
   // are captured, sent to sea or destroyed. True when fleets were sent on.
   bool CheckEjectFleets();

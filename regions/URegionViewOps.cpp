@@ -535,7 +535,7 @@ void TRegion::DecayEntrenchment() {
   SetEntrenchPts(EntrenchPts - R(P * static_cast<double>(EntrenchPts) / 100.0));
 }
 
-bool TRegion::IsBesieged(bool WithLoyalty) const {
+bool TRegion::IsBesieged(bool WithLoyalty, int32_t LoyaltyBelow) const {
   TRegionCmn* C = GetRegionCmn();
   if (!C || C->Groups.empty()) return false;
   const TFaction* Self = GetFaction();
@@ -551,7 +551,7 @@ bool TRegion::IsBesieged(bool WithLoyalty) const {
         G->CountCombatUnits(false) > 0)
       return true;
   }
-  if (!WithLoyalty || !GameWorld || !GameWorld->LoyaltyRule || GetLoyaltyValue() >= 51)
+  if (!WithLoyalty || !GameWorld || !GameWorld->LoyaltyRule || GetLoyaltyValue() >= LoyaltyBelow)
     return false;
   // Friendly land units: its own and its allies' that are not passive (filter 49).
   const TRegionCmns* Cmns = Commons();

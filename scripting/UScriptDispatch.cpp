@@ -24,7 +24,7 @@ const TDispatchEntry AnywhereSection[] = {
     // events
     {"StartEvent", &TScriptEngine::StartEvent}, {"EndEvent", &TScriptEngine::EndEvent},
     // faction and region selection
-    {"SelectFaction", nullptr},
+    {"SelectFaction", &TScriptEngine::SelectFaction},
     // counting and unit conditions
     {"CountCtrlAreas", nullptr}, {"CountVP", nullptr}, {"PickUnit", nullptr},
     // leaders, taxes, graphics and rules
@@ -69,13 +69,13 @@ const TDispatchEntry ConditionsSection[] = {
     // pools and stocks
     {"EvalPrisoners", nullptr},
     // faction and region selection
-    {"SelectRegion", nullptr}, {"SelectRegInArea", nullptr}, {"SelRegFromArea", nullptr},
-    {"AddToRegList", nullptr}, {"PickFromRegList", nullptr},
+    {"SelectRegion", &TScriptEngine::SelectRegion}, {"SelectRegInArea", &TScriptEngine::SelectRegInArea}, {"SelRegFromArea", &TScriptEngine::SelectRegInArea},
+    {"AddToRegList", &TScriptEngine::AddToRegList}, {"PickFromRegList", &TScriptEngine::PickFromRegList},
     // group and unit selection and removal
-    {"SelectGroup", nullptr}, {"SelMostNumGroup", nullptr}, {"SelectUnit", nullptr},
-    {"SelUnqUnit", nullptr}, {"SelectUnqUnit", nullptr}, {"SelUnitsInArea", nullptr},
+    {"SelectGroup", &TScriptEngine::SelectGroup}, {"SelMostNumGroup", &TScriptEngine::SelMostNumGroup}, {"SelectUnit", &TScriptEngine::SelectUnit},
+    {"SelUnqUnit", &TScriptEngine::SelUnqUnit}, {"SelectUnqUnit", &TScriptEngine::SelUnqUnit}, {"SelUnitsInArea", &TScriptEngine::SelUnitsInArea},
     // sub-unit selection and removal
-    {"SelUnqSubUnit", nullptr}, {"SelectSubUnits", nullptr}, {"SelectSubUnit", nullptr},
+    {"SelUnqSubUnit", &TScriptEngine::SelUnqSubUnit}, {"SelectSubUnits", &TScriptEngine::SelectSubUnits}, {"SelectSubUnit", &TScriptEngine::SelectSubUnits},
 };
 const TDispatchEntry AfterConditionsSection[] = {
     // events
@@ -83,15 +83,15 @@ const TDispatchEntry AfterConditionsSection[] = {
 };
 const TDispatchEntry ActionsSection[] = {
     // faction and region selection
-    {"SelectRegion", nullptr}, {"SelectRegInArea", nullptr}, {"SelRegFromArea", nullptr},
-    {"PickFromRegList", nullptr}, {"AddToRegList", nullptr},
+    {"SelectRegion", &TScriptEngine::SelectRegion}, {"SelectRegInArea", &TScriptEngine::SelectRegInArea}, {"SelRegFromArea", &TScriptEngine::SelectRegInArea},
+    {"PickFromRegList", &TScriptEngine::PickFromRegList}, {"AddToRegList", &TScriptEngine::AddToRegList},
     // group and unit selection and removal
-    {"SelectGroup", nullptr}, {"SelMostNumGroup", nullptr}, {"SelectUnit", nullptr},
-    {"SelUnqUnit", nullptr}, {"SelectUnqUnit", nullptr}, {"SelUnitsInArea", nullptr},
-    {"RemoveCuUnit", nullptr}, {"RemoveUnqUnit", nullptr}, {"RemUnqUnit", nullptr},
+    {"SelectGroup", &TScriptEngine::SelectGroup}, {"SelMostNumGroup", &TScriptEngine::SelMostNumGroup}, {"SelectUnit", &TScriptEngine::SelectUnit},
+    {"SelUnqUnit", &TScriptEngine::SelUnqUnit}, {"SelectUnqUnit", &TScriptEngine::SelUnqUnit}, {"SelUnitsInArea", &TScriptEngine::SelUnitsInArea},
+    {"RemoveCuUnit", &TScriptEngine::RemoveCuUnit}, {"RemoveUnqUnit", &TScriptEngine::RemoveUnqUnit}, {"RemUnqUnit", &TScriptEngine::RemoveUnqUnit},
     // sub-unit selection and removal
-    {"SelUnqSubUnit", nullptr}, {"SelectSubUnit", nullptr}, {"SelectSubUnits", nullptr},
-    {"RemoveCuSubUnit", nullptr}, {"RemoveSubUnits", nullptr},
+    {"SelUnqSubUnit", &TScriptEngine::SelUnqSubUnit}, {"SelectSubUnit", &TScriptEngine::SelectSubUnits}, {"SelectSubUnits", &TScriptEngine::SelectSubUnits},
+    {"RemoveCuSubUnit", &TScriptEngine::RemoveCuSubUnit}, {"RemoveSubUnits", &TScriptEngine::RemoveSubUnits},
     // messages, pop-ups and occurrence commands
     {"GenMsg", nullptr}, {"GenTextMsg", nullptr}, {"GenMCEvent", nullptr}, {"PopUpText", nullptr},
     {"PopUpAdvText", nullptr}, {"ChgEvtOccurs", nullptr}, {"SetEvtOccurs", nullptr},

@@ -9,7 +9,12 @@
 #include "core/UGlobVar.h"
 #include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
 
 int64_t ScriptStepBudget = DefaultScriptStepBudget;
 
@@ -71,7 +76,6 @@ TScriptEngine::TScriptEngine(TWorld* AOwner) {
   Owner = dynamic_cast<TGameSim*>(AOwner);
   if (!Owner) Log({"TScriptEngine.Create", "Owner is not a TGameSim"}, sevCritical, true, false, 0);
   CondState = 0;
-  HQParentSel = nullptr;
   ResetState(true);
 }
 
@@ -90,10 +94,7 @@ void TScriptEngine::ResetState(bool Full) {
   BlockCustom = false;
   if (!Full) return;
   SetRegionSel(nullptr);
-  GroupSel = nullptr;
-  UnitSel = nullptr;
-  SubUnitSel = nullptr;
-  HQParentSel = nullptr;
+  FGroupSel = FUnitSel = FSubUnitSel = FHQParentSel = TForceRef();
   RegList.Clear();
   SubUnitSelList.clear();
 }
@@ -104,7 +105,88 @@ void TScriptEngine::ResetAll() {
 }
 
 void TScriptEngine::SetRegionSel(TRegion* Region) {
-  if (Region != FRegionSel) FRegionSel = Region;
+  if (Region == RegionSel()) return;
+  const TFaction* F = Region ? Region->GetFaction() : nullptr;
+  FRegionSelFaction = F ? F->UID : -1;
+  FRegionSelUID = F ? Region->UID : -1;
+}
+
+TRegion* TScriptEngine::RegionSel() const {
+  if (FRegionSelFaction == -1 || !Owner) return nullptr;
+  TFaction* F = Owner->GetFactionByUID(FRegionSelFaction, false);
+  return F ? F->Regions.Find(FRegionSelUID) : nullptr;
+}
+
+// ---- selections of forces -------------------------------------------------------------------
+
+TForceRef TScriptEngine::RefOf(TGroup* Group) {
+  TForceRef R;
+  if (!Group) return R;
+  R.Faction = Group->Faction ? Group->Faction->UID : Group->FactionUID;
+  R.Group = Group->UID;
+  return R;
+}
+
+TForceRef TScriptEngine::RefOf(TUnit* Unit) {
+  TForceRef R;
+  if (!Unit || !Unit->GetGroup()) return R;
+  R = RefOf(Unit->GetGroup());
+  R.Unit = Unit->UID;
+  return R;
+}
+
+TForceRef TScriptEngine::RefOf(TSubUnit* Element) {
+  TForceRef R;
+  if (!Element || !Element->GetUnit()) return R;
+  R = RefOf(Element->GetUnit());
+  R.SubUnit = Element->UID;
+  return R;
+}
+
+TGroup* TScriptEngine::ResolveGroup(const TForceRef& Ref) const {
+  if (Ref.Empty() || !Owner) return nullptr;
+  TFaction* F = Owner->GetFactionByUID(Ref.Faction, false);
+  return F ? F->GetGroupByUID(Ref.Group, true) : nullptr;
+}
+
+TUnit* TScriptEngine::ResolveUnit(const TForceRef& Ref) const {
+  if (Ref.Empty() || !Owner) return nullptr;
+  TFaction* F = Owner->GetFactionByUID(Ref.Faction, false);
+  if (!F) return nullptr;
+  // Where it was selected, else wherever the faction holds it now.
+  if (TGroup* G = F->GetGroupByUID(Ref.Group, true))
+    if (TUnit* U = G->GetUnitByUID(Ref.Unit, true)) return U;
+  return F->GetUnitByUID(Ref.Unit, true);
+}
+
+TSubUnit* TScriptEngine::ResolveSubUnit(const TForceRef& Ref) const {
+  if (Ref.Empty() || !Owner) return nullptr;
+  TFaction* F = Owner->GetFactionByUID(Ref.Faction, false);
+  if (!F) return nullptr;
+  if (TGroup* G = F->GetGroupByUID(Ref.Group, true))
+    if (TUnit* U = G->GetUnitByUID(Ref.Unit, true))
+      if (TSubUnit* E = U->GetByUID(Ref.SubUnit, true)) return E;
+  return F->GetSubUnitByUID(Ref.SubUnit, true);
+}
+
+TGroup* TScriptEngine::GroupSel() const { return ResolveGroup(FGroupSel); }
+void TScriptEngine::SetGroupSel(TGroup* Group) { FGroupSel = RefOf(Group); }
+TUnit* TScriptEngine::UnitSel() const { return ResolveUnit(FUnitSel); }
+void TScriptEngine::SetUnitSel(TUnit* Unit) { FUnitSel = RefOf(Unit); }
+TSubUnit* TScriptEngine::SubUnitSel() const { return ResolveSubUnit(FSubUnitSel); }
+void TScriptEngine::SetSubUnitSel(TSubUnit* Element) { FSubUnitSel = RefOf(Element); }
+TGroup* TScriptEngine::HQParentSel() const { return ResolveGroup(FHQParentSel); }
+void TScriptEngine::SetHQParentSel(TGroup* Group) { FHQParentSel = RefOf(Group); }
+
+std::vector<TSubUnit*> TScriptEngine::SubUnitSelObjects() const {
+  std::vector<TSubUnit*> R;
+  for (const TForceRef& Ref : SubUnitSelList)
+    if (TSubUnit* E = ResolveSubUnit(Ref)) R.push_back(E);
+  return R;
+}
+
+bool TScriptEngine::IsMapRegion(int32_t RegionUID) const {
+  return Owner && Owner->RegionCmns && RegionUID >= 0 && RegionUID < Owner->RegionCmns->Count();
 }
 
 void TScriptEngine::WorldReplaced() {

@@ -61,6 +61,16 @@ constexpr uint32_t scActions = 16;     // in a running Actions block
 extern int64_t ScriptStepBudget;
 constexpr int64_t DefaultScriptStepBudget = 2000000;
 
+// A stack, unit or element the engine has selected, held by the UIDs of the faction, the
+// stack, the unit and the element and looked up again at every use: an object freed
+// meanwhile, by a command or by the world between two runs, reads as none and is never
+// touched.
+struct TForceRef {
+  int32_t Faction = -1, Group = -1, Unit = -1, SubUnit = -1;
+  bool Empty() const { return Faction == -1; }
+  bool operator==(const TForceRef&) const = default;
+};
+
 class TScriptEngine : public TScriptRunner {
 public:
   // Owner is the game simulation that makes the engine; any other world is reported
@@ -124,9 +134,58 @@ public:
   // ---- state ----
   void ResetState(bool Full);
   void ResetAll();
-  TRegion* RegionSel() const { return FRegionSel; }
+  // The selected region view, looked up again from its faction and region UIDs.
+  TRegion* RegionSel() const;
   void SetRegionSel(TRegion* Region);
   void WorldReplaced() override;
+  // The selected stack, unit, element and remembered GHQ stack, each looked up again.
+  TGroup* GroupSel() const;
+  void SetGroupSel(TGroup* Group);
+  TUnit* UnitSel() const;
+  void SetUnitSel(TUnit* Unit);
+  TSubUnit* SubUnitSel() const;
+  void SetSubUnitSel(TSubUnit* Element);
+  TGroup* HQParentSel() const;
+  void SetHQParentSel(TGroup* Group);
+  // References of objects, and the objects they name now (nil when gone).
+  static TForceRef RefOf(TGroup* Group);
+  static TForceRef RefOf(TUnit* Unit);
+  static TForceRef RefOf(TSubUnit* Element);
+  TGroup* ResolveGroup(const TForceRef& Ref) const;
+  TUnit* ResolveUnit(const TForceRef& Ref) const;
+  TSubUnit* ResolveSubUnit(const TForceRef& Ref) const;
+  // The sub-units of SubUnitSelList that still exist, in list order.
+  std::vector<TSubUnit*> SubUnitSelObjects() const;
+  // True when the map holds a region of that UID.
+  bool IsMapRegion(int32_t RegionUID) const;
+
+  // ---- faction and region selection (results: errors reported) ----
+  int32_t SelectFaction(TStringList& Params);
+  int32_t SelectRegion(TStringList& Params);
+  int32_t SelectRegInArea(TStringList& Params);
+  int32_t AddToRegList(TStringList& Params);
+  int32_t PickFromRegList(TStringList& Params);
+  // The weighted region pick in an area for FactionSel: the candidates enter RegList, the
+  // drawn one becomes RegionSel; RegionSel and RegList stay as they were when nothing
+  // qualifies. Rule decides what the callers differ on.
+  int32_t PickRegionInArea(TStringList& Params, const TRegionPickRule& Rule);
+  TRegion* SelectRegionInArea(TFaction& Faction, int32_t AreaUID, const std::string& Words,
+                              const TRegionPickRule& Rule) override;
+
+  // ---- group and unit selection and removal ----
+  int32_t SelectGroup(TStringList& Params);
+  int32_t SelMostNumGroup(TStringList& Params);
+  int32_t SelectUnit(TStringList& Params);
+  int32_t SelUnqUnit(TStringList& Params);
+  int32_t SelUnitsInArea(TStringList& Params);
+  int32_t RemoveCuUnit(TStringList& Params);
+  int32_t RemoveUnqUnit(TStringList& Params);
+
+  // ---- sub-unit selection and removal ----
+  int32_t SelectSubUnits(TStringList& Params);
+  int32_t SelUnqSubUnit(TStringList& Params);
+  int32_t RemoveCuSubUnit(TStringList& Params);
+  int32_t RemoveSubUnits(TStringList& Params);
 
   // ---- events (results: errors reported) ----
   int32_t StartEvent(TStringList& Params);
@@ -182,18 +241,23 @@ public:
   std::string BlockTag;
   bool BlockCustom = false;
   bool NeedRegion = false;
-  TGroup* HQParentSel = nullptr;
   bool CommonSel = false;
   std::array<int32_t, 100> esvIntVar{};
   TFaction* FactionSel = nullptr;
   TIntList RegList;
-  TGroup* GroupSel = nullptr;
-  TUnit* UnitSel = nullptr;
-  TSubUnit* SubUnitSel = nullptr;
-  std::vector<TSubUnit*> SubUnitSelList;
+  // Elements selected, in order; one may stand twice, and one freed since reads as none.
+  std::vector<TForceRef> SubUnitSelList;
 
 private:
-  TRegion* FRegionSel = nullptr;
+  // The selected region: the faction of the view and its region.
+  int32_t FRegionSelFaction = -1, FRegionSelUID = -1;
+  TForceRef FGroupSel, FUnitSel, FSubUnitSel, FHQParentSel;
+  // Removes the element from its unit and frees it, the unit and the stack when they become
+  // empty; the selections follow. The label for the report.
+  void RemoveSubUnitObject(TSubUnit* Element, std::string& Label);
+  // Sets the unit, stack, faction and region selections from the unit (its stack's region
+  // as the stack's faction sees it); appends the region to RegList when Append.
+  void SelectAroundUnit(TUnit* Unit, bool Append);
   // Report lines at the last save on an error line (the saves grow apart as it grows).
   int32_t FSavedLines = 0;
   // The key of the line being run, for the report of an exception.

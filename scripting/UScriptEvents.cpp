@@ -176,6 +176,6 @@ int32_t TScriptEngine::EndEvent(TStringList& Params) {
 }
 
 int32_t TScriptEngine::ResetSelUnit(TStringList&) {
-  UnitSel = nullptr;
+  SetUnitSel(nullptr);
   return 0;
 }

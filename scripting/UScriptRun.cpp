@@ -41,7 +41,6 @@ int32_t TScriptEngine::Parse(const std::string& ReportName) {
       ExpandScriptAliases();
       if (Language == 4 || Language == 6)
         for (int32_t I = 0; I < Script.Count(); ++I) Script.SetStrings(I, StripAccents(Script[I]));
-      HQParentSel = nullptr;
       ResetState(true);
       RunLines(Errors);
       RefreshWorld();

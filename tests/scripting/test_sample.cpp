@@ -37,6 +37,12 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   EXPECT_NE(ReportFile().find("Too many occurences for event Sealed orders further processing aborted."),
             std::string::npos);
   EXPECT_NE(ReportFile().find("Finished processing event: Chronicle of the war"), std::string::npos);
+  // The Drevnian levy is sent home; Borvia musters in its capital and lists two regions more.
+  EXPECT_NE(ReportFile().find("Unit  Confederate Levy Brigade (InternalName: Confederate Levy Brigade) removed from play."),
+            std::string::npos);
+  EXPECT_NE(ReportFile().find("SelectFaction, selected:"), std::string::npos);
+  EXPECT_NE(ReportFile().find("selected & Regions List has now  1 regions."), std::string::npos) << ReportFile();
+  EXPECT_NE(ReportFile().find("for a total of 3"), std::string::npos);
 
   // Ardenia's turn file carries the proclamation, focused on Skarnholt; its title is the
   // message's template, whose placeholder no value fills.
@@ -52,19 +58,22 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   const std::string Host = gamefiletest::Text(G);
   size_t States = 0;
   for (size_t At = Host.find("{EventState}"); At != std::string::npos; At = Host.find("{EventState}", At + 1)) ++States;
-  EXPECT_EQ(States, 3u);
+  EXPECT_EQ(States, 5u);
   EXPECT_EQ(Turn.find("{EventState}"), std::string::npos);
   EXPECT_NE(Host.find("Name=Royal proclamation \xA4 Skarnholt\r\n  Occurences=1\r\n  MaxOccurs=1"),
             std::string::npos);
   EXPECT_NE(Host.find("Name=Sealed orders\r\n  Occurences=0\r\n  MaxOccurs=0"), std::string::npos);
   EXPECT_NE(Host.find("Name=Chronicle of the war\r\n  Occurences=1\r\n  MaxOccurs=999"), std::string::npos);
+  EXPECT_NE(Host.find("Name=Levy disbanded\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
+  EXPECT_NE(Host.find("Name=Muster\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
+  EXPECT_EQ(Host.find("Confederate Levy Brigade"), std::string::npos);
 
   // The host file read back: the next turn finds the proclamation asleep and the chronicle
   // counting on.
   ASSERT_TRUE(gamefiletest::ReadGame(G, Host));
   EXPECT_EQ(RunSampleEvents(G), 0);
-  EXPECT_NE(ReportFile().find("Event already referenced, current occurences 1 Max allowed: 1   >>Sleeping<<"),
-            std::string::npos);
+  EXPECT_EQ(CountIn(EngineOf(G), "Event already referenced, current occurences 1 Max allowed: 1   >>Sleeping<<"), 3)
+      << ReportFile();
   EXPECT_EQ(G.EventStates->FindByName("Chronicle of the war")->Occurences, 2);
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
 }

@@ -126,7 +126,7 @@ const TService Services[] = {
     BUILT("TRegion.GetRandomUnit", &TRegion::GetRandomUnit),
     BUILT("TRegion.GetUnitList", &TRegion::GetUnitList),
     BUILT("TRegion.HasLandGroupInside", &TRegion::HasLandGroupInside),
-    BUILT("TRegion.IsBesieged", &TRegion::IsBesieged),
+    BUILT("TRegion.IsBesieged", static_cast<bool (TRegion::*)(bool, int32_t) const>(&TRegion::IsBesieged)),
     BUILT("TRegion.PlaceGroup", &TRegion::PlaceGroup),
     BUILT("TRegion.RemoveStruc", &TRegion::RemoveStruc),
     BUILT("TRegion.SetColonialPen", &TRegion::SetColonialPen),
@@ -205,7 +205,7 @@ const TService Services[] = {
     BUILT("TGroup.AddUnit", &TGroup::AddUnit),
     BUILT("TGroup.CalcKind", &TGroup::CalcKind),
     BUILT("TGroup.CalcLeader", &TGroup::CalcLeader),
-    LATER("TGroup.CountSubUnitsOfNation", "the world model's stack, unit and element operations"),
+    BUILT("TGroup.CountSubUnitsOfNation", &TGroup::CountSubUnitsOfNation),
     LATER("TGroup.CreateGHQStack", "the world model's stack, unit and element operations"),
     BUILT("TGroup.CreateHQStack", &TGroup::CreateHQStack),
     BUILT("TGroup.CreateUnit", &TGroup::CreateUnit),
@@ -276,7 +276,7 @@ const TService Services[] = {
     BUILT("TUnit.GetUnitDef", &TUnit::GetUnitDef),
     BUILT("TUnit.HasLeader", &TUnit::HasLeader),
     BUILT("TUnit.IsLeaderOnly", &TUnit::IsLeaderOnly),
-    LATER("TUnit.RemoveCombinedUnit", "the world model's stack, unit and element operations"),
+    BUILT("TUnit.RemoveCombinedUnit", &TUnit::RemoveCombinedByName),
     BUILT("TUnit.RollActivation", &TUnit::RollActivation),
     BUILT("TUnit.SetUnderConstruction", &TUnit::SetUnderConstruction),
     LATER("TUnit.Upgrade", "the world model's stack, unit and element operations"),
@@ -465,6 +465,23 @@ const TService Services[] = {
     BUILT("SplitParamWords", &TScriptEngine::SplitParamWords),
     BUILT("ParseKind", &TScriptEngine::ParseKind),
     BUILT("FindFactionByTag", &TScriptEngine::FindFactionByTag),
+    BUILT("SelectFaction", &TScriptEngine::SelectFaction),
+    BUILT("SelectRegion", &TScriptEngine::SelectRegion),
+    BUILT("SelectRegInArea", &TScriptEngine::SelectRegInArea),
+    BUILT("TScriptEngine.SelectRegInArea (the turn host's placement)", &TScriptEngine::SelectRegionInArea),
+    BUILT("AddToRegList", &TScriptEngine::AddToRegList),
+    BUILT("PickFromRegList", &TScriptEngine::PickFromRegList),
+    BUILT("SelectGroup", &TScriptEngine::SelectGroup),
+    BUILT("SelMostNumGroup", &TScriptEngine::SelMostNumGroup),
+    BUILT("SelectUnit", &TScriptEngine::SelectUnit),
+    BUILT("SelUnqUnit", &TScriptEngine::SelUnqUnit),
+    BUILT("SelUnitsInArea", &TScriptEngine::SelUnitsInArea),
+    BUILT("RemoveCuUnit", &TScriptEngine::RemoveCuUnit),
+    BUILT("RemoveUnqUnit", &TScriptEngine::RemoveUnqUnit),
+    BUILT("SelectSubUnits", &TScriptEngine::SelectSubUnits),
+    BUILT("SelUnqSubUnit", &TScriptEngine::SelUnqSubUnit),
+    BUILT("RemoveCuSubUnit", &TScriptEngine::RemoveCuSubUnit),
+    BUILT("RemoveSubUnits", &TScriptEngine::RemoveSubUnits),
     // ---- the engine's callers ----
     LATER("THost.CheckEvents", "the turn host's end-of-turn event phase"),
     LATER("TDiploItem.ApplyEffects", "the diplomatic items and crises"),
@@ -479,7 +496,7 @@ TEST(ScriptServices, EveryOperationHasItsProviderOrItsOwner) {
     EXPECT_NE(S.Provider == nullptr, S.Owner == nullptr) << S.Operation;
     Built += S.Provider ? 1 : 0;
   }
-  EXPECT_EQ(std::size(Services), 412u);
+  EXPECT_EQ(std::size(Services), 429u);
   EXPECT_GT(Built, 0);
 }
 

@@ -1,0 +1,408 @@
+// Faction and region selection: SelectFaction, SelectRegion, the weighted region pick in an
+// area (SelectRegInArea, which the turn host also calls to place purchases), and the
+// engine's region list (AddToRegList, PickFromRegList). Finding nothing never fails an
+// event.
+#include <algorithm>
+#include <limits>
+
+#include "control/UGameSim.h"
+#include "core/URandomBag.h"
+#include "core/ZuProcUtils.h"
+#include "database/UArea.h"
+#include "database/UModel.h"
+#include "database/URegionDef.h"
+#include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "scripting/UScriptEngine.h"
+
+namespace {
+
+// The rule of a script line: a bad area is an error line, the loyalty rule's threshold.
+const TRegionPickRule ScriptRule{};
+
+bool Has(const std::string& Word, const TStringList& Params) {
+  return !TScriptEngine::FindParam(Word, Params).empty();
+}
+
+// The parameter as a UID of 0 or more; -1 when it is none.
+int32_t UIDParam(const std::string& Text) {
+  if (!IsInteger(Text)) return -1;
+  const int32_t V = StrToIntSafe(Text, true, 0);
+  return V >= 0 ? V : -1;
+}
+
+bool Threatened(const TRegion* View, const TRegionPickRule& Rule) {
+  return View && View->IsBesieged(true, Rule.ThreatLoyalty);
+}
+
+bool IsLandRegion(int32_t RegionUID) {
+  const TRegionDefs* Defs = GetRegionDefs();
+  return Defs && Defs->IsLand(RegionUID);
+}
+
+// Some element of the view's stacks has a model of the family.
+bool HasFamilyHere(const TRegion* View, int32_t Family) {
+  for (TGroup* G : View->RegionGroups)
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        const TModel* M = E->GetModel();
+        if (M && M->Family == Family) return true;
+      }
+  return false;
+}
+
+int32_t LevelOf(const TStructure* S) { return S ? S->Level : 0; }
+
+struct TCandidate {
+  int32_t Region;
+  int64_t Weight;
+};
+
+}  // namespace
+
+// ---- SelectFaction ------------------------------------------------------------------------
+
+int32_t TScriptEngine::SelectFaction(TStringList& Params) {
+  int32_t LastInt = 0;
+  for (int32_t I = 0; I < Params.Count(); ++I) {
+    if (!Spend(1)) break;
+    const std::string& P = Params[I];
+    TFaction* Found = nullptr;
+    if (IsInteger(P)) {
+      LastInt = StrToIntSafe(P, true, 0);
+      Found = Owner ? Owner->GetFactionByUID(LastInt, false) : nullptr;
+      // A script's faction UID is no fault of the program: a line of the report says it.
+      if (!Found) AddReportLine({"SelectFaction, the faction of UID", LastInt, "was not found"});
+    } else {
+      Found = FindFactionByTag(P);
+    }
+    CommonSel = UpperCase(P) == "CMN";
+    if (Found != FactionSel) {
+      SetRegionSel(nullptr);
+      SetGroupSel(nullptr);
+      SetUnitSel(nullptr);
+      SetHQParentSel(nullptr);
+    }
+    FactionSel = Found;
+  }
+  if (!FactionSel && !CommonSel)
+    AddReportLine({"[WARNING] SelectFaction, no faction selected, criteria: ", LastInt});
+  else if (FactionSel)
+    AddReportLine({"SelectFaction, selected:", FactionSel->GetName()});
+  if (Params.Empty()) {
+    AddReportLine({"=> SelectFaction, no valid parameter"});
+    return 1;
+  }
+  return 0;
+}
+
+// ---- SelectRegion -------------------------------------------------------------------------
+
+int32_t TScriptEngine::SelectRegion(TStringList& Params) {
+  if (!FactionSel) {
+    AddReportLine({"SelectRegion, at least one faction must be selected, selecting first faction"});
+    if (Owner && Owner->Factions->Count() > 0) FactionSel = Owner->Factions->Get(0);
+  }
+  if (Params.Count() < 1 || Params.Count() > 4) {
+    AddReportLine({"=> SelectRegion, erroneous number of params", Params.Count(),
+                   "Syntax: SelectRegion RgnUID[;NotEnemy][;NotAdj][;CondSkip]"});
+    return 1;
+  }
+  const int32_t UID = UIDParam(Params[0]);
+  if (UID < 0) {
+    AddReportLine({"=> SelectRegion, First parameter must be a region UID (check if the alias was translated correctly):",
+                   Params[0]});
+    return 1;
+  }
+  if (Has("CondSkip", Params) && RegList.Count() > 0) return 0;
+  // No view is made for a region the map does not hold.
+  TRegion* View = FactionSel && IsMapRegion(UID) ? FactionSel->Regions.Fetch(UID, true) : nullptr;
+  if (!View) {
+    AddReportLine({"=> SelectRegion, Internal Error, no region found, criteria: ", UID});
+    return 1;
+  }
+  const bool NotEnemy = Has("NotEnemy", Params);
+  if (!NotEnemy || !Threatened(View, ScriptRule)) {
+    SetRegionSel(View);
+    RegList.AddInt(UID);
+    AddReportLine({"SelectRegion,", UID, View->GetName(),
+                   NotEnemy ? "selected (NotEnemy mode but region is friendly)" : "selected (simple mode)"});
+    return 0;
+  }
+  if (Has("NotAdj", Params)) {
+    SetRegionSel(nullptr);
+    AddReportLine({"SelectRegion, no valid selection, Selection is now empty."});
+    return 0;
+  }
+  View->FillListLinks(true);
+  TRandomBag Bag;
+  for (TRegion* L : View->Links)
+    if (L && IsLandRegion(L->UID) && !Threatened(L, ScriptRule)) Bag.Add(L->UID, 1, false);
+  if (Bag.Count() == 0) return 0;
+  const int32_t Drawn = Bag.Draw(false, false);
+  TRegion* Picked = FactionSel->Regions.Fetch(Drawn, true);
+  SetRegionSel(Picked);
+  RegList.AddInt(Drawn);
+  AddReportLine({"SelectRegion,", Picked ? Picked->GetName() : std::string(), "selected"});
+  return 0;
+}
+
+// ---- SelectRegInArea / SelRegFromArea --------------------------------------------------------
+
+int32_t TScriptEngine::SelectRegInArea(TStringList& Params) { return PickRegionInArea(Params, ScriptRule); }
+
+TRegion* TScriptEngine::SelectRegionInArea(TFaction& Faction, int32_t AreaUID, const std::string& Words,
+                                           const TRegionPickRule& Rule) {
+  TRunScope Run;
+  FactionSel = &Faction;
+  SetRegionSel(nullptr);
+  TStringList Params;
+  Params.Add(IntToText(AreaUID));
+  Params.Add(Words);
+  try {
+    PickRegionInArea(Params, Rule);
+  } catch (const std::exception& E) {
+    Log({"TScriptEngine.SelectRegionInArea", "Exception caught:", E.what()}, sevError, true, false, 0);
+    SetRegionSel(nullptr);
+  }
+  return RegionSel();
+}
+
+int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRule& Rule) {
+  if (!FactionSel) {
+    AddReportLine({"=> SelectRegInArea, at least one faction must be selected"});
+    return 1;
+  }
+  TFaction& F = *FactionSel;
+  if (Params.Empty()) {
+    AddReportLine({"=> SelectRegInArea, erroneous number of params", Params.Count(),
+                   "Syntax: SelectRegInArea AreaUID[;CondSkip][;NotEnemy][;OpenHarbor][;OwnedVPCities][;OwnedObjCities]"
+                   "[;OwnedCities][;OwnedCitiesEmptyFirst][;Squared][;WildTerrains]"});
+    return 1;
+  }
+  const int32_t AreaUID = UIDParam(Params[0]);
+  if (AreaUID < 0 && Rule.ReportBadArea) {
+    AddReportLine({"=> SelectRegInArea, First parameter must be an area UID"});
+    return 1;
+  }
+  if (Has("CondSkip", Params) && RegList.Count() > 0) {
+    AddReportLine({"SelectRegInArea, CondSkip and List is not empty, exiting, List count:", RegList.Count()});
+    return 0;
+  }
+  const bool Squared = Has("Squared", Params);
+  const TArea* Area = nullptr;
+  if (AreaUID >= 0 && Areas) {
+    // The area list reports a UID beyond it; the placement of purchases asks quietly.
+    if (Rule.ReportBadArea)
+      Area = Areas->Get(AreaUID);
+    else if (AreaUID < Areas->Count())
+      Area = Areas->Get(AreaUID);
+  }
+  if (!Area && Rule.ReportBadArea) {
+    AddReportLine({"=> SelectRegInArea, Unknown Area, UID:", AreaUID});
+    return 1;
+  }
+  TRegionCmns* Cmns = Owner ? Owner->RegionCmns.get() : nullptr;
+  auto Sq = [Squared](int64_t X) { return Squared ? X * X : X; };
+  auto View = [&F](int32_t R) { return F.Regions.Fetch(R, true); };
+
+  std::vector<TCandidate> C;
+  if (Area && Cmns) {
+    for (int32_t I = 0; I < Area->GetRegionCount(); ++I) {
+      if (!Spend(1)) break;
+      const int32_t R = Area->GetRegion(I);
+      if (!IsMapRegion(R)) continue;
+      const TRegionCmn* Cmn = Cmns->Get(R);
+      if (!Cmn || Cmn->BlockState != 0) continue;
+      if (IsLandRegion(R) == Area->IsLand()) C.push_back({R, 1});
+    }
+  }
+  // Each step keeps the candidates Keep answers true for (it may set the weight).
+  auto Filter = [&C](auto Keep) {
+    std::vector<TCandidate> Kept;
+    for (TCandidate& X : C)
+      if (Keep(X)) Kept.push_back(X);
+    C.swap(Kept);
+  };
+  auto Family76 = [&](TCandidate& X) {
+    if (HasFamilyHere(View(X.Region), 76)) X.Weight *= 2;
+  };
+  auto CityOwned = [&](int32_t R) { return Cmns->GetCityOwner(R, nullptr) == &F; };
+
+  if (Cmns) {
+    if (Has("NotEnemy", Params)) Filter([&](TCandidate& X) { return !Threatened(View(X.Region), Rule); });
+    const bool HarborWSU = Has("OpenHarborWSU", Params);
+    if (HarborWSU || Has("OpenHarbor", Params))
+      Filter([&](TCandidate& X) {
+        TRegion* V = View(X.Region);
+        if (!V->HarborOperating || !V->GetCity()) return false;
+        if (HarborWSU) {
+          X.Weight = std::max<int64_t>(1, Sq(Cmns->Get(X.Region)->WSUProd));
+          Family76(X);
+        } else if (const TStructure* H = Cmns->GetDockableHarbor(F.UID, X.Region)) {
+          X.Weight = Sq(H->Level);
+          Family76(X);
+        }
+        return true;
+      });
+    if (Has("WarSupplies", Params))
+      Filter([&](TCandidate& X) {
+        const int32_t W = Cmns->Get(X.Region)->WSUProd;
+        if (W > 0) {
+          X.Weight = Sq(int64_t{W} + 1);
+          return true;
+        }
+        X.Weight = 1;
+        return CityOwned(X.Region);
+      });
+    if (Has("OwnedVPCities", Params))
+      Filter([&](TCandidate& X) {
+        if (Cmns->GetControlledVP(F.UID, X.Region) == 0) return false;
+        if (const TStructure* City = Cmns->GetCity(X.Region)) X.Weight = Sq(LevelOf(City));
+        return true;
+      });
+    if (Has("OwnedObjCities", Params))
+      Filter([&](TCandidate& X) {
+        if (!Cmns->IsRegionHeld(F.UID, X.Region, false)) return false;
+        X.Weight = Sq(F.GetObjectiveValue(X.Region));
+        return true;
+      });
+    auto OwnedCities = [&](TCandidate& X) {
+      if (!CityOwned(X.Region)) return false;
+      X.Weight = Sq(Cmns->GetCityLevel(X.Region));
+      return true;
+    };
+    if (Has("OwnedCitiesEmptyFirst", Params)) {
+      const std::vector<TCandidate> Saved = C;
+      Filter([&](TCandidate& X) {
+        TRegion* V = View(X.Region);
+        if (!CityOwned(X.Region) || V->HasLandGroupInside() || !Cmns->GetCity(X.Region)) return false;
+        X.Weight = Sq(Cmns->GetCityLevel(X.Region));
+        if (V->GetDepot()) X.Weight *= 10;
+        if (V->GetFort()) X.Weight *= 10;
+        if (Cmns->IsVPRegion(F.UID, X.Region)) X.Weight *= 10;
+        return true;
+      });
+      if (C.empty()) {
+        C = Saved;
+        Filter(OwnedCities);
+      }
+    } else if (Has("OwnedCities", Params)) {
+      Filter(OwnedCities);
+    }
+    if (Has("WildTerrains", Params))
+      Filter([&](TCandidate& X) {
+        if (Cmns->GetCity(X.Region)) return false;
+        const TRegionDef* D = GetRegionDefs()->Get(X.Region);
+        const TTerrainDef* T = D ? D->GetTerrainDef() : nullptr;
+        return T && T->IsWildTerrain();
+      });
+  }
+  if (C.empty()) {
+    AddReportLine({"SelectRegInArea, no region selected"});
+    return 0;
+  }
+  // Weights to 100 for the largest; one above 32 bits counts as the largest 32-bit one.
+  constexpr int64_t Cap = std::numeric_limits<int32_t>::max();
+  int64_t Max = 0;
+  for (TCandidate& X : C) {
+    X.Weight = std::clamp<int64_t>(X.Weight, -Cap, Cap);
+    Max = std::max(Max, X.Weight);
+  }
+  if (Max <= 0) Max = 1;
+  TRandomBag Bag;
+  for (const TCandidate& X : C) {
+    Bag.Add(X.Region, static_cast<double>(X.Weight * 100 / Max), false);
+    RegList.AddInt(X.Region);
+  }
+  // Every weight scaled to nothing: nothing can be drawn, and nothing is selected.
+  if (Bag.Count() == 0) {
+    AddReportLine({"SelectRegInArea, no region selected"});
+    return 0;
+  }
+  const int32_t Drawn = Bag.Draw(false, false);
+  TRegion* Picked = View(Drawn);
+  SetRegionSel(Picked);
+  AddReportLine({"SelectRegInArea,", Picked ? Picked->GetName() : std::string(), "selected & Regions List has now ",
+                 RegList.Count(), "regions."});
+  return 0;
+}
+
+// ---- the region list ----------------------------------------------------------------------
+
+int32_t TScriptEngine::AddToRegList(TStringList& Params) {
+  if (Params.Empty()) {
+    AddReportLine({"=> Add to Region List: need to have a list of regions UID as an argument (alias allowed): "
+                   "AddToRegList UID1;UID2;UID3"});
+    return 1;
+  }
+  for (int32_t I = 0; I < Params.Count(); ++I) {
+    if (!Spend(1)) break;
+    if (IsInteger(Params[I])) RegList.AddInt(StrToIntSafe(Params[I], true, 0));
+  }
+  AddReportLine({"Add to Region List: Added", Params.Count(), "in the current regions list, for a total of",
+                 RegList.Count()});
+  return 0;
+}
+
+int32_t TScriptEngine::PickFromRegList(TStringList& Params) {
+  if (!FactionSel) {
+    AddReportLine({"[Warning]  Pick From Region List: No faction selected"});
+    return 0;
+  }
+  TFaction& F = *FactionSel;
+  SetRegionSel(nullptr);
+  if (RegList.Count() == 0) {
+    AddReportLine({"[Warning] Pick From Region List: No region in the pick list."});
+    return 0;
+  }
+  const bool NotEnemy = Has("NotEnemy", Params);
+  const int32_t N = RegList.Count();
+  auto WeightOf = [N](int32_t I) { return std::min<int64_t>(2 * (int64_t{N} - I), 100); };
+  TRandomBag Bag;
+  std::vector<int32_t> Valid(static_cast<size_t>(N), -1);
+  for (int32_t I = 0; I < N; ++I) {
+    if (!Spend(1)) break;
+    const int32_t R = RegList.GetInt(I);
+    // A UID the map does not hold (the list takes any integer) gets no view.
+    if (!IsMapRegion(R)) {
+      AddReportLine({"[Warning] Pick From Region List: no region of UID", R, "on the map, skipped."});
+      continue;
+    }
+    Valid[static_cast<size_t>(I)] = R;
+    if (NotEnemy && Threatened(F.Regions.Fetch(R, true), ScriptRule)) continue;
+    Bag.Add(R, static_cast<double>(WeightOf(I)), false);
+  }
+  if (Bag.Count() == 0 && Has("NotAdj", Params)) {
+    AddReportLine({"PickFromRegList, no valid selection, Region Selector is now nil and Selection List is now empty.."});
+    RegList.Clear();
+    return 0;
+  }
+  if (Bag.Count() == 0)
+    for (int32_t I = 0; I < N; ++I) {
+      const int32_t R = Valid[static_cast<size_t>(I)];
+      if (R < 0) continue;
+      TRegion* V = F.Regions.Fetch(R, true);
+      V->FillListLinks(true);
+      if (!Spend(static_cast<int64_t>(V->Links.size()) + 1)) break;
+      for (TRegion* L : V->Links)
+        if (L && IsLandRegion(L->UID) && !Threatened(L, ScriptRule))
+          Bag.Add(L->UID, static_cast<double>(WeightOf(I)), false);
+    }
+  if (Bag.Count() > 0) {
+    TRegion* Picked = F.Regions.Fetch(Bag.Draw(false, false), true);
+    SetRegionSel(Picked);
+    AddReportLine({"Pick From Region List:", Picked ? Picked->GetName() : std::string(), "selected"});
+    return 0;
+  }
+  AddReportLine(
+      {"Pick From Region List: no qualified region, Region Selector is now nil and Selection List is now empty."});
+  RegList.Clear();
+  return 0;
+}
