@@ -253,6 +253,9 @@ int32_t TBattleEngine::AttackerCopies(int32_t Index, bool Report) {
     if (TUnit* U = E->GetUnit(); U && U->IsMostlyMarked()) return 0;
   }
   if (FLand && M->TargetType == 2) return 0;
+  // A model without a move type crosses nothing (checked here: the terrain's own look-up
+  // treats it as a fault of the module).
+  if (M->MoveType < 0 || M->MoveType >= MoveTypeCount) return 0;
   if (E->GetTerrainDayCost(FRegionTerrainUID, FWeather) == ImpassableCost) return 0;
   return InitiativeCopies(Info.RoundInitiative);
 }

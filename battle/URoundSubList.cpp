@@ -215,7 +215,8 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
       continue;
     }
     const bool Support = S->IsSupport();
-    int32_t Cost = S->GetTerrainDayCost(G->BattleTerrain, Weather);
+    const bool Moves = M->MoveType >= 0 && M->MoveType < MoveTypeCount;
+    int32_t Cost = Moves ? S->GetTerrainDayCost(G->BattleTerrain, Weather) : ImpassableCost;
     if ((Land && M->Kind == 0) || (!Land && M->Kind == 2)) Cost = std::min(Cost, DaysPerTurn);
     if (G->Posture == 0)
       Cost = (Support ? T->GetSupportUnitsOffCost(Weather) : T->GetCombatUnitsOffCost(Weather)) * Cost / 100;

@@ -258,6 +258,68 @@ TEST_F(BattleDayTest, KeptWeightsGiveTheDayOfABagRebuiltForEveryAction) {
   EXPECT_EQ(Kept.Log, Again.Log);
 }
 
+// Two fleets out of ammunition in a navigable region: nobody fires, and range 1 asks the best
+// manoeuvring fleet's commander whether they close in.
+TEST_F(BattleDayTest, NavalRangeRule) {
+  auto Sea = std::make_unique<TTerrainDef>();
+  Sea->UID = 1;
+  Sea->Name = "Sea";
+  Sea->Kind = 1;
+  for (int32_t W = 0; W < WeatherCount; ++W) {
+    for (int32_t M = 0; M < MoveTypeCount; ++M) Sea->MoveCost[W][M] = 1;
+    Sea->MaxRange[W] = 99;
+    Sea->Combat_Units_Quota[W] = 230;
+    Sea->Support_Units_Quota[W] = 120;
+    Sea->Combat_Units_OffCost[W] = Sea->Support_Units_OffCost[W] = 100;
+  }
+  TerrainDefs->Add(std::move(Sea));
+  constexpr int32_t Bay = 3;
+  GetRegionDefs()->Get(Bay)->TerrainType = 1;
+  ASSERT_TRUE(GetRegionDefs()->IsNavigable(Bay, 0));
+  Models->Get(3)->Range = 2;
+  Models->Get(3)->AmmoUsage = 5;
+  cbtNbRoundsPerDay = 1;
+  auto Fight = [&](std::initializer_list<int32_t> NorthDefs, std::initializer_list<int32_t> SouthDefs) {
+    ClearBattleLog();
+    TGroup* N = Place(North, NorthDefs, Bay, 0);
+    TGroup* S = Place(South, SouthDefs, Bay, 1);
+    for (TGroup* G : {N, S})
+      for (TSubUnit* E : Elements(G)) E->Ammo = 0;
+    TStandInEngine Engine(*World);
+    // Both fleets fight, whatever targets they took.
+    Engine.OnEngaged = [&](std::vector<TGroup*>& Groups) { Groups = Cmns().Get(Bay)->Groups; };
+    std::vector<TFaction*> InBattle;
+    EXPECT_TRUE(Engine.CheckBattles(Bay, 1, InBattle));
+    std::vector<TAct> Acts = Engine.Acts;
+    for (TGroup* G : {N, S}) G->GetFaction()->KillGroup(G, false);
+    return Acts;
+  };
+  // No commander: the range stays once, then the round ends without an assault.
+  std::vector<TAct> Acts = Fight({2}, {2});
+  EXPECT_EQ(BattleCount("Naval Battle, range remained same"), 1);
+  EXPECT_EQ(BattleCount("Round: 0 Battle is now at range 1"), 2);
+  EXPECT_EQ(BattleCount("Prepare to grapple!"), 0);
+  EXPECT_EQ(BattleCount("Battle is now at range 0"), 0);
+  EXPECT_TRUE(Acts.empty());
+  // Admirals of offensive 7 (the highest rating) pass the die of 10 seven times in ten: the
+  // fleets then grapple and fight at range 0 only; else the range stays once as before.
+  TModel* Admiral = AddLeaderModel("Admiral", 1, 1, 3, false, true);
+  Admiral->Offensive = 7;
+  AddDef("Flagship", {{Admiral->UID, 1}, {3, 2}});
+  const int32_t Flagship = ListUnitDefs->Count() - 1;
+  int32_t Grappled = 0;
+  for (uint32_t Seed = 1; Seed <= 8; ++Seed) {
+    RandSeed = Seed;
+    Acts = Fight({Flagship}, {Flagship});
+    const int32_t Grapple = BattleCount("Prepare to grapple!");
+    EXPECT_EQ(Grapple + BattleCount("Naval Battle, range remained same"), 1) << Seed;
+    EXPECT_EQ(Grapple == 1, !Acts.empty()) << Seed;
+    for (const TAct& Act : Acts) EXPECT_EQ(Act.Range, 0);
+    Grappled += Grapple;
+  }
+  EXPECT_GT(Grappled, 0);
+}
+
 TEST_F(BattleDayTest, MixedStackIsSplitBeforeTheFirstRound) {
   TGroup* Mixed = Place(North, {0, 2}, Region, 0);
   Place(South, {0}, Region, 1);
