@@ -78,9 +78,15 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
     Release();
     FFactions.clear();
     return false;
+  } catch (...) {
+    Report("unknown exception");
+    Release();
+    FFactions.clear();
+    return false;
   }
 
-  bool Failed = false;
+  // A failure in the rounds is reported; the closing steps still run and the day counts as
+  // done when they complete.
   try {
     for (FRound = 0; FRound < cbtNbRoundsPerDay; ++FRound) {
       FStep = StepRounds;
@@ -88,8 +94,9 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
       if (FPool.empty()) break;  // nobody left on the field: the day ends at once
     }
   } catch (const std::exception& X) {
-    Failed = true;
     Report(X.what());
+  } catch (...) {
+    Report("unknown exception");
   }
   try {
     EndDay(Cmn);
@@ -98,8 +105,12 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
     Release();
     FFactions.clear();
     return false;
+  } catch (...) {
+    Report("unknown exception");
+    Release();
+    FFactions.clear();
+    return false;
   }
-  (void)Failed;  // reported above; the closing steps ran, so the day counts as done
   Release();
   FactionsInBattle = FFactions;
   FFactions.clear();
