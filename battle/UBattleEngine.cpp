@@ -9,7 +9,11 @@
 
 void (*PlayBattleVoice)(int32_t Kind, const std::string& VoiceTag, bool Even) = nullptr;
 
-TBattleEngine::TBattleEngine(TGameSim& Game) : FGame(Game) {}
+TBattleEngine::TBattleEngine(TGameSim& Game) : FWorld(Game), FGame(&Game) {}
+
+TBattleEngine::TBattleEngine(TWorld& World) : FWorld(World) {}
+
+TBattleEngine::~TBattleEngine() = default;
 
 void TBattleEngine::BattleLog(const TLogValues& Values, int32_t Severity, bool ForceFlush) {
   if (LogNotStarted) {
@@ -20,7 +24,7 @@ void TBattleEngine::BattleLog(const TLogValues& Values, int32_t Severity, bool F
   Log(Values, Severity, false, ForceFlush, BattleLogChannel);
 }
 
-bool TBattleEngine::IsBattleVisible(int32_t RegionUID) { return !FGame.IsRegionFogged(RegionUID); }
+bool TBattleEngine::IsBattleVisible(int32_t RegionUID) { return !FGame || !FGame->IsRegionFogged(RegionUID); }
 
 void TBattleEngine::PlayBattleSound(int32_t RegionUID, const TSubUnit* Element, uint8_t Sound, int32_t Chance) {
   if (BackgroundHosting || !IsBattleVisible(RegionUID)) return;

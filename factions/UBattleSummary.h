@@ -4,12 +4,54 @@
 // report window reads it; the battle decisions of the faction fill it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/UKeyedLists.h"
 
 class TSubUnit;
+class TUnit;
+
+// The detailed log of a battle: one entry per unit that took part, on the faction's own side
+// or the opposing one, with its counters, and the state of every entry kept round by round.
+// Counter 9 counts the commitments of the unit's elements; the others (hits and cohesion done
+// and received, flags) are written by the exchanges.
+class TBattleLog {
+public:
+  static constexpr int32_t CounterCount = 16;
+  struct TUnitEntry {
+    int32_t UnitUID = -1;
+    int32_t FactionUID = -1;
+    bool Own = false;
+    int32_t FirstRound = 0;
+    std::array<int32_t, CounterCount> Counters{};
+  };
+  std::vector<TUnitEntry> Entries;  // in the order the units entered the battle
+  // Round -> the entries as they stood when that round was recorded.
+  std::map<int32_t, std::vector<TUnitEntry>> Rounds;
+
+  // Adds the unit's entry on the own or the opposing side unless it has one.
+  void AddUnitEntry(TUnit* Unit, int32_t Round, bool Own);
+  // Adds Value to one counter of the unit's entry on that side; nothing without an entry or
+  // for a counter outside 0 .. CounterCount - 1.
+  void AddUnitCount(TUnit* Unit, int32_t Round, bool Own, int32_t Counter, int32_t Value);
+  // The entry of the unit on that side; nil when none.
+  const TUnitEntry* Find(int32_t UnitUID, bool Own) const;
+  // Keeps the current state of every entry for the round.
+  void RecordRound(int32_t Round) { Rounds[Round] = Entries; }
+  void Clear() {
+    Entries.clear();
+    Rounds.clear();
+    FIndex.clear();
+  }
+
+private:
+  std::map<int64_t, size_t> FIndex;  // (unit UID, side) -> its entry
+  static int64_t Key(int32_t UnitUID, bool Own) { return static_cast<int64_t>(UnitUID) * 2 + (Own ? 1 : 0); }
+};
 
 // One side's counters as the faction records them.
 struct TBattleSideSummary {
@@ -42,5 +84,12 @@ public:
   int32_t ForcedRetreats = 0;
   int32_t RetreatsWithoutRoom = 0;       // of this faction's side
   int32_t OppRetreatsWithoutRoom = 0;    // of the side it fought
+  // Elements of the faction that failed their quality check at the start of a round, and
+  // those of its opponents ("strCbtIndicTQFailedOwn", "strCbtIndicTQFailedOpp").
+  int32_t TQFailedOwn = 0, TQFailedOpp = 0;
+  // Model UID -> elements lost, by fire and in assaults.
+  std::map<int32_t, int32_t> FireLosses, AssaultLosses;
+  TBattleLog DetailedLog;
+  void AddLoss(int32_t ModelUID, bool ByFire) { ++(ByFire ? FireLosses : AssaultLosses)[ModelUID]; }
   void Reset() { *this = TBattleSummary(); }
 };

@@ -93,6 +93,10 @@ public:
   bool Created = false;  // the creation checks passed (always true for a read element)
 
   // ---- battle working state, zero at creation, set by the battle engine ----
+  // ActionCount: fire actions taken this round. BattleMark: routing (for the rest of the
+  // battle day). RoundMark: assaulted this round. RoundMark2: committed in the last round
+  // sub-list. NoActionMark: ammunition issued this battle day. BattleMerit: a leader's
+  // seniority points of the turn. None of them is saved.
   int32_t ActionCount = 0;
   uint8_t BattleMark = 0;
   int32_t BattleValue = 0;

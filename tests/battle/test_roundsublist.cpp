@@ -1,0 +1,268 @@
+// The round sub-list: which elements a round commits, in what order, within each faction's
+// frontage, and with what rate of fire and initiative; the terrain each stack fights on.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "battleday_fixture.h"
+#include "database/UAbiDef.h"
+#include "database/UModel.h"
+#include "regions/URegionCommon.h"
+#include "tests/support/RandomScript.h"
+
+namespace battletest {
+namespace {
+
+constexpr int32_t Region = 2;
+
+class RoundSubListTest : public TBattleDayTest {
+protected:
+  // The round's sub-list of the stacks, as the battle day prepares it.
+  void Build(std::vector<TGroup*> Groups, int32_t Round = 1, int32_t Range = 1) {
+    Engine = std::make_unique<TStandInEngine>(*World);
+    Pool.clear();
+    Engine->CollectSubUnits(Groups, Pool, true, Round == 0);
+    if (Round == 0)
+      for (TSubUnit* E : Pool) E->RoundMark2 = 0;
+    Terrain = Engine->SetBattlegroundTerrain(Cmns().Get(Region), Groups);
+    List.clear();
+    Infos.clear();
+    Engine->GetRoundSubList({North, South}, Pool, List, Infos, Terrain, Region, Round, 0, Range);
+  }
+  int32_t Committed(TGroup* G) const {
+    return static_cast<int32_t>(std::count_if(List.begin(), List.end(), [G](TSubUnit* E) { return E->GetGroup() == G; }));
+  }
+  // A model of its own, of that family, in a unit of its own.
+  int32_t SingleDef(const std::string& Name, int32_t Family, int32_t Hits = 10) {
+    TModel* M = AddModel(Name, 0, Hits, 50);
+    M->Family = Family;
+    M->IsSupport = false;
+    return AddSingleDef(Name, M->UID);
+  }
+
+  std::unique_ptr<TStandInEngine> Engine;
+  std::vector<TSubUnit*> Pool, List;
+  std::vector<TSUBattleInfos> Infos;
+  const TTerrainDef* Terrain = nullptr;
+};
+
+TEST_F(RoundSubListTest, SecondaryFamiliesComeAfterThePrimaryOnes) {
+  const int32_t Staff = SingleDef("Staff", 11);
+  const int32_t Train = SingleDef("Train", 74);
+  TGroup* G = Place(North, {Staff, 0, Train}, Region, 1);  // staff, brigade (3), train
+  Build({G});
+  ASSERT_EQ(List.size(), 5u);
+  EXPECT_EQ(Infos.size(), List.size());
+  for (size_t I = 0; I < 3; ++I) EXPECT_EQ(List[I]->GetModel()->Family, -1) << I;
+  for (size_t I = 3; I < 5; ++I) EXPECT_NE(List[I]->GetModel()->Family, -1) << I;
+  for (TSubUnit* E : List) EXPECT_EQ(E->RoundMark2, 1);
+
+  // Only secondary elements: the primary bag is empty from the start and nobody is committed.
+  TGroup* H = Place(South, {Staff, Train}, Region, 1);
+  Build({H});
+  EXPECT_TRUE(List.empty());
+  EXPECT_TRUE(Infos.empty());
+}
+
+// The weights show in the draws: each draw of a bag is among its copies.
+TEST_F(RoundSubListTest, RoutingHalvesAndTheLastRoundDoubles) {
+  for (int32_t W = 0; W < WeatherCount; ++W) Plains().MoveCost[W][1] = 10;  // weight: (20 - 10) x hits / 10
+  rulCohesion = false;  // the new elements' cohesion would scale the weights
+  const int32_t Five = SingleDef("Five", -1, 5);
+  const int32_t One = SingleDef("One", -1, 1);
+  TGroup* G = Place(North, {Five}, Region, 1);
+  {
+    qortest::TRandomScript Script;
+    Build({G});
+    ASSERT_FALSE(Script.Draws.empty());
+    EXPECT_EQ(Script.Draws[0].first, 5);
+    EXPECT_EQ(List.size(), 1u);
+  }
+  {
+    qortest::TRandomScript Script;
+    Build({G});
+    EXPECT_EQ(Script.Draws[0].first, 10) << "committed in the last round: twice the weight";
+  }
+  // Beside a brigade (weights 10, 10 and 4), a routing element waits in the secondary bag at
+  // half its weight: 5 gives 2 copies (2.5 to even), 1 gives none and is never committed.
+  struct TCase {
+    int32_t Def;
+    std::vector<int32_t> Counts;
+    size_t Committed;
+  };
+  for (const TCase& C : {TCase{Five, {24, 14, 4, 2, 1}, 4}, TCase{One, {24, 14, 4}, 3}}) {
+    TGroup* H = Place(South, {0, C.Def}, Region, 1);
+    Elements(H).back()->BattleMark = 1;
+    qortest::TRandomScript Script;
+    Script.Script({0, 0, 0, 0, 0});  // the first copies: infantry, infantry, guns
+    Build({H});
+    std::vector<int32_t> Counts;
+    for (const auto& D : Script.Draws) Counts.push_back(D.first);
+    EXPECT_EQ(Counts, C.Counts);
+    EXPECT_EQ(List.size(), C.Committed);
+  }
+}
+
+TEST_F(RoundSubListTest, FrontageQuotas) {
+  for (int32_t W = 0; W < WeatherCount; ++W) {
+    Plains().MoveCost[W][1] = 5;  // five days per element
+    Plains().Combat_Units_Quota[W] = 10;
+  }
+  // Six brigades of three: two elements fit the quota of 10.
+  TGroup* G = Place(North, {0, 0}, Region, 1);
+  Build({G});
+  EXPECT_EQ(Committed(G), 2);
+  // On open terrain a rank 3 leader of defensive rating 4 adds 3 x 25 + 4 x 25 = 175.
+  Plains().FIsOpenTerrain = true;
+  Models->Get(2)->LeaderRank = 3;
+  Models->Get(2)->Defensive = 4;
+  TGroup* Led = Place(North, {0, 0, 0, 0, 1}, Region, 1);  // 12 elements and an HQ of two
+  ASSERT_NE(Led->GetLeader(), nullptr);
+  Build({Led});
+  // 185 / 5 = 37 elements would fit: all fourteen do.
+  EXPECT_EQ(Committed(Led), 14);
+  Plains().FIsOpenTerrain = false;
+  Build({Led});
+  EXPECT_EQ(Committed(Led), 2);
+
+  // A leader's commitment ability of -10 (defending) commits nobody of the stack.
+  TAbiDef* Hold = AddAbility(0, abaLeader, {{15, 50}, {16, -10}});
+  Give(Models->Get(2), Hold, 1);
+  for (TSubUnit* E : Elements(Led)) E->RebuildAbilities();
+  Plains().FIsOpenTerrain = true;
+  Build({Led});
+  EXPECT_EQ(Committed(Led), 0);
+}
+
+TEST_F(RoundSubListTest, AttackCostIsCutByIntegerDivision) {
+  for (int32_t W = 0; W < WeatherCount; ++W) {
+    Plains().MoveCost[W][1] = 3;
+    Plains().Combat_Units_Quota[W] = 8;
+    Plains().Combat_Units_OffCost[W] = 150;
+  }
+  // 150 % of 3 days is 4 (4.5 cut): two attackers fit 8; rounded to 5 only one would.
+  TGroup* Attacker = Place(North, {0}, Region, 0);
+  Build({Attacker});
+  EXPECT_EQ(Committed(Attacker), 2);
+  // A defender pays 3 per element: still two within 8.
+  TGroup* Defender = Place(South, {0}, Region, 1);
+  Build({Defender});
+  EXPECT_EQ(Committed(Defender), 2);
+}
+
+TEST_F(RoundSubListTest, ASupportLeaderOnlyAsTheFirstSupportElement) {
+  Models->Get(2)->IsSupport = true;
+  Models->Get(2)->Family = 0;
+  // A brigade and two lone leaders of the faction: the leaders wait in the secondary bag and
+  // only the first of them is committed.
+  TGroup* G = Place(North, {0, 3, 3}, Region, 1);
+  Build({G});
+  int32_t Leaders = 0;
+  for (TSubUnit* E : List) Leaders += E->IsLeader() ? 1 : 0;
+  EXPECT_EQ(Leaders, 1);
+  EXPECT_EQ(List.size(), 4u);
+}
+
+TEST_F(RoundSubListTest, RateOfFireAndInitiativeStayInTheirBounds) {
+  Models->Get(0)->ROF = 0;
+  Models->Get(0)->TQ = 0;
+  Models->Get(0)->Initiative = 40;
+  Models->Get(1)->Initiative = 0;
+  TGroup* G = Place(North, {0}, Region, 0);
+  TGroup* Enemy = Place(South, {0}, Region, 1);
+  Cmns().GiveGroupsTargets(Region, 0, 1, 0, true);
+  ASSERT_EQ(G->TargetFactionUID, South->UID);
+  for (TSubUnit* E : Elements(G)) E->Hits = E->GetModel()->Hits / 2;
+  North->BattleSummary.Reset();
+  South->BattleSummary.Reset();
+  // Wounded, of quality 0 and without a leader, the infantry fails its quality check.
+  Build({G, Enemy});
+  ASSERT_EQ(Committed(G), 3);
+  for (size_t I = 0; I < List.size(); ++I) {
+    TSubUnit* E = List[I];
+    if (E->GetGroup() != G) continue;
+    EXPECT_EQ(Infos[I].RoundROF, 1) << I;
+    EXPECT_EQ(Infos[I].RoundInitiative, E->ModelUID == 0 ? 15 : 3) << I;
+  }
+  EXPECT_EQ(North->BattleSummary.TQFailedOwn, 3);
+  EXPECT_EQ(South->BattleSummary.TQFailedOpp, 3);
+}
+
+TEST_F(RoundSubListTest, SurpriseAndFailedAmbushOnTheFirstRound) {
+  Models->Get(0)->Initiative = 6;
+  Models->Get(1)->Initiative = 8;
+  TGroup* G = Place(North, {0}, Region, 0);
+  TGroup* Enemy = Place(South, {0}, Region, 1);
+  Cmns().GiveGroupsTargets(Region, 0, 1, 0, true);
+  ASSERT_EQ(G->TargetGroupUID, Enemy->UID);
+  auto InitiativeOf = [&](TGroup* Of, int32_t Model) {
+    for (size_t I = 0; I < List.size(); ++I)
+      if (List[I]->GetGroup() == Of && List[I]->ModelUID == Model) return Infos[I].RoundInitiative;
+    return -1;
+  };
+  G->Surprise = 50;
+  Enemy->SurpriseDefence = 10;
+  Build({G}, 0);
+  EXPECT_EQ(InitiativeOf(G, 0), 9);   // 150 % of 6
+  EXPECT_EQ(InitiativeOf(G, 1), 12);  // 150 % of 8
+  // Not enough surprise: initiative unchanged.
+  Enemy->SurpriseDefence = 60;
+  Build({G}, 0);
+  EXPECT_EQ(InitiativeOf(G, 0), 6);
+  // A failed ambush: 75 %, 6 -> 4.5 -> 4 (to even), 8 -> 6.
+  G->Surprise = -5;
+  G->SetSpecOrder(8, true, false);
+  ASSERT_TRUE(G->HasSpecOrder(8));
+  Build({G}, 0);
+  EXPECT_EQ(InitiativeOf(G, 0), 4);
+  EXPECT_EQ(InitiativeOf(G, 1), 6);
+  // Later rounds know no surprise.
+  G->Surprise = 50;
+  Enemy->SurpriseDefence = 10;
+  Build({G}, 1);
+  EXPECT_EQ(InitiativeOf(G, 0), 6);
+  // A stack without a target is reported and fights with no counter-surprise.
+  G->TargetFactionUID = -1;
+  G->TargetGroupUID = -1;
+  Build({G}, 0);
+  // One report per element (the padded first value of a report line is cut at its width).
+  EXPECT_EQ(MainCount("No counter surprise calculated while"), 3);
+  EXPECT_EQ(InitiativeOf(G, 0), 9);
+}
+
+TEST_F(RoundSubListTest, BattlegroundTerrains) {
+  auto Add = [](int32_t UID, const std::string& Name) {
+    auto T = std::make_unique<TTerrainDef>();
+    T->UID = UID;
+    T->Name = Name;
+    TTerrainDef* R = T.get();
+    TerrainDefs->Add(std::move(T));
+    return R;
+  };
+  TTerrainDef* Beach = Add(1, "Beach");
+  TTerrainDef* Fort = Add(2, "Fort");
+  TTerrainDef* City = Add(3, "City");
+  TerrainDefs->BeachTerrain = Beach;
+  TerrainDefs->FortTerrain = Fort;
+  TerrainDefs->CityTerrain = City;
+  TGroup* G = Place(North, {0}, Region, 1);
+  TGroup* H = Place(South, {0}, Region, 0);
+  TStandInEngine E(*World);
+  const TTerrainDef* Own = E.SetBattlegroundTerrain(Cmns().Get(Region), {G, H});
+  EXPECT_EQ(Own, &Plains());
+  EXPECT_EQ(G->BattleTerrain, 0);
+  EXPECT_EQ(G->BattleCrossing, -1);
+  struct TCase {
+    TTerrainDef *A, *D, *Expected;
+  };
+  for (const TCase& C : {TCase{City, Beach, City}, TCase{Beach, City, City}, TCase{Fort, City, Fort},
+                         TCase{Beach, &Plains(), Beach}, TCase{&Plains(), &Plains(), &Plains()}}) {
+    G->BattleTerrain = C.A->UID;
+    H->BattleTerrain = C.D->UID;
+    EXPECT_EQ(E.PickBattlegroundTerrain(G, H), C.Expected) << C.A->Name << " against " << C.D->Name;
+  }
+  TerrainDefs->BeachTerrain = TerrainDefs->FortTerrain = TerrainDefs->CityTerrain = nullptr;
+}
+
+}  // namespace
+}  // namespace battletest
