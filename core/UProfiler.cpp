@@ -56,6 +56,7 @@ std::array<TChannel, LogChannelCount> Channels;
 // Set while a failing log file is being reported, so that the report's own lines and the
 // program-end steps do not try the file again.
 bool InAccessError = false;
+std::string FailedLogFile;
 
 const char* const CRLF = "\r\n";
 
@@ -94,12 +95,19 @@ const char* SeverityLabel(int32_t Severity) {
 }
 
 // A log file cannot be written: tell the user and stop at once.
-void AccessError() {
+void AccessError(const std::string& File) {
   if (InAccessError) return;
   InAccessError = true;
+  FailedLogFile = File;
   Plat::ShowMessage(LocalText("strAccessErrorPart1") + CRLF + CRLF + CRLF + LocalText("strAccessErrorPart2"));
   EndRun(TReportEnd::LogFileFailed);
   InAccessError = false;
+}
+
+// A value that is a whole path of the file system (in the program's form, it begins with its
+// separator) is written as the platform writes paths; any other value as it is.
+std::string ForReader(const std::string& Value) {
+  return Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\' ? Plat::ToNative(Value) : Value;
 }
 
 std::string Flatten(const std::string& S) {
@@ -151,10 +159,10 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
               sevWarning, false, true, 0);
     Channel = 0;
   }
-  std::string First = Values.empty() ? std::string() : Values[0].Text();
+  std::string First = Values.empty() ? std::string() : ForReader(Values[0].Text());
   if (PadFirst) First = PadText(First, 50, ' ');
   std::string Line = TimeOfDay() + " " + " " + First;
-  for (size_t I = 1; I < Values.size(); ++I) Line += " " + Values[I].Text();
+  for (size_t I = 1; I < Values.size(); ++I) Line += " " + ForReader(Values[I].Text());
 
   TChannel& C = Channels[static_cast<size_t>(Channel)];
   C.Started = true;
@@ -164,7 +172,7 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
     if (C.FileName.empty() || InAccessError)
       std::fprintf(stderr, "%s\n", Line.c_str());
     else if (!Plat::AppendFile(C.FileName, Line + CRLF))
-      AccessError();
+      AccessError(C.FileName);
     return;
   }
   C.Lines.push_back(std::move(Line));
@@ -179,7 +187,7 @@ void FlushChannel(int32_t Channel) {
   std::string Bytes;
   for (const std::string& L : C.Lines) Bytes += L + CRLF;
   if (!Plat::AppendFile(C.FileName, Bytes)) {
-    AccessError();
+    AccessError(C.FileName);
     return;
   }
   C.Lines.clear();
@@ -196,7 +204,7 @@ void DeleteLogFiles(int32_t Channel) {
   }
   const std::string& Name = Channels[static_cast<size_t>(Channel)].FileName;
   if (Name.empty() || !Plat::PathExists(Name)) return;
-  if (!Plat::DeleteFile(Name)) AccessError();
+  if (!Plat::DeleteFile(Name)) AccessError(Name);
 }
 
 void InitLogFiles() {
@@ -222,6 +230,8 @@ void EndLog() {
     C.HasBuffer = false;
   }
 }
+
+std::string FailedLogFileName() { return FailedLogFile; }
 
 std::string LogFileName(int32_t Channel) {
   return ValidChannel(Channel) ? Channels[static_cast<size_t>(Channel)].FileName : std::string();
@@ -292,7 +302,7 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   if (Severity >= sevError) ++ErrorCount;
 
   // 4.
-  const std::string File = LogFileName(ValidChannel(Channel) ? Channel : 0);
+  const std::string File = Plat::ToNative(LogFileName(ValidChannel(Channel) ? Channel : 0));
   if (TerminateOnCritical && Severity == sevCritical) {
     Plat::ShowMessage(LocalText("strCriticalErrorPart1") + CRLF + CRLF + LocalText("strCriticalErrorPart2") +
                       CRLF + File + CRLF + LocalText("strCriticalErrorPart3"));
