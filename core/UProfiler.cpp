@@ -292,7 +292,7 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
 
   TLogValues Labelled = Values;
   if (Labelled.empty()) Labelled.emplace_back(std::string());
-  Labelled[0] = TLogValue(std::string(SeverityLabel(Severity)) + "  " + Labelled[0].Text());
+  Labelled[0] = TLogValue(std::string(SeverityLabel(Severity)) + "  " + ForReader(Labelled[0].Text()));
   WriteLine(Labelled, Severity, PadFirst, ForceFlush, Channel);
 
   // 2.

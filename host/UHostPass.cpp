@@ -202,7 +202,7 @@ int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
     if (!Ok || Host.Aborted || Host.Hosting) return NotHosted(ExitHostingFailed, "The turn was not hosted:", Game);
   }
   Status({"Turn hosted:", Turn, "- new turn:", GameSim->TurnNumber});
-  Out << "Hosted turn " << Turn << " of " << Game << " in " << DaysPerTurn << " days; new host and turn files in "
+  Out << "Hosted turn " << Turn << " of " << Plat::ToNative(Game) << " in " << DaysPerTurn << " days; new host and turn files in "
       << Plat::ToNative(Folder) << std::endl;
   return ExitDone;
 }
