@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 
+#include "core/UGlobVar.h"
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
@@ -129,7 +130,9 @@ std::string Flatten(const std::string& S) {
 void HeadlessDialogToLog(const Plat::TDialogRequest& Request, int32_t Answer) {
   std::string Text = Flatten(Request.Caption.empty() ? Request.Text : Request.Caption + ": " + Request.Text);
   if (InAccessError || Channels[0].FileName.empty()) {
-    std::fprintf(stderr, "Message box: %s [%s]\n", Text.c_str(), Plat::AnswerName(Answer).c_str());
+    // The hosting pass names the log that failed in its own line on standard error.
+    if (!(InAccessError && BackgroundHosting))
+      std::fprintf(stderr, "Message box: %s [%s]\n", Text.c_str(), Plat::AnswerName(Answer).c_str());
     return;
   }
   WriteLine({"Message box:", Text, "->", Plat::AnswerName(Answer)}, sevReport, false, true, 0);

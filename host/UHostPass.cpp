@@ -139,6 +139,11 @@ int32_t Fail(int32_t Code, const std::string& Why, const std::string& File, bool
   std::string Shown = Plat::ToNative(File);
   while (Shown.size() > 1 && Shown.back() == '/') Shown.pop_back();
   if (!Shown.empty()) Err << " " << Shown;
+  // A log that could not be written is the file named: no other log is to be read.
+  if (Code == ExitLogFileFailed) {
+    Err << std::endl;
+    return Code;
+  }
   const std::string Log = MainLogForUser();
   Err << (Log.empty() ? std::string(" (no log written)") : " (log: " + Log + ")") << std::endl;
   return Code;

@@ -138,9 +138,10 @@ TEST_F(ExitCodeTest, EachCauseHasItsOwnExitCode) {
 }
 
 // Runs the program with Args (shell words) in the scratch folder; the exit code, both outputs.
-int RunArgs(const fs::path& Root, const fs::path& Bin, const std::string& Args, std::string& Out, std::string& Err) {
+int RunArgs(const fs::path& Root, const fs::path& Bin, const std::string& Args, std::string& Out, std::string& Err,
+            const std::string& Before = "") {
   const fs::path ErrFile = Root / "stderr.txt";
-  const std::string Cmd = "cd '" + Bin.string() + "' && ./qor " + Args + " 2>'" + ErrFile.string() + "'";
+  const std::string Cmd = "cd '" + Bin.string() + "' && " + Before + "./qor " + Args + " 2>'" + ErrFile.string() + "'";
   FILE* P = ::popen(Cmd.c_str(), "r");
   if (!P) return -1;
   char Buf[512];
@@ -186,6 +187,14 @@ TEST_F(ExitCodeTest, UsageAndVersion) {
     }
   }
   EXPECT_FALSE(fs::exists(Bin / "MXB" / "Logs"));  // no pass was started
+}
+
+// A log that cannot be written (here: beyond the process's file-size limit, since the tests
+// may run with every access right) ends the run at once with 1 and one line naming that log.
+TEST_F(ExitCodeTest, ALogThatCannotBeWrittenIsNamed) {
+  std::string Out, Err;
+  EXPECT_EQ(RunArgs(Root, Bin, "host Missing.hst", Out, Err, "ulimit -f 1; "), ExitLogFileFailed) << Err;
+  EXPECT_EQ(Err, "qor: a log file could not be written: " + (Bin / "MXB" / "Logs" / "!Main log.txt").string() + "\n");
 }
 
 // A game whose factions the module does not define (its faction definitions folder emptied)
