@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
   Application.SetParams(std::move(Params));
   // The game simulation makes its script engine through this maker.
   MakeScriptEngine = &TScriptEngine::Make;
-  return QorMain(std::cout);
+  return QorMain(std::cout, std::cerr);
 }

@@ -33,6 +33,14 @@ inline double CpuMs() {
   return static_cast<double>(T.tv_sec) * 1e3 + static_cast<double>(T.tv_nsec) / 1e6;
 }
 
+// Keeps the compiler from dropping a value whose computation is measured, or from keeping
+// memory writes in registers across the measured loop.
+template <class T>
+inline void DoNotOptimize(T&& Value) {
+  asm volatile("" : : "g"(&Value) : "memory");
+}
+inline void ClobberMemory() { asm volatile("" : : : "memory"); }
+
 // "/proc/loadavg" as it reads (1, 5 and 15 minutes).
 inline std::string LoadAverage() {
   std::ifstream F("/proc/loadavg");

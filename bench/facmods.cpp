@@ -2,8 +2,6 @@
 // TFaction.FM_GetFacModValue beside reads of a plain array of the same shape and values; and a
 // rebuild from 50 scripted modifiers, twelve attributes and 200 research items beside a plain
 // clear and fill of the same cells. Interleaved rounds; both sides must agree.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -180,13 +178,13 @@ int main(int argc, char** argv) {
       Rounds,
       [&] {
         for (int32_t I = 0; I < Rebuilds; ++I) F.CalcFactionModifiers();
-        benchmark::DoNotOptimize(F.FacMods);
+        bench::DoNotOptimize(F.FacMods);
       },
       [&] {
         for (int32_t I = 0; I < Rebuilds; ++I) {
           PlainFill(*Plain, Ops);
-          benchmark::DoNotOptimize(Plain->data());
-          benchmark::ClobberMemory();
+          bench::DoNotOptimize(Plain->data());
+          bench::ClobberMemory();
         }
       });
   bench::Print("200 rebuilds / plain clear and fill", "rebuild", "plain", R);
@@ -212,7 +210,7 @@ int main(int argc, char** argv) {
           const size_t J = static_cast<size_t>(I) & Mask;
           Sum += Reader.FM_GetFacModValue(KP[J], SP[J]);
         }
-        benchmark::DoNotOptimize(SumF = Sum);
+        bench::DoNotOptimize(SumF = Sum);
       },
       [&] {
         int64_t Sum = 0;
@@ -222,7 +220,7 @@ int main(int argc, char** argv) {
           const size_t J = static_cast<size_t>(I) & Mask;
           Sum += M[static_cast<size_t>(KP[J])][static_cast<size_t>(SP[J])];
         }
-        benchmark::DoNotOptimize(SumP = Sum);
+        bench::DoNotOptimize(SumP = Sum);
       });
   bench::Check(SumF == SumP, "sums of the look-ups");
   bench::Print("10 million look-ups / plain array reads", "FM", "plain", L);

@@ -97,7 +97,7 @@ void Status(TGameSim& G, const std::string& Key, int32_t Ms, const std::string& 
   if (Text.empty()) Text = Key;
   if (!Value.empty()) Text = FillPlaceholders(Text, {Value});
   if (G.FrontEnd) G.FrontEnd->ShowStatus(Text, Ms);
-  else Log({"TGameSim", Key, Text}, sevReport);
+  else Log({"TGameSim", Text}, sevReport);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/UGlobVar.h"
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
@@ -934,6 +935,19 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   }
 
   Step = 70;
+  // A faction stands on its definition in the module (its name, its files' names, its sides):
+  // a game whose factions the module does not define is not loaded.
+  if (FactionDefs) {
+    std::string Missing;
+    for (const auto& F : *Factions)
+      if (!F->GetFactionDef())
+        Missing += (Missing.empty() ? "" : ", ") + std::to_string(F->GetDefIndex() >= 0 ? F->GetDefIndex() : F->UID);
+    if (!Missing.empty()) {
+      Error({Here, "The module holds no faction definition of UID", Missing, "- its faction definitions are in",
+             Plat::ToNative(FactionsFolder)});
+      return false;
+    }
+  }
   // Line 1 = -1 is a file of no current faction (a host file written without one).
   CurrentFaction = FileFactionUID == -1 ? nullptr : Factions->GetFactionByUID(FileFactionUID, false);
   if (!CurrentFaction && FileFactionUID != -1 && Factions->Count() > 0) Error({Here, "No current faction"});

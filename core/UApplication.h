@@ -20,6 +20,7 @@ constexpr int32_t ExitNoModuleFolder = 7;    // the module folder does not exist
 constexpr int32_t ExitStartupFailed = 8;     // the folder layout or another start-up step failed
 constexpr int32_t ExitHostingFailed = 9;     // the game was loaded but its turn was not hosted
 constexpr int32_t ExitGameLocked = 10;       // another hosting pass of the same game is running
+constexpr int32_t ExitUsage = 64;            // the command line asks for nothing the program can do
 
 class TApplication {
 public:
@@ -47,6 +48,7 @@ public:
   bool Halted() const { return FHalted; }
   int32_t HaltCode() const { return FHaltCode; }
   void SetHaltHandler(THaltHandler Handler) { FHaltHandler = std::move(Handler); }
+  const THaltHandler& HaltHandler() const { return FHaltHandler; }
 
   // The program-end steps: the objects registered with AddProgramEndStep are freed, the
   // highest Level first (the game simulation before the definitions it stands on), then the

@@ -27,6 +27,7 @@ std::string SavesFolder, LogsFolder, AILogsFolder, SettingsFolder, LocalStringsM
 std::string ExtBitmap, ExtHost, ExtScenario, ExtTurn, ExtOrders, ExtScript, ExtReplay;
 
 bool BaseFolderWritable = true;
+std::string FallbackFolder;
 bool BackgroundHosting = false;
 
 namespace {
@@ -46,6 +47,7 @@ public:
         Log({"UGlobVar.CreateFolders", "Fallback folder refused in", Plat::TempFolder(), "-", Why},
             sevWarning, true, false, 0);
     }
+    if (!FRoot.empty()) FallbackFolder = FRoot;
     return FRoot.empty() ? std::string() : FRoot + "\\" + Name;
   }
 
@@ -155,6 +157,8 @@ void CreateFolders() {
   std::string ProbeFolder = UserFolderMode ? UserFolder : ExePath;
   if (UserFolderMode) Plat::ForceFolders(UserFolder);
   TFallback Fallback;
+  FallbackFolder.clear();
+  const std::string Wanted = SavesFolder;
   BaseFolderWritable = ProbeWritable(ProbeFolder);
   if (!BaseFolderWritable) {
     SetLogsFolder(Fallback.Folder("Logs"));
@@ -172,7 +176,8 @@ void CreateFolders() {
 
   // 5.
   if (!Plat::FolderExists(LogsFolder) || !Plat::FolderExists(SavesFolder)) {
-    Log({"Unable to create log&save directories, location:", SavesFolder}, sevCritical);
+    Log({"Unable to create log&save directories, location:", Plat::ToNative(SavesFolder.empty() ? Wanted : SavesFolder)},
+        sevCritical);
     Application.Terminate();
   }
 }

@@ -33,6 +33,9 @@ extern std::string ExtBitmap, ExtHost, ExtScenario, ExtTurn, ExtOrders, ExtScrip
 // False when the write probe of CreateFolders failed: the executable's (or user) folder
 // cannot be written, and the Logs and Saves folders lie under the temporary folder.
 extern bool BaseFolderWritable;
+// The folder of the temporary folder private to the user that CreateFolders took for a folder
+// it could not make where it belongs ('' when it took none).
+extern std::string FallbackFolder;
 // True for the whole run of the background-hosting pass (no window is ever shown).
 extern bool BackgroundHosting;
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 
+#include "core/UGlobVar.h"
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
@@ -56,6 +57,7 @@ std::array<TChannel, LogChannelCount> Channels;
 // Set while a failing log file is being reported, so that the report's own lines and the
 // program-end steps do not try the file again.
 bool InAccessError = false;
+std::string FailedLogFile;
 
 const char* const CRLF = "\r\n";
 
@@ -94,12 +96,19 @@ const char* SeverityLabel(int32_t Severity) {
 }
 
 // A log file cannot be written: tell the user and stop at once.
-void AccessError() {
+void AccessError(const std::string& File) {
   if (InAccessError) return;
   InAccessError = true;
+  FailedLogFile = File;
   Plat::ShowMessage(LocalText("strAccessErrorPart1") + CRLF + CRLF + CRLF + LocalText("strAccessErrorPart2"));
   EndRun(TReportEnd::LogFileFailed);
   InAccessError = false;
+}
+
+// A value that is a whole path of the file system (in the program's form, it begins with its
+// separator) is written as the platform writes paths; any other value as it is.
+std::string ForReader(const std::string& Value) {
+  return Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\' ? Plat::ToNative(Value) : Value;
 }
 
 std::string Flatten(const std::string& S) {
@@ -121,7 +130,9 @@ std::string Flatten(const std::string& S) {
 void HeadlessDialogToLog(const Plat::TDialogRequest& Request, int32_t Answer) {
   std::string Text = Flatten(Request.Caption.empty() ? Request.Text : Request.Caption + ": " + Request.Text);
   if (InAccessError || Channels[0].FileName.empty()) {
-    std::fprintf(stderr, "Message box: %s [%s]\n", Text.c_str(), Plat::AnswerName(Answer).c_str());
+    // The hosting pass names the log that failed in its own line on standard error.
+    if (!(InAccessError && BackgroundHosting))
+      std::fprintf(stderr, "Message box: %s [%s]\n", Text.c_str(), Plat::AnswerName(Answer).c_str());
     return;
   }
   WriteLine({"Message box:", Text, "->", Plat::AnswerName(Answer)}, sevReport, false, true, 0);
@@ -151,10 +162,10 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
               sevWarning, false, true, 0);
     Channel = 0;
   }
-  std::string First = Values.empty() ? std::string() : Values[0].Text();
+  std::string First = Values.empty() ? std::string() : ForReader(Values[0].Text());
   if (PadFirst) First = PadText(First, 50, ' ');
   std::string Line = TimeOfDay() + " " + " " + First;
-  for (size_t I = 1; I < Values.size(); ++I) Line += " " + Values[I].Text();
+  for (size_t I = 1; I < Values.size(); ++I) Line += " " + ForReader(Values[I].Text());
 
   TChannel& C = Channels[static_cast<size_t>(Channel)];
   C.Started = true;
@@ -164,7 +175,7 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
     if (C.FileName.empty() || InAccessError)
       std::fprintf(stderr, "%s\n", Line.c_str());
     else if (!Plat::AppendFile(C.FileName, Line + CRLF))
-      AccessError();
+      AccessError(C.FileName);
     return;
   }
   C.Lines.push_back(std::move(Line));
@@ -179,7 +190,7 @@ void FlushChannel(int32_t Channel) {
   std::string Bytes;
   for (const std::string& L : C.Lines) Bytes += L + CRLF;
   if (!Plat::AppendFile(C.FileName, Bytes)) {
-    AccessError();
+    AccessError(C.FileName);
     return;
   }
   C.Lines.clear();
@@ -196,7 +207,7 @@ void DeleteLogFiles(int32_t Channel) {
   }
   const std::string& Name = Channels[static_cast<size_t>(Channel)].FileName;
   if (Name.empty() || !Plat::PathExists(Name)) return;
-  if (!Plat::DeleteFile(Name)) AccessError();
+  if (!Plat::DeleteFile(Name)) AccessError(Name);
 }
 
 void InitLogFiles() {
@@ -222,6 +233,8 @@ void EndLog() {
     C.HasBuffer = false;
   }
 }
+
+std::string FailedLogFileName() { return FailedLogFile; }
 
 std::string LogFileName(int32_t Channel) {
   return ValidChannel(Channel) ? Channels[static_cast<size_t>(Channel)].FileName : std::string();
@@ -282,7 +295,7 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
 
   TLogValues Labelled = Values;
   if (Labelled.empty()) Labelled.emplace_back(std::string());
-  Labelled[0] = TLogValue(std::string(SeverityLabel(Severity)) + "  " + Labelled[0].Text());
+  Labelled[0] = TLogValue(std::string(SeverityLabel(Severity)) + "  " + ForReader(Labelled[0].Text()));
   WriteLine(Labelled, Severity, PadFirst, ForceFlush, Channel);
 
   // 2.
@@ -292,7 +305,7 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   if (Severity >= sevError) ++ErrorCount;
 
   // 4.
-  const std::string File = LogFileName(ValidChannel(Channel) ? Channel : 0);
+  const std::string File = Plat::ToNative(LogFileName(ValidChannel(Channel) ? Channel : 0));
   if (TerminateOnCritical && Severity == sevCritical) {
     Plat::ShowMessage(LocalText("strCriticalErrorPart1") + CRLF + CRLF + LocalText("strCriticalErrorPart2") +
                       CRLF + File + CRLF + LocalText("strCriticalErrorPart3"));

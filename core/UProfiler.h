@@ -61,6 +61,8 @@ void EndLog();
 // The file a channel writes to ('' outside 0 .. 5); the settings start-up moves channels.
 std::string LogFileName(int32_t Channel);
 void SetLogFileName(int32_t Channel, const std::string& FileName);
+// The log file that could not be written, which ended the run ('' while none failed).
+std::string FailedLogFileName();
 // Lines of the channel not yet written out. Before InitLogFiles a channel has no file and
 // its lines go to standard error; after EndLog each line goes straight to its file.
 int32_t BufferedLineCount(int32_t Channel);

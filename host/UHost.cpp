@@ -233,7 +233,10 @@ bool THost::ProcessTurn() {
     if (Game.GetDataType() != hdtTurnFile) {
       // A scenario or a host file: the loaded world itself is hosted; a scenario is written
       // back over its own file at the end instead of new game files.
-      Log({"THost.ProcessTurn", "strNotATurn"}, sevReport);
+      const std::string NotATurn = LocalText("strNotATurn");
+      Log({"THost.ProcessTurn", NotATurn.empty() ? std::string("The loaded game is no turn file") : NotATurn,
+           "- its world is hosted as it is"},
+          sevReport);
       if (Game.GetDataType() == hdtScenario) TurnFileMode = false;
       return true;
     }

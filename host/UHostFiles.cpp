@@ -21,6 +21,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
+#include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
 #include "core/USettings.h"
@@ -942,7 +943,10 @@ bool WriteWithRetry(const std::string& FileName, const std::string& Text, bool Z
   Wait(1000);
   errno = 0;
   if (WriteGameText(FileName, Text, RetryZipped)) return true;
-  Log({"THost.GenerateTurnFiles", "strSaveLocked", FileName, std::strerror(errno)}, sevError);
+  const std::string Locked = LocalText("strSaveLocked");
+  Log({"THost.GenerateTurnFiles", Locked.empty() ? std::string("Unable to write") : Locked + ":", FileName,
+       std::strerror(errno)},
+      sevError);
   return false;
 }
 

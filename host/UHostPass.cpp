@@ -15,6 +15,7 @@
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/ULocalize.h"
 #include "database/UModuleData.h"
 #include "host/UHost.h"
 #include "host/UHostFiles.h"
@@ -27,6 +28,61 @@ namespace {
 const char* const NoWindowText =
     "No window yet: only the background-hosting pass is available (qor host <saved game>).";
 const char* const MissingGameText = "Saved Game does not exists...  Exiting.";
+
+const char* const UsageText =
+    "Usage: qor host <saved game>   host one turn of a saved game of the module's Saves folder\n"
+    "       qor --help | -h         show this text\n"
+    "       qor --version           show the version\n"
+    "\n"
+    "The module is the folder MXB beside the program, or the one named in ModPath.ini there.\n"
+    "The saved game is named from the module's Saves folder: qor host MXB_Sample/MXB_Sample.hst\n"
+    "Logs: <module>/Logs/!Main log.txt and !HostLog.txt beside the program (in the documents\n"
+    "folder with UserPath.ini; QOR-<user id>/Logs in the temporary folder when the program's\n"
+    "folder cannot be written). Every failure is also said in one line on standard error.\n"
+    "\n"
+    "Exit codes:\n"
+    "   0  the game was hosted\n"
+    "   1  a log file could not be written\n"
+    "   2  no saved game of that name in the Saves folder\n"
+    "   3  the saved game could not be loaded\n"
+    "   5  a question's default answer ended the run (unattended)\n"
+    "   6  the module's definitions failed to load\n"
+    "   7  the module folder does not exist\n"
+    "   8  the folders for logs and saves or another start-up step failed\n"
+    "   9  the game was loaded but its turn was not hosted\n"
+    "  10  another pass is hosting the same game\n"
+    "  64  a command line that asks for nothing of the above (this text on standard error)\n";
+
+// What failed and what it concerns, said once on standard error when the pass ends without
+// its job done; the cause of an exit code nobody named at the point of failure (a halt).
+struct TPassReport {
+  std::ostream* Err = nullptr;
+  std::string Subject;  // the file concerned: the module folder, then the saved game
+};
+TPassReport Report;
+
+std::string ExitCause(int32_t Code) {
+  switch (Code) {
+    case ExitLogFileFailed: return "a log file could not be written";
+    case ExitNoSavedGame: return "no saved game";
+    case ExitGameNotLoaded: return "the saved game could not be loaded";
+    case ExitCriticalReport: return "a critical report ended the run";
+    case ExitUnattendedAnswer: return "a question's default answer ended the unattended run";
+    case ExitLoadFailed: return "the module's definitions failed to load";
+    case ExitNoModuleFolder: return "the module folder does not exist";
+    case ExitStartupFailed: return "a start-up step failed";
+    case ExitHostingFailed: return "the turn was not hosted";
+    case ExitGameLocked: return "the game is being hosted by another pass";
+    default: return "the run ended with exit code " + std::to_string(Code);
+  }
+}
+
+// Where the main log lies, in the platform's form; '' before it holds a line.
+std::string MainLogForUser() {
+  const std::string File = LogFileName(0);
+  if (File.empty() || !Plat::FileExists(File)) return std::string();
+  return Plat::ToNative(File);
+}
 
 void Status(const TLogValues& Values) {
   TLogValues V{"BgHosting"};
@@ -74,11 +130,41 @@ bool IsPathInSaves(const std::string& Game) {
   return true;
 }
 
-// Says why the turn was not hosted: on standard error and in the log.
-int32_t NotHosted(int32_t Code, const std::string& Why, const std::string& Game) {
-  Status({Why, Game});
-  std::cerr << Why << " " << Game << std::endl;
+// Says why the pass ends without its job done: in the log (once it has one) and in one line
+// on standard error with the file concerned and the main log's place. Answers Code.
+int32_t Fail(int32_t Code, const std::string& Why, const std::string& File, bool ToLog = true) {
+  if (ToLog && !LogFileName(0).empty()) Status({Why, File});
+  std::ostream& Err = Report.Err ? *Report.Err : std::cerr;
+  Err << "qor: " << Why;
+  std::string Shown = Plat::ToNative(File);
+  while (Shown.size() > 1 && Shown.back() == '/') Shown.pop_back();
+  if (!Shown.empty()) Err << " " << Shown;
+  // A log that could not be written is the file named: no other log is to be read.
+  if (Code == ExitLogFileFailed) {
+    Err << std::endl;
+    return Code;
+  }
+  const std::string Log = MainLogForUser();
+  Err << (Log.empty() ? std::string(" (no log written)") : " (log: " + Log + ")") << std::endl;
   return Code;
+}
+
+// A saved game named with other letter cases than on disk: the names on disk, so that the
+// lock, the backups and the new files take them, never a second set of names beside them.
+// Parts that do not exist stay as given.
+std::string NamesOnDisk(const std::string& Game) {
+  const std::string Saves = Plat::Resolve(SavesFolder).string();
+  const std::string Found = Plat::Resolve(SavesFolder + "\\" + Game).string();
+  if (Found.size() <= Saves.size() + 1 || Found.compare(0, Saves.size(), Saves) != 0 || Found[Saves.size()] != '/')
+    return Game;
+  return Plat::FromNative(Found.substr(Saves.size() + 1));
+}
+
+// The game named on the command line, as the user reads it.
+std::string GameForUser(const std::string& Game) { return SavesFolder + "\\" + Game; }
+
+int32_t NotHosted(int32_t Code, const std::string& Why, const std::string& Game) {
+  return Fail(Code, Why, GameForUser(Game));
 }
 
 // Loads the saved game, hosts its turn day by day and writes the new files; the exit code.
@@ -121,7 +207,7 @@ int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
     if (!Ok || Host.Aborted || Host.Hosting) return NotHosted(ExitHostingFailed, "The turn was not hosted:", Game);
   }
   Status({"Turn hosted:", Turn, "- new turn:", GameSim->TurnNumber});
-  Out << "Hosted turn " << Turn << " of " << Game << " in " << DaysPerTurn << " days; new host and turn files in "
+  Out << "Hosted turn " << Turn << " of " << Plat::ToNative(Game) << " in " << DaysPerTurn << " days; new host and turn files in "
       << Plat::ToNative(Folder) << std::endl;
   return ExitDone;
 }
@@ -129,23 +215,34 @@ int32_t HostSavedGame(const std::string& Game, std::ostream& Out) {
 // The end of the pass: the game world, then the definitions, then the logs; the exit code.
 int32_t EndPass(int32_t Code) {
   Application.RunProgramEndSteps();
+  Report = TPassReport();
   return Code;
 }
 
 }  // namespace
 
-int32_t RunHostPass(std::ostream& Out) {
+int32_t RunHostPass(std::ostream& Out, std::ostream& Err) {
   BackgroundHosting = true;
   InstallReporterHooks();
-  const std::string Game = Application.ParamStr(2);
+  Report.Err = &Err;
+  // A halt (a log file that cannot be written, an unattended answer) ends the process at once:
+  // it is said on standard error first, as every other failure.
+  // The log has ended by then (or cannot be written): the line goes to standard error only.
+  Application.SetHaltHandler([Previous = Application.HaltHandler()](int32_t Code) {
+    const std::string Failed = FailedLogFileName();
+    if (Code != ExitDone)
+      Fail(Code, ExitCause(Code) + ":", Code == ExitLogFileFailed && !Failed.empty() ? Failed : Report.Subject, false);
+    if (Previous)
+      Previous(Code);
+    else
+      std::exit(Code);
+  });
+  std::string Game = Application.ParamStr(2);
   // A module folder that does not exist is not made up: nothing is created in its place.
   InitUserFolders();
   const std::string Module = ExePath + ModuleFolder;
-  if (!Plat::FolderExists(Module)) {
-    Status({"The module folder does not exist:", Module});
-    Out << "The module folder does not exist: " << Plat::ToNative(Module) << std::endl;
-    return EndPass(ExitNoModuleFolder);
-  }
+  Report.Subject = Module;
+  if (!Plat::FolderExists(Module)) return EndPass(Fail(ExitNoModuleFolder, "The module folder does not exist:", Module));
   InitPaths();
   int32_t Failed = ExitDone;
   if (!Application.Terminated()) {
@@ -157,6 +254,13 @@ int32_t RunHostPass(std::ostream& Out) {
       Banner();
       Status({"Data to Host:", Game});
       Stars();
+      // Logs and saves in the temporary folder are not where the user looks for them.
+      if (!FallbackFolder.empty()) {
+        const std::string Why = BaseFolderWritable ? "a folder beside the program cannot be made: it is made in"
+                                                   : "the program's folder cannot be written: logs and saves go to";
+        Status({Why, Plat::ToNative(FallbackFolder)});
+        Err << "qor: " << Why << " " << Plat::ToNative(FallbackFolder) << std::endl;
+      }
       Status({"Initializing..."});
       if (!Application.Terminated()) Failed = CreateDefinitions(Module);
     } catch (const std::exception& E) {
@@ -168,20 +272,23 @@ int32_t RunHostPass(std::ostream& Out) {
   }
   if (Failed != ExitDone) {
     Status({"The module could not be loaded.  Exiting."});
-    Out << "The module could not be loaded." << std::endl;
-    return EndPass(Failed);
+    return EndPass(Fail(Failed, "The module could not be loaded:", Module));
   }
   if (Application.Terminated()) {
-    // The reporter set why (a critical report, an unattended answer); else a start-up step.
+    // The reporter set why (a critical report, an unattended answer); else a start-up step:
+    // the folders for logs and saves could not be made.
     const int32_t Code = Application.ExitCode() != ExitDone ? Application.ExitCode() : ExitStartupFailed;
-    Out << "The hosting pass was ended before its job was done (exit code " << Code << ")." << std::endl;
-    return EndPass(Code);
+    const std::string Concerned = Code == ExitStartupFailed && (LogsFolder.empty() || SavesFolder.empty())
+                                      ? (UserFolderMode ? UserFolder : ExePath) + ModuleFolder + "Logs"
+                                      : Module;
+    return EndPass(Fail(Code, "The hosting pass was ended before its job was done: " + ExitCause(Code) + ":", Concerned));
   }
-  // No saved game to host: said on the log and the output, with the reason when there is one.
-  auto Missing = [&Out](const std::string& Why) {
+  Report.Subject = GameForUser(Game);
+  // No saved game to host: said on the log and standard error, with the reason when there is one.
+  auto Missing = [&Game](const std::string& Why) {
     Status(Why.empty() ? TLogValues{MissingGameText} : TLogValues{MissingGameText, Why});
-    Out << MissingGameText << (Why.empty() ? "" : " ") << Why << std::endl;
-    return EndPass(ExitNoSavedGame);
+    return EndPass(Fail(ExitNoSavedGame, Why.empty() ? std::string("no saved game:") : "no saved game (" + Why + "):",
+                        GameForUser(Game)));
   };
   if (!IsPathInSaves(Game)) return Missing("");
   // One pass at a time per game: a second one would build its next state in the same place.
@@ -190,7 +297,8 @@ int32_t RunHostPass(std::ostream& Out) {
   // so the folders on the way there are checked first (a link would lead it out).
   std::string Why;
   if (!CheckGameFolderParent(SavesFolder, Game, Why)) return Missing(Why);
-  const std::string FileName = SavesFolder + "\\" + Game;
+  Game = NamesOnDisk(Game);
+  std::string FileName = SavesFolder + "\\" + Game;
   const std::string Folder = FileName.substr(0, FileName.find_last_of("\\/"));
   // Nothing is made beside a game folder that does not exist (a mistyped name); a pass cut
   // between the two renames of a swap leaves only the folder's old state, which still counts.
@@ -199,20 +307,40 @@ int32_t RunHostPass(std::ostream& Out) {
   if (Lock.Acquire(Folder, Why) != TGameFolderLock::glLocked) return EndPass(NotHosted(ExitGameLocked, Why, Game));
   // A pass killed while it swapped the new files in leaves the old state beside the folder.
   RecoverGameFolder(Folder);
+  Game = NamesOnDisk(Game);
+  FileName = SavesFolder + "\\" + Game;
   if (!Plat::FileExists(FileName)) return Missing("");
   // Every file the pass writes lies in the game folder: a link on the way would lead it out.
   if (!CheckGamePath(SavesFolder, Game, Why)) return Missing(Why);
   return EndPass(HostSavedGame(Game, Out));
 }
 
-int32_t QorMain(std::ostream& Out) {
+int32_t QorMain(std::ostream& Out, std::ostream& Err) {
   // A write beyond the process's file-size limit fails (EFBIG, reported like a full disk)
   // instead of killing the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
   InstallReporterHooks();
-  if (Application.ParamCount() == 2 && SameText(Application.ParamStr(1), "host")) return RunHostPass(Out);
-  // The window's start-up takes the module folder from the command line first.
-  SetModuleFolderFromParams();
-  Out << NoWindowText << std::endl;
-  return 0;
+  const int32_t Count = Application.ParamCount();
+  const std::string First = Application.ParamStr(1);
+  if (Count == 0 || First == "--help" || First == "-h") {
+    Out << UsageText;
+    return ExitDone;
+  }
+  if (First == "--version") {
+    Out << EngineVersion << std::endl;
+    return ExitDone;
+  }
+  if (SameText(First, "host")) {
+    if (Count == 2) return RunHostPass(Out, Err);
+    Err << (Count == 1 ? "qor: host needs the saved game to host\n" : "qor: host takes one saved game\n") << UsageText;
+    return ExitUsage;
+  }
+  // The window's commands: the module folder from the command line; there is no window yet.
+  if ((Count == 2 && SameText(First, "modpath")) || UpperCase(First).find("MOD") != std::string::npos) {
+    SetModuleFolderFromParams();
+    Err << "qor: " << NoWindowText << std::endl;
+    return ExitUsage;
+  }
+  Err << "qor: unknown command: " << First << "\n" << UsageText;
+  return ExitUsage;
 }

@@ -61,9 +61,12 @@ protected:
 
 TEST_F(StartUpTest, HostPassWithoutAGameEndsWithTheMissingGameText) {
   Application.SetParams({"HOST", "Missing.hst"});
-  std::ostringstream Out;
-  EXPECT_EQ(QorMain(Out), ExitNoSavedGame);
-  EXPECT_EQ(Out.str(), "Saved Game does not exists...  Exiting.\n");
+  std::ostringstream Out, Err;
+  EXPECT_EQ(QorMain(Out, Err), ExitNoSavedGame);
+  EXPECT_EQ(Out.str(), "");
+  // One line naming the game as the user reads it, and the log.
+  EXPECT_EQ(Err.str(), "qor: no saved game: " + (Exe / "MXB" / "Saves" / "Missing.hst").string() + " (log: " +
+                           (Exe / "MXB" / "Logs" / "!Main log.txt").string() + ")\n");
   // The folder layout was built; the settings start-up moved the main log into the Logs
   // folder, which holds the text.
   EXPECT_TRUE(fs::is_directory(Exe / "MXB" / "Saves"));
@@ -85,17 +88,48 @@ TEST_F(StartUpTest, HostPassStopsWhenTheFolderLayoutFails) {
   std::string Keep = Old ? Old : "";
   setenv("TMPDIR", NotAFolder.c_str(), 1);
   Application.SetParams({"host", "game.hst"});
-  std::ostringstream Out;
-  int32_t Code = QorMain(Out);
+  std::ostringstream Out, Err;
+  int32_t Code = QorMain(Out, Err);
   if (Old)
     setenv("TMPDIR", Keep.c_str(), 1);
   else
     unsetenv("TMPDIR");
   EXPECT_EQ(Code, ExitStartupFailed);
-  EXPECT_EQ(Out.str(), "The hosting pass was ended before its job was done (exit code 8).\n");
+  EXPECT_EQ(Out.str(), "");
+  // The folder that could not be made is named; no log was written.
+  EXPECT_EQ(Err.str(), "qor: The hosting pass was ended before its job was done: a start-up step failed: " +
+                           (Exe / "MXB" / "Logs").string() + " (no log written)\n");
   EXPECT_TRUE(Application.Terminated());
   ASSERT_EQ(Answers.Requests.size(), 1u);
   EXPECT_NE(Answers.Requests[0].Text.find("Unable to create log&save directories"), std::string::npos);
+}
+
+// A Logs folder that cannot be made beside the program: the logs go to the user's private
+// folder of the temporary folder, and the pass says where, on standard error and in the log.
+TEST_F(StartUpTest, LogsInThePrivateTemporaryFolderAreSaid) {
+  { std::ofstream(Exe / "MXB" / "Logs") << "x"; }
+  const fs::path Tmp = Root / "tmp";
+  fs::create_directories(Tmp);
+  const char* Old = std::getenv("TMPDIR");
+  std::string Keep = Old ? Old : "";
+  setenv("TMPDIR", Tmp.c_str(), 1);
+  Application.SetParams({"host", "Missing.hst"});
+  std::ostringstream Out, Err;
+  const int32_t Code = QorMain(Out, Err);
+  if (Old)
+    setenv("TMPDIR", Keep.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(Code, ExitNoSavedGame);
+  const fs::path Private = Tmp / ("QOR-" + std::to_string(::getuid()));
+  const std::string Said = "a folder beside the program cannot be made: it is made in " + Private.string();
+  EXPECT_NE(Err.str().find("qor: " + Said + "\n"), std::string::npos) << Err.str();
+  // The failure's line names the log where it lies.
+  EXPECT_NE(Err.str().find("(log: " + (Private / "Logs" / "!Main log.txt").string() + ")"), std::string::npos)
+      << Err.str();
+  std::string Log;
+  ASSERT_TRUE(Plat::ReadFile((Private / "Logs" / "!Main log.txt").string(), Log));
+  EXPECT_NE(Log.find(Said), std::string::npos) << Log;
 }
 
 // Answers No to every question, the default to every other box.
@@ -113,9 +147,11 @@ TEST_F(StartUpTest, HostPassEndsWithTheLoadFailureWhenTheRunGoesOn) {
   TNoToQuestions No;
   Plat::SetDialogAnswerer(&No);
   Application.SetParams({"host", "MXB_Sample.hst"});
-  std::ostringstream Out;
-  EXPECT_EQ(QorMain(Out), ExitLoadFailed);
-  EXPECT_EQ(Out.str(), "The module could not be loaded.\n");
+  std::ostringstream Out, Err;
+  EXPECT_EQ(QorMain(Out, Err), ExitLoadFailed);
+  EXPECT_EQ(Out.str(), "");
+  EXPECT_EQ(Err.str().rfind("qor: The module could not be loaded: " + (Exe / "MXB").string() + " (log: ", 0), 0u)
+      << Err.str();
   EXPECT_FALSE(Application.Halted());
   std::string Log;
   ASSERT_TRUE(Plat::ReadFile((Exe / "MXB" / "Logs" / "!Main log.txt").string(), Log));
@@ -125,22 +161,44 @@ TEST_F(StartUpTest, HostPassEndsWithTheLoadFailureWhenTheRunGoesOn) {
   EXPECT_EQ(Log.find("TListUnitDefs.Create"), std::string::npos);
 }
 
-TEST_F(StartUpTest, WithoutHostOnlyTheHostingPassIsAvailable) {
+// The command line: help and version on standard output with exit 0; anything the program
+// cannot run, the window's commands included, gets the usage text (or the reason) on standard
+// error and the usage exit code; nothing is started for them.
+TEST_F(StartUpTest, CommandLineWithoutAHostPass) {
   struct TCase {
     std::vector<std::string> Params;
-    const char* Module;
+    int32_t Code;
+    const char* Out;     // a text of standard output ('' when it must be empty)
+    const char* Err;     // a text of standard error ('' when it must be empty)
+    const char* Module;  // the module folder taken
   };
   const TCase Cases[] = {
-      {{}, ""},
-      {{"modpath", "Other"}, "Other\\"},
-      {{"host"}, ""},
+      {{}, ExitDone, "Usage: qor host <saved game>", "", ""},
+      {{"--help"}, ExitDone, "Exit codes:", "", ""},
+      {{"-h"}, ExitDone, "  64  ", "", ""},
+      {{"--version"}, ExitDone, "Qor engine 1.0\n", "", ""},
+      {{"host"}, ExitUsage, "", "qor: host needs the saved game to host\nUsage: qor host", ""},
+      {{"host", "a.hst", "b.hst"}, ExitUsage, "", "qor: host takes one saved game\nUsage:", ""},
+      {{"hots", "a.hst"}, ExitUsage, "", "qor: unknown command: hots\nUsage:", ""},
+      {{"--hepl"}, ExitUsage, "", "qor: unknown command: --hepl\n", ""},
+      {{"modpath", "Other"}, ExitUsage, "", "only the background-hosting pass is available", "Other\\"},
   };
   for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Params.empty() ? std::string("(none)") : C.Params[0]);
     ModuleFolder.clear();
     Application.SetParams(C.Params);
-    std::ostringstream Out;
-    EXPECT_EQ(QorMain(Out), 0);
-    EXPECT_NE(Out.str().find("only the background-hosting pass is available"), std::string::npos);
+    std::ostringstream Out, Err;
+    EXPECT_EQ(QorMain(Out, Err), C.Code);
+    if (*C.Out) {
+      EXPECT_NE(Out.str().find(C.Out), std::string::npos) << Out.str();
+    } else {
+      EXPECT_EQ(Out.str(), "");
+    }
+    if (*C.Err) {
+      EXPECT_NE(Err.str().find(C.Err), std::string::npos) << Err.str();
+    } else {
+      EXPECT_EQ(Err.str(), "");
+    }
     EXPECT_EQ(ModuleFolder, C.Module);
   }
   EXPECT_FALSE(fs::exists(Exe / "MXB" / "Logs"));  // nothing was started

@@ -377,7 +377,9 @@ TEST_F(WeatherTest, SectionLinesThatAreRefusedOrSkipped) {
     if (C.Region >= 0) Want[static_cast<size_t>(C.Region)] = C.Code;
     EXPECT_EQ(Codes(), Want);
     EXPECT_EQ(Warnings(), *C.Report ? 1 : 0) << AllLog();
-    if (*C.Report) EXPECT_EQ(CountLines({"[Warning  ]", "TWeather.UnSerialize", C.Report}), 1);
+    if (*C.Report) {
+      EXPECT_EQ(CountLines({"[Warning  ]", "TWeather.UnSerialize", C.Report}), 1);
+    }
   }
   // A region beyond the map, or beyond 32 bits: an error, the codes read so far kept.
   for (const char* Line : {"9R9 = 1", "99999999999R = 1"}) {

@@ -13,6 +13,7 @@
 #include "core/UCrashReport.h"
 #include "core/UGlobVar.h"
 #include "core/ZuProcFiles.h"
+#include "platform/UFileSystem.h"
 #include "platform/UZipArchive.h"
 #include "test_zip_util.h"
 
@@ -270,7 +271,8 @@ TEST_F(CrashReportTest, WithoutAMailProgramTheArchivesPlaceIsShown) {
   EXPECT_TRUE(fs::exists(Exe / "QorCrashInfo.zip"));
   ASSERT_EQ(Answers.Requests.size(), 1u);
   EXPECT_NE(Answers.Requests[0].Text.find(Archive()), std::string::npos) << Answers.Requests[0].Text;
-  EXPECT_NE(LogText().find("the crash report lies in " + Archive()), std::string::npos);
+  // In the log the path is in the platform's form.
+  EXPECT_NE(LogText().find("the crash report lies in " + Plat::ToNative(Archive())), std::string::npos);
 }
 
 }  // namespace

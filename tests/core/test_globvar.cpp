@@ -254,8 +254,9 @@ TEST_F(GlobVarTest, NoLogsOrSavesFolderAnywhereIsCritical) {
   setenv("TMPDIR", (Root / "notafolder").c_str(), 1);
   InitPaths();
   ASSERT_EQ(Answers.Requests.size(), 1u);  // DebugLevel is 1 at start-up: the values are shown
+  // The folder that could not be made, as the platform writes it.
   EXPECT_EQ(Answers.Requests[0].Text,
-            " Unable to create log&save directories, location: " + SavesFolder);
+            " Unable to create log&save directories, location: " + (Root / "ReadOnly" / "bin" / "MXB" / "Saves").string());
   EXPECT_TRUE(Application.Terminated());
   EXPECT_FALSE(Application.Halted());
 }

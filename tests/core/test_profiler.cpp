@@ -408,7 +408,7 @@ TEST_F(ProfilerTest, CriticalWithTerminateOnCriticalShowsTheTextAndAsksToTermina
   SetLocalText("strCriticalErrorPart3", "P3");
   Log({"TModels.Load", "broken"}, sevCritical, true, false, 3);
   ASSERT_EQ(Answers.Requests.size(), 1u);
-  EXPECT_EQ(Answers.Requests[0].Text, "P1\r\n\r\nP2\r\n" + LogFileName(3) + "\r\nP3");
+  EXPECT_EQ(Answers.Requests[0].Text, "P1\r\n\r\nP2\r\n" + Plat::ToNative(LogFileName(3)) + "\r\nP3");
   EXPECT_EQ(Answers.Requests[0].Buttons, Plat::mbOK);
   EXPECT_TRUE(Application.Terminated());
   EXPECT_FALSE(Application.Halted());
@@ -431,7 +431,7 @@ TEST_F(ProfilerTest, CriticalWithoutTerminateAsksFullDebugFromTheSecondOn) {
   Answers.Push(Plat::mrNo);
   Log({"C2"}, sevCritical);
   ASSERT_EQ(Answers.Requests.size(), 1u);
-  EXPECT_EQ(Answers.Requests[0].Text, "FULLDEBUG:\\n\\rPart1\r\nPart2\n\r" + LogFileName(0) +
+  EXPECT_EQ(Answers.Requests[0].Text, "FULLDEBUG:\\n\\rPart1\r\nPart2\n\r" + Plat::ToNative(LogFileName(0)) +
                                           "\r\nPart3\n\r\n\rPart4");
   EXPECT_TRUE(HaltCodes.empty());
   EXPECT_FALSE(Application.Terminated());

@@ -4,6 +4,7 @@
 #include "core/ULocalize.h"
 #include "core/USettings.h"
 #include "core/USysInfo.h"
+#include "platform/UFileSystem.h"
 #include "test_settings_util.h"
 
 using settest::TSettingsTest;
@@ -82,7 +83,8 @@ TEST_F(StartUp, GoldenMainLogAndEmptiedLogsFolder) {
   FlushChannel(0);
   std::vector<std::string> Log = settest::LogLines(Dir / "Out/Logs/!Main log.txt");
   auto Padded = [](const std::string& S) { return PadText("(Reporting)  " + S, 50, ' '); };
-  const std::string Strings = SettingsFolder + "\\LocalStrings.csv";
+  // A path in the log is in the platform's form.
+  const std::string Strings = Plat::ToNative(SettingsFolder + "\\LocalStrings.csv");
   std::vector<std::string> Golden = {
       "(Reporting)  User: " + USysInfo::GetUserName() + " Computer: " + USysInfo::GetComputerName(),
       Padded("Loading general settings"),
