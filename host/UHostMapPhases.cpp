@@ -541,15 +541,18 @@ bool THost::BuildStructures() {
           TStructure* S = V->RegionStructures->Get(K);
           TStrucDef* Def = S->GetStrucDef();
           if (!Def) continue;
-          if (S->IsConstructionPending() || S->IsInConstruction()) {
+          // A definition of DayCost 0 makes every complete structure "pending" (its days left
+          // equal its cost): only one with days left is under construction.
+          if ((S->IsConstructionPending() || S->IsInConstruction()) && S->DaysLeft > 0) {
             S->DaysLeft = std::max(0, S->DaysLeft - 1);
             if (S->IsActive()) S->UpdateActive(false);
             if (!S->IsCompleted()) continue;
             S->UpdateActive(true);
             HostLog({"Faction, Region", F->GetName(), V->GetName(), "Structure complete", Def->Name});
             F->Events.MakeStrucFinishedEvent(V->UID, Def->Name, Day);
+            // (attribute parameters are numbered from 1: the word after the tag)
             if (Def->HasAttribute("*LevelUp*")) {
-              const std::string Tag = Def->GetAttributeParam("*LevelUp*", 0);
+              const std::string Tag = Def->GetAttributeParam("*LevelUp*", 1);
               for (int32_t J = 0; J < V->RegionStructures->Count(); ++J) {
                 TStructure* T = V->RegionStructures->Get(J);
                 const TStrucDef* TD = T->GetStrucDef();
@@ -558,8 +561,8 @@ bool THost::BuildStructures() {
               ToRemove.push_back(S);
             }
             if (Def->HasAttribute("*ConvertOther*")) {
-              const std::string From = Def->GetAttributeParam("*ConvertOther*", 0);
-              const std::string To = Def->GetAttributeParam("*ConvertOther*", 1);
+              const std::string From = Def->GetAttributeParam("*ConvertOther*", 1);
+              const std::string To = Def->GetAttributeParam("*ConvertOther*", 2);
               const TStrucDef* Target = StrucDefs && !To.empty() ? StrucDefs->GetByAttribute(To) : nullptr;
               if (Target)
                 for (int32_t J = 0; J < V->RegionStructures->Count(); ++J) {
@@ -581,7 +584,7 @@ bool THost::BuildStructures() {
             if (Def->HasAttribute("*AddDynGraphic*") && W.RegionCmns) {
               auto P = [&](int32_t N) { return Def->GetAttributeParam("*AddDynGraphic*", N); };
               auto PI = [&](int32_t N) { return Def->GetAttributeParamInt("*AddDynGraphic*", N); };
-              W.RegionCmns->AddDynGraphic(V->UID, P(0), P(1), PI(2), PI(3), PI(4), P(5));
+              W.RegionCmns->AddDynGraphic(V->UID, P(1), P(2), PI(3), PI(4), PI(5), P(6));
             }
           } else if (S->IsCompleted() && S->UpgradeOrder > 0 && (Def->UpgradeTo1 != -1 || Def->UpgradeTo2 != -1) &&
                      F->HasGeneration(Def->Generation)) {
