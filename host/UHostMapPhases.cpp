@@ -1,5 +1,4 @@
-// The daily map phases of a hosted turn (Parts 7.122, 7.125, 7.126, 7.127, 7.129, 7.130,
-// 7.132): the path-finder links rebuilt, structures built, timed special orders counted down,
+// The daily map phases of a hosted turn: the path-finder links rebuilt, structures built, timed special orders counted down,
 // stacks marched, region control moved, structures captured and burned, fleets ejected, and
 // the per-step special orders carried out. The driver's tables in UHost.cpp run them.
 //
@@ -50,7 +49,7 @@ bool OnMap(int32_t RegionUID) {
   return M && RegionUID >= 0 && RegionUID < M->Count();
 }
 
-// The five scorched-earth levels of a faction (Part 5.209): the fields of its record's line
+// The five scorched-earth levels of a faction: the fields of its record's line
 // 28 when it holds five or more, else the levels the scripts set on the faction.
 std::array<int32_t, 5> ScorchedEarthLevels(const TFaction& F) {
   const std::string& Line = F.TextLine.size() > 28 ? F.TextLine[28] : std::string();
@@ -114,7 +113,7 @@ void EjectGroupsWithoutStructure(TRegionCmn& C) {
 
 }  // namespace
 
-// ---- Part 7.132: path-finder links and fleets -----------------------------------------------
+// ---- path-finder links and fleets -----------------------------------------------------------
 
 bool THost::RebuildPathfindersNodes() {
   try {
@@ -155,10 +154,14 @@ bool THost::CheckFleets() {
   }
 }
 
-// ---- Part 7.122: daily movement -------------------------------------------------------------
+// ---- daily movement -------------------------------------------------------------------------
 
 bool THost::MoveGroups() {
-  std::string Step;
+  // The step label of the exception report, made only when one is caught: the group and the
+  // operation it was in (the removal pass keeps its own text).
+  const TGroup* StepGroup = nullptr;
+  const char* StepPart = "";
+  std::string StepText;
   try {
     HostLog({"Starting MoveGroups"});
     TWorld& W = Game.World();
@@ -171,8 +174,8 @@ bool THost::MoveGroups() {
       F->UpdateSpecOrderTotals();
       for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
         TGroup* G = F->Groups.Get(I);
-        const std::string Label = std::to_string(G->UID) + " " + G->GetName();
-        Step = Label;
+        StepGroup = G;
+        StepPart = "";
         if (!OnMap(G->StartSubSpace) || !G->pStartRegion()) {
           HostLog({"Faction", F->GetName(), "Group", G->GetName(), "Group without region view:",
                    G->StartSubSpace});
@@ -187,7 +190,7 @@ bool THost::MoveGroups() {
           }
         }
         if (Day == 1) {
-          Step = Label + " | CheckSynchMoveDelay";
+          StepPart = " | CheckSynchMoveDelay";
           G->SyncCoordinatedMove();
         }
         // Entering the structure of its region (order 1).
@@ -206,13 +209,13 @@ bool THost::MoveGroups() {
           continue;
         }
         if (G->IsFixedOrStatic(false, 0)) continue;
-        Step = Label + " | UpdateInterceptTarget";
+        StepPart = " | UpdateInterceptTarget";
         if (G->UpdateInterceptTarget(Day)) {
           Removal.push_back(G);
           continue;
         }
         if (!G->IsMoving()) continue;
-        Step = Label + " | GetNextSubSpaceUID";
+        StepPart = " | GetNextSubSpaceUID";
         const int32_t Next = G->GetNextSubSpaceUID();
         TRegion* NextView = OnMap(Next) ? F->Regions.Fetch(Next, true) : nullptr;
         if (!NextView) {
@@ -223,7 +226,7 @@ bool THost::MoveGroups() {
           continue;
         }
         const int32_t LinkState = G->GetLinkState();
-        Step = Label + " | MoveTowardDestination";
+        StepPart = " | MoveTowardDestination";
         if (!G->MoveTowardDestination(Day)) {
           if (!G->IsMoving())
             HostLog({"Faction", F->GetName(), "Group", G->GetName(), "Path dropped: the step to", Next,
@@ -236,12 +239,12 @@ bool THost::MoveGroups() {
                  "at day:", Day, "Destination:", DestName});
         if (Next == G->EndSubSpace) F->Events.MakeGroupArrivedEvent(G->GetName(), Next, Day);
         const int32_t Left = G->StartSubSpace;
-        Step = Label + " | SetGroupHome";
+        StepPart = " | SetGroupHome";
         NextView->SetGroupHome(G);
         // (the arrival display of an enemy's stack waits "FocusDelay" on a screen; headless,
         // there is none)
         G->SyncCoordinatedMove();
-        Step = Label + " | TriggerGameRulesOnArrival";
+        StepPart = " | TriggerGameRulesOnArrival";
         if (G->CheckRegionEntry()) {
           Removal.push_back(G);
         } else {
@@ -253,23 +256,26 @@ bool THost::MoveGroups() {
       for (auto It = Removal.rbegin(); It != Removal.rend(); ++It) {
         TGroup* G = *It;
         if (Gone.count(G) || F->Groups.IndexOf(G) < 0) continue;
-        Step = "Removing " + std::to_string(G->UID) + " " + G->GetName();
+        StepGroup = nullptr;
+        StepText = "Removing " + std::to_string(G->UID) + " " + G->GetName();
         TGroup* Victim = G;
         if (F->KillGroup(Victim, true)) Gone.insert(G);
       }
       Removal.clear();
+      StepGroup = nullptr;
     }
     if (Cmns)
       for (int32_t R : Refresh) Cmns->Update(R, 16);
     HostLog({"Ending MoveGroups"});
     return true;
   } catch (const std::exception& E) {
-    Log({"THost.MoveGroups", "Exception caught:", std::string(E.what()) + " " + Step}, sevError);
+    if (StepGroup) StepText = std::to_string(StepGroup->UID) + " " + StepGroup->GetName() + StepPart;
+    Log({"THost.MoveGroups", "Exception caught:", std::string(E.what()) + " " + StepText}, sevError);
     return false;
   }
 }
 
-// ---- Part 7.125: region control -------------------------------------------------------------
+// ---- region control -------------------------------------------------------------------------
 
 bool THost::ChangeControl() {
   try {
@@ -334,7 +340,7 @@ bool THost::ChangeControl() {
   }
 }
 
-// ---- Part 7.126: capture of structures ------------------------------------------------------
+// ---- capture of structures ------------------------------------------------------------------
 
 bool THost::ChangeStrucOwner() {
   int32_t Region = -1;
@@ -461,7 +467,7 @@ bool THost::ChangeStrucOwner() {
   }
 }
 
-// ---- Part 7.127: pillage --------------------------------------------------------------------
+// ---- pillage --------------------------------------------------------------------------------
 
 bool THost::CheckPillagers() {
   std::string Step = "Init";
@@ -525,7 +531,7 @@ bool THost::CheckPillagers() {
   }
 }
 
-// ---- Part 7.129: construction and upgrades --------------------------------------------------
+// ---- construction and upgrades --------------------------------------------------------------
 
 bool THost::BuildStructures() {
   try {
@@ -628,7 +634,7 @@ bool THost::BuildStructures() {
   }
 }
 
-// ---- Part 7.130: timed and per-step special orders ------------------------------------------
+// ---- timed and per-step special orders ------------------------------------------------------
 
 bool THost::CheckTimeUsingSpecOrders() {
   std::string Step;

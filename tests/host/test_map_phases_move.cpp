@@ -1,4 +1,4 @@
-// The host's daily movement (Part 7.122) and path-finder links (Part 7.132) on the movement
+// The host's daily movement and path-finder links on the movement
 // map of the forces tests: arrivals on the day the costs give, waypoints and arrival events,
 // the stacks that stay, plans made again on day 1, entering a city, and the bad paths.
 #include "database/UStrucDef.h"

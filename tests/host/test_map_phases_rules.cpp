@@ -1,6 +1,5 @@
-// The host's daily map phases on a row of regions with structures: region control (Part
-// 7.125), capture of structures (Part 7.126), pillage (Part 7.127), construction (Part
-// 7.129), the timed and per-step special orders (Part 7.130), and bad input.
+// The host's daily map phases on a row of regions with structures: region control, capture of
+// structures, pillage, construction, the timed and per-step special orders, and bad input.
 #include "database/UMerchandise.h"
 #include "database/UStrucDef.h"
 #include "regions/UStructures.h"
@@ -325,8 +324,8 @@ TEST_F(MapRulesTest, AnUpgradeThatCannotBePaidIsDropped) {
 // ---- timed and per-step orders --------------------------------------------------------------
 
 TEST_F(MapRulesTest, AFortRazingStartedOnDayOneCompletesOnDaySixteenAndTheStackMovesTheDayAfter) {
-  // The Part's edge cases say day 15; its steps (delay 15 set on day 1, counted down from day
-  // 2, the effect on the day the delay is 1) give day 16.
+  // Day 16, not 15: the delay of 15 is set on day 1, counted down from day 2, and the razing
+  // comes on the day the delay is 1.
   Build(South, 3, sdFort);
   StrucDefs->Get(sdFort)->NoRazeLevel = 5;
   TGroup* G = Army(North, 3, {Line});
