@@ -20,6 +20,7 @@
 //
 // "bench_mapphases --rounds N" sets the number of rounds (3 by default); "--only N" runs the
 // world of N regions alone.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -291,9 +292,11 @@ void Line(const std::string& Label, const std::vector<double>& A, const std::vec
   std::vector<double> Ratios;
   for (size_t I = 0; I < A.size(); ++I) Ratios.push_back(B[I] > 0 ? A[I] / B[I] : 0);
   const double Ratio = bench::Median(Ratios);
-  std::printf("%-46s %s %9.2f %s  %s %9.2f %s  ratio median %.3f (aim %.1f: %s)  load %s\n", Label.c_str(), NameA,
-              bench::Median(A), Unit, NameB, bench::Median(B), Unit, Ratio, Aim, Ratio <= Aim ? "met" : "NOT met",
-              bench::LoadAverage().c_str());
+  std::printf("%-46s %s %9.2f %s  %s %9.2f %s  ratio median %.3f min %.3f max %.3f (aim %.1f: %s)  rounds %zu  "
+              "load %s\n",
+              Label.c_str(), NameA, bench::Median(A), Unit, NameB, bench::Median(B), Unit, Ratio,
+              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()), Aim,
+              Ratio <= Aim ? "met" : "NOT met", Ratios.size(), bench::LoadAverage().c_str());
   std::fflush(stdout);
 }
 

@@ -264,8 +264,15 @@ bool THost::MoveGroups() {
       Removal.clear();
       StepGroup = nullptr;
     }
-    if (Cmns)
-      for (int32_t R : Refresh) Cmns->Update(R, 16);
+    // A region refreshed once is refreshed: nothing changes between two of these updates.
+    if (Cmns) {
+      std::vector<bool> Done(static_cast<size_t>(Cmns->Count()), false);
+      for (int32_t R : Refresh)
+        if (R >= 0 && R < Cmns->Count() && !Done[static_cast<size_t>(R)]) {
+          Done[static_cast<size_t>(R)] = true;
+          Cmns->Update(R, 16);
+        }
+    }
     HostLog({"Ending MoveGroups"});
     return true;
   } catch (const std::exception& E) {
