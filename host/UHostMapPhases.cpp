@@ -176,7 +176,8 @@ bool THost::MoveGroups() {
         TGroup* G = F->Groups.Get(I);
         StepGroup = G;
         StepPart = "";
-        if (!OnMap(G->StartSubSpace) || !G->pStartRegion()) {
+        if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace) ||
+            !F->Regions.Find(G->StartSubSpace)) {
           HostLog({"Faction", F->GetName(), "Group", G->GetName(), "Group without region view:",
                    G->StartSubSpace});
           continue;
@@ -656,8 +657,8 @@ bool THost::CheckTimeUsingSpecOrders() {
         if (I >= F->Groups.Count()) continue;
         TGroup* G = F->Groups.Get(I);
         const std::string Label = std::to_string(G->UID) + " " + G->GetName();
-        if (!OnMap(G->StartSubSpace)) continue;
-        TRegion* V = G->pStartRegion();
+        if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
+        TRegion* V = F->Regions.Find(G->StartSubSpace);
         TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
         Step = Label + " - consistency check";
         G->SkipMoveDay = 0;
@@ -803,7 +804,7 @@ bool THost::CheckSpecOrdersByStep() {
       for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
         if (I >= F->Groups.Count()) continue;
         TGroup* G = F->Groups.Get(I);
-        if (!OnMap(G->StartSubSpace)) continue;
+        if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
         const int32_t R = G->StartSubSpace;
         ExportStep = 10;
         if (G->HasSpecOrder(33) && !G->CanUseSpecOrder(33)) G->SetSpecOrder(33, false, false);

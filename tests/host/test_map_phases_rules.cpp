@@ -382,4 +382,34 @@ TEST_F(MapRulesTest, DestructionHappensOnDayDWithChanceDOverThirtyAndSurelyOnDay
   EXPECT_LT(ByTen, 40);
 }
 
+
+// ---- bad input ------------------------------------------------------------------------------
+
+TEST_F(MapRulesTest, StacksOffTheMapAndUnknownTransportLevelsAreLoggedAndPassedOver) {
+  TGroup* OffMap = StackOf(North, {Line}, 3);
+  OffMap->Editing = 1;
+  OffMap->StartSubSpace = OffMap->EndSubSpace = 99;
+  OffMap->Editing = 0;
+  TGroup* OtherMap = StackOf(North, {Line}, 3);
+  OtherMap->Editing = 1;
+  OtherMap->StartGameSpace = 5;
+  OtherMap->Editing = 0;
+  TGroup* Rail = Army(North, 4, {Line});
+  World->RegionCmns->Fetch(4)->TransportLvl = 7;
+  Rail->SetSpecOrder(22, true, false);
+  Rail->WaitDelay = 1;
+  for (int32_t D = 1; D <= 3; ++D) {
+    SetDay(D);
+    World->Host.Resolving = true;
+    EXPECT_TRUE(Host->CheckTimeUsingSpecOrders());
+    EXPECT_TRUE(Host->MoveGroups());
+    EXPECT_TRUE(Host->CheckSpecOrdersByStep());
+    World->Host.Resolving = false;
+  }
+  EXPECT_EQ(HostLog->Count("Group without region view:"), 6);
+  if (Rail->CanUseSpecOrder(22)) EXPECT_EQ(HostLog->Count("Unknown TransportLvl"), 1);
+  EXPECT_EQ(World->RegionCmns->Fetch(4)->TransportLvl, 7);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
 }  // namespace
