@@ -407,7 +407,9 @@ TEST_F(MapRulesTest, StacksOffTheMapAndUnknownTransportLevelsAreLoggedAndPassedO
     World->Host.Resolving = false;
   }
   EXPECT_EQ(HostLog->Count("Group without region view:"), 6);
-  if (Rail->CanUseSpecOrder(22)) EXPECT_EQ(HostLog->Count("Unknown TransportLvl"), 1);
+  if (Rail->CanUseSpecOrder(22)) {
+    EXPECT_EQ(HostLog->Count("Unknown TransportLvl"), 1);
+  }
   EXPECT_EQ(World->RegionCmns->Fetch(4)->TransportLvl, 7);
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
