@@ -90,10 +90,6 @@ bool StillListed(const TRegionCmn& C, const TStructure* S) {
   return false;
 }
 
-void UpdateCommon(TWorld& W, int32_t RegionUID) {
-  if (W.RegionCmns && RegionUID >= 0 && RegionUID < W.RegionCmns->Count()) W.RegionCmns->Update(RegionUID, 16);
-}
-
 // What disbanding the group gives back: the costs of its elements' models.
 TAssetVector DisbandValue(TGroup& G) {
   TAssetVector V{};

@@ -83,7 +83,9 @@ TEST_F(MapRulesTest, ControlActsEveryFifthDayAndAGainFromNothingJumpsToContested
     SetDay(D);
     ASSERT_TRUE(Host->ChangeControl());
     if (ControlOf(North, 3) != Before) Changed.push_back(D);
-    if (D == 5) EXPECT_GE(ControlOf(North, 3), ctlContested);
+    if (D == 5) {
+      EXPECT_GE(ControlOf(North, 3), ctlContested);
+    }
     Before = ControlOf(North, 3);
   }
   EXPECT_FALSE(Changed.empty());
