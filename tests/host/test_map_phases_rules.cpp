@@ -280,7 +280,9 @@ TEST_F(MapRulesTest, AStructureOfThreeDaysStartedOnDayOneCompletesOnDayThree) {
     SetDay(D);
     ASSERT_TRUE(Host->BuildStructures());
     Left.push_back(Raw->DaysLeft);
-    if (D < 3) EXPECT_FALSE(Raw->IsActive());
+    if (D < 3) {
+      EXPECT_FALSE(Raw->IsActive());
+    }
   }
   EXPECT_EQ(Left, (std::vector<int32_t>{2, 1, 0}));
   EXPECT_EQ(Events(North, 6), 1);
