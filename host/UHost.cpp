@@ -67,22 +67,22 @@ const std::vector<THostPhase> PreTurn = {
 };
 
 const std::vector<THostPhase> Daily = {
-    {"RebuildPathfindersNodes", "MakeStep:RebuildPathfindersNodes ", nullptr, THostPhaseCond::Always,
+    {"RebuildPathfindersNodes", "MakeStep:RebuildPathfindersNodes ", &THost::RebuildPathfindersNodes, THostPhaseCond::Always,
      "RebuildPathfindersNodes"},
-    {"BuildStructures", "MakeStep:BuildStructures ", nullptr, THostPhaseCond::Always, "BuildStructures"},
-    {"CheckTimeUsingSpecOrders", "MakeStep:CheckTimeUsingSpecOrders ", nullptr, THostPhaseCond::Always,
+    {"BuildStructures", "MakeStep:BuildStructures ", &THost::BuildStructures, THostPhaseCond::Always, "BuildStructures"},
+    {"CheckTimeUsingSpecOrders", "MakeStep:CheckTimeUsingSpecOrders ", &THost::CheckTimeUsingSpecOrders, THostPhaseCond::Always,
      "CheckTimeUsingSpecOrders"},
-    {"MoveGroups", "MakeStep:MoveGroups ", nullptr, THostPhaseCond::Always, "MoveGroups"},
+    {"MoveGroups", "MakeStep:MoveGroups ", &THost::MoveGroups, THostPhaseCond::Always, "MoveGroups"},
     {"CheckBombardment", "MakeStep:CheckBombardment ", nullptr, THostPhaseCond::Always, "CheckBombardment"},
     {"CheckBattle", "MakeStep:CheckBattle ", nullptr, THostPhaseCond::Always, "CheckBattles"},
     {"CheckOMBWarfare", "MakeStep:CheckOMBWarfare ", nullptr, THostPhaseCond::Always, "CheckOMBWarfare"},
-    {"ChangeControl", "MakeStep:ChangeControl ", nullptr, THostPhaseCond::Always, "CheckControl"},
-    {"ChangeStrucOwner", "MakeStep:ChangeStrucOwner ", nullptr, THostPhaseCond::Always, "ChangeStrucOwner"},
-    {"CheckPillagers", "MakeStep:CheckPillagers ", nullptr, THostPhaseCond::Always, "CheckPillagers"},
-    {"CheckFleets", "MakeStep:CheckFleets ", nullptr, THostPhaseCond::Always, "CheckFleets"},
+    {"ChangeControl", "MakeStep:ChangeControl ", &THost::ChangeControl, THostPhaseCond::Always, "CheckControl"},
+    {"ChangeStrucOwner", "MakeStep:ChangeStrucOwner ", &THost::ChangeStrucOwner, THostPhaseCond::Always, "ChangeStrucOwner"},
+    {"CheckPillagers", "MakeStep:CheckPillagers ", &THost::CheckPillagers, THostPhaseCond::Always, "CheckPillagers"},
+    {"CheckFleets", "MakeStep:CheckFleets ", &THost::CheckFleets, THostPhaseCond::Always, "CheckFleets"},
     {"UpdateDailyCohesion", "MakeStep:UpdateDailyCohesion ", nullptr, THostPhaseCond::Always,
      "UpdateDailyCohesion"},
-    {"CheckSpecOrdersByStep", "MakeStep:CheckSpecOrdersByStep ", nullptr, THostPhaseCond::Always,
+    {"CheckSpecOrdersByStep", "MakeStep:CheckSpecOrdersByStep ", &THost::CheckSpecOrdersByStep, THostPhaseCond::Always,
      "CheckSpecOrdersByStep"},
 };
 
@@ -109,8 +109,8 @@ const std::vector<THostPhase> EndOfTurn = {
     {"CalcWeatherPatterns", "PostHostProcess: CalcWeatherPatterns", nullptr},
     {"NormalizeRegionalData", "PostHostProcess: NormalizeRegionalData", nullptr},
     {"CheckLoyaltyEffects", "PostHostProcess: CheckLoyaltyEffects", nullptr},
-    {"ChangeStrucOwner", "MakeStep:ChangeStrucOwner - PostProcess", nullptr},
-    {"CheckFleets", "MakeStep:CheckFleets - PostProcess", nullptr},
+    {"ChangeStrucOwner", "MakeStep:ChangeStrucOwner - PostProcess", &THost::ChangeStrucOwner},
+    {"CheckFleets", "MakeStep:CheckFleets - PostProcess", &THost::CheckFleets},
     {"GroupsResets", "PostHostProcess: ResetGameObjects", nullptr},
 };
 

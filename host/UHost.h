@@ -151,6 +151,17 @@ public:
   bool CheckUnits();
   bool UpdatesBeforeGameLogic();
 
+  // ---- the daily map phases (UHostMapPhases.cpp) ----
+  bool RebuildPathfindersNodes();
+  bool BuildStructures();
+  bool CheckTimeUsingSpecOrders();
+  bool MoveGroups();
+  bool ChangeControl();
+  bool ChangeStrucOwner();
+  bool CheckPillagers();
+  bool CheckFleets();
+  bool CheckSpecOrdersByStep();
+
   // ---- phases that only succeed ----
   bool CheckReplacements();
   bool CheckAutoRaise();

@@ -215,16 +215,24 @@ bool GiveOrders(TGameSim& G, const std::string& GameFile, const std::string& Tag
 }  // namespace
 
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
-  // Borvia splits its guard: a vanguard of one unit sets out for a neighbouring region.
+  // Borvia splits its guard: a vanguard of one unit sets out for a land region two marches
+  // away, through a neighbouring one (the host logs the neighbour as a waypoint and the
+  // arrival at the end).
   auto Split = [](TFaction& F) {
     TGroup* Guard = StackNamed(F, "Imperial Guard");
     if (!Guard || Guard->Count() < 2) return false;
     const int32_t Home = Guard->StartSubSpace;
     TGroup* Vanguard = NewStack(F, Home, "Imperial Vanguard");
     if (!Vanguard || !Vanguard->AddUnit(Guard->Get(Guard->Count() - 1), updMove)) return false;
-    const TRegionDef* D = RegionDefs->Get(Home);
-    for (int32_t R = 0; R < RegionDefs->Count(); ++R)
-      if (R != Home && D->Links.FindByUID(R) && GetRegionDefs()->IsLand(R)) return Vanguard->PathExists(R, true, 0, false);
+    const TRegionDefs& M = *GetRegionDefs();
+    const TRegionDef* D = M.Get(Home);
+    for (int32_t N = 0; N < M.Count(); ++N) {
+      if (N == Home || !D->Links.FindByUID(N) || !M.IsLand(N)) continue;
+      for (int32_t R = 0; R < M.Count(); ++R)
+        if (R != Home && !D->Links.FindByUID(R) && M.Get(N)->Links.FindByUID(R) && M.IsLand(R) &&
+            Vanguard->PathExists(R, true, 0, false) && Vanguard->Path.Count() == 3)
+          return true;
+    }
     return false;
   };
   // Calmaria merges its reserve into its legion and asks for a depot at home.

@@ -174,4 +174,39 @@ TEST_F(HostSampleTest, HostingTheSameFilesTwiceGivesTheSameFiles) {
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+
+// The shipped orders hosted: the vanguard marches through its waypoint to its destination, the
+// depot is built, the vanguard's side gains control where it goes, and the new host file holds
+// the stacks where they stopped.
+TEST_F(HostSampleTest, TheShippedOrdersMarchBuildAndGainControl) {
+  for (const auto& E : fs::directory_iterator(Module + "Saves"))
+    if (E.path().extension() == ".ord") fs::copy_file(E.path(), GameDir / E.path().filename());
+  Load();
+  THostedGameSim Hosted(*GameSim);
+  THost H(Hosted);
+  ASSERT_TRUE(HostTurn(H)) << AllLog();
+  FlushChannel(1);
+  const std::string Log1 = qortest::ReadBytes(Dir / "log1.txt");
+  auto Count = [&](const std::string& Needle) {
+    int32_t N = 0;
+    for (size_t At = Log1.find(Needle); At != std::string::npos; At = Log1.find(Needle, At + 1)) ++N;
+    return N;
+  };
+  EXPECT_EQ(Count("Group Imperial Vanguard has reached its waypoint:"), 2) << Log1;
+  EXPECT_EQ(Count("Structure complete Supply Depot"), 1);
+  EXPECT_GE(Count("Borvian Empire gained"), 1);
+  EXPECT_EQ(Count("Starting CheckControl"), 6);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+  // The new host file: the vanguard stands at its destination, with no move left.
+  ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
+  TGroup* Vanguard = nullptr;
+  for (int32_t F = 0; F < GameSim->Factions->Count(); ++F)
+    for (const auto& G : GameSim->Factions->Get(F)->Groups)
+      if (G->GetName() == "Imperial Vanguard") Vanguard = G.get();
+  ASSERT_NE(Vanguard, nullptr);
+  EXPECT_FALSE(Vanguard->IsMoving());
+  EXPECT_NE(Vanguard->StartSubSpace, 43) << "it left its home";
+  EXPECT_GE(Vanguard->FindRegionView()->Control, ctlContested);
+}
+
 }  // namespace

@@ -1,0 +1,358 @@
+// The daily map phases of the turn host (links, construction, timed orders, movement, control,
+// capture, pillage, fleets, per-step orders) over
+// the 30 days of a hosted turn, on the generated worlds of 2,000 and 8,000 regions with 1,000
+// and 5,000 moving stacks, beside the direct day loop of bench_movement over the same stacks
+// and orders, in the same run. Each round builds the world twice from the same seed: once
+// moved by the direct loop (the links and the stacks' steps), once hosted by the phases through
+// the host (its tables' members called in their order, the host log written to a file).
+//
+// Printed per world and stack count (medians over the rounds, wall clock):
+// - MoveGroups against the direct loop's steps (aim: at most 1.3), over the 30 days and over
+//   days 2 to 30 (on day 1 the phase plans every moving stack's path again, as the turn's first day must,
+//   where the direct loop follows the planned paths);
+// - all the daily phases of this bench against the direct loop with its links (aim: at most 2);
+// - the phases' cost per stack-day of 5,000 stacks against 1,000 (at most 1: no worse than
+//   linear);
+// and whether both loops left the stacks in the same regions.
+//
+// The host log is written as the phases write it, through the log channel's buffer of 1,000
+// lines ("LogBatch"; see main).
+//
+// "bench_mapphases --rounds N" sets the number of rounds (3 by default); "--only N" runs the
+// world of N regions alone.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/BenchHarness.h"
+#include "bench/gen/worldgen.h"
+#include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UModel.h"
+#include "database/UModuleData.h"
+#include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "host/UHost.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+constexpr int32_t Days = 30;
+constexpr int32_t PathSteps = 6;
+
+void AddModel(const std::string& Name, int32_t MoveType, int32_t Ratio) {
+  auto M = std::make_unique<TModel>();
+  M->UID = Models->Count();
+  M->Name = Name;
+  M->Hits = 10;
+  M->Cohesion = 60;
+  M->MoveType = MoveType;
+  M->MoveRatio = Ratio;
+  Models->Add(std::move(M));
+}
+
+void AddDef(const std::string& Name, int32_t Model) {
+  TUnitDefStruc S;
+  S.UID = ListUnitDefs->Count();
+  S.Name = Name;
+  auto D = std::make_unique<TUnitDef>(S);
+  D->Name = Name;
+  D->ModelTypes.Add(Model, 1);
+  ListUnitDefs->Add(std::move(D));
+}
+
+void GenerateModule(const std::string& Folder, int32_t Regions) {
+  std::string Error;
+  if (!GenerateWorld(Folder, LargeWorldParams(Regions), Error)) {
+    std::fprintf(stderr, "world generation failed: %s\n", Error.c_str());
+    std::exit(1);
+  }
+}
+
+void LoadModule(const std::string& Folder) {
+  ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(Folder + "\\GameData\\Terrains"));
+  ModuleData().SetRegionDefs(
+      std::make_unique<TRegionDefs>(Folder + "\\GameData\\Regions",
+                                    Folder + "\\GameData\\Map.ini"));
+  ModuleData().SetModels(std::make_unique<TModels>());
+  ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
+  AddModel("Foot", 2, 100);
+  AddModel("Guns", 3, 50);
+  AddDef("Foot", 0);
+  AddDef("Guns", 1);
+}
+
+// Both unit kinds can walk from A into B.
+bool Walkable(const TRegionDefs& M, int32_t A, int32_t B) {
+  const TTerrainDef* T = M.GetTerrainDef(B);
+  if (!T || T->Kind != 0 || M.Get(B)->Kind != 0) return false;
+  if (T->GetDayCost(0, 3) >= ImpassableCost) return false;
+  const TTerrainDef* X = M.GetCrossing(A, B);
+  return !X || X->GetDayCost(0, 3) < ImpassableCost;
+}
+
+
+// The host's movement phase of one day for one faction (stacks from last to first; nothing
+// here removes a stack, so the walk goes by position).
+void MoveFaction(TFaction* F, int32_t Day, int64_t& Arrived, double& EntryMs) {
+  for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
+    if (I >= F->Groups.Count()) continue;
+    TGroup* G = F->Groups.Get(I);
+    if (G->WaitDelay >= 1 || G->IsFixedOrStatic(true, 0)) continue;
+    if (G->UpdateInterceptTarget(Day)) continue;
+    if (!G->IsMoving()) continue;
+    const int32_t Next = G->GetNextSubSpaceUID();
+    if (!G->MoveTowardDestination(Day)) continue;
+    const double T0 = bench::WallMs();
+    if (TRegion* V = F->Regions.Fetch(Next, true)) V->SetGroupHome(G);
+    G->CheckRegionEntry();
+    EntryMs += bench::WallMs() - T0;
+    ++Arrived;
+  }
+}
+
+// The bench's world as the hosted game of a host: the phases need nothing of the files.
+class TBenchGame : public THostedGame {
+public:
+  explicit TBenchGame(TWorld& AWorld) : W(AWorld) {}
+  TWorld& W;
+  TWorld& World() override { return W; }
+  bool IsLoaded() const override { return true; }
+  int32_t GetDataType() const override { return hdtHostFile; }
+  void SetDataType(int32_t) override {}
+  std::string GetGameFileName() const override { return ""; }
+  void SetGameFileName(const std::string&) override {}
+  bool IsOnlineGame() const override { return false; }
+  bool Serialize(TTextWriter&, TFaction*) override { return false; }
+  bool UnSerialize(TStringList&) override { return false; }
+  void Flush() override {}
+  void CalcRegionCommons(uint8_t) override {}
+  std::string FileIDOf(const TFaction&) const override { return "XXX"; }
+  bool IsInactive(const TFaction&) const override { return false; }
+  void SetStoredSeed(int32_t) override {}
+};
+
+struct TRun {
+  double DirectStepMs = 0, DirectLinkMs = 0;  // the direct loop
+  double MoveMs = 0, PhasesMs = 0;             // the host: MoveGroups, all the phases
+  double DirectLaterMs = 0, MoveLaterMs = 0;   // the steps and MoveGroups of days 2 .. 30
+  std::vector<int32_t> DirectPlaces, HostPlaces;
+};
+
+// The world of the movement bench with its stacks and their orders, from the seed.
+std::unique_ptr<TWorld> MakeWorld(int32_t Stacks, uint32_t Seed) {
+  const TRegionDefs& M = *GetRegionDefs();
+  auto W = std::make_unique<TWorld>();
+  GameWorld = W.get();
+  const int32_t FactionCount = std::max(1, M.Count() / 250);
+  for (int32_t I = 0; I < FactionCount; ++I) {
+    auto F = std::make_unique<TFaction>();
+    F->UID = I + 1;
+    F->Name = "Faction " + std::to_string(I + 1);
+    F->Owner = W->Factions.get();
+    F->AILevel = 2;
+    // Of a kind whose region views are made only where the faction goes, as the computer's
+    // minor nations are: a view of every region for every faction is the region code's
+    // matter, not this bench's.
+    F->SetFactionKind(1);
+    W->Factions->Add(std::move(F));
+  }
+  W->RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, W.get());
+  W->RegionCmns->Busy = true;  // the views' region commons are rebuilt once, below
+
+  std::vector<int32_t> Land;
+  for (const auto& Reg : M)
+    if (Reg->Kind == 0 && M.IsLand(Reg->UID) &&
+        M.GetTerrainDef(Reg->UID)->GetDayCost(0, 3) < ImpassableCost)
+      Land.push_back(Reg->UID);
+  std::mt19937 Rng(Seed);
+  std::vector<std::pair<TGroup*, int32_t>> Orders;
+  for (int32_t S = 0; S < Stacks; ++S) {
+    TFaction* F = W->Factions->Get(S % FactionCount);
+    const int32_t Start = Land[Rng() % Land.size()];
+    int32_t Dest = Start, Prev = -1;
+    for (int32_t K = 0; K < 4 * PathSteps; ++K) {
+      const TRegionDef* Reg = M.Get(Dest);
+      if (Reg->Links.Count() == 0) break;
+      const int32_t Pick = static_cast<int32_t>(Rng() % Reg->Links.Count());
+      const int32_t Next = Reg->Links.Get(Pick)->RegionUID;
+      if (Next == Prev || !Walkable(M, Dest, Next)) continue;
+      Prev = Dest;
+      Dest = Next;
+      if (K >= PathSteps) break;
+    }
+    TGroup* G = F->CreateGroup(F->Regions.Fetch(Start, true), -2, "Army", -1, 0, false, 0, 1);
+    G->CreateUnit(0, -2, "Foot", 0)->FillFromUnitDef(-1, -1, -1, 0);
+    G->CreateUnit(1, -2, "Guns", 0)->FillFromUnitDef(-1, -1, -1, 0);
+    G->Update(updMove);
+    Orders.push_back({G, Dest});
+  }
+  W->RegionCmns->Busy = false;
+  W->RegionCmns->BaseUpdates();
+
+  // The factions' path finders are built when the game is loaded, before any order.
+  for (const auto& F : *W->Factions) F->GetPathFinder();
+
+  // The players' orders: a path for every stack.
+  for (auto& [G, Dest] : Orders) {
+    if (Dest == G->StartSubSpace) continue;
+    if (!G->PathExists(Dest, true, 0, false)) continue;
+    G->Editing = 1;
+    G->SetEndSubSpace(Dest);
+    G->Editing = 0;
+  }
+
+  return W;
+}
+
+std::vector<int32_t> Places(TWorld& W) {
+  std::vector<int32_t> P;
+  for (const auto& F : *W.Factions)
+    for (const auto& G : F->Groups) P.push_back(G->StartSubSpace);
+  return P;
+}
+
+TRun RunOnce(int32_t Stacks, uint32_t Seed) {
+  TRun R;
+  {
+    std::unique_ptr<TWorld> W = MakeWorld(Stacks, Seed);
+    int64_t Arrived = 0;
+    double EntryMs = 0;
+    W->Host.Resolving = true;
+    for (int32_t Day = 1; Day <= Days; ++Day) {
+      W->Host.Day = Day;
+      R.DirectLinkMs += bench::Time([&] {
+                          for (const auto& F : *W->Factions) F->SetPFLinks();
+                        }).Wall;
+      const double Ms = bench::Time([&] {
+                          for (const auto& F : *W->Factions) MoveFaction(F.get(), Day, Arrived, EntryMs);
+                        }).Wall;
+      R.DirectStepMs += Ms;
+      if (Day > 1) R.DirectLaterMs += Ms;
+    }
+    W->Host.Resolving = false;
+    R.DirectPlaces = Places(*W);
+    W.reset();
+    GameWorld = nullptr;
+  }
+  {
+    std::unique_ptr<TWorld> W = MakeWorld(Stacks, Seed);
+    TBenchGame Game(*W);
+    THost Host(Game);
+    // This bench's phases, in the order of the host's daily table.
+    const std::vector<std::pair<std::string, bool (THost::*)()>> Phases = {
+        {"RebuildPathfindersNodes", &THost::RebuildPathfindersNodes},
+        {"BuildStructures", &THost::BuildStructures},
+        {"CheckTimeUsingSpecOrders", &THost::CheckTimeUsingSpecOrders},
+        {"MoveGroups", &THost::MoveGroups},
+        {"ChangeControl", &THost::ChangeControl},
+        {"ChangeStrucOwner", &THost::ChangeStrucOwner},
+        {"CheckPillagers", &THost::CheckPillagers},
+        {"CheckFleets", &THost::CheckFleets},
+        {"CheckSpecOrdersByStep", &THost::CheckSpecOrdersByStep},
+    };
+    W->Host.Resolving = true;
+    for (int32_t Day = 1; Day <= Days; ++Day) {
+      Host.Day = Day;
+      W->Host.Day = Day;
+      for (const auto& [Name, Run] : Phases) {
+        bool Ok = true;
+        const double Ms = bench::Time([&] { Ok = (Host.*Run)(); }).Wall;
+        bench::Check(Ok, Name + " failed on day " + std::to_string(Day));
+        R.PhasesMs += Ms;
+        if (Name == "MoveGroups") R.MoveMs += Ms;
+        if (Name == "MoveGroups" && Day > 1) R.MoveLaterMs += Ms;
+      }
+    }
+    W->Host.Resolving = false;
+    R.HostPlaces = Places(*W);
+    W.reset();
+    GameWorld = nullptr;
+  }
+  return R;
+}
+
+void Line(const std::string& Label, const std::vector<double>& A, const std::vector<double>& B,
+          const char* NameA, const char* NameB, const char* Unit, double Aim) {
+  std::vector<double> Ratios;
+  for (size_t I = 0; I < A.size(); ++I) Ratios.push_back(B[I] > 0 ? A[I] / B[I] : 0);
+  const double Ratio = bench::Median(Ratios);
+  std::printf("%-46s %s %9.2f %s  %s %9.2f %s  ratio median %.3f min %.3f max %.3f (aim %.1f: %s)  rounds %zu  "
+              "load %s\n",
+              Label.c_str(), NameA, bench::Median(A), Unit, NameB, bench::Median(B), Unit, Ratio,
+              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()), Aim,
+              Ratio <= Aim ? "met" : "NOT met", Ratios.size(), bench::LoadAverage().c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int Rounds = bench::RoundsFromArgs(argc, argv, 3);
+  const int Only = bench::OnlyFromArgs(argc, argv);
+  bench::TScratch Scratch("mapphases");
+  // The log channels buffered as the program keeps them, written out every 1,000 lines (the
+  // option "LogBatch"; the sample module's 1 opens and closes the file for every line, which
+  // is the option's cost, not the phases').
+  InitLogFiles();
+  LogBatch = 1000;
+  SetLogFileName(0, Scratch.Folder() + "\\log.txt");
+  SetLogFileName(1, Scratch.Folder() + "\\hostlog.txt");
+  DebugLevel = 3;
+  TerminateOnCritical = false;
+  Application.SetHaltHandler([](int32_t) {});
+  DaysPerTurn = Days;
+  std::printf("daily map phases of the host against the direct day loop: %d days, %d rounds\n", Days, Rounds);
+  const int32_t Small = 1000, Large = 5000;
+  for (int32_t Regions : {2000, 8000}) {
+    if (Only != 0 && Only != Regions) continue;
+    const std::string Folder = Scratch.Folder() + "\\w" + std::to_string(Regions);
+    GenerateModule(Folder, Regions);
+    LoadModule(Folder);
+    const std::string Name = std::to_string(GetRegionDefs()->Count()) + " regions";
+    std::map<int32_t, std::vector<double>> DirectStep, DirectAll, Move, All, PerStackDay, DirectLater,
+        MoveLater;
+    std::map<int32_t, bool> Same;
+    for (int Round = 0; Round < Rounds; ++Round)
+      for (int32_t Stacks : Round % 2 == 0 ? std::vector<int32_t>{Small, Large} : std::vector<int32_t>{Large, Small}) {
+        const TRun R = RunOnce(Stacks, 7u + static_cast<uint32_t>(Regions));
+        DirectStep[Stacks].push_back(R.DirectStepMs);
+        DirectAll[Stacks].push_back(R.DirectStepMs + R.DirectLinkMs);
+        Move[Stacks].push_back(R.MoveMs);
+        DirectLater[Stacks].push_back(R.DirectLaterMs);
+        MoveLater[Stacks].push_back(R.MoveLaterMs);
+        All[Stacks].push_back(R.PhasesMs);
+        PerStackDay[Stacks].push_back(R.PhasesMs * 1000 / (static_cast<double>(Stacks) * Days));
+        if (!Same.count(Stacks)) Same[Stacks] = true;
+        Same[Stacks] = Same[Stacks] && R.DirectPlaces == R.HostPlaces;
+      }
+    for (int32_t Stacks : {Small, Large}) {
+      const std::string L = Name + ", " + std::to_string(Stacks) + " stacks";
+      Line(L + ", MoveGroups / direct steps", Move[Stacks], DirectStep[Stacks], "host", "direct", "ms", 1.3);
+      // Day 1 plans every moving stack's path again, which the direct loop does not.
+      Line(L + ", MoveGroups / direct, days 2-30", MoveLater[Stacks], DirectLater[Stacks], "host", "direct", "ms",
+           1.3);
+      Line(L + ", all phases / direct loop", All[Stacks], DirectAll[Stacks], "host", "direct", "ms", 2.0);
+      std::printf("%-46s %s\n", (L + ", stacks' regions").c_str(),
+                  Same[Stacks] ? "the same after both loops" : "DIFFER between the loops");
+    }
+    Line(Name + ", phases per stack-day 5000 / 1000", PerStackDay[Large], PerStackDay[Small], "5000", "1000",
+         "us", 1.0);
+  }
+  return 0;
+}

@@ -1,0 +1,421 @@
+// The host's daily map phases on a row of regions with structures: region control, capture of
+// structures, pillage, construction, the timed and per-step special orders, and bad input.
+#include "database/UMerchandise.h"
+#include "database/UStrucDef.h"
+#include "regions/UStructures.h"
+#include "tests/forces/orders_fixture.h"
+#include "tests/host/mapphases_fixture.h"
+
+namespace {
+
+using namespace forcestest;
+
+class MapRulesTest : public TOrdersTest {
+protected:
+  void SetUp() override {
+    TOrdersTest::SetUp();
+    OldDaysPerTurn = DaysPerTurn;
+    // The faction's stocks (money, VP, morale, war supply ...) are merchandises: each asset
+    // is given one, as a module's merchandise list does.
+    for (int32_t T = 0; T < AssetTagCount; ++T) {
+      OldMerch[static_cast<size_t>(T)] = AssetMerchandiseUID[T];
+      AssetMerchandiseUID[T] = T;
+    }
+    World->Relations.AddColumn(North->UID, RelationUnset);
+    World->Relations.AddColumn(South->UID, RelationUnset);
+    World->Relations.SetValueByKeys(-50, North->UID, South->UID);
+    Line = AddTroopDef("Line", 3, 2);
+    Models->Get(Models->Count() - 1)->Patrol = 5;
+    TModel* L = AddLeaderModel("General", 2, 1, 3);
+    Leader = AddSingleDef("General", L->UID);
+    HostLog = std::make_unique<hosttest::THostLogFile>(P("log1.txt"));
+    Game = std::make_unique<hosttest::TWorldGame>(*World);
+    Host = std::make_unique<THost>(*Game);
+    ClearLog();
+  }
+  void TearDown() override {
+    Host.reset();
+    Game.reset();
+    HostLog.reset();
+    DaysPerTurn = OldDaysPerTurn;
+    for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = OldMerch[static_cast<size_t>(T)];
+    TOrdersTest::TearDown();
+  }
+  void SetDay(int32_t D) {
+    Host->Day = D;
+    World->Host.Day = D;
+  }
+  int32_t ControlOf(TFaction* F, int32_t R) {
+    TRegion* V = F->Regions.Fetch(R, false);
+    return V ? V->Control : -1;
+  }
+  void Control(TFaction* F, int32_t R, int32_t C) {
+    F->Regions.Fetch(R, true)->Control = C;
+    World->RegionCmns->Update(R, 16);
+  }
+  TGroup* Army(TFaction* F, int32_t R, std::initializer_list<int32_t> Defs) {
+    TGroup* G = StackIn(F, R, Defs);
+    World->RegionCmns->Update(R, 16);
+    return G;
+  }
+  static int32_t Events(const TFaction* F, int32_t SubType) {
+    int32_t N = 0;
+    for (const auto& E : F->Events)
+      if (E->SubType == SubType) ++N;
+    return N;
+  }
+
+  int32_t Line = -1, Leader = -1;
+  int32_t OldDaysPerTurn = 30;
+  std::array<int32_t, AssetTagCount> OldMerch{};
+  std::unique_ptr<hosttest::THostLogFile> HostLog;
+  std::unique_ptr<hosttest::TWorldGame> Game;
+  std::unique_ptr<THost> Host;
+};
+
+// ---- control --------------------------------------------------------------------------------
+
+TEST_F(MapRulesTest, ControlActsEveryFifthDayAndAGainFromNothingJumpsToContested) {
+  Army(North, 3, {Line});
+  std::vector<int32_t> Changed;
+  int32_t Before = ControlOf(North, 3);
+  for (int32_t D = 1; D <= 30; ++D) {
+    SetDay(D);
+    ASSERT_TRUE(Host->ChangeControl());
+    if (ControlOf(North, 3) != Before) Changed.push_back(D);
+    if (D == 5) {
+      EXPECT_GE(ControlOf(North, 3), ctlContested);
+    }
+    Before = ControlOf(North, 3);
+  }
+  EXPECT_FALSE(Changed.empty());
+  for (int32_t D : Changed) EXPECT_EQ(D % 5, 0) << D;
+  EXPECT_EQ(Changed.front(), 5);
+  EXPECT_EQ(HostLog->Count("Starting CheckControl"), 6);
+  EXPECT_LE(ControlOf(North, 3), 100);
+}
+
+TEST_F(MapRulesTest, WithSevenDaysATurnControlActsOnDayFiveOnly) {
+  DaysPerTurn = 7;
+  Army(North, 3, {Line});
+  for (int32_t D = 1; D <= 7; ++D) {
+    SetDay(D);
+    ASSERT_TRUE(Host->ChangeControl());
+  }
+  EXPECT_EQ(HostLog->Count("Starting CheckControl"), 1);
+}
+
+TEST_F(MapRulesTest, ALossIsCreditedToOneEnemyCappedAtAHundred) {
+  Control(North, 4, 50);
+  Control(South, 4, 99);
+  Army(South, 4, {Line, Line});
+  SetDay(5);
+  ASSERT_TRUE(Host->ChangeControl());
+  const int32_t Loss = 50 - ControlOf(North, 4);
+  EXPECT_GT(Loss, 0);
+  EXPECT_EQ(ControlOf(South, 4), 100);
+  EXPECT_EQ(HostLog->Count("Control, gained by"), 1);
+}
+
+TEST_F(MapRulesTest, ALossIsTheRollsOfOneDieOfThreePerTenPatrolPoints) {
+  Control(North, 4, 50);
+  Army(South, 4, {Line});
+  const int32_t Patrol = World->RegionCmns->GetPatrolValue(4, North->UID, true);
+  ASSERT_GT(Patrol, 0);
+  const int32_t Rolls = (Patrol * 10 + 99) / 100;
+  // The same dice drawn again give the loss.
+  const uint32_t Seed = 4711;
+  RandSeed = Seed;
+  int32_t Expected = 50;
+  for (int32_t I = 0; I < Rolls; ++I) Expected = std::max(0, Expected - Dice(3));
+  RandSeed = Seed;
+  SetDay(5);
+  ASSERT_TRUE(Host->ChangeControl());
+  EXPECT_EQ(ControlOf(North, 4), Expected);
+  // The loss is South's, which then gains by its own patrols as well.
+  EXPECT_EQ(HostLog->Count("lost " + std::to_string(50 - Expected) + " Control, gained by South"), 1)
+      << HostLog->Text();
+  EXPECT_GE(ControlOf(South, 4), 50 - Expected);
+}
+
+TEST_F(MapRulesTest, ALandGroupInsideTheStructureKeepsContestedControl) {
+  Build(North, 5, sdCity);
+  TGroup* G = Army(North, 5, {Line});
+  G->InCS = 1;
+  Army(South, 5, {Line});
+  Control(North, 5, 0);
+  SetDay(5);
+  ASSERT_TRUE(Host->ChangeControl());
+  EXPECT_EQ(ControlOf(North, 5), ctlContested);
+}
+
+// ---- capture --------------------------------------------------------------------------------
+
+TEST_F(MapRulesTest, ALevelThreeFortGivesFifteenVPAlsoWhenDropped) {
+  Build(North, 6, sdFort, 3);
+  Build(South, 6, sdFort, 5);  // the winner's own, better: the captured one is dropped
+  Control(North, 6, 100);
+  Army(South, 6, {Line});
+  const int32_t VP = South->GetVP();
+  SetDay(1);
+  ASSERT_TRUE(Host->ChangeStrucOwner());
+  EXPECT_EQ(South->GetVP(), VP + 15);
+  EXPECT_EQ(Events(North, 16), 1);
+  EXPECT_EQ(Events(South, 15), 1) << "strStrucNoNeed";
+  EXPECT_EQ(North->Regions.Fetch(6, false)->RegionStructures->Count(), 0);
+  EXPECT_EQ(South->Regions.Fetch(6, false)->RegionStructures->Count(), 1);
+}
+
+TEST_F(MapRulesTest, ACapturedFortChangesHandsAndAScorchedOneGivesItsVPAllTheSame) {
+  Build(North, 6, sdFort, 3);
+  Control(North, 6, 100);
+  Army(South, 6, {Line});
+  SetDay(1);
+  ASSERT_TRUE(Host->ChangeStrucOwner());
+  EXPECT_EQ(South->GetVP(), 15);
+  EXPECT_EQ(Events(South, 13), 1) << "strStrucGained";
+  ASSERT_NE(South->Regions.Fetch(6, false)->GetFort(), nullptr);
+  EXPECT_EQ(South->Regions.Fetch(6, false)->GetFort()->FactionUID, South->UID);
+  EXPECT_EQ(HostLog->Count("and transferred to"), 1);
+}
+
+TEST_F(MapRulesTest, APassiveGroupInTheFieldDoesNotPreventCaptureOneInsideDoes) {
+  Build(North, 6, sdDepot);
+  Build(North, 7, sdDepot);
+  Control(North, 6, 100);
+  Control(North, 7, 100);
+  Army(North, 6, {Line})->Posture = 2;
+  TGroup* Inside = Army(North, 7, {Line});
+  Inside->Posture = 2;
+  Inside->InCS = 1;
+  Army(South, 6, {Line});
+  Army(South, 7, {Line});
+  World->RegionCmns->Update(6, 16);
+  World->RegionCmns->Update(7, 16);
+  SetDay(1);
+  ASSERT_TRUE(Host->ChangeStrucOwner());
+  EXPECT_EQ(North->Regions.Fetch(6, false)->RegionStructures->Count(), 0);
+  EXPECT_EQ(North->Regions.Fetch(7, false)->RegionStructures->Count(), 1);
+}
+
+TEST_F(MapRulesTest, LoneLeadersNeverCapture) {
+  Build(North, 6, sdDepot);
+  Control(North, 6, 100);
+  Army(South, 6, {Leader});
+  SetDay(1);
+  ASSERT_TRUE(Host->ChangeStrucOwner());
+  EXPECT_EQ(North->Regions.Fetch(6, false)->RegionStructures->Count(), 1);
+}
+
+TEST_F(MapRulesTest, ScorchedEarthOfAHundredDestroysDepotsAndLevelOneFortsAndCities) {
+  Build(North, 8, sdCity, 1);
+  Build(North, 8, sdFort, 1);
+  Build(North, 8, sdDepot, 1);
+  Control(North, 8, 100);
+  North->TextLine[28] = "0|0|100|100|100|Scorched1|Scorched2|Scorched3|Scorched4";
+  Army(South, 8, {Line});
+  SetDay(1);
+  ASSERT_TRUE(Host->ChangeStrucOwner());
+  EXPECT_EQ(Events(South, 80), 3);
+  EXPECT_EQ(North->Regions.Fetch(8, false)->RegionStructures->Count(), 0);
+  TRegion* SV = South->Regions.Fetch(8, false);
+  EXPECT_TRUE(!SV || SV->RegionStructures->Count() == 0);
+  EXPECT_EQ(South->GetVP(), 5) << "the level-1 fort's VP";
+}
+
+TEST_F(MapRulesTest, ACityOfAWinnerWithABetterCityIsDropped) {
+  Build(North, 9, sdCity, 2);
+  Build(South, 9, sdCity, 3);
+  Control(North, 9, 100);
+  Army(South, 9, {Line});
+  SetDay(1);
+  ASSERT_TRUE(Host->ChangeStrucOwner());
+  EXPECT_EQ(Events(South, 15), 1);
+  ASSERT_EQ(South->Regions.Fetch(9, false)->RegionStructures->Count(), 1);
+  EXPECT_EQ(South->Regions.Fetch(9, false)->GetCity()->Level, 3);
+}
+
+TEST_F(MapRulesTest, AStructureOfAFactionThatNoLongerExistsIsLoggedAndLeft) {
+  TStructure* S = Build(North, 10, sdDepot);
+  S->FactionUID = 99;
+  World->RegionCmns->Update(10, 16);
+  Army(South, 10, {Line});
+  SetDay(1);
+  EXPECT_TRUE(Host->ChangeStrucOwner());
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// ---- pillage --------------------------------------------------------------------------------
+
+TEST_F(MapRulesTest, PillagersBurnWhatLoneLeadersGuardButNotWhatTheirLevelProtects) {
+  StrucDefs->Get(sdDepot)->NoRazeLevel = 5;
+  StrucDefs->Get(sdFort)->NoRazeLevel = 1;  // a fort of level 1 is at it
+  Build(North, 9, sdDepot);
+  Build(North, 9, sdFort);
+  Army(North, 9, {Leader});
+  ListUnitDefs->Get(Line)->Pillage = 1;
+  Army(South, 9, {Line});
+  TRegionCmn* C = World->RegionCmns->Fetch(9);
+  C->SupplyStock = 1000;
+  SetDay(1);
+  ASSERT_TRUE(Host->CheckPillagers());
+  EXPECT_EQ(North->Regions.Fetch(9, false)->RegionStructures->Count(), 1);
+  EXPECT_NE(North->Regions.Fetch(9, false)->GetFort(), nullptr);
+  EXPECT_EQ(C->SupplyStock, 100) << "10 % kept";
+  EXPECT_EQ(Events(South, 80), 1);
+  EXPECT_EQ(Events(North, 80), 1);
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+TEST_F(MapRulesTest, AStructureOfThreeDaysStartedOnDayOneCompletesOnDayThree) {
+  StrucDefs->Get(sdDepot)->BuildCost[astDay] = 3;
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(sdDepot, North->UID, R);
+  auto S = std::make_unique<TStructure>(nullptr, R, true);
+  TStructure* Raw = S.get();
+  ASSERT_TRUE(North->Regions.Fetch(2, true)->AddStruc(S));
+  std::vector<int32_t> Left;
+  for (int32_t D = 1; D <= 3; ++D) {
+    SetDay(D);
+    ASSERT_TRUE(Host->BuildStructures());
+    Left.push_back(Raw->DaysLeft);
+    if (D < 3) {
+      EXPECT_FALSE(Raw->IsActive());
+    }
+  }
+  EXPECT_EQ(Left, (std::vector<int32_t>{2, 1, 0}));
+  EXPECT_EQ(Events(North, 6), 1);
+  EXPECT_EQ(HostLog->Count("Structure complete"), 1);
+}
+
+TEST_F(MapRulesTest, ALevelUpStructureRaisesItsRegionsStructuresAndDisappears) {
+  StrucDefs->Get(sdCity)->Attributes = "*Town*";
+  StrucDefs->Get(sdCity)->MaxLevel = 10;
+  TStrucDef* Works = AddStrucDef(3, 9, "Works");
+  Works->Attributes = "*LevelUp* *Town*";
+  Works->BuildCost[astDay] = 1;
+  Works->CanDuplicate = true;
+  TStructure* City = Build(North, 2, sdCity, 2);
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(3, North->UID, R);
+  auto S = std::make_unique<TStructure>(nullptr, R, true);
+  ASSERT_TRUE(North->Regions.Fetch(2, true)->AddStruc(S));
+  SetDay(1);
+  ASSERT_TRUE(Host->BuildStructures());
+  EXPECT_EQ(City->Level, 3);
+  EXPECT_EQ(North->Regions.Fetch(2, false)->RegionStructures->Count(), 1);
+}
+
+TEST_F(MapRulesTest, AnUpgradeThatCannotBePaidIsDropped) {
+  StrucDefs->Get(sdDepot)->UpgradeTo1 = sdFort;
+  StrucDefs->Get(sdDepot)->Generation = "Old";
+  StrucDefs->Get(sdFort)->BuildCost[astMoney] = 500;
+  North->TextLine[61] = "|Old";
+  North->SetMoney(0);
+  TStructure* D = Build(North, 2, sdDepot);
+  D->UpgradeOrder = 1;
+  TDoubleList Cost;
+  North->GetStrucUpgradeTo1Cost(sdDepot, Cost);
+  ASSERT_GT(Cost.Count(), 0) << "the upgrade costs something";
+  ASSERT_FALSE(North->CanPayResList(Cost)) << Cost.Keys.GetInt(0) << " " << Cost.IntValues.GetInt(0);
+  SetDay(2);
+  ASSERT_TRUE(Host->BuildStructures());
+  EXPECT_EQ(D->UpgradeOrder, 0);
+  EXPECT_EQ(D->StrucDefUID, sdDepot);
+}
+
+// ---- timed and per-step orders --------------------------------------------------------------
+
+TEST_F(MapRulesTest, AFortRazingStartedOnDayOneCompletesOnDaySixteenAndTheStackMovesTheDayAfter) {
+  // Day 16, not 15: the delay of 15 is set on day 1, counted down from day 2, and the razing
+  // comes on the day the delay is 1.
+  Build(South, 3, sdFort);
+  StrucDefs->Get(sdFort)->NoRazeLevel = 5;
+  TGroup* G = Army(North, 3, {Line});
+  G->SetSpecOrder(9, true, false);
+  int32_t Razed = -1;
+  for (int32_t D = 1; D <= 20 && Razed == -1; ++D) {
+    SetDay(D);
+    ASSERT_TRUE(Host->CheckTimeUsingSpecOrders());
+    TRegion* V = North->Regions.Fetch(3, false);
+    // (the razing acts on the group's own faction's view)
+    (void)V;
+    if (!G->HasSpecOrder(9)) Razed = D;
+  }
+  EXPECT_EQ(Razed, 16);
+  EXPECT_EQ(G->WaitDelay, 0);
+  EXPECT_EQ(G->SkipMoveDay, 1) << "still on the day of completion";
+  SetDay(17);
+  ASSERT_TRUE(Host->CheckTimeUsingSpecOrders());
+  EXPECT_EQ(G->SkipMoveDay, 0) << "free to move the day after";
+}
+
+TEST_F(MapRulesTest, ARailwayRepairTurnsTransportLevel131IntoThreeForThreeWarSupply) {
+  TRegionCmn* C = World->RegionCmns->Fetch(4);
+  C->TransportLvl = 131;
+  TGroup* G = Army(North, 4, {Line});
+  G->SetSpecOrder(22, true, false);
+  if (!G->CanUseSpecOrder(22)) GTEST_SKIP() << "the railway order needs what this world lacks";
+  North->SetWSU(10);
+  for (int32_t D = 1; D <= 12; ++D) {
+    SetDay(D);
+    ASSERT_TRUE(Host->CheckTimeUsingSpecOrders());
+  }
+  EXPECT_EQ(C->TransportLvl, 3);
+  EXPECT_EQ(North->GetWSU(), 7);
+}
+
+TEST_F(MapRulesTest, DestructionHappensOnDayDWithChanceDOverThirtyAndSurelyOnDayThirty) {
+  int32_t Destroyed = 0, ByTen = 0;
+  for (int32_t Trial = 0; Trial < 40; ++Trial) {
+    TGroup* G = Army(North, 5, {Line});
+    G->SetSpecOrder(33, true, false);
+    if (!G->CanUseSpecOrder(33)) GTEST_SKIP() << "order 33 is not usable in this world";
+    int32_t When = -1;
+    for (int32_t D = 1; D <= 30 && When == -1; ++D) {
+      SetDay(D);
+      ASSERT_TRUE(Host->CheckSpecOrdersByStep());
+      if (North->Groups.IndexOf(G) < 0) When = D;
+    }
+    if (When != -1) ++Destroyed;
+    if (When != -1 && When <= 10) ++ByTen;
+  }
+  EXPECT_EQ(Destroyed, 40) << "every one by day 30";
+  EXPECT_GT(ByTen, 0);
+  EXPECT_LT(ByTen, 40);
+}
+
+
+// ---- bad input ------------------------------------------------------------------------------
+
+TEST_F(MapRulesTest, StacksOffTheMapAndUnknownTransportLevelsAreLoggedAndPassedOver) {
+  TGroup* OffMap = StackOf(North, {Line}, 3);
+  OffMap->Editing = 1;
+  OffMap->StartSubSpace = OffMap->EndSubSpace = 99;
+  OffMap->Editing = 0;
+  TGroup* OtherMap = StackOf(North, {Line}, 3);
+  OtherMap->Editing = 1;
+  OtherMap->StartGameSpace = 5;
+  OtherMap->Editing = 0;
+  TGroup* Rail = Army(North, 4, {Line});
+  World->RegionCmns->Fetch(4)->TransportLvl = 7;
+  Rail->SetSpecOrder(22, true, false);
+  Rail->WaitDelay = 1;
+  for (int32_t D = 1; D <= 3; ++D) {
+    SetDay(D);
+    World->Host.Resolving = true;
+    EXPECT_TRUE(Host->CheckTimeUsingSpecOrders());
+    EXPECT_TRUE(Host->MoveGroups());
+    EXPECT_TRUE(Host->CheckSpecOrdersByStep());
+    World->Host.Resolving = false;
+  }
+  EXPECT_EQ(HostLog->Count("Group without region view:"), 6);
+  if (Rail->CanUseSpecOrder(22)) {
+    EXPECT_EQ(HostLog->Count("Unknown TransportLvl"), 1);
+  }
+  EXPECT_EQ(World->RegionCmns->Fetch(4)->TransportLvl, 7);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+}  // namespace
