@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/UAIEngine.h"
 #include "core/UApplication.h"
 #include "host/UHostPass.h"
 #include "scripting/UScriptEngine.h"
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
   Application.SetParams(std::move(Params));
   // The game simulation makes its script engine through this maker.
   MakeScriptEngine = &TScriptEngine::Make;
+  // The turn host makes its computer player through this one.
+  MakeAIEngine = &TAIEngine::Make;
   return QorMain(std::cout, std::cerr);
 }

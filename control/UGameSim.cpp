@@ -7,6 +7,7 @@
 #include "control/UTreatyMatrix.h"
 #include "control/UWeather.h"
 #include "core/UApplication.h"
+#include "database/UAgendaDefs.h"
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
@@ -57,6 +58,8 @@ TGameSim::TGameSim(const std::string& MerchFolder) {
   ResearchDefs = LoadList<TResearchDefs>(ResearchFolder, this);
   DiplomacyDefs = LoadList<TDiplomacyDefList>(DiplomacyFolder, this);
   RulerDefs = LoadList<TRulerDefList>(RulersFolder, this);
+  // Agendas made of a definition count their duration from the game's turn.
+  AgendaDefs = AIFolder.empty() ? std::make_unique<TAgendaDefs>() : std::make_unique<TAgendaDefs>(AIFolder, &TurnNumber);
   FactionMods = LoadList<TFactionMods>(FacModsFolder, this);
   FacAttribDefs = LoadList<TFacAttribDefs>(FacAttribsFolder, this);
   Treaties = std::make_unique<TTreatyMatrix>(this);

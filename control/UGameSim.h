@@ -92,6 +92,7 @@ public:
   std::unique_ptr<TRulerDefList> RulerDefs;
   std::unique_ptr<TFactionMods> FactionMods;
   std::unique_ptr<TFacAttribDefs> FacAttribDefs;
+  std::unique_ptr<TAgendaDefs> AgendaDefs;  // the computer player's goal kinds
 
   // ---- the loaded game beside the world base (which holds the factions, region commons,
   // relations and the current faction) ----
@@ -164,6 +165,7 @@ public:
   TFacAttribDefs* GetFacAttribDefs() const override { return FacAttribDefs.get(); }
   TRulerDefList* GetRulerDefs() const override { return RulerDefs.get(); }
   TResearchDefs* GetResearchDefs() const override { return ResearchDefs.get(); }
+  TAgendaDefs* GetAgendaDefs() const override { return AgendaDefs.get(); }
   int32_t GetLastTurn() const override { return MaxTurn; }
   // ---- battle services: the event states the factions' attack rules read ----
   bool GetEventState(const std::string& Name, int32_t& Current, int32_t& Maximum) override;

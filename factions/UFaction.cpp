@@ -415,6 +415,7 @@ void TFaction::WriteMemberLines() {
   TextLine[35] = BoughtResources.ToText();
   TextLine[36] = Resources.Serialize();
   TextLine[38] = StructurePool.Serialize();
+  TextLine[40] = AIGuide.Serialize();
   TextLine[41] = Attributes.Serialize();
   TextLine[43] = IntsToText(NationalRegions);
   TextLine[44] = IntrinsicProdCoeffs.Serialize();
@@ -495,6 +496,8 @@ void TFaction::ReadMemberLines() {
   Ints(57, MiscIntList);
   Pairs(58, ModelLosses);
   Pairs(31, TaxRates);
+  // A guide text with parts missing leaves them empty (the build weights kept).
+  AIGuide.UnSerialize(TextLine[40]);
 }
 
 void TFaction::ReadReplacementPools() {

@@ -18,6 +18,7 @@
 #include "database/UArea.h"
 #include "database/UEcoResources.h"
 #include "database/UEcoWorldLink.h"
+#include "factions/UAIFactionGuide.h"
 #include "factions/UBattleSummary.h"
 #include "factions/UFacModMatrix.h"
 #include "factions/UFactionAtt.h"
@@ -134,9 +135,10 @@ public:
   TDoubleList MortalityList;                                              // line 56
   TIntList MiscIntList;                                                   // line 57
   TDoubleList ModelLosses;                                                // line 58
-  // Lines 39, 40, 42, 46 and 59 (research, AI guide, history, crises, diplomatic requests)
-  // stay in TextLine until their own classes read and write them; 41 and 45 are the
-  // attributes and the rulers (with the national values).
+  TAIFactionGuide AIGuide{this};  // line 40: the computer player's standing view
+  // Lines 39, 42, 46 and 59 (research, history, crises, diplomatic requests) stay in TextLine
+  // until their own classes read and write them; 41 and 45 are the attributes and the rulers
+  // (with the national values).
 
   TListRegions Regions{this};
   TGameEvents Events;  // the message log; its owner UID follows UID
@@ -153,6 +155,11 @@ public:
   std::vector<TFaction*> FriendlyTowardsMe, MyFriends, AlliedWithMe, AlliedWithMe2;
   std::array<int32_t, 3> DomainPower{};  // power totals of domains 0, 1, 2
   TFaction* StrongestEnemy = nullptr;
+
+  // ---- the computer player ----
+  // The guide's power totals from the faction's stacks that are neither fixed nor static:
+  // land power and weight, naval power and transport capacity; each power at least 1.
+  void CalcAIGuideTotals();
 
   // ---- identity ----
   // The definition of UID DefIndex; a faction made without one (DefIndex -1) is taken for its

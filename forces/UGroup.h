@@ -10,6 +10,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobTypes.h"
+#include "forces/UAIAgenda.h"
 #include "forces/UUnit.h"
 #include "platform/UObjectList.h"
 #include "platform/UStringList.h"
@@ -29,24 +30,6 @@ class TSubUnit;
 struct TPowerMemo;
 class TTextWriter;
 struct TDamageParams;
-
-// The stack's AI agendas as its record carries them. The agendas themselves belong to the
-// artificial intelligence, which this folder may not include: the stack keeps their text,
-// read and written back unchanged, and the AI rebuilds its agendas from it.
-class TGroupAgendas {
-public:
-  void Clear() { FText.clear(); }
-  std::string Serialize() const { return FText; }
-  void UnSerialize(int32_t AGroupUID, const std::string& AText) {
-    GroupUID = AGroupUID;
-    FText = AText;
-  }
-  bool Empty() const { return FText.empty(); }
-  int32_t GroupUID = -1;
-
-private:
-  std::string FText;
-};
 
 // A list of stacks for working sets (battles, retreats, targeting, exports); owning unless
 // switched off by a caller that only collects references.
@@ -186,7 +169,7 @@ public:
   std::unique_ptr<TBattleBonusAbiDesc> BattleBonus;
   std::vector<bool> HasAbilityOfType;
   std::vector<double> AIValues;
-  TGroupAgendas Agendas;
+  TAIAgendas Agendas;  // the computer player's candidate goals, owned
   int32_t CmdPointsAvailableCache = -1, CmdPointsNeededCache = -1;
   int32_t MainUnitDefLand = -1, MainUnitDefNaval = -1, MainUnitDefAir = -1;
   int32_t PowerCache = -1, MaxRangeCache = -1, KindCache = -1;

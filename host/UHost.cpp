@@ -1,6 +1,7 @@
 #include "host/UHost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -18,6 +19,8 @@ namespace {
 
 // Host log channel.
 constexpr int32_t HostChannel = 1;
+// Profiler timer of the whole computer players' pass.
+constexpr int32_t AITimerSlot = 11;
 
 // A row whose member is nil belongs to a rule not built yet: the driver passes it at once.
 // Rows without an abort label are the driver's own steps between two phases.
@@ -129,8 +132,12 @@ const std::vector<THostPhase>& THost::PreTurnPhases() { return PreTurn; }
 const std::vector<THostPhase>& THost::DailyPhases() { return Daily; }
 const std::vector<THostPhase>& THost::EndOfTurnPhases() { return EndOfTurn; }
 
+THostAIMaker MakeAIEngine = nullptr;
+
 THost::THost(THostedGame& AGame)
-    : VerboseLog(FullDebug), Game(AGame), RequestFactions(std::make_unique<TFactions>(&AGame.World())) {}
+    : VerboseLog(FullDebug), Game(AGame), RequestFactions(std::make_unique<TFactions>(&AGame.World())) {
+  if (MakeAIEngine) AIEngine = MakeAIEngine(*this);
+}
 
 THost::~THost() = default;
 
@@ -258,8 +265,12 @@ bool THost::ProcessTurn() {
     RestorePlayer(PlayerUID);
     AIFactionsComputed = 0;
     HostLog({"Host: Starting AIs."});
-    // The computer factions' orders come with the AI engine; until then no faction is computed.
-    HostLog({"Host: AI files done.", 0, "ms"});
+    StartTimer(AITimerSlot);
+    // A failed computer faction is reported; the turn is hosted all the same.
+    if (AIEngine && !AIEngine->Execute())
+      Log({"THost.LoadHostFile", "One or more error while generating AI files. Check the logs"}, sevError);
+    HostLog({"Host: AI files done.", static_cast<int64_t>(std::nearbyint(static_cast<double>(StopTimer(AITimerSlot, "", false)) / 1000.0)),
+             "ms"});
     if (AIActivated && !rulNoOrderFileForAI) {
       // The computer's orders reach the world only through their orders files.
       if (!ReadGameFile(HostFile)) return false;

@@ -20,6 +20,7 @@ class TStringList;
 class TUnit;
 class TTextWriter;
 class TWorld;
+enum class TOrdersFileState;
 
 // The highest turn a hosted game reaches: a game file holds at most this number (the game
 // file reader refuses a higher one), so the host ends the game there instead of wrapping.
@@ -60,6 +61,17 @@ public:
 };
 
 class THost;
+
+// The computer player as the host runs it: once per hosted turn, on the world just read from
+// the host file. The program installs the maker; without one no faction is computed.
+class THostAI {
+public:
+  virtual ~THostAI() = default;
+  // True when every faction it processed succeeded.
+  virtual bool Execute() = 0;
+};
+using THostAIMaker = std::unique_ptr<THostAI> (*)(THost& Host);
+extern THostAIMaker MakeAIEngine;
 
 // One row of a phase table: its name, the label the abort logs, the member that runs it
 // (nil: its rule is not built yet, it succeeds at once) and the condition it runs under.
@@ -120,6 +132,8 @@ public:
   bool WritingHostFile = false;
   int32_t AIFactionsComputed = 0;
   THostedGame& Game;
+  // The computer player (nil while the program installed no maker).
+  std::unique_ptr<THostAI> AIEngine;
 
   // True once AbortProcess stopped the turn being hosted.
   bool Aborted = false;
@@ -144,6 +158,11 @@ public:
   std::vector<std::unique_ptr<TUnit>> LimboUnits;
   // Reads every faction's orders file into its request faction.
   void ReadOrdersFiles();
+  // The faction's orders file in the game folder.
+  std::string OrdersFileOf(const TFaction& F) const;
+  // Whether the merge would take the faction's orders file of the hosted turn: orders of this
+  // turn, a record of this faction under its password; else Why says why not.
+  bool AcceptsOrdersFile(const TFaction& F, std::string& Why);
   // The merge phases, in their table order.
   bool CheckStructures();
   bool CheckRegions();
@@ -184,6 +203,10 @@ private:
   // Makes the faction of that UID the current one again, played by a person.
   void RestorePlayer(int32_t PlayerUID);
   bool ConditionHolds(THostPhaseCond Cond) const;
+  // Reads the faction's orders file into R, a new request faction of Requests; the state says
+  // whether it holds orders the merge takes (Why says why not).
+  TOrdersFileState ReadOrdersFile(const TFaction& F, TFactions& Requests, std::unique_ptr<TFaction>& R,
+                                  std::string& Why);
   // CheckUnits' work on the world (UHostOrders.cpp).
   void MergeUnits(TWorld& W);
   // Rotates the backups and writes the new files into the stage of the game folder, reads

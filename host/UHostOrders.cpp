@@ -336,38 +336,59 @@ TOrdersFileState ReadOrdersText(const std::string& FileName, int32_t Turn, TStri
   return TOrdersFileState::Orders;
 }
 
+std::string THost::OrdersFileOf(const TFaction& F) const {
+  const std::string Folder = FolderOf(Game.GetGameFileName());
+  return (Folder.empty() ? std::string() : Folder + "\\") +
+         GetOrdersFileName(GetGameBaseName(Game.GetGameFileName()), Game.FileIDOf(F));
+}
+
+TOrdersFileState THost::ReadOrdersFile(const TFaction& F, TFactions& Requests, std::unique_ptr<TFaction>& R,
+                                       std::string& Why) {
+  TWorld& W = Game.World();
+  TStringList Text;
+  TOrdersFileState State;
+  {
+    TReportSeverityCap Cap(sevWarning);
+    State = ReadOrdersText(OrdersFileOf(F), W.TurnNumber, Text, Why);
+  }
+  R = TFaction::CreateByUID(&Requests, -1);
+  R->IsRequest = true;
+  R->GameSim = F.GameSim;
+  if (State == TOrdersFileState::Orders) {
+    bool Read = false;
+    {
+      TOrdersReading Guard(W, &Requests);
+      Read = R->UnSerialize(Text);
+    }
+    if (!Read) Why = "the record cannot be read";
+    else Why = CheckOrdersRecord(F, *R);
+    if (!Why.empty()) State = TOrdersFileState::Refused;
+  }
+  return State;
+}
+
+bool THost::AcceptsOrdersFile(const TFaction& F, std::string& Why) {
+  Why.clear();
+  TFactions Requests(&Game.World());
+  std::unique_ptr<TFaction> R;
+  return ReadOrdersFile(F, Requests, R, Why) == TOrdersFileState::Orders;
+}
+
 void THost::ReadOrdersFiles() {
   TWorld& W = Game.World();
   RequestFactions = std::make_unique<TFactions>(&W);
-  const std::string Folder = FolderOf(Game.GetGameFileName());
   for (int32_t I = 0; I < W.Factions->Count(); ++I) {
     TFaction* F = W.Factions->Get(I);
-    const std::string FileName = (Folder.empty() ? std::string() : Folder + "\\") +
-                                 GetOrdersFileName(GetGameBaseName(Game.GetGameFileName()), Game.FileIDOf(*F));
-    TStringList Text;
+    const std::string FileName = OrdersFileOf(*F);
     std::string Why;
-    TOrdersFileState State;
-    {
-      TReportSeverityCap Cap(sevWarning);
-      State = ReadOrdersText(FileName, W.TurnNumber, Text, Why);
-    }
+    std::unique_ptr<TFaction> R;
+    TOrdersFileState State = ReadOrdersFile(*F, *RequestFactions, R, Why);
     auto NewRequest = [this, F]() {
       std::unique_ptr<TFaction> R = TFaction::CreateByUID(RequestFactions.get(), -1);
       R->IsRequest = true;
       R->GameSim = F->GameSim;
       return R;
     };
-    std::unique_ptr<TFaction> R = NewRequest();
-    if (State == TOrdersFileState::Orders) {
-      bool Read = false;
-      {
-        TOrdersReading Guard(W, RequestFactions.get());
-        Read = R->UnSerialize(Text);
-      }
-      if (!Read) Why = "the record cannot be read";
-      else Why = CheckOrdersRecord(*F, *R);
-      if (!Why.empty()) State = TOrdersFileState::Refused;
-    }
     switch (State) {
       case TOrdersFileState::Orders:
         break;
@@ -386,7 +407,7 @@ void THost::ReadOrdersFiles() {
     }
     if (State != TOrdersFileState::Orders) {
       // The faction's record from the host file stands in for the orders it did not send.
-      Text.Clear();
+      TStringList Text;
       const int32_t OldUID = WriteFactionUID;
       WriteFactionUID = F->UID;
       Publish();

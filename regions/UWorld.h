@@ -25,6 +25,7 @@ class TFactionMods;
 class TFacAttribDefs;
 class TRulerDefList;
 class TResearchDefs;
+class TAgendaDefs;
 
 // What the turn host keeps on the world while it resolves a turn.
 struct THostState {
@@ -92,6 +93,10 @@ public:
   virtual TFacAttribDefs* GetFacAttribDefs() const { return WorldFacAttribDefs; }
   virtual TRulerDefList* GetRulerDefs() const { return WorldRulerDefs; }
   virtual TResearchDefs* GetResearchDefs() const { return WorldResearchDefs; }
+  // The agenda definitions whose clearing rules the stacks' agendas follow; nil in a world
+  // without them (the game simulation answers its own).
+  TAgendaDefs* WorldAgendaDefs = nullptr;
+  virtual TAgendaDefs* GetAgendaDefs() const { return WorldAgendaDefs; }
   // The scenario's last turn (the game simulation answers its own), and the leader and the
   // runner-up by victory points among the factions of kind 0, ranked when a game file is
   // read: the references of the victory-point target (not owned).

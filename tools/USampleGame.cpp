@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "control/UGameFile.h"
 #include "control/UGameSim.h"
 #include "control/UWeather.h"
 #include "core/UGlobProc.h"
@@ -36,6 +37,9 @@ namespace {
 constexpr int32_t sdHarbour = 0, sdFort = 1, sdCity = 2, sdDepot = 3;
 // The Drevnian clans keep to the high valleys of the northeast: Eaglemount.
 constexpr int32_t DrevnianHome = 14;
+// The computer player's level of the nations it plays; Ardenia is the human seat.
+constexpr int32_t SampleAILevel = 2;
+const char* const HumanSeat = "ARD";
 // Every nation's money at the first turn.
 constexpr int32_t StartingTreasury = 500;
 
@@ -62,6 +66,7 @@ void SetModuleFolders(const std::string& Base) {
   AreasExtInfosFile = GameDataFolder + "\\AreasExtInfos.ini";
   TradeFolder = GameDataFolder;
   WeathersFolder = GameDataFolder + "\\Weathers";
+  AIFolder = GameDataFolder + "\\AI";
 }
 
 // The faction's home regions: where its headquarters stand, else its chosen home.
@@ -189,8 +194,9 @@ TGroup* StackNamed(TFaction& F, const std::string& Name) {
   return nullptr;
 }
 
-// The player of the faction loads the game, gives his orders and saves them, as the game's
-// program does; false when the orders could not be given or saved.
+// The faction's orders, given on the loaded game and saved in its orders file: a computer
+// faction's (AI level not 0) as the computer player writes them, the faction's record with its
+// level; a human's as his program saves them. False when the orders could not be given or saved.
 bool GiveOrders(TGameSim& G, const std::string& GameFile, const std::string& Tag, int32_t Turn,
                 const std::function<bool(TFaction&)>& Orders, std::string& Why) {
   if (!G.LoadFromFile(GameFile)) {
@@ -205,7 +211,15 @@ bool GiveOrders(TGameSim& G, const std::string& GameFile, const std::string& Tag
   G.CurrentFaction = F;
   G.TurnFactionUID = F->UID;
   G.TurnNumber = Turn;
-  if (!G.SaveGame(false)) {
+  bool Saved = false;
+  if (F->AILevel != 0) {
+    TStringList L;
+    F->Serialize(L);
+    Saved = SaveGameText(G.OrdersFileOf(*F), L, false);
+  } else {
+    Saved = G.SaveGame(false);
+  }
+  if (!Saved) {
     Why = "the orders of " + Tag + " could not be saved";
     return false;
   }
@@ -291,6 +305,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
     TFaction* F = G.Factions->Get(I);
     F->SetCapital(Homes(*F->GetFactionDef()).front().second, 1);
     F->SetMorale(100);
+    F->AILevel = F->GetFactionDef()->FactionTag == HumanSeat ? 0 : SampleAILevel;
   }
   SetRelation(G, "ARD", "CAL", 80);
   SetRelation(G, "BOR", "DRV", 60);

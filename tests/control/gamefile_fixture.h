@@ -60,7 +60,7 @@ public:
 private:
   static std::vector<std::string*> ModuleFolders() {
     return {&GameDataFolder, &EthnicsFolder, &ReligionsFolder, &FacModsFolder, &FacAttribsFolder, &ResearchFolder,
-            &RulersFolder, &DiplomacyFolder, &TradeFolder, &AreasFile, &AreasExtInfosFile};
+            &RulersFolder, &DiplomacyFolder, &TradeFolder, &AreasFile, &AreasExtInfosFile, &AIFolder};
   }
   std::vector<std::string> FSaved, FOldFolders;
   std::string FOldMerch, FOldFolder;

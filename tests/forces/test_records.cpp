@@ -68,17 +68,23 @@ TEST_F(RecordTest, NestingAndDerivedLines) {
 TEST_F(RecordTest, AgendasAreWrittenForComputerFactionsOnlyAndFleetsSayKindTwo) {
   TGroup* G = NewStack(Faction, "Channel Fleet");
   ASSERT_NE(NewUnit(G, 2, "1st Squadron"), nullptr);
-  G->Agendas.UnSerialize(G->UID, "Patrol|12|&Escort|3|&");
+  // A naval blockade of region 12 and a naval superiority mission in region 3.
+  const std::string Tail = "|-1|-1|DEPREC|-1|-1|-1|-1|-1|PH0|PH1|PH2|PH3|PH4|PH5|PH6|PH7|PH8|PH9&";
+  const std::string Text = IntToText(G->UID) + "|-1|26|500|12|90|40|1|4" + Tail + IntToText(G->UID) +
+                           "|-1|5|300|3|70|40|1|2" + Tail;
+  G->Agendas.UnSerialize(G->UID, Text);
   std::string W = Write(*G);
   std::vector<std::string> L = qortest::SplitLines(W);
   EXPECT_EQ(L[41], "NULL");
   EXPECT_EQ(L[43], "#Kind#2#Kind#");
   Faction->AILevel = 2;
   L = qortest::SplitLines(Write(*G));
-  EXPECT_EQ(L[41], "Patrol|12|&Escort|3|&");
+  EXPECT_EQ(L[41], Text);
   std::unique_ptr<TGroup> Back = Read(Write(*G));
   ASSERT_NE(Back, nullptr);
-  EXPECT_EQ(Back->Agendas.Serialize(), "Patrol|12|&Escort|3|&");
+  EXPECT_EQ(Back->Agendas.Serialize(), Text);
+  ASSERT_EQ(Back->Agendas.Count(), 2);
+  EXPECT_EQ(Back->Agendas.Items(0)->TargetRegion, 12);
 }
 
 // Older records: a short integer part ends at the first non-integer line, and the strings

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/USettings.h"
+#include "core/ZuProcUtils.h"
 #include "database/UMerchandise.h"
 #include "database/UStrucDef.h"
 #include "regions/UStructures.h"
@@ -616,7 +617,12 @@ TEST_F(StackOpsTest, TheAICopiesAgendasAndOrders) {
   TGroup* GHQ = Stack();
   Unit(GHQ, dInf);
   GHQ->Update(updMove);
-  GHQ->Agendas.UnSerialize(GHQ->UID, "Hold 12&Strike 14&");
+  // Defend region 12, attack region 14.
+  auto Agendas = [](int32_t Owner) {
+    const std::string Tail = "|-1|-1|DEPREC|-1|-1|-1|-1|-1|PH0|PH1|PH2|PH3|PH4|PH5|PH6|PH7|PH8|PH9&";
+    return IntToText(Owner) + "|-1|2|700|12|80|50|1|3" + Tail + IntToText(Owner) + "|-1|1|900|14|60|60|1|2" + Tail;
+  };
+  GHQ->Agendas.UnSerialize(GHQ->UID, Agendas(GHQ->UID));
   GHQ->AINote = "spearhead";
   GHQ->Posture = 0;
   GHQ->Editing = 1;
@@ -635,8 +641,8 @@ TEST_F(StackOpsTest, TheAICopiesAgendasAndOrders) {
   EXPECT_EQ(HQ->Path.GetInt(HQ->Path.Count() - 1), 13);
   EXPECT_TRUE(HQ->HasSpecOrder(29));
   EXPECT_FALSE(HQ->HasSpecOrder(8));
-  EXPECT_EQ(HQ->Agendas.Serialize(), "Hold 12&Strike 14&");
-  EXPECT_EQ(HQ->Agendas.GroupUID, HQ->UID);
+  // The copies are the HQ's own.
+  EXPECT_EQ(HQ->Agendas.Serialize(), Agendas(HQ->UID));
   EXPECT_EQ(HQ->AINote, "spearhead");
 }
 

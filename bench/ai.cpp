@@ -1,0 +1,187 @@
+// The computer player's pass on the generated world of 2,000 regions and 20 factions (250
+// stacks of four units each per faction: 5,000 stacks), with the per-faction sequence as it
+// stands (its header only). Beside it, in the same rounds, the plainest pass over the same
+// stacks: every faction's land and naval power totals summed once. Aim: the pass within twice
+// the plain sum. Second comparison: 5,000 stacks' records with agenda lists of three agendas
+// each written and read back, beside the same records with the agenda text kept verbatim.
+// Aim: within 1.5 times.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ai/UAIEngine.h"
+#include "bench/BenchHarness.h"
+#include "bench/gen/bigworld.h"
+#include "control/UGameSim.h"
+#include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobVar.h"
+#include "database/UMap.h"
+#include "database/UModel.h"
+#include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "host/UHost.h"
+#include "host/UHostedGameSim.h"
+#include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
+
+namespace {
+
+constexpr int32_t StacksPerFaction = 250;
+constexpr int32_t UnitsPerStack = 4;
+
+std::vector<int32_t> LineDefs() {
+  std::vector<int32_t> R;
+  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    const TModel* M = D ? D->GetFirstModel() : nullptr;
+    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
+  }
+  return R;
+}
+
+void Report(const char* What, const std::vector<double>& Ratios, const std::vector<double>& A,
+            const std::vector<double>& B, int Rounds) {
+  std::printf("  %s: %.2f ms against %.2f ms; ratio median %.3f min %.3f max %.3f  rounds %d  load %s\n", What,
+              bench::Median(A), bench::Median(B), bench::Median(Ratios),
+              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()), Rounds,
+              bench::LoadAverage().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::TScratch Scratch("ai");
+  std::string Error;
+  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
+  if (!World) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    return 1;
+  }
+  TGameSim& G = *World;
+  std::vector<int32_t> Land;
+  for (int32_t R = 0; R < RegionDefs->Count(); ++R)
+    if (GetRegionDefs()->IsLand(R)) Land.push_back(R);
+  const std::vector<int32_t> Defs = LineDefs();
+  if (Land.empty() || Defs.empty()) {
+    std::fprintf(stderr, "no land region or no unit definition\n");
+    return 1;
+  }
+  int32_t Stacks = 0;
+  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
+    TFaction* F = G.Factions->Get(K);
+    F->AILevel = 2;
+    for (int32_t S = 0; S < StacksPerFaction; ++S) {
+      const int32_t Region = Land[static_cast<size_t>(K * 97 + S * 13) % Land.size()];
+      TGroup* Grp = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
+      for (int32_t U = 0; U < UnitsPerStack; ++U) {
+        TUnit* Unit = Grp->CreateUnit(Defs[static_cast<size_t>(S + U) % Defs.size()], uidNew, "Unit", updNone);
+        if (Unit) Unit->FillFromUnitDef(-1, 100, 100, 0);
+      }
+      Grp->Update(updMove);
+      // Three agendas: attack, defend, keep position.
+      for (int32_t A = 0; A < 3; ++A) {
+        TAIADesc D;
+        D.OwnerUID = Grp->UID, D.Kind = A == 2 ? 17 : A + 1, D.BaseValue = 500 + S, D.TargetRegion = Region;
+        D.Fitness = 80, D.Priority = 50, D.BeginTurn = 1, D.EndTurn = 3;
+        Grp->Agendas.AddFromDesc(D);
+      }
+      ++Stacks;
+    }
+  }
+  const std::string Folder = SavesFolder + "\\Big";
+  Plat::ForceFolders(Folder);
+  G.GameFileName = Folder + "\\Big.hst";
+  THostedGameSim Hosted(G);
+  THost Host(Hosted);
+  TAIEngine Engine(Host);
+  const int Rounds = bench::RoundsFromArgs(argc, argv, 7);
+
+  // The pass against the plain sum of the powers.
+  std::vector<double> PassMs, PlainMs, PassRatios;
+  int64_t Sum = 0;
+  for (int I = 0; I < Rounds; ++I) {
+    bench::TTiming TP, TS;
+    auto Pass = [&] { bench::Check(Engine.Execute(), "the pass failed"); };
+    auto Plain = [&] {
+      for (const auto& F : *G.Factions) {
+        int64_t LandPower = 0, NavalPower = 0;
+        for (const auto& Grp : F->Groups) {
+          if (Grp->IsFixedOrStatic(true, 0)) continue;
+          if (Grp->GetKind() == 2) NavalPower += Grp->GetPower() + Grp->GetTransportCapacity();
+          else LandPower += Grp->GetPower() + Grp->GetTotalWeight();
+        }
+        Sum += LandPower + NavalPower;
+      }
+    };
+    if (I % 2) {
+      TS = bench::Time(Plain);
+      TP = bench::Time(Pass);
+    } else {
+      TP = bench::Time(Pass);
+      TS = bench::Time(Plain);
+    }
+    PassMs.push_back(TP.Wall);
+    PlainMs.push_back(TS.Wall);
+    PassRatios.push_back(TS.Wall > 0 ? TP.Wall / TS.Wall : 0);
+  }
+
+  // Stack records with their agenda lists written and read back, against the same records
+  // with the agenda text kept verbatim (one text line carried out and in, as before the lists).
+  std::vector<std::string> Texts;
+  for (const auto& F : *G.Factions)
+    for (const auto& Grp : F->Groups) Texts.push_back(Grp->Agendas.Serialize());
+  std::vector<double> ListMs, KeptMs, ListRatios;
+  size_t Bytes = 0;
+  auto Records = [&](bool KeepText) {
+    size_t K = 0;
+    for (const auto& F : *G.Factions)
+      for (const auto& Grp : F->Groups) {
+        TStringList L;
+        bench::Check(Grp->Serialize(L) && Grp->UnSerialize(L), "a stack record did not read back");
+        Bytes += static_cast<size_t>(L.Count());
+        if (KeepText) {
+          const std::string T = Texts[K];
+          Texts[K] = T;
+          Bytes += T.size();
+        }
+        ++K;
+      }
+  };
+  auto SetLists = [&](bool Filled) {
+    size_t K = 0;
+    for (const auto& F : *G.Factions)
+      for (const auto& Grp : F->Groups) Grp->Agendas.UnSerialize(Grp->UID, Filled ? Texts[K++] : std::string());
+  };
+  for (int I = 0; I < Rounds; ++I) {
+    bench::TTiming TL, TK;
+    auto Lists = [&] {
+      SetLists(true);
+      TL = bench::Time([&] { Records(false); });
+    };
+    auto Kept = [&] {
+      SetLists(false);
+      TK = bench::Time([&] { Records(true); });
+    };
+    if (I % 2) {
+      Kept();
+      Lists();
+    } else {
+      Lists();
+      Kept();
+    }
+    ListMs.push_back(TL.Wall);
+    KeptMs.push_back(TK.Wall);
+    ListRatios.push_back(TK.Wall > 0 ? TL.Wall / TK.Wall : 0);
+  }
+  std::printf("computer player's pass, 2,000 regions, 20 factions, %d stacks (checksum %lld, %zu bytes)\n", Stacks,
+              static_cast<long long>(Sum), Bytes);
+  Report("pass / plain power sum", PassRatios, PassMs, PlainMs, Rounds);
+  Report("stack records with agenda lists / with the text kept", ListRatios, ListMs, KeptMs, Rounds);
+  Application.RunProgramEndSteps();
+  return 0;
+}
