@@ -428,6 +428,9 @@ void TFaction::WriteMemberLines() {
   TextLine[56] = MortalityList.Serialize();
   TextLine[57] = IntsToText(MiscIntList);
   TextLine[58] = ModelLosses.Serialize();
+  TextLine[39] = Research.Serialize();
+  TextLine[42] = History.Serialize();
+  TextLine[59] = PendingItems.Serialize();
 }
 
 void TFaction::ReadMemberLines() {
@@ -495,6 +498,7 @@ void TFaction::ReadMemberLines() {
   Ints(57, MiscIntList);
   Pairs(58, ModelLosses);
   Pairs(31, TaxRates);
+  History.UnSerialize(TextLine[42]);
 }
 
 void TFaction::ReadReplacementPools() {
@@ -704,6 +708,18 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
     ReadMemberLines();
     if (!Attributes.UnSerialize(TextLine[41])) {
       Log({Loc, "Faction (UID, Name):", UID, GetName(), "National attributes unreadable, faction refused"}, sevError);
+      return false;
+    }
+    // A research or diplomatic item line that cannot be read refuses the record: kept empty,
+    // the next save would lose it.
+    Research.Clear();
+    if (!TextLine[39].empty() && !Research.UnSerialize(TextLine[39])) {
+      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Research unreadable, faction refused"}, sevError);
+      return false;
+    }
+    PendingItems.Clear();
+    if (!TextLine[59].empty() && !PendingItems.UnSerialize(TextLine[59])) {
+      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Diplomatic items unreadable, faction refused"}, sevError);
       return false;
     }
 

@@ -19,9 +19,12 @@
 #include "database/UEcoResources.h"
 #include "database/UEcoWorldLink.h"
 #include "factions/UBattleSummary.h"
+#include "factions/UDiplomacy.h"
 #include "factions/UFacModMatrix.h"
 #include "factions/UFactionAtt.h"
+#include "factions/UFactionHistory.h"
 #include "factions/UGameEvent.h"
+#include "factions/UResearch.h"
 #include "factions/URuler.h"
 #include "forces/UGroup.h"
 #include "platform/UObjectList.h"
@@ -134,9 +137,11 @@ public:
   TDoubleList MortalityList;                                              // line 56
   TIntList MiscIntList;                                                   // line 57
   TDoubleList ModelLosses;                                                // line 58
-  // Lines 39, 40, 42, 46 and 59 (research, AI guide, history, crises, diplomatic requests)
-  // stay in TextLine until their own classes read and write them; 41 and 45 are the
-  // attributes and the rulers (with the national values).
+  TResearchList Research{this};     // line 39
+  TFactionHistory History{this};    // line 42
+  TDiploItemList PendingItems{this};  // line 59: the diplomatic items in progress
+  // Lines 40 and 46 (AI guide, crises) stay in TextLine until their own classes read and
+  // write them; 41 and 45 are the attributes and the rulers (with the national values).
 
   TListRegions Regions{this};
   TGameEvents Events;  // the message log; its owner UID follows UID
@@ -852,6 +857,14 @@ public:
   void CalcClaimedRgns();
   bool IsNationalRegion(int32_t RegionUID) const;
   // ---- end of national values ----
+
+  // ---- diplomacy ----
+  // Empties Items and fills it with the diplomatic items this faction may put to Recipient
+  // now: the options of the family (2: every family) that pass their tests, one item per
+  // region or treaty for the kinds that take one. With SkipPending the items already under
+  // way from this faction to Recipient are left out. Each refusal goes to the host log.
+  void GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPending, TDiploItemList* Items);
+  // ---- end of diplomacy ----
 
 private:
   // ---- national values ----
