@@ -157,10 +157,12 @@ int main(int argc, char** argv) {
   F.Loading = true;  // the twelve set without rebuilding, in their text order (kinds 10 .. 120)
   bench::Check(F.Attributes.UnSerialize(AttText + "PH1"), "the attributes' text");
   F.Loading = false;
+  std::string ResearchText;
   for (int32_t U = 0; U < ResearchCount; ++U) {
     Items.push_back(U);
-    F.TextLine[39] += std::to_string(U) + "|0|Research " + std::to_string(U) + "|100|1|3|0|PH1|PH2|PH3|PH4&";
+    ResearchText += std::to_string(U) + "|0|Research " + std::to_string(U) + "|100|1|3|0|PH1|PH2|PH3|PH4&";
   }
+  bench::Check(F.Research.UnSerialize(ResearchText), "the research list's text");
   const std::vector<TOp> Ops = Operations(D, Scripted, Levels, Items);
   auto Plain = std::make_unique<TPlain>();
 

@@ -20,7 +20,7 @@
 
 #include "control/UEventStates.h"
 #include "control/UGameSim.h"
-#include "control/UTreatyMatrix.h"
+#include "factions/UTreatyMatrix.h"
 #include "control/UWeather.h"
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"

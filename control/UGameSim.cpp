@@ -4,7 +4,7 @@
 #include <set>
 
 #include "control/UEventStates.h"
-#include "control/UTreatyMatrix.h"
+#include "factions/UTreatyMatrix.h"
 #include "control/UWeather.h"
 #include "core/UApplication.h"
 #include "database/UAgendaDefs.h"

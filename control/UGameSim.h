@@ -167,6 +167,10 @@ public:
   TResearchDefs* GetResearchDefs() const override { return ResearchDefs.get(); }
   TAgendaDefs* GetAgendaDefs() const override { return AgendaDefs.get(); }
   int32_t GetLastTurn() const override { return MaxTurn; }
+  int32_t GetStartTurn() const override { return StartTurn; }
+  int32_t GetTurnsPerYear() const override { return TurnsPerYear; }
+  TDiplomacyDefList* GetDiplomacyDefs() const override { return DiplomacyDefs.get(); }
+  TTreatyMatrix* GetTreaties() const override { return Treaties.get(); }
   // ---- battle services: the event states the factions' attack rules read ----
   bool GetEventState(const std::string& Name, int32_t& Current, int32_t& Maximum) override;
   void SetEventStateMaximum(const std::string& Name, int32_t Maximum) override;

@@ -429,6 +429,9 @@ void TFaction::WriteMemberLines() {
   TextLine[56] = MortalityList.Serialize();
   TextLine[57] = IntsToText(MiscIntList);
   TextLine[58] = ModelLosses.Serialize();
+  TextLine[39] = Research.Serialize();
+  TextLine[42] = History.Serialize();
+  TextLine[59] = PendingItems.Serialize();
 }
 
 void TFaction::ReadMemberLines() {
@@ -498,6 +501,7 @@ void TFaction::ReadMemberLines() {
   Pairs(31, TaxRates);
   // A guide text with parts missing leaves them empty (the build weights kept).
   AIGuide.UnSerialize(TextLine[40]);
+  History.UnSerialize(TextLine[42]);
 }
 
 void TFaction::ReadReplacementPools() {
@@ -707,6 +711,18 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
     ReadMemberLines();
     if (!Attributes.UnSerialize(TextLine[41])) {
       Log({Loc, "Faction (UID, Name):", UID, GetName(), "National attributes unreadable, faction refused"}, sevError);
+      return false;
+    }
+    // A research or diplomatic item line that cannot be read refuses the record: kept empty,
+    // the next save would lose it.
+    Research.Clear();
+    if (!TextLine[39].empty() && !Research.UnSerialize(TextLine[39])) {
+      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Research unreadable, faction refused"}, sevError);
+      return false;
+    }
+    PendingItems.Clear();
+    if (!TextLine[59].empty() && !PendingItems.UnSerialize(TextLine[59])) {
+      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Diplomatic items unreadable, faction refused"}, sevError);
       return false;
     }
 

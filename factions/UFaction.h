@@ -20,9 +20,12 @@
 #include "database/UEcoWorldLink.h"
 #include "factions/UAIFactionGuide.h"
 #include "factions/UBattleSummary.h"
+#include "factions/UDiplomacy.h"
 #include "factions/UFacModMatrix.h"
 #include "factions/UFactionAtt.h"
+#include "factions/UFactionHistory.h"
 #include "factions/UGameEvent.h"
+#include "factions/UResearch.h"
 #include "factions/URuler.h"
 #include "forces/UGroup.h"
 #include "platform/UObjectList.h"
@@ -135,10 +138,12 @@ public:
   TDoubleList MortalityList;                                              // line 56
   TIntList MiscIntList;                                                   // line 57
   TDoubleList ModelLosses;                                                // line 58
-  TAIFactionGuide AIGuide{this};  // line 40: the computer player's standing view
-  // Lines 39, 42, 46 and 59 (research, history, crises, diplomatic requests) stay in TextLine
-  // until their own classes read and write them; 41 and 45 are the attributes and the rulers
-  // (with the national values).
+  TResearchList Research{this};     // line 39
+  TAIFactionGuide AIGuide{this};    // line 40: the computer player's standing view
+  TFactionHistory History{this};    // line 42
+  TDiploItemList PendingItems{this};  // line 59: the diplomatic items in progress
+  // Line 46 (crises) stays in TextLine until its own class reads and writes it; 41 and 45 are
+  // the attributes and the rulers (with the national values).
 
   TListRegions Regions{this};
   TGameEvents Events;  // the message log; its owner UID follows UID
@@ -859,6 +864,14 @@ public:
   void CalcClaimedRgns();
   bool IsNationalRegion(int32_t RegionUID) const;
   // ---- end of national values ----
+
+  // ---- diplomacy ----
+  // Empties Items and fills it with the diplomatic items this faction may put to Recipient
+  // now: the options of the family (2: every family) that pass their tests, one item per
+  // region or treaty for the kinds that take one. With SkipPending the items already under
+  // way from this faction to Recipient are left out. Each refusal goes to the host log.
+  void GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPending, TDiploItemList* Items);
+  // ---- end of diplomacy ----
 
 private:
   // ---- national values ----

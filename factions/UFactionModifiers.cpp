@@ -64,22 +64,6 @@ void Apply(TFacModMatrix& M, const TFactionMod* Def, const char* Label) {
   }
 }
 
-// The research definition UIDs of the items of a research list text: the first field of
-// every "&"-separated item. Least form of the research list's own reader
-// (TResearchList.UnSerialize), which the research rules bring: until then the list's text
-// stays in its record line and only its definitions are read here.
-void ResearchUIDsOfText(std::string_view S, std::vector<int32_t>& UIDs) {
-  size_t I = 0;
-  while (I < S.size()) {
-    I = S.find_first_not_of("&|", I);  // empty items and fields
-    if (I == std::string_view::npos) break;
-    const size_t End = std::min(S.find_first_of("&|", I), S.size());
-    // A field that is no integer reads 0, as the item's reader reads it.
-    UIDs.push_back(StrToIntSafe(std::string(S.substr(I, End - I)), true, 0));
-    I = std::min(S.find('&', End), S.size());  // the rest of the item
-  }
-}
-
 // A count per definition UID: an array over the UIDs a list in sequence holds, a short list
 // beside it for any other.
 class TUIDCounts {
@@ -116,12 +100,11 @@ void TFaction::CalcFactionModifiers() {
 
   // Research: every grant of the items, less one grant per removal; each granted definition
   // applies once, in the order of its first grant.
-  const TResearchDefs* Research = W->GetResearchDefs();
-  if (!Research || TextLine[39].empty()) return;
-  std::vector<int32_t> Items, Granted, Removed;
-  ResearchUIDsOfText(TextLine[39], Items);
-  for (int32_t UID : Items)
-    if (const TResearchDef* D = Research->GetByUID(UID)) {
+  const TResearchDefs* ResearchDefs = W->GetResearchDefs();
+  if (!ResearchDefs || Research.Count() == 0) return;
+  std::vector<int32_t> Granted, Removed;
+  for (const auto& Item : Research)
+    if (const TResearchDef* D = ResearchDefs->GetByUID(Item->UID)) {
       for (int32_t I = 0; I < D->FacModAdd.Count(); ++I) Granted.push_back(D->FacModAdd.GetInt(I));
       for (int32_t I = 0; I < D->FacModRem.Count(); ++I) Removed.push_back(D->FacModRem.GetInt(I));
     }

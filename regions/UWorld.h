@@ -26,6 +26,8 @@ class TFacAttribDefs;
 class TRulerDefList;
 class TResearchDefs;
 class TAgendaDefs;
+class TDiplomacyDefList;
+class TTreatyMatrix;
 
 // What the turn host keeps on the world while it resolves a turn.
 struct THostState {
@@ -105,6 +107,20 @@ public:
   TFaction* LeaderFaction = nullptr;
   TFaction* RunnerUpFaction = nullptr;
   // ---- end of factions: national values ----
+
+  // ---- factions: history, diplomacy ----
+  // The game's first turn and turns per year (the history's slots count from them), its
+  // diplomatic option definitions and its treaty matrix. The game simulation answers its own;
+  // a bare world answers those set here (not owned).
+  int32_t WorldStartTurn = 0;
+  int32_t WorldTurnsPerYear = 12;
+  TDiplomacyDefList* WorldDiplomacyDefs = nullptr;
+  TTreatyMatrix* WorldTreaties = nullptr;
+  virtual int32_t GetStartTurn() const { return WorldStartTurn; }
+  virtual int32_t GetTurnsPerYear() const { return WorldTurnsPerYear; }
+  virtual TDiplomacyDefList* GetDiplomacyDefs() const { return WorldDiplomacyDefs; }
+  virtual TTreatyMatrix* GetTreaties() const { return WorldTreaties; }
+  // ---- end of factions: history, diplomacy ----
 
   // ---- stacks on the map ----
   // The game-space UID of the main map: stacks elsewhere have no region views.

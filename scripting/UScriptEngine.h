@@ -195,6 +195,10 @@ public:
   int32_t ResetSelUnit(TStringList& Params);
   void CheckOccurrences();
 
+  // ---- diplomacy ----
+  // The answer of a diplomatic option's condition event: the option may be offered.
+  int32_t EnableDiploItem(TStringList& Params);
+
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of
   // digits, at most 99); -1 when none.

@@ -8,7 +8,7 @@
 
 #include "control/UGameFile.h"
 #include "control/UGameSim.h"
-#include "control/UTreatyMatrix.h"
+#include "factions/UTreatyMatrix.h"
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"

@@ -8,7 +8,7 @@
 #include "control/UGameSim.h"
 #include "tests/control/gamefile_fixture.h"
 #include "control/UEventStates.h"
-#include "control/UTreatyMatrix.h"
+#include "factions/UTreatyMatrix.h"
 #include "control/UWeather.h"
 #include "database/UAbiDef.h"
 #include "database/UDiplomacyDef.h"

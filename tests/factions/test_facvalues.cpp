@@ -150,12 +150,12 @@ TEST_F(FacValuesTest, MatrixFromScriptedAttributeAndResearchModifiers) {
   } Cases[] = {{{GrantA, GrantB}, -150}, {{GrantA, GrantB, Removal}, -150}, {{GrantA, Removal, GrantB, Removal}, 0},
                {{Removal, GrantA}, 0}, {{GrantA, 999}, -150}};
   for (const TCase& C : Cases) {
-    F->TextLine[39] = ResearchLine(C.Items);
+    ASSERT_TRUE(F->Research.UnSerialize(ResearchLine(C.Items)));
     F->CalcFactionModifiers();
-    EXPECT_EQ(F->FM_GetFacModValue(81), C.Expected) << F->TextLine[39];
+    EXPECT_EQ(F->FM_GetFacModValue(81), C.Expected) << ResearchLine(C.Items);
   }
   EXPECT_EQ(F->GetTransportModPercent(), 0);  // -150 + 100, never below 0
-  F->TextLine[39].clear();
+  F->Research.Clear();
   F->CalcFactionModifiers();
   EXPECT_EQ(F->GetTransportModPercent(), 100);
 }

@@ -6,7 +6,7 @@
 
 #include "control/UEventStates.h"
 #include "control/UGameSim.h"
-#include "control/UTreatyMatrix.h"
+#include "factions/UTreatyMatrix.h"
 #include "core/UFileParser.h"
 #include "core/UGlobClasses.h"
 #include "core/UGlobProc.h"
@@ -322,7 +322,7 @@ const TService Services[] = {
     BUILT("TFaction.GetAutoRaiseMax", &TFaction::GetAutoRaiseMax),
     BUILT("TFaction.GetComplexActor", &TFaction::GetComplexActor),
     BUILT("TFaction.GetConscript", &TFaction::GetConscript),
-    LATER("TFaction.GetDiploItemList", "the diplomatic items and crises"),
+    BUILT("TFaction.GetDiploItemList", &TFaction::GetDiploItemList),
     BUILT("TFaction.GetEP", &TFaction::GetEP),
     LATER("TFaction.GetFacModifiers", "the faction values (faction modifiers)"),
     BUILT("TFaction.GetFactionDef", &TFaction::GetFactionDef),
@@ -410,17 +410,17 @@ const TService Services[] = {
     BUILT("TGameEvents.MakePopUpTextEvent", &TGameEvents::MakePopUpTextEvent),
     BUILT("TGameEvents.MakeTechKnownEvent", &TGameEvents::MakeTechKnownEvent),
     BUILT("TGameEvents.MakeTechMasteredEvent", &TGameEvents::MakeTechMasteredEvent),
-    LATER("TResearchItem.ApplyEffects", "research"),
-    LATER("TResearchItem.IsComplete", "research"),
-    LATER("TResearchItem.SetProgress", "research"),
-    LATER("TResearchList.GetItemByUID", "research"),
-    LATER("TResearchList.HasItem", "research"),
-    LATER("TResearchList.IsResearched", "research"),
-    LATER("TResearchList.NewItem", "research"),
+    BUILT("TResearchItem.ApplyEffects", &TResearchItem::ApplyEffects),
+    BUILT("TResearchItem.IsComplete", &TResearchItem::IsComplete),
+    BUILT("TResearchItem.SetProgress", &TResearchItem::SetProgress),
+    BUILT("TResearchList.GetItemByUID", &TResearchList::GetItemByUID),
+    BUILT("TResearchList.HasItem", &TResearchList::HasItem),
+    BUILT("TResearchList.IsResearched", &TResearchList::IsResearched),
+    BUILT("TResearchList.NewItem", &TResearchList::NewItem),
     LATER("TRulerList.AddRuler", "the faction values (rulers)"),
     LATER("TRulerList.GetByPosition", "the faction values (rulers)"),
-    LATER("TTreatyMatrix.AddTreaty", "the diplomatic items and crises"),
-    LATER("TTreatyMatrix.GetTreatyList", "the diplomatic items and crises"),
+    BUILT("TTreatyMatrix.AddTreaty", &TTreatyMatrix::AddTreaty),
+    BUILT("TTreatyMatrix.GetTreatyList", &TTreatyMatrix::GetTreatyList),
     // ---- game control ----
     BUILT("TGameSim", &TGameSim::EventStates),
     BUILT("TGameSim.AddFactionByTag", &TGameSim::AddFactionByTag),

@@ -1,0 +1,235 @@
+// The diplomatic items one faction may put to another at this moment: every diplomatic option
+// that passes the family, the sender's ruler ratings, the required and forbidden treaties, its
+// scripted condition and the tests of its kind. Every refusal goes to the host log with its
+// reason, so that a scenario's designer can see why an option is missing.
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "core/UGlobVar.h"
+#include "core/ZuProcUtils.h"
+#include "database/UDiplomacyDef.h"
+#include "database/UFactionDef.h"
+#include "database/URegionDefs.h"
+#include "factions/UFaction.h"
+#include "factions/UScriptLink.h"
+#include "factions/UTreatyMatrix.h"
+#include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+std::string TagOf(const TFaction* F) {
+  const TFactionDef* D = F ? F->GetFactionDef() : nullptr;
+  return D ? D->FactionTag : std::string();
+}
+
+bool HoldsAll(const TIntegerList& Wanted, const std::vector<int32_t>& Have) {
+  for (int32_t W : Wanted.Items)
+    if (std::find(Have.begin(), Have.end(), W) == Have.end()) return false;
+  return true;
+}
+
+bool HoldsAny(const TIntegerList& Unwanted, const std::vector<int32_t>& Have) {
+  for (int32_t U : Unwanted.Items)
+    if (std::find(Have.begin(), Have.end(), U) != Have.end()) return true;
+  return false;
+}
+
+bool OwnedBy(const TRegionCmns* Cmns, int32_t RegionUID, const TFaction* F) {
+  const TRegionCmn* C = Cmns ? Cmns->Fetch(RegionUID) : nullptr;
+  return C && C->Owner == F;
+}
+
+// An item of the pending list matching: the same recipient (Sent) or the same sender.
+bool Pending(const TDiploItemList& L, bool BySender, int32_t FactionUID, int32_t DefUID) {
+  for (const auto& P : L)
+    if ((BySender ? P->FacSenderUID : P->FacRecipientUID) == FactionUID && P->DefUID == DefUID) return true;
+  return false;
+}
+
+}  // namespace
+
+void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPending, TDiploItemList* Items) {
+  const char* const Loc = "TFaction.GetDiploItemList";
+  if (!Recipient || !Items) {
+    Log({Loc, "Invalid parameter."}, sevCritical);
+    return;
+  }
+  int32_t Step = 10;
+  try {
+    Items->Clear();
+    TWorld* W = GetWorld();
+    const TDiplomacyDefList* Defs = W ? W->GetDiplomacyDefs() : nullptr;
+    if (!Defs) return;
+    const TTreatyMatrix* Matrix = W->GetTreaties();
+    const TRegionCmns* Cmns = W->RegionCmns.get();
+    const std::string SenderTag = TagOf(this), RecipientTag = TagOf(Recipient);
+    auto Skip = [&](const TDiplomacyDef* D, const char* Why) {
+      TDiplomacy::Log({"GetDiploItemList:", "Sender:", SenderTag, "Receiver:", RecipientTag, "DD:", D->UID, D->Name, Why},
+                      sevReport, false);
+    };
+    auto Add = [&](const TDiplomacyDef* D, const std::string& Param) {
+      TDiploItem* I = Items->NewItem(false);
+      I->Name = D->Name;
+      I->Kind = D->Kind;
+      I->DefUID = D->UID;
+      I->FacSenderUID = UID;
+      I->FacRecipientUID = Recipient->UID;
+      I->Parameters = Param;
+    };
+    // What several definitions ask is found once per call, at its first use.
+    bool HaveTreatyDefs = false;
+    std::vector<int32_t> TreatyDefs;  // definitions of the pair's treaties
+    auto PairTreatyDefs = [&]() -> const std::vector<int32_t>& {
+      if (!HaveTreatyDefs && Matrix) {
+        TDiploItemRefs L;
+        Matrix->GetTreatyList(UID, Recipient->UID, L);
+        for (const TDiploItem* T : L.Items) TreatyDefs.push_back(T->DefUID);
+      }
+      HaveTreatyDefs = true;
+      return TreatyDefs;
+    };
+    bool HaveBorder = false;
+    TIntList Border;  // the sender's national regions it owns next to the recipient's
+    auto SenderBorder = [&]() -> const TIntList& {
+      if (HaveBorder) return Border;
+      HaveBorder = true;
+      const TIntList& SenderNat = GetNationalRgns();
+      if (SenderNat.Count() == 0) return Border;
+      for (int32_t I = 0; I < SenderNat.Count(); ++I)
+        if (OwnedBy(Cmns, SenderNat.GetInt(I), this)) Border.AddInt(SenderNat.GetInt(I));
+      if (Border.Count() == 0) return Border;
+      std::vector<int32_t> Theirs;
+      const TIntList& RecipientNat = Recipient->GetNationalRgns();
+      for (int32_t I = 0; I < RecipientNat.Count(); ++I)
+        if (OwnedBy(Cmns, RecipientNat.GetInt(I), Recipient)) Theirs.push_back(RecipientNat.GetInt(I));
+      const TRegionDefs* Map = GetRegionDefs();
+      for (int32_t I = Border.Count() - 1; I >= 0; --I) {
+        const int32_t R = Border.GetInt(I);
+        bool Linked = false;
+        for (size_t J = 0; J < Theirs.size() && !Linked && Map; ++J) Linked = Map->RegionAreLinked(R, Theirs[J], false, false);
+        if (!Linked) Border.Delete(I);
+      }
+      return Border;
+    };
+    std::unique_ptr<TScriptRunner> Engine;
+
+    Step = 20;
+    for (int32_t N = 0; N < Defs->Count(); ++N) {
+      const TDiplomacyDef* D = Defs->Get(N);
+      Step = 30;
+      if (!(Family == dfAll || D->Family == Family || D->Family == dfAll)) {
+        TDiplomacy::Log({"GetDiploItemList:", "Sender:", SenderTag, "Receiver:", RecipientTag, "DD:", D->UID, D->Name,
+                         "Skipped: Wrong DI Family", Family, D->Family},
+                        sevReport, false);
+        continue;
+      }
+      if (GetImperialism() < D->MinImperialism) {
+        Skip(D, "Skipped: Imperialism of faction ruler too low.");
+        continue;
+      }
+      if (GetDiplomacy() < D->MinDiplomacy) {
+        Skip(D, "Skipped: Diplomacy of faction ruler too low.");
+        continue;
+      }
+      if (GetAdministration() < D->MinAdministration) {
+        Skip(D, "Skipped: Administration of faction ruler too low.");
+        continue;
+      }
+      if (D->MustHaveDI.Count() > 0 && !HoldsAll(D->MustHaveDI, PairTreatyDefs())) {
+        Skip(D, "Skipped: MustHaveDI");
+        continue;
+      }
+      if (D->MustNotHaveDI.Count() > 0 && HoldsAny(D->MustNotHaveDI, PairTreatyDefs())) {
+        Skip(D, "Skipped: MustNotHaveDI");
+        continue;
+      }
+      Step = 40;
+      if (!Trim(D->ComplexConditions).empty()) {
+        DiploItemEnabled = false;
+        if (!Engine && MakeScriptEngine) Engine = MakeScriptEngine(*W);
+        if (Engine)
+          Engine->TriggerEvent(D->TemplateFile, D->ComplexConditions, {"*FacTagSender*", "*FacTagRecipient*"},
+                               {SenderTag, RecipientTag},
+                               DICondReportPrefix + "_" + SenderTag + IntToText(D->UID) + "DICond");
+        if (!DiploItemEnabled) {
+          Skip(D, "Skipped: Complex Condition evaluated as false.");
+          continue;
+        }
+      }
+      Step = 50;
+      switch (D->Kind) {
+        case 0:
+        case 7:
+        case 8:
+        case 11:
+          Add(D, std::string());
+          break;
+        case 2: {
+          if (Recipient->GetVP() >= GetVP()) {
+            Skip(D, "Skipped: Recipient has same or more Prestige than Sender.");
+            break;
+          }
+          TIntList Owned;
+          if (Cmns) Cmns->GetOwnedRegions(Recipient->UID, Owned);
+          bool All = true;
+          for (int32_t I = 0; I < Owned.Count() && All; ++I) {
+            const int32_t R = Owned.GetInt(I);
+            All = IsNationalRegion(R) || GetClaimedRgns().Contains(R, false);
+          }
+          if (!All) {
+            Skip(D, "Skipped: Not all regions National or Claimed.");
+            break;
+          }
+          Add(D, std::string());
+          break;
+        }
+        case 3: {
+          const TIntList& A = SenderBorder();
+          if (A.Count() == 0 || !Cmns) break;
+          if (Cmns->GetUnitsCmdCostInRegions(A, UID, 0, 0) >= 24) Add(D, std::string());
+          break;
+        }
+        case 4:
+          if (const TIntegerList* T = Matrix ? Matrix->GetTreatyUIDs(UID, Recipient->UID) : nullptr)
+            for (int32_t U : T->Items) Add(D, IntToText(U));
+          break;
+        case 6:
+          if (Matrix && Owner)
+            for (const auto& F : *Owner) {
+              if (F.get() == this || F.get() == Recipient) continue;
+              if (const TIntegerList* T = Matrix->GetTreatyUIDs(Recipient->UID, F->UID))
+                for (int32_t U : T->Items) Add(D, IntToText(U));
+            }
+          break;
+        case 5:
+          if (Family == 1) {
+            const TIntList& Claimed = GetClaimedRgns();
+            for (int32_t I = 0; I < Claimed.Count(); ++I)
+              if (OwnedBy(Cmns, Claimed.GetInt(I), Recipient)) Add(D, IntToText(Claimed.GetInt(I)));
+          }
+          break;
+        case 12:
+          if (const TIntegerList* T = Matrix ? Matrix->GetTreatyUIDs(UID, Recipient->UID) : nullptr)
+            for (int32_t U : T->Items)
+              if (const TDiploItem* Treaty = Matrix->GetTreaty(U); Treaty && Treaty->Kind == 13)
+                Add(D, IntToText(U));
+          break;
+        default:
+          break;
+      }
+    }
+
+    Step = 60;
+    if (SkipPending) {
+      for (int32_t I = Items->Count() - 1; I >= 0; --I)
+        if (Pending(PendingItems, false, Recipient->UID, Items->Get(I)->DefUID)) Items->Delete(I);
+      for (int32_t I = Items->Count() - 1; I >= 0; --I)
+        if (Pending(Recipient->PendingItems, true, UID, Items->Get(I)->DefUID)) Items->Delete(I);
+    }
+  } catch (const std::exception& E) {
+    Log({Loc, "Exception caught:", E.what(), "DebugStep", Step}, sevError);
+  }
+}
