@@ -150,15 +150,16 @@ TEST_F(HostingTest, ATurnThatIsNotHostedExitsNine) {
 }
 
 // From the second turn a human faction's missing orders file stops the headless pass: nothing
-// is hosted, the faction is named, exit code 9.
+// is hosted, the faction is named, exit code 9. The sample game's one human seat is Ardenia
+// (the other nations are played by the computer), so the turn ended here is Borvia's.
 TEST_F(HostingTest, MissingHumanOrdersFromTheSecondTurnExitNine) {
   ASSERT_EQ(Host(), 0) << Logs("!Main log.txt");
   const auto Before = Snapshot();
-  EXPECT_EQ(Host("Sample/MXB_Sample~ARD.trn"), 9);
+  EXPECT_EQ(Host("Sample/MXB_Sample~BOR.trn"), 9);
   const std::string Main = Logs("!Main log.txt");
-  EXPECT_NE(Main.find("Waiting for the orders of Borvian Empire"), std::string::npos) << Main;
+  EXPECT_NE(Main.find("Waiting for the orders of Kingdom of Ardenia"), std::string::npos) << Main;
   auto After = Snapshot();
-  After.erase("MXB_Sample~ARD.ord");
+  After.erase("MXB_Sample~BOR.ord");
   EXPECT_EQ(After, Before);
 }
 
