@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/BenchHarness.h"
+#include "bench/MovementWorld.h"
 #include "bench/gen/worldgen.h"
 #include "core/UApplication.h"
 #include "core/UGlobProc.h"
@@ -52,79 +53,8 @@
 
 namespace {
 
-constexpr int32_t Days = 30;
-constexpr int32_t PathSteps = 6;
+using namespace movebench;
 
-void AddModel(const std::string& Name, int32_t MoveType, int32_t Ratio) {
-  auto M = std::make_unique<TModel>();
-  M->UID = Models->Count();
-  M->Name = Name;
-  M->Hits = 10;
-  M->Cohesion = 60;
-  M->MoveType = MoveType;
-  M->MoveRatio = Ratio;
-  Models->Add(std::move(M));
-}
-
-void AddDef(const std::string& Name, int32_t Model) {
-  TUnitDefStruc S;
-  S.UID = ListUnitDefs->Count();
-  S.Name = Name;
-  auto D = std::make_unique<TUnitDef>(S);
-  D->Name = Name;
-  D->ModelTypes.Add(Model, 1);
-  ListUnitDefs->Add(std::move(D));
-}
-
-void GenerateModule(const std::string& Folder, int32_t Regions) {
-  std::string Error;
-  if (!GenerateWorld(Folder, LargeWorldParams(Regions), Error)) {
-    std::fprintf(stderr, "world generation failed: %s\n", Error.c_str());
-    std::exit(1);
-  }
-}
-
-void LoadModule(const std::string& Folder) {
-  ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(Folder + "\\GameData\\Terrains"));
-  ModuleData().SetRegionDefs(
-      std::make_unique<TRegionDefs>(Folder + "\\GameData\\Regions",
-                                    Folder + "\\GameData\\Map.ini"));
-  ModuleData().SetModels(std::make_unique<TModels>());
-  ModuleData().SetUnitDefs(std::make_unique<TListUnitDefs>());
-  AddModel("Foot", 2, 100);
-  AddModel("Guns", 3, 50);
-  AddDef("Foot", 0);
-  AddDef("Guns", 1);
-}
-
-// Both unit kinds can walk from A into B.
-bool Walkable(const TRegionDefs& M, int32_t A, int32_t B) {
-  const TTerrainDef* T = M.GetTerrainDef(B);
-  if (!T || T->Kind != 0 || M.Get(B)->Kind != 0) return false;
-  if (T->GetDayCost(0, 3) >= ImpassableCost) return false;
-  const TTerrainDef* X = M.GetCrossing(A, B);
-  return !X || X->GetDayCost(0, 3) < ImpassableCost;
-}
-
-
-// The host's movement phase of one day for one faction (stacks from last to first; nothing
-// here removes a stack, so the walk goes by position).
-void MoveFaction(TFaction* F, int32_t Day, int64_t& Arrived, double& EntryMs) {
-  for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
-    if (I >= F->Groups.Count()) continue;
-    TGroup* G = F->Groups.Get(I);
-    if (G->WaitDelay >= 1 || G->IsFixedOrStatic(true, 0)) continue;
-    if (G->UpdateInterceptTarget(Day)) continue;
-    if (!G->IsMoving()) continue;
-    const int32_t Next = G->GetNextSubSpaceUID();
-    if (!G->MoveTowardDestination(Day)) continue;
-    const double T0 = bench::WallMs();
-    if (TRegion* V = F->Regions.Fetch(Next, true)) V->SetGroupHome(G);
-    G->CheckRegionEntry();
-    EntryMs += bench::WallMs() - T0;
-    ++Arrived;
-  }
-}
 
 // The bench's world as the hosted game of a host: the phases need nothing of the files.
 class TBenchGame : public THostedGame {
@@ -155,59 +85,9 @@ struct TRun {
 };
 
 // The world of the movement bench with its stacks and their orders, from the seed.
-std::unique_ptr<TWorld> MakeWorld(int32_t Stacks, uint32_t Seed) {
-  const TRegionDefs& M = *GetRegionDefs();
-  auto W = std::make_unique<TWorld>();
-  GameWorld = W.get();
-  const int32_t FactionCount = std::max(1, M.Count() / 250);
-  for (int32_t I = 0; I < FactionCount; ++I) {
-    auto F = std::make_unique<TFaction>();
-    F->UID = I + 1;
-    F->Name = "Faction " + std::to_string(I + 1);
-    F->Owner = W->Factions.get();
-    F->AILevel = 2;
-    // Of a kind whose region views are made only where the faction goes, as the computer's
-    // minor nations are: a view of every region for every faction is the region code's
-    // matter, not this bench's.
-    F->SetFactionKind(1);
-    W->Factions->Add(std::move(F));
-  }
-  W->RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, W.get());
-  W->RegionCmns->Busy = true;  // the views' region commons are rebuilt once, below
-
-  std::vector<int32_t> Land;
-  for (const auto& Reg : M)
-    if (Reg->Kind == 0 && M.IsLand(Reg->UID) &&
-        M.GetTerrainDef(Reg->UID)->GetDayCost(0, 3) < ImpassableCost)
-      Land.push_back(Reg->UID);
-  std::mt19937 Rng(Seed);
+std::unique_ptr<TWorld> MakeBenchWorld(int32_t Stacks, uint32_t Seed) {
   std::vector<std::pair<TGroup*, int32_t>> Orders;
-  for (int32_t S = 0; S < Stacks; ++S) {
-    TFaction* F = W->Factions->Get(S % FactionCount);
-    const int32_t Start = Land[Rng() % Land.size()];
-    int32_t Dest = Start, Prev = -1;
-    for (int32_t K = 0; K < 4 * PathSteps; ++K) {
-      const TRegionDef* Reg = M.Get(Dest);
-      if (Reg->Links.Count() == 0) break;
-      const int32_t Pick = static_cast<int32_t>(Rng() % Reg->Links.Count());
-      const int32_t Next = Reg->Links.Get(Pick)->RegionUID;
-      if (Next == Prev || !Walkable(M, Dest, Next)) continue;
-      Prev = Dest;
-      Dest = Next;
-      if (K >= PathSteps) break;
-    }
-    TGroup* G = F->CreateGroup(F->Regions.Fetch(Start, true), -2, "Army", -1, 0, false, 0, 1);
-    G->CreateUnit(0, -2, "Foot", 0)->FillFromUnitDef(-1, -1, -1, 0);
-    G->CreateUnit(1, -2, "Guns", 0)->FillFromUnitDef(-1, -1, -1, 0);
-    G->Update(updMove);
-    Orders.push_back({G, Dest});
-  }
-  W->RegionCmns->Busy = false;
-  W->RegionCmns->BaseUpdates();
-
-  // The factions' path finders are built when the game is loaded, before any order.
-  for (const auto& F : *W->Factions) F->GetPathFinder();
-
+  auto W = MakeWorld(Stacks, Seed, Orders);
   // The players' orders: a path for every stack.
   for (auto& [G, Dest] : Orders) {
     if (Dest == G->StartSubSpace) continue;
@@ -230,7 +110,7 @@ std::vector<int32_t> Places(TWorld& W) {
 TRun RunOnce(int32_t Stacks, uint32_t Seed) {
   TRun R;
   {
-    std::unique_ptr<TWorld> W = MakeWorld(Stacks, Seed);
+    std::unique_ptr<TWorld> W = MakeBenchWorld(Stacks, Seed);
     int64_t Arrived = 0;
     double EntryMs = 0;
     W->Host.Resolving = true;
@@ -251,7 +131,7 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
     GameWorld = nullptr;
   }
   {
-    std::unique_ptr<TWorld> W = MakeWorld(Stacks, Seed);
+    std::unique_ptr<TWorld> W = MakeBenchWorld(Stacks, Seed);
     TBenchGame Game(*W);
     THost Host(Game);
     // This bench's phases, in the order of the host's daily table.
