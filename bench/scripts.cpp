@@ -5,6 +5,8 @@
 // items (each its own engine, its tags replaced, its report written). Beside each, in the same
 // rounds, the same host file is loaded. The ratios are script time / load time.
 // "bench_scripts items" runs only the item rounds, for a profile of them.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -45,9 +47,16 @@ int main(int argc, char** argv) {
     TStringList In;
     bench::Check(ReadGameText(HostFile, In) && G.UnSerialize(In), "the host file could not be read");
   };
+  // The sample file names objects of the sample world (a unit by its unique name, a faction's
+  // tag) that this world lacks, and its once-only events sleep after their first run, so the
+  // errors it reports here are counted and shown, not required to be none.
+  int32_t MinErrors = INT32_MAX, MaxErrors = -1;
   auto EventRun = [&] {
     bench::Check(E.LoadFromFile(EventFile), "the event file could not be read");
-    bench::Check(E.Parse(ScriptReportFile) == 0, "the event file reported errors");
+    const int32_t Errors = E.Parse(ScriptReportFile);
+    bench::Check(Errors >= 0, "the event file did not run");
+    MinErrors = std::min(MinErrors, Errors);
+    MaxErrors = std::max(MaxErrors, Errors);
   };
   auto Refresh = [&] { E.RefreshWorld(); };
   constexpr int32_t Items = 200;
@@ -68,6 +77,7 @@ int main(int argc, char** argv) {
   std::printf("event scripts, 2,000 regions, 20 factions, host file %.1f MB, %d rounds\n", Bytes / 1e6, Rounds);
   const bench::TComparison Run = bench::Compare(Rounds, EventRun, Load);
   bench::Print("sample event file, as the turn's end runs it", "run", "load", Run, true);
+  std::printf("  (errors the runs reported on this world: %d to %d)\n", MinErrors, MaxErrors);
   const bench::TComparison Ref = bench::Compare(Rounds, Refresh, Load);
   bench::Print("  of which the world refresh", "refresh", "load", Ref, true);
   const bench::TComparison Item = bench::Compare(Rounds, ItemRuns, Load);
