@@ -4,9 +4,11 @@
 // stacks: every faction's land and naval power totals summed once. Aim: the pass within twice
 // the plain sum. Second comparison: 5,000 stacks' records with agenda lists of three agendas
 // each written and read back, beside the same records with the agenda text kept verbatim.
-// Aim: within 1.5 times.
+// Aim: within 1.5 times. "--regions N" makes the world of N regions (the same stacks), to see
+// that the pass grows no worse than linearly with the map.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,9 @@ void Report(const char* What, const std::vector<double>& Ratios, const std::vect
 int main(int argc, char** argv) {
   bench::TScratch Scratch("ai");
   std::string Error;
-  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
+  const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
+  const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
+  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error, Regions);
   if (!World) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
@@ -178,7 +182,7 @@ int main(int argc, char** argv) {
     KeptMs.push_back(TK.Wall);
     ListRatios.push_back(TK.Wall > 0 ? TL.Wall / TK.Wall : 0);
   }
-  std::printf("computer player's pass, 2,000 regions, 20 factions, %d stacks (checksum %lld, %zu bytes)\n", Stacks,
+  std::printf("computer player's pass, %d regions, 20 factions, %d stacks (checksum %lld, %zu bytes)\n", Regions, Stacks,
               static_cast<long long>(Sum), Bytes);
   Report("pass / plain power sum", PassRatios, PassMs, PlainMs, Rounds);
   Report("stack records with agenda lists / with the text kept", ListRatios, ListMs, KeptMs, Rounds);

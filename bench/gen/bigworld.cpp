@@ -51,14 +51,14 @@ bool WriteFactions(const fs::path& Folder) {
 
 }  // namespace
 
-TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error) {
+TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error, int32_t Regions) {
   // Reports before the module's log files exist go to the scratch folder.
   for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Folder + "\\early" + std::to_string(C) + ".txt");
   const fs::path Bin = fs::path(Plat::ToNative(Folder)) / "bin";
   fs::create_directories(Bin);
   fs::copy(fs::path(QOR_SOURCE_DIR) / "data" / "MXB", Bin / "MXB", fs::copy_options::recursive);
   fs::remove_all(Bin / "MXB" / "Saves");
-  TWorldGenParams P = LargeWorldParams(2000);
+  TWorldGenParams P = LargeWorldParams(Regions);
   P.WriteTerrains = false;
   P.WriteDoodads = false;
   if (!GenerateWorld((Bin / "MXB").string(), P, Error) || !WriteFactions(Bin / "MXB" / "GameData" / "Factions")) {
