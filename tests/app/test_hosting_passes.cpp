@@ -56,12 +56,20 @@ protected:
   // size of the files it may write.
   pid_t Start(const std::string& Game, rlim_t FileLimit = 0) const {
     const std::string Prog = (Bin / "qor").string(), Cwd = Bin.string();
+    // The pass's error output is kept, so that a failing pass says why: its file is made
+    // before the fork (the child only redirects to it) and named after the pass's number.
+    const std::string ErrFile = (Root / ("pass-" + std::to_string(++Passes) + ".err")).string();
+    const int ErrFd = ::open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const pid_t Pid = ::fork();
-    if (Pid != 0) return Pid;
+    if (Pid != 0) {
+      if (ErrFd >= 0) ::close(ErrFd);
+      if (Pid > 0) ErrFiles[Pid] = ErrFile;
+      return Pid;
+    }
     if (::chdir(Cwd.c_str()) != 0) ::_exit(126);
     const int Null = ::open("/dev/null", O_WRONLY);
     ::dup2(Null, 1);
-    ::dup2(Null, 2);
+    ::dup2(ErrFd >= 0 ? ErrFd : Null, 2);
     if (FileLimit > 0) {
       const rlimit L{FileLimit, FileLimit};
       ::setrlimit(RLIMIT_FSIZE, &L);
@@ -69,6 +77,11 @@ protected:
     const char* Argv[] = {Prog.c_str(), "host", Game.c_str(), nullptr};
     ::execve(Prog.c_str(), const_cast<char* const*>(Argv), environ);
     ::_exit(127);
+  }
+  // What the pass wrote on its error output ("" when nothing was kept).
+  std::string ErrorsOf(pid_t Pid) const {
+    const auto It = ErrFiles.find(Pid);
+    return It == ErrFiles.end() ? std::string() : qortest::ReadBytes(It->second);
   }
   static int Wait(pid_t Pid) {
     int Status = 0;
@@ -161,8 +174,8 @@ protected:
       InPasses += std::chrono::steady_clock::now() - PassStart;
       Stop = true;
       Writer.join();
-      ASSERT_EQ(CodeA, 0) << Log("!Main log.txt");
-      ASSERT_EQ(CodeB, 0) << Log("!Main log.txt");
+      ASSERT_EQ(CodeA, 0) << ErrorsOf(A) << Log("!Main log.txt");
+      ASSERT_EQ(CodeB, 0) << ErrorsOf(B) << Log("!Main log.txt");
       ASSERT_GT(Names.size(), 0u);
       Dropped += static_cast<int32_t>(Names.size());
       for (const std::string& Name : Names) {
@@ -186,6 +199,8 @@ protected:
   }
 
   fs::path Root, Bin, Saves, GameDir, Shipped;
+  mutable int32_t Passes = 0;
+  mutable std::map<pid_t, std::string> ErrFiles;
 };
 
 TEST_F(HostingPassTest, ThirtyTurnsInARowPlain) {
