@@ -22,8 +22,6 @@ namespace {
 // Passes over the candidates for the homeland, which end a chain of candidates leading away
 // from it.
 constexpr int32_t NationalPasses = 36;
-// A link across a crossing of this terrain does not join a region to the homeland.
-constexpr int32_t SeparatingCrossing = 21;
 
 int32_t MapRegionCount() { return RegionDefs ? RegionDefs->Count() : 0; }
 
@@ -109,7 +107,7 @@ void TFaction::CalcNationalRgns() {
         for (const auto& L : D->Links) {
           const int32_t N = L->RegionUID;
           if (N >= 0 && N < Count && FInNational[static_cast<size_t>(N)] &&
-              Map->RegionAreLinked(C, N, true, false)) {
+              Map->RegionAreLinked(C, N, /*NoCrossing21=*/true, false)) {
             Join(C);
             Candidates.erase(Candidates.begin() + static_cast<std::ptrdiff_t>(I));
             break;

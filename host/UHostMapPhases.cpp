@@ -33,7 +33,7 @@
 namespace {
 
 // Filters of the unit counts of the region commons, as bits.
-constexpr int32_t fltPassive = 0x1, fltInside = 0x4, fltOutside = 0x8, fltLoneLeaders = 0x10,
+constexpr int32_t fltPassive = 0x1, fltOutside = 0x8, fltLoneLeaders = 0x10,
                   fltSupport = 0x20, fltNoCapture = 0x80;
 
 // The control phase acts every fifth day; a captured fort gives 5 VP per level.
