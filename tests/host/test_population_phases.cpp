@@ -77,12 +77,12 @@ TEST_F(PopPhases, SocialMobilityMovesAsTheRulesChancesAndRollsSay) {
   struct TCase {
     const char* Name;
     int32_t FM96, Education;
-    std::initializer_list<int32_t> Rolls;  // after the growth draw
+    std::initializer_list<int32_t> Rolls;  // after the growth draw: rule A's, then rule E's
     int32_t MovedWorkers, Aristocrats;
   } Cases[] = {
       {"rule E at 150 moves exactly one", 150, 0, {1, 1, 1}, 1, 0},
-      {"rule E at 250, first roll above 50: one", 250, 0, {51, 1, 1}, 1, 0},
-      {"rule E at 250, first roll of 50: two", 250, 0, {50, 100, 1}, 2, 0},
+      {"rule E at 250, first roll above 50: one", 250, 0, {1, 51, 1}, 1, 0},
+      {"rule E at 250, first roll of 50: two", 250, 0, {1, 50, 100}, 2, 0},
       {"rule A never fires at education 0", 150, 0, {1, 1, 1}, 1, 0},
       {"rule A at education 100 with a roll of 1", 150, 100, {1, 1, 1}, 1, 1},
   };
