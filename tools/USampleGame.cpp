@@ -240,9 +240,7 @@ void SetSamplePopulation(TGameSim& G) {
   rulSocialMode = 2;
   for (int32_t I = 0; I < G.Factions->Count(); ++I) G.Factions->Get(I)->AddScriptedFacMod(fmCivilSociety);
   const TRegionDefs* Map = GetRegionDefs();
-  // Shares of each class in class order (serviles .. aristocrats), in percent: towns and
-  // country, and the part of each class that lives in town.
-  const int32_t Town[6] = {5, 40, 25, 20, 8, 2}, Country[6] = {10, 70, 12, 5, 2, 1};
+  // The part of each class (serviles .. aristocrats) that lives in town.
   const double Urban[6] = {0.25, 0, 0.9, 0.9, 1.0, 0.9};
   constexpr int32_t Development = 80;
   const TFaction* Human = nullptr;
@@ -253,18 +251,23 @@ void SetSamplePopulation(TGameSim& G) {
     TRegionCmn* C = G.RegionCmns->Get(R);
     TFaction* Owner = G.RegionCmns->GetOwner(R);
     const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
-    int32_t Total = 1500 + 37 * (R % 11);
-    const int32_t* Mix = Country;
+    // Country folk; a town holds a few peasants less than its structures need (they come from
+    // the workers and the country around) and the workers its level calls for.
+    int32_t Classes[6] = {10, 60, 8, 3, 1, 1};
     if (City && CityPop.size() > 2) {
       const bool Capital = Owner == Human && Owner && Owner->IsCapitalRegion(R);
       const int32_t Level = std::min<int32_t>(City->Level + (Capital ? 5 : 0), static_cast<int32_t>(CityPop.size()) - 2);
-      double UrbanShare = 0;
-      for (int32_t K = 0; K < 6; ++K) UrbanShare += Town[K] * Urban[K] / 100.0;
+      const int32_t Needs[6] = {C->GetPeasantsNeed() >= 0 ? 5 : 0, C->GetPeasantsNeed() - 3, C->GetWorkersNeed(),
+                                C->GetMiddleClassNeed(), 8, 2};
+      double UrbanPop = 0;
+      for (int32_t K = 0; K < 6; ++K) {
+        Classes[K] = std::max(0, Needs[K]);
+        UrbanPop += Classes[K] * Urban[K];
+      }
       const double Wanted = (CityPop[static_cast<size_t>(Level)] + CityPop[static_cast<size_t>(Level) + 1]) / 2.0;
-      Total = static_cast<int32_t>(Wanted / UrbanShare * 100.0 / Development);
-      Mix = Town;
+      Classes[2] += std::max(0, static_cast<int32_t>((Wanted * 100.0 / Development - UrbanPop) / Urban[2]) + 1);
     }
-    for (int32_t K = 0; K < 6; ++K) C->PopClass(K) = Total * Mix[K] / 100;
+    for (int32_t K = 0; K < 6; ++K) C->PopClass(K) = Classes[K];
     C->GetPopTotal();
     C->SetDevelopment(Development);
     C->PopEducation = 30;
