@@ -291,8 +291,6 @@ public:
   // The current tax rates in percent (line 31), keyed 0 population, 1 corporate, 2 excise,
   // 3 tariff, 4 income, 5 transport, as stored (the named getters are with the stocks).
   int32_t GetTaxRate(int32_t Tax) const { return TaxRates.GetValue(Tax); }
-  // The five scorched-earth levels (share limit, forage chance, ...); all 0 when unset.
-  std::array<int32_t, 5> ScorchedEarthLevels{};
   // ---- end of interim faction services ----
 
   // ---- population averages and markets ----
@@ -430,9 +428,36 @@ public:
   TLossList PendingLosses;
   // ---- end of unit supply, damage and evacuation ----
 
-  // ---- interface: GetForcedMarchMod (built with faction services) ----
+  // ---- script-set faction rules ----
+  // Small rule sets the scenario scripts give a faction, each kept in one text line of its
+  // record: revolters (line 23), scorched earth (28), one-turn modifiers (29), uprisings (49).
+  void SetRevoltersInfos(int32_t RevolterUID, int32_t CityRaiseChance, int32_t DismissChance,
+                         int32_t ConvertChance);
+  // -1, 0, 0, 0 without line 23; a field that is no integer reads as 0.
+  void GetRevoltersInfos(int32_t& RevolterUID, int32_t& CityRaiseChance, int32_t& DismissChance,
+                         int32_t& ConvertChance) const;
+  void SetUprisingInfos(int32_t UnitCity, int32_t UnitWild, int32_t UnitOther, int32_t FacDefUID,
+                        int32_t PopPerUnit);
+  // -1, -1, -1, -1, 0 without line 49; else the unit definitions of fields 1 to 3, the rebel
+  // faction definition of field 9 and the population per unit of field 10, as the line is
+  // written.
+  void GetUprisingInfos(int32_t& UnitCity, int32_t& UnitWild, int32_t& UnitOther, int32_t& FacDefUID,
+                        int32_t& PopPerUnit) const;
+  void SetScorchEarthInfos(int32_t SupplyLossPercent, int32_t PillageChance, int32_t DepotBurnChance,
+                           int32_t FortBurnChance, int32_t VillageBurnChance);
+  // The five levels of line 28; all 0 when it holds fewer than five fields.
+  std::array<int32_t, 5> GetScorchedEarthLevels() const;
+  // Adds Amount to the one-turn modifier of that identifier, tags and area, or sets it for
+  // other tags or areas; -9999 removes it.
+  void SetOneTurnMod(const std::string& ModifierID, const std::string& FactionTags, int32_t AreaUID,
+                     int32_t Amount);
+  // The forced-march modifier of this turn for a nation tag in a grand area.
+  int32_t GetForcedMarchMod(const std::string& NationTag, int32_t AreaUID);
+  // The modifier for the stack: the nation tag of its first element's model, its grand area.
   int32_t GetForcedMarchMod(TGroup* Group);
-  // ---- end interface ----
+  // Drops every one-turn modifier (the host, when the turn number advances).
+  void ResetOneTurnMods();
+  // ---- end of script-set faction rules ----
   // ---- combat stance and battle decisions ----
   // The faction's side of the battle being fought in a region (the battle engine resets
   // these when the battle starts).
@@ -878,6 +903,10 @@ private:
   int32_t FacModOutOfRange(int32_t Kind, int32_t Scope) const;
   void NoteScopelessRead(int32_t Kind, int32_t Scope) const;
   TIntList FNationalRgns, FClaimedRgns;
+  // The forced-march entry of line 29 as last read (not saved): -9999 not yet read.
+  int32_t FForcedMarchValue = -9999;
+  std::string FForcedMarchTags;
+  int32_t FForcedMarchArea = -2;
   std::vector<uint8_t> FInNational;  // by region UID: in FNationalRgns
   // ---- end of national values ----
   // ---- faction stocks and production ----

@@ -36,12 +36,6 @@ void TFaction::UpdateSpecOrderTotals() {
   }
 }
 
-// ---- forced marches ----
-
-// Least form: no forced-march modifier until the faction's modifiers by nation and theater
-// (TFaction.GetForcedMarchMod of the faction modifiers).
-int32_t TFaction::GetForcedMarchMod(TGroup*) { return 0; }
-
 // ---- replacements and economy services ----
 
 // Least forms of the replacement, economics and transport-asset costs (TFaction.GetRemplCost,

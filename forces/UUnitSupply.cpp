@@ -536,7 +536,7 @@ int32_t TUnit::ApplyRegionAttrition(TRegion* Region) {
   H += RoundEven(L / 100.0 * atrLoyaltyMod);
   if (TFaction* Loyal = Cmns ? Cmns->GetLoyalFaction(R) : nullptr; Loyal && Loyal->IsEnemy(F)) {
     // The first of the faction's scorched-earth levels is its level of scorched earth.
-    const double S = Loyal->ScorchedEarthLevels[0];
+    const double S = Loyal->GetScorchedEarthLevels()[0];
     C += RoundEven(S / 100.0 * cohScorchedEarthMod);
     H += RoundEven(S / 100.0 * atrScorchedEarthMod);
   }

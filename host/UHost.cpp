@@ -35,13 +35,13 @@ const std::vector<THostPhase> PreTurn = {
     {"CheckSpecOrders", "PreHostProcess: CheckSpecOrders", nullptr},
     {"CheckActivation", "PreHostProcess: CheckActivation", nullptr},
     {"CheckSiege", "PreHostProcess: CheckSiege", nullptr},
-    {"CheckCityDynamic", "PreHostProcess: CheckCityDynamic", nullptr},
-    {"CheckPopulationDynamic", "PreHostProcess: CheckPopulationDynamic", nullptr},
-    {"CheckPopMilitantism", "PreHostProcess: CheckPopMilitantism", nullptr},
-    {"CheckPopContentment", "PreHostProcess: CheckPopContentment", nullptr},
-    {"CheckPopContentmentEffects", "PreHostProcess: CheckPopContentmentEffects", nullptr},
-    {"CheckPopEducation", "PreHostProcess: CheckPopEducation", nullptr},
-    {"CheckPopEthnicsAndReligions", "PreHostProcess: CheckPopEthnicsAndReligions", nullptr},
+    {"CheckCityDynamic", "PreHostProcess: CheckCityDynamic", &THost::CheckCityDynamic},
+    {"CheckPopulationDynamic", "PreHostProcess: CheckPopulationDynamic", &THost::CheckPopulationDynamic},
+    {"CheckPopMilitantism", "PreHostProcess: CheckPopMilitantism", &THost::CheckPopMilitantism},
+    {"CheckPopContentment", "PreHostProcess: CheckPopContentment", &THost::CheckPopContentment},
+    {"CheckPopContentmentEffects", "PreHostProcess: CheckPopContentmentEffects", &THost::CheckPopContentmentEffects},
+    {"CheckPopEducation", "PreHostProcess: CheckPopEducation", &THost::CheckPopEducation},
+    {"CheckPopEthnicsAndReligions", "PreHostProcess: CheckPopEthnicsAndReligions", &THost::CheckPopEthnicsAndReligions},
     {"CheckExternalAssetsGeneration", "PreHostProcess: CheckIncomes", nullptr},
     {"CheckIntrinsicProduction", "PreHostProcess: CheckIncomes", nullptr},
     // (the window shows a tip and redraws here)
@@ -176,6 +176,9 @@ bool THost::NextTurn() {
     return false;
   }
   ++W.TurnNumber;
+  // One-turn modifiers last for the turn that set them.
+  if (W.Factions)
+    for (int32_t I = 0; I < W.Factions->Count(); ++I) W.Factions->Get(I)->ResetOneTurnMods();
   return true;
 }
 

@@ -181,6 +181,17 @@ public:
   bool CheckFleets();
   bool CheckSpecOrdersByStep();
 
+  // ---- the population phases (UHostPopulation.cpp) ----
+  // They work only in the full social mode ("rulSocialMode" above 1) and on the turns whose
+  // place in the year is a multiple of "stcPopDynamicFreq" (0: never).
+  bool CheckCityDynamic();
+  bool CheckPopulationDynamic();
+  bool CheckPopMilitantism();
+  bool CheckPopContentment();
+  bool CheckPopContentmentEffects();
+  bool CheckPopEducation();
+  bool CheckPopEthnicsAndReligions();
+
   // ---- phases that only succeed ----
   bool CheckReplacements();
   bool CheckAutoRaise();

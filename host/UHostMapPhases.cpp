@@ -49,30 +49,6 @@ bool OnMap(int32_t RegionUID) {
   return M && RegionUID >= 0 && RegionUID < M->Count();
 }
 
-// The five scorched-earth levels of a faction: the fields of its record's line
-// 28 when it holds five or more, else the levels the scripts set on the faction.
-std::array<int32_t, 5> ScorchedEarthLevels(const TFaction& F) {
-  const std::string& Line = F.TextLine.size() > 28 ? F.TextLine[28] : std::string();
-  std::vector<std::string> Fields;
-  size_t From = 0;
-  while (From <= Line.size() && !Line.empty()) {
-    const size_t At = Line.find('|', From);
-    Fields.push_back(Line.substr(From, At == std::string::npos ? std::string::npos : At - From));
-    if (At == std::string::npos) break;
-    From = At + 1;
-  }
-  if (Fields.size() < 5) return F.ScorchedEarthLevels;
-  std::array<int32_t, 5> L{};
-  for (size_t I = 0; I < 5; ++I) {
-    try {
-      L[I] = std::stoi(Fields[I]);
-    } catch (const std::exception&) {
-      L[I] = 0;
-    }
-  }
-  return L;
-}
-
 // A unit that burns: its definition's pillage value is above 0 or an element pillages.
 bool IsPillager(const TUnit& U) {
   if (const TUnitDef* D = U.GetUnitDef(); D && D->Pillage > 0) return true;
@@ -428,7 +404,7 @@ bool THost::ChangeStrucOwner() {
             if (G->IsFixedOrStatic(false, 0)) G->UnfixAllUnits();
           }
         if (City) Cmns->LoyaltyOnCaptureCity(Win, R);
-        const std::array<int32_t, 5> Scorch = ScorchedEarthLevels(*L);
+        const std::array<int32_t, 5> Scorch = L->GetScorchedEarthLevels();
         bool Burned = false;
         if (Depot) Burned = Dice(100) <= Scorch[2];
         if (!Burned && Fort && Taken->Level == 1) Burned = Dice(100) <= Scorch[3];

@@ -2,11 +2,16 @@
 // change over the classes, the class-weighted changes of militancy, contentment and
 // education, the structures' class needs, and what a faction's view derives from them.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "core/UProfiler.h"
+#include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 #include "factions/UFaction.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -288,3 +293,80 @@ int32_t TRegion::GetEthnicStatus() {
   return F->NationalEthnics.Contains(Main, false) ? 1 : 2;
 }
 // ---- end of population ----
+
+// ---- the population lines of the region record ----
+
+namespace {
+
+constexpr const char* PopKeys[] = {"Development", "PopTotal", "PopClasses", "PopMood", "Religions", "Ethnics"};
+
+// An integer of a saved line held within Low .. High; a value outside, or beyond 32 bits, is
+// reported and held; a text that is no integer reads as Low.
+int32_t HeldInt(const std::string& Text, int64_t Low, int64_t High, int32_t RegionUID, const char* Key) {
+  const std::string T = Trim(Text);
+  errno = 0;
+  char* End = nullptr;
+  const long long V = std::strtoll(T.c_str(), &End, 10);
+  if (T.empty() || !End || *End != '\0') return static_cast<int32_t>(Low);
+  if (errno == ERANGE || V < Low || V > High) {
+    const int64_t Held = errno == ERANGE ? (T[0] == '-' ? Low : High) : std::clamp<int64_t>(V, Low, High);
+    Log({"TRegionCmn.UnSerialize", "Region (UID):", RegionUID, Key, T, "Corrected to", Held}, sevWarning);
+    return static_cast<int32_t>(Held);
+  }
+  return static_cast<int32_t>(V);
+}
+
+}  // namespace
+
+void TRegionCmn::SerializePopulation(TTextWriter& W) const {
+  bool Any = Development != 0 || PopTotal != 0 || PopEducation != 0 || PopMilitancy != 0 ||
+             PopContentment != 0 || PopBehavior != 0 || ReligionPerc.Count() > 0 || EthnicPerc.Count() > 0;
+  for (int32_t C = 0; C < PopClassCount && !Any; ++C) Any = const_cast<TRegionCmn*>(this)->PopClass(C) != 0;
+  if (!Any) return;
+  W.KeyInt(PopKeys[0], Development);
+  W.KeyInt(PopKeys[1], PopTotal);
+  auto Values = [&W](const char* Key, std::initializer_list<int32_t> List) {
+    W.Begin();
+    W.Add(Key);
+    W.Add('=');
+    bool First = true;
+    for (int32_t V : List) {
+      if (!First) W.Add('|');
+      W.AddInt(V);
+      First = false;
+    }
+    W.End();
+  };
+  Values(PopKeys[2], {PopServiles, PopPeasants, PopWorkers, PopMiddle, PopUpper, PopAristos});
+  Values(PopKeys[3], {PopEducation, PopMilitancy, PopContentment, PopBehavior});
+  W.Line(std::string(PopKeys[4]) + "=" + ReligionPerc.Serialize());
+  W.Line(std::string(PopKeys[5]) + "=" + EthnicPerc.Serialize());
+}
+
+void TRegionCmn::UnSerializePopulation(const TStringList& L, int32_t From, int32_t To) {
+  for (int32_t I = std::max(0, From); I < To && I < L.Count(); ++I) {
+    const std::string& Line = L[I];
+    const size_t Eq = Line.find('=');
+    if (Eq == std::string::npos) continue;
+    const std::string Key = Trim(Line.substr(0, Eq));
+    const std::string Value = Line.substr(Eq + 1);
+    auto Is = [&Key](const char* K) { return SameText(Key, K); };
+    if (Is(PopKeys[0])) {
+      Development = HeldInt(Value, 0, 100, UID, PopKeys[0]);
+    } else if (Is(PopKeys[1])) {
+      PopTotal = HeldInt(Value, 0, INT32_MAX, UID, PopKeys[1]);
+    } else if (Is(PopKeys[2])) {
+      for (int32_t C = 0; C < PopClassCount; ++C)
+        PopClass(C) = HeldInt(GetWord(Value, C + 1, '|', false), 0, INT32_MAX, UID, PopKeys[2]);
+    } else if (Is(PopKeys[3])) {
+      PopEducation = HeldInt(GetWord(Value, 1, '|', false), 0, 100, UID, PopKeys[3]);
+      PopMilitancy = HeldInt(GetWord(Value, 2, '|', false), 0, 100, UID, PopKeys[3]);
+      PopContentment = HeldInt(GetWord(Value, 3, '|', false), 0, 100, UID, PopKeys[3]);
+      PopBehavior = HeldInt(GetWord(Value, 4, '|', false), -2, 7, UID, PopKeys[3]);
+    } else if (Is(PopKeys[4])) {
+      ReligionPerc.UnSerialize(Value, true);
+    } else if (Is(PopKeys[5])) {
+      EthnicPerc.UnSerialize(Value, true);
+    }
+  }
+}

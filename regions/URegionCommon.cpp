@@ -210,6 +210,7 @@ bool TRegionCmn::Serialize(TTextWriter& W) const {
     W.AddInt(SupplyFlow[static_cast<size_t>(I)]);
   }
   W.End();
+  SerializePopulation(W);
   W.Line(RgnEndTag);
   return true;
 }
@@ -267,6 +268,7 @@ bool TRegionCmn::UnSerialize(const TStringList* Lines) {
   if (CountFields(Flow, '|') == SupplyFlowCount)
     for (int32_t I = 0; I < SupplyFlowCount; ++I)
       SupplyFlow[static_cast<size_t>(I)] = StrToIntSafe(GetWord(Flow, I + 1, '|', true), true, 0);
+  UnSerializePopulation(L, RgnBlockLines - 1, L.Count() - 1);
   if (const TRegionDef* D = GetRegionDef())
     if (D->Kind == 1) BlockState = 2;
   return true;

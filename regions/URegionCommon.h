@@ -167,6 +167,14 @@ public:
   using TClassFlags = std::array<bool, PopClassCount>;
   // The contentment change the national market brought this turn, for the population window.
   int32_t ContentmentChange = 0;
+  // What the host's population phases changed this turn, for the population window (not
+  // saved): education; militancy, and militancy and contentment through the police under
+  // martial law; contentment from its trend, from militancy, from religion and from ethnic
+  // group.
+  int32_t EducationChange = 0;
+  int32_t MilitancyChange = 0, PoliceMilitancyChange = 0, PoliceContentmentChange = 0;
+  int32_t BaseContentmentChange = 0, MilitancyContentmentChange = 0, ReligionContentmentChange = 0,
+          EthnicContentmentChange = 0;
   // The class of that position in class order (0 serviles .. 5 aristocrats).
   int32_t& PopClass(int32_t Class);
   // From "rulSocialMode" 2 on, the sum of the classes (stored first); else the stored total.
@@ -211,6 +219,13 @@ public:
                           int32_t MilitancyValue);
   void ChgPopDataByReligion(int32_t ReligionUID, int32_t ContentValue, int32_t EducationValue,
                             int32_t MilitancyValue);
+  // The population lines of the "{GlobalRegionData}" record: development, total, classes,
+  // mood and the religion and ethnic shares, written after the record's fixed lines only
+  // when the region holds any of them (a reader that does not know them passes over them).
+  // Reading takes them from lines From .. To - 1 by key; counts outside 0 .. the largest
+  // 32-bit count are held within it and reported.
+  void SerializePopulation(TTextWriter& W) const;
+  void UnSerializePopulation(const TStringList& L, int32_t From, int32_t To);
   // ---- end of population ----
 
   // Appends the "{GlobalRegionData}" block; false for no list.

@@ -166,8 +166,9 @@ void TRegionCmns::OnCaptureSupply(int32_t GainingFactionUID, int32_t RegionUID) 
   }
   int32_t Share = std::min(RoundEven(G->GetEvasionValue() * 10.0), 100);
   // The former owner's scorched earth: a limit on what is taken and a chance of pillage.
-  const int32_t Limit = Former->ScorchedEarthLevels[0];
-  const int32_t ForageChance = Former->ScorchedEarthLevels[1];
+  const std::array<int32_t, 5> Scorch = Former->GetScorchedEarthLevels();
+  const int32_t Limit = Scorch[0];
+  const int32_t ForageChance = Scorch[1];
   // (A die of 0 shows 1.)
   Share = std::max(0, std::min(Share, 100 - (Dice(std::max(0, Limit / 2)) + Limit / 2)));
   if (Dice(100) <= ForageChance) C->Forage = 1;

@@ -1,5 +1,6 @@
 #include "tools/USampleGame.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
+#include "regions/URegionCommon.h"
 #include "platform/UStringList.h"
 #include "regions/UStructures.h"
 
@@ -226,6 +228,62 @@ bool GiveOrders(TGameSim& G, const std::string& GameFile, const std::string& Tag
   return true;
 }
 
+// The sample world's people, for the social phases of the full social mode: every land
+// region a population of the six classes with the ethnic group and faith of its owner's
+// nation (free regions Veshan), a development, education, militancy and contentment; every
+// nation follows the "Civil Society" modifiers. A city's region holds the townsfolk of its
+// level, and the capital of the human seat those of five levels more, so that it grows.
+constexpr int32_t fmCivilSociety = 8;
+constexpr int32_t VeshanEthnic = 4, LunarReligion = 3;
+
+void SetSamplePopulation(TGameSim& G) {
+  rulSocialMode = 2;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) G.Factions->Get(I)->AddScriptedFacMod(fmCivilSociety);
+  const TRegionDefs* Map = GetRegionDefs();
+  // The part of each class (serviles .. aristocrats) that lives in town.
+  const double Urban[6] = {0.25, 0, 0.9, 0.9, 1.0, 0.9};
+  constexpr int32_t Development = 80;
+  const TFaction* Human = nullptr;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I)
+    if (G.Factions->Get(I)->GetFactionDef()->FactionTag == HumanSeat) Human = G.Factions->Get(I);
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) {
+    if (!Map || Map->IsWater(R)) continue;
+    TRegionCmn* C = G.RegionCmns->Get(R);
+    TFaction* Owner = G.RegionCmns->GetOwner(R);
+    const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
+    // Country folk; a town holds a few peasants less than its structures need (they come from
+    // the workers and the country around) and the workers its level calls for.
+    int32_t Classes[6] = {10, 60, 8, 3, 1, 1};
+    if (City && CityPop.size() > 2) {
+      const bool Capital = Owner == Human && Owner && Owner->IsCapitalRegion(R);
+      const int32_t Level = std::min<int32_t>(City->Level + (Capital ? 5 : 0), static_cast<int32_t>(CityPop.size()) - 2);
+      const int32_t Needs[6] = {C->GetPeasantsNeed() >= 0 ? 5 : 0, C->GetPeasantsNeed() - 3, C->GetWorkersNeed(),
+                                C->GetMiddleClassNeed(), 8, 2};
+      double UrbanPop = 0;
+      for (int32_t K = 0; K < 6; ++K) {
+        Classes[K] = std::max(0, Needs[K]);
+        UrbanPop += Classes[K] * Urban[K];
+      }
+      const double Wanted = (CityPop[static_cast<size_t>(Level)] + CityPop[static_cast<size_t>(Level) + 1]) / 2.0;
+      Classes[2] += std::max(0, static_cast<int32_t>((Wanted * 100.0 / Development - UrbanPop) / Urban[2]) + 1);
+    }
+    for (int32_t K = 0; K < 6; ++K) C->PopClass(K) = Classes[K];
+    C->GetPopTotal();
+    C->SetDevelopment(Development);
+    C->PopEducation = 30;
+    C->PopMilitancy = 30 + R % 20;
+    C->PopContentment = 45 + R % 25;
+    const int32_t Nation = Owner ? G.Factions->IndexOf(Owner) : -1;
+    C->EthnicPerc.Clear();
+    C->ReligionPerc.Clear();
+    C->EthnicPerc.Add(Nation >= 0 ? Nation : VeshanEthnic, 85);
+    C->EthnicPerc.Add(Nation >= 0 ? VeshanEthnic : 0, 15);
+    const int32_t Faith = Nation >= 0 ? Nation % 4 : LunarReligion;
+    C->ReligionPerc.Add(Faith, 90);
+    C->ReligionPerc.Add(Faith == LunarReligion ? 0 : LunarReligion, 10);
+  }
+}
+
 }  // namespace
 
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
@@ -315,6 +373,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   SetRelation(G, "CAL", "DRV", -20);
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
+  SetSamplePopulation(G);
   // The world as a game holds it once read: what reading completes is completed now, so that
   // the file written reads back to itself.
   TStringList Lines;

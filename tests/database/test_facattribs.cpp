@@ -19,10 +19,10 @@ TEST_F(FacAttribsTest, SampleModule) {
   TFactionMods M;
   M.LoadFromFile(GameData("FacMods"));
   ASSERT_EQ(A.Count(), 14);
-  ASSERT_EQ(M.Count(), 8);
+  ASSERT_EQ(M.Count(), 9);
   EXPECT_TRUE(LogLineHas({"(Reporting)", "TFacAttribDefs.LoadFromFile", " 14  Faction Atttributes loaded from ",
                           " 14  Attributes Definition files."}));
-  EXPECT_TRUE(LogLineHas({"(Reporting)", "TFactionMods.LoadFromFile", " 8  Faction Modifiers loaded, from ", " 8  files."}));
+  EXPECT_TRUE(LogLineHas({"(Reporting)", "TFactionMods.LoadFromFile", " 9  Faction Modifiers loaded, from ", " 9  files."}));
   EXPECT_EQ(CountInLog("[Critical ]") + CountInLog("[Error    ]"), 0) << LogText();
   EXPECT_EQ(A.Description, "Faction Attributes Definitions");
   EXPECT_EQ(M.Description, "Faction modifiers Definitions");
