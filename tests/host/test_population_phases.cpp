@@ -135,7 +135,9 @@ TEST_F(PopPhases, EmigrantsGoToNeighboursThatLackThemUnlessAcrossAClosedCrossing
     EXPECT_EQ(Class(2, 2) + Class(3, 2), 8);
     // Every shortage of the neighbour filled, and one over (the flow runs while the
     // shortage is not below 0).
-    if (C.Receives) EXPECT_EQ(Class(3, 2), 6);
+    if (C.Receives) {
+      EXPECT_EQ(Class(3, 2), 6);
+    }
   }
   EXPECT_GE(Log->Count("Population migration from 2 R2 to 3 R3 New Worker-Class count: 1"), 1);
 }
