@@ -36,6 +36,25 @@ std::string FieldText(std::string S) {
   return S;
 }
 
+// The parameters as written inside the item: the trade treaty markers stay, any other bracket
+// becomes "/", so that no parameter text can pass for a marker of the item, its list or the
+// crisis around it when the record is read again.
+std::string ParamText(const std::string& S) {
+  static const std::string Trade = "[TTTP]";
+  std::string R;
+  R.reserve(S.size());
+  for (size_t I = 0; I < S.size();) {
+    if (S.compare(I, Trade.size(), Trade) == 0) {
+      R += Trade;
+      I += Trade.size();
+      continue;
+    }
+    R += S[I] == '[' || S[I] == ']' ? '/' : S[I];
+    ++I;
+  }
+  return R;
+}
+
 // A value of 64 bits held to the 32 bits of the stored fields.
 int32_t Saturate(int64_t V) {
   return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
@@ -145,7 +164,7 @@ std::string TDiploItem::Serialize() {
                   IntToText(BeginTurn) + "|" + IntToText(EndTurn) + "|" + (ReservedFlag ? "1" : "0") + "|" +
                   (Accepted ? "1" : "0") + "|" + IntToText(DefUID) + "|" + IntToText(FacSenderUID) + "|" +
                   IntToText(FacRecipientUID) + "|" + IntToText(State) + SingleTag;
-  S += std::string(ParamTag) + Parameters + ParamTag + PartTag;
+  S += std::string(ParamTag) + ParamText(Parameters) + ParamTag + PartTag;
   for (int32_t P : Participants.Items) S += IntToText(P) + "|";
   return S + PartTag;
 }
