@@ -31,11 +31,12 @@ const char* const CrisisResultTag = "[CICrisisResult]";
 const char* const ListTag = "[CItem]";
 constexpr int32_t CrisisFields = 24;
 
-// A text stored in a field: a "|" would add a field, a "&" end the list's counter and a
-// bracket could close a marked part early. All become "/".
+// A text stored in a field: a "|" would add a field, a "&" end the list's counter, a bracket
+// could close a marked part early and a brace or a line break would cost the faction record
+// its whole line. All become "/".
 std::string FieldText(std::string S) {
   for (char& C : S)
-    if (C == '|' || C == '&' || C == '[' || C == ']') C = '/';
+    if (C == '|' || C == '&' || C == '[' || C == ']' || C == '{' || C == '}' || C == '\r' || C == '\n') C = '/';
   return S;
 }
 

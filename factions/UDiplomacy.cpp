@@ -29,16 +29,18 @@ const char* const ItemTag = "[TDII]";
 constexpr int32_t SingleFields = 11;
 
 // A text stored inside the item's fields: a "|" would add a field; the markers' brackets could
-// close a part early. Both kinds become "/".
+// close a part early; a brace or a line break would cost the faction record its whole line.
+// All become "/".
 std::string FieldText(std::string S) {
   for (char& C : S)
-    if (C == '|' || C == '&' || C == '[' || C == ']') C = '/';
+    if (C == '|' || C == '&' || C == '[' || C == ']' || C == '{' || C == '}' || C == '\r' || C == '\n') C = '/';
   return S;
 }
 
 // The parameters as written inside the item: the trade treaty markers stay, any other bracket
 // becomes "/", so that no parameter text can pass for a marker of the item, its list or the
-// crisis around it when the record is read again.
+// crisis around it when the record is read again; a brace or a line break, which would cost
+// the faction record its whole line, becomes "/" too.
 std::string ParamText(const std::string& S) {
   static const std::string Trade = "[TTTP]";
   std::string R;
@@ -49,7 +51,8 @@ std::string ParamText(const std::string& S) {
       I += Trade.size();
       continue;
     }
-    R += S[I] == '[' || S[I] == ']' ? '/' : S[I];
+    const char C = S[I];
+    R += C == '[' || C == ']' || C == '{' || C == '}' || C == '\r' || C == '\n' ? '/' : C;
     ++I;
   }
   return R;

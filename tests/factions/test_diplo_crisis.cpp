@@ -338,7 +338,7 @@ TEST_F(DiploTest, CrisisListsReadAndWrite) {
   K->CrisisIntensity = 40;
   K->InitiatorDominance = -3;
   K->InitiatorJustCause = true;
-  K->Name = "Border|crisis[1]";
+  K->Name = "Border|crisis[1]{";
   TDiplomacyDef* D = AddDef();
   AddAgenda(K->AgendasInitiator, D)->UID = 71;
   AddAgenda(K->AgendasReceiver, D)->UID = 72;
@@ -348,7 +348,7 @@ TEST_F(DiploTest, CrisisListsReadAndWrite) {
   K->Result.Steps.NewStepResult()->FacUID = A->UID;
   const std::string Text = L.Serialize();
   EXPECT_EQ(K->Text, "NULL");
-  EXPECT_EQ(Text.rfind("1&[CItem][CISingle]0|-1|Border/crisis/1/|NULL|0|0|", 0), 0u) << Text;
+  EXPECT_EQ(Text.rfind("1&[CItem][CISingle]0|-1|Border/crisis/1//|NULL|0|0|", 0), 0u) << Text;
 
   TCrisisList Back(B);
   ASSERT_TRUE(Back.UnSerialize(Text)) << AllLog();
@@ -452,6 +452,7 @@ TEST_F(DiploTest, FactionRecordsCarryTheirCrises) {
   K->UID = 7;
   K->FacInitiatorUID = A->UID;
   K->FacReceiverUID = B->UID;
+  K->Name = "{Crisis}";  // a brace would cost the record the whole line
   A->Crises.fCI_UIDCount = 3;
   const std::string Text = Write(*A);
   // A leaves the list; its copy is read in its place.
@@ -461,6 +462,7 @@ TEST_F(DiploTest, FactionRecordsCarryTheirCrises) {
   ASSERT_EQ(Back->Crises.Count(), 1);
   EXPECT_EQ(K->Text, "NULL");  // the writer fills the empty text in the crisis itself
   K->Text.clear();
+  K->Name = "/Crisis/";
   EXPECT_TRUE(Back->Crises.Get(0)->Equals(*K));
   EXPECT_EQ(Back->Crises.Get(0)->GetOwnFactionRole(), 0);
   EXPECT_EQ(Write(*Back), Text);
