@@ -161,6 +161,8 @@ void TGameSim::FinalizeLoading() {
       CurrentFaction->UpdateFreeStock();
     }
     Step = 60;
+    // Crises made from now on must not repeat the UIDs of those the loaded factions hold.
+    RaiseCrisisUIDCount(*Crises, *Factions);
     RandSeed = static_cast<uint32_t>(Seed > 0 ? Seed : TurnNumber);
     // (7: the window's precaching and look-ups; 8: the turn-loaded note comes with the window)
     for (int32_t I = 0; I < Factions->Count(); ++I) {

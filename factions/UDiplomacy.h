@@ -1,8 +1,8 @@
 // Diplomatic items: one instance of a diplomatic option definition, sent from one faction to
 // another as an offer or a request, or binding several factions as a treaty in force; and the
 // owning list they live in (a faction's pending items, the treaties of the treaty matrix).
-// The item's script, its copies between lists and the crises' lists grow here with the
-// diplomacy and crisis rules.
+// Also the class operations shared by the diplomacy and crisis code: the diplomacy log, the
+// resource cost of an option and the parameter text of a trade treaty.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@
 class TDiplomacyDef;
 class TFaction;
 class TDiploItemList;
+class TCrisis;
+class TDoubleList;
 class TWorld;
 
 // The last UID drawn for a diplomatic item of the game; saved with the game file.
@@ -34,6 +36,7 @@ public:
   TDiploItem& operator=(const TDiploItem&) = delete;
 
   TDiploItemList* Owner;  // the list that holds it; may be nil
+  TCrisis* CrisisOwner = nullptr;  // the crisis whose mandatory agenda it is
   int32_t BeginTurn = 0;
   int32_t EndTurn = 0;
   bool ReservedFlag = false;
@@ -52,6 +55,8 @@ public:
   // The definition of DefUID in the game's diplomatic options; nil when none.
   const TDiplomacyDef* GetDiploDef() const;
   TWorld* GetGameSim(bool Silent) const;
+  // With Run, the definition's "Triggers" event runs with the tags of the two factions.
+  void ApplyEffects(bool Run);
 
   // "[TDIS]" UID|Kind|Name|BeginTurn|EndTurn|ReservedFlag|Accepted|DefUID|FacSenderUID|
   // FacRecipientUID|State "[TDIS]" "[TDIP]" Parameters "[TDIP]" "[TDIFUL]" participants "[TDIFUL]"
@@ -65,22 +70,27 @@ public:
   // The world reached by the list's items: the owning faction's, else World; may be nil.
   explicit TDiploItemList(TWorld* AWorld = nullptr) : World(AWorld) {}
   explicit TDiploItemList(TFaction* AFaction) : World(nullptr), Faction(AFaction) {}
+  explicit TDiploItemList(TCrisis* ACrisis) : World(nullptr), Crisis(ACrisis) {}
 
   TWorld* World;
   TFaction* Faction = nullptr;
+  TCrisis* Crisis = nullptr;
   std::string Name = "Factional Diplomatic Items";
 
   using TObjectList<TDiploItem>::Add;
   // Appends; with SetOwner the list becomes the item's owner.
   void Add(std::unique_ptr<TDiploItem> Item, bool SetOwner);
   TDiploItem* NewItem(bool TakeUID);
+  // Empties first when Clear; then a copy of every source item, each drawing a new item UID
+  // and then carrying its source's UID.
+  void Assign(const TDiploItemList& Source, bool Clear);
   // Takes the item out of the list without freeing it.
   std::unique_ptr<TDiploItem> Extract(TDiploItem* Item);
   // Frees the last item with that UID; false when none.
   bool DeleteByUID(int32_t UID);
   TDiploItem* FindByUID(int32_t UID) const;  // the first; nil when none
   bool HasUID(int32_t UID) const { return FindByUID(UID) != nullptr; }
-  // Outside the list a critical report and the first item, or nil on an empty list.
+  // Outside the list a report and the first item, or nil on an empty list.
   TDiploItem* Get(int32_t Index) const;
   TWorld* GetGameSim(bool Silent) const;
 
@@ -100,7 +110,26 @@ public:
   void Clear() { Items.clear(); }
 };
 
+// The texts between consecutive occurrences of Tag: part N (from 0) lies between occurrences
+// N + 1 and N + 2; nothing before the first. One pass, for the readers of long lists.
+std::vector<std::string> MarkedParts(const std::string& S, const std::string& Tag);
+
 namespace TDiplomacy {
 // The diplomacy log: one line on the host log, the first value not widened.
 void Log(const TLogValues& Values, int32_t Severity, bool ForceFlush);
+// The cost to a faction with that merchandise stock of an option: absolute, relative (in
+// thousandths of the stock) or the two combined as the definition's "ResCostSelect" says.
+void GetResCost(const TDiplomacyDef& Def, const TDoubleList& Stock, TDoubleList& Cost);
+// "[TTTP]" MaxCounterPerc "&" CounterPerc "[TTTP]" offer "[TTTP]" request "[TTTP]", each list
+// pairs of merchandise "|" quantity joined by "&".
+void ReqParamDataToStr_TradeTreaty(std::string& S, const TDoubleList& Offer, const TDoubleList& Request,
+                                   int32_t MaxCounterPerc, int32_t CounterPerc);
+// The parameters of an accepted request, the counter-proposal applied: the same three-block
+// text with no counter-proposal left (0 and 0), so that the reader takes it back.
+void ParamDataToStr_TradeTreaty(std::string& S, const TDoubleList& Offer, const TDoubleList& Request);
+// Appends the offer and the request of the text to the lists (not emptied first) and reads
+// the two percentages. The older two-block text without the percentages is read too, the
+// percentages then left alone.
+void ReqParamStrToData_TradeTreaty(const std::string& S, TDoubleList& Offer, TDoubleList& Request,
+                                   int32_t& MaxCounterPerc, int32_t& CounterPerc);
 }  // namespace TDiplomacy

@@ -432,6 +432,8 @@ void TFaction::WriteMemberLines() {
   TextLine[39] = Research.Serialize();
   TextLine[42] = History.Serialize();
   TextLine[59] = PendingItems.Serialize();
+  // A faction that never had a crisis keeps its line empty, as it was read.
+  TextLine[46] = Crises.Count() > 0 || Crises.fCI_UIDCount != 0 ? Crises.Serialize() : std::string();
 }
 
 void TFaction::ReadMemberLines() {
@@ -723,6 +725,12 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
     PendingItems.Clear();
     if (!TextLine[59].empty() && !PendingItems.UnSerialize(TextLine[59])) {
       Log({Loc, "Faction (UID, Name):", UID, GetName(), "Diplomatic items unreadable, faction refused"}, sevError);
+      return false;
+    }
+    Crises.Clear();
+    Crises.fCI_UIDCount = 0;
+    if (!TextLine[46].empty() && !Crises.UnSerialize(TextLine[46])) {
+      Log({Loc, "Faction (UID, Name):", UID, GetName(), "Crises unreadable, faction refused"}, sevError);
       return false;
     }
 

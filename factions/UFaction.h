@@ -20,6 +20,7 @@
 #include "database/UEcoWorldLink.h"
 #include "factions/UAIFactionGuide.h"
 #include "factions/UBattleSummary.h"
+#include "factions/UCrisis.h"
 #include "factions/UDiplomacy.h"
 #include "factions/UFacModMatrix.h"
 #include "factions/UFactionAtt.h"
@@ -142,6 +143,7 @@ public:
   TAIFactionGuide AIGuide{this};    // line 40: the computer player's standing view
   TFactionHistory History{this};    // line 42
   TDiploItemList PendingItems{this};  // line 59: the diplomatic items in progress
+  TCrisisList Crises{this};           // line 46: the crises it takes part in
   // Line 46 (crises) stays in TextLine until its own class reads and writes it; 41 and 45 are
   // the attributes and the rulers (with the national values).
 

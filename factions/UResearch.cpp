@@ -27,19 +27,6 @@ std::string FieldText(std::string S) {
   return S;
 }
 
-// The item's name as a part of its script report's file name: one plain name, whatever the
-// research file calls the item (no folder, no drive, no parent).
-std::string ReportNamePart(const std::string& S) {
-  std::string R = S;
-  for (char& C : R)
-    if (C == '\\' || C == '/' || C == ':' || C == '*' || C == '?' || C == '"' || C == '<' || C == '>' ||
-        C == '|' || static_cast<unsigned char>(C) < ' ')
-      C = '_';
-  // Dots alone would climb out of the folder once the name stands on its own.
-  if (R.find_first_not_of('.') == std::string::npos) R = std::string(R.size(), '_');
-  return R;
-}
-
 int32_t Clamp100(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, 0, 100)); }
 
 }  // namespace

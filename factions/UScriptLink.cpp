@@ -14,3 +14,14 @@ std::string PlacementWords(int32_t Kind) {
     default: return "OwnedCities;NotEnemy;Squared";
   }
 }
+
+std::string ReportNamePart(const std::string& S) {
+  std::string R = S;
+  for (char& C : R)
+    if (C == '\\' || C == '/' || C == ':' || C == '*' || C == '?' || C == '"' || C == '<' || C == '>' ||
+        C == '|' || static_cast<unsigned char>(C) < ' ')
+      C = '_';
+  // Dots alone would climb out of the folder once the name stands on its own.
+  if (R.find_first_not_of('.') == std::string::npos) R = std::string(R.size(), '_');
+  return R;
+}

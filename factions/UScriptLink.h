@@ -56,6 +56,10 @@ public:
                                       const TRegionPickRule& Rule) = 0;
 };
 
+// A name from the game's files (an item's name, a faction's tag) as a part of a script
+// report's file name: one plain name, with no folder, drive or parent in it.
+std::string ReportNamePart(const std::string& S);
+
 // Makes a script engine owned by the world (the game simulation); nil while the program has
 // none (the tools, the tests of lower subsystems): the world then runs no script.
 using TScriptEngineMaker = std::unique_ptr<TScriptRunner> (*)(TWorld& Owner);

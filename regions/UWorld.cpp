@@ -12,6 +12,7 @@ TWorld* GameWorld = nullptr;
 TWorld::TWorld()
     : Factions(std::make_unique<TFactions>()),
       RegionCmns(std::make_unique<TRegionCmns>()),
+      Crises(std::make_unique<TCrisisList>(this)),
       GroupSeenBy(&GroupSeenByFactionUID) {}
 
 TWorld::~TWorld() {

@@ -28,6 +28,7 @@ class TResearchDefs;
 class TAgendaDefs;
 class TDiplomacyDefList;
 class TTreatyMatrix;
+class TCrisisList;
 
 // What the turn host keeps on the world while it resolves a turn.
 struct THostState {
@@ -47,6 +48,8 @@ public:
   // ---- owned world ----
   std::unique_ptr<TFactions> Factions;
   std::unique_ptr<TRegionCmns> RegionCmns;
+  // The crises the host merges from the factions' copies and resolves; not saved.
+  std::unique_ptr<TCrisisList> Crises;
 
   // ---- orders being read ----
   // While an orders file is read, faction look-ups go to the request factions and no new

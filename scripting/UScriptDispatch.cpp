@@ -193,7 +193,7 @@ const TDispatchEntry ActionsSection[] = {
     {"SetSupplyMod", nullptr}, {"AddFacModifiers", nullptr}, {"RemFacModifiers", nullptr},
     {"ChgPrisoners", nullptr},
     // diplomatic items and crises
-    {"CreateCrisis", nullptr}, {"EnableDiploItem", &TScriptEngine::EnableDiploItem}, {"AddDIToAllFac", nullptr},
+    {"CreateCrisis", &TScriptEngine::CreateCrisis}, {"EnableDiploItem", &TScriptEngine::EnableDiploItem}, {"AddDIToAllFac", nullptr},
 };
 
 // One section's keywords upper-cased, each with its command (the first entry of a name wins).

@@ -198,6 +198,8 @@ public:
   // ---- diplomacy ----
   // The answer of a diplomatic option's condition event: the option may be offered.
   int32_t EnableDiploItem(TStringList& Params);
+  // A new crisis, its UID drawn from the game's list, copied into the parties' lists.
+  int32_t CreateCrisis(TStringList& Params);
 
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of

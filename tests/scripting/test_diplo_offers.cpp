@@ -10,6 +10,7 @@
 #include "database/UDiplomacyDef.h"
 #include "database/UFactionDef.h"
 #include "database/UResearchDef.h"
+#include "factions/UCrisis.h"
 #include "factions/UTreatyMatrix.h"
 #include "regions/URegionCommon.h"
 #include "tests/scripting/script_fixture.h"
@@ -234,6 +235,69 @@ TEST_F(DiploOffers, ResearchScriptsRunWithTheirReport) {
   const fs::path Report = Dir / "Reports" / ("ResSctReport_" + Tag + "_.._.._Steam_engine.txt");
   ASSERT_TRUE(fs::exists(Report)) << AllLog();
   EXPECT_EQ(Read("Reports/ResSctReport_" + Tag + "_.._.._Steam_engine.txt").rfind("No error in this script", 0), 0u);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// The script command makes one crisis and copies it into every party's list; a crisis of a
+// faction with itself or of an unknown option is refused in the report. A treaty's script runs
+// with its report named by one plain file name.
+TEST_F(DiploOffers, CrisesAndTreatiesFromScripts) {
+  G = &SampleGame();
+  TFaction* A = G->Factions->Get(0);
+  TFaction* B = G->Factions->Get(1);
+  TFaction* C = G->Factions->Get(2);
+  const std::string TA = A->GetFactionDef()->FactionTag, TB = B->GetFactionDef()->FactionTag,
+                    TC = C->GetFactionDef()->FactionTag;
+  TDiplomacyDef* Demand = AddDef(0, 3);
+  Demand->Name = "Demand";
+  TDiplomacyDef* Pact = AddDef(4, 1);
+  Pact->TemplateFile = "Crisis";
+  Pact->Triggers = "Pact";
+  const std::string U = std::to_string(Demand->UID);
+  Write("Events/Crisis.sct", "StartEvent = Make|1|0|NULL|NULL|NULL|NULL\r\nConditions\r\nActions\r\n"
+                             "CreateCrisis = " + TA + ";" + TB + ";" + TC + ";demand;40;True\r\n"
+                             "CreateCrisis = " + TA + ";" + TA + ";" + U + ";40;true\r\n"
+                             "CreateCrisis = " + TA + ";" + TB + ";Nothing;40;true\r\n"
+                             "CreateCrisis = " + TB + ";" + TA + ";" + U + ";40;no\r\nEndEvent\r\n"
+                             "StartEvent = Pact|1|0|NULL|NULL|NULL|NULL\r\nConditions\r\nActions\r\nEndEvent\r\n");
+  const int32_t First = G->Crises->fCI_UIDCount;
+  const int32_t Before[] = {A->Crises.Count(), B->Crises.Count(), C->Crises.Count()};
+  std::unique_ptr<TScriptRunner> E = TScriptEngine::Make(*G);
+  E->TriggerEvent("Crisis", "Make", {}, {}, ReportFolder + "\\CrisisReport");
+  ASSERT_EQ(A->Crises.Count(), Before[0] + 2) << AllLog();
+  EXPECT_EQ(B->Crises.Count(), Before[1] + 2);
+  EXPECT_EQ(C->Crises.Count(), Before[2] + 1);
+  const TCrisis* K = A->Crises.Get(Before[0]);
+  EXPECT_EQ(K->UID, First);
+  EXPECT_EQ(K->State, 0);
+  EXPECT_EQ(K->FacInitiatorUID, A->UID);
+  EXPECT_EQ(K->FacReceiverUID, B->UID);
+  EXPECT_EQ(K->FacMediatorUID, C->UID);
+  EXPECT_EQ(K->CrisisIntensity, 40);
+  EXPECT_TRUE(K->InitiatorJustCause);
+  EXPECT_EQ(K->MandatoryAgenda.DefUID, Demand->UID);
+  EXPECT_EQ(K->MandatoryAgenda.Name, "Demand");
+  EXPECT_TRUE(C->Crises.Get(Before[2])->Equals(*K));
+  EXPECT_EQ(C->Crises.Get(Before[2])->MandatoryAgenda.UID, K->MandatoryAgenda.UID);
+  const TCrisis* L = B->Crises.Get(Before[1] + 1);
+  EXPECT_EQ(L->UID, First + 1);
+  EXPECT_EQ(L->FacMediatorUID, -1);
+  EXPECT_FALSE(L->InitiatorJustCause);
+  const std::string Report = Read("Reports/CrisisReport.txt");
+  EXPECT_NE(Report.find("a faction cannot take two parts of one crisis"), std::string::npos) << Report;
+  EXPECT_NE(Report.find("unknown diplomatic option"), std::string::npos) << Report;
+
+  const std::string OldPrefix = DiplReportPrefix;
+  DiplReportPrefix = ReportFolder + "\\DiplSctReport";
+  TDiploItemList Treaties(static_cast<TWorld*>(G));
+  TDiploItem* T = Treaties.NewItem(true);
+  T->DefUID = Pact->UID;
+  T->FacSenderUID = A->UID;
+  T->FacRecipientUID = B->UID;
+  T->Name = "../Pact";
+  T->ApplyEffects(true);
+  DiplReportPrefix = OldPrefix;
+  EXPECT_TRUE(fs::exists(Dir / "Reports" / "DiplSctReport__.._Pact.txt")) << AllLog();
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 

@@ -281,14 +281,14 @@ const TService Services[] = {
     BUILT("TUnit.SetUnderConstruction", &TUnit::SetUnderConstruction),
     LATER("TUnit.Upgrade", "the world model's stack, unit and element operations"),
     // ---- factions ----
-    LATER("TCrisis", "the diplomatic items and crises"),
-    LATER("TCrisis.Assign", "the diplomatic items and crises"),
-    LATER("TCrisisList.NewCrisis", "the diplomatic items and crises"),
-    LATER("TCrisisList.NextCrisisUID", "the diplomatic items and crises"),
-    LATER("TDiploItem", "the diplomatic items and crises"),
-    LATER("TDiploItem.Assign", "the diplomatic items and crises"),
-    LATER("TDiploItem.Create", "the diplomatic items and crises"),
-    LATER("TDiploItem.GetDiploDef", "the diplomatic items and crises"),
+    BUILT("TCrisis", sizeof(TCrisis)),
+    BUILT("TCrisis.Assign", &TCrisis::Assign),
+    BUILT("TCrisisList.NewCrisis", &TCrisisList::NewCrisis),
+    BUILT("TCrisisList.NextCrisisUID", &TCrisisList::NextUID),
+    BUILT("TDiploItem", sizeof(TDiploItem)),
+    BUILT("TDiploItem.Assign", &TDiploItem::Assign),
+    BUILT("TDiploItem.Create", &TDiploItemList::NewItem),
+    BUILT("TDiploItem.GetDiploDef", &TDiploItem::GetDiploDef),
     BUILT("TFaction", sizeof(TFaction)),
     LATER("TFaction.AddFacModifier", "the faction values (faction modifiers)"),
     BUILT("TFaction.AddFacVar", &TFaction::AddFacVar),
@@ -484,8 +484,8 @@ const TService Services[] = {
     BUILT("RemoveSubUnits", &TScriptEngine::RemoveSubUnits),
     // ---- the engine's callers ----
     LATER("THost.CheckEvents", "the turn host's end-of-turn event phase"),
-    LATER("TDiploItem.ApplyEffects", "the diplomatic items and crises"),
-    LATER("TCrisis.ApplyAgendaEffects", "the diplomatic items and crises"),
+    BUILT("TDiploItem.ApplyEffects", &TDiploItem::ApplyEffects),
+    BUILT("TCrisis.ApplyAgendaEffects", &TCrisis::ApplyAgendaEffects),
 };
 
 TEST(ScriptServices, EveryOperationHasItsProviderOrItsOwner) {
