@@ -335,10 +335,7 @@ int32_t AgentDistance(TGroup* Agent, int32_t Target) {
   return Cost < 0 ? Unreachable : std::min(Cost, Unreachable);
 }
 
-bool Traces(const TFaction* F, int32_t RegionUID) {
-  return RegionUID >= 0 && static_cast<size_t>(RegionUID) < F->TraceRegions.size() &&
-         F->TraceRegions[static_cast<size_t>(RegionUID)];
-}
+bool Traces(const TFaction* F, int32_t RegionUID) { return F->IsTraceRegion(RegionUID); }
 
 void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const TRegionDefs* Map = GetRegionDefs();
