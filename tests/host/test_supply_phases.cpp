@@ -176,6 +176,37 @@ TEST_F(SupplyPhasesTest, RecipientsInReachShareTheSendersStockByWhatTheyWant) {
   EXPECT_EQ(C(2)->SupplyFlow[0], 0);
 }
 
+TEST_F(SupplyPhasesTest, DistancesWithRailStretchWhenRailRunsOutUnlessRecomputed) {
+  StrucDefs->Get(sdDepot)->SupplyWant = 30;
+  Build(North, 2, sdDepot)->Active = 1;
+  Build(North, 4, sdCity);
+  North->TextLine[22] = std::to_string(Line) + "|" + std::to_string(Line) + "|" + std::to_string(Line);
+  for (int32_t R = 0; R < 14; ++R) North->Regions.Fetch(R, true)->Control = 100;
+  World->TurnNumber = World->GetStartTurn() + 4;
+  rulRailMove = true;
+  // Stocks of 300 cost Round(Sqrt(300) / 5) = 3 rail a pass: rail 3 covers the first pass.
+  North->SetRail(3);
+  auto Run = [&](int32_t Mode, int32_t Iterations) {
+    rulSupply = Mode;
+    supNbIter = Iterations;
+    C(2)->SetSupplyStock(300);
+    C(4)->SetSupplyStock(0);
+    North->SupplyStockTotal = North->AmmoStockTotal = North->PowerStockTotal = -1;
+    EXPECT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+    const TSupplyInfo* E = C(2)->SupplyInfos.Find(4, false);
+    return E ? E->Value : -99;
+  };
+  supMaxDistanceInDays = 1000;
+  const int32_t Days = Run(2, 1);
+  ASSERT_GT(Days, 0);
+  ASSERT_LT(Days, 3000);
+  supMaxDistanceInDays = Days;
+  EXPECT_EQ(Run(2, 2), Days * 2);
+  EXPECT_EQ(C(4)->SupplyFlow[0], 75);  // the second pass found the city out of reach
+  EXPECT_EQ(Run(3, 2), Days);
+  EXPECT_GT(C(4)->SupplyFlow[0], 75);
+}
+
 TEST_F(SupplyPhasesTest, ResupplyFeedsFromTheRegionAndBlockedRegionsFeedFree) {
   rulSupply = 2;
   Build(North, 2, sdDepot);
