@@ -124,6 +124,8 @@ public:
   int32_t Key = -1;
   TIntList List;
   int32_t Value = -1;
+  // Whether rail and river transport ran when Value was computed.
+  bool Rail = false, River = false;
 };
 
 class TSupplyInfos : public TObjectList<TSupplyInfo> {

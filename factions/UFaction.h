@@ -673,6 +673,18 @@ public:
   int32_t GetSpecOrder20Total();
   int32_t GetSpecOrder21Total();
 
+  // The supply network (UFactionSupplyNet.cpp): how many distribution passes its free rail
+  // and river transport cover, the free sea transport of its naval pool regions and the sea
+  // area they lie in, the unit definition of its supply agent (field 3 of text line 22), and
+  // its replacement pools by nation tag and family.
+  int32_t GetRailSupplyPasses();
+  int32_t GetRiverSupplyPasses();
+  int32_t GetNavalPoolCapacity();
+  int32_t GetNavalPoolGrandArea() const;
+  int32_t GetSupplyNetworkUnitUID() const;
+  int32_t GetRemplNumber(const std::string& NationTag, int32_t Family) const;
+  void ChangeRemplNumber(const std::string& NationTag, int32_t Family, int32_t Delta);
+
   // Faction variables, redeployments, automatic raise, force pool and unit costs.
   void GetFacVarKeys(std::string& Text) const;
   int32_t GetFacVar(const std::string& Key) const;

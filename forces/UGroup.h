@@ -334,6 +334,8 @@ public:
   int32_t CountSupportUnits(bool Weighted = false) const;
   int32_t CountUnitsOfSubTypes(const TCodeSet& Set, bool Weighted) const;
   int32_t CountSupplyUnits() const;
+  // The group's pillage value: what its pillage abilities (type 8) add up to.
+  int32_t GetPillageValue();
   int32_t GetTotalHits(bool NoSupport) const;
   int32_t CountElementsOfFamilies(const TCodeSet& Set) const;
   bool HasFamily(int32_t Family) const;

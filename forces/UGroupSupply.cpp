@@ -472,3 +472,12 @@ int32_t TGroup::GetAttackTargetState() {
   return Crossing == 17 || Crossing == 18 || Crossing == 24 || Crossing == 25 ? 7 : 1;
 }
 // ---- end of supply sharing and transport ----
+
+int32_t TGroup::GetPillageValue() {
+  std::vector<TAbiSubU*> Abilities;
+  GetAbilities(8, Abilities, nullptr);
+  int32_t Value = 0;
+  for (const TAbiSubU* A : Abilities)
+    if (A->Definition) Value += A->Definition->GetParam(0) + std::max(0, A->EffLevel - 1);
+  return Value;
+}

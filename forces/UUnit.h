@@ -363,6 +363,9 @@ public:
   // ---- unit supply, damage and evacuation ----
   // Supply types: 0 supply, 1 ammunition, 2 power. An unknown type is reported and counts 0.
   bool IsSupplied() const { return Supplied == 1; }
+  // Fed this turn from a region that could not pay it (simple supply); not saved.
+  bool Foraging = false;
+  void SetForaging(bool On) { Foraging = On; }
   int32_t GetTotalCurrentSupplies(int32_t Type) const;
   int32_t GetTotalSuppliesStorage(int32_t Type) const;
   int32_t GetTotalSupUsage(int32_t Type) const;

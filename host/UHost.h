@@ -191,6 +191,18 @@ public:
   bool CheckPopContentmentEffects();
   bool CheckPopEducation();
   bool CheckPopEthnicsAndReligions();
+  // ---- supply and attrition (UHostSupply.cpp, UHostAttrition.cpp) ----
+  bool RenewSimpleSupply();
+  bool CheckSupplyProduction();
+  // NextTurn (the world's turn + 1) is not read.
+  bool MakeSupplyDistribution(int32_t NextTurn);
+  bool MakeSupplyDistributionOfNextTurn();
+  bool CheckAdvResupplyUnits();
+  bool CheckUnitsSupply();
+  bool CheckHarshnessDamage();
+  bool SimpleRecoverHits();
+  bool AdvancedRecoverHits();
+  bool ApplyHardenedAttrition();
 
   // ---- phases that only succeed ----
   bool CheckReplacements();

@@ -105,6 +105,8 @@ public:
   // when the view has structures; with "rulSupply" 1 the structures' and the countryside's
   // supply levels (computed when not yet known); else 0.
   int32_t GetSupply() const;
+  // One of the view's structures fills ammunition ("FillAmmo").
+  bool HasAmmoFill() const;
 
   // ---- population ----
   int32_t GetControlledPop();

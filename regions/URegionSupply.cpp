@@ -534,3 +534,12 @@ int32_t TRegion::GetCommerceCapacity(bool OnlyIncome) const {
   return std::max(GetFleetsTransportCapacity(OnlyIncome), GetCommerceShipsNb(OnlyIncome));
 }
 // ---- end of region supply, harbours and production ----
+
+bool TRegion::HasAmmoFill() const {
+  if (!RegionStructures) return false;
+  for (const TStructure* S : *RegionStructures) {
+    const TStrucDef* D = S->GetStrucDef();
+    if (D && D->FillAmmo) return true;
+  }
+  return false;
+}

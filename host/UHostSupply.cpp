@@ -1,0 +1,847 @@
+// The supply phases of a hosted turn: the cached levels of simple supply renewed, the region
+// stocks produced and distributed over land and sea (with spoilage), and the units fed from
+// their stores, their region, the neighbours and the supply units nearby, or left to forage,
+// suffer and die. The driver's table in UHost.cpp runs them before the first day.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "control/UGameSim.h"
+#include "control/UWeather.h"
+#include "core/UGlobClasses.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/UKeyedLists.h"
+#include "core/UProfiler.h"
+#include "core/URandomBag.h"
+#include "core/USettings.h"
+#include "database/URegionDef.h"
+#include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "database/UWorldLink.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "host/UHost.h"
+#include "host/UHostSupply.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "regions/UWorld.h"
+
+bool NoResupplyDebug = false;
+
+namespace hostsupply {
+
+int32_t Nearest(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
+
+int32_t StockOf(const TRegionCmn& C, int32_t Type) {
+  return Type == 0 ? C.SupplyStock : Type == 1 ? C.AmmoStock : C.PowerStock;
+}
+
+void SetStock(TRegionCmn& C, int32_t Type, int32_t Value) {
+  if (Type == 0)
+    C.SetSupplyStock(Value);
+  else if (Type == 1)
+    C.SetAmmoStock(Value);
+  else
+    C.SetPowerStock(Value);
+}
+
+int32_t& DemandOf(TRegionCmn& C, int32_t Type) {
+  return Type == 0 ? C.SupplyDemand : Type == 1 ? C.AmmoDemand : C.PowerDemand;
+}
+
+void AddFlow(TRegionCmn& C, bool BySea, int32_t Type, bool Sent, int32_t Amount) {
+  const size_t At = static_cast<size_t>((BySea ? 6 : 0) + Type * 2 + (Sent ? 1 : 0));
+  C.SupplyFlow[At] += Amount;
+}
+
+std::string RegionName(const TRegionCmn& C) {
+  const TRegionDef* D = C.GetRegionDef();
+  return D ? D->Name : std::to_string(C.UID);
+}
+
+int32_t Harshness(int32_t RegionUID) {
+  if (GameSim && GameSim->Weather) return GameSim->Weather->GetHarshness(RegionUID);
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map || RegionUID < 0 || RegionUID >= Map->Count()) return 0;
+  const TTerrainDef* T = Map->GetTerrainDef(RegionUID);
+  return T ? T->GetHarshness(WorldServices ? WorldServices->GetWeather(RegionUID) : 0) : 0;
+}
+
+bool IsGrowthTurn(int32_t RegionUID, int32_t Turn) {
+  // Without a weather model every turn grows.
+  return !(GameSim && GameSim->Weather) || GameSim->Weather->IsGrowthTurn(RegionUID, Turn);
+}
+
+// A region common brought back to sound stocks: a negative stock (a bad host file) becomes
+// 0, with a line in the host log.
+void ClampStocks(TRegionCmn& C) {
+  for (int32_t T = 0; T < 3; ++T)
+    if (StockOf(C, T) < 0) {
+      HostLog({"Supply", "Negative stock set to 0 in region", C.UID, RegionName(C), "type", T});
+      SetStock(C, T, 0);
+    }
+}
+
+}  // namespace hostsupply
+
+using namespace hostsupply;
+
+namespace {
+
+constexpr int32_t DistTimer = 6;
+constexpr int32_t SenderRange = 5;
+constexpr int32_t Unreachable = 3000;
+constexpr int32_t RailStretch = 200, RiverStretch = 150;
+constexpr int32_t NavalFactor = 10;
+constexpr int32_t NavalWeightCap = 256;
+constexpr int32_t FirstGroupUID = 500000;
+constexpr int32_t MaxPasses = 100;
+constexpr int32_t NeighbourControl = 25;
+constexpr int32_t SortMoveType = 6;
+constexpr int32_t LocalGiveLevel = 26, NeighbourGiveLevel = 51, TakeLevel = 75;
+constexpr int32_t ForageRecoveryChance = 33;
+constexpr int32_t ForagePerLevel = 10, ForageMost = 90;
+constexpr int32_t SimpleRationSupply = 5, SimpleRationAmmo = 2;
+constexpr int32_t SimplePillageLoyalty = 75;
+
+void DumpStocks(TRegionCmns& Cmns, const std::string& Title) {
+  if (!(FullDebug && Verbosity_Supp)) return;
+  HostLog({" ", Title});
+  for (int32_t R = 0; R < Cmns.Count(); ++R) {
+    const TRegionCmn* C = Cmns.Fetch(R);
+    if (!C) continue;
+    HostLog({C->UID, RegionName(*C), "Supply", C->SupplyStock, "Ammo", C->AmmoStock, "Power", C->PowerStock});
+  }
+}
+
+// The world's factions in list order.
+std::vector<TFaction*> FactionsOf(TWorld& W) {
+  std::vector<TFaction*> L;
+  if (W.Factions)
+    for (int32_t I = 0; I < W.Factions->Count(); ++I) L.push_back(W.Factions->Get(I));
+  return L;
+}
+
+// Feeding a unit from its stores. Blocked regions (and, with OMB handling, naval units in the
+// OMB trade regions) feed their units without payment under advanced supply.
+void FeedUnitFromStores(TUnit* U, int32_t RegionUID, const std::vector<int32_t>* OMB, TRegionCmns* Cmns) {
+  if (OMB) {
+    const TRegionCmn* C = Cmns ? Cmns->Fetch(RegionUID) : nullptr;
+    const bool Blocked = C && C->BlockState != 0;
+    const bool OMBNaval = U->GetKind() == 2 && OMBHandling != 0 &&
+                          std::find(OMB->begin(), OMB->end(), RegionUID) != OMB->end();
+    if (Blocked || OMBNaval) {
+      U->Supplied = 1;
+      for (const auto& E : *U) E->NoSupplyTurns = 0;
+      return;
+    }
+  }
+  if (U->IsSupplied()) return;
+  if (!U->HasSupplyExcess()) return;
+  U->Supplied = 1;
+  U->ConsumeSupplies(0);
+  for (const auto& E : *U) E->NoSupplyTurns = 0;
+}
+
+int32_t GroupRegion(const TGroup* G) { return G->StartSubSpace; }
+
+// Every unit of every group, in list order.
+template <typename Fn>
+void ForEachUnit(const std::vector<TFaction*>& Fs, Fn F) {
+  for (TFaction* Fa : Fs)
+    for (int32_t I = 0; I < Fa->Groups.Count(); ++I) {
+      TGroup* G = Fa->Groups.Get(I);
+      for (int32_t K = 0; K < G->Count(); ++K) F(G, G->Get(K));
+    }
+}
+
+void ShareAll(const std::vector<TFaction*>& Fs) {
+  for (TFaction* F : Fs)
+    for (int32_t I = 0; I < F->Groups.Count(); ++I) {
+      TGroup* G = F->Groups.Get(I);
+      if (G->Count() > 0) G->ShareSupply();
+    }
+}
+
+void ForageRecovery(TRegionCmns* Cmns, int32_t Turn) {
+  for (int32_t R = 0; Cmns && R < Cmns->Count(); ++R) {
+    TRegionCmn* C = Cmns->Fetch(R);
+    if (!C || C->Forage == 0 || !IsGrowthTurn(R, Turn) || Harshness(R) != 0) continue;
+    if (Dice(100) <= ForageRecoveryChance) {
+      C->Forage = 0;
+      if (FullDebug) HostLog({"Region", RegionName(*C), "recovered from pillage"});
+    }
+  }
+}
+
+// The units of the view's groups that need supply, skipping the groups inside the city of a
+// besieged view when asked.
+void FillNeedBag(TRegion* V, bool SkipBesiegedCity, TRandomBag& Bag, std::vector<TUnit*>& Units) {
+  Bag.Clear();
+  Units.clear();
+  for (TGroup* G : V->RegionGroups) {
+    if (SkipBesiegedCity && V->Besieged && G->InCS == 1) continue;
+    for (int32_t K = 0; K < G->Count(); ++K) {
+      TUnit* U = G->Get(K);
+      if (!U->NeedsSupply()) continue;
+      Bag.Add(static_cast<int32_t>(Units.size()), 1, false);
+      Units.push_back(U);
+    }
+  }
+}
+
+// The consequences of the turn's supply, for every group from the last: attrition, the
+// destruction of units at the end of their strength, and the group's message.
+void SupplyConsequences(const std::vector<TFaction*>& Fs, TRegionCmns* Cmns, bool LossMessages) {
+  for (TFaction* F : Fs)
+    for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
+      if (I >= F->Groups.Count()) continue;
+      TGroup* G = F->Groups.Get(I);
+      const int32_t Region = GroupRegion(G);
+      TRegion* View = F->Regions.Fetch(Region, false);
+      bool Partial = false;
+      for (int32_t K = G->Count() - 1; K >= 0; --K) {
+        TUnit* U = G->Get(K);
+        if (U->IsSupplied()) {
+          for (const auto& E : *U) E->NoSupplyTurns = 0;
+        } else {
+          U->ApplyAttrition(View);
+          Partial = true;
+        }
+        if (LossMessages) F->LossCause = 4;
+        const int32_t Outcome = U->CheckDamagesSilent(false);
+        if (Outcome == 1 || Outcome == 2) {
+          F->NoteModelLoss(U);
+          G->RemoveAndFreeUnit(U);
+          G->Update(4);
+        }
+        if (LossMessages) {
+          F->LossCause = 6;
+          F->MakeLossEvents();
+        }
+      }
+      const std::string Name = G->GetName();
+      if (G->Count() == 0) {
+        F->Events.MakeDeadNoSupplyEvent(Name, Region);
+        TGroup* Dead = G;
+        F->KillGroup(Dead, false);
+      } else if (!G->Get(0)->IsSupplied()) {
+        F->Events.MakeOutOfSupplyEvent(Name, Region);
+      } else if (Partial) {
+        F->Events.MakePartialSupplyEvent(Name, Region);
+      }
+    }
+  (void)Cmns;
+}
+
+}  // namespace
+
+// ---- production ---------------------------------------------------------------------------
+
+bool THost::RenewSimpleSupply() {
+  if (rulSupply != 1) return true;
+  try {
+    HostLog({"Starting RenewSimpleSupply"});
+    for (TFaction* F : FactionsOf(Game.World()))
+      for (int32_t K = 0; K < F->Regions.Count(); ++K) F->Regions.Get(K)->CalcSupplyLevels();
+    HostLog({"Ending RenewSimpleSupply"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.RenewSimpleSupply", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+bool THost::CheckSupplyProduction() {
+  if (rulSupply <= 1) return true;
+  try {
+    HostLog({"Starting CheckSupplyProduction"});
+    TRegionCmns* Cmns = Game.World().RegionCmns.get();
+    if (Cmns) {
+      for (int32_t R = 0; R < Cmns->Count(); ++R)
+        if (TRegionCmn* C = Cmns->Fetch(R)) ClampStocks(*C);
+      DumpStocks(*Cmns, "Dumping initial supply stocks before production");
+      Cmns->ProduceStocks();
+      DumpStocks(*Cmns, "Dumping initial supply stocks after production");
+    }
+    HostLog({"Ending CheckSupplyProduction"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckSupplyProduction", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+// ---- distribution -------------------------------------------------------------------------
+
+namespace {
+
+struct TDistWork {
+  TWorld& W;
+  TRegionCmns& Cmns;
+  // Per faction UID: its host group (nil until first needed) and whether making it failed.
+  std::vector<TGroup*> HostGroups;
+  std::vector<uint8_t> HostGroupFailed;
+  std::string Label = "None";
+};
+
+TGroup*& HostGroupSlot(TDistWork& D, const TFaction* F, bool& Failed) {
+  const size_t At = static_cast<size_t>(std::max(0, F->UID));
+  if (D.HostGroups.size() <= At) {
+    D.HostGroups.resize(At + 1, nullptr);
+    D.HostGroupFailed.resize(At + 1, 0);
+  }
+  Failed = D.HostGroupFailed[At] != 0;
+  return D.HostGroups[At];
+}
+
+// The faction's travelling agent placed in the region: false when the faction has none to
+// make (no supply network unit), noted once in the host log.
+TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
+  bool Failed = false;
+  TGroup*& G = HostGroupSlot(D, F, Failed);
+  if (Failed) return nullptr;
+  TRegion* V = F->Regions.Fetch(RegionUID, true);
+  if (G) {
+    if (G->StartSubSpace != RegionUID) V->PlaceGroup(G);
+    return G;
+  }
+  G = F->CreateUnitGroup(RegionUID, F->GetSupplyNetworkUnitUID(), false, false);
+  if (!G || G->Count() == 0) {
+    HostLog({"MakeSupplyDistribution", "Faction", F->UID, F->GetName(),
+             "has no supply network unit: its regions send nothing by land"});
+    if (G) F->KillGroup(G, false);
+    G = nullptr;
+    D.HostGroupFailed[static_cast<size_t>(F->UID)] = 1;
+    return nullptr;
+  }
+  // The agent is no recipient: groups of that name never receive.
+  G->Name = "SupplyDistribution";
+  G->Get(0)->Name = "HostUnit";
+  return G;
+}
+
+// The days the faction's agent needs from its region to the target; Unreachable without path.
+int32_t AgentDistance(TGroup* Agent, int32_t Target) {
+  if (Agent->StartSubSpace == Target) return 0;
+  if (!Agent->PathExists(Target, true, 0, true)) return Unreachable;
+  const int32_t Cost = Agent->GetPathCost(true, 0, nullptr);
+  return Cost < 0 ? Unreachable : std::min(Cost, Unreachable);
+}
+
+bool Traces(const TFaction* F, int32_t RegionUID) { return F->IsTraceRegion(RegionUID); }
+
+void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
+  const TRegionDefs* Map = GetRegionDefs();
+  TIntList Range;
+  if (Map) Map->GetRegionsInRange(C.UID, Range, SenderRange, true, nullptr);
+  C.DistribListMade = true;
+  for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(C.UID, T);
+  for (int32_t K = 0; K < Range.Count(); ++K) {
+    const int32_t R = Range.GetInt(K);
+    TRegion* V = F->Regions.Fetch(R, false);
+    TRegionCmn* RC = D.Cmns.Fetch(R);
+    if (!V || !RC || !Traces(F, R) || RC->BlockState != 0) continue;
+    if (V->IsSupplyReceiver()) {
+      for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(R, T);
+      C.SupplyInfos.Find(R, true)->List.AddInt(R);
+    }
+    for (TGroup* G : V->RegionGroups) {
+      if (G->FactionUID != F->UID || G->Name == "SupplyDistribution") continue;
+      if (G->CountSupplyUnits() <= 0 || !G->SupplyUnitsHaveRoom()) continue;
+      for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += G->GetSupplyUnitsShareable(T);
+      C.SupplyInfos.Find(R, true)->List.AddInt(G->UID);
+    }
+  }
+}
+
+// The distance of the entry for iteration J, computed once and afterwards only stretched.
+int32_t EntryDistance(TDistWork& D, TFaction* F, TGroup* Agent, TSupplyInfo& E, int32_t J) {
+  const bool Rail = F->GetRailSupplyPasses() >= J;
+  const bool River = F->GetRiverSupplyPasses() >= J;
+  if (E.Value == -1 || (rulSupply == 3 && (E.Rail != Rail || E.River != River))) {
+    E.Rail = Rail;
+    E.River = River;
+    E.Value = Agent ? AgentDistance(Agent, E.Key) : Unreachable;
+    return E.Value;
+  }
+  if (E.Rail != Rail || E.River != River) {
+    if (E.Value != Unreachable) {
+      if (E.Rail && !Rail) E.Value = E.Value * RailStretch / 100;
+      if (E.River && !River) E.Value = E.Value * RiverStretch / 100;
+    }
+    E.Rail = Rail;
+    E.River = River;
+  }
+  (void)D;
+  return E.Value;
+}
+
+void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
+  TFaction* F = D.Cmns.GetStrucOwner(C.UID);
+  if (!D.Cmns.CanSendStocks(C.UID) || !F || F->GetFactionKind() == 3) return;
+  if (!(F->IsMajor() || !F->IsAtPeace())) return;
+  if (F->TraceRegions.empty()) F->CalcSupplyTraceRegions();
+  if (!D.Cmns.HasStocks(C.UID)) return;
+  TRegion* Own = F->Regions.Fetch(C.UID, true);
+  if (Own->HasNoFreeStock() || !Traces(F, C.UID)) return;
+  TGroup* Agent = PlaceHostGroup(D, F, C.UID);
+  if (!C.DistribListMade) BuildSenderList(D, F, C);
+
+  TRandomBag Bag;
+  for (int32_t K = 0; K < C.SupplyInfos.Count(); ++K) {
+    const TSupplyInfo* E = C.SupplyInfos.Get(K);
+    if (E->Value > supMaxDistanceInDays) continue;
+    for (int32_t I = 0; I < E->List.Count(); ++I) {
+      const int32_t Id = E->List.GetInt(I);
+      if (Id != C.UID && !Bag.Entries.empty() && std::find(Bag.Entries.begin(), Bag.Entries.end(), Id) != Bag.Entries.end())
+        continue;
+      if (Id != C.UID) Bag.Add(Id, 1, false);
+    }
+  }
+  while (Bag.Count() > 0) {
+    const int32_t Id = Bag.Draw(true, true);
+    std::array<int32_t, 3> Amount{};
+    TGroup* G = nullptr;
+    TRegion* RV = nullptr;
+    int32_t Target = Id;
+    if (Id >= FirstGroupUID) {
+      G = F->GetGroupByUID(Id, true);
+      if (!G) {
+        Log({"THost.MakeSupplyDistribution: Erroneous logic, trying to get group", Id}, sevError);
+        continue;
+      }
+      Target = G->StartSubSpace;
+      D.Label = RegionName(C) + " sending toward " + std::to_string(G->UID) + " " + G->GetName();
+      for (int32_t T = 0; T < 3; ++T) {
+        const int32_t Room = G->GetSupplyUnitsFreeStorage(T);
+        const int32_t Stock = StockOf(C, T);
+        if (DemandOf(C, T) < 1 || Room < 1 || Stock < 1) continue;
+        Amount[static_cast<size_t>(T)] = std::min(
+            Nearest(static_cast<double>(G->GetSupplyUnitsShareable(T)) * Stock / DemandOf(C, T)), Room);
+      }
+    } else {
+      RV = F->Regions.Fetch(Id, false);
+      if (!RV) {
+        Log({"THost.MakeSupplyDistribution: Erroneous logic, trying to get region", Id}, sevError);
+        continue;
+      }
+      D.Label = std::to_string(C.UID) + " sending toward " + std::to_string(Id);
+      for (int32_t T = 0; T < 3; ++T) {
+        const int32_t Stock = StockOf(C, T);
+        if (DemandOf(C, T) < 1 || Stock < 1) continue;
+        Amount[static_cast<size_t>(T)] =
+            Nearest(static_cast<double>(D.Cmns.GetStocksWant(Id, T)) * Stock / DemandOf(C, T));
+      }
+    }
+    if (std::all_of(Amount.begin(), Amount.end(), [](int32_t A) { return A < 1; })) continue;
+    TSupplyInfo* E = C.SupplyInfos.Find(Target, false);
+    if (!E) {
+      if (FullDebug)
+        Log({"[FullDebug] THost.MakeSupplyDistribution", "Erroneous logic, SupplyInfo not found", D.Label}, sevError);
+      continue;
+    }
+    int32_t Dist;
+    if (G && !G->SupplyUnitsHaveRoom()) {
+      E->Value = Unreachable;
+      Dist = Unreachable;
+    } else {
+      Dist = EntryDistance(D, F, Agent, *E, J);
+    }
+    if (Dist > supMaxDistanceInDays) {
+      for (int32_t T = 0; T < 3; ++T)
+        DemandOf(C, T) -= G ? G->GetSupplyUnitsShareable(T) : D.Cmns.GetStocksWant(Id, T);
+      continue;
+    }
+    TRegionCmn* To = D.Cmns.Fetch(Target);
+    for (int32_t T = 0; T < 3; ++T) {
+      const int32_t A = Amount[static_cast<size_t>(T)];
+      if (A <= 0) continue;
+      if (G) {
+        const int32_t Left = G->AddSupplyPoints(T, A, true);
+        const int32_t Taken = A - Left;
+        SetStock(C, T, StockOf(C, T) - Taken);
+        AddFlow(C, false, T, true, Taken);
+        if (To) AddFlow(*To, false, T, false, Taken);
+      } else if (To) {
+        SetStock(*To, T, StockOf(*To, T) + A);
+        SetStock(C, T, StockOf(C, T) - A);
+        AddFlow(C, false, T, true, A);
+        AddFlow(*To, false, T, false, A);
+      }
+    }
+  }
+}
+
+// The region's shortfall of a type: minus its free stock when that is negative.
+int32_t Shortfall(TRegion* V, int32_t T) { return std::max(0, -V->GetFreeStock(T)); }
+
+void NavalResupply(TDistWork& D, TFaction* F) {
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map) return;
+  int64_t S = static_cast<int64_t>(F->GetNavalPoolCapacity()) * NavalFactor;
+  if (S <= 0) return;
+  const int32_t Area = F->GetNavalPoolGrandArea();
+  if (Area == -1) return;
+  auto TouchesArea = [&](int32_t R) {
+    TIntList Water;
+    Map->GetAdjWaterRegionsList(R, &Water, false);
+    for (int32_t K = 0; K < Water.Count(); ++K) {
+      const TRegionDef* WD = Map->Get(Water.GetInt(K));
+      if (WD && WD->GrandArea == Area) return true;
+    }
+    return false;
+  };
+  TRandomPntBag Sources, Targets;
+  for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+    TRegion* V = F->Regions.Get(K);
+    TStructure* H = V->GetHarbor();
+    if (H && !V->HasNoFreeStock() && TouchesArea(V->UID)) Sources.Add(V, H->Level, false);
+  }
+  if (Sources.Count() == 0) return;
+  for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+    TRegion* V = F->Regions.Get(K);
+    const TRegionCmn* C = D.Cmns.Fetch(V->UID);
+    if (!V->HasStructures() || V->IsHarborBlockaded() || !C || C->BlockState != 0) continue;
+    if (!TouchesArea(V->UID)) continue;
+    int32_t Carriers = 0;
+    for (TGroup* G : V->RegionGroups) Carriers += G->CountSupplyUnits();
+    Sources.Count();
+    Targets.Add(V, std::min(NavalWeightCap, D.Cmns.GetStocksWant(V->UID, 0) + Carriers), false);
+  }
+  while (Sources.Count() > 0 && Targets.Count() > 0 && S > 0) {
+    auto* Src = static_cast<TRegion*>(Sources.Draw(true, false));
+    auto* Dst = static_cast<TRegion*>(Targets.Draw(true, false));
+    if (Src->HasNoFreeStock() || Src == Dst) continue;
+    TRegionCmn* SC = D.Cmns.Fetch(Src->UID);
+    TRegionCmn* DC = D.Cmns.Fetch(Dst->UID);
+    if (!SC || !DC) continue;
+    for (int32_t T = 0; T < 3; ++T) {
+      const int32_t U = std::min(Shortfall(Dst, T), Src->GetFreeStock(T));
+      if (U > 0 && S >= U) {
+        SetStock(*SC, T, StockOf(*SC, T) - U);
+        SetStock(*DC, T, StockOf(*DC, T) + U);
+        S -= U;
+        AddFlow(*SC, true, T, true, U);
+        AddFlow(*DC, true, T, false, U);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
+  if (rulSupply <= 1) return true;
+  if (NoResupplyDebug && FullDebug) {
+    HostLog({"sysNoReSupply_"});
+    return true;
+  }
+  TWorld& W = Game.World();
+  if (!W.RegionCmns) return true;
+  TDistWork D{W, *W.RegionCmns, {}, {}};
+  const std::vector<TFaction*> Fs = FactionsOf(W);
+  auto Cleanup = [&]() {
+    for (TFaction* F : Fs) {
+      bool Failed = false;
+      TGroup*& G = HostGroupSlot(D, F, Failed);
+      if (G) F->KillGroup(G, false);
+      G = nullptr;
+      F->TraceRegions.clear();
+    }
+  };
+  try {
+    HostLog({"Starting MakeSupplyDistribution"});
+    StartTimer(DistTimer);
+    for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
+      TRegionCmn* C = D.Cmns.Fetch(R);
+      if (!C) continue;
+      C->SupplyInfos.Clear();
+      C->DistribListMade = false;
+      C->SupplyDemand = C->AmmoDemand = C->PowerDemand = 0;
+      C->SupplyFlow.fill(0);
+      ClampStocks(*C);
+    }
+    for (TFaction* F : Fs) F->TraceRegions.clear();
+    int32_t N = std::max(1, supNbIter);
+    if (W.TurnNumber == W.GetStartTurn())
+      N = std::max(1, supNbIter - 2);
+    else if (W.TurnNumber == W.GetStartTurn() + 1)
+      N = std::max(1, supNbIter - 1);
+    for (int32_t J = 1; J <= N; ++J) {
+      HostLog({"MakeSupplyDistribution", "Iteration", J, "of", N});
+      for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
+        TRegionCmn* C = D.Cmns.Fetch(R);
+        if (!C) continue;
+        D.Label = std::to_string(C->UID) + " " + RegionName(*C);
+        SendFrom(D, *C, J);
+      }
+      DumpStocks(D.Cmns, "Dumping supply stocks after Repartition #" + std::to_string(J));
+    }
+    for (TFaction* F : Fs) NavalResupply(D, F);
+    DumpStocks(D.Cmns, "Dumping supply stocks after Naval Resupply");
+    Cleanup();
+    for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
+      TRegionCmn* C = D.Cmns.Fetch(R);
+      if (!C) continue;
+      D.Label = "Checking Supply Spoilage: " + std::to_string(C->UID) + " " + RegionName(*C);
+      D.Cmns.SpoilExcessStocks(C->UID);
+    }
+    DumpStocks(D.Cmns, "Dumping supply stocks after Supply Spoilage");
+    StopTimer(DistTimer, "MakeSupplyDistribution", false);
+    HostLog({"Ending MakeSupplyDistribution"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.MakeSupplyDistribution", "Exception caught:", E.what(), D.Label}, sevError);
+    Cleanup();
+    return false;
+  }
+}
+
+// ---- resupply under advanced supply -------------------------------------------------------
+
+namespace {
+
+// Passes of resupply from region common C to the units of view V's groups.
+void ResupplyPasses(TRegionCmn& C, TRegion* Holder, TRegion* V, bool Neighbour, TRegionCmn* Receiver,
+                    const std::vector<int32_t>& OMB, TRegionCmns* Cmns) {
+  TRandomBag Bag;
+  std::vector<TUnit*> Units;
+  bool Moved = true;
+  for (int32_t Pass = 0; Pass < MaxPasses && Moved && Holder->HasStock(true); ++Pass) {
+    Moved = false;
+    FillNeedBag(V, Neighbour, Bag, Units);
+    while (Bag.Count() > 0 && Holder->HasStock(true)) {
+      TUnit* U = Units[static_cast<size_t>(Bag.Draw(true, true))];
+      if (!U->NeedsSupply()) continue;
+      for (int32_t T = 0; T < 3; ++T) {
+        if (Neighbour && T == 1 && U->GetKind() != 0) continue;
+        const int32_t A = std::min(U->GetTotalSuppliesStorage(T) - U->GetTotalCurrentSupplies(T), StockOf(C, T));
+        if (A <= 0) continue;
+        U->FillSupplies(T, A);
+        SetStock(C, T, StockOf(C, T) - A);
+        Moved = true;
+        if (Neighbour) {
+          AddFlow(C, false, T, true, A);
+          if (Receiver) AddFlow(*Receiver, false, T, false, A);
+        }
+      }
+      FeedUnitFromStores(U, V->UID, &OMB, Cmns);
+    }
+  }
+}
+
+bool GroupWants(TGroup* G, int32_t T) { return G->HasFreeStorage(T); }
+
+// Supply units of G hand type T to the groups of Takers while G stays at or above StopLevel.
+void ShareFromGroup(TGroup* G, int32_t T, int32_t StopLevel, const std::vector<TGroup*>& Takers, TFaction* F,
+                    bool Neighbours) {
+  bool Moved = true;
+  while (Moved) {
+    Moved = false;
+    if (G->GetSupplyUnitsStock(T) == 0 || G->GetSupplyLevel(T) < StopLevel) return;
+    for (TGroup* G2 : Takers) {
+      if (G2 == G) continue;
+      if (Neighbours) {
+        if (G2->GetKind() == 2) continue;
+        TRegion* V2 = G2->FindRegionView();
+        if (!V2 || V2->GetAlliedControl() < NeighbourControl) continue;
+        if (G2->IsInsideDefendedStructure() && !(G->GetKind() != 0 && V2->GetHarbor())) continue;
+      } else if (G2->IsInsideDefendedStructure() && G->InCS != 1) {
+        continue;
+      }
+      if (!GroupWants(G2, T) || !F->IsSelfOrAllyUID(G2->FactionUID) || G2->GetSupplyLevel(T) > TakeLevel) continue;
+      const int32_t Before = G->GetSupplyUnitsStock(T);
+      G->TransferSupplyPoints(G2, T, true, Before);
+      if (G->GetSupplyUnitsStock(T) != Before) Moved = true;
+      if (G->GetSupplyUnitsStock(T) == 0 || G->GetSupplyLevel(T) < StopLevel) return;
+    }
+  }
+}
+
+void GroupSharing(const std::vector<TFaction*>& Fs, TRegionCmns* Cmns, bool Neighbours) {
+  for (int32_t T = 0; T < 3; ++T)
+    for (TFaction* F : Fs)
+      for (int32_t I = 0; I < F->Groups.Count(); ++I) {
+        TGroup* G = F->Groups.Get(I);
+        if (G->CountSupplyUnits() <= 0 || G->GetSupplyUnitsStorage(T) <= 0) continue;
+        std::vector<TGroup*> Takers;
+        if (!Neighbours) {
+          const TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
+          if (C) Takers = C->Groups;
+        } else if (Cmns) {
+          Cmns->GetGroupsInRange(G->StartSubSpace, -1, 1, Takers);
+        }
+        ShareFromGroup(G, T, Neighbours ? NeighbourGiveLevel : LocalGiveLevel, Takers, F, Neighbours);
+      }
+}
+
+bool HasPillageAttribute(const TUnit* U) { return U->HasAttribute("*pillage*") || U->HasAttribute("*fullpillage*"); }
+
+}  // namespace
+
+bool THost::CheckAdvResupplyUnits() {
+  if (rulSupply <= 1) return true;
+  try {
+    HostLog({"Starting CheckAdvResupplyUnits"});
+    TWorld& W = Game.World();
+    TRegionCmns* Cmns = W.RegionCmns.get();
+    const std::vector<TFaction*> Fs = FactionsOf(W);
+    const TRegionDefs* Map = GetRegionDefs();
+    ForEachUnit(Fs, [&](TGroup* G, TUnit* U) {
+      U->Supplied = 0;
+      FeedUnitFromStores(U, G->StartSubSpace, &OMBRegions, Cmns);
+    });
+    ShareAll(Fs);
+    ForageRecovery(Cmns, W.TurnNumber);
+    for (TFaction* F : Fs)
+      for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+        TRegion* V = F->Regions.Get(K);
+        TRegionCmn* C = Cmns ? Cmns->Fetch(V->UID) : nullptr;
+        if (C && V->HasStock(true)) ResupplyPasses(*C, V, V, false, nullptr, OMBRegions, Cmns);
+      }
+    for (TFaction* F : Fs)
+      for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+        TRegion* V = F->Regions.Get(K);
+        TRegionCmn* C = Cmns ? Cmns->Fetch(V->UID) : nullptr;
+        if (!C || !V->HasStock(true)) continue;
+        V->FillListLinks(false);
+        V->SortListLinks(SortMoveType);
+        const std::vector<TRegion*> Links = V->Links;
+        for (TRegion* N : Links) {
+          if (N->HasSupplyStock(true) || N->GetAlliedControl() < NeighbourControl) continue;
+          ResupplyPasses(*C, V, N, true, Cmns->Fetch(N->UID), OMBRegions, Cmns);
+        }
+      }
+    GroupSharing(Fs, Cmns, false);
+    GroupSharing(Fs, Cmns, true);
+    ShareAll(Fs);
+    ForEachUnit(Fs, [&](TGroup* G, TUnit* U) { FeedUnitFromStores(U, G->StartSubSpace, &OMBRegions, Cmns); });
+    // Foraging and pillage.
+    ForEachUnit(Fs, [&](TGroup* G, TUnit* U) {
+      const int32_t R = G->StartSubSpace;
+      if (!Map || R < 0 || R >= Map->Count() || Map->IsWater(R)) return;
+      TRegionCmn* C = Cmns ? Cmns->Fetch(R) : nullptr;
+      TRegion* V = G->FindRegionView();
+      if (!C || !V) return;
+      bool Pillages = HasPillageAttribute(U);
+      if (!U->IsSupplied()) {
+        const int32_t Level = V->GetSupplyLevel();
+        if (Level > 0) {
+          if (Dice(100) <= std::min(ForageMost, Level * ForagePerLevel)) U->Supplied = 1;
+          Pillages = true;
+        }
+      }
+      if (!Pillages || C->Forage == 1) return;
+      if (U->HasAttribute("*fullpillage*")) {
+        C->Forage = 1;
+        return;
+      }
+      double A = V->GetSupplyLevel();
+      if (W.LoyaltyRule) A += V->GetLoyaltyValue() / 10.0;
+      if (G->GetPillageValue() / (A + 4) >= Dice(100)) C->Forage = 1;
+    });
+    ShareAll(Fs);
+    SupplyConsequences(Fs, Cmns, true);
+    HostLog({"Ending CheckAdvResupplyUnits"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckAdvResupplyUnits", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+// ---- supply under simple supply -----------------------------------------------------------
+
+namespace {
+
+void SimplePasses(TRegion* Payer, TRegion* V, bool Neighbour, const std::vector<TFaction*>&) {
+  TRandomBag Bag;
+  std::vector<TUnit*> Units;
+  const bool Ammo = Payer->HasAmmoFill();
+  bool Fed = true;
+  for (int32_t Pass = 0; Pass < MaxPasses && Fed && Payer->GetSupply() > 0; ++Pass) {
+    Fed = false;
+    FillNeedBag(V, Neighbour, Bag, Units);
+    while (Bag.Count() > 0 && Payer->GetSupply() > 0) {
+      TUnit* U = Units[static_cast<size_t>(Bag.Draw(true, true))];
+      if (!U->NeedsSupply()) continue;
+      if (!Payer->UseSupplyLevel(1)) U->SetForaging(true);
+      U->FillSupplies(0, SimpleRationSupply);
+      if (Ammo && (!Neighbour || U->GetKind() == 0)) U->FillSupplies(1, SimpleRationAmmo);
+      FeedUnitFromStores(U, V->UID, nullptr, nullptr);
+      Fed = true;
+    }
+  }
+}
+
+}  // namespace
+
+bool THost::CheckUnitsSupply() {
+  if (rulSupply != 1) return true;
+  try {
+    HostLog({"Starting CheckUnitsSupply"});
+    TWorld& W = Game.World();
+    TRegionCmns* Cmns = W.RegionCmns.get();
+    const std::vector<TFaction*> Fs = FactionsOf(W);
+    ForEachUnit(Fs, [&](TGroup*, TUnit* U) {
+      U->Supplied = 0;
+      U->SetForaging(false);
+      FeedUnitFromStores(U, -1, nullptr, nullptr);
+    });
+    ShareAll(Fs);
+    for (TFaction* F : Fs) {
+      for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+        TRegion* V = F->Regions.Get(K);
+        if (V->GetSupply() > 0) SimplePasses(V, V, false, Fs);
+      }
+      for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+        TRegion* V = F->Regions.Get(K);
+        if (V->GetSupply() <= 0) continue;
+        V->FillListLinks(false);
+        V->SortListLinks(SortMoveType);
+        const std::vector<TRegion*> Links = V->Links;
+        for (TRegion* N : Links)
+          if (N->GetAlliedControl() >= NeighbourControl && N->GetSupply() <= 0) SimplePasses(V, N, true, Fs);
+      }
+    }
+    ShareAll(Fs);
+    ForEachUnit(Fs, [&](TGroup*, TUnit* U) { FeedUnitFromStores(U, -1, nullptr, nullptr); });
+    ShareAll(Fs);
+    SupplyConsequences(Fs, Cmns, false);
+    ForageRecovery(Cmns, W.TurnNumber);
+    for (TFaction* F : Fs)
+      for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+        TRegion* V = F->Regions.Get(K);
+        const int32_t Level = V->GetSupplyLevel();
+        TRegionCmn* C = Cmns ? Cmns->Fetch(V->UID) : nullptr;
+        if (Level == 0 || !C) continue;
+        for (TGroup* G : V->RegionGroups)
+          for (int32_t I = 0; I < G->Count(); ++I) {
+            TUnit* U = G->Get(I);
+            if (!U->Foraging && !HasPillageAttribute(U)) continue;
+            if (V->GetLoyaltyValue() >= SimplePillageLoyalty) continue;
+            const int32_t Roll = Dice(100);
+            if (Roll <= G->GetPillageValue() / 100.0 * (100.0 / Level)) {
+              C->Forage = 1;
+              if (FullDebug) HostLog({"Region", RegionName(*C), "is pillaged"});
+            }
+          }
+      }
+    HostLog({"Ending CheckUnitsSupply"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckUnitsSupply", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+bool THost::MakeSupplyDistributionOfNextTurn() {
+  return MakeSupplyDistribution(Game.World().TurnNumber + 1);
+}

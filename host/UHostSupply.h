@@ -1,0 +1,16 @@
+// What the supply and attrition phases of the host share: the weather's harshness and growth
+// seasons of a region, and the developer's switch that stops the supply distribution.
+#pragma once
+
+#include <cstdint>
+
+// Set by a developer (a debugger, a console) to skip the supply distribution while "FullDebug"
+// is on; the frame export clears it whenever "FullDebug" is off.
+extern bool NoResupplyDebug;
+
+namespace hostsupply {
+// The region's harshness under its weather this turn (0 mild).
+int32_t Harshness(int32_t RegionUID);
+// Whether things grow in the region on that turn.
+bool IsGrowthTurn(int32_t RegionUID, int32_t Turn);
+}  // namespace hostsupply

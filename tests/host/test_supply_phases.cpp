@@ -1,0 +1,401 @@
+// The host's supply and attrition phases on a row of regions: the modes of simple and
+// advanced supply, the distribution's iterations and reach, the units fed, left without supply
+// and destroyed, harsh weather, and the recovery of hits with the payment of new units.
+#include <gtest/gtest.h>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/UGlobTypes.h"
+#include "database/UMerchandise.h"
+#include "database/UStrucDef.h"
+#include "forces/USubUnit.h"
+#include "regions/UStructures.h"
+#include "tests/forces/orders_fixture.h"
+#include "tests/host/mapphases_fixture.h"
+
+namespace {
+
+using namespace forcestest;
+
+class SupplyPhasesTest : public TOrdersTest {
+protected:
+  void SetUp() override {
+    TOrdersTest::SetUp();
+    for (int32_t T = 0; T < AssetTagCount; ++T) {
+      OldMerch[static_cast<size_t>(T)] = AssetMerchandiseUID[T];
+      AssetMerchandiseUID[T] = T;
+    }
+    World->Relations.AddColumn(North->UID, RelationUnset);
+    World->Relations.AddColumn(South->UID, RelationUnset);
+    World->Relations.SetValueByKeys(-50, North->UID, South->UID);
+    // Troops using 2 supply a turn, storing 10.
+    TModel* M = AddModel("Line", 0, 4, 50);
+    M->Family = 23;
+    M->SupplyUsage = 2;
+    M->SupplyStore = 10;
+    M->AmmoStore = 4;
+    AddDef("Line", {{M->UID, 2}});
+    Line = ListUnitDefs->Count() - 1;
+    LineModel = M;
+    TModel* L = AddLeaderModel("General", 2, 1, 3);
+    Leader = AddSingleDef("General", L->UID);
+    // The depot sends, the city wants.
+    TStrucDef* Depot = StrucDefs->Get(sdDepot);
+    Depot->MinLevelSend = 1;
+    Depot->SupplyWant = 0;
+    TStrucDef* City = StrucDefs->Get(sdCity);
+    City->MinLevelSend = 99;
+    City->MinLevelWant = 1;
+    City->SupplyWant = 10;
+    City->AmmoWant = 0;
+    HostLog = std::make_unique<hosttest::THostLogFile>(P("log1.txt"));
+    Game = std::make_unique<hosttest::TWorldGame>(*World);
+    Host = std::make_unique<THost>(*Game);
+    ClearLog();
+  }
+  void TearDown() override {
+    Host.reset();
+    Game.reset();
+    HostLog.reset();
+    for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = OldMerch[static_cast<size_t>(T)];
+    TOrdersTest::TearDown();
+  }
+  TRegionCmn* C(int32_t R) { return World->RegionCmns->Fetch(R); }
+  TGroup* Army(TFaction* F, int32_t R, std::initializer_list<int32_t> Defs) {
+    TGroup* G = StackIn(F, R, Defs);
+    World->RegionCmns->Update(R, 16);
+    return G;
+  }
+  static void SetSupply(TGroup* G, int32_t Value) {
+    for (int32_t I = 0; I < G->Count(); ++I)
+      for (const auto& E : *G->Get(I)) E->Supply = Value;
+  }
+
+  int32_t Line = 0, Leader = 0;
+  TModel* LineModel = nullptr;
+  std::unique_ptr<hosttest::THostLogFile> HostLog;
+  std::unique_ptr<hosttest::TWorldGame> Game;
+  std::unique_ptr<THost> Host;
+
+private:
+  std::array<int32_t, AssetTagCount> OldMerch{};
+};
+
+TEST_F(SupplyPhasesTest, EachModeTouchesOnlyItsOwnSupplyValues) {
+  Build(North, 2, sdDepot);
+  C(2)->SetSupplyStock(40);
+  TRegion* V = North->Regions.Fetch(2, false);
+  for (int32_t Mode : {1, 2, 3}) {
+    rulSupply = Mode;
+    V->SupplyLevelStruc = V->SupplyLevelCiv = -7;
+    C(2)->SetSupplyStock(40);
+    EXPECT_TRUE(Host->RenewSimpleSupply());
+    EXPECT_TRUE(Host->CheckSupplyProduction());
+    EXPECT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+    if (Mode == 1) {
+      EXPECT_NE(V->SupplyLevelStruc, -7);
+      EXPECT_EQ(C(2)->SupplyStock, 40);
+    } else {
+      EXPECT_EQ(V->SupplyLevelStruc, -7) << Mode;
+      EXPECT_EQ(V->SupplyLevelCiv, -7) << Mode;
+    }
+  }
+  rulSupply = 1;
+  EXPECT_EQ(HostLog->Count("Starting MakeSupplyDistribution"), 2);
+}
+
+TEST_F(SupplyPhasesTest, IterationsGrowWithTheTurnAndStocksAreClamped) {
+  rulSupply = 2;
+  supNbIter = 2;
+  C(3)->SetSupplyStock(5);
+  C(3)->SupplyStock = -9;  // as a bad host file gives it
+  struct TCase {
+    int32_t TurnAfterStart, Iterations;
+  } Cases[] = {{0, 1}, {1, 1}, {2, 2}, {5, 2}};
+  int32_t Seen = 0;
+  for (const TCase& K : Cases) {
+    World->TurnNumber = World->GetStartTurn() + K.TurnAfterStart;
+    ASSERT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+    const int32_t Now = HostLog->Count("Iteration");
+    EXPECT_EQ(Now - Seen, K.Iterations) << K.TurnAfterStart;
+    Seen = Now;
+  }
+  EXPECT_EQ(C(3)->SupplyStock, 0);
+  EXPECT_GE(HostLog->Count("Negative stock set to 0"), 1);
+}
+
+TEST_F(SupplyPhasesTest, ASenderKeepsItsStockWhenEveryRecipientIsOutOfReach) {
+  rulSupply = 2;
+  supNbIter = 3;
+  World->TurnNumber = World->GetStartTurn() + 4;
+  // The depot wants enough that nothing of it spoils.
+  StrucDefs->Get(sdDepot)->SupplyWant = 30;
+  Build(North, 2, sdDepot)->Active = 1;
+  Build(North, 4, sdCity);
+  C(2)->SetSupplyStock(300);
+  C(4)->SetSupplyStock(0);
+  North->TextLine[22] = std::to_string(Line) + "|" + std::to_string(Line) + "|" + std::to_string(Line);
+  supMaxDistanceInDays = 0;
+  ASSERT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+  EXPECT_EQ(C(4)->SupplyFlow[0], 0);
+  EXPECT_EQ(C(2)->SupplyFlow[1], 0);
+  // Its own region is never one of its recipients, the city's wants left its demand.
+  EXPECT_LE(C(2)->SupplyDemand, 0);
+  EXPECT_EQ(C(2)->SupplyStock, 300);
+  // Sent and received agree in every region.
+  int32_t Sent = 0, Got = 0;
+  for (int32_t R = 0; R < World->RegionCmns->Count(); ++R) {
+    Sent += C(R)->SupplyFlow[1];
+    Got += C(R)->SupplyFlow[0];
+  }
+  EXPECT_EQ(Sent, Got);
+  // The agent of the distribution is gone at the end.
+  for (int32_t I = 0; I < North->Groups.Count(); ++I)
+    EXPECT_NE(North->Groups.Get(I)->Name, "SupplyDistribution");
+}
+
+TEST_F(SupplyPhasesTest, RecipientsInReachShareTheSendersStockByWhatTheyWant) {
+  rulSupply = 2;
+  supNbIter = 1;
+  World->TurnNumber = World->GetStartTurn() + 4;
+  StrucDefs->Get(sdDepot)->SupplyWant = 30;
+  Build(North, 2, sdDepot)->Active = 1;
+  Build(North, 4, sdCity);
+  Build(North, 5, sdCity);
+  C(5)->BlockState = 1;  // a blockaded region receives nothing by land
+  C(2)->SetSupplyStock(300);
+  North->TextLine[22] = std::to_string(Line) + "|" + std::to_string(Line) + "|" + std::to_string(Line);
+  supMaxDistanceInDays = 30;
+  for (int32_t R = 0; R < 14; ++R) North->Regions.Fetch(R, true)->Control = 100;
+  ASSERT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+  // The depot's demand: its own want (30) and the city's (10); the city gets 10 x 300 / 40.
+  EXPECT_EQ(C(4)->SupplyFlow[0], 75);
+  EXPECT_EQ(C(2)->SupplyFlow[1], 75);
+  EXPECT_EQ(C(4)->SupplyStock, 75);
+  EXPECT_EQ(C(2)->SupplyStock, 225);
+  EXPECT_EQ(C(5)->SupplyFlow[0], 0);
+  EXPECT_EQ(C(2)->SupplyFlow[0], 0);
+}
+
+TEST_F(SupplyPhasesTest, DistancesWithRailStretchWhenRailRunsOutUnlessRecomputed) {
+  StrucDefs->Get(sdDepot)->SupplyWant = 30;
+  Build(North, 2, sdDepot)->Active = 1;
+  Build(North, 4, sdCity);
+  North->TextLine[22] = std::to_string(Line) + "|" + std::to_string(Line) + "|" + std::to_string(Line);
+  for (int32_t R = 0; R < 14; ++R) North->Regions.Fetch(R, true)->Control = 100;
+  World->TurnNumber = World->GetStartTurn() + 4;
+  rulRailMove = true;
+  // Stocks of 300 cost Round(Sqrt(300) / 5) = 3 rail a pass: rail 3 covers the first pass.
+  North->SetRail(3);
+  auto Run = [&](int32_t Mode, int32_t Iterations) {
+    rulSupply = Mode;
+    supNbIter = Iterations;
+    C(2)->SetSupplyStock(300);
+    C(4)->SetSupplyStock(0);
+    North->SupplyStockTotal = North->AmmoStockTotal = North->PowerStockTotal = -1;
+    EXPECT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+    const TSupplyInfo* E = C(2)->SupplyInfos.Find(4, false);
+    return E ? E->Value : -99;
+  };
+  supMaxDistanceInDays = 1000;
+  const int32_t Days = Run(2, 1);
+  ASSERT_GT(Days, 0);
+  ASSERT_LT(Days, 3000);
+  supMaxDistanceInDays = Days;
+  EXPECT_EQ(Run(2, 2), Days * 2);
+  EXPECT_EQ(C(4)->SupplyFlow[0], 75);  // the second pass found the city out of reach
+  EXPECT_EQ(Run(3, 2), Days);
+  EXPECT_GT(C(4)->SupplyFlow[0], 75);
+}
+
+TEST_F(SupplyPhasesTest, ResupplyFeedsFromTheRegionAndBlockedRegionsFeedFree) {
+  rulSupply = 2;
+  Build(North, 2, sdDepot);
+  C(2)->SetSupplyStock(100);
+  TGroup* Fed = Army(North, 2, {Line});
+  SetSupply(Fed, 0);
+  TGroup* Blocked = Army(North, 5, {Line});
+  SetSupply(Blocked, 0);
+  C(5)->BlockState = 1;
+  ASSERT_TRUE(Host->CheckAdvResupplyUnits());
+  EXPECT_TRUE(Fed->Get(0)->IsSupplied());
+  EXPECT_LT(C(2)->SupplyStock, 100);
+  EXPECT_TRUE(Blocked->Get(0)->IsSupplied());
+  EXPECT_EQ(Blocked->Get(0)->GetTotalCurrentSupplies(0), 0);
+}
+
+TEST_F(SupplyPhasesTest, NavalUnitsOfTheTradeSeasCountAsSuppliedOnlyWithOMBHandling) {
+  rulSupply = 2;
+  TModel* Ship = AddModel("Sloop", 2, 3, 50);
+  Ship->Family = 60;
+  Ship->SupplyUsage = 2;
+  Ship->SupplyStore = 10;
+  AddDef("Sloop", {{Ship->UID, 1}});
+  const int32_t Sloop = ListUnitDefs->Count() - 1;
+  for (int32_t Handling : {0, 1}) {
+    OMBHandling = Handling;
+    TGroup* G = Army(North, 13, {Sloop});
+    SetSupply(G, 0);
+    Host->OMBRegions = {13};
+    ASSERT_TRUE(Host->CheckAdvResupplyUnits());
+    if (Handling == 1) {
+      ASSERT_GT(G->Count(), 0);
+      EXPECT_TRUE(G->Get(0)->IsSupplied());
+    } else {
+      bool Alive = false;
+      for (int32_t I = 0; I < North->Groups.Count(); ++I) Alive = Alive || North->Groups.Get(I) == G;
+      if (Alive) EXPECT_FALSE(G->Get(0)->IsSupplied());
+    }
+  }
+}
+
+TEST_F(SupplyPhasesTest, AGroupWhoseLastUnitDiesOfWantDisappearsWithItsMessage) {
+  rulSupply = 2;
+  LineModel->SupHitPen = 100;
+  TGroup* G = Army(North, 9, {Line});
+  SetSupply(G, 0);
+  for (const auto& E : *G->Get(0)) E->Hits = 1;
+  const std::string Name = G->GetName();
+  const int32_t Before = North->Groups.Count();
+  ASSERT_TRUE(Host->CheckAdvResupplyUnits());
+  EXPECT_EQ(North->Groups.Count(), Before - 1);
+  EXPECT_GE(North->Events.Count(), 1);
+}
+
+TEST_F(SupplyPhasesTest, SimpleSupplyFromZeroCapacityMarksForaging) {
+  rulSupply = 1;
+  TGroup* G = Army(North, 3, {Line});
+  SetSupply(G, 0);
+  TRegion* V = North->Regions.Fetch(3, true);
+  V->SupplyLevelStruc = 0;
+  V->SupplyLevelCiv = 5;
+  // The cached values stand as renewed: no renewal runs here.
+  ASSERT_TRUE(Host->CheckUnitsSupply());
+  EXPECT_TRUE(G->Get(0)->Foraging);
+  EXPECT_TRUE(G->Get(0)->IsSupplied());
+  // Passes go on while the unit still needs something and the region can pay.
+  EXPECT_LT(V->SupplyLevelCiv, 5);
+}
+
+TEST_F(SupplyPhasesTest, HarshWeatherSparesTheShelteredAndLoneLeaders) {
+  SetTerrain(6, tHarsh);
+  SetTerrain(7, tHarsh);
+  TGroup* Exposed = Army(South, 6, {Line});
+  SetSupply(Exposed, 0);
+  TGroup* Lone = Army(South, 6, {Leader});
+  Exposed->Name = "Exposed";
+  Exposed->PlayerName.clear();
+  Lone->Name = "Lone";
+  Lone->PlayerName.clear();
+  const int32_t Hits = Exposed->Get(0)->Get(0)->Hits + Exposed->Get(0)->Get(1)->Hits;
+  // The owner's own stack at control 50 shelters even without city, depot or fort.
+  Build(North, 7, sdCity);
+  North->Regions.Fetch(7, true)->Control = 60;
+  World->RegionCmns->Update(7, 16);
+  TGroup* Home = Army(North, 7, {Line});
+  ASSERT_TRUE(Host->CheckHarshnessDamage());
+  // Supply and cohesion may absorb hits: the messages say who was struck.
+  auto Struck = [](TFaction* F, TGroup* G) {
+    for (int32_t I = 0; I < F->Events.Count(); ++I)
+      if (F->Events.Get(I)->SubType == 79 && F->Events.Get(I)->Name() == G->GetName()) return true;
+    return false;
+  };
+  EXPECT_TRUE(Struck(South, Exposed));
+  EXPECT_LE(Exposed->Get(0)->Get(0)->Hits + Exposed->Get(0)->Get(1)->Hits, Hits);
+  EXPECT_FALSE(Struck(South, Lone));
+  EXPECT_EQ(Lone->Get(0)->Get(0)->Hits, 1);
+  EXPECT_FALSE(Struck(North, Home));
+  EXPECT_EQ(Home->Get(0)->Get(0)->Hits, 4);
+}
+
+TEST_F(SupplyPhasesTest, HarshnessAboveTwoHurtsAsTwo) {
+  SetTerrain(6, tHarsh);
+  for (int32_t Harsh : {1, 2, 3, 4}) {
+    TerrainDefs->Get(tHarsh)->Harshness[0] = Harsh;
+    South->Events.Clear();
+    TGroup* G = Army(South, 6, {Line});
+    SetSupply(G, 0);
+    ASSERT_TRUE(Host->CheckHarshnessDamage());
+    // Two elements, 1 each at harshness 1, else 2; the weather message carries the damage.
+    int32_t Damage = -1;
+    for (int32_t I = 0; I < South->Events.Count(); ++I)
+      if (South->Events.Get(I)->SubType == 79 && South->Events.Get(I)->Name() == G->GetName())
+        Damage = South->Events.Get(I)->Value2;
+    EXPECT_EQ(Damage, Harsh == 1 ? 2 : 4) << Harsh;
+    TGroup* Dead = G;
+    South->KillGroup(Dead, false);
+  }
+}
+
+TEST_F(SupplyPhasesTest, HardenedAttritionOneSkipsComputerFactions) {
+  HardAttrition = 1;
+  North->AILevel = 0;
+  South->AILevel = 2;
+  Army(North, 3, {Line});
+  Army(South, 8, {Line});
+  ASSERT_TRUE(Host->ApplyHardenedAttrition());
+  // Its start, its end and North's line.
+  EXPECT_EQ(HostLog->Count("Apply Hardened Attrition"), 3);
+  EXPECT_EQ(HostLog->Count("South"), 0);
+  HardAttrition = 0;
+}
+
+TEST_F(SupplyPhasesTest, SimpleRecoveryRepairsOnlyTheKindOfItsStructure) {
+  rulSupply = 1;
+  TStrucDef* Depot = StrucDefs->Get(sdDepot);
+  Depot->RecoverRate = 50;
+  Depot->RecovKind = 2;
+  Build(North, 2, sdDepot);
+  TGroup* G = Army(North, 2, {Line});
+  G->Get(0)->Get(0)->Hits = 1;
+  TRegion* V = North->Regions.Fetch(2, true);
+  V->SupplyLevelStruc = 10;
+  V->SupplyLevelCiv = 0;
+  ASSERT_TRUE(Host->SimpleRecoverHits());
+  EXPECT_EQ(G->Get(0)->Get(0)->Hits, 1);
+  Depot->RecovKind = 0;
+  V->SupplyLevelStruc = 0;
+  ASSERT_TRUE(Host->SimpleRecoverHits());
+  EXPECT_EQ(G->Get(0)->Get(0)->Hits, 1);  // no supply, no recovery
+  V->SupplyLevelStruc = 10;
+  ASSERT_TRUE(Host->SimpleRecoverHits());
+  EXPECT_EQ(G->Get(0)->Get(0)->Hits, 3);
+}
+
+TEST_F(SupplyPhasesTest, NewUnitsArePaidAndFilledUnderBothAdvancedModes) {
+  for (int32_t Mode : {2, 3}) {
+    rulSupply = Mode;
+    TGroup* G = Army(North, 4, {Line});
+    TUnit* U = G->Get(0);
+    U->Supplied = 1;
+    U->PaymentPending = 1;
+    for (const auto& E : *U) {
+      E->UnderConstruction = 1;
+      E->Hits = 1;
+    }
+    ASSERT_TRUE(Host->AdvancedRecoverHits());
+    EXPECT_EQ(U->PaymentPending, 0) << Mode;
+    EXPECT_GT(U->Get(1)->Hits, 1) << Mode;
+  }
+}
+
+TEST_F(SupplyPhasesTest, ShipsWithoutReplacementsRecoverWithEmptyStocks) {
+  rulSupply = 2;
+  rulShipsUseRepl = false;
+  TModel* Ship = AddModel("Brig", 2, 10, 50);
+  Ship->Family = 60;
+  Ship->Cost[astMoney] = 100;
+  AddDef("Brig", {{Ship->UID, 1}});
+  const int32_t Brig = ListUnitDefs->Count() - 1;
+  StrucDefs->Get(sdDepot)->RecoverRate = 50;
+  StrucDefs->Get(sdDepot)->RecovKind = 2;
+  Build(North, 5, sdDepot);
+  TGroup* G = Army(North, 5, {Brig});
+  G->Get(0)->Supplied = 1;
+  G->Get(0)->Get(0)->Hits = 2;
+  North->SetMoney(0);
+  ASSERT_TRUE(Host->AdvancedRecoverHits());
+  EXPECT_GT(G->Get(0)->Get(0)->Hits, 2);
+  EXPECT_EQ(North->GetMoney(), 0);
+}
+
+}  // namespace
