@@ -112,6 +112,13 @@ public:
   // ---- members kept in text lines ----
   TFactionAtt Attributes{this};  // line 41: the national attributes; Organization is the kind
   std::vector<TReplacementPool> ReplacementPools, ReplacementNeeds;  // line 2
+  // The pool of that name (Available: the replacements at hand, else the needs) for a model
+  // family 0..199; 0 for a pool that does not exist, reported for a family outside the range.
+  int32_t GetRemplNumber(const std::string& PoolName, int32_t Family, bool Available) const;
+  // Adds Delta to the counter, kept within 0..999; a missing pool is made for a rise.
+  void ChangeRemplNumber(const std::string& PoolName, int32_t Family, bool Available, int32_t Delta);
+  // Some pool (Available: at hand, else the needs) holds a counter that is not 0.
+  bool HasRempls(bool Available) const;
   TDoubleList DismissKeys;      // lines 3 (keys) and 4 (values)
   TIntList DismissList;         // line 5
   TDoubleList Objectives;       // line 6: region UID -> objective value

@@ -73,13 +73,8 @@ std::array<int32_t, 5> ScorchedEarthLevels(const TFaction& F) {
   return L;
 }
 
-// A unit that burns: its definition's pillage value is above 0 or an element pillages.
-bool IsPillager(const TUnit& U) {
-  if (const TUnitDef* D = U.GetUnitDef(); D && D->Pillage > 0) return true;
-  for (const auto& E : U)
-    if (E->HasAttribute("*pillage*") || E->HasAttribute("*fullpillage*")) return true;
-  return false;
-}
+// A unit that burns.
+bool IsPillager(const TUnit& U) { return U.IsPillager(); }
 
 bool Allied(const TFaction* A, const TFaction* B) { return A && B && (A == B || A->IsAlly(B)); }
 
