@@ -168,8 +168,9 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
   return true;
 }
 
-// Borvia holds a fort in Ostmere, next to its eastern home, with a garrison inside, and an
-// Ardenian corps lies before it: a siege is rolled every hosted turn.
+// Borvia holds a town and a fort in Ostmere, next to its eastern home, with a garrison inside
+// (a garrison stays inside only where the region shows a town), and an Ardenian corps lies
+// before it: a siege is rolled every hosted turn.
 constexpr int32_t SiegeRegion = 25;
 constexpr int32_t SiegeFortLevel = 4;
 
@@ -211,7 +212,7 @@ bool AddBesiegedFort(TGameSim& G, std::string& Why) {
   const auto Garrison = LineDefs("BOR", 1);
   const auto Corps = LineDefs("ARD", 2);
   if (!Holder || !Besieger || Garrison.empty() || Corps.empty() ||
-      !AddStructure(*Holder, SiegeRegion, sdFort, SiegeFortLevel)) {
+      !AddStructure(*Holder, SiegeRegion, sdCity, 1) || !AddStructure(*Holder, SiegeRegion, sdFort, SiegeFortLevel)) {
     Why = "the besieged fort of Ostmere could not be set up";
     return false;
   }
