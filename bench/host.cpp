@@ -3,7 +3,8 @@
 // the phases built so far. Prints the time of each group: loading the host file, the pre-turn
 // phases, the days but the last, and the last day with the end of the turn (backups, the new
 // host and turn files swapped into the game folder, the player's turn file read back). The
-// figures are the baseline later phases are measured against.
+// figures are the baseline later phases are measured against. Then the pre-turn military,
+// income and command phases, timed beside the load of the same world in interleaved rounds.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,39 @@
 #include "platform/USystem.h"
 
 namespace fs = std::filesystem;
+
+// The pre-turn military, income and command phases and the end-of-turn unfixation, timed
+// round by round beside the load of the same world's host file: each round reads the host file
+// into the world (the load side) and runs the phases on the world read (the phase side; in
+// every other round the phases run first, on the world the round before read and worked on).
+bool MilitaryPhasesBesideLoad(TGameSim& G, THost& Host, const std::string& HostFile) {
+  static bool (THost::*const Phases[])() = {
+      &THost::CheckLeaderPromotion,    &THost::CheckSpecOrders,    &THost::CheckActivation,
+      &THost::CheckSiege,              &THost::CheckExternalAssetsGeneration,
+      &THost::CheckIntrinsicProduction, &THost::CheckAutoGarrisons, &THost::GetUnitsFromAllies,
+      &THost::GrantGHQStackBonus,      &THost::PayPoliticalCost,   &THost::CheckUnFixation};
+  bool Ok = true;
+  auto Load = [&] {
+    TStringList In;
+    Ok = Ok && ReadGameText(HostFile, In) && G.UnSerialize(In);
+    G.DataType = hdtHostFile;
+    // The phases run as the host runs them: while a turn is being resolved.
+    G.Host.Resolving = true;
+  };
+  auto Run = [&] {
+    for (auto Phase : Phases) Ok = Ok && (Host.*Phase)();
+  };
+  Load();
+  constexpr int Rounds = 7;
+  const bench::TComparison C = bench::Compare(Rounds, Run, Load);
+  G.Host.Resolving = false;
+  if (!Ok) {
+    std::fprintf(stderr, "the military phases or the load failed\n");
+    return false;
+  }
+  bench::Print("military, income and command phases vs load", "phases", "load", C, true);
+  return true;
+}
 
 int main() {
   bench::TScratch Scratch("host");
@@ -80,6 +114,7 @@ int main() {
   std::printf("  days 1 to %d                %9.1f ms\n", DaysPerTurn - 1, Days);
   std::printf("  day %d and the end of turn   %9.1f ms (backups, 21 files written, turn file read)\n",
               DaysPerTurn, Last);
+  if (!MilitaryPhasesBesideLoad(G, Host, HostFile)) return 1;
   Application.RunProgramEndSteps();
   return 0;
 }

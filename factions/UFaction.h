@@ -113,6 +113,13 @@ public:
   // ---- members kept in text lines ----
   TFactionAtt Attributes{this};  // line 41: the national attributes; Organization is the kind
   std::vector<TReplacementPool> ReplacementPools, ReplacementNeeds;  // line 2
+  // The pool of that name (Available: the replacements at hand, else the needs) for a model
+  // family 0..199; 0 for a pool that does not exist, reported for a family outside the range.
+  int32_t GetRemplNumber(const std::string& PoolName, int32_t Family, bool Available) const;
+  // Adds Delta to the counter, kept within 0..999; a missing pool is made for a rise.
+  void ChangeRemplNumber(const std::string& PoolName, int32_t Family, bool Available, int32_t Delta);
+  // Some pool (Available: at hand, else the needs) holds a counter that is not 0.
+  bool HasRempls(bool Available) const;
   TDoubleList DismissKeys;      // lines 3 (keys) and 4 (values)
   TIntList DismissList;         // line 5
   TDoubleList Objectives;       // line 6: region UID -> objective value
@@ -676,14 +683,12 @@ public:
   // The supply network (UFactionSupplyNet.cpp): how many distribution passes its free rail
   // and river transport cover, the free sea transport of its naval pool regions and the sea
   // area they lie in, the unit definition of its supply agent (field 3 of text line 22), and
-  // its replacement pools by nation tag and family.
+  // (the replacement pools by nation tag and family are GetRemplNumber above).
   int32_t GetRailSupplyPasses();
   int32_t GetRiverSupplyPasses();
   int32_t GetNavalPoolCapacity();
   int32_t GetNavalPoolGrandArea() const;
   int32_t GetSupplyNetworkUnitUID() const;
-  int32_t GetRemplNumber(const std::string& NationTag, int32_t Family) const;
-  void ChangeRemplNumber(const std::string& NationTag, int32_t Family, int32_t Delta);
 
   // Faction variables, redeployments, automatic raise, force pool and unit costs.
   void GetFacVarKeys(std::string& Text) const;

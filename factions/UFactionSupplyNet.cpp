@@ -81,25 +81,3 @@ int32_t TFaction::GetSupplyNetworkUnitUID() const {
   }
   return GetIntWord(Line, 3, '|', 0, false);
 }
-
-int32_t TFaction::GetRemplNumber(const std::string& NationTag, int32_t Family) const {
-  if (Family < 0 || Family >= 200) return 0;
-  for (const TReplacementPool& P : ReplacementPools)
-    if (P.Name == NationTag) return P.Values[static_cast<size_t>(Family)];
-  return 0;
-}
-
-void TFaction::ChangeRemplNumber(const std::string& NationTag, int32_t Family, int32_t Delta) {
-  if (Family < 0 || Family >= 200) return;
-  for (TReplacementPool& P : ReplacementPools)
-    if (P.Name == NationTag) {
-      int32_t& V = P.Values[static_cast<size_t>(Family)];
-      V = std::max(0, V + Delta);
-      return;
-    }
-  if (Delta <= 0) return;
-  TReplacementPool P;
-  P.Name = NationTag;
-  P.Values[static_cast<size_t>(Family)] = Delta;
-  ReplacementPools.push_back(std::move(P));
-}

@@ -189,6 +189,9 @@ public:
   int32_t TargetingCounted = 0;
   uint8_t RetreatChecked = 0;
   int32_t ActivationMargin = 0, Initiative = 0, WindGauge = 0;
+  // This turn's ambush margin (order 8): what the surprise roll of a battle adds; cleared with
+  // the stack's battle values.
+  int32_t AmbushMargin = 0;
   int32_t MoveBlockReason = -1;
   uint8_t EntrenchmentAtLoad = 0, InCSAtLoad = 0;
   uint8_t HasBombarded = 0;

@@ -566,3 +566,10 @@ TSubUnit* TUnit::GetLeader() const {
 }
 
 
+
+bool TUnit::IsPillager() const {
+  if (const TUnitDef* D = GetUnitDef(); D && D->Pillage > 0) return true;
+  for (const auto& E : *this)
+    if (E->HasAttribute("*pillage*") || E->HasAttribute("*fullpillage*")) return true;
+  return false;
+}

@@ -213,6 +213,9 @@ public:
   bool HasGHQElement() const { return CountFamily(11) > 0; }
   bool HasHQElement() const { return CountFamily(12) > 0; }
   bool IsCombatUnit() const { return !IsSupportOnly(); }
+  // A unit that burns what it passes: its definition's pillage value is above 0 or an element
+  // carries "*pillage*" or "*fullpillage*".
+  bool IsPillager() const;
   int32_t GetCommonFamily() const;
   int32_t GetMainFamily() const;
   bool IsSupplyUnit() const;

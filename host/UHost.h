@@ -203,6 +203,19 @@ public:
   bool SimpleRecoverHits();
   bool AdvancedRecoverHits();
   bool ApplyHardenedAttrition();
+  // ---- the pre-turn military and income phases, and the unfixation at the end of the turn
+  // (UHostMilitary.cpp, UHostSiege.cpp, UHostIncome.cpp, UHostCommand.cpp) ----
+  bool CheckLeaderPromotion();
+  bool CheckSpecOrders();
+  bool CheckActivation();
+  bool CheckSiege();
+  bool CheckExternalAssetsGeneration();
+  bool CheckIntrinsicProduction();
+  bool CheckAutoGarrisons();
+  bool GetUnitsFromAllies();
+  bool GrantGHQStackBonus();
+  bool PayPoliticalCost();
+  bool CheckUnFixation();
 
   // ---- phases that only succeed ----
   bool CheckReplacements();

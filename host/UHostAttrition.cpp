@@ -240,7 +240,7 @@ void RecoverElement(TFaction* F, TRegion* V, TSubUnit* E, int32_t& Land, int32_t
   const TModel* M = E->GetModel();
   const std::string Tag = M ? M->NationTag : std::string();
   const int32_t Family = M ? M->Family : -1;
-  const bool PoolEmpty = F->GetRemplNumber(Tag, Family) <= 0;
+  const bool PoolEmpty = F->GetRemplNumber(Tag, Family, true) <= 0;
   auto Dilute = [&](int32_t Gain) {
     if (E->Experience > 0)
       E->Experience = RoundEven(E->Experience - E->Experience * ExperienceDilutionPerc / 100.0 * Gain / Max);
@@ -257,7 +257,7 @@ void RecoverElement(TFaction* F, TRegion* V, TSubUnit* E, int32_t& Land, int32_t
       if (Dice(100) <= Pct) Pct = 0;
     }
     if (PoolEmpty && Pct != 0) return;
-    if (Dice(100) <= ReplacementChancePerc * Pct / 100) F->ChangeRemplNumber(Tag, Family, -1);
+    if (Dice(100) <= ReplacementChancePerc * Pct / 100) F->ChangeRemplNumber(Tag, Family, true, -1);
     E->Hits += Gain;
     Dilute(Gain);
   } else if (Domain == 1 || rulShipsUseRepl) {
@@ -265,7 +265,7 @@ void RecoverElement(TFaction* F, TRegion* V, TSubUnit* E, int32_t& Land, int32_t
     const int32_t Gain = std::min(RandomRound(static_cast<double>(Max) * Rate / 100.0), Max - E->Hits);
     const int32_t Pct = RoundEven(Gain * 100.0 / Max);
     if (Gain <= 0 || PoolEmpty) return;
-    if (Dice(100) <= ReplacementChancePerc * Pct / 100) F->ChangeRemplNumber(Tag, Family, -1);
+    if (Dice(100) <= ReplacementChancePerc * Pct / 100) F->ChangeRemplNumber(Tag, Family, true, -1);
     E->Hits += Gain;
     if (Domain == 1) Dilute(Gain);
   } else {

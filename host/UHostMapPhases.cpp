@@ -49,13 +49,8 @@ bool OnMap(int32_t RegionUID) {
   return M && RegionUID >= 0 && RegionUID < M->Count();
 }
 
-// A unit that burns: its definition's pillage value is above 0 or an element pillages.
-bool IsPillager(const TUnit& U) {
-  if (const TUnitDef* D = U.GetUnitDef(); D && D->Pillage > 0) return true;
-  for (const auto& E : U)
-    if (E->HasAttribute("*pillage*") || E->HasAttribute("*fullpillage*")) return true;
-  return false;
-}
+// A unit that burns.
+bool IsPillager(const TUnit& U) { return U.IsPillager(); }
 
 bool Allied(const TFaction* A, const TFaction* B) { return A && B && (A == B || A->IsAlly(B)); }
 

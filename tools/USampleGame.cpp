@@ -170,6 +170,24 @@ bool RaiseFaction(TFaction& F, const TFactionDef& Def, std::string& Why) {
   return true;
 }
 
+// Borvia holds a town and a fort in Ostmere, next to its eastern home, with a garrison inside
+// (a garrison stays inside only where the region shows a town), and an Ardenian corps lies
+// before it: a siege is rolled every hosted turn.
+constexpr int32_t SiegeRegion = 25;
+constexpr int32_t SiegeFortLevel = 4;
+
+// The first line unit definitions of the nation, up to Count of them.
+std::vector<const TUnitDef*> LineDefs(const std::string& Tag, size_t Count) {
+  std::vector<const TUnitDef*> R;
+  for (int32_t I = 0; I < ListUnitDefs->Count() && R.size() < Count; ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    if (D && D->NationTag == Tag && D->GetModelKind() != 2 && !IsLeaderDef(D) && !IsHQDef(D) &&
+        D->GetBuildCategory() == 0)
+      R.push_back(D);
+  }
+  return R;
+}
+
 void SetRelation(TGameSim& G, const std::string& A, const std::string& B, int32_t Value) {
   int32_t UA = -1, UB = -1;
   for (int32_t I = 0; I < G.Factions->Count(); ++I) {
@@ -188,6 +206,32 @@ TFaction* FactionOfTag(TGameSim& G, const std::string& Tag) {
     if (D && D->FactionTag == Tag) return G.Factions->Get(I);
   }
   return nullptr;
+}
+
+bool AddBesiegedFort(TGameSim& G, std::string& Why) {
+  TFaction* Holder = FactionOfTag(G, "BOR");
+  TFaction* Besieger = FactionOfTag(G, "ARD");
+  const auto Garrison = LineDefs("BOR", 1);
+  const auto Corps = LineDefs("ARD", 2);
+  if (!Holder || !Besieger || Garrison.empty() || Corps.empty() ||
+      !AddStructure(*Holder, SiegeRegion, sdCity, 1) || !AddStructure(*Holder, SiegeRegion, sdFort, SiegeFortLevel)) {
+    Why = "the besieged fort of Ostmere could not be set up";
+    return false;
+  }
+  Holder->Regions.Fetch(SiegeRegion, true)->SetControl(100);
+  TGroup* Inside = NewStack(*Holder, SiegeRegion, "Ostmere Garrison");
+  if (!Raise(Inside, Garrison.front())) {
+    Why = "the garrison of Ostmere could not be raised";
+    return false;
+  }
+  Inside->SetInCS(1);
+  TGroup* Outside = NewStack(*Besieger, SiegeRegion, "Ostmere Siege Corps");
+  for (const TUnitDef* D : Corps)
+    if (!Raise(Outside, D)) {
+      Why = "the siege corps of Ostmere could not be raised";
+      return false;
+    }
+  return true;
 }
 
 TGroup* StackNamed(TFaction& F, const std::string& Name) {
@@ -371,6 +415,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   SetRelation(G, "CAL", "BOR", -40);
   SetRelation(G, "ARD", "DRV", -20);
   SetRelation(G, "CAL", "DRV", -20);
+  if (!AddBesiegedFort(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);
