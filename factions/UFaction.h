@@ -682,8 +682,7 @@ public:
 
   // The supply network (UFactionSupplyNet.cpp): how many distribution passes its free rail
   // and river transport cover, the free sea transport of its naval pool regions and the sea
-  // area they lie in, the unit definition of its supply agent (field 3 of text line 22), and
-  // (the replacement pools by nation tag and family are GetRemplNumber above).
+  // area they lie in, and the unit definition of its supply agent (field 3 of text line 22).
   int32_t GetRailSupplyPasses();
   int32_t GetRiverSupplyPasses();
   int32_t GetNavalPoolCapacity();
