@@ -92,6 +92,12 @@ std::string SerializeSummary(TSummary& S) {
   }
 }
 
+// The loaded text of a narration key; the key itself while no strings file has it.
+std::string Template(const std::string& Key) {
+  std::string T = LocalText(Key);
+  return T.empty() ? GetLocalString(Key) : T;
+}
+
 int32_t FactionDefUID(const TFaction* F) {
   const TFactionDef* D = F ? F->GetFactionDef() : nullptr;
   return D ? D->UID : -1;
@@ -289,7 +295,7 @@ void TBattleEngine::BattleOutcomeText(const std::string& RoundText, const std::s
   Text.clear();
   const int32_t K = Dice(6);
   const std::string Empty = std::string(Kind == 0 ? "strCbtEventLandNone" : "strCbtEventNavNone") + std::to_string(K);
-  Text = FillPlaceholders(GetLocalString(Empty), {RoundText, FactionName});
+  Text = FillPlaceholders(Template(Empty), {RoundText, FactionName});
   TMixedDoubleList& Notes = FWorld.BattleActions;
   if (Notes.Count() == 0) return;
   TRandomBag Bag;
@@ -307,5 +313,5 @@ void TBattleEngine::BattleOutcomeText(const std::string& RoundText, const std::s
   Notes.Delete(Pos);
   if (Key < 1 || Key > bnLastKey) return;
   const size_t Fields = Key == bnCommitHelp || Key == bnCommitEnemy ? 4 : 3;
-  Text = FillPlaceholders(GetLocalString(NoteKinds[Key].Template), NoteFields(Note, Fields));
+  Text = FillPlaceholders(Template(NoteKinds[Key].Template), NoteFields(Note, Fields));
 }
