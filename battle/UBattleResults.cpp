@@ -165,6 +165,7 @@ void TBattleEngine::GiveBattleResults(int32_t RegionUID) {
   } else {
     const bool MoraleRules = rulNationalMorale >= 0;
     bool AnyWon = false;
+    std::vector<TFaction*> Decided;  // a faction without an enemy here gets no outcome at all
     for (TFaction* F : List) {
       F->BattleOutcome = OutcomeDraw;
       TFaction* O = FirstEnemy(F);
@@ -172,6 +173,7 @@ void TBattleEngine::GiveBattleResults(int32_t RegionUID) {
         ReportNoEnemy();
         continue;
       }
+      Decided.push_back(F);
       F->OpponentTag = FactionTagOf(O);
       const TBattleSummary& SF = F->BattleSummary;
       const TBattleSummary& SO = O->BattleSummary;
@@ -193,7 +195,7 @@ void TBattleEngine::GiveBattleResults(int32_t RegionUID) {
       AnyWon = AnyWon || Out == OutcomeWon;
     }
     if (AnyWon)
-      for (TFaction* F : List)
+      for (TFaction* F : Decided)
         if (F->BattleOutcome == OutcomeDraw) F->BattleOutcome = OutcomeLost;
   }
 

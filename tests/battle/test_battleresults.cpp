@@ -332,5 +332,65 @@ TEST_F(ResultsTest, AFactionWithoutAViewOfTheRegionIsSkippedAlone) {
   EXPECT_EQ(B->Posture, 1);  // South, later in the list, was still prepared
 }
 
+TEST_F(ResultsTest, ARoutedSideBreaksOffAndIsPursuedFromRoundOne) {
+  RetreatRule = true;
+  rulCohesion = true;
+  auto Engage = [&](TGroup* G) {
+    A->TargetFactionUID = South->UID;
+    A->TargetGroupUID = G->UID;
+    G->TargetFactionUID = North->UID;
+    G->TargetGroupUID = A->UID;
+  };
+  auto Rout = [](TGroup* G) {
+    for (TSubUnit* E : Elements(G)) E->BattleMark = 1;  // every element routing
+  };
+  Engage(B);
+  Rout(B);
+  const int32_t Hits = B->Get(0)->GetTotalHits(false);
+  TScoredEngine E(*World);
+  E.Retreats(Region, 0, 0, 1, 7);
+  EXPECT_TRUE(World->BattleActions.ContainsKey(bnFactionRout));
+  EXPECT_TRUE(World->BattleActions.ContainsKey(bnGroupRetreatOK));
+  EXPECT_EQ(BattleCount("has retreated"), 1);
+  EXPECT_EQ(B->Get(0)->GetTotalHits(false), Hits);  // no pursuit on round 0
+  ASSERT_NE(Last(South, 68), nullptr);
+  EXPECT_EQ(Last(South, 68)->Value1, 1);
+  ASSERT_NE(Last(North, 70), nullptr);
+  EXPECT_EQ(Last(North, 70)->OtherFactionUID, South->UID);
+  EXPECT_EQ(South->BattleSummary.RetreatMsgRound, 0);
+
+  // Round 1: a second routed stack breaks off under pursuit; the routing messages carry the
+  // hits it lost.
+  World->BattleActions.Clear();
+  TGroup* C = Place(South, {0}, Region, 1);
+  Engage(C);
+  Rout(C);
+  const int32_t Before = C->Get(0)->GetTotalHits(false);
+  E.Retreats(Region, 0, 1, 1, 0);
+  const TGameEvent* M = Last(South, 85);
+  ASSERT_NE(M, nullptr);
+  ASSERT_NE(Last(North, 86), nullptr);
+  EXPECT_EQ(M->Value1, 1);
+  if (C->Count() > 0 && C->Get(0)) EXPECT_EQ(M->Value2, Before - C->Get(0)->GetTotalHits(false));
+  EXPECT_EQ(South->BattleSummary.RetreatMsgRound, 1);
+}
+
+TEST_F(ResultsTest, APressedStackInsideAStructureIsExaminedButCannotLeave) {
+  RetreatRule = true;
+  rulCohesion = true;
+  A->TargetFactionUID = South->UID;
+  A->TargetGroupUID = B->UID;
+  B->TargetFactionUID = North->UID;
+  B->TargetGroupUID = A->UID;
+  for (TSubUnit* E : Elements(B)) E->BattleMark = 1;
+  B->InCS = 1;
+  TScoredEngine E(*World);
+  E.Retreats(Region, 0, 0, 1, 7);
+  EXPECT_EQ(BattleCount("is inside CityScape, can't retreat."), 1);
+  EXPECT_EQ(BattleCount("has retreated"), 0);
+  EXPECT_TRUE(World->BattleActions.ContainsKey(bnGroupRetreatFail));
+  EXPECT_EQ(Last(South, 68), nullptr);
+}
+
 }  // namespace
 }  // namespace battletest
