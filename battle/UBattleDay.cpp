@@ -362,7 +362,7 @@ void TBattleEngine::RangeLoop(TRegionCmn* Cmn) {
       FAttackers.Set(I, 0);
       continue;
     }
-    MakeAttack(I, FRange);
+    MakeAction(I, FRange);
     // The actor spent a shot or its assault; whatever else the action changed it weighs again.
     if (FWeighed) FAttackers.Set(I, AttackerCopies(I, false));
   }
@@ -435,12 +435,6 @@ void TBattleEngine::ResetBattleSummaries(int32_t RegionUID) {
     F->CommitRounds = 0;
     F->StoreInitialCombatInfos(RegionUID);
   }
-}
-
-void TBattleEngine::MakeAttack(int32_t Index, int32_t Range) {
-  TSubUnit* E = FRoundList[static_cast<size_t>(Index)];
-  if (Range > 0) ++E->ActionCount;
-  else E->RoundMark = 1;
 }
 
 void TBattleEngine::GiveBattleResults(int32_t) {}

@@ -25,6 +25,7 @@ class TFaction;
 class TGameSim;
 class TGroup;
 class TRegionCmn;
+class TStructure;
 class TSubUnit;
 class TTerrainDef;
 class TUnit;
@@ -117,6 +118,16 @@ public:
   // must give the same day).
   bool RebuildAttackerBag = false;
 
+  // ---- the exchange: one element fires at or assaults one enemy element ----
+  // Builds the values of both sides (fire and protection, or troop quality and assault),
+  // rolls, applies hits, cohesion damage, pursuit and rout, and books destroyed elements.
+  // Structure: the region's main structure when the exchange is fought in it. True when the
+  // exchange was resolved; false when it was abandoned (a crossing terrain that does not
+  // exist) or a failure stopped it before any hit or destruction. Every failure inside is
+  // reported and ends the exchange only: the battle day goes on.
+  bool MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t Range, int32_t Round, const TTerrainDef* Terrain,
+                  int32_t Weather, TStructure* Structure);
+
 protected:
   // ---- steps of the day that later parts of the battle engine fill in ----
   // Retreats of the round. Least form until the retreat rules join the day: nobody retreats.
@@ -128,16 +139,39 @@ protected:
   // results join (they also trigger the attack rules): the summary, the guard commitment,
   // and the initial combat information of every faction in battle.
   virtual void ResetBattleSummaries(int32_t RegionUID);
-  // One action of the element at entry Index of the round sub-list at Range. Least form
-  // until the exchange joins: the element spends a fire action (above 0) or its assault.
+  // One action of the element at entry Index of the round sub-list at Range: its unit's
+  // target kept or drawn, a helpless enemy unit captured, the defending element chosen, the
+  // exchange fought, then destroyed units and groups, leaders killed and control shifted.
   // The action refreshes the entries it changes (RefreshUnitEntries, ClearRoundEntry).
-  virtual void MakeAttack(int32_t Index, int32_t Range);
+  virtual void MakeAction(int32_t Index, int32_t Range);
   // The outcome and results after the last round when combat occurred. Least form until
   // the battle results join: nothing.
   virtual void GiveBattleResults(int32_t RegionUID);
   // Removes a group left without units. Least form until the battle results join: the
   // faction's own removal.
   virtual void KillGroup(TGroup* Group);
+
+  // ---- the exchange's records and leader rules ----
+  // Combat flag Id of the element's unit in both factions' detailed logs.
+  void ExchangeFlag(TSubUnit* Element, int32_t Id, int32_t Value, int32_t Round);
+  // Battle note Key unless one with that key is noted.
+  void ExchangeNote(int32_t Key, TFaction* Faction, const std::string& Name, int32_t Round);
+  // The commanders' percent on Own's fire or troop quality against Enemy.
+  double ExchangeLeaderCommand(TSubUnit* Own, TSubUnit* Enemy, int32_t Range);
+  // Dumb and critical hits on ships; true for a critical hit.
+  bool ExchangeHitLuck(int32_t Round, TFaction* TargetFaction, TSubUnit* Target, int32_t& Hits, int32_t& Coh);
+  // National morale passed from Loser to Gainer for Points of losses.
+  void ExchangeMorale(TFaction* Gainer, TFaction* Loser, int32_t Points);
+  // Hits and cohesion damage done and received, in both factions' detailed logs.
+  void ExchangeCounts(TSubUnit* Hitter, TSubUnit* Target, int32_t Hits, int32_t Coh, int32_t Round);
+  // ---- the action's services ----
+  // A battle note of the action (several of one key may be noted).
+  void ActionNote(int32_t Key, TFaction* Faction, const std::string& Name);
+  // The element of Target (which it may replace by another unit of its group) that Attacker
+  // fires at or assaults; nil when none.
+  TSubUnit* ChooseDefender(TSubUnit* Attacker, TUnit*& Target, int32_t Range);
+  // Control of the region passes from Loser to Winner after a destroyed unit.
+  void ShiftControl(TFaction* Winner, TFaction* Loser, bool WithStructure);
 
 private:
   TWorld& FWorld;

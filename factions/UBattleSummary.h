@@ -92,4 +92,16 @@ public:
   TBattleLog DetailedLog;
   void AddLoss(int32_t ModelUID, bool ByFire) { ++(ByFire ? FireLosses : AssaultLosses)[ModelUID]; }
   void Reset() { *this = TBattleSummary(); }
+
+  // ---- the battle engine's counters: what the exchanges and actions of the battle did ----
+  // Model UID -> enemy elements destroyed, by fire and in assaults.
+  std::map<int32_t, int32_t> FireKills, AssaultKills;
+  void AddKill(int32_t ModelUID, bool ByFire) { ++(ByFire ? FireKills : AssaultKills)[ModelUID]; }
+  int32_t LuckSum = 0, LuckRolls = 0, OppRollSum = 0, OppRolls = 0;
+  int32_t FireHitsDone = 0, FireHitsTaken = 0, AssaultHitsDone = 0, AssaultHitsTaken = 0;
+  int32_t MenLost = 0, HorsesLost = 0, GunsLost = 0, MenKilled = 0, HorsesKilled = 0, GunsKilled = 0;
+  int32_t RoutedOwn = 0, RoutedOpp = 0;
+  int32_t WarSupplyLost = 0, WarSupplyDestroyed = 0, ConscriptsLost = 0, ConscriptsDestroyed = 0;
+  int32_t VPGained = 0, VPGiven = 0, MoraleGained = 0, MoraleLost = 0;
+  int32_t MaxRangeOwn = 0, MaxRangeOpp = 0, CapturedOwn = 0, CapturedOpp = 0;
 };
