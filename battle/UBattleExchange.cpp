@@ -466,7 +466,7 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         S += BonusCChargeMod(DBonus);
         if (Dice(20) <= S) {
           Defender->BattleMark3 = 1;
-          PlayBattleSound(FRegionUID, Defender, Dice(2) == 1 ? 7 : 15, 30);
+          PlayBattleSound(FRegionUID, Defender, PresentationDice(2) == 1 ? 7 : 15, 30);
           if (FullDebug) BattleLog({Defender->GetName(), "is forming square."});
           ExchangeFlag(Defender, 25, 1, Round);
         } else {
@@ -571,7 +571,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       const TModel* HM = Hitter->GetModel();
       const TModel* TM = Target->GetModel();
       if (!Counter) {
-        const int32_t D = Dice(3);
+        // The voice is the presentation's choice: it draws no game number.
+        const int32_t D = PresentationDice(3);
         PlayBattleSound(FRegionUID, Hitter, D == 1 ? 1 : D == 2 ? 9 : 5, 2);
       } else {
         PlayBattleSound(FRegionUID, Hitter, 11, 20);
