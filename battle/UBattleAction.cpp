@@ -201,7 +201,8 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
         if (FRoundList[J] == T->Get(I)) ClearRoundEntry(static_cast<int32_t>(J));
     const std::string TName = T->GetName();
     const int32_t Elements = T->Count();
-    const bool Moved = Taker->BorrowUnit(T, false, false);
+    // The unit changes side; its emptied group is removed below as a destroyed one.
+    const bool Moved = Taker->BorrowUnit(T, false, true);
     if (NG && !Moved) F->KillGroup(NG, false);
     if (Moved) {
       BattleLog({U->GetName(), "captured", TName});
