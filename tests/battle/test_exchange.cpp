@@ -11,6 +11,7 @@
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/UStrucDef.h"
+#include "database/UModuleData.h"
 #include "regions/UStructures.h"
 #include "tests/support/RandomScript.h"
 
@@ -195,6 +196,52 @@ TEST_F(ExchangeTest, AmmunitionIsDrawnOnceOnLandAndOnEveryFireAtSea) {
     Fight(3);
     EXPECT_FALSE(Value("Lacking Ammos, Firer value: ").empty()) << I;
   }
+}
+
+TEST_F(ExchangeTest, ABreachedFortLimitsProtectionAndLiftsFire) {
+  ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>());
+  TStrucDefStruc FortDef;
+  FortDef.UID = 0;
+  FortDef.Kind = 1;
+  FortDef.Name = "Fort";
+  FortDef.MaxLevel = 5;
+  StrucDefs->Add(std::make_unique<TStrucDef>(FortDef));
+  for (int32_t W = 0; W < WeatherCount; ++W)
+    for (int32_t S = 0; S < SubTypeCount; ++S) {
+      Plains().ATKFire[W][S] = 50;
+      Plains().DEFProt[W][S] = 2;
+    }
+  Duel();
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(0, South->UID, R);
+  R.Level = 3;
+  TStructure Fort(nullptr, R, false);
+  Fort.SiegePts = 3;
+  ASSERT_TRUE(Fort.IsFort());
+  ASSERT_TRUE(Fort.IsBreached());
+  Fight(3, &Fort);
+  // 3 x 2 points of the chart, then limited to 1; the fire raised to 80 %.
+  EXPECT_EQ(BattleCount("(Prot: 1 TQ: 0 )"), 1);
+  EXPECT_EQ(BattleCount("(Fire: 80 TQ: 0 )"), 1);
+  EXPECT_EQ(Value("Firer value with terrain: "), "24.00");
+  EXPECT_EQ(Value("Receiver protection with terrain: "), "3.00");
+  ModuleData().SetStrucDefs(nullptr);
+}
+
+TEST_F(ExchangeTest, ASquareDoublesTheCounterHit) {
+  rulCohesion = false;
+  Target->Attributes = "CounterCharge";
+  Target->AsltDmgDone = 3;
+  Duel();
+  A->BattleMark2 = 1;  // the attacker charges
+  qortest::TRandomScript Script;
+  Script.Dice({1, 1, 100, 1});  // square, quality, attacker misses, counter hits
+  Fight(0);
+  EXPECT_EQ(BattleCount("is forming square."), 1);
+  EXPECT_EQ(D->BattleMark3, 1);
+  EXPECT_EQ(A->Hits, 10 - 6);
+  EXPECT_EQ(South->BattleSummary.AssaultHitsDone, 6);
+  EXPECT_EQ(North->BattleSummary.AssaultHitsTaken, 6);
 }
 
 TEST_F(ExchangeTest, TheAILevelMovesTheRoll) {
