@@ -54,8 +54,9 @@ std::string FactionTagOf(const TFaction* F) {
 
 }  // namespace
 
-void TBattleEngine::ActionNote(int32_t, TFaction*, const std::string&) {
-  // Least form until the battle notes join: nothing noted.
+void TBattleEngine::ActionNote(int32_t Key, TFaction* Faction, const std::string& Name) {
+  // The action's notes are kept all, several of one key too.
+  FWorld.BattleActions.Add(Key, std::to_string(FRound) + "|" + (Faction ? Faction->GetName() : std::string()) + "|" + Name);
 }
 
 void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
@@ -229,7 +230,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   if (G->FactionUID == TG->DisengageFactionUID) BattleLog({"Defender failed to disengage."});
 
   // 10. Defender.
-  TSubUnit* D = ChooseDefender(A, T, Range);
+  TSubUnit* D = MakeAttack(A, T, Range);
   if (!D) {
     BattleLog({A->GetName(), "failed to target any defender."});
     return;
@@ -328,7 +329,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   // 14. Losses of U.
   const bool UGone = UnitLosses(U, G, F, LA != -1);
   if (UGone) {
-    if (TG->Posture == 0) ShiftControl(TF, F, Structure != nullptr);
+    if (TG->Posture == 0) ShiftControlAfterBattle(FRegionUID, TF, F, Structure != nullptr);
     if (LA != -1) LeaderLost(F, TF, LA, VA, XA, APOL, DSurvives ? D : nullptr);
   }
   // 15. G destroyed.
@@ -343,7 +344,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   const bool AAlive = !UGone && ASurvives;
   const bool TGone = UnitLosses(T, TG, TF, LD != -1);
   if (TGone) {
-    if (GAlive && G->Posture == 0) ShiftControl(F, TF, Structure != nullptr);
+    if (GAlive && G->Posture == 0) ShiftControlAfterBattle(FRegionUID, F, TF, Structure != nullptr);
     if (LD != -1) LeaderLost(TF, F, LD, VD, XD, DPOL, AAlive ? A : nullptr);
   }
   // 17. Commanders.
@@ -357,14 +358,3 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   }
 }
 
-TSubUnit* TBattleEngine::ChooseDefender(TSubUnit* Attacker, TUnit*& Target, int32_t Range) {
-  (void)Attacker;
-  (void)Range;
-  // Least form until the defender choice joins: no element is chosen.
-  (void)Target;
-  return nullptr;
-}
-
-void TBattleEngine::ShiftControl(TFaction*, TFaction*, bool) {
-  // Least form until the control shift after a battle joins: control stays.
-}

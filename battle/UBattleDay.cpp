@@ -124,6 +124,8 @@ void TBattleEngine::StartDay(int32_t RegionUID, int32_t Day) {
   FRange = RoundZeroRetreatRange;
   ActionCounter = 0;
   CombatOccurred = false;
+  FAttackRulesFired = false;
+  FExchangeAttacker = FExchangeDefender = nullptr;
   FEngaged.clear();
   FPool.clear();
   FRoundList.clear();
@@ -417,28 +419,3 @@ void TBattleEngine::RefreshUnitEntries(TUnit* Unit) {
   for (int32_t I : It->second) FAttackers.Set(I, AttackerCopies(I, false));
 }
 
-// ---- least forms of the day's later steps ----
-
-void TBattleEngine::CheckRetreats(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-
-void TBattleEngine::GetEngagedGroups(TRegionCmn* RegionCmn, std::vector<TGroup*>& Groups) {
-  Groups.clear();
-  if (!RegionCmn) return;
-  for (TGroup* G : RegionCmn->Groups)
-    if (G->TargetGroupUID != -1) Groups.push_back(G);
-}
-
-void TBattleEngine::ResetBattleSummaries(int32_t RegionUID) {
-  for (TFaction* F : FFactions) {
-    F->BattleSummary.Reset();
-    F->CommitState = 0;
-    F->CommitRounds = 0;
-    F->StoreInitialCombatInfos(RegionUID);
-  }
-}
-
-void TBattleEngine::GiveBattleResults(int32_t) {}
-
-void TBattleEngine::KillGroup(TGroup* Group) {
-  if (TFaction* F = Group ? Group->GetFaction() : nullptr) F->KillGroup(Group, false);
-}

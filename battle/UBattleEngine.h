@@ -23,6 +23,7 @@
 
 class TFaction;
 class TGameSim;
+class TRandomBag;
 class TGroup;
 class TRegionCmn;
 class TStructure;
@@ -32,6 +33,49 @@ class TUnit;
 class TWorld;
 
 constexpr int32_t BattleLogChannel = 2;
+
+// Combat flags of the detailed battle log that an exchange writes (the element named
+// receives the record in its unit's entry).
+enum : int32_t {
+  cflChance = 1,            // the roll's chance, attacker and defender
+  cflCohesion = 4,          // cohesion at the start of the action
+  cflWindGauge = 6,         // attacker, 1 or 0 (fire)
+  cflStructureProt = 7,     // defender: protection of the held structure
+  cflBreachAssault = 9,     // attacker
+  cflEntrenchment = 10,     // defender
+  cflRiverCrossing = 12,    // attacker
+  cflBeachLanding = 13,     // attacker
+  cflLeaderCommand = 14,    // attacker; defender of an assault
+  cflLeaderAbility = 16,    // attacker; defender of an assault
+  cflUnsupplied = 18,       // attacker; defender of an assault
+  cflNoAmmo = 19,           // attacker
+  cflSupplyPresent = 20,    // attacker
+  cflForceMarch = 21,       // attacker; defender of an assault
+  cflArtyDefensive = 22,    // attacker
+  cflAmbushed = 23,         // attacker
+  cflTargetPassive = 24,    // attacker
+  cflSquare = 25,           // defender
+  cflLowTQAssault = 26,     // attacker and defender
+  cflDieRoll = 27,          // attacker
+  cflCriticalHit = 29,      // target of the hit
+  cflChargeReceived = 30,   // defender
+  cflPursuitKill = 31,      // the element that scored the hit
+  cflEnemyDestroyed = 32,   // the surviving opponent
+};
+
+// Keys of the battle notes, from which the narration of a round is drawn.
+enum : int32_t {
+  bnCommitHelp = 1, bnCommitEnemy = 2, bnCommitOpRsv = 3, bnFactionRout = 4, bnFactionAutoRetreat = 5,
+  bnGroupRetreatOK = 6, bnGroupRetreatFail = 7, bnLeaderWounded = 8, bnUnitDestroyed = 9, bnUnitSunk = 10,
+  bnGroupDestroyed = 11, bnUnitCaptured = 12, bnWindGauge = 13, bnEnterBreach = 14, bnMakeCrossing = 15,
+  bnMakeLanding = 16, bnUnsupplied = 17, bnOutOfAmmo = 18, bnDrawingAmmo = 19, bnExhaustMarch = 20,
+  bnPrePosArty = 21, bnAmbushing = 22, bnMajorShipSunk = 23, bnDumbHit = 24, bnCriticalHit = 25,
+  bnLightHit = 26, bnDevastatingHit = 27,
+  bnLastKey = 27,
+};
+
+// Counters of a detailed battle-log entry that the exchange adds to.
+enum : int32_t { blcHitsDone = 4, blcCohesionDone = 5, blcHitsReceived = 6, blcCohesionReceived = 7 };
 
 // What one committed element may do in the current round; the i-th record belongs to the
 // i-th entry of the round sub-list.
@@ -128,54 +172,93 @@ public:
   bool MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t Range, int32_t Round, const TTerrainDef* Terrain,
                   int32_t Weather, TStructure* Structure);
 
+  // ---- exchange records: combat flags, battle notes and damage counters ----
+  // The two elements of the exchange being fought; the records of one go to its own
+  // faction's log as own and to the other's as opposing. Set by the defender choice when it
+  // picks a defender; an exchange fought without it sets them itself.
+  void BeginExchange(TSubUnit* Attacker, TSubUnit* Defender);
+  TSubUnit* ExchangeAttacker() const { return FExchangeAttacker; }
+  TSubUnit* ExchangeDefender() const { return FExchangeDefender; }
+  // Adds Value to flag slot Flag (1 .. 32) of the element's unit entry of this round: in its
+  // faction's log among the own units, in the exchange's other faction's log among the
+  // opposing ones. A log without an entry for the unit and round keeps unchanged.
+  void RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value);
+  // Hits and cohesion damage of one hit, in both factions' logs: the hitter's entry gets
+  // counters 4 and 5, the target's entry counters 6 and 7.
+  void RecordDamage(TSubUnit* Hitter, TSubUnit* Target, int32_t Hits, int32_t CohDamage);
+  // Adds the battle note (Key, "round|faction name|Name") unless the notes hold one of Key.
+  void AddNote(int32_t Key, TFaction* Faction, const std::string& Name);
+
+  // ---- leader command, hit luck, national morale ----
+  // Percent (100 neutral) by which the commanders of Own's group and unit raise its fire or
+  // quality over those of Enemy; Range has no effect.
+  double LeaderCommandEffect(TSubUnit* Own, TSubUnit* Enemy, int32_t Range);
+  // A hit on a ship may be dumb (less damage) or critical (more): changes Hits and
+  // CohDamage and notes it; true for a critical hit. A land target draws nothing.
+  bool CheckHitLuck(int32_t Round, TFaction* TargetFaction, TSubUnit* Target, int32_t& Hits, int32_t& CohDamage);
+  // Adds Points of loss to Loser's morale pool; every 100 pass one morale point to Gainer,
+  // up to a tenth of Loser's morale in one battle.
+  void TransferNationalMorale(TFaction* Gainer, TFaction* Loser, int32_t Points);
+
+  // ---- defender choice ----
+  // The element of Defender that Attacker fires at (Range > 0) or assaults (0), with the
+  // attacker's charge or disruption decided on the way (its Charging mark). A support-only
+  // attacking unit turns on the defending group's unit with most hits (Defender changes).
+  // Nil when no element can be chosen (reported): the exchange is skipped.
+  TSubUnit* MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_t Range);
+
+  // ---- battle results ----
+  // Moves control of the region from Loser to Winner (1, or 3 with a structure fought
+  // over) while Loser holds more than the contested level. Always true.
+  bool ShiftControlAfterBattle(int32_t RegionUID, TFaction* Winner, TFaction* Loser, bool WithStructure);
+  // Removes a group left without units through its faction; Group is nil afterwards. A
+  // group whose faction is gone is reported and left in place. Always false.
+  bool KillGroup(TGroup*& Group);
+  // One line of narration from the round's battle notes (the drawn note is consumed), or
+  // one of the empty-day lines. Kind 0 a land battle, else naval.
+  void BattleOutcomeText(const std::string& RoundText, const std::string& FactionName, int32_t Kind,
+                         std::string& Text);
+
+  // ---- strength queries of the battle display ----
+  // The player's side against the rest, in percent div 3: 300 without opposing power, at
+  // least 1; 0 without a player faction.
+  int32_t PlayerSideStrengthRatio(const std::vector<TGroup*>& Groups);
+  TGroup* StrongestAlliedGroup(int32_t FactionUID, const std::vector<TGroup*>& Groups);
+  TGroup* StrongestEnemyGroup(int32_t FactionUID, const std::vector<TGroup*>& Groups);
+  // Men (Kind 0) or ships (any other Kind) of the allied, resp. enemy groups.
+  int32_t AlliedStrength(int32_t FactionUID, const std::vector<TGroup*>& Groups, int32_t Kind);
+  int32_t EnemyStrength(int32_t FactionUID, const std::vector<TGroup*>& Groups, int32_t Kind);
+
 protected:
   // ---- steps of the day that later parts of the battle engine fill in ----
-  // Retreats of the round. Least form until the retreat rules join the day: nobody retreats.
+  // Retreats of the round: links broken, stances asked, the stacks of a leaving side break
+  // off (pursuit hits from round 1 on), the battle log and the factions told.
   virtual void CheckRetreats(int32_t RegionUID, int32_t Weather, int32_t Round, int32_t Day, int32_t Range);
-  // The groups of the region that fight this round. Least form until the engaged-groups
-  // rule joins: the groups with a target group.
+  // The groups of the region that fight this round: those with a target faction.
   virtual void GetEngagedGroups(TRegionCmn* RegionCmn, std::vector<TGroup*>& Groups);
-  // Resets the factions' battle state for a new battle. Least form until the battle
-  // results join (they also trigger the attack rules): the summary, the guard commitment,
-  // and the initial combat information of every faction in battle.
+  // Opens a battle for every faction with stacks in the region: summary and battle state
+  // cleared, initial combat information stored; the first call of a day also triggers
+  // the attack rules of the factions that are not attacking.
   virtual void ResetBattleSummaries(int32_t RegionUID);
   // One action of the element at entry Index of the round sub-list at Range: its unit's
   // target kept or drawn, a helpless enemy unit captured, the defending element chosen, the
   // exchange fought, then destroyed units and groups, leaders killed and control shifted.
   // The action refreshes the entries it changes (RefreshUnitEntries, ClearRoundEntry).
   virtual void MakeAction(int32_t Index, int32_t Range);
-  // The outcome and results after the last round when combat occurred. Least form until
-  // the battle results join: nothing.
+  // The outcome, spoils, corrections, stamps and messages after the last round when
+  // combat occurred.
   virtual void GiveBattleResults(int32_t RegionUID);
-  // Removes a group left without units. Least form until the battle results join: the
-  // faction's own removal.
-  virtual void KillGroup(TGroup* Group);
 
-  // ---- the exchange's records and leader rules ----
-  // Combat flag Id of the element's unit in both factions' detailed logs.
-  void ExchangeFlag(TSubUnit* Element, int32_t Id, int32_t Value, int32_t Round);
-  // Battle note Key unless one with that key is noted.
-  void ExchangeNote(int32_t Key, TFaction* Faction, const std::string& Name, int32_t Round);
-  // The commanders' percent on Own's fire or troop quality against Enemy.
-  double ExchangeLeaderCommand(TSubUnit* Own, TSubUnit* Enemy, int32_t Range);
-  // Dumb and critical hits on ships; true for a critical hit.
-  bool ExchangeHitLuck(int32_t Round, TFaction* TargetFaction, TSubUnit* Target, int32_t& Hits, int32_t& Coh);
-  // National morale passed from Loser to Gainer for Points of losses.
-  void ExchangeMorale(TFaction* Gainer, TFaction* Loser, int32_t Points);
-  // Hits and cohesion damage done and received, in both factions' detailed logs.
-  void ExchangeCounts(TSubUnit* Hitter, TSubUnit* Target, int32_t Hits, int32_t Coh, int32_t Round);
   // ---- the action's services ----
   // A battle note of the action (several of one key may be noted).
   void ActionNote(int32_t Key, TFaction* Faction, const std::string& Name);
-  // The element of Target (which it may replace by another unit of its group) that Attacker
-  // fires at or assaults; nil when none.
-  TSubUnit* ChooseDefender(TSubUnit* Attacker, TUnit*& Target, int32_t Range);
-  // Control of the region passes from Loser to Winner after a destroyed unit.
-  void ShiftControl(TFaction* Winner, TFaction* Loser, bool WithStructure);
 
 private:
   TWorld& FWorld;
   TGameSim* FGame = nullptr;
+  TSubUnit* FExchangeAttacker = nullptr;
+  TSubUnit* FExchangeDefender = nullptr;
+  bool FAttackRulesFired = false;  // the attacked factions' rules counted this day's attack
 
   // The day's working values.
   int32_t FRegionUID = -1, FDay = 0, FRound = 0, FRange = -1, FWeather = 0;

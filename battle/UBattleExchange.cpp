@@ -106,6 +106,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
     if (!AU || !DU || !AG || !DG || !AF || !DF || !AM || !DM)
       throw std::runtime_error("element without unit, group, faction or model");
     const bool Fire = Range > 0;
+    // The records of this exchange go to these two elements' factions.
+    BeginExchange(Attacker, Defender);
     const int32_t AST = AM->SubType, DST = DM->SubType;
 
     if (FullDebug)
@@ -143,8 +145,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       }
     }
     if (rulCohesion) Attacker->SetCohesion(Attacker->GetCohesion() - 2);
-    ExchangeFlag(Attacker, 4, Attacker->GetCohesion(), Round);
-    ExchangeFlag(Defender, 4, Defender->GetCohesion(), Round);
+    RecordFlag(Attacker, 4, Attacker->GetCohesion());
+    RecordFlag(Defender, 4, Defender->GetCohesion());
 
     const int32_t TerrainUID = Terrain ? Terrain->UID : -1;
     // The groups refill one record per call: the values are kept, not the record.
@@ -189,8 +191,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       C.DEFFire = std::max(C.DEFFire, 80);
       for (int32_t* V : {&C.ATKProt, &C.DEFProt, &C.AtkATKTQ, &C.AtkDEFTQ, &C.DefATKTQ, &C.DefDEFTQ})
         *V = std::clamp(*V, -1, 1);
-      ExchangeNote(14, AF, Attacker->GetName(), Round);
-      if (!AOwns) ExchangeFlag(Attacker, 9, 1, Round);
+      AddNote(14, AF, Attacker->GetName());
+      if (!AOwns) RecordFlag(Attacker, 9, 1);
     }
     const auto LogChart = [&]() {
       if (AG->Posture == 0)
@@ -207,14 +209,14 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
                  Terrain ? Terrain->GetWeatherName(Weather) : std::string(), "Complete list of values from TEC:"});
       LogChart();
     }
-    if (DHolds && C.DEFProt > 0) ExchangeFlag(Defender, 7, C.DEFProt, Round);
+    if (DHolds && C.DEFProt > 0) RecordFlag(Defender, 7, C.DEFProt);
 
     int32_t EntrProt = 0, EntrPenalty = 0;
     if (DG->Posture != 0 && DG->Entrenchment > 0) {
       const int32_t E = DG->Entrenchment;
       EntrProt = std::min(E, bmbMinEntrenchLevel - 1) + 1;
       EntrPenalty = -RandomRound(std::sqrt(static_cast<double>(E)));
-      ExchangeFlag(Defender, 10, E, Round);
+      RecordFlag(Defender, 10, E);
     }
 
     // A second chart (river or beach) on top of the first, its penalties scaled by a bonus.
@@ -248,8 +250,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         Overlay(*X, BonusCrossingPerc(ABonus));
         if (FullDebug)
           BattleLog({"The group of the firing/assaulting unit is crossing a river, adjusted Terrains effects are:"});
-        ExchangeNote(15, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 12, 1, Round);
+        AddNote(15, AF, Attacker->GetName());
+        RecordFlag(Attacker, 12, 1);
         LogChart();
       }
     }
@@ -261,8 +263,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         Overlay(*Beach, BonusLandingPerc(ABonus));
         if (FullDebug)
           BattleLog({"The group of the firing/assaulting unit is landing on a beach, adjusted Terrains effects are:"});
-        ExchangeNote(16, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 13, 1, Round);
+        AddNote(16, AF, Attacker->GetName());
+        RecordFlag(Attacker, 13, 1);
         LogChart();
       }
     }
@@ -281,28 +283,28 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       };
       if (FullDebug) BattleLog({"Firer base fire: ", F2(F)});
       Step((AOff ? C.ATKFire : C.DEFFire) / 100.0, "Firer value with terrain: ");
-      const double L = ExchangeLeaderCommand(Attacker, Defender, Range);
+      const double L = LeaderCommandEffect(Attacker, Defender, Range);
       Step(L / 100.0, "Firer value with leader tactical rating: ");
-      ExchangeFlag(Attacker, 14, Round32(L), Round);
+      RecordFlag(Attacker, 14, Round32(L));
       const int32_t BB = AOff ? BonusOff(ABonus) : BonusDef(ABonus);
       if (BB != 100) Step(BB / 100.0, "Firer value with leader battle ability: ");
-      ExchangeFlag(Attacker, 16, BB, Round);
+      RecordFlag(Attacker, 16, BB);
       Step(Clamp32((static_cast<int64_t>(Attacker->GetTQ()) + BonusDisc(ABonus) - 5) * 5 + 100) / 100.0,
            "Firer value with TQ correction: ");
       if (rulCohesion) Step(Attacker->GetCohesionEfficiency(Range, 10 * AChartTQ) / 100.0, "Firer value with cohesion: ");
       if (!AU->IsSupplied()) {
         Step((100 - Attacker->GetSupCbtPen()) / 100.0, "Lacking general supplies, Firer value: ");
-        ExchangeNote(17, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 18, 1, Round);
+        AddNote(17, AF, Attacker->GetName());
+        RecordFlag(Attacker, 18, 1);
       } else {
-        ExchangeFlag(Attacker, 18, 0, Round);
+        RecordFlag(Attacker, 18, 0);
       }
       if (Attacker->NoActionMark == 0) {
         Step((100 - 50) / 100.0, "Lacking Ammos, Firer value: ");
-        ExchangeNote(18, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 19, 1, Round);
+        AddNote(18, AF, Attacker->GetName());
+        RecordFlag(Attacker, 19, 1);
       } else {
-        ExchangeFlag(Attacker, 19, 0, Round);
+        RecordFlag(Attacker, 19, 0);
       }
       // Supply present: a supply unit of the group, or of a group standing in the same place.
       const char* SupplyText = nullptr;
@@ -316,45 +318,45 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         SupplyText = "Firer value with Depot presence: ";
       if (SupplyText) {
         Step(110 / 100.0, SupplyText);
-        ExchangeNote(19, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 20, 1, Round);
+        AddNote(19, AF, Attacker->GetName());
+        RecordFlag(Attacker, 20, 1);
       }
       if (AG->HasSpecOrder(7)) {
         Step((100 - 20) / 100.0, "Force Marching, Firer value: ");
-        ExchangeNote(20, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 21, 1, Round);
+        AddNote(20, AF, Attacker->GetName());
+        RecordFlag(Attacker, 21, 1);
       } else {
-        ExchangeFlag(Attacker, 21, 0, Round);
+        RecordFlag(Attacker, 21, 0);
       }
       if (WindPerc > 100) {
         F = RoundTo2(F * WindPerc / 100.0);
         if (FullDebug) BattleLog({"NAVAL:", "Wind Gauge bonus, Firer value: ", F2(F)});
-        ExchangeNote(13, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 6, 1, Round);
+        AddNote(13, AF, Attacker->GetName());
+        RecordFlag(Attacker, 6, 1);
       } else {
-        ExchangeFlag(Attacker, 6, 0, Round);
+        RecordFlag(Attacker, 6, 0);
       }
       if (AST == 4 && AG->Posture != 0) {
         const int32_t E = AG->Entrenchment;
         for (int32_t I = 0; I < E; ++I) F = F * ((200 - cbtProtCoef) / 100.0);
         F = RoundTo2(F);
         if (FullDebug) BattleLog({"Artillery trench bonus, Firer value: ", F2(F)});
-        if (E > 2) ExchangeNote(21, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 22, 1, Round);
+        if (E > 2) AddNote(21, AF, Attacker->GetName());
+        RecordFlag(Attacker, 22, 1);
       }
       if (Ambush) {
         Step(50 / 100.0, "Defenser is ambushing us, Firer value: ");
-        ExchangeNote(22, DF, DG->GetName(), Round);
-        ExchangeFlag(Attacker, 23, 1, Round);
+        AddNote(22, DF, DG->GetName());
+        RecordFlag(Attacker, 23, 1);
       } else {
-        ExchangeFlag(Attacker, 23, 0, Round);
+        RecordFlag(Attacker, 23, 0);
       }
       Step(Attacker->GetHitsFactor() / 100.0, "Firer value with penalty from losses: ");
       if (DG->Posture == 2 || Defender->BattleMark != 0) {
         Step(115 / 100.0, "Firer value with bonus from firing on passive posture target: ");
-        ExchangeFlag(Attacker, 24, 1, Round);
+        RecordFlag(Attacker, 24, 1);
       } else {
-        ExchangeFlag(Attacker, 24, 0, Round);
+        RecordFlag(Attacker, 24, 0);
       }
       FireValue = F;
       if (FullDebug) BattleLog({"Firer final fire value: ", F2(F)});
@@ -373,7 +375,7 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (Ambush) {
         P += 2;
         if (FullDebug) BattleLog({"Defenser is ambushing , Protection with Ambush bonus: ", F2(P)});
-        ExchangeNote(22, DF, DG->GetName(), Round);
+        AddNote(22, DF, DG->GetName());
       }
       RecvProt = P;
       if (FullDebug) BattleLog({"Receiver final Prot value: ", F2(P)});
@@ -383,25 +385,25 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (FullDebug) BattleLog({"Assaulter base  + BB-abi TQ: ", F2(T)});
       T = RoundTo2(T + AChartTQ);
       if (FullDebug) BattleLog({"Assaulter TQ with terrain: ", F2(T)});
-      const double L = ExchangeLeaderCommand(Attacker, Defender, Range);
+      const double L = LeaderCommandEffect(Attacker, Defender, Range);
       T = RoundTo2(T * L / 100.0);
       if (FullDebug && L != 100) BattleLog({"Assaulter value with leader tactical rating: ", F2(T)});
-      ExchangeFlag(Attacker, 14, Round32(L), Round);
+      RecordFlag(Attacker, 14, Round32(L));
       if (!AU->IsSupplied()) {
         T = RoundTo2(T * (100 - Attacker->GetSupCbtPen()) / 100.0);
         if (FullDebug) BattleLog({"Lacking general supplies, Assaulter value: ", F2(T)});
-        ExchangeNote(17, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 18, 1, Round);
+        AddNote(17, AF, Attacker->GetName());
+        RecordFlag(Attacker, 18, 1);
       } else {
-        ExchangeFlag(Attacker, 18, 0, Round);
+        RecordFlag(Attacker, 18, 0);
       }
       if (AG->HasSpecOrder(7)) {
         T = RoundTo2(T * (100 - 15) / 100.0);
         if (FullDebug) BattleLog({"Force Marching, Assaulter value: ", F2(T)});
-        ExchangeNote(20, AF, Attacker->GetName(), Round);
-        ExchangeFlag(Attacker, 21, 1, Round);
+        AddNote(20, AF, Attacker->GetName());
+        RecordFlag(Attacker, 21, 1);
       } else {
-        ExchangeFlag(Attacker, 21, 0, Round);
+        RecordFlag(Attacker, 21, 0);
       }
       AsltTQ = T;
       if (FullDebug) BattleLog({"Assaulter final TQ value: ", F2(T)});
@@ -418,15 +420,15 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (AA != 100) {
         V = RoundTo2(V * AA / 100.0);
         if (FullDebug) BattleLog({"Assaulter value with leader battle ability: ", F2(V)});
-        ExchangeFlag(Attacker, 16, AA, Round);
+        RecordFlag(Attacker, 16, AA);
       }
       if (Ambush) {
         V = RoundTo2(V * 25 / 100.0);
         if (FullDebug) BattleLog({"Defenser is ambushing us, Assaulter value: ", F2(V)});
-        ExchangeNote(22, DF, DG->GetName(), Round);
-        ExchangeFlag(Attacker, 23, 1, Round);
+        AddNote(22, DF, DG->GetName());
+        RecordFlag(Attacker, 23, 1);
       } else {
-        ExchangeFlag(Attacker, 23, 0, Round);
+        RecordFlag(Attacker, 23, 0);
       }
       V = RoundTo2(V * Attacker->GetHitsFactor() / 100.0);
       if (FullDebug) BattleLog({"Assaulter value with penalty from losses: ", F2(V)});
@@ -438,28 +440,28 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (FullDebug) BattleLog({"Receiver base  + BB-abi TQ: ", F2(Q)});
       Q = RoundTo2(Q + DChartTQ);
       if (FullDebug) BattleLog({"Receiver TQ with terrain: ", F2(Q)});
-      const double LD = ExchangeLeaderCommand(Defender, Attacker, Range);
+      const double LD = LeaderCommandEffect(Defender, Attacker, Range);
       Q = RoundTo2(Q * LD / 100.0);
       if (FullDebug && LD != 100) BattleLog({"Receiver TQ with leader tactical rating: ", F2(Q)});
-      ExchangeFlag(Defender, 14, Round32(LD), Round);
+      RecordFlag(Defender, 14, Round32(LD));
       if (!DU->IsSupplied()) {
         Q = RoundTo2(Q * (100 - Defender->GetSupCbtPen()) / 100.0);
         if (FullDebug) BattleLog({"Lacking general supplies, Receiver value: ", F2(Q)});
-        ExchangeFlag(Defender, 18, 1, Round);
+        RecordFlag(Defender, 18, 1);
       } else {
-        ExchangeFlag(Defender, 18, 0, Round);
+        RecordFlag(Defender, 18, 0);
       }
       if (DG->HasSpecOrder(7)) {
         Q = RoundTo2(Q * (100 - 15) / 100.0);
         if (FullDebug) BattleLog({"Force Marching, Reicever value: ", F2(Q)});
-        ExchangeFlag(Defender, 21, 1, Round);
+        RecordFlag(Defender, 21, 1);
       } else {
-        ExchangeFlag(Defender, 21, 0, Round);
+        RecordFlag(Defender, 21, 0);
       }
       RecvTQ = Q;
       if (FullDebug) BattleLog({"Receiver final TQ value: ", F2(Q)});
       double W = Defender->GetAssault(false);
-      if (Attacker->BattleMark2 != 0 && Defender->HasAttribute("*countercharge*")) {
+      if (Attacker->Charging != 0 && Defender->HasAttribute("*countercharge*")) {
         int64_t S = Defender->GetTQ();
         if (TSubUnit* UL = DU->GetLeader()) S += UL->GetDefensive();
         else if (TSubUnit* GL = DG->GetLeader()) S += Round32(GL->GetDefensive() * 50 / 100.0);
@@ -468,11 +470,11 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
           Defender->BattleMark3 = 1;
           PlayBattleSound(FRegionUID, Defender, PresentationDice(2) == 1 ? 7 : 15, 30);
           if (FullDebug) BattleLog({Defender->GetName(), "is forming square."});
-          ExchangeFlag(Defender, 25, 1, Round);
+          RecordFlag(Defender, 25, 1);
         } else {
           Defender->BattleMark3 = 0;
           if (FullDebug) BattleLog({Defender->GetName(), "failed forming square."});
-          ExchangeFlag(Defender, 25, 0, Round);
+          RecordFlag(Defender, 25, 0);
         }
       } else {
         Defender->BattleMark3 = 0;
@@ -485,7 +487,7 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (DA != 100) {
         W = RoundTo2(W * DA / 100.0);
         if (FullDebug) BattleLog({"Receiver value with leader battle ability: ", F2(W)});
-        ExchangeFlag(Defender, 16, DA, Round);
+        RecordFlag(Defender, 16, DA);
       }
       W = RoundTo2(W * Defender->GetHitsFactor() / 100.0);
       if (FullDebug) BattleLog({"Receiver value with penalty from losses: ", F2(W)});
@@ -530,11 +532,11 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (AsltTQ < RecvTQ) {
         H = std::max<double>(cbtMinToHit, RoundTo2(H * 66 / 100));
         if (FullDebug) BattleLog({"Attacker assaulting, TQ low, reduced value (%): ", F2(H)});
-        ExchangeFlag(Attacker, 26, 1, Round);
+        RecordFlag(Attacker, 26, 1);
       } else {
         H = std::max<double>(cbtMinToHit, H);
         if (FullDebug) BattleLog({"Attacker assaulting, % chance: ", F2(H)});
-        ExchangeFlag(Attacker, 26, 0, Round);
+        RecordFlag(Attacker, 26, 0);
       }
       const int32_t DOwn = Cmns.ROE_GetCombatCoeffOwn(DG, Round), AOpp = Cmns.ROE_GetCombatCoeffOpp(AG, Round);
       if (FullDebug)
@@ -543,11 +545,11 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (RecvTQ < AsltTQ) {
         CC = std::max<double>(cbtMinToHit, RoundTo2(CC * 66 / 100));
         if (FullDebug) BattleLog({"Defender defending against assault, TQ low, reduced value (%): ", F2(CC)});
-        ExchangeFlag(Defender, 26, 1, Round);
+        RecordFlag(Defender, 26, 1);
       } else {
         CC = std::max<double>(cbtMinToHit, CC);
         if (FullDebug) BattleLog({"Defender assaulting, % chance): ", F2(CC)});
-        ExchangeFlag(Defender, 26, 0, Round);
+        RecordFlag(Defender, 26, 0);
       }
     }
 
@@ -584,14 +586,14 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         Hits = Round32(static_cast<double>(Hits) * Chance / 100.0);
         Coh = Round32(static_cast<double>(Coh) * Chance / 100.0);
       }
-      const bool Critical = ExchangeHitLuck(Round, TF, Target, Hits, Coh);
-      ExchangeFlag(Target, 29, Critical ? 1 : 0, Round);
+      const bool Critical = CheckHitLuck(Round, TF, Target, Hits, Coh);
+      RecordFlag(Target, 29, Critical ? 1 : 0);
       int32_t Mult = 100;
       if (!Fire) {
         if (!Counter) {
-          const bool Charge = Hitter->BattleMark2 != 0 && Target->BattleMark3 == 0;
+          const bool Charge = Hitter->Charging != 0 && Target->BattleMark3 == 0;
           if (Charge) Mult = 150;
-          ExchangeFlag(Target, 30, Charge ? 1 : 0, Round);
+          RecordFlag(Target, 30, Charge ? 1 : 0);
         } else if (Hitter->BattleMark3 != 0) {
           Mult = 200;
         }
@@ -625,11 +627,11 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
           Dice(100) > Mul32(5, Target->Hits)) {
         Casualties(Target->Hits);
         Target->SetHits(0);
-        ExchangeFlag(Hitter, 31, 1, Round);
+        RecordFlag(Hitter, 31, 1);
       }
-      ExchangeCounts(Hitter, Target, Hits, Coh, Round);
+      RecordDamage(Hitter, Target, Hits, Coh);
       Hitter->SetExperience(Clamp32(static_cast<int64_t>(Hitter->Experience) + 1));
-      ExchangeMorale(HF, TF, TM->VPValue);
+      TransferNationalMorale(HF, TF, TM->VPValue);
       if (rulCohesion && Target->BattleMark == 0 && Target->Hits <= Target->MaxHits() / 2) {
         const int32_t TQ = Counter ? AChartTQ : DChartTQ + std::min(EntrProt, 4);
         if (!Target->CohesionCheck(Mul32(10, TQ))) {
@@ -662,8 +664,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       Add32(DF->BattleSummary.OppRollSum, R);
       ++DF->BattleSummary.OppRolls;
       R += AIAdjust(AF);
-      ExchangeFlag(Attacker, 1, Round32(H), Round);
-      ExchangeFlag(Attacker, 27, R, Round);
+      RecordFlag(Attacker, 1, Round32(H));
+      RecordFlag(Attacker, 27, R);
       if (R <= H) Hit(Attacker, Defender, false, H, R);
       else if (FullDebug) BattleLog({"Attacker rolled a", R, "and failed to hit"});
     }
@@ -675,7 +677,7 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       ++DF->BattleSummary.LuckRolls;
       Add32(AF->BattleSummary.OppRollSum, R);
       ++AF->BattleSummary.OppRolls;
-      ExchangeFlag(Defender, 1, Round32(CC), Round);
+      RecordFlag(Defender, 1, Round32(CC));
       R += AIAdjust(DF);
       if (R <= CC) Hit(Defender, Attacker, true, CC, R);
       else if (FullDebug) BattleLog({"Defender rolled a", R, "and failed to hit"});
@@ -721,9 +723,9 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         WF->SetVP(Clamp32(static_cast<int64_t>(WF->GetVP()) + VP));
         Add32(WF->BattleSummary.VPGained, VP);
         Add32(LF->BattleSummary.VPGiven, VP);
-        ExchangeMorale(WF, LF, Mul32(LM->VPValue, 10));
-        if (LM->Family == 92) ExchangeNote(23, LF, Lost->GetName(), Round);
-        ExchangeFlag(Winner, 32, 1, Round);
+        TransferNationalMorale(WF, LF, Mul32(LM->VPValue, 10));
+        if (LM->Family == 92) AddNote(23, LF, Lost->GetName());
+        RecordFlag(Winner, 32, 1);
       }
       const int32_t Gain = XP;
       if (IsAttacker) {
@@ -751,45 +753,3 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
   return Result;
 }
 
-// ---- the exchange's records and leader rules ----
-// The exchange writes through these so that the records of the battle log, the battle notes,
-// the leaders' command and the national morale have one place each.
-
-void TBattleEngine::ExchangeFlag(TSubUnit*, int32_t, int32_t, int32_t) {
-  // Least form until the combat flags of the detailed battle log join: nothing recorded.
-}
-
-void TBattleEngine::ExchangeNote(int32_t, TFaction*, const std::string&, int32_t) {
-  // Least form until the battle notes join: nothing noted.
-}
-
-double TBattleEngine::ExchangeLeaderCommand(TSubUnit*, TSubUnit*, int32_t) {
-  // Least form until the leader command effect joins: neutral.
-  return 100;
-}
-
-bool TBattleEngine::ExchangeHitLuck(int32_t, TFaction*, TSubUnit*, int32_t&, int32_t&) {
-  // Least form until the hit luck of ships joins: every hit as rolled.
-  return false;
-}
-
-void TBattleEngine::ExchangeMorale(TFaction*, TFaction*, int32_t) {
-  // Least form until the national morale transfer joins: no morale passes.
-}
-
-void TBattleEngine::ExchangeCounts(TSubUnit* Hitter, TSubUnit* Target, int32_t Hits, int32_t Coh, int32_t Round) {
-  // Each faction records its own element as own and the other's as opposing.
-  TFaction* HF = Hitter->GetFaction();
-  TFaction* TF = Target->GetFaction();
-  TUnit* HU = Hitter->GetUnit();
-  TUnit* TU = Target->GetUnit();
-  for (TFaction* F : {HF, TF}) {
-    if (!F) continue;
-    TBattleLog& L = F->BattleSummary.DetailedLog;
-    L.AddUnitCount(HU, Round, F == HF, 4, Hits);
-    L.AddUnitCount(HU, Round, F == HF, 5, Coh);
-    L.AddUnitCount(TU, Round, F == TF, 6, Hits);
-    L.AddUnitCount(TU, Round, F == TF, 7, Coh);
-    if (HF == TF) break;
-  }
-}

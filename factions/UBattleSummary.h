@@ -28,6 +28,9 @@ public:
     bool Own = false;
     int32_t FirstRound = 0;
     std::array<int32_t, CounterCount> Counters{};
+    // ---- the battle engine's counters ----
+    // Combat flags 1 .. 32 (slot 0 unused): the sum of the values recorded and their count.
+    std::array<int32_t, 33> CbtFlagSums{}, CbtFlagCounts{};
   };
   std::vector<TUnitEntry> Entries;  // in the order the units entered the battle
   // Round -> the entries as they stood when that round was recorded.
@@ -51,6 +54,13 @@ public:
 private:
   std::map<int64_t, size_t> FIndex;  // (unit UID, side) -> its entry
   static int64_t Key(int32_t UnitUID, bool Own) { return static_cast<int64_t>(UnitUID) * 2 + (Own ? 1 : 0); }
+
+public:
+  // ---- the battle engine's counters ----
+  // Adds Value to combat flag Flag (1 .. 32) of the unit's entry on that side and counts
+  // it; the entry, nil when the unit has none (nothing changes then). A flag outside 1 .. 32
+  // is reported and changes nothing.
+  const TUnitEntry* UpdateUnitCbtFlag(TUnit* Unit, int32_t Round, bool Own, int32_t Flag, int32_t Value);
 };
 
 // One side's counters as the faction records them.
@@ -93,15 +103,31 @@ public:
   void AddLoss(int32_t ModelUID, bool ByFire) { ++(ByFire ? FireLosses : AssaultLosses)[ModelUID]; }
   void Reset() { *this = TBattleSummary(); }
 
-  // ---- the battle engine's counters: what the exchanges and actions of the battle did ----
+  // ---- the battle engine's counters ----
+  // Written by the exchanges, the retreats and the outcome of a battle day; own counts the
+  // faction's elements, opp its opponents'.
+  int32_t LuckSum = 0, LuckRolls = 0;      // (100 - roll) of the faction's own rolls
+  int32_t OppRollSum = 0, OppRolls = 0;    // rolls made against the faction
+  int32_t FireHitsDone = 0, FireHitsTaken = 0;
+  int32_t AssaultHitsDone = 0, AssaultHitsTaken = 0;
+  int32_t MenLost = 0, HorsesLost = 0, GunsLost = 0;
+  int32_t MenKilled = 0, HorsesKilled = 0, GunsKilled = 0;
+  int32_t RoutedOwn = 0, RoutedOpp = 0;
+  int32_t WarSupplyLost = 0, WarSupplyDestroyed = 0;
+  int32_t ConscriptsLost = 0, ConscriptsDestroyed = 0;
+  int32_t VPGained = 0, VPGiven = 0;
+  int32_t MoraleGained = 0, MoraleLost = 0;
+  // The last round for which the faction's retreat messages were written; -1 none yet.
+  int32_t RetreatMsgRound = -1;
+  // The battle's stamp: outcome (1 won, -1 lost, 0 draw), region, turn, the faction
+  // definitions of both sides and the map view's scroll offsets.
+  int32_t Outcome = 0, BattleRegion = -1, BattleTurn = 0;
+  int32_t OwnFactionDef = -1, OppFactionDef = -1;
+  int32_t ViewX = 0, ViewY = 0;
   // Model UID -> enemy elements destroyed, by fire and in assaults.
   std::map<int32_t, int32_t> FireKills, AssaultKills;
   void AddKill(int32_t ModelUID, bool ByFire) { ++(ByFire ? FireKills : AssaultKills)[ModelUID]; }
-  int32_t LuckSum = 0, LuckRolls = 0, OppRollSum = 0, OppRolls = 0;
-  int32_t FireHitsDone = 0, FireHitsTaken = 0, AssaultHitsDone = 0, AssaultHitsTaken = 0;
-  int32_t MenLost = 0, HorsesLost = 0, GunsLost = 0, MenKilled = 0, HorsesKilled = 0, GunsKilled = 0;
-  int32_t RoutedOwn = 0, RoutedOpp = 0;
-  int32_t WarSupplyLost = 0, WarSupplyDestroyed = 0, ConscriptsLost = 0, ConscriptsDestroyed = 0;
-  int32_t VPGained = 0, VPGiven = 0, MoraleGained = 0, MoraleLost = 0;
+  // The longest range at which the faction acted and was acted against; elements it
+  // captured and lost to capture.
   int32_t MaxRangeOwn = 0, MaxRangeOpp = 0, CapturedOwn = 0, CapturedOpp = 0;
 };

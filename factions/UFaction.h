@@ -442,7 +442,13 @@ public:
   int32_t CommitRounds = 0;
   int32_t CommitCohesionMod = 0;
   int32_t CommitValue = 100;
-  int32_t MoraleTransfer = 0;
+  int32_t MoraleTransfer = 0;  // the morale pool: loss points not yet turned into morale
+  // The day's outcome (-1 lost, 0 draw, 1 won) and the "FactionTag" of the opponent; one
+  // entry per outcome of the turn with the morale the battle gained (the end of turn
+  // empties it).
+  int32_t BattleOutcome = 0;
+  std::string OpponentTag;
+  TIntList BattleMoraleList;
   // 2 stay (also when nothing is decided), 0 try to retreat, 1 automatic retreat, 5 routing.
   uint8_t CheckCombatStance(int32_t RegionUID, int32_t Round);
   void StoreInitialCombatInfos(int32_t RegionUID);

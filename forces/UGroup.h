@@ -473,6 +473,16 @@ public:
   bool IsOverCommandCap();
   int32_t CalcCommandPenalty(bool WithExtra);
   int32_t GetCommandPenalty() { return CalcCommandPenalty(false); }
+  // ---- what the battle engine asks of a stack ----
+  // Percent the commander adds: 100 without one, else (100 + rating x "cbtLeaderBonus")
+  // less the command penalty, rating Offensive in attack posture, else Defensive. Range
+  // has no effect.
+  int32_t GetCmdCoeff(int32_t Range);
+  // The unit with the most total hits, the first on ties; nil for an empty stack.
+  TUnit* GetUnitWithMostHits() const;
+  // Ships: per element of a model with "HitsPerShip", Max(1, Round(hits / HitsPerShip)).
+  int32_t GetShipsCount();
+  // ---- end of what the battle engine asks of a stack ----
   int32_t GetLeaderCommandBonus(bool GHQOnly, int32_t RegionUID);
   // HQ and GHQ stacks.
   bool IsGHQ() const { return GHQIndex != -1; }

@@ -104,6 +104,9 @@ public:
   int32_t BattleMerit = 0;
   uint8_t BattleMark2 = 0, BattleMark3 = 0;
   int32_t BattleStartCohesion = 0, BattleStartMaxCohesion = 0;
+  // The element charges or disrupts in the exchange being fought (the defender choice
+  // decides it, the exchange reads it).
+  bool Charging = false;
 
   // ---- the host's supply carrier ----
   bool SupplyCarrier = false, CarrierRail = false, CarrierRiver = false;

@@ -299,6 +299,9 @@ public:
 
   // ---- what the command rules read of a unit ----
   bool HasLeader() const { return GetLeader() != nullptr; }
+  // Percent the unit's own leader adds in battle: 100 without one or when it commands the
+  // stack, else 100 + rating x "cbtUnitLeaderBonus" (the stack's posture picks the rating).
+  int32_t GetCmdCoeff();
   bool IsLeaderOnly() const;  // one element, a lone leader
   bool IsHQ() const;          // an HQ-division element or a formation level of 1 to 3
   bool IsSupportOnly() const;

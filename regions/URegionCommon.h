@@ -545,6 +545,9 @@ public:
   void GetTargetingGroups(TGroup* Group, std::vector<TGroup*>& List, int32_t RegionUID);
   bool RetaliateIfTargeted(TGroup* Group, int32_t RegionUID);
   int32_t GetTargetingPower(TGroup* Group, int32_t RegionUID);
+  // Sum over the stacks that target Group of Round(1.5 x their combat units weighted by
+  // command cost); 0 when none targets it.
+  int32_t GetTargetingPressure(TGroup* Group, int32_t RegionUID);
   void GetFactionTargetingGroups(int32_t FactionUID, std::vector<TGroup*>& List,
                                  int32_t RegionUID);
   int32_t GetFactionTargetingPower(int32_t FactionUID, int32_t RegionUID);

@@ -67,6 +67,7 @@ TEST_F(ActionTest, AWagonTrainIsCapturedIntoANewPassiveGroup) {
   A->Entrenchment = 3;
   TGroup* W = Place(South, {WagonDef}, Region, 1);
   const int32_t WagonUnit = W->Get(0)->UID;
+  W->Get(0)->FixType = 1;  // the train cannot break off
   TActionEngine Engine(*World);
   std::vector<TFaction*> InBattle;
   Engine.CheckBattles(Region, 1, InBattle);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t Region = 2;
 
-class ExchangeTest : public TBattleDayTest {
+class ExchangeValuesTest : public TBattleDayTest {
 protected:
   void SetUp() override {
     TBattleDayTest::SetUp();
@@ -107,7 +107,7 @@ private:
   int32_t OldDiff = 0, OldMoraleRule = 1;
 };
 
-TEST_F(ExchangeTest, ToHitTableOfFire) {
+TEST_F(ExchangeValuesTest, ToHitTableOfFire) {
   struct TCase {
     int32_t Fire, Prot;
     const char* Expected;
@@ -124,7 +124,7 @@ TEST_F(ExchangeTest, ToHitTableOfFire) {
   }
 }
 
-TEST_F(ExchangeTest, AHugeFireValueHitsOnEveryRollWithScaledDamage) {
+TEST_F(ExchangeValuesTest, AHugeFireValueHitsOnEveryRollWithScaledDamage) {
   Shooter->OffFire = 300;  // H = 600
   Target->Protection = 0;
   Target->Hits = 100;
@@ -143,7 +143,7 @@ TEST_F(ExchangeTest, AHugeFireValueHitsOnEveryRollWithScaledDamage) {
   EXPECT_EQ(South->BattleSummary.HorsesLost, 24);
 }
 
-TEST_F(ExchangeTest, EntrenchmentGivesProtectionAndTakesAssault) {
+TEST_F(ExchangeValuesTest, EntrenchmentGivesProtectionAndTakesAssault) {
   bmbMinEntrenchLevel = 2;
   Duel();
   DG->Entrenchment = 4;
@@ -168,7 +168,7 @@ TEST_F(ExchangeTest, EntrenchmentGivesProtectionAndTakesAssault) {
   EXPECT_LT(Twos, 60);
 }
 
-TEST_F(ExchangeTest, ArtilleryBehindTrenchesFiresHigher) {
+TEST_F(ExchangeValuesTest, ArtilleryBehindTrenchesFiresHigher) {
   Shooter->SubType = 4;
   Shooter->DefFire = 100;
   cbtProtCoef = 90;
@@ -180,7 +180,7 @@ TEST_F(ExchangeTest, ArtilleryBehindTrenchesFiresHigher) {
   EXPECT_EQ(Value("Artillery trench bonus, Firer value: "), "133.10");
 }
 
-TEST_F(ExchangeTest, AmmunitionIsDrawnOnceOnLandAndOnEveryFireAtSea) {
+TEST_F(ExchangeValuesTest, AmmunitionIsDrawnOnceOnLandAndOnEveryFireAtSea) {
   Shooter->AmmoUsage = 5;
   Duel();
   A->Ammo = 5;
@@ -198,7 +198,7 @@ TEST_F(ExchangeTest, AmmunitionIsDrawnOnceOnLandAndOnEveryFireAtSea) {
   }
 }
 
-TEST_F(ExchangeTest, ABreachedFortLimitsProtectionAndLiftsFire) {
+TEST_F(ExchangeValuesTest, ABreachedFortLimitsProtectionAndLiftsFire) {
   ModuleData().SetStrucDefs(std::make_unique<TStrucDefs>());
   TStrucDefStruc FortDef;
   FortDef.UID = 0;
@@ -228,12 +228,12 @@ TEST_F(ExchangeTest, ABreachedFortLimitsProtectionAndLiftsFire) {
   ModuleData().SetStrucDefs(nullptr);
 }
 
-TEST_F(ExchangeTest, ASquareDoublesTheCounterHit) {
+TEST_F(ExchangeValuesTest, ASquareDoublesTheCounterHit) {
   rulCohesion = false;
-  Target->Attributes = "CounterCharge";
+  Target->Attributes = "*CounterCharge*";
   Target->AsltDmgDone = 3;
   Duel();
-  A->BattleMark2 = 1;  // the attacker charges
+  A->Charging = true;  // the attacker charges
   qortest::TRandomScript Script;
   Script.Dice({1, 1, 100, 1});  // square, quality, attacker misses, counter hits
   Fight(0);
@@ -244,7 +244,7 @@ TEST_F(ExchangeTest, ASquareDoublesTheCounterHit) {
   EXPECT_EQ(North->BattleSummary.AssaultHitsTaken, 6);
 }
 
-TEST_F(ExchangeTest, TheAILevelMovesTheRoll) {
+TEST_F(ExchangeValuesTest, TheAILevelMovesTheRoll) {
   Shooter->OffFire = 5;  // H = 10 ... raised to 20 below by the table
   Target->Protection = 0;
   Shooter->OffFire = 10;  // X = 20, K = 100: H = 20
@@ -260,7 +260,7 @@ TEST_F(ExchangeTest, TheAILevelMovesTheRoll) {
   EXPECT_EQ(South->BattleSummary.OppRollSum, 35);
 }
 
-TEST_F(ExchangeTest, AFailedQualityCheckStopsTheAssault) {
+TEST_F(ExchangeValuesTest, AFailedQualityCheckStopsTheAssault) {
   rulCohesion = false;
   Duel();
   Fight(0);
@@ -277,7 +277,7 @@ TEST_F(ExchangeTest, AFailedQualityCheckStopsTheAssault) {
   EXPECT_EQ(BattleCount("rolled a"), 0);
 }
 
-TEST_F(ExchangeTest, EqualTroopQualityCutsNeitherChance) {
+TEST_F(ExchangeValuesTest, EqualTroopQualityCutsNeitherChance) {
   rulCohesion = false;
   Duel();
   qortest::TRandomScript Script;
@@ -288,13 +288,13 @@ TEST_F(ExchangeTest, EqualTroopQualityCutsNeitherChance) {
   EXPECT_FALSE(Value("Attacker assaulting, % chance: ").empty());
 }
 
-TEST_F(ExchangeTest, AChargeMultipliesHitsBeforeTheCapAndASquareDoublesTheCounter) {
+TEST_F(ExchangeValuesTest, AChargeMultipliesHitsBeforeTheCapAndASquareDoublesTheCounter) {
   rulCohesion = true;
   Target->AsltDmgDone = 2;
   Target->AsltCohDone = 2;
   Duel();
   // Charge without square: 4 x 1.5 = 6 hits on 10.
-  A->BattleMark2 = 1;
+  A->Charging = true;
   qortest::TRandomScript Script;
   Script.Dice({1, 1, 100});  // quality die, attacker's roll, counter roll misses
   Fight(0);
@@ -308,7 +308,7 @@ TEST_F(ExchangeTest, AChargeMultipliesHitsBeforeTheCapAndASquareDoublesTheCounte
   EXPECT_EQ(D->Hits, 0);
 }
 
-TEST_F(ExchangeTest, BothDestroyedBooksTheAttackerFirst) {
+TEST_F(ExchangeValuesTest, BothDestroyedBooksTheAttackerFirst) {
   rulCohesion = false;
   Shooter->AsltDmgDone = 20;
   Target->AsltDmgDone = 20;
@@ -334,7 +334,7 @@ TEST_F(ExchangeTest, BothDestroyedBooksTheAttackerFirst) {
   EXPECT_EQ(North->BattleSummary.MenKilled, South->BattleSummary.MenLost);
 }
 
-TEST_F(ExchangeTest, WithoutCohesionRuleNoCohesionDamageNoRout) {
+TEST_F(ExchangeValuesTest, WithoutCohesionRuleNoCohesionDamageNoRout) {
   rulCohesion = false;
   Shooter->OffFire = 300;
   Duel();
@@ -346,7 +346,7 @@ TEST_F(ExchangeTest, WithoutCohesionRuleNoCohesionDamageNoRout) {
   EXPECT_EQ(BattleCount("is routing"), 0);
 }
 
-TEST_F(ExchangeTest, AMissingCrossingTerrainAbandonsTheExchangeOnly) {
+TEST_F(ExchangeValuesTest, AMissingCrossingTerrainAbandonsTheExchangeOnly) {
   Duel();
   AG->BattleCrossing = 77;
   EXPECT_FALSE(Fight(3));
@@ -355,7 +355,7 @@ TEST_F(ExchangeTest, AMissingCrossingTerrainAbandonsTheExchangeOnly) {
   EXPECT_EQ(D->Hits, 10);
 }
 
-TEST_F(ExchangeTest, ConsistencyReportsAreErrorsAndTheExchangeGoesOn) {
+TEST_F(ExchangeValuesTest, ConsistencyReportsAreErrorsAndTheExchangeGoesOn) {
   Duel();
   DG->RetreatChecked = 1;  // checked without a disengage faction: retreated
   DG->DisengageFactionUID = -1;
@@ -363,7 +363,7 @@ TEST_F(ExchangeTest, ConsistencyReportsAreErrorsAndTheExchangeGoesOn) {
   EXPECT_EQ(MainCount("is being fired upon /assaulted but is flagged has having retreated from battle"), 1);
 }
 
-TEST_F(ExchangeTest, ValuesOutOfRangeAreClampedNotFatal) {
+TEST_F(ExchangeValuesTest, ValuesOutOfRangeAreClampedNotFatal) {
   Shooter->SubType = 9;
   Target->SubType = -4;
   Shooter->VPValue = 2000000000;
