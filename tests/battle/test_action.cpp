@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "battleday_fixture.h"
 #include "core/USettings.h"
@@ -84,6 +85,49 @@ TEST_F(ActionTest, AWagonTrainIsCapturedIntoANewPassiveGroup) {
   EXPECT_EQ(BattleCount("captured"), 1);
   EXPECT_EQ(South->Groups.Count(), 0);
   EXPECT_EQ(BattleCount("has been destroyed"), 1);
+}
+
+TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {
+  // Two hostile brigades fight a whole day of real exchanges, twice from the same seed.
+  std::vector<std::string> Logs[2];
+  for (int32_t M : {0, 1}) {
+    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 25;
+    Models->Get(M)->Assault = 8;
+    Models->Get(M)->TQ = 6;
+  }
+  for (int32_t Run = 0; Run < 2; ++Run) {
+    RandSeed = 777;
+    ClearBattleLog();
+    TGroup* A = Place(North, {0}, Region, 0);
+    TGroup* B = Place(South, {0}, Region, 1);
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TBattleEngine Engine(*World);
+    std::vector<TFaction*> InBattle;
+    ASSERT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+    const TBattleSummary& N = North->BattleSummary;
+    const TBattleSummary& S = South->BattleSummary;
+    EXPECT_GT(N.FireHitsDone + N.AssaultHitsDone + S.FireHitsDone + S.AssaultHitsDone, 0);
+    EXPECT_EQ(N.FireHitsDone, S.FireHitsTaken);
+    EXPECT_EQ(S.FireHitsDone, N.FireHitsTaken);
+    EXPECT_EQ(N.AssaultHitsDone, S.AssaultHitsTaken);
+    EXPECT_EQ(S.AssaultHitsDone, N.AssaultHitsTaken);
+    EXPECT_EQ(N.MenKilled, S.MenLost);
+    EXPECT_EQ(S.MenKilled, N.MenLost);
+    EXPECT_GT(BattleCount("*** Start of action #"), 0);
+    Logs[Run] = BattleLines();
+    for (TGroup* G : {A, B})
+      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
+        TGroup* X = G;
+        G->GetFaction()->KillGroup(X, false);
+      }
+  }
+  // Group and unit numbers differ between the runs; the fighting does not.
+  const auto Count = [](const std::vector<std::string>& L, const std::string& T) {
+    return std::count_if(L.begin(), L.end(), [&](const std::string& X) { return X.find(T) != std::string::npos; });
+  };
+  EXPECT_EQ(Logs[0].size(), Logs[1].size());
+  EXPECT_EQ(Count(Logs[0], "scoring a hit"), Count(Logs[1], "scoring a hit"));
 }
 
 }  // namespace
