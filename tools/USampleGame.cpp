@@ -1,6 +1,5 @@
 #include "tools/USampleGame.h"
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -278,69 +277,6 @@ bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Wh
          GiveOrders(G, GameFile, "DRV", 0, Stale, Why);
 }
 
-// The nation's line units and warships, in definition order.
-void FightingDefs(const std::string& Tag, std::vector<const TUnitDef*>& Line, std::vector<const TUnitDef*>& Naval) {
-  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
-    const TUnitDef* D = ListUnitDefs->Get(I);
-    if (!D || D->NationTag != Tag) continue;
-    if (D->GetModelKind() == 2) Naval.push_back(D);
-    else if (!IsLeaderDef(D) && !IsHQDef(D) && D->GetBuildCategory() == 0) Line.push_back(D);
-  }
-}
-
-// Ardenia and Borvia, at war, meet in the first land region that is nobody's home and holds
-// no stack, and their squadrons in the first such sea region: the first hosted turn fights
-// a land battle and a naval battle.
-bool PlaceSampleBattles(TGameSim& G, std::string& Why) {
-  TFaction* A = FactionOfTag(G, "ARD");
-  TFaction* B = FactionOfTag(G, "BOR");
-  if (!A || !B) {
-    Why = "no Ardenia or Borvia for the sample battles";
-    return false;
-  }
-  std::vector<int32_t> Taken;
-  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
-    TFaction* F = G.Factions->Get(I);
-    for (const auto& H : Homes(*F->GetFactionDef())) Taken.push_back(H.second);
-    for (const auto& S : F->Groups) Taken.push_back(S->StartSubSpace);
-  }
-  const auto Free = [&](bool Land) {
-    for (int32_t R = 0; R < GetRegionDefs()->Count(); ++R)
-      if (GetRegionDefs()->IsLand(R) == Land && std::find(Taken.begin(), Taken.end(), R) == Taken.end()) return R;
-    return -1;
-  };
-  const int32_t Field = Free(true), Sea = Free(false);
-  if (Field < 0 || Sea < 0) {
-    Why = "no free land or sea region for the sample battles";
-    return false;
-  }
-  for (TFaction* F : {A, B}) {
-    const std::string Tag = F->GetFactionDef()->FactionTag;
-    std::vector<const TUnitDef*> Line, Naval;
-    FightingDefs(Tag, Line, Naval);
-    TGroup* Army = NewStack(*F, Field, Tag + " Field Army");
-    TGroup* Fleet = NewStack(*F, Sea, Tag + " Battle Squadron");
-    // Ardenia comes to fight; Borvia stands.
-    Army->SetPosture(F == A ? 0 : 1);
-    Fleet->SetPosture(F == A ? 0 : 1);
-    for (size_t I = 0; I < Line.size() && I < 3; ++I)
-      if (!Raise(Army, Line[I])) {
-        Why = "unit " + Line[I]->Name + " of " + Tag + " could not be raised";
-        return false;
-      }
-    for (size_t I = 0; I < Naval.size() && I < 2; ++I)
-      if (!Raise(Fleet, Naval[I])) {
-        Why = "ship " + Naval[I]->Name + " of " + Tag + " could not be raised";
-        return false;
-      }
-    if (Army->Count() == 0 || Fleet->Count() == 0) {
-      Why = Tag + " has no line units or warships for the sample battles";
-      return false;
-    }
-  }
-  return true;
-}
-
 bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.DataType = dtHostFile;
   G.TurnNumber = 1;
@@ -377,7 +313,6 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   SetRelation(G, "CAL", "BOR", -40);
   SetRelation(G, "ARD", "DRV", -20);
   SetRelation(G, "CAL", "DRV", -20);
-  if (!PlaceSampleBattles(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   // The world as a game holds it once read: what reading completes is completed now, so that
