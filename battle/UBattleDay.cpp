@@ -364,7 +364,7 @@ void TBattleEngine::RangeLoop(TRegionCmn* Cmn) {
       FAttackers.Set(I, 0);
       continue;
     }
-    MakeAttack(I, FRange);
+    MakeAction(I, FRange);
     // The actor spent a shot or its assault; whatever else the action changed it weighs again.
     if (FWeighed) FAttackers.Set(I, AttackerCopies(I, false));
   }
@@ -418,13 +418,4 @@ void TBattleEngine::RefreshUnitEntries(TUnit* Unit) {
   if (It == FUnitEntries.end()) return;
   for (int32_t I : It->second) FAttackers.Set(I, AttackerCopies(I, false));
 }
-
-// ---- least forms of the day's later steps ----
-
-void TBattleEngine::MakeAttack(int32_t Index, int32_t Range) {
-  TSubUnit* E = FRoundList[static_cast<size_t>(Index)];
-  if (Range > 0) ++E->ActionCount;
-  else E->RoundMark = 1;
-}
-
 

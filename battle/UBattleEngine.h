@@ -26,6 +26,7 @@ class TGameSim;
 class TRandomBag;
 class TGroup;
 class TRegionCmn;
+class TStructure;
 class TSubUnit;
 class TTerrainDef;
 class TUnit;
@@ -161,6 +162,16 @@ public:
   // must give the same day).
   bool RebuildAttackerBag = false;
 
+  // ---- the exchange: one element fires at or assaults one enemy element ----
+  // Builds the values of both sides (fire and protection, or troop quality and assault),
+  // rolls, applies hits, cohesion damage, pursuit and rout, and books destroyed elements.
+  // Structure: the region's main structure when the exchange is fought in it. True when the
+  // exchange was resolved; false when it was abandoned (a crossing terrain that does not
+  // exist) or a failure stopped it before any hit or destruction. Every failure inside is
+  // reported and ends the exchange only: the battle day goes on.
+  bool MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t Range, int32_t Round, const TTerrainDef* Terrain,
+                  int32_t Weather, TStructure* Structure);
+
   // ---- exchange records: combat flags, battle notes and damage counters ----
   // The two elements of the exchange being fought; the records of one go to its own
   // faction's log as own and to the other's as opposing. Set by the defender choice when it
@@ -229,13 +240,18 @@ protected:
   // cleared, initial combat information stored; the first call of a day also triggers
   // the attack rules of the factions that are not attacking.
   virtual void ResetBattleSummaries(int32_t RegionUID);
-  // One action of the element at entry Index of the round sub-list at Range. Least form
-  // until the exchange joins: the element spends a fire action (above 0) or its assault.
+  // One action of the element at entry Index of the round sub-list at Range: its unit's
+  // target kept or drawn, a helpless enemy unit captured, the defending element chosen, the
+  // exchange fought, then destroyed units and groups, leaders killed and control shifted.
   // The action refreshes the entries it changes (RefreshUnitEntries, ClearRoundEntry).
-  virtual void MakeAttack(int32_t Index, int32_t Range);
+  virtual void MakeAction(int32_t Index, int32_t Range);
   // The outcome, spoils, corrections, stamps and messages after the last round when
   // combat occurred.
   virtual void GiveBattleResults(int32_t RegionUID);
+
+  // ---- the action's services ----
+  // A battle note of the action (several of one key may be noted).
+  void ActionNote(int32_t Key, TFaction* Faction, const std::string& Name);
 
 private:
   TWorld& FWorld;

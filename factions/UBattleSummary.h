@@ -127,4 +127,7 @@ public:
   // Model UID -> enemy elements destroyed, by fire and in assaults.
   std::map<int32_t, int32_t> FireKills, AssaultKills;
   void AddKill(int32_t ModelUID, bool ByFire) { ++(ByFire ? FireKills : AssaultKills)[ModelUID]; }
+  // The longest range at which the faction acted and was acted against; elements it
+  // captured and lost to capture.
+  int32_t MaxRangeOwn = 0, MaxRangeOpp = 0, CapturedOwn = 0, CapturedOpp = 0;
 };

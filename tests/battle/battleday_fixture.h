@@ -34,11 +34,14 @@ public:
   std::function<void(int32_t Round)> OnRetreats;
 
 protected:
-  void MakeAttack(int32_t Index, int32_t Range) override {
+  void MakeAction(int32_t Index, int32_t Range) override {
     Acts.push_back({Round(), Range, RoundSubList()[static_cast<size_t>(Index)],
                     RoundInfos()[static_cast<size_t>(Index)].RoundROF});
     if (OnAction) OnAction(*this, Index, Range);
-    TBattleEngine::MakeAttack(Index, Range);
+    // The stand-in spends the element's action without an exchange.
+    TSubUnit* E = RoundSubList()[static_cast<size_t>(Index)];
+    if (Range > 0) ++E->ActionCount;
+    else E->RoundMark = 1;
   }
   void GetEngagedGroups(TRegionCmn* Cmn, std::vector<TGroup*>& Groups) override {
     TBattleEngine::GetEngagedGroups(Cmn, Groups);

@@ -1,0 +1,360 @@
+// One action of the battle day: the drawn element's unit keeps or draws its target unit,
+// helpless enemy support units are captured, the defending element is chosen and the
+// exchange fought; then the day handles what the exchange left: dead leaders, destroyed
+// units and groups, victory points, national morale and control of the region.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "battle/UBattleEngine.h"
+#include "control/UGameSim.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/URandomBag.h"
+#include "core/USettings.h"
+#include "database/UFactionDef.h"
+#include "database/UModel.h"
+#include "database/UTerrainDef.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+int32_t Clamp32(int64_t V) {
+  return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// The unit's weight as a target: its elements' hits scaled by their signature, 1 .. 256.
+int32_t TargetWeight(const TUnit& U) {
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < U.Count(); ++I) {
+    const TSubUnit* E = U.Get(I);
+    const TModel* M = E ? E->GetModel() : nullptr;
+    const int32_t Sig = std::max(1, M ? M->CbtSignature : 1);
+    Sum += static_cast<int64_t>(std::nearbyint(static_cast<double>(std::max(0, E ? E->Hits : 0)) * Sig / 100.0));
+    if (Sum > 256) break;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(Sum, 1, 256));
+}
+
+std::string FactionTagOf(const TFaction* F) {
+  const TFactionDef* D = F ? F->GetFactionDef() : nullptr;
+  return D ? D->FactionTag : std::string();
+}
+
+}  // namespace
+
+void TBattleEngine::ActionNote(int32_t Key, TFaction* Faction, const std::string& Name) {
+  // The action's notes are kept all, several of one key too.
+  FWorld.BattleActions.Add(Key, std::to_string(FRound) + "|" + (Faction ? Faction->GetName() : std::string()) + "|" + Name);
+}
+
+void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
+  if (Index < 0 || Index >= static_cast<int32_t>(FRoundList.size())) return;
+  TSubUnit* A = FRoundList[static_cast<size_t>(Index)];
+  if (!A) return;
+  // 1. Identify.
+  TUnit* U = A->GetUnit();
+  TGroup* G = U ? U->GetGroup() : nullptr;
+  TFaction* F = G ? G->GetFaction() : nullptr;
+  if (!U || !G || !F) {
+    Log({"TBattleEngine.MakeAction", "Element without unit, group or faction", A->UID}, sevError, true, false, 0);
+    ClearRoundEntry(Index);
+    return;
+  }
+  TRegionCmns& Cmns = *FWorld.RegionCmns;
+  TRegionCmn* Cmn = FRegionUID >= 0 && FRegionUID < Cmns.Count() ? Cmns.Get(FRegionUID) : nullptr;
+  TFactions* Factions = FWorld.Factions.get();
+
+  // 2. Name the action.
+  BattleLog({"Picked:", FactionTagOf(F), G->GetName(), A->UID, A->GetName(), Range > 0 ? "open fire" : "assault"});
+  if (FullDebug && U->IsSupportOnly()) BattleLog({U->GetName(), "is an army/fleet asset"});
+
+  // 3. Ranges.
+  F->BattleSummary.MaxRangeOwn = std::max(F->BattleSummary.MaxRangeOwn, Range);
+  TFaction* Against = G->GetFightAgainstFaction();
+  if (Against) Against->BattleSummary.MaxRangeOpp = std::max(Against->BattleSummary.MaxRangeOpp, Range);
+
+  const auto TargetFaction = [&](const char* Context) -> TFaction* {
+    TFaction* TF = Factions ? Factions->GetFactionByUID(G->TargetFactionUID, false) : nullptr;
+    if (!TF) {
+      if (Context[0] == 'c')
+        Log({"While checking target of unit", U->GetName(), "Unable to find target faction", G->TargetFactionUID},
+            sevError, true, false, 0);
+      else
+        BattleLog({"While giving a target to unit", U->GetName(), "Unable to find target faction",
+                   G->TargetFactionUID},
+                  sevError);
+      G->ClearTarget();
+    }
+    return TF;
+  };
+
+  // 4. Check the kept target.
+  if (G->TargetFactionUID == -1) {
+    G->TargetGroupUID = -1;
+    U->SetTargetUID(-1);
+  } else if (U->TargetUID != -1) {
+    TFaction* TF = TargetFaction("checking");
+    if (!TF) return;
+    TGroup* TG = TF->GetGroupByUID(G->TargetGroupUID, true);
+    if (!TG) {
+      if (FullDebug) BattleLog({"This group is no more, check if ok", G->TargetGroupUID});
+      G->TargetFactionUID = -1;
+      G->TargetGroupUID = -1;
+      U->SetTargetUID(-1);
+    } else {
+      if (U->TargetUID == 0) BattleLog({"Erroneous data (0) for ATKUnit.TargetUID", U->GetName()}, sevError);
+      if (!TG->GetUnitByUID(U->TargetUID, true)) {
+        if (FullDebug) BattleLog({"This unit is no more, check if ok", U->TargetUID});
+        U->SetTargetUID(-1);
+      }
+    }
+  }
+
+  // 5. Draw a target.
+  if (U->TargetUID == -1) {
+    if (G->TargetFactionUID == -1) {
+      if (FullDebug)
+        BattleLog({"Group", G->GetName(), "has no more target, will pick a new one next round", U->GetName(), "iddle."});
+    } else {
+      TFaction* TF = TargetFaction("giving");
+      if (!TF) return;
+      TGroup* TG = TF->GetGroupByUID(G->TargetGroupUID, true);
+      if (!TG) {
+        G->ClearTarget();
+        return;
+      }
+      TRandomBag Bag;
+      for (int32_t I = 0; I < TG->Count(); ++I) {
+        TUnit* V = TG->Get(I);
+        if (V && V->IsCombatUnit()) Bag.Add(V->UID, TargetWeight(*V), false);
+      }
+      if (Bag.Count() == 0) {
+        if (FullDebug) BattleLog({"Attacking either a Unit at cadre level, or an army/fleet asset"});
+        for (int32_t I = 0; I < TG->Count(); ++I)
+          if (TUnit* V = TG->Get(I)) Bag.Add(V->UID, 1, false);
+      }
+      if (Bag.Count() == 0) {
+        BattleLog({"While giving a target to unit", U->GetName(), "The target group is found empty", G->TargetGroupUID},
+                  sevError);
+        G->ClearTarget();
+        return;
+      }
+      U->SetTargetUID(Bag.Draw(true, true));
+    }
+  }
+
+  // 6. Resolve.
+  TUnit* T = nullptr;
+  TGroup* TG = nullptr;
+  TFaction* TF = nullptr;
+  if (U->TargetUID != -1 && Cmn) {
+    for (TGroup* X : Cmn->Groups)
+      if ((T = X->GetUnitByUID(U->TargetUID, true))) break;
+    if (T) {
+      TG = T->GetGroup();
+      TF = TG ? TG->GetFaction() : nullptr;
+      if (!TG || !TF) T = nullptr;
+    }
+  }
+
+  // 7. Count the action.
+  if (Range > 0) ++A->ActionCount;
+  else A->RoundMark = 1;
+  RefreshUnitEntries(U);
+  if (!T) return;
+
+  // 8. Capture of a helpless support unit.
+  const TModel* AM = A->GetModel();
+  const TModel* TFirst = T->Count() > 0 && T->Get(0) ? T->Get(0)->GetModel() : nullptr;
+  const TUnitDef* TDef = T->GetUnitDef();
+  const TModel* DefFirst = TDef ? TDef->GetFirstModel() : nullptr;
+  bool Engineers = false;
+  for (int32_t I = 0; I < T->Count(); ++I)
+    if (const TModel* M = T->Get(I) ? T->Get(I)->GetModel() : nullptr) Engineers = Engineers || M->Family == 75;
+  // "CapturePerc" of the files is a percentage: above 100 it captures always.
+  const int32_t Capture = TFirst ? std::clamp(TFirst->CapturePerc, 0, 100) : 0;
+  if (AM && AM->CapturePerc == 0 && Capture > 0 && !Engineers && DefFirst && DefFirst->IsSupport &&
+      Dice(100) <= Capture) {
+    for (int32_t I = 0; I < T->Count(); ++I)
+      if (TSubUnit* E = T->Get(I)) E->SetExperience(0);
+    TGroup* NG = nullptr;
+    TRegion* Where = G->pStartRegion();
+    if (T->GetKind() == 0 && FLand && Where) {
+      const bool InStruc = Where->RegionStructures && Where->RegionStructures->Count() > 0;
+      NG = F->CreateGroup(Where, -2, "_genName", 0, G->Entrenchment, InStruc, 0, 2);
+    }
+    TGroup* Taker = NG ? NG : G;
+    // The captured unit leaves the round: its elements change side.
+    for (int32_t I = 0; I < T->Count(); ++I)
+      for (size_t J = 0; J < FRoundList.size(); ++J)
+        if (FRoundList[J] == T->Get(I)) ClearRoundEntry(static_cast<int32_t>(J));
+    const std::string TName = T->GetName();
+    const int32_t Elements = T->Count();
+    // The unit changes side; its emptied group is removed below as a destroyed one.
+    const bool Moved = Taker->BorrowUnit(T, false, true);
+    if (NG && !Moved) F->KillGroup(NG, false);
+    if (Moved) {
+      BattleLog({U->GetName(), "captured", TName});
+      ActionNote(12, TF, TName);
+      F->Events.MakeUnitCapturedEvent(TName, TF->UID, FRegionUID);
+      F->BattleSummary.CapturedOwn = Clamp32(static_cast<int64_t>(F->BattleSummary.CapturedOwn) + Elements);
+      if (Against)
+        Against->BattleSummary.CapturedOpp = Clamp32(static_cast<int64_t>(Against->BattleSummary.CapturedOpp) + Elements);
+      U->SetTargetUID(-1);
+      if (TG->Count() == 0) {
+        BattleLog({"The group", TG->UID, TG->GetName(), "has been destroyed"});
+        KillGroup(TG);
+      }
+      return;
+    }
+  }
+
+  // 9. Announce.
+  if (FullDebug) {
+    if (U->GetTotalHits(false) == 0) BattleLog({U->GetName(), "is at cadre level"});
+    if (T->GetTotalHits(false) == 0) BattleLog({T->GetName(), "is at cadre level"});
+  }
+  BattleLog({"Target unit is: ", TF->GetName() + "\\" + TG->GetName() + "\\" + T->GetName()});
+  if (G->FactionUID == TG->DisengageFactionUID) BattleLog({"Defender failed to disengage."});
+
+  // 10. Defender.
+  TSubUnit* D = MakeAttack(A, T, Range);
+  if (!D) {
+    BattleLog({A->GetName(), "failed to target any defender."});
+    return;
+  }
+  TG = T->GetGroup();
+  TF = TG ? TG->GetFaction() : nullptr;
+  if (!TG || !TF) return;
+  if (FullDebug) {
+    BattleLog({"Attacker", A->GetName(), "health:", A->Hits,
+               rulCohesion ? " Cohesion:" + std::to_string(A->GetCohesion()) : std::string()});
+    BattleLog({"Defender", D->GetName(), "health:", D->Hits,
+               rulCohesion ? " Cohesion:" + std::to_string(D->GetCohesion()) : std::string()});
+  }
+
+  // 11. Ground.
+  const TTerrainDef* Terrain = PickBattlegroundTerrain(G, TG);
+  TStructure* Structure = nullptr;
+  if (Terrain && TerrainDefs && (Terrain == TerrainDefs->FortTerrain || Terrain == TerrainDefs->CityTerrain))
+    Structure = Cmns.GetMainStruc(FRegionUID);
+  if (!D->IsLeaderOnly()) CombatOccurred = true;
+
+  // 12. Exchange.
+  MakeDamage(A, D, Range, FRound, Terrain, FWeather, Structure);
+
+  // 13. Leaders killed.
+  const auto LeaderDeath = [&](TSubUnit* L, TFaction* LF, int32_t& UID, int32_t& VP, int32_t& XP) {
+    UID = -1;
+    VP = 0;
+    XP = 0;
+    if (!L->IsLeader() || !L->IsDestroyed()) return;
+    const TModel* M = L->GetModel();
+    UID = L->ModelUID;
+    VP = M ? M->VPValue : 0;
+    XP = RandomRound(M ? M->GetPower() * 100 / 100 : 0.0);
+    ActionNote(8, LF, L->GetName());
+  };
+  int32_t LA, VA, XA, LD, VD, XD;
+  const int32_t APOL = A->GetModel() ? A->GetModel()->POLValue : 0;
+  const int32_t DPOL = D->GetModel() ? D->GetModel()->POLValue : 0;
+  LeaderDeath(A, F, LA, VA, XA);
+  LeaderDeath(D, TF, LD, VD, XD);
+
+  // The books of a dead leader whose unit is gone: VP, experience, summaries and morale.
+  const auto LeaderLost = [&](TFaction* Loser, TFaction* Winner, int32_t Model, int32_t VP, int32_t XP,
+                              int32_t POL, TSubUnit* Killer) {
+    Loser->SetVP(Clamp32(static_cast<int64_t>(Loser->GetVP()) - VP));
+    Winner->SetVP(Clamp32(static_cast<int64_t>(Winner->GetVP()) + VP));
+    if (Killer) Killer->SetExperience(Clamp32(static_cast<int64_t>(Killer->Experience) + XP));
+    Loser->BattleSummary.AddLoss(Model, Range > 0);
+    Winner->BattleSummary.AddKill(Model, Range > 0);
+    TBattleSummary& LS = Loser->BattleSummary;
+    TBattleSummary& WS = Winner->BattleSummary;
+    LS.VPGained = Clamp32(static_cast<int64_t>(LS.VPGained) - VP);
+    LS.VPGiven = Clamp32(static_cast<int64_t>(LS.VPGiven) + VP);
+    WS.VPGained = Clamp32(static_cast<int64_t>(WS.VPGained) + VP);
+    WS.VPGiven = Clamp32(static_cast<int64_t>(WS.VPGiven) - VP);
+    if (rulNationalMorale >= 0 && LS.MoraleGained > -(Loser->GetMorale() * 10.0) / 100.0) {
+      const int32_t M = RandomRound(POL / 10.0);
+      Loser->SetMorale(Clamp32(static_cast<int64_t>(Loser->GetMorale()) - M));
+      LS.MoraleGained = Clamp32(static_cast<int64_t>(LS.MoraleGained) - M);
+      WS.MoraleLost = Clamp32(static_cast<int64_t>(WS.MoraleLost) - M);
+    }
+  };
+  // The unit's elements leave the round sub-list before it is freed.
+  const auto ClearUnitEntries = [&](TUnit* X) {
+    for (size_t J = 0; J < FRoundList.size(); ++J)
+      if (FRoundList[J] && FRoundList[J]->GetUnit() == X) ClearRoundEntry(static_cast<int32_t>(J));
+    FUnitEntries.erase(X);
+  };
+  const auto UnitLosses = [&](TUnit* X, TGroup* XG, TFaction* XF, bool LeaderDead) -> bool {
+    const int32_t Res = X->CheckDamages(FRoundList, false);
+    // The entries of freed elements are empty now: they leave the draw too.
+    if (const auto It = FUnitEntries.find(X); It != FUnitEntries.end())
+      for (const int32_t J : It->second)
+        if (!FRoundList[static_cast<size_t>(J)]) ClearRoundEntry(J);
+    if (Res == 2) {
+      // Least form until the leaders' escape joins: the dead leaders stay in their unit.
+      if (LeaderDead) XG->CalcLeader();
+    }
+    if (Res != 1) {
+      RefreshUnitEntries(X);
+      return false;
+    }
+    XF->NoteModelLoss(X);
+    BattleLog({"The unit", X->UID, X->GetName(), "has been destroyed"});
+    ActionNote(X->GetKind() == 2 ? 10 : 9, XF, X->GetName());
+    ClearUnitEntries(X);
+    XG->RemoveAndFreeUnit(X);
+    if (LeaderDead) XG->CalcLeader();
+    return true;
+  };
+
+  // Whether each element survives the exchange, known before the losses free it.
+  const bool ASurvives = !A->IsDestroyed();
+  const bool DSurvives = !D->IsDestroyed();
+  // 14. Losses of U.
+  const bool UGone = UnitLosses(U, G, F, LA != -1);
+  if (UGone) {
+    if (TG->Posture == 0) ShiftControlAfterBattle(FRegionUID, TF, F, Structure != nullptr);
+    if (LA != -1) LeaderLost(F, TF, LA, VA, XA, APOL, DSurvives ? D : nullptr);
+  }
+  // 15. G destroyed.
+  bool GAlive = true;
+  if (G->Count() == 0) {
+    BattleLog({"The group", G->UID, G->GetName(), "has been destroyed"});
+    ActionNote(11, F, G->GetName());
+    KillGroup(G);
+    GAlive = false;
+  }
+  // 16. Losses of T.
+  const bool AAlive = !UGone && ASurvives;
+  const bool TGone = UnitLosses(T, TG, TF, LD != -1);
+  if (TGone) {
+    if (GAlive && G->Posture == 0) ShiftControlAfterBattle(FRegionUID, F, TF, Structure != nullptr);
+    if (LD != -1) LeaderLost(TF, F, LD, VD, XD, DPOL, AAlive ? A : nullptr);
+  }
+  // 17. Commanders.
+  if (LA != -1 && GAlive) G->CalcLeader();
+  if (LD != -1) TG->CalcLeader();
+  // 18. TG destroyed.
+  if (TG->Count() == 0) {
+    BattleLog({"The group", TG->UID, TG->GetName(), "has been destroyed"});
+    ActionNote(11, TF, TG->GetName());
+    KillGroup(TG);
+  }
+}
+

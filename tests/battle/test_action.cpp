@@ -1,0 +1,134 @@
+// One action of the battle day around the exchange: an element whose group has no target
+// spends its action, and a helpless supply unit is captured by scripted rolls into a new
+// passive group of the capturing faction, its own group destroyed when it was the last unit.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "battleday_fixture.h"
+#include "core/USettings.h"
+#include "database/UModel.h"
+#include "tests/support/RandomScript.h"
+
+namespace battletest {
+namespace {
+
+constexpr int32_t Region = 2;
+
+class TActionEngine : public TBattleEngine {
+public:
+  using TBattleEngine::TBattleEngine;
+  std::function<void(TSubUnit*)> Before;
+
+protected:
+  void MakeAction(int32_t Index, int32_t Range) override {
+    if (Before) Before(RoundSubList()[static_cast<size_t>(Index)]);
+    TBattleEngine::MakeAction(Index, Range);
+  }
+};
+
+class ActionTest : public TBattleDayTest {
+protected:
+  void SetUp() override {
+    TBattleDayTest::SetUp();
+    Wagon = AddModel("Supply Wagon", 0, 4, 20);
+    Wagon->IsSupport = true;
+    Wagon->CapturePerc = 30;
+    Wagon->OffFire = Wagon->DefFire = 0;
+    Wagon->Assault = 0;
+    Wagon->ROF = 0;
+    AddDef("Wagon train", {{Wagon->UID, 1}});
+    WagonDef = ListUnitDefs->Count() - 1;
+  }
+  TModel* Wagon = nullptr;
+  int32_t WagonDef = -1;
+};
+
+TEST_F(ActionTest, AnElementWhoseGroupHasNoTargetSpendsItsAction) {
+  TGroup* A = Place(North, {0}, Region, 0);
+  Place(South, {0}, Region, 1);
+  TActionEngine Engine(*World);
+  int32_t Idle = 0;
+  Engine.Before = [&](TSubUnit* E) {
+    if (E->GetGroup() != A) return;
+    A->TargetFactionUID = -1;
+    ++Idle;
+  };
+  std::vector<TFaction*> InBattle;
+  ASSERT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+  ASSERT_GT(Idle, 0);
+  // Every idle action was counted, none went on to a target.
+  for (int32_t U = 0; U < A->Count(); ++U) EXPECT_EQ(A->Get(U)->TargetUID, -1);
+  EXPECT_EQ(North->BattleSummary.FireHitsDone + North->BattleSummary.AssaultHitsDone, 0);
+}
+
+TEST_F(ActionTest, AWagonTrainIsCapturedIntoANewPassiveGroup) {
+  TGroup* A = Place(North, {0}, Region, 0);
+  A->Entrenchment = 3;
+  TGroup* W = Place(South, {WagonDef}, Region, 1);
+  const int32_t WagonUnit = W->Get(0)->UID;
+  W->Get(0)->FixType = 1;  // the train cannot break off
+  TActionEngine Engine(*World);
+  std::vector<TFaction*> InBattle;
+  Engine.CheckBattles(Region, 1, InBattle);
+  // The wagon train changed side: a new passive group of North holds it.
+  TGroup* Taker = nullptr;
+  for (const auto& G : North->Groups)
+    if (G->GetUnitByUID(WagonUnit, true)) Taker = G.get();
+  ASSERT_NE(Taker, nullptr);
+  EXPECT_NE(Taker, A);
+  EXPECT_EQ(Taker->Posture, 2);
+  EXPECT_EQ(Taker->Entrenchment, 3);
+  EXPECT_EQ(North->BattleSummary.CapturedOwn, 1);
+  EXPECT_EQ(South->BattleSummary.CapturedOpp, 1);
+  EXPECT_EQ(BattleCount("captured"), 1);
+  EXPECT_EQ(South->Groups.Count(), 0);
+  EXPECT_EQ(BattleCount("has been destroyed"), 1);
+}
+
+TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {
+  // Two hostile brigades fight a whole day of real exchanges, twice from the same seed.
+  std::vector<std::string> Logs[2];
+  for (int32_t M : {0, 1}) {
+    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 25;
+    Models->Get(M)->Assault = 8;
+    Models->Get(M)->TQ = 6;
+  }
+  for (int32_t Run = 0; Run < 2; ++Run) {
+    RandSeed = 777;
+    ClearBattleLog();
+    TGroup* A = Place(North, {0}, Region, 0);
+    TGroup* B = Place(South, {0}, Region, 1);
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TBattleEngine Engine(*World);
+    std::vector<TFaction*> InBattle;
+    ASSERT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+    const TBattleSummary& N = North->BattleSummary;
+    const TBattleSummary& S = South->BattleSummary;
+    EXPECT_GT(N.FireHitsDone + N.AssaultHitsDone + S.FireHitsDone + S.AssaultHitsDone, 0);
+    EXPECT_EQ(N.FireHitsDone, S.FireHitsTaken);
+    EXPECT_EQ(S.FireHitsDone, N.FireHitsTaken);
+    EXPECT_EQ(N.AssaultHitsDone, S.AssaultHitsTaken);
+    EXPECT_EQ(S.AssaultHitsDone, N.AssaultHitsTaken);
+    EXPECT_EQ(N.MenKilled, S.MenLost);
+    EXPECT_EQ(S.MenKilled, N.MenLost);
+    EXPECT_GT(BattleCount("*** Start of action #"), 0);
+    Logs[Run] = BattleLines();
+    for (TGroup* G : {A, B})
+      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
+        TGroup* X = G;
+        G->GetFaction()->KillGroup(X, false);
+      }
+  }
+  // Group and unit numbers differ between the runs; the fighting does not.
+  const auto Count = [](const std::vector<std::string>& L, const std::string& T) {
+    return std::count_if(L.begin(), L.end(), [&](const std::string& X) { return X.find(T) != std::string::npos; });
+  };
+  EXPECT_EQ(Logs[0].size(), Logs[1].size());
+  EXPECT_EQ(Count(Logs[0], "scoring a hit"), Count(Logs[1], "scoring a hit"));
+}
+
+}  // namespace
+}  // namespace battletest
