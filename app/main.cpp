@@ -5,9 +5,25 @@
 #include <vector>
 
 #include "ai/UAIEngine.h"
+#include "battle/UBattleEngine.h"
 #include "core/UApplication.h"
+#include "host/UHost.h"
 #include "host/UHostPass.h"
 #include "scripting/UScriptEngine.h"
+
+namespace {
+// The turn host's battle phase fights through the battle engine of the hosted world.
+class TEngineBattles : public THostBattles {
+public:
+  explicit TEngineBattles(THost& Host) : FEngine(Host.Game.World()) {}
+  bool CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFaction*>& Factions) override {
+    return FEngine.CheckBattles(RegionUID, Day, Factions);
+  }
+
+private:
+  TBattleEngine FEngine;
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> Params;
@@ -17,5 +33,7 @@ int main(int argc, char** argv) {
   MakeScriptEngine = &TScriptEngine::Make;
   // The turn host makes its computer player through this one.
   MakeAIEngine = &TAIEngine::Make;
+  // And its battle engine through this one.
+  MakeBattleEngine = [](THost& Host) -> std::unique_ptr<THostBattles> { return std::make_unique<TEngineBattles>(Host); };
   return QorMain(std::cout, std::cerr);
 }

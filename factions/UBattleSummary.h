@@ -15,6 +15,30 @@
 class TSubUnit;
 class TUnit;
 
+// One sub-unit line of a battle log as a text brings it (no operation adds one).
+class TBattleLogSUInfo {
+public:
+  std::string Name;
+  std::array<int32_t, 4> Values{};
+};
+
+// One unit in one round of a battle, on one side: who it was, its state when the round began
+// and now, its totals and its leader, and the combat flags worked out from the accumulators.
+class TBattleLogUnitInfo {
+public:
+  TUnit* Unit = nullptr;                    // while the battle runs; nil for a read entry
+  std::array<int32_t, 32> Sums{}, Counts{};  // flag accumulators, index 1 .. 32 at 0 .. 31
+  int32_t UnitUID = -1, Round = 0;
+  std::string UnitName, GroupName, CommanderShortName = "NULL";
+  int32_t UnitDefUID = -1;
+  int32_t StartHits = 0, StartCohesion = 0, StartExperience = 0;
+  int32_t Hits = 0, Cohesion = 0, Experience = 0;
+  std::array<int32_t, 4> Totals{};  // totals 4 .. 7
+  int32_t LeaderModelUID = -1, LeaderStrategic = 0, LeaderOffensive = 0, LeaderDefensive = 0;
+  uint32_t CombatFlags = 0;
+  int32_t Total9 = 0;
+};
+
 // The detailed log of a battle: one entry per unit that took part, on the faction's own side
 // or the opposing one, with its counters, and the state of every entry kept round by round.
 // Counter 9 counts the commitments of the unit's elements; the others (hits and cohesion done
@@ -49,7 +73,40 @@ public:
     Entries.clear();
     Rounds.clear();
     FIndex.clear();
+    for (auto& L : SUInfos) L.clear();
+    for (auto& L : UnitInfos) L.clear();
   }
+
+  // ---- the round-by-round unit entries the log window lists and the summary text carries ----
+  // Sub-unit entries of the first and the second side (only a read text makes them).
+  std::array<std::vector<TBattleLogSUInfo>, 2> SUInfos;
+  // Unit entries of the first and the second side, one per unit and round.
+  std::array<std::vector<TBattleLogUnitInfo>, 2> UnitInfos;
+
+  bool HasEntry(const TUnit* Unit, int32_t Round, bool FirstSide) const;
+  // Adds the unit's entry of that round and side (its names, commander, hits, cohesion,
+  // experience and leader as they stand); false when it has one already.
+  bool AddUnit(TUnit* Unit, int32_t Round, bool FirstSide);
+  TBattleLogUnitInfo* FindEntry(const TUnit* Unit, int32_t Round, bool FirstSide);
+  // The Index-th entry (from 0) of that round on that side; nil when none.
+  TBattleLogUnitInfo* GetEntry(int32_t Index, int32_t Round, bool FirstSide);
+  int32_t CountEntries(int32_t Round, bool FirstSide) const;
+  // Kind 1 .. 3 set hits, cohesion, experience now; 4 .. 7 add to totals 4 .. 7; 8 adds flag
+  // bits; 9 adds to total 9; any other kind changes nothing.
+  TBattleLogUnitInfo* SetUnitValue(const TUnit* Unit, int32_t Round, bool FirstSide, int32_t Kind, int32_t Value);
+  // Accumulates Value under the flag index (1 .. 32); a report for any other index.
+  TBattleLogUnitInfo* UpdateUnitCbtFlag(const TUnit* Unit, int32_t Round, bool FirstSide, int32_t Index,
+                                        int32_t Value);
+  // At the end of a round: every entry of the round takes the unit's state now and the
+  // combat flags its accumulators earned.
+  void ComputeFlags(int32_t Round);
+  // The flags an entry's accumulators earn (added to those it has).
+  static uint32_t FlagsOf(const TBattleLogUnitInfo& E);
+  // "#BtlLog#" and four sections (sub-units of each side, units of each side), each closed
+  // by the marker; an empty section is "NULL".
+  std::string Serialize() const;
+  // Clears and reads that text form; whatever does not make a whole entry is left out.
+  void UnSerialize(const std::string& Text);
 
 private:
   std::map<int64_t, size_t> FIndex;  // (unit UID, side) -> its entry
@@ -130,4 +187,46 @@ public:
   // The longest range at which the faction acted and was acted against; elements it
   // captured and lost to capture.
   int32_t MaxRangeOwn = 0, MaxRangeOpp = 0, CapturedOwn = 0, CapturedOpp = 0;
+
+  // ---- the summary's text form: 95 fields separated by "\xA4" ----
+  // Model UID -> elements, in counting order: 1 own, 2 enemy, 3 and 4 gained (flag set or
+  // not), 5 and 6 lost (flag set or not).
+  struct TPairList {
+    std::vector<int32_t> Keys, Counts;
+    void Count(int32_t Key);
+    void Clear() {
+      Keys.clear();
+      Counts.clear();
+    }
+    bool Empty() const { return Keys.empty(); }
+  };
+  std::array<TPairList, 6> Pairs;
+  // Text fields 7 .. 82 that no named counter above holds (read and written through Field).
+  std::array<int32_t, 76> Fields{};
+  std::array<std::string, 10> Reserved;  // fields 86 .. 95
+  // The divisors of the averaged statistic T10, own and enemy (not in the text).
+  int32_t T10Counter[2] = {0, 0};
+  // Filled by reading a text: the leaders of each side, the leaders lost and gained, and the
+  // abilities of each side's leaders.
+  std::vector<int32_t> OwnLeaderModels, EnemyLeaderModels, LostLeaders, GainedLeaders, OwnLeaderAbilities,
+      EnemyLeaderAbilities;
+
+  TBattleSummary() { ClearFields(); }
+  // Empties every list and the log and sets every field to its default.
+  void Clear() { Reset(); }
+  void CountOwnElement(const TSubUnit* Element);
+  void CountEnemyElement(const TSubUnit* Element);
+  void CountGained(int32_t ModelUID, bool Flag) { Pairs[Flag ? 2 : 3].Count(ModelUID); }
+  void CountLost(int32_t ModelUID, bool Flag) { Pairs[Flag ? 4 : 5].Count(ModelUID); }
+  // Text field N (7 .. 82), wherever the summary keeps it; 0 outside.
+  int32_t GetField(int32_t N) const;
+  void SetField(int32_t N, int32_t Value);
+  // The text; the summary itself is not changed, so two writes give the same text.
+  std::string Serialize() const;
+  // Clears, then reads a text; false (with a report) when it is refused.
+  bool UnSerialize(const std::string& Text);
+
+private:
+  void ClearFields();
+  int32_t* FieldRef(int32_t N);
 };

@@ -76,8 +76,8 @@ const std::vector<THostPhase> Daily = {
     {"CheckTimeUsingSpecOrders", "MakeStep:CheckTimeUsingSpecOrders ", &THost::CheckTimeUsingSpecOrders, THostPhaseCond::Always,
      "CheckTimeUsingSpecOrders"},
     {"MoveGroups", "MakeStep:MoveGroups ", &THost::MoveGroups, THostPhaseCond::Always, "MoveGroups"},
-    {"CheckBombardment", "MakeStep:CheckBombardment ", nullptr, THostPhaseCond::Always, "CheckBombardment"},
-    {"CheckBattle", "MakeStep:CheckBattle ", nullptr, THostPhaseCond::Always, "CheckBattles"},
+    {"CheckBombardment", "MakeStep:CheckBombardment ", &THost::CheckBombardment, THostPhaseCond::Always, "CheckBombardment"},
+    {"CheckBattle", "MakeStep:CheckBattle ", &THost::CheckBattle, THostPhaseCond::Always, "CheckBattles"},
     {"CheckOMBWarfare", "MakeStep:CheckOMBWarfare ", nullptr, THostPhaseCond::Always, "CheckOMBWarfare"},
     {"ChangeControl", "MakeStep:ChangeControl ", &THost::ChangeControl, THostPhaseCond::Always, "CheckControl"},
     {"ChangeStrucOwner", "MakeStep:ChangeStrucOwner ", &THost::ChangeStrucOwner, THostPhaseCond::Always, "ChangeStrucOwner"},
@@ -333,7 +333,7 @@ bool THost::PreHostProcess() {
   // Combined units give back the units merged into them.
   if (W.Factions)
     for (int32_t I = 0; I < W.Factions->Count(); ++I) W.Factions->Get(I)->UncombineAll();
-  // (the replays start here once the replay file, TReplay, is recorded)
+  StartReplays();
   SetBusy(false);
   Day = 0;
   Publish();
@@ -358,7 +358,7 @@ bool THost::MakeStep() {
       }
     }
     HostLog({""}, 0, true);
-    // (the replays take their snapshot of the day here)
+    TakeReplayShots();
     FDebugLabel = "MakeStep - PostHostProcess";
     bool Ok = true;
     if (Day >= DaysPerTurn) {
@@ -422,7 +422,7 @@ bool THost::PostHostProcess() {
     }
     Step = 200;
     Game.CalcRegionCommons(16);
-    // (the replays are saved here once they are recorded)
+    SaveReplays(Folder(Game.GetGameFileName()));
     return Result;
   } catch (const std::exception& E) {
     Log({"THost.PostHostProcess", "Exception caught:", E.what(), "DebugStep:", Step}, sevError);

@@ -73,6 +73,21 @@ public:
 using THostAIMaker = std::unique_ptr<THostAI> (*)(THost& Host);
 extern THostAIMaker MakeAIEngine;
 
+// The battle engine as the host's battle phase sees it: the battle of one region for one day.
+// The engine lives above the host; the program installs its maker.
+class THostBattles {
+public:
+  virtual ~THostBattles() = default;
+  // Fights the region's battle of the day; Factions receives the factions that took part,
+  // each with its battle summary. False when the battle could not be fought.
+  virtual bool CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFaction*>& Factions) = 0;
+};
+using THostBattlesMaker = std::unique_ptr<THostBattles> (*)(THost& Host);
+extern THostBattlesMaker MakeBattleEngine;
+class TGroup;
+// The weight of target T in interceptor I's draw: at least 1, higher for a better match.
+int32_t GetInterceptWeight(TGroup* I, TGroup* T);
+
 // One row of a phase table: its name, the label the abort logs, the member that runs it
 // (nil: its rule is not built yet, it succeeds at once) and the condition it runs under.
 enum class THostPhaseCond { Always, NewTrench, DiplomacyAbove1 };
@@ -216,6 +231,30 @@ public:
   bool GrantGHQStackBonus();
   bool PayPoliticalCost();
   bool CheckUnFixation();
+  // ---- the battles and the bombardment of the day (UHostBattles.cpp) ----
+  // Made on the first battle day from MakeBattleEngine; nil while none is installed (no
+  // battle is then fought).
+  std::unique_ptr<THostBattles> BattleEngine;
+  // The factions of the last region's battle, as the battle engine handed them back.
+  std::vector<TFaction*> BattleFactions;
+  bool CheckBombardment();
+  bool CheckBattle();
+  bool CheckAutoIntercept();
+  bool RestoreAutoIntercept();
+  // The fleets that intercepted today and the regions they came from; RestoreAutoIntercept
+  // sends them back and empties the list.
+  struct TInterceptOrigin {
+    int32_t GroupUID = -1, Origin = -1;
+  };
+  std::vector<TInterceptOrigin> FInterceptOrigins;
+
+  // ---- the replays of the turn (UHostReplays.cpp) ----
+  // One replay per faction played by a person, with its shot before the first day.
+  void StartReplays();
+  // Every replay's shot of the day, then the day's battle lists emptied.
+  void TakeReplayShots();
+  // Saves every replay as "Replay_<file identifier>.rpl" in Folder and frees them.
+  void SaveReplays(const std::string& Folder);
 
   // ---- phases that only succeed ----
   bool CheckReplacements();

@@ -115,7 +115,14 @@ public:
   int32_t SupplyDemand = 0, AmmoDemand = 0, PowerDemand = 0;
   int32_t CityStyle = 0;
   uint8_t TurnFlag = 0;  // the per-turn flag, cleared by the host before the pre-turn phases
-  // The turn's battles (BattleItems) come with the battle engine.
+  // The battles fought here on the day: one entry per faction that took part, with its
+  // battle summary text; the day's replay shots read them, then the list is emptied.
+  struct TBattleItem {
+    int32_t FactionUID = -1;
+    int32_t Value = 0;
+    std::string Summary;
+  };
+  std::vector<TBattleItem> BattleItems;
   TDoubleList ReligionPerc, EthnicPerc, ResSites, KnownResSites;
   // Per dynamic graphic of the region: images, terrain (-1 overrides nothing), place, tip.
   std::vector<std::string> DynImages, DynAltImages;

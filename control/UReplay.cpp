@@ -1,0 +1,473 @@
+#include "control/UReplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <map>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/UProfiler.h"
+#include "core/UQorZip.h"
+#include "core/USettings.h"
+#include "database/URegionDef.h"
+#include "database/UStrucDef.h"
+#include "database/UUnitDef.h"
+#include "database/UWorldLink.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+
+int32_t ReplayLastDay = 0;
+std::vector<THostReplay> HostReplays;
+
+namespace {
+
+// ---- bytes out ----
+void PutInt(std::string& O, int32_t V) {
+  const uint32_t U = static_cast<uint32_t>(V);
+  const char B[4] = {static_cast<char>(U & 0xFF), static_cast<char>((U >> 8) & 0xFF),
+                     static_cast<char>((U >> 16) & 0xFF), static_cast<char>((U >> 24) & 0xFF)};
+  O.append(B, 4);
+}
+void PutStr(std::string& O, const std::string& S) {
+  PutInt(O, static_cast<int32_t>(S.size()));
+  O += S;
+}
+void PutDouble(std::string& O, double D) {
+  char B[8];
+  std::memcpy(B, &D, 8);  // little-endian hosts
+  O.append(B, 8);
+}
+
+// ---- bytes in: every read checks the bytes left ----
+struct TReader {
+  const std::string& In;
+  size_t& Pos;
+  bool Int(int32_t& V) {
+    if (In.size() - Pos < 4) return false;
+    const auto* P = reinterpret_cast<const unsigned char*>(In.data() + Pos);
+    V = static_cast<int32_t>(static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
+                             (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24));
+    Pos += 4;
+    return true;
+  }
+  bool Str(std::string& S) {
+    int32_t N = 0;
+    if (!Int(N) || N < 0 || static_cast<size_t>(N) > In.size() - Pos) return false;
+    S.assign(In, Pos, static_cast<size_t>(N));
+    Pos += static_cast<size_t>(N);
+    return true;
+  }
+  bool Flag(bool& B) {
+    int32_t V = 0;
+    if (!Int(V)) return false;
+    B = V != 0;
+    return true;
+  }
+  bool Double(double& D) {
+    if (In.size() - Pos < 8) return false;
+    std::memcpy(&D, In.data() + Pos, 8);
+    Pos += 8;
+    return true;
+  }
+  // A count of records of at least MinBytes each: never more than the bytes left can hold.
+  bool Count(int32_t& N, size_t MinBytes) {
+    return Int(N) && N >= 0 && static_cast<size_t>(N) <= (In.size() - Pos) / MinBytes;
+  }
+  template <size_t K>
+  bool Ints(std::array<int32_t, K>& A) {
+    for (int32_t& V : A)
+      if (!Int(V)) return false;
+    return true;
+  }
+  template <size_t K>
+  bool Strs(std::array<std::string, K>& A) {
+    for (std::string& S : A)
+      if (!Str(S)) return false;
+    return true;
+  }
+};
+
+template <size_t K>
+void PutInts(std::string& O, const std::array<int32_t, K>& A) {
+  for (int32_t V : A) PutInt(O, V);
+}
+template <size_t K>
+void PutStrs(std::string& O, const std::array<std::string, K>& A) {
+  for (const std::string& S : A) PutStr(O, S);
+}
+
+// The smallest records: a region (3 + 1 + 1 + 3 + 10 ints, 11 strings), a group, a text.
+constexpr size_t MinRegionBytes = 4 * (3 + 3 + 10) + 4 * 12;
+constexpr size_t MinGroupBytes = 4 * (5 + 4 + 10) + 4 * 12;
+
+std::string StructuresText(const TStructures* S) {
+  if (!S) return {};
+  TStringList L;
+  S->Serialize(&L);
+  std::string T;
+  for (int32_t I = 0; I < L.Count(); ++I) T += L[I] + "\r\n";
+  return T;
+}
+
+int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- lists
+
+TRpRegion* TRegionsData::Get(int32_t Index) const {
+  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? Items[static_cast<size_t>(Index)].get() : nullptr;
+}
+
+TRpGroup* TGroupsData::Get(int32_t Index) const {
+  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? Items[static_cast<size_t>(Index)].get() : nullptr;
+}
+
+int32_t TRpGroup::SortKey() const {
+  return Ints[0] + (Ints[9] == 1 ? 10000 : 0) + (Ints[9] == 2 ? 100000 : 0);
+}
+
+std::vector<int32_t> TGroupsData::GetRegionGroups(int32_t Region) const {
+  std::vector<int32_t> R;
+  for (const auto& G : Items)
+    if (G->Region == Region) R.push_back(G->UID);
+  return R;
+}
+
+TRpGroup* TGroupsData::GetByUID(int32_t UID) const {
+  for (size_t I = Items.size(); I-- > 0;)
+    if (Items[I]->UID == UID) return Items[I].get();
+  return nullptr;
+}
+
+TRpGroup* TGroupsData::GetStrongestInRegion(int32_t Region, bool SkipFlagged) const {
+  TRpGroup* Best = nullptr;
+  for (const auto& G : Items)
+    if (G->Region == Region && !(SkipFlagged && G->Flag) && G->Ints[6] > 0 && (!Best || G->Ints[6] > Best->Ints[6]))
+      Best = G.get();
+  return Best;
+}
+
+TRpGroup* TGroupsData::GetLongestRangeInRegion(int32_t Region, bool SkipFlagged) const {
+  TRpGroup* Best = nullptr;
+  for (const auto& G : Items)
+    if (G->Region == Region && !(SkipFlagged && G->Flag) && G->Ints[7] > 0 && (!Best || G->Ints[7] > Best->Ints[7]))
+      Best = G.get();
+  return Best;
+}
+
+void TGroupsData::Sort() {
+  std::stable_sort(Items.begin(), Items.end(), [](const auto& A, const auto& B) { return A->SortKey() < B->SortKey(); });
+}
+
+TBattleSummary* TBattlesData::FindByRegion(int32_t Region) const {
+  for (const auto& B : Items)
+    if (B->GetField(77) == Region) return B.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- the shot
+
+void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
+  Day = ADay;
+  int32_t R = 0;
+  try {
+    for (R = 0; R < Cmns.Count(); ++R) {
+      TRegionCmn* C = Cmns.Get(R);
+      if (!C) continue;
+      auto Rec = std::make_unique<TRpRegion>();
+      Rec->UID = R;
+      if (TFaction* O = Cmns.GetOwner(R)) Rec->Owner = O->GetDefIndex();
+      Rec->Weather = WorldServices ? WorldServices->GetWeather(R) : 0;
+      Rec->Hidden = Cmns.GetDetectValueWithAdj(R, &F, 0) <= 0 && Cmns.GetDetectValueWithAdj(R, &F, 2) <= 0;
+      Rec->Structures = StructuresText(C->Structures.get());
+      const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
+      if (City) {
+        if (Cmns.IsVPRegion(F.UID, R)) {
+          if (F.Objectives.ContainsKey(R)) Rec->Objective = true;
+          else Rec->VP = true;
+        }
+        if (TFaction* SO = Cmns.GetStrucOwner(R)) Rec->Capital = SO->Capitals.ContainsKey(R);
+      }
+      const auto Differs = [](const TStructure* S) {
+        const TStrucDef* D = S ? S->GetStrucDef() : nullptr;
+        return S && D && S->Name != D->Name && S->Name != "_genName";
+      };
+      const TStructure* Fort = C->Structures ? C->Structures->GetFort() : nullptr;
+      const TStructure* Depot = C->Structures ? C->Structures->GetDepot() : nullptr;
+      if (Differs(City)) Rec->Name = City->Name;
+      else if (Differs(Fort)) Rec->Name = Fort->Name;
+      else if (Differs(Depot)) Rec->Name = Depot->Name;
+      else if (TRegion* V = F.Regions.Fetch(R, false)) Rec->Name = V->GetName();
+      else if (const TRegionDef* D = C->GetRegionDef()) Rec->Name = D->Name;
+      const TRegionDef* D = C->GetRegionDef();
+      Rec->Ints = {F.IsRegionExplored(R) ? 1 : 0, C->Development, C->CityStyle, D ? D->SprFacing : 0, C->WSUProd,
+                   C->SupplyStock, C->AmmoStock, C->ConsProd, 0, 0};
+      if (!Rec->Hidden) {
+        for (TGroup* G : C->Groups) {
+          if (G->GetFaction() != &F && !G->IsSeenBy(&F, G->GetWeather())) continue;
+          auto Gr = std::make_unique<TRpGroup>();
+          Gr->UID = G->UID;
+          Gr->Name = G->GetName();
+          Gr->X = G->StartPosX;
+          Gr->Y = G->StartPosY;
+          Gr->Region = R;
+          // The picture of the stack's most numerous unit definition.
+          std::map<int32_t, int32_t> Defs;
+          for (const auto& U : *G) ++Defs[U->UnitType];
+          int32_t Most = -1, MostN = 0;
+          for (const auto& [Def, N] : Defs)
+            if (N > MostN) Most = Def, MostN = N;
+          for (const auto& U : *G)
+            if (U->UnitType == Most) {
+              if (TUnitDef* UD = U->GetUnitDef()) Gr->Picture = UD->GetUnitImageName();
+              break;
+            }
+          Gr->StackCount = G->DisplayStackCount;
+          Gr->Kind = G->GetKind();
+          if (TFaction* GF = G->GetFaction()) {
+            Gr->FactionDefUID = GF->GetDefIndex();
+            Gr->Texts[0] = GF->TextLine[9];
+          }
+          int32_t Sub4 = 0;
+          for (const auto& U : *G)
+            if (U->GetSubType() == 4) ++Sub4;
+          const int32_t Health = G->GetAvgHealthPerc(false);
+          Gr->Ints = {G->GetPower(), Health, G->GetAvgCohesionPerc(), G->GetSupplyLevel(0), G->GetCommandPenalty(),
+                      G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
+                      G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
+          Gr->Texts[1] = std::to_string(RoundEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
+          Gr->Texts[2] = std::to_string(Health);
+          Groups.Items.push_back(std::move(Gr));
+        }
+        for (const auto& B : C->BattleItems) Battles.Texts.push_back(B.Summary);
+      }
+      Regions.Items.push_back(std::move(Rec));
+    }
+  } catch (const std::exception& E) {
+    Log({"TReplayItem.TakeShot", "Exception caught:", E.what(), "Day:", Day, "Faction:", F.GetName(), "RegionCmn:", R},
+        sevError);
+  }
+}
+
+void ClearBattleItems(TRegionCmns& Cmns) {
+  for (int32_t R = 0; R < Cmns.Count(); ++R)
+    if (TRegionCmn* C = Cmns.Get(R)) C->BattleItems.clear();
+}
+
+void TReplayItem::Write(std::string& O) {
+  PutInt(O, Day);
+  PutInts(O, Ints);
+  PutStrs(O, Texts);
+  PutInt(O, static_cast<int32_t>(Regions.Items.size()));
+  for (const auto& R : Regions.Items) {
+    PutInt(O, R->UID);
+    PutInt(O, R->Owner);
+    PutInt(O, R->Weather);
+    PutStr(O, R->Structures);
+    PutStr(O, R->Name);
+    PutInt(O, R->VP);
+    PutInt(O, R->Objective);
+    PutInt(O, R->Capital);
+    PutInts(O, R->Ints);
+    PutStrs(O, R->Texts);
+  }
+  Groups.Sort();
+  PutInt(O, static_cast<int32_t>(Groups.Items.size()));
+  for (const auto& G : Groups.Items) {
+    PutInt(O, G->UID);
+    PutStr(O, G->Name);
+    PutInt(O, G->X);
+    PutInt(O, G->Y);
+    PutInt(O, G->Region);
+    PutStr(O, G->Picture);
+    PutInt(O, G->StackCount);
+    PutInt(O, G->Kind);
+    PutInt(O, G->FactionDefUID);
+    PutInt(O, G->Flag);
+    PutInts(O, G->Ints);
+    PutStrs(O, G->Texts);
+  }
+  PutInt(O, static_cast<int32_t>(Battles.Texts.size()));
+  for (const std::string& T : Battles.Texts) PutStr(O, T);
+}
+
+bool TReplayItem::Read(const std::string& In, size_t& Pos) {
+  TReader Rd{In, Pos};
+  int32_t N = 0;
+  if (!Rd.Int(Day) || !Rd.Ints(Ints) || !Rd.Strs(Texts) || !Rd.Count(N, MinRegionBytes)) return false;
+  for (int32_t I = 0; I < N; ++I) {
+    auto R = std::make_unique<TRpRegion>();
+    if (!Rd.Int(R->UID) || !Rd.Int(R->Owner) || !Rd.Int(R->Weather) || !Rd.Str(R->Structures) || !Rd.Str(R->Name) ||
+        !Rd.Flag(R->VP) || !Rd.Flag(R->Objective) || !Rd.Flag(R->Capital) || !Rd.Ints(R->Ints) || !Rd.Strs(R->Texts))
+      return false;
+    Regions.Items.push_back(std::move(R));
+  }
+  if (!Rd.Count(N, MinGroupBytes)) return false;
+  for (int32_t I = 0; I < N; ++I) {
+    auto G = std::make_unique<TRpGroup>();
+    if (!Rd.Int(G->UID) || !Rd.Str(G->Name) || !Rd.Int(G->X) || !Rd.Int(G->Y) || !Rd.Int(G->Region) ||
+        !Rd.Str(G->Picture) || !Rd.Int(G->StackCount) || !Rd.Int(G->Kind) || !Rd.Int(G->FactionDefUID) ||
+        !Rd.Flag(G->Flag) || !Rd.Ints(G->Ints) || !Rd.Strs(G->Texts))
+      return false;
+    Groups.Items.push_back(std::move(G));
+  }
+  if (!Rd.Count(N, 4)) return false;
+  for (int32_t I = 0; I < N; ++I) {
+    std::string T;
+    if (!Rd.Str(T)) return false;
+    auto B = std::make_unique<TBattleSummary>();
+    B->UnSerialize(T);
+    Battles.Texts.push_back(std::move(T));
+    Battles.Items.push_back(std::move(B));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- the replay
+
+TReplay::TReplay() : Initial(this) { ReplayLastDay = DaysPerTurn - 1; }
+
+void TReplay::Clear() {
+  Items.clear();
+  Current = -1;
+}
+
+TReplayItem* TReplay::GetItem(int32_t Index) const {
+  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? Items[static_cast<size_t>(Index)].get() : nullptr;
+}
+
+std::string TReplay::ToBytes() {
+  std::string O;
+  PutInt(O, static_cast<int32_t>(ReplayMagic));
+  PutInt(O, ReplayVersion);
+  PutDouble(O, Infos.Created);
+  PutInt(O, Infos.Turn);
+  PutStr(O, Infos.ScenarioName);
+  PutInt(O, Infos.FactionDefUID);
+  PutInt(O, Infos.ViewX);
+  PutInt(O, Infos.ViewY);
+  PutInts(O, std::array<int32_t, 10>{});
+  PutStrs(O, std::array<std::string, 10>{});
+  PutInt(O, static_cast<int32_t>(Items.size()));
+  Initial.Write(O);
+  for (const auto& I : Items) I->Write(O);
+  return O;
+}
+
+bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::string& Label,
+                        const std::string& FileName) {
+  Clear();
+  size_t Pos = 0;
+  TReader Rd{In, Pos};
+  int32_t Magic = 0;
+  if (!Rd.Int(Magic) || static_cast<uint32_t>(Magic) != ReplayMagic) {
+    Log({"TReplay.Load", "Incorrect replay file", FileName}, sevError);
+    return false;
+  }
+  Infos = TReplayInfos();
+  if (!Rd.Int(Infos.Version) || !Rd.Double(Infos.Created) || !Rd.Int(Infos.Turn) || !Rd.Str(Infos.ScenarioName) ||
+      !Rd.Int(Infos.FactionDefUID) || !Rd.Int(Infos.ViewX) || !Rd.Int(Infos.ViewY) || !Rd.Ints(Infos.Ints) ||
+      !Rd.Strs(Infos.Texts)) {
+    Log({Label, "Exception caught", "the file ends inside its header", FileName}, sevError);
+    return false;
+  }
+  if (Infos.Version != ReplayVersion) {
+    Log({"Loading Replay...", "Incorrect replay file version"}, sevWarning);
+    // Shots of another version cannot be read as these.
+    return HeaderOnly;
+  }
+  Infos.Valid = true;
+  if (HeaderOnly) return true;
+  int32_t N = 0;
+  // A shot is at least its day, ten integers, ten strings and three counts.
+  constexpr size_t MinShotBytes = 4 * (1 + 10 + 10 + 3);
+  if (!Rd.Count(N, MinShotBytes) || N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1 ||
+      !Initial.Read(In, Pos)) {
+    Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
+    Clear();
+    return false;
+  }
+  for (int32_t I = 0; I < N; ++I) {
+    auto Item = std::make_unique<TReplayItem>(this);
+    if (!Item->Read(In, Pos)) {
+      Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
+      Clear();
+      return false;
+    }
+    Items.push_back(std::move(Item));
+  }
+  ReplayLastDay = N - 1;
+  return true;
+}
+
+bool TReplay::Save(const std::string& FileName) {
+  try {
+    if (!Plat::WriteFileReplacing(FileName, ToBytes())) {
+      Log({"TReplay.Save", "Exception caught", "cannot write " + FileName}, sevError);
+      return false;
+    }
+    if (UseZip) {
+      const std::string Tmp = FileName.substr(0, FileName.rfind('.')) + ".tmp";
+      if (!Plat::MovePath(FileName, Tmp) || !ZipFile(Tmp, FileName, ZipPassword, false)) {
+        Plat::DeleteFile(Tmp);
+        Log({"TReplay.Save", "Exception caught", "cannot zip " + FileName}, sevError);
+        return false;
+      }
+      Plat::DeleteFile(Tmp);
+    }
+    return true;
+  } catch (const std::exception& E) {
+    Log({"TReplay.Save", "Exception caught", E.what()}, sevError);
+    return false;
+  }
+}
+
+namespace {
+// The bytes of a replay file, unzipped when it is an archive; false with a report.
+bool ReplayBytes(const std::string& FileName, std::string& Bytes) {
+  if (GetArchiveType(FileName) == atZip) {
+    const std::string Tmp = FileName.substr(0, FileName.rfind('.')) + ".tmp";
+    if (!ExtractFromZip(FileName, ZipPassword)) return false;
+    const bool Ok = Plat::ReadFile(Tmp, Bytes);
+    Plat::DeleteFile(Tmp);
+    return Ok;
+  }
+  return Plat::ReadFile(FileName, Bytes);
+}
+}  // namespace
+
+bool TReplay::Load(const std::string& FileName) {
+  try {
+    std::string Bytes;
+    if (!ReplayBytes(FileName, Bytes)) {
+      Log({"TReplay.Load", "Exception caught", "cannot read " + FileName}, sevError);
+      return false;
+    }
+    return FromBytes(Bytes, false, "TReplay.Load", FileName);
+  } catch (const std::exception& E) {
+    Log({"TReplay.Load", "Exception caught", E.what()}, sevError);
+    return false;
+  }
+}
+
+bool TReplay::LoadInfos(const std::string& FileName) {
+  try {
+    std::string Bytes;
+    if (!ReplayBytes(FileName, Bytes)) {
+      Log({"TReplay.LoadInfos", "Exception caught", "cannot read " + FileName}, sevError);
+      return false;
+    }
+    return FromBytes(Bytes, true, "TReplay.LoadInfos", FileName);
+  } catch (const std::exception& E) {
+    Log({"TReplay.LoadInfos", "Exception caught", E.what()}, sevError);
+    return false;
+  }
+}

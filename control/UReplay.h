@@ -1,0 +1,144 @@
+// Replays: what a faction saw of each day of the last hosted turn. The host records one per
+// faction played by a person (a shot before the first day and one after every day) and saves
+// it as "Replay_<file identifier>.rpl" in the game folder; the replay view loads it.
+//
+// The file is binary: 4-byte little-endian integers, strings as a 4-byte length and the
+// bytes. The reader trusts no count: every count and length is bounded by the bytes left.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "factions/UBattleSummary.h"
+
+class TFaction;
+class TRegionCmns;
+
+// The magic of a replay file and the only version written.
+constexpr uint32_t ReplayMagic = 0x4C505203;  // 03 52 50 4C
+constexpr int32_t ReplayVersion = 2;
+
+// The index of the last shot of the replay being shown.
+extern int32_t ReplayLastDay;
+
+class TReplayInfos {
+public:
+  int32_t Version = ReplayVersion;
+  bool Valid = false;
+  double Created = 0;  // days since 30 December 1899
+  int32_t Turn = 0;
+  std::string ScenarioName;
+  int32_t FactionDefUID = -1;
+  int32_t ViewX = 0, ViewY = 0;
+  std::array<int32_t, 10> Ints{};
+  std::array<std::string, 10> Texts;
+};
+
+class TRpRegion {
+public:
+  int32_t UID = -1, Owner = -1, Weather = 0;
+  std::string Structures;  // the structure list's text record, lines closed by CR LF
+  std::string Name;
+  bool VP = false, Objective = false, Capital = false;
+  bool Hidden = false;  // not written
+  // Explored, Development, CityStyle, SprFacing, WSUProd, SupplyStock, AmmoStock, ConsProd.
+  std::array<int32_t, 10> Ints{};
+  std::array<std::string, 10> Texts;
+  bool IsExplored() const { return Ints[0] == 1; }
+  void SetExplored(bool Value) { Ints[0] = Value ? 1 : 0; }
+};
+
+class TRpGroup {
+public:
+  int32_t UID = -1;
+  std::string Name;
+  int32_t X = 0, Y = 0, Region = -1;
+  std::string Picture;
+  int32_t StackCount = 0, Kind = 0, FactionDefUID = -1;
+  bool Flag = false;
+  // Power, health %, cohesion %, supply level, command penalty, leader rank (-1 none), the
+  // record's line 20, maximum range, units of sub-type 4, headquarters kind (1 HQ, 2 GHQ).
+  std::array<int32_t, 10> Ints{};
+  std::array<std::string, 10> Texts;  // the faction's line 9, size, health %
+  int32_t SortKey() const;
+};
+
+class TRegionsData {
+public:
+  std::vector<std::unique_ptr<TRpRegion>> Items;
+  TRpRegion* Get(int32_t Index) const;
+};
+
+class TGroupsData {
+public:
+  std::vector<std::unique_ptr<TRpGroup>> Items;
+  TRpGroup* Get(int32_t Index) const;
+  // The group UIDs of the records of the region, in record order.
+  std::vector<int32_t> GetRegionGroups(int32_t Region) const;
+  TRpGroup* GetByUID(int32_t UID) const;  // the last record with that UID
+  TRpGroup* GetStrongestInRegion(int32_t Region, bool SkipFlagged) const;
+  TRpGroup* GetLongestRangeInRegion(int32_t Region, bool SkipFlagged) const;
+  // By power, headquarters after plain stacks, general headquarters last.
+  void Sort();
+};
+
+class TBattlesData {
+public:
+  std::vector<std::unique_ptr<TBattleSummary>> Items;  // read from a file
+  std::vector<std::string> Texts;                      // recorded, or as read
+  TBattleSummary* FindByRegion(int32_t Region) const;
+};
+
+class TReplay;
+
+class TReplayItem {
+public:
+  explicit TReplayItem(TReplay* Owner = nullptr) : FOwner(Owner) {}
+  int32_t Day = 0;
+  std::array<int32_t, 10> Ints{};
+  std::array<std::string, 10> Texts;
+  TRegionsData Regions;
+  TGroupsData Groups;
+  TBattlesData Battles;
+  // Records every region as F sees it after the day, with the groups it sees and the day's
+  // battles where it detects anything. The battle lists are left for the other shots of
+  // the day: the host empties them once every replay has its shot.
+  void TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns);
+  void Write(std::string& Out);
+  // False when the bytes end early or a count cannot be right.
+  bool Read(const std::string& In, size_t& Pos);
+
+private:
+  TReplay* FOwner;
+};
+
+class TReplay {
+public:
+  TReplay();
+  TReplayInfos Infos;
+  TReplayItem Initial;
+  std::vector<std::unique_ptr<TReplayItem>> Items;  // the daily shots
+  int32_t Current = -1;
+  void Clear();
+  TReplayItem* GetItem(int32_t Index) const;
+  // Writes the file (zipped under "UseZip"); false with a report when it could not be.
+  bool Save(const std::string& FileName);
+  bool Load(const std::string& FileName);
+  bool LoadInfos(const std::string& FileName);
+  // The same from and to bytes (the file's content, unzipped).
+  std::string ToBytes();
+  bool FromBytes(const std::string& Bytes, bool HeaderOnly, const std::string& Label, const std::string& FileName);
+};
+
+// The replays of the turn being hosted, one per faction played by a person.
+struct THostReplay {
+  TFaction* Faction = nullptr;  // while the hosted world is loaded
+  std::string FileID;           // the faction's file identifier, for the file's name
+  std::unique_ptr<TReplay> Replay;
+};
+extern std::vector<THostReplay> HostReplays;
+// Empties every region's battle list once every replay of the day has its shot.
+void ClearBattleItems(TRegionCmns& Cmns);
