@@ -71,11 +71,6 @@ struct TChart {
   int32_t DefATKTQ = 0, DefDEFTQ = 0;
 };
 
-int32_t SubTypeOf(const TSubUnit* E) {
-  const TModel* M = E ? E->GetModel() : nullptr;
-  return M ? M->SubType : 0;
-}
-
 }  // namespace
 
 bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t Range, int32_t Round,
@@ -567,7 +562,6 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
     const auto Hit = [&](TSubUnit* Hitter, TSubUnit* Target, bool Counter, double Chance, int32_t Roll) {
       TFaction* HF = Counter ? DF : AF;
       TFaction* TF = Counter ? AF : DF;
-      TGroup* HG = Counter ? DG : AG;
       TGroup* TG = Counter ? AG : DG;
       TUnit* TU = Counter ? AU : DU;
       const TModel* HM = Hitter->GetModel();

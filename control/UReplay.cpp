@@ -389,7 +389,7 @@ bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::strin
   int32_t N = 0;
   // A shot is at least its day, ten integers, ten strings and three counts.
   constexpr size_t MinShotBytes = 4 * (1 + 10 + 10 + 3);
-  if (!Rd.Count(N, MinShotBytes) || N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1 ||
+  if (!Rd.Count(N, MinShotBytes) || (N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1) ||
       !Initial.Read(In, Pos)) {
     Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
     Clear();

@@ -54,7 +54,6 @@ public:
     std::array<int32_t, CounterCount> Counters{};
     // ---- the battle engine's counters ----
     // Combat flags 1 .. 32 (slot 0 unused): the sum of the values recorded and their count.
-    std::array<int32_t, 33> CbtFlagSums{}, CbtFlagCounts{};
   };
   std::vector<TUnitEntry> Entries;  // in the order the units entered the battle
   // Round -> the entries as they stood when that round was recorded.
@@ -112,12 +111,6 @@ private:
   std::map<int64_t, size_t> FIndex;  // (unit UID, side) -> its entry
   static int64_t Key(int32_t UnitUID, bool Own) { return static_cast<int64_t>(UnitUID) * 2 + (Own ? 1 : 0); }
 
-public:
-  // ---- the battle engine's counters ----
-  // Adds Value to combat flag Flag (1 .. 32) of the unit's entry on that side and counts
-  // it; the entry, nil when the unit has none (nothing changes then). A flag outside 1 .. 32
-  // is reported and changes nothing.
-  const TUnitEntry* UpdateUnitCbtFlag(TUnit* Unit, int32_t Round, bool Own, int32_t Flag, int32_t Value);
 };
 
 // One side's counters as the faction records them.

@@ -62,7 +62,8 @@ int32_t ShownCount(const TSubUnit& E, int32_t PerHit) {
   if (PerHit <= 0) return 0;
   if (PerHit == 1) return E.Hits;
   const int32_t Turn = GameWorld ? GameWorld->TurnNumber : 0;
-  SeededRandomSeed = (Turn + E.UID) * 10;
+  // Wraps as 32-bit arithmetic does: a turn near the top of the range must not overflow.
+  SeededRandomSeed = static_cast<int32_t>((static_cast<uint32_t>(Turn) + static_cast<uint32_t>(E.UID)) * 10u);
   const int64_t Full = static_cast<int64_t>(PerHit) * std::max(0, E.Hits);
   const int32_t N = static_cast<int32_t>(std::min<int64_t>(Full, MaxInt));
   const int32_t Shown = N - SeededRandom(N) / 20;

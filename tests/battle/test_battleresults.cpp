@@ -371,7 +371,9 @@ TEST_F(ResultsTest, ARoutedSideBreaksOffAndIsPursuedFromRoundOne) {
   ASSERT_NE(M, nullptr);
   ASSERT_NE(Last(North, 86), nullptr);
   EXPECT_EQ(M->Value1, 1);
-  if (C->Count() > 0 && C->Get(0)) EXPECT_EQ(M->Value2, Before - C->Get(0)->GetTotalHits(false));
+  if (C->Count() > 0 && C->Get(0)) {
+    EXPECT_EQ(M->Value2, Before - C->Get(0)->GetTotalHits(false));
+  }
   EXPECT_EQ(South->BattleSummary.RetreatMsgRound, 1);
 }
 

@@ -38,9 +38,9 @@ protected:
       if (G->Get(I)->GetUnitDef() && G->Get(I)->GetUnitDef()->UID == Def) return G->Get(I);
     return nullptr;
   }
-  // The unit's entry in the log of F on that side.
-  static const TBattleLog::TUnitEntry* Entry(TFaction* F, TUnit* U, bool Own) {
-    return F->BattleSummary.DetailedLog.Find(U->UID, Own);
+  // The unit's entry of round 0 in the log of F on that side.
+  static TBattleLogUnitInfo* Entry(TFaction* F, TUnit* U, bool Own) {
+    return F->BattleSummary.DetailedLog.FindEntry(U, 0, Own);
   }
   std::unique_ptr<TBattleEngine> Engine;
   int32_t OldMorale = -1;
@@ -67,21 +67,22 @@ TEST_F(ExchangeTest, FlagsAndDamageGoToBothLogsOnTheirSides) {
   Engine->RecordFlag(EA, cflCohesion, 60);
   Engine->RecordFlag(EA, cflCohesion, 40);
   Engine->RecordFlag(EB, cflEntrenchment, 2);
-  EXPECT_EQ(Entry(North, UA, true)->CbtFlagSums[cflCohesion], 100);
-  EXPECT_EQ(Entry(North, UA, true)->CbtFlagCounts[cflCohesion], 2);
-  EXPECT_EQ(Entry(South, UA, false)->CbtFlagSums[cflCohesion], 100);
-  EXPECT_EQ(Entry(South, UB, true)->CbtFlagSums[cflEntrenchment], 2);
-  EXPECT_EQ(Entry(North, UB, false)->CbtFlagCounts[cflEntrenchment], 1);
-  EXPECT_EQ(Entry(North, UB, false)->CbtFlagSums[cflCohesion], 0);
+  EXPECT_EQ(Entry(North, UA, true)->Sums[cflCohesion - 1], 100);
+  EXPECT_EQ(Entry(North, UA, true)->Counts[cflCohesion - 1], 2);
+  EXPECT_EQ(Entry(South, UA, false)->Sums[cflCohesion - 1], 100);
+  EXPECT_EQ(Entry(South, UB, true)->Sums[cflEntrenchment - 1], 2);
+  EXPECT_EQ(Entry(North, UB, false)->Counts[cflEntrenchment - 1], 1);
+  EXPECT_EQ(Entry(North, UB, false)->Sums[cflCohesion - 1], 0);
   // A flag outside 1 .. 32 is reported and changes nothing.
   Engine->RecordFlag(EA, 33, 5);
-  EXPECT_EQ(Entry(North, UA, true)->CbtFlagCounts, (std::array<int32_t, 33>{0, 0, 0, 0, 2}));
+  EXPECT_EQ(Entry(North, UA, true)->Counts, (std::array<int32_t, 32>{0, 0, 0, 2}));
 
   // A counter hit: the defender hits the attacker for 3 hits and 5 cohesion.
   Engine->RecordDamage(EB, EA, 3, 5);
   for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)}) {
-    const auto* Hitter = Entry(F, UB, F == South);
-    const auto* Target = Entry(F, UA, F == North);
+    const auto* Hitter = F->BattleSummary.DetailedLog.Find(UB->UID, F == South);
+    const auto* Target = F->BattleSummary.DetailedLog.Find(UA->UID, F == North);
+    ASSERT_TRUE(Hitter && Target);
     EXPECT_EQ(Hitter->Counters[blcHitsDone], 3) << F->Name;
     EXPECT_EQ(Hitter->Counters[blcCohesionDone], 5) << F->Name;
     EXPECT_EQ(Target->Counters[blcHitsReceived], 3) << F->Name;

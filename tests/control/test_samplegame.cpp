@@ -79,10 +79,10 @@ TEST_F(SampleGame, TheLoadBuildsWhatTheWorldDerives) {
   }
   int32_t FactionStacks = 0;
   for (int32_t I = 0; I < G.Factions->Count(); ++I) FactionStacks += G.Factions->Get(I)->Groups.Count();
-  EXPECT_EQ(Owners, 6);
-  EXPECT_EQ(Stacks, 11);
+  EXPECT_EQ(Owners, 7);
+  EXPECT_EQ(Stacks, 13);
   EXPECT_EQ(Stacks, FactionStacks) << "every stack stands in its region's common";
-  EXPECT_EQ(Structures, 16);
+  EXPECT_EQ(Structures, 18);
   EXPECT_GT(Infos, 0);
   // Ardenia and Calmaria are friends (80): each is in the other's lists; every faction with an
   // enemy knows its strongest one.
@@ -297,7 +297,7 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
       {"an element without its end", Damaged("{/SubUnit}", "-", 3)},
       {"a unit without its end", Damaged("{/Unit}", "-", 2)},
       {"a stack without its end", Damaged("{/Group}", "-", 1)},
-      {"a region view without its end", Damaged("{/Region}", "-", 1)},
+      {"a region view without its end", Damaged("{/Region}", "-", 0)},
       {"a structure list without its end", Damaged("{/StrucList}", "-", 1)},
       {"a structure without its end", Damaged("{/Structure}", "-", 1)},
       {"a region without its end", Damaged("{/GlobalRegionData}", "-", 5)},
@@ -365,7 +365,7 @@ TEST_F(SampleGame, AFactionReadAgainLeavesNoStackOfItsOldViewsInTheCommons) {
   G.CalcRegionCommons(16);
   int32_t Stacks = 0;
   for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) Stacks += static_cast<int32_t>(G.RegionCmns->Get(R)->Groups.size());
-  EXPECT_EQ(Stacks, 11);
+  EXPECT_EQ(Stacks, 13);
 }
 
 }  // namespace

@@ -243,7 +243,9 @@ TEST_F(SupplyPhasesTest, NavalUnitsOfTheTradeSeasCountAsSuppliedOnlyWithOMBHandl
     } else {
       bool Alive = false;
       for (int32_t I = 0; I < North->Groups.Count(); ++I) Alive = Alive || North->Groups.Get(I) == G;
-      if (Alive) EXPECT_FALSE(G->Get(0)->IsSupplied());
+      if (Alive) {
+        EXPECT_FALSE(G->Get(0)->IsSupplied());
+      }
     }
   }
 }

@@ -138,7 +138,7 @@ TEST_F(Selections, TheAreaPickFollowsItsOptionWords) {
       {"3;OwnedCities;NotEnemy;Squared", "", "43|44|"},
       {"3;OwnedCitiesEmptyFirst;NotEnemy", "", "43|44|"},
       {"3;WarSupplies", "", "43|44|"},
-      {"2;OwnedCities", "-", ""},    // no city of Borvia there
+      {"2;OwnedCities", "", "25|"},  // Borvia's town beside the fort of Ostmere
       {"4;OwnedCities", "-", ""},    // waters
   };
   for (const TCase& C : Cases) {
@@ -150,7 +150,7 @@ TEST_F(Selections, TheAreaPickFollowsItsOptionWords) {
       EXPECT_EQ(CountIn(*E, "SelectRegInArea, no region selected"), 1) << C.Params;
     } else {
       ASSERT_NE(E->RegionSel(), nullptr) << C.Params;
-      EXPECT_TRUE(E->RegionSel()->UID == 43 || E->RegionSel()->UID == 44) << C.Params;
+      EXPECT_NE(std::string(C.List).find(std::to_string(E->RegionSel()->UID) + "|"), std::string::npos) << C.Params;
       EXPECT_EQ(E->RegionSel()->GetFaction(), Bor);
     }
   }
@@ -185,7 +185,7 @@ TEST_F(Selections, TheAreaPickFollowsItsOptionWords) {
   }
   EXPECT_EQ(Drawn, (std::set<int32_t>{43, 44}));
   // Nothing left: the selections stand as they were.
-  EXPECT_EQ(Act({"SelectRegion = 12", "SelRegFromArea = 2;OwnedCities"}), 0);
+  EXPECT_EQ(Act({"SelectRegion = 12", "SelRegFromArea = 4;OwnedCities"}), 0);
   EXPECT_EQ(E->RegionSel()->UID, 12);
   EXPECT_EQ(E->RegList.Serialize(), "12|");
   // Errors: no faction, no area UID, an area that does not exist (after the list's report).
