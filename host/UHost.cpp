@@ -422,6 +422,8 @@ bool THost::PostHostProcess() {
     }
     Step = 200;
     Game.CalcRegionCommons(16);
+    // A hosted turn saved them with its new files (none are left then); a new scenario
+    // saves them here.
     SaveReplays(Folder(Game.GetGameFileName()));
     return Result;
   } catch (const std::exception& E) {

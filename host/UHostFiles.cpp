@@ -1093,6 +1093,9 @@ bool THost::WriteNewGameFiles(const std::string& Folder, std::string& TurnFile) 
     Game.SetDataType(hdtTurnFile);
     TurnFile = Name;
   }
+  // The replays join the new files in the staged folder, so that they reach the game folder
+  // with them: a pass killed after the swap leaves no turn without its replays.
+  SaveReplays(Stage.Path());
   if (!Stage.Commit()) {
     Log({"THost.PostHostProcess", "Unable to replace the game folder", Folder, std::strerror(errno)}, sevError);
     return false;
