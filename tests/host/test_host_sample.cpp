@@ -12,13 +12,13 @@
 #include "host/UHostedGameSim.h"
 #include "regions/URegionCommon.h"
 #include "tests/control/gamefile_fixture.h"
+#include "tests/host/sample_host_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-const std::string Shipped = Module + "Saves/MXB_Sample.hst";
 
 // A host that lets a test look at the world when a phase starts.
 class TWatchedHost : public THost {
@@ -33,39 +33,11 @@ protected:
   }
 };
 
-class HostSampleTest : public gamefiletest::TSampleModuleTest {
+class HostSampleTest : public hosttest::TSampleHostTest {
 protected:
   void SetUp() override {
-    TSampleModuleTest::SetUp();
-    FlushChannel(1);
-    OldHostLog = LogFileName(1);
-    SetLogFileName(1, (Dir / "log1.txt").string());
-    OldExt = {ExtHost, ExtScenario, ExtTurn, ExtOrders, BackupSuffix};
-    ExtHost = "hst";
-    ExtScenario = "scn";
-    ExtTurn = "trn";
-    ExtOrders = "ord";
-    BackupSuffix = "\\Backup";
-    std::string Why;
-    ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
-    GameDir = Dir / "Saves" / "Sample";
-    fs::create_directories(GameDir);
-    fs::copy_file(Shipped, GameDir / "MXB_Sample.hst");
+    TSampleHostTest::SetUp();
     Load();
-  }
-  void TearDown() override {
-    FlushChannel(1);
-    SetLogFileName(1, OldHostLog);
-    ExtHost = OldExt[0];
-    ExtScenario = OldExt[1];
-    ExtTurn = OldExt[2];
-    ExtOrders = OldExt[3];
-    BackupSuffix = OldExt[4];
-    TSampleModuleTest::TearDown();
-  }
-  void Load() {
-    ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
-    GameSim->DataType = dtHostFile;
   }
   bool HostTurn(THost& H) {
     bool Ok = H.LoadAndPreHost();
@@ -79,10 +51,6 @@ protected:
       if (E.is_regular_file()) M[fs::relative(E.path(), GameDir).string()] = qortest::ReadBytes(E.path());
     return M;
   }
-
-  fs::path GameDir;
-  std::string OldHostLog;
-  std::vector<std::string> OldExt;
 };
 
 TEST_F(HostSampleTest, TheDriversStepsRunInTheirPlaces) {
