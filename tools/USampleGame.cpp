@@ -328,6 +328,22 @@ void SetSamplePopulation(TGameSim& G) {
   }
 }
 
+// What the regions yield under the structure economy: a held region pays a little money, a
+// town money, war supply and conscripts by its size. The income phase pays these to the holder
+// of the region's structures every turn.
+void SetSampleProduction(TGameSim& G) {
+  const TRegionDefs* Map = GetRegionDefs();
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) {
+    if (!Map || Map->IsWater(R) || !G.RegionCmns->GetStrucOwner(R)) continue;
+    TRegionCmn* C = G.RegionCmns->Get(R);
+    const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
+    const int32_t Level = City ? City->Level : 0;
+    C->SetMoneyProd(3 + 5 * Level);
+    C->SetWSUProd(2 * Level);
+    C->SetConsProd(1 + Level);
+  }
+}
+
 }  // namespace
 
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
@@ -419,6 +435,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);
+  SetSampleProduction(G);
   // The world as a game holds it once read: what reading completes is completed now, so that
   // the file written reads back to itself.
   TStringList Lines;
