@@ -62,9 +62,16 @@ constexpr int32_t ilTurn = 15;
 constexpr int32_t ilInactive = 17;
 constexpr int32_t ilBlockadeLevel = 20;
 constexpr int32_t ilEntrenchBase = 30;
+// The outcome the victory phase gave the faction: 0 undecided, 1 and 5 won, 2 and 3 lost.
+constexpr int32_t ilVictoryState = 14;
 // Text lines that this module reads.
 constexpr int32_t tlReplacements = 2;
 constexpr int32_t tlAttackRules = 13;
+// The end-of-game messages of victory states 1, 2, 5 and 3: "title|display type|text|image|sound".
+constexpr int32_t tlWinParams = 7;
+constexpr int32_t tlLoseParams = 8;
+constexpr int32_t tlWinParamsVP = 9;
+constexpr int32_t tlLoseParamsVP = 10;
 constexpr int32_t tlPassword = 30;  // a hash of the player's password, never the password
 constexpr int32_t tlGameKey = 51;   // the on-line game key: a credential of its faction
 
@@ -445,6 +452,9 @@ public:
   // -1, 0, 0, 0 without line 23; a field that is no integer reads as 0.
   void GetRevoltersInfos(int32_t& RevolterUID, int32_t& CityRaiseChance, int32_t& DismissChance,
                          int32_t& ConvertChance) const;
+  // Line 23 holds the four fields its writer lays out and names a unit definition: what raising
+  // revolters needs (an empty line is no revolters, not a faulty one).
+  bool RevoltersInfosComplete() const;
   void SetUprisingInfos(int32_t UnitCity, int32_t UnitWild, int32_t UnitOther, int32_t FacDefUID,
                         int32_t PopPerUnit);
   // -1, -1, -1, -1, 0 without line 49; else the unit definitions of fields 1 to 3, the rebel

@@ -9,6 +9,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
@@ -89,6 +90,14 @@ void TFaction::GetRevoltersInfos(int32_t& RevolterUID, int32_t& CityRaiseChance,
   CityRaiseChance = FieldInt(F, 2);
   DismissChance = FieldInt(F, 3);
   ConvertChance = FieldInt(F, 4);
+}
+
+bool TFaction::RevoltersInfosComplete() const {
+  const std::string Line = Trim(TextLine[tlRevolters]);
+  if (Line.empty() || TMergedFields(Line, '|').Count() != 4) return false;
+  int32_t RevolterUID = -1, CityRaiseChance = 0, DismissChance = 0, ConvertChance = 0;
+  GetRevoltersInfos(RevolterUID, CityRaiseChance, DismissChance, ConvertChance);
+  return ListUnitDefs && RevolterUID >= 0 && RevolterUID < ListUnitDefs->Count() && ListUnitDefs->Get(RevolterUID);
 }
 
 // ---- uprisings ----

@@ -265,6 +265,12 @@ public:
   // The driver's step after CalcGroupsActivations: the regions' pending loyalty applied.
   bool CommitLoyalty();
 
+  // ---- regional normalization, loyalty effects and victory (UHostNormalize.cpp,
+  // UHostVictory.cpp) ----
+  bool NormalizeRegionalData();
+  bool CheckLoyaltyEffects();
+  bool CheckVictory();
+
 protected:
   // Runs one phase of a table (its member, or nothing while it is not built); tests may
   // watch or stop a phase here.

@@ -1,6 +1,8 @@
 // The ethnic and religion shares of a region: the main and second groups, the shares, a draw
 // weighted by share, and a change of one share with the others rescaled.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
@@ -26,11 +28,12 @@ int32_t HighestShare(const TDoubleList* L, int32_t Skip) {
   return Best;
 }
 
+// Summed in 64 bits and held within 32: shares read from a file may be anything.
 int32_t SharesTotal(const TDoubleList* L) {
-  int32_t Sum = 0;
+  int64_t Sum = 0;
   if (L)
     for (int32_t I = 0; I < L->Count(); ++I) Sum += L->IntValues.GetInt(I);
-  return Sum;
+  return static_cast<int32_t>(std::clamp<int64_t>(Sum, INT32_MIN, INT32_MAX));
 }
 
 int32_t RandomShare(const TDoubleList* L, bool ExcludeMain) {

@@ -23,6 +23,16 @@ TFactions* TWorld::LookupFactions() const {
   return ReadingRequests && RequestFactions ? RequestFactions : Factions.get();
 }
 
+int32_t TWorld::IsGameOver() const {
+  constexpr int32_t Over = 4;
+  // In 64 bits: a last turn at the top of the range has no turn after the next.
+  if (static_cast<int64_t>(TurnNumber) > static_cast<int64_t>(GetLastTurn()) + 1) return Over;
+  if (Factions)
+    for (const auto& F : *Factions)
+      if (F->IntLine[ilVictoryState] != 0) return Over;
+  return 0;
+}
+
 void TWorld::GetCoo(int32_t /*FactionUID*/, int32_t RegionUID, int32_t& X, int32_t& Y,
                     int32_t /*Kind*/) {
   if (!RegionDefs || RegionUID < 0 || RegionUID >= RegionDefs->Count()) return;

@@ -109,6 +109,9 @@ public:
   virtual int32_t GetLastTurn() const { return LastTurn; }
   TFaction* LeaderFaction = nullptr;
   TFaction* RunnerUpFaction = nullptr;
+  // 4 (the game is over) once some faction's victory state is set, or once the turn number is
+  // more than one past the last turn; else 0.
+  int32_t IsGameOver() const;
   // ---- end of factions: national values ----
 
   // ---- factions: history, diplomacy ----
