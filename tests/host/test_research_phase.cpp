@@ -72,6 +72,7 @@ protected:
     for (TFaction* F : All()) {
       F->Owner = World->Factions.get();
       F->Attributes.Organization = 0;
+      World->Relations.AddColumn(F->UID, RelationUnset);
     }
     World->Factions->World = World.get();
     World->WorldResearchDefs = &Defs;
@@ -242,8 +243,8 @@ TEST_F(ResearchPhaseTest, ANewItemGetsItsBaseModifiersAndFloorButNoBoost) {
   D->ModByEducation = 0;
   D->MinProg = 350;           // floor 4
   D->BoostBonus = 5000;
-  D->BoostCost[0] = 1;
-  North->SetMoney(100);
+  D->BoostCost[astPHAsset1] = 1;  // a stock of the record itself
+  North->SetAssetStock(astPHAsset1, 100);
   TFaction* Req = RequestOf(North);
   Give(Req, D, 0)->BoostActive = true;
   qortest::TRandomScript R;
@@ -256,14 +257,14 @@ TEST_F(ResearchPhaseTest, ANewItemGetsItsBaseModifiersAndFloorButNoBoost) {
   EXPECT_EQ(I->Name, "Steam");
   EXPECT_EQ(I->Kind, 1);
   EXPECT_FALSE(I->BoostActive);
-  EXPECT_EQ(North->GetMoney(), 100);
+  EXPECT_EQ(North->GetAssetStock(astPHAsset1), 100);
   EXPECT_EQ(Messages(North, 141), 1);
   EXPECT_EQ(R.Draws.size(), 3u);  // base, Organization, education: no boost
   // The next turn the boost is taken from the request and paid.
   World->TurnNumber = 3;
   ASSERT_TRUE(Run());
   EXPECT_EQ(Perc(North, D), 68);  // 14 + max(2, 4) + 50
-  EXPECT_EQ(North->GetMoney(), 99);
+  EXPECT_EQ(North->GetAssetStock(astPHAsset1), 99);
   EXPECT_EQ(Messages(North, 141), 1);
 }
 
@@ -360,26 +361,26 @@ TEST_F(ResearchPhaseTest, ABoostThatCannotBePaidStaysRequested) {
   OnlyNorth();
   TResearchDef* D = Def();
   D->BoostBonus = 1000;
-  D->BoostCost[0] = 50;
+  D->BoostCost[astPHAsset1] = 50;
   Give(North, D, 20);
   // The request's own figures are the player's copy: only its boost flag counts.
   TResearchItem* Asked = Give(RequestOf(North), D, 90, 0);
   Asked->BoostActive = true;
   Asked->Name = "Forged";
-  North->SetMoney(10);
+  North->SetAssetStock(astPHAsset1, 10);
   ASSERT_TRUE(Run());
   TResearchItem* I = North->Research.GetItemByUID(D->UID);
   EXPECT_EQ(I->Progress, 20);
   EXPECT_TRUE(I->BoostActive);
   EXPECT_EQ(I->Name, "Item 0");
   EXPECT_EQ(I->TurnKnown, 1);
-  EXPECT_EQ(North->GetMoney(), 10);
+  EXPECT_EQ(North->GetAssetStock(astPHAsset1), 10);
   Asked->BoostActive = false;  // a request never lowers the flag
-  North->SetMoney(60);
+  North->SetAssetStock(astPHAsset1, 60);
   World->TurnNumber = 3;
   ASSERT_TRUE(Run());
   EXPECT_EQ(I->Progress, 30);
-  EXPECT_EQ(North->GetMoney(), 10);
+  EXPECT_EQ(North->GetAssetStock(astPHAsset1), 10);
 }
 
 TEST_F(ResearchPhaseTest, MasteryCountsForHigherDefinitionsAndLaterFactions) {
