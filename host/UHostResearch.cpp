@@ -318,8 +318,8 @@ private:
     return Held;
   }
 
+  // Callers test "Verbosity_Tech" first: the values are not even built without it.
   void Trace(const TResearchItem& I, TLogValues More) {
-    if (!Verbosity_Tech) return;
     TLogValues V{"CheckResearch:", Tag, I.UID, I.Name};
     V.insert(V.end(), More.begin(), More.end());
     TResearch::Log(V, 0, false);
@@ -357,7 +357,7 @@ private:
       if (X.Level < 0 || X.Level >= X.Levels) continue;  // out of range: no term, no draw
       const int32_t P = RandomRound((D.ModByFacAttribute.*X.Get)(X.Level) / 100.0);
       Sum += P;
-      if (P != 0) Trace(I, {X.Label, X.Colon ? "Progress:" : "Progress", P});
+      if (P != 0 && Verbosity_Tech) Trace(I, {X.Label, X.Colon ? "Progress:" : "Progress", P});
     }
 
     Step = "ModByEducation";
@@ -366,7 +366,7 @@ private:
       const int32_t Amount = Fit32(MulSat(Avg, D.ModByEducation), I, "ModByEducation");
       const int32_t P = RandomRound(Amount / 100.0 / 100.0);
       Sum += P;
-      if (P != 0) Trace(I, {"ModByEducation", "Progress:", P});
+      if (P != 0 && Verbosity_Tech) Trace(I, {"ModByEducation", "Progress:", P});
     }
 
     struct TShare {
@@ -385,7 +385,7 @@ private:
         const int32_t Amount = Fit32(MulSat(Avg, E.X), I, Sh.StepName);
         const int32_t P = RandomRound(Amount / 100.0 / 100.0);
         Sum += P;
-        if (P != 0) Trace(I, {Sh.StepName, Sh.UIDLabel, E.Key, "Progress", P});
+        if (P != 0 && Verbosity_Tech) Trace(I, {Sh.StepName, Sh.UIDLabel, E.Key, "Progress", P});
       }
     }
 
@@ -395,13 +395,13 @@ private:
         const int64_t Levels = Value(F, kkStrucLevelSum, E.Id, E.Z, E.Attrib);
         const int32_t Capped = Fit32(std::min<int64_t>(E.Y, MulSat(E.X, Levels)), I, "ModByStrucLevel");
         Sum += RandomRound(Capped / 100.0);
-        Trace(I, {"ModByStrucLevel (%/100)", Capped});
+        if (Verbosity_Tech) Trace(I, {"ModByStrucLevel (%/100)", Capped});
       }
       for (const TTextEntry& E : MaxStruc) {
         const int64_t M = Value(F, kkStrucMax, E.Id, 0, E.Attrib);
         const int32_t Amount = Fit32(MulSat(E.X, M), I, "ModByMaxStruc");
         Sum += RandomRound(Amount / 100.0);
-        Trace(I, {"ModByMaxStrucLevel (%/100)", Amount});
+        if (Verbosity_Tech) Trace(I, {"ModByMaxStrucLevel (%/100)", Amount});
       }
     }
 
@@ -410,28 +410,28 @@ private:
       const int64_t N = Value(F, kkFamilyCount, E.Id, E.Key, "");
       const int32_t P = RandomRound(Fit32(MulSat(E.X, N), I, "ModBySUFamilyNb") / 100.0);
       Sum += P;
-      Trace(I, {"ModBySUFamilyNb", "Family:", E.Key, "Progress:", P});
+      if (Verbosity_Tech) Trace(I, {"ModBySUFamilyNb", "Family:", E.Key, "Progress:", P});
     }
     Step = "ModBySUAttrNb";
     for (const TTextEntry& E : AttrNb) {
       const int64_t N = Value(F, kkAttribCount, E.Id, 0, E.Attrib);
       const int32_t P = RandomRound(Fit32(MulSat(E.X, N), I, "ModBySUAttrNb") / 100.0);
       Sum += P;
-      Trace(I, {"ModBySUAttrNb", "Attribute:", E.Attrib, "Progress:", P});
+      if (Verbosity_Tech) Trace(I, {"ModBySUAttrNb", "Attribute:", E.Attrib, "Progress:", P});
     }
     Step = "ModBySUAttribCbt";
     for (const TTextEntry& E : AttribCbt) {
       const int64_t H = F.History.GetAttribCbt(E.Attrib);
       const int32_t P = RandomRound(Fit32(MulSat(E.X, H), I, "ModBySUAttribCbt") / 100.0);
       Sum += P;
-      Trace(I, {"ModBySUAttribCbt", "Attribute:", E.Attrib, "Progress:", P});
+      if (Verbosity_Tech) Trace(I, {"ModBySUAttribCbt", "Attribute:", E.Attrib, "Progress:", P});
     }
     Step = "ModBySUFamilyCbt";
     for (const TIntEntry& E : FamilyCbt) {
       const int64_t H = F.History.GetFamilyCbt(E.Key);
       const int32_t P = RandomRound(Fit32(MulSat(E.X, H), I, "ModBySUFamilyCbt") / 100.0);
       Sum += P;
-      Trace(I, {"ModBySUFamilyCbt", "Family:", E.Key, "Progress:", P});
+      if (Verbosity_Tech) Trace(I, {"ModBySUFamilyCbt", "Family:", E.Key, "Progress:", P});
     }
     return Sum;
   }
@@ -467,7 +467,7 @@ private:
       P += RandomRound(Capped(D.ModByNeutralFaction, Neutral, "ModByNeutralFaction"));
       Label = "ModByFriendlyFaction + ModByNeutralFaction: Tech";
     }
-    if (P != 0) Trace(I, {Label, "Progress:", P});
+    if (P != 0 && Verbosity_Tech) Trace(I, {Label, "Progress:", P});
     return P;
   }
 
@@ -484,7 +484,7 @@ private:
     else if (D.FactionTagMustNotBe.Count() > 0 && HasTag(D.FactionTagMustNotBe))
       Failed = "FactionTagMustNotBe = False";
     if (!Failed) return true;
-    Trace(Shown, {Failed});
+    if (Verbosity_Tech) Trace(Shown, {Failed});
     return false;
   }
 
@@ -498,14 +498,14 @@ private:
     for (int32_t K = 0; K < D.RIMustMaster.Count(); ++K) {
       const int32_t U = D.RIMustMaster.GetInt(K);
       if (!F.Research.IsResearched(U)) {
-        Trace(Shown, {"RIMustMaster", U, "= False"});
+        if (Verbosity_Tech) Trace(Shown, {"RIMustMaster", U, "= False"});
         return false;
       }
     }
     for (int32_t K = 0; K < D.RIMustNotKnow.Count(); ++K) {
       const int32_t U = D.RIMustNotKnow.GetInt(K);
       if (F.Research.HasItem(U)) {
-        Trace(Shown, {"RIMustNotKnow", U, "= False"});
+        if (Verbosity_Tech) Trace(Shown, {"RIMustNotKnow", U, "= False"});
         return false;
       }
     }
@@ -525,9 +525,9 @@ private:
     Step = "Requirements met";
     TResearchItem* I = F.Research.GetItemByUID(D.UID);
     if (I) {
-      Trace(*I, {"Requirements met, RI already known", "DiscoveryPerc:", I->Progress});
+      if (Verbosity_Tech) Trace(*I, {"Requirements met, RI already known", "DiscoveryPerc:", I->Progress});
       if (I->IsComplete()) {
-        Trace(*I, {"Requirements met, RI already mastered"});
+        if (Verbosity_Tech) Trace(*I, {"Requirements met, RI already mastered"});
         return;
       }
       if (!D.Progressive)
@@ -535,25 +535,25 @@ private:
              I->UID, D.Name},
             FullDebug ? sevError : sevReport, true, false, 0);
       if (I->TurnKnown == T) {
-        Trace(*I, {"RI known in cuTurn"});
+        if (Verbosity_Tech) Trace(*I, {"RI known in cuTurn"});
         return;
       }
     } else {
       Step = "RI is not known: Add item";
-      Trace(Shown, {"Requirements met, RI not known, will be added"});
+      if (Verbosity_Tech) Trace(Shown, {"Requirements met, RI not known, will be added"});
       I = F.Research.NewItem();
       I->UID = D.UID;
       I->Name = D.Name;
       I->Kind = D.Kind;
       F.Events.MakeTechKnownEvent(I->Name);
       I->SetProgress(D.BasePerc);
-      Trace(*I, {"Give BasePerc:", D.BasePerc});
+      if (Verbosity_Tech) Trace(*I, {"Give BasePerc:", D.BasePerc});
       I->TurnKnown = T;
     }
 
     Step = "Base progression";
     int64_t DiscProgress = RandomRound(D.BaseProg / 100.0);
-    Trace(*I, {"Give BaseProgression (%/100)", D.BaseProg});
+    if (Verbosity_Tech) Trace(*I, {"Give BaseProgression (%/100)", D.BaseProg});
     // An item complete at its discovery (a base percentage of 100) is mastered at once, as
     // any item that reaches 100.
     if (!I->IsComplete()) {
@@ -564,7 +564,8 @@ private:
       const int64_t P = std::max<int64_t>(DiscProgress, Floor);
       const int64_t Target = std::clamp<int64_t>(static_cast<int64_t>(I->Progress) + P, INT32_MIN, INT32_MAX);
       I->SetProgressInBounds(static_cast<int32_t>(Target));
-      Trace(*I, {"Give at least MinProg", "DiscProgress:", static_cast<long long>(DiscProgress), "MinProg:", Floor});
+      if (Verbosity_Tech)
+        Trace(*I, {"Give at least MinProg", "DiscProgress:", static_cast<long long>(DiscProgress), "MinProg:", Floor});
 
       Step = "ActiveBoost";
       if (I->TurnKnown < T) Boost(F, D, *I);
@@ -581,11 +582,11 @@ private:
         Step = "Spread";
         const int32_t R = Dice(100);
         if (I->Progress < R) {
-          Trace(*I, {"Tech failed to spread:", R, ">", I->Progress});
+          if (Verbosity_Tech) Trace(*I, {"Tech failed to spread:", R, ">", I->Progress});
           F.Research.Remove(I);
           return;
         }
-        Trace(*I, {"Tech succeeded to spread:", R, "<", I->Progress});
+        if (Verbosity_Tech) Trace(*I, {"Tech succeeded to spread:", R, "<", I->Progress});
         I->SetProgress(100);
       }
     }
@@ -594,7 +595,7 @@ private:
     if (I->Progress != 100) return;
     I->TurnMastered = T;
     I->BoostActive = false;
-    Trace(*I, {"Tech mastered!"});
+    if (Verbosity_Tech) Trace(*I, {"Tech mastered!"});
     F.Events.MakeTechMasteredEvent(I->Name);
     if (HasRelationMods) Masters.push_back(&F);
     Step = "Apply Effects";
@@ -616,12 +617,12 @@ private:
         const int32_t B = RandomRound(D.BoostBonus / 100.0);
         I.AddProgress(B);
         F.PayAssets(D.BoostCost, 0);
-        Trace(I, {"ActiveBoost", B});
+        if (Verbosity_Tech) Trace(I, {"ActiveBoost", B});
       } else {
-        Trace(I, {"ActiveBoost requested but faction cannot pay!"});
+        if (Verbosity_Tech) Trace(I, {"ActiveBoost requested but faction cannot pay!"});
       }
     }
-    Trace(I, {"Discovery Percentage is now:", I.Progress});
+    if (Verbosity_Tech) Trace(I, {"Discovery Percentage is now:", I.Progress});
   }
 };
 

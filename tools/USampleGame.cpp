@@ -328,6 +328,11 @@ void SetSamplePopulation(TGameSim& G) {
   }
 }
 
+// The nations research in the sample game: the rules line carries the rule (the module's
+// options turn it on too, so that the hosting pass loads the research definitions), and on
+// the first hosted turn each nation discovers the items open in 1861.
+void SetSampleResearch() { rulResearches = true; }
+
 }  // namespace
 
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
@@ -419,6 +424,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);
+  SetSampleResearch();
   // The world as a game holds it once read: what reading completes is completed now, so that
   // the file written reads back to itself.
   TStringList Lines;
