@@ -103,7 +103,7 @@ const std::vector<THostPhase> EndOfTurn = {
     {"CheckMortality", "PostHostProcess: CheckMortality", nullptr},
     {"NextTurn", nullptr, &THost::NextTurn},
     {"CheckEvents", "PostHostProcess: CheckEvents", nullptr},
-    {"CheckResearch", "PostHostProcess: CheckResearch", nullptr},
+    {"CheckResearch", "PostHostProcess: CheckResearch", &THost::CheckResearch},
     {"CheckCrisis", "PostHostProcess: CheckCrisis", nullptr, THostPhaseCond::DiplomacyAbove1},
     {"CheckDiplomacy", "PostHostProcess: CheckDiplomacy", nullptr, THostPhaseCond::DiplomacyAbove1},
     {"CheckDiplomatsGain", "PostHostProcess: CheckDiplomatsGain", nullptr},

@@ -256,6 +256,9 @@ public:
   // Saves every replay as "Replay_<file identifier>.rpl" in Folder and frees them.
   void SaveReplays(const std::string& Folder);
 
+  // ---- research at the end of the turn (UHostResearch.cpp) ----
+  bool CheckResearch();
+
   // ---- phases that only succeed ----
   bool CheckReplacements();
   bool CheckAutoRaise();

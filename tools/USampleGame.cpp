@@ -344,6 +344,11 @@ void SetSampleProduction(TGameSim& G) {
   }
 }
 
+// The nations research in the sample game: the rules line carries the rule (the module's
+// options turn it on too, so that the hosting pass loads the research definitions), and on
+// the first hosted turn each nation discovers the items open in 1861.
+void SetSampleResearch() { rulResearches = true; }
+
 }  // namespace
 
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
@@ -436,6 +441,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);
   SetSampleProduction(G);
+  SetSampleResearch();
   // The world as a game holds it once read: what reading completes is completed now, so that
   // the file written reads back to itself.
   TStringList Lines;
