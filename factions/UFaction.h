@@ -227,6 +227,9 @@ public:
   bool DamageGroup(TGroup* Group, TDamageParams& DamageParams);
   void MakeLossEvents();
   void UncombineAll();
+  // Puts ashore the land units of every stack mixing land and naval units that stands in a
+  // land region with a harbour the faction may use (TGroup::SplitLandFromNav with Channel).
+  void AutoUnloadFleets(int32_t Channel);
   void InitPathNodes();
 
   // ---- the record ----

@@ -98,6 +98,8 @@ void TSubUnit::Init() {
   StrategicOffset = OffensiveOffset = DefensiveOffset = 0;
 }
 
+bool RandomizeNewLeaders = false;
+
 TSubUnit::TSubUnit(TUnit* Owner, const TSubUnitStruc& Struc) {
   Init();
   UID = MakeGameUID(Struc.UID);
@@ -148,6 +150,7 @@ TSubUnit::TSubUnit(TUnit* Owner, const TSubUnitStruc& Struc) {
   DeathChanceOffset = Struc.DeathChanceOffset;
   PromoteFlag = Struc.PromoteFlag;
   UnitRef = nullptr;
+  if (RandomizeNewLeaders && IsLeader()) RandomizeLeader();
   Created = true;
 }
 

@@ -43,6 +43,10 @@ struct TSubUnitStruc {
   int32_t Spare19 = 0;
 };
 
+// While on, every new leader element draws its individual offsets (TSubUnit::RandomizeLeader):
+// the turn host turns it on for the run of the scenario's event script only.
+extern bool RandomizeNewLeaders;
+
 // UID -2, model 0, full hits and cohesion (-1), stocks from the stores (-1), "_genName", no
 // faction or unit (-1), promotable; the rest stays as the zero fill left it.
 void InitSubUnitStruc(TSubUnitStruc& Struc);

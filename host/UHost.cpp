@@ -66,7 +66,7 @@ const std::vector<THostPhase> PreTurn = {
     {"CheckNational_Colonial_Markets", "PreHostProcess: CheckNational_Colonial_Markets", nullptr},
     {"CheckTransportFees", "PreHostProcess: CheckTransportFees", nullptr},
     {"CheckOthersTaxes", "PreHostProcess: CheckOthersTaxes", nullptr},
-    {"CheckEngagementPtsGain", "PreHostProcess: CheckEngagementPtsGain", nullptr},
+    {"CheckEngagementPtsGain", "PreHostProcess: CheckEngagementPtsGain", &THost::CheckEngagementPtsGain},
 };
 
 const std::vector<THostPhase> Daily = {
@@ -94,19 +94,19 @@ const std::vector<THostPhase> EndOfTurn = {
     {"CheckUnFixation", "PostHostProcess: CheckUnFixation", &THost::CheckUnFixation},
     {"CheckAutoDismiss", "PostHostProcess: CheckAutoDismiss", nullptr},
     {"CheckAutoRaise", "PostHostProcess: CheckAutoRaise", &THost::CheckAutoRaise},
-    {"CalcGroupsActivations", "PostHostProcess: CalcGroupsActivations", nullptr},
+    {"CalcGroupsActivations", "PostHostProcess: CalcGroupsActivations", &THost::CalcGroupsActivations},
     // (the martial-law change of the region commons, TRegionCmns.ChangeByMartialLaw, comes
     // first here once its rule is built)
     {"CommitLoyalty", nullptr, &THost::CommitLoyalty},
-    {"CheckSeniority", "PostHostProcess: CheckSeniority", nullptr},
-    {"DoFactionHistory", "PostHostProcess: DoFactionHistory", nullptr},
-    {"CheckMortality", "PostHostProcess: CheckMortality", nullptr},
+    {"CheckSeniority", "PostHostProcess: CheckSeniority", &THost::CheckSeniority},
+    {"DoFactionHistory", "PostHostProcess: DoFactionHistory", &THost::DoFactionHistory},
+    {"CheckMortality", "PostHostProcess: CheckMortality", &THost::CheckMortality},
     {"NextTurn", nullptr, &THost::NextTurn},
-    {"CheckEvents", "PostHostProcess: CheckEvents", nullptr},
+    {"CheckEvents", "PostHostProcess: CheckEvents", &THost::CheckEvents},
     {"CheckResearch", "PostHostProcess: CheckResearch", &THost::CheckResearch},
     {"CheckCrisis", "PostHostProcess: CheckCrisis", nullptr, THostPhaseCond::DiplomacyAbove1},
     {"CheckDiplomacy", "PostHostProcess: CheckDiplomacy", nullptr, THostPhaseCond::DiplomacyAbove1},
-    {"CheckDiplomatsGain", "PostHostProcess: CheckDiplomatsGain", nullptr},
+    {"CheckDiplomatsGain", "PostHostProcess: CheckDiplomatsGain", &THost::CheckDiplomatsGain},
     {"ResetGenericOptionsTransaction", "PostHostProcess: ResetGenericOptionsTransaction", nullptr},
     {"CheckVictory", "PostHostProcess: CheckVictory", &THost::CheckVictory},
     {"CalcWeatherPatterns", "PostHostProcess: CalcWeatherPatterns", nullptr},
@@ -114,7 +114,7 @@ const std::vector<THostPhase> EndOfTurn = {
     {"CheckLoyaltyEffects", "PostHostProcess: CheckLoyaltyEffects", &THost::CheckLoyaltyEffects},
     {"ChangeStrucOwner", "MakeStep:ChangeStrucOwner - PostProcess", &THost::ChangeStrucOwner},
     {"CheckFleets", "MakeStep:CheckFleets - PostProcess", &THost::CheckFleets},
-    {"GroupsResets", "PostHostProcess: ResetGameObjects", nullptr},
+    {"GroupsResets", "PostHostProcess: ResetGameObjects", &THost::GroupsResets},
 };
 
 std::string Folder(const std::string& FileName) {

@@ -16,6 +16,7 @@
 
 class TFaction;
 class TFactions;
+class TScriptRunner;
 class TStringList;
 class TUnit;
 class TTextWriter;
@@ -58,6 +59,17 @@ public:
   virtual bool IsInactive(const TFaction& Faction) const = 0;
   // The seed the game file stores (a new game's is drawn by the host).
   virtual void SetStoredSeed(int32_t Seed) = 0;
+  // ---- the scenario's event script ----
+  // The game's script engine (nil: the game runs no script).
+  virtual TScriptRunner* GetScriptEngine() { return nullptr; }
+  // The scenario name of the game file's header, and the path of the scenario file the game
+  // was started from ('' when the game was not started from one in this run).
+  virtual std::string GetScenarioName() const { return std::string(); }
+  virtual std::string GetStartScenarioFile() const { return std::string(); }
+  // The busy cursor shown around long work, and the one before it put back; nothing
+  // without a window.
+  virtual void PushBusyCursor() {}
+  virtual void PopCursor() {}
 };
 
 class THost;
@@ -258,6 +270,20 @@ public:
 
   // ---- research at the end of the turn (UHostResearch.cpp) ----
   bool CheckResearch();
+
+  // ---- national points, leaders, history, events, activations and the end-of-turn resets
+  // (UHostResets.cpp, UHostLeaders.cpp, UHostEvents.cpp) ----
+  bool CheckEngagementPtsGain();
+  bool CheckDiplomatsGain();
+  bool CheckSeniority();
+  bool CheckMortality();
+  bool DoFactionHistory();
+  bool CheckEvents();
+  bool CalcGroupsActivations();
+  bool GroupsResets();
+  // The per-frame export's step of the hosting: one day, but none while the host is busy
+  // (host code is redrawing the screen itself); true when nothing was stepped.
+  bool StepFromExport() { return Busy ? true : MakeStep(); }
 
   // ---- phases that only succeed ----
   bool CheckReplacements();

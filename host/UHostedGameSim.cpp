@@ -20,3 +20,13 @@ std::string THostedGameSim::FileIDOf(const TFaction& Faction) const { return Fac
 bool THostedGameSim::IsInactive(const TFaction& Faction) const { return Faction.IsInactive(); }
 
 void THostedGameSim::SetStoredSeed(int32_t Seed) { FGame.Seed = Seed; }
+
+TScriptRunner* THostedGameSim::GetScriptEngine() { return FGame.ScriptEngine.get(); }
+
+std::string THostedGameSim::GetScenarioName() const { return FGame.ScenarioName; }
+
+// A scenario loaded as the game is the file the game starts from; a host or turn file keeps
+// no trace of the scenario it began with.
+std::string THostedGameSim::GetStartScenarioFile() const {
+  return FGame.DataType == dtScenario ? FGame.GameFileName : std::string();
+}

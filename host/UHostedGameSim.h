@@ -23,6 +23,9 @@ public:
   std::string FileIDOf(const TFaction& Faction) const override;
   bool IsInactive(const TFaction& Faction) const override;
   void SetStoredSeed(int32_t Seed) override;
+  TScriptRunner* GetScriptEngine() override;
+  std::string GetScenarioName() const override;
+  std::string GetStartScenarioFile() const override;
 
 private:
   TGameSim& FGame;

@@ -149,6 +149,14 @@ TEST_F(HostSampleTest, HostingTheSameFilesTwiceGivesTheSameFiles) {
 TEST_F(HostSampleTest, TheShippedOrdersMarchBuildAndGainControl) {
   for (const auto& E : fs::directory_iterator(Module + "Saves"))
     if (E.path().extension() == ".ord") fs::copy_file(E.path(), GameDir / E.path().filename());
+  // The vanguard is known by its one unit, the last of the guard's (the orders split it off):
+  // a stack of one unit takes that unit's name at the turn's end.
+  ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
+  int32_t VanguardUnit = -1;
+  for (int32_t F = 0; F < GameSim->Factions->Count(); ++F)
+    for (const auto& G : GameSim->Factions->Get(F)->Groups)
+      if (G->GetName() == "Imperial Guard" && G->Count() > 0) VanguardUnit = G->Get(G->Count() - 1)->UID;
+  ASSERT_NE(VanguardUnit, -1);
   Load();
   THostedGameSim Hosted(*GameSim);
   THost H(Hosted);
@@ -170,7 +178,7 @@ TEST_F(HostSampleTest, TheShippedOrdersMarchBuildAndGainControl) {
   TGroup* Vanguard = nullptr;
   for (int32_t F = 0; F < GameSim->Factions->Count(); ++F)
     for (const auto& G : GameSim->Factions->Get(F)->Groups)
-      if (G->GetName() == "Imperial Vanguard") Vanguard = G.get();
+      if (G->Count() == 1 && G->Get(0)->UID == VanguardUnit) Vanguard = G.get();
   ASSERT_NE(Vanguard, nullptr);
   EXPECT_FALSE(Vanguard->IsMoving());
   EXPECT_NE(Vanguard->StartSubSpace, 43) << "it left its home";
