@@ -256,6 +256,10 @@ public:
   // Saves every replay as "Replay_<file identifier>.rpl" in Folder and frees them.
   void SaveReplays(const std::string& Folder);
 
+  // ---- the crisis and diplomacy phases of the end of the turn (UHostDiplomacy.cpp) ----
+  bool CheckCrisis();
+  bool CheckDiplomacy();
+
   // ---- phases that only succeed ----
   bool CheckReplacements();
   bool CheckAutoRaise();
