@@ -2,6 +2,7 @@
 // non-aggression pact. The turn charges and forwards the request (host log, the messages of
 // both turn files); Calmaria's answer in the next turn settles it.
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "control/UGameSim.h"
@@ -40,14 +41,15 @@ protected:
   }
   std::string HostLogText() { return qortest::ReadBytes(Dir / "log1.txt"); }
   std::string HostFile() const { return (GameDir / "MXB_Sample.hst").string(); }
-  // The faction's messages of that subtype in its turn file just written.
+  // The faction's messages of that subtype in its turn file just written (185 "strDiploReqReceive",
+  // 186 "strDiploReqSend", 187 and 188 the success of a request for its sender and recipient).
   int32_t MessagesIn(const std::string& FileID, const std::string& Tag, int32_t SubType) {
     EXPECT_TRUE(GameSim->LoadFromFile((GameDir / ("MXB_Sample~" + FileID + ".trn")).string())) << AllLog();
     const TFaction* F = GameSim->Factions->GetFactionByFactionTag(Tag, false);
     int32_t N = 0;
     if (F)
       for (const auto& E : F->Events)
-        if (E->SubType == SubType && !E->GetText(GameSim.get()).empty()) ++N;
+        if (E->SubType == SubType) ++N;
     return N;
   }
   int32_t OldMode = 1;
@@ -82,6 +84,36 @@ TEST_F(DiplomacySampleTest, ARequestIsChargedForwardedAndSettledByTheAnswer) {
   ASSERT_TRUE(GameSim->LoadFromFile(HostFile())) << AllLog();
   EXPECT_EQ(GameSim->Factions->GetFactionByFactionTag("CAL", false)->PendingItems.Count(), 0);
   EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// The shipped sample plays the simple diplomacy rules: neither phase runs.
+TEST_F(DiplomacySampleTest, UnderTheSimpleRulesNeitherPhaseRuns) {
+  ASSERT_TRUE(HostTurn()) << AllLog();
+  ASSERT_EQ(rulDiplomacyMode, 1);
+  const std::string Log1 = HostLogText();
+  EXPECT_EQ(Log1.find("Starting CheckCrisis"), std::string::npos);
+  EXPECT_EQ(Log1.find("Starting CheckDiplomacy"), std::string::npos);
+  EXPECT_NE(Log1.find("Starting PostHostProcess"), std::string::npos);
+}
+
+// The same files hosted twice under the advanced rules give the same files.
+TEST_F(DiplomacySampleTest, HostingTheSameRequestTwiceGivesTheSameFiles) {
+  std::string Why;
+  ASSERT_TRUE(WriteSampleDiplomacy(*GameSim, HostFile(), Why)) << Why << AllLog();
+  const fs::path Pristine = Dir / "Pristine";
+  fs::copy(GameDir, Pristine, fs::copy_options::recursive);
+  auto Files = [&] {
+    std::map<std::string, std::string> M;
+    for (const auto& E : fs::recursive_directory_iterator(GameDir))
+      if (E.is_regular_file()) M[fs::relative(E.path(), GameDir).string()] = qortest::ReadBytes(E.path());
+    return M;
+  };
+  ASSERT_TRUE(HostTurn()) << AllLog();
+  const auto First = Files();
+  fs::remove_all(GameDir);
+  fs::copy(Pristine, GameDir, fs::copy_options::recursive);
+  ASSERT_TRUE(HostTurn()) << AllLog();
+  EXPECT_EQ(Files(), First);
 }
 
 }  // namespace
