@@ -360,8 +360,8 @@ bool THost::CheckDiplomacy() {
             Refuse("its trade parameters do not give a cut of 0 to 100 percent");
             continue;
           }
-          ReadTradeParams(H->Parameters, W, MyOffer, MyRequest, MyMax, MyCounter);
-          TDiplomacy::ReqParamDataToStr_TradeTreaty(H->Parameters, MyOffer, MyRequest, MyMax, Counter);
+          if (ReadTradeParams(H->Parameters, W, MyOffer, MyRequest, MyMax, MyCounter))
+            TDiplomacy::ReqParamDataToStr_TradeTreaty(H->Parameters, MyOffer, MyRequest, MyMax, Counter);
         }
         H->State = D->State;
       }
@@ -450,7 +450,6 @@ bool THost::CheckDiplomacy() {
             Treaty->Participants.Add(D->FacSenderUID);
             Treaty->Participants.Add(D->FacRecipientUID);
             Treaty->State = 4;
-            Treaty->Accepted = true;
             // The treaty keeps what was agreed: a trade's goods after the cut.
             Treaty->Parameters = D->Parameters;
             Treaty->BeginTurn = W.TurnNumber;
