@@ -285,6 +285,10 @@ public:
   // (host code is redrawing the screen itself); true when nothing was stepped.
   bool StepFromExport() { return Busy ? true : MakeStep(); }
 
+  // ---- the crisis and diplomacy phases of the end of the turn (UHostDiplomacy.cpp) ----
+  bool CheckCrisis();
+  bool CheckDiplomacy();
+
   // ---- phases that only succeed ----
   bool CheckReplacements();
   bool CheckAutoRaise();

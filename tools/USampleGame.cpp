@@ -16,6 +16,7 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
+#include "database/UDiplomacyDef.h"
 #include "database/UArea.h"
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
@@ -398,6 +399,56 @@ bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Wh
   };
   return GiveOrders(G, GameFile, "BOR", 1, Split, Why) && GiveOrders(G, GameFile, "CAL", 1, Merge, Why) &&
          GiveOrders(G, GameFile, "DRV", 0, Stale, Why);
+}
+
+bool WriteSampleDiplomacy(TGameSim& G, const std::string& GameFile, std::string& Why) {
+  // The advanced diplomacy rules and their options; the game saved under them.
+  rulDiplomacyMode = 2;
+  if (!G.DiplomacyDefs || G.DiplomacyDefs->Count() == 0)
+    G.DiplomacyDefs = std::make_unique<TDiplomacyDefList>(&G, DiplomacyFolder);
+  if (!G.LoadFromFile(GameFile)) {
+    Why = "the sample game could not be read for the diplomacy rules";
+    return false;
+  }
+  rulDiplomacyMode = 2;
+  if (!G.SaveToFile(GameFile, nullptr)) {
+    Why = "the sample game could not be saved under the diplomacy rules";
+    return false;
+  }
+  // Ardenia offers its ally Calmaria a non-aggression pact, as its player picks it from the
+  // options: a new request, without UID, from Ardenia.
+  auto Request = [&G](TFaction& F) {
+    const TFaction* To = FactionOfTag(G, "CAL");
+    const TDiplomacyDef* Def = G.DiplomacyDefs->Count() > 0 ? G.DiplomacyDefs->GetByUID(0) : nullptr;
+    if (!To || !Def) return false;
+    TDiploItem* D = F.PendingItems.NewItem(false);
+    D->Name = Def->Name;
+    D->Kind = Def->Kind;
+    D->DefUID = Def->UID;
+    D->FacSenderUID = F.UID;
+    D->FacRecipientUID = To->UID;
+    D->State = 0;
+    return true;
+  };
+  return GiveOrders(G, GameFile, "ARD", G.TurnNumber, Request, Why);
+}
+
+bool WriteSampleDiplomacyAnswer(TGameSim& G, const std::string& GameFile, bool Accept, std::string& Why) {
+  if (!G.LoadFromFile(GameFile)) {
+    Why = "the hosted sample game could not be read for Calmaria's answer";
+    return false;
+  }
+  const int32_t Turn = G.TurnNumber;
+  auto Answer = [Accept](TFaction& F) {
+    bool Any = false;
+    for (const auto& D : F.PendingItems)
+      if (D->State == 1) {
+        D->State = Accept ? 2 : 3;
+        Any = true;
+      }
+    return Any;
+  };
+  return GiveOrders(G, GameFile, "CAL", Turn, Answer, Why);
 }
 
 bool BuildSampleGame(TGameSim& G, std::string& Why) {

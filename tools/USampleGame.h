@@ -20,6 +20,13 @@ bool BuildSampleGame(TGameSim& G, std::string& Why);
 // as its player would: Borvia's splits a stack and sends the new one to a neighbouring region,
 // Calmaria's merges two stacks and asks for a depot, the Drevnian one is of turn 0.
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why);
+// Not part of the shipped sample: the game in GameFile saved under the advanced diplomacy
+// rules (their options loaded into G), with Ardenia's orders file of its turn offering
+// Calmaria a non-aggression pact.
+bool WriteSampleDiplomacy(TGameSim& G, const std::string& GameFile, std::string& Why);
+// Calmaria's orders file for the turn of the hosted game in GameFile, accepting (or refusing)
+// every request that waits for its answer; false when none waits.
+bool WriteSampleDiplomacyAnswer(TGameSim& G, const std::string& GameFile, bool Accept, std::string& Why);
 // The three steps, then the host file saved to GameFile with the orders files beside it, and
 // everything freed again. The same module gives the same files byte for byte. False after a
 // report when a step failed.
