@@ -256,6 +256,11 @@ public:
   // Saves every replay as "Replay_<file identifier>.rpl" in Folder and frees them.
   void SaveReplays(const std::string& Folder);
 
+  // ---- the game actors: the purchases before the first day, the generic options after the
+  // turn (UHostActors.cpp, UHostReinforcements.cpp) ----
+  bool CheckGameActorsTransaction();
+  bool ResetGenericOptionsTransaction();
+
   // ---- phases that only succeed ----
   bool CheckReplacements();
   bool CheckAutoRaise();
