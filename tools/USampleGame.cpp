@@ -346,6 +346,11 @@ bool OfferSamplePurchases(TGameSim& G, std::string& Why) {
     return false;
   }
   F->AddUnitPool(D->UID, F->GetUnitTypeCount(D->UID, true) + 2);
+  // A war chest of one corps on top of its stocks, so that the purchase is paid.
+  TAssetVector Cost{};
+  F->GetUnitDefCost(D->UID, Cost);
+  for (size_t S = 0; S < Cost.Items.size(); ++S)
+    if (Cost[S] > 0 && static_cast<int32_t>(S) != astInflation) F->ChangeAssetStock(static_cast<int32_t>(S), Cost[S]);
   TActorPoolRec Offer;
   Offer.MaxUse = 1;
   Offer.Title = D->Name;
