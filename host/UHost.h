@@ -288,6 +288,10 @@ public:
   // ---- the crisis and diplomacy phases of the end of the turn (UHostDiplomacy.cpp) ----
   bool CheckCrisis();
   bool CheckDiplomacy();
+  // ---- the game actors: the purchases before the first day, the generic options after the
+  // turn (UHostActors.cpp, UHostReinforcements.cpp) ----
+  bool CheckGameActorsTransaction();
+  bool ResetGenericOptionsTransaction();
 
   // ---- phases that only succeed ----
   bool CheckReplacements();

@@ -350,6 +350,46 @@ void SetSampleProduction(TGameSim& G) {
 // the first hosted turn each nation discovers the items open in 1861.
 void SetSampleResearch() { rulResearches = true; }
 
+// Borvia's purchases: its scenario lets it raise two more of its first line unit definition
+// (whose "Area" is the Southeast Plains, where its capital stands) and buy rail transport;
+// its orders ask for one unit and one rail purchase, which the hosted turn pays.
+constexpr int32_t RailPurchase = 5015;
+
+const TUnitDef* PurchasedDef() {
+  const auto Defs = LineDefs("BOR", 1);
+  return Defs.empty() ? nullptr : Defs.front();
+}
+
+bool OfferSamplePurchases(TGameSim& G, std::string& Why) {
+  TFaction* F = FactionOfTag(G, "BOR");
+  const TUnitDef* D = PurchasedDef();
+  if (!F || !D || D->Area < 0) {
+    Why = "Borvia's purchases could not be offered";
+    return false;
+  }
+  F->AddUnitPool(D->UID, F->GetUnitTypeCount(D->UID, true) + 2);
+  // A war chest of one corps on top of its stocks, so that the purchase is paid.
+  TAssetVector Cost{};
+  F->GetUnitDefCost(D->UID, Cost);
+  for (size_t S = 0; S < Cost.Items.size(); ++S)
+    if (Cost[S] > 0 && static_cast<int32_t>(S) != astInflation) F->ChangeAssetStock(static_cast<int32_t>(S), Cost[S]);
+  TActorPoolRec Offer;
+  Offer.MaxUse = 1;
+  Offer.Title = D->Name;
+  F->SetActorPool(D->UID, Offer);
+  Offer.Title = "Rail transport";
+  F->SetActorPool(RailPurchase, Offer);
+  return true;
+}
+
+bool RequestSamplePurchases(TFaction& F) {
+  const TUnitDef* D = PurchasedDef();
+  if (!D) return false;
+  F.ChangeSimpleActorRequest(D->UID, 1);
+  F.ChangeSimpleActorRequest(RailPurchase, 1);
+  return true;
+}
+
 }  // namespace
 
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
@@ -397,7 +437,8 @@ bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Wh
     G->SetPlayerName("Stale Orders");
     return true;
   };
-  return GiveOrders(G, GameFile, "BOR", 1, Split, Why) && GiveOrders(G, GameFile, "CAL", 1, Merge, Why) &&
+  auto Borvia = [&Split](TFaction& F) { return Split(F) && RequestSamplePurchases(F); };
+  return GiveOrders(G, GameFile, "BOR", 1, Borvia, Why) && GiveOrders(G, GameFile, "CAL", 1, Merge, Why) &&
          GiveOrders(G, GameFile, "DRV", 0, Stale, Why);
 }
 
@@ -487,7 +528,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   SetRelation(G, "CAL", "BOR", -40);
   SetRelation(G, "ARD", "DRV", -20);
   SetRelation(G, "CAL", "DRV", -20);
-  if (!AddBesiegedFort(G, Why)) return false;
+  if (!AddBesiegedFort(G, Why) || !OfferSamplePurchases(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);
