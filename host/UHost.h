@@ -265,6 +265,21 @@ public:
   // The driver's step after CalcGroupsActivations: the regions' pending loyalty applied.
   bool CommitLoyalty();
 
+  // ---- upkeep: daily cohesion, entrenchment, yearly dismissal, next weather (UHostUpkeep.cpp) ----
+  bool UpdateDailyCohesion();
+  bool UpdateEntrenchments();
+  bool CheckAutoDismiss();
+  bool CalcWeatherPatterns();
+  // ---- OMB warfare and income, structure productions, trade, markets, fees and taxes
+  // (UHostEconomy.cpp) ----
+  bool CheckOMBWarfare();
+  bool CheckOMBIncome();
+  bool CheckStructureProductions();
+  bool CheckResourcesTransactions();
+  bool CheckNational_Colonial_Markets();
+  bool CheckTransportFees();
+  bool CheckOthersTaxes();
+
 protected:
   // Runs one phase of a table (its member, or nothing while it is not built); tests may
   // watch or stop a phase here.
