@@ -61,11 +61,11 @@ const std::vector<THostPhase> PreTurn = {
     {"GrantGHQStackBonus", "PreHostProcess: GrantGHQStackBonus", &THost::GrantGHQStackBonus},
     {"PayPoliticalCost", "PreHostProcess: PayPoliticalCost", &THost::PayPoliticalCost},
     {"CheckOMBIncome", "PreHostProcess: CheckOMBIncome", &THost::CheckOMBIncome},
-    {"CheckStructureProductions", "PreHostProcess: CheckStructureUpkeepAndProductions", nullptr},
-    {"CheckResourcesTransactions", "PreHostProcess: CheckResourcesTransactions", nullptr},
-    {"CheckNational_Colonial_Markets", "PreHostProcess: CheckNational_Colonial_Markets", nullptr},
-    {"CheckTransportFees", "PreHostProcess: CheckTransportFees", nullptr},
-    {"CheckOthersTaxes", "PreHostProcess: CheckOthersTaxes", nullptr},
+    {"CheckStructureProductions", "PreHostProcess: CheckStructureUpkeepAndProductions", &THost::CheckStructureProductions},
+    {"CheckResourcesTransactions", "PreHostProcess: CheckResourcesTransactions", &THost::CheckResourcesTransactions},
+    {"CheckNational_Colonial_Markets", "PreHostProcess: CheckNational_Colonial_Markets", &THost::CheckNational_Colonial_Markets},
+    {"CheckTransportFees", "PreHostProcess: CheckTransportFees", &THost::CheckTransportFees},
+    {"CheckOthersTaxes", "PreHostProcess: CheckOthersTaxes", &THost::CheckOthersTaxes},
     {"CheckEngagementPtsGain", "PreHostProcess: CheckEngagementPtsGain", nullptr},
 };
 

@@ -347,7 +347,7 @@ std::string FactionName(const TFaction* F) { return F ? F->GetName() : std::stri
 // A trade entry the matching can use: a merchandise of the game and a price above 0. Anything
 // else is reported and left out of this turn's trade.
 bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const std::string& Area) {
-  if (!M || E.MerchUID < 0 || E.MerchUID >= M->Count()) {
+  if (E.MerchUID < 0 || (M && E.MerchUID >= M->Count())) {
     Log({"THost.CheckResourcesTransactions", "Unknown merchandise in a trade entry of",
          FactionName(E.Faction), "Area", Area, ":", E.MerchUID},
         sevError);
