@@ -2,6 +2,8 @@
 // social rules: trade, markets, fees and taxes run and write their history series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "control/UGameSim.h"
 #include "core/USettings.h"
 #include "factions/UFaction.h"
@@ -83,6 +85,28 @@ TEST_F(EconomySampleTest, TheSamplesOwnRulesLeaveTradeAndTaxesOut) {
   EXPECT_EQ(Log.Count("Starting CheckResourcesTransactions"), 0);
   EXPECT_EQ(Log.Count("Starting CheckOthersTaxes"), 0);
   EXPECT_EQ(Log.Count("Starting CheckStructureProductions"), 0);
+}
+
+// Ardenia's merchant convoy lies in its OMB income box: the hosted turn pays the merchant
+// income there (its message), and the raids of the day run in the box.
+TEST_F(EconomySampleTest, TheArdenianConvoyEarnsItsMerchantIncome) {
+  Load();
+  THostedGameSim Hosted(*GameSim);
+  THost H(Hosted);
+  THostLogFile Log((Dir / "log1.txt").string());
+  ASSERT_TRUE(H.LoadAndPreHost()) << AllLog();
+  TFaction* Ardenia = nullptr;
+  for (int32_t I = 0; I < GameSim->Factions->Count(); ++I)
+    if (GameSim->Factions->Get(I)->NavalPlanList.Count() > 0) Ardenia = GameSim->Factions->Get(I);
+  ASSERT_NE(Ardenia, nullptr);
+  const int32_t Box = Ardenia->NavalPlanList.Keys.GetInt(0);
+  int32_t Income = 0;
+  for (const auto& E : Ardenia->Events)
+    if (E->SubType == 122 && E->RegionUID == Box) ++Income;
+  EXPECT_EQ(Income, 1);
+  EXPECT_NE(std::find(H.OMBRegions.begin(), H.OMBRegions.end(), Box), H.OMBRegions.end());
+  ASSERT_TRUE(H.MakeStep());
+  EXPECT_EQ(Log.Count("Starting CheckOMBWarfare"), 1);
 }
 
 }  // namespace
