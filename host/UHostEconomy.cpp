@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <stdexcept>
 
@@ -333,6 +334,39 @@ std::string RegionNameOfCmn(const TRegionCmn& C) {
   return D ? D->Name : std::to_string(C.UID);
 }
 
+// A weighted lottery drawn as a bag of copies draws it (each weight made whole, halves to even,
+// at most 256 copies, one draw of the shared generator over all copies), without laying the
+// copies out: the same seed picks the same entry. -1 when no entry has a copy (no draw then).
+class TWeightedDraw {
+public:
+  void Clear() { FItems.clear(), FTotal = 0; }
+  void Add(int32_t Value, double Weight) {
+    double N = std::isnan(Weight) ? 0 : std::nearbyint(Weight);
+    if (N <= 0) return;
+    N = std::min<double>(N, RandomBagMaxCopies);
+    FTotal += static_cast<int64_t>(N);
+    FItems.push_back({Value, FTotal});
+  }
+  int32_t Draw() const {
+    if (FTotal == 0) return -1;
+    const int64_t R = Random(static_cast<int32_t>(std::min<int64_t>(FTotal, INT32_MAX)));
+    const auto It = std::upper_bound(FItems.begin(), FItems.end(), R,
+                                     [](int64_t X, const std::pair<int32_t, int64_t>& E) { return X < E.second; });
+    return It == FItems.end() ? -1 : It->first;
+  }
+  bool Empty() const { return FTotal == 0; }
+
+private:
+  std::vector<std::pair<int32_t, int64_t>> FItems;  // value and the copies up to it
+  int64_t FTotal = 0;
+};
+
+// An entry of a matching list by position, the position known to be in range (the list's own
+// range-tested reader builds its report texts on every call).
+TEcoResourceInfos* At(const TEcoResources& L, int32_t I) {
+  return static_cast<const TObjectList<TEcoResourceInfos>&>(L).Get(I);
+}
+
 bool TakesPart(const TFaction* F) { return F && F->GetFactionKind() != NoEconomyKind; }
 
 std::vector<TFaction*> EconomyFactions(TWorld& W) {
@@ -418,7 +452,7 @@ bool THost::CheckResourcesTransactions() {
     const TMerchandises* Merch = W.GetMerchandises();
     const std::vector<TFaction*> Traders = EconomyFactions(W);
     if (Eco) Eco->ResetPriceCoeffs();
-    TRandomBag Bag;
+    TWeightedDraw Bag;
     TEcoResources Purchases, Sales;
     TEcoResourceRefs Refs, Candidates;
     for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
@@ -462,7 +496,7 @@ bool THost::CheckResourcesTransactions() {
       }
       Eco->AlterPriceCoeffs(Purchases, Sales);
       while (Purchases.Count() > 0 && Sales.Count() > 0) {
-        TEcoResourceInfos* First = Sales.Get(0);
+        TEcoResourceInfos* First = At(Sales, 0);
         const int32_t M = First->MerchUID;
         if (First->Amount <= 0) {
           Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to sell, Seller:",
@@ -475,29 +509,31 @@ bool THost::CheckResourcesTransactions() {
         const double Ref = GetMinPrice(M, Sales);
         Bag.Clear();
         for (int32_t I = 0; I < Sales.Count(); ++I) {
-          const TEcoResourceInfos* E = Sales.Get(I);
+          const TEcoResourceInfos* E = At(Sales, I);
           if (E->MerchUID != M) continue;
           const int32_t WPrice = RoundEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0));
           const int32_t WQty = std::min(WPrice, RoundEven(E->Amount * QuantityWeightPerc / 100.0));
           const int32_t Skill = E->Faction ? RoundEven(E->Faction->GetTradeModPercent() / 100.0) : 1;
-          Bag.Add(I, static_cast<double>(WPrice + WQty) * Skill, false);
+          Bag.Add(I, static_cast<double>(WPrice + WQty) * Skill);
         }
-        const int32_t SIndex = Bag.Draw(false, false);
+        const int32_t SIndex = Bag.Draw();
         if (SIndex < 0 || SIndex >= Sales.Count()) {
           // No copy in the bag (every seller of M without weight): that offer waits a turn.
           Sales.Delete(0);
           continue;
         }
-        TEcoResourceInfos* S = Sales.Get(SIndex);
+        TEcoResourceInfos* S = At(Sales, SIndex);
         TFaction* Seller = S->Faction;
         int32_t Batch = std::min(S->Amount, MaxBatch);
-        // The buyers that can pay for the batch.
+        // The buyers that can pay for the batch; only the entries of M are weighed, since no
+        // other entry takes part in this draw.
         Candidates.clear();
-        for (const auto& E : Purchases) Candidates.push_back(E.get());
+        for (const auto& E : Purchases)
+          if (E->MerchUID == M) Candidates.push_back(E.get());
         if (Seller) Seller->CalcBuyerWeights(Candidates, T);
         Bag.Clear();
         for (int32_t I = Purchases.Count() - 1; I >= 0; --I) {
-          TEcoResourceInfos* E = Purchases.Get(I);
+          TEcoResourceInfos* E = At(Purchases, I);
           if (E->MerchUID == M && E->Amount <= 0) {
             Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to buy, Buyer:",
                  FactionName(E->Faction), "Area", AreaName},
@@ -506,17 +542,17 @@ bool THost::CheckResourcesTransactions() {
           }
         }
         for (int32_t I = 0; I < Purchases.Count(); ++I) {
-          TEcoResourceInfos* E = Purchases.Get(I);
+          TEcoResourceInfos* E = At(Purchases, I);
           if (E->MerchUID != M || !E->Faction) continue;
           const int64_t Cost = static_cast<int64_t>(std::min(Batch, E->Amount)) * E->GetPrice();
-          if (E->Faction->GetCapitalStock() >= Cost) Bag.Add(I, E->Weight, false);
+          if (E->Faction->GetCapitalStock() >= Cost) Bag.Add(I, E->Weight);
         }
-        if (Bag.Count() == 0) {
+        if (Bag.Empty()) {
           Sales.Delete(SIndex);
           continue;
         }
-        const int32_t BIndex = Bag.Draw(false, false);
-        TEcoResourceInfos* B = Purchases.Get(BIndex);
+        const int32_t BIndex = Bag.Draw();
+        TEcoResourceInfos* B = At(Purchases, BIndex);
         TFaction* Buyer = B->Faction;
         Batch = std::min(Batch, B->Amount);
         const int32_t Amount = B->GetPrice() * Batch;
