@@ -288,6 +288,7 @@ public:
   // ---- the crisis and diplomacy phases of the end of the turn (UHostDiplomacy.cpp) ----
   bool CheckCrisis();
   bool CheckDiplomacy();
+
   // ---- the game actors: the purchases before the first day, the generic options after the
   // turn (UHostActors.cpp, UHostReinforcements.cpp) ----
   bool CheckGameActorsTransaction();
@@ -307,6 +308,21 @@ public:
   bool NormalizeRegionalData();
   bool CheckLoyaltyEffects();
   bool CheckVictory();
+
+  // ---- upkeep: daily cohesion, entrenchment, yearly dismissal, next weather (UHostUpkeep.cpp) ----
+  bool UpdateDailyCohesion();
+  bool UpdateEntrenchments();
+  bool CheckAutoDismiss();
+  bool CalcWeatherPatterns();
+  // ---- OMB warfare and income, structure productions, trade, markets, fees and taxes
+  // (UHostEconomy.cpp) ----
+  bool CheckOMBWarfare();
+  bool CheckOMBIncome();
+  bool CheckStructureProductions();
+  bool CheckResourcesTransactions();
+  bool CheckNational_Colonial_Markets();
+  bool CheckTransportFees();
+  bool CheckOthersTaxes();
 
 protected:
   // Runs one phase of a table (its member, or nothing while it is not built); tests may

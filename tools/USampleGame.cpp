@@ -209,6 +209,25 @@ TFaction* FactionOfTag(TGameSim& G, const std::string& Tag) {
   return nullptr;
 }
 
+// Ardenia's merchant convoy sails with its squadron: the squadron's waters are Ardenia's
+// off-map trade box (one merchant step per commerce ship), so each hosted turn pays its
+// merchant income there.
+bool GiveSampleOMBList(TGameSim& G, std::string& Why) {
+  TFaction* F = FactionOfTag(G, "ARD");
+  if (!F) {
+    Why = "no faction of tag ARD for the OMB list";
+    return false;
+  }
+  for (int32_t I = 0; I < F->Groups.Count(); ++I) {
+    TGroup* Fleet = F->Groups.Get(I);
+    if (Fleet->GetKind() != 2 || Fleet->SumAttributeValue("*CommerceShip*") <= 0) continue;
+    F->NavalPlanList.SetValue(Fleet->StartSubSpace, 1, false, false);
+    return true;
+  }
+  Why = "no Ardenian fleet with commerce ships for the OMB list";
+  return false;
+}
+
 bool AddBesiegedFort(TGameSim& G, std::string& Why) {
   TFaction* Holder = FactionOfTag(G, "BOR");
   TFaction* Besieger = FactionOfTag(G, "ARD");
@@ -529,6 +548,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   SetRelation(G, "ARD", "DRV", -20);
   SetRelation(G, "CAL", "DRV", -20);
   if (!AddBesiegedFort(G, Why) || !OfferSamplePurchases(G, Why)) return false;
+  if (!GiveSampleOMBList(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);

@@ -1,0 +1,807 @@
+// The economy phases of a hosted turn: the raids at the off-map boxes (OMB) each day, the
+// income the boxes pay before the first day, and under the full economy the structures'
+// productions, the trade between factions in the trade areas, the national and colonial
+// markets, the transport fees and the taxes.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/UGlobProcCalendar.h"
+#include "core/ULocalize.h"
+#include "core/UProfiler.h"
+#include "core/URandomBag.h"
+#include "core/USettings.h"
+#include "database/UEcoModule.h"
+#include "database/UEcoResources.h"
+#include "database/UMerchandise.h"
+#include "database/URegionDef.h"
+#include "database/URegionDefs.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "host/UGlobGameplay.h"
+#include "host/UHost.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+// Raids: an element takes part with at least this evasion; a raider takes 300 % of its patrol
+// from the merchants; runners and merchants pay these percentages of their steps in money and
+// war supply.
+constexpr int32_t MinOMBEvasion = 4, RaidPatrolPerc = 300;
+constexpr int32_t OMBMoneyPerc = 0, OMBWSUPerc = 0;
+// OMB warfare: the patrol exponent, the evasion factor, the raider's disengagement threshold
+// by posture (attack, defend, passive), the evasion penalty, the damage ratio and the
+// cohesion loss die.
+constexpr double PatrolExponent = 0.60;
+constexpr int32_t EvasionFactorPerc = 200, EvasionPenalty = 20, CohesionLossDie = 20;
+constexpr int32_t DisengageByPosture[3] = {100, 150, 250};
+constexpr double DamageRatio = 2.5;
+
+int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
+
+std::vector<TFaction*> FactionsOf(TWorld& W) {
+  std::vector<TFaction*> L;
+  if (W.Factions)
+    for (int32_t I = 0; I < W.Factions->Count(); ++I) L.push_back(W.Factions->Get(I));
+  return L;
+}
+
+// A region an off-map box may name: on the map and at sea. Anything else is reported once per
+// list entry and skipped.
+bool IsSeaBox(int32_t R, const TFaction& F, const char* List) {
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map || R < 0 || R >= Map->Count()) {
+    Log({"THost.CheckOMBIncome", "Region out of range in the", List, "of", F.GetName(), ":", R}, sevError);
+    return false;
+  }
+  if (Map->IsLand(R)) {
+    Log({"THost.CheckOMBIncome", "Land region in the", List, "of", F.GetName(), ":", R}, sevError);
+    return false;
+  }
+  return true;
+}
+
+// The commerce value of the elements of the stack that can run the blockade or raid: not of
+// the land domain and with an evasion of 4 or more.
+template <class TVisit>
+void ForEachSeaElement(TGroup* G, TVisit Visit) {
+  for (const auto& U : *G)
+    for (const auto& E : *U)
+      if (!E->IsLandDomain() && E->Evasion() >= MinOMBEvasion) Visit(E.get());
+}
+
+// The raid values of the phase, by raiding faction in order of first appearance.
+struct TRaider {
+  int32_t FactionUID = -1;
+  int32_t Value = 0;
+};
+
+}  // namespace
+
+// ---- OMB income -------------------------------------------------------------------------------
+
+bool THost::CheckOMBIncome() {
+  try {
+    TWorld& W = Game.World();
+    TRegionCmns* Cmns = W.RegionCmns.get();
+    const int32_t OMB = GetOMBHandlingPercent();
+    std::vector<TRaider> Raiders;
+    for (TFaction* F : FactionsOf(W)) {
+      // Blockade runners in the regions of the OMB warfare list.
+      for (int32_t K = 0; K < F->WatchedSeaRegions.Count(); ++K) {
+        const int32_t R = F->WatchedSeaRegions.Keys.GetInt(K);
+        const int32_t S = F->WatchedSeaRegions.IntValues.GetInt(K);
+        if (!IsSeaBox(R, *F, "OMB warfare list")) continue;
+        TRegion* V = F->Regions.Fetch(R, true);
+        if (!V) continue;
+        int32_t Raw = 0;
+        for (TGroup* G : V->RegionGroups)
+          if (G->GetKind() == 2)
+            ForEachSeaElement(G, [&](TSubUnit* E) { Raw += E->GetAttributeValue("*CommerceShip*"); });
+        const int32_t Runners = RoundEven(OMB * CountSteps(Raw, S) / 100.0);
+        if (Runners <= 0) continue;
+        const int32_t Money = F->GetMoney(), WSU = F->GetWSU();
+        int32_t MoneyGain, WSUGain;
+        if (static_cast<int64_t>(Money) + WSU > 0) {
+          const double Sum = static_cast<double>(Money) + WSU;
+          MoneyGain = RandomRound(WSU * Runners / Sum * OMBMoneyPerc / 100.0);
+          WSUGain = RandomRound(Money * Runners / Sum * OMBWSUPerc / 100.0);
+        } else {
+          MoneyGain = RandomRound(Runners / 2.0 * OMBMoneyPerc / 100.0);
+          WSUGain = RandomRound(Runners / 2.0 * OMBWSUPerc / 100.0);
+        }
+        if (MoneyGain != 0 || WSUGain != 0) {
+          F->SetMoney(Money + MoneyGain);
+          F->SetWSU(WSU + WSUGain);
+          F->Events.MakeOMWRunnersIncomeEvent(MoneyGain, WSUGain, R);
+        }
+        if (rulEngagementPts > 0) {
+          const int32_t EP = RandomRound(omwRunnerEngagementPtsCoeff * Runners / 100.0);
+          if (EP != 0) {
+            F->SetEP(F->GetEP() + EP);
+            F->Events.MakeEPtsGainRunnerEvent(R, EP);
+          }
+        }
+      }
+      // Merchants in the regions of the OMB income list, less what the enemy's raiders take.
+      for (int32_t K = 0; K < F->NavalPlanList.Count(); ++K) {
+        const int32_t R = F->NavalPlanList.Keys.GetInt(K);
+        const int32_t S = F->NavalPlanList.IntValues.GetInt(K);
+        if (!IsSeaBox(R, *F, "OMB income list")) continue;
+        TRegion* V = F->Regions.Fetch(R, true);
+        if (!V) continue;
+        const int32_t Raw = V->GetCommerceShipsNb(true);
+        int32_t Raids = 0, RaiderCount = 0;
+        Raiders.clear();
+        if (Cmns && R < Cmns->Count())
+          for (TGroup* G : Cmns->Get(R)->Groups) {
+            if (G->GetKind() != 2 || !F->IsEnemyUID(G->FactionUID)) continue;
+            ForEachSeaElement(G, [&](TSubUnit* E) {
+              const int32_t Raid = RandomRound(E->Patrol() * RaidPatrolPerc / 100.0);
+              Raids += Raid;
+              auto It = std::find_if(Raiders.begin(), Raiders.end(),
+                                     [&](const TRaider& X) { return X.FactionUID == G->FactionUID; });
+              if (It == Raiders.end()) Raiders.push_back({G->FactionUID, Raid});
+              else It->Value += Raid;
+              ++RaiderCount;
+            });
+          }
+        const int32_t Gross = CountSteps(Raw, S);
+        const int32_t Net = RoundEven(OMB * CountSteps(Raw - Raids, S) / 100.0);
+        if (Net <= 0) continue;
+        const int32_t Money = F->GetMoney(), WSU = F->GetWSU();
+        int32_t ShareA, ShareB;
+        if (static_cast<int64_t>(Money) + WSU > 0) {
+          const double Sum = static_cast<double>(Money) + WSU;
+          ShareA = RandomRound(WSU * Net / Sum);
+          ShareB = RandomRound(Money * Net / Sum);
+          F->SetMoney(Money + RandomRound(OMBMoneyPerc * ShareA / 100.0));
+          F->SetWSU(WSU + RandomRound(OMBWSUPerc * ShareB / 100.0));
+        } else {
+          ShareA = RandomRound(Net / 2.0 * OMBMoneyPerc / 100.0);
+          ShareB = RandomRound(Net / 2.0 * OMBWSUPerc / 100.0);
+          F->SetMoney(Money + ShareA);
+          F->SetWSU(WSU + ShareB);
+        }
+        if (ShareA != 0 || ShareB != 0) F->Events.MakeOMWMerchantIncomeEvent(ShareA, ShareB, RaiderCount, R);
+        // What the raids cost the merchants, told to the raiders by their share. Without any
+        // raid value (every raider with patrol 0) there is nothing to share out.
+        const int32_t LostA = RoundEven(static_cast<double>(ShareA) * Gross / Net) - ShareA;
+        const int32_t LostB = RoundEven(static_cast<double>(ShareB) * Gross / Net) - ShareB;
+        if ((LostA != 0 || LostB != 0) && Raids != 0)
+          for (const TRaider& X : Raiders)
+            if (TFaction* RF = W.Factions->GetFactionByUID(X.FactionUID, false))
+              RF->Events.MakeOMWMerIncRaidersFeedbackEvent(RoundEven(static_cast<double>(X.Value) * LostA / Raids),
+                                                           RoundEven(static_cast<double>(X.Value) * LostB / Raids), R);
+        if (rulEngagementPts > 0) {
+          const int32_t EP = RandomRound(omwMerchantEngagementPtsCoeff * Net / 100.0);
+          if (EP > 0) {
+            F->SetEP(F->GetEP() + EP);
+            F->Events.MakeEPtsGainMerchantEvent(R, EP);
+          }
+        }
+      }
+    }
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckOMBIncome", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+// ---- OMB warfare --------------------------------------------------------------------------------
+
+bool THost::CheckOMBWarfare() {
+  std::string Progress;
+  try {
+    HostLog({"Starting CheckOMBWarfare"}, 0, true);
+    TWorld& W = Game.World();
+    TRegionCmns* Cmns = W.RegionCmns.get();
+    const TRegionDefs* Map = GetRegionDefs();
+    const int32_t OMB = GetOMBHandlingPercent();
+    for (const int32_t R : OMBRegions) {
+      Progress = "RgnUID: " + std::to_string(R);
+      if (!Cmns || !Map || R < 0 || R >= Cmns->Count() || R >= Map->Count()) {
+        Log({"THost.CheckOMBWarfare", "Region out of range in the OMB regions:", R}, sevError);
+        continue;
+      }
+      const int32_t Kind = Map->IsLand(R) ? 0 : 2;
+      for (TFaction* F : FactionsOf(W)) {
+        TRegion* V = F->Regions.Fetch(R, true);
+        if (!V) continue;
+        if (V->IsOMBWarfareRegion() && Cmns->GetEnemyPower(F, R, Kind, false, true) > Cmns->GetAlliedPower(F, R, Kind))
+          continue;
+        // A raider destroyed in its own exchange leaves only its own place in this copy.
+        const std::vector<TGroup*> Groups = V->RegionGroups;
+        for (int32_t I = static_cast<int32_t>(Groups.size()) - 1; I >= 0; --I) {
+          TGroup* G = Groups[static_cast<size_t>(I)];
+          Progress = "RgnUID: " + std::to_string(R) + " Group: " + std::to_string(G->UID) + " " + G->GetName();
+          if (G->GetKind() != Kind || G->CountCombatUnits() < 1) continue;
+          TGroup* T = Cmns->GetRandomEnemyGroup(F->UID, R, Kind);
+          if (!T) continue;
+          TFaction* TF = T->GetFaction();
+          if (!TF) continue;
+          // Contact.
+          const int32_t A = RoundEven(std::pow(std::max(0, G->GetPatrolValue()), PatrolExponent));
+          const int32_t B = RoundEven(A * OMB / 100.0);
+          const int32_t Chance =
+              RandomRound(static_cast<double>(B) / std::max(1, T->GetEvasionValue() * EvasionFactorPerc / 100));
+          if (Chance < Dice(100)) continue;
+          // The raider may slip away from a target too strong for its posture.
+          const int32_t Threshold = DisengageByPosture[std::clamp(G->Posture, 0, 2)];
+          if (static_cast<int64_t>(T->GetPower()) * Threshold / 100 > G->GetPower()) {
+            const int32_t E = G->GetEvasionValue() - T->GetEvasionValue() * EvasionPenalty;
+            if (E >= Dice(100)) continue;
+          }
+          // Fire.
+          const int32_t CapG = G->GetDamageCapabilityAtRange(bmbRange, Kind, true, true, true);
+          const int32_t CapT = T->GetDamageCapabilityAtRange(bmbRange, Kind, true, true, true);
+          const int32_t UG = std::max(1, G->Count() - G->CountLeaderOnlyUnits());
+          const int32_t UT = std::max(1, T->Count() - T->CountLeaderOnlyUnits());
+          const int32_t ToT = RoundEven(std::min(UT * DamageRatio * CapG / UG, static_cast<double>(CapG)));
+          const int32_t ToG = RoundEven(std::min(UG * DamageRatio * CapT / UT, static_cast<double>(CapT)));
+          if (OMBHandling == 0) {
+            for (TGroup* X : {G, T})
+              for (const auto& U : *X)
+                for (const auto& El : *U) El->SetCohesion(El->GetCohesion() - Dice(CohesionLossDie));
+          }
+          const int32_t Ships = T->CountSubUnitsWithAttribute("*CommerceShip*");
+          const int32_t Value = T->SumAttributeValue("*CommerceShip*");
+          const std::string GName = G->GetName(), TName = T->GetName();
+          TDamageParams PT;
+          InitDamageParams(PT);
+          PT.Damage = ToT;
+          TF->LossCause = 1;
+          const bool TDestroyed = TF->DamageGroup(T, PT);
+          TF->LossCause = 6;
+          TF->MakeLossEvents();
+          const int32_t ShipsLeft = TDestroyed ? 0 : T->CountSubUnitsWithAttribute("*CommerceShip*");
+          const int32_t ValueLeft = TDestroyed ? 0 : T->SumAttributeValue("*CommerceShip*");
+          TDamageParams PG;
+          InitDamageParams(PG);
+          PG.Damage = ToG;
+          F->LossCause = 1;
+          F->DamageGroup(G, PG);
+          F->LossCause = 6;
+          F->MakeLossEvents();
+          if (rulEngagementPts > 0) {
+            const int32_t EP = RandomRound((Value - ValueLeft) * eptEngagementPtsOMBW / 100.0);
+            const int32_t Sunk = Ships - ShipsLeft;
+            if (EP != 0) {
+              F->SetEP(F->GetEP() + EP);
+              TF->SetEP(TF->GetEP() - EP);
+              F->Events.MakeEPtsGainCorsairsEvent(Sunk, R, EP);
+              TF->Events.MakeEPtsLossCorsairsEvent(Sunk, R, EP);
+            }
+          }
+          F->Events.MakeSeaExchangeEvent(GName, TName, ToT, ToG, R);
+          TF->Events.MakeSeaExchangeEvent(GName, TName, ToT, ToG, R);
+          Cmns->Update(R, 16);
+        }
+      }
+    }
+    HostLog({"Ending CheckOMBWarfare"}, 0, true);
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckOMBWarfare", "Exception caught:", E.what(), Progress}, sevError);
+    return false;
+  }
+}
+
+// ---- the full economy ---------------------------------------------------------------------------
+
+namespace {
+
+// Trade: the price ratio's exponent base (squared), the share of the offered quantity a
+// seller's weight may add, and the largest batch of one transaction.
+constexpr int32_t PriceRatioPerc = 200, QuantityWeightPerc = 20, MaxBatch = 25;
+// Faction kind that takes no part in the economy.
+constexpr int32_t NoEconomyKind = 3;
+// History series of the economy phases.
+constexpr int32_t HisSoleShipperFee = 1000;
+constexpr int32_t HisNationalValue = 1010, HisNationalIncome = 1011, HisNationalUnits = 1012,
+                  HisNationalPoints = 1013;
+constexpr int32_t HisColonialValue = 1014, HisColonialIncome = 1015, HisColonialUnits = 1016;
+constexpr int32_t HisNatPopTax = 1017, HisNatIncomeTax = 1018, HisColPopTax = 1019, HisColIncomeTax = 1020,
+                  HisMaritimeTax = 1021;
+// Faction modifiers of the taxable share of each class (Serviles first), national and colonial.
+constexpr int32_t NationalClassMod = 174, ColonialClassMod = 180;
+// A colonial region at or above this colonial value is not taxed as a colony.
+constexpr int32_t UntaxedColonialValue = 101;
+constexpr const char* ClassNames[6] = {"Serviles", "Peasants", "Workers", "Middle", "Upper", "Aristos"};
+
+// Hundredths shown with two decimals ("0.00").
+std::string Hundredths(int32_t Points) {
+  char Buf[32];
+  std::snprintf(Buf, sizeof Buf, "%.2f", Points / 100.0);
+  return Buf;
+}
+
+std::string RegionNameOfCmn(const TRegionCmn& C) {
+  const TRegionDef* D = C.GetRegionDef();
+  return D ? D->Name : std::to_string(C.UID);
+}
+
+// A weighted lottery drawn as a bag of copies draws it (each weight made whole, halves to even,
+// at most 256 copies, one draw of the shared generator over all copies), without laying the
+// copies out: the same seed picks the same entry. -1 when no entry has a copy (no draw then).
+class TWeightedDraw {
+public:
+  void Clear() { FItems.clear(), FTotal = 0; }
+  void Add(int32_t Value, double Weight) {
+    double N = std::isnan(Weight) ? 0 : std::nearbyint(Weight);
+    if (N <= 0) return;
+    N = std::min<double>(N, RandomBagMaxCopies);
+    FTotal += static_cast<int64_t>(N);
+    FItems.push_back({Value, FTotal});
+  }
+  int32_t Draw() const {
+    if (FTotal == 0) return -1;
+    const int64_t R = Random(static_cast<int32_t>(std::min<int64_t>(FTotal, INT32_MAX)));
+    const auto It = std::upper_bound(FItems.begin(), FItems.end(), R,
+                                     [](int64_t X, const std::pair<int32_t, int64_t>& E) { return X < E.second; });
+    return It == FItems.end() ? -1 : It->first;
+  }
+  bool Empty() const { return FTotal == 0; }
+
+private:
+  std::vector<std::pair<int32_t, int64_t>> FItems;  // value and the copies up to it
+  int64_t FTotal = 0;
+};
+
+// An entry of a matching list by position, the position known to be in range (the list's own
+// range-tested reader builds its report texts on every call).
+TEcoResourceInfos* At(const TEcoResources& L, int32_t I) {
+  return static_cast<const TObjectList<TEcoResourceInfos>&>(L).Get(I);
+}
+
+bool TakesPart(const TFaction* F) { return F && F->GetFactionKind() != NoEconomyKind; }
+
+std::vector<TFaction*> EconomyFactions(TWorld& W) {
+  std::vector<TFaction*> L;
+  for (TFaction* F : FactionsOf(W))
+    if (TakesPart(F)) L.push_back(F);
+  return L;
+}
+
+std::string FactionName(const TFaction* F) { return F ? F->GetName() : std::string("?"); }
+
+// A trade entry the matching can use: a merchandise of the game and a price above 0. Anything
+// else is reported and left out of this turn's trade.
+bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const std::string& Area) {
+  if (E.MerchUID < 0 || (M && E.MerchUID >= M->Count())) {
+    Log({"THost.CheckResourcesTransactions", "Unknown merchandise in a trade entry of",
+         FactionName(E.Faction), "Area", Area, ":", E.MerchUID},
+        sevError);
+    return false;
+  }
+  if (E.GetPrice() <= 0) {
+    Log({"THost.CheckResourcesTransactions", "Price of 0 or less in a trade entry of", FactionName(E.Faction),
+         "Area", Area, ":", E.GetPrice()},
+        sevError);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool THost::CheckStructureProductions() {
+  if (rulEconomyMode != 2) return true;
+  try {
+    HostLog({"Starting CheckStructureProductions"});
+    TWorld& W = Game.World();
+    TEcoModule* Eco = W.GetEcoModule();
+    for (TFaction* F : EconomyFactions(W)) {
+      TRegion* Capital = F->GetCapitalRegion(true, false);
+      F->CapitalRegion = Capital ? Capital->UID : -1;
+      if (Capital)
+        EconLog({"Capital for ", F->UID, F->GetName(), ":", Capital->UID, Capital->GetName()}, sevReport, false);
+      if (!F->CalcTradeAreas())
+        throw std::runtime_error(std::to_string(F->UID) + " " + F->GetName() + " CalcAllTradeAlgorithms");
+      F->Production.Clear();
+      F->AllAreasProduction.Clear();
+      F->CheckProductionSites(-1);
+      for (int32_t I = 0; Eco && I < Eco->Count(); ++I) {
+        TTradeAreaInfo* T = Eco->Get(I);
+        const int32_t State = F->GetTradeAreaState(T->AreaUID);
+        if (State == -1) continue;
+        if (State == 0) {
+          EconLog({"Trade Area", T->AreaUID, T->Name, "without any CP, ignored."}, sevReport, false);
+          continue;
+        }
+        TEcoResources Area;
+        F->GetProductionList(Area, T->AreaUID, true, false);
+        F->Production.AddFrom(Area, true);
+        F->AllAreasProduction.AddFrom(Area, true);
+        if (F->IsMetropolitanTradeArea(T->Area)) {
+          // The stock goes back through the trade phase's storing of unsold production; without
+          // that phase it stays where it is instead of vanishing with the next production list.
+          F->AddStockToMetroTrade(rulCommerceMode == 2);
+          EconLog({"Adding all factions stocks to Area", T->AreaUID, T->Name, "transactions."}, sevReport, false);
+        }
+      }
+      if (Capital) F->UpdateBoughtSoldLists(true, true, false);
+    }
+    HostLog({"Ending CheckStructureProductions"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckStructureProductions", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+bool THost::CheckResourcesTransactions() {
+  if (rulEconomyMode != 2 || rulCommerceMode != 2) return true;
+  try {
+    HostLog({"Starting CheckResourcesTransactions"});
+    TWorld& W = Game.World();
+    TEcoModule* Eco = W.GetEcoModule();
+    const TMerchandises* Merch = W.GetMerchandises();
+    const std::vector<TFaction*> Traders = EconomyFactions(W);
+    if (Eco) Eco->ResetPriceCoeffs();
+    TWeightedDraw Bag;
+    TEcoResources Purchases, Sales;
+    TEcoResourceRefs Refs, Candidates;
+    for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
+      TTradeAreaInfo* T = Eco->Get(A);
+      const std::string AreaName = T->Name;
+      Purchases.Clear();
+      Sales.Clear();
+      for (TFaction* F : Traders) {
+        if (F->CapitalRegion < 0) continue;
+        Refs.clear();
+        F->GetBoughtResList(Refs, T->AreaUID, true);
+        for (TEcoResourceInfos* E : Refs) {
+          if (E->Amount <= 0) {
+            Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to buy, Buyer:",
+                 F->GetName(), "Area", AreaName},
+                sevError);
+            continue;
+          }
+          if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
+          Purchases.Add(TEcoResourceInfos::CreateCopy(*E));
+          Purchases.Get(Purchases.Count() - 1)->Faction = F;
+          Purchases.Get(Purchases.Count() - 1)->FactionUID = F->UID;
+        }
+      }
+      for (TFaction* F : Traders) {
+        Refs.clear();
+        F->GetSoldResList(Refs, T->AreaUID, true, true, false);
+        for (TEcoResourceInfos* E : Refs) {
+          if (E->Amount == 0) continue;
+          if (E->Amount < 0) {
+            Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to sell, Seller:",
+                 F->GetName(), "Area", AreaName},
+                sevError);
+            continue;
+          }
+          if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
+          Sales.Add(TEcoResourceInfos::CreateCopy(*E));
+          Sales.Get(Sales.Count() - 1)->Faction = F;
+          Sales.Get(Sales.Count() - 1)->FactionUID = F->UID;
+        }
+      }
+      Eco->AlterPriceCoeffs(Purchases, Sales);
+      while (Purchases.Count() > 0 && Sales.Count() > 0) {
+        TEcoResourceInfos* First = At(Sales, 0);
+        const int32_t M = First->MerchUID;
+        if (First->Amount <= 0) {
+          Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to sell, Seller:",
+               FactionName(First->Faction), "Area", AreaName},
+              sevError);
+          Sales.Delete(0);
+          continue;
+        }
+        // The seller: cheaper and larger offers weigh more, scaled by the seller's trade skill.
+        const double Ref = GetMinPrice(M, Sales);
+        Bag.Clear();
+        for (int32_t I = 0; I < Sales.Count(); ++I) {
+          const TEcoResourceInfos* E = At(Sales, I);
+          if (E->MerchUID != M) continue;
+          const int32_t WPrice = RoundEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0));
+          const int32_t WQty = std::min(WPrice, RoundEven(E->Amount * QuantityWeightPerc / 100.0));
+          const int32_t Skill = E->Faction ? RoundEven(E->Faction->GetTradeModPercent() / 100.0) : 1;
+          Bag.Add(I, static_cast<double>(WPrice + WQty) * Skill);
+        }
+        const int32_t SIndex = Bag.Draw();
+        if (SIndex < 0 || SIndex >= Sales.Count()) {
+          // No copy in the bag (every seller of M without weight): that offer waits a turn.
+          Sales.Delete(0);
+          continue;
+        }
+        TEcoResourceInfos* S = At(Sales, SIndex);
+        TFaction* Seller = S->Faction;
+        int32_t Batch = std::min(S->Amount, MaxBatch);
+        // The buyers that can pay for the batch; only the entries of M are weighed, since no
+        // other entry takes part in this draw.
+        Candidates.clear();
+        for (const auto& E : Purchases)
+          if (E->MerchUID == M) Candidates.push_back(E.get());
+        if (Seller) Seller->CalcBuyerWeights(Candidates, T);
+        Bag.Clear();
+        for (int32_t I = Purchases.Count() - 1; I >= 0; --I) {
+          TEcoResourceInfos* E = At(Purchases, I);
+          if (E->MerchUID == M && E->Amount <= 0) {
+            Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to buy, Buyer:",
+                 FactionName(E->Faction), "Area", AreaName},
+                sevError);
+            Purchases.Delete(I);
+          }
+        }
+        for (int32_t I = 0; I < Purchases.Count(); ++I) {
+          TEcoResourceInfos* E = At(Purchases, I);
+          if (E->MerchUID != M || !E->Faction) continue;
+          const int64_t Cost = static_cast<int64_t>(std::min(Batch, E->Amount)) * E->GetPrice();
+          if (E->Faction->GetCapitalStock() >= Cost) Bag.Add(I, E->Weight);
+        }
+        if (Bag.Empty()) {
+          Sales.Delete(SIndex);
+          continue;
+        }
+        const int32_t BIndex = Bag.Draw();
+        TEcoResourceInfos* B = At(Purchases, BIndex);
+        TFaction* Buyer = B->Faction;
+        Batch = std::min(Batch, B->Amount);
+        const int32_t Amount = B->GetPrice() * Batch;
+        Buyer->SetCapitalStock(Buyer->GetCapitalStock() - Amount);
+        if (Seller) Seller->SetCapitalStock(Seller->GetCapitalStock() + Amount);
+        Buyer->Events.MakeResourcesBoughtEvent(S->FactionUID, M, Amount, Batch);
+        if (Seller) Seller->Events.MakeResourcesSoldEvent(Buyer->UID, M, Amount, Batch);
+        S->Amount -= Batch;
+        B->Amount -= Batch;
+        if (B->Amount <= 0) Purchases.Delete(BIndex);
+        if (S->Amount <= 0) Sales.Delete(SIndex);
+        TEcoResourceInfos* P = Seller ? Seller->Production.Find(M, T->AreaUID, -1) : nullptr;
+        if (P) {
+          P->Amount -= Batch;
+          if (P->Amount <= 0) Seller->Production.Remove(P);
+        } else {
+          Log({"THost.CheckResourcesTransactions",
+               "Erroneous logic while fetching a resource in the production list, Seller:", FactionName(Seller),
+               "Area", AreaName},
+              sevError);
+        }
+        Buyer->ChangeResource(M, Batch);
+      }
+    }
+    Purchases.Clear();
+    Sales.Clear();
+    if (Eco) Eco->ApplyPriceCoeffs();
+    for (TFaction* F : Traders) {
+      F->AddProductionToStock();
+      F->ForSaleList.Clear();
+      F->UpdateBoughtSoldLists(false, true, true);
+    }
+    HostLog({"Ending CheckResourcesTransactions"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckResourcesTransactions", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+namespace {
+
+// The populations' purchases of one market: entries the stock cannot cover are cut to it
+// (dropped without stock), from the last to the first.
+void RestrainToStock(TFaction& F, TDoubleList& Market) {
+  for (int32_t I = Market.Count() - 1; I >= 0; --I) {
+    const int32_t Stock = F.Resources.GetValue(Market.Keys.GetInt(I));
+    if (Stock <= 0) Market.Delete(I);
+    else if (Market.IntValues.GetInt(I) > Stock) Market.IntValues.SetInt(I, Stock);
+  }
+}
+
+// The purchases leave the stock; the number of units sold.
+int32_t TakeFromStock(TFaction& F, const TDoubleList& Market) {
+  int32_t Units = 0;
+  for (int32_t I = 0; I < Market.Count(); ++I) {
+    const int32_t M = Market.Keys.GetInt(I), Q = Market.IntValues.GetInt(I);
+    F.Resources.SetValue(M, F.Resources.GetValue(M) - Q, false, true);
+    Units += Q;
+  }
+  return Units;
+}
+
+// The tax income of a market's sales: tariff and corporate tax on everything, excise on luxuries.
+int32_t MarketIncome(const TFaction& F, int32_t Food, int32_t Goods, int32_t Luxury) {
+  const double Base = F.GetTariffTax() + F.GetCorpTax();
+  return RoundEven((Base * Food + Base * Goods + (Base + F.GetExciseTax()) * Luxury) / 100.0);
+}
+
+}  // namespace
+
+bool THost::CheckNational_Colonial_Markets() {
+  if (rulEconomyMode != 2 || rulCommerceMode != 2 || rulSocialMode != 2) return true;
+  std::string Step;
+  try {
+    HostLog({"Starting CheckNational_Colonial_Markets"});
+    TWorld& W = Game.World();
+    const int32_t Turn = W.TurnNumber;
+    for (TFaction* F : EconomyFactions(W)) {
+      const std::string Prefix = std::to_string(F->UID) + " " + F->GetName() + " ";
+      Step = Prefix + "Pop Needs";
+      F->CalcMarketsDemand();
+      Step = Prefix + "Pop Buy";
+      F->CalcPopBuyAllMarkets();
+      Step = Prefix + "Restraints - National";
+      RestrainToStock(*F, F->NationalMarketUsage);
+      Step = Prefix + "Sells - National";
+      int32_t FoodPts = 0, GoodsPts = 0, LuxPts = 0, Food = 0, Goods = 0, Lux = 0;
+      F->GetNationalMarketGains(FoodPts, GoodsPts, LuxPts, Food, Goods, Lux);
+      const int32_t Points = FoodPts + GoodsPts + LuxPts;
+      F->ChangeNationalContentment(Points, true);
+      int32_t Value = Food + Goods + Lux;
+      int32_t Income = MarketIncome(*F, Food, Goods, Lux);
+      F->SetMoney(F->GetMoney() + Income);
+      F->SetCapitalStock(F->GetCapitalStock() + Value);
+      int32_t Units = TakeFromStock(*F, F->NationalMarketUsage);
+      if (Units > 0) F->Events.MakeNationalMarketResultEvent(Value, 0, Units, Hundredths(Points));
+      Step = Prefix + "History - National";
+      F->History.SetOverTurnsData(HisNationalValue, Turn, Value);
+      F->History.SetOverTurnsData(HisNationalIncome, Turn, Income);
+      F->History.SetOverTurnsData(HisNationalUnits, Turn, Units);
+      F->History.SetOverTurnsData(HisNationalPoints, Turn, Points);
+      Step = Prefix + "Restraints - Colonial";
+      RestrainToStock(*F, F->ColonialMarketUsage);
+      Step = Prefix + "Sells - Colonial";
+      Food = Goods = Lux = 0;
+      F->GetColonialMarketGains(Food, Goods, Lux);
+      Value = Food + Goods + Lux;
+      Income = MarketIncome(*F, Food, Goods, Lux);
+      F->SetMoney(F->GetMoney() + Income);
+      F->SetCapitalStock(F->GetCapitalStock() + Value);
+      Units = TakeFromStock(*F, F->ColonialMarketUsage);
+      if (Units > 0) F->Events.MakeColonialMarketResultEvent(Value, 0, Units);
+      Step = Prefix + "History - Colonial";
+      F->History.SetOverTurnsData(HisColonialValue, Turn, Value);
+      F->History.SetOverTurnsData(HisColonialIncome, Turn, Income);
+      F->History.SetOverTurnsData(HisColonialUnits, Turn, Units);
+    }
+    HostLog({"Ending CheckNational_Colonial_Markets"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckNational_Colonial_Markets", "Exception caught:", E.what(), Step}, sevError);
+    return false;
+  }
+}
+
+bool THost::CheckTransportFees() {
+  if (rulEconomyMode != 2) return true;
+  try {
+    HostLog({"Starting CheckTransportFees"});
+    TWorld& W = Game.World();
+    TEcoModule* Eco = W.GetEcoModule();
+    const std::vector<TFaction*> Traders = EconomyFactions(W);
+    TDoubleList Volumes;  // area UID -> quantity available there
+    for (TFaction* F : Traders)
+      for (const auto& E : F->AllAreasProduction)
+        if (F->GetTradeAreaState(E->AreaUID) == 2) Volumes.SetValue(E->AreaUID, E->Amount, true, false);
+    TFactionRefs Shippers;
+    for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
+      TTradeAreaInfo* T = Eco->Get(A);
+      T->GetShippingFactions(Shippers, true);
+      Shippers.erase(std::remove_if(Shippers.begin(), Shippers.end(), [](TFaction* F) { return !TakesPart(F); }),
+                     Shippers.end());
+      const double Volume = Volumes.GetValue(T->AreaUID);
+      auto Skill = [](const TFaction* F) { return F->GetTradeModPercent() + F->GetTransportModPercent(); };
+      if (Shippers.size() > 1) {
+        int64_t Total = 0;
+        for (TFaction* F : Shippers) Total += T->CountCommerceShips(F);
+        if (Total == 0) continue;
+        for (TFaction* F : Shippers) {
+          const double Share = static_cast<double>(T->CountCommerceShips(F)) / Total * Volume;
+          F->SetCapitalStock(F->GetCapitalStock() +
+                             RandomRound(Skill(F) * Share / 200.0 * comTransportFeeValueH / 100.0));
+        }
+      } else if (Shippers.size() == 1) {
+        TFaction* F = Shippers.front();
+        const int32_t Fee = RandomRound(Skill(F) * Volume / 200.0 * comTransportFeeValueH / 100.0);
+        F->SetCapitalStock(F->GetCapitalStock() + Fee);
+        F->History.SetOverTurnsData(HisSoleShipperFee, W.TurnNumber, Fee);
+      }
+    }
+    HostLog({"Ending CheckTransportFees"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckTransportFees", "Exception caught:", E.what()}, sevError);
+    return false;
+  }
+}
+
+bool THost::CheckOthersTaxes() {
+  if (rulCommerceMode != 2 || rulSocialMode != 2) return true;
+  std::string Step = "Init";
+  try {
+    HostLog({"Starting CheckOthersTaxes"});
+    TWorld& W = Game.World();
+    const int32_t Turn = W.TurnNumber;
+    const std::vector<TFaction*> Payers = EconomyFactions(W);
+    struct TTaxes {
+      double NatPop = 0, NatIncome = 0, ColPop = 0, ColIncome = 0;
+    };
+    std::vector<TTaxes> Sums(Payers.size());
+    auto IndexOf = [&](const TFaction* F) {
+      return static_cast<size_t>(std::find(Payers.begin(), Payers.end(), F) - Payers.begin());
+    };
+    TRegionCmns* Cmns = W.RegionCmns.get();
+    for (int32_t R = 0; Cmns && R < Cmns->Count(); ++R) {
+      TRegionCmn* C = Cmns->Get(R);
+      TFaction* F = C->Owner;
+      const size_t K = IndexOf(F);
+      if (!F || K >= Payers.size()) continue;
+      Step = "Tax collection " + std::to_string(F->UID) + " " + F->GetName();
+      TRegion* V = F->Regions.Fetch(R, false);
+      if (!V) continue;
+      const bool National = F->GetNationalRgns().Contains(R, false);
+      if (!National && V->ColonialPen >= UntaxedColonialValue) continue;
+      const int32_t ModBase = National ? NationalClassMod : ColonialClassMod;
+      double Base = 0;
+      for (int32_t Class = 0; Class < TRegionCmn::PopClassCount; ++Class) {
+        const int32_t Controlled = RoundEven(static_cast<double>(C->PopClass(Class)) * V->GetAlliedControl() / 100.0);
+        Base += static_cast<double>(Controlled) * F->FM_GetFacModValue(ModBase + Class);
+      }
+      TTaxes& T = Sums[K];
+      (National ? T.NatPop : T.ColPop) += Base * F->GetPopTax();
+      (National ? T.NatIncome : T.ColIncome) += Base * F->GetIncomeTax();
+    }
+    for (size_t K = 0; K < Payers.size(); ++K) {
+      TFaction* F = Payers[K];
+      Step = "Tax sum " + std::to_string(F->UID) + " " + F->GetName();
+      const int32_t NatPop = RoundEven(Sums[K].NatPop / 100.0), NatIncome = RoundEven(Sums[K].NatIncome / 100.0);
+      const int32_t ColPop = RoundEven(Sums[K].ColPop / 100.0), ColIncome = RoundEven(Sums[K].ColIncome / 100.0);
+      F->SetMoney(F->GetMoney() + NatPop + NatIncome + ColPop + ColIncome);
+      F->History.SetOverTurnsData(HisNatPopTax, Turn, NatPop);
+      F->History.SetOverTurnsData(HisNatIncomeTax, Turn, NatIncome);
+      F->History.SetOverTurnsData(HisColPopTax, Turn, ColPop);
+      F->History.SetOverTurnsData(HisColIncomeTax, Turn, ColIncome);
+    }
+    for (TFaction* F : Payers) {
+      Step = "Maritime Tax " + std::to_string(F->UID) + " " + F->GetName();
+      const int32_t Tax = RoundEven(static_cast<double>(F->CountCommerceShips()) * F->GetTransportTax() / 100.0);
+      F->SetMoney(F->GetMoney() + Tax);
+      F->History.SetOverTurnsData(HisMaritimeTax, Turn, Tax);
+    }
+    for (TFaction* F : Payers) {
+      Step = "Tax effects on population " + std::to_string(F->UID) + " " + F->GetName();
+      std::array<std::array<int32_t, 6>, 6> Table{};
+      F->GetTaxContentmentEffects(Table);
+      TRegionCmn::TClassValues Change{};
+      for (size_t Class = 0; Class < 6; ++Class) {
+        for (int32_t V : Table[Class]) Change[Class] += V;
+        HostLog({std::string("Content Change from taxes - ") + ClassNames[Class], Change[Class], " in 1/100%"});
+      }
+      const TIntList& National = F->GetNationalRgns();
+      for (int32_t I = 0; Cmns && I < National.Count(); ++I) {
+        const int32_t R = National.GetInt(I);
+        if (R < 0 || R >= Cmns->Count()) continue;
+        TRegionCmn* C = Cmns->Get(R);
+        if (C->Owner != F) continue;
+        const int32_t Before = C->PopContentment;
+        C->ChgPopContentmentEx(Change, true);
+        if (C->PopContentment == Before) continue;
+        const char* Key = C->PopContentment < Before ? "strPopulationContentTaxLose" : "strPopulationContentTaxGain";
+        F->Events.MakeCategoryMessageEvent(GetLocalString(Key), R, 6, RegionNameOfCmn(*C),
+                                           std::to_string(C->PopContentment), "", "");
+      }
+    }
+    HostLog({"Ending CheckOthersTaxes"});
+    return true;
+  } catch (const std::exception& E) {
+    Log({"THost.CheckOthersTaxes", "Exception caught:", E.what(), Step}, sevError);
+    return false;
+  }
+}

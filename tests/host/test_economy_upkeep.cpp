@@ -1,0 +1,407 @@
+// The host's upkeep phases (daily cohesion and unit completion, paid entrenchment, yearly
+// dismissal) and its off-map box phases (OMB income and raids).
+#include <gtest/gtest.h>
+
+#include "core/USettings.h"
+#include "database/UEcoModule.h"
+#include "database/UModel.h"
+#include "database/URegionDef.h"
+#include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "host/UGlobGameplay.h"
+#include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
+#include "tests/host/preturn_fixture.h"
+
+namespace {
+
+using namespace hosttest;
+
+constexpr int32_t Sea = 13;
+
+TEST(OMBHandling, ThePercentageFollowsTheOption) {
+  const int32_t Old = OMBHandling;
+  for (const auto& [Option, Percent] : std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {1, 75}, {2, 66}, {3, 50}, {4, 100}}) {
+    OMBHandling = Option;
+    EXPECT_EQ(GetOMBHandlingPercent(), Percent) << Option;
+  }
+  OMBHandling = Old;
+}
+
+// ---- daily cohesion ---------------------------------------------------------------------------
+
+class CohesionTest : public TPreTurnTest {
+protected:
+  void SetUp() override {
+    TPreTurnTest::SetUp();
+    OldCohesion = rulCohesion;
+    rulCohesion = true;
+  }
+  void TearDown() override {
+    rulCohesion = OldCohesion;
+    TPreTurnTest::TearDown();
+  }
+  bool OldCohesion = true;
+};
+
+TEST_F(CohesionTest, RestingSuppliedElementsRecoverUpToTheirMaximumOnly) {
+  TGroup* G = Army(North, 2, {Line});
+  TSubUnit* E = G->Get(0)->Get(0);
+  const int32_t Max = E->MaxCohesion();
+  ASSERT_GT(E->GetCohesionRecovery(), 0.0);
+  E->SetCohesion(Max - 1);
+  for (int32_t Day = 0; Day < 5; ++Day) ASSERT_TRUE(Host->UpdateDailyCohesion());
+  EXPECT_EQ(E->GetCohesion(), Max);
+  EXPECT_EQ(Log->Count("Starting UpdateDailyCohesion"), 5);
+}
+
+TEST_F(CohesionTest, MovingUnsuppliedOrSwitchedOffGroupsRecoverNothingButStillComplete) {
+  struct TCase {
+    const char* Why;
+    bool Moving, Unsupplied, RuleOff;
+  };
+  for (const TCase C : {TCase{"moving", true, false, false}, TCase{"unsupplied", false, true, false},
+                        TCase{"rule off", false, false, true}}) {
+    SCOPED_TRACE(C.Why);
+    Disband(North);
+    North->Events.Clear();
+    rulCohesion = !C.RuleOff;
+    TGroup* G = Army(North, 2, {Line, Line});
+    G->Posture = 0;
+    if (C.Moving) {
+      G->Editing = 1;
+      G->EndSubSpace = 3;
+      G->Editing = 0;
+    }
+    TUnit* Resting = G->Get(0);
+    TUnit* Building = G->Get(1);
+    if (C.Unsupplied)
+      for (const auto& U : *G) U->Supplied = 0;
+    Resting->Get(0)->SetCohesion(1);
+    // Under construction with its cohesion already at half its maximum: complete today.
+    Building->SetUnderConstruction(true);
+    for (const auto& E : *Building) E->SetCohesion(E->MaxCohesion());
+    ASSERT_TRUE(Host->UpdateDailyCohesion());
+    EXPECT_EQ(Resting->Get(0)->GetCohesion(), 1);
+    EXPECT_FALSE(Building->IsUnderConstruction());
+    EXPECT_EQ(Events(North, 117) + Events(North, 118), 1);
+    EXPECT_EQ(G->Posture, 1);
+  }
+}
+
+TEST_F(CohesionTest, AUnitBuiltIntoReplacementsLeavesAndItsEmptiedGroupDisappears) {
+  ListUnitDefs->Get(Line)->Attributes = "*RPLWhenBuilt*";
+  TGroup* G = Army(North, 2, {Line});
+  TUnit* U = G->Get(0);
+  const int32_t Elements = U->Count();
+  U->SetUnderConstruction(true);
+  for (const auto& E : *U) E->SetCohesion(E->MaxCohesion());
+  const TModel* M = U->Get(0)->GetModel();
+  ASSERT_TRUE(Host->UpdateDailyCohesion());
+  EXPECT_EQ(North->Groups.Count(), 0);
+  EXPECT_EQ(Events(North, 194), 1);
+  int32_t Pool = 0;
+  for (const auto& P : North->ReplacementPools)
+    if (P.Name == M->NationTag) Pool = P.Values[static_cast<size_t>(M->Family)];
+  EXPECT_EQ(Pool, Elements);
+}
+
+// ---- entrenchment -------------------------------------------------------------------------------
+
+class TrenchTest : public TPreTurnTest {
+protected:
+  void SetUp() override {
+    TPreTurnTest::SetUp();
+    Old = {rulNewTrench, treBaseTrenchCoeff, trePctDecayClear};
+    rulNewTrench = true;
+    treBaseTrenchCoeff = 0;  // no new points: the pools hold what the test puts there
+    trePctDecayClear = 0;
+    Three = AddTroopDef("Three", 3, 3);  // 12 hits: one copy in the draw
+  }
+  void TearDown() override {
+    rulNewTrench = Old[0];
+    treBaseTrenchCoeff = Old[1];
+    trePctDecayClear = Old[2];
+    TPreTurnTest::TearDown();
+  }
+  std::array<int32_t, 3> Old{};
+  int32_t Three = -1;
+};
+
+TEST_F(TrenchTest, UpkeepAndPurchasesFollowTheTriangularCosts) {
+  struct TCase {
+    int32_t Level, Pool, Level2, Pool2;
+  };
+  // 12 hits: keeping level L costs 12 x L(L+1)/2; buying level L+1 costs 12 x ((L+1)(L+2)/2 + 1).
+  for (const TCase C : {TCase{0, 23, 0, 23}, TCase{0, 24, 1, 0}, TCase{1, 12 + 48, 2, 0}, TCase{1, 12 + 47, 1, 47},
+                        TCase{2, 36 + 84, 3, 0}, TCase{3, 72 + 132, 4, 0}, TCase{2, 35, 1, 35}}) {
+    SCOPED_TRACE(testing::Message() << C.Level << " " << C.Pool);
+    Disband(North);
+    TGroup* G = Army(North, 2, {Three});
+    ASSERT_EQ(G->GetTotalHits(false), 12);
+    G->Entrenchment = C.Level;
+    TRegion* V = North->Regions.Fetch(2, true);
+    V->SetEntrenchPts(C.Pool);
+    ASSERT_TRUE(Host->UpdateEntrenchments());
+    EXPECT_EQ(G->Entrenchment, C.Level2);
+    EXPECT_EQ(V->EntrenchPts, C.Pool2);
+  }
+}
+
+TEST_F(TrenchTest, SmallGroupsEmptyPoolsAndTheStructureLimitHoldLevels) {
+  TGroup* Small = Army(North, 2, {Line});  // 8 hits: no copy
+  Small->Entrenchment = 3;
+  North->Regions.Fetch(2, true)->SetEntrenchPts(1000);
+  TGroup* Broke = Army(North, 4, {Three});
+  Broke->Entrenchment = 3;  // both pools at 0: nobody drawn
+  Build(North, 6, forcestest::sdFort);
+  TGroup* Inside = Army(North, 6, {Three});
+  Inside->InCS = 1;
+  Inside->Entrenchment = 1;
+  North->Regions.Fetch(6, true)->SetEntrenchPtsStruct(10000);
+  ASSERT_TRUE(Host->UpdateEntrenchments());
+  EXPECT_EQ(Small->Entrenchment, 3);
+  EXPECT_EQ(North->Regions.Fetch(2, true)->EntrenchPts, 1000);
+  EXPECT_EQ(Broke->Entrenchment, 3);
+  EXPECT_EQ(Inside->Entrenchment, 1);
+  EXPECT_EQ(North->Regions.Fetch(6, true)->EntrenchPtsStruct, 10000 - 12);
+}
+
+TEST_F(TrenchTest, OffTheRuleChangesNothingAndWritesNoLine) {
+  rulNewTrench = false;
+  TGroup* G = Army(North, 2, {Three});
+  North->Regions.Fetch(2, true)->SetEntrenchPts(1000);
+  ASSERT_TRUE(Host->UpdateEntrenchments());
+  EXPECT_EQ(G->Entrenchment, 0);
+  EXPECT_EQ(Log->Count("UpdateEntrenchments"), 0);
+}
+
+// ---- yearly dismissal ------------------------------------------------------------------------------
+
+TEST_F(CohesionTest, DismissalRunsOnceAYearWithTheUnsuppliedChance) {
+  World->WorldTurnsPerYear = 12;
+  North->SetAutoRaise(Line, 5, 50);
+  struct TCase {
+    int32_t Turn, Die;
+    bool Dismissed;
+  };
+  // 50 % unsupplied: 62.5, truncated to 62.
+  for (const TCase C : {TCase{11, 1, false}, TCase{12, 62, true}, TCase{24, 63, false}}) {
+    SCOPED_TRACE(C.Turn);
+    Disband(North);
+    North->Events.Clear();
+    World->TurnNumber = C.Turn;
+    TGroup* G = Army(North, 2, {Line});
+    G->Get(0)->Supplied = 0;
+    qortest::TRandomScript S;
+    S.Dice({C.Die});
+    ASSERT_TRUE(Host->CheckAutoDismiss());
+    EXPECT_EQ(Events(North, 59), C.Dismissed ? 1 : 0);
+    EXPECT_EQ(North->Groups.Count(), C.Dismissed ? 0 : 1);
+  }
+}
+
+// ---- OMB income ---------------------------------------------------------------------------------
+
+class OMBTest : public TPreTurnTest {
+protected:
+  void SetUp() override {
+    TPreTurnTest::SetUp();
+    Old = {OMBHandling, rulEngagementPts, omwMerchantEngagementPtsCoeff};
+    OMBHandling = 0;
+    rulEngagementPts = 1;
+    TModel* M = AddModel("Merchantman", 2, 3, 50);
+    M->Evasion = 5;
+    M->Attributes = "*CommerceShip* 10";
+    Merchant = AddSingle(M);
+    TModel* R = AddModel("Raider", 2, 3, 50);
+    R->Evasion = 5;
+    R->Patrol = 0;
+    RaiderModel = R;
+    Raider = AddSingle(R);
+  }
+  void TearDown() override {
+    OMBHandling = Old[0];
+    rulEngagementPts = Old[1];
+    omwMerchantEngagementPtsCoeff = Old[2];
+    TPreTurnTest::TearDown();
+  }
+  static int32_t AddSingle(TModel* M) {
+    AddDef(M->Name, {{M->UID, 1}});
+    return ListUnitDefs->Count() - 1;
+  }
+  std::array<int32_t, 3> Old{};
+  int32_t Merchant = -1, Raider = -1;
+  TModel* RaiderModel = nullptr;
+};
+
+TEST_F(OMBTest, MerchantsPayEngagementPointsScaledByTheHandlingAndRaidsCanTakeItAll) {
+  North->NavalPlanList.Add(Sea, 1);
+  Army(North, Sea, {Merchant, Merchant});  // 20 commerce ships, steps of 1: 5 merchants
+  omwMerchantEngagementPtsCoeff = 100;
+  struct TCase {
+    int32_t Handling, EP;
+  };
+  for (const TCase C : {TCase{0, 5}, TCase{3, 2}}) {  // 50 % of 5 rounds to even: 2
+    SCOPED_TRACE(C.Handling);
+    OMBHandling = C.Handling;
+    North->SetEP(0);
+    North->Events.Clear();
+    ASSERT_TRUE(Host->CheckOMBIncome());
+    EXPECT_EQ(North->GetEP(), C.EP);
+    // Both stocks at 0: every share is 0, no income message.
+    EXPECT_EQ(North->GetMoney(), 0);
+    EXPECT_EQ(Events(North, 128) + Events(North, 127), 0);
+  }
+  // An enemy raider taking more than the 20 ships leaves nothing: no points, no message.
+  OMBHandling = 0;
+  RaiderModel->Patrol = 10;
+  Army(South, Sea, {Raider});
+  North->SetEP(0);
+  North->Events.Clear();
+  ASSERT_TRUE(Host->CheckOMBIncome());
+  EXPECT_EQ(North->GetEP(), 0);
+  EXPECT_EQ(North->Events.Count(), 0);
+}
+
+TEST_F(OMBTest, RaidersWithoutPatrolGiveNoFeedbackAndNoFault) {
+  // Every raider has patrol 0: the raids' total is 0 while the handling still takes a share.
+  North->NavalPlanList.Add(Sea, 1);
+  North->SetMoney(100);
+  Army(North, Sea, {Merchant, Merchant});
+  TGroup* R = Army(South, Sea, {Raider});
+  ASSERT_EQ(R->Get(0)->Get(0)->Patrol(), 0);
+  OMBHandling = 1;
+  South->Events.Clear();
+  ASSERT_TRUE(Host->CheckOMBIncome());
+  EXPECT_EQ(South->Events.Count(), 0);
+  EXPECT_EQ(Log->Count("Exception"), 0);
+}
+
+TEST_F(OMBTest, BadOMBListsAreReportedAndSkipped) {
+  North->NavalPlanList.Add(2, 1);     // a land region
+  North->NavalPlanList.Add(999, 1);   // off the map
+  North->WatchedSeaRegions.Add(-3, 1);
+  ClearLog();
+  ASSERT_TRUE(Host->CheckOMBIncome());
+  EXPECT_EQ(CountInLog("Land region in the"), 1);
+  EXPECT_EQ(CountInLog("Region out of range in the"), 2);
+}
+
+// ---- trade ----------------------------------------------------------------------------------------
+
+// One trade area (UID 10) of region 2, the capital region of both factions; merchandise 40 is
+// traded (no asset), its entries made here.
+class TradeTest : public TPreTurnTest {
+protected:
+  void SetUp() override {
+    TPreTurnTest::SetUp();
+    Old = {rulEconomyMode, rulCommerceMode};
+    rulEconomyMode = rulCommerceMode = 2;
+    Area = std::make_unique<TArea>();
+    Area->UID = 10;
+    Area->Name = "Area10";
+    Eco = std::make_unique<TEcoModule>(nullptr);
+    auto T = std::make_unique<TTradeAreaInfo>(Eco.get());
+    T->Area = Area.get();
+    T->AreaUID = 10;
+    T->Name = "Area10";
+    T->Regions.AddInt(2);
+    GetRegionDefs()->Get(2)->TradeArea = T.get();
+    Eco->Add(std::move(T));
+    World->WorldEcoModule = Eco.get();
+    North->CapitalRegion = South->CapitalRegion = 2;
+  }
+  void TearDown() override {
+    GetRegionDefs()->Get(2)->TradeArea = nullptr;
+    World->WorldEcoModule = nullptr;
+    Eco.reset();
+    rulEconomyMode = Old[0];
+    rulCommerceMode = Old[1];
+    TPreTurnTest::TearDown();
+  }
+  static void Entry(TFaction* F, TEcoResources& L, int32_t Amount, int32_t Price) {
+    auto E = std::make_unique<TEcoResourceInfos>();
+    E->MerchUID = Merch;
+    E->Amount = Amount;
+    E->AreaUID = 10;
+    E->FactionUID = F->UID;
+    E->Faction = F;
+    E->Price = Price;
+    L.Add(std::move(E));
+  }
+  static constexpr int32_t Merch = 40;
+  std::array<int32_t, 2> Old{};
+  std::unique_ptr<TArea> Area;
+  std::unique_ptr<TEcoModule> Eco;
+};
+
+TEST_F(TradeTest, ABatchNoBuyerCanAffordLosesItsEntryAndTheOtherSellerGoesOn) {
+  // North offers 20 (entry A) and 25 (entry B) at 10; South wants 25 at 10 with 240 of capital:
+  // B's batch of 25 costs 250, A's of 20 costs 200.
+  Entry(North, North->SoldResources, 20, 10);
+  Entry(North, North->SoldResources, 25, 10);
+  Entry(North, North->Production, 45, 10);
+  Entry(South, South->BoughtResources, 25, 10);
+  South->SetCapitalStock(240);
+  North->SetCapitalStock(0);
+  qortest::TRandomScript S;
+  S.Script({0});  // the sellers' bag holds B's 105 copies first (its list is read from the last)
+  ASSERT_TRUE(Host->CheckResourcesTransactions());
+  ASSERT_FALSE(S.Draws.empty());
+  EXPECT_EQ(S.Draws.front().first, 105 + 104);
+  EXPECT_EQ(South->GetCapitalStock(), 40);
+  EXPECT_EQ(North->GetCapitalStock(), 200);
+  EXPECT_EQ(South->Resources.GetValue(Merch), 20);
+  EXPECT_EQ(Events(South, 164) + Events(South, 165), 1) << "one purchase";
+}
+
+TEST_F(TradeTest, SellersWeighByPriceSquaredAndTradeSkillRoundedToEven) {
+  struct TCase {
+    int32_t Modifier, Copies;
+  };
+  // Prices 5 and 10: weights 100 + 5 and Round(100 x 1/4) + 5 = 30; the seller's skill is its
+  // trade percentage / 100 rounded halves to even: 149 -> 1, 150 -> 2, 250 -> 2.
+  for (const TCase C : {TCase{49, 135}, TCase{50, 270}, TCase{150, 270}}) {
+    SCOPED_TRACE(C.Modifier);
+    North->SoldResources.Clear();
+    North->Production.Clear();
+    South->BoughtResources.Clear();
+    North->Modifiers = {{80, C.Modifier}};
+    Entry(North, North->SoldResources, 25, 10);
+    Entry(North, North->SoldResources, 25, 5);
+    Entry(North, North->Production, 50, 5);
+    Entry(South, South->BoughtResources, 1, 10);
+    South->SetCapitalStock(0);  // nobody can pay: no trade, only the sellers' draws
+    qortest::TRandomScript S;
+    ASSERT_TRUE(Host->CheckResourcesTransactions());
+    ASSERT_FALSE(S.Draws.empty());
+    EXPECT_EQ(S.Draws.front().first, C.Copies);
+  }
+}
+
+TEST_F(TradeTest, BadEntriesAreReportedAndSkipped) {
+  Entry(South, South->BoughtResources, -5, 10);  // a negative offer
+  Entry(South, South->BoughtResources, 5, 0);    // a price of 0
+  auto E = std::make_unique<TEcoResourceInfos>();
+  E->MerchUID = -7;  // no merchandise
+  E->Amount = 5;
+  E->AreaUID = 10;
+  E->Price = 3;
+  South->BoughtResources.Add(std::move(E));
+  Entry(North, North->SoldResources, 10, 10);
+  Entry(North, North->Production, 10, 10);
+  South->SetCapitalStock(1000);
+  ClearLog();
+  ASSERT_TRUE(Host->CheckResourcesTransactions());
+  EXPECT_EQ(CountInLog("Erroneous logic while fetching a resource to buy"), 1);
+  EXPECT_EQ(CountInLog("Price of 0 or less"), 1);
+  EXPECT_EQ(CountInLog("Unknown merchandise"), 1);
+  EXPECT_EQ(South->GetCapitalStock(), 1000);
+}
+
+}  // namespace
