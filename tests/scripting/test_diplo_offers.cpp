@@ -225,6 +225,7 @@ TEST_F(DiploOffers, ResearchScriptsRunWithTheirReport) {
   D->UID = 0;
   D->Triggers = "Steam";
   D->TemplateFile = "Tech";
+  G->ResearchDefs->Clear();  // the module's own research items are not this test's
   G->ResearchDefs->Add(D);
   TResearchItem* I = A->Research.NewItem();
   I->UID = 0;
