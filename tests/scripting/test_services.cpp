@@ -26,6 +26,7 @@
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
+#include "host/UHost.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -483,7 +484,7 @@ const TService Services[] = {
     BUILT("RemoveCuSubUnit", &TScriptEngine::RemoveCuSubUnit),
     BUILT("RemoveSubUnits", &TScriptEngine::RemoveSubUnits),
     // ---- the engine's callers ----
-    LATER("THost.CheckEvents", "the turn host's end-of-turn event phase"),
+    BUILT("THost.CheckEvents", &THost::CheckEvents),
     BUILT("TDiploItem.ApplyEffects", &TDiploItem::ApplyEffects),
     BUILT("TCrisis.ApplyAgendaEffects", &TCrisis::ApplyAgendaEffects),
 };
