@@ -11,7 +11,8 @@
 // The plain sides are the tuned reference: one open, one write (or a read of the known size
 // into a string sized once) and one close per file, no copy beyond that.
 //
-// "bench_replay --rounds N" sets the number of rounds (5 by default).
+// "bench_replay --rounds N" sets the number of rounds (5 by default). The program's paths are
+// written as the game writes them; the plain sides open their native form.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "factions/UFaction.h"
+#include "platform/UFileSystem.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 
@@ -40,7 +42,7 @@ using namespace movebench;
 constexpr int32_t Players = 4;
 
 bool PlainWrite(const std::string& Path, const std::string& Bytes) {
-  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int Fd = ::open(Plat::ToNative(Path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (Fd < 0) return false;
   size_t Done = 0;
   while (Done < Bytes.size()) {
@@ -52,7 +54,7 @@ bool PlainWrite(const std::string& Path, const std::string& Bytes) {
 }
 
 bool PlainRead(const std::string& Path, std::string& Bytes) {
-  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int Fd = ::open(Plat::ToNative(Path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (Fd < 0) return false;
   struct stat St{};
   if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
