@@ -236,6 +236,8 @@ void TBattleEngine::FightRound(TRegionCmn* Cmn) {
   const std::vector<TGroup*> All = Cmn->Groups;
   for (TGroup* G : All) G->BuildBattleBonuses(BattleLogChannel);
   FStep = StepRounds + 18;
+  // A faction taken out of the game since the day began leaves the day's list.
+  LeaveOutRemoved(FFactions, "TBattleEngine.CheckBattles");
   GetRoundSubList(FFactions, FPool, FRoundList, FRoundInfos, Terrain, R, FRound, FWeather, FRange);
   if (FRound > 0) FRange = std::min(1, FRange);
 
@@ -386,11 +388,13 @@ void TBattleEngine::EndRound(TRegionCmn* Cmn) {
   const std::vector<TGroup*> Left = Cmn->Groups;
   for (TGroup* G : Left) G->Update(4);
   FWorld.BattleActions.Clear();
+  LeaveOutRemoved(FFactions, "TBattleEngine.CheckBattles");
   for (TFaction* F : FFactions) F->BattleSummary.DetailedLog.RecordRound(FRound);
 }
 
 void TBattleEngine::EndDay(TRegionCmn* Cmn) {
   FStep = StepDayEnd + 2;
+  LeaveOutRemoved(FFactions, "TBattleEngine.CheckBattles");
   if (CombatOccurred) GiveBattleResults(FRegionUID);
   FStep = StepDayEnd + 3;
   TRegionCmns& Cmns = *FWorld.RegionCmns;
@@ -419,3 +423,23 @@ void TBattleEngine::RefreshUnitEntries(TUnit* Unit) {
   for (int32_t I : It->second) FAttackers.Set(I, AttackerCopies(I, false));
 }
 
+
+bool TBattleEngine::InGame(const TFaction* Faction) const {
+  const TFactions* L = FWorld.LookupFactions();
+  if (!L || !Faction) return false;
+  for (int32_t I = 0; I < L->Count(); ++I)
+    if (L->Get(I) == Faction) return true;
+  return false;
+}
+
+void TBattleEngine::LeaveOutRemoved(std::vector<TFaction*>& List, const char* Where) {
+  for (size_t I = List.size(); I-- > 0;) {
+    if (InGame(List[I])) continue;
+    // Only the address is known to be sound: the faction itself may be freed.
+    Log({Where, "A faction of the battle is no longer in the game, left out; region", FRegionUID, "day", FDay,
+         "round", FRound},
+        sevError, true, false, 0);
+    BattleLog({Where, "A faction of the battle is no longer in the game, left out"}, sevError);
+    List.erase(List.begin() + static_cast<std::ptrdiff_t>(I));
+  }
+}

@@ -286,6 +286,11 @@ private:
   void WeighAttackers();
   int32_t DrawAttacker();
   std::string RegionName() const;
+  // True while the faction is one of the game's factions (compared by address: a faction
+  // taken out of the game may be gone, so it is never read).
+  bool InGame(const TFaction* Faction) const;
+  // Leaves out of List every faction no longer in the game, with a report naming Where.
+  void LeaveOutRemoved(std::vector<TFaction*>& List, const char* Where);
 };
 
 // The front end's voice player (the media library's voices): the voice Kind of the voice set

@@ -111,13 +111,18 @@ void TBattleEngine::ResetBattleSummaries(int32_t RegionUID) {
   TRegionCmns& Cmns = *FWorld.RegionCmns;
   std::vector<TFaction*> InBattle;
   Cmns.GetFactionsInBattle(RegionUID, InBattle);
+  LeaveOutRemoved(InBattle, "TBattleEngine.ResetBattleSummaries");
   TIntList WithGroups;
   Cmns.GetFactionWithUnitsList(-1, RegionUID, &WithGroups, true, false);
   TFactions* Factions = FWorld.LookupFactions();
   std::vector<TFaction*> Present;
   for (int32_t I = 0; I < WithGroups.Count(); ++I)
-    if (TFaction* F = Factions ? Factions->GetFactionByUID(WithGroups.GetInt(I), true) : nullptr)
+    if (TFaction* F = Factions ? Factions->GetFactionByUID(WithGroups.GetInt(I), false) : nullptr)
       Present.push_back(F);
+    else
+      BattleLog({"TBattleEngine.ResetBattleSummaries", "Stacks of faction", WithGroups.GetInt(I),
+                 "are in the region but the faction is no longer in the game, left out"},
+                sevError);
   for (TFaction* F : Present) {
     F->BattleSummary.Reset();
     F->BattleOutcome = OutcomeDraw;

@@ -32,6 +32,7 @@ void TBattleEngine::CheckRetreats(int32_t RegionUID, int32_t Weather, int32_t Ro
   TRegionCmns& Cmns = *FWorld.RegionCmns;
   std::vector<TFaction*> Factions;
   Cmns.GetFactionsInBattle(RegionUID, Factions);
+  LeaveOutRemoved(Factions, "TBattleEngine.CheckRetreats");
   for (TFaction* F : Factions) {
     TRegion* R = F->Regions.Fetch(RegionUID, false);
     if (!R) {

@@ -379,18 +379,60 @@ int32_t* TBattleSummary::FieldRef(int32_t N) {
   if (N >= 44 && N <= 48) return SideField(Enemy, N - 43);
   switch (N) {
     case 13: return &Own.CommanderModel;
+    // T1 .. T11, own then enemy: what the battle engine counted while the battle ran.
+    case 14: return &FireHitsDone;
+    case 15: return &FireHitsTaken;
+    case 16: return &AssaultHitsDone;
+    case 17: return &AssaultHitsTaken;
+    case 18: return &MenLost;
+    case 19: return &MenKilled;
+    case 20: return &HorsesLost;
+    case 21: return &HorsesKilled;
+    case 22: return &GunsLost;
+    case 23: return &GunsKilled;
+    case 24: return &RoutedOwn;
+    case 25: return &RoutedOpp;
+    case 26: return &TQFailedOwn;
+    case 27: return &TQFailedOpp;
+    case 28: return &WarSupplyLost;
+    case 29: return &WarSupplyDestroyed;
+    case 30: return &ConscriptsLost;
+    case 31: return &ConscriptsDestroyed;
+    case 32: return &LuckSum;     // T10: written as the average over LuckRolls
+    case 33: return &OppRollSum;  // and over OppRolls
+    case 34: return &MaxRangeOwn;
+    case 35: return &MaxRangeOpp;
     case 38: return &Own.Power;  // T13, the power of the side's groups at the start
     case 39: return &Enemy.Power;
+    case 40: return &RetreatsWithoutRoom;
+    case 41: return &OppRetreatsWithoutRoom;
+    case 42: return &CapturedOwn;
+    case 43: return &CapturedOpp;
     case 50: return &Enemy.CommanderModel;
     case 51: return &Weather;
     case 52: return &Own.Entrenchment;
     case 53: return &Enemy.Entrenchment;
+    case 54: return &HitsInflicted1;
+    case 55: return &HitsInflicted2;
+    case 56: return &Retreats;
+    case 57: return &ForcedRetreats;
+    case 60: return &VPGained;  // W7, W8: the own and the enemy's change of victory points
+    case 61: return &VPGiven;
+    case 62: return &MoraleGained;  // W9, W10: the same of national morale
+    case 63: return &MoraleLost;
     case 64: return &Own.Men;
     case 65: return &Own.Horses;
     case 66: return &Own.Guns;
     case 70: return &Enemy.Men;
     case 71: return &Enemy.Horses;
     case 72: return &Enemy.Guns;
+    case 76: return &Outcome;
+    case 77: return &BattleRegion;
+    case 78: return &OwnFactionDef;
+    case 79: return &OppFactionDef;
+    case 80: return &BattleTurn;
+    case 81: return &ViewX;
+    case 82: return &ViewY;
     default: return &Fields[static_cast<size_t>(N - 7)];
   }
 }
@@ -431,8 +473,8 @@ std::string TBattleSummary::Serialize() const {
   }
   for (int32_t N = 7; N <= 82; ++N) {
     int32_t V = GetField(N);
-    if (N == 32) V = RoundEven(static_cast<double>(V) / std::max(1, T10Counter[0]));
-    if (N == 33) V = RoundEven(static_cast<double>(V) / std::max(1, T10Counter[1]));
+    if (N == 32) V = RoundEven(static_cast<double>(V) / std::max(1, LuckRolls));
+    if (N == 33) V = RoundEven(static_cast<double>(V) / std::max(1, OppRolls));
     S += std::to_string(V);
     S += Sep;
   }

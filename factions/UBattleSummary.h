@@ -194,11 +194,18 @@ public:
     bool Empty() const { return Keys.empty(); }
   };
   std::array<TPairList, 6> Pairs;
-  // Text fields 7 .. 82 that no named counter above holds (read and written through Field).
+  // Text fields 7 .. 82 are the counters above, one set for the engine and the text: 7 .. 11
+  // and 44 .. 48 the sides' percentages, 13 and 50 their commanders, 14 .. 35 the engine's
+  // own and opposing pairs (fire and assault hits done and taken, men, horses and guns lost
+  // and killed, routs, failed quality checks, war supply and conscripts lost and destroyed,
+  // LuckSum and OppRollSum written as averages over LuckRolls and OppRolls, the longest
+  // ranges), 38, 39 the sides' power, 40 .. 43 retreats without room and captures, 51 the
+  // weather, 52, 53 entrenchment, 54 .. 57 hits inflicted and retreats, 60 .. 63 victory
+  // points and national morale gained and given, 64 .. 66 and 70 .. 72 the sides' men,
+  // horses and guns, 76 .. 82 the stamp (outcome, region, faction definitions, turn, view).
+  // The fields no counter names live here (read and written through GetField, SetField).
   std::array<int32_t, 76> Fields{};
   std::array<std::string, 10> Reserved;  // fields 86 .. 95
-  // The divisors of the averaged statistic T10, own and enemy (not in the text).
-  int32_t T10Counter[2] = {0, 0};
   // Filled by reading a text: the leaders of each side, the leaders lost and gained, and the
   // abilities of each side's leaders.
   std::vector<int32_t> OwnLeaderModels, EnemyLeaderModels, LostLeaders, GainedLeaders, OwnLeaderAbilities,

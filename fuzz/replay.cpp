@@ -1,6 +1,7 @@
 // Arbitrary bytes as a replay file (replays come from other players' hosts): the reader must
-// refuse or read them without reading beyond them; with the first byte odd the bytes are
-// first zipped as a one-member archive and loaded from the file, as a zipped replay is.
+// refuse or read them without reading beyond them. The first byte chooses the form, the rest
+// is the file: with it odd the bytes are first zipped as a one-member archive and loaded from
+// the file, as a zipped replay is; else they are read as the plain file's content.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -36,13 +37,14 @@ void Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
-  const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
+  if (Size == 0) return 0;
+  const std::string Bytes(reinterpret_cast<const char*>(Data) + 1, Size - 1);
   TReplay R;
-  if (Size > 0 && (Data[0] & 1)) {
+  if (Data[0] & 1) {
     const std::string Tmp = (Work / "Replay_FZZ.tmp").string();
     const std::string Rpl = (Work / "Replay_FZZ.rpl").string();
     Plat::DeleteFile(Rpl);
-    Plat::WriteFileReplacing(Tmp, Bytes.substr(1));
+    Plat::WriteFileReplacing(Tmp, Bytes);
     if (ZipFile(Tmp, Rpl, ZipPassword, false)) R.Load(Rpl);
     Plat::DeleteFile(Tmp);
   } else {

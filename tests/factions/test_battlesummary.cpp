@@ -68,12 +68,12 @@ TEST_F(BattleSummaryTest, RoundTripKeepsFieldsTextsAndPairs) {
 TEST_F(BattleSummaryTest, T10IsAveragedOnAWrittenCopy) {
   TBattleSummary A;
   A.SetField(32, 25);
-  A.T10Counter[0] = 2;
+  A.LuckRolls = 2;
   const std::string T1 = A.Serialize();
   EXPECT_EQ(SplitFields(T1)[31], "12");  // 12.5 to the even neighbour
   EXPECT_EQ(A.Serialize(), T1);           // a second write divides nothing again
   EXPECT_EQ(A.GetField(32), 25);
-  A.T10Counter[0] = 0;
+  A.LuckRolls = 0;
   EXPECT_EQ(SplitFields(A.Serialize())[31], "25");
 }
 
