@@ -13,6 +13,7 @@
 #include "bench/gen/bigworld.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
+#include "core/UGlobProc.h"
 #include "database/UArea.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
