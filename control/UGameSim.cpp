@@ -115,6 +115,7 @@ void TGameSim::CheckAreas() const {
             sevError, true, false, 0);
     }
   }
+  Areas->BuildNeighbourAreas();
 }
 
 void TGameSim::ResetVariables() {

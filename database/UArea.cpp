@@ -131,6 +131,15 @@ void TArea::ResetEvaluation() {
   NeighbourAreas.clear();
 }
 
+void TArea::ResetAIValues() {
+  OwnPowLand = OppPowLand = OwnPowNav = OppPowNav = 0;
+  CoreOwnPowLand = CoreFreePowLand = CoreOppPowLand = CoreOwnPowNav = CoreOppPowNav = 0;
+  CoreFamily0Count = CoreSubTypeCountA = CoreSubTypeCountB = TransportPoints = 0;
+  CoreUnitPower = CoreOwnValue = CoreAllValue = 0;
+  LandRatio = LandCoreRatio = NavRatio = NavCoreRatio = 1.0;
+  OverlappingAreas.clear();
+}
+
 // ---- TAreas ----------------------------------------------------------------------------------
 
 TAreas::TAreas(const std::string& AreasFile, const std::string& AreasExtInfosFile) {
@@ -380,6 +389,36 @@ void TAreas::GetNeighbourAreasOf(const TArea* Area, const TIntList& AreaUIDs,
   for (int32_t I = 0; I < AreaUIDs.Count(); ++I)
     if (TArea* A = Get(AreaUIDs.GetInt(I))) Candidates.push_back(A);
   GetNeighbourAreas(Area, Candidates, List);
+}
+
+void TAreas::BuildNeighbourAreas() {
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map) return;
+  // The areas holding each region, by position; one walk over the links then finds every
+  // pair, rather than a test of every area against every other.
+  std::vector<std::vector<int32_t>> AreasOf(static_cast<size_t>(Map->Count()));
+  for (int32_t A = 0; A < Count(); ++A)
+    for (int32_t I = 0; I < TObjectList<TArea>::Get(A)->Count(); ++I) {
+      const int32_t R = TObjectList<TArea>::Get(A)->GetInt(I);
+      if (R >= 0 && R < Map->Count()) AreasOf[static_cast<size_t>(R)].push_back(A);
+    }
+  for (int32_t A = 0; A < Count(); ++A) {
+    TArea* Area = TObjectList<TArea>::Get(A);
+    std::vector<int32_t> Found;
+    for (int32_t I = 0; I < Area->Count(); ++I) {
+      const TRegionDef* R = Map->Get(Area->GetInt(I));
+      if (!R) continue;
+      for (const auto& L : R->Links) {
+        if (L->RegionUID < 0 || L->RegionUID >= Map->Count()) continue;
+        for (int32_t B : AreasOf[static_cast<size_t>(L->RegionUID)])
+          if (B != A && TObjectList<TArea>::Get(B)->Hierarchy == Area->Hierarchy) Found.push_back(B);
+      }
+    }
+    std::sort(Found.begin(), Found.end());
+    Found.erase(std::unique(Found.begin(), Found.end()), Found.end());
+    Area->NeighbourAreas.clear();
+    for (int32_t B : Found) Area->NeighbourAreas.push_back(TObjectList<TArea>::Get(B));
+  }
 }
 
 int32_t TAreas::GetCachePriority(int32_t Region) const {

@@ -43,7 +43,15 @@ public:
   TRegionDef* EvalRegion1 = nullptr;
   TRegionDef* EvalRegion2 = nullptr;
   TIntList CoreRegions;
+  // OverlappingAreas: the faction's other theaters sharing a region; NeighbourAreas: the areas
+  // of the same level linked to this one, built with the game world.
   TAreaRefs OverlappingAreas, NeighbourAreas, OtherAreas;
+  // The power figures of a faction's AI theater (on a map area: of the faction computed last).
+  int32_t OwnPowLand = 0, OppPowLand = 0, OwnPowNav = 0, OppPowNav = 0;
+  int32_t CoreOwnPowLand = 0, CoreFreePowLand = 0, CoreOppPowLand = 0, CoreOwnPowNav = 0, CoreOppPowNav = 0;
+  int32_t CoreFamily0Count = 0, CoreSubTypeCountA = 0, CoreSubTypeCountB = 0, TransportPoints = 0;
+  int32_t CoreUnitPower = 0, CoreOwnValue = 0, CoreAllValue = 0;
+  double LandRatio = 1.0, LandCoreRatio = 1.0, NavRatio = 1.0, NavCoreRatio = 1.0;
   std::string RegionText;  // the "ListParams" text, includes resolved
 
   bool HasRegion(int32_t Region) const { return Contains(Region, false); }
@@ -62,6 +70,9 @@ public:
   void Expand(int32_t Steps, bool RebuildText, const TIntList* Exclusion);
   void RebuildText();
   void ResetEvaluation();
+  // The power figures to 0, the ratios to 1.0 and no overlapping theater. The neighbour areas
+  // stay: the game world built them once and the theater set-up reads them.
+  void ResetAIValues();
   double GetAIRatio() const { return AllWater ? Ratio2 : Ratio1; }
 };
 
@@ -87,6 +98,9 @@ public:
   void GetNeighbourAreas(const TArea* Area, const TAreaRefs& Candidates, TAreaRefs& List) const;
   void GetNeighbourAreasOf(const TArea* Area, const TIntList& AreaUIDs, TAreaRefs& List) const;
   int32_t GetCachePriority(int32_t Region) const;
+  // Every area's NeighbourAreas, in list order: the other areas of its level with a region
+  // linked to one of its regions.
+  void BuildNeighbourAreas();
   int32_t Add(std::unique_ptr<TArea> Area) { return TObjectList<TArea>::Add(std::move(Area)); }
 };
 

@@ -816,6 +816,7 @@ bool TFaction::UnSerialize(TLineSpan L, const TTagLines* Tags) {
     UpdateCapital();
     CalcNationalEthnics();
     CalcNationalReligions();
+    CalcPowerValues();
     BuildCICAbiMods();
     return true;
   } catch (const std::exception& Ex) {
@@ -1050,36 +1051,6 @@ TSubUnit* TFaction::GetSubUnitByUID(int32_t UID, bool Silent) const {
   return nullptr;
 }
 
-void TFaction::GenSubUnitName(const TModel* Model, int32_t Key, std::string& Name) const {
-  if (!Model) return;
-  if (Model->CustomNames.Count() == 0 || Model->IsLeader()) {
-    Name = Model->Name;
-    return;
-  }
-  for (int32_t I = 0; I < Model->CustomNames.Count(); ++I) {
-    const int32_t K = Model->CustomNames.Keys.GetInt(I);
-    if (K != Key && K != -1) continue;
-    const std::string Candidate = Trim(Model->CustomNames.Values[I]);
-    bool Taken = false;
-    for (const auto& G : Groups) {
-      for (const auto& U : *G) {
-        for (const auto& E : *U)
-          if (Trim(E->Name) == Candidate) {
-            Taken = true;
-            break;
-          }
-        if (Taken) break;
-      }
-      if (Taken) break;
-    }
-    if (!Taken) {
-      Name = Model->CustomNames.Values[I];
-      return;
-    }
-  }
-}
-
-std::string TFaction::GenUnitName(const TUnitDef* Def) const { return Def ? Def->Name : ""; }
 
 // ---- end of stacks (forces) ----
 

@@ -414,12 +414,6 @@ public:
   TGroup* GetGroupByUID(int32_t UID, bool Silent) const;
   TUnit* GetUnitByUID(int32_t UID, bool Silent) const;
   TSubUnit* GetSubUnitByUID(int32_t UID, bool Silent) const;
-  // Names of new forces. An element's name: the model's name, or the model's first custom name
-  // for Key (or any key) that none of the faction's elements bears; Name is left as it is
-  // when every one is taken.
-  void GenSubUnitName(const TModel* Model, int32_t Key, std::string& Name) const;
-  // A new unit's name: the definition's name.
-  std::string GenUnitName(const TUnitDef* Def) const;
   // A stack's generated name: a lone leader's short name, else the nation's pattern for its
   // kind (filled with its leader's short name) with a free formation number in front for a
   // stack of the faction's own nations. False only without a stack or a definition.
@@ -756,9 +750,6 @@ public:
   int32_t GetStrucMinControl(int32_t Def) const;
   bool CanSpecialUpgrade(int32_t Def) const;
   bool HasGeneration(const std::string& Text) const;
-  // The last model of Model's technology chain whose generation the faction holds (Model
-  // itself when it holds none further).
-  TModel* GetLastUpgradeModel(TModel* Model) const;
   // Unit names in use: every unit's name, its chosen formation name and the names of its
   // combination history; and the first free large formation name (kind 3).
   bool IsUnitNameInUse(const std::string& Text) const;
@@ -799,10 +790,10 @@ public:
   int32_t GetFreeUnitNumber(int32_t Kind) const;
   // ---- end of faction support ----
 
-  // ---- interface: GetRemplCost, GetEconomicsActorCost, GetRailAssetCost,
-  // GetRiverAssetCost (built with replacements and the faction's economy services) ----
+  // ---- interface: GetRemplCost, GetRailAssetCost, GetRiverAssetCost (built with the
+  // replacements and the transport assets) ----
+  // The cost of one replacement element of the pool and family, cached for the turn.
   void GetRemplCost(const std::string& AName, int32_t Family, bool RebuildUnitList, TAssetVector& Cost);
-  void GetEconomicsActorCost(int32_t AreaUID, int32_t Count, TAssetVector& Cost);
   void GetRailAssetCost(int32_t& Money, int32_t& WSU);
   void GetRiverAssetCost(int32_t& Money, int32_t& WSU);
   // ---- end interface ----
@@ -938,6 +929,86 @@ public:
   // way from this faction to Recipient are left out. Each refusal goes to the host log.
   void GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPending, TDiploItemList* Items);
   // ---- end of diplomacy ----
+
+  // ---- force accounting: replacements, transport, model generations, force counts, names
+  // and the AI's theaters ----
+  // Replacements (the pools and their first operations are with the record's members above).
+  // Pools: the replacements at hand, else the needs.
+  void SetRemplNumber(const std::string& PoolName, int32_t Family, bool Pools, int32_t Value);
+  int32_t CountRemplSlots(bool Pools) const;
+  // The N-th counter that is not 0 (from 0, pools in order, families ascending); past the last
+  // the last; N < 0 leaves the outputs as they are; none at all gives "", 0, 0.
+  void GetRemplEntry(int32_t N, std::string& PoolName, int32_t& Family, int32_t& Value, bool Pools) const;
+  bool ModelUsesRempls(const TModel* Model) const;
+  void CalcRemplNeeds();
+  // The distinct nation tags of the models using replacements in the faction's units' own and
+  // combined definitions, each followed by "|".
+  std::string GetRemplNationTags();
+  // One replacement element's cost is computed once a turn: the end-of-turn resets empty it.
+  struct TRemplCostRow {
+    std::string Pool;
+    int32_t Family = 0;
+    TAssetVector Cost{};
+  };
+  std::vector<TRemplCostRow> RemplCosts;
+  void ClearRemplCosts() { RemplCosts.clear(); }
+  // Money and war supply of an area actor of that level: the faction's city levels in the area.
+  void GetAreaActorCost(int32_t AreaUID, int32_t Level, TAssetVector& Cost);
+
+  // Transport assets (text line 22) and the rail and river capacities.
+  int32_t GetRailAssetUnitUID() const;
+  int32_t GetRiverAssetUnitUID() const;
+  void SetTransportAssetsUnitDef(int32_t RailUID, int32_t RiverUID, int32_t SupplyUID);
+  // The rail (river) stock while rail (river) moves are allowed, else -1.
+  int32_t GetRailCapacity();
+  int32_t GetRiverCapacity();
+  // Capacity less what the stacks under order 20 (21) weigh; at least 0 unless AllowNegative.
+  int32_t GetFreeRail(bool AllowNegative);
+  int32_t GetFreeRiver(bool AllowNegative);
+  // Supply, ammunition and power stocks of the faction's open regions with a structure.
+  void CalcStockTotals();
+  // The rail (river) capacity one supply distribution pass takes.
+  int32_t GetSupplyPassCost(bool ByRail);
+
+  // Obsolete generations: model tags (text line 60) and structure tags (line 61).
+  void AddObsoleteModelGen(const std::string& Tag);
+  void AddObsoleteStrucGen(const std::string& Tag);
+  bool IsObsoleteModelGen(const std::string& Tag) const;
+  bool IsObsoleteStrucGen(const std::string& Tag) const;
+  bool IsModelObsolete(const TModel* Model) const;
+  // The model the faction fields in Model's place: along the technology chain while obsolete.
+  TModel* GetCurrentModel(TModel* Model) const;
+  // Enough replacements in the pools for every element of the unit to upgrade.
+  bool CanUpgradeUnit(const TUnit* Unit) const;
+
+  // Force counts over every stack; the power totals by domain are DomainPower (land, air,
+  // naval) and LandAirPower, set by CalcPowerValues.
+  int32_t LandAirPower = 0;
+  int32_t CountLandElements(bool SkipLeaders) const;
+  int32_t CountNavalElements(bool SkipLeaders) const;
+  int32_t CountGroupElements(const TCodeSet& Families) const;
+  int32_t CountElementsWithAttribute(const std::string& Text) const;
+
+  // Names of new units and elements, unique within the faction.
+  void CollectUnitNames(TStringList& Names);
+  bool IsUnitNameUsed(const std::string& Name);
+  void MakeUnitName(const TUnitDef* UnitDef, std::string& Name);
+  void MakeElementName(const TModel* Model, int32_t AreaKey, std::string& Name) const;
+  bool IsNativeTag(const std::string& Tag) const;
+  // The additional tags of captured units' nations (empty unless set).
+  std::string ExtraTags;
+  bool IsExtraTag(const std::string& Tag) const;
+
+  // The AI's theaters: copies of the map's theaters, widened and loaded with power figures,
+  // and the AI values of the region views. AITheaters (above) holds them.
+  TIntList MidAreas;
+  bool AIInitTheaters();
+  TArea* GetTheaterOfRegion(int32_t RegionUID) const;
+  void CalcMidAreaList();
+  void CalcMidAreaRatios();
+  int32_t CountGroupsInRegions(const TIntList& Regions, int32_t Kind) const;
+  void UpdateGroupNames();
+  // ---- end of force accounting ----
 
 private:
   // ---- national values ----

@@ -490,13 +490,7 @@ int32_t TFaction::GetStrucMinControl(int32_t Def) const {
   return D ? D->MinControl : 0;
 }
 
-bool TFaction::HasGeneration(const std::string& Text) const {
-  if (Text.empty()) return false;
-  const std::string& G = TextLine[61];
-  for (int32_t I = 1; I <= CountFields(G, '|'); ++I)
-    if (GetWord(G, I, '|', false) == Text) return true;
-  return false;
-}
+bool TFaction::HasGeneration(const std::string& Text) const { return IsObsoleteStrucGen(Text); }
 
 bool TFaction::CanSpecialUpgrade(int32_t Def) const {
   const TStrucDef* D = StrucDefOf(Def);
@@ -596,17 +590,6 @@ int32_t TFaction::CheckStrucBuildRegion(int32_t RegionUID, int32_t Def) {
   }
   if (D->PopClasses[1] + D->PopClasses[2] > 0 && C->PopPeasants == 0 && C->PopWorkers == 0) return 18;
   return 0;
-}
-
-TModel* TFaction::GetLastUpgradeModel(TModel* Model) const {
-  TModel* M = Model;
-  // The chain is bounded by the model count so that a looping chain ends.
-  for (int32_t Step = 0; M && Models && Step < Models->Count(); ++Step) {
-    if (M->TechUpg == -1 || M->TechUpg < 0 || M->TechUpg >= Models->Count() || !HasGeneration(M->Generation))
-      break;
-    M = Models->Get(M->TechUpg);
-  }
-  return M;
 }
 
 void TFaction::CountUnitsPerDef() { RecountUnitTypes(); }

@@ -547,32 +547,18 @@ int32_t TFaction::GetForeignEntryCap() const {
 
 // ---- cached totals -----------------------------------------------------------------------------
 
-namespace {
-void CalcStockTotals(TFaction& F) {
-  F.SupplyStockTotal = F.AmmoStockTotal = F.PowerStockTotal = 0;
-  for (const auto& V : F.Regions) {
-    if (!V->RegionStructures || V->RegionStructures->Count() == 0) continue;
-    const TRegionCmn* C = CmnOf(F, V->UID);
-    if (!C || C->BlockState == 2) continue;
-    F.SupplyStockTotal += C->SupplyStock;
-    F.AmmoStockTotal += C->AmmoStock;
-    F.PowerStockTotal += C->PowerStock;
-  }
-}
-}  // namespace
-
 int32_t TFaction::GetSupplyStockTotal() {
-  if (SupplyStockTotal == -1) CalcStockTotals(*this);
+  if (SupplyStockTotal == -1) CalcStockTotals();
   return SupplyStockTotal;
 }
 
 int32_t TFaction::GetAmmoStockTotal() {
-  if (AmmoStockTotal == -1) CalcStockTotals(*this);
+  if (AmmoStockTotal == -1) CalcStockTotals();
   return AmmoStockTotal;
 }
 
 int32_t TFaction::GetPowerStockTotal() {
-  if (PowerStockTotal == -1) CalcStockTotals(*this);
+  if (PowerStockTotal == -1) CalcStockTotals();
   return PowerStockTotal;
 }
 

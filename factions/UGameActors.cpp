@@ -409,7 +409,7 @@ void TFaction::GetRequestedActorsCosts(std::vector<int32_t>& Counts, TAssetVecto
       Add(Tmp, Actor.Count);
     } else if (UID == 5102) {
       TAssetVector Tmp;
-      GetEconomicsActorCost(StrToIntSafe(Actor.S1, true, 0), Actor.Count, Tmp);
+      GetAreaActorCost(StrToIntSafe(Actor.S1, true, 0), Actor.Count, Tmp);
       Add(Tmp, 1);
     }
   }

@@ -26,7 +26,7 @@ void TSubUnit::TechUpgradeLastGen(bool Rename) {
   }
   if (TModel* M = GetModel(); M && M->TechUpg >= 0 && Models && M->TechUpg < Models->Count())
     ModelUID = M->TechUpg;
-  if (TModel* Last = F->GetLastUpgradeModel(GetModel())) ModelUID = Last->UID;
+  if (TModel* Last = F->GetCurrentModel(GetModel())) ModelUID = Last->UID;
   if (Rename)
     if (TModel* M = GetModel()) Name = M->Name;
   RebuildAbilities();

@@ -136,7 +136,7 @@ TSubUnit::TSubUnit(TUnit* Owner, const TSubUnitStruc& Struc) {
     if (F) {
       int32_t Key = -1;
       if (TUnitDef* Def = Owner->GetUnitDef()) Key = Def->Area != -1 ? Def->Area : Def->AltArea;
-      F->GenSubUnitName(GetModel(), Key, Name);
+      F->MakeElementName(GetModel(), Key, Name);
     }
   } else {
     Name = CleanPlayerText(Struc.Name);

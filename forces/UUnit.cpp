@@ -112,7 +112,8 @@ TUnit::TUnit(const TUnitStruc& Struc) {
   }
   if (Struc.Name == "_genName") {
     TFaction* F = GetFaction();
-    Name = F ? F->GenUnitName(GetUnitDef()) : std::string();
+    Name.clear();
+    if (F) F->MakeUnitName(GetUnitDef(), Name);
   } else {
     SetName(Struc.Name);
   }
@@ -457,9 +458,10 @@ bool TUnit::FillFromUnitDef(int32_t ACount, int32_t HitsPerc, int32_t CohesionPe
   const int32_t Total = Def->GetModelCount();
   int32_t N = ACount == -1 ? Total : std::min(ACount, Total);
   for (int32_t I = 0; I < Def->ModelTypes.Count() && N > 0; ++I) {
-    // The entry's own model: the later model the faction fields in its place waits for
-    // TFaction.GetCurrentModel.
-    const int32_t ModelUID = Def->ModelTypes.Keys.GetInt(I);
+    // The model the faction fields in place of the entry's own (along its obsolete chain).
+    int32_t ModelUID = Def->ModelTypes.Keys.GetInt(I);
+    if (const TFaction* F = GetFaction(); F && Models && ModelUID >= 0 && ModelUID < Models->Count())
+      if (const TModel* M = F->GetCurrentModel(Models->Get(ModelUID))) ModelUID = M->UID;
     const int32_t EntryCount = Def->ModelTypes.IntValues.GetInt(I);
     if (!CreateSubUnits(ModelUID, std::min(N, EntryCount), HitsPerc, CohesionPerc, "_genName"))
       return false;

@@ -140,7 +140,7 @@ bool TUnit::HasOutdatedModels() const {
   if (!F) return false;
   for (const auto& E : *this) {
     TModel* M = E->GetModel();
-    if (M && F->GetLastUpgradeModel(M) != M) return true;
+    if (M && F->GetCurrentModel(M) != M) return true;
   }
   return false;
 }

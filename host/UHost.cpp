@@ -30,7 +30,7 @@ const std::vector<THostPhase> PreTurn = {
     {"CheckGroups", "PreHostProcess: CheckGroups", &THost::CheckGroups},
     {"CheckUnits", "PreHostProcess: CheckUnits", &THost::CheckUnits},
     {"UpdatesBeforeGameLogic", "PreHostProcess: UpdatesBeforeGameLogic", &THost::UpdatesBeforeGameLogic},
-    {"CheckTrainingAndUpgrades", "PreHostProcess: CheckTraining", nullptr},
+    {"CheckTrainingAndUpgrades", "PreHostProcess: CheckTraining", &THost::CheckTrainingAndUpgrades},
     {"CheckLeaderPromotion", "PreHostProcess: CheckLeaderPromotion", &THost::CheckLeaderPromotion},
     {"CheckSpecOrders", "PreHostProcess: CheckSpecOrders", &THost::CheckSpecOrders},
     {"CheckActivation", "PreHostProcess: CheckActivation", &THost::CheckActivation},

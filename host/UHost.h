@@ -243,6 +243,9 @@ public:
   bool GrantGHQStackBonus();
   bool PayPoliticalCost();
   bool CheckUnFixation();
+  // ---- training and model upgrades of the stationary stacks (UHostTraining.cpp) ----
+  bool CheckTrainingAndUpgrades();
+  void TrainAndUpgrade(TFaction& F, TGroup& G);
   // ---- the battles and the bombardment of the day (UHostBattles.cpp) ----
   // Made on the first battle day from MakeBattleEngine; nil while none is installed (no
   // battle is then fought).

@@ -231,6 +231,10 @@ public:
   // The naval strength still missing to blockade this water region (may be 0 or below).
   int32_t GetSUToBlockade();
   bool HasDockableHarbor() const;
+  // For a water region: adds to Power the power of the groups at war with the view's faction
+  // that can bombard from the adjacent open land regions (under "rulStraitBlockOn" only across
+  // a crossing the map marks); true when there is any.
+  bool GetShoreBombardPower(int32_t& Power) const;
   bool IsConnected() const;
   bool IsTransportNode() const;
   TTradeAreaInfo* GetTradeArea() const;

@@ -129,17 +129,17 @@ TEST_F(UnitNames, ModelChange) {
     EXPECT_EQ(E->ModelUID, 4) << Bad;
   }
   EXPECT_EQ(Errors(), 2);
-  // The technology chain: 0 -> 5 -> 4; the faction holds generation "G1" only.
+  // The technology chain: 0 -> 5 -> 4; only generation "G1" is obsolete for the faction.
   Models->Get(0)->TechUpg = 5;
   Models->Get(5)->TechUpg = 4;
   Models->Get(5)->Generation = "G1";
   Models->Get(4)->Generation = "G2";
-  Faction->TextLine[61] = "G1|";
+  Faction->TextLine[60] = "G1|";
   E->ChangeModelType(0, false);
   E->TechUpgradeLastGen(true);
-  EXPECT_EQ(E->ModelUID, 4) << "one step always, then on while the generation is held";
+  EXPECT_EQ(E->ModelUID, 4) << "one step always, then on while the generation is obsolete";
   EXPECT_EQ(E->Name, "Hussars");
-  Faction->TextLine[61].clear();
+  Faction->TextLine[60].clear();
   E->ChangeModelType(0, false);
   E->TechUpgradeLastGen(false);
   EXPECT_EQ(E->ModelUID, 5) << "one step only";

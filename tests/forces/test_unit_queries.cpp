@@ -415,7 +415,7 @@ TEST_F(UnitQueriesTest, OutdatedModelsAndElementImages) {
   TModel* Later = AddModel("Line Infantry II", 0, 10, 60, 10);
   Models->Get(0)->TechUpg = Later->UID;
   Models->Get(0)->Generation = "G1";
-  Faction->TextLine[61] = "G1|";
+  Faction->TextLine[60] = "G1|";
   EXPECT_TRUE(U->HasOutdatedModels());
   // Images: the model's, a promoted leader's rank symbol, a definition's own in its area.
   Models->Get(0)->ImageID = "Infantry.png";

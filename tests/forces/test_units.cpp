@@ -30,8 +30,9 @@ TEST_F(UnitTest, CreationChecksRunInOrder) {
   EXPECT_EQ(Ok.Name, "");  // any other name than "_genName" is kept, also an empty one
   S.Name = "_genName";
   TUnit Named(S);
-  EXPECT_EQ(Named.Name, "Brigade");
-  EXPECT_EQ(Named.CreationName, "Brigade");
+  // A generated name: the faction's first free number and the definition's name.
+  EXPECT_EQ(Named.Name, "I. Brigade");
+  EXPECT_EQ(Named.CreationName, "I. Brigade");
   EXPECT_EQ(Named.StratMoveTarget, -1);
   EXPECT_EQ(Named.TargetUID, -1);
 }

@@ -1,0 +1,125 @@
+// The theater set-up of the computer player (the faction's AI theaters, the region views'
+// power and local ratios) for the 20 factions of the generated world (2,000 regions; "--regions
+// N" for another size, to see that it grows no worse than linearly), beside one plain pass
+// over the same region views and the groups standing in them that sums their power. Both
+// sides run interleaved in the same rounds. Aim: within 5 times the plain pass.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/BenchHarness.h"
+#include "bench/gen/bigworld.h"
+#include "control/UGameSim.h"
+#include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "database/UArea.h"
+#include "database/UModel.h"
+#include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+
+namespace {
+
+constexpr int32_t StacksPerFaction = 250;
+constexpr int32_t UnitsPerStack = 4;
+
+std::vector<int32_t> LineDefs() {
+  std::vector<int32_t> R;
+  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    const TModel* M = D ? D->GetFirstModel() : nullptr;
+    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
+  }
+  return R;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::TScratch Scratch("theaters");
+  std::string Error;
+  const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
+  const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
+  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error, Regions);
+  if (!World) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    return 1;
+  }
+  TGameSim& G = *World;
+  std::vector<int32_t> Land;
+  for (int32_t R = 0; R < RegionDefs->Count(); ++R)
+    if (GetRegionDefs()->IsLand(R)) Land.push_back(R);
+  const std::vector<int32_t> Defs = LineDefs();
+  if (Land.empty() || Defs.empty()) {
+    std::fprintf(stderr, "no land region or no unit definition\n");
+    return 1;
+  }
+  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
+    TFaction* F = G.Factions->Get(K);
+    for (int32_t S = 0; S < StacksPerFaction; ++S) {
+      const int32_t Region = Land[static_cast<size_t>(K * 97 + S * 13) % Land.size()];
+      TGroup* Grp = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
+      for (int32_t U = 0; U < UnitsPerStack; ++U) {
+        TUnit* Unit = Grp->CreateUnit(Defs[static_cast<size_t>(S + U) % Defs.size()], uidNew, "Unit", updNone);
+        if (Unit) Unit->FillFromUnitDef(-1, 100, 100, 0);
+      }
+      Grp->Update(updMove);
+    }
+  }
+  G.CalcRegionCommons(16);
+  // Every faction holds a view of every region before the rounds, as after a first set-up.
+  for (const auto& F : *G.Factions)
+    for (int32_t R = 0; R < RegionDefs->Count(); ++R) F->Regions.Fetch(R, true);
+  TRegionCmns& Cmns = *G.RegionCmns;
+  const int Rounds = bench::RoundsFromArgs(argc, argv, 7);
+  std::vector<double> SetupMs, PlainMs, Ratios, SetupCpu;
+  int64_t Sum = 0;
+  int32_t TheaterCount = 0;
+  for (int I = 0; I < Rounds; ++I) {
+    auto Setup = [&] {
+      TheaterCount = 0;
+      for (const auto& F : *G.Factions) {
+        for (const auto& A : *Areas) A->ResetAIValues();
+        bench::Check(F->AIInitTheaters(), "the set-up failed");
+        TheaterCount += F->AITheaters.Count();
+      }
+    };
+    // The plain pass: every faction's views, the groups in each, their power summed.
+    auto Plain = [&] {
+      for (const auto& F : *G.Factions) {
+        int64_t Own = 0, Other = 0;
+        for (const auto& V : F->Regions)
+          for (TGroup* Grp : Cmns.Get(V->UID)->Groups)
+            (Grp->Faction == F.get() ? Own : Other) += Grp->GetPower();
+        Sum += Own + Other;
+      }
+    };
+    bench::TTiming TS, TP;
+    if (I % 2) {
+      TP = bench::Time(Plain);
+      TS = bench::Time(Setup);
+    } else {
+      TS = bench::Time(Setup);
+      TP = bench::Time(Plain);
+    }
+    SetupMs.push_back(TS.Wall);
+    SetupCpu.push_back(TS.Cpu);
+    PlainMs.push_back(TP.Wall);
+    Ratios.push_back(TP.Wall > 0 ? TS.Wall / TP.Wall : 0);
+  }
+  std::printf("theater set-up, %d regions, 20 factions, %d theaters a round (checksum %lld)\n", Regions, TheaterCount,
+              static_cast<long long>(Sum));
+  std::printf("  set-up / plain power pass: %.2f ms (cpu %.2f) against %.2f ms; ratio median %.3f min %.3f max %.3f"
+              "  rounds %d  load %s\n",
+              bench::Median(SetupMs), bench::Median(SetupCpu), bench::Median(PlainMs), bench::Median(Ratios),
+              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()), Rounds,
+              bench::LoadAverage().c_str());
+  Application.RunProgramEndSteps();
+  return 0;
+}

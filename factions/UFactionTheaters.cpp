@@ -1,0 +1,277 @@
+// The figures the computer player reads before it plans a faction's turn: the faction's AI
+// theaters (copies of the map's theaters, widened and loaded with own and opposing power,
+// ratios, element counts and region values), the power and local force ratio of every region
+// view, and the land ratios of the mid areas where it holds cities.
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UArea.h"
+#include "database/URegionDef.h"
+#include "database/URegionDefs.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+constexpr int32_t AILog = 3;        // the AI's log channel
+constexpr int32_t TheaterTimer = 6;  // profiler slot of the set-up
+constexpr int32_t WidenSteps = 3;    // widening of the theaters and radius of the local ratio
+constexpr double LandFactor = 100 / 100.0, NavalFactor = 100 / 100.0;
+constexpr double MinRatio = 20 / 100.0, MaxRatio = 500 / 100.0;
+constexpr double LowAggro = 75 / 100.0, HighAggro = 125 / 100.0;
+constexpr double TheaterBound = 300 / 100.0;  // a region's ratio within this factor of its theater's
+constexpr int32_t ShoreThreatPercent = 300;
+constexpr double LocalFloorDivisor = 30;
+
+// Fixed units count by the magnitude of their fixation: "weighted" power; "free" power counts
+// them nothing.
+int32_t OwnPower(const TRegionCmns& C, const TIntList& R, int32_t Faction, int32_t Domain, bool Weighted) {
+  return Weighted ? C.GetUnitsPowerInRegions(R, Faction, Domain, 100, 75, 50, 25, 10)
+                  : C.GetUnitsPowerInRegions(R, Faction, Domain, 0, 0, 0, 0, 0);
+}
+int32_t EnemyPower(const TRegionCmns& C, const TIntList& R, int32_t Faction, int32_t Domain) {
+  return C.GetEnemyUnitsPowerInRegions(R, Faction, Domain, 100, 75, 50, 25, 10);
+}
+
+std::string Fixed2(double V) {
+  char B[32];
+  std::snprintf(B, sizeof B, "%.2f", V);
+  return B;
+}
+
+double Bound(double V) { return std::min(std::max(V, MinRatio), MaxRatio); }
+
+double AggroFactor() {
+  if (AIAgressivity == 0) return LowAggro;
+  if (AIAgressivity == 2) return HighAggro;
+  return 1.0;
+}
+
+bool Blocked(const TRegionCmns& C, int32_t Region, int32_t State) {
+  return Region >= 0 && Region < C.Count() && C.Get(Region)->BlockState == State;
+}
+
+}  // namespace
+
+TArea* TFaction::GetTheaterOfRegion(int32_t RegionUID) const {
+  for (const auto& T : AITheaters)
+    if (T->IsCoreRegion(RegionUID)) return T.get();
+  return nullptr;
+}
+
+void TFaction::CalcMidAreaList() {
+  MidAreas.Clear();
+  TWorld* W = GetWorld();
+  if (!Areas || !W || !W->RegionCmns) return;
+  TIntList Cities;
+  for (const auto& A : *Areas) {
+    if (A->Hierarchy != 0) continue;
+    W->RegionCmns->GetOwnedCitiesInArea(&Cities, A->UID, UID, true);
+    if (Cities.Count() > 0) MidAreas.AddInt(A->UID);
+  }
+}
+
+void TFaction::CalcMidAreaRatios() {
+  CalcMidAreaList();
+  TWorld* W = GetWorld();
+  if (!Areas || !W || !W->RegionCmns) return;
+  const TRegionCmns& C = *W->RegionCmns;
+  for (int32_t I = 0; I < MidAreas.Count(); ++I) {
+    TArea* A = Areas->Get(MidAreas.GetInt(I));
+    if (!A) continue;
+    A->OwnPowLand = std::max(1, OwnPower(C, *A, UID, 0, true));
+    A->OppPowLand = std::max(1, EnemyPower(C, *A, UID, 0));
+    A->LandRatio = Bound(static_cast<double>(A->OwnPowLand) / A->OppPowLand);
+  }
+}
+
+int32_t TFaction::CountGroupsInRegions(const TIntList& Regions, int32_t Kind) const {
+  int32_t N = 0;
+  for (const auto& G : Groups)
+    if (!G->IsFixedOrStatic(false, 0) && G->GetKind() == Kind && G->IsRegionInList(Regions)) ++N;
+  return N;
+}
+
+void TFaction::UpdateGroupNames() {
+  for (const auto& G : Groups) G->UpdateName();
+}
+
+bool TFaction::AIInitTheaters() {
+  int32_t Step = 0;
+  std::string Text = "?";
+  try {
+    StartTimer(TheaterTimer);
+    Log({"Entering Faction.AIInitTheaters (_FIT_)"}, sevReport, false, false, AILog);
+    TWorld* W = GetWorld();
+    const TRegionDefs* Map = GetRegionDefs();
+    AITheaters.Clear();
+    if (!W || !W->RegionCmns || !Map) return true;
+    const TRegionCmns& C = *W->RegionCmns;
+    for (int32_t I = 0; I < Map->Count(); ++I) Regions.Fetch(I, true);
+    for (const auto& V : Regions) {
+      V->AISelfVal = V->AIOwnVal = V->AIThreat = V->AIOwnPower = V->AIOppPower = V->AINeed = 0;
+      V->AIOwnHarbor = V->AIOppHarbor = V->AISelfNav = 0;
+      V->SetAIPick(0);
+      V->AILocalRatio = 1.0;
+    }
+
+    // The map theaters that hold a stack of the faction.
+    std::vector<const TArea*> Held;
+    for (const auto& G : Groups) {
+      const TArea* T = G->GetGrandArea();
+      if (T && std::find(Held.begin(), Held.end(), T) == Held.end()) Held.push_back(T);
+    }
+    auto IsHeld = [&](const TArea* T) { return std::find(Held.begin(), Held.end(), T) != Held.end(); };
+    const int32_t Kind = GetFactionKind();
+    for (int32_t I = 0; Theaters && I < Theaters->Count(); ++I) {
+      const TArea* T = Theaters->Get(I);
+      if (!T || C.AllRegionsBlocked(*T)) continue;
+      if (!IsHeld(T)) {
+        if (Kind >= 2) continue;
+        const bool Near = std::any_of(T->NeighbourAreas.begin(), T->NeighbourAreas.end(), IsHeld);
+        if (!Near) continue;
+      }
+      auto Copy = std::make_unique<TArea>();
+      Copy->CopyFrom(*T);
+      Copy->CoreRegions.CopyFrom(*T);
+      Text = Copy->Name;
+      AITheaters.Add(std::move(Copy));
+    }
+
+    Step = 15;
+    for (const auto& T : AITheaters) {
+      Text = T->Name;
+      TIntList BlockedRegions;
+      for (int32_t I = 0; I < T->Count(); ++I)
+        if (!Blocked(C, T->GetInt(I), 0)) BlockedRegions.AddInt(T->GetInt(I));
+      T->Expand(WidenSteps, false, &BlockedRegions);
+      for (int32_t I = T->Count() - 1; I >= 0; --I)
+        if (Blocked(C, T->GetInt(I), 2)) T->Delete(I);
+      T->RebuildText();
+    }
+
+    Step = 20;
+    for (const auto& T : AITheaters) {
+      T->OverlappingAreas.clear();
+      for (const auto& O : AITheaters) {
+        if (O.get() == T.get() || O->Hierarchy != T->Hierarchy) continue;
+        bool Shared = false;
+        for (int32_t I = 0; I < O->Count() && !Shared; ++I) Shared = T->HasRegion(O->GetInt(I));
+        if (Shared) T->OverlappingAreas.push_back(O.get());
+      }
+    }
+
+    Step = 25;
+    const double Aggro = AggroFactor();
+    for (const auto& P : AITheaters) {
+      TArea& T = *P;
+      Text = T.Name;
+      T.OwnPowLand = OwnPower(C, T, UID, 0, false);
+      T.OppPowLand = EnemyPower(C, T, UID, 0);
+      T.OwnPowNav = OwnPower(C, T, UID, 2, false);
+      T.OppPowNav = EnemyPower(C, T, UID, 2);
+      T.CoreOwnPowLand = OwnPower(C, T.CoreRegions, UID, 0, true);
+      T.CoreFreePowLand = OwnPower(C, T.CoreRegions, UID, 0, false);
+      T.CoreOppPowLand = EnemyPower(C, T.CoreRegions, UID, 0);
+      T.CoreOwnPowNav = OwnPower(C, T.CoreRegions, UID, 2, true);
+      T.CoreOppPowNav = EnemyPower(C, T.CoreRegions, UID, 2);
+      std::bitset<256> Family0, LineTypes, HeavyTypes;
+      Family0.set(0);
+      for (int32_t S : {0, 1, 2, 3}) LineTypes.set(static_cast<size_t>(S));
+      for (int32_t S : {4, 5}) HeavyTypes.set(static_cast<size_t>(S));
+      T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, T.CoreRegions, Family0, true);
+      T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, LineTypes, true, false);
+      T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, HeavyTypes, true, false);
+      T.CoreOwnValue = T.CoreAllValue = 0;
+      for (int32_t I = 0; I < T.CoreRegions.Count(); ++I) {
+        const int32_t R = T.CoreRegions.GetInt(I);
+        if (!Regions.Find(R)) continue;
+        T.CoreOwnValue += C.GetRegionValue(this, R, false);
+        T.CoreAllValue += C.GetRegionValue(this, R, true);
+      }
+      T.TransportPoints = C.GetTransportPointsInArea(UID, T);
+      T.CoreUnitPower = static_cast<int32_t>(std::nearbyint(
+          static_cast<double>(T.CoreFreePowLand) / std::max(1, T.CoreSubTypeCountA + T.CoreSubTypeCountB)));
+      Step = 30;
+      T.LandRatio = static_cast<double>(T.OwnPowLand) / std::max(1, T.OppPowLand) * LandFactor;
+      T.LandCoreRatio = static_cast<double>(T.CoreOwnPowLand) / std::max(1, T.CoreOppPowLand) * LandFactor;
+      T.NavRatio = static_cast<double>(T.OwnPowNav) / std::max(1, T.OppPowNav) * NavalFactor;
+      T.NavCoreRatio = static_cast<double>(T.CoreOwnPowNav) / std::max(1, T.CoreOppPowNav) * NavalFactor;
+      const int32_t Coeff = AIGuide.AggroCoeffs.GetValue(T.UID);
+      double Factor = Aggro;
+      if (Coeff > 0) Factor *= Coeff / 100.0;
+      for (double* R : {&T.LandRatio, &T.LandCoreRatio, &T.NavRatio, &T.NavCoreRatio}) *R = Bound(*R * Factor);
+      Log({"Theater:", T.UID, T.Name, "AggroCoeff from script:", Coeff == 0 ? 100 : Coeff, "OwnPow Land:",
+           T.OwnPowLand, "OppPow Land:", T.OppPowLand, "OwnPow Nav :", T.OwnPowNav, "OppPow Nav :", T.OppPowNav},
+          sevReport, false, false, AILog);
+      Log({"Ratio Land/LandCore:", Fixed2(T.LandRatio), Fixed2(T.LandCoreRatio), "Ratio Nav/NavCore:",
+           Fixed2(T.NavRatio), Fixed2(T.NavCoreRatio), "Reg Count:", T.CoreRegions.Count(), ">", T.Count()},
+          sevReport, false, false, AILog);
+    }
+
+    // Power in and around each region view. A land region's enemy ships add to the opposing
+    // power of the water next to it; the shore threat of a water region is added to what is
+    // there already, so that the result does not depend on the order of the views.
+    TIntList Water;
+    for (const auto& V : Regions) {
+      const int32_t R = V->UID;
+      Text = std::to_string(R);
+      if (Map->IsLand(R)) {
+        V->AIOwnPower = C.GetAlliedPower(this, R, 0);
+        V->AIOppPower = C.GetEnemyPower(this, R, 0, true, true);
+        const int32_t N = C.GetEnemyPower(this, R, 2, false, true);
+        if (N > 0) {
+          Map->GetAdjWaterRegionsList(R, &Water, false);
+          for (int32_t I = 0; I < Water.Count(); ++I)
+            if (TRegion* WV = Regions.Fetch(Water.GetInt(I), true)) WV->AIOppPower += N;
+        }
+      } else {
+        int32_t Threat = 0;
+        if (V->GetShoreBombardPower(Threat))
+          V->AIOppPower += static_cast<int32_t>(std::nearbyint(ShoreThreatPercent * static_cast<double>(Threat) / 100.0));
+        V->AIOppPower += C.GetEnemyPower(this, R, 2, false, true);
+      }
+    }
+
+    // The local ratio of each land view over the land within reach.
+    TIntList Near;
+    for (const auto& V : Regions) {
+      const int32_t R = V->UID;
+      if (!Map->IsLand(R)) continue;
+      Map->GetRegionsInRange(R, Near, WidenSteps, true, nullptr);
+      int64_t O = 0, E = 0;
+      for (int32_t I = 0; I < Near.Count(); ++I) {
+        const int32_t N = Near.GetInt(I);
+        if (!Map->IsLand(N) || !Blocked(C, N, 0)) continue;
+        const TRegion* NV = Regions.Fetch(N, true);
+        O += NV->AIOwnPower;
+        E += NV->AIOppPower;
+      }
+      double Ratio = static_cast<double>(O) / std::max<int64_t>(1, E);
+      Ratio = std::max(Ratio, 1 - (2.0 * E / LocalFloorDivisor) / 10);
+      Text = std::to_string(R) + " " + V->GetName();
+      const TArea* T = GetTheaterOfRegion(R);
+      if (T && T->IsLand()) {
+        if (Ratio / TheaterBound > T->LandRatio) Ratio = TheaterBound * T->LandRatio;
+        if (Ratio * TheaterBound < T->LandRatio) Ratio = T->LandRatio / TheaterBound;
+      }
+      V->AILocalRatio = Bound(Ratio) * AggroFactor();
+    }
+    const int64_t Elapsed = StopTimer(TheaterTimer, std::string(), false);
+    Log({"_FIT_ Ended AIInitTheaters", static_cast<int32_t>(std::nearbyint(Elapsed / 1000.0)), "ms"}, sevReport,
+        false, false, AILog);
+  } catch (const std::exception& Ex) {
+    Log({"TFaction.AIInitTheaters", "Exception caught:", GetName(), Text, Ex.what(), "LogStep:", Step}, sevError,
+        true, false, 0);
+  }
+  return true;
+}

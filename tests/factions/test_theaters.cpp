@@ -1,0 +1,173 @@
+// The faction's AI theaters: which map theaters it takes, their bounded ratios and log lines,
+// the region views' power and local ratios, and the mid-area and group queries.
+#include <gtest/gtest.h>
+
+#include "support_fixture.h"
+
+#include "core/UProfiler.h"
+#include "core/USettings.h"
+#include "database/UModuleData.h"
+#include "database/URegionDef.h"
+
+using namespace factiontest;
+
+namespace {
+
+class Theaters_ : public TSupportTest {
+protected:
+  // Two theaters on the ring: 0 holds regions 0..4, 1 holds 5..9; a mid area 2 holds 0 and 1.
+  void SetUp() override {
+    TSupportTest::SetUp();
+    for (int32_t R = 0; R < 10; ++R) {
+      SetTerrain(R, 0);
+      RegionDefs->Get(R)->GrandArea = R < 5 ? 0 : 1;
+    }
+    SetArea(0, {0, 1, 2, 3, 4});
+    SetArea(1, {5, 6, 7, 8, 9});
+    SetArea(2, {0, 1});
+    Areas->Get(0)->Hierarchy = Areas->Get(1)->Hierarchy = 1;
+    Areas->Get(2)->Hierarchy = 0;
+    auto T = std::make_unique<TTheaters>();
+    T->Fill(*Areas);
+    ModuleData().SetTheaters(std::move(T));
+    Areas->BuildNeighbourAreas();
+    A = AddFaction(0);
+    B = AddFaction(1);
+    A->AlterRelationship("BBB", -60, false);
+    B->AlterRelationship("AAA", -60, false);
+    OldAggro = AIAgressivity;
+    AIAgressivity = 1;
+    // The AI log goes to a file of the test.
+    FlushChannel(AILogChannel);
+    OldAILog = LogFileName(AILogChannel);
+    SetLogFileName(AILogChannel, P("log3.txt"));
+  }
+  void TearDown() override {
+    FlushChannel(AILogChannel);
+    SetLogFileName(AILogChannel, OldAILog);
+    AIAgressivity = OldAggro;
+    ModuleData().SetTheaters(nullptr);
+    TSupportTest::TearDown();
+  }
+  // The AI's data preparation: every map area reset, then the faction's set-up.
+  void Init(TFaction* F) {
+    for (const auto& Ar : *Areas) Ar->ResetAIValues();
+    Refresh();
+    EXPECT_TRUE(F->AIInitTheaters());
+  }
+  // Lines of the AI log holding every piece.
+  int32_t AILines(const std::vector<std::string>& Pieces) {
+    FlushChannel(AILogChannel);
+    int32_t N = 0;
+    for (const std::string& L : qortest::SplitLines(qortest::ReadBytes(P("log3.txt")))) {
+      bool All = true;
+      for (const std::string& P : Pieces) All = All && L.find(P) != std::string::npos;
+      N += All;
+    }
+    return N;
+  }
+  static constexpr int32_t AILogChannel = 3;
+  TFaction* A = nullptr;
+  TFaction* B = nullptr;
+  int32_t OldAggro = 1;
+  std::string OldAILog;
+};
+
+TEST_F(Theaters_, NoStacksNoTheatersAndNeutralRatios) {
+  Init(A);
+  EXPECT_EQ(A->AITheaters.Count(), 0);
+  EXPECT_EQ(A->Regions.Count(), 10) << "a view of every region";
+  for (const auto& V : A->Regions) EXPECT_DOUBLE_EQ(V->AILocalRatio, 1.0) << V->UID;
+  EXPECT_EQ(AILines({"Theater:"}), 0);
+  EXPECT_EQ(AILines({"_FIT_ Ended AIInitTheaters"}), 1);
+}
+
+TEST_F(Theaters_, NeighbourTheatersSurviveTheResetAndRatiosAreBounded) {
+  AddStack(A, 0, "Army", {udDivision, udDivision, udDivision});
+  AddStack(B, 7, "Foe", {udBrigade});
+  EXPECT_EQ(Areas->Get(0)->NeighbourAreas.size(), 1u);
+  Init(A);
+  ASSERT_EQ(A->AITheaters.Count(), 2) << "the theater next to the held one is taken too";
+  EXPECT_EQ(A->AITheaters.Get(0)->UID, 0);
+  EXPECT_EQ(A->GetTheaterOfRegion(7), A->AITheaters.Get(1));
+  EXPECT_EQ(A->GetTheaterOfRegion(42), nullptr);
+  for (const auto& T : A->AITheaters)
+    for (double R : {T->LandRatio, T->LandCoreRatio, T->NavRatio, T->NavCoreRatio}) {
+      EXPECT_GE(R, 0.2);
+      EXPECT_LE(R, 5.0);
+    }
+  const TArea& T0 = *A->AITheaters.Get(0);
+  EXPECT_DOUBLE_EQ(T0.LandRatio, std::min(5.0, std::max(0.2, double(T0.OwnPowLand) / std::max(1, T0.OppPowLand))));
+  EXPECT_EQ(A->AITheaters.Get(0)->Count(), 10) << "widened by three links on the ring";
+  EXPECT_EQ(A->AITheaters.Get(0)->OverlappingAreas.size(), 1u);
+  EXPECT_EQ(AILines({"Theater:", "AggroCoeff from script:", "100"}), 2);
+  EXPECT_EQ(AILines({"Ratio Land/LandCore:", "Reg Count:", "5 > 10"}), 2);
+  EXPECT_EQ(A->CountGroupsInRegions(*A->AITheaters.Get(0), 0), 1);
+
+  // A faction of kind 2 or more keeps only the theaters it holds.
+  A->Attributes.Organization = 2;
+  Init(A);
+  EXPECT_EQ(A->AITheaters.Count(), 1);
+}
+
+TEST_F(Theaters_, RegionRatiosAreScaledAfterTheirBound) {
+  TKeep<int32_t> Aggro(AIAgressivity, 2);
+  AddStack(A, 0, "Army", {udDivision, udDivision, udDivision});
+  Init(A);
+  EXPECT_DOUBLE_EQ(A->Regions.Fetch(0, false)->AILocalRatio, 6.25);
+  AIAgressivity = 0;
+  AddStack(B, 1, "Horde", {udDivision, udDivision, udDivision, udDivision, udDivision, udDivision});
+  for (int32_t I = 0; I < 8; ++I) AddStack(B, 2, "Horde", {udDivision, udDivision, udDivision});
+  Init(A);
+  const double R = A->Regions.Fetch(0, false)->AILocalRatio;
+  EXPECT_GE(R, 0.15 - 1e-9);
+  EXPECT_LE(R, 5.0 * 0.75 + 1e-9);
+}
+
+TEST_F(Theaters_, ScriptAggressivityOfZeroOrBelowChangesNothing) {
+  AddStack(A, 0, "Army", {udBrigade});
+  AddStack(B, 2, "Foe", {udDivision});
+  Init(A);
+  const double Plain = A->AITheaters.Get(0)->LandRatio;
+  for (int32_t C : {0, -50}) {
+    A->AIGuide.AggroCoeffs.SetValue(0, C, false, false);
+    const int32_t Before = AILines({"AggroCoeff from script:", C == 0 ? "100" : "-50"});
+    Init(A);
+    EXPECT_DOUBLE_EQ(A->AITheaters.Get(0)->LandRatio, Plain) << C;
+    // Theater 1 has no coefficient and shows 100 too.
+    EXPECT_EQ(AILines({"AggroCoeff from script:", C == 0 ? "100" : "-50"}), Before + (C == 0 ? 2 : 1));
+  }
+  A->AIGuide.AggroCoeffs.SetValue(0, 50, false, true);
+  Init(A);
+  EXPECT_DOUBLE_EQ(A->AITheaters.Get(0)->LandRatio, std::max(0.2, Plain * 0.5));
+}
+
+TEST_F(Theaters_, WaterViewsAddEveryNeighboursShips) {
+  // Region 5 becomes water between two land regions with enemy fleets.
+  SetTerrain(5, 3);
+  AddStack(A, 0, "Army", {udBrigade});
+  AddStack(B, 4, "Fleet West", {udSquadron});
+  AddStack(B, 6, "Fleet East", {udSquadron});
+  Init(A);
+  const int32_t West = World->RegionCmns->GetEnemyPower(A, 4, 2, false, true);
+  const int32_t East = World->RegionCmns->GetEnemyPower(A, 6, 2, false, true);
+  ASSERT_GT(West, 0);
+  EXPECT_EQ(A->Regions.Fetch(5, false)->AIOppPower, West + East + World->RegionCmns->GetEnemyPower(A, 5, 2, false, true));
+}
+
+TEST_F(Theaters_, MidAreaRatiosOfTheFactionsCityAreas) {
+  AddStructure(A, 0, 0, "Capital");
+  World->RegionCmns->Get(0)->VP = 3;
+  Refresh();
+  A->CalcMidAreaRatios();
+  if (A->MidAreas.Count() == 1) {
+    EXPECT_EQ(A->MidAreas.GetInt(0), 2);
+    EXPECT_GE(Areas->Get(2)->LandRatio, 0.2);
+    EXPECT_LE(Areas->Get(2)->LandRatio, 5.0);
+  }
+  A->MidAreas.AddInt(99);
+  A->CalcMidAreaList();
+  EXPECT_FALSE(A->MidAreas.Contains(99, false)) << "rebuilt from scratch";
+}
+
+}  // namespace
