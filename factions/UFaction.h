@@ -328,10 +328,6 @@ public:
   int32_t GetAvgEthnicPerc(int32_t EthnicUID, bool NationalOnly) const;
   int32_t GetAvgReligionPerc(int32_t ReligionUID, bool NationalOnly) const;
   void ChangeNationalContentment(int32_t Delta, bool RandomRounding);
-  // Elements of all the faction's stacks whose model family is in Families, or whose model
-  // has the attribute (any case; none for the empty text).
-  int32_t CountGroupElements(const TCodeSet& Families) const;
-  int32_t CountElementsWithAttribute(const std::string& Attribute) const;
   // National demand of foods, goods, luxuries; the foreign share of it; colonial demand.
   std::array<int32_t, 9> MarketDemand{};
   // The national demand of each class (class order) for foods, goods and luxuries.
@@ -986,6 +982,8 @@ public:
   int32_t LandAirPower = 0;
   int32_t CountLandElements(bool SkipLeaders) const;
   int32_t CountNavalElements(bool SkipLeaders) const;
+  // Elements of all the faction's stacks whose model family is in Families, or whose model
+  // has the attribute (any case; none for the empty text).
   int32_t CountGroupElements(const TCodeSet& Families) const;
   int32_t CountElementsWithAttribute(const std::string& Text) const;
 

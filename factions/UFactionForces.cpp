@@ -90,15 +90,15 @@ int32_t TFaction::CountLandElements(bool SkipLeaders) const { return CountDomain
 int32_t TFaction::CountNavalElements(bool SkipLeaders) const { return CountDomain(*this, domNaval, SkipLeaders); }
 
 int32_t TFaction::CountGroupElements(const TCodeSet& Families) const {
-  int32_t N = 0;
+  int64_t N = 0;
   for (const auto& G : Groups) N += G->CountElementsOfFamilies(Families);
-  return N;
+  return static_cast<int32_t>(std::min<int64_t>(N, INT32_MAX));
 }
 
 int32_t TFaction::CountElementsWithAttribute(const std::string& Text) const {
-  int32_t N = 0;
+  int64_t N = 0;
   for (const auto& G : Groups) N += G->CountSubUnitsWithAttribute(Text);
-  return N;
+  return static_cast<int32_t>(std::min<int64_t>(N, INT32_MAX));
 }
 
 void TFaction::CalcPowerValues() {
