@@ -413,8 +413,7 @@ bool THost::CheckGameActorsTransaction() {
       F.InflationLevel = F.GetInflation();
       F.BuildUnitList(0, -1);
       F.RecountUnitTypes();
-      // The replacement needs stand as the faction's units last left them; they are rebuilt
-      // here once the faction can rebuild them from its units.
+      F.CalcRemplNeeds();
       Label = "Financial assets Segment";
       FinancialSegment(F);
       Label = "Minority Segment";

@@ -283,7 +283,7 @@ void EconomicsSegment(TActorTurn& T, TFaction& F) {
     int32_t Area = -1;
     if (!AreaRequestHolds(T.World, F, "Economics Segment", UID, Text, R, Area)) return true;
     TAssetVector Cost{};
-    F.GetEconomicsActorCost(Area, R.Count, Cost);
+    F.GetAreaActorCost(Area, R.Count, Cost);
     if (AllZero(Cost) || AnyNegative(Cost)) {
       CancelComplex(F, UID, Text);
       return true;

@@ -206,15 +206,15 @@ void DriftNationalValues(TFaction& F, std::string& Label) {
     F.SetVP(RoundHalfEven(std::clamp(F.GetVP() * Kept, -2147483648.0, 2147483647.0)));
   }
   Label = "Inflation Recovery " + F.GetName();
-  // The working value: the stock as the turn began, raised by what the turn's payments
-  // caused; it is committed to the stock here and the payments' share starts again at 0.
-  int32_t Working = AddClamped(F.GetInflation(), F.InflationLevel);
+  // The working value: loaded from the stock by the game-actor phase before the turn's
+  // purchases and raised by what they cost; it is committed to the stock here.
+  int32_t Working = F.InflationLevel;
   if (Dice(100) <= Working) {
     --Working;
     F.Events.MakeMessageEvent(LocalText("strInflationDown"), "", "", 1, -1, -1, false, "1", "", "", "");
   }
   F.SetInflation(Working);
-  F.InflationLevel = 0;
+  F.InflationLevel = Working;
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(ResetsTest, PrisonersMoraleVPAndInflationDrift) {
     North->SetMorale(C.Morale);
     North->SetVP(C.VP);
     North->SetInflation(C.Inflation);
-    North->InflationLevel = 0;
+    North->InflationLevel = C.Inflation;  // the working value, as the game-actor phase loads it
     North->FacMods.FillKind(13, C.VPDecay);
     rulNationalMorale = 2;
     North->IntLine[11] = C.Decided ? 1 : 0;  // sudden death: decided at once
