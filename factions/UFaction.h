@@ -502,7 +502,9 @@ public:
   // The stock (Resources, keyed by merchandise UID) holds every holding of the faction. An
   // entry falls away at 0 or below, except victory points and inflation (and foreign entry
   // when it is set), which may stand at 0 or below; inflation never goes below -90.
-  int32_t InflationLevel = 0;  // the working inflation: loaded from the stock before the turn's purchases, raised by their costs, committed at its end
+  // The working inflation: loaded from the stock before the turn's purchases, raised by their
+  // costs, committed to the stock at the turn's end.
+  int32_t InflationLevel = 0;
   int32_t GetResource(int32_t MerchUID) const;
   void SetResource(int32_t MerchUID, int32_t Value);
   void ChangeResource(int32_t MerchUID, int32_t Delta);

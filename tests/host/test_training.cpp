@@ -107,7 +107,9 @@ TEST_F(TrainingTest, RefitNeedsHalfTheHitsAndLeavesOneAtLeast) {
     EXPECT_EQ(E->ModelUID == New->UID, Case != 1);
     EXPECT_GE(E->Hits, 1) << "a refit costing every hit leaves one";
     EXPECT_GE(E->GetCohesion(), 1);
-    if (Case != 1) EXPECT_EQ(E->Hits, 1);
+    if (Case != 1) {
+      EXPECT_EQ(E->Hits, 1);
+    }
   }
   HardAttrition = OldAttrition;
 }
