@@ -122,6 +122,11 @@ int32_t TFactionHistory::GetAttribCbt(const std::string& Name) const {
   return 0;
 }
 
+bool TFactionHistory::HasSlotFor(int32_t Turn) const {
+  const int64_t T = static_cast<int64_t>(Turn) - StartTurn();
+  return T >= 0 && T < MaxSlots;
+}
+
 bool TFactionHistory::EnsureSlots(int32_t Turn) {
   const int64_t T = static_cast<int64_t>(Turn) - StartTurn();
   if (T < 0 || T >= MaxSlots) {

@@ -42,6 +42,8 @@ public:
   // Grows both series to hold the slots of Turn. False (reported) for a turn before the
   // game's first, which has no slot.
   bool EnsureSlots(int32_t Turn);
+  // Whether Turn has a slot at all (from the game's first turn through the series' limit).
+  bool HasSlotFor(int32_t Turn) const;
   // Empties the slots older than the kind keeps: 120 turns and 100 years for kind 0, 24 and
   // 20 for kinds 1 and 2, the current turn and 10 years for any other.
   void PurgeData(int32_t Turn, int32_t Kind);

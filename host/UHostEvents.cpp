@@ -67,6 +67,11 @@ bool THost::DoFactionHistory() {
     const TMerchandises* Merch = W.GetMerchandises();
     for (int32_t I = 0; W.Factions && Merch && I < W.Factions->Count(); ++I) {
       TFaction* F = W.Factions->Get(I);
+      // A turn beyond the series' reach is told once, not once per stock.
+      if (!F->History.HasSlotFor(W.TurnNumber)) {
+        HostLog({"DoFactionHistory", F->GetName(), "keeps no history for turn", W.TurnNumber});
+        continue;
+      }
       for (int32_t M = 0; M < Merch->Count(); ++M) {
         const int32_t MerchUID = Merch->Get(M)->UID;
         const int32_t Stock = F->GetResource(MerchUID);
