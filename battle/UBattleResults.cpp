@@ -15,6 +15,7 @@
 #include "core/UKeyedLists.h"
 #include "core/ULocalize.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
 #include "factions/UFaction.h"
@@ -33,8 +34,7 @@ constexpr int32_t PrisonersPerMessageUnit = 10;
 constexpr int32_t ControlPerUnit = 1, ControlPerStructure = 2, ControlMax = 100;
 constexpr int32_t OutcomeLost = -1, OutcomeDraw = 0, OutcomeWon = 1;
 
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-int32_t Percent(int32_t Value, int32_t P) { return RoundEven(static_cast<double>(Value) * P / 100.0); }
+int32_t Percent(int32_t Value, int32_t P) { return RoundHalfEven(static_cast<double>(Value) * P / 100.0); }
 
 // Narration template and draw weight of each note key 1 .. 27.
 struct TNoteKind {

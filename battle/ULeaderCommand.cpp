@@ -9,6 +9,7 @@
 
 #include "battle/UBattleEngine.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -25,17 +26,15 @@ TGroup* GroupOf(TSubUnit* E) {
   return U ? U->GetGroup() : nullptr;
 }
 
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-
 // Hits x Percent / 100 with the product formed as an integer first (64 bits: a large hit
 // count times a large option stays exact).
 int32_t ScaleHits(int32_t Hits, int32_t Percent) {
-  return RoundEven(static_cast<double>(static_cast<int64_t>(Hits) * Percent) / 100.0);
+  return RoundHalfEven(static_cast<double>(static_cast<int64_t>(Hits) * Percent) / 100.0);
 }
 
 // Hits x Percent / 100 x Percent / 100, rounded once.
 int32_t ScaleHitsTwice(int32_t Hits, int32_t Percent) {
-  return RoundEven(static_cast<double>(static_cast<int64_t>(Hits) * Percent) * Percent / 10000.0);
+  return RoundHalfEven(static_cast<double>(static_cast<int64_t>(Hits) * Percent) * Percent / 10000.0);
 }
 
 // The loser may still give morale while its morale gained stays above minus a tenth of its

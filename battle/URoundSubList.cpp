@@ -11,6 +11,7 @@
 #include "battle/UBattleEngine.h"
 #include "battle/UPositionBag.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UFactionDef.h"
@@ -27,8 +28,6 @@
 #include "regions/UWorld.h"
 
 namespace {
-
-int32_t RoundHalfEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // Families that weigh 1 in the draw and wait in the secondary bag: leaders, staff and the
 // trains of an army.

@@ -9,6 +9,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/URegionDef.h"
 #include "database/UStrucDef.h"
@@ -115,8 +116,6 @@ std::string StructuresText(const TStructures* S) {
   for (int32_t I = 0; I < L.Count(); ++I) T += L[I] + "\r\n";
   return T;
 }
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 }  // namespace
 
@@ -243,7 +242,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
           Gr->Ints = {G->GetPower(), Health, G->GetAvgCohesionPerc(), G->GetSupplyLevel(0), G->GetCommandPenalty(),
                       G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
                       G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
-          Gr->Texts[1] = std::to_string(RoundEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
+          Gr->Texts[1] = std::to_string(RoundHalfEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
           Gr->Texts[2] = std::to_string(Health);
           Groups.Items.push_back(std::move(Gr));
         }

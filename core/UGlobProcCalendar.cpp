@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "platform/USystem.h"
@@ -25,15 +26,6 @@ int32_t WrapAdd(int32_t A, int32_t B) {
 }
 int32_t WrapSub(int32_t A, int32_t B) {
   return static_cast<int32_t>(static_cast<uint32_t>(A) - static_cast<uint32_t>(B));
-}
-
-// Nearest integer, halves to even, limited to the 32-bit range.
-int32_t RoundToInt(double X) {
-  if (std::isnan(X)) return 0;
-  double R = std::nearbyint(X);
-  if (R >= 2147483647.0) return INT32_MAX;
-  if (R <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(R);
 }
 
 void ReportDateLength(const std::string& Date) {
@@ -83,7 +75,7 @@ int32_t DateToTurn(const std::string& Date) {
   } else {
     // No game read yet: count in months rather than dividing by zero.
     int32_t Days = DaysPerTurn > 0 ? DaysPerTurn : 30;
-    T = RoundToInt(static_cast<double>(D + (M - 1) * 30 - 1) / Days) + 1;
+    T = RoundHalfEven(static_cast<double>(D + (M - 1) * 30 - 1) / Days) + 1;
   }
   return WrapAdd(T, WrapMul(WrapSub(Y, YearFirstTurn), TurnsPerYear));
 }
@@ -110,7 +102,7 @@ int32_t RandomRound(double X) {
     Negative = true;
     F = -F;
   }
-  int32_t Whole = RoundToInt(T);
+  int32_t Whole = RoundHalfEven(T);
   int32_t R = Dice(100);
   if (R > F) return Whole;
   return Negative ? WrapSub(Whole, 1) : WrapAdd(Whole, 1);
@@ -128,7 +120,7 @@ int32_t SeededRandom(int32_t N) {
 
 int32_t AddPercent(int32_t Value, int32_t Percent) {
   int32_t P = WrapMul(WrapAdd(Percent, 100), Value);
-  return RoundToInt(static_cast<double>(P) / 100.0);
+  return RoundHalfEven(static_cast<double>(P) / 100.0);
 }
 
 int32_t ScaleDeficit(int32_t Percent, int32_t Factor) {
@@ -139,7 +131,7 @@ int32_t CompoundPercent(int32_t Percent, int32_t Count) {
   if (Count <= 0) return 100;
   double X = 100.0;
   for (int32_t I = 0; I < Count; ++I) X = Percent * X / 100.0;
-  return RoundToInt(X);
+  return RoundHalfEven(X);
 }
 
 int32_t PulsePercent(int32_t Position, int32_t Period) {

@@ -4,19 +4,12 @@
 
 #include "core/UCoords.h"
 #include "core/UFontMetrics.h"
+#include "core/URounding.h"
 #include "core/ZuProcUtils.h"
 
 namespace {
 
 bool Contains(const std::string& S, const char* Tag) { return S.find(Tag) != std::string::npos; }
-
-int32_t RoundToInt(double V) {
-  if (std::isnan(V)) return 0;
-  V = std::nearbyint(V);  // the default rounding: halves to even
-  if (V >= 2147483647.0) return INT32_MAX;
-  if (V <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(V);
-}
 
 TFontMetrics* FontOf(const std::string& FontID) {
   int32_t Index = IsInteger(FontID) ? StrToIntSafe(FontID, true, 0) : 0;
@@ -122,16 +115,16 @@ void PointOnLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Step, i
   }
   if (X1 == X2) {
     X = X1;
-    Y = (Y1 == Y2) ? Y1 : RoundToInt(static_cast<double>((int64_t{Y2} - Y1) * Step) / Steps + Y1);
+    Y = (Y1 == Y2) ? Y1 : RoundHalfEven(static_cast<double>((int64_t{Y2} - Y1) * Step) / Steps + Y1);
     return;
   }
   if (Y1 == Y2) {
     // No slope to invert: the point moves along X alone.
     Y = Y1;
-    X = RoundToInt(static_cast<double>((int64_t{X2} - X1) * Step) / Steps + X1);
+    X = RoundHalfEven(static_cast<double>((int64_t{X2} - X1) * Step) / Steps + X1);
     return;
   }
   double Slope = static_cast<double>(int64_t{Y2} - Y1) / static_cast<double>(int64_t{X2} - X1);
-  Y = RoundToInt(static_cast<double>((int64_t{Y2} - Y1) * Step) / Steps + Y1);
-  X = RoundToInt((static_cast<double>(Y) - Y1) / Slope + X1);
+  Y = RoundHalfEven(static_cast<double>((int64_t{Y2} - Y1) * Step) / Steps + Y1);
+  X = RoundHalfEven((static_cast<double>(Y) - Y1) / Slope + X1);
 }

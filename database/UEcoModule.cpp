@@ -6,6 +6,7 @@
 #include "core/UFileParser.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UMerchandise.h"
@@ -13,8 +14,6 @@
 #include "platform/UFileSystem.h"
 
 namespace {
-
-int32_t RoundHalfEven(double V) { return static_cast<int32_t>(std::nearbyint(V)); }
 
 bool IsUIDField(const std::string& S) { return StrToIntSafe(S, true, MinInt) != MinInt; }
 

@@ -8,6 +8,7 @@
 
 #include "core/UFieldSplit.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
 #include "forces/UGroup.h"
@@ -38,8 +39,6 @@ int32_t FieldInt(const std::string& S) {
   if (V > INT32_MAX || V < INT32_MIN) return 0;
   return static_cast<int32_t>(V);
 }
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 bool IsLeaderModel(int32_t ModelUID) {
   if (!Models || ModelUID < 0 || ModelUID >= Models->Count()) return false;
@@ -473,8 +472,8 @@ std::string TBattleSummary::Serialize() const {
   }
   for (int32_t N = 7; N <= 82; ++N) {
     int32_t V = GetField(N);
-    if (N == 32) V = RoundEven(static_cast<double>(V) / std::max(1, LuckRolls));
-    if (N == 33) V = RoundEven(static_cast<double>(V) / std::max(1, OppRolls));
+    if (N == 32) V = RoundHalfEven(static_cast<double>(V) / std::max(1, LuckRolls));
+    if (N == 33) V = RoundHalfEven(static_cast<double>(V) / std::max(1, OppRolls));
     S += std::to_string(V);
     S += Sep;
   }

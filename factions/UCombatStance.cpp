@@ -11,6 +11,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
@@ -30,8 +31,6 @@
 namespace {
 
 constexpr int32_t chBattle = 2;
-
-int32_t RoundHalfEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 std::string Fixed2(double X) {
   char Buf[64];

@@ -10,6 +10,7 @@
 #include "core/UFieldSplit.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
+#include "core/URounding.h"
 #include "core/ZuProcUtils.h"
 #include "database/UDiplomacyDef.h"
 #include "database/UFactionDef.h"
@@ -43,13 +44,6 @@ std::string FieldText(std::string S) {
 const char* Flag(bool B) { return B ? "1" : "0"; }
 
 int32_t Saturate(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
-
-// The nearest integer, halves to the even neighbour; held to 32 bits.
-int32_t RoundEven(double X) {
-  if (std::isnan(X)) return 0;
-  const double R = std::nearbyint(std::clamp(X, -2147483648.0, 2147483647.0));
-  return static_cast<int32_t>(R);
-}
 
 int32_t Sign(int32_t V) { return V > 0 ? 1 : (V < 0 ? -1 : 0); }
 
@@ -499,8 +493,8 @@ void TCrisis::CalcPrestigePool() {
   // The product of prestige and intensity, then the two divisions in floating point.
   const int64_t PI = static_cast<int64_t>(VPOf(GetFacInitiator(false))) * CrisisIntensity;
   const int64_t PR = static_cast<int64_t>(VPOf(GetFacReceiver(false))) * CrisisIntensity;
-  PrestigePool.StakeInitiator = RoundEven(static_cast<double>(PI) / 10.0 / 100.0);
-  PrestigePool.StakeReceiver = RoundEven(static_cast<double>(PR) / 20.0 / 100.0);
+  PrestigePool.StakeInitiator = RoundHalfEven(static_cast<double>(PI) / 10.0 / 100.0);
+  PrestigePool.StakeReceiver = RoundHalfEven(static_cast<double>(PR) / 20.0 / 100.0);
   PrestigePool.StakeTotal =
       Saturate(static_cast<int64_t>(PrestigePool.StakeInitiator) + PrestigePool.StakeReceiver);
   PrestigePool.Calculated = true;
@@ -534,7 +528,7 @@ bool TCrisis::AgendaSucceeds(TDiploItem* Agenda, int32_t RecipientSide) {
   if (Def->SuccessFormula != 0) return false;
   const int32_t Threshold = RecipientSide == 1 ? CRReceiver : CRInitiator;
   const int32_t Dice = Random(100);
-  const int32_t Penalty = RoundEven(CrisisIntensity * 0.2);
+  const int32_t Penalty = RoundHalfEven(CrisisIntensity * 0.2);
   const bool Ok = static_cast<int64_t>(Dice) - Penalty < Threshold;
   CLog({"     ", Ok ? "Agenda Successful!" : "Agenda Failed!", "Formula: _diSFCrisis01", "Dice: ", Dice});
   return Ok;
@@ -666,7 +660,7 @@ void TCrisis::ApplyCrisisOutOfControlEffects(int32_t Side) {
   }
   SetDominance(Saturate(GetDominance() + Dir));
   TFaction* F = Side == 0 ? GetFacInitiator(false) : GetFacReceiver(false);
-  const int32_t Add = RoundEven(VPOf(F) * (CrisisIntensity / 10.0) / 100.0);
+  const int32_t Add = RoundHalfEven(VPOf(F) * (CrisisIntensity / 10.0) / 100.0);
   int32_t& Stake = Side == 0 ? PrestigePool.StakeInitiator : PrestigePool.StakeReceiver;
   Stake = Saturate(static_cast<int64_t>(Stake) + Add);
   CLog({"     ", Label2, "Adjusting Dominance and Prestige Pool", "New Initiator Dominance:", GetDominance(),
@@ -684,7 +678,7 @@ void TCrisis::FinalizeCrisis() {
   if (FacMediatorUID != -1) M = 10 - 2 * std::abs(D);
   int64_t I = 10 * D + (InitiatorJustCause ? 50 : 30);
   int64_t R = 100 - I;
-  const int64_t H = RoundEven(static_cast<double>(M) / 2.0);
+  const int64_t H = RoundHalfEven(static_cast<double>(M) / 2.0);
   I -= H;
   R -= H;
   Result.PrestigeInitiator = Saturate(I - PrestigePool.StakeInitiator);

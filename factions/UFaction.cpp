@@ -100,6 +100,13 @@ TGroup* TFactions::GetGroupByUID(int32_t UID) const {
   return nullptr;
 }
 
+std::vector<TFaction*> FactionsOf(TWorld& W) {
+  std::vector<TFaction*> L;
+  if (W.Factions)
+    for (int32_t I = 0; I < W.Factions->Count(); ++I) L.push_back(W.Factions->Get(I));
+  return L;
+}
+
 // ---- Faction: life cycle and identity ---------------------------------------------------------
 
 TFaction::TFaction() {

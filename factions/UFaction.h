@@ -1048,3 +1048,6 @@ public:
   // The stack of that UID in the first faction that holds one; nil when none.
   TGroup* GetGroupByUID(int32_t UID) const;
 };
+
+// Every faction of the world in list order; empty while the world has no list.
+std::vector<TFaction*> FactionsOf(TWorld& W);

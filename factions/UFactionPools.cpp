@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
@@ -23,8 +24,6 @@
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
-
-using forcesrules::RoundHalfEven;
 
 namespace {
 

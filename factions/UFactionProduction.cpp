@@ -12,6 +12,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "database/UEcoModule.h"
@@ -29,8 +30,6 @@
 // ---- faction stocks and production ----
 
 namespace {
-
-int32_t R(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // The region lies in the area (-1: every region).
 bool InArea(const TRegion* V, int32_t AreaUID) {
@@ -365,10 +364,10 @@ void TFaction::CalcBlockadeLevel() {
     int64_t Total = 0;
     for (int64_t S : Sums) Total += S;
     const int64_t Least = *std::min_element(Sums.begin(), Sums.end());
-    Strength = R((static_cast<double>(Total) / static_cast<double>(Sums.size() - 1) +
+    Strength = RoundHalfEven((static_cast<double>(Total) / static_cast<double>(Sums.size() - 1) +
                   2.0 * static_cast<double>(Least)) / 3.0);
   }
-  int64_t Level = R(std::pow(std::max(0.0, Strength), 0.6));
+  int64_t Level = RoundHalfEven(std::pow(std::max(0.0, Strength), 0.6));
   auto AddPorts = [&](const TDoubleList& Ports, bool Open) {
     for (int32_t I = 0; I < Ports.Count(); ++I) {
       TRegion* V = Regions.Fetch(Ports.Keys.GetInt(I), true);
@@ -384,7 +383,7 @@ void TFaction::CalcBlockadeLevel() {
 int32_t TFaction::GetBlockadeProdPercent() const {
   // A level above 200 would make the percentage negative: production stops at 0 instead.
   const int64_t Level = GetBlockadeLevel();
-  return std::max(0, R(100.0 - 50.0 * static_cast<double>(Level) / 100.0));
+  return std::max(0, RoundHalfEven(100.0 - 50.0 * static_cast<double>(Level) / 100.0));
 }
 
 int32_t TFaction::CountCommerceShips() const {

@@ -7,6 +7,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
@@ -16,8 +17,6 @@
 #include "forces/UUnit.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
-
-using forcesrules::RoundHalfEven;
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "core/UGlobTypes.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "database/UEcoModule.h"
 #include "database/UFactionDef.h"
 #include "database/UMerchandise.h"
@@ -21,8 +22,6 @@
 // ---- faction stocks and production ----
 
 namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 int32_t Saturate(int64_t V) {
   return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
@@ -393,7 +392,7 @@ int32_t TFaction::GetIntrinsicProd(int32_t MerchUID) const {
   const int32_t Coeff = FM_GetFacModValue(198, MerchUID) + GetIntrinsicProdCoeff(MerchUID);
   if (Coeff == 0) return 0;
   const int64_t LevelBase = static_cast<int64_t>(GetCapitalCityLevel()) * Base;
-  return Saturate(RoundEven(static_cast<double>(LevelBase) / 100.0 * Coeff / 100.0));
+  return Saturate(RoundHalfEven(static_cast<double>(LevelBase) / 100.0 * Coeff / 100.0));
 }
 
 void TFaction::GetIntrinsicProds(TDoubleList& List) const {

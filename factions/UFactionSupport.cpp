@@ -10,6 +10,7 @@
 
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
@@ -30,8 +31,6 @@
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
-
-using forcesrules::RoundHalfEven;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
@@ -19,11 +20,6 @@
 #include "regions/UWorld.h"
 
 namespace {
-
-int32_t RoundEven(double X) {
-  return static_cast<int32_t>(std::clamp(std::nearbyint(X), static_cast<double>(INT32_MIN),
-                                         static_cast<double>(INT32_MAX)));
-}
 
 int32_t Saturate(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
 
@@ -127,7 +123,7 @@ int32_t TFaction::GetVPTarget() {
     A = P * RunnerUp->GetVP();
   else if (Leader)
     A = P * Leader->GetVP();
-  return std::max(1, RoundEven(A / 100));
+  return std::max(1, RoundHalfEven(A / 100));
 }
 
 int32_t TFaction::CalcVPGain() {
@@ -138,11 +134,11 @@ int32_t TFaction::CalcVPGain() {
   for (int32_t I = 0; Cmns && I < Held; ++I) A += Cmns->GetVPClass(GetObjectiveValue(GetObjectiveRegion(I)));
   const double Percent = 100.0 + FM_GetFacModValue(202) +
                          (static_cast<double>(GetDiplomacy()) - rulerNoChangeValue) * rulerChangeVPAccrualGain;
-  return RoundEven(static_cast<double>(A) * Percent / 100);
+  return RoundHalfEven(static_cast<double>(A) * Percent / 100);
 }
 
 int32_t TFaction::CalcEngagementPtsGain() {
-  int64_t Gain = RoundEven(static_cast<double>(GetRegionVPHeld()) * eptEngagementPtsStrat / 100);
+  int64_t Gain = RoundHalfEven(static_cast<double>(GetRegionVPHeld()) * eptEngagementPtsStrat / 100);
   const int32_t Held = std::min(GetObjectivesHeld(), GetObjectiveCount());
   for (int32_t I = 0; I < Held; ++I)
     Gain += static_cast<int64_t>(TRegionCmns::GetVPClass(GetObjectiveValue(GetObjectiveRegion(I)))) *
@@ -152,7 +148,7 @@ int32_t TFaction::CalcEngagementPtsGain() {
 
 int32_t TFaction::GetPrestigeCost(int32_t Base) {
   const double Scaled = static_cast<double>(Base) * GetVP() / 100 * PrestigeCostPercent / 100;
-  return std::max(Base, RoundEven(Scaled));
+  return std::max(Base, RoundHalfEven(Scaled));
 }
 
 int32_t TFaction::GetMoraleEfficiency() const {
@@ -161,7 +157,7 @@ int32_t TFaction::GetMoraleEfficiency() const {
   // The getter takes in a pending morale value once; it changes nothing else.
   const double Morale = const_cast<TFaction*>(this)->GetMorale();
   const double M = std::nearbyint(Morale / 10) * 10;
-  return std::min(MoraleEfficiencyCap, RoundEven(100 - MoraleEfficiencySlope * (100 - M) / 100));
+  return std::min(MoraleEfficiencyCap, RoundHalfEven(100 - MoraleEfficiencySlope * (100 - M) / 100));
 }
 
 // ---- national values: capitals ----

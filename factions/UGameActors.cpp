@@ -6,6 +6,7 @@
 
 #include "core/UGlobProcColors.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UModel.h"
@@ -14,8 +15,6 @@
 #include "forces/USubUnitRules.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
-
-using forcesrules::RoundHalfEven;
 
 namespace {
 

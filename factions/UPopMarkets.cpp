@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UEcoModule.h"
@@ -18,8 +19,6 @@
 // ---- population averages and markets ----
 
 namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 TRegionCmns* GameCmns() { return GameWorld ? GameWorld->RegionCmns.get() : nullptr; }
 
@@ -49,10 +48,10 @@ int32_t PopAverage(const std::vector<TRegionCmn*>& Regions, TValue Value) {
   int64_t Sum = 0, Total = 0;
   for (TRegionCmn* C : Regions) {
     const int32_t Pop = C->GetPopTotal();
-    Sum += RoundEven(static_cast<double>(Pop) * Value(*C) / 100.0);
+    Sum += RoundHalfEven(static_cast<double>(Pop) * Value(*C) / 100.0);
     Total += Pop;
   }
-  return Total == 0 ? 0 : RoundEven(static_cast<double>(Sum) / Total * 100.0);
+  return Total == 0 ? 0 : RoundHalfEven(static_cast<double>(Sum) / Total * 100.0);
 }
 
 int32_t ShareAverage(const std::vector<TRegionCmn*>& Regions, const TDoubleList TRegionCmn::*List,
@@ -60,7 +59,7 @@ int32_t ShareAverage(const std::vector<TRegionCmn*>& Regions, const TDoubleList 
   if (Regions.empty()) return 0;
   int64_t Sum = 0;
   for (TRegionCmn* C : Regions) Sum += (C->*List).GetValue(UID);
-  return RoundEven(static_cast<double>(Sum) / static_cast<double>(Regions.size()));
+  return RoundHalfEven(static_cast<double>(Sum) / static_cast<double>(Regions.size()));
 }
 
 }  // namespace
@@ -103,7 +102,7 @@ int32_t TFaction::GetAvgSocialPerc(int32_t Class, bool NationalOnly) const {
     Sum += C->PopClass(Class);
     Total += C->GetPopTotal();
   }
-  return Total == 0 ? 0 : RoundEven(static_cast<double>(Sum) / Total * 100.0);
+  return Total == 0 ? 0 : RoundHalfEven(static_cast<double>(Sum) / Total * 100.0);
 }
 
 int32_t TFaction::GetAvgEthnicPerc(int32_t EthnicUID, bool NationalOnly) const {
@@ -238,14 +237,14 @@ void TFaction::CalcMarketsDemand() {
   const int32_t P = GetMarketPenetration();
   for (int32_t K = 0; K < KindCount; ++K) {
     const double NatMod = FM_GetFacModValue(156 + K) + 100;
-    int32_t National = RoundEven(NatMod * NationalSum[K] / 100.0);
-    const int32_t Foreign = RoundEven(static_cast<double>(National) * P / 100.0);
+    int32_t National = RoundHalfEven(NatMod * NationalSum[K] / 100.0);
+    const int32_t Foreign = RoundHalfEven(static_cast<double>(National) * P / 100.0);
     National -= Foreign;
     MarketDemand[K] = National;
     MarketDemand[3 + K] = Foreign;
-    for (double& E : ClassDemand[K]) E = RoundEven(NatMod * E / 100.0 * (100 - P) / 100.0);
+    for (double& E : ClassDemand[K]) E = RoundHalfEven(NatMod * E / 100.0 * (100 - P) / 100.0);
     MarketDemand[6 + K] =
-        RoundEven((FM_GetFacModValue(159 + K) + 100.0) * ColonialSum[K] / 100.0);
+        RoundHalfEven((FM_GetFacModValue(159 + K) + 100.0) * ColonialSum[K] / 100.0);
   }
 }
 
@@ -258,7 +257,7 @@ void TFaction::CalcPopBuyAllMarkets() {
   BuyFromOffer(
       NationalMarketOffer, NationalMarketUsage, National,
       [&National](int32_t M, int32_t K) {
-        return RoundEven(static_cast<double>(PercentUse(M)) * National[K] / 100.0);
+        return RoundHalfEven(static_cast<double>(PercentUse(M)) * National[K] / 100.0);
       },
       "National");
   // The national purchases have not left the stock yet: the colonial offer is filled from
@@ -269,7 +268,7 @@ void TFaction::CalcPopBuyAllMarkets() {
   BuyFromOffer(
       ColonialMarketOffer, ColonialMarketUsage, Colonial,
       [ColonialFoods](int32_t M, int32_t) {
-        return RoundEven(static_cast<double>(ColonialFoods) * PercentUse(M) / 100.0);
+        return RoundHalfEven(static_cast<double>(ColonialFoods) * PercentUse(M) / 100.0);
       },
       "Colonial");
 }
@@ -277,7 +276,7 @@ void TFaction::CalcPopBuyAllMarkets() {
 namespace {
 int32_t NationalTarget(const TFaction& F, int32_t MerchUID, int32_t Kind) {
   const double Whole = F.MarketDemand[Kind] + F.MarketDemand[3 + Kind];
-  return RoundEven(PercentUse(MerchUID) * (Whole * NationalTargetPerc / 100.0) / 100.0);
+  return RoundHalfEven(PercentUse(MerchUID) * (Whole * NationalTargetPerc / 100.0) / 100.0);
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
@@ -20,8 +21,6 @@
 // ---- trade areas and land trade ----
 
 namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 bool TradeOn(const TFaction& F) {
   return rulEconomyMode == 2 && rulCommerceMode == 2 && F.GetFactionKind() != 3;
@@ -414,7 +413,7 @@ namespace {
 // way in capital.
 void Forecast(const TEcoResources& Entries, TDoubleList& Target, int32_t Percent, int32_t Sign) {
   for (const auto& E : Entries)
-    Target.SetValue(E->MerchUID, Sign * RoundEven(Percent * static_cast<double>(E->Amount) / 100.0),
+    Target.SetValue(E->MerchUID, Sign * RoundHalfEven(Percent * static_cast<double>(E->Amount) / 100.0),
                     true, false);
   const int32_t Capital = AssetMerchandiseUID[atCapital];
   const int32_t Money = AssetMerchandiseUID[atMoney];
@@ -444,7 +443,7 @@ void TFaction::CalcBuyerWeights(TEcoResourceRefs& Entries, const TTradeAreaInfo*
     if (!Buyer) continue;
     const int32_t Commerce = std::max(0, Buyer->FM_GetFacModValue(81) + 100);
     const int32_t Ships = TradeArea ? TradeArea->CountCommerceShips(Buyer) : 0;
-    E->Weight = RoundEven(100.0 + Commerce + (E->Relative ? 100 : 0) +
+    E->Weight = RoundHalfEven(100.0 + Commerce + (E->Relative ? 100 : 0) +
                           GetRelationshipWith(Buyer, false) / 2.0 + 2.0 * std::sqrt(Ships) -
                           GetTransportTax());
   }
@@ -463,7 +462,7 @@ int32_t TFaction::GetMarketPenetration() const {
       }
   const int32_t Avg = Sum / std::max(Count, 1);
   return Clamp(Avg - CommercePercent(*this) + 100 + FM_GetFacModValue(162) +
-                   RoundEven(GetTariffTax() * static_cast<double>(comTariffPenNegateH) / 100.0),
+                   RoundHalfEven(GetTariffTax() * static_cast<double>(comTariffPenNegateH) / 100.0),
                0, comInternalMarketMaxPen);
 }
 // ---- end of trade areas and land trade ----

@@ -21,6 +21,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/USharedRecords.h"
 #include "core/ZuProcUtils.h"
@@ -57,8 +58,6 @@ void InitDamageParams(TDamageParams& P) { P = TDamageParams(); }
 namespace {
 
 constexpr int32_t BattleBonusKind = 0;
-
-int32_t RoundHalfEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // Kept to two decimals, halves up.
 double Round2(double X) { return std::floor(X * 100.0 + 0.5) / 100.0; }

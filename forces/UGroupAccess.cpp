@@ -10,6 +10,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/USharedRecords.h"
 #include "core/ZuProcUtils.h"
@@ -31,13 +32,6 @@
 
 namespace {
 
-int32_t RoundEven(double X) {
-  const double R = std::nearbyint(X);
-  if (R >= 2147483647.0) return MaxInt;
-  if (R <= -2147483648.0) return MinInt;
-  return static_cast<int32_t>(R);
-}
-
 int32_t WeightOf(const TUnit& U, bool Weighted) {
   return Weighted ? std::max(1, U.GetCmdCost()) : 1;
 }
@@ -56,7 +50,7 @@ int32_t SupplyPercentOf(const TUnit& U) {
     Held += E->Supply;
     Store += E->GetSupplyStore();
   }
-  return std::clamp(RoundEven(Held * 100.0 / std::max(1, Store)), 0, 100);
+  return std::clamp(RoundHalfEven(Held * 100.0 / std::max(1, Store)), 0, 100);
 }
 int32_t SupplyExcessOf(const TUnit& U) {
   int32_t Excess = 0;
@@ -378,7 +372,7 @@ int32_t TGroup::GetBlockadeValue() const {
   int32_t Sum = 0;
   for (const auto& U : *this) Sum += U->GetBlockade();
   const int32_t Percent = OMBHandling == 1 ? 75 : (OMBHandling == 2 ? 66 : (OMBHandling == 3 ? 50 : 100));
-  return RoundEven(Sum * Percent / 100.0);
+  return RoundHalfEven(Sum * Percent / 100.0);
 }
 
 // ---- picks -------------------------------------------------------------------------------------
@@ -444,7 +438,7 @@ TUnit* TGroup::PickUnitByFlags(const TCodeSet& Set, uint8_t Flags) {
                        : std::max(1, 2 * 8 - U->GetTotalHits(true));
     } else if (Flags & 8) {
       const double V = U->GetEvasion() + U->GetDetectLand() + U->GetDetectSea();
-      W = std::clamp(RoundEven(V * V), 1, 255);
+      W = std::clamp(RoundHalfEven(V * V), 1, 255);
     } else {
       continue;
     }
@@ -817,14 +811,14 @@ void TGroup::FillPoliticalValue(TAssetVector& Assets) {
   Assets = TAssetVector{};
   const int32_t VP = GetVPValue();
   Assets[astVP] = VP;
-  Assets[astMorale] = RoundEven(VP / 100.0);
+  Assets[astMorale] = RoundHalfEven(VP / 100.0);
   if (!Faction) return;
   for (const auto& U : *this)
     for (const auto& E : *U) {
       const int32_t Political = E->GetPOLValue();
       const int32_t Times = E->IsLeader() ? 2 : (Political > 0 ? 1 : 0);
       Assets[astVP] += Times * Faction->GetPrestigeCost(Political);
-      Assets[astMorale] += Times * RoundEven(Political / 5.0);
+      Assets[astMorale] += Times * RoundHalfEven(Political / 5.0);
     }
 }
 
@@ -842,7 +836,7 @@ bool TGroup::CalcRouting() {
     Log({"Stack:", UID, GetName(), "is routing automatically."}, sevReport, true, false, 2);
     return false;
   }
-  if (R > 2) R = RoundEven((R - 2) * 50 / 100.0) + 2;
+  if (R > 2) R = RoundHalfEven((R - 2) * 50 / 100.0) + 2;
   const int32_t Die = Dice(10);
   if (Die > R + 3) {
     Log({"Stack:", UID, GetName(), "is routing, Dice rolled:", Die, "Against:", R + 3}, sevReport,

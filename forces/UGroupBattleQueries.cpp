@@ -3,23 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 
-namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-
-}  // namespace
-
 int32_t TGroup::GetCmdCoeff(int32_t /*Range*/) {
   TSubUnit* L = GetLeader();
   if (!L) return 100;
   const int32_t Rating = Posture == 0 ? L->GetOffensive() : L->GetDefensive();
-  return RoundEven((100.0 + Rating * cbtLeaderBonus) * (100 - GetCommandPenalty()) / 100.0);
+  return RoundHalfEven((100.0 + Rating * cbtLeaderBonus) * (100 - GetCommandPenalty()) / 100.0);
 }
 
 TUnit* TGroup::GetUnitWithMostHits() const {
@@ -41,7 +36,7 @@ int32_t TGroup::GetShipsCount() {
   for (TSubUnit* E : AllSubUnits) {
     const TModel* M = E ? E->GetModel() : nullptr;
     if (!M || M->HitsPerShip <= 0) continue;
-    N += std::max(1, RoundEven(static_cast<double>(E->Hits) / M->HitsPerShip));
+    N += std::max(1, RoundHalfEven(static_cast<double>(E->Hits) / M->HitsPerShip));
   }
   return N;
 }

@@ -9,6 +9,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
@@ -24,8 +25,6 @@
 #include "regions/UWorld.h"
 
 namespace {
-
-using forcesrules::RoundHalfEven;
 
 constexpr int32_t CommandRadiusCap = 12;
 constexpr int32_t NationMixCostFactor = 4;

@@ -11,6 +11,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UMap.h"
@@ -28,8 +29,6 @@
 // ---- supply sharing and transport ----
 
 namespace {
-
-int32_t R(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 int32_t Clamp32(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
 
@@ -85,7 +84,7 @@ int32_t TGroup::GetSupplyUseFactor() {
   double F = 1.0;
   for (TAbiSubU* A : List)
     if (A && A->Definition) F *= A->Definition->GetParam(1) / 100.0;
-  return R(100.0 * F);
+  return RoundHalfEven(100.0 * F);
 }
 
 int32_t TGroup::GetTotalCurrentSupplies(int32_t Type) {
@@ -97,7 +96,7 @@ int32_t TGroup::GetTotalCurrentSupplies(int32_t Type) {
 int32_t TGroup::GetSupplyUsage(int32_t Type) {
   int64_t Sum = 0;
   for (int32_t I = 0; I < Count(); ++I) Sum += Get(I)->GetTotalSupUsage(Type);
-  return Clamp32(R(static_cast<double>(GetSupplyUsageMod(Type)) * static_cast<double>(Sum) / 100.0));
+  return Clamp32(RoundHalfEven(static_cast<double>(GetSupplyUsageMod(Type)) * static_cast<double>(Sum) / 100.0));
 }
 
 double TGroup::GetSupplyDaysLeft(int32_t Type) {
@@ -114,7 +113,7 @@ double TGroup::GetMinSupplyDaysLeft() {
 int32_t TGroup::GetSupplyLevel(int32_t Type) {
   const int32_t Storage = GetTotalSuppliesStorage(Type);
   if (Storage == 0) return 0;
-  return std::min(R(static_cast<double>(GetTotalCurrentSupplies(Type)) / Storage * 100.0), 100);
+  return std::min(RoundHalfEven(static_cast<double>(GetTotalCurrentSupplies(Type)) / Storage * 100.0), 100);
 }
 
 int32_t TGroup::CountSupplyUsers() const {

@@ -9,6 +9,7 @@
 #include "core/UGlobProc.h"
 #include "core/UGlobProcDraw.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ULocalize.h"
 #include "core/ZuProcUtils.h"
@@ -25,13 +26,6 @@
 #include "regions/UWorld.h"
 
 namespace {
-
-int32_t RoundEven(double X) {
-  const double R = std::nearbyint(X);
-  if (R >= 2147483647.0) return MaxInt;
-  if (R <= -2147483648.0) return MinInt;
-  return static_cast<int32_t>(R);
-}
 
 int32_t UnitDefCount() { return ListUnitDefs ? ListUnitDefs->Count() : 0; }
 
@@ -199,7 +193,7 @@ void TGroup::Update(uint8_t Level) {
         Sum += U->GetHitsPercent(false);
         ++N;
       }
-      AvgHealthPercCache = N > 0 ? RoundEven(static_cast<double>(Sum) / N) : 0;
+      AvgHealthPercCache = N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;
       AvgCohesionPercCache = GetAvgCohesionPerc();
       SupplyLevelCache = GetSupplyLevel(0);
       CommandPenaltyCache = GetCommandPenalty();
@@ -281,7 +275,7 @@ void TGroup::CalcPower() {
       SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
     }
   }
-  PowerCache = RoundEven((100 - GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
+  PowerCache = RoundHalfEven((100 - GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
   SortKey += PowerCache;
 }
 

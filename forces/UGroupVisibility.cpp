@@ -8,6 +8,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UArea.h"
@@ -32,8 +33,6 @@ constexpr int32_t HideFamily = 3;
 constexpr int32_t HideFamilyCount = 4;
 constexpr int32_t SurpriseKind = 10;
 constexpr int32_t NotSeenByOwner = 255;
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 const TRegionDef* RegionDefOf(int32_t RegionUID) {
   if (!RegionDefs || RegionUID < 0 || RegionUID >= RegionDefs->Count()) return nullptr;
@@ -147,7 +146,7 @@ int32_t TGroup::GetPatrolValue() {
   int32_t P = 0;
   for (TSubUnit* E : AllSubUnits) P += E->Patrol() * E->GetCohesionPerc(false) / 100;
   const int32_t Coef = cbtProtCoef != 0 ? cbtProtCoef : 1;
-  for (int32_t I = 0; I < Entrenchment; ++I) P = RoundEven(static_cast<double>(P) / Coef * 100);
+  for (int32_t I = 0; I < Entrenchment; ++I) P = RoundHalfEven(static_cast<double>(P) / Coef * 100);
   PatrolCache = P;
   return PatrolCache;
 }
@@ -235,7 +234,7 @@ int32_t TGroup::GetHostileControl() {
 
 int32_t TGroup::GetRequiredControl() {
   const int32_t E = GetEvasionValue();
-  const int32_t Ratio = RoundEven(static_cast<double>(GetHostileControl()) / E);
+  const int32_t Ratio = RoundHalfEven(static_cast<double>(GetHostileControl()) / E);
   return std::max(0, std::min(Ratio, RequiredControlCap) - RequiredEvasionWeight * E);
 }
 

@@ -8,6 +8,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
@@ -22,7 +23,6 @@
 #include "regions/UWorld.h"
 
 using forcesrules::Percent;
-using forcesrules::RoundHalfEven;
 using forcesrules::TheaterSlot;
 
 namespace {

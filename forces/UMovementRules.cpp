@@ -57,6 +57,4 @@ TRegion* ViewOf(TFaction* Faction, int32_t Region) {
   return Faction->Regions.Fetch(Region, true);
 }
 
-int32_t Round(double X) { return forcesrules::RoundHalfEven(X); }
-
 }  // namespace moverules

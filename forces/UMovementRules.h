@@ -32,7 +32,5 @@ int32_t DaysOfTurn();
 int32_t LoadDays();
 // The faction's view of the region, made when missing; nil without faction or region.
 TRegion* ViewOf(TFaction* Faction, int32_t Region);
-// Nearest integer, halves to the even neighbour.
-int32_t Round(double X);
 
 }  // namespace moverules

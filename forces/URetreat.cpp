@@ -12,6 +12,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr int32_t chBattle = 2;
 constexpr int32_t RetreatChanceCap = 85;
-
-int32_t RoundHalfEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // A sentence too long for the padded first column is written whole.
 void BattleLog(const TLogValues& V) {

@@ -14,6 +14,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
@@ -35,8 +36,6 @@ namespace {
 constexpr int32_t HighestOrder = 34;
 // Half the impassable cost: a rail or river move dearer than this is cancelled.
 constexpr int32_t RecheckPathLimit = 1500;
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 TRegionCmns* WorldCommons() { return GameWorld ? GameWorld->RegionCmns.get() : nullptr; }
 
@@ -327,7 +326,7 @@ int32_t TGroup::GetEntrenchDays() {
     if (!A || !A->Definition) continue;
     const int32_t P3 = A->Definition->GetParam(3);
     if (P3 <= 0) continue;
-    Days = RoundEven(Days * std::max(25, P3 - (A->EffLevel - 1) * 5) / 100.0);
+    Days = RoundHalfEven(Days * std::max(25, P3 - (A->EffLevel - 1) * 5) / 100.0);
   }
   Days *= Entrenchment + 1;
   if (TSubUnit* L = GetLeader()) Days -= L->GetStrategic();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
@@ -17,8 +18,6 @@
 #include "regions/URegionCommon.h"
 
 namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 constexpr int32_t ConscriptSlot = 12;  // conscripts in the asset vector
 constexpr int32_t ConscriptReturnPerc = 66;
@@ -63,8 +62,8 @@ void TGroup::ApplyMoveFatigue() {
     const int32_t Kind = GetKind();
     if (Kind == 0) {
       const int32_t Missing = 100 - (V ? V->GetAlliedControl() : 0);
-      C += RoundEven(Missing * static_cast<double>(cohMoveCoeffMilContr) / 100.0);
-      A += RoundEven(Missing * static_cast<double>(atrMoveCoeffMilContr) / 100.0);
+      C += RoundHalfEven(Missing * static_cast<double>(cohMoveCoeffMilContr) / 100.0);
+      A += RoundHalfEven(Missing * static_cast<double>(atrMoveCoeffMilContr) / 100.0);
     }
     if (Kind == 2 || HasSpecOrder(21)) {
       FixedBase = true;
@@ -116,7 +115,7 @@ void TGroup::ApplyMoveFatigue() {
       if (LandStack && !E->IsSupport() && !Sheltered && Owner)
         if (const TModel* Mo = E->GetModel()) {
           const double PerHit = Mo->Cost[ConscriptSlot] / static_cast<double>(std::max(1, Mo->Hits));
-          const int32_t Back = RoundEven(X * PerHit * ConscriptReturnPerc / 100.0);
+          const int32_t Back = RoundHalfEven(X * PerHit * ConscriptReturnPerc / 100.0);
           if (Back != 0) Owner->ChangeAssetStock(ConscriptSlot, Back);
         }
       E->SetHits(std::max(1, H - X));
@@ -138,7 +137,7 @@ int32_t TGroup::GetAvgCohesionPerc() {
     Sum += U->GetAvgCohesionPerc(Memo);
     ++N;
   }
-  return N == 0 ? 100 : RoundEven(static_cast<double>(Sum) / N);
+  return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
 }
 
 void TGroup::ValidatePosture() {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UModel.h"
@@ -17,8 +18,6 @@
 #include "regions/URegion.h"
 
 namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // The move class of a unit's main element (its first combat element, else its first).
 int32_t UnitMoveClass(const TUnit& U) {
@@ -93,7 +92,7 @@ int32_t TGroup::GetAvgHealthPerc(bool FullHits) const {
     Sum += U->GetHitsPercent(!FullHits);
     ++N;
   }
-  return N == 0 ? 100 : RoundEven(static_cast<double>(Sum) / N);
+  return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
 }
 
 int32_t TGroup::GetAvgReadinessPerc(bool UseMin) const {
@@ -104,13 +103,13 @@ int32_t TGroup::GetAvgReadinessPerc(bool UseMin) const {
     int32_t R = H;
     if (rulCohesion) {
       const int32_t C = U->GetAvgCohesionPerc();
-      R = UseMin ? std::min(H, C) : RoundEven((H + C) / 2.0);
+      R = UseMin ? std::min(H, C) : RoundHalfEven((H + C) / 2.0);
     }
     Sum += R;
     ++N;
   }
   if (N == 0) return 100;
-  return RoundEven(static_cast<double>(Sum) / std::max(1, N));
+  return RoundHalfEven(static_cast<double>(Sum) / std::max(1, N));
 }
 
 int32_t TGroup::GetAvgCombatPower() const {
@@ -120,7 +119,7 @@ int32_t TGroup::GetAvgCombatPower() const {
     Sum += U->GetPower();
     ++N;
   }
-  return RoundEven(static_cast<double>(Sum) / std::max(1, N));
+  return RoundHalfEven(static_cast<double>(Sum) / std::max(1, N));
 }
 
 int32_t TGroup::GetAvgTQ() {
@@ -134,15 +133,15 @@ int32_t TGroup::GetAvgTQ() {
       ++N;
     }
   if (N == 0) return 1;
-  return RoundEven((Sum / N + Best) / 2.0);
+  return RoundHalfEven((Sum / N + Best) / 2.0);
 }
 
 int32_t TGroup::GetAvgTerrainAttack(int32_t RegionUID) {
-  return RoundEven(TerrainFireMean(*this, RegionUID, true));
+  return RoundHalfEven(TerrainFireMean(*this, RegionUID, true));
 }
 
 int32_t TGroup::GetAvgTerrainDefense(int32_t RegionUID) {
-  return RoundEven(TerrainFireMean(*this, RegionUID, false));
+  return RoundHalfEven(TerrainFireMean(*this, RegionUID, false));
 }
 
 int32_t TGroup::GetMenCount() {

@@ -5,6 +5,7 @@
 
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
@@ -26,13 +27,6 @@ namespace {
 const char* const SubUnitTag = "{SubUnit}";
 const char* const SubUnitEndTag = "{/SubUnit}";
 constexpr int32_t SubUnitIntegerLines = 25;
-
-int32_t RoundHalfEven(double X) {
-  double R = std::nearbyint(X);
-  if (R >= 2147483647.0) return MaxInt;
-  if (R <= -2147483648.0) return MinInt;
-  return static_cast<int32_t>(R);
-}
 
 int32_t ModelCount() { return Models ? Models->Count() : 0; }
 

@@ -9,6 +9,7 @@
 
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
@@ -26,7 +27,6 @@
 namespace {
 
 using forcesrules::Percent;
-using forcesrules::RoundHalfEven;
 
 // The faction modifier of that index for the model's family; 0 without a faction.
 int32_t FM(TFaction* F, const TModel* M, int32_t Index) {
@@ -112,13 +112,6 @@ void ReportCaught(const char* Where, const std::exception& X, TSubUnit& E) {
 }  // namespace
 
 namespace forcesrules {
-
-int32_t RoundHalfEven(double X) {
-  const double R = std::nearbyint(X);
-  if (R >= 2147483647.0) return MaxInt;
-  if (R <= -2147483648.0) return MinInt;
-  return static_cast<int32_t>(R);
-}
 
 int32_t Percent(int32_t V, int32_t Modifier) { return RoundHalfEven(V / 100.0 * (Modifier + 100)); }
 

@@ -9,6 +9,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/USharedRecords.h"
 #include "core/ZuProcUtils.h"
@@ -27,7 +28,6 @@
 #include "regions/UWorld.h"
 
 using forcesrules::Percent;
-using forcesrules::RoundHalfEven;
 using forcesrules::TheaterSlot;
 
 namespace {

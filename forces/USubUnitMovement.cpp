@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
@@ -63,7 +64,7 @@ bool RailMove(const TSubUnit& E, TGroup* G, int32_t From, int32_t To) {
 int32_t PlainCost(const TModel& M, const TTerrainDef* T) {
   if (!T || M.MoveRatio <= 0) return Impassable;
   const int32_t C = T->GetDayCost(0, M.MoveType);
-  return C == Impassable ? C : std::max(1, Round(C * 100.0 / M.MoveRatio));
+  return C == Impassable ? C : std::max(1, RoundHalfEven(C * 100.0 / M.MoveRatio));
 }
 
 void ReportStep(const char* Where, const std::exception& X, int32_t Step, TSubUnit& E) {
@@ -101,7 +102,7 @@ int32_t TSubUnit::GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion
     Step = 20;
     if (R != Impassable && O.Unit->Supplied == 0 && O.Faction->GetAILevel() == 0) {
       S = (M->SupMovePen + 100) * static_cast<double>(R) / 100;
-      R = Round(S);
+      R = RoundHalfEven(S);
     }
     Step = 30;
     if (R != Impassable && IsLeaderOnly()) {
@@ -135,7 +136,7 @@ int32_t TSubUnit::GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion
       } else if (ClearPerc * Clear / 100 < S) {
         S = ClearPerc * Clear / 100;
       }
-      R = Round(S);
+      R = RoundHalfEven(S);
       if (S < 1) R = 1;
     }
     Step = 80;
@@ -175,7 +176,7 @@ int32_t TSubUnit::GetFinalMoveRatio(int32_t Region) {
     const TUnitDef* Def = O.Unit->GetUnitDef();
     if (IsAwayFromHome() || ((Model->SubType == 1 || Model->SubType == 2) && Def &&
                              Def->Area != -1 && !O.Unit->IsInDefArea()))
-      M = Round(66.0 * M / 100);
+      M = RoundHalfEven(66.0 * M / 100);
     const int32_t Terrain = TerrainOf(Region);
     const int32_t Kind = O.Group->GetKind();
     if (Kind == 2 && Model->Weight != -999 &&
@@ -192,7 +193,7 @@ int32_t TSubUnit::GetFinalMoveRatio(int32_t Region) {
     if (Human) {
       const int32_t D =
           100 - (O.Group->IsActivated() ? O.Group->GetCommandPenalty() : ldrMaxStackCmdPenalty);
-      M = Round(static_cast<double>(D) * M / 100);
+      M = RoundHalfEven(static_cast<double>(D) * M / 100);
       if (rulCohesion && !IsLeaderOnly())
         M = (100 - 50 * (100 - GetCohesionPerc(true)) / 100) * M / 100;
     }
@@ -216,7 +217,7 @@ int32_t TSubUnit::GetFinalMoveRatio_ForCrossing(int32_t Terrain) {
     M = M + AILevelShift(AILevel);
     if (SupplyCarrier) return M;
     const bool Human = AILevel == 0;
-    if (Human && IsAwayFromHome()) M = Round(66.0 * M / 100);
+    if (Human && IsAwayFromHome()) M = RoundHalfEven(66.0 * M / 100);
     if (O.Group->HasSpecOrder(7)) M += 25;
     if (Human && Terrain >= 0)
       M += GetTerrainMoveBonus(Terrain) + O.Unit->GetTerrainMoveBonus(Terrain) +
@@ -224,9 +225,9 @@ int32_t TSubUnit::GetFinalMoveRatio_ForCrossing(int32_t Terrain) {
     if (Human) {
       const int32_t D =
           100 - (O.Group->IsActivated() ? O.Group->GetCommandPenalty() : ldrMaxStackCmdPenalty);
-      M = Round(static_cast<double>(D) * M / 100);
+      M = RoundHalfEven(static_cast<double>(D) * M / 100);
       if (rulCohesion && !IsLeaderOnly())
-        M = Round((100 - 50 * (100 - GetCohesionPerc(true)) / 100) * static_cast<double>(M) / 100);
+        M = RoundHalfEven((100 - 50 * (100 - GetCohesionPerc(true)) / 100) * static_cast<double>(M) / 100);
     }
     return M;
   } catch (const std::exception& X) {
@@ -244,7 +245,7 @@ int32_t TSubUnit::GetMoveCost(int32_t Region, int32_t FromRegion) {
     Step = 10;
     D = GetDayCost(Region, TerrainOf(Region), FromRegion, true);
     Step = 20;
-    if (D != Impassable) D = Round(D * 100.0 / Q);
+    if (D != Impassable) D = RoundHalfEven(D * 100.0 / Q);
     TUnit* U = GetUnit();
     if (D != Impassable && U && RailMove(*this, U->GetGroup(), FromRegion, Region)) D = 1;
     Step = 30;
@@ -309,5 +310,5 @@ int32_t TSubUnit::GetTerrainDays(int32_t Terrain, int32_t Weather) {
   if (!M || !T) return Impassable;
   const int32_t C = T->GetDayCost(Weather, M->MoveType);
   if (M->Kind != 0) return C;
-  return Round(C * (forcesrules::TheaterSlot(*this, 39) + 100.0) / 100);
+  return RoundHalfEven(C * (forcesrules::TheaterSlot(*this, 39) + 100.0) / 100);
 }

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "core/URounding.h"
+
 class TAbiSubU;
 class TGroup;
 class TModel;
@@ -14,8 +16,8 @@ class TUnit;
 
 namespace forcesrules {
 
-// Nearest integer, halves to the even neighbour, held within the int32 range.
-int32_t RoundHalfEven(double X);
+// The game's rounding, for the rules of this folder.
+using ::RoundHalfEven;
 // V raised or lowered by Modifier percent: Round(V / 100 x (Modifier + 100)).
 int32_t Percent(int32_t V, int32_t Modifier);
 // Slot Slot of the element's faction's theater commander for the theater where its stack

@@ -7,6 +7,7 @@
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/ZuProcUtils.h"
 #include "database/UModel.h"
 #include "database/UTerrainDef.h"
@@ -50,13 +51,6 @@ const TUnitString UnitStrings[UnitStringLines] = {
     {&TUnit::FlavorName, true},    {&TUnit::TransferTitle, true}, {&TUnit::GHQTag, true},
     {&TUnit::GHQLink, true},       {&TUnit::CbtPowerText, false}, {&TUnit::SpareText2, true},
 };
-
-int32_t RoundHalfEven(double X) {
-  double R = std::nearbyint(X);
-  if (R >= 2147483647.0) return MaxInt;
-  if (R <= -2147483648.0) return MinInt;
-  return static_cast<int32_t>(R);
-}
 
 int32_t ModelCount() { return Models ? Models->Count() : 0; }
 
@@ -566,8 +560,6 @@ TSubUnit* TUnit::GetLeader() const {
     if (E->IsLeader()) return E.get();
   return nullptr;
 }
-
-
 
 bool TUnit::IsPillager() const {
   if (const TUnitDef* D = GetUnitDef(); D && D->Pillage > 0) return true;

@@ -8,6 +8,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
@@ -112,7 +113,7 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
       const int32_t Terrain = TerrainOf(G->StartSubSpace);
       const TTerrainDef* T = TerrainDefOf(G->StartSubSpace);
       if (T && T->Kind == 1 && G->GetTransportCapacity() < G->GetCarryWeight(Terrain))
-        Result = Round(Result * 200.0 / 100);
+        Result = RoundHalfEven(Result * 200.0 / 100);
     }
   } catch (const std::exception& X) {
     if (FullDebug)

@@ -8,6 +8,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
@@ -22,13 +23,6 @@
 #include "regions/URegion.h"
 
 namespace {
-
-int32_t RoundEven(double X) {
-  const double R = std::nearbyint(X);
-  if (R >= 2147483647.0) return MaxInt;
-  if (R <= -2147483648.0) return MinInt;
-  return static_cast<int32_t>(R);
-}
 
 constexpr int32_t HitCap = 256;
 
@@ -272,7 +266,7 @@ int32_t TUnit::GetTotalHits(bool Cap) const {
 
 int32_t TUnit::GetWeightedHits(bool Cap) const {
   int32_t N = 0;
-  for (const auto& E : *this) N += RoundEven(E->Hits * E->GetCbtSignature() / 100.0);
+  for (const auto& E : *this) N += RoundHalfEven(E->Hits * E->GetCbtSignature() / 100.0);
   if (Cap) N = std::min(N, HitCap);
   return std::max(1, N);
 }
@@ -300,19 +294,19 @@ int32_t TUnit::GetHitsPercent(bool Nominal) const {
     for (const auto& E : *this) D += E->MaxHits();
   }
   // Models of no hits divide by 1.
-  return std::clamp(RoundEven(static_cast<double>(H) / std::max(1, D) * 100.0), 0, 100);
+  return std::clamp(RoundHalfEven(static_cast<double>(H) / std::max(1, D) * 100.0), 0, 100);
 }
 
 int32_t TUnit::GetAvgCohesion() const {
   if (Count() == 0) return 0;
-  return RoundEven(static_cast<double>(GetTotalCohesion()) / Count());
+  return RoundHalfEven(static_cast<double>(GetTotalCohesion()) / Count());
 }
 
 int32_t TUnit::GetAvgMaxCohesion() const {
   if (Count() == 0) return 0;
   int32_t N = 0;
   for (const auto& E : *this) N += E->MaxCohesion();
-  return RoundEven(static_cast<double>(N) / Count());
+  return RoundHalfEven(static_cast<double>(N) / Count());
 }
 
 int32_t TUnit::GetTotalCohesion() const {
@@ -344,14 +338,14 @@ int32_t TUnit::GetAvgCohesionPerc(TPowerMemo& Memo) const {
     Sum += E->GetCohesionPerc(Memo);
     ++N;
   }
-  return N > 0 ? RoundEven(static_cast<double>(Sum) / N) : 0;
+  return N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;
 }
 
 int32_t TUnit::GetStrengthPercent(bool UseMin) const {
   const int32_t H = GetHitsPercent(false);
   if (!rulCohesion) return H;
   const int32_t C = GetAvgCohesionPerc();
-  return UseMin ? std::min(H, C) : RoundEven((H + C) / 2.0);
+  return UseMin ? std::min(H, C) : RoundHalfEven((H + C) / 2.0);
 }
 
 void TUnit::SetAllHits(int32_t Value) {
@@ -384,7 +378,7 @@ int32_t TUnit::GetAvgExpLevel() {
     } else {
       int32_t Sum = 0;
       for (const auto& E : *this) Sum += E->GetExpLevel();
-      AvgExpLevelCache = RoundEven(static_cast<double>(Sum) / Count());
+      AvgExpLevelCache = RoundHalfEven(static_cast<double>(Sum) / Count());
     }
   }
   return AvgExpLevelCache;
@@ -401,7 +395,7 @@ int32_t TUnit::GetPower(TPowerMemo& Memo) const {
   double P = 0;
   for (const auto& E : *this) P += E->GetPower(Memo);
   if (TSubUnit* L = GetLeader()) P = P * L->GetLeaderValue() / 100.0;
-  return RoundEven(P);
+  return RoundHalfEven(P);
 }
 
 int32_t TUnit::GetNominalPower() const {
@@ -414,7 +408,7 @@ int32_t TUnit::GetNominalPower() const {
     const TModel* M = static_cast<const TObjectList<TModel>&>(*Models).Get(ModelUID);
     P += D->ModelTypes.IntValues.GetInt(I) * M->GetPower();
   }
-  return RoundEven(P);
+  return RoundHalfEven(P);
 }
 
 int32_t TUnit::GetPowerRating() const { return std::min(30, GetPower() + 1); }
@@ -514,7 +508,7 @@ int32_t TUnit::GetConstructionLag() const {
     const double Recovery = std::max(E->GetCohesionRecovery(), 0.1);
     const int32_t Missing =
         E->UnderConstruction == 1 ? std::max(0, E->GetConstructionCohesion() - E->GetCohesion()) : 0;
-    Lag = std::max(Lag, RoundEven(Missing * 100.0 / Recovery));
+    Lag = std::max(Lag, RoundHalfEven(Missing * 100.0 / Recovery));
   }
   return Lag;
 }
@@ -526,7 +520,7 @@ int32_t TUnit::GetConstructionProgress() const {
   Target /= Count();
   // Elements that need no cohesion to be finished have nothing left to do.
   if (Target <= 0.0) return 100;
-  return std::min(100, RoundEven(GetAvgCohesion() * 100.0 / Target));
+  return std::min(100, RoundHalfEven(GetAvgCohesion() * 100.0 / Target));
 }
 
 int32_t CompareConstructionLag(const TUnit* A, const TUnit* B) {

@@ -12,6 +12,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/USharedRecords.h"
 #include "database/UModel.h"
@@ -28,8 +29,6 @@
 #include "regions/UWorld.h"
 
 namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 bool KnownType(int32_t Type) { return Type >= 0 && Type <= 2; }
 
@@ -106,7 +105,7 @@ int32_t TUnit::GetTotalSupUsage(int32_t Type) const {
 int32_t TUnit::GetSupplyPercent(int32_t Type) const {
   const int32_t Storage = GetTotalSuppliesStorage(Type);
   if (Storage <= 0) return 99;
-  return RoundEven(static_cast<double>(GetTotalCurrentSupplies(Type)) / Storage * 100.0);
+  return RoundHalfEven(static_cast<double>(GetTotalCurrentSupplies(Type)) / Storage * 100.0);
 }
 
 // ---- balancing, filling, taking ---------------------------------------------------------------
@@ -149,7 +148,7 @@ int32_t TUnit::GetSupExcess(int32_t Type, bool Balance) {
     Usages += UsageOf(*E, Type);
   }
   const int32_t Percent = Group ? Group->GetSupplyUsageMod(Type) : 100;
-  return Stocks - RoundEven(static_cast<double>(Usages) * Percent / 100.0);
+  return Stocks - RoundHalfEven(static_cast<double>(Usages) * Percent / 100.0);
 }
 
 int32_t TUnit::GetSupFreeStorage(int32_t Type) {
@@ -356,7 +355,7 @@ int32_t TUnit::InflictRandomHits(int32_t Count_, int32_t FloorPercent) {
       TSubUnit* E = Get(Bag.Draw(false, false));
       const TModel* M = E->GetModel();
       const int32_t Floor =
-          RoundEven(static_cast<double>(FloorPercent) * (M ? M->Hits : 0) / 100.0);
+          RoundHalfEven(static_cast<double>(FloorPercent) * (M ? M->Hits : 0) / 100.0);
       if (E->Hits > Floor) E->Hits -= 1;
       const int32_t R = CheckDamagesSilent(false);
       if (R == 1 || R == 2) break;
@@ -401,7 +400,7 @@ int32_t TUnit::GetAvgProtection() {
                         : std::min(Group->Entrenchment, cbtMaxEntrenchNotArt);
     Sum += P;
   }
-  return RoundEven(static_cast<double>(Sum) / std::max(1, Count()));
+  return RoundHalfEven(static_cast<double>(Sum) / std::max(1, Count()));
 }
 
 // ---- leader escape and evacuation -------------------------------------------------------------
@@ -532,13 +531,13 @@ int32_t TUnit::ApplyRegionAttrition(TRegion* Region) {
   if (Fatigue == 1) C += cohHarshWeaMod;
   if (Fatigue == 2) C += cohVHarshWeaMod;
   const double L = Region->GetLoyaltyValue();
-  C += RoundEven(L / 100.0 * cohLoyaltyMod);
-  H += RoundEven(L / 100.0 * atrLoyaltyMod);
+  C += RoundHalfEven(L / 100.0 * cohLoyaltyMod);
+  H += RoundHalfEven(L / 100.0 * atrLoyaltyMod);
   if (TFaction* Loyal = Cmns ? Cmns->GetLoyalFaction(R) : nullptr; Loyal && Loyal->IsEnemy(F)) {
     // The first of the faction's scorched-earth levels is its level of scorched earth.
     const double S = Loyal->GetScorchedEarthLevels()[0];
-    C += RoundEven(S / 100.0 * cohScorchedEarthMod);
-    H += RoundEven(S / 100.0 * atrScorchedEarthMod);
+    C += RoundHalfEven(S / 100.0 * cohScorchedEarthMod);
+    H += RoundHalfEven(S / 100.0 * atrScorchedEarthMod);
   }
   const double D = DaysPerTurn;
   int32_t Applied = 0;

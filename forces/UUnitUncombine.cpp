@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/ZuProcUtils.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
@@ -14,8 +15,6 @@
 #include "forces/UUnit.h"
 
 namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // The text without its first "QG" (the mark of headquarters in names); false when none.
 bool DropFirstQG(std::string& S) {
@@ -63,7 +62,7 @@ bool TUnit::Uncombine(bool ExcessOnly, bool Notify) {
     int32_t S = OwnDef ? OwnDef->GetModelCount() : 0;
     for (int32_t I = 0; I < HistoryCount; ++I)
       if (const TUnitDef* D = GetCombinedUnitDef(I)) S += D->GetModelCount();
-    T = std::max(1, RoundEven(static_cast<double>(S) / (HistoryCount + 1)));
+    T = std::max(1, RoundHalfEven(static_cast<double>(S) / (HistoryCount + 1)));
   }
 
   TGroup* G = Group;
@@ -225,7 +224,7 @@ void TUnit::CheckCombination() {
   while (!IsFixed() && GetCombinedCount() > 0 && !HasGHQElement() && !CanUncombine())
     DeleteCombinedEntry(GetCombinedCount() - 1);
 
-  int32_t K = RoundEven(Count() / 2.0);
+  int32_t K = RoundHalfEven(Count() / 2.0);
   const int32_t N = GetCombinedCount();
   if (N <= K) return;
   std::vector<int32_t> Kept;

@@ -12,6 +12,7 @@
 #include "core/UGlobTypes.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
@@ -43,15 +44,6 @@ constexpr int32_t ReplacementChancePerc = 50;
 constexpr int32_t ExperienceDilutionPerc = 25;
 constexpr int32_t FirstHitsCohesionLand = 50, FirstHitsCohesionNaval = 75;
 constexpr int32_t ModLandExperience = 165, ModAirExperience = 166, ModNavalExperience = 167;
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-
-std::vector<TFaction*> FactionsOf(TWorld& W) {
-  std::vector<TFaction*> L;
-  if (W.Factions)
-    for (int32_t I = 0; I < W.Factions->Count(); ++I) L.push_back(W.Factions->Get(I));
-  return L;
-}
 
 // A structure's repair rate: its "RecoverRate", times its level under "RecovUseLevel".
 int32_t RepairRate(const TStructure* S, int32_t& Kind) {
@@ -180,7 +172,7 @@ bool THost::SimpleRecoverHits() {
               const double Cost = RecoveryCost[Kind] / 100.0;
               const int32_t Max = E->MaxHits();
               if (V->GetSupply() < Cost || E->Hits >= Max) continue;
-              E->Hits = std::min(Max, E->Hits + RoundEven(Max * Rate[Kind] / 100.0));
+              E->Hits = std::min(Max, E->Hits + RoundHalfEven(Max * Rate[Kind] / 100.0));
               V->UseSupplyLevel(RandomRound(Cost));
               if (V->GetSupply() < 1) {
                 Stop = true;
@@ -230,7 +222,7 @@ void FillUnderConstruction(TFaction* F, TRegion* V, TGroup* G, TUnit* U, TSubUni
   if (Kind == 0 || Kind == 2) {
     const int32_t Base = Kind == 0 ? FirstHitsCohesionLand : FirstHitsCohesionNaval;
     const int32_t Coh = E->GetCohesionPerc(false);
-    E->Hits = std::min(Max, std::max(1, RoundEven(static_cast<double>(Coh) * Max / Base)));
+    E->Hits = std::min(Max, std::max(1, RoundHalfEven(static_cast<double>(Coh) * Max / Base)));
   }
 }
 
@@ -243,17 +235,17 @@ void RecoverElement(TFaction* F, TRegion* V, TSubUnit* E, int32_t& Land, int32_t
   const bool PoolEmpty = F->GetRemplNumber(Tag, Family, true) <= 0;
   auto Dilute = [&](int32_t Gain) {
     if (E->Experience > 0)
-      E->Experience = RoundEven(E->Experience - E->Experience * ExperienceDilutionPerc / 100.0 * Gain / Max);
+      E->Experience = RoundHalfEven(E->Experience - E->Experience * ExperienceDilutionPerc / 100.0 * Gain / Max);
   };
   const int32_t Domain = E->GetDomain();
   if (Domain == 0) {
     const bool Loyal = SubTypeClass(E) == 1;
     if (Loyal) Land += LoyalClassBonus;
     const int32_t Gain = std::min(RandomRound(static_cast<double>(Max) * Land / 100.0), Max - E->Hits);
-    int32_t Pct = RoundEven(Gain * 100.0 / Max);
+    int32_t Pct = RoundHalfEven(Gain * 100.0 / Max);
     if (Gain <= 0) return;
     if (Loyal) {
-      Pct = RoundEven((100 - V->GetLoyaltyValue()) * Pct / 100.0);
+      Pct = RoundHalfEven((100 - V->GetLoyaltyValue()) * Pct / 100.0);
       if (Dice(100) <= Pct) Pct = 0;
     }
     if (PoolEmpty && Pct != 0) return;
@@ -263,7 +255,7 @@ void RecoverElement(TFaction* F, TRegion* V, TSubUnit* E, int32_t& Land, int32_t
   } else if (Domain == 1 || rulShipsUseRepl) {
     const int32_t Rate = Domain == 1 ? Air : Naval;
     const int32_t Gain = std::min(RandomRound(static_cast<double>(Max) * Rate / 100.0), Max - E->Hits);
-    const int32_t Pct = RoundEven(Gain * 100.0 / Max);
+    const int32_t Pct = RoundHalfEven(Gain * 100.0 / Max);
     if (Gain <= 0 || PoolEmpty) return;
     if (Dice(100) <= ReplacementChancePerc * Pct / 100) F->ChangeRemplNumber(Tag, Family, true, -1);
     E->Hits += Gain;

@@ -10,6 +10,7 @@
 #include "core/UGlobClasses.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
@@ -40,8 +41,7 @@ constexpr int32_t GHQBonusDie = 6;
 // sides of the seniority die of a passed-over leader; the radius of an army's HQ stacks.
 constexpr int32_t POLPerMorale = 5, AICostPerc = 25, SeniorityDie = 4, ArmyRadius = 6;
 
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-int32_t AIShare(int32_t V) { return RoundEven(V * static_cast<double>(AICostPerc) / 100.0); }
+int32_t AIShare(int32_t V) { return RoundHalfEven(V * static_cast<double>(AICostPerc) / 100.0); }
 
 bool IsGarrisonCandidate(TWorld& W, TFaction& F, TRegion& V) {
   TRegionCmn* C = W.RegionCmns->Fetch(V.UID);

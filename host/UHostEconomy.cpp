@@ -18,6 +18,7 @@
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
 #include "database/UEcoResources.h"
@@ -48,15 +49,6 @@ constexpr double PatrolExponent = 0.60;
 constexpr int32_t EvasionFactorPerc = 200, EvasionPenalty = 20, CohesionLossDie = 20;
 constexpr int32_t DisengageByPosture[3] = {100, 150, 250};
 constexpr double DamageRatio = 2.5;
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-
-std::vector<TFaction*> FactionsOf(TWorld& W) {
-  std::vector<TFaction*> L;
-  if (W.Factions)
-    for (int32_t I = 0; I < W.Factions->Count(); ++I) L.push_back(W.Factions->Get(I));
-  return L;
-}
 
 // A region an off-map box may name: on the map and at sea. Anything else is reported once per
 // list entry and skipped.
@@ -110,7 +102,7 @@ bool THost::CheckOMBIncome() {
         for (TGroup* G : V->RegionGroups)
           if (G->GetKind() == 2)
             ForEachSeaElement(G, [&](TSubUnit* E) { Raw += E->GetAttributeValue("*CommerceShip*"); });
-        const int32_t Runners = RoundEven(OMB * CountSteps(Raw, S) / 100.0);
+        const int32_t Runners = RoundHalfEven(OMB * CountSteps(Raw, S) / 100.0);
         if (Runners <= 0) continue;
         const int32_t Money = F->GetMoney(), WSU = F->GetWSU();
         int32_t MoneyGain, WSUGain;
@@ -159,7 +151,7 @@ bool THost::CheckOMBIncome() {
             });
           }
         const int32_t Gross = CountSteps(Raw, S);
-        const int32_t Net = RoundEven(OMB * CountSteps(Raw - Raids, S) / 100.0);
+        const int32_t Net = RoundHalfEven(OMB * CountSteps(Raw - Raids, S) / 100.0);
         if (Net <= 0) continue;
         const int32_t Money = F->GetMoney(), WSU = F->GetWSU();
         int32_t ShareA, ShareB;
@@ -178,13 +170,13 @@ bool THost::CheckOMBIncome() {
         if (ShareA != 0 || ShareB != 0) F->Events.MakeOMWMerchantIncomeEvent(ShareA, ShareB, RaiderCount, R);
         // What the raids cost the merchants, told to the raiders by their share. Without any
         // raid value (every raider with patrol 0) there is nothing to share out.
-        const int32_t LostA = RoundEven(static_cast<double>(ShareA) * Gross / Net) - ShareA;
-        const int32_t LostB = RoundEven(static_cast<double>(ShareB) * Gross / Net) - ShareB;
+        const int32_t LostA = RoundHalfEven(static_cast<double>(ShareA) * Gross / Net) - ShareA;
+        const int32_t LostB = RoundHalfEven(static_cast<double>(ShareB) * Gross / Net) - ShareB;
         if ((LostA != 0 || LostB != 0) && Raids != 0)
           for (const TRaider& X : Raiders)
             if (TFaction* RF = W.Factions->GetFactionByUID(X.FactionUID, false))
-              RF->Events.MakeOMWMerIncRaidersFeedbackEvent(RoundEven(static_cast<double>(X.Value) * LostA / Raids),
-                                                           RoundEven(static_cast<double>(X.Value) * LostB / Raids), R);
+              RF->Events.MakeOMWMerIncRaidersFeedbackEvent(RoundHalfEven(static_cast<double>(X.Value) * LostA / Raids),
+                                                           RoundHalfEven(static_cast<double>(X.Value) * LostB / Raids), R);
         if (rulEngagementPts > 0) {
           const int32_t EP = RandomRound(omwMerchantEngagementPtsCoeff * Net / 100.0);
           if (EP > 0) {
@@ -234,8 +226,8 @@ bool THost::CheckOMBWarfare() {
           TFaction* TF = T->GetFaction();
           if (!TF) continue;
           // Contact.
-          const int32_t A = RoundEven(std::pow(std::max(0, G->GetPatrolValue()), PatrolExponent));
-          const int32_t B = RoundEven(A * OMB / 100.0);
+          const int32_t A = RoundHalfEven(std::pow(std::max(0, G->GetPatrolValue()), PatrolExponent));
+          const int32_t B = RoundHalfEven(A * OMB / 100.0);
           const int32_t Chance =
               RandomRound(static_cast<double>(B) / std::max(1, T->GetEvasionValue() * EvasionFactorPerc / 100));
           if (Chance < Dice(100)) continue;
@@ -250,8 +242,8 @@ bool THost::CheckOMBWarfare() {
           const int32_t CapT = T->GetDamageCapabilityAtRange(bmbRange, Kind, true, true, true);
           const int32_t UG = std::max(1, G->Count() - G->CountLeaderOnlyUnits());
           const int32_t UT = std::max(1, T->Count() - T->CountLeaderOnlyUnits());
-          const int32_t ToT = RoundEven(std::min(UT * DamageRatio * CapG / UG, static_cast<double>(CapG)));
-          const int32_t ToG = RoundEven(std::min(UG * DamageRatio * CapT / UT, static_cast<double>(CapT)));
+          const int32_t ToT = RoundHalfEven(std::min(UT * DamageRatio * CapG / UG, static_cast<double>(CapG)));
+          const int32_t ToG = RoundHalfEven(std::min(UG * DamageRatio * CapT / UT, static_cast<double>(CapT)));
           if (OMBHandling == 0) {
             for (TGroup* X : {G, T})
               for (const auto& U : *X)
@@ -511,9 +503,9 @@ bool THost::CheckResourcesTransactions() {
         for (int32_t I = 0; I < Sales.Count(); ++I) {
           const TEcoResourceInfos* E = At(Sales, I);
           if (E->MerchUID != M) continue;
-          const int32_t WPrice = RoundEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0));
-          const int32_t WQty = std::min(WPrice, RoundEven(E->Amount * QuantityWeightPerc / 100.0));
-          const int32_t Skill = E->Faction ? RoundEven(E->Faction->GetTradeModPercent() / 100.0) : 1;
+          const int32_t WPrice = RoundHalfEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0));
+          const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
+          const int32_t Skill = E->Faction ? RoundHalfEven(E->Faction->GetTradeModPercent() / 100.0) : 1;
           Bag.Add(I, static_cast<double>(WPrice + WQty) * Skill);
         }
         const int32_t SIndex = Bag.Draw();
@@ -619,7 +611,7 @@ int32_t TakeFromStock(TFaction& F, const TDoubleList& Market) {
 // The tax income of a market's sales: tariff and corporate tax on everything, excise on luxuries.
 int32_t MarketIncome(const TFaction& F, int32_t Food, int32_t Goods, int32_t Luxury) {
   const double Base = F.GetTariffTax() + F.GetCorpTax();
-  return RoundEven((Base * Food + Base * Goods + (Base + F.GetExciseTax()) * Luxury) / 100.0);
+  return RoundHalfEven((Base * Food + Base * Goods + (Base + F.GetExciseTax()) * Luxury) / 100.0);
 }
 
 }  // namespace
@@ -751,7 +743,7 @@ bool THost::CheckOthersTaxes() {
       const int32_t ModBase = National ? NationalClassMod : ColonialClassMod;
       double Base = 0;
       for (int32_t Class = 0; Class < TRegionCmn::PopClassCount; ++Class) {
-        const int32_t Controlled = RoundEven(static_cast<double>(C->PopClass(Class)) * V->GetAlliedControl() / 100.0);
+        const int32_t Controlled = RoundHalfEven(static_cast<double>(C->PopClass(Class)) * V->GetAlliedControl() / 100.0);
         Base += static_cast<double>(Controlled) * F->FM_GetFacModValue(ModBase + Class);
       }
       TTaxes& T = Sums[K];
@@ -761,8 +753,8 @@ bool THost::CheckOthersTaxes() {
     for (size_t K = 0; K < Payers.size(); ++K) {
       TFaction* F = Payers[K];
       Step = "Tax sum " + std::to_string(F->UID) + " " + F->GetName();
-      const int32_t NatPop = RoundEven(Sums[K].NatPop / 100.0), NatIncome = RoundEven(Sums[K].NatIncome / 100.0);
-      const int32_t ColPop = RoundEven(Sums[K].ColPop / 100.0), ColIncome = RoundEven(Sums[K].ColIncome / 100.0);
+      const int32_t NatPop = RoundHalfEven(Sums[K].NatPop / 100.0), NatIncome = RoundHalfEven(Sums[K].NatIncome / 100.0);
+      const int32_t ColPop = RoundHalfEven(Sums[K].ColPop / 100.0), ColIncome = RoundHalfEven(Sums[K].ColIncome / 100.0);
       F->SetMoney(F->GetMoney() + NatPop + NatIncome + ColPop + ColIncome);
       F->History.SetOverTurnsData(HisNatPopTax, Turn, NatPop);
       F->History.SetOverTurnsData(HisNatIncomeTax, Turn, NatIncome);
@@ -771,7 +763,7 @@ bool THost::CheckOthersTaxes() {
     }
     for (TFaction* F : Payers) {
       Step = "Maritime Tax " + std::to_string(F->UID) + " " + F->GetName();
-      const int32_t Tax = RoundEven(static_cast<double>(F->CountCommerceShips()) * F->GetTransportTax() / 100.0);
+      const int32_t Tax = RoundHalfEven(static_cast<double>(F->CountCommerceShips()) * F->GetTransportTax() / 100.0);
       F->SetMoney(F->GetMoney() + Tax);
       F->History.SetOverTurnsData(HisMaritimeTax, Turn, Tax);
     }

@@ -14,6 +14,7 @@
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
@@ -26,8 +27,6 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
-
-using forcesrules::RoundHalfEven;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobTypes.h"
 #include "core/ULocalize.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
@@ -41,8 +42,6 @@ constexpr int32_t ControlPeriod = 5;
 constexpr int32_t FortCaptureVP = 5;
 // Region transport levels: 3 and 4 railroads, 131 and 132 the same destroyed.
 constexpr int32_t RailBroken3 = 131, RailBroken4 = 132;
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 bool OnMap(int32_t RegionUID) {
   const TRegionDefs* M = GetRegionDefs();
@@ -796,9 +795,9 @@ bool THost::CheckSpecOrdersByStep() {
           if (G->IsInCityOrHarbor() && !G->IsInsideDefendedStructure() && Cmns &&
               Cmns->GetAlliedControl(F, R) >= 51) {
             const TAssetVector D = DisbandValue(*G);
-            F->SetWSU(F->GetWSU() + RoundEven(25.0 * D[astWSU] / 100));
-            F->SetConscript(F->GetConscript() + RoundEven(75.0 * D[astConscript] / 100));
-            F->SetMoney(F->GetMoney() + RoundEven(25.0 * D[astMoney] / 100));
+            F->SetWSU(F->GetWSU() + RoundHalfEven(25.0 * D[astWSU] / 100));
+            F->SetConscript(F->GetConscript() + RoundHalfEven(75.0 * D[astConscript] / 100));
+            F->SetMoney(F->GetMoney() + RoundHalfEven(25.0 * D[astMoney] / 100));
           }
           TGroup* Victim = G;
           F->KillGroup(Victim, false);

@@ -9,6 +9,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "factions/UFaction.h"
@@ -38,8 +39,6 @@ constexpr int32_t HarbourDie = 6, DelayPerPoint = 2;
 constexpr int32_t PermanentFix = 999;
 // Special orders of this phase: forced march, ambush, railroad destruction, delayed, promotion.
 constexpr int32_t soForcedMarch = 7, soAmbush = 8, soDestroyRail = 27, soDelayed = 11, soPromote = 26;
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 std::string TitleOf(const TSubUnit& E) {
   const TModel* M = E.GetModel();
@@ -79,7 +78,7 @@ void PromoteFaction(TFaction& F) {
     TSubUnit* O = RivalOf(F, *E, Requested);
     if (!O || O->GetSeniority() + SeniorityMargin >= E->GetSeniority()) continue;
     const int32_t Political = O->GetPOLValue();
-    const int32_t Morale = RoundEven(Political / 5.0 * 50.0 / 100.0);
+    const int32_t Morale = RoundHalfEven(Political / 5.0 * 50.0 / 100.0);
     const int32_t Prestige = F.GetPrestigeCost(Political);
     F.Events.MakePOLCostLowerSenNewRankEvent(O->GetName(), E->GetName(), TitleOf(*E), Prestige, Morale, RegionOf(*E));
     F.SetVP(F.GetVP() - Prestige);

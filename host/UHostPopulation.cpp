@@ -19,6 +19,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/ULocalize.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UEcoModule.h"
@@ -44,13 +45,6 @@ namespace {
 constexpr int32_t MaxUprisingUnits = 1000;
 // Class positions of TRegionCmn::PopClass.
 constexpr int32_t clServiles = 0, clPeasants = 1, clWorkers = 2, clMiddle = 3, clUpper = 4, clAristos = 5;
-
-int32_t RoundEven(double X) {
-  if (!(X == X)) return 0;
-  if (X >= 2147483647.0) return INT32_MAX;
-  if (X <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(std::nearbyint(X));
-}
 
 int32_t Sat(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
 
@@ -177,8 +171,8 @@ bool THost::CheckCityDynamic() {
       TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
       TStructure* Harbor = C->Structures ? C->Structures->GetHarbor() : nullptr;
       double P = C->GetUrbanPop();
-      if (Harbor) P = RoundEven(P * (static_cast<double>(Harbor->Level) * stcHarborModPop + 100.0) / 100.0);
-      P = RoundEven(static_cast<double>(C->Development) * P / 100.0);
+      if (Harbor) P = RoundHalfEven(P * (static_cast<double>(Harbor->Level) * stcHarborModPop + 100.0) / 100.0);
+      P = RoundHalfEven(static_cast<double>(C->Development) * P / 100.0);
       int32_t Expected = 0;
       for (size_t L = 1; L < CityPop.size(); ++L) {
         if (CityPop[L] > P) break;
@@ -509,8 +503,8 @@ int32_t PlunderPercent(int32_t Behavior) {
 // the budget; each merchandise at most once.
 void PlunderStockpile(TFaction& F, TRegionCmn& C, int32_t Behavior) {
   const int32_t National = F.GetNationalRgns().Count();
-  const int32_t Share = RoundEven(static_cast<double>(F.GetStockValue()) / std::max(1, National));
-  int64_t Budget = RoundEven(static_cast<double>(PlunderPercent(Behavior)) * Share / 100.0);
+  const int32_t Share = RoundHalfEven(static_cast<double>(F.GetStockValue()) / std::max(1, National));
+  int64_t Budget = RoundHalfEven(static_cast<double>(PlunderPercent(Behavior)) * Share / 100.0);
   if (Budget <= 0) return;
   const TWorld* W = F.GetWorld();
   const TMerchandises* Merchs = W ? W->GetMerchandises() : nullptr;
@@ -549,7 +543,7 @@ void RaiseUprising(TFaction& F, TRegionCmns& Cmns, TRegionCmn& C, int32_t Behavi
   const int32_t Sides = std::max(1, Behavior == 6 ? PopBhV_RevoldDiceSidesLight : PopBhV_RevoldDiceSidesSev);
   std::bitset<256> All;
   All.set(255);
-  int64_t Size = RoundEven(static_cast<double>(C.GetPopTotal()) / PopPerUnit * (Dice(Sides) + 50) / 100.0) -
+  int64_t Size = RoundHalfEven(static_cast<double>(C.GetPopTotal()) / PopPerUnit * (Dice(Sides) + 50) / 100.0) -
                  static_cast<int64_t>(View2->GetNumOfUnitsOfTypes(All));
   if (Size > MaxUprisingUnits) {
     Log({"THost.CheckPopContentmentEffects", "Uprising of", Size, "units in region", C.UID, "reverting to",
@@ -604,7 +598,7 @@ bool THost::CheckPopContentmentEffects() {
         int64_t P = Cmns->GetPoliceValue(R, F->UID, false);
         TRegion* View = F->Regions.Fetch(R, true);
         if (View && View->IsMartialLawApplied())
-          P += RoundEven(static_cast<double>(P) * F->FM_GetFacModValue(115) / 100.0);
+          P += RoundHalfEven(static_cast<double>(P) * F->FM_GetFacModValue(115) / 100.0);
         if (P >= PopBhv_PolicePtForBhvMod) --New;
       }
       C->PopBehavior = New;
@@ -638,7 +632,7 @@ bool THost::CheckPopEducation() {
       double Sum = 0;
       for (int32_t K = 0; K < TRegionCmn::PopClassCount; ++K)
         Sum += static_cast<double>(C->GetPopClassPerc(K)) * F->FM_GetFacModValue(135 + K) / 100.0;
-      const int32_t Ceiling = RoundEven(Sum / 6.0);
+      const int32_t Ceiling = RoundHalfEven(Sum / 6.0);
       const int32_t Old = C->PopEducation;
       if (Old > Ceiling) {
         C->SetPopEducation(Old - 1);

@@ -11,6 +11,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobTypes.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
@@ -40,8 +41,6 @@ int32_t Clamp32(int64_t V) {
   return static_cast<int32_t>(
       std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
-
-int32_t RoundHalf(double X) { return Clamp32(static_cast<int64_t>(std::nearbyint(X))); }
 
 bool AllZero(const TAssetVector& C) {
   return std::all_of(C.Items.begin(), C.Items.end(), [](int32_t V) { return V == 0; });
@@ -270,8 +269,8 @@ namespace {
 
 // A roll's chance: the city's weight times the compounded stock factor, at least Floor.
 int32_t Chance(int32_t Floor, int32_t PerLevel, int32_t L, int32_t Stock, int32_t Step) {
-  const int32_t Steps = std::min(MaxStockSteps, RoundHalf(static_cast<double>(Stock) / Step));
-  return std::max(Floor, RoundHalf(static_cast<double>(PerLevel) * L * CompoundPercent(95, Steps) / 100.0));
+  const int32_t Steps = std::min(MaxStockSteps, RoundHalfEven(static_cast<double>(Stock) / Step));
+  return std::max(Floor, RoundHalfEven(static_cast<double>(PerLevel) * L * CompoundPercent(95, Steps) / 100.0));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
 #include "database/URegionDefs.h"
@@ -20,8 +21,6 @@
 #include "host/UHost.h"
 #include "regions/URegion.h"
 #include "regions/UWorld.h"
-
-using forcesrules::RoundHalfEven;
 
 namespace {
 

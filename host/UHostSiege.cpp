@@ -10,6 +10,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
 #include "database/URegionDef.h"
@@ -41,8 +42,6 @@ constexpr int32_t evSurrender = 40, evBreach = 42, evHits = 44, evNothing = 46, 
 // Filter bits of a region view's random stack: inside the structure only, weighed by supply units.
 constexpr int32_t rgSkipOutside = 8, rgBySupplyUnits = 4096;
 
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-
 std::string RegionName(const TRegionCmn& C) {
   const TRegionDef* D = C.GetRegionDef();
   return D ? D->Name : std::to_string(C.UID);
@@ -65,9 +64,6 @@ int32_t FillBag(TRandomBag& Bag, const std::vector<TGroup*>& Besieged) {
   }
   return Units;
 }
-
-
-
 
 }  // namespace
 
@@ -168,8 +164,8 @@ bool THost::CheckSiege() {
         Attacker->SetVP(Attacker->GetVP() + VP);
         int32_t Transfer = 0;
         if (rulNationalMorale >= 0)
-          Transfer = std::min(RoundEven(Defender->GetMorale() * static_cast<double>(MaxMoraleTransferPerc) / 100.0),
-                              std::max(RoundEven(VP / static_cast<double>(VPPerMorale)), 1));
+          Transfer = std::min(RoundHalfEven(Defender->GetMorale() * static_cast<double>(MaxMoraleTransferPerc) / 100.0),
+                              std::max(RoundHalfEven(VP / static_cast<double>(VPPerMorale)), 1));
         SiegeMessages(evSurrender, Defender, Attacker, *S, R, Units, Transfer, VP);
         if (rulNationalMorale >= 0) {
           Attacker->SetMorale(Attacker->GetMorale() + Transfer);

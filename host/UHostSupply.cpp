@@ -16,6 +16,7 @@
 #include "core/UKeyedLists.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
@@ -35,8 +36,6 @@
 bool NoResupplyDebug = false;
 
 namespace hostsupply {
-
-int32_t Nearest(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 int32_t StockOf(const TRegionCmn& C, int32_t Type) {
   return Type == 0 ? C.SupplyStock : Type == 1 ? C.AmmoStock : C.PowerStock;
@@ -118,14 +117,6 @@ void DumpStocks(TRegionCmns& Cmns, const std::string& Title) {
     if (!C) continue;
     HostLog({C->UID, RegionName(*C), "Supply", C->SupplyStock, "Ammo", C->AmmoStock, "Power", C->PowerStock});
   }
-}
-
-// The world's factions in list order.
-std::vector<TFaction*> FactionsOf(TWorld& W) {
-  std::vector<TFaction*> L;
-  if (W.Factions)
-    for (int32_t I = 0; I < W.Factions->Count(); ++I) L.push_back(W.Factions->Get(I));
-  return L;
 }
 
 // Feeding a unit from its stores. Blocked regions (and, with OMB handling, naval units in the
@@ -424,7 +415,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
         const int32_t Stock = StockOf(C, T);
         if (DemandOf(C, T) < 1 || Room < 1 || Stock < 1) continue;
         Amount[static_cast<size_t>(T)] = std::min(
-            Nearest(static_cast<double>(G->GetSupplyUnitsShareable(T)) * Stock / DemandOf(C, T)), Room);
+            RoundHalfEven(static_cast<double>(G->GetSupplyUnitsShareable(T)) * Stock / DemandOf(C, T)), Room);
       }
     } else {
       RV = F->Regions.Fetch(Id, false);
@@ -437,7 +428,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
         const int32_t Stock = StockOf(C, T);
         if (DemandOf(C, T) < 1 || Stock < 1) continue;
         Amount[static_cast<size_t>(T)] =
-            Nearest(static_cast<double>(D.Cmns.GetStocksWant(Id, T)) * Stock / DemandOf(C, T));
+            RoundHalfEven(static_cast<double>(D.Cmns.GetStocksWant(Id, T)) * Stock / DemandOf(C, T));
       }
     }
     if (std::all_of(Amount.begin(), Amount.end(), [](int32_t A) { return A < 1; })) continue;

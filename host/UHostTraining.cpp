@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
@@ -64,8 +65,6 @@ bool KeepsModelName(const TSubUnit& E) {
   const TModel* M = E.GetModel();
   return E.Name.empty() || (M && E.Name == M->Name);
 }
-
-int32_t Nearest(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // Elements beyond what the definition lists for their model, summed over the unit's models;
 // 999 without a definition.
@@ -178,8 +177,8 @@ void THost::TrainAndUpgrade(TFaction& F, TGroup& G) {
         const int32_t MaxHits = E->MaxHits(), MaxCoh = E->MaxCohesion();
         if (E->Hits < MaxHits / 2 || E->GetCohesion() < MaxCoh / 2) continue;
         const int32_t Cost = StrToIntSafe(M->TechUpgCost, true, 0);
-        E->SetHits(std::max(1, E->Hits - Nearest(Cost * static_cast<double>(MaxHits) / 100.0)));
-        E->SetCohesion(std::max(1, E->GetCohesion() - Nearest(Cost * static_cast<double>(MaxCoh) / 100.0)));
+        E->SetHits(std::max(1, E->Hits - RoundHalfEven(Cost * static_cast<double>(MaxHits) / 100.0)));
+        E->SetCohesion(std::max(1, E->GetCohesion() - RoundHalfEven(Cost * static_cast<double>(MaxCoh) / 100.0)));
         if (Naval) {
           U->SetUnderConstruction(true);
           E->UpgradedInConstruction = 1;

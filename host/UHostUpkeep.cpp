@@ -15,6 +15,7 @@
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UArea.h"
@@ -43,15 +44,6 @@ constexpr int32_t UntrimmedTerrains[] = {0, 5, 29, 32};
 constexpr int32_t UnsuppliedDismissPerc = 125, EnemyAreaDismissPerc = 125, HomeGarrisonPerc = 0;
 constexpr int32_t HomeGarrisonUnits = 2, LeaderReductionPerPoint = 5;
 constexpr int32_t DismissAbilityScope = 3, DismissAbilityKind = 13;
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-
-std::vector<TFaction*> FactionsOf(TWorld& W) {
-  std::vector<TFaction*> L;
-  if (W.Factions)
-    for (int32_t I = 0; I < W.Factions->Count(); ++I) L.push_back(W.Factions->Get(I));
-  return L;
-}
 
 std::string RegionNameOf(int32_t R) {
   const TRegionDefs* Map = GetRegionDefs();
@@ -188,13 +180,13 @@ bool THost::UpdateEntrenchments() {
         V->DecayEntrenchment();
         HostLog({"After Decay, EntrenchPtsStruct reduced to ", V->EntrenchPtsStruct});
         HostLog({"After Decay, EntrenchPts reduced to ", V->EntrenchPts});
-        S.Rgn -= RoundEven(S.Rgn * WeatherTrimPerc / 100.0);
-        S.Struct -= RoundEven(S.Struct * WeatherTrimPerc / 100.0);
+        S.Rgn -= RoundHalfEven(S.Rgn * WeatherTrimPerc / 100.0);
+        S.Struct -= RoundHalfEven(S.Struct * WeatherTrimPerc / 100.0);
         HostLog({"After Weather, TempRgnEntrenchPts reduced to ", S.Rgn});
         HostLog({"After Weather, TempStructEntrenchPts reduced to ", S.Struct});
         if (TerrainTrim) {
-          S.Rgn -= RoundEven(S.Rgn * TerrainTrimPerc / 100.0);
-          S.Struct -= RoundEven(S.Struct * TerrainTrimPerc / 100.0);
+          S.Rgn -= RoundHalfEven(S.Rgn * TerrainTrimPerc / 100.0);
+          S.Struct -= RoundHalfEven(S.Struct * TerrainTrimPerc / 100.0);
           HostLog({"After Terrrain, TempRgnEntrenchPts reduced to ", S.Rgn});
           HostLog({"After Terrrain, TempStructEntrenchPts reduced to ", S.Struct});
         }

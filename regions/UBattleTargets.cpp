@@ -13,6 +13,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
@@ -33,8 +34,6 @@
 namespace {
 
 constexpr int32_t chBattle = 2;
-
-int32_t RoundHalfEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 TRegionCmn* CmnOf(const TRegionCmns& Cmns, int32_t RegionUID) {
   if (RegionUID < 0 || RegionUID >= Cmns.Count()) return nullptr;
@@ -78,7 +77,6 @@ bool IsLandRegion(int32_t RegionUID) {
 void AddBattleAction(int32_t Key, const std::string& Text) {
   if (GameWorld) GameWorld->BattleActions.Add(Key, Text);
 }
-
 
 // The value of a rules-of-engagement table for the stack's ROE value and posture.
 int32_t RoeValue(const TRoeLists& Tables, const char* Label, TGroup* G, int32_t Round) {

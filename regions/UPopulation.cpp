@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "core/UProfiler.h"
@@ -20,9 +21,6 @@
 #include "database/UStrucDef.h"
 
 namespace {
-
-// Nearest integer, halves to the even neighbour.
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // Share of each class (class order) that lives in towns, in percent.
 constexpr int32_t UrbanPerc[TRegionCmn::PopClassCount] = {25, 0, 90, 90, 100, 90};
@@ -72,7 +70,7 @@ void TRegionCmn::SetPopAristos(int32_t V) { PopAristos = std::max(V, 0); }
 int32_t TRegionCmn::GetPopClassPerc(int32_t Class) {
   const int32_t T = GetPopTotal();
   if (T <= 0) return 0;
-  return RoundEven(static_cast<double>(PopClass(Class)) * 100.0 / T);
+  return RoundHalfEven(static_cast<double>(PopClass(Class)) * 100.0 / T);
 }
 
 void TRegionCmn::SetPopMilitancy(int32_t V) {
@@ -89,7 +87,7 @@ int32_t TRegionCmn::GetUrbanPop() {
   double Sum = 0;
   for (int32_t C = 0; C < PopClassCount; ++C)
     Sum += static_cast<double>(PopClass(C)) * UrbanPerc[C] / 100.0;
-  return RoundEven(Sum);
+  return RoundHalfEven(Sum);
 }
 
 int32_t TRegionCmn::GetRuralPop() { return GetPopTotal() - GetUrbanPop(); }
@@ -114,8 +112,8 @@ int32_t TRegionCmn::GetUpperClassNeed(bool IsCapital) const {
   const int32_t CityLvl = City ? City->Level : 0;
   const int32_t HarborLvl = Harbor ? Harbor->Level : 0;
   const double F = IsCapital ? popSocMob_UpCapCityCoeff / 100.0 : 1.0;
-  return RoundEven(GetMiddleClassNeed() * static_cast<double>(popSocMob_MidToUpCoeff) / 100.0) +
-         RoundEven((CityLvl + popSocMob_UpCityLvlMod) * F) +
+  return RoundHalfEven(GetMiddleClassNeed() * static_cast<double>(popSocMob_MidToUpCoeff) / 100.0) +
+         RoundHalfEven((CityLvl + popSocMob_UpCityLvlMod) * F) +
          (HarborLvl + popSocMob_UpHarborLvlMod);
 }
 
@@ -222,8 +220,8 @@ int32_t CtrlClass(TRegion& V, int32_t Class) {
   const double P = C->GetPopTotal();
   const double Perc = C->GetPopClassPerc(Class);
   const double U = UrbanPerc[Class];
-  const int32_t Owned = OwnsCommon(V, C) ? RoundEven(P * Perc / 100.0 * U / 100.0) : 0;
-  return Owned + RoundEven(P * (V.Control / 100.0) * Perc / 100.0 * (100.0 - U) / 100.0);
+  const int32_t Owned = OwnsCommon(V, C) ? RoundHalfEven(P * Perc / 100.0 * U / 100.0) : 0;
+  return Owned + RoundHalfEven(P * (V.Control / 100.0) * Perc / 100.0 * (100.0 - U) / 100.0);
 }
 }  // namespace
 
@@ -236,7 +234,7 @@ int32_t TRegion::GetOwnedUrbanPop() {
 
 int32_t TRegion::GetControlledRuralPop() {
   TRegionCmn* C = GetRegionCmn();
-  return C ? RoundEven(static_cast<double>(C->GetRuralPop()) * Control / 100.0) : 0;
+  return C ? RoundHalfEven(static_cast<double>(C->GetRuralPop()) * Control / 100.0) : 0;
 }
 
 int32_t TRegion::GetCtrlServiles() { return CtrlClass(*this, 0); }

@@ -11,6 +11,7 @@
 #include "core/UKeyedLists.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UArea.h"
@@ -34,8 +35,6 @@ constexpr int32_t HoldLoyalty = 51;        // loyalty that holds a region withou
 constexpr int32_t PoliceAbilityKind = 18;  // the leader ability that multiplies police
 constexpr int32_t RegionValueFortTotal = 10;
 constexpr const char* CommerceShip = "*CommerceShip*";
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 bool Passive(const TGroup* G) { return G->Posture == 2; }
 
@@ -210,7 +209,7 @@ int32_t TRegionCmns::GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TI
       else if (M->Family == 0)
         N += E->GetLeaderRank();
       else
-        N += RoundEven(E->GetPower());
+        N += RoundHalfEven(E->GetPower());
     }
   });
   return N;
@@ -651,7 +650,7 @@ int32_t TRegionCmns::GetRegionValue(const TFaction* Faction, int32_t RegionUID,
   } else if (Faction) {
     Cl = ObjectiveClass(*Faction, RegionUID);
   }
-  int32_t V = RoundEven(std::sqrt(static_cast<double>(X))) + RoundEven(Cl * 150.0 / 75.0);
+  int32_t V = RoundHalfEven(std::sqrt(static_cast<double>(X))) + RoundHalfEven(Cl * 150.0 / 75.0);
   int32_t Total = 0;
   for (const TStructure* S : *C->Structures) {
     if (!AllFactions && (!Faction || S->FactionUID != Faction->UID)) continue;
@@ -1055,7 +1054,7 @@ int32_t TRegionCmns::GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t
     int32_t P = G->GetPower();
     if (EntrenchScaled && G->Entrenchment > 0) {
       const int32_t Coef = CompoundPercent(cbtProtCoef, G->Entrenchment);
-      P = RoundEven(static_cast<double>(P) / (Coef != 0 ? Coef : 1) * 100);
+      P = RoundHalfEven(static_cast<double>(P) / (Coef != 0 ? Coef : 1) * 100);
     }
     Sum += P;
   }
@@ -1104,7 +1103,7 @@ int32_t TRegionCmns::GetPoliceValue(int32_t RegionUID, int32_t FactionUID,
                      // value of 50 leaves the group no police at all.
                      const TAbiSubU* A = G.GetBestLeaderAbility(PoliceAbilityKind, nullptr);
                      if (A && A->Definition)
-                       V *= RoundEven(A->Definition->GetParam(0) / 100.0);
+                       V *= RoundHalfEven(A->Definition->GetParam(0) / 100.0);
                      Sum += V;
                    });
   return Sum;

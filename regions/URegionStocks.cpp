@@ -5,6 +5,7 @@
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UMap.h"
@@ -23,8 +24,6 @@
 // ---- stocks, structures and sieges ----
 
 namespace {
-
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 // A stock counts as in excess for sending above this percentage of its want...
 constexpr int32_t SendExcessPerc = 600;
@@ -100,7 +99,7 @@ int32_t TRegionCmns::SpoilExcessStocks(int32_t RegionUID) {
   if (!C || !GetStrucOwner(RegionUID)) return 0;
   auto Spoil = [](int32_t Stock, int32_t Want, int32_t Perc) {
     const int32_t Excess = Stock - SpoilWantTimes * Want;
-    return Excess > 0 ? Stock - RoundEven(Excess * Perc / 100.0) : Stock;
+    return Excess > 0 ? Stock - RoundHalfEven(Excess * Perc / 100.0) : Stock;
   };
   C->SetSupplyStock(Spoil(C->SupplyStock, GetStocksWant(RegionUID, 0), SpoilSupplyPerc));
   C->SetAmmoStock(Spoil(C->AmmoStock, GetStocksWant(RegionUID, 1), SpoilAmmoPerc));
@@ -164,7 +163,7 @@ void TRegionCmns::OnCaptureSupply(int32_t GainingFactionUID, int32_t RegionUID) 
     KeepShare(UnresistedCaptureShare);
     return;
   }
-  int32_t Share = std::min(RoundEven(G->GetEvasionValue() * 10.0), 100);
+  int32_t Share = std::min(RoundHalfEven(G->GetEvasionValue() * 10.0), 100);
   // The former owner's scorched earth: a limit on what is taken and a chance of pillage.
   const std::array<int32_t, 5> Scorch = Former->GetScorchedEarthLevels();
   const int32_t Limit = Scorch[0];

@@ -9,6 +9,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UMap.h"
 #include "database/URegionDef.h"
@@ -28,8 +29,6 @@
 // ---- region supply, harbours and production ----
 
 namespace {
-
-int32_t R(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 constexpr int32_t SourceCityLevel = 3;
 constexpr int32_t SourceHarborLevel = 2;
@@ -241,7 +240,7 @@ int32_t AISupplyPercent(const TFaction* F) {
 int32_t AIProduction(const TFaction* F, double V) {
   const int32_t Level = F ? F->GetAILevel() : 0;
   const int32_t P = Level == 1 ? 75 : Level == 3 ? 150 : Level == 4 ? 200 : 100;
-  return R(V * P / 100.0);
+  return RoundHalfEven(V * P / 100.0);
 }
 
 }  // namespace
@@ -260,7 +259,7 @@ int32_t TRegion::GetStrucSupplyLevel(bool Force) {
   }
   const int32_t P = AISupplyPercent(GetFaction());
   if (P != 100) S = S * P / 100;
-  if (Besieged) S = R(static_cast<double>(S) * aseProdCoefLocked / 100.0);
+  if (Besieged) S = RoundHalfEven(static_cast<double>(S) * aseProdCoefLocked / 100.0);
   return static_cast<int32_t>(std::clamp<int64_t>(S, 0, INT32_MAX));
 }
 
@@ -287,7 +286,7 @@ int32_t TRegion::GetSupplyLevel() const {
   if (C && C->Forage == 1) X = X * 33 / 100.0;
   if (GameWorld && GameWorld->LoyaltyRule && GetLoyaltyValue() <= 49) X = X * 50 / 100.0;
   X = X * AISupplyPercent(GetFaction()) / 100.0;
-  return R(X);
+  return RoundHalfEven(X);
 }
 
 void TRegion::CalcSupplyLevels() {
@@ -370,8 +369,8 @@ int32_t TRegion::GetFreeStock(int32_t Type) const {
   if (C) A = Type == 0 ? C->SupplyStock : Type == 1 ? C->AmmoStock : Type == 2 ? C->PowerStock : 0;
   const TRegionCmns* L = Commons();
   const int32_t Want = L ? L->GetStocksWant(UID, Type) : 0;
-  A -= R(GetSupplyNeed(Type) * static_cast<double>(NeedWeight) / 100.0);
-  A -= R(Want * static_cast<double>(WantWeight) / 100.0);
+  A -= RoundHalfEven(GetSupplyNeed(Type) * static_cast<double>(NeedWeight) / 100.0);
+  A -= RoundHalfEven(Want * static_cast<double>(WantWeight) / 100.0);
   return static_cast<int32_t>(std::clamp<int64_t>(A, INT32_MIN, INT32_MAX));
 }
 
@@ -470,11 +469,11 @@ void TRegion::GetStrucProduction(TAssetVector& Assets) {
     if (S->IsHarbor() || Besieged) continue;
     const double Fc = Harbor && !HarborOperating ? aseProdCoefLocked : 100;
     for (int32_t K = 0; K < 3; ++K)
-      if (Send[K]) Out[K] += R(Fc * N * Prod[K] / 100.0);
+      if (Send[K]) Out[K] += RoundHalfEven(Fc * N * Prod[K] / 100.0);
     if (S->IsCity()) {
-      Out[0] += R(Fc * C->SupplyProd / 100.0);
-      Out[1] += R(Fc * C->AmmoProd / 100.0);
-      Out[2] += R(Fc * C->PowerProd / 100.0);
+      Out[0] += RoundHalfEven(Fc * C->SupplyProd / 100.0);
+      Out[1] += RoundHalfEven(Fc * C->AmmoProd / 100.0);
+      Out[2] += RoundHalfEven(Fc * C->PowerProd / 100.0);
     }
   }
   const TStrucDef* HD = Harbor ? Harbor->GetStrucDef() : nullptr;
@@ -484,7 +483,7 @@ void TRegion::GetStrucProduction(TAssetVector& Assets) {
   }
   const double ME = F->GetMoraleEfficiency();
   const double L = GetLoyalty() + LoyaltyBase;
-  for (double& V : Out) V = R(ME * V / 100.0 * L / 100.0);
+  for (double& V : Out) V = RoundHalfEven(ME * V / 100.0 * L / 100.0);
   const int32_t Level = F->GetAILevel();
   const bool AI = Level == 1 || Level == 3 || Level == 4;
   const int32_t Slots[3] = {astSupply, astAmmo, astPower};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
 #include "database/URegionDef.h"
@@ -17,8 +18,6 @@
 // ---- production figures the faction production reads ----
 
 namespace {
-
-int32_t R(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 const TRegionCmn* CommonOf(const TStructure& S) {
   const TRegionCmns* L = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
@@ -36,7 +35,7 @@ void BuildList(TDoubleList& Out, const TAssetVector& Assets, const TDoubleList* 
     for (int32_t I = 0; I < Merchs->Count(); ++I)
       Out.SetValue(Merchs->Keys.GetInt(I), Merchs->IntValues.GetInt(I), true, false);
   for (int32_t I = 0; I < Out.Count(); ++I)
-    Out.IntValues.SetInt(I, R(static_cast<double>(Out.IntValues.GetInt(I)) * Percent / 100.0));
+    Out.IntValues.SetInt(I, RoundHalfEven(static_cast<double>(Out.IntValues.GetInt(I)) * Percent / 100.0));
 }
 
 }  // namespace
@@ -51,7 +50,7 @@ TStructure::TWorkforce TStructure::GetWorkforce() const {
   const int32_t P = C->PopPeasants, W = C->PopWorkers, M = C->PopMiddle, S = C->PopServiles;
   // Each class is shared among the structures in proportion to their needs.
   auto Own = [](int32_t Need, int32_t Have, int32_t Total) {
-    return Need == 0 || Have >= Total ? Need : R(static_cast<double>(Need) * Have / Total);
+    return Need == 0 || Have >= Total ? Need : RoundHalfEven(static_cast<double>(Need) * Have / Total);
   };
   F.P1 = Own(Pn, P, PN);
   F.W1 = Own(Wn, W, WN);
@@ -66,12 +65,12 @@ TStructure::TWorkforce TStructure::GetWorkforce() const {
       }
   // The spare of the other class and the serviles fill what is missing.
   if (F.P1 < Pn) {
-    if (W > WN) F.P2 = std::min(Pn - F.P1, R(static_cast<double>(W - WN) / std::max(1, NP)));
-    if (F.P1 + F.P2 < Pn) F.P3 = std::min(Pn - F.P1 - F.P2, R(static_cast<double>(S) / std::max(1, NS)));
+    if (W > WN) F.P2 = std::min(Pn - F.P1, RoundHalfEven(static_cast<double>(W - WN) / std::max(1, NP)));
+    if (F.P1 + F.P2 < Pn) F.P3 = std::min(Pn - F.P1 - F.P2, RoundHalfEven(static_cast<double>(S) / std::max(1, NS)));
   }
   if (F.W1 < Wn) {
-    if (P > PN) F.W2 = std::min(Wn - F.W1, R(static_cast<double>(P - PN) / std::max(1, NW)));
-    if (F.W1 + F.W2 < Wn) F.W3 = std::min(Wn - F.W1 - F.W2, R(static_cast<double>(S) / std::max(1, NS)));
+    if (P > PN) F.W2 = std::min(Wn - F.W1, RoundHalfEven(static_cast<double>(P - PN) / std::max(1, NW)));
+    if (F.W1 + F.W2 < Wn) F.W3 = std::min(Wn - F.W1 - F.W2, RoundHalfEven(static_cast<double>(S) / std::max(1, NS)));
   }
   return F;
 }
@@ -84,11 +83,11 @@ int32_t TStructure::GetWorkforceEfficiency() const {
   const int32_t ReplPeasants = D->PopReplacements[1], ReplWorkers = D->PopReplacements[2];
   const int32_t MinEffMiddle = D->PopReplacements[3];
   const int32_t EP =
-      Pn == 0 ? 100 : R((static_cast<double>(ReplPeasants) * (F.P2 + F.P3) + 100.0 * F.P1) / Pn);
+      Pn == 0 ? 100 : RoundHalfEven((static_cast<double>(ReplPeasants) * (F.P2 + F.P3) + 100.0 * F.P1) / Pn);
   const int32_t EW =
-      Wn == 0 ? 100 : R((static_cast<double>(ReplWorkers) * (F.W2 + F.W3) + 100.0 * F.W1) / Wn);
-  const int32_t EM = Mn == 0 ? 100 : std::max(R(100.0 * F.M1 / Mn), MinEffMiddle);
-  return R(EP / 100.0 * EW / 100.0 * EM);
+      Wn == 0 ? 100 : RoundHalfEven((static_cast<double>(ReplWorkers) * (F.W2 + F.W3) + 100.0 * F.W1) / Wn);
+  const int32_t EM = Mn == 0 ? 100 : std::max(RoundHalfEven(100.0 * F.M1 / Mn), MinEffMiddle);
+  return RoundHalfEven(EP / 100.0 * EW / 100.0 * EM);
 }
 
 int32_t TStructure::GetTransportFactor() const {
@@ -127,7 +126,7 @@ int32_t TStructure::GetProdPercent() const {
   } else {
     Coeff = GetProdCoeff();
   }
-  return R(F * B / 100.0 * A / 100.0 * Coeff / 100.0 * Transport / 100.0 * Ruler / 100.0);
+  return RoundHalfEven(F * B / 100.0 * A / 100.0 * Coeff / 100.0 * Transport / 100.0 * Ruler / 100.0);
 }
 
 int32_t TStructure::GetProdCoeff() const {

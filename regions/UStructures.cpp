@@ -7,6 +7,7 @@
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UEcoModule.h"
@@ -43,9 +44,6 @@ bool ReadDecimal(const std::string& S, int32_t& Value) {
   Value = static_cast<int32_t>(V);
   return true;
 }
-
-// Round to the nearest integer, halves to the even neighbour.
-int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
 }  // namespace
 
@@ -254,7 +252,7 @@ int32_t TStructure::GetBuildWeight(int32_t Kind) const {
   const TStrucDef* D = GetStrucDef();
   if (!D) return 0;
   const int32_t W = Kind == 0 ? D->BuildWeightLand : Kind == 1 ? D->BuildWeightAir : D->BuildWeightNaval;
-  return RoundEven(W * std::pow(bldStrucLevelPowerH / 100.0, Level));
+  return RoundHalfEven(W * std::pow(bldStrucLevelPowerH / 100.0, Level));
 }
 
 std::array<int32_t, 6> TStructure::GetClassNeeds() const {
