@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/UGlobClasses.h"
@@ -23,6 +24,7 @@
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
+#include "forces/USupplyBalance.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -110,19 +112,107 @@ int32_t TUnit::GetSupplyPercent(int32_t Type) const {
 
 // ---- balancing, filling, taking ---------------------------------------------------------------
 
+namespace {
+
+// Each element's stocks as the unit's last balance left them, with its usages and stores.
+struct TSupplyMark {
+  const TSubUnit* Element;
+  int32_t ModelUID, FactionUID;
+  int32_t Stock[3], Usage[3], Store[3];
+};
+struct TBalanceMemo {
+  const TGroup* Group = nullptr;
+  std::vector<TSupplyMark> Marks;
+};
+
+// The kept balances, by unit, while a scope lives; dropped with the outermost scope.
+int32_t BalanceScopeDepth = 0;
+std::unordered_map<const TUnit*, TBalanceMemo>& BalanceMemos() {
+  static std::unordered_map<const TUnit*, TBalanceMemo> M;
+  return M;
+}
+
+// The memo of U whose usages and stores still hold: the same elements (same models and
+// factions) in the same stack, inside the scope that wrote it.
+TBalanceMemo* CurrentMemo(const TUnit& U) {
+  if (BalanceScopeDepth == 0) return nullptr;
+  auto& All = BalanceMemos();
+  const auto It = All.find(&U);
+  if (It == All.end()) return nullptr;
+  TBalanceMemo& M = It->second;
+  if (M.Group != U.GetGroup() || M.Marks.size() != static_cast<size_t>(U.Count())) return nullptr;
+  for (int32_t I = 0; I < U.Count(); ++I) {
+    const TSubUnit* E = U.Get(I);
+    const TSupplyMark& K = M.Marks[static_cast<size_t>(I)];
+    if (K.Element != E || K.ModelUID != E->ModelUID || K.FactionUID != E->FactionUID) return nullptr;
+  }
+  return &M;
+}
+
+const TSupplyMark* CurrentMarks(const TUnit& U) {
+  const TBalanceMemo* M = CurrentMemo(U);
+  return M ? M->Marks.data() : nullptr;
+}
+
+}  // namespace
+
+TSupplyBalanceScope::TSupplyBalanceScope() { ++BalanceScopeDepth; }
+
+TSupplyBalanceScope::~TSupplyBalanceScope() {
+  if (--BalanceScopeDepth == 0) BalanceMemos().clear();
+}
+
 void TUnit::BalanceSupplies() {
   if (Count() == 0) return;
+  const size_t N = static_cast<size_t>(Count());
+  TBalanceMemo* Memo = CurrentMemo(*this);
+  const TSupplyMark* Known = Memo ? Memo->Marks.data() : nullptr;
+  if (Known) {
+    // Balancing a balanced unit changes nothing: while the stocks are those the last balance
+    // left, there is nothing to do.
+    bool Same = true;
+    for (size_t I = 0; I < N && Same; ++I) {
+      const TSubUnit& E = *Get(static_cast<int32_t>(I));
+      Same = Known[I].Stock[0] == E.Supply && Known[I].Stock[1] == E.Ammo && Known[I].Stock[2] == E.Power;
+    }
+    if (Same) return;
+  }
+  // Each element's usages and stores, read once (they cannot change during the balance).
+  std::vector<TSupplyMark> Local;
+  if (!Memo && BalanceScopeDepth > 0) Memo = &BalanceMemos()[this];
+  std::vector<TSupplyMark>& Marks = Memo ? Memo->Marks : Local;
+  if (!Known) {
+    Marks.resize(N);
+    for (size_t I = 0; I < N; ++I) {
+      TSubUnit& E = *Get(static_cast<int32_t>(I));
+      TSupplyMark& M = Marks[I];
+      M.Element = &E;
+      M.ModelUID = E.ModelUID;
+      M.FactionUID = E.FactionUID;
+      for (int32_t Type = 0; Type <= 2; ++Type) {
+        M.Usage[Type] = UsageOf(E, Type);
+        M.Store[Type] = StoreOf(E, Type);
+      }
+    }
+  }
   for (int32_t Type = 0; Type <= 2; ++Type) {
     int32_t Pool = 0;
-    for (const auto& E : *this) Pool += E->GiveExcess(Type);
+    for (size_t I = 0; I < N; ++I) {
+      int32_t& Stock = StockOf(*Get(static_cast<int32_t>(I)), Type);
+      const int32_t Usage = Marks[I].Usage[Type];
+      if (Usage < Stock) {
+        Pool += Stock - Usage;
+        Stock = Usage;
+      }
+    }
     // First every usage, then every store, each element served whole or not at all.
     for (const bool ToStore : {false, true}) {
       bool Gave = true;
       while (Pool > 0 && Gave) {
         Gave = false;
-        for (const auto& E : *this) {
-          int32_t& Stock = StockOf(*E, Type);
-          const int32_t Target = ToStore ? StoreOf(*E, Type) : UsageOf(*E, Type);
+        for (size_t I = 0; I < N; ++I) {
+          int32_t& Stock = StockOf(*Get(static_cast<int32_t>(I)), Type);
+          const int32_t Target = ToStore ? Marks[I].Store[Type] : Marks[I].Usage[Type];
           const int32_t Need = Target - Stock;
           if (Need > 0 && Pool >= Need) {
             Stock += Need;
@@ -134,6 +224,14 @@ void TUnit::BalanceSupplies() {
     }
     if (Pool > 0) StockOf(*Get(Count() - 1), Type) += Pool;
   }
+  if (!Memo) return;
+  for (size_t I = 0; I < N; ++I) {
+    const TSubUnit& E = *Get(static_cast<int32_t>(I));
+    Marks[I].Stock[0] = E.Supply;
+    Marks[I].Stock[1] = E.Ammo;
+    Marks[I].Stock[2] = E.Power;
+  }
+  Memo->Group = Group;
 }
 
 int32_t TUnit::GetSupExcess(int32_t Type, bool Balance) {
@@ -142,10 +240,12 @@ int32_t TUnit::GetSupExcess(int32_t Type, bool Balance) {
     ReportType("TUnit.GetSupExcess", Type);
     return 0;
   }
+  const TSupplyMark* Known = CurrentMarks(*this);
   int32_t Stocks = 0, Usages = 0;
-  for (const auto& E : *this) {
-    Stocks += StockOf(*E, Type);
-    Usages += UsageOf(*E, Type);
+  for (int32_t I = 0; I < Count(); ++I) {
+    TSubUnit& E = *Get(I);
+    Stocks += StockOf(E, Type);
+    Usages += Known ? Known[I].Usage[Type] : UsageOf(E, Type);
   }
   const int32_t Percent = Group ? Group->GetSupplyUsageMod(Type) : 100;
   return Stocks - RoundHalfEven(static_cast<double>(Usages) * Percent / 100.0);
@@ -157,8 +257,12 @@ int32_t TUnit::GetSupFreeStorage(int32_t Type) {
     ReportType("TUnit.GetSupFreeStorage", Type);
     return 0;
   }
+  const TSupplyMark* Known = CurrentMarks(*this);
   int32_t Free = 0;
-  for (const auto& E : *this) Free += StoreOf(*E, Type) - StockOf(*E, Type);
+  for (int32_t I = 0; I < Count(); ++I) {
+    TSubUnit& E = *Get(I);
+    Free += (Known ? Known[I].Store[Type] : StoreOf(E, Type)) - StockOf(E, Type);
+  }
   return Free;
 }
 

@@ -11,6 +11,9 @@
 
 #include <array>
 #include <climits>
+#include <cstddef>
+#include <deque>
+#include <unordered_map>
 #include <cstdio>
 #include <stdexcept>
 
@@ -388,6 +391,55 @@ bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const 
   return true;
 }
 
+// The open offers of one area's matching, indexed by merchandise: every draw weighs only the
+// offers of one merchandise, so each transaction costs what that merchandise has on offer,
+// not the whole area's. Each merchandise keeps its offers in the area's order (the draws walk
+// them in that order); an offer taken out is only marked closed in the area's lists, and the
+// first open sale is found by a cursor.
+class TTradeBook {
+public:
+  struct TMerch {
+    std::vector<int32_t> Sales, Purchases;  // positions in the area's lists, in their order
+  };
+  TTradeBook(const TEcoResources& ASales, const TEcoResources& APurchases) : FSales(ASales) {
+    FSaleOpen.assign(static_cast<size_t>(ASales.Count()), 1);
+    for (int32_t I = 0; I < ASales.Count(); ++I) Of(At(ASales, I)->MerchUID).Sales.push_back(I);
+    for (int32_t I = 0; I < APurchases.Count(); ++I) Of(At(APurchases, I)->MerchUID).Purchases.push_back(I);
+    OpenSales = ASales.Count();
+    OpenPurchases = APurchases.Count();
+  }
+  TMerch& Of(int32_t MerchUID) {
+    const auto It = FIndex.find(MerchUID);
+    if (It != FIndex.end()) return FMerchs[It->second];
+    FIndex.emplace(MerchUID, FMerchs.size());
+    FMerchs.emplace_back();
+    return FMerchs.back();
+  }
+  // The first open sale of the area; only while OpenSales > 0. It is the first of its
+  // merchandise's list.
+  TEcoResourceInfos* FirstSale() {
+    while (!FSaleOpen[FFirst]) ++FFirst;
+    return At(FSales, static_cast<int32_t>(FFirst));
+  }
+  void CloseSale(TMerch& L, size_t Pos) {
+    FSaleOpen[static_cast<size_t>(L.Sales[Pos])] = 0;
+    L.Sales.erase(L.Sales.begin() + static_cast<std::ptrdiff_t>(Pos));
+    --OpenSales;
+  }
+  void ClosePurchase(TMerch& L, size_t Pos) {
+    L.Purchases.erase(L.Purchases.begin() + static_cast<std::ptrdiff_t>(Pos));
+    --OpenPurchases;
+  }
+  int32_t OpenSales = 0, OpenPurchases = 0;
+
+private:
+  const TEcoResources& FSales;
+  std::vector<char> FSaleOpen;
+  size_t FFirst = 0;
+  std::unordered_map<int32_t, size_t> FIndex;
+  std::deque<TMerch> FMerchs;  // stable references while new merchandises are added
+};
+
 }  // namespace
 
 bool THost::CheckStructureProductions() {
@@ -487,64 +539,65 @@ bool THost::CheckResourcesTransactions() {
         }
       }
       Eco->AlterPriceCoeffs(Purchases, Sales);
-      while (Purchases.Count() > 0 && Sales.Count() > 0) {
-        TEcoResourceInfos* First = At(Sales, 0);
+      TTradeBook Book(Sales, Purchases);
+      while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
+        TEcoResourceInfos* First = Book.FirstSale();
         const int32_t M = First->MerchUID;
+        TTradeBook::TMerch& Offers = Book.Of(M);
         if (First->Amount <= 0) {
           Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to sell, Seller:",
                FactionName(First->Faction), "Area", AreaName},
               sevError);
-          Sales.Delete(0);
+          Book.CloseSale(Offers, 0);
           continue;
         }
         // The seller: cheaper and larger offers weigh more, scaled by the seller's trade skill.
-        const double Ref = GetMinPrice(M, Sales);
+        double Ref = INT32_MAX;
+        for (int32_t I : Offers.Sales) Ref = std::min<double>(Ref, At(Sales, I)->GetPrice());
         Bag.Clear();
-        for (int32_t I = 0; I < Sales.Count(); ++I) {
-          const TEcoResourceInfos* E = At(Sales, I);
-          if (E->MerchUID != M) continue;
+        for (size_t I = 0; I < Offers.Sales.size(); ++I) {
+          const TEcoResourceInfos* E = At(Sales, Offers.Sales[I]);
           const int32_t WPrice = RoundHalfEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0));
           const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
           const int32_t Skill = E->Faction ? RoundHalfEven(E->Faction->GetTradeModPercent() / 100.0) : 1;
-          Bag.Add(I, static_cast<double>(WPrice + WQty) * Skill);
+          Bag.Add(static_cast<int32_t>(I), static_cast<double>(WPrice + WQty) * Skill);
         }
-        const int32_t SIndex = Bag.Draw();
-        if (SIndex < 0 || SIndex >= Sales.Count()) {
+        const int32_t SPos = Bag.Draw();
+        if (SPos < 0) {
           // No copy in the bag (every seller of M without weight): that offer waits a turn.
-          Sales.Delete(0);
+          Book.CloseSale(Offers, 0);
           continue;
         }
-        TEcoResourceInfos* S = At(Sales, SIndex);
+        TEcoResourceInfos* S = At(Sales, Offers.Sales[static_cast<size_t>(SPos)]);
         TFaction* Seller = S->Faction;
         int32_t Batch = std::min(S->Amount, MaxBatch);
         // The buyers that can pay for the batch; only the entries of M are weighed, since no
         // other entry takes part in this draw.
         Candidates.clear();
-        for (const auto& E : Purchases)
-          if (E->MerchUID == M) Candidates.push_back(E.get());
+        for (int32_t I : Offers.Purchases) Candidates.push_back(At(Purchases, I));
         if (Seller) Seller->CalcBuyerWeights(Candidates, T);
         Bag.Clear();
-        for (int32_t I = Purchases.Count() - 1; I >= 0; --I) {
-          TEcoResourceInfos* E = At(Purchases, I);
-          if (E->MerchUID == M && E->Amount <= 0) {
+        for (size_t I = Offers.Purchases.size(); I-- > 0;) {
+          TEcoResourceInfos* E = At(Purchases, Offers.Purchases[I]);
+          if (E->Amount <= 0) {
             Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to buy, Buyer:",
                  FactionName(E->Faction), "Area", AreaName},
                 sevError);
-            Purchases.Delete(I);
+            Book.ClosePurchase(Offers, I);
           }
         }
-        for (int32_t I = 0; I < Purchases.Count(); ++I) {
-          TEcoResourceInfos* E = At(Purchases, I);
-          if (E->MerchUID != M || !E->Faction) continue;
+        for (size_t I = 0; I < Offers.Purchases.size(); ++I) {
+          TEcoResourceInfos* E = At(Purchases, Offers.Purchases[I]);
+          if (!E->Faction) continue;
           const int64_t Cost = static_cast<int64_t>(std::min(Batch, E->Amount)) * E->GetPrice();
-          if (E->Faction->GetCapitalStock() >= Cost) Bag.Add(I, E->Weight);
+          if (E->Faction->GetCapitalStock() >= Cost) Bag.Add(static_cast<int32_t>(I), E->Weight);
         }
         if (Bag.Empty()) {
-          Sales.Delete(SIndex);
+          Book.CloseSale(Offers, static_cast<size_t>(SPos));
           continue;
         }
-        const int32_t BIndex = Bag.Draw();
-        TEcoResourceInfos* B = At(Purchases, BIndex);
+        const int32_t BPos = Bag.Draw();
+        TEcoResourceInfos* B = At(Purchases, Offers.Purchases[static_cast<size_t>(BPos)]);
         TFaction* Buyer = B->Faction;
         Batch = std::min(Batch, B->Amount);
         const int32_t Amount = B->GetPrice() * Batch;
@@ -554,8 +607,8 @@ bool THost::CheckResourcesTransactions() {
         if (Seller) Seller->Events.MakeResourcesSoldEvent(Buyer->UID, M, Amount, Batch);
         S->Amount -= Batch;
         B->Amount -= Batch;
-        if (B->Amount <= 0) Purchases.Delete(BIndex);
-        if (S->Amount <= 0) Sales.Delete(SIndex);
+        if (B->Amount <= 0) Book.ClosePurchase(Offers, static_cast<size_t>(BPos));
+        if (S->Amount <= 0) Book.CloseSale(Offers, static_cast<size_t>(SPos));
         TEcoResourceInfos* P = Seller ? Seller->Production.Find(M, T->AreaUID, -1) : nullptr;
         if (P) {
           P->Amount -= Batch;

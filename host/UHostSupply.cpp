@@ -26,6 +26,7 @@
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
+#include "forces/USupplyBalance.h"
 #include "host/UHost.h"
 #include "host/UHostSupply.h"
 #include "regions/URegion.h"
@@ -681,6 +682,8 @@ bool THost::CheckAdvResupplyUnits() {
   if (rulSupply <= 1) return true;
   try {
     HostLog({"Starting CheckAdvResupplyUnits"});
+    // Nothing moves or changes model here: each unit's balance holds until its stocks change.
+    TSupplyBalanceScope Balances;
     TWorld& W = Game.World();
     TRegionCmns* Cmns = W.RegionCmns.get();
     const std::vector<TFaction*> Fs = FactionsOf(W);
@@ -778,6 +781,7 @@ bool THost::CheckUnitsSupply() {
   if (rulSupply != 1) return true;
   try {
     HostLog({"Starting CheckUnitsSupply"});
+    TSupplyBalanceScope Balances;  // as in the advanced resupply
     TWorld& W = Game.World();
     TRegionCmns* Cmns = W.RegionCmns.get();
     const std::vector<TFaction*> Fs = FactionsOf(W);

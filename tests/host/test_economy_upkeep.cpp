@@ -360,6 +360,37 @@ TEST_F(TradeTest, ABatchNoBuyerCanAffordLosesItsEntryAndTheOtherSellerGoesOn) {
   EXPECT_EQ(Events(South, 164) + Events(South, 165), 1) << "one purchase";
 }
 
+TEST_F(TradeTest, EachDrawWeighsOnlyTheOffersOfTheFirstOpenOffersMerchandise) {
+  // North's sales in list order: A (40: 10 at 10), B (41: 10 at 10), C (40: 10 at 5); South
+  // buys 20 of 40 and 10 of 41. A comes first: the sellers' bag holds A and C only (weights
+  // 25 + 2 and 100 + 2), never B; then B alone, then C alone.
+  auto Add = [](TFaction* F, TEcoResources& L, int32_t M, int32_t Amount, int32_t Price) {
+    Entry(F, L, Amount, Price);
+    L.Get(L.Count() - 1)->MerchUID = M;
+  };
+  Add(North, North->SoldResources, 40, 10, 10);
+  Add(North, North->SoldResources, 41, 10, 10);
+  Add(North, North->SoldResources, 40, 10, 5);
+  Add(North, North->Production, 40, 20, 5);
+  Add(North, North->Production, 41, 10, 10);
+  Add(South, South->BoughtResources, 40, 20, 10);
+  Add(South, South->BoughtResources, 41, 10, 10);
+  South->SetCapitalStock(1000);
+  North->SetCapitalStock(0);
+  qortest::TRandomScript S;
+  S.Script({0, 0, 0, 0, 0, 0});  // A first, then B, then C; each time South's one entry
+  ASSERT_TRUE(Host->CheckResourcesTransactions());
+  ASSERT_EQ(S.Draws.size(), 6u);
+  EXPECT_EQ(S.Draws[0].first, 27 + 102);
+  EXPECT_EQ(S.Draws[2].first, 102);
+  EXPECT_EQ(S.Draws[4].first, 102);
+  EXPECT_EQ(South->Resources.GetValue(40), 20);
+  EXPECT_EQ(South->Resources.GetValue(41), 10);
+  EXPECT_EQ(South->GetCapitalStock(), 700);
+  EXPECT_EQ(North->GetCapitalStock(), 300);
+  EXPECT_EQ(Events(North, 164), 3) << "three sales";
+}
+
 TEST_F(TradeTest, SellersWeighByPriceSquaredAndTradeSkillRoundedToEven) {
   struct TCase {
     int32_t Modifier, Copies;

@@ -1,0 +1,113 @@
+// A unit's balance kept while a supply balance scope lives: every query and every change of
+// stocks, elements or models gives what a fresh balance gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forces/USupplyBalance.h"
+#include "tests/forces/orders_fixture.h"
+
+namespace forcestest {
+namespace {
+
+class SupplyMemoTest : public TOrdersTest {
+protected:
+  void SetUp() override {
+    TOrdersTest::SetUp();
+    TModel* Heavy = AddModel("Heavy", 0, 4, 50);
+    Heavy->SupplyUsage = 3;
+    Heavy->SupplyStore = 10;
+    Heavy->AmmoUsage = 2;
+    Heavy->AmmoStore = 7;
+    TModel* Light = AddModel("Light", 0, 4, 50);
+    Light->SupplyUsage = 1;
+    Light->SupplyStore = 6;
+    Light->AmmoUsage = 0;
+    Light->AmmoStore = 3;
+    HeavyModel = Heavy;
+    HeavyUID = Heavy->UID;
+    LightUID = Light->UID;
+    AddDef("Column", {{HeavyUID, 2}, {LightUID, 1}});
+    Def = ListUnitDefs->Count() - 1;
+  }
+
+  // One run of the steps on a new unit: after each step the stocks of every element and the
+  // answers of the supply queries, in order.
+  std::vector<int32_t> Run(const std::vector<std::function<void(TUnit&)>>& Steps) {
+    TUnit* U = StackOf(Faction, {Def}, 2)->Get(0);
+    int32_t Stock = 0;
+    for (const auto& E : *U) E->Supply = E->Ammo = (Stock += 4);
+    std::vector<int32_t> R;
+    for (const auto& Step : Steps) {
+      Step(*U);
+      for (int32_t Type = 0; Type <= 1; ++Type) {
+        R.push_back(U->GetSupFreeStorage(Type));
+        R.push_back(U->GetSupExcess(Type, false));
+        R.push_back(U->GetSupExcess(Type, true));
+        R.push_back(U->IsFullySupplied(Type, true) ? 1 : 0);
+      }
+      for (const auto& E : *U) {
+        R.push_back(E->Supply);
+        R.push_back(E->Ammo);
+      }
+      R.push_back(-1);
+    }
+    return R;
+  }
+
+  TModel* HeavyModel = nullptr;
+  int32_t HeavyUID = 0, LightUID = 0, Def = 0;
+};
+
+TEST_F(SupplyMemoTest, AKeptBalanceAnswersAsAFreshOneAfterEveryKindOfChange) {
+  const std::vector<std::function<void(TUnit&)>> Steps = {
+      [](TUnit& U) { U.BalanceSupplies(); },
+      [](TUnit& U) { U.BalanceSupplies(); },  // balanced twice: nothing moves
+      [](TUnit& U) { U.FillSupplies(0, 7); },
+      [](TUnit& U) { U.DrainSupplies(1, 5); },
+      [](TUnit& U) { EXPECT_TRUE(U.TakeSupplies(0, 2)); },
+      [](TUnit& U) { U.Get(0)->Supply = 30; },  // written straight into an element
+      [](TUnit& U) { U.Get(2)->Ammo = 0; },
+      [&](TUnit& U) { U.CreateSubUnits(LightUID, 1, 100, 100, "Extra"); },
+      [](TUnit& U) { U.Delete(0); },
+      [&](TUnit& U) { U.Get(0)->ModelUID = LightUID; },  // a new model: new usages and stores
+      [&](TUnit& U) { U.Get(1)->ModelUID = HeavyUID; },
+      [](TUnit& U) { U.DrainSupplies(0, 100); },
+  };
+  const std::vector<int32_t> Fresh = Run(Steps);
+  std::vector<int32_t> Kept;
+  {
+    TSupplyBalanceScope Scope;
+    Kept = Run(Steps);
+    // A scope inside another keeps the same memos.
+    TSupplyBalanceScope Inner;
+    EXPECT_EQ(Run(Steps), Fresh);
+  }
+  EXPECT_EQ(Kept, Fresh);
+  // After the scope a unit balances afresh again.
+  EXPECT_EQ(Run(Steps), Fresh);
+}
+
+TEST_F(SupplyMemoTest, AMemoDoesNotOutliveItsScope) {
+  TUnit* U = StackOf(Faction, {Def}, 2)->Get(0);
+  for (const auto& E : *U) E->Supply = 4;
+  {
+    TSupplyBalanceScope Scope;
+    U->BalanceSupplies();
+  }
+  // Outside any scope the usages may change: the next scope's balance reads them again.
+  HeavyModel->SupplyUsage = 4;
+  HeavyModel->SupplyStore = 4;
+  {
+    TSupplyBalanceScope Scope;
+    U->BalanceSupplies();
+    EXPECT_EQ(U->GetSupFreeStorage(0), 4 + 4 + 6 - 12);
+    EXPECT_EQ(U->GetSupExcess(0, false), 12 - 9);
+    EXPECT_EQ(U->Get(0)->Supply, 4);
+  }
+}
+
+}  // namespace
+}  // namespace forcestest
