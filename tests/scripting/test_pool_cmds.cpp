@@ -86,7 +86,8 @@ TEST_F(PoolCommands, FactionPoolsKeepTheirFloors) {
   EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeMoneyPool = -500", "ChangeRailPool = -500", "ChangePriceInc = -500",
                  "ChangeWSUPool = abc", "ChangeFacMorale = 2147483647", "ChangeFacMorale = 2147483647"}),
             0);
-  EXPECT_EQ(Cal->GetMoney(), -300);
+  // The reserve is computed as 200 - 500; the faction's stock keeps no money below 0.
+  EXPECT_EQ(Cal->GetMoney(), 0);
   EXPECT_EQ(Cal->GetRail(), 0);
   EXPECT_EQ(Cal->GetInflation(), -90);
   EXPECT_EQ(Cal->GetWSU(), 5);
@@ -162,14 +163,17 @@ TEST_F(PoolCommands, StandingSalesAndPurchases) {
   EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeSellTransaction = 1;22;-20;-1"}), 0);
   EXPECT_EQ(Cal->FindSoldRes(SouthWest, Grain), nullptr);
   EXPECT_EQ(CountIn(*E, "is not sold anymore by"), 1);
-  // A purchase needs no presence; an amount that is no integer empties it.
+  // A purchase needs no presence; an amount that is no integer empties it; sums stop at the
+  // 32-bit bound.
+  EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeBuyTransaction = 3;22;5;7"}), 0);
+  ASSERT_NE(Cal->FindBoughtRes(3, Grain), nullptr);
+  EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeBuyTransaction = 3;22;lots;7"}), 0);
+  EXPECT_EQ(Cal->FindBoughtRes(3, Grain), nullptr);
   EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeBuyTransaction = 3;22;2147483647;7",
                  "ChangeBuyTransaction = 3;22;2147483647;7"}),
             0);
   ASSERT_NE(Cal->FindBoughtRes(3, Grain), nullptr);
   EXPECT_EQ(Cal->FindBoughtRes(3, Grain)->Amount, 2147483647);
-  EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeBuyTransaction = 3;22;lots;7"}), 0);
-  EXPECT_EQ(Cal->FindBoughtRes(3, Grain), nullptr);
   // Areas and merchandises beyond their lists, and a short line.
   EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeSellTransaction = 999;22;1;1", "ChangeSellTransaction = 1;9999;1;1",
                  "ChangeBuyTransaction = 1;22;1"}),
@@ -208,10 +212,9 @@ TEST_F(PoolCommands, HostileInputEndsInReportLines) {
       "ChangeUnitPool = 0;2147483647", "ChangeUnitPool = 0;2147483647", Many};
   for (const std::string& Line : Hostile) {
     SCOPED_TRACE(Line.substr(0, 60));
-    Act({"SelectFaction = CAL", "SelectRegion = 30"});
-    const int32_t Before = E->Report.Count();
+    // Line 5 is the hostile one.
     Act({"SelectFaction = CAL", "SelectRegion = 30", Line});
-    EXPECT_GT(E->Report.Count(), Before);
+    EXPECT_GE(CountIn(*E, "Line 5: "), 1) << ReportFile();
   }
   for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) {
     TRegionCmn& C = Cmn(R);

@@ -50,19 +50,21 @@ TEST_F(RegionCommands, CivLevelSetsOneLandRegionOrTheWholeMapAndIgnoresTheSea) {
   EXPECT_EQ(CountIn(*E, "SetCivLevel " + View("CAL", Home).GetName() + " set to 150"), 1) << ReportFile();
   // A sea region: a remark, nothing changes, no error.
   Cmn(Sea).CivLevel = 3;
+  std::vector<int32_t> Old;
+  for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) Old.push_back(Cmn(R).CivLevel);
   EXPECT_EQ(Act({"SelectFaction = CAL", "SelectRegion = 0", "CivLevel = 40"}), 0);
   EXPECT_EQ(Cmn(Sea).CivLevel, 3);
   EXPECT_EQ(CountIn(*E, "SetCivLevel ignored:"), 1);
   // Two values: every land region, whatever the first says; the sea stays.
   EXPECT_EQ(Act({"SelectFaction = CAL", "SelectRegion = 30", "CivLevel = 5;10"}), 0);
-  for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) EXPECT_EQ(Cmn(R).CivLevel, IsLand(R) ? 10 : 3) << R;
+  for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) EXPECT_EQ(Cmn(R).CivLevel, IsLand(R) ? 10 : Old[static_cast<size_t>(R)]) << R;
   EXPECT_EQ(CountIn(*E, "SetCivLevel all regions set to 10 CivLevel"), 1);
   // ALL alone is no value; ALL with a value needs no region.
   E->SetRegionSel(nullptr);
   EXPECT_EQ(Act({"CivLevel = ALL"}), 1);
   EXPECT_EQ(CountIn(*E, "=> SetCivLevel command CivLevel is not an integer"), 1);
   EXPECT_EQ(Act({"CivLevel = all;30"}), 0);
-  for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) EXPECT_EQ(Cmn(R).CivLevel, IsLand(R) ? 30 : 3) << R;
+  for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) EXPECT_EQ(Cmn(R).CivLevel, IsLand(R) ? 30 : Old[static_cast<size_t>(R)]) << R;
   // No region and no ALL, and a value of more than 32 bits: two errors, nothing changes.
   EXPECT_EQ(Act({"Transport = 99999999999"}), 2);
   EXPECT_EQ(Cmn(Home).TransportLvl, 0);
@@ -296,8 +298,8 @@ TEST_F(RegionCommands, PopulationChangeOverAnAreaIsReproducible) {
   const std::string Golden = qortest::ReadBytes(std::string(QOR_FIXTURES) + "/chgpopulation_area.txt");
   EXPECT_EQ(First, Golden) << First;
   // Again from the shipped game: the same records.
-  G = &SampleGame();
-  E = &EngineOf(*G);
+  ASSERT_TRUE(G->LoadFromFile(scripttest::ShippedGame)) << AllLog();
+  E->SetRegionSel(nullptr);
   RandSeed = 1861;
   EXPECT_EQ(Act({"SelectFaction = CAL", "SelectRegion = 30", "ChgPopulation = 500;4;3;1"}), 0);
   EXPECT_EQ(Records(), First);
