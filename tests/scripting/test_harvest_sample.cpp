@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/UGameSim.h"
+#include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "database/UEcoResources.h"
 #include "database/UFactionDef.h"
@@ -15,7 +16,8 @@
 #include "host/UHostedGameSim.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
-#include "tests/host/sample_host_fixture.h"
+#include "host/UHostFiles.h"
+#include "tests/scripting/script_fixture.h"
 
 namespace {
 
@@ -61,10 +63,40 @@ THarvest ReadHarvest(TGameSim& G) {
   return H;
 }
 
-class HarvestSample : public hosttest::TSampleHostTest {};
+// The shipped game and its orders in a game folder, hosted with the sample module's events.
+class HarvestSample : public scripttest::TScriptTest {
+protected:
+  void SetUp() override {
+    TScriptTest::SetUp();
+    OldExt = {ExtHost, ExtScenario, ExtTurn, ExtOrders, BackupSuffix};
+    ExtHost = "hst";
+    ExtScenario = "scn";
+    ExtTurn = "trn";
+    ExtOrders = "ord";
+    BackupSuffix = "\\Backup";
+    SampleGame();
+    EventsFolder = scripttest::Module + "Events";
+    IncludesFolder = scripttest::Module + "Includes";
+    GameDir = Dir / "Saves" / "Sample";
+    std::filesystem::create_directories(GameDir);
+    for (const auto& F : std::filesystem::directory_iterator(scripttest::Module + "Saves"))
+      if (F.is_regular_file()) std::filesystem::copy_file(F.path(), GameDir / F.path().filename());
+    ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
+    GameSim->DataType = dtHostFile;
+  }
+  void TearDown() override {
+    ExtHost = OldExt[0];
+    ExtScenario = OldExt[1];
+    ExtTurn = OldExt[2];
+    ExtOrders = OldExt[3];
+    BackupSuffix = OldExt[4];
+    TScriptTest::TearDown();
+  }
+  std::filesystem::path GameDir;
+  std::vector<std::string> OldExt;
+};
 
 TEST_F(HarvestSample, AHostedTurnRunsTheHarvestIntoTheNewHostFile) {
-  Load();
   TGameSim& G = *GameSim;
   ASSERT_LT(rulEconomyMode, 2);
   THostedGameSim Hosted(G);
