@@ -154,7 +154,8 @@ int32_t SetLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
   }
   // The two-parameter form covers the whole map, whatever its first parameter says.
   TRegionCmns& Cmns = *E.Owner->RegionCmns;
-  E.Spend(Cmns.Count());
+  // A run whose budget cannot take the whole map stops at its end with the budget's line.
+  if (!E.Spend(Cmns.Count())) return 0;
   for (int32_t I = 0; I < Cmns.Count(); ++I)
     if (IsLandRegion(I)) SetCivOrTransport(*Cmns.Get(I), Civ, Value);
   E.AddReportLine({T.Label, "all regions set to", Value, T.Closing});
