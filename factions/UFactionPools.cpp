@@ -75,9 +75,9 @@ void TFaction::GetFacVarKeys(std::string& Text) const {
 
 int32_t TFaction::GetFacVar(const std::string& Key) const {
   if (Key == "XXX") {
-    int32_t Sum = 0;
+    int64_t Sum = 0;
     for (int32_t I = 0; I < FacVars.Count(); ++I) Sum += FacVars.GetIntValue(FacVars.GetKeyFromIndex(I), 0, 0);
-    return Sum;
+    return static_cast<int32_t>(std::clamp<int64_t>(Sum, INT32_MIN, INT32_MAX));
   }
   return FacVars.GetIntValue(Key, 0, 0);
 }
@@ -224,7 +224,11 @@ int32_t TFaction::GetBuildWeightInUse(int32_t RegionUID, int32_t Category) {
 
 // ---- force pool --------------------------------------------------------------------------------
 
-void TFaction::AddUnitPool(int32_t UnitDef, int32_t Delta) { UnitPools.SetValue(UnitDef, Delta, true, true); }
+// The sum is held within the 32-bit range: scripts may give any amount.
+void TFaction::AddUnitPool(int32_t UnitDef, int32_t Delta) {
+  const int64_t Sum = static_cast<int64_t>(UnitPools.GetValue(UnitDef)) + Delta;
+  UnitPools.SetValue(UnitDef, static_cast<int32_t>(std::clamp<int64_t>(Sum, INT32_MIN, INT32_MAX)), false, true);
+}
 
 bool TFaction::TransferUnitPool(int32_t From, int32_t To, int32_t Amount) {
   const int32_t Taken = TakeFromPool(UnitPools, From, Amount);

@@ -309,7 +309,7 @@ TEcoResourceInfos* TFaction::GetBoughtEntry(int32_t MerchUID, int32_t AreaUID) c
 bool TFaction::ChangeResourceSold(int32_t AreaUID, int32_t MerchUID, int32_t Delta, int32_t Price,
                                   bool Cap) {
   if (TEcoResourceInfos* E = FindSoldRes(AreaUID, MerchUID)) {
-    E->Amount = std::max(0, E->Amount + Delta);
+    E->Amount = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(E->Amount) + Delta, 0, INT32_MAX));
     if (Cap) E->Amount = std::min(E->Amount, SaleCap(*this, MerchUID, AreaUID));
     if (E->Amount <= 0) SoldResources.Delete(IndexOfEntry(SoldResources, E));
     return true;
@@ -335,7 +335,7 @@ bool TFaction::ChangeResourceBought(int32_t AreaUID, int32_t MerchUID, int32_t D
     if (!Present) return false;
   }
   if (TEcoResourceInfos* E = FindBoughtRes(AreaUID, MerchUID)) {
-    E->Amount = std::max(0, E->Amount + Delta);
+    E->Amount = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(E->Amount) + Delta, 0, INT32_MAX));
     if (E->Amount <= 0) BoughtResources.Delete(IndexOfEntry(BoughtResources, E));
     return true;
   }

@@ -10,6 +10,7 @@
 #include "core/UFileParser.h"
 #include "fuzz/ScriptFuzz.h"
 #include "platform/UStringList.h"
+#include "regions/URegionCommon.h"
 #include "tools/USampleGame.h"
 
 namespace {
@@ -50,5 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (!E.LoadFromFile(EventsFolder + "\\Fuzz.sct")) scriptfuzz::Fail("the event file could not be read");
   E.Parse(ScriptReportFile);
   scriptfuzz::Check(E, {"Events/Fuzz.sct", "Includes/MXB_Sample.inc"});
+  // Whatever the population commands did: no class below 0, every share list reads back.
+  for (int32_t R = 0; R < GameSim->RegionCmns->Count(); ++R) {
+    TRegionCmn& C = *GameSim->RegionCmns->Get(R);
+    for (int32_t K = 0; K < TRegionCmn::PopClassCount; ++K)
+      if (C.PopClass(K) < 0) scriptfuzz::Fail("a class count below 0 in region " + std::to_string(R));
+    for (const TDoubleList* L : {&C.EthnicPerc, &C.ReligionPerc}) {
+      TDoubleList Back;
+      Back.UnSerialize(L->Serialize(), true);
+      if (Back.Serialize() != L->Serialize()) scriptfuzz::Fail("a share list that does not read back in region " + std::to_string(R));
+    }
+  }
   return 0;
 }

@@ -50,7 +50,8 @@ int32_t RandomShare(const TDoubleList* L, bool ExcludeMain) {
 
 void ChangeShare(TDoubleList* L, int32_t UID, int32_t Amount) {
   if (!L || Amount == 0) return;
-  L->SetValue(UID, Amount, true, true);
+  const int64_t Sum = static_cast<int64_t>(L->GetValue(UID)) + Amount;
+  L->SetValue(UID, static_cast<int32_t>(std::clamp<int64_t>(Sum, INT32_MIN, INT32_MAX)), false, true);
   const int32_t T = SharesTotal(L);
   if (T <= 0) return;
   for (int32_t I = 0; I < L->Count(); ++I) {

@@ -162,6 +162,11 @@ bool TRegionCmn::ChgPopulation(int32_t Amount, const TClassFlags& Classes) {
 }
 
 namespace {
+// A level plus a change, held within the 32-bit range before the setter limits it.
+int32_t ClampedSum(int32_t A, int32_t B) {
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(A) + B, INT32_MIN, INT32_MAX));
+}
+
 int32_t ClassWeighted(TRegionCmn& R, const TRegionCmn::TClassValues& Values, bool InHundredths) {
   const double D = InHundredths ? 10000.0 : 100.0;
   double Sum = 0;
@@ -172,13 +177,13 @@ int32_t ClassWeighted(TRegionCmn& R, const TRegionCmn::TClassValues& Values, boo
 }  // namespace
 
 void TRegionCmn::ChgPopMilitancyEx(const TClassValues& Values, bool InHundredths) {
-  SetPopMilitancy(PopMilitancy + ClassWeighted(*this, Values, InHundredths));
+  SetPopMilitancy(ClampedSum(PopMilitancy, ClassWeighted(*this, Values, InHundredths)));
 }
 void TRegionCmn::ChgPopContentmentEx(const TClassValues& Values, bool InHundredths) {
-  SetPopContentment(PopContentment + ClassWeighted(*this, Values, InHundredths));
+  SetPopContentment(ClampedSum(PopContentment, ClassWeighted(*this, Values, InHundredths)));
 }
 void TRegionCmn::ChgPopEducationEx(const TClassValues& Values, bool InHundredths) {
-  SetPopEducation(PopEducation + ClassWeighted(*this, Values, InHundredths));
+  SetPopEducation(ClampedSum(PopEducation, ClassWeighted(*this, Values, InHundredths)));
 }
 
 namespace {

@@ -92,6 +92,7 @@ void TScriptEngine::ResetState(bool Full) {
   // creation commands (the block openings and Apply) are built.
   BlockTag.clear();
   BlockCustom = false;
+  BlockLoyaltyEth = 100;
   if (!Full) return;
   SetRegionSel(nullptr);
   FGroupSel = FUnitSel = FSubUnitSel = FHQParentSel = TForceRef();

@@ -201,6 +201,66 @@ public:
   // A new crisis, its UID drawn from the game's list, copied into the parties' lists.
   int32_t CreateCrisis(TStringList& Params);
 
+  // ---- region setters, population, pools and stocks, trade transactions ----
+  int32_t SetControl(TStringList& Params);
+  int32_t SetLoyalty(TStringList& Params);
+  int32_t SetLoyaltyEth(TStringList& Params);
+  int32_t SetCivLevel(TStringList& Params);
+  int32_t SetTransport(TStringList& Params);
+  int32_t SetRegionStyle(TStringList& Params);
+  int32_t SetFacStyle(TStringList& Params);
+  int32_t SetVP(TStringList& Params);
+  int32_t SetBlockState(TStringList& Params);
+  int32_t SetDevelopment(TStringList& Params);
+  int32_t SetPlannedCityName(TStringList& Params);
+  int32_t SetColonialPen(TStringList& Params);
+  int32_t SetColonialStatus(TStringList& Params);
+  int32_t SetPopTotalRaw(TStringList& Params);
+  int32_t PopMilitancyPerc(TStringList& Params);
+  int32_t PopEducationPerc(TStringList& Params);
+  int32_t PopContentPerc(TStringList& Params);
+  int32_t ChgPopMilitancy(TStringList& Params);
+  int32_t ChgPopEducation(TStringList& Params);
+  int32_t ChgPopContent(TStringList& Params);
+  int32_t SetAristosPercRaw(TStringList& Params);
+  int32_t SetUpperPercRaw(TStringList& Params);
+  int32_t SetMiddlePercRaw(TStringList& Params);
+  int32_t SetWorkersPercRaw(TStringList& Params);
+  int32_t SetPeasantsPercRaw(TStringList& Params);
+  int32_t SetServilesPercRaw(TStringList& Params);
+  int32_t ChgAristosCount(TStringList& Params);
+  int32_t ChgUpperCount(TStringList& Params);
+  int32_t ChgMiddleCount(TStringList& Params);
+  int32_t ChgWorkersCount(TStringList& Params);
+  int32_t ChgPeasantsCount(TStringList& Params);
+  int32_t ChgServilesCount(TStringList& Params);
+  int32_t ChgPopMilitancyEx(TStringList& Params);
+  int32_t ChgPopEducationEx(TStringList& Params);
+  int32_t ChgPopContentEx(TStringList& Params);
+  int32_t ChgPopDataByEthnic(TStringList& Params);
+  int32_t ChgPopDataByReligion(TStringList& Params);
+  int32_t ChgPopulation(TStringList& Params);
+  int32_t ChgPopReligions(TStringList& Params);
+  int32_t ChgPopEthnics(TStringList& Params);
+  int32_t ChangeSupply(TStringList& Params);
+  int32_t ChangeAssetsProd(TStringList& Params);
+  int32_t ChangeResStock(TStringList& Params);
+  int32_t ChangeRailPool(TStringList& Params);
+  int32_t ChangeRiverPool(TStringList& Params);
+  int32_t ChangeMoneyPool(TStringList& Params);
+  int32_t ChangeWSUPool(TStringList& Params);
+  int32_t ChangeConscriptPool(TStringList& Params);
+  int32_t ChangePriceInc(TStringList& Params);
+  int32_t ChangeFacMorale(TStringList& Params);
+  int32_t ChgFacEngagementPts(TStringList& Params);
+  int32_t ChangeUnitPool(TStringList& Params);
+  int32_t EvalPrisoners(TStringList& Params);  // a condition
+  int32_t ChangeSellTransaction(TStringList& Params);
+  int32_t ChangeBuyTransaction(TStringList& Params);
+  int32_t ChangeIntrProd(TStringList& Params);
+  // The ethnic loyalty of the creation block (LoyaltyEth); no command reads it yet.
+  int32_t BlockLoyaltyEth = 100;
+
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of
   // digits, at most 99); -1 when none.
