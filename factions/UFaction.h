@@ -405,8 +405,6 @@ public:
   // ---- stacks (forces) ----
   TListGroups Groups;  // the faction's stacks, owned
   int32_t AILevel = 0;  // 0: played by a person (integer line 5)
-  // Where the faction's map view starts (0 or below); set by the scenario set-up.
-  int32_t MapOffsetX = 0, MapOffsetY = 0;
   // The faction's stack, unit or element of that UID; nil when none, with a critical report
   // unless Silent.
   TGroup* GetGroupByUID(int32_t UID, bool Silent) const;

@@ -95,9 +95,11 @@ int32_t TScriptEngine::MapOffSets(TStringList& Params) {
     return 1;
   }
   // Offsets are stored as 0 or below whatever sign the script gives them.
-  FactionSel->MapOffsetX = NegAbs(Num(Params[0]));
-  FactionSel->MapOffsetY = NegAbs(Num(Params[1]));
-  AddReportLine({"Faction", FactionSel->GetName(), "Map offsets set to", FactionSel->MapOffsetX, FactionSel->MapOffsetY});
+  // The faction record's view offsets: where its map opens.
+  FactionSel->IntLine[ilViewX] = NegAbs(Num(Params[0]));
+  FactionSel->IntLine[ilViewY] = NegAbs(Num(Params[1]));
+  AddReportLine({"Faction", FactionSel->GetName(), "Map offsets set to", FactionSel->IntLine[ilViewX],
+                 FactionSel->IntLine[ilViewY]});
   return 0;
 }
 
