@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "control/UEventStates.h"
 #include "control/UGameSim.h"
 #include "control/UWeather.h"
 #include "core/UGlobClasses.h"
@@ -55,6 +56,7 @@ bool TGameSim::CheckScript() {
         Log({"#LOC Scenario creation can't be completed, Error(s) Found: " + std::to_string(Errors), Scripts[I]},
             sevWarning, true, false, 0);
         Flush();
+        if (EventStates) EventStates->Clear();
       } else {
         CurrentFaction = Factions->Count() > 0 ? Factions->Get(0) : nullptr;
         Result = true;
@@ -68,7 +70,11 @@ bool TGameSim::CheckScript() {
                 true, false, 0);
         }
       }
-      if (I + 1 < Scripts.size()) Flush();
+      if (I + 1 < Scripts.size()) {
+        Flush();
+        // Each scenario of a batch counts its own events from none.
+        if (EventStates) EventStates->Clear();
+      }
     }
   } catch (const std::exception& E) {
     Log({"TGameSim.CheckScript", "Exception caught:", E.what()}, sevCritical, true, false, 0);

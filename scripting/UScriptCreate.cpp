@@ -414,8 +414,12 @@ int32_t TScriptEngine::RunUnitSubcommand(TGroup& G, bool& Stop) {
       default:
         return Fail({"=> ApplyCreateUnit command, Error when creating the HQ, for HQGroup subcommand: Update Error"});
     }
+    // The GHQ the stack now answers to: its parent, else the link its leader's unit holds.
+    TGroup* Parent = G.GetParentGHQ();
+    TUnit* LeaderUnit = G.GetLeaderUnit();
+    const std::string GHQName = Parent ? Parent->GetGHQName() : LeaderUnit ? LeaderUnit->GHQLink : G.GetGHQName();
     AddReportLine({"ApplyCreateUnit command, HQStack Status", G.UID, G.GetName(), G.GetStartRegionName(),
-                   "subordinated to", G.GetGHQName()});
+                   "subordinated to", GHQName});
     return 0;
   }
   // Recombination of the stack's last units.
