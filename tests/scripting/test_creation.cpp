@@ -340,3 +340,23 @@ TEST_F(Creation, AHarbourIsNotHeldBackByAnotherHarbour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Creation, AHugeSetupScriptStopsAtItsBudget) {
+  ScriptStepBudget = 3000;
+  std::vector<std::string> Lines = AtHome({});
+  for (int32_t I = 0; I < 100000; ++I) {
+    Lines.push_back("CreateGroup = G" + std::to_string(I));
+    Lines.push_back("Apply");
+  }
+  TFaction* F = Drv();
+  const int32_t Groups = F->Groups.Count();
+  EXPECT_EQ(Act(Lines), 1);
+  EXPECT_EQ(CountIn(*E, "=> Script stopped: its budget of 3000 steps is used up"), 1);
+  EXPECT_GT(F->Groups.Count(), Groups);
+  EXPECT_LT(F->Groups.Count(), Groups + 1500);
+  EXPECT_TRUE(UIDsAreUnique());
+}
+
+}  // namespace
