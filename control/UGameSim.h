@@ -192,6 +192,14 @@ public:
   void GetCommerceShipFactions(int32_t RegionUID, TFactionRefs& List, bool Clear) override;
   int32_t GetCommerceShipsNb(TFaction* F, int32_t RegionUID) override;
 
+  // ---- scenario creation in the editor (control/UGameSimScript.cpp) ----
+  // With "EditorMode" on, once per program run: runs "Script.ini", or each ".ini" script
+  // that "scriptbatch.ini" lists, from the module's Scripts folder; a script without error
+  // leaves its scenario loaded, and a batch saves each one. True when a scenario was built.
+  bool CheckScript();
+  bool ScriptChecked = false;
+  bool ScenarioCreated = false;
+
   // ---- the player's commands (control/UGameCommands.cpp) ----
   // The window and the turn host, not owned; nil while there is none (no window in
   // background hosting, no host in a game built by hand).

@@ -4,10 +4,14 @@
 // leak. The game is read again from its file every few hundred runs, so that the messages
 // and event states the runs add do not pile up.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "control/UGameSim.h"
 #include "core/UFileParser.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
 #include "fuzz/ScriptFuzz.h"
 #include "platform/UStringList.h"
 #include "regions/URegionCommon.h"
@@ -30,6 +34,21 @@ void Setup() {
   if (!Game.LoadFromFile(Module + "Saves/MXB_Sample.hst") || !GameSim->UnSerialize(Game))
     scriptfuzz::Fail("the sample game could not be read");
   GameText = Game.Text();
+}
+
+// Creations take reserved or fresh UIDs: no two stacks, units or elements of the game may
+// share one, whatever the script did.
+void CheckUniqueUIDs() {
+  std::set<int32_t> Seen;
+  for (int32_t F = 0; F < GameSim->Factions->Count(); ++F)
+    for (const auto& G : GameSim->Factions->Get(F)->Groups) {
+      if (!Seen.insert(G->UID).second) scriptfuzz::Fail("two objects share the UID " + std::to_string(G->UID));
+      for (const auto& U : *G) {
+        if (!Seen.insert(U->UID).second) scriptfuzz::Fail("two objects share the UID " + std::to_string(U->UID));
+        for (const auto& X : *U)
+          if (!Seen.insert(X->UID).second) scriptfuzz::Fail("two objects share the UID " + std::to_string(X->UID));
+      }
+    }
 }
 
 }  // namespace
@@ -62,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       if (Back.Serialize() != L->Serialize()) scriptfuzz::Fail("a share list that does not read back in region " + std::to_string(R));
     }
   }
+  CheckUniqueUIDs();
   return 0;
 }

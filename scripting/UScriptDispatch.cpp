@@ -20,7 +20,7 @@ struct TDispatchEntry {
 
 const TDispatchEntry AnywhereSection[] = {
     // scenario set-up
-    {"ScenName", nullptr}, {"ScenDispName", nullptr},
+    {"ScenName", &TScriptEngine::ScenName}, {"ScenDispName", &TScriptEngine::ScenDispName},
     // events
     {"StartEvent", &TScriptEngine::StartEvent}, {"EndEvent", &TScriptEngine::EndEvent},
     // faction and region selection
@@ -40,9 +40,9 @@ const TDispatchEntry InEventSection[] = {
 };
 const TDispatchEntry ConditionsSection[] = {
     // date, chance and player conditions
-    {"FixedDate", nullptr}, {"MinDate", nullptr}, {"MaxDate", nullptr}, {"Probability", nullptr},
-    {"CheckAILevel", nullptr}, {"CheckIsPlayer", nullptr}, {"EvalEvent", nullptr},
-    {"TurnIndex", nullptr},
+    {"FixedDate", &TScriptEngine::FixedDate}, {"MinDate", &TScriptEngine::MinDate}, {"MaxDate", &TScriptEngine::MaxDate}, {"Probability", &TScriptEngine::Probability},
+    {"CheckAILevel", &TScriptEngine::CheckAILevel}, {"CheckIsPlayer", &TScriptEngine::CheckIsPlayer}, {"EvalEvent", &TScriptEngine::EvalEvent},
+    {"TurnIndex", &TScriptEngine::TurnIndex},
     // counting and unit conditions
     {"CountUnits", nullptr}, {"CountUnitDef", nullptr}, {"EvalUnqUnit", nullptr},
     // region conditions
@@ -96,19 +96,19 @@ const TDispatchEntry ActionsSection[] = {
     {"GenMsg", nullptr}, {"GenTextMsg", nullptr}, {"GenMCEvent", nullptr}, {"PopUpText", nullptr},
     {"PopUpAdvText", nullptr}, {"ChgEvtOccurs", nullptr}, {"SetEvtOccurs", nullptr},
     // scenario set-up
-    {"CreateFaction", nullptr}, {"Posture", nullptr}, {"MapOffSets", nullptr},
-    {"MapBounds", nullptr}, {"ScenTurns", nullptr}, {"ScenStart", nullptr}, {"ScenEnd", nullptr},
-    {"ChgScenEnd", nullptr}, {"TurnsPerYear", nullptr},
+    {"CreateFaction", &TScriptEngine::CreateFaction}, {"Posture", &TScriptEngine::Posture}, {"MapOffSets", &TScriptEngine::MapOffSets},
+    {"MapBounds", &TScriptEngine::MapBounds}, {"ScenTurns", &TScriptEngine::ScenTurns}, {"ScenStart", &TScriptEngine::ScenStart}, {"ScenEnd", &TScriptEngine::ScenEnd},
+    {"ChgScenEnd", &TScriptEngine::ChgScenEnd}, {"TurnsPerYear", &TScriptEngine::SetTurnsPerYear},
     // creation blocks
-    {"CreateGroup", nullptr}, {"CreateUnit", nullptr}, {"CustomUnit", nullptr},
-    {"CreateSubUnit", nullptr}, {"CreateStruc", nullptr}, {"CreatePop", nullptr},
-    {"SetName", nullptr}, {"ShortName", nullptr}, {"Text", nullptr}, {"FlavorName", nullptr},
-    {"SUFlavorName", nullptr}, {"SetKind", nullptr}, {"SetCommit", nullptr},
-    {"GMEParam", nullptr}, {"SetType", nullptr}, {"SetHealth", nullptr}, {"SetCohesion", nullptr},
-    {"SetLevel", nullptr}, {"NumCreate", nullptr}, {"Entranch", nullptr}, {"InCS", nullptr},
-    {"FixType", nullptr},
+    {"CreateGroup", &TScriptEngine::CreateGroup}, {"CreateUnit", &TScriptEngine::CreateUnit}, {"CustomUnit", &TScriptEngine::CustomUnit},
+    {"CreateSubUnit", &TScriptEngine::CreateSubUnit}, {"CreateStruc", &TScriptEngine::CreateStruc}, {"CreatePop", &TScriptEngine::CreatePop},
+    {"SetName", &TScriptEngine::SetName}, {"ShortName", &TScriptEngine::SetName}, {"Text", &TScriptEngine::SetName}, {"FlavorName", &TScriptEngine::FlavorName},
+    {"SUFlavorName", &TScriptEngine::SUFlavorName}, {"SetKind", &TScriptEngine::SetKind}, {"SetCommit", &TScriptEngine::SetCommit},
+    {"GMEParam", &TScriptEngine::GMEParam}, {"SetType", &TScriptEngine::SetType}, {"SetHealth", &TScriptEngine::SetHealth}, {"SetCohesion", &TScriptEngine::SetCohesion},
+    {"SetLevel", &TScriptEngine::SetLevel}, {"NumCreate", &TScriptEngine::NumCreate}, {"Entranch", &TScriptEngine::Entranch}, {"InCS", &TScriptEngine::InCS},
+    {"FixType", &TScriptEngine::FixType},
     // applying a creation block
-    {"Apply", nullptr},
+    {"Apply", &TScriptEngine::Apply},
     // unit types, upgrades and obsolete generations
     {"UpgradeUnit", nullptr}, {"ChangeUnitType", nullptr}, {"ObsoleteModelGen", nullptr},
     {"ObsoleteStrucGen", nullptr},

@@ -88,11 +88,18 @@ std::unique_ptr<TScriptRunner> TScriptEngine::Make(TWorld& Owner) {
 // ---- state ----------------------------------------------------------------------------------
 
 void TScriptEngine::ResetState(bool Full) {
-  // The creation block's other parameters join BlockTag and BlockCustom here when the
-  // creation commands (the block openings and Apply) are built.
+  // BlockCommit and BlockGMEParam wait for the unit creation that consumes them.
   BlockTag.clear();
   BlockCustom = false;
   BlockLoyaltyEth = 100;
+  BlockName = "_genName";
+  BlockFlavorName.clear();
+  BlockSUFlavorNames.clear();
+  BlockKind = 0;
+  BlockType = BlockCount = BlockHealth = BlockCohesion = -1;
+  BlockLevel = 1;
+  BlockEntrench = BlockFixType = BlockPosture = 0;
+  BlockInCS = false;
   if (!Full) return;
   SetRegionSel(nullptr);
   FGroupSel = FUnitSel = FSubUnitSel = FHQParentSel = TForceRef();

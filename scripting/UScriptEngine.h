@@ -260,6 +260,63 @@ public:
   int32_t ChangeIntrProd(TStringList& Params);
   // The ethnic loyalty of the creation block (LoyaltyEth); no command reads it yet.
   int32_t BlockLoyaltyEth = 100;
+  // ---- creation blocks, Apply, unit subcommands, structures, scenario set-up, date and
+  // chance conditions (results: errors reported) ----
+  int32_t CreateObject(const std::string& Tag, TStringList& Params);
+  int32_t CreateGroup(TStringList& Params);
+  int32_t CreateUnit(TStringList& Params);
+  int32_t CustomUnit(TStringList& Params);
+  int32_t CreateSubUnit(TStringList& Params);
+  int32_t CreateStruc(TStringList& Params);
+  int32_t CreatePop(TStringList& Params);
+  int32_t SetName(TStringList& Params);
+  int32_t FlavorName(TStringList& Params);
+  int32_t SUFlavorName(TStringList& Params);
+  int32_t SetKind(TStringList& Params);
+  int32_t SetType(TStringList& Params);
+  int32_t SetHealth(TStringList& Params);
+  int32_t SetCohesion(TStringList& Params);
+  int32_t SetLevel(TStringList& Params);
+  int32_t NumCreate(TStringList& Params);
+  int32_t Entranch(TStringList& Params);
+  int32_t InCS(TStringList& Params);
+  int32_t FixType(TStringList& Params);
+  int32_t SetCommit(TStringList& Params);
+  int32_t GMEParam(TStringList& Params);
+  int32_t Apply(TStringList& Params);
+  int32_t ApplyCreateGroup();
+  int32_t ApplyCreateUnit();
+  int32_t ApplyCreateSubUnit();
+  int32_t ApplyCreateStruc();
+  // The UID of the next creation: the first reserved one, else a fresh game UID.
+  int32_t TakeCreationUID();
+  // The subcommand BlockCommit asks for after a unit of Group was made; errors reported.
+  // Stop: an error that ends the unit's creation.
+  int32_t RunUnitSubcommand(TGroup& Group, bool& Stop);
+  int32_t ScenName(TStringList& Params);
+  int32_t ScenDispName(TStringList& Params);
+  int32_t CreateFaction(TStringList& Params);
+  int32_t MapOffSets(TStringList& Params);
+  int32_t MapBounds(TStringList& Params);
+  int32_t ScenTurns(TStringList& Params);
+  int32_t ScenStart(TStringList& Params);
+  int32_t ScenEnd(TStringList& Params);
+  int32_t ChgScenEnd(TStringList& Params);
+  int32_t SetTurnsPerYear(TStringList& Params);  // the keyword TurnsPerYear
+  int32_t Posture(TStringList& Params);
+  int32_t FixedDate(TStringList& Params);
+  int32_t MinDate(TStringList& Params);
+  int32_t MaxDate(TStringList& Params);
+  int32_t Probability(TStringList& Params);
+  int32_t TurnIndex(TStringList& Params);
+  int32_t CheckAILevel(TStringList& Params);
+  int32_t CheckIsPlayer(TStringList& Params);
+  int32_t EvalEvent(TStringList& Params);
+  // The creation block's parameters besides BlockTag and BlockCustom.
+  std::string BlockName = "_genName", BlockFlavorName, BlockSUFlavorNames, BlockGMEParam;
+  int32_t BlockKind = 0, BlockType = -1, BlockCount = -1, BlockHealth = -1, BlockCohesion = -1,
+          BlockLevel = 1, BlockEntrench = 0, BlockFixType = 0, BlockPosture = 0, BlockCommit = 0;
+  bool BlockInCS = false;
 
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of
