@@ -26,7 +26,7 @@ const TDispatchEntry AnywhereSection[] = {
     // faction and region selection
     {"SelectFaction", &TScriptEngine::SelectFaction},
     // counting and unit conditions
-    {"CountCtrlAreas", nullptr}, {"CountVP", nullptr}, {"PickUnit", nullptr},
+    {"CountCtrlAreas", &TScriptEngine::CountCtrlAreas}, {"CountVP", &TScriptEngine::CountVP}, {"PickUnit", &TScriptEngine::PickUnit},
     // leaders, taxes, graphics and rules
     {"MsgNeedRegion", nullptr},
     // faction modifiers, supply modifiers, prisoners and sub-unit count
@@ -44,16 +44,16 @@ const TDispatchEntry ConditionsSection[] = {
     {"CheckAILevel", &TScriptEngine::CheckAILevel}, {"CheckIsPlayer", &TScriptEngine::CheckIsPlayer}, {"EvalEvent", &TScriptEngine::EvalEvent},
     {"TurnIndex", &TScriptEngine::TurnIndex},
     // counting and unit conditions
-    {"CountUnits", nullptr}, {"CountUnitDef", nullptr}, {"EvalUnqUnit", nullptr},
+    {"CountUnits", &TScriptEngine::CountUnits}, {"CountUnitDef", &TScriptEngine::CountUnitDef}, {"EvalUnqUnit", &TScriptEngine::EvalUnqUnit},
     // region conditions
-    {"EvalRgnOwned", nullptr}, {"NotEnemy", nullptr}, {"EvalRgnVP", nullptr},
-    {"EvalRgnObj", nullptr}, {"EvalRgnStruc", nullptr},
+    {"EvalRgnOwned", &TScriptEngine::EvalRgnOwned}, {"NotEnemy", &TScriptEngine::NotEnemy}, {"EvalRgnVP", &TScriptEngine::EvalRgnVP},
+    {"EvalRgnObj", &TScriptEngine::EvalRgnObj}, {"EvalRgnStruc", &TScriptEngine::EvalRgnStruc},
     // comparison conditions
-    {"EvalBlockade", nullptr}, {"EvalLoyalty", nullptr}, {"EvalControl", nullptr},
-    {"EvalMorale", nullptr}, {"EvalVP", nullptr}, {"EvalConscript", nullptr},
-    {"EvalRgnWeather", nullptr}, {"EvalSubUnitCount", nullptr}, {"EvalMoney", nullptr},
-    {"EvalWSU", nullptr}, {"EvalForeignEntry", nullptr}, {"EvalEngagementPts", nullptr},
-    {"EvalBattles", nullptr}, {"EvalResource", nullptr}, {"EvalTechKnown", nullptr},
+    {"EvalBlockade", &TScriptEngine::EvalBlockade}, {"EvalLoyalty", &TScriptEngine::EvalLoyalty}, {"EvalControl", &TScriptEngine::EvalControl},
+    {"EvalMorale", &TScriptEngine::EvalMorale}, {"EvalVP", &TScriptEngine::EvalVP}, {"EvalConscript", &TScriptEngine::EvalConscript},
+    {"EvalRgnWeather", &TScriptEngine::EvalRgnWeather}, {"EvalSubUnitCount", &TScriptEngine::EvalSubUnitCount}, {"EvalMoney", &TScriptEngine::EvalMoney},
+    {"EvalWSU", &TScriptEngine::EvalWSU}, {"EvalForeignEntry", &TScriptEngine::EvalForeignEntry}, {"EvalEngagementPts", &TScriptEngine::EvalEngagementPts},
+    {"EvalBattles", &TScriptEngine::EvalBattles}, {"EvalResource", &TScriptEngine::EvalResource}, {"EvalTechKnown", &TScriptEngine::EvalTechKnown},
     // selection, actor and option conditions
     {"EvalFactionSel", nullptr}, {"EvalGroupSel", nullptr}, {"EvalUnitSel", nullptr},
     {"EvalSubUnitSel", nullptr}, {"EvalRegionSel", nullptr}, {"ActorEnabled", nullptr},
@@ -93,8 +93,8 @@ const TDispatchEntry ActionsSection[] = {
     {"SelUnqSubUnit", &TScriptEngine::SelUnqSubUnit}, {"SelectSubUnit", &TScriptEngine::SelectSubUnits}, {"SelectSubUnits", &TScriptEngine::SelectSubUnits},
     {"RemoveCuSubUnit", &TScriptEngine::RemoveCuSubUnit}, {"RemoveSubUnits", &TScriptEngine::RemoveSubUnits},
     // messages, pop-ups and occurrence commands
-    {"GenMsg", nullptr}, {"GenTextMsg", nullptr}, {"GenMCEvent", nullptr}, {"PopUpText", nullptr},
-    {"PopUpAdvText", nullptr}, {"ChgEvtOccurs", nullptr}, {"SetEvtOccurs", nullptr},
+    {"GenMsg", &TScriptEngine::GenMsg}, {"GenTextMsg", &TScriptEngine::GenTextMsg}, {"GenMCEvent", &TScriptEngine::GenMCEvent}, {"PopUpText", &TScriptEngine::PopUpText},
+    {"PopUpAdvText", &TScriptEngine::PopUpAdvText}, {"ChgEvtOccurs", &TScriptEngine::ChgEvtOccurs}, {"SetEvtOccurs", &TScriptEngine::SetEvtOccurs},
     // scenario set-up
     {"CreateFaction", &TScriptEngine::CreateFaction}, {"Posture", &TScriptEngine::Posture}, {"MapOffSets", &TScriptEngine::MapOffSets},
     {"MapBounds", &TScriptEngine::MapBounds}, {"ScenTurns", &TScriptEngine::ScenTurns}, {"ScenStart", &TScriptEngine::ScenStart}, {"ScenEnd", &TScriptEngine::ScenEnd},

@@ -317,6 +317,43 @@ public:
   int32_t BlockKind = 0, BlockType = -1, BlockCount = -1, BlockHealth = -1, BlockCohesion = -1,
           BlockLevel = 1, BlockEntrench = 0, BlockFixType = 0, BlockPosture = 0, BlockCommit = 0;
   bool BlockInCS = false;
+  // ---- messages, pop-ups and occurrence commands; counting, unit, region and comparison
+  // conditions (results: errors reported) ----
+  int32_t GenMsg(TStringList& Params);
+  int32_t GenTextMsg(TStringList& Params);
+  int32_t GenMCEvent(TStringList& Params);
+  int32_t PopUpText(TStringList& Params);
+  int32_t PopUpAdvText(TStringList& Params);
+  int32_t ChgEvtOccurs(TStringList& Params);
+  int32_t SetEvtOccurs(TStringList& Params);
+  int32_t CountCtrlAreas(TStringList& Params);
+  int32_t CountVP(TStringList& Params);
+  int32_t CountUnits(TStringList& Params);
+  int32_t CountUnitDef(TStringList& Params);
+  int32_t EvalUnqUnit(TStringList& Params);
+  int32_t PickUnit(TStringList& Params);
+  int32_t EvalRgnOwned(TStringList& Params);
+  int32_t NotEnemy(TStringList& Params);
+  int32_t EvalRgnVP(TStringList& Params);
+  int32_t EvalRgnObj(TStringList& Params);
+  int32_t EvalRgnStruc(TStringList& Params);
+  int32_t EvalBlockade(TStringList& Params);
+  int32_t EvalLoyalty(TStringList& Params);
+  int32_t EvalControl(TStringList& Params);
+  int32_t EvalMorale(TStringList& Params);
+  int32_t EvalMoney(TStringList& Params);
+  int32_t EvalBattles(TStringList& Params);
+  int32_t EvalSubUnitCount(TStringList& Params);
+  int32_t EvalEngagementPts(TStringList& Params);
+  int32_t EvalResource(TStringList& Params);
+  int32_t EvalConscript(TStringList& Params);
+  int32_t EvalRgnWeather(TStringList& Params);
+  int32_t EvalWSU(TStringList& Params);
+  int32_t EvalVP(TStringList& Params);
+  int32_t EvalForeignEntry(TStringList& Params);
+  int32_t EvalTechKnown(TStringList& Params);
+  // The condition's verdict for the report: "True" while the conditions still hold.
+  const char* CondResult() const { return CondState == 2 ? "True" : "False"; }
 
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of

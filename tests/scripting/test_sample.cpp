@@ -51,7 +51,12 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   // message's template, whose placeholder no value fills.
   TFaction* Ard = EngineOf(G).FindFactionByTag("ARD");
   ASSERT_NE(Ard, nullptr);
-  const TGameEvent& M = *Ard->Events.Get(Ard->Events.Count() - 1);
+  // (The news of the capitals follows it.)
+  const TGameEvent* Found = nullptr;
+  for (const auto& E : Ard->Events)
+    if (E->Title().rfind("Royal proclamation", 0) == 0) Found = E.get();
+  ASSERT_NE(Found, nullptr);
+  const TGameEvent& M = *Found;
   EXPECT_EQ(M.SubType, 27);
   EXPECT_EQ(M.RegionUID, 2);
   EXPECT_EQ(M.GetText(&G), "Royal proclamation \xA4 Skarnholt");
@@ -62,7 +67,7 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   size_t States = 0;
   for (size_t At = Host.find("{EventState}"); At != std::string::npos; At = Host.find("{EventState}", At + 1)) ++States;
   // The five above and the dated events, reached though their dates are not yet come.
-  EXPECT_EQ(States, 8u);
+  EXPECT_EQ(States, 12u);
   EXPECT_EQ(Turn.find("{EventState}"), std::string::npos);
   EXPECT_NE(Host.find("Name=Royal proclamation \xA4 Skarnholt\r\n  Occurences=1\r\n  MaxOccurs=1"),
             std::string::npos);
