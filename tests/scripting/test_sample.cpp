@@ -48,7 +48,9 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   // message's template, whose placeholder no value fills.
   TFaction* Ard = EngineOf(G).FindFactionByTag("ARD");
   ASSERT_NE(Ard, nullptr);
-  const TGameEvent& M = *Ard->Events.Get(Ard->Events.Count() - 1);
+  int32_t Last = Ard->Events.Count() - 1;
+  while (Last > 0 && Ard->Events.Get(Last)->SubType != 27) --Last;  // the reforms' research messages follow it
+  const TGameEvent& M = *Ard->Events.Get(Last);
   EXPECT_EQ(M.SubType, 27);
   EXPECT_EQ(M.RegionUID, 2);
   EXPECT_EQ(M.GetText(&G), "Royal proclamation \xA4 Skarnholt");
@@ -58,7 +60,7 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   const std::string Host = gamefiletest::Text(G);
   size_t States = 0;
   for (size_t At = Host.find("{EventState}"); At != std::string::npos; At = Host.find("{EventState}", At + 1)) ++States;
-  EXPECT_EQ(States, 5u);
+  EXPECT_EQ(States, 7u);  // with the reforms and the research effect event they start
   EXPECT_EQ(Turn.find("{EventState}"), std::string::npos);
   EXPECT_NE(Host.find("Name=Royal proclamation \xA4 Skarnholt\r\n  Occurences=1\r\n  MaxOccurs=1"),
             std::string::npos);
@@ -72,7 +74,7 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   // counting on.
   ASSERT_TRUE(gamefiletest::ReadGame(G, Host));
   EXPECT_EQ(RunSampleEvents(G), 0);
-  EXPECT_EQ(CountIn(EngineOf(G), "Event already referenced, current occurences 1 Max allowed: 1   >>Sleeping<<"), 3)
+  EXPECT_EQ(CountIn(EngineOf(G), "Event already referenced, current occurences 1 Max allowed: 1   >>Sleeping<<"), 4)
       << ReportFile();
   EXPECT_EQ(G.EventStates->FindByName("Chronicle of the war")->Occurences, 2);
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
