@@ -62,6 +62,7 @@ constexpr int32_t ilTurn = 15;
 constexpr int32_t ilInactive = 17;
 constexpr int32_t ilBlockadeLevel = 20;
 constexpr int32_t ilEntrenchBase = 30;
+constexpr int32_t ilAutoRaiseOn = 9;  // the automatic raise switch, 0 or 1
 // The outcome the victory phase gave the faction: 0 undecided, 1 and 5 won, 2 and 3 lost.
 constexpr int32_t ilVictoryState = 14;
 // Text lines that this module reads.

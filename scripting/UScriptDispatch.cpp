@@ -28,7 +28,7 @@ const TDispatchEntry AnywhereSection[] = {
     // counting and unit conditions
     {"CountCtrlAreas", &TScriptEngine::CountCtrlAreas}, {"CountVP", &TScriptEngine::CountVP}, {"PickUnit", &TScriptEngine::PickUnit},
     // leaders, taxes, graphics and rules
-    {"MsgNeedRegion", nullptr},
+    {"MsgNeedRegion", &TScriptEngine::MsgNeedRegion},
     // faction modifiers, supply modifiers, prisoners and sub-unit count
     {"SubUnitCount", nullptr},
 };
@@ -113,12 +113,12 @@ const TDispatchEntry ActionsSection[] = {
     {"UpgradeUnit", nullptr}, {"ChangeUnitType", nullptr}, {"ObsoleteModelGen", nullptr},
     {"ObsoleteStrucGen", nullptr},
     // faction attributes, research, regions, resource sites and auto-raise
-    {"Alliance", nullptr}, {"Remplacement", nullptr}, {"Replacement", nullptr},
-    {"ChgAutoRaise", nullptr}, {"AutoRaise", nullptr}, {"SetAutoRaise", nullptr},
-    {"ChgResSites", nullptr}, {"DiscoverResSites", nullptr}, {"AutoRaiseOn", nullptr},
-    {"SetFactionAttribute", nullptr}, {"SetTechDiscovery", nullptr},
-    {"AddNationalRegions", nullptr}, {"RemNationalRegions", nullptr},
-    {"AddClaimedRegions", nullptr}, {"RemClaimedRegions", nullptr},
+    {"Alliance", &TScriptEngine::Alliance}, {"Remplacement", &TScriptEngine::Remplacement}, {"Replacement", &TScriptEngine::Remplacement},
+    {"ChgAutoRaise", &TScriptEngine::ChgAutoRaise}, {"AutoRaise", &TScriptEngine::ChgAutoRaise}, {"SetAutoRaise", &TScriptEngine::SetAutoRaise},
+    {"ChgResSites", &TScriptEngine::ChgResSites}, {"DiscoverResSites", &TScriptEngine::DiscoverResSites}, {"AutoRaiseOn", &TScriptEngine::AutoRaiseOn},
+    {"SetFactionAttribute", &TScriptEngine::SetFactionAttribute}, {"SetTechDiscovery", &TScriptEngine::SetTechDiscovery},
+    {"AddNationalRegions", &TScriptEngine::AddNationalRegions}, {"RemNationalRegions", &TScriptEngine::RemNationalRegions},
+    {"AddClaimedRegions", &TScriptEngine::AddClaimedRegions}, {"RemClaimedRegions", &TScriptEngine::RemClaimedRegions},
     // region setters
     {"SetLoyalty", &TScriptEngine::SetLoyalty}, {"LoyaltyFac", &TScriptEngine::SetLoyalty}, {"Insurgent", &TScriptEngine::SetLoyalty},
     {"LoyaltyEth", &TScriptEngine::SetLoyaltyEth}, {"SetControl", &TScriptEngine::SetControl}, {"CivLevel", &TScriptEngine::SetCivLevel},
@@ -167,16 +167,16 @@ const TDispatchEntry ActionsSection[] = {
     {"ChangeStrucPool", nullptr}, {"ChangeStrucType", nullptr}, {"ChangeStrucLevel", nullptr},
     {"RemoveStructure", nullptr}, {"ChangeActorPool", nullptr},
     // faction behaviour settings
-    {"SetCapitals", nullptr}, {"SetCapital", nullptr}, {"ChangeForeignEntry", nullptr},
-    {"ChgFacRelationships", nullptr}, {"SetFacRelationships", nullptr},
-    {"SetTrsAssetsInfos", nullptr}, {"SetRevoltersInfos", nullptr}, {"SetUprisingInfos", nullptr},
-    {"SetScorchEarthInfos", nullptr}, {"SetNavalPool", nullptr}, {"SetBlockades", nullptr},
-    {"AddHarborNoBlock", nullptr}, {"AddHarborBlockaded", nullptr}, {"SetMoraleLevels", nullptr},
-    {"ChgMoraleLevels", nullptr}, {"SetFacMaxEntrench", nullptr},
+    {"SetCapitals", &TScriptEngine::SetCapitals}, {"SetCapital", &TScriptEngine::SetCapitals}, {"ChangeForeignEntry", &TScriptEngine::ChangeForeignEntry},
+    {"ChgFacRelationships", &TScriptEngine::ChgFacRelationships}, {"SetFacRelationships", &TScriptEngine::SetFacRelationships},
+    {"SetTrsAssetsInfos", &TScriptEngine::SetTrsAssetsInfos}, {"SetRevoltersInfos", &TScriptEngine::SetRevoltersInfos}, {"SetUprisingInfos", &TScriptEngine::SetUprisingInfos},
+    {"SetScorchEarthInfos", &TScriptEngine::SetScorchEarthInfos}, {"SetNavalPool", &TScriptEngine::SetNavalPool}, {"SetBlockades", &TScriptEngine::SetBlockades},
+    {"AddHarborNoBlock", &TScriptEngine::AddHarborNoBlock}, {"AddHarborBlockaded", &TScriptEngine::AddHarborBlockaded}, {"SetMoraleLevels", &TScriptEngine::SetMoraleLevels},
+    {"ChgMoraleLevels", &TScriptEngine::ChgMoraleLevels}, {"SetFacMaxEntrench", &TScriptEngine::SetFacMaxEntrench},
     // computer player settings
-    {"AI.SetPoolRatio", nullptr}, {"SetAIPoolRatios", nullptr}, {"SetUnitPoolInfos", nullptr},
-    {"AI.SetAggro", nullptr}, {"AI.ChgAggro", nullptr}, {"AI.ChgLocalInterest", nullptr},
-    {"AI.SetLandBuild", nullptr}, {"AI.SetNavBuild", nullptr},
+    {"AI.SetPoolRatio", &TScriptEngine::AISetPoolRatio}, {"SetAIPoolRatios", &TScriptEngine::AISetPoolRatio}, {"SetUnitPoolInfos", &TScriptEngine::SetUnitPoolInfos},
+    {"AI.SetAggro", &TScriptEngine::AIChgAggro}, {"AI.ChgAggro", &TScriptEngine::AIChgAggro}, {"AI.ChgLocalInterest", &TScriptEngine::AIChgLocalInterest},
+    {"AI.SetLandBuild", &TScriptEngine::AISetLandBuild}, {"AI.SetNavBuild", &TScriptEngine::AISetNavBuild},
     // unit states
     {"SetPromFlag", nullptr}, {"AddXpToGroup", nullptr}, {"AddXpToUnit", nullptr},
     {"ChgGroupHealth", nullptr}, {"ChgUnitHealth", nullptr}, {"SetBuildFlag", nullptr},
@@ -184,11 +184,11 @@ const TDispatchEntry ActionsSection[] = {
     // sub-units altered at random
     {"AltercuSubUnit", nullptr}, {"AltercuSubUnits", nullptr},
     // leaders, taxes, graphics and rules
-    {"SetCombiUnits", nullptr}, {"SetFormedCmdMax", nullptr}, {"MakeTechKnown", nullptr},
-    {"AddRulerToFac", nullptr}, {"ChangeLeadersPool", nullptr}, {"AddProvLeaders", nullptr},
-    {"RemProvLeaders", nullptr}, {"SetAllFacTaxes", nullptr}, {"SetTaxes", nullptr},
-    {"AddDynGraphic", nullptr}, {"RemDynGraphic", nullptr}, {"ChgFactionTag", nullptr},
-    {"ChgGameRules", nullptr},
+    {"SetCombiUnits", &TScriptEngine::SetCombiUnits}, {"SetFormedCmdMax", &TScriptEngine::SetFormedCmdMax}, {"MakeTechKnown", &TScriptEngine::MakeTechKnown},
+    {"AddRulerToFac", &TScriptEngine::AddRulerToFac}, {"ChangeLeadersPool", &TScriptEngine::ChangeLeadersPool}, {"AddProvLeaders", &TScriptEngine::AddProvLeaders},
+    {"RemProvLeaders", &TScriptEngine::RemProvLeaders}, {"SetAllFacTaxes", &TScriptEngine::SetAllFacTaxes}, {"SetTaxes", &TScriptEngine::SetTaxes},
+    {"AddDynGraphic", &TScriptEngine::AddDynGraphic}, {"RemDynGraphic", &TScriptEngine::RemDynGraphic}, {"ChgFactionTag", &TScriptEngine::ChgFactionTag},
+    {"ChgGameRules", &TScriptEngine::ChgGameRules},
     // faction modifiers, supply modifiers, prisoners and sub-unit count
     {"SetSupplyMod", nullptr}, {"AddFacModifiers", nullptr}, {"RemFacModifiers", nullptr},
     {"ChgPrisoners", nullptr},

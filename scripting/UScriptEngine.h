@@ -29,6 +29,7 @@ class TGroup;
 class TUnit;
 class TSubUnit;
 class TEventState;
+class TResearchItem;
 
 // The message of the event being parsed: StartEvent fills it, Actions posts it.
 struct TEventMessage {
@@ -60,6 +61,14 @@ constexpr uint32_t scActions = 16;     // in a running Actions block
 // saved. A setting of the program's own (tests lower it).
 extern int64_t ScriptStepBudget;
 constexpr int64_t DefaultScriptStepBudget = 2000000;
+
+// The deepest item runs may nest: an item's effect script that sets an item runs that item's
+// script inside its own run, and so on down to this depth of item runs. A setting of the
+// program's own (tests lower it).
+extern int32_t MaxItemRunDepth;
+constexpr int32_t DefaultMaxItemRunDepth = 8;
+// The depth of item runs under way (0 when none).
+int32_t ItemRunDepthNow();
 
 // A stack, unit or element the engine has selected, held by the UIDs of the faction, the
 // stack, the unit and the element and looked up again at every use: an object freed
@@ -354,6 +363,69 @@ public:
   int32_t EvalTechKnown(TStringList& Params);
   // The condition's verdict for the report: "True" while the conditions still hold.
   const char* CondResult() const { return CondState == 2 ? "True" : "False"; }
+  // ---- national character and behaviour: attributes, research, national regions, resource
+  // sites, auto-raise, behaviour settings, computer player settings, leaders, taxes,
+  // graphics and game rules (results: errors reported) ----
+  int32_t SetFactionAttribute(TStringList& Params);
+  int32_t SetTechDiscovery(TStringList& Params);
+  int32_t AddNationalRegions(TStringList& Params);
+  int32_t RemNationalRegions(TStringList& Params);
+  int32_t AddClaimedRegions(TStringList& Params);
+  int32_t RemClaimedRegions(TStringList& Params);
+  int32_t ChgResSites(TStringList& Params);
+  int32_t DiscoverResSites(TStringList& Params);
+  int32_t Alliance(TStringList& Params);
+  int32_t Remplacement(TStringList& Params);
+  int32_t ChgAutoRaise(TStringList& Params);
+  int32_t SetAutoRaise(TStringList& Params);
+  int32_t AutoRaiseOn(TStringList& Params);
+  int32_t SetTrsAssetsInfos(TStringList& Params);
+  int32_t SetRevoltersInfos(TStringList& Params);
+  int32_t SetUprisingInfos(TStringList& Params);
+  int32_t SetScorchEarthInfos(TStringList& Params);
+  int32_t SetNavalPool(TStringList& Params);
+  int32_t SetBlockades(TStringList& Params);
+  int32_t AddHarborNoBlock(TStringList& Params);
+  int32_t AddHarborBlockaded(TStringList& Params);
+  int32_t SetCapitals(TStringList& Params);
+  int32_t SetMoraleLevels(TStringList& Params);
+  int32_t ChgMoraleLevels(TStringList& Params);
+  int32_t SetFacMaxEntrench(TStringList& Params);
+  int32_t ChgFacRelationships(TStringList& Params);
+  int32_t SetFacRelationships(TStringList& Params);
+  int32_t ChangeForeignEntry(TStringList& Params);
+  int32_t AISetPoolRatio(TStringList& Params);
+  int32_t SetUnitPoolInfos(TStringList& Params);
+  int32_t AIChgAggro(TStringList& Params);
+  int32_t AIChgLocalInterest(TStringList& Params);
+  int32_t AISetLandBuild(TStringList& Params);
+  int32_t AISetNavBuild(TStringList& Params);
+  int32_t SetCombiUnits(TStringList& Params);
+  int32_t SetFormedCmdMax(TStringList& Params);
+  int32_t MakeTechKnown(TStringList& Params);
+  int32_t AddRulerToFac(TStringList& Params);
+  int32_t ChangeLeadersPool(TStringList& Params);
+  int32_t AddProvLeaders(TStringList& Params);
+  int32_t RemProvLeaders(TStringList& Params);
+  int32_t SetAllFacTaxes(TStringList& Params);
+  int32_t SetTaxes(TStringList& Params);
+  int32_t AddDynGraphic(TStringList& Params);
+  int32_t RemDynGraphic(TStringList& Params);
+  int32_t ChgFactionTag(TStringList& Params);
+  int32_t ChgGameRules(TStringList& Params);
+  int32_t MsgNeedRegion(TStringList& Params);
+  // An item's effects, its script run when Run: an item set by an item's script nests a run
+  // in the one under way; past MaxItemRunDepth the script is not run and one error counts.
+  int32_t ApplyItemEffects(TResearchItem& Item, bool Run, const std::string& Command);
+  int32_t ChangeRegionList(TStringList& Params, const char* Cmd, bool Claimed, bool Add);
+  int32_t SetRegionPairs(TStringList& Params, int32_t Member);
+  int32_t ChangeMoraleLevels(TStringList& Params, bool Add);
+  int32_t ChangeRelationships(TStringList& Params, bool Add);
+  int32_t AIPairs(TStringList& Params, int32_t Member);
+  int32_t AISetBuild(TStringList& Params, bool Naval);
+  int32_t ChangeProvLeaders(TStringList& Params, bool Add);
+  int32_t ChangeTaxes(TStringList& Params, bool All);
+  int32_t SetLimitsText(TStringList& Params, bool Combi);
 
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of

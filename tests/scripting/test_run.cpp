@@ -62,7 +62,7 @@ TEST_F(ScriptRun, SilentKeysKeywordsAndUnknownKeys) {
       {"# a comment", nullptr},     {"// a comment", nullptr},   {"(bracketed", nullptr},
       {"{braced}", nullptr},        {"NULL", nullptr},           {"null", "null"},
       {"SCRIPTNAME = x", nullptr},  {"scriptName", nullptr},     {"GenName = x", nullptr},
-      {"ObjectUID = 3", nullptr},   {"SetControl = 5", nullptr}, {"msgneedregion = 1", nullptr},
+      {"ObjectUID = 3", nullptr},   {"SetControl = 5", nullptr}, {"genname = 1", nullptr},
       {"Unknown = 1", "Unknown"},   {"=value", "=value"},        {"   ", nullptr},
       {"Conditions2", "Conditions2"},
   };
