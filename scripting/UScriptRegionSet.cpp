@@ -123,7 +123,7 @@ void SetCivOrTransport(TRegionCmn& C, bool Civ, int32_t Value) {
     C.TransportLvl = Value;
 }
 
-int32_t SetLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
+int32_t SetRegionLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
   const TLevelTexts& T = Civ ? CivTexts : TransportTexts;
   const int32_t N = Params.Count();
   int32_t R = 0;
@@ -164,8 +164,8 @@ int32_t SetLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
 
 }  // namespace
 
-int32_t TScriptEngine::SetCivLevel(TStringList& Params) { return SetLevel(*this, Params, true); }
-int32_t TScriptEngine::SetTransport(TStringList& Params) { return SetLevel(*this, Params, false); }
+int32_t TScriptEngine::SetCivLevel(TStringList& Params) { return SetRegionLevel(*this, Params, true); }
+int32_t TScriptEngine::SetTransport(TStringList& Params) { return SetRegionLevel(*this, Params, false); }
 
 namespace {
 
