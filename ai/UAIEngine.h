@@ -16,6 +16,7 @@
 #include "host/UHost.h"
 
 class TArea;
+class TAreas;
 class TFaction;
 class TGameSim;
 class TGroup;
@@ -88,6 +89,12 @@ public:
 
   // ---- one faction's data, its theaters evaluated and dumped ----
   bool InitAndDumpData(TFaction& F);
+  // A theater's prevalence entry: weighed toward what the faction owns there while it is
+  // outmatched (Ratio at most 1), by the whole value divided by its superiority otherwise.
+  static int32_t TheaterPrevalence(double Ratio, int32_t OwnValue, int32_t AllValue);
+  // Order := the theaters' UIDs with their prevalence, highest first, equal values by UID,
+  // the higher first.
+  static void OrderTheaters(const TAreas& Theaters, TDoubleList& Order);
   // The faction's theater of that UID; nil when it has none.
   static TArea* GetTheater(const TFaction& F, int32_t TheaterUID);
   // A name of module data made fit for a file name of the AI folder: letters, digits, "_", "-"
@@ -132,6 +139,9 @@ public:
   void SpreadThreatsPass(TFaction& F, double Factor);
   bool PrepareLandTheater(TFaction& F, TArea& T);
   bool CalcLandRegionValues(const TArea& T, TFaction& F, TRegion& R, double& SelfVal, double& OwnerVal);
+  // What an objective adds to a region's value: 150 while the last turn is more than ten turns
+  // away, then by its class a growing share, 350 percent of it on the last turn.
+  static double ObjectiveValueTerm(int32_t CurrentTurn, int32_t LastTurn, int32_t ObjectiveValue);
   int32_t CalcRegionNeed(TFaction& F, const TArea& T, TRegion& R, int32_t EnemyOwnerTotal);
   bool CalcLandPickValues(TFaction& F, TArea& T, bool DoLog);
   // ---- theater maxima, naval values ----

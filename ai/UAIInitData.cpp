@@ -60,6 +60,20 @@ bool TAIEngine::SaveDump(const std::string& Tag, const std::string& Theater, con
   return true;
 }
 
+int32_t TAIEngine::TheaterPrevalence(double Ratio, int32_t OwnValue, int32_t AllValue) {
+  double P;
+  if (Ratio > 1.0) P = AllValue / Ratio;
+  else P = RoundInt((1 - Ratio) * OwnValue + Ratio * AllValue);
+  return RoundInt(std::max(P, 1.0) * 100);
+}
+
+void TAIEngine::OrderTheaters(const TAreas& Theaters, TDoubleList& Order) {
+  Order.Clear();
+  for (const auto& T : Theaters)
+    if (T) Order.Add(T->UID, TheaterPrevalence(T->NavalMark ? T->NavRatio : T->LandRatio, T->CoreOwnValue, T->CoreAllValue));
+  Order.Sort(true, true);
+}
+
 bool TAIEngine::InitAndDumpData(TFaction& F) {
   bool Result = true;
   try {
@@ -106,15 +120,7 @@ bool TAIEngine::InitAndDumpData(TFaction& F) {
 
     // Outmatched, a theater weighs by what the faction owns there; superior, by the whole value
     // at stake divided by its superiority.
-    TheaterOrder.Clear();
-    for (const auto& T : F.AITheaters) {
-      const double R = T->NavalMark ? T->NavRatio : T->LandRatio;
-      double P;
-      if (R > 1.0) P = T->CoreAllValue / R;
-      else P = RoundInt((1 - R) * T->CoreOwnValue + R * T->CoreAllValue);
-      TheaterOrder.Add(T->UID, RoundInt(std::max(P, 1.0) * 100));
-    }
-    TheaterOrder.Sort(true, true);
+    OrderTheaters(F.AITheaters, TheaterOrder);
     AILog({" "});
     for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
       const TArea* T = GetTheater(F, TheaterOrder.Keys.GetInt(I));

@@ -29,20 +29,17 @@ bool AlliedTo(const TFaction& F, const TFaction* Other) { return Other && F.IsAl
 // Adds to a 32-bit sum without leaving the 32-bit range.
 void AddSat(int32_t& Sum, int64_t V) { Sum = Clamp32(static_cast<int64_t>(Sum) + V); }
 
-// What an objective adds to a region's value: a flat 150 while the game's end is more than ten
-// turns away, then a growing share by the objective's class.
-double ObjectiveTerm(const TWorld& W, int32_t ObjectiveValue) {
-  const int32_t Current = W.TurnNumber;
-  const int32_t Last = W.GetLastTurn();
-  if (static_cast<int64_t>(Last) > static_cast<int64_t>(Current) + 10) return 150;
-  const double G = 100 + 25.0 * (static_cast<double>(Current) + 10 - Last);
-  return RoundInt(TRegionCmns::GetVPClass(ObjectiveValue) * 150.0 * G / 100.0);
-}
 
 // The "Name" of the text of a region for a log or dump line.
 std::string RegionText(TRegion* V) { return V ? std::to_string(V->UID) + " " + V->GetName() : std::string("-1"); }
 
 }  // namespace
+
+double TAIEngine::ObjectiveValueTerm(int32_t CurrentTurn, int32_t LastTurn, int32_t ObjectiveValue) {
+  if (static_cast<int64_t>(LastTurn) > static_cast<int64_t>(CurrentTurn) + 10) return 150;
+  const double G = 100 + 25.0 * (static_cast<double>(CurrentTurn) + 10 - LastTurn);
+  return RoundInt(TRegionCmns::GetVPClass(ObjectiveValue) * 150.0 * G / 100.0);
+}
 
 // ---- threat -------------------------------------------------------------------------------------
 
@@ -139,10 +136,10 @@ bool TAIEngine::CalcLandRegionValues(const TArea& T, TFaction& F, TRegion& R, do
     S += RoundInt(R.GetControlledPop() * 5.0 / 100.0);
     if (RO) O += RoundInt(RO->GetControlledPop() * 3.0 / 100.0);
     S += static_cast<double>(C->VP) * 75;
-    if (F.IsObjectiveRegion(R.UID)) S += ObjectiveTerm(W, F.GetObjectiveValue(R.UID));
+    if (F.IsObjectiveRegion(R.UID)) S += ObjectiveValueTerm(W.TurnNumber, W.GetLastTurn(), F.GetObjectiveValue(R.UID));
     if (Owner) {
       O += static_cast<double>(C->VP) * 75;
-      if (Owner->IsObjectiveRegion(R.UID)) O += ObjectiveTerm(W, Owner->GetObjectiveValue(R.UID));
+      if (Owner->IsObjectiveRegion(R.UID)) O += ObjectiveValueTerm(W.TurnNumber, W.GetLastTurn(), Owner->GetObjectiveValue(R.UID));
     }
 
     // Control, then loyalty: the side that holds the region values it more.
