@@ -15,6 +15,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
+#include "platform/UFileSystem.h"
 #include "regions/URegion.h"
 
 using namespace aihelp;
@@ -51,7 +52,11 @@ bool TAIEngine::SaveDump(const std::string& Tag, const std::string& Theater, con
     return false;
   }
   if (!Theater.empty()) Name += "_" + PlainFileName(Theater);
-  // Only the letters the names keep: the dump stays a plain file of the AI folder.
+  // Only the letters the names keep: the dump stays a plain file of the AI folder, which the
+  // pass made; a caller outside a pass finds it made here.
+  std::string Dir = AILogsFolder;
+  while (!Dir.empty() && (Dir.back() == '\\' || Dir.back() == '/')) Dir.pop_back();
+  if (!Dir.empty() && !Plat::FolderExists(Dir) && !Plat::PathExists(Dir)) Plat::ForceFolders(Dir);
   const std::string Path = AILogsFolder + "!" + Name + Suffix;
   if (!Lines.SaveToFile(Path)) {
     AILog({"TAIEngine.SaveDump", "Unable to write", Path}, sevWarning);
