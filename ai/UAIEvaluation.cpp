@@ -61,6 +61,7 @@ int32_t TAIEngine::GetHostilePower(TFaction& F, TRegion& R) {
 int32_t TAIEngine::CalcInitialThreat(TFaction& F, const TArea& T) {
   int64_t Sum = 0;
   for (int32_t I = 0; I < T.CoreRegions.Count(); ++I) {
+    if (!CmnOf(World(), T.CoreRegions.GetInt(I))) continue;
     TRegion* V = F.Regions.Fetch(T.CoreRegions.GetInt(I), true);
     if (V) Sum += RoundInt(static_cast<double>(V->AIThreat) * V->AISelfVal / 100.0);
   }
