@@ -231,6 +231,29 @@ TEST_F(TheaterTest, TheSampleFactionsRegionsAreValuedAndDumped) {
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+TEST_F(TheaterTest, TheaterRegionsOutsideTheMapAreLeftOutWithALogLine) {
+  TFaction* Bor = Faction("BOR");
+  ASSERT_TRUE(Bor->AIInitTheaters());
+  int32_t Land = -1;
+  for (int32_t R = 0; R < GetRegionDefs()->Count() && Land < 0; ++R)
+    if (GetRegionDefs()->IsLand(R)) Land = R;
+  TArea T;
+  T.UID = 999;
+  T.InternalName = "Broken";
+  for (int32_t R : {2000000000, -5, Land}) {
+    T.AddInt(R);
+    T.CoreRegions.AddInt(R);
+  }
+  TAIEngine E(*Host);
+  EXPECT_TRUE(E.PrepareLandTheater(*Bor, T));
+  E.CalcNavalValues(*Bor, T);
+  EXPECT_TRUE(E.CalcMaxRegionsAndDump(*Bor, T));
+  EXPECT_EQ(Count(AILogText(), "regions outside the map left out: 2"), 1) << AILogText();
+  EXPECT_GE(Bor->Regions.Find(Land)->AINeed, 1);
+  EXPECT_EQ(Bor->Regions.Find(2000000000), nullptr);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
 TEST_F(TheaterTest, MilitaryBudgetOfAKindThreeFaction) {
   TFaction* Cal = Faction("CAL");
   Cal->SetFactionKind(3);
