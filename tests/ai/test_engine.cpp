@@ -82,6 +82,9 @@ TEST_F(EngineTest, AllAIAndTheSwitchOff) {
     for (int32_t I = 0; I < GameSim->Factions->Count(); ++I) EXPECT_EQ(GameSim->Factions->Get(I)->AILevel, 3);
     EXPECT_EQ(E.Processed.size(), 4u);
   }
+  // The files the computer players wrote are their factions' orders of the turn from then on;
+  // without them a faction's level is "DiffLevel" again.
+  for (const char* ID : {"BOR", "Calmaria", "DRV"}) fs::remove(GameDir / (std::string("MXB_Sample~") + ID + ".ord"));
   AllAI = false;
   AIActivated = false;
   TTestEngine E(*Host);

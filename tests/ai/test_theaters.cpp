@@ -177,7 +177,9 @@ TEST_F(TheaterTest, TheSampleFactionsRegionsAreValuedAndDumped) {
   for (const auto& T : Bor->AITheaters) {
     for (int32_t I = 0; I < T->Count(); ++I) {
       const TRegion* V = Bor->Regions.Find(T->GetInt(I));
-      if (V && GetRegionDefs()->IsLand(V->UID)) EXPECT_EQ(V->AISelfNav, 0) << "land holds no naval value";
+      if (V && GetRegionDefs()->IsLand(V->UID)) {
+        EXPECT_EQ(V->AISelfNav, 0) << "land holds no naval value";
+      }
     }
     if (!T->IsLand()) continue;
     EXPECT_TRUE(T->HQRegion && T->MaxNeedRegion && T->MaxValRegion && T->MaxPickRegion);
