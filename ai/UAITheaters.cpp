@@ -207,8 +207,9 @@ bool TAIEngine::CalcLandRegionValues(const TArea& T, TFaction& F, TRegion& R, do
     else if (Q > 1 && OwnerAtWar) S = S * std::sqrt(Q);
     else if (Q < 1 && OwnerAtWar) S = S * Q;
     if (Cmns.GetRegionValue(&F, R.UID, false) > 0) S = std::max(S, S0 * 50 / 100);
+    // The guide's interest in the region, 100 percent unless a script set one.
     int32_t K = 100;
-    F.AIGuide.LocalInterests.TryGetValue(R.UID, K);
+    if (int32_t Interest = 0; F.AIGuide.LocalInterests.TryGetValue(R.UID, Interest)) K = Interest;
     S = RoundInt(K * S / 100);
     S = std::max(S, 1.0);
     if (Owner) O = std::max(O, 1.0);

@@ -233,6 +233,31 @@ TEST_F(TheaterTest, TheSampleFactionsRegionsAreValuedAndDumped) {
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+TEST_F(TheaterTest, TheGuidesInterestWeighsAnEnemyRegionsSelfValue) {
+  TFaction* Bor = Faction("BOR");
+  ASSERT_TRUE(Bor->AIInitTheaters());
+  TAIEngine E(*Host);
+  int32_t Tested = 0;
+  for (const auto& T : Bor->AITheaters) {
+    for (int32_t I = 0; T->IsLand() && I < T->CoreRegions.Count(); ++I) {
+      const int32_t R = T->CoreRegions.GetInt(I);
+      const TFaction* Owner = GameSim->RegionCmns->GetOwner(R);
+      if (!GetRegionDefs()->IsLand(R) || !Owner || !Bor->IsEnemyUID(Owner->UID)) continue;
+      TRegion* V = Bor->Regions.Fetch(R, true);
+      double S1 = 0, O1 = 0, S2 = 0, O2 = 0;
+      Bor->AIGuide.LocalInterests.Clear();
+      ASSERT_TRUE(E.CalcLandRegionValues(*T, *Bor, *V, S1, O1));
+      Bor->AIGuide.LocalInterests.Add(R, 200);
+      ASSERT_TRUE(E.CalcLandRegionValues(*T, *Bor, *V, S2, O2));
+      EXPECT_GT(S1, 1) << "an enemy region is worth more than the floor to its foe: " << R;
+      EXPECT_NEAR(S2, 2 * S1, 1) << R;
+      EXPECT_EQ(O1, O2) << "the owner's value ignores the faction's interest";
+      ++Tested;
+    }
+  }
+  EXPECT_GT(Tested, 0);
+}
+
 TEST_F(TheaterTest, TheaterRegionsOutsideTheMapAreLeftOutWithALogLine) {
   TFaction* Bor = Faction("BOR");
   ASSERT_TRUE(Bor->AIInitTheaters());
