@@ -147,6 +147,9 @@ public:
   // ---- theater maxima, naval values ----
   bool CalcMaxRegionsAndDump(TFaction& F, TArea& T);
   void CalcNavalValues(TFaction& F, TArea& T);
+  // A sea's naval value from its naval sum: the square, div 1000, squared in 64 bits and
+  // clamped to the 32-bit range.
+  static int32_t NavalValueOfSum(int32_t Sum);
 
 protected:
   // The faction list of the hosted world.

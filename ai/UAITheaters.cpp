@@ -369,6 +369,12 @@ bool TAIEngine::CalcMaxRegionsAndDump(TFaction& F, TArea& T) {
 
 // ---- naval values -----------------------------------------------------------------------------------
 
+int32_t TAIEngine::NavalValueOfSum(int32_t Sum) {
+  // Squared in 64 bits: a sum above 46340 would leave the 32-bit range.
+  const int64_t S = Sum;
+  return Clamp32(S * S / 1000);
+}
+
 void TAIEngine::CalcNavalValues(TFaction& F, TArea& T) {
   TWorld& W = World();
   const TRegionDefs* Map = GetRegionDefs();
@@ -426,9 +432,7 @@ void TAIEngine::CalcNavalValues(TFaction& F, TArea& T) {
   }
   for (TRegion* V : Views) {
     if (IsWaterRegion(V->UID) || Cmns.GetHarbor(V->UID)) {
-      // Squared in 64 bits: a sum above 46340 would leave the 32-bit range.
-      const int64_t Sum = V->AINavalSum;
-      V->AISelfNav = Clamp32(Sum * Sum / 1000);
+      V->AISelfNav = NavalValueOfSum(V->AINavalSum);
     } else {
       V->AISelfNav = 0;
     }

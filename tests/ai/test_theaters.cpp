@@ -63,7 +63,7 @@ TEST(TheaterPrevalence, OutmatchedByOwnValueSuperiorByWholeValueAndTiesByUID) {
   EXPECT_EQ(Order.IntValues.GetInt(2), 2000);
 }
 
-TEST(AIUtilities, MatchPercentAndObjectiveTerm) {
+TEST(AIUtilities, MatchPercentNavalValueAndObjectiveTerm) {
   struct TMatch {
     int32_t Have, Need, Under, Over, Expected;
   };
@@ -76,6 +76,11 @@ TEST(AIUtilities, MatchPercentAndObjectiveTerm) {
                                              {50, 100, 50, 100, 25},
                                              {200, 100, 100, 50, 25}})
     EXPECT_EQ(TAIEngine::GetMatchPercent(M.Have, M.Need, M.Under, M.Over), M.Expected) << M.Have << "/" << M.Need;
+  // A sea's naval value: six water links (60), a coast of 200 with four water and two land
+  // links (250); large sums squared without leaving 32 bits.
+  for (auto [Sum, Value] : std::vector<std::pair<int32_t, int32_t>>{
+           {0, 0}, {60, 3}, {250, 62}, {46341, 2147488}, {INT32_MAX, INT32_MAX}})
+    EXPECT_EQ(TAIEngine::NavalValueOfSum(Sum), Value) << Sum;
   // Objective value 10 is of class 3.
   EXPECT_EQ(TAIEngine::ObjectiveValueTerm(5, 16, 10), 150) << "more than ten turns ahead: flat";
   EXPECT_EQ(TAIEngine::ObjectiveValueTerm(5, 16, 0), 150);
