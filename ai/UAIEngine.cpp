@@ -94,7 +94,7 @@ bool TAIEngine::IsAIDumpFile(const std::string& FileName) {
   // The AI's own files: the data, theater and naval evaluation dumps, the agenda list and the
   // per-goal lists.
   if (EndsWith(FileName, "_DataDump.txt") || EndsWith(FileName, "_Evaluation.txt") ||
-      EndsWith(FileName, "_Agendas.csv"))
+      EndsWith(FileName, "_NavalEvaluation.txt") || EndsWith(FileName, "_Agendas.csv"))
     return true;
   for (int32_t K = 0; K <= AIGoalKindCount; ++K)
     if (EndsWith(FileName, "_" + TAIAgenda::GoalName(K) + ".txt")) return true;
@@ -199,26 +199,6 @@ bool TAIEngine::Execute() {
     }
   }
   return Result && !Failed;
-}
-
-bool TAIEngine::Process(int32_t FactionUID) {
-  // The faction's decisions, missions, agendas and orders file come with the per-faction
-  // sequence; until then the pass logs the faction's header and plays nothing.
-  TWorld& W = World();
-  TFaction* F = W.Factions ? W.Factions->GetFactionByUID(FactionUID, true) : nullptr;
-  if (!F) {
-    AILog({"TAIEngine.Process, faction not found", FactionUID}, FullDebugAI ? sevWarning : sevReport);
-    return false;
-  }
-  AILog({""});
-  SetProgress(0);
-  StepProgress(1, 100);
-  AtPeace = F->IsAtPeace();
-  Dormant = AtPeace && F->GetFactionKind() != 0;
-  const int32_t FirstTurn = pGameSim ? pGameSim->StartTurn : 0;
-  AILog({"*** Starting Process on", F->GetName(), "AILevel", F->AILevel, "Kind:", F->GetFactionKind(), "Dormant",
-         Dormant ? "YES" : "NO", "Turn:", W.TurnNumber - FirstTurn, pHost->Game.GetGameFileName(), "***"});
-  return true;
 }
 
 void TAIEngine::CalcPostureRatios(TFaction& F) {

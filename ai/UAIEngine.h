@@ -12,10 +12,14 @@
 #include "core/UGlobClasses.h"
 #include "core/UKeyedLists.h"
 #include "core/UProfiler.h"
+#include "platform/UStringList.h"
 #include "host/UHost.h"
 
+class TArea;
+class TAreas;
 class TFaction;
 class TGameSim;
+class TGroup;
 class TRegion;
 class TWorld;
 
@@ -83,9 +87,77 @@ public:
   static bool IsAIDumpFile(const std::string& FileName);
   static void PrepareDumpFolder(const std::string& Folder);
 
+  // ---- one faction's data, its theaters evaluated and dumped ----
+  bool InitAndDumpData(TFaction& F);
+  // A theater's prevalence entry: weighed toward what the faction owns there while it is
+  // outmatched (Ratio at most 1), by the whole value divided by its superiority otherwise.
+  static int32_t TheaterPrevalence(double Ratio, int32_t OwnValue, int32_t AllValue);
+  // Order := the theaters' UIDs with their prevalence, highest first, equal values by UID,
+  // the higher first.
+  static void OrderTheaters(const TAreas& Theaters, TDoubleList& Order);
+  // The faction's theater of that UID; nil when it has none.
+  static TArea* GetTheater(const TFaction& F, int32_t TheaterUID);
+  // A name of module data made fit for a file name of the AI folder: letters, digits, "_", "-"
+  // and "." only; the empty text when nothing is left.
+  static std::string PlainFileName(const std::string& Name);
+  // Saves a dump into the AI folder as "!" + Tag (+ "_" + Theater when given) + Suffix, both
+  // names made plain; refused, with a log line, when a name leaves nothing.
+  bool SaveDump(const std::string& Tag, const std::string& Theater, const std::string& Suffix,
+                const TStringList& Lines);
+
+  // ---- evaluation and group utilities ----
+  int32_t GetHostilePower(TFaction& F, TRegion& R);
+  int32_t CalcInitialThreat(TFaction& F, const TArea& T);
+  TRegion* GetMaxNeedRegion(TFaction& F, const TIntList& Regions);
+  TRegion* GetMaxValueRegion(TFaction& F, const TArea& T);
+  TRegion* GetMaxPickRegion(TFaction& F, const TArea& T);
+  TRegion* PickHQRegion(TFaction& F, const TArea& T, bool SearchNeighbours);
+  int32_t GetAvgEnemyOwnerVal(TFaction& F, const TArea& T);
+  int32_t GetEnemyOwnerValTotal(TFaction& F, const TArea& T, int32_t DiscardPct);
+  static int32_t GetMatchPercent(int32_t Have, int32_t Need, int32_t UnderWeight, int32_t OverWeight);
+  bool CanStrategicMove(TGroup& G, int32_t Target);
+  void StrategicMoveToGroup(TGroup& G, TGroup& Target);
+  void StrategicMoveToRegion(TGroup& G, int32_t RegionUID);
+  int32_t GetCommittedForce(TFaction& F, int32_t RegionUID, int32_t GoalKind, int32_t Measure, int32_t Kind,
+                            bool InRegion, bool Elsewhere);
+  static bool HasImmobileUnit(const TGroup& G);
+  void CalcMilitaryBudget(TFaction& F);
+
+  // ---- coast and fleet utilities ----
+  bool HasNavalControl(TFaction& F, TRegion& R, int32_t Percent);
+  void GetAdjNavalTheaters(TFaction& F, int32_t RegionUID, std::vector<TArea*>& List);
+  TRegion* PickNavalGatheringRegion(TFaction& F, const TArea& T);
+  void GetHarborLevels(TFaction& F, int32_t RegionUID, int32_t& OwnHarbor, int32_t& OppHarbor);
+  bool LoadIntoFleet(TGroup& G, TGroup& Fleet);
+  TRegion* GetLandingSeaRegion(TFaction& F, int32_t RegionUID);
+  static bool IsFleetAwaited(const TRegion& R);
+
+  // ---- land theater evaluation ----
+  void CalcLocalThreats(TFaction& F);
+  void SpreadThreats(TFaction& F, const TDoubleList& Order);
+  // One spreading pass: every land view sends Factor percent of its threat to its land links.
+  void SpreadThreatsPass(TFaction& F, double Factor);
+  bool PrepareLandTheater(TFaction& F, TArea& T);
+  bool CalcLandRegionValues(const TArea& T, TFaction& F, TRegion& R, double& SelfVal, double& OwnerVal);
+  // What an objective adds to a region's value: 150 while the last turn is more than ten turns
+  // away, then by its class a growing share, 350 percent of it on the last turn.
+  static double ObjectiveValueTerm(int32_t CurrentTurn, int32_t LastTurn, int32_t ObjectiveValue);
+  int32_t CalcRegionNeed(TFaction& F, const TArea& T, TRegion& R, int32_t EnemyOwnerTotal);
+  bool CalcLandPickValues(TFaction& F, TArea& T, bool DoLog);
+  // ---- theater maxima, naval values ----
+  bool CalcMaxRegionsAndDump(TFaction& F, TArea& T);
+  void CalcNavalValues(TFaction& F, TArea& T);
+  // A sea's naval value from its naval sum: the square, div 1000, squared in 64 bits and
+  // clamped to the 32-bit range.
+  static int32_t NavalValueOfSum(int32_t Sum);
+
 protected:
   // The faction list of the hosted world.
   TWorld& World() const;
+  // A step of the per-faction sequence that is not played yet: one log line naming it.
+  virtual void PendingStep(const std::string& Name);
+  // Writes the faction's record as its orders file in the game folder; raises when it cannot.
+  void WriteOrdersFile(TFaction& F);
 
 private:
   // AILevel of F for this turn: "DiffLevel" for all under "AllAI"; else 0 when the merge

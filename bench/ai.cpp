@@ -1,6 +1,6 @@
 // The computer player's pass on the generated world of 2,000 regions and 20 factions (250
 // stacks of four units each per faction: 5,000 stacks), with the per-faction sequence as it
-// stands (its header only). Beside it, in the same rounds, the plainest pass over the same
+// stands (data initialisation, steps not built yet logged, orders files). Beside it, in the same rounds, the plainest pass over the same
 // stacks: every faction's land and naval power totals summed once. Aim: the pass within twice
 // the plain sum. Second comparison: 5,000 stacks' records with agenda lists of three agendas
 // each written and read back, beside the same records with the agenda text kept verbatim.

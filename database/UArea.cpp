@@ -137,6 +137,8 @@ void TArea::ResetAIValues() {
   CoreFamily0Count = CoreSubTypeCountA = CoreSubTypeCountB = TransportPoints = 0;
   CoreUnitPower = CoreOwnValue = CoreAllValue = 0;
   LandRatio = LandCoreRatio = NavRatio = NavCoreRatio = 1.0;
+  InitialThreat = 0;
+  MaxNeedRegion = MaxValRegion = MaxPickRegion = HQRegion = NavalGatheringRegion = nullptr;
   OverlappingAreas.clear();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/UObjectList.h"
 
 class TRegionDef;
+class TRegion;
 class TArea;
 
 using TAreaRefs = std::vector<TArea*>;  // areas referred to, not owned
@@ -53,6 +54,17 @@ public:
   int32_t CoreUnitPower = 0, CoreOwnValue = 0, CoreAllValue = 0;
   double LandRatio = 1.0, LandCoreRatio = 1.0, NavRatio = 1.0, NavCoreRatio = 1.0;
   std::string RegionText;  // the "ListParams" text, includes resolved
+  // The AI's evaluation of a faction's theater: the threat weighed by the regions' values, the
+  // faction's views of its remarkable regions (not owned; nil until evaluated), whether its
+  // landings may stage this turn, and whether it is weighed by its naval ratio.
+  int32_t InitialThreat = 0;
+  TRegion* MaxNeedRegion = nullptr;
+  TRegion* MaxValRegion = nullptr;
+  TRegion* MaxPickRegion = nullptr;
+  TRegion* HQRegion = nullptr;
+  TRegion* NavalGatheringRegion = nullptr;
+  bool StagingEnabled = false;
+  bool NavalMark = false;
 
   bool HasRegion(int32_t Region) const { return Contains(Region, false); }
   int32_t GetRegionCount() const { return Count(); }

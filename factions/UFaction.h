@@ -725,6 +725,10 @@ public:
   void AddUnitPool(int32_t UnitDef, int32_t Delta);
   bool TransferUnitPool(int32_t From, int32_t To, int32_t Amount);
   int32_t GetUnitPoolSize(int32_t UnitDef) const;
+  // How far the unit types the faction still wants are owned: over the pool entries whose size
+  // is above the number owned, the average of owned / still wanted in percent, for land and
+  // for naval unit definitions (each average over at least 1).
+  void GetPoolFillRatios(int32_t& Land, int32_t& Naval);
   void GetAvailableUnitDefs(TDoubleList& List);
   void GetForcePoolUsage(int32_t& A, int32_t& B);
   void GetModelCost(const TModel* Model, TAssetVector& Cost) const;

@@ -598,3 +598,27 @@ int32_t TFaction::CheckStrucBuildRegion(int32_t RegionUID, int32_t Def) {
 void TFaction::CountUnitsPerDef() { RecountUnitTypes(); }
 
 void TFaction::CountStructures() { RecountStructures(); }
+
+void TFaction::GetPoolFillRatios(int32_t& Land, int32_t& Naval) {
+  double SumLand = 0, SumNaval = 0;
+  int32_t NLand = 0, NNaval = 0;
+  for (int32_t I = 0; I < UnitPools.Count(); ++I) {
+    const int32_t Def = UnitPools.Keys.GetInt(I);
+    const TUnitDef* D = UnitDefOf(Def);
+    if (!D) continue;
+    const int32_t Wanted = GetUnitPoolSize(Def);
+    const int32_t Owned = GetUnitTypeCount(Def, false);
+    if (Wanted <= Owned) continue;
+    const double Ratio = static_cast<double>(Owned) * 100.0 / (static_cast<double>(Wanted) - Owned);
+    const int32_t Kind = D->GetModelKind();
+    if (Kind == 0) {
+      SumLand += Ratio;
+      ++NLand;
+    } else if (Kind == 2) {
+      SumNaval += Ratio;
+      ++NNaval;
+    }
+  }
+  Land = RoundHalfEven(SumLand / std::max(1, NLand));
+  Naval = RoundHalfEven(SumNaval / std::max(1, NNaval));
+}

@@ -122,6 +122,8 @@ bool TFaction::AIInitTheaters() {
       V->AIOwnHarbor = V->AIOppHarbor = V->AISelfNav = 0;
       V->SetAIPick(0);
       V->AILocalRatio = 1.0;
+      V->AILocalThreat = V->AIThreatSpill = V->AIGarrison = V->AINavalSum = V->AILandingValue = 0;
+      V->AINavalControl = -1;
     }
 
     // The map theaters that hold a stack of the faction.

@@ -10,6 +10,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobTypes.h"
+#include "core/UKeyedLists.h"
 #include "forces/UAIAgenda.h"
 #include "forces/UUnit.h"
 #include "platform/UObjectList.h"
@@ -199,6 +200,11 @@ public:
   uint8_t CreatedByScript = 0;
   int32_t ExtraCmdPoints = 0;
   uint8_t AIAgendaDone = 0, AIAmphibious = 0;
+  // The computer player's per-pass marks: path costs in days by region UID, the agenda
+  // summary, and whether the stack calls a fleet.
+  TDoubleList PathCosts;
+  std::string AISummary;
+  bool CallingFleet = false;
   int32_t BattleTerrain = 0, BattleCrossing = 0;
   int32_t RetreatHits = 0;
   int32_t PrevTargetFactionUID = -1;

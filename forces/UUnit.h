@@ -123,6 +123,7 @@ public:
   std::vector<bool> AbilityTypeFlags;
   std::map<int64_t, int32_t> MoveCostCache;  // step key -> cost, filled while hosting
   uint8_t AIMark = 0;
+  bool AIRelocated = false;  // moved strategically by the computer player in this faction's pass
   bool Created = false;  // the creation checks passed (always true for a read unit)
 
   // ---- record ----

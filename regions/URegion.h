@@ -66,6 +66,11 @@ public:
   int32_t AIThreat = 0, AIOwnPower = 0, AIOppPower = 0, AINeed = 0, AIOwnHarbor = 0,
           AIOppHarbor = 0, AISelfNav = 0;
   double AILocalRatio = 0.0;
+  // The AI's per-pass scratch of the region: local threat and the spill of the spreading pass,
+  // power committed to hold it, naval sum, cached naval control (-1 not asked yet, 0 no, 1
+  // yes) and landing value.
+  int32_t AILocalThreat = 0, AIThreatSpill = 0, AIGarrison = 0, AINavalSum = 0, AINavalControl = -1,
+          AILandingValue = 0;
   int32_t FlagFacDef = -1;  // -1 not computed
   TAssetVector ProdCache;   // first amount ProdCacheStale while not computed
 

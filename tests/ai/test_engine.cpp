@@ -82,6 +82,9 @@ TEST_F(EngineTest, AllAIAndTheSwitchOff) {
     for (int32_t I = 0; I < GameSim->Factions->Count(); ++I) EXPECT_EQ(GameSim->Factions->Get(I)->AILevel, 3);
     EXPECT_EQ(E.Processed.size(), 4u);
   }
+  // The files the computer players wrote are their factions' orders of the turn from then on;
+  // without them a faction's level is "DiffLevel" again.
+  for (const char* ID : {"BOR", "Calmaria", "DRV"}) fs::remove(GameDir / (std::string("MXB_Sample~") + ID + ".ord"));
   AllAI = false;
   AIActivated = false;
   TTestEngine E(*Host);
@@ -160,10 +163,17 @@ TEST_F(EngineTest, ThePassEmptiesTheAILogAndOnlyTheAIsDumps) {
   ASSERT_TRUE(E.Execute());
   EXPECT_EQ(Count(AILogText(), "from an earlier pass"), 0);
   EXPECT_EQ(Count(AILogText(), "Processing "), 4);
+  // What is left: the files that are not the AI's, and the dumps of this pass.
   std::vector<std::string> Left;
-  for (const auto& F : fs::directory_iterator(AI)) Left.push_back(F.path().filename().string());
+  for (const auto& F : fs::directory_iterator(AI)) {
+    const std::string Name = F.path().filename().string();
+    if (Name == "Notes.txt" || Name == "keep.csv") Left.push_back(Name);
+    else EXPECT_TRUE(!fs::is_symlink(F.path()) && Read("Logs/AI/" + Name) != "x") << Name;
+  }
   std::sort(Left.begin(), Left.end());
   EXPECT_EQ(Left, (std::vector<std::string>{"Notes.txt", "keep.csv"}));
+  EXPECT_FALSE(fs::exists(AI / "ARD_Attack.txt"));
+  EXPECT_FALSE(fs::exists(AI / "!ARD_North_Evaluation.txt"));
   EXPECT_EQ(Read("Outside/!X_DataDump.txt"), "precious");
   // A missing folder is made; one that is a link is left alone.
   fs::remove_all(AI);

@@ -1,0 +1,185 @@
+// One computer faction's turn: its header, its data and dumps, the faction-wide decisions, the
+// military steps of every theater in prevalence order, the main attack-defense pass, the fleet
+// operations of the naval theaters, the agenda application, and last the orders file, the same
+// file a human player sends. The order of the steps is fixed: later steps read what earlier
+// ones left in the faction, its groups and the engine's scratch state.
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "ai/UAIEngine.h"
+#include "control/UGameFile.h"
+#include "control/UGameSim.h"
+#include "core/URandomBag.h"
+#include "core/USettings.h"
+#include "database/UArea.h"
+#include "database/UFactionDef.h"
+#include "factions/UFaction.h"
+#include "regions/UWorld.h"
+
+namespace {
+
+// The two amphibious steps of every theater may be switched off here.
+constexpr bool AmphibiousStepsEnabled = true;
+
+// The faction record is written in full while an orders file is made of it, whatever file the
+// host is writing meanwhile.
+class TOrdersFileMode {
+public:
+  explicit TOrdersFileMode(TWorld& W) : FState(W.Host), FFull(W.Host.FullWrite) { FState.FullWrite = true; }
+  ~TOrdersFileMode() { FState.FullWrite = FFull; }
+  TOrdersFileMode(const TOrdersFileMode&) = delete;
+  TOrdersFileMode& operator=(const TOrdersFileMode&) = delete;
+
+private:
+  THostState& FState;
+  bool FFull;
+};
+
+}  // namespace
+
+void TAIEngine::PendingStep(const std::string& Name) { AILog({"Pending step", Name}); }
+
+bool TAIEngine::Process(int32_t FactionUID) {
+  TWorld& W = World();
+  TFaction* F = W.Factions ? W.Factions->GetFactionByUID(FactionUID, true) : nullptr;
+  if (!F) {
+    AILog({"TAIEngine.Process, faction not found", FactionUID}, FullDebugAI ? sevWarning : sevReport);
+    return false;
+  }
+  try {
+    AILog({""});
+    SetProgress(0);
+    StepProgress(1, 100);
+    AtPeace = F->IsAtPeace();
+    Dormant = AtPeace && F->GetFactionKind() != 0;
+    const int32_t FirstTurn = pGameSim ? pGameSim->StartTurn : 0;
+    AILog({"*** Starting Process on", F->GetName(), "AILevel", F->AILevel, "Kind:", F->GetFactionKind(), "Dormant",
+           Dormant ? "YES" : "NO", "Turn:", W.TurnNumber - FirstTurn, pHost->Game.GetGameFileName(), "***"});
+    if (F->AILevel != 0 || aiAllDumps) {
+      if (!InitAndDumpData(*F)) throw std::runtime_error(std::to_string(F->UID) + " " + F->GetName() + " InitAndDumpData");
+    }
+    // A human's faction: no decisions and no orders file.
+    if (F->AILevel == 0) return true;
+
+    // The weighted draw of the main attack-defense pass, made for the faction's pass.
+    auto Bag = std::make_unique<TRandomBag>();
+    AILog({"*** Faction-wide algorithms ***"});
+    PendingStep("TAIEngine.HandleFinancialsOptions");
+    StepProgress(1, 15);
+    PendingStep("TAIEngine.HandleDraftingOptions");
+    StepProgress(1, 15);
+    PendingStep("TAIEngine.HandlePoliticalOptions");
+    StepProgress(1, 15);
+    PendingStep("TAIEngine.BuildReplacements");
+    StepProgress(1, 16);
+    PendingStep("TAIEngine.HandleEconomicalOptions");
+    PendingStep(rulRegionalBuild ? "TAIEngine.BuildNewUnits (regional)" : "TAIEngine.BuildNewUnits (pool ratios)");
+    StepProgress(1, 17);
+
+    if (!Dormant) {
+      PendingStep("TAIEngine.ManageFleetsComposition");
+      PendingStep("TAIEngine.CallFleet");
+      StepProgress(1, 18);
+      PendingStep("TAIEngine.LockFixedGroups");
+      StepProgress(1, 19);
+      PendingStep("TAIEngine.SplitStaticUnits");
+      StepProgress(1, 20);
+      PendingStep("TAIEngine.CalcPlannedLandingRegions");
+      StepProgress(1, 21);
+      PendingStep("TAIEngine.EnableStagingRegions");
+      SetProgress(25);
+
+      // A land theater with a prevalence or land forces of the faction runs the theater steps.
+      auto Selected = [](const TArea& T, int32_t Value) { return (Value != 0 || T.OwnPowLand != 0) && T.IsLand(); };
+      for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
+        TArea* T = GetTheater(*F, TheaterOrder.Keys.GetInt(I));
+        if (!T || !Selected(*T, TheaterOrder.IntValues.GetInt(I))) continue;
+        AILog({" "});
+        AILog({"*** Theaters algorithms", T->UID, T->Name, "***"});
+        auto Step = [&](const std::string& Name) {
+          PendingStep(Name);
+          StepProgress(1, 75);
+        };
+        Step("TAIEngine.PoolToGHQStack");
+        // Only the faction's most prevalent theater, selected or not, takes the first-theater flag.
+        Step(I == 0 ? "TAIEngine.ManageGHQ (first theater)" : "TAIEngine.ManageGHQ");
+        Step("TAIEngine.CombineUnitsHQ");
+        Step("TAIEngine.PrivilegedCombine");
+        Step("TAIEngine.DefendCapitalRegion");
+        Step("TAIEngine.ReconAndRaids");
+        Step("TAIEngine.SplitGroups");
+        Step("TAIEngine.CheckBesiegedGroups");
+        Step("TAIEngine.DetachDamagedUnits");
+        Step("TAIEngine.GarrisonObjectives");
+        Step("RepairRailNetwork");
+        Step("TAIEngine.CheckBesieging");
+        Step("TAIEngine.EvacuateForce");
+        Step("TAIEngine.CheckSimpleLanding");
+        Step("TAIEngine.CheckLeaders");
+        Step("TAIEngine.MakeSuperiorGroup");
+        if (AmphibiousStepsEnabled) PendingStep("TAIEngine.AmpibiousStaging");
+        StepProgress(1, 75);
+        if (AmphibiousStepsEnabled) PendingStep("TAIEngine.AmphibiousLaunching");
+        StepProgress(1, 75);
+        Step("TAIEngine.AssignFleetsOperations");
+        Step("TAIEngine.BuildAssets");
+        Step("TAIEngine.SplitSupports");
+        Step("TAIEngine.CheckForLandResupply");
+        Step("TAIEngine.KeepPosition");
+        Step("TAIEngine.MergeThreathenedGroups");
+        Step("TAIEngine.CheckLocalOpportunities");
+        AILog({" "});
+      }
+      for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
+        TArea* T = GetTheater(*F, TheaterOrder.Keys.GetInt(I));
+        if (!T || !Selected(*T, TheaterOrder.IntValues.GetInt(I))) continue;
+        AILog({" "});
+        AILog({"*** Pre Iterations algorithms, Extended Theater", T->UID, T->Name, "***"});
+        PendingStep("TAIEngine.DistantGarrison");
+        StepProgress(1, 75);
+        AILog({" "});
+      }
+      const bool HasGroups = F->Groups.Count() > 0;
+      if (HasGroups) {
+        F->UpdateGroupNames();
+        AILog({"All theaters prepared, AllOwnPowLand:", AllOwnPowLand, "AllOppPowLand:", AllOppPowLand,
+               "AllOwnPowNav:", AllOwnPowNav, "AllOppPowNav", AllOppPowNav});
+      }
+      SetProgress(75);
+      PendingStep("Main Attack-Defense Algorithm (_MAD_)");
+      for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
+        StepProgress(1, 95);
+        const TArea* T = GetTheater(*F, TheaterOrder.Keys.GetInt(I));
+        if (T && !T->IsLand() && T->OwnPowNav != 0) PendingStep("TAIEngine.AssignFleetsOperations (naval theater)");
+      }
+      SetProgress(95);
+      if (HasGroups) PendingStep("TAIEngine.ApplyAgenda");
+    }
+    SetProgress(98);
+    if (!rulNoOrderFileForAI || aiFlushOnCalc) WriteOrdersFile(*F);
+    Bag.reset();
+    SetProgress(-1);
+    return true;
+  } catch (const std::exception& E) {
+    Log({"TAIEngine.Process - Main", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+    return false;
+  }
+}
+
+void TAIEngine::WriteOrdersFile(TFaction& F) {
+  // The identifier names a file of the game folder: one plain name, never a way out of it.
+  const std::string ID = F.GetFileID();
+  if (!IsSafeFileID(ID))
+    throw std::runtime_error("the file identifier \"" + ID + "\" of " + F.GetName() + " names no orders file");
+  TStringList Lines;
+  {
+    TOrdersFileMode Mode(World());
+    F.Serialize(Lines);
+  }
+  const std::string FileName = pHost->OrdersFileOf(F);
+  // Written beside, then renamed over the old file (zipped under the game files' password with
+  // "UseZip"); a failed write leaves the old file, or none, and nothing half-made beside it.
+  if (!SaveGameText(FileName, Lines, UseZip)) throw std::runtime_error("the orders file " + FileName + " could not be written");
+  AILog({"Orders file written:", FileName});
+}

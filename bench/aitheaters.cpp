@@ -1,0 +1,137 @@
+// The data initialisation of one computer faction's pass (resets, theater set-up, prevalence,
+// threat spreading, land and naval evaluation, theater maxima and the data dump; FullDebug off)
+// for each of the 20 factions of the generated world (2,000 regions; "--regions 8000" for the
+// larger one, to see that the cost per faction-turn grows no worse than linearly), beside the
+// theater set-up alone for the same faction, interleaved in the same rounds. Aim: within 3
+// times the set-up.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ai/UAIEngine.h"
+#include "bench/BenchHarness.h"
+#include "bench/gen/bigworld.h"
+#include "control/UGameSim.h"
+#include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobVar.h"
+#include "core/USettings.h"
+#include "database/UArea.h"
+#include "database/UModel.h"
+#include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "host/UHost.h"
+#include "host/UHostedGameSim.h"
+#include "platform/UFileSystem.h"
+
+namespace {
+
+constexpr int32_t StacksPerFaction = 250;
+constexpr int32_t UnitsPerStack = 4;
+
+std::vector<int32_t> LineDefs() {
+  std::vector<int32_t> R;
+  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    const TModel* M = D ? D->GetFirstModel() : nullptr;
+    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
+  }
+  return R;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::TScratch Scratch("aitheaters");
+  std::string Error;
+  const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
+  const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
+  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error, Regions);
+  if (!World) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    return 1;
+  }
+  TGameSim& G = *World;
+  FullDebug = false;
+  std::vector<int32_t> Land;
+  for (int32_t R = 0; R < RegionDefs->Count(); ++R)
+    if (GetRegionDefs()->IsLand(R)) Land.push_back(R);
+  const std::vector<int32_t> Defs = LineDefs();
+  if (Land.empty() || Defs.empty()) {
+    std::fprintf(stderr, "no land region or no unit definition\n");
+    return 1;
+  }
+  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
+    TFaction* F = G.Factions->Get(K);
+    F->AILevel = 2;
+    for (int32_t S = 0; S < StacksPerFaction; ++S) {
+      const int32_t Region = Land[static_cast<size_t>(K * 97 + S * 13) % Land.size()];
+      TGroup* Grp = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
+      for (int32_t U = 0; U < UnitsPerStack; ++U) {
+        TUnit* Unit = Grp->CreateUnit(Defs[static_cast<size_t>(S + U) % Defs.size()], uidNew, "Unit", updNone);
+        if (Unit) Unit->FillFromUnitDef(-1, 100, 100, 0);
+      }
+      Grp->Update(updMove);
+    }
+  }
+  G.CalcRegionCommons(16);
+  for (const auto& F : *G.Factions)
+    for (int32_t R = 0; R < RegionDefs->Count(); ++R) F->Regions.Fetch(R, true);
+  Plat::ForceFolders(AILogsFolder);
+  const std::string Folder = SavesFolder + "\\Big";
+  Plat::ForceFolders(Folder);
+  G.GameFileName = Folder + "\\Big.hst";
+  THostedGameSim Hosted(G);
+  THost Host(Hosted);
+  TAIEngine Engine(Host);
+  const int Rounds = bench::RoundsFromArgs(argc, argv, 7);
+  std::vector<double> InitMs, InitCpu, SetupMs, Ratios;
+  int64_t Sum = 0;
+  for (int I = 0; I < Rounds; ++I) {
+    double Init = 0, Cpu = 0, Setup = 0;
+    for (const auto& F : *G.Factions) {
+      // The reference: the theater set-up alone for the same faction.
+      auto SetupOnly = [&] {
+        for (const auto& A : *Areas) A->ResetAIValues();
+        bench::Check(F->AIInitTheaters(), "the set-up failed");
+      };
+      auto Pass = [&] {
+        Engine.AtPeace = F->IsAtPeace();
+        Engine.Dormant = Engine.AtPeace && F->GetFactionKind() != 0;
+        bench::Check(Engine.InitAndDumpData(*F), "the data initialisation failed");
+        Sum += Engine.TheaterOrder.Count() + Engine.AllOwnPowLand;
+      };
+      bench::TTiming TS, TP;
+      if (I % 2) {
+        TS = bench::Time(SetupOnly);
+        TP = bench::Time(Pass);
+      } else {
+        TP = bench::Time(Pass);
+        TS = bench::Time(SetupOnly);
+      }
+      Init += TP.Wall;
+      Cpu += TP.Cpu;
+      Setup += TS.Wall;
+    }
+    InitMs.push_back(Init);
+    InitCpu.push_back(Cpu);
+    SetupMs.push_back(Setup);
+    Ratios.push_back(Setup > 0 ? Init / Setup : 0);
+  }
+  const double PerFaction = bench::Median(InitMs) / std::max(1, G.Factions->Count());
+  std::printf("AI data initialisation, %d regions, %d factions (checksum %lld)\n", Regions, G.Factions->Count(),
+              static_cast<long long>(Sum));
+  std::printf("  initialisation / theater set-up: %.2f ms (cpu %.2f) against %.2f ms; ratio median %.3f min %.3f max %.3f"
+              "  rounds %d  load %s\n",
+              bench::Median(InitMs), bench::Median(InitCpu), bench::Median(SetupMs), bench::Median(Ratios),
+              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()), Rounds,
+              bench::LoadAverage().c_str());
+  std::printf("  per faction-turn: %.3f ms, %.4f ms per 1,000 regions\n", PerFaction, PerFaction * 1000.0 / Regions);
+  Application.RunProgramEndSteps();
+  return 0;
+}

@@ -1,0 +1,307 @@
+// One computer faction's turn: the header, the steps in their fixed order, who gets dumps and
+// who an orders file, the orders file itself (plain, zipped, refused names, a folder that cannot
+// be written) and the turn hosted with the computer players' own orders files.
+#include <algorithm>
+#include <unistd.h>
+
+#include "core/USettings.h"
+#include "database/UArea.h"
+#include "platform/UFileSystem.h"
+#include "platform/UZipArchive.h"
+#include "tests/ai/ai_fixture.h"
+
+namespace {
+
+using aitest::TAITest;
+namespace fs = std::filesystem;
+
+class ProcessTest : public TAITest {
+protected:
+  void SetUp() override {
+    TAITest::SetUp();
+    GameSim->GameFileName = (GameDir / "MXB_Sample.hst").string();
+    Saved = {UseZip, rulNoOrderFileForAI, aiFlushOnCalc, aiAllDumps, FullDebug};
+  }
+  void TearDown() override {
+    UseZip = Saved[0];
+    rulNoOrderFileForAI = Saved[1];
+    aiFlushOnCalc = Saved[2];
+    aiAllDumps = Saved[3];
+    FullDebug = Saved[4];
+    TAITest::TearDown();
+  }
+  fs::path Orders(TFaction& F) const { return GameDir / ("MXB_Sample~" + F.GetFileID() + ".ord"); }
+  fs::path Dump(const std::string& Tag) const { return Dir / "Logs" / "AI" / ("!" + Tag + "_DataDump.txt"); }
+  // The AI log's lines holding Needle, each from the first value on.
+  std::vector<std::string> Lines(const std::string& Needle) const {
+    std::vector<std::string> R;
+    const std::string L = AILogText();
+    size_t Start = 0;
+    while (Start < L.size()) {
+      size_t End = L.find('\n', Start);
+      if (End == std::string::npos) End = L.size();
+      std::string Line = L.substr(Start, End - Start);
+      if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+      const size_t At = Line.find(Needle);
+      if (At != std::string::npos) R.push_back(Line.substr(At));
+      Start = End + 1;
+    }
+    return R;
+  }
+  std::vector<std::string> FilesIn(const fs::path& P) const {
+    std::vector<std::string> R;
+    for (const auto& E : fs::directory_iterator(P)) R.push_back(E.path().filename().string());
+    std::sort(R.begin(), R.end());
+    return R;
+  }
+  std::vector<bool> Saved;
+};
+
+// The steps of the sequence as the faction's theaters decide them.
+std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
+  std::vector<std::string> S = {"TAIEngine.HandleFinancialsOptions", "TAIEngine.HandleDraftingOptions",
+                                "TAIEngine.HandlePoliticalOptions",  "TAIEngine.BuildReplacements",
+                                "TAIEngine.HandleEconomicalOptions",
+                                rulRegionalBuild ? "TAIEngine.BuildNewUnits (regional)"
+                                                 : "TAIEngine.BuildNewUnits (pool ratios)"};
+  if (E.Dormant) return S;
+  for (const char* N : {"TAIEngine.ManageFleetsComposition", "TAIEngine.CallFleet", "TAIEngine.LockFixedGroups",
+                        "TAIEngine.SplitStaticUnits", "TAIEngine.CalcPlannedLandingRegions",
+                        "TAIEngine.EnableStagingRegions"})
+    S.push_back(N);
+  const char* const Theater[] = {
+      "TAIEngine.PoolToGHQStack",       "TAIEngine.ManageGHQ",           "TAIEngine.CombineUnitsHQ",
+      "TAIEngine.PrivilegedCombine",    "TAIEngine.DefendCapitalRegion", "TAIEngine.ReconAndRaids",
+      "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
+      "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
+      "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
+      "TAIEngine.MakeSuperiorGroup",    "TAIEngine.AmpibiousStaging",    "TAIEngine.AmphibiousLaunching",
+      "TAIEngine.AssignFleetsOperations", "TAIEngine.BuildAssets",       "TAIEngine.SplitSupports",
+      "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
+      "TAIEngine.CheckLocalOpportunities"};
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 25);
+  auto Selected = [&](int32_t I, const TArea*& T) {
+    T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
+    return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
+  };
+  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
+    const TArea* T;
+    if (!Selected(I, T)) continue;
+    for (const char* N : Theater)
+      S.push_back(std::string(N) == "TAIEngine.ManageGHQ" && I == 0 ? "TAIEngine.ManageGHQ (first theater)" : N);
+  }
+  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
+    const TArea* T;
+    if (Selected(I, T)) S.push_back("TAIEngine.DistantGarrison");
+  }
+  S.push_back("Main Attack-Defense Algorithm (_MAD_)");
+  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
+    const TArea* T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
+    if (T && !T->IsLand() && T->OwnPowNav != 0) S.push_back("TAIEngine.AssignFleetsOperations (naval theater)");
+  }
+  if (F.Groups.Count() > 0) S.push_back("TAIEngine.ApplyAgenda");
+  return S;
+}
+
+TEST_F(ProcessTest, AComputerFactionRunsTheStepsInOrderAndWritesItsOrdersFile) {
+  TFaction* Bor = Faction("BOR");
+  ASSERT_TRUE(Bor);
+  Bor->AILevel = 2;
+  TAIEngine E(*Host);
+  ASSERT_TRUE(E.Process(Bor->UID)) << AllLog();
+  // The header's twelve values.
+  const auto Header = Lines("*** Starting Process on");
+  ASSERT_EQ(Header.size(), 1u);
+  EXPECT_EQ(Header[0], "*** Starting Process on " + Bor->GetName() + " AILevel 2 Kind: " +
+                           std::to_string(Bor->GetFactionKind()) + " Dormant NO Turn: " +
+                           std::to_string(GameSim->TurnNumber - GameSim->StartTurn) + " " + GameSim->GameFileName + " ***");
+  EXPECT_FALSE(E.Dormant);
+  ASSERT_GT(E.TheaterOrder.Count(), 0);
+  EXPECT_EQ(Lines("Theater Prevalences").size(), static_cast<size_t>(E.TheaterOrder.Count()));
+  std::vector<std::string> Steps;
+  for (const std::string& L : Lines("Pending step ")) Steps.push_back(L.substr(std::string("Pending step ").size()));
+  EXPECT_EQ(Steps, ExpectedSteps(E, *Bor));
+  EXPECT_EQ(Lines("All theaters prepared, AllOwnPowLand:").size(), Bor->Groups.Count() > 0 ? 1u : 0u);
+  EXPECT_EQ(E.ProgressValue, -1);
+  // The orders file is the faction's record of this turn, as the merge reads it.
+  ASSERT_TRUE(fs::exists(Orders(*Bor)));
+  std::string Why;
+  EXPECT_TRUE(Host->AcceptsOrdersFile(*Bor, Why)) << Why;
+  EXPECT_TRUE(fs::exists(Dump(Bor->GetFactionDef()->FactionTag)));
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+TEST_F(ProcessTest, WhoGetsDumpsAndWhoAnOrdersFile) {
+  TFaction* Ard = Faction("ARD");
+  TFaction* Cal = Faction("CAL");
+  ASSERT_TRUE(Ard && Cal);
+  const std::string ArdTag = Ard->GetFactionDef()->FactionTag;
+  // A human faction: its header only, then with "aiAllDumps" its dumps too, never orders.
+  Ard->AILevel = 0;
+  aiAllDumps = false;
+  {
+    TAIEngine E(*Host);
+    ASSERT_TRUE(E.Process(Ard->UID));
+  }
+  EXPECT_FALSE(fs::exists(Dump(ArdTag)));
+  EXPECT_EQ(Lines("Entering InitAndDumpData").size(), 0u);
+  aiAllDumps = true;
+  {
+    TAIEngine E(*Host);
+    ASSERT_TRUE(E.Process(Ard->UID));
+  }
+  EXPECT_TRUE(fs::exists(Dump(ArdTag)));
+  EXPECT_EQ(Lines("Pending step").size(), 0u);
+  EXPECT_FALSE(fs::exists(Orders(*Ard)));
+
+  // With "rulNoOrderFileForAI" a computer faction writes its file only under "aiFlushOnCalc".
+  aiAllDumps = false;
+  Cal->AILevel = 2;
+  rulNoOrderFileForAI = true;
+  aiFlushOnCalc = false;
+  {
+    TAIEngine E(*Host);
+    ASSERT_TRUE(E.Process(Cal->UID));
+  }
+  EXPECT_FALSE(fs::exists(Orders(*Cal)));
+  aiFlushOnCalc = true;
+  {
+    TAIEngine E(*Host);
+    ASSERT_TRUE(E.Process(Cal->UID));
+  }
+  EXPECT_TRUE(fs::exists(Orders(*Cal)));
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+TEST_F(ProcessTest, ADormantFactionSkipsTheMilitaryStepsAndStillWritesItsFile) {
+  TFaction* Drv = Faction("DRV");
+  ASSERT_TRUE(Drv);
+  Drv->AILevel = 2;
+  Drv->SetFactionKind(1);
+  for (int32_t I = 0; I < GameSim->Factions->Count(); ++I) {
+    TFaction* O = GameSim->Factions->Get(I);
+    if (O == Drv) continue;
+    Drv->AlterRelationship(O->GetFactionDef()->FactionTag, 0, false);
+    O->AlterRelationship(Drv->GetFactionDef()->FactionTag, 0, false);
+  }
+  ASSERT_TRUE(Drv->IsAtPeace());
+  TAIEngine E(*Host);
+  ASSERT_TRUE(E.Process(Drv->UID)) << AllLog();
+  EXPECT_TRUE(E.Dormant);
+  std::vector<std::string> Steps;
+  for (const std::string& L : Lines("Pending step ")) Steps.push_back(L.substr(std::string("Pending step ").size()));
+  EXPECT_EQ(Steps, ExpectedSteps(E, *Drv));
+  EXPECT_EQ(Lines("Theater Prevalences").size(), 0u);
+  EXPECT_FALSE(fs::exists(Dump(Drv->GetFactionDef()->FactionTag)));
+  EXPECT_TRUE(fs::exists(Orders(*Drv)));
+}
+
+TEST_F(ProcessTest, AZippedOrdersFileHoldsOneTmpMemberAndNothingIsLeftBeside) {
+  TFaction* Bor = Faction("BOR");
+  Bor->AILevel = 2;
+  UseZip = true;
+  // Old leftovers of an earlier write beside the file do not disturb the new one.
+  qortest::WriteBytes(GameDir / "MXB_Sample~BOR.tmp", "stale");
+  qortest::WriteBytes(GameDir / "MXB_Sample~BOR.zip", "stale");
+  TAIEngine E(*Host);
+  ASSERT_TRUE(E.Process(Bor->UID)) << AllLog();
+  Plat::TZipReader Z;
+  std::string Why;
+  ASSERT_TRUE(Z.Open(Orders(*Bor).string(), Why)) << Why;
+  ASSERT_EQ(Z.Members().size(), 1u);
+  EXPECT_EQ(Z.Members()[0].Name, "MXB_Sample~BOR.tmp");
+  EXPECT_TRUE(Host->AcceptsOrdersFile(*Bor, Why)) << Why;
+  EXPECT_EQ(FilesIn(GameDir), (std::vector<std::string>{"MXB_Sample.hst", "MXB_Sample~BOR.ord", "MXB_Sample~BOR.tmp",
+                                                        "MXB_Sample~BOR.zip"}))
+      << "only the stale files that were there before";
+  EXPECT_EQ(Read("Saves/Sample/MXB_Sample~BOR.tmp"), "stale");
+}
+
+TEST_F(ProcessTest, NamesFromModuleDataStayInsideTheirFolders) {
+  TFaction* Bor = Faction("BOR");
+  Bor->AILevel = 2;
+  TFactionDef* Def = const_cast<TFactionDef*>(Bor->GetFactionDef());
+  const std::string OldID = Def->FactionFileID, OldTag = Def->FactionTag;
+  struct TRestore {
+    TFactionDef* D;
+    std::string ID, Tag;
+    ~TRestore() {
+      D->FactionFileID = ID;
+      D->FactionTag = Tag;
+    }
+  } Restore{Def, OldID, OldTag};
+  TReportSeverityCap Cap(sevError);
+  for (const char* Bad : {"../x", "a/b", ""}) {
+    Def->FactionFileID = Bad;
+    Def->FactionTag = Bad;
+    TAIEngine E(*Host);
+    EXPECT_FALSE(E.Process(Bor->UID)) << Bad;
+  }
+  EXPECT_FALSE(fs::exists(GameDir.parent_path() / "x.ord"));
+  EXPECT_FALSE(fs::exists(Dir / "Logs" / "x_DataDump.txt"));
+  // The tag "a/b" is made plain; the empty tag writes no dump.
+  EXPECT_TRUE(fs::exists(Dump("ab")));
+  EXPECT_TRUE(fs::exists(Dump("..x")));
+  EXPECT_GE(CountLines({"TAIEngine.Process - Main", "names no orders file"}), 3) << AllLog();
+  EXPECT_GE(Count(AILogText(), "No file name can be made of"), 1);
+}
+
+TEST_F(ProcessTest, AnOrdersFileThatCannotBeWrittenFailsTheFactionAndLeavesNothing) {
+  TFaction* Bor = Faction("BOR");
+  Bor->AILevel = 2;
+  TReportSeverityCap Cap(sevError);
+  // A folder stands where the file should go: nothing can replace it, plain or zipped.
+  fs::create_directories(Orders(*Bor) / "inside");
+  for (bool Zip : {false, true}) {
+    UseZip = Zip;
+    TAIEngine E(*Host);
+    EXPECT_FALSE(E.Process(Bor->UID)) << Zip;
+    EXPECT_EQ(FilesIn(GameDir), (std::vector<std::string>{"MXB_Sample.hst", "MXB_Sample~BOR.ord"})) << Zip;
+  }
+  EXPECT_EQ(CountLines({"TAIEngine.Process - Main", "could not be written"}), 2) << AllLog();
+  fs::remove_all(Orders(*Bor));
+  if (::geteuid() == 0) return;  // the superuser writes into read-only folders
+  fs::permissions(GameDir, fs::perms::owner_read | fs::perms::owner_exec);
+  TAIEngine E(*Host);
+  const bool Done = E.Process(Bor->UID);
+  fs::permissions(GameDir, fs::perms::owner_all);
+  EXPECT_FALSE(Done);
+  EXPECT_EQ(FilesIn(GameDir), (std::vector<std::string>{"MXB_Sample.hst"}));
+}
+
+TEST_F(ProcessTest, TheHostedTurnTakesTheComputerPlayersOwnOrdersAndTwoRunsGiveTheSameFiles) {
+  const THostAIMaker Old = MakeAIEngine;
+  auto Run = [&](const fs::path& Keep) {
+    MakeAIEngine = &TAIEngine::Make;
+    THost H(*Hosted);
+    MakeAIEngine = Old;
+    ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
+    GameSim->GameFileName = (GameDir / "MXB_Sample~ARD.trn").string();
+    GameSim->DataType = dtTurnFile;
+    ASSERT_TRUE(H.ProcessTurn()) << AllLog();
+    // The merge takes every file the computer players wrote.
+    H.ReadOrdersFiles();
+    EXPECT_EQ(Count(HostLogText(), "Orders file refused"), 0) << HostLogText();
+    EXPECT_EQ(Count(HostLogText(), "No orders file"), 0) << HostLogText();
+    fs::create_directories(Keep);
+    for (const char* Tag : {"BOR", "Calmaria", "DRV"}) {
+      const fs::path P = GameDir / (std::string("MXB_Sample~") + Tag + ".ord");
+      ASSERT_TRUE(fs::exists(P)) << Tag;
+      fs::copy_file(P, Keep / P.filename());
+      fs::remove(P);
+    }
+  };
+  // Ardenia's player has sent his orders.
+  WriteOrders(*Faction("ARD"), *Faction("ARD"));
+  const std::string ArdOrders = Read("Saves/Sample/MXB_Sample~ARD.ord");
+  Run(Dir / "run1");
+  Run(Dir / "run2");
+  for (const char* Tag : {"BOR", "Calmaria", "DRV"}) {
+    const std::string Name = std::string("MXB_Sample~") + Tag + ".ord";
+    EXPECT_EQ(Read("run1/" + Name), Read("run2/" + Name)) << Name;
+  }
+  EXPECT_EQ(Read("Saves/Sample/MXB_Sample~ARD.ord"), ArdOrders) << "the human's file is his alone";
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+}  // namespace
