@@ -386,3 +386,35 @@ TEST_F(StandingScripts, TheModulesSetUpScriptSetsTheTerms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside values are report lines, never a crash or a change past the checks.
+TEST_F(StandingScripts, BadInputGivesReportLines) {
+  const std::string Huge(1 << 20, 'A');
+  const struct {
+    std::string Line;
+    int32_t Errors;
+  } Cases[] = {
+      {"ChgOption = 1000000000;Opt1;1", 1},
+      {"ChgOption = -1000000000;Opt1;1", 1},
+      {"ScenText = " + Huge, 0},
+      {"Side1 = " + Huge, 0},
+      {"WinParams = " + Huge + ";1;" + Huge + ";NULL;0", 0},
+      {"ChgPrisoners = " + Huge + ";2147483647", 0},
+      {"ChangeVPCount = 2147483647", 0},
+      {"AddGarrison = 1000000000;1000000000;1000000000;-1000000000;A;B;C;D", 4},
+      {"SetSupplyMod = 99999999999;-99999999999", 0},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Act("ARD", {C.Line}), C.Errors) << C.Line.substr(0, 60);
+  EXPECT_EQ(G->ScenText.size(), Huge.size());
+  EXPECT_EQ(Fac("ARD")->GetVP(), 2147483647);
+  int32_t Errors = 0;
+  EXPECT_FALSE(Holds("ARD", {"ActorEnabled = 1000000000"}, &Errors));
+  EXPECT_EQ(Errors, 1);
+  EXPECT_TRUE(Holds("ARD", {"CheckOption = -1000000000;Opt1;=;0"}, &Errors));
+  EXPECT_EQ(Errors, 1);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+}  // namespace
