@@ -30,7 +30,7 @@ const TDispatchEntry AnywhereSection[] = {
     // leaders, taxes, graphics and rules
     {"MsgNeedRegion", &TScriptEngine::MsgNeedRegion},
     // faction modifiers, supply modifiers, prisoners and sub-unit count
-    {"SubUnitCount", nullptr},
+    {"SubUnitCount", &TScriptEngine::SubUnitCount},
 };
 const TDispatchEntry InEventSection[] = {
     // selection reset
@@ -55,15 +55,15 @@ const TDispatchEntry ConditionsSection[] = {
     {"EvalWSU", &TScriptEngine::EvalWSU}, {"EvalForeignEntry", &TScriptEngine::EvalForeignEntry}, {"EvalEngagementPts", &TScriptEngine::EvalEngagementPts},
     {"EvalBattles", &TScriptEngine::EvalBattles}, {"EvalResource", &TScriptEngine::EvalResource}, {"EvalTechKnown", &TScriptEngine::EvalTechKnown},
     // selection, actor and option conditions
-    {"EvalFactionSel", nullptr}, {"EvalGroupSel", nullptr}, {"EvalUnitSel", nullptr},
-    {"EvalSubUnitSel", nullptr}, {"EvalRegionSel", nullptr}, {"ActorEnabled", nullptr},
-    {"ActorDisabled", nullptr}, {"ActorUnderUse", nullptr}, {"CheckOption", nullptr},
+    {"EvalFactionSel", &TScriptEngine::EvalFactionSel}, {"EvalGroupSel", &TScriptEngine::EvalGroupSel}, {"EvalUnitSel", &TScriptEngine::EvalUnitSel},
+    {"EvalSubUnitSel", &TScriptEngine::EvalSubUnitSel}, {"EvalRegionSel", &TScriptEngine::EvalRegionSel}, {"ActorEnabled", &TScriptEngine::ActorEnabled},
+    {"ActorDisabled", &TScriptEngine::ActorDisabled}, {"ActorUnderUse", &TScriptEngine::ActorUnderUse}, {"CheckOption", &TScriptEngine::CheckOption},
     // options, garrisons and region knowledge
-    {"EvalReplacement", nullptr},
+    {"EvalReplacement", &TScriptEngine::EvalReplacement},
     // faction modifiers, supply modifiers, prisoners and sub-unit count
-    {"FacModifierExists", nullptr},
+    {"FacModifierExists", &TScriptEngine::FacModifierExists},
     // diplomatic items and crises
-    {"EvalDIAttribute", nullptr},
+    {"EvalDIAttribute", &TScriptEngine::EvalDIAttribute},
     // unit types, upgrades and obsolete generations
     {"IsObsoleteModelGen", nullptr}, {"IsObsoleteStrucGen", nullptr},
     // pools and stocks
@@ -141,23 +141,23 @@ const TDispatchEntry ActionsSection[] = {
     {"ChangeIntrProd", &TScriptEngine::ChangeIntrProd}, {"ChangeSellTransaction", &TScriptEngine::ChangeSellTransaction},
     {"ChangeBuyTransaction", &TScriptEngine::ChangeBuyTransaction},
     // options, garrisons and region knowledge
-    {"SetUnknownRegions", nullptr}, {"SetKnownRegions", nullptr}, {"SetRegionsAllKnown", nullptr},
-    {"ChgOption", nullptr}, {"ChangeOption", nullptr}, {"AddGarrison", nullptr},
-    {"ClearGarrisons", nullptr}, {"ChgOneTurnMod", nullptr},
+    {"SetUnknownRegions", &TScriptEngine::SetUnknownRegions}, {"SetKnownRegions", &TScriptEngine::SetKnownRegions}, {"SetRegionsAllKnown", &TScriptEngine::SetRegionsAllKnown},
+    {"ChgOption", &TScriptEngine::ChgOption}, {"ChangeOption", &TScriptEngine::ChgOption}, {"AddGarrison", &TScriptEngine::AddGarrison},
+    {"ClearGarrisons", &TScriptEngine::ClearGarrisons}, {"ChgOneTurnMod", &TScriptEngine::ChgOneTurnMod},
     // loyalty, fixing and movement
     {"ChgGroupFixing", nullptr}, {"SetFixing", nullptr}, {"ChangeFixing", nullptr},
     {"MoveUnit", nullptr}, {"OnAttack", nullptr}, {"AddSubFacRgn", nullptr},
     {"RemSubFacRgn", nullptr}, {"AddLoyFacCoeff", nullptr}, {"ChangeLoyaltyFac", nullptr},
     {"ChangeLoyalty", nullptr},
     // victory and scenario description
-    {"SetWinLevel", nullptr}, {"ChangeVPCount", nullptr}, {"ChgVPCount", nullptr},
-    {"RulSuddenDeath", nullptr}, {"RulPettyWar", nullptr}, {"SetFacPassive", nullptr},
-    {"SetFacUnselect", nullptr}, {"IsTutorial", nullptr}, {"LoyaltyRule", nullptr},
-    {"Objectives", nullptr}, {"ChgObjective", nullptr}, {"WinParams", nullptr},
-    {"WinParamsVP", nullptr}, {"LoseParams", nullptr}, {"LooseParams", nullptr},
-    {"LoseParamsVP", nullptr}, {"LooseParamsVP", nullptr}, {"ScenVictoryCond", nullptr},
-    {"ScenText", nullptr}, {"Side1", nullptr}, {"Side2", nullptr}, {"ScenBackGround1", nullptr},
-    {"ScenBackGround2", nullptr}, {"ScenDuration", nullptr}, {"ScenFavored", nullptr},
+    {"SetWinLevel", &TScriptEngine::SetWinLevel}, {"ChangeVPCount", &TScriptEngine::ChangeVPCount}, {"ChgVPCount", &TScriptEngine::ChangeVPCount},
+    {"RulSuddenDeath", &TScriptEngine::RulSuddenDeath}, {"RulPettyWar", &TScriptEngine::RulPettyWar}, {"SetFacPassive", &TScriptEngine::SetFacPassive},
+    {"SetFacUnselect", &TScriptEngine::SetFacUnselect}, {"IsTutorial", &TScriptEngine::IsTutorial}, {"LoyaltyRule", &TScriptEngine::LoyaltyRule},
+    {"Objectives", &TScriptEngine::Objectives}, {"ChgObjective", &TScriptEngine::ChgObjective}, {"WinParams", &TScriptEngine::WinParams},
+    {"WinParamsVP", &TScriptEngine::WinParamsVP}, {"LoseParams", &TScriptEngine::LoseParams}, {"LooseParams", &TScriptEngine::LoseParams},
+    {"LoseParamsVP", &TScriptEngine::LoseParamsVP}, {"LooseParamsVP", &TScriptEngine::LoseParamsVP}, {"ScenVictoryCond", &TScriptEngine::ScenVictoryCond},
+    {"ScenText", &TScriptEngine::ScenText}, {"Side1", &TScriptEngine::Side1}, {"Side2", &TScriptEngine::Side2}, {"ScenBackGround1", &TScriptEngine::ScenBackGround1},
+    {"ScenBackGround2", &TScriptEngine::ScenBackGround2}, {"ScenDuration", &TScriptEngine::ScenDuration}, {"ScenFavored", &TScriptEngine::ScenFavored},
     // pools and stocks
     {"ChangeSupply", &TScriptEngine::ChangeSupply}, {"ChangeAssetsProd", &TScriptEngine::ChangeAssetsProd}, {"ChangeResStock", &TScriptEngine::ChangeResStock},
     {"ChangeRailPool", &TScriptEngine::ChangeRailPool}, {"ChangeRiverPool", &TScriptEngine::ChangeRiverPool}, {"ChangeUnitPool", &TScriptEngine::ChangeUnitPool},
@@ -190,10 +190,10 @@ const TDispatchEntry ActionsSection[] = {
     {"AddDynGraphic", &TScriptEngine::AddDynGraphic}, {"RemDynGraphic", &TScriptEngine::RemDynGraphic}, {"ChgFactionTag", &TScriptEngine::ChgFactionTag},
     {"ChgGameRules", &TScriptEngine::ChgGameRules},
     // faction modifiers, supply modifiers, prisoners and sub-unit count
-    {"SetSupplyMod", nullptr}, {"AddFacModifiers", nullptr}, {"RemFacModifiers", nullptr},
-    {"ChgPrisoners", nullptr},
+    {"SetSupplyMod", &TScriptEngine::SetSupplyMod}, {"AddFacModifiers", &TScriptEngine::AddFacModifiers}, {"RemFacModifiers", &TScriptEngine::RemFacModifiers},
+    {"ChgPrisoners", &TScriptEngine::ChgPrisoners},
     // diplomatic items and crises
-    {"CreateCrisis", &TScriptEngine::CreateCrisis}, {"EnableDiploItem", &TScriptEngine::EnableDiploItem}, {"AddDIToAllFac", nullptr},
+    {"CreateCrisis", &TScriptEngine::CreateCrisis}, {"EnableDiploItem", &TScriptEngine::EnableDiploItem}, {"AddDIToAllFac", &TScriptEngine::AddDIToAllFac},
 };
 
 // One section's keywords upper-cased, each with its command (the first entry of a name wins).

@@ -426,6 +426,62 @@ public:
   int32_t ChangeProvLeaders(TStringList& Params, bool Add);
   int32_t ChangeTaxes(TStringList& Params, bool All);
   int32_t SetLimitsText(TStringList& Params, bool Combi);
+  // ---- game actors, garrisons and knowledge (ChgOption, EvalReplacement, AddGarrison,
+  // ClearGarrisons, ChgOneTurnMod, SetUnknownRegions, SetKnownRegions, SetRegionsAllKnown);
+  // selection and actor conditions (EvalRegionSel .. EvalSubUnitSel, ActorEnabled,
+  // ActorDisabled, ActorUnderUse, CheckOption); faction modifiers, prisoners, supply
+  // modifiers and sub-unit count (FacModifierExists, AddFacModifiers, RemFacModifiers,
+  // ChgPrisoners, SetSupplyMod, SubUnitCount); treaties (EvalDIAttribute, AddDIToAllFac);
+  // victory terms and scenario texts (SetWinLevel .. ScenFavored). Results: errors reported.
+  int32_t ChgOption(TStringList& Params);
+  int32_t EvalReplacement(TStringList& Params);
+  int32_t AddGarrison(TStringList& Params);
+  int32_t ClearGarrisons(TStringList& Params);
+  int32_t ChgOneTurnMod(TStringList& Params);
+  int32_t SetUnknownRegions(TStringList& Params);
+  int32_t SetKnownRegions(TStringList& Params);
+  int32_t SetRegionsAllKnown(TStringList& Params);
+  int32_t EvalRegionSel(TStringList& Params);
+  int32_t EvalFactionSel(TStringList& Params);
+  int32_t EvalGroupSel(TStringList& Params);
+  int32_t EvalUnitSel(TStringList& Params);
+  int32_t EvalSubUnitSel(TStringList& Params);
+  int32_t ActorEnabled(TStringList& Params);
+  int32_t ActorDisabled(TStringList& Params);
+  int32_t ActorUnderUse(TStringList& Params);
+  int32_t CheckOption(TStringList& Params);
+  int32_t FacModifierExists(TStringList& Params);
+  int32_t AddFacModifiers(TStringList& Params);
+  int32_t RemFacModifiers(TStringList& Params);
+  int32_t ChgPrisoners(TStringList& Params);
+  int32_t SetSupplyMod(TStringList& Params);
+  int32_t SubUnitCount(TStringList& Params);
+  int32_t EvalDIAttribute(TStringList& Params);
+  int32_t AddDIToAllFac(TStringList& Params);
+  int32_t SetWinLevel(TStringList& Params);
+  int32_t ChangeVPCount(TStringList& Params);
+  int32_t RulSuddenDeath(TStringList& Params);
+  int32_t RulPettyWar(TStringList& Params);
+  int32_t SetFacPassive(TStringList& Params);
+  int32_t SetFacUnselect(TStringList& Params);
+  int32_t IsTutorial(TStringList& Params);
+  int32_t LoyaltyRule(TStringList& Params);
+  int32_t Objectives(TStringList& Params);
+  int32_t ChgObjective(TStringList& Params);
+  int32_t WinParams(TStringList& Params);
+  int32_t WinParamsVP(TStringList& Params);
+  int32_t LoseParams(TStringList& Params);
+  int32_t LoseParamsVP(TStringList& Params);
+  int32_t ScenVictoryCond(TStringList& Params);
+  int32_t ScenText(TStringList& Params);
+  int32_t Side1(TStringList& Params);
+  int32_t Side2(TStringList& Params);
+  int32_t ScenBackGround1(TStringList& Params);
+  int32_t ScenBackGround2(TStringList& Params);
+  int32_t ScenDuration(TStringList& Params);
+  int32_t ScenFavored(TStringList& Params);
+  // The scenario's duration in words (ScenDuration): kept for the game's life, never written.
+  std::string DurationText;
 
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of

@@ -286,7 +286,7 @@ TEST_F(DiploOffers, CrisesAndTreatiesFromScripts) {
   EXPECT_FALSE(L->InitiatorJustCause);
   const std::string Report = Read("Reports/CrisisReport.txt");
   EXPECT_NE(Report.find("a faction cannot take two parts of one crisis"), std::string::npos) << Report;
-  EXPECT_NE(Report.find("unknown diplomatic option"), std::string::npos) << Report;
+  EXPECT_NE(Report.find("the Mandatory Agenda is unknown"), std::string::npos) << Report;
 
   const std::string OldPrefix = DiplReportPrefix;
   DiplReportPrefix = ReportFolder + "\\DiplSctReport";
