@@ -65,7 +65,7 @@ const TDispatchEntry ConditionsSection[] = {
     // diplomatic items and crises
     {"EvalDIAttribute", nullptr},
     // unit types, upgrades and obsolete generations
-    {"IsObsoleteModelGen", nullptr}, {"IsObsoleteStrucGen", nullptr},
+    {"IsObsoleteModelGen", &TScriptEngine::IsObsoleteModelGen}, {"IsObsoleteStrucGen", &TScriptEngine::IsObsoleteStrucGen},
     // pools and stocks
     {"EvalPrisoners", nullptr},
     // faction and region selection
@@ -110,8 +110,8 @@ const TDispatchEntry ActionsSection[] = {
     // applying a creation block
     {"Apply", nullptr},
     // unit types, upgrades and obsolete generations
-    {"UpgradeUnit", nullptr}, {"ChangeUnitType", nullptr}, {"ObsoleteModelGen", nullptr},
-    {"ObsoleteStrucGen", nullptr},
+    {"UpgradeUnit", &TScriptEngine::UpgradeUnit}, {"ChangeUnitType", &TScriptEngine::ChangeUnitType}, {"ObsoleteModelGen", &TScriptEngine::ObsoleteModelGen},
+    {"ObsoleteStrucGen", &TScriptEngine::ObsoleteStrucGen},
     // faction attributes, research, regions, resource sites and auto-raise
     {"Alliance", nullptr}, {"Remplacement", nullptr}, {"Replacement", nullptr},
     {"ChgAutoRaise", nullptr}, {"AutoRaise", nullptr}, {"SetAutoRaise", nullptr},
@@ -145,10 +145,10 @@ const TDispatchEntry ActionsSection[] = {
     {"ChgOption", nullptr}, {"ChangeOption", nullptr}, {"AddGarrison", nullptr},
     {"ClearGarrisons", nullptr}, {"ChgOneTurnMod", nullptr},
     // loyalty, fixing and movement
-    {"ChgGroupFixing", nullptr}, {"SetFixing", nullptr}, {"ChangeFixing", nullptr},
-    {"MoveUnit", nullptr}, {"OnAttack", nullptr}, {"AddSubFacRgn", nullptr},
-    {"RemSubFacRgn", nullptr}, {"AddLoyFacCoeff", nullptr}, {"ChangeLoyaltyFac", nullptr},
-    {"ChangeLoyalty", nullptr},
+    {"ChgGroupFixing", &TScriptEngine::ChgGroupFixing}, {"SetFixing", &TScriptEngine::SetFixing}, {"ChangeFixing", &TScriptEngine::SetFixing},
+    {"MoveUnit", &TScriptEngine::MoveUnit}, {"OnAttack", &TScriptEngine::OnAttack}, {"AddSubFacRgn", &TScriptEngine::AddSubFacRgn},
+    {"RemSubFacRgn", &TScriptEngine::RemSubFacRgn}, {"AddLoyFacCoeff", &TScriptEngine::AddLoyFacCoeff}, {"ChangeLoyaltyFac", &TScriptEngine::ChangeLoyaltyFac},
+    {"ChangeLoyalty", &TScriptEngine::ChangeLoyalty},
     // victory and scenario description
     {"SetWinLevel", nullptr}, {"ChangeVPCount", nullptr}, {"ChgVPCount", nullptr},
     {"RulSuddenDeath", nullptr}, {"RulPettyWar", nullptr}, {"SetFacPassive", nullptr},
@@ -164,8 +164,8 @@ const TDispatchEntry ActionsSection[] = {
     {"ChangeConscriptPool", nullptr}, {"ChangeWSUPool", nullptr}, {"ChangeMoneyPool", nullptr},
     {"ChangeFacMorale", nullptr}, {"ChgFacEngagementPts", nullptr}, {"ChangePriceInc", nullptr},
     // structures and actor pools
-    {"ChangeStrucPool", nullptr}, {"ChangeStrucType", nullptr}, {"ChangeStrucLevel", nullptr},
-    {"RemoveStructure", nullptr}, {"ChangeActorPool", nullptr},
+    {"ChangeStrucPool", &TScriptEngine::ChangeStrucPool}, {"ChangeStrucType", &TScriptEngine::ChangeStrucType}, {"ChangeStrucLevel", &TScriptEngine::ChangeStrucLevel},
+    {"RemoveStructure", &TScriptEngine::RemoveStructure}, {"ChangeActorPool", &TScriptEngine::ChangeActorPool},
     // faction behaviour settings
     {"SetCapitals", nullptr}, {"SetCapital", nullptr}, {"ChangeForeignEntry", nullptr},
     {"ChgFacRelationships", nullptr}, {"SetFacRelationships", nullptr},
@@ -178,11 +178,11 @@ const TDispatchEntry ActionsSection[] = {
     {"AI.SetAggro", nullptr}, {"AI.ChgAggro", nullptr}, {"AI.ChgLocalInterest", nullptr},
     {"AI.SetLandBuild", nullptr}, {"AI.SetNavBuild", nullptr},
     // unit states
-    {"SetPromFlag", nullptr}, {"AddXpToGroup", nullptr}, {"AddXpToUnit", nullptr},
-    {"ChgGroupHealth", nullptr}, {"ChgUnitHealth", nullptr}, {"SetBuildFlag", nullptr},
-    {"ChgGroupCoh", nullptr}, {"ChgUnitCoh", nullptr}, {"SetLeaderActivity", nullptr},
+    {"SetPromFlag", &TScriptEngine::SetPromFlag}, {"AddXpToGroup", &TScriptEngine::AddXpToGroup}, {"AddXpToUnit", &TScriptEngine::AddXpToUnit},
+    {"ChgGroupHealth", &TScriptEngine::ChgGroupHealth}, {"ChgUnitHealth", &TScriptEngine::ChgUnitHealth}, {"SetBuildFlag", &TScriptEngine::SetBuildFlag},
+    {"ChgGroupCoh", &TScriptEngine::ChgGroupCoh}, {"ChgUnitCoh", &TScriptEngine::ChgUnitCoh}, {"SetLeaderActivity", &TScriptEngine::SetLeaderActivity},
     // sub-units altered at random
-    {"AltercuSubUnit", nullptr}, {"AltercuSubUnits", nullptr},
+    {"AltercuSubUnit", &TScriptEngine::AltercuSubUnit}, {"AltercuSubUnits", &TScriptEngine::AltercuSubUnit},
     // leaders, taxes, graphics and rules
     {"SetCombiUnits", nullptr}, {"SetFormedCmdMax", nullptr}, {"MakeTechKnown", nullptr},
     {"AddRulerToFac", nullptr}, {"ChangeLeadersPool", nullptr}, {"AddProvLeaders", nullptr},
