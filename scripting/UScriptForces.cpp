@@ -301,6 +301,8 @@ int32_t TScriptEngine::MoveUnit(TStringList& Params) {
   TGroup* G = FactionSel->CreateGroup(View, -2, U->GetName(), U->GetKind(), 0, false, 0, 1);
   if (!G) return 0;
   G->AddUnit(U, 0);
+  // The selections hold the unit by its stack: they follow it into the new one.
+  SetUnitSel(U);
   const int32_t OldRegion = Old->StartSubSpace;
   // The unit may have led the old stack: its cached leader and element lists go stale.
   Old->Leader = nullptr;
