@@ -9,7 +9,6 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
-#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "scripting/UScriptEngine.h"
 
@@ -49,51 +48,20 @@ const TStateMember UnitCoh{
     "=> ChgUnitCohesion: Syntax is ChgUnitCohesion = CohVariationPerc [;EvenToLeaders] [;OnlyToLeaders]",
     "ChgUnitCohesion:", "cohesion changed by"};
 
-bool QualifiesFor(const TSubUnit& E, bool Even, bool Only) {
-  const bool Leader = E.IsLeader();
-  return (!Leader || Even || Only) && (Leader || !Only);
-}
-
-int32_t PercOf(int32_t Perc, int32_t Max) {
-  return forcesrules::RoundHalfEven(static_cast<double>(int64_t{Perc} * Max) / 100.0);
-}
-
-// One unit's qualifying elements. The percent changes are computed in 64 bits and held to
-// the element's range before they are stored: a percentage near the integer limits does not
-// wrap.
+// One unit's qualifying elements, through the unit's own services. The value is held first
+// to what can change anything: no element passes its top level (1000) and no percent beyond
+// a thousandfold changes more than the range of the element, so nothing computed wraps and a
+// huge number of passes costs no more than the levels there are.
 void ApplyStateOp(TUnit& U, TStateOp Op, int32_t N, bool Even, bool Only) {
   switch (Op) {
     case TStateOp::Xp:
-      for (int32_t Pass = 0; Pass < N; ++Pass) {
-        bool Any = false;
-        for (const auto& E : U) {
-          if (!QualifiesFor(*E, Even, Only)) continue;
-          const int32_t Need = E->GetExpToNextLevel();
-          if (Need != 10000) {
-            E->SetExperience(Need);
-            Any = true;
-          }
-        }
-        // Every qualifying element stands at its top level: further passes change nothing.
-        if (!Any) break;
-      }
+      U.RaiseExpLevels(std::clamp(N, 0, 1000), Even, Only);
       break;
     case TStateOp::Health:
-      for (const auto& E : U) {
-        if (!QualifiesFor(*E, Even, Only)) continue;
-        const int32_t Max = E->MaxHits();
-        const int64_t V = int64_t{E->Hits} + PercOf(std::clamp(N, -1000000, 1000000), Max);
-        E->SetHits(static_cast<int32_t>(std::clamp<int64_t>(V, 1, std::max(1, Max))));
-      }
+      U.AddHitsPercent(std::clamp(N, -100000, 100000), Even, Only);
       break;
     case TStateOp::Cohesion:
-      for (const auto& E : U) {
-        if (!QualifiesFor(*E, Even, Only)) continue;
-        const int32_t Max = E->MaxCohesion();
-        const int64_t V = int64_t{E->GetCohesion()} + PercOf(std::clamp(N, -1000000, 1000000), Max);
-        E->SetCohesion(static_cast<int32_t>(std::clamp<int64_t>(V, MinInt, MaxInt)));
-        E->SetCohesion(std::clamp(E->GetCohesion(), 1, std::max(1, Max)));
-      }
+      U.AddCohesionPercent(std::clamp(N, -100000, 100000), Even, Only);
       break;
   }
   U.ResetCachedValues();
