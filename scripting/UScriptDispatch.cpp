@@ -65,7 +65,7 @@ const TDispatchEntry ConditionsSection[] = {
     // diplomatic items and crises
     {"EvalDIAttribute", &TScriptEngine::EvalDIAttribute},
     // unit types, upgrades and obsolete generations
-    {"IsObsoleteModelGen", nullptr}, {"IsObsoleteStrucGen", nullptr},
+    {"IsObsoleteModelGen", &TScriptEngine::IsObsoleteModelGen}, {"IsObsoleteStrucGen", &TScriptEngine::IsObsoleteStrucGen},
     // pools and stocks
     {"EvalPrisoners", &TScriptEngine::EvalPrisoners},
     // faction and region selection
@@ -110,8 +110,8 @@ const TDispatchEntry ActionsSection[] = {
     // applying a creation block
     {"Apply", &TScriptEngine::Apply},
     // unit types, upgrades and obsolete generations
-    {"UpgradeUnit", nullptr}, {"ChangeUnitType", nullptr}, {"ObsoleteModelGen", nullptr},
-    {"ObsoleteStrucGen", nullptr},
+    {"UpgradeUnit", &TScriptEngine::UpgradeUnit}, {"ChangeUnitType", &TScriptEngine::ChangeUnitType}, {"ObsoleteModelGen", &TScriptEngine::ObsoleteModelGen},
+    {"ObsoleteStrucGen", &TScriptEngine::ObsoleteStrucGen},
     // faction attributes, research, regions, resource sites and auto-raise
     {"Alliance", &TScriptEngine::Alliance}, {"Remplacement", &TScriptEngine::Remplacement}, {"Replacement", &TScriptEngine::Remplacement},
     {"ChgAutoRaise", &TScriptEngine::ChgAutoRaise}, {"AutoRaise", &TScriptEngine::ChgAutoRaise}, {"SetAutoRaise", &TScriptEngine::SetAutoRaise},
@@ -145,10 +145,10 @@ const TDispatchEntry ActionsSection[] = {
     {"ChgOption", &TScriptEngine::ChgOption}, {"ChangeOption", &TScriptEngine::ChgOption}, {"AddGarrison", &TScriptEngine::AddGarrison},
     {"ClearGarrisons", &TScriptEngine::ClearGarrisons}, {"ChgOneTurnMod", &TScriptEngine::ChgOneTurnMod},
     // loyalty, fixing and movement
-    {"ChgGroupFixing", nullptr}, {"SetFixing", nullptr}, {"ChangeFixing", nullptr},
-    {"MoveUnit", nullptr}, {"OnAttack", nullptr}, {"AddSubFacRgn", nullptr},
-    {"RemSubFacRgn", nullptr}, {"AddLoyFacCoeff", nullptr}, {"ChangeLoyaltyFac", nullptr},
-    {"ChangeLoyalty", nullptr},
+    {"ChgGroupFixing", &TScriptEngine::ChgGroupFixing}, {"SetFixing", &TScriptEngine::SetFixing}, {"ChangeFixing", &TScriptEngine::SetFixing},
+    {"MoveUnit", &TScriptEngine::MoveUnit}, {"OnAttack", &TScriptEngine::OnAttack}, {"AddSubFacRgn", &TScriptEngine::AddSubFacRgn},
+    {"RemSubFacRgn", &TScriptEngine::RemSubFacRgn}, {"AddLoyFacCoeff", &TScriptEngine::AddLoyFacCoeff}, {"ChangeLoyaltyFac", &TScriptEngine::ChangeLoyaltyFac},
+    {"ChangeLoyalty", &TScriptEngine::ChangeLoyalty},
     // victory and scenario description
     {"SetWinLevel", &TScriptEngine::SetWinLevel}, {"ChangeVPCount", &TScriptEngine::ChangeVPCount}, {"ChgVPCount", &TScriptEngine::ChangeVPCount},
     {"RulSuddenDeath", &TScriptEngine::RulSuddenDeath}, {"RulPettyWar", &TScriptEngine::RulPettyWar}, {"SetFacPassive", &TScriptEngine::SetFacPassive},
@@ -164,8 +164,8 @@ const TDispatchEntry ActionsSection[] = {
     {"ChangeConscriptPool", &TScriptEngine::ChangeConscriptPool}, {"ChangeWSUPool", &TScriptEngine::ChangeWSUPool}, {"ChangeMoneyPool", &TScriptEngine::ChangeMoneyPool},
     {"ChangeFacMorale", &TScriptEngine::ChangeFacMorale}, {"ChgFacEngagementPts", &TScriptEngine::ChgFacEngagementPts}, {"ChangePriceInc", &TScriptEngine::ChangePriceInc},
     // structures and actor pools
-    {"ChangeStrucPool", nullptr}, {"ChangeStrucType", nullptr}, {"ChangeStrucLevel", nullptr},
-    {"RemoveStructure", nullptr}, {"ChangeActorPool", nullptr},
+    {"ChangeStrucPool", &TScriptEngine::ChangeStrucPool}, {"ChangeStrucType", &TScriptEngine::ChangeStrucType}, {"ChangeStrucLevel", &TScriptEngine::ChangeStrucLevel},
+    {"RemoveStructure", &TScriptEngine::RemoveStructure}, {"ChangeActorPool", &TScriptEngine::ChangeActorPool},
     // faction behaviour settings
     {"SetCapitals", &TScriptEngine::SetCapitals}, {"SetCapital", &TScriptEngine::SetCapitals}, {"ChangeForeignEntry", &TScriptEngine::ChangeForeignEntry},
     {"ChgFacRelationships", &TScriptEngine::ChgFacRelationships}, {"SetFacRelationships", &TScriptEngine::SetFacRelationships},
@@ -178,11 +178,11 @@ const TDispatchEntry ActionsSection[] = {
     {"AI.SetAggro", &TScriptEngine::AIChgAggro}, {"AI.ChgAggro", &TScriptEngine::AIChgAggro}, {"AI.ChgLocalInterest", &TScriptEngine::AIChgLocalInterest},
     {"AI.SetLandBuild", &TScriptEngine::AISetLandBuild}, {"AI.SetNavBuild", &TScriptEngine::AISetNavBuild},
     // unit states
-    {"SetPromFlag", nullptr}, {"AddXpToGroup", nullptr}, {"AddXpToUnit", nullptr},
-    {"ChgGroupHealth", nullptr}, {"ChgUnitHealth", nullptr}, {"SetBuildFlag", nullptr},
-    {"ChgGroupCoh", nullptr}, {"ChgUnitCoh", nullptr}, {"SetLeaderActivity", nullptr},
+    {"SetPromFlag", &TScriptEngine::SetPromFlag}, {"AddXpToGroup", &TScriptEngine::AddXpToGroup}, {"AddXpToUnit", &TScriptEngine::AddXpToUnit},
+    {"ChgGroupHealth", &TScriptEngine::ChgGroupHealth}, {"ChgUnitHealth", &TScriptEngine::ChgUnitHealth}, {"SetBuildFlag", &TScriptEngine::SetBuildFlag},
+    {"ChgGroupCoh", &TScriptEngine::ChgGroupCoh}, {"ChgUnitCoh", &TScriptEngine::ChgUnitCoh}, {"SetLeaderActivity", &TScriptEngine::SetLeaderActivity},
     // sub-units altered at random
-    {"AltercuSubUnit", nullptr}, {"AltercuSubUnits", nullptr},
+    {"AltercuSubUnit", &TScriptEngine::AltercuSubUnit}, {"AltercuSubUnits", &TScriptEngine::AltercuSubUnit},
     // leaders, taxes, graphics and rules
     {"SetCombiUnits", &TScriptEngine::SetCombiUnits}, {"SetFormedCmdMax", &TScriptEngine::SetFormedCmdMax}, {"MakeTechKnown", &TScriptEngine::MakeTechKnown},
     {"AddRulerToFac", &TScriptEngine::AddRulerToFac}, {"ChangeLeadersPool", &TScriptEngine::ChangeLeadersPool}, {"AddProvLeaders", &TScriptEngine::AddProvLeaders},

@@ -482,6 +482,39 @@ public:
   int32_t ScenFavored(TStringList& Params);
   // The scenario's duration in words (ScenDuration): kept for the game's life, never written.
   std::string DurationText;
+  // ---- forces and structures: loyalty, fixing, movement, attack rules, unit conversion and
+  // upgrades, obsolete generations, structure and actor pools, unit state, sub-units altered
+  // at random ----
+  int32_t ChgGroupFixing(TStringList& Params);
+  int32_t SetFixing(TStringList& Params);
+  int32_t AddSubFacRgn(TStringList& Params);
+  int32_t RemSubFacRgn(TStringList& Params);
+  int32_t ChangeLoyaltyFac(TStringList& Params);
+  int32_t ChangeLoyalty(TStringList& Params);
+  int32_t AddLoyFacCoeff(TStringList& Params);
+  int32_t MoveUnit(TStringList& Params);
+  int32_t OnAttack(TStringList& Params);
+  int32_t ChangeUnitType(TStringList& Params);
+  int32_t UpgradeUnit(TStringList& Params);
+  int32_t ObsoleteModelGen(TStringList& Params);
+  int32_t ObsoleteStrucGen(TStringList& Params);
+  int32_t IsObsoleteModelGen(TStringList& Params);
+  int32_t IsObsoleteStrucGen(TStringList& Params);
+  int32_t ChangeStrucPool(TStringList& Params);
+  int32_t ChangeStrucType(TStringList& Params);
+  int32_t ChangeStrucLevel(TStringList& Params);
+  int32_t RemoveStructure(TStringList& Params);
+  int32_t ChangeActorPool(TStringList& Params);
+  int32_t AddXpToGroup(TStringList& Params);
+  int32_t AddXpToUnit(TStringList& Params);
+  int32_t ChgGroupHealth(TStringList& Params);
+  int32_t ChgUnitHealth(TStringList& Params);
+  int32_t ChgGroupCoh(TStringList& Params);
+  int32_t ChgUnitCoh(TStringList& Params);
+  int32_t SetBuildFlag(TStringList& Params);
+  int32_t SetPromFlag(TStringList& Params);
+  int32_t SetLeaderActivity(TStringList& Params);
+  int32_t AltercuSubUnit(TStringList& Params);
 
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of

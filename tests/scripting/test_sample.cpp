@@ -67,7 +67,7 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   size_t States = 0;
   for (size_t At = Host.find("{EventState}"); At != std::string::npos; At = Host.find("{EventState}", At + 1)) ++States;
   // The five above and the dated events, reached though their dates are not yet come.
-  EXPECT_EQ(States, 15u);
+  EXPECT_EQ(States, 17u);
   EXPECT_EQ(Turn.find("{EventState}"), std::string::npos);
   EXPECT_NE(Host.find("Name=Royal proclamation \xA4 Skarnholt\r\n  Occurences=1\r\n  MaxOccurs=1"),
             std::string::npos);
@@ -78,6 +78,13 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   EXPECT_NE(Host.find("Name=Harvest\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
   EXPECT_NE(Host.find("Name=Hard winter\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
   EXPECT_EQ(Host.find("Confederate Levy Brigade"), std::string::npos);
+  // The frontier orders ran once; the relief column waits for an attack on Ostmere.
+  for (const char* Line : {"has now this fixation value:  1", "ChangeStrucLevel command, structure:",
+                           "AreaUID: 2 EventName: Relief column",
+                           "New Actor settings for Actor entry 5001",
+                           "Too many occurences for event Relief column further processing aborted."})
+    EXPECT_NE(ReportFile().find(Line), std::string::npos) << Line;
+  EXPECT_NE(Host.find("Name=Relief column\r\n  Occurences=0\r\n  MaxOccurs=0"), std::string::npos);
 
   // The host file read back: the next turn finds the proclamation asleep and the chronicle
   // counting on.

@@ -1,0 +1,168 @@
+// AltercuSubUnit on the sample game: draws under Probability and Attempts, the options applied
+// to each sub-unit drawn, faults of its parameters, and a seeded run that kills, converts and
+// heals between selections, the same twice.
+#include "core/UGlobProcCalendar.h"
+#include "core/ZuProcUtils.h"
+#include "database/UModel.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "tests/scripting/script_fixture.h"
+
+namespace {
+
+using scripttest::TScriptTest;
+
+constexpr int32_t Capital = 43;  // Borvia's capital, where the Imperial Guard stands
+
+class AlterSubUnits : public TScriptTest {
+protected:
+  void SetUp() override {
+    TScriptTest::SetUp();
+    G = &SampleGame();
+    E = &EngineOf(*G);
+    Bor = E->FindFactionByTag("BOR");
+    ASSERT_NE(Bor, nullptr);
+  }
+  int32_t Act(const std::vector<std::string>& Lines) {
+    std::vector<std::string> All = {"StartEvent = Test|999|0|NULL|NULL|NULL|NULL", "Conditions", "Actions",
+                                    "SelectFaction = BOR", "SelectSubUnits = Region " + std::to_string(Capital)};
+    All.insert(All.end(), Lines.begin(), Lines.end());
+    All.push_back("EndEvent");
+    return Run(*E, All);
+  }
+  std::vector<TSubUnit*> InCapital() {
+    std::vector<TSubUnit*> R;
+    for (const auto& Grp : Bor->Groups)
+      if (Grp->StartSubSpace == Capital)
+        for (const auto& U : *Grp)
+          for (const auto& X : *U) R.push_back(X.get());
+    return R;
+  }
+  TGameSim* G = nullptr;
+  TScriptEngine* E = nullptr;
+  TFaction* Bor = nullptr;
+};
+
+TEST_F(AlterSubUnits, DrawsFollowProbabilityAndAttempts) {
+  const int32_t N = static_cast<int32_t>(InCapital().size());
+  ASSERT_GT(N, 2);
+  struct TCase {
+    std::string Params;
+    int32_t Altered;
+    bool Exhausted;
+  };
+  const TCase Cases[] = {
+      {"ApplyToList;ChgCohesion 1", N, false},
+      {"ApplyToList;Probability 100;ChgCohesion 1", N, false},
+      {"ApplyToList;Probability 0;ChgCohesion 1", 0, true},
+      {"ApplyToList;Probability -1000000000;ChgCohesion 1", 0, true},
+      {"ApplyToList;Attempts 0;ChgCohesion 1", 0, true},
+      {"ApplyToList;Attempts -5;ChgCohesion 1", 0, true},
+      {"ApplyToList;Attempts 2;ChgCohesion 1", 2, true},
+      {"ApplyToList;Attempts 1000000000;Probability 1000000000;ChgCohesion 1", N, false},
+      {"ChgCohesion 1", 1, false},  // the last selected sub-unit alone
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(Act({"AltercuSubUnit = " + C.Params}), 0) << C.Params;
+    EXPECT_EQ(CountIn(*E, "cohesion changed to"), C.Altered) << C.Params;
+    EXPECT_EQ(CountIn(*E, "All Attempts done, breaking loop"), C.Exhausted ? 1 : 0) << C.Params;
+    if (C.Altered == 0) {
+      EXPECT_EQ(E->SubUnitSel(), nullptr);
+      EXPECT_EQ(E->GroupSel(), nullptr);
+      EXPECT_EQ(E->RegionSel(), nullptr);
+    } else {
+      EXPECT_NE(E->SubUnitSel(), nullptr);
+    }
+  }
+  // Probability 0 with a billion attempts: the step budget ends the loop.
+  ScriptStepBudget = 20000;
+  EXPECT_GE(Act({"AltercuSubUnit = ApplyToList;Attempts 1000000000;Probability 0;ChgCohesion 1"}), 1);
+  EXPECT_EQ(CountIn(*E, "cohesion changed to"), 0);
+}
+
+TEST_F(AlterSubUnits, OptionsAndTheirFaults) {
+  // ChgHealthPerc 20 is also found as ChgHealth 20: 20 hits, then 20 percent of the maximum.
+  std::vector<TSubUnit*> Own = InCapital();
+  TSubUnit* Troop = nullptr;
+  for (TSubUnit* X : Own)
+    if (!X->IsLeader()) Troop = X;
+  ASSERT_NE(Troop, nullptr);
+  const int32_t Max = Troop->MaxHits();
+  for (TSubUnit* X : Own) X->SetHits(1);
+  EXPECT_EQ(Act({"AltercuSubUnit = ApplyToList;ChgHealthPerc 20"}), 0);
+  const int32_t Perc = static_cast<int32_t>((20LL * Max + 50) / 100);  // no half occurs for these maxima
+  EXPECT_EQ(Troop->Hits, std::min(Max, 1 + 20 + Perc));
+  // A convert to a model with a name given; fixing of the unit and of the stack.
+  EXPECT_EQ(Act({"AltercuSubUnit = ApplyToList;Convert 0 Veterans;SetFixing 3"}), 0);
+  for (TSubUnit* X : InCapital()) {
+    EXPECT_EQ(X->ModelUID, 0);
+    EXPECT_EQ(X->Name, "Veterans");
+    EXPECT_EQ(X->GetUnit()->FixType, 3);
+  }
+  struct TCase {
+    std::string Params;
+    int32_t Errors;
+  };
+  const TCase Cases[] = {
+      {"", 1},
+      {"ApplyToList;Probability", 1},
+      {"ApplyToList;Attempts", 1},
+      {"ApplyToList;ChgHealth", 1},
+      {"ApplyToList;Convert", 1},
+      {"ApplyToList;SkipAttribs", 1},
+      {"ApplyToList;SkipAttribs 50", 1},
+      {"ApplyToList;Move", 1},
+      {"ChgXPLevel", 1},
+      {"ApplyToList;Move 1000000", static_cast<int32_t>(Own.size())},
+      {"ApplyToList;Move -3", static_cast<int32_t>(Own.size())},
+      {"ApplyToList;Move x", 0},
+      {"ApplyToList;ChgHealth 1000000000;ChgCohesion -1000000000;ChgXPLevel 1000000000", 0},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(Act({C.Params.empty() ? std::string("AltercuSubUnit") : "AltercuSubUnit = " + C.Params}), C.Errors)
+        << C.Params;
+    for (TSubUnit* X : InCapital()) EXPECT_GE(X->Hits, 1) << C.Params;
+  }
+  // Moving the stack by land to the eastern home beside it.
+  EXPECT_EQ(Act({"AltercuSubUnit = Move 24"}), 0);
+  EXPECT_EQ(CountIn(*E, "moved to "), 1);
+  EXPECT_EQ(E->GroupSel()->StartSubSpace, 24);
+}
+
+// Kill, Convert and heal at random, with a selection made again between the two runs; a
+// second game with the same seed draws the same sub-units and ends with the same world.
+TEST_F(AlterSubUnits, ASeededRunKillsConvertsAndHealsTheSameTwice) {
+  const std::vector<std::string> Lines = {
+      "AltercuSubUnit = ApplyToList;Probability 60;Kill",
+      "SelectSubUnits = Region " + std::to_string(Capital),
+      "AltercuSubUnit = ApplyToList;Probability 70;Convert PRIMUPG;ChgHealthPerc 20",
+      "AltercuSubUnit = ApplyToList;Kill",
+      "SelectSubUnits = Region " + std::to_string(Capital),
+      "AltercuSubUnit = ApplyToList;Kill",
+  };
+  auto Play = [&]() {
+    RandSeed = 4242;
+    EXPECT_EQ(Act(Lines), 0);
+    std::vector<std::string> Altered;
+    for (int32_t I = 0; I < E->Report.Count(); ++I)
+      if (E->Report[I].find("AlterCuSubUnit") != std::string::npos || E->Report[I].find("removed") != std::string::npos)
+        Altered.push_back(E->Report[I]);
+    return std::make_pair(Altered, gamefiletest::Text(*G));
+  };
+  const size_t Before = InCapital().size();
+  const auto First = Play();
+  EXPECT_FALSE(First.first.empty());
+  // The list's second Kill finds only sub-units that the first kill freed or left: nothing
+  // freed is touched, and the capital is empty once the last selection is killed.
+  EXPECT_EQ(InCapital().size(), 0u);
+  EXPECT_GT(Before, 0u);
+  ASSERT_TRUE(G->LoadFromFile(scripttest::ShippedGame));
+  E = &EngineOf(*G);
+  Bor = E->FindFactionByTag("BOR");
+  const auto Second = Play();
+  EXPECT_EQ(First.first, Second.first);
+  EXPECT_EQ(First.second, Second.second);
+}
+
+}  // namespace
