@@ -68,7 +68,7 @@ int32_t LevelOf(const TRegionCmn& C, TLevel L) {
   }
 }
 
-int32_t SetLevel(TScriptEngine& E, TStringList& P, TLevel L) {
+int32_t SetPopLevel(TScriptEngine& E, TStringList& P, TLevel L) {
   const TSetTexts& T = SetTexts[L];
   int32_t R = 0;
   if (P.Count() != 1) {
@@ -362,10 +362,10 @@ int32_t ChgShares(TScriptEngine& E, TStringList& P, bool Religion) {
 
 }  // namespace
 
-int32_t TScriptEngine::SetPopTotalRaw(TStringList& P) { return SetLevel(*this, P, lvTotal); }
-int32_t TScriptEngine::PopMilitancyPerc(TStringList& P) { return SetLevel(*this, P, lvMilitancy); }
-int32_t TScriptEngine::PopEducationPerc(TStringList& P) { return SetLevel(*this, P, lvEducation); }
-int32_t TScriptEngine::PopContentPerc(TStringList& P) { return SetLevel(*this, P, lvContentment); }
+int32_t TScriptEngine::SetPopTotalRaw(TStringList& P) { return SetPopLevel(*this, P, lvTotal); }
+int32_t TScriptEngine::PopMilitancyPerc(TStringList& P) { return SetPopLevel(*this, P, lvMilitancy); }
+int32_t TScriptEngine::PopEducationPerc(TStringList& P) { return SetPopLevel(*this, P, lvEducation); }
+int32_t TScriptEngine::PopContentPerc(TStringList& P) { return SetPopLevel(*this, P, lvContentment); }
 int32_t TScriptEngine::ChgPopMilitancy(TStringList& P) { return ChgLevel(*this, P, lvMilitancy); }
 int32_t TScriptEngine::ChgPopEducation(TStringList& P) { return ChgLevel(*this, P, lvEducation); }
 int32_t TScriptEngine::ChgPopContent(TStringList& P) { return ChgLevel(*this, P, lvContentment); }
