@@ -306,9 +306,11 @@ TEST_F(HostingPassTest, HostileGameFoldersAndFiles) {
   qortest::WriteBytes(GameDir / "MXB_Sample.hst", Pristine);
 
   // Under a file-size limit the host does not die without a word: the failed write is told
-  // (like a full disk), the exit code is the write failure's, the folder as it was.
+  // (like a full disk), the folder as it was. The computer players' files are the first the
+  // turn writes: each refused one is an error, and the fourth within ten seconds stops the run
+  // with the unattended answer's code.
   const auto Before = Snapshot(GameDir);
-  EXPECT_EQ(Host("Sample/MXB_Sample.hst", 64 << 10), 9);
+  EXPECT_EQ(Host("Sample/MXB_Sample.hst", 64 << 10), 5);
   EXPECT_NE(Log("!Main log.txt").find("File too large"), std::string::npos) << Log("!Main log.txt");
   EXPECT_EQ(Snapshot(GameDir), Before);
   ASSERT_EQ(Host(), 0) << "without the limit";

@@ -24,13 +24,12 @@ protected:
 
 TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   TGameSim& G = SampleGame();
-  // The harvest's intrinsic production is refused under the sample's simple economy.
-  EXPECT_EQ(RunSampleEvents(G), 1);
+  // The sample starts in January 1861: the events dated February wait, the harvest with its
+  // refused intrinsic production among them.
+  EXPECT_EQ(RunSampleEvents(G), 0);
   const std::vector<std::string> Report = qortest::SplitLines(ReportFile());
   ASSERT_GE(Report.size(), 2u);
-  EXPECT_EQ(Report[0], "Error(s) found: 1");
-  EXPECT_NE(ReportFile().find("=> ChangeIntrProd command, Rule Advanced Economy is not active. Command ignored."),
-            std::string::npos);
+  EXPECT_EQ(Report[0], "No error in this script");
   int32_t Unknown = 0;
   for (const std::string& L : Report) Unknown += L.rfind("=> Unknown keyword at line", 0) == 0 ? 1 : 0;
   EXPECT_EQ(Unknown, 1);
@@ -67,7 +66,7 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   size_t States = 0;
   for (size_t At = Host.find("{EventState}"); At != std::string::npos; At = Host.find("{EventState}", At + 1)) ++States;
   // The five above and the dated events, reached though their dates are not yet come.
-  EXPECT_EQ(States, 17u);
+  EXPECT_EQ(States, 16u);
   EXPECT_EQ(Turn.find("{EventState}"), std::string::npos);
   EXPECT_NE(Host.find("Name=Royal proclamation \xA4 Skarnholt\r\n  Occurences=1\r\n  MaxOccurs=1"),
             std::string::npos);
@@ -75,27 +74,24 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   EXPECT_NE(Host.find("Name=Chronicle of the war\r\n  Occurences=1\r\n  MaxOccurs=999"), std::string::npos);
   EXPECT_NE(Host.find("Name=Levy disbanded\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
   EXPECT_NE(Host.find("Name=Muster\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
-  EXPECT_NE(Host.find("Name=Harvest\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
-  EXPECT_NE(Host.find("Name=Hard winter\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
+  EXPECT_NE(Host.find("Name=Harvest\r\n  Occurences=0\r\n  MaxOccurs=1"), std::string::npos);
+  EXPECT_NE(Host.find("Name=Hard winter\r\n  Occurences=0\r\n  MaxOccurs=1"), std::string::npos);
   EXPECT_EQ(Host.find("Confederate Levy Brigade"), std::string::npos);
-  // The frontier orders ran once; the relief column waits for an attack on Ostmere.
-  for (const char* Line : {"has now this fixation value:  1", "ChangeStrucLevel command, structure:",
-                           "AreaUID: 2 EventName: Relief column",
-                           "New Actor settings for Actor entry 5001",
-                           "Too many occurences for event Relief column further processing aborted."})
-    EXPECT_NE(ReportFile().find(Line), std::string::npos) << Line;
+  // The frontier orders wait for February; the relief column for an attack on Ostmere.
+  EXPECT_NE(Host.find("Name=Frontier orders\r\n  Occurences=0\r\n  MaxOccurs=1"), std::string::npos);
+  EXPECT_NE(ReportFile().find("Too many occurences for event Relief column further processing aborted."),
+            std::string::npos);
   EXPECT_NE(Host.find("Name=Relief column\r\n  Occurences=0\r\n  MaxOccurs=0"), std::string::npos);
 
   // The host file read back: the next turn finds the proclamation asleep and the chronicle
   // counting on.
   ASSERT_TRUE(gamefiletest::ReadGame(G, Host));
   EXPECT_EQ(RunSampleEvents(G), 0);
-  EXPECT_EQ(CountIn(EngineOf(G), "Event already referenced, current occurences 1 Max allowed: 1   >>Sleeping<<"), 4)
+  EXPECT_EQ(CountIn(EngineOf(G), "Event already referenced, current occurences 1 Max allowed: 1   >>Sleeping<<"), 3)
       << ReportFile();
   EXPECT_EQ(G.EventStates->FindByName("Chronicle of the war")->Occurences, 2);
-  // The one error logged is the first run's count: the harvest's refused intrinsic production.
   EXPECT_EQ(Criticals(), 0) << AllLog();
-  EXPECT_EQ(Errors(), 1) << AllLog();
+  EXPECT_EQ(Errors(), 0) << AllLog();
 }
 
 }  // namespace

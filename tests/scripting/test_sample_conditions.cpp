@@ -69,7 +69,11 @@ TEST_F(SampleConditions, AHostedTurnRunsTheConditionDrivenEvents) {
     EXPECT_NE(Report.find(Line), std::string::npos) << Line << "\n" << Report;
   EXPECT_NE(Report.find("Count VP: Drevnian Confederation possess: "), std::string::npos) << Report;
   EXPECT_NE(Report.find("Count Controlled Areas: Drevnian Confederation controls entirely"), std::string::npos);
-  EXPECT_EQ(Report.rfind("No error in this script", 0), 0u) << Report;
+  // The one error of the turn is the harvest's intrinsic production, which the sample's simple
+  // economy refuses.
+  EXPECT_EQ(Report.rfind("Error(s) found: 1", 0), 0u) << Report;
+  EXPECT_NE(Report.find("=> ChangeIntrProd command, Rule Advanced Economy is not active. Command ignored."),
+            std::string::npos);
 
   // The news reaches every court; the claim of the open sea goes to nobody.
   int32_t TurnFiles = 0;

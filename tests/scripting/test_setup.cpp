@@ -398,7 +398,8 @@ TEST_F(SetupTest, TheSampleSpringLevyFiresOnTheSecondTurn) {
     };
     E.Parse("ScriptReport.txt");
     RandomHook = nullptr;
-    EXPECT_EQ(CountIn(E, "Fixed date evaluated: 1861/02/01 converted to turn  2 current turn 2 True"), 1)
+    // Five events of the sample are dated the first of February, the levy among them.
+    EXPECT_EQ(CountIn(E, "Fixed date evaluated: 1861/02/01 converted to turn  2 current turn 2 True"), 5)
         << E.Report.Text();
     TFaction* Drv = E.FindFactionByTag("DRV");
     for (int32_t I = 0; I < Drv->Groups.Count(); ++I) {

@@ -368,12 +368,21 @@ TEST_F(StandingScripts, TheVictoryPhasePostsTheScriptsMessage) {
 
 namespace {
 
-// The module's set-up script gives every faction its terms and the scenario its texts.
+// The module's set-up script gives every faction its terms and the scenario its texts. The
+// block of the terms is run on the sample game (the script's other blocks build a new
+// scenario in editor mode and would find the sample's own cities and forts there).
 TEST_F(StandingScripts, TheModulesSetUpScriptSetsTheTerms) {
-  ASSERT_TRUE(E->LoadFromFile(scripttest::Module + "Scripts/Script.ini"));
+  const std::string Text = qortest::ReadBytes(scripttest::Module + "Scripts/Script.ini");
+  const size_t From = Text.find("// ---- Victory terms and scenario texts ----");
+  ASSERT_NE(From, std::string::npos);
+  const size_t To = Text.find("EndEvent", From);
+  ASSERT_NE(To, std::string::npos);
+  std::vector<std::string> Lines;
+  for (const std::string& L : qortest::SplitLines(Text.substr(From, To + 8 - From)))
+    if (!L.empty()) Lines.push_back(L);
   G->Side1.clear();
   G->Side2.clear();
-  EXPECT_EQ(E->Parse("ScriptReport.txt"), 0) << ReportFile();
+  EXPECT_EQ(Run(*E, Lines), 0) << ReportFile();
   EXPECT_EQ(G->Side1, "ARD|CAL|");
   EXPECT_EQ(G->Side2, "BOR|DRV|");
   for (const auto& F : *G->Factions) {
