@@ -199,6 +199,10 @@ bool TScriptEngine::IsMapRegion(int32_t RegionUID) const {
 
 void TScriptEngine::WorldReplaced() {
   ResetState(true);
+  // Reserved UIDs came from the old world's counter, which the new world starts again: kept,
+  // they would be handed out a second time.
+  PendingBinds.Clear();
+  BindLists.Clear();
   FactionSel = nullptr;
   CommonSel = false;
   EventName.clear();
@@ -310,6 +314,19 @@ void TScriptEngine::ReplaceTag(const std::string& Tag, const std::string& Value)
 void TScriptEngine::TriggerEvent(const std::string& FileName, const std::string& AEventName,
                                  const std::vector<std::string>& TagList,
                                  const std::vector<std::string>& ValueList, const std::string& ReportName) {
+  RunItemEvent(FileName, AEventName, TagList, ValueList, ReportName, false);
+}
+
+void TScriptEngine::TriggerCondition(const std::string& FileName, const std::string& AEventName,
+                                     const std::vector<std::string>& TagList,
+                                     const std::vector<std::string>& ValueList, const std::string& ReportName) {
+  RunItemEvent(FileName, AEventName, TagList, ValueList, ReportName, true);
+}
+
+void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string& AEventName,
+                                 const std::vector<std::string>& TagList,
+                                 const std::vector<std::string>& ValueList, const std::string& ReportName,
+                                 bool Condition) {
   const char* const Here = "TScriptEngine.TriggerEvent";
   int32_t Step = 10;
   TRunScope Run;
@@ -338,8 +355,25 @@ void TScriptEngine::TriggerEvent(const std::string& FileName, const std::string&
         Log({Here, "Cannot find event file:", FileName}, sevReport, true, false, 0);
       return;
     }
-    if (LoadEventFromFile(Trim(AEventName), Path) != 1) return;
+    const std::string Name = Trim(AEventName);
+    // A listing runs the same few events for every pair: each is read once. A file that
+    // cannot be read or lacks the event is tried (and logged) again each time.
+    const std::string Key = Path + '\n' + UpperCase(Name);
+    auto Read = Condition ? FReadEvents.find(Key) : FReadEvents.end();
+    if (Read != FReadEvents.end()) {
+      Script.Clear();
+      for (const std::string& L : Read->second) Script.Add(L);
+    } else {
+      if (LoadEventFromFile(Name, Path) != 1) return;
+      if (Condition) FReadEvents[Key] = Script.Lines();
+    }
     for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
+    struct TConditionScope {
+      bool& Flag;
+      bool Old;
+      ~TConditionScope() { Flag = Old; }
+    } Scope{FConditionRun, FConditionRun};
+    FConditionRun = Condition;
     Parse(ReportName + ".txt");
   } catch (const std::exception& E) {
     // An item's script never ends the program.
