@@ -1,9 +1,9 @@
 // The offerable diplomatic items of the 20 factions of the generated world, each faction
 // listing what it may offer every other: with options whose condition event runs once per
-// option and pair (a short-lived engine per listing, the event loaded, its tags replaced, its
-// report written), beside the same options without condition events, in the same rounds. The
-// condition events are also run by hand for every pair without report files (Parse with no
-// report name), so that the report writes can be told apart.
+// option and pair (a short-lived engine per pair's listing, the event read once in it, its
+// tags replaced, its report and dumps written), beside the same options without condition
+// events, in the same rounds. The listing is also measured with no script-report folder, so
+// that the report and dump writes can be told apart.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -91,27 +91,29 @@ int main(int argc, char** argv) {
     ListAll();
     Without = std::move(G.DiplomacyDefs);
   };
-  // The condition events alone, each pair's event loaded and run without a report file.
-  auto NoReports = [&] {
-    for (const auto& S : *G.Factions)
-      for (const auto& R : *G.Factions) {
-        if (S == R) continue;
-        std::unique_ptr<TScriptRunner> E = MakeScriptEngine(G);
-        auto& Engine = *static_cast<TScriptEngine*>(E.get());
-        for (int32_t I = 0; I < Options; ++I) {
-          Engine.LoadEventFromFile("Offer", EventsFolder + "\\Offers." + ExtScript);
-          Engine.ReplaceTag("*FacTagSender*", S->GetFactionDef() ? S->GetFactionDef()->FactionTag : std::string());
-          Engine.Parse("");
-        }
-      }
+  // The same listing with no script-report folder: no report or dump is written, so that
+  // the runs can be told apart from the files they write.
+  auto NoFiles = [&] {
+    const std::string Folder = ReportFolder;
+    ReportFolder.clear();
+    Conditioned();
+    ReportFolder = Folder;
   };
+  // Every condition holds: both listings offer the same items.
+  Offered = 0;
+  Conditioned();
+  const int64_t WithConditions = Offered;
+  Offered = 0;
+  Plain();
+  bench::Check(WithConditions == Offered && Offered > 0, "the listings with and without conditions differ");
+  Offered = 0;
   const int32_t Pairs = G.Factions->Count() * (G.Factions->Count() - 1);
   std::printf("offerable items, %d factions, %d options, %d pairs, %d rounds\n", G.Factions->Count(), Options, Pairs,
               Rounds);
   const bench::TComparison C = bench::Compare(Rounds, Conditioned, Plain);
   bench::Print("options with condition events vs without", "conditions", "plain", C, true);
-  const bench::TComparison N = bench::Compare(Rounds, NoReports, Plain);
-  bench::Print("the condition runs without report files vs the plain listing", "runs", "plain", N, true);
+  const bench::TComparison N = bench::Compare(Rounds, NoFiles, Plain);
+  bench::Print("the same without report and dump files vs without condition events", "no files", "plain", N, true);
   std::printf("  (items offered over all rounds: %lld)\n", static_cast<long long>(Offered));
   Application.RunProgramEndSteps();
   return 0;

@@ -151,9 +151,9 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
         DiploItemEnabled = false;
         if (!Engine && MakeScriptEngine) Engine = MakeScriptEngine(*W);
         if (Engine)
-          Engine->TriggerEvent(D->TemplateFile, D->ComplexConditions, {"*FacTagSender*", "*FacTagRecipient*"},
-                               {SenderTag, RecipientTag},
-                               DICondReportPrefix + "_" + SenderTag + IntToText(D->UID) + "DICond");
+          Engine->TriggerCondition(D->TemplateFile, D->ComplexConditions, {"*FacTagSender*", "*FacTagRecipient*"},
+                                   {SenderTag, RecipientTag},
+                                   DICondReportPrefix + "_" + SenderTag + IntToText(D->UID) + "DICond");
         if (!DiploItemEnabled) {
           Skip(D, "Skipped: Complex Condition evaluated as false.");
           continue;

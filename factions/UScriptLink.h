@@ -44,8 +44,18 @@ public:
   virtual void TriggerEvent(const std::string& FileName, const std::string& EventName,
                             const std::vector<std::string>& TagList,
                             const std::vector<std::string>& ValueList, const std::string& ReportName) = 0;
+  // As TriggerEvent, for a condition that answers a listing (the diplomatic items a faction
+  // may offer): each event is read from its file once in the runner's lifetime, and the world
+  // is refreshed after a run only when a command of the run may have changed it. A runner
+  // for one listing, so that a file edited between listings is read again.
+  virtual void TriggerCondition(const std::string& FileName, const std::string& EventName,
+                                const std::vector<std::string>& TagList,
+                                const std::vector<std::string>& ValueList, const std::string& ReportName) {
+    TriggerEvent(FileName, EventName, TagList, ValueList, ReportName);
+  }
   // The world's objects are about to go or went (emptied, another game loaded): every
-  // selection, the open event and its occurrence record are dropped.
+  // selection, the open event, its occurrence record and the UIDs reserved under names are
+  // dropped.
   virtual void WorldReplaced() = 0;
   // The turn host's placement of a purchase: Faction becomes the selected faction (no other
   // selection is cleared), the selected region is cleared, and the weighted pick in the area

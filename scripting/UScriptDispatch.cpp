@@ -268,6 +268,10 @@ int32_t TScriptEngine::ExecuteLine(const std::string& AKey, const std::string& A
   if (CondState != 1)
     if (const THandler* H = AfterConditions().Find(Key)) return Run(H);
   if (!InActions || CondState != 0) return Result;
-  if (const THandler* H = ActionsBlock().Find(Key)) return Run(H);
+  if (const THandler* H = ActionsBlock().Find(Key)) {
+    // Conditions and selections read the world; the answer to a listing is no change to it.
+    if (!ConditionsBlock().Find(Key) && Key != "ENABLEDIPLOITEM") FWorldTouched = true;
+    return Run(H);
+  }
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,9 @@ public:
   void TriggerEvent(const std::string& FileName, const std::string& AEventName,
                     const std::vector<std::string>& TagList, const std::vector<std::string>& ValueList,
                     const std::string& ReportName) override;
+  void TriggerCondition(const std::string& FileName, const std::string& AEventName,
+                        const std::vector<std::string>& TagList, const std::vector<std::string>& ValueList,
+                        const std::string& ReportName) override;
 
   // ---- the run ----
   // Runs Script; answers the error count. ReportName: its file name (cleaned to plain
@@ -583,6 +587,14 @@ private:
   int32_t FSavedLines = 0;
   // The key of the line being run, for the report of an exception.
   std::string FCurKey;
+  // Condition runs: the events already read (file path and event name to their lines), and
+  // whether the run under way ran a command that may change the world.
+  bool FConditionRun = false;
+  bool FWorldTouched = false;
+  std::map<std::string, std::vector<std::string>> FReadEvents;
+  void RunItemEvent(const std::string& FileName, const std::string& AEventName,
+                    const std::vector<std::string>& TagList, const std::vector<std::string>& ValueList,
+                    const std::string& ReportName, bool Condition);
   // The steps of Parse.
   void SaveDump(const std::string& FileName) const;
   void ExpandIncludes();

@@ -42,8 +42,11 @@ int32_t TScriptEngine::Parse(const std::string& ReportName) {
       if (Language == 4 || Language == 6)
         for (int32_t I = 0; I < Script.Count(); ++I) Script.SetStrings(I, StripAccents(Script[I]));
       ResetState(true);
+      FWorldTouched = false;
       RunLines(Errors);
-      RefreshWorld();
+      // A condition that only tested and selected left nothing to refresh; the refresh walks
+      // every faction and region, far more than the run itself.
+      if (!FConditionRun || FWorldTouched) RefreshWorld();
       if (Errors > 0) Log({"Errors found in script:", Errors, " Check", ReportName}, sevError, true, false, 0);
     }
   } catch (const std::exception& E) {
