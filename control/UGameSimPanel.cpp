@@ -98,7 +98,8 @@ void TGameSim::OnSpecOrderClick(int32_t ButtonUID) {
     if (!G) return;
     First = SelectedUnits.empty() ? nullptr : SelectedUnits.front();
   }
-  if (G->HasSpecOrder(8)) G->SetSpecOrder(7, false, true);
+  // Exclusive pairs: the order just given wins over its partner.
+  if (G->HasSpecOrder(8) && Pos != 7) G->SetSpecOrder(7, false, true);
   if (G->HasSpecOrder(7)) {
     G->SetSpecOrder(8, false, true);
     G->SetSpecOrder(2, false, true);
