@@ -111,6 +111,11 @@ bool TGameSim::UnifiedDrop(const TGameElt& Dragged, const TGameElt& Target) {
     return false;
   }
   if (!F) return false;
+  // Another faction's stacks are moved only where the selection of them was allowed.
+  if (F != CurrentFaction && !EditorMode && !AllAI) {
+    Log({DropLabel, "Group of another faction, no update:", F->GetName()}, sevWarning);
+    return false;
+  }
   const int32_t Home = G ? G->StartSubSpace : S->StartSubSpace;
   int32_t T = MouseRegionUID;
   if (T != -1) {

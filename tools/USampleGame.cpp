@@ -276,6 +276,7 @@ bool DropStackOnStack(TGameSim& G, TGroup& S, TGroup& Into) {
   const int32_t Units = Into.Count() + S.Count();
   // The player's commands act for the faction whose game is loaded.
   G.CurrentFaction = S.GetFaction();
+  G.TurnFactionUID = S.FactionUID;
   G.PressGameElt(StackElt(S));
   G.MouseRegionUID = Into.StartSubSpace;
   G.DropGameObject(StackElt(S), StackElt(Into));

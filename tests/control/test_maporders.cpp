@@ -411,7 +411,7 @@ TEST_F(MapOrders, GroupDropsMergeMoveOrOnlySelect) {
   EXPECT_EQ(G().GetSelGroup(), B);
 }
 
-TEST_F(MapOrders, DropsAreRefusedWhileHostingOrWhileAnotherDropRuns) {
+TEST_F(MapOrders, DropsAreRefusedWhileHostingForForeignStacksOrWhileAnotherDropRuns) {
   TGroup* S = Stack(*Me, Ravenwild, {udLineBrigade, udLightHorse});
   G().SetSelGroup(S);
   G().MouseRegionUID = Ravenwild;
@@ -424,6 +424,13 @@ TEST_F(MapOrders, DropsAreRefusedWhileHostingOrWhileAnotherDropRuns) {
   G().DropInProgress = false;
   EXPECT_EQ(Me->Groups.Count(), Stacks);
   EXPECT_EQ(S->Count(), 2);
+  // Another faction's stack is not the player's to move.
+  TGroup* Theirs = Stack(*Other, Ravenwild, {udLineBrigade});
+  const int32_t X = Theirs->StartPosX;
+  G().CursorMapX = 900;
+  G().DropGameObject(GroupElt(Theirs), MapElt());
+  EXPECT_EQ(Theirs->StartPosX, X);
+  EXPECT_EQ(Theirs->StartSubSpace, Ravenwild);
   // A region outside the map is reported, not used.
   G().MouseRegionUID = 100000;
   G().DropGameObject(UnitElt(S->Get(0)), MapElt());
