@@ -90,11 +90,24 @@ void TFaction::BuildShownGroups(bool Force) {
 void TFaction::BuildDisplayCounters(TGroup* Focus) {
   DisplayList.clear();
   // The display order of the stacks; the faction's own list keeps its order (it is saved).
-  std::vector<TGroup*> Sorted;
-  Sorted.reserve(static_cast<size_t>(Groups.Count()));
-  for (const auto& G : Groups) Sorted.push_back(G.get());
-  std::stable_sort(Sorted.begin(), Sorted.end(),
-                   [](const TGroup* A, const TGroup* B) { return CompareGroupsForDisplay(A, B) < 0; });
+  // The region comes first in that order: the stacks are put in region buckets (keeping list
+  // order) and each bucket sorted, which gives the whole sort's result at a fraction of its
+  // comparisons (this runs every frame).
+  int32_t MaxRegion = -1;
+  for (const auto& G : Groups) MaxRegion = std::max(MaxRegion, G->StartSubSpace);
+  std::vector<int32_t> Start(static_cast<size_t>(MaxRegion) + 3, 0);
+  auto Bucket = [](const TGroup* G) { return static_cast<size_t>(std::max(G->StartSubSpace, -1) + 1); };
+  for (const auto& G : Groups) ++Start[Bucket(G.get()) + 1];
+  for (size_t I = 1; I < Start.size(); ++I) Start[I] += Start[I - 1];
+  std::vector<TGroup*> Sorted(static_cast<size_t>(Groups.Count()));
+  {
+    std::vector<int32_t> Fill(Start.begin(), Start.end() - 1);
+    for (const auto& G : Groups) Sorted[static_cast<size_t>(Fill[Bucket(G.get())]++)] = G.get();
+  }
+  for (size_t B = 0; B + 1 < Start.size(); ++B)
+    if (Start[B + 1] - Start[B] > 1)
+      std::stable_sort(Sorted.begin() + Start[B], Sorted.begin() + Start[B + 1],
+                       [](const TGroup* X, const TGroup* Y) { return CompareGroupsForDisplay(X, Y) < 0; });
   for (auto It = Sorted.rbegin(); It != Sorted.rend(); ++It) {
     TGroup* G = *It;
     G->DisplayStackCount = 1;
