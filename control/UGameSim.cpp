@@ -119,8 +119,19 @@ void TGameSim::CheckAreas() const {
 }
 
 void TGameSim::ResetVariables() {
-  // The windows' selection, hover and panel state belong to the front end, which resets its
-  // own when it exists; the world keeps no interface state of its own yet.
+  // The windows' hover and panel state belong to the front end, which resets its own when it
+  // exists. The selection points into the world: a world emptied or replaced leaves none.
+  SelectedGroup = nullptr;
+  SelectedUnits.clear();
+  CurUnit = nullptr;
+  SelStructure = nullptr;
+  SelRegion = nullptr;
+  SelSubUnit = nullptr;
+  SubUnitCycle = DragUID = OpenWindowUID = HoverUID = PressedUID = LastSelectedUID = -1;
+  MouseRegionUID = SelMessageIndex = -1;
+  RegionOrderTarget = -1;
+  RegionOrderKind = 0;
+  StatusText.clear();
 }
 
 void TGameSim::Flush() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/UGameCommands.h"
+#include "control/UGameElt.h"
 #include "core/UGlobClasses.h"
 #include "core/USymMatrix.h"
 #include "database/UEcoModule.h"
@@ -249,6 +250,117 @@ public:
   // The game-folder file names of the loaded game: its host file, and a faction's orders file.
   std::string HostFileOfGame() const;
   std::string OrdersFileOf(const TFaction& F) const;
+
+  // ---- the map's selection, counters, drag and drop, the stack panel's orders, unit
+  // combination and the region-click orders (control/UGameSimSelection.cpp,
+  // UGameSimDragDrop.cpp, UGameSimPanel.cpp, UGameSimCombine.cpp, UGameSimRegionOrders.cpp) ----
+  // The map view and its panels; nil headless.
+  TMapViewLink* MapView = nullptr;
+  TUnit* CurUnit = nullptr;
+  TStructure* SelStructure = nullptr;
+  TRegion* SelRegion = nullptr;
+  TSubUnit* SelSubUnit = nullptr;
+  int32_t SubUnitCycle = -1, DragUID = -1, OpenWindowUID = -1, HoverUID = -1, PressedUID = -1;
+  int32_t LastSelectedUID = -1, MouseRegionUID = -1, CursorMapX = 0, CursorMapY = 0;
+  int32_t SelMessageIndex = -1, MapViewX = 0, MapViewY = 0;
+  // The status line: its text and the tick at which its own duration ends.
+  std::string StatusText;
+  int64_t StatusEndTick = 0;
+  static constexpr int64_t StatusGrace = 2000;
+  static constexpr int32_t GridSize = 10;
+  // Counter sizes in map pixels, land and naval (set by the presentation).
+  int32_t LandCounterW = 0, LandCounterH = 0, NavalCounterW = 0, NavalCounterH = 0;
+  // -1 none, -999 waiting for the map click, else the clicked region; kind 0 none,
+  // 1 strategic redeployment, 2 distant unload.
+  int32_t RegionOrderTarget = -1;
+  uint8_t RegionOrderKind = 0;
+  // Blocks of system UIDs of the panels these commands answer.
+  std::vector<int32_t> StackRowUIDs, MessageRowUIDs, BuildItemUIDs, StrucActivateUIDs,
+      StrucUpgrade1UIDs, StrucUpgrade2UIDs, PostureBtnUIDs, ROEBtnUIDs, SpecOrderBtnUIDs;
+  // The message list's entries shown in MessageRowUIDs' rows, and the build panel's items
+  // (structure definition UIDs of the templates, unit definition UIDs of the raise list).
+  std::vector<int32_t> ShownMessageIndexes, BuildStrucDefs, BuildUnitDefs;
+  bool DropInProgress = false;
+
+  void ShowMessage(const std::string& Text, int64_t DurationMs);
+  // A localized text (Key), its placeholders filled with Values, on the status line.
+  void ShowStatusKey(const std::string& Key, int64_t DurationMs,
+                     const std::vector<std::string>& Values = {});
+  // Whether the status text is still shown at that tick; ClearStatus drops it once it is not.
+  bool IsStatusShown(int64_t Tick) const;
+  void ClearStatus(int64_t Tick);
+  // The faction whose game file is loaded: an override of the selection (editor, all-AI)
+  // never makes another faction the player's for good.
+  void RestoreTurnFaction();
+  // Reserves the blocks of system UIDs above (once).
+  void BindSelectionSysUIDs();
+
+  bool CanSelectGameElt(const TGameElt& Elt);
+  int32_t SelectGameElt(const TGameElt& Elt);
+  // The press of the front end: the guard, the selection, the switch to the military state;
+  // the UID a drag may carry, -1 none.
+  int32_t PressGameElt(const TGameElt& Elt);
+  void UnSelectGameElt();
+  void UnSelectStructure() { SelStructure = nullptr; }
+  TGroup* GetSelGroup() const { return SelectedGroup; }
+  void SetSelGroup(TGroup* Group);
+  TStructure* GetSelStructure() const { return SelStructure; }
+  void SetSelStructure(TStructure* S) { if (SelStructure != S) SelStructure = S; }
+  TRegion* GetSelRegion() const { return SelRegion; }
+  void SetSelRegion(TRegion* R) { if (SelRegion != R) SelRegion = R; }
+  void SelectSingleUnit(TUnit* Unit);
+  int32_t GetSelUnitCount() const { return static_cast<int32_t>(SelectedUnits.size()); }
+  TUnit* GetSelUnits(int32_t Index) const;
+  int32_t IndexOfSelUnit(const TUnit* Unit) const;
+  void SetDragUID(int32_t UID) { DragUID = UID; }
+  void SetOpenWindow(int32_t UID);
+
+  TGroup* GetGroupFromGME(const TGameElt& Elt) const;
+  TUnit* GetUnitFromGME(const TGameElt& Elt) const;
+  TSubUnit* GetSubUnitFromGME(const TGameElt& Elt) const;
+  const TModel* GetModelFromGME(const TGameElt& Elt) const;
+  TStructure* GetStrucFromGME(const TGameElt& Elt) const;
+
+  int32_t GetSlotIndex(TFaction* Faction, TRegion* Region, int32_t Kind, int32_t MapMode) const;
+  // With a map view, the faction's display slot of the region for that kind of counter;
+  // without one (headless) the region's centre, so that hosting writes the same files.
+  void GetCoo(int32_t FactionUID, int32_t RegionUID, int32_t& X, int32_t& Y, int32_t Kind) override;
+  static void SnapToGrid(int32_t& X, int32_t& Y);
+  static int32_t GetGridDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  bool IsRegionInView(int32_t RegionUID, int32_t ViewX1, int32_t ViewY1, int32_t ViewX2, int32_t ViewY2) const;
+  bool IsExportedRegion(int32_t RegionUID) const { return ExportedRegions.Contains(RegionUID, false); }
+  bool HasSlotForKind(int32_t MapMode, int32_t Kind) const;
+  TStructure* GetExportedStructureByUID(int32_t UID) const;
+  static int32_t IndexOfSysUID(const std::vector<int32_t>& Block, int32_t UID);
+  int32_t GetFileIndexByUID(int32_t UID) const { return IndexOfSysUID(FileEntryUIDs, UID); }
+
+  bool CanDragGameElt(const TGameElt& Elt) const;
+  bool DropGameObject(const TGameElt& Dragged, const TGameElt& Target);
+  bool UnifiedDrop(const TGameElt& Dragged, const TGameElt& Target);
+  bool DropStructure(const TGameElt& Dragged, const TGameElt& Target);
+  bool DropUnit(const TGameElt& Dragged, const TGameElt& Target);
+
+  void OnPostureClick(int32_t Position);
+  void OnROEClick(int32_t Position);
+  void OnSpecOrderClick(int32_t ButtonUID);
+  void SelectPrevGroup();
+  void SelectNextGroup();
+  void ToggleSentry();
+
+  bool CanCombineSelUnits();
+  void CombineSelUnits();
+  bool CanSplitSelUnit();
+  void SplitSelUnit();
+  void GetCombineHint(std::string& Text);
+
+  void OnFinalizeStratRedeployOrder();
+  void OnRollBackStratRedeployOrder();
+  void OnFinalizeDistantUnloadOrder();
+  void ReembarkLandGroup(TGroup* Land, TGroup* Fleet);
+  // The map click while a region-click order waits: Region becomes the target and the order
+  // is finished.
+  void ExportRegionFirstClick(int32_t Region);
+  // ---- end of the map's selection and orders ----
 
   // ---- TWorldServices ----
   const std::vector<int32_t>& TerrainOverrides(int32_t RegionUID) const override;

@@ -36,6 +36,11 @@ class TGameSim;
 class TLineSpan;
 class TTagLines;
 class TFactionDef;
+// The map's grid of stack positions: a point snapped down to the grid (GridSize map pixels;
+// integer division toward zero), and the distance of two snapped points, truncated.
+constexpr int32_t MapGridSize = 10;
+void MapSnapToGrid(int32_t& X, int32_t& Y);
+int32_t MapGridDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
 class TFactions;
 class TWorld;
 class TModel;
@@ -201,6 +206,27 @@ public:
   // area, its stock and with Extra its intrinsic production), and dropped at 0.
   void GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear, bool Extra);
   bool HoldsTradeArea(const TArea* Area) const;
+
+  // ---- displayed counters, grid lists and stack cycling (factions/UFactionCounters.cpp) ----
+  // The stacks drawn as counters, in drawing order (not owned).
+  std::vector<TGroup*> DisplayList;
+  // Unless Force, nothing while the display list holds stacks; else per region and kind the
+  // stacks inside the structure and the best of the others.
+  void BuildShownGroups(bool Force);
+  // The counters of the faction's stacks: stacks on one spot of a region share one counter,
+  // which counts them; Focus (the selection, maybe of another faction) always has its own.
+  void BuildDisplayCounters(TGroup* Focus);
+  // Stacks of the stack's region within grid distance 1 of it (itself included).
+  int32_t CountGridGroups(TGroup* Group);
+  int32_t GetGridListGroups(TGroup* Group, std::vector<TGroup*>& List);
+  // The stack after Group on its grid spot by name, wrapping to the first; Group when alone.
+  TGroup* GetNextGroup(TGroup* Group);
+  void RegroupArmies();
+  // The faction definition a region is drawn under (line 11's region display list).
+  const TFactionDef* GetRegionDisplayFactionDef(int32_t RegionUID) const;
+  void ClearSkipMarks();
+  void SetDistantUnloadAll(bool Value);
+  // ---- end of displayed counters ----
 
   // ---- stacks ----
   TGroup* GetGroup(int32_t Index) const;  // range-tested: nil after the report

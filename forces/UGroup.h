@@ -216,6 +216,7 @@ public:
   uint8_t SkipMoveDay = 0;
   std::string LabelLine1, LabelLine2;
   int32_t DisplayStackCount = 0;
+  uint8_t DisplayHidden = 0;  // drawn under another counter
   uint8_t DisplayTop = 0;
   int32_t SortKey = 0;
   int32_t AvgHealthPercCache = 0, AvgCohesionPercCache = 0, SupplyLevelCache = 0,

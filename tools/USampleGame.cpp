@@ -260,6 +260,30 @@ TGroup* StackNamed(TFaction& F, const std::string& Name) {
   return nullptr;
 }
 
+// The player's hand on the map, as the window passes it to the game: presses, drags and drops
+// of display elements, the build panel's items.
+TGameElt StackElt(const TGroup& S) {
+  TGameElt E;
+  E.UID = S.UID;
+  E.EltType = gtGroup;
+  E.Parent = S.FactionUID;
+  E.Region = S.StartSubSpace;
+  return E;
+}
+
+// A stack's counter dropped on another of the same faction: the second takes its units.
+bool DropStackOnStack(TGameSim& G, TGroup& S, TGroup& Into) {
+  const int32_t Units = Into.Count() + S.Count();
+  // The player's commands act for the faction whose game is loaded.
+  G.CurrentFaction = S.GetFaction();
+  G.TurnFactionUID = S.FactionUID;
+  G.PressGameElt(StackElt(S));
+  G.MouseRegionUID = Into.StartSubSpace;
+  G.DropGameObject(StackElt(S), StackElt(Into));
+  G.SetDragUID(-1);
+  return Into.Count() == Units;
+}
+
 // The faction's orders, given on the loaded game and saved in its orders file: a computer
 // faction's (AI level not 0) as the computer player writes them, the faction's record with its
 // level; a human's as his program saves them. False when the orders could not be given or saved.
@@ -433,7 +457,7 @@ bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Wh
     return false;
   };
   // Calmaria merges its reserve into its legion and asks for a depot at home.
-  auto Merge = [](TFaction& F) {
+  auto Merge = [&G](TFaction& F) {
     TGroup* Legion = nullptr;
     TGroup* Reserve = nullptr;
     for (const auto& Grp : F.Groups) {
@@ -441,8 +465,12 @@ bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Wh
       if (!Legion) Legion = Grp.get();
       else if (!Reserve && Grp->StartSubSpace == Legion->StartSubSpace) Reserve = Grp.get();
     }
-    if (!Legion || !Reserve || !Legion->AddGroup(Reserve, true, false)) return false;
-    TRegion* View = F.Regions.Fetch(Legion->StartSubSpace, true);
+    if (!Legion || !Reserve) return false;
+    const int32_t Home = Legion->StartSubSpace;
+    if (!DropStackOnStack(G, *Reserve, *Legion)) return false;
+    // The depot is asked for beside the build panel: the nation keeps no depot in its
+    // structure pool, which the panel would require.
+    TRegion* View = F.Regions.Fetch(Home, true);
     TStructureStruc R;
     UStructures::MakeStructureStruc(sdDepot, F.UID, R);
     auto S = std::make_unique<TStructure>(View->RegionStructures.get(), R, true);
