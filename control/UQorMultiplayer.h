@@ -134,7 +134,7 @@ public:
 };
 extern TMultiplayerWindows* MultiplayerWindows;
 
-// The mode's pieces: the clients live from the first login until CloseMultiplayerMode; the
+// The mode's objects: the clients live from the first login until CloseMultiplayerMode; the
 // account record for the whole run.
 extern std::unique_ptr<TQorSqlInterface> QorSqlInterface;
 extern std::unique_ptr<TQorFtpInterface> QorFtpInterface;
