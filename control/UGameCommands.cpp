@@ -57,6 +57,12 @@ std::string WithExtension(const std::string& FileName, const std::string& Ext) {
   return Stem + "." + Ext;
 }
 
+void Pause(int32_t Ms) {
+  if (Ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+}
+
+}  // namespace
+
 // Writes Key = Value into an option file of the Settings folder: the key's line replaced, or
 // appended when there is none.
 void WriteOptionLine(const std::string& File, const std::string& Key, const std::string& Value) {
@@ -80,12 +86,6 @@ void WriteOptionLine(const std::string& File, const std::string& Key, const std:
   if (!Plat::WriteFileReplacing(FileName, L.Text()))
     Log({"TGameSim.WriteOption", "The option file could not be written:", FileName}, sevWarning);
 }
-
-void Pause(int32_t Ms) {
-  if (Ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
-}
-
-}  // namespace
 
 // ---- status and names ------------------------------------------------------------------------
 

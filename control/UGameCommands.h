@@ -85,3 +85,7 @@ enum class TEndTurnResult {
   Hosting,           // the host resolves the turn
   HostingAborted     // hosting started and was aborted
 };
+
+// Writes Key = Value into an option file of the Settings folder ("General.opt", "Display.opt"):
+// the key's line replaced, or appended when there is none.
+void WriteOptionLine(const std::string& File, const std::string& Key, const std::string& Value);

@@ -148,7 +148,10 @@ std::string NowText() {
 }
 
 // Keys of the option files that hold passwords: their values stay out of the archive.
-bool IsSecretKey(const std::string& Key) { return SameText(Key, "Password") || SameText(Key, "MultiplayerPass"); }
+bool IsSecretKey(const std::string& Key) {
+  return SameText(Key, "Password") || SameText(Key, "MultiplayerPass") || SameText(Key, "mpSqlPassword") ||
+         SameText(Key, "mpFtpPassword");
+}
 
 // Every line of a secret key keeps its key and "=", without the value.
 void BlankSecretKeys(std::string& Content) {

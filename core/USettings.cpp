@@ -119,6 +119,18 @@ bool Verbosity_Tech = false;
 bool Verbosity_Econ = true;
 bool Verbosity_Supp = false;
 int32_t MPCheckDelay = 60000;
+std::string mpSqlHost;
+int32_t mpSqlPort = 0;
+std::string mpSqlSocket;
+std::string mpSqlUser;
+std::string mpSqlPassword;
+std::string mpSqlDatabase = "netprod";
+std::string mpSqlCAFile;
+std::string mpFtpHost;
+std::string mpFtpPort = "21";
+std::string mpFtpUser;
+std::string mpFtpPassword;
+int32_t mpNetTimeout = 15;
 
 // AI options, game options, ruler ratings, game rules and weather rules
 bool aiAllDumps = false;
@@ -772,6 +784,18 @@ const std::vector<TOptionEntry>& OptionTable() {
     {"Verbosity_Supp", okBool, &Verbosity_Supp, "", 0, false},
     {"weaAdvancedTerrains", okBool, &weaAdvancedTerrains, "", 0, false},
     {"weaUniqueDiceRoll", okBool, &weaUniqueDiceRoll, "", 0, false},
+    {"mpSqlHost", okText, &mpSqlHost, "", 0, false},
+    {"mpSqlPort", okInt, &mpSqlPort, "", 0, false},
+    {"mpSqlSocket", okText, &mpSqlSocket, "", 0, false},
+    {"mpSqlUser", okText, &mpSqlUser, "", 0, false},
+    {"mpSqlPassword", okText, &mpSqlPassword, "", 0, false},
+    {"mpSqlDatabase", okText, &mpSqlDatabase, "", 0, false},
+    {"mpSqlCAFile", okText, &mpSqlCAFile, "", 0, false},
+    {"mpFtpHost", okText, &mpFtpHost, "", 0, false},
+    {"mpFtpPort", okText, &mpFtpPort, "", 0, false},
+    {"mpFtpUser", okText, &mpFtpUser, "", 0, false},
+    {"mpFtpPassword", okText, &mpFtpPassword, "", 0, false},
+    {"mpNetTimeout", okInt, &mpNetTimeout, "", 0, false},
     {"MPCheckDelay", okIntDef, &MPCheckDelay, "60000", MinInt, false},
   };
   return Table;

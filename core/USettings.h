@@ -116,6 +116,22 @@ extern bool Verbosity_Tech;
 extern bool Verbosity_Econ;
 extern bool Verbosity_Supp;
 extern int32_t MPCheckDelay;
+// The multiplayer account server and file server: the database server (its host, port or
+// local socket), the database account and name, the authority its certificate must chain to
+// ('' the system's), the file server's host, port and account, and the seconds either may
+// keep the program waiting. No server and no password is built in.
+extern std::string mpSqlHost;
+extern int32_t mpSqlPort;
+extern std::string mpSqlSocket;
+extern std::string mpSqlUser;
+extern std::string mpSqlPassword;
+extern std::string mpSqlDatabase;
+extern std::string mpSqlCAFile;
+extern std::string mpFtpHost;
+extern std::string mpFtpPort;
+extern std::string mpFtpUser;
+extern std::string mpFtpPassword;
+extern int32_t mpNetTimeout;
 
 // ---- AI options, game options, ruler ratings, game rules and weather rules ---------------------
 // AI options

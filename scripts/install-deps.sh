@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   zlib1g-dev libzip-dev
   libsodium-dev
+  libmariadb-dev libssl-dev
+  mariadb-server python3-pyftpdlib openssl
   libboost-graph-dev
   zip unzip
   python3

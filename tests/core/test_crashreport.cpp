@@ -95,7 +95,8 @@ protected:
     GameFolder = Plat::FromNative(Save.string()) + "\\";
     WriteBytes(Exe / "MXB" / "Settings" / "General.opt",
              "Language       = 1\r\nPassword       = hunter2 // mine\r\n  multiplayerpass=s3cret\r\n"
-             "MultiplayerLogin = me@example.org\r\nPasswordHint = kept\r\n");
+             "MultiplayerLogin = me@example.org\r\nPasswordHint = kept\r\nmpSqlPassword = dbpass1\r\n"
+             "mpFtpPassword = ftppass1\r\n");
     WriteBytes(Exe / "MXB" / "Settings" / "Display.opt", "BrigthnessLevel = 3\n");
     WriteBytes(Exe / "MXB" / "Settings" / "Readme.txt", "not an option file");
     WriteBytes(Exe / "MXB" / "Logs" / "!Main log.txt", "main");
@@ -203,7 +204,8 @@ TEST_F(CrashReportTest, ArchiveHoldsTheListedFilesWithoutPasswords) {
   std::string General = MemberText(Archive(), "MXB/Settings/General.opt", Dir / "General.out");
   EXPECT_EQ(General,
             "Language       = 1\r\nPassword       =\r\n  multiplayerpass=\r\n"
-            "MultiplayerLogin = me@example.org\r\nPasswordHint = kept\r\n");
+            "MultiplayerLogin = me@example.org\r\nPasswordHint = kept\r\nmpSqlPassword =\r\n"
+            "mpFtpPassword =\r\n");
   EXPECT_EQ(General.find("hunter2"), std::string::npos);
   EXPECT_EQ(General.find("s3cret"), std::string::npos);
   // The option file itself is untouched.

@@ -285,7 +285,7 @@ TEST(OptionTable, KeysKindsAndGameRules) {
     else
       ++Families;
   }
-  EXPECT_EQ(Keys.size(), 352u);
+  EXPECT_EQ(Keys.size(), 364u);
   EXPECT_EQ(Families, 6);  // the four roe families are read as one entry
 
   // Within the table, shared rule names come after their plain names.
@@ -373,7 +373,7 @@ TEST(OptionTable, EveryKeyAgainstTheKeyTables) {
     }
     LastInGroup[Group] = Position(E);
   }
-  EXPECT_EQ(Rows, 352);
+  EXPECT_EQ(Rows, 364);
   EXPECT_EQ(Rules, 40);  // 39 settings: RemoveDivHQ and rulCombi are one
   int32_t Scalars = 0;
   for (const TOptionEntry& E : Table) Scalars += E.Target != nullptr;
