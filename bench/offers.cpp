@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
   Plat::ForceFolders(EventsFolder);
   Plat::ForceFolders(ReportFolder);
   DICondReportPrefix = ReportFolder + "\\DICondReport";
-  // The condition: the sender selected and tested, then the answer.
+  // The condition: the sender selected and tested, then the answer. An event stops at its
+  // most occurrences, and every run counts one: the most is set beyond what the rounds run.
   const std::string Event =
-      "StartEvent = Offer|999|0|NULL|NULL|NULL|NULL\r\nConditions\r\nSelectFaction = *FacTagSender*\r\n"
+      "StartEvent = Offer|1000000000|0|NULL|NULL|NULL|NULL\r\nConditions\r\nSelectFaction = *FacTagSender*\r\n"
       "EvalFactionSel\r\nActions\r\nEnableDiploItem\r\nEndEvent\r\n";
   Write(EventsFolder + "\\Offers." + ExtScript, Event);
   auto MakeOptions = [&](bool WithCondition) {
@@ -105,7 +106,9 @@ int main(int argc, char** argv) {
   const int64_t WithConditions = Offered;
   Offered = 0;
   Plain();
-  bench::Check(WithConditions == Offered && Offered > 0, "the listings with and without conditions differ");
+  bench::Check(WithConditions == Offered && Offered > 0,
+               "the listings with and without conditions offer " + std::to_string(WithConditions) + " and " +
+                   std::to_string(Offered) + " items");
   Offered = 0;
   const int32_t Pairs = G.Factions->Count() * (G.Factions->Count() - 1);
   std::printf("offerable items, %d factions, %d options, %d pairs, %d rounds\n", G.Factions->Count(), Options, Pairs,

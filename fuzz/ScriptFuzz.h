@@ -1,6 +1,7 @@
-// What the two script fuzz targets share: a scratch folder of the process holding the Events,
-// Includes and script-report folders the engine reads and writes, and the log; the checks
-// that a run framed its report and wrote nothing but its report and dumps.
+// What the script fuzz targets share: a scratch folder of the process holding the Events,
+// Includes and script-report folders the engine reads and writes, and the log; the sample
+// module's game the run targets play on; the checks that a run framed its report and wrote
+// nothing but its report and dumps.
 #pragma once
 
 #include <unistd.h>
@@ -13,12 +14,16 @@
 #include <string>
 #include <system_error>
 
+#include "control/UGameSim.h"
 #include "core/UApplication.h"
+#include "core/UFileParser.h"
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "platform/UFileSystem.h"
+#include "platform/UStringList.h"
 #include "scripting/UScriptEngine.h"
+#include "tools/USampleGame.h"
 
 namespace scriptfuzz {
 
@@ -87,6 +92,57 @@ inline void Check(const TScriptEngine& E, const std::set<std::string>& Inputs) {
     if (Inputs.count(Rel.generic_string())) continue;
     Fail("written outside the script-report folder: " + Rel.string());
   }
+}
+
+// The text of the shipped game, kept so that it can be read again.
+inline std::string& GameText() {
+  static std::string Text;
+  return Text;
+}
+
+// The sample module, its aliases and its shipped game, read once. Prepare (if any) runs once
+// the module is loaded, before the game is read. With the include, the module's include
+// file is where the game's events look for it.
+inline void LoadSampleGame(bool WithInclude, void (*Prepare)() = nullptr) {
+  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+  MakeScriptEngine = &TScriptEngine::Make;
+  std::string Why;
+  if (!LoadModuleForGame(Module, Why)) Fail("the sample module: " + Why);
+  std::atexit([] { FreeModuleForGame(); });
+  TFileParser::MakeAliases(Module + "Aliases", TFileParser::AliasIndicator);
+  if (WithInclude) fs::copy_file(Module + "Includes/MXB_Sample.inc", Base() / "Includes" / "MXB_Sample.inc");
+  if (Prepare) Prepare();
+  TStringList Game;
+  if (!Game.LoadFromFile(Module + "Saves/MXB_Sample.hst") || !GameSim->UnSerialize(Game))
+    Fail("the sample game could not be read");
+  GameText() = Game.Text();
+}
+
+inline void ReadGameAgain() {
+  TStringList Game;
+  Game.SetText(GameText());
+  if (!GameSim->UnSerialize(Game)) Fail("the sample game could not be read again");
+}
+
+// The start of a run on the sample game: the reporter's state and the log renewed, and the
+// game read again every few hundred runs, so that the messages and event states the runs
+// add do not pile up.
+inline void StartGameRun() {
+  static uint32_t Runs = 0;
+  ResetReporterState();
+  TrimLog();
+  if (++Runs % 256 == 0) ReadGameAgain();
+}
+
+// The bytes as the scenario's event file, run on the game's engine as the end of a turn
+// runs it; the report checked. Answers the engine.
+inline TScriptEngine& RunAsEventFile(const uint8_t* Data, size_t Size) {
+  Write(Base() / "Events" / "Fuzz.sct", std::string(reinterpret_cast<const char*>(Data), Size));
+  TScriptEngine& E = *static_cast<TScriptEngine*>(GameSim->ScriptEngine.get());
+  if (!E.LoadFromFile(EventsFolder + "\\Fuzz.sct")) Fail("the event file could not be read");
+  E.Parse(ScriptReportFile);
+  Check(E, {"Events/Fuzz.sct", "Includes/MXB_Sample.inc"});
+  return E;
 }
 
 }  // namespace scriptfuzz

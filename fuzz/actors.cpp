@@ -27,6 +27,7 @@
 #include "forces/UUnit.h"
 #include "fuzz/FuzzDefs.h"
 #include "fuzz/FuzzLog.h"
+#include "fuzz/HostFuzz.h"
 #include "host/UHost.h"
 #include "platform/UStringList.h"
 #include "platform/UTextWriter.h"
@@ -36,25 +37,6 @@
 #include "regions/UWorld.h"
 
 namespace {
-
-class TFuzzGame : public THostedGame {
-public:
-  TWorld W;
-  TWorld& World() override { return W; }
-  bool IsLoaded() const override { return true; }
-  int32_t GetDataType() const override { return hdtHostFile; }
-  void SetDataType(int32_t) override {}
-  std::string GetGameFileName() const override { return "Game.hst"; }
-  void SetGameFileName(const std::string&) override {}
-  bool IsOnlineGame() const override { return false; }
-  bool Serialize(TTextWriter&, TFaction*) override { return false; }
-  bool UnSerialize(TStringList&) override { return false; }
-  void Flush() override {}
-  void CalcRegionCommons(uint8_t) override {}
-  std::string FileIDOf(const TFaction& F) const override { return F.GetFileID(); }
-  bool IsInactive(const TFaction&) const override { return false; }
-  void SetStoredSeed(int32_t) override {}
-};
 
 // The placement: the first region of the area whose city the faction owns (the weighted pick
 // itself is the script engine's, fuzzed with the scripts).
@@ -79,14 +61,6 @@ public:
 std::unique_ptr<TScriptRunner> MakePick(TWorld&) { return std::make_unique<TFirstCityPick>(); }
 
 TAreas FuzzAreas;
-
-TGroup* AddStack(TFaction* F, int32_t Region, std::initializer_list<int32_t> Defs) {
-  TGroup* G = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
-  for (int32_t D : Defs)
-    if (TUnit* U = G->CreateUnit(D, uidNew, "Unit", updMove)) U->FillFromUnitDef(-1, -1, -1, 0);
-  G->Update(updMove);
-  return G;
-}
 
 void AddCity(TWorld& W, TFaction* F, int32_t Region, int32_t Level) {
   TRegion* V = F->Regions.Fetch(Region, true);
@@ -157,15 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ResetGameUIDs();
   RandSeed = 1861;
 
-  TFuzzGame Game;
+  hostfuzz::TFuzzGame Game;
   TWorld& W = Game.W;
-  W.Factions->World = &W;
-  W.RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, &W);
-  GameWorld = &W;
-  struct TClear {
-    ~TClear() { GameWorld = nullptr; }
-  } Clear;
-  for (int32_t D = 0; D < 3; ++D) W.Factions->Add(std::make_unique<TFaction>(W.Factions.get(), D));
   W.Relations.AddColumn(0, -999);
   W.Relations.AddColumn(1, -999);
   W.Relations.AddColumn(2, -999);
@@ -174,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TFaction* A = W.Factions->Get(0);
   TFaction* B = W.Factions->Get(1);
   TFaction* C = W.Factions->Get(2);
+  using hostfuzz::AddStack;
   AddStack(A, 0, {0, 1, 2});
   AddStack(B, 3, {0, 0, 2});
   AddStack(B, 4, {1, 3});

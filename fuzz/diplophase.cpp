@@ -10,61 +10,22 @@
 // stands, every treaty binds B, and the crisis work list is empty.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "core/UApplication.h"
-#include "core/UGlobProc.h"
-#include "core/UGlobVar.h"
-#include "core/UProfiler.h"
 #include "database/UDiplomacyDef.h"
 #include "database/UMerchandise.h"
 #include "factions/UCrisis.h"
 #include "factions/UDiplomacy.h"
-#include "factions/UFaction.h"
-#include "factions/UPlayerPassword.h"
 #include "factions/UTreatyMatrix.h"
-#include "fuzz/FuzzDefs.h"
-#include "fuzz/FuzzLog.h"
-#include "host/UHost.h"
-#include "platform/UStringList.h"
-#include "platform/UTextWriter.h"
-#include "regions/URegionCommon.h"
-#include "regions/UWorld.h"
+#include "fuzz/HostFuzz.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path Work;  // the game folder
 std::unique_ptr<TMerchandises> Merchandises;
 std::unique_ptr<TDiplomacyDefList> Options;
-
-class TFuzzGame : public THostedGame {
-public:
-  TWorld W;
-  std::string FileName;
-  TWorld& World() override { return W; }
-  bool IsLoaded() const override { return true; }
-  int32_t GetDataType() const override { return hdtHostFile; }
-  void SetDataType(int32_t) override {}
-  std::string GetGameFileName() const override { return FileName; }
-  void SetGameFileName(const std::string& F) override { FileName = F; }
-  bool IsOnlineGame() const override { return false; }
-  bool Serialize(TTextWriter&, TFaction*) override { return false; }
-  bool UnSerialize(TStringList&) override { return false; }
-  void Flush() override {}
-  void CalcRegionCommons(uint8_t) override {}
-  std::string FileIDOf(const TFaction& F) const override { return F.GetFileID(); }
-  bool IsInactive(const TFaction&) const override { return false; }
-  void SetStoredSeed(int32_t) override {}
-};
 
 void AddOption(int32_t UID, int32_t Kind, const char* Name, int32_t AddDI, int32_t Supersede, int32_t Months,
                int32_t Money, int32_t Rel) {
@@ -82,17 +43,7 @@ void AddOption(int32_t UID, int32_t Kind, const char* Name, int32_t AddDI, int32
 }
 
 void Setup() {
-  Work = fs::temp_directory_path() / ("qor_fuzz_diplophase_" + std::to_string(::getpid()));
-  fs::remove_all(Work);
-  fs::create_directories(Work);
-  fuzzlog::ToPrivateFolder("diplophase_log");
-  TerminateOnCritical = false;
-  DebugLevel = 3;
-  Application.SetHaltHandler([](int32_t) {});
-  PasswordHashOpsLimit = 1;
-  PasswordHashMemLimit = 8192;
-  ExtOrders = "ord";
-  BuildFuzzDefinitions();
+  hostfuzz::Setup("diplophase");
   rulDiplomacyMode = 2;
   Merchandises = std::make_unique<TMerchandises>(std::string(QOR_SOURCE_DIR) + "/data/MXB/GameData/Merchandises");
   Options = std::make_unique<TDiplomacyDefList>();
@@ -102,10 +53,6 @@ void Setup() {
   AddOption(13, 1, "Pact", -1, -1, 0, 0, 0);
   AddOption(14, 1, "Greeting", -1, -1, 0, 0, 0);
   AddOption(15, 1, "Tribute", 13, -1, 12, 1000000, 0);
-  std::atexit([] {
-    std::error_code Ec;
-    fs::remove_all(Work, Ec);
-  });
 }
 
 void AddCrisis(int32_t UID, TFaction* Ini, TFaction* Rec, TFaction* Med, const std::vector<TFaction*>& Holders) {
@@ -165,32 +112,20 @@ int32_t LineWith(const TStringList& L, const std::string& Tag, const std::string
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Setup(), true);
   (void)Ready;
-  Application.Reset();
-  Application.SetHaltHandler([](int32_t) {});
-  ResetReporterState();
-  TerminateOnCritical = false;
-  DebugLevel = 3;
+  hostfuzz::StartRun();
   rulDiplomacyMode = 2;
   fuzzlog::TrimAbove(1u << 20);
-  ResetGameUIDs();
   NextDiploItemUID = 1000;
 
-  TFuzzGame Game;
+  hostfuzz::TFuzzGame Game;
   TWorld& W = Game.W;
-  W.Factions->World = &W;
-  W.RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, &W);
   W.WorldMerchandises = Merchandises.get();
   W.WorldDiplomacyDefs = Options.get();
   TTreatyMatrix Matrix(&W);
   W.WorldTreaties = &Matrix;
-  GameWorld = &W;
-  struct TClear {
-    ~TClear() { GameWorld = nullptr; }
-  } Clear;
-  for (int32_t D = 0; D < 3; ++D) W.Factions->Add(std::make_unique<TFaction>(W.Factions.get(), D));
-  TFaction* A = W.Factions->Get(0);
-  TFaction* B = W.Factions->Get(1);
-  TFaction* C = W.Factions->Get(2);
+  TFaction* A = Game.A();
+  TFaction* B = Game.B();
+  TFaction* C = Game.C();
   for (TFaction* F : {A, B, C}) {
     Matrix.AddFaction(F->UID);
     F->SetResource(0, 500);
@@ -212,7 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     T->EndTurn = W.TurnNumber + 10;
     Matrix.AddTreaty(T);
   }
-  Game.FileName = (Work / "Game.hst").string();
 
   // The orders file of B.
   const uint8_t Mode = Size > 0 ? Data[0] % 4 : 0;
@@ -232,12 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                            Bytes);
     Text = Own.Text();
   }
-  const fs::path Orders = Work / "Game~BBB.ord";
-  fs::remove(Orders);
-  if (std::FILE* F = std::fopen(Orders.c_str(), "wb")) {
-    std::fwrite(Text.data(), 1, Text.size(), F);
-    std::fclose(F);
-  }
+  hostfuzz::WriteOrders(Text);
 
   const std::string StockA = Stock(*A), StockC = Stock(*C);
   const std::string AgendasA = OwnAgendas(*A), AgendasC = OwnAgendas(*C);

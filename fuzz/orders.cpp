@@ -7,70 +7,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "core/UApplication.h"
-#include "core/UGlobProc.h"
-#include "core/UGlobVar.h"
-#include "core/UProfiler.h"
 #include "core/UQorZip.h"
-#include "factions/UFaction.h"
-#include "factions/UPlayerPassword.h"
-#include "forces/UGroup.h"
 #include "forces/USubUnit.h"
-#include "forces/UUnit.h"
-#include "fuzz/FuzzDefs.h"
-#include "fuzz/FuzzLog.h"
-#include "host/UHost.h"
-#include "platform/UStringList.h"
-#include "platform/UTextWriter.h"
+#include "fuzz/HostFuzz.h"
 #include "platform/UZipArchive.h"
 #include "regions/URegion.h"
-#include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
-#include "regions/UWorld.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path Work;  // the game folder
-
-// The game the host merges: a bare world of the fuzz definitions.
-class TFuzzGame : public THostedGame {
-public:
-  TWorld W;
-  std::string FileName;
-  TWorld& World() override { return W; }
-  bool IsLoaded() const override { return true; }
-  int32_t GetDataType() const override { return hdtHostFile; }
-  void SetDataType(int32_t) override {}
-  std::string GetGameFileName() const override { return FileName; }
-  void SetGameFileName(const std::string& F) override { FileName = F; }
-  bool IsOnlineGame() const override { return false; }
-  bool Serialize(TTextWriter&, TFaction*) override { return false; }
-  bool UnSerialize(TStringList&) override { return false; }
-  void Flush() override {}
-  void CalcRegionCommons(uint8_t) override {}
-  std::string FileIDOf(const TFaction& F) const override { return F.GetFileID(); }
-  bool IsInactive(const TFaction&) const override { return false; }
-  void SetStoredSeed(int32_t) override {}
-};
-
-TGroup* AddStack(TFaction* F, int32_t Region, std::initializer_list<int32_t> Defs) {
-  TGroup* G = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
-  for (int32_t D : Defs)
-    if (TUnit* U = G->CreateUnit(D, uidNew, "Unit", updMove)) U->FillFromUnitDef(-1, -1, -1, 0);
-  G->Update(updMove);
-  return G;
-}
 
 void AddCity(TFaction* F, int32_t Region) {
   TRegion* V = F->Regions.Fetch(Region, true);
@@ -100,50 +48,19 @@ std::set<int32_t> ElementUIDs(const TFaction& F) {
   return S;
 }
 
-void Setup() {
-  Work = fs::temp_directory_path() / ("qor_fuzz_orders_" + std::to_string(::getpid()));
-  fs::remove_all(Work);
-  fs::create_directories(Work);
-  fuzzlog::ToPrivateFolder("orders_log");
-  TerminateOnCritical = false;
-  DebugLevel = 3;
-  Application.SetHaltHandler([](int32_t) {});
-  PasswordHashOpsLimit = 1;
-  PasswordHashMemLimit = 8192;
-  ExtOrders = "ord";
-  ZipExtractLimit = 1u << 20;
-  BuildFuzzDefinitions();
-  std::atexit([] {
-    std::error_code Ec;
-    fs::remove_all(Work, Ec);
-  });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Ready = (Setup(), true);
+  static const bool Ready = (hostfuzz::Setup("orders"), ZipExtractLimit = 1u << 20, true);
   (void)Ready;
-  Application.Reset();
-  Application.SetHaltHandler([](int32_t) {});
-  ResetReporterState();
-  TerminateOnCritical = false;
-  DebugLevel = 3;
+  hostfuzz::StartRun();
   fuzzlog::Trim();
-  ResetGameUIDs();
 
-  TFuzzGame Game;
-  TWorld& W = Game.W;
-  W.Factions->World = &W;
-  W.RegionCmns = std::make_unique<TRegionCmns>(*RegionDefs, &W);
-  GameWorld = &W;
-  struct TClear {
-    ~TClear() { GameWorld = nullptr; }
-  } Clear;
-  for (int32_t D = 0; D < 3; ++D) W.Factions->Add(std::make_unique<TFaction>(W.Factions.get(), D));
-  TFaction* A = W.Factions->Get(0);
-  TFaction* B = W.Factions->Get(1);
-  TFaction* C = W.Factions->Get(2);
+  hostfuzz::TFuzzGame Game;
+  TFaction* A = Game.A();
+  TFaction* B = Game.B();
+  TFaction* C = Game.C();
+  using hostfuzz::AddStack;
   AddStack(A, 0, {0, 1, 2});
   AddStack(B, 3, {0, 0, 2});
   AddStack(B, 3, {4, 1});
@@ -152,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   AddStack(C, 7, {4, 0, 1});
   AddCity(B, 3);
   AddCity(A, 0);
-  Game.FileName = (Work / "Game.hst").string();
 
   // The orders file of B.
   const uint8_t Mode = Size > 0 ? Data[0] : 0;
@@ -167,20 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   } else {
     Text.assign(reinterpret_cast<const char*>(Data) + std::min<size_t>(Size, 1), Size - std::min<size_t>(Size, 1));
   }
-  const fs::path Orders = Work / "Game~BBB.ord";
-  fs::remove(Orders);
   if (Mode & 1) {
-    const fs::path Member = Work / "member.tmp";
+    const hostfuzz::fs::path Member = hostfuzz::Work() / "member.tmp";
     if (std::FILE* F = std::fopen(Member.c_str(), "wb")) {
       std::fwrite(Text.data(), 1, Text.size(), F);
       std::fclose(F);
     }
+    const hostfuzz::fs::path Orders = hostfuzz::OrdersPath();
+    hostfuzz::fs::remove(Orders);
     std::string Why;
     Plat::ZipAddFiles(Orders.string(), {{Member.string(), "Game~BBB.tmp"}}, ZipPassword, nullptr, Why);
-    fs::remove(Member);
-  } else if (std::FILE* F = std::fopen(Orders.c_str(), "wb")) {
-    std::fwrite(Text.data(), 1, Text.size(), F);
-    std::fclose(F);
+    hostfuzz::fs::remove(Member);
+  } else {
+    hostfuzz::WriteOrders(Text);
   }
 
   const std::vector<std::string> BeforeA = Holdings(*A), BeforeC = Holdings(*C);

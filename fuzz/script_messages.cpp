@@ -5,53 +5,16 @@
 #include <cstdint>
 #include <string>
 
-#include "control/UGameSim.h"
 #include "core/ZuProcUtils.h"
 #include "factions/UFaction.h"
 #include "factions/UGameEvent.h"
-#include "core/UFileParser.h"
 #include "fuzz/ScriptFuzz.h"
-#include "platform/UStringList.h"
-#include "tools/USampleGame.h"
-
-namespace {
-
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-std::string GameText;
-
-void Setup() {
-  scriptfuzz::Setup("script_messages");
-  MakeScriptEngine = &TScriptEngine::Make;
-  std::string Why;
-  if (!LoadModuleForGame(Module, Why)) scriptfuzz::Fail("the sample module: " + Why);
-  std::atexit([] { FreeModuleForGame(); });
-  TFileParser::MakeAliases(Module + "Aliases", TFileParser::AliasIndicator);
-  scriptfuzz::fs::copy_file(Module + "Includes/MXB_Sample.inc", scriptfuzz::Base() / "Includes" / "MXB_Sample.inc");
-  TStringList Game;
-  if (!Game.LoadFromFile(Module + "Saves/MXB_Sample.hst") || !GameSim->UnSerialize(Game))
-    scriptfuzz::Fail("the sample game could not be read");
-  GameText = Game.Text();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Ready = (Setup(), true);
+  static const bool Ready = (scriptfuzz::Setup("script_messages"), scriptfuzz::LoadSampleGame(true), true);
   (void)Ready;
-  static uint32_t Runs = 0;
-  ResetReporterState();
-  scriptfuzz::TrimLog();
-  if (++Runs % 256 == 0) {
-    TStringList Game;
-    Game.SetText(GameText);
-    if (!GameSim->UnSerialize(Game)) scriptfuzz::Fail("the sample game could not be read again");
-  }
-  scriptfuzz::Write(scriptfuzz::Base() / "Events" / "Fuzz.sct",
-                    std::string(reinterpret_cast<const char*>(Data), Size));
-  TScriptEngine& E = *static_cast<TScriptEngine*>(GameSim->ScriptEngine.get());
-  if (!E.LoadFromFile(EventsFolder + "\\Fuzz.sct")) scriptfuzz::Fail("the event file could not be read");
-  E.Parse(ScriptReportFile);
-  scriptfuzz::Check(E, {"Events/Fuzz.sct", "Includes/MXB_Sample.inc"});
+  scriptfuzz::StartGameRun();
+  scriptfuzz::RunAsEventFile(Data, Size);
   TStringList Lines;
   for (int32_t I = 0; I < GameSim->Factions->Count(); ++I)
     for (const auto& M : GameSim->Factions->Get(I)->Events) {

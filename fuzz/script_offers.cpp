@@ -6,30 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "control/UGameSim.h"
-#include "core/UFileParser.h"
-#include "core/UGlobVar.h"
-#include "core/USettings.h"
 #include "database/UDiplomacyDef.h"
 #include "factions/UDiplomacy.h"
 #include "factions/UFaction.h"
 #include "fuzz/ScriptFuzz.h"
-#include "platform/UStringList.h"
-#include "tools/USampleGame.h"
 
 namespace {
 
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-std::string GameText;
-
-void Setup() {
-  scriptfuzz::Setup("script_offers");
-  MakeScriptEngine = &TScriptEngine::Make;
-  std::string Why;
-  if (!LoadModuleForGame(Module, Why)) scriptfuzz::Fail("the sample module: " + Why);
-  std::atexit([] { FreeModuleForGame(); });
-  TFileParser::MakeAliases(Module + "Aliases", TFileParser::AliasIndicator);
-  // The options are read under the advanced rules, each with the fuzzed condition event.
+// The options are read under the advanced rules, each with the fuzzed condition event.
+void FuzzedOptions() {
   rulDiplomacyMode = 2;
   GameSim->DiplomacyDefs = std::make_unique<TDiplomacyDefList>(GameSim.get(), DiplomacyFolder);
   for (int32_t I = 0; I < GameSim->DiplomacyDefs->Count(); ++I) {
@@ -38,22 +23,16 @@ void Setup() {
     D->ComplexConditions = "Cond";
   }
   DICondReportPrefix = ReportFolder + "\\DICondReport";
-  TStringList Game;
-  if (!Game.LoadFromFile(Module + "Saves/MXB_Sample.hst") || !GameSim->UnSerialize(Game))
-    scriptfuzz::Fail("the sample game could not be read");
-  GameText = Game.Text();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Ready = (Setup(), true);
+  static const bool Ready = (scriptfuzz::Setup("script_offers"), scriptfuzz::LoadSampleGame(false, &FuzzedOptions), true);
   (void)Ready;
   ResetReporterState();
   scriptfuzz::TrimLog();
-  TStringList Game;
-  Game.SetText(GameText);
-  if (!GameSim->UnSerialize(Game)) scriptfuzz::Fail("the sample game could not be read again");
+  scriptfuzz::ReadGameAgain();
   scriptfuzz::Write(scriptfuzz::Base() / "Events" / "Fuzz.sct",
                     "StartEvent = Cond|999|0|NULL|NULL|NULL|NULL\r\n" +
                         std::string(reinterpret_cast<const char*>(Data), Size) + "\r\nEndEvent\r\n");

@@ -1,52 +1,33 @@
 // Arbitrary bytes as the scenario's event file, run as the end of a turn runs it on the
 // sample module's game at turn 1, with the module's include and alias files. The report is
 // framed, nothing is written but the report and its dumps, and nothing may crash, hang or
-// leak. The game is read again from its file every few hundred runs, so that the messages
-// and event states the runs add do not pile up.
+// leak; no class count goes below 0, every share list reads back, and no two objects share
+// a UID, even across the runs between two readings of the game.
 #include <cstdint>
 #include <set>
 #include <string>
 
-#include "control/UGameSim.h"
-#include "core/UFileParser.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "fuzz/ScriptFuzz.h"
-#include "platform/UStringList.h"
 #include "regions/URegionCommon.h"
-#include "tools/USampleGame.h"
 
 namespace {
-
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-std::string GameText;
-
-void Setup() {
-  scriptfuzz::Setup("script_run");
-  MakeScriptEngine = &TScriptEngine::Make;
-  std::string Why;
-  if (!LoadModuleForGame(Module, Why)) scriptfuzz::Fail("the sample module: " + Why);
-  std::atexit([] { FreeModuleForGame(); });
-  TFileParser::MakeAliases(Module + "Aliases", TFileParser::AliasIndicator);
-  scriptfuzz::fs::copy_file(Module + "Includes/MXB_Sample.inc", scriptfuzz::Base() / "Includes" / "MXB_Sample.inc");
-  TStringList Game;
-  if (!Game.LoadFromFile(Module + "Saves/MXB_Sample.hst") || !GameSim->UnSerialize(Game))
-    scriptfuzz::Fail("the sample game could not be read");
-  GameText = Game.Text();
-}
 
 // Creations take reserved or fresh UIDs: no two stacks, units or elements of the game may
 // share one, whatever the script did.
 void CheckUniqueUIDs() {
   std::set<int32_t> Seen;
+  auto See = [&](int32_t UID) {
+    if (!Seen.insert(UID).second) scriptfuzz::Fail("two objects share the UID " + std::to_string(UID));
+  };
   for (int32_t F = 0; F < GameSim->Factions->Count(); ++F)
     for (const auto& G : GameSim->Factions->Get(F)->Groups) {
-      if (!Seen.insert(G->UID).second) scriptfuzz::Fail("two objects share the UID " + std::to_string(G->UID));
+      See(G->UID);
       for (const auto& U : *G) {
-        if (!Seen.insert(U->UID).second) scriptfuzz::Fail("two objects share the UID " + std::to_string(U->UID));
-        for (const auto& X : *U)
-          if (!Seen.insert(X->UID).second) scriptfuzz::Fail("two objects share the UID " + std::to_string(X->UID));
+        See(U->UID);
+        for (const auto& X : *U) See(X->UID);
       }
     }
 }
@@ -54,22 +35,10 @@ void CheckUniqueUIDs() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Ready = (Setup(), true);
+  static const bool Ready = (scriptfuzz::Setup("script_run"), scriptfuzz::LoadSampleGame(true), true);
   (void)Ready;
-  static uint32_t Runs = 0;
-  ResetReporterState();
-  scriptfuzz::TrimLog();
-  if (++Runs % 256 == 0) {
-    TStringList Game;
-    Game.SetText(GameText);
-    if (!GameSim->UnSerialize(Game)) scriptfuzz::Fail("the sample game could not be read again");
-  }
-  scriptfuzz::Write(scriptfuzz::Base() / "Events" / "Fuzz.sct",
-                    std::string(reinterpret_cast<const char*>(Data), Size));
-  TScriptEngine& E = *static_cast<TScriptEngine*>(GameSim->ScriptEngine.get());
-  if (!E.LoadFromFile(EventsFolder + "\\Fuzz.sct")) scriptfuzz::Fail("the event file could not be read");
-  E.Parse(ScriptReportFile);
-  scriptfuzz::Check(E, {"Events/Fuzz.sct", "Includes/MXB_Sample.inc"});
+  scriptfuzz::StartGameRun();
+  scriptfuzz::RunAsEventFile(Data, Size);
   // Whatever the population commands did: no class below 0, every share list reads back.
   for (int32_t R = 0; R < GameSim->RegionCmns->Count(); ++R) {
     TRegionCmn& C = *GameSim->RegionCmns->Get(R);

@@ -346,24 +346,24 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
             sevWarning, true, false, 0);
         return;
       }
-    std::string Why;
-    const std::string Path = EventFilePath(FileName, Why);
-    if (Path.empty()) {
-      if (!Why.empty())
-        Log({Here, Why, FileName}, sevWarning, true, false, 0);
-      else
-        Log({Here, "Cannot find event file:", FileName}, sevReport, true, false, 0);
-      return;
-    }
     const std::string Name = Trim(AEventName);
-    // A listing runs the same few events for every pair: each is read once. A file that
-    // cannot be read or lacks the event is tried (and logged) again each time.
-    const std::string Key = Path + '\n' + UpperCase(Name);
+    // A listing runs the same few events for every pair: each is found and read once. A file
+    // that is missing, cannot be read or lacks the event is tried (and logged) again each time.
+    const std::string Key = FileName + '\n' + UpperCase(Name);
     auto Read = Condition ? FReadEvents.find(Key) : FReadEvents.end();
     if (Read != FReadEvents.end()) {
       Script.Clear();
       for (const std::string& L : Read->second) Script.Add(L);
     } else {
+      std::string Why;
+      const std::string Path = EventFilePath(FileName, Why);
+      if (Path.empty()) {
+        if (!Why.empty())
+          Log({Here, Why, FileName}, sevWarning, true, false, 0);
+        else
+          Log({Here, "Cannot find event file:", FileName}, sevReport, true, false, 0);
+        return;
+      }
       if (LoadEventFromFile(Name, Path) != 1) return;
       if (Condition) FReadEvents[Key] = Script.Lines();
     }
