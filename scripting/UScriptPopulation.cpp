@@ -335,6 +335,7 @@ int32_t TScriptEngine::ChgPopReligions(TStringList& P) { return ChgShares(*this,
 int32_t TScriptEngine::ChgPopEthnics(TStringList& P) { return ChgShares(*this, P, false); }
 
 int32_t TScriptEngine::ChgPopulation(TStringList& P) {
+  static const std::string NoName;
   const int32_t N = P.Count();
   if (N != 3 && N != 4) {
     AddReportLine({"=> ChgPopulation command, erroneous number of params, Syntax is: ChgPopulation = Amount; "
@@ -372,14 +373,15 @@ int32_t TScriptEngine::ChgPopulation(TStringList& P) {
     for (int32_t I = 0; I < Area->Count(); ++I) Regions.AddInt(Area->GetInt(I));
   }
   TRegionCmns& Cmns = *Owner->RegionCmns;
+  const TRegionDefs* Defs = GetRegionDefs();
   const TRegionCmn::TClassFlags AllClasses{true, true, true, true, true, true};
   for (int32_t I = 0; I < Regions.Count(); ++I) {
     const int32_t UID = Regions.GetInt(I);
-    if (!IsMapRegion(UID) || !IsLandRegion(UID)) continue;
+    if (!IsMapRegion(UID) || !Defs || !Defs->IsLand(UID)) continue;
     TRegionCmn& C = *Cmns.Get(UID);
     const int32_t T = C.GetPopTotal();
     const TRegionDef* Def = C.GetRegionDef();
-    const std::string Name = Def ? Def->Name : std::string();
+    const std::string& Name = Def ? Def->Name : NoName;
     if (static_cast<int64_t>(T) + Amount <= 0) {
       C.ResetPopulation();
       AddReportLine({"ChgPopulation:", UID, Name, "has now 0 population."});

@@ -125,8 +125,10 @@ int32_t SetRegionLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
   TRegionCmns& Cmns = *E.Owner->RegionCmns;
   // A run whose budget cannot take the whole map stops at its end with the budget's line.
   if (!E.Spend(Cmns.Count())) return 0;
-  for (int32_t I = 0; I < Cmns.Count(); ++I)
-    if (IsLandRegion(I)) SetCivOrTransport(*Cmns.Get(I), Civ, Value);
+  // The map's definitions are looked up once for the whole pass, not once a region.
+  if (const TRegionDefs* Defs = GetRegionDefs())
+    for (int32_t I = 0; I < Cmns.Count(); ++I)
+      if (Defs->IsLand(I)) SetCivOrTransport(*Cmns.Get(I), Civ, Value);
   E.AddReportLine({T.Label, "all regions set to", Value, T.Closing});
   return 0;
 }
