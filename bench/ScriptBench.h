@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,21 @@ inline int32_t Run(TScriptEngine& E, const std::vector<std::string>& Lines, cons
   E.Script.Clear();
   for (const std::string& L : Lines) E.Script.Add(L);
   return E.Parse(Report);
+}
+
+// Script against Plain, then the run's world refresh (every run ends with it, whatever its
+// commands changed) against the same plain side, and what the script side spends besides
+// the refresh (process CPU time: the machine's load weighs on wall time).
+inline void CompareWithRefresh(const std::string& Label, int Rounds, TScriptEngine& E,
+                               const std::function<void()>& Script, const std::function<void()>& Plain) {
+  const bench::TComparison C = bench::Compare(Rounds, Script, Plain);
+  bench::Print(Label, "script", "plain", C, true);
+  const bench::TComparison R = bench::Compare(Rounds, [&E] { E.RefreshWorld(); }, Plain);
+  bench::Print("  of which the run's world refresh", "refresh", "plain", R, true);
+  const double PlainCpu = (C.MedianCpu(false) + R.MedianCpu(false)) / 2;
+  const double Rest = C.MedianCpu(true) - R.MedianCpu(true);
+  std::printf("  script / plain, cpu: %.2f; without the refresh: %.2f ms, %.2f times the plain side\n",
+              PlainCpu > 0 ? C.MedianCpu(true) / PlainCpu : 0, Rest, PlainCpu > 0 ? Rest / PlainCpu : 0);
 }
 
 }  // namespace scriptbench

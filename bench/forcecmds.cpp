@@ -4,7 +4,8 @@
 // altered with "AltercuSubUnit" (cohesion changed, health set). Beside them, in the same
 // rounds, a plain loop makes the same changes through the unit and element services: the same
 // conversions with their region refresh, the same two changes on every element. The ratio is
-// script / loop. "--rounds N" sets the rounds (9 by default).
+// script / loop; the run's world refresh is shown apart. "--rounds N" sets the rounds (9 by
+// default).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -78,22 +79,24 @@ int main(int argc, char** argv) {
   int32_t Errors = 0;
   auto ScriptSide = [&] { Errors += scriptbench::Run(E, Script); };
 
+  // The faction's own stacks (those its region views hold), then each region where a unit
+  // changed refreshed once.
+  std::vector<int32_t> Touched;
   auto Convert = [&](TFaction& F, int32_t From, int32_t To) {
     const std::string FromName = ListUnitDefs->Get(From)->Name, ToName = ListUnitDefs->Get(To)->Name;
-    for (int32_t R = 0; R < F.Regions.Count(); ++R) {
-      TRegion* V = F.Regions.Get(R);
-      bool Converted = false;
-      for (TGroup* Grp : V->RegionGroups)
-        for (const auto& U : *Grp) {
-          if (U->UnitType != From) continue;
-          U->UnitType = To;
-          U->SubTypeCache = -1;
-          U->ShownUnitTypeCache = -1;
-          if (U->GetName() == FromName) U->SetName(ToName);
-          Converted = true;
-        }
-      if (Converted) G.RegionCmns->Update(V->UID, 16);
-    }
+    Touched.clear();
+    for (const auto& Grp : F.Groups)
+      for (const auto& U : *Grp) {
+        if (U->UnitType != From) continue;
+        U->UnitType = To;
+        U->SubTypeCache = -1;
+        U->ShownUnitTypeCache = -1;
+        if (U->GetName() == FromName) U->SetName(ToName);
+        Touched.push_back(Grp->StartSubSpace);
+      }
+    std::sort(Touched.begin(), Touched.end());
+    Touched.erase(std::unique(Touched.begin(), Touched.end()), Touched.end());
+    for (const int32_t R : Touched) G.RegionCmns->Update(R, 16);
   };
   auto PlainSide = [&] {
     for (const auto& F : *G.Factions) {
@@ -109,8 +112,7 @@ int main(int argc, char** argv) {
   };
   std::printf("forces commands, 2,000 regions, %d factions, %d elements, %d rounds, load %s\n", G.Factions->Count(),
               Elements, Rounds, bench::LoadAverage().c_str());
-  const bench::TComparison C = bench::Compare(Rounds, ScriptSide, PlainSide);
-  bench::Print("ChangeUnitType and AltercuSubUnit", "script", "plain", C, true);
+  scriptbench::CompareWithRefresh("ChangeUnitType and AltercuSubUnit", Rounds, E, ScriptSide, PlainSide);
   std::printf("  (errors the script runs reported: %d)\n", Errors);
   Application.RunProgramEndSteps();
   return 0;

@@ -79,15 +79,7 @@ int main(int argc, char** argv) {
     }
   };
   std::printf("script commands, 2,000 regions, %zu factions, %d rounds\n", Jobs.size(), Rounds);
-  const bench::TComparison C = bench::Compare(Rounds, ScriptSide, PlainSide);
-  bench::Print("CivLevel ALL and ChgPopulation per faction", "script", "plain", C, true);
-  // Every run ends with the world refreshed, whatever its commands changed.
-  auto Refresh = [&] { E.RefreshWorld(); };
-  const bench::TComparison R = bench::Compare(Rounds, Refresh, PlainSide);
-  bench::Print("  of which the run's world refresh", "refresh", "plain", R, true);
-  const double Plain = (C.MedianCpu(false) + R.MedianCpu(false)) / 2;
-  std::printf("  the commands with the run's other work (script - refresh, cpu): %.2f ms, %.2f times the plain loop\n",
-              C.MedianCpu(true) - R.MedianCpu(true), Plain > 0 ? (C.MedianCpu(true) - R.MedianCpu(true)) / Plain : 0);
+  scriptbench::CompareWithRefresh("CivLevel ALL and ChgPopulation per faction", Rounds, E, ScriptSide, PlainSide);
   std::printf("  (errors the script runs reported: %d)\n", Errors);
   Application.RunProgramEndSteps();
   return 0;
