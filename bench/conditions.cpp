@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/BenchHarness.h"
-#include "bench/gen/bigworld.h"
+#include "bench/ScriptBench.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/ZuProcUtils.h"
@@ -21,24 +20,12 @@
 #include "regions/URegion.h"
 #include "scripting/UScriptEngine.h"
 
-namespace {
-
-std::string Tag(int32_t K) { return "F" + std::string(K < 10 ? "0" : "") + std::to_string(K); }
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 9);
   bench::TScratch Scratch("conditions");
-  MakeScriptEngine = &TScriptEngine::Make;
-  std::string Error;
-  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
-  if (!World) {
-    std::fprintf(stderr, "%s\n", Error.c_str());
-    return 1;
-  }
-  TGameSim& G = *World;
-  TScriptEngine& E = *static_cast<TScriptEngine*>(G.ScriptEngine.get());
+  TGameSim& G = scriptbench::MakeWorld(Scratch);
+  TScriptEngine& E = scriptbench::EngineOf(G);
+  using scriptbench::Tag;
   const int32_t AreaCount = Areas ? Areas->Count() : 0;
   bench::Check(AreaCount > 0, "the world has no areas");
   // A named unit to look for: the first unit of each faction, when it has one.
@@ -63,11 +50,7 @@ int main(int argc, char** argv) {
       Lines.push_back("EndEvent");
     }
   int64_t Sink = 0;
-  auto ScriptRun = [&] {
-    E.Script.Clear();
-    for (const std::string& L : Lines) E.Script.Add(L);
-    E.Parse("");
-  };
+  auto ScriptRun = [&] { scriptbench::Run(E, Lines); };
   auto PlainLoop = [&] {
     for (int32_t K = 0; K < 20; ++K) {
       TFaction* F = G.Factions->Get(K);

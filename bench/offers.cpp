@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/BenchHarness.h"
-#include "bench/gen/bigworld.h"
+#include "bench/ScriptBench.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
@@ -37,14 +36,7 @@ void Write(const std::string& Path, const std::string& Text) {
 int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 7);
   bench::TScratch Scratch("offers");
-  MakeScriptEngine = &TScriptEngine::Make;
-  std::string Error;
-  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
-  if (!World) {
-    std::fprintf(stderr, "%s\n", Error.c_str());
-    return 1;
-  }
-  TGameSim& G = *World;
+  TGameSim& G = scriptbench::MakeWorld(Scratch);
   rulDiplomacyMode = 2;
   Plat::ForceFolders(EventsFolder);
   Plat::ForceFolders(ReportFolder);

@@ -34,7 +34,6 @@
 #include "forces/UUnit.h"
 #include "host/UHost.h"
 #include "host/UHostedGameSim.h"
-#include "platform/UFileSystem.h"
 #include "regions/URegion.h"
 #include "regions/UStructures.h"
 
@@ -153,16 +152,9 @@ int main(int argc, char** argv) {
   Verbosity_Tech = false;
   G.ResearchDefs = MakeDefinitions();
   G.TurnNumber = 2;
-  const std::string Folder = SavesFolder + "\\Big";
-  Plat::ForceFolders(Folder);
-  G.GameFileName = Folder + "\\Big.hst";
   THostedGameSim Hosted(G);
   THost Host(Hosted);
-  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
-    auto R = std::make_unique<TFaction>();
-    R->UID = G.Factions->Get(K)->UID;
-    Host.RequestFactions->Add(std::move(R));
-  }
+  PrepareBigHosting(G, Host);
   const int Rounds = bench::RoundsFromArgs(argc, argv, 7);
 
   int64_t Sum = 0;

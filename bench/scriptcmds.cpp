@@ -1,12 +1,12 @@
 // The world-changing script commands on the generated world of 2,000 regions and 20
 // factions: for each faction, "CivLevel = ALL;30" and a population change over an area of
 // its choice, run as the actions of one event. Beside them, in the same rounds, a plain loop
-// makes the same changes through the region services directly. The ratio is script / loop.
+// makes the same changes through the region services directly. The ratio is script / loop;
+// the script side includes the run's own world refresh, which a second row shows apart.
 #include <cstdio>
 #include <string>
 
-#include "bench/BenchHarness.h"
-#include "bench/gen/bigworld.h"
+#include "bench/ScriptBench.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobProcCalendar.h"
@@ -20,17 +20,10 @@
 int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 9);
   bench::TScratch Scratch("scriptcmds");
-  MakeScriptEngine = &TScriptEngine::Make;
-  std::string Error;
-  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
-  if (!World) {
-    std::fprintf(stderr, "%s\n", Error.c_str());
-    return 1;
-  }
-  TGameSim& G = *World;
+  TGameSim& G = scriptbench::MakeWorld(Scratch);
   TRegionCmns& Cmns = *G.RegionCmns;
   const TRegionDefs& Defs = *GetRegionDefs();
-  TScriptEngine& E = *static_cast<TScriptEngine*>(G.ScriptEngine.get());
+  TScriptEngine& E = scriptbench::EngineOf(G);
   constexpr int32_t Amount = 40, Ethnic = 1, Religion = 1;
 
   // Each faction's area: one holding a land region, taken in turn.
@@ -62,11 +55,7 @@ int main(int argc, char** argv) {
   }
   Script.push_back("EndEvent");
   int32_t Errors = 0;
-  auto ScriptSide = [&] {
-    E.Script.Clear();
-    for (const std::string& L : Script) E.Script.Add(L);
-    Errors += E.Parse("");
-  };
+  auto ScriptSide = [&] { Errors += scriptbench::Run(E, Script); };
   const TRegionCmn::TClassFlags All{true, true, true, true, true, true};
   auto PlainSide = [&] {
     for (const TJob& J : Jobs) {
@@ -90,8 +79,7 @@ int main(int argc, char** argv) {
     }
   };
   std::printf("script commands, 2,000 regions, %zu factions, %d rounds\n", Jobs.size(), Rounds);
-  const bench::TComparison C = bench::Compare(Rounds, ScriptSide, PlainSide);
-  bench::Print("CivLevel ALL and ChgPopulation per faction", "script", "plain", C, true);
+  scriptbench::CompareWithRefresh("CivLevel ALL and ChgPopulation per faction", Rounds, E, ScriptSide, PlainSide);
   std::printf("  (errors the script runs reported: %d)\n", Errors);
   Application.RunProgramEndSteps();
   return 0;

@@ -10,8 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/BenchHarness.h"
-#include "bench/gen/bigworld.h"
+#include "bench/ScriptBench.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
@@ -23,14 +22,7 @@
 int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 9);
   bench::TScratch Scratch("scripts");
-  MakeScriptEngine = &TScriptEngine::Make;
-  std::string Error;
-  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
-  if (!World) {
-    std::fprintf(stderr, "%s\n", Error.c_str());
-    return 1;
-  }
-  TGameSim& G = *World;
+  TGameSim& G = scriptbench::MakeWorld(Scratch);
   const std::string Folder = SavesFolder + "\\Big";
   const std::string HostFile = Folder + "\\Big.hst";
   Plat::ForceFolders(Folder);
@@ -40,7 +32,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double Bytes = static_cast<double>(Lines.Text().size());
-  TScriptEngine& E = *static_cast<TScriptEngine*>(G.ScriptEngine.get());
+  TScriptEngine& E = scriptbench::EngineOf(G);
   const std::string EventFile = EventsFolder + "\\MXB_Sample." + ExtScript;
 
   auto Load = [&] {
@@ -62,7 +54,7 @@ int main(int argc, char** argv) {
   constexpr int32_t Items = 200;
   auto ItemRuns = [&] {
     for (int32_t I = 0; I < Items; ++I) {
-      const std::string Tag = "F" + std::string(I % 20 < 10 ? "0" : "") + std::to_string(I % 20);
+      const std::string Tag = scriptbench::Tag(I % 20);
       TScriptEngine Item(&G);
       Item.TriggerEvent("MXB_Sample", "Royal proclamation \xA4 Skarnholt", {"*FacTag*", "XXX"}, {Tag, Tag},
                         ResReportPrefix + "_" + Tag + "_Item" + std::to_string(I));

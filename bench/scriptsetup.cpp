@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchHarness.h"
-#include "bench/gen/bigworld.h"
+#include "bench/ScriptBench.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
@@ -24,10 +23,9 @@ namespace {
 constexpr int32_t Factions = 20, GroupsPerFaction = 25, UnitsPerGroup = 4;
 constexpr int32_t LineUnitDef = 6;  // a land unit of five elements
 
-std::string Tag(int32_t I) { return "F" + std::string(I < 10 ? "0" : "") + std::to_string(I); }
-
 // The set-up script: the factions, then each faction's stacks spread over the land regions.
 std::vector<std::string> SetupScript() {
+  using scriptbench::Tag;
   std::vector<int32_t> Land;
   TRegionDefs* Defs = GetRegionDefs();
   for (int32_t R = 0; Defs && R < Defs->Count(); ++R)
@@ -61,22 +59,13 @@ std::vector<std::string> SetupScript() {
 int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 9);
   bench::TScratch Scratch("scriptsetup");
-  MakeScriptEngine = &TScriptEngine::Make;
-  std::string Error;
-  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
-  if (!World) {
-    std::fprintf(stderr, "%s\n", Error.c_str());
-    return 1;
-  }
-  TGameSim& G = *World;
-  TScriptEngine& E = *static_cast<TScriptEngine*>(G.ScriptEngine.get());
+  TGameSim& G = scriptbench::MakeWorld(Scratch);
+  TScriptEngine& E = scriptbench::EngineOf(G);
   const std::vector<std::string> Script = SetupScript();
   int32_t LastErrors = 0;
   auto SetupRun = [&] {
     G.Flush();
-    E.Script.Clear();
-    for (const std::string& L : Script) E.Script.Add(L);
-    LastErrors = E.Parse(ScriptReportFile);
+    LastErrors = scriptbench::Run(E, Script, ScriptReportFile);
   };
   // The world the script builds, written once: the load reads the same forces.
   SetupRun();

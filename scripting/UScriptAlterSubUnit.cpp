@@ -3,6 +3,8 @@
 // alterations applied to every sub-unit drawn. The bag holds references, looked up again at
 // each draw: a sub-unit that a Kill freed (with its unit or stack) reads as none.
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 #include "control/UGameSim.h"
 #include "core/UGlobProcCalendar.h"
@@ -53,10 +55,18 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
                    "SkipProba Attrib1 Attrib2 ..."});
     return 1;
   }
-  auto Has = [&](const char* Word) { return !FindParam(Word, Params).empty(); };
+  // The parameters stay as they are while the sub-units are altered: each option is looked
+  // for once, not once a sub-unit (the search upper-cases every parameter).
+  std::deque<std::pair<std::string, std::string>> Found;
+  auto Find = [&](const char* Word) -> const std::string& {
+    for (const auto& F : Found)
+      if (F.first == Word) return F.second;
+    return Found.emplace_back(Word, FindParam(Word, Params)).second;
+  };
+  auto Has = [&](const char* Word) { return !Find(Word).empty(); };
   // The option's words in Words; false when the option is absent.
   auto Option = [&](const char* Word) {
-    const std::string P = FindParam(Word, Params);
+    const std::string& P = Find(Word);
     if (P.empty()) return false;
     SplitParamWords(P);
     return true;

@@ -35,20 +35,84 @@ std::string CmnName(TRegionCmn* C) {
   return D ? D->Name : std::string();
 }
 
+// The fixing commands' checks: the new fixation as the one parameter (a counted error), and a
+// selection to act on (a warning that ends the command). Result holds what the command returns
+// when it goes no further.
+bool FixingTarget(TScriptEngine& E, const TStringList& Params, const std::string& Cmd, bool Selected,
+                  const std::string& NoSelection, int32_t& Result) {
+  Result = 0;
+  if (Params.Count() != 1) {
+    E.AddReportLine({"=> " + Cmd + " command, you need to specify the new Fixation type"});
+    Result = 1;
+    return false;
+  }
+  if (!Selected) {
+    E.AddReportLine({"[Warning] " + Cmd + ": " + NoSelection});
+    return false;
+  }
+  return true;
+}
+
+// The sub-faction commands' checks: a selected faction (a warning), the faction tag and the
+// region (a counted error), a known tag (a counted error). The sub-faction's definition, or nil
+// with Result what the command returns.
+const TFactionDef* SubFactionOf(TScriptEngine& E, const TStringList& Params, const std::string& Cmd,
+                                int32_t& Result) {
+  Result = 0;
+  if (!E.FactionSel) {
+    // Both commands have always warned under the adding command's name.
+    E.AddReportLine({"[Warning] AddSubFacRgn: No faction selected"});
+    return nullptr;
+  }
+  if (Params.Count() != 2) {
+    E.AddReportLine({"=> " + Cmd + ": Need to give the FactionTag & Region UID."});
+    Result = 1;
+    return nullptr;
+  }
+  const TFactionDef* Def = FactionDefs ? FactionDefs->GetByTag(Params[0]) : nullptr;
+  if (!Def) {
+    E.AddReportLine({"=> " + Cmd + ": Unknown FactionTag", Params[0]});
+    Result = 1;
+  }
+  return Def;
+}
+
+// The loyalty commands' "Amount" or "AreaUID; Amount": the parameter count (a counted error)
+// and, with an area, the area; with no region selected the faction's view of the area's first
+// region becomes the selected one. False when an area UID beyond the list ends the command at
+// once; Errors holds what was counted.
+bool LoyaltyArea(TScriptEngine& E, const TStringList& Params, const std::string& Cmd, const TArea*& Area,
+                 int32_t& Errors) {
+  const int32_t N = Params.Count();
+  Errors = 0;
+  Area = nullptr;
+  if (N != 1 && N != 2) {
+    E.AddReportLine({"=> " + Cmd + " command, Invalid number of params, Params count:", N});
+    ++Errors;
+  }
+  if (N != 2) return true;
+  const int32_t AreaUID = Num(Params[0]);
+  if (AreaUID > AreaCount() - 1) {
+    E.AddReportLine({"=> " + Cmd + " command, if two parameters, the first is an area. If one parameter, do a "
+                     "SelectRegion first, the parameter being the amount to change.",
+                     N});
+    ++Errors;
+    return false;
+  }
+  Area = AreaAt(AreaUID);
+  if (!E.RegionSel() && Area && Area->GetRegionCount() > 0 && E.FactionSel && E.IsMapRegion(Area->GetInt(0)))
+    E.SetRegionSel(E.FactionSel->Regions.Fetch(Area->GetInt(0), true));
+  return true;
+}
+
 }  // namespace
 
 // ---- fixing ---------------------------------------------------------------------------------
 
 int32_t TScriptEngine::ChgGroupFixing(TStringList& Params) {
-  if (Params.Count() != 1) {
-    AddReportLine({"=> ChangeGroupFixing command, you need to specify the new Fixation type"});
-    return 1;
-  }
   TGroup* G = GroupSel();
-  if (!G) {
-    AddReportLine({"[Warning] ChangeGroupFixing: No Selected Group."});
-    return 0;
-  }
+  int32_t Result = 0;
+  if (!FixingTarget(*this, Params, "ChangeGroupFixing", G != nullptr, "No Selected Group.", Result)) return Result;
   const int32_t Fix = Num(Params[0]);
   G->SetUnitsFixType(Fix);
   AddReportLine({"Group", G->GetName(), "has now this fixation value: ", Fix, "in region", G->GetStartRegionName()});
@@ -57,15 +121,9 @@ int32_t TScriptEngine::ChgGroupFixing(TStringList& Params) {
 }
 
 int32_t TScriptEngine::SetFixing(TStringList& Params) {
-  if (Params.Count() != 1) {
-    AddReportLine({"=> SetFixing command, you need to specify the new Fixation type"});
-    return 1;
-  }
   TUnit* U = UnitSel();
-  if (!U) {
-    AddReportLine({"[Warning] SetFixing: No Selected Unit."});
-    return 0;
-  }
+  int32_t Result = 0;
+  if (!FixingTarget(*this, Params, "SetFixing", U != nullptr, "No Selected Unit.", Result)) return Result;
   const int32_t Fix = Num(Params[0]);
   U->FixType = Fix;
   TGroup* G = U->GetGroup();
@@ -78,19 +136,9 @@ int32_t TScriptEngine::SetFixing(TStringList& Params) {
 // ---- sub-faction regions --------------------------------------------------------------------
 
 int32_t TScriptEngine::AddSubFacRgn(TStringList& Params) {
-  if (!FactionSel) {
-    AddReportLine({"[Warning] AddSubFacRgn: No faction selected"});
-    return 0;
-  }
-  if (Params.Count() != 2) {
-    AddReportLine({"=> AddSubFacRgn: Need to give the FactionTag & Region UID."});
-    return 1;
-  }
-  const TFactionDef* Def = FactionDefs ? FactionDefs->GetByTag(Params[0]) : nullptr;
-  if (!Def) {
-    AddReportLine({"=> AddSubFacRgn: Unknown FactionTag", Params[0]});
-    return 1;
-  }
+  int32_t Result = 0;
+  const TFactionDef* Def = SubFactionOf(*this, Params, "AddSubFacRgn", Result);
+  if (!Def) return Result;
   // A region may be listed more than once: the map shows the first pair.
   FactionSel->RegionLooks.Add(Num(Params[1]), Def->UID);
   AddReportLine({"AddSubFacRgn:", FactionSel->GetName(), "Region:", Params[1], "belong to SubFaction", Def->Name});
@@ -98,19 +146,9 @@ int32_t TScriptEngine::AddSubFacRgn(TStringList& Params) {
 }
 
 int32_t TScriptEngine::RemSubFacRgn(TStringList& Params) {
-  if (!FactionSel) {
-    AddReportLine({"[Warning] AddSubFacRgn: No faction selected"});
-    return 0;
-  }
-  if (Params.Count() != 2) {
-    AddReportLine({"=> RemSubFacRgn: Need to give the FactionTag & Region UID."});
-    return 1;
-  }
-  const TFactionDef* Def = FactionDefs ? FactionDefs->GetByTag(Params[0]) : nullptr;
-  if (!Def) {
-    AddReportLine({"=> RemSubFacRgn: Unknown FactionTag", Params[0]});
-    return 1;
-  }
+  int32_t Result = 0;
+  const TFactionDef* Def = SubFactionOf(*this, Params, "RemSubFacRgn", Result);
+  if (!Def) return Result;
   const int32_t Region = Num(Params[1]);
   TDoubleList& L = FactionSel->RegionLooks;
   for (int32_t I = L.Count() - 1; I >= 0; --I)
@@ -124,23 +162,8 @@ int32_t TScriptEngine::RemSubFacRgn(TStringList& Params) {
 int32_t TScriptEngine::ChangeLoyaltyFac(TStringList& Params) {
   int32_t Errors = 0;
   const int32_t N = Params.Count();
-  if (N != 1 && N != 2) {
-    AddReportLine({"=> ChangeLoyaltyFac command, Invalid number of params, Params count:", N});
-    ++Errors;
-  }
   const TArea* Area = nullptr;
-  if (N == 2) {
-    const int32_t AreaUID = Num(Params[0]);
-    if (AreaUID > AreaCount() - 1) {
-      AddReportLine({"=> ChangeLoyaltyFac command, if two parameters, the first is an area. If one parameter, do a "
-                     "SelectRegion first, the parameter being the amount to change.",
-                     N});
-      return Errors + 1;
-    }
-    Area = AreaAt(AreaUID);
-    if (!RegionSel() && Area && Area->GetRegionCount() > 0 && FactionSel && IsMapRegion(Area->GetInt(0)))
-      SetRegionSel(FactionSel->Regions.Fetch(Area->GetInt(0), true));
-  }
+  if (!LoyaltyArea(*this, Params, "ChangeLoyaltyFac", Area, Errors)) return Errors;
   if (!FactionSel) {
     AddReportLine({"=> ChangeLoyaltyFac command, no Faction selected"});
     ++Errors;
@@ -178,23 +201,8 @@ int32_t TScriptEngine::ChangeLoyalty(TStringList& Params) {
   }
   int32_t Errors = 0;
   const int32_t N = Params.Count();
-  if (N != 1 && N != 2) {
-    AddReportLine({"=> ChangeLoyalty command, Invalid number of params, Params count:", N});
-    ++Errors;
-  }
   const TArea* Area = nullptr;
-  if (N == 2) {
-    const int32_t AreaUID = Num(Params[0]);
-    if (AreaUID > AreaCount() - 1) {
-      AddReportLine({"=> ChangeLoyalty command, if two parameters, the first is an area. If one parameter, do a "
-                     "SelectRegion first, the parameter being the amount to change.",
-                     N});
-      return Errors + 1;
-    }
-    Area = AreaAt(AreaUID);
-    if (!RegionSel() && Area && Area->GetRegionCount() > 0 && FactionSel && IsMapRegion(Area->GetInt(0)))
-      SetRegionSel(FactionSel->Regions.Fetch(Area->GetInt(0), true));
-  }
+  if (!LoyaltyArea(*this, Params, "ChangeLoyalty", Area, Errors)) return Errors;
   if (!RegionSel()) {
     AddReportLine({"=> ChangeLoyalty command, no region selected"});
     ++Errors;

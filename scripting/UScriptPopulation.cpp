@@ -12,43 +12,34 @@
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptAmounts.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptTarget.h"
 
 using namespace scriptamounts;
+using namespace scripttarget;
 
 namespace {
-
-TRegionCmn* CmnOf(const TScriptEngine& E, TRegion* View) {
-  if (!View || !E.IsMapRegion(View->UID)) return nullptr;
-  return E.Owner->RegionCmns->Get(View->UID);
-}
 
 // ---- Family A: one level set ----
 
 enum TLevel { lvTotal, lvMilitancy, lvEducation, lvContentment };
 
+// The no-region and not-land lines follow the label (CheckTarget).
 struct TSetTexts {
   const char* Count;
-  const char* NoRegion;
   const char* NotInt1;
   const char* NotInt2;
-  const char* NotLand;
   const char* Label;
   const char* SetTo;
 };
 const TSetTexts SetTexts[4] = {
     {"=> SetPopTotalRaw command, erroneous number of params, Syntax is: SetPopTotalRaw = Value",
-     "=> SetPopTotalRaw command, no region selected", "=> SetPopTotalRaw command", "SetPopTotal is not an integer",
-     "SetPopTotalRaw command, not a land region.", "SetPopTotalRaw", "Set to"},
+     "=> SetPopTotalRaw command", "SetPopTotal is not an integer", "SetPopTotalRaw", "Set to"},
     {"=> SetPopMilitPerc command, erroneous number of params, Syntax is: MilitancyPerc = Value",
-     "=> SetPopMilitPerc command, no region selected", "=> SetPopMilitPerc command", "Militancy is not an integer",
-     "SetPopMilitPerc command, not a land region.", "SetPopMilitPerc", "set to"},
+     "=> SetPopMilitPerc command", "Militancy is not an integer", "SetPopMilitPerc", "set to"},
     {"=> SetPopEducPerc command, erroneous number of params, Syntax is: PopEducationPerc = Value",
-     "=> SetPopEducPerc command, no region selected", "=> SetPopEducPerc command",
-     "PopEducation is not an integer", "SetPopEducPerc command, not a land region.", "SetPopEducPerc", "set to"},
+     "=> SetPopEducPerc command", "PopEducation is not an integer", "SetPopEducPerc", "set to"},
     {"=> SetPopContentment command, erroneous number of params, Syntax is: SetPopContentment = Value",
-     "=> SetPopContentment command, no region selected", "=> SetPopContentment command",
-     "SetPopContentment is not an integer", "SetPopContentment command, not a land region.", "SetPopContentment",
-     "set to"}};
+     "=> SetPopContentment command", "SetPopContentment is not an integer", "SetPopContentment", "set to"}};
 
 void StoreLevel(TRegionCmn& C, TLevel L, int32_t V) {
   switch (L) {
@@ -75,18 +66,15 @@ int32_t SetPopLevel(TScriptEngine& E, TStringList& P, TLevel L) {
     E.AddReportLine({T.Count, P.Count()});
     ++R;
   }
-  TRegion* View = E.RegionSel();
-  if (!View) {
-    E.AddReportLine({T.NoRegion});
-    ++R;
-  }
+  R += CheckTarget(E, T.Label, false, ndRegion);
   int32_t Value = 0;
   if (P.Count() == 1 && !StrictInt(P[0], Value)) {
     E.AddReportLine({T.NotInt1, T.NotInt2});
     ++R;
   }
-  if (View && !IsLandRegion(View->UID)) E.AddReportLine({T.NotLand});
+  CheckTarget(E, T.Label, false, ndLand);
   if (R > 0) return R;
+  TRegion* View = E.RegionSel();
   TRegionCmn* C = CmnOf(E, View);
   if (!C) return 0;
   StoreLevel(*C, L, Value);
@@ -106,19 +94,14 @@ int32_t ChgLevel(TScriptEngine& E, TStringList& P, TLevel L) {
     E.AddReportLine({"=> " + N + " command, erroneous number of params, Syntax is: " + N + " = Value", P.Count()});
     ++R;
   }
-  TRegion* View = E.RegionSel();
-  if (!View) {
-    E.AddReportLine({"=> " + N + " command, no region selected"});
-    ++R;
-  } else if (!IsLandRegion(View->UID)) {
-    E.AddReportLine({N + " command, not a land region."});
-  }
+  R += CheckTarget(E, N, false, ndRegion | ndLand);
   int32_t Value = 0;
   if (P.Count() == 1 && !StrictInt(P[0], Value)) {
     E.AddReportLine({"=> " + N + " command", std::string(ChgWords[L]) + " is not an integer"});
     ++R;
   }
   if (R > 0) return R;
+  TRegion* View = E.RegionSel();
   TRegionCmn* C = CmnOf(E, View);
   if (!C) return 0;
   StoreLevel(*C, L, SatAdd(LevelOf(*C, L), Value));
@@ -151,21 +134,17 @@ int32_t SetClassPerc(TScriptEngine& E, TStringList& P, TClass K) {
     E.AddReportLine({"=> " + N + " command, erroneous number of params, Syntax is: " + W + "Perc = Value", P.Count()});
     ++R;
   }
-  TRegion* View = E.RegionSel();
-  if (!View) {
-    E.AddReportLine({"=> " + N + " command, no region selected"});
-    ++R;
-  }
+  R += CheckTarget(E, N, false, ndRegion);
   int32_t Percent = 0;
   if (P.Count() == 1 && !StrictInt(P[0], Percent)) {
     E.AddReportLine({"=> " + N + " command", W + " is not an integer"});
     ++R;
   }
+  TRegion* View = E.RegionSel();
   TRegionCmn* C = CmnOf(E, View);
   if (View) {
-    if (!IsLandRegion(View->UID) || !C) {
-      E.AddReportLine({"=> " + N + " command, not a land region."});
-      ++R;
+    if (const int32_t NotLand = CheckTarget(E, N, false, ndLand | ndLandCounts)) {
+      R += NotLand;
     } else if (C->GetPopTotalRaw() == 0) {
       // The upper class's text has never carried the error mark; it still counts.
       E.AddReportLine({std::string(K == clUpper ? "" : "=> ") + N +
@@ -187,19 +166,14 @@ int32_t ChgClassCount(TScriptEngine& E, TStringList& P, TClass K) {
     E.AddReportLine({"=> " + N + " command, erroneous number of params, Syntax is: " + N + " = Value", P.Count()});
     ++R;
   }
-  TRegion* View = E.RegionSel();
-  if (!View) {
-    E.AddReportLine({"=> " + N + " command, no region selected"});
-    ++R;
-  } else if (!IsLandRegion(View->UID)) {
-    E.AddReportLine({N + " command, not a land region."});
-  }
+  R += CheckTarget(E, N, false, ndRegion | ndLand);
   int32_t Value = 0;
   if (P.Count() == 1 && !StrictInt(P[0], Value)) {
     E.AddReportLine({"=> " + N + " command", std::string("Pop") + ClassWords[K] + " is not an integer"});
     ++R;
   }
   if (R > 0) return R;
+  TRegion* View = E.RegionSel();
   TRegionCmn* C = CmnOf(E, View);
   if (!C) return 0;
   StoreClass(*C, K, SatAdd(C->PopClass(K), Value));
@@ -244,19 +218,7 @@ int32_t ChgLevelEx(TScriptEngine& E, TStringList& P, int32_t Which) {
     return 1;
   }
   const bool All = !TScriptEngine::FindParam("ALL", P).empty();
-  if (!All) {
-    TRegion* View = E.RegionSel();
-    if (!View) {
-      E.AddReportLine({"=> " + N + " command, no region selected"});
-      ++R;
-    } else if (!IsLandRegion(View->UID)) {
-      E.AddReportLine({N + " command, not a land region."});
-    }
-  }
-  if (!E.FactionSel) {
-    E.AddReportLine({"=> " + N + " command, no faction selected"});
-    ++R;
-  }
+  R += CheckTarget(E, N, All, ndRegion | ndLand | ndFaction);
   TRegionCmn::TClassValues Values{};
   bool AllInts = true;
   for (int32_t I = 0; I < 6; ++I) AllInts = StrictInt(P[I], Values[static_cast<size_t>(I)]) && AllInts;
@@ -288,19 +250,7 @@ int32_t ChgPopDataBy(TScriptEngine& E, TStringList& P, bool Religion) {
     return 1;
   }
   const bool All = !TScriptEngine::FindParam("ALL", P).empty();
-  if (!All) {
-    TRegion* View = E.RegionSel();
-    if (!View) {
-      E.AddReportLine({"=> " + N + " command, no region selected"});
-      ++R;
-    } else if (!IsLandRegion(View->UID)) {
-      E.AddReportLine({N + " command, not a land region."});
-    }
-  }
-  if (!E.FactionSel) {
-    E.AddReportLine({"=> " + N + " command, no faction selected"});
-    ++R;
-  }
+  R += CheckTarget(E, N, All, ndRegion | ndLand | ndFaction);
   int32_t V[4] = {};
   bool AllInts = true;
   for (int32_t I = 0; I < 4; ++I) AllInts = StrictInt(P[I], V[I]) && AllInts;
@@ -338,14 +288,9 @@ int32_t ChgShares(TScriptEngine& E, TStringList& P, bool Religion) {
     E.AddReportLine({"=> " + N + ", Specify a list of paired values: " + Alias + "|Value"});
     ++R;
   }
-  TRegion* View = E.RegionSel();
-  if (!View) {
-    E.AddReportLine({"=> " + N + " command, no region selected"});
-    ++R;
-  } else if (!IsLandRegion(View->UID)) {
-    E.AddReportLine({N + " command, not a land region."});
-  }
+  R += CheckTarget(E, N, false, ndRegion | ndLand);
   if (R > 0) return R;
+  TRegion* View = E.RegionSel();
   TRegionCmn* C = CmnOf(E, View);
   if (!C) return 0;
   TDoubleList& L = Religion ? C->ReligionPerc : C->EthnicPerc;
@@ -390,6 +335,7 @@ int32_t TScriptEngine::ChgPopReligions(TStringList& P) { return ChgShares(*this,
 int32_t TScriptEngine::ChgPopEthnics(TStringList& P) { return ChgShares(*this, P, false); }
 
 int32_t TScriptEngine::ChgPopulation(TStringList& P) {
+  static const std::string NoName;
   const int32_t N = P.Count();
   if (N != 3 && N != 4) {
     AddReportLine({"=> ChgPopulation command, erroneous number of params, Syntax is: ChgPopulation = Amount; "
@@ -397,14 +343,9 @@ int32_t TScriptEngine::ChgPopulation(TStringList& P) {
                    N});
     return 1;
   }
-  int32_t R = 0;
+  int32_t R = CheckTarget(*this, "ChgPopulation", false, ndRegion | ndLand,
+                          "=> ChgPopulation command, no region or area selected");
   TRegion* View = RegionSel();
-  if (!View) {
-    AddReportLine({"=> ChgPopulation command, no region or area selected"});
-    ++R;
-  } else if (!IsLandRegion(View->UID)) {
-    AddReportLine({"ChgPopulation command, not a land region."});
-  }
   int32_t AreaUID = -1;
   if (N == 4 && !StrictInt(P[3], AreaUID)) {
     AddReportLine({"=> ChgPopulation command", "AreaUID is not an integer"});
@@ -432,14 +373,15 @@ int32_t TScriptEngine::ChgPopulation(TStringList& P) {
     for (int32_t I = 0; I < Area->Count(); ++I) Regions.AddInt(Area->GetInt(I));
   }
   TRegionCmns& Cmns = *Owner->RegionCmns;
+  const TRegionDefs* Defs = GetRegionDefs();
   const TRegionCmn::TClassFlags AllClasses{true, true, true, true, true, true};
   for (int32_t I = 0; I < Regions.Count(); ++I) {
     const int32_t UID = Regions.GetInt(I);
-    if (!IsMapRegion(UID) || !IsLandRegion(UID)) continue;
+    if (!IsMapRegion(UID) || !Defs || !Defs->IsLand(UID)) continue;
     TRegionCmn& C = *Cmns.Get(UID);
     const int32_t T = C.GetPopTotal();
     const TRegionDef* Def = C.GetRegionDef();
-    const std::string Name = Def ? Def->Name : std::string();
+    const std::string& Name = Def ? Def->Name : NoName;
     if (static_cast<int64_t>(T) + Amount <= 0) {
       C.ResetPopulation();
       AddReportLine({"ChgPopulation:", UID, Name, "has now 0 population."});

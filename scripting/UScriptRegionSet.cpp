@@ -7,16 +7,12 @@
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptAmounts.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptTarget.h"
 
 using namespace scriptamounts;
+using namespace scripttarget;
 
 namespace {
-
-// The common of the view's region; nil when the map holds no such region.
-TRegionCmn* CmnOf(const TScriptEngine& E, TRegion* View) {
-  if (!View || !E.IsMapRegion(View->UID)) return nullptr;
-  return E.Owner->RegionCmns->Get(View->UID);
-}
 
 // The region-UID form: the selected faction's view of the region (made when missing) becomes
 // the selected region. A UID the map does not hold is an error line and leaves none selected.
@@ -33,19 +29,7 @@ TRegion* SelectViewOf(TScriptEngine& E, const std::string& Text, const std::stri
 int32_t TScriptEngine::SetControl(TStringList& Params) {
   const int32_t N = Params.Count();
   int32_t R = 0;
-  if (N != 1 && N != 2) {
-    AddReportLine({"=> SetControl command, erroneous number of params", N});
-    ++R;
-  }
-  if (!FactionSel) {
-    AddReportLine({"=> SetControl command, no faction selected"});
-    ++R;
-  }
-  if (N == 1 && !RegionSel()) {
-    AddReportLine({"SetControl command, no region selected"});
-    return R;
-  }
-  if (R > 0) return R;
+  if (!CheckViewForm(*this, "SetControl", Params, true, R)) return R;
   TRegion* View = N == 1 ? RegionSel() : SelectViewOf(*this, Params[0], "SetControl");
   if (!View) return 1;
   View->SetControl(LenientInt(Params[N - 1]));
@@ -56,19 +40,7 @@ int32_t TScriptEngine::SetControl(TStringList& Params) {
 int32_t TScriptEngine::SetLoyalty(TStringList& Params) {
   const int32_t N = Params.Count();
   int32_t R = 0;
-  if (N != 1 && N != 2) {
-    AddReportLine({"=> SetLoyalty command, erroneous number of params", N});
-    ++R;
-  }
-  if (!FactionSel) {
-    AddReportLine({"=> SetLoyalty command, no faction selected"});
-    ++R;
-  }
-  if (N == 1 && !RegionSel()) {
-    AddReportLine({"=> SetLoyalty command, no region selected"});
-    ++R;
-  }
-  if (R > 0) return R;
+  if (!CheckViewForm(*this, "SetLoyalty", Params, false, R)) return R;
   TRegion* View = N == 1 ? RegionSel() : SelectViewOf(*this, Params[0], "SetLoyalty");
   if (!View) return 1;
   const int32_t Value = LenientInt(Params[N - 1]);
@@ -131,11 +103,7 @@ int32_t SetRegionLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
     E.AddReportLine({T.Count, N});
     ++R;
   }
-  TRegion* View = E.RegionSel();
-  if (TScriptEngine::FindParam("ALL", Params).empty() && !View) {
-    E.AddReportLine({T.NoRegion});
-    ++R;
-  }
+  R += CheckTarget(E, T.Label, !TScriptEngine::FindParam("ALL", Params).empty(), ndRegion, T.NoRegion);
   int32_t Value = 0;
   if (N > 0 && !StrictInt(Params[N == 1 ? 0 : 1], Value)) {
     E.AddReportLine({T.NotInt1, T.NotInt2});
@@ -143,6 +111,7 @@ int32_t SetRegionLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
   }
   if (R > 0) return R;
   if (N == 1) {
+    TRegion* View = E.RegionSel();
     TRegionCmn* C = CmnOf(E, View);
     if (!C || !IsLandRegion(View->UID)) {
       E.AddReportLine({T.Ignored1, View->GetName(), T.Ignored2});
@@ -156,8 +125,10 @@ int32_t SetRegionLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
   TRegionCmns& Cmns = *E.Owner->RegionCmns;
   // A run whose budget cannot take the whole map stops at its end with the budget's line.
   if (!E.Spend(Cmns.Count())) return 0;
-  for (int32_t I = 0; I < Cmns.Count(); ++I)
-    if (IsLandRegion(I)) SetCivOrTransport(*Cmns.Get(I), Civ, Value);
+  // The map's definitions are looked up once for the whole pass, not once a region.
+  if (const TRegionDefs* Defs = GetRegionDefs())
+    for (int32_t I = 0; I < Cmns.Count(); ++I)
+      if (Defs->IsLand(I)) SetCivOrTransport(*Cmns.Get(I), Civ, Value);
   E.AddReportLine({T.Label, "all regions set to", Value, T.Closing});
   return 0;
 }
@@ -173,34 +144,30 @@ namespace {
 enum class TRegionValue { VP, BlockState, Development };
 
 int32_t SetRegionValue(TScriptEngine& E, TStringList& Params, TRegionValue Which) {
-  static const char* const Texts[3][5] = {
-      {"=> SetVP command, erroneous number of params, Syntax is: VP = Value", "=> SetVP command, no region selected",
-       "=> SetVP command", "VP is not an integer", "SetVP"},
-      {"=> BlockState command, erroneous number of params, Syntax is: BlockState = Value",
-       "=> BlockState command, no region selected", "=> BlockState command", "BlockState is not an integer",
-       "BlockState"},
-      {"=> SetDevelopment command, erroneous number of params, Syntax is: Development = Value",
-       "=> SetDevelopment command, no region selected", "=> SetDevelopment command",
+  // The count error, the command's name in its other lines, the value's word, the label.
+  static const char* const Texts[3][4] = {
+      {"=> SetVP command, erroneous number of params, Syntax is: VP = Value", "SetVP", "VP is not an integer",
+       "SetVP"},
+      {"=> BlockState command, erroneous number of params, Syntax is: BlockState = Value", "BlockState",
+       "BlockState is not an integer", "BlockState"},
+      {"=> SetDevelopment command, erroneous number of params, Syntax is: Development = Value", "SetDevelopment",
        "Development is not an integer", "SetDevelopment"}};
   const char* const* T = Texts[static_cast<int>(Which)];
+  const std::string Name = T[1];
   int32_t R = 0;
   if (Params.Count() != 1) {
     E.AddReportLine({T[0], Params.Count()});
     ++R;
   }
-  TRegion* View = E.RegionSel();
-  if (!View) {
-    E.AddReportLine({T[1]});
-    ++R;
-  }
+  R += CheckTarget(E, Name, false, ndRegion);
   int32_t Value = 0;
   if (Params.Count() == 1 && !StrictInt(Params[0], Value)) {
-    E.AddReportLine({T[2], T[3]});
+    E.AddReportLine({"=> " + Name + " command", T[2]});
     ++R;
   }
-  if (Which == TRegionValue::Development && View && !IsLandRegion(View->UID))
-    E.AddReportLine({"SetDevelopment command, not a land region."});
+  if (Which == TRegionValue::Development) CheckTarget(E, Name, false, ndLand);
   if (R > 0) return R;
+  TRegion* View = E.RegionSel();
   TRegionCmn* C = CmnOf(E, View);
   if (!C) return 0;
   switch (Which) {
@@ -211,9 +178,9 @@ int32_t SetRegionValue(TScriptEngine& E, TStringList& Params, TRegionValue Which
       break;
   }
   if (Which == TRegionValue::VP)
-    E.AddReportLine({T[4], View->GetName(), "set to", Value, "VP(s)"});
+    E.AddReportLine({T[3], View->GetName(), "set to", Value, "VP(s)"});
   else
-    E.AddReportLine({T[4], View->GetName(), "set to", Value});
+    E.AddReportLine({T[3], View->GetName(), "set to", Value});
   return 0;
 }
 
@@ -234,14 +201,9 @@ int32_t TScriptEngine::SetPlannedCityName(TStringList& Params) {
                    Params.Count()});
     ++R;
   }
-  TRegion* View = RegionSel();
-  if (!View) {
-    AddReportLine({"=> SetPlannedCityName command, no region selected"});
-    ++R;
-  } else if (!IsLandRegion(View->UID)) {
-    AddReportLine({"SetPlannedCityName command, not a land region."});
-  }
+  R += CheckTarget(*this, "SetPlannedCityName", false, ndRegion | ndLand);
   if (R > 0) return R;
+  TRegion* View = RegionSel();
   if (TRegionCmn* C = CmnOf(*this, View)) C->PlannedCityName = Params[0];
   AddReportLine({"SetPlannedCityName", View->GetName(), "set to", Params[0]});
   return 0;
@@ -253,12 +215,10 @@ int32_t TScriptEngine::SetRegionStyle(TStringList& Params) {
     AddReportLine({"=> SetCityStyle/SetRegionStyle command, erroneous number of params, Syntax is: CityStyle = Value"});
     ++R;
   }
-  TRegion* View = RegionSel();
-  if (!View) {
-    AddReportLine({"=> SetRegionStyle (SetCityStyle) command, no region selected"});
-    ++R;
-  }
+  R += CheckTarget(*this, "SetRegionStyle", false, ndRegion,
+                   "=> SetRegionStyle (SetCityStyle) command, no region selected");
   if (R > 0) return R;
+  TRegion* View = RegionSel();
   TRegionCmn* C = CmnOf(*this, View);
   if (!C) return 0;
   C->CityStyle = LenientInt(Params[0]);
@@ -290,22 +250,11 @@ int32_t SetColonial(TScriptEngine& E, TStringList& Params, bool Status) {
   const std::string N(Name);
   const int32_t Count = Params.Count();
   int32_t R = 0;
-  if (Count != 1 && Count != 2) {
-    E.AddReportLine({"=> " + N + " command, erroneous number of params", Count});
-    ++R;
-  }
-  if (!E.FactionSel) {
-    E.AddReportLine({"=> " + N + " command, no faction selected"});
-    ++R;
-  }
-  TRegion* Before = E.RegionSel();
-  if (Count == 1 && !Before) {
-    E.AddReportLine({N + " command, no region selected"});
-    return R;
-  }
-  if (Before && !IsLandRegion(Before->UID)) E.AddReportLine({N + " command, not a land region."});
-  if (R > 0) return R;
-  TRegion* View = Count == 1 ? Before : SelectViewOf(E, Params[0], N);
+  const bool Go = CheckViewForm(E, N, Params, true, R);
+  // The land test looks at the region selected before the command, in either form.
+  CheckTarget(E, N, false, ndLand);
+  if (!Go) return R;
+  TRegion* View = Count == 1 ? E.RegionSel() : SelectViewOf(E, Params[0], N);
   if (!View) return 1;
   const int32_t Value = LenientInt(Params[Count - 1]);
   if (Status)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
 #include "database/UModuleData.h"
+#include "factions/UFaction.h"
+#include "host/UHost.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
 
@@ -98,4 +101,15 @@ TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error, int32_t Re
   G.IsLoaded = true;
   G.DataType = dtHostFile;
   return &G;
+}
+
+void PrepareBigHosting(TGameSim& G, THost& Host) {
+  const std::string Folder = SavesFolder + "\\Big";
+  Plat::ForceFolders(Folder);
+  G.GameFileName = Folder + "\\Big.hst";
+  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
+    auto R = std::make_unique<TFaction>();
+    R->UID = G.Factions->Get(K)->UID;
+    Host.RequestFactions->Add(std::move(R));
+  }
 }

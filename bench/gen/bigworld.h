@@ -12,3 +12,10 @@ class TGameSim;
 
 // Folder: the scratch folder (program form). Nil, with Error, when a step failed.
 TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error, int32_t Regions = 2000);
+
+class THost;
+
+// Ready for hosting: the game named "Big.hst" in a "Big" folder of the Saves folder (made),
+// and one empty request faction for each of its factions, as orders files without requests
+// give them to the host.
+void PrepareBigHosting(TGameSim& G, THost& Host);
