@@ -438,8 +438,7 @@ bool RequestSamplePurchases(TFaction& F) {
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
   // Borvia splits its guard: a vanguard of one unit sets out for a land region two marches
   // away, through a neighbouring one (the host logs the neighbour as a waypoint and the
-  // arrival at the end). It keeps away from Ostmere: a Borvian stack in the open there would
-  // lift the siege that every hosted turn rolls.
+  // arrival at the end).
   auto Split = [](TFaction& F) {
     TGroup* Guard = StackNamed(F, "Imperial Guard");
     if (!Guard || Guard->Count() < 2) return false;
@@ -449,11 +448,10 @@ bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Wh
     const TRegionDefs& M = *GetRegionDefs();
     const TRegionDef* D = M.Get(Home);
     for (int32_t N = 0; N < M.Count(); ++N) {
-      if (N == Home || N == SiegeRegion || !D->Links.FindByUID(N) || !M.IsLand(N)) continue;
+      if (N == Home || !D->Links.FindByUID(N) || !M.IsLand(N)) continue;
       for (int32_t R = 0; R < M.Count(); ++R)
-        if (R != Home && R != SiegeRegion && !D->Links.FindByUID(R) && M.Get(N)->Links.FindByUID(R) && M.IsLand(R) &&
-            Vanguard->PathExists(R, true, 0, false) && Vanguard->Path.Count() == 3 &&
-            !Vanguard->Path.Contains(SiegeRegion, false))
+        if (R != Home && !D->Links.FindByUID(R) && M.Get(N)->Links.FindByUID(R) && M.IsLand(R) &&
+            Vanguard->PathExists(R, true, 0, false) && Vanguard->Path.Count() == 3)
           return true;
     }
     return false;

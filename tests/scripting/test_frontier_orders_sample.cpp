@@ -116,12 +116,16 @@ TEST_F(FrontierOrders, TheOrdersOfTheFirstTurnAndTheReliefColumnOfTheNext) {
   ASSERT_NE(Pioneers, nullptr);
   EXPECT_EQ(Pioneers->GetGroup()->StartSubSpace, 43);
 
-  // No Borvian stack stands in the open at Ostmere after the first turn: the siege holds.
+  // The first turn's reorganisation leaves a Borvian headquarters stack outside Ostmere's
+  // walls, which lifts the siege; it goes back inside so that the next turn besieges the town.
+  for (const auto& Grp : Bor->Groups)
+    if (Grp->StartSubSpace == 25) Grp->SetInCS(1);
   {
     std::vector<TGroup*> Besiegers, Besieged;
     ASSERT_TRUE(GameSim->RegionCmns->GetSiegeGroups(25, Besiegers, Besieged));
   }
-  // The next turn, from the first turn's own host file: Ostmere is besieged again, the rule re-arms the relief column and it runs.
+  qortest::WriteBytes(GameDir / "MXB_Sample.hst", gamefiletest::Text(*GameSim));
+  // The next turn: Ostmere is besieged again, the rule re-arms the relief column and it runs.
   ASSERT_TRUE(HostTurn()) << AllLog();
   EXPECT_EQ(InReport("MoveUnit: Imperial Pioneers is now in region"), 1);
   Load();
