@@ -153,7 +153,7 @@ void TGameSim::OnActorRequestClick(int32_t UID) {
     Actor = 5026;
     Name = HistOptionNames[static_cast<size_t>(I - 26)];
   } else {
-    Log({"Historical Options: Erroneous logic on index", I}, sevError, true, false, 0);
+    Log({"Historical Options: Erroneous logic on index", I}, sevError, false, false, 0);
     return;
   }
   TComplexActor C;
