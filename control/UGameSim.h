@@ -337,6 +337,8 @@ public:
   void MoveRegionCoo(int32_t Index, int32_t Key);
   void MoveRegionDoodad(int32_t Index, int32_t Key);
   void SetRegionSprFacing(int32_t Value);
+  // The dispatcher's cases for the blocks of these panels' buttons; true when the UID was one.
+  bool DispatchWindowBlocks(int32_t UID);
 
 private:
   struct TLoadState;

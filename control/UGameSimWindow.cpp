@@ -285,3 +285,44 @@ bool TGameSim::IsProductionTurn() const {
   }
   return false;
 }
+
+// ---- the dispatcher's blocks ---------------------------------------------------------------------
+
+bool TGameSim::DispatchWindowBlocks(int32_t UID) {
+  if (PosIn(OptionBtnUIDs, UID) >= 0) {
+    OnOptionClick(UID);
+    return true;
+  }
+  if (PosIn(EconFilterBtnUIDs, UID) >= 0) {
+    OnEconFilterClick(UID);
+    return true;
+  }
+  if (PosIn(RecruitFilterBtnUIDs, UID) >= 0) {
+    OnRecruitFilterClick(UID);
+    return true;
+  }
+  if (PosIn(RecruitTabBtnUIDs, UID) >= 0) {
+    OnRecruitTabClick(UID);
+    return true;
+  }
+  const bool InLedger = FrontEnd && FrontEnd->IsActive(stLedger);
+  if (InLedger && IsActorButtonUID(UID)) {
+    OnActorRequestClick(UID);
+    return true;
+  }
+  if (PosIn(CycleBtnUIDs, UID) >= 0) {
+    OnCycleChoiceClick(UID);
+    return true;
+  }
+  if (PosIn(ChoiceBtnUIDs, UID) >= 1) {
+    OnMultiChoiceAnswer(UID);
+    return true;
+  }
+  if (FrontEnd && FrontEnd->IsActive(stReplay) && PosIn(ReplayCtrlUIDs, UID) >= 0) {
+    // The control under the cursor is the one that acts.
+    OnReplayControl(PosIn(ReplayCtrlUIDs, HoverUID));
+    Sound(*this, 1);
+    return true;
+  }
+  return false;
+}

@@ -282,6 +282,28 @@ TEST_F(WindowCmds, ProductionTurnsFollowTheRule) {
   }
 }
 
+TEST_F(WindowCmds, TheDispatcherRunsTheWindowKeywordsAndBlocks) {
+  const int32_t Panel = Win.AddView({});
+  Win.Views[Panel] = {Panel, 0, 5, 10};
+  const int32_t Right = Win.AddButton("ScrollRight", Panel);
+  const int32_t Filter = Win.AddButton("ToFilter2"), Tab = Win.AddButton("ChangeOptionTab3");
+  const int32_t Ledger = Win.AddButton("ToLedger3"), Next = Win.AddButton("NextPageLedger");
+  for (int32_t UID : {Right, Right, Filter, Tab, Ledger, Next}) G->DispatchEvent(UID);
+  EXPECT_EQ(Win.Views[Panel].Scroll, 2);
+  EXPECT_EQ(G->MapFilter, 2);
+  EXPECT_EQ(G->OptionTab, 3);
+  EXPECT_EQ(G->LedgerPage, 4);
+  // The replay controls act only in the replay view, on the control under the cursor.
+  G->ReplayCtrlUIDs = {660001, 660002, 660003, 660004, 660005, 660006, 660007, 660008, 660009};
+  G->ReplayDay = 3;
+  G->HoverUID = 660002;
+  G->DispatchEvent(660002);
+  EXPECT_EQ(G->ReplayDay, 3);
+  Win.Active.insert(stReplay);
+  G->DispatchEvent(660002);
+  EXPECT_EQ(G->ReplayDay, 0);
+}
+
 // ---- the options window ------------------------------------------------------------------------
 
 class OptionsWindow : public WindowCmds {
