@@ -15,6 +15,7 @@
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
+#include "database/UUnitDef.h"
 #include "factions/UGameEvent.h"
 #include "platform/UWebOpen.h"
 #include "tests/control/gamefile_fixture.h"
@@ -545,6 +546,30 @@ TEST_F(Ledger, MidAreaActorsStopAtTheirLimit) {
   // A button past the faction's mid areas does nothing.
   Left(620002);
   EXPECT_EQ(Win.Sounds.size(), 4u);
+}
+
+TEST_F(Ledger, UnitRequestsStayWithinTheForcePool) {
+  TListUnitDefs* OldDefs = ListUnitDefs;
+  TListUnitDefs Defs;
+  for (int32_t I = 0; I < 5; ++I) {
+    TUnitDefStruc S;
+    S.UID = I;
+    Defs.Add(std::make_unique<TUnitDef>(S));
+  }
+  ListUnitDefs = &Defs;
+  F->AddUnitPool(3, 2);
+  F->UnitTypeCounts = {0, 0, 0, 1};
+  EXPECT_TRUE(G->IsActorButtonUID(3));
+  Left(3);
+  Left(3);  // one unit owned, so one more only
+  EXPECT_EQ(F->GetSimpleActorRequest(3), 1);
+  Left(4);  // no pool entry
+  EXPECT_EQ(F->GetSimpleActorRequest(4), 0);
+  Right(3);
+  Right(3);  // nothing left to withdraw: silent
+  EXPECT_EQ(F->GetSimpleActorRequest(3), 0);
+  EXPECT_EQ(Win.Sounds, (std::vector<int32_t>{1, 1}));
+  ListUnitDefs = OldDefs;
 }
 
 TEST_F(Ledger, HistoricalOptionsOfOneSetExcludeEachOther) {
