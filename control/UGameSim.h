@@ -339,6 +339,8 @@ public:
   void SetRegionSprFacing(int32_t Value);
   // The dispatcher's cases for the blocks of these panels' buttons; true when the UID was one.
   bool DispatchWindowBlocks(int32_t UID);
+  // The string-edit dialog validated: the game-folder command or name it was opened for.
+  void OnStringEditValidate();
 
 private:
   struct TLoadState;

@@ -305,6 +305,14 @@ bool TGameSim::DispatchWindowBlocks(int32_t UID) {
     OnRecruitTabClick(UID);
     return true;
   }
+  if (Window && Window->IsYesButton(UID)) {
+    OnYesNoDialogValidate();
+    return true;
+  }
+  if (Window && Window->IsStringEditValidate(UID)) {
+    OnStringEditValidate();
+    return true;
+  }
   const bool InLedger = FrontEnd && FrontEnd->IsActive(stLedger);
   if (InLedger && IsActorButtonUID(UID)) {
     OnActorRequestClick(UID);
@@ -325,4 +333,26 @@ bool TGameSim::DispatchWindowBlocks(int32_t UID) {
     return true;
   }
   return false;
+}
+
+void TGameSim::OnStringEditValidate() {
+  if (!Window) return;
+  const int32_t Entry = PosIn(FileEntryUIDs, PickedFileUID);
+  switch (Window->StringEditPurpose()) {
+    case sepDeleteGame: DeleteGameFolder(Entry); break;
+    case sepNameGame:
+      GameName = Window->StringEditText();
+      CopyOrRenameGame(Entry);
+      break;
+    case sepRestoreTurn: RestorePreviousTurn(Entry); break;
+    case sepNewGameName:
+      GameName = Window->StringEditText();
+      Window->ClearStringEditText();
+      Window->CloseStringEdit();
+      ToState(*this, stFactionPick);
+      break;
+    case sepClose: Window->CloseStringEdit(); break;
+    // (Purpose 10, a group's new name, belongs to the group panel's commands.)
+    default: break;
+  }
 }

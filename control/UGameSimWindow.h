@@ -32,8 +32,12 @@ public:
   virtual int32_t OwnerOf(int32_t ButtonUID) const = 0;
   // The cursor on the screen, in pixels.
   virtual void CursorPos(int32_t& X, int32_t& Y) const = 0;
-  // The question kind the yes/no dialog was opened with (0 none).
+  // The question kind the yes/no dialog was opened with (0 none), and its confirm button.
   virtual int32_t YesNoKind() const = 0;
+  virtual bool IsYesButton(int32_t UID) const = 0;
+  // The string-edit dialog's validate button, and the purpose it was opened for.
+  virtual bool IsStringEditValidate(int32_t UID) const = 0;
+  virtual int32_t StringEditPurpose() const = 0;
   virtual void CloseYesNo() = 0;
   // The string-edit dialog's text, and closing the dialog.
   virtual std::string StringEditText() const = 0;
@@ -53,6 +57,13 @@ constexpr int32_t qstUninvoked = 0;
 constexpr int32_t qstUnknown = 1;
 constexpr int32_t qstQuit = 2;
 constexpr int32_t qstRestoreTurn = 6;
+
+// What the string-edit dialog was opened for.
+constexpr int32_t sepDeleteGame = 3;
+constexpr int32_t sepNameGame = 4;
+constexpr int32_t sepRestoreTurn = 6;
+constexpr int32_t sepNewGameName = 8;
+constexpr int32_t sepClose = 9;
 
 // Game states opened by the window commands.
 constexpr int32_t stEventWin = 15;

@@ -256,6 +256,31 @@ TEST_F(GameFolders, RenameChangesOnlyTheGameNamePartOfItsFiles) {
   EXPECT_EQ(fs::path(Plat::ToNative(G->GameFileName)), T / "Campaign~ARD.trn");
 }
 
+TEST_F(GameFolders, TheDialogsRunTheCommandsOnThePickedGame) {
+  const fs::path F = MakeGame("G", "G", 2);
+  Pick(F / "G~ARD.trn");
+  G->PickedFileUID = 900001;
+  // Restoring is confirmed in the yes/no dialog.
+  Win.Kind = qstRestoreTurn;
+  G->DispatchEvent(Win.YesUID);
+  EXPECT_EQ(ReadBytes(F / "G.hst"), "host 4");
+  EXPECT_FALSE(fs::exists(F / "Backup2"));
+  // A new name is validated in the string-edit dialog.
+  G->PickedFileUID = 900001;
+  Win.Purpose = sepNameGame;
+  Win.EditText = "Renamed";
+  G->DispatchEvent(Win.ValidateUID);
+  EXPECT_EQ(G->GameName, "Renamed");
+  EXPECT_TRUE(fs::exists(Saves / "Renamed" / "Renamed.hst"));
+  EXPECT_FALSE(fs::exists(F));
+  // Deleting.
+  G->FileEntryNames = {(Saves / "Renamed" / "Renamed~ARD.trn").string()};
+  G->PickedFileUID = 900001;
+  Win.Purpose = sepDeleteGame;
+  G->DispatchEvent(Win.ValidateUID);
+  EXPECT_FALSE(fs::exists(Saves / "Renamed"));
+}
+
 TEST_F(GameFolders, TypedNamesThatMakePathsAreRefused) {
   const fs::path F = MakeGame("G", "G", 1);
   G->GameFileName = (F / "G~ARD.trn").string();

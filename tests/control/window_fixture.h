@@ -26,7 +26,8 @@ public:
   std::map<int32_t, int32_t> Owners;
   std::map<int32_t, TFrontEndView> Views;
   std::map<TFrontEndRole, int32_t> Roles;
-  int32_t CX = 0, CY = 0, Kind = 0;
+  int32_t CX = 0, CY = 0, Kind = 0, Purpose = 0;
+  int32_t YesUID = 800001, ValidateUID = 800002;
   std::string EditText;
 
   // TFrontEndLink
@@ -70,6 +71,9 @@ public:
     Y = CY;
   }
   int32_t YesNoKind() const override { return Kind; }
+  bool IsYesButton(int32_t UID) const override { return UID == YesUID; }
+  bool IsStringEditValidate(int32_t UID) const override { return UID == ValidateUID; }
+  int32_t StringEditPurpose() const override { return Purpose; }
   void CloseYesNo() override {
     ++YesNoCloses;
     Kind = 0;
