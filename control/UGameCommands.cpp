@@ -135,13 +135,14 @@ void TGameSim::DispatchEvent(int32_t UID) {
   }
   // (The panels' and windows' blocks of system UIDs come before the buttons with their own
   // handlers.)
+  if (DispatchWindowBlocks(UID)) return;
   if (!Button || Button->State == 3 || Button->State == 4) return;
   FrontEnd->PlaySound(Button->Sound);
   const std::string& A = Button->Action;
   auto In = [&A](const char* Key) { return A.find(Key) != std::string::npos; };
   // The first chain: one keyword acts.
   if (A == "NewGame") NewGame();
-  else if (A == "GeneralOptions") FrontEnd->ToState(stOptions);
+  else if (A == "GeneralOptions") OpenGeneralOptions();
   else if (A == "LoadGame") LoadGame();
   else if (A == "SaveGame") SaveGame(FrontEnd->CtrlHeld());
   else if (A == "QuitGame") QuitGame();
@@ -152,7 +153,9 @@ void TGameSim::DispatchEvent(int32_t UID) {
   else if (A == "EndTurn") {
     if (OnlineGame) EndTurnOnline();
     else EndTurn();
-  } else if (A == "SeeAIFiles") {
+  } else if (A == "ScrollLeft") ScrollPanel(Window ? Window->OwnerOf(UID) : -1, -1);
+  else if (A == "ScrollRight") ScrollPanel(Window ? Window->OwnerOf(UID) : -1, 1);
+  else if (A == "SeeAIFiles") {
     ShowAIFiles = !ShowAIFiles;
     FileEntryUIDs.clear();
     FileEntryNames.clear();
@@ -162,14 +165,21 @@ void TGameSim::DispatchEvent(int32_t UID) {
     WriteOptionLine("Display.opt", "SeeTutoFiles", SeeTutoFiles ? "1" : "0");
   } else if (A == "SwitchMessages") {
     // Does nothing.
-  } else if (A == "ToMainMenu") FrontEnd->ToState(stMainMenu);
-  else if (In("ToLedger")) FrontEnd->ToState(stLedger);
+  } else if (A == "ToMainMenu") ToMainMenu();
+  else if (In("ToLedger")) OpenLedger(A);
   else if (In("ToBuildMode")) FrontEnd->ToState(stMilitary);
-  else if (A == "CancelAction") FrontEnd->Cancel(UID);
+  else if (A == "CancelAction") CancelAction(UID);
   // The second chain runs whatever the first did.
-  if (A == "Credits") FrontEnd->ToState(stCredits);
-  else if (A == "Progress") FrontEnd->ToState(stProgress);
+  if (A == "MiniMapClick" || A == "PolMiniMapClick") OnMiniMapClick();
+  else if (In("ToFilter")) OnFilterClick(A);
+  else if (A == "StringEditOpen") OpenStringEdit();
+  else if (In("ChangeOptionTab")) OnChangeOptionTab(A);
+  else if (A == "Credits") ShowCredits();
+  else if (A == "Update") OpenPatchPage();
+  else if (A == "Progress") ShowProgress();
   else if (A == "Replay") OpenReplayPicker();
+  else if (A == "PrevPageLedger") StepLedgerPage(-1);
+  else if (A == "NextPageLedger") StepLedgerPage(1);
   else if (A == "ToBattleLog") FrontEnd->ToState(stBattleLog);
 }
 

@@ -73,6 +73,8 @@ public:
   virtual bool LoadAndPreHost() = 0;
   // A turn is being resolved.
   virtual bool IsHosting() const = 0;
+  // The day of the turn being resolved (0 before the first day).
+  virtual int32_t HostDay() const { return 0; }
   // Creates a new game's folder and first files; Folder empty when none could be made.
   virtual void StartNewGameFiles(const std::string& Name, const std::string& OnlineName, std::string& Folder) = 0;
 };

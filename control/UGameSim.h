@@ -16,6 +16,7 @@
 
 #include "control/UGameCommands.h"
 #include "control/UGameElt.h"
+#include "control/UGameSimWindow.h"
 #include "core/UGlobClasses.h"
 #include "core/USymMatrix.h"
 #include "database/UEcoModule.h"
@@ -41,6 +42,9 @@ class TStringList;
 class TLineSpan;
 class TTagLines;
 class TTextWriter;
+class TSubUnit;
+class TModel;
+class TGameEvent;
 
 // The highest turn number a game file may hold: the host raises it once more at the end of
 // the turn.
@@ -374,6 +378,78 @@ public:
   // is off or "EditorMode" on, always without a current faction; otherwise the region common's
   // fog state, computed once from the faction's detection there.
   bool IsRegionFogged(int32_t RegionUID);
+
+  // ---- window and panel commands, option toggles, game folder commands, ledger requests
+  // and region-file edits (control/UGameSimWindow.cpp, UGameSimOptions.cpp,
+  // UGameSimFolders.cpp, UGameSimLedger.cpp, UGameSimRegionEdit.cpp) ----
+  // The window's front ends and dialogs (control/UGameSimWindow.h); not owned, nil without.
+  TWindowLink* Window = nullptr;
+  // Window state beside the selection's (the map's clicks set that too).
+  TModel* SelModel = nullptr;
+  bool ModelDetailOpen = false;
+  // Blocks of system UIDs of the panels' buttons, filled when the window binds them.
+  std::vector<int32_t> OptionBtnUIDs, EconFilterBtnUIDs, RecruitFilterBtnUIDs, RecruitTabBtnUIDs,
+      ReplayCtrlUIDs, CycleBtnUIDs, ChoiceBtnUIDs, ReplActorBtnUIDs, Actor5101BtnUIDs, Actor5102BtnUIDs,
+      HistOptionBtnUIDs;
+  std::array<std::string, 100> HistOptionNames;
+  int32_t OptionTab = 0;
+  int32_t MapFilter = 0, EconFilter = 0, RecruitFilter = 0, RecruitTab = 0;
+  bool RecruitTabChanged = false;
+  TGameEvent* CurrentEvent = nullptr;
+  int32_t ReplayDay = -1, ReplayPlayMode = 0;
+  int32_t LedgerPage = 0;
+  std::array<int32_t, 4> CycleValues{}, CycleCounts{};
+  // Module switches of the presentation: the commercial view, the 3D map and the
+  // redeployment rule (on in this build).
+  bool HasCommercialView = true, Has3DButton = true, HasRedeployButton = true;
+
+  int32_t GetBtnState(int32_t ButtonUID);
+  void ScrollPanel(int32_t FrontEndUID, int32_t Delta);
+  void CancelAction(int32_t ButtonUID);
+  void ToMainMenu();
+  void ShowSubUnitDetail(TSubUnit* SubUnit);
+  void ShowModelDetail(TModel* Model);
+  void OnEconFilterClick(int32_t UID);
+  void OnRecruitFilterClick(int32_t UID);
+  void OnRecruitTabClick(int32_t UID);
+  void OnMiniMapClick();
+  void OnFilterClick(const std::string& Keyword);
+  void OpenGeneralOptions();
+  void OpenLedger(const std::string& Keyword);
+  void StepLedgerPage(int32_t Delta);
+  void OpenStringEdit();
+  void ShowCredits();
+  void ShowProgress();
+  // False when nothing was opened: the option is off, or the address is no https address.
+  bool OpenPatchPage();
+  void OnReplayControl(int32_t Position);
+  void OnYesNoDialogValidate();
+  // 1 for a message that opens a window (display mode 2), else 0.
+  static int32_t GetMessageColor(const TGameEvent& Message);
+  void OpenEventPopup(TGameEvent* Message);
+  bool IsProductionTurn() const;
+  // Options window.
+  void OnOptionClick(int32_t ButtonUID);
+  void OnChangeOptionTab(const std::string& Keyword);
+  // Game folders of the file picker. Each answers whether it changed anything.
+  bool DeleteGameFolder(int32_t EntryIndex);
+  bool RestorePreviousTurn(int32_t EntryIndex);
+  bool CopyOrRenameGame(int32_t EntryIndex);
+  // Ledger and multiple-choice answers.
+  bool IsActorButtonUID(int32_t UID) const;
+  void OnActorRequestClick(int32_t UID);
+  void OnCycleChoiceClick(int32_t UID);
+  void OnMultiChoiceAnswer(int32_t UID);
+  void SetLedgerPage(int32_t Page);
+  void ResetCycleChoices();
+  // Region-file edits of the editor on the region under the mouse.
+  void MoveRegionCoo(int32_t Index, int32_t Key);
+  void MoveRegionDoodad(int32_t Index, int32_t Key);
+  void SetRegionSprFacing(int32_t Value);
+  // The dispatcher's cases for the blocks of these panels' buttons; true when the UID was one.
+  bool DispatchWindowBlocks(int32_t UID);
+  // The string-edit dialog validated: the game-folder command or name it was opened for.
+  void OnStringEditValidate();
 
 private:
   struct TLoadState;

@@ -10,6 +10,7 @@
 #include "core/UGlobClasses.h"
 #include "core/UProfiler.h"
 #include "core/UGlobVar.h"
+#include "core/ULocalize.h"
 #include "core/USettings.h"
 #include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
@@ -54,16 +55,26 @@ bool TGameSim::CheckScript() {
       const int32_t Errors = ScriptEngine->Parse(ScriptReportFile);
       if (Errors > 0) {
         Log({"#LOC Scenario creation can't be completed, Error(s) Found: " + std::to_string(Errors), Scripts[I]},
-            sevWarning, true, false, 0);
+            sevWarning, false, false, 0);
+        if (FrontEnd) FrontEnd->ShowMessage("#LOC Scenario creation can't be completed, Error(s) Found: " + std::to_string(Errors));
         Flush();
         if (EventStates) EventStates->Clear();
       } else {
-        CurrentFaction = Factions->Count() > 0 ? Factions->Get(0) : nullptr;
+        // The first faction the faction list shows (a hidden one is left out, as the end of
+        // the turn leaves it out).
+        CurrentFaction = nullptr;
+        for (int32_t F = 0; F < Factions->Count() && !CurrentFaction; ++F)
+          if (Factions->Get(F)->IntLine[16] != 1) CurrentFaction = Factions->Get(F);
         Result = true;
         if (Weather) Weather->CalcTurnWeather(TurnNumber);
+        if (RegionCmns) RegionCmns->ProduceStocks();
         FinalizeLoading();
         ScenarioCreated = true;
         Log({"Scenario built by script:", GameFileName}, sevReport);
+        if (FrontEnd) {
+          const std::string Found = LocalText("strScriptFound");
+          FrontEnd->ShowStatus(FillPlaceholders(Found.empty() ? std::string("strScriptFound") : Found, {GameFileName}), 0);
+        }
         if (Scripts.size() > 1) {
           if (GameFileName.empty() || !SaveToFile(GameFileName, nullptr))
             Log({"TGameSim.CheckScript", "The scenario could not be saved:", Scripts[I], GameFileName}, sevWarning,

@@ -22,6 +22,7 @@ public:
 
   bool LoadAndPreHost() override { return FHost.LoadAndPreHost(); }
   bool IsHosting() const override { return FHost.Hosting; }
+  int32_t HostDay() const override { return FHost.Day; }
   void StartNewGameFiles(const std::string& Name, const std::string& OnlineName, std::string& Folder) override;
 
 private:

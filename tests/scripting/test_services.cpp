@@ -427,7 +427,7 @@ const TService Services[] = {
     BUILT("TGameSim.AddFactionByTag", &TGameSim::AddFactionByTag),
     BUILT("TGameSim.CalcRegionCommons", &TGameSim::CalcRegionCommons),
     BUILT("TGameSim.Create (the engine and the event states made)", &TGameSim::ScriptEngine),
-    LATER("TGameSim.CheckScript", "the scenario creation of the game control"),
+    BUILT("TGameSim.CheckScript", &TGameSim::CheckScript),
     BUILT("TGameSim.Serialize (event states)", static_cast<bool (TEventState::*)(TTextWriter&) const>(&TEventState::Serialize)),
     BUILT("TGameSim.UnSerialize (event states)", &TEventState::UnSerialize),
     // ---- the engine ----
