@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/UGlobClasses.h"
@@ -15,11 +16,13 @@
 #include "platform/UStringList.h"
 #include "host/UHost.h"
 
+class TAIAgenda;
 class TArea;
 class TAreas;
 class TFaction;
 class TGameSim;
 class TGroup;
+class TRandomBag;
 class TRegion;
 class TWorld;
 
@@ -151,6 +154,73 @@ public:
   // clamped to the 32-bit range.
   static int32_t NavalValueOfSum(int32_t Sum);
 
+  // ---- force evaluation and path cost ----
+  // Fitness of G (reinforced by ExtraPower) to attack (mode 1) or hold (mode 2) the faction's
+  // view R; 0 when unfit, unreachable or not needed.
+  virtual int32_t EvaluateForce(TFaction& F, const TArea* Theater, TRegion& R, int32_t Mode, TGroup& G,
+                                int32_t ExtraPower);
+  // Days for G to reach the region: 0 for its own region, 3000 when unreachable. Refresh drops
+  // G's cached cost first; KeepPath leaves the found path planned; UseSharedCache lets a path
+  // found for a stronger group of the same kind and orders serve, either way.
+  int32_t GetPathCost(TGroup& G, int32_t RegionUID, bool Refresh, bool KeepPath, bool UseSharedCache);
+  void ApplyTravelDecay(int32_t Days, int32_t Rate, double& Value);
+  // By how many percent the longer travel time of two moving groups exceeds the shorter.
+  int32_t CompareMoveTimes(TGroup& A, TGroup& B);
+  static int32_t AIDaysPerTurn();
+  // The harshness of a region's weather; 0 without weather data.
+  int32_t RegionHarshness(int32_t RegionUID) const;
+
+  // ---- main attack-defense, agendas aimed at a group or a region ----
+  struct TOperation;
+  // Regions of every land theater drawn by pick value; each given the group fittest to take
+  // or hold it.
+  void MainAttackDefense(TFaction& F, TRandomBag& Bag);
+  // The group given an operation on R (attack when the faction does not own it, defence
+  // otherwise); nil when none.
+  TGroup* CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R);
+  // Fitness -1: from the travel estimate between the regions, at least 10.
+  TAIAgenda* AddMergeAgenda(TGroup& G, TGroup& Target, int32_t Kind, int32_t Value, int32_t Priority, int32_t Fitness);
+  TAIAgenda* AddRegionAgenda(TGroup& G, int32_t RegionUID, int32_t Kind, int32_t Value, int32_t Priority,
+                             int32_t Fitness);
+  static int32_t FitnessByDistance(int32_t From, int32_t To);
+
+  // ---- need levels and option requests ----
+  // Free stock against target on the scale 0 (nothing left) .. 6 (plenty); 6 without target.
+  static int32_t RatioToLevel(int32_t A, int32_t T);
+  int32_t GetConscriptLevel(TFaction& F);
+  int32_t GetWSULevel(TFaction& F);
+  int32_t GetMoneyLevel(TFaction& F);
+  int32_t GetVPLevel(TFaction& F);
+  int32_t GetMoraleLevel(TFaction& F);
+  // Morale against the margin between the win and lose levels (at most 100): 6 at the margin,
+  // one level per 12 points, never below 1.
+  static int32_t MoraleLevelOf(int32_t FreeMorale, int32_t WinLevel, int32_t LoseLevel);
+  // Asks for one use of the option; false when it cannot be asked now.
+  bool RequestActor(TFaction& F, int32_t ActorUID);
+
+  // ---- depot building ----
+  bool BuildAssets(TFaction& F, TArea& T);
+  // A region's value as a depot site, 0..100.
+  int32_t RateDepotSite(TFaction& F, int32_t RegionUID);
+  // Own structures around R less the enemy-held ones, plus 1 or 2 when R itself is calm.
+  int32_t GetDepotAreaBalance(TFaction& F, TRegion& R);
+
+  // ---- agendas turned into orders ----
+  // Rail and river orders kept only where they shorten the path, forced march by a roll; the
+  // destination as it was.
+  void AdjustMoveOrders(TGroup& G, int32_t RegionUID);
+  void SetAgendaOrders(TFaction& F, TAIAgenda& A, TGroup& G);
+  // The orders of the chosen agenda, which stays the group's only one.
+  void FinalizeGroupAgenda(TFaction& F, TGroup& G, TAIAgenda& A);
+  bool IsOutmatched(TFaction& F, TGroup& G);
+  // Power over threat an assault needs: 1.4, or the enemy fort's level + 1, less a fifth in winter.
+  static double AssaultRatio(int32_t EnemyFortLevel, bool Winter);
+  // Every group's agenda chosen and turned into orders, the stacks travelling together merged,
+  // the agenda dumps written; false when an exception stopped it.
+  bool ApplyAgenda(TFaction& F);
+  // A text fit for one field of the group record: separators and line breaks become blanks.
+  static std::string RecordSafeText(const std::string& S);
+
 protected:
   // The faction list of the hosted world.
   TWorld& World() const;
@@ -160,6 +230,24 @@ protected:
   void WriteOrdersFile(TFaction& F);
 
 private:
+  // The engine path cache by unordered region pair, in insertion order: records indexed so far.
+  std::unordered_map<uint64_t, std::vector<int32_t>> PathCacheIndex;
+  int32_t PathCacheIndexed = 0;
+  // The first engine path record that serves G toward the region (-1 none); Backward when it
+  // was found for the opposite way.
+  int32_t FindCachedPath(TGroup& G, int32_t RegionUID, bool& Backward);
+  TGroup* CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, const std::vector<char>& InTheater);
+  TGroup* FindBestGroup(TOperation& Op, TRegion& Source, int32_t& BestFitness);
+  void CreateOperation(TOperation& Op, TGroup& G, TGroup* Auxiliary);
+  bool CanCombine(TOperation& Op, TGroup& Main, TGroup& A);
+  void AddAuxMergeAgenda(TOperation& Op, TGroup& Main, TGroup& A, int32_t Value);
+  int32_t CityLevels(TFaction& F);
+  void ApplyGroupAgenda(TFaction& F, TGroup& G, std::string& Label, std::vector<TStringList>& PerKind,
+                        TStringList& Csv, int32_t WarnLevel);
+  void AutoMerge(TFaction& F, std::string& Label);
+  // Saves Lines into the AI folder under Name made plain; refused with a log line when the
+  // name leaves nothing.
+  bool SaveAIFile(const std::string& Name, const TStringList& Lines);
   // AILevel of F for this turn: "DiffLevel" for all under "AllAI"; else 0 when the merge
   // takes its orders file, "DiffLevel" when it has none, its stored level when refused.
   void SettleAILevel(TFaction& F);

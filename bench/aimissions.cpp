@@ -1,0 +1,159 @@
+// One computer faction's pass with the main attack-defense pass, the depot building and the
+// agenda application played (the other steps still single log lines), on the generated world
+// (2,000 regions, 20 factions of 250 stacks; "--regions 8000" for the larger one, to see that
+// the cost grows no worse than linearly), beside one path search per stack of that faction to
+// a region 10 links away with the path finder, interleaved in the same rounds. Each round plays
+// another faction, so that every pass starts from a faction nobody has moved yet. Aim: within
+// 4 times the searches.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ai/UAIEngine.h"
+#include "bench/BenchHarness.h"
+#include "bench/gen/bigworld.h"
+#include "control/UGameSim.h"
+#include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobVar.h"
+#include "core/USettings.h"
+#include "database/UArea.h"
+#include "database/UModel.h"
+#include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "host/UHost.h"
+#include "host/UHostedGameSim.h"
+#include "platform/UFileSystem.h"
+
+namespace {
+
+constexpr int32_t StacksPerFaction = 250;
+constexpr int32_t UnitsPerStack = 4;
+constexpr int32_t SearchSteps = 10;
+
+std::vector<int32_t> LineDefs() {
+  std::vector<int32_t> R;
+  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    const TModel* M = D ? D->GetFirstModel() : nullptr;
+    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
+  }
+  return R;
+}
+
+// A land region exactly Steps links from the region (the first one found); -1 when none.
+int32_t RegionAtSteps(int32_t From, int32_t Steps) {
+  TIntList Near, Far;
+  GetRegionDefs()->GetRegionsInRange(From, Near, Steps - 1, true, nullptr);
+  GetRegionDefs()->GetRegionsInRange(From, Far, Steps, true, nullptr);
+  for (int32_t I = 0; I < Far.Count(); ++I) {
+    const int32_t R = Far.GetInt(I);
+    if (GetRegionDefs()->IsLand(R) && !Near.Contains(R, false)) return R;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::TScratch Scratch("aimissions");
+  std::string Error;
+  const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
+  const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
+  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error, Regions);
+  if (!World) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    return 1;
+  }
+  TGameSim& G = *World;
+  FullDebug = false;
+  std::vector<int32_t> Land;
+  for (int32_t R = 0; R < RegionDefs->Count(); ++R)
+    if (GetRegionDefs()->IsLand(R)) Land.push_back(R);
+  const std::vector<int32_t> Defs = LineDefs();
+  if (Land.empty() || Defs.empty()) {
+    std::fprintf(stderr, "no land region or no unit definition\n");
+    return 1;
+  }
+  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
+    TFaction* F = G.Factions->Get(K);
+    F->AILevel = 2;
+    for (int32_t S = 0; S < StacksPerFaction; ++S) {
+      const int32_t Region = Land[static_cast<size_t>(K * 97 + S * 13) % Land.size()];
+      TGroup* Grp = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
+      for (int32_t U = 0; U < UnitsPerStack; ++U) {
+        TUnit* Unit = Grp->CreateUnit(Defs[static_cast<size_t>(S + U) % Defs.size()], uidNew, "Unit", updNone);
+        if (Unit) Unit->FillFromUnitDef(-1, 100, 100, 0);
+      }
+      Grp->Update(updMove);
+    }
+  }
+  G.CalcRegionCommons(16);
+  for (const auto& F : *G.Factions)
+    for (int32_t R = 0; R < RegionDefs->Count(); ++R) F->Regions.Fetch(R, true);
+  Plat::ForceFolders(AILogsFolder);
+  const std::string Folder = SavesFolder + "\\Big";
+  Plat::ForceFolders(Folder);
+  G.GameFileName = Folder + "\\Big.hst";
+  THostedGameSim Hosted(G);
+  THost Host(Hosted);
+  TAIEngine Engine(Host);
+  const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, 7), G.Factions->Count());
+  std::vector<double> PassMs, PassCpu, SearchMs, Ratios;
+  int64_t Sum = 0;
+  for (int I = 0; I < Rounds; ++I) {
+    TFaction* F = G.Factions->Get(I);
+    // The reference: one search per stack of the faction, its plans left as they were.
+    std::vector<std::pair<TGroup*, int32_t>> Trips;
+    // Listed anew after a pass, which may have merged stacks.
+    auto ListTrips = [&] {
+      Trips.clear();
+      for (const auto& Grp : F->Groups)
+        if (const int32_t To = RegionAtSteps(Grp->StartSubSpace, SearchSteps); To >= 0) Trips.push_back({Grp.get(), To});
+    };
+    auto Searches = [&] {
+      for (auto& [Grp, To] : Trips) {
+        TIntList Kept;
+        Kept.CopyFrom(Grp->Path);
+        Sum += Grp->PathExists(To, true, 0, false) ? Grp->GetPathCost(true, 0, nullptr) : 0;
+        Grp->Path.CopyFrom(Kept);
+      }
+    };
+    auto Pass = [&] {
+      Engine.AIRunning = true;
+      bench::Check(Engine.Process(F->UID), "the faction's pass failed");
+      Engine.AIRunning = false;
+      Sum += F->Groups.Count();
+    };
+    bench::TTiming TS, TP;
+    if (I % 2) {
+      TP = bench::Time(Pass);
+      ListTrips();
+      TS = bench::Time(Searches);
+    } else {
+      ListTrips();
+      TS = bench::Time(Searches);
+      TP = bench::Time(Pass);
+    }
+    PassMs.push_back(TP.Wall);
+    PassCpu.push_back(TP.Cpu);
+    SearchMs.push_back(TS.Wall);
+    Ratios.push_back(TS.Wall > 0 ? TP.Wall / TS.Wall : 0);
+  }
+  std::printf("AI faction pass (main attack-defense, depots, agendas), %d regions, %d stacks a faction (checksum %lld)\n",
+              Regions, StacksPerFaction, static_cast<long long>(Sum));
+  std::printf("  pass / one search per stack: %.2f ms (cpu %.2f) against %.2f ms; ratio median %.3f min %.3f max %.3f"
+              "  rounds %d  load %s\n",
+              bench::Median(PassMs), bench::Median(PassCpu), bench::Median(SearchMs), bench::Median(Ratios),
+              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()), Rounds,
+              bench::LoadAverage().c_str());
+  std::printf("  per faction-turn: %.3f ms, %.4f ms per 1,000 regions\n", bench::Median(PassMs),
+              bench::Median(PassMs) * 1000.0 / Regions);
+  Application.RunProgramEndSteps();
+  return 0;
+}
