@@ -22,6 +22,7 @@ class TGameSim;
 class TGroup;
 class TRegion;
 class TWorld;
+struct TAIADesc;
 
 // The AI log channel ("!AILog.txt" of the Logs folder).
 constexpr int32_t AILogChannel = 3;
@@ -150,6 +151,26 @@ public:
   // A sea's naval value from its naval sum: the square, div 1000, squared in 64 bits and
   // clamped to the 32-bit range.
   static int32_t NavalValueOfSum(int32_t Sum);
+
+  // ---- purchases, promotion, locked garrisons, the capital, landing preparation, pickers ----
+  // Replacement requests (actor 5100) for the shortfalls of the faction's units.
+  bool BuildReplacements(TFaction& F);
+  // New unit requests, by region (rulRegionalBuild) or by the AI pool ratios.
+  bool BuildNewUnits(TFaction& F);
+  bool BuildNewUnitsRegional(TFaction& F);
+  bool BuildNewUnitsByRatios(TFaction& F);
+  // Special order 26 for the groups whose leader is worth promoting.
+  bool PromoteLeaders(TFaction& F);
+  // A Garrison agenda of that priority on Region (nil: the group's own), booked in the view.
+  void AddGarrisonAgenda(TFaction& F, TArea* Theater, TGroup& G, TRegion* Region, int32_t Priority);
+  // Fixed (then static) units split off and locked in place with a priority-1000 garrison.
+  bool LockFixedGroups(TFaction& F);
+  bool SplitStaticUnits(TFaction& F);
+  // Plain field groups standing in a core capital locked there until its need is covered.
+  bool DefendCapitalRegion(TFaction& F, TArea& Theater);
+  // The land units of a loaded fleet at sea split off with a Landing agenda; true when planned.
+  bool PrepareForDisembark(TFaction& F, TGroup& Fleet, TArea* Theater);
+  void ReserveLandingRegion(TRegion& R, TGroup& G, const TAIADesc& Desc);
 
 protected:
   // The faction list of the hosted world.

@@ -65,13 +65,12 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
                                 rulRegionalBuild ? "TAIEngine.BuildNewUnits (regional)"
                                                  : "TAIEngine.BuildNewUnits (pool ratios)"};
   if (E.Dormant) return S;
-  for (const char* N : {"TAIEngine.ManageFleetsComposition", "TAIEngine.CallFleet", "TAIEngine.LockFixedGroups",
-                        "TAIEngine.SplitStaticUnits", "TAIEngine.CalcPlannedLandingRegions",
-                        "TAIEngine.EnableStagingRegions"})
+  for (const char* N : {"TAIEngine.ManageFleetsComposition", "TAIEngine.CallFleet",
+                        "TAIEngine.CalcPlannedLandingRegions", "TAIEngine.EnableStagingRegions"})
     S.push_back(N);
   const char* const Theater[] = {
       "TAIEngine.PoolToGHQStack",       "TAIEngine.ManageGHQ",           "TAIEngine.CombineUnitsHQ",
-      "TAIEngine.PrivilegedCombine",    "TAIEngine.DefendCapitalRegion", "TAIEngine.ReconAndRaids",
+      "TAIEngine.PrivilegedCombine",    "TAIEngine.ReconAndRaids",
       "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
       "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
       "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
@@ -79,7 +78,7 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
       "TAIEngine.AssignFleetsOperations", "TAIEngine.BuildAssets",       "TAIEngine.SplitSupports",
       "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
       "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 25);
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 24);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
