@@ -153,12 +153,24 @@ public:
   static int32_t NavalValueOfSum(int32_t Sum);
 
   // ---- purchases, promotion, locked garrisons, the capital, landing preparation, pickers ----
+  // Need levels 0..6 of the free stocks against the faction's size (3: about what it needs).
+  static int32_t RatioToLevel(int32_t Amount, int32_t Target);
+  int32_t GetConscriptLevel(TFaction& F);
+  int32_t GetWSULevel(TFaction& F);
+  int32_t GetMoneyLevel(TFaction& F);
   // Replacement requests (actor 5100) for the shortfalls of the faction's units.
   bool BuildReplacements(TFaction& F);
   // New unit requests, by region (rulRegionalBuild) or by the AI pool ratios.
   bool BuildNewUnits(TFaction& F);
   bool BuildNewUnitsRegional(TFaction& F);
   bool BuildNewUnitsByRatios(TFaction& F);
+  // How many draws the regional purchase makes: from the victory point gain, at war or not,
+  // scaled by the share still available of the force pool; at least 5 once above 0.
+  static int32_t RegionalPurchaseCount(int32_t VPGain, bool AtWar, int64_t SumAvail, int64_t SumHave);
+  // The copies a family gets in the pool-ratio draw (at most 255): its ratio weighed by how far
+  // its elements on the map fall short of, or exceed, its share.
+  static int32_t PoolRatioCoefficient(int32_t Family, int32_t Ratio, int32_t Expected, int32_t OnMap, int32_t WSULevel,
+                                      int32_t ConscriptLevel, bool Danger);
   // Special order 26 for the groups whose leader is worth promoting.
   bool PromoteLeaders(TFaction& F);
   // A Garrison agenda of that priority on Region (nil: the group's own), booked in the view.

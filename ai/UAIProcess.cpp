@@ -71,10 +71,10 @@ bool TAIEngine::Process(int32_t FactionUID) {
     StepProgress(1, 15);
     PendingStep("TAIEngine.HandlePoliticalOptions");
     StepProgress(1, 15);
-    PendingStep("TAIEngine.BuildReplacements");
+    BuildReplacements(*F);
     StepProgress(1, 16);
     PendingStep("TAIEngine.HandleEconomicalOptions");
-    PendingStep(rulRegionalBuild ? "TAIEngine.BuildNewUnits (regional)" : "TAIEngine.BuildNewUnits (pool ratios)");
+    BuildNewUnits(*F);
     StepProgress(1, 17);
 
     if (!Dormant) {

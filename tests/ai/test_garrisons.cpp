@@ -201,7 +201,9 @@ TEST_F(GarrisonTest, StaticUnitsAtFifteenAreLockedAtSixteenNot) {
     const bool Split = Ratio <= 15;
     EXPECT_EQ(G->Count(), Split ? 1 : 2);
     ASSERT_EQ(Bor->Groups.Count(), Before + (Split ? 1 : 0));
-    if (Split) EXPECT_TRUE(IsLocked(*Bor->Groups.Get(Before)));
+    if (Split) {
+      EXPECT_TRUE(IsLocked(*Bor->Groups.Get(Before)));
+    }
     Bor->KillGroup(G, false);
   }
 }

@@ -60,10 +60,7 @@ protected:
 // The steps of the sequence as the faction's theaters decide them.
 std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
   std::vector<std::string> S = {"TAIEngine.HandleFinancialsOptions", "TAIEngine.HandleDraftingOptions",
-                                "TAIEngine.HandlePoliticalOptions",  "TAIEngine.BuildReplacements",
-                                "TAIEngine.HandleEconomicalOptions",
-                                rulRegionalBuild ? "TAIEngine.BuildNewUnits (regional)"
-                                                 : "TAIEngine.BuildNewUnits (pool ratios)"};
+                                "TAIEngine.HandlePoliticalOptions", "TAIEngine.HandleEconomicalOptions"};
   if (E.Dormant) return S;
   for (const char* N : {"TAIEngine.ManageFleetsComposition", "TAIEngine.CallFleet",
                         "TAIEngine.CalcPlannedLandingRegions", "TAIEngine.EnableStagingRegions"})
