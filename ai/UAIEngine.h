@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/UGlobClasses.h"
@@ -152,6 +153,22 @@ public:
   // clamped to the 32-bit range.
   static int32_t NavalValueOfSum(int32_t Sum);
 
+  // ---- force evaluation and path cost ----
+  // Fitness of G (reinforced by ExtraPower) to attack (mode 1) or hold (mode 2) the faction's
+  // view R; 0 when unfit, unreachable or not needed.
+  virtual int32_t EvaluateForce(TFaction& F, const TArea* Theater, TRegion& R, int32_t Mode, TGroup& G,
+                                int32_t ExtraPower);
+  // Days for G to reach the region: 0 for its own region, 3000 when unreachable. Refresh drops
+  // G's cached cost first; KeepPath leaves the found path planned; UseSharedCache lets a path
+  // found for a stronger group of the same kind and orders serve, either way.
+  int32_t GetPathCost(TGroup& G, int32_t RegionUID, bool Refresh, bool KeepPath, bool UseSharedCache);
+  void ApplyTravelDecay(int32_t Days, int32_t Rate, double& Value);
+  // By how many percent the longer travel time of two moving groups exceeds the shorter.
+  int32_t CompareMoveTimes(TGroup& A, TGroup& B);
+  static int32_t AIDaysPerTurn();
+  // The harshness of a region's weather; 0 without weather data.
+  int32_t RegionHarshness(int32_t RegionUID) const;
+
   // ---- purchases, promotion, locked garrisons, the capital, landing preparation, pickers ----
   // Need levels 0..6 of the free stocks against the faction's size (3: about what it needs).
   static int32_t RatioToLevel(int32_t Amount, int32_t Target);
@@ -193,6 +210,12 @@ protected:
   void WriteOrdersFile(TFaction& F);
 
 private:
+  // The engine path cache by unordered region pair, in insertion order: records indexed so far.
+  std::unordered_map<uint64_t, std::vector<int32_t>> PathCacheIndex;
+  int32_t PathCacheIndexed = 0;
+  // The first engine path record that serves G toward the region (-1 none); Backward when it
+  // was found for the opposite way.
+  int32_t FindCachedPath(TGroup& G, int32_t RegionUID, bool& Backward);
   // AILevel of F for this turn: "DiffLevel" for all under "AllAI"; else 0 when the merge
   // takes its orders file, "DiffLevel" when it has none, its stored level when refused.
   void SettleAILevel(TFaction& F);

@@ -572,6 +572,13 @@ public:
   int32_t GetAvgTQ();
   int32_t GetAvgTerrainAttack(int32_t RegionUID);
   int32_t GetAvgTerrainDefense(int32_t RegionUID);
+  // The computer player's measures: the mean attacker (defender) fire modifier, in percent, of
+  // the region's terrain under its weather over the fighting elements (integer mean; 0 for a
+  // region off the map); the turns the stack lives on what it carries of a supply kind (99
+  // when it uses none).
+  int32_t GetAvgATKFire(int32_t RegionUID);
+  int32_t GetAvgDEFFire(int32_t RegionUID);
+  double GetSupplyAutonomy(int32_t Kind);
   // Men, guns and horses the stack's elements show.
   int32_t GetMenCount();
   int32_t GetGunsCount();

@@ -1,0 +1,238 @@
+// The computer player's force evaluation and path cost: the fitness rules one by one, the
+// travel decay, the comparison of travel times, and the two path caches on the sample world.
+#include <cmath>
+
+#include "ai/UAIForceEval.h"
+#include "core/USettings.h"
+#include "database/URegionDefs.h"
+#include "forces/UGroup.h"
+#include "regions/URegion.h"
+#include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
+#include "tests/ai/ai_fixture.h"
+
+namespace {
+
+using aitest::TAITest;
+using namespace aiforce;
+
+// A group too big for any size bound: more combat units than half of either command maximum.
+TForceTerms Unbounded(int32_t Mode, int32_t P, int32_t N) {
+  TForceTerms T;
+  T.Mode = Mode;
+  T.P = P;
+  T.N = N;
+  T.Q = N;
+  T.Cap = N + 1;
+  T.R1 = 4;
+  T.R2 = 8;
+  T.CU = 20;
+  T.Balanced = true;
+  return T;
+}
+
+TEST(ForceFitness, TheRulesOfTheBaseFitness) {
+  struct TCase {
+    const char* What;
+    TForceTerms T;
+    int32_t Expected;  // Trunc of the fitness
+  };
+  TForceTerms Defender = Unbounded(ModeDefend, 100, 100);
+  Defender.InRegion = true;
+  TForceTerms Bound40 = Unbounded(ModeDefend, 40, 100);
+  Bound40.CU = 3;
+  Bound40.HasValue = true;  // holding a valued region with a small balanced group: bound 65
+  TForceTerms Bound20 = Bound40;
+  Bound20.P = 20;
+  TForceTerms Weak = Unbounded(ModeAttack, 50, 100);
+  Weak.Contested = true;
+  TForceTerms WeakFriendly = Weak;
+  WeakFriendly.Contested = false;
+  TForceTerms Terrain = Unbounded(ModeAttack, 50, 100);
+  Terrain.Q = 200;  // a fire modifier of 50 doubles the need seen by the group
+  TForceTerms BigAttack = Unbounded(ModeAttack, 200, 100);
+  BigAttack.CU = 3;  // small, balanced and strong enough: bound 65 on a base of 59
+  for (const TCase& C : std::vector<TCase>{{"P = 2N, no bound", Unbounded(ModeAttack, 200, 100), 59},
+                                           {"defender in place, P = N", Defender, 135},
+                                           {"bound 65 on 40", Bound40, 65},
+                                           {"bound 65 on 20", Bound20, 40},
+                                           {"outmatched in a contested region squares", Weak, 25},
+                                           {"outmatched in a quiet friendly region", WeakFriendly, 50},
+                                           {"terrain raises the need", Terrain, 25},
+                                           {"bound on a strong small group", BigAttack, 65}})
+    EXPECT_EQ(static_cast<int32_t>(std::trunc(BaseFitness(C.T))), C.Expected) << C.What;
+  EXPECT_NEAR(BaseFitness(Unbounded(ModeAttack, 200, 100)), 100 * std::pow(0.5, 0.75), 1e-9);
+  // The usable thresholds: 49 in attack and 29 in defence are not fit.
+  EXPECT_EQ(MinFitness(ModeAttack), 50);
+  EXPECT_EQ(MinFitness(ModeDefend), 30);
+}
+
+TEST(ForceFitness, SizeBoundsInTheirOrder) {
+  struct TCase {
+    int32_t Mode, P, N, CU, Cap;
+    bool Balanced, HasValue, HasFort;
+    int32_t Expected;
+  };
+  for (const TCase& C : std::vector<TCase>{{ModeAttack, 10, 10, 4, 99, true, false, false, 65},
+                                           {ModeAttack, 10, 10, 6, 99, true, false, false, 50},
+                                           {ModeAttack, 10, 10, 6, 99, false, false, false, 0},
+                                           {ModeDefend, 5, 10, 3, 99, true, true, false, 65},
+                                           {ModeDefend, 5, 10, 6, 99, false, false, true, 65},
+                                           {ModeAttack, 10, 10, 20, 10, true, false, false, 65},
+                                           {ModeAttack, 10, 10, 20, 99, true, true, false, 75},
+                                           {ModeAttack, 5, 10, 20, 1, true, true, false, 0}}) {
+    TForceTerms T = Unbounded(C.Mode, C.P, C.N);
+    T.CU = C.CU;
+    T.Cap = C.Cap;
+    T.Balanced = C.Balanced;
+    T.HasValue = C.HasValue;
+    T.HasFort = C.HasFort;
+    EXPECT_EQ(SizeBound(T), C.Expected) << C.Mode << " CU " << C.CU << " P " << C.P;
+  }
+}
+
+TEST(ForceFitness, TravelDecayAndMoveTimeGap) {
+  double V = 100;
+  TravelDecay(45, 30, 30, V);
+  EXPECT_NEAR(V, 100 * 0.70 * 0.85, 1e-9);
+  V = 100;
+  TravelDecay(60, 30, 30, V);
+  EXPECT_NEAR(V, 49, 1e-9) << "two full turns compound";
+  V = 100;
+  TravelDecay(0, 30, 30, V);
+  EXPECT_EQ(V, 100);
+  struct TCase {
+    int32_t A, B, Expected;
+  };
+  for (const TCase& C : std::vector<TCase>{{10, 15, 50}, {15, 10, 50}, {10, 10, 0}, {3000, 10, INT32_MAX},
+                                           {10, 3000, INT32_MAX}, {0, 10, INT32_MAX}, {7, -1, INT32_MAX}})
+    EXPECT_EQ(MoveTimeGap(C.A, C.B), C.Expected) << C.A << " " << C.B;
+}
+
+class ForceEvalTest : public TAITest {
+protected:
+  void SetUp() override {
+    TAITest::SetUp();
+    Bor = Faction("BOR");
+    ASSERT_TRUE(Bor);
+    for (const auto& P : Bor->Groups)
+      if (!G && P->GetKind() == 0 && P->Count() > 0 && P->GetPower() > 0) G = P.get();
+    ASSERT_TRUE(G);
+    const TRegionDefs* M = GetRegionDefs();
+    for (const auto& L : M->Get(G->StartSubSpace)->Links) {
+      if (M->IsLand(L->RegionUID) && G->CanEnterRegion(L->RegionUID, true) && Next < 0) Next = L->RegionUID;
+      if (!M->IsLand(L->RegionUID) && Water < 0) Water = L->RegionUID;
+    }
+    ASSERT_GE(Next, 0);
+    E = std::make_unique<TAIEngine>(*Host);
+  }
+  void TearDown() override {
+    E.reset();
+    TAITest::TearDown();
+  }
+  TFaction* Bor = nullptr;
+  TGroup* G = nullptr;
+  int32_t Next = -1, Water = -1;
+  std::unique_ptr<TAIEngine> E;
+};
+
+TEST_F(ForceEvalTest, PathCostsAreCachedPerGroupAndForTheFactionAndLeaveTheGroupAsItWas) {
+  const std::string PathBefore = G->Path.ToText('|');
+  const int32_t EndBefore = G->EndSubSpace;
+  EXPECT_EQ(E->GetPathCost(*G, G->StartSubSpace, false, false, true), 0);
+  EXPECT_EQ(G->PathCosts.Count(), 0) << "the own region is not cached";
+  EXPECT_EQ(E->PathCache.Count(), 0);
+
+  const int32_t C = E->GetPathCost(*G, Next, false, false, true);
+  EXPECT_GT(C, 0);
+  EXPECT_LT(C, UnreachableDays);
+  EXPECT_EQ(G->PathCosts.GetValue(Next), C);
+  ASSERT_EQ(E->PathCache.Count(), 1);
+  EXPECT_EQ(E->PathCache.Get(0)->Integers[0], G->StartSubSpace);
+  EXPECT_EQ(E->PathCache.Get(0)->Integers[1], Next);
+  EXPECT_EQ(E->PathCache.Get(0)->Integers[4], C);
+  EXPECT_EQ(G->Path.ToText('|'), PathBefore);
+  EXPECT_EQ(G->EndSubSpace, EndBefore);
+  EXPECT_EQ(E->PathTargetRegion, -1);
+  ASSERT_TRUE(GameWorld);
+  EXPECT_EQ(GameWorld->AIMove.CostRegion, -1);
+
+  // Served from the group's cache: no second search.
+  EXPECT_EQ(E->GetPathCost(*G, Next, false, false, true), C);
+  EXPECT_EQ(E->PathCache.Count(), 1);
+  G->PathCosts.SetValue(Next, 77, false, false);
+  EXPECT_EQ(E->GetPathCost(*G, Next, false, false, false), 77);
+  // Refresh drops the group's entry; the faction's cache answers again.
+  EXPECT_EQ(E->GetPathCost(*G, Next, true, false, true), C);
+  // Kept, the planned path leads to the region.
+  EXPECT_EQ(E->GetPathCost(*G, Next, true, true, false), C);
+  EXPECT_EQ(G->Path.GetInt(G->Path.Count() - 1), Next);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+TEST_F(ForceEvalTest, TheFactionCacheServesWeakerGroupsEitherWayWithTheSameOrders) {
+  const int32_t Here = G->StartSubSpace, Power = G->GetPower(), Kind = G->GetKind();
+  const int32_t O21 = G->HasSpecOrder(21) ? 1 : 0, O20 = G->HasSpecOrder(20) ? 1 : 0;
+  auto Record = [&](int32_t From, int32_t To, int32_t RecPower, int32_t Cost, int32_t R21, const std::string& Path) {
+    const int32_t I = E->PathCache.AddNew(1, 8, 0, 0);
+    E->PathCache.Get(I)->Integers = {From, To, Kind, RecPower, Cost, 1, R21, O20};
+    E->PathCache.Get(I)->Strings[0] = Path;
+  };
+  const std::string Back = std::to_string(Next) + "|" + std::to_string(Here) + "|";
+  Record(Next, Here, Power - 1, 5, O21, Back);        // found for a weaker group: no use
+  Record(Next, Here, Power + 10, 6, 1 - O21, Back);   // other orders: no use
+  Record(Next, Here, Power + 10, 7, O21, Back);       // serves, backward
+  Record(Here, Next, Power + 10, 8, O21, Back);       // later: the first match wins
+  EXPECT_EQ(E->GetPathCost(*G, Next, false, true, true), 7);
+  EXPECT_EQ(G->Path.ToText('|'), std::to_string(Here) + "|" + std::to_string(Next) + "|") << "reversed";
+  EXPECT_EQ(G->PathCosts.Count(), 0) << "a hit in the faction's cache is not copied to the group";
+  // Emptied by the faction's next pass, the cache answers nothing from before.
+  E->PathCache.Clear();
+  Record(Here, Next, Power, 9, O21, Back);
+  EXPECT_EQ(E->GetPathCost(*G, Next, false, false, true), 9);
+}
+
+TEST_F(ForceEvalTest, TheEvaluationGivesNothingWhereNothingIsNeededOrPossible) {
+  TRegion* Own = Bor->Regions.Fetch(G->StartSubSpace, true);
+  ASSERT_TRUE(Own);
+  const TFaction* Owner = GameSim->RegionCmns->GetOwner(G->StartSubSpace);
+  if (!Owner || !Bor->IsAllyUID(Owner->UID)) GTEST_SKIP() << "the group does not stand in an allied region";
+  Own->AINeed = -5;
+  EXPECT_EQ(E->EvaluateForce(*Bor, nullptr, *Own, ModeDefend, *G, 0), 0) << "an allied region without need";
+  EXPECT_EQ(Own->AINeed, 0) << "a negative need is set to 0";
+  Own->AINeed = 50;
+  EXPECT_EQ(E->EvaluateForce(*Bor, nullptr, *Own, ModeDefend, *G, -G->GetPowerWithChildHQs(G->GetGHQRadius(true))), 0)
+      << "no power";
+  EXPECT_EQ(E->EvaluateForce(*Bor, nullptr, *Own, 3, *G, 0), 0) << "no such mode";
+  EXPECT_GT(E->EvaluateForce(*Bor, nullptr, *Own, ModeDefend, *G, 0), 0) << "needed where it stands";
+  if (Water >= 0 && !G->CanEnterRegion(Water, true)) {
+    TRegion* Sea = Bor->Regions.Fetch(Water, true);
+    Sea->AINeed = 50;
+    EXPECT_EQ(E->EvaluateForce(*Bor, nullptr, *Sea, ModeAttack, *G, 0), 0) << "a region it cannot enter";
+  }
+  EXPECT_EQ(E->PathTargetRegion, -1);
+}
+
+TEST_F(ForceEvalTest, AnUnreachableRegionIsNotFitAndMoveTimesCompareOnlyMovingGroups) {
+  TRegion* To = Bor->Regions.Fetch(Next, true);
+  To->AINeed = G->GetPower();
+  G->PathCosts.SetValue(Next, UnreachableDays, false, false);
+  EXPECT_EQ(E->EvaluateForce(*Bor, nullptr, *To, ModeAttack, *G, 0), 0);
+  G->PathCosts.Clear();
+  TGroup* Other = nullptr;
+  for (const auto& P : Bor->Groups)
+    if (P.get() != G && P->Count() > 0) Other = P.get();
+  ASSERT_TRUE(Other);
+  ASSERT_FALSE(G->IsMoving());
+  ASSERT_FALSE(Other->IsMoving());
+  EXPECT_EQ(E->CompareMoveTimes(*G, *Other), 0);
+  ASSERT_TRUE(G->PathExists(Next, true, 0, false));
+  G->Editing = 1;
+  G->SetEndSubSpace(Next);
+  G->Editing = 0;
+  ASSERT_TRUE(G->IsMoving());
+  EXPECT_EQ(E->CompareMoveTimes(*G, *Other), INT32_MAX) << "only one moves";
+  EXPECT_EQ(E->CompareMoveTimes(*G, *G), 0) << "the same travel time";
+}
+
+}  // namespace
