@@ -97,7 +97,9 @@ bool TAIEngine::IsAIDumpFile(const std::string& FileName) {
       EndsWith(FileName, "_NavalEvaluation.txt") || EndsWith(FileName, "_Agendas.csv"))
     return true;
   for (int32_t K = 0; K <= AIGoalKindCount; ++K)
-    if (EndsWith(FileName, "_" + TAIAgenda::GoalName(K) + ".txt")) return true;
+    if (EndsWith(FileName, "_" + TAIAgenda::GoalName(K) + ".txt") ||
+        EndsWith(FileName, "_" + PlainFileName(TAIAgenda::GoalName(K)) + ".txt"))
+      return true;
   return false;
 }
 

@@ -16,11 +16,13 @@
 #include "platform/UStringList.h"
 #include "host/UHost.h"
 
+class TAIAgenda;
 class TArea;
 class TAreas;
 class TFaction;
 class TGameSim;
 class TGroup;
+class TRandomBag;
 class TRegion;
 class TWorld;
 struct TAIADesc;
@@ -169,12 +171,58 @@ public:
   // The harshness of a region's weather; 0 without weather data.
   int32_t RegionHarshness(int32_t RegionUID) const;
 
-  // ---- purchases, promotion, locked garrisons, the capital, landing preparation, pickers ----
-  // Need levels 0..6 of the free stocks against the faction's size (3: about what it needs).
-  static int32_t RatioToLevel(int32_t Amount, int32_t Target);
+  // ---- main attack-defense, agendas aimed at a group or a region ----
+  struct TOperation;
+  // Regions of every land theater drawn by pick value; each given the group fittest to take
+  // or hold it.
+  void MainAttackDefense(TFaction& F, TRandomBag& Bag);
+  // The group given an operation on R (attack when the faction does not own it, defence
+  // otherwise); nil when none.
+  TGroup* CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R);
+  // Fitness -1: from the travel estimate between the regions, at least 10.
+  TAIAgenda* AddMergeAgenda(TGroup& G, TGroup& Target, int32_t Kind, int32_t Value, int32_t Priority, int32_t Fitness);
+  TAIAgenda* AddRegionAgenda(TGroup& G, int32_t RegionUID, int32_t Kind, int32_t Value, int32_t Priority,
+                             int32_t Fitness);
+  static int32_t FitnessByDistance(int32_t From, int32_t To);
+
+  // ---- need levels and option requests ----
+  // Free stock against target on the scale 0 (nothing left) .. 6 (plenty); 6 without target.
+  static int32_t RatioToLevel(int32_t A, int32_t T);
   int32_t GetConscriptLevel(TFaction& F);
   int32_t GetWSULevel(TFaction& F);
   int32_t GetMoneyLevel(TFaction& F);
+  int32_t GetVPLevel(TFaction& F);
+  int32_t GetMoraleLevel(TFaction& F);
+  // Morale against the margin between the win and lose levels (at most 100): 6 at the margin,
+  // one level per 12 points, never below 1.
+  static int32_t MoraleLevelOf(int32_t FreeMorale, int32_t WinLevel, int32_t LoseLevel);
+  // Asks for one use of the option; false when it cannot be asked now.
+  bool RequestActor(TFaction& F, int32_t ActorUID);
+
+  // ---- depot building ----
+  bool BuildAssets(TFaction& F, TArea& T);
+  // A region's value as a depot site, 0..100.
+  int32_t RateDepotSite(TFaction& F, int32_t RegionUID);
+  // Own structures around R less the enemy-held ones, plus 1 or 2 when R itself is calm.
+  int32_t GetDepotAreaBalance(TFaction& F, TRegion& R);
+
+  // ---- agendas turned into orders ----
+  // Rail and river orders kept only where they shorten the path, forced march by a roll; the
+  // destination as it was.
+  void AdjustMoveOrders(TGroup& G, int32_t RegionUID);
+  void SetAgendaOrders(TFaction& F, TAIAgenda& A, TGroup& G);
+  // The orders of the chosen agenda, which stays the group's only one.
+  void FinalizeGroupAgenda(TFaction& F, TGroup& G, TAIAgenda& A);
+  bool IsOutmatched(TFaction& F, TGroup& G);
+  // Power over threat an assault needs: 1.4, or the enemy fort's level + 1, less a fifth in winter.
+  static double AssaultRatio(int32_t EnemyFortLevel, bool Winter);
+  // Every group's agenda chosen and turned into orders, the stacks travelling together merged,
+  // the agenda dumps written; false when an exception stopped it.
+  bool ApplyAgenda(TFaction& F);
+  // A text fit for one field of the group record: separators and line breaks become blanks.
+  static std::string RecordSafeText(const std::string& S);
+
+  // ---- purchases, promotion, locked garrisons, the capital, landing preparation, pickers ----
   // Replacement requests (actor 5100) for the shortfalls of the faction's units.
   bool BuildReplacements(TFaction& F);
   // New unit requests, by region (rulRegionalBuild) or by the AI pool ratios.
@@ -216,6 +264,18 @@ private:
   // The first engine path record that serves G toward the region (-1 none); Backward when it
   // was found for the opposite way.
   int32_t FindCachedPath(TGroup& G, int32_t RegionUID, bool& Backward);
+  TGroup* CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, const std::vector<char>& InTheater);
+  TGroup* FindBestGroup(TOperation& Op, TRegion& Source, int32_t& BestFitness);
+  void CreateOperation(TOperation& Op, TGroup& G, TGroup* Auxiliary);
+  bool CanCombine(TOperation& Op, TGroup& Main, TGroup& A);
+  void AddAuxMergeAgenda(TOperation& Op, TGroup& Main, TGroup& A, int32_t Value);
+  int32_t CityLevels(TFaction& F);
+  void ApplyGroupAgenda(TFaction& F, TGroup& G, std::string& Label, std::vector<TStringList>& PerKind,
+                        TStringList& Csv, int32_t WarnLevel);
+  void AutoMerge(TFaction& F, std::string& Label);
+  // Saves Lines into the AI folder under Name made plain; refused with a log line when the
+  // name leaves nothing.
+  bool SaveAIFile(const std::string& Name, const TStringList& Lines);
   // AILevel of F for this turn: "DiffLevel" for all under "AllAI"; else 0 when the merge
   // takes its orders file, "DiffLevel" when it has none, its stored level when refused.
   void SettleAILevel(TFaction& F);

@@ -124,7 +124,8 @@ bool TAIEngine::Process(int32_t FactionUID) {
         if (AmphibiousStepsEnabled) PendingStep("TAIEngine.AmphibiousLaunching");
         StepProgress(1, 75);
         Step("TAIEngine.AssignFleetsOperations");
-        Step("TAIEngine.BuildAssets");
+        BuildAssets(*F, *T);
+        StepProgress(1, 75);
         Step("TAIEngine.SplitSupports");
         Step("TAIEngine.CheckForLandResupply");
         Step("TAIEngine.KeepPosition");
@@ -148,14 +149,15 @@ bool TAIEngine::Process(int32_t FactionUID) {
                "AllOwnPowNav:", AllOwnPowNav, "AllOppPowNav", AllOppPowNav});
       }
       SetProgress(75);
-      PendingStep("Main Attack-Defense Algorithm (_MAD_)");
+      MainAttackDefense(*F, *Bag);
       for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
         StepProgress(1, 95);
         const TArea* T = GetTheater(*F, TheaterOrder.Keys.GetInt(I));
         if (T && !T->IsLand() && T->OwnPowNav != 0) PendingStep("TAIEngine.AssignFleetsOperations (naval theater)");
       }
       SetProgress(95);
-      if (HasGroups) PendingStep("TAIEngine.ApplyAgenda");
+      // Without its agendas applied the faction sends no orders this turn.
+      if (HasGroups && !ApplyAgenda(*F)) return false;
     }
     SetProgress(98);
     if (!rulNoOrderFileForAI || aiFlushOnCalc) WriteOrdersFile(*F);

@@ -104,6 +104,10 @@ public:
   bool IsGrowthTurn(int32_t Region, int32_t Turn) const;
   // The late part of the cold window in the north, its early part in the south.
   bool IsSeasonEdgeTurn(int32_t Region, int32_t Turn) const;
+  // Whether the turn falls in the region's winter: the first quarter of the year in the south
+  // (and where no Grand Area is), the last quarter-and-more in the north; false for turns per
+  // year other than 4, 12, 24 and 48.
+  bool IsWinterTurn(int32_t Region, int32_t Turn) const;
 
   // ---- weather particles ----
   // One frame of the weather particles while a map mode is shown (MapMode): moved, re-tagged

@@ -86,6 +86,14 @@ bool TWeather::IsNoGrowthTurn(int32_t Region, int32_t Turn) const {
 
 bool TWeather::IsGrowthTurn(int32_t Region, int32_t Turn) const { return !IsNoGrowthTurn(Region, Turn); }
 
+bool TWeather::IsWinterTurn(int32_t Region, int32_t Turn) const {
+  const int32_t N = GamePerYear();
+  if (N != 4 && N != 12 && N != 24 && N != 48) return false;
+  const int32_t T = Turn % N;
+  if (IsSouthern(Region)) return N == 4 ? T == 0 : N == 12 ? T < 3 : N == 24 ? T < 6 : T < 12;
+  return N == 4 ? T == 3 : N == 12 ? T >= 9 && T <= 11 : N == 24 ? T >= 19 && T <= 23 : T >= 31 && T <= 47;
+}
+
 bool TWeather::IsSeasonEdgeTurn(int32_t Region, int32_t Turn) const {
   const TColdWindow* W = ColdWindowOf(GamePerYear());
   if (!W) return false;

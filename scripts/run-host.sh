@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `make run`: hosts the shipped turn of the sample game with `qor host`, then the next turn from
-# the human seat's (Ardenia's) new turn file, where the computer plays the other nations. The shipped game and
+# `make run`: hosts the shipped turn of the sample game with `qor host`, then turns 2 to 4, each
+# from the human seat's (Ardenia's) new turn file, where the computer plays the other nations. The shipped game and
 # its orders files are first copied into a game folder of its own in the run's Saves folder, so
 # that every run hosts the shipped turn and the shipped data is never changed. Only exit code 0
 # passes.
@@ -29,14 +29,16 @@ if [ "$rc" -ne 0 ]; then
   echo "make run: the turn was not hosted (exit code $rc); see $bin_dir/$module/Logs/!Main log.txt" >&2
   exit "$rc"
 fi
-# The next turn, as Ardenia's player ends it: his orders file is written and the host file
-# beside his turn file is hosted, the computer playing the other nations first.
-./qor host "$name/$name~ARD.trn"
-rc=$?
-if [ "$rc" -ne 0 ]; then
-  echo "make run: the second turn was not hosted (exit code $rc); see $bin_dir/$module/Logs/!Main log.txt" >&2
-  exit "$rc"
-fi
-echo "make run: two turns hosted (the second with the computer players: $bin_dir/$module/Logs/!AILog.txt). The game folder $folder now holds:"
+# Turns 2 to 4, each as Ardenia's player ends it: his orders file is written and the host file
+# beside his new turn file is hosted, the computer playing the other nations first.
+for turn in 2 3 4; do
+  ./qor host "$name/$name~ARD.trn"
+  rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "make run: turn $turn was not hosted (exit code $rc); see $bin_dir/$module/Logs/!Main log.txt" >&2
+    exit "$rc"
+  fi
+done
+echo "make run: turns 1 to 4 hosted (the computer players of the last: $bin_dir/$module/Logs/!AILog.txt and Logs/AI). The game folder $folder now holds:"
 (cd "$folder" && ls -1 && echo "Backup1:" && ls -1 Backup1 | sed 's/^/  /')
 exit 0

@@ -72,10 +72,10 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
       "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
       "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
       "TAIEngine.MakeSuperiorGroup",    "TAIEngine.AmpibiousStaging",    "TAIEngine.AmphibiousLaunching",
-      "TAIEngine.AssignFleetsOperations", "TAIEngine.BuildAssets",       "TAIEngine.SplitSupports",
+      "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",
       "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
       "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 24);
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 23);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
@@ -90,12 +90,23 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
     const TArea* T;
     if (Selected(I, T)) S.push_back("TAIEngine.DistantGarrison");
   }
-  S.push_back("Main Attack-Defense Algorithm (_MAD_)");
   for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
     const TArea* T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     if (T && !T->IsLand() && T->OwnPowNav != 0) S.push_back("TAIEngine.AssignFleetsOperations (naval theater)");
   }
-  if (F.Groups.Count() > 0) S.push_back("TAIEngine.ApplyAgenda");
+  if (F.Groups.Count() == 0) return S;
+  // The agenda application's steps of later missions, each theater's after the naval ones'.
+  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
+    const TArea* T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
+    if (T && !T->IsLand()) S.push_back("TAIEngine.BlockadeHarbors");
+  }
+  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
+    for (const char* N : {"TAIEngine.ReceiveSupports (artillery)", "TAIEngine.ReceiveSupports (supply)",
+                          "TAIEngine.GatherUnits", "TAIEngine.GatherGarrisons"})
+      S.push_back(N);
+  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
+    for (const char* N : {"TAIEngine.ManageHQStacks", "TAIEngine.SynchHQStacks", "TAIEngine.DeclareNewHQStacks"})
+      S.push_back(N);
   return S;
 }
 
@@ -117,6 +128,9 @@ TEST_F(ProcessTest, AComputerFactionRunsTheStepsInOrderAndWritesItsOrdersFile) {
   std::vector<std::string> Steps;
   for (const std::string& L : Lines("Pending step ")) Steps.push_back(L.substr(std::string("Pending step ").size()));
   EXPECT_EQ(Steps, ExpectedSteps(E, *Bor));
+  EXPECT_EQ(Lines("Start of Main Attack-Defense Algorithm (_MAD_)").size(), 1u);
+  EXPECT_EQ(Lines("Ended Main Attack-Defense Algorithm (_MAD_)").size(), 1u);
+  EXPECT_EQ(Lines("############ Starting ApplyAgenda: ").size(), Bor->Groups.Count() > 0 ? 1u : 0u);
   EXPECT_EQ(Lines("All theaters prepared, AllOwnPowLand:").size(), Bor->Groups.Count() > 0 ? 1u : 0u);
   EXPECT_EQ(E.ProgressValue, -1);
   // The orders file is the faction's record of this turn, as the merge reads it.
