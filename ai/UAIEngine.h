@@ -248,6 +248,11 @@ public:
   // The land units of a loaded fleet at sea split off with a Landing agenda; true when planned.
   bool PrepareForDisembark(TFaction& F, TGroup& Fleet, TArea* Theater);
   void ReserveLandingRegion(TRegion& R, TGroup& G, const TAIADesc& Desc);
+  // The faction's view of the best region of the list by the criteria (aipick::rpc...); nil
+  // when none weighs above 0, or for contradictory criteria (logged). Group is the one to go.
+  TRegion* PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria, const TIntList* Exclude);
+  TRegion* PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,
+                             const TIntList* Exclude);
 
 protected:
   // The faction list of the hosted world.
