@@ -144,13 +144,13 @@ bool TAIEngine::ApplyAgenda(TFaction& F) {
       }
     }
     Label = "AutoMerge";
-    PendingStep("TAIEngine.SplitStaticUnits");
+    SplitStaticUnits(F);
     for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
       PendingStep("TAIEngine.ManageHQStacks");
       PendingStep("TAIEngine.SynchHQStacks");
       PendingStep("TAIEngine.DeclareNewHQStacks");
     }
-    PendingStep("TAIEngine.PromoteLeaders");
+    PromoteLeaders(F);
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I)
       if (TGroup* G = F.Groups.Get(I)) G->UpdateName();
     AutoMerge(F, Label);

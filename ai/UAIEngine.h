@@ -25,6 +25,7 @@ class TGroup;
 class TRandomBag;
 class TRegion;
 class TWorld;
+struct TAIADesc;
 
 // The AI log channel ("!AILog.txt" of the Logs folder).
 constexpr int32_t AILogChannel = 3;
@@ -220,6 +221,38 @@ public:
   bool ApplyAgenda(TFaction& F);
   // A text fit for one field of the group record: separators and line breaks become blanks.
   static std::string RecordSafeText(const std::string& S);
+
+  // ---- purchases, promotion, locked garrisons, the capital, landing preparation, pickers ----
+  // Replacement requests (actor 5100) for the shortfalls of the faction's units.
+  bool BuildReplacements(TFaction& F);
+  // New unit requests, by region (rulRegionalBuild) or by the AI pool ratios.
+  bool BuildNewUnits(TFaction& F);
+  bool BuildNewUnitsRegional(TFaction& F);
+  bool BuildNewUnitsByRatios(TFaction& F);
+  // How many draws the regional purchase makes: from the victory point gain, at war or not,
+  // scaled by the share still available of the force pool; at least 5 once above 0.
+  static int32_t RegionalPurchaseCount(int32_t VPGain, bool AtWar, int64_t SumAvail, int64_t SumHave);
+  // The copies a family gets in the pool-ratio draw (at most 255): its ratio weighed by how far
+  // its elements on the map fall short of, or exceed, its share.
+  static int32_t PoolRatioCoefficient(int32_t Family, int32_t Ratio, int32_t Expected, int32_t OnMap, int32_t WSULevel,
+                                      int32_t ConscriptLevel, bool Danger);
+  // Special order 26 for the groups whose leader is worth promoting.
+  bool PromoteLeaders(TFaction& F);
+  // A Garrison agenda of that priority on Region (nil: the group's own), booked in the view.
+  void AddGarrisonAgenda(TFaction& F, TArea* Theater, TGroup& G, TRegion* Region, int32_t Priority);
+  // Fixed (then static) units split off and locked in place with a priority-1000 garrison.
+  bool LockFixedGroups(TFaction& F);
+  bool SplitStaticUnits(TFaction& F);
+  // Plain field groups standing in a core capital locked there until its need is covered.
+  bool DefendCapitalRegion(TFaction& F, TArea& Theater);
+  // The land units of a loaded fleet at sea split off with a Landing agenda; true when planned.
+  bool PrepareForDisembark(TFaction& F, TGroup& Fleet, TArea* Theater);
+  void ReserveLandingRegion(TRegion& R, TGroup& G, const TAIADesc& Desc);
+  // The faction's view of the best region of the list by the criteria (aipick::rpc...); nil
+  // when none weighs above 0, or for contradictory criteria (logged). Group is the one to go.
+  TRegion* PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria, const TIntList* Exclude);
+  TRegion* PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,
+                             const TIntList* Exclude);
 
 protected:
   // The faction list of the hosted world.

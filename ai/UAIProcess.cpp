@@ -71,19 +71,19 @@ bool TAIEngine::Process(int32_t FactionUID) {
     StepProgress(1, 15);
     PendingStep("TAIEngine.HandlePoliticalOptions");
     StepProgress(1, 15);
-    PendingStep("TAIEngine.BuildReplacements");
+    BuildReplacements(*F);
     StepProgress(1, 16);
     PendingStep("TAIEngine.HandleEconomicalOptions");
-    PendingStep(rulRegionalBuild ? "TAIEngine.BuildNewUnits (regional)" : "TAIEngine.BuildNewUnits (pool ratios)");
+    BuildNewUnits(*F);
     StepProgress(1, 17);
 
     if (!Dormant) {
       PendingStep("TAIEngine.ManageFleetsComposition");
       PendingStep("TAIEngine.CallFleet");
       StepProgress(1, 18);
-      PendingStep("TAIEngine.LockFixedGroups");
+      LockFixedGroups(*F);
       StepProgress(1, 19);
-      PendingStep("TAIEngine.SplitStaticUnits");
+      SplitStaticUnits(*F);
       StepProgress(1, 20);
       PendingStep("TAIEngine.CalcPlannedLandingRegions");
       StepProgress(1, 21);
@@ -106,7 +106,8 @@ bool TAIEngine::Process(int32_t FactionUID) {
         Step(I == 0 ? "TAIEngine.ManageGHQ (first theater)" : "TAIEngine.ManageGHQ");
         Step("TAIEngine.CombineUnitsHQ");
         Step("TAIEngine.PrivilegedCombine");
-        Step("TAIEngine.DefendCapitalRegion");
+        DefendCapitalRegion(*F, *T);
+        StepProgress(1, 75);
         Step("TAIEngine.ReconAndRaids");
         Step("TAIEngine.SplitGroups");
         Step("TAIEngine.CheckBesiegedGroups");

@@ -281,3 +281,14 @@ void AddAssetsIfCovered(TDoubleList& List, const TAssetVector& Assets) {
     List.SetValue(U, Add.IntValues.GetInt(I), true, !IsOneOf(U, {atInflation, atVP, atFE}));
   }
 }
+
+void SpendFromBudget(TDoubleList& Budget, const TAssetVector& Assets) {
+  if (!CoversAssets(Budget, Assets)) return;
+  TDoubleList Spent;
+  AssetsToMerchList(Assets, Spent, true);
+  for (int32_t I = 0; I < Spent.Count(); ++I) {
+    const int32_t U = Spent.Keys.GetInt(I);
+    if (U == AssetMerchandiseUID[atDay]) continue;
+    Budget.SetValue(U, -Spent.IntValues.GetInt(I), true, !IsOneOf(U, {atInflation, atVP, atFE}));
+  }
+}

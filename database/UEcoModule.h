@@ -78,3 +78,6 @@ void AssetsToMerchList(const TAssetVector& Assets, TDoubleList& List, bool Clear
 void MerchListToAssets(const TDoubleList& List, TAssetVector& Assets);
 bool CoversAssets(const TDoubleList& List, const TAssetVector& Assets);
 void AddAssetsIfCovered(TDoubleList& List, const TAssetVector& Assets);
+// Takes Assets off a budget when CoversAssets holds (days left out); a merchandise whose
+// budget falls below 1 leaves it, the inflation, victory points and foreign entry aside.
+void SpendFromBudget(TDoubleList& Budget, const TAssetVector& Assets);

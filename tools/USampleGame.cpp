@@ -425,6 +425,50 @@ bool OfferSamplePurchases(TGameSim& G, std::string& Why) {
   return true;
 }
 
+// The computer nations' purchases: each may buy replacements (actor 5100) and raise its first
+// two line unit definitions that have a build area; pool entries and offers are given where
+// the scenario gave none.
+constexpr int32_t ReplacementActor = 5100;
+
+bool OfferSampleAIPurchases(TGameSim& G, std::string& Why) {
+  auto Offered = [](const TFaction& F, int32_t Actor) {
+    TIntList Pools;
+    F.GetActorPoolIndexes(Actor, Pools);
+    return Pools.Count() > 0;
+  };
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    if (F->AILevel == 0) continue;
+    TActorPoolRec Offer;
+    Offer.MaxUse = 1;
+    if (!Offered(*F, ReplacementActor)) {
+      Offer.Title = "Replacements";
+      F->SetActorPool(ReplacementActor, Offer);
+    }
+    bool Chest = false;
+    for (const TUnitDef* D : LineDefs(F->GetFactionDef()->FactionTag, 2)) {
+      if (D->Area < 0) continue;
+      if (!F->UnitPools.ContainsKey(D->UID)) F->AddUnitPool(D->UID, F->GetUnitTypeCount(D->UID, true) + 2);
+      if (!Offered(*F, D->UID)) {
+        Offer.Title = D->Name;
+        F->SetActorPool(D->UID, Offer);
+      }
+      // A war chest of two units of its first such definition on top of its stocks.
+      if (Chest) continue;
+      Chest = true;
+      TAssetVector Cost{};
+      F->GetUnitDefCost(D->UID, Cost);
+      for (size_t S = 0; S < Cost.Items.size(); ++S)
+        if (Cost[S] > 0 && static_cast<int32_t>(S) != astInflation) F->ChangeAssetStock(static_cast<int32_t>(S), 2 * Cost[S]);
+    }
+    if (!Offered(*F, ReplacementActor)) {
+      Why = "the replacements of " + F->GetName() + " could not be offered";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool RequestSamplePurchases(TFaction& F) {
   const TUnitDef* D = PurchasedDef();
   if (!D) return false;
@@ -575,7 +619,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   SetRelation(G, "CAL", "BOR", -40);
   SetRelation(G, "ARD", "DRV", -20);
   SetRelation(G, "CAL", "DRV", -20);
-  if (!AddBesiegedFort(G, Why) || !OfferSamplePurchases(G, Why)) return false;
+  if (!AddBesiegedFort(G, Why) || !OfferSamplePurchases(G, Why) || !OfferSampleAIPurchases(G, Why)) return false;
   if (!GiveSampleOMBList(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);

@@ -60,18 +60,14 @@ protected:
 // The steps of the sequence as the faction's theaters decide them.
 std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
   std::vector<std::string> S = {"TAIEngine.HandleFinancialsOptions", "TAIEngine.HandleDraftingOptions",
-                                "TAIEngine.HandlePoliticalOptions",  "TAIEngine.BuildReplacements",
-                                "TAIEngine.HandleEconomicalOptions",
-                                rulRegionalBuild ? "TAIEngine.BuildNewUnits (regional)"
-                                                 : "TAIEngine.BuildNewUnits (pool ratios)"};
+                                "TAIEngine.HandlePoliticalOptions", "TAIEngine.HandleEconomicalOptions"};
   if (E.Dormant) return S;
-  for (const char* N : {"TAIEngine.ManageFleetsComposition", "TAIEngine.CallFleet", "TAIEngine.LockFixedGroups",
-                        "TAIEngine.SplitStaticUnits", "TAIEngine.CalcPlannedLandingRegions",
-                        "TAIEngine.EnableStagingRegions"})
+  for (const char* N : {"TAIEngine.ManageFleetsComposition", "TAIEngine.CallFleet",
+                        "TAIEngine.CalcPlannedLandingRegions", "TAIEngine.EnableStagingRegions"})
     S.push_back(N);
   const char* const Theater[] = {
       "TAIEngine.PoolToGHQStack",       "TAIEngine.ManageGHQ",           "TAIEngine.CombineUnitsHQ",
-      "TAIEngine.PrivilegedCombine",    "TAIEngine.DefendCapitalRegion", "TAIEngine.ReconAndRaids",
+      "TAIEngine.PrivilegedCombine",    "TAIEngine.ReconAndRaids",
       "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
       "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
       "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
@@ -79,7 +75,7 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
       "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",
       "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
       "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 24);
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 23);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
@@ -108,11 +104,9 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
     for (const char* N : {"TAIEngine.ReceiveSupports (artillery)", "TAIEngine.ReceiveSupports (supply)",
                           "TAIEngine.GatherUnits", "TAIEngine.GatherGarrisons"})
       S.push_back(N);
-  S.push_back("TAIEngine.SplitStaticUnits");
   for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
     for (const char* N : {"TAIEngine.ManageHQStacks", "TAIEngine.SynchHQStacks", "TAIEngine.DeclareNewHQStacks"})
       S.push_back(N);
-  S.push_back("TAIEngine.PromoteLeaders");
   return S;
 }
 

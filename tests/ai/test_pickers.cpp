@@ -1,0 +1,135 @@
+// The region picker on the sample map: contradictory criteria, ties, exclusions and the trim
+// before travel times are asked for.
+#include <algorithm>
+#include <cmath>
+
+#include "ai/UAIPickers.h"
+#include "core/USettings.h"
+#include "database/URegionDefs.h"
+#include "forces/UGroup.h"
+#include "regions/URegion.h"
+#include "tests/ai/ai_fixture.h"
+
+namespace {
+
+using aitest::TAITest;
+using namespace aipick;
+
+class PickerTest : public TAITest {
+protected:
+  void SetUp() override {
+    TAITest::SetUp();
+    Bor = Faction("BOR");
+    ASSERT_TRUE(Bor);
+    Engine = std::make_unique<TAIEngine>(*Host);
+    for (int32_t R = 0; R < GetRegionDefs()->Count(); ++R)
+      if (GetRegionDefs()->IsLand(R)) Land.AddInt(R);
+    ASSERT_GT(Land.Count(), 8);
+    OldExtend = AIExtendTime;
+  }
+  void TearDown() override {
+    AIExtendTime = OldExtend;
+    Engine.reset();
+    TAITest::TearDown();
+  }
+  TIntList Of(std::initializer_list<int32_t> L) {
+    TIntList R;
+    for (int32_t X : L) R.AddInt(X);
+    return R;
+  }
+  int32_t Picked(const TIntList& L, TGroup* G, int32_t Criteria, const TIntList* Exclude = nullptr) {
+    TRegion* R = Engine->PickRegion(*Bor, L, G, Criteria, Exclude);
+    return R ? R->UID : -1;
+  }
+  TFaction* Bor = nullptr;
+  std::unique_ptr<TAIEngine> Engine;
+  TIntList Land;
+  bool OldExtend = false;
+};
+
+TEST_F(PickerTest, ContradictoryOrMissingCriteriaGiveNothingWithALine) {
+  struct TCase {
+    int32_t Criteria;
+    const char* Line;
+  };
+  for (const TCase& C : {TCase{rpcAddAllLand | rpcSupply | rpcNeed, "Pick Region, can't combine rpcAddAllLand & rpcSupply"},
+                         TCase{rpcAddAllWater | rpcOwnHarbor, "Pick Region, can't combine rpcAddAllWater & rpcOwnHarbor"},
+                         TCase{rpcAddAllWater | rpcOppHarbor, "Pick Region, can't combine rpcAddAllWater & rpcOppHarbor"},
+                         TCase{rpcNeed | rpcThreat, "Pick Region, Need a selection criteria"}}) {
+    EXPECT_EQ(Picked(Land, nullptr, C.Criteria), -1) << C.Line;
+    EXPECT_EQ(Count(AILogText(), C.Line), 1);
+  }
+}
+
+TEST_F(PickerTest, EqualWeightsGoToTheHigherUIDAndExcludedRegionsNeverWin) {
+  const int32_t A = Land.GetInt(0), B = Land.GetInt(1), C = Land.GetInt(2);
+  EXPECT_EQ(Picked(Of({A, B}), nullptr, rpcAddAllLand), B);
+  EXPECT_EQ(Picked(Of({B, A}), nullptr, rpcAddAllLand), B);
+  TIntList Ex = Of({B});
+  EXPECT_EQ(Picked(Of({A, B}), nullptr, rpcAddAllLand, &Ex), A);
+  // A region without threat keeps its weight under rpcThreat; need decides when set.
+  for (int32_t R : {A, B, C}) {
+    Bor->Regions.Fetch(R, true)->AIThreat = 0;
+    Bor->Regions.Fetch(R, true)->AINeed = 0;
+  }
+  Bor->Regions.Fetch(A, true)->AINeed = 400;
+  Bor->Regions.Fetch(B, true)->AINeed = 100;
+  EXPECT_EQ(Picked(Of({A, B, C}), nullptr, rpcAddAllLand | rpcThreat), C);
+  EXPECT_EQ(Picked(Of({A, B, C}), nullptr, rpcAddAllLand | rpcNeed), A);
+  // Water regions are no land candidates: only water left gives nothing.
+  int32_t Sea = -1;
+  for (int32_t R = 0; R < GetRegionDefs()->Count() && Sea < 0; ++R)
+    if (!GetRegionDefs()->IsLand(R)) Sea = R;
+  ASSERT_GE(Sea, 0);
+  EXPECT_EQ(Picked(Of({Sea}), nullptr, rpcAddAllLand), -1);
+  EXPECT_EQ(Picked(Of({Sea, A}), nullptr, rpcAddAllWater), Sea);
+}
+
+TEST_F(PickerTest, TravelCostsOnlyTheBestSixSoANearerSeventhDropsOut) {
+  TGroup* G = nullptr;
+  for (const auto& P : Bor->Groups)
+    if (P->GetKind() == 0 && P->Count() > 0) G = P.get();
+  ASSERT_TRUE(G);
+  const int32_t Home = G->StartSubSpace;
+  // The six farthest reachable land regions, of high need, and the group's own region (no
+  // travel at all) of a fifth of their weight.
+  std::vector<std::pair<int32_t, int32_t>> Far;
+  for (int32_t I = 0; I < Land.Count(); ++I) {
+    const int32_t R = Land.GetInt(I);
+    const int32_t C = Engine->GetPathCost(*G, R, true, false, false);
+    if (R != Home && C < 3000) Far.push_back({C, R});
+  }
+  ASSERT_GE(Far.size(), 6u);
+  std::sort(Far.rbegin(), Far.rend());
+  TIntList L;
+  double Best = 0;
+  for (size_t I = 0; I < 6; ++I) {
+    L.AddInt(Far[I].second);
+    Bor->Regions.Fetch(Far[I].second, true)->AINeed = 10000;
+    double V = 100;
+    Engine->ApplyTravelDecay(Far[I].first, 50, V);
+    Best = std::max(Best, std::trunc(V));
+  }
+  L.AddInt(Home);
+  Bor->Regions.Fetch(Home, true)->AINeed = 400;
+  AIExtendTime = false;
+  const int32_t Six = Picked(L, G, rpcAddAllLand | rpcNeed | rpcTravel);
+  EXPECT_NE(Six, Home) << "the seventh is dropped before its travel is costed";
+  EXPECT_TRUE(L.Contains(Six, false));
+  // With eight costed the own region is in, and wins once travel has worn the others below it.
+  AIExtendTime = true;
+  const int32_t Eight = Picked(L, G, rpcAddAllLand | rpcNeed | rpcTravel);
+  if (Best < 20) {
+    EXPECT_EQ(Eight, Home);
+  } else {
+    EXPECT_TRUE(L.Contains(Eight, false));
+  }
+  // Only unreachable regions: every weight 0, nothing picked.
+  TIntList Sea;
+  for (int32_t R = 0; R < GetRegionDefs()->Count() && Sea.Count() < 3; ++R)
+    if (!GetRegionDefs()->IsLand(R) && Engine->GetPathCost(*G, R, true, false, false) >= 3000) Sea.AddInt(R);
+  ASSERT_GT(Sea.Count(), 0);
+  EXPECT_EQ(Picked(Sea, G, rpcAddAllWater | rpcTravel), -1);
+}
+
+}  // namespace
