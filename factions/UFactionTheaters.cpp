@@ -163,13 +163,28 @@ bool TFaction::AIInitTheaters() {
     }
 
     Step = 20;
+    // Which map regions each theater holds, marked once: the overlap test of every pair reads
+    // the marks instead of searching the other theater's list region by region.
+    const int32_t MapSize = Map->Count();
+    std::vector<std::vector<char>> Holds;
     for (const auto& T : AITheaters) {
-      T->OverlappingAreas.clear();
-      for (const auto& O : AITheaters) {
-        if (O.get() == T.get() || O->Hierarchy != T->Hierarchy) continue;
+      std::vector<char> In(static_cast<size_t>(MapSize), 0);
+      for (int32_t I = 0; I < T->Count(); ++I)
+        if (const int32_t R = T->GetInt(I); R >= 0 && R < MapSize) In[static_cast<size_t>(R)] = 1;
+      Holds.push_back(std::move(In));
+    }
+    for (size_t A = 0; A < Holds.size(); ++A) {
+      TArea& T = *AITheaters.Get(static_cast<int32_t>(A));
+      T.OverlappingAreas.clear();
+      for (size_t B = 0; B < Holds.size(); ++B) {
+        TArea* O = AITheaters.Get(static_cast<int32_t>(B));
+        if (O == &T || O->Hierarchy != T.Hierarchy) continue;
         bool Shared = false;
-        for (int32_t I = 0; I < O->Count() && !Shared; ++I) Shared = T->HasRegion(O->GetInt(I));
-        if (Shared) T->OverlappingAreas.push_back(O.get());
+        for (int32_t I = 0; I < O->Count() && !Shared; ++I) {
+          const int32_t R = O->GetInt(I);
+          Shared = R >= 0 && R < MapSize ? Holds[A][static_cast<size_t>(R)] != 0 : T.HasRegion(R);
+        }
+        if (Shared) T.OverlappingAreas.push_back(O);
       }
     }
 
