@@ -41,7 +41,8 @@ public:
   std::map<int32_t, std::map<int32_t, int32_t>> Stocks;     // faction -> merchandise -> stock
   std::map<int32_t, int32_t> EPBefore, EPGain, EPAfter;     // by faction
   std::map<int32_t, std::pair<int32_t, int32_t>> Transport;  // faction -> rail, river
-  int32_t Turn = -1, StartTurn = -1;
+  int32_t Turn = -1, StartTurn = -1, CostsLeft = 0;
+  bool ResetsRan = false;
 
 protected:
   bool RunPhase(const THostPhase& P) override {
@@ -67,8 +68,18 @@ protected:
                           RoundHalfEven((M ? M->DeathChanceInc : 0) * static_cast<double>(DaysPerTurn) / 14.0)};
       });
     if (Name == "GroupsResets")
-      for (const auto& F : *W.Factions) Transport[F->UID] = {F->GetRail(), F->GetTrspt()};
+      for (const auto& F : *W.Factions) {
+        Transport[F->UID] = {F->GetRail(), F->GetTrspt()};
+        // A replacement priced this turn.
+        TAssetVector Cost{};
+        Cost[astMoney] = 100;
+        F->RemplCosts.push_back({"XX", 1, Cost});
+      }
     const bool Ok = THost::RunPhase(P);
+    if (Name == "GroupsResets") {
+      ResetsRan = true;
+      for (const auto& F : *W.Factions) CostsLeft += static_cast<int32_t>(F->RemplCosts.size());
+    }
     if (Name == "CheckEngagementPtsGain")
       for (const auto& F : *W.Factions) EPAfter[F->UID] = F->GetEP();
     return Ok;
@@ -86,6 +97,8 @@ TEST_F(EndTurnSampleFile, TheNewHostFileHoldsWhatTheEndOfTurnPhasesDid) {
   for (int32_t N = 0; Ok && H.Hosting && N < 1000; ++N) Ok = H.MakeStep();
   ASSERT_TRUE(Ok && !H.Aborted) << AllLog();
   ASSERT_FALSE(H.Leaders.empty());
+  ASSERT_TRUE(H.ResetsRan);
+  EXPECT_EQ(H.CostsLeft, 0) << "the replacement costs of the turn are emptied";
   ASSERT_GE(H.Turn, H.StartTurn);
 
   ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
