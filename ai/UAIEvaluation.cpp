@@ -13,6 +13,7 @@
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
@@ -47,10 +48,12 @@ int32_t TAIEngine::GetHostilePower(TFaction& F, TRegion& R) {
     if (!G) continue;
     if (G->FactionUID == F.UID || F.IsAllyUID(G->FactionUID)) continue;
     if (FoWActivated && !G->IsSeenBy(&F, Weather)) continue;
+    // One walk of the stack's abilities serves the powers of all its units.
+    TPowerMemo Memo;
     double P = 0;
     for (int32_t I = 0; I < G->Count(); ++I) {
       const TUnit* U = G->Get(I);
-      if (U && U->GetKind() == 0) P += U->GetPower();
+      if (U && U->GetKind() == 0) P += U->GetPower(Memo);
     }
     if (TSubUnit* L = G->GetLeader()) P = RoundInt(P * L->GetLeaderValue() / 100.0);
     Sum += F.IsEnemyUID(G->FactionUID) ? static_cast<int64_t>(P) : RoundInt(P * 33 / 100.0);

@@ -36,16 +36,6 @@ namespace {
 constexpr int32_t StacksPerFaction = 250;
 constexpr int32_t UnitsPerStack = 4;
 
-std::vector<int32_t> LineDefs() {
-  std::vector<int32_t> R;
-  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
-    const TUnitDef* D = ListUnitDefs->Get(I);
-    const TModel* M = D ? D->GetFirstModel() : nullptr;
-    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
-  }
-  return R;
-}
-
 void Report(const char* What, const std::vector<double>& Ratios, const std::vector<double>& A,
             const std::vector<double>& B, int Rounds) {
   std::printf("  %s: %.2f ms against %.2f ms; ratio median %.3f min %.3f max %.3f  rounds %d  load %s\n", What,
@@ -67,36 +57,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   TGameSim& G = *World;
-  std::vector<int32_t> Land;
-  for (int32_t R = 0; R < RegionDefs->Count(); ++R)
-    if (GetRegionDefs()->IsLand(R)) Land.push_back(R);
-  const std::vector<int32_t> Defs = LineDefs();
-  if (Land.empty() || Defs.empty()) {
-    std::fprintf(stderr, "no land region or no unit definition\n");
+  for (const auto& F : *G.Factions) F->AILevel = 2;
+  TBigWorldStacks Made;
+  // Three agendas a stack: attack, defend, keep position.
+  auto Agendas = [](TFaction&, TGroup& Grp, int32_t Region, int32_t S) {
+    for (int32_t A = 0; A < 3; ++A) {
+      TAIADesc D;
+      D.OwnerUID = Grp.UID, D.Kind = A == 2 ? 17 : A + 1, D.BaseValue = 500 + S, D.TargetRegion = Region;
+      D.Fitness = 80, D.Priority = 50, D.BeginTurn = 1, D.EndTurn = 3;
+      Grp.Agendas.AddFromDesc(D);
+    }
+  };
+  if (!AddBigWorldStacks(G, StacksPerFaction, UnitsPerStack, Made, Error, Agendas)) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
   }
-  int32_t Stacks = 0;
-  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
-    TFaction* F = G.Factions->Get(K);
-    F->AILevel = 2;
-    for (int32_t S = 0; S < StacksPerFaction; ++S) {
-      const int32_t Region = Land[static_cast<size_t>(K * 97 + S * 13) % Land.size()];
-      TGroup* Grp = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
-      for (int32_t U = 0; U < UnitsPerStack; ++U) {
-        TUnit* Unit = Grp->CreateUnit(Defs[static_cast<size_t>(S + U) % Defs.size()], uidNew, "Unit", updNone);
-        if (Unit) Unit->FillFromUnitDef(-1, 100, 100, 0);
-      }
-      Grp->Update(updMove);
-      // Three agendas: attack, defend, keep position.
-      for (int32_t A = 0; A < 3; ++A) {
-        TAIADesc D;
-        D.OwnerUID = Grp->UID, D.Kind = A == 2 ? 17 : A + 1, D.BaseValue = 500 + S, D.TargetRegion = Region;
-        D.Fitness = 80, D.Priority = 50, D.BeginTurn = 1, D.EndTurn = 3;
-        Grp->Agendas.AddFromDesc(D);
-      }
-      ++Stacks;
-    }
-  }
+  const int32_t Stacks = Made.Stacks;
   const std::string Folder = SavesFolder + "\\Big";
   Plat::ForceFolders(Folder);
   G.GameFileName = Folder + "\\Big.hst";

@@ -32,30 +32,11 @@
 #include "forces/UUnit.h"
 #include "host/UHost.h"
 #include "regions/UWorld.h"
+#include "tests/support/WorldGame.h"
 
 namespace {
 
 using namespace movebench;
-
-class TBenchGame : public THostedGame {
-public:
-  explicit TBenchGame(TWorld& AWorld) : W(AWorld) {}
-  TWorld& W;
-  TWorld& World() override { return W; }
-  bool IsLoaded() const override { return true; }
-  int32_t GetDataType() const override { return hdtHostFile; }
-  void SetDataType(int32_t) override {}
-  std::string GetGameFileName() const override { return ""; }
-  void SetGameFileName(const std::string&) override {}
-  bool IsOnlineGame() const override { return false; }
-  bool Serialize(TTextWriter&, TFaction*) override { return false; }
-  bool UnSerialize(TStringList&) override { return false; }
-  void Flush() override {}
-  void CalcRegionCommons(uint8_t) override {}
-  std::string FileIDOf(const TFaction&) const override { return "XXX"; }
-  bool IsInactive(const TFaction&) const override { return false; }
-  void SetStoredSeed(int32_t) override {}
-};
 
 struct TRun {
   double MoveMs = 0, CohesionMs = 0;
@@ -80,7 +61,7 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
     G->SetEndSubSpace(Dest);
     G->Editing = 0;
   }
-  TBenchGame Game(*W);
+  qortest::TWorldGame Game(*W);
   THost Host(Game);
   W->Host.Resolving = true;
   for (int32_t Day = 1; Day <= Days; ++Day) {

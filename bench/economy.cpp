@@ -36,30 +36,11 @@
 #include "host/UHost.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
+#include "tests/support/WorldGame.h"
 
 namespace {
 
 constexpr int32_t FactionCount = 20, MerchCount = 50, AreaUID = 10, Capital = 0;
-
-class TBenchGame : public THostedGame {
-public:
-  explicit TBenchGame(TWorld& AWorld) : W(AWorld) {}
-  TWorld& W;
-  TWorld& World() override { return W; }
-  bool IsLoaded() const override { return true; }
-  int32_t GetDataType() const override { return hdtHostFile; }
-  void SetDataType(int32_t) override {}
-  std::string GetGameFileName() const override { return ""; }
-  void SetGameFileName(const std::string&) override {}
-  bool IsOnlineGame() const override { return false; }
-  bool Serialize(TTextWriter&, TFaction*) override { return false; }
-  bool UnSerialize(TStringList&) override { return false; }
-  void Flush() override {}
-  void CalcRegionCommons(uint8_t) override {}
-  std::string FileIDOf(const TFaction&) const override { return "XXX"; }
-  bool IsInactive(const TFaction&) const override { return false; }
-  void SetStoredSeed(int32_t) override {}
-};
 
 // The merchandises: the asset ones first (as the module's list maps them), then the 50 traded.
 std::unique_ptr<TMerchandises> MakeMerchandises(const std::string& EmptyFolder) {
@@ -169,7 +150,7 @@ int main(int argc, char** argv) {
   movebench::LoadModule(Folder);
   auto Merchs = MakeMerchandises(Scratch.Folder() + "\\nomerch");
   TTradeWorld T = MakeTradeWorld(Merchs.get());
-  TBenchGame Game(*T.W);
+  qortest::TWorldGame Game(*T.W);
   THost Host(Game);
   T.W->Host.Resolving = true;
   std::printf("four trade phases against a sort of the sale offers: %d factions, %d merchandises, %d rounds\n",

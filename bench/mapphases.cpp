@@ -50,32 +50,11 @@
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
+#include "tests/support/WorldGame.h"
 
 namespace {
 
 using namespace movebench;
-
-
-// The bench's world as the hosted game of a host: the phases need nothing of the files.
-class TBenchGame : public THostedGame {
-public:
-  explicit TBenchGame(TWorld& AWorld) : W(AWorld) {}
-  TWorld& W;
-  TWorld& World() override { return W; }
-  bool IsLoaded() const override { return true; }
-  int32_t GetDataType() const override { return hdtHostFile; }
-  void SetDataType(int32_t) override {}
-  std::string GetGameFileName() const override { return ""; }
-  void SetGameFileName(const std::string&) override {}
-  bool IsOnlineGame() const override { return false; }
-  bool Serialize(TTextWriter&, TFaction*) override { return false; }
-  bool UnSerialize(TStringList&) override { return false; }
-  void Flush() override {}
-  void CalcRegionCommons(uint8_t) override {}
-  std::string FileIDOf(const TFaction&) const override { return "XXX"; }
-  bool IsInactive(const TFaction&) const override { return false; }
-  void SetStoredSeed(int32_t) override {}
-};
 
 struct TRun {
   double DirectStepMs = 0, DirectLinkMs = 0;  // the direct loop
@@ -132,7 +111,7 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
   }
   {
     std::unique_ptr<TWorld> W = MakeBenchWorld(Stacks, Seed);
-    TBenchGame Game(*W);
+    qortest::TWorldGame Game(*W);
     THost Host(Game);
     // This bench's phases, in the order of the host's daily table.
     const std::vector<std::pair<std::string, bool (THost::*)()>> Phases = {

@@ -44,26 +44,6 @@ const char* const StrucAttribs[] = {"*Industry*", "*Extraction*", "*Logistics*",
 const char* const ElementAttribs[] = {"*Infantry*", "*Cavalry*", "*Artillery*", "*Line*"};
 const int32_t Families[] = {1, 2, 3, 4, 5, 6};
 
-std::vector<int32_t> LineDefs() {
-  std::vector<int32_t> R;
-  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
-    const TUnitDef* D = ListUnitDefs->Get(I);
-    const TModel* M = D ? D->GetFirstModel() : nullptr;
-    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
-  }
-  return R;
-}
-
-bool AddStructure(TFaction& F, int32_t Region, int32_t StrucDef, int32_t Level) {
-  TRegion* View = F.Regions.Fetch(Region, true);
-  if (!View || !View->RegionStructures) return false;
-  TStructureStruc R;
-  UStructures::MakeStructureStruc(StrucDef, F.UID, R);
-  R.Level = Level;
-  auto S = std::make_unique<TStructure>(View->RegionStructures.get(), R, false);
-  return View->RegionStructures->AddStruc(S, false);
-}
-
 std::unique_ptr<TResearchDefs> MakeDefinitions() {
   auto Defs = std::make_unique<TResearchDefs>();
   for (int32_t U = 0; U < DefinitionCount; ++U) {
@@ -109,7 +89,7 @@ int main(int argc, char** argv) {
   std::vector<int32_t> Land;
   for (int32_t R = 0; R < GetRegionDefs()->Count(); ++R)
     if (GetRegionDefs()->IsLand(R)) Land.push_back(R);
-  const std::vector<int32_t> Defs = LineDefs();
+  const std::vector<int32_t> Defs = BigWorldLineDefs();
   if (Land.empty() || Defs.empty() || !StrucDefs || StrucDefs->Count() < 8) {
     std::fprintf(stderr, "no land region, unit definition or structure definitions\n");
     return 1;
@@ -138,7 +118,7 @@ int main(int argc, char** argv) {
     }
     for (int32_t S = 0; S < StrucRegionsPerFaction; ++S) {
       const int32_t Region = Land[static_cast<size_t>(K * 101 + S * 7) % Land.size()];
-      for (int32_t D : {4, 5, 7}) Strucs += AddStructure(*F, Region, D, 1 + (S + D) % 5) ? 1 : 0;
+      for (int32_t D : {4, 5, 7}) Strucs += AddBigWorldStructure(*F, Region, D, 1 + (S + D) % 5) ? 1 : 0;
     }
     // The battles of the turn.
     for (int32_t Fam : Families) F->History.AddFamilyCbt(Fam, 10 + K);

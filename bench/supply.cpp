@@ -47,16 +47,6 @@ constexpr int32_t UnitsPerStack = 4;
 constexpr int32_t MaxDays = 30;
 constexpr int32_t MedFoot = 2;
 
-std::vector<int32_t> LineDefs() {
-  std::vector<int32_t> R;
-  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
-    const TUnitDef* D = ListUnitDefs->Get(I);
-    const TModel* M = D ? D->GetFirstModel() : nullptr;
-    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
-  }
-  return R;
-}
-
 bool AddDepot(TFaction& F, int32_t Region) {
   TRegion* View = F.Regions.Fetch(Region, true);
   if (!View || !View->RegionStructures) return false;
@@ -161,7 +151,7 @@ int main(int argc, char** argv) {
   std::vector<int32_t> Land;
   for (int32_t R = 0; R < Map.Count(); ++R)
     if (Map.IsLand(R)) Land.push_back(R);
-  const std::vector<int32_t> Defs = LineDefs();
+  const std::vector<int32_t> Defs = BigWorldLineDefs();
   if (Land.size() < 400 || Defs.empty()) {
     std::fprintf(stderr, "too few land regions or no unit definition\n");
     return 1;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/UProfiler.h"
 #include "core/USettings.h"
@@ -162,13 +163,28 @@ bool TFaction::AIInitTheaters() {
     }
 
     Step = 20;
+    // Which map regions each theater holds, marked once: the overlap test of every pair reads
+    // the marks instead of searching the other theater's list region by region.
+    const int32_t MapSize = Map->Count();
+    std::vector<std::vector<char>> Holds;
     for (const auto& T : AITheaters) {
-      T->OverlappingAreas.clear();
-      for (const auto& O : AITheaters) {
-        if (O.get() == T.get() || O->Hierarchy != T->Hierarchy) continue;
+      std::vector<char> In(static_cast<size_t>(MapSize), 0);
+      for (int32_t I = 0; I < T->Count(); ++I)
+        if (const int32_t R = T->GetInt(I); R >= 0 && R < MapSize) In[static_cast<size_t>(R)] = 1;
+      Holds.push_back(std::move(In));
+    }
+    for (size_t A = 0; A < Holds.size(); ++A) {
+      TArea& T = *AITheaters.Get(static_cast<int32_t>(A));
+      T.OverlappingAreas.clear();
+      for (size_t B = 0; B < Holds.size(); ++B) {
+        TArea* O = AITheaters.Get(static_cast<int32_t>(B));
+        if (O == &T || O->Hierarchy != T.Hierarchy) continue;
         bool Shared = false;
-        for (int32_t I = 0; I < O->Count() && !Shared; ++I) Shared = T->HasRegion(O->GetInt(I));
-        if (Shared) T->OverlappingAreas.push_back(O.get());
+        for (int32_t I = 0; I < O->Count() && !Shared; ++I) {
+          const int32_t R = O->GetInt(I);
+          Shared = R >= 0 && R < MapSize ? Holds[A][static_cast<size_t>(R)] != 0 : T.HasRegion(R);
+        }
+        if (Shared) T.OverlappingAreas.push_back(O);
       }
     }
 
@@ -244,15 +260,38 @@ bool TFaction::AIInitTheaters() {
       }
     }
 
-    // The local ratio of each land view over the land within reach.
-    TIntList Near;
+    // The local ratio of each land view over the land within reach. Each region's theater (the
+    // first of the faction's theaters holding it as a core region) is found once for all views,
+    // and the reach is walked link by link, each region marked once per view.
+    const int32_t MapCount = Map->Count();
+    std::vector<const TArea*> TheaterOf(static_cast<size_t>(MapCount), nullptr);
+    for (const auto& T : AITheaters)
+      for (int32_t I = 0; I < T->CoreRegions.Count(); ++I) {
+        const int32_t R = T->CoreRegions.GetInt(I);
+        if (R >= 0 && R < MapCount && !TheaterOf[static_cast<size_t>(R)]) TheaterOf[static_cast<size_t>(R)] = T.get();
+      }
+    std::vector<int32_t> Mark(static_cast<size_t>(MapCount), -1), Near, Frontier, Next;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
-      if (!Map->IsLand(R)) continue;
-      Map->GetRegionsInRange(R, Near, WidenSteps, true, nullptr);
+      if (!Map->IsLand(R) || R < 0 || R >= MapCount) continue;
+      Near.assign(1, R);
+      Frontier.assign(1, R);
+      Mark[static_cast<size_t>(R)] = R;
+      for (int32_t Step = 0; Step < WidenSteps; ++Step) {
+        Next.clear();
+        for (int32_t U : Frontier)
+          if (const TRegionDef* D = Map->Get(U))
+            for (const auto& L : D->Links) {
+              const int32_t N = L->RegionUID;
+              if (N < 0 || N >= MapCount || Mark[static_cast<size_t>(N)] == R) continue;
+              Mark[static_cast<size_t>(N)] = R;
+              Near.push_back(N);
+              Next.push_back(N);
+            }
+        Frontier.swap(Next);
+      }
       int64_t O = 0, E = 0;
-      for (int32_t I = 0; I < Near.Count(); ++I) {
-        const int32_t N = Near.GetInt(I);
+      for (const int32_t N : Near) {
         if (!Map->IsLand(N) || !Blocked(C, N, 0)) continue;
         const TRegion* NV = Regions.Fetch(N, true);
         O += NV->AIOwnPower;
@@ -261,7 +300,7 @@ bool TFaction::AIInitTheaters() {
       double Ratio = static_cast<double>(O) / std::max<int64_t>(1, E);
       Ratio = std::max(Ratio, 1 - (2.0 * E / LocalFloorDivisor) / 10);
       Text = std::to_string(R) + " " + V->GetName();
-      const TArea* T = GetTheaterOfRegion(R);
+      const TArea* T = TheaterOf[static_cast<size_t>(R)];
       if (T && T->IsLand()) {
         if (Ratio / TheaterBound > T->LandRatio) Ratio = TheaterBound * T->LandRatio;
         if (Ratio * TheaterBound < T->LandRatio) Ratio = T->LandRatio / TheaterBound;

@@ -229,8 +229,8 @@ bool THost::GroupsResets() {
     for (int32_t I = 0; I < N; ++I) {
       TFaction* F = Factions->Get(I);
       F->IntLine[29] = 0;  // the redeployments used this turn
-      // (The cost records of the turn's requested game actors and replacements are kept by
-      // no list yet: nothing to empty until the cost calculations keep them.)
+      // A replacement's cost holds for one turn: the next turn prices it anew.
+      F->ClearRemplCosts();
       F->UncombineAll();
       Label = "SpecOrder Resets|" + F->GetName();
       for (int32_t G = F->Groups.Count() - 1; G >= 0; --G) {

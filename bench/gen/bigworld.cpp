@@ -12,13 +12,21 @@
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UFileParser.h"
+#include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
+#include "database/UModel.h"
 #include "database/UModuleData.h"
+#include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/UStructures.h"
 #include "host/UHost.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
@@ -52,9 +60,69 @@ bool WriteFactions(const fs::path& Folder) {
   return true;
 }
 
+
+// The module's areas cover the sample map only: the generated regions beyond it would belong to
+// no Mid Area and no theater, so that every theater look-up on them (a stack's sight, the
+// computer player's evaluation) would end in an error line. Each region no Mid Area of the
+// module holds goes into Mid Areas of 5 x 5 cells, and those into theaters of 4 x 4 Mid Areas,
+// appended after the module's own areas.
+bool AppendAreasEverywhere(const fs::path& AreasIni, int32_t Cols, int32_t Rows) {
+  std::string Text = ReadAll(AreasIni);
+  if (Text.empty()) return false;
+  std::vector<char> Held(static_cast<size_t>(Cols * Rows), 0);
+  int32_t NextUID = 0;
+  // The module's areas: their UIDs, and the regions of those of level 0.
+  for (size_t At = Text.find("{Area}"); At != std::string::npos; At = Text.find("{Area}", At + 1)) {
+    const size_t End = Text.find("{/Area}", At);
+    const std::string Block = Text.substr(At, End == std::string::npos ? std::string::npos : End - At);
+    std::smatch M;
+    if (std::regex_search(Block, M, std::regex("UID *= *([0-9]+)"))) NextUID = std::max(NextUID, std::stoi(M[1]) + 1);
+    if (!std::regex_search(Block, std::regex("Hierarchy *= *0\\b"))) continue;
+    if (!std::regex_search(Block, M, std::regex("ListParams *= *([0-9|]+)"))) continue;
+    std::string List = M[1];
+    for (size_t P = 0; P < List.size();) {
+      const size_t Q = List.find('|', P);
+      const std::string N = List.substr(P, Q == std::string::npos ? std::string::npos : Q - P);
+      if (!N.empty() && std::stoi(N) < Cols * Rows) Held[static_cast<size_t>(std::stoi(N))] = 1;
+      if (Q == std::string::npos) break;
+      P = Q + 1;
+    }
+  }
+  constexpr int32_t Cell = 5, Group = 4;
+  const int32_t MidCols = (Cols + Cell - 1) / Cell, MidRows = (Rows + Cell - 1) / Cell;
+  std::vector<int32_t> MidUID(static_cast<size_t>(MidCols * MidRows), -1);
+  std::string Out;
+  for (int32_t MR = 0; MR < MidRows; ++MR)
+    for (int32_t MC = 0; MC < MidCols; ++MC) {
+      std::string List;
+      for (int32_t R = MR * Cell; R < std::min(Rows, (MR + 1) * Cell); ++R)
+        for (int32_t C = MC * Cell; C < std::min(Cols, (MC + 1) * Cell); ++C)
+          if (!Held[static_cast<size_t>(R * Cols + C)]) List += std::to_string(R * Cols + C) + "|";
+      if (List.empty()) continue;
+      const int32_t UID = NextUID++;
+      MidUID[static_cast<size_t>(MR * MidCols + MC)] = UID;
+      Out += "{Area}\r\nUID = " + std::to_string(UID) + "\r\nName = Mid Area " + std::to_string(UID) +
+             "\r\nHierarchy = 0\r\nListParams = " + List + "\r\n{/Area}\r\n\r\n";
+    }
+  for (int32_t TR = 0; TR * Group < MidRows; ++TR)
+    for (int32_t TC = 0; TC * Group < MidCols; ++TC) {
+      std::string List;
+      for (int32_t MR = TR * Group; MR < std::min(MidRows, (TR + 1) * Group); ++MR)
+        for (int32_t MC = TC * Group; MC < std::min(MidCols, (TC + 1) * Group); ++MC)
+          if (const int32_t U = MidUID[static_cast<size_t>(MR * MidCols + MC)]; U != -1)
+            List += "\xA7" + std::to_string(U) + "|";
+      if (List.empty()) continue;
+      const int32_t UID = NextUID++;
+      Out += "{Area}\r\nUID = " + std::to_string(UID) + "\r\nName = Theater " + std::to_string(UID) +
+             "\r\nHierarchy = 1\r\nListParams = " + List + "\r\n{/Area}\r\n\r\n";
+    }
+  std::ofstream(AreasIni, std::ios::binary | std::ios::app) << "\r\n" << Out;
+  return true;
+}
+
 }  // namespace
 
-TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error, int32_t Regions) {
+TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error, int32_t Regions, bool AreasEverywhere) {
   // Reports before the module's log files exist go to the scratch folder.
   for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, Folder + "\\early" + std::to_string(C) + ".txt");
   const fs::path Bin = fs::path(Plat::ToNative(Folder)) / "bin";
@@ -66,6 +134,10 @@ TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error, int32_t Re
   P.WriteDoodads = false;
   if (!GenerateWorld((Bin / "MXB").string(), P, Error) || !WriteFactions(Bin / "MXB" / "GameData" / "Factions")) {
     Error = "world generation failed: " + Error;
+    return nullptr;
+  }
+  if (AreasEverywhere && !AppendAreasEverywhere(Bin / "MXB" / "GameData" / "Areas.ini", P.Cols, P.Rows)) {
+    Error = "the areas could not be written";
     return nullptr;
   }
   // The program runs from its own folder.
@@ -112,4 +184,58 @@ void PrepareBigHosting(TGameSim& G, THost& Host) {
     R->UID = G.Factions->Get(K)->UID;
     Host.RequestFactions->Add(std::move(R));
   }
+}
+
+std::vector<int32_t> BigWorldLand() {
+  std::vector<int32_t> Land;
+  const TRegionDefs* Map = GetRegionDefs();
+  for (int32_t R = 0; Map && R < Map->Count(); ++R)
+    if (Map->IsLand(R)) Land.push_back(R);
+  return Land;
+}
+
+std::vector<int32_t> BigWorldLineDefs() {
+  std::vector<int32_t> R;
+  for (int32_t I = 0; ListUnitDefs && I < ListUnitDefs->Count(); ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    const TModel* M = D ? D->GetFirstModel() : nullptr;
+    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
+  }
+  return R;
+}
+
+bool AddBigWorldStacks(TGameSim& G, int32_t StacksPerFaction, int32_t UnitsPerStack, TBigWorldStacks& Made,
+                       std::string& Error,
+                       const std::function<void(TFaction& F, TGroup& Stack, int32_t Region, int32_t S)>& Each) {
+  const std::vector<int32_t> Land = BigWorldLand();
+  const std::vector<int32_t> Defs = BigWorldLineDefs();
+  if (Land.empty() || Defs.empty()) {
+    Error = "no land region or no unit definition";
+    return false;
+  }
+  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
+    TFaction* F = G.Factions->Get(K);
+    for (int32_t S = 0; S < StacksPerFaction; ++S) {
+      const int32_t Region = Land[static_cast<size_t>(K * 97 + S * 13) % Land.size()];
+      TGroup* Grp = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
+      for (int32_t U = 0; U < UnitsPerStack; ++U) {
+        TUnit* Unit = Grp->CreateUnit(Defs[static_cast<size_t>(S + U) % Defs.size()], uidNew, "Unit", updNone);
+        if (Unit && Unit->FillFromUnitDef(-1, 100, 100, 0)) ++Made.Units;
+      }
+      Grp->Update(updMove);
+      ++Made.Stacks;
+      if (Each) Each(*F, *Grp, Region, S);
+    }
+  }
+  return true;
+}
+
+bool AddBigWorldStructure(TFaction& F, int32_t Region, int32_t StrucDef, int32_t Level) {
+  TRegion* View = F.Regions.Fetch(Region, true);
+  if (!View || !View->RegionStructures) return false;
+  TStructureStruc R;
+  UStructures::MakeStructureStruc(StrucDef, F.UID, R);
+  R.Level = Level;
+  auto S = std::make_unique<TStructure>(View->RegionStructures.get(), R, false);
+  return View->RegionStructures->AddStruc(S, false);
 }

@@ -6,12 +6,41 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+class TFaction;
 class TGameSim;
+class TGroup;
 
-// Folder: the scratch folder (program form). Nil, with Error, when a step failed.
-TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error, int32_t Regions = 2000);
+// Folder: the scratch folder (program form). Nil, with Error, when a step failed. The module's
+// areas cover only the sample map's first regions; with AreasEverywhere every other region gets
+// a Mid Area and a theater as well (blocks of the grid), as a real map's regions have.
+TGameSim* MakeBigWorld(const std::string& Folder, std::string& Error, int32_t Regions = 2000,
+                       bool AreasEverywhere = false);
+
+// The land regions of the loaded map, by UID.
+std::vector<int32_t> BigWorldLand();
+// The module's land unit definitions a stack may hold: a first model that is no leader, raised
+// by the ordinary build category.
+std::vector<int32_t> BigWorldLineDefs();
+
+// A structure of that definition and level for the faction in the region (its view made when
+// missing); false when the region has no view or refuses it. The caller computes the region
+// commons anew once its structures are placed.
+bool AddBigWorldStructure(TFaction& F, int32_t Region, int32_t StrucDef, int32_t Level);
+
+// Every faction gets StacksPerFaction stacks of UnitsPerStack line units, spread over the land
+// regions (stack S of faction K in land region (97 K + 13 S) mod the land count), each unit
+// filled from its definition; Each, when given, sees every stack once it is made. False, with
+// Error, when the map has no land or the module no line definition.
+struct TBigWorldStacks {
+  int32_t Stacks = 0, Units = 0;  // units filled from their definitions
+};
+bool AddBigWorldStacks(TGameSim& G, int32_t StacksPerFaction, int32_t UnitsPerStack, TBigWorldStacks& Made,
+                       std::string& Error,
+                       const std::function<void(TFaction& F, TGroup& Stack, int32_t Region, int32_t S)>& Each = {});
 
 class THost;
 

@@ -11,29 +11,11 @@
 #include "core/UProfiler.h"
 #include "host/UHost.h"
 #include "regions/UWorld.h"
+#include "tests/support/WorldGame.h"
 
 namespace hosttest {
 
-// The test's world as the hosted game: the phases need nothing of the files.
-class TWorldGame : public THostedGame {
-public:
-  explicit TWorldGame(TWorld& AWorld) : W(AWorld) {}
-  TWorld& W;
-  TWorld& World() override { return W; }
-  bool IsLoaded() const override { return true; }
-  int32_t GetDataType() const override { return hdtHostFile; }
-  void SetDataType(int32_t) override {}
-  std::string GetGameFileName() const override { return ""; }
-  void SetGameFileName(const std::string&) override {}
-  bool IsOnlineGame() const override { return false; }
-  bool Serialize(TTextWriter&, TFaction*) override { return false; }
-  bool UnSerialize(TStringList&) override { return false; }
-  void Flush() override {}
-  void CalcRegionCommons(uint8_t) override {}
-  std::string FileIDOf(const TFaction&) const override { return "XXX"; }
-  bool IsInactive(const TFaction&) const override { return false; }
-  void SetStoredSeed(int32_t) override {}
-};
+using qortest::TWorldGame;
 
 // The host log (channel 1) sent to a file of the test for its lifetime.
 class THostLogFile {
