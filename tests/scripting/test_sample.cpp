@@ -76,7 +76,8 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   EXPECT_NE(Host.find("Name=Muster\r\n  Occurences=1\r\n  MaxOccurs=1"), std::string::npos);
   EXPECT_NE(Host.find("Name=Harvest\r\n  Occurences=0\r\n  MaxOccurs=1"), std::string::npos);
   EXPECT_NE(Host.find("Name=Hard winter\r\n  Occurences=0\r\n  MaxOccurs=1"), std::string::npos);
-  EXPECT_EQ(Host.find("Confederate Levy Brigade"), std::string::npos);
+  // (The name stays in the actor pool's offers; the unit's own lines are gone.)
+  EXPECT_EQ(Host.find("\r\n      Confederate Levy Brigade\r\n"), std::string::npos);
   // The frontier orders wait for February; the relief column for an attack on Ostmere.
   EXPECT_NE(Host.find("Name=Frontier orders\r\n  Occurences=0\r\n  MaxOccurs=1"), std::string::npos);
   EXPECT_NE(ReportFile().find("Too many occurences for event Relief column further processing aborted."),

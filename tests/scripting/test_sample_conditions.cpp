@@ -83,7 +83,7 @@ TEST_F(SampleConditions, AHostedTurnRunsTheConditionDrivenEvents) {
     EXPECT_EQ(Occurrences(Bytes, "The courts of the four crowns trade rumours of war."), 1) << Name;
     EXPECT_EQ(Occurrences(Bytes, "The crown claims the western waters."), 0) << Name;
     const bool Borvia = Name.find("BOR") != std::string::npos;
-    EXPECT_EQ(Occurrences(Bytes, "The council fears that Ardenia's gold buys more guns than ours."), Borvia ? 1 : 0)
+    EXPECT_EQ(Occurrences(Bytes, "The council fears that our war chest draws Ardenia's eye to the border."), Borvia ? 1 : 0)
         << Name;
     EXPECT_EQ(Bytes.find("Unrest at the fort of Brenhills") != std::string::npos, Borvia) << Name;
   }
