@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/UAIStepLog.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIForceEval.h"
 #include "ai/UAIHelpers.h"
@@ -30,16 +31,13 @@ using namespace aiforce;
 
 namespace {
 
-constexpr int32_t StepTimerSlot = 5;
+using aistep::StepTimerSlot;
 constexpr int32_t BuildDepotKind = 24;
 constexpr int32_t BuildDepotOrder = 4;
 constexpr int32_t BuildFortOrder = 3;
 // A destroyed rail line.
 constexpr int32_t RailDestroyed = 131;
 
-int64_t ElapsedMs(int32_t Slot) {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(StopTimer(Slot, "", false)) / 1000.0));
-}
 
 int32_t StructureCount(const TRegion* V) { return V && V->RegionStructures ? V->RegionStructures->Count() : 0; }
 
@@ -255,6 +253,6 @@ bool TAIEngine::BuildAssets(TFaction& F, TArea& T) {
   } catch (const std::exception& E) {
     Log({"TAIEngine.BuildAssets", "Exception caught:", E.what(), "Step:", Step}, sevError, true, false, 0);
   }
-  AILog({"Ended Build Depots Assets", ElapsedMs(StepTimerSlot), "ms"});
+  AILog({"Ended Build Depots Assets", aistep::ElapsedMs(StepTimerSlot), "ms"});
   return true;
 }

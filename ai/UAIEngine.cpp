@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "ai/UAIStepLog.h"
 #include "control/UGameSim.h"
 #include "core/UGlobVar.h"
 #include "core/ULocalize.h"
@@ -30,9 +31,6 @@ int32_t RoundInt(double V) {
   return R >= 2147483647.0 ? INT32_MAX : R <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(R);
 }
 
-int64_t ElapsedMs(int32_t Slot) {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(StopTimer(Slot, "", false)) / 1000.0));
-}
 
 bool EndsWith(const std::string& S, const std::string& Tail) {
   return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
@@ -190,7 +188,7 @@ bool TAIEngine::Execute() {
         Result = Process(F->UID);
       }
       if (F->AILevel != 0) ++pHost->AIFactionsComputed;
-      AILog({"Process done in ", ElapsedMs(FactionTimerSlot), "ms"});
+      AILog({"Process done in ", aistep::ElapsedMs(FactionTimerSlot), "ms"});
     } catch (const std::exception& E) {
       // This faction gets no orders this turn; the others are played.
       Log({"TAIEngine.Execute", "Exception caught:", E.what(), "Faction", F->UID, F->GetName(),

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "ai/UAIStepLog.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "core/UGlobVar.h"
@@ -22,12 +23,9 @@ using namespace aihelp;
 
 namespace {
 
-constexpr int32_t StepTimerSlot = 5;
+using aistep::StepTimerSlot;
 constexpr int32_t PrepAmphibiousKind = 34;
 
-int64_t ElapsedMs(int32_t Slot) {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(StopTimer(Slot, "", false)) / 1000.0));
-}
 
 }  // namespace
 
@@ -176,7 +174,7 @@ bool TAIEngine::InitAndDumpData(TFaction& F) {
     const TFactionDef* D = F.GetFactionDef();
     SaveDump(D ? D->FactionTag : std::string(), std::string(), "_DataDump.txt", Lines);
     Result = true;
-    AILog({"Ended InitAndDumpData " + F.GetName(), ElapsedMs(StepTimerSlot), "ms"});
+    AILog({"Ended InitAndDumpData " + F.GetName(), aistep::ElapsedMs(StepTimerSlot), "ms"});
   } catch (const std::exception& E) {
     Log({"TAIEngine.InitAndDumpData", "Exception caught:", E.what()}, sevError, true, false, 0);
   }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <vector>
 
+#include "ai/UAIStepLog.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIForceEval.h"
 #include "ai/UAIHelpers.h"
@@ -28,7 +29,7 @@ using namespace aiforce;
 
 namespace {
 
-constexpr int32_t StepTimerSlot = 5;
+using aistep::StepTimerSlot;
 constexpr int32_t TheaterTimerSlot = 3;
 constexpr int32_t DrawTimerSlot = 4;
 constexpr int32_t SureFitness = 80;
@@ -36,9 +37,6 @@ constexpr int32_t GarrisonKind = 16;
 constexpr int32_t ReserveArtyKind = 12;
 constexpr int32_t MergeSlaveKind = 8;
 
-int64_t ElapsedMs(int32_t Slot) {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(StopTimer(Slot, "", false)) / 1000.0));
-}
 
 }  // namespace
 
@@ -131,7 +129,7 @@ void TAIEngine::MainAttackDefense(TFaction& F, TRandomBag& Bag) {
     StopTimer(DrawTimerSlot, "", false);
     StopTimer(TheaterTimerSlot, "", false);
   }
-  AILog({"Ended Main Attack-Defense Algorithm (_MAD_)", ElapsedMs(StepTimerSlot), "ms"});
+  AILog({"Ended Main Attack-Defense Algorithm (_MAD_)", aistep::ElapsedMs(StepTimerSlot), "ms"});
 }
 
 TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R) {

@@ -11,8 +11,9 @@ namespace aistep {
 
 constexpr int32_t StepTimerSlot = 5;
 
-inline int64_t ElapsedMs() {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(StopTimer(StepTimerSlot, "", false)) / 1000.0));
+// The whole milliseconds since the timer of Slot was started.
+inline int64_t ElapsedMs(int32_t Slot = StepTimerSlot) {
+  return static_cast<int64_t>(std::nearbyint(static_cast<double>(StopTimer(Slot, "", false)) / 1000.0));
 }
 
 }  // namespace aistep
