@@ -36,16 +36,6 @@ constexpr int32_t StacksPerFaction = 250;
 constexpr int32_t UnitsPerStack = 4;
 constexpr int32_t SearchSteps = 10;
 
-std::vector<int32_t> LineDefs() {
-  std::vector<int32_t> R;
-  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
-    const TUnitDef* D = ListUnitDefs->Get(I);
-    const TModel* M = D ? D->GetFirstModel() : nullptr;
-    if (D && M && !M->IsLeader() && D->GetModelKind() == 0 && D->GetBuildCategory() == 0) R.push_back(I);
-  }
-  return R;
-}
-
 // A land region exactly Steps links from the region (the first one found); -1 when none.
 int32_t RegionAtSteps(int32_t From, int32_t Steps) {
   TIntList Near, Far;
@@ -72,26 +62,11 @@ int main(int argc, char** argv) {
   }
   TGameSim& G = *World;
   FullDebug = false;
-  std::vector<int32_t> Land;
-  for (int32_t R = 0; R < RegionDefs->Count(); ++R)
-    if (GetRegionDefs()->IsLand(R)) Land.push_back(R);
-  const std::vector<int32_t> Defs = LineDefs();
-  if (Land.empty() || Defs.empty()) {
-    std::fprintf(stderr, "no land region or no unit definition\n");
+  for (const auto& F : *G.Factions) F->AILevel = 2;
+  TBigWorldStacks Made;
+  if (!AddBigWorldStacks(G, StacksPerFaction, UnitsPerStack, Made, Error)) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
-  }
-  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
-    TFaction* F = G.Factions->Get(K);
-    F->AILevel = 2;
-    for (int32_t S = 0; S < StacksPerFaction; ++S) {
-      const int32_t Region = Land[static_cast<size_t>(K * 97 + S * 13) % Land.size()];
-      TGroup* Grp = F->CreateGroup(F->Regions.Fetch(Region, true), uidNew, "Stack", -1, 0, false, 0, 1);
-      for (int32_t U = 0; U < UnitsPerStack; ++U) {
-        TUnit* Unit = Grp->CreateUnit(Defs[static_cast<size_t>(S + U) % Defs.size()], uidNew, "Unit", updNone);
-        if (Unit) Unit->FillFromUnitDef(-1, 100, 100, 0);
-      }
-      Grp->Update(updMove);
-    }
   }
   G.CalcRegionCommons(16);
   for (const auto& F : *G.Factions)
