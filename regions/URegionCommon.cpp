@@ -363,10 +363,11 @@ bool TRegionCmns::BaseUpdates() {
   if (Busy) return true;
   TRegionCmn::TStep Step;
   try {
+    // The info records stay: each region's pass makes them anew in place, and freeing then
+    // allocating one per faction and region was most of the pass's time.
     for (const auto& C : *this) {
       C->Groups.clear();
       C->Structures->Clear();
-      C->Infos.Clear();
     }
     for (const auto& C : *this) C->CollectViews(Step, true);
     if (const TFactions* List = FactionList())

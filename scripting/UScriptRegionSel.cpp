@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "control/UGameSim.h"
+#include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
@@ -186,16 +187,26 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
                    "[;OwnedCities][;OwnedCitiesEmptyFirst][;Squared][;WildTerrains]"});
     return 1;
   }
+  // The option words are looked for in every parameter, upper-cased once for all of them:
+  // the turn host asks for a pick per purchase.
+  std::vector<std::string> Upper;
+  Upper.reserve(static_cast<size_t>(Params.Count()));
+  for (int32_t I = 0; I < Params.Count(); ++I) Upper.push_back(UpperCase(Trim(Params[I])));
+  auto Word = [&Upper](const char* W) {
+    for (const std::string& P : Upper)
+      if (P.find(W) != std::string::npos) return true;
+    return false;
+  };
   const int32_t AreaUID = UIDParam(Params[0]);
   if (AreaUID < 0 && Rule.ReportBadArea) {
     AddReportLine({"=> SelectRegInArea, First parameter must be an area UID"});
     return 1;
   }
-  if (Has("CondSkip", Params) && RegList.Count() > 0) {
+  if (Word("CONDSKIP") && RegList.Count() > 0) {
     AddReportLine({"SelectRegInArea, CondSkip and List is not empty, exiting, List count:", RegList.Count()});
     return 0;
   }
-  const bool Squared = Has("Squared", Params);
+  const bool Squared = Word("SQUARED");
   const TArea* Area = nullptr;
   if (AreaUID >= 0 && Areas) {
     // The area list reports a UID beyond it; the placement of purchases asks quietly.
@@ -236,9 +247,9 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
   auto CityOwned = [&](int32_t R) { return Cmns->GetCityOwner(R, nullptr) == &F; };
 
   if (Cmns) {
-    if (Has("NotEnemy", Params)) Filter([&](TCandidate& X) { return !Threatened(View(X.Region), Rule); });
-    const bool HarborWSU = Has("OpenHarborWSU", Params);
-    if (HarborWSU || Has("OpenHarbor", Params))
+    if (Word("NOTENEMY")) Filter([&](TCandidate& X) { return !Threatened(View(X.Region), Rule); });
+    const bool HarborWSU = Word("OPENHARBORWSU");
+    if (HarborWSU || Word("OPENHARBOR"))
       Filter([&](TCandidate& X) {
         TRegion* V = View(X.Region);
         if (!V->HarborOperating || !V->GetCity()) return false;
@@ -251,7 +262,7 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
         }
         return true;
       });
-    if (Has("WarSupplies", Params))
+    if (Word("WARSUPPLIES"))
       Filter([&](TCandidate& X) {
         const int32_t W = Cmns->Get(X.Region)->WSUProd;
         if (W > 0) {
@@ -261,13 +272,13 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
         X.Weight = 1;
         return CityOwned(X.Region);
       });
-    if (Has("OwnedVPCities", Params))
+    if (Word("OWNEDVPCITIES"))
       Filter([&](TCandidate& X) {
         if (Cmns->GetControlledVP(F.UID, X.Region) == 0) return false;
         if (const TStructure* City = Cmns->GetCity(X.Region)) X.Weight = Sq(LevelOf(City));
         return true;
       });
-    if (Has("OwnedObjCities", Params))
+    if (Word("OWNEDOBJCITIES"))
       Filter([&](TCandidate& X) {
         if (!Cmns->IsRegionHeld(F.UID, X.Region, false)) return false;
         X.Weight = Sq(F.GetObjectiveValue(X.Region));
@@ -278,7 +289,7 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
       X.Weight = Sq(Cmns->GetCityLevel(X.Region));
       return true;
     };
-    if (Has("OwnedCitiesEmptyFirst", Params)) {
+    if (Word("OWNEDCITIESEMPTYFIRST")) {
       const std::vector<TCandidate> Saved = C;
       Filter([&](TCandidate& X) {
         TRegion* V = View(X.Region);
@@ -293,10 +304,10 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
         C = Saved;
         Filter(OwnedCities);
       }
-    } else if (Has("OwnedCities", Params)) {
+    } else if (Word("OWNEDCITIES")) {
       Filter(OwnedCities);
     }
-    if (Has("WildTerrains", Params))
+    if (Word("WILDTERRAINS"))
       Filter([&](TCandidate& X) {
         if (Cmns->GetCity(X.Region)) return false;
         const TRegionDef* D = GetRegionDefs()->Get(X.Region);
@@ -316,17 +327,23 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
     Max = std::max(Max, X.Weight);
   }
   if (Max <= 0) Max = 1;
-  TRandomBag Bag;
-  for (const TCandidate& X : C) {
-    Bag.Add(X.Region, static_cast<double>(X.Weight * 100 / Max), false);
+  // The draw of a bag holding each candidate as many times as its scaled weight, in
+  // candidate order, without making the copies: the same random step picks the same region.
+  int64_t Copies = 0;
+  for (TCandidate& X : C) {
+    X.Weight = std::max<int64_t>(0, X.Weight * 100 / Max);
+    Copies += X.Weight;
     RegList.AddInt(X.Region);
   }
   // Every weight scaled to nothing: nothing can be drawn, and nothing is selected.
-  if (Bag.Count() == 0) {
+  if (Copies == 0) {
     AddReportLine({"SelectRegInArea, no region selected"});
     return 0;
   }
-  const int32_t Drawn = Bag.Draw(false, false);
+  int64_t Pick = Random(static_cast<int32_t>(Copies));
+  size_t At = 0;
+  while (Pick >= C[At].Weight) Pick -= C[At++].Weight;
+  const int32_t Drawn = C[At].Region;
   TRegion* Picked = View(Drawn);
   SetRegionSel(Picked);
   AddReportLine({"SelectRegInArea,", Picked ? Picked->GetName() : std::string(), "selected & Regions List has now ",
