@@ -254,6 +254,20 @@ public:
   TRegion* PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,
                              const TIntList* Exclude);
 
+  // ---- the headquarters chain and combining: armies pooled and formed, HQ stacks re-formed,
+  // kept in step and declared, headquarters units filled ----
+  // Each is true when it ran to its end or had nothing to do, false when an exception stopped it.
+  bool PoolToGHQStack(TFaction& F, TArea& T);
+  // FirstTheater: the faction's most prevalent theater, the only one that redeploys GHQ elements.
+  bool ManageGHQ(TFaction& F, TArea& T, bool FirstTheater);
+  bool ManageHQStacks(TFaction& F, TArea& T);
+  bool SynchHQStacks(TFaction& F, TArea& T);
+  bool DeclareNewHQStacks(TFaction& F, TArea& T);
+  // Headquarters units filled while the combined-units rules are off.
+  bool CombineUnitsHQ(TFaction& F, TArea& T);
+  // The formation levels of the combined-units rules.
+  bool PrivilegedCombine(TFaction& F, TArea& T);
+
 protected:
   // The faction list of the hosted world.
   TWorld& World() const;
