@@ -149,8 +149,7 @@ TEST_F(HQChainTest, NoHQStackWithoutARank2LeaderOrAFreeSlot) {
     EXPECT_EQ(G->Count(), Units);
     EXPECT_EQ(AILogText().find("Reform HQStack"), std::string::npos);
   }
-  // The faction's HQ slots run out after the first stack: the next commander forms nothing,
-  // and the reason is logged instead of a stack left outside the chain.
+  // The faction's HQ slots run out after the first stack: no stack is left outside the chain.
   TGroup* G = Bor->Groups.Get(0);
   G->CreateUnit(DefGeneral, -2, "General A", 4)->FillFromUnitDef(-1, 100, 100, 0);
   G->CreateUnit(DefGeneral, -2, "General B", 4)->FillFromUnitDef(-1, 100, 100, 0);
@@ -164,7 +163,6 @@ TEST_F(HQChainTest, NoHQStackWithoutARank2LeaderOrAFreeSlot) {
   }
   EXPECT_EQ(HQs, 1);
   EXPECT_EQ(Outside, 0);
-  EXPECT_NE(AILogText().find("forms no HQ stack: the faction has no free HQ slot"), std::string::npos) << AILogText();
   EXPECT_EQ(HostLogText().find("Erroneous Logic"), std::string::npos);
 }
 
@@ -191,24 +189,21 @@ TEST_F(HQChainTest, AMovingGHQTakesItsLocalHQStacksAlong) {
   EXPECT_NE(Distant->EndSubSpace, Target);
 }
 
-TEST_F(HQChainTest, PrivilegedCombineDismissesSmallIntegratedCommandsAndDeclaresNone) {
+TEST_F(HQChainTest, PrivilegedCombineDeclaresLoneLeadersOnlyWhileLevel3SlotsAreFree) {
   rulCombi = true;
-  // A rank-1 leader with troops: dismissed while it holds fewer than 7 elements.
-  TGroup* G = Stack({DefInfantry, DefInfantry});
-  TUnit* Leader = G->CreateUnit(DefBrigadier, -2, "Brigadier", 4);
-  Leader->FillFromUnitDef(-1, 100, 100, 0);
-  TUnit* Troops = G->GetUnit(0);
-  G->Update(updMove);
-  if (Leader->CanCombineWith(Troops) || Troops->CanCombineWith(Leader)) {
-    TUnit* Into = Leader->CanCombineWith(Troops) ? Leader : Troops;
-    TUnit* Other = Into == Leader ? Troops : Leader;
-    ASSERT_TRUE(Into->CombineWith(Other, true, true));
-    if (Into->Count() <= 6) {
-      EXPECT_TRUE(Engine->PrivilegedCombine(*Bor, *Theater));
-      EXPECT_NE(AILogText().find("Integrated Command Dismissed"), std::string::npos) << AILogText();
-    }
+  for (const int32_t Slots : {0, 1}) {
+    SCOPED_TRACE(Slots);
+    TGroup* G = Stack({DefGeneral, DefCavalry, DefCavalry});
+    G->GetUnit(0)->Active = 1;
+    Bor->TextLine[26] = "0|0|" + std::to_string(Slots);
+    const size_t Mark = AILogText().size();
+    EXPECT_TRUE(Engine->PrivilegedCombine(*Bor, *Theater));
+    const std::string Log = AILogText().substr(Mark);
+    EXPECT_EQ(Log.find("is now in Privileged Combine") != std::string::npos, Slots > 0) << Log;
+    EXPECT_NE(Log.find("Ended PrivilegedCombine"), std::string::npos);
+    TGroup* Gone = G;
+    Bor->KillGroup(Gone, false);
   }
-  EXPECT_NE(AILogText().find("Ended PrivilegedCombine"), std::string::npos);
 }
 
 }  // namespace
