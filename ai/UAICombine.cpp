@@ -13,6 +13,7 @@
 #include "ai/UAIHQCommon.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIStepLog.h"
+#include "core/URandomBag.h"
 #include "database/UArea.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
@@ -104,6 +105,19 @@ TUnit* FirstOpenHQ(TGroup& G) {
   return nullptr;
 }
 
+// A random unit of the stack other than the absorbing one, as TGroup::PickRandomUnit draws
+// (lone leaders left out, weighted by hits when asked): a unit never absorbs itself.
+TUnit* PickOther(TGroup& G, const TUnit& U, bool CombatOnly, bool ByHits) {
+  TRandomBag Bag;
+  for (int32_t I = 0; I < G.Count(); ++I) {
+    const TUnit* X = G.GetUnit(I);
+    if (X == &U || X->IsLeaderOnly() || (CombatOnly && !X->IsCombatUnit())) continue;
+    Bag.Add(X->UID, ByHits ? std::min(255, X->GetTotalHits(true)) : 1, false);
+  }
+  if (Bag.Count() == 0) return nullptr;
+  return G.GetUnitByUID(Bag.Draw(false, false), true);
+}
+
 std::string Where(const TGroup& G) { return G.GetStartRegionName(); }
 
 // A new land stack beside Source that takes the unit; nil when it could not be made.
@@ -188,8 +202,8 @@ bool TAIEngine::CombineUnitsHQ(TFaction& F, TArea& T) {
           if (Combined) continue;
         }
         const bool Support = U->IsSupportOnly();
-        Try(G->PickRandomUnit(Support, true));
-        Try(G->PickRandomUnit(Support, false));
+        Try(PickOther(*G, *U, Support, true));
+        Try(PickOther(*G, *U, Support, false));
       }
     }
 
@@ -422,12 +436,12 @@ bool TAIEngine::PrivilegedCombine(TFaction& F, TArea& T) {
         };
         for (int32_t R = 0; R < StrengthenRounds; ++R) {
           if (U->IsSupportOnly()) {
-            if (!Try(G->PickRandomUnit(true, true))) {
-              Try(G->PickRandomUnit(true, false));
+            if (!Try(PickOther(*G, *U, true, true))) {
+              Try(PickOther(*G, *U, true, false));
               break;
             }
-          } else if (!Try(G->PickRandomUnit(false, true))) {
-            Try(G->PickRandomUnit(false, false));
+          } else if (!Try(PickOther(*G, *U, false, true))) {
+            Try(PickOther(*G, *U, false, false));
           }
         }
       }

@@ -206,4 +206,46 @@ TEST_F(HQChainTest, PrivilegedCombineDeclaresLoneLeadersOnlyWhileLevel3SlotsAreF
   }
 }
 
+TEST_F(HQChainTest, AHeadquartersUnitAbsorbsTroopsOfItsStackButNeverTrains) {
+  struct TCase {
+    int32_t Candidate;
+    bool Merged;
+  };
+  // An infantry corps joins the corps staff; the guard cavalry's four heavy squadrons exceed the
+  // three cavalry elements a mixed staff may take; a supply train never joins.
+  for (const TCase& C : {TCase{DefInfantry, true}, TCase{DefCavalry, false}, TCase{DefSupply, false}}) {
+    SCOPED_TRACE(C.Candidate);
+    TGroup* G = Stack({DefCorpsHQ, C.Candidate});
+    AddAgenda(*G, 16, 1000);  // the stack is not small: no transfer, only the combining
+    TUnit* HQ = nullptr;
+    for (int32_t I = 0; I < G->Count(); ++I)
+      if (G->GetUnit(I)->IsHQ()) HQ = G->GetUnit(I);
+    ASSERT_TRUE(HQ);
+    const int32_t Before = HQ->Count();
+    const size_t Mark = AILogText().size();
+    EXPECT_TRUE(Engine->CombineUnitsHQ(*Bor, *Theater));
+    const std::string Log = AILogText().substr(Mark);
+    EXPECT_EQ(Log.find("has been merged into") != std::string::npos, C.Merged) << Log;
+    EXPECT_EQ(HQ->Count() > Before, C.Merged);
+    TGroup* Gone = G;
+    Bor->KillGroup(Gone, false);
+  }
+}
+
+TEST_F(HQChainTest, ASmallLoneHeadquartersSeeksAStrongStackFarther) {
+  const int32_t Near = RegionAway(1);
+  ASSERT_GE(Near, 0);
+  TGroup* Lone = Stack({DefCorpsHQ});
+  TGroup* Target = Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry}, Near);
+  Bor->Regions.Fetch(Home, true)->AILocalRatio = 1.5;
+  Bor->Regions.Fetch(Near, true)->AILocalRatio = 1.5;
+  EXPECT_TRUE(Engine->CombineUnitsHQ(*Bor, *Theater));
+  const std::string Log = AILogText();
+  EXPECT_NE(Log.find("Distant Seek"), std::string::npos) << Log;
+  const TAIAgenda* A = Lone->Agendas.BestOfKind(8);
+  ASSERT_TRUE(A);
+  EXPECT_EQ(A->TargetRegion, Near);
+  EXPECT_EQ(Target->Agendas.BestOfKind(8), nullptr);
+}
+
 }  // namespace
