@@ -216,7 +216,6 @@ TEST_F(HQChainTest, AHeadquartersUnitAbsorbsTroopsOfItsStackButNeverTrains) {
   for (const TCase& C : {TCase{DefInfantry, true}, TCase{DefCavalry, false}, TCase{DefSupply, false}}) {
     SCOPED_TRACE(C.Candidate);
     TGroup* G = Stack({DefCorpsHQ, C.Candidate});
-    AddAgenda(*G, 16, 1000);  // the stack is not small: no transfer, only the combining
     TUnit* HQ = nullptr;
     for (int32_t I = 0; I < G->Count(); ++I)
       if (G->GetUnit(I)->IsHQ()) HQ = G->GetUnit(I);
