@@ -247,4 +247,52 @@ TEST_F(HQChainTest, ASmallLoneHeadquartersSeeksAStrongStackFarther) {
   EXPECT_EQ(Target->Agendas.BestOfKind(8), nullptr);
 }
 
+TEST_F(HQChainTest, AnIsolatedGHQSeeksItsStrongestReachableHQStack) {
+  TGroup* G = Army(0);
+  const int32_t Away = RegionAway(2);
+  ASSERT_GE(Away, 0);
+  TGroup* Weak = Stack({DefGeneral, DefInfantry}, Away);
+  TGroup* Strong = Stack({DefGeneral, DefInfantry, DefInfantry, DefInfantry, DefInfantry}, Away);
+  ASSERT_EQ(Weak->CreateHQStack(G, true, true), 0);
+  ASSERT_EQ(Strong->CreateHQStack(G, true, true), 0);
+  ASSERT_GT((Weak->GetPower() + Strong->GetPower()) * 100, G->GetPowerWithChildHQs(0) * 150);
+  EXPECT_TRUE(Engine->ManageGHQ(*Bor, *Theater, false));
+  const std::string Log = AILogText();
+  EXPECT_NE(Log.find(std::to_string(G->UID) + " " + G->GetName() + " is isolated."), std::string::npos) << Log;
+  EXPECT_NE(Log.find("will seek " + std::to_string(Strong->UID)), std::string::npos) << Log;
+  const TAIAgenda* A = G->Agendas.BestOfKind(8);
+  ASSERT_TRUE(A);
+  EXPECT_EQ(A->TargetRegion, Away);
+}
+
+TEST_F(HQChainTest, BrokenChainsAndOddStacksEndEachStepCleanly) {
+  // A stack without units, leaders of rank 0 and 4, an HQ stack whose GHQ is gone, no command cap.
+  const int32_t SavedCap = ldrCommandCap;
+  TGroup* G = Army(6);
+  TGroup* Orphan = Stack({DefGeneral, DefInfantry}, RegionAway(1));
+  ASSERT_EQ(Orphan->CreateHQStack(G, true, true), 0);
+  TGroup* Ranks = Stack({DefMarshal, DefGeneral, DefInfantry});
+  Ranks->GetUnit(0)->GetLeader()->RankOffset = 1;
+  Ranks->GetUnit(1)->GetLeader()->RankOffset = -2;
+  Ranks->Update(updMove);
+  Bor->CreateGroup(Bor->Regions.Fetch(Home, true), -2, "Empty", 0, 0, false, 0, 1);
+  TGroup* Gone = G;
+  ASSERT_TRUE(Bor->KillGroup(Gone, false));
+  ldrCommandCap = 0;
+  rulCombi = false;
+  for (const bool Combi : {false, true}) {
+    rulCombi = Combi;
+    EXPECT_TRUE(Engine->PoolToGHQStack(*Bor, *Theater));
+    EXPECT_TRUE(Engine->ManageGHQ(*Bor, *Theater, true));
+    EXPECT_TRUE(Engine->CombineUnitsHQ(*Bor, *Theater));
+    EXPECT_TRUE(Engine->PrivilegedCombine(*Bor, *Theater));
+    EXPECT_TRUE(Engine->ManageHQStacks(*Bor, *Theater));
+    EXPECT_TRUE(Engine->SynchHQStacks(*Bor, *Theater));
+    EXPECT_TRUE(Engine->DeclareNewHQStacks(*Bor, *Theater));
+  }
+  ldrCommandCap = SavedCap;
+  EXPECT_FALSE(Orphan->IsHQ());
+  EXPECT_EQ(HostLogText().find("Exception caught"), std::string::npos) << HostLogText();
+}
+
 }  // namespace
