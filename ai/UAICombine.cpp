@@ -222,7 +222,7 @@ bool TAIEngine::CombineUnitsHQ(TFaction& F, TArea& T) {
         continue;
       }
       TGroup* Target = nullptr;
-      while (TGroup* P = PickNear(*this, F, G, G->StartSubSpace, MediumRange, 0, PickMaxPriority, gpcPower | gpcRefTravel,
+      while (TGroup* P = PickNear(*this, F, G, G->StartSubSpace, MediumRange, 0, PickMaxPriority, aipick::gpcPower | aipick::gpcRefTravel,
                                   &Picked)) {
         Picked.AddInt(P->UID);
         if (P->CountCombatUnits(false) >= 1 && Strength(*P) > StrengthFloor && P->StartSubSpace != G->StartSubSpace &&

@@ -3,11 +3,13 @@
 // their log lines.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ai/UAIEngine.h"
+#include "ai/UAIPickers.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "factions/UFaction.h"
@@ -70,15 +72,11 @@ inline bool ChainActive(const TArea& T) { return rulCommandChain != 0 && T.CoreO
 // The chain of command knows the modes 0 to 2; another value leaves the chain alone.
 inline bool KnownChainMode() { return rulCommandChain >= 0 && rulCommandChain <= 2; }
 
-// The group picker's criteria these steps use.
-constexpr int32_t gpcRefTravel = 0x0001, gpcTravelToCenter = 0x0002, gpcPower = 0x0010, gpcPlainOnly = 0x8000;
-
-// The best group of the faction around Center by the criteria, no agenda-kind filter; nil when
-// none. Waits for TAIEngine.PickGroup: until it is built no group is picked.
+// The best group of the faction around Center by the criteria (aipick::gpc...), no agenda-kind
+// filter; nil when none.
 inline TGroup* PickNear(TAIEngine& E, TFaction& F, TGroup* Ref, int32_t Center, int32_t Range, int32_t Kind,
                         int32_t MaxPriority, int32_t Criteria, const TIntList* Exclude) {
-  (void)E, (void)F, (void)Ref, (void)Center, (void)Range, (void)Kind, (void)MaxPriority, (void)Criteria, (void)Exclude;
-  return nullptr;
+  return E.PickGroup(F, Ref, Center, Range, Kind, MaxPriority, std::bitset<256>(), Criteria, Exclude);
 }
 
 inline double LocalRatio(TFaction& F, int32_t RegionUID) {

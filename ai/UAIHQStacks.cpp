@@ -209,7 +209,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
           TIntList Exclude;
           TGroup* Pick = nullptr;
           while ((Pick = PickNear(*this, F, H, H->StartSubSpace, SearchRange, 0, CallMaxPriority,
-                                   gpcPlainOnly | gpcPower | gpcTravelToCenter, &Exclude))) {
+                                   aipick::gpcPlainOnly | aipick::gpcPower | aipick::gpcTravelToCenter, &Exclude))) {
             Exclude.AddInt(Pick->UID);
             if (Pick->GetCmdPointsNeeded() < StackBound) break;
           }
@@ -227,7 +227,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
           }
           TIntList Fresh;
           while ((Pick = PickNear(*this, F, H, H->StartSubSpace, SearchRange, 0, JoinMaxPriority,
-                                   gpcPower | gpcTravelToCenter, &Fresh))) {
+                                   aipick::gpcPower | aipick::gpcTravelToCenter, &Fresh))) {
             Fresh.AddInt(Pick->UID);
             if (Pick->IsHQ() && H->HasSameGHQ(Pick) && Pick->GetCmdPointsNeeded() < StackBound) break;
           }
@@ -347,7 +347,7 @@ bool TAIEngine::DeclareNewHQStacks(TFaction& F, TArea& T) {
         for (int32_t R = 0; R < Rounds; ++R) {
           const int32_t Range = std::min(std::max(SearchRange, G->GetFreeHQSlots()), G->GetGHQRadius(true));
           TGroup* Pick = PickNear(*this, F, G, G->StartSubSpace, Range, 0, DeclareMaxPriority,
-                                   gpcPlainOnly | gpcPower | gpcTravelToCenter, &Exclude);
+                                   aipick::gpcPlainOnly | aipick::gpcPower | aipick::gpcTravelToCenter, &Exclude);
           if (!Pick) break;
           Exclude.AddInt(Pick->UID);
           if (!Pick->CanBecomeHQ(true) || Pick->CountCombatUnits(false) < 1) continue;
