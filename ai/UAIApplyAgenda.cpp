@@ -146,9 +146,10 @@ bool TAIEngine::ApplyAgenda(TFaction& F) {
     Label = "AutoMerge";
     SplitStaticUnits(F);
     for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
-      PendingStep("TAIEngine.ManageHQStacks");
-      PendingStep("TAIEngine.SynchHQStacks");
-      PendingStep("TAIEngine.DeclareNewHQStacks");
+      TArea* T = GetTheater(F, TheaterOrder.Keys.GetInt(I));
+      if (T) ManageHQStacks(F, *T);
+      if (T) SynchHQStacks(F, *T);
+      if (T) DeclareNewHQStacks(F, *T);
     }
     PromoteLeaders(F);
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I)

@@ -4,6 +4,7 @@
 // per-faction sequence (Process) for each faction it may play, in the game's faction order.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -253,6 +254,26 @@ public:
   TRegion* PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria, const TIntList* Exclude);
   TRegion* PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,
                              const TIntList* Exclude);
+  // The best group of the faction within Range links of Center by the criteria
+  // (aipick::gpc...); nil when none weighs above 0 or the best holds no unit. Ref is the group
+  // the pick is for (never picked itself); Kind 0 land, 2 naval; candidates hold no agenda above
+  // MaxPriority and, unless AgendaKinds is empty or only kind 15, one of those kinds.
+  TGroup* PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t Range, int32_t Kind, int32_t MaxPriority,
+                    const std::bitset<256>& AgendaKinds, int32_t Criteria, const TIntList* Exclude);
+
+  // ---- the headquarters chain and combining: armies pooled and formed, HQ stacks re-formed,
+  // kept in step and declared, headquarters units filled ----
+  // Each is true when it ran to its end or had nothing to do, false when an exception stopped it.
+  bool PoolToGHQStack(TFaction& F, TArea& T);
+  // FirstTheater: the faction's most prevalent theater, the only one that redeploys GHQ elements.
+  bool ManageGHQ(TFaction& F, TArea& T, bool FirstTheater);
+  bool ManageHQStacks(TFaction& F, TArea& T);
+  bool SynchHQStacks(TFaction& F, TArea& T);
+  bool DeclareNewHQStacks(TFaction& F, TArea& T);
+  // Headquarters units filled while the combined-units rules are off.
+  bool CombineUnitsHQ(TFaction& F, TArea& T);
+  // The formation levels of the combined-units rules.
+  bool PrivilegedCombine(TFaction& F, TArea& T);
 
 protected:
   // The faction list of the hosted world.

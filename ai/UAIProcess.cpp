@@ -101,11 +101,11 @@ bool TAIEngine::Process(int32_t FactionUID) {
           PendingStep(Name);
           StepProgress(1, 75);
         };
-        Step("TAIEngine.PoolToGHQStack");
+        PoolToGHQStack(*F, *T), StepProgress(1, 75);
         // Only the faction's most prevalent theater, selected or not, takes the first-theater flag.
-        Step(I == 0 ? "TAIEngine.ManageGHQ (first theater)" : "TAIEngine.ManageGHQ");
-        Step("TAIEngine.CombineUnitsHQ");
-        Step("TAIEngine.PrivilegedCombine");
+        ManageGHQ(*F, *T, I == 0), StepProgress(1, 75);
+        CombineUnitsHQ(*F, *T), StepProgress(1, 75);
+        PrivilegedCombine(*F, *T), StepProgress(1, 75);
         DefendCapitalRegion(*F, *T);
         StepProgress(1, 75);
         Step("TAIEngine.ReconAndRaids");

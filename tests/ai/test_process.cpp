@@ -66,8 +66,7 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
                         "TAIEngine.CalcPlannedLandingRegions", "TAIEngine.EnableStagingRegions"})
     S.push_back(N);
   const char* const Theater[] = {
-      "TAIEngine.PoolToGHQStack",       "TAIEngine.ManageGHQ",           "TAIEngine.CombineUnitsHQ",
-      "TAIEngine.PrivilegedCombine",    "TAIEngine.ReconAndRaids",
+      "TAIEngine.ReconAndRaids",
       "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
       "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
       "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
@@ -75,7 +74,7 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
       "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",
       "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
       "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 23);
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 19);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
@@ -83,8 +82,7 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
   for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
     const TArea* T;
     if (!Selected(I, T)) continue;
-    for (const char* N : Theater)
-      S.push_back(std::string(N) == "TAIEngine.ManageGHQ" && I == 0 ? "TAIEngine.ManageGHQ (first theater)" : N);
+    for (const char* N : Theater) S.push_back(N);
   }
   for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
     const TArea* T;
@@ -103,9 +101,6 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
   for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
     for (const char* N : {"TAIEngine.ReceiveSupports (artillery)", "TAIEngine.ReceiveSupports (supply)",
                           "TAIEngine.GatherUnits", "TAIEngine.GatherGarrisons"})
-      S.push_back(N);
-  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
-    for (const char* N : {"TAIEngine.ManageHQStacks", "TAIEngine.SynchHQStacks", "TAIEngine.DeclareNewHQStacks"})
       S.push_back(N);
   return S;
 }
