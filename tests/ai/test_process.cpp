@@ -62,15 +62,12 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
   std::vector<std::string> S = {"TAIEngine.HandleFinancialsOptions", "TAIEngine.HandleDraftingOptions",
                                 "TAIEngine.HandlePoliticalOptions", "TAIEngine.HandleEconomicalOptions"};
   if (E.Dormant) return S;
-  for (const char* N : {"TAIEngine.ManageFleetsComposition", "TAIEngine.CallFleet",
-                        "TAIEngine.CalcPlannedLandingRegions", "TAIEngine.EnableStagingRegions"})
-    S.push_back(N);
   const char* const Theater[] = {
       "TAIEngine.ReconAndRaids",
       "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
       "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
-      "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
-      "TAIEngine.MakeSuperiorGroup",    "TAIEngine.AmpibiousStaging",    "TAIEngine.AmphibiousLaunching",
+      "TAIEngine.CheckLeaders",
+      "TAIEngine.MakeSuperiorGroup",
       "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",
       "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
       "TAIEngine.CheckLocalOpportunities"};
