@@ -254,6 +254,34 @@ public:
   TRegion* PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,
                              const TIntList* Exclude);
 
+  // ---- fleets and amphibious operations: fleet composition, fleet calls and box pickers,
+  // landing plans, evacuation and simple landing, amphibious staging and launching ----
+  // Fleets reshaped: land units ashore, one fleet per harbour or box, riverine, transport,
+  // damaged and oversized parts apart; false when an exception stopped it.
+  bool ManageFleetsComposition(TFaction& F);
+  // Land groups in safe harbours marked as calling a fleet; false after an exception.
+  bool CallFleet(TFaction& F);
+  // The best box for one naval mission and the chance (0..100) that it is wanted; Region nil
+  // and 0 when no box scores above 0.
+  int32_t PickConvoyTransportBox(TFaction& F, TRegion*& Region);
+  int32_t PickConvoyPatrolBox(TFaction& F, TRegion*& Region);
+  int32_t PickBlockadePatrolBox(TFaction& F, TRegion*& Region);
+  int32_t PickBlockadeRunBox(TFaction& F, TRegion*& Region);
+  int32_t PickConvoyHuntBox(TFaction& F, TRegion*& Region);
+  // The enemy-held coasts worth a landing, best first, kept in the faction guide.
+  void CalcPlannedLandingRegions(TFaction& F);
+  // At most one land theater whose gathering harbour stages a landing this turn.
+  void EnableStagingRegions(TFaction& F);
+  TRegion* PickStagingLanding(TFaction& F, TRegion& StagingRegion);
+  // A landing region for the fleet and the land group it carries (nil: the fleet's own units).
+  TRegion* PickLandingRegion(TFaction& F, TGroup& Fleet, TGroup* LandGroup, bool Cautious);
+  bool EvacuateForce(TFaction& F, TArea& Theater);
+  bool CheckSimpleLanding(TFaction& F, TArea& Theater);
+  // The mission agenda given to a fleet, logged; does not catch.
+  TAIAgenda* AddFleetAgenda(TGroup& Fleet, int32_t GoalKind, TRegion& TargetRegion, int32_t Fitness, int32_t Priority);
+  void AmpibiousStaging(TFaction& F, TArea& Theater);
+  void AmphibiousLaunching(TFaction& F, TArea& Theater);
+
 protected:
   // The faction list of the hosted world.
   TWorld& World() const;

@@ -78,16 +78,16 @@ bool TAIEngine::Process(int32_t FactionUID) {
     StepProgress(1, 17);
 
     if (!Dormant) {
-      PendingStep("TAIEngine.ManageFleetsComposition");
-      PendingStep("TAIEngine.CallFleet");
+      ManageFleetsComposition(*F);
+      CallFleet(*F);
       StepProgress(1, 18);
       LockFixedGroups(*F);
       StepProgress(1, 19);
       SplitStaticUnits(*F);
       StepProgress(1, 20);
-      PendingStep("TAIEngine.CalcPlannedLandingRegions");
+      CalcPlannedLandingRegions(*F);
       StepProgress(1, 21);
-      PendingStep("TAIEngine.EnableStagingRegions");
+      EnableStagingRegions(*F);
       SetProgress(25);
 
       // A land theater with a prevalence or land forces of the faction runs the theater steps.
@@ -115,13 +115,13 @@ bool TAIEngine::Process(int32_t FactionUID) {
         Step("TAIEngine.GarrisonObjectives");
         Step("RepairRailNetwork");
         Step("TAIEngine.CheckBesieging");
-        Step("TAIEngine.EvacuateForce");
-        Step("TAIEngine.CheckSimpleLanding");
+        EvacuateForce(*F, *T), StepProgress(1, 75);
+        CheckSimpleLanding(*F, *T), StepProgress(1, 75);
         Step("TAIEngine.CheckLeaders");
         Step("TAIEngine.MakeSuperiorGroup");
-        if (AmphibiousStepsEnabled) PendingStep("TAIEngine.AmpibiousStaging");
+        if (AmphibiousStepsEnabled) AmpibiousStaging(*F, *T);
         StepProgress(1, 75);
-        if (AmphibiousStepsEnabled) PendingStep("TAIEngine.AmphibiousLaunching");
+        if (AmphibiousStepsEnabled) AmphibiousLaunching(*F, *T);
         StepProgress(1, 75);
         Step("TAIEngine.AssignFleetsOperations");
         BuildAssets(*F, *T);

@@ -254,6 +254,45 @@ bool AddBesiegedFort(TGameSim& G, std::string& Why) {
   return true;
 }
 
+// Calmaria's river harbour at Ploughland, beside the shallows of Southsound: a transport
+// flotilla with a merchant convoy (a coastal ship), a frigate squadron one of whose frigates
+// came back at a third of its strength, and a guard that has run out of supply; across the
+// strait Borvia holds Portvell, a coastal town with a harbour worth a landing.
+constexpr int32_t RiverHarbourRegion = 39, PortvellRegion = 32;
+constexpr int32_t DamagedShipHits = 33;
+
+const TUnitDef* DefNamed(const std::string& Name) {
+  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I)
+    if (ListUnitDefs->Get(I) && ListUnitDefs->Get(I)->Name == Name) return ListUnitDefs->Get(I);
+  return nullptr;
+}
+
+bool AddSampleFleets(TGameSim& G, std::string& Why) {
+  TFaction* Cal = FactionOfTag(G, "CAL");
+  TFaction* Bor = FactionOfTag(G, "BOR");
+  const TUnitDef* Transports = DefNamed("Republican Transports");
+  const TUnitDef* Merchants = DefNamed("Republican Merchant Fleet");
+  const TUnitDef* Frigates = DefNamed("Republican Frigates");
+  const auto Guard = LineDefs("CAL", 1);
+  Why = "the fleets of Ploughland and the harbour of Portvell could not be set up";
+  if (!Cal || !Bor || !Transports || !Merchants || !Frigates || Guard.empty()) return false;
+  if (!AddStructure(*Cal, RiverHarbourRegion, sdHarbour, 1)) return false;
+  Cal->Regions.Fetch(RiverHarbourRegion, true)->SetControl(100);
+  TGroup* Flotilla = NewStack(*Cal, RiverHarbourRegion, "Ploughland Flotilla");
+  TGroup* Squadron = NewStack(*Cal, RiverHarbourRegion, "Ploughland Frigates");
+  if (!Raise(Flotilla, Transports) || !Raise(Flotilla, Merchants) || !Raise(Squadron, Frigates)) return false;
+  TUnit* Damaged = Squadron->CreateUnit(Frigates->UID, uidNew, Frigates->Name, 0);
+  if (!Damaged || !Damaged->FillFromUnitDef(-1, DamagedShipHits, 100, 0)) return false;
+  TGroup* Starved = NewStack(*Cal, RiverHarbourRegion, "Ploughland Guard");
+  TUnit* Unit = Raise(Starved, Guard.front());
+  if (!Unit) return false;
+  Unit->Supplied = 0;
+  if (!AddStructure(*Bor, PortvellRegion, sdCity, 2) || !AddStructure(*Bor, PortvellRegion, sdHarbour, 1)) return false;
+  Bor->Regions.Fetch(PortvellRegion, true)->SetControl(100);
+  Why.clear();
+  return true;
+}
+
 TGroup* StackNamed(TFaction& F, const std::string& Name) {
   for (const auto& Grp : F.Groups)
     if (Grp->GetName() == Name) return Grp.get();
@@ -621,6 +660,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   SetRelation(G, "CAL", "DRV", -20);
   if (!AddBesiegedFort(G, Why) || !OfferSamplePurchases(G, Why) || !OfferSampleAIPurchases(G, Why)) return false;
   if (!GiveSampleOMBList(G, Why)) return false;
+  if (!AddSampleFleets(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);

@@ -62,20 +62,17 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
   std::vector<std::string> S = {"TAIEngine.HandleFinancialsOptions", "TAIEngine.HandleDraftingOptions",
                                 "TAIEngine.HandlePoliticalOptions", "TAIEngine.HandleEconomicalOptions"};
   if (E.Dormant) return S;
-  for (const char* N : {"TAIEngine.ManageFleetsComposition", "TAIEngine.CallFleet",
-                        "TAIEngine.CalcPlannedLandingRegions", "TAIEngine.EnableStagingRegions"})
-    S.push_back(N);
   const char* const Theater[] = {
       "TAIEngine.PoolToGHQStack",       "TAIEngine.ManageGHQ",           "TAIEngine.CombineUnitsHQ",
       "TAIEngine.PrivilegedCombine",    "TAIEngine.ReconAndRaids",
       "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
       "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
-      "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
-      "TAIEngine.MakeSuperiorGroup",    "TAIEngine.AmpibiousStaging",    "TAIEngine.AmphibiousLaunching",
+      "TAIEngine.CheckLeaders",
+      "TAIEngine.MakeSuperiorGroup",
       "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",
       "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
       "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 23);
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 19);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);

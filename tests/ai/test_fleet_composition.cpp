@@ -1,0 +1,190 @@
+// Fleets reshaped at the start of a computer faction's naval work, fleets called to harbours
+// and the box pickers of the fleet operations, on Calmaria's harbours of the sample game.
+#include <cmath>
+
+#include "core/USettings.h"
+#include "database/UArea.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "tests/ai/fleets_fixture.h"
+
+namespace {
+
+using aitest::TFleetsTest;
+
+class FleetCompositionTest : public TFleetsTest {
+protected:
+  void SetUp() override {
+    TFleetsTest::SetUp();
+    // No theater core by default: only the harbour passes run.
+    for (int32_t I = 0; I < Cal->AITheaters.Count(); ++I) Cal->AITheaters.Get(I)->CoreRegions.Clear();
+  }
+};
+
+TEST_F(FleetCompositionTest, AHarbourMergesItsFleetsAndSetsTheRiverineShipsApart) {
+  // Beside river water only: the coastal merchant and the all-water frigates go riverine, the
+  // ocean transports stay.
+  TGroup* A = Stack(RiverHarbour, {Transports}, 100, "A");
+  TGroup* B = Stack(RiverHarbour, {Merchants, Frigates}, 100, "B");
+  const int32_t AUID = A->UID, BUID = B->UID;
+  ASSERT_TRUE(Engine->ManageFleetsComposition(*Cal)) << AllLog();
+  // B stands last in the region's list: it absorbs A.
+  EXPECT_EQ(Lines("_MFC_ Merging " + std::to_string(AUID)), 1) << AILogText();
+  EXPECT_EQ(Cal->GetGroupByUID(AUID, true), nullptr);
+  const auto Fleets = FleetsIn(RiverHarbour);
+  ASSERT_EQ(Fleets.size(), 2u);
+  TGroup* Ocean = Cal->GetGroupByUID(BUID, true);
+  ASSERT_TRUE(Ocean);
+  ASSERT_EQ(Ocean->Count(), 1);
+  EXPECT_EQ(Ocean->Get(0)->GetMoveType(), 7);
+  TGroup* River = Fleets[0] == Ocean ? Fleets[1] : Fleets[0];
+  EXPECT_EQ(River->Count(), 2);
+  EXPECT_TRUE(River->HasNoOceanShips());
+  EXPECT_EQ(Lines("_MFC_ New Fleet managed Ocean-going: " + std::to_string(BUID)), 1) << AILogText();
+  EXPECT_EQ(Lines("Ended ManageFleetsComposition"), 1);
+}
+
+TEST_F(FleetCompositionTest, HomogeneousSmallAndDamagedFleetsAreLeftWhole) {
+  // Coastal water only beside the home harbour: frigates and transports form a homogeneous
+  // fleet; a fleet at condition 33 is not merged; a lone ship is never split.
+  TGroup* Whole = Stack(CoastHarbour, {Frigates, Transports}, 100, "Whole");
+  TGroup* Damaged = Stack(CoastHarbour, {Merchants}, 33, "Damaged");
+  ASSERT_TRUE(Engine->ManageFleetsComposition(*Cal)) << AllLog();
+  EXPECT_EQ(Lines("_MFC_ Merging"), 0) << AILogText();
+  EXPECT_EQ(Lines("_MFC_ Fleet is homogeneous: " + std::to_string(Whole->UID)), 1) << AILogText();
+  EXPECT_EQ(Whole->Count(), 2);
+  EXPECT_EQ(Damaged->Count(), 1);
+  EXPECT_EQ(FleetsIn(CoastHarbour).size(), 2u);
+  // Without a theater no later pass touches them either.
+  EXPECT_EQ(Lines("Fleet created"), 0);
+}
+
+TEST_F(FleetCompositionTest, ADamagedShipLeavesItsFleetWhereTheRegionHasATheater) {
+  TArea* T = TheaterHolding(CoastHarbour);
+  ASSERT_TRUE(T);
+  // Weak at sea: only the damaged-ship pass (which a harbour allows) runs.
+  T->NavCoreRatio = 0.5;
+  Cal->Regions.Fetch(CoastHarbour, true)->AINavalControl = 0;
+  TGroup* Mixed = Stack(CoastHarbour, {Transports}, 100, "Mixed");
+  TUnit* Hurt = Mixed->CreateUnit(Frigates, -2, "Hurt", 4);
+  ASSERT_TRUE(Hurt);
+  Hurt->FillFromUnitDef(-1, 33, 100, 0);
+  Mixed->Update(updMove);
+  ASSERT_EQ(Hurt->GetCondition(true), 33);
+  TGroup* Lone = Stack(CoastHarbour, {Frigates}, 20, "Lone");
+  ASSERT_TRUE(Engine->ManageFleetsComposition(*Cal)) << AllLog();
+  EXPECT_EQ(Lines("_MFC_ Damaged Fleet created:"), 1) << AILogText();
+  EXPECT_EQ(Mixed->Count(), 1);
+  EXPECT_EQ(Hurt->GetGroup() == Mixed, false);
+  EXPECT_EQ(Lone->Count(), 1);
+}
+
+class CallFleetTest : public TFleetsTest {
+protected:
+  void SetUp() override {
+    TFleetsTest::SetUp();
+    Theater = TheaterHolding(CoastHarbour);
+    ASSERT_TRUE(Theater);
+    Theater->LandCoreRatio = 1.0;
+    Home = Cal->Regions.Fetch(CoastHarbour, true);
+    ASSERT_TRUE(Home->GetHarbor() && Home->GetCity());
+    Home->AILocalRatio = 1.0;
+    Home->AINavalControl = 1;
+    Line = aitest::LineUnitDef(*Cal);
+    ASSERT_GE(Line, 0);
+  }
+  TGroup* LandGroup(int32_t HitsPerc, bool Supplied) {
+    TGroup* G = Stack(CoastHarbour, {Line}, HitsPerc, "Caller");
+    for (int32_t I = 0; I < G->Count(); ++I) G->Get(I)->Supplied = Supplied ? 1 : 0;
+    return G;
+  }
+  TArea* Theater = nullptr;
+  TRegion* Home = nullptr;
+  int32_t Line = -1;
+};
+
+TEST_F(CallFleetTest, WhoCallsAFleet) {
+  struct TCase {
+    const char* Name;
+    int32_t Hits;
+    bool Supplied;
+    double CoreRatio;
+    bool Calls;
+  };
+  const TCase Cases[] = {
+      {"supplied in a city at 75", 75, true, 1.0, true},
+      {"supplied in a city at 74", 74, true, 1.0, false},
+      {"lacking supply at 40", 40, false, 1.0, true},
+      {"an inferior theater core", 100, true, 0.9, false},
+  };
+  for (const TCase& C : Cases) {
+    Theater->LandCoreRatio = C.CoreRatio;
+    TGroup* G = LandGroup(C.Hits, C.Supplied);
+    ASSERT_EQ(G->GetAvgHealthPerc(false), C.Hits) << C.Name;
+    Engine->CallFleet(*Cal);
+    EXPECT_EQ(G->CallingFleet, C.Calls) << C.Name;
+    TGroup* Done = G;
+    G->CallingFleet = false;
+    Cal->KillGroup(Done, false);
+  }
+}
+
+TEST_F(CallFleetTest, FleetsAndMarkedGroupsAreNeverMarkedAgain) {
+  TGroup* Fleet = Stack(CoastHarbour, {Transports});
+  TGroup* Caller = LandGroup(100, true);
+  Caller->CallingFleet = true;
+  ASSERT_TRUE(Engine->CallFleet(*Cal));
+  EXPECT_FALSE(Fleet->CallingFleet);
+  EXPECT_EQ(Lines("is calling fleet this turn."), 0) << AILogText();
+  EXPECT_EQ(Lines("Evaluating CallFleet (_CLF_)"), 1);
+  EXPECT_EQ(Lines("Ended CallFleet"), 1);
+}
+
+class BoxPickerTest : public TFleetsTest {};
+
+TEST_F(BoxPickerTest, TheBestBoxWinsInListOrderAndTheChanceIsCapped) {
+  TRegion* R = nullptr;
+  Cal->NavalPlanList.Clear();
+  EXPECT_EQ(Engine->PickConvoyTransportBox(*Cal, R), 0);
+  EXPECT_EQ(R, nullptr);
+  // Boxes outside the map or scoring nothing are passed over; of two equal boxes the first
+  // one in the faction's list is chosen, and the chance never exceeds 100.
+  Cal->NavalPlanList.Add(9999, 5);
+  Cal->NavalPlanList.Add(-3, 5);
+  Cal->NavalPlanList.Add(0, 0);
+  EXPECT_EQ(Engine->PickConvoyTransportBox(*Cal, R), 0);
+  EXPECT_EQ(R, nullptr);
+  Cal->NavalPlanList.Add(9, 1);
+  Cal->NavalPlanList.Add(1, 1);
+  EXPECT_EQ(Engine->PickConvoyTransportBox(*Cal, R), 30);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->UID, 9);
+  Cal->NavalPlanList.Add(18, 50);
+  EXPECT_EQ(Engine->PickConvoyTransportBox(*Cal, R), 100);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->UID, 18);
+}
+
+TEST_F(BoxPickerTest, EnemyBoxesNeedAStrongestEnemy) {
+  TRegion* R = nullptr;
+  TFaction* Enemy = Cal->StrongestEnemy;
+  Cal->StrongestEnemy = nullptr;
+  EXPECT_EQ(Engine->PickBlockadePatrolBox(*Cal, R), 0);
+  EXPECT_EQ(Engine->PickConvoyHuntBox(*Cal, R), 0);
+  EXPECT_EQ(R, nullptr);
+  Cal->StrongestEnemy = Enemy;
+  // The blockade patrol: 250 per box value, to the power 0.65, a fifth of it.
+  TFaction* Bor = Faction("BOR");
+  ASSERT_TRUE(Bor);
+  Cal->StrongestEnemy = Bor;
+  Bor->WatchedSeaRegions.Clear();
+  Bor->WatchedSeaRegions.Add(9, 4);
+  const int32_t Chance = Engine->PickBlockadePatrolBox(*Cal, R);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->UID, 9);
+  EXPECT_EQ(Chance, static_cast<int32_t>(std::nearbyint(std::pow(1000.0 - R->GetFleetsPower(), 0.65) / 5)));
+  Cal->StrongestEnemy = Enemy;
+}
+
+}  // namespace
