@@ -192,7 +192,7 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
       if (!R) continue;
       const int32_t Estimate = Map ? Map->GetTravelEstimate(Fleet.StartSubSpace, UID) : 0;
       double V = R->AISelfNav;
-      if (Estimate == 0 && Fleet.Agendas.BestOfKind(KindSuperiority)) V = RoundInt(500 * V / 100);
+      if (Estimate == 0 && Fleet.Agendas.HasKindIn(AIKinds({KindSuperiority}))) V = RoundInt(500 * V / 100);
       if (Power < R->AIOppPower) V = 0;
       else if (R->AIOppPower * 125 / 100.0 > Power) V = RoundInt(33 * V / 100);
       else if (R->AIOppPower > 0) V = RoundInt(200 * V / 100);
@@ -217,7 +217,7 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
 
 void TAIEngine::AssignDocking(TFaction& F, TArea& Theater, TGroup& Fleet) {
   (void)F;
-  if (Fleet.Agendas.BestOfKind(KindPrepAmphibious) || Fleet.Agendas.BestOfKind(KindTransport)) return;
+  if (Fleet.Agendas.HasKindIn(AIKinds({KindPrepAmphibious, KindTransport}))) return;
   TRegion* D = PickDockingRegion(Fleet, false, true);
   if (!D) return;
   int32_t Kind = KindDocking;

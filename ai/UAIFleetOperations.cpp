@@ -114,7 +114,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
           Busy = true;
         }
       }
-      if (G->Agendas.BestOfKind(KindAmphibOperation)) continue;
+      if (G->Agendas.HasKindIn(AIKinds({KindAmphibOperation}))) continue;
 
       const bool Land = G->IsMixedLandNaval();
       const int32_t Combat = G->CountCombatUnits(false), Support = G->CountSupportUnits(false);
@@ -136,7 +136,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
       Label = "Disembark " + Who;
       Carrying = Land && PrepareForDisembark(F, *G, &Theater);
       Label = "Carry " + Who;
-      if (!Carrying && Land && !G->Agendas.BestOfKind(KindAmphibOperation) && !G->Agendas.BestOfKind(KindTransport)) {
+      if (!Carrying && Land && !G->Agendas.HasKindIn(AIKinds({KindAmphibOperation, KindTransport}))) {
         if (TRegion* L = PickLandingRegion(F, *G, nullptr, false)) {
           Carrying = true;
           AddFleetAgenda(*G, KindTransport, *L, Clamp100(100 - Days(*G, L)), 100);
