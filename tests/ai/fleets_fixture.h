@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ai/UAIEngine.h"
+#include "database/UAbiDef.h"
 #include "database/UArea.h"
+#include "database/UModel.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -16,6 +18,8 @@
 #include "regions/URegion.h"
 #include "regions/UStructures.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/ai/ai_stacks.h"
+#include "tests/support/DefBuilders.h"
 
 namespace aitest {
 
@@ -33,9 +37,13 @@ protected:
     ASSERT_TRUE(Cal);
     Frigates = DefOf("Republican Frigates");      // AllWater
     Merchants = DefOf("Republican Merchant Fleet");  // CoastalWater
-    Transports = DefOf("Republican Transports");     // Ocean
-    ASSERT_TRUE(Frigates >= 0 && Merchants >= 0 && Transports >= 0);
+    ASSERT_TRUE(Frigates >= 0 && Merchants >= 0);
+    Transports = AddTransportDef();
+
     Engine = std::make_unique<TAIEngine>(*Host);
+    // The faction's theaters as its pass sets them up.
+    ASSERT_TRUE(Cal->AIInitTheaters());
+    ASSERT_GT(Cal->AITheaters.Count(), 0);
     ASSERT_TRUE(AddStructure(RiverHarbour, Harbour, 1));
   }
   void TearDown() override {
@@ -46,6 +54,29 @@ protected:
     for (int32_t I = 0; I < ListUnitDefs->Count(); ++I)
       if (ListUnitDefs->Get(I)->Name == Name) return I;
     return -1;
+  }
+  // An ocean-going troop ship whose hold (a stack ability of kind 2) carries 10,000: the
+  // sample module's ships carry nothing.
+  static int32_t AddTransportDef() {
+    auto Hold = std::make_unique<TAbiDef>();
+    Hold->UID = AbiDefs->Count();
+    Hold->Kind = 2;
+    Hold->Appliance = 2;
+    Hold->Name = "Hold";
+    Hold->Params[0] = 10000;
+    TAbiDef* HoldDef = Hold.get();
+    AbiDefs->Add(std::move(Hold));
+    TModel* Ship = qortest::AddModel("Troop Ship", 2, 3, 50);
+    Ship->Family = 95;
+    Ship->MoveType = 7;
+    Ship->Weight = -999;
+    auto Give = std::make_unique<TAbiModel>();
+    Give->UID = HoldDef->UID;
+    Give->Definition = HoldDef;
+    Give->Level = 1;
+    Ship->Abilities.Add(std::move(Give));
+    qortest::AddDef("Troop Ship", {{Ship->UID, 1}});
+    return ListUnitDefs->Count() - 1;
   }
   bool AddStructure(int32_t Region, int32_t Def, int32_t Level) {
     TRegion* V = Cal->Regions.Fetch(Region, true);

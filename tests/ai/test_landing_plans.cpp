@@ -1,6 +1,8 @@
 // Landing plans, evacuations and simple landings, and the amphibious operation staged in
 // Calmaria's home harbour against the coast across the strait, on the sample game.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "core/USettings.h"
 #include "database/UArea.h"
