@@ -113,7 +113,8 @@ bool TAIEngine::Process(int32_t FactionUID) {
         Step("TAIEngine.CheckBesiegedGroups");
         Step("TAIEngine.DetachDamagedUnits");
         Step("TAIEngine.GarrisonObjectives");
-        Step("RepairRailNetwork");
+        RepairRailNetwork(*F, *T);
+        StepProgress(1, 75);
         Step("TAIEngine.CheckBesieging");
         EvacuateForce(*F, *T), StepProgress(1, 75);
         CheckSimpleLanding(*F, *T), StepProgress(1, 75);
