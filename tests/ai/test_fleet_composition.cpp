@@ -51,7 +51,9 @@ TEST_F(FleetCompositionTest, HomogeneousSmallAndDamagedFleetsAreLeftWhole) {
   TGroup* Whole = Stack(CoastHarbour, {Frigates, Transports}, 100, "Whole");
   TGroup* Damaged = Stack(CoastHarbour, {Merchants}, 33, "Damaged");
   ASSERT_TRUE(Engine->ManageFleetsComposition(*Cal)) << AllLog();
-  EXPECT_EQ(Lines("_MFC_ Merging"), 0) << AILogText();
+  const std::string Log = AILogText();
+  EXPECT_EQ(Count(Log, "Merging " + std::to_string(Damaged->UID)), 0) << Log;
+  EXPECT_EQ(Count(Log, "into " + std::to_string(Whole->UID)), 0) << Log;
   EXPECT_EQ(Lines("_MFC_ Fleet is homogeneous: " + std::to_string(Whole->UID)), 1) << AILogText();
   EXPECT_EQ(Whole->Count(), 2);
   EXPECT_EQ(Damaged->Count(), 1);

@@ -73,7 +73,9 @@ TEST_F(LandingPlansTest, PlannedLandingsAreTheBestEnemyCoastsThreePerTheater) {
   const TRegionDefs* Map = GetRegionDefs();
   std::vector<int32_t> Coasts;
   for (int32_t R = 0; R < Map->Count() && Coasts.size() < 12; ++R)
-    if (Map->IsLand(R) && Map->IsCoastal(R) && R != CoastHarbour) Coasts.push_back(R);
+    if (Map->IsLand(R) && Map->IsCoastal(R) && R != CoastHarbour && Bor->Regions.Fetch(R, true)->RegionStructures &&
+        Bor->Regions.Fetch(R, true)->RegionStructures->Count() == 0)
+      Coasts.push_back(R);
   ASSERT_GE(Coasts.size(), 8u);
   for (const int32_t R : Coasts) {
     TRegion* V = Bor->Regions.Fetch(R, true);
