@@ -22,13 +22,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/qor-ai-game.XXXXXX") || exit 1
 trap 'rm -rf -- "$scratch"' EXIT
 
 now_ms() { date +%s%3N; }
-# The number of lines of a log (0 when missing), and the lines written after the first N (the
-# whole log when it was started anew).
-lines() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
-new_lines() {
-  [ -f "$1" ] || return 0
-  if [ "$(lines "$1")" -lt "$2" ]; then cat -- "$1"; else tail -n "+$(($2 + 1))" -- "$1"; fi
-}
+# A turn's log, kept beside the game (empty when the pass wrote none).
+keep_log() { if [ -f "$1" ]; then mv -- "$1" "$2"; else : >"$2"; fi; }
 
 # One whole game in folder $1; the game folder is left in $1/$module/Saves/$game.
 play() {
@@ -59,16 +54,16 @@ play() {
     return 1
   fi
   for turn in $(seq 1 "$turns"); do
-    local start end rc ai ai_from host_from
-    ai_from=$(lines "$logs/!AILog.txt")
-    host_from=$(lines "$logs/!HostLog.txt")
+    local start end rc ai
+    # Each pass writes its own logs: the last turn's are moved aside first.
+    rm -f -- "$logs/!AILog.txt" "$logs/!HostLog.txt"
     start=$(now_ms)
     (cd "$dir" && ./qor host "$game/$trn" >"$dir/turn$turn.out" 2>&1)
     rc=$?
     end=$(now_ms)
     total=$((total + end - start))
-    new_lines "$logs/!AILog.txt" "$ai_from" >"$dir/ai$turn.log"
-    new_lines "$logs/!HostLog.txt" "$host_from" >"$dir/host$turn.log"
+    keep_log "$logs/!AILog.txt" "$dir/ai$turn.log"
+    keep_log "$logs/!HostLog.txt" "$dir/host$turn.log"
     ai=$(grep -a -o 'Host: AI files done\.[^0-9]*[0-9]*' "$dir/host$turn.log" | tail -n 1 | grep -o '[0-9]*$')
     printf 'ai-game: run %s turn %2d: %6d ms (AI pass %s ms)\n' "$run" "$turn" $((end - start)) "${ai:-?}"
     if [ "$rc" -ne 0 ]; then
