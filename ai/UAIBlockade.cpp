@@ -83,14 +83,8 @@ void TAIEngine::BlockadeHarbors(TFaction& F, TArea& Theater) {
         if (Need <= 0) break;
         TGroup* Best = nullptr;
         int32_t BestScore = 0;
-        // The fleets come from TAIEngine.PickGroup (naval groups within MaxDist links of the water
-        // region, priority 100 at most, by combat units and travel, Tried excluded); until the
-        // group picker is built none is offered.
-        auto NextFleet = [&]() -> TGroup* {
-          (void)Any;
-          return nullptr;
-        };
-        while (TGroup* G = NextFleet()) {
+        while (TGroup* G = PickGroup(F, nullptr, WaterUID, MaxDist, 2, BlockadeBand, Any,
+                                     aipick::gpcCombat + aipick::gpcTravelToCenter, &Tried)) {
           Tried.AddInt(G->UID);
           if (!G->Agendas.HasKindIn(Idle)) continue;
           const int32_t Score = GetMatchPercent(G->CountCombatUnits(), Need, 100, 100);

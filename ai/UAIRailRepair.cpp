@@ -133,11 +133,8 @@ bool TAIEngine::RepairRailNetwork(TFaction& F, TArea& Theater) {
       --Draws;
       TRegion* R = static_cast<TRegion*>(Bag.Draw(false, false));
       if (!R || Booked(R)) continue;
-      // The nearby group comes from TAIEngine.PickGroup (square-root power and travel to R, land
-      // groups of priority 100 at most within Range links, Tried excluded); until the group
-      // picker is built no group is found, and the pass ends here.
-      TGroup* G = nullptr;
-      (void)Range;
+      TGroup* G = PickGroup(F, nullptr, R->UID, Range, 0, MaxWorkerPriority, TAIKindSet(),
+                            aipick::gpcSqrtPower + aipick::gpcTravelToCenter, &Tried);
       if (!G) break;
       Tried.AddInt(G->UID);
       TUnit* U = G->PickUnitOfSubTypes(Line, true, 2);
