@@ -23,6 +23,13 @@ build: deps
 run: build
 	bash scripts/run-host.sh $(RUN_DIR)/bin $(RUN_GAME)
 
+# The sample world played by the computer alone ("AllAI" on), 20 turns in a row, twice from the
+# same files in a scratch folder: each turn's time and its computer pass's time are printed, and
+# any failed turn, AI exception, unmerged orders file or difference between the two games fails.
+.PHONY: ai-game
+ai-game: build
+	bash scripts/ai-game.sh $(RUN_DIR)/bin
+
 # Line tables only (-g1): the sanitizers' reports still name every file and line, and the
 # test build stays a third of its size with full debug information (a clean checkout's test
 # build must fit the disk of a CI machine).

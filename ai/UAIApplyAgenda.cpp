@@ -113,7 +113,7 @@ bool TAIEngine::ApplyAgenda(TFaction& F) {
       Label = "BlockadeHarbors";
       AILog({" "});
       AILog({"*** Theater: ", T->InternalName, "( NavRatio:" + Fixed2(T->NavRatio) + ") ***"});
-      PendingStep("TAIEngine.BlockadeHarbors");
+      BlockadeHarbors(F, *T);
     }
     for (int32_t TI = 0; TI < TheaterOrder.Count(); ++TI) {
       TArea* T = GetTheater(F, TheaterOrder.Keys.GetInt(TI));

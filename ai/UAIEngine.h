@@ -303,6 +303,46 @@ public:
   void AmpibiousStaging(TFaction& F, TArea& Theater);
   void AmphibiousLaunching(TFaction& F, TArea& Theater);
 
+  // ---- naval missions, harbour blockade, rail repair and the option decisions ----
+  // Volunteers and conscription; war bonds, taxes and paper printing; rail, river and area
+  // investments; capital, foreign entry, prisoners and minorities. Silent while the option
+  // actors are switched off (the program keeps them off).
+  bool HandleDraftingOptions(TFaction& F);
+  bool HandleFinancialsOptions(TFaction& F);
+  bool HandleEconomicalOptions(TFaction& F);
+  bool HandlePoliticalOptions(TFaction& F);
+  static bool OptionActorsEnabled();
+  static void SetOptionActorsForTest(bool On);
+  // The rule lists of the option decisions: the actor picked from the levels and the members
+  // of the set in the pool; -1 when no rule holds.
+  static int32_t PickVolunteers(int32_t C, int32_t M, int32_t Mo, const std::vector<int32_t>& Pool);
+  static int32_t PickConscription(int32_t C, int32_t Mo, const std::vector<int32_t>& Pool);
+  static int32_t PickWarBonds(int32_t M, int32_t V, const std::vector<int32_t>& Pool);
+  static int32_t PickTaxes(int32_t M, int32_t Mo, const std::vector<int32_t>& Pool);
+  // Investment rounds before the random rounding, and whether an area with that many requests
+  // may take one more at the level Min(money, WSU).
+  static double InvestmentRoundsReal(int32_t MinLevel, int32_t MidAreas);
+  static bool MayInvestAgain(int32_t Requested, int32_t Level);
+  // The percent chance to move the capital; the index of the candidate to move it to (-1 none).
+  static int32_t CapitalMoveChance(double LocalRatio, bool HasStructure, bool Besieged);
+  static int32_t PickCapitalTarget(const std::vector<double>& Ratios);
+  // Whether a minority is recruited at conscript level C for that morale cost on the roll.
+  static bool RecruitMinorityRoll(int32_t C, int32_t MoraleCost, int32_t Roll);
+  // Small detachments sent to repair destroyed railways of the theater's core.
+  bool RepairRailNetwork(TFaction& F, TArea& Theater);
+  // Repairs the rail points and war supplies (or steel) pay for this turn.
+  static int32_t RailRepairBudget(int32_t WSU, int32_t Steel, int32_t Rail);
+  // Naval Blockade agendas for fleets against the theater's enemy harbours.
+  void BlockadeHarbors(TFaction& F, TArea& Theater);
+  // The harbour a fleet should make for (repair, gathering, staging); nil when none.
+  TRegion* PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather);
+  void AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Fleet);
+  void AssignDocking(TFaction& F, TArea& Theater, TGroup& Fleet);
+  // The naval superiority chance of a fleet from its weighted combat and support units.
+  static int32_t NavalSuperiorityChance(int32_t Combat, int32_t Support, double NavRatio);
+  // Every fleet of the theater's core given its candidate agendas; false on an exception.
+  bool AssignFleetsOperations(TFaction& F, TArea& Theater);
+
 protected:
   // The faction list of the hosted world.
   TWorld& World() const;

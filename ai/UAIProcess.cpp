@@ -65,15 +65,15 @@ bool TAIEngine::Process(int32_t FactionUID) {
     // The weighted draw of the main attack-defense pass, made for the faction's pass.
     auto Bag = std::make_unique<TRandomBag>();
     AILog({"*** Faction-wide algorithms ***"});
-    PendingStep("TAIEngine.HandleFinancialsOptions");
+    HandleFinancialsOptions(*F);
     StepProgress(1, 15);
-    PendingStep("TAIEngine.HandleDraftingOptions");
+    HandleDraftingOptions(*F);
     StepProgress(1, 15);
-    PendingStep("TAIEngine.HandlePoliticalOptions");
+    HandlePoliticalOptions(*F);
     StepProgress(1, 15);
     BuildReplacements(*F);
     StepProgress(1, 16);
-    PendingStep("TAIEngine.HandleEconomicalOptions");
+    HandleEconomicalOptions(*F);
     BuildNewUnits(*F);
     StepProgress(1, 17);
 
@@ -113,7 +113,8 @@ bool TAIEngine::Process(int32_t FactionUID) {
         Step("TAIEngine.CheckBesiegedGroups");
         Step("TAIEngine.DetachDamagedUnits");
         Step("TAIEngine.GarrisonObjectives");
-        Step("RepairRailNetwork");
+        RepairRailNetwork(*F, *T);
+        StepProgress(1, 75);
         Step("TAIEngine.CheckBesieging");
         EvacuateForce(*F, *T), StepProgress(1, 75);
         CheckSimpleLanding(*F, *T), StepProgress(1, 75);
@@ -123,7 +124,8 @@ bool TAIEngine::Process(int32_t FactionUID) {
         StepProgress(1, 75);
         if (AmphibiousStepsEnabled) AmphibiousLaunching(*F, *T);
         StepProgress(1, 75);
-        Step("TAIEngine.AssignFleetsOperations");
+        AssignFleetsOperations(*F, *T);
+        StepProgress(1, 75);
         BuildAssets(*F, *T);
         StepProgress(1, 75);
         Step("TAIEngine.SplitSupports");
@@ -152,8 +154,8 @@ bool TAIEngine::Process(int32_t FactionUID) {
       MainAttackDefense(*F, *Bag);
       for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
         StepProgress(1, 95);
-        const TArea* T = GetTheater(*F, TheaterOrder.Keys.GetInt(I));
-        if (T && !T->IsLand() && T->OwnPowNav != 0) PendingStep("TAIEngine.AssignFleetsOperations (naval theater)");
+        TArea* T = GetTheater(*F, TheaterOrder.Keys.GetInt(I));
+        if (T && !T->IsLand() && T->OwnPowNav != 0) AssignFleetsOperations(*F, *T);
       }
       SetProgress(95);
       // Without its agendas applied the faction sends no orders this turn.

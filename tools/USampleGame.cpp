@@ -622,6 +622,26 @@ bool WriteSampleDiplomacyAnswer(TGameSim& G, const std::string& GameFile, bool A
   return GiveOrders(G, GameFile, "CAL", Turn, Answer, Why);
 }
 
+// Borvia's railway through its second home was cut in the last war. Its rail points and war
+// supplies pay for two repairs a turn, so the computer sends a detachment of the home stack to
+// mend it.
+constexpr int32_t RailCut = 131, SampleRailPoints = 60, SampleRailSupplies = 90;
+
+bool CutSampleRailway(TGameSim& G, std::string& Why) {
+  TFaction* Bor = FactionOfTag(G, "BOR");
+  const auto Home = Bor ? Homes(*Bor->GetFactionDef()) : std::vector<std::pair<std::string, int32_t>>();
+  TRegionCmn* C = Home.size() >= 2 && G.RegionCmns ? G.RegionCmns->Get(Home[1].second) : nullptr;
+  if (!C) {
+    Why = "the railway of Borvia's second home could not be cut";
+    return false;
+  }
+  C->TransportLvl = RailCut;
+  Bor->SetRail(SampleRailPoints);
+  Bor->SetWSU(std::max(Bor->GetWSU(), SampleRailSupplies));
+  Bor->SetSteel(std::max(Bor->GetSteel(), SampleRailSupplies));
+  return true;
+}
+
 bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.DataType = dtHostFile;
   G.TurnNumber = 1;
@@ -665,6 +685,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);
   SetSampleProduction(G);
+  if (!CutSampleRailway(G, Why)) return false;
   SetSampleResearch();
   // The world as a game holds it once read: what reading completes is completed now, so that
   // the file written reads back to itself.

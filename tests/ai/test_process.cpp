@@ -59,19 +59,18 @@ protected:
 
 // The steps of the sequence as the faction's theaters decide them.
 std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
-  std::vector<std::string> S = {"TAIEngine.HandleFinancialsOptions", "TAIEngine.HandleDraftingOptions",
-                                "TAIEngine.HandlePoliticalOptions", "TAIEngine.HandleEconomicalOptions"};
+  std::vector<std::string> S;
   if (E.Dormant) return S;
   const char* const Theater[] = {
       "TAIEngine.ReconAndRaids",
       "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
-      "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
+      "TAIEngine.GarrisonObjectives",   "TAIEngine.CheckBesieging",
       "TAIEngine.CheckLeaders",
       "TAIEngine.MakeSuperiorGroup",
-      "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",
+      "TAIEngine.SplitSupports",
       "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
       "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 19);
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 17);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
@@ -85,16 +84,8 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
     const TArea* T;
     if (Selected(I, T)) S.push_back("TAIEngine.DistantGarrison");
   }
-  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
-    const TArea* T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
-    if (T && !T->IsLand() && T->OwnPowNav != 0) S.push_back("TAIEngine.AssignFleetsOperations (naval theater)");
-  }
   if (F.Groups.Count() == 0) return S;
-  // The agenda application's steps of later missions, each theater's after the naval ones'.
-  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
-    const TArea* T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
-    if (T && !T->IsLand()) S.push_back("TAIEngine.BlockadeHarbors");
-  }
+  // The agenda application's steps of later missions, theater by theater.
   for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
     for (const char* N : {"TAIEngine.ReceiveSupports (artillery)", "TAIEngine.ReceiveSupports (supply)",
                           "TAIEngine.GatherUnits", "TAIEngine.GatherGarrisons"})

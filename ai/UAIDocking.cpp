@@ -1,0 +1,232 @@
+// Where a fleet docks and whether it goes out for naval superiority: the harbour that repairs or
+// resupplies it, gathers the land groups calling for a fleet or waits at a staging port; the sea
+// off a planned landing, else a water region of the theater drawn by its naval value.
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "ai/UAIEngine.h"
+#include "ai/UAIHelpers.h"
+#include "ai/UAIPickers.h"
+#include "core/UGlobProcCalendar.h"
+#include "core/URandomBag.h"
+#include "core/USettings.h"
+#include "database/UArea.h"
+#include "database/UModel.h"
+#include "database/URegionDefs.h"
+#include "database/UStrucDef.h"
+#include "factions/UFaction.h"
+#include "forces/UAIAgenda.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "regions/UStructures.h"
+
+using namespace aihelp;
+
+namespace {
+
+constexpr int32_t PicksPerSearch = 5, PicksPerNeighbour = 3, MaxPortCost = 60;
+constexpr double StagingLocalRatio = 2.0;
+constexpr int32_t CallingSharePct = 20, CallingShareOtherPct = 10;
+constexpr int32_t Unreachable = 3000;
+constexpr int32_t KindSuperiority = 5, KindDocking = 21, KindCalling = 22, KindTransport = 4, KindPrepAmphibious = 34;
+constexpr int32_t PrepAmphibiousExtraTurns = 8;
+
+// Elements of the region's groups calling for a fleet, fixed units left out: of model sub-types
+// 0-5 (Line), else every element that is not a leader.
+int32_t CallingElements(TRegion& R, bool Line) {
+  int32_t N = 0;
+  for (TGroup* G : R.RegionGroups) {
+    if (!G || !G->CallingFleet) continue;
+    G->ListAllSubUnits();
+    for (TSubUnit* E : G->AllSubUnits) {
+      if (!E || (E->GetUnit() && E->GetUnit()->IsFixed())) continue;
+      const TModel* M = E->GetModel();
+      const int32_t S = M ? M->SubType : -1;
+      if (Line ? (S >= 0 && S <= 5) : !E->IsLeader()) ++N;
+    }
+  }
+  return N;
+}
+
+}  // namespace
+
+// The faction's line and heavy elements of a theater (model sub-types 0-5, fixed units left out).
+static int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T) {
+  if (!W.RegionCmns) return 0;
+  std::bitset<256> Set;
+  for (int32_t S = 0; S <= 5; ++S) Set.set(static_cast<size_t>(S));
+  return W.RegionCmns->GetNumOfSubUnitsSubTypesInArea(F.UID, T, Set, true, false);
+}
+
+TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
+  TFaction* F = Fleet.GetFaction();
+  TArea* Th = F ? Fleet.GetAITheater() : nullptr;
+  if (!Th) return nullptr;
+  TWorld& W = World();
+  TRegion* R0 = Fleet.pStartRegion();
+  if (!R0) return nullptr;
+  TIntList Tried;
+  const double Autonomy = Fleet.GetMinSupplyAutonomy();
+  const int32_t Units = Fleet.Count();
+
+  // Whether the harbour R can refit the fleet: supply to spare while the fleet runs short, a
+  // harbour big enough to mend a badly damaged fleet otherwise.
+  auto SupplyFit = [&](TRegion& R, bool Own) {
+    if (Autonomy < 2.0) {
+      if (rulSupply >= 2) {
+        if (!Own) return R.GetFreeStock(0) >= 0;
+        const TRegionCmn* C = CmnOf(W, R.UID);
+        return C && C->SupplyStock - R.GetSupplyNeed(0) >= 0;
+      }
+      const int32_t Output = R.GetStrucSupplyCached() + R.GetCivSupplyCached();
+      return Own ? Output >= Units : Output >= RoundInt(Units * 75 / 100.0);
+    }
+    if (!Own || Fleet.GetAvgHealthPerc(false) >= 50) return true;
+    TStructure* H = R.GetHarbor();
+    const TStrucDef* D = H ? H->GetStrucDef() : nullptr;
+    return H && H->Level >= std::max(3, D ? D->RplMinLevel : 3);
+  };
+  auto StagingAround = [&](const TArea& T) {
+    if (T.StagingEnabled) return true;
+    for (const TArea* N : T.NeighbourAreas)
+      if (N && N->StagingEnabled) return true;
+    return false;
+  };
+  auto Reachable = [&](TRegion* R) { return R && GetPathCost(Fleet, R->UID, false, false, true) <= MaxPortCost; };
+  auto Search = [&](int32_t Criteria, auto Accept) -> TRegion* {
+    Tried.AddInt(R0->UID);
+    for (int32_t I = 0; I < PicksPerSearch; ++I) {
+      TRegion* R = PickRegion(*F, *Th, &Fleet, Criteria, &Tried);
+      if (!R) return nullptr;
+      Tried.AddInt(R->UID);
+      if (Accept(*R)) return R;
+    }
+    return nullptr;
+  };
+  const bool Staging = StagingAround(*Th);
+  const bool CarriesLand = Fleet.IsMixedLandNaval();
+
+  if (Repair && R0->GetHarbor() && SupplyFit(*R0, true)) return R0;
+  if (Gather && R0->GetHarbor() && !CarriesLand && (!Staging || R0->AILocalRatio >= StagingLocalRatio) &&
+      CallingElements(*R0, true) >= RoundInt(TheaterElements(W, *F, *Th) * CallingSharePct / 100.0))
+    return R0;
+  if (Gather) {
+    TRegion* R = Search(aipick::rpcOwnHarbor + aipick::rpcTravel + aipick::rpcOwnPower, [&](TRegion& C) {
+      if (Staging && C.AILocalRatio < StagingLocalRatio) return false;
+      const TArea* T = F->GetTheaterOfRegion(C.UID);
+      return !T || CallingElements(C, false) >= RoundInt(TheaterElements(W, *F, *T) * CallingShareOtherPct / 100.0);
+    });
+    if (R) return R;
+  }
+  if (Th->StagingEnabled && Reachable(Th->NavalGatheringRegion)) return Th->NavalGatheringRegion;
+  if (Repair) {
+    TRegion* R = Search(aipick::rpcOwnHarbor + aipick::rpcTravel, [&](TRegion& C) { return SupplyFit(C, false); });
+    if (R) return R;
+  }
+  for (TArea* N : Th->NeighbourAreas)
+    if (N && N != Th && N->StagingEnabled && Reachable(N->NavalGatheringRegion)) return N->NavalGatheringRegion;
+  if (Th->StagingEnabled && Th->HQRegion && Th->HQRegion->GetHarbor() && Reachable(Th->HQRegion)) return Th->HQRegion;
+  if (Gather) {
+    TRegion* R = Search(aipick::rpcOwnHarbor + aipick::rpcTravel, [&](TRegion& C) { return SupplyFit(C, false); });
+    if (R) return R;
+  }
+  for (TArea* N : Th->NeighbourAreas) {
+    if (!N || N == Th) continue;
+    for (int32_t I = 0; I < PicksPerNeighbour; ++I) {
+      TRegion* R = PickRegion(*F, *N, &Fleet, aipick::rpcOwnHarbor + aipick::rpcTravel, &Tried);
+      if (R) return R;
+    }
+  }
+  return nullptr;
+}
+
+int32_t TAIEngine::NavalSuperiorityChance(int32_t Combat, int32_t Support, double NavRatio) {
+  const int32_t S = 10 * Combat - 15 * Support;
+  return S + std::min(S, RoundInt(10.0 * NavRatio));
+}
+
+void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Fleet) {
+  if (Fleet.CountCombatUnits(false) + Fleet.CountLeaderOnlyUnits() < Fleet.CountSupportUnits(false) ||
+      Fleet.IsRaiderGroup() || Fleet.IsMixedLandNaval())
+    return;
+  const int32_t Chance = NavalSuperiorityChance(Fleet.CountCombatUnits(true), Fleet.CountSupportUnits(true), Theater.NavRatio);
+  if (Chance >= 75 && !StagingRegions.empty()) {
+    AILog({"_NVS_ : Nav Supp", Fleet.UID, Fleet.Name, "Auto success as amphib is planned and Probability was", Chance,
+           "%"});
+  } else if (Dice(100) > Chance) {
+    AILog({"_NVS_ : Nav Supp", Fleet.UID, Fleet.Name, "chance:", Chance, "failed."});
+    return;
+  }
+  TWorld& W = World();
+  TRegion* Target = nullptr;
+  int32_t BestCost = INT32_MAX;
+  for (TRegion* Landing : StagingRegions) {
+    if (!Landing) continue;
+    TRegion* Sea = GetLandingSeaRegion(F, Landing->UID);
+    if (!Sea) continue;
+    const bool Was = PathIgnoresThreat;
+    PathIgnoresThreat = true;
+    const int32_t Cost = GetPathCost(Fleet, Sea->UID, false, false, true);
+    PathIgnoresThreat = Was;
+    const TArea* SeaTheater = F.GetTheaterOfRegion(Sea->UID);
+    if (Cost > BestCost || Cost >= 2 * AIDaysPerTurn() || !SeaTheater) continue;
+    const int32_t Committed = GetCommittedForce(F, Sea->UID, KindSuperiority, 0, 2, true, true);
+    if (Committed <= std::max(Sea->AIOppPower, (SeaTheater->CoreOppPowNav + SeaTheater->OppPowNav) / 2)) {
+      Target = Sea;
+      BestCost = Cost;
+    }
+  }
+  if (!Target) {
+    const TRegionDefs* Map = GetRegionDefs();
+    const int32_t Power = Fleet.GetPower();
+    TIntList Values;
+    std::vector<TRegion*> Waters;
+    for (int32_t I = 0; I < Theater.Count(); ++I) {
+      const int32_t UID = Theater.GetInt(I);
+      if (!IsWaterRegion(UID)) continue;
+      TRegion* R = F.Regions.Fetch(UID, true);
+      if (!R) continue;
+      const int32_t Estimate = Map ? Map->GetTravelEstimate(Fleet.StartSubSpace, UID) : 0;
+      double V = R->AISelfNav;
+      if (Estimate == 0 && Fleet.Agendas.HasKindIn(AIKinds({KindSuperiority}))) V = RoundInt(500 * V / 100);
+      if (Power < R->AIOppPower) V = 0;
+      else if (R->AIOppPower * 125 / 100.0 > Power) V = RoundInt(33 * V / 100);
+      else if (R->AIOppPower > 0) V = RoundInt(200 * V / 100);
+      ApplyTravelDecay(Fleet.GetMoveCost(UID, false) * (Estimate + 1), 50, V);
+      Waters.push_back(R);
+      Values.AddInt(TruncInt(V));
+    }
+    Values.ScaleToMax(100);
+    TRandomBag Bag;
+    for (int32_t I = 0; I < Values.Count(); ++I) Bag.Add(I, Values.GetInt(I), false);
+    while (!Target && Bag.Count() > 0) {
+      TRegion* R = Waters[static_cast<size_t>(Bag.Draw(true, true))];
+      if (GetPathCost(Fleet, R->UID, false, false, true) != Unreachable) Target = R;
+    }
+  }
+  if (!Target) return;
+  (void)W;
+  const int32_t Priority =
+      std::max(10, 100 - GetPathCost(Fleet, Target->UID, false, false, true) - 5 * Fleet.CountSupportUnits(true));
+  AddFleetAgenda(Fleet, KindSuperiority, *Target, 50, Priority);
+}
+
+void TAIEngine::AssignDocking(TFaction& F, TArea& Theater, TGroup& Fleet) {
+  (void)F;
+  if (Fleet.Agendas.HasKindIn(AIKinds({KindPrepAmphibious, KindTransport}))) return;
+  TRegion* D = PickDockingRegion(Fleet, false, true);
+  if (!D) return;
+  int32_t Kind = KindDocking;
+  if (Theater.StagingEnabled && D == Theater.NavalGatheringRegion && Fleet.GetFreeTransportCapacity() > 0)
+    Kind = KindPrepAmphibious;
+  else if (IsFleetAwaited(*D))
+    Kind = KindCalling;
+  const int32_t Fitness = Kind == KindPrepAmphibious ? 100 : Fleet.GetTransportCapacity() > 0 ? 50 : 25;
+  const int32_t Priority = std::max(10, 100 - GetPathCost(Fleet, D->UID, false, false, true));
+  TAIAgenda* A = AddFleetAgenda(Fleet, Kind, *D, Fitness, Priority);
+  if (A && Kind == KindPrepAmphibious) A->EndTurn += PrepAmphibiousExtraTurns;
+}

@@ -1,0 +1,116 @@
+// The fleet operations of a theater, the docking harbour of a fleet and its naval superiority
+// chance, on Calmaria's ships of the sample world.
+#include <set>
+
+#include "database/URegionDefs.h"
+#include "database/UStrucDef.h"
+#include "forces/UAIAgenda.h"
+#include "tests/ai/fleets_fixture.h"
+
+namespace {
+
+using aitest::TFleetsTest;
+
+std::set<int32_t> KindsOf(const TGroup& G) {
+  std::set<int32_t> K;
+  for (int32_t I = 0; I < G.Agendas.Count(); ++I) K.insert(G.Agendas.Get(I)->Kind);
+  return K;
+}
+
+TEST(NavalSuperiority, ChanceFromWeightedCombatAndSupportUnits) {
+  // As many support as combat units: never above 0.
+  for (int32_t N = 0; N <= 6; ++N) EXPECT_LE(TAIEngine::NavalSuperiorityChance(N, N, 3.0), 0) << N;
+  EXPECT_EQ(TAIEngine::NavalSuperiorityChance(5, 0, 2.0), 70);
+  EXPECT_EQ(TAIEngine::NavalSuperiorityChance(8, 0, 1.0), 90);
+  EXPECT_EQ(TAIEngine::NavalSuperiorityChance(1, 0, 4.0), 20);  // Min(S, R(10 x ratio))
+}
+
+class FleetOperationsTest : public TFleetsTest {
+protected:
+  void SetUp() override {
+    TFleetsTest::SetUp();
+    TRegion* Port = Cal->Regions.Fetch(CoastHarbour, true);
+    if (!Port->GetHarbor()) ASSERT_TRUE(AddStructure(CoastHarbour, Harbour, 2));
+    ASSERT_TRUE(Port->GetHarbor());
+    Port->GetHarbor()->Level = 2;
+    if (Cal->AITheaters.Count() == 0) Cal->AIInitTheaters();
+    // The theater the fleets of the harbour belong to: that of its region's grand area.
+    const int32_t Grand = GetRegionDefs()->Get(CoastHarbour)->GrandArea;
+    for (int32_t I = 0; I < Cal->AITheaters.Count() && !Theater; ++I)
+      if (Cal->AITheaters.Get(I)->UID == Grand) Theater = Cal->AITheaters.Get(I);
+    ASSERT_TRUE(Theater) << Grand;
+    if (!Theater->IsCoreRegion(CoastHarbour)) Theater->CoreRegions.AddInt(CoastHarbour);
+    Theater->CoreOwnPowNav = 100;
+    Theater->StagingEnabled = false;
+    Theater->NavalGatheringRegion = nullptr;
+  }
+  TArea* Theater = nullptr;
+};
+
+TEST_F(FleetOperationsTest, NoNavalPowerInTheCoreIsSilent) {
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates});
+  Theater->CoreOwnPowNav = 0;
+  EXPECT_TRUE(Engine->AssignFleetsOperations(*Cal, *Theater));
+  EXPECT_EQ(Lines("AssignFleetsOperations"), 0);
+  EXPECT_EQ(Fleet->Agendas.Count(), 0);
+}
+
+TEST_F(FleetOperationsTest, AnAmphibiousFleetOnlyRefitsOrRepairs) {
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates, Transports});
+  Engine->AddFleetAgenda(*Fleet, 35, *Cal->Regions.Fetch(CoastHarbour, true), 100, 100);
+  EXPECT_TRUE(Engine->AssignFleetsOperations(*Cal, *Theater));
+  EXPECT_EQ(Lines("Start of AssignFleetsOperations (_AFO_)"), 1);
+  EXPECT_EQ(Lines("Ended AssignFleetsOperations"), 1);
+  for (int32_t K : KindsOf(*Fleet)) EXPECT_TRUE(K == 35 || K == 3) << K;
+}
+
+TEST_F(FleetOperationsTest, TheFleetsOfTheCoreAreVisitedWithoutFailure) {
+  Stack(CoastHarbour, {Frigates});
+  Stack(CoastHarbour, {Merchants, Merchants});
+  Stack(CoastHarbour, {Transports, Frigates, Frigates});
+  EXPECT_TRUE(Engine->AssignFleetsOperations(*Cal, *Theater));
+  EXPECT_EQ(Lines("Ended AssignFleetsOperations"), 1);
+  EXPECT_EQ(Count(HostLogText(), "Exception caught:"), 0) << HostLogText();
+}
+
+TEST_F(FleetOperationsTest, TheStagingPortDocksAFleetWithinReach) {
+  const int32_t Turn = GameSim->TurnNumber;
+  TRegion* Port = Cal->Regions.Fetch(CoastHarbour, true);
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates});
+  Theater->StagingEnabled = true;
+  Theater->NavalGatheringRegion = Port;
+  // Staging near and a local ratio below 2.0: the fleet does not gather where it is, but the
+  // staging port within path cost 60 takes it.
+  Port->AILocalRatio = 1.0;
+  EXPECT_EQ(Engine->PickDockingRegion(*Fleet, false, true), Port);
+  Engine->AssignDocking(*Cal, *Theater, *Fleet);
+  // Without free transport capacity it is a plain docking of two turns, no Prep. Amphibious.
+  ASSERT_EQ(Fleet->Agendas.Count(), 1) << AILogText();
+  const TAIAgenda* Dock = Fleet->Agendas.Get(0);
+  EXPECT_TRUE(Dock->Kind == 21 || Dock->Kind == 22) << Dock->Kind;
+  EXPECT_EQ(Dock->TargetRegion, CoastHarbour);
+  EXPECT_EQ(Dock->EndTurn, Turn + 2);
+  // A fleet with a Transport agenda gets no docking agenda.
+  Fleet->Agendas.Clear();
+  Engine->AddFleetAgenda(*Fleet, 4, *Port, 50, 100);
+  Engine->AssignDocking(*Cal, *Theater, *Fleet);
+  EXPECT_EQ(Fleet->Agendas.Count(), 1);
+}
+
+TEST_F(FleetOperationsTest, ADamagedFleetIsMendedOnlyInAHarbourOfLevelThree) {
+  TRegion* Port = Cal->Regions.Fetch(CoastHarbour, true);
+  TStructure* H = Port->GetHarbor();
+  ASSERT_TRUE(H && H->GetStrucDef());
+  TStrucDef* Def = const_cast<TStrucDef*>(H->GetStrucDef());
+  const int32_t OldMin = Def->RplMinLevel;
+  Def->RplMinLevel = 1;
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates}, 40);
+  ASSERT_LT(Fleet->GetAvgHealthPerc(false), 50);
+  ASSERT_GE(Fleet->GetMinSupplyAutonomy(), 2.0);
+  EXPECT_NE(Engine->PickDockingRegion(*Fleet, true, false), Port);
+  H->Level = 3;
+  EXPECT_EQ(Engine->PickDockingRegion(*Fleet, true, false), Port);
+  Def->RplMinLevel = OldMin;
+}
+
+}  // namespace
