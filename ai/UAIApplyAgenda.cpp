@@ -129,7 +129,7 @@ bool TAIEngine::ApplyAgenda(TFaction& F) {
       Label = "GatherUnits";
       PendingStep("TAIEngine.GatherUnits");
       Label = "GatherGarrisons";
-      PendingStep("TAIEngine.GatherGarrisons");
+      GatherGarrisons(F, *T);
       const std::vector<char> Core = RegionMarks(T->CoreRegions);
       const std::vector<char> All = RegionMarks(*T);
       for (int32_t GI = F.Groups.Count() - 1; GI >= 0; --GI) {

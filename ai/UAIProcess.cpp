@@ -109,9 +109,9 @@ bool TAIEngine::Process(int32_t FactionUID) {
         DefendCapitalRegion(*F, *T);
         StepProgress(1, 75);
         Step("TAIEngine.ReconAndRaids");
-        Step("TAIEngine.SplitGroups");
+        SplitGroups(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.CheckBesiegedGroups");
-        Step("TAIEngine.DetachDamagedUnits");
+        DetachDamagedUnits(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.GarrisonObjectives");
         Step("RepairRailNetwork");
         Step("TAIEngine.CheckBesieging");
@@ -126,7 +126,7 @@ bool TAIEngine::Process(int32_t FactionUID) {
         Step("TAIEngine.AssignFleetsOperations");
         BuildAssets(*F, *T);
         StepProgress(1, 75);
-        Step("TAIEngine.SplitSupports");
+        SplitSupports(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.CheckForLandResupply");
         Step("TAIEngine.KeepPosition");
         Step("TAIEngine.MergeThreathenedGroups");

@@ -1,0 +1,307 @@
+// The computer player's land missions that reorganise stacks in place: worn-out units sent to
+// recover, strong stacks spreading out, support reserves, land resupply and the merge of
+// garrisons. Stacks are made on the sample world in a Borvian region near the capital that holds
+// none of the sample's own stacks; a theater of that one core region stands for Borvia's.
+#include <algorithm>
+#include <vector>
+
+#include "core/USettings.h"
+#include "database/UArea.h"
+#include "database/URegionDefs.h"
+#include "forces/UAIAgenda.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "tests/ai/ai_fixture.h"
+
+namespace {
+
+using aitest::TAITest;
+
+// Sample unit definitions of Borvia: a leader of rank 2, an infantry corps, a siege train
+// (artillery) and a supply train.
+constexpr int32_t DefArmeling = 18, DefInfantry = 20, DefBattery = 22, DefSupply = 23;
+
+class LandMissionTest : public TAITest {
+protected:
+  void SetUp() override {
+    TAITest::SetUp();
+    Bor = Faction("BOR");
+    ASSERT_TRUE(Bor);
+    for (int32_t R = 0; R < GetRegionDefs()->Count() && Home < 0; ++R)
+      if (GetRegionDefs()->IsLand(R) && Bor->IsCapitalRegion(R)) Home = R;
+    ASSERT_GE(Home, 0);
+    TIntList Near;
+    GetRegionDefs()->GetRegionsInRange(Home, Near, 2, true, nullptr);
+    for (int32_t I = 0; I < Near.Count() && Core < 0; ++I) {
+      const int32_t R = Near.GetInt(I);
+      if (GetRegionDefs()->IsLand(R) && Bor->Regions.Fetch(R, true)->RegionGroups.empty()) Core = R;
+    }
+    ASSERT_GE(Core, 0);
+    Engine = std::make_unique<TAIEngine>(*Host);
+    T.UID = 900;
+    T.Name = "Test theater";
+    T.Kind = 0;
+    T.AddInt(Core);
+    T.CoreRegions.AddInt(Core);
+    T.CoreOwnPowLand = 100;
+    T.LandRatio = 1.0;
+    SavedSupply = rulSupply;
+    SavedCohesion = rulCohesion;
+    rulCohesion = true;
+  }
+  void TearDown() override {
+    rulSupply = SavedSupply;
+    rulCohesion = SavedCohesion;
+    Engine.reset();
+    TAITest::TearDown();
+  }
+  // A new land stack of Borvia in the core region; each unit at the health and cohesion given
+  // (percent) beside its definition.
+  struct TUnitSpec {
+    int32_t Def, Hits = 100, Cohesion = 100;
+  };
+  TGroup* Stack(std::initializer_list<TUnitSpec> Units) {
+    TGroup* G = Bor->CreateGroup(View(), -2, "_genName", 0, 0, false, 0, 1);
+    EXPECT_TRUE(G);
+    for (const TUnitSpec& S : Units) {
+      TUnit* U = G->CreateUnit(S.Def, -2, "Unit " + std::to_string(G->Count()), 4);
+      EXPECT_TRUE(U);
+      if (U) U->FillFromUnitDef(-1, S.Hits, S.Cohesion, 0);
+    }
+    G->Update(updMove);
+    return G;
+  }
+  TRegion* View() { return Bor->Regions.Fetch(Core, true); }
+  // The shared supply stock of a region: the recovery and refill regions are picked by it.
+  void SupplyStock(int32_t Region, int32_t Amount) { GameSim->RegionCmns->Get(Region)->SupplyStock = Amount; }
+  std::vector<TGroup*> GroupsFrom(int32_t First) const {
+    std::vector<TGroup*> R;
+    for (int32_t I = First; I < Bor->Groups.Count(); ++I) R.push_back(Bor->Groups.Get(I));
+    return R;
+  }
+  static const TAIAgenda* AgendaOf(const TGroup& G, int32_t Kind) {
+    for (const auto& A : G.Agendas)
+      if (A->Kind == Kind) return A.get();
+    return nullptr;
+  }
+
+  TFaction* Bor = nullptr;
+  int32_t Home = -1, Core = -1;
+  TArea T;
+  std::unique_ptr<TAIEngine> Engine;
+  int32_t SavedSupply = 0;
+  bool SavedCohesion = true;
+};
+
+// ---- support needed ----
+
+TEST_F(LandMissionTest, NeededSupplyGrowsByOneForEveryFourUnitsBeyondTheFirstTwo) {
+  struct TCase {
+    int32_t Units, Expected;
+  };
+  // Halves go to the even neighbour: 4 units give 1, 8 give 3.
+  for (const TCase& C : {TCase{1, 0}, TCase{2, 1}, TCase{4, 1}, TCase{5, 2}, TCase{7, 2}, TCase{8, 3}}) {
+    SCOPED_TRACE(C.Units);
+    TGroup* G = Stack({});
+    for (int32_t I = 0; I < C.Units; ++I) G->CreateUnit(DefInfantry, -2, "Unit", 4)->FillFromUnitDef(-1, -1, -1, 0);
+    G->Update(updMove);
+    EXPECT_EQ(Engine->GetNeededSupport(*G, 5), C.Expected);
+  }
+  // A lone leader does not count; another support type is refused.
+  TGroup* Led = Stack({{DefArmeling}, {DefInfantry}});
+  EXPECT_EQ(Engine->GetNeededSupport(*Led, 5), 0);
+  EXPECT_EQ(Engine->GetNeededSupport(*Led, 3), 0);
+  FlushChannel(0);
+  EXPECT_NE(AllLog().find("Unsupported (!) support type"), std::string::npos);
+}
+
+// ---- damaged units ----
+
+TEST_F(LandMissionTest, ModeratelyWornStacksLoseTheirWorstUnitsBadlyWornOnesRecoverWhole) {
+  struct TCase {
+    const char* Name;
+    double LandRatio;
+    std::vector<int32_t> Hits;
+    int32_t Split;       // units in the new group; 0 none
+    bool SourceRecovers;  // the stack itself gets the Recover agenda
+  };
+  // D = 30 at ratio 1.0, 40 at ratio 3.0; a stack of condition 75 or more is not looked at.
+  for (const TCase& C : {TCase{"worst units split", 1.0, {20, 20, 100}, 2, false},
+                         TCase{"none worn enough at ratio 1", 1.0, {35, 100}, 0, false},
+                         TCase{"worn enough at ratio 3", 3.0, {35, 100}, 1, false},
+                         TCase{"badly worn", 1.0, {25, 25}, 0, true},
+                         TCase{"healthy", 1.0, {75, 75}, 0, false}}) {
+    SCOPED_TRACE(C.Name);
+    T.LandRatio = C.LandRatio;
+    SupplyStock(Home, 1000);
+    TGroup* G = Stack({});
+    for (int32_t H : C.Hits) G->CreateUnit(DefInfantry, -2, "Unit", 4)->FillFromUnitDef(-1, H, 100, 0);
+    G->Update(updMove);
+    const int32_t Before = Bor->Groups.Count();
+    ASSERT_TRUE(Engine->DetachDamagedUnits(*Bor, T));
+    const auto New = GroupsFrom(Before);
+    ASSERT_EQ(New.size(), C.Split ? 1u : 0u);
+    if (C.Split) {
+      EXPECT_EQ(New[0]->Count(), C.Split);
+      EXPECT_EQ(G->Count(), static_cast<int32_t>(C.Hits.size()) - C.Split);
+      const TAIAgenda* A = AgendaOf(*New[0], 9);
+      ASSERT_TRUE(A) << "the split-off units recover";
+      EXPECT_EQ(A->Priority, 50);
+      EXPECT_EQ(A->BaseValue, 100);
+      EXPECT_EQ(A->Fitness, 100 - New[0]->GetAvgHealthPerc(false));
+    }
+    EXPECT_EQ(AgendaOf(*G, 9) != nullptr, C.SourceRecovers);
+    Bor->KillGroup(G, false);
+    for (TGroup* N : New) Bor->KillGroup(N, false);
+  }
+}
+
+TEST_F(LandMissionTest, AStackWhoseEveryUnitIsWornOutRecoversWholeInsteadOfLeavingOneBehind) {
+  // Each unit is worn below D (one by its health, one by its cohesion) while the stack's mean
+  // health and mean cohesion both stay above it: it is split, and the split would take every unit.
+  SupplyStock(Home, 1000);
+  TGroup* G = Stack({{DefInfantry, 20, 100}, {DefInfantry, 100, 20}});
+  const int32_t Condition = std::min(G->GetAvgHealthPerc(false), G->GetAvgCohesionPerc());
+  ASSERT_GT(Condition, 30) << "the stack is only moderately worn";
+  const int32_t Before = Bor->Groups.Count();
+  ASSERT_TRUE(Engine->DetachDamagedUnits(*Bor, T));
+  EXPECT_EQ(Bor->Groups.Count(), Before) << "no group is split off";
+  EXPECT_EQ(G->Count(), 2);
+  const TAIAgenda* A = AgendaOf(*G, 9);
+  ASSERT_TRUE(A);
+  EXPECT_EQ(A->Fitness, 100 - Condition);
+  EXPECT_EQ(Count(AILogText(), "_DDU_ Erroneous logic for group"), 1);
+}
+
+TEST_F(LandMissionTest, ARecoveryRegionIsTheStacksOwnWithFreeSupplyElseTheSuppliedOneNearby) {
+  T.AddInt(Home);
+  T.CoreRegions.AddInt(Home);
+  struct TCase {
+    const char* Name;
+    int32_t Rule, Stock;
+    bool InHome;
+    int32_t Expected;  // -1: no agenda
+  };
+  for (const TCase& C : {TCase{"free supply at hand", 2, 1000, true, Home},
+                         TCase{"the supplied capital nearby", 2, 1000, false, Home},
+                         TCase{"no supplied region within 7 steps", 2, 0, false, -1}}) {
+    SCOPED_TRACE(C.Name);
+    rulSupply = C.Rule;
+    SupplyStock(Home, C.Stock);
+    TGroup* G = Stack({{DefInfantry, 20}, {DefInfantry, 20}});
+    if (C.InHome) Engine->StrategicMoveToRegion(*G, Home);
+    ASSERT_EQ(G->StartSubSpace, C.InHome ? Home : Core);
+    ASSERT_TRUE(Engine->DetachDamagedUnits(*Bor, T));
+    const TAIAgenda* A = AgendaOf(*G, 9);
+    ASSERT_EQ(A != nullptr, C.Expected >= 0);
+    if (A) EXPECT_EQ(A->TargetRegion, C.Expected);
+    Bor->KillGroup(G, false);
+  }
+}
+
+TEST_F(LandMissionTest, DamagedUnitsStepSkipsATheaterWithoutOwnPower) {
+  T.CoreOwnPowLand = 0;
+  TGroup* G = Stack({{DefInfantry, 20}, {DefInfantry, 20}});
+  ASSERT_TRUE(Engine->DetachDamagedUnits(*Bor, T));
+  EXPECT_TRUE(G->Agendas.Empty());
+  EXPECT_EQ(Count(AILogText(), "Detach Damaged Units (_DDU_)"), 0);
+}
+
+// ---- splitting ----
+
+TEST_F(LandMissionTest, AStrongStackWithoutGroundToHoldAroundIsNeverSplit) {
+  TGroup* G = Stack({{DefInfantry}, {DefInfantry}, {DefInfantry}});
+  // Every region around already holds a combat group of the faction: nothing to spread to.
+  TIntList Around;
+  GetRegionDefs()->GetRegionsInRange(Core, Around, 6, true, nullptr);
+  std::vector<TGroup*> Fillers;
+  for (int32_t I = 0; I < Around.Count(); ++I) {
+    TRegion* R = Bor->Regions.Fetch(Around.GetInt(I), true);
+    if (R->UID == Core) continue;
+    TGroup* F = Bor->CreateGroup(R, -2, "_genName", 0, 0, false, 0, 1);
+    F->CreateUnit(DefInfantry, -2, "Filler", 4)->FillFromUnitDef(-1, -1, -1, 0);
+    F->Update(updMove);
+    Fillers.push_back(F);
+  }
+  View()->AIThreat = 0;
+  const int32_t Before = Bor->Groups.Count();
+  Engine->SplitGroups(*Bor, T);
+  EXPECT_EQ(Bor->Groups.Count(), Before);
+  EXPECT_EQ(G->Count(), 3);
+  EXPECT_EQ(Count(AILogText(), "Ended SplitGroups"), 1);
+}
+
+TEST_F(LandMissionTest, AStackThatWouldFallBelowItsRegionsThreatIsNeverSplit) {
+  TGroup* G = Stack({{DefInfantry}, {DefInfantry}, {DefInfantry}});
+  const int32_t P = G->GetPower();
+  // One average unit less leaves the stack below the threat.
+  View()->AIThreat = P - P / 3 + 1;
+  const int32_t Before = Bor->Groups.Count();
+  Engine->SplitGroups(*Bor, T);
+  EXPECT_EQ(Bor->Groups.Count(), Before);
+  EXPECT_EQ(G->Count(), 3);
+}
+
+// ---- support reserves ----
+
+TEST_F(LandMissionTest, SurplusArtilleryGoesIntoReserveOnlyWhereTheLocalBalanceIsFavourable) {
+  for (const double Ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(Ratio);
+    View()->AILocalRatio = Ratio;
+    TGroup* G = Stack({{DefBattery}, {DefBattery}, {DefInfantry}});
+    const int32_t Before = Bor->Groups.Count();
+    Engine->SplitSupports(*Bor, T);
+    std::vector<TGroup*> Reserves;
+    for (TGroup* N : GroupsFrom(Before)) Reserves.push_back(N);
+    if (AgendaOf(*G, 12)) Reserves.push_back(G);
+    if (Ratio <= 1.0) {
+      EXPECT_TRUE(Reserves.empty());
+    } else {
+      ASSERT_FALSE(Reserves.empty()) << G->GetDebugInfo();
+      for (TGroup* R : Reserves) {
+        const TAIAgenda* A = AgendaOf(*R, 12);
+        ASSERT_TRUE(A) << "an artillery reserve";
+        EXPECT_EQ(A->Priority, 50);
+        EXPECT_EQ(A->TargetRegion, Core);
+        EXPECT_GE(R->CountUnitsOfSubTypes(TCodeSet().set(4), false), 1);
+      }
+    }
+    Bor->KillGroup(G, false);
+    for (TGroup* N : GroupsFrom(Before)) Bor->KillGroup(N, false);
+  }
+}
+
+TEST_F(LandMissionTest, AReserveAgendaForAGroupWithoutSupportHasNoKind) {
+  TGroup* G = Stack({{DefInfantry}});
+  Engine->MakeReserveAgenda(*G);
+  ASSERT_EQ(G->Agendas.Count(), 1);
+  EXPECT_EQ(G->Agendas.Items(0)->Kind, 0);
+  EXPECT_EQ(Count(AILogText(), "must be either an artillery or a supply"), 1);
+  TGroup* S = Stack({{DefSupply}});
+  Engine->MakeReserveAgenda(*S);
+  EXPECT_TRUE(AgendaOf(*S, 13));
+}
+
+// ---- garrisons ----
+
+TEST_F(LandMissionTest, GarrisonStacksOfARegionMergeIntoTheFirstWhichKeepsTheDeepestEntrenchment) {
+  auto Garrison = [&](TGroup* G, int32_t Entrench) {
+    G->SetEntrenchment(Entrench);
+    Engine->AddGarrisonAgenda(*Bor, &T, *G, nullptr, 50);
+    return G;
+  };
+  TGroup* Keeper = Garrison(Stack({{DefInfantry}}), 1);
+  TGroup* Other = Garrison(Stack({{DefInfantry}, {DefInfantry}}), 3);
+  TGroup* Idle = Stack({{DefInfantry}});
+  const int32_t OtherUID = Other->UID;
+  ASSERT_TRUE(Engine->GatherGarrisons(*Bor, T));
+  EXPECT_EQ(Keeper->Count(), 3);
+  EXPECT_EQ(Keeper->Entrenchment, 3);
+  EXPECT_FALSE(Bor->GetGroupByUID(OtherUID, true));
+  EXPECT_EQ(Idle->Count(), 1);
+  EXPECT_EQ(Count(AILogText(), "having agregated 1 other(s) group(s)."), 1);
+  EXPECT_EQ(Count(AILogText(), "Ended GatherGarrisons"), 1);
+}
+
+}  // namespace
