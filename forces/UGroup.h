@@ -580,6 +580,28 @@ public:
   int32_t GetAvgATKFire(int32_t RegionUID);
   int32_t GetAvgDEFFire(int32_t RegionUID);
   double GetSupplyAutonomy(int32_t Kind);
+  // ---- what the computer player's missions ask of a stack ----
+  // The faction's theater whose UID is the grand area of the stack's region; nil when none.
+  TArea* GetAITheater() const;
+  // Integer mean of the units' conditions, lone leaders left out; 100 when no unit counts.
+  int32_t GetAvgCondition(bool Worst) const;
+  // The fewest turns the stack lives on what it carries, over the three supply types.
+  double GetMinSupplyAutonomy();
+  // No leaderless ship of the stack is a shallow-water or coastal ship.
+  bool IsOceanGoingOnly() const;
+  bool IsHomogeneousFleet() const { return IsOceanGoingOnly() || HasNoOceanShips(); }
+  // Some unit that is no lone leader, and every such unit a recon unit.
+  bool IsReconGroup() const;
+  bool HasReconUnit() const;
+  // Recon units, each counted at its command cost (at least 1) when Weighted.
+  int32_t CountReconUnits(bool Weighted) const;
+  TUnit* PickRandomSupportUnit(bool SkipLoneLeaders, bool Weighted) {
+    return PickNonCombatUnit(SkipLoneLeaders, Weighted);
+  }
+  // Exactly one unit, and a militia unit.
+  bool IsSingleMilitia();
+  // Command points promised to the stack by leaders marching to it in this faction's pass.
+  int32_t AIPendingCmd = 0;
   // Men, guns and horses the stack's elements show.
   int32_t GetMenCount();
   int32_t GetGunsCount();
