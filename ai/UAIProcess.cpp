@@ -127,7 +127,7 @@ bool TAIEngine::Process(int32_t FactionUID) {
         BuildAssets(*F, *T);
         StepProgress(1, 75);
         SplitSupports(*F, *T); StepProgress(1, 75);
-        Step("TAIEngine.CheckForLandResupply");
+        CheckForLandResupply(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.KeepPosition");
         Step("TAIEngine.MergeThreathenedGroups");
         Step("TAIEngine.CheckLocalOpportunities");

@@ -283,6 +283,45 @@ TEST_F(LandMissionTest, AReserveAgendaForAGroupWithoutSupportHasNoKind) {
   EXPECT_TRUE(AgendaOf(*S, 13));
 }
 
+// ---- land resupply ----
+
+TEST_F(LandMissionTest, WithoutTheSupplyRuleTheResupplyStepOnlyAnnouncesItself) {
+  rulSupply = 0;
+  TGroup* G = Stack({{DefInfantry, 50, 50}});
+  Engine->CheckForLandResupply(*Bor, T);
+  EXPECT_TRUE(G->Agendas.Empty());
+  EXPECT_EQ(Count(AILogText(), "Start of AI Check for Land Resupply"), 1);
+  EXPECT_EQ(Count(AILogText(), "Ended CheckForLandResupply"), 0);
+}
+
+TEST_F(LandMissionTest, AStackShortOfSupplyIsSentToRefillUnlessLockedOrWellOff) {
+  rulSupply = 2;
+  SupplyStock(Home, 1000);
+  auto Starved = [&] {
+    TGroup* G = Stack({{DefInfantry, 50, 50}});
+    for (int32_t Type = 0; Type < 3; ++Type) G->TakeSupplyPoints(Type, 1000000, false);
+    return G;
+  };
+  TGroup* Hungry = Starved();
+  ASSERT_LT(Hungry->GetMinSupplyAutonomy(), 1.5);
+  TGroup* Locked = Starved();
+  Engine->AddGarrisonAgenda(*Bor, &T, *Locked, nullptr, 1000);
+  TGroup* Busy = Starved();
+  Engine->AddRegionAgenda(*Busy, Core, 2, 100, 999, 100);
+  Engine->CheckForLandResupply(*Bor, T);
+  for (TGroup* G : {Hungry, Busy}) {
+    const TAIAgenda* A = AgendaOf(*G, 3);
+    ASSERT_TRUE(A) << G->GetDebugInfo();
+    EXPECT_EQ(A->TargetRegion, Home) << "the supplied capital nearby";
+    EXPECT_EQ(A->Priority, 200);
+    EXPECT_EQ(A->BaseValue, 500);
+    EXPECT_EQ(A->EndTurn, A->BeginTurn + 2);
+  }
+  EXPECT_FALSE(AgendaOf(*Locked, 3)) << "priority 1000 locks a stack in place";
+  EXPECT_EQ(Count(AILogText(), "will resupply, in region"), 2);
+  EXPECT_EQ(Count(AILogText(), "Ended CheckForLandResupply"), 1);
+}
+
 // ---- garrisons ----
 
 TEST_F(LandMissionTest, GarrisonStacksOfARegionMergeIntoTheFirstWhichKeepsTheDeepestEntrenchment) {
