@@ -123,11 +123,11 @@ bool TAIEngine::ApplyAgenda(TFaction& F) {
              "(Ext:" + Fixed2(T->LandRatio) + " - Core:" + Fixed2(T->LandCoreRatio) + " - Nav:" + Fixed2(T->NavRatio) +
                  ") ***"});
       Label = "ReceiveArties";
-      PendingStep("TAIEngine.ReceiveSupports (artillery)");
+      ReceiveSupports(F, *T, false);
       Label = "ReceiveSupplies";
-      PendingStep("TAIEngine.ReceiveSupports (supply)");
+      ReceiveSupports(F, *T, true);
       Label = "GatherUnits";
-      PendingStep("TAIEngine.GatherUnits");
+      GatherUnits(F, *T);
       Label = "GatherGarrisons";
       GatherGarrisons(F, *T);
       const std::vector<char> Core = RegionMarks(T->CoreRegions);

@@ -117,7 +117,7 @@ bool TAIEngine::Process(int32_t FactionUID) {
         Step("TAIEngine.CheckBesieging");
         Step("TAIEngine.EvacuateForce");
         Step("TAIEngine.CheckSimpleLanding");
-        Step("TAIEngine.CheckLeaders");
+        CheckLeaders(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.MakeSuperiorGroup");
         if (AmphibiousStepsEnabled) PendingStep("TAIEngine.AmpibiousStaging");
         StepProgress(1, 75);
@@ -129,7 +129,7 @@ bool TAIEngine::Process(int32_t FactionUID) {
         SplitSupports(*F, *T); StepProgress(1, 75);
         CheckForLandResupply(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.KeepPosition");
-        Step("TAIEngine.MergeThreathenedGroups");
+        MergeThreathenedGroups(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.CheckLocalOpportunities");
         AILog({" "});
       }

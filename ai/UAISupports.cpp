@@ -10,6 +10,7 @@
 
 #include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
+#include "ai/UAIGroupPickWait.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIPickers.h"
 #include "core/URandomBag.h"
@@ -147,4 +148,142 @@ void TAIEngine::SplitSupports(TFaction& F, TArea& T) {
     return;
   }
   AILog({"Ended Split Supports"});
+}
+
+bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
+  if (T.CoreOwnPowLand <= 0) return true;
+  const int32_t ReserveKind = Supply ? KindReserveSupply : KindReserveArty;
+  const char* EndText = Supply ? "Ended Receive Supplies" : "Ended Receive Arties";
+  std::string Progress = "Init";
+  try {
+    const aicore::TCoreMarks Core(T);
+    TWorld& W = World();
+    const TRegionDefs* Map = GetRegionDefs();
+    const int32_t Turn = W.TurnNumber;
+    AILog({" "});
+    AILog({Supply ? "Evaluating Receive Supplies (_RCS_)" : "Evaluating Receive Arties (_RCA_)"});
+    int32_t Reserves = 0;
+    for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
+      TGroup* G = F.Groups.Get(I);
+      if (!G || !Core.Has(G->StartSubSpace) || !G->Agendas.BestOfKind(ReserveKind)) continue;
+      ++Reserves;
+      if (Supply)
+        AILog({"_RCS_ Supply", G->GetDebugInfo()});
+      else
+        AILog({"_RCA_ Arty", G->GetDebugInfo(), "in reserve"});
+    }
+    AILog({Supply ? "_RCS_ Supplies found: " : "_RCA_ Artilleries found: ", Reserves, "in core Area"});
+    if (Reserves == 0) {
+      AILog({EndText});
+      return true;
+    }
+    auto MoveOrders = [](TGroup& G) {
+      for (const int32_t O : {OrderRail, OrderRiver})
+        if (G.CanUseSpecOrder(O)) G.SetSpecOrder(O, true, false);
+    };
+    auto DropReserveAgendas = [&](TGroup& G, const char* Text) {
+      while (TAIAgenda* A = G.Agendas.BestOfKind(ReserveKind)) {
+        G.Agendas.Remove(A);
+        if (Text) AILog({Supply ? "_RCS_ Supply" : "_RCA_ Arty", G.GetDebugInfo(), Text});
+      }
+    };
+
+    if (Supply) {
+      // Depleted supply reserves refill first, where the balance is safe at 5 and 10 steps.
+      for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
+        TGroup* G = F.Groups.Get(I);
+        if (!G || !Core.Has(G->StartSubSpace) || !G->Agendas.BestOfKind(ReserveKind)) continue;
+        const TRegion* R = G->pStartRegion();
+        if (!R || G->GetSupplyLevel(0) > DepletedLevel || R->AILocalRatio < 1.0) continue;
+        const TRegion* Near = PickRegionInRange(F, R->UID, DepletedNear, G, aipick::rpcSupply | aipick::rpcTravel, nullptr);
+        if (!Near || Near->AILocalRatio < 1.0) continue;
+        TRegion* Far = PickRegionInRange(F, R->UID, DepletedFar, G, aipick::rpcSupply | aipick::rpcTravel, nullptr);
+        if (!Far || Far->AILocalRatio < 1.0) continue;
+        DropReserveAgendas(*G, nullptr);
+        if (TAIAgenda* A = AddRegionAgenda(*G, Far->UID, KindResupply, 100, 100, 100)) A->EndTurn = Turn + 2;
+        MoveOrders(*G);
+        AILog({"_RCS_ Receive Supplies", G->GetName(), "is depleted and will instead resupply, in region", Far->GetName()});
+      }
+    }
+
+    // Receivers, weighted by power and by what they need the reserve for.
+    std::vector<std::pair<int32_t, int64_t>> Receivers;
+    const TAIKindSet Holding = AIKinds({1, 2, 6, 16, 17, 25});
+    for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
+      TGroup* G = F.Groups.Get(I);
+      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !Core.Has(G->StartSubSpace) ||
+          G->IsFixedOrStatic(true, 0))
+        continue;
+      if (!Supply) Progress = "Select " + std::to_string(G->UID) + " " + G->GetName();
+      int64_t Factor = 100;
+      if (Supply) {
+        const double Food = G->GetSupplyAutonomy(0), Ammo = G->GetSupplyAutonomy(1);
+        Factor += Food <= 0.75 ? 500 : Food <= 1.5 ? 150 : 0;
+        Factor += Ammo <= 0.75 ? 350 : Ammo <= 1.5 ? 100 : 0;
+        if (G->Count() - G->CountLeaderOnlyUnits() >= ldrCommandMaximaRank1 && G->CountSupplyUnits() == 0) Factor += 100;
+      } else {
+        if (G->CountCombatUnits(false) == 0 && !G->IsGHQ()) continue;
+        const TAIAgenda* A = G->Agendas.BestInKinds(Holding);
+        if (!A) continue;
+        if (A->Kind == 1) {
+          Factor = W.RegionCmns && OnMapRegion(A->TargetRegion) && W.RegionCmns->GetEnemyFortLevel(F.UID, A->TargetRegion) > 0 ? 300 : 100;
+        } else if (A->Kind == 6) {
+          Factor = 75;
+        } else {
+          const bool Valued = W.RegionCmns && OnMapRegion(A->TargetRegion) &&
+                              W.RegionCmns->GetRegionValue(&F, A->TargetRegion, false) > 0;
+          Factor = Valued || (!G->IsMoving() && G->Entrenchment >= 3) ? 200 : 100;
+        }
+      }
+      Receivers.emplace_back(G->UID, static_cast<int64_t>(G->GetPower()) * Factor / 100);
+    }
+    int64_t Max = 0;
+    for (const auto& [UID, Wt] : Receivers) Max = std::max(Max, Wt);
+    for (auto& [UID, Wt] : Receivers) Wt = Wt * 100 / std::max<int64_t>(1, Max);
+
+    const int32_t Range = TruncInt(T.LandRatio) + 1;
+    TRandomBag Bag;
+    for (int32_t Pass = 0; Pass < MaxPasses && Reserves > 0; ++Pass) {
+      Bag.Clear();
+      for (const auto& [UID, Wt] : Receivers) Bag.Add(UID, static_cast<double>(Wt), false);
+      while (Bag.Count() > 0 && Reserves >= 1) {
+        TGroup* G = F.GetGroupByUID(Bag.Draw(true, true), true);
+        if (!G) continue;
+        if (!Supply) Progress = "Pick " + std::to_string(G->UID) + " " + G->GetName();
+        const TAIKindSet Wanted = AIKinds({ReserveKind});
+        const int32_t Criteria = Supply ? SupplyCriteria : ArtyCriteria;
+        TGroup* S = aiwait::PickGroup(F, G, G->EndSubSpace, Range, 0, 100, Wanted, Criteria, nullptr);
+        if (!S || S == G) S = aiwait::PickGroup(F, G, G->StartSubSpace, Range, 0, 100, Wanted, Criteria, nullptr);
+        // A reserve never joins itself.
+        if (!S || S == G) continue;
+        const TRegion* SR = S->pStartRegion();
+        if (Map && SR && Map->GetTravelEstimate(S->StartSubSpace, G->StartSubSpace) >= 2 && SR->AILocalRatio < 1.0)
+          continue;
+        --Reserves;
+        DropReserveAgendas(*S, nullptr);
+        const int32_t Value = Supply ? G->GetPower() : (T.MaxValRegion ? T.MaxValRegion->AISelfVal : 0);
+        if (TAIAgenda* A = AddMergeAgenda(*S, *G, KindMergeSlave, Value, Supply ? 100 : ReservePriority, 100))
+          A->EndTurn = Turn + 2;
+        MoveOrders(*S);
+        AILog({Supply ? "_RCS_ Resupplying:" : "_RCA_ Artillery", S->GetDebugInfo(), "moving toward", G->GetDebugInfo()});
+      }
+    }
+
+    // The reserves not sent lose their reserve agenda: the application sees only what was decided.
+    if (!Supply) Progress = "Finalize";
+    for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
+      TGroup* G = F.Groups.Get(I);
+      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !Core.Has(G->StartSubSpace)) continue;
+      if (Supply && G->IsFixedOrStatic(true, 0)) continue;
+      DropReserveAgendas(*G, Supply ? "had one RCS agenda removed." : "had one RCA agenda removed.");
+    }
+  } catch (const std::exception& E) {
+    if (Supply)
+      Log({"TAIEngine.ReceiveSupports", "Exception caught:", E.what()}, sevError, true, false, 0);
+    else
+      Log({"TAIEngine.ReceiveSupports", "Exception caught:", E.what(), Progress}, sevError, true, false, 0);
+    return false;
+  }
+  AILog({EndText});
+  return true;
 }

@@ -18,9 +18,9 @@ namespace {
 
 using aitest::TAITest;
 
-// Sample unit definitions of Borvia: a leader of rank 2, an infantry corps, a siege train
+// Sample unit definitions: a generic brigadier; of Borvia a leader of rank 2, an infantry corps, a siege train
 // (artillery) and a supply train.
-constexpr int32_t DefArmeling = 18, DefInfantry = 20, DefBattery = 22, DefSupply = 23;
+constexpr int32_t DefBrigadier = 0, DefArmeling = 18, DefInfantry = 20, DefBattery = 22, DefSupply = 23;
 
 class LandMissionTest : public TAITest {
 protected:
@@ -341,6 +341,131 @@ TEST_F(LandMissionTest, GarrisonStacksOfARegionMergeIntoTheFirstWhichKeepsTheDee
   EXPECT_EQ(Idle->Count(), 1);
   EXPECT_EQ(Count(AILogText(), "having agregated 1 other(s) group(s)."), 1);
   EXPECT_EQ(Count(AILogText(), "Ended GatherGarrisons"), 1);
+}
+
+// ---- leaders ----
+
+TEST_F(LandMissionTest, LeadersStepDoesNothingWithoutLeadersInTheCore) {
+  TGroup* Staff = Stack({{DefBrigadier}, {DefBrigadier}, {DefBrigadier}});
+  Staff->AIPendingCmd = 7;
+  T.CoreFamily0Count = 0;
+  const int32_t Before = Bor->Groups.Count();
+  ASSERT_TRUE(Engine->CheckLeaders(*Bor, T));
+  EXPECT_EQ(Bor->Groups.Count(), Before);
+  EXPECT_EQ(Staff->AIPendingCmd, 7);
+  EXPECT_EQ(Count(AILogText(), "_CLD_"), 0);
+}
+
+TEST_F(LandMissionTest, AStaffOfLeadersIsSplitIntoLoneLeadersAndEveryPromiseIsReset) {
+  TGroup* Staff = Stack({{DefBrigadier}, {DefBrigadier}, {DefBrigadier}});
+  ASSERT_GE(Staff->Get(0)->GetLeader()->GetCommand(), ldrCommandMaximaRank1);
+  for (const auto& G : Bor->Groups) G->AIPendingCmd = 7;
+  T.CoreFamily0Count = 3;
+  const int32_t StaffUID = Staff->UID;
+  ASSERT_TRUE(Engine->CheckLeaders(*Bor, T));
+  EXPECT_EQ(Count(AILogText(), "_CLD_ Leader (Split Segment I)"), 2);
+  // Every promise left is one made in this pass, to a stack a leader marches to.
+  for (const auto& G : Bor->Groups) {
+    if (G->AIPendingCmd == 0) continue;
+    bool Promised = false;
+    for (const auto& L : Bor->Groups)
+      for (const auto& A : L->Agendas) Promised = Promised || (A->Kind == 8 && A->TargetRegion == G->StartSubSpace);
+    EXPECT_TRUE(Promised) << G->GetDebugInfo();
+  }
+  if (TGroup* S = Bor->GetGroupByUID(StaffUID, true)) EXPECT_LE(S->Count(), 3);
+  EXPECT_EQ(Count(AILogText(), "Ended Check Leaders"), 1);
+}
+
+// ---- threatened stacks ----
+
+TEST_F(LandMissionTest, AThreatenedStackJoinsAStrongerOneUnlessItIsWorthLessThanItsRegion) {
+  TGroup* Weak = Stack({{DefInfantry}});
+  TGroup* Strong = Stack({{DefInfantry}, {DefInfantry}, {DefInfantry}});
+  const int32_t P = Weak->GetPower();
+  ASSERT_GT(P, 1);
+  struct TCase {
+    const char* Name;
+    int32_t Threat, SelfVal;
+    bool Moves;
+  };
+  for (const TCase& C : {TCase{"worth no more than its region", 10 * P, P, false},
+                         TCase{"strong enough for the threat", P, 0, false}}) {
+    SCOPED_TRACE(C.Name);
+    Weak->Agendas.Clear();
+    Strong->Agendas.Clear();
+    View()->AIThreat = C.Threat;
+    View()->AISelfVal = C.SelfVal;
+    Engine->MergeThreathenedGroups(*Bor, T);
+    const TAIAgenda* A = AgendaOf(*Weak, 8);
+    ASSERT_EQ(A != nullptr, C.Moves);
+    if (A) {
+      EXPECT_EQ(A->Priority, 25);
+      EXPECT_EQ(A->BaseValue, 500);
+      EXPECT_EQ(A->TargetRegion, Core);
+      EXPECT_EQ(A->BeginTurn, A->EndTurn);
+      EXPECT_NE(Strong->GetUnitByUID(A->TargetUnitUID, true), nullptr) << "it joins the strong stack";
+    }
+  }
+}
+
+// ---- support reception ----
+
+TEST_F(LandMissionTest, AnArtilleryReserveJoinsADefendingStackAndUnsentReservesLoseTheirAgenda) {
+  TGroup* Reserve = Stack({{DefBattery}});
+  Engine->MakeReserveAgenda(*Reserve);
+  TGroup* Idle = Stack({{DefBattery}});
+  Engine->MakeReserveAgenda(*Idle);
+  TGroup* Holder = Stack({{DefInfantry}, {DefInfantry}});
+  Engine->AddRegionAgenda(*Holder, Core, 2, 100, 50, 100);
+  View()->AILocalRatio = 1.0;
+  ASSERT_TRUE(Engine->ReceiveSupports(*Bor, T, false));
+  EXPECT_EQ(Count(AILogText(), "_RCA_ Artilleries found:  2 in core Area"), 1);
+  int32_t Sent = 0;
+  for (TGroup* G : {Reserve, Idle}) {
+    EXPECT_FALSE(AgendaOf(*G, 12)) << "no reserve agenda is left";
+    if (const TAIAgenda* A = AgendaOf(*G, 8)) {
+      ++Sent;
+      EXPECT_EQ(A->Priority, 50);
+      EXPECT_EQ(A->EndTurn, A->BeginTurn + 2);
+      EXPECT_NE(Holder->GetUnitByUID(A->TargetUnitUID, true), nullptr);
+    }
+  }
+  EXPECT_EQ(Count(AILogText(), "_RCA_ Artillery"), Sent);
+}
+
+TEST_F(LandMissionTest, WithoutReservesTheReceptionOnlyCounts) {
+  TGroup* Holder = Stack({{DefInfantry}, {DefInfantry}});
+  Engine->AddRegionAgenda(*Holder, Core, 2, 100, 50, 100);
+  ASSERT_TRUE(Engine->ReceiveSupports(*Bor, T, true));
+  const std::string Log = AILogText();
+  EXPECT_EQ(Count(Log, "_RCS_ Supplies found:  0 in core Area"), 1);
+  EXPECT_EQ(Count(Log, "Ended Receive Supplies"), 1);
+  EXPECT_EQ(Count(Log, "_RCS_ Resupplying:"), 0);
+}
+
+// ---- gathering ----
+
+TEST_F(LandMissionTest, IdleStacksSharingARegionMergeAndGatherTowardTheHeadquarters) {
+  TGroup* A = Stack({{DefInfantry}});
+  TGroup* B = Stack({{DefInfantry}, {DefInfantry}});
+  const int32_t AUID = A->UID, BUID = B->UID;
+  // Without a headquarters region nothing is gathered.
+  ASSERT_TRUE(Engine->GatherUnits(*Bor, T));
+  EXPECT_EQ(Count(AILogText(), "Evaluating Gather Units (_GTU_)"), 1);
+  EXPECT_EQ(Count(AILogText(), "_GTU_ Gathering Region"), 0);
+  EXPECT_TRUE(A->Agendas.Empty());
+
+  T.AddInt(Home);
+  T.HQRegion = Bor->Regions.Fetch(Home, true);
+  ASSERT_TRUE(Engine->GatherUnits(*Bor, T));
+  EXPECT_EQ(Count(AILogText(), "_GTU_ Starting merge 2 at start"), 1);
+  EXPECT_EQ(Count(AILogText(), "_GTU_ Finished merge 1 now"), 1);
+  TGroup* Kept = Bor->GetGroupByUID(AUID, true);
+  if (!Kept) Kept = Bor->GetGroupByUID(BUID, true);
+  ASSERT_TRUE(Kept);
+  EXPECT_EQ(Kept->Count(), 3);
+  EXPECT_FALSE(Bor->GetGroupByUID(AUID, true) && Bor->GetGroupByUID(BUID, true));
+  EXPECT_FALSE(Kept->Agendas.Empty()) << "the headquarters region is a march away";
 }
 
 }  // namespace
