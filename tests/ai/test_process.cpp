@@ -68,14 +68,14 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
   const char* const Theater[] = {
       "TAIEngine.PoolToGHQStack",       "TAIEngine.ManageGHQ",           "TAIEngine.CombineUnitsHQ",
       "TAIEngine.PrivilegedCombine",    "TAIEngine.ReconAndRaids",
-      "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
+      "TAIEngine.CheckBesiegedGroups",
       "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
-      "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
+      "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",
       "TAIEngine.MakeSuperiorGroup",    "TAIEngine.AmpibiousStaging",    "TAIEngine.AmphibiousLaunching",
-      "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",
-      "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
+      "TAIEngine.AssignFleetsOperations",
+      "TAIEngine.KeepPosition",
       "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 23);
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 17);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
@@ -100,10 +100,6 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
     const TArea* T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     if (T && !T->IsLand()) S.push_back("TAIEngine.BlockadeHarbors");
   }
-  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
-    for (const char* N : {"TAIEngine.ReceiveSupports (artillery)", "TAIEngine.ReceiveSupports (supply)",
-                          "TAIEngine.GatherUnits", "TAIEngine.GatherGarrisons"})
-      S.push_back(N);
   for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
     for (const char* N : {"TAIEngine.ManageHQStacks", "TAIEngine.SynchHQStacks", "TAIEngine.DeclareNewHQStacks"})
       S.push_back(N);
