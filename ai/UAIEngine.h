@@ -4,6 +4,7 @@
 // per-faction sequence (Process) for each faction it may play, in the game's faction order.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -253,6 +254,12 @@ public:
   TRegion* PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria, const TIntList* Exclude);
   TRegion* PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,
                              const TIntList* Exclude);
+  // The best group of the faction within Range links of Center by the criteria
+  // (aipick::gpc...); nil when none weighs above 0 or the best holds no unit. Ref is the group
+  // the pick is for (never picked itself); Kind 0 land, 2 naval; candidates hold no agenda above
+  // MaxPriority and, unless AgendaKinds is empty or only kind 15, one of those kinds.
+  TGroup* PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t Range, int32_t Kind, int32_t MaxPriority,
+                    const std::bitset<256>& AgendaKinds, int32_t Criteria, const TIntList* Exclude);
 
   // ---- damaged units, leaders, splitting, support reserves and reception, threatened stacks,
   // land resupply, gathering ----

@@ -1,4 +1,4 @@
-// The criteria of the computer player's region picker: selection bits (which regions are
+// The criteria of the computer player's region and group pickers. Region picker: selection bits (which regions are
 // candidates and their first weight) and weighting bits (applied in a fixed order, each followed
 // by a rescale to 100).
 #pragma once
@@ -11,6 +11,13 @@ constexpr int32_t rpcAddAllLand = 0x0001, rpcAddAllWater = 0x0002, rpcSupply = 0
                   rpcOppHarbor = 0x0010, rpcTravel = 0x0020, rpcThreat = 0x0040, rpcSafety = 0x0080,
                   rpcNeed = 0x0100, rpcSelfVal = 0x0200, rpcOwnerVal = 0x0400, rpcToWater = 0x0800,
                   rpcOwnPower = 0x1000, rpcAnyOwnHarbor = 0x2000, rpcAllyStruc = 0x4000, rpcEnemyStruc = 0x8000;
+
+// The criteria of the group picker: one base weight (the first set of combat, artillery, supply,
+// power, square-root power, GHQ power, flat), filters, and adjustments applied in order.
+constexpr int32_t gpcRefTravel = 0x0001, gpcTravelToCenter = 0x0002, gpcCombat = 0x0004, gpcArtillery = 0x0008,
+                  gpcPower = 0x0010, gpcThreatCover = 0x0020, gpcThreat = 0x0040, gpcFlat = 0x0080,
+                  gpcSqrtPower = 0x0100, gpcActivated = 0x0200, gpcCommandPenalty = 0x0400, gpcLeaderFit = 0x0800,
+                  gpcSupply = 0x1000, gpcGHQPower = 0x2000, gpcHQOnly = 0x4000, gpcPlainOnly = 0x8000;
 
 // Candidates costed for travel: the best 6, or 8 while the AI may take more time.
 int32_t TravelTrimSize();

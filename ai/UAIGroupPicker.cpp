@@ -1,0 +1,170 @@
+// The group picker: the faction's groups within a range of a region that pass the kind, lock,
+// agenda and filter tests, each given a base weight, then adjusted for threat, command, leader
+// fit and travel; the highest weight wins, the higher UID on ties.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ai/UAIEngine.h"
+#include "ai/UAIHelpers.h"
+#include "ai/UAIPickers.h"
+#include "core/USettings.h"
+#include "database/URegionDefs.h"
+#include "factions/UFaction.h"
+#include "forces/UAIAgenda.h"
+#include "forces/UGroup.h"
+#include "regions/URegion.h"
+
+using namespace aihelp;
+using namespace aipick;
+
+namespace {
+
+struct TGroupCandidate {
+  TGroup* Group;
+  const TRegion* View;  // the faction's view of the group's region
+  int64_t Weight;
+};
+
+// Weights are products of powers and threats: kept in 64 bits, rounded halves to even.
+int64_t Round64(double V) {
+  if (std::isnan(V)) return 0;
+  const double R = std::nearbyint(V);
+  return R >= 9.2e18 ? INT64_MAX : R <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(R);
+}
+
+void SortCandidates(std::vector<TGroupCandidate>& C) {
+  std::stable_sort(C.begin(), C.end(), [](const TGroupCandidate& A, const TGroupCandidate& B) {
+    return A.Weight != B.Weight ? A.Weight > B.Weight : A.Group->UID > B.Group->UID;
+  });
+}
+
+// The empty set and the set of kind 15 alone filter nothing.
+bool IsKindFilter(const std::bitset<256>& Kinds) { return Kinds.any() && !(Kinds.count() == 1 && Kinds.test(15)); }
+
+// The base weight of the first base criterion set; -1 when it rejects the group, -2 when none
+// is set.
+int64_t BaseWeight(TGroup& G, int32_t Criteria) {
+  auto Set = [Criteria](int32_t Bit) { return (Criteria & Bit) != 0; };
+  auto Counted = [](int64_t N) { return N > 0 ? 100 * N : -1; };
+  if (Set(gpcCombat)) return Counted(G.CountCombatUnits(true));
+  if (Set(gpcArtillery)) {
+    TCodeSet Artillery;
+    Artillery.set(4);
+    return Counted(G.CountUnitsOfSubTypes(Artillery, false));
+  }
+  if (Set(gpcSupply)) return Counted(G.CountSupplyUnits());
+  if (Set(gpcPower)) return G.GetPower();
+  if (Set(gpcSqrtPower)) return Round64(std::sqrt(static_cast<double>(std::max(0, G.GetPower()))));
+  // A GHQ weighs with the HQ stacks it commands, those within its command radius.
+  if (Set(gpcGHQPower)) return G.IsGHQ() ? G.GetPowerWithChildHQs(G.GetGHQRadius(true)) : -1;
+  if (Set(gpcFlat)) return 1;
+  return -2;
+}
+
+// The command penalty with the points promised to the group this pass counted as available:
+// the penalty's extra points stand in for them during the call.
+int32_t PenaltyWithPending(TGroup& G) {
+  const int32_t Saved = G.ExtraCmdPoints;
+  G.ExtraCmdPoints = G.AIPendingCmd;
+  const int32_t P = G.CalcCommandPenalty(true);
+  G.ExtraCmdPoints = Saved;
+  return P;
+}
+
+// A group whose leaders could bring command to a candidate, or a leader to a stack without one.
+int64_t LeaderFitWeight(TGroup& Ref, TGroup& G, int64_t Weight) {
+  if (!Ref.HasUnitsNationTag(G.GetUnitDefNationTags())) Weight /= 4;
+  if (G.IsPlainStack() && G.HasFamily(11) && G.CountLeaderUnits(3, false) == 0 &&
+      G.CountCombatUnits(true) + G.CountSupportUnits(true) >= 8 && Ref.CountLeaderUnits(3, false) > 0)
+    Weight *= 4;
+  if (G.HasForeignNationTag(Ref.GetUnitsNationTags()))
+    Weight *= 4;
+  else if (Ref.GetLeader() && !G.GetLeader())
+    Weight = Round64(Weight * 300 / 100.0);
+  return Weight;
+}
+
+}  // namespace
+
+TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t Range, int32_t Kind,
+                             int32_t MaxPriority, const std::bitset<256>& AgendaKinds, int32_t Criteria,
+                             const TIntList* Exclude) {
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map || Center < 0 || Center >= Map->Count()) return nullptr;
+  auto Set = [Criteria](int32_t Bit) { return (Criteria & Bit) != 0; };
+  const bool KindFilter = IsKindFilter(AgendaKinds);
+  const bool ShortOfCommand = Set(gpcCommandPenalty) || Set(gpcLeaderFit);
+
+  TIntList Regions;
+  Map->GetRegionsInRange(Center, Regions, Range, true, nullptr);
+  if (!Regions.Contains(Center, false)) Regions.AddInt(Center);
+
+  std::vector<TGroupCandidate> C;
+  for (int32_t I = 0; I < Regions.Count(); ++I) {
+    const int32_t R = Regions.GetInt(I);
+    if (Kind == 0 && !Map->IsLand(R)) continue;
+    // A region without the faction's view holds none of its groups.
+    const TRegion* V = F.Regions.Fetch(R, false);
+    if (!V) continue;
+    for (TGroup* G : V->RegionGroups) {
+      if (!G || G == Ref || G->GetKind() != Kind) continue;
+      if (G->IsFixedOrStatic(true, 0)) continue;
+      if (G->Agendas.MaxPriority() > MaxPriority) continue;
+      if (KindFilter && !G->Agendas.HasKindIn(AgendaKinds)) continue;
+      if (Set(gpcActivated) && rulActivationLevel != 0 && !G->IsActivated()) continue;
+      if (Set(gpcHQOnly) && G->IsPlainStack()) continue;
+      if (Set(gpcPlainOnly) && !G->IsPlainStack()) continue;
+      if (Exclude && Exclude->Contains(G->UID, false)) continue;
+      if (ShortOfCommand && (G->GetCmdPointsBalance() + G->AIPendingCmd > 0 ||
+                             (!G->IsGHQ() && G->IsOverCommandCap() && G->AIPendingCmd > 0)))
+        continue;
+      const int64_t W = BaseWeight(*G, Criteria);
+      if (W == -2) {
+        WriteLine({"TAIEngine.PickGroup: Group", G->UID, G->GetName(), "no weighting criteria"}, sevReport, true,
+                  FullDebug, 0);
+        continue;
+      }
+      if (W < 0) continue;
+      C.push_back({G, V, W});
+    }
+  }
+
+  if (Set(gpcThreatCover)) {
+    const int64_t RefPower = Ref ? Ref->GetPower() : 0;
+    for (TGroupCandidate& X : C) {
+      const int64_t P = X.Group->GetPower() + RefPower;
+      if (X.View->AIThreat > 0 && P < X.View->AIThreat) X.Weight = Round64(static_cast<double>(X.Weight) * P / X.View->AIThreat);
+    }
+  } else if (Set(gpcThreat)) {
+    for (TGroupCandidate& X : C) X.Weight = Round64(static_cast<double>(X.Weight) * X.View->AIThreat / 100.0);
+  }
+  if (Set(gpcCommandPenalty))
+    for (TGroupCandidate& X : C) X.Weight = Round64(static_cast<double>(X.Weight) * PenaltyWithPending(*X.Group) / 10.0);
+  if (Set(gpcLeaderFit) && Ref)
+    for (TGroupCandidate& X : C) X.Weight = LeaderFitWeight(*Ref, *X.Group, X.Weight);
+
+  // Only the best few are costed for travel: the rest drop out.
+  auto DecayByTravel = [&](auto CostOf) {
+    SortCandidates(C);
+    if (static_cast<int32_t>(C.size()) > TravelTrimSize()) C.resize(static_cast<size_t>(TravelTrimSize()));
+    for (TGroupCandidate& X : C) {
+      const int32_t Cost = CostOf(*X.Group);
+      if (Cost >= 3000) {
+        X.Weight = 0;
+        continue;
+      }
+      double D = static_cast<double>(X.Weight);
+      ApplyTravelDecay(Cost, 50, D);
+      X.Weight = static_cast<int64_t>(std::trunc(D));
+    }
+  };
+  if (Set(gpcRefTravel) && Ref)
+    DecayByTravel([&](TGroup& G) { return GetPathCost(*Ref, G.StartSubSpace, false, false, true); });
+  if (Set(gpcTravelToCenter)) DecayByTravel([&](TGroup& G) { return GetPathCost(G, Center, false, false, true); });
+
+  SortCandidates(C);
+  if (C.empty() || C.front().Weight <= 0) return nullptr;
+  TGroup* Best = C.front().Group;
+  return Best->Count() > 0 ? Best : nullptr;
+}

@@ -1,0 +1,260 @@
+// The group picker on the sample world: base weights and ties, the filters, threat, command
+// and leader-fit adjustments, and travel decay after the trim. Groups are made in one of
+// Borvia's land regions; the sample's own groups hold an agenda above every bound used here.
+#include <algorithm>
+#include <cmath>
+
+#include "ai/UAIPickers.h"
+#include "core/USettings.h"
+#include "database/URegionDefs.h"
+#include "forces/UAIAgenda.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "tests/ai/ai_fixture.h"
+
+namespace {
+
+using aitest::TAITest;
+using namespace aipick;
+
+// Sample unit definitions: Borvia's leaders of rank 3 and 2, infantry corps, heavy battery,
+// supply train; an Ardenian line brigade, whose nation Borvia's leaders do not command.
+constexpr int32_t DefVrennhald = 17, DefArmeling = 18, DefInfantry = 20, DefBattery = 22, DefSupply = 23,
+                  DefArdLine = 6;
+constexpr int32_t Bound = 200;  // the highest agenda priority a candidate may hold here
+
+class GroupPickerTest : public TAITest {
+protected:
+  void SetUp() override {
+    TAITest::SetUp();
+    Bor = Faction("BOR");
+    ASSERT_TRUE(Bor);
+    for (int32_t R = 0; R < GetRegionDefs()->Count() && Home < 0; ++R)
+      if (GetRegionDefs()->IsLand(R) && Bor->IsCapitalRegion(R)) Home = R;
+    ASSERT_GE(Home, 0);
+    Engine = std::make_unique<TAIEngine>(*Host);
+    for (const auto& G : Bor->Groups) {
+      G->UnfixAllUnits();
+      AddAgenda(*G, 16, 1000);
+    }
+    OldExtend = AIExtendTime;
+    AIExtendTime = false;
+  }
+  void TearDown() override {
+    AIExtendTime = OldExtend;
+    Engine.reset();
+    TAITest::TearDown();
+  }
+  TGroup* Stack(std::initializer_list<int32_t> Defs, int32_t Region = -1) {
+    TGroup* G = Bor->CreateGroup(Bor->Regions.Fetch(Region < 0 ? Home : Region, true), -2, "_genName", 0, 0, false, 0, 1);
+    EXPECT_TRUE(G);
+    for (int32_t D : Defs) {
+      TUnit* U = G->CreateUnit(D, -2, "_genName", 4);
+      EXPECT_TRUE(U);
+      if (U) U->FillFromUnitDef(-1, -1, -1, 0);
+    }
+    G->Update(3);
+    return G;
+  }
+  static void AddAgenda(TGroup& G, int32_t Kind, int32_t Priority) {
+    TAIADesc D;
+    D.OwnerUID = G.UID;
+    D.Kind = Kind;
+    D.BaseValue = 10;
+    D.Fitness = 100;
+    D.Priority = Priority;
+    D.TargetRegion = G.StartSubSpace;
+    G.Agendas.AddFromDesc(D);
+  }
+  int32_t Pick(int32_t Criteria, TGroup* Ref = nullptr, int32_t Range = 0, const std::bitset<256>& Kinds = {},
+               const TIntList* Exclude = nullptr, int32_t Kind = 0, int32_t Center = -1) {
+    TGroup* G = Engine->PickGroup(*Bor, Ref, Center < 0 ? Home : Center, Range, Kind, Bound, Kinds, Criteria, Exclude);
+    return G ? G->UID : -1;
+  }
+  TRegion* View(int32_t R) { return Bor->Regions.Fetch(R, true); }
+  // A land region N links from Home (the first found), -1 when none.
+  int32_t LandAt(int32_t N) {
+    TIntList Near, Far;
+    GetRegionDefs()->GetRegionsInRange(Home, Near, N - 1, true, nullptr);
+    GetRegionDefs()->GetRegionsInRange(Home, Far, N, true, nullptr);
+    for (int32_t I = 0; I < Far.Count(); ++I) {
+      const int32_t R = Far.GetInt(I);
+      if (R != Home && !Near.Contains(R, false) && GetRegionDefs()->IsLand(R)) return R;
+    }
+    return -1;
+  }
+
+  TFaction* Bor = nullptr;
+  int32_t Home = -1;
+  std::unique_ptr<TAIEngine> Engine;
+  bool OldExtend = false;
+};
+
+TEST_F(GroupPickerTest, TheFirstBaseCriterionSetWeighsAndEqualWeightsGoToTheHigherUID) {
+  TGroup* One = Stack({DefInfantry});
+  TGroup* Three = Stack({DefInfantry, DefInfantry, DefInfantry});
+  TGroup* Battery = Stack({DefBattery});
+  TGroup* Train = Stack({DefSupply});
+  TGroup* Leader = Stack({DefArmeling});
+  TGroup* Strongest = One;
+  for (TGroup* G : {Three, Battery, Train, Leader})
+    if (G->GetPower() > Strongest->GetPower() ||
+        (G->GetPower() == Strongest->GetPower() && G->UID > Strongest->UID))
+      Strongest = G;
+  struct TCase {
+    int32_t Criteria;
+    int32_t Expected;
+  };
+  for (const TCase& C : {TCase{gpcFlat, Leader->UID},
+                         TCase{gpcCombat | gpcFlat, Three->UID},
+                         TCase{gpcArtillery | gpcPower, Battery->UID},
+                         TCase{gpcSupply | gpcCombat, Three->UID},  // combat comes first
+                         TCase{gpcSupply | gpcPower, Train->UID},
+                         TCase{gpcPower | gpcFlat, Strongest->UID},
+                         TCase{gpcGHQPower | gpcFlat, -1}})  // no GHQ here
+    EXPECT_EQ(Pick(C.Criteria), C.Expected) << "criteria " << C.Criteria;
+
+  // The battery emptied: nothing here has artillery, and an empty stack is static.
+  Battery->Clear();
+  EXPECT_EQ(Pick(gpcArtillery), -1);
+
+  // Without a base criterion every group that passes the filters is named once, none picked.
+  ClearLog();
+  EXPECT_EQ(Pick(gpcPlainOnly | gpcThreat), -1);
+  const std::string Log = LogText();
+  EXPECT_EQ(Count(Log, "no weighting criteria"), 4) << Log;  // the emptied battery is static
+  EXPECT_NE(Log.find("TAIEngine.PickGroup: Group"), std::string::npos);
+}
+
+TEST_F(GroupPickerTest, FiltersLeaveOutTheReferenceLockedExcludedAndOtherKindGroups) {
+  TGroup* Ref = Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry});
+  TGroup* Weak = Stack({DefInfantry});
+  TGroup* Strong = Stack({DefInfantry, DefInfantry});
+  TGroup* Busy = Stack({DefInfantry, DefInfantry, DefInfantry});
+  AddAgenda(*Busy, 5, Bound + 1);
+  TGroup* Fixed = Stack({DefInfantry, DefInfantry, DefInfantry});
+  Fixed->Get(0)->FixType = 1;
+  TGroup* Empty = Stack({});  // would win every tie
+  ASSERT_TRUE(Empty->IsFixedOrStatic(true, 0));
+  EXPECT_EQ(Pick(gpcPower, Ref), Strong->UID);
+  EXPECT_EQ(Pick(gpcFlat, Ref), Strong->UID) << "an empty stack is never picked";
+  TIntList Ex;
+  Ex.AddInt(Strong->UID);
+  EXPECT_EQ(Pick(gpcPower, Ref, 0, {}, &Ex), Weak->UID);
+  EXPECT_EQ(Pick(gpcPower, Ref, 0, {}, nullptr, 2), -1) << "no fleet stands on land";
+
+  // Goal kinds: the empty set and kind 15 alone filter nothing; another set keeps only
+  // holders of one of its kinds.
+  Busy->Agendas.Clear();
+  AddAgenda(*Busy, 5, Bound);
+  AddAgenda(*Weak, 3, 10);
+  EXPECT_EQ(Pick(gpcPower, Ref), Busy->UID);
+  EXPECT_EQ(Pick(gpcPower, Ref, 0, AIKinds({15})), Busy->UID);
+  EXPECT_EQ(Pick(gpcPower, Ref, 0, AIKinds({3})), Weak->UID);
+  EXPECT_EQ(Pick(gpcPower, Ref, 0, AIKinds({3, 5})), Busy->UID);
+  EXPECT_EQ(Pick(gpcPower, Ref, 0, AIKinds({9})), -1);
+
+  // Headquarters filters.
+  Weak->GHQIndex = 3;
+  EXPECT_EQ(Pick(gpcPower | gpcHQOnly, Ref), Weak->UID);
+  EXPECT_EQ(Pick(gpcPower | gpcPlainOnly, Ref), Busy->UID);
+  EXPECT_EQ(Pick(gpcGHQPower, Ref), Weak->UID);
+  Weak->GHQIndex = -1;
+}
+
+TEST_F(GroupPickerTest, ThreatWeighsByTheRegionAndCoverByWhatTheGroupsCannotMatch) {
+  const int32_t Next = LandAt(1);
+  ASSERT_GE(Next, 0);
+  TGroup* Calm = Stack({DefInfantry, DefInfantry, DefInfantry});
+  View(Home)->AIThreat = 0;
+  View(Next)->AIThreat = 0;
+  EXPECT_EQ(Pick(gpcPower | gpcThreat), -1) << "no threat weighs 0";
+  TGroup* Threatened = Stack({DefInfantry}, Next);
+  View(Next)->AIThreat = 50;
+  EXPECT_EQ(Pick(gpcPower | gpcThreat, nullptr, 1), Threatened->UID);
+
+  // Cover: a group that matches its region's threat keeps its weight; one below it is scaled
+  // by how much of the threat it covers, the reference's power helping.
+  View(Home)->AIThreat = Calm->GetPower() * 10;
+  View(Next)->AIThreat = Threatened->GetPower();
+  EXPECT_EQ(Pick(gpcPower | gpcThreatCover, nullptr, 1), Threatened->UID);
+  View(Home)->AIThreat = 0;
+  View(Next)->AIThreat = 0;
+  EXPECT_EQ(Pick(gpcPower | gpcThreatCover | gpcThreat, nullptr, 1), Calm->UID)
+      << "cover is weighed instead of threat: a region without threat scales nothing";
+}
+
+TEST_F(GroupPickerTest, CommandCriteriaKeepOnlyGroupsShortOfCommandAndCountPendingPoints) {
+  TGroup* Led = Stack({DefVrennhald, DefInfantry});
+  TGroup* Short = Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry});
+  TGroup* Shorter = Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry});
+  ASSERT_GT(Led->GetCmdPointsBalance(), 0);
+  ASSERT_LT(Short->GetCmdPointsBalance(), 0);
+  EXPECT_EQ(Pick(gpcPower | gpcCommandPenalty), Shorter->UID);
+  TIntList Ex;
+  Ex.AddInt(Short->UID);
+  Ex.AddInt(Shorter->UID);
+  EXPECT_EQ(Pick(gpcPower | gpcCommandPenalty, nullptr, 0, {}, &Ex), -1) << "a led stack with room is left out";
+  EXPECT_EQ(Pick(gpcPower, nullptr, 0, {}, &Ex), Led->UID);
+  // Points promised by leaders on their way fill the gap.
+  Shorter->AIPendingCmd = -Shorter->GetCmdPointsBalance() + 1;
+  EXPECT_EQ(Pick(gpcPower | gpcCommandPenalty), Short->UID);
+  Short->AIPendingCmd = -Short->GetCmdPointsBalance() + 1;
+  EXPECT_EQ(Pick(gpcPower | gpcLeaderFit), -1);
+}
+
+TEST_F(GroupPickerTest, LeaderFitFavoursStacksThatLackTheLeadersTheReferenceBrings) {
+  TGroup* Ref = Stack({DefArmeling});
+  TGroup* Leaderless = Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry});
+  TGroup* Led = Stack({DefArmeling, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry});
+  TGroup* Foreign = Stack({DefArdLine, DefArdLine, DefArdLine, DefArdLine, DefArdLine, DefArdLine});
+  for (TGroup* G : {Leaderless, Led, Foreign}) ASSERT_LT(G->GetCmdPointsBalance(), 0) << G->GetDebugInfo();
+  // Without the fit the strongest wins; with it the leaderless stack, whose nation the
+  // reference's leader commands, is worth four times as much.
+  TIntList Ex;
+  Ex.AddInt(Foreign->UID);
+  EXPECT_EQ(Pick(gpcPower, Ref, 0, {}, &Ex), Led->UID);
+  EXPECT_EQ(Pick(gpcPower | gpcLeaderFit, Ref, 0, {}, &Ex), Leaderless->UID);
+  // A stack of a nation the reference cannot command counts a quarter, then three times for
+  // the leader it lacks: 1 div 4 is 0 before that.
+  Ex.Clear();
+  Ex.AddInt(Leaderless->UID);
+  Ex.AddInt(Led->UID);
+  EXPECT_EQ(Pick(gpcFlat | gpcLeaderFit, Ref, 0, {}, &Ex), -1);
+  EXPECT_EQ(Pick(gpcPower | gpcLeaderFit, Ref, 0, {}, &Ex), Foreign->UID);
+}
+
+TEST_F(GroupPickerTest, TravelDecaysOnlyTheBestAfterTheTrimSoANearerSeventhDropsOut) {
+  int32_t Far = -1;
+  for (int32_t N = 3; N >= 1 && Far < 0; --N) Far = LandAt(N);
+  ASSERT_GE(Far, 0);
+  std::vector<TGroup*> Strong;
+  for (int32_t I = 0; I < 6; ++I) Strong.push_back(Stack({DefInfantry, DefInfantry, DefInfantry}, Far));
+  const int32_t Days = Engine->GetPathCost(*Strong[0], Home, true, false, false);
+  ASSERT_LT(Days, 3000);
+  ASSERT_GT(Days, 0);
+  TGroup* Near = Stack({DefInfantry});
+  double Decayed = Strong[0]->GetPower();
+  Engine->ApplyTravelDecay(Days, 50, Decayed);
+  const int32_t Range = 3;
+  const int32_t Best = Strong.back()->UID;  // equal weights: the highest UID
+  EXPECT_EQ(Pick(gpcPower | gpcTravelToCenter, nullptr, Range), Best) << "the seventh is dropped untried";
+  AIExtendTime = true;
+  EXPECT_EQ(Pick(gpcPower | gpcTravelToCenter, nullptr, Range),
+            std::trunc(Decayed) < Near->GetPower() ? Near->UID : Best);
+
+  // From the reference's side: a reference at Home reaches the near group at once.
+  TGroup* Ref = Stack({DefArmeling});
+  const int32_t RefDays = Engine->GetPathCost(*Ref, Far, true, false, false);
+  double RefDecayed = Strong[0]->GetPower();
+  Engine->ApplyTravelDecay(RefDays, 50, RefDecayed);
+  EXPECT_EQ(Pick(gpcPower | gpcRefTravel, Ref, Range),
+            std::trunc(RefDecayed) < Near->GetPower() ? Near->UID : Best);
+  AIExtendTime = false;
+  EXPECT_EQ(Pick(gpcPower | gpcRefTravel, Ref, Range), Best);
+  // Without a reference the reference's travel is not weighed.
+  EXPECT_EQ(Pick(gpcPower | gpcRefTravel, nullptr, Range), Best);
+}
+
+}  // namespace
