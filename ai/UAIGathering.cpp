@@ -9,7 +9,6 @@
 
 #include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
-#include "ai/UAIGroupPickWait.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIStepLog.h"
 #include "core/URandomBag.h"
@@ -160,7 +159,7 @@ bool TAIEngine::GatherUnits(TFaction& F, TArea& T) {
         AILog({"_GTU_", G->GetName(), "A transport fleet is heading toward the group, setting it to Wait for load"});
       }
       if (R < 0 && G->IsPlainStack()) {
-        S = aiwait::PickGroup(F, nullptr, Gathering, AIExtendTime ? ExtendedNearRange : NearRange, 0, CandidateMaxPriority,
+        S = PickGroup(F, nullptr, Gathering, AIExtendTime ? ExtendedNearRange : NearRange, 0, CandidateMaxPriority,
                       AIKinds({15}), StrongCriteria, &Excluded);
         const TRegion* SR = S ? S->pStartRegion() : nullptr;
         if (S && SR && SR->AILocalRatio >= 1.0) {
@@ -177,7 +176,7 @@ bool TAIEngine::GatherUnits(TFaction& F, TArea& T) {
       }
       if (R < 0) {
         for (int32_t Try = 0; Try < NearTries && R < 0; ++Try) {
-          TGroup* C = aiwait::PickGroup(F, nullptr, Gathering, NearRange, 0, CandidateMaxPriority, AIKinds({15}), NearCriteria,
+          TGroup* C = PickGroup(F, nullptr, Gathering, NearRange, 0, CandidateMaxPriority, AIKinds({15}), NearCriteria,
                                 &Excluded);
           if (!C) break;
           if (GetPathCost(*G, C->StartSubSpace, false, false, true) <= G->GetSupplyAutonomy(0) * DPT) {

@@ -11,7 +11,6 @@
 
 #include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
-#include "ai/UAIGroupPickWait.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIStepLog.h"
 #include "core/UGlobProcCalendar.h"
@@ -231,7 +230,7 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
           TIntList Excluded;
           TGroup* Target = nullptr;
           while (!Target) {
-            TGroup* C = aiwait::PickGroup(F, L, L->StartSubSpace, Range, 0, LockBound, AIKinds({15}), LeaderCriteria, &Excluded);
+            TGroup* C = PickGroup(F, L, L->StartSubSpace, Range, 0, LockBound, AIKinds({15}), LeaderCriteria, &Excluded);
             if (!C) break;
             if (Excluded.Contains(C->UID, false)) break;
             Excluded.AddInt(C->UID);

@@ -10,7 +10,6 @@
 
 #include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
-#include "ai/UAIGroupPickWait.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIPickers.h"
 #include "core/URandomBag.h"
@@ -252,8 +251,8 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
         if (!Supply) Progress = "Pick " + std::to_string(G->UID) + " " + G->GetName();
         const TAIKindSet Wanted = AIKinds({ReserveKind});
         const int32_t Criteria = Supply ? SupplyCriteria : ArtyCriteria;
-        TGroup* S = aiwait::PickGroup(F, G, G->EndSubSpace, Range, 0, 100, Wanted, Criteria, nullptr);
-        if (!S || S == G) S = aiwait::PickGroup(F, G, G->StartSubSpace, Range, 0, 100, Wanted, Criteria, nullptr);
+        TGroup* S = PickGroup(F, G, G->EndSubSpace, Range, 0, 100, Wanted, Criteria, nullptr);
+        if (!S || S == G) S = PickGroup(F, G, G->StartSubSpace, Range, 0, 100, Wanted, Criteria, nullptr);
         // A reserve never joins itself.
         if (!S || S == G) continue;
         const TRegion* SR = S->pStartRegion();

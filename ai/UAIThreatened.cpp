@@ -6,7 +6,6 @@
 
 #include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
-#include "ai/UAIGroupPickWait.h"
 #include "ai/UAIHelpers.h"
 #include "database/UArea.h"
 #include "factions/UFaction.h"
@@ -47,7 +46,7 @@ void TAIEngine::MergeThreathenedGroups(TFaction& F, TArea& T) {
       if (!R || Power >= R->AIThreat || Power <= R->AISelfVal) continue;
       Excluded.Clear();
       TGroup* Target = nullptr;
-      while (TGroup* C = aiwait::PickGroup(F, G, G->StartSubSpace, SearchRange, 0, CandidateMaxPriority, AIKinds({15}),
+      while (TGroup* C = PickGroup(F, G, G->StartSubSpace, SearchRange, 0, CandidateMaxPriority, AIKinds({15}),
                                    MergeCriteria, &Excluded)) {
         if (Excluded.Contains(C->UID, false)) break;
         Excluded.AddInt(C->UID);

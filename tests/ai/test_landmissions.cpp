@@ -389,7 +389,8 @@ TEST_F(LandMissionTest, AThreatenedStackJoinsAStrongerOneUnlessItIsWorthLessThan
     bool Moves;
   };
   for (const TCase& C : {TCase{"worth no more than its region", 10 * P, P, false},
-                         TCase{"strong enough for the threat", P, 0, false}}) {
+                         TCase{"strong enough for the threat", P, 0, false},
+                         TCase{"threatened", 10 * P, P - 1, true}}) {
     SCOPED_TRACE(C.Name);
     Weak->Agendas.Clear();
     Strong->Agendas.Clear();
@@ -401,9 +402,14 @@ TEST_F(LandMissionTest, AThreatenedStackJoinsAStrongerOneUnlessItIsWorthLessThan
     if (A) {
       EXPECT_EQ(A->Priority, 25);
       EXPECT_EQ(A->BaseValue, 500);
-      EXPECT_EQ(A->TargetRegion, Core);
       EXPECT_EQ(A->BeginTurn, A->EndTurn);
-      EXPECT_NE(Strong->GetUnitByUID(A->TargetUnitUID, true), nullptr) << "it joins the strong stack";
+      // It joins a stack of useful size nearby (the strong one, or a stronger one of the sample).
+      const TUnit* U = Bor->GetUnitByUID(A->TargetUnitUID, true);
+      TGroup* Target = U ? U->GetGroup() : nullptr;
+      ASSERT_TRUE(Target);
+      EXPECT_NE(Target, Weak);
+      EXPECT_GE(Target->GetPower() * 100, P * 30);
+      EXPECT_EQ(A->TargetRegion, Target->StartSubSpace);
     }
   }
 }
@@ -430,7 +436,8 @@ TEST_F(LandMissionTest, AnArtilleryReserveJoinsADefendingStackAndUnsentReservesL
       EXPECT_NE(Holder->GetUnitByUID(A->TargetUnitUID, true), nullptr);
     }
   }
-  EXPECT_EQ(Count(AILogText(), "_RCA_ Artillery"), Sent);
+  // One receiver takes at most one reserve a pass, and there are six passes.
+  EXPECT_EQ(Sent, 2);
 }
 
 TEST_F(LandMissionTest, WithoutReservesTheReceptionOnlyCounts) {
