@@ -123,13 +123,13 @@ bool TAIEngine::ApplyAgenda(TFaction& F) {
              "(Ext:" + Fixed2(T->LandRatio) + " - Core:" + Fixed2(T->LandCoreRatio) + " - Nav:" + Fixed2(T->NavRatio) +
                  ") ***"});
       Label = "ReceiveArties";
-      PendingStep("TAIEngine.ReceiveSupports (artillery)");
+      ReceiveSupports(F, *T, false);
       Label = "ReceiveSupplies";
-      PendingStep("TAIEngine.ReceiveSupports (supply)");
+      ReceiveSupports(F, *T, true);
       Label = "GatherUnits";
-      PendingStep("TAIEngine.GatherUnits");
+      GatherUnits(F, *T);
       Label = "GatherGarrisons";
-      PendingStep("TAIEngine.GatherGarrisons");
+      GatherGarrisons(F, *T);
       const std::vector<char> Core = RegionMarks(T->CoreRegions);
       const std::vector<char> All = RegionMarks(*T);
       for (int32_t GI = F.Groups.Count() - 1; GI >= 0; --GI) {

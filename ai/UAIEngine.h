@@ -342,6 +342,25 @@ public:
   static int32_t NavalSuperiorityChance(int32_t Combat, int32_t Support, double NavRatio);
   // Every fleet of the theater's core given its candidate agendas; false on an exception.
   bool AssignFleetsOperations(TFaction& F, TArea& Theater);
+  // ---- damaged units, leaders, splitting, support reserves and reception, threatened stacks,
+  // land resupply, gathering ----
+  // Worn-out stacks of the theater (or their worst units, split off) recover nearby.
+  bool DetachDamagedUnits(TFaction& F, TArea& T);
+  // Lone leaders detached where not needed, then placed with stacks short of command.
+  bool CheckLeaders(TFaction& F, TArea& T);
+  void SplitGroups(TFaction& F, TArea& T);
+  // Artillery (type 4) or supply (type 5) units the stack should keep.
+  int32_t GetNeededSupport(TGroup& G, int32_t SupportType);
+  void SplitSupports(TFaction& F, TArea& T);
+  // The artillery reserves sent to the stacks that fight or hold; with Supply, the supply
+  // reserves to the stacks short of supply or ammunition.
+  bool ReceiveSupports(TFaction& F, TArea& T, bool Supply);
+  void MergeThreathenedGroups(TFaction& F, TArea& T);
+  void CheckForLandResupply(TFaction& F, TArea& T);
+  bool GatherUnits(TFaction& F, TArea& T);
+  bool GatherGarrisons(TFaction& F, TArea& T);
+  // The reserve agenda of a group split off as artillery or supply reserve.
+  void MakeReserveAgenda(TGroup& G);
 
 protected:
   // The faction list of the hosted world.

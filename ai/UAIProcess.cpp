@@ -109,16 +109,16 @@ bool TAIEngine::Process(int32_t FactionUID) {
         DefendCapitalRegion(*F, *T);
         StepProgress(1, 75);
         Step("TAIEngine.ReconAndRaids");
-        Step("TAIEngine.SplitGroups");
+        SplitGroups(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.CheckBesiegedGroups");
-        Step("TAIEngine.DetachDamagedUnits");
+        DetachDamagedUnits(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.GarrisonObjectives");
         RepairRailNetwork(*F, *T);
         StepProgress(1, 75);
         Step("TAIEngine.CheckBesieging");
         EvacuateForce(*F, *T), StepProgress(1, 75);
         CheckSimpleLanding(*F, *T), StepProgress(1, 75);
-        Step("TAIEngine.CheckLeaders");
+        CheckLeaders(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.MakeSuperiorGroup");
         if (AmphibiousStepsEnabled) AmpibiousStaging(*F, *T);
         StepProgress(1, 75);
@@ -128,10 +128,10 @@ bool TAIEngine::Process(int32_t FactionUID) {
         StepProgress(1, 75);
         BuildAssets(*F, *T);
         StepProgress(1, 75);
-        Step("TAIEngine.SplitSupports");
-        Step("TAIEngine.CheckForLandResupply");
+        SplitSupports(*F, *T); StepProgress(1, 75);
+        CheckForLandResupply(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.KeepPosition");
-        Step("TAIEngine.MergeThreathenedGroups");
+        MergeThreathenedGroups(*F, *T); StepProgress(1, 75);
         Step("TAIEngine.CheckLocalOpportunities");
         AILog({" "});
       }

@@ -212,6 +212,43 @@ TFaction* FactionOfTag(TGameSim& G, const std::string& Tag) {
 // Ardenia's merchant convoy sails with its squadron: the squadron's waters are Ardenia's
 // off-map trade box (one merchant step per commerce ship), so each hosted turn pays its
 // merchant income there.
+// Stacks that the computer player's land missions reorganise: a worn-out Borvian corps beside
+// the capital (one unit badly hurt, one half worn), a Calmarian stack carrying two batteries,
+// a Borvian staff of lone brigadiers, and a Borvian column idle on the northern steppe, far
+// from the eastern theater's headquarters.
+constexpr int32_t WornStackRegion = 43, StaffRegion = 24, IdleColumnRegion = 7, BatteryRegion = 30;
+constexpr int32_t DefBrigadier = 0, DefBorInfantry = 20, DefCalBattery = 33, DefCalInfantry = 30;
+
+bool AddSampleLandMissionStacks(TGameSim& G, std::string& Why) {
+  TFaction* Bor = nullptr;
+  TFaction* Cal = nullptr;
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    if (F->GetFactionDef()->FactionTag == "BOR") Bor = F;
+    if (F->GetFactionDef()->FactionTag == "CAL") Cal = F;
+  }
+  if (!Bor || !Cal) {
+    Why = "no Borvia or Calmaria for the land mission stacks";
+    return false;
+  }
+  auto Fill = [&](TGroup* S, int32_t Def, int32_t Hits, int32_t Cohesion) {
+    const TUnitDef* D = ListUnitDefs->Get(Def);
+    TUnit* U = S && D ? S->CreateUnit(D->UID, uidNew, D->Name, 0) : nullptr;
+    return U && U->FillFromUnitDef(-1, Hits, Cohesion, 0);
+  };
+  TGroup* Worn = NewStack(*Bor, WornStackRegion, "Borvian Convalescents");
+  TGroup* Battery = NewStack(*Cal, BatteryRegion, "Calmarian Grand Battery");
+  TGroup* Staff = NewStack(*Bor, StaffRegion, "Borvian Staff");
+  TGroup* Idle = NewStack(*Bor, IdleColumnRegion, "Borvian Steppe Column");
+  const bool Ok = Fill(Worn, DefBorInfantry, 20, 60) && Fill(Worn, DefBorInfantry, 60, 60) &&
+                  Fill(Battery, DefCalBattery, 100, 100) && Fill(Battery, DefCalBattery, 100, 100) &&
+                  Fill(Battery, DefCalInfantry, 100, 100) && Fill(Staff, DefBrigadier, 100, 100) &&
+                  Fill(Staff, DefBrigadier, 100, 100) && Fill(Staff, DefBrigadier, 100, 100) &&
+                  Fill(Idle, DefBorInfantry, 100, 100);
+  if (!Ok) Why = "the land mission stacks could not be raised";
+  return Ok;
+}
+
 bool GiveSampleOMBList(TGameSim& G, std::string& Why) {
   TFaction* F = FactionOfTag(G, "ARD");
   if (!F) {
@@ -681,6 +718,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   if (!AddBesiegedFort(G, Why) || !OfferSamplePurchases(G, Why) || !OfferSampleAIPurchases(G, Why)) return false;
   if (!GiveSampleOMBList(G, Why)) return false;
   if (!AddSampleFleets(G, Why)) return false;
+  if (!AddSampleLandMissionStacks(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);

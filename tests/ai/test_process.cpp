@@ -62,15 +62,10 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
   std::vector<std::string> S;
   if (E.Dormant) return S;
   const char* const Theater[] = {
-      "TAIEngine.ReconAndRaids",
-      "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
-      "TAIEngine.GarrisonObjectives",   "TAIEngine.CheckBesieging",
-      "TAIEngine.CheckLeaders",
-      "TAIEngine.MakeSuperiorGroup",
-      "TAIEngine.SplitSupports",
-      "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
+      "TAIEngine.ReconAndRaids",        "TAIEngine.CheckBesiegedGroups", "TAIEngine.GarrisonObjectives",
+      "TAIEngine.CheckBesieging",       "TAIEngine.MakeSuperiorGroup",   "TAIEngine.KeepPosition",
       "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 17);
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 7);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
@@ -84,12 +79,6 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
     const TArea* T;
     if (Selected(I, T)) S.push_back("TAIEngine.DistantGarrison");
   }
-  if (F.Groups.Count() == 0) return S;
-  // The agenda application's steps of later missions, theater by theater.
-  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I)
-    for (const char* N : {"TAIEngine.ReceiveSupports (artillery)", "TAIEngine.ReceiveSupports (supply)",
-                          "TAIEngine.GatherUnits", "TAIEngine.GatherGarrisons"})
-      S.push_back(N);
   return S;
 }
 
