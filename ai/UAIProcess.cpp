@@ -108,17 +108,17 @@ bool TAIEngine::Process(int32_t FactionUID) {
         Step("TAIEngine.PrivilegedCombine");
         DefendCapitalRegion(*F, *T);
         StepProgress(1, 75);
-        Step("TAIEngine.ReconAndRaids");
+        ReconAndRaids(*F, *T), StepProgress(1, 75);
         Step("TAIEngine.SplitGroups");
-        Step("TAIEngine.CheckBesiegedGroups");
+        CheckBesiegedGroups(*F, *T), StepProgress(1, 75);
         Step("TAIEngine.DetachDamagedUnits");
-        Step("TAIEngine.GarrisonObjectives");
+        GarrisonObjectives(*F, *T), StepProgress(1, 75);
         Step("RepairRailNetwork");
-        Step("TAIEngine.CheckBesieging");
+        CheckBesieging(*F, *T), StepProgress(1, 75);
         Step("TAIEngine.EvacuateForce");
         Step("TAIEngine.CheckSimpleLanding");
         Step("TAIEngine.CheckLeaders");
-        Step("TAIEngine.MakeSuperiorGroup");
+        MakeSuperiorGroup(*F, *T), StepProgress(1, 75);
         if (AmphibiousStepsEnabled) PendingStep("TAIEngine.AmpibiousStaging");
         StepProgress(1, 75);
         if (AmphibiousStepsEnabled) PendingStep("TAIEngine.AmphibiousLaunching");
@@ -128,9 +128,9 @@ bool TAIEngine::Process(int32_t FactionUID) {
         StepProgress(1, 75);
         Step("TAIEngine.SplitSupports");
         Step("TAIEngine.CheckForLandResupply");
-        Step("TAIEngine.KeepPosition");
+        KeepPosition(*F, *T), StepProgress(1, 75);
         Step("TAIEngine.MergeThreathenedGroups");
-        Step("TAIEngine.CheckLocalOpportunities");
+        CheckLocalOpportunities(*F, *T), StepProgress(1, 75);
         AILog({" "});
       }
       for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
@@ -138,7 +138,7 @@ bool TAIEngine::Process(int32_t FactionUID) {
         if (!T || !Selected(*T, TheaterOrder.IntValues.GetInt(I))) continue;
         AILog({" "});
         AILog({"*** Pre Iterations algorithms, Extended Theater", T->UID, T->Name, "***"});
-        PendingStep("TAIEngine.DistantGarrison");
+        DistantGarrison(*F, *T);
         StepProgress(1, 75);
         AILog({" "});
       }

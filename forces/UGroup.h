@@ -580,6 +580,15 @@ public:
   int32_t GetAvgATKFire(int32_t RegionUID);
   int32_t GetAvgDEFFire(int32_t RegionUID);
   double GetSupplyAutonomy(int32_t Kind);
+  // ---- the computer player's land missions: taking and raiding a region's structures ----
+  // The stack can take the region's main structure: none there, the loyalty rule with the
+  // stack's own region loyal (51), or a combat unit not made only of pillagers (any unit
+  // when the structure lets pillagers take it).
+  bool CanCaptureInRegion(int32_t RegionUID);
+  // The stack can raid the region: a main structure whose last structure can be razed, a
+  // leader (when it has one) with a raider or skirmisher role, and a combat unit that pillages.
+  bool CanRaidStrucInRegion(int32_t RegionUID);
+  // ---- end of the land missions' structure tests ----
   // Men, guns and horses the stack's elements show.
   int32_t GetMenCount();
   int32_t GetGunsCount();
