@@ -580,15 +580,28 @@ public:
   int32_t GetAvgATKFire(int32_t RegionUID);
   int32_t GetAvgDEFFire(int32_t RegionUID);
   double GetSupplyAutonomy(int32_t Kind);
-  // ---- the computer player's land missions: taking and raiding a region's structures ----
-  // The stack can take the region's main structure: none there, the loyalty rule with the
-  // stack's own region loyal (51), or a combat unit not made only of pillagers (any unit
-  // when the structure lets pillagers take it).
-  bool CanCaptureInRegion(int32_t RegionUID);
-  // The stack can raid the region: a main structure whose last structure can be razed, a
-  // leader (when it has one) with a raider or skirmisher role, and a combat unit that pillages.
-  bool CanRaidStrucInRegion(int32_t RegionUID);
-  // ---- end of the land missions' structure tests ----
+  // ---- what the computer player's missions ask of a stack ----
+  // The faction's theater whose UID is the grand area of the stack's region; nil when none.
+  TArea* GetAITheater() const;
+  // Integer mean of the units' conditions, lone leaders left out; 100 when no unit counts.
+  int32_t GetAvgCondition(bool Worst) const;
+  // The fewest turns the stack lives on what it carries, over the three supply types.
+  double GetMinSupplyAutonomy();
+  // No leaderless ship of the stack is a shallow-water or coastal ship.
+  bool IsOceanGoingOnly() const;
+  bool IsHomogeneousFleet() const { return IsOceanGoingOnly() || HasNoOceanShips(); }
+  // Some unit that is no lone leader, and every such unit a recon unit.
+  bool IsReconGroup() const;
+  bool HasReconUnit() const;
+  // Recon units, each counted at its command cost (at least 1) when Weighted.
+  int32_t CountReconUnits(bool Weighted) const;
+  TUnit* PickRandomSupportUnit(bool SkipLoneLeaders, bool Weighted) {
+    return PickNonCombatUnit(SkipLoneLeaders, Weighted);
+  }
+  // Exactly one unit, and a militia unit.
+  bool IsSingleMilitia();
+  // Command points promised to the stack by leaders marching to it in this faction's pass.
+  int32_t AIPendingCmd = 0;
   // Men, guns and horses the stack's elements show.
   int32_t GetMenCount();
   int32_t GetGunsCount();
@@ -708,6 +721,15 @@ public:
   // The allied control a land region must show before the stack may enter it.
   int32_t GetRequiredControl();
   bool HasControlToEnter(int32_t RegionUID);
+  // ---- the computer player's land missions: taking and raiding a region's structures ----
+  // The stack can take the region's main structure: none there, the loyalty rule with the
+  // stack's own region loyal (51), or a combat unit not made only of pillagers (any unit
+  // when the structure lets pillagers take it).
+  bool CanCaptureInRegion(int32_t RegionUID);
+  // The stack can raid the region: a main structure whose last structure can be razed, a
+  // leader (when it has one) with a raider or skirmisher role, and a combat unit that pillages.
+  bool CanRaidStrucInRegion(int32_t RegionUID);
+  // ---- end of the land missions' structure tests ----
   // The surprise a stack starts a battle day with: its leader's surprise ability, 0..100.
   int32_t GetBaseSurprise();
   // The sum over the elements having the attribute of the number written after it (1 for

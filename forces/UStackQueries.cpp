@@ -200,6 +200,12 @@ bool TGroup::HasOceanShips() const {
   return false;
 }
 
+bool TGroup::IsOceanGoingOnly() const {
+  for (const auto& U : *this)
+    if (IsLeaderlessShip(*U) && (UnitMoveClass(*U) == 8 || UnitMoveClass(*U) == 10)) return false;
+  return true;
+}
+
 bool TGroup::HasShallowShips() const {
   for (const auto& U : *this)
     if (IsLeaderlessShip(*U) && UnitMoveClass(*U) == 8) return true;

@@ -238,6 +238,12 @@ public:
   int32_t GetWeightedHits(bool Cap) const;
   int32_t GetNominalHits() const;
   int32_t GetHitsPercent(bool Nominal) const;
+  int32_t GetHitsPerc(bool UseFullHits) const { return GetHitsPercent(UseFullHits); }
+  // Health in percent; with cohesion in play the lower of health and mean cohesion when
+  // Worst, else their rounded mean.
+  int32_t GetCondition(bool Worst) const;
+  // Every element of a recon family, or all but one with that one of family 0 or 33.
+  bool IsReconUnit() const;
   int32_t GetAvgCohesion() const;
   int32_t GetAvgMaxCohesion() const;
   int32_t GetTotalCohesion() const;
