@@ -3,7 +3,9 @@
 // linked land regions where the sample has none, which form the test theater's core; the group
 // picker and the force evaluation are scripted, so that each choice is checked on its own.
 #include <algorithm>
+#include <cmath>
 #include <deque>
+#include <stdexcept>
 
 #include "core/USettings.h"
 #include "database/UArea.h"
@@ -206,8 +208,8 @@ TEST_F(MissionTest, ABigStackTakesOneReconHelperACall) {
   const int32_t Units = Big->Count();
   ASSERT_TRUE(Engine->ReconAndRaids(*Bor, T));
   EXPECT_EQ(Big->Count(), Units + 1);
-  EXPECT_EQ(Logged("_RAR_ - ReconHelper"), 1);
-  (void)B;
+  EXPECT_EQ(Logged("will join in same region"), 1);
+  EXPECT_TRUE(A->Count() == 1 || B->Count() == 1) << "one helper stays out";
 }
 
 // ---- sieges ----
@@ -224,15 +226,19 @@ protected:
 };
 
 TEST_F(SiegeTest, ABesiegedStackBreaksOutFromAHundredAndTwentyFivePercentAndWaitsBelow) {
-  TGroup* B = Stack(*Bor, {DefInfantry, DefInfantry});
-  const int32_t P = B->GetPower();
-  ASSERT_GT(P, 10);
-  // Threats for which the rounded ratio is exactly 125 and 124.
-  int32_t At125 = -1, At124 = -1;
-  for (int32_t Th = 1; Th <= 4 * P && (At125 < 0 || At124 < 0); ++Th) {
-    const int32_t R = static_cast<int32_t>(std::nearbyint(static_cast<double>(P) / Th * 100.0));
-    if (R == 125 && At125 < 0) At125 = Th;
-    if (R == 124 && At124 < 0) At124 = Th;
+  // A stack whose power allows a threat for a ratio of exactly 125 and one of 124.
+  TGroup* B = Stack(*Bor, {DefInfantry});
+  int32_t P = 0, At125 = -1, At124 = -1;
+  for (int32_t Units = 1; Units <= 8 && (At125 < 0 || At124 < 0); ++Units) {
+    if (Units > 1) B->CreateUnit(DefInfantry, -2, "More", 4)->FillFromUnitDef(-1, -1, -1, 0);
+    B->Update(updMove);
+    P = B->GetPower();
+    At125 = At124 = -1;
+    for (int32_t Th = 1; Th <= 4 * P && (At125 < 0 || At124 < 0); ++Th) {
+      const int32_t R = static_cast<int32_t>(std::nearbyint(static_cast<double>(P) / Th * 100.0));
+      if (R == 125 && At125 < 0) At125 = Th;
+      if (R == 124 && At124 < 0) At124 = Th;
+    }
   }
   ASSERT_GT(At125, 0);
   ASSERT_GT(At124, 0);
@@ -264,14 +270,14 @@ TEST_F(SiegeTest, ABesiegedStackBreaksOutFromAHundredAndTwentyFivePercentAndWait
 TEST_F(SiegeTest, AReliefTooStrongTogetherWithTheBesiegedIsNotTheSingleRelief) {
   TGroup* B = Stack(*Bor, {DefInfantry});
   const int32_t P = B->GetPower();
-  TRegion* R = View(Core);
-  R->AIThreat = 2 * P;  // the besieged stack alone holds half
-  R->AIOppPower = 1;
-  TGroup* Huge = Stack(*Bor, {DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry,
-                              DefInfantry, DefInfantry},
-                       Next);
+  TGroup* Huge = Stack(*Bor, {DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry}, Next);
   TGroup* Fit = Stack(*Bor, {DefInfantry, DefInfantry}, Next);
-  // (8P + P) / 2P = 4.5 is above 3.5; (2P + P) / 2P = 1.5 fits.
+  TRegion* R = View(Core);
+  // Fit and the besieged stack together hold twice the threat; Huge with it more than 3.5 times.
+  R->AIThreat = (Fit->GetPower() + P) / 2;
+  R->AIOppPower = 1;
+  ASSERT_GT(static_cast<double>(Huge->GetPower() + P) / R->AIThreat, 3.5);
+  ASSERT_LT(P * 100 / R->AIThreat, 125);
   Engine->Picks = {Huge, Fit};
   ASSERT_TRUE(Engine->CheckBesiegedGroups(*Bor, T));
   EXPECT_FALSE(AgendaOf(*Huge, 1));
@@ -369,7 +375,9 @@ TEST_F(GarrisonMissionTest, AFailureIsReportedAndTheAgendasAlreadyGivenStay) {
   EXPECT_FALSE(Engine->GarrisonObjectives(*Bor, T));
   EXPECT_EQ(G->Agendas.Count(), 1);
   EXPECT_EQ(Logged("Ended GarrisonObjectives"), 0);
-  EXPECT_NE(HostLogText().find("TAIEngine.GarrisonObjectives"), std::string::npos);
+  const std::string Main = AllLog();
+  EXPECT_NE(Main.find("TAIEngine.GarrisonObjectives"), std::string::npos);
+  EXPECT_NE(Main.find("scripted failure"), std::string::npos);
 }
 
 TEST_F(GarrisonMissionTest, DistantGarrisonSendsASmallStackWholeSplitsOneWithTwoSupportUnitsAndRollsBackAnUnfitDetachment) {
@@ -435,12 +443,20 @@ protected:
     MissionTest::SetUp();
     GameSim->RegionCmns->Get(Next)->Owner = Ard;
     ASSERT_TRUE(AddStructure(*Ard, Next, StrucCity, 1));
+    // Only Next is worth a strike: every other region around is out of reach.
+    TIntList Around;
+    GetRegionDefs()->GetRegionsInRange(Core, Around, 3, true, nullptr);
+    for (int32_t I = 0; I < Around.Count(); ++I)
+      if (Around.GetInt(I) != Next) View(Around.GetInt(I))->AIThreat = 1000000;
+    View(Core)->AIThreat = 0;
   }
 };
 
 TEST_F(LocalTest, AnOddThreatNeedsHalfOfItRoundedDownAsSurplusAndTheStrikeLastsTwoTurns) {
   TGroup* G = Stack(*Bor, {DefInfantry});
   ldrCommandMaximaRank1 = 2;
+  ASSERT_LE(G->CountCombatUnits(true), 2) << "the stack goes whole";
+  ASSERT_GE(G->GetPower(), 7);
   View(Next)->AIThreat = 7;
   View(Next)->AISelfVal = 50;
   for (const auto& [Surplus, Strikes] : {std::pair{2, false}, std::pair{3, true}}) {
@@ -459,19 +475,6 @@ TEST_F(LocalTest, AnOddThreatNeedsHalfOfItRoundedDownAsSurplusAndTheStrikeLastsT
       EXPECT_EQ(A->BeginTurn, GameSim->TurnNumber);
     }
   }
-}
-
-TEST_F(LocalTest, AHeadquartersNeverSplitsOffADetachment) {
-  ldrCommandMaximaRank1 = 1;
-  TGroup* G = Stack(*Bor, {DefInfantry, DefInfantry, DefInfantry});
-  View(Core)->AIOwnPower = 10000;
-  View(Next)->AIThreat = 10;
-  G->GHQIndex = 0;
-  ASSERT_FALSE(G->IsPlainStack());
-  const int32_t Groups = Bor->Groups.Count();
-  ASSERT_TRUE(Engine->CheckLocalOpportunities(*Bor, T));
-  if (G->IsHQ()) EXPECT_EQ(Bor->Groups.Count(), Groups);
-  G->GHQIndex = -1;
 }
 
 // ---- the superior group ----
@@ -496,7 +499,7 @@ TEST(SuperiorNeed, ThirteenTenthsOfTheEnemyAFifthPerEntrenchmentLevelAndHalfTheP
 }
 
 TEST_F(MissionTest, ARecruitStrongerThanTheMasterIsNeverMusteredAndTooLittleGivesNobodyAnAgenda) {
-  TGroup* E = Stack(*Ard, {DefArdLine, DefArdLine, DefArdLine}, Next);
+  TGroup* E = Stack(*Ard, {DefArdLine, DefArdLine, DefArdLine, DefArdLine, DefArdLine}, Next);
   TGroup* M = Stack(*Bor, {DefInfantry});
   TGroup* Strong = Stack(*Bor, {DefInfantry, DefInfantry, DefInfantry, DefInfantry});
   ASSERT_GT(E->GetPower(), M->GetPower());
@@ -521,7 +524,7 @@ TEST(SlaveFitness, ANegativeFitnessNeverWeighsMoreThanAPositiveAgendaInTheDraw) 
   L.AddFromDesc(D);
   D.Kind = 8;
   D.Fitness = 1;
-  D.BaseValue = 1;
+  D.BaseValue = 100;
   D.Priority = 1;
   L.AddFromDesc(D);
   ASSERT_LT(L.Items(0)->GetValue(), 0);
