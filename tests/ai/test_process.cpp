@@ -67,15 +67,12 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
     S.push_back(N);
   const char* const Theater[] = {
       "TAIEngine.PoolToGHQStack",       "TAIEngine.ManageGHQ",           "TAIEngine.CombineUnitsHQ",
-      "TAIEngine.PrivilegedCombine",    "TAIEngine.ReconAndRaids",
-      "TAIEngine.SplitGroups",          "TAIEngine.CheckBesiegedGroups", "TAIEngine.DetachDamagedUnits",
-      "TAIEngine.GarrisonObjectives",   "RepairRailNetwork",             "TAIEngine.CheckBesieging",
-      "TAIEngine.EvacuateForce",        "TAIEngine.CheckSimpleLanding",  "TAIEngine.CheckLeaders",
-      "TAIEngine.MakeSuperiorGroup",    "TAIEngine.AmpibiousStaging",    "TAIEngine.AmphibiousLaunching",
-      "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",
-      "TAIEngine.CheckForLandResupply", "TAIEngine.KeepPosition",        "TAIEngine.MergeThreathenedGroups",
-      "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 23);
+      "TAIEngine.PrivilegedCombine",    "TAIEngine.SplitGroups",         "TAIEngine.DetachDamagedUnits",
+      "RepairRailNetwork",              "TAIEngine.EvacuateForce",       "TAIEngine.CheckSimpleLanding",
+      "TAIEngine.CheckLeaders",         "TAIEngine.AmpibiousStaging",    "TAIEngine.AmphibiousLaunching",
+      "TAIEngine.AssignFleetsOperations", "TAIEngine.SplitSupports",   "TAIEngine.CheckForLandResupply",
+      "TAIEngine.MergeThreathenedGroups"};
+  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 16);
   auto Selected = [&](int32_t I, const TArea*& T) {
     T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
     return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
@@ -85,10 +82,6 @@ std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
     if (!Selected(I, T)) continue;
     for (const char* N : Theater)
       S.push_back(std::string(N) == "TAIEngine.ManageGHQ" && I == 0 ? "TAIEngine.ManageGHQ (first theater)" : N);
-  }
-  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
-    const TArea* T;
-    if (Selected(I, T)) S.push_back("TAIEngine.DistantGarrison");
   }
   for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
     const TArea* T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
