@@ -362,6 +362,25 @@ public:
   // The reserve agenda of a group split off as artillery or supply reserve.
   void MakeReserveAgenda(TGroup& G);
 
+  // ---- land missions: ReconAndRaids, CheckBesiegedGroups, CheckBesieging, GarrisonObjectives,
+  // DistantGarrison, KeepPosition, CheckLocalOpportunities, MakeSuperiorGroup ----
+  bool ReconAndRaids(TFaction& F, TArea& T);
+  bool CheckBesiegedGroups(TFaction& F, TArea& T);
+  bool CheckBesieging(TFaction& F, TArea& T);
+  bool GarrisonObjectives(TFaction& F, TArea& T);
+  bool DistantGarrison(TFaction& F, TArea& T);
+  bool KeepPosition(TFaction& F, TArea& T);
+  bool CheckLocalOpportunities(TFaction& F, TArea& T);
+  bool MakeSuperiorGroup(TFaction& F, TArea& T);
+  // The hold multiplier and threat of a "Keep Position" agenda's base value.
+  static int32_t KeepPositionValue(int32_t Power, int32_t Threat, int32_t Multiplier);
+  // The power a master and its recruits must gather against an enemy stack.
+  static int32_t SuperiorNeed(int32_t PowerAround, int32_t EnemyPower, int32_t EnemyEntrench);
+  // The land group picker as the missions call it: no reference group, land groups, no
+  // agenda-kind filter.
+  virtual TGroup* PickLandGroup(TFaction& F, int32_t Center, int32_t Range, int32_t MaxPriority, int32_t Criteria,
+                                const TIntList* Exclude);
+
 protected:
   // The faction list of the hosted world.
   TWorld& World() const;

@@ -38,8 +38,6 @@ private:
 
 }  // namespace
 
-void TAIEngine::PendingStep(const std::string& Name) { AILog({"Pending step", Name}); }
-
 bool TAIEngine::Process(int32_t FactionUID) {
   TWorld& W = World();
   TFaction* F = W.Factions ? W.Factions->GetFactionByUID(FactionUID, true) : nullptr;
@@ -97,29 +95,39 @@ bool TAIEngine::Process(int32_t FactionUID) {
         if (!T || !Selected(*T, TheaterOrder.IntValues.GetInt(I))) continue;
         AILog({" "});
         AILog({"*** Theaters algorithms", T->UID, T->Name, "***"});
-        auto Step = [&](const std::string& Name) {
-          PendingStep(Name);
-          StepProgress(1, 75);
-        };
-        PoolToGHQStack(*F, *T), StepProgress(1, 75);
+        PoolToGHQStack(*F, *T);
+        StepProgress(1, 75);
         // Only the faction's most prevalent theater, selected or not, takes the first-theater flag.
-        ManageGHQ(*F, *T, I == 0), StepProgress(1, 75);
-        CombineUnitsHQ(*F, *T), StepProgress(1, 75);
-        PrivilegedCombine(*F, *T), StepProgress(1, 75);
+        ManageGHQ(*F, *T, I == 0);
+        StepProgress(1, 75);
+        CombineUnitsHQ(*F, *T);
+        StepProgress(1, 75);
+        PrivilegedCombine(*F, *T);
+        StepProgress(1, 75);
         DefendCapitalRegion(*F, *T);
         StepProgress(1, 75);
-        Step("TAIEngine.ReconAndRaids");
-        SplitGroups(*F, *T); StepProgress(1, 75);
-        Step("TAIEngine.CheckBesiegedGroups");
-        DetachDamagedUnits(*F, *T); StepProgress(1, 75);
-        Step("TAIEngine.GarrisonObjectives");
+        ReconAndRaids(*F, *T);
+        StepProgress(1, 75);
+        SplitGroups(*F, *T);
+        StepProgress(1, 75);
+        CheckBesiegedGroups(*F, *T);
+        StepProgress(1, 75);
+        DetachDamagedUnits(*F, *T);
+        StepProgress(1, 75);
+        GarrisonObjectives(*F, *T);
+        StepProgress(1, 75);
         RepairRailNetwork(*F, *T);
         StepProgress(1, 75);
-        Step("TAIEngine.CheckBesieging");
-        EvacuateForce(*F, *T), StepProgress(1, 75);
-        CheckSimpleLanding(*F, *T), StepProgress(1, 75);
-        CheckLeaders(*F, *T); StepProgress(1, 75);
-        Step("TAIEngine.MakeSuperiorGroup");
+        CheckBesieging(*F, *T);
+        StepProgress(1, 75);
+        EvacuateForce(*F, *T);
+        StepProgress(1, 75);
+        CheckSimpleLanding(*F, *T);
+        StepProgress(1, 75);
+        CheckLeaders(*F, *T);
+        StepProgress(1, 75);
+        MakeSuperiorGroup(*F, *T);
+        StepProgress(1, 75);
         if (AmphibiousStepsEnabled) AmpibiousStaging(*F, *T);
         StepProgress(1, 75);
         if (AmphibiousStepsEnabled) AmphibiousLaunching(*F, *T);
@@ -128,11 +136,16 @@ bool TAIEngine::Process(int32_t FactionUID) {
         StepProgress(1, 75);
         BuildAssets(*F, *T);
         StepProgress(1, 75);
-        SplitSupports(*F, *T); StepProgress(1, 75);
-        CheckForLandResupply(*F, *T); StepProgress(1, 75);
-        Step("TAIEngine.KeepPosition");
-        MergeThreathenedGroups(*F, *T); StepProgress(1, 75);
-        Step("TAIEngine.CheckLocalOpportunities");
+        SplitSupports(*F, *T);
+        StepProgress(1, 75);
+        CheckForLandResupply(*F, *T);
+        StepProgress(1, 75);
+        KeepPosition(*F, *T);
+        StepProgress(1, 75);
+        MergeThreathenedGroups(*F, *T);
+        StepProgress(1, 75);
+        CheckLocalOpportunities(*F, *T);
+        StepProgress(1, 75);
         AILog({" "});
       }
       for (int32_t I = 0; I < TheaterOrder.Count(); ++I) {
@@ -140,7 +153,7 @@ bool TAIEngine::Process(int32_t FactionUID) {
         if (!T || !Selected(*T, TheaterOrder.IntValues.GetInt(I))) continue;
         AILog({" "});
         AILog({"*** Pre Iterations algorithms, Extended Theater", T->UID, T->Name, "***"});
-        PendingStep("TAIEngine.DistantGarrison");
+        DistantGarrison(*F, *T);
         StepProgress(1, 75);
         AILog({" "});
       }

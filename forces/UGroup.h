@@ -721,6 +721,15 @@ public:
   // The allied control a land region must show before the stack may enter it.
   int32_t GetRequiredControl();
   bool HasControlToEnter(int32_t RegionUID);
+  // ---- the computer player's land missions: taking and raiding a region's structures ----
+  // The stack can take the region's main structure: none there, the loyalty rule with the
+  // stack's own region loyal (51), or a combat unit not made only of pillagers (any unit
+  // when the structure lets pillagers take it).
+  bool CanCaptureInRegion(int32_t RegionUID);
+  // The stack can raid the region: a main structure whose last structure can be razed, a
+  // leader (when it has one) with a raider or skirmisher role, and a combat unit that pillages.
+  bool CanRaidStrucInRegion(int32_t RegionUID);
+  // ---- end of the land missions' structure tests ----
   // The surprise a stack starts a battle day with: its leader's surprise ability, 0..100.
   int32_t GetBaseSurprise();
   // The sum over the elements having the attribute of the number written after it (1 for

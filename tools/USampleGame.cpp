@@ -28,6 +28,7 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -327,6 +328,45 @@ bool AddSampleFleets(TGameSim& G, std::string& Why) {
   if (!AddStructure(*Bor, PortvellRegion, sdCity, 2) || !AddStructure(*Bor, PortvellRegion, sdHarbour, 1)) return false;
   Bor->Regions.Fetch(PortvellRegion, true)->SetControl(100);
   Why.clear();
+// Light forces and holdings for the computer player's land missions: the Drevnian general who
+// scouts (a skirmisher) rides ahead of the clans with their steppe horse as outriders; Ardenia
+// holds a fort at Ashgrove, next to Borvia's capital; Borvia keeps a depot at Skypeak, between
+// its eastern front and the clans, with no garrison.
+constexpr int32_t AshgroveRegion = 34, AshgroveFortLevel = 2, SkypeakRegion = 15;
+
+bool AddSampleLandMissions(TGameSim& G, std::string& Why) {
+  TFaction* Drv = FactionOfTag(G, "DRV");
+  TFaction* Ard = FactionOfTag(G, "ARD");
+  TFaction* Bor = FactionOfTag(G, "BOR");
+  if (!Drv || !Ard || !Bor) {
+    Why = "the nations of the land missions are missing";
+    return false;
+  }
+  TUnit* Scout = nullptr;
+  TUnit* Horse = nullptr;
+  for (const auto& S : Drv->Groups) {
+    if (S->StartSubSpace != DrevnianHome) continue;
+    Scout = Horse = nullptr;
+    for (int32_t I = 0; I < S->Count(); ++I) {
+      TUnit* U = S->Get(I);
+      const TSubUnit* L = U->GetLeader();
+      const TModel* M = L ? L->GetModel() : nullptr;
+      if (U->IsLeaderOnly() && M && M->AIRole_Skirmisher > 0) Scout = U;
+      else if (!U->IsLeaderOnly() && U->IsReconUnit() && !Horse) Horse = U;
+    }
+    if (Scout && Horse) break;
+  }
+  TGroup* Outriders = Scout && Horse ? NewStack(*Drv, DrevnianHome, "Drevnian Outriders") : nullptr;
+  if (!Outriders || !Outriders->AddUnit(Horse, updMove) || !Outriders->AddUnit(Scout, updMove)) {
+    Why = "the Drevnian outriders could not be formed";
+    return false;
+  }
+  if (!AddStructure(*Ard, AshgroveRegion, sdFort, AshgroveFortLevel) || !AddStructure(*Bor, SkypeakRegion, sdDepot, 1)) {
+    Why = "the fort of Ashgrove or the depot of Skypeak could not be built";
+    return false;
+  }
+  Ard->Regions.Fetch(AshgroveRegion, true)->SetControl(100);
+  Bor->Regions.Fetch(SkypeakRegion, true)->SetControl(100);
   return true;
 }
 
@@ -719,6 +759,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   if (!GiveSampleOMBList(G, Why)) return false;
   if (!AddSampleFleets(G, Why)) return false;
   if (!AddSampleLandMissionStacks(G, Why)) return false;
+  if (!AddSampleLandMissions(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);

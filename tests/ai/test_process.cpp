@@ -57,30 +57,15 @@ protected:
   std::vector<bool> Saved;
 };
 
-// The steps of the sequence as the faction's theaters decide them.
-std::vector<std::string> ExpectedSteps(const TAIEngine& E, const TFaction& F) {
-  std::vector<std::string> S;
-  if (E.Dormant) return S;
-  const char* const Theater[] = {
-      "TAIEngine.ReconAndRaids",        "TAIEngine.CheckBesiegedGroups", "TAIEngine.GarrisonObjectives",
-      "TAIEngine.CheckBesieging",       "TAIEngine.MakeSuperiorGroup",   "TAIEngine.KeepPosition",
-      "TAIEngine.CheckLocalOpportunities"};
-  static_assert(sizeof(Theater) / sizeof(Theater[0]) == 7);
-  auto Selected = [&](int32_t I, const TArea*& T) {
-    T = TAIEngine::GetTheater(F, E.TheaterOrder.Keys.GetInt(I));
-    return T && T->IsLand() && (E.TheaterOrder.IntValues.GetInt(I) != 0 || T->OwnPowLand != 0);
-  };
-  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
-    const TArea* T;
-    if (!Selected(I, T)) continue;
-    for (const char* N : Theater) S.push_back(N);
-  }
-  for (int32_t I = 0; I < E.TheaterOrder.Count(); ++I) {
-    const TArea* T;
-    if (Selected(I, T)) S.push_back("TAIEngine.DistantGarrison");
-  }
-  return S;
-}
+// The opening lines of steps of the per-faction sequence, in the order the first theater runs
+// them.
+const char* const OrderedSteps[] = {
+    "Evaluating ManageFleetsComposition (_MFC_)", "Evaluating CallFleet (_CLF_)",
+    "Entering EnableStagingRegions (_ESR_)",      "Entering PoolToGHQStack (_PGS_)",
+    "Entering ReconAndRaids (_RAR_)",             "Entering CheckBesiegedGroups (_CBG_)",
+    "Entering CheckBesieging (_CBE_)",            "Entering Make Superior Group (_MSG_)",
+    "Entering KeepPosition (_KPP_)",              "Evaluating CheckLocalOpportunities (_CLP_)",
+    "Entering DistantGarrison (_DGA_)",           "Start of Main Attack-Defense Algorithm (_MAD_)"};
 
 TEST_F(ProcessTest, AComputerFactionRunsTheStepsInOrderAndWritesItsOrdersFile) {
   TFaction* Bor = Faction("BOR");
@@ -97,9 +82,15 @@ TEST_F(ProcessTest, AComputerFactionRunsTheStepsInOrderAndWritesItsOrdersFile) {
   EXPECT_FALSE(E.Dormant);
   ASSERT_GT(E.TheaterOrder.Count(), 0);
   EXPECT_EQ(Lines("Theater Prevalences").size(), static_cast<size_t>(E.TheaterOrder.Count()));
-  std::vector<std::string> Steps;
-  for (const std::string& L : Lines("Pending step ")) Steps.push_back(L.substr(std::string("Pending step ").size()));
-  EXPECT_EQ(Steps, ExpectedSteps(E, *Bor));
+  // Every step is played, in its order.
+  EXPECT_EQ(Lines("Pending step").size(), 0u);
+  const std::string Log = AILogText();
+  size_t Last = 0;
+  for (const char* Step : OrderedSteps) {
+    const size_t At = Log.find(Step, Last);
+    ASSERT_NE(At, std::string::npos) << Step << " missing or out of order";
+    Last = At;
+  }
   EXPECT_EQ(Lines("Start of Main Attack-Defense Algorithm (_MAD_)").size(), 1u);
   EXPECT_EQ(Lines("Ended Main Attack-Defense Algorithm (_MAD_)").size(), 1u);
   EXPECT_EQ(Lines("############ Starting ApplyAgenda: ").size(), Bor->Groups.Count() > 0 ? 1u : 0u);
@@ -170,9 +161,8 @@ TEST_F(ProcessTest, ADormantFactionSkipsTheMilitaryStepsAndStillWritesItsFile) {
   TAIEngine E(*Host);
   ASSERT_TRUE(E.Process(Drv->UID)) << AllLog();
   EXPECT_TRUE(E.Dormant);
-  std::vector<std::string> Steps;
-  for (const std::string& L : Lines("Pending step ")) Steps.push_back(L.substr(std::string("Pending step ").size()));
-  EXPECT_EQ(Steps, ExpectedSteps(E, *Drv));
+  // A dormant faction plays none of the military steps.
+  for (const char* Step : OrderedSteps) EXPECT_EQ(AILogText().find(Step), std::string::npos) << Step;
   EXPECT_EQ(Lines("Theater Prevalences").size(), 0u);
   EXPECT_FALSE(fs::exists(Dump(Drv->GetFactionDef()->FactionTag)));
   EXPECT_TRUE(fs::exists(Orders(*Drv)));

@@ -80,9 +80,9 @@ TEST_F(SampleGame, TheLoadBuildsWhatTheWorldDerives) {
   int32_t FactionStacks = 0;
   for (int32_t I = 0; I < G.Factions->Count(); ++I) FactionStacks += G.Factions->Get(I)->Groups.Count();
   EXPECT_EQ(Owners, 9);
-  EXPECT_EQ(Stacks, 20);
+  EXPECT_EQ(Stacks, 21);
   EXPECT_EQ(Stacks, FactionStacks) << "every stack stands in its region's common";
-  EXPECT_EQ(Structures, 21);
+  EXPECT_EQ(Structures, 23);
   EXPECT_GT(Infos, 0);
   // Ardenia and Calmaria are friends (80): each is in the other's lists; every faction with an
   // enemy knows its strongest one.
@@ -365,7 +365,7 @@ TEST_F(SampleGame, AFactionReadAgainLeavesNoStackOfItsOldViewsInTheCommons) {
   G.CalcRegionCommons(16);
   int32_t Stacks = 0;
   for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) Stacks += static_cast<int32_t>(G.RegionCmns->Get(R)->Groups.size());
-  EXPECT_EQ(Stacks, 20);
+  EXPECT_EQ(Stacks, 21);
 }
 
 }  // namespace
