@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ai/UAIEngine.h"
+#include "ai/UAIPickers.h"
 #include "core/UGlobClasses.h"
 #include "database/UArea.h"
 #include "factions/UFaction.h"
@@ -19,8 +20,11 @@
 namespace landmis {
 
 // The group picker's criteria the missions use.
-constexpr int32_t gpcTravelToCenter = 0x0002, gpcCombat = 0x0004, gpcPower = 0x0010, gpcSqrtPower = 0x0100,
-                  gpcGHQPower = 0x2000;
+using aipick::gpcCombat;
+using aipick::gpcGHQPower;
+using aipick::gpcPower;
+using aipick::gpcSqrtPower;
+using aipick::gpcTravelToCenter;
 
 // Goal kinds given here.
 constexpr int32_t agAttack = 1, agDefend = 2, agIntercept = 6, agMerge = 8, agGarrison = 16, agKeepPosition = 17,
