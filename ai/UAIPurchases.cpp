@@ -61,23 +61,6 @@ TAssetVector Sum(const TAssetVector& A, const TAssetVector& B) {
   return R;
 }
 
-// Purchases are made on every turn while "rulProductionIndexes" is empty, else on the listed
-// places of the turn within its year (from 0).
-bool IsProductionTurnOf(int32_t Turn) {
-  const std::string& L = rulProductionIndexes;
-  if (L.empty()) return true;
-  const int32_t Place = GetTurnInYear(Turn);
-  size_t I = 0;
-  while (I < L.size()) {
-    while (I < L.size() && L[I] == ' ') ++I;
-    size_t J = I;
-    while (J < L.size() && L[J] != ' ') ++J;
-    if (J > I && StrToIntSafe(L.substr(I, J - I), true, -1) == Place) return true;
-    I = J;
-  }
-  return false;
-}
-
 // The unit definition of a pool key; nil (with a line) for a key that names none.
 const TUnitDef* UnitDefOf(int32_t UID) {
   if (!ListUnitDefs || UID < 0 || UID >= ListUnitDefs->Count()) return nullptr;
@@ -143,7 +126,7 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
   AILog({"Entering BuildReplacements (_RPL_)"});
   try {
     TWorld& W = World();
-    if (!IsProductionTurnOf(W.TurnNumber)) {
+    if (!IsProductionTurnNumber(W.TurnNumber)) {
       AILog({"Ended BuildReplacements", aistep::ElapsedMs(), "ms"});
       return true;
     }
@@ -258,7 +241,7 @@ bool TAIEngine::BuildNewUnitsRegional(TFaction& F) {
   AILog({"Entering BuildNewUnits (_BNU_)"});
   try {
     TWorld& W = World();
-    if (!IsProductionTurnOf(W.TurnNumber)) {
+    if (!IsProductionTurnNumber(W.TurnNumber)) {
       AILog({"Ended BuildNewUnits, not a production turn", aistep::ElapsedMs(), "ms"});
       return true;
     }
@@ -339,7 +322,7 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
     StartTimer(aistep::StepTimerSlot);
     AILog({"Entering BuildNewUnits (_BNU_)"});
     TWorld& W = World();
-    if (!IsProductionTurnOf(W.TurnNumber)) {
+    if (!IsProductionTurnNumber(W.TurnNumber)) {
       AILog({"Ended BuildNewUnits", aistep::ElapsedMs(), "ms"});
       return true;
     }

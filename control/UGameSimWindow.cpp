@@ -270,21 +270,7 @@ void TGameSim::OpenEventPopup(TGameEvent* M) {
 
 // ---- turns --------------------------------------------------------------------------------------
 
-bool TGameSim::IsProductionTurn() const {
-  if (Trim(rulProductionIndexes).empty()) return true;
-  const int32_t InYear = GetTurnInYear(TurnNumber);
-  const std::string& S = rulProductionIndexes;
-  size_t I = 0;
-  while (I < S.size()) {
-    while (I < S.size() && S[I] == ' ') ++I;
-    size_t J = I;
-    while (J < S.size() && S[J] != ' ') ++J;
-    int32_t V = 0;
-    if (J > I && TryStrToInt(S.substr(I, J - I), V, MinInt) && V == InYear) return true;
-    I = J;
-  }
-  return false;
-}
+bool TGameSim::IsProductionTurn() const { return IsProductionTurnNumber(TurnNumber); }
 
 // ---- the dispatcher's blocks ---------------------------------------------------------------------
 

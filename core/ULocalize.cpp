@@ -675,6 +675,22 @@ int32_t GetTurnInYear(int32_t Turn) {
   return static_cast<int32_t>(std::llabs(static_cast<int64_t>(Turn) - 1) % TurnsPerYearOr12());
 }
 
+bool IsProductionTurnNumber(int32_t Turn) {
+  if (Trim(rulProductionIndexes).empty()) return true;
+  const int32_t InYear = GetTurnInYear(Turn);
+  const std::string& S = rulProductionIndexes;
+  size_t I = 0;
+  while (I < S.size()) {
+    while (I < S.size() && S[I] == ' ') ++I;
+    size_t J = I;
+    while (J < S.size() && S[J] != ' ') ++J;
+    int32_t V = 0;
+    if (J > I && TryStrToInt(S.substr(I, J - I), V, MinInt) && V == InYear) return true;
+    I = J;
+  }
+  return false;
+}
+
 std::string GetTurnName(int32_t Turn) {
   // Turns per year above the table's size read as the last name rather than outside it.
   return TurnNames[Clamp(GetTurnInYear(Turn), 0, TurnNameCount - 1)];

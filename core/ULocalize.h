@@ -68,6 +68,9 @@ std::string GetFilterName(int32_t Filter);
 std::string GetYearText(int32_t Turn);
 // Place of a turn in its year, from 0: abs(Turn - 1) mod turns per year.
 int32_t GetTurnInYear(int32_t Turn);
+// Whether purchases are made on the turn: every turn while "rulProductionIndexes" is blank,
+// else the turns whose place in their year (from 0) it lists, blank-separated.
+bool IsProductionTurnNumber(int32_t Turn);
 std::string GetTurnName(int32_t Turn);
 // Turn name and year (French and German: name first), with "," after the first part when
 // Comma.
