@@ -479,8 +479,7 @@ TEndTurnResult TGameSim::EndTurn() {
   SelectedGroup = nullptr;
   SelectedUnits.clear();
   WaitingForOrdersOf = -1;
-  // (A game that is over ends here once the window's game-over test, TGameSim.IsGameOver,
-  // exists.)
+  if (IsGameOver() != 0) return TEndTurnResult::Refused;
   if (EditorMode) {
     Status(*this, "strCantEndTurn", 3000);
     return TEndTurnResult::Refused;

@@ -428,6 +428,8 @@ public:
   static int32_t GetMessageColor(const TGameEvent& Message);
   void OpenEventPopup(TGameEvent* Message);
   bool IsProductionTurn() const;
+  // 4 when the game is over (the last turn passed, or a faction won or lost), else 0.
+  int32_t IsGameOver() const;
   // Options window.
   void OnOptionClick(int32_t ButtonUID);
   void OnChangeOptionTab(const std::string& Keyword);

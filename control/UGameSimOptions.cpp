@@ -15,6 +15,7 @@
 #include "core/USettings.h"
 #include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
+#include "factions/UFaction.h"
 
 namespace {
 
@@ -130,9 +131,9 @@ void TGameSim::OnOptionClick(int32_t ButtonUID) {
     BattlePauseIndex = PauseAfterBattle ? 0 : -1;
   } else if (Key == "FullDebug") {
     SetErrorReportSwitches(FullDebug);
+  } else if (Key == "RegroupArmies") {
+    if (RegroupArmies && CurrentFaction) CurrentFaction->RegroupArmies();
   }
-  // (Switching "RegroupArmies" on also regroups the current faction's counters once the
-  // faction's regrouping of its group display, TFaction::RegroupArmies, exists.)
   if (SettingsFolder.empty()) return;
   // Written beside and renamed over: a failed write leaves the old file whole, and is reported.
   TFileParser::WriteValue(SettingsFolder + "\\General.opt", Key, Value, false);

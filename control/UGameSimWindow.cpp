@@ -16,6 +16,7 @@
 #include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
 #include "factions/UGameEvent.h"
+#include "forces/UGroup.h"
 #include "platform/UWebOpen.h"
 
 namespace {
@@ -270,6 +271,8 @@ void TGameSim::OpenEventPopup(TGameEvent* M) {
 
 // ---- turns --------------------------------------------------------------------------------------
 
+int32_t TGameSim::IsGameOver() const { return TWorld::IsGameOver(); }
+
 bool TGameSim::IsProductionTurn() const { return IsProductionTurnNumber(TurnNumber); }
 
 // ---- the dispatcher's blocks ---------------------------------------------------------------------
@@ -321,6 +324,11 @@ bool TGameSim::DispatchWindowBlocks(int32_t UID) {
   return false;
 }
 
+namespace {
+// A name the player types for a stack: longer ones are refused rather than cut.
+constexpr size_t MaxGroupNameLength = 200;
+}  // namespace
+
 void TGameSim::OnStringEditValidate() {
   if (!Window) return;
   const int32_t Entry = PosIn(FileEntryUIDs, PickedFileUID);
@@ -338,7 +346,19 @@ void TGameSim::OnStringEditValidate() {
       ToState(*this, stFactionPick);
       break;
     case sepClose: Window->CloseStringEdit(); break;
-    // (Purpose 10, a group's new name, belongs to the group panel's commands.)
+    case sepGroupName: {
+      const std::string Text = Window->StringEditText();
+      if (Text.size() > MaxGroupNameLength) {
+        // The dialog stays open for a shorter name; the stack keeps its name.
+        Log({"TGameSim.OnStringEditValidate", "Group name of", static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX)),
+             "characters refused"},
+            sevWarning, true, false, 0);
+        break;
+      }
+      if (SelectedGroup && Text != SelectedGroup->GetName()) SelectedGroup->SetPlayerName(Text);
+      Window->CloseStringEdit();
+      break;
+    }
     default: break;
   }
 }

@@ -64,6 +64,7 @@ constexpr int32_t sepNameGame = 4;
 constexpr int32_t sepRestoreTurn = 6;
 constexpr int32_t sepNewGameName = 8;
 constexpr int32_t sepClose = 9;
+constexpr int32_t sepGroupName = 10;
 
 // Game states opened by the window commands.
 constexpr int32_t stEventWin = 15;

@@ -122,6 +122,10 @@ void TUnit::CheckConsistency() {
     const int32_t F = elemread::Family(*E);
     if (E->IsLeader() || F == 12 || F == 11) {
       if (const TUnitDef* Def = OwnDefOf(*E)) {
+        // The stack's kind follows its units' definitions: a lone leader taken out of a
+        // ship's definition makes a fleet of it a land stack, also inside a refresh that
+        // computed the kind already.
+        if (UnitType != Def->UID && Group) Group->KindCache = -1;
         UnitType = Def->UID;
         ShownUnitTypeCache = -1;
         const TModel* M = E->GetModel();

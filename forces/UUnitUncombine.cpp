@@ -208,6 +208,7 @@ void TUnit::CheckCombination() {
       std::string EN, UIDs, T;
       GetCombinedEntry(I, EN, UIDs, T);
       Name = EN;
+      if (UnitType != D->UID && Group) Group->KindCache = -1;  // the stack's kind follows
       UnitType = D->UID;
       CombinedUnits.clear();
       return;

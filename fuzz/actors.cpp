@@ -35,18 +35,14 @@
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
+#include "tests/support/PickRunner.h"
 
 namespace {
 
 // The placement: the first region of the area whose city the faction owns (the weighted pick
 // itself is the script engine's, fuzzed with the scripts).
-class TFirstCityPick : public TScriptRunner {
+class TFirstCityPick : public qortest::TPickOnlyRunner {
 public:
-  bool LoadFromFile(const std::string&) override { return false; }
-  int32_t Parse(const std::string&) override { return 0; }
-  void TriggerEvent(const std::string&, const std::string&, const std::vector<std::string>&,
-                    const std::vector<std::string>&, const std::string&) override {}
-  void WorldReplaced() override {}
   TRegion* SelectRegionInArea(TFaction& F, int32_t AreaUID, const std::string&, const TRegionPickRule&) override {
     if (!Areas || AreaUID < 0 || AreaUID >= Areas->Count()) return nullptr;
     const TArea* A = Areas->Get(AreaUID);

@@ -29,6 +29,32 @@ std::string UnitDefName(int32_t UID) {
 
 }  // namespace
 
+TScriptEngine::TRegionScope TScriptEngine::ReadRegionScope(const TStringList& Params) {
+  TRegionScope Scope;
+  if (const std::string P = FindParam("AREA", Params); !P.empty()) {
+    SplitParamWords(P);
+    Scope.AreaUID = StrToIntSafe(Words[1], true, 0);
+    Scope.Kind = TRegionScope::Area;
+  } else if (Has("REG", Params)) {
+    Scope.Kind = TRegionScope::Region;
+  }
+  return Scope;
+}
+
+std::vector<TRegion*> TScriptEngine::ScopeRegions(const TRegionScope& Scope, TFaction& F) const {
+  std::vector<TRegion*> Visit;
+  if (Scope.Kind == TRegionScope::Region) {
+    if (TRegion* V = RegionSel()) Visit.push_back(V);
+  } else if (Scope.Kind == TRegionScope::Area) {
+    const TArea* Area = Areas ? Areas->Get(Scope.AreaUID) : nullptr;
+    for (int32_t I = 0; Area && I < Area->GetRegionCount(); ++I)
+      if (TRegion* V = F.Regions.Find(Area->GetInt(I))) Visit.push_back(V);
+  } else {
+    for (int32_t I = 0; I < F.Regions.Count(); ++I) Visit.push_back(F.Regions.Get(I));
+  }
+  return Visit;
+}
+
 int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
   if (Params.Count() < 2 || Params.Count() > 5) {
     AddReportLine({"=> ChangeUnitType, need to have from 2 to 4 parameters: ChangeUnitType = "
@@ -41,16 +67,8 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
   }
   int32_t Errors = 0;
   TFaction& F = *FactionSel;
-  enum { scAll, scReg, scArea } Scope = scAll;
-  int32_t AreaUID = 0;
-  if (const std::string P = FindParam("AREA", Params); !P.empty()) {
-    SplitParamWords(P);
-    AreaUID = StrToIntSafe(Words[1], true, 0);
-    Scope = scArea;
-  } else if (Has("REG", Params)) {
-    Scope = scReg;
-  }
-  if (Scope == scReg && !RegionSel()) {
+  const TRegionScope Scope = ReadRegionScope(Params);
+  if (Scope.Kind == TRegionScope::Region && !RegionSel()) {
     AddReportLine({"=> ChangeUnitType command, no region selected."});
     ++Errors;
   }
@@ -74,16 +92,7 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
     return Errors + 1;
   }
   if (OnMap) {
-    std::vector<TRegion*> Visit;
-    if (Scope == scReg) {
-      if (TRegion* V = RegionSel()) Visit.push_back(V);
-    } else if (Scope == scArea) {
-      const TArea* Area = Areas ? Areas->Get(AreaUID) : nullptr;
-      for (int32_t I = 0; Area && I < Area->GetRegionCount(); ++I)
-        if (TRegion* V = F.Regions.Find(Area->GetInt(I))) Visit.push_back(V);
-    } else {
-      for (int32_t I = 0; I < F.Regions.Count(); ++I) Visit.push_back(F.Regions.Get(I));
-    }
+    const std::vector<TRegion*> Visit = ScopeRegions(Scope, F);
     const std::string OldName = UnitDefName(Old), NewName = UnitDefName(New);
     for (TRegion* V : Visit) {
       if (!Spend(1)) break;

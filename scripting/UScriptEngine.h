@@ -519,6 +519,15 @@ public:
   int32_t SetPromFlag(TStringList& Params);
   int32_t SetLeaderActivity(TStringList& Params);
   int32_t AltercuSubUnit(TStringList& Params);
+  // The regions ChangeUnitType and ChangeStrucType convert in: "REG" the selected region,
+  // "AREA <uid>" the faction's views of that area's regions, neither every view it has.
+  // The scope is read first; the regions are listed once the command's checks have passed.
+  struct TRegionScope {
+    enum { All, Region, Area } Kind = All;
+    int32_t AreaUID = 0;
+  };
+  TRegionScope ReadRegionScope(const TStringList& Params);
+  std::vector<TRegion*> ScopeRegions(const TRegionScope& Scope, TFaction& F) const;
 
   // ---- parameter values ----
   // The variable index that Text names ("esvIntVar" at its very start, then the first run of

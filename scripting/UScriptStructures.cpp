@@ -115,16 +115,8 @@ int32_t TScriptEngine::ChangeStrucType(TStringList& Params) {
     return 1;
   }
   TFaction& F = *FactionSel;
-  enum { scAll, scReg, scArea } Scope = scAll;
-  int32_t AreaUID = 0;
-  if (const std::string P = FindParam("AREA", Params); !P.empty()) {
-    SplitParamWords(P);
-    AreaUID = StrToIntSafe(Words[1], true, 0);
-    Scope = scArea;
-  } else if (Has("REG", Params)) {
-    Scope = scReg;
-  }
-  if (Scope == scReg && !RegionSel()) {
+  const TRegionScope Scope = ReadRegionScope(Params);
+  if (Scope.Kind == TRegionScope::Region && !RegionSel()) {
     AddReportLine({"=> ChangeStrucType command, no region selected."});
     return 1;
   }
@@ -143,16 +135,7 @@ int32_t TScriptEngine::ChangeStrucType(TStringList& Params) {
     return 1;
   }
   const bool MovePool = Has("FP", Params);
-  std::vector<TRegion*> Visit;
-  if (Scope == scReg) {
-    Visit.push_back(RegionSel());
-  } else if (Scope == scArea) {
-    const TArea* Area = Areas ? Areas->Get(AreaUID) : nullptr;
-    for (int32_t I = 0; Area && I < Area->GetRegionCount(); ++I)
-      if (TRegion* V = F.Regions.Find(Area->GetInt(I))) Visit.push_back(V);
-  } else {
-    for (int32_t I = 0; I < F.Regions.Count(); ++I) Visit.push_back(F.Regions.Get(I));
-  }
+  const std::vector<TRegion*> Visit = ScopeRegions(Scope, F);
   const std::string OldName = StrucDefName(Old), NewName = StrucDefName(New);
   for (TRegion* V : Visit) {
     if (!V || !V->RegionStructures || !Spend(1 + V->RegionStructures->Count())) break;

@@ -60,7 +60,8 @@ public:
 private:
   static std::vector<std::string*> ModuleFolders() {
     return {&GameDataFolder, &EthnicsFolder, &ReligionsFolder, &FacModsFolder, &FacAttribsFolder, &ResearchFolder,
-            &RulersFolder, &DiplomacyFolder, &TradeFolder, &AreasFile, &AreasExtInfosFile, &AIFolder};
+            &RulersFolder, &DiplomacyFolder, &TradeFolder, &AreasFile, &AreasExtInfosFile, &AIFolder,
+            &WeathersFolder};
   }
   std::vector<std::string> FSaved, FOldFolders;
   std::string FOldMerch, FOldFolder;

@@ -16,6 +16,7 @@
 #include "factions/UScriptLink.h"
 #include "forces/USubUnit.h"
 #include "tests/host/preturn_fixture.h"
+#include "tests/support/PickRunner.h"
 
 namespace hosttest {
 
@@ -28,13 +29,8 @@ struct TPickLog {
 };
 inline TPickLog* Picks = nullptr;
 
-class TScriptedPick : public TScriptRunner {
+class TScriptedPick : public qortest::TPickOnlyRunner {
 public:
-  bool LoadFromFile(const std::string&) override { return false; }
-  int32_t Parse(const std::string&) override { return 0; }
-  void TriggerEvent(const std::string&, const std::string&, const std::vector<std::string>&,
-                    const std::vector<std::string>&, const std::string&) override {}
-  void WorldReplaced() override {}
   TRegion* SelectRegionInArea(TFaction& F, int32_t AreaUID, const std::string& Words,
                               const TRegionPickRule& Rule) override {
     EXPECT_FALSE(Rule.ReportBadArea);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,39 @@
 #include "tests/control/gamefile_fixture.h"
 
 namespace hosttest {
+
+// The file extensions and backup suffix of a hosted game folder, put back when it ends.
+struct TSampleFileNames {
+  TSampleFileNames() : Old{ExtHost, ExtScenario, ExtTurn, ExtOrders, BackupSuffix} {
+    ExtHost = "hst";
+    ExtScenario = "scn";
+    ExtTurn = "trn";
+    ExtOrders = "ord";
+    BackupSuffix = "\\Backup";
+  }
+  ~TSampleFileNames() {
+    ExtHost = Old[0];
+    ExtScenario = Old[1];
+    ExtTurn = Old[2];
+    ExtOrders = Old[3];
+    BackupSuffix = Old[4];
+  }
+  TSampleFileNames(const TSampleFileNames&) = delete;
+  TSampleFileNames& operator=(const TSampleFileNames&) = delete;
+  std::vector<std::string> Old;
+};
+
+// The shipped sample's files copied into GameDir: the host file, or every file of its folder
+// (the orders files too).
+inline void CopySampleGame(const std::string& SavesFolder, const std::filesystem::path& GameDir, bool AllFiles) {
+  std::filesystem::create_directories(GameDir);
+  if (!AllFiles) {
+    std::filesystem::copy_file(std::filesystem::path(SavesFolder) / "MXB_Sample.hst", GameDir / "MXB_Sample.hst");
+    return;
+  }
+  for (const auto& E : std::filesystem::directory_iterator(SavesFolder))
+    if (E.is_regular_file()) std::filesystem::copy_file(E.path(), GameDir / E.path().filename());
+}
 
 class TSampleHostTest : public gamefiletest::TSampleModuleTest {
 protected:
@@ -23,26 +57,16 @@ protected:
     FlushChannel(1);
     OldHostLog = LogFileName(1);
     SetLogFileName(1, (Dir / "log1.txt").string());
-    OldExt = {ExtHost, ExtScenario, ExtTurn, ExtOrders, BackupSuffix};
-    ExtHost = "hst";
-    ExtScenario = "scn";
-    ExtTurn = "trn";
-    ExtOrders = "ord";
-    BackupSuffix = "\\Backup";
+    Names.emplace();
     std::string Why;
     ASSERT_TRUE(LoadModuleForGame(SampleModule(), Why)) << Why;
     GameDir = Dir / "Saves" / "Sample";
-    std::filesystem::create_directories(GameDir);
-    std::filesystem::copy_file(SampleHostFile(), GameDir / "MXB_Sample.hst");
+    CopySampleGame(SampleModule() + "Saves", GameDir, false);
   }
   void TearDown() override {
     FlushChannel(1);
     SetLogFileName(1, OldHostLog);
-    ExtHost = OldExt[0];
-    ExtScenario = OldExt[1];
-    ExtTurn = OldExt[2];
-    ExtOrders = OldExt[3];
-    BackupSuffix = OldExt[4];
+    Names.reset();
     TSampleModuleTest::TearDown();
   }
   void Load() {
@@ -52,7 +76,7 @@ protected:
 
   std::filesystem::path GameDir;
   std::string OldHostLog;
-  std::vector<std::string> OldExt;
+  std::optional<TSampleFileNames> Names;
 };
 
 }  // namespace hosttest

@@ -18,49 +18,14 @@
 #include "host/UHostedGameSim.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
-#include "tests/scripting/script_fixture.h"
+#include "tests/scripting/sample_hosting_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FrontierOrders : public scripttest::TScriptTest {
+class FrontierOrders : public scripttest::TSampleHostingTest {
 protected:
-  void SetUp() override {
-    TScriptTest::SetUp();
-    OldExt = {ExtHost, ExtScenario, ExtTurn, ExtOrders, BackupSuffix};
-    ExtHost = "hst";
-    ExtScenario = "scn";
-    ExtTurn = "trn";
-    ExtOrders = "ord";
-    BackupSuffix = "\\Backup";
-    EventsFolder = scripttest::Module + "Events";
-    IncludesFolder = scripttest::Module + "Includes";
-    SampleGame();
-    GameDir = Dir / "Saves" / "Sample";
-    fs::create_directories(GameDir);
-    for (const auto& E : fs::directory_iterator(scripttest::Module + "Saves"))
-      if (E.is_regular_file()) fs::copy_file(E.path(), GameDir / E.path().filename(), fs::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    ExtHost = OldExt[0];
-    ExtScenario = OldExt[1];
-    ExtTurn = OldExt[2];
-    ExtOrders = OldExt[3];
-    BackupSuffix = OldExt[4];
-    TScriptTest::TearDown();
-  }
-  void Load() {
-    ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
-    GameSim->DataType = dtHostFile;
-  }
-  bool HostTurn() {
-    THostedGameSim Hosted(*GameSim);
-    THost H(Hosted);
-    bool Ok = H.LoadAndPreHost();
-    for (int32_t N = 0; Ok && H.Hosting && N < 1000; ++N) Ok = H.MakeStep();
-    return Ok && !H.Aborted;
-  }
   TFaction* Faction(const std::string& Tag) {
     for (const auto& F : *GameSim->Factions)
       if (F->GetFactionDef() && F->GetFactionDef()->FactionTag == Tag) return F.get();
@@ -73,8 +38,6 @@ protected:
     return nullptr;
   }
   int32_t InReport(const std::string& Text) { return CountIn(EngineOf(*GameSim), Text); }
-  fs::path GameDir;
-  std::vector<std::string> OldExt;
 };
 
 TEST_F(FrontierOrders, TheOrdersOfTheFirstTurnAndTheReliefColumnOfTheNext) {

@@ -17,7 +17,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "host/UHostFiles.h"
-#include "tests/scripting/script_fixture.h"
+#include "tests/scripting/sample_hosting_fixture.h"
 
 namespace {
 
@@ -64,36 +64,12 @@ THarvest ReadHarvest(TGameSim& G) {
 }
 
 // The shipped game and its orders in a game folder, hosted with the sample module's events.
-class HarvestSample : public scripttest::TScriptTest {
+class HarvestSample : public scripttest::TSampleHostingTest {
 protected:
   void SetUp() override {
-    TScriptTest::SetUp();
-    OldExt = {ExtHost, ExtScenario, ExtTurn, ExtOrders, BackupSuffix};
-    ExtHost = "hst";
-    ExtScenario = "scn";
-    ExtTurn = "trn";
-    ExtOrders = "ord";
-    BackupSuffix = "\\Backup";
-    SampleGame();
-    EventsFolder = scripttest::Module + "Events";
-    IncludesFolder = scripttest::Module + "Includes";
-    GameDir = Dir / "Saves" / "Sample";
-    std::filesystem::create_directories(GameDir);
-    for (const auto& F : std::filesystem::directory_iterator(scripttest::Module + "Saves"))
-      if (F.is_regular_file()) std::filesystem::copy_file(F.path(), GameDir / F.path().filename());
-    ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
-    GameSim->DataType = dtHostFile;
+    TSampleHostingTest::SetUp();
+    Load();
   }
-  void TearDown() override {
-    ExtHost = OldExt[0];
-    ExtScenario = OldExt[1];
-    ExtTurn = OldExt[2];
-    ExtOrders = OldExt[3];
-    BackupSuffix = OldExt[4];
-    TScriptTest::TearDown();
-  }
-  std::filesystem::path GameDir;
-  std::vector<std::string> OldExt;
 };
 
 TEST_F(HarvestSample, AHostedTurnRunsTheHarvestIntoTheNewHostFile) {
