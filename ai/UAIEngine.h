@@ -384,8 +384,6 @@ public:
 protected:
   // The faction list of the hosted world.
   TWorld& World() const;
-  // A step of the per-faction sequence that is not played yet: one log line naming it.
-  virtual void PendingStep(const std::string& Name);
   // Writes the faction's record as its orders file in the game folder; raises when it cannot.
   void WriteOrdersFile(TFaction& F);
 

@@ -328,6 +328,9 @@ bool AddSampleFleets(TGameSim& G, std::string& Why) {
   if (!AddStructure(*Bor, PortvellRegion, sdCity, 2) || !AddStructure(*Bor, PortvellRegion, sdHarbour, 1)) return false;
   Bor->Regions.Fetch(PortvellRegion, true)->SetControl(100);
   Why.clear();
+  return true;
+}
+
 // Light forces and holdings for the computer player's land missions: the Drevnian general who
 // scouts (a skirmisher) rides ahead of the clans with their steppe horse as outriders; Ardenia
 // holds a fort at Ashgrove, next to Borvia's capital; Borvia keeps a depot at Skypeak, between
