@@ -213,12 +213,13 @@ TFaction* FactionOfTag(TGameSim& G, const std::string& Tag) {
 // Ardenia's merchant convoy sails with its squadron: the squadron's waters are Ardenia's
 // off-map trade box (one merchant step per commerce ship), so each hosted turn pays its
 // merchant income there.
-// Stacks that the computer player's land missions reorganise: a worn-out Borvian corps beside
-// the capital (one unit badly hurt, one half worn), a Calmarian stack carrying two batteries,
-// a Borvian staff of lone brigadiers, and a Borvian column idle on the northern steppe, far
-// from the eastern theater's headquarters.
+// Stacks that the computer player's land missions reorganise: worn-out Borvian guard cavalry
+// beside the capital (one unit badly hurt, one half worn), a Calmarian stack carrying two batteries,
+// a Borvian staff of lone brigadiers, and a Borvian cavalry column idle on the northern steppe,
+// far from the eastern theater's headquarters. Cavalry, because the infantry corps is what
+// Borvia's purchases raise in its capital.
 constexpr int32_t WornStackRegion = 43, StaffRegion = 24, IdleColumnRegion = 7, BatteryRegion = 30;
-constexpr int32_t DefBrigadier = 0, DefBorInfantry = 20, DefCalBattery = 33, DefCalInfantry = 30;
+constexpr int32_t DefBrigadier = 0, DefBorCavalry = 21, DefCalBattery = 33, DefCalInfantry = 30;
 
 bool AddSampleLandMissionStacks(TGameSim& G, std::string& Why) {
   TFaction* Bor = nullptr;
@@ -241,11 +242,11 @@ bool AddSampleLandMissionStacks(TGameSim& G, std::string& Why) {
   TGroup* Battery = NewStack(*Cal, BatteryRegion, "Calmarian Grand Battery");
   TGroup* Staff = NewStack(*Bor, StaffRegion, "Borvian Staff");
   TGroup* Idle = NewStack(*Bor, IdleColumnRegion, "Borvian Steppe Column");
-  const bool Ok = Fill(Worn, DefBorInfantry, 20, 60) && Fill(Worn, DefBorInfantry, 60, 60) &&
+  const bool Ok = Fill(Worn, DefBorCavalry, 20, 60) && Fill(Worn, DefBorCavalry, 60, 60) &&
                   Fill(Battery, DefCalBattery, 100, 100) && Fill(Battery, DefCalBattery, 100, 100) &&
                   Fill(Battery, DefCalInfantry, 100, 100) && Fill(Staff, DefBrigadier, 100, 100) &&
                   Fill(Staff, DefBrigadier, 100, 100) && Fill(Staff, DefBrigadier, 100, 100) &&
-                  Fill(Idle, DefBorInfantry, 100, 100);
+                  Fill(Idle, DefBorCavalry, 100, 100);
   if (!Ok) Why = "the land mission stacks could not be raised";
   return Ok;
 }

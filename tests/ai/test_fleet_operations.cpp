@@ -30,7 +30,9 @@ protected:
   void SetUp() override {
     TFleetsTest::SetUp();
     TRegion* Port = Cal->Regions.Fetch(CoastHarbour, true);
-    if (!Port->GetHarbor()) ASSERT_TRUE(AddStructure(CoastHarbour, Harbour, 2));
+    if (!Port->GetHarbor()) {
+      ASSERT_TRUE(AddStructure(CoastHarbour, Harbour, 2));
+    }
     ASSERT_TRUE(Port->GetHarbor());
     Port->GetHarbor()->Level = 2;
     if (Cal->AITheaters.Count() == 0) Cal->AIInitTheaters();

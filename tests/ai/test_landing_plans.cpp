@@ -94,8 +94,9 @@ TEST_F(LandingPlansTest, PlannedLandingsAreTheBestEnemyCoastsThreePerTheater) {
   int32_t Least = INT32_MAX;
   for (const int32_t R : Planned) Least = std::min(Least, Cal->Regions.Fetch(R, true)->AILandingValue);
   for (const int32_t R : Coasts)
-    if (std::find(Planned.begin(), Planned.end(), R) == Planned.end())
+    if (std::find(Planned.begin(), Planned.end(), R) == Planned.end()) {
       EXPECT_LE(Cal->Regions.Fetch(R, true)->AILandingValue, Least) << R;
+    }
   EXPECT_TRUE(std::is_sorted(Planned.begin(), Planned.end()));
 }
 
@@ -232,8 +233,9 @@ TEST_F(LandingPlansTest, AStagedOperationEndsInALaunchOrAnAbort) {
   GameSim->TurnNumber = First;
   EXPECT_TRUE(Launched || Aborted) << AILogText();
   EXPECT_LE(Lines("Also Gathering:"), 11);
-  if (Aborted)
+  if (Aborted) {
     for (const auto& G : Cal->Groups) EXPECT_FALSE(G->Agendas.HasKindIn(AIKinds({34}))) << G->GetName();
+  }
 }
 
 }  // namespace

@@ -195,7 +195,9 @@ TEST_F(LandMissionTest, ARecoveryRegionIsTheStacksOwnWithFreeSupplyElseTheSuppli
     ASSERT_TRUE(Engine->DetachDamagedUnits(*Bor, T));
     const TAIAgenda* A = AgendaOf(*G, 9);
     ASSERT_EQ(A != nullptr, C.Expected >= 0);
-    if (A) EXPECT_EQ(A->TargetRegion, C.Expected);
+    if (A) {
+      EXPECT_EQ(A->TargetRegion, C.Expected);
+    }
     Bor->KillGroup(G, false);
   }
 }
@@ -372,7 +374,9 @@ TEST_F(LandMissionTest, AStaffOfLeadersIsSplitIntoLoneLeadersAndEveryPromiseIsRe
       for (const auto& A : L->Agendas) Promised = Promised || (A->Kind == 8 && A->TargetRegion == G->StartSubSpace);
     EXPECT_TRUE(Promised) << G->GetDebugInfo();
   }
-  if (TGroup* S = Bor->GetGroupByUID(StaffUID, true)) EXPECT_LE(S->Count(), 3);
+  if (TGroup* S = Bor->GetGroupByUID(StaffUID, true)) {
+    EXPECT_LE(S->Count(), 3);
+  }
   EXPECT_EQ(Count(AILogText(), "Ended Check Leaders"), 1);
 }
 

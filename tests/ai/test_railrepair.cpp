@@ -46,7 +46,9 @@ TEST_F(RailRepairTest, TheSampleSendsADetachmentToTheCutRailway) {
   // Every land theater in turn, as the faction's pass runs them: the region is repaired once.
   for (int32_t Pass = 0; Pass < 2; ++Pass)
     for (int32_t I = 0; I < Bor->AITheaters.Count(); ++I)
-      if (Bor->AITheaters.Get(I)->IsLand()) EXPECT_TRUE(Engine->RepairRailNetwork(*Bor, *Bor->AITheaters.Get(I)));
+      if (Bor->AITheaters.Get(I)->IsLand()) {
+        EXPECT_TRUE(Engine->RepairRailNetwork(*Bor, *Bor->AITheaters.Get(I)));
+      }
   EXPECT_EQ(Bor->Groups.Count(), Before + 1) << "the worker is split off its stack";
   const std::string L = AILogText();
   EXPECT_NE(L.find("Entering Repair Rail Network"), std::string::npos) << L;

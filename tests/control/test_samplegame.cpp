@@ -79,7 +79,7 @@ TEST_F(SampleGame, TheLoadBuildsWhatTheWorldDerives) {
   }
   int32_t FactionStacks = 0;
   for (int32_t I = 0; I < G.Factions->Count(); ++I) FactionStacks += G.Factions->Get(I)->Groups.Count();
-  EXPECT_EQ(Owners, 9);
+  EXPECT_EQ(Owners, 11);
   EXPECT_EQ(Stacks, 21);
   EXPECT_EQ(Stacks, FactionStacks) << "every stack stands in its region's common";
   EXPECT_EQ(Structures, 23);

@@ -23,6 +23,16 @@
 
 namespace {
 
+// A panel's view: its UID, first shown line, lines shown and items held.
+TFrontEndView View(int32_t UID, int32_t Scroll, int32_t Lines, int32_t Items) {
+  TFrontEndView V;
+  V.UID = UID;
+  V.Scroll = Scroll;
+  V.Lines = Lines;
+  V.Items = Items;
+  return V;
+}
+
 namespace fs = std::filesystem;
 
 class WindowCmds : public gamefiletest::TGameFileTest {
@@ -63,7 +73,7 @@ TEST_F(WindowCmds, ScrollButtonsAreDisabledAtEitherEndOfTheirPanel) {
     EXPECT_EQ(G->GetBtnState(Right), C.Right) << C.Scroll << "/" << C.Items;
   }
   // Under the cursor: 2, and 0 while pressed; a disabled button stays disabled.
-  Win.Views[Panel] = {Panel, 2, 5, 10};
+  Win.Views[Panel] = View(Panel, 2, 5, 10);
   G->HoverUID = Left;
   EXPECT_EQ(G->GetBtnState(Left), bsHover);
   G->PressedUID = Left;
@@ -73,7 +83,7 @@ TEST_F(WindowCmds, ScrollButtonsAreDisabledAtEitherEndOfTheirPanel) {
   // The ledger's scroll buttons are hidden on its pages other than the first.
   const int32_t Ledger = Win.AddView({});
   Win.Roles[TFrontEndRole::Ledger] = Ledger;
-  Win.Views[Ledger] = {Ledger, 0, 5, 10};
+  Win.Views[Ledger] = View(Ledger, 0, 5, 10);
   const int32_t LedgerRight = Win.AddButton("ScrollRight", Ledger);
   Win.Active.insert(stLedger);
   EXPECT_EQ(G->GetBtnState(LedgerRight), bsNormal);
@@ -124,7 +134,7 @@ TEST_F(WindowCmds, ScrollPanelStaysWithinItsItems) {
   const TCase Cases[] = {{0, 5, 10, -1, 0}, {0, 5, 10, 1, 1}, {5, 5, 10, 1, 5}, {4, 5, 10, 3, 5}, {0, 5, 3, 1, 0}};
   const int32_t Panel = Win.AddView({});
   for (const TCase& C : Cases) {
-    Win.Views[Panel] = {Panel, C.Scroll, C.Lines, C.Items};
+    Win.Views[Panel] = View(Panel, C.Scroll, C.Lines, C.Items);
     G->ScrollPanel(Panel, C.Delta);
     EXPECT_EQ(Win.Views[Panel].Scroll, C.Expected) << C.Scroll << " + " << C.Delta;
   }
@@ -285,7 +295,7 @@ TEST_F(WindowCmds, ProductionTurnsFollowTheRule) {
 
 TEST_F(WindowCmds, TheDispatcherRunsTheWindowKeywordsAndBlocks) {
   const int32_t Panel = Win.AddView({});
-  Win.Views[Panel] = {Panel, 0, 5, 10};
+  Win.Views[Panel] = View(Panel, 0, 5, 10);
   const int32_t Right = Win.AddButton("ScrollRight", Panel);
   const int32_t Filter = Win.AddButton("ToFilter2"), Tab = Win.AddButton("ChangeOptionTab3");
   const int32_t Ledger = Win.AddButton("ToLedger3"), Next = Win.AddButton("NextPageLedger");

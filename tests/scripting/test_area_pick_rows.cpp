@@ -54,22 +54,23 @@ protected:
 };
 
 TEST_F(AreaPickRows, OperatingHarboursWeighByHarbourOrByWarSupplyProduction) {
-  // Two coastal cities of Borvia's on the strait, with harbours of levels 2 and 1; its inland
-  // cities (43, 44) have no harbour and are no candidates.
+  // Two coastal cities of Borvia's on the strait, with harbours of levels 2 and 1, beside the
+  // sample's own harbour of Portvell (32, level 1); its inland cities (43, 44) have no harbour
+  // and are no candidates.
   for (const auto& [Region, Level] : {std::pair<int32_t, int32_t>{41, 2}, {50, 1}}) {
     AddCity(*Bor, Region, 1);
     AddStructure(*Bor, Region, scripttest::sdHarbour, Level);
   }
   Pick("3;OpenHarbor");
-  ASSERT_EQ(Listed(), (std::set<int32_t>{41, 50})) << "the harbours operate on the open strait";
+  ASSERT_EQ(Listed(), (std::set<int32_t>{32, 41, 50})) << "the harbours operate on the open strait";
   ASSERT_NE(E->RegionSel(), nullptr);
-  // By harbour level: 2 against 1 (100 and 50 copies), squared 100 and 25: both are drawn.
-  EXPECT_EQ(DrawnOver("3;OpenHarbor;Squared", 200), (std::set<int32_t>{41, 50}));
+  // By harbour level: 2 against 1 (100 and 50 copies), squared 100 and 25: all are drawn.
+  EXPECT_EQ(DrawnOver("3;OpenHarbor;Squared", 200), (std::set<int32_t>{32, 41, 50}));
   // By war-supply production: the same candidates, each weighing at least 1.
   Pick("3;OpenHarborWSU");
-  EXPECT_EQ(Listed(), (std::set<int32_t>{41, 50}));
+  EXPECT_EQ(Listed(), (std::set<int32_t>{32, 41, 50}));
   ASSERT_NE(E->RegionSel(), nullptr);
-  EXPECT_TRUE(E->RegionSel()->UID == 41 || E->RegionSel()->UID == 50);
+  EXPECT_TRUE(E->RegionSel()->UID == 32 || E->RegionSel()->UID == 41 || E->RegionSel()->UID == 50);
   // Filters that leave no candidate: nothing selected, and the line says so.
   Pick("3;OpenHarborWSU;OwnedVPCities;WildTerrains");
   EXPECT_EQ(E->RegionSel(), nullptr);

@@ -301,9 +301,11 @@ TEST_F(Creation, Structures) {
             1);
   EXPECT_EQ(CountIn(*E, "=> ApplyCreateStruc command " + LocalText("strPhysicalNoStrucAtSea")), 1);
   // Levels: 0 after a creation gives 1; SetLevel 3 holds for its block only.
-  const int32_t Free = 15;  // a land region without structures
-  ASSERT_TRUE(GetRegionDefs()->IsLand(Free));
-  EXPECT_EQ(Act({"SelectFaction = DRV", "SelectRegion = 15", "CreateStruc = DEPOT", "SetType = 3", "SetLevel = 3",
+  int32_t Free = -1;  // a land region without structures
+  for (int32_t R = 0; R < G->RegionCmns->Count() && Free < 0; ++R)
+    if (GetRegionDefs()->IsLand(R) && G->RegionCmns->Get(R)->Structures->Count() == 0) Free = R;
+  ASSERT_GE(Free, 0);
+  EXPECT_EQ(Act({"SelectFaction = DRV", "SelectRegion = " + std::to_string(Free), "CreateStruc = DEPOT", "SetType = 3", "SetLevel = 3",
                  "Apply", "CreateStruc", "SetType = Fort", "Apply"}),
             0)
       << E->Report.Text();
@@ -318,7 +320,9 @@ TEST_F(Creation, Structures) {
   EXPECT_EQ(Fort->Level, 1);
   // A second fort of another faction is refused: forts are exclusive.
   const int32_t Before = G->RegionCmns->Fetch(Free)->Structures->Count();
-  EXPECT_EQ(Act({"SelectFaction = BOR", "SelectRegion = 15", "CreateStruc", "SetType = Fort", "Apply"}), 1);
+  EXPECT_EQ(Act({"SelectFaction = BOR", "SelectRegion = " + std::to_string(Free), "CreateStruc", "SetType = Fort",
+                 "Apply"}),
+            1);
   EXPECT_EQ(CountIn(*E, "A structure of type 1 is already there for faction (UID):"), 1);
   EXPECT_EQ(G->RegionCmns->Fetch(Free)->Structures->Count(), Before);
   EXPECT_TRUE(UIDsAreUnique());

@@ -39,12 +39,13 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   EXPECT_NE(ReportFile().find("Too many occurences for event Sealed orders further processing aborted."),
             std::string::npos);
   EXPECT_NE(ReportFile().find("Finished processing event: Chronicle of the war"), std::string::npos);
-  // The Drevnian levy is sent home; Borvia musters in its capital and lists two regions more.
+  // The Drevnian levy is sent home; Borvia musters in its capital's area (the capital and the
+  // coastal town of Portvell) and lists two regions more.
   EXPECT_NE(ReportFile().find("Unit  Confederate Levy Brigade (InternalName: Confederate Levy Brigade) removed from play."),
             std::string::npos);
   EXPECT_NE(ReportFile().find("SelectFaction, selected:"), std::string::npos);
-  EXPECT_NE(ReportFile().find("selected & Regions List has now  1 regions."), std::string::npos) << ReportFile();
-  EXPECT_NE(ReportFile().find("for a total of 3"), std::string::npos);
+  EXPECT_NE(ReportFile().find("selected & Regions List has now  2 regions."), std::string::npos) << ReportFile();
+  EXPECT_NE(ReportFile().find("for a total of 4"), std::string::npos);
 
   // Ardenia's turn file carries the proclamation, focused on Skarnholt; its title is the
   // message's template, whose placeholder no value fills.

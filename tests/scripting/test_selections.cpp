@@ -76,18 +76,20 @@ TEST_F(Selections, SelectRegion) {
 
 TEST_F(Selections, TheAreaPickFollowsItsOptionWords) {
   TFaction* Bor = Faction("BOR");
-  // Borvia's capital (43) and a second city of its own in the same area (44).
+  // Borvia's capital (43), a second city of its own in the same area (44), and the sample's
+  // coastal town of Portvell (32), here at level 1 as 44.
   AddCity(*Bor, 44, 1);
+  SetCityLevel(32, 1);
   struct TCase {
     const char* Params;
     const char* Picked;  // region drawn; '' none
     const char* List;    // the region list afterwards
   };
   const TCase Cases[] = {
-      {"3;OwnedCities", "", "43|44|"},
-      {"3;OwnedCities;NotEnemy;Squared", "", "43|44|"},
-      {"3;OwnedCitiesEmptyFirst;NotEnemy", "", "43|44|"},
-      {"3;WarSupplies", "", "43|44|"},
+      {"3;OwnedCities", "", "32|43|44|"},
+      {"3;OwnedCities;NotEnemy;Squared", "", "32|43|44|"},
+      {"3;OwnedCitiesEmptyFirst;NotEnemy", "", "32|43|44|"},
+      {"3;WarSupplies", "", "32|43|44|"},
       {"2;OwnedCities", "", "25|"},  // Borvia's town beside the fort of Ostmere
       {"4;OwnedCities", "-", ""},    // waters
   };
@@ -115,25 +117,25 @@ TEST_F(Selections, TheAreaPickFollowsItsOptionWords) {
     EXPECT_EQ(E->RegionSel()->UID, A);
     EXPECT_EQ(RandSeed, After);
   }
-  // Squared: levels 11 and 1 weigh 121 and 1, scaled to 100 and 0: the small one enters the
-  // list but is never drawn.
+  // Squared: levels 11 and 1 weigh 121 and 1, scaled to 100 and 0: the small ones enter the
+  // list but are never drawn.
   SetCityLevel(43, 11);
   for (uint32_t Seed = 1; Seed < 40; ++Seed) {
     RandSeed = Seed * 7919;
     E->FactionSel = Bor;
     Act({"SelRegFromArea = 3;OwnedCities;Squared"});
-    EXPECT_EQ(E->RegList.Serialize(), "43|44|");
+    EXPECT_EQ(E->RegList.Serialize(), "32|43|44|");
     ASSERT_NE(E->RegionSel(), nullptr);
     EXPECT_EQ(E->RegionSel()->UID, 43);
   }
-  // Without Squared, 11 against 1 (100 and 9 copies): both are drawn over many seeds.
+  // Without Squared, 11 against 1 and 1 (100, 9 and 9 copies): all are drawn over many seeds.
   std::set<int32_t> Drawn;
   for (uint32_t Seed = 1; Seed < 200; ++Seed) {
     RandSeed = Seed * 104729;
     Act({"SelRegFromArea = 3;OwnedCities"});
     Drawn.insert(E->RegionSel()->UID);
   }
-  EXPECT_EQ(Drawn, (std::set<int32_t>{43, 44}));
+  EXPECT_EQ(Drawn, (std::set<int32_t>{32, 43, 44}));
   // Nothing left: the selections stand as they were.
   EXPECT_EQ(Act({"SelectRegion = 12", "SelRegFromArea = 4;OwnedCities"}), 0);
   EXPECT_EQ(E->RegionSel()->UID, 12);
