@@ -3,10 +3,12 @@
 // rail repair), each group run for every land theater of one faction, beside the reference: one
 // uncached engine path search from each land stack of the faction to its theater's HQ region.
 // Every round sets up another faction (its theaters evaluated first) and runs both sides
-// interleaved; the whole faction pass is timed at the end of the round. The path searches each
+// interleaved; the whole pass of another faction is timed at the end of the round, beside the
+// load of the saved world that starts each round. The path searches each
 // side ran are counted by the engine. Aims per faction-turn, against the reference: HQ chain 2,
 // land missions 4, damaged units and gathering 3 (GatherUnits never more than 10 searches a
-// theater), fleets and landings 3, fleet operations and rail repair 2.
+// theater), fleets and landings 3, fleet operations and rail repair 2; a faction's pass within
+// one load.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,7 @@ struct TStepGroup {
   std::vector<TStep> Steps;
   std::vector<double> Ms, Ratios;
   std::vector<double> Searches;
+  std::vector<int64_t> StepSearches;  // over every round, by step
 };
 
 }  // namespace
@@ -136,9 +139,12 @@ int main(int argc, char** argv) {
   };
 
   const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, 7), G.Factions->Count());
-  std::vector<double> RefMs, RefSearches, PassMs, PassCpu;
+  std::vector<double> RefMs, RefSearches, PassMs, PassCpu, LoadMs, PassLoadRatios;
   int64_t Sum = 0;
+  bench::Check(G.SaveToFile(G.GameFileName, nullptr), "the game could not be saved");
   for (int I = 0; I < Rounds; ++I) {
+    // Every round starts from the saved world; its load is the yardstick of the whole pass.
+    LoadMs.push_back(bench::Time([&] { bench::Check(G.LoadFromFile(G.GameFileName), "the game could not be loaded"); }).Wall);
     TFaction* F = G.Factions->Get(I);
     Engine.AIRunning = true;
     bench::Check(Engine.InitAndDumpData(*F), "the faction's set-up failed");
@@ -160,8 +166,13 @@ int main(int argc, char** argv) {
       }
     };
     auto RunGroup = [&](TStepGroup& S) {
+      S.StepSearches.resize(S.Steps.size());
       for (size_t K = 0; K < Land.size(); ++K)
-        for (const TStep& Step : S.Steps) Step(Engine, *F, *Land[K], K == 0);
+        for (size_t N = 0; N < S.Steps.size(); ++N) {
+          const int64_t Before = Engine.PathSearches;
+          S.Steps[N](Engine, *F, *Land[K], K == 0);
+          S.StepSearches[N] += Engine.PathSearches - Before;
+        }
     };
     auto TimeRef = [&] {
       const int64_t Before = Engine.PathSearches;
@@ -187,20 +198,29 @@ int main(int argc, char** argv) {
     });
     PassMs.push_back(TP.Wall);
     PassCpu.push_back(TP.Cpu);
+    PassLoadRatios.push_back(LoadMs.back() > 0 ? TP.Wall / LoadMs.back() : 0);
     Sum += F->Groups.Count() + static_cast<int64_t>(Land.size());
   }
   std::printf("AI theater and fleet steps, 2000 regions, 20 factions, %d stacks a faction, no fleets (checksum %lld)\n",
               StacksPerFaction, static_cast<long long>(Sum));
   std::printf("  reference (one uncached search per land stack to its theater's HQ region): %.2f ms, searches %.0f\n",
               bench::Median(RefMs), bench::Median(RefSearches));
-  for (const TStepGroup& S : Groups)
+  for (const TStepGroup& S : Groups) {
     std::printf("  %-42s %.2f ms  ratio median %.3f min %.3f max %.3f (aim %.0f)  searches median %.0f max %.0f\n",
                 S.Name, bench::Median(S.Ms), bench::Median(S.Ratios),
                 *std::min_element(S.Ratios.begin(), S.Ratios.end()), *std::max_element(S.Ratios.begin(), S.Ratios.end()),
                 S.Aim, bench::Median(S.Searches), *std::max_element(S.Searches.begin(), S.Searches.end()));
+    std::printf("    searches a round by step, in the order listed above:");
+    for (const int64_t N : S.StepSearches) std::printf(" %.1f", static_cast<double>(N) / Rounds);
+    std::printf("\n");
+  }
   std::printf("  GatherUnits: at most %lld searches in one theater (aim 10)\n", static_cast<long long>(GatherMax));
   std::printf("  whole faction pass: %.2f ms (cpu %.2f) median, max %.2f\n", bench::Median(PassMs), bench::Median(PassCpu),
               *std::max_element(PassMs.begin(), PassMs.end()));
+  std::printf("  load of the host file: %.2f ms median; pass / load ratio median %.3f min %.3f max %.3f (aim 1)\n",
+              bench::Median(LoadMs), bench::Median(PassLoadRatios),
+              *std::min_element(PassLoadRatios.begin(), PassLoadRatios.end()),
+              *std::max_element(PassLoadRatios.begin(), PassLoadRatios.end()));
   std::printf("  rounds %d  load %s\n", Rounds, bench::LoadAverage().c_str());
   Application.RunProgramEndSteps();
   return 0;
