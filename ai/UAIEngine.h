@@ -65,6 +65,7 @@ public:
   TDoubleList TheaterOrder;              // theater UID -> prevalence, highest first
   std::vector<TRegion*> StagingRegions;  // not owned
   TListGen PathCache;
+  int64_t PathSearches = 0;  // searches GetPathCost ran (neither cache answered); read by the benches
   bool FullDebugAI = false;
   int32_t AllOwnPowLand = 0, AllOppPowLand = 0, AllOwnPowNav = 0, AllOppPowNav = 0;
   int32_t ProgressValue = 0;

@@ -233,6 +233,7 @@ int32_t TAIEngine::GetPathCost(TGroup& G, int32_t RegionUID, bool Refresh, bool 
     TIntList KeptPath;
     KeptPath.CopyFrom(G.Path);
     const int32_t KeptEnd = G.EndSubSpace;
+    ++PathSearches;
     if (G.PathExists(RegionUID, true, 0, false)) Cost = G.GetPathCost(true, 0, nullptr);
     G.PathCosts.Add(RegionUID, Cost);
     const int32_t At = PathCache.AddNew(1, pcIntCount, 0, 0);

@@ -1,0 +1,227 @@
+// The computer player's theater and fleet steps, grouped as they were built (HQ chain; land
+// missions; damaged units, supports and gathering; fleets and landings; fleet operations and
+// rail repair), each group run for every land theater of one faction, beside the reference: one
+// uncached engine path search from each land stack of the faction to its theater's HQ region.
+// Every round sets up another faction (its theaters evaluated first) and runs both sides
+// interleaved; the whole pass of another faction is timed at the end of the round, beside the
+// load of the saved world that starts each round. The path searches each
+// side ran are counted by the engine. Aims per faction-turn, against the reference: HQ chain 2,
+// land missions 4, damaged units and gathering 3 (GatherUnits never more than 10 searches a
+// theater), fleets and landings 3, fleet operations and rail repair 2; a faction's pass within
+// one load.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ai/UAIEngine.h"
+#include "bench/BenchHarness.h"
+#include "bench/gen/bigworld.h"
+#include "control/UGameSim.h"
+#include "core/UApplication.h"
+#include "core/UGlobProc.h"
+#include "core/UGlobVar.h"
+#include "database/UArea.h"
+#include "database/URegionDefs.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "host/UHost.h"
+#include "host/UHostedGameSim.h"
+#include "platform/UFileSystem.h"
+
+namespace {
+
+constexpr int32_t StacksPerFaction = 250;
+constexpr int32_t UnitsPerStack = 4;
+
+using TStep = std::function<void(TAIEngine& E, TFaction& F, TArea& T, bool First)>;
+
+struct TStepGroup {
+  const char* Name;
+  double Aim;
+  std::vector<TStep> Steps;
+  std::vector<double> Ms, Ratios;
+  std::vector<double> Searches;
+  std::vector<int64_t> StepSearches;  // over every round, by step
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::TScratch Scratch("aisteps");
+  std::string Error;
+  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error, 2000, true);
+  if (!World) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    return 1;
+  }
+  TGameSim& G = *World;
+  FullDebug = false;
+  for (const auto& F : *G.Factions) F->AILevel = 2;
+  TBigWorldStacks Made;
+  if (!AddBigWorldStacks(G, StacksPerFaction, UnitsPerStack, Made, Error)) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    return 1;
+  }
+  G.CalcRegionCommons(16);
+  for (const auto& F : *G.Factions)
+    for (int32_t R = 0; R < RegionDefs->Count(); ++R) F->Regions.Fetch(R, true);
+  Plat::ForceFolders(AILogsFolder);
+  const std::string Folder = SavesFolder + "\\Big";
+  Plat::ForceFolders(Folder);
+  G.GameFileName = Folder + "\\Big.hst";
+  THostedGameSim Hosted(G);
+  THost Host(Hosted);
+  TAIEngine Engine(Host);
+
+  int64_t GatherMax = 0;
+  std::vector<TStepGroup> Groups = {
+      {"HQ chain",
+       2,
+       {[](TAIEngine& E, TFaction& F, TArea& T, bool) { E.PoolToGHQStack(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool First) { E.ManageGHQ(F, T, First); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CombineUnitsHQ(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.PrivilegedCombine(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.ManageHQStacks(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.SynchHQStacks(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.DeclareNewHQStacks(F, T); }}},
+      {"land missions",
+       4,
+       {[](TAIEngine& E, TFaction& F, TArea& T, bool) { E.ReconAndRaids(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CheckBesiegedGroups(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.GarrisonObjectives(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CheckBesieging(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.MakeSuperiorGroup(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.KeepPosition(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CheckLocalOpportunities(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.DistantGarrison(F, T); }}},
+      {"damaged units, supports, gathering",
+       3,
+       {[](TAIEngine& E, TFaction& F, TArea& T, bool) { E.DetachDamagedUnits(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CheckLeaders(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.SplitGroups(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.SplitSupports(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.ReceiveSupports(F, T, false); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.ReceiveSupports(F, T, true); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.MergeThreathenedGroups(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CheckForLandResupply(F, T); },
+        [&GatherMax](TAIEngine& E, TFaction& F, TArea& T, bool) {
+          const int64_t Before = E.PathSearches;
+          E.GatherUnits(F, T);
+          GatherMax = std::max(GatherMax, E.PathSearches - Before);
+        },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.GatherGarrisons(F, T); }}},
+      {"fleets and landings",
+       3,
+       {[](TAIEngine& E, TFaction& F, TArea&, bool First) {
+          if (First) E.ManageFleetsComposition(F);
+        },
+        [](TAIEngine& E, TFaction& F, TArea&, bool First) {
+          if (First) E.CallFleet(F);
+        },
+        [](TAIEngine& E, TFaction& F, TArea&, bool First) {
+          if (First) E.CalcPlannedLandingRegions(F);
+        },
+        [](TAIEngine& E, TFaction& F, TArea&, bool First) {
+          if (First) E.EnableStagingRegions(F);
+        },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.EvacuateForce(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CheckSimpleLanding(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.AmpibiousStaging(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.AmphibiousLaunching(F, T); }}},
+      {"fleet operations, blockades, rail repair",
+       2,
+       {[](TAIEngine& E, TFaction& F, TArea& T, bool) { E.AssignFleetsOperations(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.BlockadeHarbors(F, T); },
+        [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.RepairRailNetwork(F, T); }}},
+  };
+
+  const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, 7), G.Factions->Count());
+  std::vector<double> RefMs, RefSearches, PassMs, PassCpu, LoadMs, PassLoadRatios;
+  int64_t Sum = 0;
+  bench::Check(G.SaveToFile(G.GameFileName, nullptr), "the game could not be saved");
+  for (int I = 0; I < Rounds; ++I) {
+    // Every round starts from the saved world; its load is the yardstick of the whole pass.
+    LoadMs.push_back(bench::Time([&] { bench::Check(G.LoadFromFile(G.GameFileName), "the game could not be loaded"); }).Wall);
+    TFaction* F = G.Factions->Get(I);
+    Engine.AIRunning = true;
+    bench::Check(Engine.InitAndDumpData(*F), "the faction's set-up failed");
+    // The land theaters the faction's pass plays, in its order.
+    std::vector<TArea*> Land;
+    for (int32_t K = 0; K < Engine.TheaterOrder.Count(); ++K) {
+      TArea* T = TAIEngine::GetTheater(*F, Engine.TheaterOrder.Keys.GetInt(K));
+      if (T && T->IsLand() && (Engine.TheaterOrder.IntValues.GetInt(K) != 0 || T->OwnPowLand != 0)) Land.push_back(T);
+    }
+    // The reference: every land stack standing in a theater, to that theater's HQ region,
+    // with nothing cached.
+    auto Reference = [&] {
+      Engine.PathCache.Clear();
+      for (TArea* T : Land) {
+        if (!T->HQRegion) continue;
+        for (const auto& Grp : F->Groups)
+          if (Grp->GetKind() == 0 && T->HasRegion(Grp->StartSubSpace))
+            Sum += Engine.GetPathCost(*Grp, T->HQRegion->UID, true, false, false);
+      }
+    };
+    auto RunGroup = [&](TStepGroup& S) {
+      S.StepSearches.resize(S.Steps.size());
+      for (size_t K = 0; K < Land.size(); ++K)
+        for (size_t N = 0; N < S.Steps.size(); ++N) {
+          const int64_t Before = Engine.PathSearches;
+          S.Steps[N](Engine, *F, *Land[K], K == 0);
+          S.StepSearches[N] += Engine.PathSearches - Before;
+        }
+    };
+    auto TimeRef = [&] {
+      const int64_t Before = Engine.PathSearches;
+      const bench::TTiming T = bench::Time(Reference);
+      RefMs.push_back(T.Wall);
+      RefSearches.push_back(static_cast<double>(Engine.PathSearches - Before));
+    };
+    if (I % 2 == 0) TimeRef();
+    for (TStepGroup& S : Groups) {
+      const int64_t Before = Engine.PathSearches;
+      S.Ms.push_back(bench::Time([&] { RunGroup(S); }).Wall);
+      S.Searches.push_back(static_cast<double>(Engine.PathSearches - Before));
+    }
+    if (I % 2) TimeRef();
+    for (TStepGroup& S : Groups) S.Ratios.push_back(RefMs.back() > 0 ? S.Ms.back() / RefMs.back() : 0);
+    Engine.AIRunning = false;
+    // The whole pass of the next faction, which nobody has moved yet.
+    TFaction* Next = G.Factions->Get((I + Rounds) % G.Factions->Count());
+    const bench::TTiming TP = bench::Time([&] {
+      Engine.AIRunning = true;
+      bench::Check(Engine.Process(Next->UID), "the faction's pass failed");
+      Engine.AIRunning = false;
+    });
+    PassMs.push_back(TP.Wall);
+    PassCpu.push_back(TP.Cpu);
+    PassLoadRatios.push_back(LoadMs.back() > 0 ? TP.Wall / LoadMs.back() : 0);
+    Sum += F->Groups.Count() + static_cast<int64_t>(Land.size());
+  }
+  std::printf("AI theater and fleet steps, 2000 regions, 20 factions, %d stacks a faction, no fleets (checksum %lld)\n",
+              StacksPerFaction, static_cast<long long>(Sum));
+  std::printf("  reference (one uncached search per land stack to its theater's HQ region): %.2f ms, searches %.0f\n",
+              bench::Median(RefMs), bench::Median(RefSearches));
+  for (const TStepGroup& S : Groups) {
+    std::printf("  %-42s %.2f ms  ratio median %.3f min %.3f max %.3f (aim %.0f)  searches median %.0f max %.0f\n",
+                S.Name, bench::Median(S.Ms), bench::Median(S.Ratios),
+                *std::min_element(S.Ratios.begin(), S.Ratios.end()), *std::max_element(S.Ratios.begin(), S.Ratios.end()),
+                S.Aim, bench::Median(S.Searches), *std::max_element(S.Searches.begin(), S.Searches.end()));
+    std::printf("    searches a round by step, in the order listed above:");
+    for (const int64_t N : S.StepSearches) std::printf(" %.1f", static_cast<double>(N) / Rounds);
+    std::printf("\n");
+  }
+  std::printf("  GatherUnits: at most %lld searches in one theater (aim 10)\n", static_cast<long long>(GatherMax));
+  std::printf("  whole faction pass: %.2f ms (cpu %.2f) median, max %.2f\n", bench::Median(PassMs), bench::Median(PassCpu),
+              *std::max_element(PassMs.begin(), PassMs.end()));
+  std::printf("  load of the host file: %.2f ms median; pass / load ratio median %.3f min %.3f max %.3f (aim 1)\n",
+              bench::Median(LoadMs), bench::Median(PassLoadRatios),
+              *std::min_element(PassLoadRatios.begin(), PassLoadRatios.end()),
+              *std::max_element(PassLoadRatios.begin(), PassLoadRatios.end()));
+  std::printf("  rounds %d  load %s\n", Rounds, bench::LoadAverage().c_str());
+  Application.RunProgramEndSteps();
+  return 0;
+}
