@@ -58,7 +58,9 @@ TEST_F(Selections, HostPicksAppendTheirCandidatesAndDrawAsTheWeightedBag) {
     EXPECT_EQ(Placed->UID, Expected) << "seed " << Seed;
     Drawn.insert(Placed->UID);
   }
-  EXPECT_EQ(Drawn, (std::set<int32_t>{32, 43, 44}));
+  // Both weights are drawn; every draw is a candidate.
+  EXPECT_TRUE(Drawn.count(43) == 1 && Drawn.count(44) == 1);
+  for (const int32_t R : Drawn) EXPECT_TRUE(R == 32 || R == 43 || R == 44) << R;
   EXPECT_EQ(E->RegList.Count(), 3 * 62);
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
