@@ -41,26 +41,12 @@ int main(int argc, char** argv) {
   std::string Error;
   const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
   const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
-  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error, Regions, true);
+  TGameSim* World = MakeBigAIWorld(Scratch.Folder(), Error, Regions, true, StacksPerFaction, UnitsPerStack);
   if (!World) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
   }
   TGameSim& G = *World;
-  FullDebug = false;
-  for (const auto& F : *G.Factions) F->AILevel = 2;
-  TBigWorldStacks Made;
-  if (!AddBigWorldStacks(G, StacksPerFaction, UnitsPerStack, Made, Error)) {
-    std::fprintf(stderr, "%s\n", Error.c_str());
-    return 1;
-  }
-  G.CalcRegionCommons(16);
-  for (const auto& F : *G.Factions)
-    for (int32_t R = 0; R < RegionDefs->Count(); ++R) F->Regions.Fetch(R, true);
-  Plat::ForceFolders(AILogsFolder);
-  const std::string Folder = SavesFolder + "\\Big";
-  Plat::ForceFolders(Folder);
-  G.GameFileName = Folder + "\\Big.hst";
   THostedGameSim Hosted(G);
   THost Host(Hosted);
   TAIEngine Engine(Host);

@@ -239,3 +239,22 @@ bool AddBigWorldStructure(TFaction& F, int32_t Region, int32_t StrucDef, int32_t
   auto S = std::make_unique<TStructure>(View->RegionStructures.get(), R, false);
   return View->RegionStructures->AddStruc(S, false);
 }
+
+TGameSim* MakeBigAIWorld(const std::string& Folder, std::string& Error, int32_t Regions, bool AreasEverywhere,
+                         int32_t StacksPerFaction, int32_t UnitsPerStack) {
+  TGameSim* World = MakeBigWorld(Folder, Error, Regions, AreasEverywhere);
+  if (!World) return nullptr;
+  TGameSim& G = *World;
+  FullDebug = false;
+  for (const auto& F : *G.Factions) F->AILevel = 2;
+  TBigWorldStacks Made;
+  if (!AddBigWorldStacks(G, StacksPerFaction, UnitsPerStack, Made, Error)) return nullptr;
+  G.CalcRegionCommons(16);
+  for (const auto& F : *G.Factions)
+    for (int32_t R = 0; R < RegionDefs->Count(); ++R) F->Regions.Fetch(R, true);
+  Plat::ForceFolders(AILogsFolder);
+  const std::string Saves = SavesFolder + "\\Big";
+  Plat::ForceFolders(Saves);
+  G.GameFileName = Saves + "\\Big.hst";
+  return World;
+}

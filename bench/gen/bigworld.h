@@ -42,6 +42,13 @@ bool AddBigWorldStacks(TGameSim& G, int32_t StacksPerFaction, int32_t UnitsPerSt
                        std::string& Error,
                        const std::function<void(TFaction& F, TGroup& Stack, int32_t Region, int32_t S)>& Each = {});
 
+// The world of the computer player's benches: MakeBigWorld with every faction computer-played
+// (AILevel 2) and StacksPerFaction stacks of UnitsPerStack units each, the region commons made,
+// every faction viewing every region, the AI log folder made and the game named "Big.hst" in a
+// "Big" folder of the Saves folder. Nil, with Error, when a step failed.
+TGameSim* MakeBigAIWorld(const std::string& Folder, std::string& Error, int32_t Regions, bool AreasEverywhere,
+                         int32_t StacksPerFaction, int32_t UnitsPerStack);
+
 class THost;
 
 // Ready for hosting: the game named "Big.hst" in a "Big" folder of the Saves folder (made),
