@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/URegionDefs.h"
 #include "tests/ai/hq_fixture.h"
 #include "tests/support/DefBuilders.h"
 
@@ -246,6 +247,70 @@ TEST_F(HQBoundsTest, AStackExaminedForOneGHQIsOfferedToNoOther) {
   // The first GHQ drawn spends a round on the leaderless stack, the second three on candidates.
   EXPECT_EQ(HQStacksOf(A) + HQStacksOf(B), 5) << AILogText();
   EXPECT_EQ(std::min(HQStacksOf(A), HQStacksOf(B)), 2);
+}
+
+TEST_F(HQBoundsTest, SeekersComeFromEveryTheaterAndATieKeepsTheFirstCandidate) {
+  int32_t Outside = -1;
+  for (int32_t R = 0; R < GetRegionDefs()->Count() && Outside < 0; ++R)
+    if (GetRegionDefs()->IsLand(R) && !Theater->CoreRegions.Contains(R, false)) Outside = R;
+  ASSERT_GE(Outside, 0);
+  const int32_t Seeker = Stack({DefArmyHQ}, Outside)->UID;
+  // Two equal armies in waiting (busy, so that neither forms an army of its own first).
+  std::vector<TGroup*> Candidates;
+  for (int32_t C = 0; C < 2; ++C) {
+    TGroup* G = Stack({DefMarshal});
+    for (int32_t I = 0; I < 8; ++I) AddUnit(*G, DefInfantry);
+    AddAgenda(*G, 16, 1000);
+    Candidates.push_back(G);
+  }
+  ASSERT_EQ(Candidates[0]->GetPower(), Candidates[1]->GetPower());
+  Bor->Regions.Fetch(Home, true)->AILocalRatio = 1.0;
+  EXPECT_TRUE(Engine->ManageGHQ(*Bor, *Theater, true));
+  EXPECT_FALSE(Alive(Seeker)) << AILogText();
+  EXPECT_TRUE(Candidates[0]->HasFamily(11));
+  EXPECT_FALSE(Candidates[1]->HasFamily(11));
+}
+
+TEST_F(HQBoundsTest, DeclaringSearchesNoFartherThanTheCommandRadius) {
+  Bor->TextLine[47] = "100|100";
+  const std::vector<int32_t> Saved = {ldrGHQStackMinRange, ldrGHQStackCoeffRange, ldrGHQStackBonusRange};
+  ldrGHQStackCoeffRange = ldrGHQStackBonusRange = 0;
+  struct TCase {
+    int32_t Radius, Distance;
+    bool Attached;
+  };
+  for (const TCase& C : {TCase{2, 3, false}, TCase{3, 3, true}, TCase{2, 2, true}}) {
+    SCOPED_TRACE(std::to_string(C.Radius) + " " + std::to_string(C.Distance));
+    ClearBorvia();
+    ldrGHQStackMinRange = C.Radius;
+    TGroup* G = Army(0);
+    ASSERT_EQ(G->GetGHQRadius(true), C.Radius);
+    ASSERT_GE(G->GetFreeHQSlots(), C.Distance);
+    const int32_t Where = RegionAway(C.Distance);
+    ASSERT_GE(Where, 0);
+    TGroup* P = Stack({DefGeneral, DefInfantry}, Where);
+    EXPECT_TRUE(Engine->DeclareNewHQStacks(*Bor, *Theater));
+    EXPECT_EQ(P->IsHQ(), C.Attached) << AILogText();
+  }
+  ldrGHQStackMinRange = Saved[0];
+  ldrGHQStackCoeffRange = Saved[1];
+  ldrGHQStackBonusRange = Saved[2];
+}
+
+TEST_F(HQBoundsTest, OnlyTheFirstOpenHeadquartersUnitOfAStackAbsorbs) {
+  Bor->Regions.Fetch(Home, true)->AILocalRatio = 1.0;
+  TGroup* G = Stack({DefCorpsHQ, DefCorpsHQ, DefInfantry, DefInfantry});
+  std::vector<TUnit*> HQs;
+  for (int32_t I = 0; I < G->Count(); ++I)
+    if (G->GetUnit(I)->IsHQ()) HQs.push_back(G->GetUnit(I));
+  ASSERT_EQ(HQs.size(), 2u);
+  TUnit* First = HQs[0];
+  TUnit* Second = HQs[1];
+  const int32_t FirstBefore = First->Count(), SecondBefore = Second->Count();
+  EXPECT_TRUE(Engine->CombineUnitsHQ(*Bor, *Theater));
+  EXPECT_EQ(Count(AILogText(), "has been merged into " + std::to_string(First->UID)), 2) << AILogText();
+  EXPECT_GT(First->Count(), FirstBefore);
+  EXPECT_EQ(Second->Count(), SecondBefore);
 }
 
 TEST_F(HQBoundsTest, CombiningHonoursTheFamilyLimitsOfTheHeadquarters) {
