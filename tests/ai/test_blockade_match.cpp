@@ -28,7 +28,9 @@ protected:
     // Only the test's fleets sail.
     for (int32_t I = Cal->Groups.Count() - 1; I >= 0; --I) {
       TGroup* G = Cal->Groups.Get(I);
-      if (G->GetKind() == 2) ASSERT_TRUE(Cal->KillGroup(G, false));
+      if (G->GetKind() == 2) {
+        ASSERT_TRUE(Cal->KillGroup(G, false));
+      }
     }
     ASSERT_TRUE(Engine->InitAndDumpData(*Cal));
     GetRegionDefs()->GetAdjWaterRegionsList(Portvell, &Waters, false);
