@@ -1,5 +1,6 @@
-// Convoy transport in the fleet operations: a convoy box off Calmaria's home harbour wanted
-// beyond doubt, and the fleets there that sail for it themselves, send a ship off, or stay.
+// The boxes of the fleet operations off Calmaria's home harbour, each wanted beyond doubt: a
+// convoy box, and the fleets that sail for it themselves, send a ship off, or stay; a blockade
+// box of the strongest enemy, and the fleets its budget still pays for.
 #include <string>
 #include <vector>
 
@@ -13,10 +14,10 @@ namespace {
 
 using aitest::TFleetsTest;
 
-constexpr int32_t ConvoyKind = 30;
+constexpr int32_t ConvoyKind = 30, BlockadePatrolKind = 29;
 constexpr int32_t Ilvane = 29;  // Calmaria's admiral, a lone naval leader
 
-class FleetConvoysTest : public TFleetsTest {
+class FleetBoxesTest : public TFleetsTest {
 protected:
   void SetUp() override {
     TFleetsTest::SetUp();
@@ -53,18 +54,19 @@ protected:
     rulSupply = SavedSupply;
     TFleetsTest::TearDown();
   }
-  static const TAIAgenda* Convoy(const TGroup& G) {
+  static const TAIAgenda* OfKind(const TGroup& G, int32_t Kind) {
     for (int32_t I = 0; I < G.Agendas.Count(); ++I)
-      if (G.Agendas.Get(I)->Kind == ConvoyKind) return G.Agendas.Get(I);
+      if (G.Agendas.Get(I)->Kind == Kind) return G.Agendas.Get(I);
     return nullptr;
   }
+  static const TAIAgenda* Convoy(const TGroup& G) { return OfKind(G, ConvoyKind); }
 
   TArea* Theater = nullptr;
   int32_t Box = -1;
   int32_t SavedSupply = 0;
 };
 
-TEST_F(FleetConvoysTest, ATransportWithOnlyItsAdmiralSailsItselfTwoTransportsSendOneOff) {
+TEST_F(FleetBoxesTest, ATransportWithOnlyItsAdmiralSailsItselfTwoTransportsSendOneOff) {
   rulSupply = 2;
   struct TCase {
     std::vector<int32_t> Ships;
@@ -95,7 +97,7 @@ TEST_F(FleetConvoysTest, ATransportWithOnlyItsAdmiralSailsItselfTwoTransportsSen
   }
 }
 
-TEST_F(FleetConvoysTest, WithoutSupplyRulesOnlyCommerceShipsRunConvoys) {
+TEST_F(FleetBoxesTest, WithoutSupplyRulesOnlyCommerceShipsRunConvoys) {
   rulSupply = 1;
   // The merchant fleet made ocean-going, as convoys must be.
   for (int32_t I = 0; I < ListUnitDefs->Get(Merchants)->ModelTypes.Count(); ++I)
@@ -108,6 +110,48 @@ TEST_F(FleetConvoysTest, WithoutSupplyRulesOnlyCommerceShipsRunConvoys) {
   EXPECT_EQ(Convoy(*Troopers), nullptr) << AILogText();
   ASSERT_NE(Convoy(*Traders), nullptr) << AILogText();
   EXPECT_EQ(Convoy(*Traders)->TargetRegion, Box);
+}
+
+TEST_F(FleetBoxesTest, ABlockaderIsSentOnlyWithinTheBudgetLeftByThoseSentBefore) {
+  // No convoy box now: Borvia's box off the harbour is worth 4, a budget of 4 x 250 = 1000 power.
+  Cal->NavalPlanList.Clear();
+  Cal->WatchedSeaRegions.Clear();
+  TFaction* Bor = Faction("BOR");
+  ASSERT_TRUE(Bor);
+  Bor->NavalPlanList.Clear();
+  Bor->WatchedSeaRegions.Clear();
+  Bor->WatchedSeaRegions.Add(Box, 4);
+  Cal->StrongestEnemy = Bor;
+  Theater->NavRatio = 100.0;  // the box is wanted beyond doubt while any of its value is left
+  struct TCase {
+    std::vector<int32_t> Powers;
+    int32_t Sent;
+  };
+  // 600 fits, then 400 is left for a second 600; 1001 is above the budget at once.
+  for (const TCase& C : {TCase{{600, 600}, 1}, TCase{{1001}, 0}, TCase{{400, 600}, 2}}) {
+    SCOPED_TRACE(C.Powers.size() * 10000 + C.Powers.front());
+    std::vector<TGroup*> Fleets;
+    for (const int32_t P : C.Powers) {
+      Fleets.push_back(Stack(CoastHarbour, {Frigates, Frigates}));
+      Fleets.back()->PowerCache = P;
+    }
+    const size_t At = AILogText().size();
+    EXPECT_TRUE(Engine->AssignFleetsOperations(*Cal, *Theater));
+    const std::string Log = AILogText().substr(At);
+    int32_t Sent = 0;
+    for (const TGroup* G : Fleets)
+      if (const TAIAgenda* A = OfKind(*G, BlockadePatrolKind)) {
+        ++Sent;
+        EXPECT_EQ(A->TargetRegion, Box);
+      }
+    EXPECT_EQ(Sent, C.Sent) << Log;
+    for (int32_t I = Cal->Groups.Count() - 1; I >= 0; --I) {
+      TGroup* X = Cal->Groups.Get(I);
+      if (X->GetKind() == 2) {
+        ASSERT_TRUE(Cal->KillGroup(X, false));
+      }
+    }
+  }
 }
 
 }  // namespace
