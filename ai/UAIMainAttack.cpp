@@ -142,6 +142,16 @@ TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R) {
 
 TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, const std::vector<char>& InTheater) {
   TOperation Op(F, T, R, InTheater);
+  // The best group standing in Source becomes the operation's when it fits better than the best
+  // so far.
+  auto TakeIfBetter = [&](TRegion& Source) {
+    int32_t SourceFit = 0;
+    TGroup* Found = FindBestGroup(Op, Source, SourceFit);
+    if (Found && SourceFit > Op.BestFit) {
+      Op.Best = Found;
+      Op.BestFit = SourceFit;
+    }
+  };
   try {
     TWorld& W = World();
     const TRegionDefs* Map = GetRegionDefs();
@@ -162,14 +172,8 @@ TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, co
     }
     R.FillListLinks(true);
     const std::vector<TRegion*> Links = R.Links;
-    for (TRegion* N : Links) {
-      if (!N || N == &R) continue;
-      G = FindBestGroup(Op, *N, Fit);
-      if (G && Fit > Op.BestFit) {
-        Op.Best = G;
-        Op.BestFit = Fit;
-      }
-    }
+    for (TRegion* N : Links)
+      if (N && N != &R) TakeIfBetter(*N);
     if (Op.Best && Op.BestFit >= SureFitness) {
       CreateOperation(Op, *Op.Best, nullptr);
       return Op.Best;
@@ -194,11 +198,7 @@ TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, co
       TRegion* V = F.Regions.Find(S);
       if (!V || S == R.UID || V->RegionGroups.empty() || Map->RegionAreLinked(R.UID, S, false, false)) continue;
       if (S < 0 || S >= static_cast<int32_t>(InTheater.size()) || !InTheater[S]) continue;
-      G = FindBestGroup(Op, *V, Fit);
-      if (G && Fit > Op.BestFit) {
-        Op.Best = G;
-        Op.BestFit = Fit;
-      }
+      TakeIfBetter(*V);
     }
     if (Op.Best) {
       CreateOperation(Op, *Op.Best, nullptr);
@@ -217,14 +217,8 @@ TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, co
             break;
           }
       }
-      for (TRegion* V : Noted) {
-        if (V->RegionGroups.empty()) continue;
-        G = FindBestGroup(Op, *V, Fit);
-        if (G && Fit > Op.BestFit) {
-          Op.Best = G;
-          Op.BestFit = Fit;
-        }
-      }
+      for (TRegion* V : Noted)
+        if (!V->RegionGroups.empty()) TakeIfBetter(*V);
       if (Op.Best) {
         CreateOperation(Op, *Op.Best, nullptr);
         return Op.Best;
