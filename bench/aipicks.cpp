@@ -4,8 +4,9 @@
 // ratios, the fixed and static locks, the capital's defence in every land theater of the pass,
 // then 1,000 region picks and 1,000 group picks around the faction's land stacks. Beside it, in
 // the same rounds, the plain pass over the same groups and views: one walk over the faction's
-// groups and region views, and for every pick the same regions in range (or the same list)
-// scanned for the best view, or the best group of the kind standing there. Every round starts
+// groups and region views, and for every pick the same regions in range (found by one
+// breadth-first walk over the map's links) or the same list scanned for the best view, or for
+// the best group of the kind standing there. Every round starts
 // from the saved world (not timed) and takes the next faction, its theaters evaluated first.
 // The engine counts the path searches: a region pick that weighs travel may run at most 8.
 // Aims: within 5 times the plain pass; linear in regions (run 2,000 and 8,000).
@@ -26,6 +27,7 @@
 #include "core/UGlobVar.h"
 #include "database/UArea.h"
 #include "database/UModel.h"
+#include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
@@ -141,7 +143,11 @@ int main(int argc, char** argv) {
   bench::Check(G.SaveToFile(G.GameFileName, nullptr), "the game could not be saved");
 
   const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, 7), G.Factions->Count());
-  std::vector<double> StepsMs, StepsCpu, PlainMs, PlainCpu, WalkMs, Ratios, Searches;
+  const int32_t MapCount = Map->Count();
+  std::vector<uint32_t> Seen(static_cast<size_t>(MapCount), 0);
+  uint32_t Stamp = 0;
+  std::vector<int32_t> Around;
+  std::vector<double> StepsMs, StepsCpu, PlainMs, PlainCpu, WalkMs, RangeMs, Ratios, CpuRatios, Searches;
   std::vector<TPart> Parts = {{"purchases", {}}, {"locks", {}}, {"capital", {}}, {"region picks", {}}, {"group picks", {}}};
   int64_t TravelPickMax = 0, TravelPicks = 0, TravelSearches = 0, Chosen = 0, PlainChosen = 0, Sum = 0;
   int64_t Requests = 0, SplitGroups = 0;
@@ -229,33 +235,51 @@ int main(int argc, char** argv) {
                                   static_cast<int64_t>(V->RegionGroups.size());
                          }
                        }).Wall);
-      TIntList Around;
+      // The regions in range by one breadth-first walk over the map's links, marked by round.
+      auto Walk = [&](int32_t Center, int32_t Steps) {
+        ++Stamp;
+        Around.clear();
+        Around.push_back(Center);
+        Seen[static_cast<size_t>(Center)] = Stamp;
+        for (size_t Begin = 0, S = 0; S < static_cast<size_t>(Steps); ++S) {
+          const size_t End = Around.size();
+          for (size_t I = Begin; I < End; ++I) {
+            const TRegionDef* D = Map->Get(Around[I]);
+            if (!D) continue;
+            for (const auto& L : D->Links)
+              if (L->RegionUID >= 0 && L->RegionUID < MapCount && Seen[static_cast<size_t>(L->RegionUID)] != Stamp) {
+                Seen[static_cast<size_t>(L->RegionUID)] = Stamp;
+                Around.push_back(L->RegionUID);
+              }
+          }
+          Begin = End;
+        }
+      };
+      auto BestView = [&](int32_t R, int32_t& Best, int32_t& BestW) {
+        const TRegion* V = F.Regions.Find(R);
+        if (!V || !Map->IsLand(R)) return;
+        const int32_t W = V->AISelfVal + V->AIThreat;
+        if (W > BestW || (W == BestW && R > Best)) Best = R, BestW = W;
+      };
       for (int32_t P = 0; P < Picks; ++P) {
         const TPick& X = PickList[static_cast<size_t>(P)];
         const TRegionPickKind& K = RegionPickKinds[static_cast<size_t>(P) % RegionKinds];
-        const TIntList* List = X.Core;
-        if (K.Range > 0 || !X.Core) {
-          Map->GetRegionsInRange(X.Center, Around, std::max(K.Range, 2), true, nullptr);
-          List = &Around;
-        }
         int32_t Best = -1, BestW = -1;
-        for (int32_t J = 0; J < List->Count(); ++J) {
-          const int32_t R = List->GetInt(J);
-          const TRegion* V = F.Regions.Find(R);
-          if (!V || !Map->IsLand(R)) continue;
-          const int32_t W = V->AISelfVal + V->AIThreat;
-          if (W > BestW || (W == BestW && R > Best)) Best = R, BestW = W;
+        if (K.Range > 0 || !X.Core) {
+          Walk(X.Center, std::max(K.Range, 2));
+          for (const int32_t R : Around) BestView(R, Best, BestW);
+        } else {
+          for (int32_t J = 0; J < X.Core->Count(); ++J) BestView(X.Core->GetInt(J), Best, BestW);
         }
         PlainChosen += Best;
       }
       for (int32_t P = 0; P < Picks; ++P) {
         const TPick& X = PickList[static_cast<size_t>(P)];
-        const TGroupPickKind& K = GroupPickKinds[static_cast<size_t>(P) % GroupKinds];
-        Map->GetRegionsInRange(X.Center, Around, K.Range, true, nullptr);
+        Walk(X.Center, GroupPickKinds[static_cast<size_t>(P) % GroupKinds].Range);
         TGroup* Best = nullptr;
         int32_t BestW = -1;
-        for (int32_t J = 0; J < Around.Count(); ++J) {
-          const TRegion* V = F.Regions.Find(Around.GetInt(J));
+        for (const int32_t R : Around) {
+          const TRegion* V = F.Regions.Find(R);
           if (!V) continue;
           for (TGroup* C : V->RegionGroups) {
             if (!C || C == X.Group || C->GetKind() != 0) continue;
@@ -266,6 +290,19 @@ int main(int argc, char** argv) {
         PlainChosen += Best ? Best->UID : -1;
       }
     };
+    // What the map's range queries of the pickers cost alone.
+    RangeMs.push_back(bench::Time([&] {
+                        TIntList Around;
+                        for (int32_t P = 0; P < Picks; ++P) {
+                          const TPick& X = PickList[static_cast<size_t>(P)];
+                          const TRegionPickKind& K = RegionPickKinds[static_cast<size_t>(P) % RegionKinds];
+                          if (K.Range > 0 || !X.Core) Map->GetRegionsInRange(X.Center, Around, std::max(K.Range, 2), true, nullptr);
+                          Sum += Around.Count();
+                          Map->GetRegionsInRange(X.Center, Around,
+                                                 GroupPickKinds[static_cast<size_t>(P) % GroupKinds].Range, true, nullptr);
+                          Sum += Around.Count();
+                        }
+                      }).Cpu);
     const int64_t Before = Engine.PathSearches;
     bench::TTiming TS, TP;
     if (I % 2 == 0) {
@@ -279,15 +316,19 @@ int main(int argc, char** argv) {
     Searches.push_back(static_cast<double>(Engine.PathSearches - Before));
     StepsMs.push_back(TS.Wall), StepsCpu.push_back(TS.Cpu), PlainMs.push_back(TP.Wall), PlainCpu.push_back(TP.Cpu);
     Ratios.push_back(TP.Wall > 0 ? TS.Wall / TP.Wall : 0);
+    CpuRatios.push_back(TP.Cpu > 0 ? TS.Cpu / TP.Cpu : 0);
   }
   std::printf("AI purchases, locks, capital and pickers, %d regions, 20 factions, %d stacks and %d cities in all (checksums %lld %lld %lld)\n",
               Regions, StacksPerFaction * G.Factions->Count(), Cities, static_cast<long long>(Chosen), static_cast<long long>(PlainChosen),
               static_cast<long long>(Sum));
-  std::printf("  steps %.2f ms (cpu %.2f)  plain %.2f ms (cpu %.2f)  ratio median %.3f min %.3f max %.3f (aim 5)\n",
+  std::printf("  steps %.2f ms (cpu %.2f)  plain %.2f ms (cpu %.2f)  wall ratio median %.3f min %.3f max %.3f (aim 5)\n",
               bench::Median(StepsMs), bench::Median(StepsCpu), bench::Median(PlainMs), bench::Median(PlainCpu),
               bench::Median(Ratios), *std::min_element(Ratios.begin(), Ratios.end()),
               *std::max_element(Ratios.begin(), Ratios.end()));
+  std::printf("  cpu ratio median %.3f min %.3f max %.3f (the machine's load weighs on wall times)\n", bench::Median(CpuRatios),
+              *std::min_element(CpuRatios.begin(), CpuRatios.end()), *std::max_element(CpuRatios.begin(), CpuRatios.end()));
   std::printf("  of the plain side, the one walk over the faction's groups and views: %.3f ms\n", bench::Median(WalkMs));
+  std::printf("  the map's range queries the picks make, alone: cpu %.2f ms\n", bench::Median(RangeMs));
   std::printf("  request entries after the purchases: %.1f a round; groups split off by the locks: %.1f a round\n",
               static_cast<double>(Requests) / Rounds, static_cast<double>(SplitGroups) / Rounds);
   std::printf("  parts (median ms):");
