@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     auto Steps = [&] {
       Engine.PathCache.Clear();
       TPart* Part = Parts.data();
-      auto Timed = [&](auto Work) { (Part++)->Ms.push_back(bench::Time(Work).Wall); };
+      auto Timed = [&](auto Work) { (Part++)->Ms.push_back(bench::Time(Work).Cpu); };
       Timed([&] {
         Engine.BuildReplacements(F);
         Engine.BuildNewUnitsRegional(F);
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
   std::printf("  the map's range queries the picks make, alone: cpu %.2f ms\n", bench::Median(RangeMs));
   std::printf("  request entries after the purchases: %.1f a round; groups split off by the locks: %.1f a round\n",
               static_cast<double>(Requests) / Rounds, static_cast<double>(SplitGroups) / Rounds);
-  std::printf("  parts (median ms):");
+  std::printf("  parts (median cpu ms):");
   for (const TPart& P : Parts) std::printf("  %s %.2f", P.Name, bench::Median(P.Ms));
   std::printf("\n  path searches a round: median %.0f; region picks with travel: %lld, at most %lld searches in one (aim 8), %.2f on average\n",
               bench::Median(Searches), static_cast<long long>(TravelPicks), static_cast<long long>(TravelPickMax),
