@@ -45,38 +45,56 @@ TGroup* SplitOff(TFaction& F, TGroup& G, TTake Take) {
   return New;
 }
 
+// G locked whole where all its units are fixed; else the units Take selects split off into a
+// new group locked in their place. Tag and the two texts name the step in the log.
+template <class TTake>
+void LockInPlace(TAIEngine& E, TFaction& F, TGroup& G, const char* Tag, const char* WholeText, const char* SplitText,
+                 TTake Take) {
+  if (G.AreAllUnitsFixed()) {
+    G.Agendas.Clear();
+    E.AddGarrisonAgenda(F, F.GetTheaterOfRegion(G.StartSubSpace), G, nullptr, LockPriority);
+    TAIEngine::AILog({Tag, G.GetDebugInfo(), WholeText});
+    return;
+  }
+  TGroup* New = SplitOff(F, G, Take);
+  if (!New) return;
+  New->UpdateName();
+  E.AddGarrisonAgenda(F, F.GetTheaterOfRegion(New->StartSubSpace), *New, nullptr, LockPriority);
+  TAIEngine::AILog({Tag, New->GetDebugInfo(), SplitText});
+}
+
+// Visits the groups the faction holds as the step starts: groups made meanwhile are appended to
+// the list and not visited. False when an exception stopped the walk, reported under Step with
+// the group it stopped at.
+template <class TVisit>
+bool ForEachStartingGroup(TFaction& F, const char* Step, TVisit Visit) {
+  TGroup* Current = nullptr;
+  try {
+    const int32_t N = F.Groups.Count();
+    for (int32_t I = 0; I < N; ++I) {
+      TGroup* G = Current = F.Groups.Get(I);
+      if (G) Visit(*G);
+    }
+  } catch (const std::exception& E) {
+    Log({Step, "Exception caught:", Current ? Current->UID : -1, Current ? Current->GetName() : std::string(), E.what()},
+        sevError, true, false, 0);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TAIEngine::LockFixedGroups(TFaction& F) {
   AILog({"Entering LockFixedGroups (_LFG_)"});
   StartTimer(aistep::StepTimerSlot);
-  TGroup* Current = nullptr;
-  try {
-    // Groups made here are appended to the list and not visited.
-    const int32_t N = F.Groups.Count();
-    for (int32_t I = 0; I < N; ++I) {
-      TGroup* G = Current = F.Groups.Get(I);
-      if (!G) continue;
-      if (G->IsFixedOrStatic(true, 0) && G->IsMoving()) G->StopMove(true);
-      if (!G->IsFixedOrStatic(false, 0)) continue;
-      if (G->AreAllUnitsFixed()) {
-        G->Agendas.Clear();
-        AddGarrisonAgenda(F, F.GetTheaterOfRegion(G->StartSubSpace), *G, nullptr, LockPriority);
-        AILog({"_LFG_", G->GetDebugInfo(), "is fixed (garrisoning)"});
-        continue;
-      }
-      TGroup* New = SplitOff(F, *G, [](const TUnit& U) { return U.IsFixed(); });
-      if (!New) continue;
-      New->UpdateName();
-      AddGarrisonAgenda(F, F.GetTheaterOfRegion(New->StartSubSpace), *New, nullptr, LockPriority);
-      AILog({"_LFG_", New->GetDebugInfo(), "created in region and fixed (garrisoning)"});
-    }
-  } catch (const std::exception& E) {
-    Log({"TAIEngine.LockFixedGroups", "Exception caught:", Current ? Current->UID : -1,
-         Current ? Current->GetName() : std::string(), E.what()},
-        sevError, true, false, 0);
-    return false;
-  }
+  const bool Done = ForEachStartingGroup(F, "TAIEngine.LockFixedGroups", [&](TGroup& G) {
+    if (G.IsFixedOrStatic(true, 0) && G.IsMoving()) G.StopMove(true);
+    if (!G.IsFixedOrStatic(false, 0)) return;
+    LockInPlace(*this, F, G, "_LFG_", "is fixed (garrisoning)", "created in region and fixed (garrisoning)",
+                [](const TUnit& U) { return U.IsFixed(); });
+  });
+  if (!Done) return false;
   AILog({"Ended LockFixedGroups", aistep::ElapsedMs(), "ms"});
   return true;
 }
@@ -84,37 +102,19 @@ bool TAIEngine::LockFixedGroups(TFaction& F) {
 bool TAIEngine::SplitStaticUnits(TFaction& F) {
   AILog({"Entering SplitStaticUnits (_SSU_)"});
   StartTimer(aistep::StepTimerSlot);
-  TGroup* Current = nullptr;
-  try {
-    const int32_t N = F.Groups.Count();
-    for (int32_t I = 0; I < N; ++I) {
-      TGroup* G = Current = F.Groups.Get(I);
-      // A group without units has nothing to lock, whatever its (empty) move ratio says.
-      if (!G || G->Count() == 0 || G->GetKind() != 0 || G->Agendas.MaxPriority() == LockPriority) continue;
-      if (!G->IsFixedOrStatic(true, StaticMoveRatio)) continue;
-      if (G->IsInsideDefendedStructure()) {
-        AILog({"_SSU_", G->GetDebugInfo(), "qualify as static but is besieged, eval skipped."});
-        continue;
-      }
-      if (G->AreAllUnitsFixed()) {
-        G->Agendas.Clear();
-        AddGarrisonAgenda(F, F.GetTheaterOfRegion(G->StartSubSpace), *G, nullptr, LockPriority);
-        AILog({"_SSU_", G->GetDebugInfo(), "is made entiredly of fixed units (garrisoning)"});
-        continue;
-      }
-      TGroup* New =
-          SplitOff(F, *G, [](const TUnit& U) { return U.GetMinMoveRatio() <= StaticMoveRatio; });
-      if (!New) continue;
-      New->UpdateName();
-      AddGarrisonAgenda(F, F.GetTheaterOfRegion(New->StartSubSpace), *New, nullptr, LockPriority);
-      AILog({"_SSU_", New->GetDebugInfo(), "created in region and locked (garrisoning)"});
+  const bool Done = ForEachStartingGroup(F, "TAIEngine.SplitStaticUnits", [&](TGroup& G) {
+    // A group without units has nothing to lock, whatever its (empty) move ratio says.
+    if (G.Count() == 0 || G.GetKind() != 0 || G.Agendas.MaxPriority() == LockPriority) return;
+    if (!G.IsFixedOrStatic(true, StaticMoveRatio)) return;
+    if (G.IsInsideDefendedStructure()) {
+      AILog({"_SSU_", G.GetDebugInfo(), "qualify as static but is besieged, eval skipped."});
+      return;
     }
-  } catch (const std::exception& E) {
-    Log({"TAIEngine.SplitStaticUnits", "Exception caught:", Current ? Current->UID : -1,
-         Current ? Current->GetName() : std::string(), E.what()},
-        sevError, true, false, 0);
-    return false;
-  }
+    LockInPlace(*this, F, G, "_SSU_", "is made entiredly of fixed units (garrisoning)",
+                "created in region and locked (garrisoning)",
+                [](const TUnit& U) { return U.GetMinMoveRatio() <= StaticMoveRatio; });
+  });
+  if (!Done) return false;
   AILog({"Ended SplitStaticUnits", aistep::ElapsedMs(), "ms"});
   return true;
 }

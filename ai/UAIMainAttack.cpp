@@ -37,6 +37,30 @@ constexpr int32_t GarrisonKind = 16;
 constexpr int32_t ReserveArtyKind = 12;
 constexpr int32_t MergeSlaveKind = 8;
 
+// An agenda of G for this turn toward Region.
+TAIADesc TurnDescriptor(const TGroup& G, int32_t Kind, int32_t Value, int32_t Region, int32_t Priority, int32_t Fitness,
+                        int32_t Turn) {
+  TAIADesc D;
+  TAIAgenda::InitDescriptor(D);
+  D.OwnerUID = G.UID;
+  D.Kind = Kind;
+  D.BaseValue = Value;
+  D.TargetRegion = Region;
+  D.Priority = Priority;
+  D.Fitness = Fitness;
+  D.BeginTurn = D.EndTurn = Turn;
+  return D;
+}
+
+// One that sends G to join Target, aimed at the unit Target would be hit on.
+TAIADesc MergeDescriptor(const TGroup& G, TGroup& Target, int32_t Kind, int32_t Value, int32_t Priority,
+                         int32_t Fitness, int32_t Turn) {
+  TAIADesc D = TurnDescriptor(G, Kind, Value, Target.StartSubSpace, Priority, Fitness, Turn);
+  D.TargetFactionUID = Target.FactionUID;
+  const TUnit* U = Target.PickUnitToHit();
+  D.TargetUnitUID = U ? U->UID : -1;
+  return D;
+}
 
 }  // namespace
 
@@ -142,6 +166,16 @@ TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R) {
 
 TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, const std::vector<char>& InTheater) {
   TOperation Op(F, T, R, InTheater);
+  // The best group standing in Source becomes the operation's when it fits better than the best
+  // so far.
+  auto TakeIfBetter = [&](TRegion& Source) {
+    int32_t SourceFit = 0;
+    TGroup* Found = FindBestGroup(Op, Source, SourceFit);
+    if (Found && SourceFit > Op.BestFit) {
+      Op.Best = Found;
+      Op.BestFit = SourceFit;
+    }
+  };
   try {
     TWorld& W = World();
     const TRegionDefs* Map = GetRegionDefs();
@@ -162,14 +196,8 @@ TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, co
     }
     R.FillListLinks(true);
     const std::vector<TRegion*> Links = R.Links;
-    for (TRegion* N : Links) {
-      if (!N || N == &R) continue;
-      G = FindBestGroup(Op, *N, Fit);
-      if (G && Fit > Op.BestFit) {
-        Op.Best = G;
-        Op.BestFit = Fit;
-      }
-    }
+    for (TRegion* N : Links)
+      if (N && N != &R) TakeIfBetter(*N);
     if (Op.Best && Op.BestFit >= SureFitness) {
       CreateOperation(Op, *Op.Best, nullptr);
       return Op.Best;
@@ -194,11 +222,7 @@ TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, co
       TRegion* V = F.Regions.Find(S);
       if (!V || S == R.UID || V->RegionGroups.empty() || Map->RegionAreLinked(R.UID, S, false, false)) continue;
       if (S < 0 || S >= static_cast<int32_t>(InTheater.size()) || !InTheater[S]) continue;
-      G = FindBestGroup(Op, *V, Fit);
-      if (G && Fit > Op.BestFit) {
-        Op.Best = G;
-        Op.BestFit = Fit;
-      }
+      TakeIfBetter(*V);
     }
     if (Op.Best) {
       CreateOperation(Op, *Op.Best, nullptr);
@@ -217,14 +241,8 @@ TGroup* TAIEngine::CheckRegionForOperation(TFaction& F, TArea& T, TRegion& R, co
             break;
           }
       }
-      for (TRegion* V : Noted) {
-        if (V->RegionGroups.empty()) continue;
-        G = FindBestGroup(Op, *V, Fit);
-        if (G && Fit > Op.BestFit) {
-          Op.Best = G;
-          Op.BestFit = Fit;
-        }
-      }
+      for (TRegion* V : Noted)
+        if (!V->RegionGroups.empty()) TakeIfBetter(*V);
       if (Op.Best) {
         CreateOperation(Op, *Op.Best, nullptr);
         return Op.Best;
@@ -302,51 +320,21 @@ bool TAIEngine::CanCombine(TOperation& Op, TGroup& Main, TGroup& A) {
 }
 
 void TAIEngine::AddAuxMergeAgenda(TOperation& Op, TGroup& Main, TGroup& A, int32_t Value) {
-  TAIADesc D;
-  TAIAgenda::InitDescriptor(D);
-  D.OwnerUID = A.UID;
-  D.Kind = MergeSlaveKind;
-  D.BaseValue = Value;
-  D.TargetRegion = Main.StartSubSpace;
-  D.Fitness = Op.BestFit;
-  D.Priority = 200;
-  D.BeginTurn = D.EndTurn = World().TurnNumber;
-  D.TargetFactionUID = Main.FactionUID;
-  const TUnit* U = Main.PickUnitToHit();
-  D.TargetUnitUID = U ? U->UID : -1;
+  TAIADesc D = MergeDescriptor(A, Main, MergeSlaveKind, Value, 200, Op.BestFit, World().TurnNumber);
   D.AuxGroupUID = A.UID;
   A.Agendas.AddFromDesc(D);
 }
 
 TAIAgenda* TAIEngine::AddMergeAgenda(TGroup& G, TGroup& Target, int32_t Kind, int32_t Value, int32_t Priority,
                                      int32_t Fitness) {
-  TAIADesc D;
-  TAIAgenda::InitDescriptor(D);
-  D.OwnerUID = G.UID;
-  D.Kind = Kind;
-  D.BaseValue = Value;
-  D.TargetRegion = Target.StartSubSpace;
-  D.Priority = Priority;
-  D.Fitness = Fitness == -1 ? FitnessByDistance(G.StartSubSpace, Target.StartSubSpace) : Fitness;
-  D.BeginTurn = D.EndTurn = World().TurnNumber;
-  D.TargetFactionUID = Target.FactionUID;
-  const TUnit* U = Target.PickUnitToHit();
-  D.TargetUnitUID = U ? U->UID : -1;
-  return G.Agendas.AddFromDesc(D);
+  if (Fitness == -1) Fitness = FitnessByDistance(G.StartSubSpace, Target.StartSubSpace);
+  return G.Agendas.AddFromDesc(MergeDescriptor(G, Target, Kind, Value, Priority, Fitness, World().TurnNumber));
 }
 
 TAIAgenda* TAIEngine::AddRegionAgenda(TGroup& G, int32_t RegionUID, int32_t Kind, int32_t Value, int32_t Priority,
                                       int32_t Fitness) {
-  TAIADesc D;
-  TAIAgenda::InitDescriptor(D);
-  D.OwnerUID = G.UID;
-  D.Kind = Kind;
-  D.BaseValue = Value;
-  D.TargetRegion = RegionUID;
-  D.Priority = Priority;
-  D.Fitness = Fitness == -1 ? FitnessByDistance(G.StartSubSpace, RegionUID) : Fitness;
-  D.BeginTurn = D.EndTurn = World().TurnNumber;
-  return G.Agendas.AddFromDesc(D);
+  if (Fitness == -1) Fitness = FitnessByDistance(G.StartSubSpace, RegionUID);
+  return G.Agendas.AddFromDesc(TurnDescriptor(G, Kind, Value, RegionUID, Priority, Fitness, World().TurnNumber));
 }
 
 int32_t TAIEngine::FitnessByDistance(int32_t From, int32_t To) {

@@ -103,6 +103,39 @@ struct TLevels {
   int32_t M = 0, W = 0, C = 0;
 };
 
+// Off a production turn a purchase step buys nothing: it only closes its log with Ended.
+bool EndedOffProductionTurn(const TWorld& W, const char* Ended) {
+  if (IsProductionTurnNumber(W.TurnNumber)) return false;
+  TAIEngine::AILog({Ended, aistep::ElapsedMs(), "ms"});
+  return true;
+}
+
+// The money, war supply and conscript levels, read again as the purchases spend.
+TLevels ReadLevels(TAIEngine& E, TFaction& F) { return {E.GetMoneyLevel(F), E.GetWSULevel(F), E.GetConscriptLevel(F)}; }
+
+// The definition's price (Price), when it has one, fits in Budget (when given) and the faction
+// can pay it beside every asset of its earlier requests, so that nothing is asked for twice
+// over; a definition without price gets a line.
+bool PayablePrice(TFaction& F, int32_t UID, const TUnitDef& D, const TDoubleList* Budget, TAssetVector& Price) {
+  Price = TAssetVector{};
+  F.GetUnitDefCost(UID, Price);
+  if (!AnyPositive(Price)) {
+    TAIEngine::AILog({"_BNU", "No price for", D.Name});
+    return false;
+  }
+  if (Budget && !CoversAssets(*Budget, Price)) return false;
+  std::vector<int32_t> Counts;
+  TAssetVector Requested{};
+  F.GetRequestedActorsCosts(Counts, Requested);
+  return F.CanPayAssets(Sum(Price, Requested), 0);
+}
+
+// One more unit of the definition asked of the host.
+void RequestUnit(TFaction& F, int32_t UID, const TUnitDef& D) {
+  F.ChangeSimpleActorRequest(UID, 1);
+  TAIEngine::AILog({"_BNU", "Buying Unit", D.Name});
+}
+
 }  // namespace
 
 static bool InDanger(TAIEngine& E, TFaction& F, const TWorld& W) {
@@ -126,10 +159,7 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
   AILog({"Entering BuildReplacements (_RPL_)"});
   try {
     TWorld& W = World();
-    if (!IsProductionTurnNumber(W.TurnNumber)) {
-      AILog({"Ended BuildReplacements", aistep::ElapsedMs(), "ms"});
-      return true;
-    }
+    if (EndedOffProductionTurn(W, "Ended BuildReplacements")) return true;
     if (!OffersActor(F, ReplacementActor)) {
       AILog({"RPL", "No replacement (actor 5100) in the pool of", F.GetName()});
       AILog({"Ended BuildReplacements", aistep::ElapsedMs(), "ms"});
@@ -137,12 +167,7 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
     }
     const bool Levels = rulEconomyMode <= 1;
     TLevels L;
-    auto ReadLevels = [&] {
-      L.M = GetMoneyLevel(F);
-      L.W = GetWSULevel(F);
-      L.C = GetConscriptLevel(F);
-    };
-    if (Levels) ReadLevels();
+    if (Levels) L = ReadLevels(*this, F);
     F.BuildUnitList(0, -1);
     F.RecountUnitTypes();
     F.CalcRemplNeeds();
@@ -182,7 +207,7 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
         SpendFromBudget(MilitaryStocks, Price);
       }
       ++Purchases;
-      if (Levels && Purchases % LevelsEvery == 0) ReadLevels();
+      if (Levels && Purchases % LevelsEvery == 0) L = ReadLevels(*this, F);
       TComplexActor A;
       F.GetComplexActor(ReplacementActor, K, IntToText(Fam), A);
       // One more requested: the record carries the change, not the total.
@@ -241,10 +266,7 @@ bool TAIEngine::BuildNewUnitsRegional(TFaction& F) {
   AILog({"Entering BuildNewUnits (_BNU_)"});
   try {
     TWorld& W = World();
-    if (!IsProductionTurnNumber(W.TurnNumber)) {
-      AILog({"Ended BuildNewUnits, not a production turn", aistep::ElapsedMs(), "ms"});
-      return true;
-    }
+    if (EndedOffProductionTurn(W, "Ended BuildNewUnits, not a production turn")) return true;
     const int32_t WSU = GetWSULevel(F);
     const bool Danger = InDanger(*this, F, W);
     int64_t SumAvail = 0, SumHave = 0;
@@ -288,23 +310,13 @@ bool TAIEngine::BuildNewUnitsRegional(TFaction& F) {
         AILog({"_BNU", "Not offered by the actor pool:", D->Name});
         continue;
       }
-      TAssetVector Price{};
-      F.GetUnitDefCost(UID, Price);
-      if (!AnyPositive(Price)) {
-        AILog({"_BNU", "No price for", D->Name});
-        continue;
-      }
       const bool Market = rulEconomyMode >= 2;
-      if (Market && !CoversAssets(MilitaryStocks, Price)) continue;
-      std::vector<int32_t> Counts;
-      TAssetVector Requested{};
-      F.GetRequestedActorsCosts(Counts, Requested);
-      if (!F.CanPayAssets(Sum(Price, Requested), 0)) continue;
+      TAssetVector Price{};
+      if (!PayablePrice(F, UID, *D, Market ? &MilitaryStocks : nullptr, Price)) continue;
       // The budget pays only for what is bought.
       if (Market) SpendFromBudget(MilitaryStocks, Price);
-      F.ChangeSimpleActorRequest(UID, 1);
+      RequestUnit(F, UID, *D);
       ++Bought;
-      AILog({"_BNU", "Buying Unit", D->Name});
     }
     AILog({"Ended BuildNewUnits", "Bought:", Bought, aistep::ElapsedMs(), "ms"});
   } catch (const std::exception& E) {
@@ -322,17 +334,8 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
     StartTimer(aistep::StepTimerSlot);
     AILog({"Entering BuildNewUnits (_BNU_)"});
     TWorld& W = World();
-    if (!IsProductionTurnNumber(W.TurnNumber)) {
-      AILog({"Ended BuildNewUnits", aistep::ElapsedMs(), "ms"});
-      return true;
-    }
-    TLevels L;
-    auto ReadLevels = [&] {
-      L.M = GetMoneyLevel(F);
-      L.W = GetWSULevel(F);
-      L.C = GetConscriptLevel(F);
-    };
-    ReadLevels();
+    if (EndedOffProductionTurn(W, "Ended BuildNewUnits")) return true;
+    TLevels L = ReadLevels(*this, F);
     if (F.MidAreas.Count() == 0) F.CalcMidAreaList();
     if (F.MidAreas.Count() == 0) return true;
     const int32_t Rounds = F.MidAreas.Count() * 5 + 10;
@@ -408,20 +411,10 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
       const int32_t UID = Defs.Draw(true, true);
       const TUnitDef* D = ListUnitDefs->Get(UID);
       TAssetVector Price{};
-      F.GetUnitDefCost(UID, Price);
-      if (!AnyPositive(Price)) {
-        AILog({"_BNU", "No price for", D->Name});
-        continue;
-      }
-      // Every asset of the earlier requests counts, so that nothing is asked for twice over.
-      std::vector<int32_t> Counts;
-      TAssetVector Requested{};
-      F.GetRequestedActorsCosts(Counts, Requested);
-      if (!F.CanPayAssets(Sum(Price, Requested), 0)) continue;
-      F.ChangeSimpleActorRequest(UID, 1);
-      if (Bought % LevelsEvery == 0) ReadLevels();
+      if (!PayablePrice(F, UID, *D, nullptr, Price)) continue;
+      RequestUnit(F, UID, *D);
+      if (Bought % LevelsEvery == 0) L = ReadLevels(*this, F);
       ++Bought;
-      AILog({"_BNU", "Buying Unit", D->Name});
     }
     AILog({"Ended BuildNewUnits", "Bought:", Bought, aistep::ElapsedMs(), "ms"});
   } catch (const std::exception& E) {

@@ -1,11 +1,12 @@
 // The computer player's pass on the generated world of 2,000 regions and 20 factions (250
-// stacks of four units each per faction: 5,000 stacks), with the per-faction sequence as it
-// stands (data initialisation, steps not built yet logged, orders files). Beside it, in the same rounds, the plainest pass over the same
-// stacks: every faction's land and naval power totals summed once. Aim: the pass within twice
-// the plain sum. Second comparison: 5,000 stacks' records with agenda lists of three agendas
-// each written and read back, beside the same records with the agenda text kept verbatim.
-// Aim: within 1.5 times. "--regions N" makes the world of N regions (the same stacks), to see
-// that the pass grows no worse than linearly with the map.
+// stacks of four units each per faction: 5,000 stacks; every region in a Mid Area and a theater,
+// as a real map's regions are), the whole per-faction sequence (data initialisation, every step,
+// orders files). Beside it, in the same rounds, the plainest pass over the same stacks: every
+// faction's land and naval power totals summed once. Aim: the pass within twice the plain sum.
+// Second comparison: 5,000 stacks' records with agenda lists of three agendas each written and
+// read back, beside the same records with the agenda text kept verbatim. Aim: within 1.5 times.
+// "--regions N" makes the world of N regions (the same stacks), to see that the pass grows no
+// worse than linearly with the map.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   std::string Error;
   const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
   const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
-  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error, Regions);
+  TGameSim* World = MakeBigWorld(Scratch.Folder(), Error, Regions, true);
   if (!World) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
