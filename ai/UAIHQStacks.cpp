@@ -74,14 +74,13 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
     if (!KnownChainMode()) {
       AILog({"_MHS_", "rulCommandChain", rulCommandChain, "is no chain of command: the stacks are left as they are"});
     } else {
-      const TCoreMarks Core(T);
       const int32_t DPT = AIDaysPerTurn();
       // Phase 1: reform HQ stacks out of the big GHQs.
       std::vector<int32_t> GHQs;
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* G = Live(F, UID);
         Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, Core) || G->IsFixedOrStatic(true, 0)) continue;
+        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
         if (G->CountCombatUnits(true) >= ReformGHQSize && G->GetFreeHQSlots() > 0) GHQs.push_back(UID);
       }
       if (F.GetFreeHQSlots(true) > 0) {
@@ -177,7 +176,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
       for (auto It = All.rbegin(); It != All.rend(); ++It) {
         TGroup* H = Live(F, *It);
         Current = H;
-        if (!H || !IsLandOfTheater(*H, Core)) continue;
+        if (!H || !IsLandOfTheater(*H, T)) continue;
         H->FindParentGHQ(true);
         if (!H->IsHQ() || H->IsFixedOrStatic(true, 0)) continue;
         TGroup* GHQ = H->GetParentGHQ();
@@ -267,7 +266,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* H = Live(F, UID);
         Current = H;
-        if (!H || !IsLandOfTheater(*H, Core) || H->IsFixedOrStatic(true, 0)) continue;
+        if (!H || !IsLandOfTheater(*H, T) || H->IsFixedOrStatic(true, 0)) continue;
         H->FindParentGHQ(true);
         TGroup* GHQ = H->GetParentGHQ();
         if (!GHQ || GHQ->StartSubSpace == H->StartSubSpace || H->Agendas.MaxPriority() > MergePriority) continue;
@@ -298,11 +297,10 @@ bool TAIEngine::SynchHQStacks(TFaction& F, TArea& T) {
   TGroup* Current = nullptr;
   try {
     if (KnownChainMode()) {
-      const TCoreMarks Core(T);
       for (int32_t I = 0; I < F.Groups.Count(); ++I) {
         TGroup* G = F.Groups.Get(I);
         Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, Core) || !G->IsMoving()) continue;
+        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || !G->IsMoving()) continue;
         G->SetSpecOrder(CoordinatedMove, true, true);
         G->ShareOrdersWithChildHQs();
       }
@@ -325,12 +323,11 @@ bool TAIEngine::DeclareNewHQStacks(TFaction& F, TArea& T) {
   TGroup* Current = nullptr;
   try {
     if (KnownChainMode()) {
-      const TCoreMarks Core(T);
       TRandomBag Bag;
       for (int32_t I = 0; I < F.Groups.Count(); ++I) {
         TGroup* G = F.Groups.Get(I);
         Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, Core) || G->IsFixedOrStatic(true, 0)) continue;
+        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
         const int32_t Free = G->GetFreeHQSlots();
         if (Free <= 0) continue;
         TSubUnit* Chief = G->GetGHQCommander();

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "ai/UAIStepLog.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
@@ -28,6 +28,7 @@
 #include "regions/UWorld.h"
 
 using namespace aihelp;
+using landmis::IsTheaterGroup;
 
 namespace {
 
@@ -75,7 +76,6 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
   StartTimer(aistep::StepTimerSlot);
   std::string Progress;
   try {
-    const aicore::TCoreMarks Core(T);
     TWorld& W = World();
     const int32_t Turn = W.TurnNumber;
     const TRegionDefs* Map = GetRegionDefs();
@@ -108,7 +108,7 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
       TGroup* G = F.Groups.Get(I);
       if (!G) continue;
       G->AIPendingCmd = 0;
-      if (!IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !Core.Has(G->StartSubSpace) ||
+      if (!IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T) ||
           G->IsFixedOrStatic(true, 0) || G->Agendas.MaxPriority() >= LockBound)
         continue;
       Progress = "_CLD_ Split Phase " + std::to_string(G->UID) + " " + G->GetName();
