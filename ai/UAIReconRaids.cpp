@@ -44,6 +44,23 @@ void LogAgenda(const TAIAgenda* A) {
   if (A) TAIEngine::AILog({" ", A->Text()});
 }
 
+// Owner goes to join Target this turn: a Merge agenda worth Target's power, logged.
+void AddJoinAgenda(TGroup& Owner, TGroup& Target, int32_t Turn) {
+  TAIADesc D;
+  TAIAgenda::InitDescriptor(D);
+  D.OwnerUID = Owner.UID;
+  D.Kind = agMerge;
+  D.BaseValue = Target.GetPower();
+  D.TargetRegion = Target.StartSubSpace;
+  D.Fitness = std::min(100, Target.GetPower());
+  D.Priority = MissionPriority;
+  D.BeginTurn = D.EndTurn = Turn;
+  D.TargetFactionUID = Target.FactionUID;
+  const TUnit* Hit = Target.PickUnitToHit();
+  D.TargetUnitUID = Hit ? Hit->UID : -1;
+  LogAgenda(Owner.Agendas.AddFromDesc(D));
+}
+
 }  // namespace
 
 bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
@@ -122,19 +139,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
               K->AddGroup(Src, true, false);
               Current = nullptr;
             } else {
-              TAIADesc D;
-              TAIAgenda::InitDescriptor(D);
-              D.OwnerUID = C->UID;
-              D.Kind = agMerge;
-              D.BaseValue = K->GetPower();
-              D.TargetRegion = K->StartSubSpace;
-              D.Fitness = std::min(100, K->GetPower());
-              D.Priority = MissionPriority;
-              D.BeginTurn = D.EndTurn = Turn;
-              D.TargetFactionUID = K->FactionUID;
-              const TUnit* Hit = K->PickUnitToHit();
-              D.TargetUnitUID = Hit ? Hit->UID : -1;
-              LogAgenda(C->Agendas.AddFromDesc(D));
+              AddJoinAgenda(*C, *K, Turn);
               AILog({"_RAR_ - ReconHelper (Distant)", C->GetDebugInfo(), "will target", K->GetName(), "in region",
                      K->GetStartRegionName()});
             }
@@ -226,19 +231,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
             Join(Found);
             continue;
           }
-          TAIADesc D;
-          TAIAgenda::InitDescriptor(D);
-          D.OwnerUID = L->UID;
-          D.Kind = agMerge;
-          D.BaseValue = Found->GetPower();
-          D.TargetRegion = Found->StartSubSpace;
-          D.Fitness = std::min(100, Found->GetPower());
-          D.Priority = MissionPriority;
-          D.BeginTurn = D.EndTurn = Turn;
-          D.TargetFactionUID = Found->FactionUID;
-          const TUnit* Hit = Found->PickUnitToHit();
-          D.TargetUnitUID = Hit ? Hit->UID : -1;
-          LogAgenda(L->Agendas.AddFromDesc(D));
+          AddJoinAgenda(*L, *Found, Turn);
           AILog({Raiding ? "_RAR_ - LeadForRaid (Distant)" : "_RAR_ - LeadForRecon (Distant)", L->GetName(),
                  "will target", Found->GetDebugInfo(), "currently in region", Found->GetStartRegionName()});
         }
