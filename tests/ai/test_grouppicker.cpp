@@ -184,9 +184,9 @@ TEST_F(GroupPickerTest, CommandCriteriaKeepOnlyGroupsShortOfCommandAndCountPendi
   EXPECT_EQ(Pick(gpcPower | gpcCommandPenalty, nullptr, 0, {}, &Ex), -1) << "a led stack with room is left out";
   EXPECT_EQ(Pick(gpcPower, nullptr, 0, {}, &Ex), Led->UID);
   // Points promised by leaders on their way fill the gap.
-  Shorter->AIPendingCmd = -Shorter->GetCmdPointsBalance() + 1;
+  Shorter->ExtraCmdPoints = -Shorter->GetCmdPointsBalance() + 1;
   EXPECT_EQ(Pick(gpcPower | gpcCommandPenalty), Short->UID);
-  Short->AIPendingCmd = -Short->GetCmdPointsBalance() + 1;
+  Short->ExtraCmdPoints = -Short->GetCmdPointsBalance() + 1;
   EXPECT_EQ(Pick(gpcPower | gpcLeaderFit), -1);
 }
 

@@ -343,26 +343,26 @@ TEST_F(LandMissionTest, GarrisonStacksOfARegionMergeIntoTheFirstWhichKeepsTheDee
 
 TEST_F(LandMissionTest, LeadersStepDoesNothingWithoutLeadersInTheCore) {
   TGroup* Staff = Stack({{DefBrigadier}, {DefBrigadier}, {DefBrigadier}});
-  Staff->AIPendingCmd = 7;
+  Staff->ExtraCmdPoints = 7;
   T.CoreFamily0Count = 0;
   const int32_t Before = Bor->Groups.Count();
   ASSERT_TRUE(Engine->CheckLeaders(*Bor, T));
   EXPECT_EQ(Bor->Groups.Count(), Before);
-  EXPECT_EQ(Staff->AIPendingCmd, 7);
+  EXPECT_EQ(Staff->ExtraCmdPoints, 7);
   EXPECT_EQ(Count(AILogText(), "_CLD_"), 0);
 }
 
 TEST_F(LandMissionTest, AStaffOfLeadersIsSplitIntoLoneLeadersAndEveryPromiseIsReset) {
   TGroup* Staff = Stack({{DefBrigadier}, {DefBrigadier}, {DefBrigadier}});
   ASSERT_GE(Staff->Get(0)->GetLeader()->GetCommand(), ldrCommandMaximaRank1);
-  for (const auto& G : Bor->Groups) G->AIPendingCmd = 7;
+  for (const auto& G : Bor->Groups) G->ExtraCmdPoints = 7;
   T.CoreFamily0Count = 3;
   const int32_t StaffUID = Staff->UID;
   ASSERT_TRUE(Engine->CheckLeaders(*Bor, T));
   EXPECT_EQ(Count(AILogText(), "_CLD_ Leader (Split Segment I)"), 2);
   // Every promise left is one made in this pass, to a stack a leader marches to.
   for (const auto& G : Bor->Groups) {
-    if (G->AIPendingCmd == 0) continue;
+    if (G->ExtraCmdPoints == 0) continue;
     bool Promised = false;
     for (const auto& L : Bor->Groups)
       for (const auto& A : L->Agendas) Promised = Promised || (A->Kind == 8 && A->TargetRegion == G->StartSubSpace);
