@@ -85,6 +85,16 @@ inline void AddAgenda(TGroup& G, int32_t Kind, int32_t Priority) {
   G.Agendas.AddFromDesc(D);
 }
 
+// The faction's own stacks kept out of a test's way: movable, and held by a Garrison agenda of
+// priority 1000, above every bound the steps pick under (which also locks them against static
+// splits).
+inline void SetStacksAside(TFaction& F) {
+  for (const auto& G : F.Groups) {
+    G->UnfixAllUnits();
+    AddAgenda(*G, 16, 1000);
+  }
+}
+
 // An ocean-going troop ship whose hold (a stack ability of kind 2) carries 10,000, as a new unit
 // definition; its UID. The sample module's ships carry nothing.
 inline int32_t AddTroopShipDef(const std::string& Name, int32_t MoveType) {

@@ -21,6 +21,7 @@ namespace {
 using aitest::AddAgenda;
 using aitest::CapitalLandRegion;
 using aitest::MakeUnitStack;
+using aitest::SetStacksAside;
 using aitest::TAITest;
 using aitest::UnitsOf;
 
@@ -36,11 +37,7 @@ protected:
     Home = CapitalLandRegion(*Bor);
     ASSERT_GE(Home, 0);
     Engine = std::make_unique<TAIEngine>(*Host);
-    // The sample's own groups stay out of the way: movable, and locked against static splits.
-    for (const auto& G : Bor->Groups) {
-      G->UnfixAllUnits();
-      AddAgenda(*G, 16, 1000);
-    }
+    SetStacksAside(*Bor);
     SavedRatios.clear();
     for (int32_t M : ModelsOf(DefSupply)) SavedRatios.push_back({M, Models->Get(M)->MoveRatio});
   }

@@ -19,6 +19,7 @@ namespace {
 using aitest::AddAgenda;
 using aitest::CapitalLandRegion;
 using aitest::MakeUnitStack;
+using aitest::SetStacksAside;
 using aitest::TAITest;
 using aitest::UnitsOf;
 using namespace aipick;
@@ -38,10 +39,7 @@ protected:
     Home = CapitalLandRegion(*Bor);
     ASSERT_GE(Home, 0);
     Engine = std::make_unique<TAIEngine>(*Host);
-    for (const auto& G : Bor->Groups) {
-      G->UnfixAllUnits();
-      AddAgenda(*G, 16, 1000);
-    }
+    SetStacksAside(*Bor);
     OldExtend = AIExtendTime;
     AIExtendTime = false;
   }
