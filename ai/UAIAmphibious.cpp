@@ -56,17 +56,6 @@ bool IsGathered(const TGroup& G, const TRegion& S) {
   return A && A->TargetRegion == S.UID;
 }
 
-class TIgnoreThreat {
-public:
-  explicit TIgnoreThreat(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TIgnoreThreat() { FFlag = false; }
-  TIgnoreThreat(const TIgnoreThreat&) = delete;
-  TIgnoreThreat& operator=(const TIgnoreThreat&) = delete;
-
-private:
-  bool& FFlag;
-};
-
 }  // namespace
 
 namespace {

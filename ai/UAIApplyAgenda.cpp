@@ -11,6 +11,7 @@
 
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
@@ -74,18 +75,6 @@ bool OnMap(int32_t RegionUID) {
   return Map && RegionUID >= 0 && RegionUID < Map->Count();
 }
 
-std::vector<char> RegionMarks(const TIntList& Regions) {
-  const TRegionDefs* Map = GetRegionDefs();
-  std::vector<char> Marks(static_cast<size_t>(Map ? Map->Count() : 0), 0);
-  for (int32_t I = 0; I < Regions.Count(); ++I)
-    if (const int32_t R = Regions.GetInt(I); R >= 0 && R < static_cast<int32_t>(Marks.size())) Marks[R] = 1;
-  return Marks;
-}
-
-bool Marked(const std::vector<char>& Marks, int32_t R) {
-  return R >= 0 && R < static_cast<int32_t>(Marks.size()) && Marks[R];
-}
-
 }  // namespace
 
 std::string TAIEngine::RecordSafeText(const std::string& S) {
@@ -130,15 +119,13 @@ bool TAIEngine::ApplyAgenda(TFaction& F) {
       GatherUnits(F, *T);
       Label = "GatherGarrisons";
       GatherGarrisons(F, *T);
-      const std::vector<char> Core = RegionMarks(T->CoreRegions);
-      const std::vector<char> All = RegionMarks(*T);
       for (int32_t GI = F.Groups.Count() - 1; GI >= 0; --GI) {
         if (GI >= F.Groups.Count()) continue;
         TGroup* G = F.Groups.Get(GI);
         if (!G || G->AIAgendaDone) continue;
         const int32_t Kind = G->GetKind();
-        if (Kind == 0 && !Marked(Core, G->StartSubSpace)) continue;
-        if (Kind == 2 && !Marked(All, G->StartSubSpace)) continue;
+        if (Kind == 0 && !landmis::IsTheaterGroup(*G, *T)) continue;
+        if (Kind == 2 && !G->IsInAreaRegions(T)) continue;
         AILog({" "});
         ApplyGroupAgenda(F, *G, Label, PerKind, Csv, Warn());
       }

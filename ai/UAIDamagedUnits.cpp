@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "ai/UAIPickers.h"
 #include "ai/UAIStepLog.h"
 #include "core/USettings.h"
@@ -21,6 +21,7 @@
 #include "regions/UWorld.h"
 
 using namespace aihelp;
+using landmis::IsTheaterGroup;
 
 namespace {
 
@@ -60,7 +61,6 @@ bool TAIEngine::DetachDamagedUnits(TFaction& F, TArea& T) {
   if (T.CoreOwnPowLand == 0) return true;
   std::string Step;
   try {
-    const aicore::TCoreMarks Core(T);
     const int32_t D = ThresholdBase + RoundInt(ThresholdSlope * (T.LandRatio - 1.0));
     AILog({"Detach Damaged Units (_DDU_)"});
     StartTimer(aistep::StepTimerSlot);
@@ -70,7 +70,7 @@ bool TAIEngine::DetachDamagedUnits(TFaction& F, TArea& T) {
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       if (I >= F.Groups.Count()) continue;
       TGroup* G = F.Groups.Get(I);
-      if (!G || G->GetKind() != 0 || G->LinkedGroupUID != -1 || !Core.Has(G->StartSubSpace) ||
+      if (!G || G->GetKind() != 0 || G->LinkedGroupUID != -1 || !IsTheaterGroup(*G, T) ||
           G->IsFixedOrStatic(true, 0))
         continue;
       const int32_t C = GroupCondition(*G);

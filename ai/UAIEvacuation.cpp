@@ -35,17 +35,26 @@ TRegion* ViewOf(TFaction& F, int32_t RegionUID) {
 
 bool IsFree(const TGroup& Fleet) { return Fleet.Agendas.MaxPriority() <= FreeFleetPriority; }
 
-// The engine's threat flag set while a landing is chosen, cleared whatever happens.
-class TIgnoreThreat {
-public:
-  explicit TIgnoreThreat(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TIgnoreThreat() { FFlag = false; }
-  TIgnoreThreat(const TIgnoreThreat&) = delete;
-  TIgnoreThreat& operator=(const TIgnoreThreat&) = delete;
+// The land groups of the theater, neither fixed nor static, whose region (the faction's view)
+// Accepts them, each in the bag by its weight (capped), from the last group to the first.
+template <class TAccept>
+void BagGroupsToCarry(TFaction& F, TArea& Theater, TRandomBag& Bag, TAccept Accept) {
+  for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
+    TGroup& G = *F.Groups.Get(I);
+    if (G.GetKind() != 0 || !G.IsInAreaRegions(&Theater) || G.IsFixedOrStatic(true, 0)) continue;
+    TRegion* R = ViewOf(F, G.StartSubSpace);
+    if (R && Accept(G, *R)) Bag.Add(G.UID, std::min(MaxBagWeight, G.GetTotalWeight()), false);
+  }
+}
 
-private:
-  bool& FFlag;
-};
+// G boards the fleet, which is then sent to carry it to L; nothing when G could not board.
+void CarryAway(TAIEngine& E, const char* Tag, TGroup& G, TGroup& Fleet, TRegion& L) {
+  const int32_t Before = Fleet.Count();
+  if (!E.LoadIntoFleet(G, Fleet)) return;
+  E.AddFleetAgenda(Fleet, KindTransport, L, TransportFitness, TransportPriority);
+  TAIEngine::AILog({Tag, Fleet.UID, Fleet.GetName(), "has now", Fleet.Count(), "units (was:", Before,
+                    "), Transporting to:", L.UID, L.GetName()});
+}
 
 }  // namespace
 
@@ -81,14 +90,11 @@ bool TAIEngine::EvacuateForce(TFaction& F, TArea& Theater) {
   std::string Step;
   try {
     TRandomBag Bag;
-    for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
-      TGroup& G = *F.Groups.Get(I);
-      if (G.GetKind() != 0 || !G.IsInAreaRegions(&Theater) || G.IsFixedOrStatic(true, 0)) continue;
-      TRegion* R = ViewOf(F, G.StartSubSpace);
-      if (!R || G.GetPower() >= R->AIThreat || R->AILocalRatio >= 1.0 || !R->HasDockedFleet()) continue;
-      const TGroup* Fleet = R->GetBestFleet();
-      if (Fleet && IsFree(*Fleet)) Bag.Add(G.UID, std::min(MaxBagWeight, G.GetTotalWeight()), false);
-    }
+    BagGroupsToCarry(F, Theater, Bag, [](TGroup& G, TRegion& R) {
+      if (G.GetPower() >= R.AIThreat || R.AILocalRatio >= 1.0 || !R.HasDockedFleet()) return false;
+      const TGroup* Fleet = R.GetBestFleet();
+      return Fleet && IsFree(*Fleet);
+    });
     while (Bag.Count() > 0) {
       TGroup* G = F.GetGroupByUID(Bag.Draw(true, true), true);
       if (!G) continue;
@@ -109,11 +115,7 @@ bool TAIEngine::EvacuateForce(TFaction& F, TArea& Theater) {
       AILog({"_EVA_", Name, "trying transportation (no further message if not possible)"});
       TRegion* L = PickLandingRegion(F, *Fleet, G, true);
       if (!L || L->UID == G->StartSubSpace) continue;
-      const int32_t Before = Fleet->Count();
-      if (!LoadIntoFleet(*G, *Fleet)) continue;
-      AddFleetAgenda(*Fleet, KindTransport, *L, TransportFitness, TransportPriority);
-      AILog({"_EVA_", Fleet->UID, Fleet->GetName(), "has now", Fleet->Count(), "units (was:", Before,
-             "), Transporting to:", L->UID, L->GetName()});
+      CarryAway(*this, "_EVA_", *G, *Fleet, *L);
     }
   } catch (const std::exception& E) {
     Log({"TAIEngine.EvacuateForce", "Exception caught:", E.what(), Step}, sevError, true, false, 0);
@@ -129,16 +131,12 @@ bool TAIEngine::CheckSimpleLanding(TFaction& F, TArea& Theater) {
   std::string Step;
   try {
     TRandomBag Bag;
-    for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
-      TGroup& G = *F.Groups.Get(I);
-      if (G.GetKind() != 0 || !G.IsInAreaRegions(&Theater) || G.IsFixedOrStatic(true, 0)) continue;
-      TRegion* R = ViewOf(F, G.StartSubSpace);
-      if (!R || G.GetPower() < R->AIThreat || R->AILocalRatio < 1.0 || !R->HasDockedFleet()) continue;
+    BagGroupsToCarry(F, Theater, Bag, [&](TGroup& G, TRegion& R) {
+      if (G.GetPower() < R.AIThreat || R.AILocalRatio < 1.0 || !R.HasDockedFleet()) return false;
       // The staging port keeps its forces for the amphibious operation.
-      if (Theater.StagingEnabled && Theater.NavalGatheringRegion == R) continue;
-      if (!HasNavalControl(F, *R, 120) || !R->GetBestFleet()) continue;
-      Bag.Add(G.UID, std::min(MaxBagWeight, G.GetTotalWeight()), false);
-    }
+      if (Theater.StagingEnabled && Theater.NavalGatheringRegion == &R) return false;
+      return HasNavalControl(F, R, 120) && R.GetBestFleet();
+    });
     while (Bag.Count() > 0) {
       TGroup* G = F.GetGroupByUID(Bag.Draw(true, true), true);
       if (!G) continue;
@@ -164,11 +162,7 @@ bool TAIEngine::CheckSimpleLanding(TFaction& F, TArea& Theater) {
       AILog({"_CSL_", G->GetDebugInfo(), "Loading Chance:", Chance});
       if (Dice(100) > Chance) continue;
       AILog({"_CSL_", G->GetName(), "trying transportation (no further message if not possible)"});
-      const int32_t Before = Fleet->Count();
-      if (!LoadIntoFleet(*G, *Fleet)) continue;
-      AddFleetAgenda(*Fleet, KindTransport, *L, TransportFitness, TransportPriority);
-      AILog({"_CSL_", Fleet->UID, Fleet->GetName(), "has now", Fleet->Count(), "units (was:", Before,
-             "), Transporting to:", L->UID, L->GetName()});
+      CarryAway(*this, "_CSL_", *G, *Fleet, *L);
     }
   } catch (const std::exception& E) {
     Log({"TAIEngine.CheckSimpleLanding", "Exception caught:", E.what(), Step}, sevError, true, false, 0);

@@ -39,6 +39,17 @@ int32_t FleetSize(TGroup& G) {
 // The region's groups as they stand now: moves below change the region's own list.
 std::vector<TGroup*> GroupsOf(const TRegion& R) { return {R.RegionGroups.begin(), R.RegionGroups.end()}; }
 
+// The usable fleets of the region that Pass, from its last group to the first; listed before the
+// cuts, which change the region's groups.
+template <class TPass>
+std::vector<TGroup*> UsableFleets(const TRegion& R, TPass Pass) {
+  std::vector<TGroup*> List;
+  const auto Groups = GroupsOf(R);
+  for (auto It = Groups.rbegin(); It != Groups.rend(); ++It)
+    if (IsFleet(**It) && IsUsable(**It) && Pass(**It)) List.push_back(*It);
+  return List;
+}
+
 bool StillThere(const TRegion& R, const TGroup* G) {
   return std::find(R.RegionGroups.begin(), R.RegionGroups.end(), G) != R.RegionGroups.end();
 }
@@ -170,13 +181,10 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
       TRegion& R = *F.Regions.Get(I);
       const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!T || T->NavCoreRatio < 1.0) continue;
-      std::vector<TGroup*> List;
-      const auto Groups = GroupsOf(R);
-      for (auto It = Groups.rbegin(); It != Groups.rend(); ++It) {
-        TGroup* G = *It;
-        if (!IsFleet(*G) || !IsUsable(*G) || !G->PickRandomUnit(true, false) || G->IsMixedLandNaval()) continue;
-        if (G->GetTransportCapacity() != 0 || G->SumAttributeValue("*CommerceShip*") != 0) List.push_back(G);
-      }
+      const std::vector<TGroup*> List = UsableFleets(R, [](TGroup& G) {
+        return G.PickRandomUnit(true, false) && !G.IsMixedLandNaval() &&
+               (G.GetTransportCapacity() != 0 || G.SumAttributeValue("*CommerceShip*") != 0);
+      });
       for (auto It = List.rbegin(); It != List.rend(); ++It) {
         TGroup& S = **It;
         TFleetCut Cut(F, R, S);
@@ -204,10 +212,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
       TRegion& R = *F.Regions.Get(I);
       const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!T || (T->NavCoreRatio < 2.0 && !R.GetHarbor())) continue;
-      std::vector<TGroup*> List;
-      const auto Groups = GroupsOf(R);
-      for (auto It = Groups.rbegin(); It != Groups.rend(); ++It)
-        if (IsFleet(**It) && IsUsable(**It)) List.push_back(*It);
+      const std::vector<TGroup*> List = UsableFleets(R, [](TGroup&) { return true; });
       for (TGroup* S : List) {
         TFleetCut Cut(F, R, *S);
         const bool Mixed = S->IsMixedLandNaval();
@@ -228,11 +233,8 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
       TRegion& R = *F.Regions.Get(I);
       const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!R.GetHarbor() || !R.HasDockedFleet() || !T || T->NavCoreRatio < 1.0) continue;
-      std::vector<TGroup*> List;
-      const auto Groups = GroupsOf(R);
-      for (auto It = Groups.rbegin(); It != Groups.rend(); ++It)
-        if (IsFleet(**It) && IsUsable(**It) && (*It)->GetFreeTransportCapacity() >= R.GetWeightOfKind(0))
-          List.push_back(*It);
+      const std::vector<TGroup*> List =
+          UsableFleets(R, [&](TGroup& G) { return G.GetFreeTransportCapacity() >= R.GetWeightOfKind(0); });
       for (TGroup* S : List) {
         TFleetCut Cut(F, R, *S);
         int32_t E = 0;
@@ -271,14 +273,11 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
       TRegion& R = *F.Regions.Get(I);
       if (R.RegionGroups.empty() || !(R.HasDockedFleet() || IsLandRegion(R.UID))) continue;
       if (!F.GetTheaterOfRegion(R.UID) || !HasNavalControl(F, R, 120)) continue;
-      std::vector<TGroup*> List;
-      const auto Groups = GroupsOf(R);
-      for (auto It = Groups.rbegin(); It != Groups.rend(); ++It) {
-        TGroup* G = *It;
-        if (!IsFleet(*G) || !IsUsable(*G) || G->IsMixedLandNaval()) continue;
-        const int32_t Combat = G->CountCombatUnits(true);
-        if (Combat >= G->CountSupportUnits(true) && Combat >= Big && FacesNoStrongerEnemy(*G, R.UID)) List.push_back(G);
-      }
+      const std::vector<TGroup*> List = UsableFleets(R, [&](TGroup& G) {
+        if (G.IsMixedLandNaval()) return false;
+        const int32_t Combat = G.CountCombatUnits(true);
+        return Combat >= G.CountSupportUnits(true) && Combat >= Big && FacesNoStrongerEnemy(G, R.UID);
+      });
       for (TGroup* S : List) {
         TFleetCut Cut(F, R, *S);
         int32_t E = 0;

@@ -178,17 +178,8 @@ bool TAIEngine::GarrisonObjectives(TFaction& F, TArea& T) {
         continue;
       }
       WG->UpdateName();
-      TAIADesc D;
-      TAIAgenda::InitDescriptor(D);
-      D.OwnerUID = WG->UID;
-      D.Kind = agGarrison;
-      D.BaseValue = std::min(ValueCap, R->AISelfVal);
-      D.TargetRegion = R->UID;
-      D.Priority = 50;
-      D.Fitness = 100;
-      D.BeginTurn = D.EndTurn = Turn;
-      D.PostureOverride = 2;
-      WG->Agendas.AddFromDesc(D);
+      if (TAIAgenda* A = AddRegionAgenda(*WG, R->UID, agGarrison, std::min(ValueCap, R->AISelfVal), 50, 100))
+        A->PostureOverride = 2;
       AILog({"_GAO_ Step 3", WG->UID, WG->GetName(), "in region", WG->GetStartRegionName(),
              "will garrison weakened units in region", R->GetName(), "% Health", WG->GetAvgHealthPerc(true),
              "% Cohesion", WG->GetAvgCohesionPerc()});

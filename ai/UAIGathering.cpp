@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "ai/UAIStepLog.h"
 #include "core/URandomBag.h"
 #include "core/USettings.h"
@@ -23,6 +23,7 @@
 #include "regions/UWorld.h"
 
 using namespace aihelp;
+using landmis::IsTheaterGroup;
 
 namespace {
 
@@ -90,7 +91,6 @@ bool TAIEngine::GatherGarrisons(TFaction& F, TArea& T) {
 bool TAIEngine::GatherUnits(TFaction& F, TArea& T) {
   if (T.CoreOwnPowLand <= 0 || !T.IsLand()) return true;
   try {
-    const aicore::TCoreMarks Core(T);
     TWorld& W = World();
     const int32_t Turn = W.TurnNumber;
     AILog({" "});
@@ -103,7 +103,7 @@ bool TAIEngine::GatherUnits(TFaction& F, TArea& T) {
     std::vector<TGroup*> List;
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !Core.Has(G->StartSubSpace) || G->GetKind() != 0 || !G->Agendas.Empty() || G->StartSubSpace == Gathering)
+      if (!G || !IsTheaterGroup(*G, T) || G->GetKind() != 0 || !G->Agendas.Empty() || G->StartSubSpace == Gathering)
         continue;
       if (G->IsFixedOrStatic(true, 0)) {
         AILog({"_GTU_", G->GetDebugInfo(), "Erroneous logic, the group is fixed but is not assigned to Static"});

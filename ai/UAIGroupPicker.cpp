@@ -62,16 +62,6 @@ int64_t BaseWeight(TGroup& G, int32_t Criteria) {
   return -2;
 }
 
-// The command penalty with the points promised to the group this pass counted as available:
-// the penalty's extra points stand in for them during the call.
-int32_t PenaltyWithPending(TGroup& G) {
-  const int32_t Saved = G.ExtraCmdPoints;
-  G.ExtraCmdPoints = G.AIPendingCmd;
-  const int32_t P = G.CalcCommandPenalty(true);
-  G.ExtraCmdPoints = Saved;
-  return P;
-}
-
 // A group whose leaders could bring command to a candidate, or a leader to a stack without one.
 int64_t LeaderFitWeight(TGroup& Ref, TGroup& G, int64_t Weight) {
   if (!Ref.HasUnitsNationTag(G.GetUnitDefNationTags())) Weight /= 4;
@@ -116,8 +106,8 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
       if (Set(gpcHQOnly) && G->IsPlainStack()) continue;
       if (Set(gpcPlainOnly) && !G->IsPlainStack()) continue;
       if (Exclude && Exclude->Contains(G->UID, false)) continue;
-      if (ShortOfCommand && (G->GetCmdPointsBalance() + G->AIPendingCmd > 0 ||
-                             (!G->IsGHQ() && G->IsOverCommandCap() && G->AIPendingCmd > 0)))
+      if (ShortOfCommand && (G->GetCmdPointsBalance() + G->ExtraCmdPoints > 0 ||
+                             (!G->IsGHQ() && G->IsOverCommandCap() && G->ExtraCmdPoints > 0)))
         continue;
       const int64_t W = BaseWeight(*G, Criteria);
       if (W == -2) {
@@ -140,7 +130,7 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     for (TGroupCandidate& X : C) X.Weight = Round64(static_cast<double>(X.Weight) * X.View->AIThreat / 100.0);
   }
   if (Set(gpcCommandPenalty))
-    for (TGroupCandidate& X : C) X.Weight = Round64(static_cast<double>(X.Weight) * PenaltyWithPending(*X.Group) / 10.0);
+    for (TGroupCandidate& X : C) X.Weight = Round64(static_cast<double>(X.Weight) * X.Group->CalcCommandPenalty(true) / 10.0);
   if (Set(gpcLeaderFit) && Ref)
     for (TGroupCandidate& X : C) X.Weight = LeaderFitWeight(*Ref, *X.Group, X.Weight);
 

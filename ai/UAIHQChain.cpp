@@ -60,12 +60,11 @@ bool TAIEngine::PoolToGHQStack(TFaction& F, TArea& T) {
     if (!KnownChainMode()) {
       ChainModeLine("_PGS_");
     } else {
-      const TCoreMarks Core(T);
       std::vector<int32_t> Pooled;
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* G = Live(F, UID);
         Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, Core) || !IsFree(*G, FreeBound)) continue;
+        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || !IsFree(*G, FreeBound)) continue;
         G->SetSpecOrder(CoordinatedMove, true, true);
         Pooled.push_back(UID);
       }
@@ -129,13 +128,12 @@ bool TAIEngine::ManageGHQ(TFaction& F, TArea& T, bool FirstTheater) {
     if (!KnownChainMode()) {
       ChainModeLine("_GHQ_");
     } else {
-      const TCoreMarks Core(T);
       // Armies and isolation.
       std::vector<TGroup*> Distant;
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* G = Live(F, UID);
         Current = G;
-        if (!G || !IsLandOfTheater(*G, Core) || !IsFree(*G, FreeBound)) continue;
+        if (!G || !IsLandOfTheater(*G, T) || !IsFree(*G, FreeBound)) continue;
         if (G->IsPlainStack() && G->CanFormGHQ(false)) {
           G->CreateGHQStack(-1, false);
           AILog({"_GHQ_", G->UID, G->GetName(), "has been formed up into an army"});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/UAIEngine.h"
+#include "ai/UAILandMissions.h"
 #include "ai/UAIPickers.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
@@ -44,26 +45,9 @@ inline bool IsFree(TGroup& G, int32_t Bound) {
   return G.Agendas.MaxPriority() < Bound && !G.IsFixedOrStatic(true, 0);
 }
 
-// The theater's core regions marked by region UID, so that each group is tested at once.
-class TCoreMarks {
-public:
-  explicit TCoreMarks(const TArea& T) {
-    for (int32_t I = 0; I < T.CoreRegions.Count(); ++I) {
-      const int32_t R = T.CoreRegions.GetInt(I);
-      if (R < 0) continue;
-      if (static_cast<size_t>(R) >= FMarks.size()) FMarks.resize(static_cast<size_t>(R) + 1, 0);
-      FMarks[static_cast<size_t>(R)] = 1;
-    }
-  }
-  bool Has(int32_t R) const { return R >= 0 && static_cast<size_t>(R) < FMarks.size() && FMarks[static_cast<size_t>(R)]; }
-
-private:
-  std::vector<char> FMarks;
-};
-
 // A land group with units standing in one of the theater's core regions.
-inline bool IsLandOfTheater(TGroup& G, const TCoreMarks& Core) {
-  return Core.Has(G.StartSubSpace) && G.Count() > 0 && G.GetKind() == 0;
+inline bool IsLandOfTheater(TGroup& G, const TArea& T) {
+  return landmis::IsTheaterGroup(G, T) && G.Count() > 0 && G.GetKind() == 0;
 }
 
 // The headquarters steps run only with a chain of command and own land power in the core.

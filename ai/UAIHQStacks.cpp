@@ -62,6 +62,40 @@ TUnit* LoneLeader(TGroup& G, int32_t Rank, bool ByRating) {
 // What the GHQ gives a new HQ stack: a random pick, never a unit that carries its GHQ tag.
 TUnit* GHQGift(TUnit* U) { return U && !U->HasGHQTag() ? U : nullptr; }
 
+// The first group that PickNear finds around H within the search range and Accept takes; each
+// group picked is left out of the next search. Nil when none is taken.
+template <class TAccept>
+TGroup* FirstAcceptedPick(TAIEngine& E, TFaction& F, TGroup& H, int32_t MaxPriority, int32_t Criteria, TAccept Accept) {
+  TIntList Tried;
+  while (TGroup* Pick = PickNear(E, F, &H, H.StartSubSpace, SearchRange, 0, MaxPriority, Criteria, &Tried)) {
+    Tried.AddInt(Pick->UID);
+    if (Accept(*Pick)) return Pick;
+  }
+  return nullptr;
+}
+
+// The frame of a step that works on the GHQs alone: nothing without a chain of command, the
+// opening line and the step timer, the work only under a known chain mode, an exception
+// reported with the stack at hand (Work keeps it in Current), and the closing line with the time.
+template <class TWork>
+bool GHQStep(const TArea& T, const std::string& Name, const std::string& Tag, TWork Work) {
+  if (!ChainActive(T)) return true;
+  TAIEngine::AILog({"Entering " + Name + " (" + Tag + ")"});
+  StartTimer(aistep::StepTimerSlot);
+  bool Ok = true;
+  TGroup* Current = nullptr;
+  try {
+    if (KnownChainMode()) Work(Current);
+  } catch (const std::exception& E) {
+    Log({"TAIEngine." + Name, "Exception caught:", Current ? Current->UID : -1,
+         Current ? Current->GetName() : std::string(), E.what()},
+        sevError, true, false, 0);
+    Ok = false;
+  }
+  TAIEngine::AILog({"Ended " + Name, aistep::ElapsedMs(), "ms"});
+  return Ok;
+}
+
 }  // namespace
 
 bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
@@ -74,14 +108,13 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
     if (!KnownChainMode()) {
       AILog({"_MHS_", "rulCommandChain", rulCommandChain, "is no chain of command: the stacks are left as they are"});
     } else {
-      const TCoreMarks Core(T);
       const int32_t DPT = AIDaysPerTurn();
       // Phase 1: reform HQ stacks out of the big GHQs.
       std::vector<int32_t> GHQs;
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* G = Live(F, UID);
         Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, Core) || G->IsFixedOrStatic(true, 0)) continue;
+        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
         if (G->CountCombatUnits(true) >= ReformGHQSize && G->GetFreeHQSlots() > 0) GHQs.push_back(UID);
       }
       if (F.GetFreeHQSlots(true) > 0) {
@@ -177,7 +210,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
       for (auto It = All.rbegin(); It != All.rend(); ++It) {
         TGroup* H = Live(F, *It);
         Current = H;
-        if (!H || !IsLandOfTheater(*H, Core)) continue;
+        if (!H || !IsLandOfTheater(*H, T)) continue;
         H->FindParentGHQ(true);
         if (!H->IsHQ() || H->IsFixedOrStatic(true, 0)) continue;
         TGroup* GHQ = H->GetParentGHQ();
@@ -206,13 +239,9 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
                        GHQ->GetName()});
             }
           }
-          TIntList Exclude;
-          TGroup* Pick = nullptr;
-          while ((Pick = PickNear(*this, F, H, H->StartSubSpace, SearchRange, 0, CallMaxPriority,
-                                   aipick::gpcPlainOnly | aipick::gpcPower | aipick::gpcTravelToCenter, &Exclude))) {
-            Exclude.AddInt(Pick->UID);
-            if (Pick->GetCmdPointsNeeded() < StackBound) break;
-          }
+          TGroup* Pick = FirstAcceptedPick(*this, F, *H, CallMaxPriority,
+                                           aipick::gpcPlainOnly | aipick::gpcPower | aipick::gpcTravelToCenter,
+                                           [](TGroup& P) { return P.GetCmdPointsNeeded() < StackBound; });
           if (Pick) {
             if (Pick->StartSubSpace == H->StartSubSpace) {
               AILog({"_MHS_", Pick->UID, Pick->GetName(), "has been transferred into", H->UID, H->GetName(),
@@ -225,12 +254,10 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
             }
             continue;
           }
-          TIntList Fresh;
-          while ((Pick = PickNear(*this, F, H, H->StartSubSpace, SearchRange, 0, JoinMaxPriority,
-                                   aipick::gpcPower | aipick::gpcTravelToCenter, &Fresh))) {
-            Fresh.AddInt(Pick->UID);
-            if (Pick->IsHQ() && H->HasSameGHQ(Pick) && Pick->GetCmdPointsNeeded() < StackBound) break;
-          }
+          Pick = FirstAcceptedPick(*this, F, *H, JoinMaxPriority, aipick::gpcPower | aipick::gpcTravelToCenter,
+                                   [&](TGroup& P) {
+                                     return P.IsHQ() && H->HasSameGHQ(&P) && P.GetCmdPointsNeeded() < StackBound;
+                                   });
           if (Pick) {
             AddMergeAgenda(*H, *Pick, MergeKind, HQMergeValue, MergePriority, -1);
             AILog({"_MHS_ (Merge distant HQ Stack)", H->UID, H->GetName(), "will reinforce HQ Stack", Pick->UID,
@@ -267,7 +294,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* H = Live(F, UID);
         Current = H;
-        if (!H || !IsLandOfTheater(*H, Core) || H->IsFixedOrStatic(true, 0)) continue;
+        if (!H || !IsLandOfTheater(*H, T) || H->IsFixedOrStatic(true, 0)) continue;
         H->FindParentGHQ(true);
         TGroup* GHQ = H->GetParentGHQ();
         if (!GHQ || GHQ->StartSubSpace == H->StartSubSpace || H->Agendas.MaxPriority() > MergePriority) continue;
@@ -291,77 +318,47 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
 }
 
 bool TAIEngine::SynchHQStacks(TFaction& F, TArea& T) {
-  if (!ChainActive(T)) return true;
-  AILog({"Entering SynchHQStacks (_SHS_)"});
-  StartTimer(aistep::StepTimerSlot);
-  bool Ok = true;
-  TGroup* Current = nullptr;
-  try {
-    if (KnownChainMode()) {
-      const TCoreMarks Core(T);
-      for (int32_t I = 0; I < F.Groups.Count(); ++I) {
-        TGroup* G = F.Groups.Get(I);
-        Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, Core) || !G->IsMoving()) continue;
-        G->SetSpecOrder(CoordinatedMove, true, true);
-        G->ShareOrdersWithChildHQs();
-      }
+  return GHQStep(T, "SynchHQStacks", "_SHS_", [&](TGroup*& Current) {
+    for (int32_t I = 0; I < F.Groups.Count(); ++I) {
+      TGroup* G = F.Groups.Get(I);
+      Current = G;
+      if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || !G->IsMoving()) continue;
+      G->SetSpecOrder(CoordinatedMove, true, true);
+      G->ShareOrdersWithChildHQs();
     }
-  } catch (const std::exception& E) {
-    Log({"TAIEngine.SynchHQStacks", "Exception caught:", Current ? Current->UID : -1,
-         Current ? Current->GetName() : std::string(), E.what()},
-        sevError, true, false, 0);
-    Ok = false;
-  }
-  AILog({"Ended SynchHQStacks", aistep::ElapsedMs(), "ms"});
-  return Ok;
+  });
 }
 
 bool TAIEngine::DeclareNewHQStacks(TFaction& F, TArea& T) {
-  if (!ChainActive(T)) return true;
-  AILog({"Entering DeclareNewHQStacks (_DNH_)"});
-  StartTimer(aistep::StepTimerSlot);
-  bool Ok = true;
-  TGroup* Current = nullptr;
-  try {
-    if (KnownChainMode()) {
-      const TCoreMarks Core(T);
-      TRandomBag Bag;
-      for (int32_t I = 0; I < F.Groups.Count(); ++I) {
-        TGroup* G = F.Groups.Get(I);
-        Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, Core) || G->IsFixedOrStatic(true, 0)) continue;
-        const int32_t Free = G->GetFreeHQSlots();
-        if (Free <= 0) continue;
-        TSubUnit* Chief = G->GetGHQCommander();
-        const int32_t Strategic = Chief ? Chief->GetStrategic() : 0;
-        Bag.Add(G->UID, std::max(Strategic, Free), false);
-      }
-      TIntList Exclude;
-      const int32_t Rounds = AIExtendTime ? DeclareRoundsExtended : DeclareRounds;
-      while (Bag.Count() > 0) {
-        const int32_t UID = Bag.Draw(true, true);
-        TGroup* G = Live(F, UID);
-        Current = G;
-        if (!G) break;
-        for (int32_t R = 0; R < Rounds; ++R) {
-          const int32_t Range = std::min(std::max(SearchRange, G->GetFreeHQSlots()), G->GetGHQRadius(true));
-          TGroup* Pick = PickNear(*this, F, G, G->StartSubSpace, Range, 0, DeclareMaxPriority,
-                                   aipick::gpcPlainOnly | aipick::gpcPower | aipick::gpcTravelToCenter, &Exclude);
-          if (!Pick) break;
-          Exclude.AddInt(Pick->UID);
-          if (!Pick->CanBecomeHQ(true) || Pick->CountCombatUnits(false) < 1) continue;
-          AILog({"_DNH_", Pick->GetDebugInfo(), "is attached to GHQ", G->UID, G->GetName()});
-          Pick->CreateHQStack(G, true, true);
-        }
+  return GHQStep(T, "DeclareNewHQStacks", "_DNH_", [&](TGroup*& Current) {
+    TRandomBag Bag;
+    for (int32_t I = 0; I < F.Groups.Count(); ++I) {
+      TGroup* G = F.Groups.Get(I);
+      Current = G;
+      if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
+      const int32_t Free = G->GetFreeHQSlots();
+      if (Free <= 0) continue;
+      TSubUnit* Chief = G->GetGHQCommander();
+      const int32_t Strategic = Chief ? Chief->GetStrategic() : 0;
+      Bag.Add(G->UID, std::max(Strategic, Free), false);
+    }
+    TIntList Exclude;
+    const int32_t Rounds = AIExtendTime ? DeclareRoundsExtended : DeclareRounds;
+    while (Bag.Count() > 0) {
+      const int32_t UID = Bag.Draw(true, true);
+      TGroup* G = Live(F, UID);
+      Current = G;
+      if (!G) break;
+      for (int32_t R = 0; R < Rounds; ++R) {
+        const int32_t Range = std::min(std::max(SearchRange, G->GetFreeHQSlots()), G->GetGHQRadius(true));
+        TGroup* Pick = PickNear(*this, F, G, G->StartSubSpace, Range, 0, DeclareMaxPriority,
+                                aipick::gpcPlainOnly | aipick::gpcPower | aipick::gpcTravelToCenter, &Exclude);
+        if (!Pick) break;
+        Exclude.AddInt(Pick->UID);
+        if (!Pick->CanBecomeHQ(true) || Pick->CountCombatUnits(false) < 1) continue;
+        AILog({"_DNH_", Pick->GetDebugInfo(), "is attached to GHQ", G->UID, G->GetName()});
+        Pick->CreateHQStack(G, true, true);
       }
     }
-  } catch (const std::exception& E) {
-    Log({"TAIEngine.DeclareNewHQStacks", "Exception caught:", Current ? Current->UID : -1,
-         Current ? Current->GetName() : std::string(), E.what()},
-        sevError, true, false, 0);
-    Ok = false;
-  }
-  AILog({"Ended DeclareNewHQStacks", aistep::ElapsedMs(), "ms"});
-  return Ok;
+  });
 }

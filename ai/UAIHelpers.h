@@ -64,4 +64,17 @@ inline bool IsWaterRegion(int32_t RegionUID) {
   return M && RegionUID >= 0 && RegionUID < M->Count() && !M->IsLand(RegionUID);
 }
 
+// The engine's threat flag (TAIEngine::PathIgnoresThreat) set while a landing is chosen and
+// cleared whatever happens.
+class TIgnoreThreat {
+public:
+  explicit TIgnoreThreat(bool& Flag) : FFlag(Flag) { FFlag = true; }
+  ~TIgnoreThreat() { FFlag = false; }
+  TIgnoreThreat(const TIgnoreThreat&) = delete;
+  TIgnoreThreat& operator=(const TIgnoreThreat&) = delete;
+
+private:
+  bool& FFlag;
+};
+
 }  // namespace aihelp

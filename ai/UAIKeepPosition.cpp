@@ -42,7 +42,6 @@ bool TAIEngine::KeepPosition(TFaction& F, TArea& T) {
   StartTimer(aistep::StepTimerSlot);
   TWorld& W = World();
   TRegionCmns* Cmns = W.RegionCmns.get();
-  const int32_t Turn = W.TurnNumber;
   try {
     if (!Cmns) throw std::runtime_error("no region commons");
     const int32_t MaxEntrench = F.GetMaxEntrenchLevel();
@@ -74,17 +73,11 @@ bool TAIEngine::KeepPosition(TFaction& F, TArea& T) {
         if (static_cast<int64_t>(L->AIOppPower) - L->AIOwnPower >= static_cast<int64_t>(Power) * 33 / 100)
           E += RoundInt(L->AIOppPower * 33.0 / 100.0);
       }
-      TAIADesc D;
-      TAIAgenda::InitDescriptor(D);
-      D.OwnerUID = G->UID;
-      D.Kind = agKeepPosition;
-      D.BaseValue = KeepPositionValue(Power, Clamp32(E), Clamp32(M));
-      D.TargetRegion = RU;
-      D.Priority = 50;
-      D.Fitness = std::min(100, RoundInt(R->AILocalRatio * 100.0));
-      D.BeginTurn = D.EndTurn = Turn;
-      D.PostureOverride = 1;
-      if (TAIAgenda* A = G->Agendas.AddFromDesc(D)) AILog({A->Text()});
+      if (TAIAgenda* A = AddRegionAgenda(*G, RU, agKeepPosition, KeepPositionValue(Power, Clamp32(E), Clamp32(M)), 50,
+                                         std::min(100, RoundInt(R->AILocalRatio * 100.0)))) {
+        A->PostureOverride = 1;
+        AILog({A->Text()});
+      }
     }
   } catch (const std::exception& E) {
     Log({"TAIEngine.KeepPosition", "Exception caught:", E.what()}, sevError, true, false, 0);

@@ -30,12 +30,11 @@ using aipick::gpcTravelToCenter;
 constexpr int32_t agAttack = 1, agDefend = 2, agIntercept = 6, agMerge = 8, agGarrison = 16, agKeepPosition = 17,
                   agBreakSiege = 18, agWaitForHelp = 19, agReconRaid = 23, agSynchronize = 27;
 
-// Land stack of the faction standing in one of the theater's core regions.
-inline bool IsTheaterLandGroup(TGroup& G, const TArea& T) {
-  return G.GetKind() == 0 && T.CoreRegions.Contains(G.StartSubSpace, false);
-}
-// A stack standing in one of the theater's core regions, of any kind.
-inline bool IsTheaterGroup(const TGroup& G, const TArea& T) { return T.CoreRegions.Contains(G.StartSubSpace, false); }
+// A stack of the theater: it stands in one of the theater's core regions, of any kind. Stacks in
+// the regions only the widened theater holds are not the theater's. Every step asks this one test.
+inline bool IsTheaterGroup(const TGroup& G, const TArea& T) { return T.IsCoreRegion(G.StartSubSpace); }
+// Land stack of the theater.
+inline bool IsTheaterLandGroup(TGroup& G, const TArea& T) { return G.GetKind() == 0 && IsTheaterGroup(G, T); }
 // Not fixed.
 inline bool IsUsable(const TGroup& G) { return !G.IsFixedOrStatic(false, 0); }
 // Not fixed, and able to move now.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "ai/UAIStepLog.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
@@ -28,6 +28,7 @@
 #include "regions/UWorld.h"
 
 using namespace aihelp;
+using landmis::IsTheaterGroup;
 
 namespace {
 
@@ -75,7 +76,6 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
   StartTimer(aistep::StepTimerSlot);
   std::string Progress;
   try {
-    const aicore::TCoreMarks Core(T);
     TWorld& W = World();
     const int32_t Turn = W.TurnNumber;
     const TRegionDefs* Map = GetRegionDefs();
@@ -107,8 +107,8 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
       if (I >= F.Groups.Count()) continue;
       TGroup* G = F.Groups.Get(I);
       if (!G) continue;
-      G->AIPendingCmd = 0;
-      if (!IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !Core.Has(G->StartSubSpace) ||
+      G->ExtraCmdPoints = 0;
+      if (!IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T) ||
           G->IsFixedOrStatic(true, 0) || G->Agendas.MaxPriority() >= LockBound)
         continue;
       Progress = "_CLD_ Split Phase " + std::to_string(G->UID) + " " + G->GetName();
@@ -194,7 +194,7 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
       if (Rank >= 3 && C.HasFamily(FamilyGHQ) && C.CountLeaderUnits(3, false) == 0) return 100;
       int64_t S = Rank == 2 ? -40 : Rank == 3 ? -80 : 0;
       S += static_cast<int64_t>(std::min(C.GetCmdPointsNeeded(), C.GetCommandCap())) * 8;
-      S -= (static_cast<int64_t>(C.GetCmdPointsBalance()) + RoundInt(C.AIPendingCmd * 200 / 100.0)) * 12;
+      S -= (static_cast<int64_t>(C.GetCmdPointsBalance()) + RoundInt(C.ExtraCmdPoints * 200 / 100.0)) * 12;
       if (L.StartSubSpace == C.StartSubSpace) S += 30;
       if (Map) S -= static_cast<int64_t>(Map->GetTravelEstimate(L.StartSubSpace, C.StartSubSpace)) * 12;
       return Clamp32(S);
@@ -210,7 +210,7 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
         StrategicMoveToGroup(*L, C);
         AILog({Text, "Relocating"});
       } else {
-        C.AIPendingCmd += L->GetCmdPointsMargin();
+        C.ExtraCmdPoints += L->GetCmdPointsMargin();
         if (TAIAgenda* A = AddMergeAgenda(*L, C, KindMergeSlave, 500, LockBound, 100)) A->EndTurn = Turn + 2;
         AILog({Text});
       }
@@ -253,7 +253,7 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
       std::vector<std::pair<int32_t, TGroup*>> Candidates;
       for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
         TGroup* C = F.Groups.Get(I);
-        if (!C || C->GetKind() != 0 || C->IsFixedOrStatic(true, 0) || C->AIPendingCmd > 0 || !C->IsRegionInList(T) ||
+        if (!C || C->GetKind() != 0 || C->IsFixedOrStatic(true, 0) || C->ExtraCmdPoints > 0 || !C->IsRegionInList(T) ||
             C->IsOnlyLeaders())
           continue;
         Candidates.emplace_back(C->GetPower(), C);

@@ -44,6 +44,41 @@ void LogAgenda(const TAIAgenda* A) {
   if (A) TAIEngine::AILog({" ", A->Text()});
 }
 
+// A strike or plan of this step for this turn only, at Region with the posture it imposes and
+// its first special order (-1: none), logged.
+void AddMissionAgenda(TGroup& Owner, int32_t Kind, int32_t Region, int32_t Fitness, int32_t Posture,
+                      int32_t SpecialOrder, int32_t Turn) {
+  TAIADesc D;
+  TAIAgenda::InitDescriptor(D);
+  D.OwnerUID = Owner.UID;
+  D.Kind = Kind;
+  D.BaseValue = MissionValue;
+  D.TargetRegion = Region;
+  D.Fitness = Fitness;
+  D.Priority = MissionPriority;
+  D.BeginTurn = D.EndTurn = Turn;
+  D.PostureOverride = Posture;
+  D.SpecialOrder1 = SpecialOrder;
+  LogAgenda(Owner.Agendas.AddFromDesc(D));
+}
+
+// Owner goes to join Target this turn: a Merge agenda worth Target's power, logged.
+void AddJoinAgenda(TGroup& Owner, TGroup& Target, int32_t Turn) {
+  TAIADesc D;
+  TAIAgenda::InitDescriptor(D);
+  D.OwnerUID = Owner.UID;
+  D.Kind = agMerge;
+  D.BaseValue = Target.GetPower();
+  D.TargetRegion = Target.StartSubSpace;
+  D.Fitness = std::min(100, Target.GetPower());
+  D.Priority = MissionPriority;
+  D.BeginTurn = D.EndTurn = Turn;
+  D.TargetFactionUID = Target.FactionUID;
+  const TUnit* Hit = Target.PickUnitToHit();
+  D.TargetUnitUID = Hit ? Hit->UID : -1;
+  LogAgenda(Owner.Agendas.AddFromDesc(D));
+}
+
 }  // namespace
 
 bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
@@ -122,19 +157,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
               K->AddGroup(Src, true, false);
               Current = nullptr;
             } else {
-              TAIADesc D;
-              TAIAgenda::InitDescriptor(D);
-              D.OwnerUID = C->UID;
-              D.Kind = agMerge;
-              D.BaseValue = K->GetPower();
-              D.TargetRegion = K->StartSubSpace;
-              D.Fitness = std::min(100, K->GetPower());
-              D.Priority = MissionPriority;
-              D.BeginTurn = D.EndTurn = Turn;
-              D.TargetFactionUID = K->FactionUID;
-              const TUnit* Hit = K->PickUnitToHit();
-              D.TargetUnitUID = Hit ? Hit->UID : -1;
-              LogAgenda(C->Agendas.AddFromDesc(D));
+              AddJoinAgenda(*C, *K, Turn);
               AILog({"_RAR_ - ReconHelper (Distant)", C->GetDebugInfo(), "will target", K->GetName(), "in region",
                      K->GetStartRegionName()});
             }
@@ -226,19 +249,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
             Join(Found);
             continue;
           }
-          TAIADesc D;
-          TAIAgenda::InitDescriptor(D);
-          D.OwnerUID = L->UID;
-          D.Kind = agMerge;
-          D.BaseValue = Found->GetPower();
-          D.TargetRegion = Found->StartSubSpace;
-          D.Fitness = std::min(100, Found->GetPower());
-          D.Priority = MissionPriority;
-          D.BeginTurn = D.EndTurn = Turn;
-          D.TargetFactionUID = Found->FactionUID;
-          const TUnit* Hit = Found->PickUnitToHit();
-          D.TargetUnitUID = Hit ? Hit->UID : -1;
-          LogAgenda(L->Agendas.AddFromDesc(D));
+          AddJoinAgenda(*L, *Found, Turn);
           AILog({Raiding ? "_RAR_ - LeadForRaid (Distant)" : "_RAR_ - LeadForRecon (Distant)", L->GetName(),
                  "will target", Found->GetDebugInfo(), "currently in region", Found->GetStartRegionName()});
         }
@@ -286,18 +297,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
       }
       if (Target < 0) continue;
       TRegion* TV = F.Regions.Fetch(Target, true);
-      TAIADesc D;
-      TAIAgenda::InitDescriptor(D);
-      D.OwnerUID = R->UID;
-      D.Kind = agAttack;
-      D.BaseValue = MissionValue;
-      D.TargetRegion = Target;
-      D.Fitness = std::max(50, EvaluateForce(F, &T, *TV, 1, *R, 0));
-      D.Priority = MissionPriority;
-      D.BeginTurn = D.EndTurn = Turn;
-      D.PostureOverride = 0;
-      D.SpecialOrder1 = 6;
-      LogAgenda(R->Agendas.AddFromDesc(D));
+      AddMissionAgenda(*R, agAttack, Target, std::max(50, EvaluateForce(F, &T, *TV, 1, *R, 0)), 0, 6, Turn);
       AILog({"_RAR_ - Attack ", R->GetDebugInfo(), "will target region", Target, TV->GetName(), "Region AI SelfValue",
              TV->AISelfVal});
     }
@@ -344,17 +344,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
       const int32_t Stage = Path.Count() < 3 ? Target : Path.GetInt(Path.Count() - 2);
       TRegion* SV = F.Regions.Fetch(Stage, true);
       TRegion* EV = F.Regions.Fetch(Target, true);
-      TAIADesc D;
-      TAIAgenda::InitDescriptor(D);
-      D.OwnerUID = P->UID;
-      D.Kind = agReconRaid;
-      D.BaseValue = MissionValue;
-      D.TargetRegion = Stage;
-      D.Fitness = 100;
-      D.Priority = MissionPriority;
-      D.BeginTurn = D.EndTurn = Turn;
-      D.PostureOverride = Raider ? 2 : 1;
-      LogAgenda(P->Agendas.AddFromDesc(D));
+      AddMissionAgenda(*P, agReconRaid, Stage, 100, Raider ? 2 : 1, -1, Turn);
       AILog({Raider ? "_RAR_ - Planify Raid" : "_RAR_ - Planify Recon", P->GetDebugInfo(), "will target region", Stage,
              SV->GetName(), Raider ? "raid target being" : "recon target being", Target, EV->GetName()});
     }

@@ -6,9 +6,9 @@
 #include <exception>
 #include <string>
 
-#include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "ai/UAIPickers.h"
 #include "ai/UAIStepLog.h"
 #include "control/UGameSim.h"
@@ -24,6 +24,7 @@
 #include "regions/UWorld.h"
 
 using namespace aihelp;
+using landmis::IsTheaterGroup;
 
 namespace {
 
@@ -43,7 +44,6 @@ constexpr double WinterQuartersThreshold = 1000.0;
 void TAIEngine::CheckForLandResupply(TFaction& F, TArea& T) {
   if (T.CoreOwnPowLand <= 0) return;
   try {
-    const aicore::TCoreMarks Core(T);
     AILog({"Start of AI Check for Land Resupply"});
     StartTimer(aistep::StepTimerSlot);
     if (rulSupply < 1) return;
@@ -53,7 +53,7 @@ void TAIEngine::CheckForLandResupply(TFaction& F, TArea& T) {
     constexpr int32_t Criteria = aipick::rpcSupply | aipick::rpcTravel;
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !Core.Has(G->StartSubSpace) || G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) ||
+      if (!G || !IsTheaterGroup(*G, T) || G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) ||
           G->Agendas.MaxPriority() == LockedPriority)
         continue;
       TRegion* R = G->pStartRegion();

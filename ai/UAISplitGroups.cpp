@@ -7,9 +7,9 @@
 #include <exception>
 #include <string>
 
-#include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "ai/UAIStepLog.h"
 #include "core/URandomBag.h"
 #include "core/USettings.h"
@@ -23,6 +23,7 @@
 #include "regions/UWorld.h"
 
 using namespace aihelp;
+using landmis::IsTheaterGroup;
 
 namespace {
 
@@ -54,7 +55,6 @@ void TAIEngine::SplitGroups(TFaction& F, TArea& T) {
   AILog({"Entering SplitGroups (_SPG_)"});
   StartTimer(aistep::StepTimerSlot);
   try {
-    const aicore::TCoreMarks Core(T);
     TWorld& W = World();
     const TRegionDefs* Map = GetRegionDefs();
     if (!Map || !W.RegionCmns) throw std::runtime_error("no map");
@@ -62,7 +62,7 @@ void TAIEngine::SplitGroups(TFaction& F, TArea& T) {
     TRandomBag Bag;
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || G->GetKind() != 0 || !Core.Has(G->StartSubSpace) || G->IsFixedOrStatic(true, 0)) continue;
+      if (!G || G->GetKind() != 0 || !IsTheaterGroup(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
       const int32_t Combat = G->CountCombatUnits(false);
       if (Combat < 1) continue;
       const TRegion* R0 = G->pStartRegion();

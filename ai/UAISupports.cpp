@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "ai/UAIPickers.h"
 #include "core/URandomBag.h"
 #include "core/USettings.h"
@@ -25,6 +25,7 @@
 #include "regions/UWorld.h"
 
 using namespace aihelp;
+using landmis::IsTheaterGroup;
 
 namespace {
 
@@ -89,7 +90,6 @@ void TAIEngine::SplitSupports(TFaction& F, TArea& T) {
   if (T.CoreOwnPowLand <= 0) return;
   TGroup* Current = nullptr;
   try {
-    const aicore::TCoreMarks Core(T);
     AILog({" "});
     AILog({"Start of AI Split Supports (_SSP_)"});
     const TAIKindSet Reserves = AIKinds({KindReserveArty, KindReserveSupply});
@@ -97,7 +97,7 @@ void TAIEngine::SplitSupports(TFaction& F, TArea& T) {
       if (I >= F.Groups.Count()) continue;
       TGroup* G = F.Groups.Get(I);
       Current = G;
-      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !Core.Has(G->StartSubSpace) ||
+      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T) ||
           G->IsFixedOrStatic(true, 0) || G->Agendas.MaxPriority() >= ReservePriority)
         continue;
       if (G->Count() == 1 && (G->HasFamily(FamilyGHQ) || G->HasFamily(FamilyHQ))) continue;
@@ -155,7 +155,6 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
   const char* EndText = Supply ? "Ended Receive Supplies" : "Ended Receive Arties";
   std::string Progress = "Init";
   try {
-    const aicore::TCoreMarks Core(T);
     TWorld& W = World();
     const TRegionDefs* Map = GetRegionDefs();
     const int32_t Turn = W.TurnNumber;
@@ -164,7 +163,7 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
     int32_t Reserves = 0;
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !Core.Has(G->StartSubSpace) || !G->Agendas.BestOfKind(ReserveKind)) continue;
+      if (!G || !IsTheaterGroup(*G, T) || !G->Agendas.BestOfKind(ReserveKind)) continue;
       ++Reserves;
       if (Supply)
         AILog({"_RCS_ Supply", G->GetDebugInfo()});
@@ -191,7 +190,7 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
       // Depleted supply reserves refill first, where the balance is safe at 5 and 10 steps.
       for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
         TGroup* G = F.Groups.Get(I);
-        if (!G || !Core.Has(G->StartSubSpace) || !G->Agendas.BestOfKind(ReserveKind)) continue;
+        if (!G || !IsTheaterGroup(*G, T) || !G->Agendas.BestOfKind(ReserveKind)) continue;
         const TRegion* R = G->pStartRegion();
         if (!R || G->GetSupplyLevel(0) > DepletedLevel || R->AILocalRatio < 1.0) continue;
         const TRegion* Near = PickRegionInRange(F, R->UID, DepletedNear, G, aipick::rpcSupply | aipick::rpcTravel, nullptr);
@@ -210,7 +209,7 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
     const TAIKindSet Holding = AIKinds({1, 2, 6, 16, 17, 25});
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !Core.Has(G->StartSubSpace) ||
+      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T) ||
           G->IsFixedOrStatic(true, 0))
         continue;
       if (!Supply) Progress = "Select " + std::to_string(G->UID) + " " + G->GetName();
@@ -272,7 +271,7 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
     if (!Supply) Progress = "Finalize";
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !Core.Has(G->StartSubSpace)) continue;
+      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T)) continue;
       if (Supply && G->IsFixedOrStatic(true, 0)) continue;
       DropReserveAgendas(*G, Supply ? "had one RCS agenda removed." : "had one RCA agenda removed.");
     }

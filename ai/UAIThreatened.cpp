@@ -4,9 +4,9 @@
 #include <exception>
 #include <string>
 
-#include "ai/UAICoreRegions.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "ai/UAILandMissions.h"
 #include "database/UArea.h"
 #include "factions/UFaction.h"
 #include "forces/UAIAgenda.h"
@@ -15,6 +15,7 @@
 #include "regions/UWorld.h"
 
 using namespace aihelp;
+using landmis::IsTheaterGroup;
 
 namespace {
 
@@ -32,13 +33,12 @@ constexpr double MinShare = 30.0 / 100.0;
 void TAIEngine::MergeThreathenedGroups(TFaction& F, TArea& T) {
   if (T.CoreOwnPowLand <= 0) return;
   try {
-    const aicore::TCoreMarks Core(T);
     AILog({" "});
     AILog({"Evaluating MergeThreathenedGroups (_MTG_)"});
     TIntList Excluded;
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !Core.Has(G->StartSubSpace) || G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) ||
+      if (!G || !IsTheaterGroup(*G, T) || G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) ||
           G->Agendas.MaxPriority() >= MovableBelow || G->IsReconGroup() || G->IsGHQ())
         continue;
       const TRegion* R = G->pStartRegion();

@@ -198,6 +198,8 @@ public:
   uint8_t HasBombarded = 0;
   uint8_t UpdateLocked = 0;
   uint8_t CreatedByScript = 0;
+  // Command points promised to the stack by leaders marching to it in the computer player's
+  // pass; CalcCommandPenalty(true) counts them as available.
   int32_t ExtraCmdPoints = 0;
   uint8_t AIAgendaDone = 0, AIAmphibious = 0;
   // The computer player's per-pass marks: path costs in days by region UID, the agenda
@@ -600,8 +602,6 @@ public:
   }
   // Exactly one unit, and a militia unit.
   bool IsSingleMilitia();
-  // Command points promised to the stack by leaders marching to it in this faction's pass.
-  int32_t AIPendingCmd = 0;
   // Men, guns and horses the stack's elements show.
   int32_t GetMenCount();
   int32_t GetGunsCount();

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "ai/UAIEngine.h"
-#include "database/UAbiDef.h"
 #include "database/UArea.h"
-#include "database/UModel.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -19,7 +17,6 @@
 #include "regions/UStructures.h"
 #include "tests/ai/ai_fixture.h"
 #include "tests/ai/ai_stacks.h"
-#include "tests/support/DefBuilders.h"
 
 namespace aitest {
 
@@ -55,29 +52,8 @@ protected:
       if (ListUnitDefs->Get(I)->Name == Name) return I;
     return -1;
   }
-  // An ocean-going troop ship whose hold (a stack ability of kind 2) carries 10,000: the
-  // sample module's ships carry nothing.
-  static int32_t AddTransportDef() {
-    auto Hold = std::make_unique<TAbiDef>();
-    Hold->UID = AbiDefs->Count();
-    Hold->Kind = 2;
-    Hold->Appliance = 2;
-    Hold->Name = "Hold";
-    Hold->Params[0] = 10000;
-    TAbiDef* HoldDef = Hold.get();
-    AbiDefs->Add(std::move(Hold));
-    TModel* Ship = qortest::AddModel("Troop Ship", 2, 3, 50);
-    Ship->Family = 95;
-    Ship->MoveType = 7;
-    Ship->Weight = -999;
-    auto Give = std::make_unique<TAbiModel>();
-    Give->UID = HoldDef->UID;
-    Give->Definition = HoldDef;
-    Give->Level = 1;
-    Ship->Abilities.Add(std::move(Give));
-    qortest::AddDef("Troop Ship", {{Ship->UID, 1}});
-    return ListUnitDefs->Count() - 1;
-  }
+  // An ocean-going troop ship that carries 10,000: the sample module's ships carry nothing.
+  static int32_t AddTransportDef() { return AddTroopShipDef("Troop Ship", 7); }
   bool AddStructure(int32_t Region, int32_t Def, int32_t Level) {
     TRegion* V = Cal->Regions.Fetch(Region, true);
     if (!V || !V->RegionStructures) return false;
@@ -89,13 +65,9 @@ protected:
   }
   // A stack of Calmaria in the region with one unit per definition, at that hits percentage.
   TGroup* Stack(int32_t Region, const std::vector<int32_t>& Defs, int32_t HitsPerc = 100, const std::string& Name = "T") {
-    TGroup* G = Cal->CreateGroup(Cal->Regions.Fetch(Region, true), -2, Name, -1, 0, false, 0, 1);
-    for (const int32_t D : Defs) {
-      TUnit* U = G->CreateUnit(D, -2, Name, 4);
-      if (U) U->FillFromUnitDef(-1, HitsPerc, 100, 0);
-    }
-    G->Update(updMove);
-    return G;
+    std::vector<TUnitSpec> Units;
+    for (const int32_t D : Defs) Units.push_back({D, HitsPerc, 100});
+    return MakeUnitStack(*Cal, Region, Units, {-1, Name, Name, false, updMove});
   }
   // The faction's first land theater, holding Region in its core.
   TArea* TheaterHolding(int32_t Region) {

@@ -16,6 +16,7 @@
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/ai/ai_stacks.h"
 
 namespace aitest {
 
@@ -31,8 +32,7 @@ protected:
     TAITest::SetUp();
     Bor = Faction("BOR");
     ASSERT_TRUE(Bor);
-    for (int32_t R = 0; R < GetRegionDefs()->Count() && Home < 0; ++R)
-      if (GetRegionDefs()->IsLand(R) && Bor->IsCapitalRegion(R)) Home = R;
+    Home = CapitalLandRegion(*Bor);
     ASSERT_GE(Home, 0);
     const TArea* Grand = Areas->GetGrandArea(Home);
     ASSERT_TRUE(Grand);
@@ -67,15 +67,7 @@ protected:
   }
   // A new land stack of Borvia in Region (Home by default) with one unit of each definition.
   TGroup* Stack(std::initializer_list<int32_t> Defs, int32_t Region = -1) {
-    TGroup* G = Bor->CreateGroup(Bor->Regions.Fetch(Region < 0 ? Home : Region, true), -2, "_genName", 0, 0, false, 0, 1);
-    EXPECT_TRUE(G);
-    for (int32_t D : Defs) {
-      TUnit* U = G->CreateUnit(D, -2, "Unit " + std::to_string(G->Count()), 4);
-      EXPECT_TRUE(U) << D;
-      if (U) U->FillFromUnitDef(-1, 100, 100, 0);
-    }
-    G->Update(updMove);
-    return G;
+    return MakeUnitStack(*Bor, Region < 0 ? Home : Region, UnitsOf(Defs, 100, 100));
   }
   // A GHQ of Borvia: its marshal, the army staff and Line infantry corps.
   TGroup* Army(int32_t Line, int32_t Region = -1) {
@@ -99,16 +91,7 @@ protected:
     }
     return -1;
   }
-  static void AddAgenda(TGroup& G, int32_t Kind, int32_t Priority) {
-    TAIADesc D;
-    D.OwnerUID = G.UID;
-    D.Kind = Kind;
-    D.BaseValue = 10;
-    D.Fitness = 100;
-    D.Priority = Priority;
-    D.TargetRegion = G.StartSubSpace;
-    G.Agendas.AddFromDesc(D);
-  }
+  static void AddAgenda(TGroup& G, int32_t Kind, int32_t Priority) { aitest::AddAgenda(G, Kind, Priority); }
   bool Alive(int32_t UID) const { return Bor->GetGroupByUID(UID, true) != nullptr; }
 
   TFaction* Bor = nullptr;

@@ -14,10 +14,16 @@
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/ai/ai_stacks.h"
 
 namespace {
 
+using aitest::AddAgenda;
+using aitest::CapitalLandRegion;
+using aitest::MakeUnitStack;
+using aitest::SetStacksAside;
 using aitest::TAITest;
+using aitest::UnitsOf;
 
 // Sample unit definitions of Borvia: a leader of rank 2, an infantry corps, a supply train.
 constexpr int32_t DefArmeling = 18, DefInfantry = 20, DefSupply = 23;
@@ -28,15 +34,10 @@ protected:
     TAITest::SetUp();
     Bor = Faction("BOR");
     ASSERT_TRUE(Bor);
-    for (int32_t R = 0; R < GetRegionDefs()->Count() && Home < 0; ++R)
-      if (GetRegionDefs()->IsLand(R) && Bor->IsCapitalRegion(R)) Home = R;
+    Home = CapitalLandRegion(*Bor);
     ASSERT_GE(Home, 0);
     Engine = std::make_unique<TAIEngine>(*Host);
-    // The sample's own groups stay out of the way: movable, and locked against static splits.
-    for (const auto& G : Bor->Groups) {
-      G->UnfixAllUnits();
-      AddAgenda(*G, 16, 1000);
-    }
+    SetStacksAside(*Bor);
     SavedRatios.clear();
     for (int32_t M : ModelsOf(DefSupply)) SavedRatios.push_back({M, Models->Get(M)->MoveRatio});
   }
@@ -53,25 +54,7 @@ protected:
   }
   // A new land group of Borvia in Region holding one unit of each definition.
   TGroup* Stack(std::initializer_list<int32_t> Defs, int32_t Region = -1) {
-    TGroup* G = Bor->CreateGroup(Bor->Regions.Fetch(Region < 0 ? Home : Region, true), -2, "_genName", 0, 0, false, 0, 1);
-    EXPECT_TRUE(G);
-    for (int32_t D : Defs) {
-      TUnit* U = G->CreateUnit(D, -2, "Unit " + std::to_string(G->Count()), 4);
-      EXPECT_TRUE(U);
-      if (U) U->FillFromUnitDef(-1, -1, -1, 0);
-    }
-    G->Update(updMove);
-    return G;
-  }
-  static void AddAgenda(TGroup& G, int32_t Kind, int32_t Priority) {
-    TAIADesc D;
-    D.OwnerUID = G.UID;
-    D.Kind = Kind;
-    D.BaseValue = 10;
-    D.Fitness = 100;
-    D.Priority = Priority;
-    D.TargetRegion = G.StartSubSpace;
-    G.Agendas.AddFromDesc(D);
+    return MakeUnitStack(*Bor, Region < 0 ? Home : Region, UnitsOf(Defs));
   }
   static bool IsLocked(const TGroup& G) {
     for (const auto& A : G.Agendas)

@@ -12,10 +12,16 @@
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/ai/ai_stacks.h"
 
 namespace {
 
+using aitest::AddAgenda;
+using aitest::CapitalLandRegion;
+using aitest::MakeUnitStack;
+using aitest::SetStacksAside;
 using aitest::TAITest;
+using aitest::UnitsOf;
 using namespace aipick;
 
 // Sample unit definitions: Borvia's leaders of rank 3 and 2, infantry corps, heavy battery,
@@ -30,14 +36,10 @@ protected:
     TAITest::SetUp();
     Bor = Faction("BOR");
     ASSERT_TRUE(Bor);
-    for (int32_t R = 0; R < GetRegionDefs()->Count() && Home < 0; ++R)
-      if (GetRegionDefs()->IsLand(R) && Bor->IsCapitalRegion(R)) Home = R;
+    Home = CapitalLandRegion(*Bor);
     ASSERT_GE(Home, 0);
     Engine = std::make_unique<TAIEngine>(*Host);
-    for (const auto& G : Bor->Groups) {
-      G->UnfixAllUnits();
-      AddAgenda(*G, 16, 1000);
-    }
+    SetStacksAside(*Bor);
     OldExtend = AIExtendTime;
     AIExtendTime = false;
   }
@@ -47,25 +49,7 @@ protected:
     TAITest::TearDown();
   }
   TGroup* Stack(std::initializer_list<int32_t> Defs, int32_t Region = -1) {
-    TGroup* G = Bor->CreateGroup(Bor->Regions.Fetch(Region < 0 ? Home : Region, true), -2, "_genName", 0, 0, false, 0, 1);
-    EXPECT_TRUE(G);
-    for (int32_t D : Defs) {
-      TUnit* U = G->CreateUnit(D, -2, "_genName", 4);
-      EXPECT_TRUE(U);
-      if (U) U->FillFromUnitDef(-1, -1, -1, 0);
-    }
-    G->Update(3);
-    return G;
-  }
-  static void AddAgenda(TGroup& G, int32_t Kind, int32_t Priority) {
-    TAIADesc D;
-    D.OwnerUID = G.UID;
-    D.Kind = Kind;
-    D.BaseValue = 10;
-    D.Fitness = 100;
-    D.Priority = Priority;
-    D.TargetRegion = G.StartSubSpace;
-    G.Agendas.AddFromDesc(D);
+    return MakeUnitStack(*Bor, Region < 0 ? Home : Region, UnitsOf(Defs), {0, "_genName", "_genName", false, 3});
   }
   int32_t Pick(int32_t Criteria, TGroup* Ref = nullptr, int32_t Range = 0, const std::bitset<256>& Kinds = {},
                const TIntList* Exclude = nullptr, int32_t Kind = 0, int32_t Center = -1) {
@@ -198,9 +182,9 @@ TEST_F(GroupPickerTest, CommandCriteriaKeepOnlyGroupsShortOfCommandAndCountPendi
   EXPECT_EQ(Pick(gpcPower | gpcCommandPenalty, nullptr, 0, {}, &Ex), -1) << "a led stack with room is left out";
   EXPECT_EQ(Pick(gpcPower, nullptr, 0, {}, &Ex), Led->UID);
   // Points promised by leaders on their way fill the gap.
-  Shorter->AIPendingCmd = -Shorter->GetCmdPointsBalance() + 1;
+  Shorter->ExtraCmdPoints = -Shorter->GetCmdPointsBalance() + 1;
   EXPECT_EQ(Pick(gpcPower | gpcCommandPenalty), Short->UID);
-  Short->AIPendingCmd = -Short->GetCmdPointsBalance() + 1;
+  Short->ExtraCmdPoints = -Short->GetCmdPointsBalance() + 1;
   EXPECT_EQ(Pick(gpcPower | gpcLeaderFit), -1);
 }
 

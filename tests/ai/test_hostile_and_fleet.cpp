@@ -5,8 +5,6 @@
 
 #include "core/UGlobVar.h"
 #include "core/URounding.h"
-#include "database/UAbiDef.h"
-#include "database/UModel.h"
 #include "core/USettings.h"
 #include "database/UUnitDef.h"
 #include "forces/UGroup.h"
@@ -14,7 +12,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "tests/ai/ai_fixture.h"
-#include "tests/support/DefBuilders.h"
+#include "tests/ai/ai_stacks.h"
 
 namespace {
 
@@ -99,26 +97,9 @@ TEST_F(HostileAndFleetTest, AStackThatFitsWholeIsTakenIntoTheFleet) {
     Owner = F;
   }
   ASSERT_TRUE(Land) << "the sample has a fleet beside a land stack of its faction";
-  // A transport joins the fleet: a ship whose hold (a stack ability of kind 2) carries 10,000.
-  auto Hold = std::make_unique<TAbiDef>();
-  Hold->UID = AbiDefs->Count();
-  Hold->Kind = 2;
-  Hold->Appliance = 2;
-  Hold->Name = "Hold";
-  Hold->Params[0] = 10000;
-  TAbiDef* HoldDef = Hold.get();
-  AbiDefs->Add(std::move(Hold));
-  TModel* Ship = qortest::AddModel("Transport", 2, 3, 50);
-  Ship->Family = 95;
-  Ship->MoveType = 9;
-  Ship->Weight = -999;  // a ship is never carried
-  auto Give = std::make_unique<TAbiModel>();
-  Give->UID = HoldDef->UID;
-  Give->Definition = HoldDef;
-  Give->Level = 1;
-  Ship->Abilities.Add(std::move(Give));
-  qortest::AddDef("Transport", {{Ship->UID, 1}});
-  TUnit* Transport = Fleet->CreateUnit(ListUnitDefs->Count() - 1, uidNew, "Transport", updNone);
+  // A transport joins the fleet: a ship whose hold carries 10,000.
+  const int32_t TransportDef = aitest::AddTroopShipDef("Transport", 9);
+  TUnit* Transport = Fleet->CreateUnit(TransportDef, uidNew, "Transport", updNone);
   ASSERT_TRUE(Transport && Transport->FillFromUnitDef(-1, 100, 100, 0));
   Fleet->Update(updMove);
   ASSERT_GE(Fleet->GetFreeTransportCapacity(), Land->GetTotalWeight());

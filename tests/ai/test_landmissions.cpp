@@ -13,6 +13,7 @@
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/ai/ai_stacks.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ protected:
     TAITest::SetUp();
     Bor = Faction("BOR");
     ASSERT_TRUE(Bor);
-    for (int32_t R = 0; R < GetRegionDefs()->Count() && Home < 0; ++R)
-      if (GetRegionDefs()->IsLand(R) && Bor->IsCapitalRegion(R)) Home = R;
+    Home = aitest::CapitalLandRegion(*Bor);
     ASSERT_GE(Home, 0);
     TIntList Near;
     GetRegionDefs()->GetRegionsInRange(Home, Near, 2, true, nullptr);
@@ -62,15 +62,9 @@ protected:
     int32_t Def, Hits = 100, Cohesion = 100;
   };
   TGroup* Stack(std::initializer_list<TUnitSpec> Units) {
-    TGroup* G = Bor->CreateGroup(View(), -2, "_genName", 0, 0, false, 0, 1);
-    EXPECT_TRUE(G);
-    for (const TUnitSpec& S : Units) {
-      TUnit* U = G->CreateUnit(S.Def, -2, "Unit " + std::to_string(G->Count()), 4);
-      EXPECT_TRUE(U);
-      if (U) U->FillFromUnitDef(-1, S.Hits, S.Cohesion, 0);
-    }
-    G->Update(updMove);
-    return G;
+    std::vector<aitest::TUnitSpec> Made;
+    for (const TUnitSpec& S : Units) Made.push_back({S.Def, S.Hits, S.Cohesion});
+    return aitest::MakeUnitStack(*Bor, Core, Made);
   }
   TRegion* View() { return Bor->Regions.Fetch(Core, true); }
   // The shared supply stock of a region: the recovery and refill regions are picked by it.
@@ -349,26 +343,26 @@ TEST_F(LandMissionTest, GarrisonStacksOfARegionMergeIntoTheFirstWhichKeepsTheDee
 
 TEST_F(LandMissionTest, LeadersStepDoesNothingWithoutLeadersInTheCore) {
   TGroup* Staff = Stack({{DefBrigadier}, {DefBrigadier}, {DefBrigadier}});
-  Staff->AIPendingCmd = 7;
+  Staff->ExtraCmdPoints = 7;
   T.CoreFamily0Count = 0;
   const int32_t Before = Bor->Groups.Count();
   ASSERT_TRUE(Engine->CheckLeaders(*Bor, T));
   EXPECT_EQ(Bor->Groups.Count(), Before);
-  EXPECT_EQ(Staff->AIPendingCmd, 7);
+  EXPECT_EQ(Staff->ExtraCmdPoints, 7);
   EXPECT_EQ(Count(AILogText(), "_CLD_"), 0);
 }
 
 TEST_F(LandMissionTest, AStaffOfLeadersIsSplitIntoLoneLeadersAndEveryPromiseIsReset) {
   TGroup* Staff = Stack({{DefBrigadier}, {DefBrigadier}, {DefBrigadier}});
   ASSERT_GE(Staff->Get(0)->GetLeader()->GetCommand(), ldrCommandMaximaRank1);
-  for (const auto& G : Bor->Groups) G->AIPendingCmd = 7;
+  for (const auto& G : Bor->Groups) G->ExtraCmdPoints = 7;
   T.CoreFamily0Count = 3;
   const int32_t StaffUID = Staff->UID;
   ASSERT_TRUE(Engine->CheckLeaders(*Bor, T));
   EXPECT_EQ(Count(AILogText(), "_CLD_ Leader (Split Segment I)"), 2);
   // Every promise left is one made in this pass, to a stack a leader marches to.
   for (const auto& G : Bor->Groups) {
-    if (G->AIPendingCmd == 0) continue;
+    if (G->ExtraCmdPoints == 0) continue;
     bool Promised = false;
     for (const auto& L : Bor->Groups)
       for (const auto& A : L->Agendas) Promised = Promised || (A->Kind == 8 && A->TargetRegion == G->StartSubSpace);

@@ -110,15 +110,7 @@ protected:
     TAITest::TearDown();
   }
   TGroup* Stack(TFaction& F, std::initializer_list<int32_t> Defs, int32_t Region = -1) {
-    TGroup* G = F.CreateGroup(F.Regions.Fetch(Region < 0 ? Core : Region, true), -2, "_genName", 0, 0, false, 0, 1);
-    EXPECT_TRUE(G);
-    for (int32_t D : Defs) {
-      TUnit* U = G->CreateUnit(D, -2, "Unit " + std::to_string(G->Count()), 4);
-      EXPECT_TRUE(U) << D;
-      if (U) U->FillFromUnitDef(-1, -1, -1, 0);
-    }
-    G->Update(updMove);
-    return G;
+    return aitest::MakeUnitStack(F, Region < 0 ? Core : Region, aitest::UnitsOf(Defs));
   }
   bool AddStructure(TFaction& F, int32_t Region, int32_t Def, int32_t Level) {
     TRegion* View = F.Regions.Fetch(Region, true);
