@@ -179,6 +179,8 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     Step = "Refining Split: Transports from Combats Fleets";
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
+      // A view without stacks has nothing to split: the theater look-up scans every theater.
+      if (R.RegionGroups.empty()) continue;
       const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!T || T->NavCoreRatio < 1.0) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [](TGroup& G) {
@@ -210,6 +212,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     Step = "Split damaged";
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
+      if (R.RegionGroups.empty()) continue;
       const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!T || (T->NavCoreRatio < 2.0 && !R.GetHarbor())) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [](TGroup&) { return true; });
@@ -231,6 +234,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     Step = "Split too big transport fleets";
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
+      if (R.RegionGroups.empty()) continue;
       const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!R.GetHarbor() || !R.HasDockedFleet() || !T || T->NavCoreRatio < 1.0) continue;
       const std::vector<TGroup*> List =

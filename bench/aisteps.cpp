@@ -1,11 +1,13 @@
 // The computer player's theater and fleet steps, grouped as they were built (HQ chain; land
 // missions; damaged units, supports and gathering; fleets and landings; fleet operations and
-// rail repair), each group run for every land theater of one faction, beside the reference: one
-// uncached engine path search from each land stack of the faction to its theater's HQ region.
-// Every round sets up another faction (its theaters evaluated first) and runs both sides
+// rail repair), each group run for every land theater of one faction, beside two references:
+// one uncached engine path search from each land stack of the faction to its theater's HQ region
+// (for the land groups), and one from each fleet to its theater's naval gathering region (for the
+// fleet groups). The world holds 400 fleets beside the land stacks, off two harbours of each
+// faction. Every round sets up another faction (its theaters evaluated first) and runs the sides
 // interleaved; the whole pass of another faction is timed at the end of the round, beside the
 // load of the saved world that starts each round. The path searches each
-// side ran are counted by the engine. Aims per faction-turn, against the reference: HQ chain 2,
+// side ran are counted by the engine. Aims per faction-turn, against their reference: HQ chain 2,
 // land missions 4, damaged units and gathering 3 (GatherUnits never more than 10 searches a
 // theater), fleets and landings 3, fleet operations and rail repair 2; a faction's pass within
 // one load.
@@ -35,14 +37,17 @@ namespace {
 
 constexpr int32_t StacksPerFaction = 250;
 constexpr int32_t UnitsPerStack = 4;
+constexpr int32_t Fleets = 400;
 
 using TStep = std::function<void(TAIEngine& E, TFaction& F, TArea& T, bool First)>;
 
 struct TStepGroup {
   const char* Name;
   double Aim;
+  bool Naval;  // measured against the fleet reference
   std::vector<TStep> Steps;
   std::vector<double> Ms, Ratios;
+  std::vector<double> Cpu, CpuRatios;  // process CPU time: the machine may be loaded
   std::vector<double> Searches;
   std::vector<int64_t> StepSearches;  // over every round, by step
 };
@@ -52,7 +57,7 @@ struct TStepGroup {
 int main(int argc, char** argv) {
   bench::TScratch Scratch("aisteps");
   std::string Error;
-  TGameSim* World = MakeBigAIWorld(Scratch.Folder(), Error, 2000, true, StacksPerFaction, UnitsPerStack);
+  TGameSim* World = MakeBigAIWorld(Scratch.Folder(), Error, 2000, true, StacksPerFaction, UnitsPerStack, Fleets);
   if (!World) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
   std::vector<TStepGroup> Groups = {
       {"HQ chain",
        2,
+       false,
        {[](TAIEngine& E, TFaction& F, TArea& T, bool) { E.PoolToGHQStack(F, T); },
         [](TAIEngine& E, TFaction& F, TArea& T, bool First) { E.ManageGHQ(F, T, First); },
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CombineUnitsHQ(F, T); },
@@ -75,6 +81,7 @@ int main(int argc, char** argv) {
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.DeclareNewHQStacks(F, T); }}},
       {"land missions",
        4,
+       false,
        {[](TAIEngine& E, TFaction& F, TArea& T, bool) { E.ReconAndRaids(F, T); },
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CheckBesiegedGroups(F, T); },
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.GarrisonObjectives(F, T); },
@@ -85,6 +92,7 @@ int main(int argc, char** argv) {
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.DistantGarrison(F, T); }}},
       {"damaged units, supports, gathering",
        3,
+       false,
        {[](TAIEngine& E, TFaction& F, TArea& T, bool) { E.DetachDamagedUnits(F, T); },
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.CheckLeaders(F, T); },
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.SplitGroups(F, T); },
@@ -101,6 +109,7 @@ int main(int argc, char** argv) {
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.GatherGarrisons(F, T); }}},
       {"fleets and landings",
        3,
+       true,
        {[](TAIEngine& E, TFaction& F, TArea&, bool First) {
           if (First) E.ManageFleetsComposition(F);
         },
@@ -119,18 +128,24 @@ int main(int argc, char** argv) {
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.AmphibiousLaunching(F, T); }}},
       {"fleet operations, blockades, rail repair",
        2,
+       true,
        {[](TAIEngine& E, TFaction& F, TArea& T, bool) { E.AssignFleetsOperations(F, T); },
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.BlockadeHarbors(F, T); },
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.RepairRailNetwork(F, T); }}},
   };
 
   const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, 7), G.Factions->Count());
-  std::vector<double> RefMs, RefSearches, PassMs, PassCpu, LoadMs, PassLoadRatios;
+  std::vector<double> FleetsWithTarget;
+  std::vector<double> RefMs, RefSearches, NavRefMs, NavRefSearches, PassMs, PassCpu, LoadMs, PassLoadRatios;
+  std::vector<double> RefCpu, NavRefCpu, LoadCpu, PassLoadCpuRatios;
   int64_t Sum = 0;
   bench::Check(G.SaveToFile(G.GameFileName, nullptr), "the game could not be saved");
   for (int I = 0; I < Rounds; ++I) {
     // Every round starts from the saved world; its load is the yardstick of the whole pass.
-    LoadMs.push_back(bench::Time([&] { bench::Check(G.LoadFromFile(G.GameFileName), "the game could not be loaded"); }).Wall);
+    const bench::TTiming TL =
+        bench::Time([&] { bench::Check(G.LoadFromFile(G.GameFileName), "the game could not be loaded"); });
+    LoadMs.push_back(TL.Wall);
+    LoadCpu.push_back(TL.Cpu);
     TFaction* F = G.Factions->Get(I);
     Engine.AIRunning = true;
     bench::Check(Engine.InitAndDumpData(*F), "the faction's set-up failed");
@@ -151,6 +166,24 @@ int main(int argc, char** argv) {
             Sum += Engine.GetPathCost(*Grp, T->HQRegion->UID, true, false, false);
       }
     };
+    // The fleet reference: every fleet of the faction, to the naval gathering region of the
+    // theater the pass plays first among those holding the fleet's sea in their core, with
+    // nothing cached; a fleet whose theater has no gathering harbour searches nothing.
+    std::vector<std::pair<TGroup*, int32_t>> FleetTargets;
+    for (const auto& Grp : F->Groups) {
+      if (Grp->GetKind() != 2) continue;
+      for (int32_t K = 0; K < Engine.TheaterOrder.Count(); ++K) {
+        TArea* T = TAIEngine::GetTheater(*F, Engine.TheaterOrder.Keys.GetInt(K));
+        if (!T || !T->IsCoreRegion(Grp->StartSubSpace)) continue;
+        if (T->NavalGatheringRegion) FleetTargets.push_back({Grp.get(), T->NavalGatheringRegion->UID});
+        break;
+      }
+    }
+    FleetsWithTarget.push_back(static_cast<double>(FleetTargets.size()));
+    auto NavalReference = [&] {
+      Engine.PathCache.Clear();
+      for (const auto& [Fleet, Target] : FleetTargets) Sum += Engine.GetPathCost(*Fleet, Target, true, false, false);
+    };
     auto RunGroup = [&](TStepGroup& S) {
       S.StepSearches.resize(S.Steps.size());
       for (size_t K = 0; K < Land.size(); ++K)
@@ -161,19 +194,32 @@ int main(int argc, char** argv) {
         }
     };
     auto TimeRef = [&] {
-      const int64_t Before = Engine.PathSearches;
+      int64_t Before = Engine.PathSearches;
       const bench::TTiming T = bench::Time(Reference);
       RefMs.push_back(T.Wall);
+      RefCpu.push_back(T.Cpu);
       RefSearches.push_back(static_cast<double>(Engine.PathSearches - Before));
+      Before = Engine.PathSearches;
+      const bench::TTiming N = bench::Time(NavalReference);
+      NavRefMs.push_back(N.Wall);
+      NavRefCpu.push_back(N.Cpu);
+      NavRefSearches.push_back(static_cast<double>(Engine.PathSearches - Before));
     };
     if (I % 2 == 0) TimeRef();
     for (TStepGroup& S : Groups) {
       const int64_t Before = Engine.PathSearches;
-      S.Ms.push_back(bench::Time([&] { RunGroup(S); }).Wall);
+      const bench::TTiming T = bench::Time([&] { RunGroup(S); });
+      S.Ms.push_back(T.Wall);
+      S.Cpu.push_back(T.Cpu);
       S.Searches.push_back(static_cast<double>(Engine.PathSearches - Before));
     }
     if (I % 2) TimeRef();
-    for (TStepGroup& S : Groups) S.Ratios.push_back(RefMs.back() > 0 ? S.Ms.back() / RefMs.back() : 0);
+    for (TStepGroup& S : Groups) {
+      const double Ref = S.Naval ? NavRefMs.back() : RefMs.back();
+      S.Ratios.push_back(Ref > 0 ? S.Ms.back() / Ref : 0);
+      const double RefC = S.Naval ? NavRefCpu.back() : RefCpu.back();
+      S.CpuRatios.push_back(RefC > 0 ? S.Cpu.back() / RefC : 0);
+    }
     Engine.AIRunning = false;
     // The whole pass of the next faction, which nobody has moved yet.
     TFaction* Next = G.Factions->Get((I + Rounds) % G.Factions->Count());
@@ -185,28 +231,40 @@ int main(int argc, char** argv) {
     PassMs.push_back(TP.Wall);
     PassCpu.push_back(TP.Cpu);
     PassLoadRatios.push_back(LoadMs.back() > 0 ? TP.Wall / LoadMs.back() : 0);
+    PassLoadCpuRatios.push_back(LoadCpu.back() > 0 ? TP.Cpu / LoadCpu.back() : 0);
     Sum += F->Groups.Count() + static_cast<int64_t>(Land.size());
   }
-  std::printf("AI theater and fleet steps, 2000 regions, 20 factions, %d stacks a faction, no fleets (checksum %lld)\n",
-              StacksPerFaction, static_cast<long long>(Sum));
-  std::printf("  reference (one uncached search per land stack to its theater's HQ region): %.2f ms, searches %.0f\n",
-              bench::Median(RefMs), bench::Median(RefSearches));
+  std::printf("AI theater and fleet steps, 2000 regions, 20 factions, %d stacks a faction, %d fleets (checksum %lld)\n",
+              StacksPerFaction, Fleets, static_cast<long long>(Sum));
+  // "median M min A max B" of a list of ratios.
+  auto Spread = [](const std::vector<double>& V) {
+    char B[96];
+    std::snprintf(B, sizeof B, "median %.3f min %.3f max %.3f", bench::Median(V), *std::min_element(V.begin(), V.end()),
+                  *std::max_element(V.begin(), V.end()));
+    return std::string(B);
+  };
+  std::printf("  land reference (one uncached search per land stack to its theater's HQ region): %.2f ms (cpu %.2f), "
+              "searches %.0f\n",
+              bench::Median(RefMs), bench::Median(RefCpu), bench::Median(RefSearches));
+  std::printf("  fleet reference (one uncached search per fleet to its theater's naval gathering region): %.2f ms (cpu "
+              "%.2f), searches %.0f, fleets with a gathering harbour median %.0f\n",
+              bench::Median(NavRefMs), bench::Median(NavRefCpu), bench::Median(NavRefSearches),
+              bench::Median(FleetsWithTarget));
   for (const TStepGroup& S : Groups) {
-    std::printf("  %-42s %.2f ms  ratio median %.3f min %.3f max %.3f (aim %.0f)  searches median %.0f max %.0f\n",
-                S.Name, bench::Median(S.Ms), bench::Median(S.Ratios),
-                *std::min_element(S.Ratios.begin(), S.Ratios.end()), *std::max_element(S.Ratios.begin(), S.Ratios.end()),
-                S.Aim, bench::Median(S.Searches), *std::max_element(S.Searches.begin(), S.Searches.end()));
-    std::printf("    searches a round by step, in the order listed above:");
+    std::printf("  %-42s %.2f ms (cpu %.2f), aim %.0f against the %s reference; wall ratio %s; cpu ratio %s\n", S.Name,
+                bench::Median(S.Ms), bench::Median(S.Cpu), S.Aim, S.Naval ? "fleet" : "land", Spread(S.Ratios).c_str(),
+                Spread(S.CpuRatios).c_str());
+    std::printf("    searches median %.0f max %.0f; a round by step, in the order listed above:", bench::Median(S.Searches),
+                *std::max_element(S.Searches.begin(), S.Searches.end()));
     for (const int64_t N : S.StepSearches) std::printf(" %.1f", static_cast<double>(N) / Rounds);
     std::printf("\n");
   }
   std::printf("  GatherUnits: at most %lld searches in one theater (aim 10)\n", static_cast<long long>(GatherMax));
   std::printf("  whole faction pass: %.2f ms (cpu %.2f) median, max %.2f\n", bench::Median(PassMs), bench::Median(PassCpu),
               *std::max_element(PassMs.begin(), PassMs.end()));
-  std::printf("  load of the host file: %.2f ms median; pass / load ratio median %.3f min %.3f max %.3f (aim 1)\n",
-              bench::Median(LoadMs), bench::Median(PassLoadRatios),
-              *std::min_element(PassLoadRatios.begin(), PassLoadRatios.end()),
-              *std::max_element(PassLoadRatios.begin(), PassLoadRatios.end()));
+  std::printf("  load of the host file: %.2f ms (cpu %.2f) median; pass / load (aim 1): wall ratio %s; cpu ratio %s\n",
+              bench::Median(LoadMs), bench::Median(LoadCpu), Spread(PassLoadRatios).c_str(),
+              Spread(PassLoadCpuRatios).c_str());
   std::printf("  rounds %d  load %s\n", Rounds, bench::LoadAverage().c_str());
   Application.RunProgramEndSteps();
   return 0;

@@ -46,13 +46,42 @@ TRegionLink* TRegionLinks::FindByUID(int32_t RegionUID) const {
 
 int32_t TIntList::AddInt(int32_t Value) { return Add(IntToText(Value)); }
 
-int32_t TIntList::GetInt(int32_t Index) const { return StrToInt(Strings(Index)); }
+namespace {
+
+// The lines AddInt writes: an optional minus and at most nine digits, which StrToInt reads to
+// the same value; any other text is left to StrToInt (and its error). Membership tests and
+// reads scan these lists value by value, so the common form is read without the general parse.
+inline bool ReadPlainInt(const std::string& S, int32_t& Value) {
+  const size_t N = S.size();
+  size_t I = N > 0 && S[0] == '-' ? 1 : 0;
+  if (I == N || N - I > 9) return false;
+  int32_t V = 0;
+  for (; I < N; ++I) {
+    const unsigned D = static_cast<unsigned char>(S[I]) - static_cast<unsigned>('0');
+    if (D > 9) return false;
+    V = V * 10 + static_cast<int32_t>(D);
+  }
+  Value = S[0] == '-' ? -V : V;
+  return true;
+}
+
+inline int32_t ReadInt(const std::string& S) {
+  int32_t V = 0;
+  return ReadPlainInt(S, V) ? V : StrToInt(S);
+}
+
+}  // namespace
+
+int32_t TIntList::GetInt(int32_t Index) const {
+  CheckIndex(Index);
+  return ReadInt(FItems[static_cast<size_t>(Index)].S);
+}
 
 void TIntList::SetInt(int32_t Index, int32_t Value) { SetStrings(Index, IntToText(Value)); }
 
 bool TIntList::Contains(int32_t Value, bool Sorted) const {
-  for (int32_t I = 0; I < Count(); ++I) {
-    int32_t V = GetInt(I);
+  for (const TItem& Item : FItems) {
+    const int32_t V = ReadInt(Item.S);
     if (V == Value) return true;
     if (Sorted && V > Value) return false;
   }

@@ -1,5 +1,7 @@
 #include "core/UGlobProc.h"
 
+#include <vector>
+
 #include "core/UProfiler.h"
 #include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
@@ -112,9 +114,15 @@ bool TextToIntegerList(const std::string& S, TIntegerList& List, int32_t Default
 }
 
 int32_t FirstFreeInt(const TIntList& List) {
-  for (int32_t I = 1; I <= List.Count(); ++I)
-    if (!List.Contains(I, false)) return I;
-  return List.Count() + 1;
+  // Every value read once and marked (a text that is no integer raises, as a scan would):
+  // naming a faction's stacks asks this once per stack of lists as long as the faction's.
+  const int32_t N = List.Count();
+  std::vector<char> Used(static_cast<size_t>(N) + 1, 0);
+  for (int32_t I = 0; I < N; ++I)
+    if (const int32_t V = List.GetInt(I); V >= 1 && V <= N) Used[static_cast<size_t>(V)] = 1;
+  for (int32_t I = 1; I <= N; ++I)
+    if (!Used[static_cast<size_t>(I)]) return I;
+  return N + 1;
 }
 
 void GrowStringArray(TStringArray& A, int32_t N) {

@@ -1,6 +1,8 @@
 #include "database/URegionDefs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/UGlobProcColors.h"
 #include "core/UGlobVar.h"
@@ -221,19 +223,47 @@ void TRegionDefs::GetRegionsInRange(int32_t Region, TIntList& List, int32_t Step
   List.SetDuplicates(TDuplicates::dupIgnore);
   List.SetSorted(true);
   List.AddInt(Region);
+  if (Steps <= 0) return;
+  // Each step adds the links of every region listed so far; those of the regions listed before
+  // the last step were added already, so only the last step's new regions are walked, and each
+  // region goes into the sorted list once (the computer player asks this many times a pass).
+  const int32_t N = Count();
+  std::vector<char> Listed(static_cast<size_t>(std::max(N, 0)), 0);
+  std::vector<int32_t> ListedOutside;  // entries outside the map, kept as given
+  auto Mark = [&](int32_t U) {
+    if (U >= 0 && U < N) {
+      if (Listed[static_cast<size_t>(U)]) return false;
+      Listed[static_cast<size_t>(U)] = 1;
+      return true;
+    }
+    if (std::find(ListedOutside.begin(), ListedOutside.end(), U) != ListedOutside.end()) return false;
+    ListedOutside.push_back(U);
+    return true;
+  };
+  std::vector<int32_t> Frontier, Next, Unknown;
+  Frontier.reserve(static_cast<size_t>(List.Count()));
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const int32_t U = List.GetInt(I);
+    // A line in another form than AddInt's ("05") does not hold the place of that region's
+    // own line, which a step may still add.
+    if (List.Strings(I) != IntToText(U) || Mark(U)) Frontier.push_back(U);
+  }
   for (int32_t S = 0; S < Steps; ++S) {
-    std::vector<int32_t> Current;
-    Current.reserve(static_cast<size_t>(List.Count()));
-    for (int32_t I = 0; I < List.Count(); ++I) Current.push_back(List.GetInt(I));
-    std::vector<int32_t> Collected;
-    for (int32_t U : Current) {
+    // A listed region the map lacks is reported at every step, as each step looks it up.
+    for (const int32_t U : Unknown) Get(U);
+    Next.clear();
+    for (const int32_t U : Frontier) {
       const TRegionDef* R = Get(U);
-      if (!R) continue;
+      if (!R) {
+        Unknown.push_back(U);
+        continue;
+      }
       for (const auto& L : R->Links)
         if (!Exclusion || !Exclusion->Contains(L->RegionUID, false))
-          Collected.push_back(L->RegionUID);
+          if (Mark(L->RegionUID)) Next.push_back(L->RegionUID);
     }
-    for (int32_t U : Collected) List.AddInt(U);
+    for (const int32_t U : Next) List.AddInt(U);
+    Frontier.swap(Next);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
 #include "database/UModuleData.h"
+#include "database/UStrucDef.h"
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
@@ -240,8 +241,76 @@ bool AddBigWorldStructure(TFaction& F, int32_t Region, int32_t StrucDef, int32_t
   return View->RegionStructures->AddStruc(S, false);
 }
 
+std::vector<int32_t> BigWorldNavalDefs() {
+  std::vector<int32_t> R;
+  for (int32_t I = 0; ListUnitDefs && I < ListUnitDefs->Count(); ++I) {
+    const TUnitDef* D = ListUnitDefs->Get(I);
+    const TModel* M = D ? D->GetFirstModel() : nullptr;
+    if (D && M && !M->IsLeader() && D->GetModelKind() == 2) R.push_back(I);
+  }
+  return R;
+}
+
+bool AddBigWorldNavies(TGameSim& G, int32_t HarboursPerFaction, int32_t Fleets, int32_t ShipsPerFleet,
+                       TBigWorldNavies& Made, std::string& Error) {
+  const TRegionDefs* Map = GetRegionDefs();
+  const std::vector<int32_t> Ships = BigWorldNavalDefs();
+  int32_t Harbour = -1, Fort = -1;
+  for (int32_t I = 0; StrucDefs && I < StrucDefs->Count(); ++I) {
+    const TStrucDef* D = StrucDefs->Get(I);
+    if (D && D->IsHarbor && Harbour == -1) Harbour = I;
+    if (D && D->IsFort && Fort == -1) Fort = I;
+  }
+  // Coastal land with a sea a ship can enter.
+  std::vector<int32_t> Coast;
+  TIntList Water;
+  for (const int32_t R : BigWorldLand()) {
+    if (!Map->IsCoastal(R)) continue;
+    Map->GetAdjWaterRegionsList(R, &Water, false);
+    if (Water.Count() > 0) Coast.push_back(R);
+  }
+  const int32_t Factions = G.Factions->Count();
+  const int32_t Wanted = Factions * HarboursPerFaction;
+  if (Ships.empty() || Harbour == -1 || Fort == -1 || Wanted <= 0 || static_cast<int32_t>(Coast.size()) < Wanted) {
+    Error = "no ship or harbour definition, or too short a coast (" + std::to_string(Coast.size()) +
+            " coastal regions for " + std::to_string(Wanted) + " harbours)";
+    return false;
+  }
+  // Harbour H of faction K at an even spacing along the coast list, the factions interleaved so
+  // that each one's harbours lie apart.
+  std::vector<std::vector<int32_t>> Harbours(static_cast<size_t>(Factions));
+  for (int32_t H = 0; H < HarboursPerFaction; ++H)
+    for (int32_t K = 0; K < Factions; ++K) {
+      const int64_t Slot = static_cast<int64_t>(H) * Factions + K;
+      const int32_t R = Coast[static_cast<size_t>(Slot * static_cast<int64_t>(Coast.size()) / Wanted)];
+      TFaction& F = *G.Factions->Get(K);
+      if (!AddBigWorldStructure(F, R, Harbour, 2) || !AddBigWorldStructure(F, R, Fort, 1)) {
+        Error = "the harbour of region " + std::to_string(R) + " was refused";
+        return false;
+      }
+      F.Regions.Fetch(R, true)->SetControl(100);
+      Harbours[static_cast<size_t>(K)].push_back(R);
+      ++Made.Harbours;
+    }
+  for (int32_t S = 0; S < Fleets; ++S) {
+    const int32_t K = S % Factions, N = S / Factions;
+    TFaction& F = *G.Factions->Get(K);
+    const int32_t Home = Harbours[static_cast<size_t>(K)][static_cast<size_t>(N % HarboursPerFaction)];
+    Map->GetAdjWaterRegionsList(Home, &Water, false);
+    const int32_t Sea = Water.GetInt((N / HarboursPerFaction) % Water.Count());
+    TGroup* Fleet = F.CreateGroup(F.Regions.Fetch(Sea, true), uidNew, "Fleet", -1, 0, false, 0, 1);
+    for (int32_t U = 0; U < ShipsPerFleet; ++U) {
+      TUnit* Ship = Fleet->CreateUnit(Ships[static_cast<size_t>(S + U) % Ships.size()], uidNew, "Ship", updNone);
+      if (Ship && Ship->FillFromUnitDef(-1, 100, 100, 0)) ++Made.Ships;
+    }
+    Fleet->Update(updMove);
+    ++Made.Fleets;
+  }
+  return true;
+}
+
 TGameSim* MakeBigAIWorld(const std::string& Folder, std::string& Error, int32_t Regions, bool AreasEverywhere,
-                         int32_t StacksPerFaction, int32_t UnitsPerStack) {
+                         int32_t StacksPerFaction, int32_t UnitsPerStack, int32_t Fleets) {
   TGameSim* World = MakeBigWorld(Folder, Error, Regions, AreasEverywhere);
   if (!World) return nullptr;
   TGameSim& G = *World;
@@ -249,6 +318,8 @@ TGameSim* MakeBigAIWorld(const std::string& Folder, std::string& Error, int32_t 
   for (const auto& F : *G.Factions) F->AILevel = 2;
   TBigWorldStacks Made;
   if (!AddBigWorldStacks(G, StacksPerFaction, UnitsPerStack, Made, Error)) return nullptr;
+  TBigWorldNavies Navies;
+  if (Fleets > 0 && !AddBigWorldNavies(G, 2, Fleets, 3, Navies, Error)) return nullptr;
   G.CalcRegionCommons(16);
   for (const auto& F : *G.Factions)
     for (int32_t R = 0; R < RegionDefs->Count(); ++R) F->Regions.Fetch(R, true);

@@ -42,12 +42,28 @@ bool AddBigWorldStacks(TGameSim& G, int32_t StacksPerFaction, int32_t UnitsPerSt
                        std::string& Error,
                        const std::function<void(TFaction& F, TGroup& Stack, int32_t Region, int32_t S)>& Each = {});
 
+// The module's naval unit definitions a fleet may hold: a first model that is no leader.
+std::vector<int32_t> BigWorldNavalDefs();
+
+// Navies: every faction holds HarboursPerFaction coastal land regions (control 100), each with a
+// harbour of level 2 and a fort, faction K's harbours spread over the coast apart from the
+// others'; Fleets fleets of ShipsPerFleet ships are shared out over the factions in turn, fleet S
+// of a faction in a sea next to its harbour S mod HarboursPerFaction (that harbour's water
+// neighbours taken in turn). False, with Error, when the coast is too short for the harbours or
+// the module has no ship; the caller computes the region commons anew afterwards.
+struct TBigWorldNavies {
+  int32_t Harbours = 0, Fleets = 0, Ships = 0;
+};
+bool AddBigWorldNavies(TGameSim& G, int32_t HarboursPerFaction, int32_t Fleets, int32_t ShipsPerFleet,
+                       TBigWorldNavies& Made, std::string& Error);
+
 // The world of the computer player's benches: MakeBigWorld with every faction computer-played
 // (AILevel 2) and StacksPerFaction stacks of UnitsPerStack units each, the region commons made,
 // every faction viewing every region, the AI log folder made and the game named "Big.hst" in a
-// "Big" folder of the Saves folder. Nil, with Error, when a step failed.
+// "Big" folder of the Saves folder. With Fleets above 0 the navies of AddBigWorldNavies come
+// too (two harbours a faction, three ships a fleet). Nil, with Error, when a step failed.
 TGameSim* MakeBigAIWorld(const std::string& Folder, std::string& Error, int32_t Regions, bool AreasEverywhere,
-                         int32_t StacksPerFaction, int32_t UnitsPerStack);
+                         int32_t StacksPerFaction, int32_t UnitsPerStack, int32_t Fleets = 0);
 
 class THost;
 
