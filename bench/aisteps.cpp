@@ -46,10 +46,10 @@ struct TStepGroup {
   double Aim;
   bool Naval;  // measured against the fleet reference
   std::vector<TStep> Steps;
-  std::vector<double> Ms, Ratios;
-  std::vector<double> Cpu, CpuRatios;  // process CPU time: the machine may be loaded
-  std::vector<double> Searches;
-  std::vector<int64_t> StepSearches;  // over every round, by step
+  std::vector<double> Ms{}, Ratios{};
+  std::vector<double> Cpu{}, CpuRatios{};  // process CPU time: the machine may be loaded
+  std::vector<double> Searches{};
+  std::vector<int64_t> StepSearches{};  // over every round, by step
 };
 
 }  // namespace
