@@ -332,6 +332,27 @@ bool AddSampleFleets(TGameSim& G, std::string& Why) {
   return true;
 }
 
+// The contested waters of the strait: Fangstrait lies between Calmaria's capital and Borvia's
+// Portvell. Calmaria's merchants trade there (its convoy box) and Borvia watches it (its
+// blockade box), so each side's fleets weigh convoys, escorts, blockades and runs there;
+// Borvia's raiding squadron and a transport flotilla lie in Portvell's harbour.
+constexpr int32_t StraitBoxRegion = 31, StraitBoxValue = 1;
+
+bool AddSampleNavalOperations(TGameSim& G, std::string& Why) {
+  TFaction* Cal = FactionOfTag(G, "CAL");
+  TFaction* Bor = FactionOfTag(G, "BOR");
+  const TUnitDef* Raiders = DefNamed("Imperial Raiding Squadron");
+  const TUnitDef* Transports = DefNamed("Imperial Transport Flotilla");
+  Why = "the boxes of the strait or Portvell's squadron could not be set up";
+  if (!Cal || !Bor || !Raiders || !Transports) return false;
+  Cal->NavalPlanList.SetValue(StraitBoxRegion, StraitBoxValue, false, false);
+  Bor->WatchedSeaRegions.SetValue(StraitBoxRegion, StraitBoxValue, false, false);
+  TGroup* Squadron = NewStack(*Bor, PortvellRegion, "Portvell Squadron");
+  if (!Raise(Squadron, Raiders) || !Raise(Squadron, Transports)) return false;
+  Why.clear();
+  return true;
+}
+
 // Light forces and holdings for the computer player's land missions: the Drevnian general who
 // scouts (a skirmisher) rides ahead of the clans with their steppe horse as outriders; Ardenia
 // holds a fort at Ashgrove, next to Borvia's capital; Borvia keeps a depot at Skypeak, between
@@ -764,6 +785,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   if (!AddSampleFleets(G, Why)) return false;
   if (!AddSampleLandMissionStacks(G, Why)) return false;
   if (!AddSampleLandMissions(G, Why)) return false;
+  if (!AddSampleNavalOperations(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);

@@ -52,6 +52,20 @@ TEST_F(RetreatTest, BackWhereItCameFromScoresTwoAndAHalfTimes) {
   EXPECT_EQ(BattleCount("is retreating toward"), 1);
 }
 
+// A stack that advanced during the turn may stand beside a region its faction holds no view
+// of: the retreat makes the view and weighs that neighbour like the others, without an error.
+TEST_F(RetreatTest, NeighbourWithoutViewIsWeighedLikeTheOthers) {
+  ctlRetreatLandLink = 0;
+  SetControl(North, 3, 90);
+  TGroup* G = Place(North, {0}, 2, 1);
+  ASSERT_EQ(North->Regions.Fetch(1, false), nullptr);
+  const int32_t Errors = ErrorCount;
+  EXPECT_EQ(G->MakeRetreat(), 3);
+  EXPECT_NE(North->Regions.Fetch(1, false), nullptr);
+  EXPECT_EQ(ErrorCount, Errors);
+  EXPECT_EQ(BattleCount("is retreating toward"), 1);
+}
+
 TEST_F(RetreatTest, NoRegionBelowTheAllowedControl) {
   SetControl(North, 1, 4);
   SetControl(North, 3, 4);

@@ -80,7 +80,7 @@ TEST_F(SampleGame, TheLoadBuildsWhatTheWorldDerives) {
   int32_t FactionStacks = 0;
   for (int32_t I = 0; I < G.Factions->Count(); ++I) FactionStacks += G.Factions->Get(I)->Groups.Count();
   EXPECT_EQ(Owners, 11);
-  EXPECT_EQ(Stacks, 21);
+  EXPECT_EQ(Stacks, 22);
   EXPECT_EQ(Stacks, FactionStacks) << "every stack stands in its region's common";
   EXPECT_EQ(Structures, 23);
   EXPECT_GT(Infos, 0);
@@ -101,6 +101,15 @@ TEST_F(SampleGame, TheLoadBuildsWhatTheWorldDerives) {
     WithEnemy += F->StrongestEnemy != nullptr;
   }
   EXPECT_GT(WithEnemy, 0);
+  // The strait off Fangstrait is Calmaria's convoy box and Borvia's blockade box; the troop
+  // decks of Borvia's transports at Portvell carry a land force (two ships of 12).
+  TFaction* B = G.Factions->Get(1);
+  EXPECT_EQ(C->NavalPlanList.GetValue(31), 1);
+  EXPECT_EQ(B->WatchedSeaRegions.GetValue(31), 1);
+  int32_t PortvellCapacity = 0;
+  for (int32_t I = 0; I < B->Groups.Count(); ++I)
+    if (B->Groups.Get(I)->StartSubSpace == 32) PortvellCapacity += B->Groups.Get(I)->GetTransportCapacity();
+  EXPECT_EQ(PortvellCapacity, 24);
   EXPECT_EQ(Text(G), qortest::ReadBytes(Shipped));
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
 }
@@ -365,7 +374,7 @@ TEST_F(SampleGame, AFactionReadAgainLeavesNoStackOfItsOldViewsInTheCommons) {
   G.CalcRegionCommons(16);
   int32_t Stacks = 0;
   for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) Stacks += static_cast<int32_t>(G.RegionCmns->Get(R)->Groups.size());
-  EXPECT_EQ(Stacks, 21);
+  EXPECT_EQ(Stacks, 22);
 }
 
 }  // namespace

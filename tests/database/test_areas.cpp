@@ -19,8 +19,8 @@ TEST_F(AreasTest, SampleModuleAttachesEveryPlayableRegion) {
   TRegionDefs& M = LoadSample();
   EXPECT_EQ(Criticals(), 0) << AllLog();
   EXPECT_EQ(CountLines({"[Error    ]"}), 0) << AllLog();
-  ASSERT_EQ(Areas->Count(), 10);
-  ASSERT_EQ(Theaters->Count(), 2);
+  ASSERT_EQ(Areas->Count(), 11);
+  ASSERT_EQ(Theaters->Count(), 3);
   int32_t Playable = 0;
   for (auto& R : M) {
     if (R->Kind == 1) {
@@ -42,14 +42,23 @@ TEST_F(AreasTest, SampleModuleAttachesEveryPlayableRegion) {
   EXPECT_EQ(West->UID, 6);
   EXPECT_EQ(West->Name, "Western Theater of Operations");
   EXPECT_EQ(West->InternalName, "WEST");
-  EXPECT_EQ(West->SubAreas.Serialize(), "0|1|4|");
-  EXPECT_EQ(West->GetRegionCount(), 28);
+  EXPECT_EQ(West->SubAreas.Serialize(), "0|1|");
+  EXPECT_EQ(West->GetRegionCount(), 17);
   EXPECT_EQ(West->CountLandRegions(false), 17);
-  EXPECT_EQ(West->Kind, 0);  // 17 land of 28
+  EXPECT_EQ(West->Kind, 0);
   EXPECT_FALSE(West->AllWater);
   EXPECT_EQ(West->OverallHarshness, 2);
   EXPECT_FALSE(West->South);
-  EXPECT_EQ(Theaters->Get(1)->GetRegionCount(), 32);
+  EXPECT_EQ(Theaters->Get(1)->GetRegionCount(), 25);
+  // The inner seas: both waters, a naval theater by its regions.
+  TArea* Seas = Theaters->Get(2);
+  EXPECT_EQ(Seas->UID, 10);
+  EXPECT_EQ(Seas->InternalName, "SEAS");
+  EXPECT_EQ(Seas->SubAreas.Serialize(), "4|5|");
+  EXPECT_EQ(Seas->GetRegionCount(), 18);
+  EXPECT_EQ(Seas->Kind, 2);
+  EXPECT_TRUE(Seas->AllWater);
+  EXPECT_EQ(Theaters->GetByRegion(31), Seas);
   // The seas keep the naval kind of the extended file.
   EXPECT_EQ(Areas->Get(4)->Kind, 2);
   EXPECT_EQ(Areas->Get(5)->Kind, 2);
