@@ -425,6 +425,111 @@ bool DropStackOnStack(TGameSim& G, TGroup& S, TGroup& Into) {
   return Into.Count() == Units;
 }
 
+// Front ends of the window other than the main map: the stack panel that lists the selected
+// stack's units, and the build panel.
+constexpr int32_t StackPanelFrontEnd = 1, BuildPanelFrontEnd = 2;
+
+// The player lets go of what he drags over the middle of the region.
+TGameElt OverRegion(TGameSim& G, int32_t Region) {
+  const TRegionDef* D = GetRegionDefs()->Get(Region);
+  G.MouseRegionUID = Region;
+  G.CursorMapX = D->XC;
+  G.CursorMapY = D->YC;
+  return TGameElt();  // the map itself
+}
+
+// A unit's row of the stack panel dragged onto the map over the region: the unit leaves its
+// stack as a new one, which sets out for that region. The new stack, nil when none was made.
+TGroup* DropUnitOnRegion(TGameSim& G, TUnit& U, int32_t Region) {
+  TGroup* S = U.GetGroup();
+  if (!S) return nullptr;
+  G.CurrentFaction = S->GetFaction();
+  G.TurnFactionUID = S->FactionUID;
+  TGameElt Row;
+  Row.UID = U.UID;
+  Row.EltType = gtUnit;
+  Row.Parent = S->UID;
+  Row.Supar = S->FactionUID;
+  Row.FrontEndUID = StackPanelFrontEnd;
+  G.PressGameElt(Row);
+  G.DropGameObject(Row, OverRegion(G, Region));
+  G.SetDragUID(-1);
+  TGroup* N = U.GetGroup();
+  return N != S ? N : nullptr;
+}
+
+// The string-edit dialog, opened on the selected stack's name, with what the player typed in it.
+class TStackNameDialog final : public TWindowLink {
+public:
+  explicit TStackNameDialog(std::string Text) : Typed(std::move(Text)) {}
+  const int32_t ValidateUID = MakeSystemUID(uidNew);
+  bool Closed = false;
+
+  TFrontEndView* FetchFrontEnd(int32_t) override { return nullptr; }
+  TFrontEndView* FrontEndOf(TFrontEndRole) override { return nullptr; }
+  int32_t OwnerOf(int32_t) const override { return -1; }
+  void CursorPos(int32_t& X, int32_t& Y) const override { X = Y = 0; }
+  int32_t YesNoKind() const override { return qstUninvoked; }
+  bool IsYesButton(int32_t) const override { return false; }
+  bool IsStringEditValidate(int32_t UID) const override { return UID == ValidateUID; }
+  int32_t StringEditPurpose() const override { return sepGroupName; }
+  void CloseYesNo() override {}
+  std::string StringEditText() const override { return Typed; }
+  void ClearStringEditText() override { Typed.clear(); }
+  void CloseStringEdit() override { Closed = true; }
+  void OpenCrisisWindow(int32_t, bool) override {}
+  void OpenDiploWindow(int32_t, bool) override {}
+  std::string PlayRandomMusic() override { return std::string(); }
+  void StopMusic() override {}
+
+private:
+  std::string Typed;
+};
+
+// The player types a name for the selected stack and validates it.
+bool NameSelectedStack(TGameSim& G, const std::string& Name) {
+  TGroup* S = G.GetSelGroup();
+  if (!S) return false;
+  TStackNameDialog Dialog(Name);
+  G.Window = &Dialog;
+  G.DispatchEvent(Dialog.ValidateUID);
+  G.Window = nullptr;
+  return Dialog.Closed && S->GetName() == Name;
+}
+
+int32_t StructuresOfDef(const TFaction& F, int32_t Region, int32_t StrucDef) {
+  const TRegion* View = F.Regions.Find(Region);
+  int32_t N = 0;
+  for (int32_t I = 0; View && View->RegionStructures && I < View->RegionStructures->Count(); ++I)
+    if (View->RegionStructures->Get(I)->StrucDefUID == StrucDef) ++N;
+  return N;
+}
+
+// The build panel's template of the structure dragged onto the map over the region: the
+// faction orders it built there, as its structure pool, the region and its stocks allow. The
+// panel offers the definitions of the faction's structure pool, in the pool's order.
+bool DropBuildItemOnRegion(TGameSim& G, TFaction& F, int32_t StrucDef, int32_t Region) {
+  G.CurrentFaction = &F;
+  G.TurnFactionUID = F.UID;
+  // What the faction may spend, as its player's program counts it when it loads his turn.
+  F.UpdateFreeStock();
+  G.BindSelectionSysUIDs();
+  G.BuildStrucDefs.clear();
+  for (int32_t I = 0; I < F.StructurePool.Count() && I < static_cast<int32_t>(G.BuildItemUIDs.size()); ++I)
+    G.BuildStrucDefs.push_back(F.StructurePool.Keys.GetInt(I));
+  const auto Offered = std::find(G.BuildStrucDefs.begin(), G.BuildStrucDefs.end(), StrucDef);
+  if (Offered == G.BuildStrucDefs.end()) return false;
+  TGameElt Item;
+  Item.UID = G.BuildItemUIDs[static_cast<size_t>(Offered - G.BuildStrucDefs.begin())];
+  Item.EltType = gtStructure;
+  Item.FrontEndUID = BuildPanelFrontEnd;
+  const int32_t Before = StructuresOfDef(F, Region, StrucDef);
+  G.PressGameElt(Item);
+  G.DropGameObject(Item, OverRegion(G, Region));
+  G.SetDragUID(-1);
+  return StructuresOfDef(F, Region, StrucDef) == Before + 1;
+}
+
 // The faction's orders, given on the loaded game and saved in its orders file: a computer
 // faction's (AI level not 0) as the computer player writes them, the faction's record with its
 // level; a human's as his program saves them. False when the orders could not be given or saved.
@@ -618,30 +723,50 @@ bool RequestSamplePurchases(TFaction& F) {
   return true;
 }
 
+// Calmaria's scenario allows it one supply depot, which its player has built at home from the
+// build panel on the first turn.
+bool AllowSampleDepot(TGameSim& G, std::string& Why) {
+  TFaction* F = FactionOfTag(G, "CAL");
+  if (!F) {
+    Why = "Calmaria's depot could not be allowed";
+    return false;
+  }
+  F->AddStrucPool(sdDepot, 1);
+  return true;
+}
+
+// A land region two marches from Home through a land neighbour, the first in the map's order;
+// -1 when there is none.
+int32_t TwoMarchesAway(int32_t Home) {
+  const TRegionDefs& M = *GetRegionDefs();
+  const TRegionDef* D = M.Get(Home);
+  for (int32_t N = 0; N < M.Count(); ++N) {
+    if (N == Home || !D->Links.FindByUID(N) || !M.IsLand(N)) continue;
+    for (int32_t R = 0; R < M.Count(); ++R)
+      if (R != Home && !D->Links.FindByUID(R) && M.Get(N)->Links.FindByUID(R) && M.IsLand(R)) return R;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Why) {
-  // Borvia splits its guard: a vanguard of one unit sets out for a land region two marches
-  // away, through a neighbouring one (the host logs the neighbour as a waypoint and the
-  // arrival at the end).
-  auto Split = [](TFaction& F) {
+  // Borvia's player drags the last unit of its guard onto a land region two marches away: the
+  // unit sets out as a vanguard of its own through a neighbouring region (the host logs the
+  // neighbour as a waypoint and the arrival at the end), and the player names it.
+  auto Split = [&G](TFaction& F) {
     TGroup* Guard = StackNamed(F, "Imperial Guard");
     if (!Guard || Guard->Count() < 2) return false;
-    const int32_t Home = Guard->StartSubSpace;
-    TGroup* Vanguard = NewStack(F, Home, "Imperial Vanguard");
-    if (!Vanguard || !Vanguard->AddUnit(Guard->Get(Guard->Count() - 1), updMove)) return false;
-    const TRegionDefs& M = *GetRegionDefs();
-    const TRegionDef* D = M.Get(Home);
-    for (int32_t N = 0; N < M.Count(); ++N) {
-      if (N == Home || !D->Links.FindByUID(N) || !M.IsLand(N)) continue;
-      for (int32_t R = 0; R < M.Count(); ++R)
-        if (R != Home && !D->Links.FindByUID(R) && M.Get(N)->Links.FindByUID(R) && M.IsLand(R) &&
-            Vanguard->PathExists(R, true, 0, false) && Vanguard->Path.Count() == 3)
-          return true;
-    }
-    return false;
+    const int32_t Goal = TwoMarchesAway(Guard->StartSubSpace);
+    if (Goal < 0) return false;
+    TGroup* Vanguard = DropUnitOnRegion(G, *Guard->Get(Guard->Count() - 1), Goal);
+    const bool Given = Vanguard && Vanguard->EndSubSpace == Goal && Vanguard->Path.Count() == 3 &&
+                       NameSelectedStack(G, "Imperial Vanguard");
+    G.UnSelectGameElt();
+    return Given;
   };
-  // Calmaria merges its reserve into its legion and asks for a depot at home.
+  // Calmaria merges its reserve into its legion and has a depot built at home from the build
+  // panel.
   auto Merge = [&G](TFaction& F) {
     TGroup* Legion = nullptr;
     TGroup* Reserve = nullptr;
@@ -652,14 +777,9 @@ bool WriteSampleOrders(TGameSim& G, const std::string& GameFile, std::string& Wh
     }
     if (!Legion || !Reserve) return false;
     const int32_t Home = Legion->StartSubSpace;
-    if (!DropStackOnStack(G, *Reserve, *Legion)) return false;
-    // The depot is asked for beside the build panel: the nation keeps no depot in its
-    // structure pool, which the panel would require.
-    TRegion* View = F.Regions.Fetch(Home, true);
-    TStructureStruc R;
-    UStructures::MakeStructureStruc(sdDepot, F.UID, R);
-    auto S = std::make_unique<TStructure>(View->RegionStructures.get(), R, true);
-    return View->RegionStructures->AddStruc(S, true);
+    const bool Given = DropStackOnStack(G, *Reserve, *Legion) && DropBuildItemOnRegion(G, F, sdDepot, Home);
+    G.UnSelectGameElt();
+    return Given;
   };
   // The Drevnian orders were given on the game's scenario, before its first turn: they are of
   // another turn and change nothing.
@@ -782,6 +902,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   SetRelation(G, "CAL", "DRV", -20);
   if (!AddBesiegedFort(G, Why) || !OfferSamplePurchases(G, Why) || !OfferSampleAIPurchases(G, Why)) return false;
   if (!GiveSampleOMBList(G, Why)) return false;
+  if (!AllowSampleDepot(G, Why)) return false;
   if (!AddSampleFleets(G, Why)) return false;
   if (!AddSampleLandMissionStacks(G, Why)) return false;
   if (!AddSampleLandMissions(G, Why)) return false;

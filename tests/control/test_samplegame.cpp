@@ -42,6 +42,14 @@ TEST_F(SampleGame, TheToolWritesTheShippedFileEveryTime) {
   const std::string First = Read("First.hst");
   EXPECT_EQ(First, Read("Second.hst"));
   EXPECT_EQ(First, qortest::ReadBytes(Shipped)) << "run qor_samplegame to write the shipped sample game again";
+  // The orders the nations' players gave on it, likewise.
+  for (const std::string Seat : {"BOR", "Calmaria", "DRV"}) {
+    SCOPED_TRACE(Seat);
+    const std::string Orders = Read("First~" + Seat + ".ord");
+    EXPECT_EQ(Orders, Read("Second~" + Seat + ".ord"));
+    EXPECT_EQ(Orders, qortest::ReadBytes(Module + "Saves/MXB_Sample~" + Seat + ".ord"))
+        << "run qor_samplegame to write the shipped orders again";
+  }
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
 }
 

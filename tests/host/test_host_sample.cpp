@@ -149,8 +149,7 @@ TEST_F(HostSampleTest, HostingTheSameFilesTwiceGivesTheSameFiles) {
 TEST_F(HostSampleTest, TheShippedOrdersMarchBuildAndGainControl) {
   for (const auto& E : fs::directory_iterator(Module + "Saves"))
     if (E.path().extension() == ".ord") fs::copy_file(E.path(), GameDir / E.path().filename());
-  // The vanguard is known by its one unit, the last of the guard's (the orders split it off):
-  // a stack of one unit takes that unit's name at the turn's end.
+  // The vanguard is known by its one unit, the last of the guard's (the orders split it off).
   ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string())) << AllLog();
   int32_t VanguardUnit = -1;
   for (int32_t F = 0; F < GameSim->Factions->Count(); ++F)
@@ -182,6 +181,7 @@ TEST_F(HostSampleTest, TheShippedOrdersMarchBuildAndGainControl) {
   ASSERT_NE(Vanguard, nullptr);
   EXPECT_FALSE(Vanguard->IsMoving());
   EXPECT_NE(Vanguard->StartSubSpace, 43) << "it left its home";
+  EXPECT_EQ(Vanguard->GetName(), "Imperial Vanguard") << "the name its player typed stays";
   EXPECT_GE(Vanguard->FindRegionView()->Control, ctlContested);
 }
 
