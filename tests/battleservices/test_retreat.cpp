@@ -64,5 +64,18 @@ TEST_F(RetreatTest, NoRegionBelowTheAllowedControl) {
   EXPECT_EQ(BattleCount("managed a tactical retreat, but has no retreat possibilities"), 1);
 }
 
+// A stack beside a region its faction holds no view of (it entered its region during the turn)
+// still retreats: the view is made, and no error ends the retreat.
+TEST_F(RetreatTest, ANeighbourWithoutViewIsMadeNotAnError) {
+  SetControl(North, 3, 90);
+  TGroup* G = Place(North, {0}, 2, 1);
+  if (TRegion* V = North->Regions.Fetch(1, false)) North->Regions.Remove(V);
+  ASSERT_EQ(North->Regions.Fetch(1, false), nullptr);
+  const int32_t Errors = ErrorCount;
+  EXPECT_EQ(G->MakeRetreat(), 3);
+  EXPECT_EQ(ErrorCount, Errors);
+  EXPECT_NE(North->Regions.Fetch(1, false), nullptr);
+}
+
 }  // namespace
 }  // namespace battletest
