@@ -257,9 +257,9 @@ int32_t TGroup::MakeRetreat() {
     const TRegionDef* Def = Defs->Get(StartSubSpace);
     for (int32_t I = 0; I < Def->Links.Count(); ++I) {
       const int32_t N = Def->Links.Get(I)->RegionUID;
-      // The views of a region's neighbours are made when the world is read; a stack that
-      // advanced during the turn may stand beside a region its faction has no view of yet,
-      // and it may still fall back there.
+      // A stack that entered a region during the turn may stand beside regions its faction
+      // has no view of yet (they are made when the game is next read): make the view now,
+      // rather than failing every retreat there, which ends an unattended hosting.
       TRegion* V = Faction->Regions.Fetch(N, true);
       if (!V) {
         Log({"TGroup.MakeRetreat", "No reference found on this region ", N}, sevError, true, false, 0);

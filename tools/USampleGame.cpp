@@ -401,6 +401,72 @@ TGroup* StackNamed(TFaction& F, const std::string& Name) {
   return nullptr;
 }
 
+// Borvia's army of the east: Marshal Vrennhald leaves the guard at the capital to command the
+// "Eastern Front" army in the field at Lindenwood, beside Brenhills (his unit carries the army's
+// tag, as the scenario raised it: the module's rules open no new army slot). Brigadiers promoted
+// to general lead its corps of guard cavalry: one corps beside the marshal, one at the capital,
+// two marches away; a squadron of pickets holds Lindenwood on its own.
+constexpr int32_t ArmyRegion = 33;
+const char* const ArmyTag = "Eastern Front";
+
+bool AddSampleArmy(TGameSim& G, std::string& Why) {
+  Why = "Borvia's army could not be raised";
+  TFaction* Bor = FactionOfTag(G, "BOR");
+  TGroup* Guard = Bor ? StackNamed(*Bor, "Imperial Guard") : nullptr;
+  const TUnitDef* Brigadier = ListUnitDefs->Get(DefBrigadier);
+  const TUnitDef* Cavalry = ListUnitDefs->Get(DefBorCavalry);
+  if (!Guard || !Brigadier || !Cavalry) return false;
+  TUnit* Marshal = nullptr;
+  for (const auto& U : *Guard)
+    if (U->IsLeaderOnly() && U->GetLeaderRank() >= 3) Marshal = U.get();
+  TGroup* Army = Marshal ? NewStack(*Bor, ArmyRegion, std::string(ArmyTag) + " Army") : nullptr;
+  if (!Army || !Army->AddUnit(Marshal, updMove)) return false;
+  for (int32_t I = 0; I < 3; ++I)
+    if (!Raise(Army, Cavalry)) return false;
+  Marshal->GHQTag = ArmyTag;
+  Army->Update(updMove);
+  if (!Army->IsGHQ()) return false;
+  auto Corps = [&](int32_t Region, const std::string& Name, int32_t Generals, int32_t Squadrons) {
+    TGroup* S = NewStack(*Bor, Region, Name);
+    for (int32_t I = 0; I < Generals; ++I) {
+      TUnit* General = Raise(S, Brigadier);
+      if (!General || General->Count() == 0 || !General->Get(0)->Promote()) return false;
+    }
+    for (int32_t I = 0; I < Squadrons; ++I)
+      if (!Raise(S, Cavalry)) return false;
+    S->Update(updMove);
+    return S->CreateHQStack(Army, true, true) == 0 && S->IsHQ();
+  };
+  if (!Corps(ArmyRegion, "Guard Cavalry Corps", 2, 2) || !Corps(Guard->StartSubSpace, "Capital Corps", 1, 2))
+    return false;
+  TGroup* Pickets = NewStack(*Bor, ArmyRegion, "Lindenwood Pickets");
+  if (!Raise(Pickets, Cavalry)) return false;
+  Why.clear();
+  return true;
+}
+
+// Ostmere's garrison came through the first assaults at a third of its strength, with the supply
+// train of the fortress beside it: too weak to break out, it waits inside for the army's relief
+// while the siege goes on.
+constexpr int32_t GarrisonHitsPerc = 30, DefBorSupplyTrain = 23;
+
+bool WeakenOstmereGarrison(TGameSim& G, std::string& Why) {
+  TFaction* Bor = FactionOfTag(G, "BOR");
+  TGroup* Garrison = Bor ? StackNamed(*Bor, "Ostmere Garrison") : nullptr;
+  const TUnitDef* Train = ListUnitDefs->Get(DefBorSupplyTrain);
+  if (!Garrison || Garrison->Count() == 0 || !Train) {
+    Why = "the garrison of Ostmere could not be weakened";
+    return false;
+  }
+  for (const auto& E : *Garrison->Get(0)) E->SetHitsPerc(GarrisonHitsPerc);
+  if (!Raise(Garrison, Train)) {
+    Why = "the supply train of Ostmere could not be raised";
+    return false;
+  }
+  Garrison->Update(updMove);
+  return true;
+}
+
 // The player's hand on the map, as the window passes it to the game: presses, drags and drops
 // of display elements, the build panel's items.
 TGameElt StackElt(const TGroup& S) {
@@ -907,6 +973,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   if (!AddSampleLandMissionStacks(G, Why)) return false;
   if (!AddSampleLandMissions(G, Why)) return false;
   if (!AddSampleNavalOperations(G, Why)) return false;
+  if (!AddSampleArmy(G, Why) || !WeakenOstmereGarrison(G, Why)) return false;
   G.CurrentFaction = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);

@@ -104,6 +104,45 @@ TEST_F(ProcessTest, AComputerFactionRunsTheStepsInOrderAndWritesItsOrdersFile) {
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+// The sample's Borvian army and Ostmere's weakened garrison: the garrison waits for relief and
+// relief is sent; the army, sent as a master against an enemy stack, moves with its corps in step.
+TEST_F(ProcessTest, TheSampleArmyMovesWithItsCorpsAndOstmereWaitsForHelp) {
+  TFaction* Bor = Faction("BOR");
+  ASSERT_TRUE(Bor);
+  Bor->AILevel = 2;
+  TAIEngine E(*Host);
+  ASSERT_TRUE(E.Process(Bor->UID)) << AllLog();
+  EXPECT_EQ(Lines("Entering PoolToGHQStack (_PGS_)").size(), Lines("Ended PoolToGHQStack").size());
+  const auto Waiting = Lines("_CBG_");
+  EXPECT_EQ(std::count_if(Waiting.begin(), Waiting.end(),
+                          [](const std::string& L) {
+                            return L.find("25 Ostmere") != std::string::npos &&
+                                   L.find("Will wait for help") != std::string::npos;
+                          }),
+            1)
+      << AILogText();
+  EXPECT_FALSE(Lines("Sent as relief in region 25 Ostmere").empty()) << AILogText();
+  TGroup* Army = nullptr;
+  for (const auto& G : Bor->Groups)
+    if (G->IsGHQ()) Army = G.get();
+  ASSERT_TRUE(Army);
+  const auto Master = Lines("_MSG_ - MASTER " + std::to_string(Army->UID) + " ");
+  ASSERT_EQ(Master.size(), 1u) << AILogText();
+  EXPECT_FALSE(Lines("Agenda: Intercept (Master)").empty());
+  // The moving army carries the coordinated move, and its corps beside it the same path.
+  ASSERT_TRUE(Army->IsMoving());
+  EXPECT_TRUE(Army->HasSpecOrder(13));
+  int32_t InStep = 0;
+  for (const auto& G : Bor->Groups)
+    if (G.get() != Army && G->GetParentGHQ() == Army && G->StartSubSpace == Army->StartSubSpace) {
+      EXPECT_EQ(G->EndSubSpace, Army->EndSubSpace) << G->GetName();
+      EXPECT_EQ(G->Path.Count(), Army->Path.Count()) << G->GetName();
+      EXPECT_TRUE(G->HasSpecOrder(13)) << G->GetName();
+      ++InStep;
+    }
+  EXPECT_GT(InStep, 0);
+}
+
 TEST_F(ProcessTest, WhoGetsDumpsAndWhoAnOrdersFile) {
   TFaction* Ard = Faction("ARD");
   TFaction* Cal = Faction("CAL");

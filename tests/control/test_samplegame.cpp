@@ -88,7 +88,7 @@ TEST_F(SampleGame, TheLoadBuildsWhatTheWorldDerives) {
   int32_t FactionStacks = 0;
   for (int32_t I = 0; I < G.Factions->Count(); ++I) FactionStacks += G.Factions->Get(I)->Groups.Count();
   EXPECT_EQ(Owners, 11);
-  EXPECT_EQ(Stacks, 22);
+  EXPECT_EQ(Stacks, 26);
   EXPECT_EQ(Stacks, FactionStacks) << "every stack stands in its region's common";
   EXPECT_EQ(Structures, 23);
   EXPECT_GT(Infos, 0);
@@ -382,7 +382,7 @@ TEST_F(SampleGame, AFactionReadAgainLeavesNoStackOfItsOldViewsInTheCommons) {
   G.CalcRegionCommons(16);
   int32_t Stacks = 0;
   for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) Stacks += static_cast<int32_t>(G.RegionCmns->Get(R)->Groups.size());
-  EXPECT_EQ(Stacks, 22);
+  EXPECT_EQ(Stacks, 26);
 }
 
 }  // namespace
