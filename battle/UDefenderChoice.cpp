@@ -102,8 +102,11 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
   if (Bag.Count() == 0 && SameKind) Fill([](TSubUnit*) { return true; }, HitsWeight);
   if (Bag.Count() == 0) Fill([](TSubUnit*) { return true; }, HitsWeight);
   if (Bag.Count() == 0) {
-    // Every element at 0 hits (a unit at cadre level): nothing to hit.
-    BattleLog({"TBattleEngine.MakeAttack", "While picking a sub unit:", "Erroneous logic"}, sevError);
+    // Every element at 0 hits (a unit at cadre level): nothing to hit. The target draw falls
+    // back on such units when a group has nothing else left, so this is a state of the battle,
+    // not a fault: reported as an error, a few such actions in a row stopped an unattended
+    // hosting on the error rate.
+    BattleLog({"TBattleEngine.MakeAttack", "While picking a sub unit:", "Erroneous logic"});
     return nullptr;
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battleday_fixture.h"
+#include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "database/UMerchandise.h"
 #include "database/UModel.h"
@@ -314,15 +315,19 @@ TEST_F(DefenderTest, ASupportUnitStrikesTheUnitWithMostHits) {
   EXPECT_EQ(E->GetUnit(), Division);
 }
 
-TEST_F(DefenderTest, ElementsWithoutHitsAreNeverChosenAndACadreIsAnError) {
+// A unit at cadre level is a state the target draw allows: its line is written, but as no
+// error, which would count toward stopping an unattended hosting.
+TEST_F(DefenderTest, ElementsWithoutHitsAreNeverChosenAndACadreIsNoError) {
   ASSERT_EQ(Brigade->GetSubUnit(0)->ModelUID, 0);
   Brigade->GetSubUnit(0)->Hits = 0;
   const auto R = Chosen(100, 1, Brigade);
   EXPECT_EQ(R.at(0), 100);  // the other infantry element every time
   for (int32_t I = 0; I < Brigade->Count(); ++I) Brigade->GetSubUnit(I)->Hits = 0;
   TUnit* D = Brigade;
+  const int32_t Errors = ErrorCount;
   EXPECT_EQ(Engine->MakeAttack(Attacker, D, 1), nullptr);
   EXPECT_EQ(BattleCount("TBattleEngine.MakeAttack While picking a sub unit: Erroneous logic"), 1);
+  EXPECT_EQ(ErrorCount, Errors);
   D = nullptr;
   EXPECT_EQ(Engine->MakeAttack(Attacker, D, 1), nullptr);
   EXPECT_EQ(BattleCount("While picking DEFUnit:"), 1);
