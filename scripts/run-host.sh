@@ -31,9 +31,16 @@ if [ "$rc" -ne 0 ]; then
 fi
 # Turns 2 to 4, each as Ardenia's player ends it: his orders file is written and the host file
 # beside his new turn file is hosted, the computer playing the other nations first.
-# The computer players' log is emptied by every pass: each turn's is kept beside it as
+# The computer players' log is emptied by every pass and the program tidies its log folder:
+# each turn's is kept in a folder of this script's own, "AILogs" beside the program, as
 # "!AILog turn N.txt", so that what the README names for turns 2 and 3 can be read too.
 logs="$bin_dir/$module/Logs"
+kept_dir="$bin_dir/AILogs"
+if [ -L "$kept_dir" ] || { [ -e "$kept_dir" ] && [ ! -d "$kept_dir" ]; }; then
+  echo "make run: $kept_dir is not a folder of its own" >&2
+  exit 1
+fi
+mkdir -p -- "$kept_dir" || exit 1
 for turn in 2 3 4; do
   ./qor host "$name/$name~ARD.trn"
   rc=$?
@@ -41,12 +48,12 @@ for turn in 2 3 4; do
     echo "make run: turn $turn was not hosted (exit code $rc); see $bin_dir/$module/Logs/!Main log.txt" >&2
     exit "$rc"
   fi
-  kept="$logs/!AILog turn $turn.txt"
+  kept="$kept_dir/!AILog turn $turn.txt"
   rm -f -- "$kept"
   if [ -f "$logs/!AILog.txt" ] && [ ! -L "$logs/!AILog.txt" ]; then
     cp -- "$logs/!AILog.txt" "$kept" || exit 1
   fi
 done
-echo "make run: turns 1 to 4 hosted (the computer players of the last: $bin_dir/$module/Logs/!AILog.txt and Logs/AI; of each turn: Logs/!AILog turn N.txt). The game folder $folder now holds:"
+echo "make run: turns 1 to 4 hosted (the computer players of the last: $bin_dir/$module/Logs/!AILog.txt and Logs/AI; of each turn: $kept_dir/!AILog turn N.txt). The game folder $folder now holds:"
 (cd "$folder" && ls -1 && echo "Backup1:" && ls -1 Backup1 | sed 's/^/  /')
 exit 0
