@@ -100,11 +100,17 @@ void ForceOrFallback(std::string& Folder, TFallback& Fallback, const std::string
 bool ProbeWritable(const std::string& Folder) {
   for (int32_t N = 0; N < 100; ++N) {
     const std::string Probe = Folder + (N == 0 ? std::string("!") : "!" + std::to_string(N));
-    if (Plat::CreateNewFile(Probe)) {
-      Plat::DeleteFile(Probe);
-      return true;
+    // Another pass starting beside this one may hold the same probe for a moment: a name that
+    // was taken and is gone again is tried anew before the folder is taken for unwritable.
+    bool Taken = false;
+    for (int32_t Try = 0; Try < 3 && !Taken; ++Try) {
+      if (Plat::CreateNewFile(Probe)) {
+        Plat::DeleteFile(Probe);
+        return true;
+      }
+      Taken = Plat::PathExists(Probe);
     }
-    if (!Plat::PathExists(Probe)) return false;
+    if (!Taken) return false;
   }
   return false;
 }
