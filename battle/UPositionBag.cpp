@@ -5,55 +5,83 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
 
+namespace {
+// N entries padded to whole nodes.
+size_t Padded(size_t N, size_t Fan) { return (N + Fan - 1) / Fan * Fan; }
+}  // namespace
+
 void TPositionBag::Reset(int32_t Count) {
-  FCopies.assign(static_cast<size_t>(std::max(0, Count)), 0);
-  FTree.assign(FCopies.size() + 1, 0);
+  FCount = std::max(0, Count);
+  FCopies.assign(Padded(static_cast<size_t>(FCount), Fan), 0);
   FTotal = 0;
   FFilled = 0;
-  FTopBit = 1;
-  while (FTopBit * 2 <= Count) FTopBit *= 2;
+  BuildSums();
 }
 
 void TPositionBag::Assign(const std::vector<int32_t>& Copies) {
-  Reset(static_cast<int32_t>(Copies.size()));
-  const size_t N = Copies.size();
-  for (size_t I = 0; I < N; ++I) {
+  FCount = static_cast<int32_t>(Copies.size());
+  FCopies.assign(Padded(Copies.size(), Fan), 0);
+  FTotal = 0;
+  FFilled = 0;
+  for (size_t I = 0; I < Copies.size(); ++I) {
     const int32_t C = std::max(0, Copies[I]);
     FCopies[I] = C;
     FTotal += C;
     if (C > 0) ++FFilled;
-    FTree[I + 1] += C;
-    const size_t Parent = (I + 1) + ((I + 1) & (~(I + 1) + 1));
-    if (Parent <= N) FTree[Parent] += FTree[I + 1];
   }
+  BuildSums();
+}
+
+void TPositionBag::BuildSums() {
+  // Levels above the copies while the level below spans more than one node.
+  size_t Below = FCopies.size();
+  size_t Level = 0;
+  for (; Below > Fan; ++Level) {
+    const size_t Nodes = (Below + Fan - 1) / Fan;
+    if (FSums.size() <= Level) FSums.emplace_back();
+    std::vector<int64_t>& Sums = FSums[Level];
+    Sums.assign(Padded(Nodes, Fan), 0);
+    if (Level == 0)
+      for (size_t I = 0; I < FCopies.size(); ++I) Sums[I / Fan] += FCopies[I];
+    else
+      for (size_t I = 0; I < Below; ++I) Sums[I / Fan] += FSums[Level - 1][I];
+    Below = Sums.size();
+  }
+  FSums.resize(Level);
 }
 
 void TPositionBag::Set(int32_t Position, int32_t Copies) {
-  if (Position < 0 || Position >= Count()) return;
+  if (Position < 0 || Position >= FCount) return;
   Copies = std::max(0, Copies);
-  const int32_t Old = FCopies[static_cast<size_t>(Position)];
+  int32_t& Slot = FCopies[static_cast<size_t>(Position)];
+  const int32_t Old = Slot;
   if (Old == Copies) return;
-  FCopies[static_cast<size_t>(Position)] = Copies;
+  Slot = Copies;
   FFilled += (Copies > 0 ? 1 : 0) - (Old > 0 ? 1 : 0);
   const int64_t Delta = static_cast<int64_t>(Copies) - Old;
   FTotal += Delta;
-  const size_t N = FCopies.size();
-  for (size_t I = static_cast<size_t>(Position) + 1; I <= N; I += I & (~I + 1)) FTree[I] += Delta;
+  size_t I = static_cast<size_t>(Position);
+  for (std::vector<int64_t>& Sums : FSums) {
+    I /= Fan;
+    Sums[I] += Delta;
+  }
 }
 
 int32_t TPositionBag::PositionOf(int64_t Entry) const {
   if (Entry < 0 || Entry >= FTotal) return -1;
-  // Descend the tree: the largest prefix whose sum stays at or below Entry.
-  size_t At = 0;
-  const size_t N = FCopies.size();
-  for (size_t Step = static_cast<size_t>(FTopBit); Step > 0; Step >>= 1) {
-    const size_t Next = At + Step;
-    if (Next <= N && FTree[Next] <= Entry) {
-      At = Next;
-      Entry -= FTree[Next];
-    }
+  // Down from the top node: in each node the child whose run of copies holds Entry. Entry
+  // stays below the node's sum, so the walk ends inside the node.
+  size_t First = 0;
+  for (size_t K = FSums.size(); K-- > 0;) {
+    const int64_t* Node = FSums[K].data() + First;
+    size_t J = 0;
+    while (Entry >= Node[J]) Entry -= Node[J++];
+    First = (First + J) * Fan;
   }
-  return static_cast<int32_t>(At);  // 0-based position of the next element
+  const int32_t* Node = FCopies.data() + First;
+  size_t J = 0;
+  while (Entry >= Node[J]) Entry -= Node[J++];
+  return static_cast<int32_t>(First + J);
 }
 
 int32_t TPositionBag::Draw(bool RemoveAll) {
@@ -66,6 +94,6 @@ int32_t TPositionBag::Draw(bool RemoveAll) {
 
 void TPositionBag::FillRandomBag(TRandomBag& Bag) const {
   Bag.Clear();
-  for (int32_t I = 0; I < Count(); ++I)
+  for (int32_t I = 0; I < FCount; ++I)
     if (FCopies[static_cast<size_t>(I)] > 0) Bag.Add(I, FCopies[static_cast<size_t>(I)], true);
 }

@@ -1,5 +1,6 @@
-// A weighted lottery over the positions of a list, kept as copies per position in a binary
-// indexed tree: changing one position's weight and drawing both cost O(log n).
+// A weighted lottery over the positions of a list, kept as copies per position in a tree of
+// running sums sixteen wide: changing one position's weight and drawing both cost O(log n),
+// and a draw reads about one cache line per level (four levels for 5,000 positions).
 //
 // A draw answers exactly what a TRandomBag would answer when it is filled with the same
 // copies in position order and drawn with the same random number: the bag lists the copies
@@ -20,7 +21,7 @@ public:
   void Reset(int32_t Count);
   // The positions' copies at once (Copies[i] for position i), in O(n).
   void Assign(const std::vector<int32_t>& Copies);
-  int32_t Count() const { return static_cast<int32_t>(FCopies.size()); }
+  int32_t Count() const { return FCount; }
   int32_t Copies(int32_t Position) const { return FCopies[static_cast<size_t>(Position)]; }
   // Sets the copies of one position (0 or more).
   void Set(int32_t Position, int32_t Copies);
@@ -37,9 +38,15 @@ public:
   void FillRandomBag(TRandomBag& Bag) const;
 
 private:
+  static constexpr size_t Fan = 16;
+  // The copies per position, padded with empty positions to a whole number of nodes.
   std::vector<int32_t> FCopies;
-  std::vector<int64_t> FTree;  // 1-based running sums
+  // FSums[0][i] is the sum of FCopies[16 i .. 16 i + 15], FSums[k][i] the sum of
+  // FSums[k - 1][16 i .. 16 i + 15]; the last level holds at most one node. Each level is
+  // padded like the copies.
+  std::vector<std::vector<int64_t>> FSums;
+  int32_t FCount = 0;
   int64_t FTotal = 0;
   int32_t FFilled = 0;
-  int32_t FTopBit = 0;
+  void BuildSums();
 };

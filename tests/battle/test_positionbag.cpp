@@ -24,7 +24,8 @@ void ExpectSameAsRebuiltBag(const TPositionBag& Kept) {
 TEST(PositionBagTest, PicksTheEntryARebuiltBagPicks) {
   const uint32_t OldSeed = RandSeed;
   RandSeed = 99;
-  for (int32_t N : {1, 2, 3, 7, 8, 9, 64, 100, 257}) {
+  // One node, two, three and four levels of sums, and the edges of a node.
+  for (int32_t N : {1, 2, 3, 7, 8, 9, 15, 16, 17, 64, 100, 255, 256, 257, 4097}) {
     std::vector<int32_t> Copies(static_cast<size_t>(N));
     for (int32_t& C : Copies) C = Random(5) == 0 ? 0 : 9 + Random(217);
     TPositionBag Kept;
