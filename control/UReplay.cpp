@@ -4,13 +4,15 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <map>
+#include <limits>
+#include <utility>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
+#include "database/UMap.h"
 #include "database/URegionDef.h"
 #include "database/UStrucDef.h"
 #include "database/UUnitDef.h"
@@ -23,6 +25,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
+#include "regions/UWorld.h"
 
 int32_t ReplayLastDay = 0;
 std::vector<THostReplay> HostReplays;
@@ -108,6 +111,65 @@ void PutStrs(std::string& O, const std::array<std::string, K>& A) {
 constexpr size_t MinRegionBytes = 4 * (3 + 3 + 10) + 4 * 12;
 constexpr size_t MinGroupBytes = 4 * (5 + 4 + 10) + 4 * 12;
 
+// The viewer's detection in every region for one shot, as TRegionCmns.GetDetectValueWithAdj
+// gives it (the region's own, or a neighbour's less one when that is more), with each region's
+// record of the viewer looked up once and each value read once: a shot asks it for every
+// region and all its neighbours, for land and sea, and again for every stack.
+class TShotDetection {
+public:
+  TShotDetection(TRegionCmns& Cmns, TFaction& F) : FCmns(Cmns), FFaction(F) {
+    const size_t N = static_cast<size_t>(std::max(0, Cmns.Count()));
+    FInfos.assign(N, nullptr);
+    FFound.assign(N, 0);
+    for (std::vector<int32_t>& Own : FOwn) Own.assign(N, Unread);
+  }
+  // Kind 0 land, 2 sea.
+  int32_t WithAdj(int32_t R, int32_t Kind) {
+    int32_t V = Own(R, Kind);
+    const TMap* Map = FCmns.Map;
+    const TRegionDef* D = Map && R >= 0 && R < Map->Count() ? Map->Get(R) : nullptr;
+    if (!D) return V;
+    for (int32_t L = 0; L < D->Links.Count(); ++L) {
+      const int32_t N = D->Links.Get(L)->RegionUID;
+      if (N >= 0 && N < FCmns.Count()) V = std::max(V, Own(N, Kind) - 1);
+    }
+    return V;
+  }
+  // Whether the viewer sees the stack of another faction. The first test of TGroup.IsSeenBy
+  // (the detection reaches the stack's hide value) is made with the shot's detection; every
+  // other case is left to the stack.
+  bool Sees(TGroup& G, int32_t Weather) {
+    TFaction* Owner = G.GetFaction();
+    const TWorld* W = Owner ? Owner->GetWorld() : GameWorld;
+    if (W && W->RegionCmns.get() == &FCmns && G.StartGameSpace == W->MainMapUID && G.FactionUID != FFaction.UID &&
+        G.StartSubSpace >= 0 && G.StartSubSpace < FCmns.Count() &&
+        WithAdj(G.StartSubSpace, G.GetKind()) >= G.GetHideValue(Weather))
+      return true;
+    return G.IsSeenBy(&FFaction, Weather);
+  }
+
+private:
+  static constexpr int32_t Unread = std::numeric_limits<int32_t>::min();
+  TRegionCmns& FCmns;
+  TFaction& FFaction;
+  std::vector<TRegionInfos*> FInfos;
+  std::vector<uint8_t> FFound;  // FInfos[R] looked up
+  std::array<std::vector<int32_t>, 2> FOwn;
+  int32_t Own(int32_t R, int32_t Kind) {
+    if (Kind != 0 && Kind != 2) return 0;
+    const size_t I = static_cast<size_t>(R);
+    int32_t& V = FOwn[Kind == 0 ? 0 : 1][I];
+    if (V != Unread) return V;
+    if (!FFound[I]) {
+      FInfos[I] = FCmns.GetRegionInfos(R, &FFaction);
+      FFound[I] = 1;
+    }
+    TRegionInfos* Info = FInfos[I];
+    V = !Info ? 0 : Kind == 0 ? Info->GetLandDetect() : Info->GetNavalDetect();
+    return V;
+  }
+};
+
 std::string StructuresText(const TStructures* S) {
   if (!S) return {};
   TStringList L;
@@ -121,8 +183,12 @@ std::string StructuresText(const TStructures* S) {
 
 // ---------------------------------------------------------------- lists
 
-TRpRegion* TRegionsData::Get(int32_t Index) const {
-  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? Items[static_cast<size_t>(Index)].get() : nullptr;
+TRpRegion* TRegionsData::Get(int32_t Index) {
+  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? &Items[static_cast<size_t>(Index)] : nullptr;
+}
+
+const TRpRegion* TRegionsData::Get(int32_t Index) const {
+  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? &Items[static_cast<size_t>(Index)] : nullptr;
 }
 
 TRpGroup* TGroupsData::Get(int32_t Index) const {
@@ -178,14 +244,19 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
   Day = ADay;
   int32_t R = 0;
   try {
+    TShotDetection Detection(Cmns, F);
+    std::vector<std::pair<int32_t, int32_t>> Defs;  // unit definition, units of a stack
+    Regions.Items.reserve(Regions.Items.size() + static_cast<size_t>(std::max(0, Cmns.Count())));
     for (R = 0; R < Cmns.Count(); ++R) {
       TRegionCmn* C = Cmns.Get(R);
       if (!C) continue;
-      auto Rec = std::make_unique<TRpRegion>();
+      // Filled aside: a region whose record fails half-way is left out.
+      TRpRegion Region;
+      TRpRegion* Rec = &Region;
       Rec->UID = R;
       if (TFaction* O = Cmns.GetOwner(R)) Rec->Owner = O->GetDefIndex();
       Rec->Weather = WorldServices ? WorldServices->GetWeather(R) : 0;
-      Rec->Hidden = Cmns.GetDetectValueWithAdj(R, &F, 0) <= 0 && Cmns.GetDetectValueWithAdj(R, &F, 2) <= 0;
+      Rec->Hidden = Detection.WithAdj(R, 0) <= 0 && Detection.WithAdj(R, 2) <= 0;
       Rec->Structures = StructuresText(C->Structures.get());
       const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
       if (City) {
@@ -211,19 +282,23 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
                    C->SupplyStock, C->AmmoStock, C->ConsProd, 0, 0};
       if (!Rec->Hidden) {
         for (TGroup* G : C->Groups) {
-          if (G->GetFaction() != &F && !G->IsSeenBy(&F, G->GetWeather())) continue;
+          if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
           auto Gr = std::make_unique<TRpGroup>();
           Gr->UID = G->UID;
           Gr->Name = G->GetName();
           Gr->X = G->StartPosX;
           Gr->Y = G->StartPosY;
           Gr->Region = R;
-          // The picture of the stack's most numerous unit definition.
-          std::map<int32_t, int32_t> Defs;
-          for (const auto& U : *G) ++Defs[U->UnitType];
+          // The picture of the stack's most numerous unit definition (the lowest of equals).
+          Defs.clear();
+          for (const auto& U : *G) {
+            auto It = std::find_if(Defs.begin(), Defs.end(), [&](const auto& P) { return P.first == U->UnitType; });
+            if (It == Defs.end()) Defs.emplace_back(U->UnitType, 1);
+            else ++It->second;
+          }
           int32_t Most = -1, MostN = 0;
           for (const auto& [Def, N] : Defs)
-            if (N > MostN) Most = Def, MostN = N;
+            if (N > MostN || (N == MostN && Def < Most)) Most = Def, MostN = N;
           for (const auto& U : *G)
             if (U->UnitType == Most) {
               if (TUnitDef* UD = U->GetUnitDef()) Gr->Picture = UD->GetUnitImageName();
@@ -248,7 +323,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
         }
         for (const auto& B : C->BattleItems) Battles.Texts.push_back(B.Summary);
       }
-      Regions.Items.push_back(std::move(Rec));
+      Regions.Items.push_back(std::move(Region));
     }
   } catch (const std::exception& E) {
     Log({"TReplayItem.TakeShot", "Exception caught:", E.what(), "Day:", Day, "Faction:", F.GetName(), "RegionCmn:", R},
@@ -266,17 +341,17 @@ void TReplayItem::Write(std::string& O) {
   PutInts(O, Ints);
   PutStrs(O, Texts);
   PutInt(O, static_cast<int32_t>(Regions.Items.size()));
-  for (const auto& R : Regions.Items) {
-    PutInt(O, R->UID);
-    PutInt(O, R->Owner);
-    PutInt(O, R->Weather);
-    PutStr(O, R->Structures);
-    PutStr(O, R->Name);
-    PutInt(O, R->VP);
-    PutInt(O, R->Objective);
-    PutInt(O, R->Capital);
-    PutInts(O, R->Ints);
-    PutStrs(O, R->Texts);
+  for (const TRpRegion& R : Regions.Items) {
+    PutInt(O, R.UID);
+    PutInt(O, R.Owner);
+    PutInt(O, R.Weather);
+    PutStr(O, R.Structures);
+    PutStr(O, R.Name);
+    PutInt(O, R.VP);
+    PutInt(O, R.Objective);
+    PutInt(O, R.Capital);
+    PutInts(O, R.Ints);
+    PutStrs(O, R.Texts);
   }
   Groups.Sort();
   PutInt(O, static_cast<int32_t>(Groups.Items.size()));
@@ -302,12 +377,14 @@ bool TReplayItem::Read(const std::string& In, size_t& Pos) {
   TReader Rd{In, Pos};
   int32_t N = 0;
   if (!Rd.Int(Day) || !Rd.Ints(Ints) || !Rd.Strs(Texts) || !Rd.Count(N, MinRegionBytes)) return false;
+  Regions.Items.reserve(Regions.Items.size() + static_cast<size_t>(N));
   for (int32_t I = 0; I < N; ++I) {
-    auto R = std::make_unique<TRpRegion>();
-    if (!Rd.Int(R->UID) || !Rd.Int(R->Owner) || !Rd.Int(R->Weather) || !Rd.Str(R->Structures) || !Rd.Str(R->Name) ||
-        !Rd.Flag(R->VP) || !Rd.Flag(R->Objective) || !Rd.Flag(R->Capital) || !Rd.Ints(R->Ints) || !Rd.Strs(R->Texts))
+    TRpRegion& R = Regions.Items.emplace_back();
+    if (!Rd.Int(R.UID) || !Rd.Int(R.Owner) || !Rd.Int(R.Weather) || !Rd.Str(R.Structures) || !Rd.Str(R.Name) ||
+        !Rd.Flag(R.VP) || !Rd.Flag(R.Objective) || !Rd.Flag(R.Capital) || !Rd.Ints(R.Ints) || !Rd.Strs(R.Texts)) {
+      Regions.Items.pop_back();
       return false;
-    Regions.Items.push_back(std::move(R));
+    }
   }
   if (!Rd.Count(N, MinGroupBytes)) return false;
   for (int32_t I = 0; I < N; ++I) {

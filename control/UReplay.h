@@ -68,8 +68,9 @@ public:
 
 class TRegionsData {
 public:
-  std::vector<std::unique_ptr<TRpRegion>> Items;
-  TRpRegion* Get(int32_t Index) const;
+  std::vector<TRpRegion> Items;  // one record a region: held in place, not one allocation each
+  TRpRegion* Get(int32_t Index);
+  const TRpRegion* Get(int32_t Index) const;
 };
 
 class TGroupsData {

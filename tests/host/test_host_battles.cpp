@@ -1,5 +1,6 @@
 // The host's battle phase, its bombardment, and the replays of a hosted turn, on the row of
 // regions of the forces fixtures with a battle engine of the test's own.
+#include <algorithm>
 #include <stdexcept>
 
 #include "control/UReplay.h"
@@ -216,3 +217,38 @@ TEST_F(HostReplayTest, HostileFilesAreRefusedWithoutReadingBeyondThem) {
 }
 
 }  // namespace
+
+// The shot reads each region's detection once; what it records is what the region and stack
+// queries answer one by one: hidden regions, and the stacks the viewer sees.
+TEST_F(HostReplayTest, AShotHidesAndShowsWhatTheQueriesAnswer) {
+  Army(North, 2);
+  Army(North, 5);
+  Army(South, 2);
+  Army(South, 3);
+  Army(South, 9);
+  Army(South, 12);
+  TRegionCmns& Cmns = *World->RegionCmns;
+  for (TFaction* Viewer : {North, South}) {
+    TReplayItem I;
+    I.TakeShot(1, *Viewer, Cmns);
+    ASSERT_EQ(I.Regions.Items.size(), static_cast<size_t>(Cmns.Count()));
+    int32_t Hidden = 0, Shown = 0;
+    for (int32_t R = 0; R < Cmns.Count(); ++R) {
+      const bool Expect = Cmns.GetDetectValueWithAdj(R, Viewer, 0) <= 0 && Cmns.GetDetectValueWithAdj(R, Viewer, 2) <= 0;
+      EXPECT_EQ(I.Regions.Get(R)->Hidden, Expect) << R;
+      Hidden += Expect ? 1 : 0;
+      std::vector<int32_t> Seen;
+      if (!Expect)
+        for (TGroup* G : Cmns.Get(R)->Groups)
+          if (G->GetFaction() == Viewer || G->IsSeenBy(Viewer, G->GetWeather())) Seen.push_back(G->UID);
+      Shown += static_cast<int32_t>(Seen.size());
+      std::vector<int32_t> Recorded = I.Groups.GetRegionGroups(R);
+      std::sort(Recorded.begin(), Recorded.end());
+      std::sort(Seen.begin(), Seen.end());
+      EXPECT_EQ(Recorded, Seen) << R;
+    }
+    // The row holds both: regions out of sight, and stacks in sight beside the viewer's own.
+    EXPECT_GT(Hidden, 0);
+    EXPECT_GT(Shown, Viewer == North ? 2 : 4);
+  }
+}
