@@ -606,6 +606,10 @@ private:
   void RunItemEvent(const std::string& FileName, const std::string& AEventName,
                     const std::vector<std::string>& TagList, const std::vector<std::string>& ValueList,
                     const std::string& ReportName, bool Condition);
+  // LoadEventFromFile from the file's bytes, and its warning for a file that exists but
+  // cannot be read.
+  uint8_t LoadEventFromData(const std::string& AEventName, const std::string& FileName, const std::string& Data);
+  static void UnreadEventFile(const std::string& FileName);
   // The steps of Parse.
   void SaveDump(const std::string& FileName) const;
   void ExpandIncludes();
