@@ -4,6 +4,12 @@
 // tags replaced, its report and dumps written), beside the same options without condition
 // events, in the same rounds. The listing is also measured with no script-report folder, so
 // that the report and dump writes can be told apart.
+//
+// Second: what the computer player asks, the list of every pair of the 20 factions with 60
+// options of the kinds that need no condition event (treaties, prestige and owned regions, the
+// troops on the border), beside one plain pass over the same options and the pairs' border
+// regions that finds the same items.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,8 +21,11 @@
 #include "core/USettings.h"
 #include "database/UDiplomacyDef.h"
 #include "database/UFactionDef.h"
+#include "database/URegionDefs.h"
 #include "factions/UDiplomacy.h"
 #include "factions/UFaction.h"
+#include "factions/UTreatyMatrix.h"
+#include "regions/URegionCommon.h"
 #include "platform/UFileSystem.h"
 #include "scripting/UScriptEngine.h"
 
@@ -110,6 +119,117 @@ int main(int argc, char** argv) {
   const bench::TComparison N = bench::Compare(Rounds, NoFiles, Plain);
   bench::Print("the same without report and dump files vs without condition events", "no files", "plain", N, true);
   std::printf("  (items offered over all rounds: %lld)\n", static_cast<long long>(Offered));
+
+  // ---- every pair, 60 options without condition events ----
+  constexpr int32_t Kinds[] = {0, 2, 3, 4, 6, 7, 8, 11, 12, 5};
+  constexpr int32_t ManyOptions = 60;
+  auto Many = std::make_unique<TDiplomacyDefList>();
+  for (int32_t I = 0; I < ManyOptions; ++I) {
+    auto* D = new TDiplomacyDef();
+    D->UID = I;
+    D->Name = "Option" + std::to_string(I);
+    D->Kind = Kinds[I % 10];
+    D->Family = dfAll;
+    Many->Add(D);
+  }
+  TRegionCmns& Cmns = *G.RegionCmns;
+  const TRegionDefs* Map = GetRegionDefs();
+  const TTreatyMatrix* Matrix = G.GetTreaties();
+  int64_t Listed = 0, Passed = 0;
+  auto AllPairs = [&] {
+    for (const auto& S : *G.Factions)
+      for (const auto& R : *G.Factions) {
+        if (S == R) continue;
+        TDiploItemList L;
+        S->GetDiploItemList(R.get(), dfAll, false, &L);
+        Listed += L.Count();
+      }
+  };
+  // The plain pass: per pair, the sender's owned national regions next to the recipient's
+  // (found at the first option that needs them), then each option's test of its kind.
+  std::vector<int32_t> Border, Theirs;
+  TIntList Owned, BorderList;
+  auto PlainPass = [&] {
+    for (const auto& SP : *G.Factions)
+      for (const auto& RP : *G.Factions) {
+        TFaction& S = *SP;
+        TFaction& R = *RP;
+        if (&S == &R) continue;
+        bool HaveBorder = false;
+        for (int32_t N = 0; N < G.DiplomacyDefs->Count(); ++N) {
+          const TDiplomacyDef& D = *G.DiplomacyDefs->Get(N);
+          if (S.GetImperialism() < D.MinImperialism || S.GetDiplomacy() < D.MinDiplomacy ||
+              S.GetAdministration() < D.MinAdministration)
+            continue;
+          switch (D.Kind) {
+            case 0:
+            case 7:
+            case 8:
+            case 11:
+              ++Passed;
+              break;
+            case 2: {
+              if (R.GetVP() >= S.GetVP()) break;
+              Cmns.GetOwnedRegions(R.UID, Owned);
+              bool All = true;
+              for (int32_t I = 0; I < Owned.Count() && All; ++I)
+                All = S.IsNationalRegion(Owned.GetInt(I)) || S.GetClaimedRgns().Contains(Owned.GetInt(I), false);
+              Passed += All ? 1 : 0;
+              break;
+            }
+            case 3: {
+              if (!HaveBorder) {
+                HaveBorder = true;
+                Border.clear();
+                Theirs.clear();
+                const TIntList& Mine = S.GetNationalRgns();
+                for (int32_t I = 0; I < Mine.Count(); ++I)
+                  if (const TRegionCmn* C = Cmns.Fetch(Mine.GetInt(I)); C && C->Owner == &S) Border.push_back(Mine.GetInt(I));
+                const TIntList& Other = R.GetNationalRgns();
+                for (int32_t I = 0; I < Other.Count() && !Border.empty(); ++I)
+                  if (const TRegionCmn* C = Cmns.Fetch(Other.GetInt(I)); C && C->Owner == &R) Theirs.push_back(Other.GetInt(I));
+                std::erase_if(Border, [&](int32_t A) {
+                  return std::none_of(Theirs.begin(), Theirs.end(),
+                                      [&](int32_t B) { return Map->RegionAreLinked(A, B, false, false); });
+                });
+                BorderList.Clear();
+                for (int32_t A : Border) BorderList.AddInt(A);
+              }
+              if (!Border.empty() && Cmns.GetUnitsCmdCostInRegions(BorderList, S.UID, 0, 0) >= 24) ++Passed;
+              break;
+            }
+            case 4:
+              if (const TIntegerList* T = Matrix ? Matrix->GetTreatyUIDs(S.UID, R.UID) : nullptr)
+                Passed += static_cast<int64_t>(T->Items.size());
+              break;
+            case 6:
+              if (Matrix)
+                for (const auto& F : *G.Factions) {
+                  if (F.get() == &S || F.get() == &R) continue;
+                  if (const TIntegerList* T = Matrix->GetTreatyUIDs(R.UID, F->UID))
+                    Passed += static_cast<int64_t>(T->Items.size());
+                }
+              break;
+            case 12:
+              if (const TIntegerList* T = Matrix ? Matrix->GetTreatyUIDs(S.UID, R.UID) : nullptr)
+                for (int32_t U : T->Items)
+                  if (const TDiploItem* Treaty = Matrix->GetTreaty(U); Treaty && Treaty->Kind == 13) ++Passed;
+              break;
+            default:  // 5 offers claimed regions only to the family of territorial options
+              break;
+          }
+        }
+      }
+  };
+  G.DiplomacyDefs = std::move(Many);
+  AllPairs();
+  PlainPass();
+  bench::Check(Listed == Passed, "every pair's list offers " + std::to_string(Listed) + " items, the plain pass " +
+                                     std::to_string(Passed));
+  std::printf("every pair's offer list, %d options without condition events, %d pairs, %lld items a listing\n",
+              ManyOptions, Pairs, static_cast<long long>(Listed));
+  const bench::TComparison P = bench::Compare(Rounds, AllPairs, PlainPass);
+  bench::Print("every pair's list vs one plain pass", "lists", "plain", P, true);
   Application.RunProgramEndSteps();
   return 0;
 }

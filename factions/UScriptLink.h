@@ -60,8 +60,9 @@ public:
   // The turn host's placement of a purchase: Faction becomes the selected faction (no other
   // selection is cleared), the selected region is cleared, and the weighted pick in the area
   // runs with the option Words ("OwnedCities;NotEnemy;Squared" ...). Answers the faction's
-  // view of the region drawn, nil when none qualified. The candidates join the engine's
-  // region list and its report gets the pick's lines.
+  // view of the region drawn, nil when none qualified. The pick draws as the script command
+  // does, but its candidates stay out of the engine's region list and its report: a turn
+  // places thousands of purchases, and a list grown by each would cost every later pick.
   virtual TRegion* SelectRegionInArea(TFaction& Faction, int32_t AreaUID, const std::string& Words,
                                       const TRegionPickRule& Rule) = 0;
 };

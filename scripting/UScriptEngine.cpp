@@ -15,6 +15,7 @@
 #include "platform/UFileSystem.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "scripting/UScriptFiles.h"
 
 int64_t ScriptStepBudget = DefaultScriptStepBudget;
 
@@ -47,25 +48,6 @@ int64_t LineCount(std::string_view Data) {
     return true;
   });
   return N;
-}
-
-// An event file of the Events folder: the file of FileName's base name, else FileName
-// itself as a path inside the folder; '' when there is none (Why tells a refusal).
-std::string EventFilePath(const std::string& FileName, std::string& Why) {
-  if (EventsFolder.empty()) return "";  // no module: nothing to look in
-  const std::string Ext = "." + ExtScript;
-  size_t Sep = FileName.find_last_of("\\/:");
-  std::string Base = Sep == std::string::npos ? FileName : FileName.substr(Sep + 1);
-  const size_t Dot = Base.rfind('.');
-  if (Dot != std::string::npos) Base.erase(Dot);
-  for (const std::string& Name : {Base, FileName}) {
-    if (Name.empty() || !IsPlainRelativeName(Name)) continue;
-    const std::string Path = EventsFolder + "\\" + Name + Ext;
-    if (!Plat::FileExists(Path)) continue;
-    if (Plat::IsWithinFolder(Path, EventsFolder)) return Path;
-    Why = "Event file outside the Events folder refused:";
-  }
-  return "";
 }
 
 }  // namespace
@@ -237,10 +219,20 @@ uint8_t TScriptEngine::LoadEventFromFile(const std::string& AEventName, const st
   Script.Clear();
   std::string Data;
   if (!Plat::ReadFile(FileName, Data)) {
-    if (Plat::FileExists(FileName))
-      Log({"TScriptEngine.LoadEventFromFile", "Cannot read the event file:", FileName}, sevWarning, true, false, 0);
+    UnreadEventFile(FileName);
     return 0;
   }
+  return LoadEventFromData(AEventName, FileName, Data);
+}
+
+void TScriptEngine::UnreadEventFile(const std::string& FileName) {
+  if (Plat::FileExists(FileName))
+    Log({"TScriptEngine.LoadEventFromFile", "Cannot read the event file:", FileName}, sevWarning, true, false, 0);
+}
+
+uint8_t TScriptEngine::LoadEventFromData(const std::string& AEventName, const std::string& FileName,
+                                         const std::string& Data) {
+  Script.Clear();
   const std::string Wanted = UpperCase(AEventName);
   bool Copying = false, Closed = false, TooLong = false;
   int32_t Index = -1;
@@ -355,16 +347,21 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
       Script.Clear();
       for (const std::string& L : Read->second) Script.Add(L);
     } else {
-      std::string Why;
-      const std::string Path = EventFilePath(FileName, Why);
-      if (Path.empty()) {
+      std::string Why, Path, Data;
+      const int32_t Found = scriptfiles::ReadEventFile(FileName, Path, Why, Data);
+      if (Found == 0) {
         if (!Why.empty())
           Log({Here, Why, FileName}, sevWarning, true, false, 0);
         else
           Log({Here, "Cannot find event file:", FileName}, sevReport, true, false, 0);
         return;
       }
-      if (LoadEventFromFile(Name, Path) != 1) return;
+      if (Found < 0) {
+        Script.Clear();
+        UnreadEventFile(Path);
+        return;
+      }
+      if (LoadEventFromData(Name, Path, Data) != 1) return;
       if (Condition) FReadEvents[Key] = Script.Lines();
     }
     for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
@@ -418,7 +415,7 @@ void TScriptEngine::AddReportLine(const TLogValues& Values) {
   if (!Fault || Report.Count() < 2 * FSavedLines) return;
   FSavedLines = Report.Count();
   const std::string Path = ScriptReportPath("ScriptReport.txt");
-  if (!Path.empty()) Plat::WriteNewFile(Path, Report.Text());
+  if (!Path.empty()) scriptfiles::WriteReportFile(Path, Report.Text());
 }
 
 std::string ScriptReportPath(const std::string& ReportName) {

@@ -180,8 +180,10 @@ public:
   int32_t PickFromRegList(TStringList& Params);
   // The weighted region pick in an area for FactionSel: the candidates enter RegList, the
   // drawn one becomes RegionSel; RegionSel and RegList stay as they were when nothing
-  // qualifies. Rule decides what the callers differ on.
-  int32_t PickRegionInArea(TStringList& Params, const TRegionPickRule& Rule);
+  // qualifies. Rule decides what the callers differ on. ForHost: the turn host's placement,
+  // which asks once per purchase between script runs: neither RegList nor the report grows
+  // (the same draw is made).
+  int32_t PickRegionInArea(TStringList& Params, const TRegionPickRule& Rule, bool ForHost);
   TRegion* SelectRegionInArea(TFaction& Faction, int32_t AreaUID, const std::string& Words,
                               const TRegionPickRule& Rule) override;
 
@@ -604,6 +606,10 @@ private:
   void RunItemEvent(const std::string& FileName, const std::string& AEventName,
                     const std::vector<std::string>& TagList, const std::vector<std::string>& ValueList,
                     const std::string& ReportName, bool Condition);
+  // LoadEventFromFile from the file's bytes, and its warning for a file that exists but
+  // cannot be read.
+  uint8_t LoadEventFromData(const std::string& AEventName, const std::string& FileName, const std::string& Data);
+  static void UnreadEventFile(const std::string& FileName);
   // The steps of Parse.
   void SaveDump(const std::string& FileName) const;
   void ExpandIncludes();

@@ -156,7 +156,7 @@ int32_t TScriptEngine::SelectRegion(TStringList& Params) {
 
 // ---- SelectRegInArea / SelRegFromArea --------------------------------------------------------
 
-int32_t TScriptEngine::SelectRegInArea(TStringList& Params) { return PickRegionInArea(Params, ScriptRule); }
+int32_t TScriptEngine::SelectRegInArea(TStringList& Params) { return PickRegionInArea(Params, ScriptRule, false); }
 
 TRegion* TScriptEngine::SelectRegionInArea(TFaction& Faction, int32_t AreaUID, const std::string& Words,
                                            const TRegionPickRule& Rule) {
@@ -167,7 +167,7 @@ TRegion* TScriptEngine::SelectRegionInArea(TFaction& Faction, int32_t AreaUID, c
   Params.Add(IntToText(AreaUID));
   Params.Add(Words);
   try {
-    PickRegionInArea(Params, Rule);
+    PickRegionInArea(Params, Rule, true);
   } catch (const std::exception& E) {
     Log({"TScriptEngine.SelectRegionInArea", "Exception caught:", E.what()}, sevError, true, false, 0);
     SetRegionSel(nullptr);
@@ -175,7 +175,7 @@ TRegion* TScriptEngine::SelectRegionInArea(TFaction& Faction, int32_t AreaUID, c
   return RegionSel();
 }
 
-int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRule& Rule) {
+int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRule& Rule, bool ForHost) {
   if (!FactionSel) {
     AddReportLine({"=> SelectRegInArea, at least one faction must be selected"});
     return 1;
@@ -316,7 +316,7 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
       });
   }
   if (C.empty()) {
-    AddReportLine({"SelectRegInArea, no region selected"});
+    if (!ForHost) AddReportLine({"SelectRegInArea, no region selected"});
     return 0;
   }
   // Weights to 100 for the largest; one above 32 bits counts as the largest 32-bit one.
@@ -333,11 +333,11 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
   for (TCandidate& X : C) {
     X.Weight = std::max<int64_t>(0, X.Weight * 100 / Max);
     Copies += X.Weight;
-    RegList.AddInt(X.Region);
+    if (!ForHost) RegList.AddInt(X.Region);
   }
   // Every weight scaled to nothing: nothing can be drawn, and nothing is selected.
   if (Copies == 0) {
-    AddReportLine({"SelectRegInArea, no region selected"});
+    if (!ForHost) AddReportLine({"SelectRegInArea, no region selected"});
     return 0;
   }
   int64_t Pick = Random(static_cast<int32_t>(Copies));
@@ -346,8 +346,9 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
   const int32_t Drawn = C[At].Region;
   TRegion* Picked = View(Drawn);
   SetRegionSel(Picked);
-  AddReportLine({"SelectRegInArea,", Picked ? Picked->GetName() : std::string(), "selected & Regions List has now ",
-                 RegList.Count(), "regions."});
+  if (!ForHost)
+    AddReportLine({"SelectRegInArea,", Picked ? Picked->GetName() : std::string(), "selected & Regions List has now ",
+                   RegList.Count(), "regions."});
   return 0;
 }
 

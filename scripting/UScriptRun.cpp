@@ -11,6 +11,7 @@
 #include "forces/UGroup.h"
 #include "platform/UFileSystem.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFiles.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void TScriptEngine::SaveDump(const std::string& FileName) const {
     Text += Script[I];
     Text += "\r\n";
   }
-  if (!Plat::WriteNewFile(Path, Text))
+  if (!scriptfiles::WriteReportFile(Path, Text))
     Log({"TScriptEngine.Parse", "Cannot write the dump:", Path}, sevWarning, true, false, 0);
 }
 
@@ -166,6 +167,6 @@ void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) 
   Report.Add("Warning(s) found: " + std::to_string(Warnings));
   Report.Add("--------------END OF SCRIPT----------------");
   const std::string Path = ScriptReportPath(ReportName);
-  if (!Path.empty() && !Plat::WriteNewFile(Path, Report.Text()))
+  if (!Path.empty() && !scriptfiles::WriteReportFile(Path, Report.Text()))
     Log({"TScriptEngine.Parse", "Cannot write the report:", Path}, sevWarning, true, false, 0);
 }

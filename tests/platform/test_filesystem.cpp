@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "platform/UFileStamp.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -213,6 +214,48 @@ TEST_F(FileSystemTest, TemporaryFolderFollowsTmpdir) {
   else
     unsetenv("TMPDIR");
   EXPECT_EQ(T, Prog(Root));
+}
+
+TEST_F(FileSystemTest, RewritingInPlaceOnlyTheFileStamped) {
+  WriteText(Root / "r.txt", "first");
+  WriteText(Root / "out.txt", "out");
+  const fs::path File = Root / "r.txt";
+  Plat::TFileStamp Stamp, Again;
+  ASSERT_TRUE(Plat::StampOf(File, Stamp));
+  EXPECT_TRUE(Stamp.IsFile && !Stamp.IsFolder && Stamp.Size == 5 && Stamp.Links == 1);
+  ASSERT_TRUE(Plat::StampOf(Root, Again));
+  EXPECT_TRUE(Again.IsFolder && !Again.IsFile);
+  EXPECT_FALSE(Plat::StampOf(Root / "missing.txt", Again));
+
+  EXPECT_TRUE(Plat::RewriteFile(File, Stamp, "second, longer"));
+  std::string Content;
+  ASSERT_TRUE(Plat::ReadFile(File.string(), Content));
+  EXPECT_EQ(Content, "second, longer");
+  ASSERT_TRUE(Plat::StampOf(File, Again));
+  EXPECT_EQ(Again.Inode, Stamp.Inode);
+  EXPECT_FALSE(Again == Stamp);
+
+  // Another file in its place, a link, a second name: nothing written.
+  fs::remove(File);
+  WriteText(File, "other");
+  EXPECT_FALSE(Plat::RewriteFile(File, Again, "x"));
+  ASSERT_TRUE(Plat::ReadFile(File.string(), Content));
+  EXPECT_EQ(Content, "other");
+  ASSERT_TRUE(Plat::StampOf(File, Stamp));
+  fs::create_hard_link(File, Root / "twin.txt");
+  EXPECT_FALSE(Plat::RewriteFile(File, Stamp, "x"));
+  ASSERT_TRUE(Plat::ReadFile((Root / "twin.txt").string(), Content));
+  EXPECT_EQ(Content, "other");
+  fs::remove(File);
+  fs::create_symlink(Root / "out.txt", File);
+  Plat::TFileStamp Link;
+  ASSERT_TRUE(Plat::StampOf(File, Link));
+  EXPECT_FALSE(Link.IsFile);
+  EXPECT_FALSE(Plat::RewriteFile(File, Link, "x"));
+  ASSERT_TRUE(Plat::StampOf(Root / "out.txt", Stamp));
+  EXPECT_FALSE(Plat::RewriteFile(File, Stamp, "x"));
+  ASSERT_TRUE(Plat::ReadFile((Root / "out.txt").string(), Content));
+  EXPECT_EQ(Content, "out");
 }
 
 }  // namespace
