@@ -3,6 +3,7 @@
 // fit and travel; the highest weight wins, the higher UID on ties.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "ai/UAIEngine.h"
@@ -33,10 +34,9 @@ int64_t Round64(double V) {
   return R >= 9.2e18 ? INT64_MAX : R <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(R);
 }
 
-void SortCandidates(std::vector<TGroupCandidate>& C) {
-  std::stable_sort(C.begin(), C.end(), [](const TGroupCandidate& A, const TGroupCandidate& B) {
-    return A.Weight != B.Weight ? A.Weight > B.Weight : A.Group->UID > B.Group->UID;
-  });
+// Highest weight first, the higher UID first among equal weights (a group is listed once).
+bool Before(const TGroupCandidate& A, const TGroupCandidate& B) {
+  return A.Weight != B.Weight ? A.Weight > B.Weight : A.Group->UID > B.Group->UID;
 }
 
 // The empty set and the set of kind 15 alone filter nothing.
@@ -86,13 +86,20 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
   const bool KindFilter = IsKindFilter(AgendaKinds);
   const bool ShortOfCommand = Set(gpcCommandPenalty) || Set(gpcLeaderFit);
 
-  TIntList Regions;
-  Map->GetRegionsInRange(Center, Regions, Range, true, nullptr);
-  if (!Regions.Contains(Center, false)) Regions.AddInt(Center);
+  // The regions in range as the map's query lists them; a map whose links leave it is left to
+  // that query (and its reports).
+  const bool Walked = ListRegionsInRange(Center, Range);
+  TIntList Listed;
+  if (!Walked) {
+    Map->GetRegionsInRange(Center, Listed, Range, true, nullptr);
+    if (!Listed.Contains(Center, false)) Listed.AddInt(Center);
+  }
+  const std::vector<int32_t>& Walk = RangeScratch.Regions;
+  const int32_t Count = Walked ? static_cast<int32_t>(Walk.size()) : Listed.Count();
 
   std::vector<TGroupCandidate> C;
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t R = Regions.GetInt(I);
+  for (int32_t I = 0; I < Count; ++I) {
+    const int32_t R = Walked ? Walk[static_cast<size_t>(I)] : Listed.GetInt(I);
     if (Kind == 0 && !Map->IsLand(R)) continue;
     // A region without the faction's view holds none of its groups.
     const TRegion* V = F.Regions.Fetch(R, false);
@@ -136,8 +143,9 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
 
   // Only the best few are costed for travel: the rest drop out.
   auto DecayByTravel = [&](auto CostOf) {
-    SortCandidates(C);
-    if (static_cast<int32_t>(C.size()) > TravelTrimSize()) C.resize(static_cast<size_t>(TravelTrimSize()));
+    const size_t Keep = std::min(C.size(), static_cast<size_t>(std::max(0, TravelTrimSize())));
+    std::partial_sort(C.begin(), C.begin() + static_cast<std::ptrdiff_t>(Keep), C.end(), Before);
+    C.resize(Keep);
     for (TGroupCandidate& X : C) {
       const int32_t Cost = CostOf(*X.Group);
       if (Cost >= 3000) {
@@ -153,8 +161,11 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     DecayByTravel([&](TGroup& G) { return GetPathCost(*Ref, G.StartSubSpace, false, false, true); });
   if (Set(gpcTravelToCenter)) DecayByTravel([&](TGroup& G) { return GetPathCost(G, Center, false, false, true); });
 
-  SortCandidates(C);
-  if (C.empty() || C.front().Weight <= 0) return nullptr;
-  TGroup* Best = C.front().Group;
+  if (C.empty()) return nullptr;
+  const TGroupCandidate* Top = &C.front();
+  for (const TGroupCandidate& X : C)
+    if (Before(X, *Top)) Top = &X;
+  if (Top->Weight <= 0) return nullptr;
+  TGroup* Best = Top->Group;
   return Best->Count() > 0 ? Best : nullptr;
 }

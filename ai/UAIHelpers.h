@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "database/UAgendaDefs.h"
 #include "database/URegionDefs.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
@@ -62,6 +63,22 @@ inline bool IsLandRegion(int32_t RegionUID) {
 inline bool IsWaterRegion(int32_t RegionUID) {
   const TRegionDefs* M = GetRegionDefs();
   return M && RegionUID >= 0 && RegionUID < M->Count() && !M->IsLand(RegionUID);
+}
+
+// The descriptor of an agenda for one turn (it begins and ends at Turn): its owner, goal kind,
+// base value, target region, priority and fitness; every other field as a new descriptor has it,
+// for the caller to set what its step adds (posture, special orders, target group).
+inline TAIADesc TurnAgendaDesc(int32_t OwnerUID, int32_t Kind, int32_t Value, int32_t Region, int32_t Priority,
+                               int32_t Fitness, int32_t Turn) {
+  TAIADesc D;
+  D.OwnerUID = OwnerUID;
+  D.Kind = Kind;
+  D.BaseValue = Value;
+  D.TargetRegion = Region;
+  D.Priority = Priority;
+  D.Fitness = Fitness;
+  D.BeginTurn = D.EndTurn = Turn;
+  return D;
 }
 
 // The engine's threat flag (TAIEngine::PathIgnoresThreat) set while a landing is chosen and

@@ -37,25 +37,10 @@ constexpr int32_t GarrisonKind = 16;
 constexpr int32_t ReserveArtyKind = 12;
 constexpr int32_t MergeSlaveKind = 8;
 
-// An agenda of G for this turn toward Region.
-TAIADesc TurnDescriptor(const TGroup& G, int32_t Kind, int32_t Value, int32_t Region, int32_t Priority, int32_t Fitness,
-                        int32_t Turn) {
-  TAIADesc D;
-  TAIAgenda::InitDescriptor(D);
-  D.OwnerUID = G.UID;
-  D.Kind = Kind;
-  D.BaseValue = Value;
-  D.TargetRegion = Region;
-  D.Priority = Priority;
-  D.Fitness = Fitness;
-  D.BeginTurn = D.EndTurn = Turn;
-  return D;
-}
-
 // One that sends G to join Target, aimed at the unit Target would be hit on.
 TAIADesc MergeDescriptor(const TGroup& G, TGroup& Target, int32_t Kind, int32_t Value, int32_t Priority,
                          int32_t Fitness, int32_t Turn) {
-  TAIADesc D = TurnDescriptor(G, Kind, Value, Target.StartSubSpace, Priority, Fitness, Turn);
+  TAIADesc D = TurnAgendaDesc(G.UID, Kind, Value, Target.StartSubSpace, Priority, Fitness, Turn);
   D.TargetFactionUID = Target.FactionUID;
   const TUnit* U = Target.PickUnitToHit();
   D.TargetUnitUID = U ? U->UID : -1;
@@ -334,7 +319,7 @@ TAIAgenda* TAIEngine::AddMergeAgenda(TGroup& G, TGroup& Target, int32_t Kind, in
 TAIAgenda* TAIEngine::AddRegionAgenda(TGroup& G, int32_t RegionUID, int32_t Kind, int32_t Value, int32_t Priority,
                                       int32_t Fitness) {
   if (Fitness == -1) Fitness = FitnessByDistance(G.StartSubSpace, RegionUID);
-  return G.Agendas.AddFromDesc(TurnDescriptor(G, Kind, Value, RegionUID, Priority, Fitness, World().TurnNumber));
+  return G.Agendas.AddFromDesc(TurnAgendaDesc(G.UID, Kind, Value, RegionUID, Priority, Fitness, World().TurnNumber));
 }
 
 int32_t TAIEngine::FitnessByDistance(int32_t From, int32_t To) {

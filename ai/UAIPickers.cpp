@@ -5,6 +5,7 @@
 #include "ai/UAIPickers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
 
 using namespace aihelp;
 using namespace aipick;
@@ -39,20 +41,32 @@ void Rescale(TCandidates& C) {
 }
 
 // Highest weight first, the higher UID first among equal weights.
-void SortCandidates(TCandidates& C) {
-  std::stable_sort(C.begin(), C.end(), [](const auto& A, const auto& B) {
-    return A.second != B.second ? A.second > B.second : A.first > B.first;
-  });
+bool Before(const std::pair<int32_t, int64_t>& A, const std::pair<int32_t, int64_t>& B) {
+  return A.second != B.second ? A.second > B.second : A.first > B.first;
+}
+
+// The best candidates that travel is costed for, best first; the rest drop out. Entries equal
+// in both weight and region are the same entry, so the order of the kept ones is that of a
+// full stable sort.
+void TrimBest(TCandidates& C) {
+  const size_t Keep = std::min(C.size(), static_cast<size_t>(std::max(0, TravelTrimSize())));
+  std::partial_sort(C.begin(), C.begin() + static_cast<std::ptrdiff_t>(Keep), C.end(), Before);
+  C.resize(Keep);
 }
 
 int64_t SqrtRound(int64_t V) { return RoundInt(std::sqrt(static_cast<double>(V))); }
 
 }  // namespace
 
-TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria,
-                               const TIntList* Exclude) {
+namespace {
+
+// The core of the region picker over N regions, the I-th read by At(I) (a list's line or a
+// walk's entry), so that a pick over regions in range reads no text.
+template <class TAt>
+TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, TGroup* Group, int32_t Criteria,
+                      const TIntList* Exclude) {
   auto Refuse = [](const char* Text) {
-    AILog({Text}, sevError);
+    TAIEngine::AILog({Text}, sevError);
     return nullptr;
   };
   auto Set = [Criteria](int32_t Bit) { return (Criteria & Bit) != 0; };
@@ -63,16 +77,17 @@ TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Gro
                             rpcAnyOwnHarbor | rpcOppHarbor | rpcSupply;
   if ((Criteria & Selection) == 0) return Refuse("Pick Region, Need a selection criteria");
 
-  TWorld& W = World();
   const TRegionDefs* Map = GetRegionDefs();
   if (!Map) return nullptr;
+  const int32_t MapCount = Map->Count();
   // Only regions of the map are candidates: a view is made for each.
-  auto View = [&](int32_t R) -> TRegion* {
-    return R >= 0 && R < Map->Count() ? F.Regions.Fetch(R, true) : nullptr;
-  };
+  auto View = [&](int32_t R) -> TRegion* { return R >= 0 && R < MapCount ? F.Regions.Fetch(R, true) : nullptr; };
   TCandidates C;
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t R = Regions.GetInt(I);
+  // The candidates' views, beside them until the weightings are done (nothing in between
+  // frees a view).
+  std::vector<TRegion*> Views;
+  for (int32_t I = 0; I < N; ++I) {
+    const int32_t R = At(I);
     if (Exclude && Exclude->Contains(R, false)) continue;
     TRegion* V = View(R);
     if (!V) continue;
@@ -101,12 +116,15 @@ TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Gro
         if (S != 0) Weight = SqrtRound(std::max(0, S));
       }
     }
-    if (Weight >= 0) C.push_back({R, Weight});
+    if (Weight >= 0) {
+      C.push_back({R, Weight});
+      Views.push_back(V);
+    }
   }
   Rescale(C);
   auto Weigh = [&](int32_t Bit, auto Factor) {
     if (!Set(Bit)) return;
-    for (auto& [R, Wt] : C) Wt = Factor(*View(R), Wt);
+    for (size_t I = 0; I < C.size(); ++I) C[I].second = Factor(*Views[I], C[I].second);
     Rescale(C);
   };
   Weigh(rpcThreat, [](const TRegion& V, int64_t Wt) { return V.AIThreat > 0 ? Wt * SqrtRound(V.AIThreat) : Wt; });
@@ -137,28 +155,98 @@ TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Gro
     C = std::move(Waters);
   }
   if (Set(rpcTravel) && Group) {
-    SortCandidates(C);
-    if (static_cast<int32_t>(C.size()) > TravelTrimSize()) C.resize(static_cast<size_t>(TravelTrimSize()));
+    TrimBest(C);
     for (auto& [R, Wt] : C) {
-      const int32_t Cost = GetPathCost(*Group, R, false, false, true);
+      const int32_t Cost = E.GetPathCost(*Group, R, false, false, true);
       if (Cost >= 3000) {
         Wt = 0;
         continue;
       }
       double V = static_cast<double>(Wt);
-      ApplyTravelDecay(Cost, 50, V);
+      E.ApplyTravelDecay(Cost, 50, V);
       Wt = static_cast<int64_t>(std::trunc(V));
     }
   }
-  SortCandidates(C);
-  if (C.empty() || C.front().second <= 0) return nullptr;
-  return View(C.front().first);
+  // The winner: the highest weight, the higher UID among equal weights (as the sort puts first).
+  if (C.empty()) return nullptr;
+  auto Best = C.begin();
+  for (auto It = C.begin() + 1; It != C.end(); ++It)
+    if (Before(*It, *Best)) Best = It;
+  if (Best->second <= 0) return nullptr;
+  return View(Best->first);
+}
+
+// A list's entries in text order (as the map's range query keeps them): non-negative UIDs
+// compared as their decimal texts, each widened to ten digits with its length behind.
+uint64_t TextOrderKey(int32_t UID) {
+  uint64_t V = static_cast<uint64_t>(UID), Scale = 1;
+  int32_t Digits = 1;
+  for (uint64_t X = V; X >= 10; X /= 10) ++Digits;
+  for (int32_t D = Digits; D < 10; ++D) Scale *= 10;
+  return (V * Scale) << 4 | static_cast<uint64_t>(Digits);
+}
+
+}  // namespace
+
+bool TAIEngine::ListRegionsInRange(int32_t Center, int32_t Range) {
+  TRangeScratch& S = RangeScratch;
+  S.Regions.clear();
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map || Center < 0 || Center >= Map->Count()) return false;
+  const int32_t N = Map->Count();
+  if (S.Seen.size() != static_cast<size_t>(N)) {
+    S.Seen.assign(static_cast<size_t>(N), 0);
+    S.Stamp = 0;
+  }
+  if (++S.Stamp == 0) {
+    std::fill(S.Seen.begin(), S.Seen.end(), 0);
+    S.Stamp = 1;
+  }
+  S.Seen[static_cast<size_t>(Center)] = S.Stamp;
+  S.Regions.push_back(Center);
+  S.Frontier.assign(1, Center);
+  for (int32_t Step = 0; Step < Range && !S.Frontier.empty(); ++Step) {
+    S.Next.clear();
+    for (const int32_t U : S.Frontier) {
+      const TRegionDef* D = Map->Get(U);
+      if (!D) continue;
+      for (const auto& L : D->Links) {
+        const int32_t To = L->RegionUID;
+        if (To < 0 || To >= N) {
+          S.Regions.clear();
+          return false;
+        }
+        if (S.Seen[static_cast<size_t>(To)] == S.Stamp) continue;
+        S.Seen[static_cast<size_t>(To)] = S.Stamp;
+        S.Next.push_back(To);
+      }
+    }
+    S.Regions.insert(S.Regions.end(), S.Next.begin(), S.Next.end());
+    S.Frontier.swap(S.Next);
+  }
+  S.Keys.clear();
+  for (const int32_t R : S.Regions) S.Keys.push_back(TextOrderKey(R) << 32 | static_cast<uint32_t>(R));
+  std::sort(S.Keys.begin(), S.Keys.end());
+  for (size_t I = 0; I < S.Keys.size(); ++I) S.Regions[I] = static_cast<int32_t>(S.Keys[I] & 0xFFFFFFFFu);
+  return true;
+}
+
+TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria,
+                               const TIntList* Exclude) {
+  return PickRegionOf(*this, World(), F, Regions.Count(), [&](int32_t I) { return Regions.GetInt(I); }, Group, Criteria,
+                      Exclude);
 }
 
 TRegion* TAIEngine::PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,
                                       const TIntList* Exclude) {
   const TRegionDefs* Map = GetRegionDefs();
   if (!Map || Center < 0 || Center >= Map->Count()) return nullptr;
+  if (ListRegionsInRange(Center, Range)) {
+    // Nothing the pick runs asks for regions in range again: the walk's list stays as it is.
+    const std::vector<int32_t>& Regions = RangeScratch.Regions;
+    return PickRegionOf(*this, World(), F, static_cast<int32_t>(Regions.size()),
+                        [&](int32_t I) { return Regions[static_cast<size_t>(I)]; }, Group, Criteria, Exclude);
+  }
   TIntList Regions;
   Map->GetRegionsInRange(Center, Regions, Range, true, nullptr);
   if (!Regions.Contains(Center, false)) Regions.AddInt(Center);

@@ -61,16 +61,7 @@ bool TAIEngine::PromoteLeaders(TFaction& F) {
 void TAIEngine::AddGarrisonAgenda(TFaction& F, TArea* /*Theater*/, TGroup& G, TRegion* Region, int32_t Priority) {
   TRegion* R = Region ? Region : G.pStartRegion();
   if (!R) return;
-  TAIADesc D;
-  TAIAgenda::InitDescriptor(D);
-  D.OwnerUID = G.UID;
-  D.Kind = GarrisonKind;
-  D.BaseValue = GarrisonValue;
-  D.TargetRegion = R->UID;
-  D.Fitness = GarrisonValue;
-  D.Priority = Priority;
-  D.BeginTurn = D.EndTurn = World().TurnNumber;
-  G.Agendas.AddFromDesc(D);
+  G.Agendas.AddFromDesc(TurnAgendaDesc(G.UID, GarrisonKind, GarrisonValue, R->UID, Priority, GarrisonValue, World().TurnNumber));
   (void)F;
   const int64_t V = R->AISelfVal;
   const int64_t P = std::max(0, G.GetPower());

@@ -48,15 +48,7 @@ void LogAgenda(const TAIAgenda* A) {
 // its first special order (-1: none), logged.
 void AddMissionAgenda(TGroup& Owner, int32_t Kind, int32_t Region, int32_t Fitness, int32_t Posture,
                       int32_t SpecialOrder, int32_t Turn) {
-  TAIADesc D;
-  TAIAgenda::InitDescriptor(D);
-  D.OwnerUID = Owner.UID;
-  D.Kind = Kind;
-  D.BaseValue = MissionValue;
-  D.TargetRegion = Region;
-  D.Fitness = Fitness;
-  D.Priority = MissionPriority;
-  D.BeginTurn = D.EndTurn = Turn;
+  TAIADesc D = TurnAgendaDesc(Owner.UID, Kind, MissionValue, Region, MissionPriority, Fitness, Turn);
   D.PostureOverride = Posture;
   D.SpecialOrder1 = SpecialOrder;
   LogAgenda(Owner.Agendas.AddFromDesc(D));
@@ -64,15 +56,8 @@ void AddMissionAgenda(TGroup& Owner, int32_t Kind, int32_t Region, int32_t Fitne
 
 // Owner goes to join Target this turn: a Merge agenda worth Target's power, logged.
 void AddJoinAgenda(TGroup& Owner, TGroup& Target, int32_t Turn) {
-  TAIADesc D;
-  TAIAgenda::InitDescriptor(D);
-  D.OwnerUID = Owner.UID;
-  D.Kind = agMerge;
-  D.BaseValue = Target.GetPower();
-  D.TargetRegion = Target.StartSubSpace;
-  D.Fitness = std::min(100, Target.GetPower());
-  D.Priority = MissionPriority;
-  D.BeginTurn = D.EndTurn = Turn;
+  const int32_t Power = Target.GetPower();
+  TAIADesc D = TurnAgendaDesc(Owner.UID, agMerge, Power, Target.StartSubSpace, MissionPriority, std::min(100, Power), Turn);
   D.TargetFactionUID = Target.FactionUID;
   const TUnit* Hit = Target.PickUnitToHit();
   D.TargetUnitUID = Hit ? Hit->UID : -1;

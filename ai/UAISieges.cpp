@@ -37,16 +37,7 @@ void Commit(TRegion& R, int32_t Power) {
 
 TAIAgenda* AddAgenda(TGroup& G, int32_t Kind, int32_t Value, int32_t Region, int32_t Priority, int32_t Fitness,
                      int32_t Turn) {
-  TAIADesc D;
-  TAIAgenda::InitDescriptor(D);
-  D.OwnerUID = G.UID;
-  D.Kind = Kind;
-  D.BaseValue = Value;
-  D.TargetRegion = Region;
-  D.Priority = Priority;
-  D.Fitness = Fitness;
-  D.BeginTurn = D.EndTurn = Turn;
-  return G.Agendas.AddFromDesc(D);
+  return G.Agendas.AddFromDesc(TurnAgendaDesc(G.UID, Kind, Value, Region, Priority, Fitness, Turn));
 }
 
 }  // namespace
@@ -180,15 +171,7 @@ bool TAIEngine::CheckBesieging(TFaction& F, TArea& T) {
       if (Fort > 0 && rulBreachForAssault && RegionHarshness(RU) >= 1) continue;
 
       auto SetSiegeAgenda = [&](TGroup& G, bool Assault) {
-        TAIADesc D;
-        TAIAgenda::InitDescriptor(D);
-        D.OwnerUID = G.UID;
-        D.Kind = agAttack;
-        D.BaseValue = std::min(ValueCap, R->AISelfVal);
-        D.TargetRegion = RU;
-        D.Fitness = 100;
-        D.Priority = SiegePriority;
-        D.BeginTurn = D.EndTurn = Turn;
+        TAIADesc D = TurnAgendaDesc(G.UID, agAttack, std::min(ValueCap, R->AISelfVal), RU, SiegePriority, 100, Turn);
         if (Assault && G.IsActivated()) {
           D.PostureOverride = 0;
           D.SpecialOrder1 = 6;

@@ -26,8 +26,6 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
-#include "host/UHost.h"
-#include "host/UHostedGameSim.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -53,17 +51,15 @@ int32_t RegionAtSteps(int32_t From, int32_t Steps) {
 int main(int argc, char** argv) {
   bench::TScratch Scratch("aimissions");
   std::string Error;
-  const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
-  const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
-  TGameSim* World = MakeBigAIWorld(Scratch.Folder(), Error, Regions, false, StacksPerFaction, UnitsPerStack);
-  if (!World) {
+  TAIBenchWorld Bench;
+  if (!PrepareAIBenchWorld(Bench, Scratch.Folder(), Error, BigWorldRegionsArg(argc, argv), false, StacksPerFaction,
+                           UnitsPerStack)) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
   }
-  TGameSim& G = *World;
-  THostedGameSim Hosted(G);
-  THost Host(Hosted);
-  TAIEngine Engine(Host);
+  const int32_t Regions = Bench.Regions;
+  TGameSim& G = *Bench.Game;
+  TAIEngine& Engine = *Bench.Engine;
   const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, 7), G.Factions->Count());
   std::vector<double> PassMs, PassCpu, SearchMs, Ratios;
   int64_t Sum = 0;

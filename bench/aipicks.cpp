@@ -33,8 +33,6 @@
 #include "factions/UFaction.h"
 #include "forces/UAIAgenda.h"
 #include "forces/UGroup.h"
-#include "host/UHost.h"
-#include "host/UHostedGameSim.h"
 #include "regions/URegion.h"
 
 namespace {
@@ -127,17 +125,15 @@ int32_t DressFactions(TGameSim& G) {
 int main(int argc, char** argv) {
   bench::TScratch Scratch("aipicks");
   std::string Error;
-  const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
-  const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
-  TGameSim* World = MakeBigAIWorld(Scratch.Folder(), Error, Regions, true, StacksPerFaction, UnitsPerStack);
-  if (!World) {
+  TAIBenchWorld Bench;
+  if (!PrepareAIBenchWorld(Bench, Scratch.Folder(), Error, BigWorldRegionsArg(argc, argv), true, StacksPerFaction,
+                           UnitsPerStack)) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
   }
-  TGameSim& G = *World;
-  THostedGameSim Hosted(G);
-  THost Host(Hosted);
-  TAIEngine Engine(Host);
+  const int32_t Regions = Bench.Regions;
+  TGameSim& G = *Bench.Game;
+  TAIEngine& Engine = *Bench.Engine;
   const TRegionDefs* Map = GetRegionDefs();
   const int32_t Cities = DressFactions(G);
   bench::Check(G.SaveToFile(G.GameFileName, nullptr), "the game could not be saved");

@@ -25,8 +25,6 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
-#include "host/UHost.h"
-#include "host/UHostedGameSim.h"
 #include "platform/UFileSystem.h"
 
 namespace {
@@ -39,17 +37,15 @@ constexpr int32_t UnitsPerStack = 4;
 int main(int argc, char** argv) {
   bench::TScratch Scratch("aitheaters");
   std::string Error;
-  const char* RegionsArg = bench::ArgValue(argc, argv, "--regions");
-  const int32_t Regions = RegionsArg ? std::max(500, std::atoi(RegionsArg)) : 2000;
-  TGameSim* World = MakeBigAIWorld(Scratch.Folder(), Error, Regions, true, StacksPerFaction, UnitsPerStack);
-  if (!World) {
+  TAIBenchWorld Bench;
+  if (!PrepareAIBenchWorld(Bench, Scratch.Folder(), Error, BigWorldRegionsArg(argc, argv), true, StacksPerFaction,
+                           UnitsPerStack)) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
   }
-  TGameSim& G = *World;
-  THostedGameSim Hosted(G);
-  THost Host(Hosted);
-  TAIEngine Engine(Host);
+  const int32_t Regions = Bench.Regions;
+  TGameSim& G = *Bench.Game;
+  TAIEngine& Engine = *Bench.Engine;
   const int Rounds = bench::RoundsFromArgs(argc, argv, 7);
   std::vector<double> InitMs, InitCpu, SetupMs, Ratios;
   int64_t Sum = 0;

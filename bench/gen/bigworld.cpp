@@ -1,6 +1,7 @@
 #include "bench/gen/bigworld.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/UAIEngine.h"
+#include "bench/BenchHarness.h"
 #include "bench/gen/worldgen.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
@@ -29,6 +32,7 @@
 #include "regions/URegion.h"
 #include "regions/UStructures.h"
 #include "host/UHost.h"
+#include "host/UHostedGameSim.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
 
@@ -328,4 +332,23 @@ TGameSim* MakeBigAIWorld(const std::string& Folder, std::string& Error, int32_t 
   Plat::ForceFolders(Saves);
   G.GameFileName = Saves + "\\Big.hst";
   return World;
+}
+
+int32_t BigWorldRegionsArg(int argc, char** argv, int32_t Default) {
+  const char* V = bench::ArgValue(argc, argv, "--regions");
+  return V ? std::max(500, std::atoi(V)) : Default;
+}
+
+TAIBenchWorld::TAIBenchWorld() = default;
+TAIBenchWorld::~TAIBenchWorld() = default;
+
+bool PrepareAIBenchWorld(TAIBenchWorld& Out, const std::string& Folder, std::string& Error, int32_t Regions,
+                         bool AreasEverywhere, int32_t StacksPerFaction, int32_t UnitsPerStack, int32_t Fleets) {
+  Out.Regions = Regions;
+  Out.Game = MakeBigAIWorld(Folder, Error, Regions, AreasEverywhere, StacksPerFaction, UnitsPerStack, Fleets);
+  if (!Out.Game) return false;
+  Out.Hosted = std::make_unique<THostedGameSim>(*Out.Game);
+  Out.Host = std::make_unique<THost>(*Out.Hosted);
+  Out.Engine = std::make_unique<TAIEngine>(*Out.Host);
+  return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,3 +72,26 @@ class THost;
 // and one empty request faction for each of its factions, as orders files without requests
 // give them to the host.
 void PrepareBigHosting(TGameSim& G, THost& Host);
+
+class TAIEngine;
+class THostedGameSim;
+
+// "--regions N" among the arguments (at least 500), else Default.
+int32_t BigWorldRegionsArg(int argc, char** argv, int32_t Default = 2000);
+
+// The opening the computer player's benches share: the world of MakeBigAIWorld, the hosted game
+// on it, its host and an engine for the computer player (freed in that order backwards).
+struct TAIBenchWorld {
+  TAIBenchWorld();
+  ~TAIBenchWorld();
+  TAIBenchWorld(const TAIBenchWorld&) = delete;
+  TAIBenchWorld& operator=(const TAIBenchWorld&) = delete;
+  int32_t Regions = 0;
+  TGameSim* Game = nullptr;  // not owned
+  std::unique_ptr<THostedGameSim> Hosted;
+  std::unique_ptr<THost> Host;
+  std::unique_ptr<TAIEngine> Engine;
+};
+// MakeBigAIWorld's arguments; false, with Error, when the world could not be made.
+bool PrepareAIBenchWorld(TAIBenchWorld& Out, const std::string& Folder, std::string& Error, int32_t Regions,
+                         bool AreasEverywhere, int32_t StacksPerFaction, int32_t UnitsPerStack, int32_t Fleets = 0);

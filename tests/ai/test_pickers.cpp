@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/UAIPickers.h"
+#include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "forces/UGroup.h"
@@ -130,6 +131,50 @@ TEST_F(PickerTest, TravelCostsOnlyTheBestSixSoANearerSeventhDropsOut) {
     if (!GetRegionDefs()->IsLand(R) && Engine->GetPathCost(*G, R, true, false, false) >= 3000) Sea.AddInt(R);
   ASSERT_GT(Sea.Count(), 0);
   EXPECT_EQ(Picked(Sea, G, rpcAddAllWater | rpcTravel), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A pick over the regions in range must be the pick over the map's own range list, drawn the
+// same: the water moves draw from the shared generator region by region, in the list's order.
+TEST_F(PickerTest, InRangeMatchesThePickOverTheMapsRangeList) {
+  TGroup* G = nullptr;
+  for (const auto& P : Bor->Groups)
+    if (P->GetKind() == 0 && P->Count() > 0) G = P.get();
+  ASSERT_TRUE(G);
+  const TRegionDefs* Map = GetRegionDefs();
+  // Values full of ties: a few levels spread over the map.
+  for (int32_t R = 0; R < Map->Count(); ++R) {
+    TRegion* V = Bor->Regions.Fetch(R, true);
+    V->AINeed = (R * 7) % 3 * 100;
+    V->AIThreat = (R * 5) % 4 * 50;
+    V->AISelfVal = (R * 3) % 2 * 400;
+  }
+  const int32_t Kinds[] = {rpcAddAllLand | rpcNeed,          rpcAddAllWater | rpcThreat,
+                           rpcAddAllLand | rpcSafety,        rpcAddAllLand | rpcToWater | rpcSelfVal,
+                           rpcAddAllLand | rpcNeed | rpcTravel, rpcAddAllWater | rpcTravel};
+  TIntList Ex;
+  int32_t Picks = 0;
+  for (int32_t Center = 0; Center < Map->Count(); Center += 3)
+    for (const int32_t Range : {0, 1, 2, 4})
+      for (const int32_t Criteria : Kinds) {
+        Ex.Clear();
+        if (Center % 2) Ex.AddInt(Center + 1);
+        const TIntList* Exclude = Center % 2 ? &Ex : nullptr;
+        const uint32_t Seed = RandSeed;
+        TRegion* A = Engine->PickRegionInRange(*Bor, Center, Range, G, Criteria, Exclude);
+        const uint32_t After = RandSeed;
+        RandSeed = Seed;
+        TIntList L;
+        Map->GetRegionsInRange(Center, L, Range, true, nullptr);
+        TRegion* B = Engine->PickRegion(*Bor, L, G, Criteria, Exclude);
+        ASSERT_EQ(A, B) << "centre " << Center << " range " << Range << " criteria " << Criteria;
+        ASSERT_EQ(After, RandSeed) << "centre " << Center << " range " << Range << " criteria " << Criteria;
+        Picks += A ? 1 : 0;
+      }
+  EXPECT_GT(Picks, 0);
 }
 
 }  // namespace
