@@ -930,6 +930,45 @@ bool CutSampleRailway(TGameSim& G, std::string& Why) {
   return true;
 }
 
+// The nations' rolling stock at the start, rail and river transport points (Borvia's rail points
+// are those of its repairs, above); each capital's victory points, and the engagement points of
+// one turn of what each major nation holds. Every hosted turn wears the rolling stock by 3 and
+// 1 % and adds the engagement points of what is held, which the first turn's new host file shows.
+constexpr int32_t SampleCapitalVP = 5;
+struct TSampleRollingStock {
+  const char* Tag;
+  int32_t Rail, River;
+};
+constexpr TSampleRollingStock SampleRollingStock[] = {
+    {"ARD", 40, 120}, {"BOR", SampleRailPoints, 80}, {"CAL", 30, 150}, {"DRV", 20, 60}};
+
+bool SetSampleTransportAndEngagement(TGameSim& G, std::string& Why) {
+  for (const TSampleRollingStock& S : SampleRollingStock) {
+    TFaction* F = FactionOfTag(G, S.Tag);
+    if (!F) {
+      Why = std::string("no faction of tag ") + S.Tag + " for its rolling stock";
+      return false;
+    }
+    F->SetRail(S.Rail);
+    F->SetTrspt(S.River);
+  }
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    TRegionCmn* C = G.RegionCmns ? G.RegionCmns->Get(Homes(*F->GetFactionDef()).front().second) : nullptr;
+    if (!C) {
+      Why = "no capital region for the victory points of " + F->GetName();
+      return false;
+    }
+    C->VP = SampleCapitalVP;
+  }
+  for (int32_t I = 0; I < G.Factions->Count(); ++I) {
+    TFaction* F = G.Factions->Get(I);
+    F->CalcVPHeld();
+    F->SetEP(F->IsMajor() ? F->CalcEngagementPtsGain() : 0);
+  }
+  return true;
+}
+
 bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.DataType = dtHostFile;
   G.TurnNumber = 1;
@@ -978,7 +1017,7 @@ bool BuildSampleGame(TGameSim& G, std::string& Why) {
   G.CalcRegionCommons(16);
   SetSamplePopulation(G);
   SetSampleProduction(G);
-  if (!CutSampleRailway(G, Why)) return false;
+  if (!CutSampleRailway(G, Why) || !SetSampleTransportAndEngagement(G, Why)) return false;
   SetSampleResearch();
   // The world as a game holds it once read: what reading completes is completed now, so that
   // the file written reads back to itself.

@@ -20,6 +20,10 @@ namespace aitest {
 
 namespace fs = std::filesystem;
 
+// The sample module's unit definitions the tests raise.
+constexpr int32_t DefBrigadier = 0, DefArdLine = 6, DefVrennhald = 17, DefArmeling = 18, DefInfantry = 20,
+                  DefBattery = 22, DefSupply = 23, DefSteppeHorse = 42, DefMilitia = 43;
+
 class TAITest : public gamefiletest::TSampleModuleTest {
 protected:
   void SetUp() override {

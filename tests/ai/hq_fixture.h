@@ -20,11 +20,10 @@
 
 namespace aitest {
 
-// Borvia's unit definitions of the sample: its marshal (rank 3), general (rank 2), the generic
-// brigadier (rank 1), the army staff (GHQ element), the corps staff (headquarters), an
-// infantry corps, the guard cavalry, a supply train.
-constexpr int32_t DefMarshal = 17, DefGeneral = 18, DefBrigadier = 0, DefArmyHQ = 19, DefCorpsHQ = 1,
-                  DefInfantry = 20, DefCavalry = 21, DefSupply = 23;
+// Borvia's unit definitions of the sample: its marshal (rank 3), general (rank 2), the army
+// staff (GHQ element), the corps staff (headquarters), the guard cavalry; the generic brigadier
+// (rank 1), an infantry corps and a supply train are the AI fixture's.
+constexpr int32_t DefMarshal = 17, DefGeneral = 18, DefArmyHQ = 19, DefCorpsHQ = 1, DefCavalry = 21;
 
 class THQTest : public TAITest {
 protected:

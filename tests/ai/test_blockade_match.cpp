@@ -15,7 +15,7 @@ namespace {
 using aitest::TFleetsTest;
 
 constexpr int32_t Portvell = 32;
-constexpr int32_t BlockadeKind = 26, SuperiorityKind = 5;
+constexpr int32_t BlockadeKind = 26, MatchSuperiorityKind = 5;
 
 class BlockadeMatchTest : public TFleetsTest {
 protected:
@@ -62,7 +62,7 @@ protected:
       TAIADesc D;
       TAIAgenda::InitDescriptor(D);
       D.OwnerUID = G->UID;
-      D.Kind = SuperiorityKind;
+      D.Kind = MatchSuperiorityKind;
       D.BaseValue = 10;
       D.Fitness = 50;
       D.Priority = 10;

@@ -26,7 +26,9 @@ using aitest::TAITest;
 using aitest::UnitsOf;
 
 // Sample unit definitions of Borvia: a leader of rank 2, an infantry corps, a supply train.
-constexpr int32_t DefArmeling = 18, DefInfantry = 20, DefSupply = 23;
+using aitest::DefArmeling;
+using aitest::DefInfantry;
+using aitest::DefSupply;
 
 class GarrisonTest : public TAITest {
 protected:

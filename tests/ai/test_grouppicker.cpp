@@ -26,8 +26,12 @@ using namespace aipick;
 
 // Sample unit definitions: Borvia's leaders of rank 3 and 2, infantry corps, heavy battery,
 // supply train; an Ardenian line brigade, whose nation Borvia's leaders do not command.
-constexpr int32_t DefVrennhald = 17, DefArmeling = 18, DefInfantry = 20, DefBattery = 22, DefSupply = 23,
-                  DefArdLine = 6;
+using aitest::DefArdLine;
+using aitest::DefArmeling;
+using aitest::DefBattery;
+using aitest::DefInfantry;
+using aitest::DefSupply;
+using aitest::DefVrennhald;
 constexpr int32_t Bound = 200;  // the highest agenda priority a candidate may hold here
 
 class GroupPickerTest : public TAITest {

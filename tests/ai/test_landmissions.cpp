@@ -21,7 +21,11 @@ using aitest::TAITest;
 
 // Sample unit definitions: a generic brigadier; of Borvia a leader of rank 2, an infantry corps, a siege train
 // (artillery) and a supply train.
-constexpr int32_t DefBrigadier = 0, DefArmeling = 18, DefInfantry = 20, DefBattery = 22, DefSupply = 23;
+using aitest::DefArmeling;
+using aitest::DefBattery;
+using aitest::DefBrigadier;
+using aitest::DefInfantry;
+using aitest::DefSupply;
 
 class LandMissionTest : public TAITest {
 protected:

@@ -16,7 +16,8 @@ namespace {
 
 using aitest::TAITest;
 
-constexpr int32_t DefInfantry = 20, DefSiegeModel = 19;
+using aitest::DefInfantry;
+constexpr int32_t DefSiegeModel = 19;
 
 class PurchaseTest : public TAITest {
 protected:

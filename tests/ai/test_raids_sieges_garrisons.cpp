@@ -28,8 +28,12 @@ using aitest::TAITest;
 
 // Sample unit definitions: Borvia's raider general, infantry corps and supply train; Drevany's
 // steppe horse (light cavalry) and militia; Ardenia's line brigade.
-constexpr int32_t DefArmeling = 18, DefInfantry = 20, DefSupply = 23, DefSteppeHorse = 42, DefMilitia = 43,
-                  DefArdLine = 6;
+using aitest::DefArdLine;
+using aitest::DefArmeling;
+using aitest::DefInfantry;
+using aitest::DefMilitia;
+using aitest::DefSteppeHorse;
+using aitest::DefSupply;
 constexpr int32_t ModelArmeling = 4;
 constexpr int32_t StrucFort = 1, StrucCity = 2;
 

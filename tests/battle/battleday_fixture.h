@@ -16,6 +16,9 @@
 
 namespace battletest {
 
+// The region the battles of these tests are fought in.
+constexpr int32_t Region = 2;
+
 // One action of the day: round, range and the acting element.
 struct TAct {
   int32_t Round, Range;

@@ -14,8 +14,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t Region = 2;
-
 class TActionEngine : public TBattleEngine {
 public:
   using TBattleEngine::TBattleEngine;

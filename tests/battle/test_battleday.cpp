@@ -18,8 +18,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t Region = 2;
-
 class BattleDayTest : public TBattleDayTest {
 protected:
   // North attacks South's brigade in the region.

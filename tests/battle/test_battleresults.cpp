@@ -19,8 +19,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t Region = 2;
-
 // An engine whose day lets nobody retreat and whose every action writes the score the test
 // gives, so that the day's results decide on known counters.
 class TScoredEngine : public TStandInEngine {

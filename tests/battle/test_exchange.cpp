@@ -18,8 +18,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t Region = 2;
-
 class ExchangeValuesTest : public TBattleDayTest {
 protected:
   void SetUp() override {

@@ -17,8 +17,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t Region = 2;
-
 class ExchangeTest : public TBattleDayTest {
 protected:
   void SetUp() override {

@@ -14,7 +14,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t Region = 2;
 constexpr int32_t dBrigade = 0, dSquadron = 2;
 
 // The engine's own retreat check, reachable from the tests (the stand-in day skips it).

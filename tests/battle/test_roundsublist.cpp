@@ -13,8 +13,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t Region = 2;
-
 class RoundSubListTest : public TBattleDayTest {
 protected:
   // The round's sub-list of the stacks, as the battle day prepares it.

@@ -13,8 +13,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t Region = 2;
-
 // The "\xA4"-separated fields of a summary text (field N at N - 1).
 std::vector<std::string> SummaryFields(const std::string& Text) {
   std::vector<std::string> R;

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+const std::string CommandsModule = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
 
 // A window that records the states it was sent to, the sounds and the texts it showed.
 class TTestFrontEnd : public TFrontEndLink {
@@ -73,10 +73,10 @@ protected:
     OldExt = {ExtHost, ExtScenario, ExtTurn, ExtOrders};
     SetFileExtensions();
     std::string Why;
-    ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+    ASSERT_TRUE(LoadModuleForGame(CommandsModule, Why)) << Why;
     GameDir = Dir / "Saves" / "MXB_Sample";
     fs::create_directories(GameDir);
-    fs::copy_file(Module + "Saves/MXB_Sample.hst", GameDir / "MXB_Sample.hst");
+    fs::copy_file(CommandsModule + "Saves/MXB_Sample.hst", GameDir / "MXB_Sample.hst");
     // Ardenia's turn file, as the host writes it.
     ASSERT_TRUE(GameSim->LoadFromFile((GameDir / "MXB_Sample.hst").string()));
     ASSERT_TRUE(GameSim->SaveToFile(TurnFile(), GameSim->Factions->Get(0)));

@@ -32,7 +32,7 @@
 
 namespace {
 
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+const std::string OrdersModule = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
 
 // Regions of the sample map: a chain of land regions (10 - 11 - 12, 11 coastal on no sea),
 // Stormspine 12 beside the sea region Narrowsea 13, whose far coast is Eaglemount 14; Palefrost
@@ -97,8 +97,8 @@ protected:
   void SetUp() override {
     TSampleModuleTest::SetUp();
     std::string Why;
-    ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
-    ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+    ASSERT_TRUE(LoadModuleForGame(OrdersModule, Why)) << Why;
+    ASSERT_TRUE(GameSim->LoadFromFile(OrdersModule + "Saves/MXB_Sample.hst")) << AllLog();
     Me = G().Factions->Get(0);
     Other = G().Factions->Get(1);
     G().CurrentFaction = Me;
@@ -711,13 +711,13 @@ class SampleOrders : public gamefiletest::TSampleModuleTest {};
 
 TEST_F(SampleOrders, TheCommandsWriteTheShippedOrdersFiles) {
   std::string Why;
-  ASSERT_TRUE(MakeSampleGame(Module, P("MXB_Sample.hst"), Why)) << Why << AllLog();
+  ASSERT_TRUE(MakeSampleGame(OrdersModule, P("MXB_Sample.hst"), Why)) << Why << AllLog();
   for (const char* Name : {"MXB_Sample~BOR.ord", "MXB_Sample~Calmaria.ord", "MXB_Sample~DRV.ord"}) {
     const TStringList Made = gamefiletest::Lines(Read(Name));
-    const TStringList Shipped = gamefiletest::Lines(qortest::ReadBytes(Module + "Saves/" + Name));
+    const TStringList Shipped = gamefiletest::Lines(qortest::ReadBytes(OrdersModule + "Saves/" + Name));
     ASSERT_EQ(Made.Count(), Shipped.Count()) << Name;
     for (int32_t I = 0; I < Made.Count(); ++I) ASSERT_EQ(Made[I], Shipped[I]) << Name << " line " << I;
-    EXPECT_EQ(Read(Name), qortest::ReadBytes(Module + "Saves/" + Name)) << Name;
+    EXPECT_EQ(Read(Name), qortest::ReadBytes(OrdersModule + "Saves/" + Name)) << Name;
   }
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
 }

@@ -16,16 +16,16 @@
 
 namespace {
 
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+const std::string PanelModule = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
 
 class PanelOptions : public gamefiletest::TSampleModuleTest {
 protected:
   void SetUp() override {
     TSampleModuleTest::SetUp();
     std::string Why;
-    ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+    ASSERT_TRUE(LoadModuleForGame(PanelModule, Why)) << Why;
     // A copy in the test's folder: whatever a command saves stays there.
-    ASSERT_TRUE(Plat::CopyFile(Module + "Saves/MXB_Sample.hst", P("MXB_Sample.hst"), false));
+    ASSERT_TRUE(Plat::CopyFile(PanelModule + "Saves/MXB_Sample.hst", P("MXB_Sample.hst"), false));
     ASSERT_TRUE(GameSim->LoadFromFile(P("MXB_Sample.hst"))) << AllLog();
     Me = GameSim->Factions->Get(0);
     GameSim->CurrentFaction = Me;

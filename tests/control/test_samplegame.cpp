@@ -21,15 +21,15 @@ using gamefiletest::Lines;
 using gamefiletest::ReadGame;
 using gamefiletest::Text;
 
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-const std::string Shipped = Module + "Saves/MXB_Sample.hst";
+const std::string SampleModule = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+const std::string Shipped = SampleModule + "Saves/MXB_Sample.hst";
 
 class SampleGame : public gamefiletest::TSampleModuleTest {
 protected:
   // The module loaded and the sample game read from the shipped file.
   TGameSim& LoadShipped() {
     std::string Why;
-    EXPECT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+    EXPECT_TRUE(LoadModuleForGame(SampleModule, Why)) << Why;
     EXPECT_TRUE(GameSim->LoadFromFile(Shipped)) << AllLog();
     return *GameSim;
   }
@@ -37,8 +37,8 @@ protected:
 
 TEST_F(SampleGame, TheToolWritesTheShippedFileEveryTime) {
   std::string Why;
-  ASSERT_TRUE(MakeSampleGame(Module, P("First.hst"), Why)) << Why << AllLog();
-  ASSERT_TRUE(MakeSampleGame(Module, P("Second.hst"), Why)) << Why;
+  ASSERT_TRUE(MakeSampleGame(SampleModule, P("First.hst"), Why)) << Why << AllLog();
+  ASSERT_TRUE(MakeSampleGame(SampleModule, P("Second.hst"), Why)) << Why;
   const std::string First = Read("First.hst");
   EXPECT_EQ(First, Read("Second.hst"));
   EXPECT_EQ(First, qortest::ReadBytes(Shipped)) << "run qor_samplegame to write the shipped sample game again";
@@ -47,7 +47,7 @@ TEST_F(SampleGame, TheToolWritesTheShippedFileEveryTime) {
     SCOPED_TRACE(Seat);
     const std::string Orders = Read("First~" + Seat + ".ord");
     EXPECT_EQ(Orders, Read("Second~" + Seat + ".ord"));
-    EXPECT_EQ(Orders, qortest::ReadBytes(Module + "Saves/MXB_Sample~" + Seat + ".ord"))
+    EXPECT_EQ(Orders, qortest::ReadBytes(SampleModule + "Saves/MXB_Sample~" + Seat + ".ord"))
         << "run qor_samplegame to write the shipped orders again";
   }
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();

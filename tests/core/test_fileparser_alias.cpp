@@ -17,7 +17,7 @@ using fptest::TFileParserTest;
 
 namespace {
 
-std::string Pad15(const std::string& Key) { return Key + std::string(15 - Key.size(), ' '); }
+std::string AliasPad15(const std::string& Key) { return Key + std::string(15 - Key.size(), ' '); }
 
 TStringList* Fill(TStringList& L, const std::vector<std::string>& Lines) {
   L.Clear();
@@ -141,22 +141,22 @@ TEST_F(TFileParserTest, ExpandLineAliases) {
     std::string Line;
     std::string Expected;
   } Cases[] = {
-      {true, "Type = $infantry", Pad15("Type") + "  = 12"},
-      {true, "Cost = $A|$B|", Pad15("Cost") + "  = 1|2|"},
-      {true, "Cost = $Unknown|5|", Pad15("Cost") + "  = UNKNOWN|5|"},
-      {true, "Name = $A B", Pad15("Name") + "  = 7"},
-      {false, "Name = $A B", Pad15("Name") + "  = 1 B"},
-      {false, "Name = $A B|x", Pad15("Name") + "  = 7|x"},  // "|" comes before the blank rule
+      {true, "Type = $infantry", AliasPad15("Type") + "  = 12"},
+      {true, "Cost = $A|$B|", AliasPad15("Cost") + "  = 1|2|"},
+      {true, "Cost = $Unknown|5|", AliasPad15("Cost") + "  = UNKNOWN|5|"},
+      {true, "Name = $A B", AliasPad15("Name") + "  = 7"},
+      {false, "Name = $A B", AliasPad15("Name") + "  = 1 B"},
+      {false, "Name = $A B|x", AliasPad15("Name") + "  = 7|x"},  // "|" comes before the blank rule
       {true, "$A;x", "1;x"},
       {true, "$A;1|2", "9|2"},  // "|" takes precedence over ";"
       {true, "5$", "5"},
-      {true, "X = a$|$", Pad15("X") + "  = a|"},
-      {true, "X = $ a |z", Pad15("X") + "  = 1|z"},
-      {true, "X = $NESTED", Pad15("X") + "  = 1|2|"},
-      {true, "   Indented   =  $A   ", Pad15("Indented") + "  = 1"},
+      {true, "X = a$|$", AliasPad15("X") + "  = a|"},
+      {true, "X = $ a |z", AliasPad15("X") + "  = 1|z"},
+      {true, "X = $NESTED", AliasPad15("X") + "  = 1|2|"},
+      {true, "   Indented   =  $A   ", AliasPad15("Indented") + "  = 1"},
       {true, "= $A", "1"},
       {true, "$A", "1"},
-      {true, "Y = $Eq", Pad15("Y") + "  = x=1"},
+      {true, "Y = $Eq", AliasPad15("Y") + "  = x=1"},
       {true, "$Key = 3", "$Key = 3"},  // the key is never searched
       {true, "Plain = text", "Plain = text"},
       {true, "", ""},
@@ -170,7 +170,7 @@ TEST_F(TFileParserTest, ExpandLineAliases) {
   }
   TStringList L;
   EXPECT_TRUE(TFileParser::ExpandAliases(*Fill(L, {"P = 1", "Q = $B", "R = $"}), "$"));
-  EXPECT_EQ(LinesOf(L), (std::vector<std::string>{"P = 1", Pad15("Q") + "  = 2", Pad15("R") + "  = "}));
+  EXPECT_EQ(LinesOf(L), (std::vector<std::string>{"P = 1", AliasPad15("Q") + "  = 2", AliasPad15("R") + "  = "}));
   EXPECT_FALSE(TFileParser::ExpandAliases(*Fill(L, {"P = 1", "$Q = 1"}), "$"));
 }
 
@@ -201,11 +201,11 @@ TEST_F(TFileParserTest, LoadingExpandsAliasesAndWritingKeepsThemExpanded) {
   TStringList Rec;
   ASSERT_TRUE(TFileParser::ReadRecordFromFile(F, "{Unit}", "{/Unit}", 0, &Rec));
   // Expanded lines are rewritten in the standard form and lose their indentation.
-  EXPECT_EQ(LinesOf(Rec), (std::vector<std::string>{"{Unit}", Pad15("Kind") + "  = 14", "{/Unit}"}));
+  EXPECT_EQ(LinesOf(Rec), (std::vector<std::string>{"{Unit}", AliasPad15("Kind") + "  = 14", "{/Unit}"}));
   EXPECT_EQ(TFileParser::WriteValue(F, "Name", "Lyon", false), 0);
-  EXPECT_EQ(fptest::ReadBytes(F), Pad15("Name") + "  = Lyon\r\n" + Pad15("Type") + "  = 12\r\n" +
-                                      Pad15("Cost") + "  = 30|UNKNOWN|\r\n{Unit}\r\n" +
-                                      Pad15("Kind") + "  = 14\r\n{/Unit}\r\n");
+  EXPECT_EQ(fptest::ReadBytes(F), AliasPad15("Name") + "  = Lyon\r\n" + AliasPad15("Type") + "  = 12\r\n" +
+                                      AliasPad15("Cost") + "  = 30|UNKNOWN|\r\n{Unit}\r\n" +
+                                      AliasPad15("Kind") + "  = 14\r\n{/Unit}\r\n");
 }
 
 // ---- Includes -------------------------------------------------------------------------------

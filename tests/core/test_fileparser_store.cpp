@@ -22,7 +22,7 @@ namespace {
 
 // The plain split: a line ends at CR LF, LF or a lone CR, and a break at the very end opens no
 // further line; with Expand, each line holding "$" is expanded on its own.
-std::vector<std::string> PlainSplit(const std::string& Bytes, bool Expand) {
+std::vector<std::string> PlainStoreSplit(const std::string& Bytes, bool Expand) {
   std::vector<std::string> Lines;
   size_t P = 0;
   while (P < Bytes.size()) {
@@ -141,12 +141,12 @@ TEST_F(TFileParserStoreTest, EdgeInputsReadTheSameFromTheStoreAndFromTheList) {
       const std::string F = File("edge" + std::to_string(N++) + ".txt", C.Bytes);
       // As loaded, before any lookup trimmed a line.
       ASSERT_TRUE(TFileParser::PreLoad(F));
-      EXPECT_EQ(TFileParser::LineCount(), static_cast<int32_t>(PlainSplit(C.Bytes, true).size()));
-      EXPECT_EQ(LinesOf(TFileParser::GetLines()), PlainSplit(C.Bytes, true));
+      EXPECT_EQ(TFileParser::LineCount(), static_cast<int32_t>(PlainStoreSplit(C.Bytes, true).size()));
+      EXPECT_EQ(LinesOf(TFileParser::GetLines()), PlainStoreSplit(C.Bytes, true));
       TStringList Split;
       for (bool Expand : {false, true}) {
         TFileParser::SplitText(C.Bytes, Split, Expand);
-        EXPECT_EQ(LinesOf(Split), PlainSplit(C.Bytes, Expand));
+        EXPECT_EQ(LinesOf(Split), PlainStoreSplit(C.Bytes, Expand));
       }
       EXPECT_EQ(ReadAll(F, false), ReadAll(F, true));
     }
@@ -208,7 +208,7 @@ TEST_F(TFileParserStoreTest, LargeFilesSplitByThreadsReadTheSameAsByOne) {
   }
   Bytes += "Last = $U2";
   const std::string F = File("large.txt", Bytes);
-  const std::vector<std::string> Plain = PlainSplit(Bytes, true);
+  const std::vector<std::string> Plain = PlainStoreSplit(Bytes, true);
   std::vector<std::vector<std::string>> Answers;
   for (int32_t Threads : {1, 3, 8}) {
     TFileParser::LoadThreads = Threads;
@@ -263,7 +263,7 @@ TEST_F(TFileParserStoreTest, AFileReadInPiecesSplitsAsAWhole) {
   ASSERT_TRUE(TFileParser::PreLoad(F));
   EXPECT_EQ(TFileParser::GetValue(F, "D", "", false), "V1|2");
   const std::vector<std::string> Got = LinesOf(TFileParser::GetLines());
-  EXPECT_TRUE(Got == PlainSplit(Bytes, true));
+  EXPECT_TRUE(Got == PlainStoreSplit(Bytes, true));
   EXPECT_EQ(Got.size(), 5u);
 }
 
@@ -325,7 +325,7 @@ TEST_F(TFileParserStoreTest, CachedLinesOutliveTheRememberedExpansionsTheyPointI
       ASSERT_TRUE(TFileParser::PreLoad(G));  // every line a remembered one
     }
     TFileParser::ForceReload = false;
-    const std::vector<std::string> Want = PlainSplit(Bytes, true);
+    const std::vector<std::string> Want = PlainStoreSplit(Bytes, true);
     TFileParser::ClearAliases();
     TFileParser::AddAlias("U1", std::string(3000, 'w'));
     TStringList Other;
@@ -349,7 +349,7 @@ TEST_F(TFileParserStoreTest, ALastLineWithoutABreakAfterAnAliasLineAndLongTextIs
     for (const char* Before :
          {"A = $U1\r\n", "A = $U1\n", "B = 1\r\nA = $U1\r", "A = $U1\r\nB = $U2\r\n"}) {
       const std::string Bytes = std::string(Before) + std::string(Long, 'x');
-      const std::vector<std::string> Want = PlainSplit(Bytes, true);
+      const std::vector<std::string> Want = PlainStoreSplit(Bytes, true);
       TStringList Split;
       TFileParser::SplitText(Bytes, Split, true);
       EXPECT_TRUE(LinesOf(Split) == Want) << Long << " " << Before;

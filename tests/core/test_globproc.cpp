@@ -30,7 +30,7 @@ protected:
   bool FFreeze = false;
 };
 
-std::vector<int32_t> Values(const TIntList& L) {
+std::vector<int32_t> ListValues(const TIntList& L) {
   std::vector<int32_t> R;
   for (int32_t I = 0; I < L.Count(); ++I) R.push_back(L.GetInt(I));
   return R;
@@ -168,7 +168,7 @@ TEST(GlobProc, TextToIntLists) {
     EXPECT_EQ(TextToIntList(C.S, L, C.Default, '|'), C.Ok) << C.S;
     std::vector<int32_t> Want{77};
     Want.insert(Want.end(), C.Want.begin(), C.Want.end());
-    EXPECT_EQ(Values(L), Want) << C.S;
+    EXPECT_EQ(ListValues(L), Want) << C.S;
   }
   TIntegerList U;
   U.Unique = true;

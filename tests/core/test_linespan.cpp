@@ -26,7 +26,7 @@ std::vector<std::string> Of(TLineSpan S) {
   return R;
 }
 
-TStringList ListOf(const std::vector<std::string>& Lines) {
+TStringList SpanLines(const std::vector<std::string>& Lines) {
   TStringList L;
   for (const std::string& S : Lines) L.Add(S);
   return L;
@@ -78,7 +78,7 @@ TEST(LineViews, SplitAsTheStringListSplits) {
 }
 
 TEST(LineViews, ViewsOfAListAndSpans) {
-  TStringList L = ListOf({"a", "b", "c", "d"});
+  TStringList L = SpanLines({"a", "b", "c", "d"});
   TLineViews V(L);
   const TLineSpan S = V.Span();
   ASSERT_EQ(S.Count(), 4);
@@ -134,7 +134,7 @@ TEST(LineViews, BlocksAsTheRecordReadersCutThem) {
   for (size_t K = 0; K < Lists.size(); ++K)
     for (const auto& [Start, End] : Tags) {
       SCOPED_TRACE("list " + std::to_string(K) + " tags " + Start + " " + End);
-      const TStringList L = ListOf(Lists[K]);
+      const TStringList L = SpanLines(Lists[K]);
       const TLineViews V(L);
       // Every starting line, from before the list to beyond it.
       for (int32_t From = -1; From <= L.Count() + 1; ++From) {

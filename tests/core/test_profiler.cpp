@@ -23,14 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& P) {
+std::string ReadProfile(const fs::path& P) {
   std::string S;
   Plat::ReadFile(P.string(), S);
   return S;
 }
 
 std::vector<std::string> FileLines(const fs::path& P) {
-  std::string All = ReadAll(P);
+  std::string All = ReadProfile(P);
   std::vector<std::string> R;
   size_t Pos = 0;
   while (Pos < All.size()) {
@@ -172,7 +172,7 @@ TEST_F(ProfilerTest, LineFormat) {
   ASSERT_EQ(Lines.size(), std::size(Cases));
   for (size_t I = 0; I < Lines.size(); ++I) EXPECT_EQ(AfterTime(Lines[I]), Cases[I].Expected) << I;
   // Every line ends with CR LF.
-  std::string All = ReadAll(LogFile(2));
+  std::string All = ReadProfile(LogFile(2));
   EXPECT_EQ(All.substr(All.size() - 2), "\r\n");
 }
 

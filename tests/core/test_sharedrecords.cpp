@@ -11,7 +11,7 @@
 
 namespace {
 
-TRenderInfos View(int32_t W, int32_t H, int32_t Zoom, int32_t SX, int32_t SY) {
+TRenderInfos SharedView(int32_t W, int32_t H, int32_t Zoom, int32_t SX, int32_t SY) {
   TRenderInfos R(W, H);
   R.Zoom = Zoom;
   R.ScrollX = SX;
@@ -62,13 +62,13 @@ TEST_F(SharedRecords, ViewRect) {
   };
   for (const Case& C : Cases) {
     TRect Rect;
-    View(C.W, C.H, C.Zoom, C.SX, C.SY).GetViewRect(Rect);
+    SharedView(C.W, C.H, C.Zoom, C.SX, C.SY).GetViewRect(Rect);
     EXPECT_EQ(Rect, C.Rect) << C.W << "x" << C.H << " at " << C.Zoom;
   }
 }
 
 TEST_F(SharedRecords, PointsAndRectanglesAgainstTheView) {
-  TRenderInfos R = View(800, 600, 200, -1000, -1000);  // (1000, 1000) - (1400, 1300)
+  TRenderInfos R = SharedView(800, 600, 200, -1000, -1000);  // (1000, 1000) - (1400, 1300)
   struct PCase {
     int32_t X, Y;
     bool Out;

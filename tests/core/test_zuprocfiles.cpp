@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Prog(const fs::path& P) { return Plat::FromNative(P.string()); }
+std::string ProgPath(const fs::path& P) { return Plat::FromNative(P.string()); }
 
 using qortest::WriteBytes;
 
@@ -70,7 +70,7 @@ void MakeData(const fs::path& Data) {
 
 TEST_F(ZuProcFilesTest, FindFilesInListingOrder) {
   MakeData(Root / "Data");
-  const std::string D = Prog(Root / "Data") + "\\";
+  const std::string D = ProgPath(Root / "Data") + "\\";
   EXPECT_EQ(FindFiles(D + "*.ter", false), D + "a.ter\r\n" + D + "b.TER\r\n" + D + "z.ter");
   // Recursive: the subfolder's results at its place in the listing; the empty one adds nothing.
   EXPECT_EQ(FindFiles(D + "*.ter", true),
@@ -81,8 +81,8 @@ TEST_F(ZuProcFilesTest, FindFilesInListingOrder) {
   EXPECT_EQ(FindFiles(D + "*.txt", false), "");
   EXPECT_EQ(FindFiles(D + "sub", false), "");  // folders are never matched
   // The mask's folder resolves whatever the case of its letters.
-  EXPECT_EQ(FindFiles(Prog(Root / "DATA" / "SUB") + "\\*.TER", false), Prog(Root / "DATA" / "SUB") + "\\d.ter");
-  EXPECT_EQ(FindFiles(Prog(Root / "Nowhere") + "\\*.*", true), "");
+  EXPECT_EQ(FindFiles(ProgPath(Root / "DATA" / "SUB") + "\\*.TER", false), ProgPath(Root / "DATA" / "SUB") + "\\d.ter");
+  EXPECT_EQ(FindFiles(ProgPath(Root / "Nowhere") + "\\*.*", true), "");
 }
 
 TEST_F(ZuProcFilesTest, FindFilesWithoutFolderPartGivesBareNames) {
@@ -99,13 +99,13 @@ TEST_F(ZuProcFilesTest, FindFilesWithoutFolderPartGivesBareNames) {
 TEST_F(ZuProcFilesTest, FindFilesDoesNotFollowFolderLinks) {
   MakeData(Root / "Data");
   fs::create_directory_symlink(Root / "Data", Root / "Data" / "loop");
-  const std::string D = Prog(Root / "Data") + "\\";
+  const std::string D = ProgPath(Root / "Data") + "\\";
   EXPECT_EQ(FindFiles(D + "d.ter", true), D + "sub\\d.ter");
 }
 
 TEST_F(ZuProcFilesTest, DeleteFiles) {
   MakeData(Root / "Data");
-  EXPECT_TRUE(DeleteFiles(Prog(Root / "Data") + "\\*.TER"));
+  EXPECT_TRUE(DeleteFiles(ProgPath(Root / "Data") + "\\*.TER"));
   EXPECT_FALSE(fs::exists(Root / "Data" / "a.ter"));
   EXPECT_FALSE(fs::exists(Root / "Data" / "b.TER"));
   EXPECT_TRUE(fs::exists(Root / "Data" / "c.terx"));
@@ -123,7 +123,7 @@ TEST_F(ZuProcFilesTest, DeleteFolderTreeRemovesEverythingInside) {
   // A link to a folder outside: the link goes, what it points to stays.
   WriteBytes(Root / "Outside" / "keep.txt", "k");
   fs::create_directory_symlink(Root / "Outside", T / "link");
-  EXPECT_TRUE(DeleteFolderTree(Prog(T)));
+  EXPECT_TRUE(DeleteFolderTree(ProgPath(T)));
   EXPECT_FALSE(fs::exists(fs::symlink_status(T)));
   EXPECT_TRUE(fs::exists(Root / "Outside" / "keep.txt"));
 }
@@ -131,7 +131,7 @@ TEST_F(ZuProcFilesTest, DeleteFolderTreeRemovesEverythingInside) {
 TEST_F(ZuProcFilesTest, DeleteFolderTreeOfALinkRemovesOnlyTheLink) {
   WriteBytes(Root / "Outside" / "keep.txt", "k");
   fs::create_directory_symlink(Root / "Outside", Root / "link");
-  EXPECT_TRUE(DeleteFolderTree(Prog(Root / "link")));
+  EXPECT_TRUE(DeleteFolderTree(ProgPath(Root / "link")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(Root / "link")));
   EXPECT_TRUE(fs::exists(Root / "Outside" / "keep.txt"));
 }
@@ -156,7 +156,7 @@ TEST_F(ZuProcFilesTest, DeleteFolderRecyclesFilesAndKeepsSubfolders) {
   WriteBytes(F / "a.ord", "a");
   WriteBytes(F / "b.ord", "b");
   WriteBytes(F / "Sub" / "c.ord", "c");
-  EXPECT_TRUE(DeleteFolder(Prog(F)));
+  EXPECT_TRUE(DeleteFolder(ProgPath(F)));
   EXPECT_FALSE(fs::exists(F / "a.ord"));
   EXPECT_TRUE(fs::exists(F / "Sub" / "c.ord"));
   EXPECT_TRUE(fs::is_directory(F));
@@ -167,27 +167,27 @@ TEST_F(ZuProcFilesTest, DeleteFolderRecyclesFilesAndKeepsSubfolders) {
   // Without subfolders the folder goes too.
   fs::remove_all(F / "Sub");
   WriteBytes(F / "a.ord", "again");
-  EXPECT_TRUE(DeleteFolder(Prog(F)));
+  EXPECT_TRUE(DeleteFolder(ProgPath(F)));
   EXPECT_FALSE(fs::exists(F));
   EXPECT_EQ(ReadText(Trash / "files" / "a.2.ord"), "again");  // a second file of the same name
 }
 
 TEST_F(ZuProcFilesTest, RecycleMoveCopyAndRename) {
-  EXPECT_FALSE(RecycleFile(Prog(Root / "missing.txt")));
+  EXPECT_FALSE(RecycleFile(ProgPath(Root / "missing.txt")));
   WriteBytes(Root / "A" / "f.txt", "one");
   fs::create_directories(Root / "B");
-  EXPECT_TRUE(MoveFileTo(Prog(Root / "a" / "f.txt"), Prog(Root / "b")));
+  EXPECT_TRUE(MoveFileTo(ProgPath(Root / "a" / "f.txt"), ProgPath(Root / "b")));
   EXPECT_EQ(ReadText(Root / "B" / "f.txt"), "one");
   WriteBytes(Root / "A" / "f.txt", "two");
-  EXPECT_FALSE(MoveFileTo(Prog(Root / "A" / "f.txt"), Prog(Root / "B")));  // destination exists
+  EXPECT_FALSE(MoveFileTo(ProgPath(Root / "A" / "f.txt"), ProgPath(Root / "B")));  // destination exists
   EXPECT_EQ(ReadText(Root / "B" / "f.txt"), "one");
 
-  EXPECT_FALSE(CopyFileTo(Prog(Root / "A" / "f.txt"), Prog(Root / "B" / "f.txt"), false));
+  EXPECT_FALSE(CopyFileTo(ProgPath(Root / "A" / "f.txt"), ProgPath(Root / "B" / "f.txt"), false));
   EXPECT_EQ(ReadText(Root / "B" / "f.txt"), "one");
-  EXPECT_TRUE(CopyFileTo(Prog(Root / "A" / "f.txt"), Prog(Root / "B" / "f.txt"), true));
+  EXPECT_TRUE(CopyFileTo(ProgPath(Root / "A" / "f.txt"), ProgPath(Root / "B" / "f.txt"), true));
   EXPECT_EQ(ReadText(Root / "B" / "f.txt"), "two");
 
-  RenameFolder(Prog(Root / "B"), Prog(Root / "New" / "Deep" / "Backup2"));
+  RenameFolder(ProgPath(Root / "B"), ProgPath(Root / "New" / "Deep" / "Backup2"));
   EXPECT_EQ(ReadText(Root / "New" / "Deep" / "Backup2" / "f.txt"), "two");
   EXPECT_FALSE(fs::exists(Root / "B"));
 }

@@ -10,12 +10,12 @@ using namespace factiontest;
 
 namespace {
 
-const char S = '\xA4';
+const char FieldSep = '\xA4';
 
 std::vector<std::string> SplitFields(const std::string& T) {
   std::vector<std::string> R(1);
   for (char C : T)
-    if (C == S) R.emplace_back();
+    if (C == FieldSep) R.emplace_back();
     else R.back() += C;
   return R;
 }
@@ -88,10 +88,10 @@ TEST_F(BattleSummaryTest, EmptyLeaderListsKeepTheLaterFieldsInPlace) {
   EXPECT_EQ(B.Reserved[0], "First");
   // A text written without the filler (the empty field left out) still reads.
   std::string Old = A.Serialize();
-  const std::string Filler = std::string(1, S) + "NULL" + S;
+  const std::string Filler = std::string(1, FieldSep) + "NULL" + FieldSep;
   const size_t P = Old.find(Filler);
   ASSERT_NE(P, std::string::npos);
-  Old.replace(P, Filler.size(), std::string(2, S));
+  Old.replace(P, Filler.size(), std::string(2, FieldSep));
   TBattleSummary C;
   ASSERT_TRUE(C.UnSerialize(Old));
   EXPECT_EQ(C.Reserved[0], "First");
@@ -99,7 +99,7 @@ TEST_F(BattleSummaryTest, EmptyLeaderListsKeepTheLaterFieldsInPlace) {
 }
 
 TEST_F(BattleSummaryTest, OddPairListIsRefusedAfterTheFirstIsRead) {
-  const std::string T = std::string("5|2|") + S + "1|2|3|" + S + "1" + S;
+  const std::string T = std::string("5|2|") + FieldSep + "1|2|3|" + FieldSep + "1" + FieldSep;
   TBattleSummary B;
   EXPECT_FALSE(B.UnSerialize(T));
   EXPECT_EQ(B.Pairs[0].Keys, (std::vector<int32_t>{5}));
@@ -124,8 +124,8 @@ TEST_F(BattleSummaryTest, HostileTextsAreRefusedOrReadWithinBounds) {
   std::string Many = "#BtlLog#NULL#BtlLog#NULL#BtlLog#";
   for (int I = 0; I < 10000; ++I) Many += "1|0|U|G|NULL|0|1|1|1|1|1|1|0|0|0|0|-1|0|0|0|0|0|PH|PH|PH|PH|PH|PH|PH|PH|";
   Many += "#BtlLog#NULL#BtlLog#";
-  const std::string Cases[] = {"", "|", std::string(200, S), "99999999999999|1|", "x|y|" + std::string(1, S),
-                               "#BtlLog#", Many};
+  const std::string Cases[] = {"", "|", std::string(200, FieldSep), "99999999999999|1|",
+                               "x|y|" + std::string(1, FieldSep), "#BtlLog#", Many};
   for (const std::string& T : Cases) {
     TBattleSummary B;
     B.UnSerialize(T);  // refused or read; never beyond the text
@@ -133,7 +133,7 @@ TEST_F(BattleSummaryTest, HostileTextsAreRefusedOrReadWithinBounds) {
   TBattleSummary B;
   std::string T = Filled().Serialize();
   const size_t L = T.find("#BtlLog#");
-  T.replace(L, T.find(S, L) - L, Many);
+  T.replace(L, T.find(FieldSep, L) - L, Many);
   ASSERT_TRUE(B.UnSerialize(T));
   EXPECT_EQ(B.DetailedLog.UnitInfos[0].size(), 10000u);
 }

@@ -132,12 +132,12 @@ const std::pair<const char*, int32_t> Others[] = {
     {"strCrisisStartReceiverWithMediator", 2}, {"strEventUnknown", 1},
 };
 
-const std::string Mark = "\xA4";
+const std::string FieldMark = "\xA4";
 
 // A template that shows its key and its values: "key:" and seven placeholders.
 std::string Probe(const std::string& Key) {
   std::string S = Key + ":";
-  for (int32_t I = 0; I < 7; ++I) S += Mark + (I < 6 ? "|" : "");
+  for (int32_t I = 0; I < 7; ++I) S += FieldMark + (I < 6 ? "|" : "");
   return S;
 }
 
@@ -219,12 +219,12 @@ TEST_F(EventTextTest, TextsThatDependOnMoreThanTheirValues) {
 }
 
 TEST_F(EventTextTest, MessagesShowTheirOwnTitle) {
-  TFileParser::AddAlias("strNews", "Reinforcements: " + Mark + " units, " + Mark + " guns");
+  TFileParser::AddAlias("strNews", "Reinforcements: " + FieldMark + " units, " + FieldMark + " guns");
   TGameEvent E = Message(27);
   E.Title() = "$strNews";
   E.Arg(1) = "12";
   E.Arg(4).clear();
-  EXPECT_EQ(TextOf(E), "Reinforcements: 12 units, " + Mark + " guns");  // empty values fill nothing
+  EXPECT_EQ(TextOf(E), "Reinforcements: 12 units, " + FieldMark + " guns");  // empty values fill nothing
   E.Arg(2).clear();
   E.Arg(3) = "3";
   for (int32_t Sub : {65, 66, 67, 125, 191, 198}) {
@@ -232,7 +232,7 @@ TEST_F(EventTextTest, MessagesShowTheirOwnTitle) {
     EXPECT_EQ(TextOf(E), "Reinforcements: 12 units, 3 guns") << Sub;
   }
   E.SubType = 184;  // the title alone
-  EXPECT_EQ(TextOf(E), "Reinforcements: " + Mark + " units, " + Mark + " guns");
+  EXPECT_EQ(TextOf(E), "Reinforcements: " + FieldMark + " units, " + FieldMark + " guns");
   E.SubType = 27;
   E.Title() = "$strNoSuchAlias";  // an unknown alias reads as its name
   EXPECT_EQ(TextOf(E), "strNoSuchAlias");

@@ -16,7 +16,7 @@ using namespace regiontest;
 
 // Merchandises of the tests, by UID: 0 grain (foods), 1 cloth (goods), 2 silk (luxuries),
 // 3 iron (no population kind).
-constexpr int32_t mGrain = 0, mCloth = 1, mSilk = 2, mIron = 3;
+constexpr int32_t mMarketGrain = 0, mCloth = 1, mSilk = 2, mIron = 3;
 
 class MarketsTest : public TRegionRulesTest {
 protected:
@@ -120,7 +120,7 @@ TEST_F(MarketsTest, DemandByClassAndRegion) {
   EXPECT_EQ(F->MarketDemand[3], 9);
   EXPECT_DOUBLE_EQ(F->ClassDemand[0][1], 4);  // R(200 x 4 / 100 x 50 / 100)
   // The national targets use the whole demand: R(100 x (9 + 9) x 20 / 100 / 100).
-  EXPECT_EQ(F->GetNationalFoodsTarget(mGrain), 4);
+  EXPECT_EQ(F->GetNationalFoodsTarget(mMarketGrain), 4);
   // Off unless both options are 2, and never for a faction of kind 3.
   {
     TSettingGuard<int32_t> Off(rulEconomyMode, 1);
@@ -137,35 +137,35 @@ TEST_F(MarketsTest, PurchasesOfAtMostFiveAPass) {
   TSettingGuard<int32_t> Economy(rulEconomyMode, 2);
   // A foods demand of 12 and 30 grain offered: 5, 5, then 2 as the budget runs out.
   F->MarketDemand = {12, 0, 0, 0, 0, 0, 0, 0, 0};
-  F->NationalMarketOffer.Add(mGrain, 30);
+  F->NationalMarketOffer.Add(mMarketGrain, 30);
   F->ColonialMarketOffer.Add(mIron, 1);  // kept: an offer list is used as it stands
   F->CalcPopBuyAllMarkets();
-  EXPECT_EQ(F->NationalMarketUsage.GetValue(mGrain), 12);
-  EXPECT_EQ(F->NationalMarketOffer.GetValue(mGrain), 30);  // the offer itself is kept
+  EXPECT_EQ(F->NationalMarketUsage.GetValue(mMarketGrain), 12);
+  EXPECT_EQ(F->NationalMarketOffer.GetValue(mMarketGrain), 30);  // the offer itself is kept
   EXPECT_EQ(F->ColonialMarketUsage.Count(), 0);
   // Two foods share the budget by their targets; the last purchase may pass a target.
   F->NationalMarketOffer.Clear();
   F->MarketDemand = {20, 0, 0, 0, 0, 0, 0, 0, 0};
   Merchs->Get(mCloth)->Kind = 0;  // cloth counts as food here, PercentUse 50: target 10
-  F->NationalMarketOffer.Add(mGrain, 3);
+  F->NationalMarketOffer.Add(mMarketGrain, 3);
   F->NationalMarketOffer.Add(mCloth, 40);
   F->CalcPopBuyAllMarkets();
-  EXPECT_EQ(F->NationalMarketUsage.GetValue(mGrain), 3);   // the offer is exhausted
+  EXPECT_EQ(F->NationalMarketUsage.GetValue(mMarketGrain), 3);   // the offer is exhausted
   EXPECT_EQ(F->NationalMarketUsage.GetValue(mCloth), 10);  // its target reached
   Merchs->Get(mCloth)->Kind = 1;
   // An empty offer is filled with half of the stock of each food, goods and luxury,
   // truncated; the colonial market draws on the same stock with the foods demand as target.
   F->NationalMarketOffer.Clear();
   F->ColonialMarketOffer.Clear();
-  F->Resources.Add(mGrain, 9);
+  F->Resources.Add(mMarketGrain, 9);
   F->Resources.Add(mSilk, 1);
   F->Resources.Add(mIron, 50);
   F->MarketDemand = {3, 0, 0, 0, 0, 0, 2, 0, 0};
   F->CalcPopBuyAllMarkets();
   EXPECT_EQ(F->NationalMarketOffer.Serialize(), "0|4|");
   EXPECT_EQ(F->ColonialMarketOffer.Serialize(), "0|4|");
-  EXPECT_EQ(F->NationalMarketUsage.GetValue(mGrain), 3);
-  EXPECT_EQ(F->ColonialMarketUsage.GetValue(mGrain), 2);
+  EXPECT_EQ(F->NationalMarketUsage.GetValue(mMarketGrain), 3);
+  EXPECT_EQ(F->ColonialMarketUsage.GetValue(mMarketGrain), 2);
   // Nothing is bought while the markets are off; the usage is emptied.
   TSettingGuard<int32_t> Off(rulSocialMode, 1);
   F->CalcPopBuyAllMarkets();
@@ -175,10 +175,10 @@ TEST_F(MarketsTest, PurchasesOfAtMostFiveAPass) {
 TEST_F(MarketsTest, GainsOfTheMarkets) {
   // Whole national demand of foods 50 and goods 100: targets 10 (grain) and 10 (cloth).
   F->MarketDemand = {40, 100, 0, 10, 0, 0, 0, 0, 0};
-  EXPECT_EQ(F->GetNationalFoodsTarget(mGrain), 10);
+  EXPECT_EQ(F->GetNationalFoodsTarget(mMarketGrain), 10);
   EXPECT_EQ(F->GetNationalGoodsTarget(mCloth), 10);
   EXPECT_EQ(F->GetNationalLuxuriesTarget(mSilk), 0);
-  F->NationalMarketUsage.Add(mGrain, 10);
+  F->NationalMarketUsage.Add(mMarketGrain, 10);
   F->NationalMarketUsage.Add(mCloth, 9);
   F->NationalMarketUsage.Add(mIron, 5);
   int32_t FC = 9, GC = 9, LC = 9, FM = 1, GM = 0, LM = 0;
@@ -340,19 +340,19 @@ TEST_F(TradeAreasTest, SoldAndBoughtLists) {
                                       std::to_string(Area) + "|1|2|0|9999&");
   };
   // Area 11 is not the capital's: a sold entry offers at most what is produced there.
-  Produce(mGrain, 11, 20);
-  EXPECT_TRUE(F->ChangeResourceSold(11, mGrain, 50, -1, false));
-  ASSERT_NE(F->FindSoldRes(11, mGrain), nullptr);
-  EXPECT_EQ(F->GetSoldEntry(mGrain, 11)->Price, 2);  // the market price
+  Produce(mMarketGrain, 11, 20);
+  EXPECT_TRUE(F->ChangeResourceSold(11, mMarketGrain, 50, -1, false));
+  ASSERT_NE(F->FindSoldRes(11, mMarketGrain), nullptr);
+  EXPECT_EQ(F->GetSoldEntry(mMarketGrain, 11)->Price, 2);  // the market price
   F->UpdateBoughtSoldLists(true, false, false);
-  EXPECT_EQ(F->FindSoldRes(11, mGrain)->Amount, 20);
+  EXPECT_EQ(F->FindSoldRes(11, mMarketGrain)->Amount, 20);
   // What is still for sale: the production less the sold entry.
   F->Production.Get(0)->Amount = 25;
   F->FillForSaleList(11, true);
-  EXPECT_EQ(TFaction::GetResAmountInList(F->ForSaleList, 11, mGrain), 5);
-  Produce(mGrain, 11, 0);
+  EXPECT_EQ(TFaction::GetResAmountInList(F->ForSaleList, 11, mMarketGrain), 5);
+  Produce(mMarketGrain, 11, 0);
   F->UpdateBoughtSoldLists(true, false, false);
-  EXPECT_EQ(F->FindSoldRes(11, mGrain), nullptr);
+  EXPECT_EQ(F->FindSoldRes(11, mMarketGrain), nullptr);
   // In the capital's area the stock counts too; a cap applies when asked.
   F->Resources.Add(mCloth, 7);
   F->ChangeResourceSold(10, mCloth, 30, 9, true);
@@ -388,7 +388,7 @@ TEST_F(TradeAreasTest, SoldListOfAnArea) {
   // In the capital's trade area (10) the stock counts with the production; elsewhere not.
   F->SoldResources.FromText("0|50|10|1|2|0|5&0|50|11|1|2|0|5&1|9|10|1|5|0|5&");
   F->Production.FromText("0|20|10|1|2|0|5&0|20|11|1|2|0|5&");
-  F->Resources.Add(mGrain, 12);
+  F->Resources.Add(mMarketGrain, 12);
   TEcoResourceRefs List;
   F->GetSoldResList(List, 10, true, true, true);
   ASSERT_EQ(List.size(), 1u);  // no cloth is produced or held: its entry goes
@@ -403,7 +403,7 @@ TEST_F(TradeAreasTest, SoldListOutsideHostingFirstMakesTheProductionList) {
   TSettingGuard<int32_t> Economy(rulEconomyMode, 2);
   TSettingGuard<int32_t> Commerce(rulCommerceMode, 2);
   Build(sdCity, F, 0, 3);
-  StrucDefs->Get(sdMill)->OutputMerchandises.Add(mGrain, 10);
+  StrucDefs->Get(sdMill)->OutputMerchandises.Add(mMarketGrain, 10);
   Build(sdMill, F, 1)->UpdateActive(true);
   for (int32_t R : {0, 1}) Cmns().Get(R)->TransportLvl = 3;  // the mill's output reaches the city
   F->CapitalRegion = -1;  // no stock counts
@@ -412,7 +412,7 @@ TEST_F(TradeAreasTest, SoldListOutsideHostingFirstMakesTheProductionList) {
   TEcoResourceRefs List;
   F->GetSoldResList(List, 10, true, true, false);
   EXPECT_EQ(F->GetTradeAreaState(10), 3);
-  EXPECT_EQ(F->GetProducedQty(mGrain, 10), 10);
+  EXPECT_EQ(F->GetProducedQty(mMarketGrain, 10), 10);
   ASSERT_EQ(List.size(), 1u);
   EXPECT_EQ(List[0]->Amount, 10);
   // While a turn is hosted the list is the phases' own: empty, nothing can be sold.
@@ -427,18 +427,18 @@ TEST_F(TradeAreasTest, SoldListOutsideHostingFirstMakesTheProductionList) {
 TEST_F(TradeAreasTest, StockForecastsAndWeights) {
   TSettingGuard<int32_t> Capital(AssetMerchandiseUID[atCapital], 3);
   // The tradable stock goes into the capital area's production (silk cannot be traded).
-  F->Resources.Add(mGrain, 6);
+  F->Resources.Add(mMarketGrain, 6);
   F->Resources.Add(mSilk, 2);
   EXPECT_TRUE(F->AddStockToMetroTrade(true));
-  EXPECT_EQ(F->GetProducedQty(mGrain, 10), 6);
+  EXPECT_EQ(F->GetProducedQty(mMarketGrain, 10), 6);
   EXPECT_EQ(F->GetProducedQty(mSilk, -1), 0);
-  EXPECT_EQ(F->Resources.GetValue(mGrain), 0);
+  EXPECT_EQ(F->Resources.GetValue(mMarketGrain), 0);
   EXPECT_EQ(F->Resources.GetValue(mSilk), 2);
   // Forecasts: sold goods leave, their market value comes in as capital (and the reverse).
   F->SoldResources.FromText("0|10|10|1|2|0|5&1|3|10|1|5|0|5&");
   TDoubleList Sold;
   F->GetSoldForecast(Sold, 50);
-  EXPECT_EQ(Sold.GetValue(mGrain), -5);
+  EXPECT_EQ(Sold.GetValue(mMarketGrain), -5);
   EXPECT_EQ(Sold.GetValue(mCloth), -2);  // R(1.5)
   EXPECT_EQ(Sold.GetValue(3), 5 * 2 + 2 * 5);
   F->BoughtResources.FromText("2|4|10|1|20|0|5&");

@@ -18,7 +18,7 @@
 namespace {
 
 // A host that lets a test look at the world when a phase starts.
-class TWatchedHost : public THost {
+class TEndTurnWatchedHost : public THost {
 public:
   using THost::THost;
   std::function<void(const THostPhase&)> Watch;
@@ -47,13 +47,15 @@ TEST_F(EndTurnSample, EveryFactionGainsItsPointsKeepsItsMoraleAndNobodyIsDecided
   ASSERT_FALSE(G.LoyaltyRule);
   ASSERT_LT(G.TurnNumber + 1, G.GetLastTurn());
   THostedGameSim Hosted(G);
-  TWatchedHost H(Hosted);
+  TEndTurnWatchedHost H(Hosted);
   std::map<int32_t, int32_t> Expected;
   bool Checked = false;
   H.Watch = [&](const THostPhase& P) {
     const std::string Name = P.Name;
     if (Name == "CheckVictory")
-      for (const auto& F : *G.Factions) Expected[F->UID] = F->GetVP() + F->CalcVPGain();
+      // A faction of the outside kind (3) takes no part in the victory points.
+      for (const auto& F : *G.Factions)
+        Expected[F->UID] = F->GetVP() + (F->GetFactionKind() == 3 ? 0 : F->CalcVPGain());
     if (Name == "CalcWeatherPatterns") {
       Checked = true;
       for (const auto& F : *G.Factions) {

@@ -1,7 +1,8 @@
 // The hosted sample turn read back from its new host file: every leader still serving has his
 // death chance grown by the turn's days, every faction's history holds its stocks of the turn,
 // every faction holds the engagement points the turn gave it, and rail and river points are
-// worn by the end-of-turn resets.
+// worn by the end-of-turn resets; the shipped stocks are large enough to show the gain and the
+// wear.
 #include <map>
 
 #include "control/UGameSim.h"
@@ -51,7 +52,8 @@ protected:
     if (Name == "CheckEngagementPtsGain")
       for (const auto& F : *W.Factions) {
         EPBefore[F->UID] = F->GetEP();
-        EPGain[F->UID] = F->CalcEngagementPtsGain();
+        // A faction that is not major gains none, whatever it holds.
+        EPGain[F->UID] = F->IsMajor() ? F->CalcEngagementPtsGain() : 0;
       }
     if (Name == "DoFactionHistory") {
       Turn = W.TurnNumber;
@@ -115,7 +117,7 @@ TEST_F(EndTurnSampleFile, TheNewHostFileHoldsWhatTheEndOfTurnPhasesDid) {
   });
   EXPECT_GE(Serving, 4) << "each nation's leaders";
 
-  int32_t Recorded = 0;
+  int32_t Recorded = 0, Majors = 0;
   for (const auto& F : *G.Factions) {
     SCOPED_TRACE(F->GetName());
     // History: the turn's slot holds every stock but those at 0.
@@ -139,7 +141,20 @@ TEST_F(EndTurnSampleFile, TheNewHostFileHoldsWhatTheEndOfTurnPhasesDid) {
     const auto [Rail, River] = H.Transport.at(F->UID);
     EXPECT_EQ(F->GetRail(), RoundHalfEven(Rail * 97 / 100.0));
     EXPECT_EQ(F->GetTrspt(), RoundHalfEven(River * 99 / 100.0));
+    // The shipped sample shows both: each major nation starts with the points of a turn of
+    // what it holds and gains more, the minor one has none; every nation's rolling stock wears.
+    if (F->IsMajor()) {
+      EXPECT_GT(Before, 0);
+      EXPECT_GT(Gain, 0);
+      ++Majors;
+    } else {
+      EXPECT_EQ(Before, 0);
+      EXPECT_EQ(F->GetEP(), 0);
+    }
+    EXPECT_LT(F->GetRail(), Rail);
+    EXPECT_LT(F->GetTrspt(), River);
   }
+  EXPECT_EQ(Majors, 3);
   EXPECT_GT(Recorded, 0);
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }

@@ -231,6 +231,46 @@ TEST_F(GameActors, TheCapitalRuleFallsBackToTheObjectivesWhenTheCapitalIsBesiege
   EXPECT_EQ(North->Groups.Get(0)->StartSubSpace, 4);
 }
 
+TEST_F(GameActors, MovingTheCapitalTakesTheOnlyCandidateAndTellsTheStrongestEnemy) {
+  NorthDef()->MaxCapitalNb = 1;
+  North->Capitals.Clear();  // one capital allowed and none entered
+  Build(North, 3, forcestest::sdCity, 4);
+  Control(North, 3, 100);
+  North->Regions.Fetch(3, true)->Loyalty = 80;
+  North->Objectives.Add(3, 5);
+  TActorPoolRec P;
+  P.Title = "Seat of Government";
+  P.Cost[astMoney] = 10;
+  Offer(North, 5019, P);
+  Ask(North, 5019, 1);  // the third candidate asked: the only one there is serves
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(North->Capitals.Count(), 1);
+  EXPECT_EQ(North->Capitals.Keys.GetInt(0), 3);
+  EXPECT_EQ(North->Capitals.IntValues.GetInt(0), 1) << "the least weight";
+  EXPECT_EQ(North->GetMoney(), 100000 - 10);
+  EXPECT_EQ(Request(North, 5019).I2, 1) << "its own request is marked used";
+  EXPECT_EQ(Messages(North, "msg5019"), 1);
+  ASSERT_EQ(South->Events.Count(), 1) << "the strongest enemy is told";
+  EXPECT_EQ(South->Events.Get(0)->SubType, 27);
+  // Used: a second turn changes nothing.
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(North->GetMoney(), 100000 - 10);
+  EXPECT_EQ(South->Events.Count(), 1);
+}
+
+TEST_F(GameActors, AReinforcementWithoutAModelIsCancelledWithAReport) {
+  North->AddUnitPool(Line, 5);
+  ListUnitDefs->Get(Line)->ModelTypes.Clear();
+  North->ChangeSimpleActorRequest(Line, 2);
+  PickLog.Answers = {2};
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(North->GetSimpleActorRequest(Line), 0);
+  EXPECT_EQ(North->Groups.Count(), 0);
+  EXPECT_EQ(North->GetMoney(), 100000);
+  EXPECT_EQ(Log->Count("has no model."), 1);
+  EXPECT_TRUE(PickLog.Words.empty()) << "no region is drawn for it";
+}
+
 TEST_F(GameActors, TransportsLoyaltiesEconomicsAndReplacements) {
   // Rail purchases are executed in one turn and the request goes.
   North->ChangeSimpleActorRequest(5015, 3);

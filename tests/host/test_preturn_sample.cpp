@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-const std::string Shipped = Module + "Saves/MXB_Sample.hst";
+const std::string PreTurnModule = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+const std::string Shipped = PreTurnModule + "Saves/MXB_Sample.hst";
 constexpr int32_t Ostmere = 25;
 
 // A host that tells whether Ostmere is besieged when the siege phase begins.
@@ -38,7 +38,7 @@ protected:
   void SetUp() override {
     TSampleModuleTest::SetUp();
     std::string Why;
-    ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+    ASSERT_TRUE(LoadModuleForGame(PreTurnModule, Why)) << Why;
     ASSERT_TRUE(GameSim->LoadFromFile(Shipped)) << AllLog();
     GameSim->DataType = dtHostFile;
   }
@@ -50,7 +50,7 @@ TEST_F(PreTurnSampleTest, TheSiegeOutlastsTheOrdersMerge) {
   TGameSim& G = *GameSim;
   const fs::path GameDir = Dir / "Saves" / "Sample";
   fs::create_directories(GameDir);
-  for (const auto& E : fs::directory_iterator(Module + "Saves"))
+  for (const auto& E : fs::directory_iterator(PreTurnModule + "Saves"))
     if (E.is_regular_file()) fs::copy_file(E.path(), GameDir / E.path().filename());
   ASSERT_TRUE(G.LoadFromFile((GameDir / "MXB_Sample.hst").string()));
   G.DataType = dtHostFile;

@@ -20,13 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+const std::string ResearchModule = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
 
 class ResearchSampleTest : public hosttest::TSampleHostTest {
 protected:
   void SetUp() override {
     TSampleHostTest::SetUp();
-    for (const auto& E : fs::directory_iterator(Module + "Saves"))
+    for (const auto& E : fs::directory_iterator(ResearchModule + "Saves"))
       if (E.path().extension() == ".ord") fs::copy_file(E.path(), GameDir / E.path().filename());
   }
   // Hosts the loaded turn; the new files by name.

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t CalmariaHome = 30, DrevnianValley = 14, SouthWest = 1, Grain = 22;
+constexpr int32_t CalmariaHome = 30, DrevnianValley = 14, HarvestSouthWest = 1, HarvestGrain = 22;
 
 class TWatchedHost : public THost {
 public:
@@ -53,9 +53,9 @@ THarvest ReadHarvest(TGameSim& G) {
     if (F->GetFactionDef()->FactionTag == "DRV") Drv = F.get();
   }
   H.Money = Cal->GetMoney();
-  const TEcoResourceInfos* Sale = Cal->FindSoldRes(SouthWest, Grain);
+  const TEcoResourceInfos* Sale = Cal->FindSoldRes(HarvestSouthWest, HarvestGrain);
   H.Sold = Sale ? Sale->Amount : 0;
-  H.IntrProd = Cal->GetIntrinsicProdCoeff(Grain);
+  H.IntrProd = Cal->GetIntrinsicProdCoeff(HarvestGrain);
   TRegionCmn& Valley = *G.RegionCmns->Get(DrevnianValley);
   H.Militancy = Valley.PopMilitancy;
   TRegion* View = Drv->Regions.Find(DrevnianValley);

@@ -15,7 +15,7 @@ namespace {
 
 using scripttest::TScriptTest;
 
-constexpr int32_t Home = 30, Sea = 0, Grain = 22, SouthWest = 1;
+constexpr int32_t PoolHome = 30, PoolSea = 0, Grain = 22, PoolSouthWest = 1;
 
 class PoolCommands : public TScriptTest {
 protected:
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(PoolCommands, RegionStocksAndProductions) {
-  TRegionCmn& C = Cmn(Home);
+  TRegionCmn& C = Cmn(PoolHome);
   C.SupplyStock = 100;
   C.AmmoStock = 30;
   C.PowerStock = 7;
@@ -68,7 +68,7 @@ TEST_F(PoolCommands, RegionStocksAndProductions) {
   EXPECT_EQ(Act({"SelectFaction = CAL", "SelectRegion = 0", "ChangeSupply = 1;1;1"}), 0);
   EXPECT_EQ(CountIn(*E, "is a non land region"), 1);
   // Productions: supply may go below 0, money may not.
-  ASSERT_TRUE(G->RegionCmns->HasStructures(Home));
+  ASSERT_TRUE(G->RegionCmns->HasStructures(PoolHome));
   C.SupplyProd = 20;
   C.MoneyProd = 20;
   EXPECT_EQ(Act({"SelectFaction = CAL", "SelectRegion = 30", "ChangeAssetsProd = -50;0;0;-50;0;0"}), 0);
@@ -152,7 +152,7 @@ TEST_F(PoolCommands, ForcePoolStocksAndPrisoners) {
 TEST_F(PoolCommands, StandingSalesAndPurchases) {
   const int32_t Market = G->EcoModule->GetPrice(Grain);
   EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeSellTransaction = 1;22;10;-1"}), 0);
-  const TEcoResourceInfos* Sale = Cal->FindSoldRes(SouthWest, Grain);
+  const TEcoResourceInfos* Sale = Cal->FindSoldRes(PoolSouthWest, Grain);
   ASSERT_NE(Sale, nullptr);
   EXPECT_EQ(Sale->Amount, 10);
   EXPECT_EQ(Sale->Price, Market);
@@ -161,7 +161,7 @@ TEST_F(PoolCommands, StandingSalesAndPurchases) {
   EXPECT_EQ(Sale->Amount, 15);
   EXPECT_EQ(Sale->Price, Market);
   EXPECT_EQ(Act({"SelectFaction = CAL", "ChangeSellTransaction = 1;22;-20;-1"}), 0);
-  EXPECT_EQ(Cal->FindSoldRes(SouthWest, Grain), nullptr);
+  EXPECT_EQ(Cal->FindSoldRes(PoolSouthWest, Grain), nullptr);
   EXPECT_EQ(CountIn(*E, "is not sold anymore by"), 1);
   // A purchase needs no presence; an amount that is no integer empties it; sums stop at the
   // 32-bit bound.
