@@ -1,6 +1,7 @@
 // Fleets, harbours and theater settings made for the computer player's fleet and landing
 // tests on the sample game: Calmaria's ships, a harbour wherever a test wants one, and the
-// theater a region belongs to for the faction's pass.
+// theater a region belongs to for the faction's pass; and the coastal theater of Calmaria's home
+// harbour that the fleet operations, docking and box tests start from.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "ai/UAIEngine.h"
 #include "database/UArea.h"
+#include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -90,6 +92,34 @@ protected:
   TFaction* Cal = nullptr;
   int32_t Frigates = -1, Merchants = -1, Transports = -1;
   std::unique_ptr<TAIEngine> Engine;
+};
+
+// Calmaria's home harbour on the coast with a harbour of its own, and the theater of its grand
+// area holding it in the core, with naval power there and no staging port.
+class TCoastalTheaterTest : public TFleetsTest {
+protected:
+  void SetUp() override {
+    TFleetsTest::SetUp();
+    if (HasFatalFailure()) return;
+    Port = Cal->Regions.Fetch(CoastHarbour, true);
+    ASSERT_TRUE(Port);
+    if (!Port->GetHarbor()) {
+      ASSERT_TRUE(AddStructure(CoastHarbour, Harbour, 2));
+    }
+    ASSERT_TRUE(Port->GetHarbor());
+    // The theater the fleets of the harbour belong to: that of its region's grand area.
+    const int32_t Grand = GetRegionDefs()->Get(CoastHarbour)->GrandArea;
+    for (int32_t I = 0; I < Cal->AITheaters.Count() && !Theater; ++I)
+      if (Cal->AITheaters.Get(I)->UID == Grand) Theater = Cal->AITheaters.Get(I);
+    ASSERT_TRUE(Theater) << Grand;
+    if (!Theater->IsCoreRegion(CoastHarbour)) Theater->CoreRegions.AddInt(CoastHarbour);
+    Theater->CoreOwnPowNav = 100;
+    Theater->StagingEnabled = false;
+    Theater->NavalGatheringRegion = nullptr;
+  }
+
+  TRegion* Port = nullptr;
+  TArea* Theater = nullptr;
 };
 
 }  // namespace aitest

@@ -12,28 +12,16 @@
 
 namespace {
 
-using aitest::TFleetsTest;
-
 constexpr int32_t ConvoyKind = 30, BlockadePatrolKind = 29;
 constexpr int32_t Ilvane = 29;  // Calmaria's admiral, a lone naval leader
 
-class FleetBoxesTest : public TFleetsTest {
+class FleetBoxesTest : public aitest::TCoastalTheaterTest {
 protected:
   void SetUp() override {
-    TFleetsTest::SetUp();
     SavedSupply = rulSupply;
-    if (!Cal->Regions.Fetch(CoastHarbour, true)->GetHarbor()) {
-      ASSERT_TRUE(AddStructure(CoastHarbour, Harbour, 2));
-    }
-    const int32_t Grand = GetRegionDefs()->Get(CoastHarbour)->GrandArea;
-    for (int32_t I = 0; I < Cal->AITheaters.Count() && !Theater; ++I)
-      if (Cal->AITheaters.Get(I)->UID == Grand) Theater = Cal->AITheaters.Get(I);
-    ASSERT_TRUE(Theater) << Grand;
-    if (!Theater->IsCoreRegion(CoastHarbour)) Theater->CoreRegions.AddInt(CoastHarbour);
-    Theater->CoreOwnPowNav = 100;
+    TCoastalTheaterTest::SetUp();
+    if (HasFatalFailure()) return;
     Theater->NavRatio = 2.0;
-    Theater->StagingEnabled = false;
-    Theater->NavalGatheringRegion = nullptr;
     // Only the test's fleets sail, and one convoy box is wanted far beyond what sails there.
     for (int32_t I = Cal->Groups.Count() - 1; I >= 0; --I) {
       TGroup* G = Cal->Groups.Get(I);
@@ -52,7 +40,7 @@ protected:
   }
   void TearDown() override {
     rulSupply = SavedSupply;
-    TFleetsTest::TearDown();
+    TCoastalTheaterTest::TearDown();
   }
   static const TAIAgenda* OfKind(const TGroup& G, int32_t Kind) {
     for (int32_t I = 0; I < G.Agendas.Count(); ++I)
@@ -61,7 +49,6 @@ protected:
   }
   static const TAIAgenda* Convoy(const TGroup& G) { return OfKind(G, ConvoyKind); }
 
-  TArea* Theater = nullptr;
   int32_t Box = -1;
   int32_t SavedSupply = 0;
 };

@@ -9,8 +9,6 @@
 
 namespace {
 
-using aitest::TFleetsTest;
-
 std::set<int32_t> KindsOf(const TGroup& G) {
   std::set<int32_t> K;
   for (int32_t I = 0; I < G.Agendas.Count(); ++I) K.insert(G.Agendas.Get(I)->Kind);
@@ -25,28 +23,13 @@ TEST(NavalSuperiority, ChanceFromWeightedCombatAndSupportUnits) {
   EXPECT_EQ(TAIEngine::NavalSuperiorityChance(1, 0, 4.0), 20);  // Min(S, R(10 x ratio))
 }
 
-class FleetOperationsTest : public TFleetsTest {
+class FleetOperationsTest : public aitest::TCoastalTheaterTest {
 protected:
   void SetUp() override {
-    TFleetsTest::SetUp();
-    TRegion* Port = Cal->Regions.Fetch(CoastHarbour, true);
-    if (!Port->GetHarbor()) {
-      ASSERT_TRUE(AddStructure(CoastHarbour, Harbour, 2));
-    }
-    ASSERT_TRUE(Port->GetHarbor());
+    TCoastalTheaterTest::SetUp();
+    if (HasFatalFailure()) return;
     Port->GetHarbor()->Level = 2;
-    if (Cal->AITheaters.Count() == 0) Cal->AIInitTheaters();
-    // The theater the fleets of the harbour belong to: that of its region's grand area.
-    const int32_t Grand = GetRegionDefs()->Get(CoastHarbour)->GrandArea;
-    for (int32_t I = 0; I < Cal->AITheaters.Count() && !Theater; ++I)
-      if (Cal->AITheaters.Get(I)->UID == Grand) Theater = Cal->AITheaters.Get(I);
-    ASSERT_TRUE(Theater) << Grand;
-    if (!Theater->IsCoreRegion(CoastHarbour)) Theater->CoreRegions.AddInt(CoastHarbour);
-    Theater->CoreOwnPowNav = 100;
-    Theater->StagingEnabled = false;
-    Theater->NavalGatheringRegion = nullptr;
   }
-  TArea* Theater = nullptr;
 };
 
 TEST_F(FleetOperationsTest, NoNavalPowerInTheCoreIsSilent) {
@@ -77,7 +60,6 @@ TEST_F(FleetOperationsTest, TheFleetsOfTheCoreAreVisitedWithoutFailure) {
 
 TEST_F(FleetOperationsTest, TheStagingPortDocksAFleetWithinReach) {
   const int32_t Turn = GameSim->TurnNumber;
-  TRegion* Port = Cal->Regions.Fetch(CoastHarbour, true);
   TGroup* Fleet = Stack(CoastHarbour, {Frigates});
   Theater->StagingEnabled = true;
   Theater->NavalGatheringRegion = Port;
@@ -100,7 +82,6 @@ TEST_F(FleetOperationsTest, TheStagingPortDocksAFleetWithinReach) {
 }
 
 TEST_F(FleetOperationsTest, ADamagedFleetIsMendedOnlyInAHarbourOfLevelThree) {
-  TRegion* Port = Cal->Regions.Fetch(CoastHarbour, true);
   TStructure* H = Port->GetHarbor();
   ASSERT_TRUE(H && H->GetStrucDef());
   TStrucDef* Def = const_cast<TStrucDef*>(H->GetStrucDef());

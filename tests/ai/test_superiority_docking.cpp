@@ -9,27 +9,13 @@
 
 namespace {
 
-using aitest::TFleetsTest;
-
 constexpr int32_t SuperiorityKind = 5, DockingKind = 21, PrepAmphibiousKind = 34;
 
-class SuperiorityDockingTest : public TFleetsTest {
+class SuperiorityDockingTest : public aitest::TCoastalTheaterTest {
 protected:
   void SetUp() override {
-    TFleetsTest::SetUp();
-    Port = Cal->Regions.Fetch(CoastHarbour, true);
-    if (!Port->GetHarbor()) {
-      ASSERT_TRUE(AddStructure(CoastHarbour, Harbour, 2));
-    }
-    ASSERT_TRUE(Port->GetHarbor());
-    const int32_t Grand = GetRegionDefs()->Get(CoastHarbour)->GrandArea;
-    for (int32_t I = 0; I < Cal->AITheaters.Count() && !Theater; ++I)
-      if (Cal->AITheaters.Get(I)->UID == Grand) Theater = Cal->AITheaters.Get(I);
-    ASSERT_TRUE(Theater) << Grand;
-    if (!Theater->IsCoreRegion(CoastHarbour)) Theater->CoreRegions.AddInt(CoastHarbour);
-    Theater->CoreOwnPowNav = 100;
-    Theater->StagingEnabled = false;
-    Theater->NavalGatheringRegion = nullptr;
+    TCoastalTheaterTest::SetUp();
+    if (HasFatalFailure()) return;
     // One frigate weighs one combat unit.
     ListUnitDefs->Get(Frigates)->CmdCost = 1;
   }
@@ -37,9 +23,6 @@ protected:
   int32_t ChanceOf(TGroup& Fleet, const TArea& T) const {
     return TAIEngine::NavalSuperiorityChance(Fleet.CountCombatUnits(true), Fleet.CountSupportUnits(true), T.NavRatio);
   }
-
-  TRegion* Port = nullptr;
-  TArea* Theater = nullptr;
 };
 
 TEST_F(SuperiorityDockingTest, AChanceOf75NeedsNoRollOnlyWhileALandingIsPlanned) {
