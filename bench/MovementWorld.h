@@ -94,10 +94,10 @@ inline void MoveFaction(TFaction* F, int32_t Day, int64_t& Arrived, double& Entr
     if (!G->IsMoving()) continue;
     const int32_t Next = G->GetNextSubSpaceUID();
     if (!G->MoveTowardDestination(Day)) continue;
-    const double T0 = bench::WallMs();
+    const double T0 = bench::CpuMs();
     if (TRegion* V = F->Regions.Fetch(Next, true)) V->SetGroupHome(G);
     G->CheckRegionEntry();
-    EntryMs += bench::WallMs() - T0;
+    EntryMs += bench::CpuMs() - T0;
     ++Arrived;
   }
 }

@@ -6,7 +6,8 @@
 // moved by the direct loop (the links and the stacks' steps), once hosted by the phases through
 // the host (its tables' members called in their order, the host log written to a file).
 //
-// Printed per world and stack count (medians over the rounds, wall clock):
+// Printed per world and stack count (medians over the rounds, process CPU time: the machine
+// may be shared):
 // - MoveGroups against the direct loop's steps (aim: at most 1.3), over the 30 days and over
 //   days 2 to 30 (on day 1 the phase plans every moving stack's path again, as the turn's first day must,
 //   where the direct loop follows the planned paths);
@@ -44,6 +45,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/UPathLinkWatch.h"
 #include "forces/UGroup.h"
 #include "host/UHost.h"
 #include "regions/URegion.h"
@@ -93,14 +95,16 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
     int64_t Arrived = 0;
     double EntryMs = 0;
     W->Host.Resolving = true;
+    TPathLinkWatch Links;
     for (int32_t Day = 1; Day <= Days; ++Day) {
       W->Host.Day = Day;
       R.DirectLinkMs += bench::Time([&] {
-                          for (const auto& F : *W->Factions) F->SetPFLinks();
-                        }).Wall;
+                          Links.Refresh(*W);
+                          for (const auto& F : *W->Factions) Links.SetPFLinks(*F);
+                        }).Cpu;
       const double Ms = bench::Time([&] {
                           for (const auto& F : *W->Factions) MoveFaction(F.get(), Day, Arrived, EntryMs);
-                        }).Wall;
+                        }).Cpu;
       R.DirectStepMs += Ms;
       if (Day > 1) R.DirectLaterMs += Ms;
     }
@@ -131,7 +135,7 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
       W->Host.Day = Day;
       for (const auto& [Name, Run] : Phases) {
         bool Ok = true;
-        const double Ms = bench::Time([&] { Ok = (Host.*Run)(); }).Wall;
+        const double Ms = bench::Time([&] { Ok = (Host.*Run)(); }).Cpu;
         bench::Check(Ok, Name + " failed on day " + std::to_string(Day));
         R.PhasesMs += Ms;
         if (Name == "MoveGroups") R.MoveMs += Ms;

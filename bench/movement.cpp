@@ -2,7 +2,8 @@
 // regions: 1,000 and 5,000 stacks of two units (foot at full speed, guns at half speed) are
 // given paths to a land region six steps away, then moved through the 30 days of a hosted
 // turn as the host's movement phase moves them. Path planning, the factions' daily
-// path-finder links and the daily steps are timed apart, and within the steps the stacks'
+// path-finder links (rebuilt from what changed, as the host does, and beside them the full
+// walk of the map that finds the same cut) and the daily steps are timed apart, and within the steps the stacks'
 // entries into their next regions (region views and region commons updated). The two stack
 // counts run interleaved, round by round; the ratio compares the cost per stack (planning),
 // per stack-day (steps) and per entry of the larger run with the smaller: at most 1 means
@@ -39,6 +40,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/UPathLinkWatch.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -51,6 +53,7 @@ using namespace movebench;
 
 struct TRun {
   double PlanMs = 0, LinkMs = 0, StepMs = 0;
+  double FullLinkMs = 0;         // the links' full walk of the map, as before the watch
   double EntryMs = 0;            // of StepMs: the stacks' entries into their next regions
   int64_t Arrived = 0;           // steps completed
   std::vector<int32_t> Places;   // every stack's region at the end, faction by faction
@@ -72,18 +75,29 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
                  G->SetEndSubSpace(Dest);
                  G->Editing = 0;
                }
-             }).Wall;
+             }).Cpu;
 
   W->Host.Resolving = true;
+  TPathLinkWatch Links;
   for (int32_t Day = 1; Day <= Days; ++Day) {
     W->Host.Day = Day;
     R.LinkMs += bench::Time([&] {
-                  for (const auto& F : *W->Factions) F->SetPFLinks();
-                }).Wall;
+                  Links.Refresh(*W);
+                  for (const auto& F : *W->Factions) Links.SetPFLinks(*F);
+                }).Cpu;
+    // The full walk finds the cut the watch left, and so leaves the links as they are.
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> Cuts;
+    for (const auto& F : *W->Factions) Cuts.push_back(F->PFCutLinks);
+    R.FullLinkMs += bench::Time([&] {
+                      for (const auto& F : *W->Factions) F->SetPFLinks();
+                    }).Cpu;
+    for (size_t I = 0; I < Cuts.size(); ++I)
+      bench::Check(W->Factions->Get(static_cast<int32_t>(I))->PFCutLinks == Cuts[I],
+                   "the links from what changed differ from the full walk's");
     R.StepMs += bench::Time([&] {
                   for (const auto& F : *W->Factions)
                     MoveFaction(F.get(), Day, R.Arrived, R.EntryMs);
-                }).Wall;
+                }).Cpu;
   }
   W->Host.Resolving = false;
   // Stacks are named by their place in the factions' lists: their UIDs run on from round
@@ -134,7 +148,7 @@ std::string WorldFolder(const bench::TScratch& Scratch, int32_t Regions) {
 // Planning, daily steps and entries of the larger run against the smaller, with the positions
 // each count gave checked round against round.
 struct TSeries {
-  std::vector<double> Plan, Step, Entry, Link;
+  std::vector<double> Plan, Step, Entry, Link, FullLink;
   std::vector<int32_t> Places, Commons, Events;
   int64_t Arrived = 0;
 
@@ -159,6 +173,7 @@ struct TSeries {
     Step.push_back(R.StepMs * 1000 / (static_cast<double>(Stacks) * Days));
     Entry.push_back(R.EntryMs * 1000 / static_cast<double>(std::max<int64_t>(1, R.Arrived)));
     Link.push_back(R.LinkMs / Days);
+    FullLink.push_back(R.FullLinkMs / Days);
   }
 };
 
@@ -211,6 +226,7 @@ int main(int argc, char** argv) {
     Report(Name + ", daily steps", "us/stack-day", S.Step, L.Step, Small, Large);
     Report(Name + ", of which entries", "us/entry", S.Entry, L.Entry, Small, Large);
     Report(Name + ", path-finder links", "ms/day", S.Link, L.Link, Small, Large);
+    Report(Name + ", links' full walk", "ms/day", S.FullLink, L.FullLink, Small, Large);
     Arrivals(Name, S, L, Small, Large);
   }
   if (Only != 0) return 0;
@@ -250,6 +266,8 @@ int main(int argc, char** argv) {
   };
   Report(Label + ", path-finder links", "us/stack-day", PerStack(S.Link, DenseSmall),
          PerStack(L.Link, DenseLarge), DenseSmall, DenseLarge);
+  Report(Label + ", links' full walk", "us/stack-day", PerStack(S.FullLink, DenseSmall),
+         PerStack(L.FullLink, DenseLarge), DenseSmall, DenseLarge);
   Arrivals(Label, S, L, DenseSmall, DenseLarge);
   return 0;
 }

@@ -12,16 +12,34 @@
 #include "database/URegionPathFinder.h"
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
+#include "factions/UPathLinkWatch.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 
-namespace {
-bool CanBeCut(int32_t Crossing) {
+bool IsCuttableCrossing(int32_t Crossing) {
   switch (Crossing) {
     case 18: case 21: case 22: case 24: case 27: case 28: return true;
     default: return false;
   }
 }
+
+bool PFLinksWanted(const TFaction& F) {
+  const TFactionDef* D = F.GetFactionDef();
+  return F.PathFinder && F.PathFinder->Count() > 0 && RegionDefs && F.Groups.Count() > 0 &&
+         !(D && !D->IsMajor && F.IsAtPeace());
+}
+
+void BuildPFLinks(TFaction& F, std::vector<std::pair<int32_t, int32_t>> Cut) {
+  F.ClearPFLinks();
+  AddRegionPathLinks(*F.PathFinder, *RegionDefs, [&Cut](int32_t A, int32_t B) {
+    return std::find(Cut.begin(), Cut.end(), std::make_pair(A, B)) != Cut.end();
+  });
+  F.PFCutLinks = std::move(Cut);
+  F.PFLinkState = 1;
+}
+
+namespace {
+bool CanBeCut(int32_t Crossing) { return IsCuttableCrossing(Crossing); }
 int32_t TerrainKindOf(const TRegionDefs& Map, int32_t Region) {
   const TTerrainDef* T = Map.GetTerrainDef(Region);
   return T ? T->Kind : -1;
@@ -56,10 +74,7 @@ void TFaction::ClearPFLinks() {
 }
 
 void TFaction::SetPFLinks() {
-  const TFactionDef* D = GetFactionDef();
-  const bool Linked = PathFinder && PathFinder->Count() > 0 && RegionDefs && Groups.Count() > 0 &&
-                      !(D && !D->IsMajor && IsAtPeace());
-  if (!Linked) {
+  if (!PFLinksWanted(*this)) {
     if (PFLinkState != 0) ClearPFLinks();
     return;
   }
@@ -70,12 +85,7 @@ void TFaction::SetPFLinks() {
       if (CanBeCut(L->Crossing) && IsCrossingBlocked(R->UID, L->RegionUID))
         Cut.emplace_back(R->UID, L->RegionUID);
   if (PFLinkState == 1 && Cut == PFCutLinks) return;
-  ClearPFLinks();
-  AddRegionPathLinks(*PathFinder, *RegionDefs, [&Cut](int32_t A, int32_t B) {
-    return std::find(Cut.begin(), Cut.end(), std::make_pair(A, B)) != Cut.end();
-  });
-  PFCutLinks = std::move(Cut);
-  PFLinkState = 1;
+  BuildPFLinks(*this, std::move(Cut));
 }
 
 bool TFaction::PFLinkExists(int32_t A, int32_t B) {

@@ -10,6 +10,7 @@
 #include "core/USettings.h"
 #include "host/UHostFiles.h"
 #include "factions/UFaction.h"
+#include "factions/UPathLinkWatch.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 #include "regions/URegionCommon.h"

@@ -73,6 +73,7 @@ public:
 };
 
 class THost;
+class TPathLinkWatch;
 
 // The computer player as the host runs it: once per hosted turn, on the world just read from
 // the host file. The program installs the maker; without one no faction is computed.
@@ -198,6 +199,8 @@ public:
   bool UpdatesBeforeGameLogic();
 
   // ---- the daily map phases (UHostMapPhases.cpp) ----
+  // The factions' path-finder links, rebuilt each day from what changed.
+  std::unique_ptr<TPathLinkWatch> LinkWatch;
   bool RebuildPathfindersNodes();
   bool BuildStructures();
   bool CheckTimeUsingSpecOrders();

@@ -22,6 +22,7 @@
 #include "database/UStrucDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/UPathLinkWatch.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -85,14 +86,16 @@ bool THost::RebuildPathfindersNodes() {
   try {
     HostLog({"Starting RebuildPathfindersNodes"});
     TWorld& W = Game.World();
+    if (!LinkWatch) LinkWatch = std::make_unique<TPathLinkWatch>();
+    LinkWatch->Refresh(W);
     if (W.Factions)
       for (int32_t I = 0; I < W.Factions->Count(); ++I) {
         TFaction* F = W.Factions->Get(I);
         const int32_t Kind = F->GetFactionKind();
         if ((Kind == 0 || Kind == 1) && F->Groups.Count() > 0 && (F->IsMajor() || Day == 1))
-          F->SetPFLinks();
+          LinkWatch->SetPFLinks(*F);
         else if (Kind == 2 && Day > 0 && Day % 3 == 0)
-          F->SetPFLinks();
+          LinkWatch->SetPFLinks(*F);
       }
     HostLog({"Ending RebuildPathfindersNodes"});
     return true;
