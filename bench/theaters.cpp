@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/BenchHarness.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     for (int32_t R = 0; R < RegionDefs->Count(); ++R) F->Regions.Fetch(R, true);
   TRegionCmns& Cmns = *G.RegionCmns;
   const int Rounds = bench::RoundsFromArgs(argc, argv, 7);
-  std::vector<double> SetupMs, PlainMs, Ratios, SetupCpu;
+  std::vector<double> SetupMs, PlainMs, Ratios, SetupCpu, PlainCpu, CpuRatios;
   int64_t Sum = 0;
   int32_t TheaterCount = 0;
   for (int I = 0; I < Rounds; ++I) {
@@ -65,13 +66,25 @@ int main(int argc, char** argv) {
         TheaterCount += F->AITheaters.Count();
       }
     };
-    // The plain pass: every faction's views, the groups in each, their power summed.
+    // The plain pass: every faction's views, the groups in each, their power summed. The
+    // set-up weighs each unit by its fixation, so it cannot take its theaters' power from the
+    // groups' cached power: the plain pass works out the power of every unit too, once for
+    // all factions, and adds it to the groups' cached power for each view.
     auto Plain = [&] {
+      std::unordered_map<const TGroup*, int64_t> UnitPower;
+      for (const auto& F : *G.Factions)
+        for (const auto& Grp : F->Groups) {
+          int64_t P = 0;
+          for (const auto& U : *Grp) P += U->GetPower();
+          UnitPower.emplace(Grp.get(), P);
+        }
       for (const auto& F : *G.Factions) {
         int64_t Own = 0, Other = 0;
         for (const auto& V : F->Regions)
-          for (TGroup* Grp : Cmns.Get(V->UID)->Groups)
-            (Grp->Faction == F.get() ? Own : Other) += Grp->GetPower();
+          for (TGroup* Grp : Cmns.Get(V->UID)->Groups) {
+            const auto It = UnitPower.find(Grp);
+            (Grp->Faction == F.get() ? Own : Other) += Grp->GetPower() + (It == UnitPower.end() ? 0 : It->second);
+          }
         Sum += Own + Other;
       }
     };
@@ -86,15 +99,19 @@ int main(int argc, char** argv) {
     SetupMs.push_back(TS.Wall);
     SetupCpu.push_back(TS.Cpu);
     PlainMs.push_back(TP.Wall);
+    PlainCpu.push_back(TP.Cpu);
     Ratios.push_back(TP.Wall > 0 ? TS.Wall / TP.Wall : 0);
+    CpuRatios.push_back(TP.Cpu > 0 ? TS.Cpu / TP.Cpu : 0);
   }
   std::printf("theater set-up, %d regions, 20 factions, %d theaters a round (checksum %lld)\n", Regions, TheaterCount,
               static_cast<long long>(Sum));
-  std::printf("  set-up / plain power pass: %.2f ms (cpu %.2f) against %.2f ms; ratio median %.3f min %.3f max %.3f"
-              "  rounds %d  load %s\n",
-              bench::Median(SetupMs), bench::Median(SetupCpu), bench::Median(PlainMs), bench::Median(Ratios),
-              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()), Rounds,
-              bench::LoadAverage().c_str());
+  std::printf("  set-up / plain power pass: %.2f ms (cpu %.2f) against %.2f ms (cpu %.2f); ratio median %.3f min %.3f"
+              " max %.3f; cpu ratio median %.3f min %.3f max %.3f  rounds %d  load %s\n",
+              bench::Median(SetupMs), bench::Median(SetupCpu), bench::Median(PlainMs), bench::Median(PlainCpu),
+              bench::Median(Ratios), *std::min_element(Ratios.begin(), Ratios.end()),
+              *std::max_element(Ratios.begin(), Ratios.end()), bench::Median(CpuRatios),
+              *std::min_element(CpuRatios.begin(), CpuRatios.end()), *std::max_element(CpuRatios.begin(), CpuRatios.end()),
+              Rounds, bench::LoadAverage().c_str());
   Application.RunProgramEndSteps();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
@@ -42,6 +43,75 @@ int32_t OwnPower(const TRegionCmns& C, const TIntList& R, int32_t Faction, int32
 int32_t EnemyPower(const TRegionCmns& C, const TIntList& R, int32_t Faction, int32_t Domain) {
   return C.GetEnemyUnitsPowerInRegions(R, Faction, Domain, 100, 75, 50, 25, 10);
 }
+
+// The power sums of one region as the theaters read them, by domain (land, naval): the
+// faction's own units free (fixed ones count nothing) and weighted by their fixation, and the
+// units of its enemies weighted. A unit's power is worked out element by element, and the
+// widened theaters overlap and repeat their core regions: each region is summed once per
+// set-up and every theater adds up these sums, which gives the same totals as the walks over
+// the regions' groups.
+struct TRegionPowers {
+  int32_t OwnFree[2] = {0, 0}, OwnWeighted[2] = {0, 0}, Enemy[2] = {0, 0};
+};
+
+int32_t FixWeighted(const TUnit& U, int32_t P) {
+  if (!U.IsFixed()) return P;
+  switch (std::abs(U.FixType)) {
+    case 1: return P * 100 / 100;
+    case 2: return P * 75 / 100;
+    case 3: return P * 50 / 100;
+    case 4: return P * 25 / 100;
+    default: return P * 10 / 100;
+  }
+}
+
+class TPowerTable {
+public:
+  TPowerTable(const TRegionCmns& C, int32_t Faction)
+      : FC(C), FFaction(Faction), FDone(static_cast<size_t>(std::max(0, C.Count())), 0), FPowers(FDone.size()) {}
+  const TRegionPowers& Of(int32_t R) {
+    static const TRegionPowers None;
+    if (R < 0 || static_cast<size_t>(R) >= FDone.size()) return None;
+    const size_t At = static_cast<size_t>(R);
+    if (!FDone[At]) {
+      FDone[At] = 1;
+      TRegionPowers& P = FPowers[At];
+      const TRegionCmn* RC = FC.Get(R);
+      if (!RC) return P;
+      for (TGroup* G : RC->Groups) {
+        const bool Own = G->FactionUID == FFaction;
+        const bool Enemy = G->Faction && G->Faction->IsEnemyUID(FFaction);
+        if (!Own && !Enemy) continue;
+        for (const auto& U : *G) {
+          const int32_t Kind = U->GetKind();
+          if (Kind != 0 && Kind != 2) continue;
+          const size_t D = Kind == 0 ? 0 : 1;
+          const int32_t Power = U->GetPower();
+          const int32_t Weighted = FixWeighted(*U, Power);
+          if (Own) {
+            P.OwnFree[D] += U->IsFixed() ? 0 : Power;
+            P.OwnWeighted[D] += Weighted;
+          }
+          if (Enemy) P.Enemy[D] += Weighted;
+        }
+      }
+    }
+    return FPowers[At];
+  }
+  // The sum over the listed regions of one figure of the table.
+  template <class TPick>
+  int32_t Sum(const TIntList& Regions, TPick Pick) {
+    int32_t S = 0;
+    for (int32_t I = 0; I < Regions.Count(); ++I) S += Pick(Of(Regions.GetInt(I)));
+    return S;
+  }
+
+private:
+  const TRegionCmns& FC;
+  int32_t FFaction;
+  std::vector<char> FDone;
+  std::vector<TRegionPowers> FPowers;
+};
 
 std::string Fixed2(double V) {
   char B[32];
@@ -109,6 +179,7 @@ void TFaction::UpdateGroupNames() {
 bool TFaction::AIInitTheaters() {
   int32_t Step = 0;
   std::string Text = "?";
+  TRegion* RatioView = nullptr;  // the view whose local ratio is being worked out
   try {
     StartTimer(TheaterTimer);
     Log({"Entering Faction.AIInitTheaters (_FIT_)"}, sevReport, false, false, AILog);
@@ -190,18 +261,19 @@ bool TFaction::AIInitTheaters() {
 
     Step = 25;
     const double Aggro = AggroFactor();
+    TPowerTable Powers(C, UID);
     for (const auto& P : AITheaters) {
       TArea& T = *P;
       Text = T.Name;
-      T.OwnPowLand = OwnPower(C, T, UID, 0, false);
-      T.OppPowLand = EnemyPower(C, T, UID, 0);
-      T.OwnPowNav = OwnPower(C, T, UID, 2, false);
-      T.OppPowNav = EnemyPower(C, T, UID, 2);
-      T.CoreOwnPowLand = OwnPower(C, T.CoreRegions, UID, 0, true);
-      T.CoreFreePowLand = OwnPower(C, T.CoreRegions, UID, 0, false);
-      T.CoreOppPowLand = EnemyPower(C, T.CoreRegions, UID, 0);
-      T.CoreOwnPowNav = OwnPower(C, T.CoreRegions, UID, 2, true);
-      T.CoreOppPowNav = EnemyPower(C, T.CoreRegions, UID, 2);
+      T.OwnPowLand = Powers.Sum(T, [](const TRegionPowers& P) { return P.OwnFree[0]; });
+      T.OppPowLand = Powers.Sum(T, [](const TRegionPowers& P) { return P.Enemy[0]; });
+      T.OwnPowNav = Powers.Sum(T, [](const TRegionPowers& P) { return P.OwnFree[1]; });
+      T.OppPowNav = Powers.Sum(T, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      T.CoreOwnPowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnWeighted[0]; });
+      T.CoreFreePowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnFree[0]; });
+      T.CoreOppPowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.Enemy[0]; });
+      T.CoreOwnPowNav = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnWeighted[1]; });
+      T.CoreOppPowNav = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.Enemy[1]; });
       std::bitset<256> Family0, LineTypes, HeavyTypes;
       Family0.set(0);
       for (int32_t S : {0, 1, 2, 3}) LineTypes.set(static_cast<size_t>(S));
@@ -270,10 +342,21 @@ bool TFaction::AIInitTheaters() {
         const int32_t R = T->CoreRegions.GetInt(I);
         if (R >= 0 && R < MapCount && !TheaterOf[static_cast<size_t>(R)]) TheaterOf[static_cast<size_t>(R)] = T.get();
       }
+    // Every region has its view by now (all were fetched above): what each open land region
+    // adds to the ratios of the views around it is read once into plain tables.
+    std::vector<char> OpenLand(static_cast<size_t>(MapCount), 0);
+    std::vector<int32_t> OwnOf(static_cast<size_t>(MapCount), 0), OppOf(static_cast<size_t>(MapCount), 0);
+    for (int32_t N = 0; N < MapCount; ++N) {
+      if (!Map->IsLand(N) || !Blocked(C, N, 0)) continue;
+      const TRegion* NV = Regions.Fetch(N, true);
+      OpenLand[static_cast<size_t>(N)] = 1;
+      OwnOf[static_cast<size_t>(N)] = NV->AIOwnPower;
+      OppOf[static_cast<size_t>(N)] = NV->AIOppPower;
+    }
     std::vector<int32_t> Mark(static_cast<size_t>(MapCount), -1), Near, Frontier, Next;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
-      if (!Map->IsLand(R) || R < 0 || R >= MapCount) continue;
+      if (R < 0 || R >= MapCount || !Map->IsLand(R)) continue;
       Near.assign(1, R);
       Frontier.assign(1, R);
       Mark[static_cast<size_t>(R)] = R;
@@ -292,14 +375,13 @@ bool TFaction::AIInitTheaters() {
       }
       int64_t O = 0, E = 0;
       for (const int32_t N : Near) {
-        if (!Map->IsLand(N) || !Blocked(C, N, 0)) continue;
-        const TRegion* NV = Regions.Fetch(N, true);
-        O += NV->AIOwnPower;
-        E += NV->AIOppPower;
+        if (!OpenLand[static_cast<size_t>(N)]) continue;
+        O += OwnOf[static_cast<size_t>(N)];
+        E += OppOf[static_cast<size_t>(N)];
       }
       double Ratio = static_cast<double>(O) / std::max<int64_t>(1, E);
       Ratio = std::max(Ratio, 1 - (2.0 * E / LocalFloorDivisor) / 10);
-      Text = std::to_string(R) + " " + V->GetName();
+      RatioView = V.get();
       const TArea* T = TheaterOf[static_cast<size_t>(R)];
       if (T && T->IsLand()) {
         if (Ratio / TheaterBound > T->LandRatio) Ratio = TheaterBound * T->LandRatio;
@@ -311,6 +393,7 @@ bool TFaction::AIInitTheaters() {
     Log({"_FIT_ Ended AIInitTheaters", static_cast<int32_t>(std::nearbyint(Elapsed / 1000.0)), "ms"}, sevReport,
         false, false, AILog);
   } catch (const std::exception& Ex) {
+    if (RatioView) Text = std::to_string(RatioView->UID) + " " + RatioView->GetName();
     Log({"TFaction.AIInitTheaters", "Exception caught:", GetName(), Text, Ex.what(), "LogStep:", Step}, sevError,
         true, false, 0);
   }

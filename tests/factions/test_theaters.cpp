@@ -2,12 +2,19 @@
 // the region views' power and local ratios, and the mid-area and group queries.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+#include <string>
+
 #include "support_fixture.h"
 
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "database/UModuleData.h"
 #include "database/URegionDef.h"
+#include "forces/UGroup.h"
+#include "forces/UUnit.h"
+#include "regions/URegionCommon.h"
 
 using namespace factiontest;
 
@@ -171,3 +178,45 @@ TEST_F(Theaters_, MidAreaRatiosOfTheFactionsCityAreas) {
 }
 
 }  // namespace
+
+// The theaters' power figures against the plain walks over their regions' stacks, on random
+// placements of land and naval stacks of the faction, an enemy and a neutral faction, with
+// units fixed in every way: the set-up sums each region once for all its theaters.
+TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
+  TFaction* N = AddFaction(2);
+  std::mt19937 Rng(7);
+  const std::array<int32_t, 4> Defs = {udBrigade, udDivision, udHQ, udSquadron};
+  bool Fixed = false, Enemy = false, Naval = false;  // what the placements showed at least once
+  for (int32_t Round = 0; Round < 6; ++Round) {
+    for (TFaction* F : {A, B, N})
+      while (F->Groups.Count() > 0) {
+        TGroup* G = F->Groups.Get(0);
+        F->KillGroup(G, false);
+      }
+    for (int32_t S = 0; S < 12; ++S) {
+      TFaction* F = std::array<TFaction*, 3>{A, B, N}[Rng() % 3];
+      TGroup* G = AddStack(F, static_cast<int32_t>(Rng() % 10), "S", {Defs[Rng() % 4], Defs[Rng() % 4], Defs[Rng() % 4]});
+      for (int32_t K = 0; K < G->Count(); ++K) G->Get(K)->FixType = static_cast<int32_t>(Rng() % 7) - 1;
+    }
+    Init(A);
+    ASSERT_GT(A->AITheaters.Count(), 0);
+    const TRegionCmns& C = *World->RegionCmns;
+    for (const auto& T : A->AITheaters) {
+      SCOPED_TRACE("round " + std::to_string(Round) + " theater " + std::to_string(T->UID));
+      const TIntList& Core = T->CoreRegions;
+      EXPECT_EQ(T->OwnPowLand, C.GetUnitsPowerInRegions(*T, A->UID, 0, 0, 0, 0, 0, 0));
+      EXPECT_EQ(T->OppPowLand, C.GetEnemyUnitsPowerInRegions(*T, A->UID, 0, 100, 75, 50, 25, 10));
+      EXPECT_EQ(T->OwnPowNav, C.GetUnitsPowerInRegions(*T, A->UID, 2, 0, 0, 0, 0, 0));
+      EXPECT_EQ(T->OppPowNav, C.GetEnemyUnitsPowerInRegions(*T, A->UID, 2, 100, 75, 50, 25, 10));
+      EXPECT_EQ(T->CoreOwnPowLand, C.GetUnitsPowerInRegions(Core, A->UID, 0, 100, 75, 50, 25, 10));
+      EXPECT_EQ(T->CoreFreePowLand, C.GetUnitsPowerInRegions(Core, A->UID, 0, 0, 0, 0, 0, 0));
+      EXPECT_EQ(T->CoreOppPowLand, C.GetEnemyUnitsPowerInRegions(Core, A->UID, 0, 100, 75, 50, 25, 10));
+      EXPECT_EQ(T->CoreOwnPowNav, C.GetUnitsPowerInRegions(Core, A->UID, 2, 100, 75, 50, 25, 10));
+      EXPECT_EQ(T->CoreOppPowNav, C.GetEnemyUnitsPowerInRegions(Core, A->UID, 2, 100, 75, 50, 25, 10));
+      Fixed = Fixed || T->CoreOwnPowLand != T->CoreFreePowLand;
+      Enemy = Enemy || T->OppPowLand > 0;
+      Naval = Naval || T->OwnPowNav > 0 || T->OppPowNav > 0;
+    }
+  }
+  EXPECT_TRUE(Fixed && Enemy && Naval) << "the placements cover fixed units, enemies and ships";
+}
