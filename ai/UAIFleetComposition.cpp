@@ -38,7 +38,7 @@ int32_t FleetSize(TGroup& G) {
 }
 
 // The region's groups as they stand now: moves below change the region's own list.
-std::vector<TGroup*> GroupsOf(const TRegion& R) { return {R.RegionGroups.begin(), R.RegionGroups.end()}; }
+std::vector<TGroup*> GroupsOf(const TRegion& R) { return R.RegionGroups; }
 
 // The usable fleets of the region that Pass, from its last group to the first; listed before the
 // cuts, which change the region's groups.
