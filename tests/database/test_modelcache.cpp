@@ -180,6 +180,10 @@ TEST_F(ModelCacheTest, CodecRoundTrips) {
 TEST_F(ModelCacheTest, DamagedOrForeignCacheIsReportedAndRebuilt) {
   Write("Mdl", "m0.mdl", "UID = 0\nName = Zero\nHits = 5\n");
   Write("Mdl", "m1.mdl", "UID = 1\nName = One\nHits = 6\n");
+  // Files older than the racy window: their fingerprint must not change while the cases run,
+  // however slowly a loaded machine runs them.
+  for (const char* F : {"m0.mdl", "m1.mdl"})
+    fs::last_write_time(Dir / "Mdl" / F, fs::file_time_type::clock::now() - std::chrono::minutes(5));
   auto First = LoadFresh();
   ASSERT_TRUE(CacheExists());
   const std::vector<std::string> Good = CacheLines();

@@ -18,7 +18,7 @@ namespace {
 
 using scripttest::TScriptTest;
 
-constexpr int32_t DrevnianHome = 14;
+constexpr int32_t RefreshHome = 14;
 
 class WorldRefresh : public TScriptTest {
 protected:
@@ -65,14 +65,14 @@ struct TRefreshCase {
   std::vector<std::string> Lines;
 };
 
-const std::string Home = "SelectRegion = " + std::to_string(DrevnianHome);
+const std::string SelectHome = "SelectRegion = " + std::to_string(RefreshHome);
 const TRefreshCase RefreshCases[] = {
     {"nothing", {"SelectFaction = DRV"}},
-    {"population", {"SelectFaction = DRV", Home, "ChgPopulation = 40;1;1", "CivLevel = ALL;30", "ChgPopEducation = 5"}},
+    {"population", {"SelectFaction = DRV", SelectHome, "ChgPopulation = 40;1;1", "CivLevel = ALL;30", "ChgPopEducation = 5"}},
     {"pools", {"SelectFaction = DRV", "ChangeFacMorale = 5", "ChangeMoneyPool = 100", "ChangeWSUPool = 3"}},
-    {"control", {"SelectFaction = CAL", "SelectRegion = 30", "SetControl = 40", "SelectFaction = DRV", Home,
+    {"control", {"SelectFaction = CAL", "SelectRegion = 30", "SetControl = 40", "SelectFaction = DRV", SelectHome,
                  "SetControl = 0"}},
-    {"new stack", {"SelectFaction = DRV", Home, "CreateGroup = G", "Apply", "CreateUnit", "SetType = 40", "Apply"}},
+    {"new stack", {"SelectFaction = DRV", SelectHome, "CreateGroup = G", "Apply", "CreateUnit", "SetType = 40", "Apply"}},
     {"structure", {"SelectFaction = BOR", "SelectRegion = 30", "CreateStruc", "SetType = Fort", "Apply",
                    "ChgPopulation = 10;1;1"}},
     {"views", {"SelectFaction = BOR", "SelectRegion = 1", "SelectRegion = 2", "SelectRegion = 40",
