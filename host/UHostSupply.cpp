@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -845,6 +846,8 @@ bool THost::CheckAdvResupplyUnits() {
     HostLog({"Starting CheckAdvResupplyUnits"});
     // Nothing moves or changes model here: each unit's balance holds until its stocks change.
     TSupplyBalanceScope Balances;
+    // Until the consequences remove units, no stack changes units, leader or region.
+    std::optional<TSupplyUsageModScope> UsageMods(std::in_place);
     TWorld& W = Game.World();
     TRegionCmns* Cmns = W.RegionCmns.get();
     const std::vector<TFaction*> Fs = FactionsOf(W);
@@ -904,6 +907,7 @@ bool THost::CheckAdvResupplyUnits() {
       if (G->GetPillageValue() / (A + 4) >= Dice(100)) C->Forage = 1;
     });
     ShareAll(Fs);
+    UsageMods.reset();
     SupplyConsequences(Fs, Cmns, true);
     HostLog({"Ending CheckAdvResupplyUnits"});
     return true;
