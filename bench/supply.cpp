@@ -30,6 +30,7 @@
 #include "database/UModel.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "host/UHost.h"
 #include "host/UHostedGameSim.h"
@@ -247,10 +248,45 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a supply phase failed\n");
     return 1;
   }
-  std::printf("supply phases, %d regions, 20 factions, %d depots, %d stacks (checksum %lld)\n", Regions,
-              DepotsPerFaction * 20, Stacks, static_cast<long long>(Check));
+  // What the phases left, for comparing two builds of them: every region's stocks, flows and
+  // pillage, every group's units and every element's stocks.
+  uint64_t State = 1469598103934665603ull;
+  auto Mix = [&State](int64_t V) { State = (State ^ static_cast<uint64_t>(V)) * 1099511628211ull; };
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) {
+    const TRegionCmn* C = G.RegionCmns->Get(R);
+    for (const int32_t V : {C->SupplyStock, C->AmmoStock, C->PowerStock, C->Forage}) Mix(V);
+    for (const int32_t V : C->SupplyFlow) Mix(V);
+  }
+  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
+    const TFaction* F = G.Factions->Get(K);
+    for (int32_t I = 0; I < F->Groups.Count(); ++I) {
+      const TGroup* Grp = F->Groups.Get(I);
+      Mix(Grp->UID);
+      for (int32_t J = 0; J < Grp->Count(); ++J) {
+        const TUnit* U = Grp->Get(J);
+        Mix(U->Supplied);
+        for (const auto& E : *U)
+          for (const int32_t V : {E->Supply, E->Ammo, E->Power, E->NoSupplyTurns}) Mix(V);
+      }
+    }
+  }
+  std::printf("supply phases, %d regions, 20 factions, %d depots, %d stacks (checksum %lld, state %016llx)\n",
+              Regions, DepotsPerFaction * 20, Stacks, static_cast<long long>(Check),
+              static_cast<unsigned long long>(State));
   bench::Print("distribution against the plain reach", "distribution", "plain", C1, true);
   bench::Print("supply pre-turn against the plain reach", "phases", "plain", C2, true);
+  // The machine is shared: the per-round ratios of CPU time beside the harness's wall ratios.
+  auto CpuRatios = [](const char* Label, const bench::TComparison& C) {
+    std::vector<double> R;
+    for (size_t I = 0; I < C.A.size() && I < C.B.size(); ++I)
+      if (C.B[I].Cpu > 0) R.push_back(C.A[I].Cpu / C.B[I].Cpu);
+    if (R.empty()) return;
+    std::sort(R.begin(), R.end());
+    const double Med = R.size() % 2 ? R[R.size() / 2] : (R[R.size() / 2 - 1] + R[R.size() / 2]) / 2;
+    std::printf("%-44s cpu ratio median %.3f min %.3f max %.3f\n", Label, Med, R.front(), R.back());
+  };
+  CpuRatios("distribution against the plain reach", C1);
+  CpuRatios("supply pre-turn against the plain reach", C2);
   for (const auto& [Name, Ms] : Each) std::printf("  %-24s %9.2f ms\n", Name, Ms);
   Application.RunProgramEndSteps();
   return 0;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
@@ -18,6 +19,7 @@
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
+#include "forces/USupplyBalance.h"
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -69,13 +71,36 @@ int32_t TGroup::GetSupplyStatus() {
   return Supplied == Count() ? 0 : 1;
 }
 
+namespace {
+
+int32_t UsageModScopeDepth = 0;
+
+std::unordered_map<const TGroup*, int32_t>& UsageMods() {
+  static std::unordered_map<const TGroup*, int32_t> Mods;
+  return Mods;
+}
+
+}  // namespace
+
+TSupplyUsageModScope::TSupplyUsageModScope() { ++UsageModScopeDepth; }
+
+TSupplyUsageModScope::~TSupplyUsageModScope() {
+  if (--UsageModScopeDepth == 0) UsageMods().clear();
+}
+
 int32_t TGroup::GetSupplyUsageMod(int32_t /*Type*/) {
+  if (UsageModScopeDepth > 0) {
+    const auto It = UsageMods().find(this);
+    if (It != UsageMods().end()) return It->second;
+  }
   std::vector<TAbiSubU*> List;
   GetAbilities(8, List, nullptr);
   int64_t Mod = 100;
   for (TAbiSubU* A : List)
     if (A && A->Definition) Mod += A->Definition->GetParam(0);
-  return Clamp32(std::max<int64_t>(0, Mod));
+  const int32_t Result = Clamp32(std::max<int64_t>(0, Mod));
+  if (UsageModScopeDepth > 0) UsageMods().emplace(this, Result);
+  return Result;
 }
 
 int32_t TGroup::GetSupplyUseFactor() {
@@ -265,9 +290,17 @@ int32_t TGroup::TakeSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOn
 }
 
 void TGroup::TransferSupplyPoints(TGroup* Target, int32_t Type, bool SupplyUnitsOnly, int32_t Count) {
-  if (!Target || Target == this) return;
-  for (int32_t N = std::max(0, Count); N > 0; --N) {
-    if (TakeSupplyPoints(Type, 1, SupplyUnitsOnly) > 0) return;
+  if (!Target || Target == this || Count <= 0) return;
+  // The units that may give, found once (only points move here); each point comes from the
+  // first of them that holds one, as TakeSupplyPoints (Type, 1, SupplyUnitsOnly) takes it.
+  std::vector<TUnit*> Givers;
+  for (int32_t I = 0; I < this->Count(); ++I)
+    if (!SupplyUnitsOnly || Get(I)->IsSupplyUnit()) Givers.push_back(Get(I));
+  for (int32_t N = Count; N > 0; --N) {
+    const auto Giver = std::find_if(Givers.begin(), Givers.end(),
+                                    [Type](TUnit* U) { return U->GetTotalCurrentSupplies(Type) >= 1; });
+    if (Giver == Givers.end()) return;
+    (*Giver)->DrainSupplies(Type, 1);
     if (Target->AddSupplyPoints(Type, 1, false) > 0) {
       // The target is full: the point goes back. A stack holding more than its storage has
       // no room for it, and the point would be lost: it then goes beyond storage, as the

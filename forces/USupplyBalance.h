@@ -12,3 +12,14 @@ public:
   TSupplyBalanceScope(const TSupplyBalanceScope&) = delete;
   TSupplyBalanceScope& operator=(const TSupplyBalanceScope&) = delete;
 };
+
+// Held by a host phase while no stack changes its units, leader or region (supply points alone
+// move): each stack's supply usage modifier, which its abilities give, is read once and kept
+// until the outermost scope ends, instead of gathering the abilities on every supply query.
+class TSupplyUsageModScope {
+public:
+  TSupplyUsageModScope();
+  ~TSupplyUsageModScope();
+  TSupplyUsageModScope(const TSupplyUsageModScope&) = delete;
+  TSupplyUsageModScope& operator=(const TSupplyUsageModScope&) = delete;
+};

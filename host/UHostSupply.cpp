@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "control/UGameSim.h"
@@ -76,6 +78,61 @@ int32_t Harshness(int32_t RegionUID) {
 bool IsGrowthTurn(int32_t RegionUID, int32_t Turn) {
   // Without a weather model every turn grows.
   return !(GameSim && GameSim->Weather) || GameSim->Weather->IsGrowthTurn(RegionUID, Turn);
+}
+
+namespace {
+
+constexpr uint64_t Pow10[11] = {1,         10,         100,         1000,         10000,        100000,
+                                1000000,   10000000,   100000000,   1000000000,   10000000000};
+
+// A key that orders non-negative integers as their decimal texts compare: the digits padded
+// with zeros to ten places, then the length (a text before the longer ones it begins).
+uint64_t TextOrderKey(int32_t V) {
+  uint32_t Digits = 1;
+  while (Digits < 10 && static_cast<uint64_t>(V) >= Pow10[Digits]) ++Digits;
+  return (static_cast<uint64_t>(V) * Pow10[10 - Digits]) << 4 | Digits;
+}
+
+int32_t FromTextOrderKey(uint64_t K) { return static_cast<int32_t>((K >> 4) / Pow10[10 - (K & 15)]); }
+
+}  // namespace
+
+bool TLinkRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out) {
+  Out.clear();
+  const int32_t N = Map.Count();
+  if (Region < 0 || Region >= N) return false;
+  if (Stamp.size() != static_cast<size_t>(N)) {
+    Stamp.assign(static_cast<size_t>(N), 0);
+    Now = 0;
+  }
+  if (++Now == 0) {
+    std::fill(Stamp.begin(), Stamp.end(), 0);
+    Now = 1;
+  }
+  Stamp[static_cast<size_t>(Region)] = Now;
+  Out.push_back(Region);
+  // Breadth first, a step at a time from the regions the last step added.
+  size_t Begin = 0;
+  for (int32_t S = 0; S < Steps && Begin < Out.size(); ++S) {
+    const size_t End = Out.size();
+    for (size_t I = Begin; I < End; ++I) {
+      const TRegionDef* R = Map.Get(Out[I]);
+      if (!R) return false;
+      for (const auto& L : R->Links) {
+        const int32_t U = L->RegionUID;
+        if (U < 0 || U >= N) return false;
+        if (Stamp[static_cast<size_t>(U)] == Now) continue;
+        Stamp[static_cast<size_t>(U)] = Now;
+        Out.push_back(U);
+      }
+    }
+    Begin = End;
+  }
+  Keys.clear();
+  for (const int32_t U : Out) Keys.push_back(TextOrderKey(U));
+  std::sort(Keys.begin(), Keys.end());
+  for (size_t I = 0; I < Keys.size(); ++I) Out[I] = FromTextOrderKey(Keys[I]);
+  return true;
 }
 
 // A region common brought back to sound stocks: a negative stock (a bad host file) becomes
@@ -275,30 +332,69 @@ bool THost::CheckSupplyProduction() {
 namespace {
 
 struct TDistWork {
+  TDistWork(TWorld& AW, TRegionCmns& ACmns) : W(AW), Cmns(ACmns) {}
   TWorld& W;
   TRegionCmns& Cmns;
-  // Per faction UID: its host group (nil until first needed) and whether making it failed.
-  std::vector<TGroup*> HostGroups;
-  std::vector<uint8_t> HostGroupFailed;
-  std::string Label = "None";
+  // Per faction, in the world's faction order: its host group (nil until first needed) and
+  // whether making it failed.
+  struct THostSlot {
+    TFaction* F = nullptr;
+    TGroup* G = nullptr;
+    bool Failed = false;
+  };
+  std::vector<THostSlot> HostGroups;
+  // The debug label for an exception's report, made only when reported (every region and
+  // every draw sets it): the region common being worked on, with a prefix, or its sending
+  // toward a group or a region.
+  enum class TLabel { None, Region, ToGroup, ToRegion };
+  TLabel LabelKind = TLabel::None;
+  const TRegionCmn* LabelRegion = nullptr;
+  const char* LabelPrefix = "";
+  const TGroup* LabelGroup = nullptr;
+  int32_t LabelTarget = -1;
+  void SetLabel(const TRegionCmn& C, const char* Prefix) {
+    LabelKind = TLabel::Region;
+    LabelRegion = &C;
+    LabelPrefix = Prefix;
+  }
+  void SetLabel(const TRegionCmn& C, const TGroup* G, int32_t Target) {
+    LabelKind = G ? TLabel::ToGroup : TLabel::ToRegion;
+    LabelRegion = &C;
+    LabelGroup = G;
+    LabelTarget = Target;
+  }
+  std::string GetLabel() const {
+    switch (LabelKind) {
+      case TLabel::Region:
+        return LabelPrefix + std::to_string(LabelRegion->UID) + " " + RegionName(*LabelRegion);
+      case TLabel::ToGroup:
+        return RegionName(*LabelRegion) + " sending toward " + std::to_string(LabelGroup->UID) + " " +
+               LabelGroup->GetName();
+      case TLabel::ToRegion:
+        return std::to_string(LabelRegion->UID) + " sending toward " + std::to_string(LabelTarget);
+      default:
+        return "None";
+    }
+  }
+  // The sender's range search, its marks kept from one sender to the next.
+  TLinkRange Range;
+  std::vector<int32_t> InRange;
+  TIntList RangeText;
 };
 
-TGroup*& HostGroupSlot(TDistWork& D, const TFaction* F, bool& Failed) {
-  const size_t At = static_cast<size_t>(std::max(0, F->UID));
-  if (D.HostGroups.size() <= At) {
-    D.HostGroups.resize(At + 1, nullptr);
-    D.HostGroupFailed.resize(At + 1, 0);
-  }
-  Failed = D.HostGroupFailed[At] != 0;
-  return D.HostGroups[At];
+TDistWork::THostSlot& HostGroupSlot(TDistWork& D, TFaction* F) {
+  for (auto& S : D.HostGroups)
+    if (S.F == F) return S;
+  D.HostGroups.push_back({F, nullptr, false});
+  return D.HostGroups.back();
 }
 
 // The faction's travelling agent placed in the region: false when the faction has none to
 // make (no supply network unit), noted once in the host log.
 TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
-  bool Failed = false;
-  TGroup*& G = HostGroupSlot(D, F, Failed);
-  if (Failed) return nullptr;
+  TDistWork::THostSlot& Slot = HostGroupSlot(D, F);
+  if (Slot.Failed) return nullptr;
+  TGroup*& G = Slot.G;
   TRegion* V = F->Regions.Fetch(RegionUID, true);
   if (G) {
     if (G->StartSubSpace != RegionUID) V->PlaceGroup(G);
@@ -310,7 +406,7 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
              "has no supply network unit: its regions send nothing by land"});
     if (G) F->KillGroup(G, false);
     G = nullptr;
-    D.HostGroupFailed[static_cast<size_t>(F->UID)] = 1;
+    Slot.Failed = true;
     return nullptr;
   }
   // The agent is no recipient: groups of that name never receive.
@@ -331,12 +427,16 @@ bool Traces(const TFaction* F, int32_t RegionUID) { return F->IsTraceRegion(Regi
 
 void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const TRegionDefs* Map = GetRegionDefs();
-  TIntList Range;
-  if (Map) Map->GetRegionsInRange(C.UID, Range, SenderRange, true, nullptr);
+  std::vector<int32_t>& Range = D.InRange;
+  Range.clear();
+  if (Map && !D.Range.Find(*Map, C.UID, SenderRange, Range)) {
+    // A link the map lacks: its own search reports it.
+    Map->GetRegionsInRange(C.UID, D.RangeText, SenderRange, true, nullptr);
+    for (int32_t K = 0; K < D.RangeText.Count(); ++K) Range.push_back(D.RangeText.GetInt(K));
+  }
   C.DistribListMade = true;
   for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(C.UID, T);
-  for (int32_t K = 0; K < Range.Count(); ++K) {
-    const int32_t R = Range.GetInt(K);
+  for (const int32_t R : Range) {
     TRegion* V = F->Regions.Fetch(R, false);
     TRegionCmn* RC = D.Cmns.Fetch(R);
     if (!V || !RC || !Traces(F, R) || RC->BlockState != 0) continue;
@@ -410,7 +510,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
         continue;
       }
       Target = G->StartSubSpace;
-      D.Label = RegionName(C) + " sending toward " + std::to_string(G->UID) + " " + G->GetName();
+      D.SetLabel(C, G, G->UID);
       for (int32_t T = 0; T < 3; ++T) {
         const int32_t Room = G->GetSupplyUnitsFreeStorage(T);
         const int32_t Stock = StockOf(C, T);
@@ -424,7 +524,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
         Log({"THost.MakeSupplyDistribution: Erroneous logic, trying to get region", Id}, sevError);
         continue;
       }
-      D.Label = std::to_string(C.UID) + " sending toward " + std::to_string(Id);
+      D.SetLabel(C, nullptr, Id);
       for (int32_t T = 0; T < 3; ++T) {
         const int32_t Stock = StockOf(C, T);
         if (DemandOf(C, T) < 1 || Stock < 1) continue;
@@ -436,7 +536,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
     TSupplyInfo* E = C.SupplyInfos.Find(Target, false);
     if (!E) {
       if (FullDebug)
-        Log({"[FullDebug] THost.MakeSupplyDistribution", "Erroneous logic, SupplyInfo not found", D.Label}, sevError);
+        Log({"[FullDebug] THost.MakeSupplyDistribution", "Erroneous logic, SupplyInfo not found", D.GetLabel()}, sevError);
       continue;
     }
     int32_t Dist;
@@ -537,12 +637,13 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   }
   TWorld& W = Game.World();
   if (!W.RegionCmns) return true;
-  TDistWork D{W, *W.RegionCmns, {}, {}};
+  TDistWork D(W, *W.RegionCmns);
   const std::vector<TFaction*> Fs = FactionsOf(W);
+  D.HostGroups.reserve(Fs.size());
+  for (TFaction* F : Fs) D.HostGroups.push_back({F, nullptr, false});
   auto Cleanup = [&]() {
     for (TFaction* F : Fs) {
-      bool Failed = false;
-      TGroup*& G = HostGroupSlot(D, F, Failed);
+      TGroup*& G = HostGroupSlot(D, F).G;
       if (G) F->KillGroup(G, false);
       G = nullptr;
       F->TraceRegions.clear();
@@ -571,7 +672,7 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
       for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
         TRegionCmn* C = D.Cmns.Fetch(R);
         if (!C) continue;
-        D.Label = std::to_string(C->UID) + " " + RegionName(*C);
+        D.SetLabel(*C, "");
         SendFrom(D, *C, J);
       }
       DumpStocks(D.Cmns, "Dumping supply stocks after Repartition #" + std::to_string(J));
@@ -582,7 +683,7 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
     for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
       TRegionCmn* C = D.Cmns.Fetch(R);
       if (!C) continue;
-      D.Label = "Checking Supply Spoilage: " + std::to_string(C->UID) + " " + RegionName(*C);
+      D.SetLabel(*C, "Checking Supply Spoilage: ");
       D.Cmns.SpoilExcessStocks(C->UID);
     }
     DumpStocks(D.Cmns, "Dumping supply stocks after Supply Spoilage");
@@ -590,7 +691,7 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
     HostLog({"Ending MakeSupplyDistribution"});
     return true;
   } catch (const std::exception& E) {
-    Log({"THost.MakeSupplyDistribution", "Exception caught:", E.what(), D.Label}, sevError);
+    Log({"THost.MakeSupplyDistribution", "Exception caught:", E.what(), D.GetLabel()}, sevError);
     Cleanup();
     return false;
   }
@@ -629,26 +730,69 @@ void ResupplyPasses(TRegionCmn& C, TRegion* Holder, TRegion* V, bool Neighbour, 
   }
 }
 
-bool GroupWants(TGroup* G, int32_t T) { return G->HasFreeStorage(T); }
+// What no transfer of supply points changes while the groups share, read once: the storage
+// of each type of the groups that take, and the allied control of their regions.
+struct TShareCache {
+  struct TStore {
+    std::array<int32_t, 3> Value{};
+    std::array<bool, 3> Known{};
+  };
+  std::unordered_map<const TGroup*, TStore> Stores;
+  std::unordered_map<const TRegion*, int32_t> AlliedControl;
+  int32_t Store(TGroup* G, int32_t T) {
+    TStore& S = Stores[G];
+    const size_t At = static_cast<size_t>(T);
+    if (!S.Known[At]) {
+      S.Value[At] = G->GetTotalSuppliesStorage(T);
+      S.Known[At] = true;
+    }
+    return S.Value[At];
+  }
+  int32_t Control(const TRegion* V) {
+    auto It = AlliedControl.find(V);
+    if (It == AlliedControl.end()) It = AlliedControl.emplace(V, V->GetAlliedControl()).first;
+    return It->second;
+  }
+};
 
-// Supply units of G hand type T to the groups of Takers while G stays at or above StopLevel.
-void ShareFromGroup(TGroup* G, int32_t T, int32_t StopLevel, const std::vector<TGroup*>& Takers, TFaction* F,
-                    bool Neighbours) {
+// The groups of Candidates, in order, that G may hand supply to: only supply points move while
+// the groups share, so these checks hold for every type and every pass.
+void FindTakers(TGroup* G, const std::vector<TGroup*>& Candidates, TFaction* F, bool Neighbours,
+                TShareCache& Cache, std::vector<TGroup*>& Takers) {
+  Takers.clear();
+  for (TGroup* G2 : Candidates) {
+    if (G2 == G) continue;
+    if (Neighbours) {
+      if (G2->GetKind() == 2) continue;
+      TRegion* V2 = G2->FindRegionView();
+      if (!V2 || Cache.Control(V2) < NeighbourControl) continue;
+      if (G2->IsInsideDefendedStructure() && !(G->GetKind() != 0 && V2->GetHarbor())) continue;
+    } else if (G2->IsInsideDefendedStructure() && G->InCS != 1) {
+      continue;
+    }
+    if (!F->IsSelfOrAllyUID(G2->FactionUID)) continue;
+    Takers.push_back(G2);
+  }
+}
+
+// Whether the taker has room for type T and stands at or below the level that takes
+// (TGroup::HasFreeStorage and TGroup::GetSupplyLevel, its storage read once).
+bool TakerWants(TGroup* G2, int32_t T, TShareCache& Cache) {
+  const int32_t Store = Cache.Store(G2, T);
+  const int32_t Current = G2->GetTotalCurrentSupplies(T);
+  if (static_cast<int64_t>(Store) - Current <= 0) return false;
+  const int32_t Level = Store == 0 ? 0 : std::min(RoundHalfEven(static_cast<double>(Current) / Store * 100.0), 100);
+  return Level <= TakeLevel;
+}
+
+// Supply units of G hand type T to the takers while G stays at or above StopLevel.
+void ShareFromGroup(TGroup* G, int32_t T, int32_t StopLevel, const std::vector<TGroup*>& Takers, TShareCache& Cache) {
   bool Moved = true;
   while (Moved) {
     Moved = false;
     if (G->GetSupplyUnitsStock(T) == 0 || G->GetSupplyLevel(T) < StopLevel) return;
     for (TGroup* G2 : Takers) {
-      if (G2 == G) continue;
-      if (Neighbours) {
-        if (G2->GetKind() == 2) continue;
-        TRegion* V2 = G2->FindRegionView();
-        if (!V2 || V2->GetAlliedControl() < NeighbourControl) continue;
-        if (G2->IsInsideDefendedStructure() && !(G->GetKind() != 0 && V2->GetHarbor())) continue;
-      } else if (G2->IsInsideDefendedStructure() && G->InCS != 1) {
-        continue;
-      }
-      if (!GroupWants(G2, T) || !F->IsSelfOrAllyUID(G2->FactionUID) || G2->GetSupplyLevel(T) > TakeLevel) continue;
+      if (!TakerWants(G2, T, Cache)) continue;
       const int32_t Before = G->GetSupplyUnitsStock(T);
       G->TransferSupplyPoints(G2, T, true, Before);
       if (G->GetSupplyUnitsStock(T) != Before) Moved = true;
@@ -657,21 +801,39 @@ void ShareFromGroup(TGroup* G, int32_t T, int32_t StopLevel, const std::vector<T
   }
 }
 
-void GroupSharing(const std::vector<TFaction*>& Fs, TRegionCmns* Cmns, bool Neighbours) {
-  for (int32_t T = 0; T < 3; ++T)
+void GroupSharing(const std::vector<TFaction*>& Fs, TRegionCmns* Cmns, bool Neighbours, TShareCache& Cache) {
+  // Per group, in the order of the walk (the same for every type): whether it has supply
+  // units (-1 not yet asked) and its takers (found at the first type it gives).
+  std::vector<int8_t> HasSupplyUnits;
+  std::vector<std::vector<TGroup*>> Takers;
+  std::vector<uint8_t> TakersFound;
+  std::vector<TGroup*> Candidates;
+  for (int32_t T = 0; T < 3; ++T) {
+    size_t At = 0;
     for (TFaction* F : Fs)
-      for (int32_t I = 0; I < F->Groups.Count(); ++I) {
+      for (int32_t I = 0; I < F->Groups.Count(); ++I, ++At) {
         TGroup* G = F->Groups.Get(I);
-        if (G->CountSupplyUnits() <= 0 || G->GetSupplyUnitsStorage(T) <= 0) continue;
-        std::vector<TGroup*> Takers;
-        if (!Neighbours) {
-          const TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
-          if (C) Takers = C->Groups;
-        } else if (Cmns) {
-          Cmns->GetGroupsInRange(G->StartSubSpace, -1, 1, Takers);
+        if (HasSupplyUnits.size() <= At) {
+          HasSupplyUnits.resize(At + 1, -1);
+          Takers.resize(At + 1);
+          TakersFound.resize(At + 1, 0);
         }
-        ShareFromGroup(G, T, Neighbours ? NeighbourGiveLevel : LocalGiveLevel, Takers, F, Neighbours);
+        if (HasSupplyUnits[At] < 0) HasSupplyUnits[At] = G->CountSupplyUnits() > 0 ? 1 : 0;
+        if (!HasSupplyUnits[At] || G->GetSupplyUnitsStorage(T) <= 0) continue;
+        if (!TakersFound[At]) {
+          Candidates.clear();
+          if (!Neighbours) {
+            const TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
+            if (C) Candidates = C->Groups;
+          } else if (Cmns) {
+            Cmns->GetGroupsInRange(G->StartSubSpace, -1, 1, Candidates);
+          }
+          FindTakers(G, Candidates, F, Neighbours, Cache, Takers[At]);
+          TakersFound[At] = 1;
+        }
+        ShareFromGroup(G, T, Neighbours ? NeighbourGiveLevel : LocalGiveLevel, Takers[At], Cache);
       }
+  }
 }
 
 bool HasPillageAttribute(const TUnit* U) { return U->HasAttribute("*pillage*") || U->HasAttribute("*fullpillage*"); }
@@ -684,6 +846,8 @@ bool THost::CheckAdvResupplyUnits() {
     HostLog({"Starting CheckAdvResupplyUnits"});
     // Nothing moves or changes model here: each unit's balance holds until its stocks change.
     TSupplyBalanceScope Balances;
+    // Until the consequences remove units, no stack changes units, leader or region.
+    std::optional<TSupplyUsageModScope> UsageMods(std::in_place);
     TWorld& W = Game.World();
     TRegionCmns* Cmns = W.RegionCmns.get();
     const std::vector<TFaction*> Fs = FactionsOf(W);
@@ -713,8 +877,9 @@ bool THost::CheckAdvResupplyUnits() {
           ResupplyPasses(*C, V, N, true, Cmns->Fetch(N->UID), OMBRegions, Cmns);
         }
       }
-    GroupSharing(Fs, Cmns, false);
-    GroupSharing(Fs, Cmns, true);
+    TShareCache Sharing;
+    GroupSharing(Fs, Cmns, false, Sharing);
+    GroupSharing(Fs, Cmns, true, Sharing);
     ShareAll(Fs);
     ForEachUnit(Fs, [&](TGroup* G, TUnit* U) { FeedUnitFromStores(U, G->StartSubSpace, &OMBRegions, Cmns); });
     // Foraging and pillage.
@@ -742,6 +907,7 @@ bool THost::CheckAdvResupplyUnits() {
       if (G->GetPillageValue() / (A + 4) >= Dice(100)) C->Forage = 1;
     });
     ShareAll(Fs);
+    UsageMods.reset();
     SupplyConsequences(Fs, Cmns, true);
     HostLog({"Ending CheckAdvResupplyUnits"});
     return true;

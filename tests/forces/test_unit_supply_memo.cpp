@@ -109,5 +109,32 @@ TEST_F(SupplyMemoTest, AMemoDoesNotOutliveItsScope) {
   }
 }
 
+TEST_F(SupplyMemoTest, AStackUsageModifierIsKeptOnlyWhileItsScopeLives) {
+  // Heavy elements use 40 per cent less; a stack without them uses its plain amount.
+  TAbiDef* Thrift = AddAbility(8, 2, {{0, -40}});
+  Give(HeavyModel, Thrift, 1);
+  TGroup* G = StackOf(Faction, {Def}, 2);
+  TUnit* U = G->Get(0);
+  ASSERT_EQ(G->GetSupplyUsageMod(0), 60);
+  auto DropHeavy = [&] {
+    while (U->Count() > 0 && U->Get(0)->ModelUID == HeavyUID) U->Delete(0);
+  };
+  {
+    TSupplyUsageModScope Scope;
+    EXPECT_EQ(G->GetSupplyUsageMod(0), 60);
+    {
+      TSupplyUsageModScope Inner;
+    }
+    DropHeavy();
+    // The scope's promise is that nothing changes: the first reading stands to its end.
+    EXPECT_EQ(G->GetSupplyUsageMod(1), 60);
+  }
+  EXPECT_EQ(G->GetSupplyUsageMod(0), 100);
+  {
+    TSupplyUsageModScope Scope;
+    EXPECT_EQ(G->GetSupplyUsageMod(0), 100);
+  }
+}
+
 }  // namespace
 }  // namespace forcestest

@@ -1,0 +1,82 @@
+// The supply senders' range search against the map's own search on random maps: the same
+// regions in the same order for every start and range, one-way and repeated links included,
+// and a link outside the map left to the map's search.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/UGlobClasses.h"
+#include "database/URegionDef.h"
+#include "database/URegionDefs.h"
+#include "host/UHostSupply.h"
+
+namespace {
+
+// Regions 0 .. N-1, each with links to a few near regions (a strip) and now and then a far one;
+// some links one-way, some repeated.
+std::unique_ptr<TRegionDefs> RandomMap(int32_t N, uint32_t Seed) {
+  auto M = std::make_unique<TRegionDefs>();
+  std::mt19937 Rng(Seed);
+  for (int32_t I = 0; I < N; ++I) {
+    auto R = std::make_unique<TRegionDef>();
+    R->UID = I;
+    M->Add(std::move(R));
+  }
+  auto Pick = [&](int32_t From) {
+    const int32_t Near = From + static_cast<int32_t>(Rng() % 21) - 10;
+    const int32_t Far = static_cast<int32_t>(Rng() % static_cast<uint32_t>(N));
+    return Rng() % 8 == 0 ? Far : std::clamp(Near, 0, N - 1);
+  };
+  for (int32_t I = 0; I < N; ++I) {
+    const int32_t Links = static_cast<int32_t>(Rng() % 6);
+    for (int32_t K = 0; K < Links; ++K) {
+      const int32_t To = Pick(I);
+      M->Get(I)->Links.AddLink(To);
+      if (Rng() % 4 != 0) M->Get(To)->Links.AddLink(I);
+    }
+  }
+  return M;
+}
+
+std::vector<int32_t> MapSearch(const TRegionDefs& M, int32_t Region, int32_t Steps) {
+  TIntList L;
+  M.GetRegionsInRange(Region, L, Steps, true, nullptr);
+  std::vector<int32_t> V;
+  for (int32_t I = 0; I < L.Count(); ++I) V.push_back(L.GetInt(I));
+  return V;
+}
+
+TEST(SupplyRange, SameRegionsInTheSameOrderAsTheMapSearch) {
+  // Sizes whose UIDs have one to five digits, so the text order differs from the numeric one.
+  for (const auto& [N, Seed] : std::vector<std::pair<int32_t, uint32_t>>{{1, 1}, {12, 2}, {150, 3}, {1300, 4}, {12000, 5}}) {
+    const std::unique_ptr<TRegionDefs> M = RandomMap(N, Seed);
+    hostsupply::TLinkRange Range;  // one searcher for every start: its marks must not leak
+    std::mt19937 Rng(Seed * 7919);
+    for (int32_t K = 0; K < 50; ++K) {
+      const int32_t Region = static_cast<int32_t>(Rng() % static_cast<uint32_t>(N));
+      const int32_t Steps = static_cast<int32_t>(Rng() % 8);
+      SCOPED_TRACE("map " + std::to_string(N) + " region " + std::to_string(Region) + " steps " + std::to_string(Steps));
+      std::vector<int32_t> Got{-7};
+      ASSERT_TRUE(Range.Find(*M, Region, Steps, Got));
+      ASSERT_EQ(Got, MapSearch(*M, Region, Steps));
+    }
+  }
+}
+
+TEST(SupplyRange, LeavesStartsAndLinksOutsideTheMapToTheMapSearch) {
+  const std::unique_ptr<TRegionDefs> M = RandomMap(30, 9);
+  M->Get(3)->Links.AddLink(30);
+  hostsupply::TLinkRange Range;
+  std::vector<int32_t> Got;
+  EXPECT_FALSE(Range.Find(*M, 30, 2, Got));
+  EXPECT_FALSE(Range.Find(*M, -1, 0, Got));
+  EXPECT_FALSE(Range.Find(*M, 3, 1, Got));
+  // Not reached within the range, the bad link does not matter.
+  EXPECT_TRUE(Range.Find(*M, 3, 0, Got));
+  EXPECT_EQ(Got, std::vector<int32_t>{3});
+}
+
+}  // namespace
