@@ -576,6 +576,11 @@ bool THost::CheckResourcesTransactions() {
     TEcoResourceRefs Refs;
     TTraderCache Cache(Traders);
     std::vector<int32_t> SellerOf, BuyerOf;
+    struct TPriceWeight {
+      double Ref;  // the reference price it was weighed against; none at first
+      int32_t Weight;
+    };
+    std::vector<TPriceWeight> PriceWeights;
     for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
       TTradeAreaInfo* T = Eco->Get(A);
       const std::string AreaName = T->Name;
@@ -618,6 +623,7 @@ bool THost::CheckResourcesTransactions() {
       BuyerOf.clear();
       for (int32_t I = 0; I < Sales.Count(); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
       for (int32_t I = 0; I < Purchases.Count(); ++I) BuyerOf.push_back(Cache.IndexOf(At(Purchases, I)->Faction));
+      PriceWeights.assign(static_cast<size_t>(Sales.Count()), {std::nan(""), 0});
       TTradeBook Book(Sales, Purchases);
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
         TEcoResourceInfos* First = Book.FirstSale();
@@ -636,7 +642,11 @@ bool THost::CheckResourcesTransactions() {
         Bag.Clear();
         for (size_t I = 0; I < Offers.Sales.size(); ++I) {
           const TEcoResourceInfos* E = At(Sales, Offers.Sales[I]);
-          const int32_t WPrice = RoundHalfEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0));
+          // The price weight changes only with the reference price (a sale's price stays put).
+          TPriceWeight& PW = PriceWeights[static_cast<size_t>(Offers.Sales[I])];
+          if (!(PW.Ref == Ref))
+            PW = {Ref, RoundHalfEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0))};
+          const int32_t WPrice = PW.Weight;
           const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
           const int32_t Skill = E->Faction ? Cache.Skill(E->Faction, SellerOf[static_cast<size_t>(Offers.Sales[I])]) : 1;
           Bag.Add(static_cast<int32_t>(I), static_cast<double>(WPrice + WQty) * Skill);
