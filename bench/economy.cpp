@@ -11,7 +11,8 @@
 // 400 beside log2 n / log2 400 (aim: no worse than n log n). Every round starts as a turn does,
 // without the factions' events of the round before.
 //
-// "bench_economy --rounds N" sets the number of rounds (5 by default).
+// "bench_economy --rounds N" sets the number of rounds (5 by default); "--only N" runs the
+// count N alone (for a profile of one size).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
   T.W->Host.Resolving = true;
   std::printf("four trade phases against a sort of the sale offers: %d factions, %d merchandises, %d rounds\n",
               FactionCount, MerchCount, Rounds);
-  const std::vector<int32_t> Counts = {400, 1600, 6400};
+  const int Only = bench::OnlyFromArgs(argc, argv);
+  const std::vector<int32_t> Counts = Only > 0 ? std::vector<int32_t>{Only} : std::vector<int32_t>{400, 1600, 6400};
   std::map<int32_t, std::vector<double>> Phases, Sort, PhasesWall, SortWall, PerOffer;
   for (int Round = 0; Round < Rounds; ++Round)
     for (int32_t N : Counts) {
@@ -205,6 +207,7 @@ int main(int argc, char** argv) {
                 Ratios.size(), bench::LoadAverage().c_str());
   }
   for (int32_t N : {1600, 6400}) {
+    if (Only > 0) break;
     std::vector<double> Ratios;
     for (size_t I = 0; I < PerOffer[N].size(); ++I) Ratios.push_back(PerOffer[N][I] / PerOffer[400][I]);
     std::printf("cost per offer %d / 400: median %.2f min %.2f max %.2f (n log n allows %.2f)\n", N,

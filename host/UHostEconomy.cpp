@@ -691,8 +691,11 @@ bool THost::CheckResourcesTransactions() {
         const int32_t BuyerIdx = BuyerOf[static_cast<size_t>(Offers.Purchases[static_cast<size_t>(BPos)])];
         Batch = std::min(Batch, B->Amount);
         const int32_t Amount = B->GetPrice() * Batch;
-        Buyer->SetCapitalStock(Buyer->GetCapitalStock() - Amount);
-        if (Seller) Seller->SetCapitalStock(Seller->GetCapitalStock() + Amount);
+        // Read again after each change: the buyer may be the seller, and the stock list keeps no
+        // value below 1.
+        Buyer->SetCapitalStock(Cache.CapitalStock(Buyer, BuyerIdx) - Amount);
+        Cache.Changed(BuyerIdx);
+        if (Seller) Seller->SetCapitalStock(Cache.CapitalStock(Seller, SellerIdx) + Amount);
         Buyer->Events.MakeResourcesBoughtEvent(S->FactionUID, M, Amount, Batch);
         if (Seller) Seller->Events.MakeResourcesSoldEvent(Buyer->UID, M, Amount, Batch);
         S->Amount -= Batch;
