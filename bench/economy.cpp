@@ -135,6 +135,26 @@ std::vector<int32_t> FillOffers(TWorld& W, int32_t Offers, uint32_t Seed) {
   return Prices;
 }
 
+// A digest of what the phases leave (the factions' stocks, trade lists and events), so that two
+// builds of the phases can be shown to give the same results on the same offers.
+uint64_t Digest(TWorld& W, uint64_t H) {
+  auto Mix = [&H](const std::string& S) {
+    for (unsigned char C : S) H = (H ^ C) * 1099511628211ull;
+    H = (H ^ 0xff) * 1099511628211ull;
+  };
+  for (const auto& F : *W.Factions) {
+    Mix(F->Resources.Serialize());
+    Mix(F->SoldResources.ToText());
+    Mix(F->BoughtResources.ToText());
+    Mix(F->Production.ToText());
+    Mix(std::to_string(F->GetMoney()));
+    for (const auto& E : F->Events)
+      Mix(std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " + std::to_string(E->Value1) +
+          " " + std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4));
+  }
+  return H;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +181,7 @@ int main(int argc, char** argv) {
   const int Only = bench::OnlyFromArgs(argc, argv);
   const std::vector<int32_t> Counts = Only > 0 ? std::vector<int32_t>{Only} : std::vector<int32_t>{400, 1600, 6400};
   std::map<int32_t, std::vector<double>> Phases, Sort, PhasesWall, SortWall, PerOffer;
+  std::map<int32_t, uint64_t> Digests;
   for (int Round = 0; Round < Rounds; ++Round)
     for (int32_t N : Counts) {
       bench::TTiming PhaseT, SortT;
@@ -171,6 +192,8 @@ int main(int argc, char** argv) {
                     Host.CheckTransportFees() && Host.CheckOthersTaxes();
           bench::Check(Ok, "a trade phase failed");
         });
+        auto [It, New] = Digests.try_emplace(N, 14695981039346656037ull);
+        It->second = Digest(*T.W, It->second);
       };
       auto RunSort = [&] {
         std::vector<int32_t> Prices = FillOffers(*T.W, N, 17u + static_cast<uint32_t>(Round));
@@ -205,6 +228,7 @@ int main(int argc, char** argv) {
                 bench::Median(SortWall[N]), bench::Median(Ratios),
                 *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()),
                 Ratios.size(), bench::LoadAverage().c_str());
+    std::printf("%5d offers: digest of the results %016llx\n", N, static_cast<unsigned long long>(Digests[N]));
   }
   for (int32_t N : {1600, 6400}) {
     if (Only > 0) break;
