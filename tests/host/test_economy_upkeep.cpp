@@ -449,35 +449,28 @@ TEST_F(TradeTest, EachBatchGoesByTheStocksTheTransactionsBeforeItLeft) {
 }
 
 // A buyer's weight depends on the seller (their relation, the seller's transport tax) and on
-// the entry's relative price: South's entry weighs differently for North's sale and for its
-// own, and 100 more when relative.
+// the entry's relative price: South's two entries, one relative, weigh differently for North's
+// sale and for its own.
 TEST_F(TradeTest, BuyersWeighByTheSellerAndTheirEntrysRelativePrice) {
   North->SetTaxRate(5, 100);  // keeps the weights below the bag's 256 copies
   South->SetTaxRate(5, 100);
-  std::vector<std::vector<int32_t>> Totals;
-  for (const bool Relative : {false, true}) {
-    SCOPED_TRACE(Relative);
-    North->SoldResources.Clear();
-    North->Production.Clear();
-    South->SoldResources.Clear();
-    South->Production.Clear();
-    South->BoughtResources.Clear();
-    Entry(North, North->SoldResources, 10, 10);
-    Entry(South, South->SoldResources, 10, 10);
-    Entry(North, North->Production, 10, 10);
-    Entry(South, South->Production, 10, 10);
-    Entry(South, South->BoughtResources, 20, 10);
-    South->BoughtResources.Get(0)->Relative = Relative;
-    South->SetCapitalStock(10000);
-    qortest::TRandomScript S;
-    S.Script({0, 0, 0, 0});
-    ASSERT_TRUE(Host->CheckResourcesTransactions());
-    ASSERT_EQ(S.Draws.size(), 4u);  // sellers, buyers for North's sale; the same for South's
-    Totals.push_back({S.Draws[1].first, S.Draws[3].first});
-  }
-  // 100 + 100 (commerce) - 100 (tax) + the relation / 2: -50 between them, none with itself.
-  EXPECT_EQ(Totals[0], (std::vector<int32_t>{75, 100}));
-  EXPECT_EQ(Totals[1], (std::vector<int32_t>{175, 200}));
+  Entry(North, North->SoldResources, 10, 10);
+  Entry(South, South->SoldResources, 10, 10);
+  Entry(North, North->Production, 10, 10);
+  Entry(South, South->Production, 10, 10);
+  Entry(South, South->BoughtResources, 10, 10);
+  Entry(South, South->BoughtResources, 10, 10);
+  South->BoughtResources.Get(0)->Relative = true;
+  South->SetCapitalStock(10000);
+  qortest::TRandomScript S;
+  S.Script({0, 0, 0, 0});
+  ASSERT_TRUE(Host->CheckResourcesTransactions());
+  // Sellers, buyers for North's sale (the relative entry is drawn and filled); the same for
+  // South's sale, with the plain entry left. A weight is 100 + 100 (commerce) - 100 (tax)
+  // + the relation / 2 (-50 between them, none with itself), and 100 more when relative.
+  ASSERT_EQ(S.Draws.size(), 4u);
+  EXPECT_EQ(S.Draws[1].first, 175 + 75);
+  EXPECT_EQ(S.Draws[3].first, 100);
 }
 
 TEST_F(TradeTest, BadEntriesAreReportedAndSkipped) {
