@@ -4,9 +4,9 @@
 // daily table). Half of the stacks rest with their elements' cohesion below the maximum, so
 // the phase has elements to restore.
 //
-// Printed per stack count (medians over the rounds, wall clock): the cohesion phase against
-// the movement phase (aim: at most 1), and the cohesion phase's cost per stack-day of 5,000
-// stacks against 1,000 (at most 1: no worse than linear).
+// Printed per stack count (medians over the rounds, process CPU time, the machine being
+// shared): the cohesion phase against the movement phase (aim: at most 1), and the cohesion
+// phase's cost per stack-day of 5,000 stacks against 1,000 (at most 1: no worse than linear).
 //
 // "bench_cohesion --rounds N" sets the number of rounds (3 by default).
 #include <algorithm>
@@ -68,9 +68,9 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
     Host.Day = Day;
     W->Host.Day = Day;
     bool Ok = true;
-    R.MoveMs += bench::Time([&] { Ok = Host.MoveGroups(); }).Wall;
+    R.MoveMs += bench::Time([&] { Ok = Host.MoveGroups(); }).Cpu;
     bench::Check(Ok, "MoveGroups failed");
-    R.CohesionMs += bench::Time([&] { Ok = Host.UpdateDailyCohesion(); }).Wall;
+    R.CohesionMs += bench::Time([&] { Ok = Host.UpdateDailyCohesion(); }).Cpu;
     bench::Check(Ok, "UpdateDailyCohesion failed");
   }
   W->Host.Resolving = false;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   Application.SetHaltHandler([](int32_t) {});
   DaysPerTurn = Days;
   rulCohesion = true;
-  std::printf("daily cohesion phase against the movement phase: %d days, %d rounds\n", Days, Rounds);
+  std::printf("daily cohesion phase against the movement phase (process CPU time): %d days, %d rounds\n", Days, Rounds);
   const std::string Folder = Scratch.Folder() + "\\w2000";
   GenerateModule(Folder, 2000);
   LoadModule(Folder);

@@ -6,11 +6,13 @@
 // side that runs first alternating from round to round.
 //
 // Printed per offer count (400, 1,600, 6,400 sale offers and as many purchase offers; medians
-// over the rounds, wall clock): the phases against the sort (aim: at most 20 at 400 offers),
-// and the phases' cost per offer of the larger counts against 400 beside log2 n / log2 400
-// (aim: no worse than n log n).
+// over the rounds of the process CPU time, wall clock beside it): the phases against the sort
+// (aim: at most 20 at 400 offers), and the phases' cost per offer of the larger counts against
+// 400 beside log2 n / log2 400 (aim: no worse than n log n). Every round starts as a turn does,
+// without the factions' events of the round before.
 //
-// "bench_economy --rounds N" sets the number of rounds (5 by default).
+// "bench_economy --rounds N" sets the number of rounds (5 by default); "--only N" runs the
+// count N alone (for a profile of one size).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +119,7 @@ std::vector<int32_t> FillOffers(TWorld& W, int32_t Offers, uint32_t Seed) {
     F->Production.Clear();
     F->Resources.Clear();
     F->SetCapitalStock(1000000);
+    F->Events.Clear();
   }
   for (int32_t I = 0; I < Offers; ++I) {
     TFaction* Seller = W.Factions->Get(static_cast<int32_t>(Rng() % FactionCount));
@@ -130,6 +133,26 @@ std::vector<int32_t> FillOffers(TWorld& W, int32_t Offers, uint32_t Seed) {
     Prices.push_back(Price);
   }
   return Prices;
+}
+
+// A digest of what the phases leave (the factions' stocks, trade lists and events), so that two
+// builds of the phases can be shown to give the same results on the same offers.
+uint64_t Digest(TWorld& W, uint64_t H) {
+  auto Mix = [&H](const std::string& S) {
+    for (unsigned char C : S) H = (H ^ C) * 1099511628211ull;
+    H = (H ^ 0xff) * 1099511628211ull;
+  };
+  for (const auto& F : *W.Factions) {
+    Mix(F->Resources.Serialize());
+    Mix(F->SoldResources.ToText());
+    Mix(F->BoughtResources.ToText());
+    Mix(F->Production.ToText());
+    Mix(std::to_string(F->GetMoney()));
+    for (const auto& E : F->Events)
+      Mix(std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " + std::to_string(E->Value1) +
+          " " + std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4));
+  }
+  return H;
 }
 
 }  // namespace
@@ -155,29 +178,33 @@ int main(int argc, char** argv) {
   T.W->Host.Resolving = true;
   std::printf("four trade phases against a sort of the sale offers: %d factions, %d merchandises, %d rounds\n",
               FactionCount, MerchCount, Rounds);
-  const std::vector<int32_t> Counts = {400, 1600, 6400};
-  std::map<int32_t, std::vector<double>> Phases, Sort, PerOffer;
+  const int Only = bench::OnlyFromArgs(argc, argv);
+  const std::vector<int32_t> Counts = Only > 0 ? std::vector<int32_t>{Only} : std::vector<int32_t>{400, 1600, 6400};
+  std::map<int32_t, std::vector<double>> Phases, Sort, PhasesWall, SortWall, PerOffer;
+  std::map<int32_t, uint64_t> Digests;
   for (int Round = 0; Round < Rounds; ++Round)
     for (int32_t N : Counts) {
-      double PhaseMs = 0, SortMs = 0;
+      bench::TTiming PhaseT, SortT;
       auto RunPhases = [&] {
         FillOffers(*T.W, N, 17u + static_cast<uint32_t>(Round));
-        PhaseMs = bench::Time([&] {
-                    bool Ok = Host.CheckResourcesTransactions() && Host.CheckNational_Colonial_Markets() &&
-                              Host.CheckTransportFees() && Host.CheckOthersTaxes();
-                    bench::Check(Ok, "a trade phase failed");
-                  }).Wall;
+        PhaseT = bench::Time([&] {
+          bool Ok = Host.CheckResourcesTransactions() && Host.CheckNational_Colonial_Markets() &&
+                    Host.CheckTransportFees() && Host.CheckOthersTaxes();
+          bench::Check(Ok, "a trade phase failed");
+        });
+        auto [It, New] = Digests.try_emplace(N, 14695981039346656037ull);
+        It->second = Digest(*T.W, It->second);
       };
       auto RunSort = [&] {
         std::vector<int32_t> Prices = FillOffers(*T.W, N, 17u + static_cast<uint32_t>(Round));
         std::vector<TEcoResourceInfos*> Offers;
         for (const auto& F : *T.W->Factions)
           for (const auto& E : F->SoldResources) Offers.push_back(E.get());
-        SortMs = bench::Time([&] {
-                   std::sort(Offers.begin(), Offers.end(),
-                             [](const TEcoResourceInfos* A, const TEcoResourceInfos* B) { return A->Price < B->Price; });
-                   bench::DoNotOptimize(Offers);
-                 }).Wall;
+        SortT = bench::Time([&] {
+          std::sort(Offers.begin(), Offers.end(),
+                    [](const TEcoResourceInfos* A, const TEcoResourceInfos* B) { return A->Price < B->Price; });
+          bench::DoNotOptimize(Offers);
+        });
       };
       if (Round % 2 == 0) {
         RunPhases();
@@ -186,19 +213,25 @@ int main(int argc, char** argv) {
         RunSort();
         RunPhases();
       }
-      Phases[N].push_back(PhaseMs);
-      Sort[N].push_back(SortMs);
-      PerOffer[N].push_back(PhaseMs * 1000 / N);
+      Phases[N].push_back(PhaseT.Cpu);
+      Sort[N].push_back(SortT.Cpu);
+      PhasesWall[N].push_back(PhaseT.Wall);
+      SortWall[N].push_back(SortT.Wall);
+      PerOffer[N].push_back(PhaseT.Cpu * 1000 / N);
     }
   for (int32_t N : Counts) {
     std::vector<double> Ratios;
     for (size_t I = 0; I < Phases[N].size(); ++I) Ratios.push_back(Sort[N][I] > 0 ? Phases[N][I] / Sort[N][I] : 0);
-    std::printf("%5d offers: phases %9.3f ms  sort %9.4f ms  ratio median %.1f min %.1f max %.1f  rounds %zu  load %s\n",
-                N, bench::Median(Phases[N]), bench::Median(Sort[N]), bench::Median(Ratios),
+    std::printf("%5d offers: phases cpu %9.3f ms (wall %9.3f)  sort cpu %8.4f ms (wall %8.4f)  cpu ratio median %.1f "
+                "min %.1f max %.1f  rounds %zu  load %s\n",
+                N, bench::Median(Phases[N]), bench::Median(PhasesWall[N]), bench::Median(Sort[N]),
+                bench::Median(SortWall[N]), bench::Median(Ratios),
                 *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()),
                 Ratios.size(), bench::LoadAverage().c_str());
+    std::printf("%5d offers: digest of the results %016llx\n", N, static_cast<unsigned long long>(Digests[N]));
   }
   for (int32_t N : {1600, 6400}) {
+    if (Only > 0) break;
     std::vector<double> Ratios;
     for (size_t I = 0; I < PerOffer[N].size(); ++I) Ratios.push_back(PerOffer[N][I] / PerOffer[400][I]);
     std::printf("cost per offer %d / 400: median %.2f min %.2f max %.2f (n log n allows %.2f)\n", N,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <unordered_map>
 
 #include "core/URounding.h"
 #include "core/USettings.h"
@@ -389,9 +390,17 @@ void TFaction::UpdateBoughtSoldLists(bool Trim, bool Refresh, bool CountDown) {
     SoldResources.Clear();
     BoughtResources.Clear();
   }
+  // Each merchandise's price read once: the entries repeat merchandises, and the market's price
+  // list is searched by text.
+  std::unordered_map<int32_t, int32_t> Prices;
+  auto Price = [&Prices](int32_t MerchUID) {
+    const auto [It, New] = Prices.try_emplace(MerchUID, 0);
+    if (New) It->second = MarketPrice(MerchUID);
+    return It->second;
+  };
   for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
     TEcoResourceInfos* E = SoldResources.Get(I);
-    if (Refresh) E->Price = MarketPrice(E->MerchUID);
+    if (Refresh) E->Price = Price(E->MerchUID);
     if (Trim) {
       E->Amount = std::min(E->Amount, SaleCap(*this, E->MerchUID, E->AreaUID));
       if (E->Amount <= 0) {
@@ -403,7 +412,7 @@ void TFaction::UpdateBoughtSoldLists(bool Trim, bool Refresh, bool CountDown) {
   }
   for (int32_t I = BoughtResources.Count() - 1; I >= 0; --I) {
     TEcoResourceInfos* E = BoughtResources.Get(I);
-    if (Refresh) E->Price = MarketPrice(E->MerchUID);
+    if (Refresh) E->Price = Price(E->MerchUID);
     if (CountDown && --E->TurnsLeft <= 0) BoughtResources.Delete(I);
   }
 }

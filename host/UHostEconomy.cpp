@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -362,6 +363,14 @@ TEcoResourceInfos* At(const TEcoResources& L, int32_t I) {
   return static_cast<const TObjectList<TEcoResourceInfos>&>(L).Get(I);
 }
 
+// A faction's trade entry as the matching takes it: a copy, owned by the faction.
+std::unique_ptr<TEcoResourceInfos> TradeCopy(const TEcoResourceInfos& E, TFaction* F) {
+  auto C = TEcoResourceInfos::CreateCopy(E);
+  C->Faction = F;
+  C->FactionUID = F->UID;
+  return C;
+}
+
 bool TakesPart(const TFaction* F) { return F && F->GetFactionKind() != NoEconomyKind; }
 
 std::vector<TFaction*> EconomyFactions(TWorld& W) {
@@ -440,6 +449,72 @@ private:
   std::deque<TMerch> FMerchs;  // stable references while new merchandises are added
 };
 
+// What the matching reads of the trading factions again and again, read once per area: the
+// buyers' weights by seller (their inputs, the modifiers, the ships in the area, the relations
+// and the taxes, stay put through the matching) and the sellers' trade skill. The capital
+// stocks, which only the two sides of a transaction change, are read again after one. With
+// "FullDebug" on every reading goes to the faction, since a modifier's reading may log there.
+class TTraderCache {
+public:
+  explicit TTraderCache(const std::vector<TFaction*>& Traders) : FTraders(Traders), FOn(!FullDebug) {
+    for (size_t I = 0; I < Traders.size(); ++I) FIndex.emplace(Traders[I], static_cast<int32_t>(I));
+    FStock.assign(Traders.size(), {0, false});
+    FSkill.assign(Traders.size(), {0, false});
+  }
+  // The position of a trading faction; -1 for none.
+  int32_t IndexOf(const TFaction* F) const {
+    const auto It = FIndex.find(F);
+    return It == FIndex.end() ? -1 : It->second;
+  }
+  void StartArea(const TTradeAreaInfo* Area) {
+    FArea = Area;
+    FWeights.assign(FTraders.size() * FTraders.size() * 2, {0, false});
+  }
+  // The weight of purchase E of trader Buyer when Seller sells.
+  int32_t BuyerWeight(const TFaction* Seller, int32_t SellerIdx, TEcoResourceInfos* E, int32_t BuyerIdx) {
+    TSlot* S = nullptr;
+    if (FOn && SellerIdx >= 0 && BuyerIdx >= 0) {
+      S = &FWeights[(static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 +
+                    (E->Relative ? 1 : 0)];
+      if (S->Known) return S->Value;
+    }
+    FOne.assign(1, E);
+    Seller->CalcBuyerWeights(FOne, FArea);
+    if (S) *S = {E->Weight, true};
+    return E->Weight;
+  }
+  // A seller's trade skill, its trade percentage in whole hundreds (halves to even).
+  int32_t Skill(TFaction* F, int32_t Idx) {
+    if (!FOn || Idx < 0) return SkillOf(F);
+    TSlot& S = FSkill[static_cast<size_t>(Idx)];
+    if (!S.Known) S = {SkillOf(F), true};
+    return S.Value;
+  }
+  int32_t CapitalStock(TFaction* F, int32_t Idx) {
+    if (Idx < 0) return F->GetCapitalStock();
+    TSlot& S = FStock[static_cast<size_t>(Idx)];
+    if (!S.Known) S = {F->GetCapitalStock(), true};
+    return S.Value;
+  }
+  // A faction's stocks have changed.
+  void Changed(int32_t Idx) {
+    if (Idx >= 0) FStock[static_cast<size_t>(Idx)].Known = false;
+  }
+
+private:
+  struct TSlot {
+    int32_t Value;
+    bool Known;
+  };
+  static int32_t SkillOf(const TFaction* F) { return RoundHalfEven(F->GetTradeModPercent() / 100.0); }
+  const std::vector<TFaction*>& FTraders;
+  const bool FOn;
+  const TTradeAreaInfo* FArea = nullptr;
+  std::unordered_map<const TFaction*, int32_t> FIndex;
+  std::vector<TSlot> FStock, FSkill, FWeights;  // weights by seller, buyer and relative price
+  TEcoResourceRefs FOne;
+};
+
 }  // namespace
 
 bool THost::CheckStructureProductions() {
@@ -498,7 +573,14 @@ bool THost::CheckResourcesTransactions() {
     if (Eco) Eco->ResetPriceCoeffs();
     TWeightedDraw Bag;
     TEcoResources Purchases, Sales;
-    TEcoResourceRefs Refs, Candidates;
+    TEcoResourceRefs Refs;
+    TTraderCache Cache(Traders);
+    std::vector<int32_t> SellerOf, BuyerOf;
+    struct TPriceWeight {
+      double Ref;  // the reference price it was weighed against; none at first
+      int32_t Weight;
+    };
+    std::vector<TPriceWeight> PriceWeights;
     for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
       TTradeAreaInfo* T = Eco->Get(A);
       const std::string AreaName = T->Name;
@@ -516,9 +598,7 @@ bool THost::CheckResourcesTransactions() {
             continue;
           }
           if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
-          Purchases.Add(TEcoResourceInfos::CreateCopy(*E));
-          Purchases.Get(Purchases.Count() - 1)->Faction = F;
-          Purchases.Get(Purchases.Count() - 1)->FactionUID = F->UID;
+          Purchases.Add(TradeCopy(*E, F));
         }
       }
       for (TFaction* F : Traders) {
@@ -533,12 +613,17 @@ bool THost::CheckResourcesTransactions() {
             continue;
           }
           if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
-          Sales.Add(TEcoResourceInfos::CreateCopy(*E));
-          Sales.Get(Sales.Count() - 1)->Faction = F;
-          Sales.Get(Sales.Count() - 1)->FactionUID = F->UID;
+          Sales.Add(TradeCopy(*E, F));
         }
       }
       Eco->AlterPriceCoeffs(Purchases, Sales);
+      Cache.StartArea(T);
+      // The trading faction of each entry, by position.
+      SellerOf.clear();
+      BuyerOf.clear();
+      for (int32_t I = 0; I < Sales.Count(); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
+      for (int32_t I = 0; I < Purchases.Count(); ++I) BuyerOf.push_back(Cache.IndexOf(At(Purchases, I)->Faction));
+      PriceWeights.assign(static_cast<size_t>(Sales.Count()), {std::nan(""), 0});
       TTradeBook Book(Sales, Purchases);
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
         TEcoResourceInfos* First = Book.FirstSale();
@@ -557,9 +642,13 @@ bool THost::CheckResourcesTransactions() {
         Bag.Clear();
         for (size_t I = 0; I < Offers.Sales.size(); ++I) {
           const TEcoResourceInfos* E = At(Sales, Offers.Sales[I]);
-          const int32_t WPrice = RoundHalfEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0));
+          // The price weight changes only with the reference price (a sale's price stays put).
+          TPriceWeight& PW = PriceWeights[static_cast<size_t>(Offers.Sales[I])];
+          if (!(PW.Ref == Ref))
+            PW = {Ref, RoundHalfEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0))};
+          const int32_t WPrice = PW.Weight;
           const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
-          const int32_t Skill = E->Faction ? RoundHalfEven(E->Faction->GetTradeModPercent() / 100.0) : 1;
+          const int32_t Skill = E->Faction ? Cache.Skill(E->Faction, SellerOf[static_cast<size_t>(Offers.Sales[I])]) : 1;
           Bag.Add(static_cast<int32_t>(I), static_cast<double>(WPrice + WQty) * Skill);
         }
         const int32_t SPos = Bag.Draw();
@@ -573,9 +662,7 @@ bool THost::CheckResourcesTransactions() {
         int32_t Batch = std::min(S->Amount, MaxBatch);
         // The buyers that can pay for the batch; only the entries of M are weighed, since no
         // other entry takes part in this draw.
-        Candidates.clear();
-        for (int32_t I : Offers.Purchases) Candidates.push_back(At(Purchases, I));
-        if (Seller) Seller->CalcBuyerWeights(Candidates, T);
+        const int32_t SellerIdx = SellerOf[static_cast<size_t>(Offers.Sales[static_cast<size_t>(SPos)])];
         Bag.Clear();
         for (size_t I = Offers.Purchases.size(); I-- > 0;) {
           TEcoResourceInfos* E = At(Purchases, Offers.Purchases[I]);
@@ -589,8 +676,10 @@ bool THost::CheckResourcesTransactions() {
         for (size_t I = 0; I < Offers.Purchases.size(); ++I) {
           TEcoResourceInfos* E = At(Purchases, Offers.Purchases[I]);
           if (!E->Faction) continue;
+          const int32_t K = BuyerOf[static_cast<size_t>(Offers.Purchases[I])];
+          const int32_t Weight = Seller ? Cache.BuyerWeight(Seller, SellerIdx, E, K) : E->Weight;
           const int64_t Cost = static_cast<int64_t>(std::min(Batch, E->Amount)) * E->GetPrice();
-          if (E->Faction->GetCapitalStock() >= Cost) Bag.Add(static_cast<int32_t>(I), E->Weight);
+          if (Cache.CapitalStock(E->Faction, K) >= Cost) Bag.Add(static_cast<int32_t>(I), Weight);
         }
         if (Bag.Empty()) {
           Book.CloseSale(Offers, static_cast<size_t>(SPos));
@@ -599,10 +688,14 @@ bool THost::CheckResourcesTransactions() {
         const int32_t BPos = Bag.Draw();
         TEcoResourceInfos* B = At(Purchases, Offers.Purchases[static_cast<size_t>(BPos)]);
         TFaction* Buyer = B->Faction;
+        const int32_t BuyerIdx = BuyerOf[static_cast<size_t>(Offers.Purchases[static_cast<size_t>(BPos)])];
         Batch = std::min(Batch, B->Amount);
         const int32_t Amount = B->GetPrice() * Batch;
-        Buyer->SetCapitalStock(Buyer->GetCapitalStock() - Amount);
-        if (Seller) Seller->SetCapitalStock(Seller->GetCapitalStock() + Amount);
+        // Read again after each change: the buyer may be the seller, and the stock list keeps no
+        // value below 1.
+        Buyer->SetCapitalStock(Cache.CapitalStock(Buyer, BuyerIdx) - Amount);
+        Cache.Changed(BuyerIdx);
+        if (Seller) Seller->SetCapitalStock(Cache.CapitalStock(Seller, SellerIdx) + Amount);
         Buyer->Events.MakeResourcesBoughtEvent(S->FactionUID, M, Amount, Batch);
         if (Seller) Seller->Events.MakeResourcesSoldEvent(Buyer->UID, M, Amount, Batch);
         S->Amount -= Batch;
@@ -620,6 +713,8 @@ bool THost::CheckResourcesTransactions() {
               sevError);
         }
         Buyer->ChangeResource(M, Batch);
+        Cache.Changed(BuyerIdx);
+        Cache.Changed(SellerIdx);
       }
     }
     Purchases.Clear();

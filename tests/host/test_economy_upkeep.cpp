@@ -415,6 +415,64 @@ TEST_F(TradeTest, SellersWeighByPriceSquaredAndTradeSkillRoundedToEven) {
   }
 }
 
+// The capital stocks decide who may buy each batch; a faction's stock changes when it buys and
+// when it sells, and the next batches go by the changed stock.
+TEST_F(TradeTest, EachBatchGoesByTheStocksTheTransactionsBeforeItLeft) {
+  auto Add = [](TFaction* F, TEcoResources& L, int32_t M, int32_t Amount) {
+    Entry(F, L, Amount, 10);
+    L.Get(L.Count() - 1)->MerchUID = M;
+  };
+  // North's sales Y, W (41) and X (40), its list read from the last; then South's Z (40).
+  // North wants 10 of 40 with nothing to pay, South 20 of 41 with 150.
+  Add(North, North->SoldResources, 41, 10);
+  Add(North, North->SoldResources, 41, 10);
+  Add(North, North->SoldResources, 40, 10);
+  Add(South, South->SoldResources, 40, 10);
+  Add(North, North->Production, 40, 10);
+  Add(North, North->Production, 41, 20);
+  Add(South, South->Production, 40, 10);
+  Add(North, North->BoughtResources, 40, 10);
+  Add(South, South->BoughtResources, 41, 20);
+  North->SetCapitalStock(0);
+  South->SetCapitalStock(150);
+  qortest::TRandomScript S;
+  S.Script({0, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_TRUE(Host->CheckResourcesTransactions());
+  // X: North cannot pay, X waits. W: South buys for 100, North earns it. Y: South has 50 left,
+  // Y waits. Z: North pays with what W earned.
+  EXPECT_EQ(South->Resources.GetValue(41), 10);
+  EXPECT_EQ(North->Resources.GetValue(40), 10);
+  EXPECT_EQ(North->GetCapitalStock(), 0);
+  EXPECT_EQ(South->GetCapitalStock(), 150);
+  EXPECT_EQ(Events(North, 164), 1);
+  EXPECT_EQ(Events(South, 164), 1);
+}
+
+// A buyer's weight depends on the seller (their relation, the seller's transport tax) and on
+// the entry's relative price: South's two entries, one relative, weigh differently for North's
+// sale and for its own.
+TEST_F(TradeTest, BuyersWeighByTheSellerAndTheirEntrysRelativePrice) {
+  North->SetTaxRate(5, 100);  // keeps the weights below the bag's 256 copies
+  South->SetTaxRate(5, 100);
+  Entry(North, North->SoldResources, 10, 10);
+  Entry(South, South->SoldResources, 10, 10);
+  Entry(North, North->Production, 10, 10);
+  Entry(South, South->Production, 10, 10);
+  Entry(South, South->BoughtResources, 10, 10);
+  Entry(South, South->BoughtResources, 10, 10);
+  South->BoughtResources.Get(0)->Relative = true;
+  South->SetCapitalStock(10000);
+  qortest::TRandomScript S;
+  S.Script({0, 0, 0, 0});
+  ASSERT_TRUE(Host->CheckResourcesTransactions());
+  // Sellers, buyers for North's sale (the relative entry is drawn and filled); the same for
+  // South's sale, with the plain entry left. A weight is 100 + 100 (commerce) - 100 (tax)
+  // + the relation / 2 (-50 between them, none with itself), and 100 more when relative.
+  ASSERT_EQ(S.Draws.size(), 4u);
+  EXPECT_EQ(S.Draws[1].first, 175 + 75);
+  EXPECT_EQ(S.Draws[3].first, 100);
+}
+
 TEST_F(TradeTest, BadEntriesAreReportedAndSkipped) {
   Entry(South, South->BoughtResources, -5, 10);  // a negative offer
   Entry(South, South->BoughtResources, 5, 0);    // a price of 0
