@@ -20,6 +20,7 @@
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
@@ -154,6 +155,9 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
   // Step 3: the draw weights, primary and secondary.
   const int32_t N = static_cast<int32_t>(Pool.size());
   TPositionBag Primary, Secondary;
+  // Nothing the maximum cohesion reads changes while the weights are taken: the stacks'
+  // ability walks are shared by their elements instead of repeated for each one.
+  TPowerMemo Memo;
   std::vector<int32_t> PrimaryCopies(static_cast<size_t>(N), 0), SecondaryCopies(static_cast<size_t>(N), 0);
   for (int32_t P = 0; P < N; ++P) {
     TSubUnit* E = Pool[static_cast<size_t>(P)];
@@ -176,7 +180,7 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
       else if (T)
         Cost = T->GetDayCost(Weather, M->MoveType);
       W = std::max(1, RoundHalfEven(std::max(1, 20 - Cost) * E->Hits / 10.0));
-      if (rulCohesion) W = RoundHalfEven(E->GetCohesionPerc(false) * W / 100.0);
+      if (rulCohesion) W = RoundHalfEven(E->GetCohesionPerc(Memo) * W / 100.0);
       W = std::max(1, W);
     }
     if (E->RoundMark2 != 0) W = RoundHalfEven(200 * W / 100.0);
@@ -200,6 +204,13 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
   // Step 5: the draw, within each faction's frontage.
   const TRegionDefs* Defs = GetRegionDefs();
   const bool Land = Defs && RegionUID >= 0 && RegionUID < Defs->Count() && Defs->IsLand(RegionUID);
+  struct TUnitCommits {
+    TUnit* Unit;
+    TFaction* Faction;
+    int32_t Elements;
+  };
+  std::vector<TUnitCommits> Commits;
+  std::unordered_map<const TUnit*, size_t> CommitIndex;
   while (Primary.Total() > 0) {
     const int32_t P = Primary.Draw(true);
     if (Primary.Total() == 0 && Secondary.Total() > 0) Primary.Set(Secondary.Draw(true), 1);
@@ -246,11 +257,18 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
     RoundList.push_back(S);
     S->RoundMark2 = 1;
     TUnit* U = S->GetUnit();
-    for (TFaction* Other : Factions) {
-      Other->BattleSummary.DetailedLog.AddUnitEntry(U, Round, Other == F);
-      Other->BattleSummary.DetailedLog.AddUnitCount(U, Round, Other == F, 9, 1);
-    }
+    const auto [It, First] = CommitIndex.try_emplace(U, Commits.size());
+    if (First) Commits.push_back({U, F, 0});
+    ++Commits[It->second].Elements;
   }
+  // Every log's entry of each unit, in the order its first element was committed, with the
+  // commitments of its elements: the unit entries take the units as they stand, and nothing
+  // changes them while the draw goes on.
+  for (const TUnitCommits& C : Commits)
+    for (TFaction* Other : Factions) {
+      Other->BattleSummary.DetailedLog.AddUnitEntry(C.Unit, Round, Other == C.Faction);
+      Other->BattleSummary.DetailedLog.AddUnitCount(C.Unit, Round, Other == C.Faction, 9, C.Elements);
+    }
 
   if (FullDebug)
     for (TFaction* F : Factions) {

@@ -16,6 +16,7 @@
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/USubUnitRules.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "regions/URegionCommon.h"
@@ -64,6 +65,7 @@ const std::array<int32_t, 7>* ConcealmentOf(const TFaction& F, int32_t Theater) 
 int32_t TGroup::GetDetectLand() {
   if (DetectLandCache == -1) {
     int32_t N = 0;
+    const forcesrules::TStackKind20Walk Walk(*this);
     for (const auto& U : *this) N = std::max(N, U->GetDetectLand());
     DetectLandCache = N;
   }
@@ -73,6 +75,7 @@ int32_t TGroup::GetDetectLand() {
 int32_t TGroup::GetDetectSea() {
   if (DetectSeaCache == -1) {
     int32_t N = 0;
+    const forcesrules::TStackKind20Walk Walk(*this);
     for (const auto& U : *this) N = std::max(N, U->GetDetectSea());
     DetectSeaCache = N;
   }
@@ -93,7 +96,10 @@ int32_t TGroup::GetHideValue(int32_t Weather) {
     return HideCache;
   }
   int32_t A = INT32_MAX;
-  for (const auto& U : *this) A = std::min(A, U->GetHideValue());
+  {
+    const forcesrules::TStackKind20Walk Walk(*this);
+    for (const auto& U : *this) A = std::min(A, U->GetHideValue());
+  }
   if (A == INT32_MAX) A = 0;
   if (InCS == 0) A += GetTerrainHide(Weather);
   if (CountLeaderUnits(-1, false) == Count()) A += 1;

@@ -95,7 +95,10 @@ std::vector<TAbiSubU*> Kind20Abilities(TSubUnit& E, TGroup* G, TUnit* U) {
   if (TAbiSubU* L = G->GetBestLeaderAbility(20, &E))
     if (LeaderKind20Applies(L, G)) R.push_back(L);
   std::vector<TAbiSubU*> List;
-  G->GetElementAbilities(20, List, &E);
+  if (const std::vector<TAbiSubU*>* Walk = forcesrules::TStackKind20Walk::Of(*G))
+    forcesrules::SelectElementAbilities(*Walk, E.GetModel(), List);
+  else
+    G->GetElementAbilities(20, List, &E);
   for (TAbiSubU* A : List)
     if (OtherKind20Applies(A, G)) R.push_back(A);
   U->GetTerrainAbilities(20, List, &E);
@@ -114,6 +117,24 @@ void ReportCaught(const char* Where, const std::exception& X, TSubUnit& E) {
 namespace forcesrules {
 
 int32_t Percent(int32_t V, int32_t Modifier) { return RoundHalfEven(V / 100.0 * (Modifier + 100)); }
+
+namespace {
+TStackKind20Walk* LiveKind20Walk = nullptr;
+}
+
+TStackKind20Walk::TStackKind20Walk(TGroup& G) : FGroup(G), FOuter(LiveKind20Walk) { LiveKind20Walk = this; }
+
+TStackKind20Walk::~TStackKind20Walk() { LiveKind20Walk = FOuter; }
+
+const std::vector<TAbiSubU*>* TStackKind20Walk::Of(TGroup& G) {
+  TStackKind20Walk* W = LiveKind20Walk;
+  if (!W || &W->FGroup != &G) return nullptr;
+  if (!W->FWalked) {
+    GatherElementAbilities(G, 20, W->FCandidates);
+    W->FWalked = true;
+  }
+  return &W->FCandidates;
+}
 
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot) {
   TGroup* G = E.GetGroup();
@@ -453,9 +474,10 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
       forcesrules::SelectElementAbilities(
           std::span<TAbiSubU* const>(Stack->Elements).subspan(Stack->Starts[First]), M, Memo->Chosen);
       Apply(Memo->Chosen);
+      // One walk per unit; the elements come unit by unit, so the last walk is looked at first.
       TPowerMemo::TUnitAbilities* UnitWalk = nullptr;
-      for (auto& W : Memo->Units)
-        if (W.Unit == U) UnitWalk = &W;
+      for (auto W = Memo->Units.rbegin(); W != Memo->Units.rend() && !UnitWalk; ++W)
+        if (W->Unit == U) UnitWalk = &*W;
       if (!UnitWalk) {
         TPowerMemo::TUnitAbilities New;
         New.Unit = U;

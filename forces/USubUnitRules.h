@@ -55,4 +55,25 @@ void KeepTerrainAbilities(const std::vector<TAbiSubU*>& Own, int32_t Terrain, st
 void SelectBestPerFamily(std::span<TAbiSubU* const> Candidates, const TModel* Target, bool OwnSubType,
                          std::vector<TAbiSubU*>& List);
 
+// While one lives, the kind-20 element abilities (detection, hiding, patrol, evasion) of its
+// stack are walked once and chosen for each element, instead of walked again for every
+// element: for a stack value taken over its elements, while nothing changes. A walk of
+// another stack (or none) leaves the elements to walk their stack themselves.
+class TStackKind20Walk {
+public:
+  explicit TStackKind20Walk(TGroup& G);
+  ~TStackKind20Walk();
+  TStackKind20Walk(const TStackKind20Walk&) = delete;
+  TStackKind20Walk& operator=(const TStackKind20Walk&) = delete;
+  // The walk of G's element abilities when the live walk is of G (walked on first use); nil
+  // otherwise.
+  static const std::vector<TAbiSubU*>* Of(TGroup& G);
+
+private:
+  TGroup& FGroup;
+  TStackKind20Walk* FOuter;
+  bool FWalked = false;
+  std::vector<TAbiSubU*> FCandidates;
+};
+
 }  // namespace forcesrules

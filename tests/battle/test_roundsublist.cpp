@@ -1,12 +1,15 @@
 // The round sub-list: which elements a round commits, in what order, within each faction's
 // frontage, and with what rate of fire and initiative; the terrain each stack fights on.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "battleday_fixture.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
+#include "forces/UPowerMemo.h"
+#include "forces/USubUnitRules.h"
 #include "regions/URegionCommon.h"
 #include "tests/support/RandomScript.h"
 
@@ -260,6 +263,143 @@ TEST_F(RoundSubListTest, BattlegroundTerrains) {
     EXPECT_EQ(E.PickBattlegroundTerrain(G, H), C.Expected) << C.A->Name << " against " << C.D->Name;
   }
   TerrainDefs->BeachTerrain = TerrainDefs->FortTerrain = TerrainDefs->CityTerrain = nullptr;
+}
+
+// The round logs each committed unit once per log, on its faction's own side and on the
+// opposing side of the other logs, in the order its first element was committed, counting the
+// unit's committed elements.
+TEST_F(RoundSubListTest, EachCommittedUnitIsLoggedOnceWithItsElements) {
+  TGroup* G = Place(North, {0, 0, 1}, Region, 0);
+  TGroup* H = Place(South, {0, 0}, Region, 1);
+  North->BattleSummary.Reset();
+  South->BattleSummary.Reset();
+  Build({G, H}, 2);
+  ASSERT_FALSE(List.empty());
+  std::vector<TUnit*> Order;
+  std::map<int32_t, int32_t> Elements;  // unit UID -> its committed elements
+  for (TSubUnit* E : List)
+    if (Elements[E->GetUnit()->UID]++ == 0) Order.push_back(E->GetUnit());
+  ASSERT_TRUE(std::any_of(Elements.begin(), Elements.end(), [](const auto& P) { return P.second > 1; }));
+  for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)}) {
+    TBattleLog& L = F->BattleSummary.DetailedLog;
+    for (const bool Own : {true, false}) {
+      std::vector<int32_t> Want, Got;
+      for (TUnit* U : Order)
+        if ((U->GetGroup()->GetFaction() == F) == Own) Want.push_back(U->UID);
+      for (const TBattleLogUnitInfo& I : L.UnitInfos[Own ? 0 : 1]) {
+        Got.push_back(I.UnitUID);
+        EXPECT_EQ(I.Round, 2);
+        EXPECT_EQ(I.Total9, Elements[I.UnitUID]) << F->GetName() << " unit " << I.UnitUID;
+      }
+      EXPECT_EQ(Got, Want) << F->GetName() << (Own ? " own" : " opposing");
+      for (TUnit* U : Order) {
+        if ((U->GetGroup()->GetFaction() == F) != Own) continue;
+        const TBattleLog::TUnitEntry* E = L.Find(U->UID, Own);
+        ASSERT_NE(E, nullptr);
+        EXPECT_EQ(E->Counters[9], Elements[U->UID]);
+      }
+    }
+  }
+}
+
+// Values of a stack's elements that read the stack's abilities (maximum cohesion for the round's
+// weights; hiding and detection for the targets) walk the stack once for all its elements: after
+// each kind of change the shared walk gives every element what its own walk gives.
+class SharedWalkTest : public RoundSubListTest {
+protected:
+  void SetUp() override {
+    RoundSubListTest::SetUp();
+    Models->Get(0)->SubType = 1;
+    Models->Get(1)->SubType = 2;
+    // Cohesion: the stack elements' (one growing with experience, one in per cent and only
+    // for sub-type 1, of one family so that the best is chosen per element), a leader's, a unit's.
+    TAbiDef* Stack = AddAbility(17, 2, {{0, 5}}, 1);
+    TAbiDef* Percent = AddAbility(17, 2, {{1, 120}}, 1);
+    Percent->ListParams[2].AddInt(1);
+    Give(Models->Get(0), Stack, 1, 2);
+    Give(Models->Get(1), Percent, 2);
+    Give(Models->Get(2), AddAbility(17, 3, {{0, 7}}, 2), 1);
+    Give(Models->Get(1), AddAbility(17, 1, {{0, 3}}, 3), 1, 1);
+    // Hiding (0), detection on land (1) and at sea (2) of the stack's elements, one family.
+    TAbiDef* Seen = AddAbility(20, 2, {{0, 2}, {1, 3}, {2, 1}}, 4);
+    TAbiDef* Sharp = AddAbility(20, 2, {{0, 4}, {1, 6}}, 4);
+    Sharp->ListParams[2].AddInt(2);
+    Give(Models->Get(0), Seen, 1, 1);
+    Give(Models->Get(1), Sharp, 3);
+    G = Place(North, {0, 0, 1}, Region, 0);
+    H = Place(South, {0, 1}, Region, 1);
+    for (TGroup* X : {G, H})
+      for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
+  }
+  std::vector<TSubUnit*> All() const {
+    std::vector<TSubUnit*> R = Elements(G);
+    for (TSubUnit* E : Elements(H)) R.push_back(E);
+    return R;
+  }
+  void Check(const std::string& Change) {
+    SCOPED_TRACE(Change);
+    // One memo over every element of the round, as the weights take them.
+    TPowerMemo Memo;
+    for (TSubUnit* E : All()) EXPECT_EQ(E->MaxCohesion(Memo), E->MaxCohesion()) << "element " << E->UID;
+    for (TGroup* X : {G, H}) {
+      struct TValues {
+        int32_t Hide, Land, Sea;
+        bool operator==(const TValues&) const = default;
+      };
+      std::vector<TValues> Own, Walked, Other;
+      for (TSubUnit* E : Elements(X)) Own.push_back({E->HideValue(), E->DetectLand(), E->DetectSea()});
+      {
+        const forcesrules::TStackKind20Walk Walk(*X);
+        for (TSubUnit* E : Elements(X)) Walked.push_back({E->HideValue(), E->DetectLand(), E->DetectSea()});
+      }
+      {
+        // A walk of the other stack is no walk of this one.
+        const forcesrules::TStackKind20Walk Walk(X == G ? *H : *G);
+        for (TSubUnit* E : Elements(X)) Other.push_back({E->HideValue(), E->DetectLand(), E->DetectSea()});
+      }
+      EXPECT_TRUE(Walked == Own) << "stack " << X->UID;
+      EXPECT_TRUE(Other == Own) << "stack " << X->UID;
+      // The stack's values, each of them over its units as they compute alone.
+      int32_t Land = 0, Sea = 0;
+      for (const auto& U : *X) {
+        Land = std::max(Land, U->GetDetectLand());
+        Sea = std::max(Sea, U->GetDetectSea());
+      }
+      X->DetectLandCache = X->DetectSeaCache = -1;
+      EXPECT_EQ(X->GetDetectLand(), Land);
+      EXPECT_EQ(X->GetDetectSea(), Sea);
+    }
+  }
+  TGroup* G = nullptr;
+  TGroup* H = nullptr;
+};
+
+TEST_F(SharedWalkTest, EqualsEachElementsOwnWalkAfterEveryChange) {
+  // The abilities count: an infantry element is above its model's values.
+  const std::vector<TSubUnit*> Placed = Elements(G);
+  const auto Infantry = std::find_if(Placed.begin(), Placed.end(), [](TSubUnit* E) { return E->ModelUID == 0; });
+  ASSERT_NE(Infantry, Placed.end());
+  TSubUnit* First = *Infantry;
+  EXPECT_GT(First->MaxCohesion(), First->GetModel()->Cohesion);
+  EXPECT_GT(First->DetectLand(), First->GetModel()->DetectLand);
+  Check("as placed");
+  for (TSubUnit* E : Elements(G)) E->SetExperience(E->Experience + 250);
+  Check("experience");
+  for (TSubUnit* E : All()) {
+    E->Hits = std::max(1, E->Hits / 2);
+    E->SetCohesion(E->GetCohesion() / 3);
+  }
+  Check("hits and cohesion");
+  G->Posture = 1;
+  H->Posture = 0;
+  Check("postures");
+  H->RemoveAndFreeUnit(H->Get(0));
+  Check("first unit gone");
+  G->RemoveAndFreeUnit(G->Get(1));
+  Check("middle unit gone");
+  G->RemoveAndFreeUnit(G->Get(G->Count() - 1));
+  G->CalcLeader();
+  Check("leader gone");
 }
 
 }  // namespace
