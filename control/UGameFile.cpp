@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "control/UEventStates.h"
 #include "control/UGameSim.h"
@@ -328,7 +329,16 @@ bool HeaderInt(TLineSpan List, int32_t Line, int32_t& Value) {
   return false;
 }
 
-const TOptionEntry* RuleEntry(int32_t Index) { return USettings::FindOption(RuleKeys[Index]); }
+// The option table is built once and never changes: its entries of the rules line are looked
+// up once, not by name at every read and write of a game.
+const TOptionEntry* RuleEntry(int32_t Index) {
+  static const std::vector<const TOptionEntry*> Entries = [] {
+    std::vector<const TOptionEntry*> R;
+    for (int32_t I = 0; I < RuleCount; ++I) R.push_back(USettings::FindOption(RuleKeys[I]));
+    return R;
+  }();
+  return Entries[static_cast<size_t>(Index)];
+}
 
 // The faction's definition tag.
 std::string TagOf(const TFaction* F) {

@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,13 @@ std::vector<std::string> PlainSplit(const std::string& Bytes) {
   return Lines;
 }
 
+// Every alias the program knows is read from one line of an alias file: neither its name nor
+// its value can hold a line break.
+std::string OneLine(std::string S) {
+  S.erase(std::remove_if(S.begin(), S.end(), [](char C) { return C == '\r' || C == '\n'; }), S.end());
+  return S;
+}
+
 [[noreturn]] void Fail(const char* What) {
   std::fprintf(stderr, "fuzz_fileparser_mem: %s\n", What);
   std::abort();
@@ -63,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TFileParser::ClearAliases();
   const int Aliases = In.ConsumeIntegralInRange<int>(0, 8);
   for (int I = 0; I < Aliases; ++I) {
-    std::string Name = In.ConsumeRandomLengthString(12);
-    std::string Value = In.ConsumeRandomLengthString(48);
+    std::string Name = OneLine(In.ConsumeRandomLengthString(12));
+    std::string Value = OneLine(In.ConsumeRandomLengthString(48));
     // A value that repeats itself doubles at every level of a chain of aliases.
     if (Flags & 2) Value = Value + Value + Value + Value;
     TFileParser::AddAlias(Name, Value);

@@ -1,8 +1,10 @@
-// Arbitrary bytes as a game file, on the sample module with its definitions: read as text, and written to a
-// file that is loaded plain or as a zip archive (the first byte chooses; a second pass wraps
-// the bytes in an archive of the game files' password). A file that reads is written again
-// and must read again. Nothing may crash or leak, and nothing but the game file may stay in
-// its folder, nor appear beside it (but the log).
+// Arbitrary bytes as a game file, on the sample module with its definitions (loaded once; each
+// read replaces the game): read from memory, or (the first byte 1 or 2) written to a file that
+// is loaded plain or as a zip archive (the bytes wrapped in an archive of the game files'
+// password). The disk costs more than a read of a small game: two first bytes of 256 take it,
+// so that most runs stay in memory. A file that reads is written again and must read again.
+// Nothing may crash or leak, and nothing but the game file may stay in its folder, nor appear
+// beside it (but the log).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::error_code Ec;
   if (fs::file_size(Base / "log.txt", Ec) > (16u << 20)) fs::remove(Base / "log.txt", Ec);
   if (Size == 0) return 0;
-  const uint8_t Mode = Data[0] % 3;
+  const uint8_t Mode = Data[0] <= 2 ? Data[0] : 0;
   const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
 
   if (Mode == 0) {
