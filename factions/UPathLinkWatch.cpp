@@ -54,6 +54,9 @@ void TPathLinkWatch::BuildIndex(const TMap& Map) {
   FState.clear();
   FChanges.clear();
   FMemos.clear();
+  FNearNaval.clear();
+  FNearList.clear();
+  FAskFrom = FAskTo = 0;
   FIndexSafe = InSequence(Map);
   if (!FIndexSafe) return;
   const int32_t Last = TerrainDefs ? TerrainDefs->Count() - 1 : -1;
@@ -86,6 +89,7 @@ void TPathLinkWatch::BuildIndex(const TMap& Map) {
       All.emplace_back(A, Index);
       All.emplace_back(B, Index);
     }
+  FNearNaval.assign(FCandidates.size(), 0);
   ByRegion(FMapCount, All, FAllStart, FAll);
   ByRegion(FMapCount, Common, FCommonStart, FCommon);
   for (int32_t R = 0; R < FMapCount; ++R)
@@ -123,38 +127,67 @@ void TPathLinkWatch::Refresh(TWorld& W) {
   ++FGeneration;
   const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
   const bool Known = !FStateStart.empty();
+  // Most days leave most watched regions as they were: the state last read stays in place,
+  // and a new one is built only from the first region that changed on.
+  bool Diverged = !Known;
   std::vector<int32_t> Start;
   std::vector<int64_t> State;
-  Start.reserve(FWatched.size() + 1);
-  State.reserve(FState.size());
+  if (Diverged) {
+    Start.reserve(FWatched.size() + 1);
+    State.reserve(FState.size());
+  }
+  std::vector<int64_t>& Cur = FRead;
   FNaval.clear();
   FNavalFactions.clear();
   for (size_t I = 0; I < FWatched.size(); ++I) {
     const int32_t R = FWatched[I];
-    Start.push_back(static_cast<int32_t>(State.size()));
-    ReadRegion(W, R, State);
-    const size_t At = static_cast<size_t>(Start.back());
+    Cur.clear();
+    ReadRegion(W, R, Cur);
     // A terrain outside the list is reported at every question about it: asked in full.
-    if (State[At] < 0 || State[At] >= Terrains) return;
+    if (Cur[0] < 0 || Cur[0] >= Terrains) return;
     if (Known) {
       const auto OldBegin = FState.begin() + FStateStart[I];
       const auto OldEnd = FState.begin() + FStateStart[I + 1];
-      if (!std::equal(State.begin() + static_cast<std::ptrdiff_t>(At), State.end(), OldBegin, OldEnd))
+      if (!std::equal(Cur.begin(), Cur.end(), OldBegin, OldEnd)) {
         FChanges.emplace_back(FGeneration, R);
+        if (!Diverged) {
+          Diverged = true;
+          Start.reserve(FWatched.size() + 1);
+          Start.assign(FStateStart.begin(), FStateStart.begin() + static_cast<std::ptrdiff_t>(I));
+          State.reserve(FState.size() + Cur.size());
+          State.assign(FState.begin(), OldBegin);
+        }
+      }
+    }
+    if (Diverged) {
+      Start.push_back(static_cast<int32_t>(State.size()));
+      State.insert(State.end(), Cur.begin(), Cur.end());
     }
     bool Naval = false;
-    for (size_t K = At + 2; K < State.size(); K += 5) {
-      const auto* F = reinterpret_cast<const TFaction*>(static_cast<uintptr_t>(State[K + 2]));
-      if (State[K + 3] > 0) Naval = true;
+    for (size_t K = 2; K < Cur.size(); K += 5) {
+      const auto* F = reinterpret_cast<const TFaction*>(static_cast<uintptr_t>(Cur[K + 2]));
+      if (Cur[K + 3] > 0) Naval = true;
       if (std::find(FNavalFactions.begin(), FNavalFactions.end(), F) == FNavalFactions.end())
         FNavalFactions.push_back(F);
     }
     if (Naval && FCommonStart[static_cast<size_t>(R) + 1] > FCommonStart[static_cast<size_t>(R)])
       FNaval.push_back(R);
   }
-  Start.push_back(static_cast<int32_t>(State.size()));
-  FStateStart.swap(Start);
-  FState.swap(State);
+  if (Diverged) {
+    Start.push_back(static_cast<int32_t>(State.size()));
+    FStateStart.swap(Start);
+    FState.swap(State);
+  }
+  for (int32_t C : FNearList) FNearNaval[static_cast<size_t>(C)] = 0;
+  FNearList.clear();
+  for (int32_t R : FNaval)
+    for (int32_t K = FCommonStart[static_cast<size_t>(R)]; K < FCommonStart[static_cast<size_t>(R) + 1]; ++K) {
+      const int32_t C = FCommon[static_cast<size_t>(K)];
+      if (!FNearNaval[static_cast<size_t>(C)]) {
+        FNearNaval[static_cast<size_t>(C)] = 1;
+        FNearList.push_back(C);
+      }
+    }
   FWorld = &W;
 }
 
@@ -193,12 +226,32 @@ void TPathLinkWatch::SetPFLinks(TFaction& F) {
   if (Full) {
     M.Blocked.clear();
     for (int32_t R : FNaval) Take(FCommonStart, FCommon, R);
+    std::sort(Ask.begin(), Ask.end());
+    Ask.erase(std::unique(Ask.begin(), Ask.end()), Ask.end());
   } else {
-    auto It = std::upper_bound(FChanges.begin(), FChanges.end(), std::make_pair(M.Generation, INT32_MAX));
-    for (; It != FChanges.end(); ++It) Take(FAllStart, FAll, It->second);
+    if (FAskFrom != M.Generation || FAskTo != FGeneration) {
+      FAskFrom = M.Generation;
+      FAskTo = FGeneration;
+      FChangedCandidates.clear();
+      auto It = std::upper_bound(FChanges.begin(), FChanges.end(), std::make_pair(M.Generation, INT32_MAX));
+      for (; It != FChanges.end(); ++It) {
+        const size_t R = static_cast<size_t>(It->second);
+        FChangedCandidates.insert(FChangedCandidates.end(), FAll.begin() + FAllStart[R], FAll.begin() + FAllStart[R + 1]);
+      }
+      std::sort(FChangedCandidates.begin(), FChangedCandidates.end());
+      FChangedCandidates.erase(std::unique(FChangedCandidates.begin(), FChangedCandidates.end()),
+                               FChangedCandidates.end());
+      FChangedNear.clear();
+      for (int32_t C : FChangedCandidates)
+        if (FNearNaval[static_cast<size_t>(C)]) FChangedNear.push_back(C);
+    }
+    // A changed crossing far from any naval stack is open today: asked about only when it was
+    // cut before.
+    std::vector<int32_t> WasCut;
+    std::set_intersection(M.Blocked.begin(), M.Blocked.end(), FChangedCandidates.begin(), FChangedCandidates.end(),
+                          std::back_inserter(WasCut));
+    std::set_union(FChangedNear.begin(), FChangedNear.end(), WasCut.begin(), WasCut.end(), std::back_inserter(Ask));
   }
-  std::sort(Ask.begin(), Ask.end());
-  Ask.erase(std::unique(Ask.begin(), Ask.end()), Ask.end());
   std::vector<int32_t> Blocked;
   Blocked.reserve(M.Blocked.size() + 4);
   // Kept: the cut crossings not asked about; then those asked about and cut.

@@ -73,12 +73,21 @@ private:
   int32_t FTurn = 0;
   std::vector<int32_t> FStateStart;
   std::vector<int64_t> FState;
+  std::vector<int64_t> FRead;  // one region's state as read now
   // (generation, region) of every change read this turn, in order.
   std::vector<std::pair<uint64_t, int32_t>> FChanges;
   // Regions next to both ends of a candidate holding a stack that may be naval, ascending,
   // and the factions of such stacks in watched regions, in order of meeting.
   std::vector<int32_t> FNaval;
   std::vector<const TFaction*> FNavalFactions;
+  // By candidate: 1 when a region next to both its ends is in FNaval. Only such a crossing can
+  // be cut today; the others stay open for every faction and need no question.
+  std::vector<uint8_t> FNearNaval;
+  std::vector<int32_t> FNearList;  // the candidates marked in FNearNaval
+  // The candidates of the regions changed after generation FAskFrom up to FAskTo, ascending,
+  // and those of them near a naval stack: shared by the factions built from the same day.
+  uint64_t FAskFrom = 0, FAskTo = 0;
+  std::vector<int32_t> FChangedCandidates, FChangedNear;
   std::vector<TMemo> FMemos;
   int64_t FEvaluated = 0;
 };
