@@ -62,6 +62,21 @@ static int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& 
   return W.RegionCmns->GetNumOfSubUnitsSubTypesInArea(F.UID, T, Set, true, false);
 }
 
+// The regions of the list where the faction has a harbour of its own, in the list's order: every
+// pick of a docking region asks for one, so the picks read these few instead of the whole list.
+// Every view of the list is made as the picks would make it.
+static void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out) {
+  Out.Clear();
+  const TRegionDefs* Map = GetRegionDefs();
+  const int32_t MapCount = Map ? Map->Count() : 0;
+  for (int32_t I = 0; I < Regions.Count(); ++I) {
+    const int32_t R = Regions.GetInt(I);
+    if (R < 0 || R >= MapCount) continue;
+    const TRegion* V = F.Regions.Fetch(R, true);
+    if (V && V->AIOwnHarbor > 0) Out.AddInt(R);
+  }
+}
+
 TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   TFaction* F = Fleet.GetFaction();
   TArea* Th = F ? Fleet.GetAITheater() : nullptr;
@@ -70,6 +85,17 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   TRegion* R0 = Fleet.pStartRegion();
   if (!R0) return nullptr;
   TIntList Tried;
+  // Nothing the picks do changes the harbours or the stacks: the theater's harbours and the
+  // element counts of the theaters asked about are read once for the whole pick.
+  TIntList Harbours;
+  OwnHarbourRegions(*F, *Th, Harbours);
+  std::vector<std::pair<const TArea*, int32_t>> Elements;
+  auto ElementsOf = [&](const TArea& T) {
+    for (const auto& [A, N] : Elements)
+      if (A == &T) return N;
+    Elements.push_back({&T, TheaterElements(W, *F, T)});
+    return Elements.back().second;
+  };
   const double Autonomy = Fleet.GetMinSupplyAutonomy();
   const int32_t Units = Fleet.Count();
 
@@ -100,7 +126,7 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   auto Search = [&](int32_t Criteria, auto Accept) -> TRegion* {
     Tried.AddInt(R0->UID);
     for (int32_t I = 0; I < PicksPerSearch; ++I) {
-      TRegion* R = PickRegion(*F, *Th, &Fleet, Criteria, &Tried);
+      TRegion* R = PickRegion(*F, Harbours, &Fleet, Criteria, &Tried);
       if (!R) return nullptr;
       Tried.AddInt(R->UID);
       if (Accept(*R)) return R;
@@ -112,13 +138,13 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
 
   if (Repair && R0->GetHarbor() && SupplyFit(*R0, true)) return R0;
   if (Gather && R0->GetHarbor() && !CarriesLand && (!Staging || R0->AILocalRatio >= StagingLocalRatio) &&
-      CallingElements(*R0, true) >= RoundInt(TheaterElements(W, *F, *Th) * CallingSharePct / 100.0))
+      CallingElements(*R0, true) >= RoundInt(ElementsOf(*Th) * CallingSharePct / 100.0))
     return R0;
   if (Gather) {
     TRegion* R = Search(aipick::rpcOwnHarbor + aipick::rpcTravel + aipick::rpcOwnPower, [&](TRegion& C) {
       if (Staging && C.AILocalRatio < StagingLocalRatio) return false;
       const TArea* T = F->GetTheaterOfRegion(C.UID);
-      return !T || CallingElements(C, false) >= RoundInt(TheaterElements(W, *F, *T) * CallingShareOtherPct / 100.0);
+      return !T || CallingElements(C, false) >= RoundInt(ElementsOf(*T) * CallingShareOtherPct / 100.0);
     });
     if (R) return R;
   }
@@ -136,8 +162,9 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   }
   for (TArea* N : Th->NeighbourAreas) {
     if (!N || N == Th) continue;
+    OwnHarbourRegions(*F, *N, Harbours);
     for (int32_t I = 0; I < PicksPerNeighbour; ++I) {
-      TRegion* R = PickRegion(*F, *N, &Fleet, aipick::rpcOwnHarbor + aipick::rpcTravel, &Tried);
+      TRegion* R = PickRegion(*F, Harbours, &Fleet, aipick::rpcOwnHarbor + aipick::rpcTravel, &Tried);
       if (R) return R;
     }
   }

@@ -9,7 +9,6 @@
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIStepLog.h"
-#include "ai/UAITheaterIndex.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
 #include "database/UArea.h"
@@ -40,10 +39,9 @@ bool IsFree(const TGroup& Fleet) { return Fleet.Agendas.MaxPriority() <= FreeFle
 // Accepts them, each in the bag by its weight (capped), from the last group to the first.
 template <class TAccept>
 void BagGroupsToCarry(TFaction& F, TArea& Theater, TRandomBag& Bag, TAccept Accept) {
-  const aitheater::TTheaterRegions In(Theater);
   for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
     TGroup& G = *F.Groups.Get(I);
-    if (G.GetKind() != 0 || !In.Has(G.StartSubSpace) || G.IsFixedOrStatic(true, 0)) continue;
+    if (G.GetKind() != 0 || !F.TheaterHasRegion(Theater, G.StartSubSpace) || G.IsFixedOrStatic(true, 0)) continue;
     TRegion* R = ViewOf(F, G.StartSubSpace);
     if (R && Accept(G, *R)) Bag.Add(G.UID, std::min(MaxBagWeight, G.GetTotalWeight()), false);
   }

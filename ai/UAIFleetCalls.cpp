@@ -8,7 +8,6 @@
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIStepLog.h"
-#include "ai/UAITheaterIndex.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "factions/UFaction.h"
@@ -47,13 +46,12 @@ bool TAIEngine::CallFleet(TFaction& F) {
   StartTimer(aistep::StepTimerSlot);
   bool Result = true;
   try {
-    const aitheater::TTheaterOfRegion TheaterOf(F);
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup& G = *F.Groups.Get(I);
       if (G.CallingFleet || G.GetKind() != 0 || G.IsFixedOrStatic(true, 0)) continue;
       TRegion* R = ViewOf(F, G.StartSubSpace);
       if (!R) continue;
-      const TArea* T = TheaterOf.Get(R->UID);
+      const TArea* T = F.GetTheaterOfRegion(R->UID);
       if (!T || !R->GetHarbor()) continue;
       const bool Inside = G.IsInsideDefendedStructure();
       if (T->LandCoreRatio < 1.0 && !Inside) continue;

@@ -10,7 +10,6 @@
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIStepLog.h"
-#include "ai/UAITheaterIndex.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "database/URegionDefs.h"
@@ -176,15 +175,13 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
         if (StillThere(R, G) && G->GetKind() == 0 && IsUsable(*G) && G->GetLinkState() == 5) G->StopMove(true);
     }
 
-    // Passes 3 to 6 ask for the theater of every view with stacks; the theaters stay as they are.
-    const aitheater::TTheaterOfRegion TheaterOf(F);
     // Pass 3: transports out of battle fleets where the theater's core is safe at sea.
     Step = "Refining Split: Transports from Combats Fleets";
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       // A view without stacks has nothing to split.
       if (R.RegionGroups.empty()) continue;
-      const TArea* T = TheaterOf.Get(R.UID);
+      const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!T || T->NavCoreRatio < 1.0) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [](TGroup& G) {
         return G.PickRandomUnit(true, false) && !G.IsMixedLandNaval() &&
@@ -216,7 +213,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       if (R.RegionGroups.empty()) continue;
-      const TArea* T = TheaterOf.Get(R.UID);
+      const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!T || (T->NavCoreRatio < 2.0 && !R.GetHarbor())) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [](TGroup&) { return true; });
       for (TGroup* S : List) {
@@ -238,7 +235,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       if (R.RegionGroups.empty()) continue;
-      const TArea* T = TheaterOf.Get(R.UID);
+      const TArea* T = F.GetTheaterOfRegion(R.UID);
       if (!R.GetHarbor() || !R.HasDockedFleet() || !T || T->NavCoreRatio < 1.0) continue;
       const std::vector<TGroup*> List =
           UsableFleets(R, [&](TGroup& G) { return G.GetFreeTransportCapacity() >= R.GetWeightOfKind(0); });
@@ -279,7 +276,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       if (R.RegionGroups.empty() || !(R.HasDockedFleet() || IsLandRegion(R.UID))) continue;
-      if (!TheaterOf.Get(R.UID) || !HasNavalControl(F, R, 120)) continue;
+      if (!F.GetTheaterOfRegion(R.UID) || !HasNavalControl(F, R, 120)) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [&](TGroup& G) {
         if (G.IsMixedLandNaval()) return false;
         const int32_t Combat = G.CountCombatUnits(true);

@@ -93,7 +93,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       if (I >= F.Groups.Count()) continue;
       TGroup* G = F.Groups.Get(I);
-      if (!G || G->GetKind() != 2 || !Theater.IsCoreRegion(G->StartSubSpace) ||
+      if (!G || G->GetKind() != 2 || !F.TheaterHasCoreRegion(Theater, G->StartSubSpace) ||
           G->Agendas.MaxPriority() >= LockPriority)
         continue;
       TRegion* Here = G->pStartRegion();

@@ -57,15 +57,13 @@ struct TStepGroup {
 int main(int argc, char** argv) {
   bench::TScratch Scratch("aisteps");
   std::string Error;
-  TGameSim* World = MakeBigAIWorld(Scratch.Folder(), Error, 2000, true, StacksPerFaction, UnitsPerStack, Fleets);
-  if (!World) {
+  TAIBenchWorld Bench;
+  if (!PrepareAIBenchWorld(Bench, Scratch.Folder(), Error, 2000, true, StacksPerFaction, UnitsPerStack, Fleets)) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
   }
-  TGameSim& G = *World;
-  THostedGameSim Hosted(G);
-  THost Host(Hosted);
-  TAIEngine Engine(Host);
+  TGameSim& G = *Bench.Game;
+  TAIEngine& Engine = *Bench.Engine;
 
   int64_t GatherMax = 0;
   std::vector<TStepGroup> Groups = {

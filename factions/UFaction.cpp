@@ -1,4 +1,5 @@
 #include "factions/UFaction.h"
+#include "factions/UFactionTheaters.h"
 
 #include <algorithm>
 #include <exception>

@@ -51,6 +51,7 @@ class TStructure;
 class TUnit;
 class TTradeAreaInfo;
 class TPathFinder;
+class TTheaterIndex;
 class TTextWriter;
 class TStructure;
 struct TDamageParams;
@@ -1034,7 +1035,15 @@ public:
   // and the AI values of the region views. AITheaters (above) holds them.
   TIntList MidAreas;
   bool AIInitTheaters();
+  // The theater look-ups by region answer from an index of AITheaters, rebuilt when a theater is
+  // added, removed or moved, or one of its region lists changes size; a writer that changes the
+  // regions of a theater otherwise (the same number of them) calls TheatersChanged.
+  // The first of AITheaters holding the region in its core; nil when none.
   TArea* GetTheaterOfRegion(int32_t RegionUID) const;
+  // Whether Theater holds the region among all its regions, or in its core.
+  bool TheaterHasRegion(const TArea& Theater, int32_t RegionUID) const;
+  bool TheaterHasCoreRegion(const TArea& Theater, int32_t RegionUID) const;
+  void TheatersChanged();
   void CalcMidAreaList();
   void CalcMidAreaRatios();
   int32_t CountGroupsInRegions(const TIntList& Regions, int32_t Kind) const;
@@ -1060,6 +1069,9 @@ private:
   void ReadReplacementPools();
   TFactions* RelationFactions() const;
   bool SimpleLoyalty() const;
+  // The theater look-ups' index, made on first use and brought up to date by every look-up.
+  TTheaterIndex& TheaterIndex() const;
+  mutable std::unique_ptr<TTheaterIndex> FTheaterIndex;
 };
 
 class TFactions : public TObjectList<TFaction> {

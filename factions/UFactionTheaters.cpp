@@ -16,6 +16,7 @@
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
@@ -133,10 +134,138 @@ bool Blocked(const TRegionCmns& C, int32_t Region, int32_t State) {
 
 }  // namespace
 
-TArea* TFaction::GetTheaterOfRegion(int32_t RegionUID) const {
-  for (const auto& T : AITheaters)
-    if (T->IsCoreRegion(RegionUID)) return T.get();
-  return nullptr;
+// Region numbers spread wider than this are not put in tables (no map comes near).
+constexpr int64_t MaxTableSpan = int64_t{1} << 22;
+
+bool TTheaterIndex::Current(const TAreas& Theaters) const {
+  if (!FValid || FStamps.size() != static_cast<size_t>(Theaters.Count())) return false;
+  for (size_t I = 0; I < FStamps.size(); ++I) {
+    const TStamp& S = FStamps[I];
+    const TArea* T = Theaters.Get(static_cast<int32_t>(I));
+    if (S.Theater != T || S.Regions != T->Count() || S.Core != T->CoreRegions.Count()) return false;
+  }
+  return true;
+}
+
+void TTheaterIndex::Refresh(const TAreas& Theaters) {
+  if (!Current(Theaters)) Build(Theaters);
+}
+
+void TTheaterIndex::Build(const TAreas& Theaters) {
+  FStamps.clear();
+  std::vector<std::vector<int32_t>> All, Core;
+  int64_t Low = 0, High = -1;
+  auto Read = [&](const TIntList& L, std::vector<int32_t>& Into) {
+    Into.resize(static_cast<size_t>(L.Count()));
+    for (int32_t I = 0; I < L.Count(); ++I) {
+      const int32_t R = L.GetInt(I);
+      Into[static_cast<size_t>(I)] = R;
+      Low = std::min<int64_t>(Low, R);
+      High = std::max<int64_t>(High, R);
+    }
+  };
+  for (int32_t P = 0; P < Theaters.Count(); ++P) {
+    TArea* T = Theaters.Get(P);
+    FStamps.push_back({T, T->Count(), T->CoreRegions.Count()});
+    All.emplace_back();
+    Core.emplace_back();
+    Read(*T, All.back());
+    Read(T->CoreRegions, Core.back());
+  }
+  FValid = true;
+  FWalk = High - Low >= MaxTableSpan;
+  FCoreOf.clear();
+  FHolds.clear();
+  FCore.clear();
+  if (FWalk) {
+    FLow = 0;
+    FHigh = -1;
+    FWords = 0;
+    return;
+  }
+  FLow = static_cast<int32_t>(Low);
+  FHigh = static_cast<int32_t>(High);
+  const size_t Span = static_cast<size_t>(High - Low + 1);
+  FWords = (Span + 63) / 64;
+  FCoreOf.assign(Span, 0);
+  FHolds.assign(FWords * FStamps.size(), 0);
+  FCore.assign(FWords * FStamps.size(), 0);
+  for (size_t P = 0; P < FStamps.size(); ++P) {
+    for (const int32_t R : All[P]) FHolds[P * FWords + Slot(R) / 64] |= uint64_t{1} << (Slot(R) % 64);
+    for (const int32_t R : Core[P]) {
+      FCore[P * FWords + Slot(R) / 64] |= uint64_t{1} << (Slot(R) % 64);
+      if (FCoreOf[Slot(R)] == 0) FCoreOf[Slot(R)] = static_cast<int32_t>(P) + 1;
+    }
+  }
+}
+
+bool TTheaterIndex::Overlap(int32_t A, int32_t B) const {
+  const int32_t N = static_cast<int32_t>(FStamps.size());
+  if (A < 0 || B < 0 || A >= N || B >= N) return false;
+  if (FWalk) {
+    const TArea& T = *FStamps[static_cast<size_t>(A)].Theater;
+    const TArea& O = *FStamps[static_cast<size_t>(B)].Theater;
+    for (int32_t I = 0; I < O.Count(); ++I)
+      if (T.HasRegion(O.GetInt(I))) return true;
+    return false;
+  }
+  const uint64_t* RA = FHolds.data() + static_cast<size_t>(A) * FWords;
+  const uint64_t* RB = FHolds.data() + static_cast<size_t>(B) * FWords;
+  for (size_t W = 0; W < FWords; ++W)
+    if (RA[W] & RB[W]) return true;
+  return false;
+}
+
+TArea* TTheaterIndex::CoreTheater(int32_t Region) const {
+  if (FWalk) {
+    for (const TStamp& S : FStamps)
+      if (S.Theater->IsCoreRegion(Region)) return S.Theater;
+    return nullptr;
+  }
+  if (!InTable(Region)) return nullptr;
+  const int32_t P = FCoreOf[Slot(Region)];
+  return P > 0 ? FStamps[static_cast<size_t>(P - 1)].Theater : nullptr;
+}
+
+int32_t TTheaterIndex::PositionOf(const TArea& T) const {
+  for (size_t I = 0; I < FStamps.size(); ++I)
+    if (FStamps[I].Theater == &T) return static_cast<int32_t>(I);
+  return -1;
+}
+
+bool TTheaterIndex::Bit(const std::vector<uint64_t>& Rows, int32_t Position, int32_t Region) const {
+  if (Position < 0 || static_cast<size_t>(Position) >= FStamps.size()) return false;
+  if (FWalk) {
+    const TArea& T = *FStamps[static_cast<size_t>(Position)].Theater;
+    return &Rows == &FCore ? T.IsCoreRegion(Region) : T.HasRegion(Region);
+  }
+  if (!InTable(Region)) return false;
+  const size_t S = Slot(Region);
+  return (Rows[static_cast<size_t>(Position) * FWords + S / 64] >> (S % 64)) & 1;
+}
+
+TTheaterIndex& TFaction::TheaterIndex() const {
+  if (!FTheaterIndex) FTheaterIndex = std::make_unique<TTheaterIndex>();
+  FTheaterIndex->Refresh(AITheaters);
+  return *FTheaterIndex;
+}
+
+void TFaction::TheatersChanged() {
+  if (FTheaterIndex) FTheaterIndex->Invalidate();
+}
+
+TArea* TFaction::GetTheaterOfRegion(int32_t RegionUID) const { return TheaterIndex().CoreTheater(RegionUID); }
+
+bool TFaction::TheaterHasRegion(const TArea& Theater, int32_t RegionUID) const {
+  const TTheaterIndex& I = TheaterIndex();
+  const int32_t P = I.PositionOf(Theater);
+  return P >= 0 ? I.Holds(P, RegionUID) : Theater.HasRegion(RegionUID);
+}
+
+bool TFaction::TheaterHasCoreRegion(const TArea& Theater, int32_t RegionUID) const {
+  const TTheaterIndex& I = TheaterIndex();
+  const int32_t P = I.PositionOf(Theater);
+  return P >= 0 ? I.HoldsInCore(P, RegionUID) : Theater.IsCoreRegion(RegionUID);
 }
 
 void TFaction::CalcMidAreaList() {
@@ -234,28 +363,17 @@ bool TFaction::AIInitTheaters() {
     }
 
     Step = 20;
-    // Which map regions each theater holds, marked once: the overlap test of every pair reads
-    // the marks instead of searching the other theater's list region by region.
-    const int32_t MapSize = Map->Count();
-    std::vector<std::vector<char>> Holds;
-    for (const auto& T : AITheaters) {
-      std::vector<char> In(static_cast<size_t>(MapSize), 0);
-      for (int32_t I = 0; I < T->Count(); ++I)
-        if (const int32_t R = T->GetInt(I); R >= 0 && R < MapSize) In[static_cast<size_t>(R)] = 1;
-      Holds.push_back(std::move(In));
-    }
-    for (size_t A = 0; A < Holds.size(); ++A) {
-      TArea& T = *AITheaters.Get(static_cast<int32_t>(A));
+    // The theaters' regions are final: the index is made of them once and the overlap of every
+    // pair is read from it instead of searching one list region by region for the other.
+    TheatersChanged();
+    const TTheaterIndex& Index = TheaterIndex();
+    for (int32_t A = 0; A < AITheaters.Count(); ++A) {
+      TArea& T = *AITheaters.Get(A);
       T.OverlappingAreas.clear();
-      for (size_t B = 0; B < Holds.size(); ++B) {
-        TArea* O = AITheaters.Get(static_cast<int32_t>(B));
+      for (int32_t B = 0; B < AITheaters.Count(); ++B) {
+        TArea* O = AITheaters.Get(B);
         if (O == &T || O->Hierarchy != T.Hierarchy) continue;
-        bool Shared = false;
-        for (int32_t I = 0; I < O->Count() && !Shared; ++I) {
-          const int32_t R = O->GetInt(I);
-          Shared = R >= 0 && R < MapSize ? Holds[A][static_cast<size_t>(R)] != 0 : T.HasRegion(R);
-        }
-        if (Shared) T.OverlappingAreas.push_back(O);
+        if (Index.Overlap(A, B)) T.OverlappingAreas.push_back(O);
       }
     }
 
@@ -332,16 +450,10 @@ bool TFaction::AIInitTheaters() {
       }
     }
 
-    // The local ratio of each land view over the land within reach. Each region's theater (the
-    // first of the faction's theaters holding it as a core region) is found once for all views,
-    // and the reach is walked link by link, each region marked once per view.
+    // The local ratio of each land view over the land within reach, bounded by the ratio of the
+    // region's theater (read from the index, the theaters unchanged since it was made); the
+    // reach is walked link by link, each region marked once per view.
     const int32_t MapCount = Map->Count();
-    std::vector<const TArea*> TheaterOf(static_cast<size_t>(MapCount), nullptr);
-    for (const auto& T : AITheaters)
-      for (int32_t I = 0; I < T->CoreRegions.Count(); ++I) {
-        const int32_t R = T->CoreRegions.GetInt(I);
-        if (R >= 0 && R < MapCount && !TheaterOf[static_cast<size_t>(R)]) TheaterOf[static_cast<size_t>(R)] = T.get();
-      }
     // Every region has its view by now (all were fetched above): what each open land region
     // adds to the ratios of the views around it is read once into plain tables.
     std::vector<char> OpenLand(static_cast<size_t>(MapCount), 0);
@@ -382,7 +494,7 @@ bool TFaction::AIInitTheaters() {
       double Ratio = static_cast<double>(O) / std::max<int64_t>(1, E);
       Ratio = std::max(Ratio, 1 - (2.0 * E / LocalFloorDivisor) / 10);
       RatioView = V.get();
-      const TArea* T = TheaterOf[static_cast<size_t>(R)];
+      const TArea* T = Index.CoreTheater(R);
       if (T && T->IsLand()) {
         if (Ratio / TheaterBound > T->LandRatio) Ratio = TheaterBound * T->LandRatio;
         if (Ratio * TheaterBound < T->LandRatio) Ratio = T->LandRatio / TheaterBound;
