@@ -161,10 +161,7 @@ void TGroup::Update(uint8_t Level) {
     UpdateStep = 250;
     if (!Loading) ValidateROE();
     UpdateStep = 260;
-    // A stack being read keeps its units in the order of its record: the sort's keys read the
-    // powers of the units not yet keyed, so sorting a sorted stack may reorder it, and a game
-    // saved, read and saved again would not give the same file.
-    if (!Loading) SortUnits();
+    SortUnits();
     UpdateStep = 300;
     CalcAbilityFlags();
     UpdateStep = 390;

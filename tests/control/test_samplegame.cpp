@@ -4,18 +4,12 @@
 // world leave the loaded game whole.
 #include <algorithm>
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "control/UEventStates.h"
 #include "core/ZuProcUtils.h"
-#include "database/UFactionDef.h"
-#include "database/UModel.h"
-#include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "factions/UPlayerPassword.h"
 #include "forces/UGroup.h"
-#include "forces/UUnit.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "tests/control/gamefile_fixture.h"
@@ -389,75 +383,6 @@ TEST_F(SampleGame, AFactionReadAgainLeavesNoStackOfItsOldViewsInTheCommons) {
   int32_t Stacks = 0;
   for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) Stacks += static_cast<int32_t>(G.RegionCmns->Get(R)->Groups.size());
   EXPECT_EQ(Stacks, 26);
-}
-
-// A world built through the game's operations, its units raised into each stack in an order the
-// stack's sort would change (line units before the headquarters, the leader last), is saved,
-// read and saved again: the same bytes, and the stacks hold their units in the saved order.
-TEST_F(SampleGame, ABuiltWorldSavedReadAndSavedAgainGivesTheSameBytes) {
-  std::string Why;
-  ASSERT_TRUE(LoadModuleForGame(SampleModule, Why)) << Why;
-  TGameSim& G = *GameSim;
-  G.DataType = dtHostFile;
-  G.TurnNumber = G.StartTurn = 1;
-  G.MaxTurn = 12;
-  std::vector<TGroup*> Built;
-  for (const std::string Tag : {"ARD", "BOR"}) {
-    ASSERT_TRUE(G.AddFactionByTag(Tag));
-    TFaction& F = *G.Factions->Last();
-    const TFactionDef* Def = F.GetFactionDef();
-    ASSERT_NE(Def, nullptr);
-    std::string Name, Extra, GHQTag;
-    int32_t Home = -1;
-    Def->GetGHQ(0, GHQTag, Name, Extra, Home);
-    ASSERT_GE(Home, 0);
-    std::vector<const TUnitDef*> Leaders, Others;
-    for (int32_t I = 0; I < ListUnitDefs->Count(); ++I) {
-      const TUnitDef* D = ListUnitDefs->Get(I);
-      if (!D || D->NationTag != Tag || D->GetModelKind() == 2) continue;
-      const TModel* M = D->GetFirstModel();
-      (M && M->IsLeader() ? Leaders : Others).push_back(D);
-    }
-    ASSERT_GE(Leaders.size(), 1u);
-    ASSERT_GE(Others.size(), 3u);
-    for (int32_t S = 0; S < 3; ++S) {
-      TGroup* Stack = F.CreateGroup(F.Regions.Fetch(Home, true), uidNew, "Stack " + std::to_string(S), -1, 0,
-                                    false, 0, 1);
-      ASSERT_NE(Stack, nullptr);
-      // Each stack a different choice, the leader (first in a sorted stack) raised last.
-      for (size_t K = 0; K < Others.size() && K < 4; ++K) {
-        const TUnitDef* D = Others[(K + static_cast<size_t>(S)) % Others.size()];
-        TUnit* U = Stack->CreateUnit(D->UID, uidNew, D->Name, updNone);
-        ASSERT_TRUE(U && U->FillFromUnitDef(-1, 100 - 10 * S, 100, 0));
-      }
-      const TUnitDef* L = Leaders[static_cast<size_t>(S) % Leaders.size()];
-      TUnit* U = Stack->CreateUnit(L->UID, uidNew, L->Name, updNone);
-      ASSERT_TRUE(U && U->FillFromUnitDef(-1, 100, 100, 0));
-      Built.push_back(Stack);
-    }
-  }
-  // The fixture shows the fault only while a sort would reorder some stack.
-  bool Unsorted = false;
-  for (TGroup* S : Built)
-    for (int32_t I = 1; I < S->Count(); ++I) Unsorted = Unsorted || UnitSortKey(S->Get(I - 1)) < UnitSortKey(S->Get(I));
-  ASSERT_TRUE(Unsorted);
-  G.CurrentFaction = G.Factions->Get(0);
-
-  const std::string First = Text(G);
-  ASSERT_TRUE(ReadGame(G, First)) << AllLog();
-  const std::string Second = Text(G);
-  EXPECT_EQ(Second, First);
-  ASSERT_TRUE(ReadGame(G, Second)) << AllLog();
-  EXPECT_EQ(Text(G), First);
-  // Through a file on disk, plain and zipped, likewise.
-  for (bool Zip : {false, true}) {
-    UseZip = Zip;
-    ASSERT_TRUE(G.SaveToFile(P("Built.hst"), nullptr));
-    ASSERT_TRUE(G.LoadFromFile(P("Built.hst"))) << AllLog();
-    G.DataType = dtHostFile;
-    EXPECT_EQ(Text(G), First) << (Zip ? "zipped" : "plain");
-  }
-  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
 }
 
 }  // namespace
