@@ -14,6 +14,7 @@
 #include "core/UGlobClasses.h"
 #include "core/UKeyedLists.h"
 #include "core/UProfiler.h"
+#include "database/URegionRange.h"
 #include "platform/UStringList.h"
 #include "host/UHost.h"
 
@@ -392,14 +393,13 @@ private:
   // The pickers' regions in range: a walk over the map's links marked by stamp, so that a pick
   // allocates no list; the regions come out in the order the map's range query lists them.
   struct TRangeScratch {
-    std::vector<uint32_t> Seen;
-    uint32_t Stamp = 0;
-    std::vector<int32_t> Regions, Frontier, Next;
-    std::vector<uint64_t> Keys;
+    TRegionRange Walk;
+    std::vector<int32_t> Regions;
   };
   TRangeScratch RangeScratch;
   // Center and the regions within Range links of it into RangeScratch.Regions; false (nothing
-  // listed) when the walk meets a link outside the map, which the map's own query reports.
+  // listed) when the walk meets a region or link outside the map, which the map's own query
+  // reports.
   bool ListRegionsInRange(int32_t Center, int32_t Range);
   // The engine path cache by unordered region pair, in insertion order: records indexed so far.
   std::unordered_map<uint64_t, std::vector<int32_t>> PathCacheIndex;

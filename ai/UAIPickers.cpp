@@ -176,59 +176,14 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   return View(Best->first);
 }
 
-// A list's entries in text order (as the map's range query keeps them): non-negative UIDs
-// compared as their decimal texts, each widened to ten digits with its length behind.
-uint64_t TextOrderKey(int32_t UID) {
-  uint64_t V = static_cast<uint64_t>(UID), Scale = 1;
-  int32_t Digits = 1;
-  for (uint64_t X = V; X >= 10; X /= 10) ++Digits;
-  for (int32_t D = Digits; D < 10; ++D) Scale *= 10;
-  return (V * Scale) << 4 | static_cast<uint64_t>(Digits);
-}
-
 }  // namespace
 
 bool TAIEngine::ListRegionsInRange(int32_t Center, int32_t Range) {
   TRangeScratch& S = RangeScratch;
-  S.Regions.clear();
   const TRegionDefs* Map = GetRegionDefs();
-  if (!Map || Center < 0 || Center >= Map->Count()) return false;
-  const int32_t N = Map->Count();
-  if (S.Seen.size() != static_cast<size_t>(N)) {
-    S.Seen.assign(static_cast<size_t>(N), 0);
-    S.Stamp = 0;
-  }
-  if (++S.Stamp == 0) {
-    std::fill(S.Seen.begin(), S.Seen.end(), 0);
-    S.Stamp = 1;
-  }
-  S.Seen[static_cast<size_t>(Center)] = S.Stamp;
-  S.Regions.push_back(Center);
-  S.Frontier.assign(1, Center);
-  for (int32_t Step = 0; Step < Range && !S.Frontier.empty(); ++Step) {
-    S.Next.clear();
-    for (const int32_t U : S.Frontier) {
-      const TRegionDef* D = Map->Get(U);
-      if (!D) continue;
-      for (const auto& L : D->Links) {
-        const int32_t To = L->RegionUID;
-        if (To < 0 || To >= N) {
-          S.Regions.clear();
-          return false;
-        }
-        if (S.Seen[static_cast<size_t>(To)] == S.Stamp) continue;
-        S.Seen[static_cast<size_t>(To)] = S.Stamp;
-        S.Next.push_back(To);
-      }
-    }
-    S.Regions.insert(S.Regions.end(), S.Next.begin(), S.Next.end());
-    S.Frontier.swap(S.Next);
-  }
-  S.Keys.clear();
-  for (const int32_t R : S.Regions) S.Keys.push_back(TextOrderKey(R) << 32 | static_cast<uint32_t>(R));
-  std::sort(S.Keys.begin(), S.Keys.end());
-  for (size_t I = 0; I < S.Keys.size(); ++I) S.Regions[I] = static_cast<int32_t>(S.Keys[I] & 0xFFFFFFFFu);
-  return true;
+  if (Map && S.Walk.Find(*Map, Center, Range, S.Regions)) return true;
+  S.Regions.clear();
+  return false;
 }
 
 TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria,

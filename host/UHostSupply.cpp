@@ -22,6 +22,7 @@
 #include "core/USettings.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
+#include "database/URegionRange.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
@@ -78,61 +79,6 @@ int32_t Harshness(int32_t RegionUID) {
 bool IsGrowthTurn(int32_t RegionUID, int32_t Turn) {
   // Without a weather model every turn grows.
   return !(GameSim && GameSim->Weather) || GameSim->Weather->IsGrowthTurn(RegionUID, Turn);
-}
-
-namespace {
-
-constexpr uint64_t Pow10[11] = {1,         10,         100,         1000,         10000,        100000,
-                                1000000,   10000000,   100000000,   1000000000,   10000000000};
-
-// A key that orders non-negative integers as their decimal texts compare: the digits padded
-// with zeros to ten places, then the length (a text before the longer ones it begins).
-uint64_t TextOrderKey(int32_t V) {
-  uint32_t Digits = 1;
-  while (Digits < 10 && static_cast<uint64_t>(V) >= Pow10[Digits]) ++Digits;
-  return (static_cast<uint64_t>(V) * Pow10[10 - Digits]) << 4 | Digits;
-}
-
-int32_t FromTextOrderKey(uint64_t K) { return static_cast<int32_t>((K >> 4) / Pow10[10 - (K & 15)]); }
-
-}  // namespace
-
-bool TLinkRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out) {
-  Out.clear();
-  const int32_t N = Map.Count();
-  if (Region < 0 || Region >= N) return false;
-  if (Stamp.size() != static_cast<size_t>(N)) {
-    Stamp.assign(static_cast<size_t>(N), 0);
-    Now = 0;
-  }
-  if (++Now == 0) {
-    std::fill(Stamp.begin(), Stamp.end(), 0);
-    Now = 1;
-  }
-  Stamp[static_cast<size_t>(Region)] = Now;
-  Out.push_back(Region);
-  // Breadth first, a step at a time from the regions the last step added.
-  size_t Begin = 0;
-  for (int32_t S = 0; S < Steps && Begin < Out.size(); ++S) {
-    const size_t End = Out.size();
-    for (size_t I = Begin; I < End; ++I) {
-      const TRegionDef* R = Map.Get(Out[I]);
-      if (!R) return false;
-      for (const auto& L : R->Links) {
-        const int32_t U = L->RegionUID;
-        if (U < 0 || U >= N) return false;
-        if (Stamp[static_cast<size_t>(U)] == Now) continue;
-        Stamp[static_cast<size_t>(U)] = Now;
-        Out.push_back(U);
-      }
-    }
-    Begin = End;
-  }
-  Keys.clear();
-  for (const int32_t U : Out) Keys.push_back(TextOrderKey(U));
-  std::sort(Keys.begin(), Keys.end());
-  for (size_t I = 0; I < Keys.size(); ++I) Out[I] = FromTextOrderKey(Keys[I]);
-  return true;
 }
 
 // A region common brought back to sound stocks: a negative stock (a bad host file) becomes
@@ -377,7 +323,7 @@ struct TDistWork {
     }
   }
   // The sender's range search, its marks kept from one sender to the next.
-  TLinkRange Range;
+  TRegionRange Range;
   std::vector<int32_t> InRange;
   TIntList RangeText;
 };

@@ -1,8 +1,9 @@
-// The supply senders' range search against the map's own search on random maps: the same
+// The range search with kept marks against the map's own search on random maps: the same
 // regions in the same order for every start and range, one-way and repeated links included,
 // and a link outside the map left to the map's search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,7 +12,7 @@
 #include "core/UGlobClasses.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
-#include "host/UHostSupply.h"
+#include "database/URegionRange.h"
 
 namespace {
 
@@ -49,11 +50,11 @@ std::vector<int32_t> MapSearch(const TRegionDefs& M, int32_t Region, int32_t Ste
   return V;
 }
 
-TEST(SupplyRange, SameRegionsInTheSameOrderAsTheMapSearch) {
+TEST(RegionRange, SameRegionsInTheSameOrderAsTheMapSearch) {
   // Sizes whose UIDs have one to five digits, so the text order differs from the numeric one.
   for (const auto& [N, Seed] : std::vector<std::pair<int32_t, uint32_t>>{{1, 1}, {12, 2}, {150, 3}, {1300, 4}, {12000, 5}}) {
     const std::unique_ptr<TRegionDefs> M = RandomMap(N, Seed);
-    hostsupply::TLinkRange Range;  // one searcher for every start: its marks must not leak
+    TRegionRange Range;  // one searcher for every start: its marks must not leak
     std::mt19937 Rng(Seed * 7919);
     for (int32_t K = 0; K < 50; ++K) {
       const int32_t Region = static_cast<int32_t>(Rng() % static_cast<uint32_t>(N));
@@ -66,10 +67,10 @@ TEST(SupplyRange, SameRegionsInTheSameOrderAsTheMapSearch) {
   }
 }
 
-TEST(SupplyRange, LeavesStartsAndLinksOutsideTheMapToTheMapSearch) {
+TEST(RegionRange, LeavesStartsAndLinksOutsideTheMapToTheMapSearch) {
   const std::unique_ptr<TRegionDefs> M = RandomMap(30, 9);
   M->Get(3)->Links.AddLink(30);
-  hostsupply::TLinkRange Range;
+  TRegionRange Range;
   std::vector<int32_t> Got;
   EXPECT_FALSE(Range.Find(*M, 30, 2, Got));
   EXPECT_FALSE(Range.Find(*M, -1, 0, Got));

@@ -1,0 +1,22 @@
+// The regions within a number of link steps of a region, in the order of the map's own search
+// (TRegionDefs::GetRegionsInRange: sorted by the UIDs' decimal texts), found with marks kept
+// from one search to the next instead of a text list: for callers that ask it for many
+// regions a pass (the supply senders, the computer player's pickers).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TRegionDefs;
+
+class TRegionRange {
+public:
+  // False, with Out unusable, when the start, a region walked or a link lies outside the map:
+  // the map's own search reports those.
+  bool Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out);
+
+private:
+  std::vector<uint32_t> Stamp;
+  uint32_t Now = 0;
+  std::vector<uint64_t> Keys;
+};
