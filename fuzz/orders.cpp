@@ -1,9 +1,15 @@
-// Fuzz target of the orders merge: arbitrary bytes as the orders file of one faction of a small
-// world (three factions, six stacks, fifteen units), read and merged by the turn host's five
-// merge phases. The first byte chooses the form: bit 0 zipped, bit 1 the bytes spliced into
-// the faction's own valid record in place of one of its lines (the second byte picks it), else
-// the bytes are the whole file. After each run no faction may hold more elements than before,
-// nor any element it did not have, and the two other factions must be as they were.
+// Fuzz target of the orders merge and the game-actor phase after it: arbitrary bytes as the
+// orders file of one faction of a small world (three factions, six stacks, fifteen units,
+// cities, actor pools of every option), read and merged by the turn host's five merge phases,
+// then the faction's requests (those of its file) run through the pre-turn game-actor phase
+// and the end-of-turn removal of the generic options. The first byte chooses the form: bit 0
+// zipped, bit 1 the bytes spliced into the faction's own valid record in place of one of its
+// lines (the second byte picks it; its requests are line 80), else the bytes are the whole
+// file; its upper six bits vary the options' amounts and the faction's kind of foreign entry.
+// After the merge no faction may hold more elements than before, nor any element it did not
+// have, and the two other factions must be as they were; after the game actors the other
+// factions may have changed only by the exchange of prisoners, foreign entry and messages,
+// the faction's own elements are all still there, and no generic option is left.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,22 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "core/UGlobProcCalendar.h"
 #include "core/UQorZip.h"
 #include "forces/USubUnit.h"
+#include "fuzz/ActorFuzz.h"
 #include "fuzz/HostFuzz.h"
 #include "platform/UZipArchive.h"
-#include "regions/URegion.h"
-#include "regions/UStructures.h"
 
 namespace {
-
-void AddCity(TFaction* F, int32_t Region) {
-  TRegion* V = F->Regions.Fetch(Region, true);
-  TStructureStruc R;
-  UStructures::MakeStructureStruc(0, F->UID, R);
-  auto S = std::make_unique<TStructure>(V->RegionStructures.get(), R, false);
-  V->RegionStructures->AddStruc(S, false);
-}
 
 // Every element of the faction with its state, sorted.
 std::vector<std::string> Holdings(const TFaction& F) {
@@ -51,10 +49,11 @@ std::set<int32_t> ElementUIDs(const TFaction& F) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Ready = (hostfuzz::Setup("orders"), ZipExtractLimit = 1u << 20, true);
+  static const bool Ready = (hostfuzz::Setup("orders"), actorfuzz::Setup(), ZipExtractLimit = 1u << 20, true);
   (void)Ready;
   hostfuzz::StartRun();
   fuzzlog::Trim();
+  RandSeed = 1861;
 
   hostfuzz::TFuzzGame Game;
   TFaction* A = Game.A();
@@ -67,11 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   AddStack(B, 4, {1, 3});
   AddStack(C, 6, {0, 1});
   AddStack(C, 7, {4, 0, 1});
-  AddCity(B, 3);
-  AddCity(A, 0);
-
   // The orders file of B.
   const uint8_t Mode = Size > 0 ? Data[0] : 0;
+  actorfuzz::Prepare(Game.W, Mode >> 2, (Mode >> 2) % 4);
   std::string Text;
   if (Mode & 2) {
     TStringList Own;
@@ -100,15 +97,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   const std::vector<std::string> BeforeA = Holdings(*A), BeforeC = Holdings(*C);
   const std::set<int32_t> BeforeB = ElementUIDs(*B);
-  {
-    THost Host(Game);
-    Host.ReadOrdersFiles();
-    if (Host.CheckStructures() && Host.CheckRegions() && Host.CheckGroups() && Host.CheckUnits())
-      Host.UpdatesBeforeGameLogic();
-  }
+  THost Host(Game);
+  Host.ReadOrdersFiles();
+  const bool Merged = Host.CheckStructures() && Host.CheckRegions() && Host.CheckGroups() && Host.CheckUnits() &&
+                      Host.UpdatesBeforeGameLogic();
   // No element of B that it did not have, none more; the others as they were.
   for (int32_t UID : ElementUIDs(*B))
     if (!BeforeB.count(UID)) std::abort();
   if (Holdings(*A) != BeforeA || Holdings(*C) != BeforeC) std::abort();
+  if (!Merged) return 0;
+
+  // The requests of B's file, executed; a phase that fails would abort the turn.
+  const std::vector<std::string> MergedB = Holdings(*B);
+  const std::string OthersA = actorfuzz::Fingerprint(*A, true), OthersC = actorfuzz::Fingerprint(*C, false);
+  const auto PrisonersA = actorfuzz::Prisoners(*A);
+  if (!Host.CheckGameActorsTransaction() || !Host.ResetGenericOptionsTransaction()) std::abort();
+  if (actorfuzz::Fingerprint(*A, true) != OthersA || actorfuzz::Fingerprint(*C, false) != OthersC) std::abort();
+  if (!actorfuzz::OnlyReleased(PrisonersA, actorfuzz::Prisoners(*A))) std::abort();
+  // B only gains: raised units come in new stacks, every element it had is there as it was.
+  const std::vector<std::string> AfterB = Holdings(*B);
+  if (!std::includes(AfterB.begin(), AfterB.end(), MergedB.begin(), MergedB.end())) std::abort();
+  for (TFaction* F : {A, B, C})
+    for (int32_t K = 0; K < F->ActorRequests.Count(); ++K) {
+      const int32_t UID = F->ActorRequests.Keys.GetInt(K);
+      if (UID >= 5025 && UID <= 5050) std::abort();
+    }
   return 0;
 }
