@@ -61,8 +61,6 @@ protected:
     Selections::TearDown();
   }
 
-  // One phase with the requests given (unit definition, count), the draws answered first by
-  // Answers; the units it raised, in the order raised, then disbanded.
   struct TUnitRaised {
     int32_t UID, Def, Region;
   };
@@ -71,6 +69,8 @@ protected:
     std::vector<std::pair<int32_t, int32_t>> Draws;  // N and the answer, in order
     bool Ok = false;
   };
+  // One phase with the requests given (unit definition, count), the draws answered first by
+  // Answers; the units it raised, in the order raised, then disbanded.
   TRaised Phase(const std::vector<std::pair<int32_t, int32_t>>& Requests, std::initializer_list<int32_t> Answers) {
     Bor->ActorRequests.Clear();
     for (const auto& [Def, Count] : Requests) Bor->ChangeSimpleActorRequest(Def, Count);
