@@ -66,7 +66,12 @@ public:
   bool Serialize(TTextWriter&, TFaction*) override { return false; }
   bool UnSerialize(TStringList&) override { return false; }
   void Flush() override {}
-  void CalcRegionCommons(uint8_t) override {}
+  // As the game does: the region commons' stacks, structures and owners from the factions'
+  // views (the merge frees stacks that the commons still list until then).
+  void CalcRegionCommons(uint8_t Flags) override {
+    if ((Flags & 16) != 0 || (Flags & 4) != 0) W.RegionCmns->BaseUpdates();
+    if ((Flags & 16) != 0) W.RegionCmns->BlockadeUpdates();
+  }
   std::string FileIDOf(const TFaction& F) const override { return F.GetFileID(); }
   bool IsInactive(const TFaction&) const override { return false; }
   void SetStoredSeed(int32_t) override {}
