@@ -23,6 +23,7 @@
 #include "database/URulerDef.h"
 #include "forces/UGroup.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionRebuild.h"
 #include "regions/UStructures.h"
 
 std::unique_ptr<TGameSim> GameSim;
@@ -193,8 +194,10 @@ void TGameSim::CalcRegionCommons(uint8_t Flags) {
     if (!RegionCmns) return;
     // Every region common from all factions' region views: its stacks, structures, per-faction
     // records, siege flags and owner; with the full update the harbour blockades too.
-    if ((Flags & 16) != 0 || (Flags & 4) != 0) RegionCmns->BaseUpdates();
-    if ((Flags & 16) != 0) RegionCmns->BlockadeUpdates();
+    if ((Flags & 16) != 0)
+      RebuildCommons(*RegionCmns, true);
+    else if ((Flags & 4) != 0)
+      RegionCmns->BaseUpdates();
     Step = "Assets Calculations";
     if (CurrentFaction) {
       CurrentFaction->GetAssetsProduction(-1, CurrentFaction->AllAssetsProduction);

@@ -116,8 +116,9 @@ void TRegion::SetEntrenchPtsStruct(int32_t V) {
 }
 
 bool TRegion::IsEmpty() const {
-  return RegionStructures->Count() == 0 && RegionGroups.empty() && Control <= 0 &&
-         GetLoyalty() <= 0 && ColonialPen <= 0;
+  // The view's own fields first: the structures and the loyalty are read elsewhere.
+  return Control <= 0 && RegionGroups.empty() && ColonialPen <= 0 && RegionStructures->Count() == 0 &&
+         GetLoyalty() <= 0;
 }
 
 bool TRegion::IsCapital() const {
@@ -378,7 +379,9 @@ TRegion* TListRegions::Fetch(int32_t RegionUID, bool Create) {
 
 void TListRegions::AddAdjacentRegions() {
   // Views made here are not expanded in turn: the pass walks the views it started with.
-  std::vector<TRegion*> Start;
+  // The list is kept between calls: every faction makes one at every script run.
+  static thread_local std::vector<TRegion*> Start;
+  Start.clear();
   for (const auto& V : *this)
     if (!V->IsEmpty()) Start.push_back(V.get());
   for (TRegion* V : Start)

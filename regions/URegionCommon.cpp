@@ -12,6 +12,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
+#include "regions/URegionRebuild.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 #include "platform/UTextWriter.h"
@@ -33,6 +34,54 @@ constexpr int32_t RgnBlockLines = RgnIntLines + 3;  // tags and the flow line
 // The value of line Index by its position's key: 0 when the key differs or no integer.
 int32_t IntAt(const TStringList& L, int32_t Index, const char* Key) {
   return TFileParser::GetIntFromLine(Key, L[Index]);
+}
+
+// One view's share of its region's lists; its info record is the Made-th (then counted).
+void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& Made) {
+  C.Groups.insert(C.Groups.end(), View.RegionGroups.begin(), View.RegionGroups.end());
+  for (TStructure* S : *View.RegionStructures) C.Structures->AddRef(S);
+  // The records of the last rebuild are made anew where they stand: every region entry
+  // rebuilds two regions, and need not allocate a record per faction each time.
+  TRegionInfos* Info = nullptr;
+  if (Made < C.Infos.Count()) {
+    Info = C.Infos.Get(Made);
+    *Info = TRegionInfos(&C);
+  } else {
+    Info = C.Infos.Get(C.Infos.Add(std::make_unique<TRegionInfos>(&C)));
+  }
+  ++Made;
+  Info->RegionUID = C.UID;
+  Info->Faction = Faction;
+  Info->InfoControl = View.Control;
+  Info->InfoLoyalty = View.GetLoyalty();
+}
+
+// Drops the info records beyond the first Made.
+void TrimInfos(TRegionCmn& C, int32_t Made) {
+  while (C.Infos.Count() > Made) C.Infos.Delete(C.Infos.Count() - 1);
+}
+
+// What the whole-map rebuild keeps between calls, so that it allocates nothing once grown.
+struct TRebuildScratch {
+  std::vector<int32_t> Made;             // info records made so far, by region
+  std::vector<TFaction*> MostControl;    // the first faction of the highest control, by region
+  std::vector<int32_t> MostControlValue;
+  std::vector<TRegion*> SiegeViews;      // views with structures: their siege flag waits
+  std::vector<const TFaction*> SiegeOwners;  // for every faction's stacks; their factions
+  std::vector<const TFaction*> WholeSiege;   // factions whose views were not all collected
+  // Asked for by the rebuild with harbours: each faction's views that are not empty, in
+  // list order (NonEmptyEnd closes each faction's run), or the faction's whole list when
+  // some view was not collected (WholeList). Recorded says the collection ran to its end.
+  const TRegionCmns* RecordFor = nullptr;
+  bool Recorded = false;
+  std::vector<TRegion*> NonEmpty;
+  std::vector<size_t> NonEmptyEnd;
+  std::vector<char> WholeList;
+};
+
+TRebuildScratch& Scratch() {
+  static thread_local TRebuildScratch S;
+  return S;
 }
 
 }  // namespace
@@ -112,27 +161,10 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
     for (const auto& F : *List) {
       Step = WholeMap ? TStep{"", F.get(), " - I"} : TStep{"BaseUpd ", F.get(), ""};
       const bool Create = F.get() == Player || F->GetFactionKind() == 0;
-      TRegion* View = F->Regions.Fetch(UID, Create);
-      if (!View) continue;
-      Groups.insert(Groups.end(), View->RegionGroups.begin(), View->RegionGroups.end());
-      for (TStructure* S : *View->RegionStructures) Structures->AddRef(S);
-      // The records of the last rebuild are made anew where they stand: every region entry
-      // rebuilds two regions, and need not allocate a record per faction each time.
-      TRegionInfos* Info = nullptr;
-      if (Made < Infos.Count()) {
-        Info = Infos.Get(Made);
-        *Info = TRegionInfos(this);
-      } else {
-        Info = Infos.Get(Infos.Add(std::make_unique<TRegionInfos>(this)));
-      }
-      ++Made;
-      Info->RegionUID = UID;
-      Info->Faction = F.get();
-      Info->InfoControl = View->Control;
-      Info->InfoLoyalty = View->GetLoyalty();
+      if (TRegion* View = F->Regions.Fetch(UID, Create)) TakeView(*this, *View, F.get(), Made);
     }
   }
-  while (Infos.Count() > Made) Infos.Delete(Infos.Count() - 1);
+  TrimInfos(*this, Made);
 }
 
 void TRegionCmn::UpdateViewsBesieged(TStep& Step) {
@@ -365,18 +397,87 @@ bool TRegionCmns::BaseUpdates() {
   try {
     // The info records stay: each region's pass makes them anew in place, and freeing then
     // allocating one per faction and region was most of the pass's time.
+    TRebuildScratch& S = Scratch();
+    const bool Record = S.RecordFor == this;
+    S.Recorded = false;
+    S.NonEmpty.clear();
+    S.NonEmptyEnd.clear();
+    S.WholeList.clear();
+    const int32_t N = Count();
+    std::vector<int32_t>& Made = S.Made;
+    Made.assign(static_cast<size_t>(N), 0);
+    S.MostControl.assign(static_cast<size_t>(N), nullptr);
+    S.MostControlValue.assign(static_cast<size_t>(N), 0);
+    S.SiegeViews.clear();
+    S.SiegeOwners.clear();
+    S.WholeSiege.clear();
     for (const auto& C : *this) {
       C->Groups.clear();
       C->Structures->Clear();
     }
-    for (const auto& C : *this) C->CollectViews(Step, true);
-    if (const TFactions* List = FactionList())
+    const TFactions* List = FactionList();
+    if (List) {
+      const TFaction* Player = PlayerFaction();
+      // Faction by faction, region by region: each region's lists and records still come in
+      // faction order, as the region's own rebuild makes them, and each faction's views are
+      // read in their order, once.
       for (const auto& F : *List) {
-        Step = TRegionCmn::TStep{"", F.get(), ""};
-        for (const auto& View : F->Regions) View->UpdateBesieged();
+        Step = TRegionCmn::TStep{"", F.get(), " - I"};
+        const bool Create = F.get() == Player || F->GetFactionKind() == 0;
+        int32_t Taken = 0;
+        for (int32_t I = 0; I < N; ++I) {
+          const size_t At = static_cast<size_t>(I);
+          TRegionCmn* C = Get(I);
+          TRegion* View = F->Regions.Fetch(C->UID, Create);
+          if (!View) continue;
+          ++Taken;
+          TakeView(*C, *View, F.get(), Made[At]);
+          // The owner by control, as the records answer it: the first of the highest.
+          if (View->Control > S.MostControlValue[At]) {
+            S.MostControl[At] = F.get();
+            S.MostControlValue[At] = View->Control;
+          }
+          // A view without structures is never besieged; the others are asked once every
+          // faction's stacks stand in the lists.
+          if (View->RegionStructures->Count() > 0) {
+            S.SiegeViews.push_back(View);
+            S.SiegeOwners.push_back(F.get());
+          } else {
+            View->Besieged = false;
+          }
+          if (Record && !View->IsEmpty()) S.NonEmpty.push_back(View);
+        }
+        // A view no region asked for (a UID off the map, a second view of a region) is
+        // asked with all the faction's others below.
+        const bool Whole = Taken != F->Regions.Count();
+        if (Whole) S.WholeSiege.push_back(F.get());
+        if (Record) {
+          S.NonEmptyEnd.push_back(S.NonEmpty.size());
+          S.WholeList.push_back(Whole ? 1 : 0);
+        }
       }
+    }
+    S.Recorded = Record;
+    for (int32_t I = 0; I < N; ++I) TrimInfos(*Get(I), Made[static_cast<size_t>(I)]);
+    for (size_t V = 0; V < S.SiegeViews.size(); ++V) {
+      Step = TRegionCmn::TStep{"", S.SiegeOwners[V], ""};
+      S.SiegeViews[V]->UpdateBesieged();
+    }
+    for (const TFaction* F : S.WholeSiege) {
+      Step = TRegionCmn::TStep{"", F, ""};
+      for (const auto& View : F->Regions) View->UpdateBesieged();
+    }
     Step = TRegionCmn::TStep{"CalcOwner"};
-    for (const auto& C : *this) C->CalcOwner();
+    for (int32_t I = 0; I < N; ++I) {
+      TRegionCmn* C = Get(I);
+      if (C->Cmns != this || C->UID != I) {
+        C->CalcOwner();
+        continue;
+      }
+      // What CalcOwner answers, with the control records' owner found while they were made.
+      C->Owner = GetStrucOwner(I);
+      if (!C->Owner) C->Owner = S.MostControl[static_cast<size_t>(I)];
+    }
     Step = TRegionCmn::TStep{"Dynamic Region Graphic"};
     for (const auto& C : *this) C->UpdateDynGraphics();
   } catch (const std::exception& E) {
@@ -385,6 +486,45 @@ bool TRegionCmns::BaseUpdates() {
     return false;
   }
   return true;
+}
+
+bool RebuildCommons(TRegionCmns& Cmns, bool Harbors) {
+  if (!Harbors) return Cmns.BaseUpdates();
+  TRebuildScratch& S = Scratch();
+  S.RecordFor = &Cmns;
+  S.Recorded = false;
+  const bool Base = Cmns.BaseUpdates();
+  S.RecordFor = nullptr;
+  const TFactions* List = Cmns.FactionList();
+  // Without the record (busy, failed, another list) the harbour pass reads every view.
+  if (!S.Recorded || !List || S.NonEmptyEnd.size() != static_cast<size_t>(List->Count())) {
+    S.Recorded = false;
+    Cmns.BlockadeUpdates();
+    return Base;
+  }
+  S.Recorded = false;
+  // The harbour pass of BlockadeUpdates over the views the collection found not empty:
+  // nothing between changed what makes a view empty.
+  const TFaction* At = nullptr;
+  try {
+    size_t From = 0;
+    for (int32_t K = 0; K < List->Count(); ++K) {
+      const TFaction* F = List->Get(K);
+      At = F;
+      const size_t To = S.NonEmptyEnd[static_cast<size_t>(K)];
+      if (S.WholeList[static_cast<size_t>(K)] != 0) {
+        for (const auto& View : F->Regions)
+          if (!View->IsEmpty()) View->CalcOperatingHarbor();
+      } else {
+        for (size_t V = From; V < To; ++V) S.NonEmpty[V]->CalcOperatingHarbor();
+      }
+      From = To;
+    }
+  } catch (const std::exception& E) {
+    Log({"TRegionCmns.BaseUpdates", "Exception caught:", E.what(), "Step:", (At ? At->Name : std::string()) + " - I"},
+        sevError, true, false, 0);
+  }
+  return Base;
 }
 
 bool TRegionCmns::BlockadeUpdates() {

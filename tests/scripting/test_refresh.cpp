@@ -2,8 +2,12 @@
 // structure, population, pools, a new view, nothing at all), the world after the run stands
 // exactly as a full refresh of it leaves it: the saved game and the derived state the refresh
 // rebuilds (region owners, stacks and structures of the commons, per-faction records, siege
-// and harbour flags, blockade levels, the current faction's productions).
+// and harbour flags, blockade levels, the current faction's productions). And the refresh's
+// whole-map rebuild of the region commons answers as each region's own rebuild does.
+#include <algorithm>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "control/UGameSim.h"
 #include "database/URegionDefs.h"
@@ -100,5 +104,117 @@ INSTANTIATE_TEST_SUITE_P(Runs, WorldRefreshCases, ::testing::ValuesIn(RefreshCas
                              if (C == ' ') C = '_';
                            return N;
                          });
+
+// The whole-map rebuild of the refresh against each region rebuilt on its own and every
+// faction's harbour pass, from a world whose derived state was spoilt first: each derived
+// value must be computed anew, as the single-region rebuilds compute it.
+class CommonsRebuild : public WorldRefresh {
+protected:
+  static void Spoil(TGameSim& G) {
+    TFaction* First = G.Factions->Count() > 0 ? G.Factions->Get(0) : nullptr;
+    for (const auto& C : *G.RegionCmns) {
+      C->Owner = First;
+      std::reverse(C->Groups.begin(), C->Groups.end());
+    }
+    for (const auto& F : *G.Factions)
+      for (const auto& V : F->Regions) {
+        V->Besieged = true;
+        V->HarborOperating = true;
+        V->NoWaterAccess = true;
+      }
+  }
+  static void RebuildEachRegion(TGameSim& G) {
+    for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) G.RegionCmns->Update(R, 16);
+    G.RegionCmns->BlockadeUpdates();
+    if (TFaction* F = G.CurrentFaction) {
+      F->GetAssetsProduction(-1, F->AllAssetsProduction);
+      F->GetStrucProduction(-1, F->AllStrucProduction);
+      F->GetRegionStocks(-1, F->AllRegionStocks);
+    }
+  }
+  // The sample after the run of Lines, with a siege and a blockaded harbour to find.
+  TGameSim& World(const std::vector<std::string>& Lines) {
+    TGameSim& G = SampleGame();
+    Run(EngineOf(G), Event(Lines));
+    return G;
+  }
+};
+
+// The refresh cases, and two factions of equal control where no structure decides: the
+// first in faction order owns the region.
+std::vector<TRefreshCase> RebuildCases() {
+  std::vector<TRefreshCase> Cases(std::begin(RefreshCases), std::end(RefreshCases));
+  Cases.push_back({"tie", {"SelectFaction = BOR", "SelectRegion = 1", "SetControl = 45", "SelectFaction = CAL",
+                           "SelectRegion = 1", "SetControl = 45", "SelectFaction = DRV", "SelectRegion = 2",
+                           "SetControl = 45"}});
+  return Cases;
+}
+
+class CommonsRebuildCases : public CommonsRebuild, public ::testing::WithParamInterface<TRefreshCase> {};
+
+TEST_P(CommonsRebuildCases, TheWholeMapRebuildAnswersAsEveryRegionsOwn) {
+  TGameSim& G = World(GetParam().Lines);
+  Spoil(G);
+  RebuildEachRegion(G);
+  const std::string Expected = State(G);
+  Spoil(G);
+  G.CalcRegionCommons(16);
+  EXPECT_EQ(Expected, State(G));
+  // Only the commons (flag 4): the same, the harbour flags left as they were.
+  Spoil(G);
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) G.RegionCmns->Update(R, 4);
+  const std::string ExpectedBase = State(G);
+  Spoil(G);
+  G.CalcRegionCommons(4);
+  EXPECT_EQ(ExpectedBase, State(G));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CommonsRebuildCases, ::testing::ValuesIn(RebuildCases()),
+                         [](const ::testing::TestParamInfo<TRefreshCase>& I) {
+                           std::string N = I.param.Name;
+                           for (char& C : N)
+                             if (C == ' ') C = '_';
+                           return N;
+                         });
+
+TEST_F(CommonsRebuild, SiegesOwnersAndHarboursAreFound) {
+  // The structure case puts a fort beside an enemy stack: the rebuild must find a siege, an
+  // owner by structure and one by control, and a harbour's flags, or the comparison above
+  // says little.
+  TGameSim& G = World({"SelectFaction = BOR", "SelectRegion = 30", "CreateStruc", "SetType = Fort", "Apply",
+                       "SelectFaction = CAL", "SetControl = 40"});
+  G.CalcRegionCommons(16);
+  int32_t Owned = 0, Views = 0, Harbours = 0, Sieges = 0;
+  for (const auto& C : *G.RegionCmns) Owned += C->Owner ? 1 : 0;
+  for (const auto& F : *G.Factions)
+    for (const auto& V : F->Regions) {
+      Views += 1;
+      Harbours += V->HarborOperating || V->NoWaterAccess ? 1 : 0;
+      Sieges += V->Besieged ? 1 : 0;
+    }
+  EXPECT_GT(Owned, 0);
+  EXPECT_GT(Views, G.RegionCmns->Count());
+  EXPECT_GT(Harbours, 0);
+  EXPECT_GT(Sieges, 0);
+}
+
+TEST_F(CommonsRebuild, AViewOffTheMapIsStillRefreshed) {
+  // A view no region asks for (its UID is beyond the map) is collected by no region; its
+  // siege flag is still refreshed, as every view's is.
+  TGameSim& G = SampleGame();
+  TFaction* F = G.Factions->Get(0);
+  TRegion* Off = F->Regions.Fetch(G.RegionCmns->Count() + 5, true);
+  ASSERT_NE(Off, nullptr);
+  Spoil(G);
+  G.CalcRegionCommons(16);
+  EXPECT_FALSE(Off->Besieged);
+  // The faction's other views are refreshed too: none keeps the spoilt flag without
+  // structures.
+  for (const auto& V : F->Regions) {
+    if (V->RegionStructures->Count() == 0) {
+      EXPECT_FALSE(V->Besieged) << V->UID;
+    }
+  }
+}
 
 }  // namespace
