@@ -1,6 +1,7 @@
 #include "core/UGlobClasses.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
@@ -78,6 +79,28 @@ int32_t TIntList::GetInt(int32_t Index) const {
 }
 
 void TIntList::SetInt(int32_t Index, int32_t Value) { SetStrings(Index, IntToText(Value)); }
+
+int32_t TIntList::IndexOfInt(int32_t Value) const {
+  // A sorted list searches by halves; its answer is left to IndexOf.
+  if (Sorted()) return IndexOf(IntToText(Value));
+  char Buf[16];
+  char* End = Buf + sizeof Buf;
+  char* P = End;
+  uint32_t U = Value < 0 ? 0u - static_cast<uint32_t>(Value) : static_cast<uint32_t>(Value);
+  do {
+    *--P = static_cast<char>('0' + U % 10);
+    U /= 10;
+  } while (U != 0);
+  if (Value < 0) *--P = '-';
+  const size_t N = static_cast<size_t>(End - P);
+  for (size_t I = 0; I < FItems.size(); ++I) {
+    const std::string& S = FItems[I].S;
+    // The last digit first: it tells most keys of one length apart.
+    if (S.size() == N && S[N - 1] == P[N - 1] && std::memcmp(S.data(), P, N - 1) == 0)
+      return static_cast<int32_t>(I);
+  }
+  return -1;
+}
 
 bool TIntList::Contains(int32_t Value, bool Sorted) const {
   for (const TItem& Item : FItems) {

@@ -103,6 +103,9 @@ public:
   void SetInt(int32_t Index, int32_t Value);
   // Scan from 0; with Sorted it stops (False) at the first value greater than Value.
   bool Contains(int32_t Value, bool Sorted) const;
+  // The first line that IndexOf (IntToText (Value)) finds, without building the text or
+  // folding case (a decimal text has no letters, so only the same bytes match it).
+  int32_t IndexOfInt(int32_t Value) const;
   bool RemoveInt(int32_t Value);
   std::string ToText(char Sep) const;  // every value followed by Sep
   void ToText(std::string& Into, char Sep) const;  // the same, into Into

@@ -69,7 +69,7 @@ void TMixedDoubleList::IncValueAt(int32_t Index, int32_t Delta) {
   Values.SetStrings(Index, IntToText(WrapAdd(GetIntValueAt(Index), Delta)));
 }
 
-int32_t TMixedDoubleList::IndexOfKey(int32_t Key) const { return Keys.IndexOf(IntToText(Key)); }
+int32_t TMixedDoubleList::IndexOfKey(int32_t Key) const { return Keys.IndexOfInt(Key); }
 
 void TMixedDoubleList::AssignPairs(const TStringList& SourceKeys, const TStringList& SourceValues,
                                    TStringList& OwnValues, bool Clear) {

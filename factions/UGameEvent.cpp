@@ -72,13 +72,17 @@ std::string RangedFactionName(const TWorld* World, int32_t UID, const char* Loca
 
 void InitGameEventStruc(TGameEventStruc& Rec) { Rec = TGameEventStruc(); }
 
-std::string EventSafeName(const std::string& Name) {
-  std::string S = Name;
+void MakeEventSafe(std::string& S) {
   for (char& C : S) {
     if (C == '|') C = '/';
     else if (C == '&') C = '+';
     else if (C == '\xA4' || C == '\r' || C == '\n') C = ' ';
   }
+}
+
+std::string EventSafeName(const std::string& Name) {
+  std::string S = Name;
+  MakeEventSafe(S);
   return S;
 }
 
@@ -97,7 +101,9 @@ TGameEvent::TGameEvent(const TGameEventStruc& Rec)
       DisplayMode(Rec.DisplayMode),
       SoundIndex(Rec.SoundIndex),
       Value3(Rec.Value3) {
-  for (size_t I = 0; I < Rec.Strings.size(); ++I) Strings[I] = Rec.Strings[I];
+  // Most messages carry few texts; the others stay as they start, empty.
+  for (size_t I = 0; I < Rec.Strings.size(); ++I)
+    if (!Rec.Strings[I].empty()) Strings[I] = Rec.Strings[I];
 }
 
 std::unique_ptr<TGameEvent> TGameEvent::CreateFromList(const TStringList& Lines) {

@@ -47,6 +47,8 @@ void InitGameEventStruc(TGameEventStruc& Rec);
 // reinforcement entries), the placeholder mark of the templates and line breaks would shift
 // every field or value read after them, so each is replaced.
 std::string EventSafeName(const std::string& Name);
+// The same replacement made in place.
+void MakeEventSafe(std::string& S);
 
 class TGameEvent : public TObject {
 public:

@@ -11,8 +11,8 @@ namespace {
 // The creation record of one subtype, its fields set by name.
 struct TRec {
   TGameEventStruc R;
+  // R starts from the defaults InitGameEventStruc gives.
   explicit TRec(int32_t SubType, int32_t Kind = 0) {
-    InitGameEventStruc(R);
     R.SubType = SubType;
     R.Kind = Kind;
   }
@@ -47,7 +47,7 @@ TGameEvent* TGameEvents::Append(const TGameEventStruc& Rec, bool AtFront) {
   auto E = std::make_unique<TGameEvent>(Rec);
   E->UID = -1;
   E->FactionUID = FactionUID;
-  for (int32_t I = 2; I <= 4; ++I) E->Strings[static_cast<size_t>(I)] = EventSafeName(E->Strings[static_cast<size_t>(I)]);
+  for (size_t I = 2; I <= 4; ++I) MakeEventSafe(E->Strings[I]);
   TGameEvent* P = E.get();
   if (AtFront)
     Insert(0, std::move(E));

@@ -35,6 +35,7 @@
 #include "forces/UUnit.h"
 #include "host/UGlobGameplay.h"
 #include "host/UHost.h"
+#include "host/UHostEconomyDraw.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
@@ -330,33 +331,6 @@ std::string RegionNameOfCmn(const TRegionCmn& C) {
   return D ? D->Name : std::to_string(C.UID);
 }
 
-// A weighted lottery drawn as a bag of copies draws it (each weight made whole, halves to even,
-// at most 256 copies, one draw of the shared generator over all copies), without laying the
-// copies out: the same seed picks the same entry. -1 when no entry has a copy (no draw then).
-class TWeightedDraw {
-public:
-  void Clear() { FItems.clear(), FTotal = 0; }
-  void Add(int32_t Value, double Weight) {
-    double N = std::isnan(Weight) ? 0 : std::nearbyint(Weight);
-    if (N <= 0) return;
-    N = std::min<double>(N, RandomBagMaxCopies);
-    FTotal += static_cast<int64_t>(N);
-    FItems.push_back({Value, FTotal});
-  }
-  int32_t Draw() const {
-    if (FTotal == 0) return -1;
-    const int64_t R = Random(static_cast<int32_t>(std::min<int64_t>(FTotal, INT32_MAX)));
-    const auto It = std::upper_bound(FItems.begin(), FItems.end(), R,
-                                     [](int64_t X, const std::pair<int32_t, int64_t>& E) { return X < E.second; });
-    return It == FItems.end() ? -1 : It->first;
-  }
-  bool Empty() const { return FTotal == 0; }
-
-private:
-  std::vector<std::pair<int32_t, int64_t>> FItems;  // value and the copies up to it
-  int64_t FTotal = 0;
-};
-
 // An entry of a matching list by position, the position known to be in range (the list's own
 // range-tested reader builds its report texts on every call).
 TEcoResourceInfos* At(const TEcoResources& L, int32_t I) {
@@ -400,20 +374,57 @@ bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const 
   return true;
 }
 
-// The open offers of one area's matching, indexed by merchandise: every draw weighs only the
+// The offers of one area's matching, indexed by merchandise: every draw weighs only the
 // offers of one merchandise, so each transaction costs what that merchandise has on offer,
-// not the whole area's. Each merchandise keeps its offers in the area's order (the draws walk
-// them in that order); an offer taken out is only marked closed in the area's lists, and the
-// first open sale is found by a cursor.
+// not the whole area's. Each merchandise keeps its sales and its purchases in the area's
+// order (the draws weigh them in that order, a closed one left out); the first open sale is
+// found by a cursor. The draws run on running-sum trees of copies: the sellers' weighed at
+// one reference price (the sales' order by price gives it), the buyers' one per seller.
 class TTradeBook {
 public:
   struct TMerch {
-    std::vector<int32_t> Sales, Purchases;  // positions in the area's lists, in their order
+    std::vector<int32_t> Sales;      // positions in the area's list: the slots of the sales
+    std::vector<int32_t> Purchases;  // positions in the area's list: the slots of the purchases
+    std::vector<char> PurchaseOpen;  // by slot
+    // The buying factions (their positions among the traders) and the highest price each
+    // offers for the merchandise.
+    std::vector<std::pair<int32_t, int32_t>> Buyers;
+    // The buyers' copies when a seller (by position among the traders) sells, each purchase
+    // counted: built at that seller's first draw, kept while purchases close.
+    std::vector<std::unique_ptr<TCopiesTree>> BuyerCopies;
+    std::vector<int32_t> ByPrice;    // slots by price, then by slot
+    size_t Cheapest = 0;             // no open slot before it in ByPrice
+    TCopiesTree Copies;
+    double CopiesRef = std::nan("");  // the reference price of the copies; none at first
   };
-  TTradeBook(const TEcoResources& ASales, const TEcoResources& APurchases) : FSales(ASales) {
+  // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase.
+  TTradeBook(const TEcoResources& ASales, const TEcoResources& APurchases, const std::vector<int32_t>& BuyerOf,
+             const std::vector<int32_t>& BuyPrices) {
     FSaleOpen.assign(static_cast<size_t>(ASales.Count()), 1);
-    for (int32_t I = 0; I < ASales.Count(); ++I) Of(At(ASales, I)->MerchUID).Sales.push_back(I);
-    for (int32_t I = 0; I < APurchases.Count(); ++I) Of(At(APurchases, I)->MerchUID).Purchases.push_back(I);
+    FSlot.resize(static_cast<size_t>(ASales.Count()));
+    FPrice.resize(static_cast<size_t>(ASales.Count()));
+    for (int32_t I = 0; I < ASales.Count(); ++I) {
+      TMerch& L = Of(At(ASales, I)->MerchUID);
+      FSlot[static_cast<size_t>(I)] = static_cast<int32_t>(L.Sales.size());
+      FPrice[static_cast<size_t>(I)] = At(ASales, I)->GetPrice();
+      L.Sales.push_back(I);
+    }
+    for (int32_t I = 0; I < APurchases.Count(); ++I) {
+      TMerch& L = Of(At(APurchases, I)->MerchUID);
+      L.Purchases.push_back(I);
+      L.PurchaseOpen.push_back(1);
+      const int32_t K = BuyerOf[static_cast<size_t>(I)], Price = BuyPrices[static_cast<size_t>(I)];
+      auto It = std::find_if(L.Buyers.begin(), L.Buyers.end(), [K](const auto& B) { return B.first == K; });
+      if (It == L.Buyers.end()) L.Buyers.push_back({K, Price});
+      else It->second = std::max(It->second, Price);
+    }
+    for (TMerch& L : FMerchs) {
+      L.Copies.Reset(L.Sales.size());
+      L.ByPrice.resize(L.Sales.size());
+      for (size_t K = 0; K < L.Sales.size(); ++K) L.ByPrice[K] = static_cast<int32_t>(K);
+      std::stable_sort(L.ByPrice.begin(), L.ByPrice.end(),
+                       [&](int32_t A, int32_t B) { return Price(L, A) < Price(L, B); });
+    }
     OpenSales = ASales.Count();
     OpenPurchases = APurchases.Count();
   }
@@ -424,26 +435,36 @@ public:
     FMerchs.emplace_back();
     return FMerchs.back();
   }
-  // The first open sale of the area; only while OpenSales > 0. It is the first of its
-  // merchandise's list.
-  TEcoResourceInfos* FirstSale() {
+  // The first open sale of the area, as a position; only while OpenSales > 0.
+  int32_t FirstSale() {
     while (!FSaleOpen[FFirst]) ++FFirst;
-    return At(FSales, static_cast<int32_t>(FFirst));
+    return static_cast<int32_t>(FFirst);
   }
-  void CloseSale(TMerch& L, size_t Pos) {
-    FSaleOpen[static_cast<size_t>(L.Sales[Pos])] = 0;
-    L.Sales.erase(L.Sales.begin() + static_cast<std::ptrdiff_t>(Pos));
+  int32_t SlotOf(int32_t Position) const { return FSlot[static_cast<size_t>(Position)]; }
+  bool Open(const TMerch& L, int32_t Slot) const { return FSaleOpen[static_cast<size_t>(L.Sales[static_cast<size_t>(Slot)])]; }
+  // A sale's price (it stays put through the matching).
+  int32_t Price(const TMerch& L, int32_t Slot) const { return FPrice[static_cast<size_t>(L.Sales[static_cast<size_t>(Slot)])]; }
+  // The lowest price of the merchandise's open sales; only while one is open.
+  int32_t CheapestPrice(TMerch& L) const {
+    while (!Open(L, L.ByPrice[L.Cheapest])) ++L.Cheapest;
+    return Price(L, L.ByPrice[L.Cheapest]);
+  }
+  void CloseSale(TMerch& L, int32_t Slot) {
+    FSaleOpen[static_cast<size_t>(L.Sales[static_cast<size_t>(Slot)])] = 0;
+    L.Copies.Set(static_cast<size_t>(Slot), 0);
     --OpenSales;
   }
-  void ClosePurchase(TMerch& L, size_t Pos) {
-    L.Purchases.erase(L.Purchases.begin() + static_cast<std::ptrdiff_t>(Pos));
+  void ClosePurchase(TMerch& L, int32_t Slot) {
+    L.PurchaseOpen[static_cast<size_t>(Slot)] = 0;
+    for (const auto& T : L.BuyerCopies)
+      if (T) T->Set(static_cast<size_t>(Slot), 0);
     --OpenPurchases;
   }
   int32_t OpenSales = 0, OpenPurchases = 0;
 
 private:
-  const TEcoResources& FSales;
   std::vector<char> FSaleOpen;
+  std::vector<int32_t> FSlot, FPrice;  // by position in the area's list
   size_t FFirst = 0;
   std::unordered_map<int32_t, size_t> FIndex;
   std::deque<TMerch> FMerchs;  // stable references while new merchandises are added
@@ -575,12 +596,15 @@ bool THost::CheckResourcesTransactions() {
     TEcoResources Purchases, Sales;
     TEcoResourceRefs Refs;
     TTraderCache Cache(Traders);
-    std::vector<int32_t> SellerOf, BuyerOf;
+    std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
     struct TPriceWeight {
       double Ref;  // the reference price it was weighed against; none at first
       int32_t Weight;
     };
     std::vector<TPriceWeight> PriceWeights;
+    // The sellers' draws by running sums; with "FullDebug" the skills are read for every draw
+    // (a modifier's reading may log), so the draws weigh every open sale each time.
+    const bool TreeDraw = !FullDebug;
     for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
       TTradeAreaInfo* T = Eco->Get(A);
       const std::string AreaName = T->Name;
@@ -622,73 +646,126 @@ bool THost::CheckResourcesTransactions() {
       SellerOf.clear();
       BuyerOf.clear();
       for (int32_t I = 0; I < Sales.Count(); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
-      for (int32_t I = 0; I < Purchases.Count(); ++I) BuyerOf.push_back(Cache.IndexOf(At(Purchases, I)->Faction));
+      BuyPrices.clear();
+      for (int32_t I = 0; I < Purchases.Count(); ++I) {
+        BuyerOf.push_back(Cache.IndexOf(At(Purchases, I)->Faction));
+        BuyPrices.push_back(At(Purchases, I)->GetPrice());  // stays put, as a sale's
+      }
       PriceWeights.assign(static_cast<size_t>(Sales.Count()), {std::nan(""), 0});
-      TTradeBook Book(Sales, Purchases);
+      TTradeBook Book(Sales, Purchases, BuyerOf, BuyPrices);
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
-        TEcoResourceInfos* First = Book.FirstSale();
+        const int32_t FirstPos = Book.FirstSale();
+        TEcoResourceInfos* First = At(Sales, FirstPos);
         const int32_t M = First->MerchUID;
         TTradeBook::TMerch& Offers = Book.Of(M);
         if (First->Amount <= 0) {
           Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to sell, Seller:",
                FactionName(First->Faction), "Area", AreaName},
               sevError);
-          Book.CloseSale(Offers, 0);
+          Book.CloseSale(Offers, Book.SlotOf(FirstPos));
           continue;
         }
         // The seller: cheaper and larger offers weigh more, scaled by the seller's trade skill.
-        double Ref = INT32_MAX;
-        for (int32_t I : Offers.Sales) Ref = std::min<double>(Ref, At(Sales, I)->GetPrice());
-        Bag.Clear();
-        for (size_t I = 0; I < Offers.Sales.size(); ++I) {
-          const TEcoResourceInfos* E = At(Sales, Offers.Sales[I]);
+        const double Ref = Book.CheapestPrice(Offers);
+        auto SaleWeight = [&](int32_t Slot) {
+          const int32_t P = Offers.Sales[static_cast<size_t>(Slot)];
+          const TEcoResourceInfos* E = At(Sales, P);
           // The price weight changes only with the reference price (a sale's price stays put).
-          TPriceWeight& PW = PriceWeights[static_cast<size_t>(Offers.Sales[I])];
+          TPriceWeight& PW = PriceWeights[static_cast<size_t>(P)];
           if (!(PW.Ref == Ref))
-            PW = {Ref, RoundHalfEven(100.0 * std::pow(Ref / E->GetPrice(), PriceRatioPerc / 100.0))};
+            PW = {Ref, RoundHalfEven(100.0 * std::pow(Ref / Book.Price(Offers, Slot), PriceRatioPerc / 100.0))};
           const int32_t WPrice = PW.Weight;
           const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
-          const int32_t Skill = E->Faction ? Cache.Skill(E->Faction, SellerOf[static_cast<size_t>(Offers.Sales[I])]) : 1;
-          Bag.Add(static_cast<int32_t>(I), static_cast<double>(WPrice + WQty) * Skill);
+          const int32_t Skill = E->Faction ? Cache.Skill(E->Faction, SellerOf[static_cast<size_t>(P)]) : 1;
+          return static_cast<double>(WPrice + WQty) * Skill;
+        };
+        int32_t SSlot;
+        if (TreeDraw) {
+          // The copies change with the reference price (all of them) and with a seller's
+          // quantity (after its transaction, below).
+          if (!(Offers.CopiesRef == Ref)) {
+            for (int32_t K = 0; K < static_cast<int32_t>(Offers.Sales.size()); ++K)
+              if (Book.Open(Offers, K)) Offers.Copies.Set(static_cast<size_t>(K), TradeCopies(SaleWeight(K)));
+            Offers.CopiesRef = Ref;
+          }
+          SSlot = Offers.Copies.Draw();
+        } else {
+          Bag.Clear();
+          for (int32_t K = 0; K < static_cast<int32_t>(Offers.Sales.size()); ++K)
+            if (Book.Open(Offers, K)) Bag.Add(K, SaleWeight(K));
+          SSlot = Bag.Draw();
         }
-        const int32_t SPos = Bag.Draw();
-        if (SPos < 0) {
+        if (SSlot < 0) {
           // No copy in the bag (every seller of M without weight): that offer waits a turn.
-          Book.CloseSale(Offers, 0);
+          Book.CloseSale(Offers, Book.SlotOf(FirstPos));
           continue;
         }
-        TEcoResourceInfos* S = At(Sales, Offers.Sales[static_cast<size_t>(SPos)]);
+        TEcoResourceInfos* S = At(Sales, Offers.Sales[static_cast<size_t>(SSlot)]);
         TFaction* Seller = S->Faction;
         int32_t Batch = std::min(S->Amount, MaxBatch);
         // The buyers that can pay for the batch; only the entries of M are weighed, since no
         // other entry takes part in this draw.
-        const int32_t SellerIdx = SellerOf[static_cast<size_t>(Offers.Sales[static_cast<size_t>(SPos)])];
-        Bag.Clear();
-        for (size_t I = Offers.Purchases.size(); I-- > 0;) {
-          TEcoResourceInfos* E = At(Purchases, Offers.Purchases[I]);
-          if (E->Amount <= 0) {
-            Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to buy, Buyer:",
-                 FactionName(E->Faction), "Area", AreaName},
-                sevError);
-            Book.ClosePurchase(Offers, I);
+        const int32_t SellerIdx = SellerOf[static_cast<size_t>(Offers.Sales[static_cast<size_t>(SSlot)])];
+        // When every buyer of M can pay for the batch at its highest price, the draw is the
+        // seller's standing lottery of all open purchases. An open purchase always asks for
+        // more than 0 (none is taken in without, one is closed when served), so the check
+        // below finds nothing there.
+        bool AllPay = TreeDraw && Seller && SellerIdx >= 0;
+        for (size_t J = 0; AllPay && J < Offers.Buyers.size(); ++J) {
+          const auto [K, MaxPrice] = Offers.Buyers[J];
+          AllPay = K >= 0 && Cache.CapitalStock(Traders[static_cast<size_t>(K)], K) >=
+                                 static_cast<int64_t>(Batch) * MaxPrice;
+        }
+        const int32_t PurchaseSlots = static_cast<int32_t>(Offers.Purchases.size());
+        int32_t BSlot;
+        if (AllPay) {
+          if (Offers.BuyerCopies.size() <= static_cast<size_t>(SellerIdx)) Offers.BuyerCopies.resize(Traders.size());
+          std::unique_ptr<TCopiesTree>& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
+          if (!Tree) {
+            Tree = std::make_unique<TCopiesTree>();
+            Tree->Reset(static_cast<size_t>(PurchaseSlots));
+            for (int32_t I = 0; I < PurchaseSlots; ++I) {
+              if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
+              const int32_t Pos = Offers.Purchases[static_cast<size_t>(I)];
+              TEcoResourceInfos* E = At(Purchases, Pos);
+              if (!E->Faction) continue;
+              const int32_t W = Cache.BuyerWeight(Seller, SellerIdx, E, BuyerOf[static_cast<size_t>(Pos)]);
+              Tree->Set(static_cast<size_t>(I), W <= 0 ? 0 : std::min(W, RandomBagMaxCopies));
+            }
           }
+          BSlot = Tree->Draw();
+        } else {
+          for (int32_t I = PurchaseSlots; I-- > 0;) {
+            if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
+            TEcoResourceInfos* E = At(Purchases, Offers.Purchases[static_cast<size_t>(I)]);
+            if (E->Amount <= 0) {
+              Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to buy, Buyer:",
+                   FactionName(E->Faction), "Area", AreaName},
+                  sevError);
+              Book.ClosePurchase(Offers, I);
+            }
+          }
+          Bag.Clear();
+          for (int32_t I = 0; I < PurchaseSlots; ++I) {
+            if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
+            const int32_t Pos = Offers.Purchases[static_cast<size_t>(I)];
+            TEcoResourceInfos* E = At(Purchases, Pos);
+            if (!E->Faction) continue;
+            const int32_t K = BuyerOf[static_cast<size_t>(Pos)];
+            const int32_t Weight = Seller ? Cache.BuyerWeight(Seller, SellerIdx, E, K) : E->Weight;
+            const int64_t Cost = static_cast<int64_t>(std::min(Batch, E->Amount)) * BuyPrices[static_cast<size_t>(Pos)];
+            if (Cache.CapitalStock(E->Faction, K) >= Cost) Bag.AddWhole(I, Weight);
+          }
+          BSlot = Bag.Draw();
         }
-        for (size_t I = 0; I < Offers.Purchases.size(); ++I) {
-          TEcoResourceInfos* E = At(Purchases, Offers.Purchases[I]);
-          if (!E->Faction) continue;
-          const int32_t K = BuyerOf[static_cast<size_t>(Offers.Purchases[I])];
-          const int32_t Weight = Seller ? Cache.BuyerWeight(Seller, SellerIdx, E, K) : E->Weight;
-          const int64_t Cost = static_cast<int64_t>(std::min(Batch, E->Amount)) * E->GetPrice();
-          if (Cache.CapitalStock(E->Faction, K) >= Cost) Bag.Add(static_cast<int32_t>(I), Weight);
-        }
-        if (Bag.Empty()) {
-          Book.CloseSale(Offers, static_cast<size_t>(SPos));
+        if (BSlot < 0) {
+          Book.CloseSale(Offers, SSlot);
           continue;
         }
-        const int32_t BPos = Bag.Draw();
-        TEcoResourceInfos* B = At(Purchases, Offers.Purchases[static_cast<size_t>(BPos)]);
+        const int32_t BPos = Offers.Purchases[static_cast<size_t>(BSlot)];
+        TEcoResourceInfos* B = At(Purchases, BPos);
         TFaction* Buyer = B->Faction;
-        const int32_t BuyerIdx = BuyerOf[static_cast<size_t>(Offers.Purchases[static_cast<size_t>(BPos)])];
+        const int32_t BuyerIdx = BuyerOf[static_cast<size_t>(BPos)];
         Batch = std::min(Batch, B->Amount);
         const int32_t Amount = B->GetPrice() * Batch;
         // Read again after each change: the buyer may be the seller, and the stock list keeps no
@@ -700,8 +777,9 @@ bool THost::CheckResourcesTransactions() {
         if (Seller) Seller->Events.MakeResourcesSoldEvent(Buyer->UID, M, Amount, Batch);
         S->Amount -= Batch;
         B->Amount -= Batch;
-        if (B->Amount <= 0) Book.ClosePurchase(Offers, static_cast<size_t>(BPos));
-        if (S->Amount <= 0) Book.CloseSale(Offers, static_cast<size_t>(SPos));
+        if (B->Amount <= 0) Book.ClosePurchase(Offers, BSlot);
+        if (S->Amount <= 0) Book.CloseSale(Offers, SSlot);
+        else if (TreeDraw) Offers.Copies.Set(static_cast<size_t>(SSlot), TradeCopies(SaleWeight(SSlot)));
         TEcoResourceInfos* P = Seller ? Seller->Production.Find(M, T->AreaUID, -1) : nullptr;
         if (P) {
           P->Amount -= Batch;

@@ -2,7 +2,9 @@
 // above all their one-line text forms.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,51 @@ TEST_F(KeyedLists, DoubleListLookups) {
   EXPECT_EQ(Pairs(L), "(4,7)(9,7)(4,11)");
   L.AddToValue(9, INT32_MAX);  // wraps around in 32 bits
   EXPECT_EQ(L.GetValue(9), INT32_MIN + 6);
+}
+
+// The key search reads the keys' texts without building the key's text or folding case: it
+// must find the very line the text search finds, whatever the lines hold (texts no integer
+// writes, a sorted list, keys renamed and moved in place) and after every change.
+TEST_F(KeyedLists, KeySearchFindsTheTextSearchsLine) {
+  std::mt19937 Rng(7);
+  const std::vector<std::string> Odd = {"007", "+5", " 5", "5 ", "-0", "", "x", "12a", "1e1", "-", "05", "2147483648"};
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  auto Value = [&] { return Pick(8) == 0 ? static_cast<int32_t>(Rng()) : Pick(25) - 5; };
+  for (int32_t Run = 0; Run < 40; ++Run) {
+    TDoubleList L;
+    for (int32_t Step = 0; Step < 200; ++Step) {
+      // A change the list refuses (by position on a sorted list, a sort reading a key that is
+      // no integer) throws; the lines it leaves are searched all the same.
+      try {
+      switch (Pick(9)) {
+        case 0: L.Add(Value(), Step); break;
+        case 1: L.SetValue(Value(), Pick(5) - 2, Pick(2) == 0, Pick(2) == 0); break;
+        case 2: L.Delete(Pick(L.Count() + 1)); break;
+        case 3: if (L.Count() > 0) L.Keys.SetInt(Pick(L.Count()), Value()); break;
+        case 4: if (L.Count() > 0) L.Keys.SetStrings(Pick(L.Count()), Odd[static_cast<size_t>(Pick(static_cast<int32_t>(Odd.size())))]); break;
+        case 5: if (L.Count() > 1) L.Keys.Exchange(Pick(L.Count()), Pick(L.Count())); break;
+        case 6: if (Pick(10) == 0) L.Sort(Pick(2) == 0, Pick(2) == 0); break;
+        case 7: if (Pick(20) == 0) L.Keys.SetSorted(!L.Keys.Sorted()); break;
+        default: L.AddToValue(Value(), 1); break;
+      }
+      } catch (const std::exception&) {
+      }
+      for (int32_t K : {Value(), Value(), -1, 0, 5, INT32_MIN, INT32_MAX})
+        ASSERT_EQ(L.Keys.IndexOfInt(K), L.Keys.IndexOf(IntToText(K)))
+            << "key " << K << " in " << L.Keys.ToText(',') << " sorted " << L.Keys.Sorted();
+    }
+  }
+  // By hand: the first of equal lines, no match for other spellings of the number.
+  TIntList K;
+  for (const char* T : {"12", "007", "-3", "7", "12", "-0"}) K.Add(T);
+  EXPECT_EQ(K.IndexOfInt(12), 0);
+  EXPECT_EQ(K.IndexOfInt(7), 3);
+  EXPECT_EQ(K.IndexOfInt(-3), 2);
+  EXPECT_EQ(K.IndexOfInt(0), -1);
+  EXPECT_EQ(K.IndexOfInt(INT32_MIN), -1);
+  K.AddInt(INT32_MIN);
+  EXPECT_EQ(K.IndexOfInt(INT32_MIN), 6);
+  TakeReports();
 }
 
 TEST_F(KeyedLists, DoubleListDeletes) {

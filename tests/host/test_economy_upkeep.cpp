@@ -2,6 +2,10 @@
 // dismissal) and its off-map box phases (OMB income and raids).
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
+#include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
 #include "database/UModel.h"
@@ -471,6 +475,59 @@ TEST_F(TradeTest, BuyersWeighByTheSellerAndTheirEntrysRelativePrice) {
   ASSERT_EQ(S.Draws.size(), 4u);
   EXPECT_EQ(S.Draws[1].first, 175 + 75);
   EXPECT_EQ(S.Draws[3].first, 100);
+}
+
+// The draws run on running sums of copies, except with "FullDebug", where every draw weighs
+// each open offer again: both must trade alike. Random books of two merchandises with stocks
+// from none to plenty (a buyer that cannot pay sends the buyers' draw back to the walk), with
+// relative prices and many ties, traded both ways from the same seed.
+TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
+  auto Run = [&](uint32_t Book, bool Walk) {
+    std::mt19937 Rng(Book);
+    auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    for (TFaction* F : {North, South}) {
+      F->SoldResources.Clear();
+      F->BoughtResources.Clear();
+      F->Production.Clear();
+      F->Resources.Clear();
+      F->Events.Clear();
+      F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(300));
+    }
+    const int32_t Offers = 5 + Pick(60);
+    for (int32_t I = 0; I < Offers; ++I) {
+      TFaction* Seller = Pick(2) ? North : South;
+      TFaction* Buyer = Pick(2) ? North : South;
+      const int32_t M = Merch + Pick(2), Amount = 1 + Pick(40), Price = 1 + Pick(4);
+      Entry(Seller, Seller->SoldResources, Amount, Price);
+      Seller->SoldResources.Get(Seller->SoldResources.Count() - 1)->MerchUID = M;
+      Entry(Seller, Seller->Production, Amount, Price);
+      Seller->Production.Get(Seller->Production.Count() - 1)->MerchUID = M;
+      Entry(Buyer, Buyer->BoughtResources, 1 + Pick(40), Price + Pick(3));
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->Relative = Pick(4) == 0;
+    }
+    const bool OldDebug = FullDebug;
+    FullDebug = Walk;
+    RandSeed = Book * 7919u;
+    const bool Ok = Host->CheckResourcesTransactions();
+    FullDebug = OldDebug;
+    std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
+    for (TFaction* F : {North, South}) {
+      Out += "\n" + F->Resources.Serialize() + " stock " + std::to_string(F->GetCapitalStock()) + " production " +
+             F->Production.ToText();
+      for (const auto& E : F->Events)
+        Out += " (" + std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " +
+               std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4) + ")";
+    }
+    return Out;
+  };
+  int32_t Trades = 0;
+  for (uint32_t Book = 1; Book <= 60; ++Book) {
+    const std::string Walked = Run(Book, true);
+    ASSERT_EQ(Run(Book, false), Walked) << "book " << Book;
+    Trades += North->Events.Count() + South->Events.Count();
+  }
+  EXPECT_GT(Trades, 200);
 }
 
 TEST_F(TradeTest, BadEntriesAreReportedAndSkipped) {

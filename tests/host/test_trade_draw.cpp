@@ -1,0 +1,101 @@
+// The trade matching's lotteries: the running-sum tree draws the candidate the bag of copies
+// draws, from the same seed, with the same draw of the shared generator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "core/UGlobProcCalendar.h"
+#include "host/UHostEconomyDraw.h"
+
+namespace {
+
+// A weight as the matching may give one: ties, none, below none, halves, fractions, more
+// than a bag holds, and NaN.
+double RandomWeight(std::mt19937& Rng) {
+  switch (Rng() % 8) {
+    case 0: return 0;
+    case 1: return -static_cast<double>(Rng() % 5);
+    case 2: return 0.5 + static_cast<double>(Rng() % 4);  // halves go to the even neighbour
+    case 3: return static_cast<double>(Rng() % 1000) / 7.0;
+    case 4: return 256 + static_cast<double>(Rng() % 300);
+    case 5: return Rng() % 50 == 0 ? std::nan("") : 3;
+    default: return static_cast<double>(1 + Rng() % 4);  // many ties
+  }
+}
+
+// The bag's pick over the slots' weights (slots of no copy left out, as the matching leaves
+// closed offers out) and the seed after it.
+std::pair<int32_t, uint32_t> BagDraw(const std::vector<double>& W, uint32_t Seed) {
+  TWeightedDraw Bag;
+  for (size_t I = 0; I < W.size(); ++I) Bag.Add(static_cast<int32_t>(I), W[I]);
+  RandSeed = Seed;
+  const int32_t Pick = Bag.Draw();
+  return {Pick, RandSeed};
+}
+
+std::pair<int32_t, uint32_t> TreeDraw(const TCopiesTree& T, uint32_t Seed) {
+  RandSeed = Seed;
+  const int32_t Pick = T.Draw();
+  return {Pick, RandSeed};
+}
+
+}  // namespace
+
+TEST(TradeDraw, TreePicksTheBagsCandidate) {
+  std::mt19937 Rng(11);
+  const uint32_t Saved = RandSeed;
+  for (int32_t Run = 0; Run < 300; ++Run) {
+    const size_t N = 1 + Rng() % (Run < 100 ? 9 : 200);
+    std::vector<double> W(N);
+    TCopiesTree T;
+    T.Reset(N);
+    for (size_t I = 0; I < N; ++I) {
+      W[I] = RandomWeight(Rng);
+      T.Set(I, TradeCopies(W[I]));
+    }
+    // Draws at many seeds, then after changes to single slots (a seller's quantity changes,
+    // an offer closes), as the matching makes them between draws.
+    for (int32_t Change = 0; Change < 20; ++Change) {
+      for (int32_t D = 0; D < 10; ++D) {
+        const uint32_t Seed = static_cast<uint32_t>(Rng());
+        ASSERT_EQ(TreeDraw(T, Seed), BagDraw(W, Seed)) << "run " << Run << " change " << Change;
+      }
+      const size_t Slot = Rng() % N;
+      W[Slot] = Rng() % 3 == 0 ? 0 : RandomWeight(Rng);
+      T.Set(Slot, TradeCopies(W[Slot]));
+    }
+  }
+  // No copy anywhere: no draw, the seed stays.
+  TCopiesTree Empty;
+  Empty.Reset(3);
+  Empty.Set(1, 4);
+  Empty.Set(1, 0);
+  EXPECT_EQ(TreeDraw(Empty, 99), std::make_pair(-1, 99u));
+  EXPECT_EQ(BagDraw({0, -1, std::nan("")}, 99), std::make_pair(-1, 99u));
+  RandSeed = Saved;
+}
+
+TEST(TradeDraw, CopiesOfAWeight) {
+  struct Case {
+    double Weight;
+    int32_t Copies;
+  } Cases[] = {{0, 0}, {-3, 0}, {0.4, 0}, {0.5, 0}, {1.5, 2}, {2.5, 2}, {3, 3},
+               {255.6, 256}, {256, 256}, {1e9, 256}, {std::nan(""), 0}};
+  for (const Case& C : Cases) EXPECT_EQ(TradeCopies(C.Weight), C.Copies) << C.Weight;
+  // A whole weight goes in as the same weight rounded would.
+  const uint32_t Saved = RandSeed;
+  for (int32_t W : {-5, 0, 1, 7, 255, 256, 257, 100000}) {
+    TWeightedDraw A, B;
+    for (int32_t V = 0; V < 3; ++V) {
+      A.Add(V, static_cast<double>(W + V));
+      B.AddWhole(V, W + V);
+    }
+    RandSeed = 5;
+    const int32_t PickA = A.Draw();
+    RandSeed = 5;
+    EXPECT_EQ(B.Draw(), PickA) << W;
+  }
+  RandSeed = Saved;
+}
