@@ -8,6 +8,7 @@
 #include "control/UGameSim.h"
 #include "core/UGlobVar.h"
 #include "core/ULocalize.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcFiles.h"
 #include "database/URegionDefs.h"
@@ -26,10 +27,6 @@ constexpr int32_t FactionTimerSlot = 2;
 // "§" of the game's texts: a line break of the caption's text blocks.
 const char* const CaptionBreaks = "\xA7\xA7";
 
-int32_t RoundInt(double V) {
-  const double R = std::nearbyint(V);
-  return R >= 2147483647.0 ? INT32_MAX : R <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(R);
-}
 
 
 bool EndsWith(const std::string& S, const std::string& Tail) {
@@ -224,11 +221,11 @@ void TAIEngine::CalcPostureRatios(TFaction& F) {
     double Threat = 0;
     for (TFaction* E : Enemies) {
       const double P = E->AIGuide.*Power;
-      Threat += RoundInt(P * std::min(std::max(P / Own, 0.20), 1.0));
+      Threat += RoundHalfEven(P * std::min(std::max(P / Own, 0.20), 1.0));
     }
     double Strength = Own;
-    for (TFaction* A : Allies) Strength += RoundInt(A->AIGuide.*Power * 50.0 / 100.0);
-    return static_cast<int32_t>(std::min<double>(RoundInt(Threat * 100.0 / Strength), 500));
+    for (TFaction* A : Allies) Strength += RoundHalfEven(A->AIGuide.*Power * 50.0 / 100.0);
+    return static_cast<int32_t>(std::min<double>(RoundHalfEven(Threat * 100.0 / Strength), 500));
   };
   G.LandPosture = Ratio(&TAIFactionGuide::LandPower);
   const int32_t Kind = F.GetFactionKind();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/URounding.h"
 #include "database/UAgendaDefs.h"
 #include "database/URegionDefs.h"
 #include "regions/URegionCommon.h"
@@ -14,11 +15,7 @@
 namespace aihelp {
 
 // Round to the nearest integer, halves to the even neighbour, clamped to 32 bits.
-inline int32_t RoundInt(double V) {
-  if (std::isnan(V)) return 0;
-  const double R = std::nearbyint(V);
-  return R >= 2147483647.0 ? INT32_MAX : R <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(R);
-}
+inline int32_t RoundInt(double V) { return RoundHalfEven(V); }
 
 // Truncation toward zero, clamped to 32 bits.
 inline int32_t TruncInt(double V) {
@@ -27,9 +24,7 @@ inline int32_t TruncInt(double V) {
   return R >= 2147483647.0 ? INT32_MAX : R <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(R);
 }
 
-inline int32_t Clamp32(int64_t V) {
-  return V > INT32_MAX ? INT32_MAX : V < INT32_MIN ? INT32_MIN : static_cast<int32_t>(V);
-}
+using ::Clamp32;
 
 inline std::string Fixed2(double V) {
   char B[64];

@@ -13,6 +13,7 @@
 #include "control/UGameSim.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UFactionDef.h"
 #include "database/UModel.h"
@@ -28,11 +29,6 @@
 #include "regions/UWorld.h"
 
 namespace {
-
-int32_t Clamp32(int64_t V) {
-  return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // The unit's weight as a target: its elements' hits scaled by their signature, 1 .. 256.
 int32_t TargetWeight(const TUnit& U) {

@@ -15,6 +15,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobTypes.h"
 #include "core/ULocalize.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/UTerrainDef.h"
@@ -40,10 +41,6 @@ std::string F2(double X) {
 }
 
 // Values from the files can be large: products and sums stop at the 32-bit range.
-int32_t Clamp32(int64_t V) {
-  return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 int32_t Clamp32(double V) {
   if (std::isnan(V)) return 0;
   if (V >= 2147483647.0) return std::numeric_limits<int32_t>::max();

@@ -12,3 +12,8 @@ inline int32_t RoundHalfEven(double X) {
   if (R <= -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(R);
 }
+
+// A 64-bit sum or product held within the 32-bit range.
+inline int32_t Clamp32(int64_t V) {
+  return V > INT32_MAX ? INT32_MAX : V < INT32_MIN ? INT32_MIN : static_cast<int32_t>(V);
+}

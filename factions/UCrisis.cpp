@@ -43,8 +43,6 @@ std::string FieldText(std::string S) {
 
 const char* Flag(bool B) { return B ? "1" : "0"; }
 
-int32_t Saturate(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
-
 int32_t Sign(int32_t V) { return V > 0 ? 1 : (V < 0 ? -1 : 0); }
 
 // One line of the crisis log.
@@ -400,15 +398,15 @@ void TCrisis::CalculateCrisisResult() {
     if (AgendasInitiator.Count() != 4) Log({"TCrisis.CalculateCrisisResult", "Wrong number of agendas."}, sevError);
     Step = 10;
     CalcPrestigePool();
-    InitialCRInitiator = Saturate(100 - static_cast<int64_t>(RiskedCIInitiator));
-    InitialCRReceiver = Saturate(100 - static_cast<int64_t>(RiskedCIReceiver));
+    InitialCRInitiator = Clamp32(100 - static_cast<int64_t>(RiskedCIInitiator));
+    InitialCRReceiver = Clamp32(100 - static_cast<int64_t>(RiskedCIReceiver));
     CRInitiator = InitialCRInitiator;
     CRReceiver = InitialCRReceiver;
     CLog({" ", "Crisis UID:", UID, ",InitialCRInitiator:", InitialCRInitiator});
     CLog({" ", "Crisis UID:", UID, ",InitialCRReceiver:", InitialCRReceiver});
 
     for (int32_t I = 0; I < AgendasInitiator.Count(); ++I) {
-      CrisisIntensity = Saturate(static_cast<int64_t>(CrisisIntensity) - SingleRoundCI);
+      CrisisIntensity = Clamp32(static_cast<int64_t>(CrisisIntensity) - SingleRoundCI);
       SingleRoundCI = 0;
       TDiploItem* AI = AgendasInitiator.TObjectList<TDiploItem>::Get(I);
       // A receiver without an agenda for the round stops the resolution where it stands.
@@ -496,7 +494,7 @@ void TCrisis::CalcPrestigePool() {
   PrestigePool.StakeInitiator = RoundHalfEven(static_cast<double>(PI) / 10.0 / 100.0);
   PrestigePool.StakeReceiver = RoundHalfEven(static_cast<double>(PR) / 20.0 / 100.0);
   PrestigePool.StakeTotal =
-      Saturate(static_cast<int64_t>(PrestigePool.StakeInitiator) + PrestigePool.StakeReceiver);
+      Clamp32(static_cast<int64_t>(PrestigePool.StakeInitiator) + PrestigePool.StakeReceiver);
   PrestigePool.Calculated = true;
   CLog({" ", "CalcPrestigePool", "Initiator:", PrestigePool.StakeInitiator, "Receiver:", PrestigePool.StakeReceiver});
 }
@@ -558,26 +556,26 @@ void TCrisis::ApplyEffectsOfSide(TDiploItem* Agenda, TFaction* Faction, int32_t 
       return;
     }
     Step = 20;
-    CrisisIntensity = Saturate(static_cast<int64_t>(CrisisIntensity) + Def->CIAdjust);
+    CrisisIntensity = Clamp32(static_cast<int64_t>(CrisisIntensity) + Def->CIAdjust);
     CLog({"     ", "ApplyAgendaEffects", "New Crisis Intensity:", CrisisIntensity});
-    CrisisIntensity = Saturate(static_cast<int64_t>(CrisisIntensity) + Def->CIAdjustSingleRnd);
-    SingleRoundCI = Saturate(static_cast<int64_t>(SingleRoundCI) + Def->CIAdjustSingleRnd);
+    CrisisIntensity = Clamp32(static_cast<int64_t>(CrisisIntensity) + Def->CIAdjustSingleRnd);
+    SingleRoundCI = Clamp32(static_cast<int64_t>(SingleRoundCI) + Def->CIAdjustSingleRnd);
     CLog({"     ", "ApplyAgendaEffects", "New Crisis Intensity with single round effect:", CrisisIntensity});
 
     Step = 30;
     const int32_t A = Def->DominanceAdjust;
     if (Side == 0 || Side == 1) {
       const int64_t Dir = Side == 0 ? 1 : -1;
-      SetDominance(Saturate(GetDominance() + Dir * (A / 100)));
+      SetDominance(Clamp32(GetDominance() + Dir * (A / 100)));
       const int32_t R = Dice(100);
-      if (R < std::abs(A % 100)) SetDominance(Saturate(GetDominance() + Dir * Sign(A)));
+      if (R < std::abs(A % 100)) SetDominance(Clamp32(GetDominance() + Dir * Sign(A)));
     }
     CLog({"     ", "ApplyAgendaEffects", "New Initiator Dominance:", GetDominance()});
 
     Step = 40;
     if (Side == 0 || Side == 1) {
       int32_t& Risked = Side == 0 ? RiskedCIInitiator : RiskedCIReceiver;
-      Risked = Saturate(static_cast<int64_t>(Risked) + Def->RiskedCIAdjust);
+      Risked = Clamp32(static_cast<int64_t>(Risked) + Def->RiskedCIAdjust);
       CLog({"     ", "ApplyAgendaEffects", "New Risked Intensity for Faction", TagOf(Faction), "is", Risked});
     }
 
@@ -607,11 +605,11 @@ void TCrisis::ApplyEffectsOfSide(TDiploItem* Agenda, TFaction* Faction, int32_t 
     Step = 70;
     const int32_t C = Def->CRCost;
     if (Side == 0) {
-      CRReceiver = Saturate(static_cast<int64_t>(CRReceiver) - C);
-      CRCostInitiator = Saturate(static_cast<int64_t>(CRCostInitiator) + C);
+      CRReceiver = Clamp32(static_cast<int64_t>(CRReceiver) - C);
+      CRCostInitiator = Clamp32(static_cast<int64_t>(CRCostInitiator) + C);
     } else if (Side == 1) {
-      CRInitiator = Saturate(static_cast<int64_t>(CRInitiator) - C);
-      CRCostReceiver = Saturate(static_cast<int64_t>(CRCostReceiver) + C);
+      CRInitiator = Clamp32(static_cast<int64_t>(CRInitiator) - C);
+      CRCostReceiver = Clamp32(static_cast<int64_t>(CRCostReceiver) + C);
     }
     CLog({"     ", "ApplyAgendaEffects", "New Conciliation Ratings:", "Initiator:", CRInitiator, "Receiver:",
           CRReceiver});
@@ -654,15 +652,15 @@ void TCrisis::ApplyCrisisOutOfControlEffects(int32_t Side) {
   const bool HadDominance = Side == 0 ? GetDominance() > 0 : GetDominance() < 0;
   const int64_t Dir = Side == 0 ? -1 : 1;
   if (HadDominance) {
-    SetDominance(Saturate(GetDominance() + 2 * Dir));
+    SetDominance(Clamp32(GetDominance() + 2 * Dir));
     CLog({"     ", Label, "Adjusting Dominance", "New Initiator Dominance:", GetDominance()});
     return;
   }
-  SetDominance(Saturate(GetDominance() + Dir));
+  SetDominance(Clamp32(GetDominance() + Dir));
   TFaction* F = Side == 0 ? GetFacInitiator(false) : GetFacReceiver(false);
   const int32_t Add = RoundHalfEven(VPOf(F) * (CrisisIntensity / 10.0) / 100.0);
   int32_t& Stake = Side == 0 ? PrestigePool.StakeInitiator : PrestigePool.StakeReceiver;
-  Stake = Saturate(static_cast<int64_t>(Stake) + Add);
+  Stake = Clamp32(static_cast<int64_t>(Stake) + Add);
   CLog({"     ", Label2, "Adjusting Dominance and Prestige Pool", "New Initiator Dominance:", GetDominance(),
         "New Prestige Pool Prt.", Stake});
 }
@@ -681,15 +679,15 @@ void TCrisis::FinalizeCrisis() {
   const int64_t H = RoundHalfEven(static_cast<double>(M) / 2.0);
   I -= H;
   R -= H;
-  Result.PrestigeInitiator = Saturate(I - PrestigePool.StakeInitiator);
-  CLog({"     ", "Finalize Crisis:", "Share Prestige Pool", "Initiator gets", Saturate(I), "Prestige and paid",
+  Result.PrestigeInitiator = Clamp32(I - PrestigePool.StakeInitiator);
+  CLog({"     ", "Finalize Crisis:", "Share Prestige Pool", "Initiator gets", Clamp32(I), "Prestige and paid",
         PrestigePool.StakeInitiator, "to the Prestige Pool"});
-  Result.PrestigeReceiver = Saturate(R - PrestigePool.StakeReceiver);
-  CLog({"     ", "Finalize Crisis:", "Share Prestige Pool", "Receiver gets", Saturate(R), "Prestige and paid",
+  Result.PrestigeReceiver = Clamp32(R - PrestigePool.StakeReceiver);
+  CLog({"     ", "Finalize Crisis:", "Share Prestige Pool", "Receiver gets", Clamp32(R), "Prestige and paid",
         PrestigePool.StakeReceiver, "to the Prestige Pool"});
   if (FacMediatorUID != -1) {
-    Result.PrestigeMediator = Saturate(M - PrestigePool.StakeMediator);
-    CLog({"     ", "Finalize Crisis:", "Share Prestige Pool", "Mediator gets", Saturate(M), "Prestige and paid",
+    Result.PrestigeMediator = Clamp32(M - PrestigePool.StakeMediator);
+    CLog({"     ", "Finalize Crisis:", "Share Prestige Pool", "Mediator gets", Clamp32(M), "Prestige and paid",
           PrestigePool.StakeMediator, "to the Prestige Pool"});
   }
   Result.War = 0;

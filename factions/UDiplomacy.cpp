@@ -8,6 +8,7 @@
 #include "core/UFieldSplit.h"
 #include "core/UGlobVar.h"
 #include "core/UKeyedLists.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UDiplomacyDef.h"
@@ -59,9 +60,6 @@ std::string ParamText(const std::string& S) {
 }
 
 // A value of 64 bits held to the 32 bits of the stored fields.
-int32_t Saturate(int64_t V) {
-  return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
-}
 
 }  // namespace
 
@@ -303,7 +301,7 @@ void TDiplomacy::GetResCost(const TDiplomacyDef& Def, const TDoubleList& Stock, 
       const int32_t Rate = Def.ResCostRel.IntValues.GetInt(I);
       int32_t Q = 0;
       // Thousandths of the stock, truncated; a product beyond 32 bits is held to them.
-      if (Stock.TryGetValue(M, Q)) Rel.Add(M, Saturate(static_cast<int64_t>(Rate) * Q / 1000));
+      if (Stock.TryGetValue(M, Q)) Rel.Add(M, Clamp32(static_cast<int64_t>(Rate) * Q / 1000));
     }
     const std::string Select = UpperCase(Def.ResCostSelect);
     if (Select == "REL") {
@@ -322,7 +320,7 @@ void TDiplomacy::GetResCost(const TDiplomacyDef& Def, const TDoubleList& Stock, 
         const int32_t C = Cost.IntValues.GetInt(At);
         if (Select == "MIN") Cost.IntValues.SetInt(At, std::min(C, V));
         else if (Select == "MAX") Cost.IntValues.SetInt(At, std::max(C, V));
-        else Cost.IntValues.SetInt(At, Saturate(static_cast<int64_t>(C) + V));
+        else Cost.IntValues.SetInt(At, Clamp32(static_cast<int64_t>(C) + V));
       }
     }
   } catch (const std::exception& E) {

@@ -23,11 +23,6 @@
 
 namespace {
 
-int32_t Saturate(int64_t V) {
-  return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 constexpr int32_t InflationFloor = -90;
 
 bool IsAssetMerch(int32_t MerchUID, int32_t Tag) {
@@ -104,13 +99,13 @@ void TFaction::ChangeResource(int32_t MerchUID, int32_t Delta) {
   const bool Inflation = IsAssetMerch(MerchUID, atInflation);
   const int64_t Sum = static_cast<int64_t>(Resources.GetValue(MerchUID)) + Delta;
   if (Inflation || IsAssetMerch(MerchUID, atVP)) {
-    int32_t V = Saturate(Sum);
+    int32_t V = Clamp32(Sum);
     if (Inflation) V = std::max(V, InflationFloor);
     Resources.SetValue(MerchUID, V, false, false);
     return;
   }
   // An entry at 0 or below leaves; a missing one is not made by a delta of 0 or below.
-  Resources.SetValue(MerchUID, Saturate(Sum), false, true);
+  Resources.SetValue(MerchUID, Clamp32(Sum), false, true);
 }
 
 void TFaction::ChangeResourceInArea(int32_t MerchUID, int32_t Delta, int32_t) {
@@ -122,7 +117,7 @@ void TFaction::AddResList(const TDoubleList& List, TDoubleList* Target) {
   for (int32_t I = 0; I < List.Count(); ++I) {
     const int32_t K = List.Keys.GetInt(I);
     const int64_t Sum = static_cast<int64_t>(T.GetValue(K)) + List.IntValues.GetInt(I);
-    T.SetValue(K, Saturate(Sum), false, true);
+    T.SetValue(K, Clamp32(Sum), false, true);
   }
 }
 
@@ -137,7 +132,7 @@ int32_t TFaction::GetStockValue() const {
     const int32_t Price = Eco ? Eco->GetPrice(K) : M->Get(K)->Price;
     Sum += static_cast<int64_t>(Resources.IntValues.GetInt(I)) * Price;
   }
-  return Saturate(Sum);
+  return Clamp32(Sum);
 }
 
 namespace {
@@ -188,7 +183,7 @@ bool TFaction::PayResList(const TDoubleList& List) {
     for (int32_t I = 0; I < List.Count(); ++I) {
       const int32_t K = List.Keys.GetInt(I);
       const int32_t Q = List.IntValues.GetInt(I);
-      ChangeResource(K, IsAssetMerch(K, atInflation) ? Q : Saturate(-static_cast<int64_t>(Q)));
+      ChangeResource(K, IsAssetMerch(K, atInflation) ? Q : Clamp32(-static_cast<int64_t>(Q)));
     }
   } catch (const std::exception& E) {
     Resources.Assign(Before, true);
@@ -262,7 +257,7 @@ void TFaction::SetAssetStock(int32_t Slot, int32_t Value) {
 void TFaction::ChangeAssetStock(int32_t Slot, int32_t Delta) {
   if (Slot >= astPHAsset1 && Slot <= astPHAsset4) {
     int32_t& L = IntLine[static_cast<size_t>(PHAssetLine + Slot - astPHAsset1)];
-    L = Saturate(static_cast<int64_t>(L) + Delta);
+    L = Clamp32(static_cast<int64_t>(L) + Delta);
     return;
   }
   const int32_t M = SlotMerchandiseUID(Slot);
@@ -340,13 +335,13 @@ bool TFaction::PayAssets(const TAssetVector& Assets, int32_t Margin) {
 
 void TFaction::PayAssetsInOrder(const TAssetVector& Assets) {
   auto Pay = [&](int32_t S) {
-    if (Slot(Assets, S) != 0) ChangeAssetStock(S, Saturate(-static_cast<int64_t>(Slot(Assets, S))));
+    if (Slot(Assets, S) != 0) ChangeAssetStock(S, Clamp32(-static_cast<int64_t>(Slot(Assets, S))));
   };
   for (int32_t S : {astMoney, astCapital, astSteel, astCoal, astGoods, astMineral, astRare, astOil})
     Pay(S);
   // An inflation cost raises the faction's inflation level, not its inflation stock.
   InflationLevel =
-      std::max(InflationFloor, Saturate(static_cast<int64_t>(InflationLevel) + Slot(Assets, astInflation)));
+      std::max(InflationFloor, Clamp32(static_cast<int64_t>(InflationLevel) + Slot(Assets, astInflation)));
   const int32_t Inflation = GetAssetStock(astInflation);
   if (Inflation < InflationFloor) SetAssetStock(astInflation, InflationFloor);
   for (int32_t S : {astDiplomat, astMorale, astVP, astConscript, astOfficer, astWSU, astRailPool,
@@ -354,7 +349,7 @@ void TFaction::PayAssetsInOrder(const TAssetVector& Assets) {
     Pay(S);
   for (int32_t S = astPHAsset1; S <= astPHAsset4; ++S) Pay(S);
   if (Slot(Assets, astForeignEntry) != 0)
-    SetForeignEntry(Saturate(static_cast<int64_t>(GetForeignEntry()) - Slot(Assets, astForeignEntry)));
+    SetForeignEntry(Clamp32(static_cast<int64_t>(GetForeignEntry()) - Slot(Assets, astForeignEntry)));
 }
 
 bool TFaction::CanAffordAssets(const TAssetVector& Assets, int32_t) const {
@@ -369,7 +364,7 @@ void TFaction::ChangeIntrinsicProdCoeff(int32_t MerchUID, int32_t Delta) {
     return;
   }
   const int64_t Sum = static_cast<int64_t>(IntrinsicProdCoeffs.GetValue(MerchUID)) + Delta;
-  IntrinsicProdCoeffs.SetValue(MerchUID, Saturate(Sum), false, true);
+  IntrinsicProdCoeffs.SetValue(MerchUID, Clamp32(Sum), false, true);
 }
 
 int32_t TFaction::GetIntrinsicProdCoeff(int32_t MerchUID) const {
@@ -392,7 +387,7 @@ int32_t TFaction::GetIntrinsicProd(int32_t MerchUID) const {
   const int32_t Coeff = FM_GetFacModValue(198, MerchUID) + GetIntrinsicProdCoeff(MerchUID);
   if (Coeff == 0) return 0;
   const int64_t LevelBase = static_cast<int64_t>(GetCapitalCityLevel()) * Base;
-  return Saturate(RoundHalfEven(static_cast<double>(LevelBase) / 100.0 * Coeff / 100.0));
+  return Clamp32(RoundHalfEven(static_cast<double>(LevelBase) / 100.0 * Coeff / 100.0));
 }
 
 void TFaction::GetIntrinsicProds(TDoubleList& List) const {

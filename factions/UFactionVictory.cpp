@@ -21,8 +21,6 @@
 
 namespace {
 
-int32_t Saturate(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
-
 // A region of the map: objectives and capitals naming another are passed over.
 bool OnMap(int32_t RegionUID) { return RegionDefs && RegionUID >= 0 && RegionUID < RegionDefs->Count(); }
 
@@ -43,7 +41,7 @@ bool TFaction::IsObjectiveRegion(int32_t RegionUID) const { return Objectives.Co
 int32_t TFaction::GetObjectiveValue(int32_t RegionUID) const {
   const int32_t V = Objectives.GetValue(RegionUID);
   const int32_t W = Capitals.GetValue(RegionUID);
-  return V != 0 && W != 0 ? Saturate(static_cast<int64_t>(V) * W) : V;
+  return V != 0 && W != 0 ? Clamp32(static_cast<int64_t>(V) * W) : V;
 }
 
 int32_t TFaction::GetObjectiveRegion(int32_t Index) const {
@@ -59,7 +57,7 @@ void TFaction::CalcVPHeld() {
     VP += Cmns->GetControlledVP(UID, R);
     if (IsObjectiveRegion(R) && Cmns->IsRegionHeld(UID, R, false)) ++Held;
   }
-  RegionVPHeld = Saturate(VP);
+  RegionVPHeld = Clamp32(VP);
   ObjectivesHeld = Held;
 }
 
@@ -143,7 +141,7 @@ int32_t TFaction::CalcEngagementPtsGain() {
   for (int32_t I = 0; I < Held; ++I)
     Gain += static_cast<int64_t>(TRegionCmns::GetVPClass(GetObjectiveValue(GetObjectiveRegion(I)))) *
             eptEngagementPtsObj;
-  return Saturate(Gain);
+  return Clamp32(Gain);
 }
 
 int32_t TFaction::GetPrestigeCost(int32_t Base) {

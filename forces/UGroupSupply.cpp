@@ -32,8 +32,6 @@
 
 namespace {
 
-int32_t Clamp32(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
-
 constexpr int32_t SupplyShareOfStorage = 50;  // percent a supply unit gives from its storage
 constexpr int32_t MaxLoadDays = 5;
 constexpr int32_t MinInt = INT32_MIN;

@@ -18,6 +18,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobTypes.h"
 #include "core/ULocalize.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
@@ -77,11 +78,6 @@ namespace {
 
 constexpr int32_t CapitalAddedWeight = 5;
 constexpr int32_t NoMoneyCost = -999;
-
-int32_t Clamp32(int64_t V) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 void AddStock(TFaction& F, int32_t Slot, int64_t Delta) {
   if (Delta != 0) F.SetAssetStock(Slot, Clamp32(F.GetAssetStock(Slot) + Delta));

@@ -37,11 +37,6 @@ constexpr int32_t LoyaltyControl = 51;
 // A stock step count beyond this leaves every compounded chance at its floor.
 constexpr int32_t MaxStockSteps = 2000;
 
-int32_t Clamp32(int64_t V) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 bool AllZero(const TAssetVector& C) {
   return std::all_of(C.Items.begin(), C.Items.end(), [](int32_t V) { return V == 0; });
 }

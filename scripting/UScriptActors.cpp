@@ -16,6 +16,7 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int32_t FirstActorUID = 5000;
 constexpr int32_t LastActorUID = 9999;
 const char* const ForcedMarchID = "*forcedmarchmod*";
 
-int32_t Num(const std::string& S) { return StrToIntSafe(S, true, 0); }
+using scriptfac::Num;
 
 bool IsActorUID(int32_t UID) { return UID >= FirstActorUID && UID <= LastActorUID; }
 

@@ -13,6 +13,7 @@
 #include "factions/UResearch.h"
 #include "regions/URegion.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct TCompareDef {
   TFactionValue Value;
 };
 
-int32_t Num(const std::string& S) { return StrToIntSafe(S, true, 0); }
+using scriptfac::Num;
 
 // A value parameter that reads as a faction tag: more than two characters, the first a capital.
 bool TagLike(const std::string& S) { return S.size() > 2 && S[0] >= 'A' && S[0] <= 'Z'; }

@@ -15,10 +15,11 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
-int32_t Num(const std::string& S) { return StrToIntSafe(S, true, 0); }
+using scriptfac::Num;
 
 // The area of that UID; nil when the map has none (no report from the list).
 const TArea* AreaOf(int32_t UID) {

@@ -22,6 +22,7 @@
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr int32_t HQLeaderRank = 2;
 constexpr int32_t FamilyLeader = 0;
 constexpr int32_t FamilyGHQ = 11;
 
-int32_t Num(const std::string& S) { return StrToIntSafe(S, true, 0); }
+using scriptfac::Num;
 
 // A one-parameter block keyword: the error (with the count) and 1 on any other count.
 bool OneParam(TScriptEngine& E, const TStringList& Params, const char* Error) {

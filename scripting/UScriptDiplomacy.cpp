@@ -8,6 +8,7 @@
 
 #include "control/UGameSim.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UDiplomacyDef.h"
@@ -16,12 +17,11 @@
 #include "factions/UFaction.h"
 #include "factions/UTreatyMatrix.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
-int32_t Num(const std::string& S) { return StrToIntSafe(S, true, 0); }
-
-int32_t Saturate(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
+using scriptfac::Num;
 
 // The intensity as read quietly (a text that is no number counts as 0), but a number too
 // large for 32 bits is out of range rather than 0.
@@ -269,7 +269,7 @@ int32_t TScriptEngine::AddDIToAllFac(TStringList& Params) {
   }
   TTreatyMatrix* Matrix = Owner->Treaties.get();
   if (!Matrix || !Owner->Factions) return Errors;
-  const int32_t End = Saturate(static_cast<int64_t>(Start) +
+  const int32_t End = Clamp32(static_cast<int64_t>(Start) +
                                static_cast<int64_t>(Def->DIDuration) * Owner->GetTurnsPerYear() / 12);
   // The treaties entered so far: an exception takes them out again, so that no pair is left
   // with half of the command done.

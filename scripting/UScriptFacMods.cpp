@@ -9,10 +9,11 @@
 #include "database/UFacAttrib.h"
 #include "factions/UFaction.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
-int32_t Num(const std::string& S) { return StrToIntSafe(S, true, 0); }
+using scriptfac::Num;
 
 }  // namespace
 

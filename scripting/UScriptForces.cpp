@@ -18,10 +18,11 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
-int32_t Num(const std::string& Text) { return StrToIntSafe(Text, true, 0); }
+using scriptfac::Num;
 
 const TArea* AreaAt(int32_t UID) {
   // An area UID below 0 is the area list's own report; the command then has no region.

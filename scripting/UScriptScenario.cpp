@@ -13,10 +13,11 @@
 #include "core/ZuProcUtils.h"
 #include "factions/UFaction.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
-int32_t Num(const std::string& S) { return StrToIntSafe(S, true, 0); }
+using scriptfac::Num;
 
 // A scenario name as a path inside the module: a leading "\" names a place in the module
 // folder, any other name one in its Scens folder. Every part must be a plain name: no drive,

@@ -9,10 +9,11 @@
 #include "core/ZuProcUtils.h"
 #include "factions/UFaction.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptFacNames.h"
 
 namespace {
 
-int32_t Num(const std::string& S) { return StrToIntSafe(S, true, 0); }
+using scriptfac::Num;
 
 // Texts stored here are written as lines of the game file: a line break would cut the record.
 std::string OneLine(std::string S) {
