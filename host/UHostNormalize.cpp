@@ -14,6 +14,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "database/URegionDef.h"
@@ -46,8 +47,6 @@ std::string RegionName(const TRegionCmn& C) {
   if (const TRegionDef* D = C.GetRegionDef()) return D->Name;
   return std::to_string(C.UID);
 }
-
-int32_t Sat(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
 
 // The scaling of one faction value over a total above 100.
 int32_t Scaled(int32_t Value, int32_t Total) {
@@ -95,10 +94,10 @@ public:
       return;
     }
     if (Loyalty) {
-      V->SetLoyalty(Sat(static_cast<int64_t>(V->GetLoyalty()) + FullShare - NewTotal));
+      V->SetLoyalty(Clamp32(static_cast<int64_t>(V->GetLoyalty()) + FullShare - NewTotal));
       if (V->Loyalty == -1) V->SetLoyalty(0);
     } else {
-      V->SetControl(Sat(static_cast<int64_t>(V->Control) + FullShare - NewTotal));
+      V->SetControl(Clamp32(static_cast<int64_t>(V->Control) + FullShare - NewTotal));
     }
     Cmns.Update(R, 16);
   }
@@ -141,7 +140,7 @@ void NormalizeShares(TRegionCmns& Cmns, TRegionCmn& C, TDoubleList& Shares, bool
     const int32_t Main = Ethnic ? Cmns.GetMainEthnic(C.UID) : Cmns.GetMainReligion(C.UID);
     for (int32_t I = 0; I < Shares.Count(); ++I)
       if (Shares.Keys.GetInt(I) == Main)
-        Shares.IntValues.SetInt(I, Sat(static_cast<int64_t>(Shares.IntValues.GetInt(I)) + FullShare - NewTotal));
+        Shares.IntValues.SetInt(I, Clamp32(static_cast<int64_t>(Shares.IntValues.GetInt(I)) + FullShare - NewTotal));
   }
   Cmns.Update(C.UID, 16);
 }
@@ -273,7 +272,7 @@ bool THost::CheckLoyaltyEffects() {
         if (OccupierView->Control > 0) {
           Shift = std::min(Shift, OccupierView->Control);
           OccupierView->SetControl(OccupierView->Control - Shift);
-          LoyalView->SetControl(Sat(static_cast<int64_t>(LoyalView->Control) + Shift));
+          LoyalView->SetControl(Clamp32(static_cast<int64_t>(LoyalView->Control) + Shift));
         }
         if (const TStructure* City = OccupierView->GetCity()) {
           int32_t RevolterUID = -1, CityRaiseChance = 0, DismissChance = 0, ConvertChance = 0;

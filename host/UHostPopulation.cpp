@@ -46,8 +46,6 @@ constexpr int32_t MaxUprisingUnits = 1000;
 // Class positions of TRegionCmn::PopClass.
 constexpr int32_t clServiles = 0, clPeasants = 1, clWorkers = 2, clMiddle = 3, clUpper = 4, clAristos = 5;
 
-int32_t Sat(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
-
 // The phases' common gate: the full social mode and a turn the frequency selects.
 bool PopPhasesDue(const TWorld& W) {
   if (rulSocialMode <= 1 || stcPopDynamicFreq == 0) return false;
@@ -424,10 +422,10 @@ bool THost::CheckPopMilitantism() {
         Wm = std::min(Wm, C->PopMilitancy);
         int32_t Cc = RandomRound(static_cast<double>(Wm) * F->FM_GetFacModValue(116) / 100.0);
         Cc = std::min(Cc, C->PopContentment);
-        C->PoliceMilitancyChange = Sat(-static_cast<int64_t>(Wm));
-        C->PoliceContentmentChange = Sat(-static_cast<int64_t>(Cc));
-        C->SetPopMilitancy(Sat(static_cast<int64_t>(C->PopMilitancy) + Wm));
-        C->SetPopContentment(Sat(static_cast<int64_t>(C->PopContentment) + Cc));
+        C->PoliceMilitancyChange = Clamp32(-static_cast<int64_t>(Wm));
+        C->PoliceContentmentChange = Clamp32(-static_cast<int64_t>(Cc));
+        C->SetPopMilitancy(Clamp32(static_cast<int64_t>(C->PopMilitancy) + Wm));
+        C->SetPopContentment(Clamp32(static_cast<int64_t>(C->PopContentment) + Cc));
       }
     }
     HostLog({"Ending CheckPopMilitantism"});
@@ -471,12 +469,12 @@ bool THost::CheckPopContentment() {
       const int32_t RelStatus = View ? std::clamp(View->GetReligionStatus(), 0, 2) : 2;
       Old = C->PopContentment;
       C->SetPopContentment(
-          Sat(static_cast<int64_t>(Old) + RandomRound(F->FM_GetFacModValue(141 + RelStatus) / 100.0)));
+          Clamp32(static_cast<int64_t>(Old) + RandomRound(F->FM_GetFacModValue(141 + RelStatus) / 100.0)));
       C->ReligionContentmentChange = C->PopContentment - Old;
       const int32_t EthStatus = View ? std::clamp(View->GetEthnicStatus(), 0, 2) : 2;
       Old = C->PopContentment;
       C->SetPopContentment(
-          Sat(static_cast<int64_t>(Old) + RandomRound(F->FM_GetFacModValue(144 + EthStatus) / 100.0)));
+          Clamp32(static_cast<int64_t>(Old) + RandomRound(F->FM_GetFacModValue(144 + EthStatus) / 100.0)));
       C->EthnicContentmentChange = C->PopContentment - Old;
     }
     HostLog({"Ending CheckPopContentment"});
@@ -568,7 +566,7 @@ void RaiseUprising(TFaction& F, TRegionCmns& Cmns, TRegionCmn& C, int32_t Behavi
     F.Events.MakeSocialUprisingEvent(C.UID, static_cast<int32_t>(Size));
   }
   C.SetPopMilitancy(
-      Sat(static_cast<int64_t>(C.PopMilitancy) + RandomRound(static_cast<double>(PopBhv_MilitModRevoltH_) * Size / 100.0)));
+      Clamp32(static_cast<int64_t>(C.PopMilitancy) + RandomRound(static_cast<double>(PopBhv_MilitModRevoltH_) * Size / 100.0)));
 }
 
 }  // namespace

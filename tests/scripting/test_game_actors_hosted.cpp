@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int32_t CorpsDef = 20, CavalryDef = 21;
+constexpr int32_t RaisedCorpsDef = 20, RaisedCavalryDef = 21;
 constexpr int32_t SoutheastPlains = 3, Portvell = 32, BorviaCapital = 43, Neighbour = 44;
 
 // Borvia raising units in the southeastern plains, one phase at a time; what a phase raised is
@@ -43,7 +43,7 @@ protected:
     ASSERT_NE(Bor, nullptr);
     // Nobody else asks for anything: the draws of a phase are Borvia's alone.
     for (int32_t I = 0; I < G->Factions->Count(); ++I) G->Factions->Get(I)->ActorRequests.Clear();
-    for (int32_t D : {CorpsDef, CavalryDef}) {
+    for (int32_t D : {RaisedCorpsDef, RaisedCavalryDef}) {
       ListUnitDefs->Get(D)->Area = SoutheastPlains;
       Bor->AddUnitPool(D, 50);
       TAssetVector Cost{};
@@ -107,10 +107,10 @@ TEST_F(HostedPlacement, SquaredLevelsThreeAndOneGetAHundredAndElevenCopies) {
   AddCity(*Bor, Neighbour, 1);
   SetCityLevel(Portvell, 1);
   SetCityLevel(BorviaCapital, 3);
-  ListUnitDefs->Get(CorpsDef)->RaiseRule = 0;
+  ListUnitDefs->Get(RaisedCorpsDef)->RaiseRule = 0;
   std::map<int32_t, int32_t> Copies;
   for (int32_t K = 0; K < 122; ++K) {
-    const TRaised R = Phase({{CorpsDef, 1}}, {0, K});
+    const TRaised R = Phase({{RaisedCorpsDef, 1}}, {0, K});
     ASSERT_TRUE(R.Ok) << AllLog();
     ASSERT_GE(R.Draws.size(), 2u);
     ASSERT_EQ(R.Draws[0].first, 1) << "the bag of one definition";
@@ -128,10 +128,10 @@ TEST_F(HostedPlacement, AWeightScaledToNothingIsNeverDrawn) {
   Bor->Objectives.Clear();
   Bor->Objectives.Add(Portvell, 1);
   Bor->Objectives.Add(Neighbour, 250);
-  ListUnitDefs->Get(CorpsDef)->RaiseRule = 4;
+  ListUnitDefs->Get(RaisedCorpsDef)->RaiseRule = 4;
   std::set<int32_t> Regions;
   for (int32_t K = 0; K < 100; ++K) {
-    const TRaised R = Phase({{CorpsDef, 1}}, {0, K});
+    const TRaised R = Phase({{RaisedCorpsDef, 1}}, {0, K});
     ASSERT_TRUE(R.Ok) << AllLog();
     ASSERT_GE(R.Draws.size(), 2u);
     ASSERT_EQ(R.Draws[1].first, 100) << "no copy for the objective of value 1";
@@ -140,7 +140,7 @@ TEST_F(HostedPlacement, AWeightScaledToNothingIsNeverDrawn) {
   }
   for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
     RandSeed = Seed * 2654435761u;
-    const TRaised R = Phase({{CorpsDef, 1}}, {});
+    const TRaised R = Phase({{RaisedCorpsDef, 1}}, {});
     ASSERT_EQ(R.Units.size(), 1u);
     Regions.insert(R.Units[0].Region);
   }
@@ -155,11 +155,11 @@ TEST_F(HostedPlacement, APickWhoseWeightsAreAllZeroPlacesNothing) {
   Bor->Objectives.Add(Portvell, 0);
   Bor->Objectives.Add(Neighbour, 0);
   ASSERT_TRUE(Bor->IsObjectiveRegion(Portvell));
-  ListUnitDefs->Get(CorpsDef)->RaiseRule = 4;
+  ListUnitDefs->Get(RaisedCorpsDef)->RaiseRule = 4;
   TAssetVector Before{};
   Bor->GetAssets(Before);
   const int32_t Groups = Bor->Groups.Count(), Events = Bor->Events.Count();
-  const TRaised R = Phase({{CorpsDef, 2}}, {});
+  const TRaised R = Phase({{RaisedCorpsDef, 2}}, {});
   ASSERT_TRUE(R.Ok) << AllLog();
   EXPECT_TRUE(R.Units.empty());
   EXPECT_EQ(Bor->Groups.Count(), Groups);
@@ -169,14 +169,14 @@ TEST_F(HostedPlacement, APickWhoseWeightsAreAllZeroPlacesNothing) {
   TAssetVector After{};
   Bor->GetAssets(After);
   EXPECT_EQ(After.Items, Before.Items) << "nothing paid";
-  EXPECT_EQ(Bor->GetSimpleActorRequest(CorpsDef), 0);
+  EXPECT_EQ(Bor->GetSimpleActorRequest(RaisedCorpsDef), 0);
   EXPECT_EQ(Bor->Events.Count(), Events) << "no arrival reported";
 }
 
 // Requests of 1 and 300: the bag holds 1 and 256 copies, so the definition asked 300 times is
 // raised first for 256 of the 257 values of the draw.
 TEST_F(HostedPlacement, TheLargerRequestIsRaisedFirstTwoHundredAndFiftySixTimesInTwoHundredAndFiftySeven) {
-  for (int32_t D : {CorpsDef, CavalryDef}) {
+  for (int32_t D : {RaisedCorpsDef, RaisedCavalryDef}) {
     ListUnitDefs->Get(D)->RaiseRule = 7;  // at the capital, without a pick
     // Room for one unit more: one of each is raised, whatever was asked.
     const int32_t Have = Bor->GetUnitTypeCount(D, true);
@@ -186,7 +186,7 @@ TEST_F(HostedPlacement, TheLargerRequestIsRaisedFirstTwoHundredAndFiftySixTimesI
   }
   std::map<int32_t, int32_t> First;
   for (int32_t K = 0; K < 257; ++K) {
-    const TRaised R = Phase({{CorpsDef, 1}, {CavalryDef, 300}}, {K});
+    const TRaised R = Phase({{RaisedCorpsDef, 1}, {RaisedCavalryDef, 300}}, {K});
     ASSERT_TRUE(R.Ok) << AllLog();
     ASSERT_FALSE(R.Draws.empty());
     ASSERT_EQ(R.Draws[0].first, 257);
@@ -194,7 +194,7 @@ TEST_F(HostedPlacement, TheLargerRequestIsRaisedFirstTwoHundredAndFiftySixTimesI
     EXPECT_EQ(R.Units[0].Region, BorviaCapital);
     ++First[R.Units[0].Def];
   }
-  EXPECT_EQ(First, (std::map<int32_t, int32_t>{{CorpsDef, 1}, {CavalryDef, 256}}));
+  EXPECT_EQ(First, (std::map<int32_t, int32_t>{{RaisedCorpsDef, 1}, {RaisedCavalryDef, 256}}));
 }
 
 // ---- generic options over a hosted turn ------------------------------------------------------
