@@ -59,6 +59,13 @@ std::array<TChannel, LogChannelCount> Channels;
 bool InAccessError = false;
 std::string FailedLogFile;
 
+// A channel's file changes: the descriptor kept for the old one goes.
+void NameChannelFile(TChannel& C, const std::string& FileName) {
+  if (C.FileName != FileName && !C.FileName.empty()) Plat::CloseAppendFile(C.FileName);
+  C.FileName = FileName;
+  C.Started = false;
+}
+
 const char* const CRLF = "\r\n";
 
 std::string LocalText(const std::string& Key) {
@@ -214,8 +221,7 @@ void InitLogFiles() {
   const std::string Base = ReporterHooks.StartupLogFolder ? ReporterHooks.StartupLogFolder() : std::string();
   for (int32_t I = 0; I < LogChannelCount; ++I) {
     TChannel& C = Channels[static_cast<size_t>(I)];
-    C.FileName = Base + "!Profiler" + std::to_string(I) + ".txt";
-    C.Started = false;
+    NameChannelFile(C, Base + "!Profiler" + std::to_string(I) + ".txt");
     C.Lines.clear();
     C.HasBuffer = true;
   }
@@ -232,6 +238,7 @@ void EndLog() {
     C.Lines.shrink_to_fit();
     C.HasBuffer = false;
   }
+  Plat::CloseAppendFiles();
 }
 
 std::string FailedLogFileName() { return FailedLogFile; }
@@ -245,8 +252,7 @@ void SetLogFileName(int32_t Channel, const std::string& FileName) {
     Log({"SetLogFileName", "Log channel out of range:", Channel}, sevWarning);
     return;
   }
-  Channels[static_cast<size_t>(Channel)].FileName = FileName;
-  Channels[static_cast<size_t>(Channel)].Started = false;
+  NameChannelFile(Channels[static_cast<size_t>(Channel)], FileName);
 }
 
 bool LogFileStarted(int32_t Channel) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include <dirent.h>
@@ -103,6 +104,9 @@ bool FindCaseless(const fs::path& Folder, const std::string& Name, std::string& 
   }
   return Any;
 }
+
+// Lets go of descriptors that AppendFile keeps for the entry at P (below).
+void ForgetAppendTargets(const fs::path& P);
 
 bool Exists(const fs::path& P) {
   std::error_code Ec;
@@ -375,6 +379,7 @@ bool DeleteFile(const std::string& Path) {
   fs::path P = Resolve(Path);
   std::error_code Ec;
   if (fs::is_directory(fs::symlink_status(P, Ec))) return false;
+  ForgetAppendTargets(P);
   return fs::remove(P, Ec) && !Ec;
 }
 
@@ -383,6 +388,7 @@ bool RemoveFolder(const std::string& Path) {
   fs::path P = Resolve(Path);
   std::error_code Ec;
   if (!fs::is_directory(fs::symlink_status(P, Ec))) return false;
+  ForgetAppendTargets(P);
   return fs::remove(P, Ec) && !Ec;
 }
 
@@ -401,6 +407,7 @@ bool MovePath(const std::string& OldPath, const std::string& NewPath) {
   if (OldPath.empty() || NewPath.empty()) return false;
   fs::path From = Resolve(OldPath), To = Resolve(NewPath);
   if (!Exists(From) || Exists(To)) return false;
+  ForgetAppendTargets(From);
   std::error_code Ec;
   fs::rename(From, To, Ec);
   if (!Ec) return true;
@@ -488,16 +495,176 @@ bool ReadLines(const std::string& Path, std::vector<std::string>& Lines) {
   return true;
 }
 
+namespace {
+
+// Log channels append one line at a time. The descriptors of the last few files appended to
+// stay open, so that a line costs one status read of the name and the write instead of the
+// name's resolution, an open and a close. Before each write the name must still lead to the
+// very file that is open (the same device and inode, a regular file with the same mode and
+// owner): a name deleted, renamed, replaced by another file or by a link, or a folder removed
+// meanwhile leads elsewhere, and the append then takes the full way as if nothing were kept.
+struct TAppendTarget {
+  std::string Path;       // as given by the caller
+  std::string Resolved;   // what the name resolved to when it was opened
+  bool AsWritten = false; // Resolved names the file as given: no resolution is needed to check
+  int Fd = -1;
+  struct stat St{};
+  uint64_t LastUse = 0;
+};
+
+constexpr size_t AppendTargetCount = 8;
+
+class TAppendTargets {
+public:
+  // Appends through the kept descriptor of Path when the name still leads to its file.
+  // Done is false when there is no such descriptor (nothing was written).
+  bool TryKept(const std::string& Path, const std::string& Native, const std::string& Bytes, bool& Done) {
+    Done = false;
+    TAppendTarget* T = Find(Path);
+    if (!T) return false;
+    struct stat St{};
+    bool Same;
+    if (T->AsWritten) {
+      Same = LeadsTo(Native, *T, St);
+    } else {
+      // The name needs its case resolved: only an answer that is still the one kept counts.
+      const fs::path P = Resolve(Path);
+      Same = P.native() == T->Resolved && LeadsTo(T->Resolved, *T, St);
+    }
+    if (!Same) {
+      Close(*T);
+      return false;
+    }
+    Done = true;
+    T->LastUse = ++Clock;
+    if (WriteAllTo(T->Fd, Bytes.data(), Bytes.size())) return true;
+    Close(*T);
+    return false;
+  }
+
+  // Keeps Fd (open on the regular file St) for later appends to Path.
+  void Keep(const std::string& Path, const std::string& Native, const fs::path& Resolved, int Fd,
+            const struct stat& St) {
+    TAppendTarget* Slot = nullptr;
+    for (TAppendTarget& T : Targets)
+      if (T.Fd < 0 && !Slot) Slot = &T;
+    if (!Slot) {
+      Slot = &Targets[0];
+      for (TAppendTarget& T : Targets)
+        if (T.LastUse < Slot->LastUse) Slot = &T;
+      Close(*Slot);
+    }
+    Slot->Path = Path;
+    Slot->Resolved = Resolved.native();
+    Slot->AsWritten = Slot->Resolved == Native;
+    Slot->Fd = Fd;
+    Slot->St = St;
+    Slot->LastUse = ++Clock;
+  }
+
+  void CloseFor(const std::string& Path) {
+    for (TAppendTarget& T : Targets)
+      if (T.Fd >= 0 && T.Path == Path) Close(T);
+  }
+
+  // Closes the descriptors of the file that P names (of every kept file when P is a folder,
+  // which may hold any of them, or cannot be told).
+  void CloseAt(const fs::path& P) {
+    if (!Any()) return;
+    struct stat St{};
+    if (P.empty() || ::lstat(P.c_str(), &St) != 0 || S_ISDIR(St.st_mode)) {
+      CloseAll();
+      return;
+    }
+    for (TAppendTarget& T : Targets)
+      if (T.Fd >= 0 && ((T.St.st_dev == St.st_dev && T.St.st_ino == St.st_ino) || T.Resolved == P.native())) Close(T);
+  }
+
+  void CloseAll() {
+    for (TAppendTarget& T : Targets)
+      if (T.Fd >= 0) Close(T);
+  }
+
+private:
+  TAppendTarget* Find(const std::string& Path) {
+    for (TAppendTarget& T : Targets)
+      if (T.Fd >= 0 && T.Path == Path) return &T;
+    return nullptr;
+  }
+
+  bool Any() const {
+    for (const TAppendTarget& T : Targets)
+      if (T.Fd >= 0) return true;
+    return false;
+  }
+
+  // The name itself (not followed) is the open file, still a regular file of the same mode
+  // and owner: a change of rights takes the full open, which may refuse it.
+  static bool LeadsTo(const std::string& Name, const TAppendTarget& T, struct stat& St) {
+    return ::lstat(Name.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_dev == T.St.st_dev &&
+           St.st_ino == T.St.st_ino && St.st_nlink > 0 && St.st_mode == T.St.st_mode &&
+           St.st_uid == T.St.st_uid && St.st_gid == T.St.st_gid;
+  }
+
+  static void Close(TAppendTarget& T) {
+    ::close(T.Fd);
+    T = TAppendTarget();
+  }
+
+  std::array<TAppendTarget, AppendTargetCount> Targets;
+  uint64_t Clock = 0;
+};
+
+std::mutex AppendLock;
+
+// Never destroyed, so that a line written while the program ends finds it still there; the
+// descriptors are closed at exit, and a later append opens its file anew.
+TAppendTargets& AppendTargets() {
+  static TAppendTargets& Kept = *[] {
+    auto* K = new TAppendTargets();
+    std::atexit([] { CloseAppendFiles(); });
+    return K;
+  }();
+  return Kept;
+}
+
+// Any change of the entry at P through this layer lets go of descriptors kept for it.
+void ForgetAppendTargets(const fs::path& P) {
+  std::lock_guard<std::mutex> Lock(AppendLock);
+  AppendTargets().CloseAt(P);
+}
+
+}  // namespace
+
 bool AppendFile(const std::string& Path, const std::string& Bytes) {
   if (Path.empty()) return false;
+  std::lock_guard<std::mutex> Lock(AppendLock);
+  TAppendTargets& Kept = AppendTargets();
+  const std::string Native = ToNative(Path);
+  bool Done = false;
+  const bool Ok = Kept.TryKept(Path, Native, Bytes, Done);
+  if (Done) return Ok;
   fs::path P = Resolve(Path);
   if (P.empty()) return false;
   int Fd = ::open(P.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (Fd < 0) return false;
   struct stat St{};
-  bool Ok = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && WriteAllTo(Fd, Bytes.data(), Bytes.size());
-  if (::close(Fd) != 0) Ok = false;
-  return Ok;
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || !WriteAllTo(Fd, Bytes.data(), Bytes.size())) {
+    ::close(Fd);
+    return false;
+  }
+  Kept.Keep(Path, Native, P, Fd, St);
+  return true;
+}
+
+void CloseAppendFile(const std::string& Path) {
+  std::lock_guard<std::mutex> Lock(AppendLock);
+  AppendTargets().CloseFor(Path);
+}
+
+void CloseAppendFiles() {
+  std::lock_guard<std::mutex> Lock(AppendLock);
+  AppendTargets().CloseAll();
 }
 
 bool IsLink(const std::string& Path) {
@@ -529,6 +696,7 @@ bool DeleteFilesBelow(const std::string& Folder) {
   if (P.empty()) return false;
   int Fd = ::open(P.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (Fd < 0) return false;
+  ForgetAppendTargets(P);
   EmptyOpenFolder(Fd, 64);
   return true;
 }
@@ -550,7 +718,10 @@ bool WriteFileReplacing(const std::string& Path, const std::string& Bytes) {
   if (Fd < 0) return false;
   bool Ok = WriteAllTo(Fd, Bytes.data(), Bytes.size());
   if (::close(Fd) != 0) Ok = false;
-  if (Ok) Ok = ::rename(Tmp.c_str(), Target.c_str()) == 0;
+  if (Ok) {
+    ForgetAppendTargets(Target);
+    Ok = ::rename(Tmp.c_str(), Target.c_str()) == 0;
+  }
   if (!Ok) ::unlink(Tmp.c_str());
   return Ok;
 }
@@ -559,6 +730,7 @@ bool WriteNewFile(const std::string& Path, const std::string& Bytes) {
   if (Path.empty()) return false;
   const fs::path P = Resolve(Path);
   if (P.empty()) return false;
+  ForgetAppendTargets(P);
   struct stat St{};
   if (::lstat(P.c_str(), &St) == 0 && (S_ISDIR(St.st_mode) || ::unlink(P.c_str()) != 0)) return false;
   const int Fd = ::open(P.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

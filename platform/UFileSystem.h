@@ -95,8 +95,15 @@ bool ReadFile(const std::string& Path, std::string& Content);
 // Lines of a text file without their CR LF, LF or lone CR ends; false when it cannot be read.
 bool ReadLines(const std::string& Path, std::vector<std::string>& Lines);
 // Appends the bytes, creating the file when missing; false on any failure, and when the
-// name is a link or no regular file (nothing is written elsewhere).
+// name is a link or no regular file (nothing is written elsewhere). The bytes reach the
+// system before it returns. The descriptors of the last few files appended to stay open for
+// the next lines, each used only while its name still leads to that same file: a file
+// deleted, renamed or replaced (by a file or a link) meanwhile is treated as on a first
+// append. Deleting, moving or replacing the file through this layer lets its descriptor go.
 bool AppendFile(const std::string& Path, const std::string& Bytes);
+// Closes the descriptor kept for appends to Path (given as to AppendFile), or all of them.
+void CloseAppendFile(const std::string& Path);
+void CloseAppendFiles();
 
 // True when Path exists and, every link followed, lies in Folder or below it: a file found
 // inside a data folder by name may still be a link leading elsewhere.

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -243,6 +244,62 @@ TEST_F(ProfilerTest, EndLogOnlyForChannelsThatStillHoldLines) {
   // After the end, lines still reach the channel's file.
   Log({"Late"}, sevReport, false, false, 2);
   EXPECT_EQ(FileLines(LogFile(2)).size(), 2u);
+}
+
+// Descriptors of this process open on the file (deleted or not).
+int OpenOn(const fs::path& File) {
+  int N = 0;
+  std::error_code Ec;
+  for (const fs::directory_entry& E : fs::directory_iterator("/proc/self/fd", Ec)) {
+    const std::string Target = fs::read_symlink(E.path(), Ec).string();
+    if (!Ec && (Target == File.string() || Target == File.string() + " (deleted)")) ++N;
+  }
+  return N;
+}
+
+TEST_F(ProfilerTest, LinesGoWhereTheNameLeadsWhateverHappensToTheFile) {
+  Log({"One"}, sevReport, false, false, 1);
+  // Rotated away by a reader: the next line starts a new file.
+  fs::rename(LogFile(1), Dir / "rotated.txt");
+  Log({"Two"}, sevReport, false, false, 1);
+  ASSERT_EQ(FileLines(Dir / "rotated.txt").size(), 1u);
+  ASSERT_EQ(FileLines(LogFile(1)).size(), 1u);
+  EXPECT_NE(FileLines(LogFile(1))[0].find("Two"), std::string::npos);
+  // Deleted: made anew.
+  fs::remove(LogFile(1));
+  Log({"Three"}, sevReport, false, false, 1);
+  ASSERT_EQ(FileLines(LogFile(1)).size(), 1u);
+  EXPECT_NE(FileLines(LogFile(1))[0].find("Three"), std::string::npos);
+  // A link planted in its place is never written through: the log cannot be written.
+  std::ofstream(Dir / "outside.txt", std::ios::binary) << "keep";
+  fs::remove(LogFile(1));
+  fs::create_symlink(Dir / "outside.txt", LogFile(1));
+  Log({"Four"}, sevReport, false, false, 1);
+  EXPECT_EQ(ReadProfile(Dir / "outside.txt"), "keep");
+  EXPECT_EQ(HaltCodes.size(), 1u);
+  EXPECT_EQ(FailedLogFileName(), LogFileName(1));
+}
+
+TEST_F(ProfilerTest, ChannelMovedToAnotherFileLetsTheOldOneGo) {
+  Log({"Before"}, sevReport, false, false, 2);
+  EXPECT_EQ(OpenOn(LogFile(2)), 1);
+  const fs::path Moved = Dir / "moved.txt";
+  SetLogFileName(2, Plat::FromNative(Moved.string()));
+  EXPECT_EQ(OpenOn(LogFile(2)), 0);
+  Log({"After"}, sevReport, false, false, 2);
+  EXPECT_EQ(FileLines(LogFile(2)).size(), 1u);
+  ASSERT_EQ(FileLines(Moved).size(), 1u);
+  EXPECT_NE(FileLines(Moved)[0].find("After"), std::string::npos);
+}
+
+TEST_F(ProfilerTest, EndLogClosesTheFilesAndLateLinesStillArrive) {
+  Log({"Early"}, sevReport, false, false, 3);
+  EndLog();
+  EXPECT_EQ(OpenOn(LogFile(3)), 0);
+  fs::remove(LogFile(3));
+  Log({"Late"}, sevReport, false, false, 3);
+  ASSERT_EQ(FileLines(LogFile(3)).size(), 1u);
+  EXPECT_NE(FileLines(LogFile(3))[0].find("Late"), std::string::npos);
 }
 
 TEST_F(ProfilerTest, ChannelOutOfRangeGoesToTheMainLog) {
