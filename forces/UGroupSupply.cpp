@@ -255,12 +255,16 @@ void TGroup::ShareSupply() {
 
 int32_t TGroup::AddSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOnly) {
   int32_t Left = std::max(0, Count);
+  if (Left == 0) return 0;
+  // The units that may take, found once (only points move here), in the stack's order.
+  std::vector<TUnit*> Takers;
+  for (int32_t I = 0; I < this->Count(); ++I)
+    if (!SupplyUnitsOnly || Get(I)->IsSupplyUnit()) Takers.push_back(Get(I));
   bool Gave = true;
   while (Left > 0 && Gave) {
     Gave = false;
-    for (int32_t I = 0; I < this->Count() && Left > 0; ++I) {
-      TUnit* U = Get(I);
-      if (SupplyUnitsOnly && !U->IsSupplyUnit()) continue;
+    for (size_t I = 0; I < Takers.size() && Left > 0; ++I) {
+      TUnit* U = Takers[I];
       if (U->GetSupFreeStorage(Type) < 1) continue;
       U->FillSupplies(Type, 1);
       --Left;

@@ -4,6 +4,7 @@
 // suffer and die. The driver's table in UHost.cpp runs them before the first day.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -23,7 +24,9 @@
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "database/URegionRange.h"
+#include "database/UModel.h"
 #include "database/UTerrainDef.h"
+#include "database/UUnitDef.h"
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -326,6 +329,87 @@ struct TDistWork {
   TRegionRange Range;
   std::vector<int32_t> InRange;
   TIntList RangeText;
+
+  // What the phase reads of a stack again and again, read once: in this phase no stack
+  // changes its units, model, region or faction but the agents, and only supply points move
+  // (what a stack uses a day and what its units store do not depend on what they hold).
+  // The agents are always asked.
+  struct TStackFacts {
+    std::array<int32_t, 3> Usage{};
+    std::array<bool, 3> UsageKnown{};
+    bool SupplyKnown = false;
+    std::vector<TUnit*> SupplyUnits;  // in the stack's order
+    std::array<int32_t, 3> Storage{}, Shareable{};
+    std::array<bool, 3> StorageKnown{}, ShareableKnown{};
+  };
+  std::unordered_map<const TGroup*, TStackFacts> Stacks;
+  bool IsAgent(const TGroup* G) const {
+    for (const auto& S : HostGroups)
+      if (S.G == G) return true;
+    return false;
+  }
+  // TGroup::GetSupplyUsage.
+  int32_t Usage(TGroup* G, int32_t T) {
+    if (IsAgent(G)) return G->GetSupplyUsage(T);
+    TStackFacts& S = Stacks[G];
+    const size_t At = static_cast<size_t>(T);
+    if (!S.UsageKnown[At]) {
+      S.Usage[At] = G->GetSupplyUsage(T);
+      S.UsageKnown[At] = true;
+    }
+    return S.Usage[At];
+  }
+  // TRegion::GetFreeStock and TRegion::HasNoFreeStock, the view's need summed as
+  // TRegion::GetSupplyNeed sums it.
+  int32_t FreeStock(const TRegion& V, int32_t T) {
+    int64_t Need = 0;
+    for (TGroup* G : V.RegionGroups) Need += Usage(G, T);
+    return V.GetFreeStockFor(T, static_cast<int32_t>(std::clamp<int64_t>(Need, INT32_MIN, INT32_MAX)));
+  }
+  bool NoFreeStock(const TRegion& V) { return FreeStock(V, 0) <= 0 && FreeStock(V, 1) <= 0 && FreeStock(V, 2) <= 0; }
+  // The supply units of a stack that is no agent (TGroup::CountSupplyUnits counts them), with
+  // their storage and the share they give by type, each read when first asked
+  // (TGroup::GetSupplyUnitsStorage, TGroup::GetSupplyUnitsShareable).
+  TStackFacts& SupplyFacts(TGroup* G) {
+    TStackFacts& S = Stacks[G];
+    if (S.SupplyKnown) return S;
+    S.SupplyKnown = true;
+    for (int32_t I = 0; I < G->Count(); ++I)
+      if (G->Get(I)->IsSupplyUnit()) S.SupplyUnits.push_back(G->Get(I));
+    return S;
+  }
+  bool HasSupplyUnits(TGroup* G) { return !SupplyFacts(G).SupplyUnits.empty(); }
+  int32_t Storage(TGroup* G, int32_t T) {
+    TStackFacts& S = SupplyFacts(G);
+    const size_t At = static_cast<size_t>(T);
+    if (!S.StorageKnown[At]) {
+      S.Storage[At] = G->GetSupplyUnitsStorage(T);
+      S.StorageKnown[At] = true;
+    }
+    return S.Storage[At];
+  }
+  int32_t Shareable(TGroup* G, int32_t T) {
+    TStackFacts& S = SupplyFacts(G);
+    const size_t At = static_cast<size_t>(T);
+    if (!S.ShareableKnown[At]) {
+      S.Shareable[At] = G->GetSupplyUnitsShareable(T);
+      S.ShareableKnown[At] = true;
+    }
+    return S.Shareable[At];
+  }
+  // TGroup::GetSupplyUnitsFreeStorage: the storage less what the supply units hold now.
+  int32_t FreeStorage(TGroup* G, int32_t T) {
+    const int32_t Store = Storage(G, T);
+    int64_t Held = 0;
+    for (const TUnit* U : SupplyFacts(G).SupplyUnits) Held += U->GetTotalCurrentSupplies(T);
+    return Store - static_cast<int32_t>(std::clamp<int64_t>(Held, INT32_MIN, INT32_MAX));
+  }
+  // TGroup::SupplyUnitsHaveRoom.
+  bool HasRoom(TGroup* G) {
+    for (int32_t T = 0; T < 3; ++T)
+      if (FreeStorage(G, T) >= 1) return true;
+    return false;
+  }
 };
 
 TDistWork::THostSlot& HostGroupSlot(TDistWork& D, TFaction* F) {
@@ -333,6 +417,40 @@ TDistWork::THostSlot& HostGroupSlot(TDistWork& D, TFaction* F) {
     if (S.F == F) return S;
   D.HostGroups.push_back({F, nullptr, false});
   return D.HostGroups.back();
+}
+
+// What naming a new unit of the definition leaves in the faction's other units, the name
+// itself left unmade: asking for a free number reads the display name of every unit of the
+// kind, and a combined headquarters chooses its formation name at its first reading (a choice
+// that is saved). Custom army names go the whole way, with their reports.
+void SettleUnitNaming(TFaction& F, const TUnitDef* Def) {
+  if (!Def) return;
+  if (!Def->ArmyNames.empty()) {
+    std::string Unused;
+    F.MakeUnitName(Def, Unused);
+    return;
+  }
+  const TModel* First = Def->GetFirstModel();
+  if (First && (First->Family == 11 || First->Family == 12)) return;
+  const int32_t Kind = Def->GetModelKind();
+  for (const auto& G : F.Groups)
+    for (const auto& U : *G)
+      if (U->CombinedName.empty() && !U->CombinedUnits.empty() && U->GetKind() == Kind) U->GetName();
+}
+
+// The stack of one new unit of the definition, as the faction raises one, but with the agent's
+// own name: the numbered name the faction would make reads every unit of the faction and is
+// replaced at once.
+TGroup* CreateAgent(TFaction& F, int32_t RegionUID, int32_t UnitDefUID) {
+  const TUnitDef* Def =
+      ListUnitDefs && UnitDefUID >= 0 && UnitDefUID < ListUnitDefs->Count() ? ListUnitDefs->Get(UnitDefUID) : nullptr;
+  const int32_t Kind = Def ? Def->GetModelKind() : -1;
+  TGroup* G = F.CreateGroup(F.Regions.Fetch(RegionUID, true), -2, "_genName", Kind, 0, false, 0, 1);
+  if (!G) return nullptr;
+  SettleUnitNaming(F, Def);
+  if (TUnit* U = G->CreateUnit(UnitDefUID, -2, "HostUnit", updMove)) U->FillFromUnitDef(-1, -1, 0, -1);
+  G->Update(updMove);
+  return G;
 }
 
 // The faction's travelling agent placed in the region: false when the faction has none to
@@ -346,7 +464,7 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
     if (G->StartSubSpace != RegionUID) V->PlaceGroup(G);
     return G;
   }
-  G = F->CreateUnitGroup(RegionUID, F->GetSupplyNetworkUnitUID(), false, false);
+  G = CreateAgent(*F, RegionUID, F->GetSupplyNetworkUnitUID());
   if (!G || G->Count() == 0) {
     HostLog({"MakeSupplyDistribution", "Faction", F->UID, F->GetName(),
              "has no supply network unit: its regions send nothing by land"});
@@ -392,8 +510,8 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
     }
     for (TGroup* G : V->RegionGroups) {
       if (G->FactionUID != F->UID || G->Name == "SupplyDistribution") continue;
-      if (G->CountSupplyUnits() <= 0 || !G->SupplyUnitsHaveRoom()) continue;
-      for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += G->GetSupplyUnitsShareable(T);
+      if (!D.HasSupplyUnits(G) || !D.HasRoom(G)) continue;
+      for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Shareable(G, T);
       C.SupplyInfos.Find(R, true)->List.AddInt(G->UID);
     }
   }
@@ -428,7 +546,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
   if (F->TraceRegions.empty()) F->CalcSupplyTraceRegions();
   if (!D.Cmns.HasStocks(C.UID)) return;
   TRegion* Own = F->Regions.Fetch(C.UID, true);
-  if (Own->HasNoFreeStock() || !Traces(F, C.UID)) return;
+  if (D.NoFreeStock(*Own) || !Traces(F, C.UID)) return;
   TGroup* Agent = PlaceHostGroup(D, F, C.UID);
   if (!C.DistribListMade) BuildSenderList(D, F, C);
 
@@ -458,11 +576,11 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
       Target = G->StartSubSpace;
       D.SetLabel(C, G, G->UID);
       for (int32_t T = 0; T < 3; ++T) {
-        const int32_t Room = G->GetSupplyUnitsFreeStorage(T);
+        const int32_t Room = D.FreeStorage(G, T);
         const int32_t Stock = StockOf(C, T);
         if (DemandOf(C, T) < 1 || Room < 1 || Stock < 1) continue;
         Amount[static_cast<size_t>(T)] = std::min(
-            RoundHalfEven(static_cast<double>(G->GetSupplyUnitsShareable(T)) * Stock / DemandOf(C, T)), Room);
+            RoundHalfEven(static_cast<double>(D.Shareable(G, T)) * Stock / DemandOf(C, T)), Room);
       }
     } else {
       RV = F->Regions.Fetch(Id, false);
@@ -486,7 +604,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
       continue;
     }
     int32_t Dist;
-    if (G && !G->SupplyUnitsHaveRoom()) {
+    if (G && !D.HasRoom(G)) {
       E->Value = Unreachable;
       Dist = Unreachable;
     } else {
@@ -494,7 +612,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
     }
     if (Dist > supMaxDistanceInDays) {
       for (int32_t T = 0; T < 3; ++T)
-        DemandOf(C, T) -= G ? G->GetSupplyUnitsShareable(T) : D.Cmns.GetStocksWant(Id, T);
+        DemandOf(C, T) -= G ? D.Shareable(G, T) : D.Cmns.GetStocksWant(Id, T);
       continue;
     }
     TRegionCmn* To = D.Cmns.Fetch(Target);
@@ -518,7 +636,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
 }
 
 // The region's shortfall of a type: minus its free stock when that is negative.
-int32_t Shortfall(TRegion* V, int32_t T) { return std::max(0, -V->GetFreeStock(T)); }
+int32_t Shortfall(TDistWork& D, const TRegion& V, int32_t T) { return std::max(0, -D.FreeStock(V, T)); }
 
 void NavalResupply(TDistWork& D, TFaction* F) {
   const TRegionDefs* Map = GetRegionDefs();
@@ -540,7 +658,7 @@ void NavalResupply(TDistWork& D, TFaction* F) {
   for (int32_t K = 0; K < F->Regions.Count(); ++K) {
     TRegion* V = F->Regions.Get(K);
     TStructure* H = V->GetHarbor();
-    if (H && !V->HasNoFreeStock() && TouchesArea(V->UID)) Sources.Add(V, H->Level, false);
+    if (H && !D.NoFreeStock(*V) && TouchesArea(V->UID)) Sources.Add(V, H->Level, false);
   }
   if (Sources.Count() == 0) return;
   for (int32_t K = 0; K < F->Regions.Count(); ++K) {
@@ -556,12 +674,12 @@ void NavalResupply(TDistWork& D, TFaction* F) {
   while (Sources.Count() > 0 && Targets.Count() > 0 && S > 0) {
     auto* Src = static_cast<TRegion*>(Sources.Draw(true, false));
     auto* Dst = static_cast<TRegion*>(Targets.Draw(true, false));
-    if (Src->HasNoFreeStock() || Src == Dst) continue;
+    if (D.NoFreeStock(*Src) || Src == Dst) continue;
     TRegionCmn* SC = D.Cmns.Fetch(Src->UID);
     TRegionCmn* DC = D.Cmns.Fetch(Dst->UID);
     if (!SC || !DC) continue;
     for (int32_t T = 0; T < 3; ++T) {
-      const int32_t U = std::min(Shortfall(Dst, T), Src->GetFreeStock(T));
+      const int32_t U = std::min(Shortfall(D, *Dst, T), D.FreeStock(*Src, T));
       if (U > 0 && S >= U) {
         SetStock(*SC, T, StockOf(*SC, T) - U);
         SetStock(*DC, T, StockOf(*DC, T) + U);

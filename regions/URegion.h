@@ -264,6 +264,8 @@ public:
   // Type 0 supply, 1 ammunition, 2 power: the stock less twice the stacks' need and three
   // quarters of the structures' want; may be negative.
   int32_t GetFreeStock(int32_t Type) const;
+  // The same with the stacks' need for the type given (GetSupplyNeed's figure).
+  int32_t GetFreeStockFor(int32_t Type, int32_t Need) const;
   int32_t GetTotalFreeStock() const;
   bool HasNoFreeStock() const;
   // The sum of the supply usage of the view's stacks for the type.

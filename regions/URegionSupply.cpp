@@ -363,13 +363,15 @@ int32_t TRegion::GetSupplyNeed(int32_t Type) const {
   return static_cast<int32_t>(std::clamp<int64_t>(Sum, INT32_MIN, INT32_MAX));
 }
 
-int32_t TRegion::GetFreeStock(int32_t Type) const {
+int32_t TRegion::GetFreeStock(int32_t Type) const { return GetFreeStockFor(Type, GetSupplyNeed(Type)); }
+
+int32_t TRegion::GetFreeStockFor(int32_t Type, int32_t Need) const {
   const TRegionCmn* C = HasStructures() ? GetRegionCmn() : nullptr;
   int64_t A = 0;
   if (C) A = Type == 0 ? C->SupplyStock : Type == 1 ? C->AmmoStock : Type == 2 ? C->PowerStock : 0;
   const TRegionCmns* L = Commons();
   const int32_t Want = L ? L->GetStocksWant(UID, Type) : 0;
-  A -= RoundHalfEven(GetSupplyNeed(Type) * static_cast<double>(NeedWeight) / 100.0);
+  A -= RoundHalfEven(Need * static_cast<double>(NeedWeight) / 100.0);
   A -= RoundHalfEven(Want * static_cast<double>(WantWeight) / 100.0);
   return static_cast<int32_t>(std::clamp<int64_t>(A, INT32_MIN, INT32_MAX));
 }

@@ -176,6 +176,59 @@ TEST_F(SupplyPhasesTest, RecipientsInReachShareTheSendersStockByWhatTheyWant) {
   EXPECT_EQ(C(2)->SupplyFlow[0], 0);
 }
 
+// The agent of the distribution stands in the sender's region from the second pass on: what it
+// uses a day weighs on the sender's free stock as any stack's does.
+TEST_F(SupplyPhasesTest, TheAgentsNeedWeighsOnTheSenderItStandsIn) {
+  rulSupply = 2;
+  World->TurnNumber = World->GetStartTurn() + 4;
+  StrucDefs->Get(sdDepot)->SupplyWant = 0;
+  Build(North, 2, sdDepot)->Active = 1;
+  Build(North, 4, sdCity);
+  Build(North, 5, sdCity);
+  for (int32_t R = 0; R < 14; ++R) North->Regions.Fetch(R, true)->Control = 100;
+  supMaxDistanceInDays = 30;
+  TModel* W = AddModel("Wagon", 0, 4, 50);
+  W->Family = 23;
+  AddDef("Wagon", {{W->UID, 1}});
+  const std::string Wagon = std::to_string(ListUnitDefs->Count() - 1);
+  North->TextLine[22] = Wagon + "|" + Wagon + "|" + Wagon;
+  auto Sent = [&](int32_t Usage, int32_t Iterations) {
+    W->SupplyUsage = Usage;
+    supNbIter = Iterations;
+    C(2)->SetSupplyStock(10);
+    C(4)->SetSupplyStock(0);
+    C(5)->SetSupplyStock(0);
+    EXPECT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+    return C(2)->SupplyFlow[1];
+  };
+  // Two cities wanting 10 each from a stock of 10: the first pass sends 5 and 2 (rounded half
+  // to even), the second 2 more when the sender still has stock to spare.
+  EXPECT_EQ(Sent(0, 1), 7);
+  EXPECT_EQ(Sent(0, 2), 9);
+  EXPECT_EQ(Sent(1000, 1), 7);
+  EXPECT_EQ(Sent(1000, 2), 7) << "the agent's own need leaves nothing to spare";
+}
+
+// Raising the agent leaves the faction's units as raising any unit would: a combined
+// headquarters of the agent's kind chooses its formation name when the free numbers are read.
+TEST_F(SupplyPhasesTest, TheAgentSettlesTheFormationNamesThatNamingAUnitSettles) {
+  rulSupply = 2;
+  World->TurnNumber = World->GetStartTurn() + 4;
+  Build(North, 2, sdDepot)->Active = 1;
+  Build(North, 4, sdCity);
+  C(2)->SetSupplyStock(100);
+  for (int32_t R = 0; R < 14; ++R) North->Regions.Fetch(R, true)->Control = 100;
+  supMaxDistanceInDays = 30;
+  North->TextLine[22] = std::to_string(Line) + "|" + std::to_string(Line) + "|" + std::to_string(Line);
+  TUnit* Staff = Army(North, 7, {Line})->Get(0);
+  Staff->FormationLevel = 3;
+  Staff->CombinedUnits = "0|Old Brigade|1|&";
+  Staff->FlavorName = "Old Guard";
+  ASSERT_EQ(Staff->CombinedName, "");
+  ASSERT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+  EXPECT_EQ(Staff->CombinedName, "Old Guard");
+}
+
 TEST_F(SupplyPhasesTest, DistancesWithRailStretchWhenRailRunsOutUnlessRecomputed) {
   StrucDefs->Get(sdDepot)->SupplyWant = 30;
   Build(North, 2, sdDepot)->Active = 1;
