@@ -19,14 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Prog(const fs::path& P) { return Plat::FromNative(P.string()); }
+std::string ProgName(const fs::path& P) { return Plat::FromNative(P.string()); }
 
 std::string Content(const fs::path& P) {
   std::ifstream F(P, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
 }
 
-void WriteText(const fs::path& P, const std::string& Text) { std::ofstream(P, std::ios::binary) << Text; }
+void PutText(const fs::path& P, const std::string& Text) { std::ofstream(P, std::ios::binary) << Text; }
 
 // Every entry below Root by its relative name: a file's bytes, a link's target, "<folder>".
 std::map<std::string, std::string> Snapshot(const fs::path& Root) {
@@ -86,7 +86,7 @@ const TScenario Scenarios[] = {
      [](const fs::path& R) { fs::rename(R / "Logs" / "log.txt", R / "Logs" / "log.old"); }},
     {"replaced by another file", "log.txt",
      [](const fs::path& R) {
-       WriteText(R / "Logs" / "new.txt", "other\n");
+       PutText(R / "Logs" / "new.txt", "other\n");
        fs::rename(R / "Logs" / "new.txt", R / "Logs" / "log.txt");
      }},
     {"replaced by a link to a file outside", "log.txt",
@@ -117,7 +117,7 @@ const TScenario Scenarios[] = {
      }},
     // A name found without regard to case: the exact name, once it exists, wins.
     {"name of another case: exact name appears", "LOG.txt",
-     [](const fs::path& R) { WriteText(R / "Logs" / "LOG.txt", "exact\n"); }},
+     [](const fs::path& R) { PutText(R / "Logs" / "LOG.txt", "exact\n"); }},
     {"name of another case: file renamed to another case", "LOG.txt",
      [](const fs::path& R) { fs::rename(R / "Logs" / "log.txt", R / "Logs" / "Log.txt"); }},
 };
@@ -132,9 +132,9 @@ TEST_F(AppendTest, KeptDescriptorsWriteWhatAFreshOpenWould) {
       const fs::path Run = Root / (std::string(Kept ? "kept" : "fresh") + std::to_string(&S - Scenarios));
       fs::create_directories(Run / "Logs");
       fs::create_directories(Run / "Outside");
-      WriteText(Run / "Outside" / "secret.txt", "secret\n");
-      WriteText(Run / "Logs" / "log.txt", "");
-      const std::string Name = Prog(Run / "Logs" / S.LogName);
+      PutText(Run / "Outside" / "secret.txt", "secret\n");
+      PutText(Run / "Logs" / "log.txt", "");
+      const std::string Name = ProgName(Run / "Logs" / S.LogName);
       for (int Line = 1; Line <= 4; ++Line) {
         if (Line == 3) S.Meanwhile(Run);
         if (!Kept) Plat::CloseAppendFiles();
@@ -151,18 +151,18 @@ TEST_F(AppendTest, KeptDescriptorsWriteWhatAFreshOpenWould) {
 TEST_F(AppendTest, ChangesThroughThisLayerLetTheDescriptorGo) {
   const fs::path Logs = Root / "Logs";
   fs::create_directories(Logs / "Sub");
-  const std::string Log = Prog(Logs / "log.txt");
+  const std::string Log = ProgName(Logs / "log.txt");
   struct TCase {
     const char* Name;
     std::function<bool()> Change;
   };
   const TCase Cases[] = {
       {"deleted", [&] { return Plat::DeleteFile(Log); }},
-      {"moved", [&] { return Plat::MovePath(Log, Prog(Logs / "moved.txt")); }},
+      {"moved", [&] { return Plat::MovePath(Log, ProgName(Logs / "moved.txt")); }},
       {"replaced", [&] { return Plat::WriteFileReplacing(Log, "new"); }},
       {"written anew", [&] { return Plat::WriteNewFile(Log, "new"); }},
-      {"copied over", [&] { return Plat::CopyFile(Prog(Logs / "Sub" / "src.txt"), Log, true); }},
-      {"folder emptied", [&] { return Plat::DeleteFilesBelow(Prog(Logs)); }},
+      {"copied over", [&] { return Plat::CopyFile(ProgName(Logs / "Sub" / "src.txt"), Log, true); }},
+      {"folder emptied", [&] { return Plat::DeleteFilesBelow(ProgName(Logs)); }},
       {"closed by name", [&] {
          Plat::CloseAppendFile(Log);
          return true;
@@ -170,9 +170,9 @@ TEST_F(AppendTest, ChangesThroughThisLayerLetTheDescriptorGo) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    WriteText(Logs / "Sub" / "src.txt", "src");
+    PutText(Logs / "Sub" / "src.txt", "src");
     ASSERT_TRUE(Plat::AppendFile(Log, "a\r\n"));
-    ASSERT_TRUE(Plat::AppendFile(Prog(Logs / "Sub" / "other.txt"), "b\r\n"));
+    ASSERT_TRUE(Plat::AppendFile(ProgName(Logs / "Sub" / "other.txt"), "b\r\n"));
     EXPECT_EQ(OpenBelow(Logs), 2);
     EXPECT_TRUE(C.Change());
     EXPECT_EQ(OpenBelow(Logs), std::string(C.Name) == "folder emptied" ? 0 : 1);
@@ -191,7 +191,7 @@ TEST_F(AppendTest, FewDescriptorsStayOpenAndLinesKeepTheirOrder) {
   for (int Line = 0; Line < 200; ++Line) {
     const int File = (Line * 7) % 20;
     const std::string Text = std::to_string(Line) + "\r\n";
-    ASSERT_TRUE(Plat::AppendFile(Prog(Root / ("f" + std::to_string(File) + ".txt")), Text));
+    ASSERT_TRUE(Plat::AppendFile(ProgName(Root / ("f" + std::to_string(File) + ".txt")), Text));
     Expected[File] += Text;
     EXPECT_LE(OpenBelow(Root), 8);
   }
