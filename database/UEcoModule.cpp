@@ -75,7 +75,8 @@ TEcoModule::TEcoModule(TEcoWorld* AGameSim) : GameSim(AGameSim) {
 
 TEcoModule::~TEcoModule() {
   TRegionDefs* Map = FLinkedMap;
-  if (!Map) return;
+  // A module loaded again since frees the map linked here: its regions went with it.
+  if (!Map || Map != GetRegionDefs()) return;
   auto Mine = [this](const TTradeAreaInfo* T) { return T && T->Owner == this; };
   for (auto& R : *Map) {
     if (Mine(R->TradeArea)) R->TradeArea = nullptr;
