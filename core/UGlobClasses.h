@@ -29,10 +29,11 @@ void ReportIndexOutOfRange(const std::string& Location, const std::string& Messa
                            int32_t Index, int32_t Count);
 
 // The range-tested Get of an owning list: the item, or after the report nil (or the first
-// item when FirstOnError); nil for an empty list.
+// item when FirstOnError); nil for an empty list. The texts stay literals until a report needs
+// them: this is the access of every typed list, and a text made per call would cost more.
 template <class T>
-T* GetRangeTested(const TObjectList<T>& List, int32_t Index, const std::string& Location,
-                  const std::string& Message, bool FirstOnError) {
+T* GetRangeTested(const TObjectList<T>& List, int32_t Index, const char* Location, const char* Message,
+                  bool FirstOnError) {
   if (Index >= 0 && Index < List.Count()) return List.Get(Index);
   ReportIndexOutOfRange(Location, Message, Index, List.Count());
   if (FirstOnError && List.Count() > 0) return List.Get(0);

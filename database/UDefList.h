@@ -106,8 +106,7 @@ public:
   // Range-tested access: out of range, the critical report of Location (the class name and
   // ".Get"), Message (ending in "Index out of range (Index/MaxIndex):"), the index and
   // Count - 1; then nil, or the first item when FirstOnMiss (nil for an empty list).
-  T* GetChecked(int32_t Index, const std::string& Location, const std::string& Message,
-                bool FirstOnMiss) const {
+  T* GetChecked(int32_t Index, const char* Location, const char* Message, bool FirstOnMiss) const {
     return GetRangeTested<T>(*this, Index, Location, Message, FirstOnMiss);
   }
 };
