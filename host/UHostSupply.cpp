@@ -335,13 +335,16 @@ struct TDistWork {
   // (what a stack uses a day and what its units store do not depend on what they hold).
   // The agents are always asked.
   struct TStackFacts {
-    std::array<int32_t, 3> Usage{};
-    std::array<bool, 3> UsageKnown{};
+    std::array<std::optional<int32_t>, 3> Usage, Storage, Shareable;  // by supply type
     bool SupplyKnown = false;
     std::vector<TUnit*> SupplyUnits;  // in the stack's order
-    std::array<int32_t, 3> Storage{}, Shareable{};
-    std::array<bool, 3> StorageKnown{}, ShareableKnown{};
   };
+  // The value kept in Slot, read first when the slot is empty.
+  template <class TRead>
+  static int32_t Kept(std::optional<int32_t>& Slot, TRead Read) {
+    if (!Slot) Slot = Read();
+    return *Slot;
+  }
   std::unordered_map<const TGroup*, TStackFacts> Stacks;
   bool IsAgent(const TGroup* G) const {
     for (const auto& S : HostGroups)
@@ -351,20 +354,14 @@ struct TDistWork {
   // TGroup::GetSupplyUsage.
   int32_t Usage(TGroup* G, int32_t T) {
     if (IsAgent(G)) return G->GetSupplyUsage(T);
-    TStackFacts& S = Stacks[G];
-    const size_t At = static_cast<size_t>(T);
-    if (!S.UsageKnown[At]) {
-      S.Usage[At] = G->GetSupplyUsage(T);
-      S.UsageKnown[At] = true;
-    }
-    return S.Usage[At];
+    return Kept(Stacks[G].Usage[static_cast<size_t>(T)], [&] { return G->GetSupplyUsage(T); });
   }
   // TRegion::GetFreeStock and TRegion::HasNoFreeStock, the view's need summed as
   // TRegion::GetSupplyNeed sums it.
   int32_t FreeStock(const TRegion& V, int32_t T) {
     int64_t Need = 0;
     for (TGroup* G : V.RegionGroups) Need += Usage(G, T);
-    return V.GetFreeStockFor(T, static_cast<int32_t>(std::clamp<int64_t>(Need, INT32_MIN, INT32_MAX)));
+    return V.GetFreeStockFor(T, Clamp32(Need));
   }
   bool NoFreeStock(const TRegion& V) { return FreeStock(V, 0) <= 0 && FreeStock(V, 1) <= 0 && FreeStock(V, 2) <= 0; }
   // The supply units of a stack that is no agent (TGroup::CountSupplyUnits counts them), with
@@ -380,29 +377,17 @@ struct TDistWork {
   }
   bool HasSupplyUnits(TGroup* G) { return !SupplyFacts(G).SupplyUnits.empty(); }
   int32_t Storage(TGroup* G, int32_t T) {
-    TStackFacts& S = SupplyFacts(G);
-    const size_t At = static_cast<size_t>(T);
-    if (!S.StorageKnown[At]) {
-      S.Storage[At] = G->GetSupplyUnitsStorage(T);
-      S.StorageKnown[At] = true;
-    }
-    return S.Storage[At];
+    return Kept(SupplyFacts(G).Storage[static_cast<size_t>(T)], [&] { return G->GetSupplyUnitsStorage(T); });
   }
   int32_t Shareable(TGroup* G, int32_t T) {
-    TStackFacts& S = SupplyFacts(G);
-    const size_t At = static_cast<size_t>(T);
-    if (!S.ShareableKnown[At]) {
-      S.Shareable[At] = G->GetSupplyUnitsShareable(T);
-      S.ShareableKnown[At] = true;
-    }
-    return S.Shareable[At];
+    return Kept(SupplyFacts(G).Shareable[static_cast<size_t>(T)], [&] { return G->GetSupplyUnitsShareable(T); });
   }
   // TGroup::GetSupplyUnitsFreeStorage: the storage less what the supply units hold now.
   int32_t FreeStorage(TGroup* G, int32_t T) {
     const int32_t Store = Storage(G, T);
     int64_t Held = 0;
     for (const TUnit* U : SupplyFacts(G).SupplyUnits) Held += U->GetTotalCurrentSupplies(T);
-    return Store - static_cast<int32_t>(std::clamp<int64_t>(Held, INT32_MIN, INT32_MAX));
+    return Store - Clamp32(Held);
   }
   // TGroup::SupplyUnitsHaveRoom.
   bool HasRoom(TGroup* G) {
