@@ -78,21 +78,38 @@ int32_t TIntList::GetInt(int32_t Index) const {
   return ReadInt(FItems[static_cast<size_t>(Index)].S);
 }
 
-void TIntList::SetInt(int32_t Index, int32_t Value) { SetStrings(Index, IntToText(Value)); }
+namespace {
+
+// The decimal text of V, as IntToText writes it, at the end of Buf; its first character.
+char* DecimalText(int32_t V, char (&Buf)[16]) {
+  char* P = Buf + sizeof Buf;
+  uint32_t U = V < 0 ? 0u - static_cast<uint32_t>(V) : static_cast<uint32_t>(V);
+  do {
+    *--P = static_cast<char>('0' + U % 10);
+    U /= 10;
+  } while (U != 0);
+  if (V < 0) *--P = '-';
+  return P;
+}
+
+}  // namespace
+
+void TIntList::SetInt(int32_t Index, int32_t Value) {
+  // A sorted list refuses the change as SetStrings reports it.
+  if (Sorted()) return SetStrings(Index, IntToText(Value));
+  CheckIndex(Index);
+  // Written into the line's own text: the stocks change a value per transaction.
+  char Buf[16];
+  const char* P = DecimalText(Value, Buf);
+  FItems[static_cast<size_t>(Index)].S.assign(P, static_cast<size_t>(Buf + sizeof Buf - P));
+}
 
 int32_t TIntList::IndexOfInt(int32_t Value) const {
   // A sorted list searches by halves; its answer is left to IndexOf.
   if (Sorted()) return IndexOf(IntToText(Value));
   char Buf[16];
-  char* End = Buf + sizeof Buf;
-  char* P = End;
-  uint32_t U = Value < 0 ? 0u - static_cast<uint32_t>(Value) : static_cast<uint32_t>(Value);
-  do {
-    *--P = static_cast<char>('0' + U % 10);
-    U /= 10;
-  } while (U != 0);
-  if (Value < 0) *--P = '-';
-  const size_t N = static_cast<size_t>(End - P);
+  const char* P = DecimalText(Value, Buf);
+  const size_t N = static_cast<size_t>(Buf + sizeof Buf - P);
   for (size_t I = 0; I < FItems.size(); ++I) {
     const std::string& S = FItems[I].S;
     // The last digit first: it tells most keys of one length apart.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/UFileParser.h"
 #include "core/UGlobProcCalendar.h"
@@ -180,21 +181,28 @@ void TEcoModule::AlterPriceCoeffs(const TEcoResources& Demand, const TEcoResourc
   if (Demand.Empty() && Supply.Empty()) return;
   TMerchandises* M = Merchandises();
   if (!M) return;
-  TDoubleList D, S;
+  // Each merchandise's first entry on each side counts (a later entry of the same merchandise
+  // is not added to it), read from a map rather than by a search of every entry per
+  // merchandise.
+  std::unordered_map<int32_t, int32_t> D, S;
   const TArea* LastArea = nullptr;
   for (const auto& E : Demand) {
-    D.Add(E->MerchUID, E->Amount);
+    D.try_emplace(E->MerchUID, E->Amount);
     LastArea = E->Area;
   }
   for (const auto& E : Supply) {
-    S.Add(E->MerchUID, E->Amount);
+    S.try_emplace(E->MerchUID, E->Amount);
     LastArea = E->Area;
   }
+  auto First = [](const std::unordered_map<int32_t, int32_t>& L, int32_t U) {
+    const auto It = L.find(U);
+    return It == L.end() ? 0 : It->second;
+  };
   for (const auto& Merch : *M) {
     const int32_t U = Merch->UID;
-    const int32_t Sv = S.GetValue(U);
+    const int32_t Sv = First(S, U);
     if (Sv == 0) continue;
-    const int32_t Dv = std::max(D.GetValue(U), 1);
+    const int32_t Dv = std::max(First(D, U), 1);
     const double R1 = static_cast<double>(Dv) / Sv, R2 = static_cast<double>(Sv) / Dv;
     int32_t C = 0;
     if (R1 >= 10) C = std::min(20, Sv);

@@ -174,6 +174,7 @@ void TFaction::AddProductionToStock() {
     const int32_t State = GetTradeAreaState(E->AreaUID);
     if (!Immaterial && State != 2 && State != 3 && State != 4) continue;
     ChangeResourceInArea(E->MerchUID, E->Amount, E->AreaUID);
+    if (!Verbosity_Econ) continue;  // the report's texts are built only for the report
     const TArea* A = E->Area ? E->Area : (Areas && E->AreaUID >= 0 ? Areas->GetByUID(E->AreaUID) : nullptr);
     EconLog({"Production from:", E->AreaUID, A ? A->Name : std::string(), "added to stock:",
              MerchName(*this, E->MerchUID), "Qte:", E->Amount},

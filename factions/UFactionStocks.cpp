@@ -97,15 +97,21 @@ void TFaction::ChangeResource(int32_t MerchUID, int32_t Delta) {
     return;
   }
   const bool Inflation = IsAssetMerch(MerchUID, atInflation);
-  const int64_t Sum = static_cast<int64_t>(Resources.GetValue(MerchUID)) + Delta;
-  if (Inflation || IsAssetMerch(MerchUID, atVP)) {
-    int32_t V = Clamp32(Sum);
-    if (Inflation) V = std::max(V, InflationFloor);
-    Resources.SetValue(MerchUID, V, false, false);
-    return;
+  // One search for the entry serves the reading and the writing (the trade changes a stock
+  // per transaction).
+  const int32_t I = Resources.IndexOfKey(MerchUID);
+  int32_t V = Clamp32(static_cast<int64_t>(I < 0 ? 0 : Resources.IntValues.GetInt(I)) + Delta);
+  // Inflation and victory points keep any value; any other entry at 0 or below leaves, and a
+  // missing one is not made by a delta of 0 or below.
+  const bool KeepAnyValue = Inflation || IsAssetMerch(MerchUID, atVP);
+  if (Inflation) V = std::max(V, InflationFloor);
+  if (I < 0) {
+    if (KeepAnyValue || V >= 1) Resources.Add(MerchUID, V);
+  } else if (!KeepAnyValue && V < 1) {
+    Resources.Delete(I);
+  } else {
+    Resources.IntValues.SetInt(I, V);
   }
-  // An entry at 0 or below leaves; a missing one is not made by a delta of 0 or below.
-  Resources.SetValue(MerchUID, Clamp32(Sum), false, true);
 }
 
 void TFaction::ChangeResourceInArea(int32_t MerchUID, int32_t Delta, int32_t) {
@@ -250,7 +256,9 @@ void TFaction::SetAssetStock(int32_t Slot, int32_t Value) {
   }
   const int32_t M = SlotMerchandiseUID(Slot);
   if (M < 0) return;
-  GetAssetStock(Slot);  // the legacy line first, so that it cannot come back later
+  // A legacy line still pending first, so that it cannot come back later.
+  const int32_t Line = LegacyLine(Slot);
+  if (Line >= 0 && IntLine[static_cast<size_t>(Line)] > 0) GetAssetStock(Slot);
   SetResource(M, Value);
 }
 
@@ -262,7 +270,8 @@ void TFaction::ChangeAssetStock(int32_t Slot, int32_t Delta) {
   }
   const int32_t M = SlotMerchandiseUID(Slot);
   if (M < 0 || Delta == 0) return;
-  GetAssetStock(Slot);
+  const int32_t Line = LegacyLine(Slot);
+  if (Line >= 0 && IntLine[static_cast<size_t>(Line)] > 0) GetAssetStock(Slot);  // the legacy line first
   ChangeResource(M, Delta);
 }
 

@@ -422,8 +422,11 @@ public:
       L.Copies.Reset(L.Sales.size());
       L.ByPrice.resize(L.Sales.size());
       for (size_t K = 0; K < L.Sales.size(); ++K) L.ByPrice[K] = static_cast<int32_t>(K);
-      std::stable_sort(L.ByPrice.begin(), L.ByPrice.end(),
-                       [&](int32_t A, int32_t B) { return Price(L, A) < Price(L, B); });
+      // By price, then by slot: the order a stable sort gives, without its buffer.
+      std::sort(L.ByPrice.begin(), L.ByPrice.end(), [&](int32_t A, int32_t B) {
+        const int32_t PA = Price(L, A), PB = Price(L, B);
+        return PA < PB || (PA == PB && A < B);
+      });
     }
     OpenSales = ASales.Count();
     OpenPurchases = APurchases.Count();

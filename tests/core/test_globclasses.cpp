@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +166,13 @@ TEST(IntList, Operations) {
   EXPECT_EQ(Values(L), ListOf({1, 7, 5}));
   L.SetInt(0, -3);
   EXPECT_EQ(L.GetInt(0), -3);
+  // The line reads as AddInt writes it, at the ends of the range too.
+  for (int32_t V : {0, 9, -10, 123456789, INT32_MAX, INT32_MIN}) {
+    L.SetInt(1, V);
+    EXPECT_EQ(L[1], IntToText(V));
+    EXPECT_EQ(L.IndexOfInt(V), 1);
+  }
+  L.SetInt(1, 7);
   EXPECT_THROW(L.GetInt(3), EStringListError);
   L.Add("bad");
   EXPECT_THROW(L.GetInt(3), EConvertError);

@@ -216,6 +216,21 @@ TEST_F(EcoModuleTest, CoefficientsFollowSupplyAndDemand) {
   EXPECT_EQ(Eco.PriceCoeffs.GetValue(Steel), 50);
 }
 
+// Of several entries of one merchandise on a side, the first counts: a later entry neither
+// replaces nor adds to it.
+TEST_F(EcoModuleTest, CoefficientsTakeEachSidesFirstEntryOfTheMerchandise) {
+  TradeFolder = P("Nowhere");
+  TEcoModule Eco(World.get());
+  const int32_t Steel = 2;
+  Eco.ResetPriceCoeffs();
+  TEcoResources D, S;
+  D.FromText("2|100|0|-1|5|0|1&3|7|0|-1|5|0|1&2|1|0|-1|5|0|1&2|9|0|-1|5|0|1&");
+  S.FromText("3|70|0|-1|5|0|1&2|10|0|-1|5|0|1&2|1000|0|-1|5|0|1&");
+  Eco.AlterPriceCoeffs(D, S);
+  EXPECT_EQ(Eco.PriceCoeffs.GetValue(Steel), 110);  // 100 against 10
+  EXPECT_EQ(Eco.PriceCoeffs.GetValue(3), 80);       // 7 against 70
+}
+
 TEST_F(EcoModuleTest, ChangesAreLoggedWithTheArea) {
   LoadSample();
   TEcoModule Eco(World.get());

@@ -4,8 +4,12 @@
 // the stock, the balance and the free stock, the blockade level).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <memory>
+#include <random>
 
 #include "../regions/rules_fixture.h"
 #include "core/UGlobVar.h"
@@ -119,6 +123,43 @@ TEST_F(StocksTest, EntriesFallAwayButVictoryPointsAndInflationMayGoNegative) {
   EXPECT_EQ(CountLines({"[Error    ]", "TFaction.ChangeResource", "Erroneous UID:", "-1"}), 1);
   EXPECT_EQ(CountLines({"[Error    ]", "TFaction.ChangeIntrinsicProdCoeff", "Erroneous UID:"}), 1);
   EXPECT_FALSE(F->Resources.ContainsKey(mCount));
+}
+
+// A change of one stock finds its entry once for the reading and the writing: it must leave
+// the list as a reading by GetValue and a writing by SetValue do, whatever the list holds
+// (keys twice, values at 0 or below as a record may bring them, the asset stocks that keep
+// any value).
+TEST_F(StocksTest, ChangeLeavesTheListAsAReadingAndAWritingDo) {
+  auto Plain = [](TDoubleList& L, int32_t M, int32_t Delta) {
+    const int64_t Sum = static_cast<int64_t>(L.GetValue(M)) + Delta;
+    int32_t V = static_cast<int32_t>(std::clamp<int64_t>(Sum, INT32_MIN, INT32_MAX));
+    if (M == mInflation) V = std::max(V, -90);
+    L.SetValue(M, V, false, M != mInflation && M != mVP);
+  };
+  std::mt19937 Rng(20261214);
+  TDoubleList Expected;
+  Expected.Assign(F->Resources, true);  // the morale the fixture set
+  for (int32_t Step = 0; Step < 4000; ++Step) {
+    const int32_t M = static_cast<int32_t>(Rng() % mCount);
+    const int32_t V = static_cast<int32_t>(Rng() % 41) - 20;
+    switch (Rng() % 8) {
+      case 0:  // an entry as a record may hold it, the key perhaps there already
+        F->Resources.Add(M, V);
+        Expected.Add(M, V);
+        break;
+      case 1:
+        if (F->Resources.Count() > 0) {
+          const int32_t I = static_cast<int32_t>(Rng() % static_cast<uint32_t>(F->Resources.Count()));
+          F->Resources.Delete(I);
+          Expected.Delete(I);
+        }
+        break;
+      default:
+        F->ChangeResource(M, V);
+        Plain(Expected, M, V);
+    }
+    ASSERT_EQ(F->Resources.Serialize(), Expected.Serialize()) << "step " << Step;
+  }
 }
 
 TEST_F(StocksTest, PendingRecordLinesReplaceTheStockOnce) {
