@@ -95,6 +95,7 @@ TEST_F(SupplyMemoTest, AKeptBalanceAnswersAsAFreshOneAfterEveryKindOfChange) {
 TEST_F(SupplyMemoTest, SharingInAStackMovesWhatItMovesWithoutKeptBalances) {
   TModel* Light = Models->Get(LightUID);
   Light->ShareSupply = false;  // the light elements keep what they hold
+  std::vector<int32_t>* Out = nullptr;  // the rows of the run going on
   auto Run = [&](const std::vector<std::function<void(TGroup&)>>& Steps) {
     TGroup* G = StackOf(Faction, {Def, Def}, 2);
     int32_t Stock = 0;
@@ -104,6 +105,7 @@ TEST_F(SupplyMemoTest, SharingInAStackMovesWhatItMovesWithoutKeptBalances) {
         E->Ammo = Stock % 11;
       }
     std::vector<int32_t> R;
+    Out = &R;
     for (const auto& Step : Steps) {
       Step(*G);
       for (int32_t I = 0; I < G->Count(); ++I)
@@ -135,9 +137,14 @@ TEST_F(SupplyMemoTest, SharingInAStackMovesWhatItMovesWithoutKeptBalances) {
         G.Get(1)->DrainSupplies(0, 100);
         G.ShareSupply();
       },
+      [&](TGroup& G) {
+        // The excess taken straight after a change of model, with no balance between.
+        G.Get(0)->Get(2)->ModelUID = HeavyUID;
+        for (int32_t I = 0; I < G.Count(); ++I) Out->push_back(static_cast<int32_t>(GiveUnitExcess(*G.Get(I), 0)));
+      },
   };
   const std::vector<int32_t> Fresh = Run(Steps);
-  const size_t Row = Fresh.size() / Steps.size();
+  const size_t Row = static_cast<size_t>(2 * 3 * 2 + 1);  // two units of three elements, two stocks each
   ASSERT_NE(std::vector<int32_t>(Fresh.begin(), Fresh.begin() + static_cast<std::ptrdiff_t>(Row)),
             std::vector<int32_t>(Fresh.begin() + static_cast<std::ptrdiff_t>(Row),
                                  Fresh.begin() + static_cast<std::ptrdiff_t>(2 * Row)))
