@@ -332,7 +332,9 @@ TEST_F(SupplyPhasesTest, AUnitPillagesByAnyOfItsElementsModels) {
   TGroup* Quiet = Army(North, 3, {Line});
   TGroup* Raiders = Army(North, 5, {Line, Mixed});
   for (int32_t I = 0; I < Raiders->Count(); ++I)
-    if (Raiders->Get(I)->UnitType == Mixed) ASSERT_EQ(Raiders->Get(I)->Get(0)->ModelUID, LineModel->UID);
+    if (Raiders->Get(I)->UnitType == Mixed) {
+      ASSERT_EQ(Raiders->Get(I)->Get(0)->ModelUID, LineModel->UID);
+    }
   // Both fed to the full, so that no hunger sends them foraging.
   for (TGroup* G : {Quiet, Raiders}) SetSupply(G, 10);
   ASSERT_TRUE(Host->CheckAdvResupplyUnits());
