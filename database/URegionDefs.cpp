@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "core/UGlobProcColors.h"
@@ -36,7 +37,13 @@ std::string LowerAscii(const std::string& S) {
 
 }  // namespace
 
-TRegionDefs* GetRegionDefs() { return dynamic_cast<TRegionDefs*>(RegionDefs); }
+TRegionDefs* GetRegionDefs() {
+  if (!RegionDefs) return nullptr;
+  // The exact type is checked first: the rules ask for the map for every element they weigh,
+  // and the cast's walk of the class tree cost more than the rules around it.
+  if (typeid(*RegionDefs) == typeid(TRegionDefs)) return static_cast<TRegionDefs*>(RegionDefs);
+  return dynamic_cast<TRegionDefs*>(RegionDefs);
+}
 
 void LoadRegionDefs() { ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>(RegionsFolder)); }
 

@@ -21,6 +21,20 @@ uint64_t TextOrderKey(int32_t V) {
 
 int32_t FromTextOrderKey(uint64_t K) { return static_cast<int32_t>((K >> 4) / Pow10[10 - (K & 15)]); }
 
+// The place of each of the numbers 0 .. N-1 among them in text order, for at least the N asked:
+// two numbers compare as texts the same way however many there are, so a longer table serves.
+const std::vector<uint32_t>& TextRanks(size_t N) {
+  thread_local std::vector<uint32_t> Rank;
+  if (Rank.size() < N) {
+    std::vector<uint64_t> K(N);
+    for (size_t I = 0; I < N; ++I) K[I] = TextOrderKey(static_cast<int32_t>(I));
+    std::sort(K.begin(), K.end());
+    Rank.assign(N, 0);
+    for (size_t I = 0; I < N; ++I) Rank[static_cast<size_t>(FromTextOrderKey(K[I]))] = static_cast<uint32_t>(I);
+  }
+  return Rank;
+}
+
 }  // namespace
 
 bool TRegionRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out) {
@@ -54,9 +68,11 @@ bool TRegionRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
     }
     Begin = End;
   }
+  // In text order: each region's place among all, the region itself in the low half.
+  const std::vector<uint32_t>& Rank = TextRanks(static_cast<size_t>(N));
   Keys.clear();
-  for (const int32_t U : Out) Keys.push_back(TextOrderKey(U));
+  for (const int32_t U : Out) Keys.push_back(static_cast<uint64_t>(Rank[static_cast<size_t>(U)]) << 32 | static_cast<uint32_t>(U));
   std::sort(Keys.begin(), Keys.end());
-  for (size_t I = 0; I < Keys.size(); ++I) Out[I] = FromTextOrderKey(Keys[I]);
+  for (size_t I = 0; I < Keys.size(); ++I) Out[I] = static_cast<int32_t>(Keys[I] & 0xffffffffu);
   return true;
 }

@@ -166,11 +166,13 @@ int32_t TGroup::GetSupplyUnitsStorage(int32_t Type) {
   return Clamp32(Sum);
 }
 
+int64_t SupplyUnitShare(int32_t Storage) { return static_cast<int64_t>(Storage) * SupplyShareOfStorage / 100; }
+
 int32_t TGroup::GetSupplyUnitsShareable(int32_t Type) {
   int64_t Sum = 0;
   for (int32_t I = 0; I < Count(); ++I)
     if (Get(I)->IsSupplyUnit())
-      Sum += static_cast<int64_t>(Get(I)->GetTotalSuppliesStorage(Type)) * SupplyShareOfStorage / 100;
+      Sum += SupplyUnitShare(Get(I)->GetTotalSuppliesStorage(Type));
   return Clamp32(Sum);
 }
 
@@ -203,8 +205,7 @@ void TGroup::ShareSupply() {
   if (Count() == 0) return;
   for (int32_t Type = 0; Type < 3; ++Type) {
     int64_t Pool = 0;
-    for (TSubUnit* E : AllSubUnits)
-      if (E && E->GetShareSupply()) Pool += E->GiveExcess(Type);
+    for (int32_t I = 0; I < Count(); ++I) Pool += GiveUnitExcess(*Get(I), Type);
     // Deficits first: a unit short of its need gets it, while the pool can spare it.
     bool Changed = true;
     while (Pool > 0 && Changed) {

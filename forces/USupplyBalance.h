@@ -1,5 +1,18 @@
-// The scope in which units keep their supply balance between queries.
+// The scopes in which units keep their supply balance and stacks their usage modifier between
+// queries, and the share a supply unit offers of its storage.
 #pragma once
+
+#include <cstdint>
+
+class TUnit;
+
+// What a supply unit with the given storage of a type offers to share of it.
+int64_t SupplyUnitShare(int32_t Storage);
+
+// What the sharing elements of the unit hold of the type above their usage, taken from them
+// (TSubUnit::GiveExcess of each), their usages read from the unit's kept balance while one
+// holds.
+int64_t GiveUnitExcess(TUnit& U, int32_t Type);
 
 // Held by a host phase in which no element's supply usage or storage can change (nothing
 // moves, changes model, stack or faction, and no modifier changes): a unit balanced once then

@@ -162,29 +162,33 @@ TSupplyBalanceScope::~TSupplyBalanceScope() {
   if (--BalanceScopeDepth == 0) BalanceMemos().clear();
 }
 
-void TUnit::BalanceSupplies() {
-  if (Count() == 0) return;
-  const size_t N = static_cast<size_t>(Count());
-  TBalanceMemo* Memo = CurrentMemo(*this);
+namespace {
+
+// TUnit::BalanceSupplies, answering the unit's kept balance as CurrentMarks would find it
+// right after (nil outside a scope or for a unit without elements).
+const TSupplyMark* BalanceUnit(TUnit& U) {
+  if (U.Count() == 0) return nullptr;
+  const size_t N = static_cast<size_t>(U.Count());
+  TBalanceMemo* Memo = CurrentMemo(U);
   const TSupplyMark* Known = Memo ? Memo->Marks.data() : nullptr;
   if (Known) {
     // Balancing a balanced unit changes nothing: while the stocks are those the last balance
     // left, there is nothing to do.
     bool Same = true;
     for (size_t I = 0; I < N && Same; ++I) {
-      const TSubUnit& E = *Get(static_cast<int32_t>(I));
+      const TSubUnit& E = *U.Get(static_cast<int32_t>(I));
       Same = Known[I].Stock[0] == E.Supply && Known[I].Stock[1] == E.Ammo && Known[I].Stock[2] == E.Power;
     }
-    if (Same) return;
+    if (Same) return Known;
   }
   // Each element's usages and stores, read once (they cannot change during the balance).
   std::vector<TSupplyMark> Local;
-  if (!Memo && BalanceScopeDepth > 0) Memo = &BalanceMemos()[this];
+  if (!Memo && BalanceScopeDepth > 0) Memo = &BalanceMemos()[&U];
   std::vector<TSupplyMark>& Marks = Memo ? Memo->Marks : Local;
   if (!Known) {
     Marks.resize(N);
     for (size_t I = 0; I < N; ++I) {
-      TSubUnit& E = *Get(static_cast<int32_t>(I));
+      TSubUnit& E = *U.Get(static_cast<int32_t>(I));
       TSupplyMark& M = Marks[I];
       M.Element = &E;
       M.ModelUID = E.ModelUID;
@@ -198,7 +202,7 @@ void TUnit::BalanceSupplies() {
   for (int32_t Type = 0; Type <= 2; ++Type) {
     int32_t Pool = 0;
     for (size_t I = 0; I < N; ++I) {
-      int32_t& Stock = StockOf(*Get(static_cast<int32_t>(I)), Type);
+      int32_t& Stock = StockOf(*U.Get(static_cast<int32_t>(I)), Type);
       const int32_t Usage = Marks[I].Usage[Type];
       if (Usage < Stock) {
         Pool += Stock - Usage;
@@ -211,7 +215,7 @@ void TUnit::BalanceSupplies() {
       while (Pool > 0 && Gave) {
         Gave = false;
         for (size_t I = 0; I < N; ++I) {
-          int32_t& Stock = StockOf(*Get(static_cast<int32_t>(I)), Type);
+          int32_t& Stock = StockOf(*U.Get(static_cast<int32_t>(I)), Type);
           const int32_t Target = ToStore ? Marks[I].Store[Type] : Marks[I].Usage[Type];
           const int32_t Need = Target - Stock;
           if (Need > 0 && Pool >= Need) {
@@ -222,25 +226,49 @@ void TUnit::BalanceSupplies() {
         }
       }
     }
-    if (Pool > 0) StockOf(*Get(Count() - 1), Type) += Pool;
+    if (Pool > 0) StockOf(*U.Get(U.Count() - 1), Type) += Pool;
   }
-  if (!Memo) return;
+  if (!Memo) return nullptr;
   for (size_t I = 0; I < N; ++I) {
-    const TSubUnit& E = *Get(static_cast<int32_t>(I));
+    const TSubUnit& E = *U.Get(static_cast<int32_t>(I));
     Marks[I].Stock[0] = E.Supply;
     Marks[I].Stock[1] = E.Ammo;
     Marks[I].Stock[2] = E.Power;
   }
-  Memo->Group = Group;
+  Memo->Group = U.GetGroup();
+  return Memo->Marks.data();
+}
+
+}  // namespace
+
+void TUnit::BalanceSupplies() { BalanceUnit(*this); }
+
+int64_t GiveUnitExcess(TUnit& U, int32_t Type) {
+  const TSupplyMark* Known = KnownType(Type) ? CurrentMarks(U) : nullptr;
+  int64_t Pool = 0;
+  for (int32_t I = 0; I < U.Count(); ++I) {
+    TSubUnit& E = *U.Get(I);
+    if (!E.GetShareSupply()) continue;
+    if (!Known) {
+      Pool += E.GiveExcess(Type);
+      continue;
+    }
+    int32_t& Stock = StockOf(E, Type);
+    const int32_t Usage = Known[I].Usage[Type];
+    if (Usage >= Stock) continue;
+    Pool += Stock - Usage;
+    Stock = Usage;
+  }
+  return Pool;
 }
 
 int32_t TUnit::GetSupExcess(int32_t Type, bool Balance) {
-  if (Balance) BalanceSupplies();
+  const TSupplyMark* Balanced = Balance ? BalanceUnit(*this) : nullptr;
   if (!KnownType(Type)) {
     ReportType("TUnit.GetSupExcess", Type);
     return 0;
   }
-  const TSupplyMark* Known = CurrentMarks(*this);
+  const TSupplyMark* Known = Balance ? Balanced : CurrentMarks(*this);
   int32_t Stocks = 0, Usages = 0;
   for (int32_t I = 0; I < Count(); ++I) {
     TSubUnit& E = *Get(I);
@@ -252,12 +280,11 @@ int32_t TUnit::GetSupExcess(int32_t Type, bool Balance) {
 }
 
 int32_t TUnit::GetSupFreeStorage(int32_t Type) {
-  BalanceSupplies();
+  const TSupplyMark* Known = BalanceUnit(*this);
   if (!KnownType(Type)) {
     ReportType("TUnit.GetSupFreeStorage", Type);
     return 0;
   }
-  const TSupplyMark* Known = CurrentMarks(*this);
   int32_t Free = 0;
   for (int32_t I = 0; I < Count(); ++I) {
     TSubUnit& E = *Get(I);

@@ -335,9 +335,11 @@ struct TDistWork {
   // (what a stack uses a day and what its units store do not depend on what they hold).
   // The agents are always asked.
   struct TStackFacts {
-    std::array<std::optional<int32_t>, 3> Usage, Storage, Shareable;  // by supply type
+    std::array<std::optional<int32_t>, 3> Usage;  // by supply type
     bool SupplyKnown = false;
     std::vector<TUnit*> SupplyUnits;  // in the stack's order
+    // By type, summed over the supply units (set with SupplyUnits).
+    std::array<int32_t, 3> Storage{}, Shareable{};
   };
   // The value kept in Slot, read first when the slot is empty.
   template <class TRead>
@@ -365,23 +367,32 @@ struct TDistWork {
   }
   bool NoFreeStock(const TRegion& V) { return FreeStock(V, 0) <= 0 && FreeStock(V, 1) <= 0 && FreeStock(V, 2) <= 0; }
   // The supply units of a stack that is no agent (TGroup::CountSupplyUnits counts them), with
-  // their storage and the share they give by type, each read when first asked
-  // (TGroup::GetSupplyUnitsStorage, TGroup::GetSupplyUnitsShareable).
+  // their storage and the share they give by type, summed as TGroup::GetSupplyUnitsStorage
+  // and TGroup::GetSupplyUnitsShareable sum them, each unit's storage read once for both.
   TStackFacts& SupplyFacts(TGroup* G) {
     TStackFacts& S = Stacks[G];
     if (S.SupplyKnown) return S;
     S.SupplyKnown = true;
-    for (int32_t I = 0; I < G->Count(); ++I)
-      if (G->Get(I)->IsSupplyUnit()) S.SupplyUnits.push_back(G->Get(I));
+    std::array<int64_t, 3> Store{}, Share{};
+    for (int32_t I = 0; I < G->Count(); ++I) {
+      TUnit* U = G->Get(I);
+      if (!U->IsSupplyUnit()) continue;
+      S.SupplyUnits.push_back(U);
+      for (size_t T = 0; T < 3; ++T) {
+        const int32_t Own = U->GetTotalSuppliesStorage(static_cast<int32_t>(T));
+        Store[T] += Own;
+        Share[T] += SupplyUnitShare(Own);
+      }
+    }
+    for (size_t T = 0; T < 3; ++T) {
+      S.Storage[T] = Clamp32(Store[T]);
+      S.Shareable[T] = Clamp32(Share[T]);
+    }
     return S;
   }
   bool HasSupplyUnits(TGroup* G) { return !SupplyFacts(G).SupplyUnits.empty(); }
-  int32_t Storage(TGroup* G, int32_t T) {
-    return Kept(SupplyFacts(G).Storage[static_cast<size_t>(T)], [&] { return G->GetSupplyUnitsStorage(T); });
-  }
-  int32_t Shareable(TGroup* G, int32_t T) {
-    return Kept(SupplyFacts(G).Shareable[static_cast<size_t>(T)], [&] { return G->GetSupplyUnitsShareable(T); });
-  }
+  int32_t Storage(TGroup* G, int32_t T) { return SupplyFacts(G).Storage[static_cast<size_t>(T)]; }
+  int32_t Shareable(TGroup* G, int32_t T) { return SupplyFacts(G).Shareable[static_cast<size_t>(T)]; }
   // TGroup::GetSupplyUnitsFreeStorage: the storage less what the supply units hold now.
   int32_t FreeStorage(TGroup* G, int32_t T) {
     const int32_t Store = Storage(G, T);
@@ -887,6 +898,25 @@ void GroupSharing(const std::vector<TFaction*>& Fs, TRegionCmns* Cmns, bool Neig
 
 bool HasPillageAttribute(const TUnit* U) { return U->HasAttribute("*pillage*") || U->HasAttribute("*fullpillage*"); }
 
+// HasPillageAttribute for many units while no element changes model: an element's attributes
+// are its model's, so each model's answer is read once, from its first element met.
+class TPillageModels {
+public:
+  bool Pillages(const TUnit* U) {
+    for (const auto& E : *U) {
+      const TModel* M = E->GetModel();
+      auto It = Known.find(M);
+      if (It == Known.end())
+        It = Known.emplace(M, E->HasAttribute("*pillage*") || E->HasAttribute("*fullpillage*")).first;
+      if (It->second) return true;
+    }
+    return false;
+  }
+
+private:
+  std::unordered_map<const TModel*, bool> Known;
+};
+
 }  // namespace
 
 bool THost::CheckAdvResupplyUnits() {
@@ -932,13 +962,14 @@ bool THost::CheckAdvResupplyUnits() {
     ShareAll(Fs);
     ForEachUnit(Fs, [&](TGroup* G, TUnit* U) { FeedUnitFromStores(U, G->StartSubSpace, &OMBRegions, Cmns); });
     // Foraging and pillage.
+    TPillageModels Pillagers;
     ForEachUnit(Fs, [&](TGroup* G, TUnit* U) {
       const int32_t R = G->StartSubSpace;
       if (!Map || R < 0 || R >= Map->Count() || Map->IsWater(R)) return;
       TRegionCmn* C = Cmns ? Cmns->Fetch(R) : nullptr;
       TRegion* V = G->FindRegionView();
       if (!C || !V) return;
-      bool Pillages = HasPillageAttribute(U);
+      bool Pillages = Pillagers.Pillages(U);
       if (!U->IsSupplied()) {
         const int32_t Level = V->GetSupplyLevel();
         if (Level > 0) {

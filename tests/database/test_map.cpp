@@ -7,6 +7,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UMap.h"
 #include "database/UModuleData.h"
+#include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 #include "map_fixture.h"
@@ -68,6 +69,24 @@ protected:
     return V;
   }
 };
+
+// The map is seen as TRegionDefs only when it is one (or of a kind made from it), whichever
+// way it was installed.
+TEST_F(MapTest, TheTypedMapIsTheInstalledMapWhenItIsRegionDefs) {
+  struct TOwnDefs : TRegionDefs {};
+  ModuleData().SetRegionDefs(std::make_unique<TMap>());
+  EXPECT_EQ(GetRegionDefs(), nullptr);
+  TMap* Typed = ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>());
+  EXPECT_EQ(GetRegionDefs(), Typed);
+  TMap* Own = ModuleData().SetRegionDefs(std::make_unique<TOwnDefs>());
+  EXPECT_EQ(GetRegionDefs(), Own);
+  TMap Bare;
+  TMap* Installed = RegionDefs;
+  RegionDefs = &Bare;
+  EXPECT_EQ(GetRegionDefs(), nullptr);
+  RegionDefs = Installed;
+  EXPECT_EQ(GetRegionDefs(), Own);
+}
 
 TEST_F(MapTest, ScalingByTheMapCoefficient) {
   sysMapCoordinatesCoeff = 150;

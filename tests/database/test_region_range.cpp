@@ -51,10 +51,13 @@ std::vector<int32_t> MapSearch(const TRegionDefs& M, int32_t Region, int32_t Ste
 }
 
 TEST(RegionRange, SameRegionsInTheSameOrderAsTheMapSearch) {
-  // Sizes whose UIDs have one to five digits, so the text order differs from the numeric one.
-  for (const auto& [N, Seed] : std::vector<std::pair<int32_t, uint32_t>>{{1, 1}, {12, 2}, {150, 3}, {1300, 4}, {12000, 5}}) {
+  // Sizes whose UIDs have one to five digits, so the text order differs from the numeric one;
+  // one searcher for every map and every start: its marks must not leak, and maps grow and
+  // shrink under it.
+  TRegionRange Range;
+  for (const auto& [N, Seed] :
+       std::vector<std::pair<int32_t, uint32_t>>{{1, 1}, {12, 2}, {150, 3}, {1300, 4}, {12000, 5}, {150, 6}, {20000, 7}}) {
     const std::unique_ptr<TRegionDefs> M = RandomMap(N, Seed);
-    TRegionRange Range;  // one searcher for every start: its marks must not leak
     std::mt19937 Rng(Seed * 7919);
     for (int32_t K = 0; K < 50; ++K) {
       const int32_t Region = static_cast<int32_t>(Rng() % static_cast<uint32_t>(N));

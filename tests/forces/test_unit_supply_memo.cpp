@@ -90,6 +90,73 @@ TEST_F(SupplyMemoTest, AKeptBalanceAnswersAsAFreshOneAfterEveryKindOfChange) {
   EXPECT_EQ(Run(Steps), Fresh);
 }
 
+// Sharing inside a stack takes each sharing element's excess by the usages a kept balance
+// holds: after every kind of change it moves what it moves without kept balances.
+TEST_F(SupplyMemoTest, SharingInAStackMovesWhatItMovesWithoutKeptBalances) {
+  TModel* Light = Models->Get(LightUID);
+  Light->ShareSupply = false;  // the light elements keep what they hold
+  std::vector<int32_t>* Out = nullptr;  // the rows of the run going on
+  auto Run = [&](const std::vector<std::function<void(TGroup&)>>& Steps) {
+    TGroup* G = StackOf(Faction, {Def, Def}, 2);
+    int32_t Stock = 0;
+    for (int32_t I = 0; I < G->Count(); ++I)
+      for (const auto& E : *G->Get(I)) {
+        E->Supply = (Stock += 5) % 17;
+        E->Ammo = Stock % 11;
+      }
+    std::vector<int32_t> R;
+    Out = &R;
+    for (const auto& Step : Steps) {
+      Step(*G);
+      for (int32_t I = 0; I < G->Count(); ++I)
+        for (const auto& E : *G->Get(I)) {
+          R.push_back(E->Supply);
+          R.push_back(E->Ammo);
+        }
+      R.push_back(-1);
+    }
+    return R;
+  };
+  const std::vector<std::function<void(TGroup&)>> Steps = {
+      [](TGroup&) {},
+      [](TGroup& G) { G.ShareSupply(); },
+      [](TGroup& G) { G.ShareSupply(); },  // shared twice: nothing moves
+      [](TGroup& G) {
+        G.Get(0)->Get(0)->Supply = 40;  // written straight into an element
+        G.ShareSupply();
+      },
+      [&](TGroup& G) {
+        G.Get(1)->Get(2)->ModelUID = HeavyUID;  // a light element becomes one that shares
+        G.ShareSupply();
+      },
+      [&](TGroup& G) {
+        G.Get(0)->Get(1)->ModelUID = LightUID;  // and a heavy one one that keeps
+        G.ShareSupply();
+      },
+      [](TGroup& G) {
+        G.Get(1)->DrainSupplies(0, 100);
+        G.ShareSupply();
+      },
+      [&](TGroup& G) {
+        // The excess taken straight after a change of model, with no balance between.
+        G.Get(0)->Get(2)->ModelUID = HeavyUID;
+        for (int32_t I = 0; I < G.Count(); ++I) Out->push_back(static_cast<int32_t>(GiveUnitExcess(*G.Get(I), 0)));
+      },
+  };
+  const std::vector<int32_t> Fresh = Run(Steps);
+  const size_t Row = static_cast<size_t>(2 * 3 * 2 + 1);  // two units of three elements, two stocks each
+  ASSERT_NE(std::vector<int32_t>(Fresh.begin(), Fresh.begin() + static_cast<std::ptrdiff_t>(Row)),
+            std::vector<int32_t>(Fresh.begin() + static_cast<std::ptrdiff_t>(Row),
+                                 Fresh.begin() + static_cast<std::ptrdiff_t>(2 * Row)))
+      << "the first sharing moves something";
+  std::vector<int32_t> Kept;
+  {
+    TSupplyBalanceScope Scope;
+    Kept = Run(Steps);
+  }
+  EXPECT_EQ(Kept, Fresh);
+}
+
 TEST_F(SupplyMemoTest, AMemoDoesNotOutliveItsScope) {
   TUnit* U = StackOf(Faction, {Def}, 2)->Get(0);
   for (const auto& E : *U) E->Supply = 4;

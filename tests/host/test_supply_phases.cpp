@@ -176,6 +176,50 @@ TEST_F(SupplyPhasesTest, RecipientsInReachShareTheSendersStockByWhatTheyWant) {
   EXPECT_EQ(C(2)->SupplyFlow[0], 0);
 }
 
+// A stack with supply units asks for half of what its supply units store and takes no more
+// than they have room for; the other units of the stack, however much they store, count for
+// neither.
+TEST_F(SupplyPhasesTest, AStackTakesByItsSupplyUnitsShareUpToTheirRoom) {
+  rulSupply = 2;
+  supNbIter = 1;
+  World->TurnNumber = World->GetStartTurn() + 4;
+  StrucDefs->Get(sdDepot)->SupplyWant = 40;
+  StrucDefs->Get(sdDepot)->MinLevelWant = 99;  // the depot sends, it receives nothing itself
+  Build(North, 2, sdDepot)->Active = 1;
+  for (int32_t R = 0; R < 14; ++R) North->Regions.Fetch(R, true)->Control = 100;
+  supMaxDistanceInDays = 30;
+  North->TextLine[22] = std::to_string(Line) + "|" + std::to_string(Line) + "|" + std::to_string(Line);
+  TModel* W = AddModel("Wagon", 0, 4, 50);
+  W->Family = 72;
+  W->SupplyStore = 40;
+  W->AmmoStore = 20;
+  AddDef("Wagon", {{W->UID, 2}});
+  const int32_t Wagon = ListUnitDefs->Count() - 1;
+  LineModel->SupplyStore = 500;  // the line unit's storage counts for nothing
+  struct TCase {
+    int32_t Held;  // what each wagon element holds before
+    int32_t Sent;
+  };
+  // Storage 80, share 40; the depot's demand is its own want (40) and the share (40): 40 x
+  // 100 / 80 = 50, unless the wagons have less room.
+  for (const TCase& K : {TCase{0, 50}, TCase{30, 20}}) {
+    TGroup* G = Army(North, 4, {Line, Wagon});
+    SetSupply(G, 0);
+    TUnit* Wagons = G->Get(0)->IsSupplyUnit() ? G->Get(0) : G->Get(1);
+    ASSERT_TRUE(Wagons->IsSupplyUnit());
+    for (const auto& E : *Wagons) E->Supply = K.Held;
+    C(2)->SetSupplyStock(100);
+    C(2)->SetAmmoStock(0);
+    C(2)->SetPowerStock(0);
+    ASSERT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+    EXPECT_EQ(C(2)->SupplyFlow[1], K.Sent) << "held " << K.Held;
+    EXPECT_EQ(C(2)->SupplyStock, 100 - K.Sent) << "held " << K.Held;
+    EXPECT_EQ(Wagons->GetTotalCurrentSupplies(0), 2 * K.Held + K.Sent) << "held " << K.Held;
+    North->KillGroup(G, false);
+    World->RegionCmns->Update(4, 16);
+  }
+}
+
 // The agent of the distribution stands in the sender's region from the second pass on: what it
 // uses a day weighs on the sender's free stock as any stack's does.
 TEST_F(SupplyPhasesTest, TheAgentsNeedWeighsOnTheSenderItStandsIn) {
@@ -274,6 +318,28 @@ TEST_F(SupplyPhasesTest, ResupplyFeedsFromTheRegionAndBlockedRegionsFeedFree) {
   EXPECT_LT(C(2)->SupplyStock, 100);
   EXPECT_TRUE(Blocked->Get(0)->IsSupplied());
   EXPECT_EQ(Blocked->Get(0)->GetTotalCurrentSupplies(0), 0);
+}
+
+// A unit pillages when any of its elements' models carries the attribute, in any case; a
+// unit of the same first model without it leaves its region alone.
+TEST_F(SupplyPhasesTest, AUnitPillagesByAnyOfItsElementsModels) {
+  rulSupply = 2;
+  TModel* Burner = AddModel("Burner", 0, 4, 50);
+  Burner->Family = 23;
+  Burner->Attributes = "Raider *FullPillage*";
+  AddDef("Mixed", {{LineModel->UID, 1}, {Burner->UID, 1}});
+  const int32_t Mixed = ListUnitDefs->Count() - 1;
+  TGroup* Quiet = Army(North, 3, {Line});
+  TGroup* Raiders = Army(North, 5, {Line, Mixed});
+  for (int32_t I = 0; I < Raiders->Count(); ++I)
+    if (Raiders->Get(I)->UnitType == Mixed) {
+      ASSERT_EQ(Raiders->Get(I)->Get(0)->ModelUID, LineModel->UID);
+    }
+  // Both fed to the full, so that no hunger sends them foraging.
+  for (TGroup* G : {Quiet, Raiders}) SetSupply(G, 10);
+  ASSERT_TRUE(Host->CheckAdvResupplyUnits());
+  EXPECT_EQ(C(3)->Forage, 0);
+  EXPECT_EQ(C(5)->Forage, 1);
 }
 
 TEST_F(SupplyPhasesTest, NavalUnitsOfTheTradeSeasCountAsSuppliedOnlyWithOMBHandling) {
