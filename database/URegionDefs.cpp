@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "core/UGlobProcColors.h"
@@ -36,7 +37,13 @@ std::string LowerAscii(const std::string& S) {
 
 }  // namespace
 
-TRegionDefs* GetRegionDefs() { return dynamic_cast<TRegionDefs*>(RegionDefs); }
+TRegionDefs* GetRegionDefs() {
+  // Asked for at every step of a search: a map of exactly this class is answered by one
+  // comparison of its type, the general cast kept for anything else.
+  TMap* M = RegionDefs;
+  if (M && typeid(*M) == typeid(TRegionDefs)) return static_cast<TRegionDefs*>(M);
+  return dynamic_cast<TRegionDefs*>(M);
+}
 
 void LoadRegionDefs() { ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>(RegionsFolder)); }
 

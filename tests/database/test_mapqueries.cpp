@@ -42,6 +42,23 @@ TEST_F(MapQueriesTest, LandWaterAndTerrain) {
   MapBackgroundImage.clear();
 }
 
+// The map as the region definitions answers only for a map of that class (or one made from
+// it): a plain map, or none, is nil.
+TEST_F(MapQueriesTest, RegionDefsOnlyOfThatClass) {
+  struct TDerivedDefs : TRegionDefs {};
+  ModuleData().SetRegionDefs(nullptr);
+  EXPECT_EQ(GetRegionDefs(), nullptr);
+  TMap* Plain = ModuleData().SetRegionDefs(std::make_unique<TMap>());
+  ASSERT_NE(Plain, nullptr);
+  EXPECT_EQ(GetRegionDefs(), nullptr);
+  TMap* Defs = ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>());
+  EXPECT_EQ(GetRegionDefs(), Defs);
+  TMap* Derived = ModuleData().SetRegionDefs(std::make_unique<TDerivedDefs>());
+  EXPECT_EQ(GetRegionDefs(), static_cast<TRegionDefs*>(static_cast<TDerivedDefs*>(Derived)));
+  ModuleData().SetRegionDefs(nullptr);
+  EXPECT_EQ(GetRegionDefs(), nullptr);
+}
+
 TEST_F(MapQueriesTest, Neighbours) {
   TRegionDefs& M = LoadSample();
   areatest::TTestWorld World;
