@@ -62,6 +62,7 @@ struct TRun {
   double DirectStepMs = 0, DirectLinkMs = 0;  // the direct loop
   double MoveMs = 0, PhasesMs = 0;             // the host: MoveGroups, all the phases
   double DirectLaterMs = 0, MoveLaterMs = 0;   // the steps and MoveGroups of days 2 .. 30
+  std::map<std::string, double> PhaseMs;       // by phase, over the 30 days
   std::vector<int32_t> DirectPlaces, HostPlaces;
 };
 
@@ -138,6 +139,7 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
         const double Ms = bench::Time([&] { Ok = (Host.*Run)(); }).Cpu;
         bench::Check(Ok, Name + " failed on day " + std::to_string(Day));
         R.PhasesMs += Ms;
+        R.PhaseMs[Name] += Ms;
         if (Name == "MoveGroups") R.MoveMs += Ms;
         if (Name == "MoveGroups" && Day > 1) R.MoveLaterMs += Ms;
       }
@@ -191,6 +193,7 @@ int main(int argc, char** argv) {
     std::map<int32_t, std::vector<double>> DirectStep, DirectAll, Move, All, PerStackDay, DirectLater,
         MoveLater;
     std::map<int32_t, bool> Same;
+    std::map<int32_t, std::map<std::string, std::vector<double>>> ByPhase;
     for (int Round = 0; Round < Rounds; ++Round)
       for (int32_t Stacks : Round % 2 == 0 ? std::vector<int32_t>{Small, Large} : std::vector<int32_t>{Large, Small}) {
         const TRun R = RunOnce(Stacks, 7u + static_cast<uint32_t>(Regions));
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
         MoveLater[Stacks].push_back(R.MoveLaterMs);
         All[Stacks].push_back(R.PhasesMs);
         PerStackDay[Stacks].push_back(R.PhasesMs * 1000 / (static_cast<double>(Stacks) * Days));
+        for (const auto& [Phase, Ms] : R.PhaseMs) ByPhase[Stacks][Phase].push_back(Ms);
         if (!Same.count(Stacks)) Same[Stacks] = true;
         Same[Stacks] = Same[Stacks] && R.DirectPlaces == R.HostPlaces;
       }
@@ -211,6 +215,10 @@ int main(int argc, char** argv) {
       Line(L + ", MoveGroups / direct, days 2-30", MoveLater[Stacks], DirectLater[Stacks], "host", "direct", "ms",
            1.3);
       Line(L + ", all phases / direct loop", All[Stacks], DirectAll[Stacks], "host", "direct", "ms", 2.0);
+      // Where the phases' time goes (medians, ms over the turn).
+      std::printf("%-46s", (L + ", by phase (ms)").c_str());
+      for (const auto& [Phase, V] : ByPhase[Stacks]) std::printf(" %s %.2f", Phase.c_str(), bench::Median(V));
+      std::printf("\n");
       std::printf("%-46s %s\n", (L + ", stacks' regions").c_str(),
                   Same[Stacks] ? "the same after both loops" : "DIFFER between the loops");
     }

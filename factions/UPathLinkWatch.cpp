@@ -20,14 +20,6 @@ int64_t LinkTotal(const TMap& Map) {
   return N;
 }
 
-// Region UIDs from 0 in list order: the index addresses regions by UID.
-bool InSequence(const TMap& Map) {
-  int32_t I = 0;
-  for (const auto& R : Map)
-    if (R->UID != I++) return false;
-  return true;
-}
-
 // The lists by region, from (region, candidate) pairs.
 void ByRegion(int32_t Regions, std::vector<std::pair<int32_t, int32_t>>& Pairs, std::vector<int32_t>& Start,
               std::vector<int32_t>& List) {
@@ -42,10 +34,10 @@ void ByRegion(int32_t Regions, std::vector<std::pair<int32_t, int32_t>>& Pairs, 
 
 }  // namespace
 
-void TPathLinkWatch::BuildIndex(const TMap& Map) {
+void TPathLinkWatch::BuildIndex(const TMap& Map, int64_t Links) {
   FMap = &Map;
   FMapCount = Map.Count();
-  FMapLinks = LinkTotal(Map);
+  FMapLinks = Links;
   ++FIndex;
   FCandidates.clear();
   FCommons.clear();
@@ -57,11 +49,16 @@ void TPathLinkWatch::BuildIndex(const TMap& Map) {
   FNearNaval.clear();
   FNearList.clear();
   FAskFrom = FAskTo = 0;
-  FIndexSafe = InSequence(Map);
-  if (!FIndexSafe) return;
+  FIndexSafe = true;
   const int32_t Last = TerrainDefs ? TerrainDefs->Count() - 1 : -1;
   std::vector<std::pair<int32_t, int32_t>> All, Common;
-  for (const auto& R : Map)
+  int32_t Position = 0;
+  for (const auto& R : Map) {
+    // Region UIDs from 0 in list order: the index addresses regions by UID.
+    if (R->UID != Position++) {
+      FIndexSafe = false;
+      return;
+    }
     for (const auto& L : R->Links) {
       if (!IsCuttableCrossing(L->Crossing)) continue;
       const int32_t A = R->UID, B = L->RegionUID;
@@ -89,6 +86,7 @@ void TPathLinkWatch::BuildIndex(const TMap& Map) {
       All.emplace_back(A, Index);
       All.emplace_back(B, Index);
     }
+  }
   FNearNaval.assign(FCandidates.size(), 0);
   ByRegion(FMapCount, All, FAllStart, FAll);
   ByRegion(FMapCount, Common, FCommonStart, FCommon);
@@ -114,7 +112,16 @@ void TPathLinkWatch::Refresh(TWorld& W) {
   FWorld = nullptr;
   const TMap* Map = RegionDefs;
   if (!Map || !W.RegionCmns) return;
-  if (Map != FMap || Map->Count() != FMapCount || LinkTotal(*Map) != FMapLinks) BuildIndex(*Map);
+  // The map's links are counted again with every new world or turn only: the walk touches
+  // every region of the map, where a day reads only the watched ones, and the module's map
+  // keeps its links while a turn is hosted.
+  bool Rebuild = Map != FMap || Map->Count() != FMapCount;
+  int64_t Links = FMapLinks;
+  if (Rebuild || &W != FStateWorld || W.TurnNumber != FTurn) {
+    Links = LinkTotal(*Map);
+    Rebuild = Rebuild || Links != FMapLinks;
+  }
+  if (Rebuild) BuildIndex(*Map, Links);
   if (!FIndexSafe || W.RegionCmns->Count() < FMapCount) return;
   if (&W != FStateWorld || W.TurnNumber != FTurn) {
     // The faction's records name the turn they were made in: a new turn rebuilds in full.

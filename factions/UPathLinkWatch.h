@@ -50,7 +50,8 @@ private:
     std::vector<std::pair<const TFaction*, bool>> Enemies;  // factions with stacks watched
     std::vector<int32_t> Blocked;  // candidates cut, ascending
   };
-  void BuildIndex(const TMap& Map);
+  // The index of the map holding that many links.
+  void BuildIndex(const TMap& Map, int64_t Links);
   // The watched state of one region, appended to Out.
   void ReadRegion(TWorld& W, int32_t Region, std::vector<int64_t>& Out);
 

@@ -614,7 +614,10 @@ bool THost::BuildStructures() {
 // ---- timed and per-step special orders ------------------------------------------------------
 
 bool THost::CheckTimeUsingSpecOrders() {
-  std::string Step;
+  // The step label of the exception report: the group's label and the part it was in, joined
+  // only when one is caught.
+  std::string StepLabel;
+  const char* StepPart = nullptr;
   try {
     HostLog({"Starting CheckTimeUsingSpecOrders"});
     TWorld& W = Game.World();
@@ -629,7 +632,8 @@ bool THost::CheckTimeUsingSpecOrders() {
         if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
         TRegion* V = F->Regions.Find(G->StartSubSpace);
         TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
-        Step = Label + " - consistency check";
+        StepLabel = Label;
+        StepPart = " - consistency check";
         G->SkipMoveDay = 0;
         if (G->HasSpecOrder(5) && V && V->HasLandGroupInAttack()) {
           G->SetSpecOrder(5, false, false);
@@ -638,20 +642,20 @@ bool THost::CheckTimeUsingSpecOrders() {
         }
         if (G->HasSpecOrder(3) && !G->CanBuildStruc(3, true)) G->SetSpecOrder(3, false, false);
         if (G->HasSpecOrder(4) && !G->CanBuildStruc(4, true)) G->SetSpecOrder(4, false, false);
-        Step = Label + " - suppress check";
+        StepPart = " - suppress check";
         if (G->IsMoving()) {
           G->SetSpecOrder(2, false, false);
           G->SetSpecOrder(8, false, false);
           G->SetSkipMark(0);
         }
-        Step = Label + " - Entrench request removal";
+        StepPart = " - Entrench request removal";
         if (G->HasSpecOrder(2) && G->WaitDelay > DaysPerTurn / 2 &&
             (G->HasSpecOrder(3) || G->HasSpecOrder(4) || G->HasSpecOrder(22) || G->HasSpecOrder(9) ||
              G->HasSpecOrder(10))) {
           G->SetSpecOrder(2, false, false);
           G->WaitDelay = 0;
         }
-        Step = Label + " - order finished";
+        StepPart = " - order finished";
         if (G->WaitDelay > 0) {
           if (G->WaitDelay == 1 && G->HasSpecOrder(2)) {
             G->SetEntrenchment(std::min(G->Entrenchment + 1, G->GetMaxEntrenchLevel()));
@@ -706,7 +710,7 @@ bool THost::CheckTimeUsingSpecOrders() {
             G->SkipMoveDay = 1;
           }
         }
-        Step = Label + " - order initiated";
+        StepPart = " - order initiated";
         if (G->WaitDelay <= 0) {
           const bool HasUnits = G->Count() > 0;
           if (G->HasSpecOrder(3) && G->CanBuildStruc(3, true)) {
@@ -756,6 +760,7 @@ bool THost::CheckTimeUsingSpecOrders() {
     HostLog({"Ending CheckTimeUsingSpecOrders"});
     return true;
   } catch (const std::exception& E) {
+    const std::string Step = StepPart ? StepLabel + StepPart : std::string();
     Log({"THost.CheckTimeUsingSpecOrders", "Exception caught:", std::string(E.what()) + "\n\r" + Step}, sevError);
     return false;
   }

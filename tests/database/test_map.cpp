@@ -74,6 +74,8 @@ protected:
 // way it was installed.
 TEST_F(MapTest, TheTypedMapIsTheInstalledMapWhenItIsRegionDefs) {
   struct TOwnDefs : TRegionDefs {};
+  ModuleData().SetRegionDefs(nullptr);
+  EXPECT_EQ(GetRegionDefs(), nullptr);
   ModuleData().SetRegionDefs(std::make_unique<TMap>());
   EXPECT_EQ(GetRegionDefs(), nullptr);
   TMap* Typed = ModuleData().SetRegionDefs(std::make_unique<TRegionDefs>());

@@ -191,4 +191,41 @@ TEST_F(MapLinksTest, DailyLinksFromWhatChangedAreThoseOfTheRuleAfterRandomChange
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+// A link the map gains between two turns is watched from the next turn: a strait whose two
+// land ends lie beside an enemy fleet is cut at once (every ship cuts: chance 100).
+TEST_F(MapLinksTest, LinkAddedToTheMapBetweenTurnsIsWatchedTheNextTurn) {
+  bloValueBySU_LinkCut = 100;
+  bloMaxPerc_LinkCut = 100;
+  World->Relations.SetValueByKeys(-50, 7, 9);
+  TFaction* West = World->Factions->GetFactionByUID(7, false);
+  TFaction* East = World->Factions->GetFactionByUID(9, false);
+  // Land at 0 and 2 of the first row, sea at 1 between them: 0 and 2 are not linked yet.
+  for (int32_t R : {0, 2}) RegionDefs->Get(R)->SetTerrainType(0);
+  RegionDefs->Get(1)->SetTerrainType(3);
+  ASSERT_EQ(RegionDefs->Get(0)->Links.FindByUID(2), nullptr);
+  for (const auto& F : *World->Factions) StackAt(F.get(), 0, {dFoot});
+  StackAt(East, 1, {dGunboats});
+  Host->Day = 1;
+  ASSERT_TRUE(Host->RebuildPathfindersNodes());
+  EXPECT_EQ(Actual(*West), Expected(*West));
+  for (auto [A, B] : {std::pair{0, 2}, std::pair{2, 0}}) {
+    TRegionDef* R = RegionDefs->Get(A);
+    R->Links.AddLink(B);
+    R->Links.Get(R->Links.Count() - 1)->Crossing = 18;
+  }
+  ASSERT_TRUE(West->IsCrossingBlocked(0, 2));
+  ++World->TurnNumber;
+  Host->Day = 1;
+  ASSERT_TRUE(Host->RebuildPathfindersNodes());
+  EXPECT_EQ(Actual(*West), Expected(*West));
+  std::vector<std::pair<int32_t, int32_t>> RuleCut;
+  for (const auto& R : *RegionDefs)
+    for (const auto& L : R->Links)
+      if (IsCuttableCrossing(L->Crossing) && West->IsCrossingBlocked(R->UID, L->RegionUID))
+        RuleCut.emplace_back(R->UID, L->RegionUID);
+  EXPECT_EQ(West->PFCutLinks, RuleCut);
+  EXPECT_FALSE(West->PFLinkExists(0, 2));
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
 }  // namespace
