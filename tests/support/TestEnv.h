@@ -25,8 +25,13 @@
 namespace qortest {
 
 inline std::string ReadBytes(const std::filesystem::path& F) {
+  // In blocks: a character at a time through the stream's iterators cost the sanitized tests
+  // about a second for every few megabytes they compare.
   std::ifstream I(F, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(I), std::istreambuf_iterator<char>());
+  std::string S;
+  char Block[1 << 16];
+  while (I.read(Block, sizeof Block) || I.gcount() > 0) S.append(Block, static_cast<size_t>(I.gcount()));
+  return S;
 }
 
 // Writes the file anew, its folders made first.
