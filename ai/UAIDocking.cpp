@@ -2,10 +2,13 @@
 // resupplies it, gathers the land groups calling for a fleet or waits at a staging port; the sea
 // off a planned landing, else a water region of the theater drawn by its naval value.
 #include <algorithm>
+#include <bitset>
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ai/UAIDocking.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIPickers.h"
@@ -54,18 +57,18 @@ int32_t CallingElements(TRegion& R, bool Line) {
 
 }  // namespace
 
-// The faction's line and heavy elements of a theater (model sub-types 0-5, fixed units left out).
-static int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T) {
+namespace aidock {
+
+int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T) {
   if (!W.RegionCmns) return 0;
   std::bitset<256> Set;
   for (int32_t S = 0; S <= 5; ++S) Set.set(static_cast<size_t>(S));
   return W.RegionCmns->GetNumOfSubUnitsSubTypesInArea(F.UID, T, Set, true, false);
 }
 
-// The regions of the list where the faction has a harbour of its own, in the list's order: every
-// pick of a docking region asks for one, so the picks read these few instead of the whole list.
-// Every view of the list is made as the picks would make it.
-static void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out) {
+// Every pick of a docking region asks for a harbour of the faction's own, so the picks read these
+// few regions instead of the whole list. Every view of the list is made as the picks would make it.
+void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out) {
   Out.Clear();
   const TRegionDefs* Map = GetRegionDefs();
   const int32_t MapCount = Map ? Map->Count() : 0;
@@ -77,6 +80,35 @@ static void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Ou
   }
 }
 
+TTables::TEntry& TTables::Of(const TArea& T) {
+  for (TEntry& E : FEntries)
+    if (E.Theater == &T) return E;
+  FEntries.emplace_back();
+  FEntries.back().Theater = &T;
+  return FEntries.back();
+}
+
+const TIntList& TTables::Harbours(const TArea& T) {
+  TEntry& E = Of(T);
+  if (!E.HasHarbours) {
+    E.Harbours = std::make_unique<TIntList>();
+    OwnHarbourRegions(FFaction, T, *E.Harbours);
+    E.HasHarbours = true;
+  }
+  return *E.Harbours;
+}
+
+int32_t TTables::Elements(const TArea& T) {
+  TEntry& E = Of(T);
+  if (!E.HasElements) {
+    E.Elements = TheaterElements(FWorld, FFaction, T);
+    E.HasElements = true;
+  }
+  return E.Elements;
+}
+
+}  // namespace aidock
+
 TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   TFaction* F = Fleet.GetFaction();
   TArea* Th = F ? Fleet.GetAITheater() : nullptr;
@@ -85,17 +117,14 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   TRegion* R0 = Fleet.pStartRegion();
   if (!R0) return nullptr;
   TIntList Tried;
-  // Nothing the picks do changes the harbours or the stacks: the theater's harbours and the
-  // element counts of the theaters asked about are read once for the whole pick.
-  TIntList Harbours;
-  OwnHarbourRegions(*F, *Th, Harbours);
-  std::vector<std::pair<const TArea*, int32_t>> Elements;
-  auto ElementsOf = [&](const TArea& T) {
-    for (const auto& [A, N] : Elements)
-      if (A == &T) return N;
-    Elements.push_back({&T, TheaterElements(W, *F, T)});
-    return Elements.back().second;
-  };
+  // Nothing the picks do changes the harbours or the stacks: each theater's harbours and element
+  // count are read once for the whole pick, or once for the fleet operations pass that holds
+  // tables for this faction.
+  std::optional<aidock::TTables> Own;
+  aidock::TTables& Tables =
+      DockingTables && &DockingTables->Faction() == F ? *DockingTables : Own.emplace(W, *F);
+  const TIntList* Harbours = &Tables.Harbours(*Th);
+  auto ElementsOf = [&](const TArea& T) { return Tables.Elements(T); };
   const double Autonomy = Fleet.GetMinSupplyAutonomy();
   const int32_t Units = Fleet.Count();
 
@@ -126,7 +155,7 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   auto Search = [&](int32_t Criteria, auto Accept) -> TRegion* {
     Tried.AddInt(R0->UID);
     for (int32_t I = 0; I < PicksPerSearch; ++I) {
-      TRegion* R = PickRegion(*F, Harbours, &Fleet, Criteria, &Tried);
+      TRegion* R = PickRegion(*F, *Harbours, &Fleet, Criteria, &Tried);
       if (!R) return nullptr;
       Tried.AddInt(R->UID);
       if (Accept(*R)) return R;
@@ -162,9 +191,9 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   }
   for (TArea* N : Th->NeighbourAreas) {
     if (!N || N == Th) continue;
-    OwnHarbourRegions(*F, *N, Harbours);
+    Harbours = &Tables.Harbours(*N);
     for (int32_t I = 0; I < PicksPerNeighbour; ++I) {
-      TRegion* R = PickRegion(*F, Harbours, &Fleet, aipick::rpcOwnHarbor + aipick::rpcTravel, &Tried);
+      TRegion* R = PickRegion(*F, *Harbours, &Fleet, aipick::rpcOwnHarbor + aipick::rpcTravel, &Tried);
       if (R) return R;
     }
   }

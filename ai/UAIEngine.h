@@ -28,6 +28,9 @@ class TRandomBag;
 class TRegion;
 class TWorld;
 struct TAIADesc;
+namespace aidock {
+class TTables;
+}
 
 // The AI log channel ("!AILog.txt" of the Logs folder).
 constexpr int32_t AILogChannel = 3;
@@ -72,6 +75,8 @@ public:
   int32_t ProgressValue = 0;
   int32_t StrategicMovesOther = 0, StrategicMovesRank2 = 0, StrategicMovesRank1 = 0;
   TIntList RailRepairRegions;
+  // The docking picks' theater tables while one fleet operations pass runs (nil otherwise).
+  aidock::TTables* DockingTables = nullptr;
   bool AtPeace = false;
   bool Dormant = false;
   TDoubleList MilitaryStocks, CivilStocks;

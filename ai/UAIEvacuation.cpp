@@ -13,6 +13,7 @@
 #include "core/URandomBag.h"
 #include "database/UArea.h"
 #include "factions/UFaction.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UAIAgenda.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
@@ -39,9 +40,13 @@ bool IsFree(const TGroup& Fleet) { return Fleet.Agendas.MaxPriority() <= FreeFle
 // Accepts them, each in the bag by its weight (capped), from the last group to the first.
 template <class TAccept>
 void BagGroupsToCarry(TFaction& F, TArea& Theater, TRandomBag& Bag, TAccept Accept) {
+  // Bagging changes no theater: the index is read once.
+  const TTheaterIndex& Index = F.TheaterIndex();
+  const int32_t At = Index.PositionOf(Theater);
+  auto InTheater = [&](int32_t R) { return At >= 0 ? Index.Holds(At, R) : Theater.HasRegion(R); };
   for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
     TGroup& G = *F.Groups.Get(I);
-    if (G.GetKind() != 0 || !F.TheaterHasRegion(Theater, G.StartSubSpace) || G.IsFixedOrStatic(true, 0)) continue;
+    if (G.GetKind() != 0 || !InTheater(G.StartSubSpace) || G.IsFixedOrStatic(true, 0)) continue;
     TRegion* R = ViewOf(F, G.StartSubSpace);
     if (R && Accept(G, *R)) Bag.Add(G.UID, std::min(MaxBagWeight, G.GetTotalWeight()), false);
   }

@@ -11,6 +11,7 @@
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "factions/UFaction.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -46,12 +47,14 @@ bool TAIEngine::CallFleet(TFaction& F) {
   StartTimer(aistep::StepTimerSlot);
   bool Result = true;
   try {
+    // Calling a fleet changes no theater: the index is read once.
+    const TTheaterIndex& Theaters = F.TheaterIndex();
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup& G = *F.Groups.Get(I);
       if (G.CallingFleet || G.GetKind() != 0 || G.IsFixedOrStatic(true, 0)) continue;
       TRegion* R = ViewOf(F, G.StartSubSpace);
       if (!R) continue;
-      const TArea* T = F.GetTheaterOfRegion(R->UID);
+      const TArea* T = Theaters.CoreTheater(R->UID);
       if (!T || !R->GetHarbor()) continue;
       const bool Inside = G.IsInsideDefendedStructure();
       if (T->LandCoreRatio < 1.0 && !Inside) continue;

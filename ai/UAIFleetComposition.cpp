@@ -14,6 +14,7 @@
 #include "database/UArea.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -95,6 +96,8 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     // Pass 1: one fleet per harbour or box region, its riverine vessels apart.
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
+      // A view without stacks has no fleet to merge or split.
+      if (R.RegionGroups.empty()) continue;
       const bool Docked = R.HasDockedFleet();
       if (!Docked && !R.IsOMBWarfareRegion() && !R.IsOMBIncomeRegion()) continue;
       if (Docked) {
@@ -170,18 +173,20 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     // Pass 2: land forces carried at sea stay with their carrier.
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
-      if (!IsWaterRegion(R.UID)) continue;
+      if (R.RegionGroups.empty() || !IsWaterRegion(R.UID)) continue;
       for (TGroup* G : GroupsOf(R))
         if (StillThere(R, G) && G->GetKind() == 0 && IsUsable(*G) && G->GetLinkState() == 5) G->StopMove(true);
     }
 
+    // The passes below split stacks and never touch the theaters: the index is read once.
+    const TTheaterIndex& Theaters = F.TheaterIndex();
     // Pass 3: transports out of battle fleets where the theater's core is safe at sea.
     Step = "Refining Split: Transports from Combats Fleets";
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       // A view without stacks has nothing to split.
       if (R.RegionGroups.empty()) continue;
-      const TArea* T = F.GetTheaterOfRegion(R.UID);
+      const TArea* T = Theaters.CoreTheater(R.UID);
       if (!T || T->NavCoreRatio < 1.0) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [](TGroup& G) {
         return G.PickRandomUnit(true, false) && !G.IsMixedLandNaval() &&
@@ -213,7 +218,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       if (R.RegionGroups.empty()) continue;
-      const TArea* T = F.GetTheaterOfRegion(R.UID);
+      const TArea* T = Theaters.CoreTheater(R.UID);
       if (!T || (T->NavCoreRatio < 2.0 && !R.GetHarbor())) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [](TGroup&) { return true; });
       for (TGroup* S : List) {
@@ -235,7 +240,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       if (R.RegionGroups.empty()) continue;
-      const TArea* T = F.GetTheaterOfRegion(R.UID);
+      const TArea* T = Theaters.CoreTheater(R.UID);
       if (!R.GetHarbor() || !R.HasDockedFleet() || !T || T->NavCoreRatio < 1.0) continue;
       const std::vector<TGroup*> List =
           UsableFleets(R, [&](TGroup& G) { return G.GetFreeTransportCapacity() >= R.GetWeightOfKind(0); });
@@ -276,7 +281,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       if (R.RegionGroups.empty() || !(R.HasDockedFleet() || IsLandRegion(R.UID))) continue;
-      if (!F.GetTheaterOfRegion(R.UID) || !HasNavalControl(F, R, 120)) continue;
+      if (!Theaters.CoreTheater(R.UID) || !HasNavalControl(F, R, 120)) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [&](TGroup& G) {
         if (G.IsMixedLandNaval()) return false;
         const int32_t Combat = G.CountCombatUnits(true);

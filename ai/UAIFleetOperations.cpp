@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/UAIDetach.h"
+#include "ai/UAIDocking.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIStepLog.h"
@@ -51,6 +52,19 @@ int32_t NavalPowerIn(TRegion* R) {
   return Clamp32(P);
 }
 
+// Lends the tables to the engine while it lives.
+class TDockingScope {
+public:
+  TDockingScope(aidock::TTables*& Slot, aidock::TTables& Tables) : FSlot(Slot), FWas(Slot) { Slot = &Tables; }
+  ~TDockingScope() { FSlot = FWas; }
+  TDockingScope(const TDockingScope&) = delete;
+  TDockingScope& operator=(const TDockingScope&) = delete;
+
+private:
+  aidock::TTables*& FSlot;
+  aidock::TTables* FWas;
+};
+
 // A box chance with its region, picked again after each use.
 struct TBox {
   const char* Text;
@@ -90,6 +104,9 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
       return U ? aidetach::DetachUnit(F, G, *U, 2, 1) : nullptr;
     };
 
+    // The fleets' docking picks share one reading of each theater they ask about.
+    aidock::TTables Tables(World(), F);
+    TDockingScope Scope(DockingTables, Tables);
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       if (I >= F.Groups.Count()) continue;
       TGroup* G = F.Groups.Get(I);

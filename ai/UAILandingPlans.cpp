@@ -65,8 +65,9 @@ void TAIEngine::CalcPlannedLandingRegions(TFaction& F) {
       for (int32_t J = 0; J < T.CoreRegions.Count(); ++J) {
         const int32_t R = T.CoreRegions.GetInt(J);
         const TRegionCmn* C = CmnOf(W, R);
-        if (!C || C->BlockState != 0 || !Map->IsLand(R) || !Map->IsCoastal(R)) continue;
-        if (!W.RegionCmns->HasEnemyStruc(F.UID, R, false)) continue;
+        // The coast test walks the region's links: asked last, of the few enemy-held regions.
+        if (!C || C->BlockState != 0 || !Map->IsLand(R) || !W.RegionCmns->HasEnemyStruc(F.UID, R, false)) continue;
+        if (!Map->IsCoastal(R)) continue;
         TRegion* V = F.Regions.Fetch(R, true);
         if (!V) continue;
         const int64_t Value = static_cast<int64_t>(RoundInt(static_cast<double>(V->AIOppHarbor) * HarborWeight / 100.0)) +

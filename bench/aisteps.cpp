@@ -50,6 +50,7 @@ struct TStepGroup {
   std::vector<double> Cpu{}, CpuRatios{};  // process CPU time: the machine may be loaded
   std::vector<double> Searches{};
   std::vector<int64_t> StepSearches{};  // over every round, by step
+  std::vector<double> StepCpu{};        // over every round, by step ("--by-step" only)
 };
 
 }  // namespace
@@ -133,6 +134,9 @@ int main(int argc, char** argv) {
   };
 
   const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, 7), G.Factions->Count());
+  // "--by-step": the CPU time of every step too, which adds two clock readings to each step run.
+  bool ByStep = false;
+  for (int K = 1; K < argc; ++K) ByStep = ByStep || std::string(argv[K]) == "--by-step";
   std::vector<double> FleetsWithTarget;
   std::vector<double> RefMs, RefSearches, NavRefMs, NavRefSearches, PassMs, PassCpu, LoadMs, PassLoadRatios;
   std::vector<double> RefCpu, NavRefCpu, LoadCpu, PassLoadCpuRatios;
@@ -184,10 +188,13 @@ int main(int argc, char** argv) {
     };
     auto RunGroup = [&](TStepGroup& S) {
       S.StepSearches.resize(S.Steps.size());
+      S.StepCpu.resize(S.Steps.size());
       for (size_t K = 0; K < Land.size(); ++K)
         for (size_t N = 0; N < S.Steps.size(); ++N) {
           const int64_t Before = Engine.PathSearches;
+          const double CpuBefore = ByStep ? bench::CpuMs() : 0;
           S.Steps[N](Engine, *F, *Land[K], K == 0);
+          if (ByStep) S.StepCpu[N] += bench::CpuMs() - CpuBefore;
           S.StepSearches[N] += Engine.PathSearches - Before;
         }
     };
@@ -256,6 +263,11 @@ int main(int argc, char** argv) {
                 *std::max_element(S.Searches.begin(), S.Searches.end()));
     for (const int64_t N : S.StepSearches) std::printf(" %.1f", static_cast<double>(N) / Rounds);
     std::printf("\n");
+    if (ByStep) {
+      std::printf("    cpu ms a round by step (mean):");
+      for (const double Ms : S.StepCpu) std::printf(" %.3f", Ms / Rounds);
+      std::printf("\n");
+    }
   }
   std::printf("  GatherUnits: at most %lld searches in one theater (aim 10)\n", static_cast<long long>(GatherMax));
   std::printf("  whole faction pass: %.2f ms (cpu %.2f) median, max %.2f\n", bench::Median(PassMs), bench::Median(PassCpu),

@@ -1044,6 +1044,9 @@ public:
   bool TheaterHasRegion(const TArea& Theater, int32_t RegionUID) const;
   bool TheaterHasCoreRegion(const TArea& Theater, int32_t RegionUID) const;
   void TheatersChanged();
+  // The look-ups' index, made on first use and brought up to date by every call: a step that asks
+  // about many regions without changing the theaters reads it once (factions/UFactionTheaters.h).
+  TTheaterIndex& TheaterIndex() const;
   void CalcMidAreaList();
   void CalcMidAreaRatios();
   int32_t CountGroupsInRegions(const TIntList& Regions, int32_t Kind) const;
@@ -1069,8 +1072,6 @@ private:
   void ReadReplacementPools();
   TFactions* RelationFactions() const;
   bool SimpleLoyalty() const;
-  // The theater look-ups' index, made on first use and brought up to date by every look-up.
-  TTheaterIndex& TheaterIndex() const;
   mutable std::unique_ptr<TTheaterIndex> FTheaterIndex;
 };
 

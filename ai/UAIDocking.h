@@ -1,0 +1,46 @@
+// What the docking picks of one fleet operations pass read of a theater: the regions of its list
+// where the faction has a harbour of its own, and the faction's line and heavy elements in it.
+// Nothing that pass does changes either (ships and land groups are only split and merged within
+// their region, and the harbour values are set when the theaters are evaluated), so the pass
+// reads each theater once instead of once per fleet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/UGlobClasses.h"
+
+class TArea;
+class TFaction;
+class TWorld;
+
+namespace aidock {
+
+// The regions of the list where F has a harbour of its own, in the list's order.
+void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out);
+// F's line and heavy elements of T (model sub-types 0-5, fixed units left out).
+int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T);
+
+// Both, read once per theater for one faction while the tables live.
+class TTables {
+public:
+  TTables(const TWorld& W, TFaction& F) : FWorld(W), FFaction(F) {}
+  const TFaction& Faction() const { return FFaction; }
+  const TIntList& Harbours(const TArea& T);
+  int32_t Elements(const TArea& T);
+
+private:
+  struct TEntry {
+    const TArea* Theater = nullptr;
+    bool HasHarbours = false, HasElements = false;
+    int32_t Elements = 0;
+    std::unique_ptr<TIntList> Harbours;
+  };
+  TEntry& Of(const TArea& T);
+  const TWorld& FWorld;
+  TFaction& FFaction;
+  std::vector<TEntry> FEntries;
+};
+
+}  // namespace aidock

@@ -1,0 +1,80 @@
+// The theater tables the docking picks of one fleet operations pass share: each theater's own
+// harbours and element count stay those the plain readings give while the pass splits and merges
+// stacks, each theater keeps its own, and the tables are lent for that pass alone.
+#include "ai/UAIDetach.h"
+#include "ai/UAIDocking.h"
+#include "tests/ai/fleets_fixture.h"
+
+namespace {
+
+class DockingTablesTest : public aitest::TCoastalTheaterTest {
+protected:
+  void ExpectPlain(aidock::TTables& Tables, const TArea& T) {
+    TIntList Plain;
+    aidock::OwnHarbourRegions(*Cal, T, Plain);
+    const TIntList& Kept = Tables.Harbours(T);
+    ASSERT_EQ(Kept.Count(), Plain.Count()) << T.UID;
+    for (int32_t I = 0; I < Plain.Count(); ++I) EXPECT_EQ(Kept.GetInt(I), Plain.GetInt(I)) << T.UID;
+    EXPECT_EQ(Tables.Elements(T), aidock::TheaterElements(*GameSim, *Cal, T)) << T.UID;
+  }
+  // Another of the faction's theaters, with a land region of the port's theater it lacks (A)
+  // and a region of its own the port's theater lacks (B).
+  TArea* Other(int32_t& A, int32_t& B) {
+    const TRegionDefs* Map = GetRegionDefs();
+    for (int32_t I = 0; I < Cal->AITheaters.Count(); ++I) {
+      TArea* T = Cal->AITheaters.Get(I);
+      if (T == Theater) continue;
+      A = B = -1;
+      for (int32_t J = 0; J < Theater->Count() && A < 0; ++J)
+        if (Map->IsLand(Theater->GetInt(J)) && !T->HasRegion(Theater->GetInt(J))) A = Theater->GetInt(J);
+      for (int32_t J = 0; J < T->Count() && B < 0; ++J)
+        if (!Theater->HasRegion(T->GetInt(J))) B = T->GetInt(J);
+      if (A >= 0 && B >= 0) return T;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(DockingTablesTest, EachTheaterReadsAsPlainWhileStacksSplitAndMerge) {
+  const int32_t Line = aitest::LineUnitDef(*Cal);
+  ASSERT_GE(Line, 0);
+  int32_t Inland = -1, Far = -1;
+  TArea* O = Other(Inland, Far);
+  ASSERT_TRUE(O);
+  // The theaters differ: land units where the other theater does not reach, a harbour of the
+  // other's own.
+  TGroup* Land = aitest::MakeStack(*Cal, Inland, Line, 3, "Land");
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates, Frigates, Transports});
+  ASSERT_TRUE(Land && Fleet);
+  Cal->Regions.Fetch(Far, true)->AIOwnHarbor = 2;
+  Port->AIOwnHarbor = 3;
+
+  aidock::TTables Tables(*GameSim, *Cal);
+  ExpectPlain(Tables, *Theater);
+  ExpectPlain(Tables, *O);
+  ASSERT_GT(Tables.Elements(*Theater), Tables.Elements(*O));
+  ASSERT_FALSE(Tables.Harbours(*Theater).Contains(Far, false));
+  ASSERT_TRUE(Tables.Harbours(*O).Contains(Far, false));
+
+  // What the pass does: ships sent off on their own, land units split off and put back.
+  ASSERT_TRUE(aidetach::DetachUnit(*Cal, *Fleet, *Fleet->Get(0), 2, 1));
+  TGroup* Part = aitest::MakeStack(*Cal, Inland, Line, 0, "Part");
+  ASSERT_TRUE(Part);
+  ASSERT_TRUE(Part->AddUnit(Land->Get(0), updMove));
+  ExpectPlain(Tables, *Theater);
+  ASSERT_TRUE(Land->AddGroup(Part, true, false));
+  ExpectPlain(Tables, *Theater);
+  ExpectPlain(Tables, *O);
+}
+
+TEST_F(DockingTablesTest, AreLentForOneFleetOperationsPass) {
+  ASSERT_TRUE(Stack(CoastHarbour, {Frigates}));
+  // Every return of the pass takes them back: one that ran, and one silent without naval power.
+  EXPECT_TRUE(Engine->AssignFleetsOperations(*Cal, *Theater));
+  EXPECT_EQ(Engine->DockingTables, nullptr);
+  Theater->CoreOwnPowNav = 0;
+  EXPECT_TRUE(Engine->AssignFleetsOperations(*Cal, *Theater));
+  EXPECT_EQ(Engine->DockingTables, nullptr);
+}
+
+}  // namespace
