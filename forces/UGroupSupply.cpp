@@ -206,43 +206,36 @@ void TGroup::ShareSupply() {
   for (int32_t Type = 0; Type < 3; ++Type) {
     int64_t Pool = 0;
     for (int32_t I = 0; I < Count(); ++I) Pool += GiveUnitExcess(*Get(I), Type);
-    // Deficits first: a unit short of its need gets it, while the pool can spare it.
-    bool Changed = true;
-    while (Pool > 0 && Changed) {
-      Changed = false;
-      for (int32_t I = 0; I < Count() && Pool > 0; ++I) {
-        TUnit* U = Get(I);
-        const int64_t E = U->GetSupExcess(Type, true);
-        if (E < 0 && Pool + E > 0) {
-          StockOf(U->Get(0), Type) = Clamp32(StockOf(U->Get(0), Type) - E);
-          U->BalanceSupplies();
-          Pool += E;
-          Changed = true;
-        }
+    // Deficits first: a unit short of its need gets it, while the pool can spare it. One pass
+    // does it all: a unit served has no deficit left, the pool only shrinks, so a unit it could
+    // not serve stays unserved, and a second pass would only balance balanced units again.
+    for (int32_t I = 0; I < Count() && Pool > 0; ++I) {
+      TUnit* U = Get(I);
+      const int64_t E = U->GetSupExcess(Type, true);
+      if (E < 0 && Pool + E > 0) {
+        StockOf(U->Get(0), Type) = Clamp32(StockOf(U->Get(0), Type) - E);
+        U->BalanceSupplies();
+        Pool += E;
       }
     }
     // Then free storage: first units that are neither of sub-type 5 nor 6, then units that
-    // are not naval, then every unit.
+    // are not naval, then every unit. Each round is one pass, for the same reason: a unit is
+    // either filled to its storage or takes the rest of the pool.
     for (int32_t Round = 0; Round < 3 && Pool > 0; ++Round) {
-      Changed = true;
-      while (Pool > 0 && Changed) {
-        Changed = false;
-        for (int32_t I = 0; I < Count() && Pool > 0; ++I) {
-          TUnit* U = Get(I);
-          if (Round == 0) {
-            const int32_t Sub = U->GetSubTypeCached();
-            if (Sub == 5 || Sub == 6) continue;
-          } else if (Round == 1 && U->GetKind() == 2) {
-            continue;
-          }
-          const int64_t Free = U->GetSupFreeStorage(Type);
-          if (Free > 0) {
-            const int64_t Given = std::min(Free, Pool);
-            StockOf(U->Get(0), Type) = Clamp32(StockOf(U->Get(0), Type) + Given);
-            U->BalanceSupplies();
-            Pool -= Given;
-            Changed = true;
-          }
+      for (int32_t I = 0; I < Count() && Pool > 0; ++I) {
+        TUnit* U = Get(I);
+        if (Round == 0) {
+          const int32_t Sub = U->GetSubTypeCached();
+          if (Sub == 5 || Sub == 6) continue;
+        } else if (Round == 1 && U->GetKind() == 2) {
+          continue;
+        }
+        const int64_t Free = U->GetSupFreeStorage(Type);
+        if (Free > 0) {
+          const int64_t Given = std::min(Free, Pool);
+          StockOf(U->Get(0), Type) = Clamp32(StockOf(U->Get(0), Type) + Given);
+          U->BalanceSupplies();
+          Pool -= Given;
         }
       }
     }
@@ -294,26 +287,40 @@ int32_t TGroup::TakeSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOn
 
 void TGroup::TransferSupplyPoints(TGroup* Target, int32_t Type, bool SupplyUnitsOnly, int32_t Count) {
   if (!Target || Target == this || Count <= 0) return;
-  // The units that may give, found once (only points move here); each point comes from the
-  // first of them that holds one, as TakeSupplyPoints (Type, 1, SupplyUnitsOnly) takes it.
+  // The units that may give, found once (only points move here).
   std::vector<TUnit*> Givers;
   for (int32_t I = 0; I < this->Count(); ++I)
     if (!SupplyUnitsOnly || Get(I)->IsSupplyUnit()) Givers.push_back(Get(I));
+  TransferSupplyPointsFrom(*this, Givers, Target, Type, Count);
+}
+
+void TransferSupplyPointsFrom(TGroup& From, const std::vector<TUnit*>& Givers, TGroup* Target, int32_t Type,
+                              int32_t Count) {
+  if (!Target || Target == &From || Count <= 0) return;
+  // Each point comes from the first giver that holds one, as TakeSupplyPoints (Type, 1, ..)
+  // takes it, and goes to the first unit of the target with room, as AddSupplyPoints (Type, 1,
+  // false) gives it. Givers only lose points and the target's units only gain them, so a giver
+  // found empty stays empty and a unit found full stays full; the full one was balanced when
+  // found so, and balancing it again would change nothing: both are passed over from then on.
+  size_t Giver = 0;
+  int32_t Taker = 0;
   for (int32_t N = Count; N > 0; --N) {
-    const auto Giver = std::find_if(Givers.begin(), Givers.end(),
-                                    [Type](TUnit* U) { return U->GetTotalCurrentSupplies(Type) >= 1; });
-    if (Giver == Givers.end()) return;
-    (*Giver)->DrainSupplies(Type, 1);
-    if (Target->AddSupplyPoints(Type, 1, false) > 0) {
-      // The target is full: the point goes back. A stack holding more than its storage has
-      // no room for it, and the point would be lost: it then goes beyond storage, as the
-      // sharing does with what no storage takes.
-      if (AddSupplyPoints(Type, 1, false) > 0 && this->Count() > 0 && Get(0)->Count() > 0) {
-        int32_t& Stock = StockOf(Get(0)->Get(0), Type);
-        Stock = Clamp32(static_cast<int64_t>(Stock) + 1);
-      }
-      return;
+    while (Giver < Givers.size() && Givers[Giver]->GetTotalCurrentSupplies(Type) < 1) ++Giver;
+    if (Giver == Givers.size()) return;
+    Givers[Giver]->DrainSupplies(Type, 1);
+    while (Taker < Target->Count() && Target->Get(Taker)->GetSupFreeStorage(Type) < 1) ++Taker;
+    if (Taker < Target->Count()) {
+      Target->Get(Taker)->FillSupplies(Type, 1);
+      continue;
     }
+    // The target is full: the point goes back. A stack holding more than its storage has
+    // no room for it, and the point would be lost: it then goes beyond storage, as the
+    // sharing does with what no storage takes.
+    if (From.AddSupplyPoints(Type, 1, false) > 0 && From.Count() > 0 && From.Get(0)->Count() > 0) {
+      int32_t& Stock = StockOf(From.Get(0)->Get(0), Type);
+      Stock = Clamp32(static_cast<int64_t>(Stock) + 1);
+    }
+    return;
   }
 }
 

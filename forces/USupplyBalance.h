@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+class TGroup;
 class TUnit;
 
 // What a supply unit with the given storage of a type offers to share of it.
@@ -13,6 +15,11 @@ int64_t SupplyUnitShare(int32_t Storage);
 // (TSubUnit::GiveExcess of each), their usages read from the unit's kept balance while one
 // holds.
 int64_t GiveUnitExcess(TUnit& U, int32_t Type);
+
+// TGroup::TransferSupplyPoints from From to Target, the giving units (From's, or its supply
+// units alone) given in From's order.
+void TransferSupplyPointsFrom(TGroup& From, const std::vector<TUnit*>& Givers, TGroup* Target, int32_t Type,
+                              int32_t Count);
 
 // Held by a host phase in which no element's supply usage or storage can change (nothing
 // moves, changes model, stack or faction, and no modifier changes): a unit balanced once then

@@ -845,18 +845,37 @@ bool TakerWants(TGroup* G2, int32_t T, TShareCache& Cache) {
   return Level <= TakeLevel;
 }
 
-// Supply units of G hand type T to the takers while G stays at or above StopLevel.
+// Supply units of G hand type T to the takers while G stays at or above StopLevel. Its units
+// and their storage do not change while the groups share: its supply units are found once,
+// and its storage is read from the cache.
 void ShareFromGroup(TGroup* G, int32_t T, int32_t StopLevel, const std::vector<TGroup*>& Takers, TShareCache& Cache) {
+  std::vector<TUnit*> Givers;
+  for (int32_t I = 0; I < G->Count(); ++I)
+    if (G->Get(I)->IsSupplyUnit()) Givers.push_back(G->Get(I));
+  // TGroup::GetSupplyUnitsStock
+  auto Stock = [&] {
+    int64_t Sum = 0;
+    for (TUnit* U : Givers) Sum += U->GetTotalCurrentSupplies(T);
+    return Clamp32(Sum);
+  };
+  // Whether G stands below StopLevel (TGroup::GetSupplyLevel).
+  auto Below = [&] {
+    const int32_t Store = Cache.Store(G, T);
+    if (Store == 0) return 0 < StopLevel;
+    const int32_t Current = G->GetTotalCurrentSupplies(T);
+    return std::min(RoundHalfEven(static_cast<double>(Current) / Store * 100.0), 100) < StopLevel;
+  };
   bool Moved = true;
   while (Moved) {
     Moved = false;
-    if (G->GetSupplyUnitsStock(T) == 0 || G->GetSupplyLevel(T) < StopLevel) return;
+    if (Stock() == 0 || Below()) return;
     for (TGroup* G2 : Takers) {
       if (!TakerWants(G2, T, Cache)) continue;
-      const int32_t Before = G->GetSupplyUnitsStock(T);
-      G->TransferSupplyPoints(G2, T, true, Before);
-      if (G->GetSupplyUnitsStock(T) != Before) Moved = true;
-      if (G->GetSupplyUnitsStock(T) == 0 || G->GetSupplyLevel(T) < StopLevel) return;
+      const int32_t Before = Stock();
+      TransferSupplyPointsFrom(*G, Givers, G2, T, Before);
+      const int32_t After = Stock();
+      if (After != Before) Moved = true;
+      if (After == 0 || Below()) return;
     }
   }
 }

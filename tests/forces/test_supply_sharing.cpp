@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/UGlobProcCalendar.h"
 #include "database/UTerrainDef.h"
+#include "forces/USupplyBalance.h"
 #include "tests/forces/rules_fixture.h"
 
 namespace {
@@ -253,6 +256,167 @@ TEST_F(SupplyShareTest, LinkStatesLoadingAndAttackTargetStates) {
   EXPECT_EQ(Army->GetAttackTargetState(), 1);
   EXPECT_EQ(Fleet->GetAttackTargetState(), 0);  // not a land stack
   EXPECT_EQ(Army->GetLoadDays(), std::min(DaysPerTurn - 1, 5));
+}
+
+// Random stacks of units of two or three elements of unlike usages and stores, so that each
+// rebalancing shows where the points end; some stocks beyond storage.
+class RandomStacksTest : public SupplyShareTest {
+protected:
+  void SetUp() override {
+    SupplyShareTest::SetUp();
+    auto Model = [](int32_t Usage, int32_t Store, int32_t Family) {
+      TModel* M = AddModel("Wagons", 0, 4, 40);
+      M->Family = Family;
+      M->IsSupport = false;
+      M->MoveType = 1;
+      M->SupplyUsage = Usage;
+      M->SupplyStore = Store;
+      M->AmmoUsage = Store / 3;
+      M->AmmoStore = Usage + 2;
+      M->ShareSupply = Family != 23 || Usage > 3;
+      return M->UID;
+    };
+    const int32_t A = Model(3, 9, 72), B = Model(1, 5, 72), C = Model(4, 6, 23), D = Model(0, 7, 95);
+    const int32_t E = Model(2, 4, 23);
+    auto Def = [](std::initializer_list<std::pair<int32_t, int32_t>> Elements) {
+      AddDef("Mixed", Elements);
+      return ListUnitDefs->Count() - 1;
+    };
+    Defs = {Def({{A, 2}, {B, 1}}), Def({{C, 1}, {B, 2}}), Def({{D, 1}, {A, 1}}), Def({{C, 3}}), Def({{E, 2}})};
+  }
+  int32_t Next(int32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((Seed >> 16) % static_cast<uint32_t>(N));
+  }
+  // Draws a stack of Units units with their stocks; Make builds it, as often as asked.
+  void Draw(int32_t Units) {
+    Picked.clear();
+    Fill.clear();
+    for (int32_t I = 0; I < Units; ++I) Picked.push_back(Defs[static_cast<size_t>(Next(static_cast<int32_t>(Defs.size())))]);
+    for (int32_t I = 0; I < 6 * Units; ++I) Fill.push_back(Next(10) == 0 ? 12 + Next(20) : Next(8));
+  }
+  TGroup* Make(const char* Name) {
+    TGroup* G = NewStack(Faction, Name);
+    size_t At = 0;
+    for (const int32_t D : Picked) {
+      TUnit* U = NewUnit(G, D, "Unit");
+      for (const auto& E : *U) {
+        E->Supply = Fill[At++ % Fill.size()];
+        E->Ammo = Fill[At++ % Fill.size()];
+      }
+    }
+    return G;
+  }
+  static std::vector<int32_t> Stocks(TGroup* G) {
+    std::vector<int32_t> R;
+    for (int32_t I = 0; I < G->Count(); ++I)
+      for (const auto& E : *G->Get(I)) R.insert(R.end(), {E->Supply, E->Ammo});
+    return R;
+  }
+
+  std::vector<int32_t> Defs, Picked, Fill;
+  uint32_t Seed = 12345;
+};
+
+// Points moved from stack to stack, against the plain way of moving them: each one taken as
+// TakeSupplyPoints (Type, 1, ..) takes it and given as AddSupplyPoints (Type, 1, false) gives
+// it, back to the giver when the target is full; with kept balances and fresh ones.
+TEST_F(RandomStacksTest, PointsTransferredAsOneByOne) {
+  auto Plain = [](TGroup* From, TGroup* Target, int32_t Type, bool SupplyOnly, int32_t Count) {
+    for (int32_t N = Count; N > 0; --N) {
+      if (From->TakeSupplyPoints(Type, 1, SupplyOnly) > 0) return;
+      if (Target->AddSupplyPoints(Type, 1, false) > 0) {
+        if (From->AddSupplyPoints(Type, 1, false) > 0) {
+          TSubUnit* E = From->Get(0)->Get(0);
+          (Type == 0 ? E->Supply : E->Ammo) += 1;
+        }
+        return;
+      }
+    }
+  };
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    SCOPED_TRACE(Round);
+    Draw(1 + Next(3));
+    TGroup* From1 = Make("From");
+    TGroup* From2 = Make("From");
+    Draw(Next(4));
+    TGroup* Target1 = Make("Target");
+    TGroup* Target2 = Make("Target");
+    const int32_t Type = Next(2), Count = 1 + Next(40);
+    const bool SupplyOnly = Next(2) == 0;
+    {
+      std::optional<TSupplyBalanceScope> Kept;
+      if (Round % 2) Kept.emplace();
+      From1->TransferSupplyPoints(Target1, Type, SupplyOnly, Count);
+      Plain(From2, Target2, Type, SupplyOnly, Count);
+    }
+    ASSERT_EQ(Stocks(From1), Stocks(From2));
+    ASSERT_EQ(Stocks(Target1), Stocks(Target2));
+  }
+}
+
+// The sharing within a stack against the plain way of it: deficits, then each round of free
+// storage, passed over until a pass changes nothing.
+TEST_F(RandomStacksTest, SharingAsPassesUntilNothingChanges) {
+  auto Plain = [](TGroup* G) {
+    G->ListAllSubUnits();
+    for (int32_t I = 0; I < G->Count(); ++I) G->Get(I)->BalanceSupplies();
+    for (int32_t Type = 0; Type < 3; ++Type) {
+      auto Stock = [Type](TUnit* U) -> int32_t& {
+        TSubUnit* E = U->Get(0);
+        return Type == 0 ? E->Supply : Type == 1 ? E->Ammo : E->Power;
+      };
+      int64_t Pool = 0;
+      for (int32_t I = 0; I < G->Count(); ++I) Pool += GiveUnitExcess(*G->Get(I), Type);
+      bool Changed = true;
+      while (Pool > 0 && Changed) {
+        Changed = false;
+        for (int32_t I = 0; I < G->Count() && Pool > 0; ++I) {
+          TUnit* U = G->Get(I);
+          const int64_t E = U->GetSupExcess(Type, true);
+          if (E < 0 && Pool + E > 0) {
+            Stock(U) -= static_cast<int32_t>(E);
+            U->BalanceSupplies();
+            Pool += E;
+            Changed = true;
+          }
+        }
+      }
+      for (int32_t Round = 0; Round < 3 && Pool > 0; ++Round) {
+        Changed = true;
+        while (Pool > 0 && Changed) {
+          Changed = false;
+          for (int32_t I = 0; I < G->Count() && Pool > 0; ++I) {
+            TUnit* U = G->Get(I);
+            const int32_t Sub = U->GetSubTypeCached();
+            if ((Round == 0 && (Sub == 5 || Sub == 6)) || (Round == 1 && U->GetKind() == 2)) continue;
+            const int64_t Free = U->GetSupFreeStorage(Type);
+            if (Free > 0) {
+              const int64_t Given = std::min(Free, Pool);
+              Stock(U) += static_cast<int32_t>(Given);
+              U->BalanceSupplies();
+              Pool -= Given;
+              Changed = true;
+            }
+          }
+        }
+      }
+      if (Pool > 0) Stock(G->Get(G->Count() - 1)) += static_cast<int32_t>(Pool);
+    }
+  };
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    SCOPED_TRACE(Round);
+    Draw(1 + Next(5));
+    TGroup* G1 = Make("Army");
+    TGroup* G2 = Make("Army");
+    {
+      std::optional<TSupplyBalanceScope> Kept;
+      if (Round % 2) Kept.emplace();
+      G1->ShareSupply();
+      Plain(G2);
+    }
+    ASSERT_EQ(Stocks(G1), Stocks(G2));
+  }
 }
 
 }  // namespace
