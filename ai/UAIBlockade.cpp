@@ -18,6 +18,7 @@
 #include "forces/UAIAgenda.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
+#include "regions/UStructures.h"
 
 using namespace aihelp;
 
@@ -45,6 +46,8 @@ void TAIEngine::BlockadeHarbors(TFaction& F, TArea& Theater) {
         const int32_t H = Theater.GetInt(I);
         const TRegionCmn* C = CmnOf(W, H);
         if (!C || C->BlockState != 0 || H >= Map->Count()) continue;
+        // Most regions hold no structure at all, so no harbour to ask about.
+        if (!C->Structures || C->Structures->Count() == 0) continue;
         const int32_t Level = Cmns.GetEnemyHarborLevel(F.UID, H);
         if (Level <= 0) continue;
         int64_t V = Level;

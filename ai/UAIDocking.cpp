@@ -252,7 +252,8 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
       if (Power < R->AIOppPower) V = 0;
       else if (R->AIOppPower * 125 / 100.0 > Power) V = RoundInt(33 * V / 100);
       else if (R->AIOppPower > 0) V = RoundInt(200 * V / 100);
-      ApplyTravelDecay(Fleet.GetMoveCost(UID, false) * (Estimate + 1), 50, V);
+      // The decay scales the value: a region worth nothing needs no move cost.
+      if (V != 0) ApplyTravelDecay(Fleet.GetMoveCost(UID, false) * (Estimate + 1), 50, V);
       Waters.push_back(R);
       Values.AddInt(TruncInt(V));
     }
