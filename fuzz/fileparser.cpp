@@ -13,8 +13,6 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "core/UFileParser.h"
 #include "core/UProfiler.h"
 #include "fuzz/FuzzLog.h"
@@ -24,21 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder's files live in memory where the system keeps a memory file system: the runs
-// then never wait on the disk.
-fs::path TempBase() {
-  std::error_code Ec;
-  const fs::path Shm = "/dev/shm";
-  if (fs::is_directory(fs::symlink_status(Shm, Ec)) && ::access(Shm.c_str(), W_OK | X_OK) == 0) return Shm;
-  return fs::temp_directory_path();
-}
-
 struct TPrivateFolder {
   fs::path Dir;
   // The bytes each file of the folder holds, as this target wrote them.
   std::map<std::string, std::string> Held;
   TPrivateFolder() {
-    std::string Tmpl = (TempBase() / "qor_fuzz_fileparser_XXXXXX").string();
+    std::string Tmpl = (fuzzlog::TempBase() / "qor_fuzz_fileparser_XXXXXX").string();
     if (!::mkdtemp(Tmpl.data())) std::abort();
     Dir = Tmpl;
     fs::create_directories(Dir / "Aliases");
