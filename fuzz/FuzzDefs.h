@@ -1,6 +1,6 @@
-// The definitions the orders fuzz target reads records against, as the faction record target
-// makes them: three factions (AAA, BBB and CCC, the third of kind 3), ten regions in a ring,
-// three structure kinds, five models and five unit definitions.
+// The definitions the orders and faction record fuzz targets read records against: three
+// factions (AAA, BBB and CCC, the third of kind 3), ten regions in a ring, three structure
+// kinds, five models and five unit definitions.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
 // Reports of a fuzz target go to a file of a private folder: the log writes regular files
 // only (a device such as /dev/null is refused, and a refused log ends the run). The file is
-// emptied every few thousand runs so that it stays small; the folder goes at exit.
+// emptied every few thousand runs so that it stays small; the folder goes at exit. The private
+// folders of the targets lie in memory where the system keeps a memory file system.
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,14 +16,24 @@
 
 namespace fuzzlog {
 
+// Where the targets make their private folders: /dev/shm when the system has it (a run then
+// never waits on the disk), else the temporary folder.
+inline std::filesystem::path TempBase() {
+  std::error_code Ec;
+  const std::filesystem::path Shm = "/dev/shm";
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(Shm, Ec)) && ::access(Shm.c_str(), W_OK | X_OK) == 0)
+    return Shm;
+  return std::filesystem::temp_directory_path();
+}
+
 inline std::filesystem::path& File() {
   static std::filesystem::path F;
   return F;
 }
 
-// Every channel into "<temp>/qor_fuzz_<Target>_XXXXXX/log.txt".
+// Every channel into "<TempBase>/qor_fuzz_<Target>_XXXXXX/log.txt".
 inline void ToPrivateFolder(const std::string& Target) {
-  std::string Tmpl = (std::filesystem::temp_directory_path() / ("qor_fuzz_" + Target + "_XXXXXX")).string();
+  std::string Tmpl = (TempBase() / ("qor_fuzz_" + Target + "_XXXXXX")).string();
   if (!::mkdtemp(Tmpl.data())) std::abort();
   File() = std::filesystem::path(Tmpl) / "log.txt";
   std::atexit([] {

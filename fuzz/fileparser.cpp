@@ -1,18 +1,21 @@
 // Fuzz target of the text data-file reader and writer: alias files, data files, lookups,
 // records, line readers, alias expansion, include splicing and single-key writing over
-// arbitrary bytes. Every file it writes (and the log) lies in one private temporary folder
-// made at start and removed at exit.
+// arbitrary bytes. Every file it writes lies in one private folder made at start (in memory,
+// under /dev/shm, where the system has it) and removed at exit; a file is written again only
+// when its bytes differ from those it holds. The log lies in a private folder of its own.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 
 #include "core/UFileParser.h"
 #include "core/UProfiler.h"
+#include "fuzz/FuzzLog.h"
 #include "platform/UStringList.h"
 
 namespace {
@@ -21,14 +24,16 @@ namespace fs = std::filesystem;
 
 struct TPrivateFolder {
   fs::path Dir;
+  // The bytes each file of the folder holds, as this target wrote them.
+  std::map<std::string, std::string> Held;
   TPrivateFolder() {
-    std::string Tmpl = (fs::temp_directory_path() / "qor_fuzz_fileparser_XXXXXX").string();
+    std::string Tmpl = (fuzzlog::TempBase() / "qor_fuzz_fileparser_XXXXXX").string();
     if (!::mkdtemp(Tmpl.data())) std::abort();
     Dir = Tmpl;
     fs::create_directories(Dir / "Aliases");
     fs::create_directories(Dir / "Includes" / "sub");
-    // Reports go to a file of the folder, not beside the program.
-    for (int32_t C = 0; C < LogChannelCount; ++C) SetLogFileName(C, (Dir / "log.txt").string());
+    // Reports go to a file of their own folder, not beside the program nor among the files read.
+    fuzzlog::ToPrivateFolder("fileparser_log");
     TerminateOnCritical = false;
   }
   ~TPrivateFolder() {
@@ -36,23 +41,33 @@ struct TPrivateFolder {
     fs::remove_all(Dir, Ec);
   }
   std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
-  void Write(const std::string& Name, const std::string& Bytes) const {
+  void Write(const std::string& Name, const std::string& Bytes) {
+    auto It = Held.find(Name);
+    if (It != Held.end() && It->second == Bytes) return;
     std::ofstream F(Dir / Name, std::ios::binary | std::ios::trunc);
     F.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+    Held[Name] = Bytes;
   }
+  // Name was changed by the program: the next Write writes it whatever it holds.
+  void Forget(const std::string& Name) { Held.erase(Name); }
 };
 
-const TPrivateFolder& Folder() {
+TPrivateFolder& Folder() {
   static TPrivateFolder F;
   return F;
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Folder();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const TPrivateFolder& F = Folder();
+  TPrivateFolder& F = Folder();
+  fuzzlog::Trim();
   std::error_code Ec;
-  fs::remove(F.Dir / "log.txt", Ec);
   fs::remove(F.Dir / "out.opt", Ec);
   FuzzedDataProvider In(Data, Size);
   const uint8_t Flags = In.ConsumeIntegral<uint8_t>();
@@ -110,7 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   // Writing one key into a file of the folder.
   if (Flags & 16) TFileParser::WriteValue(F.Path("out.opt"), Key, Value, (Flags & 32) != 0);
-  if (Flags & 64) TFileParser::WriteValue(DataFile, Key, Value, false);
+  if (Flags & 64) {
+    TFileParser::WriteValue(DataFile, Key, Value, false);
+    F.Forget("data.txt");
+  }
 
   // Nothing kept from one input to the next, so that the leak check sees every allocation
   // of the input freed.
