@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/UKeyedLists.h"
+#include "forces/UMoveCostCache.h"
 #include "forces/USubUnit.h"
 #include "platform/UObjectList.h"
 #include "platform/UStringList.h"
@@ -121,7 +122,7 @@ public:
   int32_t ShownUnitTypeCache = -1;
   int32_t AppointedLeader = -1;
   std::vector<bool> AbilityTypeFlags;
-  std::map<int64_t, int32_t> MoveCostCache;  // step key -> cost, filled while hosting
+  TMoveCostCache MoveCostCache;  // step key -> cost, filled while hosting
   uint8_t AIMark = 0;
   bool AIRelocated = false;  // moved strategically by the computer player in this faction's pass
   bool Created = false;  // the creation checks passed (always true for a read unit)

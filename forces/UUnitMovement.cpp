@@ -40,20 +40,12 @@ int32_t PowerTest(int32_t Cost, int32_t P, int32_t V, int32_t Twice, int32_t Thr
 
 int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing) {
   const int64_t Key = MoveCostKey(Origin, Destination);
-  // One walk down the cache finds the cost or the place where a new one goes.
-  const auto Hint = MoveCostCache.lower_bound(Key);
-  if (Hint != MoveCostCache.end() && Hint->first == Key) return Hint->second;
-  const size_t Kept = MoveCostCache.size();
+  if (const int32_t* Kept = MoveCostCache.find(Key)) return *Kept;
   int32_t Result = Impassable;
   MoveStep = 0;
   const auto Done = [&]() {
-    if (GameWorld && GameWorld->Host.Resolving) {
-      // Nothing below touches this unit's cache; should it, the place is looked up again.
-      if (MoveCostCache.size() == Kept)
-        MoveCostCache.emplace_hint(Hint, Key, Result);
-      else
-        MoveCostCache.emplace(Key, Result);
-    }
+    // Should a nested ask have kept this step meanwhile, its answer stays.
+    if (GameWorld && GameWorld->Host.Resolving) MoveCostCache.emplace(Key, Result);
     return Result;
   };
   if (Count() == 0) {

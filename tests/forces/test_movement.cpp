@@ -187,6 +187,39 @@ TEST_F(MovementTest, StepCostCacheKeysAndHosting) {
   World->Host.Resolving = false;
 }
 
+// The unit's table of step costs against a plain ordered map, over the keys of a day-1 search
+// of a large map: enough entries to grow it several times, neighbouring keys that share their
+// low bits, asks repeated with other answers (the first one stays), and a second turn after
+// clearing it.
+TEST(MoveCostCacheTest, KeepsWhatAPlainMapKeeps) {
+  TMoveCostCache Cache;
+  for (int32_t Turn = 0; Turn < 2; ++Turn) {
+    std::map<int64_t, int32_t> Plain;
+    uint32_t Seed = 12345 + Turn;
+    const auto Next = [&Seed] { return Seed = Seed * 1103515245u + 12345u, Seed >> 8; };
+    for (int32_t I = 0; I < 20000; ++I) {
+      const int32_t Origin = static_cast<int32_t>(Next() % 8000);
+      const int32_t Destination = I % 3 == 0 ? Origin + 1 : static_cast<int32_t>(Next() % 8000);
+      const int64_t Key = TUnit::MoveCostKey(Origin, Destination);
+      const int32_t Cost = static_cast<int32_t>(Next() % 30);
+      const auto Found = Plain.find(Key);
+      const int32_t* Kept = Cache.find(Key);
+      ASSERT_EQ(Kept != nullptr, Found != Plain.end()) << Key;
+      if (Kept) {
+        ASSERT_EQ(*Kept, Found->second) << Key;
+      }
+      Plain.emplace(Key, Cost);
+      Cache.emplace(Key, Cost);
+    }
+    ASSERT_EQ(Cache.size(), Plain.size());
+    for (const auto& [Key, Cost] : Plain) ASSERT_EQ(Cache.at(Key), Cost) << Key;
+    EXPECT_EQ(Cache.find(TUnit::MoveCostKey(9000, 9001)), nullptr);
+    Cache.clear();
+    EXPECT_TRUE(Cache.empty());
+    EXPECT_EQ(Cache.find(Plain.begin()->first), nullptr);
+  }
+}
+
 TEST_F(MovementTest, LandUnitInAFleetCostsOneDay) {
   TGroup* G = StackAt(Faction, rS, {dFrigates, dFoot});
   ASSERT_EQ(G->GetKind(), 2);
