@@ -10,11 +10,14 @@
 // ("bench_gamefile save zip": zipped saves); "bench_gamefile write FILE [zip]" copies the first
 // save (or a zipped one) to FILE, to compare the bytes two builds write. With QOR_BENCH_ROUNDS
 // set, each round's plain write, save and zipped save times are printed too. "bench_gamefile load"
-// runs only loading rounds, for a profile of the reader.
+// runs only loading rounds, for a profile of the reader. Then the load and the save beside a
+// plain program that parses the same file into plain structs and writes them back (the
+// reference of bench/gen/plaintext), and the memory of both ("bench_gamefile plain": that alone).
 //
 // The sample module's definitions (models, unit and structure definitions, factions) dress a
 // generated map of bench/gen.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -30,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/BenchHarness.h"
+#include "bench/gen/plaintext.h"
 #include "bench/gen/worldgen.h"
 #include "control/UGameFile.h"
 #include "control/UGameSim.h"
@@ -220,6 +225,114 @@ double Median(std::vector<double> V) {
   return V.empty() ? 0.0 : V[V.size() / 2];
 }
 
+// The resident set and its peak ("VmRSS", "VmHWM") in bytes; the peak is set back to the
+// present by writing 5 to /proc/self/clear_refs.
+size_t StatusBytes(const char* Key) {
+  std::FILE* F = std::fopen("/proc/self/status", "r");
+  if (!F) return 0;
+  char Line[256];
+  size_t Kb = 0;
+  const size_t KeyLen = std::strlen(Key);
+  while (std::fgets(Line, sizeof Line, F))
+    if (std::strncmp(Line, Key, KeyLen) == 0 && Line[KeyLen] == ':') Kb = std::strtoull(Line + KeyLen + 1, nullptr, 10);
+  std::fclose(F);
+  return Kb * 1024;
+}
+
+bool ResetPeak() {
+  std::FILE* F = std::fopen("/proc/self/clear_refs", "w");
+  if (!F) return false;
+  const bool Ok = std::fputs("5", F) >= 0;
+  return std::fclose(F) == 0 && Ok;
+}
+
+// The load and the save beside the plain program of bench/gen/plaintext: the same file read
+// and parsed into plain structs; the structs formatted back into the same bytes and written as
+// a save must write them (a new file flushed to the disk, renamed over). That program is the
+// least any reader and writer of the file does (records by their tags, numbers parsed, texts
+// kept, lines in order), kept lean: one arena for every text, line records of 24 bytes, the
+// output text built in one reused buffer. Process CPU time, rounds interleaved and alternating.
+void BesidePlainStructs(TGameSim& G, const std::string& File, const std::string& Plain, int32_t Rounds) {
+  if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+  const std::string Bytes = ReadAll(File);
+  std::string Buffer, Out;
+  plaintext::TDocument Doc;
+  if (!plaintext::Parse(Bytes, Doc)) Fail("the plain parser refused the game file");
+  plaintext::Write(Doc, Out);
+  if (Out != Bytes) Fail("the plain writer does not give the file's bytes back");
+  const auto PlainLoad = [&] {
+    ReadInto(File, Buffer);
+    if (!plaintext::Parse(Buffer, Doc)) Fail("plain parse failed");
+  };
+  const auto GameLoad = [&] {
+    if (!G.LoadFromFile(File)) Fail("load failed");
+  };
+  const auto PlainSave = [&] {
+    plaintext::Write(Doc, Out);
+    WriteSafely(Plain, Out);
+  };
+  const auto GameSave = [&] {
+    if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+  };
+  const bench::TComparison Load = bench::Compare(Rounds, GameLoad, PlainLoad);
+  const bench::TComparison Save = bench::Compare(Rounds, GameSave, PlainSave);
+  std::vector<double> LoadCpu, SaveCpu;
+  for (size_t R = 0; R < Load.Ratios.size(); ++R) {
+    LoadCpu.push_back(Load.A[R].Cpu / Load.B[R].Cpu);
+    SaveCpu.push_back(Save.A[R].Cpu / Save.B[R].Cpu);
+  }
+  const auto Line = [](const char* Name, const bench::TComparison& C, std::vector<double> Cpu) {
+    std::sort(Cpu.begin(), Cpu.end());
+    std::printf("%-10s game %.0f ms CPU (wall %.0f), plain %.0f ms CPU (wall %.0f); CPU ratio median %.2f min %.2f max %.2f, "
+                "wall ratio median %.2f\n",
+                Name, C.MedianCpu(true), C.MedianWall(true), C.MedianCpu(false), C.MedianWall(false), bench::Median(Cpu),
+                Cpu.front(), Cpu.back(), C.MedianRatio());
+  };
+  std::printf("the game file beside a plain parse into structs and a plain writer, %d interleaved rounds (load %s):\n",
+              Rounds, bench::LoadAverage().c_str());
+  Line("load", Load, LoadCpu);
+  Line("save", Save, SaveCpu);
+}
+
+// Memory: the plain structs against the loaded world, and what a load adds at its peak, both
+// from nothing (the old world freed first). The world's bytes are the heap in use.
+void MemoryBesidePlainStructs(const std::string& File, int32_t Elements) {
+  const std::string Bytes = ReadAll(File);
+  const size_t FileBytes = Bytes.size();
+  size_t PlainPeak = 0, PlainHeld = 0;
+  {
+    std::string Buffer;
+    plaintext::TDocument Doc;
+    ::malloc_trim(0);
+    const size_t Heap0 = ::mallinfo2().uordblks;
+    const bool Peak = ResetPeak();
+    const size_t Rss0 = StatusBytes("VmRSS");
+    ReadInto(File, Buffer);
+    if (!plaintext::Parse(Buffer, Doc)) Fail("plain parse failed");
+    PlainPeak = Peak ? StatusBytes("VmHWM") - Rss0 : 0;
+    std::string().swap(Buffer);
+    PlainHeld = ::mallinfo2().uordblks - Heap0;
+  }
+  FreeGameSim();
+  ::malloc_trim(0);
+  const size_t Heap0 = ::mallinfo2().uordblks;
+  TGameSim& G = *CreateGameSim();
+  const bool Peak = ResetPeak();
+  const size_t Rss0 = StatusBytes("VmRSS");
+  if (!G.LoadFromFile(File)) Fail("load failed");
+  const size_t GamePeak = Peak ? StatusBytes("VmHWM") - Rss0 : 0;
+  ::malloc_trim(0);
+  const size_t World = ::mallinfo2().uordblks - Heap0;
+  const double Mb = 1 << 20;
+  std::printf("memory, from nothing: the load's peak adds %.0f MB (the file %.0f MB + the world %.0f MB = %.0f MB); "
+              "the plain parse's peak adds %.0f MB\n",
+              static_cast<double>(GamePeak) / Mb, static_cast<double>(FileBytes) / Mb, static_cast<double>(World) / Mb,
+              static_cast<double>(FileBytes + World) / Mb, static_cast<double>(PlainPeak) / Mb);
+  std::printf("bytes per element: the loaded world %.0f, the plain structs %.0f (%d elements)\n",
+              static_cast<double>(World) / Elements, static_cast<double>(PlainHeld) / Elements, Elements);
+  if (!Peak) std::printf("(the peaks are not measured: /proc/self/clear_refs cannot be written)\n");
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -295,6 +408,12 @@ int main(int Argc, char** Argv) {
     std::FILE* Out = std::fopen(Argv[2], "wbx");
     if (!Out || std::fwrite(Copy.data(), 1, Copy.size(), Out) != Copy.size() || std::fclose(Out) != 0)
       Fail("the copy could not be written");
+    return Finish();
+  }
+  // "bench_gamefile plain": only the load and the save beside the plain structs, and memory.
+  if (Argc > 1 && std::string(Argv[1]) == "plain") {
+    BesidePlainStructs(G, File, Plain + "_structs", Rounds * 2);
+    MemoryBesidePlainStructs(File, Elements);
     return Finish();
   }
   if (LoadOnly) {
@@ -432,5 +551,7 @@ int main(int Argc, char** Argv) {
   struct rusage U {};
   ::getrusage(RUSAGE_SELF, &U);
   std::printf("peak memory: %.0f MB\n", static_cast<double>(U.ru_maxrss) / 1024.0);
+  BesidePlainStructs(G, File, Plain + "_structs", Rounds);
+  MemoryBesidePlainStructs(File, Elements);
   return Finish();
 }

@@ -932,6 +932,9 @@ void Wait(int32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms
 // The wait between the host file's text and its writing.
 constexpr int32_t HostFileWaitMs = 200;
 
+// How long the last turn's files waited for it (what is left of it after the turn files).
+std::chrono::steady_clock::duration LastHostFileWait{};
+
 // One file written, once more after a second when the first write failed; the second failure
 // tells the player the file is locked, with the system's reason (a full disk, a file larger
 // than the process may write).
@@ -1037,7 +1040,9 @@ bool THost::GenerateTurnFiles(const std::string& Folder) {
       Publish();
     }
     if (Ok) {
+      const auto WaitStart = std::chrono::steady_clock::now();
       std::this_thread::sleep_until(HostFileReady);
+      LastHostFileWait = std::chrono::steady_clock::now() - WaitStart;
       Ok = WriteWithRetry(Folder + "\\" + GetHostFileName(GameName), HostText, ZipGame, false);
     }
   } catch (const std::exception& E) {
@@ -1103,3 +1108,5 @@ bool THost::WriteNewGameFiles(const std::string& Folder, std::string& TurnFile) 
   FilesCommitted = true;
   return true;
 }
+
+double LastHostFileWaitMs() { return std::chrono::duration<double, std::milli>(LastHostFileWait).count(); }

@@ -21,6 +21,9 @@ bool ReadGameText(const std::string& FileName, TStringList& Lines);
 bool WriteGameText(const std::string& FileName, const TStringList& Lines, bool Zipped);
 // The same with the file's whole text.
 bool WriteGameText(const std::string& FileName, const std::string& Text, bool Zipped);
+// How long the last new host file waited before it was written, in milliseconds: the host's
+// fixed wait after its text, less the time the turn files took meanwhile.
+double LastHostFileWaitMs();
 
 // Creates the folder of a new game. Online: the folder OnlineName of the MPSaves folder, made
 // empty; OnlineName must be one plain name and the folder must lie in the MPSaves folder. Else
