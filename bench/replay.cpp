@@ -1,5 +1,5 @@
-// The replays of a hosted turn on the generated world of 2,000 regions with 5,000 stacks (the
-// movement benches' world): four factions played by a person, each with the shot before the
+// The replays of a hosted turn on the generated world of 2,000 regions with 5,000 stacks of 20
+// factions (areas and theaters everywhere): four factions played by a person, each with the shot before the
 // first day and one after each of the 30 days (31 shots), saved as replay files and loaded
 // back, beside a plain write and a plain read of the same bytes, in the same run.
 //
@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "bench/BenchHarness.h"
-#include "bench/MovementWorld.h"
+#include "bench/gen/bigworld.h"
+#include "control/UGameSim.h"
+#include "database/URegionDefs.h"
 #include "control/UReplay.h"
 #include "core/UApplication.h"
 #include "core/UGlobProcCalendar.h"
@@ -37,9 +39,9 @@
 
 namespace {
 
-using namespace movebench;
+constexpr int32_t Days = 30;
 
-constexpr int32_t Players = 4;
+constexpr int32_t Players = 4, StacksPerFaction = 250;  // 20 factions: 5,000 stacks
 
 bool PlainWrite(const std::string& Path, const std::string& Bytes) {
   const int Fd = ::open(Plat::ToNative(Path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -86,11 +88,15 @@ int main(int argc, char** argv) {
   DaysPerTurn = Days;
   UseZip = false;
 
-  const std::string Folder = Scratch.Folder() + "\\w2000";
-  GenerateModule(Folder, 2000);
-  LoadModule(Folder);
-  std::vector<std::pair<TGroup*, int32_t>> Orders;
-  std::unique_ptr<TWorld> W = MakeWorld(5000, 11u, Orders);
+  // The generated world with areas and theaters everywhere, as a real map has them: a stack is
+  // seen through its theater, and a world without one reports every stack a viewer does not see.
+  std::string Error;
+  TGameSim* G = MakeBigAIWorld(Scratch.Folder(), Error, 2000, true, StacksPerFaction, 3);
+  if (!G) {
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    return 1;
+  }
+  TGameSim* W = G;
   TRegionCmns& Cmns = *W->RegionCmns;
   std::vector<TFaction*> People;
   for (int32_t I = 0; I < Players && I < W->Factions->Count(); ++I) People.push_back(W->Factions->Get(I));

@@ -33,20 +33,49 @@ std::vector<THostReplay> HostReplays;
 namespace {
 
 // ---- bytes out ----
-void PutInt(std::string& O, int32_t V) {
+// Bytes are put twice through the same calls: a first pass only counts them, so that the
+// second appends into a text sized once (a replay is tens of megabytes, grown 4 bytes at a
+// time otherwise).
+class TByteOut {
+public:
+  explicit TByteOut(std::string* Into) : FInto(Into) {}  // nullptr: only counting
+  void Put(const char* P, size_t N) {
+    if (FInto)
+      FInto->append(P, N);
+    else
+      FSize += N;
+  }
+  size_t Size() const { return FSize; }
+
+private:
+  std::string* FInto;
+  size_t FSize = 0;
+};
+
+void PutInt(TByteOut& O, int32_t V) {
   const uint32_t U = static_cast<uint32_t>(V);
   const char B[4] = {static_cast<char>(U & 0xFF), static_cast<char>((U >> 8) & 0xFF),
                      static_cast<char>((U >> 16) & 0xFF), static_cast<char>((U >> 24) & 0xFF)};
-  O.append(B, 4);
+  O.Put(B, 4);
 }
-void PutStr(std::string& O, const std::string& S) {
+void PutStr(TByteOut& O, const std::string& S) {
   PutInt(O, static_cast<int32_t>(S.size()));
-  O += S;
+  O.Put(S.data(), S.size());
 }
-void PutDouble(std::string& O, double D) {
+void PutDouble(TByteOut& O, double D) {
   char B[8];
   std::memcpy(B, &D, 8);  // little-endian hosts
-  O.append(B, 8);
+  O.Put(B, 8);
+}
+
+// Out gains what Emit puts, counted first and then appended into room made once.
+template <class TEmit>
+void AppendBytes(std::string& Out, const TEmit& Emit) {
+  TByteOut Count(nullptr);
+  Emit(Count);
+  Out.reserve(Out.size() + Count.Size());
+  TByteOut Into(&Out);
+  Emit(Into);
 }
 
 // ---- bytes in: every read checks the bytes left ----
@@ -99,11 +128,11 @@ struct TReader {
 };
 
 template <size_t K>
-void PutInts(std::string& O, const std::array<int32_t, K>& A) {
+void PutInts(TByteOut& O, const std::array<int32_t, K>& A) {
   for (int32_t V : A) PutInt(O, V);
 }
 template <size_t K>
-void PutStrs(std::string& O, const std::array<std::string, K>& A) {
+void PutStrs(TByteOut& O, const std::array<std::string, K>& A) {
   for (const std::string& S : A) PutStr(O, S);
 }
 
@@ -336,12 +365,15 @@ void ClearBattleItems(TRegionCmns& Cmns) {
     if (TRegionCmn* C = Cmns.Get(R)) C->BattleItems.clear();
 }
 
-void TReplayItem::Write(std::string& O) {
-  PutInt(O, Day);
-  PutInts(O, Ints);
-  PutStrs(O, Texts);
-  PutInt(O, static_cast<int32_t>(Regions.Items.size()));
-  for (const TRpRegion& R : Regions.Items) {
+namespace {
+
+// The item's groups must be in their written order (TGroupsData::Sort) before both passes.
+void WriteItem(TByteOut& O, const TReplayItem& Item) {
+  PutInt(O, Item.Day);
+  PutInts(O, Item.Ints);
+  PutStrs(O, Item.Texts);
+  PutInt(O, static_cast<int32_t>(Item.Regions.Items.size()));
+  for (const TRpRegion& R : Item.Regions.Items) {
     PutInt(O, R.UID);
     PutInt(O, R.Owner);
     PutInt(O, R.Weather);
@@ -353,9 +385,8 @@ void TReplayItem::Write(std::string& O) {
     PutInts(O, R.Ints);
     PutStrs(O, R.Texts);
   }
-  Groups.Sort();
-  PutInt(O, static_cast<int32_t>(Groups.Items.size()));
-  for (const auto& G : Groups.Items) {
+  PutInt(O, static_cast<int32_t>(Item.Groups.Items.size()));
+  for (const auto& G : Item.Groups.Items) {
     PutInt(O, G->UID);
     PutStr(O, G->Name);
     PutInt(O, G->X);
@@ -369,8 +400,15 @@ void TReplayItem::Write(std::string& O) {
     PutInts(O, G->Ints);
     PutStrs(O, G->Texts);
   }
-  PutInt(O, static_cast<int32_t>(Battles.Texts.size()));
-  for (const std::string& T : Battles.Texts) PutStr(O, T);
+  PutInt(O, static_cast<int32_t>(Item.Battles.Texts.size()));
+  for (const std::string& T : Item.Battles.Texts) PutStr(O, T);
+}
+
+}  // namespace
+
+void TReplayItem::Write(std::string& O) {
+  Groups.Sort();
+  AppendBytes(O, [this](TByteOut& Out) { WriteItem(Out, *this); });
 }
 
 bool TReplayItem::Read(const std::string& In, size_t& Pos) {
@@ -421,20 +459,24 @@ TReplayItem* TReplay::GetItem(int32_t Index) const {
 }
 
 std::string TReplay::ToBytes() {
+  Initial.Groups.Sort();
+  for (const auto& I : Items) I->Groups.Sort();
   std::string O;
-  PutInt(O, static_cast<int32_t>(ReplayMagic));
-  PutInt(O, ReplayVersion);
-  PutDouble(O, Infos.Created);
-  PutInt(O, Infos.Turn);
-  PutStr(O, Infos.ScenarioName);
-  PutInt(O, Infos.FactionDefUID);
-  PutInt(O, Infos.ViewX);
-  PutInt(O, Infos.ViewY);
-  PutInts(O, std::array<int32_t, 10>{});
-  PutStrs(O, std::array<std::string, 10>{});
-  PutInt(O, static_cast<int32_t>(Items.size()));
-  Initial.Write(O);
-  for (const auto& I : Items) I->Write(O);
+  AppendBytes(O, [this](TByteOut& Out) {
+    PutInt(Out, static_cast<int32_t>(ReplayMagic));
+    PutInt(Out, ReplayVersion);
+    PutDouble(Out, Infos.Created);
+    PutInt(Out, Infos.Turn);
+    PutStr(Out, Infos.ScenarioName);
+    PutInt(Out, Infos.FactionDefUID);
+    PutInt(Out, Infos.ViewX);
+    PutInt(Out, Infos.ViewY);
+    PutInts(Out, std::array<int32_t, 10>{});
+    PutStrs(Out, std::array<std::string, 10>{});
+    PutInt(Out, static_cast<int32_t>(Items.size()));
+    WriteItem(Out, Initial);
+    for (const auto& I : Items) WriteItem(Out, *I);
+  });
   return O;
 }
 
