@@ -44,6 +44,8 @@ bool NoResupplyDebug = false;
 
 namespace hostsupply {
 
+bool AgentFullPlacement = false;
+
 int32_t StockOf(const TRegionCmn& C, int32_t Type) {
   return Type == 0 ? C.SupplyStock : Type == 1 ? C.AmmoStock : C.PowerStock;
 }
@@ -449,6 +451,31 @@ TGroup* CreateAgent(TFaction& F, int32_t RegionUID, int32_t UnitDefUID) {
   return G;
 }
 
+// The agent moved to the region as any stack is placed (its view and both regions' commons,
+// its end, coordinates and path), without the stack's refresh, which was most of a move's
+// cost. The agent's one unit does not change while it travels, so what the refresh derives
+// from the units stays as the agent's first refresh made it; what a stack's place may change
+// (control, power, range, the movement rules' terrain and transport figures) is forgotten as
+// the refresh forgets it and read afresh when asked. The refresh's care of the path is not
+// needed: every distance asked of the agent plans its path anew from where it stands.
+void MoveAgent(TRegion& To, TGroup& Agent) {
+  if (AgentFullPlacement) {
+    To.PlaceGroup(&Agent);
+    return;
+  }
+  const uint8_t WasLocked = Agent.UpdateLocked;
+  Agent.UpdateLocked = 1;
+  To.PlaceGroup(&Agent);
+  Agent.UpdateLocked = WasLocked;
+  Agent.CmdPointsAvailableCache = Agent.CmdPointsNeededCache = -1;
+  Agent.TransportCapacityCache = INT32_MIN;
+  std::fill(Agent.CarryWeightByTerrain.begin(), Agent.CarryWeightByTerrain.end(), INT32_MIN);
+  Agent.PowerCache = Agent.MaxRangeCache = -1;
+  if (Agent.GetKind() == 0) Agent.MoveTypeCache = -1;
+  Agent.ResetCachedValues();
+  Agent.ResetTerrainBonusCaches();
+}
+
 // The faction's travelling agent placed in the region: false when the faction has none to
 // make (no supply network unit), noted once in the host log.
 TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
@@ -457,7 +484,7 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
   TGroup*& G = Slot.G;
   TRegion* V = F->Regions.Fetch(RegionUID, true);
   if (G) {
-    if (G->StartSubSpace != RegionUID) V->PlaceGroup(G);
+    if (G->StartSubSpace != RegionUID) MoveAgent(*V, *G);
     return G;
   }
   G = CreateAgent(*F, RegionUID, F->GetSupplyNetworkUnitUID());

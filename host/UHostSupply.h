@@ -13,4 +13,7 @@ namespace hostsupply {
 int32_t Harshness(int32_t RegionUID);
 // Whether things grow in the region on that turn.
 bool IsGrowthTurn(int32_t RegionUID, int32_t Turn);
+// For the tests that compare the two: the distribution's agent moved with a stack's full
+// placement and refresh instead of its lighter move (false).
+extern bool AgentFullPlacement;
 }  // namespace hostsupply

@@ -3,11 +3,18 @@
 // and destroyed, harsh weather, and the recovery of hits with the payment of new units.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobTypes.h"
 #include "database/UMerchandise.h"
 #include "database/UStrucDef.h"
 #include "forces/USubUnit.h"
+#include "host/UHostSupply.h"
 #include "regions/UStructures.h"
 #include "tests/forces/orders_fixture.h"
 #include "tests/host/mapphases_fixture.h"
@@ -272,6 +279,128 @@ TEST_F(SupplyPhasesTest, TheAgentSettlesTheFormationNamesThatNamingAUnitSettles)
   ASSERT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
   EXPECT_EQ(Staff->CombinedName, "Old Guard");
 }
+
+// The agent's lighter move leaves every stock, flow, demand and reach of the regions, every
+// stack's supply, the host log and the draws as moving it with a stack's full placement and
+// refresh leaves them: random worlds of depots, cities and stacks with supply units for both
+// factions, agents of small and large need, several passes.
+class AgentMoveTest : public SupplyPhasesTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+  std::vector<std::string> Outcome() {
+    std::vector<std::string> Out;
+    for (int32_t R = 0; R < World->RegionCmns->Count(); ++R) {
+      const TRegionCmn* K = C(R);
+      std::string L = "R" + std::to_string(R);
+      for (const int32_t V : {K->SupplyStock, K->AmmoStock, K->PowerStock, K->SupplyDemand, K->AmmoDemand,
+                              K->PowerDemand})
+        L += " " + std::to_string(V);
+      for (const int32_t V : K->SupplyFlow) L += " " + std::to_string(V);
+      for (int32_t I = 0; I < K->SupplyInfos.Count(); ++I) {
+        const TSupplyInfo* E = K->SupplyInfos.Get(I);
+        L += " [" + std::to_string(E->Key) + ":" + std::to_string(E->Value) + ":" + E->List.Serialize() + "]";
+      }
+      Out.push_back(L);
+    }
+    for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)})
+      for (int32_t I = 0; I < F->Groups.Count(); ++I) {
+        TGroup* G = F->Groups.Get(I);
+        std::string L = G->GetName() + " " + std::to_string(G->UID) + " in " + std::to_string(G->StartSubSpace);
+        for (int32_t K = 0; K < G->Count(); ++K)
+          for (const auto& E : *G->Get(K))
+            L += " " + std::to_string(E->Supply) + "/" + std::to_string(E->Ammo) + "/" + std::to_string(E->Power);
+        Out.push_back(L);
+      }
+    return Out;
+  }
+};
+
+TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
+  std::mt19937 Rng(GetParam());
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  rulSupply = 2 + Pick(2);
+  supNbIter = 1 + Pick(4);
+  supMaxDistanceInDays = std::array<int32_t, 3>{4, 10, 30}[static_cast<size_t>(Pick(3))];
+  World->TurnNumber = World->GetStartTurn() + 4;
+  StrucDefs->Get(sdDepot)->SupplyWant = 10 * Pick(4);
+  TModel* W = AddModel("Wagon", 0, 4, 50);
+  W->Family = 72;
+  W->SupplyStore = 40;
+  W->AmmoStore = 20;
+  W->SupplyUsage = std::array<int32_t, 3>{0, 3, 60}[static_cast<size_t>(Pick(3))];
+  AddDef("Wagon", {{W->UID, 2}});
+  const int32_t Wagon = ListUnitDefs->Count() - 1;
+  const std::string Agent = std::to_string(Wagon);
+  // Land regions 0 to 12 shuffled: North's depots first (two at least, so that its agent
+  // travels), then South's, then the cities.
+  std::vector<int32_t> Free;
+  for (int32_t R = 0; R <= 12; ++R) Free.push_back(R);
+  std::shuffle(Free.begin(), Free.end(), Rng);
+  size_t Next = 0;
+  for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)}) {
+    F->TextLine[22] = Agent + "|" + Agent + "|" + Agent;
+    for (int32_t R = 0; R <= 12; ++R) F->Regions.Fetch(R, true)->Control = 50 * Pick(3);
+    const int32_t Depots = (F == North ? 2 : 1) + Pick(3);
+    for (int32_t K = 0; K < Depots; ++K) {
+      const int32_t R = Free[Next++];
+      Build(F, R, sdDepot)->Active = 1;
+      F->Regions.Fetch(R, true)->Control = 100;
+      C(R)->SetSupplyStock(50 + Pick(400));
+      C(R)->SetAmmoStock(Pick(100));
+      C(R)->SetPowerStock(Pick(50));
+    }
+  }
+  for (int32_t K = Pick(3); K > 0; --K) Build(Pick(2) ? North : South, Free[Next++], sdCity);
+  for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)})
+    for (int32_t K = 2 + Pick(5); K > 0; --K) {
+      const int32_t R = Pick(13);
+      TGroup* G = Pick(3) ? Army(F, R, {Line, Wagon}) : Army(F, R, {Wagon});
+      for (int32_t I = 0; I < G->Count(); ++I)
+        for (const auto& E : *G->Get(I)) E->Supply = Pick(30);
+    }
+  // Each run from the same stocks and stacks' supply, with the same draws.
+  std::vector<std::array<int32_t, 3>> Stocks;
+  for (int32_t R = 0; R < World->RegionCmns->Count(); ++R) Stocks.push_back({C(R)->SupplyStock, C(R)->AmmoStock, C(R)->PowerStock});
+  std::vector<std::array<int32_t, 3>> Held;
+  for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)})
+    for (const auto& G : F->Groups)
+      for (const auto& U : *G)
+        for (const auto& E : *U) Held.push_back({E->Supply, E->Ammo, E->Power});
+  auto Run = [&](bool Full) {
+    for (int32_t R = 0; R < World->RegionCmns->Count(); ++R) {
+      const auto& S = Stocks[static_cast<size_t>(R)];
+      C(R)->SetSupplyStock(S[0]);
+      C(R)->SetAmmoStock(S[1]);
+      C(R)->SetPowerStock(S[2]);
+    }
+    size_t At = 0;
+    for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)}) {
+      F->SupplyStockTotal = F->AmmoStockTotal = F->PowerStockTotal = -1;
+      for (const auto& G : F->Groups)
+        for (const auto& U : *G)
+          for (const auto& E : *U) {
+            const auto& H = Held[At++];
+            E->Supply = H[0];
+            E->Ammo = H[1];
+            E->Power = H[2];
+          }
+    }
+    RandSeed = GetParam() * 2654435761u + 1;
+    hostsupply::AgentFullPlacement = Full;
+    const size_t LogFrom = HostLog->Text().size();
+    const bool Ok = Host->MakeSupplyDistribution(World->TurnNumber + 1);
+    hostsupply::AgentFullPlacement = false;
+    std::vector<std::string> Out = Outcome();
+    Out.push_back("ok " + std::to_string(Ok) + " seed " + std::to_string(RandSeed));
+    // The log's lines, their clock times masked.
+    Out.push_back(std::regex_replace(HostLog->Text().substr(LogFrom), std::regex("[0-9]+:[0-9]{2}:[0-9]{2}"), "T"));
+    return Out;
+  };
+  const std::vector<std::string> Full = Run(true);
+  const std::vector<std::string> Light = Run(false);
+  EXPECT_EQ(Full, Light);
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomWorlds, AgentMoveTest, ::testing::Range(1u, 25u));
 
 TEST_F(SupplyPhasesTest, DistancesWithRailStretchWhenRailRunsOutUnlessRecomputed) {
   StrucDefs->Get(sdDepot)->SupplyWant = 30;
