@@ -269,6 +269,10 @@ bool THost::ChangeControl() {
     for (int32_t R = 0; R < Cmns->Count() && R < Map->Count(); ++R) {
       TRegionCmn* C = Cmns->Get(R);
       if (!Map->IsLand(R) || C->Groups.empty()) continue;
+      // A gain counts the patrols of every stack in the region, whoever's: the sum is the
+      // same for each faction, and nothing this loop changes alters it, so it is read once.
+      int32_t AllPatrol = 0;
+      bool AllPatrolRead = false;
       for (int32_t FI = 0; FI < W.Factions->Count(); ++FI) {
         TFaction* F = W.Factions->Get(FI);
         TRegion* V = F->Regions.Fetch(R, false);
@@ -297,7 +301,11 @@ bool THost::ChangeControl() {
           }
         } else if (Cmns->GetEnemyGroupsNb(0, F->UID, R, 181, false) == 0 && V->HasLandGroup() &&
                    V->GetAlliedControl() < 100) {
-          int32_t N = Cmns->GetPatrolValue(R, F->UID, false) * 10;
+          if (!AllPatrolRead) {
+            AllPatrol = Cmns->GetPatrolValue(R, F->UID, false);
+            AllPatrolRead = true;
+          }
+          int32_t N = AllPatrol * 10;
           while (N > 0) {
             Control = std::max(ctlContested, Control + Dice(3));
             N -= 100;

@@ -138,6 +138,45 @@ TEST_F(MapRulesTest, ALossIsTheRollsOfOneDieOfThreePerTenPatrolPoints) {
   EXPECT_GE(ControlOf(South, 4), 50 - Expected);
 }
 
+// Factions at peace in the same regions each gain by the patrols of every stack there: the
+// same dice drawn in the phase's order (region by region, faction by faction) over the sums
+// read plainly before it give every control.
+TEST_F(MapRulesTest, GainsAtPeaceCountEveryStacksPatrolsRegionByRegion) {
+  World->Relations.SetValueByKeys(0, North->UID, South->UID);
+  ASSERT_FALSE(North->IsEnemyUID(South->UID));
+  const std::vector<std::pair<int32_t, std::vector<std::pair<TFaction*, int32_t>>>> Cases = {
+      {3, {{North, 1}, {South, 1}}}, {4, {{North, 3}, {South, 2}}}, {6, {{South, 4}}}};
+  for (const auto& [R, Stacks] : Cases)
+    for (const auto& [F, Lines] : Stacks) {
+      Control(F, R, F == North ? 10 : 25);
+      for (int32_t K = 0; K < Lines; ++K) Army(F, R, {Line});
+    }
+  struct TExpect {
+    TFaction* F;
+    int32_t R, Control;
+  };
+  std::vector<TExpect> Expected;
+  std::vector<int32_t> Patrols;
+  const uint32_t Seed = 977;
+  RandSeed = Seed;
+  for (const auto& [R, Stacks] : Cases) {
+    Patrols.push_back(World->RegionCmns->GetPatrolValue(R, North->UID, false));
+    // (the stacks are listed in the factions' order; a faction without one gains nothing)
+    for (const auto& [F, Lines] : Stacks) {
+      int32_t C = ControlOf(F, R);
+      for (int32_t N = Patrols.back() * 10; N > 0; N -= 100) C = std::max(ctlContested, C + Dice(3));
+      Expected.push_back({F, R, std::min(C, 100)});
+    }
+  }
+  // Sums that take different numbers of dice, so a sum of another region would show.
+  ASSERT_NE((Patrols[0] + 9) / 10, (Patrols[1] + 9) / 10);
+  ASSERT_NE((Patrols[1] + 9) / 10, (Patrols[2] + 9) / 10);
+  RandSeed = Seed;
+  SetDay(5);
+  ASSERT_TRUE(Host->ChangeControl());
+  for (const TExpect& E : Expected) EXPECT_EQ(ControlOf(E.F, E.R), E.Control) << E.F->Name << " in " << E.R;
+}
+
 TEST_F(MapRulesTest, ALandGroupInsideTheStructureKeepsContestedControl) {
   Build(North, 5, sdCity);
   TGroup* G = Army(North, 5, {Line});
