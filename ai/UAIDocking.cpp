@@ -98,6 +98,24 @@ const TIntList& TTables::Harbours(const TArea& T) {
   return *E.Harbours;
 }
 
+void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out) {
+  Out.clear();
+  for (int32_t I = 0; I < Regions.Count(); ++I) {
+    const int32_t UID = Regions.GetInt(I);
+    if (IsWaterRegion(UID)) Out.push_back(UID);
+  }
+}
+
+const std::vector<int32_t>& TTables::Waters(const TArea& T) {
+  TEntry& E = Of(T);
+  if (!E.HasWaters) {
+    E.Waters = std::make_unique<std::vector<int32_t>>();
+    WaterRegions(T, *E.Waters);
+    E.HasWaters = true;
+  }
+  return *E.Waters;
+}
+
 int32_t TTables::Elements(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasElements) {
@@ -241,14 +259,20 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
     const int32_t Power = Fleet.GetPower();
     TIntList Values;
     std::vector<TRegion*> Waters;
-    for (int32_t I = 0; I < Theater.Count(); ++I) {
-      const int32_t UID = Theater.GetInt(I);
-      if (!IsWaterRegion(UID)) continue;
+    // The theater's water regions: read once for the whole fleet operations pass when it lends
+    // its tables for this faction.
+    std::vector<int32_t> Own;
+    const std::vector<int32_t>* Seas = &Own;
+    if (DockingTables && &DockingTables->Faction() == &F) Seas = &DockingTables->Waters(Theater);
+    else aidock::WaterRegions(Theater, Own);
+    // Nothing below gives the fleet an agenda before the pick.
+    const bool Holding = Fleet.Agendas.HasKindIn(AIKinds({KindSuperiority}));
+    for (const int32_t UID : *Seas) {
       TRegion* R = F.Regions.Fetch(UID, true);
       if (!R) continue;
       const int32_t Estimate = Map ? Map->GetTravelEstimate(Fleet.StartSubSpace, UID) : 0;
       double V = R->AISelfNav;
-      if (Estimate == 0 && Fleet.Agendas.HasKindIn(AIKinds({KindSuperiority}))) V = RoundInt(500 * V / 100);
+      if (Estimate == 0 && Holding) V = RoundInt(500 * V / 100);
       if (Power < R->AIOppPower) V = 0;
       else if (R->AIOppPower * 125 / 100.0 > Power) V = RoundInt(33 * V / 100);
       else if (R->AIOppPower > 0) V = RoundInt(200 * V / 100);

@@ -1,6 +1,7 @@
 // What the docking picks of one fleet operations pass read of a theater: the regions of its list
-// where the faction has a harbour of its own, and the faction's line and heavy elements in it.
-// Nothing that pass does changes either (ships and land groups are only split and merged within
+// where the faction has a harbour of its own, and the faction's line and heavy elements in it;
+// and what its naval superiority picks read: the water regions of the list.
+// Nothing that pass does changes any of them (ships and land groups are only split and merged within
 // their region, and the harbour values are set when the theaters are evaluated), so the pass
 // reads each theater once instead of once per fleet.
 #pragma once
@@ -22,20 +23,25 @@ void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out);
 // F's line and heavy elements of T (model sub-types 0-5, fixed units left out).
 int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T);
 
-// Both, read once per theater for one faction while the tables live.
+// The water regions of the list, in the list's order.
+void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out);
+
+// All three, read once per theater for one faction while the tables live.
 class TTables {
 public:
   TTables(const TWorld& W, TFaction& F) : FWorld(W), FFaction(F) {}
   const TFaction& Faction() const { return FFaction; }
   const TIntList& Harbours(const TArea& T);
   int32_t Elements(const TArea& T);
+  const std::vector<int32_t>& Waters(const TArea& T);
 
 private:
   struct TEntry {
     const TArea* Theater = nullptr;
-    bool HasHarbours = false, HasElements = false;
+    bool HasHarbours = false, HasElements = false, HasWaters = false;
     int32_t Elements = 0;
     std::unique_ptr<TIntList> Harbours;
+    std::unique_ptr<std::vector<int32_t>> Waters;
   };
   TEntry& Of(const TArea& T);
   const TWorld& FWorld;

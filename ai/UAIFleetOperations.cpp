@@ -78,7 +78,10 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
   if (Theater.CoreOwnPowNav == 0) return true;
   AILog({"Start of AssignFleetsOperations (_AFO_)", Theater.UID, Theater.Name});
   StartTimer(aistep::StepTimerSlot);
-  std::string Label = "Init";
+  // What the pass was doing, for the error report: a fixed text and the fleet it was about, joined
+  // only when reported (most fleets run a dozen steps).
+  const char* Label = "Init";
+  std::string LabelWho;
   try {
     TBox T{"% Chance Transport/Commerce Need In Naval/Convoy Box"}, E{"% Chance Escort Need In Naval/Convoy Box"},
         B{"% Chance Blockader Need In Blockade Box"}, R{"% Chance Blockade Run In Blockade Box"},
@@ -115,16 +118,17 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
         continue;
       TRegion* Here = G->pStartRegion();
       if (!Here) continue;
-      const std::string Who = std::to_string(G->UID) + " " + G->Name;
+      std::string Who = std::to_string(G->UID) + " " + G->Name;
       const double Autonomy = G->GetMinSupplyAutonomy();
       bool Busy = false, Carrying = false;
 
-      Label = "Continue Refiting " + Who;
+      Label = "Continue Refiting ";
+      LabelWho = std::move(Who);
       if (rulCohesion && G->IsNavalInHarbor() && Autonomy >= MinAutonomy && G->GetAvgCohesionPerc() < RefitCohesion) {
         AddFleetAgenda(*G, KindResupply, *Here, 100, 200);
         Busy = true;
       }
-      Label = "Resupply&Repair " + Who;
+      Label = "Resupply&Repair ";
       if (!Busy && !(Autonomy >= MinAutonomy && G->GetAvgCondition(true) > RepairCondition)) {
         if (TRegion* D = PickDockingRegion(*G, true, false)) {
           AddFleetAgenda(*G, KindResupply, *D, Clamp100(100 - Days(*G, D)), 200);
@@ -135,7 +139,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
 
       const bool Land = G->IsMixedLandNaval();
       const int32_t Combat = G->CountCombatUnits(false), Support = G->CountSupportUnits(false);
-      Label = "Convoy Patrol/Transit " + Who;
+      Label = "Convoy Patrol/Transit ";
       if (!Busy && !Land) {
         const bool Warfare = G->IsOMBWarfareRegion(&F), Income = G->IsOMBIncomeRegion(&F);
         const bool Nav = Theater.NavRatio > 1.0;
@@ -150,16 +154,16 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
           continue;
         }
       }
-      Label = "Disembark " + Who;
+      Label = "Disembark ";
       Carrying = Land && PrepareForDisembark(F, *G, &Theater);
-      Label = "Carry " + Who;
+      Label = "Carry ";
       if (!Carrying && Land && !G->Agendas.HasKindIn(AIKinds({KindAmphibOperation, KindTransport}))) {
         if (TRegion* L = PickLandingRegion(F, *G, nullptr, false)) {
           Carrying = true;
           AddFleetAgenda(*G, KindTransport, *L, Clamp100(100 - Days(*G, L)), 100);
         }
       }
-      Label = "Transport sent to Convoy Box " + Who;
+      Label = "Transport sent to Convoy Box ";
       if (T.Chance > 0 && rulSupply > 1 && !Busy && !Carrying && T.Region) {
         if (Dice(100) <= T.Chance && G->IsOceanGoingOnly() && G->GetTransportCapacity() > 0) {
           TUnit* U = Troops(*G) <= 1 ? nullptr : G->PickRandomSupportUnit(true, false);
@@ -171,7 +175,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
           }
         }
       }
-      Label = "Transport sent to Convoy Box " + Who;
+      Label = "Transport sent to Convoy Box ";
       if (T.Chance > 0 && !Busy && !Carrying && T.Region) {
         if (Dice(100) <= T.Chance && G->IsOceanGoingOnly() && G->SumAttributeValue(CommerceAttr) > 0) {
           TGroup* C = G;
@@ -190,7 +194,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
           }
         }
       }
-      Label = "Escort Sent to Convoy Box " + Who;
+      Label = "Escort Sent to Convoy Box ";
       if (E.Chance > 0 && E.Region && G->CountCombatUnits(false) > G->CountSupportUnits(false) && !Busy) {
         if (Dice(100) <= E.Chance && G->IsOceanGoingOnly()) {
           TCodeSet Ships;
@@ -202,7 +206,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
           }
         }
       }
-      Label = "Blockaders " + Who;
+      Label = "Blockaders ";
       if (B.Chance > 0 && B.Region && !Busy) {
         if (Dice(100) <= B.Chance && G->IsOceanGoingOnly() && F.StrongestEnemy &&
             G->CountCombatUnits(false) > G->CountSupportUnits(false)) {
@@ -246,7 +250,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
         }
         return nullptr;
       };
-      Label = "Blockade Run " + Who;
+      Label = "Blockade Run ";
       if (R.Chance > 0 && R.Region && G->CountCombatUnits(false) > 0 && !Busy) {
         if ((G->IsRaiderGroup() ? RaiderBonus : 0) + R.Chance >= Dice(100)) {
           if (TUnit* U = Evader(MinRunEvasion, true)) {
@@ -257,7 +261,7 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
           }
         }
       }
-      Label = "Convoy Raid " + Who;
+      Label = "Convoy Raid ";
       if (H.Chance > 0 && H.Region && G->Count() > 0 && G->CountCombatUnits(false) > 0 && !Busy) {
         if ((G->IsRaiderGroup() ? RaiderBonus : 0) + H.Chance >= Dice(100)) {
           if (TUnit* U = Evader(MinRaidEvasion, false)) {
@@ -269,14 +273,14 @@ bool TAIEngine::AssignFleetsOperations(TFaction& F, TArea& Theater) {
         }
       }
       if (G->Count() == 0) continue;
-      Label = "Naval Superiority " + Who;
+      Label = "Naval Superiority ";
       if (!Busy && !Carrying) AssignNavalSuperiority(F, Theater, *G);
-      Label = "Dock to Harbor " + Who;
+      Label = "Dock to Harbor ";
       AssignDocking(F, Theater, *G);
     }
   } catch (const std::exception& Ex) {
-    Log({"TAIEngine.AssignFleetsOperations", "Exception caught:", std::string(Ex.what()) + " " + Label}, sevError, true,
-        false, 0);
+    Log({"TAIEngine.AssignFleetsOperations", "Exception caught:", std::string(Ex.what()) + " " + Label + LabelWho},
+        sevError, true, false, 0);
     return false;
   }
   AILog({"Ended AssignFleetsOperations", aistep::ElapsedMs(), "ms"});

@@ -132,7 +132,10 @@ TRegion* TAIEngine::PickStagingLanding(TFaction& F, TRegion& StagingRegion) {
 void TAIEngine::EnableStagingRegions(TFaction& F) {
   AILog({"Entering EnableStagingRegions (_ESR_)"});
   StartTimer(aistep::StepTimerSlot);
-  std::string Label = "Init";
+  // What the step was doing, for the error report; the group's text is made only when reported,
+  // not for every group of the faction.
+  const char* Label = "Init";
+  const TGroup* LabelGroup = nullptr;
   try {
     TDoubleList List;
     for (int32_t I = 0; I < F.AITheaters.Count(); ++I) {
@@ -170,14 +173,17 @@ void TAIEngine::EnableStagingRegions(TFaction& F) {
       StagingRegions.push_back(L);
     }
     // A gathering elsewhere than in the enabled theater is over.
+    const auto Gathering = AIKinds({KindPrepAmphibious});
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup& G = *F.Groups.Get(I);
-      Label = "Group " + std::to_string(G.UID) + " " + G.GetName();
+      LabelGroup = &G;
       const TArea* T = G.GetAITheater();
-      if (T && !T->StagingEnabled) G.Agendas.DeleteKinds(AIKinds({KindPrepAmphibious}));
+      if (T && !T->StagingEnabled) G.Agendas.DeleteKinds(Gathering);
     }
   } catch (const std::exception& E) {
-    Log({"TAIEngine.EnableStagingRegions", "Exception caught:", E.what(), "Faction", F.GetName(), "LogStep:", Label},
+    const std::string Step =
+        LabelGroup ? "Group " + std::to_string(LabelGroup->UID) + " " + LabelGroup->GetName() : std::string(Label);
+    Log({"TAIEngine.EnableStagingRegions", "Exception caught:", E.what(), "Faction", F.GetName(), "LogStep:", Step},
         sevError, true, false, 0);
     return;
   }

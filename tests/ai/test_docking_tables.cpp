@@ -1,8 +1,10 @@
-// The theater tables the docking picks of one fleet operations pass share: each theater's own
-// harbours and element count stay those the plain readings give while the pass splits and merges
-// stacks, each theater keeps its own, and the tables are lent for that pass alone.
+// The theater tables the docking and naval superiority picks of one fleet operations pass share:
+// each theater's own harbours, element count and water regions stay those the plain readings
+// give while the pass splits and merges stacks, each theater keeps its own, and the tables are
+// lent for that pass alone.
 #include "ai/UAIDetach.h"
 #include "ai/UAIDocking.h"
+#include "database/URegionDefs.h"
 #include "tests/ai/fleets_fixture.h"
 
 namespace {
@@ -16,6 +18,12 @@ protected:
     ASSERT_EQ(Kept.Count(), Plain.Count()) << T.UID;
     for (int32_t I = 0; I < Plain.Count(); ++I) EXPECT_EQ(Kept.GetInt(I), Plain.GetInt(I)) << T.UID;
     EXPECT_EQ(Tables.Elements(T), aidock::TheaterElements(*GameSim, *Cal, T)) << T.UID;
+    // The water regions by the map, in the theater's order.
+    const TRegionDefs* Map = GetRegionDefs();
+    std::vector<int32_t> Seas;
+    for (int32_t I = 0; I < T.Count(); ++I)
+      if (!Map->IsLand(T.GetInt(I))) Seas.push_back(T.GetInt(I));
+    EXPECT_EQ(Tables.Waters(T), Seas) << T.UID;
   }
   // Another of the faction's theaters, with a land region of the port's theater it lacks (A)
   // and a region of its own the port's theater lacks (B).
@@ -55,6 +63,8 @@ TEST_F(DockingTablesTest, EachTheaterReadsAsPlainWhileStacksSplitAndMerge) {
   ASSERT_GT(Tables.Elements(*Theater), Tables.Elements(*O));
   ASSERT_FALSE(Tables.Harbours(*Theater).Contains(Far, false));
   ASSERT_TRUE(Tables.Harbours(*O).Contains(Far, false));
+  // The port's theater reaches the sea.
+  ASSERT_FALSE(Tables.Waters(*Theater).empty());
 
   // What the pass does: ships sent off on their own, land units split off and put back.
   ASSERT_TRUE(aidetach::DetachUnit(*Cal, *Fleet, *Fleet->Get(0), 2, 1));

@@ -113,6 +113,29 @@ TEST_F(LandingPlansTest, AStagingHarbourIsMatchedWithTargetsOfTheSameCoastOnly) 
   EXPECT_FALSE(Theater->StagingEnabled);
 }
 
+TEST_F(LandingPlansTest, AGatheringForALandingEndsWhereItsTheaterStagesNothing) {
+  // No landing planned: no theater stages, so every gathering for a landing is over, while the
+  // other agendas of the same groups and of their neighbours stay.
+  Cal->AIGuide.LandingOps.PlannedLandings.clear();
+  TGroup* Gathering = Stack(CoastHarbour, {Line}, 100, "Gathering");
+  TGroup* Holding = Stack(CoastHarbour, {Line}, 100, "Holding");
+  TGroup* Fleet = Stack(CoastHarbour, {Transports}, 100, "Fleet");
+  ASSERT_TRUE(Gathering->GetAITheater());
+  constexpr int32_t Prep = 34, Keep = 17;
+  ASSERT_TRUE(Give(*Gathering, Prep, CoastHarbour, 1));
+  ASSERT_TRUE(Give(*Gathering, Keep, CoastHarbour, 1));
+  ASSERT_TRUE(Give(*Holding, Keep, CoastHarbour, 1));
+  ASSERT_TRUE(Give(*Fleet, Prep, CoastHarbour, 1));
+  Engine->EnableStagingRegions(*Cal);
+  EXPECT_FALSE(Theater->StagingEnabled);
+  EXPECT_FALSE(Gathering->Agendas.HasKindIn(AIKinds({Prep})));
+  EXPECT_TRUE(Gathering->Agendas.HasKindIn(AIKinds({Keep})));
+  EXPECT_TRUE(Holding->Agendas.HasKindIn(AIKinds({Keep})));
+  EXPECT_FALSE(Fleet->Agendas.HasKindIn(AIKinds({Prep})));
+  EXPECT_EQ(Count(HostLogText(), "Exception caught:"), 0) << HostLogText();
+  EXPECT_EQ(Lines("Ended EnableStagingRegions (_ESR_)"), 1) << AILogText();
+}
+
 TEST_F(LandingPlansTest, EvacuationAndSimpleLandingStaySilentWithoutCoreLandPower) {
   Theater->CoreOwnPowLand = 0;
   EXPECT_TRUE(Engine->EvacuateForce(*Cal, *Theater));
