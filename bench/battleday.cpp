@@ -33,6 +33,7 @@
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
+#include "factions/UBattleSummary.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
@@ -157,6 +158,25 @@ void Add(bench::TComparison& C, const TSide& S, std::vector<double>& CpuRatios) 
   CpuRatios.push_back(S.Plain.Cpu > 0 ? (S.Day.Cpu / PerDay) / (S.Plain.Cpu / PerPlain) : 0);
 }
 
+// A digest of the day's books: every faction's detailed battle log, entry by entry, with the
+// flags, counters and hits the exchanges wrote (printed to compare one build with another).
+uint64_t BooksDigest(TGameSim& G) {
+  uint64_t H = 1469598103934665603ull;
+  auto Mix = [&H](int64_t V) { H = (H ^ static_cast<uint64_t>(V)) * 1099511628211ull; };
+  for (int32_t F = 0; F < G.Factions->Count(); ++F)
+    for (const auto& Side : G.Factions->Get(F)->BattleSummary.DetailedLog.UnitInfos)
+      for (const TBattleLogUnitInfo& E : Side) {
+        Mix(E.UnitUID);
+        Mix(E.Round);
+        Mix(E.Hits);
+        Mix(E.Cohesion);
+        for (int32_t V : E.Sums) Mix(V);
+        for (int32_t V : E.Counts) Mix(V);
+        for (int32_t V : E.Totals) Mix(V);
+      }
+  return H;
+}
+
 void PrintCpuRatios(const std::vector<double>& R) {
   std::printf("  cpu ratio per action: median %.2f min %.2f max %.2f\n", bench::Median(R),
               *std::min_element(R.begin(), R.end()), *std::max_element(R.begin(), R.end()));
@@ -236,6 +256,7 @@ int main(int argc, char** argv) {
     };
     PlaceFront();
     Known = Fight();
+    std::printf("front: digest of the day's books %016llx\n", static_cast<unsigned long long>(BooksDigest(G)));
     for (int R = 0; R < Rounds; ++R) {
       const TSide S = Round(R % 2 == 0, Known, PlaceFront, Fight,
                             [&](int64_t N) { Sink += PlainLoop(Elements, N, Hits); });
@@ -323,6 +344,8 @@ int main(int argc, char** argv) {
         PlaceRegion();
         const int64_t Actions = Fight();
         Committed = static_cast<int32_t>(Engine.Committed);
+        std::printf("%s %d: digest of the day's books %016llx\n", Kind, N,
+                    static_cast<unsigned long long>(BooksDigest(G)));
         for (int R = 0; R < Rounds; ++R) {
           const TSide S = Round(R % 2 == 0, Actions, PlaceRegion, Fight,
                                 [&](int64_t K) { Sink += PlainLoop(Committed, K, Hits); });
