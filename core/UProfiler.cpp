@@ -310,15 +310,15 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   // 3.
   if (Severity >= sevError) ++ErrorCount;
 
-  // 4.
-  const std::string File = Plat::ToNative(LogFileName(ValidChannel(Channel) ? Channel : 0));
+  // 4. Only a critical report names the file (every battle line passes here).
+  const auto File = [Channel] { return Plat::ToNative(LogFileName(ValidChannel(Channel) ? Channel : 0)); };
   if (TerminateOnCritical && Severity == sevCritical) {
     Plat::ShowMessage(LocalText("strCriticalErrorPart1") + CRLF + CRLF + LocalText("strCriticalErrorPart2") +
-                      CRLF + File + CRLF + LocalText("strCriticalErrorPart3"));
+                      CRLF + File() + CRLF + LocalText("strCriticalErrorPart3"));
     EndRun(TReportEnd::Critical);
   } else if (Severity == sevCritical && ErrorCount > 1) {
     std::string Msg = "FULLDEBUG:\\n\\r" + LocalText("strCriticalErrorFDBPart1") + CRLF +
-                      LocalText("strCriticalErrorFDBPart2") + "\n\r" + File + CRLF +
+                      LocalText("strCriticalErrorFDBPart2") + "\n\r" + File() + CRLF +
                       LocalText("strCriticalErrorFDBPart3") + "\n\r\n\r" + LocalText("strCriticalErrorFDBPart4");
     if (AskYesNoCancel(Msg) == Plat::mrYes) EndRun(TReportEnd::FullDebugAnswer);
   }
