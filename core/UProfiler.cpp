@@ -87,12 +87,19 @@ void EndRun(TReportEnd How) {
 bool ValidChannel(int32_t Channel) { return Channel >= 0 && Channel < LogChannelCount; }
 
 std::string TimeOfDay() {
-  std::time_t Now = std::time(nullptr);
-  std::tm Tm{};
-  localtime_r(&Now, &Tm);
-  char Buf[16];
-  std::strftime(Buf, sizeof Buf, "%H:%M:%S", &Tm);
-  return Buf;
+  // Lines come many to the second (a battle writes thousands): the text is made once a second.
+  thread_local std::time_t Made = -1;
+  thread_local std::string Text;
+  const std::time_t Now = std::time(nullptr);
+  if (Now != Made) {
+    std::tm Tm{};
+    localtime_r(&Now, &Tm);
+    char Buf[16];
+    std::strftime(Buf, sizeof Buf, "%H:%M:%S", &Tm);
+    Text = Buf;
+    Made = Now;
+  }
+  return Text;
 }
 
 const char* SeverityLabel(int32_t Severity) {
