@@ -13,6 +13,8 @@
 // hosted headless draw the same game numbers.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -22,6 +24,8 @@
 #include "core/UProfiler.h"
 
 class TFaction;
+class TBattleLog;
+class TBattleLogUnitInfo;
 class TGameSim;
 class TRandomBag;
 class TGroup;
@@ -183,6 +187,9 @@ public:
   // faction's log among the own units, in the exchange's other faction's log among the
   // opposing ones. A log without an entry for the unit and round keeps unchanged.
   void RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value);
+  // Looks the log entry up anew for every flag, as the log itself does (a slower way that
+  // must give the same records).
+  bool FindFlagEntries = false;
   // Hits and cohesion damage of one hit, in both factions' logs: the hitter's entry gets
   // counters 4 and 5, the target's entry counters 6 and 7.
   void RecordDamage(TSubUnit* Hitter, TSubUnit* Target, int32_t Hits, int32_t CohDamage);
@@ -275,6 +282,26 @@ private:
   std::vector<TFaction*> FFactions;
   TPositionBag FAttackers;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
+
+  // The log entries an exchange's flags went to: an exchange records a dozen flags or more for
+  // its two units, and the log finds an entry by walking every entry of every round so far.
+  // Kept from the start of an exchange to its end; an entry found stays the one the log would
+  // find while its list has neither grown nor moved.
+  struct TFlagEntry {
+    const TBattleLog* Log = nullptr;
+    const TUnit* Unit = nullptr;
+    int32_t UnitUID = -1, Round = -1;
+    bool FirstSide = false;
+    const TBattleLogUnitInfo* Data = nullptr;  // the side's list when the entry was found
+    size_t Size = 0;
+    TBattleLogUnitInfo* Entry = nullptr;  // nil: the unit has no entry
+  };
+  std::array<TFlagEntry, 8> FFlagEntries{};
+  size_t FNextFlagEntry = 0;
+  bool FKeepFlagEntries = false;  // inside an exchange
+  // The entry UpdateUnitCbtFlag would add the flag to.
+  TBattleLogUnitInfo* FlagEntry(TBattleLog& Log, TUnit* Unit, bool FirstSide);
+  void AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value);
 
   void StartDay(int32_t RegionUID, int32_t Day);
   void FightRound(TRegionCmn* Cmn);

@@ -73,6 +73,13 @@ struct TChart {
 bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t Range, int32_t Round,
                                const TTerrainDef* Terrain, int32_t Weather, TStructure* Structure) {
   bool Result = false;
+  // The flags' log entries are kept for this exchange only.
+  FFlagEntries.fill(TFlagEntry{});
+  FKeepFlagEntries = true;
+  struct TEndKeep {
+    bool& Keep;
+    ~TEndKeep() { Keep = false; }
+  } EndKeep{FKeepFlagEntries};
   // A. Header.
   BattleLog({""});
   BattleLog({"*** Start of action #", ActionCounter + 1, "***"});

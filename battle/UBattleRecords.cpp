@@ -32,9 +32,33 @@ void TBattleEngine::RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value) {
   if (!Element) return;
   TUnit* U = Element->GetUnit();
   if (!U) return;
-  if (TFaction* F = Element->GetFaction()) F->BattleSummary.DetailedLog.UpdateUnitCbtFlag(U, FRound, true, Flag, Value);
+  if (TFaction* F = Element->GetFaction()) AddFlag(F->BattleSummary.DetailedLog, U, true, Flag, Value);
   if (TFaction* O = OtherFaction(Element, FExchangeAttacker, FExchangeDefender))
-    O->BattleSummary.DetailedLog.UpdateUnitCbtFlag(U, FRound, false, Flag, Value);
+    AddFlag(O->BattleSummary.DetailedLog, U, false, Flag, Value);
+}
+
+void TBattleEngine::AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value) {
+  // Outside an exchange, and for a flag the log reports, the log does it all.
+  if (!FKeepFlagEntries || FindFlagEntries || Flag < 1 || Flag > 32) {
+    Log.UpdateUnitCbtFlag(Unit, FRound, FirstSide, Flag, Value);
+    return;
+  }
+  if (TBattleLogUnitInfo* E = FlagEntry(Log, Unit, FirstSide)) {
+    E->Sums[static_cast<size_t>(Flag - 1)] += Value;
+    E->Counts[static_cast<size_t>(Flag - 1)] += 1;
+  }
+}
+
+TBattleLogUnitInfo* TBattleEngine::FlagEntry(TBattleLog& Log, TUnit* Unit, bool FirstSide) {
+  const std::vector<TBattleLogUnitInfo>& List = Log.UnitInfos[FirstSide ? 0 : 1];
+  for (const TFlagEntry& K : FFlagEntries)
+    if (K.Log == &Log && K.Unit == Unit && K.UnitUID == Unit->UID && K.Round == FRound && K.FirstSide == FirstSide &&
+        K.Data == List.data() && K.Size == List.size())
+      return K.Entry;
+  TFlagEntry& K = FFlagEntries[FNextFlagEntry];
+  FNextFlagEntry = (FNextFlagEntry + 1) % FFlagEntries.size();
+  K = {&Log, Unit, Unit->UID, FRound, FirstSide, List.data(), List.size(), Log.FindEntry(Unit, FRound, FirstSide)};
+  return K.Entry;
 }
 
 void TBattleEngine::RecordDamage(TSubUnit* Hitter, TSubUnit* Target, int32_t Hits, int32_t CohDamage) {

@@ -9,7 +9,8 @@
 //   action (the shot spent, a fixed damage booked aside),
 //   beside a plain loop of as many actions, each a uniform pick among the committed elements
 //   and a fixed damage (aim: within 3 times the plain loop, and CPU per element-action flat
-//   as the elements grow).
+//   as the elements grow); then the same regions fought with the engine's own exchanges
+//   (aim: within 25 times the plain loop, and flat as well).
 // Each round places fresh stacks (not timed) and seeds the generator alike, so that every
 // round fights the same day; the day and the plain loop alternate which runs first.
 // "bench_battleday --rounds N" sets the rounds (7 by default), "--only N" one region size
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "battle/UBattleEngine.h"
@@ -31,6 +33,7 @@
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
+#include "factions/UBattleSummary.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
@@ -50,9 +53,11 @@ class TCountingEngine : public TBattleEngine {
 public:
   using TBattleEngine::TBattleEngine;
   int64_t Actions = 0;
+  size_t Committed = 0;  // the longest round sub-list of the day
 
 protected:
   void MakeAction(int32_t Index, int32_t Range) override {
+    Committed = std::max(Committed, RoundSubList().size());
     ++Actions;
     TBattleEngine::MakeAction(Index, Range);
   }
@@ -153,6 +158,25 @@ void Add(bench::TComparison& C, const TSide& S, std::vector<double>& CpuRatios) 
   CpuRatios.push_back(S.Plain.Cpu > 0 ? (S.Day.Cpu / PerDay) / (S.Plain.Cpu / PerPlain) : 0);
 }
 
+// A digest of the day's books: every faction's detailed battle log, entry by entry, with the
+// flags, counters and hits the exchanges wrote (printed to compare one build with another).
+uint64_t BooksDigest(TGameSim& G) {
+  uint64_t H = 1469598103934665603ull;
+  auto Mix = [&H](int64_t V) { H = (H ^ static_cast<uint64_t>(V)) * 1099511628211ull; };
+  for (int32_t F = 0; F < G.Factions->Count(); ++F)
+    for (const auto& Side : G.Factions->Get(F)->BattleSummary.DetailedLog.UnitInfos)
+      for (const TBattleLogUnitInfo& E : Side) {
+        Mix(E.UnitUID);
+        Mix(E.Round);
+        Mix(E.Hits);
+        Mix(E.Cohesion);
+        for (int32_t V : E.Sums) Mix(V);
+        for (int32_t V : E.Counts) Mix(V);
+        for (int32_t V : E.Totals) Mix(V);
+      }
+  return H;
+}
+
 void PrintCpuRatios(const std::vector<double>& R) {
   std::printf("  cpu ratio per action: median %.2f min %.2f max %.2f\n", bench::Median(R),
               *std::min_element(R.begin(), R.end()), *std::max_element(R.begin(), R.end()));
@@ -232,6 +256,7 @@ int main(int argc, char** argv) {
     };
     PlaceFront();
     Known = Fight();
+    std::printf("front: digest of the day's books %016llx\n", static_cast<unsigned long long>(BooksDigest(G)));
     for (int R = 0; R < Rounds; ++R) {
       const TSide S = Round(R % 2 == 0, Known, PlaceFront, Fight,
                             [&](int64_t N) { Sink += PlainLoop(Elements, N, Hits); });
@@ -290,49 +315,60 @@ int main(int argc, char** argv) {
           D->Combat_Units_Quota[W] = 1000000;
           D->Support_Units_Quota[W] = 1000000;
         }
-    std::vector<double> PerAction;
-    for (int32_t N : {50, 500, 5000}) {
-      if (Only > 0 && Only != N) continue;
-      int32_t Engaged = 0, Committed = 0;
-      auto PlaceRegion = [&] {
+    // Each size with the stand-in action, then with the engine's own exchanges.
+    auto Sweep = [&](auto Tag, const char* Kind, const char* Aim) {
+      using TEngine = typename decltype(Tag)::type;
+      std::vector<double> PerAction;
+      for (int32_t N : {50, 500, 5000}) {
+        if (Only > 0 && Only != N) continue;
+        int32_t Engaged = 0, Committed = 0;
+        auto PlaceRegion = [&] {
+          RemoveStacks(Placed);
+          int32_t Made = 0;
+          Placed.push_back({&A, PlaceStack(A, Region, 0, 0, N / 2, Defs, Made)->UID});
+          Engaged = Made;
+          Placed.push_back({&B, PlaceStack(B, Region, 1, 0, N - N / 2, Defs, Made)->UID});
+          Engaged += Made;
+          G.CalcRegionCommons(16);
+          RandSeed = DaySeed;
+        };
+        TEngine Engine(G);
+        bench::TComparison C;
+        std::vector<double> CpuRatios;
+        auto Fight = [&] {
+          Engine.Actions = 0;
+          std::vector<TFaction*> In;
+          Engine.CheckBattles(Region, 1, In);
+          return Engine.Actions;
+        };
+        PlaceRegion();
+        const int64_t Actions = Fight();
+        Committed = static_cast<int32_t>(Engine.Committed);
+        std::printf("%s %d: digest of the day's books %016llx\n", Kind, N,
+                    static_cast<unsigned long long>(BooksDigest(G)));
+        for (int R = 0; R < Rounds; ++R) {
+          const TSide S = Round(R % 2 == 0, Actions, PlaceRegion, Fight,
+                                [&](int64_t K) { Sink += PlainLoop(Committed, K, Hits); });
+          Add(C, S, CpuRatios);
+        }
+        const double Ns = C.MedianCpu(true) * 1e6 / static_cast<double>(std::max<int64_t>(1, Actions));
+        PerAction.push_back(Ns);
+        std::printf("%s: region of %d engaged elements, %d committed: %lld actions a day, %.1f ns of CPU per "
+                    "element-action (the plain loop %.1f ns), %.3f ms of CPU a day\n",
+                    Kind, Engaged, Committed, static_cast<long long>(Actions), Ns,
+                    C.MedianCpu(false) * 1e6 / static_cast<double>(std::max<int64_t>(1, Actions)),
+                    C.MedianCpu(true));
+        bench::Print(std::string(Kind) + " day of " + std::to_string(N) + " / plain (aim " + Aim + ")", "day",
+                     "plain", C, true);
+        PrintCpuRatios(CpuRatios);
         RemoveStacks(Placed);
-        int32_t Made = 0;
-        Placed.push_back({&A, PlaceStack(A, Region, 0, 0, N / 2, Defs, Made)->UID});
-        Engaged = Made;
-        Placed.push_back({&B, PlaceStack(B, Region, 1, 0, N - N / 2, Defs, Made)->UID});
-        Engaged += Made;
-        G.CalcRegionCommons(16);
-        RandSeed = DaySeed;
-      };
-      TStandInEngine Engine(G);
-      bench::TComparison C;
-      std::vector<double> CpuRatios;
-      auto Fight = [&] {
-        Engine.Actions = 0;
-        std::vector<TFaction*> In;
-        Engine.CheckBattles(Region, 1, In);
-        return Engine.Actions;
-      };
-      PlaceRegion();
-      const int64_t Actions = Fight();
-      Committed = static_cast<int32_t>(Engine.Committed);
-      for (int R = 0; R < Rounds; ++R) {
-        const TSide S = Round(R % 2 == 0, Actions, PlaceRegion, Fight,
-                              [&](int64_t K) { Sink += PlainLoop(Committed, K, Hits); });
-        Add(C, S, CpuRatios);
       }
-      const double Ns = C.MedianCpu(true) * 1e6 / static_cast<double>(std::max<int64_t>(1, Actions));
-      PerAction.push_back(Ns);
-      std::printf("region of %d engaged elements, %d committed: %lld actions a day, %.1f ns of CPU per element-action "
-                  "(the plain loop %.1f ns), %.3f ms of CPU a day\n",
-                  Engaged, Committed, static_cast<long long>(Actions), Ns,
-                  C.MedianCpu(false) * 1e6 / static_cast<double>(std::max<int64_t>(1, Actions)), C.MedianCpu(true));
-      bench::Print("stand-in day of " + std::to_string(N) + " / plain (aim 3)", "day", "plain", C, true);
-      PrintCpuRatios(CpuRatios);
-      RemoveStacks(Placed);
-    }
-    if (PerAction.size() == 3)
-      std::printf("CPU per element-action at 5,000 over 50: %.2f (flat: 1)\n", PerAction[2] / PerAction[0]);
+      if (PerAction.size() == 3)
+        std::printf("%s: CPU per element-action at 5,000 over 50: %.2f, over 500: %.2f (flat: 1)\n", Kind,
+                    PerAction[2] / PerAction[0], PerAction[2] / PerAction[1]);
+    };
+    Sweep(std::type_identity<TStandInEngine>(), "stand-in", "3");
+    Sweep(std::type_identity<TCountingEngine>(), "exchanges", "25");
   }
   if (Sink == 42) std::printf("\n");
   Application.RunProgramEndSteps();

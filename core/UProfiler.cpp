@@ -87,12 +87,19 @@ void EndRun(TReportEnd How) {
 bool ValidChannel(int32_t Channel) { return Channel >= 0 && Channel < LogChannelCount; }
 
 std::string TimeOfDay() {
-  std::time_t Now = std::time(nullptr);
-  std::tm Tm{};
-  localtime_r(&Now, &Tm);
-  char Buf[16];
-  std::strftime(Buf, sizeof Buf, "%H:%M:%S", &Tm);
-  return Buf;
+  // Lines come many to the second (a battle writes thousands): the text is made once a second.
+  thread_local std::time_t Made = -1;
+  thread_local std::string Text;
+  const std::time_t Now = std::time(nullptr);
+  if (Now != Made) {
+    std::tm Tm{};
+    localtime_r(&Now, &Tm);
+    char Buf[16];
+    std::strftime(Buf, sizeof Buf, "%H:%M:%S", &Tm);
+    Text = Buf;
+    Made = Now;
+  }
+  return Text;
 }
 
 const char* SeverityLabel(int32_t Severity) {
@@ -310,15 +317,15 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   // 3.
   if (Severity >= sevError) ++ErrorCount;
 
-  // 4.
-  const std::string File = Plat::ToNative(LogFileName(ValidChannel(Channel) ? Channel : 0));
+  // 4. Only a critical report names the file (every battle line passes here).
+  const auto File = [Channel] { return Plat::ToNative(LogFileName(ValidChannel(Channel) ? Channel : 0)); };
   if (TerminateOnCritical && Severity == sevCritical) {
     Plat::ShowMessage(LocalText("strCriticalErrorPart1") + CRLF + CRLF + LocalText("strCriticalErrorPart2") +
-                      CRLF + File + CRLF + LocalText("strCriticalErrorPart3"));
+                      CRLF + File() + CRLF + LocalText("strCriticalErrorPart3"));
     EndRun(TReportEnd::Critical);
   } else if (Severity == sevCritical && ErrorCount > 1) {
     std::string Msg = "FULLDEBUG:\\n\\r" + LocalText("strCriticalErrorFDBPart1") + CRLF +
-                      LocalText("strCriticalErrorFDBPart2") + "\n\r" + File + CRLF +
+                      LocalText("strCriticalErrorFDBPart2") + "\n\r" + File() + CRLF +
                       LocalText("strCriticalErrorFDBPart3") + "\n\r\n\r" + LocalText("strCriticalErrorFDBPart4");
     if (AskYesNoCancel(Msg) == Plat::mrYes) EndRun(TReportEnd::FullDebugAnswer);
   }

@@ -2,6 +2,7 @@
 // spends its action, and a helpless supply unit is captured by scripted rolls into a new
 // passive group of the capturing faction, its own group destroyed when it was the last unit.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,6 +127,62 @@ TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {
   };
   EXPECT_EQ(Logs[0].size(), Logs[1].size());
   EXPECT_EQ(Count(Logs[0], "scoring a hit"), Count(Logs[1], "scoring a hit"));
+}
+
+// An exchange keeps the log entries its flags go to; looking every one up anew, as the log
+// does, must give the same books: every unit's flag sums and counts in both factions' logs,
+// and the same battle log.
+TEST_F(ActionTest, KeptFlagEntriesGiveTheRecordsOfALookUpPerFlag) {
+  for (int32_t M : {0, 1}) {
+    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 25;
+    Models->Get(M)->Assault = 8;
+    Models->Get(M)->TQ = 6;
+  }
+  struct TFlags {
+    int32_t Faction, Side, UnitUID, Round;
+    std::array<int32_t, 32> Sums, Counts;
+    bool operator==(const TFlags&) const = default;
+  };
+  struct TRun {
+    std::vector<TFlags> Flags;
+    std::vector<std::string> Log;
+  };
+  auto Fight = [&](bool LookUp) {
+    RandSeed = 4711;
+    ResetGameUIDs();
+    ClearBattleLog();
+    // Several units a side: the exchanges' flags go to many entries of both logs.
+    TGroup* A = Place(North, {0, 1, 0}, Region, 0);
+    TGroup* B = Place(South, {1, 0, 1}, Region, 1);
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TBattleEngine Engine(*World);
+    Engine.FindFlagEntries = LookUp;
+    std::vector<TFaction*> InBattle;
+    EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+    TRun Run;
+    for (TFaction* F : {North, South})
+      for (int32_t Side = 0; Side < 2; ++Side)
+        for (const TBattleLogUnitInfo& I : F->BattleSummary.DetailedLog.UnitInfos[static_cast<size_t>(Side)])
+          Run.Flags.push_back({F->UID, Side, I.UnitUID, I.Round, I.Sums, I.Counts});
+    Run.Log = BattleLines();
+    for (TGroup* G : {A, B})
+      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
+        TGroup* X = G;
+        G->GetFaction()->KillGroup(X, false);
+      }
+    return Run;
+  };
+  const TRun Kept = Fight(false);
+  const TRun LookedUp = Fight(true);
+  int32_t Recorded = 0;
+  for (const TFlags& F : Kept.Flags)
+    for (int32_t C : F.Counts) Recorded += C;
+  EXPECT_GT(Kept.Flags.size(), 6u);
+  EXPECT_GT(Recorded, 50);
+  EXPECT_EQ(Kept.Flags.size(), LookedUp.Flags.size());
+  EXPECT_TRUE(Kept.Flags == LookedUp.Flags);
+  EXPECT_EQ(Kept.Log, LookedUp.Log);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/UApplication.h"
@@ -175,6 +179,32 @@ TEST_F(ProfilerTest, LineFormat) {
   // Every line ends with CR LF.
   std::string All = ReadProfile(LogFile(2));
   EXPECT_EQ(All.substr(All.size() - 2), "\r\n");
+}
+
+// Each line carries the time of day it was written at, also when the clock moves on to the
+// next second between two lines.
+TEST_F(ProfilerTest, LinesCarryTheTimeOfDayTheyWereWrittenAt) {
+  const auto Text = [](std::time_t T) {
+    std::tm Tm{};
+    localtime_r(&T, &Tm);
+    char Buf[16];
+    std::strftime(Buf, sizeof Buf, "%H:%M:%S", &Tm);
+    return std::string(Buf);
+  };
+  std::vector<std::pair<std::time_t, std::time_t>> Brackets;  // the clock before and after each line
+  for (int32_t I = 0; I < 3; ++I) {
+    const std::time_t Before = std::time(nullptr);
+    WriteLine({"Line", I}, sevReport, false, true, 3);
+    Brackets.emplace_back(Before, std::time(nullptr));
+    // The next line in another second.
+    while (std::time(nullptr) == Brackets.back().second) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::vector<std::string> Lines = FileLines(LogFile(3));
+  ASSERT_EQ(Lines.size(), Brackets.size());
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const std::string Stamp = Lines[I].substr(0, 8);
+    EXPECT_TRUE(Stamp == Text(Brackets[I].first) || Stamp == Text(Brackets[I].second)) << Lines[I];
+  }
 }
 
 TEST_F(ProfilerTest, WriteLineHasNoLabel) {
