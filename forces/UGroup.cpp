@@ -267,7 +267,13 @@ bool TGroup::Serialize(TTextWriter& W) {
     // Writing changes nothing the units' powers read: their elements' cohesion abilities
     // are gathered once for the stack.
     TPowerMemo Memo;
-    for (const auto& U : *this) U->Serialize(W, Memo);
+    // Written in the order the last sorts started from while they gave the present one (a
+    // load, which sorts, comes back to it); else as the stack holds them.
+    if (!UnitsAfterSort.empty() && HoldsUnitOrder(UnitsAfterSort)) {
+      for (TUnit* U : UnitsBeforeSort) U->Serialize(W, Memo);
+    } else {
+      for (const auto& U : *this) U->Serialize(W, Memo);
+    }
     W.Unnest();
     W.Line(GroupEndTag);
     return true;

@@ -872,6 +872,12 @@ private:
   void UpdateCommandChain();
   TGroup* CycleGroup(int32_t Kind, bool SkipMoving, bool SkipStatic, int32_t FixedFilter,
                      bool Forward);
+  // The units' order before the sorts that gave their present order, and that present order
+  // (compared by address only). While the stack holds the second, it is written in the first:
+  // a load sorts what it reads, so it comes back to the stack's order and the same bytes are
+  // written again. Any other change of the units' order makes the next sort start afresh.
+  std::vector<TUnit*> UnitsBeforeSort, UnitsAfterSort;
+  bool HoldsUnitOrder(const std::vector<TUnit*>& Order) const;
 };
 
 // The world's test of whether a faction sees a foreign stack (the turn files' filter): the

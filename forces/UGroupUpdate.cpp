@@ -370,7 +370,19 @@ int64_t UnitSortKey(TUnit* Unit, TPowerMemo& Memo) {
          static_cast<int64_t>(Unit->GetCmdCost()) * 10000 + Unit->GetPowerCached(Memo);
 }
 
+bool TGroup::HoldsUnitOrder(const std::vector<TUnit*>& Order) const {
+  if (static_cast<size_t>(Count()) != Order.size()) return false;
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Get(I) != Order[static_cast<size_t>(I)]) return false;
+  return true;
+}
+
 void TGroup::SortUnits() {
+  // The order the sorts started from stays while only sorts changed it.
+  if (UnitsAfterSort.empty() || !HoldsUnitOrder(UnitsAfterSort)) {
+    UnitsBeforeSort.clear();
+    for (const auto& U : *this) UnitsBeforeSort.push_back(U.get());
+  }
   std::vector<std::pair<int64_t, std::unique_ptr<TUnit>>> Keyed;
   Keyed.reserve(static_cast<size_t>(Count()));
   // Each key is taken with the units not yet keyed still in the stack: the memo walks the
@@ -383,6 +395,8 @@ void TGroup::SortUnits() {
   std::stable_sort(Keyed.begin(), Keyed.end(),
                    [](const auto& A, const auto& B) { return A.first > B.first; });
   for (auto& P : Keyed) TObjectList<TUnit>::Add(std::move(P.second));
+  UnitsAfterSort.clear();
+  for (const auto& U : *this) UnitsAfterSort.push_back(U.get());
 }
 
 int32_t CompareGroupsForDisplay(const TGroup* A, const TGroup* B) {

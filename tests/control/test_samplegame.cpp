@@ -1,15 +1,20 @@
 // The sample game of the sample module: the tool writes the same file every time, and it is the
 // shipped one; a scenario, the host file and a turn file each read and written back byte for
-// byte, plain and zipped; a turn file holds no other faction's secrets; bad records of a whole
+// byte, plain and zipped; a world changed through the game's calls written, read and written
+// again to the same bytes; a turn file holds no other faction's secrets; bad records of a whole
 // world leave the loaded game whole.
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "control/UEventStates.h"
 #include "core/ZuProcUtils.h"
 #include "factions/UFaction.h"
 #include "factions/UPlayerPassword.h"
 #include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
 #include "tests/control/gamefile_fixture.h"
@@ -189,6 +194,48 @@ TEST_F(SampleGame, EveryTurnFileWritesItselfBackFromTheFirstRead) {
       GameSim->DataType = dtTurnFile;
       EXPECT_EQ(Text(*GameSim, GameSim->Factions->GetFactionByUID(UID, false)), First.Text());
     }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// A world changed through the game's own calls is written, read and written again to the same
+// bytes. A load sorts each stack's units, so a stack whose order is not its sort's (its units
+// reordered; its units weakened after the stack was sorted, which the sort's kept powers do not
+// see until the next refresh) must still be written in an order the load comes back from.
+TEST_F(SampleGame, AChangedWorldSavedReadAndSavedAgainGivesTheSameBytes) {
+  TGameSim& G = LoadShipped();
+  auto Orders = [&G] {
+    std::map<int32_t, std::vector<int32_t>> M;
+    for (int32_t F = 0; F < G.Factions->Count(); ++F)
+      for (int32_t I = 0; I < G.Factions->Get(F)->Groups.Count(); ++I) {
+        TGroup* S = G.Factions->Get(F)->Groups.Get(I);
+        for (int32_t U = 0; U < S->Count(); ++U) M[S->UID].push_back(S->Get(U)->UID);
+      }
+    return M;
+  };
+  int32_t Reversed = 0, Weakened = 0;
+  for (int32_t F = 0; F < G.Factions->Count(); ++F)
+    for (int32_t I = 0; I < G.Factions->Get(F)->Groups.Count(); ++I) {
+      TGroup* S = G.Factions->Get(F)->Groups.Get(I);
+      if (S->Count() < 2) continue;
+      if ((Reversed + Weakened) % 2 == 0) {
+        for (int32_t A = 0, B = S->Count() - 1; A < B; ++A, --B) S->Exchange(A, B);
+        ++Reversed;
+      } else {
+        S->Update(4);
+        for (int32_t E = 0; E < S->Get(0)->Count(); ++E) S->Get(0)->Get(E)->Hits = 1;
+        ++Weakened;
+      }
+    }
+  ASSERT_GT(Reversed, 0);
+  ASSERT_GT(Weakened, 0);
+  const auto Held = Orders();
+  const std::string First = Text(G);
+  ASSERT_TRUE(ReadGame(G, First)) << AllLog();
+  EXPECT_NE(Orders(), Held) << "the load sorts the units: without that this shows nothing";
+  const std::string Second = Text(G);
+  EXPECT_EQ(Second, First);
+  ASSERT_TRUE(ReadGame(G, Second)) << AllLog();
+  EXPECT_EQ(Text(G), First);
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
