@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -291,11 +293,33 @@ bool ReadZipMemberInto(const std::string& FileName, TRoom&& Room, std::string& W
 
 bool IsBlank(std::string_view S) { return S.find_first_not_of(" \t") == std::string_view::npos; }
 
-// S is a tag line of Tag: after its leading blanks it begins with Tag, any case, as the
-// record readers find their tags (no copy: every line of a large file passes here).
-bool TrimmedIs(std::string_view S, std::string_view Tag) {
-  size_t First = 0;
-  while (First < S.size() && (S[First] == ' ' || S[First] == '\t')) ++First;
+// The blanks and tabs S begins with. Every line of a file passes here, and the indentation
+// of its nested records runs to tens of blanks: eight bytes are looked at in one step, and in
+// the step that finds a byte that is no blank the blanks before it are counted at once.
+size_t LeadingBlanks(std::string_view S) {
+  const size_t N = S.size();
+  size_t F = 0;
+  constexpr uint64_t EightBlanks = 0x2020202020202020ull;
+  while (F + 8 <= N) {
+    uint64_t Word;
+    std::memcpy(&Word, S.data() + F, 8);
+    if (Word == EightBlanks) {
+      F += 8;
+      continue;
+    }
+    // The blanks before the first other byte (the lowest in memory on this byte order).
+    if constexpr (std::endian::native == std::endian::little)
+      F += static_cast<size_t>(std::countr_zero(Word ^ EightBlanks)) / 8;
+    break;
+  }
+  // Tabs, and the rest of a line too short for a step.
+  while (F < N && (S[F] == ' ' || S[F] == '\t')) ++F;
+  return F;
+}
+
+// S from First (its leading blanks) begins with Tag, any case, as the record readers find
+// their tags (no copy: every line of a large file passes here).
+bool TagAt(std::string_view S, size_t First, std::string_view Tag) {
   if (S.size() - First < Tag.size()) return false;
   // The tags are ASCII: letters compared upper-cased, any other byte as it is.
   for (size_t I = 0; I < Tag.size(); ++I) {
@@ -306,6 +330,9 @@ bool TrimmedIs(std::string_view S, std::string_view Tag) {
   }
   return true;
 }
+
+// S is a tag line of Tag: after its leading blanks it begins with Tag, any case.
+bool TrimmedIs(std::string_view S, std::string_view Tag) { return TagAt(S, LeadingBlanks(S), Tag); }
 
 // Drops blank lines before the first and after the last line that holds something.
 void TrimBlankLines(TStringList& List) {
@@ -396,10 +423,9 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
     int32_t J = I + 1;
     for (; J < End; ++J) {
       const std::string_view S = L[J];
-      size_t F = 0;
-      while (F < S.size() && (S[F] == ' ' || S[F] == '\t')) ++F;
+      const size_t F = LeadingBlanks(S);
       // Both tags begin with "{": a line that does not is inside the record.
-      if (F < S.size() && S[F] == '{' && (TrimmedIs(S, Close) || TrimmedIs(S, Open))) break;
+      if (F < S.size() && S[F] == '{' && (TagAt(S, F, Close) || TagAt(S, F, Open))) break;
       size_t B = F;
       while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
       if (B < S.size() && S[B] == RecordTagLead) TagLines.push_back({J, RecordTagOfLine(S, B)});

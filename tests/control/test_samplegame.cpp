@@ -407,6 +407,29 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
   }
 }
 
+// The records are found by their tags however many blanks and tabs indent their lines: every
+// width of indentation around the eight bytes a step of the reader looks at, and tabs among
+// the blanks, read as the shipped file.
+TEST_F(SampleGame, RecordsIndentedByAnyBlanksReadAsTheShippedFile) {
+  TGameSim& G = LoadShipped();
+  const std::string Host = qortest::ReadBytes(Shipped);
+  const std::string Added[] = {" ",         "      ",          "       ",          "        ",
+                               "         ", "               ", "                ", "                 ",
+                               "\t",        "  \t      \t ",   "\t\t\t\t\t\t\t\t\t"};
+  for (const std::string& Blanks : Added) {
+    SCOPED_TRACE("added: \"" + Blanks + "\"");
+    TStringList L = Lines(Host);
+    // The header's 51 lines are read as they stand; the records' lines, up to the closing one,
+    // each take the blanks before their own.
+    for (int32_t I = 51; I + 1 < L.Count(); ++I) L.SetStrings(I, Blanks + L[I]);
+    // Under the shipped file's name: a scenario's line 4 names the file it was read from.
+    Write("Indented/MXB_Sample.hst", L.Text());
+    ASSERT_TRUE(G.LoadFromFile(P("Indented/MXB_Sample.hst"))) << AllLog();
+    EXPECT_EQ(Text(G), Host);
+    ASSERT_TRUE(G.LoadFromFile(Shipped));
+  }
+}
+
 // A faction of the loaded world that reads its record again (the player's own orders on a
 // loaded turn) frees its views and stacks: the region commons keep none of them, also while
 // the faction's reading rebuilds what it derives from them.
