@@ -2,7 +2,8 @@
 // read replaces the game): read from memory, or (the first byte 1 or 2) written to a file that
 // is loaded plain or as a zip archive (the bytes wrapped in an archive of the game files'
 // password). The disk costs more than a read of a small game: two first bytes of 256 take it,
-// so that most runs stay in memory. A file that reads is written again and must read again.
+// so that most runs stay in memory, and the folder lies in the system's memory file system
+// where it has one. A file that reads is written again and must read again.
 // Nothing may crash or leak, and nothing but the game file may stay in its folder, nor appear
 // beside it (but the log).
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include "control/UGameFile.h"
 #include "control/UGameSim.h"
@@ -21,6 +22,7 @@
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
 #include "core/USettings.h"
+#include "fuzz/FuzzLog.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
 #include "platform/UZipArchive.h"
@@ -39,9 +41,10 @@ fs::path Work;  // the game file's folder
 }
 
 void Setup() {
-  Base = fs::temp_directory_path() / ("qor_fuzz_gamefile_" + std::to_string(::getpid()));
+  std::string Tmpl = (fuzzlog::TempBase() / "qor_fuzz_gamefile_XXXXXX").string();
+  if (!::mkdtemp(Tmpl.data())) Fail("cannot make the work folder");
+  Base = Tmpl;
   Work = Base / "work";
-  fs::remove_all(Base);
   fs::create_directories(Work);
   for (int32_t I = 0; I < LogChannelCount; ++I) SetLogFileName(I, (Base / "log.txt").string());
   Application.SetHaltHandler([](int32_t) {});

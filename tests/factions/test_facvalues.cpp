@@ -1,8 +1,11 @@
 // A faction's national values: the faction-modifier matrix rebuilt from its scripted
 // modifiers, its twelve attributes and its research; the attributes' text; the rulers, their
 // text and the faction's three ratings.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -356,6 +359,98 @@ TEST_F(FacValuesTest, RulerListText) {
   ASSERT_NE(Read2, nullptr);
   EXPECT_EQ(Read2->Rulers.Count(), 0);
   EXPECT_EQ(Criticals(), 2);  // the two look-ups out of range above, only
+}
+
+// The matrix beside a plain reading of it (every cell of every kind stored, each write made
+// cell by cell) over random writes, clears and reads: rows taken at a first write, rows kept
+// over a clear and taken again by other kinds, sums held within 32 bits.
+TEST(FacModMatrixTest, AgreesWithAPlainMatrixOverRandomWrites) {
+  constexpr int32_t Kinds = TFacModMatrix::KindCount, Scopes = TFacModMatrix::ScopeCount;
+  struct TPlain {
+    std::vector<int32_t> Cells = std::vector<int32_t>(static_cast<size_t>(Kinds) * Scopes, 0);
+    std::vector<uint8_t> Scoped = std::vector<uint8_t>(Kinds, 0);
+    int32_t& At(int32_t K, int32_t S) { return Cells[static_cast<size_t>(K) * Scopes + static_cast<size_t>(S)]; }
+  };
+  auto Held = [](int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); };
+  for (uint32_t Seed = 1; Seed <= 6; ++Seed) {
+    std::mt19937 Rng(Seed);
+    auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    // Few kinds in some seeds (rows taken again and again), every kind in others.
+    const int32_t KindRange = Seed % 2 ? 12 : Kinds;
+    auto Value = [&] {
+      switch (Pick(4)) {
+        case 0: return Pick(2) ? INT32_MAX - Pick(3) : INT32_MIN + Pick(3);
+        default: return Pick(201) - 100;
+      }
+    };
+    TFacModMatrix M;
+    TPlain P;
+    for (int32_t Step = 0; Step < 3000; ++Step) {
+      const int32_t K = Pick(KindRange), S = Pick(Scopes), V = Value();
+      switch (Pick(16)) {
+        case 0:
+          M.Clear();
+          std::fill(P.Cells.begin(), P.Cells.end(), 0);
+          break;
+        case 1: case 2: case 3: case 4: case 5:
+          M.AddScoped(K, S, V);
+          P.At(K, S) = Held(static_cast<int64_t>(P.At(K, S)) + V);
+          break;
+        case 6: case 7: case 8: {
+          M.AddUnscoped(K, V);
+          const int32_t Sum = Held(static_cast<int64_t>(P.At(K, 0)) + V);
+          for (int32_t C = 0; C < Scopes; ++C) P.At(K, C) = Sum;
+          break;
+        }
+        case 9: case 10:
+          M.FillKind(K, V);
+          for (int32_t C = 0; C < Scopes; ++C) P.At(K, C) = V;
+          break;
+        case 11:
+          M.MarkScoped(K);
+          P.Scoped[static_cast<size_t>(K)] = 1;
+          break;
+        default:
+          break;
+      }
+      ASSERT_EQ(M.Get(K, S), P.At(K, S)) << Seed << " " << Step;
+      ASSERT_EQ(M.IsScoped(K), P.Scoped[static_cast<size_t>(K)] != 0);
+      ASSERT_EQ(M.IsScopelessRead(K, TFacModMatrix::NoScope), P.Scoped[static_cast<size_t>(K)] != 0);
+      ASSERT_FALSE(M.IsScopelessRead(K, S == TFacModMatrix::NoScope ? 0 : S));
+      if (Step % 250 == 249) {
+        for (int32_t Kind = 0; Kind < Kinds; ++Kind)
+          for (int32_t C = 0; C < Scopes; ++C) {
+            ASSERT_EQ(M.Get(Kind, C), P.At(Kind, C)) << Seed << " " << Kind << " " << C;
+          }
+      }
+    }
+    ASSERT_LE(M.RowsHeld(), KindRange);
+  }
+}
+
+// A faction holds rows only for the kinds written since the last rebuild; the rest read 0.
+TEST(FacModMatrixTest, RowsOnlyForKindsWritten) {
+  TFacModMatrix M;
+  EXPECT_EQ(M.RowsHeld(), 0);
+  for (int32_t K = 0; K < TFacModMatrix::KindCount; ++K)
+    for (int32_t S : {0, TFacModMatrix::NoScope, TFacModMatrix::ScopeCount - 1}) ASSERT_EQ(M.Get(K, S), 0);
+  M.AddScoped(40, 3, 7);
+  M.AddUnscoped(80, 15);
+  M.AddUnscoped(80, 5);
+  EXPECT_EQ(M.RowsHeld(), 2);
+  EXPECT_EQ(M.Get(40, 3), 7);
+  EXPECT_EQ(M.Get(40, 4), 0);
+  EXPECT_EQ(M.Get(80, TFacModMatrix::NoScope), 20);
+  EXPECT_EQ(M.Get(81, 0), 0);
+  M.Clear();
+  EXPECT_EQ(M.RowsHeld(), 0);
+  EXPECT_EQ(M.Get(40, 3), 0);
+  EXPECT_EQ(M.Get(80, 0), 0);
+  // A row kept over the clear and taken by another kind starts from 0.
+  M.AddScoped(41, 5, 1);
+  EXPECT_EQ(M.Get(41, 3), 0);
+  EXPECT_EQ(M.Get(41, 0), 0);
+  EXPECT_EQ(M.Get(41, 5), 1);
 }
 
 }  // namespace
