@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "battle/UBattleEngine.h"
@@ -272,6 +273,9 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
     const int32_t DChartTQ = DOff ? C.DefATKTQ : C.DefDEFTQ;
     const bool Ambush = DG->HasSpecOrder(8) && DG->Surprise > AG->SurpriseDefence;
     double FireValue = 0, AsltTQ = 0, AsltValue = 0, RecvProt = 0, RecvTQ = 0, RecvAslt = 0;
+    // The values below read the two stacks' cohesion abilities many times over and change
+    // nothing those read: the stacks are walked once for them all.
+    std::optional<forcesrules::TCohesionWalk> CohesionWalk(std::in_place);
 
     if (Fire) {
       // C. Fire value.
@@ -507,6 +511,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
     if (DG->GetRetreatState() == 4) Penalize(80, "Defender get a prot and TQ penalty for failed retreat");
     else if (DG->Posture == 2 && DG->InCS != 1)
       Penalize(90, "Defender get a prot and TQ penalty for being in passive posture");
+
+    CohesionWalk.reset();
 
     // H. Chances.
     TRegionCmns& Cmns = *FWorld.RegionCmns;

@@ -13,6 +13,7 @@
 #include "database/UModel.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 
 namespace {
@@ -76,6 +77,8 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
 
   const bool SameKind = AM->Kind == Defender->GetKind();
   TRandomBag Bag;
+  // The weights read the defending stack's cohesion abilities for each element: walked once.
+  const forcesrules::TCohesionWalk CohesionWalk;
   auto Fill = [&](auto Take, auto Weight) {
     for (int32_t I = 0; I < Defender->Count(); ++I) {
       TSubUnit* E = Defender->GetSubUnit(I);

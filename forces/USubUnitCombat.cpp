@@ -136,6 +136,16 @@ const std::vector<TAbiSubU*>* TStackKind20Walk::Of(TGroup& G) {
   return &W->FCandidates;
 }
 
+namespace {
+TCohesionWalk* LiveCohesionWalk = nullptr;
+}
+
+TCohesionWalk::TCohesionWalk() : FOuter(LiveCohesionWalk) { LiveCohesionWalk = this; }
+
+TCohesionWalk::~TCohesionWalk() { LiveCohesionWalk = FOuter; }
+
+TPowerMemo* TCohesionWalk::Live() { return LiveCohesionWalk ? &LiveCohesionWalk->FMemo : nullptr; }
+
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot) {
   TGroup* G = E.GetGroup();
   TFaction* F = E.GetFaction();
@@ -505,7 +515,7 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
 
 }  // namespace
 
-int32_t TSubUnit::MaxCohesion() { return MaxCohesionOf(*this, nullptr); }
+int32_t TSubUnit::MaxCohesion() { return MaxCohesionOf(*this, forcesrules::TCohesionWalk::Live()); }
 
 int32_t TSubUnit::MaxCohesion(TPowerMemo& Memo) { return MaxCohesionOf(*this, &Memo); }
 

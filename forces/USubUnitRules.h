@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/URounding.h"
+#include "forces/UPowerMemo.h"
 
 class TAbiSubU;
 class TGroup;
@@ -74,6 +75,24 @@ private:
   TStackKind20Walk* FOuter;
   bool FWalked = false;
   std::vector<TAbiSubU*> FCandidates;
+};
+
+// While one lives, an element's maximum cohesion walks the cohesion abilities of its stack and
+// unit once for every element read, instead of walking them again for each reading: for the
+// readings of one exchange, in which nothing they read changes (no experience gained, no
+// element or unit gained or lost). Nested ones take over from the outer one while they live.
+class TCohesionWalk {
+public:
+  TCohesionWalk();
+  ~TCohesionWalk();
+  TCohesionWalk(const TCohesionWalk&) = delete;
+  TCohesionWalk& operator=(const TCohesionWalk&) = delete;
+  // The memo of the live walk; nil without one.
+  static TPowerMemo* Live();
+
+private:
+  TCohesionWalk* FOuter;
+  TPowerMemo FMemo;
 };
 
 }  // namespace forcesrules

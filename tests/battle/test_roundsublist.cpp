@@ -341,6 +341,28 @@ protected:
     // One memo over every element of the round, as the weights take them.
     TPowerMemo Memo;
     for (TSubUnit* E : All()) EXPECT_EQ(E->MaxCohesion(Memo), E->MaxCohesion()) << "element " << E->UID;
+    // The readings of an exchange, with the stacks walked once for them all, give what each
+    // reading gives alone.
+    struct TReadings {
+      int32_t Max, TQ, Fire, Assault, Check;
+      bool operator==(const TReadings&) const = default;
+    };
+    const auto Read = [](TSubUnit* E) {
+      return TReadings{E->MaxCohesion(), E->GetTQ(), E->GetCohesionEfficiency(1, 20),
+                       E->GetCohesionEfficiency(0, -10), E->GetCheckMaxCohesion(30)};
+    };
+    std::vector<TReadings> Alone, Shared;
+    for (TSubUnit* E : All()) Alone.push_back(Read(E));
+    {
+      const forcesrules::TCohesionWalk Walk;
+      // Twice over, in two orders: the second reading of an element is from the walk.
+      for (TSubUnit* E : All()) Shared.push_back(Read(E));
+      std::vector<TSubUnit*> Back = All();
+      std::reverse(Back.begin(), Back.end());
+      for (size_t I = 0; I < Back.size(); ++I)
+        EXPECT_TRUE(Read(Back[I]) == Alone[Back.size() - 1 - I]) << "element " << Back[I]->UID;
+    }
+    EXPECT_TRUE(Shared == Alone);
     for (TGroup* X : {G, H}) {
       struct TValues {
         int32_t Hide, Land, Sea;
