@@ -136,7 +136,12 @@ double TGroup::GetMinSupplyDaysLeft() {
 int32_t TGroup::GetSupplyLevel(int32_t Type) {
   const int32_t Storage = GetTotalSuppliesStorage(Type);
   if (Storage == 0) return 0;
-  return std::min(RoundHalfEven(static_cast<double>(GetTotalCurrentSupplies(Type)) / Storage * 100.0), 100);
+  return SupplyLevelOf(GetTotalCurrentSupplies(Type), Storage);
+}
+
+int32_t SupplyLevelOf(int32_t Current, int32_t Storage) {
+  if (Storage == 0) return 0;
+  return std::min(RoundHalfEven(static_cast<double>(Current) / Storage * 100.0), 100);
 }
 
 int32_t TGroup::CountSupplyUsers() const {

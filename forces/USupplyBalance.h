@@ -11,6 +11,10 @@ class TUnit;
 // What a supply unit with the given storage of a type offers to share of it.
 int64_t SupplyUnitShare(int32_t Storage);
 
+// A stack's supply level of a type: what it holds in percent of its storage, at most 100; 0
+// without storage (TGroup::GetSupplyLevel, for callers that keep the storage read).
+int32_t SupplyLevelOf(int32_t Current, int32_t Storage);
+
 // What the sharing elements of the unit hold of the type above their usage, taken from them
 // (TSubUnit::GiveExcess of each), their usages read from the unit's kept balance while one
 // holds.

@@ -868,8 +868,7 @@ bool TakerWants(TGroup* G2, int32_t T, TShareCache& Cache) {
   const int32_t Store = Cache.Store(G2, T);
   const int32_t Current = G2->GetTotalCurrentSupplies(T);
   if (static_cast<int64_t>(Store) - Current <= 0) return false;
-  const int32_t Level = Store == 0 ? 0 : std::min(RoundHalfEven(static_cast<double>(Current) / Store * 100.0), 100);
-  return Level <= TakeLevel;
+  return SupplyLevelOf(Current, Store) <= TakeLevel;
 }
 
 // Supply units of G hand type T to the takers while G stays at or above StopLevel. Its units
@@ -889,8 +888,7 @@ void ShareFromGroup(TGroup* G, int32_t T, int32_t StopLevel, const std::vector<T
   auto Below = [&] {
     const int32_t Store = Cache.Store(G, T);
     if (Store == 0) return 0 < StopLevel;
-    const int32_t Current = G->GetTotalCurrentSupplies(T);
-    return std::min(RoundHalfEven(static_cast<double>(Current) / Store * 100.0), 100) < StopLevel;
+    return SupplyLevelOf(G->GetTotalCurrentSupplies(T), Store) < StopLevel;
   };
   bool Moved = true;
   while (Moved) {
