@@ -221,7 +221,9 @@ void DeleteLogFiles(int32_t Channel) {
   }
   const std::string& Name = Channels[static_cast<size_t>(Channel)].FileName;
   if (Name.empty() || !Plat::PathExists(Name)) return;
-  if (!Plat::DeleteFile(Name)) AccessError(Name);
+  // Another program starting from the same folder may delete the same file first: only a
+  // file that is still there has failed to go.
+  if (!Plat::DeleteFile(Name) && Plat::PathExists(Name)) AccessError(Name);
 }
 
 void InitLogFiles() {
