@@ -6,6 +6,8 @@
 // faction's cities, their squared levels scaled to 100 for the largest, one weighted draw.
 // Aim: the host's pick within 3 times the plain loop.
 //
+// The printed region sums are a digest of every draw: both sides start from fixed seeds.
+//
 // "bench_placement --rounds N" sets the number of rounds (7 by default).
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "bench/gen/bigworld.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
+#include "core/UGlobProcCalendar.h"
 #include "database/UArea.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
@@ -73,6 +76,9 @@ int main(int argc, char** argv) {
   TScriptRunner& Entry = *G.ScriptEngine;
   const TRegionPickRule Placement{false, 51};
 
+  // The world's making seeds the shared generator from the clock; the host's draws start from
+  // a fixed seed, so that the region sums printed at the end are the same from run to run.
+  RandSeed = 20240611;
   int64_t HostSum = 0, PlainSum = 0;
   int32_t HostNone = 0, PlainNone = 0;
   auto HostSide = [&] {

@@ -184,6 +184,20 @@ public:
   // which asks once per purchase between script runs: neither RegList nor the report grows
   // (the same draw is made).
   int32_t PickRegionInArea(TStringList& Params, const TRegionPickRule& Rule, bool ForHost);
+  // The option words of the area pick: each one found in some parameter, whatever its case.
+  struct TAreaPickWords {
+    bool CondSkip = false, Squared = false, NotEnemy = false, OpenHarbor = false, OpenHarborWSU = false,
+         WarSupplies = false, OwnedVPCities = false, OwnedObjCities = false, OwnedCities = false,
+         OwnedCitiesEmptyFirst = false, WildTerrains = false;
+  };
+  // A candidate region of the area pick and its weight.
+  struct TAreaCandidate {
+    int32_t Region;
+    int64_t Weight;
+  };
+  // PickRegionInArea once its parameters are read (FactionSel is set): the area UID (-1 for
+  // none) and the words.
+  int32_t PickInArea(int32_t AreaUID, const TAreaPickWords& W, const TRegionPickRule& Rule, bool ForHost);
   TRegion* SelectRegionInArea(TFaction& Faction, int32_t AreaUID, const std::string& Words,
                               const TRegionPickRule& Rule) override;
 
@@ -594,6 +608,12 @@ private:
   // Sets the unit, stack, faction and region selections from the unit (its stack's region
   // as the stack's faction sees it); appends the region to RegList when Append.
   void SelectAroundUnit(TUnit* Unit, bool Append);
+  // The host's placement words as last read (it asks with the same words purchase after
+  // purchase), and the area pick's candidate lists, kept to be filled again.
+  std::string FPlacementText;
+  TAreaPickWords FPlacementWords;
+  bool FPlacementRead = false;
+  std::vector<TAreaCandidate> FPickCandidates, FPickSaved;
   // Report lines at the last save on an error line (the saves grow apart as it grows).
   int32_t FSavedLines = 0;
   // The key of the line being run, for the report of an exception.

@@ -60,11 +60,6 @@ bool HasFamilyHere(const TRegion* View, int32_t Family) {
 
 int32_t LevelOf(const TStructure* S) { return S ? S->Level : 0; }
 
-struct TCandidate {
-  int32_t Region;
-  int64_t Weight;
-};
-
 }  // namespace
 
 // ---- SelectFaction ------------------------------------------------------------------------
@@ -156,6 +151,33 @@ int32_t TScriptEngine::SelectRegion(TStringList& Params) {
 
 // ---- SelectRegInArea / SelRegFromArea --------------------------------------------------------
 
+namespace {
+
+// The words found in the upper-cased texts (a word inside a longer one counts: OpenHarborWSU
+// holds OpenHarbor).
+TScriptEngine::TAreaPickWords ReadPickWords(const std::vector<std::string>& Upper) {
+  auto Word = [&Upper](const char* W) {
+    for (const std::string& P : Upper)
+      if (P.find(W) != std::string::npos) return true;
+    return false;
+  };
+  TScriptEngine::TAreaPickWords R;
+  R.CondSkip = Word("CONDSKIP");
+  R.Squared = Word("SQUARED");
+  R.NotEnemy = Word("NOTENEMY");
+  R.OpenHarbor = Word("OPENHARBOR");
+  R.OpenHarborWSU = Word("OPENHARBORWSU");
+  R.WarSupplies = Word("WARSUPPLIES");
+  R.OwnedVPCities = Word("OWNEDVPCITIES");
+  R.OwnedObjCities = Word("OWNEDOBJCITIES");
+  R.OwnedCities = Word("OWNEDCITIES");
+  R.OwnedCitiesEmptyFirst = Word("OWNEDCITIESEMPTYFIRST");
+  R.WildTerrains = Word("WILDTERRAINS");
+  return R;
+}
+
+}  // namespace
+
 int32_t TScriptEngine::SelectRegInArea(TStringList& Params) { return PickRegionInArea(Params, ScriptRule, false); }
 
 TRegion* TScriptEngine::SelectRegionInArea(TFaction& Faction, int32_t AreaUID, const std::string& Words,
@@ -163,11 +185,15 @@ TRegion* TScriptEngine::SelectRegionInArea(TFaction& Faction, int32_t AreaUID, c
   TRunScope Run;
   FactionSel = &Faction;
   SetRegionSel(nullptr);
-  TStringList Params;
-  Params.Add(IntToText(AreaUID));
-  Params.Add(Words);
+  // The turn host asks with the same words for every purchase: they are read when they
+  // change. The area UID is given as a number, in which no word can stand.
+  if (!FPlacementRead || Words != FPlacementText) {
+    FPlacementWords = ReadPickWords({UpperCase(Trim(Words))});
+    FPlacementText = Words;
+    FPlacementRead = true;
+  }
   try {
-    PickRegionInArea(Params, Rule, true);
+    PickInArea(std::max(AreaUID, -1), FPlacementWords, Rule, true);
   } catch (const std::exception& E) {
     Log({"TScriptEngine.SelectRegionInArea", "Exception caught:", E.what()}, sevError, true, false, 0);
     SetRegionSel(nullptr);
@@ -180,33 +206,31 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
     AddReportLine({"=> SelectRegInArea, at least one faction must be selected"});
     return 1;
   }
-  TFaction& F = *FactionSel;
   if (Params.Empty()) {
     AddReportLine({"=> SelectRegInArea, erroneous number of params", Params.Count(),
                    "Syntax: SelectRegInArea AreaUID[;CondSkip][;NotEnemy][;OpenHarbor][;OwnedVPCities][;OwnedObjCities]"
                    "[;OwnedCities][;OwnedCitiesEmptyFirst][;Squared][;WildTerrains]"});
     return 1;
   }
-  // The option words are looked for in every parameter, upper-cased once for all of them:
-  // the turn host asks for a pick per purchase.
+  // The option words are looked for in every parameter, the area's too.
   std::vector<std::string> Upper;
   Upper.reserve(static_cast<size_t>(Params.Count()));
   for (int32_t I = 0; I < Params.Count(); ++I) Upper.push_back(UpperCase(Trim(Params[I])));
-  auto Word = [&Upper](const char* W) {
-    for (const std::string& P : Upper)
-      if (P.find(W) != std::string::npos) return true;
-    return false;
-  };
-  const int32_t AreaUID = UIDParam(Params[0]);
+  return PickInArea(UIDParam(Params[0]), ReadPickWords(Upper), Rule, ForHost);
+}
+
+int32_t TScriptEngine::PickInArea(int32_t AreaUID, const TAreaPickWords& W, const TRegionPickRule& Rule,
+                                  bool ForHost) {
+  TFaction& F = *FactionSel;
   if (AreaUID < 0 && Rule.ReportBadArea) {
     AddReportLine({"=> SelectRegInArea, First parameter must be an area UID"});
     return 1;
   }
-  if (Word("CONDSKIP") && RegList.Count() > 0) {
+  if (W.CondSkip && RegList.Count() > 0) {
     AddReportLine({"SelectRegInArea, CondSkip and List is not empty, exiting, List count:", RegList.Count()});
     return 0;
   }
-  const bool Squared = Word("SQUARED");
+  const bool Squared = W.Squared;
   const TArea* Area = nullptr;
   if (AreaUID >= 0 && Areas) {
     // The area list reports a UID beyond it; the placement of purchases asks quietly.
@@ -223,34 +247,40 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
   auto Sq = [Squared](int64_t X) { return Squared ? X * X : X; };
   auto View = [&F](int32_t R) { return F.Regions.Fetch(R, true); };
 
-  std::vector<TCandidate> C;
+  // The candidates, filled again in the lists the engine keeps: a turn places thousands of
+  // purchases through here.
+  std::vector<TAreaCandidate>& C = FPickCandidates;
+  C.clear();
   if (Area && Cmns) {
+    const int32_t MapRegions = Cmns->Count();
+    const TRegionDefs* Defs = GetRegionDefs();
+    const bool LandArea = Area->IsLand();
     for (int32_t I = 0; I < Area->GetRegionCount(); ++I) {
       if (!Spend(1)) break;
       const int32_t R = Area->GetRegion(I);
-      if (!IsMapRegion(R)) continue;
+      if (R < 0 || R >= MapRegions) continue;
       const TRegionCmn* Cmn = Cmns->Get(R);
       if (!Cmn || Cmn->BlockState != 0) continue;
-      if (IsLandRegion(R) == Area->IsLand()) C.push_back({R, 1});
+      if ((Defs && Defs->IsLand(R)) == LandArea) C.push_back({R, 1});
     }
   }
-  // Each step keeps the candidates Keep answers true for (it may set the weight).
+  // Each step keeps, in order, the candidates Keep answers true for (it may set the weight).
   auto Filter = [&C](auto Keep) {
-    std::vector<TCandidate> Kept;
-    for (TCandidate& X : C)
-      if (Keep(X)) Kept.push_back(X);
-    C.swap(Kept);
+    size_t Kept = 0;
+    for (TAreaCandidate& X : C)
+      if (Keep(X)) C[Kept++] = X;
+    C.resize(Kept);
   };
-  auto Family76 = [&](TCandidate& X) {
+  auto Family76 = [&](TAreaCandidate& X) {
     if (HasFamilyHere(View(X.Region), 76)) X.Weight *= 2;
   };
   auto CityOwned = [&](int32_t R) { return Cmns->GetCityOwner(R, nullptr) == &F; };
 
   if (Cmns) {
-    if (Word("NOTENEMY")) Filter([&](TCandidate& X) { return !Threatened(View(X.Region), Rule); });
-    const bool HarborWSU = Word("OPENHARBORWSU");
-    if (HarborWSU || Word("OPENHARBOR"))
-      Filter([&](TCandidate& X) {
+    if (W.NotEnemy) Filter([&](TAreaCandidate& X) { return !Threatened(View(X.Region), Rule); });
+    const bool HarborWSU = W.OpenHarborWSU;
+    if (HarborWSU || W.OpenHarbor)
+      Filter([&](TAreaCandidate& X) {
         TRegion* V = View(X.Region);
         if (!V->HarborOperating || !V->GetCity()) return false;
         if (HarborWSU) {
@@ -262,36 +292,38 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
         }
         return true;
       });
-    if (Word("WARSUPPLIES"))
-      Filter([&](TCandidate& X) {
-        const int32_t W = Cmns->Get(X.Region)->WSUProd;
-        if (W > 0) {
-          X.Weight = Sq(int64_t{W} + 1);
+    if (W.WarSupplies)
+      Filter([&](TAreaCandidate& X) {
+        const int32_t WSU = Cmns->Get(X.Region)->WSUProd;
+        if (WSU > 0) {
+          X.Weight = Sq(int64_t{WSU} + 1);
           return true;
         }
         X.Weight = 1;
         return CityOwned(X.Region);
       });
-    if (Word("OWNEDVPCITIES"))
-      Filter([&](TCandidate& X) {
+    if (W.OwnedVPCities)
+      Filter([&](TAreaCandidate& X) {
         if (Cmns->GetControlledVP(F.UID, X.Region) == 0) return false;
         if (const TStructure* City = Cmns->GetCity(X.Region)) X.Weight = Sq(LevelOf(City));
         return true;
       });
-    if (Word("OWNEDOBJCITIES"))
-      Filter([&](TCandidate& X) {
+    if (W.OwnedObjCities)
+      Filter([&](TAreaCandidate& X) {
         if (!Cmns->IsRegionHeld(F.UID, X.Region, false)) return false;
         X.Weight = Sq(F.GetObjectiveValue(X.Region));
         return true;
       });
-    auto OwnedCities = [&](TCandidate& X) {
-      if (!CityOwned(X.Region)) return false;
-      X.Weight = Sq(Cmns->GetCityLevel(X.Region));
+    // The owner and the level are both the region's city's: it is looked up once.
+    auto OwnedCities = [&](TAreaCandidate& X) {
+      TStructure* City = nullptr;
+      if (Cmns->GetCityOwner(X.Region, &City) != &F) return false;
+      X.Weight = Sq(LevelOf(City));
       return true;
     };
-    if (Word("OWNEDCITIESEMPTYFIRST")) {
-      const std::vector<TCandidate> Saved = C;
-      Filter([&](TCandidate& X) {
+    if (W.OwnedCitiesEmptyFirst) {
+      FPickSaved = C;
+      Filter([&](TAreaCandidate& X) {
         TRegion* V = View(X.Region);
         if (!CityOwned(X.Region) || V->HasLandGroupInside() || !Cmns->GetCity(X.Region)) return false;
         X.Weight = Sq(Cmns->GetCityLevel(X.Region));
@@ -301,14 +333,14 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
         return true;
       });
       if (C.empty()) {
-        C = Saved;
+        C = FPickSaved;
         Filter(OwnedCities);
       }
-    } else if (Word("OWNEDCITIES")) {
+    } else if (W.OwnedCities) {
       Filter(OwnedCities);
     }
-    if (Word("WILDTERRAINS"))
-      Filter([&](TCandidate& X) {
+    if (W.WildTerrains)
+      Filter([&](TAreaCandidate& X) {
         if (Cmns->GetCity(X.Region)) return false;
         const TRegionDef* D = GetRegionDefs()->Get(X.Region);
         const TTerrainDef* T = D ? D->GetTerrainDef() : nullptr;
@@ -322,7 +354,7 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
   // Weights to 100 for the largest; one above 32 bits counts as the largest 32-bit one.
   constexpr int64_t Cap = std::numeric_limits<int32_t>::max();
   int64_t Max = 0;
-  for (TCandidate& X : C) {
+  for (TAreaCandidate& X : C) {
     X.Weight = std::clamp<int64_t>(X.Weight, -Cap, Cap);
     Max = std::max(Max, X.Weight);
   }
@@ -330,7 +362,7 @@ int32_t TScriptEngine::PickRegionInArea(TStringList& Params, const TRegionPickRu
   // The draw of a bag holding each candidate as many times as its scaled weight, in
   // candidate order, without making the copies: the same random step picks the same region.
   int64_t Copies = 0;
-  for (TCandidate& X : C) {
+  for (TAreaCandidate& X : C) {
     X.Weight = std::max<int64_t>(0, X.Weight * 100 / Max);
     Copies += X.Weight;
     if (!ForHost) RegList.AddInt(X.Region);
