@@ -8,9 +8,12 @@
 // Second: what the computer player asks, the list of every pair of the 20 factions with 60
 // options of the kinds that need no condition event (treaties, prestige and owned regions, the
 // troops on the border), beside one plain pass over the same options and the pairs' border
-// regions that finds the same items.
+// regions that finds the same items. Digests of that listing's items and host-log lines, and
+// of a varied world's listings after the timings, show that two builds list the same.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -18,6 +21,7 @@
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
+#include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "database/UDiplomacyDef.h"
 #include "database/UFactionDef.h"
@@ -38,6 +42,114 @@ void Write(const std::string& Path, const std::string& Text) {
   bench::Check(F != nullptr, "the condition file could not be written");
   std::fwrite(Text.data(), 1, Text.size(), F);
   std::fclose(F);
+}
+
+void Mix(uint64_t& H, const std::string& S) {
+  for (unsigned char C : S) H = (H ^ C) * 1099511628211ull;
+  H = (H ^ 0xff) * 1099511628211ull;
+}
+
+// The host log's bytes from Offset on (its lines written out first).
+std::string HostLogFrom(std::streamoff Offset) {
+  FlushChannel(1);
+  std::ifstream In(Plat::ToNative(LogFileName(1)), std::ios::binary);
+  In.seekg(Offset);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// A digest of what every pair's listing gives: each item with all its fields, in order, and
+// the host-log lines the listing writes (their clock times masked), so that two builds of the
+// listing can be shown to give the same items and the same lines.
+struct TListingDigest {
+  uint64_t Items = 1469598103934665603ull, Lines = 1469598103934665603ull;
+  int64_t ItemCount = 0, LineCount = 0;
+};
+
+TListingDigest DigestListing(TGameSim& G, int32_t Family = dfAll) {
+  TListingDigest R;
+  const std::streamoff Start = static_cast<std::streamoff>(HostLogFrom(0).size());
+  for (const auto& S : *G.Factions)
+    for (const auto& Rec : *G.Factions) {
+      if (S == Rec) continue;
+      TDiploItemList L;
+      S->GetDiploItemList(Rec.get(), Family, false, &L);
+      Mix(R.Items, "pair " + std::to_string(S->UID) + " " + std::to_string(Rec->UID) + " " + std::to_string(L.Count()));
+      for (int32_t I = 0; I < L.Count(); ++I) {
+        TDiploItem& D = *L.Get(I);
+        Mix(R.Items, D.Serialize() + "|" + D.Text + "|" + std::to_string(D.Value) + "|" +
+                         std::to_string(D.Owner == &L) + std::to_string(D.CrisisOwner != nullptr));
+        ++R.ItemCount;
+      }
+    }
+  const std::string Log = HostLogFrom(Start);
+  size_t P = 0;
+  while (P < Log.size()) {
+    size_t E = Log.find('\n', P);
+    if (E == std::string::npos) E = Log.size();
+    std::string Line = Log.substr(P, E - P);
+    if (Line.size() >= 8) Line.replace(0, 8, "hh:mm:ss");
+    Mix(R.Lines, Line);
+    ++R.LineCount;
+    P = E + 1;
+  }
+  return R;
+}
+
+void PrintDigest(const char* Label, const TListingDigest& D) {
+  std::printf("%s: digest of the items %016llx (%lld), of the host-log lines %016llx (%lld)\n", Label,
+              static_cast<unsigned long long>(D.Items), static_cast<long long>(D.ItemCount),
+              static_cast<unsigned long long>(D.Lines), static_cast<long long>(D.LineCount));
+}
+
+// After the timings, a world where every test of the listing has work: treaties between some
+// pairs (of two definitions and of the kind whose treaties are offered back), prestige that
+// differs, claims on a neighbour's regions, and options with ruler minima, required and
+// forbidden treaties and every family; listed for three families.
+void DigestVariedWorld(TGameSim& G) {
+  TTreatyMatrix& M = *G.Treaties;
+  const int32_t N = G.Factions->Count();
+  for (int32_t I = 0; I < N; ++I) {
+    TFaction& F = *G.Factions->Get(I);
+    if (!M.GetTreatyUIDs(F.UID, F.UID)) M.AddFaction(F.UID);
+    F.SetVP((I * 37) % 11 * 10);
+    TIntList Owned;
+    G.RegionCmns->GetOwnedRegions(G.Factions->Get((I + 1) % N)->UID, Owned);
+    for (int32_t K = 0; K < Owned.Count() && K < 3; ++K) F.ClaimedRegions.AddInt(Owned.GetInt(K));
+    F.CalcClaimedRgns();
+  }
+  for (int32_t I = 0; I < N; ++I)
+    for (int32_t J = I + 1; J < N; ++J) {
+      if ((I * 7 + J * 3) % 5 != 0) continue;
+      auto T = std::make_unique<TDiploItem>(nullptr, true);
+      T->State = 4;
+      T->Kind = (I + J) % 3 == 0 ? 13 : 4;
+      T->DefUID = 7 + (I + J) % 2;
+      T->Participants.Add(G.Factions->Get(I)->UID);
+      T->Participants.Add(G.Factions->Get(J)->UID);
+      M.AddTreaty(T);
+    }
+  constexpr int32_t Kinds[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12};
+  auto Defs = std::make_unique<TDiplomacyDefList>();
+  for (int32_t I = 0; I < 44; ++I) {
+    auto* D = new TDiplomacyDef();
+    D->UID = 100 + I;
+    D->Name = "Varied" + std::to_string(I);
+    D->Kind = Kinds[I % 11];
+    D->Family = I % 4 == 3 ? 1 : I % 4 == 2 ? 3 : dfAll;
+    if (I % 9 == 4) D->MinImperialism = 3 + I % 5;
+    if (I % 9 == 5) D->MinDiplomacy = 3 + I % 5;
+    if (I % 9 == 6) D->MinAdministration = 3 + I % 5;
+    if (I % 7 == 1) D->MustHaveDI.Add(7);
+    if (I % 7 == 2) D->MustNotHaveDI.Add(8);
+    Defs->Add(D);
+  }
+  std::unique_ptr<TDiplomacyDefList> Old = std::move(G.DiplomacyDefs);
+  G.DiplomacyDefs = std::move(Defs);
+  for (int32_t Family : {dfAll, 1, 3}) {
+    const std::string Label = "varied world, family " + std::to_string(Family);
+    PrintDigest(Label.c_str(), DigestListing(G, Family));
+  }
+  G.DiplomacyDefs = std::move(Old);
 }
 
 }  // namespace
@@ -222,6 +334,7 @@ int main(int argc, char** argv) {
       }
   };
   G.DiplomacyDefs = std::move(Many);
+  PrintDigest("every pair's offer list", DigestListing(G));
   AllPairs();
   PlainPass();
   bench::Check(Listed == Passed, "every pair's list offers " + std::to_string(Listed) + " items, the plain pass " +
@@ -230,6 +343,7 @@ int main(int argc, char** argv) {
               ManyOptions, Pairs, static_cast<long long>(Listed));
   const bench::TComparison P = bench::Compare(Rounds, AllPairs, PlainPass);
   bench::Print("every pair's list vs one plain pass", "lists", "plain", P, true);
+  DigestVariedWorld(G);
   Application.RunProgramEndSteps();
   return 0;
 }

@@ -3,6 +3,7 @@
 // scripted condition and the tests of its kind. Every refusal goes to the host log with its
 // reason, so that a scenario's designer can see why an option is missing.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -42,6 +43,15 @@ bool OwnedBy(const TRegionCmns* Cmns, int32_t RegionUID, const TFaction* F) {
   return C && C->Owner == F;
 }
 
+// The host log writes a value that begins with a single backslash as a path of the platform;
+// any other value as it is, so that such values may be joined into one beforehand.
+bool WrittenAsIs(const std::string& V) { return !(V.size() > 1 && V[0] == '\\' && V[1] != '\\'); }
+
+// Trim(S) is not empty: some character is neither blank nor a control character.
+bool HasText(const std::string& S) {
+  return std::any_of(S.begin(), S.end(), [](char C) { return static_cast<unsigned char>(C) > ' '; });
+}
+
 // An item of the pending list matching: the same recipient (Sent) or the same sender.
 bool Pending(const TDiploItemList& L, bool BySender, int32_t FactionUID, int32_t DefUID) {
   for (const auto& P : L)
@@ -66,9 +76,27 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
     const TTreatyMatrix* Matrix = W->GetTreaties();
     const TRegionCmns* Cmns = W->RegionCmns.get();
     const std::string SenderTag = TagOf(this), RecipientTag = TagOf(Recipient);
+    // A refusal's line (the reasons are this file's own words, none a path), its words joined
+    // here rather than value by value in the log, the same bytes; unless the log would write a
+    // tag or the option's name as a path.
+    const bool TagsAsIs = WrittenAsIs(SenderTag) && WrittenAsIs(RecipientTag);
+    const std::string Head = "GetDiploItemList: Sender: " + SenderTag + " Receiver: " + RecipientTag + " DD: ";
+    auto Joined = [&](const TDiplomacyDef* D, const char* Why, const std::string& More) {
+      const std::string Def = std::to_string(D->UID);
+      std::string Line;
+      Line.reserve(Head.size() + Def.size() + D->Name.size() + std::strlen(Why) + More.size() + 2);
+      Line.append(Head).append(Def).append(1, ' ').append(D->Name).append(1, ' ').append(Why).append(More);
+      TLogValues V;
+      V.emplace_back(std::move(Line));
+      return V;
+    };
     auto Skip = [&](const TDiplomacyDef* D, const char* Why) {
-      TDiplomacy::Log({"GetDiploItemList:", "Sender:", SenderTag, "Receiver:", RecipientTag, "DD:", D->UID, D->Name, Why},
-                      sevReport, false);
+      if (TagsAsIs && WrittenAsIs(D->Name))
+        TDiplomacy::Log(Joined(D, Why, std::string()), sevReport, false);
+      else
+        TDiplomacy::Log(
+            {"GetDiploItemList:", "Sender:", SenderTag, "Receiver:", RecipientTag, "DD:", D->UID, D->Name, Why},
+            sevReport, false);
     };
     auto Add = [&](const TDiplomacyDef* D, const std::string& Param) {
       TDiploItem* I = Items->NewItem(false);
@@ -114,27 +142,90 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
       }
       return Border;
     };
+    // What the sender's rulers, prestige and claims and the treaties in force say, found once
+    // per call at its first use, and found anew after a condition event, which may change them.
+    struct TFacts {
+      bool HaveRatings = false;
+      int32_t Imperialism = 0, Diplomacy = 0, Administration = 0;
+      int32_t Prestige = -1;  // 0 the recipient's is as high, 1 a region neither national nor claimed, 2 passed
+      bool HavePairCell = false;
+      std::vector<std::string> PairTreaties;  // the pair's treaties, as parameters
+      std::vector<std::string> PairKind13;    // those of kind 13
+      bool HaveThirds = false;
+      std::vector<std::string> Thirds;  // the recipient's treaties with every other faction
+    } Facts;
+    auto Ratings = [&]() -> const TFacts& {
+      if (!Facts.HaveRatings) {
+        Facts.HaveRatings = true;
+        Facts.Imperialism = GetImperialism();
+        Facts.Diplomacy = GetDiplomacy();
+        Facts.Administration = GetAdministration();
+      }
+      return Facts;
+    };
+    auto PrestigeTest = [&] {
+      if (Facts.Prestige >= 0) return Facts.Prestige;
+      if (Recipient->GetVP() >= GetVP()) return Facts.Prestige = 0;
+      TIntList Owned;
+      if (Cmns) Cmns->GetOwnedRegions(Recipient->UID, Owned);
+      bool All = true;
+      for (int32_t I = 0; I < Owned.Count() && All; ++I) {
+        const int32_t R = Owned.GetInt(I);
+        All = IsNationalRegion(R) || GetClaimedRgns().Contains(R, false);
+      }
+      return Facts.Prestige = All ? 2 : 1;
+    };
+    auto PairCell = [&]() -> const TFacts& {
+      if (!Facts.HavePairCell) {
+        Facts.HavePairCell = true;
+        if (const TIntegerList* T = Matrix ? Matrix->GetTreatyUIDs(UID, Recipient->UID) : nullptr)
+          for (int32_t U : T->Items) {
+            Facts.PairTreaties.push_back(IntToText(U));
+            if (const TDiploItem* Treaty = Matrix->GetTreaty(U); Treaty && Treaty->Kind == 13)
+              Facts.PairKind13.push_back(Facts.PairTreaties.back());
+          }
+      }
+      return Facts;
+    };
+    auto Thirds = [&]() -> const std::vector<std::string>& {
+      if (!Facts.HaveThirds) {
+        Facts.HaveThirds = true;
+        if (Matrix && Owner)
+          for (const auto& F : *Owner) {
+            if (F.get() == this || F.get() == Recipient) continue;
+            if (const TIntegerList* T = Matrix->GetTreatyUIDs(Recipient->UID, F->UID))
+              for (int32_t U : T->Items) Facts.Thirds.push_back(IntToText(U));
+          }
+      }
+      return Facts.Thirds;
+    };
     std::unique_ptr<TScriptRunner> Engine;
 
     Step = 20;
+    Items->SetCapacity(Defs->Count());
     for (int32_t N = 0; N < Defs->Count(); ++N) {
       const TDiplomacyDef* D = Defs->Get(N);
       Step = 30;
       if (!(Family == dfAll || D->Family == Family || D->Family == dfAll)) {
-        TDiplomacy::Log({"GetDiploItemList:", "Sender:", SenderTag, "Receiver:", RecipientTag, "DD:", D->UID, D->Name,
-                         "Skipped: Wrong DI Family", Family, D->Family},
-                        sevReport, false);
+        if (TagsAsIs && WrittenAsIs(D->Name))
+          TDiplomacy::Log(
+              Joined(D, "Skipped: Wrong DI Family", " " + std::to_string(Family) + " " + std::to_string(D->Family)),
+              sevReport, false);
+        else
+          TDiplomacy::Log({"GetDiploItemList:", "Sender:", SenderTag, "Receiver:", RecipientTag, "DD:", D->UID,
+                           D->Name, "Skipped: Wrong DI Family", Family, D->Family},
+                          sevReport, false);
         continue;
       }
-      if (GetImperialism() < D->MinImperialism) {
+      if (Ratings().Imperialism < D->MinImperialism) {
         Skip(D, "Skipped: Imperialism of faction ruler too low.");
         continue;
       }
-      if (GetDiplomacy() < D->MinDiplomacy) {
+      if (Ratings().Diplomacy < D->MinDiplomacy) {
         Skip(D, "Skipped: Diplomacy of faction ruler too low.");
         continue;
       }
-      if (GetAdministration() < D->MinAdministration) {
+      if (Ratings().Administration < D->MinAdministration) {
         Skip(D, "Skipped: Administration of faction ruler too low.");
         continue;
       }
@@ -147,13 +238,15 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
         continue;
       }
       Step = 40;
-      if (!Trim(D->ComplexConditions).empty()) {
+      if (HasText(D->ComplexConditions)) {
         DiploItemEnabled = false;
         if (!Engine && MakeScriptEngine) Engine = MakeScriptEngine(*W);
-        if (Engine)
+        if (Engine) {
           Engine->TriggerCondition(D->TemplateFile, D->ComplexConditions, {"*FacTagSender*", "*FacTagRecipient*"},
                                    {SenderTag, RecipientTag},
                                    DICondReportPrefix + "_" + SenderTag + IntToText(D->UID) + "DICond");
+          Facts = TFacts();
+        }
         if (!DiploItemEnabled) {
           Skip(D, "Skipped: Complex Condition evaluated as false.");
           continue;
@@ -167,25 +260,13 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
         case 11:
           Add(D, std::string());
           break;
-        case 2: {
-          if (Recipient->GetVP() >= GetVP()) {
-            Skip(D, "Skipped: Recipient has same or more Prestige than Sender.");
-            break;
+        case 2:
+          switch (PrestigeTest()) {
+            case 0: Skip(D, "Skipped: Recipient has same or more Prestige than Sender."); break;
+            case 1: Skip(D, "Skipped: Not all regions National or Claimed."); break;
+            default: Add(D, std::string()); break;
           }
-          TIntList Owned;
-          if (Cmns) Cmns->GetOwnedRegions(Recipient->UID, Owned);
-          bool All = true;
-          for (int32_t I = 0; I < Owned.Count() && All; ++I) {
-            const int32_t R = Owned.GetInt(I);
-            All = IsNationalRegion(R) || GetClaimedRgns().Contains(R, false);
-          }
-          if (!All) {
-            Skip(D, "Skipped: Not all regions National or Claimed.");
-            break;
-          }
-          Add(D, std::string());
           break;
-        }
         case 3: {
           const TIntList& A = SenderBorder();
           if (A.Count() == 0 || !Cmns) break;
@@ -193,16 +274,10 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
           break;
         }
         case 4:
-          if (const TIntegerList* T = Matrix ? Matrix->GetTreatyUIDs(UID, Recipient->UID) : nullptr)
-            for (int32_t U : T->Items) Add(D, IntToText(U));
+          for (const std::string& U : PairCell().PairTreaties) Add(D, U);
           break;
         case 6:
-          if (Matrix && Owner)
-            for (const auto& F : *Owner) {
-              if (F.get() == this || F.get() == Recipient) continue;
-              if (const TIntegerList* T = Matrix->GetTreatyUIDs(Recipient->UID, F->UID))
-                for (int32_t U : T->Items) Add(D, IntToText(U));
-            }
+          for (const std::string& U : Thirds()) Add(D, U);
           break;
         case 5:
           if (Family == 1) {
@@ -212,10 +287,7 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
           }
           break;
         case 12:
-          if (const TIntegerList* T = Matrix ? Matrix->GetTreatyUIDs(UID, Recipient->UID) : nullptr)
-            for (int32_t U : T->Items)
-              if (const TDiploItem* Treaty = Matrix->GetTreaty(U); Treaty && Treaty->Kind == 13)
-                Add(D, IntToText(U));
+          for (const std::string& U : PairCell().PairKind13) Add(D, U);
           break;
         default:
           break;
