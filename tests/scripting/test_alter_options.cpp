@@ -1,0 +1,118 @@
+// The options AltercuSubUnit reads once for the whole command, against FindParam and
+// SplitParamWords read afresh at every read (the engine's Words included).
+#include <cctype>
+#include <random>
+
+#include "core/ZuProcUtils.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "scripting/UScriptAlterSubUnit.h"
+#include "tests/scripting/script_fixture.h"
+
+namespace {
+
+using scripttest::TScriptTest;
+using TWords = altersub::TOptionReader::TWords;
+
+class AlterOptions : public TScriptTest {};
+
+// Names that hold one another ("Model" is in "ModelUID", "ChgHealth" in "ChgHealthPerc").
+const char* const Names[] = {"ApplyToList", "Probability", "Model",         "ModelUID",
+                             "ChgHealth",   "ChgHealthPerc", "SetHealthPerc", "Move",
+                             "Kill",        "SkipAttribs"};
+constexpr size_t NameCount = sizeof Names / sizeof Names[0];
+
+// A parameter: maybe blanks, a name in some case (or a word no name holds), then words.
+std::string RandomParam(std::mt19937& R) {
+  static const char* const Words[] = {"", "7", "-3", "90", "x", "PrimUpg", "2147483648", "In", "Out", "12abc"};
+  auto Pick = [&R](size_t N) { return static_cast<size_t>(R() % N); };
+  std::string P(Pick(3), ' ');
+  std::string Name = Pick(6) == 0 ? "Other" : Names[Pick(NameCount)];
+  for (char& C : Name)
+    if (Pick(4) == 0) C = static_cast<char>(Pick(2) ? std::toupper(static_cast<unsigned char>(C)) : std::tolower(static_cast<unsigned char>(C)));
+  P += Name;
+  for (size_t W = Pick(5); W > 0; --W) {
+    P += std::string(1 + Pick(2), ' ');
+    P += Words[Pick(sizeof Words / sizeof Words[0])];
+  }
+  P += std::string(Pick(2), ' ');
+  return P;
+}
+
+TEST_F(AlterOptions, ReadsAsFreshSearchesAndSplitsWould) {
+  TScriptEngine& E = EmptyWorld();
+  TScriptEngine Plain(E.Owner);
+  std::mt19937 R(20261215);
+  for (int32_t Case = 0; Case < 400; ++Case) {
+    TStringList Params;
+    for (size_t N = R() % 6; N > 0; --N) Params.Add(RandomParam(R));
+    // The engine's Words before the command, as an earlier command left them.
+    E.SplitParamWords("Before 1 2 3");
+    TWords Expected = E.Words;
+    {
+      altersub::TOptionReader Reader(E, Params, Names, NameCount);
+      for (int32_t Step = 0; Step < 40; ++Step) {
+        const size_t I = R() % NameCount;
+        const std::string Found = TScriptEngine::FindParam(Names[I], Params);
+        const std::string Where = "case " + std::to_string(Case) + " step " + std::to_string(Step) + " " + Names[I];
+        switch (R() % 4) {
+          case 0:
+            ASSERT_EQ(Reader.Has(I), !Found.empty()) << Where;
+            ASSERT_EQ(Reader.Text(I), Found) << Where;
+            break;
+          case 1:
+          case 2: {
+            const TWords* W = Reader.Words(I);
+            ASSERT_EQ(W != nullptr, !Found.empty()) << Where;
+            if (!W) break;
+            Plain.SplitParamWords(Found);
+            Expected = Plain.Words;
+            ASSERT_EQ(*W, Expected) << Where;
+            ASSERT_EQ(Reader.Int(I), StrToIntSafe(Plain.Words[1], true, 0)) << Where;
+            break;
+          }
+          default:
+            // A nested command runs: the Words are settled first, and it may change them.
+            Reader.Settle();
+            ASSERT_EQ(E.Words, Expected) << Where;
+            if (R() % 2) {
+              E.SplitParamWords("Nested " + std::to_string(Step));
+              Expected = E.Words;
+            }
+        }
+      }
+    }
+    ASSERT_EQ(E.Words, Expected) << "case " << Case;
+  }
+}
+
+// The command leaves the Words that its last read option split, as reads afresh did; a
+// command that read no option's words leaves those of the selection before it.
+TEST_F(AlterOptions, CommandLeavesTheWordsOfItsLastOption) {
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  struct TCase {
+    const char* Params;
+    const char* Last;  // the parameter whose words stay
+  };
+  const TCase Cases[] = {
+      {"ApplyToList;ChgCohesion -1;SetHealthPerc 90", "ChgCohesion -1"},
+      {"ApplyToList;SetHealthPerc 90;ChgHealth 2", "SetHealthPerc 90"},
+      {"ApplyToList;Probability 0;ChgHealth 2", "Probability 0"},
+      {"ApplyToList;Attempts 1;Probability 100", "Attempts 1"},
+      {"ApplyToList;Move Out;ChgXPLevel 1", "Move Out"},
+      {"ApplyToList;ChgHealth", "ChgHealth"},
+      {"ApplyToList;Convert PrimUpg Renamed;SetFixing 0", "SetFixing 0"},
+      {"ApplyToList;Kill;ChgHealth 3", "Region 43"},  // last: it empties the region
+  };
+  TScriptEngine Plain(E.Owner);
+  for (const TCase& C : Cases) {
+    Run(E, {"StartEvent = Test|999|0|NULL|NULL|NULL|NULL", "Conditions", "Actions", "SelectFaction = BOR",
+            "SelectSubUnits = Region 43", std::string("AltercuSubUnit = ") + C.Params, "EndEvent"});
+    Plain.SplitParamWords(C.Last);
+    EXPECT_EQ(E.Words, Plain.Words) << C.Params;
+  }
+}
+
+}  // namespace
