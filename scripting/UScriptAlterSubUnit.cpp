@@ -20,6 +20,7 @@
 #include "regions/UStructures.h"
 #include "scripting/UScriptAlterSubUnit.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptReportText.h"
 
 namespace {
 
@@ -168,14 +169,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     TGroup* G = S->GetGroup();
     // Every line of a sub-unit names it and then one change.
     auto Line = [&](const char* Text, int32_t Value) {
-      TLogValues All;
-      All.reserve(5);
-      All.emplace_back("AlterCuSubUnit");
-      All.emplace_back(S->UID);
-      All.emplace_back(S->GetName());
-      All.emplace_back(Text);
-      All.emplace_back(Value);
-      AddReportLine(All);
+      (scriptreport::TLine() << "AlterCuSubUnit" << S->UID << S->GetName() << Text << Value).AddTo(*this);
     };
     auto Missing = [&](const std::string& Text) {
       AddReportLine({Text});

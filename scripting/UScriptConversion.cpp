@@ -13,6 +13,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptReportText.h"
 
 namespace {
 
@@ -107,8 +108,9 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
           U->ShownUnitTypeCache = -1;
           if (Name == OldName) U->SetName(NewName);
           Converted = true;
-          AddReportLine({"ChangeUnitType command", "In Region", V->UID, V->GetName(), "Unit:", Name, "of type", Old,
-                         "converted to type", New, "Database Name:", NewName});
+          (scriptreport::TLine() << "ChangeUnitType command" << "In Region" << V->UID << V->GetName() << "Unit:" << Name
+                                 << "of type" << Old << "converted to type" << New << "Database Name:" << NewName)
+              .AddTo(*this);
         }
       }
       if (Converted && Owner && Owner->RegionCmns && IsMapRegion(V->UID)) Owner->RegionCmns->Update(V->UID, 16);

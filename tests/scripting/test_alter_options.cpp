@@ -1,6 +1,8 @@
 // The options AltercuSubUnit reads once for the whole command, against FindParam and
-// SplitParamWords read afresh at every read (the engine's Words included).
+// SplitParamWords read afresh at every read (the engine's Words included), and report lines
+// built in one string against the same values handed to AddReportLine.
 #include <cctype>
+#include <functional>
 #include <random>
 
 #include "core/ZuProcUtils.h"
@@ -8,6 +10,7 @@
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "scripting/UScriptAlterSubUnit.h"
+#include "scripting/UScriptReportText.h"
 #include "tests/scripting/script_fixture.h"
 
 namespace {
@@ -112,6 +115,35 @@ TEST_F(AlterOptions, CommandLeavesTheWordsOfItsLastOption) {
             "SelectSubUnits = Region 43", std::string("AltercuSubUnit = ") + C.Params, "EndEvent"});
     Plain.SplitParamWords(C.Last);
     EXPECT_EQ(E.Words, Plain.Words) << C.Params;
+  }
+}
+
+TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
+  TScriptEngine& E = EmptyWorld();
+  struct TCase {
+    TLogValues Values;
+    std::function<void(scriptreport::TLine&)> Build;
+  };
+  const std::string Empty, Name = "1st Guards Regiment";
+  const TCase Cases[] = {
+      {{"AlterCuSubUnit", 12, Name, "health changed to ", 90},
+       [&](auto& L) { L << "AlterCuSubUnit" << 12 << Name << "health changed to " << 90; }},
+      {{"A", MinInt, MaxInt, 0, -1}, [](auto& L) { L << "A" << MinInt << MaxInt << 0 << -1; }},
+      {{Empty, "x", Empty, Empty}, [&](auto& L) { L << Empty << "x" << Empty << Empty; }},
+      {{"=> fault", 3}, [](auto& L) { L << "=> fault" << 3; }},
+      {{" blank ", "  "}, [](auto& L) { L << " blank " << "  "; }},
+      {{Empty}, [&](auto& L) { L << Empty; }},
+      {{static_cast<const char*>(nullptr), 5}, [](auto& L) { L << static_cast<const char*>(nullptr) << 5; }},
+  };
+  for (const TCase& C : Cases) {
+    E.Report.Clear();
+    E.CurLine = 17;
+    E.AddReportLine(C.Values);
+    scriptreport::TLine L;
+    C.Build(L);
+    L.AddTo(E);
+    ASSERT_EQ(E.Report.Count(), 2);
+    EXPECT_EQ(E.Report[1], E.Report[0]);
   }
 }
 
