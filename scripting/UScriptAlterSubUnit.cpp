@@ -83,7 +83,10 @@ namespace altersub {
 TOptionReader::TOptionReader(TScriptEngine& Engine, const TStringList& Params, const char* const* Names, size_t Count)
     : FEngine(Engine), FParams(Params), FNames(Names), FEntries(Count) {}
 
-TOptionReader::~TOptionReader() { Settle(); }
+TOptionReader::~TOptionReader() {
+  // The kept words go with the reader: handed over, not copied (nothing here may throw).
+  if (FLast != None && FLast != FInEngine) FEngine.Words.swap(FEntries[FLast].Words);
+}
 
 void TOptionReader::Look(TEntry& E, size_t I) {
   E.Text = TScriptEngine::FindParam(FNames[I], FParams);
