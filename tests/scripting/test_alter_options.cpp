@@ -1,14 +1,19 @@
 // The options AltercuSubUnit reads once for the whole command, against FindParam and
-// SplitParamWords read afresh at every read (the engine's Words included), and report lines
-// built in one string against the same values handed to AddReportLine.
+// SplitParamWords read afresh at every read (the engine's Words included); report lines built
+// in one string, and those the commands write for each object, against the same values handed
+// to AddReportLine.
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <random>
 
 #include "core/ZuProcUtils.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
+#include "regions/URegion.h"
 #include "scripting/UScriptAlterSubUnit.h"
 #include "scripting/UScriptReportText.h"
 #include "tests/scripting/script_fixture.h"
@@ -145,6 +150,63 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
     ASSERT_EQ(E.Report.Count(), 2);
     EXPECT_EQ(E.Report[1], E.Report[0]);
   }
+}
+
+// The lines the commands write for each unit or sub-unit, against the same values handed to
+// AddReportLine: ChangeUnitType's conversions (read off the world before the run), the
+// selection's entries and the alterations (in any order: they are drawn at random).
+TEST_F(AlterOptions, LinesOfEachObjectReadAsTheirValues) {
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  TFaction* Bor = E.FindFactionByTag("BOR");
+  ASSERT_NE(Bor, nullptr);
+  ASSERT_GT(Bor->Groups.Count(), 0);
+  ASSERT_GT(Bor->Groups.Get(0)->Count(), 0);
+  const int32_t Old = Bor->Groups.Get(0)->Get(0)->UnitType;
+  const int32_t New = Old == 0 ? 1 : 0;
+  const std::string NewName = ListUnitDefs->Get(New)->Name;
+  TScriptEngine Plain(E.Owner);
+  auto Expect = [&Plain](int32_t Line, const TLogValues& Values) {
+    Plain.CurLine = Line;
+    Plain.AddReportLine(Values);
+    return Plain.Report[Plain.Report.Count() - 1];
+  };
+  std::vector<std::string> Conversions;
+  for (int32_t I = 0; I < Bor->Regions.Count(); ++I) {
+    TRegion* V = Bor->Regions.Get(I);
+    for (TGroup* Grp : V->RegionGroups)
+      for (const auto& U : *Grp)
+        if (U->UnitType == Old)
+          Conversions.push_back(Expect(4, {"ChangeUnitType command", "In Region", V->UID, V->GetName(), "Unit:",
+                                           U->GetName(), "of type", Old, "converted to type", New,
+                                           "Database Name:", NewName}));
+  }
+  ASSERT_FALSE(Conversions.empty());
+  Run(E, {"StartEvent = Test|999|0|NULL|NULL|NULL|NULL", "Conditions", "Actions", "SelectFaction = BOR",
+          "ChangeUnitType = " + std::to_string(Old) + ";" + std::to_string(New) + ";OnMap",
+          "SelectSubUnits = Region 43", "AltercuSubUnit = ApplyToList;SetHealthPerc 90;ChgCohesion -1", "EndEvent"});
+  auto Holding = [&E](const std::string& Text) {
+    std::vector<std::string> R;
+    for (int32_t I = 0; I < E.Report.Count(); ++I)
+      if (E.Report[I].find(Text) != std::string::npos) R.push_back(E.Report[I]);
+    return R;
+  };
+  EXPECT_EQ(Holding("converted to type"), Conversions);
+  const std::vector<TSubUnit*> Selected = E.SubUnitSelObjects();
+  ASSERT_GT(Selected.size(), 2u);
+  std::vector<std::string> Entries, Changes;
+  for (size_t K = 0; K < Selected.size(); ++K) {
+    TSubUnit* S = Selected[K];
+    Entries.push_back(
+        Expect(5, {"SelectSubUnits", S->UID, S->GetName(), "added, List Count now at:", static_cast<int32_t>(K + 1)}));
+    Changes.push_back(Expect(6, {"AlterCuSubUnit", S->UID, S->GetName(), "health changed to ", S->Hits}));
+    Changes.push_back(Expect(6, {"AlterCuSubUnit", S->UID, S->GetName(), "cohesion changed to ", S->GetCohesion()}));
+  }
+  EXPECT_EQ(Holding(" added, List Count now at: "), Entries);
+  std::vector<std::string> Written = Holding("AlterCuSubUnit");
+  std::sort(Written.begin(), Written.end());
+  std::sort(Changes.begin(), Changes.end());
+  EXPECT_EQ(Written, Changes);
 }
 
 }  // namespace
