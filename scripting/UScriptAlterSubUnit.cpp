@@ -165,6 +165,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
 
   int32_t Errors = 0;
   TStringList Scratch;
+  scriptreport::TLine Lines;
   // One sub-unit's options, in their fixed order.
   auto Alter = [&](TSubUnit* S) -> TStep {
     const bool Leader = S->IsLeader();
@@ -172,7 +173,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     TGroup* G = S->GetGroup();
     // Every line of a sub-unit names it and then one change.
     auto Line = [&](const char* Text, int32_t Value) {
-      (scriptreport::TLine() << "AlterCuSubUnit" << S->UID << S->GetName() << Text << Value).AddTo(*this);
+      (Lines << "AlterCuSubUnit" << S->UID << S->GetName() << Text << Value).AddTo(*this);
     };
     auto Missing = [&](const std::string& Text) {
       AddReportLine({Text});

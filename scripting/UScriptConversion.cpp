@@ -95,6 +95,7 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
   if (OnMap) {
     const std::vector<TRegion*> Visit = ScopeRegions(Scope, F);
     const std::string OldName = UnitDefName(Old), NewName = UnitDefName(New);
+    scriptreport::TLine Line;
     for (TRegion* V : Visit) {
       if (!Spend(1)) break;
       bool Converted = false;
@@ -108,8 +109,8 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
           U->ShownUnitTypeCache = -1;
           if (Name == OldName) U->SetName(NewName);
           Converted = true;
-          (scriptreport::TLine() << "ChangeUnitType command" << "In Region" << V->UID << V->GetName() << "Unit:" << Name
-                                 << "of type" << Old << "converted to type" << New << "Database Name:" << NewName)
+          (Line << "ChangeUnitType command" << "In Region" << V->UID << V->GetName() << "Unit:" << Name << "of type"
+                << Old << "converted to type" << New << "Database Name:" << NewName)
               .AddTo(*this);
         }
       }

@@ -501,6 +501,7 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       }
     }
   }
+  scriptreport::TLine Line;
   for (TGroup* G : Groups) {
     G->ListAllSubUnits();
     const std::vector<TSubUnit*> Elements = G->AllSubUnits;
@@ -519,8 +520,8 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       if (!All && std::find(Values.begin(), Values.end(), ByFamilies ? M->Family : M->UID) == Values.end()) continue;
       Selected.push_back(E);
       SubUnitSelList.push_back(RefOf(E));
-      (scriptreport::TLine() << "SelectSubUnits" << E->UID << E->GetName() << "added, List Count now at:"
-                              << static_cast<int32_t>(SubUnitSelList.size()))
+      (Line << "SelectSubUnits" << E->UID << E->GetName() << "added, List Count now at:"
+            << static_cast<int32_t>(SubUnitSelList.size()))
           .AddTo(*this);
     }
   }

@@ -1,6 +1,7 @@
 // A report line's values joined as AddReportLine joins them (a blank between two values),
 // built in one string and handed over as a single value: the commands that write a line for
-// each of thousands of objects build no list of values for each.
+// each of thousands of objects build no list of values for each. A builder held across the
+// lines of a command keeps its storage from one line to the next.
 #pragma once
 
 #include <charconv>
@@ -35,11 +36,13 @@ public:
   // A flag or a character would be written as a number here, unlike a value of the report.
   TLine& operator<<(bool) = delete;
   TLine& operator<<(char) = delete;
-  // Adds the line to the engine's report.
+  // Adds the line to the engine's report; the builder then starts the next line.
   void AddTo(TScriptEngine& E) {
-    TLogValues Values;
-    Values.emplace_back(std::move(FText));
-    E.AddReportLine(Values);
+    FValues.clear();
+    FValues.emplace_back(FText);
+    FText.clear();
+    FAny = false;
+    E.AddReportLine(FValues);
   }
 
 private:
@@ -49,6 +52,7 @@ private:
   }
   std::string FText;
   bool FAny = false;
+  TLogValues FValues;
 };
 
 }  // namespace scriptreport

@@ -140,6 +140,8 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
       {{Empty}, [&](auto& L) { L << Empty; }},
       {{static_cast<const char*>(nullptr), 5}, [](auto& L) { L << static_cast<const char*>(nullptr) << 5; }},
   };
+  // A builder of its own for each line, and one that builds them all in turn.
+  scriptreport::TLine Shared;
   for (const TCase& C : Cases) {
     E.Report.Clear();
     E.CurLine = 17;
@@ -147,8 +149,11 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
     scriptreport::TLine L;
     C.Build(L);
     L.AddTo(E);
-    ASSERT_EQ(E.Report.Count(), 2);
+    C.Build(Shared);
+    Shared.AddTo(E);
+    ASSERT_EQ(E.Report.Count(), 3);
     EXPECT_EQ(E.Report[1], E.Report[0]);
+    EXPECT_EQ(E.Report[2], E.Report[0]);
   }
 }
 
