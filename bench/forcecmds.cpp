@@ -4,8 +4,9 @@
 // altered with "AltercuSubUnit" (cohesion changed, health set). Beside them, in the same
 // rounds, a plain loop makes the same changes through the unit and element services: the same
 // conversions with their region refresh, the same two changes on every element. The ratio is
-// script / loop; the run's world refresh is shown apart. "--rounds N" sets the rounds (9 by
-// default).
+// script / loop; the run's world refresh is shown apart. A digest of what the rounds leave (every
+// stack, unit and element, the last run's report and the random state) closes the output, so
+// that two builds can be compared. "--rounds N" sets the rounds (9 by default).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "bench/ScriptBench.h"
 #include "core/UApplication.h"
 #include "core/UGlobProc.h"
+#include "core/UGlobProcCalendar.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
@@ -42,6 +44,47 @@ std::pair<int32_t, int32_t> ConversionPair() {
   return {-1, -1};
 }
 
+// FNV-1a over the values, each closed by a separator.
+struct TDigest {
+  uint64_t H = 14695981039346656037ull;
+  void Add(const std::string& S) {
+    for (const char C : S) Byte(static_cast<unsigned char>(C));
+    Byte(0xff);
+  }
+  void Add(int64_t V) { Add(std::to_string(V)); }
+  void Byte(unsigned char B) {
+    H ^= B;
+    H *= 1099511628211ull;
+  }
+};
+
+uint64_t WorldDigest(TGameSim& G, const TScriptEngine& E) {
+  TDigest D;
+  for (const auto& F : *G.Factions) {
+    D.Add(F->UID);
+    for (const auto& Grp : F->Groups) {
+      D.Add(Grp->UID);
+      D.Add(Grp->StartSubSpace);
+      for (const auto& U : *Grp) {
+        D.Add(U->UID);
+        D.Add(U->UnitType);
+        D.Add(U->GetName());
+        for (const auto& S : *U) {
+          D.Add(S->UID);
+          D.Add(S->ModelUID);
+          D.Add(S->Hits);
+          D.Add(S->GetCohesion());
+          D.Add(S->Experience);
+          D.Add(S->Name);
+        }
+      }
+    }
+  }
+  for (int32_t I = 0; I < E.Report.Count(); ++I) D.Add(E.Report[I]);
+  D.Add(static_cast<int64_t>(RandSeed));
+  return D.H;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +109,8 @@ int main(int argc, char** argv) {
     }
   }
   bench::Check(Elements == 5 * StacksPerFaction * G.Factions->Count(), "the stacks were not raised");
+  // The game seeds its draws from the clock; a fixed seed makes the digest comparable.
+  RandSeed = 20261215;
 
   std::vector<std::string> Script = {"StartEvent = Bench|999999|0|NULL|NULL|NULL|NULL", "Conditions", "Actions"};
   for (int32_t K = 0; K < G.Factions->Count(); ++K) {
@@ -114,6 +159,8 @@ int main(int argc, char** argv) {
               Elements, Rounds, bench::LoadAverage().c_str());
   scriptbench::CompareWithRefresh("ChangeUnitType and AltercuSubUnit", Rounds, E, ScriptSide, PlainSide);
   std::printf("  (errors the script runs reported: %d)\n", Errors);
+  std::printf("  digest of the forces, the last run's report (%d lines) and the random state: %016llx\n",
+              E.Report.Count(), static_cast<unsigned long long>(WorldDigest(G, E)));
   Application.RunProgramEndSteps();
   return 0;
 }

@@ -3,7 +3,6 @@
 // alterations applied to every sub-unit drawn. The bag holds references, looked up again at
 // each draw: a sub-unit that a Kill freed (with its unit or stack) reads as none.
 #include <algorithm>
-#include <deque>
 #include <utility>
 
 #include "control/UGameSim.h"
@@ -19,7 +18,9 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
+#include "scripting/UScriptAlterSubUnit.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptReportText.h"
 
 namespace {
 
@@ -41,7 +42,71 @@ bool StackHasModelAttribute(const TGroup& G, const std::string& Text) {
   return false;
 }
 
+// The options in the order the command reads them.
+enum TOpt : size_t {
+  oApplyToList,
+  oProbability,
+  oAttempts,
+  oSkipAttribs,
+  oKill,
+  oConvert,
+  oModelUID,
+  oModel,
+  oChgSeniority,
+  oRerollActivation,
+  oLeaderActive,
+  oLeaderUnactive,
+  oChgHealth,
+  oChgHealthPerc,
+  oSetHealthPerc,
+  oChgCohesion,
+  oChgCohesionPerc,
+  oSetCohesionPerc,
+  oChgXPLevel,
+  oSetFixing,
+  oSetParentGroupFixing,
+  oMove,
+  oCount
+};
+
+constexpr const char* OptNames[oCount] = {
+    "ApplyToList",     "Probability",     "Attempts",         "SkipAttribs",    "Kill",
+    "Convert",         "ModelUID",        "Model",            "ChgSeniority",   "RerollActivation",
+    "LeaderActive",    "LeaderUnactive",  "ChgHealth",        "ChgHealthPerc",  "SetHealthPerc",
+    "ChgCohesion",     "ChgCohesionPerc", "SetCohesionPerc",  "ChgXPLevel",     "SetFixing",
+    "SetParentGroupFixing", "Move"};
+
 }  // namespace
+
+namespace altersub {
+
+TOptionReader::TOptionReader(TScriptEngine& Engine, const TStringList& Params, const char* const* Names, size_t Count)
+    : FEngine(Engine), FParams(Params), FNames(Names), FEntries(Count) {}
+
+TOptionReader::~TOptionReader() {
+  // The kept words go with the reader: handed over, not copied (nothing here may throw).
+  if (FLast != None && FLast != FInEngine) FEngine.Words.swap(FEntries[FLast].Words);
+}
+
+void TOptionReader::Look(TEntry& E, size_t I) {
+  E.Text = TScriptEngine::FindParam(FNames[I], FParams);
+  E.Looked = true;
+}
+
+void TOptionReader::Split(TEntry& E, size_t I) {
+  FEngine.SplitParamWords(E.Text);
+  E.Words = FEngine.Words;
+  E.Int = StrToIntSafe(E.Words[1], true, 0);
+  E.Split = true;
+  FInEngine = I;
+}
+
+void TOptionReader::Settle() {
+  if (FLast != None && FLast != FInEngine) FEngine.Words = FEntries[FLast].Words;
+  FLast = FInEngine = None;
+}
+
+}  // namespace altersub
 
 int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
   if (Params.Empty()) {
@@ -56,22 +121,10 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     return 1;
   }
   // The parameters stay as they are while the sub-units are altered: each option is looked
-  // for once, not once a sub-unit (the search upper-cases every parameter).
-  std::deque<std::pair<std::string, std::string>> Found;
-  auto Find = [&](const char* Word) -> const std::string& {
-    for (const auto& F : Found)
-      if (F.first == Word) return F.second;
-    return Found.emplace_back(Word, FindParam(Word, Params)).second;
-  };
-  auto Has = [&](const char* Word) { return !Find(Word).empty(); };
-  // The option's words in Words; false when the option is absent.
-  auto Option = [&](const char* Word) {
-    const std::string& P = Find(Word);
-    if (P.empty()) return false;
-    SplitParamWords(P);
-    return true;
-  };
-  if (!Has("ApplyToList")) {
+  // for once, not once a sub-unit.
+  altersub::TOptionReader Opts(*this, Params, OptNames, oCount);
+  auto Has = [&](TOpt O) { return Opts.Has(O); };
+  if (!Has(oApplyToList)) {
     TSubUnit* S = SubUnitSel();
     if (!S) {
       AddReportLine({"[WARNING] AlterCuSubUnit: No Sub Unit selected"});
@@ -86,20 +139,20 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
   }
   int32_t Probability = 100;
   int32_t Attempts = static_cast<int32_t>(std::min<size_t>(SubUnitSelList.size(), MaxInt));
-  if (Option("Probability")) {
-    if (Words[1].empty()) {
+  if (const auto* W = Opts.Words(oProbability)) {
+    if ((*W)[1].empty()) {
       AddReportLine({"=> AlterCuSubUnit, Probability specified but missing argument"});
       return 1;
     }
-    Probability = StrToIntSafe(Words[1], true, 0);
+    Probability = Opts.Int(oProbability);
     AddReportLine({"AlterCuSubUnit", "Probability set to:", Probability});
   }
-  if (Option("Attempts")) {
-    if (Words[1].empty()) {
+  if (const auto* W = Opts.Words(oAttempts)) {
+    if ((*W)[1].empty()) {
       AddReportLine({"=> AlterCuSubUnit, Attempts specified but missing argument"});
       return 1;
     }
-    Attempts = std::max(0, StrToIntSafe(Words[1], true, 0));
+    Attempts = std::max(0, Opts.Int(oAttempts));
     AddReportLine({"AlterCuSubUnit", "Attempts set to:", Attempts});
   }
   const std::vector<TForceRef> Refs = SubUnitSelList;
@@ -112,26 +165,26 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
 
   int32_t Errors = 0;
   TStringList Scratch;
+  scriptreport::TLine Lines;
   // One sub-unit's options, in their fixed order.
   auto Alter = [&](TSubUnit* S) -> TStep {
     const bool Leader = S->IsLeader();
     TUnit* U = S->GetUnit();
     TGroup* G = S->GetGroup();
-    auto Line = [&](TLogValues Values) {
-      TLogValues All{"AlterCuSubUnit", S->UID, S->GetName()};
-      All.insert(All.end(), Values.begin(), Values.end());
-      AddReportLine(All);
+    // Every line of a sub-unit names it and then one change.
+    auto Line = [&](const char* Text, int32_t Value) {
+      (Lines << "AlterCuSubUnit" << S->UID << S->GetName() << Text << Value).AddTo(*this);
     };
     auto Missing = [&](const std::string& Text) {
       AddReportLine({Text});
       ++Errors;
       return TStep::Stop;
     };
-    if (Option("SkipAttribs")) {
-      if (Words[1].empty()) return Missing("=> AlterCuSubUnit, SkipAttribs specified but missing argument for Probability");
-      if (Words[2].empty()) return Missing("=> AlterCuSubUnit, SkipAttribs specified but missing first attribute");
-      const int32_t SkipProba = std::max(0, StrToIntSafe(Words[1], true, 0));
-      const std::array<std::string, 33> Attribs = Words;
+    if (const auto* W = Opts.Words(oSkipAttribs)) {
+      const auto& Attribs = *W;
+      if (Attribs[1].empty()) return Missing("=> AlterCuSubUnit, SkipAttribs specified but missing argument for Probability");
+      if (Attribs[2].empty()) return Missing("=> AlterCuSubUnit, SkipAttribs specified but missing first attribute");
+      const int32_t SkipProba = std::max(0, Opts.Int(oSkipAttribs));
       for (size_t A = 2; A < Attribs.size() && !Attribs[A].empty(); ++A)
         if (G && StackHasModelAttribute(*G, Attribs[A]) && Dice(100) <= SkipProba) {
           AddReportLine({"SkipAttribs in effect for", S->UID, S->GetName(), "in group", G->UID, G->GetName(),
@@ -139,101 +192,111 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
           return TStep::Skip;
         }
     }
-    if (Has("Kill")) {
+    if (Has(oKill)) {
+      Opts.Settle();
       RemoveCuSubUnit(Scratch);
       SetSubUnitSel(nullptr);
       return TStep::Skip;
     }
-    if (Option("Convert") || Option("ModelUID") || Option("Model")) {
-      if (Words[1].empty()) return Missing("=> AlterCuSubUnit, ModelUID specified but erroneous arguments");
-      const std::string Arg = UpperCase(Words[1]);
+    size_t Conversion = oConvert;
+    const auto* Convert = Opts.Words(oConvert);
+    if (!Convert) Convert = Opts.Words(Conversion = oModelUID);
+    if (!Convert) Convert = Opts.Words(Conversion = oModel);
+    if (Convert) {
+      const auto& W = *Convert;
+      if (W[1].empty()) return Missing("=> AlterCuSubUnit, ModelUID specified but erroneous arguments");
+      const std::string Arg = UpperCase(W[1]);
       const TModel* Own = S->GetModel();
       int32_t M;
       if (Arg == "PRIMUPG" || Arg == "TECHUPG") M = Own ? Own->TechUpg : -1;
       else if (Arg == "SECUPG" || Arg == "TRAINUPG") M = Own ? Own->TrainUpg : -1;
-      else M = StrToIntSafe(Words[1], true, 0);
-      const std::string NewName = Words[2];
+      else M = Opts.Int(Conversion);
+      const std::string& NewName = W[2];
       if (M == -1) {
-        Line({"Upgrade could not be done, no upgrade path, found:", -1});
+        Line("Upgrade could not be done, no upgrade path, found:", -1);
       } else {
         S->ChangeModelType(M, false);
-        Line({"changed to model", M});
+        Line("changed to model", M);
       }
       if (!NewName.empty()) S->Name = NewName;
     }
-    if (Leader && Option("ChgSeniority")) {
-      if (Words[1].empty()) return Missing("AlterCuSubUnit, ChgSeniority specified but missing argument");
-      S->SeniorityOffset = Add32(S->SeniorityOffset, Bounded(StrToIntSafe(Words[1], true, 0)));
-      Line({"seniority changed to ", S->GetSeniority()});
+    if (const auto* W = Leader ? Opts.Words(oChgSeniority) : nullptr) {
+      if ((*W)[1].empty()) return Missing("AlterCuSubUnit, ChgSeniority specified but missing argument");
+      S->SeniorityOffset = Add32(S->SeniorityOffset, Bounded(Opts.Int(oChgSeniority)));
+      Line("seniority changed to ", S->GetSeniority());
     }
-    if (Leader && Has("RerollActivation") && U && U->Active == 0) {
+    if (Leader && Has(oRerollActivation) && U && U->Active == 0) {
+      Opts.Settle();
       Scratch.Clear();
       Scratch.Add("REROLL");
       SetLeaderActivity(Scratch);
       Scratch.Clear();
-      Line({"has its activation rerolled, now:", U->Active});
+      Line("has its activation rerolled, now:", U->Active);
     }
-    if (Leader && Has("LeaderActive")) {
+    if (Leader && Has(oLeaderActive)) {
+      Opts.Settle();
       Scratch.Clear();
       Scratch.Add("1");
       SetLeaderActivity(Scratch);
       Scratch.Clear();
-      if (U) Line({"is now activated:", U->Active});
+      if (U) Line("is now activated:", U->Active);
     }
-    if (Leader && Has("LeaderUnactive")) {
+    if (Leader && Has(oLeaderUnactive)) {
+      Opts.Settle();
       Scratch.Clear();
       Scratch.Add("0");
       SetLeaderActivity(Scratch);
       Scratch.Clear();
-      if (U) Line({"is now unactive:", U->Active});
+      if (U) Line("is now unactive:", U->Active);
     }
-    auto Value = [&](const char* Name, const char* Error, int32_t& V) -> int32_t {
-      if (!Option(Name)) return 0;
-      if (Words[1].empty()) {
+    auto Value = [&](TOpt O, const char* Error, int32_t& V) -> int32_t {
+      const auto* W = Opts.Words(O);
+      if (!W) return 0;
+      if ((*W)[1].empty()) {
         Missing(Error);
         return -1;
       }
-      V = Bounded(StrToIntSafe(Words[1], true, 0));
+      V = Bounded(Opts.Int(O));
       return 1;
     };
     int32_t V = 0, R = 0;
-    if ((R = Value("ChgHealth", "=> AlterCuSubUnit, ChgHealth specified but missing argument", V)) < 0) return TStep::Stop;
+    if ((R = Value(oChgHealth, "=> AlterCuSubUnit, ChgHealth specified but missing argument", V)) < 0) return TStep::Stop;
     if (R > 0) {
       S->SetHits(Add32(S->Hits, V));
       if (S->Hits == 0) S->SetHits(1);
-      Line({"health changed to ", S->Hits});
+      Line("health changed to ", S->Hits);
     }
-    if ((R = Value("ChgHealthPerc", "=> AlterCuSubUnit, ChgHealthPerc specified but missing argument", V)) < 0)
+    if ((R = Value(oChgHealthPerc, "=> AlterCuSubUnit, ChgHealthPerc specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->AddHitsPerc(V);
-      Line({"health changed to ", S->Hits});
+      Line("health changed to ", S->Hits);
     }
-    if ((R = Value("SetHealthPerc", "=> AlterCuSubUnit, SetHealthPerc specified but missing argument", V)) < 0)
+    if ((R = Value(oSetHealthPerc, "=> AlterCuSubUnit, SetHealthPerc specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->SetHitsPerc(V);
-      Line({"health changed to ", S->Hits});
+      Line("health changed to ", S->Hits);
     }
-    if ((R = Value("ChgCohesion", "=> AlterCuSubUnit, ChgCohesion specified but missing argument", V)) < 0)
+    if ((R = Value(oChgCohesion, "=> AlterCuSubUnit, ChgCohesion specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->SetCohesion(Add32(S->GetCohesion(), V));
-      Line({"cohesion changed to ", S->GetCohesion()});
+      Line("cohesion changed to ", S->GetCohesion());
     }
-    if ((R = Value("ChgCohesionPerc", "=> AlterCuSubUnit, ChgCohesionPerc specified but missing argument", V)) < 0)
+    if ((R = Value(oChgCohesionPerc, "=> AlterCuSubUnit, ChgCohesionPerc specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->AddCohesionPerc(V);
-      Line({"cohesion changed to ", S->GetCohesion()});
+      Line("cohesion changed to ", S->GetCohesion());
     }
-    if ((R = Value("SetCohesionPerc", "=> AlterCuSubUnit, SetCohesionPerc specified but missing argument", V)) < 0)
+    if ((R = Value(oSetCohesionPerc, "=> AlterCuSubUnit, SetCohesionPerc specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->SetCohesionPerc(V);
-      Line({"cohesion changed to ", S->GetCohesion()});
+      Line("cohesion changed to ", S->GetCohesion());
     }
-    if ((R = Value("ChgXPLevel", "=> AlterCuSubUnit, ChgXPLevel specified but missing argument", V)) < 0)
+    if ((R = Value(oChgXPLevel, "=> AlterCuSubUnit, ChgXPLevel specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       for (int32_t N = 0; N < V; ++N) {
@@ -241,16 +304,16 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
         if (Need == 10000) break;  // the top level: further passes change nothing
         S->SetExperience(Need);
       }
-      Line({"level changed to ", S->GetExpLevel()});
+      Line("level changed to ", S->GetExpLevel());
     }
-    if ((R = Value("SetFixing", "=> AlterCuSubUnit, SetFixing specified but missing argument", V)) < 0)
+    if ((R = Value(oSetFixing, "=> AlterCuSubUnit, SetFixing specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0 && U) {
       U->FixType = V;
       AddReportLine({"AlterCuSubUnit", "Unit", U->GetName(), "parent of:", S->UID, S->GetName(),
                      "fixation type changed to ", V});
     }
-    if ((R = Value("SetParentGroupFixing", "=> AlterCuSubUnit, SetParentGroupFixing specified but missing argument",
+    if ((R = Value(oSetParentGroupFixing, "=> AlterCuSubUnit, SetParentGroupFixing specified but missing argument",
                    V)) < 0)
       return TStep::Stop;
     if (R > 0 && G) {
@@ -258,10 +321,11 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
       AddReportLine({"AlterCuSubUnit", "Unit", G->GetName(), "parent of:", S->UID, S->GetName(),
                      "fixation type changed to ", V});
     }
-    if (Option("Move")) {
-      if (Words[1].empty()) return Missing("=> AlterCuSubUnit, Move specified but missing argument");
+    if (const auto* Move = Opts.Words(oMove)) {
+      const std::string& Target = (*Move)[1];
+      if (Target.empty()) return Missing("=> AlterCuSubUnit, Move specified but missing argument");
       if (!G) return TStep::Next;
-      const std::string Arg = UpperCase(Words[1]);
+      const std::string Arg = UpperCase(Target);
       const int32_t Kind = G->GetKind();
       TRegion* Here = RegionSel();
       if (Arg == "IN" && Kind == 0 && Here && Here->GetCityScapeStruc()) {
@@ -274,7 +338,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
         AddReportLine({"AlterCuSubUnit", "Stack", G->GetName(), "parent of:", S->UID, S->GetName(), "moved outside"});
         return TStep::Next;
       }
-      const int32_t Dest = StrToIntSafe(Words[1], true, MinInt);
+      const int32_t Dest = StrToIntSafe(Target, true, MinInt);
       if (Dest == MinInt || Dest == G->StartSubSpace) return TStep::Next;
       // A destination no map holds is the script's fault, told here; the weather list and the
       // region views are never asked about it.

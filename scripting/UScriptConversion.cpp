@@ -13,6 +13,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptReportText.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
   if (OnMap) {
     const std::vector<TRegion*> Visit = ScopeRegions(Scope, F);
     const std::string OldName = UnitDefName(Old), NewName = UnitDefName(New);
+    scriptreport::TLine Line;
     for (TRegion* V : Visit) {
       if (!Spend(1)) break;
       bool Converted = false;
@@ -107,8 +109,9 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
           U->ShownUnitTypeCache = -1;
           if (Name == OldName) U->SetName(NewName);
           Converted = true;
-          AddReportLine({"ChangeUnitType command", "In Region", V->UID, V->GetName(), "Unit:", Name, "of type", Old,
-                         "converted to type", New, "Database Name:", NewName});
+          (Line << "ChangeUnitType command" << "In Region" << V->UID << V->GetName() << "Unit:" << Name << "of type"
+                << Old << "converted to type" << New << "Database Name:" << NewName)
+              .AddTo(*this);
         }
       }
       if (Converted && Owner && Owner->RegionCmns && IsMapRegion(V->UID)) Owner->RegionCmns->Update(V->UID, 16);

@@ -18,6 +18,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptReportText.h"
 
 namespace {
 
@@ -500,6 +501,7 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       }
     }
   }
+  scriptreport::TLine Line;
   for (TGroup* G : Groups) {
     G->ListAllSubUnits();
     const std::vector<TSubUnit*> Elements = G->AllSubUnits;
@@ -518,8 +520,9 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       if (!All && std::find(Values.begin(), Values.end(), ByFamilies ? M->Family : M->UID) == Values.end()) continue;
       Selected.push_back(E);
       SubUnitSelList.push_back(RefOf(E));
-      AddReportLine({"SelectSubUnits", E->UID, E->GetName(), "added, List Count now at:",
-                     static_cast<int32_t>(SubUnitSelList.size())});
+      (Line << "SelectSubUnits" << E->UID << E->GetName() << "added, List Count now at:"
+            << static_cast<int32_t>(SubUnitSelList.size()))
+          .AddTo(*this);
     }
   }
   return Close();

@@ -1,0 +1,217 @@
+// The options AltercuSubUnit reads once for the whole command, against FindParam and
+// SplitParamWords read afresh at every read (the engine's Words included); report lines built
+// in one string, and those the commands write for each object, against the same values handed
+// to AddReportLine.
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <random>
+
+#include "core/ZuProcUtils.h"
+#include "database/UUnitDef.h"
+#include "factions/UFaction.h"
+#include "forces/UGroup.h"
+#include "forces/USubUnit.h"
+#include "forces/UUnit.h"
+#include "regions/URegion.h"
+#include "scripting/UScriptAlterSubUnit.h"
+#include "scripting/UScriptReportText.h"
+#include "tests/scripting/script_fixture.h"
+
+namespace {
+
+using scripttest::TScriptTest;
+using TWords = altersub::TOptionReader::TWords;
+
+class AlterOptions : public TScriptTest {};
+
+// Names that hold one another ("Model" is in "ModelUID", "ChgHealth" in "ChgHealthPerc").
+const char* const Names[] = {"ApplyToList", "Probability", "Model",         "ModelUID",
+                             "ChgHealth",   "ChgHealthPerc", "SetHealthPerc", "Move",
+                             "Kill",        "SkipAttribs"};
+constexpr size_t NameCount = sizeof Names / sizeof Names[0];
+
+// A parameter: maybe blanks, a name in some case (or a word no name holds), then words.
+std::string RandomParam(std::mt19937& R) {
+  static const char* const Words[] = {"", "7", "-3", "90", "x", "PrimUpg", "2147483648", "In", "Out", "12abc"};
+  auto Pick = [&R](size_t N) { return static_cast<size_t>(R() % N); };
+  std::string P(Pick(3), ' ');
+  std::string Name = Pick(6) == 0 ? "Other" : Names[Pick(NameCount)];
+  for (char& C : Name)
+    if (Pick(4) == 0) C = static_cast<char>(Pick(2) ? std::toupper(static_cast<unsigned char>(C)) : std::tolower(static_cast<unsigned char>(C)));
+  P += Name;
+  for (size_t W = Pick(5); W > 0; --W) {
+    P += std::string(1 + Pick(2), ' ');
+    P += Words[Pick(sizeof Words / sizeof Words[0])];
+  }
+  P += std::string(Pick(2), ' ');
+  return P;
+}
+
+TEST_F(AlterOptions, ReadsAsFreshSearchesAndSplitsWould) {
+  TScriptEngine& E = EmptyWorld();
+  TScriptEngine Plain(E.Owner);
+  std::mt19937 R(20261215);
+  for (int32_t Case = 0; Case < 400; ++Case) {
+    TStringList Params;
+    for (size_t N = R() % 6; N > 0; --N) Params.Add(RandomParam(R));
+    // The engine's Words before the command, as an earlier command left them.
+    E.SplitParamWords("Before 1 2 3");
+    TWords Expected = E.Words;
+    {
+      altersub::TOptionReader Reader(E, Params, Names, NameCount);
+      for (int32_t Step = 0; Step < 40; ++Step) {
+        const size_t I = R() % NameCount;
+        const std::string Found = TScriptEngine::FindParam(Names[I], Params);
+        const std::string Where = "case " + std::to_string(Case) + " step " + std::to_string(Step) + " " + Names[I];
+        switch (R() % 4) {
+          case 0:
+            ASSERT_EQ(Reader.Has(I), !Found.empty()) << Where;
+            ASSERT_EQ(Reader.Text(I), Found) << Where;
+            break;
+          case 1:
+          case 2: {
+            const TWords* W = Reader.Words(I);
+            ASSERT_EQ(W != nullptr, !Found.empty()) << Where;
+            if (!W) break;
+            Plain.SplitParamWords(Found);
+            Expected = Plain.Words;
+            ASSERT_EQ(*W, Expected) << Where;
+            ASSERT_EQ(Reader.Int(I), StrToIntSafe(Plain.Words[1], true, 0)) << Where;
+            break;
+          }
+          default:
+            // A nested command runs: the Words are settled first, and it may change them.
+            Reader.Settle();
+            ASSERT_EQ(E.Words, Expected) << Where;
+            if (R() % 2) {
+              E.SplitParamWords("Nested " + std::to_string(Step));
+              Expected = E.Words;
+            }
+        }
+      }
+    }
+    ASSERT_EQ(E.Words, Expected) << "case " << Case;
+  }
+}
+
+// The command leaves the Words that its last read option split, as reads afresh did; a
+// command that read no option's words leaves those of the selection before it.
+TEST_F(AlterOptions, CommandLeavesTheWordsOfItsLastOption) {
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  struct TCase {
+    const char* Params;
+    const char* Last;  // the parameter whose words stay
+  };
+  const TCase Cases[] = {
+      {"ApplyToList;ChgCohesion -1;SetHealthPerc 90", "ChgCohesion -1"},
+      {"ApplyToList;SetHealthPerc 90;ChgHealth 2", "SetHealthPerc 90"},
+      {"ApplyToList;Probability 0;ChgHealth 2", "Probability 0"},
+      {"ApplyToList;Attempts 1;Probability 100", "Attempts 1"},
+      {"ApplyToList;Move Out;ChgXPLevel 1", "Move Out"},
+      {"ApplyToList;ChgHealth", "ChgHealth"},
+      {"ApplyToList;Convert PrimUpg Renamed;SetFixing 0", "SetFixing 0"},
+      {"ApplyToList;Kill;ChgHealth 3", "Region 43"},  // last: it empties the region
+  };
+  TScriptEngine Plain(E.Owner);
+  for (const TCase& C : Cases) {
+    Run(E, {"StartEvent = Test|999|0|NULL|NULL|NULL|NULL", "Conditions", "Actions", "SelectFaction = BOR",
+            "SelectSubUnits = Region 43", std::string("AltercuSubUnit = ") + C.Params, "EndEvent"});
+    Plain.SplitParamWords(C.Last);
+    EXPECT_EQ(E.Words, Plain.Words) << C.Params;
+  }
+}
+
+TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
+  TScriptEngine& E = EmptyWorld();
+  struct TCase {
+    TLogValues Values;
+    std::function<void(scriptreport::TLine&)> Build;
+  };
+  const std::string Empty, Name = "1st Guards Regiment";
+  const TCase Cases[] = {
+      {{"AlterCuSubUnit", 12, Name, "health changed to ", 90},
+       [&](auto& L) { L << "AlterCuSubUnit" << 12 << Name << "health changed to " << 90; }},
+      {{"A", MinInt, MaxInt, 0, -1}, [](auto& L) { L << "A" << MinInt << MaxInt << 0 << -1; }},
+      {{Empty, "x", Empty, Empty}, [&](auto& L) { L << Empty << "x" << Empty << Empty; }},
+      {{"=> fault", 3}, [](auto& L) { L << "=> fault" << 3; }},
+      {{" blank ", "  "}, [](auto& L) { L << " blank " << "  "; }},
+      {{Empty}, [&](auto& L) { L << Empty; }},
+      {{static_cast<const char*>(nullptr), 5}, [](auto& L) { L << static_cast<const char*>(nullptr) << 5; }},
+  };
+  // A builder of its own for each line, and one that builds them all in turn.
+  scriptreport::TLine Shared;
+  for (const TCase& C : Cases) {
+    E.Report.Clear();
+    E.CurLine = 17;
+    E.AddReportLine(C.Values);
+    scriptreport::TLine L;
+    C.Build(L);
+    L.AddTo(E);
+    C.Build(Shared);
+    Shared.AddTo(E);
+    ASSERT_EQ(E.Report.Count(), 3);
+    EXPECT_EQ(E.Report[1], E.Report[0]);
+    EXPECT_EQ(E.Report[2], E.Report[0]);
+  }
+}
+
+// The lines the commands write for each unit or sub-unit, against the same values handed to
+// AddReportLine: ChangeUnitType's conversions (read off the world before the run), the
+// selection's entries and the alterations (in any order: they are drawn at random).
+TEST_F(AlterOptions, LinesOfEachObjectReadAsTheirValues) {
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  TFaction* Bor = E.FindFactionByTag("BOR");
+  ASSERT_NE(Bor, nullptr);
+  ASSERT_GT(Bor->Groups.Count(), 0);
+  ASSERT_GT(Bor->Groups.Get(0)->Count(), 0);
+  const int32_t Old = Bor->Groups.Get(0)->Get(0)->UnitType;
+  const int32_t New = Old == 0 ? 1 : 0;
+  const std::string NewName = ListUnitDefs->Get(New)->Name;
+  TScriptEngine Plain(E.Owner);
+  auto Expect = [&Plain](int32_t Line, const TLogValues& Values) {
+    Plain.CurLine = Line;
+    Plain.AddReportLine(Values);
+    return Plain.Report[Plain.Report.Count() - 1];
+  };
+  std::vector<std::string> Conversions;
+  for (int32_t I = 0; I < Bor->Regions.Count(); ++I) {
+    TRegion* V = Bor->Regions.Get(I);
+    for (TGroup* Grp : V->RegionGroups)
+      for (const auto& U : *Grp)
+        if (U->UnitType == Old)
+          Conversions.push_back(Expect(4, {"ChangeUnitType command", "In Region", V->UID, V->GetName(), "Unit:",
+                                           U->GetName(), "of type", Old, "converted to type", New,
+                                           "Database Name:", NewName}));
+  }
+  ASSERT_FALSE(Conversions.empty());
+  Run(E, {"StartEvent = Test|999|0|NULL|NULL|NULL|NULL", "Conditions", "Actions", "SelectFaction = BOR",
+          "ChangeUnitType = " + std::to_string(Old) + ";" + std::to_string(New) + ";OnMap",
+          "SelectSubUnits = Region 43", "AltercuSubUnit = ApplyToList;SetHealthPerc 90;ChgCohesion -1", "EndEvent"});
+  auto Holding = [&E](const std::string& Text) {
+    std::vector<std::string> R;
+    for (int32_t I = 0; I < E.Report.Count(); ++I)
+      if (E.Report[I].find(Text) != std::string::npos) R.push_back(E.Report[I]);
+    return R;
+  };
+  EXPECT_EQ(Holding("converted to type"), Conversions);
+  const std::vector<TSubUnit*> Selected = E.SubUnitSelObjects();
+  ASSERT_GT(Selected.size(), 2u);
+  std::vector<std::string> Entries, Changes;
+  for (size_t K = 0; K < Selected.size(); ++K) {
+    TSubUnit* S = Selected[K];
+    Entries.push_back(
+        Expect(5, {"SelectSubUnits", S->UID, S->GetName(), "added, List Count now at:", static_cast<int32_t>(K + 1)}));
+    Changes.push_back(Expect(6, {"AlterCuSubUnit", S->UID, S->GetName(), "health changed to ", S->Hits}));
+    Changes.push_back(Expect(6, {"AlterCuSubUnit", S->UID, S->GetName(), "cohesion changed to ", S->GetCohesion()}));
+  }
+  EXPECT_EQ(Holding(" added, List Count now at: "), Entries);
+  std::vector<std::string> Written = Holding("AlterCuSubUnit");
+  std::sort(Written.begin(), Written.end());
+  std::sort(Changes.begin(), Changes.end());
+  EXPECT_EQ(Written, Changes);
+}
+
+}  // namespace
