@@ -642,3 +642,6 @@ private:
 // with every character other than letters, digits, blank, "_", "-" and "." made "_" (a
 // leading "." too), at most 200 characters; '' for an empty name.
 std::string ScriptReportPath(const std::string& ReportName);
+
+// Whether a report line holds "[WARNING]" in any letter case (the framed report counts them).
+bool ReportLineHoldsWarning(const std::string& Line);

@@ -22,9 +22,24 @@ bool IsSilentKey(const std::string& Key) {
   return C == '#' || C == '(' || C == '/' || C == '{' || Key == "NULL" || SameText(Key, "SCRIPTNAME");
 }
 
-bool HoldsWarning(const std::string& Line) { return UpperCase(Line).find("[WARNING]") != std::string::npos; }
-
 }  // namespace
+
+// Compared in place, letter case aside: a run that writes a line per object frames a report of
+// tens of thousands of lines, and an upper-cased copy of each was a quarter of such a run.
+bool ReportLineHoldsWarning(const std::string& Line) {
+  static constexpr char Tag[] = "[WARNING]";
+  constexpr size_t N = sizeof Tag - 1;
+  for (size_t At = Line.find('['); At != std::string::npos && Line.size() - At >= N; At = Line.find('[', At + 1)) {
+    size_t K = 1;
+    for (; K < N; ++K) {
+      char C = Line[At + K];
+      if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 32);
+      if (C != Tag[K]) break;
+    }
+    if (K == N) return true;
+  }
+  return false;
+}
 
 int32_t TScriptEngine::Parse(const std::string& ReportName) {
   TRunScope Run;
@@ -158,7 +173,7 @@ void TScriptEngine::RefreshWorld() {
 
 void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) {
   int32_t Warnings = 0;
-  for (int32_t I = 0; I < Report.Count(); ++I) Warnings += HoldsWarning(Report[I]) ? 1 : 0;
+  for (int32_t I = 0; I < Report.Count(); ++I) Warnings += ReportLineHoldsWarning(Report[I]) ? 1 : 0;
   const std::string Count = "Error(s) found: " + std::to_string(Errors);
   Report.Insert(0, "--------------START OF SCRIPT----------------");
   Report.Insert(0, Errors > 0 ? Count : "No error in this script");

@@ -32,6 +32,31 @@ TEST_F(ScriptRun, TheReportAndTheDumpsOfAScriptEqualTheirGoldenFiles) {
   EXPECT_TRUE(LogLineHas({"Errors found in script:", "3", "Check", "ScriptReport.txt"})) << AllLog();
 }
 
+// The warning count reads each line in place: it must answer as the upper-cased copy's search.
+TEST(ScriptReportWarnings, ALineHoldsAWarningAsItsUpperCasedCopyDoes) {
+  const auto Plain = [](const std::string& L) { return UpperCase(L).find("[WARNING]") != std::string::npos; };
+  for (const std::string& L : std::vector<std::string>{"", "[", "[WARNING", "WARNING]", "[WARNING]", "[warning] x", "x [WaRnInG]",
+                              "[[WARNING]", "[WARNINGS]", "[ WARNING]", "{WARNING]", "[WARNING}", "[WARNIN]G]",
+                              "Line 3:  [Warning  ] AlterCuSubUnit", "Line 3:  [Warning] AlterCuSubUnit",
+                              "\xE0[WARNING]\xFF", "[W\xC1RNING]", std::string("[WARN\0NG]", 9)}) {
+    EXPECT_EQ(ReportLineHoldsWarning(L), Plain(L)) << L;
+  }
+  // Random lines over the letters of the tag in both cases, brackets and a few others.
+  const std::string Alphabet = "[]WARNINGwarning {}@`x\xE0";
+  uint32_t Seed = 12345;
+  for (int32_t I = 0; I < 20000; ++I) {
+    std::string L;
+    Seed = Seed * 1103515245u + 12345u;
+    const int32_t Len = static_cast<int32_t>(Seed >> 16) % 24;
+    for (int32_t K = 0; K < Len; ++K) {
+      Seed = Seed * 1103515245u + 12345u;
+      L += Alphabet[(Seed >> 16) % Alphabet.size()];
+    }
+    if (I % 3 == 0) L.insert(L.size() / 2, I % 2 ? "[warNING]" : "[WARNING");
+    ASSERT_EQ(ReportLineHoldsWarning(L), Plain(L)) << L;
+  }
+}
+
 TEST_F(ScriptRun, AnEmptyScriptGivesTheFrameAloneAndNoDump) {
   TScriptEngine& E = EmptyWorld();
   EXPECT_EQ(Run(E, {}), 0);
