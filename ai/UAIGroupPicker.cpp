@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIPickers.h"
 #include "core/USettings.h"
+#include "core/ZuProcUtils.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UAIAgenda.h"
@@ -62,15 +64,56 @@ int64_t BaseWeight(TGroup& G, int32_t Criteria) {
   return -2;
 }
 
+// Whether a non-empty field of Tags ("|" after each) is found within Text.
+bool AnyFieldIn(const std::string& Tags, const std::string& Text) {
+  const int32_t N = CountFields(Tags, '|');
+  for (int32_t I = 1; I <= N; ++I) {
+    const std::string Field = GetWord(Tags, I, '|', false);
+    if (!Field.empty() && Text.find(Field) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// What the leader fit reads of the reference group: the same for every candidate, so read once
+// a pick.
+struct TLeaderFitRef {
+  explicit TLeaderFitRef(TGroup& Ref)
+      : NationTags(Ref.GetUnitsNationTags()), HasRank3Leader(Ref.CountLeaderUnits(3, false) > 0),
+        HasLeader(Ref.GetLeader() != nullptr) {}
+  std::string NationTags;  // the nations its leaders command
+  bool HasRank3Leader;
+  bool HasLeader;
+};
+
+// Whether the group holds units of a nation its own leaders do not command (a field of its
+// units' nations not found within its leaders' nations) that is found within Tags; DefTags are
+// its units' nations.
+bool HasForeignNationIn(TGroup& G, const std::string& DefTags, const std::string& Tags) {
+  const int32_t N = CountFields(DefTags, '|');
+  std::string Own;
+  bool OwnRead = false;
+  for (int32_t I = 1; I <= N; ++I) {
+    const std::string Field = GetWord(DefTags, I, '|', false);
+    if (Field.empty() || Tags.find(Field) == std::string::npos) continue;
+    if (!OwnRead) {
+      Own = G.GetUnitsNationTags();
+      OwnRead = true;
+    }
+    if (Own.find(Field) == std::string::npos) return true;
+  }
+  return false;
+}
+
 // A group whose leaders could bring command to a candidate, or a leader to a stack without one.
-int64_t LeaderFitWeight(TGroup& Ref, TGroup& G, int64_t Weight) {
-  if (!Ref.HasUnitsNationTag(G.GetUnitDefNationTags())) Weight /= 4;
-  if (G.IsPlainStack() && G.HasFamily(11) && G.CountLeaderUnits(3, false) == 0 &&
-      G.CountCombatUnits(true) + G.CountSupportUnits(true) >= 8 && Ref.CountLeaderUnits(3, false) > 0)
+int64_t LeaderFitWeight(const TLeaderFitRef& Ref, TGroup& G, int64_t Weight) {
+  const std::string DefTags = G.GetUnitDefNationTags();
+  if (!AnyFieldIn(DefTags, Ref.NationTags)) Weight /= 4;
+  if (Ref.HasRank3Leader && G.IsPlainStack() && G.HasFamily(11) && G.CountLeaderUnits(3, false) == 0 &&
+      G.CountCombatUnits(true) + G.CountSupportUnits(true) >= 8)
     Weight *= 4;
-  if (G.HasForeignNationTag(Ref.GetUnitsNationTags()))
+  if (HasForeignNationIn(G, DefTags, Ref.NationTags))
     Weight *= 4;
-  else if (Ref.GetLeader() && !G.GetLeader())
+  else if (Ref.HasLeader && !G.GetLeader())
     Weight = Round64(Weight * 300 / 100.0);
   return Weight;
 }
@@ -138,8 +181,10 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
   }
   if (Set(gpcCommandPenalty))
     for (TGroupCandidate& X : C) X.Weight = Round64(static_cast<double>(X.Weight) * X.Group->CalcCommandPenalty(true) / 10.0);
-  if (Set(gpcLeaderFit) && Ref)
-    for (TGroupCandidate& X : C) X.Weight = LeaderFitWeight(*Ref, *X.Group, X.Weight);
+  if (Set(gpcLeaderFit) && Ref && !C.empty()) {
+    const TLeaderFitRef Fit(*Ref);
+    for (TGroupCandidate& X : C) X.Weight = LeaderFitWeight(Fit, *X.Group, X.Weight);
+  }
 
   // Only the best few are costed for travel: the rest drop out.
   auto DecayByTravel = [&](auto CostOf) {

@@ -32,10 +32,12 @@ namespace {
 
 using TCandidates = std::vector<std::pair<int32_t, int64_t>>;  // region UID, weight
 
-// weight := weight x 100 div the largest (taken as 1 when 0).
+// weight := weight x 100 div the largest (taken as 1 when 0); a largest of 100 leaves every
+// weight as it is.
 void Rescale(TCandidates& C) {
   int64_t Max = 0;
   for (const auto& [R, W] : C) Max = std::max(Max, W);
+  if (Max == 100) return;
   if (Max == 0) Max = 1;
   for (auto& [R, W] : C) W = W * 100 / Max;
 }
@@ -82,10 +84,12 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   const int32_t MapCount = Map->Count();
   // Only regions of the map are candidates: a view is made for each.
   auto View = [&](int32_t R) -> TRegion* { return R >= 0 && R < MapCount ? F.Regions.Fetch(R, true) : nullptr; };
-  TCandidates C;
-  // The candidates' views, beside them until the weightings are done (nothing in between
-  // frees a view).
-  std::vector<TRegion*> Views;
+  // The candidates and their views, beside them until the weightings are done (nothing in
+  // between frees a view); the buffers are kept from one pick to the next (a pick runs no other).
+  thread_local TCandidates C;
+  thread_local std::vector<TRegion*> Views;
+  C.clear();
+  Views.clear();
   for (int32_t I = 0; I < N; ++I) {
     const int32_t R = At(I);
     if (Exclude && Exclude->Contains(R, false)) continue;

@@ -29,6 +29,7 @@ using namespace aipick;
 using aitest::DefArdLine;
 using aitest::DefArmeling;
 using aitest::DefBattery;
+using aitest::DefBrigadier;
 using aitest::DefInfantry;
 using aitest::DefSupply;
 using aitest::DefVrennhald;
@@ -243,6 +244,85 @@ TEST_F(GroupPickerTest, TravelDecaysOnlyTheBestAfterTheTrimSoANearerSeventhDrops
   EXPECT_EQ(Pick(gpcPower | gpcRefTravel, Ref, Range), Best);
   // Without a reference the reference's travel is not weighed.
   EXPECT_EQ(Pick(gpcPower | gpcRefTravel, nullptr, Range), Best);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t DefArmyHQ = 19;  // an army headquarters unit (family 11)
+
+// The leader fit read the plain way, every reading of the reference taken again for each
+// candidate through the group's own nation queries.
+int64_t PlainLeaderFit(TGroup& Ref, TGroup& G, int64_t Weight) {
+  if (!Ref.HasUnitsNationTag(G.GetUnitDefNationTags())) Weight /= 4;
+  if (G.IsPlainStack() && G.HasFamily(11) && G.CountLeaderUnits(3, false) == 0 &&
+      G.CountCombatUnits(true) + G.CountSupportUnits(true) >= 8 && Ref.CountLeaderUnits(3, false) > 0)
+    Weight *= 4;
+  if (G.HasForeignNationTag(Ref.GetUnitsNationTags()))
+    Weight *= 4;
+  else if (Ref.GetLeader() && !G.GetLeader())
+    Weight = static_cast<int64_t>(std::nearbyint(Weight * 300 / 100.0));
+  return Weight;
+}
+
+// Every pair of candidates, for references with and without leaders of either rank and of
+// either nation: the pick is the one the plain reading weighs higher (the higher UID on ties).
+TEST_F(GroupPickerTest, LeaderFitPicksAsThePlainReadingForEveryPairAndReference) {
+  const std::vector<TGroup*> Stacks = {
+      Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry}),
+      Stack({DefArmeling, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry}),
+      Stack({DefVrennhald, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry}),
+      Stack({DefArdLine, DefArdLine, DefArdLine, DefArdLine, DefArdLine, DefArdLine}),
+      Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefArdLine, DefArdLine, DefArdLine, DefArdLine}),
+      Stack({DefArmeling, DefArdLine, DefArdLine, DefArdLine, DefArdLine, DefArdLine, DefArdLine}),
+      Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry,
+             DefBattery}),
+      Stack({DefVrennhald, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry,
+             DefInfantry}),
+      Stack({DefBrigadier, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry,
+             DefInfantry}),
+      Stack({DefArmyHQ, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry,
+             DefInfantry}),
+  };
+  // Every candidate short of command, as the fit asks.
+  for (TGroup* G : Stacks) {
+    if (G->GetCmdPointsBalance() >= 0) G->ExtraCmdPoints = -G->GetCmdPointsBalance() - 1;
+    ASSERT_LT(G->GetCmdPointsBalance() + G->ExtraCmdPoints, 0) << G->GetDebugInfo();
+  }
+  const std::vector<TGroup*> Refs = {Stack({DefArmeling}), Stack({DefVrennhald}), Stack({DefInfantry, DefInfantry}),
+                                     Stack({DefArdLine}), Stack({DefBrigadier}), Stack({DefArmeling, DefVrennhald, DefArdLine})};
+  int32_t Cases = 0, Differ = 0;
+  for (TGroup* Ref : Refs)
+    for (const int32_t Base : {gpcPower, gpcCombat, gpcSqrtPower})
+      for (size_t A = 0; A < Stacks.size(); ++A)
+        for (size_t B = A + 1; B < Stacks.size(); ++B) {
+          TIntList Ex;
+          for (TGroup* G : Stacks)
+            if (G != Stacks[A] && G != Stacks[B]) Ex.AddInt(G->UID);
+          for (TGroup* R : Refs) Ex.AddInt(R->UID);
+          const int32_t Plain = Pick(Base, nullptr, 0, {}, &Ex);  // the base weights alone
+          ASSERT_GE(Plain, 0);
+          // The base weight the criterion gives.
+          auto BaseOf = [&](TGroup* G) {
+            switch (Base) {
+              case gpcPower: return static_cast<int64_t>(G->GetPower());
+              case gpcCombat: return static_cast<int64_t>(100 * G->CountCombatUnits(true));
+              default: return static_cast<int64_t>(std::nearbyint(std::sqrt(static_cast<double>(std::max(0, G->GetPower())))));
+            }
+          };
+          const int64_t WA = PlainLeaderFit(*Ref, *Stacks[A], BaseOf(Stacks[A]));
+          const int64_t WB = PlainLeaderFit(*Ref, *Stacks[B], BaseOf(Stacks[B]));
+          TGroup* Win = WA != WB ? (WA > WB ? Stacks[A] : Stacks[B]) : (Stacks[A]->UID > Stacks[B]->UID ? Stacks[A] : Stacks[B]);
+          const int32_t Expected = std::max(WA, WB) > 0 ? Win->UID : -1;
+          ASSERT_EQ(Pick(Base | gpcLeaderFit, Ref, 0, {}, &Ex), Expected)
+              << "reference " << Ref->GetDebugInfo() << " pair " << A << "," << B << " base " << Base << " weights " << WA
+              << " " << WB;
+          ++Cases;
+          Differ += Expected != Plain;
+        }
+  EXPECT_GT(Cases, 100);
+  EXPECT_GT(Differ, 0) << "the fit never changed a pick";
 }
 
 }  // namespace

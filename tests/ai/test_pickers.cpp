@@ -178,3 +178,98 @@ TEST_F(PickerTest, InRangeMatchesThePickOverTheMapsRangeList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The region picker's weighing read the plain way: every candidate 100, then each weighting
+// set, in the picker's order, followed by weight x 100 div the largest (1 when 0); the highest
+// weight wins, the higher UID on ties, nothing at 0.
+int32_t PlainPick(TFaction& F, const TIntList& L, int32_t Criteria) {
+  std::vector<std::pair<int32_t, int64_t>> C;
+  for (int32_t I = 0; I < L.Count(); ++I)
+    if (GetRegionDefs()->IsLand(L.GetInt(I))) C.push_back({L.GetInt(I), 100});
+  auto Rescale = [&] {
+    int64_t Max = 0;
+    for (const auto& X : C) Max = std::max(Max, X.second);
+    if (Max == 0) Max = 1;
+    for (auto& X : C) X.second = X.second * 100 / Max;
+  };
+  auto Root = [](int64_t V) { return static_cast<int64_t>(std::nearbyint(std::sqrt(static_cast<double>(V)))); };
+  Rescale();
+  auto Weigh = [&](int32_t Bit, int32_t TRegion::*Value, bool Safety) {
+    if (!(Criteria & Bit)) return;
+    for (auto& X : C) {
+      const int32_t V = F.Regions.Fetch(X.first, true)->*Value;
+      if (Safety)
+        X.second = V >= 1 ? static_cast<int64_t>(std::nearbyint(X.second * 1000.0 / std::sqrt(static_cast<double>(V))))
+                          : X.second * 1000;
+      else if (V > 0)
+        X.second *= Root(V);
+    }
+    Rescale();
+  };
+  Weigh(rpcThreat, &TRegion::AIThreat, false);
+  Weigh(rpcSafety, &TRegion::AIThreat, true);
+  Weigh(rpcNeed, &TRegion::AINeed, false);
+  Weigh(rpcSelfVal, &TRegion::AISelfVal, false);
+  Weigh(rpcOwnerVal, &TRegion::AIOwnVal, false);
+  Weigh(rpcOwnPower, &TRegion::AIOwnPower, false);
+  const std::pair<int32_t, int64_t>* Best = nullptr;
+  for (const auto& X : C)
+    if (!Best || X.second > Best->second || (X.second == Best->second && X.first > Best->first)) Best = &X;
+  return Best && Best->second > 0 ? Best->first : -1;
+}
+
+// Random lists of land and water with values that tie, round away and run to millions (so
+// that a weighting can leave every weight below 100): the picks are those of the plain reading.
+TEST_F(PickerTest, WeighingPicksAsThePlainReadingOverRandomLists) {
+  const TRegionDefs* Map = GetRegionDefs();
+  uint32_t Seed = 12345;
+  auto Next = [&Seed](uint32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 8) % N;
+  };
+  const int32_t Scales[] = {0, 3, 100, 10000, 5000000};
+  const int32_t Kinds[] = {rpcAddAllLand,
+                           rpcAddAllLand | rpcThreat,
+                           rpcAddAllLand | rpcSafety,
+                           rpcAddAllLand | rpcSafety | rpcNeed,
+                           rpcAddAllLand | rpcNeed | rpcSelfVal | rpcOwnerVal,
+                           rpcAddAllLand | rpcThreat | rpcOwnPower | rpcSafety};
+  int32_t Picks = 0;
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    const int32_t Scale = Scales[Next(std::size(Scales))];
+    TIntList L;
+    const int32_t N = 1 + static_cast<int32_t>(Next(30));
+    for (int32_t I = 0; I < N; ++I) {
+      const int32_t R = static_cast<int32_t>(Next(static_cast<uint32_t>(Map->Count())));
+      L.AddInt(R);
+      TRegion* V = Bor->Regions.Fetch(R, true);
+      for (int32_t TRegion::*Value : {&TRegion::AIThreat, &TRegion::AINeed, &TRegion::AISelfVal, &TRegion::AIOwnVal,
+                                      &TRegion::AIOwnPower})
+        V->*Value = Scale == 0 ? 0 : static_cast<int32_t>(Next(4)) * Scale + static_cast<int32_t>(Next(3));
+    }
+    for (const int32_t Criteria : Kinds) {
+      const int32_t Expected = PlainPick(*Bor, L, Criteria);
+      ASSERT_EQ(Picked(L, nullptr, Criteria), Expected) << "round " << Round << " criteria " << Criteria;
+      Picks += Expected >= 0;
+    }
+  }
+  EXPECT_GT(Picks, 1000);
+
+  // Safety leaves 40 and 60 (a largest below 100, made 66 and 100); need then weighs 3 and 2:
+  // 198 against 200, where the weights as safety left them would tie at 120 and give the
+  // higher UID.
+  const int32_t Low = Land.GetInt(0), High = Land.GetInt(1);
+  ASSERT_LT(Low, High);
+  TRegion* A = Bor->Regions.Fetch(High, true);
+  TRegion* B = Bor->Regions.Fetch(Low, true);
+  A->AIThreat = 2500 * 2500;
+  B->AIThreat = 1667 * 1667;
+  A->AINeed = 9;
+  B->AINeed = 4;
+  EXPECT_EQ(Picked(Of({Low, High}), nullptr, rpcAddAllLand | rpcSafety | rpcNeed), Low);
+  EXPECT_EQ(PlainPick(*Bor, Of({Low, High}), rpcAddAllLand | rpcSafety | rpcNeed), Low);
+}
+
+}  // namespace
