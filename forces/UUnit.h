@@ -123,6 +123,8 @@ public:
   int32_t AppointedLeader = -1;
   std::vector<bool> AbilityTypeFlags;
   TMoveCostCache MoveCostCache;  // step key -> cost, filled while hosting
+  TSubUnit* PaceElement = nullptr;  // kept by a TPaceScope
+  bool PaceKept = false;
   uint8_t AIMark = 0;
   bool AIRelocated = false;  // moved strategically by the computer player in this faction's pass
   bool Created = false;  // the creation checks passed (always true for a read unit)
@@ -453,6 +455,21 @@ public:
   void StoreMovePoints();
   void RestoreMovePoints();
   int32_t MoveStep = 0;  // the step GetMoveCost reached, for its failure report
+  // While one lives, GetMoveCost takes the element that sets the unit's pace as it was when
+  // the scope began: a path search asks the cost of thousands of steps, and nothing a step's
+  // cost reads changes the unit's elements. Scopes nest; a unit without elements keeps none.
+  class TPaceScope {
+  public:
+    explicit TPaceScope(TUnit& AUnit);
+    ~TPaceScope();
+    TPaceScope(const TPaceScope&) = delete;
+    TPaceScope& operator=(const TPaceScope&) = delete;
+
+  private:
+    TUnit& Unit;
+    TSubUnit* Was;
+    bool WasSet;
+  };
   // ---- end of movement ----
 
   // ---- unit names and images ----

@@ -75,7 +75,7 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
     MoveStep = 10;
     const TTerrainDef* Crossing =
         UseCrossing && Map() ? Map()->GetCrossing(Origin, Destination) : nullptr;
-    TSubUnit* Mover = GetMoveSubUnit();
+    TSubUnit* Mover = PaceKept ? PaceElement : GetMoveSubUnit();
     MoveStep = 20;
     if (!Mover) {
       Result = Impassable;
@@ -172,9 +172,25 @@ bool TUnit::PathExists(int32_t Origin, int32_t Destination, int32_t Mode, TIntLi
   TIntList& Dest = Path ? *Path : Scratch;
   // The costs depend on the unit: they are asked afresh for every search.
   PF->OnGetCost = [this](TPathNode* From, TPathNode* To) { return GetNodeCost(From, To); };
-  const bool Found = PF->Find(Origin, Destination, Dest, true, Mode != 0);
+  bool Found;
+  {
+    const TPaceScope Pace(*this);
+    Found = PF->Find(Origin, Destination, Dest, true, Mode != 0);
+  }
   PF->OnGetCost = nullptr;
   return Found;
+}
+
+TUnit::TPaceScope::TPaceScope(TUnit& AUnit) : Unit(AUnit), Was(AUnit.PaceElement), WasSet(AUnit.PaceKept) {
+  // Without elements GetMoveCost stops before it asks, and asking would report the unit.
+  if (Unit.Count() == 0) return;
+  Unit.PaceElement = Unit.GetMoveSubUnit();
+  Unit.PaceKept = true;
+}
+
+TUnit::TPaceScope::~TPaceScope() {
+  Unit.PaceElement = Was;
+  Unit.PaceKept = WasSet;
 }
 
 int32_t TUnit::GetNodeCost(TPathNode* From, TPathNode* To) {

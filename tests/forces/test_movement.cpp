@@ -242,6 +242,64 @@ TEST_F(MovementTest, TheSlowestElementSetsTheUnitsPace) {
   EXPECT_EQ(L->Get(0)->GetMoveSubUnit(), L->Get(0)->Get(0));
 }
 
+// A path search keeps the element that sets the pace for all its steps: every step then costs
+// what it costs asked on its own, for units of one or several paces, leaders, ships, a land
+// unit carried by its fleet and a unit without elements, with scopes nested over two units.
+TEST_F(MovementTest, AStepCostsUnderAKeptPaceWhatItCostsAskedAlone) {
+  AddDef("Mixed", {{MFoot, 1}, {MGuns, 1}, {2, 1}});
+  AddDef("GunsFirst", {{MGuns, 1}, {MFoot, 1}});
+  std::vector<TGroup*> Stacks = {StackAt(Faction, rA, {10, dFoot}), StackAt(Faction, rB, {dGuns, 11, 3}),
+                                 StackAt(Foreign, rD, {dFoot, dGuns}), StackAt(Faction, rS, {dFrigates, dGunboats}),
+                                 StackAt(Faction, rW, {dGunboats, dFoot}), StackAt(Faction, 9, {3})};
+  TGroup* Empty = StackAt(Faction, 8, {dFoot});
+  Empty->Get(0)->Clear();
+  Stacks.push_back(Empty);
+  SetCosts(Terrain(2), 4, ImpassableCost);
+  auto Costs = [&](TGroup& G, TUnit& U, bool Kept, TUnit* Other) {
+    std::vector<int32_t> R;
+    for (int32_t A = 0; A < 12; ++A)
+      for (int32_t B = 0; B < 12; ++B) {
+        U.ClearMoveCostCache();
+        G.MoveBlockReason = -7;
+        if (Kept) {
+          const TUnit::TPaceScope Outer(U);
+          // A scope of another unit inside leaves this one's as it was.
+          if (Other) {
+            const TUnit::TPaceScope Inner(*Other);
+          }
+          R.push_back(U.GetMoveCost(A, B, (A + B) % 2 == 0));
+        } else {
+          R.push_back(U.GetMoveCost(A, B, (A + B) % 2 == 0));
+        }
+        R.push_back(G.MoveBlockReason);
+      }
+    return R;
+  };
+  int32_t Units = 0, Differing = 0;
+  std::vector<int32_t> First;
+  for (TGroup* G : Stacks)
+    for (const auto& U : *G) {
+      SCOPED_TRACE(U->GetName());
+      const std::vector<int32_t> Plain = Costs(*G, *U, false, nullptr);
+      EXPECT_EQ(Costs(*G, *U, true, nullptr), Plain);
+      EXPECT_EQ(Costs(*G, *U, true, Stacks[0]->Get(0)), Plain);
+      if (++Units == 1) First = Plain;
+      else Differing += Plain != First ? 1 : 0;
+    }
+  EXPECT_GE(Units, 10);
+  EXPECT_GE(Differing, 5);  // the units do not all cost the same
+  // Once the scopes are gone the pace is the elements' again: without its slow guns the mixed
+  // unit marches at the foot's pace.
+  TUnit& Mixed = *Stacks[0]->Get(0);
+  ASSERT_EQ(Mixed.GetMoveSubUnit()->ModelUID, MGuns);
+  Mixed.Delete(1);
+  EXPECT_EQ(Mixed.GetMoveCost(rA, rB, true), 4);
+  // Planning with the kept pace finds the paths the slow element's costs give.
+  TGroup* Slow = StackAt(Faction, rA, {10});
+  ASSERT_TRUE(Slow->PathExists(rC, true, 0, false));
+  EXPECT_EQ(Slow->GetPathCost(true, 0, nullptr), 16);
+}
+
 // ---- paths and move classes -------------------------------------------------------------------
 
 TEST_F(MovementTest, LandClassesAndPathPlanning) {
