@@ -99,11 +99,11 @@ public:
     }
     return FPowers[At];
   }
-  // The sum over the listed regions of one figure of the table.
+  // The sum over the regions of one figure of the table.
   template <class TPick>
-  int32_t Sum(const TIntList& Regions, TPick Pick) {
+  int32_t Sum(const std::vector<int32_t>& Regions, TPick Pick) {
     int32_t S = 0;
-    for (int32_t I = 0; I < Regions.Count(); ++I) S += Pick(Of(Regions.GetInt(I)));
+    for (const int32_t R : Regions) S += Pick(Of(R));
     return S;
   }
 
@@ -113,6 +113,12 @@ private:
   std::vector<char> FDone;
   std::vector<TRegionPowers> FPowers;
 };
+
+// The regions of a list's lines, read once for the sums that walk them.
+void ReadRegions(const TIntList& L, std::vector<int32_t>& Into) {
+  Into.resize(static_cast<size_t>(L.Count()));
+  for (int32_t I = 0; I < L.Count(); ++I) Into[static_cast<size_t>(I)] = L.GetInt(I);
+}
 
 std::string Fixed2(double V) {
   char B[32];
@@ -244,6 +250,80 @@ bool TTheaterIndex::Bit(const std::vector<uint64_t>& Rows, int32_t Position, int
   return (Rows[static_cast<size_t>(Position) * FWords + S / 64] >> (S % 64)) & 1;
 }
 
+namespace {
+
+// A key that orders regions as their decimal texts compare: the digits, padded with zeros on
+// the right to ten places, then the number of digits (a text before the longer ones it starts).
+constexpr uint64_t TextKeyPad[11] = {1, 1000000000, 100000000, 10000000, 1000000, 100000,
+                                     10000, 1000, 100, 10, 1};
+uint64_t TextKey(int32_t Region) {
+  const uint64_t V = static_cast<uint64_t>(Region);
+  uint64_t Digits = 1;
+  for (uint64_t Limit = 10; Digits < 10 && V >= Limit; Limit *= 10) ++Digits;
+  return V * TextKeyPad[Digits] * 16 + Digits;
+}
+int32_t RegionOfKey(uint64_t Key) { return static_cast<int32_t>((Key / 16) / TextKeyPad[Key % 16]); }
+
+// The region a line names in AddInt's form (digits without a leading zero), below Count.
+bool PlainRegion(const std::string& S, int32_t Count, int32_t& Region) {
+  if (S.empty() || S.size() > 10 || (S[0] == '0' && S.size() > 1)) return false;
+  int64_t V = 0;
+  for (const char C : S) {
+    if (C < '0' || C > '9') return false;
+    V = V * 10 + (C - '0');
+  }
+  if (V >= Count) return false;
+  Region = static_cast<int32_t>(V);
+  return true;
+}
+
+}  // namespace
+
+TTheaterWidener::TTheaterWidener(const TMap& Map)
+    : FMap(Map), FCount(std::max(0, Map.Count())), FSeen(static_cast<size_t>(FCount), 0) {}
+
+bool TTheaterWidener::Read(const TIntList& List) {
+  if (++FStamp == 0) {
+    std::fill(FSeen.begin(), FSeen.end(), 0);
+    FStamp = 1;
+  }
+  FLines.clear();
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    int32_t R = 0;
+    if (!PlainRegion(List.Strings(I), FCount, R) || Seen(R)) return false;
+    See(R);
+    FLines.push_back(R);
+  }
+  return true;
+}
+
+bool TTheaterWidener::Widen(int32_t Steps, const std::vector<char>& Excluded, std::vector<int32_t>& Into) {
+  Into.assign(FLines.begin(), FLines.end());
+  // The lines are seen already: each step walks the links of the regions the last one added.
+  FFrontier.assign(FLines.begin(), FLines.end());
+  for (int32_t S = 0; S < Steps && !FFrontier.empty(); ++S) {
+    FNext.clear();
+    for (const int32_t U : FFrontier) {
+      const TRegionDef* D = FMap.Get(U);
+      if (!D) continue;
+      for (const auto& L : D->Links) {
+        const int32_t N = L->RegionUID;
+        if (N < 0 || N >= FCount) return false;
+        if ((static_cast<size_t>(N) < Excluded.size() && Excluded[static_cast<size_t>(N)]) || Seen(N)) continue;
+        See(N);
+        FNext.push_back(N);
+      }
+    }
+    Into.insert(Into.end(), FNext.begin(), FNext.end());
+    FFrontier.swap(FNext);
+  }
+  FKeys.resize(Into.size());
+  for (size_t I = 0; I < Into.size(); ++I) FKeys[I] = TextKey(Into[I]);
+  std::sort(FKeys.begin(), FKeys.end());
+  for (size_t I = 0; I < Into.size(); ++I) Into[I] = RegionOfKey(FKeys[I]);
+  return true;
+}
+
 TTheaterIndex& TFaction::TheaterIndex() const {
   if (!FTheaterIndex) FTheaterIndex = std::make_unique<TTheaterIndex>();
   FTheaterIndex->Refresh(AITheaters);
@@ -351,14 +431,40 @@ bool TFaction::AIInitTheaters() {
     }
 
     Step = 15;
-    for (const auto& T : AITheaters) {
+    // Each theater is widened on region numbers and its lines written once; a theater whose
+    // lines are not plain regions of the map is expanded through its lines. The numbers are
+    // kept for the sums below (empty for a theater expanded through its lines).
+    const int32_t MapCount = Map->Count();
+    TTheaterWidener Widener(*Map);
+    std::vector<char> Excluded(static_cast<size_t>(std::max(0, MapCount)), 0);
+    std::vector<std::vector<int32_t>> Widened(static_cast<size_t>(AITheaters.Count()));
+    std::vector<char> WidenedKnown(Widened.size(), 0);
+    for (int32_t P = 0; P < AITheaters.Count(); ++P) {
+      TArea* T = AITheaters.Get(P);
       Text = T->Name;
-      TIntList BlockedRegions;
-      for (int32_t I = 0; I < T->Count(); ++I)
-        if (!Blocked(C, T->GetInt(I), 0)) BlockedRegions.AddInt(T->GetInt(I));
-      T->Expand(WidenSteps, false, &BlockedRegions);
-      for (int32_t I = T->Count() - 1; I >= 0; --I)
-        if (Blocked(C, T->GetInt(I), 2)) T->Delete(I);
+      std::vector<int32_t>& Into = Widened[static_cast<size_t>(P)];
+      bool Done = false;
+      if (Widener.Read(*T)) {
+        for (const int32_t R : Widener.Lines())
+          if (!Blocked(C, R, 0)) Excluded[static_cast<size_t>(R)] = 1;
+        Done = Widener.Widen(WidenSteps, Excluded, Into);
+        for (const int32_t R : Widener.Lines()) Excluded[static_cast<size_t>(R)] = 0;
+      }
+      if (Done) {
+        std::erase_if(Into, [&](int32_t R) { return Blocked(C, R, 2); });
+        T->Clear();
+        T->Reserve(Into.size());
+        for (const int32_t R : Into) T->AddInt(R);
+        WidenedKnown[static_cast<size_t>(P)] = 1;
+      } else {
+        Into.clear();
+        TIntList BlockedRegions;
+        for (int32_t I = 0; I < T->Count(); ++I)
+          if (!Blocked(C, T->GetInt(I), 0)) BlockedRegions.AddInt(T->GetInt(I));
+        T->Expand(WidenSteps, false, &BlockedRegions);
+        for (int32_t I = T->Count() - 1; I >= 0; --I)
+          if (Blocked(C, T->GetInt(I), 2)) T->Delete(I);
+      }
       T->RebuildText();
     }
 
@@ -380,18 +486,27 @@ bool TFaction::AIInitTheaters() {
     Step = 25;
     const double Aggro = AggroFactor();
     TPowerTable Powers(C, UID);
-    for (const auto& P : AITheaters) {
-      TArea& T = *P;
+    // The regions some faction names as a capital or objective, marked once for the values of
+    // every theater's core regions over all factions.
+    std::vector<char> ObjectiveMarks;
+    C.MarkObjectiveRegions(ObjectiveMarks);
+    std::vector<int32_t> Parsed, Core;
+    for (int32_t Place = 0; Place < AITheaters.Count(); ++Place) {
+      TArea& T = *AITheaters.Get(Place);
       Text = T.Name;
-      T.OwnPowLand = Powers.Sum(T, [](const TRegionPowers& P) { return P.OwnFree[0]; });
-      T.OppPowLand = Powers.Sum(T, [](const TRegionPowers& P) { return P.Enemy[0]; });
-      T.OwnPowNav = Powers.Sum(T, [](const TRegionPowers& P) { return P.OwnFree[1]; });
-      T.OppPowNav = Powers.Sum(T, [](const TRegionPowers& P) { return P.Enemy[1]; });
-      T.CoreOwnPowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnWeighted[0]; });
-      T.CoreFreePowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnFree[0]; });
-      T.CoreOppPowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.Enemy[0]; });
-      T.CoreOwnPowNav = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnWeighted[1]; });
-      T.CoreOppPowNav = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      const bool Known = WidenedKnown[static_cast<size_t>(Place)];
+      if (!Known) ReadRegions(T, Parsed);
+      const std::vector<int32_t>& All = Known ? Widened[static_cast<size_t>(Place)] : Parsed;
+      T.OwnPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[0]; });
+      T.OppPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[0]; });
+      T.OwnPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[1]; });
+      T.OppPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      ReadRegions(T.CoreRegions, Core);
+      T.CoreOwnPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[0]; });
+      T.CoreFreePowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnFree[0]; });
+      T.CoreOppPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[0]; });
+      T.CoreOwnPowNav = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[1]; });
+      T.CoreOppPowNav = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[1]; });
       std::bitset<256> Family0, LineTypes, HeavyTypes;
       Family0.set(0);
       for (int32_t S : {0, 1, 2, 3}) LineTypes.set(static_cast<size_t>(S));
@@ -400,11 +515,10 @@ bool TFaction::AIInitTheaters() {
       T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, LineTypes, true, false);
       T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, HeavyTypes, true, false);
       T.CoreOwnValue = T.CoreAllValue = 0;
-      for (int32_t I = 0; I < T.CoreRegions.Count(); ++I) {
-        const int32_t R = T.CoreRegions.GetInt(I);
+      for (const int32_t R : Core) {
         if (!Regions.Find(R)) continue;
         T.CoreOwnValue += C.GetRegionValue(this, R, false);
-        T.CoreAllValue += C.GetRegionValue(this, R, true);
+        T.CoreAllValue += C.GetRegionValue(this, R, true, &ObjectiveMarks);
       }
       T.TransportPoints = C.GetTransportPointsInArea(UID, T);
       T.CoreUnitPower = static_cast<int32_t>(std::nearbyint(
@@ -453,43 +567,47 @@ bool TFaction::AIInitTheaters() {
     // The local ratio of each land view over the land within reach, bounded by the ratio of the
     // region's theater (read from the index, the theaters unchanged since it was made); the
     // reach is walked link by link, each region marked once per view.
-    const int32_t MapCount = Map->Count();
     // Every region has its view by now (all were fetched above): what each open land region
-    // adds to the ratios of the views around it is read once into plain tables.
-    std::vector<char> OpenLand(static_cast<size_t>(MapCount), 0);
-    std::vector<int32_t> OwnOf(static_cast<size_t>(MapCount), 0), OppOf(static_cast<size_t>(MapCount), 0);
+    // adds to the ratios of the views around it is read once into a plain table (nothing for
+    // any other region), and the map's links into another, so that the walks, thousands of
+    // regions each on a large map, read neither the views nor the map.
+    struct TNearPower {
+      int32_t Own = 0, Opp = 0;
+    };
+    std::vector<TNearPower> PowerOf(static_cast<size_t>(MapCount));
     for (int32_t N = 0; N < MapCount; ++N) {
       if (!Map->IsLand(N) || !Blocked(C, N, 0)) continue;
       const TRegion* NV = Regions.Fetch(N, true);
-      OpenLand[static_cast<size_t>(N)] = 1;
-      OwnOf[static_cast<size_t>(N)] = NV->AIOwnPower;
-      OppOf[static_cast<size_t>(N)] = NV->AIOppPower;
+      PowerOf[static_cast<size_t>(N)] = {NV->AIOwnPower, NV->AIOppPower};
     }
-    std::vector<int32_t> Mark(static_cast<size_t>(MapCount), -1), Near, Frontier, Next;
+    // By region, its links within the map (LinkTo from LinkStart[U] to LinkStart[U + 1]).
+    std::vector<int32_t> LinkStart(static_cast<size_t>(MapCount) + 1, 0), LinkTo;
+    for (int32_t U = 0; U < MapCount; ++U) {
+      LinkStart[static_cast<size_t>(U)] = static_cast<int32_t>(LinkTo.size());
+      if (const TRegionDef* D = Map->Get(U))
+        for (const auto& L : D->Links)
+          if (L->RegionUID >= 0 && L->RegionUID < MapCount) LinkTo.push_back(L->RegionUID);
+    }
+    LinkStart[static_cast<size_t>(MapCount)] = static_cast<int32_t>(LinkTo.size());
+    std::vector<int32_t> Mark(static_cast<size_t>(MapCount), -1), Frontier, Next;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
       if (R < 0 || R >= MapCount || !Map->IsLand(R)) continue;
-      Near.assign(1, R);
       Frontier.assign(1, R);
       Mark[static_cast<size_t>(R)] = R;
+      int64_t O = PowerOf[static_cast<size_t>(R)].Own, E = PowerOf[static_cast<size_t>(R)].Opp;
       for (int32_t Step = 0; Step < WidenSteps; ++Step) {
         Next.clear();
-        for (int32_t U : Frontier)
-          if (const TRegionDef* D = Map->Get(U))
-            for (const auto& L : D->Links) {
-              const int32_t N = L->RegionUID;
-              if (N < 0 || N >= MapCount || Mark[static_cast<size_t>(N)] == R) continue;
-              Mark[static_cast<size_t>(N)] = R;
-              Near.push_back(N);
-              Next.push_back(N);
-            }
+        for (const int32_t U : Frontier)
+          for (int32_t K = LinkStart[static_cast<size_t>(U)]; K < LinkStart[static_cast<size_t>(U) + 1]; ++K) {
+            const int32_t N = LinkTo[static_cast<size_t>(K)];
+            if (Mark[static_cast<size_t>(N)] == R) continue;
+            Mark[static_cast<size_t>(N)] = R;
+            Next.push_back(N);
+            O += PowerOf[static_cast<size_t>(N)].Own;
+            E += PowerOf[static_cast<size_t>(N)].Opp;
+          }
         Frontier.swap(Next);
-      }
-      int64_t O = 0, E = 0;
-      for (const int32_t N : Near) {
-        if (!OpenLand[static_cast<size_t>(N)]) continue;
-        O += OwnOf[static_cast<size_t>(N)];
-        E += OppOf[static_cast<size_t>(N)];
       }
       double Ratio = static_cast<double>(O) / std::max<int64_t>(1, E);
       Ratio = std::max(Ratio, 1 - (2.0 * E / LocalFloorDivisor) / 10);
