@@ -15,6 +15,7 @@
 #include "database/UArea.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
 #include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
@@ -543,11 +544,26 @@ bool TFaction::AIInitTheaters() {
     // Power in and around each region view. A land region's enemy ships add to the opposing
     // power of the water next to it; the shore threat of a water region is added to what is
     // there already, so that the result does not depend on the order of the views.
+    // Land or water of each region of the map, asked of its terrain once for the three passes
+    // below (a terrain look-up per region, on objects spread over memory); a region whose
+    // terrain the list lacks is asked each time, as each asking reports it.
+    std::vector<signed char> LandOf(static_cast<size_t>(MapCount), -1);
+    for (int32_t N = 0; TerrainDefs && N < MapCount; ++N)
+      if (const TRegionDef* D = Map->Get(N)) {
+        const int32_t Terrain = D->GetTerrainType();
+        if (Terrain < 0 || Terrain >= TerrainDefs->Count()) continue;
+        const TTerrainDef* TD = TerrainDefs->Get(Terrain);
+        LandOf[static_cast<size_t>(N)] = TD && TD->Kind == 0;
+      }
+    auto IsLand = [&](int32_t R) {
+      const signed char L = R >= 0 && R < MapCount ? LandOf[static_cast<size_t>(R)] : -1;
+      return L < 0 ? Map->IsLand(R) : L != 0;
+    };
     TIntList Water;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
       Text = std::to_string(R);
-      if (Map->IsLand(R)) {
+      if (IsLand(R)) {
         V->AIOwnPower = C.GetAlliedPower(this, R, 0);
         V->AIOppPower = C.GetEnemyPower(this, R, 0, true, true);
         const int32_t N = C.GetEnemyPower(this, R, 2, false, true);
@@ -576,7 +592,7 @@ bool TFaction::AIInitTheaters() {
     };
     std::vector<TNearPower> PowerOf(static_cast<size_t>(MapCount));
     for (int32_t N = 0; N < MapCount; ++N) {
-      if (!Map->IsLand(N) || !Blocked(C, N, 0)) continue;
+      if (!IsLand(N) || !Blocked(C, N, 0)) continue;
       const TRegion* NV = Regions.Fetch(N, true);
       PowerOf[static_cast<size_t>(N)] = {NV->AIOwnPower, NV->AIOppPower};
     }
@@ -590,24 +606,73 @@ bool TFaction::AIInitTheaters() {
     }
     LinkStart[static_cast<size_t>(MapCount)] = static_cast<int32_t>(LinkTo.size());
     std::vector<int32_t> Mark(static_cast<size_t>(MapCount), -1), Frontier, Next;
+    // With one view per region (a list read from a damaged file may hold two), the sums come
+    // from the regions that hold power instead, few on a large map: each adds its power to
+    // every region whose reach holds it, found walking the links backwards as far.
+    std::vector<char> HasView(static_cast<size_t>(MapCount), 0);
+    bool OneViewEach = true;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
-      if (R < 0 || R >= MapCount || !Map->IsLand(R)) continue;
-      Frontier.assign(1, R);
-      Mark[static_cast<size_t>(R)] = R;
+      if (R < 0 || R >= MapCount) continue;
+      OneViewEach = OneViewEach && !HasView[static_cast<size_t>(R)];
+      HasView[static_cast<size_t>(R)] = 1;
+    }
+    std::vector<int64_t> ReachOwn, ReachOpp;
+    if (OneViewEach) {
+      std::vector<int32_t> BackStart(static_cast<size_t>(MapCount) + 1, 0), BackFrom(LinkTo.size());
+      for (const int32_t N : LinkTo) ++BackStart[static_cast<size_t>(N) + 1];
+      for (size_t U = 0; U < static_cast<size_t>(MapCount); ++U) BackStart[U + 1] += BackStart[U];
+      std::vector<int32_t> Fill(BackStart.begin(), BackStart.end() - 1);
+      for (int32_t U = 0; U < MapCount; ++U)
+        for (int32_t K = LinkStart[static_cast<size_t>(U)]; K < LinkStart[static_cast<size_t>(U) + 1]; ++K)
+          BackFrom[static_cast<size_t>(Fill[static_cast<size_t>(LinkTo[static_cast<size_t>(K)])]++)] = U;
+      ReachOwn.assign(static_cast<size_t>(MapCount), 0);
+      ReachOpp.assign(static_cast<size_t>(MapCount), 0);
+      for (int32_t S = 0; S < MapCount; ++S) {
+        const TNearPower P = PowerOf[static_cast<size_t>(S)];
+        if (P.Own == 0 && P.Opp == 0) continue;
+        Frontier.assign(1, S);
+        Mark[static_cast<size_t>(S)] = S;
+        ReachOwn[static_cast<size_t>(S)] += P.Own;
+        ReachOpp[static_cast<size_t>(S)] += P.Opp;
+        for (int32_t Step = 0; Step < WidenSteps; ++Step) {
+          Next.clear();
+          for (const int32_t U : Frontier)
+            for (int32_t K = BackStart[static_cast<size_t>(U)]; K < BackStart[static_cast<size_t>(U) + 1]; ++K) {
+              const int32_t N = BackFrom[static_cast<size_t>(K)];
+              if (Mark[static_cast<size_t>(N)] == S) continue;
+              Mark[static_cast<size_t>(N)] = S;
+              Next.push_back(N);
+              ReachOwn[static_cast<size_t>(N)] += P.Own;
+              ReachOpp[static_cast<size_t>(N)] += P.Opp;
+            }
+          Frontier.swap(Next);
+        }
+      }
+    }
+    for (const auto& V : Regions) {
+      const int32_t R = V->UID;
+      if (R < 0 || R >= MapCount || !IsLand(R)) continue;
       int64_t O = PowerOf[static_cast<size_t>(R)].Own, E = PowerOf[static_cast<size_t>(R)].Opp;
-      for (int32_t Step = 0; Step < WidenSteps; ++Step) {
-        Next.clear();
-        for (const int32_t U : Frontier)
-          for (int32_t K = LinkStart[static_cast<size_t>(U)]; K < LinkStart[static_cast<size_t>(U) + 1]; ++K) {
-            const int32_t N = LinkTo[static_cast<size_t>(K)];
-            if (Mark[static_cast<size_t>(N)] == R) continue;
-            Mark[static_cast<size_t>(N)] = R;
-            Next.push_back(N);
-            O += PowerOf[static_cast<size_t>(N)].Own;
-            E += PowerOf[static_cast<size_t>(N)].Opp;
-          }
-        Frontier.swap(Next);
+      if (OneViewEach) {
+        O = ReachOwn[static_cast<size_t>(R)];
+        E = ReachOpp[static_cast<size_t>(R)];
+      } else {
+        Frontier.assign(1, R);
+        Mark[static_cast<size_t>(R)] = R;
+        for (int32_t Step = 0; Step < WidenSteps; ++Step) {
+          Next.clear();
+          for (const int32_t U : Frontier)
+            for (int32_t K = LinkStart[static_cast<size_t>(U)]; K < LinkStart[static_cast<size_t>(U) + 1]; ++K) {
+              const int32_t N = LinkTo[static_cast<size_t>(K)];
+              if (Mark[static_cast<size_t>(N)] == R) continue;
+              Mark[static_cast<size_t>(N)] = R;
+              Next.push_back(N);
+              O += PowerOf[static_cast<size_t>(N)].Own;
+              E += PowerOf[static_cast<size_t>(N)].Opp;
+            }
+          Frontier.swap(Next);
+        }
       }
       double Ratio = static_cast<double>(O) / std::max<int64_t>(1, E);
       Ratio = std::max(Ratio, 1 - (2.0 * E / LocalFloorDivisor) / 10);

@@ -223,17 +223,20 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
 
 // The local ratio of every land view against a plain reading: the open land regions within
 // three links (as the map's range query lists them) summed from their views, floored, bounded
-// by the region's theater, on random one-way and two-way links added to the ring, with water
+// by the region's theater, on random maps of one-way and two-way links, with water
 // and blocked regions in reach and random stacks of the faction and its enemy.
 TEST_F(Theaters_, LocalRatiosMatchTheSumsOverTheRegionsInReach) {
   std::mt19937 Rng(11);
   const std::array<int32_t, 3> Defs = {udBrigade, udDivision, udSquadron};
   int32_t Bounded = 0;  // views whose ratio the theater bound changed
   for (int32_t Round = 0; Round < 8; ++Round) {
-    for (int32_t K = 0; K < 2; ++K) {
+    // A sparse map of its own each round, so that the reach from a region and the regions
+    // reaching it differ.
+    for (int32_t R = 0; R < 10; ++R) RegionDefs->Get(R)->Links.Clear();
+    for (int32_t K = 0; K < 14; ++K) {
       const int32_t From = static_cast<int32_t>(Rng() % 10), To = static_cast<int32_t>(Rng() % 10);
       if (From == To) continue;
-      if (Rng() % 2)
+      if (Rng() % 3 == 0)
         Link(From, To, -1);
       else if (!RegionDefs->Get(From)->Links.FindByUID(To))
         RegionDefs->Get(From)->Links.AddLink(To);
