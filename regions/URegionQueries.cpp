@@ -675,7 +675,11 @@ int32_t TRegionCmns::GetRegionValue(const TFaction* Faction, int32_t RegionUID, 
         if (Cl == 3) break;
       }
   } else if (Faction) {
-    Cl = ObjectiveClass(*Faction, RegionUID);
+    // The marks answer for the factions of the list only.
+    bool Listed = false;
+    if (const TFactions* List = Unmarked ? FactionList() : nullptr)
+      for (const auto& F : *List) Listed = Listed || F.get() == Faction;
+    if (!Listed) Cl = ObjectiveClass(*Faction, RegionUID);
   }
   int32_t V = RoundHalfEven(std::sqrt(static_cast<double>(X))) + RoundHalfEven(Cl * 150.0 / 75.0);
   int32_t Total = 0;
