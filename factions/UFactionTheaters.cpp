@@ -158,7 +158,10 @@ void TTheaterIndex::Refresh(const TAreas& Theaters) {
   if (!Current(Theaters)) Build(Theaters);
 }
 
-void TTheaterIndex::Build(const TAreas& Theaters) {
+void TTheaterIndex::Build(const TAreas& Theaters) { Build(Theaters, {}, {}); }
+
+void TTheaterIndex::Build(const TAreas& Theaters, const std::vector<std::vector<int32_t>>& Regions,
+                          const std::vector<char>& Known) {
   FStamps.clear();
   std::vector<std::vector<int32_t>> All, Core;
   int64_t Low = 0, High = -1;
@@ -176,7 +179,16 @@ void TTheaterIndex::Build(const TAreas& Theaters) {
     FStamps.push_back({T, T->Count(), T->CoreRegions.Count()});
     All.emplace_back();
     Core.emplace_back();
-    Read(*T, All.back());
+    const size_t At = static_cast<size_t>(P);
+    if (At < Known.size() && Known[At] && At < Regions.size()) {
+      All.back() = Regions[At];
+      for (const int32_t R : All.back()) {
+        Low = std::min<int64_t>(Low, R);
+        High = std::max<int64_t>(High, R);
+      }
+    } else {
+      Read(*T, All.back());
+    }
     Read(T->CoreRegions, Core.back());
   }
   FValid = true;
@@ -470,9 +482,11 @@ bool TFaction::AIInitTheaters() {
     }
 
     Step = 20;
-    // The theaters' regions are final: the index is made of them once and the overlap of every
-    // pair is read from it instead of searching one list region by region for the other.
-    TheatersChanged();
+    // The theaters' regions are final: the index is made of them once (a widened theater's from
+    // its numbers, not read again from its lines) and the overlap of every pair is read from it
+    // instead of searching one list region by region for the other.
+    if (!FTheaterIndex) FTheaterIndex = std::make_unique<TTheaterIndex>();
+    FTheaterIndex->Build(AITheaters, Widened, WidenedKnown);
     const TTheaterIndex& Index = TheaterIndex();
     for (int32_t A = 0; A < AITheaters.Count(); ++A) {
       TArea& T = *AITheaters.Get(A);
@@ -488,7 +502,7 @@ bool TFaction::AIInitTheaters() {
     const double Aggro = AggroFactor();
     TPowerTable Powers(C, UID);
     // The regions some faction names as a capital or objective, marked once for the values of
-    // every theater's core regions over all factions.
+    // every theater's core regions.
     std::vector<char> ObjectiveMarks;
     C.MarkObjectiveRegions(ObjectiveMarks);
     std::vector<int32_t> Parsed, Core;
@@ -518,7 +532,7 @@ bool TFaction::AIInitTheaters() {
       T.CoreOwnValue = T.CoreAllValue = 0;
       for (const int32_t R : Core) {
         if (!Regions.Find(R)) continue;
-        T.CoreOwnValue += C.GetRegionValue(this, R, false);
+        T.CoreOwnValue += C.GetRegionValue(this, R, false, &ObjectiveMarks);
         T.CoreAllValue += C.GetRegionValue(this, R, true, &ObjectiveMarks);
       }
       T.TransportPoints = C.GetTransportPointsInArea(UID, T);

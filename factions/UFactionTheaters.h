@@ -19,6 +19,10 @@ public:
   void Refresh(const TAreas& Theaters);
   // Forgets the tables: the next Refresh rebuilds them.
   void Invalidate() { FValid = false; }
+  // Rebuilds the tables at once, reading the regions of the theater at place P from Regions[P]
+  // where Known[P] is nonzero (its lines' regions, in their order) instead of its lines.
+  void Build(const TAreas& Theaters, const std::vector<std::vector<int32_t>>& Regions,
+             const std::vector<char>& Known);
 
   TArea* CoreTheater(int32_t Region) const;
   // The place of T among the theaters indexed; -1 when it is not one of them.

@@ -2,6 +2,7 @@
 // the region views' power and local ratios, and the mid-area and group queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -221,11 +222,12 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
   EXPECT_TRUE(Fixed && Enemy && Naval) << "the placements cover fixed units, enemies and ships";
 }
 
-// The local ratio of every land view against a plain reading: the open land regions within
-// three links (as the map's range query lists them) summed from their views, floored, bounded
-// by the region's theater, on random maps of one-way and two-way links, with water
-// and blocked regions in reach and random stacks of the faction and its enemy.
-TEST_F(Theaters_, LocalRatiosMatchTheSumsOverTheRegionsInReach) {
+// The theater index and overlaps the set-up leaves, and the local ratio of every land view,
+// against plain readings: the theaters' lines, and the open land regions within three links
+// (as the map's range query lists them) summed from their views, floored, bounded by the
+// region's theater; on random maps of one-way and two-way links, with water and blocked
+// regions in reach and random stacks of the faction and its enemy.
+TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
   std::mt19937 Rng(11);
   const std::array<int32_t, 3> Defs = {udBrigade, udDivision, udSquadron};
   int32_t Bounded = 0;  // views whose ratio the theater bound changed
@@ -256,6 +258,17 @@ TEST_F(Theaters_, LocalRatiosMatchTheSumsOverTheRegionsInReach) {
     const TRegionCmns& C = *World->RegionCmns;
     C.Get(static_cast<int32_t>(Rng() % 10))->BlockState = 1;
     ASSERT_TRUE(A->AIInitTheaters());
+    // The index the set-up made of the widened theaters answers as their lines.
+    for (const auto& T : A->AITheaters) {
+      for (int32_t R = 0; R < 10; ++R) ASSERT_EQ(A->TheaterHasRegion(*T, R), T->HasRegion(R)) << R;
+      for (const auto& O : A->AITheaters) {
+        bool Shared = false;
+        for (int32_t I = 0; I < O->Count(); ++I) Shared = Shared || T->HasRegion(O->GetInt(I));
+        const bool Listed = std::find(T->OverlappingAreas.begin(), T->OverlappingAreas.end(), O.get()) !=
+                            T->OverlappingAreas.end();
+        ASSERT_EQ(Listed, O != T && O->Hierarchy == T->Hierarchy && Shared) << T->UID << " " << O->UID;
+      }
+    }
     for (int32_t R = 0; R < 10; ++R) {
       if (!GetRegionDefs()->IsLand(R)) continue;
       SCOPED_TRACE("round " + std::to_string(Round) + " region " + std::to_string(R));
