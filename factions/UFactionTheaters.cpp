@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,10 @@ int32_t FixWeighted(const TUnit& U, int32_t P) {
 
 class TPowerTable {
 public:
-  TPowerTable(const TRegionCmns& C, int32_t Faction)
-      : FC(C), FFaction(Faction), FDone(static_cast<size_t>(std::max(0, C.Count())), 0), FPowers(FDone.size()) {}
+  // EnemyOf(F): whether the stacks of faction F are enemies of Faction.
+  TPowerTable(const TRegionCmns& C, int32_t Faction, const std::function<bool(const TFaction*)>& EnemyOf)
+      : FC(C), FFaction(Faction), FEnemyOf(EnemyOf), FDone(static_cast<size_t>(std::max(0, C.Count())), 0),
+        FPowers(FDone.size()) {}
   const TRegionPowers& Of(int32_t R) {
     static const TRegionPowers None;
     if (R < 0 || static_cast<size_t>(R) >= FDone.size()) return None;
@@ -82,7 +85,7 @@ public:
       if (!RC) return P;
       for (TGroup* G : RC->Groups) {
         const bool Own = G->FactionUID == FFaction;
-        const bool Enemy = G->Faction && G->Faction->IsEnemyUID(FFaction);
+        const bool Enemy = G->Faction && FEnemyOf(G->Faction);
         if (!Own && !Enemy) continue;
         for (const auto& U : *G) {
           const int32_t Kind = U->GetKind();
@@ -111,6 +114,7 @@ public:
 private:
   const TRegionCmns& FC;
   int32_t FFaction;
+  const std::function<bool(const TFaction*)>& FEnemyOf;
   std::vector<char> FDone;
   std::vector<TRegionPowers> FPowers;
 };
@@ -498,9 +502,40 @@ bool TFaction::AIInitTheaters() {
       }
     }
 
+    // Land or water of each region of the map, asked of its terrain once for the passes below
+    // (a terrain look-up per region, on objects spread over memory); a region whose terrain the
+    // list lacks is asked each time, as each asking reports it.
+    std::vector<signed char> LandOf(static_cast<size_t>(MapCount), -1);
+    for (int32_t N = 0; TerrainDefs && N < MapCount; ++N)
+      if (const TRegionDef* D = Map->Get(N)) {
+        const int32_t Terrain = D->GetTerrainType();
+        if (Terrain < 0 || Terrain >= TerrainDefs->Count()) continue;
+        const TTerrainDef* TD = TerrainDefs->Get(Terrain);
+        LandOf[static_cast<size_t>(N)] = TD && TD->Kind == 0;
+      }
+    auto IsLand = [&](int32_t R) {
+      const signed char L = R >= 0 && R < MapCount ? LandOf[static_cast<size_t>(R)] : -1;
+      return L < 0 ? Map->IsLand(R) : L != 0;
+    };
+    auto KnownWater = [&](int32_t R) {
+      return C.Map == Map && R >= 0 && R < MapCount && LandOf[static_cast<size_t>(R)] == 0;
+    };
     Step = 25;
     const double Aggro = AggroFactor();
-    TPowerTable Powers(C, UID);
+    // Whether a faction's stacks are this faction's enemies, asked once per faction instead of
+    // once per stack (a search of this faction in the other's list, then of their relation); a
+    // faction whose list lacks this one is asked each time, as each asking reports it.
+    std::vector<std::pair<const TFaction*, bool>> Enemies;
+    const std::function<bool(const TFaction*)> EnemyOf = [&](const TFaction* F) {
+      for (const auto& [Known, Enemy] : Enemies)
+        if (Known == F) return Enemy;
+      const TFactions* L = F->RelationFactions();
+      const bool Quiet = F->UID == UID || !L || L->GetFactionByUID(UID, false);
+      const bool Enemy = F->IsEnemyUID(UID);
+      if (Quiet) Enemies.emplace_back(F, Enemy);
+      return Enemy;
+    };
+    TPowerTable Powers(C, UID, EnemyOf);
     // The regions some faction names as a capital or objective, marked once for the values of
     // every theater's core regions.
     std::vector<char> ObjectiveMarks;
@@ -531,7 +566,8 @@ bool TFaction::AIInitTheaters() {
       T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, HeavyTypes, true, false);
       T.CoreOwnValue = T.CoreAllValue = 0;
       for (const int32_t R : Core) {
-        if (!Regions.Find(R)) continue;
+        // Water (by the same map as the commons') is worth nothing.
+        if (KnownWater(R) || !Regions.Find(R)) continue;
         T.CoreOwnValue += C.GetRegionValue(this, R, false, &ObjectiveMarks);
         T.CoreAllValue += C.GetRegionValue(this, R, true, &ObjectiveMarks);
       }
@@ -558,21 +594,6 @@ bool TFaction::AIInitTheaters() {
     // Power in and around each region view. A land region's enemy ships add to the opposing
     // power of the water next to it; the shore threat of a water region is added to what is
     // there already, so that the result does not depend on the order of the views.
-    // Land or water of each region of the map, asked of its terrain once for the three passes
-    // below (a terrain look-up per region, on objects spread over memory); a region whose
-    // terrain the list lacks is asked each time, as each asking reports it.
-    std::vector<signed char> LandOf(static_cast<size_t>(MapCount), -1);
-    for (int32_t N = 0; TerrainDefs && N < MapCount; ++N)
-      if (const TRegionDef* D = Map->Get(N)) {
-        const int32_t Terrain = D->GetTerrainType();
-        if (Terrain < 0 || Terrain >= TerrainDefs->Count()) continue;
-        const TTerrainDef* TD = TerrainDefs->Get(Terrain);
-        LandOf[static_cast<size_t>(N)] = TD && TD->Kind == 0;
-      }
-    auto IsLand = [&](int32_t R) {
-      const signed char L = R >= 0 && R < MapCount ? LandOf[static_cast<size_t>(R)] : -1;
-      return L < 0 ? Map->IsLand(R) : L != 0;
-    };
     TIntList Water;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;

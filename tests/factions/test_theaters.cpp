@@ -222,15 +222,20 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
   EXPECT_TRUE(Fixed && Enemy && Naval) << "the placements cover fixed units, enemies and ships";
 }
 
-// The theater index and overlaps the set-up leaves, and the local ratio of every land view,
-// against plain readings: the theaters' lines, and the open land regions within three links
-// (as the map's range query lists them) summed from their views, floored, bounded by the
-// region's theater; on random maps of one-way and two-way links, with water and blocked
-// regions in reach and random stacks of the faction and its enemy.
+// The theater index, overlaps and core values the set-up leaves, and the local ratio of every
+// land view, against plain readings: the theaters' lines and their regions' values, and the
+// open land regions within three links (as the map's range query lists them) summed from their
+// views, floored, bounded by the region's theater; on random maps of one-way and two-way
+// links, with water and blocked regions in reach and random stacks of the faction and its
+// enemy.
 TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
   std::mt19937 Rng(11);
   const std::array<int32_t, 3> Defs = {udBrigade, udDivision, udSquadron};
   int32_t Bounded = 0;  // views whose ratio the theater bound changed
+  int32_t Valued = 0;   // theaters where another faction's objectives count
+  A->Capitals.Add(0, 1);
+  B->Capitals.Add(6, 1);
+  B->Objectives.Add(3, 4);
   for (int32_t Round = 0; Round < 8; ++Round) {
     // A sparse map of its own each round, so that the reach from a region and the regions
     // reaching it differ.
@@ -257,7 +262,21 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
     Refresh();
     const TRegionCmns& C = *World->RegionCmns;
     C.Get(static_cast<int32_t>(Rng() % 10))->BlockState = 1;
+    for (int32_t R = 0; R < 10; ++R) C.Get(R)->VP = static_cast<int32_t>(Rng() % 8);
     ASSERT_TRUE(A->AIInitTheaters());
+    // The core regions' values, water among them.
+    for (const auto& T : A->AITheaters) {
+      int32_t Own = 0, All = 0;
+      for (int32_t I = 0; I < T->CoreRegions.Count(); ++I) {
+        const int32_t R = T->CoreRegions.GetInt(I);
+        if (!A->Regions.Find(R)) continue;
+        Own += C.GetRegionValue(A, R, false);
+        All += C.GetRegionValue(A, R, true);
+      }
+      EXPECT_EQ(T->CoreOwnValue, Own) << T->UID;
+      EXPECT_EQ(T->CoreAllValue, All) << T->UID;
+      Valued += All > Own;
+    }
     // The index the set-up made of the widened theaters answers as their lines.
     for (const auto& T : A->AITheaters) {
       for (int32_t R = 0; R < 10; ++R) ASSERT_EQ(A->TheaterHasRegion(*T, R), T->HasRegion(R)) << R;
@@ -292,4 +311,5 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
     }
   }
   EXPECT_GT(Bounded, 0) << "the theater bound took part";
+  EXPECT_GT(Valued, 0) << "the values over all factions took part";
 }
