@@ -296,8 +296,23 @@ bool PlainRegion(const std::string& S, int32_t Count, int32_t& Region) {
 
 }  // namespace
 
-TTheaterWidener::TTheaterWidener(const TMap& Map)
-    : FMap(Map), FCount(std::max(0, Map.Count())), FSeen(static_cast<size_t>(FCount), 0) {}
+TLinkTable::TLinkTable(const TMap& Map)
+    : Count(std::max(0, Map.Count())), Start(static_cast<size_t>(Count) + 1, 0), LeavesMap(static_cast<size_t>(Count), 0) {
+  for (int32_t U = 0; U < Count; ++U) {
+    Start[static_cast<size_t>(U)] = static_cast<int32_t>(To.size());
+    if (const TRegionDef* D = Map.Get(U))
+      for (const auto& L : D->Links) {
+        if (L->RegionUID >= 0 && L->RegionUID < Count)
+          To.push_back(L->RegionUID);
+        else
+          LeavesMap[static_cast<size_t>(U)] = 1;
+      }
+  }
+  Start[static_cast<size_t>(Count)] = static_cast<int32_t>(To.size());
+}
+
+TTheaterWidener::TTheaterWidener(const TLinkTable& Links)
+    : FLinks(Links), FCount(Links.Count), FSeen(static_cast<size_t>(FCount), 0) {}
 
 bool TTheaterWidener::Read(const TIntList& List) {
   if (++FStamp == 0) {
@@ -321,11 +336,9 @@ bool TTheaterWidener::Widen(int32_t Steps, const std::vector<char>& Excluded, st
   for (int32_t S = 0; S < Steps && !FFrontier.empty(); ++S) {
     FNext.clear();
     for (const int32_t U : FFrontier) {
-      const TRegionDef* D = FMap.Get(U);
-      if (!D) continue;
-      for (const auto& L : D->Links) {
-        const int32_t N = L->RegionUID;
-        if (N < 0 || N >= FCount) return false;
+      if (FLinks.LeavesMap[static_cast<size_t>(U)]) return false;
+      for (int32_t K = FLinks.Start[static_cast<size_t>(U)]; K < FLinks.Start[static_cast<size_t>(U) + 1]; ++K) {
+        const int32_t N = FLinks.To[static_cast<size_t>(K)];
         if ((static_cast<size_t>(N) < Excluded.size() && Excluded[static_cast<size_t>(N)]) || Seen(N)) continue;
         See(N);
         FNext.push_back(N);
@@ -452,7 +465,8 @@ bool TFaction::AIInitTheaters() {
     // lines are not plain regions of the map is expanded through its lines. The numbers are
     // kept for the sums below (empty for a theater expanded through its lines).
     const int32_t MapCount = Map->Count();
-    TTheaterWidener Widener(*Map);
+    const TLinkTable Links(*Map);
+    TTheaterWidener Widener(Links);
     std::vector<char> Excluded(static_cast<size_t>(std::max(0, MapCount)), 0);
     std::vector<std::vector<int32_t>> Widened(static_cast<size_t>(AITheaters.Count()));
     std::vector<char> WidenedKnown(Widened.size(), 0);
@@ -620,8 +634,8 @@ bool TFaction::AIInitTheaters() {
     // reach is walked link by link, each region marked once per view.
     // Every region has its view by now (all were fetched above): what each open land region
     // adds to the ratios of the views around it is read once into a plain table (nothing for
-    // any other region), and the map's links into another, so that the walks, thousands of
-    // regions each on a large map, read neither the views nor the map.
+    // any other region), so that the walks, thousands of regions each on a large map, read
+    // neither the views nor the map (its links are the table the widening read).
     struct TNearPower {
       int32_t Own = 0, Opp = 0;
     };
@@ -631,15 +645,9 @@ bool TFaction::AIInitTheaters() {
       const TRegion* NV = Regions.Fetch(N, true);
       PowerOf[static_cast<size_t>(N)] = {NV->AIOwnPower, NV->AIOppPower};
     }
-    // By region, its links within the map (LinkTo from LinkStart[U] to LinkStart[U + 1]).
-    std::vector<int32_t> LinkStart(static_cast<size_t>(MapCount) + 1, 0), LinkTo;
-    for (int32_t U = 0; U < MapCount; ++U) {
-      LinkStart[static_cast<size_t>(U)] = static_cast<int32_t>(LinkTo.size());
-      if (const TRegionDef* D = Map->Get(U))
-        for (const auto& L : D->Links)
-          if (L->RegionUID >= 0 && L->RegionUID < MapCount) LinkTo.push_back(L->RegionUID);
-    }
-    LinkStart[static_cast<size_t>(MapCount)] = static_cast<int32_t>(LinkTo.size());
+    // The links within the map, as the widening read them.
+    const std::vector<int32_t>& LinkStart = Links.Start;
+    const std::vector<int32_t>& LinkTo = Links.To;
     std::vector<int32_t> Mark(static_cast<size_t>(MapCount), -1), Frontier, Next;
     // With one view per region (a list read from a damaged file may hold two), the sums come
     // from the regions that hold power instead, few on a large map: each adds its power to

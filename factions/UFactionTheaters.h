@@ -52,6 +52,16 @@ private:
   std::vector<uint64_t> FHolds, FCore;  // one row of bits per theater
 };
 
+// The links of every region of a map as tables of region numbers, read once from the map's link
+// objects (spread over memory) for the walks of a set-up: links leading out of the map are left
+// out, and the regions having one are marked.
+struct TLinkTable {
+  explicit TLinkTable(const TMap& Map);
+  int32_t Count = 0;               // regions of the map
+  std::vector<int32_t> Start, To;  // the links of region U: To[Start[U]] .. To[Start[U + 1] - 1]
+  std::vector<char> LeavesMap;     // by region: one of its links leads out of the map
+};
+
 // The widening of a theater by links worked on region numbers: the regions of its lines plus
 // every region within Steps links of them (no link entering an excluded region), in the order
 // of their decimal texts, as TArea::Expand lists them. Expand keeps the list sorted as texts
@@ -60,7 +70,7 @@ private:
 // expands any other list itself.
 class TTheaterWidener {
 public:
-  explicit TTheaterWidener(const TMap& Map);
+  explicit TTheaterWidener(const TLinkTable& Links);
   // Reads the lines of List; false when one is not a region of the map in AddInt's form or
   // names a region a line before it names.
   bool Read(const TIntList& List);
@@ -74,7 +84,7 @@ private:
   bool Seen(int32_t Region) const { return FSeen[static_cast<size_t>(Region)] == FStamp; }
   void See(int32_t Region) { FSeen[static_cast<size_t>(Region)] = FStamp; }
 
-  const TMap& FMap;
+  const TLinkTable& FLinks;
   int32_t FCount = 0;                 // regions of the map
   std::vector<uint32_t> FSeen;        // by region: the stamp of the last read that reached it
   uint32_t FStamp = 0;

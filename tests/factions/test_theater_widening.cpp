@@ -69,7 +69,8 @@ TWidened WidenByNumbers(TTheaterWidener& W, const TIntList& Theater, int32_t Ste
 TEST_F(TheaterWidening_, RandomTheatersWidenAsExpandListsThem) {
   constexpr int32_t Count = 300;
   GrowMap(Count, false);
-  TTheaterWidener W(*RegionDefs);
+  const TLinkTable Links(*RegionDefs);
+  TTheaterWidener W(Links);
   for (int32_t Case = 0; Case < 400; ++Case) {
     TArea T;
     const int32_t Lines = 1 + Pick(12);
@@ -97,7 +98,8 @@ TEST_F(TheaterWidening_, RandomTheatersWidenAsExpandListsThem) {
 TEST_F(TheaterWidening_, ListsNotOfPlainDistinctRegionsAreLeftToExpand) {
   constexpr int32_t Count = 120;
   GrowMap(Count, false);
-  TTheaterWidener W(*RegionDefs);
+  const TLinkTable Links(*RegionDefs);
+  TTheaterWidener W(Links);
   const std::vector<std::pair<std::vector<std::string>, bool>> Cases = {
       {{"4", "17", "105"}, true}, {{"0"}, true},         {{}, true},
       {{"4", "05"}, false},       {{"4", "17", "4"}, false}, {{"4", "-1"}, false},
@@ -123,7 +125,8 @@ TEST_F(TheaterWidening_, ListsNotOfPlainDistinctRegionsAreLeftToExpand) {
 TEST_F(TheaterWidening_, ALinkOutOfTheMapOnTheWayIsLeftToExpand) {
   constexpr int32_t Count = 200;
   GrowMap(Count, true);
-  TTheaterWidener W(*RegionDefs);
+  const TLinkTable Links(*RegionDefs);
+  TTheaterWidener W(Links);
   int32_t Refused = 0;
   for (int32_t Case = 0; Case < 200; ++Case) {
     TArea T;
