@@ -5,6 +5,7 @@
 // sides run interleaved in the same rounds. Aim: within 5 times the plain pass.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,51 @@ namespace {
 
 constexpr int32_t StacksPerFaction = 250;
 constexpr int32_t UnitsPerStack = 4;
+
+// A digest of what the set-up leaves behind: every faction's AI theaters (regions, figures,
+// overlaps) and every region view's power and local ratio.
+struct TDigest {
+  uint64_t H = 1469598103934665603ull;
+  void Add(int64_t V) {
+    for (int I = 0; I < 8; ++I) {
+      H ^= static_cast<uint64_t>(V >> (8 * I)) & 0xFF;
+      H *= 1099511628211ull;
+    }
+  }
+  void Add(double V) {
+    int64_t B = 0;
+    std::memcpy(&B, &V, sizeof B);
+    Add(B);
+  }
+  void Add(const std::string& S) {
+    for (const char C : S) Add(static_cast<int64_t>(C));
+  }
+};
+
+uint64_t SetupDigest(TGameSim& G) {
+  TDigest D;
+  for (const auto& F : *G.Factions) {
+    for (const auto& T : F->AITheaters) {
+      D.Add(static_cast<int64_t>(T->UID));
+      D.Add(T->RegionText);
+      D.Add(T->CoreRegions.ToText('|'));
+      for (const int32_t V : {T->OwnPowLand, T->OppPowLand, T->OwnPowNav, T->OppPowNav, T->CoreOwnPowLand,
+                              T->CoreFreePowLand, T->CoreOppPowLand, T->CoreOwnPowNav, T->CoreOppPowNav,
+                              T->CoreFamily0Count, T->CoreSubTypeCountA, T->CoreSubTypeCountB, T->TransportPoints,
+                              T->CoreUnitPower, T->CoreOwnValue, T->CoreAllValue})
+        D.Add(static_cast<int64_t>(V));
+      for (const double V : {T->LandRatio, T->LandCoreRatio, T->NavRatio, T->NavCoreRatio}) D.Add(V);
+      for (const TArea* O : T->OverlappingAreas) D.Add(static_cast<int64_t>(O->UID));
+    }
+    for (const auto& V : F->Regions) {
+      D.Add(static_cast<int64_t>(V->UID));
+      D.Add(static_cast<int64_t>(V->AIOwnPower));
+      D.Add(static_cast<int64_t>(V->AIOppPower));
+      D.Add(V->AILocalRatio);
+    }
+  }
+  return D.H;
+}
 
 }  // namespace
 
@@ -103,8 +149,8 @@ int main(int argc, char** argv) {
     Ratios.push_back(TP.Wall > 0 ? TS.Wall / TP.Wall : 0);
     CpuRatios.push_back(TP.Cpu > 0 ? TS.Cpu / TP.Cpu : 0);
   }
-  std::printf("theater set-up, %d regions, 20 factions, %d theaters a round (checksum %lld)\n", Regions, TheaterCount,
-              static_cast<long long>(Sum));
+  std::printf("theater set-up, %d regions, 20 factions, %d theaters a round (checksum %lld, set-up digest %016llx)\n",
+              Regions, TheaterCount, static_cast<long long>(Sum), static_cast<unsigned long long>(SetupDigest(G)));
   std::printf("  set-up / plain power pass: %.2f ms (cpu %.2f) against %.2f ms (cpu %.2f); ratio median %.3f min %.3f"
               " max %.3f; cpu ratio median %.3f min %.3f max %.3f  rounds %d  load %s\n",
               bench::Median(SetupMs), bench::Median(SetupCpu), bench::Median(PlainMs), bench::Median(PlainCpu),

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "database/UArea.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
 #include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
@@ -68,8 +70,10 @@ int32_t FixWeighted(const TUnit& U, int32_t P) {
 
 class TPowerTable {
 public:
-  TPowerTable(const TRegionCmns& C, int32_t Faction)
-      : FC(C), FFaction(Faction), FDone(static_cast<size_t>(std::max(0, C.Count())), 0), FPowers(FDone.size()) {}
+  // EnemyOf(F): whether the stacks of faction F are enemies of Faction.
+  TPowerTable(const TRegionCmns& C, int32_t Faction, const std::function<bool(const TFaction*)>& EnemyOf)
+      : FC(C), FFaction(Faction), FEnemyOf(EnemyOf), FDone(static_cast<size_t>(std::max(0, C.Count())), 0),
+        FPowers(FDone.size()) {}
   const TRegionPowers& Of(int32_t R) {
     static const TRegionPowers None;
     if (R < 0 || static_cast<size_t>(R) >= FDone.size()) return None;
@@ -81,7 +85,7 @@ public:
       if (!RC) return P;
       for (TGroup* G : RC->Groups) {
         const bool Own = G->FactionUID == FFaction;
-        const bool Enemy = G->Faction && G->Faction->IsEnemyUID(FFaction);
+        const bool Enemy = G->Faction && FEnemyOf(G->Faction);
         if (!Own && !Enemy) continue;
         for (const auto& U : *G) {
           const int32_t Kind = U->GetKind();
@@ -99,20 +103,27 @@ public:
     }
     return FPowers[At];
   }
-  // The sum over the listed regions of one figure of the table.
+  // The sum over the regions of one figure of the table.
   template <class TPick>
-  int32_t Sum(const TIntList& Regions, TPick Pick) {
+  int32_t Sum(const std::vector<int32_t>& Regions, TPick Pick) {
     int32_t S = 0;
-    for (int32_t I = 0; I < Regions.Count(); ++I) S += Pick(Of(Regions.GetInt(I)));
+    for (const int32_t R : Regions) S += Pick(Of(R));
     return S;
   }
 
 private:
   const TRegionCmns& FC;
   int32_t FFaction;
+  const std::function<bool(const TFaction*)>& FEnemyOf;
   std::vector<char> FDone;
   std::vector<TRegionPowers> FPowers;
 };
+
+// The regions of a list's lines, read once for the sums that walk them.
+void ReadRegions(const TIntList& L, std::vector<int32_t>& Into) {
+  Into.resize(static_cast<size_t>(L.Count()));
+  for (int32_t I = 0; I < L.Count(); ++I) Into[static_cast<size_t>(I)] = L.GetInt(I);
+}
 
 std::string Fixed2(double V) {
   char B[32];
@@ -151,7 +162,10 @@ void TTheaterIndex::Refresh(const TAreas& Theaters) {
   if (!Current(Theaters)) Build(Theaters);
 }
 
-void TTheaterIndex::Build(const TAreas& Theaters) {
+void TTheaterIndex::Build(const TAreas& Theaters) { Build(Theaters, {}, {}); }
+
+void TTheaterIndex::Build(const TAreas& Theaters, const std::vector<std::vector<int32_t>>& Regions,
+                          const std::vector<char>& Known) {
   FStamps.clear();
   std::vector<std::vector<int32_t>> All, Core;
   int64_t Low = 0, High = -1;
@@ -169,7 +183,16 @@ void TTheaterIndex::Build(const TAreas& Theaters) {
     FStamps.push_back({T, T->Count(), T->CoreRegions.Count()});
     All.emplace_back();
     Core.emplace_back();
-    Read(*T, All.back());
+    const size_t At = static_cast<size_t>(P);
+    if (At < Known.size() && Known[At] && At < Regions.size()) {
+      All.back() = Regions[At];
+      for (const int32_t R : All.back()) {
+        Low = std::min<int64_t>(Low, R);
+        High = std::max<int64_t>(High, R);
+      }
+    } else {
+      Read(*T, All.back());
+    }
     Read(T->CoreRegions, Core.back());
   }
   FValid = true;
@@ -242,6 +265,93 @@ bool TTheaterIndex::Bit(const std::vector<uint64_t>& Rows, int32_t Position, int
   if (!InTable(Region)) return false;
   const size_t S = Slot(Region);
   return (Rows[static_cast<size_t>(Position) * FWords + S / 64] >> (S % 64)) & 1;
+}
+
+namespace {
+
+// A key that orders regions as their decimal texts compare: the digits, padded with zeros on
+// the right to ten places, then the number of digits (a text before the longer ones it starts).
+constexpr uint64_t TextKeyPad[11] = {1, 1000000000, 100000000, 10000000, 1000000, 100000,
+                                     10000, 1000, 100, 10, 1};
+uint64_t TextKey(int32_t Region) {
+  const uint64_t V = static_cast<uint64_t>(Region);
+  uint64_t Digits = 1;
+  for (uint64_t Limit = 10; Digits < 10 && V >= Limit; Limit *= 10) ++Digits;
+  return V * TextKeyPad[Digits] * 16 + Digits;
+}
+int32_t RegionOfKey(uint64_t Key) { return static_cast<int32_t>((Key / 16) / TextKeyPad[Key % 16]); }
+
+// The region a line names in AddInt's form (digits without a leading zero), below Count.
+bool PlainRegion(const std::string& S, int32_t Count, int32_t& Region) {
+  if (S.empty() || S.size() > 10 || (S[0] == '0' && S.size() > 1)) return false;
+  int64_t V = 0;
+  for (const char C : S) {
+    if (C < '0' || C > '9') return false;
+    V = V * 10 + (C - '0');
+  }
+  if (V >= Count) return false;
+  Region = static_cast<int32_t>(V);
+  return true;
+}
+
+}  // namespace
+
+TLinkTable::TLinkTable(const TMap& Map)
+    : Count(std::max(0, Map.Count())), Start(static_cast<size_t>(Count) + 1, 0), LeavesMap(static_cast<size_t>(Count), 0) {
+  for (int32_t U = 0; U < Count; ++U) {
+    Start[static_cast<size_t>(U)] = static_cast<int32_t>(To.size());
+    if (const TRegionDef* D = Map.Get(U))
+      for (const auto& L : D->Links) {
+        if (L->RegionUID >= 0 && L->RegionUID < Count)
+          To.push_back(L->RegionUID);
+        else
+          LeavesMap[static_cast<size_t>(U)] = 1;
+      }
+  }
+  Start[static_cast<size_t>(Count)] = static_cast<int32_t>(To.size());
+}
+
+TTheaterWidener::TTheaterWidener(const TLinkTable& Links)
+    : FLinks(Links), FCount(Links.Count), FSeen(static_cast<size_t>(FCount), 0) {}
+
+bool TTheaterWidener::Read(const TIntList& List) {
+  if (++FStamp == 0) {
+    std::fill(FSeen.begin(), FSeen.end(), 0);
+    FStamp = 1;
+  }
+  FLines.clear();
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    int32_t R = 0;
+    if (!PlainRegion(List.Strings(I), FCount, R) || Seen(R)) return false;
+    See(R);
+    FLines.push_back(R);
+  }
+  return true;
+}
+
+bool TTheaterWidener::Widen(int32_t Steps, const std::vector<char>& Excluded, std::vector<int32_t>& Into) {
+  Into.assign(FLines.begin(), FLines.end());
+  // The lines are seen already: each step walks the links of the regions the last one added.
+  FFrontier.assign(FLines.begin(), FLines.end());
+  for (int32_t S = 0; S < Steps && !FFrontier.empty(); ++S) {
+    FNext.clear();
+    for (const int32_t U : FFrontier) {
+      if (FLinks.LeavesMap[static_cast<size_t>(U)]) return false;
+      for (int32_t K = FLinks.Start[static_cast<size_t>(U)]; K < FLinks.Start[static_cast<size_t>(U) + 1]; ++K) {
+        const int32_t N = FLinks.To[static_cast<size_t>(K)];
+        if ((static_cast<size_t>(N) < Excluded.size() && Excluded[static_cast<size_t>(N)]) || Seen(N)) continue;
+        See(N);
+        FNext.push_back(N);
+      }
+    }
+    Into.insert(Into.end(), FNext.begin(), FNext.end());
+    FFrontier.swap(FNext);
+  }
+  FKeys.resize(Into.size());
+  for (size_t I = 0; I < Into.size(); ++I) FKeys[I] = TextKey(Into[I]);
+  std::sort(FKeys.begin(), FKeys.end());
+  for (size_t I = 0; I < Into.size(); ++I) Into[I] = RegionOfKey(FKeys[I]);
+  return true;
 }
 
 TTheaterIndex& TFaction::TheaterIndex() const {
@@ -351,21 +461,50 @@ bool TFaction::AIInitTheaters() {
     }
 
     Step = 15;
-    for (const auto& T : AITheaters) {
+    // Each theater is widened on region numbers and its lines written once; a theater whose
+    // lines are not plain regions of the map is expanded through its lines. The numbers are
+    // kept for the sums below (empty for a theater expanded through its lines).
+    const int32_t MapCount = Map->Count();
+    const TLinkTable Links(*Map);
+    TTheaterWidener Widener(Links);
+    std::vector<char> Excluded(static_cast<size_t>(std::max(0, MapCount)), 0);
+    std::vector<std::vector<int32_t>> Widened(static_cast<size_t>(AITheaters.Count()));
+    std::vector<char> WidenedKnown(Widened.size(), 0);
+    for (int32_t P = 0; P < AITheaters.Count(); ++P) {
+      TArea* T = AITheaters.Get(P);
       Text = T->Name;
-      TIntList BlockedRegions;
-      for (int32_t I = 0; I < T->Count(); ++I)
-        if (!Blocked(C, T->GetInt(I), 0)) BlockedRegions.AddInt(T->GetInt(I));
-      T->Expand(WidenSteps, false, &BlockedRegions);
-      for (int32_t I = T->Count() - 1; I >= 0; --I)
-        if (Blocked(C, T->GetInt(I), 2)) T->Delete(I);
+      std::vector<int32_t>& Into = Widened[static_cast<size_t>(P)];
+      bool Done = false;
+      if (Widener.Read(*T)) {
+        for (const int32_t R : Widener.Lines())
+          if (!Blocked(C, R, 0)) Excluded[static_cast<size_t>(R)] = 1;
+        Done = Widener.Widen(WidenSteps, Excluded, Into);
+        for (const int32_t R : Widener.Lines()) Excluded[static_cast<size_t>(R)] = 0;
+      }
+      if (Done) {
+        std::erase_if(Into, [&](int32_t R) { return Blocked(C, R, 2); });
+        T->Clear();
+        T->Reserve(Into.size());
+        for (const int32_t R : Into) T->AddInt(R);
+        WidenedKnown[static_cast<size_t>(P)] = 1;
+      } else {
+        Into.clear();
+        TIntList BlockedRegions;
+        for (int32_t I = 0; I < T->Count(); ++I)
+          if (!Blocked(C, T->GetInt(I), 0)) BlockedRegions.AddInt(T->GetInt(I));
+        T->Expand(WidenSteps, false, &BlockedRegions);
+        for (int32_t I = T->Count() - 1; I >= 0; --I)
+          if (Blocked(C, T->GetInt(I), 2)) T->Delete(I);
+      }
       T->RebuildText();
     }
 
     Step = 20;
-    // The theaters' regions are final: the index is made of them once and the overlap of every
-    // pair is read from it instead of searching one list region by region for the other.
-    TheatersChanged();
+    // The theaters' regions are final: the index is made of them once (a widened theater's from
+    // its numbers, not read again from its lines) and the overlap of every pair is read from it
+    // instead of searching one list region by region for the other.
+    if (!FTheaterIndex) FTheaterIndex = std::make_unique<TTheaterIndex>();
+    FTheaterIndex->Build(AITheaters, Widened, WidenedKnown);
     const TTheaterIndex& Index = TheaterIndex();
     for (int32_t A = 0; A < AITheaters.Count(); ++A) {
       TArea& T = *AITheaters.Get(A);
@@ -377,21 +516,61 @@ bool TFaction::AIInitTheaters() {
       }
     }
 
+    // Land or water of each region of the map, asked of its terrain once for the passes below
+    // (a terrain look-up per region, on objects spread over memory); a region whose terrain the
+    // list lacks is asked each time, as each asking reports it.
+    std::vector<signed char> LandOf(static_cast<size_t>(MapCount), -1);
+    for (int32_t N = 0; TerrainDefs && N < MapCount; ++N)
+      if (const TRegionDef* D = Map->Get(N)) {
+        const int32_t Terrain = D->GetTerrainType();
+        if (Terrain < 0 || Terrain >= TerrainDefs->Count()) continue;
+        const TTerrainDef* TD = TerrainDefs->Get(Terrain);
+        LandOf[static_cast<size_t>(N)] = TD && TD->Kind == 0;
+      }
+    auto IsLand = [&](int32_t R) {
+      const signed char L = R >= 0 && R < MapCount ? LandOf[static_cast<size_t>(R)] : -1;
+      return L < 0 ? Map->IsLand(R) : L != 0;
+    };
+    auto KnownWater = [&](int32_t R) {
+      return C.Map == Map && R >= 0 && R < MapCount && LandOf[static_cast<size_t>(R)] == 0;
+    };
     Step = 25;
     const double Aggro = AggroFactor();
-    TPowerTable Powers(C, UID);
-    for (const auto& P : AITheaters) {
-      TArea& T = *P;
+    // Whether a faction's stacks are this faction's enemies, asked once per faction instead of
+    // once per stack (a search of this faction in the other's list, then of their relation); a
+    // faction whose list lacks this one is asked each time, as each asking reports it.
+    std::vector<std::pair<const TFaction*, bool>> Enemies;
+    const std::function<bool(const TFaction*)> EnemyOf = [&](const TFaction* F) {
+      for (const auto& [Known, Enemy] : Enemies)
+        if (Known == F) return Enemy;
+      const TFactions* L = F->RelationFactions();
+      const bool Quiet = F->UID == UID || !L || L->GetFactionByUID(UID, false);
+      const bool Enemy = F->IsEnemyUID(UID);
+      if (Quiet) Enemies.emplace_back(F, Enemy);
+      return Enemy;
+    };
+    TPowerTable Powers(C, UID, EnemyOf);
+    // The regions some faction names as a capital or objective, marked once for the values of
+    // every theater's core regions.
+    std::vector<char> ObjectiveMarks;
+    C.MarkObjectiveRegions(ObjectiveMarks);
+    std::vector<int32_t> Parsed, Core;
+    for (int32_t Place = 0; Place < AITheaters.Count(); ++Place) {
+      TArea& T = *AITheaters.Get(Place);
       Text = T.Name;
-      T.OwnPowLand = Powers.Sum(T, [](const TRegionPowers& P) { return P.OwnFree[0]; });
-      T.OppPowLand = Powers.Sum(T, [](const TRegionPowers& P) { return P.Enemy[0]; });
-      T.OwnPowNav = Powers.Sum(T, [](const TRegionPowers& P) { return P.OwnFree[1]; });
-      T.OppPowNav = Powers.Sum(T, [](const TRegionPowers& P) { return P.Enemy[1]; });
-      T.CoreOwnPowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnWeighted[0]; });
-      T.CoreFreePowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnFree[0]; });
-      T.CoreOppPowLand = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.Enemy[0]; });
-      T.CoreOwnPowNav = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.OwnWeighted[1]; });
-      T.CoreOppPowNav = Powers.Sum(T.CoreRegions, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      const bool Known = WidenedKnown[static_cast<size_t>(Place)];
+      if (!Known) ReadRegions(T, Parsed);
+      const std::vector<int32_t>& All = Known ? Widened[static_cast<size_t>(Place)] : Parsed;
+      T.OwnPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[0]; });
+      T.OppPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[0]; });
+      T.OwnPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[1]; });
+      T.OppPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      ReadRegions(T.CoreRegions, Core);
+      T.CoreOwnPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[0]; });
+      T.CoreFreePowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnFree[0]; });
+      T.CoreOppPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[0]; });
+      T.CoreOwnPowNav = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[1]; });
+      T.CoreOppPowNav = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[1]; });
       std::bitset<256> Family0, LineTypes, HeavyTypes;
       Family0.set(0);
       for (int32_t S : {0, 1, 2, 3}) LineTypes.set(static_cast<size_t>(S));
@@ -400,11 +579,11 @@ bool TFaction::AIInitTheaters() {
       T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, LineTypes, true, false);
       T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, HeavyTypes, true, false);
       T.CoreOwnValue = T.CoreAllValue = 0;
-      for (int32_t I = 0; I < T.CoreRegions.Count(); ++I) {
-        const int32_t R = T.CoreRegions.GetInt(I);
-        if (!Regions.Find(R)) continue;
-        T.CoreOwnValue += C.GetRegionValue(this, R, false);
-        T.CoreAllValue += C.GetRegionValue(this, R, true);
+      for (const int32_t R : Core) {
+        // Water (by the same map as the commons') is worth nothing.
+        if (KnownWater(R) || !Regions.Find(R)) continue;
+        T.CoreOwnValue += C.GetRegionValue(this, R, false, &ObjectiveMarks);
+        T.CoreAllValue += C.GetRegionValue(this, R, true, &ObjectiveMarks);
       }
       T.TransportPoints = C.GetTransportPointsInArea(UID, T);
       T.CoreUnitPower = static_cast<int32_t>(std::nearbyint(
@@ -433,7 +612,7 @@ bool TFaction::AIInitTheaters() {
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
       Text = std::to_string(R);
-      if (Map->IsLand(R)) {
+      if (IsLand(R)) {
         V->AIOwnPower = C.GetAlliedPower(this, R, 0);
         V->AIOppPower = C.GetEnemyPower(this, R, 0, true, true);
         const int32_t N = C.GetEnemyPower(this, R, 2, false, true);
@@ -453,43 +632,90 @@ bool TFaction::AIInitTheaters() {
     // The local ratio of each land view over the land within reach, bounded by the ratio of the
     // region's theater (read from the index, the theaters unchanged since it was made); the
     // reach is walked link by link, each region marked once per view.
-    const int32_t MapCount = Map->Count();
     // Every region has its view by now (all were fetched above): what each open land region
-    // adds to the ratios of the views around it is read once into plain tables.
-    std::vector<char> OpenLand(static_cast<size_t>(MapCount), 0);
-    std::vector<int32_t> OwnOf(static_cast<size_t>(MapCount), 0), OppOf(static_cast<size_t>(MapCount), 0);
+    // adds to the ratios of the views around it is read once into a plain table (nothing for
+    // any other region), so that the walks, thousands of regions each on a large map, read
+    // neither the views nor the map (its links are the table the widening read).
+    struct TNearPower {
+      int32_t Own = 0, Opp = 0;
+    };
+    std::vector<TNearPower> PowerOf(static_cast<size_t>(MapCount));
     for (int32_t N = 0; N < MapCount; ++N) {
-      if (!Map->IsLand(N) || !Blocked(C, N, 0)) continue;
+      if (!IsLand(N) || !Blocked(C, N, 0)) continue;
       const TRegion* NV = Regions.Fetch(N, true);
-      OpenLand[static_cast<size_t>(N)] = 1;
-      OwnOf[static_cast<size_t>(N)] = NV->AIOwnPower;
-      OppOf[static_cast<size_t>(N)] = NV->AIOppPower;
+      PowerOf[static_cast<size_t>(N)] = {NV->AIOwnPower, NV->AIOppPower};
     }
-    std::vector<int32_t> Mark(static_cast<size_t>(MapCount), -1), Near, Frontier, Next;
+    // The links within the map, as the widening read them.
+    const std::vector<int32_t>& LinkStart = Links.Start;
+    const std::vector<int32_t>& LinkTo = Links.To;
+    std::vector<int32_t> Mark(static_cast<size_t>(MapCount), -1), Frontier, Next;
+    // With one view per region (a list read from a damaged file may hold two), the sums come
+    // from the regions that hold power instead, few on a large map: each adds its power to
+    // every region whose reach holds it, found walking the links backwards as far.
+    std::vector<char> HasView(static_cast<size_t>(MapCount), 0);
+    bool OneViewEach = true;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
-      if (R < 0 || R >= MapCount || !Map->IsLand(R)) continue;
-      Near.assign(1, R);
-      Frontier.assign(1, R);
-      Mark[static_cast<size_t>(R)] = R;
-      for (int32_t Step = 0; Step < WidenSteps; ++Step) {
-        Next.clear();
-        for (int32_t U : Frontier)
-          if (const TRegionDef* D = Map->Get(U))
-            for (const auto& L : D->Links) {
-              const int32_t N = L->RegionUID;
-              if (N < 0 || N >= MapCount || Mark[static_cast<size_t>(N)] == R) continue;
-              Mark[static_cast<size_t>(N)] = R;
-              Near.push_back(N);
+      if (R < 0 || R >= MapCount) continue;
+      OneViewEach = OneViewEach && !HasView[static_cast<size_t>(R)];
+      HasView[static_cast<size_t>(R)] = 1;
+    }
+    std::vector<int64_t> ReachOwn, ReachOpp;
+    if (OneViewEach) {
+      std::vector<int32_t> BackStart(static_cast<size_t>(MapCount) + 1, 0), BackFrom(LinkTo.size());
+      for (const int32_t N : LinkTo) ++BackStart[static_cast<size_t>(N) + 1];
+      for (size_t U = 0; U < static_cast<size_t>(MapCount); ++U) BackStart[U + 1] += BackStart[U];
+      std::vector<int32_t> Fill(BackStart.begin(), BackStart.end() - 1);
+      for (int32_t U = 0; U < MapCount; ++U)
+        for (int32_t K = LinkStart[static_cast<size_t>(U)]; K < LinkStart[static_cast<size_t>(U) + 1]; ++K)
+          BackFrom[static_cast<size_t>(Fill[static_cast<size_t>(LinkTo[static_cast<size_t>(K)])]++)] = U;
+      ReachOwn.assign(static_cast<size_t>(MapCount), 0);
+      ReachOpp.assign(static_cast<size_t>(MapCount), 0);
+      for (int32_t S = 0; S < MapCount; ++S) {
+        const TNearPower P = PowerOf[static_cast<size_t>(S)];
+        if (P.Own == 0 && P.Opp == 0) continue;
+        Frontier.assign(1, S);
+        Mark[static_cast<size_t>(S)] = S;
+        ReachOwn[static_cast<size_t>(S)] += P.Own;
+        ReachOpp[static_cast<size_t>(S)] += P.Opp;
+        for (int32_t Step = 0; Step < WidenSteps; ++Step) {
+          Next.clear();
+          for (const int32_t U : Frontier)
+            for (int32_t K = BackStart[static_cast<size_t>(U)]; K < BackStart[static_cast<size_t>(U) + 1]; ++K) {
+              const int32_t N = BackFrom[static_cast<size_t>(K)];
+              if (Mark[static_cast<size_t>(N)] == S) continue;
+              Mark[static_cast<size_t>(N)] = S;
               Next.push_back(N);
+              ReachOwn[static_cast<size_t>(N)] += P.Own;
+              ReachOpp[static_cast<size_t>(N)] += P.Opp;
             }
-        Frontier.swap(Next);
+          Frontier.swap(Next);
+        }
       }
-      int64_t O = 0, E = 0;
-      for (const int32_t N : Near) {
-        if (!OpenLand[static_cast<size_t>(N)]) continue;
-        O += OwnOf[static_cast<size_t>(N)];
-        E += OppOf[static_cast<size_t>(N)];
+    }
+    for (const auto& V : Regions) {
+      const int32_t R = V->UID;
+      if (R < 0 || R >= MapCount || !IsLand(R)) continue;
+      int64_t O = PowerOf[static_cast<size_t>(R)].Own, E = PowerOf[static_cast<size_t>(R)].Opp;
+      if (OneViewEach) {
+        O = ReachOwn[static_cast<size_t>(R)];
+        E = ReachOpp[static_cast<size_t>(R)];
+      } else {
+        Frontier.assign(1, R);
+        Mark[static_cast<size_t>(R)] = R;
+        for (int32_t Step = 0; Step < WidenSteps; ++Step) {
+          Next.clear();
+          for (const int32_t U : Frontier)
+            for (int32_t K = LinkStart[static_cast<size_t>(U)]; K < LinkStart[static_cast<size_t>(U) + 1]; ++K) {
+              const int32_t N = LinkTo[static_cast<size_t>(K)];
+              if (Mark[static_cast<size_t>(N)] == R) continue;
+              Mark[static_cast<size_t>(N)] = R;
+              Next.push_back(N);
+              O += PowerOf[static_cast<size_t>(N)].Own;
+              E += PowerOf[static_cast<size_t>(N)].Opp;
+            }
+          Frontier.swap(Next);
+        }
       }
       double Ratio = static_cast<double>(O) / std::max<int64_t>(1, E);
       Ratio = std::max(Ratio, 1 - (2.0 * E / LocalFloorDivisor) / 10);

@@ -9,6 +9,8 @@
 
 class TArea;
 class TAreas;
+class TIntList;
+class TMap;
 
 class TTheaterIndex {
 public:
@@ -17,6 +19,10 @@ public:
   void Refresh(const TAreas& Theaters);
   // Forgets the tables: the next Refresh rebuilds them.
   void Invalidate() { FValid = false; }
+  // Rebuilds the tables at once, reading the regions of the theater at place P from Regions[P]
+  // where Known[P] is nonzero (its lines' regions, in their order) instead of its lines.
+  void Build(const TAreas& Theaters, const std::vector<std::vector<int32_t>>& Regions,
+             const std::vector<char>& Known);
 
   TArea* CoreTheater(int32_t Region) const;
   // The place of T among the theaters indexed; -1 when it is not one of them.
@@ -44,4 +50,44 @@ private:
   size_t FWords = 0;                   // words of one theater's row of bits
   std::vector<int32_t> FCoreOf;        // by region: the place + 1 of its core theater, 0 none
   std::vector<uint64_t> FHolds, FCore;  // one row of bits per theater
+};
+
+// The links of every region of a map as tables of region numbers, read once from the map's link
+// objects (spread over memory) for the walks of a set-up: links leading out of the map are left
+// out, and the regions having one are marked.
+struct TLinkTable {
+  explicit TLinkTable(const TMap& Map);
+  int32_t Count = 0;               // regions of the map
+  std::vector<int32_t> Start, To;  // the links of region U: To[Start[U]] .. To[Start[U + 1] - 1]
+  std::vector<char> LeavesMap;     // by region: one of its links leads out of the map
+};
+
+// The widening of a theater by links worked on region numbers: the regions of its lines plus
+// every region within Steps links of them (no link entering an excluded region), in the order
+// of their decimal texts, as TArea::Expand lists them. Expand keeps the list sorted as texts
+// while it grows, which costs a text comparison and a shift of the lines per region added.
+// Only lines in AddInt's form naming distinct regions of the map are read so; the caller
+// expands any other list itself.
+class TTheaterWidener {
+public:
+  explicit TTheaterWidener(const TLinkTable& Links);
+  // Reads the lines of List; false when one is not a region of the map in AddInt's form or
+  // names a region a line before it names.
+  bool Read(const TIntList& List);
+  // The regions of the lines read, in their order.
+  const std::vector<int32_t>& Lines() const { return FLines; }
+  // Once after each Read: the lines read widened into Into; false when a link on the way
+  // leads out of the map. Excluded is by region, nonzero for a region no link enters.
+  bool Widen(int32_t Steps, const std::vector<char>& Excluded, std::vector<int32_t>& Into);
+
+private:
+  bool Seen(int32_t Region) const { return FSeen[static_cast<size_t>(Region)] == FStamp; }
+  void See(int32_t Region) { FSeen[static_cast<size_t>(Region)] = FStamp; }
+
+  const TLinkTable& FLinks;
+  int32_t FCount = 0;                 // regions of the map
+  std::vector<uint32_t> FSeen;        // by region: the stamp of the last read that reached it
+  uint32_t FStamp = 0;
+  std::vector<int32_t> FLines, FFrontier, FNext;
+  std::vector<uint64_t> FKeys;
 };

@@ -489,7 +489,13 @@ public:
   bool IsVPRegion(int32_t FactionUID, int32_t RegionUID) const;
   void BuildVPInfos();
   static int32_t GetVPClass(int32_t VP);  // 0; 1 up to 2; 2 for 3..5; 3 above
-  int32_t GetRegionValue(const TFaction* Faction, int32_t RegionUID, bool AllFactions) const;
+  // With ObjectiveMarks (as MarkObjectiveRegions makes them), a region of all factions left
+  // unmarked is taken as no faction's capital or objective without asking each faction.
+  int32_t GetRegionValue(const TFaction* Faction, int32_t RegionUID, bool AllFactions,
+                         const std::vector<char>* ObjectiveMarks = nullptr) const;
+  // By region: nonzero for each region that a faction of the list names among its capitals or
+  // objectives (a key in another form than AddInt's names none).
+  void MarkObjectiveRegions(std::vector<char>& Marks) const;
   int32_t GetRegionsValue(TFaction* Faction, int32_t AreaUID, bool CoreOnly,
                           bool AllFactions) const;
 

@@ -3,6 +3,7 @@
 // cities, victory points and region values; leaders; control, loyalty and detection; the
 // groups of one region by relation and flags; power, police and patrol of a region.
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -13,6 +14,7 @@
 #include "core/URandomBag.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
+#include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
 #include "database/UArea.h"
 #include "database/UMap.h"
@@ -635,20 +637,49 @@ int32_t ObjectiveClass(const TFaction& F, int32_t RegionUID) {
 
 }  // namespace
 
-int32_t TRegionCmns::GetRegionValue(const TFaction* Faction, int32_t RegionUID,
-                                    bool AllFactions) const {
+void TRegionCmns::MarkObjectiveRegions(std::vector<char>& Marks) const {
+  Marks.assign(static_cast<size_t>(std::max(0, Count())), 0);
+  const TFactions* List = FactionList();
+  if (!List) return;
+  // The faction's look-ups match a key by the text AddInt writes for the region, so only such
+  // keys are marked.
+  auto MarkKeys = [&](const TIntList& Keys) {
+    for (int32_t I = 0; I < Keys.Count(); ++I) {
+      const std::string& S = Keys.Strings(I);
+      int32_t R = 0;
+      const auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), R);
+      if (Error == std::errc() && End == S.data() + S.size() && R >= 0 && static_cast<size_t>(R) < Marks.size() &&
+          S == IntToText(R))
+        Marks[static_cast<size_t>(R)] = 1;
+    }
+  };
+  for (const auto& F : *List) {
+    MarkKeys(F->Capitals.Keys);
+    MarkKeys(F->Objectives.Keys);
+  }
+}
+
+int32_t TRegionCmns::GetRegionValue(const TFaction* Faction, int32_t RegionUID, bool AllFactions,
+                                    const std::vector<char>* ObjectiveMarks) const {
   const TRegionCmn* C = Get(RegionUID);
   if (C->BlockState == 2 || !IsLandRegion(*this, RegionUID)) return 0;
   const int32_t X = GetVPClass(C->VP);
   int32_t Cl = 0;
+  const bool Unmarked = ObjectiveMarks && RegionUID >= 0 &&
+                        static_cast<size_t>(RegionUID) < ObjectiveMarks->size() &&
+                        !(*ObjectiveMarks)[static_cast<size_t>(RegionUID)];
   if (AllFactions) {
-    if (const TFactions* List = FactionList())
+    if (const TFactions* List = Unmarked ? nullptr : FactionList())
       for (const auto& F : *List) {
         Cl = std::max(Cl, ObjectiveClass(*F, RegionUID));
         if (Cl == 3) break;
       }
   } else if (Faction) {
-    Cl = ObjectiveClass(*Faction, RegionUID);
+    // The marks answer for the factions of the list only.
+    bool Listed = false;
+    if (const TFactions* List = Unmarked ? FactionList() : nullptr)
+      for (const auto& F : *List) Listed = Listed || F.get() == Faction;
+    if (!Listed) Cl = ObjectiveClass(*Faction, RegionUID);
   }
   int32_t V = RoundHalfEven(std::sqrt(static_cast<double>(X))) + RoundHalfEven(Cl * 150.0 / 75.0);
   int32_t Total = 0;

@@ -2,6 +2,7 @@
 // the region views' power and local ratios, and the mid-area and group queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -219,4 +220,96 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
     }
   }
   EXPECT_TRUE(Fixed && Enemy && Naval) << "the placements cover fixed units, enemies and ships";
+}
+
+// The theater index, overlaps and core values the set-up leaves, and the local ratio of every
+// land view, against plain readings: the theaters' lines and their regions' values, and the
+// open land regions within three links (as the map's range query lists them) summed from their
+// views, floored, bounded by the region's theater; on random maps of one-way and two-way
+// links, with water and blocked regions in reach and random stacks of the faction and its
+// enemy.
+TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
+  std::mt19937 Rng(11);
+  const std::array<int32_t, 3> Defs = {udBrigade, udDivision, udSquadron};
+  int32_t Bounded = 0;  // views whose ratio the theater bound changed
+  int32_t Valued = 0;   // theaters where another faction's objectives count
+  A->Capitals.Add(0, 1);
+  B->Capitals.Add(6, 1);
+  B->Objectives.Add(3, 4);
+  for (int32_t Round = 0; Round < 8; ++Round) {
+    // A sparse map of its own each round, so that the reach from a region and the regions
+    // reaching it differ.
+    for (int32_t R = 0; R < 10; ++R) RegionDefs->Get(R)->Links.Clear();
+    for (int32_t K = 0; K < 14; ++K) {
+      const int32_t From = static_cast<int32_t>(Rng() % 10), To = static_cast<int32_t>(Rng() % 10);
+      if (From == To) continue;
+      if (Rng() % 3 == 0)
+        Link(From, To, -1);
+      else if (!RegionDefs->Get(From)->Links.FindByUID(To))
+        RegionDefs->Get(From)->Links.AddLink(To);
+    }
+    for (int32_t R = 0; R < 10; ++R) SetTerrain(R, Rng() % 5 == 0 ? 3 : 0);
+    SetTerrain(0, 0);
+    for (TFaction* F : {A, B})
+      while (F->Groups.Count() > 0) {
+        TGroup* G = F->Groups.Get(0);
+        F->KillGroup(G, false);
+      }
+    AddStack(A, 0, "Home", {udDivision});
+    for (int32_t S = 0; S < 6; ++S)
+      AddStack(Rng() % 2 ? A : B, static_cast<int32_t>(Rng() % 10), "S", {Defs[Rng() % 3], Defs[Rng() % 3]});
+    for (const auto& Ar : *Areas) Ar->ResetAIValues();
+    Refresh();
+    const TRegionCmns& C = *World->RegionCmns;
+    C.Get(static_cast<int32_t>(Rng() % 10))->BlockState = 1;
+    for (int32_t R = 0; R < 10; ++R) C.Get(R)->VP = static_cast<int32_t>(Rng() % 8);
+    ASSERT_TRUE(A->AIInitTheaters());
+    // The core regions' values, water among them.
+    for (const auto& T : A->AITheaters) {
+      int32_t Own = 0, All = 0;
+      for (int32_t I = 0; I < T->CoreRegions.Count(); ++I) {
+        const int32_t R = T->CoreRegions.GetInt(I);
+        if (!A->Regions.Find(R)) continue;
+        Own += C.GetRegionValue(A, R, false);
+        All += C.GetRegionValue(A, R, true);
+      }
+      EXPECT_EQ(T->CoreOwnValue, Own) << T->UID;
+      EXPECT_EQ(T->CoreAllValue, All) << T->UID;
+      Valued += All > Own;
+    }
+    // The index the set-up made of the widened theaters answers as their lines.
+    for (const auto& T : A->AITheaters) {
+      for (int32_t R = 0; R < 10; ++R) ASSERT_EQ(A->TheaterHasRegion(*T, R), T->HasRegion(R)) << R;
+      for (const auto& O : A->AITheaters) {
+        bool Shared = false;
+        for (int32_t I = 0; I < O->Count(); ++I) Shared = Shared || T->HasRegion(O->GetInt(I));
+        const bool Listed = std::find(T->OverlappingAreas.begin(), T->OverlappingAreas.end(), O.get()) !=
+                            T->OverlappingAreas.end();
+        ASSERT_EQ(Listed, O != T && O->Hierarchy == T->Hierarchy && Shared) << T->UID << " " << O->UID;
+      }
+    }
+    for (int32_t R = 0; R < 10; ++R) {
+      if (!GetRegionDefs()->IsLand(R)) continue;
+      SCOPED_TRACE("round " + std::to_string(Round) + " region " + std::to_string(R));
+      TIntList Reach;
+      GetRegionDefs()->GetRegionsInRange(R, Reach, 3, true, nullptr);
+      int64_t O = 0, E = 0;
+      for (int32_t I = 0; I < Reach.Count(); ++I) {
+        const int32_t N = Reach.GetInt(I);
+        if (!GetRegionDefs()->IsLand(N) || C.Get(N)->BlockState != 0) continue;
+        O += A->Regions.Fetch(N, false)->AIOwnPower;
+        E += A->Regions.Fetch(N, false)->AIOppPower;
+      }
+      double Ratio = std::max(static_cast<double>(O) / std::max<int64_t>(1, E), 1 - (2.0 * E / 30) / 10);
+      const double Free = Ratio;
+      if (const TArea* T = A->GetTheaterOfRegion(R); T && T->IsLand()) {
+        if (Ratio / 3 > T->LandRatio) Ratio = 3 * T->LandRatio;
+        if (Ratio * 3 < T->LandRatio) Ratio = T->LandRatio / 3;
+      }
+      Bounded += Ratio != Free;
+      EXPECT_DOUBLE_EQ(A->Regions.Fetch(R, false)->AILocalRatio, std::min(std::max(Ratio, 0.2), 5.0));
+    }
+  }
+  EXPECT_GT(Bounded, 0) << "the theater bound took part";
+  EXPECT_GT(Valued, 0) << "the values over all factions took part";
 }

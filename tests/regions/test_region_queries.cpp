@@ -60,6 +60,43 @@ TEST_F(RegionQueriesTest, RegionValue) {
   EXPECT_EQ(Cmns().GetRegionValue(North(), 0, true), 0);
 }
 
+// The value (over all factions or for the reader) read with the marks of the regions some
+// faction names as a capital or objective is the value read faction by faction, for every
+// region and reader, keys in other forms than AddInt's and keys outside the map included.
+TEST_F(RegionQueriesTest, RegionValueWithObjectiveMarksAsWithout) {
+  for (int32_t R = 0; R < Cmns().Count(); ++R) Cmns().Get(R)->VP = R % 7;
+  North()->Capitals.Add(0, 1);
+  South()->Capitals.Add(3, 2);
+  North()->Objectives.Add(1, 1);
+  South()->Objectives.Add(1, 7);
+  South()->Objectives.Add(3, 4);
+  South()->Objectives.Add(-1, 9);
+  North()->Objectives.Add(Cmns().Count() + 2, 9);
+  // Another form of region 2 names no region for the look-ups.
+  North()->Objectives.Keys.Add("02");
+  North()->Objectives.IntValues.AddInt(8);
+  Build(regiontest::sdFort, North(), 1, 2);
+  std::vector<char> Marks;
+  Cmns().MarkObjectiveRegions(Marks);
+  ASSERT_EQ(Marks.size(), static_cast<size_t>(Cmns().Count()));
+  int32_t Marked = 0;
+  for (const char M : Marks) Marked += M != 0;
+  EXPECT_EQ(Marked, 3);  // regions 0, 1 and 3
+  for (TFaction* F : {North(), South()})
+    for (int32_t R = 0; R < Cmns().Count(); ++R)
+      for (const bool All : {true, false})
+        EXPECT_EQ(Cmns().GetRegionValue(F, R, All, &Marks), Cmns().GetRegionValue(F, R, All))
+            << "region " << R << " read by " << F->UID << (All ? " for all" : "");
+  // A reader outside the list, with a capital the marks do not know, reads its own.
+  TFaction Outside;
+  Outside.UID = 9;
+  Outside.Capitals.Add(2, 1);
+  for (int32_t R = 0; R < Cmns().Count(); ++R)
+    EXPECT_EQ(Cmns().GetRegionValue(&Outside, R, false, &Marks), Cmns().GetRegionValue(&Outside, R, false))
+        << "region " << R;
+  EXPECT_GT(Cmns().GetRegionValue(&Outside, 2, false, &Marks), Cmns().GetRegionValue(North(), 2, false));
+}
+
 TEST_F(RegionQueriesTest, VictoryPointHolderFollowsTheLoyaltyRule) {
   TRegionCmn* Brena = Cmns().Get(1);
   Brena->VP = 3;
