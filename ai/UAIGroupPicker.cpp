@@ -64,16 +64,6 @@ int64_t BaseWeight(TGroup& G, int32_t Criteria) {
   return -2;
 }
 
-// Whether a non-empty field of Tags ("|" after each) is found within Text.
-bool AnyFieldIn(const std::string& Tags, const std::string& Text) {
-  const int32_t N = CountFields(Tags, '|');
-  for (int32_t I = 1; I <= N; ++I) {
-    const std::string Field = GetWord(Tags, I, '|', false);
-    if (!Field.empty() && Text.find(Field) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // What the leader fit reads of the reference group: the same for every candidate, so read once
 // a pick.
 struct TLeaderFitRef {

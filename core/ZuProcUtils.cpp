@@ -274,6 +274,15 @@ int32_t CountFields(const std::string& S, char Delim) {
   return N;
 }
 
+bool AnyFieldIn(const std::string& Tags, const std::string& Text) {
+  const int32_t N = CountFields(Tags, '|');
+  for (int32_t I = 1; I <= N; ++I) {
+    const std::string F = GetWord(Tags, I, '|', false);
+    if (!F.empty() && Text.find(F) != std::string::npos) return true;
+  }
+  return false;
+}
+
 void SplitToList(const std::string& S, TStringList* List, char Delim, bool Clear) {
   std::string D(1, Delim);
   SplitMerged(S, List, IsDelimChar, D, Clear);

@@ -48,6 +48,8 @@ int32_t GetIntWord(const std::string& S, int32_t N, char Delim, int32_t Default,
 float GetFloatWord(const std::string& S, int32_t N, char Delim);
 // Number of fields in strict numbering; 0 for the empty text.
 int32_t CountFields(const std::string& S, char Delim);
+// Whether some non-empty "|" field of Tags (strict numbering) is found within Text.
+bool AnyFieldIn(const std::string& Tags, const std::string& Text);
 // With Clear, empties List first; appends fields 1, 2, ... (merged) up to field 16,383.
 void SplitToList(const std::string& S, TStringList* List, char Delim, bool Clear);
 void SplitToList(const std::string& S, TStringList& List, char Delim, bool Clear);

@@ -34,16 +34,6 @@ int32_t UnitKindOfDef(const TUnit& U) {
   return D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1;
 }
 
-// Each non-empty "|" field of Tags that Text contains.
-bool AnyFieldIn(const std::string& Tags, const std::string& Text) {
-  const int32_t N = CountFields(Tags, '|');
-  for (int32_t I = 1; I <= N; ++I) {
-    const std::string F = GetWord(Tags, I, '|', false);
-    if (!F.empty() && Text.find(F) != std::string::npos) return true;
-  }
-  return false;
-}
-
 double TerrainFireMean(TGroup& G, int32_t RegionUID, bool Attacker) {
   const TRegionDefs* Map = GetRegionDefs();
   const TTerrainDef* T =
