@@ -833,7 +833,7 @@ TEST_F(MovementTest, SearchesWithKeptTerrainFindThePlainPaths) {
   int32_t Found = 0, Steps = 0;
   for (int32_t Round = 0; Round < 8; ++Round) {
     SCOPED_TRACE(Round);
-    // The computer player's rounds bar two land regions it fears from the searches.
+    // The computer player's rounds bar the land regions it fears from the searches.
     World->AIMove.Running = Round % 2 == 1;
     for (int32_t R : {rB, 9}) Faction->Regions.Fetch(R, true)->AIThreat = Round % 2 == 1 ? 1000000 : 0;
     for (TGroup* G : {Land, Sea}) {
@@ -857,9 +857,10 @@ TEST_F(MovementTest, SearchesWithKeptTerrainFindThePlainPaths) {
           Steps += Kept.Count();
         }
     }
+    // B stays land, so that the fear of it bars every step into it.
     for (int32_t K = 0; K < 2; ++K)
-      RegionDefs->Get(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Count)))
-          ->SetTerrainType(Terrains[Rng() % 4]);
+      if (const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Count)); R != rB)
+        RegionDefs->Get(R)->SetTerrainType(Terrains[Rng() % 4]);
   }
   World->AIMove.Running = false;
   EXPECT_GT(Found, 50);  // the table holds real paths, not only failures
