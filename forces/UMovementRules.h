@@ -33,4 +33,19 @@ int32_t LoadDays();
 // The faction's view of the region, made when missing; nil without faction or region.
 TRegion* ViewOf(TFaction* Faction, int32_t Region);
 
+// While one lives on this thread, TerrainOf and IsLand read each region once and keep the
+// answer: a path search asks them several times for every step it weighs, and nothing a
+// step's cost does changes the map, a region's terrain or the terrain list. Scopes nest; the
+// outermost one ends the keeping.
+class TTerrainScope {
+public:
+  TTerrainScope();
+  ~TTerrainScope();
+  TTerrainScope(const TTerrainScope&) = delete;
+  TTerrainScope& operator=(const TTerrainScope&) = delete;
+
+private:
+  bool Outer;
+};
+
 }  // namespace moverules

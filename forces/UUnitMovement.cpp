@@ -175,6 +175,7 @@ bool TUnit::PathExists(int32_t Origin, int32_t Destination, int32_t Mode, TIntLi
   bool Found;
   {
     const TPaceScope Pace(*this);
+    const TTerrainScope Terrain;
     Found = PF->Find(Origin, Destination, Dest, true, Mode != 0);
   }
   PF->OnGetCost = nullptr;

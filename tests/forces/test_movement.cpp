@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
 #include "database/UPathFinder.h"
 #include "database/UStrucDef.h"
+#include "forces/UMovementRules.h"
 #include "regions/UStructures.h"
 #include "tests/forces/movement_fixture.h"
 
@@ -766,6 +768,103 @@ TEST_F(MovementTest, RegionCommonsAfterEachDayMatchAWholeMapRebuild) {
   EXPECT_TRUE(Moved);
   EXPECT_TRUE(Met);  // a stack of the faction stood at the foreign city
   EXPECT_EQ(World->RegionCmns->GetOwner(rD), Foreign);
+}
+
+// ---- terrain kept during a search --------------------------------------------------------------
+
+// Inside a terrain scope the map's reads answer as outside it, in any order and again after
+// the map changes between two scopes; a terrain outside the list is reported on every read as
+// before. A unit's searches find the paths a search without kept terrain finds, for land and
+// sea stacks, with and without the computer player's weighing, while the terrains change.
+TEST_F(MovementTest, KeptTerrainAgreesWithThePlainReadings) {
+  struct TRead {
+    int32_t Terrain;
+    bool Land;
+    bool operator==(const TRead&) const = default;
+  };
+  const int32_t Count = RegionDefs->Count();
+  const auto Read = [](int32_t R) { return TRead{moverules::TerrainOf(R), moverules::IsLand(R)}; };
+  std::mt19937 Rng(11);
+  const int32_t Terrains[] = {0, 2, 3, 4};
+  for (int32_t Round = 0; Round < 6; ++Round) {
+    SCOPED_TRACE(Round);
+    std::vector<TRead> Plain;
+    for (int32_t R = -2; R < Count + 2; ++R) Plain.push_back(Read(R));
+    {
+      const moverules::TTerrainScope Scope;
+      for (int32_t I = 0; I < 3 * (Count + 4); ++I) {
+        const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Count + 4)) - 2;
+        // Land first or terrain first: either may fill the kept entry.
+        const bool LandFirst = Rng() % 2 == 0;
+        const bool Land = LandFirst ? moverules::IsLand(R) : false;
+        const int32_t T = moverules::TerrainOf(R);
+        const TRead Kept{T, LandFirst ? Land : moverules::IsLand(R)};
+        EXPECT_EQ(Kept, Plain[static_cast<size_t>(R + 2)]) << "region " << R;
+      }
+    }
+    for (int32_t K = 0; K < 3; ++K)
+      RegionDefs->Get(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Count)))
+          ->SetTerrainType(Terrains[Rng() % 4]);
+  }
+
+  // A region whose terrain is outside the list: each read is reported, kept or not.
+  RegionDefs->Get(rB)->SetTerrainType(25);
+  ClearLog();
+  for (int32_t I = 0; I < 3; ++I) EXPECT_FALSE(moverules::IsLand(rB));
+  const int32_t PlainReports = CountLines({"TTerrainDefs.Get", "too high"});
+  ClearLog();
+  {
+    const moverules::TTerrainScope Scope;
+    for (int32_t I = 0; I < 3; ++I) EXPECT_FALSE(moverules::IsLand(rB));
+  }
+  EXPECT_EQ(PlainReports, 3);
+  EXPECT_EQ(CountLines({"TTerrainDefs.Get", "too high"}), PlainReports);
+}
+
+TEST_F(MovementTest, SearchesWithKeptTerrainFindThePlainPaths) {
+  RegionDefs->Get(rB)->SetTerrainType(0);
+  TGroup* Land = StackAt(Faction, rA, {dFoot, dGuns});
+  TGroup* Sea = StackAt(Faction, rS, {dFrigates});
+  TPathFinder* PF = Faction->GetPathFinder();
+  ASSERT_NE(PF, nullptr);
+  const int32_t Count = RegionDefs->Count();
+  std::mt19937 Rng(3);
+  const int32_t Terrains[] = {0, 2, 3, 4};
+  int32_t Found = 0, Steps = 0;
+  for (int32_t Round = 0; Round < 8; ++Round) {
+    SCOPED_TRACE(Round);
+    // The computer player's rounds bar the land regions it fears from the searches.
+    World->AIMove.Running = Round % 2 == 1;
+    for (int32_t R : {rB, 9}) Faction->Regions.Fetch(R, true)->AIThreat = Round % 2 == 1 ? 1000000 : 0;
+    for (TGroup* G : {Land, Sea}) {
+      TUnit* U = G->Get(0);
+      for (int32_t From = 0; From < Count; ++From)
+        for (int32_t To = 0; To < Count; ++To) {
+          if (From == To) continue;
+          G->StartSubSpace = From;
+          U->StartSubSpace = From;
+          TIntList Kept, Plain;
+          const bool KeptFound = U->PathExists(From, To, 0, &Kept);
+          // The same search with every step read from the map.
+          PF->OnGetCost = [U](TPathNode* A, TPathNode* B) { return U->GetNodeCost(A, B); };
+          const bool PlainFound = PF->Find(From, To, Plain, true, false);
+          PF->OnGetCost = nullptr;
+          ASSERT_EQ(KeptFound, PlainFound) << From << " to " << To;
+          ASSERT_EQ(Kept.Count(), Plain.Count()) << From << " to " << To;
+          for (int32_t I = 0; I < Kept.Count(); ++I)
+            ASSERT_EQ(Kept.GetInt(I), Plain.GetInt(I)) << From << " to " << To;
+          Found += KeptFound ? 1 : 0;
+          Steps += Kept.Count();
+        }
+    }
+    // B stays land, so that the fear of it bars every step into it.
+    for (int32_t K = 0; K < 2; ++K)
+      if (const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Count)); R != rB)
+        RegionDefs->Get(R)->SetTerrainType(Terrains[Rng() % 4]);
+  }
+  World->AIMove.Running = false;
+  EXPECT_GT(Found, 50);  // the table holds real paths, not only failures
+  EXPECT_GT(Steps, 3 * Found);
 }
 
 }  // namespace
