@@ -575,9 +575,11 @@ bool TFaction::AIInitTheaters() {
       Family0.set(0);
       for (int32_t S : {0, 1, 2, 3}) LineTypes.set(static_cast<size_t>(S));
       for (int32_t S : {4, 5}) HeavyTypes.set(static_cast<size_t>(S));
-      T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, T.CoreRegions, Family0, true);
-      T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, LineTypes, true, false);
-      T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, HeavyTypes, true, false);
+      // The counts and the transport points walk the regions read above instead of reading
+      // the lines again, a conversion of a text per region and query.
+      T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, Core, Family0, true);
+      T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, LineTypes, true, false);
+      T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, HeavyTypes, true, false);
       T.CoreOwnValue = T.CoreAllValue = 0;
       for (const int32_t R : Core) {
         // Water (by the same map as the commons') is worth nothing.
@@ -585,7 +587,7 @@ bool TFaction::AIInitTheaters() {
         T.CoreOwnValue += C.GetRegionValue(this, R, false, &ObjectiveMarks);
         T.CoreAllValue += C.GetRegionValue(this, R, true, &ObjectiveMarks);
       }
-      T.TransportPoints = C.GetTransportPointsInArea(UID, T);
+      T.TransportPoints = C.GetTransportPointsInArea(UID, All);
       T.CoreUnitPower = static_cast<int32_t>(std::nearbyint(
           static_cast<double>(T.CoreFreePowLand) / std::max(1, T.CoreSubTypeCountA + T.CoreSubTypeCountB)));
       Step = 30;
