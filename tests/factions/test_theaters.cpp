@@ -359,7 +359,10 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
     }
     // The index the set-up made of the widened theaters answers as their lines.
     for (const auto& T : A->AITheaters) {
-      for (int32_t R = 0; R < 10; ++R) ASSERT_EQ(A->TheaterHasRegion(*T, R), T->HasRegion(R)) << R;
+      for (int32_t R = 0; R < 10; ++R) {
+        ASSERT_EQ(A->TheaterHasRegion(*T, R), T->HasRegion(R)) << R;
+        ASSERT_EQ(A->TheaterHasCoreRegion(*T, R), T->IsCoreRegion(R)) << R;
+      }
       for (const auto& O : A->AITheaters) {
         bool Shared = false;
         for (int32_t I = 0; I < O->Count(); ++I) Shared = Shared || T->HasRegion(O->GetInt(I));
@@ -367,6 +370,12 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
                             T->OverlappingAreas.end();
         ASSERT_EQ(Listed, O != T && O->Hierarchy == T->Hierarchy && Shared) << T->UID << " " << O->UID;
       }
+    }
+    for (int32_t R = 0; R < 10; ++R) {
+      const TArea* First = nullptr;
+      for (const auto& T : A->AITheaters)
+        if (!First && T->IsCoreRegion(R)) First = T.get();
+      ASSERT_EQ(A->GetTheaterOfRegion(R), First) << R;
     }
     for (int32_t R = 0; R < 10; ++R) {
       if (!GetRegionDefs()->IsLand(R)) continue;
