@@ -162,10 +162,10 @@ void TTheaterIndex::Refresh(const TAreas& Theaters) {
   if (!Current(Theaters)) Build(Theaters);
 }
 
-void TTheaterIndex::Build(const TAreas& Theaters) { Build(Theaters, {}, {}); }
+void TTheaterIndex::Build(const TAreas& Theaters) { Build(Theaters, {}, {}, {}); }
 
 void TTheaterIndex::Build(const TAreas& Theaters, const std::vector<std::vector<int32_t>>& Regions,
-                          const std::vector<char>& Known) {
+                          const std::vector<char>& Known, const std::vector<std::vector<int32_t>>& Cores) {
   FStamps.clear();
   std::vector<std::vector<int32_t>> All, Core;
   int64_t Low = 0, High = -1;
@@ -193,7 +193,15 @@ void TTheaterIndex::Build(const TAreas& Theaters, const std::vector<std::vector<
     } else {
       Read(*T, All.back());
     }
-    Read(T->CoreRegions, Core.back());
+    if (At < Cores.size()) {
+      Core.back() = Cores[At];
+      for (const int32_t R : Core.back()) {
+        Low = std::min<int64_t>(Low, R);
+        High = std::max<int64_t>(High, R);
+      }
+    } else {
+      Read(T->CoreRegions, Core.back());
+    }
   }
   FValid = true;
   FWalk = High - Low >= MaxTableSpan;
@@ -503,8 +511,12 @@ bool TFaction::AIInitTheaters() {
     // The theaters' regions are final: the index is made of them once (a widened theater's from
     // its numbers, not read again from its lines) and the overlap of every pair is read from it
     // instead of searching one list region by region for the other.
+    // The core regions are read from their lines once, for the index and the sums below.
+    std::vector<std::vector<int32_t>> Cores(static_cast<size_t>(AITheaters.Count()));
+    for (int32_t P = 0; P < AITheaters.Count(); ++P)
+      ReadRegions(AITheaters.Get(P)->CoreRegions, Cores[static_cast<size_t>(P)]);
     if (!FTheaterIndex) FTheaterIndex = std::make_unique<TTheaterIndex>();
-    FTheaterIndex->Build(AITheaters, Widened, WidenedKnown);
+    FTheaterIndex->Build(AITheaters, Widened, WidenedKnown, Cores);
     const TTheaterIndex& Index = TheaterIndex();
     for (int32_t A = 0; A < AITheaters.Count(); ++A) {
       TArea& T = *AITheaters.Get(A);
@@ -554,7 +566,7 @@ bool TFaction::AIInitTheaters() {
     // every theater's core regions.
     std::vector<char> ObjectiveMarks;
     C.MarkObjectiveRegions(ObjectiveMarks);
-    std::vector<int32_t> Parsed, Core;
+    std::vector<int32_t> Parsed;
     for (int32_t Place = 0; Place < AITheaters.Count(); ++Place) {
       TArea& T = *AITheaters.Get(Place);
       Text = T.Name;
@@ -565,7 +577,7 @@ bool TFaction::AIInitTheaters() {
       T.OppPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[0]; });
       T.OwnPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[1]; });
       T.OppPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[1]; });
-      ReadRegions(T.CoreRegions, Core);
+      const std::vector<int32_t>& Core = Cores[static_cast<size_t>(Place)];
       T.CoreOwnPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[0]; });
       T.CoreFreePowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnFree[0]; });
       T.CoreOppPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[0]; });
@@ -575,9 +587,11 @@ bool TFaction::AIInitTheaters() {
       Family0.set(0);
       for (int32_t S : {0, 1, 2, 3}) LineTypes.set(static_cast<size_t>(S));
       for (int32_t S : {4, 5}) HeavyTypes.set(static_cast<size_t>(S));
-      T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, T.CoreRegions, Family0, true);
-      T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, LineTypes, true, false);
-      T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, T.CoreRegions, HeavyTypes, true, false);
+      // The counts and the transport points walk the regions read above instead of reading
+      // the lines again, a conversion of a text per region and query.
+      T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, Core, Family0, true);
+      T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, LineTypes, true, false);
+      T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, HeavyTypes, true, false);
       T.CoreOwnValue = T.CoreAllValue = 0;
       for (const int32_t R : Core) {
         // Water (by the same map as the commons') is worth nothing.
@@ -585,7 +599,7 @@ bool TFaction::AIInitTheaters() {
         T.CoreOwnValue += C.GetRegionValue(this, R, false, &ObjectiveMarks);
         T.CoreAllValue += C.GetRegionValue(this, R, true, &ObjectiveMarks);
       }
-      T.TransportPoints = C.GetTransportPointsInArea(UID, T);
+      T.TransportPoints = C.GetTransportPointsInArea(UID, All);
       T.CoreUnitPower = static_cast<int32_t>(std::nearbyint(
           static_cast<double>(T.CoreFreePowLand) / std::max(1, T.CoreSubTypeCountA + T.CoreSubTypeCountB)));
       Step = 30;

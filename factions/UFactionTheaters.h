@@ -20,9 +20,10 @@ public:
   // Forgets the tables: the next Refresh rebuilds them.
   void Invalidate() { FValid = false; }
   // Rebuilds the tables at once, reading the regions of the theater at place P from Regions[P]
-  // where Known[P] is nonzero (its lines' regions, in their order) instead of its lines.
+  // where Known[P] is nonzero (its lines' regions, in their order) instead of its lines, and
+  // its core regions from Cores[P] (its core lines' regions) where Cores holds P.
   void Build(const TAreas& Theaters, const std::vector<std::vector<int32_t>>& Regions,
-             const std::vector<char>& Known);
+             const std::vector<char>& Known, const std::vector<std::vector<int32_t>>& Cores);
 
   TArea* CoreTheater(int32_t Region) const;
   // The place of T among the theaters indexed; -1 when it is not one of them.

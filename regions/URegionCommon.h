@@ -438,13 +438,20 @@ public:
                                       const std::bitset<256>& SubTypes, bool Weighted) const;
   int32_t GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TIntList& Regions,
                                          const std::bitset<256>& Families, bool Weighted) const;
+  // The same counts over regions already read from a list's lines (in its order).
+  int32_t GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const std::vector<int32_t>& Regions,
+                                         const std::bitset<256>& Families, bool Weighted) const;
   // SubTypes 255: every element; 254: every element that is not a leader.
   int32_t GetNumOfSubUnitsSubTypesInArea(int32_t FactionUID, const TIntList& Regions,
+                                         const std::bitset<256>& SubTypes, bool SkipFixed,
+                                         bool AIAmphibiousOnly) const;
+  int32_t GetNumOfSubUnitsSubTypesInArea(int32_t FactionUID, const std::vector<int32_t>& Regions,
                                          const std::bitset<256>& SubTypes, bool SkipFixed,
                                          bool AIAmphibiousOnly) const;
   int32_t GetNumOfSupplyUnitsInArea(int32_t FactionUID, const TIntList& Regions,
                                     bool IncludeNaval) const;
   int32_t GetTransportPointsInArea(int32_t FactionUID, const TIntList& Regions) const;
+  int32_t GetTransportPointsInArea(int32_t FactionUID, const std::vector<int32_t>& Regions) const;
 
   // Strongest groups and random picks. TopList (when given) receives the N strongest;
   // Exclude (when given) lists groups left out.

@@ -109,13 +109,19 @@ int32_t SumUnitsPower(const TRegionCmns& Cmns, const TIntList& Regions, int32_t 
   return Sum;
 }
 
+// The regions of a list, from its lines or from numbers read from them already.
+int32_t RegionCount(const TIntList& L) { return L.Count(); }
+int32_t RegionAt(const TIntList& L, int32_t I) { return L.GetInt(I); }
+int32_t RegionCount(const std::vector<int32_t>& L) { return static_cast<int32_t>(L.size()); }
+int32_t RegionAt(const std::vector<int32_t>& L, int32_t I) { return L[static_cast<size_t>(I)]; }
+
 // Walks the fetched commons of the listed regions; a missing one is reported with Label and
 // ends the walk (false).
-template <class TVisit>
-bool WalkRegions(const TRegionCmns& Cmns, const TIntList& Regions, const char* Label,
+template <class TList, class TVisit>
+bool WalkRegions(const TRegionCmns& Cmns, const TList& Regions, const char* Label,
                  TVisit Visit) {
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t R = Regions.GetInt(I);
+  for (int32_t I = 0; I < RegionCount(Regions); ++I) {
+    const int32_t R = RegionAt(Regions, I);
     TRegionCmn* C = Cmns.Fetch(R);
     if (!C) {
       Log({Label, "Unknown region", R}, sevCritical, true, false, 0);
@@ -195,11 +201,13 @@ int32_t TRegionCmns::GetNumOfUnitsSubTypesInArea(int32_t FactionUID, const TIntL
   return N;
 }
 
-int32_t TRegionCmns::GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TIntList& Regions,
-                                                    const std::bitset<256>& Families,
-                                                    bool Weighted) const {
+namespace {
+
+template <class TList>
+int32_t CountFamilies(const TRegionCmns& Cmns, int32_t FactionUID, const TList& Regions,
+                      const std::bitset<256>& Families, bool Weighted) {
   int32_t N = 0;
-  WalkRegions(*this, Regions, "TRegionCmns.GetNumOfSubUnitsFamiliesInArea", [&](TGroup* G) {
+  WalkRegions(Cmns, Regions, "TRegionCmns.GetNumOfSubUnitsFamiliesInArea", [&](TGroup* G) {
     if (G->FactionUID != FactionUID) return;
     G->ListAllSubUnits();
     for (TSubUnit* E : G->AllSubUnits) {
@@ -217,11 +225,11 @@ int32_t TRegionCmns::GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TI
   return N;
 }
 
-int32_t TRegionCmns::GetNumOfSubUnitsSubTypesInArea(int32_t FactionUID, const TIntList& Regions,
-                                                    const std::bitset<256>& SubTypes,
-                                                    bool SkipFixed, bool AIAmphibiousOnly) const {
+template <class TList>
+int32_t CountSubTypes(const TRegionCmns& Cmns, int32_t FactionUID, const TList& Regions,
+                      const std::bitset<256>& SubTypes, bool SkipFixed, bool AIAmphibiousOnly) {
   int32_t N = 0;
-  WalkRegions(*this, Regions, "TRegionCmns.GetNumOfSubUnitsSubTypesInArea", [&](TGroup* G) {
+  WalkRegions(Cmns, Regions, "TRegionCmns.GetNumOfSubUnitsSubTypesInArea", [&](TGroup* G) {
     if (G->FactionUID != FactionUID || (AIAmphibiousOnly && G->AIAmphibious == 0)) return;
     G->ListAllSubUnits();
     for (TSubUnit* E : G->AllSubUnits) {
@@ -236,6 +244,43 @@ int32_t TRegionCmns::GetNumOfSubUnitsSubTypesInArea(int32_t FactionUID, const TI
   return N;
 }
 
+template <class TList>
+int32_t SumTransportPoints(const TRegionCmns& Cmns, int32_t FactionUID, const TList& Regions) {
+  int32_t N = 0;
+  WalkRegions(Cmns, Regions, "TRegionCmns.GetTransportPointsInArea", [&](TGroup* G) {
+    if (G->FactionUID == FactionUID) N += G->GetTransportCapacity();
+  });
+  return N;
+}
+
+}  // namespace
+
+int32_t TRegionCmns::GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TIntList& Regions,
+                                                    const std::bitset<256>& Families,
+                                                    bool Weighted) const {
+  return CountFamilies(*this, FactionUID, Regions, Families, Weighted);
+}
+
+int32_t TRegionCmns::GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID,
+                                                    const std::vector<int32_t>& Regions,
+                                                    const std::bitset<256>& Families,
+                                                    bool Weighted) const {
+  return CountFamilies(*this, FactionUID, Regions, Families, Weighted);
+}
+
+int32_t TRegionCmns::GetNumOfSubUnitsSubTypesInArea(int32_t FactionUID, const TIntList& Regions,
+                                                    const std::bitset<256>& SubTypes,
+                                                    bool SkipFixed, bool AIAmphibiousOnly) const {
+  return CountSubTypes(*this, FactionUID, Regions, SubTypes, SkipFixed, AIAmphibiousOnly);
+}
+
+int32_t TRegionCmns::GetNumOfSubUnitsSubTypesInArea(int32_t FactionUID,
+                                                    const std::vector<int32_t>& Regions,
+                                                    const std::bitset<256>& SubTypes,
+                                                    bool SkipFixed, bool AIAmphibiousOnly) const {
+  return CountSubTypes(*this, FactionUID, Regions, SubTypes, SkipFixed, AIAmphibiousOnly);
+}
+
 int32_t TRegionCmns::GetNumOfSupplyUnitsInArea(int32_t FactionUID, const TIntList& Regions,
                                                bool IncludeNaval) const {
   int32_t N = 0;
@@ -247,11 +292,12 @@ int32_t TRegionCmns::GetNumOfSupplyUnitsInArea(int32_t FactionUID, const TIntLis
 }
 
 int32_t TRegionCmns::GetTransportPointsInArea(int32_t FactionUID, const TIntList& Regions) const {
-  int32_t N = 0;
-  WalkRegions(*this, Regions, "TRegionCmns.GetTransportPointsInArea", [&](TGroup* G) {
-    if (G->FactionUID == FactionUID) N += G->GetTransportCapacity();
-  });
-  return N;
+  return SumTransportPoints(*this, FactionUID, Regions);
+}
+
+int32_t TRegionCmns::GetTransportPointsInArea(int32_t FactionUID,
+                                              const std::vector<int32_t>& Regions) const {
+  return SumTransportPoints(*this, FactionUID, Regions);
 }
 
 // ---- strongest groups and random picks -----------------------------------------------------

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support_fixture.h"
 
@@ -188,6 +190,7 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
   std::mt19937 Rng(7);
   const std::array<int32_t, 4> Defs = {udBrigade, udDivision, udHQ, udSquadron};
   bool Fixed = false, Enemy = false, Naval = false;  // what the placements showed at least once
+  bool Counted = false, Carried = false;  // elements counted in a core, transport points summed
   for (int32_t Round = 0; Round < 6; ++Round) {
     for (TFaction* F : {A, B, N})
       while (F->Groups.Count() > 0) {
@@ -199,7 +202,13 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
       TGroup* G = AddStack(F, static_cast<int32_t>(Rng() % 10), "S", {Defs[Rng() % 4], Defs[Rng() % 4], Defs[Rng() % 4]});
       for (int32_t K = 0; K < G->Count(); ++K) G->Get(K)->FixType = static_cast<int32_t>(Rng() % 7) - 1;
     }
-    Init(A);
+    for (const auto& Ar : *Areas) Ar->ResetAIValues();
+    Refresh();
+    // The fixture's units carry nothing: the stacks are given capacities as their rules would
+    // have counted them, so that the theaters' transport points sum something.
+    for (TFaction* F : {A, B, N})
+      for (const auto& G : F->Groups) G->TransportCapacityCache = static_cast<int32_t>(Rng() % 9);
+    ASSERT_TRUE(A->AIInitTheaters());
     ASSERT_GT(A->AITheaters.Count(), 0);
     const TRegionCmns& C = *World->RegionCmns;
     for (const auto& T : A->AITheaters) {
@@ -214,12 +223,83 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
       EXPECT_EQ(T->CoreOppPowLand, C.GetEnemyUnitsPowerInRegions(Core, A->UID, 0, 100, 75, 50, 25, 10));
       EXPECT_EQ(T->CoreOwnPowNav, C.GetUnitsPowerInRegions(Core, A->UID, 2, 100, 75, 50, 25, 10));
       EXPECT_EQ(T->CoreOppPowNav, C.GetEnemyUnitsPowerInRegions(Core, A->UID, 2, 100, 75, 50, 25, 10));
+      std::bitset<256> Family0, LineTypes, HeavyTypes;
+      Family0.set(0);
+      LineTypes.set(0).set(1).set(2).set(3);
+      HeavyTypes.set(4).set(5);
+      EXPECT_EQ(T->CoreFamily0Count, C.GetNumOfSubUnitsFamiliesInArea(A->UID, Core, Family0, true));
+      EXPECT_EQ(T->CoreSubTypeCountA, C.GetNumOfSubUnitsSubTypesInArea(A->UID, Core, LineTypes, true, false));
+      EXPECT_EQ(T->CoreSubTypeCountB, C.GetNumOfSubUnitsSubTypesInArea(A->UID, Core, HeavyTypes, true, false));
+      EXPECT_EQ(T->TransportPoints, C.GetTransportPointsInArea(A->UID, *T));
+      Counted = Counted || T->CoreFamily0Count > 0 || T->CoreSubTypeCountA > 0 || T->CoreSubTypeCountB > 0;
+      Carried = Carried || T->TransportPoints > 0;
       Fixed = Fixed || T->CoreOwnPowLand != T->CoreFreePowLand;
       Enemy = Enemy || T->OppPowLand > 0;
       Naval = Naval || T->OwnPowNav > 0 || T->OppPowNav > 0;
     }
   }
   EXPECT_TRUE(Fixed && Enemy && Naval) << "the placements cover fixed units, enemies and ships";
+  EXPECT_TRUE(Counted && Carried) << "the placements put elements in the cores and carriers in the theaters";
+}
+
+// The element counts and transport points over regions read from a list's lines answer as the
+// walks over its lines: random lists with repeated regions and, now and then, a region the map
+// lacks (which ends both walks where it stands), for both factions and a table of families,
+// sub-types and options.
+TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
+  std::mt19937 Rng(23);
+  const std::array<int32_t, 4> Defs = {udBrigade, udDivision, udHQ, udSquadron};
+  for (int32_t S = 0; S < 14; ++S) {
+    TGroup* G = AddStack(Rng() % 2 ? A : B, static_cast<int32_t>(Rng() % 10), "S",
+                         {Defs[Rng() % 4], Defs[Rng() % 4], Defs[Rng() % 4]});
+    for (int32_t K = 0; K < G->Count(); ++K) G->Get(K)->FixType = static_cast<int32_t>(Rng() % 3) - 1;
+    G->AIAmphibious = static_cast<int32_t>(Rng() % 2);
+  }
+  Refresh();
+  for (TFaction* F : {A, B})
+    for (const auto& G : F->Groups) G->TransportCapacityCache = static_cast<int32_t>(Rng() % 9);
+  const TRegionCmns& C = *World->RegionCmns;
+  std::vector<std::bitset<256>> Sets(6);
+  Sets[0].set(0);
+  Sets[1].set(0).set(1).set(2).set(3);
+  Sets[2].set(4).set(5);
+  Sets[3].set(255);
+  Sets[4].set(254);
+  Sets[5].set(1).set(7);
+  int32_t NonZero = 0, Cut = 0;
+  for (int32_t Round = 0; Round < 40; ++Round) {
+    TIntList Lines;
+    std::vector<int32_t> Read;
+    const int32_t Length = static_cast<int32_t>(Rng() % 13);
+    for (int32_t I = 0; I < Length; ++I) {
+      const int32_t R = Rng() % 9 == 0 ? 10 + static_cast<int32_t>(Rng() % 3) : static_cast<int32_t>(Rng() % 10);
+      Lines.AddInt(R);
+      Read.push_back(R);
+    }
+    Cut += std::any_of(Read.begin(), Read.end(), [](int32_t R) { return R >= 10; });
+    for (TFaction* F : {A, B})
+      for (const auto& Set : Sets) {
+        SCOPED_TRACE("round " + std::to_string(Round) + " list " + Lines.ToText('|'));
+        for (const bool Weighted : {false, true}) {
+          const int32_t N = C.GetNumOfSubUnitsFamiliesInArea(F->UID, Lines, Set, Weighted);
+          EXPECT_EQ(C.GetNumOfSubUnitsFamiliesInArea(F->UID, Read, Set, Weighted), N);
+          NonZero += N > 0;
+        }
+        for (const bool SkipFixed : {false, true})
+          for (const bool Amphibious : {false, true}) {
+            const int32_t N = C.GetNumOfSubUnitsSubTypesInArea(F->UID, Lines, Set, SkipFixed, Amphibious);
+            EXPECT_EQ(C.GetNumOfSubUnitsSubTypesInArea(F->UID, Read, Set, SkipFixed, Amphibious), N);
+            NonZero += N > 0;
+          }
+      }
+    for (TFaction* F : {A, B}) {
+      const int32_t N = C.GetTransportPointsInArea(F->UID, Lines);
+      EXPECT_EQ(C.GetTransportPointsInArea(F->UID, Read), N);
+      NonZero += N > 0;
+    }
+  }
+  EXPECT_GT(NonZero, 0) << "the lists held elements counted";
+  EXPECT_GT(Cut, 0) << "a list held a region the map lacks";
 }
 
 // The theater index, overlaps and core values the set-up leaves, and the local ratio of every
@@ -279,7 +359,10 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
     }
     // The index the set-up made of the widened theaters answers as their lines.
     for (const auto& T : A->AITheaters) {
-      for (int32_t R = 0; R < 10; ++R) ASSERT_EQ(A->TheaterHasRegion(*T, R), T->HasRegion(R)) << R;
+      for (int32_t R = 0; R < 10; ++R) {
+        ASSERT_EQ(A->TheaterHasRegion(*T, R), T->HasRegion(R)) << R;
+        ASSERT_EQ(A->TheaterHasCoreRegion(*T, R), T->IsCoreRegion(R)) << R;
+      }
       for (const auto& O : A->AITheaters) {
         bool Shared = false;
         for (int32_t I = 0; I < O->Count(); ++I) Shared = Shared || T->HasRegion(O->GetInt(I));
@@ -287,6 +370,12 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
                             T->OverlappingAreas.end();
         ASSERT_EQ(Listed, O != T && O->Hierarchy == T->Hierarchy && Shared) << T->UID << " " << O->UID;
       }
+    }
+    for (int32_t R = 0; R < 10; ++R) {
+      const TArea* First = nullptr;
+      for (const auto& T : A->AITheaters)
+        if (!First && T->IsCoreRegion(R)) First = T.get();
+      ASSERT_EQ(A->GetTheaterOfRegion(R), First) << R;
     }
     for (int32_t R = 0; R < 10; ++R) {
       if (!GetRegionDefs()->IsLand(R)) continue;
