@@ -97,7 +97,8 @@ class TReplay;
 
 class TReplayItem {
 public:
-  explicit TReplayItem(TReplay* Owner = nullptr) : FOwner(Owner) {}
+  // An item reads nothing of its replay: the owner is taken and not kept.
+  explicit TReplayItem(TReplay* /*Owner*/ = nullptr) {}
   int32_t Day = 0;
   std::array<int32_t, 10> Ints{};
   std::array<std::string, 10> Texts;
@@ -111,9 +112,6 @@ public:
   void Write(std::string& Out);
   // False when the bytes end early or a count cannot be right.
   bool Read(const std::string& In, size_t& Pos);
-
-private:
-  TReplay* FOwner;
 };
 
 class TReplay {
