@@ -106,6 +106,17 @@ void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out) {
   }
 }
 
+void ScaleToMax(std::vector<int32_t>& Values, int32_t Scale) {
+  if (Values.empty()) return;
+  int32_t M = 0;
+  for (const int32_t V : Values) M = std::max(M, V);
+  if (M == 0) M = 1;
+  for (int32_t& V : Values) {
+    const int64_t S = static_cast<int64_t>(V) * Scale / M;  // truncated toward zero
+    V = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(S)));
+  }
+}
+
 const std::vector<int32_t>& TTables::Waters(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasWaters) {
@@ -257,7 +268,8 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
   if (!Target) {
     const TRegionDefs* Map = GetRegionDefs();
     const int32_t Power = Fleet.GetPower();
-    TIntList Values;
+    // The values as numbers: the draw reads each once, and a list of texts converts every line.
+    std::vector<int32_t> Values;
     std::vector<TRegion*> Waters;
     // The theater's water regions: read once for the whole fleet operations pass when it lends
     // its tables for this faction.
@@ -279,11 +291,11 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
       // The decay scales the value: a region worth nothing needs no move cost.
       if (V != 0) ApplyTravelDecay(Fleet.GetMoveCost(UID, false) * (Estimate + 1), 50, V);
       Waters.push_back(R);
-      Values.AddInt(TruncInt(V));
+      Values.push_back(TruncInt(V));
     }
-    Values.ScaleToMax(100);
+    aidock::ScaleToMax(Values, 100);
     TRandomBag Bag;
-    for (int32_t I = 0; I < Values.Count(); ++I) Bag.Add(I, Values.GetInt(I), false);
+    for (size_t I = 0; I < Values.size(); ++I) Bag.Add(static_cast<int32_t>(I), Values[I], false);
     while (!Target && Bag.Count() > 0) {
       TRegion* R = Waters[static_cast<size_t>(Bag.Draw(true, true))];
       if (GetPathCost(Fleet, R->UID, false, false, true) != Unreachable) Target = R;
