@@ -59,26 +59,51 @@ int32_t CallingElements(TRegion& R, bool Line) {
 
 namespace aidock {
 
-int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T) {
-  if (!W.RegionCmns) return 0;
+namespace {
+
+std::bitset<256> LineSubTypes() {
   std::bitset<256> Set;
   for (int32_t S = 0; S <= 5; ++S) Set.set(static_cast<size_t>(S));
-  return W.RegionCmns->GetNumOfSubUnitsSubTypesInArea(F.UID, T, Set, true, false);
+  return Set;
 }
+
+int32_t CountOf(const TIntList& L) { return L.Count(); }
+int32_t At(const TIntList& L, int32_t I) { return L.GetInt(I); }
+int32_t CountOf(const std::vector<int32_t>& L) { return static_cast<int32_t>(L.size()); }
+int32_t At(const std::vector<int32_t>& L, int32_t I) { return L[static_cast<size_t>(I)]; }
 
 // Every pick of a docking region asks for a harbour of the faction's own, so the picks read these
 // few regions instead of the whole list. Every view of the list is made as the picks would make it.
-void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out) {
+template <class TList>
+void OwnHarboursOf(TFaction& F, const TList& Regions, TIntList& Out) {
   Out.Clear();
   const TRegionDefs* Map = GetRegionDefs();
   const int32_t MapCount = Map ? Map->Count() : 0;
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t R = Regions.GetInt(I);
+  for (int32_t I = 0; I < CountOf(Regions); ++I) {
+    const int32_t R = At(Regions, I);
     if (R < 0 || R >= MapCount) continue;
     const TRegion* V = F.Regions.Fetch(R, true);
     if (V && V->AIOwnHarbor > 0) Out.AddInt(R);
   }
 }
+
+template <class TList>
+void WatersOf(const TList& Regions, std::vector<int32_t>& Out) {
+  Out.clear();
+  for (int32_t I = 0; I < CountOf(Regions); ++I) {
+    const int32_t UID = At(Regions, I);
+    if (IsWaterRegion(UID)) Out.push_back(UID);
+  }
+}
+
+}  // namespace
+
+int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T) {
+  if (!W.RegionCmns) return 0;
+  return W.RegionCmns->GetNumOfSubUnitsSubTypesInArea(F.UID, T, LineSubTypes(), true, false);
+}
+
+void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out) { OwnHarboursOf(F, Regions, Out); }
 
 TTables::TEntry& TTables::Of(const TArea& T) {
   for (TEntry& E : FEntries)
@@ -88,23 +113,27 @@ TTables::TEntry& TTables::Of(const TArea& T) {
   return FEntries.back();
 }
 
+// A theater's lines hold its regions as texts: the tables convert them once for all three.
+const std::vector<int32_t>& TTables::Regions(TEntry& E) {
+  if (!E.HasRegions) {
+    E.Regions.reserve(static_cast<size_t>(std::max(0, E.Theater->Count())));
+    for (int32_t I = 0; I < E.Theater->Count(); ++I) E.Regions.push_back(E.Theater->GetInt(I));
+    E.HasRegions = true;
+  }
+  return E.Regions;
+}
+
 const TIntList& TTables::Harbours(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasHarbours) {
     E.Harbours = std::make_unique<TIntList>();
-    OwnHarbourRegions(FFaction, T, *E.Harbours);
+    OwnHarboursOf(FFaction, Regions(E), *E.Harbours);
     E.HasHarbours = true;
   }
   return *E.Harbours;
 }
 
-void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out) {
-  Out.clear();
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t UID = Regions.GetInt(I);
-    if (IsWaterRegion(UID)) Out.push_back(UID);
-  }
-}
+void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out) { WatersOf(Regions, Out); }
 
 void ScaleToMax(std::vector<int32_t>& Values, int32_t Scale) {
   if (Values.empty()) return;
@@ -121,7 +150,7 @@ const std::vector<int32_t>& TTables::Waters(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasWaters) {
     E.Waters = std::make_unique<std::vector<int32_t>>();
-    WaterRegions(T, *E.Waters);
+    WatersOf(Regions(E), *E.Waters);
     E.HasWaters = true;
   }
   return *E.Waters;
@@ -130,7 +159,9 @@ const std::vector<int32_t>& TTables::Waters(const TArea& T) {
 int32_t TTables::Elements(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasElements) {
-    E.Elements = TheaterElements(FWorld, FFaction, T);
+    E.Elements = FWorld.RegionCmns ? FWorld.RegionCmns->GetNumOfSubUnitsSubTypesInArea(FFaction.UID, Regions(E),
+                                                                                        LineSubTypes(), true, false)
+                                   : 0;
     E.HasElements = true;
   }
   return E.Elements;

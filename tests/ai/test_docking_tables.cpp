@@ -79,6 +79,15 @@ TEST_F(DockingTablesTest, EachTheaterReadsAsPlainWhileStacksSplitAndMerge) {
   ASSERT_TRUE(Land->AddGroup(Part, true, false));
   ExpectPlain(Tables, *Theater);
   ExpectPlain(Tables, *O);
+  // Every theater of the faction, each asked first for a different one of the three readings.
+  for (int32_t I = 0; I < Cal->AITheaters.Count(); ++I) {
+    aidock::TTables Fresh(*GameSim, *Cal);
+    const TArea& T = *Cal->AITheaters.Get(I);
+    if (I % 3 == 1) Fresh.Elements(T);
+    else if (I % 3 == 2) Fresh.Waters(T);
+    ExpectPlain(Fresh, T);
+    ExpectPlain(Tables, T);
+  }
 }
 
 TEST_F(DockingTablesTest, AreLentForOneFleetOperationsPass) {
