@@ -185,13 +185,16 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
       DockingTables && &DockingTables->Faction() == F ? *DockingTables : Own.emplace(W, *F);
   const TIntList* Harbours = &Tables.Harbours(*Th);
   auto ElementsOf = [&](const TArea& T) { return Tables.Elements(T); };
-  const double Autonomy = Fleet.GetMinSupplyAutonomy();
+  // The fleet's supply autonomy, counted when a harbour is first weighed for a refit: many picks
+  // end before any is, and nothing a pick does changes the fleet's units or their stocks.
+  std::optional<double> Autonomy;
   const int32_t Units = Fleet.Count();
 
   // Whether the harbour R can refit the fleet: supply to spare while the fleet runs short, a
   // harbour big enough to mend a badly damaged fleet otherwise.
   auto SupplyFit = [&](TRegion& R, bool Own) {
-    if (Autonomy < 2.0) {
+    if (!Autonomy) Autonomy = Fleet.GetMinSupplyAutonomy();
+    if (*Autonomy < 2.0) {
       if (rulSupply >= 2) {
         if (!Own) return R.GetFreeStock(0) >= 0;
         const TRegionCmn* C = CmnOf(W, R.UID);
