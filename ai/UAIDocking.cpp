@@ -59,26 +59,51 @@ int32_t CallingElements(TRegion& R, bool Line) {
 
 namespace aidock {
 
-int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T) {
-  if (!W.RegionCmns) return 0;
+namespace {
+
+std::bitset<256> LineSubTypes() {
   std::bitset<256> Set;
   for (int32_t S = 0; S <= 5; ++S) Set.set(static_cast<size_t>(S));
-  return W.RegionCmns->GetNumOfSubUnitsSubTypesInArea(F.UID, T, Set, true, false);
+  return Set;
 }
+
+int32_t CountOf(const TIntList& L) { return L.Count(); }
+int32_t At(const TIntList& L, int32_t I) { return L.GetInt(I); }
+int32_t CountOf(const std::vector<int32_t>& L) { return static_cast<int32_t>(L.size()); }
+int32_t At(const std::vector<int32_t>& L, int32_t I) { return L[static_cast<size_t>(I)]; }
 
 // Every pick of a docking region asks for a harbour of the faction's own, so the picks read these
 // few regions instead of the whole list. Every view of the list is made as the picks would make it.
-void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out) {
+template <class TList>
+void OwnHarboursOf(TFaction& F, const TList& Regions, TIntList& Out) {
   Out.Clear();
   const TRegionDefs* Map = GetRegionDefs();
   const int32_t MapCount = Map ? Map->Count() : 0;
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t R = Regions.GetInt(I);
+  for (int32_t I = 0; I < CountOf(Regions); ++I) {
+    const int32_t R = At(Regions, I);
     if (R < 0 || R >= MapCount) continue;
     const TRegion* V = F.Regions.Fetch(R, true);
     if (V && V->AIOwnHarbor > 0) Out.AddInt(R);
   }
 }
+
+template <class TList>
+void WatersOf(const TList& Regions, std::vector<int32_t>& Out) {
+  Out.clear();
+  for (int32_t I = 0; I < CountOf(Regions); ++I) {
+    const int32_t UID = At(Regions, I);
+    if (IsWaterRegion(UID)) Out.push_back(UID);
+  }
+}
+
+}  // namespace
+
+int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T) {
+  if (!W.RegionCmns) return 0;
+  return W.RegionCmns->GetNumOfSubUnitsSubTypesInArea(F.UID, T, LineSubTypes(), true, false);
+}
+
+void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out) { OwnHarboursOf(F, Regions, Out); }
 
 TTables::TEntry& TTables::Of(const TArea& T) {
   for (TEntry& E : FEntries)
@@ -88,21 +113,36 @@ TTables::TEntry& TTables::Of(const TArea& T) {
   return FEntries.back();
 }
 
+// A theater's lines hold its regions as texts: the tables convert them once for all three.
+const std::vector<int32_t>& TTables::Regions(TEntry& E) {
+  if (!E.HasRegions) {
+    E.Regions.reserve(static_cast<size_t>(std::max(0, E.Theater->Count())));
+    for (int32_t I = 0; I < E.Theater->Count(); ++I) E.Regions.push_back(E.Theater->GetInt(I));
+    E.HasRegions = true;
+  }
+  return E.Regions;
+}
+
 const TIntList& TTables::Harbours(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasHarbours) {
     E.Harbours = std::make_unique<TIntList>();
-    OwnHarbourRegions(FFaction, T, *E.Harbours);
+    OwnHarboursOf(FFaction, Regions(E), *E.Harbours);
     E.HasHarbours = true;
   }
   return *E.Harbours;
 }
 
-void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out) {
-  Out.clear();
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t UID = Regions.GetInt(I);
-    if (IsWaterRegion(UID)) Out.push_back(UID);
+void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out) { WatersOf(Regions, Out); }
+
+void ScaleToMax(std::vector<int32_t>& Values, int32_t Scale) {
+  if (Values.empty()) return;
+  int32_t M = 0;
+  for (const int32_t V : Values) M = std::max(M, V);
+  if (M == 0) M = 1;
+  for (int32_t& V : Values) {
+    const int64_t S = static_cast<int64_t>(V) * Scale / M;  // truncated toward zero
+    V = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(S)));
   }
 }
 
@@ -110,7 +150,7 @@ const std::vector<int32_t>& TTables::Waters(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasWaters) {
     E.Waters = std::make_unique<std::vector<int32_t>>();
-    WaterRegions(T, *E.Waters);
+    WatersOf(Regions(E), *E.Waters);
     E.HasWaters = true;
   }
   return *E.Waters;
@@ -119,7 +159,9 @@ const std::vector<int32_t>& TTables::Waters(const TArea& T) {
 int32_t TTables::Elements(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasElements) {
-    E.Elements = TheaterElements(FWorld, FFaction, T);
+    E.Elements = FWorld.RegionCmns ? FWorld.RegionCmns->GetNumOfSubUnitsSubTypesInArea(FFaction.UID, Regions(E),
+                                                                                        LineSubTypes(), true, false)
+                                   : 0;
     E.HasElements = true;
   }
   return E.Elements;
@@ -143,13 +185,16 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
       DockingTables && &DockingTables->Faction() == F ? *DockingTables : Own.emplace(W, *F);
   const TIntList* Harbours = &Tables.Harbours(*Th);
   auto ElementsOf = [&](const TArea& T) { return Tables.Elements(T); };
-  const double Autonomy = Fleet.GetMinSupplyAutonomy();
+  // The fleet's supply autonomy, counted when a harbour is first weighed for a refit: many picks
+  // end before any is, and nothing a pick does changes the fleet's units or their stocks.
+  std::optional<double> Autonomy;
   const int32_t Units = Fleet.Count();
 
   // Whether the harbour R can refit the fleet: supply to spare while the fleet runs short, a
   // harbour big enough to mend a badly damaged fleet otherwise.
   auto SupplyFit = [&](TRegion& R, bool Own) {
-    if (Autonomy < 2.0) {
+    if (!Autonomy) Autonomy = Fleet.GetMinSupplyAutonomy();
+    if (*Autonomy < 2.0) {
       if (rulSupply >= 2) {
         if (!Own) return R.GetFreeStock(0) >= 0;
         const TRegionCmn* C = CmnOf(W, R.UID);
@@ -257,7 +302,8 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
   if (!Target) {
     const TRegionDefs* Map = GetRegionDefs();
     const int32_t Power = Fleet.GetPower();
-    TIntList Values;
+    // The values as numbers: the draw reads each once, and a list of texts converts every line.
+    std::vector<int32_t> Values;
     std::vector<TRegion*> Waters;
     // The theater's water regions: read once for the whole fleet operations pass when it lends
     // its tables for this faction.
@@ -279,11 +325,11 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
       // The decay scales the value: a region worth nothing needs no move cost.
       if (V != 0) ApplyTravelDecay(Fleet.GetMoveCost(UID, false) * (Estimate + 1), 50, V);
       Waters.push_back(R);
-      Values.AddInt(TruncInt(V));
+      Values.push_back(TruncInt(V));
     }
-    Values.ScaleToMax(100);
+    aidock::ScaleToMax(Values, 100);
     TRandomBag Bag;
-    for (int32_t I = 0; I < Values.Count(); ++I) Bag.Add(I, Values.GetInt(I), false);
+    for (size_t I = 0; I < Values.size(); ++I) Bag.Add(static_cast<int32_t>(I), Values[I], false);
     while (!Target && Bag.Count() > 0) {
       TRegion* R = Waters[static_cast<size_t>(Bag.Draw(true, true))];
       if (GetPathCost(Fleet, R->UID, false, false, true) != Unreachable) Target = R;

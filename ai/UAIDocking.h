@@ -3,7 +3,7 @@
 // and what its naval superiority picks read: the water regions of the list.
 // Nothing that pass does changes any of them (ships and land groups are only split and merged within
 // their region, and the harbour values are set when the theaters are evaluated), so the pass
-// reads each theater once instead of once per fleet.
+// reads each theater once instead of once per fleet, and converts its lines once for all three.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,10 @@ int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T);
 // The water regions of the list, in the list's order.
 void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out);
 
+// v := v * Scale div the greatest value (a greatest value of 0 or less counts as 1), truncated
+// toward zero and kept in 32 bits as the integer lists scale theirs.
+void ScaleToMax(std::vector<int32_t>& Values, int32_t Scale);
+
 // All three, read once per theater for one faction while the tables live.
 class TTables {
 public:
@@ -38,12 +42,15 @@ public:
 private:
   struct TEntry {
     const TArea* Theater = nullptr;
-    bool HasHarbours = false, HasElements = false, HasWaters = false;
+    bool HasRegions = false, HasHarbours = false, HasElements = false, HasWaters = false;
     int32_t Elements = 0;
+    std::vector<int32_t> Regions;
     std::unique_ptr<TIntList> Harbours;
     std::unique_ptr<std::vector<int32_t>> Waters;
   };
   TEntry& Of(const TArea& T);
+  // The theater's regions, in the order of its lines.
+  static const std::vector<int32_t>& Regions(TEntry& E);
   const TWorld& FWorld;
   TFaction& FFaction;
   std::vector<TEntry> FEntries;

@@ -60,13 +60,21 @@ void TAIEngine::CalcPlannedLandingRegions(TFaction& F) {
     TWorld& W = World();
     const TRegionDefs* Map = GetRegionDefs();
     TDoubleList List;
+    const int32_t MapCount = Map ? Map->Count() : 0;
     for (int32_t I = 0; Map && W.RegionCmns && I < F.AITheaters.Count(); ++I) {
       const TArea& T = *F.AITheaters.Get(I);
       for (int32_t J = 0; J < T.CoreRegions.Count(); ++J) {
         const int32_t R = T.CoreRegions.GetInt(J);
         const TRegionCmn* C = CmnOf(W, R);
-        // The coast test walks the region's links: asked last, of the few enemy-held regions.
-        if (!C || C->BlockState != 0 || !Map->IsLand(R) || !W.RegionCmns->HasEnemyStruc(F.UID, R, false)) continue;
+        if (!C || C->BlockState != 0) continue;
+        // Few regions hold an enemy structure: that is asked before the terrain, and the coast test,
+        // which walks the region's links, last. A region off the map is asked for its terrain first,
+        // as the look-up reports it.
+        if (R < 0 || R >= MapCount) {
+          if (!Map->IsLand(R) || !W.RegionCmns->HasEnemyStruc(F.UID, R, false)) continue;
+        } else if (!W.RegionCmns->HasEnemyStruc(F.UID, R, false) || !Map->IsLand(R)) {
+          continue;
+        }
         if (!Map->IsCoastal(R)) continue;
         TRegion* V = F.Regions.Fetch(R, true);
         if (!V) continue;

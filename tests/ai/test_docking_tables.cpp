@@ -2,6 +2,10 @@
 // each theater's own harbours, element count and water regions stay those the plain readings
 // give while the pass splits and merges stacks, each theater keeps its own, and the tables are
 // lent for that pass alone.
+#include <climits>
+#include <cstdint>
+#include <vector>
+
 #include "ai/UAIDetach.h"
 #include "ai/UAIDocking.h"
 #include "database/URegionDefs.h"
@@ -75,6 +79,15 @@ TEST_F(DockingTablesTest, EachTheaterReadsAsPlainWhileStacksSplitAndMerge) {
   ASSERT_TRUE(Land->AddGroup(Part, true, false));
   ExpectPlain(Tables, *Theater);
   ExpectPlain(Tables, *O);
+  // Every theater of the faction, each asked first for a different one of the three readings.
+  for (int32_t I = 0; I < Cal->AITheaters.Count(); ++I) {
+    aidock::TTables Fresh(*GameSim, *Cal);
+    const TArea& T = *Cal->AITheaters.Get(I);
+    if (I % 3 == 1) Fresh.Elements(T);
+    else if (I % 3 == 2) Fresh.Waters(T);
+    ExpectPlain(Fresh, T);
+    ExpectPlain(Tables, T);
+  }
 }
 
 TEST_F(DockingTablesTest, AreLentForOneFleetOperationsPass) {
@@ -85,6 +98,48 @@ TEST_F(DockingTablesTest, AreLentForOneFleetOperationsPass) {
   Theater->CoreOwnPowNav = 0;
   EXPECT_TRUE(Engine->AssignFleetsOperations(*Cal, *Theater));
   EXPECT_EQ(Engine->DockingTables, nullptr);
+}
+
+// The naval superiority draw scales its values as numbers; they must come out as the integer
+// lists scale theirs: a greatest value of nought or below counts as one, the quotient is
+// truncated toward zero, a product past 32 bits wraps as the list's does.
+TEST(DockingScale, ScalesAsTheIntegerListsDo) {
+  std::vector<std::vector<int32_t>> Cases = {
+      {},
+      {0},
+      {0, 0, 0},
+      {7},
+      {3, 5, 9, 0},
+      {-4, -9, -1},
+      {-7, 3, 2},
+      {1, 99, 100, 101},
+      {INT32_MAX, 1, INT32_MAX / 3},
+      {INT32_MIN, -1, 0},
+      {INT32_MIN, 5},
+  };
+  uint32_t Seed = 12345;
+  auto Next = [&Seed] {
+    Seed = Seed * 1103515245u + 12345u;
+    return Seed >> 8;
+  };
+  for (int32_t K = 0; K < 300; ++K) {
+    std::vector<int32_t> V(1 + Next() % 12);
+    const int32_t Span = K % 3 == 0 ? 1000 : K % 3 == 1 ? 20 : INT32_MAX;
+    for (int32_t& X : V) X = static_cast<int32_t>(static_cast<int64_t>(Next() % 2000001) * Span / 1000000 - Span);
+    Cases.push_back(V);
+  }
+  for (const int32_t Scale : {100, 1, 0, -50, 70000}) {
+    for (const std::vector<int32_t>& Case : Cases) {
+      TIntList Plain;
+      for (const int32_t X : Case) Plain.AddInt(X);
+      Plain.ScaleToMax(Scale);
+      std::vector<int32_t> Kept = Case;
+      aidock::ScaleToMax(Kept, Scale);
+      ASSERT_EQ(static_cast<int32_t>(Kept.size()), Plain.Count());
+      for (int32_t I = 0; I < Plain.Count(); ++I)
+        ASSERT_EQ(Kept[static_cast<size_t>(I)], Plain.GetInt(I)) << "scale " << Scale << " at " << I;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // chance, on Calmaria's ships of the sample world.
 #include <set>
 
+#include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "database/UStrucDef.h"
 #include "forces/UAIAgenda.h"
@@ -94,6 +95,25 @@ TEST_F(FleetOperationsTest, ADamagedFleetIsMendedOnlyInAHarbourOfLevelThree) {
   H->Level = 3;
   EXPECT_EQ(Engine->PickDockingRegion(*Fleet, true, false), Port);
   Def->RplMinLevel = OldMin;
+}
+
+TEST_F(FleetOperationsTest, ARefitWhereTheFleetLiesWeighsItsSupplyOnlyWhenItRunsShort) {
+  const int32_t SavedSupply = rulSupply;
+  rulSupply = 2;
+  TRegionCmn* C = GameSim->RegionCmns->Fetch(CoastHarbour);
+  ASSERT_TRUE(C);
+  // A harbour with no stock to spare: fit for a sound fleet only.
+  const int32_t SavedStock = C->SupplyStock;
+  C->SupplyStock = -1000000;
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates, Frigates});
+  ASSERT_GE(Fleet->GetMinSupplyAutonomy(), 2.0);
+  ASSERT_GE(Fleet->GetAvgHealthPerc(false), 50);
+  EXPECT_EQ(Engine->PickDockingRegion(*Fleet, true, false), Port);
+  for (int32_t Type = 0; Type < 3; ++Type) Fleet->TakeSupplyPoints(Type, 1000000, false);
+  ASSERT_LT(Fleet->GetMinSupplyAutonomy(), 2.0);
+  EXPECT_NE(Engine->PickDockingRegion(*Fleet, true, false), Port);
+  C->SupplyStock = SavedStock;
+  rulSupply = SavedSupply;
 }
 
 }  // namespace

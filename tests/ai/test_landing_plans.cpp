@@ -86,6 +86,23 @@ TEST_F(LandingPlansTest, PlannedLandingsAreTheBestEnemyCoastsThreePerTheater) {
     ASSERT_TRUE(V->RegionStructures->AddStruc(St, true));
     Theater->CoreRegions.AddInt(R);
   }
+  // An enemy structure at sea lands nobody: a water region next to a coast, held as the coasts are.
+  int32_t Sea = -1;
+  for (int32_t R = 0; R < Map->Count() && Sea < 0; ++R)
+    if (!Map->IsLand(R) && Bor->Regions.Fetch(R, true)->RegionStructures) Sea = R;
+  ASSERT_GE(Sea, 0);
+  {
+    TRegion* V = Bor->Regions.Fetch(Sea, true);
+    TStructureStruc Rec;
+    UStructures::MakeStructureStruc(City, Bor->UID, Rec);
+    Rec.Level = 3;
+    auto St = std::make_unique<TStructure>(V->RegionStructures.get(), Rec, false);
+    ASSERT_TRUE(V->RegionStructures->AddStruc(St, true));
+    Theater->CoreRegions.AddInt(Sea);
+  }
+  ASSERT_TRUE(GameSim->RegionCmns->HasEnemyStruc(Cal->UID, Sea, false));
+  // Worth more than any coast, were it land.
+  Cal->Regions.Fetch(Sea, true)->AIOppHarbor = 1000;
   Engine->CalcPlannedLandingRegions(*Cal);
   const auto& Planned = Cal->AIGuide.LandingOps.PlannedLandings;
   const size_t Keep = static_cast<size_t>(std::nearbyint(Cal->AITheaters.Count() * 3.0));
@@ -98,6 +115,7 @@ TEST_F(LandingPlansTest, PlannedLandingsAreTheBestEnemyCoastsThreePerTheater) {
       EXPECT_LE(Cal->Regions.Fetch(R, true)->AILandingValue, Least) << R;
     }
   EXPECT_TRUE(std::is_sorted(Planned.begin(), Planned.end()));
+  EXPECT_EQ(std::find(Planned.begin(), Planned.end(), Sea), Planned.end());
 }
 
 TEST_F(LandingPlansTest, AStagingHarbourIsMatchedWithTargetsOfTheSameCoastOnly) {
