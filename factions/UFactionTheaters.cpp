@@ -103,12 +103,37 @@ public:
     }
     return FPowers[At];
   }
-  // The sum over the regions of one figure of the table.
-  template <class TPick>
-  int32_t Sum(const std::vector<int32_t>& Regions, TPick Pick) {
-    int32_t S = 0;
-    for (const int32_t R : Regions) S += Pick(Of(R));
-    return S;
+  // The theater's figures over all its regions, in one walk of them.
+  void SumAll(const std::vector<int32_t>& Regions, TArea& T) {
+    int32_t OwnLand = 0, OppLand = 0, OwnNav = 0, OppNav = 0;
+    for (const int32_t R : Regions) {
+      const TRegionPowers& P = Of(R);
+      OwnLand += P.OwnFree[0];
+      OppLand += P.Enemy[0];
+      OwnNav += P.OwnFree[1];
+      OppNav += P.Enemy[1];
+    }
+    T.OwnPowLand = OwnLand;
+    T.OppPowLand = OppLand;
+    T.OwnPowNav = OwnNav;
+    T.OppPowNav = OppNav;
+  }
+  // The theater's figures over its core regions, in one walk of them.
+  void SumCore(const std::vector<int32_t>& Regions, TArea& T) {
+    int32_t OwnLand = 0, FreeLand = 0, OppLand = 0, OwnNav = 0, OppNav = 0;
+    for (const int32_t R : Regions) {
+      const TRegionPowers& P = Of(R);
+      OwnLand += P.OwnWeighted[0];
+      FreeLand += P.OwnFree[0];
+      OppLand += P.Enemy[0];
+      OwnNav += P.OwnWeighted[1];
+      OppNav += P.Enemy[1];
+    }
+    T.CoreOwnPowLand = OwnLand;
+    T.CoreFreePowLand = FreeLand;
+    T.CoreOppPowLand = OppLand;
+    T.CoreOwnPowNav = OwnNav;
+    T.CoreOppPowNav = OppNav;
   }
 
 private:
@@ -462,6 +487,9 @@ bool TFaction::AIInitTheaters() {
         if (!Near) continue;
       }
       auto Copy = std::make_unique<TArea>();
+      // Room for the lines first: the copies would grow line by line.
+      Copy->Reserve(static_cast<size_t>(T->Count()));
+      Copy->CoreRegions.Reserve(static_cast<size_t>(T->Count()));
       Copy->CopyFrom(*T);
       Copy->CoreRegions.CopyFrom(*T);
       Text = Copy->Name;
@@ -573,16 +601,9 @@ bool TFaction::AIInitTheaters() {
       const bool Known = WidenedKnown[static_cast<size_t>(Place)];
       if (!Known) ReadRegions(T, Parsed);
       const std::vector<int32_t>& All = Known ? Widened[static_cast<size_t>(Place)] : Parsed;
-      T.OwnPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[0]; });
-      T.OppPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[0]; });
-      T.OwnPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[1]; });
-      T.OppPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      Powers.SumAll(All, T);
       const std::vector<int32_t>& Core = Cores[static_cast<size_t>(Place)];
-      T.CoreOwnPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[0]; });
-      T.CoreFreePowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnFree[0]; });
-      T.CoreOppPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[0]; });
-      T.CoreOwnPowNav = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[1]; });
-      T.CoreOppPowNav = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      Powers.SumCore(Core, T);
       std::bitset<256> Family0, LineTypes, HeavyTypes;
       Family0.set(0);
       for (int32_t S : {0, 1, 2, 3}) LineTypes.set(static_cast<size_t>(S));
@@ -622,14 +643,16 @@ bool TFaction::AIInitTheaters() {
     // Power in and around each region view. A land region's enemy ships add to the opposing
     // power of the water next to it; the shore threat of a water region is added to what is
     // there already, so that the result does not depend on the order of the views.
+    // The relation of each faction's stacks to this one is read once for all the views.
+    TRelationMemo Relations(*this);
     TIntList Water;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
       Text = std::to_string(R);
       if (IsLand(R)) {
-        V->AIOwnPower = C.GetAlliedPower(this, R, 0);
-        V->AIOppPower = C.GetEnemyPower(this, R, 0, true, true);
-        const int32_t N = C.GetEnemyPower(this, R, 2, false, true);
+        V->AIOwnPower = C.GetAlliedPower(R, 0, Relations);
+        V->AIOppPower = C.GetEnemyPower(this, R, 0, true, true, Relations);
+        const int32_t N = C.GetEnemyPower(this, R, 2, false, true, Relations);
         if (N > 0) {
           Map->GetAdjWaterRegionsList(R, &Water, false);
           for (int32_t I = 0; I < Water.Count(); ++I)
@@ -639,7 +662,7 @@ bool TFaction::AIInitTheaters() {
         int32_t Threat = 0;
         if (V->GetShoreBombardPower(Threat))
           V->AIOppPower += static_cast<int32_t>(std::nearbyint(ShoreThreatPercent * static_cast<double>(Threat) / 100.0));
-        V->AIOppPower += C.GetEnemyPower(this, R, 2, false, true);
+        V->AIOppPower += C.GetEnemyPower(this, R, 2, false, true, Relations);
       }
     }
 
