@@ -4,6 +4,7 @@
 // view, and the land ratios of the mid areas where it holds cities.
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -506,12 +507,18 @@ bool TFaction::AIInitTheaters() {
     std::vector<char> Excluded(static_cast<size_t>(std::max(0, MapCount)), 0);
     std::vector<std::vector<int32_t>> Widened(static_cast<size_t>(AITheaters.Count()));
     std::vector<char> WidenedKnown(Widened.size(), 0);
+    // The core regions are the lines the widening reads (both copies of the map theater's): a
+    // theater whose lines it read keeps them as its cores' numbers.
+    std::vector<std::vector<int32_t>> Cores(Widened.size());
+    std::vector<char> CoreKnown(Widened.size(), 0);
     for (int32_t P = 0; P < AITheaters.Count(); ++P) {
       TArea* T = AITheaters.Get(P);
       Text = T->Name;
       std::vector<int32_t>& Into = Widened[static_cast<size_t>(P)];
       bool Done = false;
       if (Widener.Read(*T)) {
+        Cores[static_cast<size_t>(P)] = Widener.Lines();
+        CoreKnown[static_cast<size_t>(P)] = 1;
         for (const int32_t R : Widener.Lines())
           if (!Blocked(C, R, 0)) Excluded[static_cast<size_t>(R)] = 1;
         Done = Widener.Widen(WidenSteps, Excluded, Into);
@@ -521,7 +528,11 @@ bool TFaction::AIInitTheaters() {
         std::erase_if(Into, [&](int32_t R) { return Blocked(C, R, 2); });
         T->Clear();
         T->Reserve(Into.size());
-        for (const int32_t R : Into) T->AddInt(R);
+        // The decimal texts AddInt writes, converted on the stack.
+        for (const int32_t R : Into) {
+          char Digits[16];
+          T->Add(std::string(Digits, std::to_chars(Digits, Digits + sizeof Digits, R).ptr));
+        }
         WidenedKnown[static_cast<size_t>(P)] = 1;
       } else {
         Into.clear();
@@ -539,10 +550,10 @@ bool TFaction::AIInitTheaters() {
     // The theaters' regions are final: the index is made of them once (a widened theater's from
     // its numbers, not read again from its lines) and the overlap of every pair is read from it
     // instead of searching one list region by region for the other.
-    // The core regions are read from their lines once, for the index and the sums below.
-    std::vector<std::vector<int32_t>> Cores(static_cast<size_t>(AITheaters.Count()));
+    // The core regions the widening did not read are read from their lines once, for the index
+    // and the sums below.
     for (int32_t P = 0; P < AITheaters.Count(); ++P)
-      ReadRegions(AITheaters.Get(P)->CoreRegions, Cores[static_cast<size_t>(P)]);
+      if (!CoreKnown[static_cast<size_t>(P)]) ReadRegions(AITheaters.Get(P)->CoreRegions, Cores[static_cast<size_t>(P)]);
     if (!FTheaterIndex) FTheaterIndex = std::make_unique<TTheaterIndex>();
     FTheaterIndex->Build(AITheaters, Widened, WidenedKnown, Cores);
     const TTheaterIndex& Index = TheaterIndex();
