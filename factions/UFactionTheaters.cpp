@@ -4,6 +4,7 @@
 // view, and the land ratios of the mid areas where it holds cities.
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -103,12 +104,37 @@ public:
     }
     return FPowers[At];
   }
-  // The sum over the regions of one figure of the table.
-  template <class TPick>
-  int32_t Sum(const std::vector<int32_t>& Regions, TPick Pick) {
-    int32_t S = 0;
-    for (const int32_t R : Regions) S += Pick(Of(R));
-    return S;
+  // The theater's figures over all its regions, in one walk of them.
+  void SumAll(const std::vector<int32_t>& Regions, TArea& T) {
+    int32_t OwnLand = 0, OppLand = 0, OwnNav = 0, OppNav = 0;
+    for (const int32_t R : Regions) {
+      const TRegionPowers& P = Of(R);
+      OwnLand += P.OwnFree[0];
+      OppLand += P.Enemy[0];
+      OwnNav += P.OwnFree[1];
+      OppNav += P.Enemy[1];
+    }
+    T.OwnPowLand = OwnLand;
+    T.OppPowLand = OppLand;
+    T.OwnPowNav = OwnNav;
+    T.OppPowNav = OppNav;
+  }
+  // The theater's figures over its core regions, in one walk of them.
+  void SumCore(const std::vector<int32_t>& Regions, TArea& T) {
+    int32_t OwnLand = 0, FreeLand = 0, OppLand = 0, OwnNav = 0, OppNav = 0;
+    for (const int32_t R : Regions) {
+      const TRegionPowers& P = Of(R);
+      OwnLand += P.OwnWeighted[0];
+      FreeLand += P.OwnFree[0];
+      OppLand += P.Enemy[0];
+      OwnNav += P.OwnWeighted[1];
+      OppNav += P.Enemy[1];
+    }
+    T.CoreOwnPowLand = OwnLand;
+    T.CoreFreePowLand = FreeLand;
+    T.CoreOppPowLand = OppLand;
+    T.CoreOwnPowNav = OwnNav;
+    T.CoreOppPowNav = OppNav;
   }
 
 private:
@@ -462,6 +488,9 @@ bool TFaction::AIInitTheaters() {
         if (!Near) continue;
       }
       auto Copy = std::make_unique<TArea>();
+      // Room for the lines first: the copies would grow line by line.
+      Copy->Reserve(static_cast<size_t>(T->Count()));
+      Copy->CoreRegions.Reserve(static_cast<size_t>(T->Count()));
       Copy->CopyFrom(*T);
       Copy->CoreRegions.CopyFrom(*T);
       Text = Copy->Name;
@@ -478,12 +507,18 @@ bool TFaction::AIInitTheaters() {
     std::vector<char> Excluded(static_cast<size_t>(std::max(0, MapCount)), 0);
     std::vector<std::vector<int32_t>> Widened(static_cast<size_t>(AITheaters.Count()));
     std::vector<char> WidenedKnown(Widened.size(), 0);
+    // The core regions are the lines the widening reads (both copies of the map theater's): a
+    // theater whose lines it read keeps them as its cores' numbers.
+    std::vector<std::vector<int32_t>> Cores(Widened.size());
+    std::vector<char> CoreKnown(Widened.size(), 0);
     for (int32_t P = 0; P < AITheaters.Count(); ++P) {
       TArea* T = AITheaters.Get(P);
       Text = T->Name;
       std::vector<int32_t>& Into = Widened[static_cast<size_t>(P)];
       bool Done = false;
       if (Widener.Read(*T)) {
+        Cores[static_cast<size_t>(P)] = Widener.Lines();
+        CoreKnown[static_cast<size_t>(P)] = 1;
         for (const int32_t R : Widener.Lines())
           if (!Blocked(C, R, 0)) Excluded[static_cast<size_t>(R)] = 1;
         Done = Widener.Widen(WidenSteps, Excluded, Into);
@@ -493,7 +528,11 @@ bool TFaction::AIInitTheaters() {
         std::erase_if(Into, [&](int32_t R) { return Blocked(C, R, 2); });
         T->Clear();
         T->Reserve(Into.size());
-        for (const int32_t R : Into) T->AddInt(R);
+        // The decimal texts AddInt writes, converted on the stack.
+        for (const int32_t R : Into) {
+          char Digits[16];
+          T->Add(std::string(Digits, std::to_chars(Digits, Digits + sizeof Digits, R).ptr));
+        }
         WidenedKnown[static_cast<size_t>(P)] = 1;
       } else {
         Into.clear();
@@ -511,10 +550,10 @@ bool TFaction::AIInitTheaters() {
     // The theaters' regions are final: the index is made of them once (a widened theater's from
     // its numbers, not read again from its lines) and the overlap of every pair is read from it
     // instead of searching one list region by region for the other.
-    // The core regions are read from their lines once, for the index and the sums below.
-    std::vector<std::vector<int32_t>> Cores(static_cast<size_t>(AITheaters.Count()));
+    // The core regions the widening did not read are read from their lines once, for the index
+    // and the sums below.
     for (int32_t P = 0; P < AITheaters.Count(); ++P)
-      ReadRegions(AITheaters.Get(P)->CoreRegions, Cores[static_cast<size_t>(P)]);
+      if (!CoreKnown[static_cast<size_t>(P)]) ReadRegions(AITheaters.Get(P)->CoreRegions, Cores[static_cast<size_t>(P)]);
     if (!FTheaterIndex) FTheaterIndex = std::make_unique<TTheaterIndex>();
     FTheaterIndex->Build(AITheaters, Widened, WidenedKnown, Cores);
     const TTheaterIndex& Index = TheaterIndex();
@@ -573,16 +612,9 @@ bool TFaction::AIInitTheaters() {
       const bool Known = WidenedKnown[static_cast<size_t>(Place)];
       if (!Known) ReadRegions(T, Parsed);
       const std::vector<int32_t>& All = Known ? Widened[static_cast<size_t>(Place)] : Parsed;
-      T.OwnPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[0]; });
-      T.OppPowLand = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[0]; });
-      T.OwnPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.OwnFree[1]; });
-      T.OppPowNav = Powers.Sum(All, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      Powers.SumAll(All, T);
       const std::vector<int32_t>& Core = Cores[static_cast<size_t>(Place)];
-      T.CoreOwnPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[0]; });
-      T.CoreFreePowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnFree[0]; });
-      T.CoreOppPowLand = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[0]; });
-      T.CoreOwnPowNav = Powers.Sum(Core, [](const TRegionPowers& P) { return P.OwnWeighted[1]; });
-      T.CoreOppPowNav = Powers.Sum(Core, [](const TRegionPowers& P) { return P.Enemy[1]; });
+      Powers.SumCore(Core, T);
       std::bitset<256> Family0, LineTypes, HeavyTypes;
       Family0.set(0);
       for (int32_t S : {0, 1, 2, 3}) LineTypes.set(static_cast<size_t>(S));
@@ -622,14 +654,16 @@ bool TFaction::AIInitTheaters() {
     // Power in and around each region view. A land region's enemy ships add to the opposing
     // power of the water next to it; the shore threat of a water region is added to what is
     // there already, so that the result does not depend on the order of the views.
+    // The relation of each faction's stacks to this one is read once for all the views.
+    TRelationMemo Relations(*this);
     TIntList Water;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
       Text = std::to_string(R);
       if (IsLand(R)) {
-        V->AIOwnPower = C.GetAlliedPower(this, R, 0);
-        V->AIOppPower = C.GetEnemyPower(this, R, 0, true, true);
-        const int32_t N = C.GetEnemyPower(this, R, 2, false, true);
+        V->AIOwnPower = C.GetAlliedPower(R, 0, Relations);
+        V->AIOppPower = C.GetEnemyPower(this, R, 0, true, true, Relations);
+        const int32_t N = C.GetEnemyPower(this, R, 2, false, true, Relations);
         if (N > 0) {
           Map->GetAdjWaterRegionsList(R, &Water, false);
           for (int32_t I = 0; I < Water.Count(); ++I)
@@ -639,7 +673,7 @@ bool TFaction::AIInitTheaters() {
         int32_t Threat = 0;
         if (V->GetShoreBombardPower(Threat))
           V->AIOppPower += static_cast<int32_t>(std::nearbyint(ShoreThreatPercent * static_cast<double>(Threat) / 100.0));
-        V->AIOppPower += C.GetEnemyPower(this, R, 2, false, true);
+        V->AIOppPower += C.GetEnemyPower(this, R, 2, false, true, Relations);
       }
     }
 

@@ -32,6 +32,28 @@ class TWorld;
 class TTextWriter;
 class TSubUnit;
 
+// How the stacks of each other faction stand toward one faction (whether their faction is its
+// enemy, its ally), each faction asked once and kept for the power queries of many regions: a
+// look-up of the pair's relation per stack otherwise. Valid while no relation changes.
+class TRelationMemo {
+public:
+  explicit TRelationMemo(const TFaction& Faction) : FFaction(Faction) {}
+  // Of->IsEnemy (IsAlly) of the faction.
+  bool Enemy(const TFaction& Of) { return Entry(Of).Enemy; }
+  bool Ally(const TFaction& Of) { return Entry(Of).Ally; }
+
+private:
+  struct TEntry {
+    const TFaction* Of;
+    bool Enemy, Ally;
+  };
+  const TEntry& Entry(const TFaction& Of);
+
+  const TFaction& FFaction;
+  std::vector<TEntry> FEntries;
+  std::vector<int32_t> FSlots;  // open addressing by the faction's address: place + 1, 0 free
+};
+
 // A per-faction record of a region, or (in BorderInfos) one piece of the region's border.
 class TRegionInfos : public TObject {
 public:
@@ -558,6 +580,10 @@ public:
   int32_t GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t Kind, bool SeenOnly,
                         bool EntrenchScaled) const;
   int32_t GetAlliedPower(TFaction* Faction, int32_t RegionUID, int32_t Kind) const;
+  // The same, the relations read from Relations (made for the faction asking).
+  int32_t GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t Kind, bool SeenOnly,
+                        bool EntrenchScaled, TRelationMemo& Relations) const;
+  int32_t GetAlliedPower(int32_t RegionUID, int32_t Kind, TRelationMemo& Relations) const;
   int32_t GetPoliceValue(int32_t RegionUID, int32_t FactionUID, bool EnemiesOnly) const;
   int32_t GetPatrolValue(int32_t RegionUID, int32_t FactionUID, bool EnemiesOnly) const;
   // ---- end of region update and queries ----

@@ -1122,11 +1122,15 @@ int32_t TRegionCmns::GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t 
 
 // ---- power, police and patrol in one region -----------------------------------------------
 
-int32_t TRegionCmns::GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t Kind,
-                                   bool SeenOnly, bool EntrenchScaled) const {
+namespace {
+
+// The walks of the power queries, the relation of a stack's faction asked of IsEnemy / IsAlly.
+template <class TIsEnemy>
+int32_t EnemyPowerOf(const TRegionCmn& C, TFaction* Faction, int32_t Kind, bool SeenOnly,
+                     bool EntrenchScaled, TIsEnemy IsEnemy) {
   int32_t Sum = 0;
-  for (TGroup* G : Get(RegionUID)->Groups) {
-    if (G->GetKind() != Kind || !G->Faction || !G->Faction->IsEnemy(Faction)) continue;
+  for (TGroup* G : C.Groups) {
+    if (G->GetKind() != Kind || !G->Faction || !IsEnemy(*G->Faction)) continue;
     if (SeenOnly && FoWActivated && !G->IsSeenBy(Faction, G->GetWeather())) continue;
     int32_t P = G->GetPower();
     if (EntrenchScaled && G->Entrenchment > 0) {
@@ -1138,11 +1142,65 @@ int32_t TRegionCmns::GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t
   return Sum;
 }
 
-int32_t TRegionCmns::GetAlliedPower(TFaction* Faction, int32_t RegionUID, int32_t Kind) const {
+template <class TIsAlly>
+int32_t AlliedPowerOf(const TRegionCmn& C, int32_t Kind, TIsAlly IsAlly) {
   int32_t Sum = 0;
-  for (TGroup* G : Get(RegionUID)->Groups)
-    if (G->GetKind() == Kind && G->Faction && G->Faction->IsAlly(Faction)) Sum += G->GetPower();
+  for (TGroup* G : C.Groups)
+    if (G->GetKind() == Kind && G->Faction && IsAlly(*G->Faction)) Sum += G->GetPower();
   return Sum;
+}
+
+}  // namespace
+
+const TRelationMemo::TEntry& TRelationMemo::Entry(const TFaction& Of) {
+  // A table of slots at least twice the entries, found by a hash of the faction's address.
+  const auto SlotOf = [](const TFaction* F, size_t Mask) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(F) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & Mask;
+  };
+  if (!FSlots.empty()) {
+    const size_t Mask = FSlots.size() - 1;
+    for (size_t S = SlotOf(&Of, Mask);; S = (S + 1) & Mask) {
+      const int32_t At = FSlots[S];
+      if (At == 0) break;
+      if (FEntries[static_cast<size_t>(At - 1)].Of == &Of) return FEntries[static_cast<size_t>(At - 1)];
+    }
+  }
+  FEntries.push_back({&Of, Of.IsEnemy(&FFaction), Of.IsAlly(&FFaction)});
+  const auto Place = [&](size_t E) {
+    const size_t Mask = FSlots.size() - 1;
+    size_t S = SlotOf(FEntries[E].Of, Mask);
+    while (FSlots[S] != 0) S = (S + 1) & Mask;
+    FSlots[S] = static_cast<int32_t>(E + 1);
+  };
+  if (FSlots.size() < 2 * FEntries.size()) {
+    size_t Size = 32;
+    while (Size < 2 * FEntries.size()) Size *= 2;
+    FSlots.assign(Size, 0);
+    for (size_t E = 0; E < FEntries.size(); ++E) Place(E);
+  } else {
+    Place(FEntries.size() - 1);
+  }
+  return FEntries.back();
+}
+
+int32_t TRegionCmns::GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t Kind,
+                                   bool SeenOnly, bool EntrenchScaled) const {
+  return EnemyPowerOf(*Get(RegionUID), Faction, Kind, SeenOnly, EntrenchScaled,
+                      [Faction](const TFaction& Of) { return Of.IsEnemy(Faction); });
+}
+
+int32_t TRegionCmns::GetAlliedPower(TFaction* Faction, int32_t RegionUID, int32_t Kind) const {
+  return AlliedPowerOf(*Get(RegionUID), Kind, [Faction](const TFaction& Of) { return Of.IsAlly(Faction); });
+}
+
+int32_t TRegionCmns::GetEnemyPower(TFaction* Faction, int32_t RegionUID, int32_t Kind, bool SeenOnly,
+                                   bool EntrenchScaled, TRelationMemo& Relations) const {
+  return EnemyPowerOf(*Get(RegionUID), Faction, Kind, SeenOnly, EntrenchScaled,
+                      [&Relations](const TFaction& Of) { return Relations.Enemy(Of); });
+}
+
+int32_t TRegionCmns::GetAlliedPower(int32_t RegionUID, int32_t Kind, TRelationMemo& Relations) const {
+  return AlliedPowerOf(*Get(RegionUID), Kind, [&Relations](const TFaction& Of) { return Relations.Ally(Of); });
 }
 
 namespace {

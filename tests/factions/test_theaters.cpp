@@ -402,3 +402,64 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
   EXPECT_GT(Bounded, 0) << "the theater bound took part";
   EXPECT_GT(Valued, 0) << "the values over all factions took part";
 }
+
+// The power queries with relations read once per asking faction against the plain queries
+// that read the pair's relation per stack: twenty factions with random relations (enemy, ally,
+// neutral, none set) and sides, random land and naval stacks, some entrenched, under both the
+// relation and the side rule, with and without the fog of war; and the land views' power the
+// set-up leaves, against the plain queries.
+TEST_F(Theaters_, RememberedRelationsGiveThePlainPowers) {
+  std::mt19937 Rng(31);
+  std::vector<TFaction*> Fs = {A, B};
+  while (Fs.size() < 20) Fs.push_back(AddFaction(static_cast<int32_t>(Fs.size() % 3)));
+  TWorld& W = *World;
+  for (TFaction* F : Fs)
+    if (W.Relations.Keys.IndexOf(F->UID) < 0) W.Relations.AddColumn(F->UID, RelationUnset);
+  const std::array<int32_t, 4> Values = {-60, 0, 60, RelationUnset};
+  for (TFaction* F : Fs) {
+    F->IntLine[ilSide] = static_cast<int32_t>(Rng() % 3);
+    for (TFaction* O : Fs)
+      if (F != O) W.Relations.SetValueByKeys(Values[Rng() % 4], F->UID, O->UID);
+  }
+  // A and B stay enemies, so that the set-up's views meet both kinds of stack.
+  W.Relations.SetValueByKeys(-60, A->UID, B->UID);
+  const std::array<int32_t, 4> Defs = {udBrigade, udDivision, udHQ, udSquadron};
+  for (int32_t S = 0; S < 60; ++S) {
+    TGroup* G = AddStack(Fs[Rng() % Fs.size()], static_cast<int32_t>(Rng() % 10), "S",
+                         {Defs[Rng() % 4], Defs[Rng() % 4]});
+    G->Entrenchment = static_cast<int32_t>(Rng() % 4);
+  }
+  Refresh();
+  const TRegionCmns& C = *W.RegionCmns;
+  int32_t Enemies = 0, Allies = 0;
+  for (const bool Sides : {false, true})
+    for (const bool Fog : {false, true}) {
+      TKeep<bool> KeepSides(rulSimpleLoyalty, Sides);
+      TKeep<bool> KeepFog(FoWActivated, Fog);
+      for (TFaction* F : Fs) {
+        TRelationMemo Relations(*F);
+        for (int32_t R = 0; R < 10; ++R)
+          for (const int32_t Kind : {0, 2}) {
+            SCOPED_TRACE("sides " + std::to_string(Sides) + " fog " + std::to_string(Fog) + " faction " +
+                         std::to_string(F->UID) + " region " + std::to_string(R) + " kind " + std::to_string(Kind));
+            for (const bool Seen : {false, true})
+              for (const bool Scaled : {false, true}) {
+                const int32_t E = C.GetEnemyPower(F, R, Kind, Seen, Scaled);
+                ASSERT_EQ(C.GetEnemyPower(F, R, Kind, Seen, Scaled, Relations), E);
+                Enemies += E > 0;
+              }
+            const int32_t P = C.GetAlliedPower(F, R, Kind);
+            ASSERT_EQ(C.GetAlliedPower(R, Kind, Relations), P);
+            Allies += P > 0;
+          }
+      }
+      Init(A);
+      for (int32_t R = 0; R < 10; ++R) {
+        const TRegion* V = A->Regions.Fetch(R, false);
+        EXPECT_EQ(V->AIOwnPower, C.GetAlliedPower(A, R, 0)) << R;
+        EXPECT_EQ(V->AIOppPower, C.GetEnemyPower(A, R, 0, true, true)) << R;
+      }
+    }
+  EXPECT_GT(Enemies, 0);
+  EXPECT_GT(Allies, 0);
+}
