@@ -29,6 +29,7 @@
 #include "database/UUnitDef.h"
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
+#include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -45,6 +46,57 @@ bool NoResupplyDebug = false;
 namespace hostsupply {
 
 bool AgentFullPlacement = false;
+bool PlainReadings = false;
+
+// TUnit::IsSupplyUnit, answered at the first element that is no lone leader when that
+// element's family is neither a supply family nor the mark of none: the unit's common family
+// can then only be that family or none. Otherwise the whole reading.
+bool IsSupplyUnitQuick(const TUnit& U) {
+  for (const auto& E : U) {
+    if (E->IsLeaderOnly()) continue;
+    const int32_t F = elemread::Family(*E);
+    if (F != 72 && F != 95 && F != FamilyNone) return false;
+    break;
+  }
+  return U.IsSupplyUnit();
+}
+
+// TGroup::GetSupplyUsage from one walk of the stack's elements that reads an element's usage
+// only for the first element of each model, faction and stack met (the usage depends on
+// nothing else); a few such kinds are kept, and the others read afresh. Each unit sums in 32
+// bits as TUnit::GetTotalSupUsage does.
+int32_t StackUsage(TGroup& G, int32_t Type) {
+  struct TKind {
+    const TModel* Model;
+    const TFaction* Faction;
+    const TGroup* Home;
+    int32_t Usage;
+  };
+  constexpr size_t MaxKinds = 8;
+  std::array<TKind, MaxKinds> Kinds;
+  size_t Known = 0;
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < G.Count(); ++I) {
+    int32_t Unit = 0;
+    for (const auto& E : *G.Get(I)) {
+      const TModel* M = E->GetModel();
+      const TFaction* F = E->GetFaction();
+      const TGroup* Home = E->GetGroup();
+      const TKind* K = nullptr;
+      for (size_t J = 0; J < Known && !K; ++J)
+        if (Kinds[J].Model == M && Kinds[J].Faction == F && Kinds[J].Home == Home) K = &Kinds[J];
+      if (K) {
+        Unit += K->Usage;
+        continue;
+      }
+      const int32_t U = Type == 0 ? E->GetSupplyUsage() : Type == 1 ? E->GetAmmoUsage() : E->GetPowerUsage();
+      if (Known < MaxKinds) Kinds[Known++] = {M, F, Home, U};
+      Unit += U;
+    }
+    Sum += Unit;
+  }
+  return Clamp32(RoundHalfEven(static_cast<double>(G.GetSupplyUsageMod(Type)) * static_cast<double>(Sum) / 100.0));
+}
 
 int32_t StockOf(const TRegionCmn& C, int32_t Type) {
   return Type == 0 ? C.SupplyStock : Type == 1 ? C.AmmoStock : C.PowerStock;
@@ -343,12 +395,6 @@ struct TDistWork {
     // By type, summed over the supply units (set with SupplyUnits).
     std::array<int32_t, 3> Storage{}, Shareable{};
   };
-  // The value kept in Slot, read first when the slot is empty.
-  template <class TRead>
-  static int32_t Kept(std::optional<int32_t>& Slot, TRead Read) {
-    if (!Slot) Slot = Read();
-    return *Slot;
-  }
   std::unordered_map<const TGroup*, TStackFacts> Stacks;
   bool IsAgent(const TGroup* G) const {
     for (const auto& S : HostGroups)
@@ -358,7 +404,9 @@ struct TDistWork {
   // TGroup::GetSupplyUsage.
   int32_t Usage(TGroup* G, int32_t T) {
     if (IsAgent(G)) return G->GetSupplyUsage(T);
-    return Kept(Stacks[G].Usage[static_cast<size_t>(T)], [&] { return G->GetSupplyUsage(T); });
+    std::optional<int32_t>& Slot = Stacks[G].Usage[static_cast<size_t>(T)];
+    if (!Slot) Slot = PlainReadings ? G->GetSupplyUsage(T) : StackUsage(*G, T);
+    return *Slot;
   }
   // TRegion::GetFreeStock and TRegion::HasNoFreeStock, the view's need summed as
   // TRegion::GetSupplyNeed sums it.
@@ -378,7 +426,7 @@ struct TDistWork {
     std::array<int64_t, 3> Store{}, Share{};
     for (int32_t I = 0; I < G->Count(); ++I) {
       TUnit* U = G->Get(I);
-      if (!U->IsSupplyUnit()) continue;
+      if (!(PlainReadings ? U->IsSupplyUnit() : IsSupplyUnitQuick(*U))) continue;
       S.SupplyUnits.push_back(U);
       for (size_t T = 0; T < 3; ++T) {
         const int32_t Own = U->GetTotalSuppliesStorage(static_cast<int32_t>(T));
@@ -392,22 +440,21 @@ struct TDistWork {
     }
     return S;
   }
-  bool HasSupplyUnits(TGroup* G) { return !SupplyFacts(G).SupplyUnits.empty(); }
-  int32_t Storage(TGroup* G, int32_t T) { return SupplyFacts(G).Storage[static_cast<size_t>(T)]; }
   int32_t Shareable(TGroup* G, int32_t T) { return SupplyFacts(G).Shareable[static_cast<size_t>(T)]; }
   // TGroup::GetSupplyUnitsFreeStorage: the storage less what the supply units hold now.
-  int32_t FreeStorage(TGroup* G, int32_t T) {
-    const int32_t Store = Storage(G, T);
+  static int32_t FreeStorage(const TStackFacts& S, int32_t T) {
     int64_t Held = 0;
-    for (const TUnit* U : SupplyFacts(G).SupplyUnits) Held += U->GetTotalCurrentSupplies(T);
-    return Store - Clamp32(Held);
+    for (const TUnit* U : S.SupplyUnits) Held += U->GetTotalCurrentSupplies(T);
+    return S.Storage[static_cast<size_t>(T)] - Clamp32(Held);
   }
+  int32_t FreeStorage(TGroup* G, int32_t T) { return FreeStorage(SupplyFacts(G), T); }
   // TGroup::SupplyUnitsHaveRoom.
-  bool HasRoom(TGroup* G) {
+  static bool HasRoom(const TStackFacts& S) {
     for (int32_t T = 0; T < 3; ++T)
-      if (FreeStorage(G, T) >= 1) return true;
+      if (FreeStorage(S, T) >= 1) return true;
     return false;
   }
+  bool HasRoom(TGroup* G) { return HasRoom(SupplyFacts(G)); }
 };
 
 TDistWork::THostSlot& HostGroupSlot(TDistWork& D, TFaction* F) {
@@ -524,6 +571,9 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   C.DistribListMade = true;
   for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(C.UID, T);
   for (const int32_t R : Range) {
+    // Most regions in range are no trace regions: asked first, unless fetching the region's
+    // common could report (outside the list, or checked under FullDebug).
+    if (!PlainReadings && !FullDebug && R >= 0 && R < D.Cmns.Count() && !Traces(F, R)) continue;
     TRegion* V = F->Regions.Fetch(R, false);
     TRegionCmn* RC = D.Cmns.Fetch(R);
     if (!V || !RC || !Traces(F, R) || RC->BlockState != 0) continue;
@@ -533,8 +583,9 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
     }
     for (TGroup* G : V->RegionGroups) {
       if (G->FactionUID != F->UID || G->Name == "SupplyDistribution") continue;
-      if (!D.HasSupplyUnits(G) || !D.HasRoom(G)) continue;
-      for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Shareable(G, T);
+      const TDistWork::TStackFacts& S = D.SupplyFacts(G);
+      if (S.SupplyUnits.empty() || !TDistWork::HasRoom(S)) continue;
+      for (size_t T = 0; T < 3; ++T) DemandOf(C, static_cast<int32_t>(T)) += S.Shareable[T];
       C.SupplyInfos.Find(R, true)->List.AddInt(G->UID);
     }
   }
@@ -739,15 +790,40 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   try {
     HostLog({"Starting MakeSupplyDistribution"});
     StartTimer(DistTimer);
+    // Only regions whose structures have an owner send or spoil, and no structure changes
+    // hands here: the passes visit those (and any common not at its own place) instead of
+    // every region. The label the last region of a pass leaves is set after it. Under
+    // FullDebug every region is fetched, as a fetch checks each.
+    const bool AllRegions = FullDebug || PlainReadings;
+    std::vector<TRegionCmn*> Owned;
+    TRegionCmn* Last = nullptr;
     for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
       TRegionCmn* C = D.Cmns.Fetch(R);
       if (!C) continue;
+      Last = C;
+      if (!AllRegions && (C->UID != R || D.Cmns.GetStrucOwner(R))) Owned.push_back(C);
       C->SupplyInfos.Clear();
       C->DistribListMade = false;
       C->SupplyDemand = C->AmmoDemand = C->PowerDemand = 0;
       C->SupplyFlow.fill(0);
       ClampStocks(*C);
     }
+    auto EachRegion = [&](const char* Prefix, auto Work) {
+      if (AllRegions) {
+        for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
+          TRegionCmn* C = D.Cmns.Fetch(R);
+          if (!C) continue;
+          D.SetLabel(*C, Prefix);
+          Work(*C);
+        }
+        return;
+      }
+      for (TRegionCmn* C : Owned) {
+        D.SetLabel(*C, Prefix);
+        Work(*C);
+      }
+      if (Last) D.SetLabel(*Last, Prefix);
+    };
     for (TFaction* F : Fs) F->TraceRegions.clear();
     int32_t N = std::max(1, supNbIter);
     if (W.TurnNumber == W.GetStartTurn())
@@ -756,23 +832,13 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
       N = std::max(1, supNbIter - 1);
     for (int32_t J = 1; J <= N; ++J) {
       HostLog({"MakeSupplyDistribution", "Iteration", J, "of", N});
-      for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-        TRegionCmn* C = D.Cmns.Fetch(R);
-        if (!C) continue;
-        D.SetLabel(*C, "");
-        SendFrom(D, *C, J);
-      }
+      EachRegion("", [&](TRegionCmn& C) { SendFrom(D, C, J); });
       DumpStocks(D.Cmns, "Dumping supply stocks after Repartition #" + std::to_string(J));
     }
     for (TFaction* F : Fs) NavalResupply(D, F);
     DumpStocks(D.Cmns, "Dumping supply stocks after Naval Resupply");
     Cleanup();
-    for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-      TRegionCmn* C = D.Cmns.Fetch(R);
-      if (!C) continue;
-      D.SetLabel(*C, "Checking Supply Spoilage: ");
-      D.Cmns.SpoilExcessStocks(C->UID);
-    }
+    EachRegion("Checking Supply Spoilage: ", [&](TRegionCmn& C) { D.Cmns.SpoilExcessStocks(C.UID); });
     DumpStocks(D.Cmns, "Dumping supply stocks after Supply Spoilage");
     StopTimer(DistTimer, "MakeSupplyDistribution", false);
     HostLog({"Ending MakeSupplyDistribution"});
