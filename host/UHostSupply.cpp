@@ -21,6 +21,7 @@
 #include "core/URandomBag.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
+#include "database/UArea.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "database/URegionRange.h"
@@ -28,6 +29,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "database/UWorldLink.h"
+#include "factions/UFacModMatrix.h"
 #include "factions/UFaction.h"
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
@@ -61,10 +63,31 @@ bool IsSupplyUnitQuick(const TUnit& U) {
   return U.IsSupplyUnit();
 }
 
+namespace {
+
+// Whether reading the usage of Type of an element of that model and faction in that stack
+// reports nothing (a modifier outside the table, a region or theater outside the map, the
+// checks of FullDebug): only such readings may be left out.
+bool QuietUsage(const TModel* M, const TFaction* F, const TGroup* Home, int32_t Type) {
+  if (FullDebug) return false;
+  if (!M || !F) return true;
+  const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
+  if (!TFacModMatrix::InRange(72 + Type, Scope)) return false;
+  if (Type != 0 || !Home || !Areas) return true;
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map) return true;
+  const int32_t R = Home->StartSubSpace;
+  if (R < 0 || R >= Map->Count()) return false;
+  const int32_t Theater = Map->Get(R)->GrandArea;
+  return Theater == -1 || (Theater >= 0 && Theater < Areas->Count());
+}
+
+}  // namespace
+
 // TGroup::GetSupplyUsage from one walk of the stack's elements that reads an element's usage
 // only for the first element of each model, faction and stack met (the usage depends on
-// nothing else); a few such kinds are kept, and the others read afresh. Each unit sums in 32
-// bits as TUnit::GetTotalSupUsage does.
+// nothing else), when that reading reports nothing; a few such kinds are kept, and the others
+// read afresh. Each unit sums in 32 bits as TUnit::GetTotalSupUsage does.
 int32_t StackUsage(TGroup& G, int32_t Type) {
   struct TKind {
     const TModel* Model;
@@ -90,7 +113,7 @@ int32_t StackUsage(TGroup& G, int32_t Type) {
         continue;
       }
       const int32_t U = Type == 0 ? E->GetSupplyUsage() : Type == 1 ? E->GetAmmoUsage() : E->GetPowerUsage();
-      if (Known < MaxKinds) Kinds[Known++] = {M, F, Home, U};
+      if (Known < MaxKinds && QuietUsage(M, F, Home, Type)) Kinds[Known++] = {M, F, Home, U};
       Unit += U;
     }
     Sum += Unit;
@@ -790,10 +813,10 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   try {
     HostLog({"Starting MakeSupplyDistribution"});
     StartTimer(DistTimer);
-    // Only regions whose structures have an owner send or spoil, and no structure changes
-    // hands here: the passes visit those (and any common not at its own place) instead of
-    // every region. The label the last region of a pass leaves is set after it. Under
-    // FullDebug every region is fetched, as a fetch checks each.
+    // Only regions with structures send or spoil (the others are asked and answer nothing),
+    // and no structure is built or razed here: the passes visit those (and any common not at
+    // its own place) instead of every region. The label the last region of a pass leaves is
+    // set after it. Under FullDebug every region is fetched, as a fetch checks each.
     const bool AllRegions = FullDebug || PlainReadings;
     std::vector<TRegionCmn*> Owned;
     TRegionCmn* Last = nullptr;
@@ -801,7 +824,7 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
       TRegionCmn* C = D.Cmns.Fetch(R);
       if (!C) continue;
       Last = C;
-      if (!AllRegions && (C->UID != R || D.Cmns.GetStrucOwner(R))) Owned.push_back(C);
+      if (!AllRegions && (C->UID != R || (C->Structures && C->Structures->Count() > 0))) Owned.push_back(C);
       C->SupplyInfos.Clear();
       C->DistribListMade = false;
       C->SupplyDemand = C->AmmoDemand = C->PowerDemand = 0;

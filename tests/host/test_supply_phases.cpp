@@ -481,6 +481,32 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
   TGroup* G = StackOf(North, {Defs[4], Defs[5]}, 3);
   for (const auto& E : *G->Get(0)) E->UnitUID = -1;
   for (int32_t T = 0; T < 3; ++T) EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "type " << T;
+  // Readings that report (a family outside the modifier table, a stack outside the map)
+  // report as often as the stack's own.
+  TModel* Stray = AddModel("Stray", 0, 4, 50);
+  Stray->Family = 250;
+  Stray->SupplyUsage = 3;
+  AddDef("Strays", {{Stray->UID, 3}});
+  AddDef("Line", {{ModelIds[3], 3}});
+  const int32_t Strays = ListUnitDefs->Count() - 2, Line = ListUnitDefs->Count() - 1;
+  for (const int32_t Region : {4, 40}) {
+    TGroup* S = StackOf(North, {Strays, Line, Strays}, 4);
+    S->Editing = 1;
+    S->StartSubSpace = Region;
+    S->Editing = 0;
+    std::array<std::array<int32_t, 3>, 2> Usage{};
+    std::array<std::array<int32_t, 2>, 2> Reports{};
+    for (const size_t Own : {0u, 1u}) {
+      ClearLog();
+      for (int32_t T = 0; T < 3; ++T)
+        Usage[Own][static_cast<size_t>(T)] = Own ? S->GetSupplyUsage(T) : hostsupply::StackUsage(*S, T);
+      Reports[Own] = {CountInLog("No faction modifier"), CountInLog("RegionDef Index out of range")};
+    }
+    EXPECT_EQ(Usage[0], Usage[1]) << "region " << Region;
+    EXPECT_EQ(Reports[0], Reports[1]) << "region " << Region;
+    EXPECT_GT(Reports[1][0], 0);
+    EXPECT_EQ(Reports[1][1] > 0, Region == 40);
+  }
   EXPECT_GT(Modified, 3);
   EXPECT_LT(Modified, Stacks);
   EXPECT_GT(SupplyUnits, 3);
