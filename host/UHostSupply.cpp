@@ -580,7 +580,11 @@ int32_t AgentDistance(TGroup* Agent, int32_t Target) {
   return Cost < 0 ? Unreachable : std::min(Cost, Unreachable);
 }
 
-bool Traces(const TFaction* F, int32_t RegionUID) { return F->IsTraceRegion(RegionUID); }
+// TFaction::IsTraceRegion, read in place: the senders ask it of every region in range.
+bool Traces(const TFaction* F, int32_t RegionUID) {
+  const std::vector<bool>& T = F->TraceRegions;
+  return RegionUID >= 0 && static_cast<size_t>(RegionUID) < T.size() && T[static_cast<size_t>(RegionUID)];
+}
 
 void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const TRegionDefs* Map = GetRegionDefs();
@@ -801,7 +805,12 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   TDistWork D(W, *W.RegionCmns);
   const std::vector<TFaction*> Fs = FactionsOf(W);
   D.HostGroups.reserve(Fs.size());
-  for (TFaction* F : Fs) D.HostGroups.push_back({F, nullptr, false});
+  size_t Groups = 0;
+  for (TFaction* F : Fs) {
+    D.HostGroups.push_back({F, nullptr, false});
+    Groups += static_cast<size_t>(F->Groups.Count());
+  }
+  D.Stacks.reserve(Groups);
   auto Cleanup = [&]() {
     for (TFaction* F : Fs) {
       TGroup*& G = HostGroupSlot(D, F).G;
