@@ -822,39 +822,24 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   try {
     HostLog({"Starting MakeSupplyDistribution"});
     StartTimer(DistTimer);
-    // Only regions with structures send or spoil (the others are asked and answer nothing),
-    // and no structure is built or razed here: the passes visit those (and any common not at
-    // its own place) instead of every region. The label the last region of a pass leaves is
-    // set after it. Under FullDebug every region is fetched, as a fetch checks each.
-    const bool AllRegions = FullDebug || PlainReadings;
-    std::vector<TRegionCmn*> Owned;
-    TRegionCmn* Last = nullptr;
     for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
       TRegionCmn* C = D.Cmns.Fetch(R);
       if (!C) continue;
-      Last = C;
-      if (!AllRegions && (C->UID != R || (C->Structures && C->Structures->Count() > 0))) Owned.push_back(C);
       C->SupplyInfos.Clear();
       C->DistribListMade = false;
       C->SupplyDemand = C->AmmoDemand = C->PowerDemand = 0;
       C->SupplyFlow.fill(0);
       ClampStocks(*C);
     }
+    // Every region in order, labelled; the work is left out for a region without structures
+    // (at the time it is reached), which neither sends nor spoils: asked, it answers nothing.
     auto EachRegion = [&](const char* Prefix, auto Work) {
-      if (AllRegions) {
-        for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-          TRegionCmn* C = D.Cmns.Fetch(R);
-          if (!C) continue;
-          D.SetLabel(*C, Prefix);
-          Work(*C);
-        }
-        return;
-      }
-      for (TRegionCmn* C : Owned) {
+      for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
+        TRegionCmn* C = D.Cmns.Fetch(R);
+        if (!C) continue;
         D.SetLabel(*C, Prefix);
-        Work(*C);
+        if (PlainReadings || C->UID != R || (C->Structures && C->Structures->Count() > 0)) Work(*C);
       }
-      if (Last) D.SetLabel(*Last, Prefix);
     };
     for (TFaction* F : Fs) F->TraceRegions.clear();
     int32_t N = std::max(1, supNbIter);
