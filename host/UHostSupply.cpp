@@ -833,9 +833,10 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
     }
     // Every region in order, labelled; the work is left out for a region without structures
     // (at the time it is reached), which neither sends nor spoils: asked, it answers nothing.
+    // The commons are taken by place, as a fetch takes them but for FullDebug's check.
     auto EachRegion = [&](const char* Prefix, auto Work) {
       for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-        TRegionCmn* C = D.Cmns.Fetch(R);
+        TRegionCmn* C = FullDebug ? D.Cmns.Fetch(R) : D.Cmns.Get(R);
         if (!C) continue;
         D.SetLabel(*C, Prefix);
         if (PlainReadings || C->UID != R || (C->Structures && C->Structures->Count() > 0)) Work(*C);
