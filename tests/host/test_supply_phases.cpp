@@ -477,9 +477,16 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
       SupplyUnits += U->IsSupplyUnit() ? 1 : 0;
     }
   }
-  // Elements of no unit stand in no stack: their usage is their model's own.
-  TGroup* G = StackOf(North, {Defs[4], Defs[5]}, 3);
+  // Elements of no unit, or of a unit their faction does not know, stand in no stack: their
+  // usage is their model's own, here well below what the same models use in the stack.
+  North->Slots[37] = North->Slots[38] = 100;
+  North->Modifiers[72] = 100;
+  TGroup* G = StackOf(North, {Defs[4], Defs[4], Defs[4]}, 3);
   for (const auto& E : *G->Get(0)) E->UnitUID = -1;
+  for (const auto& E : *G->Get(1)) {
+    E->ClearUnitRef();
+    E->UnitUID = 99999;
+  }
   for (int32_t T = 0; T < 3; ++T) EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "type " << T;
   // Readings that report (a family outside the modifier table, a stack outside the map)
   // report as often as the stack's own.
