@@ -21,6 +21,7 @@
 #include "core/URandomBag.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
+#include "database/UArea.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "database/URegionRange.h"
@@ -28,7 +29,9 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "database/UWorldLink.h"
+#include "factions/UFacModMatrix.h"
 #include "factions/UFaction.h"
+#include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -45,6 +48,78 @@ bool NoResupplyDebug = false;
 namespace hostsupply {
 
 bool AgentFullPlacement = false;
+bool PlainReadings = false;
+
+// TUnit::IsSupplyUnit, answered at the first element that is no lone leader when that
+// element's family is neither a supply family nor the mark of none: the unit's common family
+// can then only be that family or none. Otherwise the whole reading.
+bool IsSupplyUnitQuick(const TUnit& U) {
+  for (const auto& E : U) {
+    if (E->IsLeaderOnly()) continue;
+    const int32_t F = elemread::Family(*E);
+    if (F != 72 && F != 95 && F != FamilyNone) return false;
+    break;
+  }
+  return U.IsSupplyUnit();
+}
+
+namespace {
+
+// Whether reading the usage of Type of an element of that model and faction in that stack
+// reports nothing (a modifier outside the table, a region or theater outside the map, the
+// checks of FullDebug): only such readings may be left out.
+bool QuietUsage(const TModel* M, const TFaction* F, const TGroup* Home, int32_t Type) {
+  if (FullDebug) return false;
+  if (!M || !F) return true;
+  const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
+  if (!TFacModMatrix::InRange(72 + Type, Scope)) return false;
+  if (Type != 0 || !Home || !Areas) return true;
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map) return true;
+  const int32_t R = Home->StartSubSpace;
+  if (R < 0 || R >= Map->Count()) return false;
+  const int32_t Theater = Map->Get(R)->GrandArea;
+  return Theater == -1 || (Theater >= 0 && Theater < Areas->Count());
+}
+
+}  // namespace
+
+// TGroup::GetSupplyUsage from one walk of the stack's elements that reads an element's usage
+// only for the first element of each model, faction and stack met (the usage depends on
+// nothing else), when that reading reports nothing; a few such kinds are kept, and the others
+// read afresh. Each unit sums in 32 bits as TUnit::GetTotalSupUsage does.
+int32_t StackUsage(TGroup& G, int32_t Type) {
+  struct TKind {
+    const TModel* Model;
+    const TFaction* Faction;
+    const TGroup* Home;
+    int32_t Usage;
+  };
+  constexpr size_t MaxKinds = 8;
+  std::array<TKind, MaxKinds> Kinds;
+  size_t Known = 0;
+  int64_t Sum = 0;
+  for (int32_t I = 0; I < G.Count(); ++I) {
+    int32_t Unit = 0;
+    for (const auto& E : *G.Get(I)) {
+      const TModel* M = E->GetModel();
+      const TFaction* F = E->GetFaction();
+      const TGroup* Home = E->GetGroup();
+      const TKind* K = nullptr;
+      for (size_t J = 0; J < Known && !K; ++J)
+        if (Kinds[J].Model == M && Kinds[J].Faction == F && Kinds[J].Home == Home) K = &Kinds[J];
+      if (K) {
+        Unit += K->Usage;
+        continue;
+      }
+      const int32_t U = Type == 0 ? E->GetSupplyUsage() : Type == 1 ? E->GetAmmoUsage() : E->GetPowerUsage();
+      if (Known < MaxKinds && QuietUsage(M, F, Home, Type)) Kinds[Known++] = {M, F, Home, U};
+      Unit += U;
+    }
+    Sum += Unit;
+  }
+  return Clamp32(RoundHalfEven(static_cast<double>(G.GetSupplyUsageMod(Type)) * static_cast<double>(Sum) / 100.0));
+}
 
 int32_t StockOf(const TRegionCmn& C, int32_t Type) {
   return Type == 0 ? C.SupplyStock : Type == 1 ? C.AmmoStock : C.PowerStock;
@@ -343,12 +418,6 @@ struct TDistWork {
     // By type, summed over the supply units (set with SupplyUnits).
     std::array<int32_t, 3> Storage{}, Shareable{};
   };
-  // The value kept in Slot, read first when the slot is empty.
-  template <class TRead>
-  static int32_t Kept(std::optional<int32_t>& Slot, TRead Read) {
-    if (!Slot) Slot = Read();
-    return *Slot;
-  }
   std::unordered_map<const TGroup*, TStackFacts> Stacks;
   bool IsAgent(const TGroup* G) const {
     for (const auto& S : HostGroups)
@@ -358,7 +427,9 @@ struct TDistWork {
   // TGroup::GetSupplyUsage.
   int32_t Usage(TGroup* G, int32_t T) {
     if (IsAgent(G)) return G->GetSupplyUsage(T);
-    return Kept(Stacks[G].Usage[static_cast<size_t>(T)], [&] { return G->GetSupplyUsage(T); });
+    std::optional<int32_t>& Slot = Stacks[G].Usage[static_cast<size_t>(T)];
+    if (!Slot) Slot = PlainReadings ? G->GetSupplyUsage(T) : StackUsage(*G, T);
+    return *Slot;
   }
   // TRegion::GetFreeStock and TRegion::HasNoFreeStock, the view's need summed as
   // TRegion::GetSupplyNeed sums it.
@@ -378,7 +449,7 @@ struct TDistWork {
     std::array<int64_t, 3> Store{}, Share{};
     for (int32_t I = 0; I < G->Count(); ++I) {
       TUnit* U = G->Get(I);
-      if (!U->IsSupplyUnit()) continue;
+      if (!(PlainReadings ? U->IsSupplyUnit() : IsSupplyUnitQuick(*U))) continue;
       S.SupplyUnits.push_back(U);
       for (size_t T = 0; T < 3; ++T) {
         const int32_t Own = U->GetTotalSuppliesStorage(static_cast<int32_t>(T));
@@ -392,22 +463,21 @@ struct TDistWork {
     }
     return S;
   }
-  bool HasSupplyUnits(TGroup* G) { return !SupplyFacts(G).SupplyUnits.empty(); }
-  int32_t Storage(TGroup* G, int32_t T) { return SupplyFacts(G).Storage[static_cast<size_t>(T)]; }
   int32_t Shareable(TGroup* G, int32_t T) { return SupplyFacts(G).Shareable[static_cast<size_t>(T)]; }
   // TGroup::GetSupplyUnitsFreeStorage: the storage less what the supply units hold now.
-  int32_t FreeStorage(TGroup* G, int32_t T) {
-    const int32_t Store = Storage(G, T);
+  static int32_t FreeStorage(const TStackFacts& S, int32_t T) {
     int64_t Held = 0;
-    for (const TUnit* U : SupplyFacts(G).SupplyUnits) Held += U->GetTotalCurrentSupplies(T);
-    return Store - Clamp32(Held);
+    for (const TUnit* U : S.SupplyUnits) Held += U->GetTotalCurrentSupplies(T);
+    return S.Storage[static_cast<size_t>(T)] - Clamp32(Held);
   }
+  int32_t FreeStorage(TGroup* G, int32_t T) { return FreeStorage(SupplyFacts(G), T); }
   // TGroup::SupplyUnitsHaveRoom.
-  bool HasRoom(TGroup* G) {
+  static bool HasRoom(const TStackFacts& S) {
     for (int32_t T = 0; T < 3; ++T)
-      if (FreeStorage(G, T) >= 1) return true;
+      if (FreeStorage(S, T) >= 1) return true;
     return false;
   }
+  bool HasRoom(TGroup* G) { return HasRoom(SupplyFacts(G)); }
 };
 
 TDistWork::THostSlot& HostGroupSlot(TDistWork& D, TFaction* F) {
@@ -510,7 +580,11 @@ int32_t AgentDistance(TGroup* Agent, int32_t Target) {
   return Cost < 0 ? Unreachable : std::min(Cost, Unreachable);
 }
 
-bool Traces(const TFaction* F, int32_t RegionUID) { return F->IsTraceRegion(RegionUID); }
+// TFaction::IsTraceRegion, read in place: the senders ask it of every region in range.
+bool Traces(const TFaction* F, int32_t RegionUID) {
+  const std::vector<bool>& T = F->TraceRegions;
+  return RegionUID >= 0 && static_cast<size_t>(RegionUID) < T.size() && T[static_cast<size_t>(RegionUID)];
+}
 
 void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const TRegionDefs* Map = GetRegionDefs();
@@ -524,6 +598,9 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   C.DistribListMade = true;
   for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(C.UID, T);
   for (const int32_t R : Range) {
+    // Most regions in range are no trace regions: asked first, unless fetching the region's
+    // common could report (outside the list, or checked under FullDebug).
+    if (!PlainReadings && !FullDebug && R >= 0 && R < D.Cmns.Count() && !Traces(F, R)) continue;
     TRegion* V = F->Regions.Fetch(R, false);
     TRegionCmn* RC = D.Cmns.Fetch(R);
     if (!V || !RC || !Traces(F, R) || RC->BlockState != 0) continue;
@@ -533,8 +610,9 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
     }
     for (TGroup* G : V->RegionGroups) {
       if (G->FactionUID != F->UID || G->Name == "SupplyDistribution") continue;
-      if (!D.HasSupplyUnits(G) || !D.HasRoom(G)) continue;
-      for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Shareable(G, T);
+      const TDistWork::TStackFacts& S = D.SupplyFacts(G);
+      if (S.SupplyUnits.empty() || !TDistWork::HasRoom(S)) continue;
+      for (size_t T = 0; T < 3; ++T) DemandOf(C, static_cast<int32_t>(T)) += S.Shareable[T];
       C.SupplyInfos.Find(R, true)->List.AddInt(G->UID);
     }
   }
@@ -727,7 +805,12 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   TDistWork D(W, *W.RegionCmns);
   const std::vector<TFaction*> Fs = FactionsOf(W);
   D.HostGroups.reserve(Fs.size());
-  for (TFaction* F : Fs) D.HostGroups.push_back({F, nullptr, false});
+  size_t Groups = 0;
+  for (TFaction* F : Fs) {
+    D.HostGroups.push_back({F, nullptr, false});
+    Groups += static_cast<size_t>(F->Groups.Count());
+  }
+  D.Stacks.reserve(Groups);
   auto Cleanup = [&]() {
     for (TFaction* F : Fs) {
       TGroup*& G = HostGroupSlot(D, F).G;
@@ -748,6 +831,17 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
       C->SupplyFlow.fill(0);
       ClampStocks(*C);
     }
+    // Every region in order, labelled; the work is left out for a region without structures
+    // (at the time it is reached), which neither sends nor spoils: asked, it answers nothing.
+    // The commons are taken by place, as a fetch takes them but for FullDebug's check.
+    auto EachRegion = [&](const char* Prefix, auto Work) {
+      for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
+        TRegionCmn* C = FullDebug ? D.Cmns.Fetch(R) : D.Cmns.Get(R);
+        if (!C) continue;
+        D.SetLabel(*C, Prefix);
+        if (PlainReadings || C->UID != R || (C->Structures && C->Structures->Count() > 0)) Work(*C);
+      }
+    };
     for (TFaction* F : Fs) F->TraceRegions.clear();
     int32_t N = std::max(1, supNbIter);
     if (W.TurnNumber == W.GetStartTurn())
@@ -756,23 +850,13 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
       N = std::max(1, supNbIter - 1);
     for (int32_t J = 1; J <= N; ++J) {
       HostLog({"MakeSupplyDistribution", "Iteration", J, "of", N});
-      for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-        TRegionCmn* C = D.Cmns.Fetch(R);
-        if (!C) continue;
-        D.SetLabel(*C, "");
-        SendFrom(D, *C, J);
-      }
+      EachRegion("", [&](TRegionCmn& C) { SendFrom(D, C, J); });
       DumpStocks(D.Cmns, "Dumping supply stocks after Repartition #" + std::to_string(J));
     }
     for (TFaction* F : Fs) NavalResupply(D, F);
     DumpStocks(D.Cmns, "Dumping supply stocks after Naval Resupply");
     Cleanup();
-    for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-      TRegionCmn* C = D.Cmns.Fetch(R);
-      if (!C) continue;
-      D.SetLabel(*C, "Checking Supply Spoilage: ");
-      D.Cmns.SpoilExcessStocks(C->UID);
-    }
+    EachRegion("Checking Supply Spoilage: ", [&](TRegionCmn& C) { D.Cmns.SpoilExcessStocks(C.UID); });
     DumpStocks(D.Cmns, "Dumping supply stocks after Supply Spoilage");
     StopTimer(DistTimer, "MakeSupplyDistribution", false);
     HostLog({"Ending MakeSupplyDistribution"});

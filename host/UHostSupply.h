@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class TGroup;
+class TUnit;
+
 // Set by a developer (a debugger, a console) to skip the supply distribution while "FullDebug"
 // is on; the frame export clears it whenever "FullDebug" is off.
 extern bool NoResupplyDebug;
@@ -16,4 +19,12 @@ bool IsGrowthTurn(int32_t RegionUID, int32_t Turn);
 // For the tests that compare the two: the distribution's agent moved with a stack's full
 // placement and refresh instead of its lighter move (false).
 extern bool AgentFullPlacement;
+// For the tests that compare the two: the distribution reads each stack's usage and supply
+// units with the stack's and the units' own readings instead of its quicker ones, its senders
+// fetch every region in range before asking whether it is a trace region, and its passes
+// ask every region, not only those with structures (false).
+extern bool PlainReadings;
+// The quicker readings, for their tests: TUnit::IsSupplyUnit and TGroup::GetSupplyUsage.
+bool IsSupplyUnitQuick(const TUnit& U);
+int32_t StackUsage(TGroup& G, int32_t Type);
 }  // namespace hostsupply

@@ -282,8 +282,10 @@ TEST_F(SupplyPhasesTest, TheAgentSettlesTheFormationNamesThatNamingAUnitSettles)
 
 // The agent's lighter move leaves every stock, flow, demand and reach of the regions, every
 // stack's supply, the host log and the draws as moving it with a stack's full placement and
-// refresh leaves them: random worlds of depots, cities and stacks with supply units for both
-// factions, agents of small and large need, several passes.
+// refresh leaves them, and the distribution's quicker readings of the stacks' usage and supply
+// units leave what the stacks' and units' own readings leave: random worlds of depots, cities
+// and stacks with supply units for both factions, agents of small and large need, several
+// passes.
 class AgentMoveTest : public SupplyPhasesTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
   std::vector<std::string> Outcome() {
@@ -365,7 +367,7 @@ TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
     for (const auto& G : F->Groups)
       for (const auto& U : *G)
         for (const auto& E : *U) Held.push_back({E->Supply, E->Ammo, E->Power});
-  auto Run = [&](bool Full) {
+  auto Run = [&](bool Full, bool Plain) {
     for (int32_t R = 0; R < World->RegionCmns->Count(); ++R) {
       const auto& S = Stocks[static_cast<size_t>(R)];
       C(R)->SetSupplyStock(S[0]);
@@ -386,21 +388,137 @@ TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
     }
     RandSeed = GetParam() * 2654435761u + 1;
     hostsupply::AgentFullPlacement = Full;
+    hostsupply::PlainReadings = Plain;
     const size_t LogFrom = HostLog->Text().size();
     const bool Ok = Host->MakeSupplyDistribution(World->TurnNumber + 1);
     hostsupply::AgentFullPlacement = false;
+    hostsupply::PlainReadings = false;
     std::vector<std::string> Out = Outcome();
     Out.push_back("ok " + std::to_string(Ok) + " seed " + std::to_string(RandSeed));
     // The log's lines, their clock times masked.
     Out.push_back(std::regex_replace(HostLog->Text().substr(LogFrom), std::regex("[0-9]+:[0-9]{2}:[0-9]{2}"), "T"));
     return Out;
   };
-  const std::vector<std::string> Full = Run(true);
-  const std::vector<std::string> Light = Run(false);
+  const std::vector<std::string> Full = Run(true, false);
+  const std::vector<std::string> Light = Run(false, false);
   EXPECT_EQ(Full, Light);
+  // The stacks' usage and supply units read the stacks' and units' own way.
+  EXPECT_EQ(Run(false, true), Light);
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomWorlds, AgentMoveTest, ::testing::Range(1u, 25u));
+
+// The distribution's quicker readings against the stacks' and units' own, over random stacks:
+// units of mixed models (supply families, the pairs that keep a family common, lone leaders,
+// elements without a model), elements of the other faction or of no unit, and faction and
+// theater modifiers that give each model and faction its own usage.
+TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
+  std::mt19937 Rng(7);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  const std::array<int32_t, 9> Families{72, 95, 22, 23, 33, 34, 5, FamilyNone, 72};
+  std::vector<int32_t> ModelIds;
+  for (size_t K = 0; K < Families.size(); ++K) {
+    TModel* M = AddModel("Kind" + std::to_string(K), K % 3 == 2 ? 2 : 0, 4, 50);
+    M->Family = Families[K];
+    M->SupplyUsage = 1 + Pick(9);
+    M->AmmoUsage = Pick(5);
+    M->PowerUsage = Pick(4);
+    ModelIds.push_back(M->UID);
+  }
+  // A stack with the first model uses a quarter more.
+  Give(Models->Get(ModelIds[0]), AddAbility(8, 2, {{0, 25}}), 1);
+  ModelIds.push_back(AddLeaderModel("Colonel", 1, 1, 2)->UID);
+  std::vector<int32_t> Defs;
+  for (int32_t D = 0; D < 14; ++D) {
+    const auto At = [&] { return ModelIds[static_cast<size_t>(Pick(static_cast<int32_t>(ModelIds.size())))]; };
+    if (D < 4) {
+      AddDef("Even" + std::to_string(D), {{At(), 1 + Pick(3)}});
+    } else {
+      AddDef("Mixed" + std::to_string(D), {{At(), 1 + Pick(2)}, {At(), 1}, {At(), 1 + Pick(2)}});
+    }
+    Defs.push_back(ListUnitDefs->Count() - 1);
+  }
+  // And units whose common family is decided past their first element.
+  const int32_t Leader = ModelIds.back();
+  const auto Of = [&](size_t K) { return ModelIds[K]; };
+  AddDef("None then wagons", {{Of(7), 1}, {Of(0), 2}});
+  AddDef("Leader then carts", {{Leader, 1}, {Of(1), 2}});
+  AddDef("Wagons and carts", {{Of(0), 1}, {Of(1), 1}});
+  AddDef("Line and elite", {{Of(3), 1}, {Of(2), 1}});
+  AddDef("None, raiders, skirmishers", {{Of(7), 1}, {Of(5), 1}, {Of(4), 1}});
+  for (int32_t K = 5; K > 0; --K) Defs.push_back(ListUnitDefs->Count() - K);
+  for (TRuleFaction* F : {North, South}) {
+    F->Modifiers[72] = Pick(60) - 30;
+    F->Modifiers[73] = Pick(40) - 20;
+    F->Modifiers[74] = Pick(40);
+    F->Slots[37] = Pick(50) - 10;
+    F->Slots[38] = Pick(30);
+  }
+  int32_t Stacks = 0, SupplyUnits = 0, Modified = 0;
+  for (int32_t Round = 0; Round < 60; ++Round) {
+    TFaction* Owner = Pick(2) ? North : South;
+    std::vector<int32_t> Chosen;
+    if (Round < 5) Chosen.push_back(Defs[Defs.size() - 5 + static_cast<size_t>(Round)]);
+    for (int32_t K = 1 + Pick(5); K > 0; --K) Chosen.push_back(Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))]);
+    TGroup* G = StackOf(Owner, {}, Pick(13));
+    for (const int32_t D : Chosen) NewUnit(G, D, "Unit");
+    for (int32_t I = 0; I < G->Count(); ++I)
+      for (const auto& E : *G->Get(I)) {
+        if (Pick(6) == 0) E->FactionUID = (Owner == North ? South : North)->UID;
+        if (Pick(12) == 0) E->ModelUID = 99;  // beyond the unit's models: its first
+      }
+    ++Stacks;
+    Modified += G->GetSupplyUsageMod(0) != 100 ? 1 : 0;
+    for (int32_t T = 0; T < 3; ++T)
+      EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "stack " << Round << " type " << T;
+    for (int32_t I = 0; I < G->Count(); ++I) {
+      const TUnit* U = G->Get(I);
+      EXPECT_EQ(hostsupply::IsSupplyUnitQuick(*U), U->IsSupplyUnit()) << "stack " << Round << " unit " << I;
+      SupplyUnits += U->IsSupplyUnit() ? 1 : 0;
+    }
+  }
+  // Elements of no unit, or of a unit their faction does not know, stand in no stack: their
+  // usage is their model's own, here well below what the same models use in the stack.
+  North->Slots[37] = North->Slots[38] = 100;
+  North->Modifiers[72] = 100;
+  TGroup* G = StackOf(North, {Defs[4], Defs[4], Defs[4]}, 3);
+  for (const auto& E : *G->Get(0)) E->UnitUID = -1;
+  for (const auto& E : *G->Get(1)) {
+    E->ClearUnitRef();
+    E->UnitUID = 99999;
+  }
+  for (int32_t T = 0; T < 3; ++T) EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "type " << T;
+  // Readings that report (a family outside the modifier table, a stack outside the map)
+  // report as often as the stack's own.
+  TModel* Stray = AddModel("Stray", 0, 4, 50);
+  Stray->Family = 250;
+  Stray->SupplyUsage = 3;
+  AddDef("Strays", {{Stray->UID, 3}});
+  AddDef("Line", {{ModelIds[3], 3}});
+  const int32_t Strays = ListUnitDefs->Count() - 2, Line = ListUnitDefs->Count() - 1;
+  for (const int32_t Region : {4, 40}) {
+    TGroup* S = StackOf(North, {Strays, Line, Strays}, 4);
+    S->Editing = 1;
+    S->StartSubSpace = Region;
+    S->Editing = 0;
+    std::array<std::array<int32_t, 3>, 2> Usage{};
+    std::array<std::array<int32_t, 2>, 2> Reports{};
+    for (const size_t Own : {0u, 1u}) {
+      ClearLog();
+      for (int32_t T = 0; T < 3; ++T)
+        Usage[Own][static_cast<size_t>(T)] = Own ? S->GetSupplyUsage(T) : hostsupply::StackUsage(*S, T);
+      Reports[Own] = {CountInLog("No faction modifier"), CountInLog("RegionDef Index out of range")};
+    }
+    EXPECT_EQ(Usage[0], Usage[1]) << "region " << Region;
+    EXPECT_EQ(Reports[0], Reports[1]) << "region " << Region;
+    EXPECT_GT(Reports[1][0], 0);
+    EXPECT_EQ(Reports[1][1] > 0, Region == 40);
+  }
+  EXPECT_GT(Modified, 3);
+  EXPECT_LT(Modified, Stacks);
+  EXPECT_GT(SupplyUnits, 3);
+  EXPECT_LT(SupplyUnits, Stacks * 2);
+}
 
 TEST_F(SupplyPhasesTest, DistancesWithRailStretchWhenRailRunsOutUnlessRecomputed) {
   StrucDefs->Get(sdDepot)->SupplyWant = 30;
