@@ -22,6 +22,36 @@ class TUnit;
 class TTextWriter;
 struct TPowerMemo;
 
+// What the step costs of the element that sets a unit's pace read of it, its unit, stack and
+// faction, read once for all the steps of a path search (a TUnit::TPaceScope keeps one): nothing
+// a step's cost does changes them. The unit's own part is read when the scope begins, the
+// element's (TSubUnit::ReadStepKit) at the first step.
+struct TStepKit {
+  // The unit's own.
+  int32_t UnitKind = 0;      // TUnit::GetKind
+  bool UnitOrder21 = false;  // its stack's special order 21
+  // The element's: owners as GetUnit gives them, nil where missing.
+  bool Ready = false;   // read (Usable: without a failure)
+  bool Usable = false;
+  TModel* Model = nullptr;
+  TUnit* Unit = nullptr;
+  TGroup* Group = nullptr;
+  TFaction* Faction = nullptr;
+  int32_t AILevel = 0;    // with all three owners
+  int32_t GroupKind = 0;  // with all three owners
+  bool LeaderOnly = false;
+  bool River = false;     // carried by rivers: its own flag or its stack's order 21
+  bool Rail = false;      // carried by rail: its own flag or its stack's order 20
+  bool Forced = false;    // its stack's order 7
+  bool Building = false;  // its unit is under construction
+  // The final move ratio before its region's part; RatioFinal: the whole answer.
+  int32_t Ratio = 0;
+  bool RatioFinal = false;
+  // Non-zero when the element's step cost depends on the region entered alone: the costs are
+  // kept by region under this mark for the kit's life.
+  uint32_t CostMark = 0;
+};
+
 // The creation record of an element; InitSubUnitStruc gives the defaults. Spares are kept
 // for the record's shape and read by nothing.
 struct TSubUnitStruc {
@@ -318,13 +348,18 @@ public:
   // ---- end of supply sharing and transport ----
   // ---- movement ----
   // Days to enter a terrain in a weather (at least 1; ImpassableCost: no passage).
-  int32_t GetTerrainDayCost(int32_t Terrain, int32_t Weather);
+  // With Kit (this element's, read by ReadStepKit) the costs take what it holds instead of
+  // asking again; the answers are the same.
+  int32_t GetTerrainDayCost(int32_t Terrain, int32_t Weather, const TStepKit* Kit = nullptr);
   // Days to enter Region of terrain Terrain from FromRegion (-1 unknown); Moving for a real
   // move.
-  int32_t GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion, bool Moving);
-  int32_t GetFinalMoveRatio(int32_t Region);
+  int32_t GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion, bool Moving,
+                     const TStepKit* Kit = nullptr);
+  int32_t GetFinalMoveRatio(int32_t Region, const TStepKit* Kit = nullptr);
   int32_t GetFinalMoveRatio_ForCrossing(int32_t Terrain);
-  int32_t GetMoveCost(int32_t Region, int32_t FromRegion);
+  int32_t GetMoveCost(int32_t Region, int32_t FromRegion, const TStepKit* Kit = nullptr);
+  // Reads the element's part of Kit (Ready after; Usable unless a read failed).
+  void ReadStepKit(TStepKit& Kit);
   int32_t GetCrossingCost(int32_t Terrain, int32_t FromRegion, int32_t Region);
   int32_t GetTerrainMoveBonus(int32_t Terrain);
   void ResetTerrainMoveBonus();
@@ -341,6 +376,8 @@ public:
 
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit
+  // GetMoveCost without the costs its kit keeps.
+  int32_t StepMoveCost(int32_t Region, int32_t FromRegion, const TStepKit* Kit);
   TSubUnit();  // the reading constructor's start: Init only
   void Init();
 };

@@ -1,7 +1,9 @@
 // Element movement: the days an element needs to enter a region, its move ratio, and the
 // step and crossing costs the unit and stack path costs are built from.
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "core/UProfiler.h"
 #include "core/URounding.h"
@@ -41,6 +43,11 @@ TOwners OwnersOf(TSubUnit& E) {
   return O;
 }
 
+// The owners an element's kit holds, or the element's own read now.
+TOwners OwnersOf(TSubUnit& E, const TStepKit* Kit) {
+  return Kit ? TOwners{Kit->Unit, Kit->Group, Kit->Faction} : OwnersOf(E);
+}
+
 int32_t AILevelShift(int32_t AILevel) {
   switch (AILevel) {
     case 1: return -15;
@@ -67,45 +74,123 @@ int32_t PlainCost(const TModel& M, const TTerrainDef* T) {
   return C == Impassable ? C : std::max(1, RoundHalfEven(C * 100.0 / M.MoveRatio));
 }
 
+// Counts the failures reported below on this thread: a step cost whose reckoning reported one
+// is not kept, so that asking again reports it again.
+thread_local uint32_t StepReports = 0;
+
 void ReportStep(const char* Where, const std::exception& X, int32_t Step, TSubUnit& E) {
+  ++StepReports;
   Log({Where, "Exception caught:", X.what(), "ErrorStep", Step, E.UID, E.GetName()}, sevCritical);
+}
+
+// The step costs of kits that keep them, by region entered. An entry counts only while its
+// mark is the kit's, so a new kit forgets the last one's without clearing the table.
+struct TKeptCosts {
+  uint32_t Last = 0;  // the last mark given
+  std::vector<uint32_t> Mark;
+  std::vector<int32_t> Cost;
+};
+
+TKeptCosts& KeptCosts() {
+  thread_local TKeptCosts Table;
+  return Table;
+}
+
+// A new mark, the table grown to the map's regions.
+uint32_t NewCostMark() {
+  TKeptCosts& K = KeptCosts();
+  const TRegionDefs* Map = moverules::Map();
+  const size_t N = Map ? static_cast<size_t>(std::max(0, Map->Count())) : 0;
+  if (K.Mark.size() < N) {
+    K.Mark.resize(N, 0u);
+    K.Cost.resize(N);
+  }
+  if (++K.Last == 0) {
+    // After the marks wrap, an old entry could carry the new mark.
+    std::fill(K.Mark.begin(), K.Mark.end(), 0u);
+    K.Last = 1;
+  }
+  return K.Last;
+}
+
+bool ValidMoveType(const TModel* M) { return M && M->MoveType >= 0 && M->MoveType < MoveTypeCount; }
+
+// Whether the element's step cost depends on the region entered alone, and asks nothing that
+// reports when the region's terrain is in the list: a computer faction's land element in a
+// land stack, neither rail nor river carried, its stack linked to none and the move classes of
+// its own model and of the stack's carriers known.
+bool CostByRegionAlone(const TStepKit& K) {
+  if (!K.Usable || !K.Faction || K.AILevel == 0 || K.GroupKind != 0 || K.River || K.Rail) return false;
+  if (!ValidMoveType(K.Model) || K.Model->Kind != 0 || K.Group->LinkedGroupUID != -1 || !TerrainDefs) return false;
+  for (const auto& U : *K.Group)
+    for (const auto& E : *U)
+      if (E->GetWeight() == -999 && E->GetModel() && !ValidMoveType(E->GetModel())) return false;
+  return true;
+}
+
+// The part of the element's final move ratio that no region changes, in M: the model's ratio
+// moved by the faction's level, cut away from home. Reads the model and owners into K; true
+// when M is already the whole answer.
+bool RatioBeforeRegion(TSubUnit& E, TStepKit& K, int32_t& M) {
+  K.Model = E.GetModel();
+  if (!K.Model) return M = 0, true;
+  M = K.Model->MoveRatio;
+  if (M <= 0) return M = 0, true;
+  const TOwners O = OwnersOf(E);
+  K.Unit = O.Unit, K.Group = O.Group, K.Faction = O.Faction;
+  if (!O.Complete()) return true;
+  K.AILevel = O.Faction->GetAILevel();
+  M = std::max(0, M + AILevelShift(K.AILevel));
+  if (E.SupplyCarrier) return true;
+  const TUnitDef* Def = O.Unit->GetUnitDef();
+  if (E.IsAwayFromHome() || ((K.Model->SubType == 1 || K.Model->SubType == 2) && Def &&
+                             Def->Area != -1 && !O.Unit->IsInDefArea()))
+    M = RoundHalfEven(66.0 * M / 100);
+  return false;
 }
 
 }  // namespace
 
-int32_t TSubUnit::GetTerrainDayCost(int32_t Terrain, int32_t Weather) {
-  const TModel* M = GetModel();
+int32_t TSubUnit::GetTerrainDayCost(int32_t Terrain, int32_t Weather, const TStepKit* Kit) {
+  const TModel* M = Kit ? Kit->Model : GetModel();
   const TTerrainDef* T = TerrainDefs ? TerrainDefs->Get(Terrain) : nullptr;
   if (!M || !T) return Impassable;
   int32_t C = T->GetDayCost(Weather, M->MoveType);
   if (C == Impassable) {
-    TUnit* U = GetUnit();
-    if (U && (CarrierRiver || (U->GetGroup() && U->GetGroup()->HasSpecOrder(21))))
-      C = T->GetDayCost(Weather, 8);
+    if (Kit) {
+      if (Kit->Unit && Kit->River) C = T->GetDayCost(Weather, 8);
+    } else {
+      TUnit* U = GetUnit();
+      if (U && (CarrierRiver || (U->GetGroup() && U->GetGroup()->HasSpecOrder(21))))
+        C = T->GetDayCost(Weather, 8);
+    }
   }
   C = std::max(1, C);
-  if (IsLeaderOnly() && !SupplyCarrier && C != Impassable) C = std::min(C, terLeaderCostOther);
+  if ((Kit ? Kit->LeaderOnly : IsLeaderOnly()) && !SupplyCarrier && C != Impassable)
+    C = std::min(C, terLeaderCostOther);
   return C;
 }
 
-int32_t TSubUnit::GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion, bool Moving) {
+int32_t TSubUnit::GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion, bool Moving,
+                             const TStepKit* Kit) {
   int32_t Step = 0;
   int32_t R = Impassable;
   try {
     const int32_t Weather = WeatherOf(Region);
-    R = GetTerrainDayCost(Terrain, Weather);
+    R = GetTerrainDayCost(Terrain, Weather, Kit);
     double S = R;
     Step = 10;
-    const TOwners O = OwnersOf(*this);
+    const TOwners O = OwnersOf(*this, Kit);
     if (!O.Complete()) return R;
-    TModel* M = GetModel();
+    TModel* M = Kit ? Kit->Model : GetModel();
     Step = 20;
-    if (R != Impassable && O.Unit->Supplied == 0 && O.Faction->GetAILevel() == 0) {
+    if (R != Impassable && O.Unit->Supplied == 0 &&
+        (Kit ? Kit->AILevel : O.Faction->GetAILevel()) == 0) {
       S = (M->SupMovePen + 100) * static_cast<double>(R) / 100;
       R = RoundHalfEven(S);
     }
     Step = 30;
-    if (R != Impassable && IsLeaderOnly()) {
+    if (R != Impassable && (Kit ? Kit->LeaderOnly : IsLeaderOnly())) {
       const TRegionCmn* C = CmnOf(Region);
       if (C && C->GetCivLevel() <= 0 && terLeaderCostWild < S)
         R = terLeaderCostWild;
@@ -114,8 +199,9 @@ int32_t TSubUnit::GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion
       S = R;
     }
     Step = 40;
-    const bool River = RiverMover(*this, O.Group);
-    if (O.Group->GetKind() == 0 && FromRegion >= 0 && River && !IsNavigable(Region) &&
+    const bool River = Kit ? Kit->River : RiverMover(*this, O.Group);
+    if ((Kit ? Kit->GroupKind : O.Group->GetKind()) == 0 && FromRegion >= 0 && River &&
+        !IsNavigable(Region) &&
         IsNavigable(FromRegion))
       return O.Group->GetUnloadDays();
     Step = 60;
@@ -123,7 +209,7 @@ int32_t TSubUnit::GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion
     const TRegionCmn* C = CmnOf(Region);
     if (R != Impassable && C && C->TransportLvl != 0 && M->Kind == 0 && TD && !TD->IsCrossing) {
       Step = 70;
-      const double Clear = GetTerrainDayCost(0, Weather);
+      const double Clear = GetTerrainDayCost(0, Weather, Kit);
       const bool Track = C->TransportLvl == 1;
       const int32_t RealPerc = Track ? terPercCostRealTrack : terPercCostRealRoad;
       const int32_t ClearPerc = Track ? terPercCostClearTrack : terPercCostClearRoad;
@@ -161,35 +247,32 @@ int32_t TSubUnit::GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion
   }
 }
 
-int32_t TSubUnit::GetFinalMoveRatio(int32_t Region) {
+int32_t TSubUnit::GetFinalMoveRatio(int32_t Region, const TStepKit* Kit) {
   int32_t M = 0;
   try {
-    const TModel* Model = GetModel();
-    if (!Model) return 0;
-    M = Model->MoveRatio;
-    if (M <= 0) return 0;
-    const TOwners O = OwnersOf(*this);
-    if (!O.Complete()) return M;
-    const int32_t AILevel = O.Faction->GetAILevel();
-    M = std::max(0, M + AILevelShift(AILevel));
-    if (SupplyCarrier) return M;
-    const TUnitDef* Def = O.Unit->GetUnitDef();
-    if (IsAwayFromHome() || ((Model->SubType == 1 || Model->SubType == 2) && Def &&
-                             Def->Area != -1 && !O.Unit->IsInDefArea()))
-      M = RoundHalfEven(66.0 * M / 100);
-    const int32_t Terrain = TerrainOf(Region);
-    const int32_t Kind = O.Group->GetKind();
+    TStepKit Own;
+    if (Kit) {
+      M = Kit->Ratio;
+      if (Kit->RatioFinal) return M;
+    } else if (RatioBeforeRegion(*this, Own, M)) {
+      return M;
+    }
+    const TStepKit& K = Kit ? *Kit : Own;
+    const TModel* Model = K.Model;
+    const TOwners O{K.Unit, K.Group, K.Faction};
+    const int32_t Kind = Kit ? Kit->GroupKind : O.Group->GetKind();
     if (Kind == 2 && Model->Weight != -999 &&
-        GetTerrainDayCost(Terrain, WeatherOf(Region)) == Impassable)
+        GetTerrainDayCost(TerrainOf(Region), WeatherOf(Region), Kit) == Impassable)
       return O.Group->GetMoveRatioByTransportation();
-    if (Kind == 0 && RiverMover(*this, O.Group) && IsNavigable(Region))
+    if (Kind == 0 && (Kit ? Kit->River : RiverMover(*this, O.Group)) && IsNavigable(Region))
       return O.Group->GetRiverMoveRatio();
-    if (O.Unit->IsUnderConstruction()) return 0;
-    const bool Human = AILevel == 0;
-    if (Human && Terrain >= 0)
-      M += GetTerrainMoveBonus(Terrain) + O.Unit->GetTerrainMoveBonus(Terrain) +
-           O.Group->GetLeaderTerrainBonus(Terrain) + O.Group->GetGroupTerrainBonus(Terrain);
-    if (O.Group->HasSpecOrder(7)) M += 25;
+    if (Kit ? Kit->Building : O.Unit->IsUnderConstruction()) return 0;
+    const bool Human = K.AILevel == 0;
+    if (Human)
+      if (const int32_t Terrain = TerrainOf(Region); Terrain >= 0)
+        M += GetTerrainMoveBonus(Terrain) + O.Unit->GetTerrainMoveBonus(Terrain) +
+             O.Group->GetLeaderTerrainBonus(Terrain) + O.Group->GetGroupTerrainBonus(Terrain);
+    if (Kit ? Kit->Forced : O.Group->HasSpecOrder(7)) M += 25;
     if (Human) {
       const int32_t D =
           100 - (O.Group->IsActivated() ? O.Group->GetCommandPenalty() : ldrMaxStackCmdPenalty);
@@ -236,20 +319,43 @@ int32_t TSubUnit::GetFinalMoveRatio_ForCrossing(int32_t Terrain) {
   }
 }
 
-int32_t TSubUnit::GetMoveCost(int32_t Region, int32_t FromRegion) {
+int32_t TSubUnit::GetMoveCost(int32_t Region, int32_t FromRegion, const TStepKit* Kit) {
+  if (!Kit || Kit->CostMark == 0) return StepMoveCost(Region, FromRegion, Kit);
+  TKeptCosts& K = KeptCosts();
+  const auto I = static_cast<size_t>(Region);
+  const bool Keep = Region >= 0 && I < K.Mark.size();
+  if (Keep && K.Mark[I] == Kit->CostMark) return K.Cost[I];
+  const uint32_t Reports = StepReports;
+  const int32_t Cost = StepMoveCost(Region, FromRegion, Kit);
+  // A terrain outside the list is reported on every ask: such a region is asked again.
+  const int32_t Terrain = TerrainOf(Region);
+  if (Keep && StepReports == Reports && Terrain >= 0 && Terrain < TerrainDefs->Count()) {
+    K.Mark[I] = Kit->CostMark;
+    K.Cost[I] = Cost;
+  }
+  return Cost;
+}
+
+int32_t TSubUnit::StepMoveCost(int32_t Region, int32_t FromRegion, const TStepKit* Kit) {
   int32_t Step = 0;
   int32_t D = Impassable;
   try {
-    const int32_t Q = GetFinalMoveRatio(Region);
+    const int32_t Q = GetFinalMoveRatio(Region, Kit);
     if (Q == 0) return Impassable;
     Step = 10;
-    D = GetDayCost(Region, TerrainOf(Region), FromRegion, true);
+    D = GetDayCost(Region, TerrainOf(Region), FromRegion, true, Kit);
     Step = 20;
     if (D != Impassable) D = RoundHalfEven(D * 100.0 / Q);
-    TUnit* U = GetUnit();
-    if (D != Impassable && U && RailMove(*this, U->GetGroup(), FromRegion, Region)) D = 1;
+    if (Kit) {
+      if (D != Impassable && Kit->Unit && FromRegion >= 0 && Kit->Rail && Kit->Faction &&
+          Kit->Faction->IsRailLink(FromRegion, Region))
+        D = 1;
+    } else {
+      TUnit* U = GetUnit();
+      if (D != Impassable && U && RailMove(*this, U->GetGroup(), FromRegion, Region)) D = 1;
+    }
     Step = 30;
-    const TModel* M = GetModel();
+    const TModel* M = Kit ? Kit->Model : GetModel();
     if (D == Impassable && M && M->Kind == 2 && GameWorld && GameWorld->RegionCmns &&
         GameWorld->RegionCmns->GetDockableHarbor(FactionUID, Region)) {
       const TTerrainDef* T4 = TerrainDefs ? TerrainDefs->Get(4) : nullptr;
@@ -262,6 +368,30 @@ int32_t TSubUnit::GetMoveCost(int32_t Region, int32_t FromRegion) {
   } catch (const std::exception& X) {
     ReportStep("TSubUnit.GetMoveCost", X, Step, *this);
     return D;
+  }
+}
+
+void TSubUnit::ReadStepKit(TStepKit& Kit) {
+  Kit.Ready = true;
+  Kit.Usable = false;
+  try {
+    const TOwners O = OwnersOf(*this);
+    Kit.Unit = O.Unit, Kit.Group = O.Group, Kit.Faction = O.Faction;
+    Kit.Model = GetModel();
+    Kit.LeaderOnly = IsLeaderOnly();
+    if (O.Complete()) {
+      Kit.AILevel = O.Faction->GetAILevel();
+      Kit.GroupKind = O.Group->GetKind();
+    }
+    Kit.River = RiverMover(*this, O.Group);
+    Kit.Rail = CarrierRail || (O.Group && O.Group->HasSpecOrder(20));
+    Kit.Forced = O.Group && O.Group->HasSpecOrder(7);
+    Kit.Building = O.Unit && O.Unit->IsUnderConstruction();
+    Kit.RatioFinal = RatioBeforeRegion(*this, Kit, Kit.Ratio);
+    Kit.Usable = true;
+    Kit.CostMark = CostByRegionAlone(Kit) ? NewCostMark() : 0;
+  } catch (const std::exception&) {
+    // The steps ask again one by one, and report what fails where they always did.
   }
 }
 

@@ -125,6 +125,7 @@ public:
   TMoveCostCache MoveCostCache;  // step key -> cost, filled while hosting
   TSubUnit* PaceElement = nullptr;  // kept by a TPaceScope
   bool PaceKept = false;
+  TStepKit PaceKit;  // what the steps read of the unit and its pace element, kept with it
   uint8_t AIMark = 0;
   bool AIRelocated = false;  // moved strategically by the computer player in this faction's pass
   bool Created = false;  // the creation checks passed (always true for a read unit)
@@ -441,7 +442,9 @@ public:
   // The cost in days of one step (ImpassableCost: no passage); cached while a turn is
   // resolved.
   int32_t GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing);
-  bool IsEntryBlocked(int32_t Region);
+  // With Kit (this unit's, kept by a TPaceScope) its kind and its stack's order 21 are taken
+  // from it.
+  bool IsEntryBlocked(int32_t Region, const TStepKit* Kit = nullptr);
   bool CanReachRegion(int32_t Region, bool Flag);
   // Plans with the faction's path finder, this unit giving the step costs; Path may be nil.
   bool PathExists(int32_t Origin, int32_t Destination, int32_t Mode, TIntList* Path);
@@ -456,8 +459,10 @@ public:
   void RestoreMovePoints();
   int32_t MoveStep = 0;  // the step GetMoveCost reached, for its failure report
   // While one lives, GetMoveCost takes the element that sets the unit's pace as it was when
-  // the scope began: a path search asks the cost of thousands of steps, and nothing a step's
-  // cost reads changes the unit's elements. Scopes nest; a unit without elements keeps none.
+  // the scope began, and what its steps read of the unit and that element as it was when first
+  // read (a TStepKit): a path search asks the cost of thousands of steps, and nothing a step's
+  // cost reads changes the unit, its elements, stack or faction. Scopes nest; a unit without
+  // elements keeps none.
   class TPaceScope {
   public:
     explicit TPaceScope(TUnit& AUnit);
@@ -469,6 +474,7 @@ public:
     TUnit& Unit;
     TSubUnit* Was;
     bool WasSet;
+    TStepKit WasKit;
   };
   // ---- end of movement ----
 

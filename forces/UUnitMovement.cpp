@@ -70,7 +70,7 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
       Result = LoadDays();
       return Done();
     }
-    if (IsEntryBlocked(Destination)) return Done();
+    if (IsEntryBlocked(Destination, PaceKept ? &PaceKit : nullptr)) return Done();
     Result = 1;
     MoveStep = 10;
     const TTerrainDef* Crossing =
@@ -82,7 +82,12 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
       return Done();
     }
     Mover->SetUnitRef(this);
-    int32_t Cost = Mover->GetMoveCost(Destination, Origin);
+    const TStepKit* Kit = nullptr;
+    if (PaceKept) {
+      if (!PaceKit.Ready) Mover->ReadStepKit(PaceKit);
+      if (PaceKit.Usable) Kit = &PaceKit;
+    }
+    int32_t Cost = Mover->GetMoveCost(Destination, Origin, Kit);
     MoveStep = 30;
     const TWorld::TAIMoveState* AI = GameWorld ? &GameWorld->AIMove : nullptr;
     TFaction* F = G->GetFaction();
@@ -125,13 +130,14 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
   return Done();
 }
 
-bool TUnit::IsEntryBlocked(int32_t Region) {
+bool TUnit::IsEntryBlocked(int32_t Region, const TStepKit* Kit) {
   if (Count() > 0 && Get(0)->SupplyCarrier) return false;
   if (const TRegionCmn* C = CmnOf(Region); C && C->BlockState != 0) {
     if (Group) Group->MoveBlockReason = 0;
     return true;
   }
-  if (GetKind() == 0 && !IsLand(Region) && Group && Group->HasSpecOrder(21)) {
+  if ((Kit ? Kit->UnitKind : GetKind()) == 0 && !IsLand(Region) &&
+      (Kit ? Kit->UnitOrder21 : Group && Group->HasSpecOrder(21))) {
     const TRegion* V = ViewOf(Group->GetFaction(), Region);
     return V && V->IsBesieged(false);
   }
@@ -182,16 +188,23 @@ bool TUnit::PathExists(int32_t Origin, int32_t Destination, int32_t Mode, TIntLi
   return Found;
 }
 
-TUnit::TPaceScope::TPaceScope(TUnit& AUnit) : Unit(AUnit), Was(AUnit.PaceElement), WasSet(AUnit.PaceKept) {
+TUnit::TPaceScope::TPaceScope(TUnit& AUnit)
+    : Unit(AUnit), Was(AUnit.PaceElement), WasSet(AUnit.PaceKept), WasKit(AUnit.PaceKit) {
   // Without elements GetMoveCost stops before it asks, and asking would report the unit.
   if (Unit.Count() == 0) return;
   Unit.PaceElement = Unit.GetMoveSubUnit();
   Unit.PaceKept = true;
+  // The element's part waits for the first step, which sets the element's unit first.
+  TStepKit& Kit = Unit.PaceKit;
+  Kit = TStepKit{};
+  Kit.UnitKind = Unit.GetKind();
+  Kit.UnitOrder21 = Unit.Group && Unit.Group->HasSpecOrder(21);
 }
 
 TUnit::TPaceScope::~TPaceScope() {
   Unit.PaceElement = Was;
   Unit.PaceKept = WasSet;
+  Unit.PaceKit = WasKit;
 }
 
 int32_t TUnit::GetNodeCost(TPathNode* From, TPathNode* To) {

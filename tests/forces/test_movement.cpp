@@ -2,7 +2,9 @@
 // load days, links, and the daily movement on the fixture map A-B-C-D with its strait.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -300,6 +302,113 @@ TEST_F(MovementTest, AStepCostsUnderAKeptPaceWhatItCostsAskedAlone) {
   TGroup* Slow = StackAt(Faction, rA, {10});
   ASSERT_TRUE(Slow->PathExists(rC, true, 0, false));
   EXPECT_EQ(Slow->GetPathCost(true, 0, nullptr), 16);
+}
+
+// A path search reads what its steps need of the unit, its pace element, stack and faction once,
+// and keeps the element's cost by region entered where nothing else changes it: every step,
+// asked once or again, then costs what it costs asked alone. Each case changes some costs
+// against the plain foot of the first, so a value read wrong into the search, or a cost kept
+// where it hangs on the region left as well, shows.
+TEST_F(MovementTest, StepsOfASearchCostWhatTheyCostAskedAlone) {
+  TModel* Foot = Models->Get(MFoot);
+  Foot->SupMovePen = 50;  // unsupplied human units
+  // Roads and railways: a track in D, a road in R9, railways in A and B with a line A to B. The
+  // land stacks stand in R8, whose common the stacks' making brings up to date.
+  for (const int32_t R : {rA, rB}) SetControl(Faction, R, 30);
+  World->RegionCmns->Get(rD)->TransportLvl = 1;
+  World->RegionCmns->Get(9)->TransportLvl = 2;
+  for (const int32_t R : {rA, rB}) World->RegionCmns->Get(R)->TransportLvl = 3;
+  RegionDefs->Get(rA)->TransLinks.Add(rB, 1);
+  SetCosts(Terrain(2), 4, ImpassableCost);
+  ASSERT_TRUE(Faction->IsRailLink(rA, rB));
+  struct TCase {
+    const char* What;
+    int32_t Region, Def;
+    int32_t AILevel = 2;
+    std::function<void(TGroup&, TUnit&, TSubUnit&)> Change = nullptr;
+    int32_t Against = 0;  // the case whose costs this one's differ from
+  };
+  const auto Construction = [](TGroup&, TUnit& U, TSubUnit&) { U.SetUnderConstruction(true); };
+  const TCase Cases[] = {
+      {"computer foot", 8, dFoot},
+      {"human foot, unsupplied", 8, dFoot, 0, [](TGroup&, TUnit& U, TSubUnit&) { U.Supplied = 0; }},
+      {"human foot, supplied", 8, dFoot, 0, [](TGroup&, TUnit& U, TSubUnit&) { U.Supplied = 1; }, 1},
+      {"lone leader", 8, 3},
+      {"carried by rivers", 8, dFoot, 2, [](TGroup&, TUnit&, TSubUnit& E) { E.CarrierRiver = true; }},
+      {"order 21", 8, dFoot, 2, [](TGroup& G, TUnit&, TSubUnit&) { G.SetSpecOrder(21, true, false); }},
+      {"slow guns", 8, dGuns},
+      {"guns carried by rail", 8, dGuns, 2, [](TGroup&, TUnit&, TSubUnit& E) { E.CarrierRail = true; }, 6},
+      {"guns, order 20", 8, dGuns, 2, [](TGroup& G, TUnit&, TSubUnit&) { G.SetSpecOrder(20, true, false); }, 6},
+      {"order 7", 8, dFoot, 2, [](TGroup& G, TUnit&, TSubUnit&) { G.SetSpecOrder(7, true, false); }},
+      {"under construction", 8, dFoot, 2, Construction},
+      {"supply carrier under construction", 8, dFoot, 2,
+       [&](TGroup& G, TUnit& U, TSubUnit& E) { E.SupplyCarrier = true, Construction(G, U, E); }, 10},
+      {"fleet", rS, dFrigates},
+      {"human fleet", rS, dGunboats, 0, nullptr, 12},
+  };
+  // Every step of the map, the step-cost cache emptied before each, and the stack's block
+  // reason after it; kept: all of them (twice over) under one search's scopes.
+  auto Costs = [&](TGroup& G, TUnit& U, bool Kept) {
+    std::vector<int32_t> R;
+    auto Ask = [&] {
+      for (int32_t A = 0; A < 12; ++A)
+        for (int32_t B = 0; B < 12; ++B) {
+          U.ClearMoveCostCache();
+          G.MoveBlockReason = -7;
+          R.push_back(U.GetMoveCost(A, B, (A + B) % 2 == 0));
+          R.push_back(G.MoveBlockReason);
+        }
+    };
+    if (!Kept) {
+      Ask();
+      Ask();
+      return R;
+    }
+    const TUnit::TPaceScope Pace(U);
+    const moverules::TTerrainScope Terrains;
+    Ask();
+    Ask();
+    return R;
+  };
+  std::vector<std::vector<int32_t>> Plains;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Faction->AILevel = C.AILevel;
+    TGroup* G = StackAt(Faction, C.Region, {C.Def});
+    TUnit& U = *G->Get(0);
+    if (C.Change) C.Change(*G, U, *U.Get(0));
+    const std::vector<int32_t> Plain = Costs(*G, U, false);
+    EXPECT_EQ(Costs(*G, U, true), Plain);
+    if (!Plains.empty()) {
+      EXPECT_NE(Plain, Plains[static_cast<size_t>(C.Against)]);
+    }
+    Plains.push_back(Plain);
+  }
+  Faction->AILevel = 2;
+}
+
+// A region whose terrain is outside the list is reported on every ask of its cost, in a search
+// as alone.
+TEST_F(MovementTest, AStepIntoAnUnknownTerrainIsReportedAtEveryAsk) {
+  RegionDefs->Get(10)->SetTerrainType(25);
+  TGroup* G = StackAt(Faction, 9, {dFoot});
+  TUnit& U = *G->Get(0);
+  auto Reports = [&](bool Kept) {
+    ClearLog();
+    std::vector<int32_t> Costs;
+    {
+      std::optional<TUnit::TPaceScope> Pace;
+      std::optional<moverules::TTerrainScope> Terrains;
+      if (Kept) Pace.emplace(U), Terrains.emplace();
+      for (int32_t I = 0; I < 3; ++I)
+        for (const int32_t From : {9, 11}) Costs.push_back(U.GetMoveCost(From, 10, false));
+    }
+    EXPECT_EQ(Costs, std::vector<int32_t>(6, Costs.front()));
+    return CountInLog("too high");
+  };
+  const int32_t Plain = Reports(false);
+  EXPECT_GE(Plain, 6);
+  EXPECT_EQ(Reports(true), Plain);
 }
 
 // ---- paths and move classes -------------------------------------------------------------------
