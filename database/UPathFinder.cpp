@@ -356,6 +356,12 @@ int32_t TPathFinder::Add(std::unique_ptr<TPathNode>& Node, bool WarnDuplicate) {
 }
 
 TPathNode* TPathFinder::FindNode(int32_t NodeUID) const {
+  // The list is in UID order, no UID but -1 twice: where the UIDs run 0, 1, 2... as a map's
+  // regions do, a node stands at its UID, and setting up the links finds each at once.
+  if (NodeUID >= 0 && NodeUID < Count()) {
+    TPathNode* N = FItems[static_cast<size_t>(NodeUID)].get();
+    if (N->UID == NodeUID) return N;
+  }
   int32_t Lo = 0, Hi = Count() - 1;
   while (Lo <= Hi) {
     const int32_t Mid = Lo + (Hi - Lo) / 2;

@@ -46,6 +46,48 @@ private:
   std::map<std::pair<int32_t, int32_t>, int32_t> FCosts;
 };
 
+// Node lookup by UID against a plain scan of the list, over node sets put in out of order:
+// UIDs from 0 without gaps, with gaps, starting above 0, and with negative UIDs before them.
+TEST_F(PathFinderTest, FindNodeAnswersAsAPlainScan) {
+  struct TCase {
+    const char* Name;
+    int32_t First, Count, GapEvery, Negatives, Anonymous;
+  };
+  const TCase Cases[] = {
+      {"dense from 0", 0, 60, 0, 0, 0},
+      {"gaps", 0, 60, 4, 0, 0},
+      {"from 3", 3, 60, 0, 0, 0},
+      {"negatives first", 0, 60, 0, 5, 2},
+      {"gaps and negatives", 1, 60, 3, 3, 1},
+      {"one node", 0, 1, 0, 0, 0},
+  };
+  std::mt19937 Rng(7);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<int32_t> UIDs;
+    for (int32_t I = 0, U = C.First; I < C.Count; ++I, ++U) {
+      if (C.GapEvery > 0 && I % C.GapEvery == C.GapEvery - 1) ++U;
+      UIDs.push_back(U);
+    }
+    for (int32_t I = 1; I <= C.Negatives; ++I) UIDs.push_back(-1 - 3 * I);
+    for (int32_t I = 0; I < C.Anonymous; ++I) UIDs.push_back(-1);
+    std::shuffle(UIDs.begin(), UIDs.end(), Rng);
+    TPathFinder PF(0, 3000, false);
+    for (const int32_t U : UIDs) {
+      auto Node = std::make_unique<TPathNode>(&PF);
+      Node->UID = U;
+      ASSERT_GE(PF.Add(Node, true), 0);
+    }
+    for (int32_t U = -20; U < C.First + 2 * C.Count + 5; ++U) {
+      if (U == -1) continue;  // the UID of nodes without one, which may repeat
+      TPathNode* Plain = nullptr;
+      for (int32_t I = 0; I < PF.Count(); ++I)
+        if (PF.GetNode(I)->UID == U) Plain = PF.GetNode(I);
+      EXPECT_EQ(PF.FindNode(U), Plain) << "UID " << U;
+    }
+  }
+}
+
 TEST_F(PathFinderTest, FirstExpansionStopsAtANeighbouringGoal) {
   TPathFinder PF(0, 3000, false);
   Build(PF, 3);
