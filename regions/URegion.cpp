@@ -115,12 +115,6 @@ void TRegion::SetEntrenchPtsStruct(int32_t V) {
   if (V != EntrenchPtsStruct) EntrenchPtsStruct = std::max(0, V);
 }
 
-bool TRegion::IsEmpty() const {
-  // The view's own fields first: the structures and the loyalty are read elsewhere.
-  return Control <= 0 && RegionGroups.empty() && ColonialPen <= 0 && RegionStructures->Count() == 0 &&
-         GetLoyalty() <= 0;
-}
-
 bool TRegion::IsCapital() const {
   const TFaction* F = GetFaction();
   return F && F->IsCapitalRegion(UID);
@@ -344,7 +338,7 @@ int32_t TListRegions::Remove(TRegion* View) {
   return At;
 }
 
-TRegion* TListRegions::Find(int32_t RegionUID) const {
+TRegion* TListRegions::FindSearched(int32_t RegionUID) const {
   if (!FDuplicates) {
     if (RegionUID >= 0 && RegionUID < ViewIndexLimit) {
       TRegion* V = static_cast<size_t>(RegionUID) < FByUID.size()
@@ -359,7 +353,7 @@ TRegion* TListRegions::Find(int32_t RegionUID) const {
   return At >= 0 ? Get(At) : nullptr;
 }
 
-TRegion* TListRegions::Fetch(int32_t RegionUID, bool Create) {
+TRegion* TListRegions::FetchSearched(int32_t RegionUID, bool Create) {
   try {
     if (TRegion* V = Find(RegionUID)) return V;
     if (!Create) return nullptr;

@@ -12,7 +12,9 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobTypes.h"
+#include "core/USettings.h"
 #include "platform/UObjectList.h"
+#include "regions/UStructures.h"
 
 class TFaction;
 class TLineSpan;
@@ -92,7 +94,11 @@ public:
   // from the faction's side (GetSimpleLoyalty), else the stored value.
   int32_t GetLoyalty() const;
   // No structure, no group, and neither control, loyalty nor colonial penetration above 0.
-  bool IsEmpty() const;
+  // Asked of every view of every faction at each world refresh, hence inline.
+  bool IsEmpty() const {
+    return Control <= 0 && RegionGroups.empty() && ColonialPen <= 0 && RegionStructures->Count() == 0 &&
+           GetLoyaltyValue() <= 0;
+  }
   // The region is one of the faction's capitals.
   bool IsCapital() const;
   // Clears Links, then adds the faction's view of each linked region in link order,
@@ -197,7 +203,8 @@ public:
   // Other values.
   // The day cost of the region's terrain; the impassable cost without one.
   int32_t GetDayCost(int32_t Weather, int32_t MoveType) const;
-  int32_t GetLoyaltyValue() const { return GetLoyalty(); }
+  // GetLoyalty, reading the stored value in place when that is its answer.
+  int32_t GetLoyaltyValue() const { return rulSimpleLoyalty ? GetLoyalty() : Loyalty; }
   int32_t GetSimpleLoyalty() const;
   // The faction's detection value here for land (0) or sea (2) groups; WithFriends raises
   // it to the values of the friendly factions' views.
@@ -316,9 +323,19 @@ public:
   // Frees the view and re-sorts; answers its former position (-1 when not in the list).
   int32_t Remove(TRegion* View);
   // The view of the region; with Create a new one is made when there is none, else nil.
-  TRegion* Fetch(int32_t RegionUID, bool Create);
+  TRegion* Fetch(int32_t RegionUID, bool Create) {
+    TRegion* V = FindIndexed(RegionUID);
+    return V ? V : FetchSearched(RegionUID, Create);
+  }
   // The view of the region, nil when none (nothing made, nothing reported).
-  TRegion* Find(int32_t RegionUID) const;
+  TRegion* Find(int32_t RegionUID) const {
+    TRegion* V = FindIndexed(RegionUID);
+    return V ? V : FindSearched(RegionUID);
+  }
+  // No view Find answers has a region UID at or above this bound.
+  int32_t FindBound() const {
+    return FDuplicates || FUnindexed > 0 ? INT32_MAX : static_cast<int32_t>(FByUID.size());
+  }
   // Every view that is not empty has the views of its linked regions made.
   void AddAdjacentRegions();
   // True when some structure of some view has exactly that name.
@@ -334,4 +351,14 @@ private:
   bool FDuplicates = false;  // some region has two views (until the list is emptied)
   void IndexAdd(TRegion* View);
   void IndexRemove(const TRegion* View);
+  // The view the index holds for the region when the index alone answers for it; nil
+  // otherwise (no view there, or the search must be asked).
+  TRegion* FindIndexed(int32_t RegionUID) const {
+    if (FDuplicates || static_cast<uint32_t>(RegionUID) >= FByUID.size()) return nullptr;
+    TRegion* V = FByUID[static_cast<size_t>(RegionUID)];
+    return V && V->UID == RegionUID ? V : nullptr;
+  }
+  // The whole look-up behind Find and Fetch, for what the index did not answer.
+  TRegion* FindSearched(int32_t RegionUID) const;
+  TRegion* FetchSearched(int32_t RegionUID, bool Create);
 };

@@ -36,10 +36,22 @@ int32_t IntAt(const TStringList& L, int32_t Index, const char* Key) {
   return TFileParser::GetIntFromLine(Key, L[Index]);
 }
 
-// One view's share of its region's lists; its info record is the Made-th (then counted).
-void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& Made) {
+// A view's groups and structures join its region's lists.
+[[gnu::noinline]] void TakeLists(TRegionCmn& C, const TRegion& View) {
   C.Groups.insert(C.Groups.end(), View.RegionGroups.begin(), View.RegionGroups.end());
   for (TStructure* S : *View.RegionStructures) C.Structures->AddRef(S);
+}
+
+// A record appended to the region's infos, for a faction beyond those of the last rebuild.
+[[gnu::noinline]] TRegionInfos* NewInfo(TRegionCmn& C) {
+  return C.Infos.Get(C.Infos.Add(std::make_unique<TRegionInfos>(&C)));
+}
+
+// One view's share of its region's lists; its info record is the Made-th (then counted).
+// Taken for every view of every faction at each rebuild, and most views hold neither groups
+// nor structures: only the record is made here, in place.
+inline void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& Made) {
+  if (!View.RegionGroups.empty() || View.RegionStructures->Count() > 0) TakeLists(C, View);
   // The records of the last rebuild are made anew where they stand: every region entry
   // rebuilds two regions, and need not allocate a record per faction each time.
   TRegionInfos* Info = nullptr;
@@ -47,13 +59,13 @@ void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& Made) {
     Info = C.Infos.Get(Made);
     *Info = TRegionInfos(&C);
   } else {
-    Info = C.Infos.Get(C.Infos.Add(std::make_unique<TRegionInfos>(&C)));
+    Info = NewInfo(C);
   }
   ++Made;
   Info->RegionUID = C.UID;
   Info->Faction = Faction;
   Info->InfoControl = View.Control;
-  Info->InfoLoyalty = View.GetLoyalty();
+  Info->InfoLoyalty = View.GetLoyaltyValue();
 }
 
 // Drops the info records beyond the first Made.
@@ -415,6 +427,10 @@ bool TRegionCmns::BaseUpdates() {
       C->Groups.clear();
       C->Structures->Clear();
     }
+    // With every common at the position of its UID, a faction that makes no view is asked
+    // only up to the highest region its list can answer for.
+    bool InPlace = true;
+    for (int32_t I = 0; I < N && InPlace; ++I) InPlace = Get(I)->UID == I;
     const TFactions* List = FactionList();
     if (List) {
       const TFaction* Player = PlayerFaction();
@@ -425,7 +441,8 @@ bool TRegionCmns::BaseUpdates() {
         Step = TRegionCmn::TStep{"", F.get(), " - I"};
         const bool Create = F.get() == Player || F->GetFactionKind() == 0;
         int32_t Taken = 0;
-        for (int32_t I = 0; I < N; ++I) {
+        const int32_t Upto = Create || !InPlace ? N : std::min(N, F->Regions.FindBound());
+        for (int32_t I = 0; I < Upto; ++I) {
           const size_t At = static_cast<size_t>(I);
           TRegionCmn* C = Get(I);
           TRegion* View = F->Regions.Fetch(C->UID, Create);

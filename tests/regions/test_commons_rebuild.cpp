@@ -2,7 +2,13 @@
 // makes them anew where they stand: nothing of an earlier pass may show through.
 #include <gtest/gtest.h>
 
-#include "regions_fixture.h"
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "regions/URegionRebuild.h"
+#include "rules_fixture.h"
 
 namespace {
 
@@ -60,3 +66,182 @@ TEST_F(CommonsRebuildTest, RecordsMadeAnewInPlaceCarryNothingOver) {
 }
 
 }  // namespace
+
+// The whole-map rebuild against a plain reading of each region: every faction's view of the
+// region's UID, in faction order, gives its groups, structures and record; the owner, the
+// siege flags and the harbours are what their own computations answer afterwards.
+class CommonsRebuildWorldTest : public regiontest::TRegionRulesTest {
+protected:
+  // A map of Regions regions linked at random, and two more factions (one of a kind that
+  // makes views of every region, one that does not).
+  void MakeWorld(std::mt19937& Rng, int32_t Regions) {
+    std::vector<regiontest::TMapRegion> Map;
+    for (int32_t I = 0; I < Regions; ++I) {
+      regiontest::TMapRegion R{"R" + std::to_string(I), 0, static_cast<int32_t>(Rng() % 4), {}};
+      for (int32_t L = 0; L < Regions; ++L)
+        if (L != I && Rng() % 4 == 0) R.Links.push_back(L);
+      Map.push_back(R);
+    }
+    BuildMap(Map);
+    for (int32_t K = 0; K < 2; ++K) {
+      auto F = std::make_unique<TFaction>();
+      F->UID = 3 + K;
+      F->Name = "Extra" + std::to_string(K);
+      F->SetFactionKind(K == 0 ? 2 : 0);
+      F->Owner = World->Factions.get();
+      World->Factions->Add(std::move(F));
+    }
+  }
+
+  // Views, stacks and structures put, moved and dropped at random.
+  void Shuffle(std::mt19937& Rng, int32_t Regions) {
+    const int32_t Factions = World->Factions->Count();
+    for (int32_t Step = 0; Step < 12; ++Step) {
+      TFaction* F = Faction(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Factions)));
+      const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
+      switch (Rng() % 8) {
+        case 0: case 1: {
+          TRegion* V = F->Regions.Fetch(R, true);
+          V->SetControl(static_cast<int32_t>(Rng() % 90));
+          V->SetLoyalty(static_cast<int32_t>(Rng() % 60) - 1);
+          if (Rng() % 5 == 0) V->SetColonialPen(static_cast<int32_t>(Rng() % 3));
+          break;
+        }
+        case 2:
+          Stack(F, R, Rng() % 3 == 0);
+          break;
+        case 3:
+          Build(static_cast<int32_t>(Rng() % regiontest::sdCount), F, R);
+          break;
+        case 4: {  // a stack marches to another region
+          TRegion* From = F->Regions.Find(R);
+          if (!From || From->RegionGroups.empty()) break;
+          TGroup* G = From->RegionGroups.back();
+          From->RegionGroups.pop_back();
+          F->Regions.Fetch(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)), true)
+              ->RegionGroups.push_back(G);
+          break;
+        }
+        case 5: {  // a view without structures is dropped
+          TRegion* V = F->Regions.Find(R);
+          if (V && V->RegionStructures->Count() == 0) F->Regions.Remove(V);
+          break;
+        }
+        case 6:  // a view of a region off the map
+          if (Rng() % 3 == 0) F->Regions.Add(std::make_unique<TRegion>(Regions + static_cast<int32_t>(Rng() % 3), nullptr));
+          break;
+        default:  // a second view of a region (of a faction the rebuild makes no view for: the
+                  // search's pick among two views may change with the list)
+          if (F != World->CurrentFaction && F->GetFactionKind() != 0 && Rng() % 3 == 0) {
+            auto V = std::make_unique<TRegion>(R, nullptr);
+            V->SetControl(static_cast<int32_t>(Rng() % 90));
+            F->Regions.Add(std::move(V));
+          }
+          break;
+      }
+    }
+  }
+
+  // Flags the rebuild must set, set wrong beforehand.
+  void Spoil() {
+    for (const auto& F : *World->Factions)
+      for (const auto& V : F->Regions) {
+        V->Besieged = true;
+        V->HarborOperating = (V->UID % 2) == 0;
+      }
+    for (const auto& C : Cmns()) C->Owner = Faction(1);
+  }
+
+  // Each view's harbour flag before the rebuild.
+  std::map<const TRegion*, bool> HarborFlags() const {
+    std::map<const TRegion*, bool> R;
+    for (const auto& F : *World->Factions)
+      for (const auto& V : F->Regions) R[V.get()] = V->HarborOperating;
+    return R;
+  }
+
+  // What a plain reading expects of the commons and views the rebuild left; with Harbors
+  // the views that are not empty have their harbours computed, the others keep their flag
+  // (a view made by the rebuild has none).
+  void ExpectPlain(const std::map<const TRegion*, bool>& Before, bool Harbors, const char* When) {
+    SCOPED_TRACE(When);
+    const TFaction* Player = World->CurrentFaction;
+    for (int32_t P = 0; P < Cmns().Count(); ++P) {
+      SCOPED_TRACE(P);
+      TRegionCmn& C = *Cmns().Get(P);
+      std::vector<TGroup*> Groups;
+      std::vector<TStructure*> Strucs;
+      int32_t Made = 0;
+      for (const auto& F : *World->Factions) {
+        TRegion* V = F->Regions.Find(C.UID);
+        if (F.get() == Player || F->GetFactionKind() == 0) {
+          EXPECT_NE(V, nullptr);
+        }
+        if (!V) continue;
+        Groups.insert(Groups.end(), V->RegionGroups.begin(), V->RegionGroups.end());
+        for (TStructure* S : *V->RegionStructures) Strucs.push_back(S);
+        ASSERT_LT(Made, C.Infos.Count());
+        const TRegionInfos& I = *C.Infos.Get(Made++);
+        EXPECT_EQ(I.Faction, F.get());
+        EXPECT_EQ(I.Cmn, &C);
+        EXPECT_EQ(I.RegionUID, C.UID);
+        EXPECT_EQ(I.InfoControl, V->Control);
+        EXPECT_EQ(I.InfoLoyalty, V->GetLoyalty());
+        EXPECT_EQ(I.LandDetect, -1);
+      }
+      EXPECT_EQ(C.Infos.Count(), Made);
+      EXPECT_EQ(C.Groups, Groups);
+      EXPECT_EQ(std::vector<TStructure*>(C.Structures->begin(), C.Structures->end()), Strucs);
+      TFaction* Owner = C.Owner;
+      C.CalcOwner();
+      EXPECT_EQ(C.Owner, Owner);
+    }
+    for (const auto& F : *World->Factions)
+      for (const auto& V : F->Regions) {
+        const bool Besieged = V->Besieged, Harbor = V->HarborOperating;
+        V->UpdateBesieged();
+        EXPECT_EQ(V->Besieged, Besieged) << F->Name << " " << V->UID;
+        if (Harbors && !V->IsEmpty()) {
+          V->CalcOperatingHarbor();
+          EXPECT_EQ(V->HarborOperating, Harbor) << F->Name << " " << V->UID;
+        } else {
+          const auto At = Before.find(V.get());
+          EXPECT_EQ(Harbor, At != Before.end() && At->second) << F->Name << " " << V->UID;
+        }
+      }
+  }
+};
+
+TEST_F(CommonsRebuildWorldTest, WholeMapRebuildMatchesAPlainReading) {
+  for (uint32_t Seed = 1; Seed <= 40; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
+    MakeWorld(Rng, Regions);
+    for (int32_t Round = 0; Round < 4; ++Round) {
+      Shuffle(Rng, Regions);
+      const bool Harbors = Round % 2 == 0;
+      Spoil();
+      const auto Before = HarborFlags();
+      ASSERT_TRUE(RebuildCommons(Cmns(), Harbors));
+      ExpectPlain(Before, Harbors, Harbors ? "with harbours" : "without");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Commons not at the positions of their UIDs: each is still rebuilt from the views of its UID.
+TEST_F(CommonsRebuildWorldTest, CommonsOutOfPlace) {
+  std::mt19937 Rng(7);
+  MakeWorld(Rng, 8);
+  TFaction* South = Faction(1);  // makes no view of its own
+  South->Regions.Fetch(0, true)->SetControl(40);
+  Build(regiontest::sdFort, South, 0);
+  std::swap(Cmns().Get(0)->UID, Cmns().Get(7)->UID);
+  Spoil();
+  const auto Before = HarborFlags();
+  ASSERT_TRUE(RebuildCommons(Cmns(), true));
+  ExpectPlain(Before, true, "swapped");
+  EXPECT_EQ(Cmns().Get(7)->Infos.Count(), 3);
+  EXPECT_EQ(Cmns().Get(7)->Structures->Count(), 1);
+}

@@ -84,6 +84,10 @@ TEST_F(RegionViewTest, LookUpsFollowEveryChangeOfTheList) {
       SCOPED_TRACE(UID);
       const std::vector<TRegion*> Expected = Walk(UID);
       TRegion* Got = L.Find(UID);
+      // No view answers at or above the bound the list gives.
+      if (UID >= L.FindBound()) {
+        EXPECT_EQ(Got, nullptr);
+      }
       if (Expected.empty()) {
         EXPECT_EQ(Got, nullptr);
         EXPECT_EQ(L.Fetch(UID, false), nullptr);
