@@ -33,9 +33,12 @@ ai-game: build
 # Line tables only (-g1): the sanitizers' reports still name every file and line, and the
 # test build stays a third of its size with full debug information (a clean checkout's test
 # build must fit the disk of a CI machine). The test programs compile in batches of files
-# (a third of the processor time of one file at a time).
+# (a third of the processor time of one file at a time). They compile with clang: under the
+# sanitizers it takes about half the processor time GCC takes for the same files (a library
+# batch a quarter), and the tests run about as long; the release build stays with GCC.
 test: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
 		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQOR_UNITY_BUILD=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
