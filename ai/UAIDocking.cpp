@@ -135,17 +135,6 @@ const TIntList& TTables::Harbours(const TArea& T) {
 
 void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out) { WatersOf(Regions, Out); }
 
-void ScaleToMax(std::vector<int32_t>& Values, int32_t Scale) {
-  if (Values.empty()) return;
-  int32_t M = 0;
-  for (const int32_t V : Values) M = std::max(M, V);
-  if (M == 0) M = 1;
-  for (int32_t& V : Values) {
-    const int64_t S = static_cast<int64_t>(V) * Scale / M;  // truncated toward zero
-    V = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(S)));
-  }
-}
-
 const std::vector<int32_t>& TTables::Waters(const TArea& T) {
   TEntry& E = Of(T);
   if (!E.HasWaters) {
@@ -327,7 +316,7 @@ void TAIEngine::AssignNavalSuperiority(TFaction& F, TArea& Theater, TGroup& Flee
       Waters.push_back(R);
       Values.push_back(TruncInt(V));
     }
-    aidock::ScaleToMax(Values, 100);
+    ScaleToMax(Values, 100);
     TRandomBag Bag;
     for (size_t I = 0; I < Values.size(); ++I) Bag.Add(static_cast<int32_t>(I), Values[I], false);
     while (!Target && Bag.Count() > 0) {

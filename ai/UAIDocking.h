@@ -26,10 +26,6 @@ int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T);
 // The water regions of the list, in the list's order.
 void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out);
 
-// v := v * Scale div the greatest value (a greatest value of 0 or less counts as 1), truncated
-// toward zero and kept in 32 bits as the integer lists scale theirs.
-void ScaleToMax(std::vector<int32_t>& Values, int32_t Scale);
-
 // All three, read once per theater for one faction while the tables live.
 class TTables {
 public:

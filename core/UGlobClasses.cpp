@@ -201,15 +201,23 @@ void TIntList::SortWith(TIntList& Other, bool Descending, bool ByOther) {
   }
 }
 
+void ScaleToMax(std::vector<int32_t>& Values, int32_t Scale) {
+  if (Values.empty()) return;
+  int32_t M = 0;
+  for (const int32_t V : Values) M = std::max(M, V);
+  if (M == 0) M = 1;
+  for (int32_t& V : Values) {
+    const int64_t S = static_cast<int64_t>(V) * Scale / M;  // truncated toward zero
+    V = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(S)));
+  }
+}
+
 void TIntList::ScaleToMax(int32_t Scale) {
   if (Count() == 0) return;
-  int32_t M = 0;
-  for (int32_t I = 0; I < Count(); ++I) M = std::max(M, GetInt(I));
-  if (M == 0) M = 1;
-  for (int32_t I = 0; I < Count(); ++I) {
-    int64_t V = static_cast<int64_t>(GetInt(I)) * Scale / M;  // truncated toward zero
-    SetInt(I, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(V))));
-  }
+  std::vector<int32_t> Values(static_cast<size_t>(Count()));
+  for (int32_t I = 0; I < Count(); ++I) Values[static_cast<size_t>(I)] = GetInt(I);
+  ::ScaleToMax(Values, Scale);
+  for (int32_t I = 0; I < Count(); ++I) SetInt(I, Values[static_cast<size_t>(I)]);
 }
 
 // ---- TIntListArray -------------------------------------------------------------------------

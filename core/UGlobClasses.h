@@ -119,9 +119,13 @@ public:
   virtual void CopyFrom(const TIntList& Source);
   // Sorts this list and the parallel Other together (same, non-zero count only).
   void SortWith(TIntList& Other, bool Descending, bool ByOther);
-  // v := (v * Scale) div max (max 0 counts as 1).
+  // v := (v * Scale) div max (max 0 counts as 1): ScaleToMax below.
   void ScaleToMax(int32_t Scale);
 };
+
+// v := v * Scale div the greatest value (a greatest value of 0 or less counts as 1), truncated
+// toward zero and kept in 32 bits.
+void ScaleToMax(std::vector<int32_t>& Values, int32_t Scale);
 
 // A fixed row of integer lists, owned.
 class TIntListArray {

@@ -676,7 +676,11 @@ public:
   int32_t TraceRegionCount() const { return static_cast<int32_t>(TraceRegions.size()); }
   bool RailRegionsBuilt = false;
   void CalcSupplyTraceRegions();
-  bool IsTraceRegion(int32_t RegionUID) const;
+  // Inline: the supply distribution asks it of every region in each sender's range.
+  bool IsTraceRegion(int32_t RegionUID) const {
+    return RegionUID >= 0 && RegionUID < static_cast<int32_t>(TraceRegions.size()) &&
+           TraceRegions[static_cast<size_t>(RegionUID)];
+  }
   void CalcRailRegions();
   bool IsRailLink(int32_t A, int32_t B);
   void DisembarkMixedStacks(int32_t Param);

@@ -114,11 +114,6 @@ void TFaction::CalcSupplyTraceRegions() {
   }
 }
 
-bool TFaction::IsTraceRegion(int32_t RegionUID) const {
-  return RegionUID >= 0 && RegionUID < static_cast<int32_t>(TraceRegions.size()) &&
-         TraceRegions[static_cast<size_t>(RegionUID)];
-}
-
 void TFaction::CalcRailRegions() {
   const int32_t N = RegionCount();
   RailRegions.assign(static_cast<size_t>(N), false);

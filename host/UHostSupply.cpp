@@ -580,11 +580,7 @@ int32_t AgentDistance(TGroup* Agent, int32_t Target) {
   return Cost < 0 ? Unreachable : std::min(Cost, Unreachable);
 }
 
-// TFaction::IsTraceRegion, read in place: the senders ask it of every region in range.
-bool Traces(const TFaction* F, int32_t RegionUID) {
-  const std::vector<bool>& T = F->TraceRegions;
-  return RegionUID >= 0 && static_cast<size_t>(RegionUID) < T.size() && T[static_cast<size_t>(RegionUID)];
-}
+bool Traces(const TFaction* F, int32_t RegionUID) { return F->IsTraceRegion(RegionUID); }
 
 void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const TRegionDefs* Map = GetRegionDefs();

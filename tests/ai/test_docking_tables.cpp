@@ -134,7 +134,7 @@ TEST(DockingScale, ScalesAsTheIntegerListsDo) {
       for (const int32_t X : Case) Plain.AddInt(X);
       Plain.ScaleToMax(Scale);
       std::vector<int32_t> Kept = Case;
-      aidock::ScaleToMax(Kept, Scale);
+      ScaleToMax(Kept, Scale);
       ASSERT_EQ(static_cast<int32_t>(Kept.size()), Plain.Count());
       for (int32_t I = 0; I < Plain.Count(); ++I)
         ASSERT_EQ(Kept[static_cast<size_t>(I)], Plain.GetInt(I)) << "scale " << Scale << " at " << I;
