@@ -136,6 +136,8 @@ public:
   // What a run may leave stale in the world: each faction's views of the regions next to
   // its own, its blockade level, the stacks scripts made; then the region commons.
   void RefreshWorld();
+  // Every faction's region views, counted: a run that made one must be followed by the refresh.
+  int64_t ViewCount() const;
 
   // ---- dispatch ----
   static bool IsKeyword(const std::string& Key);

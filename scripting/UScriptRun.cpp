@@ -59,10 +59,12 @@ int32_t TScriptEngine::Parse(const std::string& ReportName) {
         for (int32_t I = 0; I < Script.Count(); ++I) Script.SetStrings(I, StripAccents(Script[I]));
       ResetState(true);
       FWorldTouched = false;
+      const int64_t Views = FConditionRun ? ViewCount() : 0;
       RunLines(Errors);
       // A condition that only tested and selected left nothing to refresh; the refresh walks
-      // every faction and region, far more than the run itself.
-      if (!FConditionRun || FWorldTouched) RefreshWorld();
+      // every faction and region, far more than the run itself. A selection of a region the
+      // faction had no view of made one, which the commons must know as after any run.
+      if (!FConditionRun || FWorldTouched || ViewCount() != Views) RefreshWorld();
       if (Errors > 0) Log({"Errors found in script:", Errors, " Check", ReportName}, sevError, true, false, 0);
     }
   } catch (const std::exception& E) {
@@ -157,6 +159,13 @@ void TScriptEngine::RunLines(int32_t& Errors) {
       Log({"FullDebug: Script Engine, while parsing line", L, "Unknown Keyword: ", Key}, sevReport, false, true, 0);
     }
   }
+}
+
+int64_t TScriptEngine::ViewCount() const {
+  int64_t N = 0;
+  if (Owner)
+    for (int32_t I = 0; I < Owner->Factions->Count(); ++I) N += Owner->Factions->Get(I)->Regions.Count();
+  return N;
 }
 
 void TScriptEngine::RefreshWorld() {

@@ -105,6 +105,58 @@ INSTANTIATE_TEST_SUITE_P(Runs, WorldRefreshCases, ::testing::ValuesIn(RefreshCas
                            return N;
                          });
 
+// A listing's condition run is not followed by the refresh unless an action changed the world
+// (the refresh is far dearer than the run). That holds only while the conditions leave the
+// world as a refresh would: a selection of a region the faction has no view of makes a view,
+// and the commons must know it at once, as after any other run.
+struct TConditionCase {
+  const char* Name;
+  std::vector<std::string> Conditions;
+};
+
+const TConditionCase ConditionCases[] = {
+    {"known regions", {"SelectFaction = DRV", SelectHome, "EvalFactionSel"}},
+    // The sample's fourth faction has views of a corner of the map only.
+    {"new views", {"SelectFaction = 1000151", "SelectRegion = 60", "SelectRegion = 61", "SelectRegion = 1",
+                   "EvalFactionSel"}},
+    {"count units", {"SelectFaction = 1000151", "SelectRegion = 62", "CountUnits = 0;>"}},
+    {"failed condition", {"SelectFaction = 1000151", "SelectRegion = 50", "MinDate = 2999/01/01"}},
+};
+
+class ConditionRunCases : public WorldRefresh, public ::testing::WithParamInterface<TConditionCase> {};
+
+TEST_P(ConditionRunCases, TheWorldAfterAConditionRunIsTheWorldAFullRefreshLeaves) {
+  std::vector<std::string> Lines = {"StartEvent = Probe|999|0|NULL|NULL|NULL|NULL", "Conditions"};
+  Lines.insert(Lines.end(), GetParam().Conditions.begin(), GetParam().Conditions.end());
+  Lines.insert(Lines.end(), {"Actions", "EnableDiploItem", "EndEvent"});
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + "\r\n";
+  Write("Events/Probe.sct", Text);
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  E.RefreshWorld();
+  size_t Views = 0;
+  for (const auto& F : *G.Factions) Views += F->Regions.Count();
+  E.TriggerCondition("Probe", "Probe", {}, {}, "ProbeReport");
+  const std::string AfterRun = State(G);
+  E.RefreshWorld();
+  EXPECT_EQ(AfterRun, State(G)) << GetParam().Name;
+  size_t ViewsAfter = 0;
+  for (const auto& F : *G.Factions) ViewsAfter += F->Regions.Count();
+  // The case of new views must make some, or it shows nothing.
+  if (std::string(GetParam().Name) == "new views") {
+    EXPECT_GT(ViewsAfter, Views);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ConditionRunCases, ::testing::ValuesIn(ConditionCases),
+                         [](const ::testing::TestParamInfo<TConditionCase>& I) {
+                           std::string N = I.param.Name;
+                           for (char& C : N)
+                             if (C == ' ') C = '_';
+                           return N;
+                         });
+
 // The whole-map rebuild of the refresh against each region rebuilt on its own and every
 // faction's harbour pass, from a world whose derived state was spoilt first: each derived
 // value must be computed anew, as the single-region rebuilds compute it.
