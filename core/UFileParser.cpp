@@ -1699,15 +1699,89 @@ std::string TFileParser::GetParseVar(const std::string& Name, bool NoDefault) {
   return NoDefault ? std::string() : Indicator + UpperCase(T);
 }
 
+namespace {
+
+const std::string& NotFoundValue() {
+  static const std::string NotFound = "@@@NOTFOUND@@@";
+  return NotFound;
+}
+
+bool KeepParseVar(const std::string& Key, const std::string& V, std::string& Variable) {
+  if (V == NotFoundValue()) return false;
+  Variable = V;
+  TFileParser::AddParseVar(Key, V);
+  return true;
+}
+
+}  // namespace
+
 bool TFileParser::ReadParseVar(const std::string& FileName, const std::string& Key,
                                std::string& Variable, bool Overwrite) {
   if (!Overwrite && !Variable.empty()) return false;
-  static const std::string NotFound = "@@@NOTFOUND@@@";
-  std::string V = GetValue(FileName, Key, NotFound, false);
-  if (V == NotFound) return false;
-  Variable = V;
-  AddParseVar(Key, V);
-  return true;
+  return KeepParseVar(Key, GetValue(FileName, Key, NotFoundValue(), false), Variable);
+}
+
+bool TFileParser::ReadParseVar(const TKeyIndex& Index, const std::string& Key, std::string& Variable,
+                               bool Overwrite) {
+  if (!Overwrite && !Variable.empty()) return false;
+  return KeepParseVar(Key, Index.GetValue(Key, NotFoundValue()), Variable);
+}
+
+// The first line of each key name and its value: the name is what GetValue compares, the
+// trimmed text before the first "=" with its ASCII letters upper-cased, and its first line is
+// the one GetValue's scan stops at. The values are kept, so that a later change of the cache
+// cannot change an answer.
+struct TFileParser::TKeyIndex::TImpl {
+  struct TEntry {
+    int32_t Line;
+    std::string Value;
+  };
+  std::string FileName;
+  bool Direct = true;
+  std::unordered_map<std::string, TEntry> First;
+};
+
+TFileParser::TKeyIndex::TKeyIndex(const std::string& FileName) : FImpl(std::make_unique<TImpl>()) {
+  FImpl->FileName = FileName;
+  if (ForceReload || !LoadForLookup(FileName)) return;
+  FImpl->Direct = false;
+  const int32_t N = LineCount();
+  FImpl->First.reserve(static_cast<size_t>(N));
+  std::string Name;
+  for (int32_t I = 0; I < N; ++I) {
+    const std::string_view S = CachedLine(I);
+    size_t B = 0, E = S.size();
+    TrimRange(S, B, E);
+    const std::string_view T = S.substr(B, E - B);
+    const size_t Eq = T.find('=');
+    if (Eq == std::string_view::npos) continue;
+    // T begins with no blank, so the name runs from its start to its last character before
+    // the "=", and GetValue's value is the rest of T after as many characters.
+    size_t NB = 0, NE = Eq;
+    TrimRange(T, NB, NE);
+    // The empty name matches no key (the empty key is held by no line).
+    if (NE == NB) continue;
+    Name.assign(T.substr(NB, NE - NB));
+    for (char& C : Name) C = UpChar(C);
+    auto [It, New] = FImpl->First.try_emplace(Name);
+    if (!New) continue;
+    size_t P = NE;
+    while (P < T.size() && (T[P] == ' ' || T[P] == '=' || T[P] == '\t')) ++P;
+    It->second.Line = I;
+    It->second.Value.assign(T.substr(P));
+  }
+}
+
+TFileParser::TKeyIndex::~TKeyIndex() = default;
+
+std::string TFileParser::TKeyIndex::GetValue(const std::string& Key, const std::string& Default) const {
+  if (FImpl->Direct) return TFileParser::GetValue(FImpl->FileName, Key, Default, false);
+  TParserState& St = State();
+  St.LastLine = -1;
+  const auto It = FImpl->First.find(Trim(UpperCase(Key)));
+  if (It == FImpl->First.end()) return Default;
+  St.LastLine = It->second.Line;
+  return It->second.Value;
 }
 
 int32_t TFileParser::AliasCount() { return State().AliasList.Count(); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -124,6 +125,26 @@ public:
   // registers it as parse variable.
   static bool ReadParseVar(const std::string& FileName, const std::string& Key,
                            std::string& Variable, bool Overwrite);
+
+  // The lines of a file indexed by their key names, for callers that look up many keys of one
+  // file: each answer is GetValue's (StripComment off) on the file as the index found it, without
+  // a pass over the lines per key. GetValue's trimming of the lines it passes is not done. When a
+  // reload is forced or the file cannot be loaded, each look-up is a GetValue.
+  class TKeyIndex {
+  public:
+    explicit TKeyIndex(const std::string& FileName);
+    ~TKeyIndex();
+    TKeyIndex(const TKeyIndex&) = delete;
+    TKeyIndex& operator=(const TKeyIndex&) = delete;
+    std::string GetValue(const std::string& Key, const std::string& Default) const;
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+  };
+  // ReadParseVar with the file's lines read through Index.
+  static bool ReadParseVar(const TKeyIndex& Index, const std::string& Key, std::string& Variable,
+                           bool Overwrite);
   static int32_t AliasCount();
   static int32_t ParseVarCount();
   static void ClearAliases();

@@ -431,12 +431,14 @@ void ReadGameTerms(TStringList& Lines) {
 }
 
 void ReadKeys() {
+  // Some thirteen hundred keys: the file's lines are indexed once instead of scanned per key.
+  const TFileParser::TKeyIndex Index(CurrentLocalFile);
   for (const std::string& Key : LocalKeys()) {
     // A text that an earlier file supplied stays.
     // The loaded text only: a built-in fallback must not hide the file's text.
     auto It = Texts().find(UpperCase(Key));
     std::string Text = It == Texts().end() ? std::string() : It->second;
-    if (ReadText(Key, Text, false)) SetLocalText(Key, Text);
+    if (TFileParser::ReadParseVar(Index, Key, Text, false)) SetLocalText(Key, Text);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <random>
+
 #include "core/UFileParser.h"
 #include "platform/UStringList.h"
 
@@ -65,6 +67,85 @@ TEST_F(TFileParserTest, LinesThatHoldTheKeyAndAnEqualSignAreStoredBackTrimmed) {
   EXPECT_EQ(TFileParser::GetValue(F, "Name", "", false), "2");
   EXPECT_EQ(LinesOf(TFileParser::GetLines()),
             (std::vector<std::string>{"NameX = 1", "Name = 2", "  Other = 3  ", "  Name  "}));
+}
+
+// The key index answers every key as GetValue does (value, default, matched line), whichever
+// form the cache is in, over random files: names in other cases, with blanks, tabs and control
+// bytes around them, names that hold other names, repeated names, lines without "=" or with an
+// empty name, values of "=", blanks and tabs, the not-found marker as a value.
+TEST_F(TFileParserTest, TheKeyIndexAnswersAsGetValue) {
+  std::mt19937 Rng(20261215);
+  auto Pick = [&](const std::vector<std::string>& V) { return V[Rng() % V.size()]; };
+  const std::vector<std::string> Names = {"Name", "name", "NAME", "NameX", "XName", "Na", "N", "Cost", "cost max",
+                                          "Cost Max", "a=b", "strTip_0_1", "\xe9t\xe9", "@@@NOTFOUND@@@"};
+  const std::vector<std::string> Around = {"", " ", "  ", "\t", " \t ", "\x01", "\x1f "};
+  const std::vector<std::string> Values = {"", "v", " v ", "= =\tx", "a=b", "@@@NOTFOUND@@@", "x // y", "\tz\t"};
+  const std::vector<std::string> Keys = {"Name", "NAME", " name ", "NameX", "XName", "Na", "N", "Cost",
+                                         "Cost Max", "cost  max", "a", "a=b", "strTip_0_1", "\xe9t\xe9",
+                                         "\xc9T\xc9", "@@@NOTFOUND@@@", "", "  ", "Missing"};
+  for (int Round = 0; Round < 60; ++Round) {
+    std::string Text;
+    const int Lines = 1 + static_cast<int>(Rng() % 25);
+    for (int L = 0; L < Lines; ++L) {
+      switch (Rng() % 6) {
+        case 0:
+          Text += Pick(Around) + Pick(Names) + Pick(Around) + "\r\n";  // no "="
+          break;
+        case 1:
+          Text += Pick(Around) + "=" + Pick(Values) + "\r\n";  // empty name
+          break;
+        default:
+          Text += Pick(Around) + Pick(Names) + Pick(Around) + "=" + Pick(Values) + Pick(Around) + "\r\n";
+      }
+    }
+    const std::string F = File("keys" + std::to_string(Round) + ".txt", Text);
+    const bool AsList = Round % 2 == 1;
+    TFileParser::PreLoad(F);
+    if (AsList) TFileParser::GetLines();
+    const TFileParser::TKeyIndex Index(F);
+    for (const std::string& K : Keys) {
+      SCOPED_TRACE("round " + std::to_string(Round) + " key '" + K + "' text:\n" + Text);
+      const std::string FromIndex = Index.GetValue(K, "def");
+      const int32_t IndexLine = TFileParser::LastLine();
+      EXPECT_EQ(FromIndex, TFileParser::GetValue(F, K, "def", false));
+      EXPECT_EQ(IndexLine, TFileParser::LastLine());
+    }
+    // ReadParseVar through the index: the same answers and the same variables registered.
+    for (const bool Overwrite : {false, true}) {
+      for (const std::string& K : Keys) {
+        std::string A = Round % 3 == 0 ? "kept" : "", B = A;
+        TFileParser::ClearParseVars();
+        const bool Plain = TFileParser::ReadParseVar(F, K, A, Overwrite);
+        const std::string PlainVar = TFileParser::GetParseVar(K, true);
+        TFileParser::ClearParseVars();
+        EXPECT_EQ(TFileParser::ReadParseVar(Index, K, B, Overwrite), Plain) << K;
+        EXPECT_EQ(B, A) << K;
+        EXPECT_EQ(TFileParser::GetParseVar(K, true), PlainVar) << K;
+      }
+    }
+  }
+  TFileParser::ClearParseVars();
+}
+
+TEST_F(TFileParserTest, TheKeyIndexOfAFileNotCachedOrReloadedLooksUpEachKey) {
+  const std::string F = File("idx.txt", "Name = 1\r\n");
+  const std::string G = File("other.txt", "Name = 2\r\n");
+  // A reload forced: every look-up reads the file as it is then.
+  TFileParser::ForceReload = true;
+  const TFileParser::TKeyIndex Reloading(F);
+  File("idx.txt", "Name = 3\r\n");
+  EXPECT_EQ(Reloading.GetValue("Name", "def"), "3");
+  TFileParser::ForceReload = false;
+  // A missing file finds nothing; an index answers from its own file when the cache has
+  // moved on to another.
+  const TFileParser::TKeyIndex Missing(P("none.txt"));
+  EXPECT_EQ(Missing.GetValue("Name", "def"), "def");
+  const TFileParser::TKeyIndex Ok(F);
+  TFileParser::PreLoad(G);
+  EXPECT_EQ(Ok.GetValue("Name", "def"), "3");
+  EXPECT_EQ(TFileParser::LastLine(), 0);
+  EXPECT_EQ(Ok.GetValue("Other", "def"), "def");
+  EXPECT_EQ(TFileParser::LastLine(), -1);
 }
 
 TEST_F(TFileParserTest, KeyExistsIsAPrefixTest) {
