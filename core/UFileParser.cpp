@@ -1739,6 +1739,9 @@ struct TFileParser::TKeyIndex::TImpl {
   std::string FileName;
   bool Direct = true;
   std::unordered_map<std::string, TEntry> First;
+  // Every line trimmed, its ASCII letters upper-cased, sorted: the lines that begin with a key
+  // stand together from the first one not below it.
+  std::vector<std::string> Sorted;
 };
 
 TFileParser::TKeyIndex::TKeyIndex(const std::string& FileName) : FImpl(std::make_unique<TImpl>()) {
@@ -1747,12 +1750,15 @@ TFileParser::TKeyIndex::TKeyIndex(const std::string& FileName) : FImpl(std::make
   FImpl->Direct = false;
   const int32_t N = LineCount();
   FImpl->First.reserve(static_cast<size_t>(N));
+  FImpl->Sorted.reserve(static_cast<size_t>(N));
   std::string Name;
   for (int32_t I = 0; I < N; ++I) {
     const std::string_view S = CachedLine(I);
     size_t B = 0, E = S.size();
     TrimRange(S, B, E);
     const std::string_view T = S.substr(B, E - B);
+    FImpl->Sorted.emplace_back(T);
+    for (char& C : FImpl->Sorted.back()) C = UpChar(C);
     const size_t Eq = T.find('=');
     if (Eq == std::string_view::npos) continue;
     // T begins with no blank, so the name runs from its start to its last character before
@@ -1770,9 +1776,18 @@ TFileParser::TKeyIndex::TKeyIndex(const std::string& FileName) : FImpl(std::make
     It->second.Line = I;
     It->second.Value.assign(T.substr(P));
   }
+  std::sort(FImpl->Sorted.begin(), FImpl->Sorted.end());
 }
 
 TFileParser::TKeyIndex::~TKeyIndex() = default;
+
+bool TFileParser::TKeyIndex::KeyExists(const std::string& Key) const {
+  if (FImpl->Direct) return TFileParser::KeyExists(FImpl->FileName, Key);
+  const std::string K = UpperCase(Key);
+  if (K.empty()) return false;
+  const auto It = std::lower_bound(FImpl->Sorted.begin(), FImpl->Sorted.end(), K);
+  return It != FImpl->Sorted.end() && It->compare(0, K.size(), K) == 0;
+}
 
 std::string TFileParser::TKeyIndex::GetValue(const std::string& Key, const std::string& Default) const {
   if (FImpl->Direct) return TFileParser::GetValue(FImpl->FileName, Key, Default, false);

@@ -137,6 +137,8 @@ public:
     TKeyIndex(const TKeyIndex&) = delete;
     TKeyIndex& operator=(const TKeyIndex&) = delete;
     std::string GetValue(const std::string& Key, const std::string& Default) const;
+    // KeyExists's answer: some line, trimmed, begins with Key (any case).
+    bool KeyExists(const std::string& Key) const;
 
   private:
     struct TImpl;

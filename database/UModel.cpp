@@ -149,11 +149,14 @@ struct TModelKeyReader {
   const std::string& F;
   TModel& M;
   const TModel* T;  // template, nil in pass 1 or when none was found
+  // Some two hundred keys are asked of each file: its lines are indexed once.
+  const TFileParser::TKeyIndex Index{F};
 
-  bool Present(const char* Key) const { return TFileParser::KeyExists(F, Key); }
+  bool Present(const char* Key) const { return Index.KeyExists(Key); }
+  std::string Read(const char* Key, const char* Def) const { return Index.GetValue(Key, Def); }
   int32_t ReadInt(const char* Key, const char* Def) const {
     int32_t V = MinInt;
-    TryStrToInt(ReadDefText(F, Key, Def), V, MinInt);
+    TryStrToInt(Read(Key, Def), V, MinInt);
     return V;
   }
   // Absent in pass 1: AbsentValue, or the constructor's value when UseCtor.
@@ -167,13 +170,13 @@ struct TModelKeyReader {
     Int(Key, Field, Def, 0, true);
   }
   void Flag(const char* Key, bool TModel::*Field, bool AbsentValue, bool UseCtor) {
-    if (Present(Key)) ReadBool(ReadDefText(F, Key, "0"), M.*Field);
+    if (Present(Key)) ReadBool(Read(Key, "0"), M.*Field);
     else if (T) M.*Field = T->*Field;
     else if (!UseCtor) M.*Field = AbsentValue;
   }
   void Text(const char* Key, std::string TModel::*Field, const char* Def, const char* AbsentValue,
             bool UseCtor) {
-    if (Present(Key)) M.*Field = ReadDefText(F, Key, Def);
+    if (Present(Key)) M.*Field = Read(Key, Def);
     else if (T) M.*Field = T->*Field;
     else if (!UseCtor) M.*Field = AbsentValue;
   }
@@ -228,7 +231,7 @@ void ReadAllKeys(TModelKeyReader& R, int32_t& AIRoleCount) {
   R.Int("BaseAttrition", &TModel::BaseAttrition, "20", 20);
   if (R.Present("NoWindGauge")) {
     bool No = false;
-    ReadBool(ReadDefText(R.F, "NoWindGauge", "0"), No);
+    ReadBool(R.Read("NoWindGauge", "0"), No);
     M.UsesWindGauge = !No;
   } else if (R.T) {
     M.UsesWindGauge = R.T->UsesWindGauge;
@@ -313,7 +316,7 @@ void ReadAllKeys(TModelKeyReader& R, int32_t& AIRoleCount) {
   StripIfNeeded(M.ShortName);
   R.Text("Text", &TModel::Text, "", "", true);
   StripIfNeeded(M.Text);
-  if (R.Present("Color")) M.Color = TextToColor(ReadDefText(R.F, "Color", "0|0|0|0"));
+  if (R.Present("Color")) M.Color = TextToColor(R.Read("Color", "0|0|0|0"));
   else if (R.T) M.Color = R.T->Color;
 }
 

@@ -69,7 +69,8 @@ TEST_F(TFileParserTest, LinesThatHoldTheKeyAndAnEqualSignAreStoredBackTrimmed) {
             (std::vector<std::string>{"NameX = 1", "Name = 2", "  Other = 3  ", "  Name  "}));
 }
 
-// The key index answers every key as GetValue does (value, default, matched line), whichever
+// The key index answers every key as GetValue and KeyExists do (value, default, matched line,
+// whether a line begins with it), whichever
 // form the cache is in, over random files: names in other cases, with blanks, tabs and control
 // bytes around them, names that hold other names, repeated names, lines without "=" or with an
 // empty name, values of "=", blanks and tabs, the not-found marker as a value.
@@ -109,7 +110,16 @@ TEST_F(TFileParserTest, TheKeyIndexAnswersAsGetValue) {
       const int32_t IndexLine = TFileParser::LastLine();
       EXPECT_EQ(FromIndex, TFileParser::GetValue(F, K, "def", false));
       EXPECT_EQ(IndexLine, TFileParser::LastLine());
+      EXPECT_EQ(Index.KeyExists(K), TFileParser::KeyExists(F, K));
     }
+    // The prefix test on every beginning of every line, and one character past it.
+    std::vector<std::string> Prefixes;
+    for (int32_t I = 0; I < TFileParser::LineCount(); ++I) {
+      const std::string L(TFileParser::CachedLine(I));
+      for (size_t N = 1; N <= L.size(); ++N) Prefixes.push_back(L.substr(0, N));
+      Prefixes.push_back(L + "~");
+    }
+    for (const std::string& K : Prefixes) EXPECT_EQ(Index.KeyExists(K), TFileParser::KeyExists(F, K)) << K;
     // ReadParseVar through the index: the same answers and the same variables registered.
     for (const bool Overwrite : {false, true}) {
       for (const std::string& K : Keys) {
@@ -140,6 +150,7 @@ TEST_F(TFileParserTest, TheKeyIndexOfAFileNotCachedOrReloadedLooksUpEachKey) {
   // moved on to another.
   const TFileParser::TKeyIndex Missing(P("none.txt"));
   EXPECT_EQ(Missing.GetValue("Name", "def"), "def");
+  EXPECT_FALSE(Missing.KeyExists("Name"));
   const TFileParser::TKeyIndex Ok(F);
   TFileParser::PreLoad(G);
   EXPECT_EQ(Ok.GetValue("Name", "def"), "3");
