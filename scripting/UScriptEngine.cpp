@@ -2,7 +2,9 @@
 // tags replaced, the one-event run of the items, and the report lines of the commands.
 #include "scripting/UScriptEngine.h"
 
+#include <charconv>
 #include <string_view>
+#include <system_error>
 
 #include "control/UGameSim.h"
 #include "core/UFileParser.h"
@@ -402,7 +404,15 @@ int64_t TScriptEngine::StepsLeft() { return StepsLeftNow; }
 // ---- report ---------------------------------------------------------------------------------
 
 void TScriptEngine::AddReportLine(const TLogValues& Values) {
-  std::string Text = "Line " + std::to_string(CurLine) + ": ";
+  // Sized once: a condition run per option and pair writes a few such lines each time.
+  char Number[16];
+  const auto [End, Ec] = std::to_chars(Number, Number + sizeof Number, CurLine);
+  const size_t Digits = Ec == std::errc() ? static_cast<size_t>(End - Number) : 0;
+  size_t Size = 7 + Digits;
+  for (const TLogValue& V : Values) Size += 1 + V.Text().size();
+  std::string Text;
+  Text.reserve(Size);
+  Text.append("Line ").append(Number, Digits).append(": ");
   for (const TLogValue& V : Values) {
     Text += ' ';
     Text += V.Text();
