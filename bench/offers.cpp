@@ -3,7 +3,9 @@
 // option and pair (a short-lived engine per pair's listing, the event read once in it, its
 // tags replaced, its report and dumps written), beside the same options without condition
 // events, in the same rounds. The listing is also measured with no script-report folder, so
-// that the report and dump writes can be told apart.
+// that the report and dump writes can be told apart. Digests of what those listings give and
+// log, of the report folder they leave and of the event states show that two builds run the
+// conditions alike.
 //
 // Second: what the computer player asks, the list of every pair of the 20 factions with 60
 // options of the kinds that need no condition event (treaties, prestige and owned regions, the
@@ -12,12 +14,15 @@
 // of a varied world's listings after the timings, show that two builds list the same.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/ScriptBench.h"
+#include "control/UEventStates.h"
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
@@ -64,6 +69,30 @@ struct TListingDigest {
   uint64_t Items = 1469598103934665603ull, Lines = 1469598103934665603ull;
   int64_t ItemCount = 0, LineCount = 0;
 };
+
+// The script-report folder's files, by name, with their bytes: what the condition runs of a
+// listing leave there (each option's report and the dumps of the last run).
+uint64_t DigestReportFolder() {
+  uint64_t H = 1469598103934665603ull;
+  std::vector<std::filesystem::path> Files;
+  for (const auto& E : std::filesystem::directory_iterator(Plat::ToNative(ReportFolder)))
+    if (E.is_regular_file()) Files.push_back(E.path());
+  std::sort(Files.begin(), Files.end());
+  for (const auto& F : Files) {
+    std::ifstream In(F, std::ios::binary);
+    Mix(H, F.filename().string());
+    Mix(H, std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()));
+  }
+  return H;
+}
+
+// How often each event has run and may run.
+uint64_t DigestEventStates(const TGameSim& G) {
+  uint64_t H = 1469598103934665603ull;
+  for (const auto& E : *G.EventStates)
+    Mix(H, E->Name + "|" + std::to_string(E->Occurences) + "|" + std::to_string(E->MaxOccurs));
+  return H;
+}
 
 TListingDigest DigestListing(TGameSim& G, int32_t Family = dfAll) {
   TListingDigest R;
@@ -223,6 +252,20 @@ int main(int argc, char** argv) {
                "the listings with and without conditions offer " + std::to_string(WithConditions) + " and " +
                    std::to_string(Offered) + " items");
   Offered = 0;
+  // What the listings with condition events give and log, with and without report files, and
+  // what they leave in the report folder.
+  G.DiplomacyDefs = std::move(With);
+  PrintDigest("options with condition events", DigestListing(G));
+  std::printf("options with condition events: digest of the report folder %016llx, of the event states %016llx\n",
+              static_cast<unsigned long long>(DigestReportFolder()),
+              static_cast<unsigned long long>(DigestEventStates(G)));
+  {
+    const std::string Folder = ReportFolder;
+    ReportFolder.clear();
+    PrintDigest("the same without report and dump files", DigestListing(G));
+    ReportFolder = Folder;
+  }
+  With = std::move(G.DiplomacyDefs);
   const int32_t Pairs = G.Factions->Count() * (G.Factions->Count() - 1);
   std::printf("offerable items, %d factions, %d options, %d pairs, %d rounds\n", G.Factions->Count(), Options, Pairs,
               Rounds);

@@ -200,6 +200,13 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
       return Facts.Thirds;
     };
     std::unique_ptr<TScriptRunner> Engine;
+    // What a condition event is given, the same for every option of the pair but its report's
+    // name, which ends in the option's UID: made at the first condition.
+    struct TConditionInput {
+      std::vector<std::string> Tags{"*FacTagSender*", "*FacTagRecipient*"}, Values;
+      std::string Report;  // the report's name up to the option's UID
+    };
+    std::unique_ptr<TConditionInput> CondInput;
 
     Step = 20;
     Items->SetCapacity(Defs->Count());
@@ -242,9 +249,16 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
         DiploItemEnabled = false;
         if (!Engine && MakeScriptEngine) Engine = MakeScriptEngine(*W);
         if (Engine) {
-          Engine->TriggerCondition(D->TemplateFile, D->ComplexConditions, {"*FacTagSender*", "*FacTagRecipient*"},
-                                   {SenderTag, RecipientTag},
-                                   DICondReportPrefix + "_" + SenderTag + IntToText(D->UID) + "DICond");
+          if (!CondInput) {
+            CondInput = std::make_unique<TConditionInput>();
+            CondInput->Values = {SenderTag, RecipientTag};
+            CondInput->Report = DICondReportPrefix + "_" + SenderTag;
+          }
+          const size_t Cut = CondInput->Report.size();
+          CondInput->Report.append(IntToText(D->UID)).append("DICond");
+          Engine->TriggerCondition(D->TemplateFile, D->ComplexConditions, CondInput->Tags, CondInput->Values,
+                                   CondInput->Report);
+          CondInput->Report.resize(Cut);
           Facts = TFacts();
         }
         if (!DiploItemEnabled) {

@@ -1,6 +1,8 @@
 #include "scripting/UScriptDefs.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ZuProcUtils.h"
@@ -80,9 +82,28 @@ const std::vector<std::string>& SortedKeywords() {
   return Sorted;
 }
 
+// The keywords, upper-cased, for a look-up of a line's key without copying it.
+const std::unordered_set<std::string_view>& KeywordSet() {
+  static const std::unordered_set<std::string_view> Set(SortedKeywords().begin(), SortedKeywords().end());
+  return Set;
+}
+
 }  // namespace
 
 bool IsScriptKeyword(const std::string& Key) {
-  const std::vector<std::string>& V = SortedKeywords();
-  return std::binary_search(V.begin(), V.end(), Trim(UpperCase(Key)));
+  // Every line a script runs asks this of its key: trimmed and upper-cased in a buffer on the
+  // stack, which holds any keyword of the table.
+  size_t B = 0, E = Key.size();
+  while (B < E && static_cast<unsigned char>(Key[B]) <= ' ') ++B;
+  while (E > B && static_cast<unsigned char>(Key[E - 1]) <= ' ') --E;
+  char Upper[64];
+  if (E - B > sizeof Upper) {
+    const std::vector<std::string>& V = SortedKeywords();
+    return std::binary_search(V.begin(), V.end(), Trim(UpperCase(Key)));
+  }
+  for (size_t I = B; I < E; ++I) {
+    const char C = Key[I];
+    Upper[I - B] = C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C;
+  }
+  return KeywordSet().count(std::string_view(Upper, E - B)) > 0;
 }

@@ -2,7 +2,12 @@
 // tags replaced, the one-event run of the items, and the report lines of the commands.
 #include "scripting/UScriptEngine.h"
 
+#include <atomic>
+#include <charconv>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <system_error>
 
 #include "control/UGameSim.h"
 #include "core/UFileParser.h"
@@ -48,6 +53,51 @@ int64_t LineCount(std::string_view Data) {
     return true;
   });
   return N;
+}
+
+// The condition events read by earlier engines: a listing has an engine of its own, and the
+// next listing reads the same few events from the same bytes. By the file's path: the bytes
+// and the step budget they were read under, and each event's lines by its upper-cased name.
+// An event whose reading logged anything is not kept, so that each reading logs it again.
+struct TKeptEventFile {
+  std::string Data;
+  int64_t Budget = 0;
+  std::map<std::string, std::vector<std::string>> Events;
+};
+
+std::mutex KeptEventsLock;
+
+// Never destroyed: a listing may run while the program ends.
+std::map<std::string, TKeptEventFile>& KeptEventFiles() {
+  static auto* Files = new std::map<std::string, TKeptEventFile>();
+  return *Files;
+}
+
+// Warnings of event readings so far: a reading that adds none logged nothing.
+std::atomic<uint64_t> EventReadWarnings{0};
+
+// The lines of the event Wanted as read from Data under the budget of today, when kept.
+bool FindKeptEvent(const std::string& Path, const std::string& Data, const std::string& Wanted,
+                   std::vector<std::string>& Lines) {
+  std::lock_guard<std::mutex> Lock(KeptEventsLock);
+  const auto F = KeptEventFiles().find(Path);
+  if (F == KeptEventFiles().end() || F->second.Budget != ScriptStepBudget || F->second.Data != Data) return false;
+  const auto E = F->second.Events.find(Wanted);
+  if (E == F->second.Events.end()) return false;
+  Lines = E->second;
+  return true;
+}
+
+void KeepEvent(const std::string& Path, const std::string& Data, const std::string& Wanted,
+               const std::vector<std::string>& Lines) {
+  std::lock_guard<std::mutex> Lock(KeptEventsLock);
+  TKeptEventFile& F = KeptEventFiles()[Path];
+  if (F.Budget != ScriptStepBudget || F.Data != Data) {
+    F = TKeptEventFile();
+    F.Data = Data;
+    F.Budget = ScriptStepBudget;
+  }
+  F.Events[Wanted] = Lines;
 }
 
 }  // namespace
@@ -252,6 +302,7 @@ uint8_t TScriptEngine::LoadEventFromData(const std::string& AEventName, const st
     if (!SameText(TFileParser::GetKeyOfLine(L), "StartEvent")) return true;
     SplitToListBySet(TFileParser::GetValueOfLine(L), Params, ";|", true);
     if (Params.Count() != 7) {
+      ++EventReadWarnings;
       Log({"TScriptEngine.LoadEventFromFile: Start event command with erroneous number of params, found:", "File:",
            FileName, "Line:", Index},
           sevWarning, false, false, 0);
@@ -361,8 +412,22 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
         UnreadEventFile(Path);
         return;
       }
-      if (LoadEventFromData(Name, Path, Data) != 1) return;
-      if (Condition) FReadEvents[Key] = Script.Lines();
+      if (Condition) {
+        const std::string Wanted = UpperCase(Name);
+        std::vector<std::string> Lines;
+        if (FindKeptEvent(Path, Data, Wanted, Lines)) {
+          Script.Clear();
+          for (const std::string& L : Lines) Script.Add(L);
+        } else {
+          const uint64_t Warned = EventReadWarnings;
+          if (LoadEventFromData(Name, Path, Data) != 1) return;
+          Lines = Script.Lines();
+          if (EventReadWarnings == Warned) KeepEvent(Path, Data, Wanted, Lines);
+        }
+        FReadEvents[Key] = std::move(Lines);
+      } else if (LoadEventFromData(Name, Path, Data) != 1) {
+        return;
+      }
     }
     for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
     struct TConditionScope {
@@ -402,7 +467,15 @@ int64_t TScriptEngine::StepsLeft() { return StepsLeftNow; }
 // ---- report ---------------------------------------------------------------------------------
 
 void TScriptEngine::AddReportLine(const TLogValues& Values) {
-  std::string Text = "Line " + std::to_string(CurLine) + ": ";
+  // Sized once: a condition run per option and pair writes a few such lines each time.
+  char Number[16];
+  const auto [End, Ec] = std::to_chars(Number, Number + sizeof Number, CurLine);
+  const size_t Digits = Ec == std::errc() ? static_cast<size_t>(End - Number) : 0;
+  size_t Size = 7 + Digits;
+  for (const TLogValue& V : Values) Size += 1 + V.Text().size();
+  std::string Text;
+  Text.reserve(Size);
+  Text.append("Line ").append(Number, Digits).append(": ");
   for (const TLogValue& V : Values) {
     Text += ' ';
     Text += V.Text();

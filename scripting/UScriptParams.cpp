@@ -127,11 +127,13 @@ int32_t TScriptEngine::ParseKind(const std::string& Text, int32_t& Kind) {
 
 TFaction* TScriptEngine::FindFactionByTag(const std::string& Text) const {
   if (!Owner) return nullptr;
-  const std::string Tag = UpperCase(Trim(Text));
+  const std::string Tag = Trim(Text);
+  // Letter case aside, compared in place: a condition run per option and pair selects a
+  // faction by tag each time, and an upper-cased copy of every faction's tag was most of it.
   for (int32_t I = 0; I < Owner->Factions->Count(); ++I) {
     TFaction* F = Owner->Factions->Get(I);
     const TFactionDef* D = F->GetFactionDef();
-    if (D && UpperCase(D->FactionTag) == Tag) return F;
+    if (D && SameText(D->FactionTag, Tag)) return F;
   }
   return nullptr;
 }

@@ -1,9 +1,10 @@
 // The list of diplomatic items a faction may offer, against a plain reading of the rules over
 // random worlds and option tables: every test read afresh for each option, every refusal's
-// line written value by value. The listing must give the same items in the same order and the
-// same host-log lines, byte for byte, also when a condition event changes the sender's
-// prestige, its rulers or the pair's treaties between two options, and when a tag or an
-// option's name is one the log writes as a path.
+// line written value by value, each condition event's tags, values and report name made for
+// its run. The listing must give the same items in the same order, the same host-log lines,
+// byte for byte, and ask for the same condition runs, also when a condition event changes
+// the sender's prestige, its rulers or the pair's treaties between two options, and when a tag
+// or an option's name is one the log writes as a path.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ZuProcUtils.h"
 #include "database/UDiplomacyDef.h"
 #include "database/UFactionDef.h"
 #include "database/URegionDefs.h"
@@ -234,6 +236,8 @@ struct TConditionWorld {
   std::vector<TCondition> Conditions;
   std::vector<int32_t> Added;  // the UIDs of the treaties conditions added
   int32_t NextUID = 900000;
+  // Every run as it was asked for: file, event, tags, values and report name.
+  std::vector<std::string> Calls;
 };
 
 TConditionWorld& Conds() {
@@ -251,9 +255,13 @@ class TChangingConditions : public TScriptRunner {
 public:
   bool LoadFromFile(const std::string&) override { return false; }
   int32_t Parse(const std::string&) override { return 0; }
-  void TriggerEvent(const std::string&, const std::string& EventName, const std::vector<std::string>&,
-                    const std::vector<std::string>& Values, const std::string&) override {
+  void TriggerEvent(const std::string& File, const std::string& EventName, const std::vector<std::string>& Tags,
+                    const std::vector<std::string>& Values, const std::string& Report) override {
     TConditionWorld& C = Conds();
+    std::string Call = "condition: " + File + "|" + EventName + "|" + std::to_string(Tags.size());
+    for (const std::string& T : Tags) Call += "|" + T;
+    for (const std::string& V : Values) Call += "|" + V;
+    C.Calls.push_back(Call + "|" + Report);
     const TCondition& K = C.Conditions.at(static_cast<size_t>(std::stoi(EventName.substr(EventName.find('C') + 1))));
     TFaction* S = ByTag(*C.G, Values.at(0));
     TFaction* R = ByTag(*C.G, Values.at(1));
@@ -345,9 +353,10 @@ protected:
     const uintmax_t Size = std::filesystem::file_size(Dir / "log1.txt", Ec);
     const uintmax_t Start = Ec ? 0 : Size;
     TDiploItemList L;
+    Conds().Calls.clear();
     if (Plain) PlainList(*S, R, Family, SkipPending, &L);
     else S->GetDiploItemList(R, Family, SkipPending, &L);
-    std::vector<std::string> Out;
+    std::vector<std::string> Out = Conds().Calls;
     for (const auto& I : L)
       Out.push_back(I->Serialize() + "|" + I->Text + "|" + std::to_string(I->Value) + "|" +
                     std::to_string(I->Owner == &L));
@@ -375,7 +384,7 @@ TEST_F(DiploOfferReading, RandomWorldsAndOptionsListAsThePlainReading) {
   const int32_t NF = G->Factions->Count();
   ASSERT_GE(NF, 3);
   TIntList Owned;
-  int64_t Items = 0, Lines = 0, Runs = 0;
+  int64_t Items = 0, Lines = 0, Calls = 0, Runs = 0;
   for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
     SCOPED_TRACE(Seed);
     std::mt19937 Rng(Seed);
@@ -467,7 +476,8 @@ TEST_F(DiploOfferReading, RandomWorldsAndOptionsListAsThePlainReading) {
       Prepare(C);
       const std::vector<std::string> Got = Listing(false, S, R, Family, SkipPending);
       ASSERT_EQ(Got, Want) << "sender " << S->UID << " recipient " << R->UID << " family " << Family;
-      for (const std::string& L : Want) (L.rfind("log: ", 0) == 0 ? Lines : Items) += 1;
+      for (const std::string& L : Want)
+        (L.rfind("log: ", 0) == 0 ? Lines : L.rfind("condition: ", 0) == 0 ? Calls : Items) += 1;
 
       ++Runs;
     }
@@ -476,6 +486,7 @@ TEST_F(DiploOfferReading, RandomWorldsAndOptionsListAsThePlainReading) {
   EXPECT_GT(Items, 200);
   EXPECT_GT(Lines, 500);
   EXPECT_GT(Runs, 200);
+  EXPECT_GT(Calls, 100);
 }
 
 }  // namespace

@@ -114,4 +114,55 @@ TEST_F(OfferConditions, EachListingReadsTheEventFileAgain) {
   EXPECT_FALSE(Holds(V, A) || Holds(V, B));
 }
 
+// A listing reads an event as an earlier listing did only from the same bytes under the same
+// step budget, and a reading that logged a warning is logged again by every listing: one
+// listing after another, the file edited, the budget lowered, a faulty line put in.
+TEST_F(OfferConditions, ListingsReadEventsAsTheirFirstReading) {
+  const std::string Refuse =
+      "StartEvent = Ask|999|0|NULL|NULL|NULL|NULL\r\nConditions\r\nSelectFaction = NOBODY\r\nEvalFactionSel\r\n"
+      "Actions\r\nEnableDiploItem\r\nEndEvent\r\n";
+  const std::string Faulty = "StartEvent = Broken|1\r\nEndEvent\r\n";
+  struct TStep {
+    std::string File;     // the event file's bytes from this listing on
+    int64_t Budget;       // the step budget of the listing
+    bool Offered;         // the option offered
+    int32_t Faults;       // warnings of the faulty line in the listing (read once for it)
+    int32_t Refusals;     // warnings of an event longer than the budget (tried for each option)
+  };
+  const int64_t Budget = ScriptStepBudget;
+  const std::vector<TStep> Steps = {
+      {Event("Ask", ""), Budget, true, 0, 0},
+      {Event("Ask", ""), Budget, true, 0, 0},
+      {Refuse, Budget, false, 0, 0},
+      {Refuse, Budget, false, 0, 0},
+      {Event("Ask", ""), Budget, true, 0, 0},
+      {Event("Ask", ""), 5, false, 0, 2},
+      {Event("Ask", ""), 5, false, 0, 2},
+      {Event("Ask", ""), Budget, true, 0, 0},
+      {Faulty + Event("Ask", ""), Budget, true, 1, 0},
+      {Faulty + Event("Ask", ""), Budget, true, 1, 0},
+      {Event("Other", "") + Event("Ask", ""), Budget, true, 0, 0},
+      {Event("Other", "") + Refuse, Budget, false, 0, 0},
+  };
+  const int32_t A = AddOption("Ask"), B = AddOption("Ask");
+  auto Count = [](const std::string& Log, const std::string& Text) {
+    int32_t N = 0;
+    for (size_t At = Log.find(Text); At != std::string::npos; At = Log.find(Text, At + 1)) ++N;
+    return N;
+  };
+  for (size_t I = 0; I < Steps.size(); ++I) {
+    SCOPED_TRACE(I);
+    const TStep& S = Steps[I];
+    Write("Events/Conds.sct", S.File);
+    ScriptStepBudget = S.Budget;
+    ClearLog();
+    const std::vector<int32_t> V = Offered();
+    const std::string Log = LogText();
+    EXPECT_EQ(Holds(V, A) && Holds(V, B), S.Offered) << Log;
+    EXPECT_EQ(Holds(V, A) || Holds(V, B), S.Offered) << Log;
+    EXPECT_EQ(Count(Log, "erroneous number of params"), S.Faults) << Log;
+    EXPECT_EQ(Count(Log, "Event refused"), S.Refusals) << Log;
+  }
+}
+
 }  // namespace
