@@ -390,8 +390,15 @@ public:
     // offers for the merchandise.
     std::vector<std::pair<int32_t, int32_t>> Buyers;
     // The buyers' copies when a seller (by position among the traders) sells, each purchase
-    // counted: built at that seller's first draw, kept while purchases close.
-    std::vector<std::unique_ptr<TCopiesTree>> BuyerCopies;
+    // counted: built at that seller's first draw, kept while purchases close. A tree takes
+    // the purchases closed since it was last drawn (Closed from its Applied on) before it is
+    // drawn again: many sellers' trees are not drawn again.
+    struct TBuyerTree {
+      TCopiesTree Tree;
+      size_t Applied = 0;
+    };
+    std::vector<std::unique_ptr<TBuyerTree>> BuyerCopies;
+    std::vector<int32_t> Closed;  // the purchases' slots in the order they closed
     std::vector<int32_t> ByPrice;    // slots by price, then by slot
     size_t Cheapest = 0;             // no open slot before it in ByPrice
     TCopiesTree Copies;
@@ -459,8 +466,7 @@ public:
   }
   void ClosePurchase(TMerch& L, int32_t Slot) {
     L.PurchaseOpen[static_cast<size_t>(Slot)] = 0;
-    for (const auto& T : L.BuyerCopies)
-      if (T) T->Set(static_cast<size_t>(Slot), 0);
+    L.Closed.push_back(Slot);
     --OpenPurchases;
   }
   int32_t OpenSales = 0, OpenPurchases = 0;
@@ -600,6 +606,7 @@ bool THost::CheckResourcesTransactions() {
     TEcoResourceRefs Refs;
     TTraderCache Cache(Traders);
     std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
+    std::vector<int32_t> Row;  // the copies of a tree's slots, as it is built
     struct TPriceWeight {
       double Ref;  // the reference price it was weighed against; none at first
       int32_t Weight;
@@ -687,8 +694,11 @@ bool THost::CheckResourcesTransactions() {
           // The copies change with the reference price (all of them) and with a seller's
           // quantity (after its transaction, below).
           if (!(Offers.CopiesRef == Ref)) {
+            // A closed sale has no copy.
+            Row.assign(Offers.Sales.size(), 0);
             for (int32_t K = 0; K < static_cast<int32_t>(Offers.Sales.size()); ++K)
-              if (Book.Open(Offers, K)) Offers.Copies.Set(static_cast<size_t>(K), TradeCopies(SaleWeight(K)));
+              if (Book.Open(Offers, K)) Row[static_cast<size_t>(K)] = TradeCopies(SaleWeight(K));
+            Offers.Copies.Assign(Row);
             Offers.CopiesRef = Ref;
           }
           SSlot = Offers.Copies.Draw();
@@ -723,20 +733,26 @@ bool THost::CheckResourcesTransactions() {
         int32_t BSlot;
         if (AllPay) {
           if (Offers.BuyerCopies.size() <= static_cast<size_t>(SellerIdx)) Offers.BuyerCopies.resize(Traders.size());
-          std::unique_ptr<TCopiesTree>& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
+          std::unique_ptr<TTradeBook::TMerch::TBuyerTree>& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
           if (!Tree) {
-            Tree = std::make_unique<TCopiesTree>();
-            Tree->Reset(static_cast<size_t>(PurchaseSlots));
+            Tree = std::make_unique<TTradeBook::TMerch::TBuyerTree>();
+            Tree->Applied = Offers.Closed.size();
+            Row.assign(static_cast<size_t>(PurchaseSlots), 0);
             for (int32_t I = 0; I < PurchaseSlots; ++I) {
               if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
               const int32_t Pos = Offers.Purchases[static_cast<size_t>(I)];
               TEcoResourceInfos* E = At(Purchases, Pos);
               if (!E->Faction) continue;
               const int32_t W = Cache.BuyerWeight(Seller, SellerIdx, E, BuyerOf[static_cast<size_t>(Pos)]);
-              Tree->Set(static_cast<size_t>(I), W <= 0 ? 0 : std::min(W, RandomBagMaxCopies));
+              Row[static_cast<size_t>(I)] = W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
             }
+            Tree->Tree.Assign(Row);
+          } else {
+            for (size_t C = Tree->Applied; C < Offers.Closed.size(); ++C)
+              Tree->Tree.Set(static_cast<size_t>(Offers.Closed[C]), 0);
           }
-          BSlot = Tree->Draw();
+          Tree->Applied = Offers.Closed.size();
+          BSlot = Tree->Tree.Draw();
         } else {
           for (int32_t I = PurchaseSlots; I-- > 0;) {
             if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
