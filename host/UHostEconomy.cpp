@@ -481,14 +481,12 @@ private:
 
 // What the matching reads of the trading factions again and again, read once per area: the
 // buyers' weights by seller (their inputs, the modifiers, the ships in the area, the relations
-// and the taxes, stay put through the matching) and the sellers' trade skill. The capital
-// stocks, which only the two sides of a transaction change, are read again after one. With
-// "FullDebug" on every reading goes to the faction, since a modifier's reading may log there.
+// and the taxes, stay put through the matching) and the sellers' trade skill. With "FullDebug"
+// on every reading goes to the faction, since a modifier's reading may log there.
 class TTraderCache {
 public:
   explicit TTraderCache(const std::vector<TFaction*>& Traders) : FTraders(Traders), FOn(!FullDebug) {
     for (size_t I = 0; I < Traders.size(); ++I) FIndex.emplace(Traders[I], static_cast<int32_t>(I));
-    FStock.assign(Traders.size(), {0, false});
     FSkill.assign(Traders.size(), {0, false});
   }
   // The position of a trading faction; -1 for none.
@@ -520,16 +518,6 @@ public:
     if (!S.Known) S = {SkillOf(F), true};
     return S.Value;
   }
-  int32_t CapitalStock(TFaction* F, int32_t Idx) {
-    if (Idx < 0) return F->GetCapitalStock();
-    TSlot& S = FStock[static_cast<size_t>(Idx)];
-    if (!S.Known) S = {F->GetCapitalStock(), true};
-    return S.Value;
-  }
-  // A faction's stocks have changed.
-  void Changed(int32_t Idx) {
-    if (Idx >= 0) FStock[static_cast<size_t>(Idx)].Known = false;
-  }
 
 private:
   struct TSlot {
@@ -541,8 +529,208 @@ private:
   const bool FOn;
   const TTradeAreaInfo* FArea = nullptr;
   std::unordered_map<const TFaction*, int32_t> FIndex;
-  std::vector<TSlot> FStock, FSkill, FWeights;  // weights by seller, buyer and relative price
+  std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
   TEcoResourceRefs FOne;
+};
+
+// The stocks the matching changes, the capital stocks and the goods bought, kept as integers
+// while an area trades and written to the factions' stock lists when it is done: a stock list
+// holds its integers as texts, and each transaction would otherwise search and rewrite five of
+// them. A faction's entries are read at its first transaction of the area; the writing replays
+// the entries the changes added and dropped, in their order, then writes the values changed,
+// so that the list ends as the faction's own changes would have left it. A change the
+// faction's stock treats in its own way (inflation, victory points, foreign entry, a UID the
+// stock refuses), a list that is sorted or holds a text other than the plain decimal form of
+// its integer (which a search by text reads otherwise), a faction that does not trade here and
+// "FullDebug" go to the faction directly, as before.
+class TStockLedger {
+public:
+  TStockLedger(const std::vector<TFaction*>& Traders, bool On)
+      : FBooks(Traders.size()), FOn(On), FCapital(SlotMerchandiseUID(astCapital)) {}
+  // Written back also when the phase stops on an error, as the direct changes would stand.
+  ~TStockLedger() {
+    try {
+      Flush();
+    } catch (const std::exception& E) {
+      Log({"THost.CheckResourcesTransactions", "Exception caught:", E.what()}, sevError);
+    }
+  }
+  TStockLedger(const TStockLedger&) = delete;
+  TStockLedger& operator=(const TStockLedger&) = delete;
+  // The capital stock, read once until it changes (the matching reads every buyer's stock
+  // for each batch).
+  int32_t Capital(TFaction* F, int32_t Idx) {
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size() && FBooks[static_cast<size_t>(Idx)].Known)
+      return FBooks[static_cast<size_t>(Idx)].Stock;
+    return ReadCapital(F, Idx);
+  }
+  // As the faction's capital stock is set: an entry below 1 is dropped (none made).
+  void SetCapital(TFaction* F, int32_t Idx, int32_t V) {
+    TBook* B = Book(F, Idx);
+    if (!B || B->Direct) {
+      F->SetCapitalStock(V);
+      if (B) B->Known = false;
+      return;
+    }
+    const int32_t I = B->CapitalAt();
+    if (I < 0) {
+      if (V >= 1) B->Append(FCapital, V);
+    } else if (V < 1) {
+      B->Erase(I);
+    } else {
+      B->Put(I, V);
+      B->Stock = V, B->Known = true;
+    }
+  }
+  // As the faction's stock of a merchandise is changed.
+  void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
+    TBook* B = Book(F, Idx);
+    if (B && !B->Direct && !Plain(*F, MerchUID)) Write(*B);  // the faction's own way, below
+    if (!B || B->Direct || !B->Open) {
+      F->ChangeResource(MerchUID, Delta);
+      if (B) B->Known = false;
+      return;
+    }
+    const int32_t I = B->IndexOf(MerchUID);
+    const int32_t V = Clamp32(static_cast<int64_t>(I < 0 ? 0 : B->Values[static_cast<size_t>(I)]) + Delta);
+    if (I < 0) {
+      if (V >= 1) B->Append(MerchUID, V);
+    } else if (V < 1) {
+      B->Erase(I);
+    } else {
+      B->Put(I, V);
+    }
+  }
+  // Every faction's stock list as its changes leave it; the next change reads it again.
+  void Flush() {
+    for (TBook& B : FBooks) Write(B);
+  }
+
+private:
+  struct TStep {
+    int32_t Index;  // the entry dropped; -1: an entry added
+    int32_t Key, Value;
+  };
+  struct TBook {
+    TFaction* F = nullptr;
+    bool Open = false, Direct = false;
+    int32_t Stock = 0;  // the capital stock, while Known
+    bool Known = false;
+    int32_t Capital = -1, CapitalPos = -1;
+    bool CapitalKnown = false;
+    std::vector<int32_t> Keys, Values;
+    std::vector<char> Changed;
+    std::vector<TStep> Steps;
+    int32_t IndexOf(int32_t Key) const {
+      for (size_t I = 0; I < Keys.size(); ++I)
+        if (Keys[I] == Key) return static_cast<int32_t>(I);
+      return -1;
+    }
+    int32_t CapitalAt() {
+      if (!CapitalKnown) CapitalPos = IndexOf(Capital), CapitalKnown = true;
+      return CapitalPos;
+    }
+    void Append(int32_t Key, int32_t V) {
+      Steps.push_back({-1, Key, V});
+      Keys.push_back(Key);
+      Values.push_back(V);
+      Changed.push_back(0);
+      CapitalKnown = Known = false;
+    }
+    void Erase(int32_t I) {
+      Steps.push_back({I, 0, 0});
+      Keys.erase(Keys.begin() + I);
+      Values.erase(Values.begin() + I);
+      Changed.erase(Changed.begin() + I);
+      CapitalKnown = Known = false;
+    }
+    void Put(int32_t I, int32_t V) {
+      Values[static_cast<size_t>(I)] = V;
+      Changed[static_cast<size_t>(I)] = 1;
+      Known = false;
+    }
+  };
+  // A merchandise whose stock entry the faction keeps only above 0, without a floor, and
+  // whose UID it takes (the others are logged or kept at any value there).
+  static bool Plain(const TFaction& F, int32_t MerchUID) {
+    if (MerchUID < 0) return false;
+    const TWorld* W = F.GetWorld();
+    const TMerchandises* M = W ? W->GetMerchandises() : nullptr;
+    if (M && MerchUID >= M->Count()) return false;
+    for (const TAssetTag T : {atInflation, atVP, atFE})
+      if (AssetMerchandiseUID[T] == MerchUID) return false;
+    return true;
+  }
+  // The plain decimal text of a 32-bit integer (as the list writes it), read; false for any
+  // other text.
+  static bool ReadPlain(const std::string& S, int32_t& V) {
+    const size_t N = S.size(), From = N > 0 && S[0] == '-' ? 1 : 0;
+    if (N == From || N - From > 10 || (S[From] == '0' && N - From > 1) || (From == 1 && S == "-0")) return false;
+    int64_t X = 0;
+    for (size_t I = From; I < N; ++I) {
+      if (S[I] < '0' || S[I] > '9') return false;
+      X = X * 10 + (S[I] - '0');
+    }
+    if (From) X = -X;
+    if (X < INT32_MIN || X > INT32_MAX) return false;
+    V = static_cast<int32_t>(X);
+    return true;
+  }
+  int32_t ReadCapital(TFaction* F, int32_t Idx) {
+    TBook* B = Book(F, Idx);
+    if (!B) return F->GetCapitalStock();
+    if (B->Direct) {
+      B->Stock = F->GetCapitalStock();
+    } else {
+      const int32_t I = B->CapitalAt();
+      B->Stock = I < 0 ? 0 : B->Values[static_cast<size_t>(I)];
+    }
+    B->Known = true;
+    return B->Stock;
+  }
+  TBook* Book(TFaction* F, int32_t Idx) {
+    if (Idx < 0 || static_cast<size_t>(Idx) >= FBooks.size()) return nullptr;
+    TBook& B = FBooks[static_cast<size_t>(Idx)];
+    if (B.Open || B.Direct) return &B;
+    B.F = F;
+    B.Direct = !FOn || FCapital < 0 || !Plain(*F, FCapital);
+    if (B.Direct) return &B;
+    // A record's older line of the capital becomes the stock at the first reading.
+    F->GetCapitalStock();
+    const TDoubleList& L = F->Resources;
+    const int32_t N = L.Count();
+    if (L.Keys.Sorted() || L.IntValues.Sorted() || L.IntValues.Count() != N) {
+      B.Direct = true;
+      return &B;
+    }
+    B.Keys.resize(static_cast<size_t>(N));
+    B.Values.resize(static_cast<size_t>(N));
+    for (int32_t I = 0; I < N; ++I)
+      if (!ReadPlain(L.Keys[I], B.Keys[static_cast<size_t>(I)]) ||
+          !ReadPlain(L.IntValues[I], B.Values[static_cast<size_t>(I)])) {
+        B.Direct = true;
+        return &B;
+      }
+    B.Changed.assign(static_cast<size_t>(N), 0);
+    B.Steps.clear();
+    B.Capital = FCapital;
+    B.CapitalKnown = false;
+    B.Open = true;
+    return &B;
+  }
+  static void Write(TBook& B) {
+    if (!B.Open) return;
+    TDoubleList& L = B.F->Resources;
+    for (const TStep& S : B.Steps)
+      if (S.Index < 0) L.Add(S.Key, S.Value);
+      else L.Delete(S.Index);
+    for (size_t I = 0; I < B.Changed.size(); ++I)
+      if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
+    B.Open = B.Known = false;
+  }
+  std::vector<TBook> FBooks;
+  const bool FOn;
+  const int32_t FCapital;  // the capital's merchandise; -1 none
 };
 
 }  // namespace
@@ -605,6 +793,7 @@ bool THost::CheckResourcesTransactions() {
     TEcoResources Purchases, Sales;
     TEcoResourceRefs Refs;
     TTraderCache Cache(Traders);
+    TStockLedger Ledger(Traders, !FullDebug);
     std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
     std::vector<int32_t> Row;  // the copies of a tree's slots, as it is built
     struct TPriceWeight {
@@ -726,8 +915,8 @@ bool THost::CheckResourcesTransactions() {
         bool AllPay = TreeDraw && Seller && SellerIdx >= 0;
         for (size_t J = 0; AllPay && J < Offers.Buyers.size(); ++J) {
           const auto [K, MaxPrice] = Offers.Buyers[J];
-          AllPay = K >= 0 && Cache.CapitalStock(Traders[static_cast<size_t>(K)], K) >=
-                                 static_cast<int64_t>(Batch) * MaxPrice;
+          AllPay = K >= 0 &&
+                   Ledger.Capital(Traders[static_cast<size_t>(K)], K) >= static_cast<int64_t>(Batch) * MaxPrice;
         }
         const int32_t PurchaseSlots = static_cast<int32_t>(Offers.Purchases.size());
         int32_t BSlot;
@@ -773,7 +962,7 @@ bool THost::CheckResourcesTransactions() {
             const int32_t K = BuyerOf[static_cast<size_t>(Pos)];
             const int32_t Weight = Seller ? Cache.BuyerWeight(Seller, SellerIdx, E, K) : E->Weight;
             const int64_t Cost = static_cast<int64_t>(std::min(Batch, E->Amount)) * BuyPrices[static_cast<size_t>(Pos)];
-            if (Cache.CapitalStock(E->Faction, K) >= Cost) Bag.AddWhole(I, Weight);
+            if (Ledger.Capital(E->Faction, K) >= Cost) Bag.AddWhole(I, Weight);
           }
           BSlot = Bag.Draw();
         }
@@ -789,9 +978,8 @@ bool THost::CheckResourcesTransactions() {
         const int32_t Amount = B->GetPrice() * Batch;
         // Read again after each change: the buyer may be the seller, and the stock list keeps no
         // value below 1.
-        Buyer->SetCapitalStock(Cache.CapitalStock(Buyer, BuyerIdx) - Amount);
-        Cache.Changed(BuyerIdx);
-        if (Seller) Seller->SetCapitalStock(Cache.CapitalStock(Seller, SellerIdx) + Amount);
+        Ledger.SetCapital(Buyer, BuyerIdx, Ledger.Capital(Buyer, BuyerIdx) - Amount);
+        if (Seller) Ledger.SetCapital(Seller, SellerIdx, Ledger.Capital(Seller, SellerIdx) + Amount);
         Buyer->Events.MakeResourcesBoughtEvent(S->FactionUID, M, Amount, Batch);
         if (Seller) Seller->Events.MakeResourcesSoldEvent(Buyer->UID, M, Amount, Batch);
         S->Amount -= Batch;
@@ -809,10 +997,9 @@ bool THost::CheckResourcesTransactions() {
                "Area", AreaName},
               sevError);
         }
-        Buyer->ChangeResource(M, Batch);
-        Cache.Changed(BuyerIdx);
-        Cache.Changed(SellerIdx);
+        Ledger.Receive(Buyer, BuyerIdx, M, Batch);
       }
+      Ledger.Flush();
     }
     Purchases.Clear();
     Sales.Clear();

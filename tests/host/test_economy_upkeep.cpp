@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
@@ -304,7 +305,7 @@ class TradeTest : public TPreTurnTest {
 protected:
   void SetUp() override {
     TPreTurnTest::SetUp();
-    Old = {rulEconomyMode, rulCommerceMode};
+    Old = {rulEconomyMode, rulCommerceMode, rulSocialMode};
     rulEconomyMode = rulCommerceMode = 2;
     Area = std::make_unique<TArea>();
     Area->UID = 10;
@@ -326,6 +327,7 @@ protected:
     Eco.reset();
     rulEconomyMode = Old[0];
     rulCommerceMode = Old[1];
+    rulSocialMode = Old[2];
     TPreTurnTest::TearDown();
   }
   static void Entry(TFaction* F, TEcoResources& L, int32_t Amount, int32_t Price) {
@@ -339,7 +341,7 @@ protected:
     L.Add(std::move(E));
   }
   static constexpr int32_t Merch = 40;
-  std::array<int32_t, 2> Old{};
+  std::array<int32_t, 3> Old{};
   std::unique_ptr<TArea> Area;
   std::unique_ptr<TEcoModule> Eco;
 };
@@ -528,6 +530,100 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     Trades += North->Events.Count() + South->Events.Count();
   }
   EXPECT_GT(Trades, 200);
+}
+
+// The matching keeps the capital stocks and the goods bought as integers while an area trades
+// and writes them to the stock lists at the area's end; with "FullDebug" each change goes to
+// the faction's list at once. Random books over four factions and four merchandises (two
+// plain, the capital's own and inflation, which the faction keeps in its own way), stock
+// lists with entries before and after the traded ones, some below 1 (inflation stays so, any
+// other leaves), stocks from none to plenty (a capital spent to nothing leaves the list and
+// comes back at its end), now and then a list holding a text that is not a plain number,
+// transport taxes; then the markets, the fees and the taxes. Both ways leave the same lists,
+// in the same order, and the same events.
+TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
+  rulSocialMode = 2;
+  std::vector<TFaction*> Traders = {North, South};
+  for (int32_t UID : {9, 10}) {
+    TFaction* F = AddRuleFaction(UID, "Trader " + std::to_string(UID));
+    F->Owner = World->Factions.get();
+    World->Relations.AddColumn(UID, RelationUnset);
+    Traders.push_back(F);
+  }
+  for (TFaction* F : Traders) F->CapitalRegion = 2;
+  const int32_t Capital = AssetMerchandiseUID[atCapital], Inflation = AssetMerchandiseUID[atInflation];
+  const int32_t Merchs[] = {Merch, Merch + 1, Merch, Merch + 1, Capital, Inflation};
+  int32_t Moved = 0;
+  auto Run = [&](uint32_t Book, bool Direct) {
+    std::mt19937 Rng(Book);
+    auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    const int32_t Odd = Pick(3) == 0 ? Pick(4) : -1;  // the faction whose list holds a text "040"
+    for (size_t K = 0; K < Traders.size(); ++K) {
+      TFaction* F = Traders[K];
+      F->SoldResources.Clear();
+      F->BoughtResources.Clear();
+      F->Production.Clear();
+      F->Resources.Clear();
+      F->Events.Clear();
+      F->History.ClearSeries();
+      F->SetTransportTax(Pick(2) * Pick(60));
+      for (int32_t E = Pick(6); E-- > 0;) F->Resources.Add(20 + Pick(30), Pick(5) - 1);
+      if (static_cast<int32_t>(K) == Odd) {
+        F->Resources.Keys.Add(std::string("040"));
+        F->Resources.IntValues.AddInt(7);
+      }
+      if (Pick(4) > 0) F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(2) ? Pick(300) : 6 * Pick(20));
+      for (int32_t E = Pick(3); E-- > 0;) F->Resources.Add(Merchs[Pick(6)], Pick(3) ? 1 + Pick(30) : -Pick(60));
+      F->SetMoney(1000);
+    }
+    const int32_t Offers = 5 + Pick(60);
+    for (int32_t I = 0; I < Offers; ++I) {
+      TFaction* Seller = Traders[static_cast<size_t>(Pick(4))];
+      TFaction* Buyer = Traders[static_cast<size_t>(Pick(4))];
+      const int32_t M = Merchs[Pick(6)], Amount = 1 + Pick(40), Price = 1 + Pick(4);
+      for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production}) {
+        Entry(Seller, *L, Amount, Price);
+        L->Get(L->Count() - 1)->MerchUID = M;
+      }
+      Entry(Buyer, Buyer->BoughtResources, 1 + Pick(40), Price + Pick(3));
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->Relative = Pick(4) == 0;
+    }
+    // Now and then a buyer holds just what its first purchase's batch costs.
+    for (TFaction* F : Traders)
+      if (F->BoughtResources.Count() > 0 && Pick(2) == 0) {
+        const TEcoResourceInfos* E = F->BoughtResources.Get(0);
+        F->SetCapitalStock(E->GetPrice() * std::min(E->Amount, 25));
+      }
+    std::vector<int32_t> At;
+    for (TFaction* F : Traders) At.push_back(F->Resources.IndexOfKey(Capital));
+    const bool OldDebug = FullDebug;
+    FullDebug = Direct;
+    RandSeed = Book * 7919u;
+    bool Ok = Host->CheckResourcesTransactions();
+    for (size_t K = 0; K < Traders.size(); ++K)
+      Moved += At[K] >= 0 && Traders[K]->Resources.IndexOfKey(Capital) != At[K] ? 1 : 0;
+    Ok = Ok && Host->CheckNational_Colonial_Markets() && Host->CheckTransportFees() && Host->CheckOthersTaxes();
+    FullDebug = OldDebug;
+    std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
+    for (TFaction* F : Traders) {
+      Out += "\n" + F->Resources.Serialize() + " sold " + F->SoldResources.ToText() + " bought " +
+             F->BoughtResources.ToText() + " production " + F->Production.ToText() + " history " +
+             F->History.Serialize();
+      for (const auto& E : F->Events)
+        Out += " (" + std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " +
+               std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4) + ")";
+    }
+    return Out;
+  };
+  int32_t Trades = 0;
+  for (uint32_t Book = 1; Book <= 80; ++Book) {
+    const std::string Direct = Run(Book, true);
+    ASSERT_EQ(Run(Book, false), Direct) << "book " << Book;
+    for (TFaction* F : Traders) Trades += Events(F, 165);
+  }
+  EXPECT_GT(Trades, 1500);
+  EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
 }
 
 TEST_F(TradeTest, BadEntriesAreReportedAndSkipped) {
