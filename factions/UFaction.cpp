@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
+#include <utility>
 
 #include "database/UEcoModule.h"
 #include "core/UFieldSplit.h"
@@ -35,13 +37,18 @@ void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim
   }
   const TTradeAreaInfo* Capital = GetCapitalTradeArea();
   const bool CapitalArea = Capital && Capital->AreaUID == AreaUID;
+  // Each merchandise's production in the area and stock read once (neither changes here): the
+  // entries repeat merchandises, and each reading searches a list.
+  std::unordered_map<int32_t, std::pair<int32_t, int32_t>> Held;
   for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
     TEcoResourceInfos* E = SoldResources.Get(I);
     if (E->AreaUID != AreaUID) continue;
     if (Trim) {
-      int32_t Cap = GetProducedQty(E->MerchUID, AreaUID);
-      if (CapitalArea)
-        Cap += Resources.GetValue(E->MerchUID) + (Extra ? GetIntrinsicProduction(E->MerchUID) : 0);
+      auto [It, New] = Held.try_emplace(E->MerchUID);
+      if (New)
+        It->second = {GetProducedQty(E->MerchUID, AreaUID), CapitalArea ? Resources.GetValue(E->MerchUID) : 0};
+      int32_t Cap = It->second.first;
+      if (CapitalArea) Cap += It->second.second + (Extra ? GetIntrinsicProduction(E->MerchUID) : 0);
       E->Amount = std::min(E->Amount, Cap);
       if (E->Amount <= 0) {
         SoldResources.Delete(I);

@@ -2,6 +2,8 @@
 // dismissal) and its off-map box phases (OMB income and raids).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
+#include "database/UMerchandise.h"
 #include "database/UModel.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
@@ -324,6 +327,7 @@ protected:
   void TearDown() override {
     GetRegionDefs()->Get(2)->TradeArea = nullptr;
     World->WorldEcoModule = nullptr;
+    World->WorldMerchandises = nullptr;  // a test's own list
     Eco.reset();
     rulEconomyMode = Old[0];
     rulCommerceMode = Old[1];
@@ -624,6 +628,111 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
   }
   EXPECT_GT(Trades, 1500);
   EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
+}
+
+// The sold and bought lists take each merchandise's market price from one pass over the
+// market's list instead of a search by text per merchandise: the first entry whose key is the
+// merchandise's plain decimal text counts, else the merchandise's own price, else 0. Random
+// price lists with repeated keys, keys beyond the merchandises and texts that are not plain
+// numbers ("05", "+7", "007"), against the search.
+TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
+  auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  for (int32_t U = 0; U < 45; ++U) {
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    M->Price = 100 + U;
+    Merchs->Add(std::move(M));
+  }
+  World->WorldMerchandises = Merchs.get();
+  std::mt19937 Rng(5);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  int32_t Listed = 0, Own = 0;
+  for (int32_t Round = 0; Round < 40; ++Round) {
+    Eco->Prices.Clear();
+    for (int32_t I = Pick(60); I-- > 0;) {
+      if (Pick(8) == 0) {
+        Eco->Prices.Keys.Add(std::string(Pick(2) ? "+" : "0") + std::to_string(Pick(45)));
+        Eco->Prices.IntValues.AddInt(Pick(50));
+      } else {
+        Eco->Prices.Add(Pick(10) == 0 ? 45 + Pick(5) : Pick(45), Pick(50));
+      }
+    }
+    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources}) {
+      L->Clear();
+      for (int32_t I = Pick(30); I-- > 0;) {
+        Entry(North, *L, 1 + Pick(9), 1);
+        L->Get(L->Count() - 1)->MerchUID = Pick(10) == 0 ? Pick(50) - 2 : Pick(45);
+      }
+    }
+    North->UpdateBoughtSoldLists(false, true, false);
+    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources})
+      for (const auto& E : *L) {
+        int32_t V = 0;
+        const bool InList = Eco->Prices.TryGetValue(E->MerchUID, V);
+        if (!InList) V = E->MerchUID >= 0 && E->MerchUID < 45 ? 100 + E->MerchUID : 0;
+        ASSERT_EQ(E->Price, V) << "round " << Round << " merchandise " << E->MerchUID;
+        ++(InList ? Listed : Own);
+      }
+  }
+  EXPECT_GT(Listed, 100);
+  EXPECT_GT(Own, 50);
+  World->WorldMerchandises = nullptr;
+}
+
+// The sold list trimmed to what the faction can offer in the area (its production there, and
+// in its capital's area its stock too), each merchandise's production and stock read once:
+// random lists against the trim read entry by entry, in the capital's area and another.
+TEST_F(TradeTest, SoldEntriesAreTrimmedAsReadEntryByEntry) {
+  std::mt19937 Rng(9);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  int32_t Trimmed = 0, Dropped = 0;
+  for (int32_t Round = 0; Round < 60; ++Round) {
+    const int32_t AreaUID = Pick(2) ? 10 : 11;  // 10 is the capital's area
+    North->SoldResources.Clear();
+    North->Production.Clear();
+    North->Resources.Clear();
+    for (int32_t I = Pick(12); I-- > 0;) {
+      Entry(North, North->Production, Pick(30), 1);
+      North->Production.Get(North->Production.Count() - 1)->MerchUID = Merch + Pick(4);
+      North->Production.Get(North->Production.Count() - 1)->AreaUID = Pick(3) ? AreaUID : 21 - AreaUID;
+    }
+    for (int32_t I = Pick(5); I-- > 0;) North->Resources.Add(Merch + Pick(5), Pick(20));
+    for (int32_t I = Pick(20); I-- > 0;) {
+      Entry(North, North->SoldResources, Pick(60), 1);
+      North->SoldResources.Get(North->SoldResources.Count() - 1)->MerchUID = Merch + Pick(5);
+      North->SoldResources.Get(North->SoldResources.Count() - 1)->AreaUID = Pick(4) ? AreaUID : 21 - AreaUID;
+    }
+    // The trim read entry by entry, on copies, last entry first.
+    std::vector<std::pair<int32_t, int32_t>> Kept;  // merchandise and amount, in list order
+    for (int32_t I = North->SoldResources.Count() - 1; I >= 0; --I) {
+      const TEcoResourceInfos* E = North->SoldResources.Get(I);
+      if (E->AreaUID != AreaUID) {
+        Kept.insert(Kept.begin(), {E->MerchUID, -E->Amount});  // another area's, untouched
+        continue;
+      }
+      const int32_t Cap = North->GetProducedQty(E->MerchUID, AreaUID) +
+                          (AreaUID == 10 ? North->Resources.GetValue(E->MerchUID) : 0);
+      const int32_t A = std::min(E->Amount, Cap);
+      if (A > 0) Kept.insert(Kept.begin(), {E->MerchUID, A});
+      Trimmed += A > 0 && A < E->Amount ? 1 : 0;
+      Dropped += A > 0 ? 0 : 1;
+    }
+    TEcoResourceRefs Refs;
+    North->GetSoldResList(Refs, AreaUID, true, true, false);
+    ASSERT_EQ(North->SoldResources.Count(), static_cast<int32_t>(Kept.size())) << "round " << Round;
+    for (int32_t I = 0; I < North->SoldResources.Count(); ++I) {
+      const TEcoResourceInfos* E = North->SoldResources.Get(I);
+      const bool Here = E->AreaUID == AreaUID;
+      EXPECT_EQ(E->MerchUID, Kept[static_cast<size_t>(I)].first) << "round " << Round << " entry " << I;
+      EXPECT_EQ(Here ? E->Amount : -E->Amount, Kept[static_cast<size_t>(I)].second) << "round " << Round << " entry " << I;
+    }
+    size_t Here = 0;
+    for (const auto& E : North->SoldResources) Here += E->AreaUID == AreaUID ? 1 : 0;
+    ASSERT_EQ(Refs.size(), Here);
+  }
+  EXPECT_GT(Trimmed, 30);
+  EXPECT_GT(Dropped, 30);
 }
 
 TEST_F(TradeTest, BadEntriesAreReportedAndSkipped) {
