@@ -1019,6 +1019,20 @@ bool THost::CheckResourcesTransactions() {
 
 namespace {
 
+// Where a phase stands, for the report of an error: the faction and the step. Its text is made
+// only for the report (a phase passes a step per faction and per region).
+struct TPhaseStep {
+  const TFaction* F = nullptr;
+  const char* What = "";
+  // "<UID> <name> <step>", or with StepFirst "<step> <UID> <name>"; the step alone without a
+  // faction.
+  std::string Text(bool StepFirst) const {
+    if (!F) return What;
+    const std::string Of = std::to_string(F->UID) + " " + F->GetName();
+    return StepFirst ? What + (" " + Of) : Of + " " + What;
+  }
+};
+
 // The populations' purchases of one market: entries the stock cannot cover are cut to it
 // (dropped without stock), from the last to the first.
 void RestrainToStock(TFaction& F, TDoubleList& Market) {
@@ -1050,20 +1064,19 @@ int32_t MarketIncome(const TFaction& F, int32_t Food, int32_t Goods, int32_t Lux
 
 bool THost::CheckNational_Colonial_Markets() {
   if (rulEconomyMode != 2 || rulCommerceMode != 2 || rulSocialMode != 2) return true;
-  std::string Step;
+  TPhaseStep Step;
   try {
     HostLog({"Starting CheckNational_Colonial_Markets"});
     TWorld& W = Game.World();
     const int32_t Turn = W.TurnNumber;
     for (TFaction* F : EconomyFactions(W)) {
-      const std::string Prefix = std::to_string(F->UID) + " " + F->GetName() + " ";
-      Step = Prefix + "Pop Needs";
+      Step = {F, "Pop Needs"};
       F->CalcMarketsDemand();
-      Step = Prefix + "Pop Buy";
+      Step.What = "Pop Buy";
       F->CalcPopBuyAllMarkets();
-      Step = Prefix + "Restraints - National";
+      Step.What = "Restraints - National";
       RestrainToStock(*F, F->NationalMarketUsage);
-      Step = Prefix + "Sells - National";
+      Step.What = "Sells - National";
       int32_t FoodPts = 0, GoodsPts = 0, LuxPts = 0, Food = 0, Goods = 0, Lux = 0;
       F->GetNationalMarketGains(FoodPts, GoodsPts, LuxPts, Food, Goods, Lux);
       const int32_t Points = FoodPts + GoodsPts + LuxPts;
@@ -1074,14 +1087,14 @@ bool THost::CheckNational_Colonial_Markets() {
       F->SetCapitalStock(F->GetCapitalStock() + Value);
       int32_t Units = TakeFromStock(*F, F->NationalMarketUsage);
       if (Units > 0) F->Events.MakeNationalMarketResultEvent(Value, 0, Units, Hundredths(Points));
-      Step = Prefix + "History - National";
+      Step.What = "History - National";
       F->History.SetOverTurnsData(HisNationalValue, Turn, Value);
       F->History.SetOverTurnsData(HisNationalIncome, Turn, Income);
       F->History.SetOverTurnsData(HisNationalUnits, Turn, Units);
       F->History.SetOverTurnsData(HisNationalPoints, Turn, Points);
-      Step = Prefix + "Restraints - Colonial";
+      Step.What = "Restraints - Colonial";
       RestrainToStock(*F, F->ColonialMarketUsage);
-      Step = Prefix + "Sells - Colonial";
+      Step.What = "Sells - Colonial";
       Food = Goods = Lux = 0;
       F->GetColonialMarketGains(Food, Goods, Lux);
       Value = Food + Goods + Lux;
@@ -1090,7 +1103,7 @@ bool THost::CheckNational_Colonial_Markets() {
       F->SetCapitalStock(F->GetCapitalStock() + Value);
       Units = TakeFromStock(*F, F->ColonialMarketUsage);
       if (Units > 0) F->Events.MakeColonialMarketResultEvent(Value, 0, Units);
-      Step = Prefix + "History - Colonial";
+      Step.What = "History - Colonial";
       F->History.SetOverTurnsData(HisColonialValue, Turn, Value);
       F->History.SetOverTurnsData(HisColonialIncome, Turn, Income);
       F->History.SetOverTurnsData(HisColonialUnits, Turn, Units);
@@ -1098,7 +1111,7 @@ bool THost::CheckNational_Colonial_Markets() {
     HostLog({"Ending CheckNational_Colonial_Markets"});
     return true;
   } catch (const std::exception& E) {
-    Log({"THost.CheckNational_Colonial_Markets", "Exception caught:", E.what(), Step}, sevError);
+    Log({"THost.CheckNational_Colonial_Markets", "Exception caught:", E.what(), Step.Text(false)}, sevError);
     return false;
   }
 }
@@ -1148,7 +1161,7 @@ bool THost::CheckTransportFees() {
 
 bool THost::CheckOthersTaxes() {
   if (rulCommerceMode != 2 || rulSocialMode != 2) return true;
-  std::string Step = "Init";
+  TPhaseStep Step{nullptr, "Init"};
   try {
     HostLog({"Starting CheckOthersTaxes"});
     TWorld& W = Game.World();
@@ -1167,7 +1180,7 @@ bool THost::CheckOthersTaxes() {
       TFaction* F = C->Owner;
       const size_t K = IndexOf(F);
       if (!F || K >= Payers.size()) continue;
-      Step = "Tax collection " + std::to_string(F->UID) + " " + F->GetName();
+      Step = {F, "Tax collection"};
       TRegion* V = F->Regions.Fetch(R, false);
       if (!V) continue;
       const bool National = F->GetNationalRgns().Contains(R, false);
@@ -1184,7 +1197,7 @@ bool THost::CheckOthersTaxes() {
     }
     for (size_t K = 0; K < Payers.size(); ++K) {
       TFaction* F = Payers[K];
-      Step = "Tax sum " + std::to_string(F->UID) + " " + F->GetName();
+      Step = {F, "Tax sum"};
       const int32_t NatPop = RoundHalfEven(Sums[K].NatPop / 100.0), NatIncome = RoundHalfEven(Sums[K].NatIncome / 100.0);
       const int32_t ColPop = RoundHalfEven(Sums[K].ColPop / 100.0), ColIncome = RoundHalfEven(Sums[K].ColIncome / 100.0);
       F->SetMoney(F->GetMoney() + NatPop + NatIncome + ColPop + ColIncome);
@@ -1194,13 +1207,13 @@ bool THost::CheckOthersTaxes() {
       F->History.SetOverTurnsData(HisColIncomeTax, Turn, ColIncome);
     }
     for (TFaction* F : Payers) {
-      Step = "Maritime Tax " + std::to_string(F->UID) + " " + F->GetName();
+      Step = {F, "Maritime Tax"};
       const int32_t Tax = RoundHalfEven(static_cast<double>(F->CountCommerceShips()) * F->GetTransportTax() / 100.0);
       F->SetMoney(F->GetMoney() + Tax);
       F->History.SetOverTurnsData(HisMaritimeTax, Turn, Tax);
     }
     for (TFaction* F : Payers) {
-      Step = "Tax effects on population " + std::to_string(F->UID) + " " + F->GetName();
+      Step = {F, "Tax effects on population"};
       std::array<std::array<int32_t, 6>, 6> Table{};
       F->GetTaxContentmentEffects(Table);
       TRegionCmn::TClassValues Change{};
@@ -1225,7 +1238,7 @@ bool THost::CheckOthersTaxes() {
     HostLog({"Ending CheckOthersTaxes"});
     return true;
   } catch (const std::exception& E) {
-    Log({"THost.CheckOthersTaxes", "Exception caught:", E.what(), Step}, sevError);
+    Log({"THost.CheckOthersTaxes", "Exception caught:", E.what(), Step.Text(true)}, sevError);
     return false;
   }
 }
