@@ -682,8 +682,17 @@ TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
 
 // The sold list trimmed to what the faction can offer in the area (its production there, and
 // in its capital's area its stock too), each merchandise's production and stock read once:
-// random lists against the trim read entry by entry, in the capital's area and another.
+// random lists against the trim read entry by entry, in the capital's area and another, with
+// merchandises of the list and beyond it.
 TEST_F(TradeTest, SoldEntriesAreTrimmedAsReadEntryByEntry) {
+  auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  for (int32_t U = 0; U < Merch + 3; ++U) {  // Merch + 3 and + 4 beyond it
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    Merchs->Add(std::move(M));
+  }
+  World->WorldMerchandises = Merchs.get();
   std::mt19937 Rng(9);
   auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
   int32_t Trimmed = 0, Dropped = 0;
@@ -733,6 +742,7 @@ TEST_F(TradeTest, SoldEntriesAreTrimmedAsReadEntryByEntry) {
   }
   EXPECT_GT(Trimmed, 30);
   EXPECT_GT(Dropped, 30);
+  World->WorldMerchandises = nullptr;
 }
 
 TEST_F(TradeTest, BadEntriesAreReportedAndSkipped) {
