@@ -399,6 +399,10 @@ public:
     };
     std::vector<std::unique_ptr<TBuyerTree>> BuyerCopies;
     std::vector<int32_t> Closed;  // the purchases' slots in the order they closed
+    // Each seller's (by position among the traders) production entry of the merchandise in
+    // the area, once found: its first, which stays the first until it runs out.
+    std::vector<TEcoResourceInfos*> Produced;
+    std::vector<char> ProducedKnown;
     std::vector<int32_t> ByPrice;    // slots by price, then by slot
     size_t Cheapest = 0;             // no open slot before it in ByPrice
     TCopiesTree Copies;
@@ -703,8 +707,12 @@ private:
       B.Direct = true;
       return &B;
     }
-    B.Keys.resize(static_cast<size_t>(N));
-    B.Values.resize(static_cast<size_t>(N));
+    // Room for the merchandises bought: an entry added moves no other.
+    for (std::vector<int32_t>* V : {&B.Keys, &B.Values}) {
+      V->reserve(static_cast<size_t>(N) + 16);
+      V->resize(static_cast<size_t>(N));
+    }
+    B.Changed.reserve(static_cast<size_t>(N) + 16);
     for (int32_t I = 0; I < N; ++I)
       if (!ReadPlain(L.Keys[I], B.Keys[static_cast<size_t>(I)]) ||
           !ReadPlain(L.IntValues[I], B.Values[static_cast<size_t>(I)])) {
@@ -987,10 +995,27 @@ bool THost::CheckResourcesTransactions() {
         if (B->Amount <= 0) Book.ClosePurchase(Offers, BSlot);
         if (S->Amount <= 0) Book.CloseSale(Offers, SSlot);
         else if (TreeDraw) Offers.Copies.Set(static_cast<size_t>(SSlot), TradeCopies(SaleWeight(SSlot)));
-        TEcoResourceInfos* P = Seller ? Seller->Production.Find(M, T->AreaUID, -1) : nullptr;
+        // The seller's production entry, found once per merchandise (with "FullDebug" at each
+        // transaction, as before).
+        TEcoResourceInfos* P = nullptr;
+        if (Seller && SellerIdx >= 0 && TreeDraw) {
+          if (Offers.Produced.empty()) {
+            Offers.Produced.resize(Traders.size());
+            Offers.ProducedKnown.resize(Traders.size());
+          }
+          const size_t K = static_cast<size_t>(SellerIdx);
+          if (!Offers.ProducedKnown[K]) Offers.Produced[K] = Seller->Production.Find(M, T->AreaUID, -1);
+          Offers.ProducedKnown[K] = 1;
+          P = Offers.Produced[K];
+        } else if (Seller) {
+          P = Seller->Production.Find(M, T->AreaUID, -1);
+        }
         if (P) {
           P->Amount -= Batch;
-          if (P->Amount <= 0) Seller->Production.Remove(P);
+          if (P->Amount <= 0) {
+            Seller->Production.Remove(P);
+            if (SellerIdx >= 0 && TreeDraw) Offers.ProducedKnown[static_cast<size_t>(SellerIdx)] = 0;
+          }
         } else {
           Log({"THost.CheckResourcesTransactions",
                "Erroneous logic while fetching a resource in the production list, Seller:", FactionName(Seller),
