@@ -550,7 +550,7 @@ private:
 class TStockLedger {
 public:
   TStockLedger(const std::vector<TFaction*>& Traders, bool On)
-      : FBooks(Traders.size()), FOn(On), FCapital(SlotMerchandiseUID(astCapital)) {}
+      : FBooks(Traders.size()), FStock(Traders.size(), Unknown), FOn(On), FCapital(SlotMerchandiseUID(astCapital)) {}
   // Written back also when the phase stops on an error, as the direct changes would stand.
   ~TStockLedger() {
     try {
@@ -564,16 +564,16 @@ public:
   // The capital stock, read once until it changes (the matching reads every buyer's stock
   // for each batch).
   int32_t Capital(TFaction* F, int32_t Idx) {
-    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size() && FBooks[static_cast<size_t>(Idx)].Known)
-      return FBooks[static_cast<size_t>(Idx)].Stock;
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FStock.size() && FStock[static_cast<size_t>(Idx)] != Unknown)
+      return static_cast<int32_t>(FStock[static_cast<size_t>(Idx)]);
     return ReadCapital(F, Idx);
   }
   // As the faction's capital stock is set: an entry below 1 is dropped (none made).
   void SetCapital(TFaction* F, int32_t Idx, int32_t V) {
     TBook* B = Book(F, Idx);
+    if (B) FStock[static_cast<size_t>(Idx)] = Unknown;
     if (!B || B->Direct) {
       F->SetCapitalStock(V);
-      if (B) B->Known = false;
       return;
     }
     const int32_t I = B->CapitalAt();
@@ -583,16 +583,16 @@ public:
       B->Erase(I);
     } else {
       B->Put(I, V);
-      B->Stock = V, B->Known = true;
+      FStock[static_cast<size_t>(Idx)] = V;
     }
   }
   // As the faction's stock of a merchandise is changed.
   void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
     TBook* B = Book(F, Idx);
-    if (B && !B->Direct && !Plain(*F, MerchUID)) Write(*B);  // the faction's own way, below
+    if (B) FStock[static_cast<size_t>(Idx)] = Unknown;  // the merchandise may be the capital's
+    if (B && !B->Direct && !Plain(B->MerchCount, MerchUID)) Write(*B);  // the faction's own way, below
     if (!B || B->Direct || !B->Open) {
       F->ChangeResource(MerchUID, Delta);
-      if (B) B->Known = false;
       return;
     }
     const int32_t I = B->IndexOf(MerchUID);
@@ -611,6 +611,7 @@ public:
   }
 
 private:
+  static constexpr int64_t Unknown = INT64_MIN;
   struct TStep {
     int32_t Index;  // the entry dropped; -1: an entry added
     int32_t Key, Value;
@@ -618,8 +619,7 @@ private:
   struct TBook {
     TFaction* F = nullptr;
     bool Open = false, Direct = false;
-    int32_t Stock = 0;  // the capital stock, while Known
-    bool Known = false;
+    int32_t MerchCount = -1;  // of the faction's world; -1 without a merchandise list
     int32_t Capital = -1, CapitalPos = -1;
     bool CapitalKnown = false;
     std::vector<int32_t> Keys, Values;
@@ -639,28 +639,24 @@ private:
       Keys.push_back(Key);
       Values.push_back(V);
       Changed.push_back(0);
-      CapitalKnown = Known = false;
+      CapitalKnown = false;
     }
     void Erase(int32_t I) {
       Steps.push_back({I, 0, 0});
       Keys.erase(Keys.begin() + I);
       Values.erase(Values.begin() + I);
       Changed.erase(Changed.begin() + I);
-      CapitalKnown = Known = false;
+      CapitalKnown = false;
     }
     void Put(int32_t I, int32_t V) {
       Values[static_cast<size_t>(I)] = V;
       Changed[static_cast<size_t>(I)] = 1;
-      Known = false;
     }
   };
   // A merchandise whose stock entry the faction keeps only above 0, without a floor, and
   // whose UID it takes (the others are logged or kept at any value there).
-  static bool Plain(const TFaction& F, int32_t MerchUID) {
-    if (MerchUID < 0) return false;
-    const TWorld* W = F.GetWorld();
-    const TMerchandises* M = W ? W->GetMerchandises() : nullptr;
-    if (M && MerchUID >= M->Count()) return false;
+  static bool Plain(int32_t MerchCount, int32_t MerchUID) {
+    if (MerchUID < 0 || (MerchCount >= 0 && MerchUID >= MerchCount)) return false;
     for (const TAssetTag T : {atInflation, atVP, atFE})
       if (AssetMerchandiseUID[T] == MerchUID) return false;
     return true;
@@ -683,21 +679,28 @@ private:
   int32_t ReadCapital(TFaction* F, int32_t Idx) {
     TBook* B = Book(F, Idx);
     if (!B) return F->GetCapitalStock();
+    int32_t V;
     if (B->Direct) {
-      B->Stock = F->GetCapitalStock();
+      V = F->GetCapitalStock();
     } else {
       const int32_t I = B->CapitalAt();
-      B->Stock = I < 0 ? 0 : B->Values[static_cast<size_t>(I)];
+      V = I < 0 ? 0 : B->Values[static_cast<size_t>(I)];
     }
-    B->Known = true;
-    return B->Stock;
+    FStock[static_cast<size_t>(Idx)] = V;
+    return V;
   }
   TBook* Book(TFaction* F, int32_t Idx) {
     if (Idx < 0 || static_cast<size_t>(Idx) >= FBooks.size()) return nullptr;
     TBook& B = FBooks[static_cast<size_t>(Idx)];
-    if (B.Open || B.Direct) return &B;
+    return B.Open || B.Direct ? &B : Open(B, F);
+  }
+  // The faction's stock list read at its first change or reading of the area.
+  TBook* Open(TBook& B, TFaction* F) {
     B.F = F;
-    B.Direct = !FOn || FCapital < 0 || !Plain(*F, FCapital);
+    const TWorld* W = F->GetWorld();
+    const TMerchandises* M = W ? W->GetMerchandises() : nullptr;
+    B.MerchCount = M ? M->Count() : -1;
+    B.Direct = !FOn || FCapital < 0 || !Plain(B.MerchCount, FCapital);
     if (B.Direct) return &B;
     // A record's older line of the capital becomes the stock at the first reading.
     F->GetCapitalStock();
@@ -726,7 +729,7 @@ private:
     B.Open = true;
     return &B;
   }
-  static void Write(TBook& B) {
+  void Write(TBook& B) {
     if (!B.Open) return;
     TDoubleList& L = B.F->Resources;
     for (const TStep& S : B.Steps)
@@ -734,9 +737,11 @@ private:
       else L.Delete(S.Index);
     for (size_t I = 0; I < B.Changed.size(); ++I)
       if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
-    B.Open = B.Known = false;
+    B.Open = false;
+    FStock[static_cast<size_t>(&B - FBooks.data())] = Unknown;
   }
   std::vector<TBook> FBooks;
+  std::vector<int64_t> FStock;  // by trader: its capital stock as read, or Unknown
   const bool FOn;
   const int32_t FCapital;  // the capital's merchandise; -1 none
 };
