@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "database/UEcoModule.h"
 #include "core/UFieldSplit.h"
@@ -12,6 +13,7 @@
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
+#include "database/UMerchandise.h"
 #include "factions/UPlayerPassword.h"
 #include "database/UModel.h"
 #include "database/UPathFinder.h"
@@ -35,13 +37,29 @@ void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim
   }
   const TTradeAreaInfo* Capital = GetCapitalTradeArea();
   const bool CapitalArea = Capital && Capital->AreaUID == AreaUID;
+  // Each merchandise's production in the area and stock read once (neither changes here), by
+  // UID within the merchandise list: the entries repeat merchandises, and each reading searches
+  // a list.
+  struct THeld {
+    int32_t Produced = 0, Stock = 0;
+    bool Known = false;
+  };
+  std::vector<THeld> Held;
+  const TMerchandises* Merchs = W ? W->GetMerchandises() : nullptr;
   for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
     TEcoResourceInfos* E = SoldResources.Get(I);
     if (E->AreaUID != AreaUID) continue;
     if (Trim) {
-      int32_t Cap = GetProducedQty(E->MerchUID, AreaUID);
-      if (CapitalArea)
-        Cap += Resources.GetValue(E->MerchUID) + (Extra ? GetIntrinsicProduction(E->MerchUID) : 0);
+      const int32_t M = E->MerchUID;
+      THeld Read;
+      THeld* H = &Read;
+      if (Merchs && M >= 0 && M < Merchs->Count()) {
+        if (Held.empty()) Held.resize(static_cast<size_t>(Merchs->Count()));
+        H = &Held[static_cast<size_t>(M)];
+      }
+      if (!H->Known) *H = {GetProducedQty(M, AreaUID), CapitalArea ? Resources.GetValue(M) : 0, true};
+      int32_t Cap = H->Produced;
+      if (CapitalArea) Cap += H->Stock + (Extra ? GetIntrinsicProduction(M) : 0);
       E->Amount = std::min(E->Amount, Cap);
       if (E->Amount <= 0) {
         SoldResources.Delete(I);

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <unordered_map>
+#include <string>
+#include <vector>
 
 #include "core/URounding.h"
 #include "core/USettings.h"
@@ -385,19 +386,69 @@ bool TFaction::AddStockToMetroTrade(bool EmptyStock) {
   return true;
 }
 
+namespace {
+
+// The plain decimal text of a merchandise UID from 0 up, as the lists write it, read; false
+// for any other text (a search of a list by UID never finds such a key).
+bool ReadUID(const std::string& S, int32_t& V) {
+  const size_t N = S.size();
+  if (N == 0 || N > 9 || (S[0] == '0' && N > 1)) return false;
+  int32_t X = 0;
+  for (const char C : S) {
+    if (C < '0' || C > '9') return false;
+    X = X * 10 + (C - '0');
+  }
+  V = X;
+  return true;
+}
+
+// Each merchandise's price as MarketPrice gives it, read once, with the market's price list
+// read in one pass instead of searched by text for each merchandise: the entries repeat
+// merchandises, and the list holds every merchandise. The first entry whose key is the
+// merchandise's text counts, as the search finds it; with a sorted list, whose search goes by
+// halves, each merchandise is left to MarketPrice.
+class TMarketPrices {
+public:
+  TMarketPrices() {
+    TEcoModule* E = Eco();
+    const TMerchandises* M = GameWorld ? GameWorld->GetMerchandises() : nullptr;
+    if (!E || !M || E->Prices.Keys.Sorted()) return;
+    const TIntList& Keys = E->Prices.Keys;
+    FAt.assign(static_cast<size_t>(M->Count()), -1);
+    for (int32_t I = Keys.Count(); I-- > 0;) {
+      int32_t K;
+      if (ReadUID(Keys[I], K) && K < M->Count()) FAt[static_cast<size_t>(K)] = I;
+    }
+    FList = &E->Prices;
+    FPrice.assign(FAt.size(), 0);
+    FKnown.assign(FAt.size(), 0);
+  }
+  int32_t Of(int32_t MerchUID) {
+    if (!FList || MerchUID < 0 || static_cast<size_t>(MerchUID) >= FAt.size()) return MarketPrice(MerchUID);
+    const size_t U = static_cast<size_t>(MerchUID);
+    if (!FKnown[U]) {
+      const int32_t I = FAt[U];
+      FPrice[U] = I >= 0 ? FList->IntValues.GetInt(I) : GameWorld->GetMerchandises()->Get(MerchUID)->Price;
+      FKnown[U] = 1;
+    }
+    return FPrice[U];
+  }
+
+private:
+  const TDoubleList* FList = nullptr;
+  std::vector<int32_t> FAt, FPrice;  // by merchandise: the entry of its price (-1 none), the price
+  std::vector<char> FKnown;
+};
+
+}  // namespace
+
 void TFaction::UpdateBoughtSoldLists(bool Trim, bool Refresh, bool CountDown) {
   if (CapitalRegion < 0) {
     SoldResources.Clear();
     BoughtResources.Clear();
   }
-  // Each merchandise's price read once: the entries repeat merchandises, and the market's price
-  // list is searched by text.
-  std::unordered_map<int32_t, int32_t> Prices;
-  auto Price = [&Prices](int32_t MerchUID) {
-    const auto [It, New] = Prices.try_emplace(MerchUID, 0);
-    if (New) It->second = MarketPrice(MerchUID);
-    return It->second;
-  };
+  TMarketPrices Prices;
+  auto Price = [&Prices](int32_t MerchUID) { return Prices.Of(MerchUID); };
   for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
     TEcoResourceInfos* E = SoldResources.Get(I);
     if (Refresh) E->Price = Price(E->MerchUID);

@@ -390,8 +390,19 @@ public:
     // offers for the merchandise.
     std::vector<std::pair<int32_t, int32_t>> Buyers;
     // The buyers' copies when a seller (by position among the traders) sells, each purchase
-    // counted: built at that seller's first draw, kept while purchases close.
-    std::vector<std::unique_ptr<TCopiesTree>> BuyerCopies;
+    // counted: built at that seller's first draw, kept while purchases close. A tree takes
+    // the purchases closed since it was last drawn (Closed from its Applied on) before it is
+    // drawn again: many sellers' trees are not drawn again.
+    struct TBuyerTree {
+      TCopiesTree Tree;
+      size_t Applied = 0;
+    };
+    std::vector<std::unique_ptr<TBuyerTree>> BuyerCopies;
+    std::vector<int32_t> Closed;  // the purchases' slots in the order they closed
+    // Each seller's (by position among the traders) production entry of the merchandise in
+    // the area, once found: its first, which stays the first until it runs out.
+    std::vector<TEcoResourceInfos*> Produced;
+    std::vector<char> ProducedKnown;
     std::vector<int32_t> ByPrice;    // slots by price, then by slot
     size_t Cheapest = 0;             // no open slot before it in ByPrice
     TCopiesTree Copies;
@@ -459,8 +470,7 @@ public:
   }
   void ClosePurchase(TMerch& L, int32_t Slot) {
     L.PurchaseOpen[static_cast<size_t>(Slot)] = 0;
-    for (const auto& T : L.BuyerCopies)
-      if (T) T->Set(static_cast<size_t>(Slot), 0);
+    L.Closed.push_back(Slot);
     --OpenPurchases;
   }
   int32_t OpenSales = 0, OpenPurchases = 0;
@@ -475,14 +485,12 @@ private:
 
 // What the matching reads of the trading factions again and again, read once per area: the
 // buyers' weights by seller (their inputs, the modifiers, the ships in the area, the relations
-// and the taxes, stay put through the matching) and the sellers' trade skill. The capital
-// stocks, which only the two sides of a transaction change, are read again after one. With
-// "FullDebug" on every reading goes to the faction, since a modifier's reading may log there.
+// and the taxes, stay put through the matching) and the sellers' trade skill. With "FullDebug"
+// on every reading goes to the faction, since a modifier's reading may log there.
 class TTraderCache {
 public:
   explicit TTraderCache(const std::vector<TFaction*>& Traders) : FTraders(Traders), FOn(!FullDebug) {
     for (size_t I = 0; I < Traders.size(); ++I) FIndex.emplace(Traders[I], static_cast<int32_t>(I));
-    FStock.assign(Traders.size(), {0, false});
     FSkill.assign(Traders.size(), {0, false});
   }
   // The position of a trading faction; -1 for none.
@@ -514,16 +522,6 @@ public:
     if (!S.Known) S = {SkillOf(F), true};
     return S.Value;
   }
-  int32_t CapitalStock(TFaction* F, int32_t Idx) {
-    if (Idx < 0) return F->GetCapitalStock();
-    TSlot& S = FStock[static_cast<size_t>(Idx)];
-    if (!S.Known) S = {F->GetCapitalStock(), true};
-    return S.Value;
-  }
-  // A faction's stocks have changed.
-  void Changed(int32_t Idx) {
-    if (Idx >= 0) FStock[static_cast<size_t>(Idx)].Known = false;
-  }
 
 private:
   struct TSlot {
@@ -535,8 +533,217 @@ private:
   const bool FOn;
   const TTradeAreaInfo* FArea = nullptr;
   std::unordered_map<const TFaction*, int32_t> FIndex;
-  std::vector<TSlot> FStock, FSkill, FWeights;  // weights by seller, buyer and relative price
+  std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
   TEcoResourceRefs FOne;
+};
+
+// The stocks the matching changes, the capital stocks and the goods bought, kept as integers
+// while an area trades and written to the factions' stock lists when it is done: a stock list
+// holds its integers as texts, and each transaction would otherwise search and rewrite five of
+// them. A faction's entries are read at its first transaction of the area; the writing replays
+// the entries the changes added and dropped, in their order, then writes the values changed,
+// so that the list ends as the faction's own changes would have left it. A change the
+// faction's stock treats in its own way (inflation, victory points, foreign entry, a UID the
+// stock refuses), a list that is sorted or holds a text other than the plain decimal form of
+// its integer (which a search by text reads otherwise), a faction that does not trade here and
+// "FullDebug" go to the faction directly, as before.
+class TStockLedger {
+public:
+  TStockLedger(const std::vector<TFaction*>& Traders, bool On)
+      : FBooks(Traders.size()), FStock(Traders.size(), Unknown), FOn(On), FCapital(SlotMerchandiseUID(astCapital)) {}
+  // Written back also when the phase stops on an error, as the direct changes would stand.
+  ~TStockLedger() {
+    try {
+      Flush();
+    } catch (const std::exception& E) {
+      Log({"THost.CheckResourcesTransactions", "Exception caught:", E.what()}, sevError);
+    }
+  }
+  TStockLedger(const TStockLedger&) = delete;
+  TStockLedger& operator=(const TStockLedger&) = delete;
+  // The capital stock, read once until it changes (the matching reads every buyer's stock
+  // for each batch).
+  int32_t Capital(TFaction* F, int32_t Idx) {
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FStock.size() && FStock[static_cast<size_t>(Idx)] != Unknown)
+      return static_cast<int32_t>(FStock[static_cast<size_t>(Idx)]);
+    return ReadCapital(F, Idx);
+  }
+  // As the faction's capital stock is set: an entry below 1 is dropped (none made).
+  void SetCapital(TFaction* F, int32_t Idx, int32_t V) {
+    TBook* B = Book(F, Idx);
+    if (B) FStock[static_cast<size_t>(Idx)] = Unknown;
+    if (!B || B->Direct) {
+      F->SetCapitalStock(V);
+      return;
+    }
+    const int32_t I = B->CapitalAt();
+    if (I < 0) {
+      if (V >= 1) B->Append(FCapital, V);
+    } else if (V < 1) {
+      B->Erase(I);
+    } else {
+      B->Put(I, V);
+      FStock[static_cast<size_t>(Idx)] = V;
+    }
+  }
+  // As the faction's stock of a merchandise is changed.
+  void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
+    TBook* B = Book(F, Idx);
+    if (B) FStock[static_cast<size_t>(Idx)] = Unknown;  // the merchandise may be the capital's
+    if (B && !B->Direct && !Plain(B->MerchCount, MerchUID)) Write(*B);  // the faction's own way, below
+    if (!B || B->Direct || !B->Open) {
+      F->ChangeResource(MerchUID, Delta);
+      return;
+    }
+    const int32_t I = B->IndexOf(MerchUID);
+    const int32_t V = Clamp32(static_cast<int64_t>(I < 0 ? 0 : B->Values[static_cast<size_t>(I)]) + Delta);
+    if (I < 0) {
+      if (V >= 1) B->Append(MerchUID, V);
+    } else if (V < 1) {
+      B->Erase(I);
+    } else {
+      B->Put(I, V);
+    }
+  }
+  // Every faction's stock list as its changes leave it; the next change reads it again.
+  void Flush() {
+    for (TBook& B : FBooks) Write(B);
+  }
+
+private:
+  static constexpr int64_t Unknown = INT64_MIN;
+  struct TStep {
+    int32_t Index;  // the entry dropped; -1: an entry added
+    int32_t Key, Value;
+  };
+  struct TBook {
+    TFaction* F = nullptr;
+    bool Open = false, Direct = false;
+    int32_t MerchCount = -1;  // of the faction's world; -1 without a merchandise list
+    int32_t Capital = -1, CapitalPos = -1;
+    bool CapitalKnown = false;
+    std::vector<int32_t> Keys, Values;
+    std::vector<char> Changed;
+    std::vector<TStep> Steps;
+    int32_t IndexOf(int32_t Key) const {
+      for (size_t I = 0; I < Keys.size(); ++I)
+        if (Keys[I] == Key) return static_cast<int32_t>(I);
+      return -1;
+    }
+    int32_t CapitalAt() {
+      if (!CapitalKnown) CapitalPos = IndexOf(Capital), CapitalKnown = true;
+      return CapitalPos;
+    }
+    void Append(int32_t Key, int32_t V) {
+      Steps.push_back({-1, Key, V});
+      Keys.push_back(Key);
+      Values.push_back(V);
+      Changed.push_back(0);
+      CapitalKnown = false;
+    }
+    void Erase(int32_t I) {
+      Steps.push_back({I, 0, 0});
+      Keys.erase(Keys.begin() + I);
+      Values.erase(Values.begin() + I);
+      Changed.erase(Changed.begin() + I);
+      CapitalKnown = false;
+    }
+    void Put(int32_t I, int32_t V) {
+      Values[static_cast<size_t>(I)] = V;
+      Changed[static_cast<size_t>(I)] = 1;
+    }
+  };
+  // A merchandise whose stock entry the faction keeps only above 0, without a floor, and
+  // whose UID it takes (the others are logged or kept at any value there).
+  static bool Plain(int32_t MerchCount, int32_t MerchUID) {
+    if (MerchUID < 0 || (MerchCount >= 0 && MerchUID >= MerchCount)) return false;
+    for (const TAssetTag T : {atInflation, atVP, atFE})
+      if (AssetMerchandiseUID[T] == MerchUID) return false;
+    return true;
+  }
+  // The plain decimal text of a 32-bit integer (as the list writes it), read; false for any
+  // other text.
+  static bool ReadPlain(const std::string& S, int32_t& V) {
+    const size_t N = S.size(), From = N > 0 && S[0] == '-' ? 1 : 0;
+    if (N == From || N - From > 10 || (S[From] == '0' && N - From > 1) || (From == 1 && S == "-0")) return false;
+    int64_t X = 0;
+    for (size_t I = From; I < N; ++I) {
+      if (S[I] < '0' || S[I] > '9') return false;
+      X = X * 10 + (S[I] - '0');
+    }
+    if (From) X = -X;
+    if (X < INT32_MIN || X > INT32_MAX) return false;
+    V = static_cast<int32_t>(X);
+    return true;
+  }
+  int32_t ReadCapital(TFaction* F, int32_t Idx) {
+    TBook* B = Book(F, Idx);
+    if (!B) return F->GetCapitalStock();
+    int32_t V;
+    if (B->Direct) {
+      V = F->GetCapitalStock();
+    } else {
+      const int32_t I = B->CapitalAt();
+      V = I < 0 ? 0 : B->Values[static_cast<size_t>(I)];
+    }
+    FStock[static_cast<size_t>(Idx)] = V;
+    return V;
+  }
+  TBook* Book(TFaction* F, int32_t Idx) {
+    if (Idx < 0 || static_cast<size_t>(Idx) >= FBooks.size()) return nullptr;
+    TBook& B = FBooks[static_cast<size_t>(Idx)];
+    return B.Open || B.Direct ? &B : Open(B, F);
+  }
+  // The faction's stock list read at its first change or reading of the area.
+  TBook* Open(TBook& B, TFaction* F) {
+    B.F = F;
+    const TWorld* W = F->GetWorld();
+    const TMerchandises* M = W ? W->GetMerchandises() : nullptr;
+    B.MerchCount = M ? M->Count() : -1;
+    B.Direct = !FOn || FCapital < 0 || !Plain(B.MerchCount, FCapital);
+    if (B.Direct) return &B;
+    // A record's older line of the capital becomes the stock at the first reading.
+    F->GetCapitalStock();
+    const TDoubleList& L = F->Resources;
+    const int32_t N = L.Count();
+    if (L.Keys.Sorted() || L.IntValues.Sorted() || L.IntValues.Count() != N) {
+      B.Direct = true;
+      return &B;
+    }
+    // Room for the merchandises bought: an entry added moves no other.
+    for (std::vector<int32_t>* V : {&B.Keys, &B.Values}) {
+      V->reserve(static_cast<size_t>(N) + 16);
+      V->resize(static_cast<size_t>(N));
+    }
+    B.Changed.reserve(static_cast<size_t>(N) + 16);
+    for (int32_t I = 0; I < N; ++I)
+      if (!ReadPlain(L.Keys[I], B.Keys[static_cast<size_t>(I)]) ||
+          !ReadPlain(L.IntValues[I], B.Values[static_cast<size_t>(I)])) {
+        B.Direct = true;
+        return &B;
+      }
+    B.Changed.assign(static_cast<size_t>(N), 0);
+    B.Steps.clear();
+    B.Capital = FCapital;
+    B.CapitalKnown = false;
+    B.Open = true;
+    return &B;
+  }
+  void Write(TBook& B) {
+    if (!B.Open) return;
+    TDoubleList& L = B.F->Resources;
+    for (const TStep& S : B.Steps)
+      if (S.Index < 0) L.Add(S.Key, S.Value);
+      else L.Delete(S.Index);
+    for (size_t I = 0; I < B.Changed.size(); ++I)
+      if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
+    B.Open = false;
+    FStock[static_cast<size_t>(&B - FBooks.data())] = Unknown;
+  }
+  std::vector<TBook> FBooks;
+  std::vector<int64_t> FStock;  // by trader: its capital stock as read, or Unknown
+  const bool FOn;
+  const int32_t FCapital;  // the capital's merchandise; -1 none
 };
 
 }  // namespace
@@ -599,7 +806,9 @@ bool THost::CheckResourcesTransactions() {
     TEcoResources Purchases, Sales;
     TEcoResourceRefs Refs;
     TTraderCache Cache(Traders);
+    TStockLedger Ledger(Traders, !FullDebug);
     std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
+    std::vector<int32_t> Row;  // the copies of a tree's slots, as it is built
     struct TPriceWeight {
       double Ref;  // the reference price it was weighed against; none at first
       int32_t Weight;
@@ -687,8 +896,11 @@ bool THost::CheckResourcesTransactions() {
           // The copies change with the reference price (all of them) and with a seller's
           // quantity (after its transaction, below).
           if (!(Offers.CopiesRef == Ref)) {
+            // A closed sale has no copy.
+            Row.assign(Offers.Sales.size(), 0);
             for (int32_t K = 0; K < static_cast<int32_t>(Offers.Sales.size()); ++K)
-              if (Book.Open(Offers, K)) Offers.Copies.Set(static_cast<size_t>(K), TradeCopies(SaleWeight(K)));
+              if (Book.Open(Offers, K)) Row[static_cast<size_t>(K)] = TradeCopies(SaleWeight(K));
+            Offers.Copies.Assign(Row);
             Offers.CopiesRef = Ref;
           }
           SSlot = Offers.Copies.Draw();
@@ -716,27 +928,33 @@ bool THost::CheckResourcesTransactions() {
         bool AllPay = TreeDraw && Seller && SellerIdx >= 0;
         for (size_t J = 0; AllPay && J < Offers.Buyers.size(); ++J) {
           const auto [K, MaxPrice] = Offers.Buyers[J];
-          AllPay = K >= 0 && Cache.CapitalStock(Traders[static_cast<size_t>(K)], K) >=
-                                 static_cast<int64_t>(Batch) * MaxPrice;
+          AllPay = K >= 0 &&
+                   Ledger.Capital(Traders[static_cast<size_t>(K)], K) >= static_cast<int64_t>(Batch) * MaxPrice;
         }
         const int32_t PurchaseSlots = static_cast<int32_t>(Offers.Purchases.size());
         int32_t BSlot;
         if (AllPay) {
           if (Offers.BuyerCopies.size() <= static_cast<size_t>(SellerIdx)) Offers.BuyerCopies.resize(Traders.size());
-          std::unique_ptr<TCopiesTree>& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
+          std::unique_ptr<TTradeBook::TMerch::TBuyerTree>& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
           if (!Tree) {
-            Tree = std::make_unique<TCopiesTree>();
-            Tree->Reset(static_cast<size_t>(PurchaseSlots));
+            Tree = std::make_unique<TTradeBook::TMerch::TBuyerTree>();
+            Tree->Applied = Offers.Closed.size();
+            Row.assign(static_cast<size_t>(PurchaseSlots), 0);
             for (int32_t I = 0; I < PurchaseSlots; ++I) {
               if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
               const int32_t Pos = Offers.Purchases[static_cast<size_t>(I)];
               TEcoResourceInfos* E = At(Purchases, Pos);
               if (!E->Faction) continue;
               const int32_t W = Cache.BuyerWeight(Seller, SellerIdx, E, BuyerOf[static_cast<size_t>(Pos)]);
-              Tree->Set(static_cast<size_t>(I), W <= 0 ? 0 : std::min(W, RandomBagMaxCopies));
+              Row[static_cast<size_t>(I)] = W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
             }
+            Tree->Tree.Assign(Row);
+          } else {
+            for (size_t C = Tree->Applied; C < Offers.Closed.size(); ++C)
+              Tree->Tree.Set(static_cast<size_t>(Offers.Closed[C]), 0);
           }
-          BSlot = Tree->Draw();
+          Tree->Applied = Offers.Closed.size();
+          BSlot = Tree->Tree.Draw();
         } else {
           for (int32_t I = PurchaseSlots; I-- > 0;) {
             if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
@@ -757,7 +975,7 @@ bool THost::CheckResourcesTransactions() {
             const int32_t K = BuyerOf[static_cast<size_t>(Pos)];
             const int32_t Weight = Seller ? Cache.BuyerWeight(Seller, SellerIdx, E, K) : E->Weight;
             const int64_t Cost = static_cast<int64_t>(std::min(Batch, E->Amount)) * BuyPrices[static_cast<size_t>(Pos)];
-            if (Cache.CapitalStock(E->Faction, K) >= Cost) Bag.AddWhole(I, Weight);
+            if (Ledger.Capital(E->Faction, K) >= Cost) Bag.AddWhole(I, Weight);
           }
           BSlot = Bag.Draw();
         }
@@ -773,9 +991,8 @@ bool THost::CheckResourcesTransactions() {
         const int32_t Amount = B->GetPrice() * Batch;
         // Read again after each change: the buyer may be the seller, and the stock list keeps no
         // value below 1.
-        Buyer->SetCapitalStock(Cache.CapitalStock(Buyer, BuyerIdx) - Amount);
-        Cache.Changed(BuyerIdx);
-        if (Seller) Seller->SetCapitalStock(Cache.CapitalStock(Seller, SellerIdx) + Amount);
+        Ledger.SetCapital(Buyer, BuyerIdx, Ledger.Capital(Buyer, BuyerIdx) - Amount);
+        if (Seller) Ledger.SetCapital(Seller, SellerIdx, Ledger.Capital(Seller, SellerIdx) + Amount);
         Buyer->Events.MakeResourcesBoughtEvent(S->FactionUID, M, Amount, Batch);
         if (Seller) Seller->Events.MakeResourcesSoldEvent(Buyer->UID, M, Amount, Batch);
         S->Amount -= Batch;
@@ -783,20 +1000,36 @@ bool THost::CheckResourcesTransactions() {
         if (B->Amount <= 0) Book.ClosePurchase(Offers, BSlot);
         if (S->Amount <= 0) Book.CloseSale(Offers, SSlot);
         else if (TreeDraw) Offers.Copies.Set(static_cast<size_t>(SSlot), TradeCopies(SaleWeight(SSlot)));
-        TEcoResourceInfos* P = Seller ? Seller->Production.Find(M, T->AreaUID, -1) : nullptr;
+        // The seller's production entry, found once per merchandise (with "FullDebug" at each
+        // transaction, as before).
+        TEcoResourceInfos* P = nullptr;
+        if (Seller && SellerIdx >= 0 && TreeDraw) {
+          if (Offers.Produced.empty()) {
+            Offers.Produced.resize(Traders.size());
+            Offers.ProducedKnown.resize(Traders.size());
+          }
+          const size_t K = static_cast<size_t>(SellerIdx);
+          if (!Offers.ProducedKnown[K]) Offers.Produced[K] = Seller->Production.Find(M, T->AreaUID, -1);
+          Offers.ProducedKnown[K] = 1;
+          P = Offers.Produced[K];
+        } else if (Seller) {
+          P = Seller->Production.Find(M, T->AreaUID, -1);
+        }
         if (P) {
           P->Amount -= Batch;
-          if (P->Amount <= 0) Seller->Production.Remove(P);
+          if (P->Amount <= 0) {
+            Seller->Production.Remove(P);
+            if (SellerIdx >= 0 && TreeDraw) Offers.ProducedKnown[static_cast<size_t>(SellerIdx)] = 0;
+          }
         } else {
           Log({"THost.CheckResourcesTransactions",
                "Erroneous logic while fetching a resource in the production list, Seller:", FactionName(Seller),
                "Area", AreaName},
               sevError);
         }
-        Buyer->ChangeResource(M, Batch);
-        Cache.Changed(BuyerIdx);
-        Cache.Changed(SellerIdx);
+        Ledger.Receive(Buyer, BuyerIdx, M, Batch);
       }
+      Ledger.Flush();
     }
     Purchases.Clear();
     Sales.Clear();
@@ -815,6 +1048,20 @@ bool THost::CheckResourcesTransactions() {
 }
 
 namespace {
+
+// Where a phase stands, for the report of an error: the faction and the step. Its text is made
+// only for the report (a phase passes a step per faction and per region).
+struct TPhaseStep {
+  const TFaction* F = nullptr;
+  const char* What = "";
+  // "<UID> <name> <step>", or with StepFirst "<step> <UID> <name>"; the step alone without a
+  // faction.
+  std::string Text(bool StepFirst) const {
+    if (!F) return What;
+    const std::string Of = std::to_string(F->UID) + " " + F->GetName();
+    return StepFirst ? What + (" " + Of) : Of + " " + What;
+  }
+};
 
 // The populations' purchases of one market: entries the stock cannot cover are cut to it
 // (dropped without stock), from the last to the first.
@@ -847,20 +1094,19 @@ int32_t MarketIncome(const TFaction& F, int32_t Food, int32_t Goods, int32_t Lux
 
 bool THost::CheckNational_Colonial_Markets() {
   if (rulEconomyMode != 2 || rulCommerceMode != 2 || rulSocialMode != 2) return true;
-  std::string Step;
+  TPhaseStep Step;
   try {
     HostLog({"Starting CheckNational_Colonial_Markets"});
     TWorld& W = Game.World();
     const int32_t Turn = W.TurnNumber;
     for (TFaction* F : EconomyFactions(W)) {
-      const std::string Prefix = std::to_string(F->UID) + " " + F->GetName() + " ";
-      Step = Prefix + "Pop Needs";
+      Step = {F, "Pop Needs"};
       F->CalcMarketsDemand();
-      Step = Prefix + "Pop Buy";
+      Step.What = "Pop Buy";
       F->CalcPopBuyAllMarkets();
-      Step = Prefix + "Restraints - National";
+      Step.What = "Restraints - National";
       RestrainToStock(*F, F->NationalMarketUsage);
-      Step = Prefix + "Sells - National";
+      Step.What = "Sells - National";
       int32_t FoodPts = 0, GoodsPts = 0, LuxPts = 0, Food = 0, Goods = 0, Lux = 0;
       F->GetNationalMarketGains(FoodPts, GoodsPts, LuxPts, Food, Goods, Lux);
       const int32_t Points = FoodPts + GoodsPts + LuxPts;
@@ -871,14 +1117,14 @@ bool THost::CheckNational_Colonial_Markets() {
       F->SetCapitalStock(F->GetCapitalStock() + Value);
       int32_t Units = TakeFromStock(*F, F->NationalMarketUsage);
       if (Units > 0) F->Events.MakeNationalMarketResultEvent(Value, 0, Units, Hundredths(Points));
-      Step = Prefix + "History - National";
+      Step.What = "History - National";
       F->History.SetOverTurnsData(HisNationalValue, Turn, Value);
       F->History.SetOverTurnsData(HisNationalIncome, Turn, Income);
       F->History.SetOverTurnsData(HisNationalUnits, Turn, Units);
       F->History.SetOverTurnsData(HisNationalPoints, Turn, Points);
-      Step = Prefix + "Restraints - Colonial";
+      Step.What = "Restraints - Colonial";
       RestrainToStock(*F, F->ColonialMarketUsage);
-      Step = Prefix + "Sells - Colonial";
+      Step.What = "Sells - Colonial";
       Food = Goods = Lux = 0;
       F->GetColonialMarketGains(Food, Goods, Lux);
       Value = Food + Goods + Lux;
@@ -887,7 +1133,7 @@ bool THost::CheckNational_Colonial_Markets() {
       F->SetCapitalStock(F->GetCapitalStock() + Value);
       Units = TakeFromStock(*F, F->ColonialMarketUsage);
       if (Units > 0) F->Events.MakeColonialMarketResultEvent(Value, 0, Units);
-      Step = Prefix + "History - Colonial";
+      Step.What = "History - Colonial";
       F->History.SetOverTurnsData(HisColonialValue, Turn, Value);
       F->History.SetOverTurnsData(HisColonialIncome, Turn, Income);
       F->History.SetOverTurnsData(HisColonialUnits, Turn, Units);
@@ -895,7 +1141,7 @@ bool THost::CheckNational_Colonial_Markets() {
     HostLog({"Ending CheckNational_Colonial_Markets"});
     return true;
   } catch (const std::exception& E) {
-    Log({"THost.CheckNational_Colonial_Markets", "Exception caught:", E.what(), Step}, sevError);
+    Log({"THost.CheckNational_Colonial_Markets", "Exception caught:", E.what(), Step.Text(false)}, sevError);
     return false;
   }
 }
@@ -945,7 +1191,7 @@ bool THost::CheckTransportFees() {
 
 bool THost::CheckOthersTaxes() {
   if (rulCommerceMode != 2 || rulSocialMode != 2) return true;
-  std::string Step = "Init";
+  TPhaseStep Step{nullptr, "Init"};
   try {
     HostLog({"Starting CheckOthersTaxes"});
     TWorld& W = Game.World();
@@ -964,7 +1210,7 @@ bool THost::CheckOthersTaxes() {
       TFaction* F = C->Owner;
       const size_t K = IndexOf(F);
       if (!F || K >= Payers.size()) continue;
-      Step = "Tax collection " + std::to_string(F->UID) + " " + F->GetName();
+      Step = {F, "Tax collection"};
       TRegion* V = F->Regions.Fetch(R, false);
       if (!V) continue;
       const bool National = F->GetNationalRgns().Contains(R, false);
@@ -981,7 +1227,7 @@ bool THost::CheckOthersTaxes() {
     }
     for (size_t K = 0; K < Payers.size(); ++K) {
       TFaction* F = Payers[K];
-      Step = "Tax sum " + std::to_string(F->UID) + " " + F->GetName();
+      Step = {F, "Tax sum"};
       const int32_t NatPop = RoundHalfEven(Sums[K].NatPop / 100.0), NatIncome = RoundHalfEven(Sums[K].NatIncome / 100.0);
       const int32_t ColPop = RoundHalfEven(Sums[K].ColPop / 100.0), ColIncome = RoundHalfEven(Sums[K].ColIncome / 100.0);
       F->SetMoney(F->GetMoney() + NatPop + NatIncome + ColPop + ColIncome);
@@ -991,13 +1237,13 @@ bool THost::CheckOthersTaxes() {
       F->History.SetOverTurnsData(HisColIncomeTax, Turn, ColIncome);
     }
     for (TFaction* F : Payers) {
-      Step = "Maritime Tax " + std::to_string(F->UID) + " " + F->GetName();
+      Step = {F, "Maritime Tax"};
       const int32_t Tax = RoundHalfEven(static_cast<double>(F->CountCommerceShips()) * F->GetTransportTax() / 100.0);
       F->SetMoney(F->GetMoney() + Tax);
       F->History.SetOverTurnsData(HisMaritimeTax, Turn, Tax);
     }
     for (TFaction* F : Payers) {
-      Step = "Tax effects on population " + std::to_string(F->UID) + " " + F->GetName();
+      Step = {F, "Tax effects on population"};
       std::array<std::array<int32_t, 6>, 6> Table{};
       F->GetTaxContentmentEffects(Table);
       TRegionCmn::TClassValues Change{};
@@ -1022,7 +1268,7 @@ bool THost::CheckOthersTaxes() {
     HostLog({"Ending CheckOthersTaxes"});
     return true;
   } catch (const std::exception& E) {
-    Log({"THost.CheckOthersTaxes", "Exception caught:", E.what(), Step}, sevError);
+    Log({"THost.CheckOthersTaxes", "Exception caught:", E.what(), Step.Text(true)}, sevError);
     return false;
   }
 }

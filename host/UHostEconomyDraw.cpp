@@ -51,6 +51,25 @@ void TCopiesTree::Set(size_t Slot, int32_t Copies) {
   for (size_t I = Slot + 1; I < FTree.size(); I += I & (~I + 1)) FTree[I] += Delta;
 }
 
+void TCopiesTree::Assign(const std::vector<int32_t>& Copies) {
+  const size_t N = Copies.size();
+  FCopies.assign(Copies.begin(), Copies.end());
+  FTree.assign(N + 1, 0);
+  FTotal = 0;
+  FTopBit = 1;
+  while (FTopBit * 2 <= N) FTopBit *= 2;
+  // Each node takes its own slot, then adds itself into its parent: every node ends with the
+  // sum of its range, as the Sets would leave it.
+  int64_t* const T = FTree.data();
+  for (size_t I = 1; I <= N; ++I) {
+    const int64_t C = Copies[I - 1];
+    FTotal += C;
+    T[I] += C;
+    const size_t Parent = I + (I & (~I + 1));
+    if (Parent <= N) T[Parent] += T[I];
+  }
+}
+
 int32_t TCopiesTree::Draw() const {
   if (FTotal == 0) return -1;
   int64_t R = DrawBelow(FTotal);

@@ -42,6 +42,9 @@ class TCopiesTree {
 public:
   void Reset(size_t Slots);  // every slot without a copy
   void Set(size_t Slot, int32_t Copies);  // Copies is 0 .. 256
+  // Every slot's copies at once (slot i takes Copies[i], 0 .. 256, as many slots as given):
+  // the tree Reset and a Set per slot make, built in linear time.
+  void Assign(const std::vector<int32_t>& Copies);
   int32_t Copies(size_t Slot) const { return FCopies[Slot]; }
   int64_t Total() const { return FTotal; }
   // The drawn slot; -1 when no slot has a copy (no draw then).

@@ -2,12 +2,16 @@
 // dismissal) and its off-map box phases (OMB income and raids).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
+#include "database/UMerchandise.h"
 #include "database/UModel.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
@@ -304,7 +308,7 @@ class TradeTest : public TPreTurnTest {
 protected:
   void SetUp() override {
     TPreTurnTest::SetUp();
-    Old = {rulEconomyMode, rulCommerceMode};
+    Old = {rulEconomyMode, rulCommerceMode, rulSocialMode};
     rulEconomyMode = rulCommerceMode = 2;
     Area = std::make_unique<TArea>();
     Area->UID = 10;
@@ -323,9 +327,11 @@ protected:
   void TearDown() override {
     GetRegionDefs()->Get(2)->TradeArea = nullptr;
     World->WorldEcoModule = nullptr;
+    World->WorldMerchandises = nullptr;  // a test's own list
     Eco.reset();
     rulEconomyMode = Old[0];
     rulCommerceMode = Old[1];
+    rulSocialMode = Old[2];
     TPreTurnTest::TearDown();
   }
   static void Entry(TFaction* F, TEcoResources& L, int32_t Amount, int32_t Price) {
@@ -339,7 +345,7 @@ protected:
     L.Add(std::move(E));
   }
   static constexpr int32_t Merch = 40;
-  std::array<int32_t, 2> Old{};
+  std::array<int32_t, 3> Old{};
   std::unique_ptr<TArea> Area;
   std::unique_ptr<TEcoModule> Eco;
 };
@@ -528,6 +534,215 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     Trades += North->Events.Count() + South->Events.Count();
   }
   EXPECT_GT(Trades, 200);
+}
+
+// The matching keeps the capital stocks and the goods bought as integers while an area trades
+// and writes them to the stock lists at the area's end; with "FullDebug" each change goes to
+// the faction's list at once. Random books over four factions and four merchandises (two
+// plain, the capital's own and inflation, which the faction keeps in its own way), stock
+// lists with entries before and after the traded ones, some below 1 (inflation stays so, any
+// other leaves), stocks from none to plenty (a capital spent to nothing leaves the list and
+// comes back at its end), now and then a list holding a text that is not a plain number,
+// transport taxes; then the markets, the fees and the taxes. Both ways leave the same lists,
+// in the same order, and the same events.
+TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
+  rulSocialMode = 2;
+  std::vector<TFaction*> Traders = {North, South};
+  for (int32_t UID : {9, 10}) {
+    TFaction* F = AddRuleFaction(UID, "Trader " + std::to_string(UID));
+    F->Owner = World->Factions.get();
+    World->Relations.AddColumn(UID, RelationUnset);
+    Traders.push_back(F);
+  }
+  for (TFaction* F : Traders) F->CapitalRegion = 2;
+  const int32_t Capital = AssetMerchandiseUID[atCapital], Inflation = AssetMerchandiseUID[atInflation];
+  const int32_t Merchs[] = {Merch, Merch + 1, Merch, Merch + 1, Capital, Inflation};
+  int32_t Moved = 0;
+  auto Run = [&](uint32_t Book, bool Direct) {
+    std::mt19937 Rng(Book);
+    auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    const int32_t Odd = Pick(3) == 0 ? Pick(4) : -1;  // the faction whose list holds a text "040"
+    for (size_t K = 0; K < Traders.size(); ++K) {
+      TFaction* F = Traders[K];
+      F->SoldResources.Clear();
+      F->BoughtResources.Clear();
+      F->Production.Clear();
+      F->Resources.Clear();
+      F->Events.Clear();
+      F->History.ClearSeries();
+      F->SetTransportTax(Pick(2) * Pick(60));
+      for (int32_t E = Pick(6); E-- > 0;) F->Resources.Add(20 + Pick(30), Pick(5) - 1);
+      if (static_cast<int32_t>(K) == Odd) {
+        F->Resources.Keys.Add(std::string("040"));
+        F->Resources.IntValues.AddInt(7);
+      }
+      if (Pick(4) > 0) F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(2) ? Pick(300) : 6 * Pick(20));
+      for (int32_t E = Pick(3); E-- > 0;) F->Resources.Add(Merchs[Pick(6)], Pick(3) ? 1 + Pick(30) : -Pick(60));
+      F->SetMoney(1000);
+    }
+    const int32_t Offers = 5 + Pick(60);
+    for (int32_t I = 0; I < Offers; ++I) {
+      TFaction* Seller = Traders[static_cast<size_t>(Pick(4))];
+      TFaction* Buyer = Traders[static_cast<size_t>(Pick(4))];
+      const int32_t M = Merchs[Pick(6)], Amount = 1 + Pick(40), Price = 1 + Pick(4);
+      for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production}) {
+        Entry(Seller, *L, Amount, Price);
+        L->Get(L->Count() - 1)->MerchUID = M;
+      }
+      Entry(Buyer, Buyer->BoughtResources, 1 + Pick(40), Price + Pick(3));
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->Relative = Pick(4) == 0;
+    }
+    // Now and then a buyer holds just what its first purchase's batch costs.
+    for (TFaction* F : Traders)
+      if (F->BoughtResources.Count() > 0 && Pick(2) == 0) {
+        const TEcoResourceInfos* E = F->BoughtResources.Get(0);
+        F->SetCapitalStock(E->GetPrice() * std::min(E->Amount, 25));
+      }
+    std::vector<int32_t> At;
+    for (TFaction* F : Traders) At.push_back(F->Resources.IndexOfKey(Capital));
+    const bool OldDebug = FullDebug;
+    FullDebug = Direct;
+    RandSeed = Book * 7919u;
+    bool Ok = Host->CheckResourcesTransactions();
+    for (size_t K = 0; K < Traders.size(); ++K)
+      Moved += At[K] >= 0 && Traders[K]->Resources.IndexOfKey(Capital) != At[K] ? 1 : 0;
+    Ok = Ok && Host->CheckNational_Colonial_Markets() && Host->CheckTransportFees() && Host->CheckOthersTaxes();
+    FullDebug = OldDebug;
+    std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
+    for (TFaction* F : Traders) {
+      Out += "\n" + F->Resources.Serialize() + " sold " + F->SoldResources.ToText() + " bought " +
+             F->BoughtResources.ToText() + " production " + F->Production.ToText() + " history " +
+             F->History.Serialize();
+      for (const auto& E : F->Events)
+        Out += " (" + std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " +
+               std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4) + ")";
+    }
+    return Out;
+  };
+  int32_t Trades = 0;
+  for (uint32_t Book = 1; Book <= 80; ++Book) {
+    const std::string Direct = Run(Book, true);
+    ASSERT_EQ(Run(Book, false), Direct) << "book " << Book;
+    for (TFaction* F : Traders) Trades += Events(F, 165);
+  }
+  EXPECT_GT(Trades, 1500);
+  EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
+}
+
+// The sold and bought lists take each merchandise's market price from one pass over the
+// market's list instead of a search by text per merchandise: the first entry whose key is the
+// merchandise's plain decimal text counts, else the merchandise's own price, else 0. Random
+// price lists with repeated keys, keys beyond the merchandises and texts that are not plain
+// numbers ("05", "+7", "007"), against the search.
+TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
+  auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  for (int32_t U = 0; U < 45; ++U) {
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    M->Price = 100 + U;
+    Merchs->Add(std::move(M));
+  }
+  World->WorldMerchandises = Merchs.get();
+  std::mt19937 Rng(5);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  int32_t Listed = 0, Own = 0;
+  for (int32_t Round = 0; Round < 40; ++Round) {
+    Eco->Prices.Clear();
+    for (int32_t I = Pick(60); I-- > 0;) {
+      if (Pick(8) == 0) {
+        Eco->Prices.Keys.Add(std::string(Pick(2) ? "+" : "0") + std::to_string(Pick(45)));
+        Eco->Prices.IntValues.AddInt(Pick(50));
+      } else {
+        Eco->Prices.Add(Pick(10) == 0 ? 45 + Pick(5) : Pick(45), Pick(50));
+      }
+    }
+    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources}) {
+      L->Clear();
+      for (int32_t I = Pick(30); I-- > 0;) {
+        Entry(North, *L, 1 + Pick(9), 1);
+        L->Get(L->Count() - 1)->MerchUID = Pick(10) == 0 ? Pick(50) - 2 : Pick(45);
+      }
+    }
+    North->UpdateBoughtSoldLists(false, true, false);
+    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources})
+      for (const auto& E : *L) {
+        int32_t V = 0;
+        const bool InList = Eco->Prices.TryGetValue(E->MerchUID, V);
+        if (!InList) V = E->MerchUID >= 0 && E->MerchUID < 45 ? 100 + E->MerchUID : 0;
+        ASSERT_EQ(E->Price, V) << "round " << Round << " merchandise " << E->MerchUID;
+        ++(InList ? Listed : Own);
+      }
+  }
+  EXPECT_GT(Listed, 100);
+  EXPECT_GT(Own, 50);
+  World->WorldMerchandises = nullptr;
+}
+
+// The sold list trimmed to what the faction can offer in the area (its production there, and
+// in its capital's area its stock too), each merchandise's production and stock read once:
+// random lists against the trim read entry by entry, in the capital's area and another, with
+// merchandises of the list and beyond it.
+TEST_F(TradeTest, SoldEntriesAreTrimmedAsReadEntryByEntry) {
+  auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  for (int32_t U = 0; U < Merch + 3; ++U) {  // Merch + 3 and + 4 beyond it
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    Merchs->Add(std::move(M));
+  }
+  World->WorldMerchandises = Merchs.get();
+  std::mt19937 Rng(9);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  int32_t Trimmed = 0, Dropped = 0;
+  for (int32_t Round = 0; Round < 60; ++Round) {
+    const int32_t AreaUID = Pick(2) ? 10 : 11;  // 10 is the capital's area
+    North->SoldResources.Clear();
+    North->Production.Clear();
+    North->Resources.Clear();
+    for (int32_t I = Pick(12); I-- > 0;) {
+      Entry(North, North->Production, Pick(30), 1);
+      North->Production.Get(North->Production.Count() - 1)->MerchUID = Merch + Pick(4);
+      North->Production.Get(North->Production.Count() - 1)->AreaUID = Pick(3) ? AreaUID : 21 - AreaUID;
+    }
+    for (int32_t I = Pick(5); I-- > 0;) North->Resources.Add(Merch + Pick(5), Pick(20));
+    for (int32_t I = Pick(20); I-- > 0;) {
+      Entry(North, North->SoldResources, Pick(60), 1);
+      North->SoldResources.Get(North->SoldResources.Count() - 1)->MerchUID = Merch + Pick(5);
+      North->SoldResources.Get(North->SoldResources.Count() - 1)->AreaUID = Pick(4) ? AreaUID : 21 - AreaUID;
+    }
+    // The trim read entry by entry, on copies, last entry first.
+    std::vector<std::pair<int32_t, int32_t>> Kept;  // merchandise and amount, in list order
+    for (int32_t I = North->SoldResources.Count() - 1; I >= 0; --I) {
+      const TEcoResourceInfos* E = North->SoldResources.Get(I);
+      if (E->AreaUID != AreaUID) {
+        Kept.insert(Kept.begin(), {E->MerchUID, -E->Amount});  // another area's, untouched
+        continue;
+      }
+      const int32_t Cap = North->GetProducedQty(E->MerchUID, AreaUID) +
+                          (AreaUID == 10 ? North->Resources.GetValue(E->MerchUID) : 0);
+      const int32_t A = std::min(E->Amount, Cap);
+      if (A > 0) Kept.insert(Kept.begin(), {E->MerchUID, A});
+      Trimmed += A > 0 && A < E->Amount ? 1 : 0;
+      Dropped += A > 0 ? 0 : 1;
+    }
+    TEcoResourceRefs Refs;
+    North->GetSoldResList(Refs, AreaUID, true, true, false);
+    ASSERT_EQ(North->SoldResources.Count(), static_cast<int32_t>(Kept.size())) << "round " << Round;
+    for (int32_t I = 0; I < North->SoldResources.Count(); ++I) {
+      const TEcoResourceInfos* E = North->SoldResources.Get(I);
+      const bool Here = E->AreaUID == AreaUID;
+      EXPECT_EQ(E->MerchUID, Kept[static_cast<size_t>(I)].first) << "round " << Round << " entry " << I;
+      EXPECT_EQ(Here ? E->Amount : -E->Amount, Kept[static_cast<size_t>(I)].second) << "round " << Round << " entry " << I;
+    }
+    size_t Here = 0;
+    for (const auto& E : North->SoldResources) Here += E->AreaUID == AreaUID ? 1 : 0;
+    ASSERT_EQ(Refs.size(), Here);
+  }
+  EXPECT_GT(Trimmed, 30);
+  EXPECT_GT(Dropped, 30);
+  World->WorldMerchandises = nullptr;
 }
 
 TEST_F(TradeTest, BadEntriesAreReportedAndSkipped) {

@@ -77,6 +77,40 @@ TEST(TradeDraw, TreePicksTheBagsCandidate) {
   RandSeed = Saved;
 }
 
+// A tree given all its slots at once holds what the slot-by-slot tree holds: the same draws
+// from the same seeds, the same total, and the same after single changes.
+TEST(TradeDraw, ATreeBuiltAtOnceDrawsAsOneBuiltSlotBySlot) {
+  std::mt19937 Rng(23);
+  const uint32_t Saved = RandSeed;
+  for (int32_t Run = 0; Run < 200; ++Run) {
+    const size_t N = Rng() % (Run < 50 ? 10 : 300);
+    std::vector<int32_t> Copies(N);
+    TCopiesTree BySlot, AtOnce;
+    BySlot.Reset(N);
+    for (size_t I = 0; I < N; ++I) {
+      Copies[I] = Rng() % 3 == 0 ? 0 : static_cast<int32_t>(Rng() % 257);
+      BySlot.Set(I, Copies[I]);
+    }
+    AtOnce.Reset(3);  // a tree used before: nothing of it stays
+    AtOnce.Set(1, 9);
+    AtOnce.Assign(Copies);
+    for (int32_t Change = 0; Change < 5; ++Change) {
+      ASSERT_EQ(AtOnce.Total(), BySlot.Total()) << "run " << Run;
+      for (int32_t D = 0; D < 10; ++D) {
+        const uint32_t Seed = static_cast<uint32_t>(Rng());
+        ASSERT_EQ(TreeDraw(AtOnce, Seed), TreeDraw(BySlot, Seed)) << "run " << Run << " change " << Change;
+      }
+      if (N == 0) break;
+      const size_t Slot = Rng() % N;
+      const int32_t C = static_cast<int32_t>(Rng() % 257);
+      AtOnce.Set(Slot, C);
+      BySlot.Set(Slot, C);
+      ASSERT_EQ(AtOnce.Copies(Slot), C);
+    }
+  }
+  RandSeed = Saved;
+}
+
 TEST(TradeDraw, CopiesOfAWeight) {
   struct Case {
     double Weight;
