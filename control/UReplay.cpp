@@ -1,10 +1,12 @@
 #include "control/UReplay.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "core/UGlobProcCalendar.h"
@@ -22,6 +24,7 @@
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -33,49 +36,79 @@ std::vector<THostReplay> HostReplays;
 namespace {
 
 // ---- bytes out ----
-// Bytes are put twice through the same calls: a first pass only counts them, so that the
-// second appends into a text sized once (a replay is tens of megabytes, grown 4 bytes at a
-// time otherwise).
-class TByteOut {
+// Bytes are put twice through the same calls: a first pass only sums their size, so that the
+// second stores them through a pointer into a text sized once (a replay is tens of megabytes,
+// and four bytes appended at a time cost more than the shot that made them).
+template <bool Counting>
+class TByteOut;
+
+template <>
+class TByteOut<true> {
 public:
-  explicit TByteOut(std::string* Into) : FInto(Into) {}  // nullptr: only counting
-  void Put(const char* P, size_t N) {
-    if (FInto)
-      FInto->append(P, N);
-    else
-      FSize += N;
-  }
+  void Int(int32_t) { FSize += 4; }
+  void Put(const char*, size_t N) { FSize += N; }
+  void Double(double) { FSize += 8; }
   size_t Size() const { return FSize; }
 
 private:
-  std::string* FInto;
   size_t FSize = 0;
 };
 
-void PutInt(TByteOut& O, int32_t V) {
-  const uint32_t U = static_cast<uint32_t>(V);
-  const char B[4] = {static_cast<char>(U & 0xFF), static_cast<char>((U >> 8) & 0xFF),
-                     static_cast<char>((U >> 16) & 0xFF), static_cast<char>((U >> 24) & 0xFF)};
-  O.Put(B, 4);
+template <>
+class TByteOut<false> {
+public:
+  explicit TByteOut(char* At) : FAt(At) {}
+  void Int(int32_t V) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(FAt, &V, 4);
+    } else {
+      const uint32_t U = static_cast<uint32_t>(V);
+      FAt[0] = static_cast<char>(U & 0xFF);
+      FAt[1] = static_cast<char>((U >> 8) & 0xFF);
+      FAt[2] = static_cast<char>((U >> 16) & 0xFF);
+      FAt[3] = static_cast<char>((U >> 24) & 0xFF);
+    }
+    FAt += 4;
+  }
+  void Put(const char* P, size_t N) {
+    if (N == 0) return;
+    std::memcpy(FAt, P, N);
+    FAt += N;
+  }
+  void Double(double D) {
+    std::memcpy(FAt, &D, 8);  // little-endian hosts
+    FAt += 8;
+  }
+  const char* At() const { return FAt; }
+
+private:
+  char* FAt;
+};
+
+template <class TOut>
+void PutInt(TOut& O, int32_t V) {
+  O.Int(V);
 }
-void PutStr(TByteOut& O, const std::string& S) {
-  PutInt(O, static_cast<int32_t>(S.size()));
+template <class TOut>
+void PutStr(TOut& O, const std::string& S) {
+  O.Int(static_cast<int32_t>(S.size()));
   O.Put(S.data(), S.size());
 }
-void PutDouble(TByteOut& O, double D) {
-  char B[8];
-  std::memcpy(B, &D, 8);  // little-endian hosts
-  O.Put(B, 8);
+template <class TOut>
+void PutDouble(TOut& O, double D) {
+  O.Double(D);
 }
 
-// Out gains what Emit puts, counted first and then appended into room made once.
+// Out gains what Emit puts, counted first and then stored into room made once.
 template <class TEmit>
 void AppendBytes(std::string& Out, const TEmit& Emit) {
-  TByteOut Count(nullptr);
+  TByteOut<true> Count;
   Emit(Count);
-  Out.reserve(Out.size() + Count.Size());
-  TByteOut Into(&Out);
+  const size_t Start = Out.size();
+  Out.resize(Start + Count.Size());
+  TByteOut<false> Into(Out.data() + Start);
   Emit(Into);
+  if (Into.At() != Out.data() + Out.size()) throw std::logic_error("replay bytes counted wrong");
 }
 
 // ---- bytes in: every read checks the bytes left ----
@@ -84,16 +117,23 @@ struct TReader {
   size_t& Pos;
   bool Int(int32_t& V) {
     if (In.size() - Pos < 4) return false;
-    const auto* P = reinterpret_cast<const unsigned char*>(In.data() + Pos);
-    V = static_cast<int32_t>(static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
-                             (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24));
+    const char* P = In.data() + Pos;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&V, P, 4);
+    } else {
+      const auto* B = reinterpret_cast<const unsigned char*>(P);
+      V = static_cast<int32_t>(static_cast<uint32_t>(B[0]) | (static_cast<uint32_t>(B[1]) << 8) |
+                               (static_cast<uint32_t>(B[2]) << 16) | (static_cast<uint32_t>(B[3]) << 24));
+    }
     Pos += 4;
     return true;
   }
   bool Str(std::string& S) {
     int32_t N = 0;
     if (!Int(N) || N < 0 || static_cast<size_t>(N) > In.size() - Pos) return false;
-    S.assign(In, Pos, static_cast<size_t>(N));
+    // Most of a record's texts are empty.
+    if (N == 0) S.clear();
+    else S.assign(In.data() + Pos, static_cast<size_t>(N));
     Pos += static_cast<size_t>(N);
     return true;
   }
@@ -127,14 +167,18 @@ struct TReader {
   }
 };
 
-template <size_t K>
-void PutInts(TByteOut& O, const std::array<int32_t, K>& A) {
+template <class TOut, size_t K>
+void PutInts(TOut& O, const std::array<int32_t, K>& A) {
   for (int32_t V : A) PutInt(O, V);
 }
-template <size_t K>
-void PutStrs(TByteOut& O, const std::array<std::string, K>& A) {
+template <class TOut, size_t K>
+void PutStrs(TOut& O, const std::array<std::string, K>& A) {
   for (const std::string& S : A) PutStr(O, S);
 }
+
+// The header's reserved fields, written empty.
+const std::array<int32_t, 10> NoInts{};
+const std::array<std::string, 10> NoTexts;
 
 // The smallest records: a region (3 + 1 + 1 + 3 + 10 ints, 11 strings), a group, a text.
 constexpr size_t MinRegionBytes = 4 * (3 + 3 + 10) + 4 * 12;
@@ -199,13 +243,15 @@ private:
   }
 };
 
-std::string StructuresText(const TStructures* S) {
-  if (!S) return {};
-  TStringList L;
-  S->Serialize(&L);
-  std::string T;
-  for (int32_t I = 0; I < L.Count(); ++I) T += L[I] + "\r\n";
-  return T;
+// The structure list's text record, lines closed by CR LF, into Into: written through one
+// writer that keeps its room from region to region.
+void StructuresText(const TStructures* S, TTextWriter& W, std::string& Into) {
+  Into.clear();
+  if (!S) return;
+  W.Clear();
+  S->Serialize(W);
+  Into.assign(W.Text());
+  W.Clear();
 }
 
 }  // namespace
@@ -275,6 +321,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
   try {
     TShotDetection Detection(Cmns, F);
     std::vector<std::pair<int32_t, int32_t>> Defs;  // unit definition, units of a stack
+    TTextWriter Lines;
     Regions.Items.reserve(Regions.Items.size() + static_cast<size_t>(std::max(0, Cmns.Count())));
     for (R = 0; R < Cmns.Count(); ++R) {
       TRegionCmn* C = Cmns.Get(R);
@@ -286,7 +333,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
       if (TFaction* O = Cmns.GetOwner(R)) Rec->Owner = O->GetDefIndex();
       Rec->Weather = WorldServices ? WorldServices->GetWeather(R) : 0;
       Rec->Hidden = Detection.WithAdj(R, 0) <= 0 && Detection.WithAdj(R, 2) <= 0;
-      Rec->Structures = StructuresText(C->Structures.get());
+      StructuresText(C->Structures.get(), Lines, Rec->Structures);
       const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
       if (City) {
         if (Cmns.IsVPRegion(F.UID, R)) {
@@ -368,7 +415,8 @@ void ClearBattleItems(TRegionCmns& Cmns) {
 namespace {
 
 // The item's groups must be in their written order (TGroupsData::Sort) before both passes.
-void WriteItem(TByteOut& O, const TReplayItem& Item) {
+template <class TOut>
+void WriteItem(TOut& O, const TReplayItem& Item) {
   PutInt(O, Item.Day);
   PutInts(O, Item.Ints);
   PutStrs(O, Item.Texts);
@@ -408,7 +456,7 @@ void WriteItem(TByteOut& O, const TReplayItem& Item) {
 
 void TReplayItem::Write(std::string& O) {
   Groups.Sort();
-  AppendBytes(O, [this](TByteOut& Out) { WriteItem(Out, *this); });
+  AppendBytes(O, [this](auto& Out) { WriteItem(Out, *this); });
 }
 
 bool TReplayItem::Read(const std::string& In, size_t& Pos) {
@@ -462,7 +510,7 @@ std::string TReplay::ToBytes() {
   Initial.Groups.Sort();
   for (const auto& I : Items) I->Groups.Sort();
   std::string O;
-  AppendBytes(O, [this](TByteOut& Out) {
+  AppendBytes(O, [this](auto& Out) {
     PutInt(Out, static_cast<int32_t>(ReplayMagic));
     PutInt(Out, ReplayVersion);
     PutDouble(Out, Infos.Created);
@@ -471,8 +519,8 @@ std::string TReplay::ToBytes() {
     PutInt(Out, Infos.FactionDefUID);
     PutInt(Out, Infos.ViewX);
     PutInt(Out, Infos.ViewY);
-    PutInts(Out, std::array<int32_t, 10>{});
-    PutStrs(Out, std::array<std::string, 10>{});
+    PutInts(Out, NoInts);
+    PutStrs(Out, NoTexts);
     PutInt(Out, static_cast<int32_t>(Items.size()));
     WriteItem(Out, Initial);
     for (const auto& I : Items) WriteItem(Out, *I);
