@@ -171,20 +171,28 @@ int main(int argc, char** argv) {
   bool Ok = true;
   size_t Shots = 0, Total = 0;
 
+  // As the host takes them: the first shots, then each day's, one replay after the other,
+  // sharing what does not depend on the viewer.
   auto Record = [&] {
     Replays.clear();
     Shots = 0;
-    for (TFaction* F : People) {
-      auto R = std::make_unique<TReplay>();
-      R->Initial.TakeShot(0, *F, Cmns);
-      ++Shots;
-      for (int32_t Day = 1; Day <= Days; ++Day) {
-        auto Item = std::make_unique<TReplayItem>(R.get());
-        Item->TakeShot(Day, *F, Cmns);
-        R->Items.push_back(std::move(Item));
+    {
+      TShotDay Shared(Cmns);
+      for (TFaction* F : People) {
+        auto R = std::make_unique<TReplay>();
+        R->Initial.TakeShot(0, *F, Cmns, &Shared);
+        ++Shots;
+        Replays.push_back(std::move(R));
+      }
+    }
+    for (int32_t Day = 1; Day <= Days; ++Day) {
+      TShotDay Shared(Cmns);
+      for (size_t I = 0; I < People.size(); ++I) {
+        auto Item = std::make_unique<TReplayItem>(Replays[I].get());
+        Item->TakeShot(Day, *People[I], Cmns, &Shared);
+        Replays[I]->Items.push_back(std::move(Item));
         ++Shots;
       }
-      Replays.push_back(std::move(R));
     }
   };
   auto Serialize = [&] {

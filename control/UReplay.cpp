@@ -315,13 +315,62 @@ TBattleSummary* TBattlesData::FindByRegion(int32_t Region) const {
 
 // ---------------------------------------------------------------- the shot
 
-void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
+namespace {
+
+// The record of stack G as any viewer sees it in region R.
+void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs) {
+  TRpGroup* Gr = &Rec;
+  Gr->UID = G->UID;
+  Gr->Name = G->GetName();
+  Gr->X = G->StartPosX;
+  Gr->Y = G->StartPosY;
+  Gr->Region = R;
+  // The picture of the stack's most numerous unit definition (the lowest of equals).
+  Defs.clear();
+  for (const auto& U : *G) {
+    auto It = std::find_if(Defs.begin(), Defs.end(), [&](const auto& P) { return P.first == U->UnitType; });
+    if (It == Defs.end()) Defs.emplace_back(U->UnitType, 1);
+    else ++It->second;
+  }
+  int32_t Most = -1, MostN = 0;
+  for (const auto& [Def, N] : Defs)
+    if (N > MostN || (N == MostN && Def < Most)) Most = Def, MostN = N;
+  for (const auto& U : *G)
+    if (U->UnitType == Most) {
+      if (TUnitDef* UD = U->GetUnitDef()) Gr->Picture = UD->GetUnitImageName();
+      break;
+    }
+  Gr->StackCount = G->DisplayStackCount;
+  Gr->Kind = G->GetKind();
+  if (TFaction* GF = G->GetFaction()) {
+    Gr->FactionDefUID = GF->GetDefIndex();
+    Gr->Texts[0] = GF->TextLine[9];
+  }
+  int32_t Sub4 = 0;
+  for (const auto& U : *G)
+    if (U->GetSubType() == 4) ++Sub4;
+  const int32_t Health = G->GetAvgHealthPerc(false);
+  Gr->Ints = {G->GetPower(), Health, G->GetAvgCohesionPerc(), G->GetSupplyLevel(0), G->GetCommandPenalty(),
+              G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
+              G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
+  Gr->Texts[1] = std::to_string(RoundHalfEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
+  Gr->Texts[2] = std::to_string(Health);
+}
+
+}  // namespace
+
+void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDay* Shared) {
   Day = ADay;
   int32_t R = 0;
+  if (Shared && Shared->FCmns != &Cmns) Shared = nullptr;
   try {
     TShotDetection Detection(Cmns, F);
     std::vector<std::pair<int32_t, int32_t>> Defs;  // unit definition, units of a stack
     TTextWriter Lines;
+    if (Shared && Shared->FStructures.size() < static_cast<size_t>(std::max(0, Cmns.Count()))) {
+      Shared->FStructures.resize(static_cast<size_t>(Cmns.Count()));
+      Shared->FHasStructures.resize(static_cast<size_t>(Cmns.Count()), 0);
+    }
     Regions.Items.reserve(Regions.Items.size() + static_cast<size_t>(std::max(0, Cmns.Count())));
     for (R = 0; R < Cmns.Count(); ++R) {
       TRegionCmn* C = Cmns.Get(R);
@@ -333,7 +382,16 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
       if (TFaction* O = Cmns.GetOwner(R)) Rec->Owner = O->GetDefIndex();
       Rec->Weather = WorldServices ? WorldServices->GetWeather(R) : 0;
       Rec->Hidden = Detection.WithAdj(R, 0) <= 0 && Detection.WithAdj(R, 2) <= 0;
-      StructuresText(C->Structures.get(), Lines, Rec->Structures);
+      if (Shared) {
+        const size_t I = static_cast<size_t>(R);
+        if (!Shared->FHasStructures[I]) {
+          StructuresText(C->Structures.get(), Lines, Shared->FStructures[I]);
+          Shared->FHasStructures[I] = 1;
+        }
+        Rec->Structures = Shared->FStructures[I];
+      } else {
+        StructuresText(C->Structures.get(), Lines, Rec->Structures);
+      }
       const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
       if (City) {
         if (Cmns.IsVPRegion(F.UID, R)) {
@@ -359,43 +417,20 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
       if (!Rec->Hidden) {
         for (TGroup* G : C->Groups) {
           if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
-          auto Gr = std::make_unique<TRpGroup>();
-          Gr->UID = G->UID;
-          Gr->Name = G->GetName();
-          Gr->X = G->StartPosX;
-          Gr->Y = G->StartPosY;
-          Gr->Region = R;
-          // The picture of the stack's most numerous unit definition (the lowest of equals).
-          Defs.clear();
-          for (const auto& U : *G) {
-            auto It = std::find_if(Defs.begin(), Defs.end(), [&](const auto& P) { return P.first == U->UnitType; });
-            if (It == Defs.end()) Defs.emplace_back(U->UnitType, 1);
-            else ++It->second;
+          if (!Shared) {
+            auto Gr = std::make_unique<TRpGroup>();
+            StackRecord(G, R, *Gr, Defs);
+            Groups.Items.push_back(std::move(Gr));
+            continue;
           }
-          int32_t Most = -1, MostN = 0;
-          for (const auto& [Def, N] : Defs)
-            if (N > MostN || (N == MostN && Def < Most)) Most = Def, MostN = N;
-          for (const auto& U : *G)
-            if (U->UnitType == Most) {
-              if (TUnitDef* UD = U->GetUnitDef()) Gr->Picture = UD->GetUnitImageName();
-              break;
-            }
-          Gr->StackCount = G->DisplayStackCount;
-          Gr->Kind = G->GetKind();
-          if (TFaction* GF = G->GetFaction()) {
-            Gr->FactionDefUID = GF->GetDefIndex();
-            Gr->Texts[0] = GF->TextLine[9];
+          const TShotDay::TStackKey Key{G, R};
+          auto It = Shared->FStacks.find(Key);
+          if (It == Shared->FStacks.end()) {
+            TRpGroup New;
+            StackRecord(G, R, New, Defs);
+            It = Shared->FStacks.emplace(Key, std::move(New)).first;
           }
-          int32_t Sub4 = 0;
-          for (const auto& U : *G)
-            if (U->GetSubType() == 4) ++Sub4;
-          const int32_t Health = G->GetAvgHealthPerc(false);
-          Gr->Ints = {G->GetPower(), Health, G->GetAvgCohesionPerc(), G->GetSupplyLevel(0), G->GetCommandPenalty(),
-                      G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
-                      G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
-          Gr->Texts[1] = std::to_string(RoundHalfEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
-          Gr->Texts[2] = std::to_string(Health);
-          Groups.Items.push_back(std::move(Gr));
+          Groups.Items.push_back(std::make_unique<TRpGroup>(It->second));
         }
         for (const auto& B : C->BattleItems) Battles.Texts.push_back(B.Summary);
       }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -400,6 +401,42 @@ TEST_F(ReplayShot, RecordsEachRegionsStructuresAsTheListsLines) {
   }
   EXPECT_EQ(static_cast<size_t>(Regions), Shot.Regions.Items.size());
   EXPECT_GT(WithStructures, 0);
+}
+
+// The shots of one moment sharing what does not depend on the viewer record what each records
+// alone, for every faction, in the order the host takes them; and the stacks several factions
+// see are shared indeed.
+TEST_F(ReplayShot, ShotsSharingTheirMomentRecordWhatEachRecordsAlone) {
+  std::string Why;
+  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  TRegionCmns& Cmns = *GameSim->RegionCmns;
+  const auto Record = [](const TReplayItem& I) {
+    std::string O;
+    RefItem(O, I);
+    for (const TRpRegion& R : I.Regions.Items) RefInt(O, R.Hidden);
+    return O;
+  };
+  std::vector<std::string> Alone;
+  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+    TReplayItem Shot;
+    Shot.TakeShot(1, *GameSim->Factions->Get(K), Cmns);
+    Alone.push_back(Record(Shot));
+  }
+  TShotDay Shared(Cmns);
+  std::map<int32_t, int32_t> Seers;  // stack UID: factions recording it
+  size_t Stacks = 0;
+  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+    SCOPED_TRACE(K);
+    TReplayItem Shot;
+    Shot.TakeShot(1, *GameSim->Factions->Get(K), Cmns, &Shared);
+    ASSERT_EQ(Record(Shot), Alone[static_cast<size_t>(K)]);
+    for (const auto& G : Shot.Groups.Items) ++Seers[G->UID];
+    Stacks += Shot.Groups.Items.size();
+  }
+  EXPECT_GT(Stacks, Seers.size()) << "no stack is seen by two factions";
+  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
 }
 
 }  // namespace
