@@ -112,12 +112,16 @@ void AppendBytes(std::string& Out, const TEmit& Emit) {
 }
 
 // ---- bytes in: every read checks the bytes left ----
+// The cursor and the end are the reader's own, not read again through the text after every
+// string it fills.
 struct TReader {
-  const std::string& In;
-  size_t& Pos;
+  const char* P;
+  const char* End;
+  TReader(const std::string& In, size_t Pos) : P(In.data() + Pos), End(In.data() + In.size()) {}
+  size_t Left() const { return static_cast<size_t>(End - P); }
+  size_t At(const std::string& In) const { return static_cast<size_t>(P - In.data()); }
   bool Int(int32_t& V) {
-    if (In.size() - Pos < 4) return false;
-    const char* P = In.data() + Pos;
+    if (Left() < 4) return false;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&V, P, 4);
     } else {
@@ -125,16 +129,16 @@ struct TReader {
       V = static_cast<int32_t>(static_cast<uint32_t>(B[0]) | (static_cast<uint32_t>(B[1]) << 8) |
                                (static_cast<uint32_t>(B[2]) << 16) | (static_cast<uint32_t>(B[3]) << 24));
     }
-    Pos += 4;
+    P += 4;
     return true;
   }
   bool Str(std::string& S) {
     int32_t N = 0;
-    if (!Int(N) || N < 0 || static_cast<size_t>(N) > In.size() - Pos) return false;
+    if (!Int(N) || N < 0 || static_cast<size_t>(N) > Left()) return false;
     // Most of a record's texts are empty.
     if (N == 0) S.clear();
-    else S.assign(In.data() + Pos, static_cast<size_t>(N));
-    Pos += static_cast<size_t>(N);
+    else S.assign(P, static_cast<size_t>(N));
+    P += N;
     return true;
   }
   bool Flag(bool& B) {
@@ -144,14 +148,14 @@ struct TReader {
     return true;
   }
   bool Double(double& D) {
-    if (In.size() - Pos < 8) return false;
-    std::memcpy(&D, In.data() + Pos, 8);
-    Pos += 8;
+    if (Left() < 8) return false;
+    std::memcpy(&D, P, 8);
+    P += 8;
     return true;
   }
   // A count of records of at least MinBytes each: never more than the bytes left can hold.
   bool Count(int32_t& N, size_t MinBytes) {
-    return Int(N) && N >= 0 && static_cast<size_t>(N) <= (In.size() - Pos) / MinBytes;
+    return Int(N) && N >= 0 && static_cast<size_t>(N) <= Left() / MinBytes;
   }
   template <size_t K>
   bool Ints(std::array<int32_t, K>& A) {
@@ -494,16 +498,17 @@ void TReplayItem::Write(std::string& O) {
   AppendBytes(O, [this](auto& Out) { WriteItem(Out, *this); });
 }
 
-bool TReplayItem::Read(const std::string& In, size_t& Pos) {
-  TReader Rd{In, Pos};
+namespace {
+
+bool ReadItem(TReader& Rd, TReplayItem& Item) {
   int32_t N = 0;
-  if (!Rd.Int(Day) || !Rd.Ints(Ints) || !Rd.Strs(Texts) || !Rd.Count(N, MinRegionBytes)) return false;
-  Regions.Items.reserve(Regions.Items.size() + static_cast<size_t>(N));
+  if (!Rd.Int(Item.Day) || !Rd.Ints(Item.Ints) || !Rd.Strs(Item.Texts) || !Rd.Count(N, MinRegionBytes)) return false;
+  Item.Regions.Items.reserve(Item.Regions.Items.size() + static_cast<size_t>(N));
   for (int32_t I = 0; I < N; ++I) {
-    TRpRegion& R = Regions.Items.emplace_back();
+    TRpRegion& R = Item.Regions.Items.emplace_back();
     if (!Rd.Int(R.UID) || !Rd.Int(R.Owner) || !Rd.Int(R.Weather) || !Rd.Str(R.Structures) || !Rd.Str(R.Name) ||
         !Rd.Flag(R.VP) || !Rd.Flag(R.Objective) || !Rd.Flag(R.Capital) || !Rd.Ints(R.Ints) || !Rd.Strs(R.Texts)) {
-      Regions.Items.pop_back();
+      Item.Regions.Items.pop_back();
       return false;
     }
   }
@@ -514,7 +519,7 @@ bool TReplayItem::Read(const std::string& In, size_t& Pos) {
         !Rd.Str(G->Picture) || !Rd.Int(G->StackCount) || !Rd.Int(G->Kind) || !Rd.Int(G->FactionDefUID) ||
         !Rd.Flag(G->Flag) || !Rd.Ints(G->Ints) || !Rd.Strs(G->Texts))
       return false;
-    Groups.Items.push_back(std::move(G));
+    Item.Groups.Items.push_back(std::move(G));
   }
   if (!Rd.Count(N, 4)) return false;
   for (int32_t I = 0; I < N; ++I) {
@@ -522,10 +527,19 @@ bool TReplayItem::Read(const std::string& In, size_t& Pos) {
     if (!Rd.Str(T)) return false;
     auto B = std::make_unique<TBattleSummary>();
     B->UnSerialize(T);
-    Battles.Texts.push_back(std::move(T));
-    Battles.Items.push_back(std::move(B));
+    Item.Battles.Texts.push_back(std::move(T));
+    Item.Battles.Items.push_back(std::move(B));
   }
   return true;
+}
+
+}  // namespace
+
+bool TReplayItem::Read(const std::string& In, size_t& Pos) {
+  TReader Rd(In, Pos);
+  const bool Ok = ReadItem(Rd, *this);
+  Pos = Rd.At(In);
+  return Ok;
 }
 
 // ---------------------------------------------------------------- the replay
@@ -566,8 +580,7 @@ std::string TReplay::ToBytes() {
 bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::string& Label,
                         const std::string& FileName) {
   Clear();
-  size_t Pos = 0;
-  TReader Rd{In, Pos};
+  TReader Rd(In, 0);
   int32_t Magic = 0;
   if (!Rd.Int(Magic) || static_cast<uint32_t>(Magic) != ReplayMagic) {
     Log({"TReplay.Load", "Incorrect replay file", FileName}, sevError);
@@ -590,7 +603,9 @@ bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::strin
   int32_t N = 0;
   // A shot is at least its day, ten integers, ten strings and three counts.
   constexpr size_t MinShotBytes = 4 * (1 + 10 + 10 + 3);
-  if (!Rd.Count(N, MinShotBytes) || (N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1) ||
+  const bool Counted = Rd.Count(N, MinShotBytes);
+  size_t Pos = Rd.At(In);
+  if (!Counted || (N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1) ||
       !Initial.Read(In, Pos)) {
     Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
     Clear();
