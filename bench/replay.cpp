@@ -6,7 +6,8 @@
 // Printed (medians over the rounds, wall clock, CPU beside it, and the load average):
 // - the 124 shots against a plain write of the bytes they make (aim: at most 3);
 // - saving the four replays (unzipped) against the same plain write (for reference);
-// - loading the four replays against a plain read of their files (aim: at most 2).
+// - loading the four replays against a plain read of their files (aim: at most 2);
+// - a digest of the bytes written and one of the replays loaded back (field by field).
 //
 // The plain sides are the tuned reference: one open, one write (or a read of the known size
 // into a string sized once) and one close per file, no copy beyond that.
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -74,6 +76,64 @@ bool PlainRead(const std::string& Path, std::string& Bytes) {
   return Done == Bytes.size();
 }
 
+// FNV-1a over a replay as loaded, field by field (not through its writer), and over bytes: the
+// same replays and files before and after a change to the writer or the reader.
+struct TDigest {
+  uint64_t H = 1469598103934665603ull;
+  void Bytes(const void* P, size_t N) {
+    const auto* B = static_cast<const unsigned char*>(P);
+    for (size_t I = 0; I < N; ++I) H = (H ^ B[I]) * 1099511628211ull;
+  }
+  void Int(int64_t V) { Bytes(&V, sizeof V); }
+  void Str(const std::string& S) {
+    Int(static_cast<int64_t>(S.size()));
+    Bytes(S.data(), S.size());
+  }
+  template <class T, size_t K>
+  void Ints(const std::array<T, K>& A) {
+    for (const T& V : A) Int(V);
+  }
+  template <size_t K>
+  void Strs(const std::array<std::string, K>& A) {
+    for (const std::string& S : A) Str(S);
+  }
+  void Item(const TReplayItem& I) {
+    Int(I.Day);
+    Ints(I.Ints);
+    Strs(I.Texts);
+    Int(static_cast<int64_t>(I.Regions.Items.size()));
+    for (const TRpRegion& R : I.Regions.Items) {
+      Ints(std::array<int32_t, 7>{R.UID, R.Owner, R.Weather, R.VP, R.Objective, R.Capital, R.Hidden});
+      Str(R.Structures);
+      Str(R.Name);
+      Ints(R.Ints);
+      Strs(R.Texts);
+    }
+    Int(static_cast<int64_t>(I.Groups.Items.size()));
+    for (const auto& G : I.Groups.Items) {
+      Ints(std::array<int32_t, 8>{G->UID, G->X, G->Y, G->Region, G->StackCount, G->Kind, G->FactionDefUID, G->Flag});
+      Str(G->Name);
+      Str(G->Picture);
+      Ints(G->Ints);
+      Strs(G->Texts);
+    }
+    Int(static_cast<int64_t>(I.Battles.Texts.size()));
+    for (const std::string& T : I.Battles.Texts) Str(T);
+    Int(static_cast<int64_t>(I.Battles.Items.size()));
+  }
+  void Replay(const TReplay& R) {
+    Ints(std::array<int32_t, 5>{R.Infos.Version, R.Infos.Valid, R.Infos.Turn, R.Infos.FactionDefUID, R.Infos.ViewX});
+    Int(R.Infos.ViewY);
+    Bytes(&R.Infos.Created, sizeof R.Infos.Created);
+    Str(R.Infos.ScenarioName);
+    Ints(R.Infos.Ints);
+    Strs(R.Infos.Texts);
+    Item(R.Initial);
+    Int(static_cast<int64_t>(R.Items.size()));
+    for (const auto& I : R.Items) Item(*I);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,20 +171,28 @@ int main(int argc, char** argv) {
   bool Ok = true;
   size_t Shots = 0, Total = 0;
 
+  // As the host takes them: the first shots, then each day's, one replay after the other,
+  // sharing what does not depend on the viewer.
   auto Record = [&] {
     Replays.clear();
     Shots = 0;
-    for (TFaction* F : People) {
-      auto R = std::make_unique<TReplay>();
-      R->Initial.TakeShot(0, *F, Cmns);
-      ++Shots;
-      for (int32_t Day = 1; Day <= Days; ++Day) {
-        auto Item = std::make_unique<TReplayItem>(R.get());
-        Item->TakeShot(Day, *F, Cmns);
-        R->Items.push_back(std::move(Item));
+    {
+      TShotDay Shared(Cmns);
+      for (TFaction* F : People) {
+        auto R = std::make_unique<TReplay>();
+        R->Initial.TakeShot(0, *F, Cmns, &Shared);
+        ++Shots;
+        Replays.push_back(std::move(R));
+      }
+    }
+    for (int32_t Day = 1; Day <= Days; ++Day) {
+      TShotDay Shared(Cmns);
+      for (size_t I = 0; I < People.size(); ++I) {
+        auto Item = std::make_unique<TReplayItem>(Replays[I].get());
+        Item->TakeShot(Day, *People[I], Cmns, &Shared);
+        Replays[I]->Items.push_back(std::move(Item));
         ++Shots;
       }
-      Replays.push_back(std::move(R));
     }
   };
   auto Serialize = [&] {
@@ -165,12 +233,15 @@ int main(int argc, char** argv) {
   WriteSide();
   SaveSide();
   // What is saved is read back equal.
+  TDigest Written, Loaded;
   for (size_t I = 0; I < Files.size(); ++I) {
     TReplay L;
     if (!L.Load(Files[I]) || L.ToBytes() != Bytes[I] || L.Items.size() != static_cast<size_t>(Days)) {
       std::fprintf(stderr, "replay %zu does not read back equal\n", I);
       return 1;
     }
+    Written.Str(Bytes[I]);
+    Loaded.Replay(L);
   }
   const bench::TComparison Shot = bench::Compare(Rounds, ShotsSide, WriteSide);
   const bench::TComparison Save = bench::Compare(Rounds, SaveSide, WriteSide);
@@ -181,6 +252,8 @@ int main(int argc, char** argv) {
   }
   std::printf("replays of %zu factions on %d regions, 5000 stacks: %zu shots, %.2f MB written\n", People.size(),
               GetRegionDefs()->Count(), Shots, static_cast<double>(Total) / 1e6);
+  std::printf("digest of the bytes written %016llx, of the replays loaded %016llx\n",
+              static_cast<unsigned long long>(Written.H), static_cast<unsigned long long>(Loaded.H));
   bench::Print("shots (with their bytes) / plain write (aim 3)", "shots", "write", Shot, true);
   bench::Print("save / plain write", "save", "write", Save, true);
   bench::Print("load / plain read (aim 2)", "load", "read", Load, true);

@@ -1,10 +1,12 @@
 #include "control/UReplay.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "core/UGlobProcCalendar.h"
@@ -22,6 +24,7 @@
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
+#include "platform/UTextWriter.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -33,68 +36,109 @@ std::vector<THostReplay> HostReplays;
 namespace {
 
 // ---- bytes out ----
-// Bytes are put twice through the same calls: a first pass only counts them, so that the
-// second appends into a text sized once (a replay is tens of megabytes, grown 4 bytes at a
-// time otherwise).
-class TByteOut {
+// Bytes are put twice through the same calls: a first pass only sums their size, so that the
+// second stores them through a pointer into a text sized once (a replay is tens of megabytes,
+// and four bytes appended at a time cost more than the shot that made them).
+template <bool Counting>
+class TByteOut;
+
+template <>
+class TByteOut<true> {
 public:
-  explicit TByteOut(std::string* Into) : FInto(Into) {}  // nullptr: only counting
-  void Put(const char* P, size_t N) {
-    if (FInto)
-      FInto->append(P, N);
-    else
-      FSize += N;
-  }
+  void Int(int32_t) { FSize += 4; }
+  void Put(const char*, size_t N) { FSize += N; }
+  void Double(double) { FSize += 8; }
   size_t Size() const { return FSize; }
 
 private:
-  std::string* FInto;
   size_t FSize = 0;
 };
 
-void PutInt(TByteOut& O, int32_t V) {
-  const uint32_t U = static_cast<uint32_t>(V);
-  const char B[4] = {static_cast<char>(U & 0xFF), static_cast<char>((U >> 8) & 0xFF),
-                     static_cast<char>((U >> 16) & 0xFF), static_cast<char>((U >> 24) & 0xFF)};
-  O.Put(B, 4);
+template <>
+class TByteOut<false> {
+public:
+  explicit TByteOut(char* At) : FAt(At) {}
+  void Int(int32_t V) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(FAt, &V, 4);
+    } else {
+      const uint32_t U = static_cast<uint32_t>(V);
+      FAt[0] = static_cast<char>(U & 0xFF);
+      FAt[1] = static_cast<char>((U >> 8) & 0xFF);
+      FAt[2] = static_cast<char>((U >> 16) & 0xFF);
+      FAt[3] = static_cast<char>((U >> 24) & 0xFF);
+    }
+    FAt += 4;
+  }
+  void Put(const char* P, size_t N) {
+    if (N == 0) return;
+    std::memcpy(FAt, P, N);
+    FAt += N;
+  }
+  void Double(double D) {
+    std::memcpy(FAt, &D, 8);  // little-endian hosts
+    FAt += 8;
+  }
+  const char* At() const { return FAt; }
+
+private:
+  char* FAt;
+};
+
+template <class TOut>
+void PutInt(TOut& O, int32_t V) {
+  O.Int(V);
 }
-void PutStr(TByteOut& O, const std::string& S) {
-  PutInt(O, static_cast<int32_t>(S.size()));
+template <class TOut>
+void PutStr(TOut& O, const std::string& S) {
+  O.Int(static_cast<int32_t>(S.size()));
   O.Put(S.data(), S.size());
 }
-void PutDouble(TByteOut& O, double D) {
-  char B[8];
-  std::memcpy(B, &D, 8);  // little-endian hosts
-  O.Put(B, 8);
+template <class TOut>
+void PutDouble(TOut& O, double D) {
+  O.Double(D);
 }
 
-// Out gains what Emit puts, counted first and then appended into room made once.
+// Out gains what Emit puts, counted first and then stored into room made once.
 template <class TEmit>
 void AppendBytes(std::string& Out, const TEmit& Emit) {
-  TByteOut Count(nullptr);
+  TByteOut<true> Count;
   Emit(Count);
-  Out.reserve(Out.size() + Count.Size());
-  TByteOut Into(&Out);
+  const size_t Start = Out.size();
+  Out.resize(Start + Count.Size());
+  TByteOut<false> Into(Out.data() + Start);
   Emit(Into);
+  if (Into.At() != Out.data() + Out.size()) throw std::logic_error("replay bytes counted wrong");
 }
 
 // ---- bytes in: every read checks the bytes left ----
+// The cursor and the end are the reader's own, not read again through the text after every
+// string it fills.
 struct TReader {
-  const std::string& In;
-  size_t& Pos;
+  const char* P;
+  const char* End;
+  TReader(const std::string& In, size_t Pos) : P(In.data() + Pos), End(In.data() + In.size()) {}
+  size_t Left() const { return static_cast<size_t>(End - P); }
+  size_t At(const std::string& In) const { return static_cast<size_t>(P - In.data()); }
   bool Int(int32_t& V) {
-    if (In.size() - Pos < 4) return false;
-    const auto* P = reinterpret_cast<const unsigned char*>(In.data() + Pos);
-    V = static_cast<int32_t>(static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
-                             (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24));
-    Pos += 4;
+    if (Left() < 4) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&V, P, 4);
+    } else {
+      const auto* B = reinterpret_cast<const unsigned char*>(P);
+      V = static_cast<int32_t>(static_cast<uint32_t>(B[0]) | (static_cast<uint32_t>(B[1]) << 8) |
+                               (static_cast<uint32_t>(B[2]) << 16) | (static_cast<uint32_t>(B[3]) << 24));
+    }
+    P += 4;
     return true;
   }
   bool Str(std::string& S) {
     int32_t N = 0;
-    if (!Int(N) || N < 0 || static_cast<size_t>(N) > In.size() - Pos) return false;
-    S.assign(In, Pos, static_cast<size_t>(N));
-    Pos += static_cast<size_t>(N);
+    if (!Int(N) || N < 0 || static_cast<size_t>(N) > Left()) return false;
+    // Most of a record's texts are empty.
+    if (N == 0) S.clear();
+    else S.assign(P, static_cast<size_t>(N));
+    P += N;
     return true;
   }
   bool Flag(bool& B) {
@@ -104,14 +148,14 @@ struct TReader {
     return true;
   }
   bool Double(double& D) {
-    if (In.size() - Pos < 8) return false;
-    std::memcpy(&D, In.data() + Pos, 8);
-    Pos += 8;
+    if (Left() < 8) return false;
+    std::memcpy(&D, P, 8);
+    P += 8;
     return true;
   }
   // A count of records of at least MinBytes each: never more than the bytes left can hold.
   bool Count(int32_t& N, size_t MinBytes) {
-    return Int(N) && N >= 0 && static_cast<size_t>(N) <= (In.size() - Pos) / MinBytes;
+    return Int(N) && N >= 0 && static_cast<size_t>(N) <= Left() / MinBytes;
   }
   template <size_t K>
   bool Ints(std::array<int32_t, K>& A) {
@@ -127,14 +171,18 @@ struct TReader {
   }
 };
 
-template <size_t K>
-void PutInts(TByteOut& O, const std::array<int32_t, K>& A) {
+template <class TOut, size_t K>
+void PutInts(TOut& O, const std::array<int32_t, K>& A) {
   for (int32_t V : A) PutInt(O, V);
 }
-template <size_t K>
-void PutStrs(TByteOut& O, const std::array<std::string, K>& A) {
+template <class TOut, size_t K>
+void PutStrs(TOut& O, const std::array<std::string, K>& A) {
   for (const std::string& S : A) PutStr(O, S);
 }
+
+// The header's reserved fields, written empty.
+const std::array<int32_t, 10> NoInts{};
+const std::array<std::string, 10> NoTexts;
 
 // The smallest records: a region (3 + 1 + 1 + 3 + 10 ints, 11 strings), a group, a text.
 constexpr size_t MinRegionBytes = 4 * (3 + 3 + 10) + 4 * 12;
@@ -199,13 +247,15 @@ private:
   }
 };
 
-std::string StructuresText(const TStructures* S) {
-  if (!S) return {};
-  TStringList L;
-  S->Serialize(&L);
-  std::string T;
-  for (int32_t I = 0; I < L.Count(); ++I) T += L[I] + "\r\n";
-  return T;
+// The structure list's text record, lines closed by CR LF, into Into: written through one
+// writer that keeps its room from region to region.
+void StructuresText(const TStructures* S, TTextWriter& W, std::string& Into) {
+  Into.clear();
+  if (!S) return;
+  W.Clear();
+  S->Serialize(W);
+  Into.assign(W.Text());
+  W.Clear();
 }
 
 }  // namespace
@@ -269,12 +319,62 @@ TBattleSummary* TBattlesData::FindByRegion(int32_t Region) const {
 
 // ---------------------------------------------------------------- the shot
 
-void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
+namespace {
+
+// The record of stack G as any viewer sees it in region R.
+void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs) {
+  TRpGroup* Gr = &Rec;
+  Gr->UID = G->UID;
+  Gr->Name = G->GetName();
+  Gr->X = G->StartPosX;
+  Gr->Y = G->StartPosY;
+  Gr->Region = R;
+  // The picture of the stack's most numerous unit definition (the lowest of equals).
+  Defs.clear();
+  for (const auto& U : *G) {
+    auto It = std::find_if(Defs.begin(), Defs.end(), [&](const auto& P) { return P.first == U->UnitType; });
+    if (It == Defs.end()) Defs.emplace_back(U->UnitType, 1);
+    else ++It->second;
+  }
+  int32_t Most = -1, MostN = 0;
+  for (const auto& [Def, N] : Defs)
+    if (N > MostN || (N == MostN && Def < Most)) Most = Def, MostN = N;
+  for (const auto& U : *G)
+    if (U->UnitType == Most) {
+      if (TUnitDef* UD = U->GetUnitDef()) Gr->Picture = UD->GetUnitImageName();
+      break;
+    }
+  Gr->StackCount = G->DisplayStackCount;
+  Gr->Kind = G->GetKind();
+  if (TFaction* GF = G->GetFaction()) {
+    Gr->FactionDefUID = GF->GetDefIndex();
+    Gr->Texts[0] = GF->TextLine[9];
+  }
+  int32_t Sub4 = 0;
+  for (const auto& U : *G)
+    if (U->GetSubType() == 4) ++Sub4;
+  const int32_t Health = G->GetAvgHealthPerc(false);
+  Gr->Ints = {G->GetPower(), Health, G->GetAvgCohesionPerc(), G->GetSupplyLevel(0), G->GetCommandPenalty(),
+              G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
+              G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
+  Gr->Texts[1] = std::to_string(RoundHalfEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
+  Gr->Texts[2] = std::to_string(Health);
+}
+
+}  // namespace
+
+void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDay* Shared) {
   Day = ADay;
   int32_t R = 0;
+  if (Shared && Shared->FCmns != &Cmns) Shared = nullptr;
   try {
     TShotDetection Detection(Cmns, F);
     std::vector<std::pair<int32_t, int32_t>> Defs;  // unit definition, units of a stack
+    TTextWriter Lines;
+    if (Shared && Shared->FStructures.size() < static_cast<size_t>(std::max(0, Cmns.Count()))) {
+      Shared->FStructures.resize(static_cast<size_t>(Cmns.Count()));
+      Shared->FHasStructures.resize(static_cast<size_t>(Cmns.Count()), 0);
+    }
     Regions.Items.reserve(Regions.Items.size() + static_cast<size_t>(std::max(0, Cmns.Count())));
     for (R = 0; R < Cmns.Count(); ++R) {
       TRegionCmn* C = Cmns.Get(R);
@@ -286,7 +386,16 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
       if (TFaction* O = Cmns.GetOwner(R)) Rec->Owner = O->GetDefIndex();
       Rec->Weather = WorldServices ? WorldServices->GetWeather(R) : 0;
       Rec->Hidden = Detection.WithAdj(R, 0) <= 0 && Detection.WithAdj(R, 2) <= 0;
-      Rec->Structures = StructuresText(C->Structures.get());
+      if (Shared) {
+        const size_t I = static_cast<size_t>(R);
+        if (!Shared->FHasStructures[I]) {
+          StructuresText(C->Structures.get(), Lines, Shared->FStructures[I]);
+          Shared->FHasStructures[I] = 1;
+        }
+        Rec->Structures = Shared->FStructures[I];
+      } else {
+        StructuresText(C->Structures.get(), Lines, Rec->Structures);
+      }
       const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
       if (City) {
         if (Cmns.IsVPRegion(F.UID, R)) {
@@ -312,43 +421,20 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns) {
       if (!Rec->Hidden) {
         for (TGroup* G : C->Groups) {
           if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
-          auto Gr = std::make_unique<TRpGroup>();
-          Gr->UID = G->UID;
-          Gr->Name = G->GetName();
-          Gr->X = G->StartPosX;
-          Gr->Y = G->StartPosY;
-          Gr->Region = R;
-          // The picture of the stack's most numerous unit definition (the lowest of equals).
-          Defs.clear();
-          for (const auto& U : *G) {
-            auto It = std::find_if(Defs.begin(), Defs.end(), [&](const auto& P) { return P.first == U->UnitType; });
-            if (It == Defs.end()) Defs.emplace_back(U->UnitType, 1);
-            else ++It->second;
+          if (!Shared) {
+            auto Gr = std::make_unique<TRpGroup>();
+            StackRecord(G, R, *Gr, Defs);
+            Groups.Items.push_back(std::move(Gr));
+            continue;
           }
-          int32_t Most = -1, MostN = 0;
-          for (const auto& [Def, N] : Defs)
-            if (N > MostN || (N == MostN && Def < Most)) Most = Def, MostN = N;
-          for (const auto& U : *G)
-            if (U->UnitType == Most) {
-              if (TUnitDef* UD = U->GetUnitDef()) Gr->Picture = UD->GetUnitImageName();
-              break;
-            }
-          Gr->StackCount = G->DisplayStackCount;
-          Gr->Kind = G->GetKind();
-          if (TFaction* GF = G->GetFaction()) {
-            Gr->FactionDefUID = GF->GetDefIndex();
-            Gr->Texts[0] = GF->TextLine[9];
+          const TShotDay::TStackKey Key{G, R};
+          auto It = Shared->FStacks.find(Key);
+          if (It == Shared->FStacks.end()) {
+            TRpGroup New;
+            StackRecord(G, R, New, Defs);
+            It = Shared->FStacks.emplace(Key, std::move(New)).first;
           }
-          int32_t Sub4 = 0;
-          for (const auto& U : *G)
-            if (U->GetSubType() == 4) ++Sub4;
-          const int32_t Health = G->GetAvgHealthPerc(false);
-          Gr->Ints = {G->GetPower(), Health, G->GetAvgCohesionPerc(), G->GetSupplyLevel(0), G->GetCommandPenalty(),
-                      G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
-                      G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
-          Gr->Texts[1] = std::to_string(RoundHalfEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
-          Gr->Texts[2] = std::to_string(Health);
-          Groups.Items.push_back(std::move(Gr));
+          Groups.Items.push_back(std::make_unique<TRpGroup>(It->second));
         }
         for (const auto& B : C->BattleItems) Battles.Texts.push_back(B.Summary);
       }
@@ -368,7 +454,8 @@ void ClearBattleItems(TRegionCmns& Cmns) {
 namespace {
 
 // The item's groups must be in their written order (TGroupsData::Sort) before both passes.
-void WriteItem(TByteOut& O, const TReplayItem& Item) {
+template <class TOut>
+void WriteItem(TOut& O, const TReplayItem& Item) {
   PutInt(O, Item.Day);
   PutInts(O, Item.Ints);
   PutStrs(O, Item.Texts);
@@ -408,19 +495,20 @@ void WriteItem(TByteOut& O, const TReplayItem& Item) {
 
 void TReplayItem::Write(std::string& O) {
   Groups.Sort();
-  AppendBytes(O, [this](TByteOut& Out) { WriteItem(Out, *this); });
+  AppendBytes(O, [this](auto& Out) { WriteItem(Out, *this); });
 }
 
-bool TReplayItem::Read(const std::string& In, size_t& Pos) {
-  TReader Rd{In, Pos};
+namespace {
+
+bool ReadItem(TReader& Rd, TReplayItem& Item) {
   int32_t N = 0;
-  if (!Rd.Int(Day) || !Rd.Ints(Ints) || !Rd.Strs(Texts) || !Rd.Count(N, MinRegionBytes)) return false;
-  Regions.Items.reserve(Regions.Items.size() + static_cast<size_t>(N));
+  if (!Rd.Int(Item.Day) || !Rd.Ints(Item.Ints) || !Rd.Strs(Item.Texts) || !Rd.Count(N, MinRegionBytes)) return false;
+  Item.Regions.Items.reserve(Item.Regions.Items.size() + static_cast<size_t>(N));
   for (int32_t I = 0; I < N; ++I) {
-    TRpRegion& R = Regions.Items.emplace_back();
+    TRpRegion& R = Item.Regions.Items.emplace_back();
     if (!Rd.Int(R.UID) || !Rd.Int(R.Owner) || !Rd.Int(R.Weather) || !Rd.Str(R.Structures) || !Rd.Str(R.Name) ||
         !Rd.Flag(R.VP) || !Rd.Flag(R.Objective) || !Rd.Flag(R.Capital) || !Rd.Ints(R.Ints) || !Rd.Strs(R.Texts)) {
-      Regions.Items.pop_back();
+      Item.Regions.Items.pop_back();
       return false;
     }
   }
@@ -431,7 +519,7 @@ bool TReplayItem::Read(const std::string& In, size_t& Pos) {
         !Rd.Str(G->Picture) || !Rd.Int(G->StackCount) || !Rd.Int(G->Kind) || !Rd.Int(G->FactionDefUID) ||
         !Rd.Flag(G->Flag) || !Rd.Ints(G->Ints) || !Rd.Strs(G->Texts))
       return false;
-    Groups.Items.push_back(std::move(G));
+    Item.Groups.Items.push_back(std::move(G));
   }
   if (!Rd.Count(N, 4)) return false;
   for (int32_t I = 0; I < N; ++I) {
@@ -439,10 +527,19 @@ bool TReplayItem::Read(const std::string& In, size_t& Pos) {
     if (!Rd.Str(T)) return false;
     auto B = std::make_unique<TBattleSummary>();
     B->UnSerialize(T);
-    Battles.Texts.push_back(std::move(T));
-    Battles.Items.push_back(std::move(B));
+    Item.Battles.Texts.push_back(std::move(T));
+    Item.Battles.Items.push_back(std::move(B));
   }
   return true;
+}
+
+}  // namespace
+
+bool TReplayItem::Read(const std::string& In, size_t& Pos) {
+  TReader Rd(In, Pos);
+  const bool Ok = ReadItem(Rd, *this);
+  Pos = Rd.At(In);
+  return Ok;
 }
 
 // ---------------------------------------------------------------- the replay
@@ -462,7 +559,7 @@ std::string TReplay::ToBytes() {
   Initial.Groups.Sort();
   for (const auto& I : Items) I->Groups.Sort();
   std::string O;
-  AppendBytes(O, [this](TByteOut& Out) {
+  AppendBytes(O, [this](auto& Out) {
     PutInt(Out, static_cast<int32_t>(ReplayMagic));
     PutInt(Out, ReplayVersion);
     PutDouble(Out, Infos.Created);
@@ -471,8 +568,8 @@ std::string TReplay::ToBytes() {
     PutInt(Out, Infos.FactionDefUID);
     PutInt(Out, Infos.ViewX);
     PutInt(Out, Infos.ViewY);
-    PutInts(Out, std::array<int32_t, 10>{});
-    PutStrs(Out, std::array<std::string, 10>{});
+    PutInts(Out, NoInts);
+    PutStrs(Out, NoTexts);
     PutInt(Out, static_cast<int32_t>(Items.size()));
     WriteItem(Out, Initial);
     for (const auto& I : Items) WriteItem(Out, *I);
@@ -483,8 +580,7 @@ std::string TReplay::ToBytes() {
 bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::string& Label,
                         const std::string& FileName) {
   Clear();
-  size_t Pos = 0;
-  TReader Rd{In, Pos};
+  TReader Rd(In, 0);
   int32_t Magic = 0;
   if (!Rd.Int(Magic) || static_cast<uint32_t>(Magic) != ReplayMagic) {
     Log({"TReplay.Load", "Incorrect replay file", FileName}, sevError);
@@ -507,7 +603,9 @@ bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::strin
   int32_t N = 0;
   // A shot is at least its day, ten integers, ten strings and three counts.
   constexpr size_t MinShotBytes = 4 * (1 + 10 + 10 + 3);
-  if (!Rd.Count(N, MinShotBytes) || (N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1) ||
+  const bool Counted = Rd.Count(N, MinShotBytes);
+  size_t Pos = Rd.At(In);
+  if (!Counted || (N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1) ||
       !Initial.Read(In, Pos)) {
     Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
     Clear();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "factions/UBattleSummary.h"
@@ -94,6 +95,32 @@ public:
 };
 
 class TReplay;
+class TGroup;
+
+// What the shots of one moment share: a stack's record and a region's structure list do not
+// depend on the viewer, and nothing changes between the shots the host takes after a day (one
+// per replay, one after the other). Kept for those shots only, and dropped after them.
+class TShotDay {
+public:
+  explicit TShotDay(const TRegionCmns& Cmns) : FCmns(&Cmns) {}
+
+private:
+  friend class TReplayItem;
+  struct TStackKey {
+    const TGroup* Group;
+    int32_t Region;
+    bool operator==(const TStackKey&) const = default;
+  };
+  struct TStackHash {
+    size_t operator()(const TStackKey& K) const {
+      return std::hash<const void*>()(K.Group) ^ (static_cast<size_t>(K.Region) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  const TRegionCmns* FCmns;
+  std::unordered_map<TStackKey, TRpGroup, TStackHash> FStacks;
+  std::vector<std::string> FStructures;  // by region
+  std::vector<uint8_t> FHasStructures;   // FStructures[R] recorded
+};
 
 class TReplayItem {
 public:
@@ -108,7 +135,8 @@ public:
   // Records every region as F sees it after the day, with the groups it sees and the day's
   // battles where it detects anything. The battle lists are left for the other shots of
   // the day: the host empties them once every replay has its shot.
-  void TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns);
+  // Shared, when given, holds what the other shots of the same moment recorded.
+  void TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDay* Shared = nullptr);
   void Write(std::string& Out);
   // False when the bytes end early or a count cannot be right.
   bool Read(const std::string& In, size_t& Pos);

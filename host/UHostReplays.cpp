@@ -18,6 +18,7 @@ void THost::StartReplays() {
   HostReplays.clear();
   TWorld& W = Game.World();
   if (!W.Factions || !W.RegionCmns) return;
+  TShotDay Shared(*W.RegionCmns);  // the first shots, one after the other
   for (int32_t I = 0; I < W.Factions->Count(); ++I) {
     TFaction* F = W.Factions->Get(I);
     if (F->GetAILevel() != 0 || Game.IsInactive(*F)) continue;
@@ -27,7 +28,7 @@ void THost::StartReplays() {
     R->Infos.FactionDefUID = F->GetDefIndex();
     R->Infos.ViewX = F->IntLine[ilViewX];
     R->Infos.ViewY = F->IntLine[ilViewY];
-    R->Initial.TakeShot(0, *F, *W.RegionCmns);
+    R->Initial.TakeShot(0, *F, *W.RegionCmns, &Shared);
     HostReplays.push_back({F, Game.FileIDOf(*F), std::move(R)});
   }
 }
@@ -35,9 +36,10 @@ void THost::StartReplays() {
 void THost::TakeReplayShots() {
   TWorld& W = Game.World();
   if (!W.RegionCmns) return;
+  TShotDay Shared(*W.RegionCmns);  // the day's shots, one after the other
   for (THostReplay& R : HostReplays) {
     auto Item = std::make_unique<TReplayItem>(R.Replay.get());
-    Item->TakeShot(Day, *R.Faction, *W.RegionCmns);
+    Item->TakeShot(Day, *R.Faction, *W.RegionCmns, &Shared);
     R.Replay->Items.push_back(std::move(Item));
   }
   // Every replay of the day has the day's battles: only now are the lists emptied.

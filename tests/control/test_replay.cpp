@@ -1,0 +1,442 @@
+// Replay files: the writer and the reader against a plain reading of the format (integers put
+// and taken a byte at a time, strings copied out of the bytes), over random replays with empty
+// shots, many records, texts holding separators and zero bytes, negative and extreme numbers;
+// cut and damaged files refused or read as that reading reads them; and a shot of the sample
+// world records each region's structure list as the list's own lines give it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/UReplay.h"
+#include "factions/UFaction.h"
+#include "platform/UStringList.h"
+#include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
+#include "tests/control/gamefile_fixture.h"
+#include "tools/USampleGame.h"
+
+namespace {
+
+// ---- the plain reading of the format ----
+
+void RefInt(std::string& O, int32_t V) {
+  const uint32_t U = static_cast<uint32_t>(V);
+  for (int S = 0; S < 32; S += 8) O.push_back(static_cast<char>((U >> S) & 0xFF));
+}
+void RefStr(std::string& O, const std::string& S) {
+  RefInt(O, static_cast<int32_t>(S.size()));
+  O += S;
+}
+template <size_t K>
+void RefInts(std::string& O, const std::array<int32_t, K>& A) {
+  for (int32_t V : A) RefInt(O, V);
+}
+template <size_t K>
+void RefStrs(std::string& O, const std::array<std::string, K>& A) {
+  for (const std::string& S : A) RefStr(O, S);
+}
+
+// The groups in their written order: by power, headquarters after, general headquarters last.
+void RefItem(std::string& O, const TReplayItem& I) {
+  std::vector<const TRpGroup*> Groups;
+  for (const auto& G : I.Groups.Items) Groups.push_back(G.get());
+  std::stable_sort(Groups.begin(), Groups.end(),
+                   [](const TRpGroup* A, const TRpGroup* B) { return A->SortKey() < B->SortKey(); });
+  RefInt(O, I.Day);
+  RefInts(O, I.Ints);
+  RefStrs(O, I.Texts);
+  RefInt(O, static_cast<int32_t>(I.Regions.Items.size()));
+  for (const TRpRegion& R : I.Regions.Items) {
+    RefInt(O, R.UID);
+    RefInt(O, R.Owner);
+    RefInt(O, R.Weather);
+    RefStr(O, R.Structures);
+    RefStr(O, R.Name);
+    RefInt(O, R.VP);
+    RefInt(O, R.Objective);
+    RefInt(O, R.Capital);
+    RefInts(O, R.Ints);
+    RefStrs(O, R.Texts);
+  }
+  RefInt(O, static_cast<int32_t>(Groups.size()));
+  for (const TRpGroup* G : Groups) {
+    RefInt(O, G->UID);
+    RefStr(O, G->Name);
+    RefInt(O, G->X);
+    RefInt(O, G->Y);
+    RefInt(O, G->Region);
+    RefStr(O, G->Picture);
+    RefInt(O, G->StackCount);
+    RefInt(O, G->Kind);
+    RefInt(O, G->FactionDefUID);
+    RefInt(O, G->Flag);
+    RefInts(O, G->Ints);
+    RefStrs(O, G->Texts);
+  }
+  RefInt(O, static_cast<int32_t>(I.Battles.Texts.size()));
+  for (const std::string& T : I.Battles.Texts) RefStr(O, T);
+}
+
+std::string RefBytes(const TReplay& R) {
+  std::string O;
+  RefInt(O, static_cast<int32_t>(ReplayMagic));
+  RefInt(O, ReplayVersion);
+  char D[8];
+  std::memcpy(D, &R.Infos.Created, 8);
+  O.append(D, 8);
+  RefInt(O, R.Infos.Turn);
+  RefStr(O, R.Infos.ScenarioName);
+  RefInt(O, R.Infos.FactionDefUID);
+  RefInt(O, R.Infos.ViewX);
+  RefInt(O, R.Infos.ViewY);
+  RefInts(O, std::array<int32_t, 10>{});
+  RefStrs(O, std::array<std::string, 10>{});
+  RefInt(O, static_cast<int32_t>(R.Items.size()));
+  RefItem(O, R.Initial);
+  for (const auto& I : R.Items) RefItem(O, *I);
+  return O;
+}
+
+// Everything a loaded replay holds, the fields no file carries included.
+std::string Dump(const TReplay& R) {
+  std::string O = RefBytes(R);
+  RefInt(O, R.Infos.Version);
+  RefInt(O, R.Infos.Valid);
+  RefInts(O, R.Infos.Ints);
+  RefStrs(O, R.Infos.Texts);
+  RefInt(O, R.Current);
+  const auto Extra = [&O](const TReplayItem& I) {
+    RefInt(O, static_cast<int32_t>(I.Battles.Items.size()));
+    for (const TRpRegion& Rg : I.Regions.Items) RefInt(O, Rg.Hidden);
+  };
+  Extra(R.Initial);
+  for (const auto& I : R.Items) Extra(*I);
+  return O;
+}
+
+// The bytes as the plain reading takes them: a byte at a time, every string copied out.
+struct TRefReader {
+  const std::string& In;
+  size_t Pos = 0;
+  bool Int(int32_t& V) {
+    if (In.size() - Pos < 4) return false;
+    uint32_t U = 0;
+    for (int S = 0; S < 32; S += 8) U |= static_cast<uint32_t>(static_cast<unsigned char>(In[Pos++])) << S;
+    V = static_cast<int32_t>(U);
+    return true;
+  }
+  bool Str(std::string& S) {
+    int32_t N = 0;
+    if (!Int(N) || N < 0 || static_cast<size_t>(N) > In.size() - Pos) return false;
+    S = In.substr(Pos, static_cast<size_t>(N));
+    Pos += static_cast<size_t>(N);
+    return true;
+  }
+  bool Flag(bool& B) {
+    int32_t V = 0;
+    if (!Int(V)) return false;
+    B = V != 0;
+    return true;
+  }
+  bool Count(int32_t& N, size_t MinBytes) {
+    return Int(N) && N >= 0 && static_cast<size_t>(N) <= (In.size() - Pos) / MinBytes;
+  }
+  template <size_t K>
+  bool Ints(std::array<int32_t, K>& A) {
+    for (int32_t& V : A)
+      if (!Int(V)) return false;
+    return true;
+  }
+  template <size_t K>
+  bool Strs(std::array<std::string, K>& A) {
+    for (std::string& S : A)
+      if (!Str(S)) return false;
+    return true;
+  }
+  bool Item(TReplayItem& I) {
+    int32_t N = 0;
+    if (!Int(I.Day) || !Ints(I.Ints) || !Strs(I.Texts) || !Count(N, 4 * 16 + 4 * 12)) return false;
+    for (int32_t K = 0; K < N; ++K) {
+      TRpRegion R;
+      if (!Int(R.UID) || !Int(R.Owner) || !Int(R.Weather) || !Str(R.Structures) || !Str(R.Name) || !Flag(R.VP) ||
+          !Flag(R.Objective) || !Flag(R.Capital) || !Ints(R.Ints) || !Strs(R.Texts))
+        return false;
+      I.Regions.Items.push_back(R);
+    }
+    if (!Count(N, 4 * 19 + 4 * 12)) return false;
+    for (int32_t K = 0; K < N; ++K) {
+      auto G = std::make_unique<TRpGroup>();
+      if (!Int(G->UID) || !Str(G->Name) || !Int(G->X) || !Int(G->Y) || !Int(G->Region) || !Str(G->Picture) ||
+          !Int(G->StackCount) || !Int(G->Kind) || !Int(G->FactionDefUID) || !Flag(G->Flag) || !Ints(G->Ints) ||
+          !Strs(G->Texts))
+        return false;
+      I.Groups.Items.push_back(std::move(G));
+    }
+    if (!Count(N, 4)) return false;
+    for (int32_t K = 0; K < N; ++K) {
+      std::string T;
+      if (!Str(T)) return false;
+      I.Battles.Texts.push_back(T);
+      I.Battles.Items.push_back(std::make_unique<TBattleSummary>());
+    }
+    return true;
+  }
+};
+
+// The replay the plain reading gives (its battle summaries left unread), or false.
+bool RefRead(const std::string& In, TReplay& R) {
+  TRefReader Rd{In};
+  int32_t Magic = 0, N = 0;
+  if (!Rd.Int(Magic) || static_cast<uint32_t>(Magic) != ReplayMagic) return false;
+  R.Infos = TReplayInfos();
+  if (!Rd.Int(R.Infos.Version) || In.size() - Rd.Pos < 8) return false;
+  std::memcpy(&R.Infos.Created, In.data() + Rd.Pos, 8);
+  Rd.Pos += 8;
+  if (!Rd.Int(R.Infos.Turn) || !Rd.Str(R.Infos.ScenarioName) || !Rd.Int(R.Infos.FactionDefUID) ||
+      !Rd.Int(R.Infos.ViewX) || !Rd.Int(R.Infos.ViewY) || !Rd.Ints(R.Infos.Ints) || !Rd.Strs(R.Infos.Texts) ||
+      R.Infos.Version != ReplayVersion)
+    return false;
+  R.Infos.Valid = true;
+  if (!Rd.Count(N, 4 * 24) || !Rd.Item(R.Initial)) return false;
+  for (int32_t K = 0; K < N; ++K) {
+    auto I = std::make_unique<TReplayItem>(&R);
+    if (!Rd.Item(*I)) return false;
+    R.Items.push_back(std::move(I));
+  }
+  return true;
+}
+
+// ---- random replays ----
+
+class TMaker {
+public:
+  explicit TMaker(uint32_t Seed) : FRng(Seed) {}
+  int32_t Int() {
+    static const int32_t Table[] = {0, 1, -1, 2, 9, 10, 255, 256, -256, 65535, 0x01020304, INT_MAX, INT_MIN, -100000};
+    if (Below(3) == 0) return static_cast<int32_t>(FRng());
+    return Table[Below(sizeof Table / sizeof Table[0])];
+  }
+  std::string Str() {
+    static const std::string Table[] = {"",
+                                        "",
+                                        "a",
+                                        "\r\n",
+                                        "Name|with;separators,\t=and\r\nlines",
+                                        std::string("zero\0byte\0", 10),
+                                        "fifteen chars!!",
+                                        "sixteen chars!!!",
+                                        "\xff\xfe\x80 high bytes"};
+    switch (Below(12)) {
+      case 0: return std::string(Below(400), static_cast<char>('A' + Below(26)));
+      case 1: {
+        std::string S;
+        for (size_t N = Below(40); N-- > 0;) S.push_back(static_cast<char>(FRng()));
+        return S;
+      }
+      default: return Table[Below(sizeof Table / sizeof Table[0])];
+    }
+  }
+  template <size_t K>
+  void Ints(std::array<int32_t, K>& A) {
+    for (int32_t& V : A) V = Int();
+  }
+  template <size_t K>
+  void Strs(std::array<std::string, K>& A) {
+    for (std::string& S : A) S = Below(3) == 0 ? Str() : std::string();
+  }
+  void Item(TReplayItem& I, size_t Size) {
+    I.Day = Int();
+    Ints(I.Ints);
+    Strs(I.Texts);
+    for (size_t N = Below(Size + 1); N-- > 0;) {
+      TRpRegion& R = I.Regions.Items.emplace_back();
+      R.UID = Int();
+      R.Owner = Int();
+      R.Weather = Int();
+      R.Structures = Str();
+      R.Name = Str();
+      R.VP = Below(2);
+      R.Objective = Below(2);
+      R.Capital = Below(2);
+      Ints(R.Ints);
+      Strs(R.Texts);
+    }
+    for (size_t N = Below(Size + 1); N-- > 0;) {
+      auto G = std::make_unique<TRpGroup>();
+      G->UID = Int();
+      G->Name = Str();
+      G->X = Int();
+      G->Y = Int();
+      G->Region = Int();
+      G->Picture = Str();
+      G->StackCount = Int();
+      G->Kind = Int();
+      G->FactionDefUID = Int();
+      G->Flag = Below(2);
+      Ints(G->Ints);
+      // Small powers and headquarters kinds, so that the order of writing has ties to keep.
+      G->Ints[0] = static_cast<int32_t>(Below(4));
+      G->Ints[9] = static_cast<int32_t>(Below(3));
+      Strs(G->Texts);
+      I.Groups.Items.push_back(std::move(G));
+    }
+    // Battle texts are read as summaries: empty ones read without a report.
+    for (size_t N = Below(3); N-- > 0;) I.Battles.Texts.push_back("");
+  }
+  std::unique_ptr<TReplay> Replay(size_t Shots, size_t Size) {
+    auto R = std::make_unique<TReplay>();
+    R->Infos.Created = Below(2) ? 0.0 : 46000.25;
+    R->Infos.Turn = Int();
+    R->Infos.ScenarioName = Str();
+    R->Infos.FactionDefUID = Int();
+    R->Infos.ViewX = Int();
+    R->Infos.ViewY = Int();
+    Item(R->Initial, Size);
+    for (size_t N = Below(Shots + 1); N-- > 0;) {
+      auto I = std::make_unique<TReplayItem>(R.get());
+      Item(*I, Size);
+      R->Items.push_back(std::move(I));
+    }
+    return R;
+  }
+  size_t Below(size_t N) { return N == 0 ? 0 : static_cast<size_t>(FRng() % N); }
+
+private:
+  std::mt19937 FRng;
+};
+
+// The reader's reports of damaged files go to the test's log.
+class ReplayBytes : public qortest::TQorTest {};
+
+TEST_F(ReplayBytes, TheWriterAndTheReaderAgreeWithThePlainReading) {
+  for (uint32_t Seed = 1; Seed <= 300; ++Seed) {
+    SCOPED_TRACE(Seed);
+    TMaker M(Seed);
+    // Empty replays, one-record shots, and shots of many records.
+    const size_t Size = Seed % 10 == 0 ? 200 : Seed % 3 == 0 ? 0 : Seed % 3 == 1 ? 1 : 12;
+    const auto R = M.Replay(Seed % 4 == 0 ? 0 : 6, Size);
+    const std::string Expected = RefBytes(*R);
+    const std::string Bytes = R->ToBytes();
+    ASSERT_EQ(Bytes, Expected);
+
+    // One shot appended after other bytes: only the shot's bytes are added.
+    std::string Out = "prefix";
+    R->Initial.Write(Out);
+    std::string One = "prefix";
+    RefItem(One, R->Initial);
+    ASSERT_EQ(Out, One);
+
+    TReplay Ref, Loaded;
+    ASSERT_TRUE(RefRead(Bytes, Ref));
+    ASSERT_TRUE(Loaded.FromBytes(Bytes, false, "test", "test.rpl"));
+    ASSERT_EQ(Dump(Loaded), Dump(Ref));
+    ASSERT_EQ(Loaded.ToBytes(), Bytes);
+
+    TReplay Header;
+    ASSERT_TRUE(Header.FromBytes(Bytes, true, "test", "test.rpl"));
+    EXPECT_EQ(Header.Items.size(), 0u);
+    EXPECT_EQ(Header.Infos.ScenarioName, R->Infos.ScenarioName);
+    EXPECT_EQ(Header.Infos.ViewY, R->Infos.ViewY);
+  }
+}
+
+// A cut file is refused; damaged bytes are refused or read as the plain reading reads them.
+TEST_F(ReplayBytes, CutAndDamagedFilesAreReadAsThePlainReadingReadsThem) {
+  TMaker M(77);
+  const auto R = M.Replay(3, 4);
+  const std::string Bytes = R->ToBytes();
+  for (size_t N = 0; N < Bytes.size(); ++N) {
+    TReplay Cut;
+    ASSERT_FALSE(Cut.FromBytes(Bytes.substr(0, N), false, "test", "test.rpl")) << N;
+  }
+  for (uint32_t Seed = 1; Seed <= 400; ++Seed) {
+    SCOPED_TRACE(Seed);
+    TMaker D(Seed);
+    std::string Bad = Bytes;
+    for (size_t K = D.Below(4) + 1; K-- > 0;) Bad[12 + D.Below(Bad.size() - 12)] = static_cast<char>(D.Int());
+    TReplay Ref, Loaded;
+    const bool RefOk = RefRead(Bad, Ref);
+    ASSERT_EQ(Loaded.FromBytes(Bad, false, "test", "test.rpl"), RefOk);
+    if (RefOk) ASSERT_EQ(Dump(Loaded), Dump(Ref));
+  }
+}
+
+class ReplayShot : public gamefiletest::TSampleModuleTest {};
+
+// Each region's structure list is recorded as its own lines, each closed by CR LF.
+TEST_F(ReplayShot, RecordsEachRegionsStructuresAsTheListsLines) {
+  std::string Why;
+  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  TRegionCmns& Cmns = *GameSim->RegionCmns;
+  TFaction* F = GameSim->Factions->Get(0);
+  ASSERT_NE(F, nullptr);
+  TReplayItem Shot;
+  Shot.TakeShot(3, *F, Cmns);
+  EXPECT_EQ(Shot.Day, 3);
+  int32_t WithStructures = 0, Regions = 0;
+  for (int32_t R = 0; R < Cmns.Count(); ++R) {
+    TRegionCmn* C = Cmns.Get(R);
+    if (!C) continue;
+    const TRpRegion* Rec = Shot.Regions.Get(Regions++);
+    ASSERT_NE(Rec, nullptr);
+    ASSERT_EQ(Rec->UID, R);
+    std::string Expected;
+    if (C->Structures) {
+      TStringList L;
+      C->Structures->Serialize(&L);
+      for (int32_t I = 0; I < L.Count(); ++I) Expected += L[I] + "\r\n";
+      if (C->Structures->Count() > 0) ++WithStructures;
+    }
+    ASSERT_EQ(Rec->Structures, Expected) << "region " << R;
+  }
+  EXPECT_EQ(static_cast<size_t>(Regions), Shot.Regions.Items.size());
+  EXPECT_GT(WithStructures, 0);
+}
+
+// The shots of one moment sharing what does not depend on the viewer record what each records
+// alone, for every faction, in the order the host takes them; and the stacks several factions
+// see are shared indeed.
+TEST_F(ReplayShot, ShotsSharingTheirMomentRecordWhatEachRecordsAlone) {
+  std::string Why;
+  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  TRegionCmns& Cmns = *GameSim->RegionCmns;
+  const auto Record = [](const TReplayItem& I) {
+    std::string O;
+    RefItem(O, I);
+    for (const TRpRegion& R : I.Regions.Items) RefInt(O, R.Hidden);
+    return O;
+  };
+  std::vector<std::string> Alone;
+  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+    TReplayItem Shot;
+    Shot.TakeShot(1, *GameSim->Factions->Get(K), Cmns);
+    Alone.push_back(Record(Shot));
+  }
+  TShotDay Shared(Cmns);
+  std::map<int32_t, int32_t> Seers;  // stack UID: factions recording it
+  size_t Stacks = 0;
+  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+    SCOPED_TRACE(K);
+    TReplayItem Shot;
+    Shot.TakeShot(1, *GameSim->Factions->Get(K), Cmns, &Shared);
+    ASSERT_EQ(Record(Shot), Alone[static_cast<size_t>(K)]);
+    for (const auto& G : Shot.Groups.Items) ++Seers[G->UID];
+    Stacks += Shot.Groups.Items.size();
+  }
+  EXPECT_GT(Stacks, Seers.size()) << "no stack is seen by two factions";
+  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
+}
+
+}  // namespace
