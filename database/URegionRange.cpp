@@ -38,6 +38,12 @@ const std::vector<uint32_t>& TextRanks(size_t N) {
 }  // namespace
 
 bool TRegionRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out) {
+  if (!Walk(Map, Region, Steps, Out)) return false;
+  InTextOrder(Map, Out);
+  return true;
+}
+
+bool TRegionRange::Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out) {
   Out.clear();
   const int32_t N = Map.Count();
   if (Region < 0 || Region >= N) return false;
@@ -68,11 +74,16 @@ bool TRegionRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
     }
     Begin = End;
   }
+  return true;
+}
+
+void TRegionRange::InTextOrder(const TRegionDefs& Map, std::vector<int32_t>& Out) {
+  if (Out.size() < 2) return;
+  const int32_t N = Map.Count();
   // In text order: each region's place among all, the region itself in the low half.
   const std::vector<uint32_t>& Rank = TextRanks(static_cast<size_t>(N));
   Keys.clear();
   for (const int32_t U : Out) Keys.push_back(static_cast<uint64_t>(Rank[static_cast<size_t>(U)]) << 32 | static_cast<uint32_t>(U));
   std::sort(Keys.begin(), Keys.end());
   for (size_t I = 0; I < Keys.size(); ++I) Out[I] = static_cast<int32_t>(Keys[I] & 0xffffffffu);
-  return true;
 }

@@ -586,7 +586,16 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const TRegionDefs* Map = GetRegionDefs();
   std::vector<int32_t>& Range = D.InRange;
   Range.clear();
-  if (Map && !D.Range.Find(*Map, C.UID, SenderRange, Range)) {
+  // Most regions in range are no trace regions: those are left out at once, and only the
+  // others put in order, unless fetching the region's common could report (outside the list,
+  // or checked under FullDebug).
+  auto Skipped = [&](int32_t R) {
+    return !PlainReadings && !FullDebug && R >= 0 && R < D.Cmns.Count() && !Traces(F, R);
+  };
+  const bool Found =
+      Map && (PlainReadings ? D.Range.Find(*Map, C.UID, SenderRange, Range)
+                            : D.Range.Find(*Map, C.UID, SenderRange, Range, [&](int32_t R) { return !Skipped(R); }));
+  if (Map && !Found) {
     // A link the map lacks: its own search reports it.
     Map->GetRegionsInRange(C.UID, D.RangeText, SenderRange, true, nullptr);
     for (int32_t K = 0; K < D.RangeText.Count(); ++K) Range.push_back(D.RangeText.GetInt(K));
@@ -594,9 +603,7 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   C.DistribListMade = true;
   for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(C.UID, T);
   for (const int32_t R : Range) {
-    // Most regions in range are no trace regions: asked first, unless fetching the region's
-    // common could report (outside the list, or checked under FullDebug).
-    if (!PlainReadings && !FullDebug && R >= 0 && R < D.Cmns.Count() && !Traces(F, R)) continue;
+    if (Skipped(R)) continue;
     TRegion* V = F->Regions.Fetch(R, false);
     TRegionCmn* RC = D.Cmns.Fetch(R);
     if (!V || !RC || !Traces(F, R) || RC->BlockState != 0) continue;

@@ -21,8 +21,8 @@ bool IsGrowthTurn(int32_t RegionUID, int32_t Turn);
 extern bool AgentFullPlacement;
 // For the tests that compare the two: the distribution reads each stack's usage and supply
 // units with the stack's and the units' own readings instead of its quicker ones, its senders
-// fetch every region in range before asking whether it is a trace region, and its passes
-// ask every region, not only those with structures (false).
+// put every region in range in order and fetch each before asking whether it is a trace
+// region, and its passes ask every region, not only those with structures (false).
 extern bool PlainReadings;
 // The quicker readings, for their tests: TUnit::IsSupplyUnit and TGroup::GetSupplyUsage.
 bool IsSupplyUnitQuick(const TUnit& U);
