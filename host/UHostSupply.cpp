@@ -65,25 +65,38 @@ bool IsSupplyUnitQuick(const TUnit& U) {
 
 namespace {
 
-// Whether reading the usage of Type of an element of that model and faction in that stack
-// reports nothing (a modifier outside the table, a region or theater outside the map, the
-// checks of FullDebug): only such readings may be left out. Theater is set to what else the
-// reading depends on: the theater of the stack's region for supply (-1 none), -2 for supply
-// outside a stack, -1 for the other types.
-bool QuietUsage(const TModel* M, const TFaction* F, const TGroup* Home, int32_t Type, int32_t& Theater) {
+// What reading the usage of Type of an element depends on in its stack Home: the theater of
+// the stack's region for supply (-1 none), -2 for supply outside a stack, -1 for the other
+// types; false when the reading reports (a region or theater outside the map).
+bool QuietHome(const TGroup* Home, int32_t Type, int32_t& Theater) {
   Theater = -1;
-  if (FullDebug) return false;
-  if (!M || !F) return true;
-  const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
-  if (!TFacModMatrix::InRange(72 + Type, Scope)) return false;
-  if (Type == 0 && !Home) Theater = -2;
-  if (Type != 0 || !Home || !Areas) return true;
+  if (Type != 0) return true;
+  if (!Home) {
+    Theater = -2;
+    return true;
+  }
+  if (!Areas) return true;
   const TRegionDefs* Map = GetRegionDefs();
   if (!Map) return true;
   const int32_t R = Home->StartSubSpace;
   if (R < 0 || R >= Map->Count()) return false;
   Theater = Map->Get(R)->GrandArea;
   return Theater == -1 || (Theater >= 0 && Theater < Areas->Count());
+}
+
+// Whether reading the usage of Type of an element of that model and faction in a stack that
+// QuietHome answered reports nothing (a modifier outside the table, a region or theater
+// outside the map, the checks of FullDebug): only such readings may be left out. Theater is
+// set to what else the reading depends on (-1 nothing).
+bool QuietUsage(const TModel* M, const TFaction* F, int32_t Type, bool HomeQuiet, int32_t HomeTheater,
+                int32_t& Theater) {
+  Theater = -1;
+  if (FullDebug) return false;
+  if (!M || !F) return true;
+  const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
+  if (!TFacModMatrix::InRange(72 + Type, Scope)) return false;
+  Theater = HomeTheater;
+  return HomeQuiet;
 }
 
 }  // namespace
@@ -110,6 +123,11 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   constexpr size_t MaxKinds = 8;
   std::array<TKind, MaxKinds> Kinds;
   size_t Known = 0;
+  // The elements' stack as QuietHome answered for it: nearly always the stack itself.
+  const TGroup* LastHome = nullptr;
+  bool HomeQuiet = false;
+  int32_t HomeTheater = -1;
+  bool HomeKnown = false;
   int64_t Sum = 0;
   for (int32_t I = 0; I < G.Count(); ++I) {
     int32_t Unit = 0;
@@ -124,8 +142,13 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
         Unit += K->Usage;
         continue;
       }
+      if (!HomeKnown || Home != LastHome) {
+        HomeQuiet = QuietHome(Home, Type, HomeTheater);
+        LastHome = Home;
+        HomeKnown = true;
+      }
       int32_t Theater;
-      const bool Quiet = QuietUsage(M, F, Home, Type, Theater);
+      const bool Quiet = QuietUsage(M, F, Type, HomeQuiet, HomeTheater, Theater);
       const TUsageReadings::TKey Key{M, F, Theater, Type};
       const int32_t* Read = nullptr;
       if (Kept && Quiet) {
