@@ -62,7 +62,8 @@ bool TRegionRange::Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
   for (int32_t S = 0; S < Steps && Begin < Out.size(); ++S) {
     const size_t End = Out.size();
     for (size_t I = Begin; I < End; ++I) {
-      const TRegionDef* R = Map.Get(Out[I]);
+      // Every region walked lies in the map: the list's own look-up, without the map's report.
+      const TRegionDef* R = Map.TObjectList<TRegionDef>::Get(Out[I]);
       if (!R) return false;
       for (const auto& L : R->Links) {
         const int32_t U = L->RegionUID;
