@@ -44,8 +44,7 @@ struct TUsageReadings {
   struct THash {
     size_t operator()(const TKey& K) const;
   };
-  using TMap = std::unordered_map<TKey, int32_t, THash>;
-  TMap Known;
+  std::unordered_map<TKey, int32_t, THash> Known;
 };
 int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept = nullptr);
 }  // namespace hostsupply
