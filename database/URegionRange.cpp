@@ -38,6 +38,12 @@ const std::vector<uint32_t>& TextRanks(size_t N) {
 }  // namespace
 
 bool TRegionRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out) {
+  if (!Walk(Map, Region, Steps, Out)) return false;
+  InTextOrder(Map, Out);
+  return true;
+}
+
+bool TRegionRange::Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out) {
   Out.clear();
   const int32_t N = Map.Count();
   if (Region < 0 || Region >= N) return false;
@@ -56,7 +62,8 @@ bool TRegionRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
   for (int32_t S = 0; S < Steps && Begin < Out.size(); ++S) {
     const size_t End = Out.size();
     for (size_t I = Begin; I < End; ++I) {
-      const TRegionDef* R = Map.Get(Out[I]);
+      // Every region walked lies in the map: the list's own look-up, without the map's report.
+      const TRegionDef* R = Map.TObjectList<TRegionDef>::Get(Out[I]);
       if (!R) return false;
       for (const auto& L : R->Links) {
         const int32_t U = L->RegionUID;
@@ -68,11 +75,16 @@ bool TRegionRange::Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
     }
     Begin = End;
   }
+  return true;
+}
+
+void TRegionRange::InTextOrder(const TRegionDefs& Map, std::vector<int32_t>& Out) {
+  if (Out.size() < 2) return;
+  const int32_t N = Map.Count();
   // In text order: each region's place among all, the region itself in the low half.
   const std::vector<uint32_t>& Rank = TextRanks(static_cast<size_t>(N));
   Keys.clear();
   for (const int32_t U : Out) Keys.push_back(static_cast<uint64_t>(Rank[static_cast<size_t>(U)]) << 32 | static_cast<uint32_t>(U));
   std::sort(Keys.begin(), Keys.end());
   for (size_t I = 0; I < Keys.size(); ++I) Out[I] = static_cast<int32_t>(Keys[I] & 0xffffffffu);
-  return true;
 }

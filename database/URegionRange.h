@@ -4,6 +4,7 @@
 // regions a pass (the supply senders, the computer player's pickers).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,8 +15,20 @@ public:
   // False, with Out unusable, when the start, a region walked or a link lies outside the map:
   // the map's own search reports those.
   bool Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out);
+  // As Find, with only the regions Keep accepts left in Out, in the same order: a caller that
+  // keeps few of them spares putting the others in order.
+  template <typename TKeep>
+  bool Find(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out, TKeep&& Keep) {
+    if (!Walk(Map, Region, Steps, Out)) return false;
+    Out.erase(std::remove_if(Out.begin(), Out.end(), [&Keep](int32_t R) { return !Keep(R); }), Out.end());
+    InTextOrder(Map, Out);
+    return true;
+  }
 
 private:
+  // The regions in range in the order reached.
+  bool Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out);
+  void InTextOrder(const TRegionDefs& Map, std::vector<int32_t>& Out);
   std::vector<uint32_t> Stamp;
   uint32_t Now = 0;
   std::vector<uint64_t> Keys;

@@ -65,30 +65,55 @@ bool IsSupplyUnitQuick(const TUnit& U) {
 
 namespace {
 
-// Whether reading the usage of Type of an element of that model and faction in that stack
-// reports nothing (a modifier outside the table, a region or theater outside the map, the
-// checks of FullDebug): only such readings may be left out.
-bool QuietUsage(const TModel* M, const TFaction* F, const TGroup* Home, int32_t Type) {
-  if (FullDebug) return false;
-  if (!M || !F) return true;
-  const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
-  if (!TFacModMatrix::InRange(72 + Type, Scope)) return false;
-  if (Type != 0 || !Home || !Areas) return true;
+// What reading the usage of Type of an element depends on in its stack Home: the theater of
+// the stack's region for supply (-1 none), -2 for supply outside a stack, -1 for the other
+// types; false when the reading reports (a region or theater outside the map).
+bool QuietHome(const TGroup* Home, int32_t Type, int32_t& Theater) {
+  Theater = -1;
+  if (Type != 0) return true;
+  if (!Home) {
+    Theater = -2;
+    return true;
+  }
+  if (!Areas) return true;
   const TRegionDefs* Map = GetRegionDefs();
   if (!Map) return true;
   const int32_t R = Home->StartSubSpace;
   if (R < 0 || R >= Map->Count()) return false;
-  const int32_t Theater = Map->Get(R)->GrandArea;
+  Theater = Map->Get(R)->GrandArea;
   return Theater == -1 || (Theater >= 0 && Theater < Areas->Count());
+}
+
+// Whether reading the usage of Type of an element of that model and faction in a stack that
+// QuietHome answered reports nothing (a modifier outside the table, a region or theater
+// outside the map, the checks of FullDebug): only such readings may be left out. Theater is
+// set to what else the reading depends on (-1 nothing).
+bool QuietUsage(const TModel* M, const TFaction* F, int32_t Type, bool HomeQuiet, int32_t HomeTheater,
+                int32_t& Theater) {
+  Theater = -1;
+  if (FullDebug) return false;
+  if (!M || !F) return true;
+  const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
+  if (!TFacModMatrix::InRange(72 + Type, Scope)) return false;
+  Theater = HomeTheater;
+  return HomeQuiet;
 }
 
 }  // namespace
 
+size_t TUsageReadings::THash::operator()(const TKey& K) const {
+  const uint64_t A = reinterpret_cast<uintptr_t>(K.Model) * 0x9e3779b97f4a7c15ull;
+  const uint64_t B = reinterpret_cast<uintptr_t>(K.Faction) * 0xc2b2ae3d27d4eb4full;
+  const uint64_t C = static_cast<uint64_t>(static_cast<uint32_t>(K.Theater)) << 2 | static_cast<uint32_t>(K.Type);
+  return static_cast<size_t>((A ^ (B >> 7) ^ (C * 0x165667b19e3779f9ull)) >> 11);
+}
+
 // TGroup::GetSupplyUsage from one walk of the stack's elements that reads an element's usage
 // only for the first element of each model, faction and stack met (the usage depends on
 // nothing else), when that reading reports nothing; a few such kinds are kept, and the others
-// read afresh. Each unit sums in 32 bits as TUnit::GetTotalSupUsage does.
-int32_t StackUsage(TGroup& G, int32_t Type) {
+// read afresh. With Kept, a reading is also kept for the other stacks of the theater.
+// Each unit sums in 32 bits as TUnit::GetTotalSupUsage does.
+int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   struct TKind {
     const TModel* Model;
     const TFaction* Faction;
@@ -98,6 +123,11 @@ int32_t StackUsage(TGroup& G, int32_t Type) {
   constexpr size_t MaxKinds = 8;
   std::array<TKind, MaxKinds> Kinds;
   size_t Known = 0;
+  // The elements' stack as QuietHome answered for it: nearly always the stack itself.
+  const TGroup* LastHome = nullptr;
+  bool HomeQuiet = false;
+  int32_t HomeTheater = -1;
+  bool HomeKnown = false;
   int64_t Sum = 0;
   for (int32_t I = 0; I < G.Count(); ++I) {
     int32_t Unit = 0;
@@ -112,8 +142,25 @@ int32_t StackUsage(TGroup& G, int32_t Type) {
         Unit += K->Usage;
         continue;
       }
-      const int32_t U = Type == 0 ? E->GetSupplyUsage() : Type == 1 ? E->GetAmmoUsage() : E->GetPowerUsage();
-      if (Known < MaxKinds && QuietUsage(M, F, Home, Type)) Kinds[Known++] = {M, F, Home, U};
+      if (!HomeKnown || Home != LastHome) {
+        HomeQuiet = QuietHome(Home, Type, HomeTheater);
+        LastHome = Home;
+        HomeKnown = true;
+      }
+      int32_t Theater;
+      const bool Quiet = QuietUsage(M, F, Type, HomeQuiet, HomeTheater, Theater);
+      const TUsageReadings::TKey Key{M, F, Theater, Type};
+      const int32_t* Read = nullptr;
+      if (Kept && Quiet) {
+        const auto It = Kept->Known.find(Key);
+        if (It != Kept->Known.end()) Read = &It->second;
+      }
+      const int32_t U = Read        ? *Read
+                        : Type == 0 ? E->GetSupplyUsage()
+                        : Type == 1 ? E->GetAmmoUsage()
+                                    : E->GetPowerUsage();
+      if (Kept && Quiet && !Read) Kept->Known.emplace(Key, U);
+      if (Known < MaxKinds && Quiet) Kinds[Known++] = {M, F, Home, U};
       Unit += U;
     }
     Sum += Unit;
@@ -419,6 +466,9 @@ struct TDistWork {
     std::array<int32_t, 3> Storage{}, Shareable{};
   };
   std::unordered_map<const TGroup*, TStackFacts> Stacks;
+  // The stacks' elements' usage, by model, faction and theater (agents apart, nothing in
+  // this phase changes a model, a faction's modifiers or a region's theater).
+  TUsageReadings Readings;
   bool IsAgent(const TGroup* G) const {
     for (const auto& S : HostGroups)
       if (S.G == G) return true;
@@ -428,7 +478,7 @@ struct TDistWork {
   int32_t Usage(TGroup* G, int32_t T) {
     if (IsAgent(G)) return G->GetSupplyUsage(T);
     std::optional<int32_t>& Slot = Stacks[G].Usage[static_cast<size_t>(T)];
-    if (!Slot) Slot = PlainReadings ? G->GetSupplyUsage(T) : StackUsage(*G, T);
+    if (!Slot) Slot = PlainReadings ? G->GetSupplyUsage(T) : StackUsage(*G, T, &Readings);
     return *Slot;
   }
   // TRegion::GetFreeStock and TRegion::HasNoFreeStock, the view's need summed as
@@ -586,7 +636,16 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const TRegionDefs* Map = GetRegionDefs();
   std::vector<int32_t>& Range = D.InRange;
   Range.clear();
-  if (Map && !D.Range.Find(*Map, C.UID, SenderRange, Range)) {
+  // Most regions in range are no trace regions: those are left out at once, and only the
+  // others put in order, unless fetching the region's common could report (outside the list,
+  // or checked under FullDebug).
+  auto Skipped = [&](int32_t R) {
+    return !PlainReadings && !FullDebug && R >= 0 && R < D.Cmns.Count() && !Traces(F, R);
+  };
+  const bool Found =
+      Map && (PlainReadings ? D.Range.Find(*Map, C.UID, SenderRange, Range)
+                            : D.Range.Find(*Map, C.UID, SenderRange, Range, [&](int32_t R) { return !Skipped(R); }));
+  if (Map && !Found) {
     // A link the map lacks: its own search reports it.
     Map->GetRegionsInRange(C.UID, D.RangeText, SenderRange, true, nullptr);
     for (int32_t K = 0; K < D.RangeText.Count(); ++K) Range.push_back(D.RangeText.GetInt(K));
@@ -594,9 +653,7 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   C.DistribListMade = true;
   for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(C.UID, T);
   for (const int32_t R : Range) {
-    // Most regions in range are no trace regions: asked first, unless fetching the region's
-    // common could report (outside the list, or checked under FullDebug).
-    if (!PlainReadings && !FullDebug && R >= 0 && R < D.Cmns.Count() && !Traces(F, R)) continue;
+    if (Skipped(R)) continue;
     TRegion* V = F->Regions.Fetch(R, false);
     TRegionCmn* RC = D.Cmns.Fetch(R);
     if (!V || !RC || !Traces(F, R) || RC->BlockState != 0) continue;

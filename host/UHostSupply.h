@@ -2,9 +2,13 @@
 // seasons of a region, and the developer's switch that stops the supply distribution.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
+class TFaction;
 class TGroup;
+class TModel;
 class TUnit;
 
 // Set by a developer (a debugger, a console) to skip the supply distribution while "FullDebug"
@@ -21,10 +25,26 @@ bool IsGrowthTurn(int32_t RegionUID, int32_t Turn);
 extern bool AgentFullPlacement;
 // For the tests that compare the two: the distribution reads each stack's usage and supply
 // units with the stack's and the units' own readings instead of its quicker ones, its senders
-// fetch every region in range before asking whether it is a trace region, and its passes
-// ask every region, not only those with structures (false).
+// put every region in range in order and fetch each before asking whether it is a trace
+// region, and its passes ask every region, not only those with structures (false).
 extern bool PlainReadings;
 // The quicker readings, for their tests: TUnit::IsSupplyUnit and TGroup::GetSupplyUsage.
 bool IsSupplyUnitQuick(const TUnit& U);
-int32_t StackUsage(TGroup& G, int32_t Type);
+// Usage readings of elements kept from one stack to the next, while no model, faction
+// modifier or theater modifier changes: an element's usage of a type depends on its model and
+// faction, and for supply on the theater of its stack's region.
+struct TUsageReadings {
+  struct TKey {
+    const TModel* Model;
+    const TFaction* Faction;
+    int32_t Theater;
+    int32_t Type;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& K) const;
+  };
+  std::unordered_map<TKey, int32_t, THash> Known;
+};
+int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept = nullptr);
 }  // namespace hostsupply

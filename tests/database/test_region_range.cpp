@@ -1,6 +1,6 @@
 // The range search with kept marks against the map's own search on random maps: the same
 // regions in the same order for every start and range, one-way and repeated links included,
-// and a link outside the map left to the map's search.
+// the same with only some regions kept, and a link outside the map left to the map's search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +70,36 @@ TEST(RegionRange, SameRegionsInTheSameOrderAsTheMapSearch) {
   }
 }
 
+TEST(RegionRange, KeepsOnlyTheAcceptedRegionsInTheMapSearchOrder) {
+  // The map's search with the regions Keep refuses struck out afterwards, for kept shares from
+  // none to all, ranges from the start alone to past the map, and one searcher over all starts
+  // and maps (the plain search and the kept one taking turns on it).
+  TRegionRange Range;
+  for (const auto& [N, Seed] : std::vector<std::pair<int32_t, uint32_t>>{{1, 11}, {40, 12}, {1300, 13}, {12000, 14}}) {
+    const std::unique_ptr<TRegionDefs> M = RandomMap(N, Seed);
+    std::mt19937 Rng(Seed * 104729);
+    for (const uint32_t KeptInHundred : {0u, 3u, 30u, 90u, 100u}) {
+      std::vector<char> Kept(static_cast<size_t>(N));
+      for (char& K : Kept) K = Rng() % 100 < KeptInHundred;
+      for (int32_t K = 0; K < 12; ++K) {
+        const int32_t Region = static_cast<int32_t>(Rng() % static_cast<uint32_t>(N));
+        const int32_t Steps = static_cast<int32_t>(Rng() % 7);
+        SCOPED_TRACE("map " + std::to_string(N) + " kept " + std::to_string(KeptInHundred) + "% region " +
+                     std::to_string(Region) + " steps " + std::to_string(Steps));
+        const std::vector<int32_t> Plain = MapSearch(*M, Region, Steps);
+        std::vector<int32_t> Want;
+        for (const int32_t R : Plain)
+          if (Kept[static_cast<size_t>(R)]) Want.push_back(R);
+        std::vector<int32_t> Got{-7}, All;
+        ASSERT_TRUE(Range.Find(*M, Region, Steps, Got, [&](int32_t R) { return Kept[static_cast<size_t>(R)] != 0; }));
+        ASSERT_EQ(Got, Want);
+        ASSERT_TRUE(Range.Find(*M, Region, Steps, All));
+        ASSERT_EQ(All, Plain);
+      }
+    }
+  }
+}
+
 TEST(RegionRange, LeavesStartsAndLinksOutsideTheMapToTheMapSearch) {
   const std::unique_ptr<TRegionDefs> M = RandomMap(30, 9);
   M->Get(3)->Links.AddLink(30);
@@ -81,6 +111,12 @@ TEST(RegionRange, LeavesStartsAndLinksOutsideTheMapToTheMapSearch) {
   // Not reached within the range, the bad link does not matter.
   EXPECT_TRUE(Range.Find(*M, 3, 0, Got));
   EXPECT_EQ(Got, std::vector<int32_t>{3});
+  // Kept or not, a bad link reached fails the search.
+  const auto None = [](int32_t) { return false; };
+  EXPECT_FALSE(Range.Find(*M, 3, 1, Got, None));
+  EXPECT_FALSE(Range.Find(*M, 30, 0, Got, None));
+  EXPECT_TRUE(Range.Find(*M, 3, 0, Got, None));
+  EXPECT_TRUE(Got.empty());
 }
 
 }  // namespace

@@ -454,6 +454,10 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     F->Slots[37] = Pick(50) - 10;
     F->Slots[38] = Pick(30);
   }
+  // Two regions outside any theater: the same models and factions use less there. One set of
+  // kept readings serves every stack, as over a distribution.
+  for (const int32_t R : {2, 9}) GetRegionDefs()->Get(R)->GrandArea = -1;
+  hostsupply::TUsageReadings Kept;
   int32_t Stacks = 0, SupplyUnits = 0, Modified = 0;
   for (int32_t Round = 0; Round < 60; ++Round) {
     TFaction* Owner = Pick(2) ? North : South;
@@ -469,8 +473,10 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
       }
     ++Stacks;
     Modified += G->GetSupplyUsageMod(0) != 100 ? 1 : 0;
-    for (int32_t T = 0; T < 3; ++T)
+    for (int32_t T = 0; T < 3; ++T) {
       EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "stack " << Round << " type " << T;
+      EXPECT_EQ(hostsupply::StackUsage(*G, T, &Kept), G->GetSupplyUsage(T)) << "stack " << Round << " type " << T;
+    }
     for (int32_t I = 0; I < G->Count(); ++I) {
       const TUnit* U = G->Get(I);
       EXPECT_EQ(hostsupply::IsSupplyUnitQuick(*U), U->IsSupplyUnit()) << "stack " << Round << " unit " << I;
@@ -478,16 +484,21 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     }
   }
   // Elements of no unit, or of a unit their faction does not know, stand in no stack: their
-  // usage is their model's own, here well below what the same models use in the stack.
+  // usage is their model's own, here well below what the same models use in the stack. The
+  // kept readings do not outlive the modifiers they were read with.
   North->Slots[37] = North->Slots[38] = 100;
   North->Modifiers[72] = 100;
+  Kept.Known.clear();
   TGroup* G = StackOf(North, {Defs[4], Defs[4], Defs[4]}, 3);
   for (const auto& E : *G->Get(0)) E->UnitUID = -1;
   for (const auto& E : *G->Get(1)) {
     E->ClearUnitRef();
     E->UnitUID = 99999;
   }
-  for (int32_t T = 0; T < 3; ++T) EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "type " << T;
+  for (int32_t T = 0; T < 3; ++T) {
+    EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "type " << T;
+    EXPECT_EQ(hostsupply::StackUsage(*G, T, &Kept), G->GetSupplyUsage(T)) << "type " << T;
+  }
   // Readings that report (a family outside the modifier table, a stack outside the map)
   // report as often as the stack's own.
   TModel* Stray = AddModel("Stray", 0, 4, 50);
@@ -501,16 +512,22 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     S->Editing = 1;
     S->StartSubSpace = Region;
     S->Editing = 0;
-    std::array<std::array<int32_t, 3>, 2> Usage{};
-    std::array<std::array<int32_t, 2>, 2> Reports{};
-    for (const size_t Own : {0u, 1u}) {
+    // The stack's own readings, the quicker ones, and those with readings kept (twice: what
+    // reports is never kept).
+    std::array<std::array<int32_t, 3>, 4> Usage{};
+    std::array<std::array<int32_t, 2>, 4> Reports{};
+    for (const size_t Way : {0u, 1u, 2u, 3u}) {
       ClearLog();
       for (int32_t T = 0; T < 3; ++T)
-        Usage[Own][static_cast<size_t>(T)] = Own ? S->GetSupplyUsage(T) : hostsupply::StackUsage(*S, T);
-      Reports[Own] = {CountInLog("No faction modifier"), CountInLog("RegionDef Index out of range")};
+        Usage[Way][static_cast<size_t>(T)] = Way == 1   ? S->GetSupplyUsage(T)
+                                             : Way == 0 ? hostsupply::StackUsage(*S, T)
+                                                        : hostsupply::StackUsage(*S, T, &Kept);
+      Reports[Way] = {CountInLog("No faction modifier"), CountInLog("RegionDef Index out of range")};
     }
-    EXPECT_EQ(Usage[0], Usage[1]) << "region " << Region;
-    EXPECT_EQ(Reports[0], Reports[1]) << "region " << Region;
+    for (const size_t Way : {0u, 2u, 3u}) {
+      EXPECT_EQ(Usage[Way], Usage[1]) << "region " << Region << " way " << Way;
+      EXPECT_EQ(Reports[Way], Reports[1]) << "region " << Region << " way " << Way;
+    }
     EXPECT_GT(Reports[1][0], 0);
     EXPECT_EQ(Reports[1][1] > 0, Region == 40);
   }
