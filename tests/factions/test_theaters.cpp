@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -307,12 +308,14 @@ TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
 // open land regions within three links (as the map's range query lists them) summed from their
 // views, floored, bounded by the region's theater; on random maps of one-way and two-way
 // links, with water and blocked regions in reach and random stacks of the faction and its
-// enemy.
+// enemy. Every other round the faction holds a second view of one region (as a damaged file
+// may give it), which both views must answer alike.
 TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
   std::mt19937 Rng(11);
   const std::array<int32_t, 3> Defs = {udBrigade, udDivision, udSquadron};
   int32_t Bounded = 0;  // views whose ratio the theater bound changed
   int32_t Valued = 0;   // theaters where another faction's objectives count
+  int32_t Doubled = 0;  // rounds whose second view was of an open land region with power near
   A->Capitals.Add(0, 1);
   B->Capitals.Add(6, 1);
   B->Objectives.Add(3, 4);
@@ -343,6 +346,15 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
     const TRegionCmns& C = *World->RegionCmns;
     C.Get(static_cast<int32_t>(Rng() % 10))->BlockState = 1;
     for (int32_t R = 0; R < 10; ++R) C.Get(R)->VP = static_cast<int32_t>(Rng() % 8);
+    TRegion* Second = nullptr;
+    if (Round % 2 == 1) {
+      const int32_t R = static_cast<int32_t>(Rng() % 10);
+      A->Regions.Fetch(R, true);
+      A->Regions.Add(std::make_unique<TRegion>(R, &A->Regions));
+      for (const auto& V : A->Regions)
+        if (V->UID == R && V.get() != A->Regions.Find(R)) Second = V.get();
+      ASSERT_NE(Second, nullptr);
+    }
     ASSERT_TRUE(A->AIInitTheaters());
     // The core regions' values, water among them.
     for (const auto& T : A->AITheaters) {
@@ -382,25 +394,43 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
       SCOPED_TRACE("round " + std::to_string(Round) + " region " + std::to_string(R));
       TIntList Reach;
       GetRegionDefs()->GetRegionsInRange(R, Reach, 3, true, nullptr);
-      int64_t O = 0, E = 0;
-      for (int32_t I = 0; I < Reach.Count(); ++I) {
-        const int32_t N = Reach.GetInt(I);
-        if (!GetRegionDefs()->IsLand(N) || C.Get(N)->BlockState != 0) continue;
+      // The power an open land region adds to the ratios around it.
+      auto PowerIn = [&](int32_t N, int64_t& O, int64_t& E) {
+        if (!GetRegionDefs()->IsLand(N) || C.Get(N)->BlockState != 0) return;
         O += A->Regions.Fetch(N, false)->AIOwnPower;
         E += A->Regions.Fetch(N, false)->AIOppPower;
+      };
+      auto RatioOf = [&](int64_t O, int64_t E, bool Count) {
+        double Ratio = std::max(static_cast<double>(O) / std::max<int64_t>(1, E), 1 - (2.0 * E / 30) / 10);
+        const double Free = Ratio;
+        if (const TArea* T = A->GetTheaterOfRegion(R); T && T->IsLand()) {
+          if (Ratio / 3 > T->LandRatio) Ratio = 3 * T->LandRatio;
+          if (Ratio * 3 < T->LandRatio) Ratio = T->LandRatio / 3;
+        }
+        Bounded += Count && Ratio != Free;
+        return std::min(std::max(Ratio, 0.2), 5.0);
+      };
+      int64_t O = 0, E = 0;
+      for (int32_t I = 0; I < Reach.Count(); ++I) PowerIn(Reach.GetInt(I), O, E);
+      // A second view of the region finds its reach marked by the first one's walk: only the
+      // region's own power counts for it.
+      int64_t OwnO = 0, OwnE = 0;
+      PowerIn(R, OwnO, OwnE);
+      int32_t Views = 0;
+      for (const auto& V : A->Regions) {
+        if (V->UID != R) continue;
+        EXPECT_DOUBLE_EQ(V->AILocalRatio, Views == 0 ? RatioOf(O, E, true) : RatioOf(OwnO, OwnE, false)) << Views;
+        EXPECT_EQ(V->AIOwnPower, C.GetAlliedPower(A, R, 0));
+        EXPECT_EQ(V->AIOppPower, C.GetEnemyPower(A, R, 0, true, true));
+        ++Views;
       }
-      double Ratio = std::max(static_cast<double>(O) / std::max<int64_t>(1, E), 1 - (2.0 * E / 30) / 10);
-      const double Free = Ratio;
-      if (const TArea* T = A->GetTheaterOfRegion(R); T && T->IsLand()) {
-        if (Ratio / 3 > T->LandRatio) Ratio = 3 * T->LandRatio;
-        if (Ratio * 3 < T->LandRatio) Ratio = T->LandRatio / 3;
-      }
-      Bounded += Ratio != Free;
-      EXPECT_DOUBLE_EQ(A->Regions.Fetch(R, false)->AILocalRatio, std::min(std::max(Ratio, 0.2), 5.0));
+      Doubled += Views > 1 && C.Get(R)->BlockState == 0 && (O > 0 || E > 0);
     }
+    if (Second) A->Regions.Remove(Second);
   }
   EXPECT_GT(Bounded, 0) << "the theater bound took part";
   EXPECT_GT(Valued, 0) << "the values over all factions took part";
+  EXPECT_GT(Doubled, 0) << "a second view took part";
 }
 
 // The power queries with relations read once per asking faction against the plain queries
