@@ -639,6 +639,13 @@ bool TFaction::AIInitTheaters() {
         const bool InMap = R >= 0 && static_cast<size_t>(R) < Viewed.size();
         const bool HasItsView = InMap ? Viewed[static_cast<size_t>(R)] != 0 : Regions.Find(R) != nullptr;
         if (KnownWater(R) || !HasItsView) continue;
+        if (InMap && C.Map == Map && LandOf[static_cast<size_t>(R)] == 1) {
+          int32_t Own = 0, All = 0;
+          LandRegionValues(C, this, R, &ObjectiveMarks, Own, All);
+          T.CoreOwnValue += Own;
+          T.CoreAllValue += All;
+          continue;
+        }
         T.CoreOwnValue += C.GetRegionValue(this, R, false, &ObjectiveMarks);
         T.CoreAllValue += C.GetRegionValue(this, R, true, &ObjectiveMarks);
       }

@@ -9,8 +9,16 @@
 
 class TArea;
 class TAreas;
+class TFaction;
 class TIntList;
 class TMap;
+class TRegionCmns;
+
+// The values of a land region of the commons' map, as TRegionCmns::GetRegionValue gives them
+// for the faction alone (Own) and for all factions (All), read together: the caller knows the
+// region is land, which GetRegionValue asks of the map's terrain for each value.
+void LandRegionValues(const TRegionCmns& Cmns, const TFaction* Faction, int32_t RegionUID,
+                      const std::vector<char>* ObjectiveMarks, int32_t& Own, int32_t& All);
 
 class TTheaterIndex {
 public:

@@ -16,6 +16,7 @@
 #include "core/USettings.h"
 #include "database/UModuleData.h"
 #include "database/URegionDef.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "regions/URegionCommon.h"
@@ -431,6 +432,42 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
   EXPECT_GT(Bounded, 0) << "the theater bound took part";
   EXPECT_GT(Valued, 0) << "the values over all factions took part";
   EXPECT_GT(Doubled, 0) << "a second view took part";
+}
+
+// The two values of a land region read together against the region values read one by one:
+// random victory points, closed and blocked regions, capitals and objectives of both factions,
+// for each faction and none, with and without the marks of the objective regions.
+TEST_F(Theaters_, LandRegionValuesMatchTheRegionValues) {
+  std::mt19937 Rng(41);
+  const TRegionCmns& C = *World->RegionCmns;
+  A->Capitals.Add(0, 1);
+  B->Capitals.Add(6, 1);
+  B->Objectives.Add(3, 4);
+  A->Objectives.Add(8, 2);
+  int32_t Differ = 0, Closed = 0;  // regions whose two values differ; closed regions with points
+  for (int32_t Round = 0; Round < 6; ++Round) {
+    for (int32_t R = 0; R < 10; ++R) {
+      C.Get(R)->VP = static_cast<int32_t>(Rng() % 8);
+      C.Get(R)->BlockState = std::array<int32_t, 4>{0, 0, 1, 2}[Rng() % 4];
+    }
+    std::vector<char> Marks;
+    C.MarkObjectiveRegions(Marks);
+    for (const TFaction* F : {static_cast<const TFaction*>(A), static_cast<const TFaction*>(B),
+                              static_cast<const TFaction*>(nullptr)})
+      for (const std::vector<char>* M : {static_cast<const std::vector<char>*>(nullptr),
+                                         static_cast<const std::vector<char>*>(&Marks)})
+        for (int32_t R = 0; R < 10; ++R) {
+          SCOPED_TRACE("round " + std::to_string(Round) + " region " + std::to_string(R));
+          int32_t Own = -1, All = -1;
+          LandRegionValues(C, F, R, M, Own, All);
+          EXPECT_EQ(Own, C.GetRegionValue(F, R, false, M));
+          EXPECT_EQ(All, C.GetRegionValue(F, R, true, M));
+          Differ += Own != All;
+          Closed += C.Get(R)->BlockState == 2 && C.Get(R)->VP > 0;
+        }
+  }
+  EXPECT_GT(Differ, 0);
+  EXPECT_GT(Closed, 0);
 }
 
 // The power queries with relations read once per asking faction against the plain queries
