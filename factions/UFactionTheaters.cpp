@@ -630,9 +630,13 @@ bool TFaction::AIInitTheaters() {
       for (int32_t S : {4, 5}) HeavyTypes.set(static_cast<size_t>(S));
       // The counts and the transport points walk the regions read above instead of reading
       // the lines again, a conversion of a text per region and query.
-      T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, Core, Family0, true);
-      T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, LineTypes, true, false);
-      T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, HeavyTypes, true, false);
+      // The three counts in one walk of the stacks where it answers for them.
+      if (!CoreElementCounts(C, UID, Core, LineTypes, HeavyTypes, T.CoreFamily0Count, T.CoreSubTypeCountA,
+                             T.CoreSubTypeCountB)) {
+        T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, Core, Family0, true);
+        T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, LineTypes, true, false);
+        T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, HeavyTypes, true, false);
+      }
       T.CoreOwnValue = T.CoreAllValue = 0;
       for (const int32_t R : Core) {
         // Water (by the same map as the commons') is worth nothing.

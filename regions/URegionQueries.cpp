@@ -256,6 +256,34 @@ int32_t SumTransportPoints(const TRegionCmns& Cmns, int32_t FactionUID, const TL
 
 }  // namespace
 
+bool CoreElementCounts(const TRegionCmns& Cmns, int32_t FactionUID, const std::vector<int32_t>& Regions,
+                       const std::bitset<256>& SubTypesA, const std::bitset<256>& SubTypesB, int32_t& LeaderRanks,
+                       int32_t& CountA, int32_t& CountB) {
+  LeaderRanks = CountA = CountB = 0;
+  // The separate queries report a region without commons: they answer for such a list.
+  if (FullDebug) return false;
+  for (const int32_t R : Regions)
+    if (R < 0 || R >= Cmns.Count()) return false;
+  auto Matches = [](const std::bitset<256>& SubTypes, TSubUnit& E, int32_t S) {
+    return SubTypes.test(255) || (SubTypes.test(254) && !E.IsLeader()) ||
+           (S >= 0 && S < 256 && SubTypes.test(static_cast<size_t>(S)));
+  };
+  for (const int32_t R : Regions)
+    for (TGroup* G : Cmns.Get(R)->Groups) {
+      if (G->FactionUID != FactionUID) continue;
+      G->ListAllSubUnits();
+      for (TSubUnit* E : G->AllSubUnits) {
+        const TModel* M = E->GetModel();
+        if (M && M->Family == 0) LeaderRanks += E->GetLeaderRank();
+        if (E->GetUnit() && E->GetUnit()->IsFixed()) continue;
+        const int32_t S = M ? M->SubType : -1;
+        CountA += Matches(SubTypesA, *E, S);
+        CountB += Matches(SubTypesB, *E, S);
+      }
+    }
+  return true;
+}
+
 int32_t TRegionCmns::GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TIntList& Regions,
                                                     const std::bitset<256>& Families,
                                                     bool Weighted) const {

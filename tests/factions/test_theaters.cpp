@@ -250,6 +250,7 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
 // sub-types and options.
 TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
   std::mt19937 Rng(23);
+  Models->Get(2)->Family = 0;  // the general's, so that the leaders' ranks count
   const std::array<int32_t, 4> Defs = {udBrigade, udDivision, udHQ, udSquadron};
   for (int32_t S = 0; S < 14; ++S) {
     TGroup* G = AddStack(Rng() % 2 ? A : B, static_cast<int32_t>(Rng() % 10), "S",
@@ -268,7 +269,7 @@ TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
   Sets[3].set(255);
   Sets[4].set(254);
   Sets[5].set(1).set(7);
-  int32_t NonZero = 0, Cut = 0;
+  int32_t NonZero = 0, Cut = 0, Ranked = 0, BothCounted = 0;
   for (int32_t Round = 0; Round < 40; ++Round) {
     TIntList Lines;
     std::vector<int32_t> Read;
@@ -299,9 +300,29 @@ TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
       EXPECT_EQ(C.GetTransportPointsInArea(F->UID, Read), N);
       NonZero += N > 0;
     }
+    // The three counts of the set-up's cores in one walk, against the separate counts; a list
+    // with a region the map lacks is left to them.
+    std::bitset<256> Family0;
+    Family0.set(0);
+    const bool Whole = std::none_of(Read.begin(), Read.end(), [](int32_t R) { return R >= 10; });
+    for (TFaction* F : {A, B})
+      for (const auto& SetA : Sets)
+        for (const auto& SetB : Sets) {
+          SCOPED_TRACE("round " + std::to_string(Round) + " list " + Lines.ToText('|'));
+          int32_t Ranks = -1, CountA = -1, CountB = -1;
+          ASSERT_EQ(CoreElementCounts(C, F->UID, Read, SetA, SetB, Ranks, CountA, CountB), Whole);
+          if (!Whole) continue;
+          EXPECT_EQ(Ranks, C.GetNumOfSubUnitsFamiliesInArea(F->UID, Read, Family0, true));
+          EXPECT_EQ(CountA, C.GetNumOfSubUnitsSubTypesInArea(F->UID, Read, SetA, true, false));
+          EXPECT_EQ(CountB, C.GetNumOfSubUnitsSubTypesInArea(F->UID, Read, SetB, true, false));
+          Ranked += Ranks > 0;
+          BothCounted += CountA > 0 && CountB > 0 && CountA != CountB;
+        }
   }
   EXPECT_GT(NonZero, 0) << "the lists held elements counted";
   EXPECT_GT(Cut, 0) << "a list held a region the map lacks";
+  EXPECT_GT(Ranked, 0) << "the lists held leaders";
+  EXPECT_GT(BothCounted, 0) << "the two counts differed";
 }
 
 // The theater index, overlaps and core values the set-up leaves, and the local ratio of every
