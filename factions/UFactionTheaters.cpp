@@ -21,6 +21,7 @@
 #include "factions/UFaction.h"
 #include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -88,11 +89,13 @@ public:
         const bool Own = G->FactionUID == FFaction;
         const bool Enemy = G->Faction && FEnemyOf(G->Faction);
         if (!Own && !Enemy) continue;
+        // The units of one stack share the walk of its abilities, as in the stack's own power.
+        TPowerMemo Memo;
         for (const auto& U : *G) {
           const int32_t Kind = U->GetKind();
           if (Kind != 0 && Kind != 2) continue;
           const size_t D = Kind == 0 ? 0 : 1;
-          const int32_t Power = U->GetPower();
+          const int32_t Power = U->GetPower(Memo);
           const int32_t Weighted = FixWeighted(*U, Power);
           if (Own) {
             P.OwnFree[D] += U->IsFixed() ? 0 : Power;
@@ -453,6 +456,9 @@ bool TFaction::AIInitTheaters() {
   int32_t Step = 0;
   std::string Text = "?";
   TRegion* RatioView = nullptr;  // the view whose local ratio is being worked out
+  // The region whose view's power is being worked out, its text made only for a report.
+  int32_t PowerRegion = 0;
+  bool InPowerViews = false;
   try {
     StartTimer(TheaterTimer);
     Log({"Entering Faction.AIInitTheaters (_FIT_)"}, sevReport, false, false, AILog);
@@ -461,7 +467,10 @@ bool TFaction::AIInitTheaters() {
     AITheaters.Clear();
     if (!W || !W->RegionCmns || !Map) return true;
     const TRegionCmns& C = *W->RegionCmns;
-    for (int32_t I = 0; I < Map->Count(); ++I) Regions.Fetch(I, true);
+    // Which regions of the map have a view from here on (nothing below takes one away), so
+    // that the values of the theaters' regions need not look their views up again.
+    std::vector<char> Viewed(static_cast<size_t>(std::max(0, Map->Count())), 0);
+    for (int32_t I = 0; I < Map->Count(); ++I) Viewed[static_cast<size_t>(I)] = Regions.Fetch(I, true) != nullptr;
     for (const auto& V : Regions) {
       V->AISelfVal = V->AIOwnVal = V->AIThreat = V->AIOwnPower = V->AIOppPower = V->AINeed = 0;
       V->AIOwnHarbor = V->AIOppHarbor = V->AISelfNav = 0;
@@ -621,13 +630,26 @@ bool TFaction::AIInitTheaters() {
       for (int32_t S : {4, 5}) HeavyTypes.set(static_cast<size_t>(S));
       // The counts and the transport points walk the regions read above instead of reading
       // the lines again, a conversion of a text per region and query.
-      T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, Core, Family0, true);
-      T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, LineTypes, true, false);
-      T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, HeavyTypes, true, false);
+      // The three counts in one walk of the stacks where it answers for them.
+      if (!CoreElementCounts(C, UID, Core, LineTypes, HeavyTypes, T.CoreFamily0Count, T.CoreSubTypeCountA,
+                             T.CoreSubTypeCountB)) {
+        T.CoreFamily0Count = C.GetNumOfSubUnitsFamiliesInArea(UID, Core, Family0, true);
+        T.CoreSubTypeCountA = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, LineTypes, true, false);
+        T.CoreSubTypeCountB = C.GetNumOfSubUnitsSubTypesInArea(UID, Core, HeavyTypes, true, false);
+      }
       T.CoreOwnValue = T.CoreAllValue = 0;
       for (const int32_t R : Core) {
         // Water (by the same map as the commons') is worth nothing.
-        if (KnownWater(R) || !Regions.Find(R)) continue;
+        const bool InMap = R >= 0 && static_cast<size_t>(R) < Viewed.size();
+        const bool HasItsView = InMap ? Viewed[static_cast<size_t>(R)] != 0 : Regions.Find(R) != nullptr;
+        if (KnownWater(R) || !HasItsView) continue;
+        if (InMap && C.Map == Map && LandOf[static_cast<size_t>(R)] == 1) {
+          int32_t Own = 0, All = 0;
+          LandRegionValues(C, this, R, &ObjectiveMarks, Own, All);
+          T.CoreOwnValue += Own;
+          T.CoreAllValue += All;
+          continue;
+        }
         T.CoreOwnValue += C.GetRegionValue(this, R, false, &ObjectiveMarks);
         T.CoreAllValue += C.GetRegionValue(this, R, true, &ObjectiveMarks);
       }
@@ -657,12 +679,29 @@ bool TFaction::AIInitTheaters() {
     // The relation of each faction's stacks to this one is read once for all the views.
     TRelationMemo Relations(*this);
     TIntList Water;
+    // What each open land region adds to the local ratios of the views around it (below), and
+    // which regions have views, taken in the same walk while the view and the region's commons
+    // are at hand: a land view's power is final once worked out (only water views gain from
+    // their neighbours), and every view of a region gets the same power.
+    struct TNearPower {
+      int32_t Own = 0, Opp = 0;
+    };
+    std::vector<TNearPower> PowerOf(static_cast<size_t>(MapCount));
+    std::vector<char> HasView(static_cast<size_t>(MapCount), 0);
+    bool OneViewEach = true;
     for (const auto& V : Regions) {
       const int32_t R = V->UID;
-      Text = std::to_string(R);
+      PowerRegion = R;
+      InPowerViews = true;
+      const bool InMap = R >= 0 && R < MapCount;
+      if (InMap) {
+        OneViewEach = OneViewEach && !HasView[static_cast<size_t>(R)];
+        HasView[static_cast<size_t>(R)] = 1;
+      }
       if (IsLand(R)) {
         V->AIOwnPower = C.GetAlliedPower(R, 0, Relations);
         V->AIOppPower = C.GetEnemyPower(this, R, 0, true, true, Relations);
+        if (InMap && Blocked(C, R, 0)) PowerOf[static_cast<size_t>(R)] = {V->AIOwnPower, V->AIOppPower};
         const int32_t N = C.GetEnemyPower(this, R, 2, false, true, Relations);
         if (N > 0) {
           Map->GetAdjWaterRegionsList(R, &Water, false);
@@ -681,17 +720,15 @@ bool TFaction::AIInitTheaters() {
     // region's theater (read from the index, the theaters unchanged since it was made); the
     // reach is walked link by link, each region marked once per view.
     // Every region has its view by now (all were fetched above): what each open land region
-    // adds to the ratios of the views around it is read once into a plain table (nothing for
-    // any other region), so that the walks, thousands of regions each on a large map, read
-    // neither the views nor the map (its links are the table the widening read).
-    struct TNearPower {
-      int32_t Own = 0, Opp = 0;
-    };
-    std::vector<TNearPower> PowerOf(static_cast<size_t>(MapCount));
+    // adds to the ratios of the views around it is in a plain table (nothing for any other
+    // region), so that the walks, thousands of regions each on a large map, read neither the
+    // views nor the map (its links are the table the widening read). A region without a view
+    // in the walk above has its view fetched here.
     for (int32_t N = 0; N < MapCount; ++N) {
-      if (!IsLand(N) || !Blocked(C, N, 0)) continue;
+      if (HasView[static_cast<size_t>(N)] || !IsLand(N) || !Blocked(C, N, 0)) continue;
       const TRegion* NV = Regions.Fetch(N, true);
       PowerOf[static_cast<size_t>(N)] = {NV->AIOwnPower, NV->AIOppPower};
+      HasView[static_cast<size_t>(N)] = 1;
     }
     // The links within the map, as the widening read them.
     const std::vector<int32_t>& LinkStart = Links.Start;
@@ -700,14 +737,6 @@ bool TFaction::AIInitTheaters() {
     // With one view per region (a list read from a damaged file may hold two), the sums come
     // from the regions that hold power instead, few on a large map: each adds its power to
     // every region whose reach holds it, found walking the links backwards as far.
-    std::vector<char> HasView(static_cast<size_t>(MapCount), 0);
-    bool OneViewEach = true;
-    for (const auto& V : Regions) {
-      const int32_t R = V->UID;
-      if (R < 0 || R >= MapCount) continue;
-      OneViewEach = OneViewEach && !HasView[static_cast<size_t>(R)];
-      HasView[static_cast<size_t>(R)] = 1;
-    }
     std::vector<int64_t> ReachOwn, ReachOpp;
     if (OneViewEach) {
       std::vector<int32_t> BackStart(static_cast<size_t>(MapCount) + 1, 0), BackFrom(LinkTo.size());
@@ -779,7 +808,10 @@ bool TFaction::AIInitTheaters() {
     Log({"_FIT_ Ended AIInitTheaters", static_cast<int32_t>(std::nearbyint(Elapsed / 1000.0)), "ms"}, sevReport,
         false, false, AILog);
   } catch (const std::exception& Ex) {
-    if (RatioView) Text = std::to_string(RatioView->UID) + " " + RatioView->GetName();
+    if (RatioView)
+      Text = std::to_string(RatioView->UID) + " " + RatioView->GetName();
+    else if (InPowerViews)
+      Text = std::to_string(PowerRegion);
     Log({"TFaction.AIInitTheaters", "Exception caught:", GetName(), Text, Ex.what(), "LogStep:", Step}, sevError,
         true, false, 0);
   }

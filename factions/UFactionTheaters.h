@@ -4,13 +4,31 @@
 // so searching them theater by theater costs a conversion per region.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
 class TArea;
 class TAreas;
+class TFaction;
 class TIntList;
 class TMap;
+class TRegionCmns;
+
+// The counts of the faction's elements in the regions, read in one walk of their stacks:
+// LeaderRanks as GetNumOfSubUnitsFamiliesInArea gives it weighted for family 0 alone, CountA
+// and CountB as GetNumOfSubUnitsSubTypesInArea gives them for SubTypesA and SubTypesB, fixed
+// units left out. False, nothing counted, for a list the separate queries must answer (a region
+// without commons, which they report).
+bool CoreElementCounts(const TRegionCmns& Cmns, int32_t FactionUID, const std::vector<int32_t>& Regions,
+                       const std::bitset<256>& SubTypesA, const std::bitset<256>& SubTypesB, int32_t& LeaderRanks,
+                       int32_t& CountA, int32_t& CountB);
+
+// The values of a land region of the commons' map, as TRegionCmns::GetRegionValue gives them
+// for the faction alone (Own) and for all factions (All), read together: the caller knows the
+// region is land, which GetRegionValue asks of the map's terrain for each value.
+void LandRegionValues(const TRegionCmns& Cmns, const TFaction* Faction, int32_t RegionUID,
+                      const std::vector<char>* ObjectiveMarks, int32_t& Own, int32_t& All);
 
 class TTheaterIndex {
 public:

@@ -23,6 +23,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -254,6 +255,34 @@ int32_t SumTransportPoints(const TRegionCmns& Cmns, int32_t FactionUID, const TL
 }
 
 }  // namespace
+
+bool CoreElementCounts(const TRegionCmns& Cmns, int32_t FactionUID, const std::vector<int32_t>& Regions,
+                       const std::bitset<256>& SubTypesA, const std::bitset<256>& SubTypesB, int32_t& LeaderRanks,
+                       int32_t& CountA, int32_t& CountB) {
+  LeaderRanks = CountA = CountB = 0;
+  // The separate queries report a region without commons: they answer for such a list.
+  if (FullDebug) return false;
+  for (const int32_t R : Regions)
+    if (R < 0 || R >= Cmns.Count()) return false;
+  auto Matches = [](const std::bitset<256>& SubTypes, TSubUnit& E, int32_t S) {
+    return SubTypes.test(255) || (SubTypes.test(254) && !E.IsLeader()) ||
+           (S >= 0 && S < 256 && SubTypes.test(static_cast<size_t>(S)));
+  };
+  for (const int32_t R : Regions)
+    for (TGroup* G : Cmns.Get(R)->Groups) {
+      if (G->FactionUID != FactionUID) continue;
+      G->ListAllSubUnits();
+      for (TSubUnit* E : G->AllSubUnits) {
+        const TModel* M = E->GetModel();
+        if (M && M->Family == 0) LeaderRanks += E->GetLeaderRank();
+        if (E->GetUnit() && E->GetUnit()->IsFixed()) continue;
+        const int32_t S = M ? M->SubType : -1;
+        CountA += Matches(SubTypesA, *E, S);
+        CountB += Matches(SubTypesB, *E, S);
+      }
+    }
+  return true;
+}
 
 int32_t TRegionCmns::GetNumOfSubUnitsFamiliesInArea(int32_t FactionUID, const TIntList& Regions,
                                                     const std::bitset<256>& Families,
@@ -705,17 +734,18 @@ void TRegionCmns::MarkObjectiveRegions(std::vector<char>& Marks) const {
   }
 }
 
-int32_t TRegionCmns::GetRegionValue(const TFaction* Faction, int32_t RegionUID, bool AllFactions,
-                                    const std::vector<char>* ObjectiveMarks) const {
-  const TRegionCmn* C = Get(RegionUID);
-  if (C->BlockState == 2 || !IsLandRegion(*this, RegionUID)) return 0;
-  const int32_t X = GetVPClass(C->VP);
+namespace {
+
+// The value of a region neither closed nor water, for the faction alone or for all factions.
+int32_t OpenLandValue(const TRegionCmns& Cmns, const TRegionCmn& C, const TFaction* Faction, int32_t RegionUID,
+                      bool AllFactions, const std::vector<char>* ObjectiveMarks) {
+  const int32_t X = TRegionCmns::GetVPClass(C.VP);
   int32_t Cl = 0;
   const bool Unmarked = ObjectiveMarks && RegionUID >= 0 &&
                         static_cast<size_t>(RegionUID) < ObjectiveMarks->size() &&
                         !(*ObjectiveMarks)[static_cast<size_t>(RegionUID)];
   if (AllFactions) {
-    if (const TFactions* List = Unmarked ? nullptr : FactionList())
+    if (const TFactions* List = Unmarked ? nullptr : Cmns.FactionList())
       for (const auto& F : *List) {
         Cl = std::max(Cl, ObjectiveClass(*F, RegionUID));
         if (Cl == 3) break;
@@ -723,19 +753,43 @@ int32_t TRegionCmns::GetRegionValue(const TFaction* Faction, int32_t RegionUID, 
   } else if (Faction) {
     // The marks answer for the factions of the list only.
     bool Listed = false;
-    if (const TFactions* List = Unmarked ? FactionList() : nullptr)
-      for (const auto& F : *List) Listed = Listed || F.get() == Faction;
+    if (const TFactions* List = Unmarked ? Cmns.FactionList() : nullptr)
+      for (const auto& F : *List)
+        if (F.get() == Faction) {
+          Listed = true;
+          break;
+        }
     if (!Listed) Cl = ObjectiveClass(*Faction, RegionUID);
   }
   int32_t V = RoundHalfEven(std::sqrt(static_cast<double>(X))) + RoundHalfEven(Cl * 150.0 / 75.0);
   int32_t Total = 0;
-  for (const TStructure* S : *C->Structures) {
+  for (const TStructure* S : *C.Structures) {
     if (!AllFactions && (!Faction || S->FactionUID != Faction->UID)) continue;
     if (S->IsFort() && S->Level >= 1) V += S->Level;
     if (S->IsDepot() && S->Level >= 1) V += 1;
     Total += S->Level;
   }
   return Total >= RegionValueFortTotal ? V + 1 : V;
+}
+
+}  // namespace
+
+int32_t TRegionCmns::GetRegionValue(const TFaction* Faction, int32_t RegionUID, bool AllFactions,
+                                    const std::vector<char>* ObjectiveMarks) const {
+  const TRegionCmn* C = Get(RegionUID);
+  if (C->BlockState == 2 || !IsLandRegion(*this, RegionUID)) return 0;
+  return OpenLandValue(*this, *C, Faction, RegionUID, AllFactions, ObjectiveMarks);
+}
+
+void LandRegionValues(const TRegionCmns& Cmns, const TFaction* Faction, int32_t RegionUID,
+                      const std::vector<char>* ObjectiveMarks, int32_t& Own, int32_t& All) {
+  const TRegionCmn* C = Cmns.Get(RegionUID);
+  if (C->BlockState == 2) {
+    Own = All = 0;
+    return;
+  }
+  Own = OpenLandValue(Cmns, *C, Faction, RegionUID, false, ObjectiveMarks);
+  All = OpenLandValue(Cmns, *C, Faction, RegionUID, true, ObjectiveMarks);
 }
 
 int32_t TRegionCmns::GetRegionsValue(TFaction* Faction, int32_t AreaUID, bool CoreOnly,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/USettings.h"
 #include "database/UModuleData.h"
 #include "database/URegionDef.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "regions/URegionCommon.h"
@@ -248,6 +250,7 @@ TEST_F(Theaters_, TheaterPowersMatchTheWalksOverTheirRegions) {
 // sub-types and options.
 TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
   std::mt19937 Rng(23);
+  Models->Get(2)->Family = 0;  // the general's, so that the leaders' ranks count
   const std::array<int32_t, 4> Defs = {udBrigade, udDivision, udHQ, udSquadron};
   for (int32_t S = 0; S < 14; ++S) {
     TGroup* G = AddStack(Rng() % 2 ? A : B, static_cast<int32_t>(Rng() % 10), "S",
@@ -266,7 +269,7 @@ TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
   Sets[3].set(255);
   Sets[4].set(254);
   Sets[5].set(1).set(7);
-  int32_t NonZero = 0, Cut = 0;
+  int32_t NonZero = 0, Cut = 0, Ranked = 0, BothCounted = 0;
   for (int32_t Round = 0; Round < 40; ++Round) {
     TIntList Lines;
     std::vector<int32_t> Read;
@@ -297,9 +300,29 @@ TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
       EXPECT_EQ(C.GetTransportPointsInArea(F->UID, Read), N);
       NonZero += N > 0;
     }
+    // The three counts of the set-up's cores in one walk, against the separate counts; a list
+    // with a region the map lacks is left to them.
+    std::bitset<256> Family0;
+    Family0.set(0);
+    const bool Whole = std::none_of(Read.begin(), Read.end(), [](int32_t R) { return R >= 10; });
+    for (TFaction* F : {A, B})
+      for (const auto& SetA : Sets)
+        for (const auto& SetB : Sets) {
+          SCOPED_TRACE("round " + std::to_string(Round) + " list " + Lines.ToText('|'));
+          int32_t Ranks = -1, CountA = -1, CountB = -1;
+          ASSERT_EQ(CoreElementCounts(C, F->UID, Read, SetA, SetB, Ranks, CountA, CountB), Whole);
+          if (!Whole) continue;
+          EXPECT_EQ(Ranks, C.GetNumOfSubUnitsFamiliesInArea(F->UID, Read, Family0, true));
+          EXPECT_EQ(CountA, C.GetNumOfSubUnitsSubTypesInArea(F->UID, Read, SetA, true, false));
+          EXPECT_EQ(CountB, C.GetNumOfSubUnitsSubTypesInArea(F->UID, Read, SetB, true, false));
+          Ranked += Ranks > 0;
+          BothCounted += CountA > 0 && CountB > 0 && CountA != CountB;
+        }
   }
   EXPECT_GT(NonZero, 0) << "the lists held elements counted";
   EXPECT_GT(Cut, 0) << "a list held a region the map lacks";
+  EXPECT_GT(Ranked, 0) << "the lists held leaders";
+  EXPECT_GT(BothCounted, 0) << "the two counts differed";
 }
 
 // The theater index, overlaps and core values the set-up leaves, and the local ratio of every
@@ -307,12 +330,14 @@ TEST_F(Theaters_, CountsOverReadRegionsMatchTheLines) {
 // open land regions within three links (as the map's range query lists them) summed from their
 // views, floored, bounded by the region's theater; on random maps of one-way and two-way
 // links, with water and blocked regions in reach and random stacks of the faction and its
-// enemy.
+// enemy. Every other round the faction holds a second view of one region (as a damaged file
+// may give it), which both views must answer alike.
 TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
   std::mt19937 Rng(11);
   const std::array<int32_t, 3> Defs = {udBrigade, udDivision, udSquadron};
   int32_t Bounded = 0;  // views whose ratio the theater bound changed
   int32_t Valued = 0;   // theaters where another faction's objectives count
+  int32_t Doubled = 0;  // rounds whose second view was of an open land region with power near
   A->Capitals.Add(0, 1);
   B->Capitals.Add(6, 1);
   B->Objectives.Add(3, 4);
@@ -343,6 +368,15 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
     const TRegionCmns& C = *World->RegionCmns;
     C.Get(static_cast<int32_t>(Rng() % 10))->BlockState = 1;
     for (int32_t R = 0; R < 10; ++R) C.Get(R)->VP = static_cast<int32_t>(Rng() % 8);
+    TRegion* Second = nullptr;
+    if (Round % 2 == 1) {
+      const int32_t R = static_cast<int32_t>(Rng() % 10);
+      A->Regions.Fetch(R, true);
+      A->Regions.Add(std::make_unique<TRegion>(R, &A->Regions));
+      for (const auto& V : A->Regions)
+        if (V->UID == R && V.get() != A->Regions.Find(R)) Second = V.get();
+      ASSERT_NE(Second, nullptr);
+    }
     ASSERT_TRUE(A->AIInitTheaters());
     // The core regions' values, water among them.
     for (const auto& T : A->AITheaters) {
@@ -382,25 +416,79 @@ TEST_F(Theaters_, IndexAndLocalRatiosMatchPlainReadings) {
       SCOPED_TRACE("round " + std::to_string(Round) + " region " + std::to_string(R));
       TIntList Reach;
       GetRegionDefs()->GetRegionsInRange(R, Reach, 3, true, nullptr);
-      int64_t O = 0, E = 0;
-      for (int32_t I = 0; I < Reach.Count(); ++I) {
-        const int32_t N = Reach.GetInt(I);
-        if (!GetRegionDefs()->IsLand(N) || C.Get(N)->BlockState != 0) continue;
+      // The power an open land region adds to the ratios around it.
+      auto PowerIn = [&](int32_t N, int64_t& O, int64_t& E) {
+        if (!GetRegionDefs()->IsLand(N) || C.Get(N)->BlockState != 0) return;
         O += A->Regions.Fetch(N, false)->AIOwnPower;
         E += A->Regions.Fetch(N, false)->AIOppPower;
+      };
+      auto RatioOf = [&](int64_t O, int64_t E, bool Count) {
+        double Ratio = std::max(static_cast<double>(O) / std::max<int64_t>(1, E), 1 - (2.0 * E / 30) / 10);
+        const double Free = Ratio;
+        if (const TArea* T = A->GetTheaterOfRegion(R); T && T->IsLand()) {
+          if (Ratio / 3 > T->LandRatio) Ratio = 3 * T->LandRatio;
+          if (Ratio * 3 < T->LandRatio) Ratio = T->LandRatio / 3;
+        }
+        Bounded += Count && Ratio != Free;
+        return std::min(std::max(Ratio, 0.2), 5.0);
+      };
+      int64_t O = 0, E = 0;
+      for (int32_t I = 0; I < Reach.Count(); ++I) PowerIn(Reach.GetInt(I), O, E);
+      // A second view of the region finds its reach marked by the first one's walk: only the
+      // region's own power counts for it.
+      int64_t OwnO = 0, OwnE = 0;
+      PowerIn(R, OwnO, OwnE);
+      int32_t Views = 0;
+      for (const auto& V : A->Regions) {
+        if (V->UID != R) continue;
+        EXPECT_DOUBLE_EQ(V->AILocalRatio, Views == 0 ? RatioOf(O, E, true) : RatioOf(OwnO, OwnE, false)) << Views;
+        EXPECT_EQ(V->AIOwnPower, C.GetAlliedPower(A, R, 0));
+        EXPECT_EQ(V->AIOppPower, C.GetEnemyPower(A, R, 0, true, true));
+        ++Views;
       }
-      double Ratio = std::max(static_cast<double>(O) / std::max<int64_t>(1, E), 1 - (2.0 * E / 30) / 10);
-      const double Free = Ratio;
-      if (const TArea* T = A->GetTheaterOfRegion(R); T && T->IsLand()) {
-        if (Ratio / 3 > T->LandRatio) Ratio = 3 * T->LandRatio;
-        if (Ratio * 3 < T->LandRatio) Ratio = T->LandRatio / 3;
-      }
-      Bounded += Ratio != Free;
-      EXPECT_DOUBLE_EQ(A->Regions.Fetch(R, false)->AILocalRatio, std::min(std::max(Ratio, 0.2), 5.0));
+      Doubled += Views > 1 && C.Get(R)->BlockState == 0 && (O > 0 || E > 0);
     }
+    if (Second) A->Regions.Remove(Second);
   }
   EXPECT_GT(Bounded, 0) << "the theater bound took part";
   EXPECT_GT(Valued, 0) << "the values over all factions took part";
+  EXPECT_GT(Doubled, 0) << "a second view took part";
+}
+
+// The two values of a land region read together against the region values read one by one:
+// random victory points, closed and blocked regions, capitals and objectives of both factions,
+// for each faction and none, with and without the marks of the objective regions.
+TEST_F(Theaters_, LandRegionValuesMatchTheRegionValues) {
+  std::mt19937 Rng(41);
+  const TRegionCmns& C = *World->RegionCmns;
+  A->Capitals.Add(0, 1);
+  B->Capitals.Add(6, 1);
+  B->Objectives.Add(3, 4);
+  A->Objectives.Add(8, 2);
+  int32_t Differ = 0, Closed = 0;  // regions whose two values differ; closed regions with points
+  for (int32_t Round = 0; Round < 6; ++Round) {
+    for (int32_t R = 0; R < 10; ++R) {
+      C.Get(R)->VP = static_cast<int32_t>(Rng() % 8);
+      C.Get(R)->BlockState = std::array<int32_t, 4>{0, 0, 1, 2}[Rng() % 4];
+    }
+    std::vector<char> Marks;
+    C.MarkObjectiveRegions(Marks);
+    for (const TFaction* F : {static_cast<const TFaction*>(A), static_cast<const TFaction*>(B),
+                              static_cast<const TFaction*>(nullptr)})
+      for (const std::vector<char>* M : {static_cast<const std::vector<char>*>(nullptr),
+                                         static_cast<const std::vector<char>*>(&Marks)})
+        for (int32_t R = 0; R < 10; ++R) {
+          SCOPED_TRACE("round " + std::to_string(Round) + " region " + std::to_string(R));
+          int32_t Own = -1, All = -1;
+          LandRegionValues(C, F, R, M, Own, All);
+          EXPECT_EQ(Own, C.GetRegionValue(F, R, false, M));
+          EXPECT_EQ(All, C.GetRegionValue(F, R, true, M));
+          Differ += Own != All;
+          Closed += C.Get(R)->BlockState == 2 && C.Get(R)->VP > 0;
+        }
+  }
+  EXPECT_GT(Differ, 0);
+  EXPECT_GT(Closed, 0);
 }
 
 // The power queries with relations read once per asking faction against the plain queries
