@@ -99,7 +99,7 @@ protected:
     for (int32_t Step = 0; Step < 12; ++Step) {
       TFaction* F = Faction(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Factions)));
       const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
-      switch (Rng() % 8) {
+      switch (Rng() % 11) {
         case 0: case 1: {
           TRegion* V = F->Regions.Fetch(R, true);
           V->SetControl(static_cast<int32_t>(Rng() % 90));
@@ -130,6 +130,32 @@ protected:
         case 6:  // a view of a region off the map
           if (Rng() % 3 == 0) F->Regions.Add(std::make_unique<TRegion>(Regions + static_cast<int32_t>(Rng() % 3), nullptr));
           break;
+        case 7:  // the region's shared loyalty (the simple rule's) moves
+          Cmns().Get(R)->SetLoyalty(static_cast<int32_t>(Rng() % 102) - 1);
+          break;
+        case 9: {  // a view that is not empty by one value alone (or empty again)
+          TRegion* V = F->Regions.Fetch(R, true);
+          if (V->RegionStructures->Count() > 0 || !V->RegionGroups.empty()) break;
+          V->SetControl(0);
+          V->SetLoyalty(static_cast<int32_t>(Rng() % 2) - 1);
+          V->SetColonialPen(0);
+          switch (Rng() % 4) {
+            case 0: V->SetControl(1); break;
+            case 1: V->SetLoyalty(1); break;
+            case 2: V->SetColonialPen(1); break;
+            default: break;
+          }
+          break;
+        }
+        case 8: {  // a view renumbered where it stands: the index no longer answers for it (of
+                   // a faction the rebuild makes no view for: one made beside it could not be
+                   // found again)
+          TRegion* V = F->Regions.Find(R);
+          if (V && F != World->CurrentFaction && F->GetFactionKind() != 0 && V->RegionStructures->Count() == 0 &&
+              V->RegionGroups.empty())
+            V->UID = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
+          break;
+        }
         default:  // a second view of a region (of a faction the rebuild makes no view for: the
                   // search's pick among two views may change with the list)
           if (F != World->CurrentFaction && F->GetFactionKind() != 0 && Rng() % 3 == 0) {
@@ -142,12 +168,15 @@ protected:
     }
   }
 
-  // Flags the rebuild must set, set wrong beforehand.
+  // Flags the rebuild must set, set wrong beforehand: a harbour flag the opposite of what
+  // the view's harbour computation answers now, so that a view the harbour pass misses, or
+  // one it should have left, shows.
   void Spoil() {
     for (const auto& F : *World->Factions)
       for (const auto& V : F->Regions) {
         V->Besieged = true;
-        V->HarborOperating = (V->UID % 2) == 0;
+        if (V->UID >= 0 && V->UID < Cmns().Count()) V->CalcOperatingHarbor();
+        V->HarborOperating = !V->HarborOperating;
       }
     for (const auto& C : Cmns()) C->Owner = Faction(1);
   }
@@ -213,11 +242,15 @@ protected:
 };
 
 TEST_F(CommonsRebuildWorldTest, WholeMapRebuildMatchesAPlainReading) {
-  for (uint32_t Seed = 1; Seed <= 40; ++Seed) {
+  for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
     SCOPED_TRACE(Seed);
     std::mt19937 Rng(Seed);
+    // Every third world under the simple loyalty rule: a view's loyalty is then the region's,
+    // seen from the faction's side.
+    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, Seed % 3 == 0);
     const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
     MakeWorld(Rng, Regions);
+    for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
     for (int32_t Round = 0; Round < 4; ++Round) {
       Shuffle(Rng, Regions);
       const bool Harbors = Round % 2 == 0;
