@@ -68,6 +68,12 @@ inline void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& M
   Info->InfoLoyalty = View.GetLoyaltyValue();
 }
 
+// The common holds graphics of the map's dynamic list.
+bool HasDynGraphics(const TRegionCmn& C) {
+  return !C.DynImages.empty() || !C.DynAltImages.empty() || !C.DynTerrains.empty() || !C.DynXs.empty() ||
+         !C.DynYs.empty() || !C.DynTooltips.empty();
+}
+
 // Drops the info records beyond the first Made.
 void TrimInfos(TRegionCmn& C, int32_t Made) {
   while (C.Infos.Count() > Made) C.Infos.Delete(C.Infos.Count() - 1);
@@ -492,7 +498,7 @@ bool TRegionCmns::BaseUpdates() {
     S.WholeSiege.clear();
     for (const auto& C : *this) {
       C->Groups.clear();
-      C->Structures->Clear();
+      if (C->Structures->Count() > 0) C->Structures->Clear();
     }
     // With every common at the position of its UID, a faction that makes no view is asked
     // only up to the highest region its list can answer for.
@@ -542,7 +548,10 @@ bool TRegionCmns::BaseUpdates() {
       if (!C->Owner) C->Owner = S.MostControl[static_cast<size_t>(I)];
     }
     Step = TRegionCmn::TStep{"Dynamic Region Graphic"};
-    for (const auto& C : *this) C->UpdateDynGraphics();
+    // Without any graphic the update only empties a common's lists, most of them empty.
+    const bool Graphics = DynGraphics.Count() > 0;
+    for (const auto& C : *this)
+      if (Graphics || C->Cmns != this || HasDynGraphics(*C)) C->UpdateDynGraphics();
   } catch (const std::exception& E) {
     Log({"TRegionCmns.BaseUpdates", "Exception caught:", E.what(), "Step:", Step.Text()},
         sevError, true, false, 0);

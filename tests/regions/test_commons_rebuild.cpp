@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "regions/URegionRebuild.h"
@@ -99,7 +100,7 @@ protected:
     for (int32_t Step = 0; Step < 12; ++Step) {
       TFaction* F = Faction(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Factions)));
       const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
-      switch (Rng() % 11) {
+      switch (Rng() % 12) {
         case 0: case 1: {
           TRegion* V = F->Regions.Fetch(R, true);
           V->SetControl(static_cast<int32_t>(Rng() % 90));
@@ -147,6 +148,14 @@ protected:
           }
           break;
         }
+        case 10:  // a graphic on the region, or the map's graphics changed behind the commons'
+                  // backs (each keeps its own until it is updated)
+          switch (Rng() % 3) {
+            case 0: Cmns().DynGraphics.Clear(); break;
+            case 1: Cmns().AddDynGraphic(R, "mark" + std::to_string(Rng() % 4) + ".png", "", 1, 2, 3, "Mark"); break;
+            default: Cmns().DynGraphics.Add(R, "flag.png||1|" + std::to_string(Rng() % 9) + "|4|Flag"); break;
+          }
+          break;
         case 8: {  // a view renumbered where it stands: the index no longer answers for it (of
                    // a faction the rebuild makes no view for: one made beside it could not be
                    // found again)
@@ -224,6 +233,12 @@ protected:
       TFaction* Owner = C.Owner;
       C.CalcOwner();
       EXPECT_EQ(C.Owner, Owner);
+      const std::vector<std::string> Images = C.DynImages, Tooltips = C.DynTooltips;
+      const std::vector<int32_t> Xs = C.DynXs;
+      C.UpdateDynGraphics();
+      EXPECT_EQ(C.DynImages, Images);
+      EXPECT_EQ(C.DynTooltips, Tooltips);
+      EXPECT_EQ(C.DynXs, Xs);
     }
     for (const auto& F : *World->Factions)
       for (const auto& V : F->Regions) {
