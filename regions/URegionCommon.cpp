@@ -9,6 +9,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
+#include "database/URegionDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
@@ -557,6 +558,28 @@ bool TRegionCmns::BaseUpdates() {
         sevError, true, false, 0);
     return false;
   }
+  return true;
+}
+
+bool MapLinksStayOnMap() {
+  if (!RegionDefs) return false;
+  const int32_t N = RegionDefs->Count();
+  for (const auto& D : *RegionDefs)
+    if (D)
+      for (const auto& L : D->Links)
+        if (L->RegionUID < 0 || L->RegionUID >= N) return false;
+  return true;
+}
+
+bool ViewsEveryRegion(const TListRegions& Views) {
+  if (!RegionDefs) return false;
+  const int32_t N = RegionDefs->Count();
+  // The index holds every view of the list (no view off it, no second view of a region) and
+  // as many places as the map has regions; each place holds the view of its region.
+  TRegion* const* Slots = nullptr;
+  if (Views.FindBound() != N || Views.Count() != N || Views.IndexSlots(Slots) != static_cast<size_t>(N)) return false;
+  for (int32_t I = 0; I < N; ++I)
+    if (!Slots[I] || Slots[I]->UID != I) return false;
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "database/UMap.h"
+#include "database/URegionDef.h"
 #include "regions/URegionRebuild.h"
 #include "rules_fixture.h"
 
@@ -292,4 +294,65 @@ TEST_F(CommonsRebuildWorldTest, CommonsOutOfPlace) {
   ExpectPlain(Before, true, "swapped");
   EXPECT_EQ(Cmns().Get(7)->Infos.Count(), 3);
   EXPECT_EQ(Cmns().Get(7)->Structures->Count(), 1);
+}
+
+// A faction found viewing every region of a map whose links stay on it leaves the pass that
+// makes its views' neighbours nothing to make (the world refresh skips the pass for it): the
+// finding against a plain reading of the list, and the pass run all the same.
+TEST_F(CommonsRebuildWorldTest, ViewsOfEveryRegionLeaveNoNeighbourToMake) {
+  int32_t Found = 0, NotFound = 0;
+  for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
+    MakeWorld(Rng, Regions);
+    ASSERT_TRUE(MapLinksStayOnMap());
+    for (int32_t Round = 0; Round < 4; ++Round) {
+      Shuffle(Rng, Regions);
+      // The rebuild makes the views of every region for the factions of its choice.
+      if (Round % 2 == 0) ASSERT_TRUE(RebuildCommons(Cmns(), true));
+      // Now and then a view of the player's renumbered where it stands (put back below).
+      TRegion* Renumbered = World->CurrentFaction->Regions.Find(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)));
+      const int32_t KeptUID = Renumbered ? Renumbered->UID : -1;
+      if (Renumbered && Rng() % 3 == 0)
+        Renumbered->UID = (KeptUID + 1) % Regions;
+      else
+        Renumbered = nullptr;
+      for (const auto& F : *World->Factions) {
+        TListRegions& L = F->Regions;
+        bool Plain = L.Count() == Regions;
+        for (int32_t R = 0; R < Regions && Plain; ++R) {
+          const TRegion* V = L.Find(R);
+          Plain = V && V->UID == R;
+        }
+        if (!ViewsEveryRegion(L)) {
+          ++NotFound;
+          continue;
+        }
+        ++Found;
+        EXPECT_TRUE(Plain) << F->Name;
+        std::vector<const TRegion*> Before;
+        for (const auto& V : L) Before.push_back(V.get());
+        L.AddAdjacentRegions();
+        std::vector<const TRegion*> After;
+        for (const auto& V : L) After.push_back(V.get());
+        EXPECT_EQ(After, Before) << F->Name;
+      }
+      if (Renumbered) Renumbered->UID = KeptUID;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(Found, 0);
+  EXPECT_GT(NotFound, 0);
+  // A link leading off the map: a view next to it has a neighbour to make.
+  std::mt19937 Rng(3);
+  MakeWorld(Rng, 8);
+  RegionDefs->Get(2)->Links.AddLink(9);
+  EXPECT_FALSE(MapLinksStayOnMap());
+  TFaction* Player = World->CurrentFaction;
+  ASSERT_TRUE(RebuildCommons(Cmns(), true));
+  ASSERT_TRUE(ViewsEveryRegion(Player->Regions));
+  Player->Regions.Fetch(2, false)->SetControl(10);
+  Player->Regions.AddAdjacentRegions();
+  EXPECT_NE(Player->Regions.Find(9), nullptr);
 }
