@@ -332,6 +332,13 @@ public:
     TRegion* V = FindIndexed(RegionUID);
     return V ? V : FindSearched(RegionUID);
   }
+  // The look-up index as it stands, for a pass asking region after region: Slots[U] is the
+  // view Find answers for region U when it is not nil and its UID is U; with no slot (the
+  // answer 0) only Find answers. Making a view may move the index: ask again after a Fetch.
+  size_t IndexSlots(TRegion* const*& Slots) const {
+    Slots = FByUID.data();
+    return FDuplicates ? 0 : FByUID.size();
+  }
   // No view Find answers has a region UID at or above this bound.
   int32_t FindBound() const {
     return FDuplicates || FUnindexed > 0 ? INT32_MAX : static_cast<int32_t>(FByUID.size());

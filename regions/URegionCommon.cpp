@@ -9,6 +9,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "database/UMap.h"
+#include "database/URegionDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
@@ -68,6 +69,12 @@ inline void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& M
   Info->InfoLoyalty = View.GetLoyaltyValue();
 }
 
+// The common holds graphics of the map's dynamic list.
+bool HasDynGraphics(const TRegionCmn& C) {
+  return !C.DynImages.empty() || !C.DynAltImages.empty() || !C.DynTerrains.empty() || !C.DynXs.empty() ||
+         !C.DynYs.empty() || !C.DynTooltips.empty();
+}
+
 // Drops the info records beyond the first Made.
 void TrimInfos(TRegionCmn& C, int32_t Made) {
   while (C.Infos.Count() > Made) C.Infos.Delete(C.Infos.Count() - 1);
@@ -94,6 +101,73 @@ struct TRebuildScratch {
 TRebuildScratch& Scratch() {
   static thread_local TRebuildScratch S;
   return S;
+}
+
+// The whole-map rebuild's pass over one faction's views of the regions below Upto, region by
+// region: each view's groups and structures join its region's lists, its record is made, the
+// region's owner by control and the views waiting for their siege flag are noted, and with
+// Record the views that are not empty. Answers the views taken. Run for every faction that
+// makes views over every region of the map at each rebuild, hence the scratch's arrays and
+// the faction's index taken in hand.
+int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, TRebuildScratch& S, bool Record) {
+  TListRegions& Views = F->Regions;
+  // The index answers for most regions in place; a view it does not hold is asked of Fetch,
+  // after which the index is taken anew.
+  TRegion* const* Slots = nullptr;
+  size_t SlotCount = Views.IndexSlots(Slots);
+  const auto Commons = Cmns.begin();
+  int32_t* const Made = S.Made.data();
+  TFaction** const MostControl = S.MostControl.data();
+  int32_t* const MostControlValue = S.MostControlValue.data();
+  int32_t Taken = 0;
+  for (int32_t I = 0; I < Upto; ++I) {
+    TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
+    const int32_t U = C.UID;
+    TRegion* View = static_cast<uint32_t>(U) < SlotCount ? Slots[static_cast<size_t>(U)] : nullptr;
+    if (!View || View->UID != U) {
+      View = Views.Fetch(U, Create);
+      SlotCount = Views.IndexSlots(Slots);
+      if (!View) continue;
+    }
+    ++Taken;
+    // The view's values, read once: nothing below changes them.
+    const int32_t Control = View->Control;
+    const bool Groups = !View->RegionGroups.empty();
+    const int32_t Strucs = View->RegionStructures->Count();
+    const int32_t Loyalty = View->GetLoyaltyValue();
+    if (Groups || Strucs > 0) TakeLists(C, *View);
+    // The records of the last rebuild are made anew where they stand: every region entry
+    // rebuilds two regions, and need not allocate a record per faction each time.
+    const size_t At = static_cast<size_t>(I);
+    TRegionInfos* Info = Made[At] < C.Infos.Count() ? C.Infos.Get(Made[At]) : NewInfo(C);
+    ++Made[At];
+    *Info = TRegionInfos(&C);
+    Info->RegionUID = U;
+    Info->Faction = F;
+    Info->InfoControl = Control;
+    Info->InfoLoyalty = Loyalty;
+    // The owner by control, as the records answer it: the first of the highest.
+    if (Control > MostControlValue[At]) {
+      MostControl[At] = F;
+      MostControlValue[At] = Control;
+    }
+    // A view without structures is never besieged; the others are asked once every faction's
+    // stacks stand in the lists.
+    if (Strucs > 0) {
+      S.SiegeViews.push_back(View);
+      S.SiegeOwners.push_back(F);
+    } else {
+      View->Besieged = false;
+    }
+    if (!Record) continue;
+    // Emptiness from the values read; the shared loyalty of the simple rule is asked as the
+    // view asks it (a look-up that may report).
+    const bool Empty = rulSimpleLoyalty ? View->IsEmpty()
+                                        : Control <= 0 && !Groups && View->ColonialPen <= 0 && Strucs == 0 &&
+                                              Loyalty <= 0;
+    if (!Empty) S.NonEmpty.push_back(View);
+  }
+  return Taken;
 }
 
 }  // namespace
@@ -425,7 +499,7 @@ bool TRegionCmns::BaseUpdates() {
     S.WholeSiege.clear();
     for (const auto& C : *this) {
       C->Groups.clear();
-      C->Structures->Clear();
+      if (C->Structures->Count() > 0) C->Structures->Clear();
     }
     // With every common at the position of its UID, a faction that makes no view is asked
     // only up to the highest region its list can answer for.
@@ -440,30 +514,8 @@ bool TRegionCmns::BaseUpdates() {
       for (const auto& F : *List) {
         Step = TRegionCmn::TStep{"", F.get(), " - I"};
         const bool Create = F.get() == Player || F->GetFactionKind() == 0;
-        int32_t Taken = 0;
         const int32_t Upto = Create || !InPlace ? N : std::min(N, F->Regions.FindBound());
-        for (int32_t I = 0; I < Upto; ++I) {
-          const size_t At = static_cast<size_t>(I);
-          TRegionCmn* C = Get(I);
-          TRegion* View = F->Regions.Fetch(C->UID, Create);
-          if (!View) continue;
-          ++Taken;
-          TakeView(*C, *View, F.get(), Made[At]);
-          // The owner by control, as the records answer it: the first of the highest.
-          if (View->Control > S.MostControlValue[At]) {
-            S.MostControl[At] = F.get();
-            S.MostControlValue[At] = View->Control;
-          }
-          // A view without structures is never besieged; the others are asked once every
-          // faction's stacks stand in the lists.
-          if (View->RegionStructures->Count() > 0) {
-            S.SiegeViews.push_back(View);
-            S.SiegeOwners.push_back(F.get());
-          } else {
-            View->Besieged = false;
-          }
-          if (Record && !View->IsEmpty()) S.NonEmpty.push_back(View);
-        }
+        const int32_t Taken = TakeFaction(*this, F.get(), Create, Upto, S, Record);
         // A view no region asked for (a UID off the map, a second view of a region) is
         // asked with all the faction's others below.
         const bool Whole = Taken != F->Regions.Count();
@@ -491,17 +543,43 @@ bool TRegionCmns::BaseUpdates() {
         C->CalcOwner();
         continue;
       }
-      // What CalcOwner answers, with the control records' owner found while they were made.
-      C->Owner = GetStrucOwner(I);
+      // What CalcOwner answers, with the control records' owner found while they were made
+      // (a region without structures has no owner by structure).
+      C->Owner = C->Structures->Count() > 0 ? GetStrucOwner(I) : nullptr;
       if (!C->Owner) C->Owner = S.MostControl[static_cast<size_t>(I)];
     }
     Step = TRegionCmn::TStep{"Dynamic Region Graphic"};
-    for (const auto& C : *this) C->UpdateDynGraphics();
+    // Without any graphic the update only empties a common's lists, most of them empty.
+    const bool Graphics = DynGraphics.Count() > 0;
+    for (const auto& C : *this)
+      if (Graphics || C->Cmns != this || HasDynGraphics(*C)) C->UpdateDynGraphics();
   } catch (const std::exception& E) {
     Log({"TRegionCmns.BaseUpdates", "Exception caught:", E.what(), "Step:", Step.Text()},
         sevError, true, false, 0);
     return false;
   }
+  return true;
+}
+
+bool MapLinksStayOnMap() {
+  if (!RegionDefs) return false;
+  const int32_t N = RegionDefs->Count();
+  for (const auto& D : *RegionDefs)
+    if (D)
+      for (const auto& L : D->Links)
+        if (L->RegionUID < 0 || L->RegionUID >= N) return false;
+  return true;
+}
+
+bool ViewsEveryRegion(const TListRegions& Views) {
+  if (!RegionDefs) return false;
+  const int32_t N = RegionDefs->Count();
+  // The index holds every view of the list (no view off it, no second view of a region) and
+  // as many places as the map has regions; each place holds the view of its region.
+  TRegion* const* Slots = nullptr;
+  if (Views.FindBound() != N || Views.Count() != N || Views.IndexSlots(Slots) != static_cast<size_t>(N)) return false;
+  for (int32_t I = 0; I < N; ++I)
+    if (!Slots[I] || Slots[I]->UID != I) return false;
   return true;
 }
 

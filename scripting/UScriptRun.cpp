@@ -10,6 +10,7 @@
 #include "core/ZuProcUtils.h"
 #include "forces/UGroup.h"
 #include "platform/UFileSystem.h"
+#include "regions/URegionRebuild.h"
 #include "scripting/UScriptEngine.h"
 #include "scripting/UScriptFiles.h"
 
@@ -170,9 +171,13 @@ int64_t TScriptEngine::ViewCount() const {
 
 void TScriptEngine::RefreshWorld() {
   if (!Owner) return;
+  // A faction viewing every region of a map whose links stay on it has the views of all its
+  // views' neighbours already; without the simple loyalty rule a view's emptiness is only
+  // read, and the pass over its views would leave everything as it is.
+  const bool LinksOnMap = !rulSimpleLoyalty && MapLinksStayOnMap();
   for (int32_t I = 0; I < Owner->Factions->Count(); ++I) {
     TFaction* F = Owner->Factions->Get(I);
-    F->Regions.AddAdjacentRegions();
+    if (!LinksOnMap || !ViewsEveryRegion(F->Regions)) F->Regions.AddAdjacentRegions();
     F->CalcBlockadeLevel();
     for (int32_t G = 0; G < F->Groups.Count(); ++G)
       if (F->Groups.Get(G)->ScriptCreated) F->Groups.Get(G)->Update(updMove);

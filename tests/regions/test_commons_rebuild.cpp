@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "database/UMap.h"
+#include "database/URegionDef.h"
 #include "regions/URegionRebuild.h"
 #include "rules_fixture.h"
 
@@ -99,7 +102,7 @@ protected:
     for (int32_t Step = 0; Step < 12; ++Step) {
       TFaction* F = Faction(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Factions)));
       const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
-      switch (Rng() % 8) {
+      switch (Rng() % 12) {
         case 0: case 1: {
           TRegion* V = F->Regions.Fetch(R, true);
           V->SetControl(static_cast<int32_t>(Rng() % 90));
@@ -130,6 +133,40 @@ protected:
         case 6:  // a view of a region off the map
           if (Rng() % 3 == 0) F->Regions.Add(std::make_unique<TRegion>(Regions + static_cast<int32_t>(Rng() % 3), nullptr));
           break;
+        case 7:  // the region's shared loyalty (the simple rule's) moves
+          Cmns().Get(R)->SetLoyalty(static_cast<int32_t>(Rng() % 102) - 1);
+          break;
+        case 9: {  // a view that is not empty by one value alone (or empty again)
+          TRegion* V = F->Regions.Fetch(R, true);
+          if (V->RegionStructures->Count() > 0 || !V->RegionGroups.empty()) break;
+          V->SetControl(0);
+          V->SetLoyalty(static_cast<int32_t>(Rng() % 2) - 1);
+          V->SetColonialPen(0);
+          switch (Rng() % 4) {
+            case 0: V->SetControl(1); break;
+            case 1: V->SetLoyalty(1); break;
+            case 2: V->SetColonialPen(1); break;
+            default: break;
+          }
+          break;
+        }
+        case 10:  // a graphic on the region, or the map's graphics changed behind the commons'
+                  // backs (each keeps its own until it is updated)
+          switch (Rng() % 3) {
+            case 0: Cmns().DynGraphics.Clear(); break;
+            case 1: Cmns().AddDynGraphic(R, "mark" + std::to_string(Rng() % 4) + ".png", "", 1, 2, 3, "Mark"); break;
+            default: Cmns().DynGraphics.Add(R, "flag.png||1|" + std::to_string(Rng() % 9) + "|4|Flag"); break;
+          }
+          break;
+        case 8: {  // a view renumbered where it stands: the index no longer answers for it (of
+                   // a faction the rebuild makes no view for: one made beside it could not be
+                   // found again)
+          TRegion* V = F->Regions.Find(R);
+          if (V && F != World->CurrentFaction && F->GetFactionKind() != 0 && V->RegionStructures->Count() == 0 &&
+              V->RegionGroups.empty())
+            V->UID = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
+          break;
+        }
         default:  // a second view of a region (of a faction the rebuild makes no view for: the
                   // search's pick among two views may change with the list)
           if (F != World->CurrentFaction && F->GetFactionKind() != 0 && Rng() % 3 == 0) {
@@ -142,12 +179,15 @@ protected:
     }
   }
 
-  // Flags the rebuild must set, set wrong beforehand.
+  // Flags the rebuild must set, set wrong beforehand: a harbour flag the opposite of what
+  // the view's harbour computation answers now, so that a view the harbour pass misses, or
+  // one it should have left, shows.
   void Spoil() {
     for (const auto& F : *World->Factions)
       for (const auto& V : F->Regions) {
         V->Besieged = true;
-        V->HarborOperating = (V->UID % 2) == 0;
+        if (V->UID >= 0 && V->UID < Cmns().Count()) V->CalcOperatingHarbor();
+        V->HarborOperating = !V->HarborOperating;
       }
     for (const auto& C : Cmns()) C->Owner = Faction(1);
   }
@@ -195,6 +235,12 @@ protected:
       TFaction* Owner = C.Owner;
       C.CalcOwner();
       EXPECT_EQ(C.Owner, Owner);
+      const std::vector<std::string> Images = C.DynImages, Tooltips = C.DynTooltips;
+      const std::vector<int32_t> Xs = C.DynXs;
+      C.UpdateDynGraphics();
+      EXPECT_EQ(C.DynImages, Images);
+      EXPECT_EQ(C.DynTooltips, Tooltips);
+      EXPECT_EQ(C.DynXs, Xs);
     }
     for (const auto& F : *World->Factions)
       for (const auto& V : F->Regions) {
@@ -213,11 +259,15 @@ protected:
 };
 
 TEST_F(CommonsRebuildWorldTest, WholeMapRebuildMatchesAPlainReading) {
-  for (uint32_t Seed = 1; Seed <= 40; ++Seed) {
+  for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
     SCOPED_TRACE(Seed);
     std::mt19937 Rng(Seed);
+    // Every third world under the simple loyalty rule: a view's loyalty is then the region's,
+    // seen from the faction's side.
+    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, Seed % 3 == 0);
     const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
     MakeWorld(Rng, Regions);
+    for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
     for (int32_t Round = 0; Round < 4; ++Round) {
       Shuffle(Rng, Regions);
       const bool Harbors = Round % 2 == 0;
@@ -244,4 +294,65 @@ TEST_F(CommonsRebuildWorldTest, CommonsOutOfPlace) {
   ExpectPlain(Before, true, "swapped");
   EXPECT_EQ(Cmns().Get(7)->Infos.Count(), 3);
   EXPECT_EQ(Cmns().Get(7)->Structures->Count(), 1);
+}
+
+// A faction found viewing every region of a map whose links stay on it leaves the pass that
+// makes its views' neighbours nothing to make (the world refresh skips the pass for it): the
+// finding against a plain reading of the list, and the pass run all the same.
+TEST_F(CommonsRebuildWorldTest, ViewsOfEveryRegionLeaveNoNeighbourToMake) {
+  int32_t Found = 0, NotFound = 0;
+  for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
+    MakeWorld(Rng, Regions);
+    ASSERT_TRUE(MapLinksStayOnMap());
+    for (int32_t Round = 0; Round < 4; ++Round) {
+      Shuffle(Rng, Regions);
+      // The rebuild makes the views of every region for the factions of its choice.
+      if (Round % 2 == 0) ASSERT_TRUE(RebuildCommons(Cmns(), true));
+      // Now and then a view of the player's renumbered where it stands (put back below).
+      TRegion* Renumbered = World->CurrentFaction->Regions.Find(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)));
+      const int32_t KeptUID = Renumbered ? Renumbered->UID : -1;
+      if (Renumbered && Rng() % 3 == 0)
+        Renumbered->UID = (KeptUID + 1) % Regions;
+      else
+        Renumbered = nullptr;
+      for (const auto& F : *World->Factions) {
+        TListRegions& L = F->Regions;
+        bool Plain = L.Count() == Regions;
+        for (int32_t R = 0; R < Regions && Plain; ++R) {
+          const TRegion* V = L.Find(R);
+          Plain = V && V->UID == R;
+        }
+        if (!ViewsEveryRegion(L)) {
+          ++NotFound;
+          continue;
+        }
+        ++Found;
+        EXPECT_TRUE(Plain) << F->Name;
+        std::vector<const TRegion*> Before;
+        for (const auto& V : L) Before.push_back(V.get());
+        L.AddAdjacentRegions();
+        std::vector<const TRegion*> After;
+        for (const auto& V : L) After.push_back(V.get());
+        EXPECT_EQ(After, Before) << F->Name;
+      }
+      if (Renumbered) Renumbered->UID = KeptUID;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(Found, 0);
+  EXPECT_GT(NotFound, 0);
+  // A link leading off the map: a view next to it has a neighbour to make.
+  std::mt19937 Rng(3);
+  MakeWorld(Rng, 8);
+  RegionDefs->Get(2)->Links.AddLink(9);
+  EXPECT_FALSE(MapLinksStayOnMap());
+  TFaction* Player = World->CurrentFaction;
+  ASSERT_TRUE(RebuildCommons(Cmns(), true));
+  ASSERT_TRUE(ViewsEveryRegion(Player->Regions));
+  Player->Regions.Fetch(2, false)->SetControl(10);
+  Player->Regions.AddAdjacentRegions();
+  EXPECT_NE(Player->Regions.Find(9), nullptr);
 }
