@@ -129,6 +129,17 @@ void TWeather::LoadWeatherAreas(const std::string& Folder) {
   }
 }
 
+void TWeather::PatternFields(const std::string& Line, std::string (&Fields)[5]) {
+  size_t I = 0;
+  const size_t N = Line.size();
+  for (std::string& F : Fields) {
+    while (I < N && Line[I] == '|') ++I;
+    const size_t Start = I;
+    while (I < N && Line[I] != '|') ++I;
+    F.assign(Line, Start, I - Start);
+  }
+}
+
 void TWeather::LoadPatterns(const std::string& Folder) {
   TStringList Files;
   Files.SetText(UGlobProc::FindFiles(Folder + "\\*.ini", true));
@@ -142,13 +153,16 @@ void TWeather::LoadPatterns(const std::string& Folder) {
     }
     int32_t Malformed = 0;
     std::string FirstMalformed;
+    std::string Fields[5], Key;
     for (const std::string& L : Lines) {
       // Nothing is trimmed: blanks are part of the fields.
-      const std::string Name = GetWord(L, 4, '|', true), Weight = GetWord(L, 5, '|', true);
+      PatternFields(L, Fields);
+      const std::string& Name = Fields[3];
+      const std::string& Weight = Fields[4];
       const int32_t Value = StrToIntSafe(Weight, true, MinInt);
       if (Value == MinInt && !L.empty() && Malformed++ == 0) FirstMalformed = L;
-      std::vector<TPatternValue>& Values =
-          FPatterns->Values[UpperCase(GetWord(L, 1, '|', true) + "|" + GetWord(L, 2, '|', true) + "|" + GetWord(L, 3, '|', true))];
+      Key.assign(Fields[0]).append(1, '|').append(Fields[1]).append(1, '|').append(Fields[2]);
+      std::vector<TPatternValue>& Values = FPatterns->Values[UpperCase(Key)];
       ++FPatternLines;
       if (static_cast<int32_t>(Values.size()) >= PatternSize) continue;  // only the first five count
       Values.push_back({Name + "|" + Weight, WeatherCodeOfName(Name), Value == MinInt ? 0 : Value});

@@ -120,6 +120,9 @@ public:
   // Weather area UIDs in the order they were found.
   const std::vector<int32_t>& WeatherAreas() const { return FAreas; }
   int32_t PatternLineCount() const { return FPatternLines; }
+  // The first five '|'-separated fields of a pattern line, empty fields skipped: field K + 1
+  // as GetWord(Line, K + 1, '|', true) gives it ('' past the last), in one pass over the line.
+  static void PatternFields(const std::string& Line, std::string (&Fields)[5]);
 
 private:
   // One pattern line's weather: its text (name and weight as the file gives them), the code

@@ -1799,6 +1799,86 @@ std::string TFileParser::TKeyIndex::GetValue(const std::string& Key, const std::
   return It->second.Value;
 }
 
+namespace {
+
+// FNV-1a over the bytes of [P, P + N) with their ASCII letters upper-cased.
+uint32_t UpperHash(const char* P, size_t N) {
+  uint32_t H = 2166136261u;
+  for (size_t I = 0; I < N; ++I) H = (H ^ static_cast<unsigned char>(UpChar(P[I]))) * 16777619u;
+  return H;
+}
+
+}  // namespace
+
+size_t TFileParser::TListIndex::Find(const char* P, size_t N, uint32_t H) const {
+  const size_t Mask = FSlots.size() - 1;
+  for (size_t S = H & Mask;; S = (S + 1) & Mask) {
+    const uint32_t E = FSlots[S];
+    if (E == 0) return S;
+    const TEntry& En = FEntries[E - 1];
+    if (En.NameLen != N) continue;
+    const char* Q = FNames.data() + En.Name;
+    size_t I = 0;
+    while (I < N && UpChar(P[I]) == Q[I]) ++I;
+    if (I == N) return S;
+  }
+}
+
+// The first line of each key name and its value: the name is what GetValueFromList compares,
+// the trimmed text before the first "=" with its ASCII letters upper-cased; its value is the
+// rest of the trimmed line after the name, cleaned as the list reader cleans it.
+TFileParser::TListIndex::TListIndex(const TStringList& List) {
+  const std::vector<TItem>& Items = TLinesAccess::ItemsOf(List);
+  size_t Bytes = 0;
+  for (const TItem& It : Items) Bytes += It.S.size();
+  FNames.reserve(Bytes);
+  FValues.reserve(Bytes);
+  FEntries.reserve(Items.size());
+  size_t Slots = 16;
+  while (Slots < 2 * Items.size()) Slots *= 2;
+  FSlots.assign(Slots, 0);
+  for (const TItem& It : Items) {
+    const std::string_view S = It.S;
+    size_t B = 0, E = S.size();
+    TrimRange(S, B, E);
+    const std::string_view T = S.substr(B, E - B);
+    const size_t Eq = T.find('=');
+    if (Eq == std::string_view::npos) continue;
+    size_t NB = 0, NE = Eq;
+    TrimRange(T, NB, NE);
+    // The empty name matches no key (the empty key is held by no line).
+    if (NE == NB) continue;
+    const size_t Slot = Find(T.data() + NB, NE - NB, UpperHash(T.data() + NB, NE - NB));
+    if (FSlots[Slot] != 0) continue;
+    TEntry En;
+    En.Name = static_cast<uint32_t>(FNames.size());
+    En.NameLen = static_cast<uint32_t>(NE - NB);
+    for (size_t I = NB; I < NE; ++I) FNames.push_back(UpChar(T[I]));
+    // CleanListValue: one run each of blanks, "=" and blanks.
+    size_t P = NE;
+    while (P < T.size() && T[P] == ' ') ++P;
+    while (P < T.size() && T[P] == '=') ++P;
+    while (P < T.size() && T[P] == ' ') ++P;
+    En.Value = static_cast<uint32_t>(FValues.size());
+    En.ValueLen = static_cast<uint32_t>(T.size() - P);
+    FValues.append(T.substr(P));
+    FEntries.push_back(En);
+    FSlots[Slot] = static_cast<uint32_t>(FEntries.size());
+  }
+}
+
+TFileParser::TListIndex::~TListIndex() = default;
+
+std::string TFileParser::TListIndex::GetValue(const std::string& Key, const std::string& Default) const {
+  size_t B = 0, E = Key.size();
+  TrimRange(Key, B, E);
+  if (E == B) return Default;
+  const uint32_t E1 = FSlots[Find(Key.data() + B, E - B, UpperHash(Key.data() + B, E - B))];
+  if (E1 == 0) return Default;
+  const TEntry& En = FEntries[E1 - 1];
+  return FValues.substr(En.Value, En.ValueLen);
+}
+
 int32_t TFileParser::AliasCount() { return State().AliasList.Count(); }
 
 int32_t TFileParser::ParseVarCount() { return State().ParseVarList.Count(); }

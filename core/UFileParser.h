@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TStringList;
 
@@ -143,6 +144,32 @@ public:
   private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
+  };
+  // The lines of a loaded list indexed by their key names, for callers that look up many keys
+  // of one list: each answer is GetValueFromList's on the list as the index found it. The
+  // matching lines are not written back trimmed, so a caller that reads the list again after
+  // its look-ups must mind that difference.
+  class TListIndex {
+  public:
+    explicit TListIndex(const TStringList& List);
+    ~TListIndex();
+    TListIndex(const TListIndex&) = delete;
+    TListIndex& operator=(const TListIndex&) = delete;
+    std::string GetValue(const std::string& Key, const std::string& Default) const;
+
+  private:
+    // The first line of each name: where its upper-cased name and its cleaned value stand in
+    // FNames and FValues.
+    struct TEntry {
+      uint32_t Name, NameLen, Value, ValueLen;
+    };
+    // Few blocks and no allocation per line or look-up: indexes are built for short lists.
+    std::string FNames, FValues;
+    std::vector<TEntry> FEntries;
+    // Open addressing on the names' hash: entry number + 1, 0 when free.
+    std::vector<uint32_t> FSlots;
+    // The slot of the name of N bytes at P (upper-cased as it is compared) with hash H.
+    size_t Find(const char* P, size_t N, uint32_t H) const;
   };
   // ReadParseVar with the file's lines read through Index.
   static bool ReadParseVar(const TKeyIndex& Index, const std::string& Key, std::string& Variable,

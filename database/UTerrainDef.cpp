@@ -56,14 +56,18 @@ int32_t ApplyFactor(int32_t V, int32_t Factor) {
 
 // An integer value of a loaded list: the key's text (DefaultText when absent) by the
 // tolerant conversion with Default.
-int32_t ListInt(TStringList& L, const std::string& Key, const std::string& DefaultText,
+int32_t ListInt(const TFileParser::TListIndex& L, const std::string& Key, const std::string& DefaultText,
                 int32_t Default) {
   int32_t V = Default;
-  TryStrToInt(TFileParser::GetValueFromList(L, Key, DefaultText), V, Default);
+  TryStrToInt(L.GetValue(Key, DefaultText), V, Default);
   return V;
 }
 
-void ReadSection(TTerrainDef& T, int32_t W, TStringList& S) {
+// The lists are read through indexes: a terrain reads some 150 keys of each section. The
+// trimming of the matching lines that the list reader writes back changes nothing here: the
+// records are found by their trimmed tags, and a section's look-ups answer alike on its lines
+// trimmed or not.
+void ReadSection(TTerrainDef& T, int32_t W, const TFileParser::TListIndex& S) {
   for (int32_t Slot = 0; Slot < MoveTypeCount - 1; ++Slot)
     T.MoveCost[W][Slot] = ListInt(S, MoveTypeKeys[Slot], "3000", MinInt);
   // -999 in a file marks a move type that cannot enter, like a missing key.
@@ -90,8 +94,8 @@ void ReadSection(TTerrainDef& T, int32_t W, TStringList& S) {
   T.Support_Units_Quota[W] = ListInt(S, "Support_Units_Quota", "120", 120);
   T.Combat_Units_OffCost[W] = ListInt(S, "Combat_Units_OffCost", "100", 100);
   T.Support_Units_OffCost[W] = ListInt(S, "Support_Units_OffCost", "100", 100);
-  T.ImageName[W] = TFileParser::GetValueFromList(S, "ImageName", "");
-  T.WeatherName[W] = TFileParser::GetValueFromList(S, "WeatherName", "");
+  T.ImageName[W] = S.GetValue("ImageName", "");
+  T.WeatherName[W] = S.GetValue("WeatherName", "");
 }
 
 // Reads one terrain file; nil when it yields no terrain.
@@ -101,23 +105,24 @@ std::unique_ptr<TTerrainDef> LoadTerrain(const std::string& File) {
     Log({"TFileParser.PreLoad", "Error on loading file: ", File}, sevError);
   TFileParser::ExpandAliases(L, TFileParser::AliasIndicator);
   auto T = std::make_unique<TTerrainDef>();
-  T->Name = TFileParser::GetValueFromList(L, "Name", "");
-  T->Text = TFileParser::GetValueFromList(L, "Text", "");
+  const TFileParser::TListIndex Keys(L);
+  T->Name = Keys.GetValue("Name", "");
+  T->Text = Keys.GetValue("Text", "");
   int32_t UID = MinInt;
-  if (!TryStrToInt(TFileParser::GetValueFromList(L, "UID", ""), UID, MinInt)) {
+  if (!TryStrToInt(Keys.GetValue("UID", ""), UID, MinInt)) {
     Log({Loc, "Terrain UID is not a numeric in file", File}, sevCritical);
     return nullptr;
   }
   T->UID = UID;
-  T->Kind = ListInt(L, "Kind", "0", 0);
-  T->IsCrossing = TFileParser::GetValueFromList(L, "IsCrossing", "0") == "1";
-  T->IsBeach = TFileParser::GetValueFromList(L, "IsBeach", "0") == "1";
-  T->IsFort = TFileParser::GetValueFromList(L, "IsFort", "0") == "1";
-  T->FIsOpenTerrain = TFileParser::GetValueFromList(L, "IsOpenTerrain", "0") == "1";
-  T->FIsWildTerrain = TFileParser::GetValueFromList(L, "IsWildTerrain", "0") == "1";
-  T->WeatherCategory = TFileParser::GetValueFromList(L, "WeatherCategory", "");
+  T->Kind = ListInt(Keys, "Kind", "0", 0);
+  T->IsCrossing = Keys.GetValue("IsCrossing", "0") == "1";
+  T->IsBeach = Keys.GetValue("IsBeach", "0") == "1";
+  T->IsFort = Keys.GetValue("IsFort", "0") == "1";
+  T->FIsOpenTerrain = Keys.GetValue("IsOpenTerrain", "0") == "1";
+  T->FIsWildTerrain = Keys.GetValue("IsWildTerrain", "0") == "1";
+  T->WeatherCategory = Keys.GetValue("WeatherCategory", "");
   T->WeatherHierarchy =
-      StrToIntSafe(TFileParser::GetValueFromList(L, "WeatherHierarchy", "0"), true, 0);
+      StrToIntSafe(Keys.GetValue("WeatherHierarchy", "0"), true, 0);
   TStringList S;
   for (int32_t W = 0; W < WeatherCount; ++W) {
     TFileParser::ReadRecord(L, WeatherOpenTags[W], WeatherCloseTags[W], 0, &S, false);
@@ -125,7 +130,7 @@ std::unique_ptr<TTerrainDef> LoadTerrain(const std::string& File) {
       Log({Loc, "Missing weather", W, File, S.Count()}, sevError);
       continue;
     }
-    ReadSection(*T, W, S);
+    ReadSection(*T, W, TFileParser::TListIndex(S));
   }
   return T;
 }

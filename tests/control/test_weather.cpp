@@ -3,6 +3,7 @@
 // terrain and season queries and the weather particles; then the sample module, whose every
 // region gets a weather in every month.
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/ULocalize.h"
 #include "core/UParticleEngine.h"
 #include "core/USharedRecords.h"
+#include "core/ZuProcUtils.h"
 #include "tests/control/gamefile_fixture.h"
 #include "tests/support/RandomScript.h"
 
@@ -231,6 +233,21 @@ TEST_F(WeatherTest, PatternFaults) {
 }
 
 // Broken lines are one warning per file and count with weight 0; nothing else happens to them.
+// The pattern reader's one pass over a line gives the fields that GetWord gives, over random
+// lines of fields, empty fields, blanks and runs of separators at either end.
+TEST(WeatherPatternFields, AsGetWordGivesThem) {
+  std::mt19937 Rng(20261215);
+  const std::vector<std::string> Pieces = {"|", "||", "NORTH", "january", " Other ", "Fair", "100", " ", "", "x|"};
+  for (int Round = 0; Round < 2000; ++Round) {
+    std::string L;
+    const int N = static_cast<int>(Rng() % 12);
+    for (int I = 0; I < N; ++I) L += Pieces[Rng() % Pieces.size()];
+    std::string F[5];
+    TWeather::PatternFields(L, F);
+    for (int32_t K = 0; K < 5; ++K) EXPECT_EQ(F[K], GetWord(L, K + 1, '|', true)) << "'" << L << "' field " << K + 1;
+  }
+}
+
 TEST_F(WeatherTest, BrokenPatternLinesAreReportedOncePerFile) {
   SmallModule(Pattern("NORTH|January|Other", 20, 30, 25, 15, 10) +
                   "NORTH|January|Mountain|Fair\r\n||||\r\n\xff\xfe|\x01|January|Mud|12\r\n"

@@ -206,6 +206,55 @@ TEST_F(TFileParserTest, GetValueFromListStoresMatchingLinesBackTrimmed) {
   EXPECT_EQ(LinesOf(L), (std::vector<std::string>{"CostMax = 9", "Cost = 3", "  Name = 1  "}));
 }
 
+// The list index answers every key as GetValueFromList does, over random lists: names in
+// other cases, with blanks, tabs and control bytes around them, names that hold other names,
+// repeated names, lines without "=" or with an empty name, values that begin with runs of
+// blanks, tabs and "=". The plain reader's look-ups run one after another on the list it
+// trims as it goes, and an index of the list so trimmed answers as the first: a caller may
+// read sections copied from a list after its look-ups, trimmed or not.
+TEST_F(TFileParserTest, TheListIndexAnswersAsGetValueFromList) {
+  std::mt19937 Rng(20261216);
+  auto Pick = [&](const std::vector<std::string>& V) { return V[Rng() % V.size()]; };
+  const std::vector<std::string> Names = {"Name", "name", "NAME", "NameX", "XName", "Na", "N", "ATKFire1",
+                                          "ATKFire10", "atkfire1", "cost max", "Cost Max", "a=b", "\xe9t\xe9"};
+  const std::vector<std::string> Around = {"", " ", "  ", "\t", " \t ", "\x01", "\x1f "};
+  const std::vector<std::string> Values = {"",     "v",      " v ",    "= =\tx", "  == v", "a=b",
+                                           "x // y", "\tz\t", " =\t=", "12",     "=",      " "};
+  const std::vector<std::string> Keys = {"Name",     "NAME",      " name ",   "NameX", "XName", "Na",
+                                         "N",        "ATKFire1",  "ATKFIRE10", "ATKFire", "Cost Max",
+                                         "cost  max", "a",        "a=b",      "\xe9t\xe9", "\xc9T\xc9",
+                                         "",         "  ",        "Missing"};
+  for (int Round = 0; Round < 80; ++Round) {
+    TStringList L;
+    const int Lines = static_cast<int>(Rng() % 25);
+    for (int I = 0; I < Lines; ++I) {
+      switch (Rng() % 6) {
+        case 0:
+          L.Add(Pick(Around) + Pick(Names) + Pick(Around));  // no "="
+          break;
+        case 1:
+          L.Add(Pick(Around) + "=" + Pick(Values));  // empty name
+          break;
+        default:
+          L.Add(Pick(Around) + Pick(Names) + Pick(Around) + "=" + Pick(Values) + Pick(Around));
+      }
+    }
+    // A sorted list is read as it stands, without the write-back.
+    if (Round % 5 == 4) L.SetSorted(true);
+    const std::vector<std::string> Before = LinesOf(L);
+    const TFileParser::TListIndex Index(L);
+    EXPECT_EQ(LinesOf(L), Before) << "the index leaves the list alone";
+    std::string Text;
+    for (const std::string& S : Before) Text += "'" + S + "'\n";
+    for (const std::string& K : Keys) {
+      SCOPED_TRACE("round " + std::to_string(Round) + " key '" + K + "' lines:\n" + Text);
+      EXPECT_EQ(Index.GetValue(K, "def"), TFileParser::GetValueFromList(L, K, "def"));
+    }
+    const TFileParser::TListIndex OfTrimmed(L);
+    for (const std::string& K : Keys) EXPECT_EQ(OfTrimmed.GetValue(K, "def"), Index.GetValue(K, "def")) << K;
+  }
+}
+
 TEST_F(TFileParserTest, IntAndStrFromLine) {
   EXPECT_EQ(TFileParser::GetIntFromLine("Cost", "Cost = 12"), 12);
   EXPECT_EQ(TFileParser::GetIntFromLine("Cost", "Cost = -3"), -3);
