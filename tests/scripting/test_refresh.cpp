@@ -69,6 +69,15 @@ struct TRefreshCase {
   std::vector<std::string> Lines;
 };
 
+// A case's name as a test name: blanks become underscores.
+template <class T>
+std::string CaseName(const ::testing::TestParamInfo<T>& I) {
+  std::string N = I.param.Name;
+  for (char& C : N)
+    if (C == ' ') C = '_';
+  return N;
+}
+
 const std::string SelectHome = "SelectRegion = " + std::to_string(RefreshHome);
 const TRefreshCase RefreshCases[] = {
     {"nothing", {"SelectFaction = DRV"}},
@@ -98,12 +107,7 @@ TEST_P(WorldRefreshCases, TheWorldAfterARunIsTheWorldAFullRefreshLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WorldRefreshCases, ::testing::ValuesIn(RefreshCases),
-                         [](const ::testing::TestParamInfo<TRefreshCase>& I) {
-                           std::string N = I.param.Name;
-                           for (char& C : N)
-                             if (C == ' ') C = '_';
-                           return N;
-                         });
+                         CaseName<TRefreshCase>);
 
 // A listing's condition run is not followed by the refresh unless an action changed the world
 // (the refresh is far dearer than the run). That holds only while the conditions leave the
@@ -150,12 +154,7 @@ TEST_P(ConditionRunCases, TheWorldAfterAConditionRunIsTheWorldAFullRefreshLeaves
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ConditionRunCases, ::testing::ValuesIn(ConditionCases),
-                         [](const ::testing::TestParamInfo<TConditionCase>& I) {
-                           std::string N = I.param.Name;
-                           for (char& C : N)
-                             if (C == ' ') C = '_';
-                           return N;
-                         });
+                         CaseName<TConditionCase>);
 
 // The whole-map rebuild of the refresh against each region rebuilt on its own and every
 // faction's harbour pass, from a world whose derived state was spoilt first: each derived
@@ -222,12 +221,7 @@ TEST_P(CommonsRebuildCases, TheWholeMapRebuildAnswersAsEveryRegionsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CommonsRebuildCases, ::testing::ValuesIn(RebuildCases()),
-                         [](const ::testing::TestParamInfo<TRefreshCase>& I) {
-                           std::string N = I.param.Name;
-                           for (char& C : N)
-                             if (C == ' ') C = '_';
-                           return N;
-                         });
+                         CaseName<TRefreshCase>);
 
 TEST_F(CommonsRebuild, SiegesOwnersAndHarboursAreFound) {
   // The structure case puts a fort beside an enemy stack: the rebuild must find a siege, an
