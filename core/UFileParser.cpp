@@ -1727,6 +1727,26 @@ bool TFileParser::ReadParseVar(const TKeyIndex& Index, const std::string& Key, s
   return KeepParseVar(Key, Index.GetValue(Key, NotFoundValue()), Variable);
 }
 
+namespace {
+
+// A line as both key indexes read it: T, the line trimmed, and NameEnd, where its key name (the
+// trimmed text before the first "=") ends; T begins with no blank, so the name starts there and
+// the lookups' value is the rest of T after as many characters. False when the line holds no
+// "=" or its name is empty (the empty name matches no key: the empty key is held by no line).
+bool KeyLine(std::string_view S, std::string_view& T, size_t& NameEnd) {
+  size_t B = 0, E = S.size();
+  TrimRange(S, B, E);
+  T = S.substr(B, E - B);
+  const size_t Eq = T.find('=');
+  if (Eq == std::string_view::npos) return false;
+  size_t NB = 0;
+  NameEnd = Eq;
+  TrimRange(T, NB, NameEnd);
+  return NameEnd > NB;
+}
+
+}  // namespace
+
 // The first line of each key name and its value: the name is what GetValue compares, the
 // trimmed text before the first "=" with its ASCII letters upper-cased, and its first line is
 // the one GetValue's scan stops at. The values are kept, so that a later change of the cache
@@ -1753,21 +1773,13 @@ TFileParser::TKeyIndex::TKeyIndex(const std::string& FileName) : FImpl(std::make
   FImpl->Sorted.reserve(static_cast<size_t>(N));
   std::string Name;
   for (int32_t I = 0; I < N; ++I) {
-    const std::string_view S = CachedLine(I);
-    size_t B = 0, E = S.size();
-    TrimRange(S, B, E);
-    const std::string_view T = S.substr(B, E - B);
+    std::string_view T;
+    size_t NE = 0;
+    const bool Keyed = KeyLine(CachedLine(I), T, NE);
     FImpl->Sorted.emplace_back(T);
     for (char& C : FImpl->Sorted.back()) C = UpChar(C);
-    const size_t Eq = T.find('=');
-    if (Eq == std::string_view::npos) continue;
-    // T begins with no blank, so the name runs from its start to its last character before
-    // the "=", and GetValue's value is the rest of T after as many characters.
-    size_t NB = 0, NE = Eq;
-    TrimRange(T, NB, NE);
-    // The empty name matches no key (the empty key is held by no line).
-    if (NE == NB) continue;
-    Name.assign(T.substr(NB, NE - NB));
+    if (!Keyed) continue;
+    Name.assign(T.substr(0, NE));
     for (char& C : Name) C = UpChar(C);
     auto [It, New] = FImpl->First.try_emplace(Name);
     if (!New) continue;
@@ -1838,22 +1850,15 @@ TFileParser::TListIndex::TListIndex(const TStringList& List) {
   while (Slots < 2 * Items.size()) Slots *= 2;
   FSlots.assign(Slots, 0);
   for (const TItem& It : Items) {
-    const std::string_view S = It.S;
-    size_t B = 0, E = S.size();
-    TrimRange(S, B, E);
-    const std::string_view T = S.substr(B, E - B);
-    const size_t Eq = T.find('=');
-    if (Eq == std::string_view::npos) continue;
-    size_t NB = 0, NE = Eq;
-    TrimRange(T, NB, NE);
-    // The empty name matches no key (the empty key is held by no line).
-    if (NE == NB) continue;
-    const size_t Slot = Find(T.data() + NB, NE - NB, UpperHash(T.data() + NB, NE - NB));
+    std::string_view T;
+    size_t NE = 0;
+    if (!KeyLine(It.S, T, NE)) continue;
+    const size_t Slot = Find(T.data(), NE, UpperHash(T.data(), NE));
     if (FSlots[Slot] != 0) continue;
     TEntry En;
     En.Name = static_cast<uint32_t>(FNames.size());
-    En.NameLen = static_cast<uint32_t>(NE - NB);
-    for (size_t I = NB; I < NE; ++I) FNames.push_back(UpChar(T[I]));
+    En.NameLen = static_cast<uint32_t>(NE);
+    for (size_t I = 0; I < NE; ++I) FNames.push_back(UpChar(T[I]));
     // CleanListValue: one run each of blanks, "=" and blanks.
     size_t P = NE;
     while (P < T.size() && T[P] == ' ') ++P;

@@ -48,11 +48,9 @@ int32_t IntAt(const TStringList& L, int32_t Index, const char* Key) {
   return C.Infos.Get(C.Infos.Add(std::make_unique<TRegionInfos>(&C)));
 }
 
-// One view's share of its region's lists; its info record is the Made-th (then counted).
-// Taken for every view of every faction at each rebuild, and most views hold neither groups
-// nor structures: only the record is made here, in place.
-inline void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& Made) {
-  if (!View.RegionGroups.empty() || View.RegionStructures->Count() > 0) TakeLists(C, View);
+// The faction's info record of the region, the Made-th (then counted), with its view's control
+// and loyalty.
+inline void TakeRecord(TRegionCmn& C, TFaction* Faction, int32_t& Made, int32_t Control, int32_t Loyalty) {
   // The records of the last rebuild are made anew where they stand: every region entry
   // rebuilds two regions, and need not allocate a record per faction each time.
   TRegionInfos* Info = nullptr;
@@ -65,8 +63,16 @@ inline void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& M
   ++Made;
   Info->RegionUID = C.UID;
   Info->Faction = Faction;
-  Info->InfoControl = View.Control;
-  Info->InfoLoyalty = View.GetLoyaltyValue();
+  Info->InfoControl = Control;
+  Info->InfoLoyalty = Loyalty;
+}
+
+// One view's share of its region's lists and its info record. Taken for every view of every
+// faction at each rebuild, and most views hold neither groups nor structures: only the record
+// is made here, in place.
+inline void TakeView(TRegionCmn& C, TRegion& View, TFaction* Faction, int32_t& Made) {
+  if (!View.RegionGroups.empty() || View.RegionStructures->Count() > 0) TakeLists(C, View);
+  TakeRecord(C, Faction, Made, View.Control, View.GetLoyaltyValue());
 }
 
 // The common holds graphics of the map's dynamic list.
@@ -136,16 +142,8 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     const int32_t Strucs = View->RegionStructures->Count();
     const int32_t Loyalty = View->GetLoyaltyValue();
     if (Groups || Strucs > 0) TakeLists(C, *View);
-    // The records of the last rebuild are made anew where they stand: every region entry
-    // rebuilds two regions, and need not allocate a record per faction each time.
     const size_t At = static_cast<size_t>(I);
-    TRegionInfos* Info = Made[At] < C.Infos.Count() ? C.Infos.Get(Made[At]) : NewInfo(C);
-    ++Made[At];
-    *Info = TRegionInfos(&C);
-    Info->RegionUID = U;
-    Info->Faction = F;
-    Info->InfoControl = Control;
-    Info->InfoLoyalty = Loyalty;
+    TakeRecord(C, F, Made[At], Control, Loyalty);
     // The owner by control, as the records answer it: the first of the highest.
     if (Control > MostControlValue[At]) {
       MostControl[At] = F;
