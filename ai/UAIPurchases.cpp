@@ -21,6 +21,7 @@
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/URequestUnitsHold.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -165,6 +166,9 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
       AILog({"Ended BuildReplacements", aistep::ElapsedMs(), "ms"});
       return true;
     }
+    // From here on only the requests change (no unit, stack or view is made, moved or freed, and
+    // the counts and needs below only read the units): the cost of the requests reads them once.
+    TRequestUnitsHold Units(F);
     const bool Levels = rulEconomyMode <= 1;
     TLevels L;
     if (Levels) L = ReadLevels(*this, F);
@@ -298,6 +302,9 @@ bool TAIEngine::BuildNewUnitsRegional(TFaction& F) {
     }
     int32_t N = RegionalPurchaseCount(F.CalcVPGain(), F.IsAtWar(), SumAvail, SumHave);
     int32_t Bought = 0;
+    // From here on only the requests change (no unit, stack or view is made, moved or freed):
+    // the cost of the requests reads the units once.
+    TRequestUnitsHold Units(F);
     while (Bag.Count() > 0 && N >= 1) {
       const int32_t UID = Bag.Draw(true, false);
       --N;
@@ -335,7 +342,12 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
     AILog({"Entering BuildNewUnits (_BNU_)"});
     TWorld& W = World();
     if (EndedOffProductionTurn(W, "Ended BuildNewUnits")) return true;
-    TLevels L = ReadLevels(*this, F);
+    TLevels L;
+    {
+      // The three levels read the same units.
+      TRequestUnitsHold Units(F);
+      L = ReadLevels(*this, F);
+    }
     if (F.MidAreas.Count() == 0) F.CalcMidAreaList();
     if (F.MidAreas.Count() == 0) return true;
     const int32_t Rounds = F.MidAreas.Count() * 5 + 10;
@@ -363,6 +375,9 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
     }
     int32_t Bought = 0;
     TRandomBag Defs;
+    // From here on only the requests change (no unit, stack or view is made, moved or freed):
+    // the cost of the requests reads the units once.
+    TRequestUnitsHold Units(F);
     for (int32_t Round = 0; Round < Rounds && Families.Count() > 0; ++Round) {
       const int32_t Fam = Families.Draw(true, false);
       bool Gate = true;
