@@ -111,8 +111,13 @@ bool EndedOffProductionTurn(const TWorld& W, const char* Ended) {
   return true;
 }
 
-// The money, war supply and conscript levels, read again as the purchases spend.
-TLevels ReadLevels(TAIEngine& E, TFaction& F) { return {E.GetMoneyLevel(F), E.GetWSULevel(F), E.GetConscriptLevel(F)}; }
+// The money, war supply and conscript levels, read again as the purchases spend. Cities: the
+// sum of the faction's city levels, taken at the first reading (-1 before it): a purchase step
+// changes no city.
+TLevels ReadLevels(TAIEngine& E, TFaction& F, int32_t& Cities) {
+  if (Cities < 0) Cities = E.CityLevels(F);
+  return {E.GetMoneyLevel(F, Cities), E.GetWSULevel(F, Cities), E.GetConscriptLevel(F, Cities)};
+}
 
 // The definition's price (Price), when it has one, fits in Budget (when given) and the faction
 // can pay it beside every asset of its earlier requests, so that nothing is asked for twice
@@ -171,7 +176,8 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
     TRequestUnitsHold Units(F);
     const bool Levels = rulEconomyMode <= 1;
     TLevels L;
-    if (Levels) L = ReadLevels(*this, F);
+    int32_t Cities = -1;
+    if (Levels) L = ReadLevels(*this, F, Cities);
     F.BuildUnitList(0, -1);
     F.RecountUnitTypes();
     F.CalcRemplNeeds();
@@ -211,7 +217,7 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
         SpendFromBudget(MilitaryStocks, Price);
       }
       ++Purchases;
-      if (Levels && Purchases % LevelsEvery == 0) L = ReadLevels(*this, F);
+      if (Levels && Purchases % LevelsEvery == 0) L = ReadLevels(*this, F, Cities);
       TComplexActor A;
       F.GetComplexActor(ReplacementActor, K, IntToText(Fam), A);
       // One more requested: the record carries the change, not the total.
@@ -343,10 +349,11 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
     TWorld& W = World();
     if (EndedOffProductionTurn(W, "Ended BuildNewUnits")) return true;
     TLevels L;
+    int32_t Cities = -1;
     {
       // The three levels read the same units.
       TRequestUnitsHold Units(F);
-      L = ReadLevels(*this, F);
+      L = ReadLevels(*this, F, Cities);
     }
     if (F.MidAreas.Count() == 0) F.CalcMidAreaList();
     if (F.MidAreas.Count() == 0) return true;
@@ -428,7 +435,7 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
       TAssetVector Price{};
       if (!PayablePrice(F, UID, *D, nullptr, Price)) continue;
       RequestUnit(F, UID, *D);
-      if (Bought % LevelsEvery == 0) L = ReadLevels(*this, F);
+      if (Bought % LevelsEvery == 0) L = ReadLevels(*this, F, Cities);
       ++Bought;
     }
     AILog({"Ended BuildNewUnits", "Bought:", Bought, aistep::ElapsedMs(), "ms"});
