@@ -199,6 +199,13 @@ public:
   int32_t GetConscriptLevel(TFaction& F);
   int32_t GetWSULevel(TFaction& F);
   int32_t GetMoneyLevel(TFaction& F);
+  // As above with the sum of the faction's city levels (CityLevels) given: a caller reading the
+  // levels again while no city changes hands, level or blockade sums it once.
+  int32_t GetConscriptLevel(TFaction& F, int32_t Cities);
+  int32_t GetWSULevel(TFaction& F, int32_t Cities);
+  int32_t GetMoneyLevel(TFaction& F, int32_t Cities);
+  // The levels of the faction's cities outside blockaded regions, summed.
+  int32_t CityLevels(TFaction& F);
   int32_t GetVPLevel(TFaction& F);
   int32_t GetMoraleLevel(TFaction& F);
   // Morale against the margin between the win and lose levels (at most 100): 6 at the margin,
@@ -417,7 +424,6 @@ private:
   void CreateOperation(TOperation& Op, TGroup& G, TGroup* Auxiliary);
   bool CanCombine(TOperation& Op, TGroup& Main, TGroup& A);
   void AddAuxMergeAgenda(TOperation& Op, TGroup& Main, TGroup& A, int32_t Value);
-  int32_t CityLevels(TFaction& F);
   void ApplyGroupAgenda(TFaction& F, TGroup& G, std::string& Label, std::vector<TStringList>& PerKind,
                         TStringList& Csv, int32_t WarnLevel);
   void AutoMerge(TFaction& F, std::string& Label);

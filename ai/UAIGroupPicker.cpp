@@ -119,15 +119,21 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
   const bool KindFilter = IsKindFilter(AgendaKinds);
   const bool ShortOfCommand = Set(gpcCommandPenalty) || Set(gpcLeaderFit);
 
-  // The regions in range as the map's query lists them; a map whose links leave it is left to
-  // that query (and its reports).
-  const bool Walked = ListRegionsInRange(Center, Range);
+  // The regions in range as the map's query lists them, only those where the faction has groups
+  // (the others add no candidate); a map whose links leave it is left to that query (and its
+  // reports).
+  TRangeScratch& S = RangeScratch;
+  const bool Walked = S.Walk.Find(*Map, Center, Range, S.Regions, [&F](int32_t R) {
+    const TRegion* V = F.Regions.Fetch(R, false);
+    return V && !V->RegionGroups.empty();
+  });
   TIntList Listed;
   if (!Walked) {
+    S.Regions.clear();
     Map->GetRegionsInRange(Center, Listed, Range, true, nullptr);
     if (!Listed.Contains(Center, false)) Listed.AddInt(Center);
   }
-  const std::vector<int32_t>& Walk = RangeScratch.Regions;
+  const std::vector<int32_t>& Walk = S.Regions;
   const int32_t Count = Walked ? static_cast<int32_t>(Walk.size()) : Listed.Count();
 
   std::vector<TGroupCandidate> C;
@@ -139,9 +145,10 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     if (!V) continue;
     for (TGroup* G : V->RegionGroups) {
       if (!G || G == Ref || G->GetKind() != Kind) continue;
-      if (G->IsFixedOrStatic(true, 0)) continue;
+      // The agenda tests first: they read less than the fixed or static test.
       if (G->Agendas.MaxPriority() > MaxPriority) continue;
       if (KindFilter && !G->Agendas.HasKindIn(AgendaKinds)) continue;
+      if (G->IsFixedOrStatic(true, 0)) continue;
       if (Set(gpcActivated) && rulActivationLevel != 0 && !G->IsActivated()) continue;
       if (Set(gpcHQOnly) && G->IsPlainStack()) continue;
       if (Set(gpcPlainOnly) && !G->IsPlainStack()) continue;

@@ -58,16 +58,18 @@ int32_t TAIEngine::CityLevels(TFaction& F) {
   return W.RegionCmns ? W.RegionCmns->GetCityLevelsSum(F.UID, true) : 0;
 }
 
-int32_t TAIEngine::GetConscriptLevel(TFaction& F) {
-  const int32_t C = CityLevels(F);
+int32_t TAIEngine::GetConscriptLevel(TFaction& F) { return GetConscriptLevel(F, CityLevels(F)); }
+
+int32_t TAIEngine::GetConscriptLevel(TFaction& F, int32_t C) {
   const TAssetVector R = RequestedCosts(F);
   int32_t T = Pct(C, 100);
   if (!F.StrongestEnemy) T += Pct(C, -50);
   return RatioToLevel(Clamp32(static_cast<int64_t>(F.GetConscript()) - R[astConscript]), T);
 }
 
-int32_t TAIEngine::GetWSULevel(TFaction& F) {
-  const int32_t C = CityLevels(F);
+int32_t TAIEngine::GetWSULevel(TFaction& F) { return GetWSULevel(F, CityLevels(F)); }
+
+int32_t TAIEngine::GetWSULevel(TFaction& F, int32_t C) {
   const TAssetVector R = RequestedCosts(F);
   const int64_t Stock = rulEconomyMode > 1 ? F.GetSteel() : F.GetWSU();
   int32_t T = rulEconomyMode > 1 ? Pct(C, 100) : Pct(C, 33);
@@ -75,8 +77,9 @@ int32_t TAIEngine::GetWSULevel(TFaction& F) {
   return RatioToLevel(Clamp32(Stock - R[astWSU] - R[astSteel]), T);
 }
 
-int32_t TAIEngine::GetMoneyLevel(TFaction& F) {
-  const int32_t C = CityLevels(F);
+int32_t TAIEngine::GetMoneyLevel(TFaction& F) { return GetMoneyLevel(F, CityLevels(F)); }
+
+int32_t TAIEngine::GetMoneyLevel(TFaction& F, int32_t C) {
   const TAssetVector R = RequestedCosts(F);
   int32_t T = Pct(C, 120);
   if (!F.StrongestEnemy) T += Pct(C, 0);

@@ -21,6 +21,7 @@
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/URequestUnitsHold.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -110,8 +111,13 @@ bool EndedOffProductionTurn(const TWorld& W, const char* Ended) {
   return true;
 }
 
-// The money, war supply and conscript levels, read again as the purchases spend.
-TLevels ReadLevels(TAIEngine& E, TFaction& F) { return {E.GetMoneyLevel(F), E.GetWSULevel(F), E.GetConscriptLevel(F)}; }
+// The money, war supply and conscript levels, read again as the purchases spend. Cities: the
+// sum of the faction's city levels, taken at the first reading (-1 before it): a purchase step
+// changes no city.
+TLevels ReadLevels(TAIEngine& E, TFaction& F, int32_t& Cities) {
+  if (Cities < 0) Cities = E.CityLevels(F);
+  return {E.GetMoneyLevel(F, Cities), E.GetWSULevel(F, Cities), E.GetConscriptLevel(F, Cities)};
+}
 
 // The definition's price (Price), when it has one, fits in Budget (when given) and the faction
 // can pay it beside every asset of its earlier requests, so that nothing is asked for twice
@@ -165,9 +171,13 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
       AILog({"Ended BuildReplacements", aistep::ElapsedMs(), "ms"});
       return true;
     }
+    // From here on only the requests change (no unit, stack or view is made, moved or freed, and
+    // the counts and needs below only read the units): the cost of the requests reads them once.
+    TRequestUnitsHold Units(F);
     const bool Levels = rulEconomyMode <= 1;
     TLevels L;
-    if (Levels) L = ReadLevels(*this, F);
+    int32_t Cities = -1;
+    if (Levels) L = ReadLevels(*this, F, Cities);
     F.BuildUnitList(0, -1);
     F.RecountUnitTypes();
     F.CalcRemplNeeds();
@@ -207,7 +217,7 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
         SpendFromBudget(MilitaryStocks, Price);
       }
       ++Purchases;
-      if (Levels && Purchases % LevelsEvery == 0) L = ReadLevels(*this, F);
+      if (Levels && Purchases % LevelsEvery == 0) L = ReadLevels(*this, F, Cities);
       TComplexActor A;
       F.GetComplexActor(ReplacementActor, K, IntToText(Fam), A);
       // One more requested: the record carries the change, not the total.
@@ -298,6 +308,9 @@ bool TAIEngine::BuildNewUnitsRegional(TFaction& F) {
     }
     int32_t N = RegionalPurchaseCount(F.CalcVPGain(), F.IsAtWar(), SumAvail, SumHave);
     int32_t Bought = 0;
+    // From here on only the requests change (no unit, stack or view is made, moved or freed):
+    // the cost of the requests reads the units once.
+    TRequestUnitsHold Units(F);
     while (Bag.Count() > 0 && N >= 1) {
       const int32_t UID = Bag.Draw(true, false);
       --N;
@@ -335,7 +348,13 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
     AILog({"Entering BuildNewUnits (_BNU_)"});
     TWorld& W = World();
     if (EndedOffProductionTurn(W, "Ended BuildNewUnits")) return true;
-    TLevels L = ReadLevels(*this, F);
+    TLevels L;
+    int32_t Cities = -1;
+    {
+      // The three levels read the same units.
+      TRequestUnitsHold Units(F);
+      L = ReadLevels(*this, F, Cities);
+    }
     if (F.MidAreas.Count() == 0) F.CalcMidAreaList();
     if (F.MidAreas.Count() == 0) return true;
     const int32_t Rounds = F.MidAreas.Count() * 5 + 10;
@@ -363,6 +382,9 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
     }
     int32_t Bought = 0;
     TRandomBag Defs;
+    // From here on only the requests change (no unit, stack or view is made, moved or freed):
+    // the cost of the requests reads the units once.
+    TRequestUnitsHold Units(F);
     for (int32_t Round = 0; Round < Rounds && Families.Count() > 0; ++Round) {
       const int32_t Fam = Families.Draw(true, false);
       bool Gate = true;
@@ -413,7 +435,7 @@ bool TAIEngine::BuildNewUnitsByRatios(TFaction& F) {
       TAssetVector Price{};
       if (!PayablePrice(F, UID, *D, nullptr, Price)) continue;
       RequestUnit(F, UID, *D);
-      if (Bought % LevelsEvery == 0) L = ReadLevels(*this, F);
+      if (Bought % LevelsEvery == 0) L = ReadLevels(*this, F, Cities);
       ++Bought;
     }
     AILog({"Ended BuildNewUnits", "Bought:", Bought, aistep::ElapsedMs(), "ms"});

@@ -12,6 +12,7 @@
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/URequestUnitsHold.h"
 #include "forces/USubUnitRules.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
@@ -310,11 +311,33 @@ int32_t TFaction::CalcFinancialYield(int32_t Param1, int32_t Param2) {
 
 // ---- the cost of the requests ------------------------------------------------------------------
 
+namespace {
+
+// The holds kept, the innermost first (one thread runs the faction steps).
+thread_local TRequestUnitsHold* Holds = nullptr;
+
+}  // namespace
+
+TRequestUnitsHold::TRequestUnitsHold(const TFaction& F) : Faction(&F), Outer(Holds) { Holds = this; }
+
+TRequestUnitsHold::~TRequestUnitsHold() { Holds = Outer; }
+
+TRequestUnitsHold* TRequestUnitsHold::Of(const TFaction& F) {
+  for (TRequestUnitsHold* H = Holds; H; H = H->Outer)
+    if (H->Faction == &F) return H;
+  return nullptr;
+}
+
 void TFaction::GetRequestedActorsCosts(std::vector<int32_t>& Counts, TAssetVector& Cost) {
   Cost = TAssetVector();
-  BuildUnitList(0, -1);
+  TRequestUnitsHold* Hold = TRequestUnitsHold::Of(*this);
+  if (!Hold || !Hold->Read) BuildUnitList(0, -1);
   if (Counts.size() < 8) Counts.resize(8, 0);
-  const int32_t Combined = CountCombinedUnits();
+  if (Hold && !Hold->Read) {
+    Hold->Combined = CountCombinedUnits();
+    Hold->Read = true;
+  }
+  const int32_t Combined = Hold ? Hold->Combined : CountCombinedUnits();
   Cost[astMoney] = combCostMoney * Combined;
   Cost[astWSU] = combCostWSU * Combined;
   Cost[astConscript] = combCostConsc * Combined;

@@ -3,6 +3,7 @@
 // Borvia's land regions; the sample's own groups hold an agenda above every bound used here.
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "ai/UAIPickers.h"
 #include "core/USettings.h"
@@ -244,6 +245,61 @@ TEST_F(GroupPickerTest, TravelDecaysOnlyTheBestAfterTheTrimSoANearerSeventhDrops
   EXPECT_EQ(Pick(gpcPower | gpcRefTravel, Ref, Range), Best);
   // Without a reference the reference's travel is not weighed.
   EXPECT_EQ(Pick(gpcPower | gpcRefTravel, nullptr, Range), Best);
+}
+
+// Random stacks in the regions around Home, some locked, some with agendas of random kinds and
+// priorities: from every land region there and every range, the pick is the plain reading's:
+// every region the map lists in range, the land ones, each group of the faction's view there that
+// passes the filters, the highest base weight, the higher UID on ties.
+TEST_F(GroupPickerTest, PicksInRangeAsThePlainReadingOverRandomStacks) {
+  const TRegionDefs* Map = GetRegionDefs();
+  TIntList Around;
+  Map->GetRegionsInRange(Home, Around, 3, true, nullptr);
+  std::vector<int32_t> Land;
+  for (int32_t I = 0; I < Around.Count(); ++I)
+    if (Map->IsLand(Around.GetInt(I))) Land.push_back(Around.GetInt(I));
+  ASSERT_GT(Land.size(), 4u);
+  std::mt19937 Rng(11);
+  for (int32_t I = 0; I < 40; ++I) {
+    const size_t N = Rng() % 4;
+    const std::vector<aitest::TUnitSpec> Units(std::max<size_t>(N, 1), {N == 0 ? DefSupply : DefInfantry, -1, -1});
+    TGroup* G = MakeUnitStack(*Bor, Land[Rng() % Land.size()], Units, {0, "_genName", "_genName", false, 3});
+    if (Rng() % 3 == 0) AddAgenda(*G, static_cast<int32_t>(Rng() % 6), Rng() % 2 ? Bound : Bound + 1);
+    if (Rng() % 7 == 0) G->Get(0)->FixType = 1;
+  }
+  auto Plain = [&](int32_t Center, int32_t Range, const std::bitset<256>& Kinds, int32_t Criteria) {
+    TIntList In;
+    Map->GetRegionsInRange(Center, In, Range, true, nullptr);
+    if (!In.Contains(Center, false)) In.AddInt(Center);
+    const bool KindFilter = Kinds.any() && !(Kinds.count() == 1 && Kinds.test(15));
+    TGroup* Best = nullptr;
+    int64_t BestW = -1;
+    for (int32_t I = 0; I < In.Count(); ++I) {
+      const int32_t R = In.GetInt(I);
+      const TRegion* V = Bor->Regions.Find(R);
+      if (!V || !Map->IsLand(R)) continue;
+      for (TGroup* G : V->RegionGroups) {
+        if (G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) || G->Agendas.MaxPriority() > Bound) continue;
+        if (KindFilter && !G->Agendas.HasKindIn(Kinds)) continue;
+        const int64_t W = Criteria == gpcFlat ? 1 : G->GetPower();
+        if (W > BestW || (W == BestW && G->UID > Best->UID)) Best = G, BestW = W;
+      }
+    }
+    return Best && BestW > 0 ? Best->UID : -1;
+  };
+  int32_t Cases = 0, Found = 0;
+  for (const int32_t Center : Land)
+    for (int32_t Range = 0; Range <= 3; ++Range)
+      for (const std::bitset<256>& Kinds : {std::bitset<256>(), AIKinds({15}), AIKinds({2, 4})})
+        for (const int32_t Criteria : {gpcPower, gpcFlat}) {
+          const int32_t Expected = Plain(Center, Range, Kinds, Criteria);
+          ASSERT_EQ(Pick(Criteria, nullptr, Range, Kinds, nullptr, 0, Center), Expected)
+              << "center " << Center << " range " << Range << " criteria " << Criteria;
+          ++Cases;
+          Found += Expected >= 0;
+        }
+  EXPECT_GT(Found, Cases / 2);
+  EXPECT_LT(Found, Cases);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // everything requested.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support_fixture.h"
 
 #include "core/USettings.h"
+#include "factions/URequestUnitsHold.h"
 
 using namespace factiontest;
 
@@ -225,4 +228,103 @@ TEST_F(Actors, CostByCategoryAndMeasure) {
   A->GetRequestedActorsCosts(Counts, Cost);
   EXPECT_EQ(Cost[astMoney], 3 * 10 + combCostMoney);
   EXPECT_EQ(Cost[astConscript], combCostConsc);
+}
+
+namespace {
+
+// The units of the unit list, by name, in its order.
+std::vector<std::string> UnitNames(const TFaction& F) {
+  std::vector<std::string> N;
+  for (const TUnit* U : F.UnitList) N.push_back(U->GetName());
+  return N;
+}
+
+size_t CountOf(const std::string& Text, const std::string& Part) {
+  size_t N = 0;
+  for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+  return N;
+}
+
+}  // namespace
+
+// Under a hold the cost of the requests reads the units once: two factions alike, one asking
+// plainly and one under a hold, give the same cost, counts, requests, unit list and reports
+// after every change of random request sequences (broken requests among them).
+TEST_F(Actors, HeldUnitsGiveTheCostOfThePlainReading) {
+  ListUnitDefs->Get(udHQ)->NationTag = "AAA";
+  Models->Get(0)->Cost[astMoney] = 5;
+  Models->Get(1)->Cost[astWSU] = 3;
+  Models->Get(4)->Cost[astConscript] = 2;
+  TFaction* Plain = AddFaction(0);
+  TFaction* Held = AddFaction(0);
+  for (TFaction* F : {Plain, Held}) {
+    AddStack(F, 2, "North", {udHQ})->Get(0)->FormationLevel = 2;
+    AddStack(F, 5, "South", {udHQ})->Get(0)->FormationLevel = 1;
+    AddStack(F, 5, "East", {udBrigade, udDivision});
+    AddStack(F, 7, "West", {udDivision, udHQ});
+    TActorPoolRec Measure = Pool(1);
+    Measure.Cost[astMoney] = 40;
+    F->SetActorPool(5017, Measure);
+    F->SetActorPool(5002, Pool(1));
+  }
+  for (uint32_t Seed = 1; Seed <= 8; ++Seed) {
+    std::mt19937 Rng(Seed);
+    for (TFaction* F : {Plain, Held}) {
+      F->ActorRequests.Clear();
+      F->UnitList.clear();
+    }
+    TRequestUnitsHold Hold(*Held);
+    for (int32_t Step = 0; Step < 25; ++Step) {
+      const uint32_t Op = Rng() % 8, Def = Rng() % 3, N = Rng() % 3 + 1;
+      for (TFaction* F : {Plain, Held}) switch (Op) {
+          case 0: case 1: F->ChangeSimpleActorRequest(static_cast<int32_t>(Def), static_cast<int32_t>(N)); break;
+          case 2: F->ChangeComplexActorBuilt(5100, Actor(static_cast<int32_t>(N), 0, Def ? "Hussars" : "Line Infantry")); break;
+          case 3: F->ActorRequests.Add(static_cast<int32_t>(Def), "0"); break;  // broken: removed
+          case 4: F->ChangeComplexActorBuilt(5017, Actor(1, 0)); break;
+          case 5: F->ChangeComplexActorBuilt(5017, Actor(0, 1)); break;
+          case 6: F->ChangeComplexActorBuilt(5000, Actor(1, 0)); break;  // with 5002: broken set
+          default: F->ChangeComplexActorBuilt(5002, Actor(1, 0)); break;
+        }
+      std::vector<int32_t> PlainCounts, HeldCounts;
+      TAssetVector PlainCost, HeldCost;
+      const size_t Before = CountOf(AllLog(), "TFaction.GetRequestedActors");
+      Plain->GetRequestedActorsCosts(PlainCounts, PlainCost);
+      const size_t PlainLines = CountOf(AllLog(), "TFaction.GetRequestedActors") - Before;
+      Held->GetRequestedActorsCosts(HeldCounts, HeldCost);
+      const size_t HeldLines = CountOf(AllLog(), "TFaction.GetRequestedActors") - Before - PlainLines;
+      SCOPED_TRACE("seed " + std::to_string(Seed) + " step " + std::to_string(Step));
+      ASSERT_EQ(HeldCost, PlainCost);
+      ASSERT_EQ(HeldCounts, PlainCounts);
+      ASSERT_EQ(Held->ActorRequests.Serialize(), Plain->ActorRequests.Serialize());
+      ASSERT_EQ(UnitNames(*Held), UnitNames(*Plain));
+      ASSERT_EQ(HeldLines, PlainLines);
+    }
+  }
+  // The combined units were counted: without them the money would be less.
+  std::vector<int32_t> Counts;
+  TAssetVector Cost;
+  Plain->ActorRequests.Clear();
+  Plain->GetRequestedActorsCosts(Counts, Cost);
+  EXPECT_EQ(Cost[astMoney], 2 * combCostMoney);
+}
+
+// A hold serves its own faction only, and the innermost one of nested holds.
+TEST_F(Actors, HoldsAreTheirFactions) {
+  ListUnitDefs->Get(udHQ)->NationTag = "AAA";
+  TFaction* A = AddFaction(0);
+  TFaction* B = AddFaction(0);
+  AddStack(A, 2, "North", {udHQ})->Get(0)->FormationLevel = 2;
+  std::vector<int32_t> Counts;
+  TAssetVector Cost;
+  TRequestUnitsHold OfB(*B);
+  B->GetRequestedActorsCosts(Counts, Cost);
+  EXPECT_EQ(Cost[astMoney], 0) << "B has no combined unit";
+  A->GetRequestedActorsCosts(Counts, Cost);
+  EXPECT_EQ(Cost[astMoney], combCostMoney) << "A reads its own units";
+  EXPECT_EQ(TRequestUnitsHold::Of(*A), nullptr);
+  {
+    TRequestUnitsHold Inner(*B);
+    EXPECT_EQ(TRequestUnitsHold::Of(*B), &Inner);
+  }
+  EXPECT_EQ(TRequestUnitsHold::Of(*B), &OfB);
 }
