@@ -123,6 +123,7 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   constexpr size_t MaxKinds = 8;
   std::array<TKind, MaxKinds> Kinds;
   size_t Known = 0;
+  const TKind* Last = nullptr;
   // The elements' stack as QuietHome answered for it: nearly always the stack itself.
   const TGroup* LastHome = nullptr;
   bool HomeQuiet = false;
@@ -135,10 +136,12 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
       const TModel* M = E->GetModel();
       const TFaction* F = E->GetFaction();
       const TGroup* Home = E->GetGroup();
-      const TKind* K = nullptr;
+      // Elements of a kind mostly follow one another: the kind met last is asked first.
+      const TKind* K = Last && Last->Model == M && Last->Faction == F && Last->Home == Home ? Last : nullptr;
       for (size_t J = 0; J < Known && !K; ++J)
         if (Kinds[J].Model == M && Kinds[J].Faction == F && Kinds[J].Home == Home) K = &Kinds[J];
       if (K) {
+        Last = K;
         Unit += K->Usage;
         continue;
       }
@@ -454,18 +457,94 @@ struct TDistWork {
   std::vector<int32_t> InRange;
   TIntList RangeText;
 
-  // What the phase reads of a stack again and again, read once: in this phase no stack
-  // changes its units, model, region or faction but the agents, and only supply points move
-  // (what a stack uses a day and what its units store do not depend on what they hold).
-  // The agents are always asked.
+  // What the phase reads of a stack again and again, read once:
+  // in this phase no stack changes its units, model, region or faction but the agents, and only
+  // supply points move (what a stack uses a day and what its units store do not depend on what
+  // they hold). The agents are always asked.
   struct TStackFacts {
-    std::array<std::optional<int32_t>, 3> Usage;  // by supply type
+    std::array<int32_t, 3> Usage{};  // by supply type, where UsageKnown says
+    std::array<bool, 3> UsageKnown{};
     bool SupplyKnown = false;
-    std::vector<TUnit*> SupplyUnits;  // in the stack's order
-    // By type, summed over the supply units (set with SupplyUnits).
+    // The stack's supply units, in the stack's order: Table.Units[UnitsFrom .. UnitsTo).
+    uint32_t UnitsFrom = 0, UnitsTo = 0;
+    // By type, summed over the supply units (set with the units).
     std::array<int32_t, 3> Storage{}, Shareable{};
+    bool NoSupplyUnits() const { return UnitsFrom == UnitsTo; }
   };
-  std::unordered_map<const TGroup*, TStackFacts> Stacks;
+  // The stacks' facts by the stack's address, with open addressing; its storage is kept from
+  // one distribution to the next (emptied at the start of each), so that a pass allocates
+  // nothing for its stacks once the first has sized the table.
+  struct TStackTable {
+    std::vector<const TGroup*> Keys;  // a power of two long, nil where free
+    std::vector<uint32_t> At;         // the place of each key's facts in Facts
+    std::vector<TStackFacts> Facts;
+    std::vector<TUnit*> Units;  // every stack's supply units, a run each
+    bool InUse = false;
+    void Clear(size_t Expected) {
+      size_t Size = 16;
+      while (Size < Expected * 2) Size *= 2;
+      if (Keys.size() < Size) {
+        Keys.assign(Size, nullptr);
+        At.assign(Size, 0);
+      } else {
+        std::fill(Keys.begin(), Keys.end(), nullptr);
+      }
+      Facts.clear();
+      Units.clear();
+    }
+    size_t Home(const TGroup* G) const {
+      const uint64_t H = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(G)) * 0x9e3779b97f4a7c15ull;
+      return static_cast<size_t>(H >> 20) & (Keys.size() - 1);
+    }
+    TStackFacts& Get(const TGroup* G) {
+      if ((Facts.size() + 1) * 2 > Keys.size()) Grow();
+      size_t I = Home(G);
+      const size_t Mask = Keys.size() - 1;
+      while (Keys[I] && Keys[I] != G) I = (I + 1) & Mask;
+      if (!Keys[I]) {
+        Keys[I] = G;
+        At[I] = static_cast<uint32_t>(Facts.size());
+        Facts.emplace_back();
+      }
+      return Facts[At[I]];
+    }
+    void Grow() {
+      std::vector<const TGroup*> OldKeys(Keys.size() * 2, nullptr);
+      std::vector<uint32_t> OldAt(Keys.size() * 2, 0);
+      OldKeys.swap(Keys);
+      OldAt.swap(At);
+      const size_t Mask = Keys.size() - 1;
+      for (size_t K = 0; K < OldKeys.size(); ++K) {
+        if (!OldKeys[K]) continue;
+        size_t I = Home(OldKeys[K]);
+        while (Keys[I]) I = (I + 1) & Mask;
+        Keys[I] = OldKeys[K];
+        At[I] = OldAt[K];
+      }
+    }
+  };
+  static TStackTable& KeptStackTable() {
+    thread_local TStackTable Kept;
+    return Kept;
+  }
+  // The kept table, or one of the pass's own should a distribution run inside another.
+  TStackTable OwnTable;
+  TStackTable* TablePtr = nullptr;
+  TStackTable& Table() {
+    if (!TablePtr) {
+      TStackTable& Kept = KeptStackTable();
+      TablePtr = Kept.InUse ? &OwnTable : &Kept;
+      TablePtr->InUse = true;
+    }
+    return *TablePtr;
+  }
+  ~TDistWork() {
+    if (TablePtr) TablePtr->InUse = false;
+  }
+  TDistWork(const TDistWork&) = delete;
+  TDistWork& operator=(const TDistWork&) = delete;
+  // The plain readings keep nothing: each question reads the stack afresh into these.
+  TStackFacts Fresh;
   // The stacks' elements' usage, by model, faction and theater (agents apart, nothing in
   // this phase changes a model, a faction's modifiers or a region's theater).
   TUsageReadings Readings;
@@ -476,10 +555,14 @@ struct TDistWork {
   }
   // TGroup::GetSupplyUsage.
   int32_t Usage(TGroup* G, int32_t T) {
-    if (IsAgent(G)) return G->GetSupplyUsage(T);
-    std::optional<int32_t>& Slot = Stacks[G].Usage[static_cast<size_t>(T)];
-    if (!Slot) Slot = PlainReadings ? G->GetSupplyUsage(T) : StackUsage(*G, T, &Readings);
-    return *Slot;
+    if (IsAgent(G) || PlainReadings) return G->GetSupplyUsage(T);
+    TStackFacts& S = Table().Get(G);
+    const size_t At = static_cast<size_t>(T);
+    if (!S.UsageKnown[At]) {
+      S.Usage[At] = StackUsage(*G, T, &Readings);
+      S.UsageKnown[At] = true;
+    }
+    return S.Usage[At];
   }
   // TRegion::GetFreeStock and TRegion::HasNoFreeStock, the view's need summed as
   // TRegion::GetSupplyNeed sums it.
@@ -492,21 +575,28 @@ struct TDistWork {
   // The supply units of a stack that is no agent (TGroup::CountSupplyUnits counts them), with
   // their storage and the share they give by type, summed as TGroup::GetSupplyUnitsStorage
   // and TGroup::GetSupplyUnitsShareable sum them, each unit's storage read once for both.
-  TStackFacts& SupplyFacts(TGroup* G) {
-    TStackFacts& S = Stacks[G];
+  const TStackFacts& SupplyFacts(TGroup* G) {
+    TStackTable& Tab = Table();
+    if (PlainReadings) {
+      Fresh = TStackFacts();
+      Tab.Units.clear();
+    }
+    TStackFacts& S = PlainReadings ? Fresh : Tab.Get(G);
     if (S.SupplyKnown) return S;
     S.SupplyKnown = true;
+    S.UnitsFrom = static_cast<uint32_t>(Tab.Units.size());
     std::array<int64_t, 3> Store{}, Share{};
     for (int32_t I = 0; I < G->Count(); ++I) {
       TUnit* U = G->Get(I);
       if (!(PlainReadings ? U->IsSupplyUnit() : IsSupplyUnitQuick(*U))) continue;
-      S.SupplyUnits.push_back(U);
+      Tab.Units.push_back(U);
       for (size_t T = 0; T < 3; ++T) {
         const int32_t Own = U->GetTotalSuppliesStorage(static_cast<int32_t>(T));
         Store[T] += Own;
         Share[T] += SupplyUnitShare(Own);
       }
     }
+    S.UnitsTo = static_cast<uint32_t>(Tab.Units.size());
     for (size_t T = 0; T < 3; ++T) {
       S.Storage[T] = Clamp32(Store[T]);
       S.Shareable[T] = Clamp32(Share[T]);
@@ -515,14 +605,15 @@ struct TDistWork {
   }
   int32_t Shareable(TGroup* G, int32_t T) { return SupplyFacts(G).Shareable[static_cast<size_t>(T)]; }
   // TGroup::GetSupplyUnitsFreeStorage: the storage less what the supply units hold now.
-  static int32_t FreeStorage(const TStackFacts& S, int32_t T) {
+  int32_t FreeStorage(const TStackFacts& S, int32_t T) {
+    const std::vector<TUnit*>& Units = Table().Units;
     int64_t Held = 0;
-    for (const TUnit* U : S.SupplyUnits) Held += U->GetTotalCurrentSupplies(T);
+    for (uint32_t I = S.UnitsFrom; I < S.UnitsTo; ++I) Held += Units[I]->GetTotalCurrentSupplies(T);
     return S.Storage[static_cast<size_t>(T)] - Clamp32(Held);
   }
   int32_t FreeStorage(TGroup* G, int32_t T) { return FreeStorage(SupplyFacts(G), T); }
   // TGroup::SupplyUnitsHaveRoom.
-  static bool HasRoom(const TStackFacts& S) {
+  bool HasRoom(const TStackFacts& S) {
     for (int32_t T = 0; T < 3; ++T)
       if (FreeStorage(S, T) >= 1) return true;
     return false;
@@ -664,7 +755,7 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
     for (TGroup* G : V->RegionGroups) {
       if (G->FactionUID != F->UID || G->Name == "SupplyDistribution") continue;
       const TDistWork::TStackFacts& S = D.SupplyFacts(G);
-      if (S.SupplyUnits.empty() || !TDistWork::HasRoom(S)) continue;
+      if (S.NoSupplyUnits() || !D.HasRoom(S)) continue;
       for (size_t T = 0; T < 3; ++T) DemandOf(C, static_cast<int32_t>(T)) += S.Shareable[T];
       C.SupplyInfos.Find(R, true)->List.AddInt(G->UID);
     }
@@ -863,7 +954,7 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
     D.HostGroups.push_back({F, nullptr, false});
     Groups += static_cast<size_t>(F->Groups.Count());
   }
-  D.Stacks.reserve(Groups);
+  D.Table().Clear(Groups);
   auto Cleanup = [&]() {
     for (TFaction* F : Fs) {
       TGroup*& G = HostGroupSlot(D, F).G;
@@ -875,14 +966,16 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   try {
     HostLog({"Starting MakeSupplyDistribution"});
     StartTimer(DistTimer);
+    // Each common by its place, as a fetch takes it but for FullDebug's check; a stock is
+    // brought back to sound only when one is negative.
     for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-      TRegionCmn* C = D.Cmns.Fetch(R);
+      TRegionCmn* C = FullDebug ? D.Cmns.Fetch(R) : D.Cmns.Get(R);
       if (!C) continue;
       C->SupplyInfos.Clear();
       C->DistribListMade = false;
       C->SupplyDemand = C->AmmoDemand = C->PowerDemand = 0;
       C->SupplyFlow.fill(0);
-      ClampStocks(*C);
+      if (C->SupplyStock < 0 || C->AmmoStock < 0 || C->PowerStock < 0) ClampStocks(*C);
     }
     // Every region in order, labelled; the work is left out for a region without structures
     // (at the time it is reached), which neither sends nor spoils: asked, it answers nothing.

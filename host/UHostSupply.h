@@ -24,7 +24,8 @@ bool IsGrowthTurn(int32_t RegionUID, int32_t Turn);
 // placement and refresh instead of its lighter move (false).
 extern bool AgentFullPlacement;
 // For the tests that compare the two: the distribution reads each stack's usage and supply
-// units with the stack's and the units' own readings instead of its quicker ones, its senders
+// units with the stack's and the units' own readings instead of its quicker ones, afresh at
+// every question instead of once a pass from its table of stacks, its senders
 // put every region in range in order and fetch each before asking whether it is a trace
 // region, and its passes ask every region, not only those with structures (false).
 extern bool PlainReadings;
