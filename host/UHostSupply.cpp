@@ -101,11 +101,40 @@ bool QuietUsage(const TModel* M, const TFaction* F, int32_t Type, bool HomeQuiet
 
 }  // namespace
 
-size_t TUsageReadings::THash::operator()(const TKey& K) const {
+size_t TUsageReadings::Home(const TKey& K) const {
   const uint64_t A = reinterpret_cast<uintptr_t>(K.Model) * 0x9e3779b97f4a7c15ull;
   const uint64_t B = reinterpret_cast<uintptr_t>(K.Faction) * 0xc2b2ae3d27d4eb4full;
   const uint64_t C = static_cast<uint64_t>(static_cast<uint32_t>(K.Theater)) << 2 | static_cast<uint32_t>(K.Type);
-  return static_cast<size_t>((A ^ (B >> 7) ^ (C * 0x165667b19e3779f9ull)) >> 11);
+  return static_cast<size_t>((A ^ (B >> 7) ^ (C * 0x165667b19e3779f9ull)) >> 11) & (Slots.size() - 1);
+}
+
+const int32_t* TUsageReadings::Find(const TKey& K) const {
+  if (Slots.empty()) return nullptr;
+  for (size_t I = Home(K);; I = (I + 1) & (Slots.size() - 1)) {
+    const TSlot& S = Slots[I];
+    if (!S.Used) return nullptr;
+    if (S.Key == K) return &S.Usage;
+  }
+}
+
+void TUsageReadings::Add(const TKey& K, int32_t Usage) {
+  if ((Count + 1) * 2 > Slots.size()) {
+    std::vector<TSlot> Before(std::max<size_t>(64, Slots.size() * 2), TSlot{});
+    Before.swap(Slots);  // Slots: twice as long and empty; Before: the readings so far
+    Count = 0;
+    for (const TSlot& S : Before)
+      if (S.Used) Add(S.Key, S.Usage);
+  }
+  size_t I = Home(K);
+  while (Slots[I].Used && !(Slots[I].Key == K)) I = (I + 1) & (Slots.size() - 1);
+  if (!Slots[I].Used) ++Count;
+  Slots[I] = {K, Usage, true};
+}
+
+void TUsageReadings::Clear() {
+  if (Count == 0) return;
+  for (TSlot& S : Slots) S.Used = false;
+  Count = 0;
 }
 
 // TGroup::GetSupplyUsage from one walk of the stack's elements that reads an element's usage
@@ -153,16 +182,12 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
       int32_t Theater;
       const bool Quiet = QuietUsage(M, F, Type, HomeQuiet, HomeTheater, Theater);
       const TUsageReadings::TKey Key{M, F, Theater, Type};
-      const int32_t* Read = nullptr;
-      if (Kept && Quiet) {
-        const auto It = Kept->Known.find(Key);
-        if (It != Kept->Known.end()) Read = &It->second;
-      }
+      const int32_t* Read = Kept && Quiet ? Kept->Find(Key) : nullptr;
       const int32_t U = Read        ? *Read
                         : Type == 0 ? E->GetSupplyUsage()
                         : Type == 1 ? E->GetAmmoUsage()
                                     : E->GetPowerUsage();
-      if (Kept && Quiet && !Read) Kept->Known.emplace(Key, U);
+      if (Kept && Quiet && !Read) Kept->Add(Key, U);
       if (Known < MaxKinds && Quiet) Kinds[Known++] = {M, F, Home, U};
       Unit += U;
     }
@@ -479,6 +504,9 @@ struct TDistWork {
     std::vector<uint32_t> At;         // the place of each key's facts in Facts
     std::vector<TStackFacts> Facts;
     std::vector<TUnit*> Units;  // every stack's supply units, a run each
+    // The stacks' elements' usage, by model, faction and theater (agents apart, nothing in
+    // this phase changes a model, a faction's modifiers or a region's theater).
+    TUsageReadings Readings;
     bool InUse = false;
     void Clear(size_t Expected) {
       size_t Size = 16;
@@ -491,6 +519,7 @@ struct TDistWork {
       }
       Facts.clear();
       Units.clear();
+      Readings.Clear();
     }
     size_t Home(const TGroup* G) const {
       const uint64_t H = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(G)) * 0x9e3779b97f4a7c15ull;
@@ -545,9 +574,6 @@ struct TDistWork {
   TDistWork& operator=(const TDistWork&) = delete;
   // The plain readings keep nothing: each question reads the stack afresh into these.
   TStackFacts Fresh;
-  // The stacks' elements' usage, by model, faction and theater (agents apart, nothing in
-  // this phase changes a model, a faction's modifiers or a region's theater).
-  TUsageReadings Readings;
   bool IsAgent(const TGroup* G) const {
     for (const auto& S : HostGroups)
       if (S.G == G) return true;
@@ -559,7 +585,7 @@ struct TDistWork {
     TStackFacts& S = Table().Get(G);
     const size_t At = static_cast<size_t>(T);
     if (!S.UsageKnown[At]) {
-      S.Usage[At] = StackUsage(*G, T, &Readings);
+      S.Usage[At] = StackUsage(*G, T, &Table().Readings);
       S.UsageKnown[At] = true;
     }
     return S.Usage[At];

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 class TFaction;
 class TGroup;
@@ -34,6 +34,7 @@ bool IsSupplyUnitQuick(const TUnit& U);
 // Usage readings of elements kept from one stack to the next, while no model, faction
 // modifier or theater modifier changes: an element's usage of a type depends on its model and
 // faction, and for supply on the theater of its stack's region.
+// Kept in a table of open addressing whose storage outlives Clear.
 struct TUsageReadings {
   struct TKey {
     const TModel* Model;
@@ -42,10 +43,21 @@ struct TUsageReadings {
     int32_t Type;
     bool operator==(const TKey&) const = default;
   };
-  struct THash {
-    size_t operator()(const TKey& K) const;
+  // The reading kept for the key, nil when none.
+  const int32_t* Find(const TKey& K) const;
+  void Add(const TKey& K, int32_t Usage);
+  void Clear();
+  size_t Size() const { return Count; }
+
+private:
+  struct TSlot {
+    TKey Key;
+    int32_t Usage;
+    bool Used;
   };
-  std::unordered_map<TKey, int32_t, THash> Known;
+  size_t Home(const TKey& K) const;
+  std::vector<TSlot> Slots;  // a power of two long, or empty
+  size_t Count = 0;
 };
 int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept = nullptr);
 }  // namespace hostsupply

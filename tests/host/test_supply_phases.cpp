@@ -488,7 +488,7 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
   // kept readings do not outlive the modifiers they were read with.
   North->Slots[37] = North->Slots[38] = 100;
   North->Modifiers[72] = 100;
-  Kept.Known.clear();
+  Kept.Clear();
   TGroup* G = StackOf(North, {Defs[4], Defs[4], Defs[4]}, 3);
   for (const auto& E : *G->Get(0)) E->UnitUID = -1;
   for (const auto& E : *G->Get(1)) {
