@@ -34,6 +34,7 @@
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "forces/USupplyBalance.h"
 #include "host/UHost.h"
@@ -61,6 +62,29 @@ bool IsSupplyUnitQuick(const TUnit& U) {
     break;
   }
   return U.IsSupplyUnit();
+}
+
+bool UnitStorageQuick(const TUnit& U, std::array<int32_t, 3>& Storage) {
+  if (FullDebug) return false;
+  // Summed in 32 bits by type, as the unit sums each.
+  std::array<int32_t, 3> Sum{};
+  for (const auto& E : U) {
+    const TModel* M = E->GetModel();
+    if (!M) continue;
+    const std::array<int32_t, 3> Own{M->SupplyStore, M->AmmoStore, M->PowerStore};
+    TFaction* F = E->GetFaction();
+    if (!F) {
+      for (size_t T = 0; T < 3; ++T) Sum[T] += std::max(0, Own[T]);
+      continue;
+    }
+    const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
+    for (int32_t T = 0; T < 3; ++T)
+      if (!TFacModMatrix::InRange(75 + T, Scope)) return false;
+    for (size_t T = 0; T < 3; ++T)
+      Sum[T] += std::max(0, forcesrules::Percent(Own[T], F->FM_GetFacModValue(75 + static_cast<int32_t>(T), M->Family)));
+  }
+  Storage = Sum;
+  return true;
 }
 
 namespace {
@@ -616,10 +640,12 @@ struct TDistWork {
       TUnit* U = G->Get(I);
       if (!(PlainReadings ? U->IsSupplyUnit() : IsSupplyUnitQuick(*U))) continue;
       Tab.Units.push_back(U);
+      std::array<int32_t, 3> Own;
+      if (PlainReadings || !UnitStorageQuick(*U, Own))
+        for (size_t T = 0; T < 3; ++T) Own[T] = U->GetTotalSuppliesStorage(static_cast<int32_t>(T));
       for (size_t T = 0; T < 3; ++T) {
-        const int32_t Own = U->GetTotalSuppliesStorage(static_cast<int32_t>(T));
-        Store[T] += Own;
-        Share[T] += SupplyUnitShare(Own);
+        Store[T] += Own[T];
+        Share[T] += SupplyUnitShare(Own[T]);
       }
     }
     S.UnitsTo = static_cast<uint32_t>(Tab.Units.size());

@@ -2,6 +2,7 @@
 // seasons of a region, and the developer's switch that stops the supply distribution.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,10 @@ extern bool AgentFullPlacement;
 extern bool PlainReadings;
 // The quicker readings, for their tests: TUnit::IsSupplyUnit and TGroup::GetSupplyUsage.
 bool IsSupplyUnitQuick(const TUnit& U);
+// TUnit::GetTotalSuppliesStorage of the three types from one walk of the unit's elements, each
+// element's model and faction read once; false, with nothing read, when a reading would report
+// (a faction modifier outside the table, the checks of FullDebug): the unit is then asked.
+bool UnitStorageQuick(const TUnit& U, std::array<int32_t, 3>& Storage);
 // Usage readings of elements kept from one stack to the next, while no model, faction
 // modifier or theater modifier changes: an element's usage of a type depends on its model and
 // faction, and for supply on the theater of its stack's region.
