@@ -506,10 +506,10 @@ struct TDistWork {
   std::vector<int32_t> InRange;
   TIntList RangeText;
 
-  // What the phase reads of a stack again and again, read once:
-  // in this phase no stack changes its units, model, region or faction but the agents, and only
-  // supply points move (what a stack uses a day and what its units store do not depend on what
-  // they hold). The agents are always asked.
+  // What the phase reads of a stack again and again, read once: in this phase no stack
+  // changes its units, model, region or faction but the agents, and only supply points move
+  // (what a stack uses a day and what its units store do not depend on what they hold).
+  // The agents are always asked.
   struct TStackFacts {
     std::array<int32_t, 3> Usage{};  // by supply type, where UsageKnown says
     std::array<bool, 3> UsageKnown{};
@@ -561,18 +561,19 @@ struct TDistWork {
       }
       return Facts[At[I]];
     }
+    // Twice as many places, should more stacks be asked than the pass expected.
     void Grow() {
-      std::vector<const TGroup*> OldKeys(Keys.size() * 2, nullptr);
-      std::vector<uint32_t> OldAt(Keys.size() * 2, 0);
-      OldKeys.swap(Keys);
-      OldAt.swap(At);
+      std::vector<const TGroup*> KeysBefore(Keys.size() * 2, nullptr);
+      std::vector<uint32_t> AtBefore(Keys.size() * 2, 0);
+      KeysBefore.swap(Keys);  // Keys: twice as long and empty; KeysBefore: the stacks so far
+      AtBefore.swap(At);
       const size_t Mask = Keys.size() - 1;
-      for (size_t K = 0; K < OldKeys.size(); ++K) {
-        if (!OldKeys[K]) continue;
-        size_t I = Home(OldKeys[K]);
+      for (size_t K = 0; K < KeysBefore.size(); ++K) {
+        if (!KeysBefore[K]) continue;
+        size_t I = Home(KeysBefore[K]);
         while (Keys[I]) I = (I + 1) & Mask;
-        Keys[I] = OldKeys[K];
-        At[I] = OldAt[K];
+        Keys[I] = KeysBefore[K];
+        At[I] = AtBefore[K];
       }
     }
   };
