@@ -24,6 +24,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/UWorld.h"
@@ -78,6 +79,22 @@ std::unordered_map<const TGroup*, int32_t>& UsageMods() {
   return Mods;
 }
 
+// Whether any element of the stack, or its leader, holds an ability of the usage modifier's
+// kind (whatever its scope): without one, the modifier's ability walk finds nothing.
+bool HasUsageAbility(const TSubUnit& E) {
+  for (const auto& A : E.Abilities)
+    if (A->Definition && A->Definition->Kind == 8) return true;
+  return false;
+}
+
+bool UsageAbilityMet(TGroup& G) {
+  for (const auto& U : G)
+    for (const auto& E : *U)
+      if (HasUsageAbility(*E)) return true;
+  const TSubUnit* L = G.GetLeader();
+  return L && HasUsageAbility(*L);
+}
+
 }  // namespace
 
 TSupplyUsageModScope::TSupplyUsageModScope() { ++UsageModScopeDepth; }
@@ -91,11 +108,18 @@ int32_t TGroup::GetSupplyUsageMod(int32_t /*Type*/) {
     const auto It = UsageMods().find(this);
     if (It != UsageMods().end()) return It->second;
   }
-  std::vector<TAbiSubU*> List;
-  GetAbilities(8, List, nullptr);
   int64_t Mod = 100;
-  for (TAbiSubU* A : List)
-    if (A && A->Definition) Mod += A->Definition->GetParam(0);
+  if (UsageAbilityMet(*this)) {
+    std::vector<TAbiSubU*> List;
+    GetAbilities(8, List, nullptr);
+    for (TAbiSubU* A : List)
+      if (A && A->Definition) Mod += A->Definition->GetParam(0);
+  } else {
+    // The walk of the abilities would find none and set nothing: what it leaves is its choice
+    // of the leader and its terrain reading (which reports a terrain outside the list).
+    GetLeader();
+    forcesrules::RegionTerrain(StartSubSpace);
+  }
   const int32_t Result = Clamp32(std::max<int64_t>(0, Mod));
   if (UsageModScopeDepth > 0) UsageMods().emplace(this, Result);
   return Result;

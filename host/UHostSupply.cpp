@@ -34,6 +34,7 @@
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "forces/USupplyBalance.h"
 #include "host/UHost.h"
@@ -61,6 +62,29 @@ bool IsSupplyUnitQuick(const TUnit& U) {
     break;
   }
   return U.IsSupplyUnit();
+}
+
+bool UnitStorageQuick(const TUnit& U, std::array<int32_t, 3>& Storage) {
+  if (FullDebug) return false;
+  // Summed in 32 bits by type, as the unit sums each.
+  std::array<int32_t, 3> Sum{};
+  for (const auto& E : U) {
+    const TModel* M = E->GetModel();
+    if (!M) continue;
+    const std::array<int32_t, 3> Own{M->SupplyStore, M->AmmoStore, M->PowerStore};
+    TFaction* F = E->GetFaction();
+    if (!F) {
+      for (size_t T = 0; T < 3; ++T) Sum[T] += std::max(0, Own[T]);
+      continue;
+    }
+    const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
+    for (int32_t T = 0; T < 3; ++T)
+      if (!TFacModMatrix::InRange(75 + T, Scope)) return false;
+    for (size_t T = 0; T < 3; ++T)
+      Sum[T] += std::max(0, forcesrules::Percent(Own[T], F->FM_GetFacModValue(75 + static_cast<int32_t>(T), M->Family)));
+  }
+  Storage = Sum;
+  return true;
 }
 
 namespace {
@@ -101,11 +125,40 @@ bool QuietUsage(const TModel* M, const TFaction* F, int32_t Type, bool HomeQuiet
 
 }  // namespace
 
-size_t TUsageReadings::THash::operator()(const TKey& K) const {
+size_t TUsageReadings::Home(const TKey& K) const {
   const uint64_t A = reinterpret_cast<uintptr_t>(K.Model) * 0x9e3779b97f4a7c15ull;
   const uint64_t B = reinterpret_cast<uintptr_t>(K.Faction) * 0xc2b2ae3d27d4eb4full;
   const uint64_t C = static_cast<uint64_t>(static_cast<uint32_t>(K.Theater)) << 2 | static_cast<uint32_t>(K.Type);
-  return static_cast<size_t>((A ^ (B >> 7) ^ (C * 0x165667b19e3779f9ull)) >> 11);
+  return static_cast<size_t>((A ^ (B >> 7) ^ (C * 0x165667b19e3779f9ull)) >> 11) & (Slots.size() - 1);
+}
+
+const int32_t* TUsageReadings::Find(const TKey& K) const {
+  if (Slots.empty()) return nullptr;
+  for (size_t I = Home(K);; I = (I + 1) & (Slots.size() - 1)) {
+    const TSlot& S = Slots[I];
+    if (!S.Used) return nullptr;
+    if (S.Key == K) return &S.Usage;
+  }
+}
+
+void TUsageReadings::Add(const TKey& K, int32_t Usage) {
+  if ((Count + 1) * 2 > Slots.size()) {
+    std::vector<TSlot> Before(std::max<size_t>(64, Slots.size() * 2), TSlot{});
+    Before.swap(Slots);  // Slots: twice as long and empty; Before: the readings so far
+    Count = 0;
+    for (const TSlot& S : Before)
+      if (S.Used) Add(S.Key, S.Usage);
+  }
+  size_t I = Home(K);
+  while (Slots[I].Used && !(Slots[I].Key == K)) I = (I + 1) & (Slots.size() - 1);
+  if (!Slots[I].Used) ++Count;
+  Slots[I] = {K, Usage, true};
+}
+
+void TUsageReadings::Clear() {
+  if (Count == 0) return;
+  for (TSlot& S : Slots) S.Used = false;
+  Count = 0;
 }
 
 // TGroup::GetSupplyUsage from one walk of the stack's elements that reads an element's usage
@@ -123,6 +176,7 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   constexpr size_t MaxKinds = 8;
   std::array<TKind, MaxKinds> Kinds;
   size_t Known = 0;
+  const TKind* Last = nullptr;
   // The elements' stack as QuietHome answered for it: nearly always the stack itself.
   const TGroup* LastHome = nullptr;
   bool HomeQuiet = false;
@@ -135,10 +189,12 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
       const TModel* M = E->GetModel();
       const TFaction* F = E->GetFaction();
       const TGroup* Home = E->GetGroup();
-      const TKind* K = nullptr;
+      // Elements of a kind mostly follow one another: the kind met last is asked first.
+      const TKind* K = Last && Last->Model == M && Last->Faction == F && Last->Home == Home ? Last : nullptr;
       for (size_t J = 0; J < Known && !K; ++J)
         if (Kinds[J].Model == M && Kinds[J].Faction == F && Kinds[J].Home == Home) K = &Kinds[J];
       if (K) {
+        Last = K;
         Unit += K->Usage;
         continue;
       }
@@ -150,16 +206,12 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
       int32_t Theater;
       const bool Quiet = QuietUsage(M, F, Type, HomeQuiet, HomeTheater, Theater);
       const TUsageReadings::TKey Key{M, F, Theater, Type};
-      const int32_t* Read = nullptr;
-      if (Kept && Quiet) {
-        const auto It = Kept->Known.find(Key);
-        if (It != Kept->Known.end()) Read = &It->second;
-      }
+      const int32_t* Read = Kept && Quiet ? Kept->Find(Key) : nullptr;
       const int32_t U = Read        ? *Read
                         : Type == 0 ? E->GetSupplyUsage()
                         : Type == 1 ? E->GetAmmoUsage()
                                     : E->GetPowerUsage();
-      if (Kept && Quiet && !Read) Kept->Known.emplace(Key, U);
+      if (Kept && Quiet && !Read) Kept->Add(Key, U);
       if (Known < MaxKinds && Quiet) Kinds[Known++] = {M, F, Home, U};
       Unit += U;
     }
@@ -459,16 +511,94 @@ struct TDistWork {
   // (what a stack uses a day and what its units store do not depend on what they hold).
   // The agents are always asked.
   struct TStackFacts {
-    std::array<std::optional<int32_t>, 3> Usage;  // by supply type
+    std::array<int32_t, 3> Usage{};  // by supply type, where UsageKnown says
+    std::array<bool, 3> UsageKnown{};
     bool SupplyKnown = false;
-    std::vector<TUnit*> SupplyUnits;  // in the stack's order
-    // By type, summed over the supply units (set with SupplyUnits).
+    // The stack's supply units, in the stack's order: Table.Units[UnitsFrom .. UnitsTo).
+    uint32_t UnitsFrom = 0, UnitsTo = 0;
+    // By type, summed over the supply units (set with the units).
     std::array<int32_t, 3> Storage{}, Shareable{};
+    bool NoSupplyUnits() const { return UnitsFrom == UnitsTo; }
   };
-  std::unordered_map<const TGroup*, TStackFacts> Stacks;
-  // The stacks' elements' usage, by model, faction and theater (agents apart, nothing in
-  // this phase changes a model, a faction's modifiers or a region's theater).
-  TUsageReadings Readings;
+  // The stacks' facts by the stack's address, with open addressing; its storage is kept from
+  // one distribution to the next (emptied at the start of each), so that a pass allocates
+  // nothing for its stacks once the first has sized the table.
+  struct TStackTable {
+    std::vector<const TGroup*> Keys;  // a power of two long, nil where free
+    std::vector<uint32_t> At;         // the place of each key's facts in Facts
+    std::vector<TStackFacts> Facts;
+    std::vector<TUnit*> Units;  // every stack's supply units, a run each
+    // The stacks' elements' usage, by model, faction and theater (agents apart, nothing in
+    // this phase changes a model, a faction's modifiers or a region's theater).
+    TUsageReadings Readings;
+    bool InUse = false;
+    void Clear(size_t Expected) {
+      size_t Size = 16;
+      while (Size < Expected * 2) Size *= 2;
+      if (Keys.size() < Size) {
+        Keys.assign(Size, nullptr);
+        At.assign(Size, 0);
+      } else {
+        std::fill(Keys.begin(), Keys.end(), nullptr);
+      }
+      Facts.clear();
+      Units.clear();
+      Readings.Clear();
+    }
+    size_t Home(const TGroup* G) const {
+      const uint64_t H = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(G)) * 0x9e3779b97f4a7c15ull;
+      return static_cast<size_t>(H >> 20) & (Keys.size() - 1);
+    }
+    TStackFacts& Get(const TGroup* G) {
+      if ((Facts.size() + 1) * 2 > Keys.size()) Grow();
+      size_t I = Home(G);
+      const size_t Mask = Keys.size() - 1;
+      while (Keys[I] && Keys[I] != G) I = (I + 1) & Mask;
+      if (!Keys[I]) {
+        Keys[I] = G;
+        At[I] = static_cast<uint32_t>(Facts.size());
+        Facts.emplace_back();
+      }
+      return Facts[At[I]];
+    }
+    // Twice as many places, should more stacks be asked than the pass expected.
+    void Grow() {
+      std::vector<const TGroup*> KeysBefore(Keys.size() * 2, nullptr);
+      std::vector<uint32_t> AtBefore(Keys.size() * 2, 0);
+      KeysBefore.swap(Keys);  // Keys: twice as long and empty; KeysBefore: the stacks so far
+      AtBefore.swap(At);
+      const size_t Mask = Keys.size() - 1;
+      for (size_t K = 0; K < KeysBefore.size(); ++K) {
+        if (!KeysBefore[K]) continue;
+        size_t I = Home(KeysBefore[K]);
+        while (Keys[I]) I = (I + 1) & Mask;
+        Keys[I] = KeysBefore[K];
+        At[I] = AtBefore[K];
+      }
+    }
+  };
+  static TStackTable& KeptStackTable() {
+    thread_local TStackTable Kept;
+    return Kept;
+  }
+  // The kept table, or one of the pass's own should a distribution run inside another.
+  TStackTable OwnTable;
+  TStackTable* TablePtr = nullptr;
+  TStackTable& Table() {
+    if (!TablePtr) {
+      TStackTable& Kept = KeptStackTable();
+      TablePtr = Kept.InUse ? &OwnTable : &Kept;
+      TablePtr->InUse = true;
+    }
+    return *TablePtr;
+  }
+  ~TDistWork() {
+    if (TablePtr) TablePtr->InUse = false;
+  }
+  TDistWork(const TDistWork&) = delete;
+  TDistWork& operator=(const TDistWork&) = delete;
+  // The plain readings keep nothing: each question reads the stack afresh into these.
+  TStackFacts Fresh;
   bool IsAgent(const TGroup* G) const {
     for (const auto& S : HostGroups)
       if (S.G == G) return true;
@@ -476,10 +606,14 @@ struct TDistWork {
   }
   // TGroup::GetSupplyUsage.
   int32_t Usage(TGroup* G, int32_t T) {
-    if (IsAgent(G)) return G->GetSupplyUsage(T);
-    std::optional<int32_t>& Slot = Stacks[G].Usage[static_cast<size_t>(T)];
-    if (!Slot) Slot = PlainReadings ? G->GetSupplyUsage(T) : StackUsage(*G, T, &Readings);
-    return *Slot;
+    if (IsAgent(G) || PlainReadings) return G->GetSupplyUsage(T);
+    TStackFacts& S = Table().Get(G);
+    const size_t At = static_cast<size_t>(T);
+    if (!S.UsageKnown[At]) {
+      S.Usage[At] = StackUsage(*G, T, &Table().Readings);
+      S.UsageKnown[At] = true;
+    }
+    return S.Usage[At];
   }
   // TRegion::GetFreeStock and TRegion::HasNoFreeStock, the view's need summed as
   // TRegion::GetSupplyNeed sums it.
@@ -492,21 +626,30 @@ struct TDistWork {
   // The supply units of a stack that is no agent (TGroup::CountSupplyUnits counts them), with
   // their storage and the share they give by type, summed as TGroup::GetSupplyUnitsStorage
   // and TGroup::GetSupplyUnitsShareable sum them, each unit's storage read once for both.
-  TStackFacts& SupplyFacts(TGroup* G) {
-    TStackFacts& S = Stacks[G];
+  const TStackFacts& SupplyFacts(TGroup* G) {
+    TStackTable& Tab = Table();
+    if (PlainReadings) {
+      Fresh = TStackFacts();
+      Tab.Units.clear();
+    }
+    TStackFacts& S = PlainReadings ? Fresh : Tab.Get(G);
     if (S.SupplyKnown) return S;
     S.SupplyKnown = true;
+    S.UnitsFrom = static_cast<uint32_t>(Tab.Units.size());
     std::array<int64_t, 3> Store{}, Share{};
     for (int32_t I = 0; I < G->Count(); ++I) {
       TUnit* U = G->Get(I);
       if (!(PlainReadings ? U->IsSupplyUnit() : IsSupplyUnitQuick(*U))) continue;
-      S.SupplyUnits.push_back(U);
+      Tab.Units.push_back(U);
+      std::array<int32_t, 3> Own;
+      if (PlainReadings || !UnitStorageQuick(*U, Own))
+        for (size_t T = 0; T < 3; ++T) Own[T] = U->GetTotalSuppliesStorage(static_cast<int32_t>(T));
       for (size_t T = 0; T < 3; ++T) {
-        const int32_t Own = U->GetTotalSuppliesStorage(static_cast<int32_t>(T));
-        Store[T] += Own;
-        Share[T] += SupplyUnitShare(Own);
+        Store[T] += Own[T];
+        Share[T] += SupplyUnitShare(Own[T]);
       }
     }
+    S.UnitsTo = static_cast<uint32_t>(Tab.Units.size());
     for (size_t T = 0; T < 3; ++T) {
       S.Storage[T] = Clamp32(Store[T]);
       S.Shareable[T] = Clamp32(Share[T]);
@@ -515,14 +658,15 @@ struct TDistWork {
   }
   int32_t Shareable(TGroup* G, int32_t T) { return SupplyFacts(G).Shareable[static_cast<size_t>(T)]; }
   // TGroup::GetSupplyUnitsFreeStorage: the storage less what the supply units hold now.
-  static int32_t FreeStorage(const TStackFacts& S, int32_t T) {
+  int32_t FreeStorage(const TStackFacts& S, int32_t T) {
+    const std::vector<TUnit*>& Units = Table().Units;
     int64_t Held = 0;
-    for (const TUnit* U : S.SupplyUnits) Held += U->GetTotalCurrentSupplies(T);
+    for (uint32_t I = S.UnitsFrom; I < S.UnitsTo; ++I) Held += Units[I]->GetTotalCurrentSupplies(T);
     return S.Storage[static_cast<size_t>(T)] - Clamp32(Held);
   }
   int32_t FreeStorage(TGroup* G, int32_t T) { return FreeStorage(SupplyFacts(G), T); }
   // TGroup::SupplyUnitsHaveRoom.
-  static bool HasRoom(const TStackFacts& S) {
+  bool HasRoom(const TStackFacts& S) {
     for (int32_t T = 0; T < 3; ++T)
       if (FreeStorage(S, T) >= 1) return true;
     return false;
@@ -664,7 +808,7 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
     for (TGroup* G : V->RegionGroups) {
       if (G->FactionUID != F->UID || G->Name == "SupplyDistribution") continue;
       const TDistWork::TStackFacts& S = D.SupplyFacts(G);
-      if (S.SupplyUnits.empty() || !TDistWork::HasRoom(S)) continue;
+      if (S.NoSupplyUnits() || !D.HasRoom(S)) continue;
       for (size_t T = 0; T < 3; ++T) DemandOf(C, static_cast<int32_t>(T)) += S.Shareable[T];
       C.SupplyInfos.Find(R, true)->List.AddInt(G->UID);
     }
@@ -863,7 +1007,7 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
     D.HostGroups.push_back({F, nullptr, false});
     Groups += static_cast<size_t>(F->Groups.Count());
   }
-  D.Stacks.reserve(Groups);
+  D.Table().Clear(Groups);
   auto Cleanup = [&]() {
     for (TFaction* F : Fs) {
       TGroup*& G = HostGroupSlot(D, F).G;
@@ -875,14 +1019,16 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   try {
     HostLog({"Starting MakeSupplyDistribution"});
     StartTimer(DistTimer);
+    // Each common by its place, as a fetch takes it but for FullDebug's check; a stock is
+    // brought back to sound only when one is negative.
     for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-      TRegionCmn* C = D.Cmns.Fetch(R);
+      TRegionCmn* C = FullDebug ? D.Cmns.Fetch(R) : D.Cmns.Get(R);
       if (!C) continue;
       C->SupplyInfos.Clear();
       C->DistribListMade = false;
       C->SupplyDemand = C->AmmoDemand = C->PowerDemand = 0;
       C->SupplyFlow.fill(0);
-      ClampStocks(*C);
+      if (C->SupplyStock < 0 || C->AmmoStock < 0 || C->PowerStock < 0) ClampStocks(*C);
     }
     // Every region in order, labelled; the work is left out for a region without structures
     // (at the time it is reached), which neither sends nor spoils: asked, it answers nothing.

@@ -2,9 +2,10 @@
 // seasons of a region, and the developer's switch that stops the supply distribution.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 class TFaction;
 class TGroup;
@@ -24,15 +25,21 @@ bool IsGrowthTurn(int32_t RegionUID, int32_t Turn);
 // placement and refresh instead of its lighter move (false).
 extern bool AgentFullPlacement;
 // For the tests that compare the two: the distribution reads each stack's usage and supply
-// units with the stack's and the units' own readings instead of its quicker ones, its senders
+// units with the stack's and the units' own readings instead of its quicker ones, afresh at
+// every question instead of once a pass from its table of stacks, its senders
 // put every region in range in order and fetch each before asking whether it is a trace
 // region, and its passes ask every region, not only those with structures (false).
 extern bool PlainReadings;
 // The quicker readings, for their tests: TUnit::IsSupplyUnit and TGroup::GetSupplyUsage.
 bool IsSupplyUnitQuick(const TUnit& U);
+// TUnit::GetTotalSuppliesStorage of the three types from one walk of the unit's elements, each
+// element's model and faction read once; false, with nothing read, when a reading would report
+// (a faction modifier outside the table, the checks of FullDebug): the unit is then asked.
+bool UnitStorageQuick(const TUnit& U, std::array<int32_t, 3>& Storage);
 // Usage readings of elements kept from one stack to the next, while no model, faction
 // modifier or theater modifier changes: an element's usage of a type depends on its model and
 // faction, and for supply on the theater of its stack's region.
+// Kept in a table of open addressing whose storage outlives Clear.
 struct TUsageReadings {
   struct TKey {
     const TModel* Model;
@@ -41,10 +48,21 @@ struct TUsageReadings {
     int32_t Type;
     bool operator==(const TKey&) const = default;
   };
-  struct THash {
-    size_t operator()(const TKey& K) const;
+  // The reading kept for the key, nil when none.
+  const int32_t* Find(const TKey& K) const;
+  void Add(const TKey& K, int32_t Usage);
+  void Clear();
+  size_t Size() const { return Count; }
+
+private:
+  struct TSlot {
+    TKey Key;
+    int32_t Usage;
+    bool Used;
   };
-  std::unordered_map<TKey, int32_t, THash> Known;
+  size_t Home(const TKey& K) const;
+  std::vector<TSlot> Slots;  // a power of two long, or empty
+  size_t Count = 0;
 };
 int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept = nullptr);
 }  // namespace hostsupply

@@ -2,7 +2,10 @@
 // stocks, elements or models gives what a fresh balance gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,72 @@ TEST_F(SupplyMemoTest, AMemoDoesNotOutliveItsScope) {
     EXPECT_EQ(U->GetSupExcess(0, false), 12 - 9);
     EXPECT_EQ(U->Get(0)->Supply, 4);
   }
+}
+
+// The modifier's walk of the abilities, as the stack gathers them: 100 and the first parameter
+// of each ability found, not below 0.
+int32_t WalkedUsageMod(TGroup& G) {
+  std::vector<TAbiSubU*> List;
+  G.GetAbilities(8, List, nullptr);
+  int64_t Mod = 100;
+  for (TAbiSubU* A : List)
+    if (A && A->Definition) Mod += A->Definition->GetParam(0);
+  return static_cast<int32_t>(std::max<int64_t>(0, Mod));
+}
+
+TEST_F(SupplyMemoTest, AStackUsageModifierAnswersAsTheWalkOfItsAbilities) {
+  std::mt19937 Rng(11);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  // Models holding nothing, the modifier's kind at the elements' scope (in two families, one
+  // model with both), the kind at another scope, another kind; a leader with the kind at the
+  // leader's scope.
+  const std::array<TAbiDef*, 5> Abilities{AddAbility(8, 2, {{0, -25}}, 0), AddAbility(8, 2, {{0, 30}}, 1),
+                                          AddAbility(8, 1, {{0, 40}}), AddAbility(7, 2, {{0, 50}}),
+                                          AddAbility(8, 3, {{0, -15}})};
+  std::vector<int32_t> Defs;
+  for (int32_t K = 0; K < 6; ++K) {
+    TModel* M = AddModel("Kind" + std::to_string(K), 0, 4, 50);
+    M->SupplyUsage = 2;
+    if (K >= 1 && K <= 4) Give(M, Abilities[static_cast<size_t>(K - 1)], 1 + Pick(3));
+    if (K == 5) {
+      Give(M, Abilities[0], 2);
+      Give(M, Abilities[1], 1);
+    }
+    AddDef("Def" + std::to_string(K), {{M->UID, 1 + Pick(3)}});
+    Defs.push_back(ListUnitDefs->Count() - 1);
+  }
+  TModel* Chief = AddLeaderModel("Chief", 1, 1, 2);
+  Give(Chief, Abilities[4], 1);
+  AddDef("Chief", {{Chief->UID, 1}});
+  const int32_t ChiefDef = ListUnitDefs->Count() - 1;
+  TModel* Plain = AddLeaderModel("Plain", 1, 1, 2);
+  AddDef("Plain", {{Plain->UID, 1}});
+  const int32_t PlainDef = ListUnitDefs->Count() - 1;
+  int32_t Modified = 0, Stacks = 0;
+  for (int32_t Round = 0; Round < 80; ++Round) {
+    TGroup* G = StackOf(Faction, {}, Pick(14));
+    for (int32_t K = 1 + Pick(2); K > 0; --K) NewUnit(G, Defs[static_cast<size_t>(Pick(6))], "Unit");
+    if (Pick(3) == 0) NewUnit(G, Pick(2) ? ChiefDef : PlainDef, "Leader");
+    G->Update(updMove);
+    const int32_t Walked = WalkedUsageMod(*G);
+    EXPECT_EQ(G->GetSupplyUsageMod(0), Walked) << "stack " << Round;
+    Modified += Walked != 100 ? 1 : 0;
+    ++Stacks;
+  }
+  EXPECT_GT(Modified, 10);
+  EXPECT_LT(Modified, Stacks - 10);
+}
+
+TEST_F(SupplyMemoTest, AStackWithoutUsageAbilitiesReportsItsTerrainAsTheWalkDoes) {
+  GetRegionDefs()->Get(3)->SetTerrainType(999);
+  TGroup* G = StackOf(Faction, {Def}, 3);
+  ClearLog();
+  const int32_t Walked = WalkedUsageMod(*G);
+  const int32_t WalkReports = CountInLog("too high");
+  ASSERT_GT(WalkReports, 0);
+  ClearLog();
+  EXPECT_EQ(G->GetSupplyUsageMod(0), Walked);
+  EXPECT_EQ(CountInLog("too high"), WalkReports);
 }
 
 TEST_F(SupplyMemoTest, AStackUsageModifierIsKeptOnlyWhileItsScopeLives) {

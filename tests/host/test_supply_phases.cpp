@@ -423,6 +423,9 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     M->SupplyUsage = 1 + Pick(9);
     M->AmmoUsage = Pick(5);
     M->PowerUsage = Pick(4);
+    M->SupplyStore = Pick(30) - 3;
+    M->AmmoStore = Pick(20) - 2;
+    M->PowerStore = Pick(10);
     ModelIds.push_back(M->UID);
   }
   // A stack with the first model uses a quarter more.
@@ -453,6 +456,9 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     F->Modifiers[74] = Pick(40);
     F->Slots[37] = Pick(50) - 10;
     F->Slots[38] = Pick(30);
+    F->Modifiers[75] = Pick(80) - 40;
+    F->Modifiers[76] = Pick(60) - 20;
+    F->Modifiers[77] = Pick(50);
   }
   // Two regions outside any theater: the same models and factions use less there. One set of
   // kept readings serves every stack, as over a distribution.
@@ -480,6 +486,10 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     for (int32_t I = 0; I < G->Count(); ++I) {
       const TUnit* U = G->Get(I);
       EXPECT_EQ(hostsupply::IsSupplyUnitQuick(*U), U->IsSupplyUnit()) << "stack " << Round << " unit " << I;
+      std::array<int32_t, 3> Storage{-1, -1, -1};
+      ASSERT_TRUE(hostsupply::UnitStorageQuick(*U, Storage));
+      for (int32_t T = 0; T < 3; ++T)
+        EXPECT_EQ(Storage[static_cast<size_t>(T)], U->GetTotalSuppliesStorage(T)) << "stack " << Round << " unit " << I << " type " << T;
       SupplyUnits += U->IsSupplyUnit() ? 1 : 0;
     }
   }
@@ -488,7 +498,7 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
   // kept readings do not outlive the modifiers they were read with.
   North->Slots[37] = North->Slots[38] = 100;
   North->Modifiers[72] = 100;
-  Kept.Known.clear();
+  Kept.Clear();
   TGroup* G = StackOf(North, {Defs[4], Defs[4], Defs[4]}, 3);
   for (const auto& E : *G->Get(0)) E->UnitUID = -1;
   for (const auto& E : *G->Get(1)) {
@@ -530,6 +540,14 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     }
     EXPECT_GT(Reports[1][0], 0);
     EXPECT_EQ(Reports[1][1] > 0, Region == 40);
+    // The one-walk storage leaves a unit whose reading would report to the unit, reading
+    // nothing itself; the line unit it reads.
+    ClearLog();
+    std::array<int32_t, 3> Storage{};
+    EXPECT_FALSE(hostsupply::UnitStorageQuick(*S->Get(0), Storage));
+    EXPECT_EQ(CountInLog("No faction modifier"), 0);
+    ASSERT_TRUE(hostsupply::UnitStorageQuick(*S->Get(1), Storage));
+    EXPECT_EQ(Storage[0], S->Get(1)->GetTotalSuppliesStorage(0));
   }
   EXPECT_GT(Modified, 3);
   EXPECT_LT(Modified, Stacks);
