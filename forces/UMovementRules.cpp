@@ -112,10 +112,17 @@ bool IsLand(int32_t Region) {
   TKeptTerrain& Kept = *Active;
   const size_t I = KeptEntry(Kept, Region);
   if (Kept.Land[I] != TKeptTerrain::Unread) return Kept.Land[I] != 0;
-  const bool Land = Map()->IsLand(Region);
-  // A terrain outside the list is reported on every read: such a region is read again.
+  // The map answers from the region's terrain, which the scope has read already: a terrain of
+  // the list gives its kind without asking the map again. A terrain outside the list is
+  // reported on every read: such a region is asked of the map, and read again.
   const int32_t T = Kept.Terrain[I];
-  if (!TerrainDefs || (T >= 0 && T < TerrainDefs->Count())) Kept.Land[I] = Land ? 1 : 0;
+  if (TerrainDefs && T >= 0 && T < TerrainDefs->Count()) {
+    const TTerrainDef* D = TerrainDefs->Get(T);
+    Kept.Land[I] = D && D->Kind == 0 ? 1 : 0;
+    return Kept.Land[I] != 0;
+  }
+  const bool Land = Map()->IsLand(Region);
+  if (!TerrainDefs) Kept.Land[I] = Land ? 1 : 0;
   return Land;
 }
 

@@ -73,8 +73,8 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
     if (IsEntryBlocked(Destination, PaceKept ? &PaceKit : nullptr)) return Done();
     Result = 1;
     MoveStep = 10;
-    const TTerrainDef* Crossing =
-        UseCrossing && Map() ? Map()->GetCrossing(Origin, Destination) : nullptr;
+    const TRegionDefs* M = UseCrossing ? Map() : nullptr;
+    const TTerrainDef* Crossing = M ? M->GetCrossing(Origin, Destination) : nullptr;
     TSubUnit* Mover = PaceKept ? PaceElement : GetMoveSubUnit();
     MoveStep = 20;
     if (!Mover) {
