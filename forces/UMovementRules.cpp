@@ -22,6 +22,7 @@ namespace {
 // scope's, so a new scope forgets the last one's without clearing the table.
 struct TKeptTerrain {
   enum : int8_t { Unread = -1 };
+  TRegionDefs* Map = nullptr;  // the map when the scope began
   int32_t Count = 0;
   uint32_t Stamp = 0;
   std::vector<uint32_t> Read;   // the stamp of the scope that read the region's terrain
@@ -58,7 +59,8 @@ size_t KeptEntry(TKeptTerrain& Kept, int32_t Region) {
 TTerrainScope::TTerrainScope() : Outer(!Active) {
   if (!Outer) return;
   TKeptTerrain& Kept = KeptTable();
-  const TRegionDefs* M = Map();
+  TRegionDefs* M = GetRegionDefs();
+  Kept.Map = M;
   Kept.Count = M ? M->Count() : 0;
   const auto N = static_cast<size_t>(Kept.Count);
   if (Kept.Read.size() < N) {
@@ -78,7 +80,8 @@ TTerrainScope::~TTerrainScope() {
   if (Outer) Active = nullptr;
 }
 
-TRegionDefs* Map() { return GetRegionDefs(); }
+// Nothing a search does replaces the map: while a terrain scope lives, the map it began with.
+TRegionDefs* Map() { return Active ? Active->Map : GetRegionDefs(); }
 
 bool IsRegion(int32_t Region) {
   if (Active) return Region >= 0 && Region < Active->Count;
