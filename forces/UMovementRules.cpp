@@ -22,6 +22,7 @@ namespace {
 // scope's, so a new scope forgets the last one's without clearing the table.
 struct TKeptTerrain {
   enum : int8_t { Unread = -1 };
+  TRegionDefs* Map = nullptr;  // the map when the scope began
   int32_t Count = 0;
   uint32_t Stamp = 0;
   std::vector<uint32_t> Read;   // the stamp of the scope that read the region's terrain
@@ -58,7 +59,8 @@ size_t KeptEntry(TKeptTerrain& Kept, int32_t Region) {
 TTerrainScope::TTerrainScope() : Outer(!Active) {
   if (!Outer) return;
   TKeptTerrain& Kept = KeptTable();
-  const TRegionDefs* M = Map();
+  TRegionDefs* M = GetRegionDefs();
+  Kept.Map = M;
   Kept.Count = M ? M->Count() : 0;
   const auto N = static_cast<size_t>(Kept.Count);
   if (Kept.Read.size() < N) {
@@ -78,7 +80,8 @@ TTerrainScope::~TTerrainScope() {
   if (Outer) Active = nullptr;
 }
 
-TRegionDefs* Map() { return GetRegionDefs(); }
+// Nothing a search does replaces the map: while a terrain scope lives, the map it began with.
+TRegionDefs* Map() { return Active ? Active->Map : GetRegionDefs(); }
 
 bool IsRegion(int32_t Region) {
   if (Active) return Region >= 0 && Region < Active->Count;
@@ -112,10 +115,17 @@ bool IsLand(int32_t Region) {
   TKeptTerrain& Kept = *Active;
   const size_t I = KeptEntry(Kept, Region);
   if (Kept.Land[I] != TKeptTerrain::Unread) return Kept.Land[I] != 0;
-  const bool Land = Map()->IsLand(Region);
-  // A terrain outside the list is reported on every read: such a region is read again.
+  // The map answers from the region's terrain, which the scope has read already: a terrain of
+  // the list gives its kind without asking the map again. A terrain outside the list is
+  // reported on every read: such a region is asked of the map, and read again.
   const int32_t T = Kept.Terrain[I];
-  if (!TerrainDefs || (T >= 0 && T < TerrainDefs->Count())) Kept.Land[I] = Land ? 1 : 0;
+  if (TerrainDefs && T >= 0 && T < TerrainDefs->Count()) {
+    const TTerrainDef* D = TerrainDefs->Get(T);
+    Kept.Land[I] = D && D->Kind == 0 ? 1 : 0;
+    return Kept.Land[I] != 0;
+  }
+  const bool Land = Map()->IsLand(Region);
+  if (!TerrainDefs) Kept.Land[I] = Land ? 1 : 0;
   return Land;
 }
 

@@ -34,9 +34,9 @@ int32_t LoadDays();
 TRegion* ViewOf(TFaction* Faction, int32_t Region);
 
 // While one lives on this thread, TerrainOf and IsLand read each region once and keep the
-// answer: a path search asks them several times for every step it weighs, and nothing a
-// step's cost does changes the map, a region's terrain or the terrain list. Scopes nest; the
-// outermost one ends the keeping.
+// answer, and Map answers the map the scope began with: a path search asks them several times
+// for every step it weighs, and nothing a step's cost does changes the map, a region's terrain
+// or the terrain list. Scopes nest; the outermost one ends the keeping.
 class TTerrainScope {
 public:
   TTerrainScope();

@@ -73,8 +73,8 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
     if (IsEntryBlocked(Destination, PaceKept ? &PaceKit : nullptr)) return Done();
     Result = 1;
     MoveStep = 10;
-    const TTerrainDef* Crossing =
-        UseCrossing && Map() ? Map()->GetCrossing(Origin, Destination) : nullptr;
+    const TRegionDefs* M = UseCrossing ? Map() : nullptr;
+    const TTerrainDef* Crossing = M ? M->GetCrossing(Origin, Destination) : nullptr;
     TSubUnit* Mover = PaceKept ? PaceElement : GetMoveSubUnit();
     MoveStep = 20;
     if (!Mover) {
@@ -90,10 +90,10 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
     int32_t Cost = Mover->GetMoveCost(Destination, Origin, Kit);
     MoveStep = 30;
     const TWorld::TAIMoveState* AI = GameWorld ? &GameWorld->AIMove : nullptr;
-    TFaction* F = G->GetFaction();
+    // The stack's faction is read only by the computer player's power tests.
     const bool AILand = AI && AI->Running && G->GetKind() == 0;
     if (AILand && !IsLand(Origin) && IsLand(Destination)) {
-      const TRegion* V = ViewOf(F, Destination);
+      const TRegion* V = ViewOf(G->GetFaction(), Destination);
       if (V) Cost = PowerTest(Cost, G->GetPower(), V->AIOppPower, 5, 3);
     }
     MoveStep = 40;
@@ -105,7 +105,7 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
         return Done();
       }
       if (AILand && X > 0 && X < Impassable) {
-        const TRegion* V = ViewOf(F, Destination);
+        const TRegion* V = ViewOf(G->GetFaction(), Destination);
         if (V) X = PowerTest(X, G->GetPower(), V->AIOppPower, 4, 2);
       }
       Result = std::min(Impassable, std::max(1, Cost + X));
@@ -210,20 +210,20 @@ TUnit::TPaceScope::~TPaceScope() {
 int32_t TUnit::GetNodeCost(TPathNode* From, TPathNode* To) {
   const int32_t A = From->UID, B = To->UID;
   const TWorld::TAIMoveState* AI = GameWorld ? &GameWorld->AIMove : nullptr;
-  TFaction* F = Group ? Group->GetFaction() : nullptr;
+  // The stack's faction is read only where a rule below weighs it.
   if (AI && AI->Running && B != AI->CostRegion && B != StartSubSpace && Group) {
     if (IsLand(B)) {
-      const TRegion* V = ViewOf(F, B);
+      const TRegion* V = ViewOf(Group->GetFaction(), B);
       if (V && Group->GetPower() < V->AIThreat - V->AIOwnPower) return Impassable;
       return GetMoveCost(A, B, true);
     }
     if (!AI->SeaPlanning && Count() > 0 && (Group->GetKind() == 2 || Group->HasSpecOrder(21))) {
-      const TRegion* V = ViewOf(F, B);
+      const TRegion* V = ViewOf(Group->GetFaction(), B);
       if (V && Group->GetPower() < V->AIOppPower) return Impassable;
       return GetMoveCost(A, B, true);
     }
   }
-  if (Count() > 0 && Get(0)->SupplyCarrier && F) {
+  if (TFaction* F = Count() > 0 && Get(0)->SupplyCarrier && Group ? Group->GetFaction() : nullptr) {
     if (FullDebug && F->TraceRegionCount() <= B) {
       F->CalcSupplyTraceRegions();
       Log({"TUnit.GetNodeCost", "Erroneous logic in Supply pathfinding."}, sevError);

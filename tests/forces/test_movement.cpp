@@ -411,6 +411,36 @@ TEST_F(MovementTest, AStepIntoAnUnknownTerrainIsReportedAtEveryAsk) {
   EXPECT_EQ(Reports(true), Plain);
 }
 
+// A supply carrier's search enters only the regions its faction's supply may be traced through:
+// every other step is impassable to it, the rest cost what the step costs.
+TEST_F(MovementTest, ASupplyCarriersSearchEntersOnlyTraceRegions) {
+  TGroup* G = StackAt(Faction, rA, {dFoot});
+  TUnit& U = *G->Get(0);
+  U.Get(0)->SupplyCarrier = true;
+  // Held land, unheld land and the faction's sea views.
+  for (const int32_t R : {rA, rB, rC}) SetControl(Faction, R, 30);
+  SetControl(Faction, rD, 0);
+  Faction->Regions.Fetch(rS, true);
+  Faction->CalcSupplyTraceRegions();
+  TPathFinder* PF = Faction->GetPathFinder();
+  ASSERT_NE(PF, nullptr);
+  int32_t Barred = 0, Open = 0;
+  for (int32_t A = 0; A < RegionDefs->Count(); ++A)
+    for (int32_t B = 0; B < RegionDefs->Count(); ++B) {
+      TPathNode* From = PF->FindNode(A);
+      TPathNode* To = PF->FindNode(B);
+      if (!From || !To || A == B) continue;
+      const bool Trace = Faction->IsTraceRegion(B);
+      U.ClearMoveCostCache();
+      const int32_t Step = U.GetMoveCost(A, B, true);
+      U.ClearMoveCostCache();
+      EXPECT_EQ(U.GetNodeCost(From, To), Trace ? Step : moverules::Impassable) << A << " to " << B;
+      ++(Trace ? Open : Barred);
+    }
+  EXPECT_GT(Barred, 0);
+  EXPECT_GT(Open, 0);
+}
+
 // ---- paths and move classes -------------------------------------------------------------------
 
 TEST_F(MovementTest, LandClassesAndPathPlanning) {
@@ -962,6 +992,9 @@ TEST_F(MovementTest, SearchesWithKeptTerrainFindThePlainPaths) {
           ASSERT_EQ(Kept.Count(), Plain.Count()) << From << " to " << To;
           for (int32_t I = 0; I < Kept.Count(); ++I)
             ASSERT_EQ(Kept.GetInt(I), Plain.GetInt(I)) << From << " to " << To;
+          // The feared land region B, weighed through the faction's view of it, is never entered.
+          if (World->AIMove.Running && G == Land)
+            for (int32_t I = 1; I < Kept.Count(); ++I) ASSERT_NE(Kept.GetInt(I), rB) << From << " to " << To;
           Found += KeptFound ? 1 : 0;
           Steps += Kept.Count();
         }
