@@ -459,24 +459,66 @@ const TFactionDef* TGroup::GetNationDef() {
   return NationDefCache;
 }
 
+void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags) {
+  Flags.assign(static_cast<size_t>(std::max(0, Types)), false);
+  // The stack abilities of the types asked, grouped by type, each type's in element order and,
+  // within an element, in the order of its list: the order in which the element's list of that
+  // type gives them.
+  struct TTyped {
+    int32_t Type;
+    TSubUnit* Element;
+    TAbiSubU* Ability;
+  };
+  thread_local std::vector<TTyped> Typed;
+  thread_local std::vector<TAbiSubU*> Own, Kept;
+  Typed.clear();
+  for (const auto& E : U)
+    for (const auto& A : E->Abilities) {
+      const TAbiDef* D = A->Definition;
+      if (D && D->Appliance == 2 && D->Kind >= 0 && D->Kind < Types) Typed.push_back({D->Kind, E.get(), A.get()});
+    }
+  std::stable_sort(Typed.begin(), Typed.end(), [](const TTyped& A, const TTyped& B) { return A.Type < B.Type; });
+  for (size_t I = 0; I < Typed.size();) {
+    const int32_t Type = Typed[I].Type;
+    Kept.clear();
+    // Element by element as the lists would be taken, until one keeps an ability; an element
+    // without an ability of the type lists none and keeps none.
+    while (I < Typed.size() && Typed[I].Type == Type && Kept.empty()) {
+      TSubUnit* E = Typed[I].Element;
+      Own.clear();
+      TUnit* Of = nullptr;
+      bool Looked = false;
+      for (; I < Typed.size() && Typed[I].Type == Type && Typed[I].Element == E; ++I) {
+        // The list's own reading of a stack ability (never weakened away from home).
+        TAbiSubU* A = Typed[I].Ability;
+        A->EffLevel = E->GetAbilityLevel(*A);
+        A->EffValue2 = E->GetAbilityValue2(*A);
+        if (A->EffLevel <= 0) continue;
+        if (!Looked) {
+          Of = E->GetUnit();
+          Looked = true;
+        }
+        const int32_t Active = A->Definition->GetParam(30);
+        if (Of && ((Active == 1 && Of->Active == 0) || (Active == -1 && Of->Active == 1))) continue;
+        Own.push_back(A);
+      }
+      forcesrules::KeepTerrainAbilities(Own, Terrain, Kept);
+    }
+    Flags[static_cast<size_t>(Type)] = !Kept.empty();
+    while (I < Typed.size() && Typed[I].Type == Type) ++I;
+  }
+}
+
 void TGroup::CalcAbilityFlags() {
   // The element abilities of each type of every unit (their terrain matched), and the
   // commanding leader's.
-  std::vector<TAbiSubU*> Own, Kept;
+  std::vector<TAbiSubU*> Kept;
   const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
   std::fill(HasAbilityOfType.begin(), HasAbilityOfType.end(), false);
   for (const auto& U : *this) {
-    U->AbilityTypeFlags.assign(AbilityTypeCount, false);
-    for (int32_t T = 0; T < AbilityTypeCount; ++T) {
-      Kept.clear();
-      for (const auto& E : *U) {
-        E->GetAbilities(2, T, &Own, true);
-        forcesrules::KeepTerrainAbilities(Own, Terrain, Kept);
-        if (!Kept.empty()) break;
-      }
-      U->AbilityTypeFlags[static_cast<size_t>(T)] = !Kept.empty();
-      if (!Kept.empty()) HasAbilityOfType[static_cast<size_t>(T)] = true;
-    }
+    UnitAbilityTypeFlags(*U, Terrain, AbilityTypeCount, U->AbilityTypeFlags);
+    for (int32_t T = 0; T < AbilityTypeCount; ++T)
+      if (U->AbilityTypeFlags[static_cast<size_t>(T)]) HasAbilityOfType[static_cast<size_t>(T)] = true;
   }
   for (int32_t T = 0; T < AbilityTypeCount; ++T)
     if (!HasAbilityOfType[static_cast<size_t>(T)] && GetLeaderAbilities(T, Kept, nullptr) > 0)
