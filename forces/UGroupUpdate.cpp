@@ -126,6 +126,42 @@ void CalcMainUnitDefs(TGroup& G) {
   }
 }
 
+// The stack's power and sort key (CalcPower), its elements' cohesion abilities walked through
+// Memo.
+void PowerOf(TGroup& G, TPowerMemo& Memo) {
+  G.SortKey = 0;
+  G.PowerCache = 0;
+  int32_t LeaderModifier = 100;
+  double Sum = 0.0;
+  G.ListAllSubUnits();
+  TSubUnit* Commander = G.GetLeader();
+  const int32_t Kind = G.GetKind();
+  for (TSubUnit* E : G.AllSubUnits) {
+    const bool IsLeader = E->IsLeader();
+    if (!IsLeader && E->GetDomain() != Kind) continue;
+    if (E == Commander) LeaderModifier = E->GetLeaderValue();
+    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
+    if (IsLeader) {
+      const int32_t Rank = E->GetLeaderRank();
+      G.SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
+    }
+  }
+  G.PowerCache = RoundHalfEven((100 - G.GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
+  G.SortKey += G.PowerCache;
+}
+
+// The stack's average cohesion percentage (GetAvgCohesionPerc), the walks read through Memo.
+int32_t AvgCohesionPercOf(TGroup& G, TPowerMemo& Memo) {
+  if (!rulCohesion) return 100;
+  int32_t Sum = 0, N = 0;
+  for (const auto& U : G) {
+    if (U->IsLeaderOnly()) continue;
+    Sum += U->GetAvgCohesionPerc(Memo);
+    ++N;
+  }
+  return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
+}
+
 }  // namespace
 
 // ---- the refresh -------------------------------------------------------------------------------
@@ -176,7 +212,12 @@ void TGroup::Update(uint8_t Level) {
     UpdateStep = 600;
     CalcCommandPoints();
     UpdateStep = 610;
-    CalcPower();
+    // The power and the average cohesion read the same walks of the stack's cohesion abilities:
+    // nothing between them changes the units or their abilities, and the commanding leader whose
+    // abilities the walks hold stays unless the naming below chooses another.
+    TPowerMemo Memo;
+    PowerOf(*this, Memo);
+    TSubUnit* const Walked = Leader;
     UpdateStep = 620;
     ResetCachedValues();
     UpdateStep = 650;
@@ -194,7 +235,8 @@ void TGroup::Update(uint8_t Level) {
         ++N;
       }
       AvgHealthPercCache = N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;
-      AvgCohesionPercCache = GetAvgCohesionPerc();
+      AvgCohesionPercCache =
+          LeaderValid && Leader == Walked ? AvgCohesionPercOf(*this, Memo) : GetAvgCohesionPerc();
       SupplyLevelCache = GetSupplyLevel(0);
       CommandPenaltyCache = GetCommandPenalty();
       SpareCache = -1;
@@ -257,26 +299,8 @@ int32_t TGroup::GetPower() {
 }
 
 void TGroup::CalcPower() {
-  SortKey = 0;
-  PowerCache = 0;
-  int32_t LeaderModifier = 100;
-  double Sum = 0.0;
-  ListAllSubUnits();
-  TSubUnit* Commander = GetLeader();
-  const int32_t Kind = GetKind();
   TPowerMemo Memo;
-  for (TSubUnit* E : AllSubUnits) {
-    const bool IsLeader = E->IsLeader();
-    if (!IsLeader && E->GetDomain() != Kind) continue;
-    if (E == Commander) LeaderModifier = E->GetLeaderValue();
-    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
-    if (IsLeader) {
-      const int32_t Rank = E->GetLeaderRank();
-      SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
-    }
-  }
-  PowerCache = RoundHalfEven((100 - GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
-  SortKey += PowerCache;
+  PowerOf(*this, Memo);
 }
 
 int32_t TGroup::GetMaxRange() {

@@ -353,6 +353,16 @@ TEST_F(CombatTest, RefreshAbilityReadsMatchThePlainOnes) {
         E->RebuildAbilities();
       }
     }
+    // The refresh reads the stack's power and average cohesion through one walk of its cohesion
+    // abilities: the same as each read alone.
+    for (const auto& U : *G)
+      for (const auto& E : *U) E->Cohesion = Pick({5, 40, 100});
+    G->Update(updMove);
+    const int32_t Power = G->PowerCache, SortKey = G->SortKey, Cohesion = G->AvgCohesionPercCache;
+    EXPECT_EQ(Cohesion, G->GetAvgCohesionPerc());
+    G->CalcPower();
+    EXPECT_EQ(G->PowerCache, Power);
+    EXPECT_EQ(G->SortKey, SortKey);
     const int32_t Terrain = Pick({0, 1, 2});
     const int32_t Types = Pick({24, 24, 18, 26});
     auto Mark = [&] {
