@@ -899,6 +899,11 @@ void SplitLabelLines(const std::string& Name, int32_t Width,
 int64_t UnitSortKey(TUnit* Unit);
 // The same, the unit's power computed with the other units' of its stack in Memo.
 int64_t UnitSortKey(TUnit* Unit, TPowerMemo& Memo);
+// Whether the unit's elements have a stack ability of each type below Types that holds on the
+// Terrain, as one list of each element per type would tell (the first element with one ends a
+// type's walk, the effective levels of the abilities walked are set as that list sets them);
+// each element's abilities are read once for all the types.
+void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags);
 
 // ---- battle bonuses, damage and bombardment ----
 // The hits to apply to a stack and how (InitDamageParams gives the creation defaults).

@@ -126,6 +126,42 @@ void CalcMainUnitDefs(TGroup& G) {
   }
 }
 
+// The stack's power and sort key (CalcPower), its elements' cohesion abilities walked through
+// Memo.
+void PowerOf(TGroup& G, TPowerMemo& Memo) {
+  G.SortKey = 0;
+  G.PowerCache = 0;
+  int32_t LeaderModifier = 100;
+  double Sum = 0.0;
+  G.ListAllSubUnits();
+  TSubUnit* Commander = G.GetLeader();
+  const int32_t Kind = G.GetKind();
+  for (TSubUnit* E : G.AllSubUnits) {
+    const bool IsLeader = E->IsLeader();
+    if (!IsLeader && E->GetDomain() != Kind) continue;
+    if (E == Commander) LeaderModifier = E->GetLeaderValue();
+    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
+    if (IsLeader) {
+      const int32_t Rank = E->GetLeaderRank();
+      G.SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
+    }
+  }
+  G.PowerCache = RoundHalfEven((100 - G.GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
+  G.SortKey += G.PowerCache;
+}
+
+// The stack's average cohesion percentage (GetAvgCohesionPerc), the walks read through Memo.
+int32_t AvgCohesionPercOf(TGroup& G, TPowerMemo& Memo) {
+  if (!rulCohesion) return 100;
+  int32_t Sum = 0, N = 0;
+  for (const auto& U : G) {
+    if (U->IsLeaderOnly()) continue;
+    Sum += U->GetAvgCohesionPerc(Memo);
+    ++N;
+  }
+  return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
+}
+
 }  // namespace
 
 // ---- the refresh -------------------------------------------------------------------------------
@@ -176,7 +212,12 @@ void TGroup::Update(uint8_t Level) {
     UpdateStep = 600;
     CalcCommandPoints();
     UpdateStep = 610;
-    CalcPower();
+    // The power and the average cohesion read the same walks of the stack's cohesion abilities:
+    // nothing between them changes the units or their abilities, and the commanding leader whose
+    // abilities the walks hold stays unless the naming below chooses another.
+    TPowerMemo Memo;
+    PowerOf(*this, Memo);
+    TSubUnit* const Walked = Leader;
     UpdateStep = 620;
     ResetCachedValues();
     UpdateStep = 650;
@@ -194,7 +235,8 @@ void TGroup::Update(uint8_t Level) {
         ++N;
       }
       AvgHealthPercCache = N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;
-      AvgCohesionPercCache = GetAvgCohesionPerc();
+      AvgCohesionPercCache =
+          LeaderValid && Leader == Walked ? AvgCohesionPercOf(*this, Memo) : GetAvgCohesionPerc();
       SupplyLevelCache = GetSupplyLevel(0);
       CommandPenaltyCache = GetCommandPenalty();
       SpareCache = -1;
@@ -257,26 +299,8 @@ int32_t TGroup::GetPower() {
 }
 
 void TGroup::CalcPower() {
-  SortKey = 0;
-  PowerCache = 0;
-  int32_t LeaderModifier = 100;
-  double Sum = 0.0;
-  ListAllSubUnits();
-  TSubUnit* Commander = GetLeader();
-  const int32_t Kind = GetKind();
   TPowerMemo Memo;
-  for (TSubUnit* E : AllSubUnits) {
-    const bool IsLeader = E->IsLeader();
-    if (!IsLeader && E->GetDomain() != Kind) continue;
-    if (E == Commander) LeaderModifier = E->GetLeaderValue();
-    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
-    if (IsLeader) {
-      const int32_t Rank = E->GetLeaderRank();
-      SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
-    }
-  }
-  PowerCache = RoundHalfEven((100 - GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
-  SortKey += PowerCache;
+  PowerOf(*this, Memo);
 }
 
 int32_t TGroup::GetMaxRange() {
@@ -459,24 +483,66 @@ const TFactionDef* TGroup::GetNationDef() {
   return NationDefCache;
 }
 
+void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags) {
+  Flags.assign(static_cast<size_t>(std::max(0, Types)), false);
+  // The stack abilities of the types asked, grouped by type, each type's in element order and,
+  // within an element, in the order of its list: the order in which the element's list of that
+  // type gives them.
+  struct TTyped {
+    int32_t Type;
+    TSubUnit* Element;
+    TAbiSubU* Ability;
+  };
+  thread_local std::vector<TTyped> Typed;
+  thread_local std::vector<TAbiSubU*> Own, Kept;
+  Typed.clear();
+  for (const auto& E : U)
+    for (const auto& A : E->Abilities) {
+      const TAbiDef* D = A->Definition;
+      if (D && D->Appliance == 2 && D->Kind >= 0 && D->Kind < Types) Typed.push_back({D->Kind, E.get(), A.get()});
+    }
+  std::stable_sort(Typed.begin(), Typed.end(), [](const TTyped& A, const TTyped& B) { return A.Type < B.Type; });
+  for (size_t I = 0; I < Typed.size();) {
+    const int32_t Type = Typed[I].Type;
+    Kept.clear();
+    // Element by element as the lists would be taken, until one keeps an ability; an element
+    // without an ability of the type lists none and keeps none.
+    while (I < Typed.size() && Typed[I].Type == Type && Kept.empty()) {
+      TSubUnit* E = Typed[I].Element;
+      Own.clear();
+      TUnit* Of = nullptr;
+      bool Looked = false;
+      for (; I < Typed.size() && Typed[I].Type == Type && Typed[I].Element == E; ++I) {
+        // The list's own reading of a stack ability (never weakened away from home).
+        TAbiSubU* A = Typed[I].Ability;
+        A->EffLevel = E->GetAbilityLevel(*A);
+        A->EffValue2 = E->GetAbilityValue2(*A);
+        if (A->EffLevel <= 0) continue;
+        if (!Looked) {
+          Of = E->GetUnit();
+          Looked = true;
+        }
+        const int32_t Active = A->Definition->GetParam(30);
+        if (Of && ((Active == 1 && Of->Active == 0) || (Active == -1 && Of->Active == 1))) continue;
+        Own.push_back(A);
+      }
+      forcesrules::KeepTerrainAbilities(Own, Terrain, Kept);
+    }
+    Flags[static_cast<size_t>(Type)] = !Kept.empty();
+    while (I < Typed.size() && Typed[I].Type == Type) ++I;
+  }
+}
+
 void TGroup::CalcAbilityFlags() {
   // The element abilities of each type of every unit (their terrain matched), and the
   // commanding leader's.
-  std::vector<TAbiSubU*> Own, Kept;
+  std::vector<TAbiSubU*> Kept;
   const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
   std::fill(HasAbilityOfType.begin(), HasAbilityOfType.end(), false);
   for (const auto& U : *this) {
-    U->AbilityTypeFlags.assign(AbilityTypeCount, false);
-    for (int32_t T = 0; T < AbilityTypeCount; ++T) {
-      Kept.clear();
-      for (const auto& E : *U) {
-        E->GetAbilities(2, T, &Own, true);
-        forcesrules::KeepTerrainAbilities(Own, Terrain, Kept);
-        if (!Kept.empty()) break;
-      }
-      U->AbilityTypeFlags[static_cast<size_t>(T)] = !Kept.empty();
-      if (!Kept.empty()) HasAbilityOfType[static_cast<size_t>(T)] = true;
-    }
+    UnitAbilityTypeFlags(*U, Terrain, AbilityTypeCount, U->AbilityTypeFlags);
+    for (int32_t T = 0; T < AbilityTypeCount; ++T)
+      if (U->AbilityTypeFlags[static_cast<size_t>(T)]) HasAbilityOfType[static_cast<size_t>(T)] = true;
   }
   for (int32_t T = 0; T < AbilityTypeCount; ++T)
     if (!HasAbilityOfType[static_cast<size_t>(T)] && GetLeaderAbilities(T, Kept, nullptr) > 0)

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
+#include "forces/USubUnitRules.h"
 #include "tests/forces/rules_fixture.h"
 
 namespace {
@@ -292,6 +294,110 @@ TEST_F(CombatTest, AbilitiesAwayFromHomeLoseALevel) {
   ClearLog();
   E->GetAbilities(1, 4, nullptr, true);
   EXPECT_EQ(CountLines({"[Error    ]", "TSubUnit.GetAbilities", "List is not initialized"}), 1);
+}
+
+// The stack-ability types of a unit as one list per element and type tells them: for each type,
+// the elements' lists taken in turn until one keeps an ability on the terrain.
+std::vector<bool> TypeFlagsFromLists(TUnit& U, int32_t Terrain, int32_t Types) {
+  std::vector<bool> Flags(static_cast<size_t>(Types), false);
+  std::vector<TAbiSubU*> Own, Kept;
+  for (int32_t T = 0; T < Types; ++T) {
+    Kept.clear();
+    for (const auto& E : U) {
+      E->GetAbilities(2, T, &Own, true);
+      forcesrules::KeepTerrainAbilities(Own, Terrain, Kept);
+      if (!Kept.empty()) break;
+    }
+    Flags[static_cast<size_t>(T)] = !Kept.empty();
+  }
+  return Flags;
+}
+
+TEST_F(CombatTest, RefreshAbilityReadsMatchThePlainOnes) {
+  // Random abilities on the three models of a division and the general of an HQ (also a lone
+  // leader's): kinds that meet (and some beyond the types asked), every scope, levels at or below
+  // nought, experience steps, active-only and inactive-only ones, terrain lists, families out of
+  // range, cohesion terms. Each unit's ability types are read both ways from the same marked
+  // effective levels: the flags and the levels left behind must be the same.
+  std::mt19937 Rng(20261215);
+  auto Pick = [&Rng](std::initializer_list<int32_t> L) {
+    return *(L.begin() + std::uniform_int_distribution<size_t>(0, L.size() - 1)(Rng));
+  };
+  const int32_t DivisionDef = 4, HQDef = 1, LoneLeaderDef = 3;
+  int32_t Compared = 0, Set = 0;
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    SCOPED_TRACE(Round);
+    for (int32_t M : {0, 1, 2, 4}) {
+      TModel* Model = Models->Get(M);
+      Model->Abilities.Clear();
+      const int32_t N = Pick({0, 1, 2, 3, 5, 8});
+      for (int32_t K = 0; K < N; ++K) {
+        TAbiDef* D = AddAbility(Pick({0, 1, 2, 3, 17, 17, 20, 23, 24, 25}), Pick({1, 2, 2, 2, 3}),
+                                {{30, Pick({0, 0, 1, -1})}, {0, Pick({0, 4, -3, 9})}, {1, Pick({0, 0, 80, 150})}},
+                                Pick({0, 0, 5, 99, -1, 100}));
+        switch (Pick({0, 0, 1, 2, 3})) {
+          case 1: D->ListParams[0].AddInt(Pick({0, 1, 2})); break;
+          case 2: D->ListParams[0].AddInt(-999); break;
+          case 3: D->ListParams[0].AddInt(7); D->ListParams[0].AddInt(Pick({1, 2})); break;
+          default: break;
+        }
+        Give(Model, D, Pick({-1, 0, 1, 1, 2}), Pick({0, 0, 1, 2}));
+      }
+    }
+    TGroup* G = Pick({0, 1}) ? StackOf(North, {DivisionDef, HQDef, DivisionDef})
+                             : StackOf(North, {DivisionDef, LoneLeaderDef, HQDef, DivisionDef});
+    for (const auto& U : *G) {
+      U->Active = Pick({0, 1});
+      for (const auto& E : *U) {
+        E->ExpLevel = Pick({0, 1, 3, 4});
+        E->RebuildAbilities();
+      }
+    }
+    // The refresh reads the stack's power and average cohesion through one walk of its cohesion
+    // abilities: the same as each read alone.
+    for (const auto& U : *G)
+      for (const auto& E : *U) E->Cohesion = Pick({5, 40, 100});
+    G->Update(updMove);
+    const int32_t Power = G->PowerCache, SortKey = G->SortKey, Cohesion = G->AvgCohesionPercCache;
+    EXPECT_EQ(Cohesion, G->GetAvgCohesionPerc());
+    G->CalcPower();
+    EXPECT_EQ(G->PowerCache, Power);
+    EXPECT_EQ(G->SortKey, SortKey);
+    const int32_t Terrain = Pick({0, 1, 2});
+    const int32_t Types = Pick({24, 24, 18, 26});
+    auto Mark = [&] {
+      int32_t K = 0;
+      for (const auto& U : *G)
+        for (const auto& E : *U)
+          for (const auto& A : E->Abilities) {
+            A->EffLevel = -70 - K;
+            A->EffValue2 = -40 - K++;
+          }
+    };
+    auto Levels = [&] {
+      std::vector<std::pair<int32_t, int32_t>> R;
+      for (const auto& U : *G)
+        for (const auto& E : *U)
+          for (const auto& A : E->Abilities) R.emplace_back(A->EffLevel, A->EffValue2);
+      return R;
+    };
+    for (const auto& U : *G) {
+      Mark();
+      const std::vector<bool> Expected = TypeFlagsFromLists(*U, Terrain, Types);
+      const auto ExpectedLevels = Levels();
+      Mark();
+      std::vector<bool> Flags{true};
+      UnitAbilityTypeFlags(*U, Terrain, Types, Flags);
+      EXPECT_EQ(Flags, Expected);
+      EXPECT_EQ(Levels(), ExpectedLevels);
+      ++Compared;
+      Set += static_cast<int32_t>(std::count(Expected.begin(), Expected.end(), true));
+    }
+    North->KillGroup(G, false);
+  }
+  // The cases reach both answers.
+  EXPECT_GT(Compared, 1000);
+  EXPECT_GT(Set, 100);
 }
 
 TEST_F(CombatTest, ExperienceRaisesAbilityLevelsByTheirStep) {
