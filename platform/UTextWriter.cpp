@@ -36,6 +36,51 @@ void TTextWriter::IntLines(const int32_t* V, size_t N) {
   // The usual indentation of nested records, as one store of a fixed size.
   static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (Indent <= 13) {
+    // A line of one digit fits in sixteen bytes: the blanks, "0" and CR LF stored at once,
+    // then the digit put in its place.
+    char Digit[16];
+    std::memcpy(Digit, Blanks, 16);
+    Digit[Indent] = '0';
+    Digit[Indent + 1] = '\r';
+    Digit[Indent + 2] = '\n';
+    for (size_t I = 0; I < N; ++I) {
+      const int32_t X = V[I];
+      if (static_cast<uint32_t>(X) < 10) {
+        std::memcpy(P, Digit, 16);
+        P[Indent] = static_cast<char>('0' + X);
+        P += Indent + 3;
+      } else if (static_cast<uint32_t>(X) < 100 || static_cast<uint32_t>(X) + 9u < 9u) {
+        // Two characters (counts, and -9 .. -1, the usual "none"), as the conversion writes
+        // them.
+        std::memcpy(P, Blanks, 16);
+        P += Indent;
+        if (X > 0) {
+          P[0] = static_cast<char>('0' + X / 10);
+          P[1] = static_cast<char>('0' + X % 10);
+        } else {
+          P[0] = '-';
+          P[1] = static_cast<char>('0' - X);
+        }
+        P[2] = '\r';
+        P[3] = '\n';
+        P += 4;
+      } else {
+        std::memcpy(P, Blanks, 16);
+        P = std::to_chars(P + Indent, P + Indent + 11, X).ptr;
+        P[0] = '\r';
+        P[1] = '\n';
+        P += 2;
+      }
+      if (static_cast<size_t>(P - Base) >= Piece) {
+        FSize = static_cast<size_t>(P - Base);
+        Flush();
+        P = Base + FSize;
+      }
+    }
+    FSize = static_cast<size_t>(P - Base);
+    return;
+  }
   for (size_t I = 0; I < N; ++I) {
     if (Indent <= 16)
       std::memcpy(P, Blanks, 16);

@@ -121,12 +121,14 @@ TEST(TextWriter, SinkPiecesAddUpToTheText) {
 }
 
 // A record's integer lines in one call are the lines Int writes one by one: at every depth
-// (around the blanks written in one store), in the list form, and handed to a sink in the
-// same pieces (a piece may fill up in the middle of the batch).
+// (around the blanks and the one-digit lines written in one store, up to the deepest such
+// line and past it), in the list form, and handed to a sink in the same pieces (a piece may
+// fill up in the middle of the batch).
 TEST(TextWriter, IntLinesAsIntOneByOne) {
-  const int32_t Values[] = {0, 9, 10, -1, -9, 99, 100, INT32_MIN, INT32_MAX, 12345, -2147483647, 7};
+  const int32_t Values[] = {0,  9, 10, -1,  -9, 99, 100, INT32_MIN, INT32_MAX, 12345, -2147483647, 7,
+                            1,  5, 8,  -10, 11, 42, -5,  -99,       1000000,   9999999};
   const size_t N = sizeof Values / sizeof Values[0];
-  for (int Depth : {0, 1, 4, 7, 8, 9, 30}) {
+  for (int Depth : {0, 1, 4, 5, 6, 7, 8, 9, 30}) {
     TTextWriter One, Batch;
     TStringList OneList, BatchList;
     TTextWriter OneL(OneList), BatchL(BatchList);
