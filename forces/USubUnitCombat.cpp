@@ -425,6 +425,7 @@ namespace {
 void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
   forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
   S.Units.clear();
+  S.Units.reserve(static_cast<size_t>(G.Count()));
   for (const auto& U : G) S.Units.push_back(U.get());
 }
 
@@ -523,6 +524,10 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known 
         forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
         WalkElements(*G, New);
         Stack = &Memo->Stacks.emplace_back(std::move(New));
+        // Room for the walks of the stack's units, made once (and growing as the vector grows,
+        // for a memo that serves many stacks).
+        const size_t Need = Memo->Units.size() + static_cast<size_t>(G->Count());
+        if (Memo->Units.capacity() < Need) Memo->Units.reserve(std::max(Need, 2 * Memo->Units.capacity()));
       }
       forcesrules::SelectLeaderAbilities(*G, Stack->Leader, M, Memo->Chosen);
       Apply(Memo->Chosen);
