@@ -20,6 +20,23 @@ void TTextWriter::Grow(size_t N) {
   FCap = Cap;
 }
 
+namespace {
+
+// "00" .. "99".
+struct TDigitPairs {
+  char Text[200] = {};
+  constexpr TDigitPairs() {
+    for (int I = 0; I < 100; ++I) {
+      Text[2 * I] = static_cast<char>('0' + I / 10);
+      Text[2 * I + 1] = static_cast<char>('0' + I % 10);
+    }
+  }
+};
+constexpr TDigitPairs DigitPairTable;
+constexpr const char* DigitPairs = DigitPairTable.Text;
+
+}  // namespace
+
 void TTextWriter::IntLines(const int32_t* V, size_t N) {
   if (FLines) {
     for (size_t I = 0; I < N; ++I) Int(V[I]);
@@ -65,6 +82,18 @@ void TTextWriter::IntLines(const int32_t* V, size_t N) {
         P[2] = '\r';
         P[3] = '\n';
         P += 4;
+      } else if (static_cast<uint32_t>(X) - 1000000u < 9000000u) {
+        // Seven digits, the numbers the game gives its units and elements.
+        std::memcpy(P, Blanks, 16);
+        P += Indent;
+        const uint32_t Hi = static_cast<uint32_t>(X) / 10000, Lo = static_cast<uint32_t>(X) % 10000;
+        P[0] = static_cast<char>('0' + Hi / 100);
+        std::memcpy(P + 1, DigitPairs + 2 * (Hi % 100), 2);
+        std::memcpy(P + 3, DigitPairs + 2 * (Lo / 100), 2);
+        std::memcpy(P + 5, DigitPairs + 2 * (Lo % 100), 2);
+        P[7] = '\r';
+        P[8] = '\n';
+        P += 9;
       } else {
         std::memcpy(P, Blanks, 16);
         P = std::to_chars(P + Indent, P + Indent + 11, X).ptr;

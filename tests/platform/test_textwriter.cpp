@@ -126,7 +126,8 @@ TEST(TextWriter, SinkPiecesAddUpToTheText) {
 // fill up in the middle of the batch).
 TEST(TextWriter, IntLinesAsIntOneByOne) {
   const int32_t Values[] = {0,  9, 10, -1,  -9, 99, 100, INT32_MIN, INT32_MAX, 12345, -2147483647, 7,
-                            1,  5, 8,  -10, 11, 42, -5,  -99,       1000000,   9999999};
+                            1,  5, 8,  -10, 11, 42, -5,  -99,       1000000,   9999999,
+                            999999, 10000000, 1234567, 1000023, 9090909, -1000000};
   const size_t N = sizeof Values / sizeof Values[0];
   for (int Depth : {0, 1, 4, 5, 6, 7, 8, 9, 30}) {
     TTextWriter One, Batch;
