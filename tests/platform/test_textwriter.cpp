@@ -120,6 +120,35 @@ TEST(TextWriter, SinkPiecesAddUpToTheText) {
   EXPECT_EQ(Refusing.Pieces.size(), 1u);
 }
 
+// A whole line is the line written in pieces: every length of text around the blanks' and
+// the room's steps, at every depth, into a text and to a sink of small pieces.
+TEST(TextWriter, LineAsItsPieces) {
+  const std::string Chars = "abcdefghijklmnopqrstuvwxyz0123456789{}|&% ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int Depth = 0; Depth <= 12; ++Depth) {
+    TTextWriter Whole, Pieces;
+    TSinkLog WholeLog, PiecesLog;
+    TTextWriter WholeS(Collect, &WholeLog, 24), PiecesS(Collect, &PiecesLog, 24);
+    TTextWriter* const Wholes[] = {&Whole, &WholeS};
+    TTextWriter* const Pieced[] = {&Pieces, &PiecesS};
+    for (int K = 0; K < 2; ++K)
+      for (int D = 0; D < Depth; ++D) Wholes[K]->Nest(), Pieced[K]->Nest();
+    for (size_t N = 0; N <= 40; ++N) {
+      const std::string S = Chars.substr(N % 7, N);
+      for (int K = 0; K < 2; ++K) {
+        Wholes[K]->Line(S);
+        Pieced[K]->Begin();
+        Pieced[K]->Add(S);
+        Pieced[K]->End();
+      }
+    }
+    EXPECT_EQ(Whole.Text(), Pieces.Text()) << Depth;
+    EXPECT_EQ(Whole.Text().size(), 41 * (2 * static_cast<size_t>(Depth) + 2) + 40 * 41 / 2) << Depth;
+    EXPECT_TRUE(WholeS.Flush());
+    EXPECT_TRUE(PiecesS.Flush());
+    EXPECT_EQ(WholeLog.Pieces, PiecesLog.Pieces) << Depth;
+  }
+}
+
 // A record's integer lines in one call are the lines Int writes one by one: at every depth
 // (around the blanks and the one-digit lines written in one store, up to the deepest such
 // line and past it), in the list form, and handed to a sink in the same pieces (a piece may
