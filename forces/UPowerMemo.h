@@ -3,7 +3,10 @@
 // a unit's elements. Each walk would find the same ones with the same effective levels, since
 // nothing changes between the elements' powers; a memo never outlives that computation. A stack
 // that loses its first units while the powers are summed (a sort taking its units out one by one)
-// reads the walk of the units left: the same walk from where the first of them begins.
+// reads the walk of the units left: the same walk from where the first of them begins. The
+// morale efficiency of the elements' faction and the theater of their region are read once
+// too (reading the morale changes nothing after its first reading, and nothing in the
+// computation changes the morale, the map or its areas).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +14,8 @@
 #include <vector>
 
 class TAbiSubU;
+class TArea;
+class TFaction;
 class TGroup;
 class TUnit;
 
@@ -33,4 +38,11 @@ struct TPowerMemo {
   std::vector<TStackAbilities> Stacks;
   std::vector<TUnitAbilities> Units;
   std::vector<TAbiSubU*> Chosen;  // the abilities chosen for one element
+  // The last faction whose morale efficiency was read, and that efficiency.
+  const TFaction* MoraleFaction = nullptr;
+  int32_t MoraleEfficiency = 0;
+  // The last region whose theater was read, and that theater.
+  bool TheaterRead = false;
+  int32_t TheaterRegion = 0;
+  const TArea* Theater = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "forces/URecordTextWriter.h"
 
+#include <cstring>
+
 #include "forces/URecordText.h"
 #include "platform/UTextWriter.h"
 
@@ -24,7 +26,9 @@ constexpr TNotPlain NotPlain;
 bool IsPlainRecordText(const std::string& S) {
   // Not empty, not "NULL", no blank at either end (the cleaning trims), nothing to clean or
   // escape inside.
-  if (S.empty() || S.front() == ' ' || S.back() == ' ' || S == "NULL") return false;
+  if (S.empty() || S.front() == ' ' || S.back() == ' ') return false;
+  // The length first: the usual comparison with a C string calls the byte comparison for any.
+  if (S.size() == 4 && std::memcmp(S.data(), "NULL", 4) == 0) return false;
   const unsigned char* P = reinterpret_cast<const unsigned char*>(S.data());
   const unsigned char* const E = P + S.size();
   bool Bad = false;

@@ -47,10 +47,14 @@ int32_t ByClass(int32_t RangeClass, int32_t Long, int32_t Medium, int32_t Short,
   }
 }
 
-// The slot of the element's domain: land, naval, air.
+// The slot of a domain: land, naval, air.
+int32_t ByDomain(int32_t Domain, int32_t Land, int32_t Naval, int32_t Air) {
+  return Domain == 2 ? Naval : (Domain == 1 ? Air : Land);
+}
+
+// The slot of the element's domain.
 int32_t ByDomain(const TSubUnit& E, int32_t Land, int32_t Naval, int32_t Air) {
-  const int32_t D = E.GetDomain();
-  return D == 2 ? Naval : (D == 1 ? Air : Land);
+  return ByDomain(E.GetDomain(), Land, Naval, Air);
 }
 
 std::string Lower(std::string S) {
@@ -421,6 +425,7 @@ namespace {
 void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
   forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
   S.Units.clear();
+  S.Units.reserve(static_cast<size_t>(G.Count()));
   for (const auto& U : G) S.Units.push_back(U.get());
 }
 
@@ -435,19 +440,60 @@ bool StillWalked(const TGroup& G, const TPowerMemo::TStackAbilities& S, size_t& 
   return true;
 }
 
+// What an element's power has already looked up when it asks for the maximum cohesion: the
+// same model, experience level, stack, unit, faction, theater and home test the maximum would
+// look up again. The theater is the one of the stack's region, given a stack, a faction and
+// the areas; Away is read only with a unit.
+struct TElementReads {
+  const TModel* M = nullptr;
+  int32_t Exp = 0;
+  TGroup* G = nullptr;
+  TUnit* U = nullptr;
+  TFaction* F = nullptr;
+  const TArea* Theater = nullptr;
+  bool Away = false;
+};
+
+// The faction's morale efficiency, read once per memo: nothing changes the morale while the
+// powers of one computation are summed.
+int32_t MoraleEfficiencyOf(TFaction& F, TPowerMemo* Memo) {
+  if (!Memo) return F.GetMoraleEfficiency();
+  if (Memo->MoraleFaction != &F) {
+    Memo->MoraleEfficiency = F.GetMoraleEfficiency();
+    Memo->MoraleFaction = &F;
+  }
+  return Memo->MoraleEfficiency;
+}
+
+// The theater of the region (the areas' grand area), read once per memo for the region of
+// the stacks whose powers are summed one after the other.
+const TArea* TheaterOf(int32_t Region, TPowerMemo& Memo) {
+  if (!Memo.TheaterRead || Memo.TheaterRegion != Region) {
+    Memo.Theater = Areas->GetGrandArea(Region);
+    Memo.TheaterRegion = Region;
+    Memo.TheaterRead = true;
+  }
+  return Memo.Theater;
+}
+
 // The maximum cohesion of E; the stack's and unit's abilities walked through Memo when there
-// is one (once per computation), else looked up as the stack and unit give them.
-int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
+// is one (once per computation), else looked up as the stack and unit give them. Known holds
+// what the caller has looked up already (else each is looked up here).
+int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known = nullptr) {
   if (!rulCohesion) return 1;
   int32_t C = 0;
   try {
-    const TModel* M = E.GetModel();
+    const TModel* M = Known ? Known->M : E.GetModel();
     if (!M) return 1;
-    C = M->Cohesion + 10 * E.GetExpLevel();
-    TGroup* G = E.GetGroup();
-    TUnit* U = E.GetUnit();
+    C = M->Cohesion + 10 * (Known ? Known->Exp : E.GetExpLevel());
+    TGroup* G = Known ? Known->G : E.GetGroup();
+    TUnit* U = Known ? Known->U : E.GetUnit();
     if (!G || !U || !G->Faction) return C;
-    C += TheaterSlot(E, ByDomain(E, 0, 1, 2));
+    if (Known) {
+      if (Known->Theater) C += Known->F->GetCICAbiMod(Known->Theater->UID, ByDomain(M->Domain, 0, 1, 2));
+    } else {
+      C += TheaterSlot(E, ByDomain(E, 0, 1, 2));
+    }
     auto Apply = [&C](const std::vector<TAbiSubU*>& L) {
       for (const TAbiSubU* A : L) {
         C += Param(A, 0);
@@ -478,6 +524,10 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
         forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
         WalkElements(*G, New);
         Stack = &Memo->Stacks.emplace_back(std::move(New));
+        // Room for the walks of the stack's units, made once (and growing as the vector grows,
+        // for a memo that serves many stacks).
+        const size_t Need = Memo->Units.size() + static_cast<size_t>(G->Count());
+        if (Memo->Units.capacity() < Need) Memo->Units.reserve(std::max(Need, 2 * Memo->Units.capacity()));
       }
       forcesrules::SelectLeaderAbilities(*G, Stack->Leader, M, Memo->Chosen);
       Apply(Memo->Chosen);
@@ -497,10 +547,11 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo) {
       forcesrules::SelectTerrainAbilities(UnitWalk->Candidates, M, Memo->Chosen);
       Apply(Memo->Chosen);
     }
-    TFaction* F = E.GetFaction();
+    TFaction* F = Known ? Known->F : E.GetFaction();
     if (rulNationalMorale >= 0 && F)
-      C = static_cast<int32_t>(static_cast<int64_t>(C) * F->GetMoraleEfficiency() / 100);
-    if (!E.IsAwayFromHome() || ((M->SubType == 1 || M->SubType == 2) && U->IsInDefArea())) C += 10;
+      C = static_cast<int32_t>(static_cast<int64_t>(C) * MoraleEfficiencyOf(*F, Memo) / 100);
+    const bool Away = Known ? Known->Away : E.IsAwayFromHome();
+    if (!Away || ((M->SubType == 1 || M->SubType == 2) && U->IsInDefArea())) C += 10;
     if (F) {
       const bool Holding = G->Posture == 1 || G->Posture == 2;
       C += FM(F, M, Holding ? 16 : 15);
@@ -560,7 +611,10 @@ double TSubUnit::GetPower() {
 // stack, theater and maximum cohesion looked up once; the arithmetic in the same order.
 double TSubUnit::GetPower(TPowerMemo& Memo) {
   const TModel* M = GetModel();
-  if (!M || M->Family == 72 || IsLeaderOnly()) return 0.0;
+  // A lone leader is a leader model of one hit: the hits are looked at first.
+  if (!M || M->Family == 72 || (M->Hits == 1 && IsLeaderOnly())) return 0.0;
+  // The element's domain (GetDomain) for the theater slots.
+  const int32_t Domain = M->Domain;
   const int32_t Exp = GetExpLevel();
   auto Modified = [M](TFaction* F, int32_t V, int32_t Index) {
     return F ? Percent(V, FM(F, M, Index)) : V;
@@ -575,22 +629,31 @@ double TSubUnit::GetPower(TPowerMemo& Memo) {
                         DefFire / 8.0 + Modified(F, M->Protection, 39) / 2.0 + M->Hits / 10.0;
   TGroup* G = GetGroup();
   F = GetFaction();
-  const TArea* Theater = G && F && Areas ? Areas->GetGrandArea(G->StartSubSpace) : nullptr;
+  const TArea* Theater = G && F && Areas ? TheaterOf(G->StartSubSpace, Memo) : nullptr;
   auto Slot = [&](int32_t Index) { return Theater ? F->GetCICAbiMod(Theater->UID, Index) : 0; };
+  // The maximum cohesion reads what is looked up here; the home test is made with the unit.
+  TElementReads Reads;
+  Reads.M = M;
+  Reads.Exp = Exp;
+  Reads.G = G;
+  Reads.F = F;
+  Reads.Theater = Theater;
   int32_t MaxCoh = 0;
   bool HaveMaxCoh = false;
   auto MaxCohOnce = [&] {
-    if (!HaveMaxCoh) MaxCoh = MaxCohesion(Memo);
+    if (!HaveMaxCoh) MaxCoh = MaxCohesionOf(*this, &Memo, &Reads);
     HaveMaxCoh = true;
     return MaxCoh;
   };
   int32_t Initiative = M->Initiative + (Exp + 1) / 2;
-  if (G) Initiative += Slot(ByDomain(*this, 6, 7, 8));
+  if (G) Initiative += Slot(ByDomain(Domain, 6, 7, 8));
   Initiative = Modified(F, Initiative, ByClass(-3, 47, 48, 49, 50));
   int32_t TQ = M->TQ + (Exp + 1) / 2;
   if (TUnit* U = GetUnit()) {
+    Reads.U = U;
+    Reads.Away = IsAwayFromHome();
     const TUnitDef* Def = U->GetUnitDef();
-    if (IsAwayFromHome() ||
+    if (Reads.Away ||
         ((M->SubType == 1 || M->SubType == 2) && Def && Def->Area != -1 && !U->IsInDefArea()))
       TQ -= 3;
     const double Max = MaxCohOnce();
@@ -600,7 +663,7 @@ double TSubUnit::GetPower(TPowerMemo& Memo) {
     else if (Max * 50 / 100 >= Coh)
       TQ -= 1;
     if (G) {
-      TQ += Slot(ByDomain(*this, 9, 10, 11));
+      TQ += Slot(ByDomain(Domain, 9, 10, 11));
       if (F) TQ = Percent(TQ, FM(F, M, 38));
       TQ = std::max(1, TQ);
     }
@@ -620,9 +683,12 @@ double TSubUnit::GetPower(TPowerMemo& Memo) {
     if (CountsForPower(*A)) Power += 2;
   // Models of no hits exist (leaders of the headquarters' staff): they count as one.
   Power = Power * (Hits + 0.5) / std::max(1, M->Hits);
-  const int32_t Store = GetAmmoStore();
-  if (M->Kind == 2 && Store > 0 && GetAmmoUsage() > 0)
-    Power = (100.0 - static_cast<double>(Store - Ammo) / Store * 10 * 5) * Power / 100.0;
+  // Only naval elements' power follows their ammunition: the stores are looked up for them.
+  if (M->Kind == 2) {
+    const int32_t Store = GetAmmoStore();
+    if (Store > 0 && GetAmmoUsage() > 0)
+      Power = (100.0 - static_cast<double>(Store - Ammo) / Store * 10 * 5) * Power / 100.0;
+  }
   return Power;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
@@ -53,6 +54,13 @@ const TUnitString UnitStrings[UnitStringLines] = {
 };
 
 int32_t ModelCount() { return Models ? Models->Count() : 0; }
+
+// Asks for the cache lines an object spans ahead of its reading (no effect on any value).
+void Prefetch(const void* Object, size_t Size) {
+  const uintptr_t Begin = reinterpret_cast<uintptr_t>(Object);
+  for (uintptr_t Line = Begin & ~uintptr_t{63}; Line < Begin + Size; Line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(Line));
+}
 
 }  // namespace
 
@@ -180,6 +188,11 @@ bool TUnit::Serialize(TTextWriter& W) {
 }
 
 bool TUnit::Serialize(TTextWriter& W, TPowerMemo& Memo) {
+  // A save reads every unit and element once, from objects spread over the heap: the lines of
+  // the unit and of all its elements are asked for at once, so that their fetches overlap
+  // instead of following one another as the power and the record read them.
+  Prefetch(this, sizeof(TUnit));
+  for (const auto& E : *this) Prefetch(E.get(), sizeof(TSubUnit));
   // The display name settles what it keeps (a combined headquarters' formation name) before
   // every save, so that what is saved never depends on whether something asked for the name.
   // Only a combined unit without that name yet has anything to settle.

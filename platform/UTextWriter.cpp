@@ -20,6 +20,23 @@ void TTextWriter::Grow(size_t N) {
   FCap = Cap;
 }
 
+namespace {
+
+// "00" .. "99".
+struct TDigitPairs {
+  char Text[200] = {};
+  constexpr TDigitPairs() {
+    for (int I = 0; I < 100; ++I) {
+      Text[2 * I] = static_cast<char>('0' + I / 10);
+      Text[2 * I + 1] = static_cast<char>('0' + I % 10);
+    }
+  }
+};
+constexpr TDigitPairs DigitPairTable;
+constexpr const char* DigitPairs = DigitPairTable.Text;
+
+}  // namespace
+
 void TTextWriter::IntLines(const int32_t* V, size_t N) {
   if (FLines) {
     for (size_t I = 0; I < N; ++I) Int(V[I]);
@@ -36,6 +53,63 @@ void TTextWriter::IntLines(const int32_t* V, size_t N) {
   // The usual indentation of nested records, as one store of a fixed size.
   static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (Indent <= 13) {
+    // A line of one digit fits in sixteen bytes: the blanks, "0" and CR LF stored at once,
+    // then the digit put in its place.
+    char Digit[16];
+    std::memcpy(Digit, Blanks, 16);
+    Digit[Indent] = '0';
+    Digit[Indent + 1] = '\r';
+    Digit[Indent + 2] = '\n';
+    for (size_t I = 0; I < N; ++I) {
+      const int32_t X = V[I];
+      if (static_cast<uint32_t>(X) < 10) {
+        std::memcpy(P, Digit, 16);
+        P[Indent] = static_cast<char>('0' + X);
+        P += Indent + 3;
+      } else if (static_cast<uint32_t>(X) < 100 || static_cast<uint32_t>(X) + 9u < 9u) {
+        // Two characters (counts, and -9 .. -1, the usual "none"), as the conversion writes
+        // them.
+        std::memcpy(P, Blanks, 16);
+        P += Indent;
+        if (X > 0) {
+          P[0] = static_cast<char>('0' + X / 10);
+          P[1] = static_cast<char>('0' + X % 10);
+        } else {
+          P[0] = '-';
+          P[1] = static_cast<char>('0' - X);
+        }
+        P[2] = '\r';
+        P[3] = '\n';
+        P += 4;
+      } else if (static_cast<uint32_t>(X) - 1000000u < 9000000u) {
+        // Seven digits, the numbers the game gives its units and elements.
+        std::memcpy(P, Blanks, 16);
+        P += Indent;
+        const uint32_t Hi = static_cast<uint32_t>(X) / 10000, Lo = static_cast<uint32_t>(X) % 10000;
+        P[0] = static_cast<char>('0' + Hi / 100);
+        std::memcpy(P + 1, DigitPairs + 2 * (Hi % 100), 2);
+        std::memcpy(P + 3, DigitPairs + 2 * (Lo / 100), 2);
+        std::memcpy(P + 5, DigitPairs + 2 * (Lo % 100), 2);
+        P[7] = '\r';
+        P[8] = '\n';
+        P += 9;
+      } else {
+        std::memcpy(P, Blanks, 16);
+        P = std::to_chars(P + Indent, P + Indent + 11, X).ptr;
+        P[0] = '\r';
+        P[1] = '\n';
+        P += 2;
+      }
+      if (static_cast<size_t>(P - Base) >= Piece) {
+        FSize = static_cast<size_t>(P - Base);
+        Flush();
+        P = Base + FSize;
+      }
+    }
+    FSize = static_cast<size_t>(P - Base);
+    return;
+  }
   for (size_t I = 0; I < N; ++I) {
     if (Indent <= 16)
       std::memcpy(P, Blanks, 16);

@@ -48,9 +48,25 @@ public:
 
   // Whole lines.
   void Line(std::string_view S) {
-    Begin();
-    Add(S);
-    End();
+    if (FLines) {
+      Begin();
+      Add(S);
+      End();
+      return;
+    }
+    // Room made once for the line: the blanks (eight at a time, up to seven beyond), the text
+    // and CR LF.
+    Room(FIndent + 8 + S.size() + 2);
+    FLineStart = FSize;
+    char* P = FBuf.get() + FSize;
+    for (size_t I = 0; I < FIndent; I += 8) std::memcpy(P + I, "        ", 8);
+    P += FIndent;
+    if (!S.empty()) std::memcpy(P, S.data(), S.size());
+    P += S.size();
+    P[0] = '\r';
+    P[1] = '\n';
+    FSize = static_cast<size_t>(P + 2 - FBuf.get());
+    if (FSink && FSize >= FPiece) Flush();
   }
   void Int(int64_t V) {
     Begin();

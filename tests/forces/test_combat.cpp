@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "forces/UPowerMemo.h"
 #include "forces/USubUnitRules.h"
 #include "tests/forces/rules_fixture.h"
 
@@ -666,6 +667,48 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
   EXPECT_EQ(Alone.GetPower(), PowerFromGetters(Alone));
   rulCohesion = false;
   EXPECT_EQ(Alone.GetPower(), PowerFromGetters(Alone));
+}
+
+// One computation over stacks of two factions of different morale, in regions of a theater
+// and of none (as a region's evaluation or a save sums them): each element's power and
+// maximum cohesion read its own faction's morale and its own region's theater, as a
+// computation of that element alone reads them, whichever stack comes first.
+TEST_F(CombatTest, SharedPowerReadsEachFactionsMoraleAndTheater) {
+  MakeMap(16);
+  GetRegionDefs()->Get(13)->GrandArea = -1;
+  rulNationalMorale = 0;
+  North->Morale = 100;
+  South->Morale = 40;
+  for (TRuleFaction* F : {North, South}) F->Slots = {{0, 4}, {6, 3}, {9, -2}};
+  TGroup* A = StackOf(North, {0, 4});
+  TGroup* B = StackOf(South, {0, 4});
+  TGroup* C = StackOf(North, {0, 4}, 13);
+  // Cohesion below the maximum, so that the maximum (and the morale in it) shows in the power.
+  for (TGroup* G : {A, B, C})
+    for (const auto& U : *G)
+      for (const auto& E : *U) E->Cohesion = 35;
+  for (const std::vector<TGroup*>& Order : {std::vector<TGroup*>{A, B, C}, std::vector<TGroup*>{B, A, C},
+                                            std::vector<TGroup*>{C, A, B}}) {
+    TPowerMemo Shared;
+    for (TGroup* G : Order) {
+      SCOPED_TRACE(G->Faction->UID);
+      SCOPED_TRACE(G->StartSubSpace);
+      for (const auto& U : *G) {
+        for (const auto& E : *U) {
+          EXPECT_EQ(E->MaxCohesion(Shared), E->MaxCohesion());
+          EXPECT_EQ(E->GetPower(Shared), E->GetPower());
+        }
+        TPowerMemo Own;
+        EXPECT_EQ(U->GetPower(Shared), U->GetPower(Own));
+      }
+    }
+  }
+  // The morale and the theater show: the same units under the other morale, or in the other
+  // region, have another power.
+  const int32_t Before = A->Get(0)->GetPower();
+  EXPECT_NE(C->Get(0)->GetPower(), Before);
+  North->Morale = 40;
+  EXPECT_NE(A->Get(0)->GetPower(), Before);
 }
 
 TEST_F(CombatTest, PowerEstimate) {

@@ -120,13 +120,45 @@ TEST(TextWriter, SinkPiecesAddUpToTheText) {
   EXPECT_EQ(Refusing.Pieces.size(), 1u);
 }
 
+// A whole line is the line written in pieces: every length of text around the blanks' and
+// the room's steps, at every depth, into a text and to a sink of small pieces.
+TEST(TextWriter, LineAsItsPieces) {
+  const std::string Chars = "abcdefghijklmnopqrstuvwxyz0123456789{}|&% ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int Depth = 0; Depth <= 12; ++Depth) {
+    TTextWriter Whole, Pieces;
+    TSinkLog WholeLog, PiecesLog;
+    TTextWriter WholeS(Collect, &WholeLog, 24), PiecesS(Collect, &PiecesLog, 24);
+    TTextWriter* const Wholes[] = {&Whole, &WholeS};
+    TTextWriter* const Pieced[] = {&Pieces, &PiecesS};
+    for (int K = 0; K < 2; ++K)
+      for (int D = 0; D < Depth; ++D) Wholes[K]->Nest(), Pieced[K]->Nest();
+    for (size_t N = 0; N <= 40; ++N) {
+      const std::string S = Chars.substr(N % 7, N);
+      for (int K = 0; K < 2; ++K) {
+        Wholes[K]->Line(S);
+        Pieced[K]->Begin();
+        Pieced[K]->Add(S);
+        Pieced[K]->End();
+      }
+    }
+    EXPECT_EQ(Whole.Text(), Pieces.Text()) << Depth;
+    EXPECT_EQ(Whole.Text().size(), 41 * (2 * static_cast<size_t>(Depth) + 2) + 40 * 41 / 2) << Depth;
+    EXPECT_TRUE(WholeS.Flush());
+    EXPECT_TRUE(PiecesS.Flush());
+    EXPECT_EQ(WholeLog.Pieces, PiecesLog.Pieces) << Depth;
+  }
+}
+
 // A record's integer lines in one call are the lines Int writes one by one: at every depth
-// (around the blanks written in one store), in the list form, and handed to a sink in the
-// same pieces (a piece may fill up in the middle of the batch).
+// (around the blanks and the one-digit lines written in one store, up to the deepest such
+// line and past it), in the list form, and handed to a sink in the same pieces (a piece may
+// fill up in the middle of the batch).
 TEST(TextWriter, IntLinesAsIntOneByOne) {
-  const int32_t Values[] = {0, 9, 10, -1, -9, 99, 100, INT32_MIN, INT32_MAX, 12345, -2147483647, 7};
+  const int32_t Values[] = {0,  9, 10, -1,  -9, 99, 100, INT32_MIN, INT32_MAX, 12345, -2147483647, 7,
+                            1,  5, 8,  -10, 11, 42, -5,  -99,       1000000,   9999999,
+                            999999, 10000000, 1234567, 1000023, 9090909, -1000000};
   const size_t N = sizeof Values / sizeof Values[0];
-  for (int Depth : {0, 1, 4, 7, 8, 9, 30}) {
+  for (int Depth : {0, 1, 4, 5, 6, 7, 8, 9, 30}) {
     TTextWriter One, Batch;
     TStringList OneList, BatchList;
     TTextWriter OneL(OneList), BatchL(BatchList);
