@@ -35,11 +35,13 @@ ai-game: build
 # build must fit the disk of a CI machine). The test programs compile in batches of files
 # (a third of the processor time of one file at a time). They compile with clang: under the
 # sanitizers it takes about half the processor time GCC takes for the same files (a library
-# batch a quarter), and the tests run about as long; the release build stays with GCC.
+# batch a quarter), and the tests run about as long; the release build stays with GCC. The
+# common headers are precompiled once for the libraries and once for the test programs
+# (QOR_PCH: a quarter less processor time for the build).
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
-		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQOR_UNITY_BUILD=ON
+		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQOR_UNITY_BUILD=ON -DQOR_PCH=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
