@@ -258,7 +258,13 @@ void TRegionCmn::UpdateViewsBesieged(TStep& Step) {
   // factions' order.
   for (const auto& I : Infos) {
     Step = TStep{"Siege ", I->Faction, ""};
-    if (TRegion* View = I->Faction ? I->Faction->Regions.Find(UID) : nullptr)
+    TRegion* View = I->Faction ? I->Faction->Regions.Find(UID) : nullptr;
+    if (!View) continue;
+    // A view without structures is never besieged (the whole-map pass says so alike); most
+    // views are such.
+    if (View->RegionStructures->Count() == 0)
+      View->Besieged = false;
+    else
       View->UpdateBesieged();
   }
 }

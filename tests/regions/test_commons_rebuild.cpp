@@ -286,10 +286,15 @@ TEST_F(CommonsRebuildWorldTest, OneRegionsRefreshMatchesAPlainReading) {
   for (uint32_t Seed = 1; Seed <= 30; ++Seed) {
     SCOPED_TRACE(Seed);
     std::mt19937 Rng(Seed);
-    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, Seed % 3 == 0);
+    // The sides make enemies under the simple rule: armies in the field then besiege the
+    // structures of the other sides where no army of their own stands.
+    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, true);
     const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
     MakeWorld(Rng, Regions);
     for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
+    for (int32_t K = 0; K < 6; ++K)
+      Force(Faction(static_cast<int32_t>(Rng() % static_cast<uint32_t>(World->Factions->Count()))),
+            static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)), 0);
     for (int32_t Round = 0; Round < 2; ++Round) {
       Shuffle(Rng, Regions);
       Spoil();
