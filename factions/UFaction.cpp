@@ -339,8 +339,14 @@ bool TFaction::KillGroup(TGroup*& Group, bool RefuseIfNotEmpty) {
   UnitList.clear();
   GroupList.clear();
   // No other view may go on listing the freed stack (one it was attached to by mistake).
-  for (const auto& Other : Regions)
-    if (Other.get() != View) Other->DetachGroup(Group, false);
+  // Only a view that lists it is asked to let it go: a detach that finds nothing does
+  // nothing, and the faction holds a view of most regions while a stack stands in one.
+  for (const auto& Other : Regions) {
+    if (Other.get() == View) continue;
+    const std::vector<TGroup*>& Listed = Other->RegionGroups;
+    if (!Listed.empty() && std::find(Listed.begin(), Listed.end(), Group) != Listed.end())
+      Other->DetachGroup(Group, false);
+  }
   Groups.Remove(Group);
   Group = nullptr;
   TWorld* W = GetWorld();

@@ -244,8 +244,10 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
     const TFaction* Player = Cmns->PlayerFaction();
     for (const auto& F : *List) {
       Step = WholeMap ? TStep{"", F.get(), " - I"} : TStep{"BaseUpd ", F.get(), ""};
+      // A faction that does not make its view only looks it up: most have none of a region.
       const bool Create = F.get() == Player || F->GetFactionKind() == 0;
-      if (TRegion* View = F->Regions.Fetch(UID, Create)) TakeView(*this, *View, F.get(), Made);
+      TRegion* View = Create ? F->Regions.Fetch(UID, true) : F->Regions.Find(UID);
+      if (View) TakeView(*this, *View, F.get(), Made);
     }
   }
   TrimInfos(*this, Made);
@@ -256,7 +258,13 @@ void TRegionCmn::UpdateViewsBesieged(TStep& Step) {
   // factions' order.
   for (const auto& I : Infos) {
     Step = TStep{"Siege ", I->Faction, ""};
-    if (TRegion* View = I->Faction ? I->Faction->Regions.Find(UID) : nullptr)
+    TRegion* View = I->Faction ? I->Faction->Regions.Find(UID) : nullptr;
+    if (!View) continue;
+    // A view without structures is never besieged (the whole-map pass says so alike); most
+    // views are such.
+    if (View->RegionStructures->Count() == 0)
+      View->Besieged = false;
+    else
       View->UpdateBesieged();
   }
 }

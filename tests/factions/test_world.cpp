@@ -209,6 +209,35 @@ TEST_F(WorldTest, StacksLeaveThroughTheirFaction) {
   EXPECT_EQ(CountLines({"[Critical ]", "TFaction.Get", "Index out of range (Index/MaxIndex):", "5"}), 1);
 }
 
+// A stack listed by mistake in views beside its own leaves every one of them when freed, and
+// each view keeps its other stacks in their order; views that never listed it are untouched.
+TEST_F(WorldTest, AFreedStackLeavesEveryViewThatListsIt) {
+  BuildWorld();
+  TFaction* A = World->Factions->Get(0);
+  TGroup* G = A->Groups.Get(0);
+  TGroup* Fleet = A->Groups.Get(1);
+  ASSERT_EQ(G->StartSubSpace, 0);
+  // Stray listings: alone (3), after another stack (1), before one (5), and twice (6).
+  A->Regions.Fetch(3, true)->RegionGroups.push_back(G);
+  A->Regions.Fetch(1, true)->RegionGroups.push_back(G);
+  TRegion* Mixed = A->Regions.Fetch(5, true);
+  Mixed->RegionGroups = {G, Fleet};
+  A->Regions.Fetch(6, true)->RegionGroups = {G, G};
+  A->Regions.Fetch(2, true);
+  // What each view should list after: the same lists without the freed stack (the plain
+  // reading of the old scan, which asked every view).
+  std::vector<std::pair<int32_t, std::vector<TGroup*>>> Want;
+  for (const auto& V : A->Regions) {
+    std::vector<TGroup*> L = V->RegionGroups;
+    // A detach takes the first listing out; the scan asks each view once.
+    if (auto It = std::find(L.begin(), L.end(), G); It != L.end()) L.erase(It);
+    Want.emplace_back(V->UID, L);
+  }
+  ASSERT_TRUE(A->KillGroup(G, false));
+  for (const auto& [UID, L] : Want) EXPECT_EQ(A->Regions.Fetch(UID, false)->RegionGroups, L) << "region " << UID;
+  ClearLog();
+}
+
 TEST_F(WorldTest, AStackWithoutUnitsIsReadAndThenRemoved) {
   BuildWorld();
   TFaction* A = World->Factions->Get(0);

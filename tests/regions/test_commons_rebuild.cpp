@@ -280,6 +280,38 @@ TEST_F(CommonsRebuildWorldTest, WholeMapRebuildMatchesAPlainReading) {
   }
 }
 
+// Each region's own refresh, as a placed or freed stack asks it, leaves its common and its
+// views as the plain reading expects, on the same random worlds (the harbour flags untouched).
+TEST_F(CommonsRebuildWorldTest, OneRegionsRefreshMatchesAPlainReading) {
+  for (uint32_t Seed = 1; Seed <= 30; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    // The sides make enemies under the simple rule: armies in the field then besiege the
+    // structures of the other sides where no army of their own stands.
+    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, true);
+    const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
+    MakeWorld(Rng, Regions);
+    for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
+    for (int32_t K = 0; K < 6; ++K)
+      Force(Faction(static_cast<int32_t>(Rng() % static_cast<uint32_t>(World->Factions->Count()))),
+            static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)), 0);
+    for (int32_t Round = 0; Round < 2; ++Round) {
+      Shuffle(Rng, Regions);
+      Spoil();
+      const auto Before = HarborFlags();
+      for (int32_t R = 0; R < Regions; ++R) ASSERT_TRUE(Cmns().Update(R, Round == 0 ? 4 : 16));
+      // A view no region's refresh reaches (of no region of the map, or a second view of one
+      // its faction's look-up does not answer) keeps its flag: it is set here as the plain
+      // reading sets it.
+      for (const auto& F : *World->Factions)
+        for (const auto& V : F->Regions)
+          if (V->UID < 0 || V->UID >= Regions || F->Regions.Find(V->UID) != V.get()) V->UpdateBesieged();
+      ExpectPlain(Before, false, "one region at a time");
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // Commons not at the positions of their UIDs: each is still rebuilt from the views of its UID.
 TEST_F(CommonsRebuildWorldTest, CommonsOutOfPlace) {
   std::mt19937 Rng(7);

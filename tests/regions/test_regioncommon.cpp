@@ -337,6 +337,34 @@ TEST_F(RegionCmnTest, UpdateOfOneRegion) {
                           "Region common infos not found for region UID:", "9"}));
 }
 
+// A region's own refresh takes the same views as the whole-map pass: the player's faction
+// (kind 0) makes its view where it has none, the other faction is only looked up and gets a
+// record only where it holds a view.
+TEST_F(RegionCmnTest, OneRegionsRefreshMakesTheViewsTheWholeMapPassMakes) {
+  TFaction* North = Faction(0);
+  TFaction* South = Faction(1);
+  ASSERT_EQ(North->GetFactionKind(), 0);
+  ASSERT_NE(South->GetFactionKind(), 0);
+  South->Regions.Fetch(1, true)->SetControl(30);
+  South->Regions.Fetch(3, true);
+  const std::vector<bool> SouthHasView = {false, true, false, true, false};
+  ASSERT_EQ(static_cast<int32_t>(SouthHasView.size()), Cmns().Count());
+  for (int32_t U = 0; U < Cmns().Count(); ++U) {
+    EXPECT_TRUE(Cmns().Update(U, 4));
+    const TRegionCmn& C = *Cmns().Get(U);
+    const bool SouthSees = SouthHasView[static_cast<size_t>(U)];
+    ASSERT_EQ(C.Infos.Count(), SouthSees ? 2 : 1) << "region " << U;
+    EXPECT_EQ(C.Infos.Get(0)->Faction, North) << "region " << U;
+    EXPECT_NE(North->Regions.Find(U), nullptr) << "region " << U;
+    EXPECT_EQ(South->Regions.Find(U) != nullptr, SouthSees) << "region " << U;
+    if (SouthSees) EXPECT_EQ(C.Infos.Get(1)->Faction, South) << "region " << U;
+  }
+  EXPECT_EQ(North->Regions.Count(), 5);
+  EXPECT_EQ(South->Regions.Count(), 2);
+  EXPECT_EQ(Cmns().Get(1)->Infos.Get(1)->InfoControl, 30);
+  EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
+}
+
 TEST_F(RegionCmnTest, EmptyMapPassesDoNothing) {
   BuildMap({});
   EXPECT_EQ(Cmns().Count(), 0);
