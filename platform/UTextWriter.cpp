@@ -50,6 +50,14 @@ void TTextWriter::IntLines(const int32_t* V, size_t N) {
   char* const Base = FBuf.get();
   char* P = Base + FSize;
   const size_t Piece = FSink ? FPiece : SIZE_MAX;
+  // A sink takes the text in pieces: a piece full is handed over, the room kept.
+  auto Spill = [&] {
+    if (static_cast<size_t>(P - Base) >= Piece) {
+      FSize = static_cast<size_t>(P - Base);
+      Flush();
+      P = Base + FSize;
+    }
+  };
   // The usual indentation of nested records, as one store of a fixed size.
   static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
@@ -101,11 +109,7 @@ void TTextWriter::IntLines(const int32_t* V, size_t N) {
         P[1] = '\n';
         P += 2;
       }
-      if (static_cast<size_t>(P - Base) >= Piece) {
-        FSize = static_cast<size_t>(P - Base);
-        Flush();
-        P = Base + FSize;
-      }
+      Spill();
     }
     FSize = static_cast<size_t>(P - Base);
     return;
@@ -125,11 +129,7 @@ void TTextWriter::IntLines(const int32_t* V, size_t N) {
     P[0] = '\r';
     P[1] = '\n';
     P += 2;
-    if (static_cast<size_t>(P - Base) >= Piece) {
-      FSize = static_cast<size_t>(P - Base);
-      Flush();
-      P = Base + FSize;
-    }
+    Spill();
   }
   FSize = static_cast<size_t>(P - Base);
 }
