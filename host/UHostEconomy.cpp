@@ -576,15 +576,7 @@ public:
       F->SetCapitalStock(V);
       return;
     }
-    const int32_t I = B->CapitalAt();
-    if (I < 0) {
-      if (V >= 1) B->Append(FCapital, V);
-    } else if (V < 1) {
-      B->Erase(I);
-    } else {
-      B->Put(I, V);
-      FStock[static_cast<size_t>(Idx)] = V;
-    }
+    if (B->Set(B->CapitalAt(), FCapital, V)) FStock[static_cast<size_t>(Idx)] = V;
   }
   // As the faction's stock of a merchandise is changed.
   void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
@@ -596,14 +588,7 @@ public:
       return;
     }
     const int32_t I = B->IndexOf(MerchUID);
-    const int32_t V = Clamp32(static_cast<int64_t>(I < 0 ? 0 : B->Values[static_cast<size_t>(I)]) + Delta);
-    if (I < 0) {
-      if (V >= 1) B->Append(MerchUID, V);
-    } else if (V < 1) {
-      B->Erase(I);
-    } else {
-      B->Put(I, V);
-    }
+    B->Set(I, MerchUID, Clamp32(static_cast<int64_t>(I < 0 ? 0 : B->Values[static_cast<size_t>(I)]) + Delta));
   }
   // Every faction's stock list as its changes leave it; the next change reads it again.
   void Flush() {
@@ -651,6 +636,20 @@ private:
     void Put(int32_t I, int32_t V) {
       Values[static_cast<size_t>(I)] = V;
       Changed[static_cast<size_t>(I)] = 1;
+    }
+    // Key's entry, at I (-1: none yet), set to V as the faction's list keeps it: an entry
+    // below 1 is dropped and none made. True when the entry stays in place with V.
+    bool Set(int32_t I, int32_t Key, int32_t V) {
+      if (I < 0) {
+        if (V >= 1) Append(Key, V);
+        return false;
+      }
+      if (V < 1) {
+        Erase(I);
+        return false;
+      }
+      Put(I, V);
+      return true;
     }
   };
   // A merchandise whose stock entry the faction keeps only above 0, without a floor, and
