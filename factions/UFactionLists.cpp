@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <vector>
 
 #include "core/UGlobProc.h"
 #include "core/ULocalize.h"
@@ -288,14 +289,22 @@ int32_t TFaction::GetFreeFormationNumber(TGroup* Group) const {
   if (!Group) return 1;
   const int32_t Kind = Group->GetKind();
   const bool HQ = Group->IsHQ();
-  TIntList Used;
+  // The numbers in use marked on a map as long as the faction's stacks: with N numbers taken,
+  // the first free one is at most N + 1, so a number above the stacks' count never decides.
+  // Naming a faction's new stacks asks this once per name over every stack.
+  std::vector<char> Used(static_cast<size_t>(Groups.Count()) + 2, 0);
+  size_t Taken = 0;
   for (const auto& G : Groups) {
     if (G.get() == Group || G->GetKind() != Kind) continue;
     if (HQ && !G->IsHQ()) continue;
     const int32_t N = G->GetFormationNumber();
-    if (N != -1) Used.AddInt(N);
+    if (N == -1) continue;
+    ++Taken;
+    if (N >= 1 && static_cast<size_t>(N) < Used.size()) Used[static_cast<size_t>(N)] = 1;
   }
-  return FirstFreeInt(Used);
+  for (size_t I = 1; I <= Taken; ++I)
+    if (!Used[I]) return static_cast<int32_t>(I);
+  return static_cast<int32_t>(Taken) + 1;
 }
 
 int32_t TFaction::GetFreeUnitNumber(int32_t Kind) const {

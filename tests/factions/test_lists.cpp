@@ -1,9 +1,13 @@
 // The faction's unit and stack lists and the generated names of stacks.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "support_fixture.h"
 
 #include "core/ULocalize.h"
+#include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 
 using namespace factiontest;
@@ -93,6 +97,65 @@ TEST_F(Lists, FreeFormationNumbers) {
   AddStack(A, 1, "I. Fleet", {udSquadron})->SetName("I. Fleet");
   TGroup* Fleet = AddStack(A, 1, "Other", {udSquadron});
   EXPECT_EQ(A->GetFreeFormationNumber(Fleet), 2) << "numbered among stacks of its kind";
+}
+
+// The first free formation number held to a plain reading: the smallest number from 1 up that no
+// other stack of the kind carries, while stacks are raised, renamed, merged and disbanded at random
+// (numbers up to twice the count of stacks, repeated, absent or zero among them), roman and
+// digits.
+TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
+  TFactionDef* D = Defs->Get(0);
+  TFaction* A = AddFaction(0);
+  std::mt19937 Rng(7);
+  auto Pick = [&](size_t N) { return static_cast<size_t>(Rng() % N); };
+  auto Plain = [&](TGroup* Group) {
+    std::set<int32_t> Taken;
+    for (const auto& G : A->Groups)
+      if (G.get() != Group && G->GetKind() == Group->GetKind()) Taken.insert(G->GetFormationNumber());
+    int32_t N = 1;
+    while (Taken.count(N)) ++N;
+    return N;
+  };
+  // Mostly the first free number, as generated names take it; else any number up to twice the
+  // count of stacks, or none.
+  auto Named = [&](TGroup* G) {
+    const int32_t Most = 2 * A->Groups.Count() + 2;
+    const int32_t N = Pick(3) ? Plain(G) : static_cast<int32_t>(Pick(static_cast<size_t>(Most) + 1));
+    const std::string Number = D->GroupNumbering == 0 ? (N == 0 ? std::string("N") : IntToRoman(N)) : std::to_string(N);
+    switch (Pick(8)) {
+      case 0: G->SetName("Guards"); break;
+      case 1: G->SetName("Corps " + Number + " bis"); break;
+      default: G->SetName(Number + (G->GetKind() == 0 ? ". Corps" : ". Fleet")); break;
+    }
+  };
+  int32_t Checked = 0, Above = 0;
+  for (int32_t Step = 0; Step < 600; ++Step) {
+    if (Step == 300) D->GroupNumbering = 1;
+    std::vector<TGroup*> All;
+    for (const auto& G : A->Groups) All.push_back(G.get());
+    const size_t Op = All.size() < 3 ? 0 : Pick(10);
+    if (Op < 3) {
+      Named(AddStack(A, static_cast<int32_t>(Pick(3)), "x", {Pick(3) ? udBrigade : udSquadron}));
+    } else if (Op < 7) {
+      Named(All[Pick(All.size())]);
+    } else if (Op < 8) {
+      TGroup* Into = All[Pick(All.size())];
+      TGroup* From = All[Pick(All.size())];
+      if (From != Into && From->GetKind() == Into->GetKind()) Into->AddGroup(From, true, false);
+    } else {
+      TGroup* G = All[Pick(All.size())];
+      A->KillGroup(G, false);
+    }
+    for (const auto& G : A->Groups) {
+      const int32_t N = Plain(G.get());
+      ASSERT_EQ(A->GetFreeFormationNumber(G.get()), N) << "step " << Step << ", " << G->GetName();
+      ++Checked;
+      if (2 * N > A->Groups.Count()) ++Above;
+    }
+  }
+  EXPECT_GT(Checked, 1000);
+  EXPECT_GT(Above, 100) << "free numbers beyond half the count of stacks";
+  EXPECT_GT(A->Groups.Count(), 10);
 }
 
 TEST_F(Lists, GeneratedStackNames) {
