@@ -10,6 +10,7 @@
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "factions/UFaction.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
@@ -29,8 +30,11 @@ void TAIEngine::GetAdjNavalTheaters(TFaction& F, int32_t RegionUID, std::vector<
   };
   TIntList Water;
   Map->GetAdjWaterRegionsList(RegionUID, &Water, false);
-  for (int32_t I = 0; I < Water.Count(); ++I) Take(F.GetTheaterOfRegion(Water.GetInt(I)));
-  Take(F.GetTheaterOfRegion(RegionUID));
+  // The faction's theater index checked once for all the regions asked: nothing here changes
+  // the theaters.
+  const TTheaterIndex& Index = F.TheaterIndex();
+  for (int32_t I = 0; I < Water.Count(); ++I) Take(Index.CoreTheater(Water.GetInt(I)));
+  Take(Index.CoreTheater(RegionUID));
 }
 
 bool TAIEngine::HasNavalControl(TFaction& F, TRegion& R, int32_t Percent) {

@@ -1,6 +1,8 @@
 // Fleets reshaped at the start of a computer faction's naval work, fleets called to harbours
 // and the box pickers of the fleet operations, on Calmaria's harbours of the sample game.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/USettings.h"
 #include "database/UArea.h"
@@ -193,3 +195,53 @@ TEST_F(BoxPickerTest, EnemyBoxesNeedAStrongestEnemy) {
 }
 
 }  // namespace
+
+class NavalTheatersTest : public TFleetsTest {};
+
+// The naval theaters around every region of the map, held to a plain reading: the sea theaters
+// holding in their core the waters a fleet can enter beside it, then its own, each once, in the
+// order first met; while the faction's theaters change between the questions.
+TEST_F(NavalTheatersTest, TheTheatersAroundEachRegionAreTheSeaTheatersOfItsWatersAndItsOwn) {
+  const TRegionDefs* Map = GetRegionDefs();
+  ASSERT_TRUE(Map);
+  auto Plain = [&](int32_t R) {
+    std::vector<TArea*> L;
+    TIntList Waters;
+    Map->GetAdjWaterRegionsList(R, &Waters, false);
+    std::vector<int32_t> Asked;
+    for (int32_t I = 0; I < Waters.Count(); ++I) Asked.push_back(Waters.GetInt(I));
+    Asked.push_back(R);
+    for (const int32_t A : Asked) {
+      TArea* T = nullptr;
+      for (int32_t K = 0; K < Cal->AITheaters.Count() && !T; ++K)
+        if (Cal->AITheaters.Get(K)->IsCoreRegion(A)) T = Cal->AITheaters.Get(K);
+      if (T && !T->IsLand() && std::find(L.begin(), L.end(), T) == L.end()) L.push_back(T);
+    }
+    return L;
+  };
+  TArea* Sea = nullptr;
+  for (int32_t K = 0; K < Cal->AITheaters.Count() && !Sea; ++K)
+    if (!Cal->AITheaters.Get(K)->IsLand()) Sea = Cal->AITheaters.Get(K);
+  ASSERT_TRUE(Sea) << "the sample faction plays a sea theater";
+  int32_t Found = 0;
+  std::vector<TArea*> List;
+  for (int32_t Round = 0; Round < 2; ++Round) {
+    if (Round == 1) {
+      // A coast taken into the sea theater's core: asked again, the index follows.
+      TIntList Waters;
+      Map->GetAdjWaterRegionsList(CoastHarbour, &Waters, false);
+      ASSERT_GT(Waters.Count(), 0);
+      Sea->CoreRegions.Clear();
+      Sea->CoreRegions.AddInt(Waters.GetInt(0));
+      Cal->TheatersChanged();
+    }
+    for (int32_t R = 0; R < Map->Count(); ++R) {
+      Engine->GetAdjNavalTheaters(*Cal, R, List);
+      ASSERT_EQ(List, Plain(R)) << "region " << R << ", round " << Round;
+      Found += static_cast<int32_t>(List.size());
+    }
+  }
+  EXPECT_GT(Found, 0);
+  Engine->GetAdjNavalTheaters(*Cal, CoastHarbour, List);
+  EXPECT_NE(std::find(List.begin(), List.end(), Sea), List.end()) << "the harbour's water, now in the sea theater's core";
+}
