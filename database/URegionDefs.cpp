@@ -127,6 +127,18 @@ int32_t TRegionDefs::GetHideBonus(int32_t Region, int32_t Weather) const {
 }
 
 bool TRegionDefs::IsLand(int32_t Region) const {
+  // Asked of every view of every faction at each supply pass: a region and a terrain in
+  // range are read from their lists at once; anything else goes through the look-ups, which
+  // report it.
+  if (Region >= 0 && Region < Count() && TerrainDefs) {
+    if (const TRegionDef* R = TObjectList<TRegionDef>::Get(Region)) {
+      const int32_t Terrain = R->GetTerrainType();
+      if (Terrain >= 0 && Terrain < TerrainDefs->Count()) {
+        const TTerrainDef* T = TerrainDefs->TObjectList<TTerrainDef>::Get(Terrain);
+        return T && T->Kind == 0;
+      }
+    }
+  }
   const TTerrainDef* T = GetTerrainDef(Region);
   return T && T->Kind == 0;
 }

@@ -539,6 +539,18 @@ bool TRegion::IsBesieged(bool WithLoyalty, int32_t LoyaltyBelow) const {
   TRegionCmn* C = GetRegionCmn();
   if (!C || C->Groups.empty()) return false;
   const TFaction* Self = GetFaction();
+  // Without the loyalty test only a stack of another faction can lay the siege: where every
+  // stack of the region is the faction's own (most regions, and all of a faction's rear),
+  // the answer is no without weighing them. Only while weighing them would leave nothing
+  // behind: a stack's kind not yet known is worked out when first asked (and its units'
+  // subtypes forgotten then), which the weighing below does for the stacks it reaches.
+  if (!WithLoyalty && std::none_of(RegionGroups.begin(), RegionGroups.end(),
+                                   [](const TGroup* G) { return G->InCS != 1 && G->KindCache == -1; })) {
+    if (!Self) return false;
+    const int32_t SelfUID = Self->UID;
+    if (std::none_of(C->Groups.begin(), C->Groups.end(), [SelfUID](const TGroup* G) { return G->FactionUID != SelfUID; }))
+      return false;
+  }
   // A field army of the faction keeps the siege off, whatever enemies stand here.
   for (TGroup* G : RegionGroups)
     if (G->InCS != 1 && InItsElement(G, UID) && G->Posture != 2 && G->CountCombatUnits(false) > 0)

@@ -7,6 +7,11 @@
 #include "core/USettings.h"
 #include "database/UModuleData.h"
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
 namespace {
 
 class MapQueriesTest : public areatest::TAreaTest {};
@@ -40,6 +45,64 @@ TEST_F(MapQueriesTest, LandWaterAndTerrain) {
   MapBackgroundImage = "MapBack.png";
   EXPECT_EQ(M.GetTerrainTexture(5), "MapBack.png");
   MapBackgroundImage.clear();
+}
+
+// A running game's terrain overrides, region by region (none where not set).
+class TOverridesWorld : public TWorldServices {
+public:
+  std::map<int32_t, std::vector<int32_t>> Overrides;
+  const std::vector<int32_t>& TerrainOverrides(int32_t RegionUID) const override {
+    auto It = Overrides.find(RegionUID);
+    return It == Overrides.end() ? FNone : It->second;
+  }
+  int32_t GetWeather(int32_t) const override { return 0; }
+
+private:
+  std::vector<int32_t> FNone;
+};
+
+// Land or water answers as the region's terrain definition does, reports included: regions
+// and terrains in range or not, outside a game and in one whose overrides change terrains
+// (the last one other than -1 counts), over random maps.
+TEST_F(MapQueriesTest, LandAsTheTerrainDefinitionSaysIt) {
+  TRegionDefs& M = EmptyMap();
+  const int32_t Terrains = TerrainDefs->Count();
+  ASSERT_GT(Terrains, 3);
+  std::mt19937 Rng(20261215);
+  auto AnyTerrain = [&] { return std::uniform_int_distribution<int32_t>(-2, Terrains + 1)(Rng); };
+  for (int32_t R = 0; R < 60; ++R) AddRegion(R < Terrains ? R : AnyTerrain());
+  TOverridesWorld Game;
+  for (int32_t R = 0; R < M.Count(); R += 2) {
+    std::vector<int32_t>& O = Game.Overrides[R];
+    for (int32_t K = std::uniform_int_distribution<int32_t>(0, 3)(Rng); K > 0; --K)
+      O.push_back(Rng() % 3 == 0 ? -1 : AnyTerrain());
+  }
+  // The reports without their clock: from the label on.
+  auto Told = [this] {
+    std::vector<std::string> R = Reports();
+    for (std::string& L : R) L = L.substr(std::min(L.find('['), L.find('(')));
+    return R;
+  };
+  int32_t Land = 0, Water = 0, Reported = 0;
+  for (TWorldServices* Services : {static_cast<TWorldServices*>(nullptr), static_cast<TWorldServices*>(&Game)}) {
+    WorldServices = Services;
+    for (int32_t R = -3; R < M.Count() + 3; ++R) {
+      ClearLog();
+      const TTerrainDef* T = M.GetTerrainDef(R);
+      const bool Want = T && T->Kind == 0;
+      const std::vector<std::string> WantReports = Told();
+      ClearLog();
+      EXPECT_EQ(M.IsLand(R), Want) << R << (Services ? " in a game" : "");
+      EXPECT_EQ(Told(), WantReports) << R;
+      (Want ? Land : Water) += 1;
+      Reported += WantReports.empty() ? 0 : 1;
+    }
+  }
+  WorldServices = nullptr;
+  // The random maps held both answers, and reports.
+  EXPECT_GT(Land, 20);
+  EXPECT_GT(Water, 20);
+  EXPECT_GT(Reported, 12);
 }
 
 TEST_F(MapQueriesTest, Neighbours) {

@@ -2,6 +2,7 @@
 // random picks, detection, the siege test, the ejection of fleets, simple loyalty,
 // entrenchment decay and groups in regions that do not exist.
 #include <memory>
+#include <random>
 #include <utility>
 
 #include "core/UGlobProcCalendar.h"
@@ -455,6 +456,111 @@ TEST_F(RegionViewOpsTest, QueriesOfItsStacksAndStructures) {
   // Fog: nothing seen of the land in Corvo, its own troops in Alba seen.
   EXPECT_TRUE(View(F, 2)->IsFogged(0));
   EXPECT_FALSE(Alba->IsFogged(0));
+}
+
+// The siege as read in full: no field army of the view's own on its element, then an enemy's
+// field army among the region's stacks, then the loyalty test without friendly troops.
+bool SiegeInFull(const TRegion& V, const TRegionCmns& Cmns, bool WithLoyalty, int32_t Below) {
+  const TRegionCmn* C = V.GetRegionCmn();
+  if (!C || C->Groups.empty()) return false;
+  const TFaction* Self = V.GetFaction();
+  const bool Land = GetRegionDefs()->IsLand(V.UID);
+  // A stack's kind is asked in the order the reading asks it: it is worked out when first
+  // asked.
+  auto InElement = [&](TGroup* G) { return (G->GetKind() == 0 && Land) || (G->GetKind() == 2 && !Land); };
+  for (TGroup* G : V.RegionGroups)
+    if (G->InCS != 1 && InElement(G) && G->Posture != 2 && G->CountCombatUnits(false) > 0) return false;
+  for (TGroup* G : C->Groups) {
+    if (!Self || G->FactionUID == Self->UID) continue;
+    if (!Cmns.FactionList()->GetFactionByUID(G->FactionUID, false)) continue;
+    if (Self->IsEnemyUID(G->FactionUID) && G->Posture != 2 && InElement(G) && G->CountCombatUnits(false) > 0)
+      return true;
+  }
+  if (!WithLoyalty || !GameWorld->LoyaltyRule || V.GetLoyaltyValue() >= Below) return false;
+  return !Self || Cmns.GetFriendlyGroupsNb(0, Self->UID, V.UID, 49, false) == 0;
+}
+
+// Over random regions (views with and without forts, stacks of both factions and of none in
+// the list, land and naval, passive, inside, without units; sides, loyalty and its rule),
+// the siege answers and the siege flag are those of the full reading.
+TEST_F(RegionViewOpsTest, SiegeAnswersAsTheFullReadingOverRandomRegions) {
+  std::mt19937 Rng(151226);
+  auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  const bool OldSimple = rulSimpleLoyalty;
+  int32_t Asked = 0, Besieged = 0, ByLoyalty = 0;
+  for (int32_t Trial = 0; Trial < 60; ++Trial) {
+    BuildMap({{"Alba", 0, 0, {1, 4}}, {"Brena", 0, 1, {0, 4}}, {"Estuary", 0, 3, {0, 1}}});
+    rulSimpleLoyalty = Pick(2) == 0;
+    World->LoyaltyRule = Pick(2) == 0;
+    for (int32_t K = 0; K < 2; ++K) Faction(K)->IntLine[ilSide] = Pick(3) - 1;
+    for (int32_t R = 0; R < 3; ++R) {
+      Cmns().Get(R)->SetLoyalty(Pick(101));
+      for (int32_t K = 0; K < 2; ++K) {
+        if (Pick(4) == 0) continue;
+        TFaction* F = Faction(K);
+        TRegion* V = View(F, R);
+        V->SetLoyalty(Pick(101));
+        if (Pick(2) == 0) {
+          auto Fort = MakeStruc(regiontest::sdFort, F->UID);
+          ASSERT_TRUE(V->AddStruc(Fort));
+        }
+        for (int32_t N = Pick(4); N > 0; --N) {
+          TGroup* G = NewGroup(F, R, Pick(3) - 1, Pick(3));
+          if (Pick(6) == 0) G->InCS = 1;
+          if (Pick(10) == 0) G->FactionUID = 7;  // of a faction the game does not hold
+          V->AttachGroup(G, true);
+        }
+      }
+    }
+    // Kinds known and not yet known (the attaching worked some out).
+    std::vector<TGroup*> All;
+    for (int32_t K = 0; K < 2; ++K)
+      for (const auto& G : Faction(K)->Groups) {
+        All.push_back(G.get());
+        if (Pick(3) == 0) G->KindCache = -1;
+      }
+    // The stacks' kinds and their units' subtypes as they stand, and put back.
+    auto Caches = [&All] {
+      std::vector<int32_t> C;
+      for (TGroup* G : All) {
+        C.push_back(G->KindCache);
+        for (const auto& U : *G) C.push_back(U->SubTypeCache);
+      }
+      return C;
+    };
+    auto PutBack = [&All](const std::vector<int32_t>& C) {
+      size_t I = 0;
+      for (TGroup* G : All) {
+        G->KindCache = C[I++];
+        for (const auto& U : *G) U->SubTypeCache = C[I++];
+      }
+    };
+    for (int32_t K = 0; K < 2; ++K)
+      for (const auto& V : Faction(K)->Regions) {
+        const int32_t Below = Pick(101);
+        for (const bool WithLoyalty : {false, true}) {
+          const std::vector<int32_t> Before = Caches();
+          const bool Got = V->IsBesieged(WithLoyalty, Below);
+          const std::vector<int32_t> After = Caches();
+          PutBack(Before);
+          const bool Want = SiegeInFull(*V, Cmns(), WithLoyalty, Below);
+          EXPECT_EQ(Got, Want) << "trial " << Trial << " faction " << K << " region " << V->UID << " loyalty "
+                               << WithLoyalty;
+          // What the answer left behind is what the full reading leaves.
+          EXPECT_EQ(After, Caches()) << "trial " << Trial << " faction " << K << " region " << V->UID << " loyalty " << WithLoyalty << " got " << Got;
+          ++Asked;
+          Besieged += Want ? 1 : 0;
+          ByLoyalty += Want && WithLoyalty && !SiegeInFull(*V, Cmns(), false, Below) ? 1 : 0;
+        }
+        V->UpdateBesieged();
+        EXPECT_EQ(V->Besieged, V->RegionStructures->Count() > 0 && SiegeInFull(*V, Cmns(), false, 0));
+      }
+  }
+  rulSimpleLoyalty = OldSimple;
+  // The random regions held sieges by arms and by loyalty, and many more without.
+  EXPECT_GT(Besieged, 10);
+  EXPECT_GT(ByLoyalty, 5);
+  EXPECT_GT(Asked - Besieged, 100);
 }
 
 }  // namespace
