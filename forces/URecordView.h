@@ -65,20 +65,29 @@ inline bool ReadRecordIntegerView(std::string_view Trimmed, int32_t& Value) {
 
 // ReadRecordIntegerView of the line trimmed, read from the line as it stands: the common
 // line (blanks, "-" and up to nine digits, nothing after them) at once, with its indentation
-// passed eight bytes at a time; any other through the trimmed view.
+// passed eight (or four) bytes at a time; any other through the trimmed view.
 inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
   const char* const P = Line.data();
   const size_t N = Line.size();
   size_t B = 0;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t Blanks = 0x2020202020202020ull;
+    bool Ended = false;
     for (; B + 8 <= N; B += 8) {
       uint64_t W;
       std::memcpy(&W, P + B, 8);
       if ((W ^= Blanks) != 0) {
         B += static_cast<size_t>(std::countr_zero(W)) / 8;
+        Ended = true;
         break;
       }
+    }
+    // Most lines are shorter than eight bytes ("0" under its indentation): four at once.
+    if (!Ended && B + 4 <= N) {
+      uint32_t W;
+      std::memcpy(&W, P + B, 4);
+      W ^= static_cast<uint32_t>(Blanks);
+      B += W != 0 ? static_cast<size_t>(std::countr_zero(W)) / 8 : 4;
     }
   }
   while (B < N && static_cast<unsigned char>(P[B]) <= ' ') ++B;

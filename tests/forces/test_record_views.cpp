@@ -46,7 +46,8 @@ TEST(RecordViews, IntegerLineAsTheTrimmedView) {
   const std::string Values[] = {"0", "-0", "7", "-7", "123456789", "-123456789", "1234567890", "-2147483648",
                                 "2147483647", "2147483648", "0012", "-", "--5", "5-", "1-2", "+5", "12a", "",
                                 "NULL", "{Unit}", "1 2", "9\x01"};
-  const std::string Around[] = {"", " ", "  ", "      ", "       ", "        ", "         ", "                ",
+  const std::string Around[] = {"", " ", "  ", "   ", "    ", "     ", "      ", "       ", "        ", "         ",
+                                "            ", "                ",
                                 "\t", "   \t    ", "\x01", "\r", "       x", " \xa0"};
   for (const std::string& V : Values)
     for (const std::string& Before : Around)
