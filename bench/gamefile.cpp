@@ -10,7 +10,9 @@
 // ("bench_gamefile save zip": zipped saves); "bench_gamefile write FILE [zip]" copies the first
 // save (or a zipped one) to FILE, to compare the bytes two builds write. With QOR_BENCH_ROUNDS
 // set, each round's plain write, save and zipped save times are printed too. "bench_gamefile load"
-// runs only loading rounds, for a profile of the reader. Then the load and the save beside a
+// runs only loading rounds, for a profile of the reader (QOR_LOAD_ROUNDS of them when set, one
+// under a profiler; with QOR_LOAD_COPY=FILE the save after the last load is copied to FILE, to
+// compare the bytes two builds read back). Then the load and the save beside a
 // plain program that parses the same file into plain structs and writes them back (the
 // reference of bench/gen/plaintext), and the memory of both ("bench_gamefile plain": that alone).
 //
@@ -421,11 +423,20 @@ int main(int Argc, char** Argv) {
     std::string Back(Bytes.size(), ' ');
     WriteAll(Plain, Bytes);
     if (!G.SaveToFile(File, nullptr)) Fail("save failed");
-    for (int32_t R = 0; R < Rounds * 4; ++R)
+    const char* const Asked = std::getenv("QOR_LOAD_ROUNDS");
+    const int32_t LoadRounds = Asked ? std::max(1, std::atoi(Asked)) : Rounds * 4;
+    for (int32_t R = 0; R < LoadRounds; ++R)
       Load.Add(Ms([&] { ReadInto(Plain, Back); }), Ms([&] {
                  if (!G.LoadFromFile(File)) Fail("load failed");
                }));
     Load.Print("load");
+    if (const char* Copy = std::getenv("QOR_LOAD_COPY")) {
+      if (!G.SaveToFile(File, nullptr)) Fail("save failed");
+      const std::string After = ReadAll(File);
+      std::FILE* Out = std::fopen(Copy, "wbx");
+      if (!Out || std::fwrite(After.data(), 1, After.size(), Out) != After.size() || std::fclose(Out) != 0)
+        Fail("the copy could not be written");
+    }
     return Finish();
   }
   if (SaveOnly) {

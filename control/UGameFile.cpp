@@ -29,6 +29,7 @@
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
+#include "core/ULineScan.h"
 #include "core/ULocalize.h"
 #include "core/UProfiler.h"
 #include "core/UQorZip.h"
@@ -484,7 +485,7 @@ bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TB
     Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
     return false;
   }
-  Lines.SplitText(std::string_view(Bytes.Data(), Size));
+  LineScan::SplitText(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines);
   if (!Tag.empty()) {
     const TLineSpan L = Lines.Span();
     int32_t First = 0;

@@ -1491,7 +1491,39 @@ std::string TFileParser::GetStrFromLine(const std::string& Key, const std::strin
 }
 
 int32_t TFileParser::GetIntFromLine(const std::string& Key, const std::string& Line) {
-  return StrToIntSafe(GetValueFromLine(Key, Line, "0"), true, 0);
+  // The tests of GetValueFromLine on views, in place of its copies: a region's records read
+  // tens of thousands of these lines. The key matches only at the start of the trimmed line
+  // (which then holds the key and an "="); the common value ("-" and up to nine digits) is
+  // read at once, any other as the text value is.
+  size_t KB = 0, KE = Key.size();
+  TrimRange(Key, KB, KE);
+  const size_t KN = KE - KB;
+  size_t B = 0, E = Line.size();
+  TrimRange(Line, B, E);
+  const std::string_view T(Line.data() + B, E - B);
+  const size_t Eq = T.find('=');
+  if (KN == 0 || Eq == std::string_view::npos) return 0;
+  size_t NB = 0, NE = Eq;
+  TrimRange(T, NB, NE);
+  if (NE - NB != KN) return 0;
+  for (size_t I = 0; I < KN; ++I)
+    if (UpChar(T[NB + I]) != UpChar(Key[KB + I])) return 0;
+  // The value: one run each of blanks, "=" and blanks after the key, then trimmed.
+  size_t P = KN;
+  while (P < T.size() && T[P] == ' ') ++P;
+  while (P < T.size() && T[P] == '=') ++P;
+  while (P < T.size() && T[P] == ' ') ++P;
+  size_t VB = P, VE = T.size();
+  TrimRange(T, VB, VE);
+  const std::string_view V = T.substr(VB, VE - VB);
+  const size_t Sign = !V.empty() && V[0] == '-' ? 1 : 0;
+  if (V.size() > Sign && V.size() - Sign <= 9) {
+    int32_t N = 0;
+    size_t I = Sign;
+    for (; I < V.size() && V[I] >= '0' && V[I] <= '9'; ++I) N = N * 10 + (V[I] - '0');
+    if (I == V.size()) return Sign ? -N : N;
+  }
+  return StrToIntSafe(std::string(T.substr(P)), true, 0);
 }
 
 std::string TFileParser::GetKeyOfLine(const std::string& Line) {

@@ -7,6 +7,8 @@
 #define QOR_LINESCAN_X86 1
 #endif
 
+#include "platform/ULineSpan.h"
+
 namespace LineScan {
 
 void TPlaces::Grow(size_t N) {
@@ -228,6 +230,29 @@ void ScanBlocks(TKind Kind, const char* Data, uint64_t Pos, size_t Blocks, bool 
     Fn = WithMark ? ScanSse2<true> : ScanSse2<false>;
 #endif
   Fn(Data, Pos, Blocks, Mark, State, Ends, Marked);
+}
+
+void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
+  const char* const Base = Text.data();
+  const uint64_t To = Text.size();
+  TPlaces Ends, Marked;
+  size_t Count = 0;
+  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
+    Count += Ends.Size();
+    Ends.Clear();
+  });
+  Lines.Resize(static_cast<int32_t>(Count));
+  std::string_view* const V = Lines.Data();
+  size_t Line = 0;
+  uint64_t Start = 0;
+  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
+    for (size_t I = 0; I < Ends.Size(); ++I) {
+      const uint64_t End = Ends[I];
+      V[Line++] = std::string_view(Base + Start, static_cast<size_t>(End - Start));
+      Start = StartAfter(Base, End, To);
+    }
+    Ends.Clear();
+  });
 }
 
 }  // namespace LineScan

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
+
+class TLineViews;
 
 namespace LineScan {
 
@@ -73,8 +76,9 @@ inline uint64_t StartAfter(const char* Base, uint64_t End, uint64_t To) {
 // break at the very end opens no further line); with WithMark, Marked gets the lines holding
 // Mark. Chunk() is called after every few kilobytes and at the end, so that the marked lines
 // can be handled while their bytes are still in the cache; it may change the entries of Ends
-// already written (but not their number). Positions are kept, not pointers: the bytes may
-// move between calls.
+// already written (but not their number), or clear them all once it has taken them (the scan
+// keeps the last end it needs). Positions are kept, not pointers: the bytes may move between
+// calls.
 class TTextScan {
 public:
   TTextScan(TKind Kind, uint64_t From, bool WithMark, char Mark, TPlaces& Ends, TPlaces& Marked)
@@ -135,6 +139,12 @@ private:
   bool FAny = false;
   uint64_t FLastEnd = 0;
 };
+
+// Splits Text into Lines as TLineViews::SplitText does (CR LF, LF or a lone CR; a break at the
+// very end opens no further line), 64 bytes at a time with Kind: one scan counts the lines, so
+// that the views are allocated once, and a second sets them; the ends go through a small
+// array taken again every few kilobytes, not one place per line of the text.
+void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines);
 
 // The lines of Base[From, To), added after those Ends holds (see TTextScan).
 template <typename TChunk>

@@ -41,9 +41,22 @@ int32_t RecordTagNumber(std::string_view Tag) {
 
 int32_t RecordTagOfLine(std::string_view Line, size_t B) {
   if (B >= Line.size() || Line[B] != RecordTagLead) return -1;
-  for (int32_t K = 0; K < NestedTagCount; ++K)
-    if (BeginsAt(Line, B, NestedTags[K])) return K;
-  return -1;
+  // No tag begins another (each holds its "}" at its end only), and the letter after "{" or
+  // "{/" differs from kind to kind: that letter names the one tag the line may begin with.
+  const bool End = B + 1 < Line.size() && Line[B + 1] == '/';
+  const size_t At = B + (End ? 2 : 1);
+  if (At >= Line.size()) return -1;
+  int32_t K = -1;
+  switch (Upper(Line[At])) {
+    case 'R': K = 0; break;
+    case 'G': K = 2; break;
+    case 'U': K = 4; break;
+    case 'S': K = 6; break;
+    case 'E': K = 8; break;
+    default: return -1;
+  }
+  K += End ? 1 : 0;
+  return BeginsAt(Line, B, NestedTags[K]) ? K : -1;
 }
 
 TTagLines TTagLines::Sub(int32_t From, int32_t Count) const {

@@ -2,11 +2,14 @@
 // take a block's lines without copying them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "forces/URecordText.h"
+#include "platform/ULineSpan.h"
 
 // A trimmed line of digits and "-" only (at least one character): an integer line.
 inline bool IsRecordIntegerView(std::string_view Trimmed) {
@@ -58,6 +61,48 @@ inline bool ReadRecordIntegerView(std::string_view Trimmed, int32_t& Value) {
   const int32_t Magnitude = static_cast<int32_t>(V);
   Value = I ? -Magnitude : Magnitude;
   return true;
+}
+
+// ReadRecordIntegerView of the line trimmed, read from the line as it stands: the common
+// line (blanks, "-" and up to nine digits, nothing after them) at once, with its indentation
+// passed eight (or four) bytes at a time; any other through the trimmed view.
+inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
+  const char* const P = Line.data();
+  const size_t N = Line.size();
+  size_t B = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Blanks = 0x2020202020202020ull;
+    bool Ended = false;
+    for (; B + 8 <= N; B += 8) {
+      uint64_t W;
+      std::memcpy(&W, P + B, 8);
+      if ((W ^= Blanks) != 0) {
+        B += static_cast<size_t>(std::countr_zero(W)) / 8;
+        Ended = true;
+        break;
+      }
+    }
+    // Most lines are shorter than eight bytes ("0" under its indentation): four at once.
+    if (!Ended && B + 4 <= N) {
+      uint32_t W;
+      std::memcpy(&W, P + B, 4);
+      W ^= static_cast<uint32_t>(Blanks);
+      B += W != 0 ? static_cast<size_t>(std::countr_zero(W)) / 8 : 4;
+    }
+  }
+  while (B < N && static_cast<unsigned char>(P[B]) <= ' ') ++B;
+  const size_t I = B < N && P[B] == '-' ? B + 1 : B;
+  if (N > I && N - I <= 9) {
+    uint32_t V = 0;
+    size_t J = I;
+    for (; J < N && P[J] >= '0' && P[J] <= '9'; ++J) V = V * 10 + static_cast<uint32_t>(P[J] - '0');
+    if (J == N) {
+      const int32_t Magnitude = static_cast<int32_t>(V);
+      Value = I > B ? -Magnitude : Magnitude;
+      return true;
+    }
+  }
+  return ReadRecordIntegerView(TrimView(Line), Value);
 }
 
 // RecordTextFromLine of the line; the common text (no "%", no control character) is taken

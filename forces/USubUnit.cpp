@@ -218,9 +218,8 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Line
     }
     int32_t Line = 1;
     for (int32_t I = 0; I < SubUnitIntegerLines && Line < N; ++I, ++Line) {
-      const std::string_view T = TrimView(Lines[Line]);
       int32_t Value = 0;
-      if (!ReadRecordIntegerView(T, Value)) break;
+      if (!ReadRecordIntegerLine(Lines[Line], Value)) break;
       this->*SavedIntegers[I] = Value;
     }
     Name.clear();

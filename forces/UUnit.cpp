@@ -260,9 +260,8 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     }
     int32_t Line = 1;
     for (int32_t I = 0; I < UnitIntegerLines && Line < N; ++I, ++Line) {
-      const std::string_view T = TrimView(Lines[Line]);
       int32_t Value = 0;
-      if (!ReadRecordIntegerView(T, Value)) break;
+      if (!ReadRecordIntegerLine(Lines[Line], Value)) break;
       this->*UnitIntegers[I] = Value;
     }
     for (int32_t J = 0; J < UnitStringLines; ++J) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/UFileParser.h"
+#include "core/ZuProcUtils.h"
 #include "platform/UStringList.h"
 
 using fptest::LinesOf;
@@ -263,6 +264,51 @@ TEST_F(TFileParserTest, IntAndStrFromLine) {
   EXPECT_EQ(TFileParser::GetIntFromLine("Cost", "Other = 5"), 0);
   EXPECT_EQ(TFileParser::GetStrFromLine("Cost", "Other = 5"), "");
   EXPECT_EQ(TFileParser::GetStrFromLine("Cost", "cost = five"), "five");
+}
+
+// The integer of a line is the value text of the line read as an integer, whatever the
+// line: keys in any case and with blanks, values at the limits, signs, hex, blanks inside.
+TEST_F(TFileParserTest, IntFromLineIsTheIntegerOfTheValueText) {
+  const auto Old = [](const std::string& Key, const std::string& Line) {
+    return StrToIntSafe(TFileParser::GetValueFromLine(Key, Line, "0"), true, 0);
+  };
+  const std::pair<std::string, std::string> Cases[] = {
+      {"UID", "UID = 1234"},          {"UID", "  uid=7  "},            {"Uid", "\tUID\t=\t-5\r"},
+      {" UID ", "UID = 9"},           {"UID", "UID = 999999999"},      {"UID", "UID = -999999999"},
+      {"UID", "UID = 1000000000"},    {"UID", "UID = 2147483647"},     {"UID", "UID = 2147483648"},
+      {"UID", "UID = -2147483648"},   {"UID", "UID = -2147483649"},    {"UID", "UID = 0000000012"},
+      {"UID", "UID = -0"},            {"UID", "UID = -"},              {"UID", "UID = --3"},
+      {"UID", "UID = +3"},            {"UID", "UID = $1F"},            {"UID", "UID = 0x10"},
+      {"UID", "UID = 1 2"},           {"UID", "UID = 12 "},            {"UID", "UID =\t 12"},
+      {"UID", "UID == = 4"},          {"UID", "UID = = 4"},            {"UID", "UID ="},
+      {"UID", "UID"},                 {"UID", "UIDX = 3"},             {"UID", "XUID = 3"},
+      {"UID", "U ID = 3"},            {"", "= 3"},                     {"UID", "= 3"},
+      {"UID", ""},                    {"UID", "UID = 3 // note"},      {"UID", "UID = \x01" "5"},
+      {"UID", "UID = 5\x7f"},         {"UID", "UID = 1-2"},            {"Ä", "Ä = 3"},
+      {"uid", "UID = 12a"},           {"UID", "UID = a=1"},            {"UID", "UID=\x80" "1"},
+  };
+  for (const auto& [Key, Line] : Cases)
+    EXPECT_EQ(TFileParser::GetIntFromLine(Key, Line), Old(Key, Line)) << "key '" << Key << "' line '" << Line << "'";
+  std::mt19937 Rng(4711);
+  const char Bytes[] = {' ', '\t', '=', '-', '+', '0', '1', '9', 'u', 'U', 'i', 'D', 'd', 'x', '$', '\r', '\x01', '\xe9'};
+  const auto Random = [&](size_t Max) {
+    std::string S(Rng() % (Max + 1), ' ');
+    for (char& C : S) C = Bytes[Rng() % sizeof Bytes];
+    return S;
+  };
+  const auto Digits = [&] {
+    std::string S(1 + Rng() % 11, '0');
+    for (char& C : S) C = static_cast<char>('0' + Rng() % 10);
+    return S;
+  };
+  for (int32_t Round = 0; Round < 20000; ++Round) {
+    const std::string Key = Rng() % 4 ? std::string("UiD") : Random(4);
+    // Most lines the key, "=" and a number among noise; some noise only.
+    const std::string Line = Rng() % 5 == 0 ? Random(14)
+                                            : Random(2) + (Rng() % 2 ? "uid" : "UID") + Random(2) + "=" + Random(2) +
+                                                  (Rng() % 3 == 0 ? "-" : "") + Digits() + Random(2);
+    ASSERT_EQ(TFileParser::GetIntFromLine(Key, Line), Old(Key, Line)) << "key '" << Key << "' line '" << Line << "'";
+  }
 }
 
 TEST_F(TFileParserTest, KeyAndValueOfALine) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ULineScan.h"
+#include "platform/ULineSpan.h"
 
 namespace {
 
@@ -137,3 +138,40 @@ TEST(FileParserScan, PlacesGrowFromNothing) {
     EXPECT_EQ(Ends[5000], 8000u);
   }
 }
+
+// The views of a whole text, split by every kind, are the lines the views' own splitter finds:
+// edge texts, and random texts long enough to cross the scan's pieces of a few kilobytes,
+// dense with breaks of every kind.
+TEST(FileParserScan, TextSplitIntoViewsAsTheViewsSplitIt) {
+  std::vector<std::string> Texts = {"", "a", "\r", "\n", "\r\n", "\n\r", "\r\r\n", "a\r", "a\r\n", "a\nb",
+                                    "a\rb\r\nc\n", "\r\n\r\n\r", std::string(64, 'x') + "\r\n",
+                                    std::string(63, 'x') + "\r\n", std::string(64, 'x') + "\r" + "\n" + "y"};
+  std::mt19937 Rng(2024);
+  const char Bytes[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '{', '\xe9'};
+  for (size_t Size : {size_t{1}, size_t{65}, size_t{1000}, size_t{70000}, size_t{200000}}) {
+    std::string T(Size, 'a');
+    for (char& C : T) C = Bytes[Rng() % sizeof Bytes];
+    Texts.push_back(T);
+  }
+  {
+    // Breaks on every edge of the pieces, a CR LF cut by one.
+    std::string T(3 * 65536 + 7, 'z');
+    for (size_t P = 63; P < T.size(); P += 64) T[P] = (P / 64) % 3 == 0 ? '\r' : '\n';
+    for (size_t P = 65535; P + 1 < T.size(); P += 65536) T[P] = '\r', T[P + 1] = '\n';
+    Texts.push_back(T);
+  }
+  for (const std::string& T : Texts)
+    for (TKind Kind : {TKind::Plain, TKind::Sse2, TKind::Avx2}) {
+      if (!LineScan::Available(Kind)) continue;
+      TLineViews Want, Got;
+      Want.SplitText(T);
+      Got.Resize(3);  // views left from an earlier text are replaced
+      LineScan::SplitText(Kind, T, Got);
+      ASSERT_EQ(Got.Count(), Want.Count()) << "text of " << T.size() << " bytes, kind " << static_cast<int>(Kind);
+      for (int32_t I = 0; I < Want.Count(); ++I) {
+        ASSERT_EQ(Got.Data()[I].data(), Want.Data()[I].data()) << "line " << I << " of " << T.size() << " bytes";
+        ASSERT_EQ(Got.Data()[I].size(), Want.Data()[I].size()) << "line " << I << " of " << T.size() << " bytes";
+      }
+    }
+}
+

@@ -173,4 +173,40 @@ TEST(RecordBlocks, TagNumbersTellTheNestedTagsApart) {
   EXPECT_EQ(RecordTagOfLine("12", 0), -1);
 }
 
+// The tag of a line is the first nested tag it begins with (any case, from its byte B), each
+// tried in turn: tags whole, cut short, with bytes after them, mixed case, other braces.
+TEST(RecordBlocks, TagOfALineIsTheFirstTagItBeginsWith) {
+  const char* const Tags[] = {"{Region}", "{/Region}", "{Group}", "{/Group}", "{Unit}",
+                              "{/Unit}", "{SubUnit}", "{/SubUnit}", "{Event}", "{/Event}"};
+  const auto Plain = [&Tags](std::string_view Line, size_t B) {
+    if (B >= Line.size() || Line[B] != '{') return -1;
+    for (int32_t K = 0; K < 10; ++K)
+      if (ViewBeginsWithTag(Line.substr(B), Tags[K])) return RecordTagNumber(Tags[K]);
+    return -1;
+  };
+  std::vector<std::string> Lines = {"", "{", "{/", "{/}", "{}", "{x}", "{EventState}", "{Events}", "{/Eventx",
+                                    "{Subunit}", "{SUBUNIT}", "{sub", "{/sUbUnIt}zz", "{Faction}", "{/Faction}",
+                                    "{Regio}", "{Group }", "{ Unit}", "{/ Unit}", "{U", "{S}", "{R", "{G}"};
+  for (const char* T : Tags) {
+    const std::string S = T;
+    for (size_t N = 0; N <= S.size(); ++N) Lines.push_back(S.substr(0, N));
+    Lines.push_back(S + "tail");
+  }
+  std::mt19937 Rng(99);
+  const char Bytes[] = {'{', '}', '/', 'R', 'e', 'g', 'i', 'o', 'n', 'U', 'u', 'S', 's', 'b', 't', 'E', 'v', 'G', 'r', 'p', ' '};
+  for (int32_t I = 0; I < 4000; ++I) {
+    std::string S = Tags[Rng() % 10];
+    for (char& C : S)
+      if (Rng() % 6 == 0) C = Bytes[Rng() % sizeof Bytes];
+      else if (Rng() % 3 == 0 && C >= 'a' && C <= 'z') C = static_cast<char>(C - 32);
+    S.resize(Rng() % (S.size() + 2), 'x');
+    Lines.push_back(S);
+  }
+  for (const std::string& L : Lines)
+    for (size_t B : {size_t{0}, size_t{2}}) {
+      const std::string Line = B ? "  " + L : L;
+      EXPECT_EQ(RecordTagOfLine(Line, B), Plain(Line, B)) << "'" << Line << "' from " << B;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // string forms do, for every kind of line a record may hold.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "forces/URecordText.h"
@@ -36,4 +37,34 @@ TEST(RecordViews, TagTestAsTheStringForm) {
   for (const std::string& L : Lines)
     for (const std::string& T : Tags)
       EXPECT_EQ(ViewBeginsWithTag(L, T), LineBeginsWithTag(L, T)) << ::testing::PrintToString(L) << " " << T;
+}
+
+// An integer line read as it stands is the line trimmed and read: any indentation (blanks,
+// tabs, control bytes, in runs that end within or beyond eight bytes), any value.
+TEST(RecordViews, IntegerLineAsTheTrimmedView) {
+  const auto Trimmed = [](std::string_view L, int32_t& V) { return ReadRecordIntegerView(TrimView(L), V); };
+  const std::string Values[] = {"0", "-0", "7", "-7", "123456789", "-123456789", "1234567890", "-2147483648",
+                                "2147483647", "2147483648", "0012", "-", "--5", "5-", "1-2", "+5", "12a", "",
+                                "NULL", "{Unit}", "1 2", "9\x01"};
+  const std::string Around[] = {"", " ", "  ", "   ", "    ", "     ", "      ", "       ", "        ", "         ",
+                                "            ", "                ",
+                                "\t", "   \t    ", "\x01", "\r", "       x", " \xa0"};
+  for (const std::string& V : Values)
+    for (const std::string& Before : Around)
+      for (const std::string& After : Around) {
+        const std::string L = Before + V + After;
+        int32_t A = 777, B = 777;
+        EXPECT_EQ(ReadRecordIntegerLine(L, A), Trimmed(L, B)) << ::testing::PrintToString(L);
+        EXPECT_EQ(A, B) << ::testing::PrintToString(L);
+      }
+  std::mt19937 Rng(17);
+  const char Bytes[] = {' ', ' ', ' ', '\t', '-', '0', '5', '9', 'x', '\x7f', '\xe9', '\0'};
+  for (int32_t I = 0; I < 50000; ++I) {
+    std::string L(Rng() % 24, ' ');
+    for (char& C : L) C = Bytes[Rng() % sizeof Bytes];
+    if (Rng() % 2) L = std::string(Rng() % 12, ' ') + std::to_string(static_cast<int32_t>(Rng())).substr(0, 1 + Rng() % 11);
+    int32_t A = 777, B = 777;
+    ASSERT_EQ(ReadRecordIntegerLine(L, A), Trimmed(L, B)) << ::testing::PrintToString(L);
+    ASSERT_EQ(A, B) << ::testing::PrintToString(L);
+  }
 }
