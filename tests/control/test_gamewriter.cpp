@@ -3,12 +3,15 @@
 // units, elements, region views, structure lists and structures, messages, region commons,
 // weather, event states) and names that need escapes, cleaning or stand for empty fields; the
 // same bytes on disk, plain and zipped; the line form of names written without a copy.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "control/UEventStates.h"
 #include "control/UWeather.h"
 #include "core/UFileParser.h"
+#include "core/ZuProcUtils.h"
 #include "database/UMap.h"
 #include "database/URegionDef.h"
 #include "factions/UFaction.h"
@@ -191,6 +194,73 @@ TEST_F(GameWriter, TheTextHoldsTheRecordsListsNestedAtEveryLevel) {
   EXPECT_EQ(Read->Name, "Tab here");
   EXPECT_EQ(Read->Get(0)->Name, "%7B is no escape");
   EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// A file read from the disk loads as its lines read from a list do, the lines that hold a brace
+// anywhere (tags in any case or behind tabs, braces inside texts or at their ends, cut and
+// unclosed records) as the others: the same answer and the same world written back.
+TEST_F(GameWriter, AFileLoadsAsItsLinesDo) {
+  std::string Why;
+  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  TGameSim& G = *GameSim;
+  G.DataType = dtHostFile;
+  const std::string Good = gamefiletest::Text(G);
+  const TStringList GoodLines = gamefiletest::Lines(Good);
+  // The line of the Nth occurrence of a trimmed text, from the end when N < 0.
+  auto Nth = [&GoodLines](const std::string& What, int32_t N) {
+    std::vector<int32_t> At;
+    for (int32_t I = 0; I < GoodLines.Count(); ++I)
+      if (Trim(GoodLines[I]) == What) At.push_back(I);
+    if (At.empty()) return -1;
+    const int32_t K = N < 0 ? static_cast<int32_t>(At.size()) + N : N;
+    return At[static_cast<size_t>(std::clamp(K, 0, static_cast<int32_t>(At.size()) - 1))];
+  };
+  struct TCase {
+    const char* Name;
+    std::string Tag;  // the line edited: the first (or last) with this trimmed text
+    int32_t Which;
+    int32_t Offset;   // lines after it
+    std::function<void(TStringList&, int32_t)> Edit;
+  };
+  auto Set = [](std::string Line) { return [Line](TStringList& L, int32_t I) { L.SetStrings(I, Line); }; };
+  auto Put = [](std::string Line) { return [Line](TStringList& L, int32_t I) { L.Insert(I, Line); }; };
+  auto Drop = [](TStringList& L, int32_t I) { L.Delete(I); };
+  const TCase Cases[] = {
+      {"as written", "{Group}", 0, 0, [](TStringList&, int32_t) {}},
+      {"a brace inside a stack's text", "{Group}", 0, 40, Set("      Stack {named} here")},
+      {"a brace ending an integer line", "{Unit}", 0, 2, Set("      12{")},
+      {"a brace alone", "{SubUnit}", 0, 3, Set("{")},
+      {"an element tag in small letters behind a tab", "{SubUnit}", 1, 0, Set("\t{subunit}")},
+      {"an end tag with text after it", "{/Unit}", 0, 0, Set("      {/Unit} and more")},
+      {"a unit's end tag dropped", "{/Unit}", 0, 0, Drop},
+      {"a stack's end tag dropped", "{/Group}", 0, 0, Drop},
+      {"an element started twice", "{SubUnit}", 0, 2, Put("        {SubUnit}")},
+      {"a faction's end tag dropped", "{/Faction}", 0, 0, Drop},
+      {"a faction's tag in the last record", "{/Faction}", -1, 0, Put("  {Faction}")},
+      {"a region record's brace text", "{GlobalRegionData}", 0, 2, Set("  Name={x}")},
+      {"the last line of a record with a brace", "{/GlobalRegionData}", -1, -1, Set("  x = {")},
+  };
+  int32_t Refused = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int32_t At = Nth(C.Tag, C.Which);
+    ASSERT_GE(At, 0);
+    TStringList L = gamefiletest::Lines(Good);
+    C.Edit(L, At + C.Offset);
+    const std::string Edited = L.Text();
+    const std::string File = P(std::string("Edited") + std::to_string(&C - Cases) + ".hst");
+    Write(std::string("Edited") + std::to_string(&C - Cases) + ".hst", Edited);
+    const bool FromFile = G.LoadFromFile(File);
+    const std::string FileWorld = gamefiletest::Text(G);
+    ASSERT_TRUE(gamefiletest::ReadGame(G, Good)) << AllLog();  // the same world before each read
+    const bool FromLines = gamefiletest::ReadGame(G, Edited);
+    EXPECT_EQ(FromFile, FromLines);
+    EXPECT_TRUE(FileWorld == gamefiletest::Text(G)) << "the worlds written back differ";
+    ASSERT_TRUE(gamefiletest::ReadGame(G, Good)) << AllLog();
+    Refused += FromFile ? 0 : 1;
+  }
+  EXPECT_GT(Refused, 0);  // the table holds refused files too
 }
 
 // The short way for names that need nothing gives what the general line form gives.
