@@ -64,24 +64,59 @@ bool IsSupplyUnitQuick(const TUnit& U) {
   return U.IsSupplyUnit();
 }
 
+namespace {
+
+// TSubUnit::GetModel for a walk of elements: the model of an element depends only on its model
+// number while the list of models stays, and elements in a row mostly share one.
+struct ModelOf {
+  const TModel* operator()(const TSubUnit& E) {
+    if (!Known || E.ModelUID != Number) {
+      Model = E.GetModel();
+      Number = E.ModelUID;
+      Known = true;
+    }
+    return Model;
+  }
+  const TModel* Model = nullptr;
+  int32_t Number = 0;
+  bool Known = false;
+};
+
+}  // namespace
+
 bool UnitStorageQuick(const TUnit& U, std::array<int32_t, 3>& Storage) {
   if (FullDebug) return false;
   // Summed in 32 bits by type, as the unit sums each.
   std::array<int32_t, 3> Sum{};
+  // An element's storage depends on its model and faction only, and a unit's elements mostly
+  // share both: the last element's is used again. Its model is the same for the same model
+  // number.
+  ModelOf Model;
+  const TModel* LastM = nullptr;
+  const TFaction* LastF = nullptr;
+  std::array<int32_t, 3> LastAdd{};
+  bool HaveLast = false;
   for (const auto& E : U) {
-    const TModel* M = E->GetModel();
+    const TModel* M = Model(*E);
     if (!M) continue;
-    const std::array<int32_t, 3> Own{M->SupplyStore, M->AmmoStore, M->PowerStore};
     TFaction* F = E->GetFaction();
-    if (!F) {
-      for (size_t T = 0; T < 3; ++T) Sum[T] += std::max(0, Own[T]);
-      continue;
+    if (!HaveLast || M != LastM || F != LastF) {
+      const std::array<int32_t, 3> Own{M->SupplyStore, M->AmmoStore, M->PowerStore};
+      if (!F) {
+        for (size_t T = 0; T < 3; ++T) LastAdd[T] = std::max(0, Own[T]);
+      } else {
+        const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
+        for (int32_t T = 0; T < 3; ++T)
+          if (!TFacModMatrix::InRange(75 + T, Scope)) return false;
+        for (size_t T = 0; T < 3; ++T)
+          LastAdd[T] =
+              std::max(0, forcesrules::Percent(Own[T], F->FM_GetFacModValue(75 + static_cast<int32_t>(T), M->Family)));
+      }
+      LastM = M;
+      LastF = F;
+      HaveLast = true;
     }
-    const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
-    for (int32_t T = 0; T < 3; ++T)
-      if (!TFacModMatrix::InRange(75 + T, Scope)) return false;
-    for (size_t T = 0; T < 3; ++T)
-      Sum[T] += std::max(0, forcesrules::Percent(Own[T], F->FM_GetFacModValue(75 + static_cast<int32_t>(T), M->Family)));
+    for (size_t T = 0; T < 3; ++T) Sum[T] += LastAdd[T];
   }
   Storage = Sum;
   return true;
@@ -183,10 +218,11 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   int32_t HomeTheater = -1;
   bool HomeKnown = false;
   int64_t Sum = 0;
+  ModelOf Model;
   for (int32_t I = 0; I < G.Count(); ++I) {
     int32_t Unit = 0;
     for (const auto& E : *G.Get(I)) {
-      const TModel* M = E->GetModel();
+      const TModel* M = Model(*E);
       const TFaction* F = E->GetFaction();
       const TGroup* Home = E->GetGroup();
       // Elements of a kind mostly follow one another: the kind met last is asked first.
