@@ -329,18 +329,26 @@ TTerrainDef* TRegionDefs::GetCrossing(int32_t A, int32_t B) const {
     Log({"TRegionDefs.GetCrossing", "Undefined regions: start", A, "end:", B}, sevCritical);
     return nullptr;
   }
-  const TRegionDef* RA = Get(A);
+  // A path search asks this for every step it weighs: a region of the map is read, and its
+  // links scanned, in place (the look-up reports a region outside the map).
+  const TRegionDef* RA = A >= 0 && A < Count() ? TObjectList<TRegionDef>::Get(A) : Get(A);
   if (!RA) return nullptr;
-  const TRegionLink* L = RA->Links.FindByUID(B);
+  const TRegionLink* L = nullptr;
+  for (const auto& Each : RA->Links)
+    if (Each->RegionUID == B) {
+      L = Each.get();
+      break;
+    }
   if (!L) return nullptr;
   const int32_t C = L->Crossing;
+  if (C == -1) return nullptr;
   const int32_t Last = TerrainDefs ? TerrainDefs->Count() - 1 : -1;
   if (C > Last) {
     Log({"TRegionDefs.GetCrossing", "Undefined terrain type", C, "between regions", A, "and",
               B, "please check the region files for erroneous terrain type"}, sevCritical);
     return nullptr;
   }
-  if (C == -1 || !TerrainDefs) return nullptr;
+  if (!TerrainDefs) return nullptr;
   // A crossing below -1 gets the terrain list's own report and no terrain.
   TTerrainDef* T = TerrainDefs->Get(C);
   return T && T->IsCrossing ? T : nullptr;

@@ -16,19 +16,13 @@
 
 namespace moverules {
 
+namespace detail {
+constinit thread_local TKeptTerrain* ActiveTerrain = nullptr;
+}  // namespace detail
+
 namespace {
 
-// The regions read while a terrain scope lives. An entry counts only when its stamp is the
-// scope's, so a new scope forgets the last one's without clearing the table.
-struct TKeptTerrain {
-  enum : int8_t { Unread = -1 };
-  TRegionDefs* Map = nullptr;  // the map when the scope began
-  int32_t Count = 0;
-  uint32_t Stamp = 0;
-  std::vector<uint32_t> Read;   // the stamp of the scope that read the region's terrain
-  std::vector<int32_t> Terrain;
-  std::vector<int8_t> Land;     // Unread, 0 or 1
-};
+using detail::TKeptTerrain;
 
 // The table lives as long as its thread; the plain pointer, set while a scope lives, spares
 // the reads the guard a thread-local object with a destructor carries.
@@ -36,7 +30,6 @@ TKeptTerrain& KeptTable() {
   thread_local TKeptTerrain Table;
   return Table;
 }
-thread_local TKeptTerrain* Active = nullptr;
 
 int32_t ReadTerrain(int32_t Region) {
   const TRegionDef* R = Map()->Get(Region);
@@ -44,56 +37,78 @@ int32_t ReadTerrain(int32_t Region) {
 }
 
 // The entry of a region of the map, read on first ask.
-size_t KeptEntry(TKeptTerrain& Kept, int32_t Region) {
-  const auto I = static_cast<size_t>(Region);
-  if (Kept.Read[I] != Kept.Stamp) {
-    Kept.Read[I] = Kept.Stamp;
-    Kept.Terrain[I] = ReadTerrain(Region);
-    Kept.Land[I] = TKeptTerrain::Unread;
+TKeptTerrain::TEntry& KeptEntry(TKeptTerrain& Kept, int32_t Region) {
+  TKeptTerrain::TEntry& E = Kept.Entries[static_cast<size_t>(Region)];
+  if (E.Read != Kept.Stamp) {
+    E.Read = Kept.Stamp;
+    E.Terrain = ReadTerrain(Region);
+    E.Land = TKeptTerrain::Unread;
   }
-  return I;
+  return E;
 }
 
 }  // namespace
 
-TTerrainScope::TTerrainScope() : Outer(!Active) {
+TTerrainScope::TTerrainScope() : Outer(!detail::ActiveTerrain) {
   if (!Outer) return;
   TKeptTerrain& Kept = KeptTable();
   TRegionDefs* M = GetRegionDefs();
   Kept.Map = M;
   Kept.Count = M ? M->Count() : 0;
   const auto N = static_cast<size_t>(Kept.Count);
-  if (Kept.Read.size() < N) {
-    Kept.Read.resize(N, Kept.Stamp);
-    Kept.Terrain.resize(N);
-    Kept.Land.resize(N);
-  }
+  if (Kept.Entries.size() < N) Kept.Entries.resize(N, TKeptTerrain::TEntry{Kept.Stamp, 0, TKeptTerrain::Unread});
   if (++Kept.Stamp == 0) {
     // After the stamps wrap, an old entry could carry the new stamp.
-    std::fill(Kept.Read.begin(), Kept.Read.end(), 0u);
+    for (TKeptTerrain::TEntry& E : Kept.Entries) E.Read = 0;
     Kept.Stamp = 1;
   }
-  Active = &Kept;
+  detail::ActiveTerrain = &Kept;
 }
 
 TTerrainScope::~TTerrainScope() {
-  if (Outer) Active = nullptr;
+  if (Outer) detail::ActiveTerrain = nullptr;
 }
 
 // Nothing a search does replaces the map: while a terrain scope lives, the map it began with.
-TRegionDefs* Map() { return Active ? Active->Map : GetRegionDefs(); }
+TRegionDefs* Map() {
+  const TKeptTerrain* Active = detail::ActiveTerrain;
+  return Active ? Active->Map : GetRegionDefs();
+}
 
 bool IsRegion(int32_t Region) {
-  if (Active) return Region >= 0 && Region < Active->Count;
+  if (const TKeptTerrain* Active = detail::ActiveTerrain) return Region >= 0 && Region < Active->Count;
   const TRegionDefs* M = Map();
   return M && Region >= 0 && Region < M->Count();
 }
 
-int32_t TerrainOf(int32_t Region) {
+namespace detail {
+
+int32_t ReadTerrainOf(int32_t Region) {
   if (!IsRegion(Region)) return -1;
-  if (Active) return Active->Terrain[KeptEntry(*Active, Region)];
+  if (ActiveTerrain) return KeptEntry(*ActiveTerrain, Region).Terrain;
   return ReadTerrain(Region);
 }
+
+bool ReadIsLand(int32_t Region) {
+  if (!IsRegion(Region)) return false;
+  if (!ActiveTerrain) return Map()->IsLand(Region);
+  TKeptTerrain::TEntry& E = KeptEntry(*ActiveTerrain, Region);
+  if (E.Land != TKeptTerrain::Unread) return E.Land != 0;
+  // The map answers from the region's terrain, which the scope has read already: a terrain of
+  // the list gives its kind without asking the map again. A terrain outside the list is
+  // reported on every read: such a region is asked of the map, and read again.
+  const int32_t T = E.Terrain;
+  if (TerrainDefs && T >= 0 && T < TerrainDefs->Count()) {
+    const TTerrainDef* D = TerrainDefs->Get(T);
+    E.Land = D && D->Kind == 0 ? 1 : 0;
+    return E.Land != 0;
+  }
+  const bool Land = Map()->IsLand(Region);
+  if (!TerrainDefs) E.Land = Land ? 1 : 0;
+  return Land;
+}
+
+}  // namespace detail
 
 const TTerrainDef* TerrainDefOf(int32_t Region) {
   return IsRegion(Region) ? Map()->GetTerrainDef(Region) : nullptr;
@@ -107,26 +122,6 @@ TRegionCmn* CmnOf(int32_t Region) {
   if (!GameWorld || !GameWorld->RegionCmns) return nullptr;
   const TRegionCmns& L = *GameWorld->RegionCmns;
   return Region >= 0 && Region < L.Count() ? L.Get(Region) : nullptr;
-}
-
-bool IsLand(int32_t Region) {
-  if (!IsRegion(Region)) return false;
-  if (!Active) return Map()->IsLand(Region);
-  TKeptTerrain& Kept = *Active;
-  const size_t I = KeptEntry(Kept, Region);
-  if (Kept.Land[I] != TKeptTerrain::Unread) return Kept.Land[I] != 0;
-  // The map answers from the region's terrain, which the scope has read already: a terrain of
-  // the list gives its kind without asking the map again. A terrain outside the list is
-  // reported on every read: such a region is asked of the map, and read again.
-  const int32_t T = Kept.Terrain[I];
-  if (TerrainDefs && T >= 0 && T < TerrainDefs->Count()) {
-    const TTerrainDef* D = TerrainDefs->Get(T);
-    Kept.Land[I] = D && D->Kind == 0 ? 1 : 0;
-    return Kept.Land[I] != 0;
-  }
-  const bool Land = Map()->IsLand(Region);
-  if (!TerrainDefs) Kept.Land[I] = Land ? 1 : 0;
-  return Land;
 }
 
 bool IsNavigable(int32_t Region) {

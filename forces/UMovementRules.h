@@ -2,7 +2,9 @@
 // weather and common, and the load and unload days of the turn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TRegionCmn;
 class TRegionDefs;
@@ -14,17 +16,55 @@ namespace moverules {
 
 constexpr int32_t Impassable = 3000;
 
+namespace detail {
+
+// The regions read while a terrain scope lives. An entry counts only when its stamp is the
+// scope's, so a new scope forgets the last one's without clearing the table.
+struct TKeptTerrain {
+  enum : int8_t { Unread = -1 };
+  struct TEntry {
+    uint32_t Read = 0;  // the stamp of the scope that read the region's terrain
+    int32_t Terrain = 0;
+    int8_t Land = Unread;  // Unread, 0 or 1
+  };
+  TRegionDefs* Map = nullptr;  // the map when the scope began
+  int32_t Count = 0;
+  uint32_t Stamp = 0;
+  std::vector<TEntry> Entries;
+};
+
+// Set while a scope lives on this thread. A region already read is answered inline: a path
+// search asks for every step it weighs.
+extern constinit thread_local TKeptTerrain* ActiveTerrain;
+
+int32_t ReadTerrainOf(int32_t Region);
+bool ReadIsLand(int32_t Region);
+
+}  // namespace detail
+
 TRegionDefs* Map();
 // True when the map holds the region.
 bool IsRegion(int32_t Region);
 // The region's current terrain UID; -1 without a map or region.
-int32_t TerrainOf(int32_t Region);
+inline int32_t TerrainOf(int32_t Region) {
+  if (const detail::TKeptTerrain* K = detail::ActiveTerrain; K && Region >= 0 && Region < K->Count) {
+    const detail::TKeptTerrain::TEntry& E = K->Entries[static_cast<size_t>(Region)];
+    if (E.Read == K->Stamp) return E.Terrain;
+  }
+  return detail::ReadTerrainOf(Region);
+}
 const TTerrainDef* TerrainDefOf(int32_t Region);
 // The region's weather this turn; 0 (fair) without a game.
 int32_t WeatherOf(int32_t Region);
 // The region's common in the running game; nil without one (silent).
 TRegionCmn* CmnOf(int32_t Region);
-bool IsLand(int32_t Region);
+inline bool IsLand(int32_t Region) {
+  if (const detail::TKeptTerrain* K = detail::ActiveTerrain; K && Region >= 0 && Region < K->Count) {
+    const detail::TKeptTerrain::TEntry& E = K->Entries[static_cast<size_t>(Region)];
+    if (E.Read == K->Stamp && E.Land != detail::TKeptTerrain::Unread) return E.Land != 0;
+  }
+  return detail::ReadIsLand(Region);
+}
 bool IsNavigable(int32_t Region);
 // The days per turn; a game without them counts 30.
 int32_t DaysOfTurn();

@@ -60,15 +60,20 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
     return Done();
   }
   try {
-    const bool NavalStack = G->GetKind() == 2;
+    // Nothing a step's cost asks changes the stack's units: its kind holds for the whole ask.
+    const int32_t GroupKind = G->GetKind();
+    const bool NavalStack = GroupKind == 2;
     if (NavalStack && Get(Count() - 1)->GetKind() == 0) {
       Result = 1;  // a land unit carried by its fleet
       return Done();
     }
-    const int32_t Link = G->GetLinkState();
-    if (Link == 5 || Link == 6) {
-      Result = LoadDays();
-      return Done();
+    // A stack linked to none is in link state 1 or 2.
+    if (G->LinkedGroupUID != -1) {
+      const int32_t Link = G->GetLinkState();
+      if (Link == 5 || Link == 6) {
+        Result = LoadDays();
+        return Done();
+      }
     }
     if (IsEntryBlocked(Destination, PaceKept ? &PaceKit : nullptr)) return Done();
     Result = 1;
@@ -91,7 +96,7 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
     MoveStep = 30;
     const TWorld::TAIMoveState* AI = GameWorld ? &GameWorld->AIMove : nullptr;
     // The stack's faction is read only by the computer player's power tests.
-    const bool AILand = AI && AI->Running && G->GetKind() == 0;
+    const bool AILand = AI && AI->Running && GroupKind == 0;
     if (AILand && !IsLand(Origin) && IsLand(Destination)) {
       const TRegion* V = ViewOf(G->GetFaction(), Destination);
       if (V) Cost = PowerTest(Cost, G->GetPower(), V->AIOppPower, 5, 3);

@@ -3,6 +3,8 @@
 // for the rounding and crossing cases the sample does not hold.
 #include "areas_fixture.h"
 
+#include <random>
+
 #include "core/UGlobProcColors.h"
 #include "core/USettings.h"
 #include "database/UModuleData.h"
@@ -266,6 +268,68 @@ TEST_F(MapQueriesTest, ImpassableCrossingAndBadCrossings) {
   ModuleData().SetTerrainDefs(nullptr);
   EXPECT_EQ(M.GetCrossing(0, 4), nullptr);
   EXPECT_EQ(M.GetCrossing(0, 1), nullptr);
+}
+
+// The crossing of a pair read the plain way: the region by the map's look-up, its first link
+// to the other, then the terrain of the link's crossing.
+TTerrainDef* PlainCrossing(const TRegionDefs& M, int32_t A, int32_t B) {
+  if (A == -1 || B == -1) {
+    Log({"TRegionDefs.GetCrossing", "Undefined regions: start", A, "end:", B}, sevCritical);
+    return nullptr;
+  }
+  const TRegionDef* RA = M.Get(A);
+  if (!RA) return nullptr;
+  const TRegionLink* L = RA->Links.FindByUID(B);
+  if (!L) return nullptr;
+  const int32_t C = L->Crossing;
+  const int32_t Last = TerrainDefs ? TerrainDefs->Count() - 1 : -1;
+  if (C > Last) {
+    Log({"TRegionDefs.GetCrossing", "Undefined terrain type", C, "between regions", A, "and", B,
+         "please check the region files for erroneous terrain type"},
+        sevCritical);
+    return nullptr;
+  }
+  if (C == -1 || !TerrainDefs) return nullptr;
+  TTerrainDef* T = TerrainDefs->Get(C);
+  return T && T->IsCrossing ? T : nullptr;
+}
+
+TEST_F(MapQueriesTest, CrossingMatchesPlainReadingOnRandomMaps) {
+  std::mt19937 Rng(20261215);
+  int32_t Found = 0;  // pairs with a crossing terrain
+  for (int32_t Round = 0; Round < 6; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    EmptyMap();
+    const int32_t N = 12;
+    for (int32_t I = 0; I < N; ++I) AddRegion(static_cast<int32_t>(Rng() % 20));
+    TRegionDefs& M = *GetRegionDefs();
+    const int32_t Terrains = TerrainDefs->Count();
+    // Every kind of crossing value: none, below -1, crossing terrains and others, past the list.
+    std::uniform_int_distribution<int32_t> Crossing(-3, Terrains + 2);
+    for (int32_t I = 0; I < 3 * N; ++I) {
+      const int32_t A = static_cast<int32_t>(Rng() % N), B = static_cast<int32_t>(Rng() % N);
+      // Links may repeat a neighbour: the first one counts.
+      M.Get(A)->Links.AddLink(B);
+      M.Get(A)->Links.Last()->Crossing = Rng() % 3 == 0 ? -1 : Crossing(Rng);
+    }
+    if (Round == 5) ModuleData().SetTerrainDefs(nullptr);
+    // Every pair, regions outside the map and -1 among them: the same terrains, and the same
+    // reports as many times.
+    std::vector<const TTerrainDef*> Plain;
+    const int32_t Before = Criticals();
+    for (int32_t A = -2; A <= N; ++A)
+      for (int32_t B = -1; B <= N; ++B) {
+        Plain.push_back(PlainCrossing(M, A, B));
+        Found += Plain.back() ? 1 : 0;
+      }
+    const int32_t PlainReports = Criticals() - Before;
+    size_t I = 0;
+    for (int32_t A = -2; A <= N; ++A)
+      for (int32_t B = -1; B <= N; ++B) EXPECT_EQ(M.GetCrossing(A, B), Plain[I++]) << A << "-" << B;
+    EXPECT_GT(PlainReports, 0);
+    EXPECT_EQ(Criticals() - Before - PlainReports, PlainReports);
+  }
+  EXPECT_GT(Found, 0);
 }
 
 TEST_F(MapQueriesTest, NamePrefixAndAccents) {

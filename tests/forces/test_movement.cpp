@@ -485,6 +485,11 @@ TEST_F(MovementTest, LoadDaysAndPathCosts) {
   Army->MakeLinking(Fleet);
   EXPECT_EQ(Army->GetLinkState(), 6);
   EXPECT_EQ(Fleet->GetLinkState(), 4);
+  // A unit of a stack waiting to board steps in the load days, wherever it goes; the fleet's
+  // steps cost what they cost.
+  for (int32_t To : {rS, rB, rD})
+    EXPECT_EQ(Army->Get(0)->GetMoveCost(rC, To, true), moverules::LoadDays()) << To;
+  EXPECT_NE(Fleet->Get(0)->GetMoveCost(rS, rW, true), moverules::LoadDays());
   EXPECT_EQ(Army->GetRgnToBeLoaded(false), rS);
   EXPECT_EQ(Army->GetPathCost(true, 0, nullptr), 5);
   DaysPerTurn = 3;
@@ -696,6 +701,7 @@ TEST_F(MovementTest, LinksMergesAndTargets) {
   Army->Editing = 0;
   Army->MakeLinking(Fleet);
   EXPECT_EQ(Army->GetLinkState(), 5);
+  EXPECT_EQ(Army->Get(0)->GetMoveCost(rS, rC, true), moverules::LoadDays());
   const int32_t ArmyUID = Army->UID;
   // The carried stack that can land merges into its fleet and is gone.
   EXPECT_TRUE(Army->ClearBothLinking(true));
