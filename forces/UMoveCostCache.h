@@ -65,8 +65,13 @@ class TMoveCostCache {
     std::vector<TEntry> Old;
     Old.swap(Table);
     Table.assign(Old.empty() ? 16 : Old.size() * 2, TEntry{});
-    Used = 0;
+    // The old keys differ from each other and the new table has room for them all: each goes
+    // to the first free slot of its probe, as an insertion would put it.
     for (const TEntry& E : Old)
-      if (E.Key != Empty) emplace(E.Key, E.Value);
+      if (E.Key != Empty) {
+        size_t I = Slot(E.Key);
+        while (Table[I].Key != Empty) I = (I + 1) & Mask();
+        Table[I] = E;
+      }
   }
 };
