@@ -320,6 +320,9 @@ private:
   void LeaveOutRemoved(std::vector<TFaction*>& List, const char* Where);
 };
 
+// Whether a unit of the stack is a supply unit (its count above 0), as the exchange asks it.
+bool StackHasSupplyUnit(const TGroup& G);
+
 // The front end's voice player (the media library's voices): the voice Kind of the voice set
 // VoiceTag, from the side that Even chooses. Nil without a window: nothing is played.
 extern void (*PlayBattleVoice)(int32_t Kind, const std::string& VoiceTag, bool Even);
