@@ -21,7 +21,6 @@
 #include "database/UModel.h"
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
-#include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
@@ -79,8 +78,10 @@ bool StackHasSupplyUnit(const TGroup& G) {
   for (const auto& U : G) {
     bool Other = false;
     for (const auto& E : *U) {
-      if (E->IsLeaderOnly()) continue;
-      const int32_t F = elemread::Family(*E);
+      // A lone leader has a model of one hit: the model is looked up once.
+      const TModel* M = E->GetModel();
+      if (M && M->Hits == 1 && E->IsLeaderOnly()) continue;
+      const int32_t F = M ? M->Family : -1;
       Other = F != 72 && F != 95 && F != FamilyNone;
       break;
     }
