@@ -250,7 +250,8 @@ TCohesionKeep::~TCohesionKeep() { LiveCohesionKeep = FOuter; }
 
 TCohesionKeep* TCohesionKeep::Live() { return LiveCohesionKeep; }
 
-void TCohesionKeep::Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vector<size_t>& Starts) {
+void TCohesionKeep::Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vector<size_t>& Starts,
+                         std::vector<const TUnit*>& Units) {
   TStack* S = nullptr;
   for (TStack& X : FStacks)
     if (X.Group == &G) S = &X;
@@ -263,6 +264,7 @@ void TCohesionKeep::Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vec
   }
   Candidates = S->Candidates;
   Starts = S->Starts;
+  Units = S->Units;
 }
 
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot) {
@@ -538,10 +540,11 @@ int32_t TSubUnit::MaxHits() {
 namespace {
 
 void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
-  if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live())
-    Keep->Walk(G, S.Elements, S.Starts);
-  else
-    forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
+  if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live()) {
+    Keep->Walk(G, S.Elements, S.Starts, S.Units);
+    return;
+  }
+  forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
   S.Units.clear();
   S.Units.reserve(static_cast<size_t>(G.Count()));
   for (const auto& U : G) S.Units.push_back(U.get());

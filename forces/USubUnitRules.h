@@ -114,8 +114,9 @@ public:
   static TCohesionKeep* Live();
   // G's element abilities of the cohesion kind and where each unit's begin, as
   // GatherElementAbilities(G, 17, Candidates, &Starts) gives them, from the kept walk when it
-  // still holds.
-  void Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vector<size_t>& Starts);
+  // still holds; Units: G's units in stack order.
+  void Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vector<size_t>& Starts,
+            std::vector<const TUnit*>& Units);
   // Walks taken from the keep, walks made.
   int64_t Kept = 0, Made = 0;
 
