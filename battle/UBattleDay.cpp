@@ -21,6 +21,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "host/UHost.h"
 #include "regions/URegionCommon.h"
@@ -88,6 +89,9 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
   // A failure in the rounds is reported; the closing steps still run and the day counts as
   // done when they complete.
   try {
+    // Every exchange reads both stacks' cohesion abilities: their walks are kept from one
+    // exchange to the next while what they read stays as it was.
+    const forcesrules::TCohesionKeep CohesionKeep;
     for (FRound = 0; FRound < cbtNbRoundsPerDay; ++FRound) {
       FStep = StepRounds;
       FightRound(Cmn);
@@ -126,6 +130,7 @@ void TBattleEngine::StartDay(int32_t RegionUID, int32_t Day) {
   CombatOccurred = false;
   FAttackRulesFired = false;
   FExchangeAttacker = FExchangeDefender = nullptr;
+  FEntryIndexes.clear();
   FEngaged.clear();
   FPool.clear();
   FRoundList.clear();

@@ -301,6 +301,19 @@ private:
   bool FKeepFlagEntries = false;  // inside an exchange
   // The entry UpdateUnitCbtFlag would add the flag to.
   TBattleLogUnitInfo* FlagEntry(TBattleLog& Log, TUnit* Unit, bool FirstSide);
+  // Where the first entry of each unit and round stands in a log's side list, indexed as the
+  // list grows: the log's own search walks the whole list, and a read-back log may list a
+  // unit's round twice, of which the first answers. Emptied when a day starts and whenever a
+  // list shrank or an entry no longer matches its place.
+  struct TEntryIndex {
+    const TBattleLog* Log = nullptr;
+    bool FirstSide = false;
+    size_t Indexed = 0;
+    std::unordered_map<uint64_t, size_t> First;
+  };
+  std::vector<TEntryIndex> FEntryIndexes;
+  // The log's first entry of the unit in the current round (FindEntry's answer).
+  TBattleLogUnitInfo* IndexedEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide);
   void AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value);
 
   void StartDay(int32_t RegionUID, int32_t Day);
@@ -319,6 +332,9 @@ private:
   // Leaves out of List every faction no longer in the game, with a report naming Where.
   void LeaveOutRemoved(std::vector<TFaction*>& List, const char* Where);
 };
+
+// Whether a unit of the stack is a supply unit (its count above 0), as the exchange asks it.
+bool StackHasSupplyUnit(const TGroup& G);
 
 // The front end's voice player (the media library's voices): the voice Kind of the voice set
 // VoiceTag, from the side that Even chooses. Nil without a window: nothing is played.

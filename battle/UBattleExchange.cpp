@@ -71,6 +71,25 @@ struct TChart {
 
 }  // namespace
 
+// A unit whose first element that is no lone leader is of a family that is neither a supply
+// family nor the mark of none is passed over there: its common family can only be that family
+// or none.
+bool StackHasSupplyUnit(const TGroup& G) {
+  for (const auto& U : G) {
+    bool Other = false;
+    for (const auto& E : *U) {
+      // A lone leader has a model of one hit: the model is looked up once.
+      const TModel* M = E->GetModel();
+      if (M && M->Hits == 1 && E->IsLeaderOnly()) continue;
+      const int32_t F = M ? M->Family : -1;
+      Other = F != 72 && F != 95 && F != FamilyNone;
+      break;
+    }
+    if (!Other && U->IsSupplyUnit()) return true;
+  }
+  return false;
+}
+
 bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t Range, int32_t Round,
                                const TTerrainDef* Terrain, int32_t Weather, TStructure* Structure) {
   bool Result = false;
@@ -313,7 +332,7 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       const char* SupplyText = nullptr;
       TRegion* Where = AG->pStartRegion();
       if (AG->GetKind() == 0) {
-        if (AG->CountSupplyUnits() > 0) SupplyText = "Firer value with Supply Unit presence: ";
+        if (StackHasSupplyUnit(*AG)) SupplyText = "Firer value with Supply Unit presence: ";
         else if (AG->InCS == 1 && Where && (Where->GetRandomGroup(8 | 4096) || Where->GetRandomGroup(4096)))
           SupplyText = "Firer value with Supply Unit presence: ";
       }

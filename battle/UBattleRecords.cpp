@@ -1,7 +1,9 @@
 // What an exchange leaves behind besides the changed elements: combat flags and damage
 // counters in the detailed battle log of both factions, and the battle notes the narration
 // draws from.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "battle/UBattleEngine.h"
 #include "factions/UFaction.h"
@@ -57,8 +59,36 @@ TBattleLogUnitInfo* TBattleEngine::FlagEntry(TBattleLog& Log, TUnit* Unit, bool 
       return K.Entry;
   TFlagEntry& K = FFlagEntries[FNextFlagEntry];
   FNextFlagEntry = (FNextFlagEntry + 1) % FFlagEntries.size();
-  K = {&Log, Unit, Unit->UID, FRound, FirstSide, List.data(), List.size(), Log.FindEntry(Unit, FRound, FirstSide)};
+  K = {&Log, Unit, Unit->UID, FRound, FirstSide, List.data(), List.size(), IndexedEntry(Log, Unit, FirstSide)};
   return K.Entry;
+}
+
+TBattleLogUnitInfo* TBattleEngine::IndexedEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide) {
+  std::vector<TBattleLogUnitInfo>& List = Log.UnitInfos[FirstSide ? 0 : 1];
+  TEntryIndex* X = nullptr;
+  for (TEntryIndex& I : FEntryIndexes)
+    if (I.Log == &Log && I.FirstSide == FirstSide) X = &I;
+  if (!X) {
+    X = &FEntryIndexes.emplace_back();
+    X->Log = &Log;
+    X->FirstSide = FirstSide;
+  }
+  const auto Key = [](int32_t UnitUID, int32_t Round) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(UnitUID)) << 32) | static_cast<uint32_t>(Round);
+  };
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    if (List.size() < X->Indexed || Pass == 1) {
+      X->First.clear();
+      X->Indexed = 0;
+    }
+    for (; X->Indexed < List.size(); ++X->Indexed)
+      X->First.try_emplace(Key(List[X->Indexed].UnitUID, List[X->Indexed].Round), X->Indexed);
+    const auto It = X->First.find(Key(Unit->UID, FRound));
+    if (It == X->First.end()) return Pass == 0 ? Log.FindEntry(Unit, FRound, FirstSide) : nullptr;
+    TBattleLogUnitInfo& E = List[It->second];
+    if (E.UnitUID == Unit->UID && E.Round == FRound) return &E;
+  }
+  return Log.FindEntry(Unit, FRound, FirstSide);
 }
 
 void TBattleEngine::RecordDamage(TSubUnit* Hitter, TSubUnit* Target, int32_t Hits, int32_t CohDamage) {

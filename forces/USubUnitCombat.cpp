@@ -150,6 +150,123 @@ TCohesionWalk::~TCohesionWalk() { LiveCohesionWalk = FOuter; }
 
 TPowerMemo* TCohesionWalk::Live() { return LiveCohesionWalk ? &LiveCohesionWalk->FMemo : nullptr; }
 
+namespace {
+TCohesionKeep* LiveCohesionKeep = nullptr;
+uint64_t RebuildCount = 0;
+constexpr int32_t CohesionKind = 17, ElementScope = 2;
+
+bool OfCohesionWalk(const TAbiSubU& A) {
+  const TAbiDef* D = A.Definition;
+  return D && D->Kind == CohesionKind && D->Appliance == ElementScope;
+}
+}  // namespace
+
+uint64_t AbilityRebuilds() { return RebuildCount; }
+
+// What a walk read, and what it gave. Only the elements holding abilities of the walk's kind
+// and scope give candidates; any other element in a unit's place gives none, so that the
+// others are compared by address alone (an element put in a freed one's place holds abilities
+// only after a rebuild).
+struct TCohesionKeep::TStack {
+  const TGroup* Group = nullptr;
+  int32_t Terrain = -1;
+  uint64_t Rebuilds = 0;
+  std::vector<const TUnit*> Units;
+  std::vector<size_t> UnitEnds;  // where each unit's elements end in Elements
+  std::vector<const TSubUnit*> Elements;
+  // The holders (by index in Elements) with what the walk read of them; their abilities of
+  // the kind and scope with the effective values the walk left on them.
+  struct THolder {
+    size_t Element = 0;
+    int32_t Abilities = 0;
+    int32_t ExpLevel = 0;
+    const TUnit* Unit = nullptr;
+    int32_t Active = 0;
+  };
+  std::vector<THolder> Holders;
+  struct TLeft {
+    const TAbiSubU* Ability = nullptr;
+    int32_t EffLevel = 0, EffValue2 = 0;
+  };
+  std::vector<TLeft> Left;
+  std::vector<TAbiSubU*> Candidates;
+  std::vector<size_t> Starts;
+
+  bool Holds(TGroup& G) const {
+    if (Rebuilds != RebuildCount || Units.size() != static_cast<size_t>(G.Count()) ||
+        Terrain != RegionTerrain(G.StartSubSpace))
+      return false;
+    size_t U = 0, K = 0;
+    for (const auto& Unit : G) {
+      if (Unit.get() != Units[U] || static_cast<size_t>(Unit->Count()) != UnitEnds[U] - K) return false;
+      for (const auto& E : *Unit)
+        if (E.get() != Elements[K++]) return false;
+      ++U;
+    }
+    for (const THolder& H : Holders) {
+      TSubUnit* E = const_cast<TSubUnit*>(Elements[H.Element]);
+      if (E->Abilities.Count() != H.Abilities || E->ExpLevel != H.ExpLevel) return false;
+      const TUnit* Unit = E->GetUnit();
+      if (Unit != H.Unit || (Unit && Unit->Active != H.Active)) return false;
+    }
+    for (const TLeft& L : Left)
+      if (L.Ability->EffLevel != L.EffLevel || L.Ability->EffValue2 != L.EffValue2) return false;
+    return true;
+  }
+
+  void Take(TGroup& G) {
+    Group = &G;
+    GatherElementAbilities(G, CohesionKind, Candidates, &Starts);
+    Terrain = RegionTerrain(G.StartSubSpace);
+    Rebuilds = RebuildCount;
+    Units.clear();
+    UnitEnds.clear();
+    Elements.clear();
+    Holders.clear();
+    Left.clear();
+    for (const auto& Unit : G) {
+      Units.push_back(Unit.get());
+      for (const auto& E : *Unit) {
+        bool Holder = false;
+        for (const auto& A : E->Abilities)
+          if (OfCohesionWalk(*A)) {
+            Holder = true;
+            Left.push_back({A.get(), A->EffLevel, A->EffValue2});
+          }
+        if (Holder) {
+          const TUnit* Own = E->GetUnit();
+          Holders.push_back({Elements.size(), E->Abilities.Count(), E->ExpLevel, Own, Own ? Own->Active : 0});
+        }
+        Elements.push_back(E.get());
+      }
+      UnitEnds.push_back(Elements.size());
+    }
+  }
+};
+
+TCohesionKeep::TCohesionKeep() : FOuter(LiveCohesionKeep) { LiveCohesionKeep = this; }
+
+TCohesionKeep::~TCohesionKeep() { LiveCohesionKeep = FOuter; }
+
+TCohesionKeep* TCohesionKeep::Live() { return LiveCohesionKeep; }
+
+void TCohesionKeep::Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vector<size_t>& Starts,
+                         std::vector<const TUnit*>& Units) {
+  TStack* S = nullptr;
+  for (TStack& X : FStacks)
+    if (X.Group == &G) S = &X;
+  if (S && S->Holds(G)) {
+    ++Kept;
+  } else {
+    if (!S) S = &FStacks.emplace_back();
+    S->Take(G);
+    ++Made;
+  }
+  Candidates = S->Candidates;
+  Starts = S->Starts;
+  Units = S->Units;
+}
+
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot) {
   TGroup* G = E.GetGroup();
   TFaction* F = E.GetFaction();
@@ -423,6 +540,10 @@ int32_t TSubUnit::MaxHits() {
 namespace {
 
 void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
+  if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live()) {
+    Keep->Walk(G, S.Elements, S.Starts, S.Units);
+    return;
+  }
   forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
   S.Units.clear();
   S.Units.reserve(static_cast<size_t>(G.Count()));
@@ -704,6 +825,7 @@ int32_t TSubUnit::GetLeaderValue() {
 // ---- abilities ----------------------------------------------------------------------------------
 
 void TSubUnit::RebuildAbilities() {
+  ++forcesrules::RebuildCount;
   Abilities.Clear();
   TModel* M = GetModel();
   if (!M) return;

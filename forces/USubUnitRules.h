@@ -95,4 +95,39 @@ private:
   TPowerMemo FMemo;
 };
 
+// While one lives, the walk of a stack's element cohesion abilities (what
+// GatherElementAbilities gives for the cohesion kind) is kept from one reading to the next,
+// across exchanges, and taken again while nothing it read has changed: the stack's units and
+// their elements (the same ones in the same order), the elements' ability lists (no list
+// rebuilt or emptied anywhere), the stack's terrain and, for the elements holding abilities
+// of the kind, their experience level, their unit and its activity, and the effective values
+// the walk left on those abilities. A walk found changed is made again. A maximum cohesion read
+// under a cohesion walk takes the kept walk for its stack; without a live keep every memo walks
+// its stacks itself. Nested ones take over from the outer one while they live.
+class TCohesionKeep {
+public:
+  TCohesionKeep();
+  ~TCohesionKeep();
+  TCohesionKeep(const TCohesionKeep&) = delete;
+  TCohesionKeep& operator=(const TCohesionKeep&) = delete;
+  // The live keep; nil without one.
+  static TCohesionKeep* Live();
+  // G's element abilities of the cohesion kind and where each unit's begin, as
+  // GatherElementAbilities(G, 17, Candidates, &Starts) gives them, from the kept walk when it
+  // still holds; Units: G's units in stack order.
+  void Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vector<size_t>& Starts,
+            std::vector<const TUnit*>& Units);
+  // Walks taken from the keep, walks made.
+  int64_t Kept = 0, Made = 0;
+
+private:
+  struct TStack;
+  TCohesionKeep* FOuter;
+  std::vector<TStack> FStacks;
+};
+
+// Ability lists rebuilt so far (every element's list is filled by a rebuild): a kept walk
+// made before the last rebuild is walked again.
+uint64_t AbilityRebuilds();
+
 }  // namespace forcesrules

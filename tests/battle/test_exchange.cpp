@@ -377,5 +377,50 @@ TEST_F(ExchangeValuesTest, ValuesOutOfRangeAreClampedNotFatal) {
   EXPECT_GE(South->BattleSummary.MenLost, 0);
 }
 
+// Whether the firer's stack holds a supply unit: the early answer agrees with the count of
+// supply units whatever family its units' elements show first (a lone leader, the mark of
+// none, a supply family, another one) and wherever in the stack the supply unit stands.
+TEST_F(TBattleDayTest, StackHasSupplyUnitAgreesWithTheCount) {
+  const auto Family = [](const std::string& Name, int32_t F) {
+    TModel* M = AddModel(Name, 0, 10, 60);
+    M->Family = F;
+    return M->UID;
+  };
+  const int32_t Leader = 2;  // a lone leader of the fixture's models
+  const int32_t Wagons = Family("Wagons", 72), Boats = Family("Boats", 95), Line = Family("Line", 23),
+                Elite = Family("Elite", 22), None = Family("Unmarked", FamilyNone);
+  const auto Def = [](std::initializer_list<std::pair<int32_t, int32_t>> Parts) {
+    AddDef("Unit " + std::to_string(ListUnitDefs->Count()), Parts);
+    return ListUnitDefs->Count() - 1;
+  };
+  const int32_t Train = Def({{Wagons, 2}}), Flotilla = Def({{Boats, 1}}), Led = Def({{Leader, 1}, {Wagons, 2}}),
+                Unmarked = Def({{None, 1}, {Wagons, 1}}), Mixed = Def({{Wagons, 1}, {Line, 1}}),
+                Foot = Def({{Line, 2}}), Guard = Def({{Line, 1}, {Elite, 1}}), Alone = Def({{Leader, 1}}),
+                Marked = Def({{Line, 1}, {None, 1}});
+  struct TCase {
+    const char* Name;
+    std::initializer_list<int32_t> Units;
+    bool Expected;
+  };
+  const TCase Cases[] = {
+      {"a train", {Train}, true},
+      {"a flotilla", {Flotilla}, true},
+      {"a train behind its leader", {Led}, true},
+      {"a train behind an unmarked element", {Unmarked}, true},
+      {"supplies mixed with line", {Mixed}, false},
+      {"line only", {Foot, Guard, Marked}, false},
+      {"a lone leader", {Alone}, false},
+      {"a train last", {Foot, Guard, Alone, Marked, Train}, true},
+      {"a train first", {Train, Foot}, true},
+  };
+  ASSERT_TRUE(Place(North, {Alone}, Region, 0)->Get(0)->Get(0)->IsLeaderOnly());
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TGroup* G = Place(North, C.Units, Region, 0);
+    EXPECT_EQ(StackHasSupplyUnit(*G), C.Expected);
+    EXPECT_EQ(StackHasSupplyUnit(*G), G->CountSupplyUnits() > 0);
+  }
+}
+
 }  // namespace
 }  // namespace battletest

@@ -2,6 +2,8 @@
 // factions' detailed logs, the battle notes, the commanders' effect, the luck of a hit on a
 // ship, the national morale passed from loser to gainer, and the choice of the defending
 // element with charge and disruption.
+#include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,6 +90,89 @@ TEST_F(ExchangeTest, FlagsAndDamageGoToBothLogsOnTheirSides) {
     EXPECT_EQ(Target->Counters[blcCohesionReceived], 5) << F->Name;
     EXPECT_EQ(Hitter->Counters[blcHitsReceived], 0) << F->Name;
   }
+}
+
+// The flags of an exchange go to the first entry of the unit and round, found through the
+// engine's index of the log lists as they grow, shrink or hold a unit's round twice (a
+// read-back log): the same books as the log's own search for every flag.
+TEST_F(ExchangeTest, IndexedFlagEntriesAreTheFirstTheLogFinds) {
+  for (int32_t M : {0, 1}) {
+    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 40;
+    Models->Get(M)->Assault = 8;
+  }
+  using TBooks = std::vector<std::array<int32_t, 64>>;
+  const auto Run = [&](bool LookUp) {
+    RandSeed = 99;
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TGroup* A = Place(North, {0, 1}, Region, 0);
+    TGroup* B = Place(South, {1, 0}, Region, 1);
+    TBattleEngine E(*World);
+    E.FindFlagEntries = LookUp;
+    std::vector<TUnit*> Units;
+    for (TGroup* G : {A, B})
+      for (const auto& U : *G) Units.push_back(U.get());
+    // An entry of every unit of rounds 1 and 0 on both sides, the attacker's round 0 twice
+    // and again at the end: the first of them answers.
+    const auto Fill = [&](TFaction* F, bool Reversed) {
+      for (auto& L : F->BattleSummary.DetailedLog.UnitInfos) L.clear();
+      std::vector<TUnit*> Order = Units;
+      if (Reversed) std::reverse(Order.begin(), Order.end());
+      for (int32_t Side = 0; Side < 2; ++Side)
+        for (int32_t Round : {1, 0})
+          for (TUnit* U : Order) {
+            TBattleLogUnitInfo I;
+            I.Unit = U;
+            I.UnitUID = U->UID;
+            I.Round = Round;
+            auto& L = F->BattleSummary.DetailedLog.UnitInfos[static_cast<size_t>(Side)];
+            L.push_back(I);
+            if (U == Units[0] && Round == 0) L.push_back(I);
+          }
+      for (auto& L : F->BattleSummary.DetailedLog.UnitInfos) L.push_back(L[L.size() / 2]);
+    };
+    TBooks Books;
+    const auto Keep = [&] {
+      for (TFaction* F : {North, South})
+        for (const auto& L : F->BattleSummary.DetailedLog.UnitInfos)
+          for (const TBattleLogUnitInfo& I : L) {
+            std::array<int32_t, 64> V{};
+            std::copy(I.Sums.begin(), I.Sums.end(), V.begin());
+            std::copy(I.Counts.begin(), I.Counts.end(), V.begin() + 32);
+            Books.push_back(V);
+          }
+    };
+    for (TFaction* F : {North, South}) Fill(F, false);
+    for (int32_t X = 0; X < 12; ++X) {
+      if (X == 4 || X == 8) Keep();
+      if (X == 4) {
+        // The lists grow: a later unit's entries come after.
+        for (TFaction* F : {North, South}) F->BattleSummary.DetailedLog.AddUnit(Units[3], 2, true);
+      } else if (X == 8) {
+        // The lists shrink and come back in another order.
+        for (TFaction* F : {North, South}) {
+          Fill(F, true);
+          for (auto& L : F->BattleSummary.DetailedLog.UnitInfos) L.pop_back();
+        }
+      }
+      TSubUnit* Attacker = (X % 2 ? Units[2] : Units[0])->Get(0);
+      TSubUnit* Defender = (X % 2 ? Units[1] : Units[3])->Get(0);
+      E.MakeDamage(Attacker, Defender, X % 3 == 2 ? 0 : 1, 0, &Plains(), 0, nullptr);
+    }
+    Keep();
+    for (TGroup* G : {A, B}) {
+      TGroup* Y = G;
+      G->GetFaction()->KillGroup(Y, false);
+    }
+    return Books;
+  };
+  const TBooks Indexed = Run(false);
+  const TBooks LookedUp = Run(true);
+  int32_t Recorded = 0;
+  for (const auto& V : Indexed)
+    for (size_t I = 32; I < 64; ++I) Recorded += V[I];
+  EXPECT_GT(Recorded, 50);
+  EXPECT_TRUE(Indexed == LookedUp);
 }
 
 TEST_F(ExchangeTest, ANoteOfAKeyIsAddedOnce) {

@@ -2,7 +2,9 @@
 // frontage, and with what rate of fire and initiative; the terrain each stack fights on.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battleday_fixture.h"
@@ -422,6 +424,116 @@ TEST_F(SharedWalkTest, EqualsEachElementsOwnWalkAfterEveryChange) {
   G->RemoveAndFreeUnit(G->Get(G->Count() - 1));
   G->CalcLeader();
   Check("leader gone");
+}
+
+// Under a keep, a stack's walk is taken again from one reading to the next while it holds.
+// Read first after each kind of change (before any element's own walk rewrites what it left),
+// the kept walk gives every element what its own walk gives; an unchanged stack is not walked
+// again.
+TEST_F(SharedWalkTest, KeptWalkEqualsOwnWalkAfterEveryChange) {
+  // A stack cohesion ability of the guns that acts only while their unit is active.
+  TAbiDef* Active = AddAbility(17, 2, {{0, 9}, {30, 1}}, 5);
+  Give(Models->Get(1), Active, 1);
+  for (TGroup* X : {G, H})
+    for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
+  for (TGroup* X : {G, H})
+    for (const auto& U : *X) U->Active = 1;
+  forcesrules::TCohesionKeep Keep;
+  const auto Kept = [this] {
+    TPowerMemo Memo;
+    std::vector<int32_t> R;
+    for (TSubUnit* E : All()) R.push_back(E->MaxCohesion(Memo));
+    return R;
+  };
+  const auto Own = [this] {
+    std::vector<int32_t> R;
+    for (TSubUnit* E : All()) R.push_back(E->MaxCohesion());
+    return R;
+  };
+  const auto Expect = [&](const std::string& Change) {
+    SCOPED_TRACE(Change);
+    const std::vector<int32_t> First = Kept();
+    EXPECT_EQ(First, Own());
+    Check(Change);
+  };
+  const auto Holder = [](TGroup* X, int32_t Model) {
+    for (TSubUnit* E : Elements(X))
+      if (E->ModelUID == Model) return E;
+    return static_cast<TSubUnit*>(nullptr);
+  };
+  Expect("as placed");
+  EXPECT_EQ(Keep.Made, 2);
+  const int64_t Made = Keep.Made, Taken = Keep.Kept;
+  Expect("nothing changed");
+  EXPECT_EQ(Keep.Made, Made) << "an unchanged stack is walked again";
+  EXPECT_GT(Keep.Kept, Taken);
+  for (TSubUnit* E : Elements(G)) E->SetExperience(E->Experience + 250);
+  Expect("experience");
+  {
+    // Another walk at other levels leaves its effective values behind.
+    std::vector<TAbiSubU*> List;
+    for (TSubUnit* E : Elements(G)) E->ExpLevel = 0;
+    G->GetAbilities(17, List, Holder(G, 0));
+    for (TSubUnit* E : Elements(G)) E->CalcExpLevel();
+  }
+  Expect("effective values left by another walk");
+  for (TSubUnit* E : All()) {
+    E->Hits = std::max(1, E->Hits / 2);
+    E->SetCohesion(E->GetCohesion() / 3);
+  }
+  Expect("hits and cohesion");
+  G->Posture = 1;
+  H->Posture = 0;
+  Expect("postures");
+  for (const auto& U : *G) U->Active = 0;
+  Expect("units inactive");
+  {
+    TUnit* U = Holder(G, 0)->GetUnit();
+    U->Delete(U->IndexOf(Holder(G, 0)));
+  }
+  Expect("element lost");
+  G->Get(0)->CreateSubUnits(1, 1, 100, 100, "");
+  Expect("element placed");
+  {
+    // A veteran of G and H's leader change places: the unit and stack counts stay.
+    TSubUnit* Guns = Holder(G, 0);
+    TSubUnit* Leader = Holder(H, 2);
+    ASSERT_NE(Leader, nullptr);
+    TUnit* From = Guns->GetUnit();
+    TUnit* To = Leader->GetUnit();
+    std::unique_ptr<TSubUnit> Out = To->Extract(To->IndexOf(Leader));
+    std::unique_ptr<TSubUnit> In = From->Extract(From->IndexOf(Guns));
+    for (auto [E, U] : {std::pair{Guns, To}, std::pair{Leader, From}}) {
+      E->FactionUID = U->FactionUID;
+      E->UnitUID = U->UID;
+      E->SetUnitRef(U);
+    }
+    To->Add(std::move(In));
+    From->Add(std::move(Out));
+    G->CalcLeader();
+    H->CalcLeader();
+  }
+  Expect("elements exchanged between the stacks");
+  {
+    // A model of as many abilities, none of the walk's kind.
+    TModel* Scout = AddModel("Scout", 0, 10, 60);
+    Scout->SubType = 1;
+    Give(Scout, AddAbility(20, 2, {{0, 1}}, 6), 1);
+    Give(Scout, AddAbility(20, 1, {{0, 1}}, 6), 1);
+    TSubUnit* E = Holder(H, 0);
+    ASSERT_EQ(E->Abilities.Count(), 2);
+    E->ChangeModelType(Scout->UID, false);
+    ASSERT_EQ(E->Abilities.Count(), 2);
+  }
+  Expect("model changed");
+  H->RemoveAndFreeUnit(H->Get(0));
+  Expect("first unit gone");
+  G->RemoveAndFreeUnit(G->Get(1));
+  Expect("middle unit gone");
+  G->RemoveAndFreeUnit(G->Get(G->Count() - 1));
+  G->CalcLeader();
+  Expect("leader gone");
+  EXPECT_GT(Keep.Made, Made);
 }
 
 }  // namespace
