@@ -121,8 +121,12 @@ void AccessError(const std::string& File) {
 
 // A value that is a whole path of the file system (in the program's form, it begins with its
 // separator) is written as the platform writes paths; any other value as it is.
-std::string ForReader(const std::string& Value) {
-  return Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\' ? Plat::ToNative(Value) : Value;
+// Appended to Out without a copy of its own.
+void AppendForReader(std::string& Out, const std::string& Value) {
+  if (Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\')
+    Out += Plat::ToNative(Value);
+  else
+    Out += Value;
 }
 
 std::string Flatten(const std::string& S) {
@@ -176,33 +180,64 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
               sevWarning, false, true, 0);
     Channel = 0;
   }
-  std::string First = Values.empty() ? std::string() : ForReader(Values[0].Text());
-  if (PadFirst) First = PadText(First, 50, ' ');
-  std::string Line = TimeOfDay() + " " + " " + First;
-  for (size_t I = 1; I < Values.size(); ++I) Line += " " + ForReader(Values[I].Text());
+  // The line is made in one piece, room for its line end included, which a line written
+  // out alone gets in place.
+  size_t Size = 8 + 2 + 2 + (PadFirst ? 50 : 0);
+  for (const TLogValue& V : Values) Size += V.Text().size() + 1;
+  std::string Line;
+  Line.reserve(Size);
+  Line += TimeOfDay();
+  Line += "  ";
+  if (!Values.empty()) {
+    const size_t At = Line.size();
+    AppendForReader(Line, Values[0].Text());
+    if (PadFirst) Line.resize(At + 50, ' ');
+  } else if (PadFirst) {
+    Line.append(50, ' ');
+  }
+  for (size_t I = 1; I < Values.size(); ++I) {
+    Line += ' ';
+    AppendForReader(Line, Values[I].Text());
+  }
 
   TChannel& C = Channels[static_cast<size_t>(Channel)];
   C.Started = true;
   if (!C.HasBuffer) {
     // Before the channels exist the line still reaches the user; after their end it goes
     // straight to the channel's file.
-    if (C.FileName.empty() || InAccessError)
+    if (C.FileName.empty() || InAccessError) {
       std::fprintf(stderr, "%s\n", Line.c_str());
-    else if (!Plat::AppendFile(C.FileName, Line + CRLF))
-      AccessError(C.FileName);
+    } else {
+      Line += CRLF;
+      if (!Plat::AppendFile(C.FileName, Line)) AccessError(C.FileName);
+    }
+    return;
+  }
+  const int32_t Batch = LogBatch < 1 ? 1 : LogBatch;
+  const bool Flush = Severity > 0 || static_cast<int32_t>(C.Lines.size()) + 1 >= Batch || ForceFlush;
+  if (Flush && C.Lines.empty() && !InAccessError) {
+    // Alone in its write-out: no copy into a block. Kept in the buffer when it cannot be
+    // written, as a block's lines are.
+    Line += CRLF;
+    if (Plat::AppendFile(C.FileName, Line)) return;
+    Line.resize(Line.size() - 2);
+    C.Lines.push_back(std::move(Line));
+    AccessError(C.FileName);
     return;
   }
   C.Lines.push_back(std::move(Line));
-  int32_t Batch = LogBatch < 1 ? 1 : LogBatch;
-  if (Severity > 0 || static_cast<int32_t>(C.Lines.size()) >= Batch || ForceFlush) FlushChannel(Channel);
+  if (Flush) FlushChannel(Channel);
 }
 
 void FlushChannel(int32_t Channel) {
   if (!ValidChannel(Channel)) return;
   TChannel& C = Channels[static_cast<size_t>(Channel)];
   if (!C.HasBuffer || C.Lines.empty() || InAccessError) return;
+  size_t Size = 0;
+  for (const std::string& L : C.Lines) Size += L.size() + 2;
   std::string Bytes;
-  for (const std::string& L : C.Lines) Bytes += L + CRLF;
+  Bytes.reserve(Size);
+  for (const std::string& L : C.Lines) Bytes.append(L).append(CRLF);
   if (!Plat::AppendFile(C.FileName, Bytes)) {
     AccessError(C.FileName);
     return;
@@ -308,9 +343,15 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   // 1. Error values in a message box while the switches say so.
   if (DebugLevel == 1 && Severity >= sevError) Plat::ShowMessage(JoinValues(Values));
 
-  TLogValues Labelled = Values;
-  if (Labelled.empty()) Labelled.emplace_back(std::string());
-  Labelled[0] = TLogValue(std::string(SeverityLabel(Severity)) + "  " + ForReader(Labelled[0].Text()));
+  TLogValues Labelled;
+  Labelled.reserve(Values.empty() ? 1 : Values.size());
+  {
+    std::string First = SeverityLabel(Severity);
+    First += "  ";
+    if (!Values.empty()) AppendForReader(First, Values[0].Text());
+    Labelled.emplace_back(std::move(First));
+  }
+  for (size_t I = 1; I < Values.size(); ++I) Labelled.push_back(Values[I]);
   WriteLine(Labelled, Severity, PadFirst, ForceFlush, Channel);
 
   // 2.

@@ -190,10 +190,13 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
     auto Thirds = [&]() -> const std::vector<std::string>& {
       if (!Facts.HaveThirds) {
         Facts.HaveThirds = true;
-        if (Matrix && Owner)
+        // The recipient's key is looked up once for all its cells.
+        const int32_t Row = Matrix && Owner ? Matrix->Matrix.Keys.IndexOf(Recipient->UID) : -1;
+        if (Row >= 0)
           for (const auto& F : *Owner) {
             if (F.get() == this || F.get() == Recipient) continue;
-            if (const TIntegerList* T = Matrix->GetTreatyUIDs(Recipient->UID, F->UID))
+            const int32_t Col = Matrix->Matrix.Keys.IndexOf(F->UID);
+            if (const TIntegerList* T = Col >= 0 ? Matrix->Matrix.GetValue(Row, Col) : nullptr)
               for (int32_t U : T->Items) Facts.Thirds.push_back(IntToText(U));
           }
       }
@@ -211,7 +214,7 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
     Step = 20;
     Items->SetCapacity(Defs->Count());
     for (int32_t N = 0; N < Defs->Count(); ++N) {
-      const TDiplomacyDef* D = Defs->Get(N);
+      const TDiplomacyDef* D = Defs->TObjectList<TDiplomacyDef>::Get(N);  // in range: no report to make
       Step = 30;
       if (!(Family == dfAll || D->Family == Family || D->Family == dfAll)) {
         if (TagsAsIs && WrittenAsIs(D->Name))

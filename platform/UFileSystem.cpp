@@ -518,14 +518,15 @@ class TAppendTargets {
 public:
   // Appends through the kept descriptor of Path when the name still leads to its file.
   // Done is false when there is no such descriptor (nothing was written).
-  bool TryKept(const std::string& Path, const std::string& Native, const std::string& Bytes, bool& Done) {
+  bool TryKept(const std::string& Path, const std::string& Bytes, bool& Done) {
     Done = false;
     TAppendTarget* T = Find(Path);
     if (!T) return false;
     struct stat St{};
     bool Same;
     if (T->AsWritten) {
-      Same = LeadsTo(Native, *T, St);
+      // The native form of the name is the one kept: the same name gives the same form.
+      Same = LeadsTo(T->Resolved, *T, St);
     } else {
       // The name needs its case resolved: only an answer that is still the one kept counts.
       const fs::path P = Resolve(Path);
@@ -640,10 +641,10 @@ bool AppendFile(const std::string& Path, const std::string& Bytes) {
   if (Path.empty()) return false;
   std::lock_guard<std::mutex> Lock(AppendLock);
   TAppendTargets& Kept = AppendTargets();
-  const std::string Native = ToNative(Path);
   bool Done = false;
-  const bool Ok = Kept.TryKept(Path, Native, Bytes, Done);
+  const bool Ok = Kept.TryKept(Path, Bytes, Done);
   if (Done) return Ok;
+  const std::string Native = ToNative(Path);
   fs::path P = Resolve(Path);
   if (P.empty()) return false;
   int Fd = ::open(P.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);

@@ -2,6 +2,7 @@
 // policy (message boxes, error counting, the stalling and critical questions).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -179,6 +181,52 @@ TEST_F(ProfilerTest, LineFormat) {
   // Every line ends with CR LF.
   std::string All = ReadProfile(LogFile(2));
   EXPECT_EQ(All.substr(All.size() - 2), "\r\n");
+}
+
+// Lines of random values, labelled or not, padded or not, some of them paths of the program,
+// one by one or in batches: each line in the file as a plain reading of the format makes it.
+TEST_F(ProfilerTest, RandomLinesReadAsThePlainFormatSays) {
+  std::mt19937 Rng(20261215);
+  const auto Pick = [&](int N) { return static_cast<int>(Rng() % static_cast<unsigned>(N)); };
+  const std::string Alphabet = "ab\\/ .x";
+  const auto Value = [&] {
+    std::string V;
+    const int Len = Pick(4) == 0 ? 55 + Pick(10) : Pick(8);
+    for (int I = 0; I < Len; ++I) V += Alphabet[static_cast<size_t>(Pick(static_cast<int>(Alphabet.size())))];
+    return V;
+  };
+  // A value that begins with one backslash is a path: written with the platform's separator.
+  const auto Reader = [](std::string V) {
+    if (V.size() > 1 && V[0] == '\\' && V[1] != '\\') std::replace(V.begin(), V.end(), '\\', '/');
+    return V;
+  };
+  DebugLevel = 3;
+  std::vector<std::string> Expected;
+  for (int N = 0; N < 400; ++N) {
+    LogBatch = 1 + Pick(3);
+    TLogValues Values;
+    std::vector<std::string> Texts;
+    for (int I = Pick(5); I > 0; --I) {
+      Texts.push_back(Value());
+      Values.emplace_back(Texts.back());
+    }
+    const bool Labelled = Pick(2) == 0, PadFirst = Pick(2) == 0, Force = Pick(4) == 0;
+    const int32_t Severity = Pick(3) == 0 ? sevWarning : sevReport;
+    std::string First = Texts.empty() ? std::string() : Reader(Texts[0]);
+    if (Labelled) First = (Severity == sevWarning ? "[Warning  ]  " : "(Reporting)  ") + First;
+    if (PadFirst) First = First.size() < 50 ? First + std::string(50 - First.size(), ' ') : First.substr(0, 50);
+    std::string Line = " " + First;
+    for (size_t I = 1; I < Texts.size(); ++I) Line += " " + Reader(Texts[I]);
+    Expected.push_back(Line);
+    if (Labelled)
+      Log(Values, Severity, PadFirst, Force, 4);
+    else
+      WriteLine(Values, Severity, PadFirst, Force, 4);
+  }
+  FlushChannel(4);
+  const std::vector<std::string> Lines = FileLines(LogFile(4));
+  ASSERT_EQ(Lines.size(), Expected.size());
+  for (size_t I = 0; I < Lines.size(); ++I) EXPECT_EQ(AfterTime(Lines[I]), Expected[I]) << I;
 }
 
 // Each line carries the time of day it was written at, also when the clock moves on to the

@@ -465,6 +465,11 @@ TEST_F(DiploOfferReading, RandomWorldsAndOptionsListAsThePlainReading) {
       P->FacRecipientUID = G->Factions->Get(Pick(NF))->UID;
       P->DefUID = 100 + Pick(G->DiplomacyDefs->Count());
     }
+    // Now and then a faction without a key in the treaty matrix: no cell with any other.
+    std::vector<int32_t>& Keys = G->Treaties->Matrix.Keys.Items;
+    const auto Keyless = Pick(3) == 0 ? std::find(Keys.begin(), Keys.end(), G->Factions->Get(Pick(NF))->UID) : Keys.end();
+    const int32_t KeptKey = Keyless != Keys.end() ? *Keyless : 0;
+    if (Keyless != Keys.end()) *Keyless = -777;
     for (int32_t K = 0; K < 6; ++K) {
       TFaction* S = G->Factions->Get(Pick(NF));
       TFaction* R = G->Factions->Get(Pick(NF));
@@ -481,6 +486,7 @@ TEST_F(DiploOfferReading, RandomWorldsAndOptionsListAsThePlainReading) {
 
       ++Runs;
     }
+    if (Keyless != Keys.end()) *Keyless = KeptKey;
   }
   // The cases reached what they are meant to: items, refusals and many listings.
   EXPECT_GT(Items, 200);
