@@ -37,13 +37,16 @@ ai-game: build
 # sanitizers it takes about half the processor time GCC takes for the same files (a library
 # batch a quarter), and the tests run about as long; the release build stays with GCC. The
 # common headers are precompiled once for the libraries and once for the test programs
-# (QOR_PCH: a quarter less processor time for the build).
+# (QOR_PCH: a quarter less processor time for the build). The sanitized allocator keeps the
+# memory it freed instead of handing it back to the system every few seconds, only to fault it
+# in again (allocator_release_to_os_interval_ms=-1: a tenth less processor time for the largest
+# programs; the quarantine and every check stay as they are).
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
 		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQOR_UNITY_BUILD=ON -DQOR_PCH=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:allocator_release_to_os_interval_ms=-1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
 bench: deps
