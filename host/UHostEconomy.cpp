@@ -1248,7 +1248,10 @@ bool THost::CheckOthersTaxes() {
       TRegionCmn::TClassValues Change{};
       for (size_t Class = 0; Class < 6; ++Class) {
         for (int32_t V : Table[Class]) Change[Class] += V;
-        HostLog({std::string("Content Change from taxes - ") + ClassNames[Class], Change[Class], " in 1/100%"});
+        // One value of the whole text: the line the three values would make, without their
+        // copies through the log.
+        HostLog({std::string("Content Change from taxes - ") + ClassNames[Class] + ' ' + std::to_string(Change[Class]) +
+                 "  in 1/100%"});
       }
       const TIntList& National = F->GetNationalRgns();
       for (int32_t I = 0; Cmns && I < National.Count(); ++I) {
