@@ -403,6 +403,7 @@ public:
     // the area, once found: its first, which stays the first until it runs out.
     std::vector<TEcoResourceInfos*> Produced;
     std::vector<char> ProducedKnown;
+    size_t SaleCount = 0, PurchaseCount = 0;  // the lists' sizes, counted before they are filled
     std::vector<int32_t> ByPrice;    // slots by price, then by slot
     size_t Cheapest = 0;             // no open slot before it in ByPrice
     TCopiesTree Copies;
@@ -414,14 +415,26 @@ public:
     FSaleOpen.assign(static_cast<size_t>(ASales.Count()), 1);
     FSlot.resize(static_cast<size_t>(ASales.Count()));
     FPrice.resize(static_cast<size_t>(ASales.Count()));
+    // Each merchandise's lists made to their size at once (counted first) rather than grown.
+    std::vector<TMerch*> SaleOf(static_cast<size_t>(ASales.Count())), PurchaseOf(static_cast<size_t>(APurchases.Count()));
+    for (int32_t I = 0; I < ASales.Count(); ++I) ++(SaleOf[static_cast<size_t>(I)] = &Of(At(ASales, I)->MerchUID))->SaleCount;
+    for (int32_t I = 0; I < APurchases.Count(); ++I)
+      ++(PurchaseOf[static_cast<size_t>(I)] = &Of(At(APurchases, I)->MerchUID))->PurchaseCount;
+    for (TMerch& L : FMerchs) {
+      L.Sales.reserve(L.SaleCount);
+      L.Purchases.reserve(L.PurchaseCount);
+      L.PurchaseOpen.reserve(L.PurchaseCount);
+      L.Buyers.reserve(L.PurchaseCount);
+      L.Closed.reserve(L.PurchaseCount);
+    }
     for (int32_t I = 0; I < ASales.Count(); ++I) {
-      TMerch& L = Of(At(ASales, I)->MerchUID);
+      TMerch& L = *SaleOf[static_cast<size_t>(I)];
       FSlot[static_cast<size_t>(I)] = static_cast<int32_t>(L.Sales.size());
       FPrice[static_cast<size_t>(I)] = At(ASales, I)->GetPrice();
       L.Sales.push_back(I);
     }
     for (int32_t I = 0; I < APurchases.Count(); ++I) {
-      TMerch& L = Of(At(APurchases, I)->MerchUID);
+      TMerch& L = *PurchaseOf[static_cast<size_t>(I)];
       L.Purchases.push_back(I);
       L.PurchaseOpen.push_back(1);
       const int32_t K = BuyerOf[static_cast<size_t>(I)], Price = BuyPrices[static_cast<size_t>(I)];
@@ -1248,7 +1261,10 @@ bool THost::CheckOthersTaxes() {
       TRegionCmn::TClassValues Change{};
       for (size_t Class = 0; Class < 6; ++Class) {
         for (int32_t V : Table[Class]) Change[Class] += V;
-        HostLog({std::string("Content Change from taxes - ") + ClassNames[Class], Change[Class], " in 1/100%"});
+        // One value of the whole text: the line the three values would make, without their
+        // copies through the log.
+        HostLog({std::string("Content Change from taxes - ") + ClassNames[Class] + ' ' + std::to_string(Change[Class]) +
+                 "  in 1/100%"});
       }
       const TIntList& National = F->GetNationalRgns();
       for (int32_t I = 0; Cmns && I < National.Count(); ++I) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <sstream>
 
 #include "control/UGameSim.h"
 #include "core/USettings.h"
@@ -58,6 +60,19 @@ TEST_F(EconomySampleTest, TheFullEconomyTradesTaxesAndWritesItsHistory) {
   }
   EXPECT_EQ(Log.Count("Content Change from taxes - Serviles"), Log.Count("Content Change from taxes - Aristos"));
   EXPECT_GT(Log.Count("Content Change from taxes - Serviles"), 0);
+  // Each such line: the class, one blank, the change, two blanks and the unit.
+  {
+    std::istringstream Lines(Log.Text());
+    const std::regex Form(R"(^\d\d:\d\d:\d\d  \(Reporting\)  Content Change from taxes - )"
+                          R"((Serviles|Peasants|Workers|Middle|Upper|Aristos) -?\d+  in 1/100%\r?$)");
+    int32_t Seen = 0;
+    for (std::string Line; std::getline(Lines, Line);) {
+      if (Line.find("Content Change from taxes") == std::string::npos) continue;
+      ++Seen;
+      EXPECT_TRUE(std::regex_match(Line, Form)) << Line;
+    }
+    EXPECT_EQ(Seen, 6 * Log.Count("Content Change from taxes - Aristos"));
+  }
   // Every faction taking part has this turn's market and tax series.
   const int32_t Turn = GameSim->TurnNumber;
   int32_t Checked = 0;
