@@ -23,6 +23,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -449,10 +450,14 @@ void TFaction::TriggerRulesOnAttack(int32_t RegionUID) {
 }
 
 void TFaction::BattleStartCohesionAll() {
-  for (const auto& G : Groups)
+  for (const auto& G : Groups) {
+    // The stack's cohesion abilities are walked once for all its elements: storing the values
+    // changes nothing the maximum reads.
+    const forcesrules::TCohesionWalk Walk;
     for (const auto& U : *G)
       for (const auto& E : *U) {
         E->BattleStartCohesion = E->GetCohesion();
         E->BattleStartMaxCohesion = E->MaxCohesion();
       }
+  }
 }

@@ -10,6 +10,7 @@
 #include "database/UModel.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 
@@ -104,9 +105,12 @@ int32_t TFaction::CountElementsWithAttribute(const std::string& Text) const {
 void TFaction::CalcPowerValues() {
   LandAirPower = 0;
   DomainPower = {0, 0, 0};
-  for (const auto& G : Groups)
+  for (const auto& G : Groups) {
+    // The units of one stack share the walks of its cohesion abilities: summing changes
+    // nothing their powers read.
+    TPowerMemo Memo;
     for (const auto& U : *G) {
-      const int32_t P = U->GetPower();
+      const int32_t P = U->GetPower(Memo);
       switch (U->GetBuildCategory()) {
         case domLand:
           LandAirPower += P;
@@ -124,4 +128,5 @@ void TFaction::CalcPowerValues() {
               FullDebug ? sevError : sevReport);
       }
     }
+  }
 }

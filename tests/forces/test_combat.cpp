@@ -2,9 +2,11 @@
 // maximum cohesion, patrol and detection abilities with their conditions, ability lists away
 // from home, attributes and the power estimate.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "forces/UPowerMemo.h"
@@ -709,6 +711,94 @@ TEST_F(CombatTest, SharedPowerReadsEachFactionsMoraleAndTheater) {
   EXPECT_NE(C->Get(0)->GetPower(), Before);
   North->Morale = 40;
   EXPECT_NE(A->Get(0)->GetPower(), Before);
+}
+
+// The faction's battle-start cohesion and its power by domain, each of which walks a stack's
+// cohesion abilities once for all its elements, hold what each element and unit gives read
+// alone: over stacks of leaders, several units and abilities of the stack, the unit and the
+// leader, in regions of two theaters, and again after the elements' experience has changed
+// the levels of their abilities and the faction's morale has changed.
+TEST_F(CombatTest, FactionWideCohesionAndPowerMatchTheirOwnReadings) {
+  MakeMap(16);
+  TModel* Infantry = Models->Get(0);
+  TModel* Guns = Models->Get(1);
+  TModel* General = Models->Get(2);
+  TModel* Hussars = Models->Get(4);
+  Infantry->SubType = 1;
+  Guns->SubType = 3;
+  Hussars->SubType = 2;
+  for (TModel* M : {Infantry, Guns, Hussars}) {
+    M->Assault = 6;
+    M->OffFire = 4;
+    M->DefFire = 3;
+    M->TQ = 5;
+    M->Range = 2;
+  }
+  TAbiDef* StackForOne = AddAbility(17, 2, {{0, 5}, {1, 150}}, 1);
+  StackForOne->ListParams[2].AddInt(1);
+  TAbiDef* StackForAll = AddAbility(17, 2, {{0, -3}}, 2);
+  TAbiDef* UnitForTwo = AddAbility(17, 1, {{0, 4}, {1, 90}}, 1);
+  UnitForTwo->ListParams[1].AddInt(2);
+  TAbiDef* Leader = AddAbility(17, 3, {{0, 2}});
+  Give(Infantry, StackForOne, 1, 2);
+  Give(Guns, StackForOne, 2);
+  Give(Guns, StackForAll, 1, 3);
+  Give(Hussars, UnitForTwo, 1);
+  Give(Infantry, UnitForTwo, 2);
+  Give(General, Leader, 1, 2);
+  rulNationalMorale = 0;
+  North->Slots = {{0, 4}, {6, 3}, {9, -2}};
+  const int32_t DivisionDef = 4, HQDef = 1;
+  const std::vector<TGroup*> Stacks = {StackOf(North, {DivisionDef, HQDef, DivisionDef}),
+                                       StackOf(North, {DivisionDef, DivisionDef}, 3),
+                                       StackOf(North, {HQDef, DivisionDef, DivisionDef, DivisionDef}, 13),
+                                       StackOf(North, {HQDef})};
+  Stacks[1]->Posture = 2;
+  std::mt19937 Random(11);
+  auto Vary = [&] {
+    for (TGroup* G : Stacks)
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          E->ExpLevel = static_cast<int32_t>(Random() % 6);
+          E->Cohesion = static_cast<int32_t>(Random() % 60) + 1;
+          E->RebuildAbilities();
+        }
+  };
+  for (int32_t Round = 0; Round < 3; ++Round) {
+    SCOPED_TRACE(Round);
+    Vary();
+    North->Morale = 100 - 30 * Round;
+    std::vector<int32_t> Cohesion, MaxCohesion;
+    int32_t LandAir = 0;
+    std::array<int32_t, 3> ByDomain{0, 0, 0};
+    for (const auto& G : North->Groups)
+      for (const auto& U : *G) {
+        for (const auto& E : *U) {
+          Cohesion.push_back(E->GetCohesion());
+          MaxCohesion.push_back(E->MaxCohesion());
+        }
+        const int32_t P = U->GetPower();
+        const int32_t D = U->GetBuildCategory();
+        ASSERT_TRUE(D >= 0 && D <= 2);
+        ByDomain[static_cast<size_t>(D)] += P;
+        if (D != domNaval) LandAir += P;
+      }
+    ASSERT_GT(std::set<int32_t>(MaxCohesion.begin(), MaxCohesion.end()).size(), 3u)
+        << "the maxima differ from element to element";
+    North->BattleStartCohesionAll();
+    North->CalcPowerValues();
+    size_t I = 0;
+    for (const auto& G : North->Groups)
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          EXPECT_EQ(E->BattleStartCohesion, Cohesion[I]) << I;
+          EXPECT_EQ(E->BattleStartMaxCohesion, MaxCohesion[I]) << I;
+          ++I;
+        }
+    EXPECT_GT(LandAir, 0);
+    EXPECT_EQ(North->LandAirPower, LandAir);
+    for (size_t D = 0; D < 3; ++D) EXPECT_EQ(North->DomainPower[D], ByDomain[D]) << D;
+  }
 }
 
 TEST_F(CombatTest, PowerEstimate) {
