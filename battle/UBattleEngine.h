@@ -187,8 +187,8 @@ public:
   // faction's log among the own units, in the exchange's other faction's log among the
   // opposing ones. A log without an entry for the unit and round keeps unchanged.
   void RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value);
-  // Looks the log entry up anew for every flag, as the log itself does (a slower way that
-  // must give the same records).
+  // Looks the log entry up anew for every flag and damage counter, as the log itself does (a
+  // slower way that must give the same records).
   bool FindFlagEntries = false;
   // Hits and cohesion damage of one hit, in both factions' logs: the hitter's entry gets
   // counters 4 and 5, the target's entry counters 6 and 7.

@@ -102,6 +102,18 @@ void TBattleEngine::RecordDamage(TSubUnit* Hitter, TSubUnit* Target, int32_t Hit
   for (TFaction* F : {HF, TF}) {
     if (!F) continue;
     TBattleLog& L = F->BattleSummary.DetailedLog;
+    // Inside an exchange the round entries are those its flags went to (the log's own search
+    // walks the side's whole list for each counter).
+    if (FKeepFlagEntries && !FindFlagEntries) {
+      TBattleLogUnitInfo* HE = HU ? FlagEntry(L, HU, F == HF) : nullptr;
+      TBattleLogUnitInfo* TE = TU ? FlagEntry(L, TU, F == TF) : nullptr;
+      L.AddUnitCount(HU, F == HF, blcHitsDone, Hits, HE);
+      L.AddUnitCount(HU, F == HF, blcCohesionDone, CohDamage, HE);
+      L.AddUnitCount(TU, F == TF, blcHitsReceived, Hits, TE);
+      L.AddUnitCount(TU, F == TF, blcCohesionReceived, CohDamage, TE);
+      if (HF == TF) break;
+      continue;
+    }
     L.AddUnitCount(HU, FRound, F == HF, blcHitsDone, Hits);
     L.AddUnitCount(HU, FRound, F == HF, blcCohesionDone, CohDamage);
     L.AddUnitCount(TU, FRound, F == TF, blcHitsReceived, Hits);

@@ -100,6 +100,13 @@ void TBattleLog::AddUnitCount(TUnit* Unit, int32_t Round, bool Own, int32_t Coun
   if ((Counter >= 4 && Counter <= 7) || Counter == 9) SetUnitValue(Unit, Round, Own, Counter, Value);
 }
 
+void TBattleLog::AddUnitCount(TUnit* Unit, bool Own, int32_t Counter, int32_t Value, TBattleLogUnitInfo* RoundEntry) {
+  if (!Unit || Counter < 0 || Counter >= CounterCount) return;
+  const auto It = FIndex.find(Key(Unit->UID, Own));
+  if (It != FIndex.end()) Entries[It->second].Counters[static_cast<size_t>(Counter)] += Value;
+  if (RoundEntry && ((Counter >= 4 && Counter <= 7) || Counter == 9)) ApplyUnitValue(*RoundEntry, Counter, Value);
+}
+
 bool TBattleLog::HasEntry(const TUnit* Unit, int32_t Round, bool FirstSide) const {
   if (!Unit) return false;
   for (const TBattleLogUnitInfo& E : UnitInfos[FirstSide ? 0 : 1])
@@ -157,17 +164,20 @@ int32_t TBattleLog::CountEntries(int32_t Round, bool FirstSide) const {
 TBattleLogUnitInfo* TBattleLog::SetUnitValue(const TUnit* Unit, int32_t Round, bool FirstSide, int32_t Kind,
                                              int32_t Value) {
   TBattleLogUnitInfo* E = FindEntry(Unit, Round, FirstSide);
-  if (!E) return nullptr;
+  if (E) ApplyUnitValue(*E, Kind, Value);
+  return E;
+}
+
+void TBattleLog::ApplyUnitValue(TBattleLogUnitInfo& E, int32_t Kind, int32_t Value) {
   switch (Kind) {
-    case 1: E->Hits = Value; break;
-    case 2: E->Cohesion = Value; break;
-    case 3: E->Experience = Value; break;
-    case 4: case 5: case 6: case 7: E->Totals[static_cast<size_t>(Kind - 4)] += Value; break;
-    case 8: E->CombatFlags |= static_cast<uint32_t>(Value); break;
-    case 9: E->Total9 += Value; break;
+    case 1: E.Hits = Value; break;
+    case 2: E.Cohesion = Value; break;
+    case 3: E.Experience = Value; break;
+    case 4: case 5: case 6: case 7: E.Totals[static_cast<size_t>(Kind - 4)] += Value; break;
+    case 8: E.CombatFlags |= static_cast<uint32_t>(Value); break;
+    case 9: E.Total9 += Value; break;
     default: break;
   }
-  return E;
 }
 
 TBattleLogUnitInfo* TBattleLog::UpdateUnitCbtFlag(const TUnit* Unit, int32_t Round, bool FirstSide, int32_t Index,

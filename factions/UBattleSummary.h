@@ -64,6 +64,9 @@ public:
   // Adds Value to one counter of the unit's entry on that side; nothing without an entry or
   // for a counter outside 0 .. CounterCount - 1.
   void AddUnitCount(TUnit* Unit, int32_t Round, bool Own, int32_t Counter, int32_t Value);
+  // The same with the unit's round entry on that side already found (FindEntry's answer, nil
+  // when none), for a caller that keeps it and spares the walk of the side's list.
+  void AddUnitCount(TUnit* Unit, bool Own, int32_t Counter, int32_t Value, TBattleLogUnitInfo* RoundEntry);
   // The entry of the unit on that side; nil when none.
   const TUnitEntry* Find(int32_t UnitUID, bool Own) const;
   // Keeps the current state of every entry for the round.
@@ -93,6 +96,8 @@ public:
   // Kind 1 .. 3 set hits, cohesion, experience now; 4 .. 7 add to totals 4 .. 7; 8 adds flag
   // bits; 9 adds to total 9; any other kind changes nothing.
   TBattleLogUnitInfo* SetUnitValue(const TUnit* Unit, int32_t Round, bool FirstSide, int32_t Kind, int32_t Value);
+  // What SetUnitValue does to the entry it found.
+  static void ApplyUnitValue(TBattleLogUnitInfo& E, int32_t Kind, int32_t Value);
   // Accumulates Value under the flag index (1 .. 32); a report for any other index.
   TBattleLogUnitInfo* UpdateUnitCbtFlag(const TUnit* Unit, int32_t Round, bool FirstSide, int32_t Index,
                                         int32_t Value);

@@ -92,15 +92,15 @@ TEST_F(ExchangeTest, FlagsAndDamageGoToBothLogsOnTheirSides) {
   }
 }
 
-// The flags of an exchange go to the first entry of the unit and round, found through the
-// engine's index of the log lists as they grow, shrink or hold a unit's round twice (a
-// read-back log): the same books as the log's own search for every flag.
+// The flags and the damage totals of an exchange go to the first entry of the unit and round,
+// found through the engine's index of the log lists as they grow, shrink or hold a unit's
+// round twice (a read-back log): the same books as the log's own search for every record.
 TEST_F(ExchangeTest, IndexedFlagEntriesAreTheFirstTheLogFinds) {
   for (int32_t M : {0, 1}) {
     Models->Get(M)->OffFire = Models->Get(M)->DefFire = 40;
     Models->Get(M)->Assault = 8;
   }
-  using TBooks = std::vector<std::array<int32_t, 64>>;
+  using TBooks = std::vector<std::array<int32_t, 69>>;
   const auto Run = [&](bool LookUp) {
     RandSeed = 99;
     North->BattleSummary.Reset();
@@ -136,9 +136,11 @@ TEST_F(ExchangeTest, IndexedFlagEntriesAreTheFirstTheLogFinds) {
       for (TFaction* F : {North, South})
         for (const auto& L : F->BattleSummary.DetailedLog.UnitInfos)
           for (const TBattleLogUnitInfo& I : L) {
-            std::array<int32_t, 64> V{};
+            std::array<int32_t, 69> V{};
             std::copy(I.Sums.begin(), I.Sums.end(), V.begin());
             std::copy(I.Counts.begin(), I.Counts.end(), V.begin() + 32);
+            std::copy(I.Totals.begin(), I.Totals.end(), V.begin() + 64);
+            V[68] = I.Total9;
             Books.push_back(V);
           }
     };
@@ -168,10 +170,13 @@ TEST_F(ExchangeTest, IndexedFlagEntriesAreTheFirstTheLogFinds) {
   };
   const TBooks Indexed = Run(false);
   const TBooks LookedUp = Run(true);
-  int32_t Recorded = 0;
-  for (const auto& V : Indexed)
+  int32_t Recorded = 0, Damage = 0;
+  for (const auto& V : Indexed) {
     for (size_t I = 32; I < 64; ++I) Recorded += V[I];
+    for (size_t I = 64; I < 68; ++I) Damage += V[I];
+  }
   EXPECT_GT(Recorded, 50);
+  EXPECT_GT(Damage, 0);
   EXPECT_TRUE(Indexed == LookedUp);
 }
 
