@@ -59,6 +59,17 @@ public:
   // A message read from a record starts from zeros and empty texts.
   TGameEvent() = default;
   explicit TGameEvent(const TGameEventStruc& Rec);
+  // A factory's message before its arguments are put in: the defaults of TGameEventStruc,
+  // its subtype and kind, every text empty. The texts are listed one by one so that they are
+  // started in a straight run of stores rather than a loop over the array, which costs
+  // about as much again as the rest of the message.
+  TGameEvent(int32_t ASubType, int32_t AKind)
+      : UID(-1), Kind(AKind), SubType(ASubType), RegionUID(-1), ActorUID(-1), FactionUID(-1),
+        OtherFactionUID(-1), Turn(0), Value4(0), Value1(0), Value2(0), DisplayMode(1), SoundIndex(-1),
+        Value3(0), Reserved(0),
+        Strings{std::string(), std::string(), std::string(), std::string(), std::string(), std::string(),
+                std::string(), std::string(), std::string(), std::string(), std::string(), std::string(),
+                std::string(), std::string(), std::string(), std::string(), std::string(), std::string()} {}
   // A message read from one "{Event}" block; made whatever the reading answers.
   static std::unique_ptr<TGameEvent> CreateFromList(const TStringList& Lines);
 

@@ -12,26 +12,8 @@ namespace {
 // The message of one subtype, its fields set by name: made once, in place, with the defaults
 // InitGameEventStruc gives, and handed to the log whole (no record copied into it).
 struct TRec {
-  // Default-initialised: every member has its initialiser, so the zeroing of the whole record
-  // that make_unique's value-initialisation adds first is left out.
-  std::unique_ptr<TGameEvent> E{new TGameEvent};
-  explicit TRec(int32_t SubType, int32_t Kind = 0) {
-    static const TGameEventStruc Defaults;
-    E->UID = Defaults.UID;
-    E->Kind = Kind;
-    E->SubType = SubType;
-    E->RegionUID = Defaults.RegionUID;
-    E->ActorUID = Defaults.ActorUID;
-    E->FactionUID = Defaults.FactionUID;
-    E->OtherFactionUID = Defaults.OtherFactionUID;
-    E->Turn = Defaults.Turn;
-    E->Value1 = Defaults.Value1;
-    E->Value2 = Defaults.Value2;
-    E->Value3 = Defaults.Value3;
-    E->Value4 = Defaults.Value4;
-    E->DisplayMode = Defaults.DisplayMode;
-    E->SoundIndex = Defaults.SoundIndex;
-  }
+  std::unique_ptr<TGameEvent> E;
+  explicit TRec(int32_t SubType, int32_t Kind = 0) : E(new TGameEvent(SubType, Kind)) {}
   TRec& Region(int32_t V) { E->RegionUID = V; return *this; }
   TRec& Other(int32_t V) { E->OtherFactionUID = V; return *this; }
   TRec& Actor(int32_t V) { E->ActorUID = V; return *this; }

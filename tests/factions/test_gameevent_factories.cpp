@@ -45,6 +45,37 @@ protected:
     EXPECT_EQ(E.UID, -1) << Case;
     EXPECT_EQ(E.Reserved, 0) << Case;
   }
+  // The record of the same message made the plain way: the creation record's defaults, the
+  // fields named set, then the owning faction as the log gives it.
+  std::string PlainRecord(int32_t SubType, uint32_t Fields, int32_t Display) const {
+    TGameEventStruc Rec;
+    InitGameEventStruc(Rec);
+    Rec.SubType = SubType;
+    Rec.DisplayMode = Display;
+    auto Str = [Fields, &Rec](uint32_t F, size_t I, const std::string& V) { if (Fields & F) Rec.Strings[I] = V; };
+    auto Int = [Fields](uint32_t F, int32_t& Field, int32_t V) { if (Fields & F) Field = V; };
+    Str(fText, 1, Text);
+    Str(fName, 2, Name);
+    Str(fName2, 3, Name2);
+    Str(fName3, 4, Name3);
+    Str(fArg4, 11, Arg4);
+    Int(fRegion, Rec.RegionUID, Region);
+    Int(fOther, Rec.OtherFactionUID, OtherUID);
+    Int(fV1, Rec.Value1, V1);
+    Int(fV2, Rec.Value2, V2);
+    Int(fV3, Rec.Value3, V3);
+    Int(fV4, Rec.Value4, V4);
+    Int(fActor, Rec.ActorUID, Actor);
+    Int(fTurn, Rec.Turn, Turn);
+    TGameEvent E(Rec);
+    E.FactionUID = Receiver->UID;
+    return RecordOf(E);
+  }
+  static std::string RecordOf(const TGameEvent& E) {
+    TStringList Lines;
+    E.Serialize(Lines);
+    return Lines.Text();
+  }
 };
 
 TEST_F(EventFactoriesTest, FixedSubtypesPutEachArgumentInItsField) {
@@ -177,6 +208,7 @@ TEST_F(EventFactoriesTest, FixedSubtypesPutEachArgumentInItsField) {
     EXPECT_EQ(E->DisplayMode, C.Display) << C.Factory;
     EXPECT_EQ(E->SoundIndex, -1) << C.Factory;
     ExpectFields(*E, C.Fields, C.Factory);
+    EXPECT_EQ(RecordOf(*E), PlainRecord(C.SubType, C.Fields, C.Display)) << C.Factory;
     EXPECT_TRUE(TGameEvent::HasTextRule(E->SubType)) << C.Factory;
   }
   EXPECT_TRUE(LogText().empty()) << AllLog();
