@@ -26,6 +26,7 @@
 #include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
 #include "platform/UFileSystem.h"
+#include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
 
 namespace {
@@ -1515,14 +1516,7 @@ int32_t TFileParser::GetIntFromLine(const std::string& Key, const std::string& L
   while (P < T.size() && T[P] == ' ') ++P;
   size_t VB = P, VE = T.size();
   TrimRange(T, VB, VE);
-  const std::string_view V = T.substr(VB, VE - VB);
-  const size_t Sign = !V.empty() && V[0] == '-' ? 1 : 0;
-  if (V.size() > Sign && V.size() - Sign <= 9) {
-    int32_t N = 0;
-    size_t I = Sign;
-    for (; I < V.size() && V[I] >= '0' && V[I] <= '9'; ++I) N = N * 10 + (V[I] - '0');
-    if (I == V.size()) return Sign ? -N : N;
-  }
+  if (int32_t N = 0; ReadPlainDecimal(T.substr(VB, VE - VB), N)) return N;
   return StrToIntSafe(std::string(T.substr(P)), true, 0);
 }
 

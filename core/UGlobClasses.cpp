@@ -6,6 +6,7 @@
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
 #include "core/ZuProcUtils.h"
+#include "platform/ULineSpan.h"
 
 void ReportIndexOutOfRange(const std::string& Location, const std::string& Message,
                            int32_t Index, int32_t Count) {
@@ -37,38 +38,18 @@ int32_t TListGen::AddNew(int32_t NStrings, int32_t NIntegers, int32_t NInt64s,
 
 void TRegionLinks::AddLink(int32_t RegionUID) { Add(std::make_unique<TRegionLink>(RegionUID)); }
 
-TRegionLink* TRegionLinks::FindByUID(int32_t RegionUID) const {
-  for (const auto& L : FItems)
-    if (L->RegionUID == RegionUID) return L.get();
-  return nullptr;
-}
-
 // ---- TIntList ------------------------------------------------------------------------------
 
 int32_t TIntList::AddInt(int32_t Value) { return Add(IntToText(Value)); }
 
 namespace {
 
-// The lines AddInt writes: an optional minus and at most nine digits, which StrToInt reads to
-// the same value; any other text is left to StrToInt (and its error). Membership tests and
-// reads scan these lists value by value, so the common form is read without the general parse.
-inline bool ReadPlainInt(const std::string& S, int32_t& Value) {
-  const size_t N = S.size();
-  size_t I = N > 0 && S[0] == '-' ? 1 : 0;
-  if (I == N || N - I > 9) return false;
-  int32_t V = 0;
-  for (; I < N; ++I) {
-    const unsigned D = static_cast<unsigned char>(S[I]) - static_cast<unsigned>('0');
-    if (D > 9) return false;
-    V = V * 10 + static_cast<int32_t>(D);
-  }
-  Value = S[0] == '-' ? -V : V;
-  return true;
-}
-
+// The lines AddInt writes (an optional minus and at most nine digits), which StrToInt reads to
+// the same value, are read in their plain form; any other text is left to StrToInt (and its
+// error). Membership tests and reads scan these lists value by value.
 inline int32_t ReadInt(const std::string& S) {
   int32_t V = 0;
-  return ReadPlainInt(S, V) ? V : StrToInt(S);
+  return ReadPlainDecimal(S, V) ? V : StrToInt(S);
 }
 
 }  // namespace

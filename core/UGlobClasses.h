@@ -89,8 +89,13 @@ class TRegionLinks : public TObjectList<TRegionLink> {
 public:
   using TObjectList<TRegionLink>::Add;
   void AddLink(int32_t RegionUID);
-  // First link to RegionUID from index 0; nil when none.
-  TRegionLink* FindByUID(int32_t RegionUID) const;
+  // First link to RegionUID from index 0; nil when none. Inline: a path search asks it at
+  // every step it weighs.
+  TRegionLink* FindByUID(int32_t RegionUID) const {
+    for (const auto& L : FItems)
+      if (L->RegionUID == RegionUID) return L.get();
+    return nullptr;
+  }
 };
 
 // ---- Integer lists -------------------------------------------------------------------------

@@ -329,16 +329,11 @@ TTerrainDef* TRegionDefs::GetCrossing(int32_t A, int32_t B) const {
     Log({"TRegionDefs.GetCrossing", "Undefined regions: start", A, "end:", B}, sevCritical);
     return nullptr;
   }
-  // A path search asks this for every step it weighs: a region of the map is read, and its
-  // links scanned, in place (the look-up reports a region outside the map).
+  // A path search asks this for every step it weighs: a region of the map is read in place
+  // (the look-up reports a region outside the map).
   const TRegionDef* RA = A >= 0 && A < Count() ? TObjectList<TRegionDef>::Get(A) : Get(A);
   if (!RA) return nullptr;
-  const TRegionLink* L = nullptr;
-  for (const auto& Each : RA->Links)
-    if (Each->RegionUID == B) {
-      L = Each.get();
-      break;
-    }
+  const TRegionLink* L = RA->Links.FindByUID(B);
   if (!L) return nullptr;
   const int32_t C = L->Crossing;
   if (C == -1) return nullptr;

@@ -91,17 +91,7 @@ inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
     }
   }
   while (B < N && static_cast<unsigned char>(P[B]) <= ' ') ++B;
-  const size_t I = B < N && P[B] == '-' ? B + 1 : B;
-  if (N > I && N - I <= 9) {
-    uint32_t V = 0;
-    size_t J = I;
-    for (; J < N && P[J] >= '0' && P[J] <= '9'; ++J) V = V * 10 + static_cast<uint32_t>(P[J] - '0');
-    if (J == N) {
-      const int32_t Magnitude = static_cast<int32_t>(V);
-      Value = I > B ? -Magnitude : Magnitude;
-      return true;
-    }
-  }
+  if (ReadPlainDecimal(Line.substr(B), Value)) return true;
   return ReadRecordIntegerView(TrimView(Line), Value);
 }
 

@@ -69,6 +69,21 @@ inline std::string_view TrimView(std::string_view S) {
   return S.substr(B, E - B);
 }
 
+// The common integer form, an optional "-" and one to nine digits and nothing else, read at
+// once (it cannot overflow); false for any other text, which the caller's general reading
+// converts.
+inline bool ReadPlainDecimal(std::string_view S, int32_t& Value) {
+  const size_t I = !S.empty() && S[0] == '-' ? 1 : 0;
+  if (S.size() <= I || S.size() - I > 9) return false;
+  int32_t V = 0;
+  for (size_t J = I; J < S.size(); ++J) {
+    if (S[J] < '0' || S[J] > '9') return false;
+    V = V * 10 + (S[J] - '0');
+  }
+  Value = I ? -V : V;
+  return true;
+}
+
 // True when the trimmed line begins with Tag, ASCII letters compared without regard to case.
 // Every line of a game file passes here several times: the common tag (one that ends in no
 // blank) is compared from the line's first byte that is no blank, without trimming its end
