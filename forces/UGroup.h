@@ -681,6 +681,7 @@ public:
   int32_t GetForcedMarchChance();
   int32_t GetAmbushChance();
   int32_t GetMaxEntrenchLevel();
+  bool BelowMaxEntrenchLevel();  // Entrenchment < GetMaxEntrenchLevel(), walking less
   int32_t GetEntrenchDays();
   int32_t GetEntrenchBonusSum();
   void AddEntrenchment(int32_t Delta);

@@ -77,8 +77,11 @@ bool HasPillageAttribute(const TSubUnit& E) {
 bool TGroup::HasSpecOrder(int32_t Order) const { return SpecOrders.Contains(Order, false); }
 
 bool TGroup::HasTimeUsingOrder() const {
-  for (int32_t Code : {2, 3, 4, 9, 10, 11, 22})
-    if (HasSpecOrder(Code)) return true;
+  // One pass over the stack's few orders: each is read from its text once.
+  for (int32_t I = 0; I < SpecOrders.Count(); ++I) switch (SpecOrders.GetInt(I)) {
+      case 2: case 3: case 4: case 9: case 10: case 11: case 22: return true;
+      default: break;
+    }
   return false;
 }
 
@@ -314,6 +317,17 @@ int32_t TGroup::GetMaxEntrenchLevel() {
   Entrenchers.set(4);
   if (FindElementOfSubTypes(Entrenchers, true)) return Max;
   return std::min(Max, cbtMaxEntrenchNotArt);
+}
+
+bool TGroup::BelowMaxEntrenchLevel() {
+  // As Entrenchment < GetMaxEntrenchLevel(): the elements are walked only when the level lies
+  // between the cap of stacks without entrenchers and the faction's maximum.
+  const int32_t Max = Faction ? Faction->GetMaxEntrenchLevel() : 0;
+  if (Entrenchment >= Max) return false;
+  if (Entrenchment < cbtMaxEntrenchNotArt) return true;
+  TCodeSet Entrenchers;
+  Entrenchers.set(4);
+  return FindElementOfSubTypes(Entrenchers, true) != nullptr;
 }
 
 int32_t TGroup::GetEntrenchDays() {

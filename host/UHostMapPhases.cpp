@@ -299,7 +299,7 @@ bool THost::ChangeControl() {
               HostLog({"Region", R, V->GetName(), F->GetName(), "lost", Loss, "Control, gained by", Gainer->GetName()});
             }
           }
-        } else if (Cmns->GetEnemyGroupsNb(0, F->UID, R, 181, false) == 0 && V->HasLandGroup() &&
+        } else if (V->HasLandGroup() && Cmns->GetEnemyGroupsNb(0, F->UID, R, 181, false) == 0 &&
                    V->GetAlliedControl() < 100) {
           if (!AllPatrolRead) {
             AllPatrol = Cmns->GetPatrolValue(R, F->UID, false);
@@ -622,9 +622,10 @@ bool THost::BuildStructures() {
 // ---- timed and per-step special orders ------------------------------------------------------
 
 bool THost::CheckTimeUsingSpecOrders() {
-  // The step label of the exception report: the group's label and the part it was in, joined
-  // only when one is caught.
-  std::string StepLabel;
+  // The step label of the exception report: the group's number and name and the part it was
+  // in, joined only when one is caught (the name is kept in one reused text).
+  int32_t StepUID = 0;
+  std::string StepName;
   const char* StepPart = nullptr;
   try {
     HostLog({"Starting CheckTimeUsingSpecOrders"});
@@ -636,11 +637,11 @@ bool THost::CheckTimeUsingSpecOrders() {
       for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
         if (I >= F->Groups.Count()) continue;
         TGroup* G = F->Groups.Get(I);
-        const std::string Label = std::to_string(G->UID) + " " + G->GetName();
         if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
         TRegion* V = F->Regions.Find(G->StartSubSpace);
         TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
-        StepLabel = Label;
+        StepUID = G->UID;
+        StepName.assign(G->PlayerName.empty() ? G->Name : G->PlayerName);  // as GetName(), uncopied
         StepPart = " - consistency check";
         G->SkipMoveDay = 0;
         if (G->HasSpecOrder(5) && V && V->HasLandGroupInAttack()) {
@@ -756,9 +757,9 @@ bool THost::CheckTimeUsingSpecOrders() {
             int32_t Family75 = 0;
             for (const auto& U : *G) Family75 += U->CountElementsOfFamilies(Engineers);
             G->WaitDelay = G->CountSubUnitsWithAttribute("*ConstEngineer*") > 0 || Family75 > 0 ? 5 : 10;
-          } else if (HasUnits && G->GetKind() == 0 && G->Entrenchment < G->GetMaxEntrenchLevel() && Map &&
-                     Map->IsLand(G->StartSubSpace) && !G->IsMoving() && G->InterceptUnitUID == -1 &&
-                     G->CountLeaderOnlyUnits() < G->Count()) {
+          } else if (HasUnits && G->GetKind() == 0 && Map && Map->IsLand(G->StartSubSpace) && !G->IsMoving() &&
+                     G->InterceptUnitUID == -1 && G->CountLeaderOnlyUnits() < G->Count() &&
+                     G->BelowMaxEntrenchLevel()) {
             G->SetSpecOrder(2, true, false);
             G->WaitDelay = G->GetEntrenchDays();
           }
@@ -768,7 +769,7 @@ bool THost::CheckTimeUsingSpecOrders() {
     HostLog({"Ending CheckTimeUsingSpecOrders"});
     return true;
   } catch (const std::exception& E) {
-    const std::string Step = StepPart ? StepLabel + StepPart : std::string();
+    const std::string Step = StepPart ? std::to_string(StepUID) + " " + StepName + StepPart : std::string();
     Log({"THost.CheckTimeUsingSpecOrders", "Exception caught:", std::string(E.what()) + "\n\r" + Step}, sevError);
     return false;
   }

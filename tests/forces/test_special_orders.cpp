@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "core/USettings.h"
@@ -190,6 +191,42 @@ TEST_F(SpecOrdersTest, EntrenchmentFigures) {
   EXPECT_EQ(G->Entrenchment, 0);
   G->AddEntrenchment(2);
   EXPECT_EQ(G->Entrenchment, 2);
+}
+
+// The daily entrenchment check's shortcut answers as the level it stands for, whatever the
+// faction's maximum, the cap of stacks without entrenchers and the stack's level.
+TEST_F(SpecOrdersTest, BelowMaxEntrenchLevelAgreesWithTheLevel) {
+  const int32_t Diggers = AddTroopDef("Diggers", 4, 2);
+  const int32_t Rifles = AddTroopDef("Rifles", 3, 2);
+  TGroup* With = StackOf(Faction, {Rifles, Diggers}, 4);
+  TGroup* Without = StackOf(Faction, {Rifles}, 5);
+  const int32_t OldCap = cbtMaxEntrenchNotArt, OldBase = Faction->IntLine[ilEntrenchBase];
+  for (int32_t Cap : {0, 1, 2, 4})
+    for (int32_t Base : {0, 1, 2, 3, 6})
+      for (TGroup* G : {With, Without})
+        for (int32_t Level = 0; Level <= 7; ++Level) {
+          cbtMaxEntrenchNotArt = Cap;
+          Faction->IntLine[ilEntrenchBase] = Base;
+          G->Entrenchment = Level;
+          EXPECT_EQ(G->BelowMaxEntrenchLevel(), Level < G->GetMaxEntrenchLevel())
+              << "cap " << Cap << " base " << Base << " level " << Level << (G == With ? " with" : " without");
+        }
+  cbtMaxEntrenchNotArt = OldCap;
+  Faction->IntLine[ilEntrenchBase] = OldBase;
+}
+
+// The time-using orders read in one pass, against each order asked alone.
+TEST_F(SpecOrdersTest, TimeUsingOrdersInOnePass) {
+  TGroup* G = StackOf(Faction, {0}, 4);
+  std::mt19937 Rng(11);
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    G->SpecOrders.Clear();
+    const int32_t N = static_cast<int32_t>(Rng() % 4);
+    for (int32_t K = 0; K < N; ++K) G->SpecOrders.AddInt(static_cast<int32_t>(Rng() % 25));
+    bool Plain = false;
+    for (int32_t Code : {2, 3, 4, 9, 10, 11, 22}) Plain = Plain || G->HasSpecOrder(Code);
+    EXPECT_EQ(G->HasTimeUsingOrder(), Plain) << "round " << Round;
+  }
 }
 
 // ---- building -------------------------------------------------------------------------------
