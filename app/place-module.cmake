@@ -4,6 +4,7 @@
 # the program after the shipped file (a user's edit) is kept and named.
 file(GLOB_RECURSE _files RELATIVE "${SRC}" LIST_DIRECTORIES false "${SRC}/*")
 set(_copied 0)
+set(_copy)
 foreach(_f IN LISTS _files)
   set(_s "${SRC}/${_f}")
   set(_d "${DST}/${_f}")
@@ -21,16 +22,18 @@ foreach(_f IN LISTS _files)
       continue()
     endif()
   endif()
-  get_filename_component(_dir "${_d}" DIRECTORY)
-  file(MAKE_DIRECTORY "${_dir}")
-  # The copy replaces the entry (never writing through a link there) and keeps the file's time
-  # to the nanosecond.
-  execute_process(COMMAND cp -p --remove-destination -- "${_s}" "${_d}" RESULT_VARIABLE _rc)
-  if(NOT _rc EQUAL 0)
-    message(FATAL_ERROR "Could not place ${_s} beside the program (${_d})")
-  endif()
+  list(APPEND _copy "${_f}")
   math(EXPR _copied "${_copied} + 1")
 endforeach()
 if(_copied GREATER 0)
+  # One copying process for all the files (a first placement copies hundreds): each copy
+  # replaces the entry (never writing through a link there), keeps the file's time to the
+  # nanosecond, and lands at the same place below DST as below SRC (the folders made on the
+  # way). CMake's own copy keeps whole seconds only.
+  execute_process(COMMAND cp -p --parents --remove-destination -- ${_copy} "${DST}"
+                  WORKING_DIRECTORY "${SRC}" RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "Could not place the module files of ${SRC} beside the program (${DST})")
+  endif()
   message(STATUS "Placed ${_copied} module file(s) beside the program")
 endif()

@@ -430,9 +430,8 @@ void ReadGameTerms(TStringList& Lines) {
   }
 }
 
-void ReadKeys() {
-  // Some thirteen hundred keys: the file's lines are indexed once instead of scanned per key.
-  const TFileParser::TKeyIndex Index(CurrentLocalFile);
+// Some thirteen hundred keys: the file's lines are indexed once instead of scanned per key.
+void ReadKeys(const TFileParser::TKeyIndex& Index) {
   for (const std::string& Key : LocalKeys()) {
     // A text that an earlier file supplied stays.
     // The loaded text only: a built-in fallback must not hide the file's text.
@@ -442,8 +441,11 @@ void ReadKeys() {
   }
 }
 
-void ReadTips() {
-  for (size_t I = 0; I < Tips.size(); ++I) ReadText("strTip_0_" + std::to_string(I), Tips[I], true);
+// The tips through the keys' index: the file's lines have not changed since it was made (the
+// look-ups only read them).
+void ReadTips(const TFileParser::TKeyIndex& Index) {
+  for (size_t I = 0; I < Tips.size(); ++I)
+    TFileParser::ReadParseVar(Index, "strTip_0_" + std::to_string(I), Tips[I], true);
 }
 
 // One name of a table of (code, key) pairs; strUnknown for any other code.
@@ -515,8 +517,11 @@ void LoadLocalStrings() {
       continue;
     }
     ReadGameTerms(Lines);
-    ReadKeys();
-    ReadTips();
+    {
+      const TFileParser::TKeyIndex Index(CurrentLocalFile);
+      ReadKeys(Index);
+      ReadTips(Index);
+    }
     LoadTurnNames();
   }
   Log({"System local strings loaded from", CurrentLocalFile}, sevReport);

@@ -828,9 +828,10 @@ void ReportRefusedRead(const std::string& Path, const std::string& Why) {
 
 [[maybe_unused]] const bool ReadHookInstalled = (Plat::SetReadRefusedHook(&ReportRefusedRead), true);
 
-bool Present(const std::string& FileName, const std::string& Key) {
-  return TFileParser::KeyExists(FileName, Key);
-}
+// Whether a line of the file begins with Key. The file's lines are sorted once in Keys: the
+// table asks some thirteen hundred keys of every file, nearly all of them absent, and each
+// would otherwise be a pass over every line.
+bool Present(const TFileParser::TKeyIndex& Keys, const std::string& Key) { return Keys.KeyExists(Key); }
 
 std::string ValueText(const std::string& FileName, const std::string& Key,
                       const std::string& DefaultText) {
@@ -846,9 +847,9 @@ std::vector<int32_t> ReadFields(const std::string& Value) {
 }
 
 // A matrix row keeps its values unless the value has exactly the row's number of fields.
-void ReadMatrixRow(const std::string& FileName, const std::string& Key, int32_t* Row,
-                   int32_t Fields) {
-  if (!Present(FileName, Key)) return;
+void ReadMatrixRow(const std::string& FileName, const TFileParser::TKeyIndex& Keys, const std::string& Key,
+                   int32_t* Row, int32_t Fields) {
+  if (!Present(Keys, Key)) return;
   std::string V = ValueText(FileName, Key, "");
   if (CountFields(V, '|') != Fields) return;
   for (int32_t J = 1; J <= Fields; ++J) Row[J - 1] = GetIntWord(V, J, '|', 0, true);
@@ -878,7 +879,7 @@ std::vector<int32_t> CityPopNumbers(const std::string& FileName, const std::stri
 }
 
 // Reads one entry of the table from one file; answers the number of values read.
-int32_t ReadEntry(const TOptionEntry& E, const std::string& FileName) {
+int32_t ReadEntry(const TOptionEntry& E, const std::string& FileName, const TFileParser::TKeyIndex& Keys) {
   int32_t Count = 0;
   switch (E.Kind) {
     case okCityPop: {
@@ -886,7 +887,7 @@ int32_t ReadEntry(const TOptionEntry& E, const std::string& FileName) {
       const int32_t MaxLevel = stcCityMaxLevel;
       for (int32_t I : CityPopNumbers(FileName, E.Key, MaxLevel)) {
         std::string Key = E.Key + std::to_string(I);
-        if (!Present(FileName, Key)) continue;
+        if (!Present(Keys, Key)) continue;
         if (CityPop.empty()) CityPop.assign(static_cast<size_t>(MaxLevel) + 1, 0);
         // A later file may raise the limit: the list grows rather than dropping the key.
         if (static_cast<size_t>(I) >= CityPop.size()) CityPop.resize(static_cast<size_t>(I) + 1, 0);
@@ -899,22 +900,22 @@ int32_t ReadEntry(const TOptionEntry& E, const std::string& FileName) {
       if (SpecOrder.size() < static_cast<size_t>(SpecOrderCount)) SpecOrder.resize(SpecOrderCount, 0);
       for (int32_t I = 0; I < SpecOrderCount; ++I) {
         std::string Key = E.Key + std::to_string(I);
-        if (!Present(FileName, Key)) continue;
+        if (!Present(Keys, Key)) continue;
         SpecOrder[I] = StrToIntSafe(ValueText(FileName, Key, E.DefaultText), true, 0);
         ++Count;
       }
       break;
     case okPopBehavior:
       for (int32_t R = 0; R < 21; ++R)
-        ReadMatrixRow(FileName, E.Key + std::to_string(R), PopBehaviorMatrix[R], 10);
+        ReadMatrixRow(FileName, Keys, E.Key + std::to_string(R), PopBehaviorMatrix[R], 10);
       break;
     case okPopNeedsGoods:
       for (int32_t R = 0; R < 6; ++R)
-        ReadMatrixRow(FileName, E.Key + std::to_string(R), &PopNeedsGoodsMatrix[R][0][0], 18);
+        ReadMatrixRow(FileName, Keys, E.Key + std::to_string(R), &PopNeedsGoodsMatrix[R][0][0], 18);
       break;
     case okPopContentTax:
       for (int32_t R = 0; R < 6; ++R)
-        ReadMatrixRow(FileName, E.Key + std::to_string(R), &PopContentTaxMatrix[R][0][0], 18);
+        ReadMatrixRow(FileName, Keys, E.Key + std::to_string(R), &PopContentTaxMatrix[R][0][0], 18);
       break;
     case okRoeLists: {
       static const std::pair<const char*, TRoeLists*> Families[4] = {
@@ -925,14 +926,14 @@ int32_t ReadEntry(const TOptionEntry& E, const std::string& FileName) {
       for (int32_t N = 0; N < 8; ++N)
         for (const auto& F : Families) {
           std::string Key = F.first + std::to_string(N);
-          if (!Present(FileName, Key)) continue;
+          if (!Present(Keys, Key)) continue;
           (*F.second)[N] = ReadFields(ValueText(FileName, Key, ""));
           Count += static_cast<int32_t>((*F.second)[N].size());
         }
       break;
     }
     default:
-      if (Present(FileName, E.Key)) {
+      if (Present(Keys, E.Key)) {
         OptionFromText(E, ValueText(FileName, E.Key, E.DefaultText));
         ++Count;
         if (std::strcmp(E.Key, "aiAutoTurn") == 0) aiAutoTurnLeft = aiAutoTurn;
@@ -1020,7 +1021,8 @@ void LoadSettings(const std::string& Folder) {
       // it for every key would repeat the report hundreds of times.
       TFileParser::PreLoad(FileName);
       if (TFileParser::CachedFileName() != FileName) continue;
-      for (const TOptionEntry& E : OptionTable()) Count += ReadEntry(E, FileName);
+      const TFileParser::TKeyIndex Keys(FileName);
+      for (const TOptionEntry& E : OptionTable()) Count += ReadEntry(E, FileName, Keys);
     }
   } catch (...) {
     ApplyReadLimit();

@@ -57,26 +57,41 @@ protected:
   pid_t Start(const std::string& Game, rlim_t FileLimit = 0) const {
     const std::string Prog = (Bin / "qor").string(), Cwd = Bin.string();
     // The pass's error output is kept, so that a failing pass says why: its file is made
-    // before the fork (the child only redirects to it) and named after the pass's number.
+    // before the pass starts (the pass only redirects to it) and named after the pass's number.
     const std::string ErrFile = (Root / ("pass-" + std::to_string(++Passes) + ".err")).string();
     const int ErrFd = ::open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const pid_t Pid = ::fork();
-    if (Pid != 0) {
-      if (ErrFd >= 0) ::close(ErrFd);
-      if (Pid > 0) ErrFiles[Pid] = ErrFile;
-      return Pid;
-    }
-    if (::chdir(Cwd.c_str()) != 0) ::_exit(126);
-    const int Null = ::open("/dev/null", O_WRONLY);
-    ::dup2(Null, 1);
-    ::dup2(ErrFd >= 0 ? ErrFd : Null, 2);
-    if (FileLimit > 0) {
-      const rlimit L{FileLimit, FileLimit};
-      ::setrlimit(RLIMIT_FSIZE, &L);
-    }
     const char* Argv[] = {Prog.c_str(), "host", Game.c_str(), nullptr};
-    ::execve(Prog.c_str(), const_cast<char* const*>(Argv), environ);
-    ::_exit(127);
+    pid_t Pid = -1;
+    if (FileLimit == 0) {
+      // Spawned, not forked: a fork of this sanitized process copies the page tables of its
+      // hundreds of megabytes, and every page it writes afterwards faults once more.
+      posix_spawn_file_actions_t Actions;
+      posix_spawn_file_actions_init(&Actions);
+      posix_spawn_file_actions_addchdir_np(&Actions, Cwd.c_str());
+      posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+      if (ErrFd >= 0)
+        posix_spawn_file_actions_adddup2(&Actions, ErrFd, 2);
+      else
+        posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+      if (posix_spawn(&Pid, Prog.c_str(), &Actions, nullptr, const_cast<char* const*>(Argv), environ) != 0) Pid = -1;
+      posix_spawn_file_actions_destroy(&Actions);
+    } else {
+      // The limit is set in the child alone: this process's own files must stay unlimited.
+      Pid = ::fork();
+      if (Pid == 0) {
+        if (::chdir(Cwd.c_str()) != 0) ::_exit(126);
+        const int Null = ::open("/dev/null", O_WRONLY);
+        ::dup2(Null, 1);
+        ::dup2(ErrFd >= 0 ? ErrFd : Null, 2);
+        const rlimit L{FileLimit, FileLimit};
+        ::setrlimit(RLIMIT_FSIZE, &L);
+        ::execve(Prog.c_str(), const_cast<char* const*>(Argv), environ);
+        ::_exit(127);
+      }
+    }
+    if (ErrFd >= 0) ::close(ErrFd);
+    if (Pid > 0) ErrFiles[Pid] = ErrFile;
+    return Pid;
   }
   // What the pass wrote on its error output ("" when nothing was kept).
   std::string ErrorsOf(pid_t Pid) const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 
 #include "core/UFileParser.h"
@@ -187,6 +188,46 @@ TEST_F(LocalStrings, RowsTable) {
     Language = C.Lang;
     LoadFiles(C.Files);
     C.Check();
+  }
+}
+
+// The tips are read through the index of the keys: random files give the tips and the parse
+// variables that a pass over the prepared lines per tip gives (rows of cells, lines of "key =
+// text" with blanks around, names that only begin with a tip's key, a tip given twice).
+TEST_F(LocalStrings, TipsReadThroughTheIndexAsAPassPerTip) {
+  std::mt19937 Rng(1215);
+  auto Pick = [&Rng](const std::vector<std::string>& V) { return V[Rng() % V.size()]; };
+  const std::vector<std::string> Around = {"", " ", "\t", "  "};
+  const std::vector<std::string> Texts = {"Tip", "", "a; b", "= x", "$Rifles", "Use the rails"};
+  for (int32_t Round = 0; Round < 8; ++Round) {
+    std::string Text;
+    for (int32_t L = 0; L < 120; ++L) {
+      std::string Key = "strTip_0_" + std::to_string(Rng() % (InitialTipCount + 3));
+      if (Rng() % 5 == 0) Key += Pick({"0", "x", "_1"});
+      if (Rng() % 4 == 0) Key = Pick({"strYes", "strTurn12_" + std::to_string(Rng() % 12), "StrTip_0_1"});
+      if (Rng() % 2)
+        Text += Pick(Around) + Key + ";" + Pick(Texts) + ";" + Pick(Texts) + "\r\n";
+      else
+        Text += Pick(Around) + Key + Pick(Around) + "=" + Pick(Around) + Pick(Texts) + Pick(Around) + "\r\n";
+    }
+    SCOPED_TRACE("round " + std::to_string(Round) + ":\n" + Text);
+    settest::ResetAll();
+    LoadFiles({{"LocalStrings.csv", Text}});
+    const std::vector<std::string> Read = Tips;
+    std::vector<std::string> Vars;
+    for (size_t I = 0; I < Tips.size(); ++I)
+      Vars.push_back(TFileParser::GetParseVar("strTip_0_" + std::to_string(I), true));
+    // The plain reading: the file prepared as the loader prepares it, then one pass per tip.
+    TFileParser::ClearParseVars();
+    PrepareLocalFile();
+    ASSERT_EQ(Tips.size(), static_cast<size_t>(InitialTipCount));
+    for (size_t I = 0; I < Tips.size(); ++I) {
+      const std::string Key = "strTip_0_" + std::to_string(I);
+      std::string Plain;
+      TFileParser::ReadParseVar(CurrentLocalFile, Key, Plain, true);
+      EXPECT_EQ(Read[I], Plain) << Key;
+      EXPECT_EQ(Vars[I], TFileParser::GetParseVar(Key, true)) << Key;
+    }
   }
 }
 

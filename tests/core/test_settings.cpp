@@ -4,11 +4,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 #include "core/UGlobProcColors.h"
 #include "core/USettings.h"
+#include "core/ZuProcFiles.h"
 #include "core/ZuProcUtils.h"
+#include "platform/UStringList.h"
 #include "test_settings_util.h"
 
 using settest::TSettingsTest;
@@ -445,4 +448,60 @@ TEST(OptionTable, DefaultsOfSomeSettings) {
   EXPECT_TRUE(ldrDeathBySickness);
   EXPECT_EQ(SpecOrder.size(), 35u);
   EXPECT_TRUE(CityPop.empty());
+}
+
+// The files' keys are looked up in a sorted copy of their lines: random files give every
+// setting that the plain reading gives, a pass over the lines per key (for each file in the
+// loader's order, each key of the table present when a line begins with it, its value then read
+// with the comment cut off). The lines mix whole keys, their beginnings and longer names in any
+// case and with blanks around, so that presence by a line's beginning decides many of them.
+TEST_F(OptionFiles, KeysLookedUpInTheSortedLinesReadAsAPassPerKey) {
+  std::vector<std::string> Names;
+  for (const TOptionEntry& E : USettings::OptionTable())
+    if (E.Target) Names.push_back(E.Key);
+  const std::vector<std::string> Values = {"1", "0", "250", "-3", "x", "1|2|3|4", "5 // note", "", "= 7", "a|b"};
+  const std::vector<std::string> Around = {"", " ", "\t", "  "};
+  std::mt19937 Rng(20261215);
+  auto Pick = [&Rng](const std::vector<std::string>& V) { return V[Rng() % V.size()]; };
+  auto Vary = [&](std::string K) {
+    switch (Rng() % 6) {
+      case 0: K = K.substr(0, 1 + Rng() % K.size()); break;  // its beginning
+      case 1: K += Pick({"X", "1", "0", "s"}); break;          // a longer name
+      case 2:
+        for (char& C : K) C = static_cast<char>(Rng() % 2 ? std::toupper(C) : std::tolower(C));
+        break;
+      default: break;
+    }
+    return K;
+  };
+  auto Settings = [] {
+    std::vector<std::string> S;
+    for (const TOptionEntry& E : USettings::OptionTable())
+      if (E.Target) S.push_back(std::string(E.Key) + " " + USettings::OptionToText(E));
+    return S;
+  };
+  for (int32_t Round = 0; Round < 10; ++Round) {
+    std::vector<std::pair<std::string, std::string>> Files;
+    for (const char* Name : {"a.opt", "b.opt", "c.opt"}) {
+      std::string Text;
+      for (int32_t L = 0; L < 200; ++L)
+        Text += Pick(Around) + Vary(Pick(Names)) + Pick(Around) + (Rng() % 8 ? "=" : "") + Pick(Around) +
+                Pick(Values) + Pick(Around) + "\r\n";
+      Files.emplace_back(Name, Text);
+    }
+    SCOPED_TRACE("round " + std::to_string(Round) + ":\n" + Files[0].second + Files[1].second + Files[2].second);
+    settest::ResetAll();
+    Load(Files);
+    const std::vector<std::string> Loaded = Settings();
+    settest::ResetAll();
+    const std::string Folder = settest::ProgramPath(Dir / ("Settings" + std::to_string(Loads)));
+    TStringList Found;
+    Found.SetText(FindFiles(Folder + "\\*.opt", true));
+    ASSERT_EQ(Found.Count(), 3);
+    for (int32_t F = 0; F < Found.Count(); ++F)
+      for (const TOptionEntry& E : USettings::OptionTable())
+        if (E.Target && TFileParser::KeyExists(Found[F], E.Key))
+          USettings::OptionFromText(E, TFileParser::GetValue(Found[F], E.Key, E.DefaultText, true));
+    EXPECT_EQ(Settings(), Loaded);
+  }
 }
