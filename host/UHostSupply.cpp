@@ -32,7 +32,6 @@
 #include "database/UWorldLink.h"
 #include "factions/UFacModMatrix.h"
 #include "factions/UFaction.h"
-#include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
@@ -57,8 +56,11 @@ bool PlainReadings = false;
 // can then only be that family or none. Otherwise the whole reading.
 bool IsSupplyUnitQuick(const TUnit& U) {
   for (const auto& E : U) {
-    if (E->IsLeaderOnly()) continue;
-    const int32_t F = elemread::Family(*E);
+    // Only an element whose model has one hit can be a lone leader: the others are answered
+    // from the model read here.
+    const TModel* M = E->GetModel();
+    if (M && M->Hits == 1 && E->IsLeaderOnly()) continue;
+    const int32_t F = M ? M->Family : -1;
     if (F != 72 && F != 95 && F != FamilyNone) return false;
     break;
   }
