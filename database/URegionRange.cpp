@@ -55,7 +55,11 @@ bool TRegionRange::Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
     std::fill(Stamp.begin(), Stamp.end(), 0);
     Now = 1;
   }
-  Stamp[static_cast<size_t>(Region)] = Now;
+  // The marks and the mark of this search in locals: the list's growth would make the
+  // compiler read them again at every link.
+  uint32_t* const Marks = Stamp.data();
+  const uint32_t Mark = Now;
+  Marks[static_cast<size_t>(Region)] = Mark;
   Out.push_back(Region);
   // Breadth first, a step at a time from the regions the last step added.
   size_t Begin = 0;
@@ -67,9 +71,9 @@ bool TRegionRange::Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
       if (!R) return false;
       for (const auto& L : R->Links) {
         const int32_t U = L->RegionUID;
-        if (U < 0 || U >= N) return false;
-        if (Stamp[static_cast<size_t>(U)] == Now) continue;
-        Stamp[static_cast<size_t>(U)] = Now;
+        if (static_cast<uint32_t>(U) >= static_cast<uint32_t>(N)) return false;
+        if (Marks[static_cast<size_t>(U)] == Mark) continue;
+        Marks[static_cast<size_t>(U)] = Mark;
         Out.push_back(U);
       }
     }

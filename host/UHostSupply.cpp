@@ -21,6 +21,7 @@
 #include "core/URandomBag.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
+#include "database/UAbiDef.h"
 #include "database/UArea.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
@@ -31,7 +32,6 @@
 #include "database/UWorldLink.h"
 #include "factions/UFacModMatrix.h"
 #include "factions/UFaction.h"
-#include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
@@ -56,8 +56,11 @@ bool PlainReadings = false;
 // can then only be that family or none. Otherwise the whole reading.
 bool IsSupplyUnitQuick(const TUnit& U) {
   for (const auto& E : U) {
-    if (E->IsLeaderOnly()) continue;
-    const int32_t F = elemread::Family(*E);
+    // Only an element whose model has one hit can be a lone leader: the others are answered
+    // from the model read here.
+    const TModel* M = E->GetModel();
+    if (M && M->Hits == 1 && E->IsLeaderOnly()) continue;
+    const int32_t F = M ? M->Family : -1;
     if (F != 72 && F != 95 && F != FamilyNone) return false;
     break;
   }
@@ -191,16 +194,39 @@ void TUsageReadings::Add(const TKey& K, int32_t Usage) {
 }
 
 void TUsageReadings::Clear() {
+  std::fill(QuietTerrain.begin(), QuietTerrain.end(), 0);
   if (Count == 0) return;
   for (TSlot& S : Slots) S.Used = false;
   Count = 0;
 }
+
+void TUsageReadings::NoteTerrainQuiet(int32_t Region) {
+  if (Region < 0) return;
+  if (static_cast<size_t>(Region) >= QuietTerrain.size()) QuietTerrain.resize(static_cast<size_t>(Region) + 1, 0);
+  QuietTerrain[static_cast<size_t>(Region)] = 1;
+}
+
+namespace {
+
+// Whether the element holds an ability of the usage modifier's kind (whatever its scope).
+bool HasUsageAbility(const TSubUnit& E) {
+  for (const auto& A : E.Abilities)
+    if (A->Definition && A->Definition->Kind == 8) return true;
+  return false;
+}
+
+}  // namespace
 
 // TGroup::GetSupplyUsage from one walk of the stack's elements that reads an element's usage
 // only for the first element of each model, faction and stack met (the usage depends on
 // nothing else), when that reading reports nothing; a few such kinds are kept, and the others
 // read afresh. With Kept, a reading is also kept for the other stacks of the theater.
 // Each unit sums in 32 bits as TUnit::GetTotalSupUsage does.
+// The same walk looks for an ability of the usage modifier's kind: without one among the
+// elements and the leader the modifier is 100, and what the stack's reading of it leaves (its
+// choice of leader, its terrain reading and what that reports) is all done here; with Kept, a
+// region's terrain is read again only while its reading has reported. The distribution, its
+// one caller, holds no scope of kept modifiers.
 int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   struct TKind {
     const TModel* Model;
@@ -218,10 +244,12 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   int32_t HomeTheater = -1;
   bool HomeKnown = false;
   int64_t Sum = 0;
+  bool UsageAbility = false;
   ModelOf Model;
   for (int32_t I = 0; I < G.Count(); ++I) {
     int32_t Unit = 0;
     for (const auto& E : *G.Get(I)) {
+      if (!UsageAbility) UsageAbility = HasUsageAbility(*E);
       const TModel* M = Model(*E);
       const TFaction* F = E->GetFaction();
       const TGroup* Home = E->GetGroup();
@@ -253,7 +281,16 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
     }
     Sum += Unit;
   }
-  return Clamp32(RoundHalfEven(static_cast<double>(G.GetSupplyUsageMod(Type)) * static_cast<double>(Sum) / 100.0));
+  int32_t Mod = 100;
+  if (UsageAbility) {
+    Mod = G.GetSupplyUsageMod(Type);
+  } else if (const TSubUnit* L = G.GetLeader(); L && HasUsageAbility(*L)) {
+    Mod = G.GetSupplyUsageMod(Type);
+  } else if (!(Kept && Kept->TerrainQuiet(G.StartSubSpace))) {
+    // A terrain found was read without a report.
+    if (forcesrules::RegionTerrain(G.StartSubSpace) >= 0 && Kept) Kept->NoteTerrainQuiet(G.StartSubSpace);
+  }
+  return Clamp32(RoundHalfEven(static_cast<double>(Mod) * static_cast<double>(Sum) / 100.0));
 }
 
 int32_t StockOf(const TRegionCmn& C, int32_t Type) {

@@ -53,6 +53,12 @@ struct TUsageReadings {
   void Add(const TKey& K, int32_t Usage);
   void Clear();
   size_t Size() const { return Count; }
+  // Regions whose terrain a stack's usage modifier has read without a report: while no
+  // terrain changes, reading it again reports nothing either.
+  bool TerrainQuiet(int32_t Region) const {
+    return Region >= 0 && static_cast<size_t>(Region) < QuietTerrain.size() && QuietTerrain[static_cast<size_t>(Region)];
+  }
+  void NoteTerrainQuiet(int32_t Region);
 
 private:
   struct TSlot {
@@ -63,6 +69,7 @@ private:
   size_t Home(const TKey& K) const;
   std::vector<TSlot> Slots;  // a power of two long, or empty
   size_t Count = 0;
+  std::vector<uint8_t> QuietTerrain;  // by region
 };
 int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept = nullptr);
 }  // namespace hostsupply

@@ -555,6 +555,70 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
   EXPECT_LT(SupplyUnits, Stacks * 2);
 }
 
+// The quicker usage reading finds the usage modifier's abilities in its own walk: against the
+// stack's reading, with the modifier's kind held by an element at its scope or at another,
+// by the leader only, by nobody, a stack in a region whose terrain lies outside the list (its
+// reading reports as often either way), and one whose leader is chosen by the reading.
+TEST_F(SupplyPhasesTest, QuickStackUsageFindsTheModifierAsTheStacksOwn) {
+  TModel* Thrifty = AddModel("Thrifty", 0, 4, 50);
+  Thrifty->SupplyUsage = 3;
+  Give(Thrifty, AddAbility(8, 2, {{0, -40}}), 1);
+  TModel* OtherScope = AddModel("Other scope", 0, 4, 50);
+  OtherScope->SupplyUsage = 5;
+  Give(OtherScope, AddAbility(8, 1, {{0, 30}}), 1);
+  TModel* Hungry = AddLeaderModel("Quartermaster", 1, 1, 2);
+  Give(Hungry, AddAbility(8, 3, {{0, 60}}), 1);
+  AddDef("Thrifty", {{Thrifty->UID, 2}});
+  const int32_t ThriftyDef = ListUnitDefs->Count() - 1;
+  AddDef("Other scope", {{OtherScope->UID, 2}});
+  const int32_t OtherDef = ListUnitDefs->Count() - 1;
+  const int32_t HungryDef = AddSingleDef("Quartermaster", Hungry->UID);
+  const int32_t Bad = 5;
+  GetRegionDefs()->Get(Bad)->SetTerrainType(999);
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> Defs;
+    int32_t Region;
+    int32_t Modified;  // whether the modifier leaves 100 (1 not, 0 it does, -1 either)
+  };
+  const std::vector<TCase> Cases{
+      {"element at its scope", {Line, ThriftyDef, Line}, 12, 1},
+      {"element at another scope", {OtherDef, Line}, 12, -1},
+      {"leader only", {Line, HungryDef, Line}, 12, 1},
+      {"leader and element", {ThriftyDef, HungryDef}, 12, 1},
+      {"plain leader", {Line, Leader}, 12, 0},
+      {"nobody", {Line, Line}, 12, 0},
+      {"nobody, terrain outside the list", {Line, Line}, Bad, 0},
+      {"leader only, terrain outside the list", {HungryDef, Line}, Bad, 1},
+  };
+  hostsupply::TUsageReadings Kept;
+  for (const TCase& K : Cases)
+    for (const int32_t Way : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(K.Name) + " way " + std::to_string(Way));
+      // A stack of its own for each reading: the first reading of a stack chooses its leader.
+      auto Make = [&] {
+        TGroup* G = StackOf(North, {}, K.Region);
+        for (const int32_t D : K.Defs) NewUnit(G, D, "Unit");
+        G->Update(updMove);
+        return G;
+      };
+      TGroup* Own = Make();
+      TGroup* Quick = Make();
+      for (int32_t T = 0; T < 3; ++T) {
+        ClearLog();
+        const int32_t Want = Own->GetSupplyUsage(T);
+        const int32_t WantReports = CountInLog("too high");
+        ClearLog();
+        const int32_t Got = Way == 0 ? hostsupply::StackUsage(*Quick, T) : hostsupply::StackUsage(*Quick, T, &Kept);
+        EXPECT_EQ(Got, Want) << "type " << T;
+        EXPECT_EQ(CountInLog("too high"), WantReports) << "type " << T;
+        EXPECT_EQ(K.Region == Bad, WantReports > 0) << "type " << T;
+      }
+      EXPECT_EQ(Quick->GetLeader() ? Quick->GetLeader()->ModelUID : -1, Own->GetLeader() ? Own->GetLeader()->ModelUID : -1);
+      if (K.Modified >= 0) EXPECT_EQ(Own->GetSupplyUsageMod(0) != 100, K.Modified == 1);
+    }
+}
+
 TEST_F(SupplyPhasesTest, DistancesWithRailStretchWhenRailRunsOutUnlessRecomputed) {
   StrucDefs->Get(sdDepot)->SupplyWant = 30;
   Build(North, 2, sdDepot)->Active = 1;
