@@ -179,10 +179,12 @@ constexpr int64_t MaxTableSpan = int64_t{1} << 22;
 
 bool TTheaterIndex::Current(const TAreas& Theaters) const {
   if (!FValid || FStamps.size() != static_cast<size_t>(Theaters.Count())) return false;
-  for (size_t I = 0; I < FStamps.size(); ++I) {
-    const TStamp& S = FStamps[I];
-    const TArea* T = Theaters.Get(static_cast<int32_t>(I));
-    if (S.Theater != T || S.Regions != T->Count() || S.Core != T->CoreRegions.Count()) return false;
+  // The sizes match, so every place is within the list: its items are walked as they stand
+  // instead of through the checked look-up by place (most steps ask this for each region).
+  size_t I = 0;
+  for (const auto& T : Theaters) {
+    const TStamp& S = FStamps[I++];
+    if (S.Theater != T.get() || S.Regions != T->Count() || S.Core != T->CoreRegions.Count()) return false;
   }
   return true;
 }
