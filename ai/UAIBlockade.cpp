@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "ai/UAIDocking.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIPickers.h"
@@ -42,8 +44,10 @@ void TAIEngine::BlockadeHarbors(TFaction& F, TArea& Theater) {
     TIntList Waters;
     if (W.RegionCmns && Map) {
       const TRegionCmns& Cmns = *W.RegionCmns;
-      for (int32_t I = 0; I < Theater.Count(); ++I) {
-        const int32_t H = Theater.GetInt(I);
+      // The theater's regions converted once by the faction's theater index, not read from text.
+      std::vector<int32_t> Lines;
+      aidock::TheaterLines(F, Theater, false, Lines);
+      for (const int32_t H : Lines) {
         const TRegionCmn* C = CmnOf(W, H);
         if (!C || C->BlockState != 0 || H >= Map->Count()) continue;
         // Most regions hold no structure at all, so no harbour to ask about.

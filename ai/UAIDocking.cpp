@@ -20,6 +20,7 @@
 #include "database/URegionDefs.h"
 #include "database/UStrucDef.h"
 #include "factions/UFaction.h"
+#include "factions/UFactionTheaters.h"
 #include "forces/UAIAgenda.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
@@ -105,6 +106,18 @@ int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T) {
 
 void OwnHarbourRegions(TFaction& F, const TIntList& Regions, TIntList& Out) { OwnHarboursOf(F, Regions, Out); }
 
+void TheaterLines(const TFaction& F, const TArea& T, bool Core, std::vector<int32_t>& Into) {
+  const TTheaterIndex& Index = F.TheaterIndex();
+  if (const std::vector<int32_t>* Lines = Index.Lines(Index.PositionOf(T), Core)) {
+    Into = *Lines;
+    return;
+  }
+  const TIntList& L = Core ? T.CoreRegions : T;
+  Into.clear();
+  Into.reserve(static_cast<size_t>(std::max(0, L.Count())));
+  for (int32_t I = 0; I < L.Count(); ++I) Into.push_back(L.GetInt(I));
+}
+
 TTables::TEntry& TTables::Of(const TArea& T) {
   for (TEntry& E : FEntries)
     if (E.Theater == &T) return E;
@@ -113,11 +126,11 @@ TTables::TEntry& TTables::Of(const TArea& T) {
   return FEntries.back();
 }
 
-// A theater's lines hold its regions as texts: the tables convert them once for all three.
-const std::vector<int32_t>& TTables::Regions(TEntry& E) {
+// A theater's lines hold its regions as texts: the tables take them converted from the
+// faction's theater index, or convert them once for all three.
+const std::vector<int32_t>& TTables::Regions(TEntry& E) const {
   if (!E.HasRegions) {
-    E.Regions.reserve(static_cast<size_t>(std::max(0, E.Theater->Count())));
-    for (int32_t I = 0; I < E.Theater->Count(); ++I) E.Regions.push_back(E.Theater->GetInt(I));
+    TheaterLines(FFaction, *E.Theater, false, E.Regions);
     E.HasRegions = true;
   }
   return E.Regions;

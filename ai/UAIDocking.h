@@ -26,6 +26,12 @@ int32_t TheaterElements(const TWorld& W, const TFaction& F, const TArea& T);
 // The water regions of the list, in the list's order.
 void WaterRegions(const TIntList& Regions, std::vector<int32_t>& Out);
 
+// The regions of T's lines (of its core lines with Core), in their order, into Into: copied from
+// F's theater index, which holds them converted, when T is one of F's theaters (the index is
+// rebuilt whenever the theaters or the sizes of their lists change); read from the lines of any
+// other theater.
+void TheaterLines(const TFaction& F, const TArea& T, bool Core, std::vector<int32_t>& Into);
+
 // All three, read once per theater for one faction while the tables live.
 class TTables {
 public:
@@ -46,7 +52,7 @@ private:
   };
   TEntry& Of(const TArea& T);
   // The theater's regions, in the order of its lines.
-  static const std::vector<int32_t>& Regions(TEntry& E);
+  const std::vector<int32_t>& Regions(TEntry& E) const;
   const TWorld& FWorld;
   TFaction& FFaction;
   std::vector<TEntry> FEntries;

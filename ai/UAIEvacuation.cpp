@@ -38,15 +38,21 @@ bool IsFree(const TGroup& Fleet) { return Fleet.Agendas.MaxPriority() <= FreeFle
 
 // The land groups of the theater, neither fixed nor static, whose region (the faction's view)
 // Accepts them, each in the bag by its weight (capped), from the last group to the first.
-template <class TAccept>
-void BagGroupsToCarry(TFaction& F, TArea& Theater, TRandomBag& Bag, TAccept Accept) {
+// Refuses reads the view alone and holds only where Accept refuses every group: a view already
+// made that it refuses settles the group before the group's walk of its units for the fixed or
+// static test (neither reads nor changes anything the other reads; a view not yet made is left to
+// be made as before).
+template <class TRefuses, class TAccept>
+void BagGroupsToCarry(TFaction& F, TArea& Theater, TRandomBag& Bag, TRefuses Refuses, TAccept Accept) {
   // Bagging changes no theater: the index is read once.
   const TTheaterIndex& Index = F.TheaterIndex();
   const int32_t At = Index.PositionOf(Theater);
   auto InTheater = [&](int32_t R) { return At >= 0 ? Index.Holds(At, R) : Theater.HasRegion(R); };
   for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
     TGroup& G = *F.Groups.Get(I);
-    if (G.GetKind() != 0 || !InTheater(G.StartSubSpace) || G.IsFixedOrStatic(true, 0)) continue;
+    if (G.GetKind() != 0 || !InTheater(G.StartSubSpace)) continue;
+    if (const TRegion* Seen = F.Regions.Find(G.StartSubSpace); Seen && Refuses(*Seen)) continue;
+    if (G.IsFixedOrStatic(true, 0)) continue;
     TRegion* R = ViewOf(F, G.StartSubSpace);
     if (R && Accept(G, *R)) Bag.Add(G.UID, std::min(MaxBagWeight, G.GetTotalWeight()), false);
   }
@@ -95,7 +101,9 @@ bool TAIEngine::EvacuateForce(TFaction& F, TArea& Theater) {
   std::string Step;
   try {
     TRandomBag Bag;
-    BagGroupsToCarry(F, Theater, Bag, [](TGroup& G, TRegion& R) {
+    // Only outmatched harbours are evacuated.
+    auto Refuses = [](const TRegion& R) { return R.AILocalRatio >= 1.0; };
+    BagGroupsToCarry(F, Theater, Bag, Refuses, [](TGroup& G, TRegion& R) {
       if (G.GetPower() >= R.AIThreat || R.AILocalRatio >= 1.0 || !R.HasDockedFleet()) return false;
       const TGroup* Fleet = R.GetBestFleet();
       return Fleet && IsFree(*Fleet);
@@ -136,7 +144,9 @@ bool TAIEngine::CheckSimpleLanding(TFaction& F, TArea& Theater) {
   std::string Step;
   try {
     TRandomBag Bag;
-    BagGroupsToCarry(F, Theater, Bag, [&](TGroup& G, TRegion& R) {
+    // Only harbours where the faction is not outmatched send groups off.
+    auto Refuses = [](const TRegion& R) { return R.AILocalRatio < 1.0; };
+    BagGroupsToCarry(F, Theater, Bag, Refuses, [&](TGroup& G, TRegion& R) {
       if (G.GetPower() < R.AIThreat || R.AILocalRatio < 1.0 || !R.HasDockedFleet()) return false;
       // The staging port keeps its forces for the amphibious operation.
       if (Theater.StagingEnabled && Theater.NavalGatheringRegion == &R) return false;

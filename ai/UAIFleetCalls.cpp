@@ -51,7 +51,14 @@ bool TAIEngine::CallFleet(TFaction& F) {
     const TTheaterIndex& Theaters = F.TheaterIndex();
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup& G = *F.Groups.Get(I);
-      if (G.CallingFleet || G.GetKind() != 0 || G.IsFixedOrStatic(true, 0)) continue;
+      if (G.CallingFleet || G.GetKind() != 0) continue;
+      // Only a harbour of a theater's core calls: a view already made of any other region settles
+      // the group before its walk of its units for the fixed or static test (the readings change
+      // nothing; a view not yet made is left to be made as before).
+      if (const TRegion* Seen = F.Regions.Find(G.StartSubSpace);
+          Seen && (!Theaters.CoreTheater(Seen->UID) || !Seen->GetHarbor()))
+        continue;
+      if (G.IsFixedOrStatic(true, 0)) continue;
       TRegion* R = ViewOf(F, G.StartSubSpace);
       if (!R) continue;
       const TArea* T = Theaters.CoreTheater(R->UID);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "ai/UAIDocking.h"
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIPickers.h"
@@ -18,6 +20,7 @@
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/UStructures.h"
 
 using namespace aihelp;
 
@@ -61,10 +64,12 @@ void TAIEngine::CalcPlannedLandingRegions(TFaction& F) {
     const TRegionDefs* Map = GetRegionDefs();
     TDoubleList List;
     const int32_t MapCount = Map ? Map->Count() : 0;
+    // Each theater's core regions converted once by the faction's theater index, not read from text.
+    std::vector<int32_t> Cores;
     for (int32_t I = 0; Map && W.RegionCmns && I < F.AITheaters.Count(); ++I) {
       const TArea& T = *F.AITheaters.Get(I);
-      for (int32_t J = 0; J < T.CoreRegions.Count(); ++J) {
-        const int32_t R = T.CoreRegions.GetInt(J);
+      aidock::TheaterLines(F, T, true, Cores);
+      for (const int32_t R : Cores) {
         const TRegionCmn* C = CmnOf(W, R);
         if (!C || C->BlockState != 0) continue;
         // Few regions hold an enemy structure: that is asked before the terrain, and the coast test,
@@ -72,7 +77,9 @@ void TAIEngine::CalcPlannedLandingRegions(TFaction& F) {
         // as the look-up reports it.
         if (R < 0 || R >= MapCount) {
           if (!Map->IsLand(R) || !W.RegionCmns->HasEnemyStruc(F.UID, R, false)) continue;
-        } else if (!W.RegionCmns->HasEnemyStruc(F.UID, R, false) || !Map->IsLand(R)) {
+        } else if (!C->Structures || C->Structures->Count() == 0 || !W.RegionCmns->HasEnemyStruc(F.UID, R, false) ||
+                   !Map->IsLand(R)) {
+          // A region without structures holds no enemy one: most are passed over without asking.
           continue;
         }
         if (!Map->IsCoastal(R)) continue;

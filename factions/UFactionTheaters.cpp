@@ -179,10 +179,12 @@ constexpr int64_t MaxTableSpan = int64_t{1} << 22;
 
 bool TTheaterIndex::Current(const TAreas& Theaters) const {
   if (!FValid || FStamps.size() != static_cast<size_t>(Theaters.Count())) return false;
-  for (size_t I = 0; I < FStamps.size(); ++I) {
-    const TStamp& S = FStamps[I];
-    const TArea* T = Theaters.Get(static_cast<int32_t>(I));
-    if (S.Theater != T || S.Regions != T->Count() || S.Core != T->CoreRegions.Count()) return false;
+  // The sizes match, so every place is within the list: its items are walked as they stand
+  // instead of through the checked look-up by place (most steps ask this for each region).
+  size_t I = 0;
+  for (const auto& T : Theaters) {
+    const TStamp& S = FStamps[I++];
+    if (S.Theater != T.get() || S.Regions != T->Count() || S.Core != T->CoreRegions.Count()) return false;
   }
   return true;
 }
@@ -237,6 +239,9 @@ void TTheaterIndex::Build(const TAreas& Theaters, const std::vector<std::vector<
   FCoreOf.clear();
   FHolds.clear();
   FCore.clear();
+  // The lines as read: the steps that walk a theater's regions in order read them from here.
+  FLines = std::move(All);
+  FCoreLines = std::move(Core);
   if (FWalk) {
     FLow = 0;
     FHigh = -1;
@@ -251,8 +256,8 @@ void TTheaterIndex::Build(const TAreas& Theaters, const std::vector<std::vector<
   FHolds.assign(FWords * FStamps.size(), 0);
   FCore.assign(FWords * FStamps.size(), 0);
   for (size_t P = 0; P < FStamps.size(); ++P) {
-    for (const int32_t R : All[P]) FHolds[P * FWords + Slot(R) / 64] |= uint64_t{1} << (Slot(R) % 64);
-    for (const int32_t R : Core[P]) {
+    for (const int32_t R : FLines[P]) FHolds[P * FWords + Slot(R) / 64] |= uint64_t{1} << (Slot(R) % 64);
+    for (const int32_t R : FCoreLines[P]) {
       FCore[P * FWords + Slot(R) / 64] |= uint64_t{1} << (Slot(R) % 64);
       if (FCoreOf[Slot(R)] == 0) FCoreOf[Slot(R)] = static_cast<int32_t>(P) + 1;
     }
@@ -285,6 +290,11 @@ TArea* TTheaterIndex::CoreTheater(int32_t Region) const {
   if (!InTable(Region)) return nullptr;
   const int32_t P = FCoreOf[Slot(Region)];
   return P > 0 ? FStamps[static_cast<size_t>(P - 1)].Theater : nullptr;
+}
+
+const std::vector<int32_t>* TTheaterIndex::Lines(int32_t Position, bool Core) const {
+  if (!FValid || Position < 0 || static_cast<size_t>(Position) >= FStamps.size()) return nullptr;
+  return &(Core ? FCoreLines : FLines)[static_cast<size_t>(Position)];
 }
 
 int32_t TTheaterIndex::PositionOf(const TArea& T) const {

@@ -50,6 +50,9 @@ public:
   bool HoldsInCore(int32_t Position, int32_t Region) const { return Bit(FCore, Position, Region); }
   // Whether the theaters at places A and B share a region (among all their regions).
   bool Overlap(int32_t A, int32_t B) const;
+  // The regions of the lines of the theater at place P (of its core lines with Core), in their
+  // order, as the index read them; nil when P is not a place of the index.
+  const std::vector<int32_t>* Lines(int32_t Position, bool Core) const;
 
 private:
   struct TStamp {
@@ -69,6 +72,7 @@ private:
   size_t FWords = 0;                   // words of one theater's row of bits
   std::vector<int32_t> FCoreOf;        // by region: the place + 1 of its core theater, 0 none
   std::vector<uint64_t> FHolds, FCore;  // one row of bits per theater
+  std::vector<std::vector<int32_t>> FLines, FCoreLines;  // by place: the regions of its lines
 };
 
 // The links of every region of a map as tables of region numbers, read once from the map's link

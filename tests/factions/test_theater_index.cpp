@@ -6,10 +6,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support_fixture.h"
 
 #include "database/UArea.h"
+#include "factions/UFactionTheaters.h"
 
 using namespace factiontest;
 
@@ -22,8 +24,26 @@ TArea* WalkCoreTheater(const TFaction& F, int32_t R) {
   return nullptr;
 }
 
+// The regions of a list's lines as a plain reading gives them, in their order.
+std::vector<int32_t> Plain(const TIntList& L) {
+  std::vector<int32_t> V;
+  for (int32_t I = 0; I < L.Count(); ++I) V.push_back(L.GetInt(I));
+  return V;
+}
+
 void ExpectAsWalk(const TFaction& F, int32_t Low, int32_t High, const std::string& When) {
   SCOPED_TRACE(When);
+  // The lines the index keeps converted, theater by theater, are those of a plain reading.
+  const TTheaterIndex& Index = F.TheaterIndex();
+  for (int32_t P = 0; P < F.AITheaters.Count(); ++P) {
+    const TArea& T = *F.AITheaters.Get(P);
+    ASSERT_EQ(Index.PositionOf(T), P);
+    ASSERT_TRUE(Index.Lines(P, false) && Index.Lines(P, true));
+    ASSERT_EQ(*Index.Lines(P, false), Plain(T)) << "theater " << T.UID;
+    ASSERT_EQ(*Index.Lines(P, true), Plain(T.CoreRegions)) << "theater " << T.UID;
+  }
+  EXPECT_EQ(Index.Lines(F.AITheaters.Count(), false), nullptr);
+  EXPECT_EQ(Index.Lines(-1, true), nullptr);
   for (int32_t R = Low; R <= High; ++R) {
     ASSERT_EQ(F.GetTheaterOfRegion(R), WalkCoreTheater(F, R)) << "region " << R;
     for (const auto& T : F.AITheaters) {
