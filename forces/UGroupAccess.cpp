@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "core/UGlobProc.h"
 #include "core/UGlobProcCalendar.h"
@@ -60,7 +62,7 @@ int32_t SupplyExcessOf(const TUnit& U) {
 
 // The value of the first roman numeral (a word of I, V, X, L, C, D, M, which may end with the
 // "." that generated stack names put after their number) in Text; -1 none.
-int32_t RomanNumeralIn(const std::string& Text) {
+int32_t RomanNumeralIn(std::string_view Text) {
   auto Value = [](char C) {
     switch (C) {
       case 'I': return 1;
@@ -73,13 +75,14 @@ int32_t RomanNumeralIn(const std::string& Text) {
       default: return 0;
     }
   };
+  // The words are looked at in place: a faction's free number reads every stack's name.
   size_t I = 0;
   while (I < Text.size()) {
     while (I < Text.size() && Text[I] == ' ') ++I;
     size_t J = I;
     while (J < Text.size() && Text[J] != ' ') ++J;
-    std::string Word = Text.substr(I, J - I);
-    if (Word.size() > 1 && Word.back() == '.') Word.pop_back();
+    std::string_view Word = Text.substr(I, J - I);
+    if (Word.size() > 1 && Word.back() == '.') Word.remove_suffix(1);
     if (!Word.empty() && std::all_of(Word.begin(), Word.end(), [&](char C) { return Value(C); })) {
       int32_t Total = 0;
       for (size_t K = 0; K < Word.size(); ++K) {
@@ -624,7 +627,7 @@ void TGroup::SetROE(int32_t Value) {
 int32_t TGroup::GetFormationNumber() const {
   const TFaction* F = GetFaction();
   const TFactionDef* Def = F ? F->GetFactionDef() : nullptr;
-  const std::string N = GetName();
+  const std::string& N = PlayerName.empty() ? Name : PlayerName;  // as GetName(), uncopied
   if (Def && Def->GroupNumbering != 0) {
     size_t I = 0;
     while (I < N.size() && !std::isdigit(static_cast<unsigned char>(N[I]))) ++I;

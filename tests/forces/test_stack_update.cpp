@@ -1,5 +1,7 @@
 // The stack update and its cached values, the order of units inside a stack and of stacks on
 // the map, the guarded place setters, routing, picks and stack cycling.
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
@@ -275,6 +277,51 @@ TEST_F(StackUpdateTest, GuardedPlaceAndSmallAccessors) {
 }
 
 // A stack emptied by moving its last unit leaves its region view before it is freed.
+// A stack's roman formation number against a plain reading of its name: word by word, a
+// word of I, V, X, L, C, D and M (a last "." dropped) read by the subtractive rule.
+TEST_F(StackUpdateTest, RomanFormationNumbersMatchAPlainReading) {
+  auto Plain = [](const std::string& Text) {
+    const std::string Digits = "IVXLCDM";
+    const int32_t Values[] = {1, 5, 10, 50, 100, 500, 1000};
+    std::vector<std::string> Words;
+    std::string W;
+    for (char C : Text + " ") {
+      if (C != ' ') {
+        W += C;
+      } else if (!W.empty()) {
+        Words.push_back(W);
+        W.clear();
+      }
+    }
+    for (std::string Word : Words) {
+      if (Word.size() > 1 && Word.back() == '.') Word.pop_back();
+      if (Word.find_first_not_of(Digits) != std::string::npos) continue;
+      int32_t Total = 0;
+      for (size_t K = 0; K < Word.size(); ++K) {
+        const int32_t V = Values[Digits.find(Word[K])];
+        const int32_t Next = K + 1 < Word.size() ? Values[Digits.find(Word[K + 1])] : 0;
+        Total += V < Next ? -V : V;
+      }
+      return Total;
+    }
+    return -1;
+  };
+  TGroup* G = NewStack(Faction, "I");
+  std::mt19937 Rng(5);
+  const std::string Alphabet = "IVXLCDM. a1";
+  for (int32_t Round = 0; Round < 2000; ++Round) {
+    std::string Name;
+    const size_t Length = Rng() % 12;
+    for (size_t K = 0; K < Length; ++K) Name += Alphabet[Rng() % Alphabet.size()];
+    G->SetName(Name);
+    EXPECT_EQ(G->GetFormationNumber(), Plain(Name)) << "\"" << Name << "\"";
+  }
+  for (const char* Name : {"XIV. Corps", "Corps IX.", ".", "I.I Army", "  IV  ", "MCMXC", "IIII."}) {
+    G->SetName(Name);
+    EXPECT_EQ(G->GetFormationNumber(), Plain(Name)) << Name;
+  }
+}
+
 TEST_F(StackUpdateTest, EmptiedStackLeavesItsView) {
   TGroup* Source = NewStack(Faction, "Source");
   TGroup* Dest = NewStack(Faction, "Dest");
