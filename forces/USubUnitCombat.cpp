@@ -164,20 +164,20 @@ bool OfCohesionWalk(const TAbiSubU& A) {
 uint64_t AbilityRebuilds() { return RebuildCount; }
 
 // What a walk read, and what it gave. Only the elements holding abilities of the walk's kind
-// and scope give candidates; any other element in a unit's place gives none, so that the
-// others are compared by address alone (an element put in a freed one's place holds abilities
-// only after a rebuild).
+// and scope give candidates; any other element in a unit gives none, so that the others are
+// followed only through their unit's element list: a list that has not moved holds the same
+// elements in the same order (an element put in a freed one's place moves it, and holds
+// abilities only after a rebuild).
 struct TCohesionKeep::TStack {
   const TGroup* Group = nullptr;
   int32_t Terrain = -1;
   uint64_t Rebuilds = 0;
   std::vector<const TUnit*> Units;
-  std::vector<size_t> UnitEnds;  // where each unit's elements end in Elements
-  std::vector<const TSubUnit*> Elements;
-  // The holders (by index in Elements) with what the walk read of them; their abilities of
-  // the kind and scope with the effective values the walk left on them.
+  std::vector<uint64_t> UnitLists;  // each unit's ElementsChanged
+  // The holders with what the walk read of them; their abilities of the kind and scope with
+  // the effective values the walk left on them.
   struct THolder {
-    size_t Element = 0;
+    const TSubUnit* Element = nullptr;
     int32_t Abilities = 0;
     int32_t ExpLevel = 0;
     const TUnit* Unit = nullptr;
@@ -196,15 +196,13 @@ struct TCohesionKeep::TStack {
     if (Rebuilds != RebuildCount || Units.size() != static_cast<size_t>(G.Count()) ||
         Terrain != RegionTerrain(G.StartSubSpace))
       return false;
-    size_t U = 0, K = 0;
+    size_t U = 0;
     for (const auto& Unit : G) {
-      if (Unit.get() != Units[U] || static_cast<size_t>(Unit->Count()) != UnitEnds[U] - K) return false;
-      for (const auto& E : *Unit)
-        if (E.get() != Elements[K++]) return false;
+      if (Unit.get() != Units[U] || Unit->ElementsChanged() != UnitLists[U]) return false;
       ++U;
     }
     for (const THolder& H : Holders) {
-      TSubUnit* E = const_cast<TSubUnit*>(Elements[H.Element]);
+      TSubUnit* E = const_cast<TSubUnit*>(H.Element);
       if (E->Abilities.Count() != H.Abilities || E->ExpLevel != H.ExpLevel) return false;
       const TUnit* Unit = E->GetUnit();
       if (Unit != H.Unit || (Unit && Unit->Active != H.Active)) return false;
@@ -220,12 +218,12 @@ struct TCohesionKeep::TStack {
     Terrain = RegionTerrain(G.StartSubSpace);
     Rebuilds = RebuildCount;
     Units.clear();
-    UnitEnds.clear();
-    Elements.clear();
+    UnitLists.clear();
     Holders.clear();
     Left.clear();
     for (const auto& Unit : G) {
       Units.push_back(Unit.get());
+      UnitLists.push_back(Unit->ElementsChanged());
       for (const auto& E : *Unit) {
         bool Holder = false;
         for (const auto& A : E->Abilities)
@@ -235,11 +233,9 @@ struct TCohesionKeep::TStack {
           }
         if (Holder) {
           const TUnit* Own = E->GetUnit();
-          Holders.push_back({Elements.size(), E->Abilities.Count(), E->ExpLevel, Own, Own ? Own->Active : 0});
+          Holders.push_back({E.get(), E->Abilities.Count(), E->ExpLevel, Own, Own ? Own->Active : 0});
         }
-        Elements.push_back(E.get());
       }
-      UnitEnds.push_back(Elements.size());
     }
   }
 };

@@ -294,7 +294,7 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
              "has the unknown model UID", Was, "replaced by model", E->ModelUID},
             sevWarning, true, false, 0);
       }
-      TObjectList<TSubUnit>::Add(std::move(E));
+      Add(std::move(E));
     }
     const int32_t Cap = GetNominalCapacity();
     if (Cap != -1 && Cap < Count())
@@ -411,7 +411,7 @@ bool TUnit::AddSubUnit(TSubUnit* Element) {
   }
   if (!Owned) Owned.reset(Element);
   const std::string ElementName = Element->GetName();
-  TObjectList<TSubUnit>::Add(std::move(Owned));
+  Add(std::move(Owned));
   Element->Name = ElementName;
   Element->UnitUID = UID;
   Element->ClearUnitRef();

@@ -42,11 +42,11 @@ void TUnit::SortSubUnits() {
   for (int32_t Family : FamilyOrder)
     for (size_t J = Work.size(); J-- > 0;)
       if (Work[J] && elemread::Family(*Work[J]) == Family)
-        TObjectList<TSubUnit>::Add(std::move(Work[J]));
+        Add(std::move(Work[J]));
   // Families without a place in the table (the naval leader's 500, the "none" code 199 and
   // any other) stay in the unit, after the others, in the same descending UID order.
   for (size_t J = Work.size(); J-- > 0;)
-    if (Work[J]) TObjectList<TSubUnit>::Add(std::move(Work[J]));
+    if (Work[J]) Add(std::move(Work[J]));
 }
 
 int32_t TUnit::GetSubType() {

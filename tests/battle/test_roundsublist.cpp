@@ -536,5 +536,124 @@ TEST_F(SharedWalkTest, KeptWalkEqualsOwnWalkAfterEveryChange) {
   EXPECT_GT(Keep.Made, Made);
 }
 
+// The kept walk itself, held to a plain walk of each stack after every kind of change of what
+// it reads: the same candidates in the same order, the same unit starts, the same units. A
+// change is walked right after it, so that a change of a list left out of its count shows.
+TEST_F(SharedWalkTest, KeptWalkEqualsPlainWalkAfterEveryChange) {
+  TAbiDef* Active = AddAbility(17, 2, {{0, 9}, {30, 1}}, 5);
+  Give(Models->Get(1), Active, 1);
+  for (TGroup* X : {G, H})
+    for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
+  for (TGroup* X : {G, H})
+    for (const auto& U : *X) U->Active = 1;
+  forcesrules::TCohesionKeep Keep;
+  const auto Expect = [&](const std::string& Change) {
+    SCOPED_TRACE(Change);
+    for (TGroup* X : {G, H}) {
+      std::vector<TAbiSubU*> Kept, Plain;
+      std::vector<size_t> KeptStarts, PlainStarts;
+      std::vector<const TUnit*> KeptUnits, PlainUnits;
+      Keep.Walk(*X, Kept, KeptStarts, KeptUnits);
+      forcesrules::GatherElementAbilities(*X, 17, Plain, &PlainStarts);
+      for (const auto& U : *X) PlainUnits.push_back(U.get());
+      EXPECT_EQ(Kept, Plain) << "stack " << X->UID;
+      EXPECT_EQ(KeptStarts, PlainStarts) << "stack " << X->UID;
+      EXPECT_EQ(KeptUnits, PlainUnits) << "stack " << X->UID;
+    }
+  };
+  const auto Holds = [](const TSubUnit* E) {
+    return std::any_of(E->Abilities.begin(), E->Abilities.end(), [](const auto& A) {
+      return A->Definition && A->Definition->Kind == 17 && A->Definition->Appliance == 2;
+    });
+  };
+  // The unit of G holding the most holders, and where they stand in it.
+  const auto Busiest = [&] {
+    TUnit* Best = nullptr;
+    std::vector<int32_t> At;
+    for (const auto& U : *G) {
+      std::vector<int32_t> Here;
+      for (int32_t I = 0; I < U->Count(); ++I)
+        if (Holds(U->Get(I))) Here.push_back(I);
+      if (Here.size() > At.size()) {
+        Best = U.get();
+        At = Here;
+      }
+    }
+    return std::pair{Best, At};
+  };
+  Expect("as placed");
+  const int64_t Made = Keep.Made;
+  Expect("nothing changed");
+  EXPECT_EQ(Keep.Made, Made) << "an unchanged stack is walked again";
+  {
+    auto [U, At] = Busiest();
+    ASSERT_GE(At.size(), 2u) << "no unit holds two holders";
+    U->Exchange(At.front(), At.back());
+  }
+  Expect("holders exchanged in their unit");
+  {
+    TUnit* U = Busiest().first;
+    U->Sort([](const TSubUnit* A, const TSubUnit* B) { return B->UID - A->UID; });
+  }
+  Expect("elements sorted by descending UID");
+  Busiest().first->SortSubUnits();
+  Expect("elements put back in their order");
+  std::unique_ptr<TSubUnit> Out;
+  {
+    auto [U, At] = Busiest();
+    Out = U->Extract(At.back());
+  }
+  Expect("holder taken out");
+  {
+    TUnit* U = Busiest().first;
+    U->Insert(0, std::move(Out));
+  }
+  Expect("holder put back first");
+  {
+    auto [U, At] = Busiest();
+    ASSERT_TRUE(U->Remove(U->Get(At.front())));
+  }
+  Expect("holder removed");
+  {
+    auto [U, At] = Busiest();
+    U->Delete(At.front());
+  }
+  Expect("holder deleted");
+  G->Get(0)->CreateSubUnits(1, 1, 100, 100, "");
+  Expect("holder placed");
+  {
+    // A holder moved to the stack's last unit: both units' lists change, the stack's does not.
+    TUnit* From = Busiest().first;
+    TUnit* To = G->Get(G->Count() - 1);
+    ASSERT_NE(From, To);
+    TSubUnit* E = nullptr;
+    for (const auto& X : *From)
+      if (Holds(X.get())) E = X.get();
+    ASSERT_NE(E, nullptr);
+    std::unique_ptr<TSubUnit> Moved = From->Extract(From->IndexOf(E));
+    Expect("holder taken out of its unit");
+    E->UnitUID = To->UID;
+    E->SetUnitRef(To);
+    To->Add(std::move(Moved));
+  }
+  Expect("holder added to another unit");
+  for (TSubUnit* E : Elements(G)) E->SetExperience(E->Experience + 250);
+  Expect("experience");
+  for (const auto& U : *G) U->Active = 0;
+  Expect("units inactive");
+  G->Exchange(0, G->Count() - 1);
+  Expect("units exchanged in their stack");
+  {
+    TUnit* U = G->Get(0);
+    ASSERT_TRUE(H->AddUnit(U, updNone));
+  }
+  Expect("unit moved to the other stack");
+  H->RemoveAndFreeUnit(H->Get(0));
+  Expect("unit gone");
+  Busiest().first->Clear();
+  Expect("unit emptied");
+  EXPECT_GT(Keep.Made, Made);
+}
+
 }  // namespace
 }  // namespace battletest
