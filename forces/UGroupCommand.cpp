@@ -361,6 +361,7 @@ void TGroup::CalcCommandPoints() {
     NationText = &Def->CoopTag;
   }
   // Whether the units of the stack's kind are of more than one nation: a tag unlike the first.
+  // (Every unit's definition is looked up, as often as before: a look-up may report.)
   const std::string* FirstTag = nullptr;
   bool Mixed = false;
   for (const auto& U : *this) {
@@ -368,10 +369,7 @@ void TGroup::CalcCommandPoints() {
     const TUnitDef* Def = U->GetUnitDef();
     const std::string& Tag = Def ? Def->NationTag : NoTag;
     if (!FirstTag) FirstTag = &Tag;
-    else if (Tag != *FirstTag) {
-      Mixed = true;
-      break;
-    }
+    else if (!Mixed && Tag != *FirstTag) Mixed = true;
   }
   int32_t Needed = 0;
   for (const auto& U : *this) {

@@ -299,3 +299,35 @@ TEST_F(RefreshPlain, LargeStacksAndUnits) {
 }
 
 }  // namespace refreshplain
+
+namespace refreshplain {
+
+// A definition whose first model is out of the list reports at each look-up of its kind: the
+// command points look every unit's up twice, also once the stack's nations are known to be
+// mixed.
+TEST_F(RefreshPlain, CommandPointsLookUpEveryUnit) {
+  AddDef("Ghost", {{0, 1}});
+  const int32_t Ghost = ListUnitDefs->Count() - 1;
+  ListUnitDefs->Get(Ghost)->ModelTypes.Keys.SetInt(0, 99);
+  ListUnitDefs->Get(0)->NationTag = "AAA";
+  ListUnitDefs->Get(8)->NationTag = "BBB";
+  TGroup* G = NewStack(Faction, "Mixed");
+  G->UpdateLocked = 1;  // filled without refreshes
+  for (int32_t D : {0, 8, 0})
+    ASSERT_TRUE(NewUnit(G, D, "U"));
+  TUnit* Bad = NewUnit(G, 0, "Bad");
+  ASSERT_TRUE(Bad);
+  Bad->UnitType = Ghost;
+  G->UpdateLocked = 0;
+  ClearLog();
+  (void)ListUnitDefs->Get(Ghost)->GetModelKind();
+  const int32_t Once = CountInLog("TListModels.Get");
+  ASSERT_GT(Once, 0);
+  (void)G->GetKind();
+  ClearLog();
+  G->CalcCommandPoints();
+  EXPECT_EQ(CountInLog("TListModels.Get"), 2 * Once) << AllLog();
+  EXPECT_EQ(G->CmdPointsNeededCache, PlainNeeded(*G));
+}
+
+}  // namespace refreshplain
