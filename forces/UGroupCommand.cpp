@@ -351,26 +351,33 @@ void TGroup::CalcCommandPoints() {
     }
   }
   // Units of nations their commander does not lead cost more.
-  std::string NationText;
+  std::string LeaderTags;
+  static const std::string NoTag;
+  const std::string* NationText = &NoTag;
   if (GetLeader() && !Loading) {
-    NationText = GetUnitsNationTags();
+    LeaderTags = GetUnitsNationTags();
+    NationText = &LeaderTags;
   } else if (const TFactionDef* Def = GetFactionDefOfGroup()) {
-    NationText = Def->CoopTag;
+    NationText = &Def->CoopTag;
   }
-  std::vector<std::string> Nations;
+  // Whether the units of the stack's kind are of more than one nation: a tag unlike the first.
+  // (Every unit's definition is looked up, as often as before: a look-up may report.)
+  const std::string* FirstTag = nullptr;
+  bool Mixed = false;
   for (const auto& U : *this) {
     if (UnitKind(*U) != Kind) continue;
     const TUnitDef* Def = U->GetUnitDef();
-    const std::string Tag = Def ? Def->NationTag : std::string();
-    if (std::find(Nations.begin(), Nations.end(), Tag) == Nations.end()) Nations.push_back(Tag);
+    const std::string& Tag = Def ? Def->NationTag : NoTag;
+    if (!FirstTag) FirstTag = &Tag;
+    else if (!Mixed && Tag != *FirstTag) Mixed = true;
   }
   int32_t Needed = 0;
   for (const auto& U : *this) {
     if (UnitKind(*U) != Kind) continue;
     const TUnitDef* Def = U->GetUnitDef();
-    const std::string Tag = Def ? Def->NationTag : std::string();
+    const std::string& Tag = Def ? Def->NationTag : NoTag;
     const int32_t Cost = U->GetCmdCost();
-    if (NationText.find(Tag) != std::string::npos || U->IsSupportOnly() || Nations.size() <= 1)
+    if (NationText->find(Tag) != std::string::npos || U->IsSupportOnly() || !Mixed)
       Needed += Cost;
     else
       Needed += Cost == 0 ? NationMixCostFactor / 2 : Cost * NationMixCostFactor;

@@ -405,21 +405,37 @@ void TGroup::SortUnits() {
   // The order the sorts started from stays while only sorts changed it.
   if (UnitsAfterSort.empty() || !HoldsUnitOrder(UnitsAfterSort)) {
     UnitsBeforeSort.clear();
+    UnitsBeforeSort.reserve(static_cast<size_t>(Count()));
     for (const auto& U : *this) UnitsBeforeSort.push_back(U.get());
   }
-  std::vector<std::pair<int64_t, std::unique_ptr<TUnit>>> Keyed;
-  Keyed.reserve(static_cast<size_t>(Count()));
+  // A stack holds a few units: their keys are kept on the stack (a larger one takes a list).
+  using TKeyed = std::pair<int64_t, std::unique_ptr<TUnit>>;
+  constexpr int32_t Room = 16;
+  TKeyed Small[Room];
+  std::vector<TKeyed> Large;
+  const int32_t N = Count();
+  TKeyed* Keyed = Small;
+  if (N > Room) {
+    Large.resize(static_cast<size_t>(N));
+    Keyed = Large.data();
+  }
   // Each key is taken with the units not yet keyed still in the stack: the memo walks the
   // stack's abilities once and reads, for each key, the part of the units left.
   TPowerMemo Memo;
+  int32_t Taken = 0;
   while (Count() > 0) {
     const int64_t K = UnitSortKey(Get(0), Memo);
-    Keyed.emplace_back(K, Extract(0));
+    Keyed[Taken].first = K;
+    Keyed[Taken].second = Extract(0);
+    ++Taken;
   }
-  std::stable_sort(Keyed.begin(), Keyed.end(),
-                   [](const auto& A, const auto& B) { return A.first > B.first; });
-  for (auto& P : Keyed) TObjectList<TUnit>::Add(std::move(P.second));
+  // Higher keys first, equal keys in the order they were taken (a stable insertion: a unit
+  // passes only those of a lower key).
+  for (int32_t I = 1; I < Taken; ++I)
+    for (int32_t J = I; J > 0 && Keyed[J - 1].first < Keyed[J].first; --J) std::swap(Keyed[J - 1], Keyed[J]);
+  for (int32_t I = 0; I < Taken; ++I) TObjectList<TUnit>::Add(std::move(Keyed[I].second));
   UnitsAfterSort.clear();
+  UnitsAfterSort.reserve(static_cast<size_t>(Count()));
   for (const auto& U : *this) UnitsAfterSort.push_back(U.get());
 }
 
@@ -544,9 +560,24 @@ void TGroup::CalcAbilityFlags() {
     for (int32_t T = 0; T < AbilityTypeCount; ++T)
       if (U->AbilityTypeFlags[static_cast<size_t>(T)]) HasAbilityOfType[static_cast<size_t>(T)] = true;
   }
-  for (int32_t T = 0; T < AbilityTypeCount; ++T)
-    if (!HasAbilityOfType[static_cast<size_t>(T)] && GetLeaderAbilities(T, Kept, nullptr) > 0)
+  // The commanding leader's list of a type holds none unless the leader has an ability of that
+  // type and scope: those types alone are asked (asking for another reads and changes nothing).
+  // The leader is looked up where the first list would look it up.
+  uint32_t LeaderTypes = 0;
+  bool Looked = false;
+  for (int32_t T = 0; T < AbilityTypeCount; ++T) {
+    if (HasAbilityOfType[static_cast<size_t>(T)]) continue;
+    if (!Looked) {
+      Looked = true;
+      if (TSubUnit* L = GetLeader())
+        for (const auto& A : L->Abilities) {
+          const TAbiDef* D = A->Definition;
+          if (D && D->Appliance == 3 && D->Kind >= 0 && D->Kind < AbilityTypeCount) LeaderTypes |= 1u << D->Kind;
+        }
+    }
+    if ((LeaderTypes >> T & 1u) != 0 && GetLeaderAbilities(T, Kept, nullptr) > 0)
       HasAbilityOfType[static_cast<size_t>(T)] = true;
+  }
 }
 
 namespace {

@@ -1,6 +1,5 @@
 // Unit names and images: the display, titled and short names of a unit, its picture suffix
 // and image names.
-#include <map>
 
 #include "core/ULocalize.h"
 #include "database/UFactionDef.h"
@@ -103,14 +102,19 @@ void TUnit::CalcImageSuffix() {
     ImageSuffix = PortraitSuffix(First);
     return;
   }
-  std::map<int32_t, int32_t> PerModel;  // ordered by model UID: the lowest wins a tie
-  for (const auto& E : *this) ++PerModel[E->ModelUID];
+  // The model most elements have; of equal counts the lowest model UID. A unit holds a few
+  // elements: they are counted among themselves.
   int32_t Best = -1, BestCount = 0;
-  for (const auto& [UID, N] : PerModel)
-    if (N > BestCount) {
+  const int32_t N = Count();
+  for (int32_t I = 0; I < N; ++I) {
+    const int32_t UID = Get(I)->ModelUID;
+    int32_t Same = 0;
+    for (int32_t J = 0; J < N; ++J) Same += Get(J)->ModelUID == UID ? 1 : 0;
+    if (Same > BestCount || (Same == BestCount && UID < Best)) {
       Best = UID;
-      BestCount = N;
+      BestCount = Same;
     }
+  }
   if (Models && Best >= 0 && Best < Models->Count()) ImageSuffix = PortraitSuffix(Models->Get(Best));
 }
 

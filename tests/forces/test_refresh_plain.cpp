@@ -1,0 +1,333 @@
+// A stack's refresh over random sequences of changes (units added, removed, moved between
+// stacks, leaders added and ranked, elements lost, experience, models, nations, abilities and
+// postures changed), its values held to plain computations: the unit order to a plain stable
+// sort of the keys, each unit's picture suffix to a count of its models in an ordered map, the
+// command points needed to a list of the units' nations, and the stack's ability types to the
+// commanding leader's list of every type.
+#include <algorithm>
+#include <map>
+#include <random>
+#include <tuple>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forces/UPowerMemo.h"
+#include "tests/forces/rules_fixture.h"
+
+namespace refreshplain {
+
+using forcestest::TRulesTest;
+
+// The picture suffix as the unit's models give it: the lone model's or leader's portrait, else
+// the portrait of the model most elements have (of equal counts the lowest UID).
+std::string PlainSuffix(TUnit& U) {
+  auto Suffix = [](const TModel* M) {
+    if (!M) return std::string();
+    const size_t P = M->Portrait.find('_');
+    return P == std::string::npos ? M->Portrait : M->Portrait.substr(P);
+  };
+  const TModel* First = U.Get(0)->GetModel();
+  const int32_t Family = First ? First->Family : -1;
+  if (Family == 0 || (U.IsSupportOnly() && (Family == 11 || Family == 12))) return Suffix(First);
+  std::map<int32_t, int32_t> PerModel;
+  for (const auto& E : U) ++PerModel[E->ModelUID];
+  int32_t Best = -1, BestCount = 0;
+  for (const auto& [UID, N] : PerModel)
+    if (N > BestCount) {
+      Best = UID;
+      BestCount = N;
+    }
+  return Best >= 0 && Best < Models->Count() ? Suffix(Models->Get(Best)) : U.ImageSuffix;
+}
+
+// The command points the stack's units need: each nation's units at their cost while the stack
+// holds one nation of its kind, the nations its commander does not lead at four times theirs
+// (two for a unit of no cost).
+int32_t PlainNeeded(TGroup& G) {
+  constexpr int32_t NationMixCostFactor = 4;
+  const int32_t Kind = G.GetKind();
+  auto KindOf = [](TUnit& U) {
+    const TUnitDef* D = U.GetUnitDef();
+    return D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1;
+  };
+  std::string NationText;
+  if (G.GetLeader() && !G.Loading) NationText = G.GetUnitsNationTags();
+  else if (const TFactionDef* D = G.GetFactionDefOfGroup()) NationText = D->CoopTag;
+  std::vector<std::string> Nations;
+  for (const auto& U : G) {
+    if (KindOf(*U) != Kind) continue;
+    const TUnitDef* D = U->GetUnitDef();
+    const std::string Tag = D ? D->NationTag : std::string();
+    if (std::find(Nations.begin(), Nations.end(), Tag) == Nations.end()) Nations.push_back(Tag);
+  }
+  int32_t Needed = 0;
+  for (const auto& U : G) {
+    if (KindOf(*U) != Kind) continue;
+    const TUnitDef* D = U->GetUnitDef();
+    const std::string Tag = D ? D->NationTag : std::string();
+    const int32_t Cost = U->GetCmdCost();
+    if (NationText.find(Tag) != std::string::npos || U->IsSupportOnly() || Nations.size() <= 1)
+      Needed += Cost;
+    else
+      Needed += Cost == 0 ? NationMixCostFactor / 2 : Cost * NationMixCostFactor;
+  }
+  return Needed;
+}
+
+// The units in stack order sorted as a plain stable sort of their keys would sort them (each
+// key taken with the units not yet keyed still in the stack, as the stack's sort takes them).
+void PlainSort(TGroup& G) {
+  std::vector<std::pair<int64_t, std::unique_ptr<TUnit>>> Keyed;
+  TPowerMemo Memo;
+  while (G.Count() > 0) {
+    const int64_t K = UnitSortKey(G.Get(0), Memo);
+    Keyed.emplace_back(K, G.Extract(0));
+  }
+  std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+  for (auto& P : Keyed) G.AddUnitObject(std::move(P.second));
+}
+
+std::vector<TUnit*> OrderOf(const TGroup& G) {
+  std::vector<TUnit*> R;
+  for (const auto& U : G) R.push_back(U.get());
+  return R;
+}
+
+// Puts the stack's units into Order (the same units).
+void Reorder(TGroup& G, const std::vector<TUnit*>& Order) {
+  for (int32_t I = 0; I < static_cast<int32_t>(Order.size()); ++I)
+    G.Exchange(I, G.IndexOf(Order[static_cast<size_t>(I)]));
+}
+
+// Beside the fixture's: models 7 a ship of the line (family 92), 8 a colonel (land leader of
+// rank 2), 9 a gunboat (family 93); definitions 6 ships of the line and gunboats, 7 a colonel
+// with line infantry, 8 a mixed brigade of guns, hussars and grenadiers, 9 a lone colonel.
+// Only the field guns are support units. Both leaders hold stack abilities (scope 3) of a few types, some of no level, one only for
+// activated units, and the line infantry an element ability (scope 2).
+class RefreshPlain : public TRulesTest {
+protected:
+  void SetUp() override {
+    TRulesTest::SetUp();
+    AddModel("Ship of the Line", 2, 5, 50)->Family = 92;
+    TModel* Colonel = AddModel("Colonel Brandt", 0, 1, 10);
+    Colonel->LeaderRank = 2;
+    Colonel->LandLeader = true;
+    Colonel->Family = 0;
+    AddModel("Gunboat", 2, 3, 30)->Family = 93;
+    AddDef("Line Ships", {{7, 2}, {9, 1}});
+    AddDef("Colonel's Brigade", {{8, 1}, {0, 2}});
+    AddDef("Mixed Brigade", {{1, 1}, {4, 2}, {5, 2}});
+    AddDef("Colonel", {{8, 1}});
+    // Portraits with and without a suffix, leaders' nations for the commander's tags.
+    for (int32_t M = 0; M < Models->Count(); ++M) {
+      Models->Get(M)->Portrait = M % 3 == 0 ? "Plain" + std::to_string(M) : "Pic_" + std::to_string(M);
+      if (Models->Get(M)->LeaderRank > 0) Models->Get(M)->NationTag = M == 2 ? "AAA" : "BBB";
+      // Combat units but the guns: their nations count.
+      Models->Get(M)->IsSupport = M == 1;
+    }
+    for (int32_t D = 0; D < ListUnitDefs->Count(); ++D) ListUnitDefs->Get(D)->CmdCost = D % 4;
+    for (const auto& [Kind, Level, Model] : {std::tuple{0, 1, 2}, std::tuple{3, 2, 2}, std::tuple{7, 0, 2},
+                                             std::tuple{7, 1, 8}, std::tuple{17, 1, 8}, std::tuple{23, 2, 8},
+                                             std::tuple{12, 1, 8}}) {
+      TAbiDef* D = AddAbility(Kind, 3, {{0, 1}});
+      if (Kind == 12) D->Params[30] = 1;  // only for an activated unit
+      LeaderAbilities.push_back(D);
+      Give(Models->Get(Model), D, Level);
+    }
+    Give(Models->Get(0), AddAbility(5, 2, {{0, 1}}), 1);
+  }
+  // The stack's ability types as the units' flags and the leader's list of every type give them.
+  static std::vector<bool> PlainAbilityTypes(TGroup& G) {
+    std::vector<bool> R(24, false);
+    std::vector<TAbiSubU*> Kept;
+    for (int32_t T = 0; T < 24; ++T) {
+      for (const auto& U : G)
+        if (U->AbilityTypeFlags[static_cast<size_t>(T)]) R[static_cast<size_t>(T)] = true;
+      if (!R[static_cast<size_t>(T)] && G.GetLeaderAbilities(T, Kept, nullptr) > 0) R[static_cast<size_t>(T)] = true;
+    }
+    return R;
+  }
+  std::vector<TAbiDef*> LeaderAbilities;
+};
+
+TEST_F(RefreshPlain, RandomChangesKeepThePlainValues) {
+  const char* const Tags[] = {"", "AAA", "BBB", "CCC"};
+  const int32_t Defs = ListUnitDefs->Count();
+  int32_t Checked = 0, Mixed = 0, LedMixed = 0, Reordered = 0, Ties = 0, FromLeader = 0, NotFromLeader = 0;
+  for (uint32_t Seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    for (int32_t D = 0; D < Defs; ++D) ListUnitDefs->Get(D)->NationTag = Tags[Pick(4)];
+    std::vector<TGroup*> Stacks;
+    for (const char* Name : {"A", "B", "C"}) Stacks.push_back(NewStack(Faction, Name));
+    for (int32_t Step = 0; Step < 300; ++Step) {
+      TGroup* G = Stacks[static_cast<size_t>(Pick(3))];
+      TUnit* U = G->Count() > 0 ? G->Get(Pick(G->Count())) : nullptr;
+      TSubUnit* E = U && U->Count() > 0 ? U->Get(Pick(U->Count())) : nullptr;
+      switch (Pick(10)) {
+        case 0:
+        case 1: {
+          // A new unit; naval and air units away from land stacks now and then.
+          const int32_t Def = Pick(Defs);
+          if (G->Count() < 12) NewUnit(G, Def, "Unit");
+          break;
+        }
+        case 2:  // a unit disbanded
+          if (U) G->RemoveAndFreeUnit(U);
+          break;
+        case 3: {  // a unit moved to another stack (merged into it, split off)
+          TGroup* To = Stacks[static_cast<size_t>(Pick(3))];
+          if (U && To != G) To->AddUnit(U, updMove);
+          break;
+        }
+        case 4:  // an element lost
+          if (U && U->Count() > 1) U->Delete(Pick(U->Count()));
+          break;
+        case 5:  // experience
+          if (E) E->SetExperience(Pick(400));
+          break;
+        case 6:  // an element of another model (ties of the picture's models)
+          if (E && !E->IsLeader()) E->ModelUID = std::vector<int32_t>{0, 1, 4, 5, 7, 9}[static_cast<size_t>(Pick(6))];
+          break;
+        case 7:  // a leader ranked up or down
+          if (E && E->IsLeader()) E->RankOffset = Pick(3) - 1;
+          break;
+        case 8:  // a definition's nation, a leader ability's terrains, a unit's activation
+          ListUnitDefs->Get(Pick(Defs))->NationTag = Tags[Pick(4)];
+          LeaderAbilities[static_cast<size_t>(Pick(static_cast<int32_t>(LeaderAbilities.size())))]
+              ->ListParams[0]
+              .SetFromStr(Pick(2) == 0 ? "" : "77");
+          if (U) U->Active = Pick(2);
+          break;
+        default:  // the stance, and the load's refresh
+          G->Posture = Pick(3);
+          G->Loading = Pick(4) == 0 ? 1 : 0;
+          break;
+      }
+      for (TGroup* S : Stacks) {
+        if (S->Count() == 0) continue;
+        S->Update(updMove);
+        ++Checked;
+        for (const auto& V : *S) EXPECT_EQ(V->ImageSuffix, PlainSuffix(*V)) << V->GetName();
+        // (The refresh's later steps may change what the points read: they are computed again.)
+        S->CalcCommandPoints();
+        EXPECT_EQ(S->CmdPointsNeededCache, PlainNeeded(*S));
+        {
+          const std::vector<bool> Types(S->HasAbilityOfType.begin(), S->HasAbilityOfType.end());
+          EXPECT_EQ(Types, PlainAbilityTypes(*S));
+          TSubUnit* L = S->GetLeader();
+          if (L && Types[3] && !S->Get(0)->AbilityTypeFlags[3]) ++FromLeader;
+          if (L && !Types[7]) ++NotFromLeader;
+        }
+        std::vector<std::string> Nations;
+        for (const auto& V : *S) {
+          const TUnitDef* D = V->GetUnitDef();
+          if (D && std::find(Nations.begin(), Nations.end(), D->NationTag) == Nations.end())
+            Nations.push_back(D->NationTag);
+        }
+        if (Nations.size() > 1) ++Mixed;
+        // Mixed nations under a commander who leads some of them.
+        if (Nations.size() > 1 && S->GetLeader() && !S->Loading) {
+          const std::string Led = S->GetUnitsNationTags();
+          for (const auto& V : *S) {
+            const TUnitDef* D = V->GetUnitDef();
+            if (D && !D->NationTag.empty() && Led.find(D->NationTag) != std::string::npos && !V->IsSupportOnly() &&
+                V->GetCmdCost() > 0) {
+              ++LedMixed;
+              break;
+            }
+          }
+        }
+        // The sort from a shuffled order, against the plain sort from the same order and state.
+        std::vector<TUnit*> Shuffled = OrderOf(*S);
+        std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
+        Reorder(*S, Shuffled);
+        for (const auto& V : *S) V->ResetCachedValues();
+        S->SortUnits();
+        const std::vector<TUnit*> Sorted = OrderOf(*S);
+        Reorder(*S, Shuffled);
+        std::vector<int64_t> Keys;
+        for (const auto& V : *S) V->ResetCachedValues();
+        {
+          TPowerMemo Memo;
+          for (const auto& V : *S) Keys.push_back(UnitSortKey(V.get(), Memo));
+        }
+        std::sort(Keys.begin(), Keys.end());
+        if (std::adjacent_find(Keys.begin(), Keys.end()) != Keys.end()) ++Ties;
+        for (const auto& V : *S) V->ResetCachedValues();
+        PlainSort(*S);
+        EXPECT_EQ(Sorted, OrderOf(*S));
+        if (Sorted != Shuffled) ++Reordered;
+        S->Loading = 0;
+      }
+    }
+  }
+  // The cases that matter came up.
+  EXPECT_GT(Checked, 2000);
+  EXPECT_GT(Mixed, 200);
+  EXPECT_GT(LedMixed, 50);
+  EXPECT_GT(Reordered, 400);
+  EXPECT_GT(Ties, 200);
+  EXPECT_GT(FromLeader, 80);
+  EXPECT_GT(NotFromLeader, 80);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// A larger stack than the sort keeps its keys for on hand, sorted and pictured as the plain
+// computations give them.
+TEST_F(RefreshPlain, LargeStacksAndUnits) {
+  TGroup* G = NewStack(Faction, "Corps");
+  G->UpdateLocked = 1;
+  for (int32_t I = 0; I < 40; ++I) NewUnit(G, std::vector<int32_t>{0, 4, 8, 7, 9, 1}[static_cast<size_t>(I % 6)], "U");
+  G->UpdateLocked = 0;
+  for (int32_t I = 0; I < 40; I += 3) G->Get(I)->Get(0)->ModelUID = I % 2 == 0 ? 5 : 4;
+  G->Update(updMove);
+  for (const auto& V : *G) EXPECT_EQ(V->ImageSuffix, PlainSuffix(*V));
+  std::mt19937 Rng(9);
+  std::vector<TUnit*> Shuffled = OrderOf(*G);
+  std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
+  Reorder(*G, Shuffled);
+  for (const auto& V : *G) V->ResetCachedValues();
+  G->SortUnits();
+  const std::vector<TUnit*> Sorted = OrderOf(*G);
+  Reorder(*G, Shuffled);
+  for (const auto& V : *G) V->ResetCachedValues();
+  PlainSort(*G);
+  EXPECT_EQ(Sorted, OrderOf(*G));
+}
+
+}  // namespace refreshplain
+
+namespace refreshplain {
+
+// A definition whose first model is out of the list reports at each look-up of its kind: the
+// command points look every unit's up twice, also once the stack's nations are known to be
+// mixed.
+TEST_F(RefreshPlain, CommandPointsLookUpEveryUnit) {
+  AddDef("Ghost", {{0, 1}});
+  const int32_t Ghost = ListUnitDefs->Count() - 1;
+  ListUnitDefs->Get(Ghost)->ModelTypes.Keys.SetInt(0, 99);
+  ListUnitDefs->Get(0)->NationTag = "AAA";
+  ListUnitDefs->Get(8)->NationTag = "BBB";
+  TGroup* G = NewStack(Faction, "Mixed");
+  G->UpdateLocked = 1;  // filled without refreshes
+  for (int32_t D : {0, 8, 0})
+    ASSERT_TRUE(NewUnit(G, D, "U"));
+  TUnit* Bad = NewUnit(G, 0, "Bad");
+  ASSERT_TRUE(Bad);
+  Bad->UnitType = Ghost;
+  G->UpdateLocked = 0;
+  ClearLog();
+  (void)ListUnitDefs->Get(Ghost)->GetModelKind();
+  const int32_t Once = CountInLog("TListModels.Get");
+  ASSERT_GT(Once, 0);
+  (void)G->GetKind();
+  ClearLog();
+  G->CalcCommandPoints();
+  EXPECT_EQ(CountInLog("TListModels.Get"), 2 * Once) << AllLog();
+  EXPECT_EQ(G->CmdPointsNeededCache, PlainNeeded(*G));
+}
+
+}  // namespace refreshplain
