@@ -75,13 +75,12 @@ TRegionDefs* Map() {
   return Active ? Active->Map : GetRegionDefs();
 }
 
-bool IsRegion(int32_t Region) {
-  if (const TKeptTerrain* Active = detail::ActiveTerrain) return Region >= 0 && Region < Active->Count;
+namespace detail {
+
+bool IsMapRegion(int32_t Region) {
   const TRegionDefs* M = Map();
   return M && Region >= 0 && Region < M->Count();
 }
-
-namespace detail {
 
 int32_t ReadTerrainOf(int32_t Region) {
   if (!IsRegion(Region)) return -1;
@@ -99,7 +98,7 @@ bool ReadIsLand(int32_t Region) {
   // reported on every read: such a region is asked of the map, and read again.
   const int32_t T = E.Terrain;
   if (TerrainDefs && T >= 0 && T < TerrainDefs->Count()) {
-    const TTerrainDef* D = TerrainDefs->Get(T);
+    const TTerrainDef* D = (*TerrainDefs)[T];
     E.Land = D && D->Kind == 0 ? 1 : 0;
     return E.Land != 0;
   }
@@ -116,12 +115,6 @@ const TTerrainDef* TerrainDefOf(int32_t Region) {
 
 int32_t WeatherOf(int32_t Region) {
   return WorldServices && IsRegion(Region) ? WorldServices->GetWeather(Region) : 0;
-}
-
-TRegionCmn* CmnOf(int32_t Region) {
-  if (!GameWorld || !GameWorld->RegionCmns) return nullptr;
-  const TRegionCmns& L = *GameWorld->RegionCmns;
-  return Region >= 0 && Region < L.Count() ? L.Get(Region) : nullptr;
 }
 
 bool IsNavigable(int32_t Region) {

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-class TRegionCmn;
+#include "database/UTerrainDef.h"
+#include "regions/URegionCommon.h"
+#include "regions/UWorld.h"
+
 class TRegionDefs;
-class TTerrainDef;
 class TFaction;
 class TRegion;
 
@@ -39,12 +41,16 @@ extern constinit thread_local TKeptTerrain* ActiveTerrain;
 
 int32_t ReadTerrainOf(int32_t Region);
 bool ReadIsLand(int32_t Region);
+bool IsMapRegion(int32_t Region);
 
 }  // namespace detail
 
 TRegionDefs* Map();
-// True when the map holds the region.
-bool IsRegion(int32_t Region);
+// True when the map holds the region. Inline: a step's cost asks it several times.
+inline bool IsRegion(int32_t Region) {
+  if (const detail::TKeptTerrain* K = detail::ActiveTerrain) return Region >= 0 && Region < K->Count;
+  return detail::IsMapRegion(Region);
+}
 // The region's current terrain UID; -1 without a map or region.
 inline int32_t TerrainOf(int32_t Region) {
   if (const detail::TKeptTerrain* K = detail::ActiveTerrain; K && Region >= 0 && Region < K->Count) {
@@ -54,10 +60,22 @@ inline int32_t TerrainOf(int32_t Region) {
   return detail::ReadTerrainOf(Region);
 }
 const TTerrainDef* TerrainDefOf(int32_t Region);
+// The terrain of the list at UID; nil without the list. A UID in range is read straight from
+// the list; out of range the list's own look-up answers nil and reports it, as ever.
+inline const TTerrainDef* TerrainDefAt(int32_t UID) {
+  const TTerrainDefs* L = TerrainDefs;
+  if (!L) return nullptr;
+  return UID >= 0 && UID < L->Count() ? (*L)[UID] : L->Get(UID);
+}
 // The region's weather this turn; 0 (fair) without a game.
 int32_t WeatherOf(int32_t Region);
-// The region's common in the running game; nil without one (silent).
-TRegionCmn* CmnOf(int32_t Region);
+// The region's common in the running game; nil without one (silent). Inline: every step's
+// cost asks for the common of the region entered.
+inline TRegionCmn* CmnOf(int32_t Region) {
+  if (!GameWorld || !GameWorld->RegionCmns) return nullptr;
+  const TRegionCmns& L = *GameWorld->RegionCmns;
+  return Region >= 0 && Region < L.Count() ? L.Get(Region) : nullptr;
+}
 inline bool IsLand(int32_t Region) {
   if (const detail::TKeptTerrain* K = detail::ActiveTerrain; K && Region >= 0 && Region < K->Count) {
     const detail::TKeptTerrain::TEntry& E = K->Entries[static_cast<size_t>(Region)];

@@ -153,7 +153,7 @@ bool RatioBeforeRegion(TSubUnit& E, TStepKit& K, int32_t& M) {
 
 int32_t TSubUnit::GetTerrainDayCost(int32_t Terrain, int32_t Weather, const TStepKit* Kit) {
   const TModel* M = Kit ? Kit->Model : GetModel();
-  const TTerrainDef* T = TerrainDefs ? TerrainDefs->Get(Terrain) : nullptr;
+  const TTerrainDef* T = TerrainDefAt(Terrain);
   if (!M || !T) return Impassable;
   int32_t C = T->GetDayCost(Weather, M->MoveType);
   if (C == Impassable) {
@@ -205,7 +205,7 @@ int32_t TSubUnit::GetDayCost(int32_t Region, int32_t Terrain, int32_t FromRegion
         IsNavigable(FromRegion))
       return O.Group->GetUnloadDays();
     Step = 60;
-    const TTerrainDef* TD = TerrainDefs ? TerrainDefs->Get(Terrain) : nullptr;
+    const TTerrainDef* TD = TerrainDefAt(Terrain);
     const TRegionCmn* C = CmnOf(Region);
     if (R != Impassable && C && C->TransportLvl != 0 && M->Kind == 0 && TD && !TD->IsCrossing) {
       Step = 70;

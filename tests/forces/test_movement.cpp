@@ -411,6 +411,25 @@ TEST_F(MovementTest, AStepIntoAnUnknownTerrainIsReportedAtEveryAsk) {
   EXPECT_EQ(Reports(true), Plain);
 }
 
+// The terrain look-up of the step costs answers as the list's own over UIDs in range and out of
+// it on both sides, and reports each UID out of range as often.
+TEST_F(MovementTest, TheStepsTerrainLookUpAnswersAsTheList) {
+  const int32_t Count = TerrainDefs->Count();
+  for (int32_t UID = -3; UID <= Count + 2; ++UID) {
+    ClearLog();
+    const TTerrainDef* Listed = TerrainDefs->Get(UID);
+    const int32_t ListReports = CountLines({"TTerrainDefs.Get"});
+    ClearLog();
+    EXPECT_EQ(moverules::TerrainDefAt(UID), Listed) << "terrain " << UID;
+    EXPECT_EQ(CountLines({"TTerrainDefs.Get"}), ListReports) << "terrain " << UID;
+    EXPECT_EQ(ListReports, UID >= 0 && UID < Count ? 0 : 1) << "terrain " << UID;
+  }
+  TTerrainDefs* List = TerrainDefs;
+  TerrainDefs = nullptr;
+  EXPECT_EQ(moverules::TerrainDefAt(0), nullptr);
+  TerrainDefs = List;
+}
+
 // A supply carrier's search enters only the regions its faction's supply may be traced through:
 // every other step is impassable to it, the rest cost what the step costs.
 TEST_F(MovementTest, ASupplyCarriersSearchEntersOnlyTraceRegions) {
