@@ -309,6 +309,16 @@ TEST_F(RoundSubListTest, EachCommittedUnitIsLoggedOnceWithItsElements) {
 // each kind of change the shared walk gives every element what its own walk gives.
 class SharedWalkTest : public RoundSubListTest {
 protected:
+  // A stack cohesion ability of the guns that acts only while their unit is active; every
+  // unit of both stacks active.
+  void GiveGunsAnActiveOnlyAbility() {
+    TAbiDef* Active = AddAbility(17, 2, {{0, 9}, {30, 1}}, 5);
+    Give(Models->Get(1), Active, 1);
+    for (TGroup* X : {G, H})
+      for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
+    for (TGroup* X : {G, H})
+      for (const auto& U : *X) U->Active = 1;
+  }
   void SetUp() override {
     RoundSubListTest::SetUp();
     Models->Get(0)->SubType = 1;
@@ -431,13 +441,7 @@ TEST_F(SharedWalkTest, EqualsEachElementsOwnWalkAfterEveryChange) {
 // the kept walk gives every element what its own walk gives; an unchanged stack is not walked
 // again.
 TEST_F(SharedWalkTest, KeptWalkEqualsOwnWalkAfterEveryChange) {
-  // A stack cohesion ability of the guns that acts only while their unit is active.
-  TAbiDef* Active = AddAbility(17, 2, {{0, 9}, {30, 1}}, 5);
-  Give(Models->Get(1), Active, 1);
-  for (TGroup* X : {G, H})
-    for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
-  for (TGroup* X : {G, H})
-    for (const auto& U : *X) U->Active = 1;
+  GiveGunsAnActiveOnlyAbility();
   forcesrules::TCohesionKeep Keep;
   const auto Kept = [this] {
     TPowerMemo Memo;
@@ -540,12 +544,7 @@ TEST_F(SharedWalkTest, KeptWalkEqualsOwnWalkAfterEveryChange) {
 // it reads: the same candidates in the same order, the same unit starts, the same units. A
 // change is walked right after it, so that a change of a list left out of its count shows.
 TEST_F(SharedWalkTest, KeptWalkEqualsPlainWalkAfterEveryChange) {
-  TAbiDef* Active = AddAbility(17, 2, {{0, 9}, {30, 1}}, 5);
-  Give(Models->Get(1), Active, 1);
-  for (TGroup* X : {G, H})
-    for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
-  for (TGroup* X : {G, H})
-    for (const auto& U : *X) U->Active = 1;
+  GiveGunsAnActiveOnlyAbility();
   forcesrules::TCohesionKeep Keep;
   const auto Expect = [&](const std::string& Change) {
     SCOPED_TRACE(Change);
