@@ -103,8 +103,8 @@ bool TAIEngine::EvacuateForce(TFaction& F, TArea& Theater) {
     TRandomBag Bag;
     // Only outmatched harbours are evacuated.
     auto Refuses = [](const TRegion& R) { return R.AILocalRatio >= 1.0; };
-    BagGroupsToCarry(F, Theater, Bag, Refuses, [](TGroup& G, TRegion& R) {
-      if (G.GetPower() >= R.AIThreat || R.AILocalRatio >= 1.0 || !R.HasDockedFleet()) return false;
+    BagGroupsToCarry(F, Theater, Bag, Refuses, [&Refuses](TGroup& G, TRegion& R) {
+      if (G.GetPower() >= R.AIThreat || Refuses(R) || !R.HasDockedFleet()) return false;
       const TGroup* Fleet = R.GetBestFleet();
       return Fleet && IsFree(*Fleet);
     });
@@ -147,7 +147,7 @@ bool TAIEngine::CheckSimpleLanding(TFaction& F, TArea& Theater) {
     // Only harbours where the faction is not outmatched send groups off.
     auto Refuses = [](const TRegion& R) { return R.AILocalRatio < 1.0; };
     BagGroupsToCarry(F, Theater, Bag, Refuses, [&](TGroup& G, TRegion& R) {
-      if (G.GetPower() < R.AIThreat || R.AILocalRatio < 1.0 || !R.HasDockedFleet()) return false;
+      if (G.GetPower() < R.AIThreat || Refuses(R) || !R.HasDockedFleet()) return false;
       // The staging port keeps its forces for the amphibious operation.
       if (Theater.StagingEnabled && Theater.NavalGatheringRegion == &R) return false;
       return HasNavalControl(F, R, 120) && R.GetBestFleet();

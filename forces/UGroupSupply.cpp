@@ -79,23 +79,21 @@ std::unordered_map<const TGroup*, int32_t>& UsageMods() {
   return Mods;
 }
 
-// Whether any element of the stack, or its leader, holds an ability of the usage modifier's
-// kind (whatever its scope): without one, the modifier's ability walk finds nothing.
-bool HasUsageAbility(const TSubUnit& E) {
+bool UsageAbilityMet(TGroup& G) {
+  for (const auto& U : G)
+    for (const auto& E : *U)
+      if (forcesrules::HoldsUsageModAbility(*E)) return true;
+  const TSubUnit* L = G.GetLeader();
+  return L && forcesrules::HoldsUsageModAbility(*L);
+}
+
+}  // namespace
+
+bool forcesrules::HoldsUsageModAbility(const TSubUnit& E) {
   for (const auto& A : E.Abilities)
     if (A->Definition && A->Definition->Kind == 8) return true;
   return false;
 }
-
-bool UsageAbilityMet(TGroup& G) {
-  for (const auto& U : G)
-    for (const auto& E : *U)
-      if (HasUsageAbility(*E)) return true;
-  const TSubUnit* L = G.GetLeader();
-  return L && HasUsageAbility(*L);
-}
-
-}  // namespace
 
 TSupplyUsageModScope::TSupplyUsageModScope() { ++UsageModScopeDepth; }
 

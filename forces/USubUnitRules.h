@@ -26,6 +26,9 @@ int32_t Percent(int32_t V, int32_t Modifier);
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot);
 // The terrain of a region for the ability filters; -1 without a map or region.
 int32_t RegionTerrain(int32_t RegionUID);
+// Whether the element holds an ability of the stack's supply usage modifier's kind (whatever
+// its scope): without one among a stack's elements and its leader, the modifier is 100.
+bool HoldsUsageModAbility(const TSubUnit& E);
 
 // The abilities acting on a stack or unit, in two steps: the walk of the elements' own
 // abilities (which sets their effective levels), then the choice for one element, whose model

@@ -21,7 +21,6 @@
 #include "core/URandomBag.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
-#include "database/UAbiDef.h"
 #include "database/UArea.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
@@ -206,17 +205,6 @@ void TUsageReadings::NoteTerrainQuiet(int32_t Region) {
   QuietTerrain[static_cast<size_t>(Region)] = 1;
 }
 
-namespace {
-
-// Whether the element holds an ability of the usage modifier's kind (whatever its scope).
-bool HasUsageAbility(const TSubUnit& E) {
-  for (const auto& A : E.Abilities)
-    if (A->Definition && A->Definition->Kind == 8) return true;
-  return false;
-}
-
-}  // namespace
-
 // TGroup::GetSupplyUsage from one walk of the stack's elements that reads an element's usage
 // only for the first element of each model, faction and stack met (the usage depends on
 // nothing else), when that reading reports nothing; a few such kinds are kept, and the others
@@ -249,7 +237,7 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   for (int32_t I = 0; I < G.Count(); ++I) {
     int32_t Unit = 0;
     for (const auto& E : *G.Get(I)) {
-      if (!UsageAbility) UsageAbility = HasUsageAbility(*E);
+      if (!UsageAbility) UsageAbility = forcesrules::HoldsUsageModAbility(*E);
       const TModel* M = Model(*E);
       const TFaction* F = E->GetFaction();
       const TGroup* Home = E->GetGroup();
@@ -284,7 +272,7 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   int32_t Mod = 100;
   if (UsageAbility) {
     Mod = G.GetSupplyUsageMod(Type);
-  } else if (const TSubUnit* L = G.GetLeader(); L && HasUsageAbility(*L)) {
+  } else if (const TSubUnit* L = G.GetLeader(); L && forcesrules::HoldsUsageModAbility(*L)) {
     Mod = G.GetSupplyUsageMod(Type);
   } else if (!(Kept && Kept->TerrainQuiet(G.StartSubSpace))) {
     // A terrain found was read without a report.
