@@ -1,12 +1,14 @@
 #include "forces/UGroup.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
 #include "core/USharedRecords.h"
 #include "core/ZuProcUtils.h"
+#include "database/UModel.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
@@ -73,6 +75,31 @@ private:
 void FreeEmptiedStack(TGroup*& Stack) {
   if (!Stack) return;
   if (Stack->Faction) Stack->Faction->KillGroup(Stack, true);
+}
+
+// The units' definitions and their first models are looked up by a stack's refresh without a
+// report: each unit's definition is one of the module or none, and a definition's first model
+// key is a number naming a model in its place (the refresh's own test before it counts the
+// main definitions).
+bool RefreshLooksUpSilently(const std::vector<std::unique_ptr<TUnit>>& Units) {
+  const int32_t Defs = ListUnitDefs ? ListUnitDefs->Count() : 0;
+  if (Defs <= 0) return false;
+  for (const auto& U : Units) {
+    if (U->UnitType < 0 || U->UnitType >= Defs) continue;
+    const TUnitDef* D = U->GetUnitDef();
+    if (!D || D->ModelTypes.Count() == 0) continue;
+    int32_t First = 0;
+    try {
+      First = D->ModelTypes.Keys.GetInt(0);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (!Models) continue;
+    if (First < 0 || First >= Models->Count()) return false;
+    const TModel* M = static_cast<const TObjectList<TModel>&>(*Models).Get(First);
+    if (!M || M->UID != First) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -368,15 +395,24 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     // computed after), and the stance's order (6) is taken out once more while the stack is
     // not attacking. The last two additions refresh the stack; the order is taken out as
     // often as before.
+    // A stack read with its faction's record is refreshed in full by that reader once all
+    // its stacks are in place, which recomputes everything these two refreshes set from the
+    // same units (its leader for the kind of all of them, which is what the last one leaves):
+    // nothing in between reads what they set. There the order alone is taken out, as often,
+    // unless a look-up of the refresh would be reported (each report stays as often as it was).
     const size_t ReadCount = Read.size();
-    int32_t Added = 0;
+    const bool ReaderRefreshes = Faction && Faction->Loading && RefreshLooksUpSilently(Read);
+    int32_t Added = 0, Left = 0;  // Left: the last two additions whose refreshes are left
     for (size_t I = 0; I < ReadCount; ++I)
-      if (AddUnit(Read[I].get(), I + 2 >= ReadCount ? updRead : updNone)) {
+      if (AddUnit(Read[I].get(), I + 2 >= ReadCount && !ReaderRefreshes ? updRead : updNone)) {
         (void)Read[I].release();
         ++Added;
+        if (I + 2 >= ReadCount && ReaderRefreshes) ++Left;
       }
-    if (!UpdateLocked && Posture != 0)
-      for (int32_t I = 2; I < Added; ++I) SetSpecOrder(6, false, true);
+    if (!UpdateLocked && Posture != 0) {
+      const int32_t Removals = Left + std::max(0, Added - 2);
+      for (int32_t I = 0; I < Removals; ++I) SetSpecOrder(6, false, true);
+    }
     if (Capacity != -1 && Count() > Capacity) {
       // Every saved unit stays: the capacity limits what players add, not what is read.
       Overloaded = true;

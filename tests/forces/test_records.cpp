@@ -397,27 +397,41 @@ TEST_F(RecordTest, UnitsReadWithOneRefreshLeaveTheStackAsAddingThemOneByOne) {
     for (int32_t B = 0; ReadNextBlock(Views.Span(), "{Unit}", "{/Unit}", B, Block); ++B)
       ASSERT_TRUE(Read2->AddUnit(TUnit::CreateFromRecord(Block).release(), updRead));
     Read2->Loading = 0;
+    // Read within its faction's record, whose reader refreshes every stack once all are in
+    // place: the additions leave their refreshes to it.
+    Faction->Loading = true;
+    std::unique_ptr<TGroup> Read3 = Read(Text);
+    Faction->Loading = false;
+    ASSERT_NE(Read3, nullptr);
 
+    auto ExpectSame = [](TGroup& A, TGroup& B) {
+      EXPECT_EQ(Write(A), Write(B));
+      EXPECT_EQ(A.SpecOrders.Serialize(), B.SpecOrders.Serialize());
+      EXPECT_EQ(A.WaitDelay, B.WaitDelay);
+      EXPECT_EQ(A.MainUnitDefLand, B.MainUnitDefLand);
+      EXPECT_EQ(A.MainUnitDefNaval, B.MainUnitDefNaval);
+      EXPECT_EQ(A.MainUnitDefAir, B.MainUnitDefAir);
+      EXPECT_EQ(A.GetKind(), B.GetKind());
+      EXPECT_EQ(A.GetMaxRange(), B.GetMaxRange());
+      const TSubUnit* L1 = A.GetLeader();
+      const TSubUnit* L2 = B.GetLeader();
+      EXPECT_EQ(L1 ? L1->UID : -1, L2 ? L2->UID : -1);
+    };
     for (int32_t Pass = 0; Pass < 2; ++Pass) {
       SCOPED_TRACE(Pass == 0 ? "as read" : "after the faction's refresh");
-      EXPECT_EQ(Write(*Read1), Write(*Read2));
-      EXPECT_EQ(Read1->SpecOrders.Serialize(), Read2->SpecOrders.Serialize());
-      EXPECT_EQ(Read1->WaitDelay, Read2->WaitDelay);
-      EXPECT_EQ(Read1->MainUnitDefLand, Read2->MainUnitDefLand);
-      EXPECT_EQ(Read1->MainUnitDefNaval, Read2->MainUnitDefNaval);
-      EXPECT_EQ(Read1->MainUnitDefAir, Read2->MainUnitDefAir);
-      EXPECT_EQ(Read1->GetKind(), Read2->GetKind());
-      EXPECT_EQ(Read1->GetMaxRange(), Read2->GetMaxRange());
-      const TSubUnit* L1 = Read1->GetLeader();
-      const TSubUnit* L2 = Read2->GetLeader();
-      EXPECT_EQ(L1 ? L1->UID : -1, L2 ? L2->UID : -1);
-      for (TGroup* G : {Read1.get(), Read2.get()}) {
+      ExpectSame(*Read1, *Read2);
+      if (Pass == 1) {
+        SCOPED_TRACE("read within its faction's record");
+        ExpectSame(*Read1, *Read3);
+      }
+      for (TGroup* G : {Read1.get(), Read2.get(), Read3.get()}) {
         G->Loading = 1;
         G->Update(updMove);
         G->Loading = 0;
       }
     }
     EXPECT_EQ(Read1->GetPower(), Read2->GetPower());
+    EXPECT_EQ(Read1->GetPower(), Read3->GetPower());
   }
 }
 
