@@ -394,6 +394,19 @@ std::string_view WithoutIndent(std::string_view L) {
   return L.size() >= 2 && L[0] == ' ' && L[1] == ' ' ? L.substr(2) : L;
 }
 
+// Takes the lines of L from From on into Dest without their indentation while they hold no
+// "{" (nearly every line: one that holds none neither ends a record nor may begin with a tag);
+// the first line before To that holds one is left to the caller, its index returned (To when
+// none does). A loop of its own, so that its few values stay in registers.
+int32_t UnindentUntilTagLead(const std::string_view* L, std::string_view* Dest, int32_t From, int32_t To) {
+  for (int32_t J = From; J < To; ++J) {
+    const std::string_view S = L[J];
+    if (LineScan::HoldsByte(S, RecordTagLead)) return J;
+    Dest[J] = WithoutIndent(S);
+  }
+  return To;
+}
+
 // Cuts the records out of the lines between the header and the closing line. A line that
 // opens no known record, or a record without its end tag, is refused. The records' lines go
 // into Dest without their indentation (those before the first record are left as they are):
@@ -423,6 +436,8 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
     TagLines.push_back({I, NestedTagOf(L[I])});
     int32_t J = I + 1;
     for (; J < End; ++J) {
+      J = UnindentUntilTagLead(L, Dest, J, End);
+      if (J >= End) break;
       const std::string_view S = L[J];
       const size_t F = LeadingBlanks(S);
       // Both tags begin with "{": a line that does not is inside the record.

@@ -175,3 +175,37 @@ TEST(FileParserScan, TextSplitIntoViewsAsTheViewsSplitIt) {
     }
 }
 
+
+// The test of a short line for one byte, against a plain search: every length up to a few
+// words (each branch: under four bytes, the two halves, whole words and the overlapping last
+// one), the byte alone at every place, and random lines of bytes that differ from it in one
+// bit (0x80 too: a word's high bits) or hold it at random. Each line is cut out of a larger
+// buffer whose bytes around it are the byte searched for, so a read outside the line shows.
+TEST(FileParserScan, ALineHoldsAByteAsAPlainSearchFindsIt) {
+  std::mt19937 Rng(77);
+  for (const char C : {'{', '\0', '\xfb', ' '}) {
+    const std::vector<char> Near = {static_cast<char>(C ^ 1), static_cast<char>(C ^ 0x80), static_cast<char>(C ^ 0x40),
+                                    static_cast<char>(C - 1), static_cast<char>(C + 1), ' ', '0'};
+    for (size_t N = 0; N <= 40; ++N) {
+      std::string Buffer(N + 16, C);
+      char* const Line = Buffer.data() + 8;
+      auto Check = [&] {
+        const std::string_view S(Line, N);
+        EXPECT_EQ(LineScan::HoldsByte(S, C), S.find(C) != std::string_view::npos)
+            << "byte " << int(static_cast<unsigned char>(C)) << ", line \"" << std::string(S) << "\"";
+      };
+      for (size_t I = 0; I < N; ++I) Line[I] = Near[I % Near.size()];
+      Check();
+      for (size_t At = 0; At < N; ++At) {
+        const char Was = Line[At];
+        Line[At] = C;
+        Check();
+        Line[At] = Was;
+      }
+      for (int32_t R = 0; R < 50; ++R) {
+        for (size_t I = 0; I < N; ++I) Line[I] = Rng() % 8 == 0 ? C : Near[Rng() % Near.size()];
+        Check();
+      }
+    }
+  }
+}
