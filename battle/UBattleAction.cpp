@@ -43,6 +43,37 @@ int32_t TargetWeight(const TUnit& U) {
   return static_cast<int32_t>(std::clamp<int64_t>(Sum, 1, 256));
 }
 
+}  // namespace
+
+bool WeighTargetUnits(const TGroup& TG, std::vector<int32_t>& Copies) {
+  Copies.assign(static_cast<size_t>(std::max(0, TG.Count())), 0);
+  bool Combat = false;
+  for (int32_t I = 0; I < TG.Count(); ++I) {
+    const TUnit* V = TG.Get(I);
+    if (V && V->IsCombatUnit()) {
+      Copies[static_cast<size_t>(I)] = TargetWeight(*V);
+      Combat = true;
+    }
+  }
+  if (Combat) return true;
+  for (int32_t I = 0; I < TG.Count(); ++I)
+    if (TG.Get(I)) Copies[static_cast<size_t>(I)] = 1;
+  return false;
+}
+
+void FillTargetBag(const TGroup& TG, TRandomBag& Bag) {
+  Bag.Clear();
+  for (int32_t I = 0; I < TG.Count(); ++I) {
+    TUnit* V = TG.Get(I);
+    if (V && V->IsCombatUnit()) Bag.Add(V->UID, TargetWeight(*V), false);
+  }
+  if (Bag.Count() == 0)
+    for (int32_t I = 0; I < TG.Count(); ++I)
+      if (TUnit* V = TG.Get(I)) Bag.Add(V->UID, 1, false);
+}
+
+namespace {
+
 std::string FactionTagOf(const TFaction* F) {
   const TFactionDef* D = F ? F->GetFactionDef() : nullptr;
   return D ? D->FactionTag : std::string();
@@ -131,23 +162,17 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
         G->ClearTarget();
         return;
       }
-      TRandomBag Bag;
-      for (int32_t I = 0; I < TG->Count(); ++I) {
-        TUnit* V = TG->Get(I);
-        if (V && V->IsCombatUnit()) Bag.Add(V->UID, TargetWeight(*V), false);
-      }
-      if (Bag.Count() == 0) {
-        if (FullDebug) BattleLog({"Attacking either a Unit at cadre level, or an army/fleet asset"});
-        for (int32_t I = 0; I < TG->Count(); ++I)
-          if (TUnit* V = TG->Get(I)) Bag.Add(V->UID, 1, false);
-      }
-      if (Bag.Count() == 0) {
+      // The draw a bag of every unit's copies would make, without listing the copies.
+      if (!WeighTargetUnits(*TG, FTargetCopies) && FullDebug)
+        BattleLog({"Attacking either a Unit at cadre level, or an army/fleet asset"});
+      FTargets.Assign(FTargetCopies);
+      if (FTargets.Total() == 0) {
         BattleLog({"While giving a target to unit", U->GetName(), "The target group is found empty", G->TargetGroupUID},
                   sevError);
         G->ClearTarget();
         return;
       }
-      U->SetTargetUID(Bag.Draw(true, true));
+      U->SetTargetUID(TG->Get(FTargets.Draw(false))->UID);
     }
   }
 

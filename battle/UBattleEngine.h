@@ -281,6 +281,9 @@ private:
   std::vector<TSUBattleInfos> FRoundInfos;
   std::vector<TFaction*> FFactions;
   TPositionBag FAttackers;
+  // The target draw of an action, its buffers kept from one draw to the next.
+  TPositionBag FTargets;
+  std::vector<int32_t> FTargetCopies;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
 
   // The log entries an exchange's flags went to: an exchange records a dozen flags or more for
@@ -332,6 +335,14 @@ private:
   // Leaves out of List every faction no longer in the game, with a report naming Where.
   void LeaveOutRemoved(std::vector<TFaction*>& List, const char* Where);
 };
+
+// The copies per unit position of TG in an attacking unit's target draw: each combat unit its
+// elements' hits scaled by their signature (1 .. 256), or, when TG holds no combat unit, every
+// unit one; none for an empty position. False when no unit is a combat unit.
+bool WeighTargetUnits(const TGroup& TG, std::vector<int32_t>& Copies);
+// The target draw as a bag of unit UIDs, the copies of each unit in stack order (the draw
+// from the copies above matches it).
+void FillTargetBag(const TGroup& TG, TRandomBag& Bag);
 
 // Whether a unit of the stack is a supply unit (its count above 0), as the exchange asks it.
 bool StackHasSupplyUnit(const TGroup& G);
