@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,7 +92,8 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
   try {
     // Every exchange reads both stacks' cohesion abilities: their walks are kept from one
     // exchange to the next while what they read stays as it was.
-    const forcesrules::TCohesionKeep CohesionKeep;
+    std::optional<forcesrules::TCohesionKeep> CohesionKeep;
+    if (!PlainCohesionReads) CohesionKeep.emplace();
     for (FRound = 0; FRound < cbtNbRoundsPerDay; ++FRound) {
       FStep = StepRounds;
       FightRound(Cmn);

@@ -165,6 +165,10 @@ public:
   // Rebuilds the attacker bag for every pass as the reference does (a slower draw that
   // must give the same day).
   bool RebuildAttackerBag = false;
+  // Reads every maximum cohesion of the day on its own, walking the stacks' and units'
+  // abilities for each reading, without the day's kept walks and the exchanges' shared ones (a
+  // slower way that must give the same day).
+  bool PlainCohesionReads = false;
 
   // ---- the exchange: one element fires at or assaults one enemy element ----
   // Builds the values of both sides (fire and protection, or troop quality and assault),

@@ -294,7 +294,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
     double FireValue = 0, AsltTQ = 0, AsltValue = 0, RecvProt = 0, RecvTQ = 0, RecvAslt = 0;
     // The values below read the two stacks' cohesion abilities many times over and change
     // nothing those read: the stacks are walked once for them all.
-    std::optional<forcesrules::TCohesionWalk> CohesionWalk(std::in_place);
+    std::optional<forcesrules::TCohesionWalk> CohesionWalk;
+    if (!PlainCohesionReads) CohesionWalk.emplace();
 
     if (Fire) {
       // C. Fire value.
@@ -657,7 +658,15 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       TransferNationalMorale(HF, TF, TM->VPValue);
       if (rulCohesion && Target->BattleMark == 0 && Target->Hits <= Target->MaxHits() / 2) {
         const int32_t TQ = Counter ? AChartTQ : DChartTQ + std::min(EntrProt, 4);
-        if (!Target->CohesionCheck(Mul32(10, TQ))) {
+        // The check reads the target's maximum cohesion once: through a walk of its own, which
+        // takes the day's kept walk of its stack while that holds, instead of walking the stack.
+        bool Holds;
+        {
+          std::optional<forcesrules::TCohesionWalk> CheckWalk;
+          if (!PlainCohesionReads) CheckWalk.emplace();
+          Holds = Target->CohesionCheck(Mul32(10, TQ));
+        }
+        if (!Holds) {
           Target->BattleMark = 1;
           ++HS.RoutedOpp;
           ++TS.RoutedOwn;
