@@ -655,6 +655,65 @@ TEST_F(SharedWalkTest, KeptWalkEqualsPlainWalkAfterEveryChange) {
 }
 
 
+// One memo read on while the stack's units change under it: a stack that lost only its first
+// units reads the walk from where the first unit left begins; any other change of its units
+// (one taken out elsewhere, one put in its place, the order changed, one added) is walked
+// again. Every reading equals the element's own walk. The sappers' unit alone holds an ability
+// of its family: a stale walk shows in every reading.
+TEST_F(SharedWalkTest, AMemoFollowsTheUnitsOfItsStack) {
+  TModel* Sappers = AddModel("Sappers", 0, 10, 60);
+  Give(Sappers, AddAbility(17, 2, {{0, 11}}, 6), 1);
+  const int32_t SapperDef = AddSingleDef("Sappers", Sappers->UID);
+  const int32_t PlainDef = AddSingleDef("Plain", 0);
+  for (int32_t D : {1, SapperDef, 0}) ASSERT_NE(NewUnit(G, D, "Unit"), nullptr);
+  TUnit* X = G->Get(4);
+  for (TSubUnit* E : Elements(G)) E->RebuildAbilities();
+  TSubUnit* Watched = G->Get(1)->Get(0);  // stays in the stack throughout
+  TPowerMemo Memo;
+  std::vector<std::unique_ptr<TUnit>> Out;
+  const auto Expect = [&](const std::string& Change) {
+    SCOPED_TRACE(Change);
+    for (TSubUnit* E : Elements(G)) EXPECT_EQ(E->MaxCohesion(Memo), E->MaxCohesion()) << "element " << E->UID;
+    return Watched->MaxCohesion();
+  };
+  const auto Take = [&](TUnit* U) {
+    Out.push_back(G->Extract(G->IndexOf(U)));
+    return Out.back().get();
+  };
+  const int32_t WithSappers = Expect("as placed");
+  Take(G->Get(0));
+  Expect("first unit out");
+  Take(X);
+  TUnit* In = NewUnit(G, PlainDef, "Unit");
+  ASSERT_NE(In, nullptr);
+  for (const auto& E : *In) E->RebuildAbilities();
+  EXPECT_NE(Expect("the sappers out, a unit in their place"), WithSappers);
+  const auto PutBack = [&](TUnit* U) {
+    for (auto It = Out.begin(); It != Out.end(); ++It)
+      if (It->get() == U) {
+        G->TObjectList<TUnit>::Add(std::move(*It));
+        Out.erase(It);
+        return;
+      }
+  };
+  PutBack(X);
+  EXPECT_EQ(Expect("the sappers added at the end"), WithSappers);
+  Take(X);
+  TUnit* Last = NewUnit(G, PlainDef, "Unit");
+  ASSERT_NE(Last, nullptr);
+  for (const auto& E : *Last) E->RebuildAbilities();
+  EXPECT_NE(Expect("the last unit replaced"), WithSappers);
+  Take(Last);
+  PutBack(X);
+  G->Exchange(1, G->Count() - 1);
+  Expect("the sappers exchanged with the second unit");
+  Take(X);
+  EXPECT_NE(Expect("the sappers out of the middle"), WithSappers);
+  while (G->Count() > 1) Take(G->Get(0));
+  Expect("one unit left");
+  for (auto& U : Out) G->TObjectList<TUnit>::Add(std::move(U));
+}
+
 // An engine that changes what the cohesion walks read while the day goes on: every third
 // actor gains a level of experience before it acts, every seventh actor's unit turns inactive
 // (or active again).
