@@ -16,8 +16,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "battle/UPositionBag.h"
@@ -107,6 +109,23 @@ public:
   // starts the channel's file afresh unless the channel has taken lines in this run already:
   // the file holds every battle-log line of this run and none of an earlier one.
   void BattleLog(const TLogValues& Values, int32_t Severity = sevReport, bool ForceFlush = false);
+  // The same line from a braced list of its values, taken in order and moved into a line kept
+  // from one call to the next instead of copied into a new one (the lines of every action).
+  template <size_t N>
+  void BattleLine(TLogValue (&&Values)[N]) {
+    if (FLineBusy) {
+      BattleLog(TLogValues(std::make_move_iterator(Values), std::make_move_iterator(Values + N)));
+      return;
+    }
+    struct TBusy {
+      bool& Busy;
+      explicit TBusy(bool& B) : Busy(B) { Busy = true; }
+      ~TBusy() { Busy = false; }
+    } Busy(FLineBusy);
+    FLine.clear();
+    for (TLogValue& V : Values) FLine.push_back(std::move(V));
+    BattleLog(FLine);
+  }
   // True unless fog of war hides the region from the current faction.
   bool IsBattleVisible(int32_t RegionUID);
   // Plays the element's voice Sound (odd 1 .. 15) with a chance in per cent: never while
@@ -266,6 +285,8 @@ protected:
 
 private:
   TWorld& FWorld;
+  TLogValues FLine;  // BattleLine's line
+  bool FLineBusy = false;
   TGameSim* FGame = nullptr;
   TSubUnit* FExchangeAttacker = nullptr;
   TSubUnit* FExchangeDefender = nullptr;

@@ -149,6 +149,26 @@ TEST_F(ActionTest, TheTargetDrawMatchesTheBagOfUnitUIDs) {
   ExpectSameDraw(*Empty, "no unit");
 }
 
+// A line from a braced list is the line the battle log writes from the same values, whatever
+// their kinds and lengths, the kept line starting afresh every time.
+TEST_F(ActionTest, ALineFromABracedListIsTheBattleLogsLine) {
+  TBattleEngine Engine(*World);
+  ClearBattleLog();
+  const std::string Long(40, 'x');
+  Engine.BattleLine({"Picked:", std::string("NOR"), Long, 1234, Long + "!", "open fire"});
+  Engine.BattleLog({"Picked:", std::string("NOR"), Long, 1234, Long + "!", "open fire"});
+  Engine.BattleLine({""});
+  Engine.BattleLog({""});
+  Engine.BattleLine({"To hit", 2.5, 'c', true, -7L, 42u, Long});
+  Engine.BattleLog({"To hit", 2.5, 'c', true, -7L, 42u, Long});
+  Engine.BattleLine({"one"});
+  Engine.BattleLog({"one"});
+  const std::vector<std::string> L = BattleLines();
+  ASSERT_EQ(L.size(), 8u);
+  for (size_t I = 0; I < L.size(); I += 2) EXPECT_EQ(L[I], L[I + 1]) << "line " << I;
+  EXPECT_NE(L[0].find(Long + "!"), std::string::npos);
+}
+
 TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {
   // Two hostile brigades fight a whole day of real exchanges, twice from the same seed.
   std::vector<std::string> Logs[2];
