@@ -43,6 +43,37 @@ int32_t TargetWeight(const TUnit& U) {
   return static_cast<int32_t>(std::clamp<int64_t>(Sum, 1, 256));
 }
 
+}  // namespace
+
+bool WeighTargetUnits(const TGroup& TG, std::vector<int32_t>& Copies) {
+  Copies.assign(static_cast<size_t>(std::max(0, TG.Count())), 0);
+  bool Combat = false;
+  for (int32_t I = 0; I < TG.Count(); ++I) {
+    const TUnit* V = TG.Get(I);
+    if (V && V->IsCombatUnit()) {
+      Copies[static_cast<size_t>(I)] = TargetWeight(*V);
+      Combat = true;
+    }
+  }
+  if (Combat) return true;
+  for (int32_t I = 0; I < TG.Count(); ++I)
+    if (TG.Get(I)) Copies[static_cast<size_t>(I)] = 1;
+  return false;
+}
+
+void FillTargetBag(const TGroup& TG, TRandomBag& Bag) {
+  Bag.Clear();
+  for (int32_t I = 0; I < TG.Count(); ++I) {
+    TUnit* V = TG.Get(I);
+    if (V && V->IsCombatUnit()) Bag.Add(V->UID, TargetWeight(*V), false);
+  }
+  if (Bag.Count() == 0)
+    for (int32_t I = 0; I < TG.Count(); ++I)
+      if (TUnit* V = TG.Get(I)) Bag.Add(V->UID, 1, false);
+}
+
+namespace {
+
 std::string FactionTagOf(const TFaction* F) {
   const TFactionDef* D = F ? F->GetFactionDef() : nullptr;
   return D ? D->FactionTag : std::string();
@@ -73,7 +104,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   TFactions* Factions = FWorld.Factions.get();
 
   // 2. Name the action.
-  BattleLog({"Picked:", FactionTagOf(F), G->GetName(), A->UID, A->GetName(), Range > 0 ? "open fire" : "assault"});
+  BattleLine({"Picked:", FactionTagOf(F), G->GetName(), A->UID, A->GetName(), Range > 0 ? "open fire" : "assault"});
   if (FullDebug && U->IsSupportOnly()) BattleLog({U->GetName(), "is an army/fleet asset"});
 
   // 3. Ranges.
@@ -131,23 +162,17 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
         G->ClearTarget();
         return;
       }
-      TRandomBag Bag;
-      for (int32_t I = 0; I < TG->Count(); ++I) {
-        TUnit* V = TG->Get(I);
-        if (V && V->IsCombatUnit()) Bag.Add(V->UID, TargetWeight(*V), false);
-      }
-      if (Bag.Count() == 0) {
-        if (FullDebug) BattleLog({"Attacking either a Unit at cadre level, or an army/fleet asset"});
-        for (int32_t I = 0; I < TG->Count(); ++I)
-          if (TUnit* V = TG->Get(I)) Bag.Add(V->UID, 1, false);
-      }
-      if (Bag.Count() == 0) {
+      // The draw a bag of every unit's copies would make, without listing the copies.
+      if (!WeighTargetUnits(*TG, FTargetCopies) && FullDebug)
+        BattleLog({"Attacking either a Unit at cadre level, or an army/fleet asset"});
+      FTargets.Assign(FTargetCopies);
+      if (FTargets.Total() == 0) {
         BattleLog({"While giving a target to unit", U->GetName(), "The target group is found empty", G->TargetGroupUID},
                   sevError);
         G->ClearTarget();
         return;
       }
-      U->SetTargetUID(Bag.Draw(true, true));
+      U->SetTargetUID(TG->Get(FTargets.Draw(false))->UID);
     }
   }
 
@@ -222,8 +247,8 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     if (U->GetTotalHits(false) == 0) BattleLog({U->GetName(), "is at cadre level"});
     if (T->GetTotalHits(false) == 0) BattleLog({T->GetName(), "is at cadre level"});
   }
-  BattleLog({"Target unit is: ", TF->GetName() + "\\" + TG->GetName() + "\\" + T->GetName()});
-  if (G->FactionUID == TG->DisengageFactionUID) BattleLog({"Defender failed to disengage."});
+  BattleLine({"Target unit is: ", TF->GetName() + "\\" + TG->GetName() + "\\" + T->GetName()});
+  if (G->FactionUID == TG->DisengageFactionUID) BattleLine({"Defender failed to disengage."});
 
   // 10. Defender.
   TSubUnit* D = MakeAttack(A, T, Range);
@@ -311,7 +336,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
       return false;
     }
     XF->NoteModelLoss(X);
-    BattleLog({"The unit", X->UID, X->GetName(), "has been destroyed"});
+    BattleLine({"The unit", X->UID, X->GetName(), "has been destroyed"});
     ActionNote(X->GetKind() == 2 ? 10 : 9, XF, X->GetName());
     ClearUnitEntries(X);
     XG->RemoveAndFreeUnit(X);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,7 +92,8 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
   try {
     // Every exchange reads both stacks' cohesion abilities: their walks are kept from one
     // exchange to the next while what they read stays as it was.
-    const forcesrules::TCohesionKeep CohesionKeep;
+    std::optional<forcesrules::TCohesionKeep> CohesionKeep;
+    if (!PlainCohesionReads) CohesionKeep.emplace();
     for (FRound = 0; FRound < cbtNbRoundsPerDay; ++FRound) {
       FStep = StepRounds;
       FightRound(Cmn);
@@ -325,8 +327,8 @@ void TBattleEngine::RangeLoop(TRegionCmn* Cmn) {
   while (FRange > -1) {
     FStep = StepRanges + 1;
     if (Header) {
-      BattleLog({""});
-      BattleLog({"Round:", FRound, "Battle is now at range", FRange});
+      BattleLine({""});
+      BattleLine({"Round:", FRound, "Battle is now at range", FRange});
       Header = false;
       FWeighed = false;  // another range: other elements reach
     }
@@ -359,8 +361,8 @@ void TBattleEngine::RangeLoop(TRegionCmn* Cmn) {
         }
       }
       --FRange;
-      if (FRange == -1) BattleLog({"Round", FRound, "ended"});
-      else BattleLog({"Changing range"});
+      if (FRange == -1) BattleLine({"Round", FRound, "ended"});
+      else BattleLine({"Changing range"});
       if (FNavigable && FRange == 0) BattleLog({"Prepare to grapple!"});
       Header = true;
       continue;

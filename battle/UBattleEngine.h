@@ -16,8 +16,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "battle/UPositionBag.h"
@@ -107,6 +109,23 @@ public:
   // starts the channel's file afresh unless the channel has taken lines in this run already:
   // the file holds every battle-log line of this run and none of an earlier one.
   void BattleLog(const TLogValues& Values, int32_t Severity = sevReport, bool ForceFlush = false);
+  // The same line from a braced list of its values, taken in order and moved into a line kept
+  // from one call to the next instead of copied into a new one (the lines of every action).
+  template <size_t N>
+  void BattleLine(TLogValue (&&Values)[N]) {
+    if (FLineBusy) {
+      BattleLog(TLogValues(std::make_move_iterator(Values), std::make_move_iterator(Values + N)));
+      return;
+    }
+    struct TBusy {
+      bool& Busy;
+      explicit TBusy(bool& B) : Busy(B) { Busy = true; }
+      ~TBusy() { Busy = false; }
+    } Busy(FLineBusy);
+    FLine.clear();
+    for (TLogValue& V : Values) FLine.push_back(std::move(V));
+    BattleLog(FLine);
+  }
   // True unless fog of war hides the region from the current faction.
   bool IsBattleVisible(int32_t RegionUID);
   // Plays the element's voice Sound (odd 1 .. 15) with a chance in per cent: never while
@@ -165,6 +184,10 @@ public:
   // Rebuilds the attacker bag for every pass as the reference does (a slower draw that
   // must give the same day).
   bool RebuildAttackerBag = false;
+  // Reads every maximum cohesion of the day on its own, walking the stacks' and units'
+  // abilities for each reading, without the day's kept walks and the exchanges' shared ones (a
+  // slower way that must give the same day).
+  bool PlainCohesionReads = false;
 
   // ---- the exchange: one element fires at or assaults one enemy element ----
   // Builds the values of both sides (fire and protection, or troop quality and assault),
@@ -262,6 +285,8 @@ protected:
 
 private:
   TWorld& FWorld;
+  TLogValues FLine;  // BattleLine's line
+  bool FLineBusy = false;
   TGameSim* FGame = nullptr;
   TSubUnit* FExchangeAttacker = nullptr;
   TSubUnit* FExchangeDefender = nullptr;
@@ -281,6 +306,9 @@ private:
   std::vector<TSUBattleInfos> FRoundInfos;
   std::vector<TFaction*> FFactions;
   TPositionBag FAttackers;
+  // The target draw of an action, its buffers kept from one draw to the next.
+  TPositionBag FTargets;
+  std::vector<int32_t> FTargetCopies;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
 
   // The log entries an exchange's flags went to: an exchange records a dozen flags or more for
@@ -332,6 +360,14 @@ private:
   // Leaves out of List every faction no longer in the game, with a report naming Where.
   void LeaveOutRemoved(std::vector<TFaction*>& List, const char* Where);
 };
+
+// The copies per unit position of TG in an attacking unit's target draw: each combat unit its
+// elements' hits scaled by their signature (1 .. 256), or, when TG holds no combat unit, every
+// unit one; none for an empty position. False when no unit is a combat unit.
+bool WeighTargetUnits(const TGroup& TG, std::vector<int32_t>& Copies);
+// The target draw as a bag of unit UIDs, the copies of each unit in stack order (the draw
+// from the copies above matches it).
+void FillTargetBag(const TGroup& TG, TRandomBag& Bag);
 
 // Whether a unit of the stack is a supply unit (its count above 0), as the exchange asks it.
 bool StackHasSupplyUnit(const TGroup& G);

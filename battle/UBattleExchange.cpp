@@ -101,12 +101,12 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
     ~TEndKeep() { Keep = false; }
   } EndKeep{FKeepFlagEntries};
   // A. Header.
-  BattleLog({""});
-  BattleLog({"*** Start of action #", ActionCounter + 1, "***"});
+  BattleLine({""});
+  BattleLine({"*** Start of action #", ActionCounter + 1, "***"});
   ++ActionCounter;
   const auto Close = [&]() {
-    BattleLog({"*** End of action ***"});
-    BattleLog({""});
+    BattleLine({"*** End of action ***"});
+    BattleLine({""});
   };
   if (!Attacker || !Defender) {
     Log({"TBattleEngine.MakeDamage", "No element to fight"}, sevError, true, false, 0);
@@ -294,7 +294,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
     double FireValue = 0, AsltTQ = 0, AsltValue = 0, RecvProt = 0, RecvTQ = 0, RecvAslt = 0;
     // The values below read the two stacks' cohesion abilities many times over and change
     // nothing those read: the stacks are walked once for them all.
-    std::optional<forcesrules::TCohesionWalk> CohesionWalk(std::in_place);
+    std::optional<forcesrules::TCohesionWalk> CohesionWalk;
+    if (!PlainCohesionReads) CohesionWalk.emplace();
 
     if (Fire) {
       // C. Fire value.
@@ -657,24 +658,32 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       TransferNationalMorale(HF, TF, TM->VPValue);
       if (rulCohesion && Target->BattleMark == 0 && Target->Hits <= Target->MaxHits() / 2) {
         const int32_t TQ = Counter ? AChartTQ : DChartTQ + std::min(EntrProt, 4);
-        if (!Target->CohesionCheck(Mul32(10, TQ))) {
+        // The check reads the target's maximum cohesion once: through a walk of its own, which
+        // takes the day's kept walk of its stack while that holds, instead of walking the stack.
+        bool Holds;
+        {
+          std::optional<forcesrules::TCohesionWalk> CheckWalk;
+          if (!PlainCohesionReads) CheckWalk.emplace();
+          Holds = Target->CohesionCheck(Mul32(10, TQ));
+        }
+        if (!Holds) {
           Target->BattleMark = 1;
           ++HS.RoutedOpp;
           ++TS.RoutedOwn;
           if (Target->HasAttribute("*guard*")) {
             if (TF->CommitState == 1) TF->CommitState = 2;
-            BattleLog({Counter ? "Assaulter is routing and is a Guard Element!" : "Receiver is routing and is a Guard Element!"});
+            BattleLine({Counter ? "Assaulter is routing and is a Guard Element!" : "Receiver is routing and is a Guard Element!"});
           } else {
-            BattleLog({Counter ? "Assaulter is routing" : "Receiver is routing"});
+            BattleLine({Counter ? "Assaulter is routing" : "Receiver is routing"});
           }
           PlayBattleSound(FRegionUID, Target, 13, Counter ? 20 : 10);
         }
       }
       if (!Counter) Result = true;
-      BattleLog({Counter ? "Defender DmgDone:" : "Attacker DmgDone:", Hitter->GetDmgDone(Range), "CohDone:",
+      BattleLine({Counter ? "Defender DmgDone:" : "Attacker DmgDone:", Hitter->GetDmgDone(Range), "CohDone:",
                  Hitter->GetCohDone(Range), "AsltDmgDone", Hitter->AsltDmgDone(Range), "AsltCohDone:",
                  Hitter->AsltCohDone(Range)});
-      BattleLog({Counter ? "Defender ToHit: " : "Attacker ToHit: ", F2(Chance), "rolled a", Roll, "scoring a hit",
+      BattleLine({Counter ? "Defender ToHit: " : "Attacker ToHit: ", F2(Chance), "rolled a", Roll, "scoring a hit",
                  Counter ? "Attacker remaining Health&Cohesion" : "Defender remaining Health&Cohesion", Target->Hits,
                  "/", Target->GetCohesion()});
     };
@@ -737,7 +746,7 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         if (LG->GetKind() == 0 && !LG->IsInsideDefendedStructure())
           LF->SetConscript(Clamp32(static_cast<int64_t>(LF->GetConscript()) +
                                    static_cast<int64_t>(Cost[astConscript]) * 33 / 100));
-        BattleLog({IsAttacker ? "Attacker is destroyed " : "Defender is destroyed"});
+        BattleLine({IsAttacker ? "Attacker is destroyed " : "Defender is destroyed"});
         Winner->SetExperience(Clamp32(static_cast<int64_t>(Winner->Experience) + XP));
         if (FullDebug)
           BattleLog({IsAttacker ? "Defender has now" : "Attacker has now", Winner->Experience, "experience points"});

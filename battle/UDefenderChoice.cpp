@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "battle/UBattleEngine.h"
@@ -78,7 +79,8 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
   const bool SameKind = AM->Kind == Defender->GetKind();
   TRandomBag Bag;
   // The weights read the defending stack's cohesion abilities for each element: walked once.
-  const forcesrules::TCohesionWalk CohesionWalk;
+  std::optional<forcesrules::TCohesionWalk> CohesionWalk;
+  if (!PlainCohesionReads) CohesionWalk.emplace();
   auto Fill = [&](auto Take, auto Weight) {
     for (int32_t I = 0; I < Defender->Count(); ++I) {
       TSubUnit* E = Defender->GetSubUnit(I);

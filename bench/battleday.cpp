@@ -14,7 +14,8 @@
 // Each round places fresh stacks (not timed) and seeds the generator alike, so that every
 // round fights the same day; the day and the plain loop alternate which runs first.
 // "bench_battleday --rounds N" sets the rounds (7 by default), "--only N" one region size
-// (0: all, -1: the front alone).
+// (0: all, -1: the front alone), "--action stand-in" or "--action exchanges" one of the two
+// sweeps of the single regions (both by default).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -187,6 +188,8 @@ void PrintCpuRatios(const std::vector<double>& R) {
 int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 7);
   const int Only = bench::OnlyFromArgs(argc, argv);
+  const char* ActionArg = bench::ArgValue(argc, argv, "--action");
+  const std::string Action = ActionArg ? ActionArg : "";
   bench::TScratch Scratch("battleday");
   std::string Error;
   TGameSim* World = MakeBigWorld(Scratch.Folder(), Error);
@@ -318,6 +321,7 @@ int main(int argc, char** argv) {
     // Each size with the stand-in action, then with the engine's own exchanges.
     auto Sweep = [&](auto Tag, const char* Kind, const char* Aim) {
       using TEngine = typename decltype(Tag)::type;
+      if (!Action.empty() && Action != Kind) return;
       std::vector<double> PerAction;
       for (int32_t N : {50, 500, 5000}) {
         if (Only > 0 && Only != N) continue;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "core/UGlobProc.h"
@@ -548,13 +550,14 @@ void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
 
 // Whether G's units are the last of those S walked (the first ones taken out since), and from
 // which of them they are.
+// Asked for every reading of a memo (a stack's power reads each of its elements): the stack's
+// unit slots hold nothing but the units' addresses, compared with the walked ones as one block.
 bool StillWalked(const TGroup& G, const TPowerMemo::TStackAbilities& S, size_t& First) {
+  static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(const TUnit*));
   const size_t N = static_cast<size_t>(G.Count());
   if (N > S.Units.size()) return false;
   First = S.Units.size() - N;
-  for (size_t I = 0; I < N; ++I)
-    if (G.Get(static_cast<int32_t>(I)) != S.Units[First + I]) return false;
-  return true;
+  return N == 0 || std::memcmp(&*G.begin(), S.Units.data() + First, N * sizeof(const TUnit*)) == 0;
 }
 
 // What an element's power has already looked up when it asks for the maximum cohesion: the

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "battle/UPositionBag.h"
 #include "battleday_fixture.h"
+#include "core/URandomBag.h"
 #include "core/USettings.h"
 #include "database/UModel.h"
 #include "tests/support/RandomScript.h"
@@ -84,6 +86,87 @@ TEST_F(ActionTest, AWagonTrainIsCapturedIntoANewPassiveGroup) {
   EXPECT_EQ(BattleCount("captured"), 1);
   EXPECT_EQ(South->Groups.Count(), 0);
   EXPECT_EQ(BattleCount("has been destroyed"), 1);
+}
+
+// The target draw weighs the target stack's units by position and matches the bag of unit UIDs
+// it stands for: every entry of the bag answers the same unit, and a draw takes the same
+// random number.
+TEST_F(ActionTest, TheTargetDrawMatchesTheBagOfUnitUIDs) {
+  Models->Get(0)->CbtSignature = 130;
+  Wagon->CbtSignature = 60;
+  const auto ExpectSameDraw = [](const TGroup& G, const char* Case) {
+    std::vector<int32_t> Copies{7, 7, 7};  // left from an earlier draw
+    TPositionBag Kept;
+    const bool Combat = WeighTargetUnits(G, Copies);
+    Kept.Assign(Copies);
+    TRandomBag Bag;
+    FillTargetBag(G, Bag);
+    bool AnyCombat = false;
+    for (int32_t I = 0; I < G.Count(); ++I) AnyCombat = AnyCombat || G.Get(I)->IsCombatUnit();
+    EXPECT_EQ(Combat, AnyCombat) << Case;
+    ASSERT_EQ(Kept.Count(), G.Count()) << Case;
+    ASSERT_EQ(Kept.Total(), Bag.Count()) << Case;
+    for (int32_t K = 0; K < Bag.Count(); ++K)
+      ASSERT_EQ(G.Get(Kept.PositionOf(K))->UID, Bag.Entries[static_cast<size_t>(K)]) << Case << " entry " << K;
+    if (Bag.Count() == 0) {
+      EXPECT_EQ(Kept.Draw(false), -1) << Case;
+      return;
+    }
+    for (const uint32_t Seed : {1u, 2024u, 77777u}) {
+      RandSeed = Seed;
+      const int32_t FromBag = Bag.Draw(false, false);
+      const uint32_t After = RandSeed;
+      RandSeed = Seed;
+      EXPECT_EQ(G.Get(Kept.Draw(false))->UID, FromBag) << Case;
+      EXPECT_EQ(RandSeed, After) << Case;
+    }
+  };
+  struct TCase {
+    const char* Name;
+    int32_t Units, WagonEvery;  // every WagonEvery-th unit a wagon train (0: none)
+    int32_t MaxHits;            // element hits drawn in 0 .. MaxHits (-1: as filled)
+  };
+  const TCase Cases[] = {
+      {"line units as filled", 5, 0, -1},
+      {"line units and wagons, some at cadre level", 40, 3, 6},
+      {"wagons only: every unit alike", 6, 1, 4},
+      {"line units at cadre level: weight 1 each", 4, 0, 0},
+      {"heavy units: weight at most 256", 9, 4, 900},
+      {"one unit", 1, 0, 3},
+  };
+  for (const TCase& C : Cases) {
+    TGroup* G = Place(South, {C.WagonEvery == 1 ? WagonDef : 0}, Region, 1);
+    for (int32_t U = 1; U < C.Units; ++U)
+      ASSERT_NE(NewUnit(G, C.WagonEvery > 0 && U % C.WagonEvery == 0 ? WagonDef : 0, "Unit"), nullptr);
+    if (C.MaxHits >= 0)
+      for (int32_t U = 0; U < G->Count(); ++U)
+        for (int32_t E = 0; E < G->Get(U)->Count(); ++E) G->Get(U)->Get(E)->Hits = Random(C.MaxHits + 1);
+    ExpectSameDraw(*G, C.Name);
+  }
+  // A stack without units draws nothing.
+  TGroup* Empty = Place(South, {0}, Region, 1);
+  Empty->RemoveAndFreeUnit(Empty->Get(0));
+  ExpectSameDraw(*Empty, "no unit");
+}
+
+// A line from a braced list is the line the battle log writes from the same values, whatever
+// their kinds and lengths, the kept line starting afresh every time.
+TEST_F(ActionTest, ALineFromABracedListIsTheBattleLogsLine) {
+  TBattleEngine Engine(*World);
+  ClearBattleLog();
+  const std::string Long(40, 'x');
+  Engine.BattleLine({"Picked:", std::string("NOR"), Long, 1234, Long + "!", "open fire"});
+  Engine.BattleLog({"Picked:", std::string("NOR"), Long, 1234, Long + "!", "open fire"});
+  Engine.BattleLine({""});
+  Engine.BattleLog({""});
+  Engine.BattleLine({"To hit", 2.5, 'c', true, -7L, 42u, Long});
+  Engine.BattleLog({"To hit", 2.5, 'c', true, -7L, 42u, Long});
+  Engine.BattleLine({"one"});
+  Engine.BattleLog({"one"});
+  const std::vector<std::string> L = BattleLines();
+  ASSERT_EQ(L.size(), 8u);
+  for (size_t I = 0; I < L.size(); I += 2) EXPECT_EQ(L[I], L[I + 1]) << "line " << I;
+  EXPECT_NE(L[0].find(Long + "!"), std::string::npos);
 }
 
 TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {

@@ -654,5 +654,148 @@ TEST_F(SharedWalkTest, KeptWalkEqualsPlainWalkAfterEveryChange) {
   EXPECT_GT(Keep.Made, Made);
 }
 
+
+// One memo read on while the stack's units change under it: a stack that lost only its first
+// units reads the walk from where the first unit left begins; any other change of its units
+// (one taken out elsewhere, one put in its place, the order changed, one added) is walked
+// again. Every reading equals the element's own walk. The sappers' unit alone holds an ability
+// of its family: a stale walk shows in every reading.
+TEST_F(SharedWalkTest, AMemoFollowsTheUnitsOfItsStack) {
+  TModel* Sappers = AddModel("Sappers", 0, 10, 60);
+  Give(Sappers, AddAbility(17, 2, {{0, 11}}, 6), 1);
+  const int32_t SapperDef = AddSingleDef("Sappers", Sappers->UID);
+  const int32_t PlainDef = AddSingleDef("Plain", 0);
+  for (int32_t D : {1, SapperDef, 0}) ASSERT_NE(NewUnit(G, D, "Unit"), nullptr);
+  TUnit* X = G->Get(4);
+  for (TSubUnit* E : Elements(G)) E->RebuildAbilities();
+  TSubUnit* Watched = G->Get(1)->Get(0);  // stays in the stack throughout
+  TPowerMemo Memo;
+  std::vector<std::unique_ptr<TUnit>> Out;
+  const auto Expect = [&](const std::string& Change) {
+    SCOPED_TRACE(Change);
+    for (TSubUnit* E : Elements(G)) EXPECT_EQ(E->MaxCohesion(Memo), E->MaxCohesion()) << "element " << E->UID;
+    return Watched->MaxCohesion();
+  };
+  const auto Take = [&](TUnit* U) {
+    Out.push_back(G->Extract(G->IndexOf(U)));
+    return Out.back().get();
+  };
+  const int32_t WithSappers = Expect("as placed");
+  Take(G->Get(0));
+  Expect("first unit out");
+  Take(X);
+  TUnit* In = NewUnit(G, PlainDef, "Unit");
+  ASSERT_NE(In, nullptr);
+  for (const auto& E : *In) E->RebuildAbilities();
+  EXPECT_NE(Expect("the sappers out, a unit in their place"), WithSappers);
+  const auto PutBack = [&](TUnit* U) {
+    for (auto It = Out.begin(); It != Out.end(); ++It)
+      if (It->get() == U) {
+        G->TObjectList<TUnit>::Add(std::move(*It));
+        Out.erase(It);
+        return;
+      }
+  };
+  PutBack(X);
+  EXPECT_EQ(Expect("the sappers added at the end"), WithSappers);
+  Take(X);
+  TUnit* Last = NewUnit(G, PlainDef, "Unit");
+  ASSERT_NE(Last, nullptr);
+  for (const auto& E : *Last) E->RebuildAbilities();
+  EXPECT_NE(Expect("the last unit replaced"), WithSappers);
+  Take(Last);
+  PutBack(X);
+  G->Exchange(1, G->Count() - 1);
+  Expect("the sappers exchanged with the second unit");
+  Take(X);
+  EXPECT_NE(Expect("the sappers out of the middle"), WithSappers);
+  while (G->Count() > 1) Take(G->Get(0));
+  Expect("one unit left");
+  for (auto& U : Out) G->TObjectList<TUnit>::Add(std::move(U));
+}
+
+// An engine that changes what the cohesion walks read while the day goes on: every third
+// actor gains a level of experience before it acts, every seventh actor's unit turns inactive
+// (or active again).
+class TChangingEngine : public TBattleEngine {
+public:
+  using TBattleEngine::TBattleEngine;
+  int32_t Actions = 0;
+
+protected:
+  void MakeAction(int32_t Index, int32_t Range) override {
+    if (TSubUnit* E = RoundSubList()[static_cast<size_t>(Index)]) {
+      ++Actions;
+      if (Actions % 3 == 0) E->SetExperience(E->Experience + 250);
+      if (TUnit* U = E->GetUnit(); U && Actions % 7 == 0) U->Active = U->Active == 0 ? 1 : 0;
+    }
+    TBattleEngine::MakeAction(Index, Range);
+  }
+};
+
+// A day of exchanges between stacks whose cohesion abilities follow experience and activity
+// keeps the books and the battle log it keeps with every maximum cohesion read on its own.
+TEST_F(SharedWalkTest, ADayWithKeptWalksEqualsADayOfPlainReadings) {
+  GiveGunsAnActiveOnlyAbility();
+  for (int32_t M : {0, 1}) {
+    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 25;
+    Models->Get(M)->Assault = 8;
+    Models->Get(M)->TQ = 6;
+  }
+  for (TGroup* X : {G, H}) X->GetFaction()->KillGroup(X, false);
+  struct TRun {
+    std::vector<std::string> Log;
+    std::vector<int64_t> Books;
+    int32_t Actions = 0;
+  };
+  const auto Fight = [&](bool Plain) {
+    RandSeed = 31337;
+    ResetGameUIDs();
+    ClearBattleLog();
+    TGroup* A = Place(North, {0, 0, 1, 0, 1, 1}, Region, 0);
+    TGroup* B = Place(South, {0, 1, 1, 0, 0}, Region, 1);
+    for (TGroup* X : {A, B}) {
+      for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
+      for (const auto& U : *X) U->Active = 1;
+    }
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TChangingEngine Engine(*World);
+    Engine.PlainCohesionReads = Plain;
+    std::vector<TFaction*> InBattle;
+    EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+    TRun Run;
+    Run.Actions = Engine.Actions;
+    Run.Log = BattleLines();
+    for (TFaction* F : {North, South}) {
+      const TBattleSummary& S = F->BattleSummary;
+      for (int32_t V : {S.FireHitsDone, S.AssaultHitsDone, S.RoutedOwn, S.TQFailedOwn, S.LuckSum}) Run.Books.push_back(V);
+      for (int32_t Side = 0; Side < 2; ++Side)
+        for (const TBattleLogUnitInfo& I : S.DetailedLog.UnitInfos[static_cast<size_t>(Side)]) {
+          Run.Books.push_back(I.UnitUID);
+          Run.Books.insert(Run.Books.end(), I.Sums.begin(), I.Sums.end());
+          Run.Books.insert(Run.Books.end(), I.Counts.begin(), I.Counts.end());
+        }
+      for (const auto& X : F->Groups)
+        for (TSubUnit* E : Elements(X.get()))
+          for (int64_t V : {E->UID, E->Hits, E->GetCohesion(), E->Experience, int32_t{E->BattleMark}})
+            Run.Books.push_back(V);
+    }
+    for (TFaction* F : {North, South})
+      while (F->Groups.Count() > 0) {
+        TGroup* X = F->Groups.Get(0);
+        F->KillGroup(X, false);
+      }
+    return Run;
+  };
+  const TRun Kept = Fight(false);
+  const TRun Plain = Fight(true);
+  EXPECT_GT(Kept.Actions, 20);
+  EXPECT_GT(CountOf(Kept.Log, "DmgDone"), 5);
+  EXPECT_EQ(Kept.Actions, Plain.Actions);
+  EXPECT_EQ(Kept.Books, Plain.Books);
+  EXPECT_EQ(Kept.Log, Plain.Log);
+}
+
 }  // namespace
 }  // namespace battletest
