@@ -16,6 +16,7 @@
 #include "factions/UFaction.h"
 #include "forces/UAIAgenda.h"
 #include "forces/UGroup.h"
+#include "forces/UMovementRules.h"
 #include "regions/URegion.h"
 
 using namespace aihelp;
@@ -188,6 +189,9 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
   auto DecayByTravel = [&](auto CostOf) {
     KeepBest(C, static_cast<size_t>(std::max(0, TravelTrimSize())),
              [](const TGroupCandidate& A, const TGroupCandidate& B) { return Before(A, B); });
+    // The path searches of one pick read each region's terrain once: nothing between them
+    // changes a terrain or the map.
+    const moverules::TTerrainScope Terrain;
     for (TGroupCandidate& X : C) {
       const int32_t Cost = CostOf(*X.Group);
       if (Cost >= 3000) {

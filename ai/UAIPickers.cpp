@@ -19,6 +19,7 @@
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UMovementRules.h"
 #include "platform/ULineSpan.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -165,6 +166,9 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   }
   if (Set(rpcTravel) && Group) {
     TrimBest(C);
+    // The path searches of one pick read each region's terrain once: nothing between them
+    // changes a terrain or the map.
+    const moverules::TTerrainScope Terrain;
     for (auto& [R, Wt] : C) {
       const int32_t Cost = E.GetPathCost(*Group, R, false, false, true);
       if (Cost >= 3000) {

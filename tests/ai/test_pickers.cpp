@@ -349,3 +349,47 @@ TEST_F(PickerTest, ListLinesInAnyIntegerFormPickAsTheirValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The travel costs of one pick share one reading of the terrain, but a terrain changed between
+// two picks is read anew: a candidate made sea after the first pick is out of a land stack's
+// reach in the second. The candidates are enemy harbours, so that only travel reads terrain.
+TEST_F(PickerTest, ATerrainChangedBetweenPicksIsReadAnewByTheirTravel) {
+  TGroup* G = nullptr;
+  for (const auto& P : Bor->Groups)
+    if (P->GetKind() == 0 && P->Count() > 0) G = P.get();
+  ASSERT_TRUE(G);
+  TRegionDefs* Map = GetRegionDefs();
+  int32_t SeaTerrain = -1;
+  for (int32_t R = 0; R < Map->Count() && SeaTerrain < 0; ++R)
+    if (!Map->IsLand(R)) SeaTerrain = Map->Get(R)->GetTerrainType();
+  ASSERT_GE(SeaTerrain, 0);
+  // Land regions the stack reaches, each an enemy harbour of the same value.
+  TIntList L;
+  for (int32_t I = 0; I < Land.Count() && L.Count() < 5; ++I) {
+    const int32_t R = Land.GetInt(I);
+    if (R != G->StartSubSpace && Engine->GetPathCost(*G, R, true, false, false) < 3000) L.AddInt(R);
+  }
+  ASSERT_GE(L.Count(), 2);
+  for (int32_t I = 0; I < L.Count(); ++I) Bor->Regions.Fetch(L.GetInt(I), true)->AIOppHarbor = 100;
+  auto Fresh = [&] {
+    G->PathCosts.Clear();
+    Engine->PathCache.Clear();
+  };
+  Fresh();
+  const int32_t First = Picked(L, G, rpcOppHarbor | rpcTravel);
+  ASSERT_TRUE(L.Contains(First, false));
+  TRegionDef* Def = Map->Get(First);
+  const int32_t Was = Def->GetTerrainType();
+  Def->SetTerrainType(SeaTerrain);
+  ASSERT_FALSE(Map->IsLand(First));
+  Fresh();
+  const int32_t Second = Picked(L, G, rpcOppHarbor | rpcTravel);
+  Def->SetTerrainType(Was);
+  EXPECT_NE(Second, First);
+  EXPECT_TRUE(L.Contains(Second, false));
+  Fresh();
+}
+
+}  // namespace
