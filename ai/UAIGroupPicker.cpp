@@ -16,6 +16,7 @@
 #include "factions/UFaction.h"
 #include "forces/UAIAgenda.h"
 #include "forces/UGroup.h"
+#include "forces/UMovementRules.h"
 #include "regions/URegion.h"
 
 using namespace aihelp;
@@ -127,18 +128,19 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     const TRegion* V = F.Regions.Fetch(R, false);
     return V && !V->RegionGroups.empty();
   });
-  TIntList Listed;
   if (!Walked) {
-    S.Regions.clear();
+    TIntList Listed;
     Map->GetRegionsInRange(Center, Listed, Range, true, nullptr);
     if (!Listed.Contains(Center, false)) Listed.AddInt(Center);
+    S.Regions.clear();
+    for (int32_t I = 0; I < Listed.Count(); ++I) S.Regions.push_back(Listed.GetInt(I));
   }
   const std::vector<int32_t>& Walk = S.Regions;
-  const int32_t Count = Walked ? static_cast<int32_t>(Walk.size()) : Listed.Count();
 
-  std::vector<TGroupCandidate> C;
-  for (int32_t I = 0; I < Count; ++I) {
-    const int32_t R = Walked ? Walk[static_cast<size_t>(I)] : Listed.GetInt(I);
+  // The candidates, kept from one pick to the next (a pick runs no other).
+  thread_local std::vector<TGroupCandidate> C;
+  C.clear();
+  for (const int32_t R : Walk) {
     if (Kind == 0 && !Map->IsLand(R)) continue;
     // A region without the faction's view holds none of its groups.
     const TRegion* V = F.Regions.Fetch(R, false);
@@ -185,9 +187,11 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
 
   // Only the best few are costed for travel: the rest drop out.
   auto DecayByTravel = [&](auto CostOf) {
-    const size_t Keep = std::min(C.size(), static_cast<size_t>(std::max(0, TravelTrimSize())));
-    std::partial_sort(C.begin(), C.begin() + static_cast<std::ptrdiff_t>(Keep), C.end(), Before);
-    C.resize(Keep);
+    KeepBest(C, static_cast<size_t>(std::max(0, TravelTrimSize())),
+             [](const TGroupCandidate& A, const TGroupCandidate& B) { return Before(A, B); });
+    // The path searches of one pick read each region's terrain once: nothing between them
+    // changes a terrain or the map.
+    const moverules::TTerrainScope Terrain;
     for (TGroupCandidate& X : C) {
       const int32_t Cost = CostOf(*X.Group);
       if (Cost >= 3000) {

@@ -19,6 +19,8 @@
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UMovementRules.h"
+#include "platform/ULineSpan.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
@@ -32,11 +34,9 @@ namespace {
 
 using TCandidates = std::vector<std::pair<int32_t, int64_t>>;  // region UID, weight
 
-// weight := weight x 100 div the largest (taken as 1 when 0); a largest of 100 leaves every
-// weight as it is.
-void Rescale(TCandidates& C) {
-  int64_t Max = 0;
-  for (const auto& [R, W] : C) Max = std::max(Max, W);
+// weight := weight x 100 div the largest (Max: the largest weight or 0, taken as 1 when 0); a
+// largest of 100 leaves every weight as it is. The largest is kept as the weights are set.
+void Rescale(TCandidates& C, int64_t Max) {
   if (Max == 100) return;
   if (Max == 0) Max = 1;
   for (auto& [R, W] : C) W = W * 100 / Max;
@@ -51,9 +51,8 @@ bool Before(const std::pair<int32_t, int64_t>& A, const std::pair<int32_t, int64
 // in both weight and region are the same entry, so the order of the kept ones is that of a
 // full stable sort.
 void TrimBest(TCandidates& C) {
-  const size_t Keep = std::min(C.size(), static_cast<size_t>(std::max(0, TravelTrimSize())));
-  std::partial_sort(C.begin(), C.begin() + static_cast<std::ptrdiff_t>(Keep), C.end(), Before);
-  C.resize(Keep);
+  KeepBest(C, static_cast<size_t>(std::max(0, TravelTrimSize())),
+           [](const std::pair<int32_t, int64_t>& A, const std::pair<int32_t, int64_t>& B) { return Before(A, B); });
 }
 
 int64_t SqrtRound(int64_t V) { return RoundInt(std::sqrt(static_cast<double>(V))); }
@@ -90,6 +89,7 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   thread_local std::vector<TRegion*> Views;
   C.clear();
   Views.clear();
+  int64_t Max = 0;
   for (int32_t I = 0; I < N; ++I) {
     const int32_t R = At(I);
     if (Exclude && Exclude->Contains(R, false)) continue;
@@ -123,13 +123,19 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
     if (Weight >= 0) {
       C.push_back({R, Weight});
       Views.push_back(V);
+      Max = std::max(Max, Weight);
     }
   }
-  Rescale(C);
+  Rescale(C, Max);
   auto Weigh = [&](int32_t Bit, auto Factor) {
     if (!Set(Bit)) return;
-    for (size_t I = 0; I < C.size(); ++I) C[I].second = Factor(*Views[I], C[I].second);
-    Rescale(C);
+    int64_t Top = 0;
+    for (size_t I = 0; I < C.size(); ++I) {
+      const int64_t Wt = Factor(*Views[I], C[I].second);
+      C[I].second = Wt;
+      Top = std::max(Top, Wt);
+    }
+    Rescale(C, Top);
   };
   Weigh(rpcThreat, [](const TRegion& V, int64_t Wt) { return V.AIThreat > 0 ? Wt * SqrtRound(V.AIThreat) : Wt; });
   Weigh(rpcSafety, [](const TRegion& V, int64_t Wt) {
@@ -160,6 +166,9 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   }
   if (Set(rpcTravel) && Group) {
     TrimBest(C);
+    // The path searches of one pick read each region's terrain once: nothing between them
+    // changes a terrain or the map.
+    const moverules::TTerrainScope Terrain;
     for (auto& [R, Wt] : C) {
       const int32_t Cost = E.GetPathCost(*Group, R, false, false, true);
       if (Cost >= 3000) {
@@ -192,8 +201,12 @@ bool TAIEngine::ListRegionsInRange(int32_t Center, int32_t Range) {
 
 TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria,
                                const TIntList* Exclude) {
-  return PickRegionOf(*this, World(), F, Regions.Count(), [&](int32_t I) { return Regions.GetInt(I); }, Group, Criteria,
-                      Exclude);
+  // A line as AddInt writes it is read in place; any other is left to GetInt (and its error).
+  auto At = [&Regions](int32_t I) {
+    int32_t V = 0;
+    return ReadPlainDecimal(Regions.Strings(I), V) ? V : Regions.GetInt(I);
+  };
+  return PickRegionOf(*this, World(), F, Regions.Count(), At, Group, Criteria, Exclude);
 }
 
 TRegion* TAIEngine::PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,

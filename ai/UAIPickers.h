@@ -3,7 +3,10 @@
 // by a rescale to 100).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace aipick {
 
@@ -21,5 +24,28 @@ constexpr int32_t gpcRefTravel = 0x0001, gpcTravelToCenter = 0x0002, gpcCombat =
 
 // Candidates costed for travel: the best 6, or 8 while the AI may take more time.
 int32_t TravelTrimSize();
+
+// The Keep best entries of C by Better (a strict order: of two entries neither better, the two
+// are alike in all it reads), best first; the rest drop out. One pass that compares most entries
+// with the worst kept alone: the pickers keep a few of hundreds.
+template <class T, class TBetter>
+void KeepBest(std::vector<T>& C, size_t Keep, TBetter Better) {
+  Keep = std::min(Keep, C.size());
+  if (Keep == 0) {
+    C.clear();
+    return;
+  }
+  // Entry I into its place among the first End + 1 places; the entry at End is overwritten.
+  auto Place = [&](size_t I, size_t End) {
+    T X = C[I];
+    size_t J = End;
+    for (; J > 0 && Better(X, C[J - 1]); --J) C[J] = C[J - 1];
+    C[J] = X;
+  };
+  for (size_t I = 1; I < Keep; ++I) Place(I, I);
+  for (size_t I = Keep; I < C.size(); ++I)
+    if (Better(C[I], C[Keep - 1])) Place(I, Keep - 1);
+  C.resize(Keep);
+}
 
 }  // namespace aipick

@@ -2,6 +2,9 @@
 // before travel times are asked for.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ai/UAIPickers.h"
 #include "core/UGlobProcCalendar.h"
@@ -181,13 +184,20 @@ TEST_F(PickerTest, InRangeMatchesThePickOverTheMapsRangeList) {
 
 namespace {
 
-// The region picker's weighing read the plain way: every candidate 100, then each weighting
-// set, in the picker's order, followed by weight x 100 div the largest (1 when 0); the highest
-// weight wins, the higher UID on ties, nothing at 0.
+// The region picker's weighing read the plain way: every land candidate 100 (or, for enemy
+// harbours, every region with one at its value), rescaled, then each weighting set, in the
+// picker's order, followed by weight x 100 div the largest (1 when 0); the highest weight wins,
+// the higher UID on ties, nothing at 0.
 int32_t PlainPick(TFaction& F, const TIntList& L, int32_t Criteria) {
   std::vector<std::pair<int32_t, int64_t>> C;
-  for (int32_t I = 0; I < L.Count(); ++I)
-    if (GetRegionDefs()->IsLand(L.GetInt(I))) C.push_back({L.GetInt(I), 100});
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    const int32_t R = L.GetInt(I);
+    if (Criteria & rpcOppHarbor) {
+      if (const int32_t H = F.Regions.Fetch(R, true)->AIOppHarbor; H > 0) C.push_back({R, H});
+    } else if (GetRegionDefs()->IsLand(R)) {
+      C.push_back({R, 100});
+    }
+  }
   auto Rescale = [&] {
     int64_t Max = 0;
     for (const auto& X : C) Max = std::max(Max, X.second);
@@ -235,7 +245,10 @@ TEST_F(PickerTest, WeighingPicksAsThePlainReadingOverRandomLists) {
                            rpcAddAllLand | rpcSafety,
                            rpcAddAllLand | rpcSafety | rpcNeed,
                            rpcAddAllLand | rpcNeed | rpcSelfVal | rpcOwnerVal,
-                           rpcAddAllLand | rpcThreat | rpcOwnPower | rpcSafety};
+                           rpcAddAllLand | rpcThreat | rpcOwnPower | rpcSafety,
+                           rpcOppHarbor,
+                           rpcOppHarbor | rpcNeed,
+                           rpcOppHarbor | rpcSafety | rpcSelfVal};
   int32_t Picks = 0;
   for (int32_t Round = 0; Round < 300; ++Round) {
     const int32_t Scale = Scales[Next(std::size(Scales))];
@@ -246,7 +259,7 @@ TEST_F(PickerTest, WeighingPicksAsThePlainReadingOverRandomLists) {
       L.AddInt(R);
       TRegion* V = Bor->Regions.Fetch(R, true);
       for (int32_t TRegion::*Value : {&TRegion::AIThreat, &TRegion::AINeed, &TRegion::AISelfVal, &TRegion::AIOwnVal,
-                                      &TRegion::AIOwnPower})
+                                      &TRegion::AIOwnPower, &TRegion::AIOppHarbor})
         V->*Value = Scale == 0 ? 0 : static_cast<int32_t>(Next(4)) * Scale + static_cast<int32_t>(Next(3));
     }
     for (const int32_t Criteria : Kinds) {
@@ -270,6 +283,113 @@ TEST_F(PickerTest, WeighingPicksAsThePlainReadingOverRandomLists) {
   B->AINeed = 4;
   EXPECT_EQ(Picked(Of({Low, High}), nullptr, rpcAddAllLand | rpcSafety | rpcNeed), Low);
   EXPECT_EQ(PlainPick(*Bor, Of({Low, High}), rpcAddAllLand | rpcSafety | rpcNeed), Low);
+}
+
+}  // namespace
+
+namespace {
+
+// Keeping the best few in one pass keeps what a full sort puts first, in its order: random
+// candidates with many ties in weight, repeated regions (alike entries), every trim size from
+// none to more than there are.
+TEST(KeepBestTest, KeepsWhatAFullSortPutsFirst) {
+  using TEntry = std::pair<int32_t, int64_t>;
+  auto Better = [](const TEntry& A, const TEntry& B) {
+    return A.second != B.second ? A.second > B.second : A.first > B.first;
+  };
+  uint32_t Seed = 777;
+  auto Next = [&Seed](uint32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 8) % N;
+  };
+  for (int32_t Round = 0; Round < 2000; ++Round) {
+    std::vector<TEntry> C(Next(40));
+    const uint32_t Spread = 1 + Next(Round % 2 ? 5 : 1000);
+    for (TEntry& E : C) E = {static_cast<int32_t>(Next(30)), static_cast<int64_t>(Next(Spread))};
+    for (const size_t Keep : {size_t{0}, size_t{1}, size_t{2}, size_t{6}, size_t{8}, C.size(), C.size() + 3}) {
+      std::vector<TEntry> Sorted = C, Kept = C;
+      std::stable_sort(Sorted.begin(), Sorted.end(), Better);
+      Sorted.resize(std::min(Keep, Sorted.size()));
+      aipick::KeepBest(Kept, Keep, Better);
+      ASSERT_EQ(Kept, Sorted) << "round " << Round << " keep " << Keep;
+    }
+  }
+}
+
+// A list whose lines are not in the form AddInt writes (signs, blanks, leading zeros, hex) picks
+// as the list of the values GetInt reads from them.
+TEST_F(PickerTest, ListLinesInAnyIntegerFormPickAsTheirValues) {
+  const int32_t A = Land.GetInt(0), B = Land.GetInt(1), C = Land.GetInt(2);
+  for (int32_t R : {A, B, C}) Bor->Regions.Fetch(R, true)->AINeed = 0;
+  Bor->Regions.Fetch(A, true)->AINeed = 900;
+  Bor->Regions.Fetch(B, true)->AINeed = 400;
+  auto Hex = [](int32_t V) {
+    char Buf[16];
+    std::snprintf(Buf, sizeof Buf, "$%X", static_cast<unsigned>(V));
+    return std::string(Buf);
+  };
+  const std::vector<std::vector<std::string>> Cases = {
+      {"+" + std::to_string(A), std::to_string(B)},
+      {" " + std::to_string(B), "00" + std::to_string(A)},
+      {Hex(A), std::to_string(C)},
+      {std::to_string(C), " " + std::to_string(B)},
+  };
+  for (const auto& Lines : Cases) {
+    TIntList Text, Values;
+    for (const std::string& S : Lines) Text.Add(S);
+    for (int32_t I = 0; I < Text.Count(); ++I) Values.AddInt(Text.GetInt(I));
+    for (const int32_t Criteria : {rpcAddAllLand, rpcAddAllLand | rpcNeed})
+      EXPECT_EQ(Picked(Text, nullptr, Criteria), Picked(Values, nullptr, Criteria)) << Lines[0] << " " << Lines[1];
+  }
+  // A line no integer can be read from is refused as GetInt refuses it.
+  TIntList Bad;
+  Bad.Add(std::to_string(A));
+  Bad.Add("north");
+  EXPECT_ANY_THROW(Picked(Bad, nullptr, rpcAddAllLand));
+}
+
+}  // namespace
+
+namespace {
+
+// The travel costs of one pick share one reading of the terrain, but a terrain changed between
+// two picks is read anew: a candidate made sea after the first pick is out of a land stack's
+// reach in the second. The candidates are enemy harbours, so that only travel reads terrain.
+TEST_F(PickerTest, ATerrainChangedBetweenPicksIsReadAnewByTheirTravel) {
+  TGroup* G = nullptr;
+  for (const auto& P : Bor->Groups)
+    if (P->GetKind() == 0 && P->Count() > 0) G = P.get();
+  ASSERT_TRUE(G);
+  TRegionDefs* Map = GetRegionDefs();
+  int32_t SeaTerrain = -1;
+  for (int32_t R = 0; R < Map->Count() && SeaTerrain < 0; ++R)
+    if (!Map->IsLand(R)) SeaTerrain = Map->Get(R)->GetTerrainType();
+  ASSERT_GE(SeaTerrain, 0);
+  // Land regions the stack reaches, each an enemy harbour of the same value.
+  TIntList L;
+  for (int32_t I = 0; I < Land.Count() && L.Count() < 5; ++I) {
+    const int32_t R = Land.GetInt(I);
+    if (R != G->StartSubSpace && Engine->GetPathCost(*G, R, true, false, false) < 3000) L.AddInt(R);
+  }
+  ASSERT_GE(L.Count(), 2);
+  for (int32_t I = 0; I < L.Count(); ++I) Bor->Regions.Fetch(L.GetInt(I), true)->AIOppHarbor = 100;
+  auto Fresh = [&] {
+    G->PathCosts.Clear();
+    Engine->PathCache.Clear();
+  };
+  Fresh();
+  const int32_t First = Picked(L, G, rpcOppHarbor | rpcTravel);
+  ASSERT_TRUE(L.Contains(First, false));
+  TRegionDef* Def = Map->Get(First);
+  const int32_t Was = Def->GetTerrainType();
+  Def->SetTerrainType(SeaTerrain);
+  ASSERT_FALSE(Map->IsLand(First));
+  Fresh();
+  const int32_t Second = Picked(L, G, rpcOppHarbor | rpcTravel);
+  Def->SetTerrainType(Was);
+  EXPECT_NE(Second, First);
+  EXPECT_TRUE(L.Contains(Second, false));
+  Fresh();
 }
 
 }  // namespace
