@@ -26,6 +26,7 @@ class TGameSim;
 class TGroup;
 class TRandomBag;
 class TRegion;
+class TTheaterIndex;
 class TWorld;
 struct TAIADesc;
 namespace aidock {
@@ -138,6 +139,10 @@ public:
   // ---- coast and fleet utilities ----
   bool HasNavalControl(TFaction& F, TRegion& R, int32_t Percent);
   void GetAdjNavalTheaters(TFaction& F, int32_t RegionUID, std::vector<TArea*>& List);
+  // The same, reading the faction's theater index the caller holds: a step that asks them for
+  // many regions without changing the theaters reads the index once.
+  bool HasNavalControl(TFaction& F, const TTheaterIndex& Index, TRegion& R, int32_t Percent);
+  void GetAdjNavalTheaters(const TTheaterIndex& Index, int32_t RegionUID, std::vector<TArea*>& List);
   TRegion* PickNavalGatheringRegion(TFaction& F, const TArea& T);
   void GetHarborLevels(TFaction& F, int32_t RegionUID, int32_t& OwnHarbor, int32_t& OppHarbor);
   bool LoadIntoFleet(TGroup& G, TGroup& Fleet);
