@@ -175,7 +175,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     // nothing below links one.
     auto HasLinked = [](const TRegion& R) {
       for (const TGroup* G : R.RegionGroups)
-        if (G->LinkedGroupUID != -1) return true;
+        if (G && G->LinkedGroupUID != -1) return true;
       return false;
     };
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
