@@ -57,7 +57,7 @@ void TAIEngine::GetAdjNavalTheaters(const TTheaterIndex& Index, int32_t RegionUI
       if (A->UID == T->UID) return;
     List.push_back(T);
   };
-  TIntList Water;
+  TIntList& Water = AdjWaterScratch;  // emptied by the map first
   Map->GetAdjWaterRegionsList(RegionUID, &Water, false);
   for (int32_t I = 0; I < Water.Count(); ++I) Take(Index.CoreTheater(Water.GetInt(I)));
   Take(Index.CoreTheater(RegionUID));
@@ -74,9 +74,8 @@ bool TAIEngine::HasNavalControl(TFaction& F, TRegion& R, int32_t Percent) {
 
 bool TAIEngine::HasNavalControl(TFaction& F, const TTheaterIndex& Index, TRegion& R, int32_t Percent) {
   if (R.AINavalControl != -1) return R.AINavalControl == 1;
-  std::vector<TArea*> Theaters;
-  GetAdjNavalTheaters(Index, R.UID, Theaters);
-  return NavalControlOf(F, Theaters, R, Percent);
+  GetAdjNavalTheaters(Index, R.UID, NavalTheatersScratch);
+  return NavalControlOf(F, NavalTheatersScratch, R, Percent);
 }
 
 TRegion* TAIEngine::PickNavalGatheringRegion(TFaction& F, const TArea& T) {

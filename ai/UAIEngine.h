@@ -414,6 +414,10 @@ private:
     std::vector<int32_t> Regions;
   };
   TRangeScratch RangeScratch;
+  // The waters beside a region and the naval theaters around it, kept between the naval
+  // control questions (asked for many regions a pass) so that each asks no new lists.
+  TIntList AdjWaterScratch;
+  std::vector<TArea*> NavalTheatersScratch;
   // Center and the regions within Range links of it into RangeScratch.Regions; false (nothing
   // listed) when the walk meets a region or link outside the map, which the map's own query
   // reports.
