@@ -124,7 +124,7 @@ bool TAIEngine::ApplyAgenda(TFaction& F) {
         TGroup* G = F.Groups.Get(GI);
         if (!G || G->AIAgendaDone) continue;
         const int32_t Kind = G->GetKind();
-        if (Kind == 0 && !landmis::IsTheaterGroup(*G, *T)) continue;
+        if (Kind == 0 && !landmis::IsTheaterGroup(F, *G, *T)) continue;
         if (Kind == 2 && !G->IsInAreaRegions(T)) continue;
         AILog({" "});
         ApplyGroupAgenda(F, *G, Label, PerKind, Csv, Warn());

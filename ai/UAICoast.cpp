@@ -18,31 +18,11 @@
 
 using namespace aihelp;
 
-void TAIEngine::GetAdjNavalTheaters(TFaction& F, int32_t RegionUID, std::vector<TArea*>& List) {
-  List.clear();
-  const TRegionDefs* Map = GetRegionDefs();
-  if (!Map || RegionUID < 0 || RegionUID >= Map->Count()) return;
-  auto Take = [&](TArea* T) {
-    if (!T || T->IsLand()) return;
-    for (const TArea* A : List)
-      if (A->UID == T->UID) return;
-    List.push_back(T);
-  };
-  TIntList Water;
-  Map->GetAdjWaterRegionsList(RegionUID, &Water, false);
-  // The faction's theater index checked once for all the regions asked: nothing here changes
-  // the theaters.
-  const TTheaterIndex& Index = F.TheaterIndex();
-  for (int32_t I = 0; I < Water.Count(); ++I) Take(Index.CoreTheater(Water.GetInt(I)));
-  Take(Index.CoreTheater(RegionUID));
-}
+namespace {
 
-bool TAIEngine::HasNavalControl(TFaction& F, TRegion& R, int32_t Percent) {
-  // The first answer of the pass stands for the whole pass, whatever percentage is asked.
-  if (R.AINavalControl != -1) return R.AINavalControl == 1;
+// Naval control around the region from the naval theaters next to it, kept for the pass.
+bool NavalControlOf(TFaction& F, const std::vector<TArea*>& Theaters, TRegion& R, int32_t Percent) {
   int64_t Own = 0, Opp = 0;
-  std::vector<TArea*> Theaters;
-  GetAdjNavalTheaters(F, R.UID, Theaters);
   for (const TArea* T : Theaters) {
     const int32_t C = F.AIGuide.AggroCoeffs.GetValue(T->UID);
     Own += C > 0 ? RoundInt(static_cast<double>(T->OwnPowNav) * C / 100.0) : T->OwnPowNav;
@@ -52,6 +32,50 @@ bool TAIEngine::HasNavalControl(TFaction& F, TRegion& R, int32_t Percent) {
   const bool Result = static_cast<double>(Own) / std::max<int64_t>(1, Opp) >= Percent / 100.0;
   R.AINavalControl = Result ? 1 : 0;
   return Result;
+}
+
+}  // namespace
+
+void TAIEngine::GetAdjNavalTheaters(TFaction& F, int32_t RegionUID, std::vector<TArea*>& List) {
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map || RegionUID < 0 || RegionUID >= Map->Count()) {
+    List.clear();
+    return;
+  }
+  // The faction's theater index checked once for all the regions asked: nothing here changes
+  // the theaters.
+  GetAdjNavalTheaters(F.TheaterIndex(), RegionUID, List);
+}
+
+void TAIEngine::GetAdjNavalTheaters(const TTheaterIndex& Index, int32_t RegionUID, std::vector<TArea*>& List) {
+  List.clear();
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map || RegionUID < 0 || RegionUID >= Map->Count()) return;
+  auto Take = [&](TArea* T) {
+    if (!T || T->IsLand()) return;
+    for (const TArea* A : List)
+      if (A->UID == T->UID) return;
+    List.push_back(T);
+  };
+  TIntList& Water = AdjWaterScratch;  // emptied by the map first
+  Map->GetAdjWaterRegionsList(RegionUID, &Water, false);
+  for (int32_t I = 0; I < Water.Count(); ++I) Take(Index.CoreTheater(Water.GetInt(I)));
+  Take(Index.CoreTheater(RegionUID));
+}
+
+bool TAIEngine::HasNavalControl(TFaction& F, TRegion& R, int32_t Percent) {
+  // The first answer of the pass stands for the whole pass, whatever percentage is asked.
+  if (R.AINavalControl != -1) return R.AINavalControl == 1;
+  // A region off the map has no theater around it: the index is not asked for it.
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Map || R.UID < 0 || R.UID >= Map->Count()) return NavalControlOf(F, {}, R, Percent);
+  return HasNavalControl(F, F.TheaterIndex(), R, Percent);
+}
+
+bool TAIEngine::HasNavalControl(TFaction& F, const TTheaterIndex& Index, TRegion& R, int32_t Percent) {
+  if (R.AINavalControl != -1) return R.AINavalControl == 1;
+  GetAdjNavalTheaters(Index, R.UID, NavalTheatersScratch);
+  return NavalControlOf(F, NavalTheatersScratch, R, Percent);
 }
 
 TRegion* TAIEngine::PickNavalGatheringRegion(TFaction& F, const TArea& T) {

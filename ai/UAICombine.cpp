@@ -150,7 +150,7 @@ bool TAIEngine::CombineUnitsHQ(TFaction& F, TArea& T) {
     for (const int32_t UID : GroupUIDs(F)) {
       TGroup* G = Live(F, UID);
       Current = G;
-      if (!G || !IsLandOfTheater(*G, T) || G->IsFixedOrStatic(true, 0) || G->IsInsideDefendedStructure()) continue;
+      if (!G || !IsLandOfTheater(F, *G, T) || G->IsFixedOrStatic(true, 0) || G->IsInsideDefendedStructure()) continue;
       if (!IsSmall(*G)) continue;
       // Only the units that are less than half full are worth moving or filling from afar.
       for (int32_t I = 0; I < G->Count(); ++I)
@@ -178,7 +178,7 @@ bool TAIEngine::CombineUnitsHQ(TFaction& F, TArea& T) {
     for (const int32_t UID : GroupUIDs(F)) {
       TGroup* G = Live(F, UID);
       Current = G;
-      if (!G || !IsLandOfTheater(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
+      if (!G || !IsLandOfTheater(F, *G, T) || G->IsFixedOrStatic(true, 0)) continue;
       bool Combined = true;
       while (Combined) {
         Combined = false;
@@ -298,7 +298,7 @@ bool TAIEngine::PrivilegedCombine(TFaction& F, TArea& T) {
   std::string StepText;
   TGroup* Current = nullptr;
   try {
-    auto Usable = [&](TGroup* G) { return G && IsLandOfTheater(*G, T) && !G->IsFixedOrStatic(true, 0); };
+    auto Usable = [&](TGroup* G) { return G && IsLandOfTheater(F, *G, T) && !G->IsFixedOrStatic(true, 0); };
     auto Rank = [](const TUnit& U) {
       const TSubUnit* L = U.GetLeader();
       return L ? L->GetLeaderRank() : 0;

@@ -70,7 +70,7 @@ bool TAIEngine::DetachDamagedUnits(TFaction& F, TArea& T) {
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       if (I >= F.Groups.Count()) continue;
       TGroup* G = F.Groups.Get(I);
-      if (!G || G->GetKind() != 0 || G->LinkedGroupUID != -1 || !IsTheaterGroup(*G, T) ||
+      if (!G || G->GetKind() != 0 || G->LinkedGroupUID != -1 || !IsTheaterGroup(F, *G, T) ||
           G->IsFixedOrStatic(true, 0))
         continue;
       const int32_t C = GroupCondition(*G);

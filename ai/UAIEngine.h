@@ -26,6 +26,7 @@ class TGameSim;
 class TGroup;
 class TRandomBag;
 class TRegion;
+class TTheaterIndex;
 class TWorld;
 struct TAIADesc;
 namespace aidock {
@@ -138,6 +139,10 @@ public:
   // ---- coast and fleet utilities ----
   bool HasNavalControl(TFaction& F, TRegion& R, int32_t Percent);
   void GetAdjNavalTheaters(TFaction& F, int32_t RegionUID, std::vector<TArea*>& List);
+  // The same, reading the faction's theater index the caller holds: a step that asks them for
+  // many regions without changing the theaters reads the index once.
+  bool HasNavalControl(TFaction& F, const TTheaterIndex& Index, TRegion& R, int32_t Percent);
+  void GetAdjNavalTheaters(const TTheaterIndex& Index, int32_t RegionUID, std::vector<TArea*>& List);
   TRegion* PickNavalGatheringRegion(TFaction& F, const TArea& T);
   void GetHarborLevels(TFaction& F, int32_t RegionUID, int32_t& OwnHarbor, int32_t& OppHarbor);
   bool LoadIntoFleet(TGroup& G, TGroup& Fleet);
@@ -409,6 +414,10 @@ private:
     std::vector<int32_t> Regions;
   };
   TRangeScratch RangeScratch;
+  // The waters beside a region and the naval theaters around it, kept between the naval
+  // control questions (asked for many regions a pass) so that each asks no new lists.
+  TIntList AdjWaterScratch;
+  std::vector<TArea*> NavalTheatersScratch;
   // Center and the regions within Range links of it into RangeScratch.Regions; false (nothing
   // listed) when the walk meets a region or link outside the map, which the map's own query
   // reports.

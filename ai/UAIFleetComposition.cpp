@@ -170,10 +170,17 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
       }
     }
 
-    // Pass 2: land forces carried at sea stay with their carrier.
+    // Pass 2: land forces carried at sea stay with their carrier. A stack carried is linked to
+    // its carrier: a region without a linked stack is passed before its terrain is asked, and
+    // nothing below links one.
+    auto HasLinked = [](const TRegion& R) {
+      for (const TGroup* G : R.RegionGroups)
+        if (G && G->LinkedGroupUID != -1) return true;
+      return false;
+    };
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
-      if (R.RegionGroups.empty() || !IsWaterRegion(R.UID)) continue;
+      if (!HasLinked(R) || !IsWaterRegion(R.UID)) continue;
       for (TGroup* G : GroupsOf(R))
         if (StillThere(R, G) && G->GetKind() == 0 && IsUsable(*G) && G->GetLinkState() == 5) G->StopMove(true);
     }
@@ -270,7 +277,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     auto FacesNoStrongerEnemy = [&](TGroup& G, int32_t RegionUID) {
       if (G.GetCmdPointsMargin() < 0) return true;
       if (!W.RegionCmns) return true;
-      GetAdjNavalTheaters(F, RegionUID, Around);
+      GetAdjNavalTheaters(Theaters, RegionUID, Around);
       const int32_t Power = G.GetPower();
       for (const TArea* A : Around) {
         TGroup* E = W.RegionCmns->GetMostPowEnemyGroupSeen(nullptr, 1, *A, &F, 2, true, nullptr);
@@ -281,7 +288,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
       if (R.RegionGroups.empty() || !(R.HasDockedFleet() || IsLandRegion(R.UID))) continue;
-      if (!Theaters.CoreTheater(R.UID) || !HasNavalControl(F, R, 120)) continue;
+      if (!Theaters.CoreTheater(R.UID) || !HasNavalControl(F, Theaters, R, 120)) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [&](TGroup& G) {
         if (G.IsMixedLandNaval()) return false;
         const int32_t Combat = G.CountCombatUnits(true);

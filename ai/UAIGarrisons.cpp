@@ -89,7 +89,7 @@ bool TAIEngine::GarrisonObjectives(TFaction& F, TArea& T) {
       const int32_t N = F.Groups.Count();
       for (int32_t I = 0; I < N && I < F.Groups.Count(); ++I) {
         TGroup* G = F.Groups.Get(I);
-        if (!G || !IsTheaterLandGroup(*G, T) || !IsUsableMobile(*G) || G->CountCombatUnits(false) < 1) continue;
+        if (!G || !IsTheaterLandGroup(F, *G, T) || !IsUsableMobile(*G) || G->CountCombatUnits(false) < 1) continue;
         if (G->IsGHQ() || HasAgendaOfKind(*G, agGarrison)) continue;
         if (Cmns->GetRandomEnemyGroup(F.UID, G->StartSubSpace, 0)) continue;
         TRegion* R = G->pStartRegion();
@@ -113,7 +113,7 @@ bool TAIEngine::GarrisonObjectives(TFaction& F, TArea& T) {
       const int32_t N = F.Groups.Count();
       for (int32_t I = 0; I < N && I < F.Groups.Count(); ++I) {
         TGroup* G = F.Groups.Get(I);
-        if (!G || !IsTheaterLandGroup(*G, T) || !IsUsableMobile(*G)) continue;
+        if (!G || !IsTheaterLandGroup(F, *G, T) || !IsUsableMobile(*G)) continue;
         const int32_t Combat = G->CountCombatUnits(false);
         if (Combat < 2 || HasAgendaOfKind(*G, agGarrison)) continue;
         TRegion* R = G->pStartRegion();
@@ -147,7 +147,7 @@ bool TAIEngine::GarrisonObjectives(TFaction& F, TArea& T) {
     const int32_t N = F.Groups.Count();
     for (int32_t I = 0; I < N && I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsTheaterLandGroup(*G, T) || !IsUsableMobile(*G)) continue;
+      if (!G || !IsTheaterLandGroup(F, *G, T) || !IsUsableMobile(*G)) continue;
       TRegion* R = G->pStartRegion();
       if (!R || !R->HasStructures() || !R->GetCityScapeStruc() || G->GetCommandPenalty() <= 0) continue;
       std::vector<TUnit*> Worn;

@@ -103,7 +103,7 @@ bool TAIEngine::GatherUnits(TFaction& F, TArea& T) {
     std::vector<TGroup*> List;
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsTheaterGroup(*G, T) || G->GetKind() != 0 || !G->Agendas.Empty() || G->StartSubSpace == Gathering)
+      if (!G || !IsTheaterGroup(F, *G, T) || G->GetKind() != 0 || !G->Agendas.Empty() || G->StartSubSpace == Gathering)
         continue;
       if (G->IsFixedOrStatic(true, 0)) {
         AILog({"_GTU_", G->GetDebugInfo(), "Erroneous logic, the group is fixed but is not assigned to Static"});

@@ -64,7 +64,7 @@ bool TAIEngine::PoolToGHQStack(TFaction& F, TArea& T) {
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* G = Live(F, UID);
         Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || !IsFree(*G, FreeBound)) continue;
+        if (!G || !G->IsGHQ() || !IsLandOfTheater(F, *G, T) || !IsFree(*G, FreeBound)) continue;
         G->SetSpecOrder(CoordinatedMove, true, true);
         Pooled.push_back(UID);
       }
@@ -133,7 +133,7 @@ bool TAIEngine::ManageGHQ(TFaction& F, TArea& T, bool FirstTheater) {
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* G = Live(F, UID);
         Current = G;
-        if (!G || !IsLandOfTheater(*G, T) || !IsFree(*G, FreeBound)) continue;
+        if (!G || !IsLandOfTheater(F, *G, T) || !IsFree(*G, FreeBound)) continue;
         if (G->IsPlainStack() && G->CanFormGHQ(false)) {
           G->CreateGHQStack(-1, false);
           AILog({"_GHQ_", G->UID, G->GetName(), "has been formed up into an army"});

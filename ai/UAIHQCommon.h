@@ -46,8 +46,8 @@ inline bool IsFree(TGroup& G, int32_t Bound) {
 }
 
 // A land group with units standing in one of the theater's core regions.
-inline bool IsLandOfTheater(TGroup& G, const TArea& T) {
-  return landmis::IsTheaterGroup(G, T) && G.Count() > 0 && G.GetKind() == 0;
+inline bool IsLandOfTheater(const TFaction& F, TGroup& G, const TArea& T) {
+  return landmis::IsTheaterGroup(F, G, T) && G.Count() > 0 && G.GetKind() == 0;
 }
 
 // The headquarters steps run only with a chain of command and own land power in the core.

@@ -114,7 +114,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* G = Live(F, UID);
         Current = G;
-        if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
+        if (!G || !G->IsGHQ() || !IsLandOfTheater(F, *G, T) || G->IsFixedOrStatic(true, 0)) continue;
         if (G->CountCombatUnits(true) >= ReformGHQSize && G->GetFreeHQSlots() > 0) GHQs.push_back(UID);
       }
       if (F.GetFreeHQSlots(true) > 0) {
@@ -210,7 +210,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
       for (auto It = All.rbegin(); It != All.rend(); ++It) {
         TGroup* H = Live(F, *It);
         Current = H;
-        if (!H || !IsLandOfTheater(*H, T)) continue;
+        if (!H || !IsLandOfTheater(F, *H, T)) continue;
         H->FindParentGHQ(true);
         if (!H->IsHQ() || H->IsFixedOrStatic(true, 0)) continue;
         TGroup* GHQ = H->GetParentGHQ();
@@ -294,7 +294,7 @@ bool TAIEngine::ManageHQStacks(TFaction& F, TArea& T) {
       for (const int32_t UID : GroupUIDs(F)) {
         TGroup* H = Live(F, UID);
         Current = H;
-        if (!H || !IsLandOfTheater(*H, T) || H->IsFixedOrStatic(true, 0)) continue;
+        if (!H || !IsLandOfTheater(F, *H, T) || H->IsFixedOrStatic(true, 0)) continue;
         H->FindParentGHQ(true);
         TGroup* GHQ = H->GetParentGHQ();
         if (!GHQ || GHQ->StartSubSpace == H->StartSubSpace || H->Agendas.MaxPriority() > MergePriority) continue;
@@ -322,7 +322,7 @@ bool TAIEngine::SynchHQStacks(TFaction& F, TArea& T) {
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
       Current = G;
-      if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || !G->IsMoving()) continue;
+      if (!G || !G->IsGHQ() || !IsLandOfTheater(F, *G, T) || !G->IsMoving()) continue;
       G->SetSpecOrder(CoordinatedMove, true, true);
       G->ShareOrdersWithChildHQs();
     }
@@ -335,7 +335,7 @@ bool TAIEngine::DeclareNewHQStacks(TFaction& F, TArea& T) {
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
       Current = G;
-      if (!G || !G->IsGHQ() || !IsLandOfTheater(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
+      if (!G || !G->IsGHQ() || !IsLandOfTheater(F, *G, T) || G->IsFixedOrStatic(true, 0)) continue;
       const int32_t Free = G->GetFreeHQSlots();
       if (Free <= 0) continue;
       TSubUnit* Chief = G->GetGHQCommander();

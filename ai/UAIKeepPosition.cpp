@@ -48,7 +48,7 @@ bool TAIEngine::KeepPosition(TFaction& F, TArea& T) {
     const int32_t N = F.Groups.Count();
     for (int32_t I = 0; I < N && I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsTheaterLandGroup(*G, T) || !IsUsableMobile(*G) || G->CountCombatUnits(false) < 1) continue;
+      if (!G || !IsTheaterLandGroup(F, *G, T) || !IsUsableMobile(*G) || G->CountCombatUnits(false) < 1) continue;
       if (G->IsRaiderGroup()) continue;
       TRegion* R = G->pStartRegion();
       if (!R || R->AILocalRatio > HoldRatioMax) continue;
@@ -119,7 +119,7 @@ bool TAIEngine::CheckLocalOpportunities(TFaction& F, TArea& T) {
       TGroup* G = F.Groups.Get(I);
       if (!G) continue;
       Examined = GroupText(G);
-      if (!IsTheaterLandGroup(*G, T) || !IsUsableMobile(*G)) continue;
+      if (!IsTheaterLandGroup(F, *G, T) || !IsUsableMobile(*G)) continue;
       TRegion* R = G->pStartRegion();
       const int32_t Power = G->GetPower();
       if (!R || Power == 0 || G->CountCombatUnits(false) == 0 || Power < R->AIThreat) continue;

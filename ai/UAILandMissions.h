@@ -31,10 +31,16 @@ constexpr int32_t agAttack = 1, agDefend = 2, agIntercept = 6, agMerge = 8, agGa
                   agBreakSiege = 18, agWaitForHelp = 19, agReconRaid = 23, agSynchronize = 27;
 
 // A stack of the theater: it stands in one of the theater's core regions, of any kind. Stacks in
-// the regions only the widened theater holds are not the theater's. Every step asks this one test.
-inline bool IsTheaterGroup(const TGroup& G, const TArea& T) { return T.IsCoreRegion(G.StartSubSpace); }
+// the regions only the widened theater holds are not the theater's. Every step asks this one test
+// of each stack of the faction, so it reads the faction's theater index instead of searching the
+// theater's core lines, kept as texts.
+inline bool IsTheaterGroup(const TFaction& F, const TGroup& G, const TArea& T) {
+  return F.TheaterHasCoreRegion(T, G.StartSubSpace);
+}
 // Land stack of the theater.
-inline bool IsTheaterLandGroup(TGroup& G, const TArea& T) { return G.GetKind() == 0 && IsTheaterGroup(G, T); }
+inline bool IsTheaterLandGroup(const TFaction& F, TGroup& G, const TArea& T) {
+  return G.GetKind() == 0 && IsTheaterGroup(F, G, T);
+}
 // Not fixed.
 inline bool IsUsable(const TGroup& G) { return !G.IsFixedOrStatic(false, 0); }
 // Not fixed, and able to move now.

@@ -108,7 +108,7 @@ bool TAIEngine::CheckLeaders(TFaction& F, TArea& T) {
       TGroup* G = F.Groups.Get(I);
       if (!G) continue;
       G->ExtraCmdPoints = 0;
-      if (!IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T) ||
+      if (!IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(F, *G, T) ||
           G->IsFixedOrStatic(true, 0) || G->Agendas.MaxPriority() >= LockBound)
         continue;
       Progress = "_CLD_ Split Phase " + std::to_string(G->UID) + " " + G->GetName();

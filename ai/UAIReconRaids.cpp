@@ -90,7 +90,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
     for (int32_t I = 0; I < N1 && I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
       Current = G;
-      if (!G || !IsTheaterLandGroup(*G, T) || !Map->IsLand(G->StartSubSpace)) continue;
+      if (!G || !IsTheaterLandGroup(F, *G, T) || !Map->IsLand(G->StartSubSpace)) continue;
       if (HighestPriority(*G) >= NoSplitPriority) continue;
       const int32_t Combat = G->CountCombatUnits(false);
       if (G->IsReconGroup() && Combat <= Rank1) continue;
@@ -122,7 +122,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
       if (I >= F.Groups.Count()) continue;
       TGroup* C = F.Groups.Get(I);
       Current = C;
-      if (!C || !IsTheaterLandGroup(*C, T) || C->Count() != 1 || !C->IsReconGroup() || !C->IsPlainStack()) continue;
+      if (!C || !IsTheaterLandGroup(F, *C, T) || C->Count() != 1 || !C->IsReconGroup() || !C->IsPlainStack()) continue;
       if (!C->Get(0) || C->Get(0)->IsLeaderOnly()) continue;
       bool Done = false;
       for (const int32_t Range : {2, 5}) {
@@ -160,7 +160,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
         if (I >= F.Groups.Count()) continue;
         TGroup* G = F.Groups.Get(I);
         Current = G;
-        if (!G || !IsTheaterLandGroup(*G, T) || G->Count() != 1 || !G->IsPlainStack()) continue;
+        if (!G || !IsTheaterLandGroup(F, *G, T) || G->Count() != 1 || !G->IsPlainStack()) continue;
         if (HighestPriority(*G) > MissionPriority || !IsUsable(*G) || !RoleGroup(*G, Raiding)) continue;
         if (!G->Get(0) || G->Get(0)->IsLeaderOnly()) continue;
         TRegion* V = G->pStartRegion();
@@ -188,7 +188,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
           if (I >= F.Groups.Count()) continue;
           TGroup* L = F.Groups.Get(I);
           Current = L;
-          if (!L || !IsTheaterLandGroup(*L, T) || L->Count() != 1 || !L->IsPlainStack()) continue;
+          if (!L || !IsTheaterLandGroup(F, *L, T) || L->Count() != 1 || !L->IsPlainStack()) continue;
           if (HighestPriority(*L) >= MissionPriority || !IsUsable(*L) || !L->Get(0) || !L->Get(0)->IsLeaderOnly())
             continue;
           TSubUnit* Ldr = L->GetLeader();
@@ -253,7 +253,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
       if (I >= F.Groups.Count()) continue;
       TGroup* R = F.Groups.Get(I);
       Current = R;
-      if (!R || !IsTheaterLandGroup(*R, T) || !R->IsReconGroup() || !R->Agendas.Empty()) continue;
+      if (!R || !IsTheaterLandGroup(F, *R, T) || !R->IsReconGroup() || !R->Agendas.Empty()) continue;
       if (HighestPriority(*R) >= MissionPriority || R->CountCombatUnits(false) < 1) continue;
       const int32_t Power = R->GetPower();
       Bag->Clear();
@@ -292,7 +292,7 @@ bool TAIEngine::ReconAndRaids(TFaction& F, TArea& T) {
       if (I >= F.Groups.Count()) continue;
       TGroup* P = F.Groups.Get(I);
       Current = P;
-      if (!P || !IsTheaterGroup(*P, T) || !P->IsReconGroup() || !P->Agendas.Empty()) continue;
+      if (!P || !IsTheaterGroup(F, *P, T) || !P->IsReconGroup() || !P->Agendas.Empty()) continue;
       if (HighestPriority(*P) >= MissionPriority || P->CountCombatUnits(false) < 1) continue;
       int32_t Condition = P->GetAvgHealthPerc(true);
       if (rulCohesion) Condition = std::min(Condition, P->GetAvgCohesionPerc());

@@ -53,7 +53,7 @@ void TAIEngine::CheckForLandResupply(TFaction& F, TArea& T) {
     constexpr int32_t Criteria = aipick::rpcSupply | aipick::rpcTravel;
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsTheaterGroup(*G, T) || G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) ||
+      if (!G || !IsTheaterGroup(F, *G, T) || G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) ||
           G->Agendas.MaxPriority() == LockedPriority)
         continue;
       TRegion* R = G->pStartRegion();

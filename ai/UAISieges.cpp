@@ -60,7 +60,7 @@ bool TAIEngine::CheckBesiegedGroups(TFaction& F, TArea& T) {
     for (int32_t I = 0; I < N && I < F.Groups.Count(); ++I) {
       TGroup* B = F.Groups.Get(I);
       Current = B;
-      if (!B || !IsTheaterLandGroup(*B, T) || !IsUsableMobile(*B) || HighestPriority(*B) >= SiegePriority) continue;
+      if (!B || !IsTheaterLandGroup(F, *B, T) || !IsUsableMobile(*B) || HighestPriority(*B) >= SiegePriority) continue;
       if (B->CountLeaderOnlyUnits() == B->Count()) continue;
       const int32_t RU = B->StartSubSpace;
       if (!Cmns->GetRandomEnemyGroup(F.UID, RU, 0)) continue;
@@ -152,7 +152,9 @@ bool TAIEngine::CheckBesieging(TFaction& F, TArea& T) {
     if (!Cmns) throw std::runtime_error("no region commons");
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion* R = F.Regions.Get(I);
-      if (!R || !T.IsCoreRegion(R->UID) || R->RegionGroups.empty() || R->AIPick == 0 || R->AIOppPower == 0) continue;
+      if (!R || !F.TheaterHasCoreRegion(T, R->UID) || R->RegionGroups.empty() || R->AIPick == 0 ||
+          R->AIOppPower == 0)
+        continue;
       const int32_t RU = R->UID;
       if (!Cmns->HasEnemyStruc(F.UID, RU, true)) continue;
 

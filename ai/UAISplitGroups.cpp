@@ -62,7 +62,7 @@ void TAIEngine::SplitGroups(TFaction& F, TArea& T) {
     TRandomBag Bag;
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || G->GetKind() != 0 || !IsTheaterGroup(*G, T) || G->IsFixedOrStatic(true, 0)) continue;
+      if (!G || G->GetKind() != 0 || !IsTheaterGroup(F, *G, T) || G->IsFixedOrStatic(true, 0)) continue;
       const int32_t Combat = G->CountCombatUnits(false);
       if (Combat < 1) continue;
       const TRegion* R0 = G->pStartRegion();

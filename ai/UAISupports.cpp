@@ -97,7 +97,7 @@ void TAIEngine::SplitSupports(TFaction& F, TArea& T) {
       if (I >= F.Groups.Count()) continue;
       TGroup* G = F.Groups.Get(I);
       Current = G;
-      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T) ||
+      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(F, *G, T) ||
           G->IsFixedOrStatic(true, 0) || G->Agendas.MaxPriority() >= ReservePriority)
         continue;
       if (G->Count() == 1 && (G->HasFamily(FamilyGHQ) || G->HasFamily(FamilyHQ))) continue;
@@ -163,7 +163,7 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
     int32_t Reserves = 0;
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsTheaterGroup(*G, T) || !G->Agendas.BestOfKind(ReserveKind)) continue;
+      if (!G || !IsTheaterGroup(F, *G, T) || !G->Agendas.BestOfKind(ReserveKind)) continue;
       ++Reserves;
       if (Supply)
         AILog({"_RCS_ Supply", G->GetDebugInfo()});
@@ -190,7 +190,7 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
       // Depleted supply reserves refill first, where the balance is safe at 5 and 10 steps.
       for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
         TGroup* G = F.Groups.Get(I);
-        if (!G || !IsTheaterGroup(*G, T) || !G->Agendas.BestOfKind(ReserveKind)) continue;
+        if (!G || !IsTheaterGroup(F, *G, T) || !G->Agendas.BestOfKind(ReserveKind)) continue;
         const TRegion* R = G->pStartRegion();
         if (!R || G->GetSupplyLevel(0) > DepletedLevel || R->AILocalRatio < 1.0) continue;
         const TRegion* Near = PickRegionInRange(F, R->UID, DepletedNear, G, aipick::rpcSupply | aipick::rpcTravel, nullptr);
@@ -209,7 +209,7 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
     const TAIKindSet Holding = AIKinds({1, 2, 6, 16, 17, 25});
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T) ||
+      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(F, *G, T) ||
           G->IsFixedOrStatic(true, 0))
         continue;
       if (!Supply) Progress = "Select " + std::to_string(G->UID) + " " + G->GetName();
@@ -271,7 +271,7 @@ bool TAIEngine::ReceiveSupports(TFaction& F, TArea& T, bool Supply) {
     if (!Supply) Progress = "Finalize";
     for (int32_t I = F.Groups.Count() - 1; I >= 0; --I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(*G, T)) continue;
+      if (!G || !IsLandRegion(G->StartSubSpace) || G->GetKind() != 0 || !IsTheaterGroup(F, *G, T)) continue;
       if (Supply && G->IsFixedOrStatic(true, 0)) continue;
       DropReserveAgendas(*G, Supply ? "had one RCS agenda removed." : "had one RCA agenda removed.");
     }

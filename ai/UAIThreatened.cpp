@@ -38,7 +38,7 @@ void TAIEngine::MergeThreathenedGroups(TFaction& F, TArea& T) {
     TIntList Excluded;
     for (int32_t I = 0; I < F.Groups.Count(); ++I) {
       TGroup* G = F.Groups.Get(I);
-      if (!G || !IsTheaterGroup(*G, T) || G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) ||
+      if (!G || !IsTheaterGroup(F, *G, T) || G->GetKind() != 0 || G->IsFixedOrStatic(true, 0) ||
           G->Agendas.MaxPriority() >= MovableBelow || G->IsReconGroup() || G->IsGHQ())
         continue;
       const TRegion* R = G->pStartRegion();

@@ -2,10 +2,13 @@
 // and the box pickers of the fleet operations, on Calmaria's harbours of the sample game.
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
+#include "ai/UAIHelpers.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
+#include "database/URegionDefs.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
@@ -45,6 +48,46 @@ TEST_F(FleetCompositionTest, AHarbourMergesItsFleetsAndSetsTheRiverineShipsApart
   EXPECT_TRUE(River->HasNoOceanShips());
   EXPECT_EQ(Lines("_MFC_ New Fleet managed Ocean-going: " + std::to_string(BUID)), 1) << AILogText();
   EXPECT_EQ(Lines("Ended ManageFleetsComposition"), 1);
+}
+
+// A land stack carried at sea, bound for the coast, stays with its carrier: its move is
+// stopped and the link between them cleared. An unlinked land stack at sea is left as it is.
+TEST_F(FleetCompositionTest, ALandStackCarriedAtSeaStaysWithItsCarrier) {
+  const int32_t Line = aitest::LineUnitDef(*Cal);
+  ASSERT_GE(Line, 0);
+  TIntList Waters;
+  GetRegionDefs()->GetAdjWaterRegionsList(CoastHarbour, &Waters, false);
+  ASSERT_GT(Waters.Count(), 0);
+  const int32_t Sea = Waters.GetInt(0);
+  auto Link = [](TGroup& Carried, TGroup& Carrier, int32_t To) {
+    Carried.LinkedGroupUID = Carrier.UID;
+    Carrier.LinkedGroupUID = Carried.UID;
+    Carried.Editing = 1;
+    Carried.SetEndSubSpace(To);
+    Carried.Editing = 0;
+  };
+  TGroup* Fleet = Stack(Sea, {Transports}, 100, "Carrier");
+  TGroup* Carried = Stack(Sea, {Line}, 100, "Carried");
+  TGroup* Alone = Stack(Sea, {Line}, 100, "Alone");
+  ASSERT_TRUE(Fleet && Carried && Alone);
+  Link(*Carried, *Fleet, CoastHarbour);
+  ASSERT_EQ(Carried->GetLinkState(), 5);
+  const int32_t AloneEnd = Alone->EndSubSpace, AloneUID = Alone->UID;
+  const int32_t Pair[] = {Fleet->UID, Carried->UID};
+  ASSERT_TRUE(Engine->ManageFleetsComposition(*Cal)) << AllLog();
+  // Unlinked, whether the two are joined into one stack or not.
+  int32_t Left = 0;
+  for (const int32_t UID : Pair)
+    if (TGroup* G = Cal->GetGroupByUID(UID, true)) {
+      ++Left;
+      EXPECT_EQ(G->LinkedGroupUID, -1) << G->GetName();
+      EXPECT_NE(G->GetLinkState(), 5) << G->GetName();
+    }
+  EXPECT_GE(Left, 1);
+  TGroup* Still = Cal->GetGroupByUID(AloneUID, true);
+  ASSERT_TRUE(Still);
+  EXPECT_EQ(Still->LinkedGroupUID, -1);
+  EXPECT_EQ(Still->EndSubSpace, AloneEnd);
 }
 
 TEST_F(FleetCompositionTest, HomogeneousSmallAndDamagedFleetsAreLeftWhole) {
@@ -239,9 +282,83 @@ TEST_F(NavalTheatersTest, TheTheatersAroundEachRegionAreTheSeaTheatersOfItsWater
       Engine->GetAdjNavalTheaters(*Cal, R, List);
       ASSERT_EQ(List, Plain(R)) << "region " << R << ", round " << Round;
       Found += static_cast<int32_t>(List.size());
+      // The same read through the index a step holds.
+      List.assign(3, nullptr);
+      Engine->GetAdjNavalTheaters(Cal->TheaterIndex(), R, List);
+      ASSERT_EQ(List, Plain(R)) << "region " << R << ", round " << Round << ", the index held";
+    }
+    // Off the map: none, either way.
+    for (const int32_t R : {-1, Map->Count()}) {
+      List.assign(1, Sea);
+      Engine->GetAdjNavalTheaters(*Cal, R, List);
+      EXPECT_TRUE(List.empty()) << R;
+      List.assign(1, Sea);
+      Engine->GetAdjNavalTheaters(Cal->TheaterIndex(), R, List);
+      EXPECT_TRUE(List.empty()) << R;
     }
   }
   EXPECT_GT(Found, 0);
   Engine->GetAdjNavalTheaters(*Cal, CoastHarbour, List);
   EXPECT_NE(std::find(List.begin(), List.end(), Sea), List.end()) << "the harbour's water, now in the sea theater's core";
+}
+
+// Naval control around each region of the faction's views, held to a plain reading: the own
+// naval power of the sea theaters around it (weighted by the guide's aggression coefficient of
+// a theater where it has one) against theirs and the region's own enemy power at sea, asked
+// through the faction and through the index a step holds; the first answer stands for the pass.
+TEST_F(NavalTheatersTest, NavalControlIsTheBalanceOfTheSeaTheatersAroundTheRegion) {
+  const TRegionDefs* Map = GetRegionDefs();
+  ASSERT_TRUE(Map);
+  std::mt19937 Rng(5);
+  for (const auto& T : Cal->AITheaters) {
+    T->OwnPowNav = static_cast<int32_t>(Rng() % 400);
+    T->OppPowNav = static_cast<int32_t>(Rng() % 400);
+    if (Rng() % 2) Cal->AIGuide.AggroCoeffs.SetValue(T->UID, static_cast<int32_t>(Rng() % 200) - 50, false, false);
+  }
+  auto Plain = [&](TRegion& V, int32_t Percent) {
+    std::vector<TArea*> Around;
+    TIntList Waters;
+    Map->GetAdjWaterRegionsList(V.UID, &Waters, false);
+    std::vector<int32_t> Asked;
+    for (int32_t I = 0; I < Waters.Count(); ++I) Asked.push_back(Waters.GetInt(I));
+    Asked.push_back(V.UID);
+    for (const int32_t A : Asked) {
+      TArea* T = nullptr;
+      for (int32_t K = 0; K < Cal->AITheaters.Count() && !T; ++K)
+        if (Cal->AITheaters.Get(K)->IsCoreRegion(A)) T = Cal->AITheaters.Get(K);
+      if (T && !T->IsLand() && std::find(Around.begin(), Around.end(), T) == Around.end()) Around.push_back(T);
+    }
+    double Own = 0, Opp = 0;
+    for (const TArea* T : Around) {
+      const int32_t C = Cal->AIGuide.AggroCoeffs.GetValue(T->UID);
+      Own += C > 0 ? aihelp::RoundInt(T->OwnPowNav * C / 100.0) : T->OwnPowNav;
+      Opp += T->OppPowNav;
+    }
+    if (!Map->IsLand(V.UID)) Opp += V.AIOppPower;
+    return Own / std::max(1.0, Opp) >= Percent / 100.0;
+  };
+  int32_t Asked = 0, Held = 0;
+  for (int32_t R = 0; R < Map->Count(); ++R) {
+    TRegion* V = Cal->Regions.Fetch(R, true);
+    if (!V) continue;
+    V->AIOppPower = static_cast<int32_t>(Rng() % 300);
+    for (const int32_t Percent : {50, 100, 120, 200}) {
+      const bool Expected = Plain(*V, Percent);
+      V->AINavalControl = -1;
+      ASSERT_EQ(Engine->HasNavalControl(*Cal, *V, Percent), Expected) << "region " << R << ", " << Percent << "%";
+      ASSERT_EQ(V->AINavalControl, Expected ? 1 : 0);
+      V->AINavalControl = -1;
+      ASSERT_EQ(Engine->HasNavalControl(*Cal, Cal->TheaterIndex(), *V, Percent), Expected)
+          << "region " << R << ", " << Percent << "%, the index held";
+      ASSERT_EQ(V->AINavalControl, Expected ? 1 : 0);
+      // Kept for the pass, whatever is asked next.
+      EXPECT_EQ(Engine->HasNavalControl(*Cal, *V, Percent * 4), Expected);
+      EXPECT_EQ(Engine->HasNavalControl(*Cal, Cal->TheaterIndex(), *V, 1), Expected);
+      ++Asked;
+      if (Expected) ++Held;
+    }
+    V->AINavalControl = -1;
+  }
+  EXPECT_GT(Held, 10);
+  EXPECT_GT(Asked - Held, 10);
 }

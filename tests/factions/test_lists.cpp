@@ -101,11 +101,16 @@ TEST_F(Lists, FreeFormationNumbers) {
 
 // The first free formation number held to a plain reading: the smallest number from 1 up that no
 // other stack of the kind carries, while stacks are raised, renamed, merged and disbanded at random
-// (numbers up to twice the count of stacks, repeated, absent or zero among them), roman and
-// digits.
+// (numbers up to twice the count of stacks, repeated, absent or zero among them, player names and
+// odd names a player may give), roman and digits, with now and then a stack that names another
+// faction of the other numbering.
 TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
   TFactionDef* D = Defs->Get(0);
   TFaction* A = AddFaction(0);
+  ASSERT_GT(Defs->Count(), 1);
+  TFactionDef* Other = Defs->Get(1);
+  TFaction* B = AddFaction(1);
+  ASSERT_NE(A->UID, B->UID);
   std::mt19937 Rng(7);
   auto Pick = [&](size_t N) { return static_cast<size_t>(Rng() % N); };
   auto Plain = [&](TGroup* Group) {
@@ -122,9 +127,15 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
     const int32_t Most = 2 * A->Groups.Count() + 2;
     const int32_t N = Pick(3) ? Plain(G) : static_cast<int32_t>(Pick(static_cast<size_t>(Most) + 1));
     const std::string Number = D->GroupNumbering == 0 ? (N == 0 ? std::string("N") : IntToRoman(N)) : std::to_string(N);
-    switch (Pick(8)) {
+    // Names a player may give, read as roman and as digits alike: words of roman letters
+    // anywhere, a lone dot, runs of digits too long for a number, names without either.
+    static const char* const Odd[] = {"MCMXC. Corps", "CIVIL Guard", "IIII", "Vivid XL.", " IV  ", ".", "I.",
+                                      "X.Y", "12abc 7", "999999999999", "Corps 00", "", "LX. 40th", "vi. Fleet"};
+    switch (Pick(10)) {
       case 0: G->SetName("Guards"); break;
       case 1: G->SetName("Corps " + Number + " bis"); break;
+      case 2: G->SetName(Odd[Pick(std::size(Odd))]); break;
+      case 3: G->SetPlayerName(Pick(2) ? std::string(Odd[Pick(std::size(Odd))]) : Number + ". Own"); break;
       default: G->SetName(Number + (G->GetKind() == 0 ? ". Corps" : ". Fleet")); break;
     }
   };
@@ -151,6 +162,19 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
       ASSERT_EQ(A->GetFreeFormationNumber(G.get()), N) << "step " << Step << ", " << G->GetName();
       ++Checked;
       if (2 * N > A->Groups.Count()) ++Above;
+    }
+    // A stack in the list that names another faction reads its number under that faction's
+    // numbering, the other of this one's.
+    if (Step % 5 == 0) {
+      TGroup* Stray = A->Groups.Get(static_cast<int32_t>(Pick(static_cast<size_t>(A->Groups.Count()))));
+      Other->GroupNumbering = D->GroupNumbering == 0 ? 1 : 0;
+      Stray->FactionUID = B->UID;
+      ASSERT_EQ(Stray->GetFaction(), B);
+      for (const auto& G : A->Groups)
+        ASSERT_EQ(A->GetFreeFormationNumber(G.get()), Plain(G.get()))
+            << "step " << Step << ", stray " << Stray->GetName();
+      Stray->FactionUID = A->UID;
+      ASSERT_EQ(Stray->GetFaction(), A);
     }
   }
   EXPECT_GT(Checked, 1000);
