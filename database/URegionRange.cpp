@@ -6,32 +6,30 @@
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 
-namespace {
-
-constexpr uint64_t Pow10[11] = {1,         10,         100,         1000,         10000,        100000,
-                                1000000,   10000000,   100000000,   1000000000,   10000000000};
-
-// A key that orders non-negative integers as their decimal texts compare: the digits padded
-// with zeros to ten places, then the length (a text before the longer ones it begins).
-uint64_t TextOrderKey(int32_t V) {
-  uint32_t Digits = 1;
-  while (Digits < 10 && static_cast<uint64_t>(V) >= Pow10[Digits]) ++Digits;
-  return (static_cast<uint64_t>(V) * Pow10[10 - Digits]) << 4 | Digits;
+void TextRanksOf(size_t N, std::vector<uint32_t>& Rank) {
+  Rank.assign(N, 0);
+  // "0" first: no other number's text begins with it. The others in the order of their texts:
+  // from each number to the one with a 0 appended while that stays below N, else to the next
+  // number of as many digits or fewer, past the 9s and the end.
+  uint64_t Cur = 1;
+  for (size_t I = 1; I < N; ++I) {
+    Rank[static_cast<size_t>(Cur)] = static_cast<uint32_t>(I);
+    if (Cur * 10 < N) {
+      Cur *= 10;
+      continue;
+    }
+    while (Cur % 10 == 9 || Cur + 1 >= N) Cur /= 10;
+    ++Cur;
+  }
 }
 
-int32_t FromTextOrderKey(uint64_t K) { return static_cast<int32_t>((K >> 4) / Pow10[10 - (K & 15)]); }
+namespace {
 
-// The place of each of the numbers 0 .. N-1 among them in text order, for at least the N asked:
-// two numbers compare as texts the same way however many there are, so a longer table serves.
+// TextRanksOf for at least the N asked: two numbers compare as texts the same way however many
+// there are, so a longer table serves.
 const std::vector<uint32_t>& TextRanks(size_t N) {
   thread_local std::vector<uint32_t> Rank;
-  if (Rank.size() < N) {
-    std::vector<uint64_t> K(N);
-    for (size_t I = 0; I < N; ++I) K[I] = TextOrderKey(static_cast<int32_t>(I));
-    std::sort(K.begin(), K.end());
-    Rank.assign(N, 0);
-    for (size_t I = 0; I < N; ++I) Rank[static_cast<size_t>(FromTextOrderKey(K[I]))] = static_cast<uint32_t>(I);
-  }
+  if (Rank.size() < N) TextRanksOf(N, Rank);
   return Rank;
 }
 

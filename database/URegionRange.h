@@ -5,10 +5,15 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class TRegionDefs;
+
+// The place of each of the numbers 0 .. N-1 among them in the order of their decimal texts
+// (a text before the longer ones it begins).
+void TextRanksOf(size_t N, std::vector<uint32_t>& Rank);
 
 class TRegionRange {
 public:

@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -735,6 +736,11 @@ struct TDistWork {
   bool HasRoom(TGroup* G) { return HasRoom(SupplyFacts(G)); }
 };
 
+constexpr std::string_view AgentName = "SupplyDistribution";
+
+// Whether the name is the agents' (its length asked first: few others share it).
+bool IsAgentName(const std::string& Name) { return Name.size() == AgentName.size() && Name == AgentName; }
+
 TDistWork::THostSlot& HostGroupSlot(TDistWork& D, TFaction* F) {
   for (auto& S : D.HostGroups)
     if (S.F == F) return S;
@@ -822,7 +828,7 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
     return nullptr;
   }
   // The agent is no recipient: groups of that name never receive.
-  G->Name = "SupplyDistribution";
+  G->Name = AgentName;
   G->Get(0)->Name = "HostUnit";
   return G;
 }
@@ -843,13 +849,21 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   Range.clear();
   // Most regions in range are no trace regions: those are left out at once, and only the
   // others put in order, unless fetching the region's common could report (outside the list,
-  // or checked under FullDebug).
-  auto Skipped = [&](int32_t R) {
-    return !PlainReadings && !FullDebug && R >= 0 && R < D.Cmns.Count() && !Traces(F, R);
-  };
+  // or checked under FullDebug). Nothing here changes the faction's trace regions: their
+  // list is read in place as TFaction::IsTraceRegion reads it (the plain readings ask it).
+  const std::vector<bool>& TraceList = F->TraceRegions;
+  const auto TraceAt = TraceList.cbegin();
+  const int32_t TraceCount = static_cast<int32_t>(TraceList.size());
+  auto Traced = [&](int32_t R) { return PlainReadings ? Traces(F, R) : R >= 0 && R < TraceCount && TraceAt[R]; };
+  const int32_t CmnCount = D.Cmns.Count();
+  const bool MaySkip = !PlainReadings && !FullDebug;
+  auto Skipped = [&](int32_t R) { return MaySkip && R >= 0 && R < CmnCount && !Traced(R); };
   const bool Found =
       Map && (PlainReadings ? D.Range.Find(*Map, C.UID, SenderRange, Range)
                             : D.Range.Find(*Map, C.UID, SenderRange, Range, [&](int32_t R) { return !Skipped(R); }));
+  // What the search kept passed Skipped; and outside the list, or under FullDebug or the
+  // plain readings, a region is only kept after its fetches.
+  const bool Kept = Found && MaySkip;
   if (Map && !Found) {
     // A link the map lacks: its own search reports it.
     Map->GetRegionsInRange(C.UID, D.RangeText, SenderRange, true, nullptr);
@@ -858,16 +872,18 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   C.DistribListMade = true;
   for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(C.UID, T);
   for (const int32_t R : Range) {
-    if (Skipped(R)) continue;
+    // A region the search kept is a trace region within the list.
+    const bool Sure = Kept && R >= 0 && R < CmnCount;
+    if (!Sure && Skipped(R)) continue;
     TRegion* V = F->Regions.Fetch(R, false);
     TRegionCmn* RC = D.Cmns.Fetch(R);
-    if (!V || !RC || !Traces(F, R) || RC->BlockState != 0) continue;
+    if (!V || !RC || !(Sure || Traced(R)) || RC->BlockState != 0) continue;
     if (V->IsSupplyReceiver()) {
       for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(R, T);
       C.SupplyInfos.Find(R, true)->List.AddInt(R);
     }
     for (TGroup* G : V->RegionGroups) {
-      if (G->FactionUID != F->UID || G->Name == "SupplyDistribution") continue;
+      if (G->FactionUID != F->UID || IsAgentName(G->Name)) continue;
       const TDistWork::TStackFacts& S = D.SupplyFacts(G);
       if (S.NoSupplyUnits() || !D.HasRoom(S)) continue;
       for (size_t T = 0; T < 3; ++T) DemandOf(C, static_cast<int32_t>(T)) += S.Shareable[T];

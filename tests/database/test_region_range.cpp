@@ -100,6 +100,32 @@ TEST(RegionRange, KeepsOnlyTheAcceptedRegionsInTheMapSearchOrder) {
   }
 }
 
+TEST(RegionRange, RanksNumbersAsTheirTextsSort) {
+  // Every count up to past a hundred, and counts about each power of ten beyond: the ends of
+  // the walk (a last number ending in 9, a power of ten, one past it) are where it can slip.
+  std::vector<size_t> Counts;
+  for (size_t N = 0; N <= 121; ++N) Counts.push_back(N);
+  for (const size_t P : {1000u, 10000u, 100000u})
+    for (const size_t N : {P - 1, P, P + 1, P + 9, P + 10, P + 11}) Counts.push_back(N);
+  Counts.push_back(23457);
+  const size_t Most = *std::max_element(Counts.begin(), Counts.end());
+  // All the numbers in the order of their texts; those below N keep that order among them.
+  std::vector<std::string> Texts;
+  for (size_t I = 0; I < Most; ++I) Texts.push_back(std::to_string(I));
+  std::sort(Texts.begin(), Texts.end());
+  std::vector<uint32_t> Order;
+  for (const std::string& T : Texts) Order.push_back(static_cast<uint32_t>(std::stoul(T)));
+  std::vector<uint32_t> Rank;
+  for (const size_t N : Counts) {
+    std::vector<uint32_t> Want(N);
+    uint32_t Place = 0;
+    for (const uint32_t V : Order)
+      if (V < N) Want[V] = Place++;
+    TextRanksOf(N, Rank);
+    ASSERT_EQ(Rank, Want) << "numbers " << N;
+  }
+}
+
 TEST(RegionRange, LeavesStartsAndLinksOutsideTheMapToTheMapSearch) {
   const std::unique_ptr<TRegionDefs> M = RandomMap(30, 9);
   M->Get(3)->Links.AddLink(30);
