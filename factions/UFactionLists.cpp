@@ -287,59 +287,6 @@ bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) 
   return true;
 }
 
-namespace {
-
-// The value of the first roman numeral (a word of I, V, X, L, C, D, M, which may end with the
-// "." that generated stack names put after their number) in Text; -1 none. The stack's own
-// reading of its formation number reads its name so.
-int32_t RomanNumeralOf(std::string_view Text) {
-  auto Value = [](char C) {
-    switch (C) {
-      case 'I': return 1;
-      case 'V': return 5;
-      case 'X': return 10;
-      case 'L': return 50;
-      case 'C': return 100;
-      case 'D': return 500;
-      case 'M': return 1000;
-      default: return 0;
-    }
-  };
-  size_t I = 0;
-  while (I < Text.size()) {
-    while (I < Text.size() && Text[I] == ' ') ++I;
-    size_t J = I;
-    while (J < Text.size() && Text[J] != ' ') ++J;
-    std::string_view Word = Text.substr(I, J - I);
-    if (Word.size() > 1 && Word.back() == '.') Word.remove_suffix(1);
-    if (!Word.empty() && std::all_of(Word.begin(), Word.end(), [&](char C) { return Value(C); })) {
-      int32_t Total = 0;
-      for (size_t K = 0; K < Word.size(); ++K) {
-        const int32_t V = Value(Word[K]);
-        const int32_t Next = K + 1 < Word.size() ? Value(Word[K + 1]) : 0;
-        Total += V < Next ? -V : V;
-      }
-      return Total;
-    }
-    I = J;
-  }
-  return -1;
-}
-
-// The formation number in a stack's name as the stack reads it under a faction numbering with
-// digits (the first run of digits) or with roman numerals; -1 none.
-int32_t FormationNumberOf(const std::string& N, bool Digits) {
-  if (!Digits) return RomanNumeralOf(N);
-  size_t I = 0;
-  while (I < N.size() && !std::isdigit(static_cast<unsigned char>(N[I]))) ++I;
-  if (I == N.size()) return -1;
-  int32_t V = 0;
-  while (I < N.size() && std::isdigit(static_cast<unsigned char>(N[I])) && V < 100000000) V = V * 10 + (N[I++] - '0');
-  return V;
-}
-
-}  // namespace
-
 int32_t TFaction::GetFreeFormationNumber(TGroup* Group) const {
   if (!Group) return 1;
   const int32_t Kind = Group->GetKind();
@@ -357,7 +304,7 @@ int32_t TFaction::GetFreeFormationNumber(TGroup* Group) const {
     if (G.get() == Group || G->GetKind() != Kind) continue;
     if (HQ && !G->IsHQ()) continue;
     const int32_t N = G->GetFaction() == this
-                          ? FormationNumberOf(G->PlayerName.empty() ? G->Name : G->PlayerName, Digits)
+                          ? TGroup::FormationNumberIn(G->PlayerName.empty() ? G->Name : G->PlayerName, Digits)
                           : G->GetFormationNumber();
     if (N == -1) continue;
     ++Taken;

@@ -415,6 +415,9 @@ public:
   void SetDistantUnload(bool Flag) { DistantUnload = Flag ? 1 : 0; }
   bool IsOrderAllowedWhenFixed(int32_t Code) const { return Code == 12; }
   int32_t GetFormationNumber() const;
+  // The formation number in a stack's name under a faction numbering with digits (the first run
+  // of digits) or with roman numerals; -1 none. GetFormationNumber reads its own name so.
+  static int32_t FormationNumberIn(const std::string& Name, bool Digits);
   int32_t GetRetreatState() const;
   TFaction* GetFightAgainstFaction() const;
   TGroup* GetTargetGroup();

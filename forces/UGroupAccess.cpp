@@ -624,11 +624,8 @@ void TGroup::SetROE(int32_t Value) {
   if (rulROE) ROE = Value;
 }
 
-int32_t TGroup::GetFormationNumber() const {
-  const TFaction* F = GetFaction();
-  const TFactionDef* Def = F ? F->GetFactionDef() : nullptr;
-  const std::string& N = PlayerName.empty() ? Name : PlayerName;  // as GetName(), uncopied
-  if (Def && Def->GroupNumbering != 0) {
+int32_t TGroup::FormationNumberIn(const std::string& N, bool Digits) {
+  if (Digits) {
     size_t I = 0;
     while (I < N.size() && !std::isdigit(static_cast<unsigned char>(N[I]))) ++I;
     if (I == N.size()) return -1;
@@ -638,6 +635,13 @@ int32_t TGroup::GetFormationNumber() const {
     return V;
   }
   return RomanNumeralIn(N);
+}
+
+int32_t TGroup::GetFormationNumber() const {
+  const TFaction* F = GetFaction();
+  const TFactionDef* Def = F ? F->GetFactionDef() : nullptr;
+  // As GetName(), uncopied.
+  return FormationNumberIn(PlayerName.empty() ? Name : PlayerName, Def && Def->GroupNumbering != 0);
 }
 
 int32_t TGroup::GetRetreatState() const {
