@@ -1,33 +1,58 @@
 // A unit's step costs kept while a turn is resolved, by step key. An open-addressing table in
 // one block: the day-1 path searches add an entry for nearly every step they try, and a node
 // per entry cost more in allocation than the cost rules themselves.
+//
+// Entries are eight bytes: a step key of a map the keys are made for fits in 32 bits, and the
+// first day's searches of thousands of stacks fill thousands of these tables at once, so their
+// size is what the day's memory traffic is made of. A key that does not fit waits in a short
+// list beside the table. The blocks outgrown while a table fills are handed to the next table
+// that grows through the same size, instead of back to the allocator.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class TMoveCostCache {
  public:
+  TMoveCostCache() = default;
+  TMoveCostCache(const TMoveCostCache& Other);
+  TMoveCostCache(TMoveCostCache&& Other) noexcept { Swap(Other); }
+  TMoveCostCache& operator=(const TMoveCostCache& Other);
+  TMoveCostCache& operator=(TMoveCostCache&& Other) noexcept {
+    if (this != &Other) {
+      TMoveCostCache Gone(std::move(*this));
+      Swap(Other);
+    }
+    return *this;
+  }
+  ~TMoveCostCache() { Release(); }
+
   // The cost kept under Key, or nullptr.
   const int32_t* find(int64_t Key) const {
-    if (Used == 0) return nullptr;
-    for (size_t I = Slot(Key);; I = (I + 1) & Mask()) {
-      const TEntry& E = Table[I];
-      if (E.Key == Key) return &E.Value;
-      if (E.Key == Empty) return nullptr;
+    if (Fits(Key)) {
+      if (Used == 0) return nullptr;
+      const uint32_t K = static_cast<uint32_t>(Key);
+      for (uint32_t I = Slot(K);; I = (I + 1) & Mask) {
+        const TEntry& E = Table[I];
+        if (E.Key == K) return &E.Value;
+        if (E.Key == Empty) return nullptr;
+      }
     }
+    return Spill.empty() ? nullptr : FindSpilled(Key);
   }
   // Keeps Value under Key unless a cost is already kept there (the first answer stays).
   void emplace(int64_t Key, int32_t Value) {
-    if (Key == Empty) throw std::invalid_argument("TMoveCostCache: reserved key");
-    if ((Used + 1) * 2 > Table.size()) Grow();
-    for (size_t I = Slot(Key);; I = (I + 1) & Mask()) {
+    if (!Fits(Key)) return EmplaceSpilled(Key, Value);
+    if (Used + 1 > Limit) Grow();
+    const uint32_t K = static_cast<uint32_t>(Key);
+    for (uint32_t I = Slot(K);; I = (I + 1) & Mask) {
       TEntry& E = Table[I];
-      if (E.Key == Key) return;
+      if (E.Key == K) return;
       if (E.Key == Empty) {
-        E = {Key, Value};
+        E = {K, Value};
         ++Used;
         return;
       }
@@ -38,40 +63,41 @@ class TMoveCostCache {
     if (!V) throw std::out_of_range("TMoveCostCache: no such key");
     return *V;
   }
-  size_t size() const { return Used; }
-  bool empty() const { return Used == 0; }
+  size_t size() const { return Used + Spill.size(); }
+  bool empty() const { return size() == 0; }
   // Forgets every cost; the block is kept for the next turn.
-  void clear() {
-    if (Used == 0) return;
-    for (TEntry& E : Table) E.Key = Empty;
-    Used = 0;
-  }
+  void clear();
 
  private:
-  static constexpr int64_t Empty = INT64_MIN;  // no step key comes near it
+  static constexpr uint32_t Empty = UINT32_MAX;  // no key of the table is this
   struct TEntry {
-    int64_t Key = Empty;
-    int32_t Value = 0;
+    uint32_t Key;
+    int32_t Value;
   };
-  std::vector<TEntry> Table;
-  size_t Used = 0;
+  TEntry* Table = nullptr;
+  uint32_t Capacity = 0;  // slots, a power of two; 0 without a block
+  uint32_t Mask = 0;
+  uint32_t Shift = 31;    // 32 less the slots' bits
+  uint32_t Used = 0;
+  uint32_t Limit = 0;     // the entries the block takes before it grows
+  std::vector<std::pair<int64_t, int32_t>> Spill;  // the keys outside the table's range
 
-  size_t Mask() const { return Table.size() - 1; }
-  size_t Slot(int64_t Key) const {
+  static bool Fits(int64_t Key) { return Key >= 0 && Key < static_cast<int64_t>(Empty); }
+  uint32_t Slot(uint32_t Key) const {
     // Fibonacci hashing: step keys of neighbouring regions differ in their low bits.
-    return static_cast<size_t>((static_cast<uint64_t>(Key) * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
+    return (Key * 0x9E3779B9u) >> Shift;
   }
-  void Grow() {
-    std::vector<TEntry> Old;
-    Old.swap(Table);
-    Table.assign(Old.empty() ? 16 : Old.size() * 2, TEntry{});
-    // The old keys differ from each other and the new table has room for them all: each goes
-    // to the first free slot of its probe, as an insertion would put it.
-    for (const TEntry& E : Old)
-      if (E.Key != Empty) {
-        size_t I = Slot(E.Key);
-        while (Table[I].Key != Empty) I = (I + 1) & Mask();
-        Table[I] = E;
-      }
+  const int32_t* FindSpilled(int64_t Key) const;
+  void EmplaceSpilled(int64_t Key, int32_t Value);
+  void Grow();
+  void Release();
+  void Swap(TMoveCostCache& Other) noexcept {
+    std::swap(Table, Other.Table);
+    std::swap(Capacity, Other.Capacity);
+    std::swap(Mask, Other.Mask);
+    std::swap(Shift, Other.Shift);
+    std::swap(Used, Other.Used);
+    std::swap(Limit, Other.Limit);
+    Spill.swap(Other.Spill);
   }
 };

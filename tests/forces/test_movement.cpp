@@ -224,6 +224,74 @@ TEST(MoveCostCacheTest, KeepsWhatAPlainMapKeeps) {
   }
 }
 
+// Keys the table's 32-bit entries cannot hold (negative, the empty mark, beyond 32 bits, and
+// keys that share their low 32 bits with a key the table holds) are kept apart from it, each
+// under its own key.
+TEST(MoveCostCacheTest, KeysBeyondThirtyTwoBitsStayApart) {
+  const int64_t Wide = int64_t{1} << 32;
+  const std::vector<int64_t> Keys = {0,          1,        98314,     0xFFFFFFFEll, 0xFFFFFFFFll,
+                                     Wide,       Wide + 1, Wide + 98314, -1,       -Wide,
+                                     INT64_MIN,  INT64_MAX, -Wide + 98314};
+  TMoveCostCache Cache;
+  std::map<int64_t, int32_t> Plain;
+  for (int32_t Round = 0; Round < 3; ++Round)
+    for (size_t I = 0; I < Keys.size(); ++I) {
+      const int32_t Cost = static_cast<int32_t>(I * 10 + static_cast<size_t>(Round));
+      Cache.emplace(Keys[I], Cost);
+      Plain.emplace(Keys[I], Cost);
+      for (const int64_t K : Keys) {
+        const auto Found = Plain.find(K);
+        const int32_t* Kept = Cache.find(K);
+        ASSERT_EQ(Kept != nullptr, Found != Plain.end()) << K;
+        if (Kept) ASSERT_EQ(*Kept, Found->second) << K;
+      }
+    }
+  EXPECT_EQ(Cache.size(), Keys.size());
+  Cache.clear();
+  for (const int64_t K : Keys) EXPECT_EQ(Cache.find(K), nullptr) << K;
+}
+
+// A copy keeps what the table keeps and goes its own way after; a table moved from is empty
+// and takes costs again. Blocks a table outgrew or left serve the next tables: none of them
+// finds a step it never kept.
+TEST(MoveCostCacheTest, CopiesMovesAndReusedBlocks) {
+  const auto Fill = [](TMoveCostCache& C, int64_t From, int32_t N, int32_t Cost) {
+    for (int32_t I = 0; I < N; ++I) C.emplace(From + I * 7, Cost + I);
+  };
+  {
+    TMoveCostCache A;
+    Fill(A, 1000, 600, 1);
+    A.emplace(-5, 77);
+    TMoveCostCache B(A);
+    B.emplace(3, 9);
+    EXPECT_EQ(A.find(3), nullptr);
+    EXPECT_EQ(B.size(), A.size() + 1);
+    for (int32_t I = 0; I < 600; ++I) ASSERT_EQ(B.at(1000 + I * 7), 1 + I);
+    EXPECT_EQ(B.at(-5), 77);
+    TMoveCostCache C;
+    C = B;
+    EXPECT_EQ(C.size(), B.size());
+    TMoveCostCache D(std::move(C));
+    EXPECT_TRUE(C.empty());
+    EXPECT_EQ(C.find(1000), nullptr);
+    C.emplace(1000, 5);
+    EXPECT_EQ(C.at(1000), 5);
+    EXPECT_EQ(D.at(1000), 1);
+    EXPECT_EQ(D.at(3), 9);
+    D = std::move(A);
+    EXPECT_EQ(D.find(3), nullptr);
+    EXPECT_EQ(D.at(-5), 77);
+  }
+  // The blocks the tables above left, of every size they grew through, now serve these.
+  for (int32_t Round = 0; Round < 3; ++Round) {
+    TMoveCostCache E;
+    Fill(E, 20000 + Round, 700, 100);
+    for (int32_t I = 0; I < 600; ++I) ASSERT_EQ(E.find(1000 + I * 7), nullptr) << I;
+    for (int32_t I = 0; I < 700; ++I) ASSERT_EQ(E.at(20000 + Round + I * 7), 100 + I);
+    EXPECT_EQ(E.size(), 700u);
+  }
+}
+
 TEST_F(MovementTest, LandUnitInAFleetCostsOneDay) {
   TGroup* G = StackAt(Faction, rS, {dFrigates, dFoot});
   ASSERT_EQ(G->GetKind(), 2);
