@@ -407,6 +407,35 @@ int32_t UnindentUntilTagLead(const std::string_view* L, std::string_view* Dest, 
   return To;
 }
 
+// The lines of a file's split that hold "{", as the split noted them, while LoadFromFile reads
+// that split's views: the record cutter then jumps from one to the next instead of searching
+// every line.
+struct TSplitTagLeads {
+  const std::string_view* Views = nullptr;
+  int32_t Count = 0;
+  const std::vector<int32_t>* Lines = nullptr;
+};
+thread_local const TSplitTagLeads* SplitTagLeads = nullptr;
+
+// Lends the noted lines to the reading of their views for a scope.
+struct TUseTagLeads {
+  explicit TUseTagLeads(const TSplitTagLeads& L) { SplitTagLeads = &L; }
+  ~TUseTagLeads() { SplitTagLeads = nullptr; }
+  TUseTagLeads(const TUseTagLeads&) = delete;
+  TUseTagLeads& operator=(const TUseTagLeads&) = delete;
+};
+
+// As UnindentUntilTagLead, the lines holding "{" known: Lead walks the split's noted lines up
+// to LeadsEnd (their indices Shift above L's) and is left at the first at or after the line
+// returned.
+int32_t UnindentUntilNextLead(const std::string_view* L, std::string_view* Dest, int32_t From, int32_t To,
+                              const int32_t*& Lead, const int32_t* LeadsEnd, int32_t Shift) {
+  while (Lead != LeadsEnd && *Lead - Shift < From) ++Lead;
+  const int32_t Next = Lead != LeadsEnd && *Lead - Shift < To ? *Lead - Shift : To;
+  for (int32_t J = From; J < Next; ++J) Dest[J] = WithoutIndent(L[J]);
+  return Next;
+}
+
 // Cuts the records out of the lines between the header and the closing line. A line that
 // opens no known record, or a record without its end tag, is refused. The records' lines go
 // into Dest without their indentation (those before the first record are left as they are):
@@ -422,6 +451,17 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
   const auto& Tags = RecordTags;
   const std::string_view* const L = List.begin();
   const int32_t End = List.Count() - 1;
+  // The split's noted lines when List is (a part of) its views; else each line is searched.
+  const int32_t *Lead = nullptr, *LeadsEnd = nullptr;
+  int32_t Shift = 0;
+  if (const TSplitTagLeads* S = SplitTagLeads) {
+    const std::less_equal<const std::string_view*> Le;
+    if (Le(S->Views, L) && Le(L + List.Count(), S->Views + S->Count)) {
+      Shift = static_cast<int32_t>(L - S->Views);
+      Lead = S->Lines->data();
+      LeadsEnd = Lead + S->Lines->size();
+    }
+  }
   for (int32_t I = HeaderLineCount; I < End; ++I) {
     if (IsBlank(L[I])) continue;
     const char* Tag = nullptr;
@@ -436,7 +476,7 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
     TagLines.push_back({I, NestedTagOf(L[I])});
     int32_t J = I + 1;
     for (; J < End; ++J) {
-      J = UnindentUntilTagLead(L, Dest, J, End);
+      J = Lead ? UnindentUntilNextLead(L, Dest, J, End, Lead, LeadsEnd, Shift) : UnindentUntilTagLead(L, Dest, J, End);
       if (J >= End) break;
       const std::string_view S = L[J];
       const size_t F = LeadingBlanks(S);
@@ -479,7 +519,9 @@ namespace {
 
 // The bytes of a game file (unzipped) and their lines, with the checks and reports of
 // LoadGameText.
-bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, TLineViews& Lines) {
+// With TagLeads, the lines that hold "{" are noted there by the split.
+bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, TLineViews& Lines,
+                   std::vector<int32_t>* TagLeads = nullptr) {
   const char* const Here = "TGameSim.LoadGameFile";
   Lines.Clear();
   size_t Size = 0;
@@ -500,7 +542,10 @@ bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TB
     Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
     return false;
   }
-  LineScan::SplitText(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines);
+  if (TagLeads)
+    LineScan::SplitText(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines, RecordTagLead, *TagLeads);
+  else
+    LineScan::SplitText(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines);
   if (!Tag.empty()) {
     const TLineSpan L = Lines.Span();
     int32_t First = 0;
@@ -1076,8 +1121,15 @@ bool TGameSim::LoadFromFile(const std::string& FileName) {
   // The records are read from views of the file's bytes: no line is copied.
   Plat::TBigBuffer Bytes;
   TLineViews Lines;
-  if (!LoadGameBytes(FileName, StartTag, Bytes, Lines)) return false;
-  if (!UnSerializeLines(Lines.Span(), Lines.Data())) return false;
+  std::vector<int32_t> TagLeads;
+  if (!LoadGameBytes(FileName, StartTag, Bytes, Lines, &TagLeads)) return false;
+  const TSplitTagLeads Leads{Lines.Data(), Lines.Count(), &TagLeads};
+  bool Ok;
+  {
+    const TUseTagLeads Use(Leads);
+    Ok = UnSerializeLines(Lines.Span(), Lines.Data());
+  }
+  if (!Ok) return false;
   GameFileName = FileName;
   CurrentGameFolder = FolderOf(FileName);
   return true;

@@ -232,20 +232,27 @@ void ScanBlocks(TKind Kind, const char* Data, uint64_t Pos, size_t Blocks, bool 
   Fn(Data, Pos, Blocks, Mark, State, Ends, Marked);
 }
 
-void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
+namespace {
+
+// The split of SplitText; with Marked, the lines holding Mark are noted by its second scan.
+void Split(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<int32_t>* Marked) {
   const char* const Base = Text.data();
   const uint64_t To = Text.size();
-  TPlaces Ends, Marked;
+  TPlaces Ends, Hits;
   size_t Count = 0;
-  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
+  ScanText(Kind, Base, 0, To, false, 0, Ends, Hits, [&] {
     Count += Ends.Size();
     Ends.Clear();
   });
   Lines.Resize(static_cast<int32_t>(Count));
+  if (Marked) Marked->clear();
   std::string_view* const V = Lines.Data();
   size_t Line = 0;
   uint64_t Start = 0;
-  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
+  ScanText(Kind, Base, 0, To, Marked != nullptr, Mark, Ends, Hits, [&] {
+    // The marked lines are counted from the first of this piece's ends.
+    for (size_t I = 0; I < Hits.Size(); ++I) Marked->push_back(static_cast<int32_t>(Line + Hits[I]));
+    Hits.Clear();
     for (size_t I = 0; I < Ends.Size(); ++I) {
       const uint64_t End = Ends[I];
       V[Line++] = std::string_view(Base + Start, static_cast<size_t>(End - Start));
@@ -253,6 +260,14 @@ void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
     }
     Ends.Clear();
   });
+}
+
+}  // namespace
+
+void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) { Split(Kind, Text, Lines, 0, nullptr); }
+
+void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<int32_t>& Marked) {
+  Split(Kind, Text, Lines, Mark, &Marked);
 }
 
 }  // namespace LineScan
