@@ -413,7 +413,7 @@ int32_t UnindentUntilTagLead(const std::string_view* L, std::string_view* Dest, 
 struct TSplitTagLeads {
   const std::string_view* Views = nullptr;
   int32_t Count = 0;
-  const std::vector<int32_t>* Lines = nullptr;
+  const std::vector<uint64_t>* Bits = nullptr;  // a bit per line, set when it holds "{"
 };
 thread_local const TSplitTagLeads* SplitTagLeads = nullptr;
 
@@ -425,13 +425,17 @@ struct TUseTagLeads {
   TUseTagLeads& operator=(const TUseTagLeads&) = delete;
 };
 
-// As UnindentUntilTagLead, the lines holding "{" known: Lead walks the split's noted lines up
-// to LeadsEnd (their indices Shift above L's) and is left at the first at or after the line
-// returned.
+// As UnindentUntilTagLead, the lines holding "{" known: Bits has a bit per line of the split,
+// whose line Shift is L's first, and a clear word beyond the last line's.
 int32_t UnindentUntilNextLead(const std::string_view* L, std::string_view* Dest, int32_t From, int32_t To,
-                              const int32_t*& Lead, const int32_t* LeadsEnd, int32_t Shift) {
-  while (Lead != LeadsEnd && *Lead - Shift < From) ++Lead;
-  const int32_t Next = Lead != LeadsEnd && *Lead - Shift < To ? *Lead - Shift : To;
+                              const uint64_t* Bits, int32_t Shift) {
+  int32_t Next = To;
+  if (From < To) {
+    const uint64_t First = static_cast<uint64_t>(From + Shift), Last = static_cast<uint64_t>(To + Shift);
+    uint64_t W = First >> 6, Word = Bits[W] & (~uint64_t{0} << (First & 63));
+    while (!Word && W < Last >> 6) Word = Bits[++W];
+    if (Word) Next = static_cast<int32_t>(std::min<uint64_t>(W * 64 + static_cast<uint64_t>(__builtin_ctzll(Word)), Last)) - Shift;
+  }
   for (int32_t J = From; J < Next; ++J) Dest[J] = WithoutIndent(L[J]);
   return Next;
 }
@@ -452,14 +456,13 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
   const std::string_view* const L = List.begin();
   const int32_t End = List.Count() - 1;
   // The split's noted lines when List is (a part of) its views; else each line is searched.
-  const int32_t *Lead = nullptr, *LeadsEnd = nullptr;
+  const uint64_t* LeadBits = nullptr;
   int32_t Shift = 0;
   if (const TSplitTagLeads* S = SplitTagLeads) {
     const std::less_equal<const std::string_view*> Le;
     if (Le(S->Views, L) && Le(L + List.Count(), S->Views + S->Count)) {
       Shift = static_cast<int32_t>(L - S->Views);
-      Lead = S->Lines->data();
-      LeadsEnd = Lead + S->Lines->size();
+      LeadBits = S->Bits->data();
     }
   }
   for (int32_t I = HeaderLineCount; I < End; ++I) {
@@ -476,7 +479,7 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
     TagLines.push_back({I, NestedTagOf(L[I])});
     int32_t J = I + 1;
     for (; J < End; ++J) {
-      J = Lead ? UnindentUntilNextLead(L, Dest, J, End, Lead, LeadsEnd, Shift) : UnindentUntilTagLead(L, Dest, J, End);
+      J = LeadBits ? UnindentUntilNextLead(L, Dest, J, End, LeadBits, Shift) : UnindentUntilTagLead(L, Dest, J, End);
       if (J >= End) break;
       const std::string_view S = L[J];
       const size_t F = LeadingBlanks(S);
@@ -521,7 +524,7 @@ namespace {
 // LoadGameText.
 // With TagLeads, the lines that hold "{" are noted there by the split.
 bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, TLineViews& Lines,
-                   std::vector<int32_t>* TagLeads = nullptr) {
+                   std::vector<uint64_t>* TagLeads = nullptr) {
   const char* const Here = "TGameSim.LoadGameFile";
   Lines.Clear();
   size_t Size = 0;
@@ -543,7 +546,7 @@ bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TB
     return false;
   }
   if (TagLeads)
-    LineScan::SplitText(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines, RecordTagLead, *TagLeads);
+    LineScan::SplitMarked(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines, RecordTagLead, *TagLeads);
   else
     LineScan::SplitText(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines);
   if (!Tag.empty()) {
@@ -1121,7 +1124,7 @@ bool TGameSim::LoadFromFile(const std::string& FileName) {
   // The records are read from views of the file's bytes: no line is copied.
   Plat::TBigBuffer Bytes;
   TLineViews Lines;
-  std::vector<int32_t> TagLeads;
+  std::vector<uint64_t> TagLeads;
   if (!LoadGameBytes(FileName, StartTag, Bytes, Lines, &TagLeads)) return false;
   const TSplitTagLeads Leads{Lines.Data(), Lines.Count(), &TagLeads};
   bool Ok;

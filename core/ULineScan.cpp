@@ -165,6 +165,66 @@ template <typename TMasks, bool WithMark>
   State.Mark = CarryMark;
 }
 
+// The bits of Hit taken out at the places of End's bits, packed from the lowest (as the
+// instruction of BMI2 does): bit K is set when the K-th end of the block is a marked line's.
+[[gnu::always_inline]] inline uint64_t PackHits(uint64_t Hit, uint64_t End) {
+  uint64_t R = 0;
+  for (; Hit; Hit &= Hit - 1)
+    R |= uint64_t{1} << __builtin_popcountll(End & ((Hit & (0 - Hit)) - 1));
+  return R;
+}
+
+struct TSoftPack {
+  static inline uint64_t Get(uint64_t Hit, uint64_t End) { return PackHits(Hit, End); }
+};
+
+#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
+struct TBmi2Pack {
+  [[gnu::target("bmi2")]] static inline uint64_t Get(uint64_t Hit, uint64_t End) { return _pext_u64(Hit, End); }
+};
+#endif
+
+// The scan of SplitMarked: as Scan, but the marked lines set bits of Bits, one a line, the
+// block's first end being line First + its index in Ends (a bit per line costs a few steps a
+// block, where a place per marked line costs a few per line).
+template <typename TMasks, typename TPack>
+[[gnu::always_inline]] inline void ScanBits(const char* Data, uint64_t Pos, size_t Blocks, char Mark,
+                                            TState& State, TPlaces& Ends, uint64_t First, uint64_t* Bits) {
+  uint64_t CarryCr = State.Cr, CarryMark = State.Mark;
+  size_t N = Ends.Size();
+  uint64_t* Out = Ends.Data();
+  size_t Cap = Ends.Capacity();
+  const char* const Stop = Data + 64 * Blocks;
+  for (; Data != Stop; Data += 64, Pos += 64) {
+    uint64_t Cr, Lf, Mk;
+    TMasks::Get(Data, Mark, Cr, Lf, Mk);
+    const uint64_t End = Cr | (Lf & ~((Cr << 1) | CarryCr));
+    CarryCr = Cr >> 63;
+    KeepRoom(Ends, N, Out, Cap);
+    const unsigned Count = static_cast<unsigned>(__builtin_popcountll(End));
+    WriteEachBit<4>(End, Count, Out + N, [Pos](uint64_t B) { return Pos + Low(B); });
+    const uint64_t Hit = AddWithCarry(~End, Mk, CarryMark) & End;
+    const uint64_t Packed = TPack::Get(Hit, End);
+    // Lines At.. of the block: the low bits into At's word, the rest into the next one.
+    const uint64_t At = First + N;
+    const unsigned Shift = static_cast<unsigned>(At & 63);
+    uint64_t* const W = Bits + (At >> 6);
+    W[0] |= Packed << Shift;
+    W[1] |= (Packed >> 1) >> (63 - Shift);
+    N += Count;
+  }
+  Ends.SetSize(N);
+  State.Cr = CarryCr;
+  State.Mark = CarryMark;
+}
+
+using TBitsFn = void (*)(const char*, uint64_t, size_t, char, TState&, TPlaces&, uint64_t, uint64_t*);
+
+void BitsPlain(const char* D, uint64_t Pos, size_t Blocks, char Mark, TState& S, TPlaces& E, uint64_t First,
+               uint64_t* Bits) {
+  ScanBits<TPlainMasks, TSoftPack>(D, Pos, Blocks, Mark, S, E, First, Bits);
+}
+
 using TScanFn = void (*)(const char*, uint64_t, size_t, char, TState&, TPlaces&, TPlaces&);
 
 template <bool WithMark>
@@ -184,6 +244,24 @@ template <bool WithMark>
 [[gnu::target("avx2,bmi,popcnt")]] void ScanAvx2(const char* D, uint64_t Pos, size_t Blocks,
                                                   char Mark, TState& S, TPlaces& E, TPlaces& M) {
   Scan<TAvx2Masks, WithMark>(D, Pos, Blocks, Mark, S, E, M);
+}
+
+void BitsSse2(const char* D, uint64_t Pos, size_t Blocks, char Mark, TState& S, TPlaces& E, uint64_t First,
+              uint64_t* Bits) {
+  ScanBits<TSse2Masks, TSoftPack>(D, Pos, Blocks, Mark, S, E, First, Bits);
+}
+
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] void BitsAvx2(const char* D, uint64_t Pos, size_t Blocks, char Mark,
+                                                       TState& S, TPlaces& E, uint64_t First, uint64_t* Bits) {
+  ScanBits<TAvx2Masks, TBmi2Pack>(D, Pos, Blocks, Mark, S, E, First, Bits);
+}
+
+bool HasBmi2() {
+  static const bool Has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2");
+  }();
+  return Has;
 }
 
 bool HasAvx2() {
@@ -232,27 +310,20 @@ void ScanBlocks(TKind Kind, const char* Data, uint64_t Pos, size_t Blocks, bool 
   Fn(Data, Pos, Blocks, Mark, State, Ends, Marked);
 }
 
-namespace {
-
-// The split of SplitText; with Marked, the lines holding Mark are noted by its second scan.
-void Split(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<int32_t>* Marked) {
+void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
   const char* const Base = Text.data();
   const uint64_t To = Text.size();
-  TPlaces Ends, Hits;
+  TPlaces Ends, Marked;
   size_t Count = 0;
-  ScanText(Kind, Base, 0, To, false, 0, Ends, Hits, [&] {
+  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
     Count += Ends.Size();
     Ends.Clear();
   });
   Lines.Resize(static_cast<int32_t>(Count));
-  if (Marked) Marked->clear();
   std::string_view* const V = Lines.Data();
   size_t Line = 0;
   uint64_t Start = 0;
-  ScanText(Kind, Base, 0, To, Marked != nullptr, Mark, Ends, Hits, [&] {
-    // The marked lines are counted from the first of this piece's ends.
-    for (size_t I = 0; I < Hits.Size(); ++I) Marked->push_back(static_cast<int32_t>(Line + Hits[I]));
-    Hits.Clear();
+  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
     for (size_t I = 0; I < Ends.Size(); ++I) {
       const uint64_t End = Ends[I];
       V[Line++] = std::string_view(Base + Start, static_cast<size_t>(End - Start));
@@ -262,12 +333,57 @@ void Split(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std:
   });
 }
 
-}  // namespace
-
-void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) { Split(Kind, Text, Lines, 0, nullptr); }
-
-void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<int32_t>& Marked) {
-  Split(Kind, Text, Lines, Mark, &Marked);
+void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits) {
+  const char* const Base = Text.data();
+  const uint64_t To = Text.size();
+  TPlaces Ends, Unused;
+  size_t Count = 0;
+  ScanText(Kind, Base, 0, To, false, 0, Ends, Unused, [&] {
+    Count += Ends.Size();
+    Ends.Clear();
+  });
+  Lines.Resize(static_cast<int32_t>(Count));
+  // A word beyond the last line's: a block writes into the word after its first line's.
+  Bits.assign(Count / 64 + 2, 0);
+  TBitsFn Fn = BitsPlain;
+#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
+  if (Kind == TKind::Avx2 && HasAvx2() && HasBmi2())
+    Fn = BitsAvx2;
+  else if (Kind == TKind::Sse2 || Kind == TKind::Avx2)
+    Fn = BitsSse2;
+#endif
+  std::string_view* const V = Lines.Data();
+  size_t Line = 0;
+  uint64_t Start = 0, Pos = 0;
+  TState State;
+  auto Take = [&] {
+    for (size_t I = 0; I < Ends.Size(); ++I) {
+      const uint64_t End = Ends[I];
+      V[Line++] = std::string_view(Base + Start, static_cast<size_t>(End - Start));
+      Start = StartAfter(Base, End, To);
+    }
+    Ends.Clear();
+  };
+  // Pieces of a few kilobytes, whose ends are taken while their bytes are still in the cache.
+  constexpr uint64_t PieceBlocks = 1024;
+  while (To - Pos >= 64) {
+    const uint64_t Blocks = std::min<uint64_t>((To - Pos) / 64, PieceBlocks);
+    Fn(Base + Pos, Pos, static_cast<size_t>(Blocks), Mark, State, Ends, Line, Bits.data());
+    Pos += Blocks * 64;
+    Take();
+  }
+  if (Pos < To) {
+    // The last part of a block, padded with NUL bytes (neither a break nor a mark).
+    alignas(64) char Tail[64] = {};
+    std::memcpy(Tail, Base + Pos, static_cast<size_t>(To - Pos));
+    Fn(Tail, Pos, 1, Mark, State, Ends, Line, Bits.data());
+    Take();
+  }
+  // A last line without a break.
+  if (Start < To) {
+    if (State.Mark) Bits[Line >> 6] |= uint64_t{1} << (Line & 63);
+    V[Line++] = std::string_view(Base + Start, static_cast<size_t>(To - Start));
+  }
 }
 
 }  // namespace LineScan

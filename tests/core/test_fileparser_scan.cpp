@@ -244,16 +244,20 @@ TEST(FileParserScan, TheSplitNotesTheLinesHoldingAByteAsAPlainSearch) {
     for (TKind Kind : Kinds()) {
       SCOPED_TRACE("text of " + std::to_string(T.size()) + " bytes, kind " + std::to_string(static_cast<int>(Kind)));
       TLineViews Lines, Plain;
-      std::vector<int32_t> Marked = {5, 7};  // left from an earlier text: replaced
-      LineScan::SplitText(Kind, T, Lines, '{', Marked);
+      std::vector<uint64_t> Bits(9, ~uint64_t{0});  // left from an earlier text: replaced
+      LineScan::SplitMarked(Kind, T, Lines, '{', Bits);
       Plain.SplitText(T);
       ASSERT_EQ(Lines.Count(), Plain.Count());
-      std::vector<int32_t> Want;
+      std::vector<int32_t> Want, Got;
       for (int32_t I = 0; I < Plain.Count(); ++I) {
         ASSERT_EQ(Lines.Data()[I].data(), Plain.Data()[I].data()) << "line " << I;
         ASSERT_EQ(Lines.Data()[I].size(), Plain.Data()[I].size()) << "line " << I;
         if (Plain.Data()[I].find('{') != std::string_view::npos) Want.push_back(I);
       }
-      ASSERT_EQ(Marked, Want);
+      // Every bit is a line's, and a clear word follows the last line's.
+      ASSERT_GE(Bits.size(), static_cast<size_t>(Plain.Count()) / 64 + 2);
+      for (size_t I = 0; I < Bits.size() * 64; ++I)
+        if (Bits[I / 64] >> (I % 64) & 1) Got.push_back(static_cast<int32_t>(I));
+      ASSERT_EQ(Got, Want);
     }
 }
