@@ -407,24 +407,6 @@ int32_t UnindentUntilTagLead(const std::string_view* L, std::string_view* Dest, 
   return To;
 }
 
-// The lines of a file's split that hold "{", as the split noted them, while LoadFromFile reads
-// that split's views: the record cutter then jumps from one to the next instead of searching
-// every line.
-struct TSplitTagLeads {
-  const std::string_view* Views = nullptr;
-  int32_t Count = 0;
-  const std::vector<uint64_t>* Bits = nullptr;  // a bit per line, set when it holds "{"
-};
-thread_local const TSplitTagLeads* SplitTagLeads = nullptr;
-
-// Lends the noted lines to the reading of their views for a scope.
-struct TUseTagLeads {
-  explicit TUseTagLeads(const TSplitTagLeads& L) { SplitTagLeads = &L; }
-  ~TUseTagLeads() { SplitTagLeads = nullptr; }
-  TUseTagLeads(const TUseTagLeads&) = delete;
-  TUseTagLeads& operator=(const TUseTagLeads&) = delete;
-};
-
 // As UnindentUntilTagLead, the lines holding "{" known: Bits has a bit per line of the split,
 // whose line Shift is L's first, and a clear word beyond the last line's.
 int32_t UnindentUntilNextLead(const std::string_view* L, std::string_view* Dest, int32_t From, int32_t To,
@@ -446,7 +428,8 @@ int32_t UnindentUntilNextLead(const std::string_view* L, std::string_view* Dest,
 // Dest is List's own views or room for as many, each line written once it was read. Their
 // lines that may begin with a tag (the first byte that is no blank is "{") are noted in
 // TagLines, for the records' readers.
-bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* Dest, std::vector<TTagLine>& TagLines) {
+bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* Dest, std::vector<TTagLine>& TagLines,
+                const uint64_t* LeadBits, int32_t Shift) {
   auto NestedTagOf = [](std::string_view S) {
     size_t B = 0;
     while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
@@ -455,16 +438,6 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
   const auto& Tags = RecordTags;
   const std::string_view* const L = List.begin();
   const int32_t End = List.Count() - 1;
-  // The split's noted lines when List is (a part of) its views; else each line is searched.
-  const uint64_t* LeadBits = nullptr;
-  int32_t Shift = 0;
-  if (const TSplitTagLeads* S = SplitTagLeads) {
-    const std::less_equal<const std::string_view*> Le;
-    if (Le(S->Views, L) && Le(L + List.Count(), S->Views + S->Count)) {
-      Shift = static_cast<int32_t>(L - S->Views);
-      LeadBits = S->Bits->data();
-    }
-  }
   for (int32_t I = HeaderLineCount; I < End; ++I) {
     if (IsBlank(L[I])) continue;
     const char* Tag = nullptr;
@@ -876,11 +849,12 @@ bool TGameSim::UnSerialize(TStringList& List) {
 
 bool TGameSim::UnSerialize(TLineSpan List) { return UnSerializeLines(List, nullptr); }
 
-bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable) {
+bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<uint64_t>* TagLeads) {
   const char* const Here = "TGameSim.UnSerialize";
   StartTimer(10);
   IsLoading = true;
   bool Ok = false;
+  int32_t Shift = 0;  // List's first line among the lines TagLeads notes
   // Blank lines around the file are left out.
   {
     int32_t Last = List.Count() - 1;
@@ -889,6 +863,7 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable) {
     while (First <= Last && IsBlank(List[First])) ++First;
     List = List.Sub(First, Last + 1 - First);
     if (Writable) Writable += First;
+    Shift = First;
   }
   if (List.Count() <= 1) {
     Error({Here, "Too few entries", List.Count()});
@@ -903,7 +878,7 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable) {
     TakeAside(Old);
     int32_t Step = 10;
     try {
-      Ok = ReadGame(List, Writable, Step);
+      Ok = ReadGame(List, Writable, Step, TagLeads ? TagLeads->data() : nullptr, Shift);
     } catch (const std::exception& E) {
       Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
       Ok = false;
@@ -918,7 +893,8 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable) {
   return Ok;
 }
 
-bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step) {
+bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step, const uint64_t* TagLeads,
+                        int32_t Shift) {
   const char* const Here = "TGameSim.UnSerialize";
   Step = 10;
   ResetGameUIDs();
@@ -996,7 +972,7 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   // From here on List's views of the records may be changed: only the unindented lines are
   // read (a file refused here is read no further).
   std::vector<TTagLine> TagLineList;
-  if (!FindBlocks(List, Blocks, Writable, TagLineList)) return false;
+  if (!FindBlocks(List, Blocks, Writable, TagLineList, TagLeads, Shift)) return false;
   const TTagLines TagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
   const std::string_view* const Unindented = Writable;
   TStringList Record;
@@ -1126,13 +1102,7 @@ bool TGameSim::LoadFromFile(const std::string& FileName) {
   TLineViews Lines;
   std::vector<uint64_t> TagLeads;
   if (!LoadGameBytes(FileName, StartTag, Bytes, Lines, &TagLeads)) return false;
-  const TSplitTagLeads Leads{Lines.Data(), Lines.Count(), &TagLeads};
-  bool Ok;
-  {
-    const TUseTagLeads Use(Leads);
-    Ok = UnSerializeLines(Lines.Span(), Lines.Data());
-  }
-  if (!Ok) return false;
+  if (!UnSerializeLines(Lines.Span(), Lines.Data(), &TagLeads)) return false;
   GameFileName = FileName;
   CurrentGameFolder = FolderOf(FileName);
   return true;
