@@ -271,9 +271,8 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
     Sum += Unit;
   }
   int32_t Mod = 100;
-  if (UsageAbility) {
-    Mod = G.GetSupplyUsageMod(Type);
-  } else if (const TSubUnit* L = G.GetLeader(); L && forcesrules::HoldsUsageModAbility(*L)) {
+  const TSubUnit* L = nullptr;
+  if (UsageAbility || ((L = G.GetLeader()) && forcesrules::HoldsUsageModAbility(*L))) {
     Mod = G.GetSupplyUsageMod(Type);
   } else if (!(Kept && Kept->TerrainQuiet(G.StartSubSpace))) {
     // A terrain found was read without a report.
@@ -736,10 +735,8 @@ struct TDistWork {
   bool HasRoom(TGroup* G) { return HasRoom(SupplyFacts(G)); }
 };
 
+// Compared as a view, a name's length is asked first: few others share it.
 constexpr std::string_view AgentName = "SupplyDistribution";
-
-// Whether the name is the agents' (its length asked first: few others share it).
-bool IsAgentName(const std::string& Name) { return Name.size() == AgentName.size() && Name == AgentName; }
 
 TDistWork::THostSlot& HostGroupSlot(TDistWork& D, TFaction* F) {
   for (auto& S : D.HostGroups)
@@ -883,7 +880,7 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
       C.SupplyInfos.Find(R, true)->List.AddInt(R);
     }
     for (TGroup* G : V->RegionGroups) {
-      if (G->FactionUID != F->UID || IsAgentName(G->Name)) continue;
+      if (G->FactionUID != F->UID || G->Name == AgentName) continue;
       const TDistWork::TStackFacts& S = D.SupplyFacts(G);
       if (S.NoSupplyUnits() || !D.HasRoom(S)) continue;
       for (size_t T = 0; T < 3; ++T) DemandOf(C, static_cast<int32_t>(T)) += S.Shareable[T];
