@@ -93,8 +93,8 @@ struct TDigest {
   void Ints(const std::array<T, K>& A) {
     for (const T& V : A) Int(V);
   }
-  template <size_t K>
-  void Strs(const std::array<std::string, K>& A) {
+  template <class TTexts>
+  void Strs(const TTexts& A) {
     for (const std::string& S : A) Str(S);
   }
   void Item(const TReplayItem& I) {

@@ -132,13 +132,22 @@ struct TReader {
     P += 4;
     return true;
   }
+  // A string's bytes, left where they are.
+  bool View(const char*& At, size_t& N) {
+    int32_t K = 0;
+    if (!Int(K) || K < 0 || static_cast<size_t>(K) > Left()) return false;
+    At = P;
+    N = static_cast<size_t>(K);
+    P += K;
+    return true;
+  }
   bool Str(std::string& S) {
-    int32_t N = 0;
-    if (!Int(N) || N < 0 || static_cast<size_t>(N) > Left()) return false;
+    const char* At = nullptr;
+    size_t N = 0;
+    if (!View(At, N)) return false;
     // Most of a record's texts are empty.
     if (N == 0) S.clear();
-    else S.assign(P, static_cast<size_t>(N));
-    P += N;
+    else S.assign(At, N);
     return true;
   }
   bool Flag(bool& B) {
@@ -169,14 +178,25 @@ struct TReader {
       if (!Str(S)) return false;
     return true;
   }
+  // Empty texts make no list where there is none.
+  bool Strs(TRecTexts& A) {
+    for (size_t I = 0; I < A.size(); ++I) {
+      const char* At = nullptr;
+      size_t N = 0;
+      if (!View(At, N)) return false;
+      if (N > 0) A[I].assign(At, N);
+      else if (A.Held()) A[I].clear();
+    }
+    return true;
+  }
 };
 
 template <class TOut, size_t K>
 void PutInts(TOut& O, const std::array<int32_t, K>& A) {
   for (int32_t V : A) PutInt(O, V);
 }
-template <class TOut, size_t K>
-void PutStrs(TOut& O, const std::array<std::string, K>& A) {
+template <class TOut, class TTexts>
+void PutStrs(TOut& O, const TTexts& A) {
   for (const std::string& S : A) PutStr(O, S);
 }
 
@@ -261,6 +281,11 @@ void StructuresText(const TStructures* S, TTextWriter& W, std::string& Into) {
 }  // namespace
 
 // ---------------------------------------------------------------- lists
+
+const TRecTexts::TList& TRecTexts::Read() const {
+  static const TList None;
+  return FList ? *FList : None;
+}
 
 TRpRegion* TRegionsData::Get(int32_t Index) {
   return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? &Items[static_cast<size_t>(Index)] : nullptr;

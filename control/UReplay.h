@@ -38,6 +38,38 @@ public:
   std::array<std::string, 10> Texts;
 };
 
+// A record's ten texts where they are nearly always empty (a region's): held apart, and only
+// once one is written, so that a shot's two thousand region records stay small. Read, an
+// absent list gives ten empty texts; a mutable access makes the list.
+class TRecTexts {
+public:
+  using TList = std::array<std::string, 10>;
+  TRecTexts() = default;
+  TRecTexts(const TRecTexts& O) : FList(O.FList ? std::make_unique<TList>(*O.FList) : nullptr) {}
+  TRecTexts& operator=(const TRecTexts& O) {
+    if (this != &O) FList = O.FList ? std::make_unique<TList>(*O.FList) : nullptr;
+    return *this;
+  }
+  TRecTexts(TRecTexts&&) noexcept = default;
+  TRecTexts& operator=(TRecTexts&&) noexcept = default;
+  static constexpr size_t size() { return 10; }
+  const std::string& operator[](size_t I) const { return Read()[I]; }
+  std::string& operator[](size_t I) { return List()[I]; }
+  TList::const_iterator begin() const { return Read().begin(); }
+  TList::const_iterator end() const { return Read().end(); }
+  TList::iterator begin() { return List().begin(); }
+  TList::iterator end() { return List().end(); }
+  bool Held() const { return FList != nullptr; }
+
+private:
+  std::unique_ptr<TList> FList;
+  const TList& Read() const;
+  TList& List() {
+    if (!FList) FList = std::make_unique<TList>();
+    return *FList;
+  }
+};
+
 class TRpRegion {
 public:
   int32_t UID = -1, Owner = -1, Weather = 0;
@@ -47,7 +79,7 @@ public:
   bool Hidden = false;  // not written
   // Explored, Development, CityStyle, SprFacing, WSUProd, SupplyStock, AmmoStock, ConsProd.
   std::array<int32_t, 10> Ints{};
-  std::array<std::string, 10> Texts;
+  TRecTexts Texts;
   bool IsExplored() const { return Ints[0] == 1; }
   void SetExplored(bool Value) { Ints[0] = Value ? 1 : 0; }
 };

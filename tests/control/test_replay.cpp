@@ -39,8 +39,8 @@ template <size_t K>
 void RefInts(std::string& O, const std::array<int32_t, K>& A) {
   for (int32_t V : A) RefInt(O, V);
 }
-template <size_t K>
-void RefStrs(std::string& O, const std::array<std::string, K>& A) {
+template <class TTexts>
+void RefStrs(std::string& O, const TTexts& A) {
   for (const std::string& S : A) RefStr(O, S);
 }
 
@@ -155,8 +155,8 @@ struct TRefReader {
       if (!Int(V)) return false;
     return true;
   }
-  template <size_t K>
-  bool Strs(std::array<std::string, K>& A) {
+  template <class TTexts>
+  bool Strs(TTexts& A) {
     for (std::string& S : A)
       if (!Str(S)) return false;
     return true;
@@ -248,8 +248,8 @@ public:
   void Ints(std::array<int32_t, K>& A) {
     for (int32_t& V : A) V = Int();
   }
-  template <size_t K>
-  void Strs(std::array<std::string, K>& A) {
+  template <class TTexts>
+  void Strs(TTexts& A) {
     for (std::string& S : A) S = Below(3) == 0 ? Str() : std::string();
   }
   void Item(TReplayItem& I, size_t Size) {
