@@ -9,10 +9,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/UReplay.h"
@@ -367,6 +369,31 @@ TEST_F(ReplayBytes, CutAndDamagedFilesAreReadAsThePlainReadingReadsThem) {
     ASSERT_EQ(Loaded.FromBytes(Bad, false, "test", "test.rpl"), RefOk);
     if (RefOk) ASSERT_EQ(Dump(Loaded), Dump(Ref));
   }
+}
+
+// A region's texts read as ten texts whether its list is held or not; a copy is its own.
+TEST_F(ReplayBytes, RegionTextsReadTheSameHeldOrNotAndCopyDeeply) {
+  TRpRegion A;
+  const TRpRegion& CA = A;
+  for (const std::string& S : CA.Texts) EXPECT_TRUE(S.empty());
+  EXPECT_FALSE(CA.Texts.Held());
+  TRpRegion B = A;
+  EXPECT_FALSE(B.Texts.Held());
+  A.Texts[9] = "last";
+  TRpRegion C = A, D;
+  D = C;
+  C.Texts[9] = "changed";
+  A.Texts[0] = "first";
+  for (const TRpRegion* R : {&A, &C, &D}) EXPECT_EQ(std::distance(R->Texts.begin(), R->Texts.end()), 10);
+  EXPECT_EQ(CA.Texts[9], "last");
+  EXPECT_EQ(D.Texts[9], "last");
+  EXPECT_EQ(D.Texts[0], "");
+  EXPECT_EQ(C.Texts[9], "changed");
+  TRpRegion E = std::move(A);
+  EXPECT_EQ(E.Texts[0], "first");
+  D = B;
+  EXPECT_FALSE(D.Texts.Held());
+  EXPECT_EQ(std::as_const(D).Texts[9], "");
 }
 
 class ReplayShot : public gamefiletest::TSampleModuleTest {};
