@@ -23,6 +23,7 @@
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
+#include "forces/USupplyBalance.h"
 #include "forces/UUnit.h"
 #include "host/UHost.h"
 #include "regions/URegionCommon.h"
@@ -409,8 +410,17 @@ void TBattleEngine::EndDay(TRegionCmn* Cmn) {
   Cmns.ResetSurprise(FRegionUID);
   FStep = StepDayEnd + 4;
   const std::vector<TGroup*> Groups = Cmn->Groups;
+  const TRegionDefs* Defs = GetRegionDefs();
   for (TGroup* G : Groups) {
     G->Update(4);
+    // Only supply points move while a stack shares them: its usage modifier, which every
+    // unit's excess asks and which walks the abilities of the whole stack, is read once. Not
+    // when the stack's terrain is outside the list: each reading reports it.
+    std::optional<TSupplyUsageModScope> UsageMod;
+    const int32_t R = G->StartSubSpace;
+    const TRegionDef* Where = Defs && R >= 0 && R < Defs->Count() ? Defs->Get(R) : nullptr;
+    if (const int32_t T = Where ? Where->GetTerrainType() : -1; TerrainDefs && T >= 0 && T < TerrainDefs->Count())
+      UsageMod.emplace();
     G->ShareSupply();
   }
   FStep = StepDayEnd + 5;

@@ -3,7 +3,9 @@
 // elements it never picks, the naval range rule, the stacks split before the battle, and
 // failures that end the day.
 #include <algorithm>
+#include <array>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -354,6 +356,103 @@ TEST_F(BattleDayTest, FailuresAreReportedAndTheDayCloses) {
   EXPECT_FALSE(Other.CheckBattles(999, 1, InBattle));
   EXPECT_TRUE(InBattle.empty());
   EXPECT_EQ(MainCount("Region not found Region 999"), 1);
+}
+
+// The day's end shares each stack's supplies among its units: held to a plain sharing of the
+// same stocks, with and without an ability that cuts a stack's usage, and on a terrain outside
+// the list (whose reports each reading of the usage makes).
+TEST_F(BattleDayTest, TheDayEndSharesSuppliesAsAPlainSharing) {
+  TAbiDef* Thrift = AddAbility(8, 2, {{0, -40}});
+  TModel* Heavy = AddModel("Heavy", 0, 4, 50);
+  Heavy->SupplyUsage = 3;
+  Heavy->SupplyStore = 10;
+  Heavy->AmmoUsage = 2;
+  Heavy->AmmoStore = 7;
+  TModel* Thrifty = AddModel("Thrifty", 0, 4, 50);
+  Thrifty->SupplyUsage = 4;
+  Thrifty->SupplyStore = 12;
+  Thrifty->AmmoUsage = 1;
+  Thrifty->AmmoStore = 5;
+  Give(Thrifty, Thrift, 1);
+  TModel* Light = AddModel("Light", 0, 4, 50);
+  Light->SupplyUsage = 1;
+  Light->SupplyStore = 6;
+  Light->AmmoStore = 3;
+  for (TModel* M : {Heavy, Thrifty, Light}) M->IsSupport = false;
+  AddDef("Column", {{Heavy->UID, 2}, {Light->UID, 1}});
+  const int32_t Column = ListUnitDefs->Count() - 1;
+  AddDef("Thrifty column", {{Thrifty->UID, 1}, {Light->UID, 2}});
+  const int32_t ThriftyColumn = ListUnitDefs->Count() - 1;
+
+  struct TCase {
+    const char* Name;
+    int32_t Region;
+    bool Thrift, BadTerrain;
+  };
+  const TCase Cases[] = {
+      {"plain usage", 2, false, false},
+      {"usage cut by an ability", 3, true, false},
+      {"terrain outside the list", 4, true, true},
+  };
+  std::mt19937 Rng(7);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int32_t Lead = C.Thrift ? ThriftyColumn : Column;
+    Place(North, {Lead, Column, Column, Lead}, C.Region, 0);
+    Place(South, {Column, Column, Lead}, C.Region, 1);
+    const std::vector<TGroup*> Groups = Cmns().Get(C.Region)->Groups;
+    ASSERT_EQ(Groups.size(), 2u);
+    for (TGroup* G : Groups)
+      for (TSubUnit* E : Elements(G)) {
+        E->Supply = static_cast<int32_t>(Rng() % 14);
+        E->Ammo = static_cast<int32_t>(Rng() % 9);
+      }
+
+    // The stocks the day's end starts its sharing from, taken after the results.
+    struct TSharingEngine : TStandInEngine {
+      using TStandInEngine::TStandInEngine;
+      std::vector<TGroup*> Groups;
+      std::vector<std::array<int32_t, 3>> Before;
+      bool BadTerrain = false;
+      void GiveBattleResults(int32_t Region) override {
+        for (TGroup* G : Groups)
+          for (TSubUnit* E : Elements(G)) Before.push_back({E->Supply, E->Ammo, E->Power});
+        if (BadTerrain) GetRegionDefs()->Get(Region)->SetTerrainType(999);
+      }
+    } Engine(*World);
+    Engine.Groups = Groups;
+    Engine.BadTerrain = C.BadTerrain;
+    Engine.OnAction = [](TStandInEngine& E, int32_t, int32_t) { E.CombatOccurred = true; };
+    std::vector<TFaction*> InBattle;
+    const int32_t ReportsBefore = MainCount("too high");
+    ASSERT_TRUE(Engine.CheckBattles(C.Region, 1, InBattle));
+    const int32_t DayReports = MainCount("too high") - ReportsBefore;
+    ASSERT_FALSE(Engine.Before.empty());
+
+    std::vector<std::array<int32_t, 3>> Shared;
+    size_t I = 0;
+    for (TGroup* G : Groups)
+      for (TSubUnit* E : Elements(G)) {
+        Shared.push_back({E->Supply, E->Ammo, E->Power});
+        E->Supply = Engine.Before[I][0];
+        E->Ammo = Engine.Before[I][1];
+        E->Power = Engine.Before[I][2];
+        ++I;
+      }
+    ASSERT_EQ(I, Engine.Before.size());
+    EXPECT_NE(Shared, Engine.Before) << "the sharing moved nothing";
+    if (C.Thrift && !C.BadTerrain) EXPECT_EQ(Groups[0]->GetSupplyUsageMod(0), 60);
+    for (TGroup* G : Groups) {
+      G->Update(4);
+      G->ShareSupply();
+    }
+    std::vector<std::array<int32_t, 3>> Plain;
+    for (TGroup* G : Groups)
+      for (TSubUnit* E : Elements(G)) Plain.push_back({E->Supply, E->Ammo, E->Power});
+    EXPECT_EQ(Shared, Plain);
+    EXPECT_EQ(DayReports > 0, C.BadTerrain);
+    if (C.BadTerrain) EXPECT_EQ(MainCount("too high") - ReportsBefore - DayReports, DayReports);
+  }
 }
 
 }  // namespace
