@@ -969,11 +969,14 @@ TFaction* TRegionCmns::GetMaxLoyaltyFaction(int32_t RegionUID, int32_t EnemiesOf
                         [](const TRegionInfos& I) { return I.InfoLoyalty; });
 }
 
+// The relation is asked only of a record that holds some control: a region keeps a record of
+// every faction that went through it, most of them with none, and each question is a search of
+// the relations' keys.
 int32_t TRegionCmns::GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const {
   int32_t Sum = 0;
   if (!Faction) return 0;
   for (const auto& I : Get(RegionUID)->Infos)
-    if (I->Faction && Faction->IsAlly(I->Faction)) Sum += I->InfoControl;
+    if (I->InfoControl != 0 && I->Faction && Faction->IsAlly(I->Faction)) Sum += I->InfoControl;
   return Sum;
 }
 
@@ -981,7 +984,7 @@ int32_t TRegionCmns::GetEnemyControl(const TFaction* Faction, int32_t RegionUID)
   int32_t Sum = 0;
   if (!Faction) return 0;
   for (const auto& I : Get(RegionUID)->Infos)
-    if (I->Faction && Faction->IsEnemy(I->Faction)) Sum += I->InfoControl;
+    if (I->InfoControl != 0 && I->Faction && Faction->IsEnemy(I->Faction)) Sum += I->InfoControl;
   return Sum;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "tests/forces/visibility_fixture.h"
 
@@ -225,6 +227,41 @@ TEST_F(RegionQueriesOfStacksTest, EnemyPowerSeenAndEntrenched) {
   EXPECT_EQ(Cmns().GetAlliedPower(South, 1, 0), P);
   EXPECT_EQ(Cmns().GetGroupsNbWithFilters(0, North, 1, 3, 0, false, true), 0);
   EXPECT_EQ(Cmns().GetGroupsNbWithFilters(0, North, 1, 3, 0, false, false), 1);
+}
+
+// Allied and enemy control summed over the region's records, against the plain sum that asks
+// the relation of every record, for every relation and random controls with many zeros.
+TEST_F(RegionQueriesOfStacksTest, AlliedAndEnemyControlMatchThePlainSumOverTheRecords) {
+  const auto Plain = [&](TFaction* F, int32_t R, bool Allies) {
+    int32_t Sum = 0;
+    for (const auto& I : Cmns().Get(R)->Infos)
+      if (I->Faction && (Allies ? F->IsAlly(I->Faction) : F->IsEnemy(I->Faction))) Sum += I->InfoControl;
+    return Sum;
+  };
+  std::mt19937 Rng(45);
+  const auto Draw = [&Rng] { return Rng() % 3 == 0 ? 0 : static_cast<int32_t>(Rng() % 101); };
+  for (int32_t Relation : {-50, 0, 50, static_cast<int32_t>(RelationUnset)}) {
+    World->Relations.SetValueByKeys(Relation, North->UID, South->UID);
+    for (int32_t Trial = 0; Trial < 40; ++Trial) {
+      const int32_t R = 1 + static_cast<int32_t>(Rng() % 3);
+      for (TFaction* F : {North, South}) F->Regions.Fetch(R, true)->Control = Trial < 4 ? Trial * 30 % 101 : Draw();
+      World->RegionCmns->Update(R, 16);
+      for (TFaction* F : {North, South}) {
+        SCOPED_TRACE("relation " + std::to_string(Relation) + ", trial " + std::to_string(Trial));
+        EXPECT_EQ(Cmns().GetAlliedControl(F, R), Plain(F, R, true));
+        EXPECT_EQ(Cmns().GetEnemyControl(F, R), Plain(F, R, false));
+        EXPECT_EQ(F->Regions.Fetch(R, false)->GetAlliedControl(), Plain(F, R, true));
+      }
+    }
+  }
+  // At war, each side's own control is allied and the other's enemy.
+  World->Relations.SetValueByKeys(-50, North->UID, South->UID);
+  North->Regions.Fetch(2, true)->Control = 20;
+  South->Regions.Fetch(2, true)->Control = 35;
+  World->RegionCmns->Update(2, 16);
+  EXPECT_EQ(Cmns().GetAlliedControl(North, 2), 20);
+  EXPECT_EQ(Cmns().GetEnemyControl(North, 2), 35);
+  EXPECT_EQ(Cmns().GetAlliedControl(nullptr, 2), 0);
 }
 
 }  // namespace
