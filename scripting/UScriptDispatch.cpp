@@ -238,40 +238,52 @@ const TSection& ActionsBlock() {
 
 bool TScriptEngine::IsKeyword(const std::string& Key) { return IsScriptKeyword(Key); }
 
-uint32_t TScriptEngine::SectionsOf(const std::string& Key) {
+void TScriptEngine::ResolveKey(const std::string& Key, TCutLine& Cut) {
   const std::string K = UpperCase(Key);
+  Cut.Entries = {Anywhere().Find(K), InEvent().Find(K), ConditionsBlock().Find(K), AfterConditions().Find(K),
+                 ActionsBlock().Find(K)};
+  // Conditions and selections read the world; the answer to a listing is no change to it.
+  Cut.ChangesWorld = !Cut.Entries[2] && K != "ENABLEDIPLOITEM";
+}
+
+uint32_t TScriptEngine::SectionsOf(const std::string& Key) {
+  TCutLine Cut;
+  ResolveKey(Key, Cut);
   uint32_t R = 0;
-  if (Anywhere().Find(K)) R |= scAnywhere;
-  if (InEvent().Find(K)) R |= scInEvent;
-  if (ConditionsBlock().Find(K)) R |= scConditions;
-  if (AfterConditions().Find(K)) R |= scAfterConditions;
-  if (ActionsBlock().Find(K)) R |= scActions;
+  for (size_t I = 0; I < Cut.Entries.size(); ++I)
+    if (Cut.Entries[I]) R |= 1u << I;
   return R;
 }
 
 int32_t TScriptEngine::ExecuteLine(const std::string& AKey, const std::string& AParams) {
-  const std::string Key = UpperCase(AKey);
+  TCutLine Cut;
+  ResolveKey(AKey, Cut);
   TStringList Params;
   SplitToListBySet(Trim(AParams), Params, ";|", true);
+  return Dispatch(Cut, Params);
+}
+
+int32_t TScriptEngine::Dispatch(const TCutLine& Cut, TStringList& Params) {
+  // Taken before any command runs: a command may run a script of this engine, which cuts its
+  // own lines.
+  const std::array<const TLineHandler*, 5> E = Cut.Entries;
+  const bool ChangesWorld = Cut.ChangesWorld;
   auto Run = [&](const THandler* H) { return *H ? (this->**H)(Params) : 0; };
 
   // Anywhere, whatever the event state.
-  if (const THandler* H = Anywhere().Find(Key)) return Run(H);
+  if (E[0]) return Run(E[0]);
   // Everything else belongs to an event.
   if (EventName.empty()) return 0;
-  if (const THandler* H = InEvent().Find(Key)) return Run(H);
+  if (E[1]) return Run(E[1]);
   int32_t Result = 0;
   // A Conditions block whose conditions hold so far; a Conditions block is never open
   // together with an Actions block, so the steps below end the line.
-  if (InConditions && CondState != 1)
-    if (const THandler* H = ConditionsBlock().Find(Key)) Result = Run(H);
-  if (CondState != 1)
-    if (const THandler* H = AfterConditions().Find(Key)) return Run(H);
+  if (InConditions && CondState != 1 && E[2]) Result = Run(E[2]);
+  if (CondState != 1 && E[3]) return Run(E[3]);
   if (!InActions || CondState != 0) return Result;
-  if (const THandler* H = ActionsBlock().Find(Key)) {
-    // Conditions and selections read the world; the answer to a listing is no change to it.
-    if (!ConditionsBlock().Find(Key) && Key != "ENABLEDIPLOITEM") FWorldTouched = true;
-    return Run(H);
+  if (E[4]) {
+    if (ChangesWorld) FWorldTouched = true;
+    return Run(E[4]);
   }
   return 0;
 }

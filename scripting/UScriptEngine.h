@@ -116,6 +116,8 @@ public:
   // Runs Script; answers the error count. ReportName: its file name (cleaned to plain
   // characters) in the script-report folder; '' saves no report.
   int32_t Parse(const std::string& ReportName) override;
+  // Drops the lines earlier runs cut: the next run cuts every line afresh.
+  void ForgetCutLines() { FCutLines.clear(); }
   // Adds "Line <CurLine>: " and the values, each after a blank, to the report; a line
   // holding "=>" saves the report to "ScriptReport.txt" of the script-report folder.
   void AddReportLine(const TLogValues& Values);
@@ -638,6 +640,30 @@ private:
   void ExpandScriptAliases();
   void RunLines(int32_t& Errors);
   void FrameAndSave(int32_t Errors, const std::string& ReportName);
+
+  // A line as the run cuts it: its key, what kind of line it is, its parameters and the entry
+  // of its key in each section of the dispatcher (nil where the section lacks it). A run cuts
+  // a line again only when its text is not the text it was cut from: the same event runs for
+  // every option of a listing, its includes, tags and aliases put in anew each time.
+  using TLineHandler = int32_t (TScriptEngine::*)(TStringList& Params);
+  struct TCutLine {
+    std::string Text;  // the line it was cut from
+    std::string Key;   // the key, or the line when it holds no "=", trimmed
+    enum TKind : uint8_t { Blank, Command, Silent, Unknown } Kind = Blank;
+    std::vector<std::string> Params;
+    // Anywhere, in an event, in Conditions, after them, in Actions.
+    std::array<const TLineHandler*, 5> Entries{};
+    // Run in an Actions block, the key may change the world: neither a condition or
+    // selection nor the listing's answer.
+    bool ChangesWorld = false;
+  };
+  static void CutLine(const std::string& Line, TCutLine& Cut);
+  // Entries and ChangesWorld of the key.
+  static void ResolveKey(const std::string& Key, TCutLine& Cut);
+  // Runs the command of the cut key for where the line stands; its error count, 0 when none ran.
+  int32_t Dispatch(const TCutLine& Cut, TStringList& Params);
+  // The run's lines as last cut, by line.
+  std::vector<TCutLine> FCutLines;
 };
 
 // The file of the script-report folder that a report name stands for: its last path part

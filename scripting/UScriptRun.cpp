@@ -137,27 +137,53 @@ void TScriptEngine::ExpandScriptAliases() {
   TFileParser::AliasBlanksAllowed = OldBlanks;
 }
 
+void TScriptEngine::CutLine(const std::string& Line, TCutLine& Cut) {
+  Cut.Text = Line;
+  Cut.Key = TFileParser::GetKeyOfLine(Line);
+  if (Cut.Key.empty()) Cut.Key = Trim(Line);
+  Cut.Params.clear();
+  Cut.Entries = {};
+  Cut.ChangesWorld = false;
+  if (Cut.Key.empty()) {
+    Cut.Kind = TCutLine::Blank;
+  } else if (IsKeyword(Cut.Key)) {
+    Cut.Kind = TCutLine::Command;
+    TStringList Params;
+    SplitToListBySet(Trim(TFileParser::GetValueFromLine(Cut.Key, Line, "")), Params, ";|", true);
+    Cut.Params = Params.Lines();
+    ResolveKey(Cut.Key, Cut);
+  } else {
+    Cut.Kind = IsSilentKey(Cut.Key) ? TCutLine::Silent : TCutLine::Unknown;
+  }
+}
+
 void TScriptEngine::RunLines(int32_t& Errors) {
   for (int32_t L = 0; L < Script.Count(); ++L) {
     CurLine = L;
-    const std::string Line = Script[L];
-    std::string Key = TFileParser::GetKeyOfLine(Line);
-    if (Key.empty()) Key = Trim(Line);
-    if (Key.empty()) continue;
-    FCurKey = Key;
+    // Lines cut by an earlier run of the engine are cut again only when their text changed.
+    if (FCutLines.size() <= static_cast<size_t>(L)) FCutLines.resize(static_cast<size_t>(L) + 1);
+    if (FCutLines[L].Text != Script[L]) CutLine(Script[L], FCutLines[L]);
+    const TCutLine& Cut = FCutLines[L];
+    if (Cut.Kind == TCutLine::Blank) continue;
+    FCurKey = Cut.Key;
     if (!Spend(1)) {
-      AddReportLine({"=> Script stopped: its budget of", ScriptStepBudget, "steps is used up at line", L, Key});
+      AddReportLine({"=> Script stopped: its budget of", ScriptStepBudget, "steps is used up at line", L, Cut.Key});
       ++Errors;
       return;
     }
-    if (IsKeyword(Key)) {
-      const int32_t N = ExecuteLine(Key, TFileParser::GetValueFromLine(Key, Line, ""));
+    if (Cut.Kind == TCutLine::Command) {
+      // A command may change the script and its cut lines: what the debug line needs is kept.
+      const std::string Line = FullDebug ? Cut.Text : std::string();
+      TStringList Params;
+      Params.Reserve(Cut.Params.size());
+      for (const std::string& P : Cut.Params) Params.Add(P);
+      const int32_t N = Dispatch(Cut, Params);
       Errors += N;
       if (FullDebug && N != 0)
         Log({"FullDebug: Script Engine Error(s), while parsing line", L, Line}, sevError, false, true, 0);
-    } else if (!IsSilentKey(Key)) {
-      Report.Add("=> Unknown keyword at line " + std::to_string(L) + " " + Key);
-      Log({"FullDebug: Script Engine, while parsing line", L, "Unknown Keyword: ", Key}, sevReport, false, true, 0);
+    } else if (Cut.Kind == TCutLine::Unknown) {
+      Report.Add("=> Unknown keyword at line " + std::to_string(L) + " " + Cut.Key);
+      Log({"FullDebug: Script Engine, while parsing line", L, "Unknown Keyword: ", Cut.Key}, sevReport, false, true, 0);
     }
   }
 }

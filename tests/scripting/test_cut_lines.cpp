@@ -1,0 +1,177 @@
+// A run cuts its lines (key, parameters, the command in each section) once and cuts a line
+// again only when its text changed. The same scripts, one after another, run by an engine that
+// keeps its cut lines and by one that cuts every line for each run, each on a fresh sample
+// game, give the same errors, report lines, log lines, answers and world: over random scripts
+// that change a few lines, tags, cases and blanks from one run to the next.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/UEventStates.h"
+#include "core/ZuProcUtils.h"
+#include "database/UFactionDef.h"
+#include "factions/UDiplomacy.h"
+#include "tests/scripting/script_fixture.h"
+
+namespace {
+
+using scripttest::TScriptTest;
+
+class CutLines : public TScriptTest {
+protected:
+  // What one run gives, and what the world reads after it.
+  struct TOutcome {
+    int32_t Errors = 0;
+    std::vector<std::string> Report, Log;
+    bool Enabled = false;
+    std::string Event, Selected, States, Money;
+    bool operator==(const TOutcome&) const = default;
+  };
+
+  // The log written since the last clear, the clock's time masked.
+  std::vector<std::string> LogSinceClear() const {
+    std::vector<std::string> V;
+    for (std::string L : LogLines()) {
+      if (L.size() >= 8 && L[2] == ':' && L[5] == ':') L.replace(0, 8, "hh:mm:ss");
+      V.push_back(L);
+    }
+    return V;
+  }
+
+  // Runs every script, each with its step budget, by an engine of its own on a freshly loaded
+  // sample game; Forget drops the engine's cut lines before each run.
+  std::vector<TOutcome> RunAll(const std::vector<std::vector<std::string>>& Scripts,
+                               const std::vector<int64_t>& Budgets, bool Forget) {
+    TGameSim& G = SampleGame();
+    TScriptEngine E(&G);
+    std::vector<TOutcome> Out;
+    for (size_t I = 0; I < Scripts.size(); ++I) {
+      if (Forget) E.ForgetCutLines();
+      ScriptStepBudget = Budgets[I];
+      DiploItemEnabled = false;
+      // The reporter's count of errors in a short time would ask a halt in one series only.
+      ErrorCount = 0;
+      ClearLog();
+      TOutcome O;
+      O.Errors = Run(E, Scripts[I]);
+      O.Report = ReportOf(E);
+      O.Log = LogSinceClear();
+      O.Enabled = DiploItemEnabled;
+      O.Event = E.EventName + "|" + std::to_string(E.CondState) + std::to_string(E.InConditions) +
+                std::to_string(E.InActions);
+      O.Selected = E.FactionSel ? E.FactionSel->GetFactionDef()->FactionTag : "none";
+      for (const auto& S : *G.EventStates)
+        O.States += S->Name + ":" + std::to_string(S->Occurences) + "/" + std::to_string(S->MaxOccurs) + " ";
+      for (const auto& F : *G.Factions) O.Money += std::to_string(F->GetMoney()) + " ";
+      Out.push_back(O);
+    }
+    return Out;
+  }
+};
+
+// A line of the pool: conditions, selections, event blocks, an action that changes the world,
+// faulty and unknown lines, comments, blanks, aliases and lines without a key.
+std::string PoolLine(std::mt19937& Rng, const std::vector<std::string>& Tags) {
+  auto Tag = [&] {
+    const uint32_t K = Rng() % (Tags.size() + 2);
+    if (K == Tags.size()) return std::string("NOBODY");
+    if (K == Tags.size() + 1) return std::string(" ") + LowerCase(Tags[Rng() % Tags.size()]) + " ";
+    return Tags[K];
+  };
+  switch (Rng() % 22) {
+    case 0:
+    case 1:
+      return "StartEvent = Ev" + std::to_string(Rng() % 3) + "|" + std::to_string(1 + Rng() % 4) +
+             "|0|NULL|NULL|NULL|NULL";
+    case 2: return "StartEvent = Broken|1";
+    case 3: return "Conditions";
+    case 4: return " actions ";
+    case 5: return "Actions";
+    case 6:
+    case 7: return "EndEvent";
+    case 8:
+    case 9: return "SelectFaction = " + Tag();
+    case 10: return "EvalFactionSel";
+    case 11: return "EnableDiploItem";
+    case 12: return "ChangeMoneyPool = " + std::to_string(static_cast<int32_t>(Rng() % 200) - 50);
+    case 13: return "EvalEvent = Ev" + std::to_string(Rng() % 3) + "|" + std::to_string(Rng() % 3);
+    case 14: return "CountVP = " + Tag() + "|" + std::to_string(Rng() % 50);
+    case 15: return "UnknownCommand = " + Tag();
+    case 16: return std::vector<std::string>{"# note", "// note", "NULL", "SCRIPTNAME = Cut", "{", "(x)"}[Rng() % 6];
+    case 17: return std::vector<std::string>{"", " ", "\t", "= 4", " = "}[Rng() % 5];
+    case 18: return "SelectFaction = $NoSuchAlias";
+    case 19: return "ResetSelUnit";
+    case 20: return "EvalVP = " + std::to_string(Rng() % 4) + "|" + std::to_string(Rng() % 100);
+    default: return "SETEVTOCCURS = Ev" + std::to_string(Rng() % 3) + "|" + std::to_string(Rng() % 3);
+  }
+}
+
+// The next run's script: mostly the last one, a few lines replaced, put in, taken out, or
+// told in other letter cases and blanks, so that a kept cut stands at a line whose text changed.
+std::vector<std::string> Varied(std::mt19937& Rng, std::vector<std::string> S, const std::vector<std::string>& Tags) {
+  for (uint32_t N = Rng() % 4; N > 0; --N) {
+    const size_t At = S.empty() ? 0 : Rng() % S.size();
+    switch (Rng() % 5) {
+      case 0:
+        if (!S.empty()) S[At] = PoolLine(Rng, Tags);
+        break;
+      case 1: S.insert(S.begin() + static_cast<std::ptrdiff_t>(At), PoolLine(Rng, Tags)); break;
+      case 2:
+        if (!S.empty()) S.erase(S.begin() + static_cast<std::ptrdiff_t>(At));
+        break;
+      case 3:
+        if (!S.empty()) S[At] = Rng() % 2 ? UpperCase(S[At]) : " " + S[At];
+        break;
+      default:
+        if (!S.empty()) S[At] += Rng() % 2 ? "|1" : " ";
+        break;
+    }
+  }
+  return S;
+}
+
+TEST_F(CutLines, KeptCutsRunAsLinesCutEachTime) {
+  std::vector<std::string> Tags;
+  {
+    TGameSim& G = SampleGame();
+    for (const auto& F : *G.Factions) Tags.push_back(F->GetFactionDef()->FactionTag);
+  }
+  std::mt19937 Rng(20);
+  std::vector<std::vector<std::string>> Scripts;
+  std::vector<int64_t> Budgets;
+  for (int32_t Series = 0; Series < 12; ++Series) {
+    // A condition event as a listing runs it, then variations of it.
+    std::vector<std::string> S = {"StartEvent = Ev" + std::to_string(Series % 3) + "|3|0|NULL|NULL|NULL|NULL",
+                                  "Conditions", "SelectFaction = " + Tags[Rng() % Tags.size()], "EvalFactionSel",
+                                  "Actions", "EnableDiploItem", "EndEvent"};
+    for (uint32_t N = Rng() % 8; N > 0; --N)
+      S.insert(S.begin() + static_cast<std::ptrdiff_t>(Rng() % (S.size() + 1)), PoolLine(Rng, Tags));
+    for (int32_t Run = 0; Run < 8; ++Run) {
+      Scripts.push_back(S);
+      // Now and then a budget that stops the run part way.
+      Budgets.push_back(Rng() % 6 == 0 ? 2 + Rng() % 8 : DefaultScriptStepBudget);
+      if (Rng() % 3 != 0) S = Varied(Rng, S, Tags);
+    }
+  }
+  const std::vector<TOutcome> Kept = RunAll(Scripts, Budgets, false);
+  const std::vector<TOutcome> Fresh = RunAll(Scripts, Budgets, true);
+  ASSERT_EQ(Kept.size(), Fresh.size());
+  int32_t Enabled = 0, Faulty = 0;
+  for (size_t I = 0; I < Kept.size(); ++I) {
+    std::string Lines;
+    for (const std::string& L : Scripts[I]) Lines += L + "\n";
+    ASSERT_EQ(Kept[I].Errors, Fresh[I].Errors) << "run " << I << "\n" << Lines;
+    ASSERT_EQ(Kept[I].Report, Fresh[I].Report) << "run " << I << "\n" << Lines;
+    ASSERT_EQ(Kept[I].Log, Fresh[I].Log) << "run " << I << "\n" << Lines;
+    ASSERT_EQ(Kept[I], Fresh[I]) << "run " << I << "\n" << Lines;
+    Enabled += Kept[I].Enabled ? 1 : 0;
+    Faulty += Kept[I].Errors > 0 ? 1 : 0;
+  }
+  // The scripts reach both answers, and faults as well as clean runs.
+  EXPECT_GT(Enabled, 5);
+  EXPECT_LT(Enabled, static_cast<int32_t>(Kept.size()) - 5);
+  EXPECT_GT(Faulty, 5);
+  EXPECT_LT(Faulty, static_cast<int32_t>(Kept.size()) - 5);
+}
+
+}  // namespace
