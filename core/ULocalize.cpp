@@ -462,6 +462,25 @@ std::string NameOf(const TNamePair (&Table)[N], int32_t Code) {
 
 int32_t TurnsPerYearOr12() { return TurnsPerYear > 0 ? TurnsPerYear : 12; }
 
+// The turn names, through the keys' index of the current file when the caller has one (each
+// key read by itself is a pass over the whole file), else key by key.
+void ReadTurnNames(const TFileParser::TKeyIndex* Index) {
+  bool Loaded = false;
+  if (!CurrentLocalFile.empty()) {
+    PrepareLocalFile();
+    Loaded = TFileParser::CachedFileName() == CurrentLocalFile;
+  }
+  NormalizeTurnsPerYear();
+  if (!Loaded) return;
+  for (int32_t I = 0; I <= std::min(TurnNameCount - 1, TurnsPerYear - 1); ++I) {
+    const std::string Key = "strTurn" + std::to_string(TurnsPerYear) + "_" + std::to_string(I);
+    if (Index)
+      TFileParser::ReadParseVar(*Index, Key, TurnNames[I], true);
+    else
+      ReadText(Key, TurnNames[I], true);
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& LocalKeys() {
@@ -521,8 +540,9 @@ void LoadLocalStrings() {
       const TFileParser::TKeyIndex Index(CurrentLocalFile);
       ReadKeys(Index);
       ReadTips(Index);
+      // The lines are still those the index was made from: preparing them again changes none.
+      ReadTurnNames(&Index);
     }
-    LoadTurnNames();
   }
   Log({"System local strings loaded from", CurrentLocalFile}, sevReport);
   if (Files.Count() > 0) {
@@ -709,15 +729,4 @@ std::string GetTurnDateText(int32_t Turn, bool Comma) {
   return GetYearText(Turn) + Sep + GetTurnName(Turn);
 }
 
-void LoadTurnNames() {
-  bool Loaded = false;
-  if (!CurrentLocalFile.empty()) {
-    PrepareLocalFile();
-    Loaded = TFileParser::CachedFileName() == CurrentLocalFile;
-  }
-  NormalizeTurnsPerYear();
-  if (!Loaded) return;
-  for (int32_t I = 0; I <= std::min(TurnNameCount - 1, TurnsPerYear - 1); ++I) {
-    ReadText("strTurn" + std::to_string(TurnsPerYear) + "_" + std::to_string(I), TurnNames[I], true);
-  }
-}
+void LoadTurnNames() { ReadTurnNames(nullptr); }

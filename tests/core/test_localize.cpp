@@ -191,25 +191,37 @@ TEST_F(LocalStrings, RowsTable) {
   }
 }
 
+namespace {
+
+// 120 lines of a strings file around the keys Key gives: rows of cells and lines of "key = text"
+// with blanks around, names that only begin with a key, other keys, keys given more than once.
+std::string RandomKeyedLines(std::mt19937& Rng, const std::function<std::string()>& Key) {
+  auto Pick = [&Rng](const std::vector<std::string>& V) { return V[Rng() % V.size()]; };
+  const std::vector<std::string> Around = {"", " ", "\t", "  "};
+  const std::vector<std::string> Texts = {"Tip", "", "a; b", "= x", "$Rifles", "Use the rails"};
+  std::string Text;
+  for (int32_t L = 0; L < 120; ++L) {
+    std::string K = Key();
+    if (Rng() % 5 == 0) K += Pick({"0", "x", "_1"});
+    if (Rng() % 4 == 0) K = Pick({"strYes", "strTurn12_" + std::to_string(Rng() % 12), "StrTip_0_1"});
+    if (Rng() % 2)
+      Text += Pick(Around) + K + ";" + Pick(Texts) + ";" + Pick(Texts) + "\r\n";
+    else
+      Text += Pick(Around) + K + Pick(Around) + "=" + Pick(Around) + Pick(Texts) + Pick(Around) + "\r\n";
+  }
+  return Text;
+}
+
+}  // namespace
+
 // The tips are read through the index of the keys: random files give the tips and the parse
 // variables that a pass over the prepared lines per tip gives (rows of cells, lines of "key =
 // text" with blanks around, names that only begin with a tip's key, a tip given twice).
 TEST_F(LocalStrings, TipsReadThroughTheIndexAsAPassPerTip) {
   std::mt19937 Rng(1215);
-  auto Pick = [&Rng](const std::vector<std::string>& V) { return V[Rng() % V.size()]; };
-  const std::vector<std::string> Around = {"", " ", "\t", "  "};
-  const std::vector<std::string> Texts = {"Tip", "", "a; b", "= x", "$Rifles", "Use the rails"};
   for (int32_t Round = 0; Round < 8; ++Round) {
-    std::string Text;
-    for (int32_t L = 0; L < 120; ++L) {
-      std::string Key = "strTip_0_" + std::to_string(Rng() % (InitialTipCount + 3));
-      if (Rng() % 5 == 0) Key += Pick({"0", "x", "_1"});
-      if (Rng() % 4 == 0) Key = Pick({"strYes", "strTurn12_" + std::to_string(Rng() % 12), "StrTip_0_1"});
-      if (Rng() % 2)
-        Text += Pick(Around) + Key + ";" + Pick(Texts) + ";" + Pick(Texts) + "\r\n";
-      else
-        Text += Pick(Around) + Key + Pick(Around) + "=" + Pick(Around) + Pick(Texts) + Pick(Around) + "\r\n";
-    }
+    const std::string Text = RandomKeyedLines(
+        Rng, [&Rng] { return "strTip_0_" + std::to_string(Rng() % (InitialTipCount + 3)); });
     SCOPED_TRACE("round " + std::to_string(Round) + ":\n" + Text);
     settest::ResetAll();
     LoadFiles({{"LocalStrings.csv", Text}});
@@ -227,6 +239,44 @@ TEST_F(LocalStrings, TipsReadThroughTheIndexAsAPassPerTip) {
       TFileParser::ReadParseVar(CurrentLocalFile, Key, Plain, true);
       EXPECT_EQ(Read[I], Plain) << Key;
       EXPECT_EQ(Vars[I], TFileParser::GetParseVar(Key, true)) << Key;
+    }
+  }
+}
+
+// The turn names the loader reads through its keys' index equal, name for name and with the
+// parse variables, those one pass over the prepared lines per name gives, for every number of
+// turns per year; names the file lacks keep their earlier texts.
+TEST_F(LocalStrings, TurnNamesReadThroughTheIndexAsAPassPerName) {
+  std::mt19937 Rng(2026);
+  auto Before = [] {
+    for (int32_t I = 0; I < TurnNameCount; ++I) TurnNames[I] = "before " + std::to_string(I);
+  };
+  for (int32_t Round = 0; Round < 8; ++Round) {
+    const std::string Text = RandomKeyedLines(Rng, [&Rng] {
+      static const char* const PerYear[] = {"4", "12", "24", "48", "12"};
+      std::string K = std::string(Rng() % 3 ? "strTurn" : "STRturn") + PerYear[Rng() % 5] + "_";
+      return K + std::to_string(Rng() % 50);
+    });
+    SCOPED_TRACE("round " + std::to_string(Round) + ":\n" + Text);
+    for (int32_t PerYear : {4, 12, 24, 48, 7}) {
+      settest::ResetAll();
+      Before();
+      TurnsPerYear = PerYear;
+      LoadFiles({{"LocalStrings.csv", Text}});
+      const std::vector<std::string> Read(std::begin(TurnNames), std::end(TurnNames));
+      std::vector<std::string> Vars;
+      for (int32_t I = 0; I < TurnNameCount; ++I)
+        Vars.push_back(TFileParser::GetParseVar("strTurn" + std::to_string(TurnsPerYear) + "_" + std::to_string(I), true));
+      // The plain reading: the cached file, prepared, read key by key.
+      TFileParser::ClearParseVars();
+      Before();
+      TurnsPerYear = PerYear;
+      LoadTurnNames();
+      for (int32_t I = 0; I < TurnNameCount; ++I) {
+        const std::string Key = "strTurn" + std::to_string(TurnsPerYear) + "_" + std::to_string(I);
+        EXPECT_EQ(Read[static_cast<size_t>(I)], TurnNames[I]) << PerYear << " " << Key;
+        EXPECT_EQ(Vars[static_cast<size_t>(I)], TFileParser::GetParseVar(Key, true)) << PerYear << " " << Key;
+      }
     }
   }
 }
