@@ -20,6 +20,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobVar.h"
+#include "core/UKeyLine.h"
 #include "core/ULineScan.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
@@ -1491,7 +1492,9 @@ std::string TFileParser::GetStrFromLine(const std::string& Key, const std::strin
   return GetValueFromLine(Key, Line, "");
 }
 
-int32_t TFileParser::GetIntFromLine(const std::string& Key, const std::string& Line) {
+int32_t TFileParser::GetIntFromLine(const std::string& Key, const std::string& Line) { return KeyLineInt(Key, Line); }
+
+int32_t KeyLineInt(std::string_view Key, std::string_view Line) {
   // The tests of GetValueFromLine on views, in place of its copies: a region's records read
   // tens of thousands of these lines. The key matches only at the start of the trimmed line
   // (which then holds the key and an "="); the common value ("-" and up to nine digits) is

@@ -5,6 +5,7 @@
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
+#include "core/UKeyLine.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
@@ -226,8 +227,9 @@ bool TRegion::UnSerialize(TLineSpan L) {
     return false;
   }
   // The value lines stand before the structures; a short block reads 0 for what it lacks.
-  auto IntAt = [&L](int32_t Index, const char* Key) {
-    return Index < L.Count() - 1 ? TFileParser::GetIntFromLine(Key, std::string(L[Index])) : 0;
+  // Read in place: a load reads these lines of every faction's every view.
+  auto IntAt = [&L](int32_t Index, std::string_view Key) {
+    return Index < L.Count() - 1 ? KeyLineInt(Key, L[Index]) : 0;
   };
   const int32_t NewUID = IntAt(1, "UID");
   // A view of a region the map does not hold would be reached by nothing but failures.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/UFileParser.h"
+#include "core/UKeyLine.h"
 #include "core/ZuProcUtils.h"
 #include "platform/UStringList.h"
 
@@ -308,6 +309,36 @@ TEST_F(TFileParserTest, IntFromLineIsTheIntegerOfTheValueText) {
                                             : Random(2) + (Rng() % 2 ? "uid" : "UID") + Random(2) + "=" + Random(2) +
                                                   (Rng() % 3 == 0 ? "-" : "") + Digits() + Random(2);
     ASSERT_EQ(TFileParser::GetIntFromLine(Key, Line), Old(Key, Line)) << "key '" << Key << "' line '" << Line << "'";
+  }
+}
+
+// A key line read in place, as a record reader hands it over: a view into the file's bytes,
+// followed by more text (digits, "=", the next line) that must not be read with it.
+TEST_F(TFileParserTest, KeyLineIntOnAViewReadsNothingBeyondIt) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"UID", "  UID              = 12"}, {"UID", "UID = "},        {"UID", "UID ="},     {"UID", "UID"},
+      {"Control", "  Control          = -7"}, {"UID", "UID = 1"},   {"UID", "UID = -"},   {"UID", ""},
+      {"UID", "UID = 123456789"},         {"UID", "UID = 12 "},     {"uid", "Uid=3"},    {"UID", "UI"},
+  };
+  const std::string Tails[] = {"", "5", "9\r\n", "0 = 4", "=1", " 7", "-", "\n  UID = 8"};
+  for (const auto& [Key, Line] : Cases)
+    for (const std::string& Tail : Tails) {
+      const std::string Bytes = Line + Tail;
+      const std::string KeyBytes = Key + Tail;
+      EXPECT_EQ(KeyLineInt(std::string_view(KeyBytes).substr(0, Key.size()), std::string_view(Bytes).substr(0, Line.size())),
+                TFileParser::GetIntFromLine(Key, Line))
+          << "key '" << Key << "' line '" << Line << "' tail '" << Tail << "'";
+    }
+  std::mt19937 Rng(90210);
+  const char Noise[] = {' ', '\t', '=', '-', '0', '5', '9', 'U', 'i', 'd', '\r', '\n'};
+  for (int32_t Round = 0; Round < 5000; ++Round) {
+    std::string Line = Rng() % 2 ? "  UID" : "uid";
+    for (size_t N = Rng() % 8; N > 0; --N) Line += Noise[Rng() % sizeof Noise];
+    std::string Tail;
+    for (size_t N = 1 + Rng() % 4; N > 0; --N) Tail += Noise[Rng() % sizeof Noise];
+    const std::string Bytes = Line + Tail;
+    ASSERT_EQ(KeyLineInt("UID", std::string_view(Bytes).substr(0, Line.size())), TFileParser::GetIntFromLine("UID", Line))
+        << "line '" << Line << "' tail '" << Tail << "'";
   }
 }
 
