@@ -120,6 +120,20 @@ template <unsigned Always, typename TPlace>
   }
 }
 
+// One block's line ends, the step both scans below take: the end bits (a CR, or an LF not
+// after a CR, CarryCr the CR that closed the block before), each end's place written after the
+// N written so far (room kept first), Count the ends.
+[[gnu::always_inline]] inline uint64_t BlockEnds(uint64_t Cr, uint64_t Lf, uint64_t& CarryCr, uint64_t Pos,
+                                                 TPlaces& Ends, size_t N, uint64_t*& Out, size_t& Cap,
+                                                 unsigned& Count) {
+  const uint64_t End = Cr | (Lf & ~((Cr << 1) | CarryCr));
+  CarryCr = Cr >> 63;
+  KeepRoom(Ends, N, Out, Cap);
+  Count = static_cast<unsigned>(__builtin_popcountll(End));
+  WriteEachBit<4>(End, Count, Out + N, [Pos](uint64_t B) { return Pos + Low(B); });
+  return End;
+}
+
 // The scan of ScanBlocks. A line's text ends at every CR, and at every LF that does not follow
 // a CR. Its end's place is written for every set bit of the block's ends, four at a time
 // whether there are that many or not (the count then moves the end on): a block of text holds
@@ -138,11 +152,8 @@ template <typename TMasks, bool WithMark>
   for (; Data != Stop; Data += 64, Pos += 64) {
     uint64_t Cr, Lf, Mk;
     TMasks::Get(Data, Mark, Cr, Lf, Mk);
-    const uint64_t End = Cr | (Lf & ~((Cr << 1) | CarryCr));
-    CarryCr = Cr >> 63;
-    KeepRoom(Ends, N, Out, Cap);
-    const unsigned Count = static_cast<unsigned>(__builtin_popcountll(End));
-    WriteEachBit<4>(End, Count, Out + N, [Pos](uint64_t B) { return Pos + Low(B); });
+    unsigned Count = 0;
+    const uint64_t End = BlockEnds(Cr, Lf, CarryCr, Pos, Ends, N, Out, Cap, Count);
     if constexpr (WithMark) {
       // The ends of the lines holding the mark: adding a mark's bit to the block's non-end
       // bits carries it up to the first end at or above it, where it stays; a carry out of the
@@ -198,11 +209,8 @@ template <typename TMasks, typename TPack>
   for (; Data != Stop; Data += 64, Pos += 64) {
     uint64_t Cr, Lf, Mk;
     TMasks::Get(Data, Mark, Cr, Lf, Mk);
-    const uint64_t End = Cr | (Lf & ~((Cr << 1) | CarryCr));
-    CarryCr = Cr >> 63;
-    KeepRoom(Ends, N, Out, Cap);
-    const unsigned Count = static_cast<unsigned>(__builtin_popcountll(End));
-    WriteEachBit<4>(End, Count, Out + N, [Pos](uint64_t B) { return Pos + Low(B); });
+    unsigned Count = 0;
+    const uint64_t End = BlockEnds(Cr, Lf, CarryCr, Pos, Ends, N, Out, Cap, Count);
     const uint64_t Hit = AddWithCarry(~End, Mk, CarryMark) & End;
     const uint64_t Packed = TPack::Get(Hit, End);
     // Lines At.. of the block: the low bits into At's word, the rest into the next one.
