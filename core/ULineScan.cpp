@@ -318,38 +318,46 @@ void ScanBlocks(TKind Kind, const char* Data, uint64_t Pos, size_t Blocks, bool 
   Fn(Data, Pos, Blocks, Mark, State, Ends, Marked);
 }
 
-void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
-  const char* const Base = Text.data();
-  const uint64_t To = Text.size();
-  TPlaces Ends, Marked;
+namespace {
+
+// The lines of the text: a first scan counts them, so that the views are made at their size.
+size_t CountLines(TKind Kind, const char* Base, uint64_t To, TPlaces& Ends, TPlaces& Marked) {
   size_t Count = 0;
   ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
     Count += Ends.Size();
     Ends.Clear();
   });
-  Lines.Resize(static_cast<int32_t>(Count));
+  return Count;
+}
+
+// The lines that end at the places in Ends, made views V[Line..] from Start on; Ends emptied.
+void TakeLines(const char* Base, uint64_t To, TPlaces& Ends, std::string_view* V, size_t& Line, uint64_t& Start) {
+  for (size_t I = 0; I < Ends.Size(); ++I) {
+    const uint64_t End = Ends[I];
+    V[Line++] = std::string_view(Base + Start, static_cast<size_t>(End - Start));
+    Start = StartAfter(Base, End, To);
+  }
+  Ends.Clear();
+}
+
+}  // namespace
+
+void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
+  const char* const Base = Text.data();
+  const uint64_t To = Text.size();
+  TPlaces Ends, Marked;
+  Lines.Resize(static_cast<int32_t>(CountLines(Kind, Base, To, Ends, Marked)));
   std::string_view* const V = Lines.Data();
   size_t Line = 0;
   uint64_t Start = 0;
-  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
-    for (size_t I = 0; I < Ends.Size(); ++I) {
-      const uint64_t End = Ends[I];
-      V[Line++] = std::string_view(Base + Start, static_cast<size_t>(End - Start));
-      Start = StartAfter(Base, End, To);
-    }
-    Ends.Clear();
-  });
+  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] { TakeLines(Base, To, Ends, V, Line, Start); });
 }
 
 void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits) {
   const char* const Base = Text.data();
   const uint64_t To = Text.size();
   TPlaces Ends, Unused;
-  size_t Count = 0;
-  ScanText(Kind, Base, 0, To, false, 0, Ends, Unused, [&] {
-    Count += Ends.Size();
-    Ends.Clear();
-  });
+  const size_t Count = CountLines(Kind, Base, To, Ends, Unused);
   Lines.Resize(static_cast<int32_t>(Count));
   // A word beyond the last line's: a block writes into the word after its first line's.
   Bits.assign(Count / 64 + 2, 0);
@@ -364,14 +372,7 @@ void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark
   size_t Line = 0;
   uint64_t Start = 0, Pos = 0;
   TState State;
-  auto Take = [&] {
-    for (size_t I = 0; I < Ends.Size(); ++I) {
-      const uint64_t End = Ends[I];
-      V[Line++] = std::string_view(Base + Start, static_cast<size_t>(End - Start));
-      Start = StartAfter(Base, End, To);
-    }
-    Ends.Clear();
-  };
+  auto Take = [&] { TakeLines(Base, To, Ends, V, Line, Start); };
   // Pieces of a few kilobytes, whose ends are taken while their bytes are still in the cache.
   constexpr uint64_t PieceBlocks = 1024;
   while (To - Pos >= 64) {
