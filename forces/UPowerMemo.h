@@ -17,6 +17,7 @@ class TAbiSubU;
 class TArea;
 class TFaction;
 class TGroup;
+class TModel;
 class TUnit;
 
 struct TPowerMemo {
@@ -45,4 +46,35 @@ struct TPowerMemo {
   bool TheaterRead = false;
   int32_t TheaterRegion = 0;
   const TArea* Theater = nullptr;
+  // What an element's maximum cohesion reads besides the walks above: its model, experience,
+  // faction, stack, unit and home; the stack's unit count, region and posture too, so that a
+  // sort taking units out reads anew.
+  struct TReadKey {
+    const TModel* Model = nullptr;
+    int32_t Exp = 0;
+    const TFaction* Faction = nullptr;
+    const TGroup* Group = nullptr;
+    const TUnit* Unit = nullptr;
+    bool Away = false;
+    int32_t StackUnits = 0, StackRegion = 0, StackPosture = 0;
+    bool operator==(const TReadKey&) const = default;
+  };
+  // The last maximum cohesion read, and what it read: the next element of the same unit with
+  // the same model and experience (as a unit's elements mostly are) takes it.
+  struct TCohesionPart {
+    bool Read = false;
+    TReadKey Key;
+    int32_t Value = 0;
+  };
+  TCohesionPart Cohesion;
+  // The last element's power values that all but its own hits, cohesion, abilities and
+  // ammunition give, and what they read (the faction read before the unit too), taken alike.
+  struct TModelPart {
+    bool Read = false;
+    TReadKey Key;
+    const TFaction* AttackFaction = nullptr;
+    double Attack = 0.0;
+    int32_t Initiative = 0, TQ = 0, TQSlot = 0, TQModifier = 0, Range = 0, Protection = 0, MaxCohesion = 0;
+  };
+  TModelPart Part;
 };

@@ -63,35 +63,51 @@ inline bool ReadRecordIntegerView(std::string_view Trimmed, int32_t& Value) {
   return true;
 }
 
+// Whether the bytes are all blanks (no byte above a space): runs of spaces eight (or four)
+// bytes at a time, anything else byte by byte.
+inline bool AllBlankBytes(const char* P, size_t N) {
+  size_t I = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; I + 8 <= N; I += 8) {
+      uint64_t W;
+      std::memcpy(&W, P + I, 8);
+      if (W != 0x2020202020202020ull) break;
+    }
+    if (I + 4 <= N) {
+      uint32_t W;
+      std::memcpy(&W, P + I, 4);
+      if (W == 0x20202020u) I += 4;
+    }
+  }
+  for (; I < N; ++I)
+    if (static_cast<unsigned char>(P[I]) > ' ') return false;
+  return true;
+}
+
 // ReadRecordIntegerView of the line trimmed, read from the line as it stands: the common
-// line (blanks, "-" and up to nine digits, nothing after them) at once, with its indentation
-// passed eight (or four) bytes at a time; any other through the trimmed view.
+// line (blanks, "-" and up to nine digits, nothing after them) at once, its digits read from
+// the end back and its indentation passed eight (or four) bytes at a time; any other through
+// the trimmed view.
 inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
   const char* const P = Line.data();
   const size_t N = Line.size();
-  size_t B = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t Blanks = 0x2020202020202020ull;
-    bool Ended = false;
-    for (; B + 8 <= N; B += 8) {
-      uint64_t W;
-      std::memcpy(&W, P + B, 8);
-      if ((W ^= Blanks) != 0) {
-        B += static_cast<size_t>(std::countr_zero(W)) / 8;
-        Ended = true;
-        break;
-      }
-    }
-    // Most lines are shorter than eight bytes ("0" under its indentation): four at once.
-    if (!Ended && B + 4 <= N) {
-      uint32_t W;
-      std::memcpy(&W, P + B, 4);
-      W ^= static_cast<uint32_t>(Blanks);
-      B += W != 0 ? static_cast<size_t>(std::countr_zero(W)) / 8 : 4;
+  size_t J = N;
+  uint32_t V = 0, Scale = 1;
+  for (; J > 0 && N - J < 9; --J) {
+    const uint32_t D = static_cast<uint32_t>(static_cast<unsigned char>(P[J - 1])) - '0';
+    if (D > 9) break;
+    V += D * Scale;
+    Scale *= 10;
+  }
+  if (J < N) {
+    const bool Negative = J > 0 && P[J - 1] == '-';
+    // Anything but blanks before the sign and the digits (a tenth digit too) is no common line.
+    if (AllBlankBytes(P, J - (Negative ? 1 : 0))) {
+      const int32_t Magnitude = static_cast<int32_t>(V);
+      Value = Negative ? -Magnitude : Magnitude;
+      return true;
     }
   }
-  while (B < N && static_cast<unsigned char>(P[B]) <= ' ') ++B;
-  if (ReadPlainDecimal(Line.substr(B), Value)) return true;
   return ReadRecordIntegerView(TrimView(Line), Value);
 }
 

@@ -596,11 +596,68 @@ const TArea* TheaterOf(int32_t Region, TPowerMemo& Memo) {
   return Memo.Theater;
 }
 
+// What the reads name, as a memo keeps it.
+TPowerMemo::TReadKey KeyOf(const TElementReads& R) {
+  TPowerMemo::TReadKey K;
+  K.Model = R.M;
+  K.Exp = R.Exp;
+  K.Faction = R.F;
+  K.Group = R.G;
+  K.Unit = R.U;
+  K.Away = R.Away;
+  if (R.G) {
+    K.StackUnits = R.G->Count();
+    K.StackRegion = R.G->StartSubSpace;
+    K.StackPosture = R.G->Posture;
+  }
+  return K;
+}
+
+int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known = nullptr);
+int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known);
+
+// The maximum cohesion of E in a stack and unit of a faction, read through Memo: what the
+// element's power would look up is looked up (the theater through the memo), so that the
+// memo's last maximum serves this element when it read the same. Without a stack, a unit or
+// the stack's faction, the plain reading (which reads no walk).
+int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo) {
+  TElementReads Reads;
+  Reads.M = E.GetModel();
+  if (!Reads.M) return 1;
+  Reads.Exp = E.GetExpLevel();
+  Reads.G = E.GetGroup();
+  Reads.U = E.GetUnit();
+  if (!Reads.G || !Reads.U || !Reads.G->Faction) return MaxCohesionOf(E, nullptr);
+  Reads.F = E.GetFaction();
+  Reads.Theater = Reads.F && Areas ? TheaterOf(Reads.G->StartSubSpace, Memo) : nullptr;
+  Reads.Away = E.IsAwayFromHome();
+  return MaxCohesionOf(E, &Memo, &Reads);
+}
+
 // The maximum cohesion of E; the stack's and unit's abilities walked through Memo when there
 // is one (once per computation), else looked up as the stack and unit give them. Known holds
-// what the caller has looked up already (else each is looked up here).
-int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known = nullptr) {
+// what the caller has looked up already (else each is looked up here). Through a memo, the
+// last maximum is taken again when it read what Known names.
+int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known) {
   if (!rulCohesion) return 1;
+  if (Memo && !Known) return MaxCohesionThroughMemo(E, *Memo);
+  TPowerMemo::TReadKey Key;
+  const bool Keyed = Memo && Known->M && Known->G && Known->U && Known->G->Faction;
+  if (Keyed) {
+    Key = KeyOf(*Known);
+    if (Memo->Cohesion.Read && Memo->Cohesion.Key == Key) return Memo->Cohesion.Value;
+  }
+  const int32_t C = MaxCohesionRead(E, Memo, Known);
+  if (Keyed) {
+    Memo->Cohesion.Read = true;
+    Memo->Cohesion.Key = Key;
+    Memo->Cohesion.Value = C;
+  }
+  return C;
+}
+
+// The reading of MaxCohesionOf.
+int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known) {
   int32_t C = 0;
   try {
     const TModel* M = Known ? Known->M : E.GetModel();
@@ -728,77 +785,91 @@ double TSubUnit::GetPower() {
 
 // The getters' values (GetAssault, GetOffFire, GetDefFire, GetProtection, GetInitiative, GetTQ,
 // GetRange, GetCohesionPerc) computed as they compute them, the model, experience, faction,
-// stack, theater and maximum cohesion looked up once; the arithmetic in the same order.
+// stack, theater and maximum cohesion looked up once; the arithmetic in the same order. What
+// the model, experience, factions, stack, unit and home give is taken from the memo when the
+// element read before it in the same computation read the same ones.
 double TSubUnit::GetPower(TPowerMemo& Memo) {
   const TModel* M = GetModel();
   // A lone leader is a leader model of one hit: the hits are looked at first.
   if (!M || M->Family == 72 || (M->Hits == 1 && IsLeaderOnly())) return 0.0;
-  // The element's domain (GetDomain) for the theater slots.
-  const int32_t Domain = M->Domain;
   const int32_t Exp = GetExpLevel();
-  auto Modified = [M](TFaction* F, int32_t V, int32_t Index) {
-    return F ? Percent(V, FM(F, M, Index)) : V;
-  };
   // The attack values read the faction before anything looks the unit up.
-  TFaction* F = GetFaction();
-  const int32_t AssaultAttacking = Modified(F, M->Assault + Exp / 2, 36);
-  const int32_t AssaultDefending = Modified(F, M->Assault + Exp / 2, 37);
-  const int32_t OffFire = Modified(F, M->OffFire + Exp / 2, ByClass(-3, 51, 52, 53, 36));
-  const int32_t DefFire = Modified(F, M->DefFire + (Exp + 1) / 2, ByClass(-3, 54, 55, 56, 37));
-  const double Attack = (AssaultAttacking + AssaultDefending) / 20.0 + OffFire / 8.0 +
-                        DefFire / 8.0 + Modified(F, M->Protection, 39) / 2.0 + M->Hits / 10.0;
-  TGroup* G = GetGroup();
-  F = GetFaction();
-  const TArea* Theater = G && F && Areas ? TheaterOf(G->StartSubSpace, Memo) : nullptr;
-  auto Slot = [&](int32_t Index) { return Theater ? F->GetCICAbiMod(Theater->UID, Index) : 0; };
-  // The maximum cohesion reads what is looked up here; the home test is made with the unit.
+  TFaction* const AttackFaction = GetFaction();
+  TGroup* const G = GetGroup();
+  TFaction* const F = GetFaction();
+  TUnit* const U = GetUnit();
+  const bool Away = U && IsAwayFromHome();
   TElementReads Reads;
   Reads.M = M;
   Reads.Exp = Exp;
   Reads.G = G;
   Reads.F = F;
-  Reads.Theater = Theater;
-  int32_t MaxCoh = 0;
-  bool HaveMaxCoh = false;
-  auto MaxCohOnce = [&] {
-    if (!HaveMaxCoh) MaxCoh = MaxCohesionOf(*this, &Memo, &Reads);
-    HaveMaxCoh = true;
-    return MaxCoh;
-  };
-  int32_t Initiative = M->Initiative + (Exp + 1) / 2;
-  if (G) Initiative += Slot(ByDomain(Domain, 6, 7, 8));
-  Initiative = Modified(F, Initiative, ByClass(-3, 47, 48, 49, 50));
-  int32_t TQ = M->TQ + (Exp + 1) / 2;
-  if (TUnit* U = GetUnit()) {
-    Reads.U = U;
-    Reads.Away = IsAwayFromHome();
-    const TUnitDef* Def = U->GetUnitDef();
-    if (Reads.Away ||
-        ((M->SubType == 1 || M->SubType == 2) && Def && Def->Area != -1 && !U->IsInDefArea()))
-      TQ -= 3;
-    const double Max = MaxCohOnce();
+  Reads.U = U;
+  Reads.Away = Away;
+  const TPowerMemo::TReadKey Key = KeyOf(Reads);
+  TPowerMemo::TModelPart& P = Memo.Part;
+  if (!P.Read || P.Key != Key || P.AttackFaction != AttackFaction) {
+    P = TPowerMemo::TModelPart();
+    P.Key = Key;
+    P.AttackFaction = AttackFaction;
+    // The element's domain (GetDomain) for the theater slots.
+    const int32_t Domain = M->Domain;
+    auto Modified = [M](TFaction* Of, int32_t V, int32_t Index) {
+      return Of ? Percent(V, FM(Of, M, Index)) : V;
+    };
+    const int32_t AssaultAttacking = Modified(AttackFaction, M->Assault + Exp / 2, 36);
+    const int32_t AssaultDefending = Modified(AttackFaction, M->Assault + Exp / 2, 37);
+    const int32_t OffFire = Modified(AttackFaction, M->OffFire + Exp / 2, ByClass(-3, 51, 52, 53, 36));
+    const int32_t DefFire = Modified(AttackFaction, M->DefFire + (Exp + 1) / 2, ByClass(-3, 54, 55, 56, 37));
+    P.Attack = (AssaultAttacking + AssaultDefending) / 20.0 + OffFire / 8.0 + DefFire / 8.0 +
+               Modified(AttackFaction, M->Protection, 39) / 2.0 + M->Hits / 10.0;
+    const TArea* Theater = G && F && Areas ? TheaterOf(G->StartSubSpace, Memo) : nullptr;
+    auto Slot = [&](int32_t Index) { return Theater ? F->GetCICAbiMod(Theater->UID, Index) : 0; };
+    // The maximum cohesion reads what is looked up here.
+    Reads.Theater = Theater;
+    int32_t Initiative = M->Initiative + (Exp + 1) / 2;
+    if (G) Initiative += Slot(ByDomain(Domain, 6, 7, 8));
+    P.Initiative = Modified(F, Initiative, ByClass(-3, 47, 48, 49, 50));
+    // The quality before the cohesion test, and what the stack adds after it.
+    P.TQ = M->TQ + (Exp + 1) / 2;
+    if (U) {
+      const TUnitDef* Def = U->GetUnitDef();
+      if (Away || ((M->SubType == 1 || M->SubType == 2) && Def && Def->Area != -1 && !U->IsInDefArea())) P.TQ -= 3;
+      if (G) {
+        P.TQSlot = Slot(ByDomain(Domain, 9, 10, 11));
+        if (F) P.TQModifier = FM(F, M, 38);
+      }
+    }
+    // The maximum is read by the cohesion test (with a unit) and the cohesion percentage.
+    if (U || rulCohesion) P.MaxCohesion = MaxCohesionOf(*this, &Memo, &Reads);
+    int32_t Range = RoundHalfEven((FM(F, M, 45) + 100) * static_cast<double>(M->Range) / 100.0);
+    if (F) Range = Percent(Range, FM(F, M, ByClass(-3, 44, 45, 46, 0)));
+    P.Range = Range;
+    P.Protection = Modified(F, M->Protection, 39);
+    P.Read = true;
+  }
+  int32_t TQ = P.TQ;
+  if (U) {
+    const double Max = P.MaxCohesion;
     const int32_t Coh = GetCohesion();
     if (Max * 25 / 100 >= Coh)
       TQ -= 2;
     else if (Max * 50 / 100 >= Coh)
       TQ -= 1;
     if (G) {
-      TQ += Slot(ByDomain(Domain, 9, 10, 11));
-      if (F) TQ = Percent(TQ, FM(F, M, 38));
+      TQ += P.TQSlot;
+      if (F) TQ = Percent(TQ, P.TQModifier);
       TQ = std::max(1, TQ);
     }
   }
-  int32_t Range = RoundHalfEven((FM(F, M, 45) + 100) * static_cast<double>(M->Range) / 100.0);
-  if (F) Range = Percent(Range, FM(F, M, ByClass(-3, 44, 45, 46, 0)));
-  double Defence = Initiative / 8.0 + TQ / 8.0 + Range / 4.0 + Modified(F, M->Protection, 39) / 6.0 +
-                   M->Hits / 20.0;
+  double Defence = P.Initiative / 8.0 + TQ / 8.0 + P.Range / 4.0 + P.Protection / 6.0 + M->Hits / 20.0;
   if (rulCohesion) {
     // GetCohesionPerc outside a battle's start.
-    const int64_t P = static_cast<int64_t>(GetCohesion()) * 100 / std::max(1, MaxCohOnce());
-    const int32_t CohesionPerc = static_cast<int32_t>(std::clamp<int64_t>(P, 0, 100));
+    const int64_t Perc = static_cast<int64_t>(GetCohesion()) * 100 / std::max(1, P.MaxCohesion);
+    const int32_t CohesionPerc = static_cast<int32_t>(std::clamp<int64_t>(Perc, 0, 100));
     Defence = CohesionPerc * Defence / 100.0;
   }
-  double Power = Attack * Defence;
+  double Power = P.Attack * Defence;
   for (const auto& A : Abilities)
     if (CountsForPower(*A)) Power += 2;
   // Models of no hits exist (leaders of the headquarters' staff): they count as one.

@@ -380,9 +380,40 @@ void TListRegions::AddAdjacentRegions() {
   Start.clear();
   for (const auto& V : *this)
     if (!V->IsEmpty()) Start.push_back(V.get());
+  // The linked regions without a view, each once.
+  std::vector<int32_t> Missing;
   for (TRegion* V : Start)
     if (const TRegionDef* D = V->GetRegionDef())
-      for (const auto& L : D->Links) Fetch(L->RegionUID, true);
+      for (const auto& L : D->Links)
+        if (!Find(L->RegionUID)) Missing.push_back(L->RegionUID);
+  if (Missing.empty()) return;
+  std::sort(Missing.begin(), Missing.end());
+  Missing.erase(std::unique(Missing.begin(), Missing.end()), Missing.end());
+  // A list in region order takes the new views in one merge, where each would be inserted
+  // after every view of a lower or equal region (as Add inserts it), moving the views behind
+  // it each time. A list out of order, or holding an empty slot, takes them one by one.
+  bool Ordered = true;
+  for (size_t I = 0; I < FItems.size() && Ordered; ++I)
+    Ordered = FItems[I] && (I == 0 || FItems[I - 1]->UID <= FItems[I]->UID);
+  if (!Ordered) {
+    for (TRegion* V : Start)
+      if (const TRegionDef* D = V->GetRegionDef())
+        for (const auto& L : D->Links) Fetch(L->RegionUID, true);
+    return;
+  }
+  std::vector<std::unique_ptr<TRegion>> Made;
+  Made.reserve(Missing.size());
+  for (const int32_t UID : Missing) Made.push_back(std::make_unique<TRegion>(UID, this));
+  std::vector<std::unique_ptr<TRegion>> Merged;
+  Merged.reserve(FItems.size() + Made.size());
+  size_t Old = 0;
+  for (auto& V : Made) {
+    while (Old < FItems.size() && FItems[Old]->UID <= V->UID) Merged.push_back(std::move(FItems[Old++]));
+    IndexAdd(V.get());
+    Merged.push_back(std::move(V));
+  }
+  while (Old < FItems.size()) Merged.push_back(std::move(FItems[Old++]));
+  FItems.swap(Merged);
 }
 
 bool TListRegions::HasStrucNamed(const std::string& Name) const {

@@ -801,6 +801,105 @@ TEST_F(CombatTest, FactionWideCohesionAndPowerMatchTheirOwnReadings) {
   }
 }
 
+// A memo takes an element's model values, and its maximum cohesion, from the element read just
+// before it when that one read the same model, experience, factions, stack and unit: elements
+// of one model that differ in experience, cohesion, hits, ammunition, abilities or home, read
+// one after the other through one memo, each give what it gives read alone; so do the elements
+// of a stack that has lost a unit since the memo read them.
+TEST_F(CombatTest, ElementsReadThroughOneMemoAsEachAlone) {
+  MakeMap(16);
+  TModel* Infantry = Models->Get(0);
+  TModel* Guns = Models->Get(1);
+  TModel* Ship = Models->Get(3);
+  TModel* Hussars = Models->Get(4);
+  Infantry->SubType = 1;
+  Hussars->SubType = 2;
+  for (TModel* M : {Infantry, Guns, Hussars, Ship}) {
+    M->Assault = 6;
+    M->OffFire = 4;
+    M->DefFire = 3;
+    M->Protection = 2;
+    M->Initiative = 3;
+    M->TQ = 5;
+    M->Range = 2;
+  }
+  Ship->AmmoStore = 10;
+  Ship->AmmoUsage = 1;
+  // A stack cohesion ability of the guns' first units, one of the unit by experience, one that
+  // counts for power from the second level of experience.
+  Give(Guns, AddAbility(17, 2, {{0, 6}, {1, 120}}), 1);
+  Give(Infantry, AddAbility(17, 1, {{0, 3}}), 1, 2);
+  Give(Hussars, AddAbility(0, 1, {}), 1, 2);
+  rulNationalMorale = 0;
+  North->Morale = 80;
+  North->Slots = {{0, 4}, {6, 3}, {9, -2}};
+  North->Modifiers = {{36, 10}, {38, 15}, {45, -20}, {15, 3}, {17, 10}};
+  const int32_t DivisionDef = 4, SquadronDef = 2, HQDef = 1;
+  TGroup* Army = StackOf(North, {HQDef, DivisionDef, DivisionDef});
+  TGroup* Fleet = StackOf(North, {SquadronDef, SquadronDef}, 3);
+  std::mt19937 Random(23);
+  const auto Pick = [&Random](std::initializer_list<int32_t> L) { return *(L.begin() + Random() % L.size()); };
+  for (int32_t Round = 0; Round < 40; ++Round) {
+    SCOPED_TRACE(Round);
+    Infantry->HomeArea = Round % 3 == 0 ? 1 : -1;
+    Army->Posture = Round % 4 == 1 ? 2 : 0;
+    for (TGroup* G : {Army, Fleet})
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          // Mostly alike, as a unit's elements are, sometimes not.
+          E->ExpLevel = Pick({0, 0, 0, 1, 2, 4});
+          E->Cohesion = Pick({E->Cohesion, 2, 9, 30, 55});
+          E->Hits = Pick({E->Hits, 0, 1, 3, 10});
+          E->Ammo = Pick({E->Ammo, 0, 4, 10});
+          E->RebuildAbilities();
+        }
+    for (TGroup* G : {Army, Fleet}) {
+      TPowerMemo Powers, Cohesions, Units;
+      for (const auto& U : *G) {
+        for (const auto& E : *U) {
+          EXPECT_EQ(E->GetPower(Powers), PowerFromGetters(*E));
+          EXPECT_EQ(E->GetCohesionPerc(Cohesions), E->GetCohesionPerc(false));
+          TPowerMemo Own;
+          EXPECT_EQ(E->MaxCohesion(Cohesions), E->MaxCohesion(Own));
+        }
+        EXPECT_EQ(U->GetPower(Units), UnitPowerFromGetters(*U));
+      }
+      // The maxima under a cohesion walk, as a battle's start reads them.
+      std::vector<int32_t> Alone;
+      for (const auto& U : *G)
+        for (const auto& E : *U) Alone.push_back(E->MaxCohesion());
+      const forcesrules::TCohesionWalk Walk;
+      size_t I = 0;
+      for (const auto& U : *G)
+        for (const auto& E : *U) EXPECT_EQ(E->MaxCohesion(), Alone[I++]);
+    }
+  }
+  // The headquarters read, then again once the divisions (and the guns' stack ability) have
+  // left the stack: what the memo holds of it is not taken.
+  TUnit* Kept = nullptr;
+  for (const auto& U : *Army)
+    if (U->UnitType == HQDef) Kept = U.get();
+  ASSERT_NE(Kept, nullptr);
+  for (const auto& E : *Kept) E->Cohesion = 9;
+  TPowerMemo Shared;
+  std::vector<int32_t> Before;
+  for (const auto& E : *Kept) {
+    E->GetPower(Shared);
+    Before.push_back(E->MaxCohesion());
+  }
+  std::vector<std::unique_ptr<TUnit>> Out;
+  for (int32_t I = Army->Count() - 1; I >= 0; --I)
+    if (Army->Get(I) != Kept) Out.push_back(Army->Extract(I));
+  std::vector<int32_t> After;
+  for (const auto& E : *Kept) {
+    EXPECT_EQ(E->GetPower(Shared), PowerFromGetters(*E));
+    EXPECT_EQ(E->MaxCohesion(Shared), E->MaxCohesion());
+    After.push_back(E->MaxCohesion());
+  }
+  EXPECT_NE(After, Before) << "the stack ability left with the divisions";
+  for (auto& U : Out) Army->TObjectList<TUnit>::Add(std::move(U));
+}
+
 TEST_F(CombatTest, PowerEstimate) {
   TModel* M = Models->Get(0);
   TSubUnit* E = Infantry();

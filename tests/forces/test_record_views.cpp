@@ -45,10 +45,12 @@ TEST(RecordViews, IntegerLineAsTheTrimmedView) {
   const auto Trimmed = [](std::string_view L, int32_t& V) { return ReadRecordIntegerView(TrimView(L), V); };
   const std::string Values[] = {"0", "-0", "7", "-7", "123456789", "-123456789", "1234567890", "-2147483648",
                                 "2147483647", "2147483648", "0012", "-", "--5", "5-", "1-2", "+5", "12a", "",
-                                "NULL", "{Unit}", "1 2", "9\x01"};
+                                "NULL", "{Unit}", "1 2", "9\x01", "12345678", "-12345678", "-1234567890",
+                                "00000000012", "x5", "a-5", "5x5", "- 5", "-\t5"};
   const std::string Around[] = {"", " ", "  ", "   ", "    ", "     ", "      ", "       ", "        ", "         ",
                                 "            ", "                ",
-                                "\t", "   \t    ", "\x01", "\r", "       x", " \xa0"};
+                                "\t", "   \t    ", "\x01", "\r", "       x", " \xa0", "x   ", " x  ",
+                                "        x   "};
   for (const std::string& V : Values)
     for (const std::string& Before : Around)
       for (const std::string& After : Around) {

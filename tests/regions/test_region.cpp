@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "regions_fixture.h"
@@ -192,6 +194,65 @@ TEST_F(RegionViewTest, EmptyViewsAndAdjacentRegions) {
   EXPECT_TRUE(Corvo->IsCapital());
   EXPECT_FALSE(Alba->IsCapital());
   EXPECT_FALSE(TRegion(2, nullptr).IsCapital());
+}
+
+// The views of the linked regions are made as a fetch of each link in turn makes them: over
+// random maps and lists (lists out of region order, or holding a region twice, too), the same
+// regions in the same places, the views held before kept, and every look-up alike.
+TEST_F(RegionViewTest, AdjacentRegionsAsFetchedLinkByLink) {
+  std::mt19937 Random(5);
+  constexpr int32_t N = 30;
+  for (int32_t Round = 0; Round < 80; ++Round) {
+    SCOPED_TRACE(Round);
+    std::vector<TMapRegion> Map(N);
+    for (int32_t I = 0; I < N; ++I) {
+      Map[static_cast<size_t>(I)].Name = "R" + std::to_string(I);
+      for (uint32_t K = Random() % 5; K > 0; --K) Map[static_cast<size_t>(I)].Links.push_back(static_cast<int32_t>(Random() % N));
+    }
+    BuildMap(Map);
+    TListRegions& Merged = Faction(0)->Regions;
+    TListRegions& Plain = Faction(1)->Regions;
+    for (uint32_t K = Random() % 12; K > 0; --K) {
+      const int32_t UID = static_cast<int32_t>(Random() % N);
+      const int32_t Control = Random() % 3 == 0 ? 0 : 10;
+      Merged.Fetch(UID, true)->SetControl(Control);
+      Plain.Fetch(UID, true)->SetControl(Control);
+    }
+    if (Round % 4 == 3) {
+      // A view put out of order, which a later view is inserted around.
+      const int32_t UID = static_cast<int32_t>(Random() % N);
+      for (TListRegions* L : {&Merged, &Plain}) {
+        L->Insert(0, std::make_unique<TRegion>(UID, L));
+        L->Get(0)->SetControl(10);
+      }
+    }
+    if (Round % 5 == 4 && Plain.Count() > 0) {
+      const int32_t UID = Plain.Get(0)->UID;
+      for (TListRegions* L : {&Merged, &Plain}) L->Add(std::make_unique<TRegion>(UID, L));
+    }
+    std::vector<TRegion*> Start, Held;
+    for (const auto& V : Plain)
+      if (!V->IsEmpty()) Start.push_back(V.get());
+    for (TRegion* V : Start)
+      if (const TRegionDef* D = V->GetRegionDef())
+        for (const auto& L : D->Links) Plain.Fetch(L->RegionUID, true);
+    for (const auto& V : Merged) Held.push_back(V.get());
+    Merged.AddAdjacentRegions();
+    ASSERT_EQ(Merged.Count(), Plain.Count());
+    size_t Next = 0;
+    for (int32_t I = 0; I < Merged.Count(); ++I) {
+      EXPECT_EQ(Merged.Get(I)->UID, Plain.Get(I)->UID) << I;
+      EXPECT_EQ(Merged.Get(I)->IsEmpty(), Plain.Get(I)->IsEmpty()) << I;
+      if (Next < Held.size() && Merged.Get(I) == Held[Next]) ++Next;
+    }
+    EXPECT_EQ(Next, Held.size()) << "the views held before stay, in their order";
+    for (int32_t UID = -1; UID <= N; ++UID) {
+      const TRegion* A = Merged.Find(UID);
+      const TRegion* B = Plain.Find(UID);
+      ASSERT_EQ(A == nullptr, B == nullptr) << UID;
+      if (A) EXPECT_EQ(Merged.IndexOf(A), Plain.IndexOf(B)) << UID;
+    }
+  }
 }
 
 TEST_F(RegionViewTest, LinksAndTheirOrder) {
