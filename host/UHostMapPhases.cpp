@@ -178,6 +178,9 @@ bool THost::MoveGroups() {
           G->SkipMoveDay = 0;
           continue;
         }
+        // A stack that stands and pursues nobody has nothing more to do today, whether its
+        // units are fixed or not: they are not walked.
+        if (!G->IsMoving() && G->InterceptFactionUID == -1) continue;
         if (G->IsFixedOrStatic(false, 0)) continue;
         StepPart = " | UpdateInterceptTarget";
         if (G->UpdateInterceptTarget(Day)) {
