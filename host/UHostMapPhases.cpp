@@ -761,8 +761,9 @@ bool THost::CheckTimeUsingSpecOrders() {
             for (const auto& U : *G) Family75 += U->CountElementsOfFamilies(Engineers);
             G->WaitDelay = G->CountSubUnitsWithAttribute("*ConstEngineer*") > 0 || Family75 > 0 ? 5 : 10;
           } else if (HasUnits && G->GetKind() == 0 && Map && Map->IsLand(G->StartSubSpace) && !G->IsMoving() &&
-                     G->InterceptUnitUID == -1 && G->CountLeaderOnlyUnits() < G->Count() &&
-                     G->BelowMaxEntrenchLevel()) {
+                     G->InterceptUnitUID == -1 &&
+                     // the level before the units: a stack dug in to the full reads none of them
+                     G->BelowMaxEntrenchLevel() && G->CountLeaderOnlyUnits() < G->Count()) {
             G->SetSpecOrder(2, true, false);
             G->WaitDelay = G->GetEntrenchDays();
           }
