@@ -467,6 +467,32 @@ TEST_F(MapRulesTest, DestructionHappensOnDayDWithChanceDOverThirtyAndSurelyOnDay
 
 // ---- bad input ------------------------------------------------------------------------------
 
+TEST_F(MapRulesTest, AnUnreadableOrderListIsReportedWithTheStacksNumberAndShownName) {
+  // The timed orders' pass stops at the list and names the stack as it is shown: by its
+  // player's name when it has one.
+  struct TCase {
+    const char* Name;
+    const char* PlayerName;
+    const char* Shown;
+  };
+  const TCase Cases[] = {
+      {"Tenth Corps of the Northern Army", "", "Tenth Corps of the Northern Army"},
+      {"Tenth Corps of the Northern Army", "Old Guard", "Old Guard"},
+  };
+  for (const TCase& C : Cases) {
+    TGroup* G = Army(North, 3, {Line});
+    G->Name = C.Name;
+    G->PlayerName = C.PlayerName;
+    G->SpecOrders.Add("x");
+    ClearLog();
+    SetDay(1);
+    EXPECT_FALSE(Host->CheckTimeUsingSpecOrders());
+    const std::string Step = std::to_string(G->UID) + " " + C.Shown + " - consistency check";
+    EXPECT_NE(AllLog().find(Step), std::string::npos) << C.Shown << "\n" << AllLog();
+    G->SpecOrders.Clear();
+  }
+}
+
 TEST_F(MapRulesTest, StacksOffTheMapAndUnknownTransportLevelsAreLoggedAndPassedOver) {
   TGroup* OffMap = StackOf(North, {Line}, 3);
   OffMap->Editing = 1;
