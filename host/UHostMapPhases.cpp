@@ -178,6 +178,9 @@ bool THost::MoveGroups() {
           G->SkipMoveDay = 0;
           continue;
         }
+        // A stack that stands and pursues nobody has nothing more to do today, whether its
+        // units are fixed or not: they are not walked.
+        if (!G->IsMoving() && G->InterceptFactionUID == -1) continue;
         if (G->IsFixedOrStatic(false, 0)) continue;
         StepPart = " | UpdateInterceptTarget";
         if (G->UpdateInterceptTarget(Day)) {
@@ -623,10 +626,16 @@ bool THost::BuildStructures() {
 
 bool THost::CheckTimeUsingSpecOrders() {
   // The step label of the exception report: the group's number and name and the part it was
-  // in, joined only when one is caught (the name is kept in one reused text).
+  // in, joined only when one is caught. The name is read from the group then (its text lies
+  // apart from what this pass reads), or copied just before a step that may free the group.
   int32_t StepUID = 0;
+  const TGroup* StepGroup = nullptr;
   std::string StepName;
   const char* StepPart = nullptr;
+  const auto KeepName = [&](const TGroup& G) {
+    StepName = G.GetName();
+    StepGroup = nullptr;
+  };
   try {
     HostLog({"Starting CheckTimeUsingSpecOrders"});
     TWorld& W = Game.World();
@@ -641,7 +650,7 @@ bool THost::CheckTimeUsingSpecOrders() {
         TRegion* V = F->Regions.Find(G->StartSubSpace);
         TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
         StepUID = G->UID;
-        StepName.assign(G->PlayerName.empty() ? G->Name : G->PlayerName);  // as GetName(), uncopied
+        StepGroup = G;
         StepPart = " - consistency check";
         G->SkipMoveDay = 0;
         if (G->HasSpecOrder(5) && V && V->HasLandGroupInAttack()) {
@@ -729,6 +738,7 @@ bool THost::CheckTimeUsingSpecOrders() {
             const TStrucDef* D = StrucDefs ? StrucDefs->GetSpecOpStruc(3) : nullptr;
             G->WaitDelay = D ? D->BuildCost[astDay] : 0;
             if (G->Count() == 0) {
+              KeepName(*G);
               TGroup* Victim = G;
               F->KillGroup(Victim, true);
               continue;
@@ -740,6 +750,7 @@ bool THost::CheckTimeUsingSpecOrders() {
             const TStrucDef* D = StrucDefs ? StrucDefs->GetSpecOpStruc(4) : nullptr;
             G->WaitDelay = D ? D->BuildCost[astDay] : 0;
             if (G->Count() == 0) {
+              KeepName(*G);
               TGroup* Victim = G;
               F->KillGroup(Victim, true);
               continue;
@@ -758,8 +769,9 @@ bool THost::CheckTimeUsingSpecOrders() {
             for (const auto& U : *G) Family75 += U->CountElementsOfFamilies(Engineers);
             G->WaitDelay = G->CountSubUnitsWithAttribute("*ConstEngineer*") > 0 || Family75 > 0 ? 5 : 10;
           } else if (HasUnits && G->GetKind() == 0 && Map && Map->IsLand(G->StartSubSpace) && !G->IsMoving() &&
-                     G->InterceptUnitUID == -1 && G->CountLeaderOnlyUnits() < G->Count() &&
-                     G->BelowMaxEntrenchLevel()) {
+                     G->InterceptUnitUID == -1 &&
+                     // the level before the units: a stack dug in to the full reads none of them
+                     G->BelowMaxEntrenchLevel() && G->CountLeaderOnlyUnits() < G->Count()) {
             G->SetSpecOrder(2, true, false);
             G->WaitDelay = G->GetEntrenchDays();
           }
@@ -769,7 +781,9 @@ bool THost::CheckTimeUsingSpecOrders() {
     HostLog({"Ending CheckTimeUsingSpecOrders"});
     return true;
   } catch (const std::exception& E) {
-    const std::string Step = StepPart ? std::to_string(StepUID) + " " + StepName + StepPart : std::string();
+    const std::string Step =
+        StepPart ? std::to_string(StepUID) + " " + (StepGroup ? StepGroup->GetName() : StepName) + StepPart
+                 : std::string();
     Log({"THost.CheckTimeUsingSpecOrders", "Exception caught:", std::string(E.what()) + "\n\r" + Step}, sevError);
     return false;
   }

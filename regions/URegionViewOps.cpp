@@ -576,7 +576,9 @@ bool TRegion::CheckEjectFleets() {
   TFaction* F = GetFaction();
   TRegionCmn* C = GetRegionCmn();
   TRegionCmns* Cmns = Commons();
-  if (!F || !HasFleet() || !C || C->Structures->Count() == 0 || !Cmns) return false;
+  // The region's structures before the stacks: most regions have none, and a view's stacks
+  // lie all over memory.
+  if (!F || !C || C->Structures->Count() == 0 || !Cmns || !HasFleet()) return false;
   // A harbour the faction may dock in: its own or an ally's.
   if (Cmns->GetDockableHarbor(F->UID, UID)) return false;
   const TIntList W = AdjacentWater(UID);

@@ -91,6 +91,33 @@ TEST_F(MapMoveTest, AWaitDelayAFinishedOrderOrAFixedUnitKeepsTheStackStillThatDa
   EXPECT_EQ(Fixed->StartSubSpace, rD);
 }
 
+TEST_F(MapMoveTest, AStandingPursuerSetsOutWhileAFixedPursuerAndAStandingStackStay) {
+  TGroup* Target = StackAt(Faction, rB, {dFoot});
+  const int32_t TargetUnit = Target->Get(0)->UID;
+  TGroup* Chaser = StackAt(Faction, rA, {dFoot});
+  TGroup* Fixed = StackAt(Faction, rA, {dFoot});
+  TGroup* Still = StackAt(Faction, rA, {dFoot});
+  for (TGroup* G : {Chaser, Fixed}) {
+    G->InterceptFactionUID = Faction->UID;
+    G->InterceptUnitUID = TargetUnit;
+  }
+  Fixed->SetUnitsFixType(1);
+  const int32_t ChaserUID = Chaser->UID;
+  Day(1);
+  EXPECT_TRUE(Chaser->IsMoving()) << "its target stands elsewhere: it marches there";
+  EXPECT_EQ(Chaser->EndSubSpace, rB);
+  // A to B is marsh: 4 days for foot.
+  for (int32_t D = 2; D <= 4; ++D) Day(D);
+  EXPECT_EQ(Chaser->StartSubSpace, rB);
+  EXPECT_EQ(Faction->GetGroupByUID(ChaserUID, true), Chaser);
+  EXPECT_EQ(Fixed->StartSubSpace, rA);
+  EXPECT_FALSE(Fixed->IsMoving());
+  EXPECT_EQ(Fixed->InterceptUnitUID, TargetUnit) << "a fixed pursuer keeps its target";
+  EXPECT_EQ(Still->StartSubSpace, rA);
+  EXPECT_FALSE(Still->IsMoving());
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
 TEST_F(MapMoveTest, OnDayOneAnUnreachableDestinationDoesNothing) {
   TGroup* G = Moving(rA, rB);
   // The destination becomes unreachable: only the sea leads there now.

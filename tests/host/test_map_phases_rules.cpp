@@ -390,6 +390,45 @@ TEST_F(MapRulesTest, AFortRazingStartedOnDayOneCompletesOnDaySixteenAndTheStackM
   EXPECT_EQ(G->SkipMoveDay, 0) << "free to move the day after";
 }
 
+TEST_F(MapRulesTest, AStandingStackDigsInOnlyWithTroopsAndBelowItsLevelCap) {
+  // The faction digs in to level 3; a stack without guns to level 1 only. Each stack is held
+  // to the plain reading: some unit not a lone leader, and a level under the stack's cap.
+  North->IntLine[ilEntrenchBase] = 3;
+  const int32_t Guns = AddTroopDef("Guns", 4, 1);
+  struct TCase {
+    const char* Name;
+    std::initializer_list<int32_t> Defs;
+    int32_t Level;
+    bool Digs;
+  };
+  const TCase Cases[] = {
+      {"troops at 0", {Line}, 0, true},
+      {"troops at the cap without guns", {Line}, 1, false},
+      {"troops and guns between the caps", {Line, Guns}, 2, true},
+      {"troops and guns at the faction's cap", {Line, Guns}, 3, false},
+      {"guns above the faction's cap", {Guns}, 4, false},
+      {"a lone leader at 0", {Leader}, 0, false},
+      {"a lone leader at the cap", {Leader}, 3, false},
+      {"a leader with troops at 0", {Leader, Line}, 0, true},
+      {"two lone leaders at 0", {Leader, Leader}, 0, false},
+  };
+  std::vector<TGroup*> Stacks;
+  std::vector<bool> Plain;
+  for (const TCase& C : Cases) {
+    TGroup* G = Army(North, 3, C.Defs);
+    G->SetEntrenchment(C.Level);
+    Stacks.push_back(G);
+    Plain.push_back(G->CountLeaderOnlyUnits() < G->Count() && G->Entrenchment < G->GetMaxEntrenchLevel());
+  }
+  SetDay(1);
+  ASSERT_TRUE(Host->CheckTimeUsingSpecOrders());
+  for (size_t I = 0; I < Stacks.size(); ++I) {
+    EXPECT_EQ(Plain[I], Cases[I].Digs) << Cases[I].Name;
+    EXPECT_EQ(Stacks[I]->HasSpecOrder(2), Cases[I].Digs) << Cases[I].Name;
+    EXPECT_EQ(Stacks[I]->WaitDelay > 0, Cases[I].Digs) << Cases[I].Name;
+  }
+}
+
 TEST_F(MapRulesTest, ARailwayRepairTurnsTransportLevel131IntoThreeForThreeWarSupply) {
   TRegionCmn* C = World->RegionCmns->Fetch(4);
   C->TransportLvl = 131;
@@ -427,6 +466,32 @@ TEST_F(MapRulesTest, DestructionHappensOnDayDWithChanceDOverThirtyAndSurelyOnDay
 
 
 // ---- bad input ------------------------------------------------------------------------------
+
+TEST_F(MapRulesTest, AnUnreadableOrderListIsReportedWithTheStacksNumberAndShownName) {
+  // The timed orders' pass stops at the list and names the stack as it is shown: by its
+  // player's name when it has one.
+  struct TCase {
+    const char* Name;
+    const char* PlayerName;
+    const char* Shown;
+  };
+  const TCase Cases[] = {
+      {"Tenth Corps of the Northern Army", "", "Tenth Corps of the Northern Army"},
+      {"Tenth Corps of the Northern Army", "Old Guard", "Old Guard"},
+  };
+  for (const TCase& C : Cases) {
+    TGroup* G = Army(North, 3, {Line});
+    G->Name = C.Name;
+    G->PlayerName = C.PlayerName;
+    G->SpecOrders.Add("x");
+    ClearLog();
+    SetDay(1);
+    EXPECT_FALSE(Host->CheckTimeUsingSpecOrders());
+    const std::string Step = std::to_string(G->UID) + " " + C.Shown + " - consistency check";
+    EXPECT_NE(AllLog().find(Step), std::string::npos) << C.Shown << "\n" << AllLog();
+    G->SpecOrders.Clear();
+  }
+}
 
 TEST_F(MapRulesTest, StacksOffTheMapAndUnknownTransportLevelsAreLoggedAndPassedOver) {
   TGroup* OffMap = StackOf(North, {Line}, 3);

@@ -249,6 +249,26 @@ TEST_F(RegionViewOpsTest, FleetsThatMayNotStay) {
   FullDebug = OldFullDebug;
 }
 
+// Region 2 is landlocked: its fleets and empty stacks (naval, having no unit) are lost only
+// once the region holds a structure.
+TEST_F(RegionViewOpsTest, FleetsAreCheckedOnlyWhereTheRegionHoldsAStructure) {
+  TFaction* F = Faction(0);
+  TRegion* Corvo = View(F, 2);
+  ASSERT_EQ(Corvo->RegionStructures->Count(), 0);
+  TGroup* Fleet = NewGroup(F, 2, 1);
+  TGroup* Empty = NewGroup(F, 2, -1);
+  Corvo->AttachGroup(Fleet, true);
+  Corvo->AttachGroup(Empty, true);
+  EXPECT_FALSE(Corvo->CheckEjectFleets());
+  EXPECT_GE(F->Groups.IndexOf(Fleet), 0);
+  EXPECT_GE(F->Groups.IndexOf(Empty), 0);
+  auto Fort = MakeStruc(regiontest::sdFort, F->UID);
+  ASSERT_TRUE(Corvo->AddStruc(Fort));
+  EXPECT_FALSE(Corvo->CheckEjectFleets());
+  EXPECT_LT(F->Groups.IndexOf(Fleet), 0);
+  EXPECT_LT(F->Groups.IndexOf(Empty), 0);
+}
+
 TEST_F(RegionViewOpsTest, SiegeByLoyaltyAndFieldArmies) {
   TFaction* Own = Faction(0);
   TFaction* Other = Faction(1);
