@@ -236,12 +236,29 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   bool UsageAbility = false;
   ModelOf Model;
   for (int32_t I = 0; I < G.Count(); ++I) {
+    TUnit& Own = *G.Get(I);
+    // An element that knows its unit answers the unit's stack, and its faction when that has
+    // the element's faction number: read once a unit.
+    const TGroup* const OwnHome = Own.GetGroup();
+    const TFaction* const OwnFaction = OwnHome ? OwnHome->Faction : nullptr;
+    const int32_t OwnFactionUID = OwnFaction ? OwnFaction->UID : -1;
     int32_t Unit = 0;
-    for (const auto& E : *G.Get(I)) {
+    for (const auto& E : Own) {
       if (!UsageAbility) UsageAbility = forcesrules::HoldsUsageModAbility(*E);
       const TModel* M = Model(*E);
-      const TFaction* F = E->GetFaction();
-      const TGroup* Home = E->GetGroup();
+      // The element's stack is its unit's: the unit is asked first (its look-up, when the
+      // element has lost it, finds it in the faction of the element's number, whose stack
+      // answers that faction).
+      const TUnit* Knows = E->GetUnit();
+      const TFaction* F;
+      const TGroup* Home;
+      if (Knows == &Own) {
+        Home = OwnHome;
+        F = OwnFaction && E->FactionUID == OwnFactionUID ? OwnFaction : E->GetFaction();
+      } else {
+        F = E->GetFaction();
+        Home = Knows ? Knows->GetGroup() : nullptr;
+      }
       // Elements of a kind mostly follow one another: the kind met last is asked first.
       const TKind* K = Last && Last->Model == M && Last->Faction == F && Last->Home == Home ? Last : nullptr;
       for (size_t J = 0; J < Known && !K; ++J)

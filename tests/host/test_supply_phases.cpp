@@ -465,6 +465,7 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
   for (const int32_t R : {2, 9}) GetRegionDefs()->Get(R)->GrandArea = -1;
   hostsupply::TUsageReadings Kept;
   int32_t Stacks = 0, SupplyUnits = 0, Modified = 0;
+  TUnit* Before = nullptr;
   for (int32_t Round = 0; Round < 60; ++Round) {
     TFaction* Owner = Pick(2) ? North : South;
     std::vector<int32_t> Chosen;
@@ -472,17 +473,39 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     for (int32_t K = 1 + Pick(5); K > 0; --K) Chosen.push_back(Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))]);
     TGroup* G = StackOf(Owner, {}, Pick(13));
     for (const int32_t D : Chosen) NewUnit(G, D, "Unit");
+    // Elements that have lost their unit (found again by its number, or by another's number
+    // in the stack), and elements that know a unit of the stack before: each reading starts
+    // from these references.
+    std::vector<std::pair<TSubUnit*, TUnit*>> Refs;
     for (int32_t I = 0; I < G->Count(); ++I)
       for (const auto& E : *G->Get(I)) {
         if (Pick(6) == 0) E->FactionUID = (Owner == North ? South : North)->UID;
         if (Pick(12) == 0) E->ModelUID = 99;  // beyond the unit's models: its first
+        const int32_t Ref = Pick(10);
+        if (Ref == 0 && G->Count() > 1) E->UnitUID = G->Get((I + 1) % G->Count())->UID;
+        if (Ref <= 2) Refs.emplace_back(E.get(), nullptr);
+        if (Ref == 3 && Before) Refs.emplace_back(E.get(), Before);
       }
+    auto SetRefs = [&] {
+      for (const auto& [E, U] : Refs)
+        if (U)
+          E->SetUnitRef(U);
+        else
+          E->ClearUnitRef();
+    };
     ++Stacks;
     Modified += G->GetSupplyUsageMod(0) != 100 ? 1 : 0;
     for (int32_t T = 0; T < 3; ++T) {
-      EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "stack " << Round << " type " << T;
-      EXPECT_EQ(hostsupply::StackUsage(*G, T, &Kept), G->GetSupplyUsage(T)) << "stack " << Round << " type " << T;
+      SetRefs();
+      const int32_t Quick = hostsupply::StackUsage(*G, T);
+      SetRefs();
+      const int32_t QuickKept = hostsupply::StackUsage(*G, T, &Kept);
+      SetRefs();
+      const int32_t Own = G->GetSupplyUsage(T);
+      EXPECT_EQ(Quick, Own) << "stack " << Round << " type " << T;
+      EXPECT_EQ(QuickKept, Own) << "stack " << Round << " type " << T;
     }
+    Before = G->Get(0);
     for (int32_t I = 0; I < G->Count(); ++I) {
       const TUnit* U = G->Get(I);
       EXPECT_EQ(hostsupply::IsSupplyUnitQuick(*U), U->IsSupplyUnit()) << "stack " << Round << " unit " << I;
@@ -509,6 +532,21 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "type " << T;
     EXPECT_EQ(hostsupply::StackUsage(*G, T, &Kept), G->GetSupplyUsage(T)) << "type " << T;
   }
+  // Beside elements of the same model that know their own unit: elements that know a unit of a
+  // stack outside any theater use what they use there, and an element of the other faction
+  // what it uses in that faction.
+  AddDef("Pair", {{ModelIds[3], 2}});
+  const int32_t Pair = ListUnitDefs->Count() - 1;
+  TGroup* Away = StackOf(North, {Pair}, 2);
+  TGroup* Mixed = StackOf(North, {Pair, Pair, Pair}, 3);
+  Mixed->Get(0)->Get(0)->SetUnitRef(Away->Get(0));
+  Mixed->Get(1)->Get(1)->SetUnitRef(Away->Get(0));
+  Mixed->Get(2)->Get(1)->FactionUID = South->UID;
+  for (int32_t T = 0; T < 3; ++T) {
+    EXPECT_EQ(hostsupply::StackUsage(*Mixed, T), Mixed->GetSupplyUsage(T)) << "type " << T;
+    EXPECT_EQ(hostsupply::StackUsage(*Mixed, T, &Kept), Mixed->GetSupplyUsage(T)) << "type " << T;
+  }
+  EXPECT_NE(Mixed->GetSupplyUsage(0), 3 * Away->GetSupplyUsage(0));
   // Readings that report (a family outside the modifier table, a stack outside the map)
   // report as often as the stack's own.
   TModel* Stray = AddModel("Stray", 0, 4, 50);
