@@ -596,6 +596,9 @@ struct TDistWork {
     uint32_t UnitsFrom = 0, UnitsTo = 0;
     // By type, summed over the supply units (set with the units).
     std::array<int32_t, 3> Storage{}, Shareable{};
+    // A faction's agent, marked when made: its facts are not kept. No other stack is made or
+    // freed while the table lives, and an agent that failed is freed before any question.
+    bool Agent = false;
     bool NoSupplyUnits() const { return UnitsFrom == UnitsTo; }
   };
   // The stacks' facts by the stack's address, with open addressing; its storage is kept from
@@ -677,15 +680,11 @@ struct TDistWork {
   TDistWork& operator=(const TDistWork&) = delete;
   // The plain readings keep nothing: each question reads the stack afresh into these.
   TStackFacts Fresh;
-  bool IsAgent(const TGroup* G) const {
-    for (const auto& S : HostGroups)
-      if (S.G == G) return true;
-    return false;
-  }
   // TGroup::GetSupplyUsage.
   int32_t Usage(TGroup* G, int32_t T) {
-    if (IsAgent(G) || PlainReadings) return G->GetSupplyUsage(T);
+    if (PlainReadings) return G->GetSupplyUsage(T);
     TStackFacts& S = Table().Get(G);
+    if (S.Agent) return G->GetSupplyUsage(T);
     const size_t At = static_cast<size_t>(T);
     if (!S.UsageKnown[At]) {
       S.Usage[At] = StackUsage(*G, T, &Table().Readings);
@@ -841,6 +840,7 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
     Slot.Failed = true;
     return nullptr;
   }
+  D.Table().Get(G).Agent = true;
   // The agent is no recipient: groups of that name never receive.
   G->Name = AgentName;
   G->Get(0)->Name = "HostUnit";
