@@ -872,9 +872,16 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const int32_t CmnCount = D.Cmns.Count();
   const bool MaySkip = !PlainReadings && !FullDebug;
   auto Skipped = [&](int32_t R) { return MaySkip && R >= 0 && R < CmnCount && !Traced(R); };
+  // With skipping, a region is kept outside the commons (a negative one too) or traced: one
+  // unsigned comparison each, and the trace list read in place.
+  const uint32_t CmnEnd = static_cast<uint32_t>(std::max(0, CmnCount));
+  const uint32_t TraceEnd = static_cast<uint32_t>(TraceCount);
   const bool Found =
-      Map && (PlainReadings ? D.Range.Find(*Map, C.UID, SenderRange, Range)
-                            : D.Range.Find(*Map, C.UID, SenderRange, Range, [&](int32_t R) { return !Skipped(R); }));
+      Map && (!MaySkip ? D.Range.Find(*Map, C.UID, SenderRange, Range)
+                       : D.Range.Find(*Map, C.UID, SenderRange, Range, [&](int32_t R) {
+                           const uint32_t U = static_cast<uint32_t>(R);
+                           return U >= CmnEnd || (U < TraceEnd && TraceAt[U]);
+                         }));
   // What the search kept passed Skipped; and outside the list, or under FullDebug or the
   // plain readings, a region is only kept after its fetches.
   const bool Kept = Found && MaySkip;
