@@ -4,6 +4,7 @@
 // suffer and die. The driver's table in UHost.cpp runs them before the first day.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -163,26 +164,11 @@ bool QuietUsage(const TModel* M, const TFaction* F, int32_t Type, bool HomeQuiet
 
 }  // namespace
 
-size_t TUsageReadings::Home(const TKey& K) const {
-  const uint64_t A = reinterpret_cast<uintptr_t>(K.Model) * 0x9e3779b97f4a7c15ull;
-  const uint64_t B = reinterpret_cast<uintptr_t>(K.Faction) * 0xc2b2ae3d27d4eb4full;
-  const uint64_t C = static_cast<uint64_t>(static_cast<uint32_t>(K.Theater)) << 2 | static_cast<uint32_t>(K.Type);
-  return static_cast<size_t>((A ^ (B >> 7) ^ (C * 0x165667b19e3779f9ull)) >> 11) & (Slots.size() - 1);
-}
-
-const int32_t* TUsageReadings::Find(const TKey& K) const {
-  if (Slots.empty()) return nullptr;
-  for (size_t I = Home(K);; I = (I + 1) & (Slots.size() - 1)) {
-    const TSlot& S = Slots[I];
-    if (!S.Used) return nullptr;
-    if (S.Key == K) return &S.Usage;
-  }
-}
-
 void TUsageReadings::Add(const TKey& K, int32_t Usage) {
   if ((Count + 1) * 2 > Slots.size()) {
     std::vector<TSlot> Before(std::max<size_t>(64, Slots.size() * 2), TSlot{});
     Before.swap(Slots);  // Slots: twice as long and empty; Before: the readings so far
+    Shift = 64 - static_cast<uint32_t>(std::countr_zero(Slots.size()));
     Count = 0;
     for (const TSlot& S : Before)
       if (S.Used) Add(S.Key, S.Usage);

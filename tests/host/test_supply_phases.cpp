@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
@@ -591,6 +592,45 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
   EXPECT_LT(Modified, Stacks);
   EXPECT_GT(SupplyUnits, 3);
   EXPECT_LT(SupplyUnits, Stacks * 2);
+}
+
+// The kept readings against a plain map of the same keys, over several growths of the table:
+// keys that differ in one part only (model, faction, theater, including those of no theater
+// or no stack, type), keys never added, and the table emptied and filled again.
+TEST(UsageReadingsTest, FindsWhatWasAddedAndNothingElse) {
+  std::mt19937 Rng(11);
+  // The table only compares and mixes the addresses: these are places in a block, 48 bytes
+  // apart as small objects on the heap.
+  std::vector<char> Block(48 * 43);
+  auto At = [&](size_t K) { return &Block[48 * K]; };
+  const std::array<const TFaction*, 3> Factions{nullptr, reinterpret_cast<const TFaction*>(At(40)),
+                                                reinterpret_cast<const TFaction*>(At(41))};
+  using TKey = hostsupply::TUsageReadings::TKey;
+  auto KeyOf = [&](uint32_t N) {
+    return TKey{reinterpret_cast<const TModel*>(At(N % 40)), Factions[(N / 40) % 3],
+                static_cast<int32_t>((N / 120) % 7) - 2, static_cast<int32_t>((N / 840) % 3)};
+  };
+  hostsupply::TUsageReadings Kept;
+  for (int32_t Fill = 0; Fill < 2; ++Fill) {
+    std::map<uint32_t, int32_t> Plain;
+    for (int32_t K = 0; K < 1500; ++K) {
+      const uint32_t N = Rng() % 2520;
+      const int32_t Usage = static_cast<int32_t>(Rng() % 1000);
+      Kept.Add(KeyOf(N), Usage);
+      Plain[N] = Usage;
+      if (K % 97 != 0) continue;
+      for (uint32_t M = 0; M < 2520; ++M) {
+        const int32_t* Got = Kept.Find(KeyOf(M));
+        const auto It = Plain.find(M);
+        ASSERT_EQ(Got != nullptr, It != Plain.end()) << "fill " << Fill << " key " << M;
+        if (Got) EXPECT_EQ(*Got, It->second) << "fill " << Fill << " key " << M;
+      }
+    }
+    EXPECT_EQ(Kept.Size(), Plain.size());
+    Kept.Clear();
+    EXPECT_EQ(Kept.Size(), 0u);
+    for (uint32_t M = 0; M < 2520; M += 7) EXPECT_EQ(Kept.Find(KeyOf(M)), nullptr);
+  }
 }
 
 // The quicker usage reading finds the usage modifier's abilities in its own walk: against the
