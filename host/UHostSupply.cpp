@@ -521,7 +521,11 @@ bool THost::CheckSupplyProduction() {
 namespace {
 
 struct TDistWork {
-  TDistWork(TWorld& AW, TRegionCmns& ACmns) : W(AW), Cmns(ACmns) {}
+  TDistWork(TWorld& AW, TRegionCmns& ACmns) : W(AW), Cmns(ACmns) {
+    TStackTable& Kept = KeptStackTable();
+    TablePtr = Kept.InUse ? &OwnTable : &Kept;
+    TablePtr->InUse = true;
+  }
   TWorld& W;
   TRegionCmns& Cmns;
   // Per faction, in the world's faction order: its host group (nil until first needed) and
@@ -617,16 +621,24 @@ struct TDistWork {
       return static_cast<size_t>(H >> 20) & (Keys.size() - 1);
     }
     TStackFacts& Get(const TGroup* G) {
-      if ((Facts.size() + 1) * 2 > Keys.size()) Grow();
+      size_t I = Place(G);
+      if (Keys[I]) return Facts[At[I]];
+      // A stack new to the table: room is made first, when it would be more than half full.
+      if ((Facts.size() + 1) * 2 > Keys.size()) {
+        Grow();
+        I = Place(G);
+      }
+      Keys[I] = G;
+      At[I] = static_cast<uint32_t>(Facts.size());
+      Facts.emplace_back();
+      return Facts.back();
+    }
+    // The stack's place in Keys, or the free place where it would go.
+    size_t Place(const TGroup* G) const {
       size_t I = Home(G);
       const size_t Mask = Keys.size() - 1;
       while (Keys[I] && Keys[I] != G) I = (I + 1) & Mask;
-      if (!Keys[I]) {
-        Keys[I] = G;
-        At[I] = static_cast<uint32_t>(Facts.size());
-        Facts.emplace_back();
-      }
-      return Facts[At[I]];
+      return I;
     }
     // Twice as many places, should more stacks be asked than the pass expected.
     void Grow() {
@@ -648,20 +660,12 @@ struct TDistWork {
     thread_local TStackTable Kept;
     return Kept;
   }
-  // The kept table, or one of the pass's own should a distribution run inside another.
+  // The kept table, or one of the pass's own should a distribution run inside another: taken
+  // when the pass begins.
   TStackTable OwnTable;
   TStackTable* TablePtr = nullptr;
-  TStackTable& Table() {
-    if (!TablePtr) {
-      TStackTable& Kept = KeptStackTable();
-      TablePtr = Kept.InUse ? &OwnTable : &Kept;
-      TablePtr->InUse = true;
-    }
-    return *TablePtr;
-  }
-  ~TDistWork() {
-    if (TablePtr) TablePtr->InUse = false;
-  }
+  TStackTable& Table() { return *TablePtr; }
+  ~TDistWork() { TablePtr->InUse = false; }
   TDistWork(const TDistWork&) = delete;
   TDistWork& operator=(const TDistWork&) = delete;
   // The plain readings keep nothing: each question reads the stack afresh into these.
