@@ -333,6 +333,9 @@ TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
   AddDef("Wagon", {{W->UID, 2}});
   const int32_t Wagon = ListUnitDefs->Count() - 1;
   const std::string Agent = std::to_string(Wagon);
+  // In some worlds the map's last region is land too, with control and stacks as the others.
+  const int32_t Last = Pick(2) ? 13 : 12;
+  if (Last == 13) SetTerrain(13, tPlain);
   // Land regions 0 to 12 shuffled: North's depots first (two at least, so that its agent
   // travels), then South's, then the cities.
   std::vector<int32_t> Free;
@@ -341,7 +344,7 @@ TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
   size_t Next = 0;
   for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)}) {
     F->TextLine[22] = Agent + "|" + Agent + "|" + Agent;
-    for (int32_t R = 0; R <= 12; ++R) F->Regions.Fetch(R, true)->Control = 50 * Pick(3);
+    for (int32_t R = 0; R <= Last; ++R) F->Regions.Fetch(R, true)->Control = 50 * Pick(3);
     const int32_t Depots = (F == North ? 2 : 1) + Pick(3);
     for (int32_t K = 0; K < Depots; ++K) {
       const int32_t R = Free[Next++];
@@ -355,7 +358,7 @@ TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
   for (int32_t K = Pick(3); K > 0; --K) Build(Pick(2) ? North : South, Free[Next++], sdCity);
   for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)})
     for (int32_t K = 2 + Pick(5); K > 0; --K) {
-      const int32_t R = Pick(13);
+      const int32_t R = Pick(Last + 1);
       TGroup* G = Pick(3) ? Army(F, R, {Line, Wagon}) : Army(F, R, {Wagon});
       for (int32_t I = 0; I < G->Count(); ++I)
         for (const auto& E : *G->Get(I)) E->Supply = Pick(30);
