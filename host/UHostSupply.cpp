@@ -4,6 +4,7 @@
 // suffer and die. The driver's table in UHost.cpp runs them before the first day.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -163,26 +164,11 @@ bool QuietUsage(const TModel* M, const TFaction* F, int32_t Type, bool HomeQuiet
 
 }  // namespace
 
-size_t TUsageReadings::Home(const TKey& K) const {
-  const uint64_t A = reinterpret_cast<uintptr_t>(K.Model) * 0x9e3779b97f4a7c15ull;
-  const uint64_t B = reinterpret_cast<uintptr_t>(K.Faction) * 0xc2b2ae3d27d4eb4full;
-  const uint64_t C = static_cast<uint64_t>(static_cast<uint32_t>(K.Theater)) << 2 | static_cast<uint32_t>(K.Type);
-  return static_cast<size_t>((A ^ (B >> 7) ^ (C * 0x165667b19e3779f9ull)) >> 11) & (Slots.size() - 1);
-}
-
-const int32_t* TUsageReadings::Find(const TKey& K) const {
-  if (Slots.empty()) return nullptr;
-  for (size_t I = Home(K);; I = (I + 1) & (Slots.size() - 1)) {
-    const TSlot& S = Slots[I];
-    if (!S.Used) return nullptr;
-    if (S.Key == K) return &S.Usage;
-  }
-}
-
 void TUsageReadings::Add(const TKey& K, int32_t Usage) {
   if ((Count + 1) * 2 > Slots.size()) {
     std::vector<TSlot> Before(std::max<size_t>(64, Slots.size() * 2), TSlot{});
     Before.swap(Slots);  // Slots: twice as long and empty; Before: the readings so far
+    Shift = 64 - static_cast<uint32_t>(std::countr_zero(Slots.size()));
     Count = 0;
     for (const TSlot& S : Before)
       if (S.Used) Add(S.Key, S.Usage);
@@ -236,12 +222,29 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   bool UsageAbility = false;
   ModelOf Model;
   for (int32_t I = 0; I < G.Count(); ++I) {
+    TUnit& Own = *G.Get(I);
+    // An element that knows its unit answers the unit's stack, and its faction when that has
+    // the element's faction number: read once a unit.
+    const TGroup* const OwnHome = Own.GetGroup();
+    const TFaction* const OwnFaction = OwnHome ? OwnHome->Faction : nullptr;
+    const int32_t OwnFactionUID = OwnFaction ? OwnFaction->UID : -1;
     int32_t Unit = 0;
-    for (const auto& E : *G.Get(I)) {
+    for (const auto& E : Own) {
       if (!UsageAbility) UsageAbility = forcesrules::HoldsUsageModAbility(*E);
       const TModel* M = Model(*E);
-      const TFaction* F = E->GetFaction();
-      const TGroup* Home = E->GetGroup();
+      // The element's stack is its unit's: the unit is asked first (its look-up, when the
+      // element has lost it, finds it in the faction of the element's number, whose stack
+      // answers that faction).
+      const TUnit* Knows = E->GetUnit();
+      const TFaction* F;
+      const TGroup* Home;
+      if (Knows == &Own) {
+        Home = OwnHome;
+        F = OwnFaction && E->FactionUID == OwnFactionUID ? OwnFaction : E->GetFaction();
+      } else {
+        F = E->GetFaction();
+        Home = Knows ? Knows->GetGroup() : nullptr;
+      }
       // Elements of a kind mostly follow one another: the kind met last is asked first.
       const TKind* K = Last && Last->Model == M && Last->Faction == F && Last->Home == Home ? Last : nullptr;
       for (size_t J = 0; J < Known && !K; ++J)
@@ -518,7 +521,11 @@ bool THost::CheckSupplyProduction() {
 namespace {
 
 struct TDistWork {
-  TDistWork(TWorld& AW, TRegionCmns& ACmns) : W(AW), Cmns(ACmns) {}
+  TDistWork(TWorld& AW, TRegionCmns& ACmns) : W(AW), Cmns(ACmns) {
+    TStackTable& Kept = KeptStackTable();
+    TablePtr = Kept.InUse ? &OwnTable : &Kept;
+    TablePtr->InUse = true;
+  }
   TWorld& W;
   TRegionCmns& Cmns;
   // Per faction, in the world's faction order: its host group (nil until first needed) and
@@ -579,6 +586,9 @@ struct TDistWork {
     uint32_t UnitsFrom = 0, UnitsTo = 0;
     // By type, summed over the supply units (set with the units).
     std::array<int32_t, 3> Storage{}, Shareable{};
+    // A faction's agent, marked when made: its facts are not kept. No other stack is made or
+    // freed while the table lives, and an agent that failed is freed before any question.
+    bool Agent = false;
     bool NoSupplyUnits() const { return UnitsFrom == UnitsTo; }
   };
   // The stacks' facts by the stack's address, with open addressing; its storage is kept from
@@ -611,16 +621,24 @@ struct TDistWork {
       return static_cast<size_t>(H >> 20) & (Keys.size() - 1);
     }
     TStackFacts& Get(const TGroup* G) {
-      if ((Facts.size() + 1) * 2 > Keys.size()) Grow();
+      size_t I = Place(G);
+      if (Keys[I]) return Facts[At[I]];
+      // A stack new to the table: room is made first, when it would be more than half full.
+      if ((Facts.size() + 1) * 2 > Keys.size()) {
+        Grow();
+        I = Place(G);
+      }
+      Keys[I] = G;
+      At[I] = static_cast<uint32_t>(Facts.size());
+      Facts.emplace_back();
+      return Facts.back();
+    }
+    // The stack's place in Keys, or the free place where it would go.
+    size_t Place(const TGroup* G) const {
       size_t I = Home(G);
       const size_t Mask = Keys.size() - 1;
       while (Keys[I] && Keys[I] != G) I = (I + 1) & Mask;
-      if (!Keys[I]) {
-        Keys[I] = G;
-        At[I] = static_cast<uint32_t>(Facts.size());
-        Facts.emplace_back();
-      }
-      return Facts[At[I]];
+      return I;
     }
     // Twice as many places, should more stacks be asked than the pass expected.
     void Grow() {
@@ -642,33 +660,21 @@ struct TDistWork {
     thread_local TStackTable Kept;
     return Kept;
   }
-  // The kept table, or one of the pass's own should a distribution run inside another.
+  // The kept table, or one of the pass's own should a distribution run inside another: taken
+  // when the pass begins.
   TStackTable OwnTable;
   TStackTable* TablePtr = nullptr;
-  TStackTable& Table() {
-    if (!TablePtr) {
-      TStackTable& Kept = KeptStackTable();
-      TablePtr = Kept.InUse ? &OwnTable : &Kept;
-      TablePtr->InUse = true;
-    }
-    return *TablePtr;
-  }
-  ~TDistWork() {
-    if (TablePtr) TablePtr->InUse = false;
-  }
+  TStackTable& Table() { return *TablePtr; }
+  ~TDistWork() { TablePtr->InUse = false; }
   TDistWork(const TDistWork&) = delete;
   TDistWork& operator=(const TDistWork&) = delete;
   // The plain readings keep nothing: each question reads the stack afresh into these.
   TStackFacts Fresh;
-  bool IsAgent(const TGroup* G) const {
-    for (const auto& S : HostGroups)
-      if (S.G == G) return true;
-    return false;
-  }
   // TGroup::GetSupplyUsage.
   int32_t Usage(TGroup* G, int32_t T) {
-    if (IsAgent(G) || PlainReadings) return G->GetSupplyUsage(T);
+    if (PlainReadings) return G->GetSupplyUsage(T);
     TStackFacts& S = Table().Get(G);
+    if (S.Agent) return G->GetSupplyUsage(T);
     const size_t At = static_cast<size_t>(T);
     if (!S.UsageKnown[At]) {
       S.Usage[At] = StackUsage(*G, T, &Table().Readings);
@@ -824,6 +830,7 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
     Slot.Failed = true;
     return nullptr;
   }
+  D.Table().Get(G).Agent = true;
   // The agent is no recipient: groups of that name never receive.
   G->Name = AgentName;
   G->Get(0)->Name = "HostUnit";
@@ -855,9 +862,16 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   const int32_t CmnCount = D.Cmns.Count();
   const bool MaySkip = !PlainReadings && !FullDebug;
   auto Skipped = [&](int32_t R) { return MaySkip && R >= 0 && R < CmnCount && !Traced(R); };
+  // With skipping, a region is kept outside the commons (a negative one too) or traced: one
+  // unsigned comparison each, and the trace list read in place.
+  const uint32_t CmnEnd = static_cast<uint32_t>(std::max(0, CmnCount));
+  const uint32_t TraceEnd = static_cast<uint32_t>(TraceCount);
   const bool Found =
-      Map && (PlainReadings ? D.Range.Find(*Map, C.UID, SenderRange, Range)
-                            : D.Range.Find(*Map, C.UID, SenderRange, Range, [&](int32_t R) { return !Skipped(R); }));
+      Map && (!MaySkip ? D.Range.Find(*Map, C.UID, SenderRange, Range)
+                       : D.Range.Find(*Map, C.UID, SenderRange, Range, [&](int32_t R) {
+                           const uint32_t U = static_cast<uint32_t>(R);
+                           return U >= CmnEnd || (U < TraceEnd && TraceAt[U]);
+                         }));
   // What the search kept passed Skipped; and outside the list, or under FullDebug or the
   // plain readings, a region is only kept after its fetches.
   const bool Kept = Found && MaySkip;

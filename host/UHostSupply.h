@@ -48,8 +48,16 @@ struct TUsageReadings {
     int32_t Type;
     bool operator==(const TKey&) const = default;
   };
-  // The reading kept for the key, nil when none.
-  const int32_t* Find(const TKey& K) const;
+  // The reading kept for the key, nil when none. Asked for most elements of a kind new to
+  // their stack: kept here, where the reading can take it in.
+  const int32_t* Find(const TKey& K) const {
+    if (Slots.empty()) return nullptr;
+    for (size_t I = Home(K);; I = (I + 1) & (Slots.size() - 1)) {
+      const TSlot& S = Slots[I];
+      if (!S.Used) return nullptr;
+      if (S.Key == K) return &S.Usage;
+    }
+  }
   void Add(const TKey& K, int32_t Usage);
   void Clear();
   size_t Size() const { return Count; }
@@ -66,8 +74,16 @@ private:
     int32_t Usage;
     bool Used;
   };
-  size_t Home(const TKey& K) const;
+  // The key's parts laid apart in one word, whose product with an odd constant gives the
+  // place in its top bits.
+  size_t Home(const TKey& K) const {
+    const uint64_t Kind = static_cast<uint64_t>(static_cast<uint32_t>(K.Theater)) << 2 | static_cast<uint32_t>(K.Type);
+    const uint64_t X = reinterpret_cast<uintptr_t>(K.Model) ^
+                       static_cast<uint64_t>(reinterpret_cast<uintptr_t>(K.Faction)) << 19 ^ Kind << 44;
+    return static_cast<size_t>((X * 0x9e3779b97f4a7c15ull) >> Shift);
+  }
   std::vector<TSlot> Slots;  // a power of two long, or empty
+  uint32_t Shift = 64;       // 64 less the power of two of the slots' count
   size_t Count = 0;
   std::vector<uint8_t> QuietTerrain;  // by region
 };

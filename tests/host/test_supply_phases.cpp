@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
@@ -332,6 +333,9 @@ TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
   AddDef("Wagon", {{W->UID, 2}});
   const int32_t Wagon = ListUnitDefs->Count() - 1;
   const std::string Agent = std::to_string(Wagon);
+  // In some worlds the map's last region is land too, with control and stacks as the others.
+  const int32_t Last = Pick(2) ? 13 : 12;
+  if (Last == 13) SetTerrain(13, tPlain);
   // Land regions 0 to 12 shuffled: North's depots first (two at least, so that its agent
   // travels), then South's, then the cities.
   std::vector<int32_t> Free;
@@ -340,7 +344,7 @@ TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
   size_t Next = 0;
   for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)}) {
     F->TextLine[22] = Agent + "|" + Agent + "|" + Agent;
-    for (int32_t R = 0; R <= 12; ++R) F->Regions.Fetch(R, true)->Control = 50 * Pick(3);
+    for (int32_t R = 0; R <= Last; ++R) F->Regions.Fetch(R, true)->Control = 50 * Pick(3);
     const int32_t Depots = (F == North ? 2 : 1) + Pick(3);
     for (int32_t K = 0; K < Depots; ++K) {
       const int32_t R = Free[Next++];
@@ -354,7 +358,7 @@ TEST_P(AgentMoveTest, LeavesWhatTheFullPlacementLeaves) {
   for (int32_t K = Pick(3); K > 0; --K) Build(Pick(2) ? North : South, Free[Next++], sdCity);
   for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)})
     for (int32_t K = 2 + Pick(5); K > 0; --K) {
-      const int32_t R = Pick(13);
+      const int32_t R = Pick(Last + 1);
       TGroup* G = Pick(3) ? Army(F, R, {Line, Wagon}) : Army(F, R, {Wagon});
       for (int32_t I = 0; I < G->Count(); ++I)
         for (const auto& E : *G->Get(I)) E->Supply = Pick(30);
@@ -465,6 +469,7 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
   for (const int32_t R : {2, 9}) GetRegionDefs()->Get(R)->GrandArea = -1;
   hostsupply::TUsageReadings Kept;
   int32_t Stacks = 0, SupplyUnits = 0, Modified = 0;
+  TUnit* Before = nullptr;
   for (int32_t Round = 0; Round < 60; ++Round) {
     TFaction* Owner = Pick(2) ? North : South;
     std::vector<int32_t> Chosen;
@@ -472,17 +477,39 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     for (int32_t K = 1 + Pick(5); K > 0; --K) Chosen.push_back(Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))]);
     TGroup* G = StackOf(Owner, {}, Pick(13));
     for (const int32_t D : Chosen) NewUnit(G, D, "Unit");
+    // Elements that have lost their unit (found again by its number, or by another's number
+    // in the stack), and elements that know a unit of the stack before: each reading starts
+    // from these references.
+    std::vector<std::pair<TSubUnit*, TUnit*>> Refs;
     for (int32_t I = 0; I < G->Count(); ++I)
       for (const auto& E : *G->Get(I)) {
         if (Pick(6) == 0) E->FactionUID = (Owner == North ? South : North)->UID;
         if (Pick(12) == 0) E->ModelUID = 99;  // beyond the unit's models: its first
+        const int32_t Ref = Pick(10);
+        if (Ref == 0 && G->Count() > 1) E->UnitUID = G->Get((I + 1) % G->Count())->UID;
+        if (Ref <= 2) Refs.emplace_back(E.get(), nullptr);
+        if (Ref == 3 && Before) Refs.emplace_back(E.get(), Before);
       }
+    auto SetRefs = [&] {
+      for (const auto& [E, U] : Refs)
+        if (U)
+          E->SetUnitRef(U);
+        else
+          E->ClearUnitRef();
+    };
     ++Stacks;
     Modified += G->GetSupplyUsageMod(0) != 100 ? 1 : 0;
     for (int32_t T = 0; T < 3; ++T) {
-      EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "stack " << Round << " type " << T;
-      EXPECT_EQ(hostsupply::StackUsage(*G, T, &Kept), G->GetSupplyUsage(T)) << "stack " << Round << " type " << T;
+      SetRefs();
+      const int32_t Quick = hostsupply::StackUsage(*G, T);
+      SetRefs();
+      const int32_t QuickKept = hostsupply::StackUsage(*G, T, &Kept);
+      SetRefs();
+      const int32_t Own = G->GetSupplyUsage(T);
+      EXPECT_EQ(Quick, Own) << "stack " << Round << " type " << T;
+      EXPECT_EQ(QuickKept, Own) << "stack " << Round << " type " << T;
     }
+    Before = G->Get(0);
     for (int32_t I = 0; I < G->Count(); ++I) {
       const TUnit* U = G->Get(I);
       EXPECT_EQ(hostsupply::IsSupplyUnitQuick(*U), U->IsSupplyUnit()) << "stack " << Round << " unit " << I;
@@ -509,6 +536,21 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
     EXPECT_EQ(hostsupply::StackUsage(*G, T), G->GetSupplyUsage(T)) << "type " << T;
     EXPECT_EQ(hostsupply::StackUsage(*G, T, &Kept), G->GetSupplyUsage(T)) << "type " << T;
   }
+  // Beside elements of the same model that know their own unit: elements that know a unit of a
+  // stack outside any theater use what they use there, and an element of the other faction
+  // what it uses in that faction.
+  AddDef("Pair", {{ModelIds[3], 2}});
+  const int32_t Pair = ListUnitDefs->Count() - 1;
+  TGroup* Away = StackOf(North, {Pair}, 2);
+  TGroup* Mixed = StackOf(North, {Pair, Pair, Pair}, 3);
+  Mixed->Get(0)->Get(0)->SetUnitRef(Away->Get(0));
+  Mixed->Get(1)->Get(1)->SetUnitRef(Away->Get(0));
+  Mixed->Get(2)->Get(1)->FactionUID = South->UID;
+  for (int32_t T = 0; T < 3; ++T) {
+    EXPECT_EQ(hostsupply::StackUsage(*Mixed, T), Mixed->GetSupplyUsage(T)) << "type " << T;
+    EXPECT_EQ(hostsupply::StackUsage(*Mixed, T, &Kept), Mixed->GetSupplyUsage(T)) << "type " << T;
+  }
+  EXPECT_NE(Mixed->GetSupplyUsage(0), 3 * Away->GetSupplyUsage(0));
   // Readings that report (a family outside the modifier table, a stack outside the map)
   // report as often as the stack's own.
   TModel* Stray = AddModel("Stray", 0, 4, 50);
@@ -553,6 +595,45 @@ TEST_F(SupplyPhasesTest, QuickStackReadingsAnswerAsTheStacksOwn) {
   EXPECT_LT(Modified, Stacks);
   EXPECT_GT(SupplyUnits, 3);
   EXPECT_LT(SupplyUnits, Stacks * 2);
+}
+
+// The kept readings against a plain map of the same keys, over several growths of the table:
+// keys that differ in one part only (model, faction, theater, including those of no theater
+// or no stack, type), keys never added, and the table emptied and filled again.
+TEST(UsageReadingsTest, FindsWhatWasAddedAndNothingElse) {
+  std::mt19937 Rng(11);
+  // The table only compares and mixes the addresses: these are places in a block, 48 bytes
+  // apart as small objects on the heap.
+  std::vector<char> Block(48 * 43);
+  auto At = [&](size_t K) { return &Block[48 * K]; };
+  const std::array<const TFaction*, 3> Factions{nullptr, reinterpret_cast<const TFaction*>(At(40)),
+                                                reinterpret_cast<const TFaction*>(At(41))};
+  using TKey = hostsupply::TUsageReadings::TKey;
+  auto KeyOf = [&](uint32_t N) {
+    return TKey{reinterpret_cast<const TModel*>(At(N % 40)), Factions[(N / 40) % 3],
+                static_cast<int32_t>((N / 120) % 7) - 2, static_cast<int32_t>((N / 840) % 3)};
+  };
+  hostsupply::TUsageReadings Kept;
+  for (int32_t Fill = 0; Fill < 2; ++Fill) {
+    std::map<uint32_t, int32_t> Plain;
+    for (int32_t K = 0; K < 1500; ++K) {
+      const uint32_t N = Rng() % 2520;
+      const int32_t Usage = static_cast<int32_t>(Rng() % 1000);
+      Kept.Add(KeyOf(N), Usage);
+      Plain[N] = Usage;
+      if (K % 97 != 0) continue;
+      for (uint32_t M = 0; M < 2520; ++M) {
+        const int32_t* Got = Kept.Find(KeyOf(M));
+        const auto It = Plain.find(M);
+        ASSERT_EQ(Got != nullptr, It != Plain.end()) << "fill " << Fill << " key " << M;
+        if (Got) EXPECT_EQ(*Got, It->second) << "fill " << Fill << " key " << M;
+      }
+    }
+    EXPECT_EQ(Kept.Size(), Plain.size());
+    Kept.Clear();
+    EXPECT_EQ(Kept.Size(), 0u);
+    for (uint32_t M = 0; M < 2520; M += 7) EXPECT_EQ(Kept.Find(KeyOf(M)), nullptr);
+  }
 }
 
 // The quicker usage reading finds the usage modifier's abilities in its own walk: against the
