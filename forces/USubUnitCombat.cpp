@@ -551,12 +551,14 @@ void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
 // Whether G's units are the last of those S walked (the first ones taken out since), and from
 // which of them they are.
 // Asked for every reading of a memo (a stack's power reads each of its elements): the stack's
-// unit slots hold nothing but the units' addresses, compared with the walked ones as one block.
-bool StillWalked(const TGroup& G, const TPowerMemo::TStackAbilities& S, size_t& First) {
+// unit slots hold nothing but the units' addresses, compared with the walked ones as one block,
+// unless the memo's computation only takes first units out.
+bool StillWalked(const TGroup& G, const TPowerMemo& Memo, const TPowerMemo::TStackAbilities& S, size_t& First) {
   static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(const TUnit*));
   const size_t N = static_cast<size_t>(G.Count());
   if (N > S.Units.size()) return false;
   First = S.Units.size() - N;
+  if (Memo.OnlyFirstUnitsLeave) return true;
   return N == 0 || std::memcmp(&*G.begin(), S.Units.data() + First, N * sizeof(const TUnit*)) == 0;
 }
 
@@ -633,7 +635,7 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known 
         if (S.Group == G) Stack = &S;
       // The stack's units now: the last of those walked, or the stack is walked again.
       size_t First = 0;
-      if (Stack && !StillWalked(*G, *Stack, First)) {
+      if (Stack && !StillWalked(*G, *Memo, *Stack, First)) {
         forcesrules::GatherLeaderAbilities(*G, 17, Stack->Leader);
         WalkElements(*G, *Stack);
         First = 0;
@@ -654,16 +656,23 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known 
       forcesrules::SelectElementAbilities(
           std::span<TAbiSubU* const>(Stack->Elements).subspan(Stack->Starts[First]), M, Memo->Chosen);
       Apply(Memo->Chosen);
-      // One walk per unit; the elements come unit by unit, so the last walk is looked at first.
-      TPowerMemo::TUnitAbilities* UnitWalk = nullptr;
-      for (auto W = Memo->Units.rbegin(); W != Memo->Units.rend() && !UnitWalk; ++W)
-        if (W->Unit == U) UnitWalk = &*W;
-      if (!UnitWalk) {
-        TPowerMemo::TUnitAbilities New;
-        New.Unit = U;
-        forcesrules::GatherTerrainAbilities(*U, 17, New.Candidates);
-        UnitWalk = &Memo->Units.emplace_back(std::move(New));
+      // One walk per unit; the elements come unit by unit, so the walk read last is looked at
+      // first.
+      std::vector<TPowerMemo::TUnitAbilities>& Walks = Memo->Units;
+      size_t& Last = Memo->LastUnit;
+      if (Last >= Walks.size() || Walks[Last].Unit != U) {
+        if (const auto It = Memo->UnitWalks.find(U); It != Memo->UnitWalks.end()) {
+          Last = It->second;
+        } else {
+          TPowerMemo::TUnitAbilities Walk;
+          Walk.Unit = U;
+          forcesrules::GatherTerrainAbilities(*U, 17, Walk.Candidates);
+          Walks.push_back(std::move(Walk));
+          Last = Walks.size() - 1;
+          Memo->UnitWalks.emplace(U, Last);
+        }
       }
+      TPowerMemo::TUnitAbilities* UnitWalk = &Walks[Last];
       forcesrules::SelectTerrainAbilities(UnitWalk->Candidates, M, Memo->Chosen);
       Apply(Memo->Chosen);
     }
