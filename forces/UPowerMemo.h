@@ -38,8 +38,8 @@ struct TPowerMemo {
   // Few: one per stack or unit of the elements summed.
   std::vector<TStackAbilities> Stacks;
   std::vector<TUnitAbilities> Units;
-  // Where each unit's walk stands among Units, and the walk read last: the elements of a
-  // computation come unit by unit.
+  // Where each unit's walk stands among Units (once they are more than a few), and the walk
+  // read last: the elements of a computation come unit by unit.
   std::unordered_map<const TUnit*, size_t> UnitWalks;
   size_t LastUnit = 0;
   // Set by a computation whose stacks lose at most their first units while the memo lives and

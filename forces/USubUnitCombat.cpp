@@ -657,20 +657,33 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known 
           std::span<TAbiSubU* const>(Stack->Elements).subspan(Stack->Starts[First]), M, Memo->Chosen);
       Apply(Memo->Chosen);
       // One walk per unit; the elements come unit by unit, so the walk read last is looked at
-      // first.
+      // first. A few walks are searched from the last made; more are found through their
+      // index, made once they have grown past a few.
+      constexpr size_t FewWalks = 8;
       std::vector<TPowerMemo::TUnitAbilities>& Walks = Memo->Units;
+      std::unordered_map<const TUnit*, size_t>& Index = Memo->UnitWalks;
       size_t& Last = Memo->LastUnit;
       if (Last >= Walks.size() || Walks[Last].Unit != U) {
-        if (const auto It = Memo->UnitWalks.find(U); It != Memo->UnitWalks.end()) {
-          Last = It->second;
+        if (Index.empty() && Walks.size() > FewWalks)
+          for (size_t W = 0; W < Walks.size(); ++W) Index.emplace(Walks[W].Unit, W);
+        size_t Found = Walks.size();
+        if (!Index.empty()) {
+          if (const auto It = Index.find(U); It != Index.end()) Found = It->second;
         } else {
+          for (size_t W = Walks.size(); W-- > 0;)
+            if (Walks[W].Unit == U) {
+              Found = W;
+              break;
+            }
+        }
+        if (Found == Walks.size()) {
           TPowerMemo::TUnitAbilities Walk;
           Walk.Unit = U;
           forcesrules::GatherTerrainAbilities(*U, 17, Walk.Candidates);
           Walks.push_back(std::move(Walk));
-          Last = Walks.size() - 1;
-          Memo->UnitWalks.emplace(U, Last);
+          if (!Index.empty()) Index.emplace(U, Found);
         }
+        Last = Found;
       }
       TPowerMemo::TUnitAbilities* UnitWalk = &Walks[Last];
       forcesrules::SelectTerrainAbilities(UnitWalk->Candidates, M, Memo->Chosen);
