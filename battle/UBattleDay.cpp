@@ -133,7 +133,6 @@ void TBattleEngine::StartDay(int32_t RegionUID, int32_t Day) {
   CombatOccurred = false;
   FAttackRulesFired = false;
   FExchangeAttacker = FExchangeDefender = nullptr;
-  FEntryIndexes.clear();
   FEngaged.clear();
   FPool.clear();
   FRoundList.clear();

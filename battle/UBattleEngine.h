@@ -13,7 +13,6 @@
 // hosted headless draw the same game numbers.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -210,8 +209,8 @@ public:
   // faction's log among the own units, in the exchange's other faction's log among the
   // opposing ones. A log without an entry for the unit and round keeps unchanged.
   void RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value);
-  // Looks the log entry up anew for every flag and damage counter, as the log itself does (a
-  // slower way that must give the same records).
+  // Finds the log entry of every flag and damage counter by a walk of the side's entries
+  // instead of the log's index of them (a slower way that must give the same records).
   bool FindFlagEntries = false;
   // Hits and cohesion damage of one hit, in both factions' logs: the hitter's entry gets
   // counters 4 and 5, the target's entry counters 6 and 7.
@@ -311,37 +310,9 @@ private:
   std::vector<int32_t> FTargetCopies;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
 
-  // The log entries an exchange's flags went to: an exchange records a dozen flags or more for
-  // its two units, and the log finds an entry by walking every entry of every round so far.
-  // Kept from the start of an exchange to its end; an entry found stays the one the log would
-  // find while its list has neither grown nor moved.
-  struct TFlagEntry {
-    const TBattleLog* Log = nullptr;
-    const TUnit* Unit = nullptr;
-    int32_t UnitUID = -1, Round = -1;
-    bool FirstSide = false;
-    const TBattleLogUnitInfo* Data = nullptr;  // the side's list when the entry was found
-    size_t Size = 0;
-    TBattleLogUnitInfo* Entry = nullptr;  // nil: the unit has no entry
-  };
-  std::array<TFlagEntry, 8> FFlagEntries{};
-  size_t FNextFlagEntry = 0;
-  bool FKeepFlagEntries = false;  // inside an exchange
-  // The entry UpdateUnitCbtFlag would add the flag to.
-  TBattleLogUnitInfo* FlagEntry(TBattleLog& Log, TUnit* Unit, bool FirstSide);
-  // Where the first entry of each unit and round stands in a log's side list, indexed as the
-  // list grows: the log's own search walks the whole list, and a read-back log may list a
-  // unit's round twice, of which the first answers. Emptied when a day starts and whenever a
-  // list shrank or an entry no longer matches its place.
-  struct TEntryIndex {
-    const TBattleLog* Log = nullptr;
-    bool FirstSide = false;
-    size_t Indexed = 0;
-    std::unordered_map<uint64_t, size_t> First;
-  };
-  std::vector<TEntryIndex> FEntryIndexes;
-  // The log's first entry of the unit in the current round (FindEntry's answer).
-  TBattleLogUnitInfo* IndexedEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide);
+  // The unit's first entry of the current round in the log on that side (FindEntry's answer,
+  // found by a walk of the side's entries when FindFlagEntries is set).
+  TBattleLogUnitInfo* RoundEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide);
   void AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value);
 
   void StartDay(int32_t RegionUID, int32_t Day);

@@ -93,13 +93,6 @@ bool StackHasSupplyUnit(const TGroup& G) {
 bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t Range, int32_t Round,
                                const TTerrainDef* Terrain, int32_t Weather, TStructure* Structure) {
   bool Result = false;
-  // The flags' log entries are kept for this exchange only.
-  FFlagEntries.fill(TFlagEntry{});
-  FKeepFlagEntries = true;
-  struct TEndKeep {
-    bool& Keep;
-    ~TEndKeep() { Keep = false; }
-  } EndKeep{FKeepFlagEntries};
   // A. Header.
   BattleLine({""});
   BattleLine({"*** Start of action #", ActionCounter + 1, "***"});

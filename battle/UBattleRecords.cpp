@@ -40,55 +40,19 @@ void TBattleEngine::RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value) {
 }
 
 void TBattleEngine::AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value) {
-  // Outside an exchange, and for a flag the log reports, the log does it all.
-  if (!FKeepFlagEntries || FindFlagEntries || Flag < 1 || Flag > 32) {
+  // A flag the log reports goes through the log.
+  if (Flag < 1 || Flag > 32) {
     Log.UpdateUnitCbtFlag(Unit, FRound, FirstSide, Flag, Value);
     return;
   }
-  if (TBattleLogUnitInfo* E = FlagEntry(Log, Unit, FirstSide)) {
+  if (TBattleLogUnitInfo* E = RoundEntry(Log, Unit, FirstSide)) {
     E->Sums[static_cast<size_t>(Flag - 1)] += Value;
     E->Counts[static_cast<size_t>(Flag - 1)] += 1;
   }
 }
 
-TBattleLogUnitInfo* TBattleEngine::FlagEntry(TBattleLog& Log, TUnit* Unit, bool FirstSide) {
-  const std::vector<TBattleLogUnitInfo>& List = Log.UnitInfos[FirstSide ? 0 : 1];
-  for (const TFlagEntry& K : FFlagEntries)
-    if (K.Log == &Log && K.Unit == Unit && K.UnitUID == Unit->UID && K.Round == FRound && K.FirstSide == FirstSide &&
-        K.Data == List.data() && K.Size == List.size())
-      return K.Entry;
-  TFlagEntry& K = FFlagEntries[FNextFlagEntry];
-  FNextFlagEntry = (FNextFlagEntry + 1) % FFlagEntries.size();
-  K = {&Log, Unit, Unit->UID, FRound, FirstSide, List.data(), List.size(), IndexedEntry(Log, Unit, FirstSide)};
-  return K.Entry;
-}
-
-TBattleLogUnitInfo* TBattleEngine::IndexedEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide) {
-  std::vector<TBattleLogUnitInfo>& List = Log.UnitInfos[FirstSide ? 0 : 1];
-  TEntryIndex* X = nullptr;
-  for (TEntryIndex& I : FEntryIndexes)
-    if (I.Log == &Log && I.FirstSide == FirstSide) X = &I;
-  if (!X) {
-    X = &FEntryIndexes.emplace_back();
-    X->Log = &Log;
-    X->FirstSide = FirstSide;
-  }
-  const auto Key = [](int32_t UnitUID, int32_t Round) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(UnitUID)) << 32) | static_cast<uint32_t>(Round);
-  };
-  for (int Pass = 0; Pass < 2; ++Pass) {
-    if (List.size() < X->Indexed || Pass == 1) {
-      X->First.clear();
-      X->Indexed = 0;
-    }
-    for (; X->Indexed < List.size(); ++X->Indexed)
-      X->First.try_emplace(Key(List[X->Indexed].UnitUID, List[X->Indexed].Round), X->Indexed);
-    const auto It = X->First.find(Key(Unit->UID, FRound));
-    if (It == X->First.end()) return Pass == 0 ? Log.FindEntry(Unit, FRound, FirstSide) : nullptr;
-    TBattleLogUnitInfo& E = List[It->second];
-    if (E.UnitUID == Unit->UID && E.Round == FRound) return &E;
-  }
-  return Log.FindEntry(Unit, FRound, FirstSide);
+TBattleLogUnitInfo* TBattleEngine::RoundEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide) {
+  return FindFlagEntries ? Log.WalkForEntry(Unit, FRound, FirstSide) : Log.FindEntry(Unit, FRound, FirstSide);
 }
 
 void TBattleEngine::RecordDamage(TSubUnit* Hitter, TSubUnit* Target, int32_t Hits, int32_t CohDamage) {
@@ -102,22 +66,12 @@ void TBattleEngine::RecordDamage(TSubUnit* Hitter, TSubUnit* Target, int32_t Hit
   for (TFaction* F : {HF, TF}) {
     if (!F) continue;
     TBattleLog& L = F->BattleSummary.DetailedLog;
-    // Inside an exchange the round entries are those its flags went to (the log's own search
-    // walks the side's whole list for each counter).
-    if (FKeepFlagEntries && !FindFlagEntries) {
-      TBattleLogUnitInfo* HE = HU ? FlagEntry(L, HU, F == HF) : nullptr;
-      TBattleLogUnitInfo* TE = TU ? FlagEntry(L, TU, F == TF) : nullptr;
-      L.AddUnitCount(HU, F == HF, blcHitsDone, Hits, HE);
-      L.AddUnitCount(HU, F == HF, blcCohesionDone, CohDamage, HE);
-      L.AddUnitCount(TU, F == TF, blcHitsReceived, Hits, TE);
-      L.AddUnitCount(TU, F == TF, blcCohesionReceived, CohDamage, TE);
-      if (HF == TF) break;
-      continue;
-    }
-    L.AddUnitCount(HU, FRound, F == HF, blcHitsDone, Hits);
-    L.AddUnitCount(HU, FRound, F == HF, blcCohesionDone, CohDamage);
-    L.AddUnitCount(TU, FRound, F == TF, blcHitsReceived, Hits);
-    L.AddUnitCount(TU, FRound, F == TF, blcCohesionReceived, CohDamage);
+    TBattleLogUnitInfo* HE = HU ? RoundEntry(L, HU, F == HF) : nullptr;
+    TBattleLogUnitInfo* TE = TU ? RoundEntry(L, TU, F == TF) : nullptr;
+    L.AddUnitCount(HU, F == HF, blcHitsDone, Hits, HE);
+    L.AddUnitCount(HU, F == HF, blcCohesionDone, CohDamage, HE);
+    L.AddUnitCount(TU, F == TF, blcHitsReceived, Hits, TE);
+    L.AddUnitCount(TU, F == TF, blcCohesionReceived, CohDamage, TE);
     if (HF == TF) break;  // one faction on both ends: one log
   }
 }

@@ -156,8 +156,10 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
   const int32_t N = static_cast<int32_t>(Pool.size());
   TPositionBag Primary, Secondary;
   // Nothing the maximum cohesion reads changes while the weights are taken: the stacks'
-  // ability walks are shared by their elements instead of repeated for each one.
+  // ability walks are shared by their elements instead of repeated for each one, and no
+  // stack's units change.
   TPowerMemo Memo;
+  Memo.OnlyFirstUnitsLeave = true;
   std::vector<int32_t> PrimaryCopies(static_cast<size_t>(N), 0), SecondaryCopies(static_cast<size_t>(N), 0);
   for (int32_t P = 0; P < N; ++P) {
     TSubUnit* E = Pool[static_cast<size_t>(P)];

@@ -107,11 +107,34 @@ void TBattleLog::AddUnitCount(TUnit* Unit, bool Own, int32_t Counter, int32_t Va
   if (RoundEntry && ((Counter >= 4 && Counter <= 7) || Counter == 9)) ApplyUnitValue(*RoundEntry, Counter, Value);
 }
 
+void TBattleLogSide::push_back(TBattleLogUnitInfo E) {
+  FFirst.try_emplace(Key(E.UnitUID, E.Round), FList.size());
+  FList.push_back(std::move(E));
+}
+
+void TBattleLogSide::pop_back() {
+  if (FList.empty()) return;
+  const auto It = FFirst.find(Key(FList.back().UnitUID, FList.back().Round));
+  if (It != FFirst.end() && It->second == FList.size() - 1) FFirst.erase(It);
+  FList.pop_back();
+}
+
+void TBattleLogSide::clear() {
+  FList.clear();
+  FFirst.clear();
+}
+
+TBattleLogUnitInfo* TBattleLogSide::Find(int32_t UnitUID, int32_t Round) {
+  const auto It = FFirst.find(Key(UnitUID, Round));
+  return It == FFirst.end() ? nullptr : &FList[It->second];
+}
+
+const TBattleLogUnitInfo* TBattleLogSide::Find(int32_t UnitUID, int32_t Round) const {
+  return const_cast<TBattleLogSide*>(this)->Find(UnitUID, Round);
+}
+
 bool TBattleLog::HasEntry(const TUnit* Unit, int32_t Round, bool FirstSide) const {
-  if (!Unit) return false;
-  for (const TBattleLogUnitInfo& E : UnitInfos[FirstSide ? 0 : 1])
-    if (E.UnitUID == Unit->UID && E.Round == Round) return true;
-  return false;
+  return Unit && UnitInfos[FirstSide ? 0 : 1].Find(Unit->UID, Round);
 }
 
 bool TBattleLog::AddUnit(TUnit* Unit, int32_t Round, bool FirstSide) {
@@ -141,15 +164,19 @@ bool TBattleLog::AddUnit(TUnit* Unit, int32_t Round, bool FirstSide) {
 }
 
 TBattleLogUnitInfo* TBattleLog::FindEntry(const TUnit* Unit, int32_t Round, bool FirstSide) {
+  return Unit ? UnitInfos[FirstSide ? 0 : 1].Find(Unit->UID, Round) : nullptr;
+}
+
+TBattleLogUnitInfo* TBattleLog::WalkForEntry(const TUnit* Unit, int32_t Round, bool FirstSide) {
   if (!Unit) return nullptr;
-  for (TBattleLogUnitInfo& E : UnitInfos[FirstSide ? 0 : 1])
+  for (TBattleLogUnitInfo& E : UnitInfos[FirstSide ? 0 : 1].FList)
     if (E.UnitUID == Unit->UID && E.Round == Round) return &E;
   return nullptr;
 }
 
 TBattleLogUnitInfo* TBattleLog::GetEntry(int32_t Index, int32_t Round, bool FirstSide) {
   if (Index < 0) return nullptr;
-  for (TBattleLogUnitInfo& E : UnitInfos[FirstSide ? 0 : 1])
+  for (TBattleLogUnitInfo& E : UnitInfos[FirstSide ? 0 : 1].FList)
     if (E.Round == Round && Index-- == 0) return &E;
   return nullptr;
 }
@@ -232,7 +259,7 @@ uint32_t TBattleLog::FlagsOf(const TBattleLogUnitInfo& E) {
 
 void TBattleLog::ComputeFlags(int32_t Round) {
   for (auto& L : UnitInfos)
-    for (TBattleLogUnitInfo& E : L) {
+    for (TBattleLogUnitInfo& E : L.FList) {
       if (E.Round != Round) continue;
       if (E.Unit) {
         E.Hits = E.Unit->GetTotalHits(false);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/UKeyedLists.h"
@@ -37,6 +38,34 @@ public:
   int32_t LeaderModelUID = -1, LeaderStrategic = 0, LeaderOffensive = 0, LeaderDefensive = 0;
   uint32_t CombatFlags = 0;
   int32_t Total9 = 0;
+};
+
+// One side's unit entries of a battle log, in the order they came, with where the first entry
+// of each unit and round stands: a battle adds an entry for every unit and round and looks one
+// up for every count and flag it books, and a walk of the list grew with the battle. Entries
+// change in place only in their values: a listed entry keeps its unit and round.
+class TBattleLogSide {
+public:
+  using TList = std::vector<TBattleLogUnitInfo>;
+  size_t size() const { return FList.size(); }
+  bool empty() const { return FList.empty(); }
+  const TBattleLogUnitInfo& operator[](size_t I) const { return FList[I]; }
+  TList::const_iterator begin() const { return FList.begin(); }
+  TList::const_iterator end() const { return FList.end(); }
+  void push_back(TBattleLogUnitInfo E);
+  void pop_back();
+  void clear();
+  // The first entry of the unit in the round; nil when none.
+  TBattleLogUnitInfo* Find(int32_t UnitUID, int32_t Round);
+  const TBattleLogUnitInfo* Find(int32_t UnitUID, int32_t Round) const;
+
+private:
+  friend class TBattleLog;  // changes the entries' values
+  static uint64_t Key(int32_t UnitUID, int32_t Round) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(UnitUID)) << 32) | static_cast<uint32_t>(Round);
+  }
+  TList FList;
+  std::unordered_map<uint64_t, size_t> FFirst;  // (unit UID, round) -> its first entry
 };
 
 // The detailed log of a battle: one entry per unit that took part, on the faction's own side
@@ -83,13 +112,16 @@ public:
   // Sub-unit entries of the first and the second side (only a read text makes them).
   std::array<std::vector<TBattleLogSUInfo>, 2> SUInfos;
   // Unit entries of the first and the second side, one per unit and round.
-  std::array<std::vector<TBattleLogUnitInfo>, 2> UnitInfos;
+  std::array<TBattleLogSide, 2> UnitInfos;
 
   bool HasEntry(const TUnit* Unit, int32_t Round, bool FirstSide) const;
   // Adds the unit's entry of that round and side (its names, commander, hits, cohesion,
   // experience and leader as they stand); false when it has one already.
   bool AddUnit(TUnit* Unit, int32_t Round, bool FirstSide);
+  // The unit's first entry of that round and side; nil when none.
   TBattleLogUnitInfo* FindEntry(const TUnit* Unit, int32_t Round, bool FirstSide);
+  // The same found by a walk of the side's entries (for the checks that compare the two).
+  TBattleLogUnitInfo* WalkForEntry(const TUnit* Unit, int32_t Round, bool FirstSide);
   // The Index-th entry (from 0) of that round on that side; nil when none.
   TBattleLogUnitInfo* GetEntry(int32_t Index, int32_t Round, bool FirstSide);
   int32_t CountEntries(int32_t Round, bool FirstSide) const;

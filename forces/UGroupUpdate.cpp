@@ -214,8 +214,9 @@ void TGroup::Update(uint8_t Level) {
     UpdateStep = 610;
     // The power and the average cohesion read the same walks of the stack's cohesion abilities:
     // nothing between them changes the units or their abilities, and the commanding leader whose
-    // abilities the walks hold stays unless the naming below chooses another.
+    // abilities the walks hold stays unless the naming below chooses another. No unit leaves.
     TPowerMemo Memo;
+    Memo.OnlyFirstUnitsLeave = true;
     PowerOf(*this, Memo);
     TSubUnit* const Walked = Leader;
     UpdateStep = 620;
@@ -300,6 +301,7 @@ int32_t TGroup::GetPower() {
 
 void TGroup::CalcPower() {
   TPowerMemo Memo;
+  Memo.OnlyFirstUnitsLeave = true;  // a sum over the elements
   PowerOf(*this, Memo);
 }
 
@@ -422,6 +424,7 @@ void TGroup::SortUnits() {
   // Each key is taken with the units not yet keyed still in the stack: the memo walks the
   // stack's abilities once and reads, for each key, the part of the units left.
   TPowerMemo Memo;
+  Memo.OnlyFirstUnitsLeave = true;
   int32_t Taken = 0;
   while (Count() > 0) {
     const int64_t K = UnitSortKey(Get(0), Memo);

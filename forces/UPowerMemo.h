@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class TAbiSubU;
@@ -38,6 +39,15 @@ struct TPowerMemo {
   // Few: one per stack or unit of the elements summed.
   std::vector<TStackAbilities> Stacks;
   std::vector<TUnitAbilities> Units;
+  // Where each unit's walk stands among Units (once they are more than a few), and the walk
+  // read last: the elements of a computation come unit by unit.
+  std::unordered_map<const TUnit*, size_t> UnitWalks;
+  size_t LastUnit = 0;
+  // Set by a computation whose stacks lose at most their first units while the memo lives and
+  // change their units in no other way (a sum over the elements, a sort taking the units out
+  // one by one): a reading takes the walk from where the units left begin without comparing
+  // them with the walked ones, which costs as much as the stack has units.
+  bool OnlyFirstUnitsLeave = false;
   std::vector<TAbiSubU*> Chosen;  // the abilities chosen for one element
   // The last faction whose morale efficiency was read, and that efficiency.
   const TFaction* MoraleFaction = nullptr;

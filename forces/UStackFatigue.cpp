@@ -132,6 +132,7 @@ int32_t TGroup::GetAvgCohesionPerc() {
   if (!rulCohesion) return 100;
   int32_t Sum = 0, N = 0;
   TPowerMemo Memo;  // the units' elements read the same walks of the stack's abilities
+  Memo.OnlyFirstUnitsLeave = true;  // and no unit leaves
   for (const auto& U : *this) {
     if (U->IsLeaderOnly()) continue;
     Sum += U->GetAvgCohesionPerc(Memo);

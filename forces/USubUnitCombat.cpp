@@ -551,12 +551,14 @@ void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
 // Whether G's units are the last of those S walked (the first ones taken out since), and from
 // which of them they are.
 // Asked for every reading of a memo (a stack's power reads each of its elements): the stack's
-// unit slots hold nothing but the units' addresses, compared with the walked ones as one block.
-bool StillWalked(const TGroup& G, const TPowerMemo::TStackAbilities& S, size_t& First) {
+// unit slots hold nothing but the units' addresses, compared with the walked ones as one block,
+// unless the memo's computation only takes first units out.
+bool StillWalked(const TGroup& G, const TPowerMemo& Memo, const TPowerMemo::TStackAbilities& S, size_t& First) {
   static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(const TUnit*));
   const size_t N = static_cast<size_t>(G.Count());
   if (N > S.Units.size()) return false;
   First = S.Units.size() - N;
+  if (Memo.OnlyFirstUnitsLeave) return true;
   return N == 0 || std::memcmp(&*G.begin(), S.Units.data() + First, N * sizeof(const TUnit*)) == 0;
 }
 
@@ -690,7 +692,7 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
         if (S.Group == G) Stack = &S;
       // The stack's units now: the last of those walked, or the stack is walked again.
       size_t First = 0;
-      if (Stack && !StillWalked(*G, *Stack, First)) {
+      if (Stack && !StillWalked(*G, *Memo, *Stack, First)) {
         forcesrules::GatherLeaderAbilities(*G, 17, Stack->Leader);
         WalkElements(*G, *Stack);
         First = 0;
@@ -711,16 +713,36 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
       forcesrules::SelectElementAbilities(
           std::span<TAbiSubU* const>(Stack->Elements).subspan(Stack->Starts[First]), M, Memo->Chosen);
       Apply(Memo->Chosen);
-      // One walk per unit; the elements come unit by unit, so the last walk is looked at first.
-      TPowerMemo::TUnitAbilities* UnitWalk = nullptr;
-      for (auto W = Memo->Units.rbegin(); W != Memo->Units.rend() && !UnitWalk; ++W)
-        if (W->Unit == U) UnitWalk = &*W;
-      if (!UnitWalk) {
-        TPowerMemo::TUnitAbilities New;
-        New.Unit = U;
-        forcesrules::GatherTerrainAbilities(*U, 17, New.Candidates);
-        UnitWalk = &Memo->Units.emplace_back(std::move(New));
+      // One walk per unit; the elements come unit by unit, so the walk read last is looked at
+      // first. A few walks are searched from the last made; more are found through their
+      // index, made once they have grown past a few.
+      constexpr size_t FewWalks = 8;
+      std::vector<TPowerMemo::TUnitAbilities>& Walks = Memo->Units;
+      std::unordered_map<const TUnit*, size_t>& Index = Memo->UnitWalks;
+      size_t& Last = Memo->LastUnit;
+      if (Last >= Walks.size() || Walks[Last].Unit != U) {
+        if (Index.empty() && Walks.size() > FewWalks)
+          for (size_t W = 0; W < Walks.size(); ++W) Index.emplace(Walks[W].Unit, W);
+        size_t Found = Walks.size();
+        if (!Index.empty()) {
+          if (const auto It = Index.find(U); It != Index.end()) Found = It->second;
+        } else {
+          for (size_t W = Walks.size(); W-- > 0;)
+            if (Walks[W].Unit == U) {
+              Found = W;
+              break;
+            }
+        }
+        if (Found == Walks.size()) {
+          TPowerMemo::TUnitAbilities Walk;
+          Walk.Unit = U;
+          forcesrules::GatherTerrainAbilities(*U, 17, Walk.Candidates);
+          Walks.push_back(std::move(Walk));
+          if (!Index.empty()) Index.emplace(U, Found);
+        }
+        Last = Found;
       }
+      TPowerMemo::TUnitAbilities* UnitWalk = &Walks[Last];
       forcesrules::SelectTerrainAbilities(UnitWalk->Candidates, M, Memo->Chosen);
       Apply(Memo->Chosen);
     }

@@ -212,10 +212,10 @@ TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {
   EXPECT_EQ(Count(Logs[0], "scoring a hit"), Count(Logs[1], "scoring a hit"));
 }
 
-// An exchange keeps the log entries its flags go to; looking every one up anew, as the log
-// does, must give the same books: every unit's flag sums and counts in both factions' logs,
-// and the same battle log.
-TEST_F(ActionTest, KeptFlagEntriesGiveTheRecordsOfALookUpPerFlag) {
+// An exchange finds the log entries its flags go to through the log's index; a walk of the
+// side's entries for every one must give the same books: every unit's flag sums and counts in
+// both factions' logs, and the same battle log.
+TEST_F(ActionTest, IndexedFlagEntriesGiveTheRecordsOfAWalkPerFlag) {
   for (int32_t M : {0, 1}) {
     Models->Get(M)->OffFire = Models->Get(M)->DefFire = 25;
     Models->Get(M)->Assault = 8;
@@ -256,16 +256,16 @@ TEST_F(ActionTest, KeptFlagEntriesGiveTheRecordsOfALookUpPerFlag) {
       }
     return Run;
   };
-  const TRun Kept = Fight(false);
-  const TRun LookedUp = Fight(true);
+  const TRun Indexed = Fight(false);
+  const TRun Walked = Fight(true);
   int32_t Recorded = 0;
-  for (const TFlags& F : Kept.Flags)
+  for (const TFlags& F : Indexed.Flags)
     for (int32_t C : F.Counts) Recorded += C;
-  EXPECT_GT(Kept.Flags.size(), 6u);
+  EXPECT_GT(Indexed.Flags.size(), 6u);
   EXPECT_GT(Recorded, 50);
-  EXPECT_EQ(Kept.Flags.size(), LookedUp.Flags.size());
-  EXPECT_TRUE(Kept.Flags == LookedUp.Flags);
-  EXPECT_EQ(Kept.Log, LookedUp.Log);
+  EXPECT_EQ(Indexed.Flags.size(), Walked.Flags.size());
+  EXPECT_TRUE(Indexed.Flags == Walked.Flags);
+  EXPECT_EQ(Indexed.Log, Walked.Log);
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST_F(ExchangeTest, FlagsAndDamageGoToBothLogsOnTheirSides) {
 }
 
 // The flags and the damage totals of an exchange go to the first entry of the unit and round,
-// found through the engine's index of the log lists as they grow, shrink or hold a unit's
-// round twice (a read-back log): the same books as the log's own search for every record.
+// found through the log's index of its lists as they grow, shrink or hold a unit's round twice
+// (a read-back log): the same books as a walk of the side's entries for every record.
 TEST_F(ExchangeTest, IndexedFlagEntriesAreTheFirstTheLogFinds) {
   for (int32_t M : {0, 1}) {
     Models->Get(M)->OffFire = Models->Get(M)->DefFire = 40;

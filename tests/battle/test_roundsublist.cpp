@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -712,6 +713,57 @@ TEST_F(SharedWalkTest, AMemoFollowsTheUnitsOfItsStack) {
   while (G->Count() > 1) Take(G->Get(0));
   Expect("one unit left");
   for (auto& U : Out) G->TObjectList<TUnit>::Add(std::move(U));
+}
+
+// A memo of a computation that only takes its stacks' first units out (a sum over the elements,
+// a sort keying its units one by one) reads each element as the element's own walk does: over
+// larger stacks of units with abilities of their own, the elements read in random orders (a
+// unit met again after others, a stack after the other) and again after each first unit taken
+// out.
+TEST_F(SharedWalkTest, AMemoOfFirstUnitsLeavingReadsAsEachElementAlone) {
+  // Sappers lend the whole stack an ability of a family of their own: the stack reads otherwise
+  // once they have left.
+  TModel* Sappers = AddModel("Sappers", 0, 10, 60);
+  Give(Sappers, AddAbility(17, 2, {{0, 11}}, 6), 1);
+  const int32_t SapperDef = AddSingleDef("Sappers", Sappers->UID);
+  TGroup* L = Place(North, {SapperDef, 0, 1, SapperDef, 1, 0, 0, 1}, Region, 0);
+  TGroup* M = Place(South, {1, 0, SapperDef, 1, 0}, Region, 1);
+  for (TGroup* X : {L, M})
+    for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
+  std::mt19937 Rng(4242u);
+  int32_t Read = 0;
+  std::vector<int32_t> Maxima;
+  const auto Expect = [&](TPowerMemo& Memo, std::vector<TSubUnit*> Order, const std::string& Step) {
+    SCOPED_TRACE(Step);
+    std::shuffle(Order.begin(), Order.end(), Rng);
+    for (int32_t Pass = 0; Pass < 2; ++Pass)
+      for (TSubUnit* E : Order) {
+        const int32_t Max = E->MaxCohesion();
+        EXPECT_EQ(E->MaxCohesion(Memo), Max) << "element " << E->UID;
+        Maxima.push_back(Max);
+        ++Read;
+      }
+  };
+  for (int32_t Round = 0; Round < 3; ++Round) {
+    TPowerMemo Both;
+    Both.OnlyFirstUnitsLeave = true;
+    std::vector<TSubUnit*> All = Elements(L);
+    for (TSubUnit* E : Elements(M)) All.push_back(E);
+    Expect(Both, All, "both stacks, round " + std::to_string(Round));
+    // The first units taken out one by one, as the sort takes them.
+    TPowerMemo Memo;
+    Memo.OnlyFirstUnitsLeave = true;
+    std::vector<std::unique_ptr<TUnit>> Out;
+    while (L->Count() > 0) {
+      Expect(Memo, Elements(L), std::to_string(Out.size()) + " units out");
+      Out.push_back(L->Extract(0));
+    }
+    for (auto& U : Out) L->TObjectList<TUnit>::Add(std::move(U));
+  }
+  EXPECT_GT(Read, 300);
+  // The units' own abilities and the leaving units' stack abilities show in the maxima.
+  std::sort(Maxima.begin(), Maxima.end());
+  EXPECT_GE(std::unique(Maxima.begin(), Maxima.end()) - Maxima.begin(), 3);
 }
 
 // An engine that changes what the cohesion walks read while the day goes on: every third

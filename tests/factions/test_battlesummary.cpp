@@ -2,6 +2,8 @@
 // battle must read back as it was written.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "world_fixture.h"
 
 #include "factions/UBattleSummary.h"
@@ -214,4 +216,86 @@ TEST_F(BattleLogTest, TextFormRoundTripsAndShortSectionsReadNothing) {
   EXPECT_TRUE(R.UnitInfos[0].empty());
   R.UnSerialize(Empty.Serialize());
   EXPECT_TRUE(R.UnitInfos[0].empty() && R.UnitInfos[1].empty());
+}
+
+// The log finds a unit's entry of a round through its index of each side's entries: over random
+// runs of adds, entries pushed and popped directly (a unit's round twice, rounds out of order),
+// clears, copies and read-back texts, every look-up answers the first entry a walk of the side
+// finds, or none when the walk finds none.
+TEST_F(BattleLogTest, LookUpsAnswerTheFirstEntryAWalkFinds) {
+  TFaction* B = AddFaction(1);
+  TGroup* H = AddStack(B, 1, "Guard", {udBrigade, udHQ, udBrigade});
+  std::vector<TUnit*> Units;
+  for (TGroup* X : {G, H})
+    for (const auto& V : *X) Units.push_back(V.get());
+  std::mt19937 Rng(20261215u);
+  const auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  const auto Walk = [](const TBattleLog& L, const TUnit* V, int32_t Round, bool First) -> const TBattleLogUnitInfo* {
+    for (const TBattleLogUnitInfo& E : L.UnitInfos[First ? 0 : 1])
+      if (E.UnitUID == V->UID && E.Round == Round) return &E;
+    return nullptr;
+  };
+  int32_t Found = 0, Missed = 0, Doubled = 0;
+  const auto Compare = [&](TBattleLog& L, const std::string& Step) {
+    for (TUnit* V : Units)
+      for (int32_t Round = -1; Round <= 4; ++Round)
+        for (bool First : {true, false}) {
+          const TBattleLogUnitInfo* W = Walk(L, V, Round, First);
+          ASSERT_EQ(L.FindEntry(V, Round, First), W) << Step << " unit " << V->UID << " round " << Round;
+          ASSERT_EQ(L.HasEntry(V, Round, First), W != nullptr) << Step;
+          ASSERT_EQ(const_cast<const TBattleLogSide&>(L.UnitInfos[First ? 0 : 1]).Find(V->UID, Round), W) << Step;
+          ASSERT_EQ(L.WalkForEntry(V, Round, First), W) << Step;
+          (W ? Found : Missed) += 1;
+          for (auto E = L.UnitInfos[First ? 0 : 1].end(); W && E-- != L.UnitInfos[First ? 0 : 1].begin();)
+            if (E->UnitUID == V->UID && E->Round == Round) {
+              if (&*E != W) ++Doubled;
+              break;
+            }
+        }
+    EXPECT_EQ(L.FindEntry(nullptr, 0, true), nullptr);
+    EXPECT_FALSE(L.HasEntry(nullptr, 0, true));
+  };
+  for (int32_t Run = 0; Run < 40; ++Run) {
+    TBattleLog L;
+    for (int32_t Step = 0; Step < 60; ++Step) {
+      const int32_t What = Pick(20);
+      TUnit* V = Units[static_cast<size_t>(Pick(static_cast<int32_t>(Units.size())))];
+      const int32_t Round = Pick(5);
+      auto& Side = L.UnitInfos[static_cast<size_t>(Pick(2))];
+      if (What < 8) {
+        L.AddUnit(V, Round, Pick(2) == 0);
+      } else if (What < 13) {
+        // A read-back log may hold a unit's round twice: the first one answers.
+        TBattleLogUnitInfo E;
+        E.UnitUID = V->UID;
+        E.Round = Round;
+        E.Hits = Step;
+        E.UnitName = "Pushed";  // an empty name does not read back
+        E.GroupName = "Stack";
+        Side.push_back(E);
+      } else if (What < 15 && !Side.empty()) {
+        Side.push_back(Side[static_cast<size_t>(Pick(static_cast<int32_t>(Side.size())))]);
+      } else if (What < 18) {
+        Side.pop_back();
+      } else if (What == 18) {
+        if (Pick(4) == 0) Side.clear();
+      } else {
+        TBattleLog Copy = L;
+        L = Copy;
+        if (Pick(2) == 0) {
+          // Read back from its text: the same entries in the same order.
+          TBattleLog Read;
+          Read.UnSerialize(L.Serialize());
+          ASSERT_EQ(Read.Serialize(), L.Serialize());
+          Compare(Read, "read back");
+          L = Read;
+        }
+      }
+      Compare(L, "run " + std::to_string(Run) + " step " + std::to_string(Step));
+    }
+  }
+  // The cases that matter came up.
+  EXPECT_GT(Found, 5000);
+  EXPECT_GT(Missed, 5000);
+  EXPECT_GT(Doubled, 500);
 }
