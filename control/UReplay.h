@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -91,11 +92,13 @@ public:
   TRecTextsOf& operator=(TRecTextsOf&&) noexcept = default;
   static constexpr size_t size() { return 10; }
   const std::string& operator[](size_t I) const {
-    if (I < Kept) return FKept[I];
+    if constexpr (Kept > 0)
+      if (I < Kept) return FKept[I];
     return FList ? (*FList)[I - Kept] : None[I - Kept];
   }
   std::string& operator[](size_t I) {
-    if (I < Kept) return FKept[I];
+    if constexpr (Kept > 0)
+      if (I < Kept) return FKept[I];
     if (!FList) FList = std::make_unique<TList>();
     return (*FList)[I - Kept];
   }
@@ -108,7 +111,8 @@ public:
   bool Placed(size_t I) const { return I < Kept || FList; }
 
 private:
-  [[no_unique_address]] std::array<std::string, Kept> FKept;
+  struct TNone {};  // an empty std::array still takes a byte, and a region record a word more
+  [[no_unique_address]] std::conditional_t<(Kept > 0), std::array<std::string, Kept>, TNone> FKept;
   std::unique_ptr<TList> FList;
   static inline const TList None{};
 };
