@@ -110,12 +110,12 @@ struct TDigest {
       Strs(R.Texts);
     }
     Int(static_cast<int64_t>(I.Groups.Items.size()));
-    for (const auto& G : I.Groups.Items) {
-      Ints(std::array<int32_t, 8>{G->UID, G->X, G->Y, G->Region, G->StackCount, G->Kind, G->FactionDefUID, G->Flag});
-      Str(G->Name);
-      Str(G->Picture);
-      Ints(G->Ints);
-      Strs(G->Texts);
+    for (const TRpGroup& G : I.Groups.Items) {
+      Ints(std::array<int32_t, 8>{G.UID, G.X, G.Y, G.Region, G.StackCount, G.Kind, G.FactionDefUID, G.Flag});
+      Str(G.Name);
+      Str(G.Picture);
+      Ints(G.Ints);
+      Strs(G.Texts);
     }
     Int(static_cast<int64_t>(I.Battles.Texts.size()));
     for (const std::string& T : I.Battles.Texts) Str(T);

@@ -179,13 +179,14 @@ struct TReader {
     return true;
   }
   // Empty texts make no list where there is none.
-  bool Strs(TRecTexts& A) {
+  template <size_t Kept>
+  bool Strs(TRecTextsOf<Kept>& A) {
     for (size_t I = 0; I < A.size(); ++I) {
       const char* At = nullptr;
       size_t N = 0;
       if (!View(At, N)) return false;
       if (N > 0) A[I].assign(At, N);
-      else if (A.Held()) A[I].clear();
+      else if (A.Placed(I)) A[I].clear();
     }
     return true;
   }
@@ -282,11 +283,6 @@ void StructuresText(const TStructures* S, TTextWriter& W, std::string& Into) {
 
 // ---------------------------------------------------------------- lists
 
-const TRecTexts::TList& TRecTexts::Read() const {
-  static const TList None;
-  return FList ? *FList : None;
-}
-
 TRpRegion* TRegionsData::Get(int32_t Index) {
   return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? &Items[static_cast<size_t>(Index)] : nullptr;
 }
@@ -295,8 +291,12 @@ const TRpRegion* TRegionsData::Get(int32_t Index) const {
   return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? &Items[static_cast<size_t>(Index)] : nullptr;
 }
 
-TRpGroup* TGroupsData::Get(int32_t Index) const {
-  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? Items[static_cast<size_t>(Index)].get() : nullptr;
+TRpGroup* TGroupsData::Get(int32_t Index) {
+  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? &Items[static_cast<size_t>(Index)] : nullptr;
+}
+
+const TRpGroup* TGroupsData::Get(int32_t Index) const {
+  return Index >= 0 && static_cast<size_t>(Index) < Items.size() ? &Items[static_cast<size_t>(Index)] : nullptr;
 }
 
 int32_t TRpGroup::SortKey() const {
@@ -305,35 +305,45 @@ int32_t TRpGroup::SortKey() const {
 
 std::vector<int32_t> TGroupsData::GetRegionGroups(int32_t Region) const {
   std::vector<int32_t> R;
-  for (const auto& G : Items)
-    if (G->Region == Region) R.push_back(G->UID);
+  for (const TRpGroup& G : Items)
+    if (G.Region == Region) R.push_back(G.UID);
   return R;
 }
 
-TRpGroup* TGroupsData::GetByUID(int32_t UID) const {
+const TRpGroup* TGroupsData::GetByUID(int32_t UID) const {
   for (size_t I = Items.size(); I-- > 0;)
-    if (Items[I]->UID == UID) return Items[I].get();
+    if (Items[I].UID == UID) return &Items[I];
   return nullptr;
 }
 
-TRpGroup* TGroupsData::GetStrongestInRegion(int32_t Region, bool SkipFlagged) const {
-  TRpGroup* Best = nullptr;
-  for (const auto& G : Items)
-    if (G->Region == Region && !(SkipFlagged && G->Flag) && G->Ints[6] > 0 && (!Best || G->Ints[6] > Best->Ints[6]))
-      Best = G.get();
+const TRpGroup* TGroupsData::GetStrongestInRegion(int32_t Region, bool SkipFlagged) const {
+  const TRpGroup* Best = nullptr;
+  for (const TRpGroup& G : Items)
+    if (G.Region == Region && !(SkipFlagged && G.Flag) && G.Ints[6] > 0 && (!Best || G.Ints[6] > Best->Ints[6]))
+      Best = &G;
   return Best;
 }
 
-TRpGroup* TGroupsData::GetLongestRangeInRegion(int32_t Region, bool SkipFlagged) const {
-  TRpGroup* Best = nullptr;
-  for (const auto& G : Items)
-    if (G->Region == Region && !(SkipFlagged && G->Flag) && G->Ints[7] > 0 && (!Best || G->Ints[7] > Best->Ints[7]))
-      Best = G.get();
+const TRpGroup* TGroupsData::GetLongestRangeInRegion(int32_t Region, bool SkipFlagged) const {
+  const TRpGroup* Best = nullptr;
+  for (const TRpGroup& G : Items)
+    if (G.Region == Region && !(SkipFlagged && G.Flag) && G.Ints[7] > 0 && (!Best || G.Ints[7] > Best->Ints[7]))
+      Best = &G;
   return Best;
 }
 
+// The keys are sorted with their places, the place breaking ties as a stable sort keeps them,
+// and each record is then moved once: records are held in place and cost more to move than a key.
 void TGroupsData::Sort() {
-  std::stable_sort(Items.begin(), Items.end(), [](const auto& A, const auto& B) { return A->SortKey() < B->SortKey(); });
+  const auto ByKey = [](const TRpGroup& A, const TRpGroup& B) { return A.SortKey() < B.SortKey(); };
+  if (std::is_sorted(Items.begin(), Items.end(), ByKey)) return;
+  std::vector<std::pair<int32_t, uint32_t>> Order(Items.size());
+  for (size_t I = 0; I < Items.size(); ++I) Order[I] = {Items[I].SortKey(), static_cast<uint32_t>(I)};
+  std::sort(Order.begin(), Order.end());
+  std::vector<TRpGroup> Sorted;
+  Sorted.reserve(Items.size());
+  for (const auto& [Key, I] : Order) Sorted.push_back(std::move(Items[I]));
+  Items = std::move(Sorted);
 }
 
 TBattleSummary* TBattlesData::FindByRegion(int32_t Region) const {
@@ -447,8 +457,8 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
         for (TGroup* G : C->Groups) {
           if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
           if (!Shared) {
-            auto Gr = std::make_unique<TRpGroup>();
-            StackRecord(G, R, *Gr, Defs);
+            TRpGroup Gr;
+            StackRecord(G, R, Gr, Defs);
             Groups.Items.push_back(std::move(Gr));
             continue;
           }
@@ -459,7 +469,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
             StackRecord(G, R, New, Defs);
             It = Shared->FStacks.emplace(Key, std::move(New)).first;
           }
-          Groups.Items.push_back(std::make_unique<TRpGroup>(It->second));
+          Groups.Items.push_back(It->second);
         }
         for (const auto& B : C->BattleItems) Battles.Texts.push_back(B.Summary);
       }
@@ -498,19 +508,19 @@ void WriteItem(TOut& O, const TReplayItem& Item) {
     PutStrs(O, R.Texts);
   }
   PutInt(O, static_cast<int32_t>(Item.Groups.Items.size()));
-  for (const auto& G : Item.Groups.Items) {
-    PutInt(O, G->UID);
-    PutStr(O, G->Name);
-    PutInt(O, G->X);
-    PutInt(O, G->Y);
-    PutInt(O, G->Region);
-    PutStr(O, G->Picture);
-    PutInt(O, G->StackCount);
-    PutInt(O, G->Kind);
-    PutInt(O, G->FactionDefUID);
-    PutInt(O, G->Flag);
-    PutInts(O, G->Ints);
-    PutStrs(O, G->Texts);
+  for (const TRpGroup& G : Item.Groups.Items) {
+    PutInt(O, G.UID);
+    PutStr(O, G.Name);
+    PutInt(O, G.X);
+    PutInt(O, G.Y);
+    PutInt(O, G.Region);
+    PutStr(O, G.Picture);
+    PutInt(O, G.StackCount);
+    PutInt(O, G.Kind);
+    PutInt(O, G.FactionDefUID);
+    PutInt(O, G.Flag);
+    PutInts(O, G.Ints);
+    PutStrs(O, G.Texts);
   }
   PutInt(O, static_cast<int32_t>(Item.Battles.Texts.size()));
   for (const std::string& T : Item.Battles.Texts) PutStr(O, T);
@@ -538,13 +548,15 @@ bool ReadItem(TReader& Rd, TReplayItem& Item) {
     }
   }
   if (!Rd.Count(N, MinGroupBytes)) return false;
+  Item.Groups.Items.reserve(Item.Groups.Items.size() + static_cast<size_t>(N));
   for (int32_t I = 0; I < N; ++I) {
-    auto G = std::make_unique<TRpGroup>();
-    if (!Rd.Int(G->UID) || !Rd.Str(G->Name) || !Rd.Int(G->X) || !Rd.Int(G->Y) || !Rd.Int(G->Region) ||
-        !Rd.Str(G->Picture) || !Rd.Int(G->StackCount) || !Rd.Int(G->Kind) || !Rd.Int(G->FactionDefUID) ||
-        !Rd.Flag(G->Flag) || !Rd.Ints(G->Ints) || !Rd.Strs(G->Texts))
+    TRpGroup& G = Item.Groups.Items.emplace_back();
+    if (!Rd.Int(G.UID) || !Rd.Str(G.Name) || !Rd.Int(G.X) || !Rd.Int(G.Y) || !Rd.Int(G.Region) ||
+        !Rd.Str(G.Picture) || !Rd.Int(G.StackCount) || !Rd.Int(G.Kind) || !Rd.Int(G.FactionDefUID) ||
+        !Rd.Flag(G.Flag) || !Rd.Ints(G.Ints) || !Rd.Strs(G.Texts)) {
+      Item.Groups.Items.pop_back();
       return false;
-    Item.Groups.Items.push_back(std::move(G));
+    }
   }
   if (!Rd.Count(N, 4)) return false;
   for (int32_t I = 0; I < N; ++I) {

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -38,37 +41,82 @@ public:
   std::array<std::string, 10> Texts;
 };
 
-// A record's ten texts where they are nearly always empty (a region's): held apart, and only
-// once one is written, so that a shot's two thousand region records stay small. Read, an
-// absent list gives ten empty texts; a mutable access makes the list.
-class TRecTexts {
+// A record's ten texts where most are nearly always empty: the first Kept in place, the others
+// held apart, and only once one of them is written, so that a shot's thousands of region and
+// group records stay small. Read, an absent list gives empty texts; a mutable access to one of
+// the others makes the list.
+template <size_t Kept>
+class TRecTextsOf {
+  template <class TOwner, class TText>
+  class TIter {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TText*;
+    using reference = TText&;
+    TIter() = default;
+    TIter(TOwner* O, size_t I) : FOwner(O), FI(I) {}
+    TText& operator*() const { return (*FOwner)[FI]; }
+    TText* operator->() const { return &(*FOwner)[FI]; }
+    TIter& operator++() {
+      ++FI;
+      return *this;
+    }
+    TIter operator++(int) {
+      TIter Was = *this;
+      ++FI;
+      return Was;
+    }
+    bool operator==(const TIter&) const = default;
+
+  private:
+    TOwner* FOwner = nullptr;
+    size_t FI = 0;
+  };
+
 public:
-  using TList = std::array<std::string, 10>;
-  TRecTexts() = default;
-  TRecTexts(const TRecTexts& O) : FList(O.FList ? std::make_unique<TList>(*O.FList) : nullptr) {}
-  TRecTexts& operator=(const TRecTexts& O) {
-    if (this != &O) FList = O.FList ? std::make_unique<TList>(*O.FList) : nullptr;
+  using TList = std::array<std::string, 10 - Kept>;
+  using iterator = TIter<TRecTextsOf, std::string>;
+  using const_iterator = TIter<const TRecTextsOf, const std::string>;
+  TRecTextsOf() = default;
+  TRecTextsOf(const TRecTextsOf& O) : FKept(O.FKept), FList(O.FList ? std::make_unique<TList>(*O.FList) : nullptr) {}
+  TRecTextsOf& operator=(const TRecTextsOf& O) {
+    if (this != &O) {
+      FKept = O.FKept;
+      FList = O.FList ? std::make_unique<TList>(*O.FList) : nullptr;
+    }
     return *this;
   }
-  TRecTexts(TRecTexts&&) noexcept = default;
-  TRecTexts& operator=(TRecTexts&&) noexcept = default;
+  TRecTextsOf(TRecTextsOf&&) noexcept = default;
+  TRecTextsOf& operator=(TRecTextsOf&&) noexcept = default;
   static constexpr size_t size() { return 10; }
-  const std::string& operator[](size_t I) const { return Read()[I]; }
-  std::string& operator[](size_t I) { return List()[I]; }
-  TList::const_iterator begin() const { return Read().begin(); }
-  TList::const_iterator end() const { return Read().end(); }
-  TList::iterator begin() { return List().begin(); }
-  TList::iterator end() { return List().end(); }
+  const std::string& operator[](size_t I) const {
+    if constexpr (Kept > 0)
+      if (I < Kept) return FKept[I];
+    return FList ? (*FList)[I - Kept] : None[I - Kept];
+  }
+  std::string& operator[](size_t I) {
+    if constexpr (Kept > 0)
+      if (I < Kept) return FKept[I];
+    if (!FList) FList = std::make_unique<TList>();
+    return (*FList)[I - Kept];
+  }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size()}; }
   bool Held() const { return FList != nullptr; }
+  // Whether text I has a place of its own without making the list.
+  bool Placed(size_t I) const { return I < Kept || FList; }
 
 private:
+  struct TNone {};  // an empty std::array still takes a byte, and a region record a word more
+  [[no_unique_address]] std::conditional_t<(Kept > 0), std::array<std::string, Kept>, TNone> FKept;
   std::unique_ptr<TList> FList;
-  const TList& Read() const;
-  TList& List() {
-    if (!FList) FList = std::make_unique<TList>();
-    return *FList;
-  }
+  static inline const TList None{};
 };
+using TRecTexts = TRecTextsOf<0>;  // a region's: all ten apart
 
 class TRpRegion {
 public:
@@ -95,7 +143,7 @@ public:
   // Power, health %, cohesion %, supply level, command penalty, leader rank (-1 none), the
   // record's line 20, maximum range, units of sub-type 4, headquarters kind (1 HQ, 2 GHQ).
   std::array<int32_t, 10> Ints{};
-  std::array<std::string, 10> Texts;  // the faction's line 9, size, health %
+  TRecTextsOf<3> Texts;  // the faction's line 9, size, health %; the others apart
   int32_t SortKey() const;
 };
 
@@ -108,13 +156,14 @@ public:
 
 class TGroupsData {
 public:
-  std::vector<std::unique_ptr<TRpGroup>> Items;
-  TRpGroup* Get(int32_t Index) const;
+  std::vector<TRpGroup> Items;  // held in place, as region records are
+  TRpGroup* Get(int32_t Index);
+  const TRpGroup* Get(int32_t Index) const;
   // The group UIDs of the records of the region, in record order.
   std::vector<int32_t> GetRegionGroups(int32_t Region) const;
-  TRpGroup* GetByUID(int32_t UID) const;  // the last record with that UID
-  TRpGroup* GetStrongestInRegion(int32_t Region, bool SkipFlagged) const;
-  TRpGroup* GetLongestRangeInRegion(int32_t Region, bool SkipFlagged) const;
+  const TRpGroup* GetByUID(int32_t UID) const;  // the last record with that UID
+  const TRpGroup* GetStrongestInRegion(int32_t Region, bool SkipFlagged) const;
+  const TRpGroup* GetLongestRangeInRegion(int32_t Region, bool SkipFlagged) const;
   // By power, headquarters after plain stacks, general headquarters last.
   void Sort();
 };

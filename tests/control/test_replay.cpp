@@ -49,7 +49,7 @@ void RefStrs(std::string& O, const TTexts& A) {
 // The groups in their written order: by power, headquarters after, general headquarters last.
 void RefItem(std::string& O, const TReplayItem& I) {
   std::vector<const TRpGroup*> Groups;
-  for (const auto& G : I.Groups.Items) Groups.push_back(G.get());
+  for (const TRpGroup& G : I.Groups.Items) Groups.push_back(&G);
   std::stable_sort(Groups.begin(), Groups.end(),
                    [](const TRpGroup* A, const TRpGroup* B) { return A->SortKey() < B->SortKey(); });
   RefInt(O, I.Day);
@@ -175,12 +175,12 @@ struct TRefReader {
     }
     if (!Count(N, 4 * 19 + 4 * 12)) return false;
     for (int32_t K = 0; K < N; ++K) {
-      auto G = std::make_unique<TRpGroup>();
-      if (!Int(G->UID) || !Str(G->Name) || !Int(G->X) || !Int(G->Y) || !Int(G->Region) || !Str(G->Picture) ||
-          !Int(G->StackCount) || !Int(G->Kind) || !Int(G->FactionDefUID) || !Flag(G->Flag) || !Ints(G->Ints) ||
-          !Strs(G->Texts))
+      TRpGroup G;
+      if (!Int(G.UID) || !Str(G.Name) || !Int(G.X) || !Int(G.Y) || !Int(G.Region) || !Str(G.Picture) ||
+          !Int(G.StackCount) || !Int(G.Kind) || !Int(G.FactionDefUID) || !Flag(G.Flag) || !Ints(G.Ints) ||
+          !Strs(G.Texts))
         return false;
-      I.Groups.Items.push_back(std::move(G));
+      I.Groups.Items.push_back(G);
     }
     if (!Count(N, 4)) return false;
     for (int32_t K = 0; K < N; ++K) {
@@ -250,9 +250,11 @@ public:
   void Ints(std::array<int32_t, K>& A) {
     for (int32_t& V : A) V = Int();
   }
+  // Only the texts written are touched: a record whose texts held apart are all empty has no list.
   template <class TTexts>
   void Strs(TTexts& A) {
-    for (std::string& S : A) S = Below(3) == 0 ? Str() : std::string();
+    for (size_t I = 0; I < A.size(); ++I)
+      if (Below(3) == 0) A[I] = Str();
   }
   void Item(TReplayItem& I, size_t Size) {
     I.Day = Int();
@@ -272,23 +274,22 @@ public:
       Strs(R.Texts);
     }
     for (size_t N = Below(Size + 1); N-- > 0;) {
-      auto G = std::make_unique<TRpGroup>();
-      G->UID = Int();
-      G->Name = Str();
-      G->X = Int();
-      G->Y = Int();
-      G->Region = Int();
-      G->Picture = Str();
-      G->StackCount = Int();
-      G->Kind = Int();
-      G->FactionDefUID = Int();
-      G->Flag = Below(2);
-      Ints(G->Ints);
+      TRpGroup& G = I.Groups.Items.emplace_back();
+      G.UID = Int();
+      G.Name = Str();
+      G.X = Int();
+      G.Y = Int();
+      G.Region = Int();
+      G.Picture = Str();
+      G.StackCount = Int();
+      G.Kind = Int();
+      G.FactionDefUID = Int();
+      G.Flag = Below(2);
+      Ints(G.Ints);
       // Small powers and headquarters kinds, so that the order of writing has ties to keep.
-      G->Ints[0] = static_cast<int32_t>(Below(4));
-      G->Ints[9] = static_cast<int32_t>(Below(3));
-      Strs(G->Texts);
-      I.Groups.Items.push_back(std::move(G));
+      G.Ints[0] = static_cast<int32_t>(Below(4));
+      G.Ints[9] = static_cast<int32_t>(Below(3));
+      Strs(G.Texts);
     }
     // Battle texts are read as summaries: empty ones read without a report.
     for (size_t N = Below(3); N-- > 0;) I.Battles.Texts.push_back("");
@@ -371,29 +372,73 @@ TEST_F(ReplayBytes, CutAndDamagedFilesAreReadAsThePlainReadingReadsThem) {
   }
 }
 
-// A region's texts read as ten texts whether its list is held or not; a copy is its own.
-TEST_F(ReplayBytes, RegionTextsReadTheSameHeldOrNotAndCopyDeeply) {
-  TRpRegion A;
-  const TRpRegion& CA = A;
+// A record's texts read as ten texts whether its list is held or not; a copy is its own. A
+// group's first three texts are in place: written, they make no list.
+template <class TRec>
+void TextsReadTheSameHeldOrNotAndCopyDeeply(size_t Kept) {
+  TRec A;
+  const TRec& CA = A;
   for (const std::string& S : CA.Texts) EXPECT_TRUE(S.empty());
   EXPECT_FALSE(CA.Texts.Held());
-  TRpRegion B = A;
+  TRec B = A;
   EXPECT_FALSE(B.Texts.Held());
+  for (size_t I = 0; I < Kept; ++I) A.Texts[I] = "kept" + std::to_string(I);
+  EXPECT_FALSE(CA.Texts.Held());
   A.Texts[9] = "last";
-  TRpRegion C = A, D;
+  EXPECT_TRUE(CA.Texts.Held());
+  TRec C = A, D;
   D = C;
   C.Texts[9] = "changed";
   A.Texts[0] = "first";
-  for (const TRpRegion* R : {&A, &C, &D}) EXPECT_EQ(std::distance(R->Texts.begin(), R->Texts.end()), 10);
+  for (const TRec* R : {&A, &C, &D}) EXPECT_EQ(std::distance(R->Texts.begin(), R->Texts.end()), 10);
   EXPECT_EQ(CA.Texts[9], "last");
   EXPECT_EQ(D.Texts[9], "last");
-  EXPECT_EQ(D.Texts[0], "");
+  EXPECT_EQ(D.Texts[0], Kept > 0 ? "kept0" : "");
+  EXPECT_EQ(D.Texts[Kept], "");
   EXPECT_EQ(C.Texts[9], "changed");
-  TRpRegion E = std::move(A);
+  std::vector<std::string> Seen(CA.Texts.begin(), CA.Texts.end());
+  for (size_t I = 0; I < 10; ++I)
+    EXPECT_EQ(Seen[I], I == 0 ? "first" : I == 9 ? "last" : I < Kept ? "kept" + std::to_string(I) : "") << I;
+  TRec E = std::move(A);
   EXPECT_EQ(E.Texts[0], "first");
+  EXPECT_EQ(E.Texts[9], "last");
   D = B;
   EXPECT_FALSE(D.Texts.Held());
   EXPECT_EQ(std::as_const(D).Texts[9], "");
+  EXPECT_EQ(std::as_const(D).Texts[0], "");
+}
+
+TEST_F(ReplayBytes, RecordTextsReadTheSameHeldOrNotAndCopyDeeply) {
+  TextsReadTheSameHeldOrNotAndCopyDeeply<TRpRegion>(0);
+  TextsReadTheSameHeldOrNotAndCopyDeeply<TRpGroup>(3);
+}
+
+// Read back, a group's list is made only for a text written apart, and its kept texts are its own.
+TEST_F(ReplayBytes, GroupTextsReadBackInPlaceOrApart) {
+  TReplay A;
+  for (int32_t K = 0; K < 4; ++K) {
+    TRpGroup& G = A.Initial.Groups.Items.emplace_back();
+    G.UID = K;
+    G.Ints[0] = 4 - K;  // written in the reverse order
+    for (size_t I = 0; I < 3; ++I) G.Texts[I] = std::string(static_cast<size_t>(K) * 7 + I, 'a' + static_cast<char>(I));
+    if (K % 2 == 1) G.Texts[3 + static_cast<size_t>(K)] = "apart" + std::to_string(K);
+  }
+  const std::string Bytes = A.ToBytes();
+  ASSERT_EQ(Bytes, RefBytes(A));
+  TReplay L;
+  ASSERT_TRUE(L.FromBytes(Bytes, false, "test", "test.rpl"));
+  ASSERT_EQ(L.Initial.Groups.Items.size(), 4u);
+  for (int32_t K = 0; K < 4; ++K) {
+    SCOPED_TRACE(K);
+    const TRpGroup& G = L.Initial.Groups.Items[static_cast<size_t>(3 - K)];
+    EXPECT_EQ(G.UID, K);
+    EXPECT_EQ(G.Texts.Held(), K % 2 == 1);
+    for (size_t I = 0; I < 10; ++I)
+      EXPECT_EQ(G.Texts[I], I < 3                                 ? std::string(static_cast<size_t>(K) * 7 + I, 'a' + static_cast<char>(I))
+                            : K % 2 == 1 && I == 3 + static_cast<size_t>(K) ? "apart" + std::to_string(K)
+                                                                            : "");
+  }
+  EXPECT_EQ(L.ToBytes(), Bytes);
 }
 
 class ReplayShot : public gamefiletest::TSampleModuleTest {};
@@ -459,7 +504,7 @@ TEST_F(ReplayShot, ShotsSharingTheirMomentRecordWhatEachRecordsAlone) {
     TReplayItem Shot;
     Shot.TakeShot(1, *GameSim->Factions->Get(K), Cmns, &Shared);
     ASSERT_EQ(Record(Shot), Alone[static_cast<size_t>(K)]);
-    for (const auto& G : Shot.Groups.Items) ++Seers[G->UID];
+    for (const TRpGroup& G : Shot.Groups.Items) ++Seers[G.UID];
     Stacks += Shot.Groups.Items.size();
   }
   EXPECT_GT(Stacks, Seers.size()) << "no stack is seen by two factions";

@@ -160,14 +160,13 @@ TEST_F(HostReplayTest, GroupRecordsAscendByPowerHeadquartersLast) {
   TGroupsData D;
   const int32_t Keys[][2] = {{50, 2}, {900, 0}, {10, 1}, {30, 0}};
   for (auto [Power, HQ] : Keys) {
-    auto G = std::make_unique<TRpGroup>();
-    G->Ints[0] = Power;
-    G->Ints[9] = HQ;
-    D.Items.push_back(std::move(G));
+    TRpGroup& G = D.Items.emplace_back();
+    G.Ints[0] = Power;
+    G.Ints[9] = HQ;
   }
   D.Sort();
   std::vector<int32_t> Order;
-  for (const auto& G : D.Items) Order.push_back(G->Ints[0]);
+  for (const TRpGroup& G : D.Items) Order.push_back(G.Ints[0]);
   EXPECT_EQ(Order, (std::vector<int32_t>{30, 900, 10, 50}));
 }
 
@@ -189,9 +188,7 @@ TEST_F(HostReplayTest, HostileFilesAreRefusedWithoutReadingBeyondThem) {
   TReplay A;
   A.Items.push_back(std::make_unique<TReplayItem>(&A));
   A.Initial.Battles.Texts.push_back("text");
-  auto G = std::make_unique<TRpGroup>();
-  G->Name = "Fleet";
-  A.Items[0]->Groups.Items.push_back(std::move(G));
+  A.Items[0]->Groups.Items.emplace_back().Name = "Fleet";
   const std::string Good = A.ToBytes();
   TReplay L;
   ASSERT_TRUE(L.FromBytes(Good, false, "TReplay.Load", "good"));
