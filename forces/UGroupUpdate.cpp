@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 #include "core/UGlobProc.h"
 #include "core/UGlobProcDraw.h"
@@ -43,10 +44,26 @@ int32_t& MainDefSlot(TGroup& G, int32_t Kind) {
 }
 
 // The definition most of the given units have, of equal counts the first in the list of
-// definitions; -1 for none. A stack holds a few units: they are counted among themselves
-// rather than in a count per definition of the module.
-int32_t MostNumerousType(const int32_t* Types, int32_t N) {
+// definitions; -1 for none. A stack mostly holds a few units: they are counted among themselves
+// rather than in a count per definition of the module. A larger one (a field army of hundreds
+// of units) has its types sorted, each run counted once; Types is left reordered.
+int32_t MostNumerousType(int32_t* Types, int32_t N) {
+  constexpr int32_t Few = 32;
   int32_t Best = 0, Type = -1;
+  if (N > Few) {
+    std::sort(Types, Types + N);
+    // Runs come in ascending order: of equal counts the first run found stays.
+    for (int32_t I = 0; I < N;) {
+      int32_t J = I + 1;
+      while (J < N && Types[J] == Types[I]) ++J;
+      if (J - I > Best) {
+        Best = J - I;
+        Type = Types[I];
+      }
+      I = J;
+    }
+    return Type;
+  }
   for (int32_t I = 0; I < N; ++I) {
     int32_t Units = 0;
     for (int32_t J = 0; J < N; ++J) Units += Types[J] == Types[I] ? 1 : 0;
@@ -62,15 +79,28 @@ int32_t MostNumerousType(const int32_t* Types, int32_t N) {
 // while the stack has combat units, air (1) with them, each exactly as CalcMainUnitDef computes
 // it: the units' kinds and support roles looked up once for the three (a refresh changes
 // neither between them). A stack with a unit whose definition's first model would be reported
-// or refused when looked up (a reported model UID, a key that is no number), or with more units
-// than the room below, takes the three computations themselves, so that their reports and
-// failures stay as they are.
+// or refused when looked up (a reported model UID, a key that is no number) takes the three
+// computations themselves, so that their reports and failures stay as they are.
 void CalcMainUnitDefs(TGroup& G) {
-  constexpr int32_t Room = 32;
   const int32_t Defs = UnitDefCount();
   const int32_t N = G.Count();
-  int32_t Kinds[Room];
-  bool Fast = Defs > 0 && N <= Room;
+  // A stack's kinds, support roles and types are kept on the stack (a larger one takes lists).
+  constexpr int32_t Room = 32;
+  int32_t SmallKinds[Room], SmallTypes[Room];
+  int8_t SmallSupport[Room];
+  std::vector<int32_t> Large;
+  std::vector<int8_t> LargeSupport;
+  int32_t* Kinds = SmallKinds;
+  int32_t* Types = SmallTypes;
+  int8_t* SupportOnly = SmallSupport;
+  if (N > Room) {
+    Large.resize(2 * static_cast<size_t>(N));
+    LargeSupport.resize(static_cast<size_t>(N));
+    Kinds = Large.data();
+    Types = Kinds + N;
+    SupportOnly = LargeSupport.data();
+  }
+  bool Fast = Defs > 0;
   for (int32_t I = 0; I < N && Fast; ++I) {
     const TUnit& U = *G.Get(I);
     Kinds[I] = -2;  // no definition of the module: counted for no kind
@@ -107,12 +137,10 @@ void CalcMainUnitDefs(TGroup& G) {
     return;
   }
   const bool HasCombat = G.CountCombatUnits(false) > 0;
-  int8_t SupportOnly[Room];
   for (int32_t I = 0; I < N; ++I) SupportOnly[I] = -1;  // not looked up yet
   const int32_t Order[3] = {0, 2, 1};
   for (const int32_t Kind : Order) {
     const bool Skip = Kind != 1 && HasCombat;
-    int32_t Types[Room];
     int32_t Found = 0;
     for (int32_t I = 0; I < N; ++I) {
       if (Kinds[I] != Kind) continue;

@@ -2,6 +2,8 @@
 // same definitions as the three computations of CalcMainUnitDef one after the other, and the
 // same reports and failures for definitions whose first model is out of the list or no number.
 // Whether an element leads, asked of every element at every refresh, as its rank says.
+#include <map>
+#include <random>
 #include <vector>
 
 #include "tests/forces/forces_fixture.h"
@@ -50,7 +52,7 @@ TEST_F(MainDefs, OnePassGivesWhatTheThreeComputationsGive) {
       {7, 7},        {5, 0, 2},    {3, 6},       {1, 0, 0, 4, 4}, {8, 2},          {0, 4, 0, 4},
       {4, 0, 4, 0},  {6, 7, 5, 5}, {3},          {77, 0, 6},      {0, 77, 8, 2},   {5, 5, 7, 8, 8},
   };
-  std::vector<int32_t> Large;  // more units than the one pass has room for
+  std::vector<int32_t> Large;  // more units than a stack keeps its kinds for on the stack
   for (int32_t I = 0; I < 40; ++I) Large.push_back(I % 3 == 0 ? 4 : (I % 3 == 1 ? 0 : 6));
   Cases.push_back(Large);
   for (const auto& Defs : Cases) {
@@ -65,6 +67,55 @@ TEST_F(MainDefs, OnePassGivesWhatTheThreeComputationsGive) {
     EXPECT_EQ(Land, G->MainUnitDefLand);
     EXPECT_EQ(Naval, G->MainUnitDefNaval);
     EXPECT_EQ(Air, G->MainUnitDefAir);
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// Large stacks (a field army) count their definitions by sorting them: each of the three
+// main definitions is the one most of the kind's units have, of equal counts the lowest,
+// counted here unit by unit. Random stacks with many equal counts, and ties made on purpose.
+TEST_F(MainDefs, LargeStacksCountedUnitByUnit) {
+  auto Counted = [](TGroup& G, int32_t Kind) {
+    const bool Skip = Kind != 1 && G.CountCombatUnits(false) > 0;
+    std::map<int32_t, int32_t> Units;
+    for (const auto& U : G) {
+      const TUnitDef* D = U->GetUnitDef();
+      if (!D || D->GetModelKind() != Kind || (Skip && U->IsSupportOnly())) continue;
+      ++Units[U->UnitType];
+    }
+    int32_t Best = 0, Type = -1;
+    for (const auto& [T, N] : Units)
+      if (N > Best) Best = N, Type = T;
+    return Type;
+  };
+  std::vector<std::vector<int32_t>> Cases;
+  std::vector<int32_t> Tie, LastWins;
+  for (int32_t I = 0; I < 40; ++I) Tie.push_back(I < 20 ? 4 : 0);  // equal counts: the lowest
+  for (int32_t I = 0; I < 39; ++I) LastWins.push_back(I < 13 ? 0 : (I < 26 ? 3 : 5));
+  LastWins.push_back(5);  // the most numerous is the last in order
+  Cases.push_back(Tie);
+  Cases.push_back(LastWins);
+  std::mt19937 Rng(20261215);
+  for (int32_t C = 0; C < 24; ++C) {
+    const int32_t N = std::uniform_int_distribution<int32_t>(33, 160)(Rng);
+    const int32_t Spread = std::uniform_int_distribution<int32_t>(2, 9)(Rng);
+    std::vector<int32_t> Defs;
+    for (int32_t I = 0; I < N; ++I) Defs.push_back(std::uniform_int_distribution<int32_t>(9 - Spread, 8)(Rng));
+    Cases.push_back(Defs);
+  }
+  for (const auto& Defs : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(Defs));
+    TGroup* G = StackOf(Defs);
+    G->Update(updRead);
+    EXPECT_EQ(G->MainUnitDefLand, Counted(*G, 0));
+    EXPECT_EQ(G->MainUnitDefNaval, Counted(*G, 2));
+    EXPECT_EQ(G->MainUnitDefAir, Counted(*G, 1));
+    G->CalcMainUnitDef(0, true);
+    G->CalcMainUnitDef(2, true);
+    G->CalcMainUnitDef(1, false);
+    EXPECT_EQ(G->MainUnitDefLand, Counted(*G, 0));
+    EXPECT_EQ(G->MainUnitDefNaval, Counted(*G, 2));
+    EXPECT_EQ(G->MainUnitDefAir, Counted(*G, 1));
   }
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
