@@ -373,6 +373,56 @@ TRegion* TListRegions::FetchSearched(int32_t RegionUID, bool Create) {
   }
 }
 
+TRegion* TListRegions::FetchDeferred(int32_t RegionUID, std::vector<std::unique_ptr<TRegion>>& Made) {
+  // Held back only where the index alone answers that there is no view, and above every view
+  // held back: then no look-up could have found the views held back, and they join the list
+  // as one by one they would have.
+  const bool None = !FDuplicates && RegionUID >= 0 && RegionUID < ViewIndexLimit &&
+                    (static_cast<size_t>(RegionUID) >= FByUID.size() || !FByUID[static_cast<size_t>(RegionUID)]);
+  if (!None || (!Made.empty() && Made.back()->UID >= RegionUID)) {
+    AddMade(Made);
+    return Fetch(RegionUID, true);
+  }
+  try {
+    Made.push_back(std::make_unique<TRegion>(RegionUID, this));
+    return Made.back().get();
+  } catch (const std::exception& E) {
+    Log({"TListRegions.Fetch", "Exception caught:", E.what()}, sevCritical, true, false, 0);
+    return nullptr;
+  }
+}
+
+void TListRegions::AddMade(std::vector<std::unique_ptr<TRegion>>& Made) {
+  if (Made.empty()) return;
+  if (InRegionOrder()) {
+    MergeMade(Made);
+  } else {
+    for (auto& V : Made) Add(std::move(V));
+  }
+  Made.clear();
+}
+
+bool TListRegions::InRegionOrder() const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (!FItems[I] || (I > 0 && FItems[I - 1]->UID > FItems[I]->UID)) return false;
+  return true;
+}
+
+void TListRegions::MergeMade(std::vector<std::unique_ptr<TRegion>>& Made) {
+  // Each new view goes after every view of a lower or equal region, as Add inserts it, in
+  // one pass where Add would move the views behind it each time.
+  std::vector<std::unique_ptr<TRegion>> Merged;
+  Merged.reserve(FItems.size() + Made.size());
+  size_t Old = 0;
+  for (auto& V : Made) {
+    while (Old < FItems.size() && FItems[Old]->UID <= V->UID) Merged.push_back(std::move(FItems[Old++]));
+    IndexAdd(V.get());
+    Merged.push_back(std::move(V));
+  }
+  while (Old < FItems.size()) Merged.push_back(std::move(FItems[Old++]));
+  FItems.swap(Merged);
+}
+
 void TListRegions::AddAdjacentRegions() {
   // Views made here are not expanded in turn: the pass walks the views it started with.
   // The list is kept between calls: every faction makes one at every script run.
@@ -389,13 +439,9 @@ void TListRegions::AddAdjacentRegions() {
   if (Missing.empty()) return;
   std::sort(Missing.begin(), Missing.end());
   Missing.erase(std::unique(Missing.begin(), Missing.end()), Missing.end());
-  // A list in region order takes the new views in one merge, where each would be inserted
-  // after every view of a lower or equal region (as Add inserts it), moving the views behind
-  // it each time. A list out of order, or holding an empty slot, takes them one by one.
-  bool Ordered = true;
-  for (size_t I = 0; I < FItems.size() && Ordered; ++I)
-    Ordered = FItems[I] && (I == 0 || FItems[I - 1]->UID <= FItems[I]->UID);
-  if (!Ordered) {
+  // A list in region order takes the new views in one merge. A list out of order, or
+  // holding an empty slot, takes them one by one in link order.
+  if (!InRegionOrder()) {
     for (TRegion* V : Start)
       if (const TRegionDef* D = V->GetRegionDef())
         for (const auto& L : D->Links) Fetch(L->RegionUID, true);
@@ -404,16 +450,7 @@ void TListRegions::AddAdjacentRegions() {
   std::vector<std::unique_ptr<TRegion>> Made;
   Made.reserve(Missing.size());
   for (const int32_t UID : Missing) Made.push_back(std::make_unique<TRegion>(UID, this));
-  std::vector<std::unique_ptr<TRegion>> Merged;
-  Merged.reserve(FItems.size() + Made.size());
-  size_t Old = 0;
-  for (auto& V : Made) {
-    while (Old < FItems.size() && FItems[Old]->UID <= V->UID) Merged.push_back(std::move(FItems[Old++]));
-    IndexAdd(V.get());
-    Merged.push_back(std::move(V));
-  }
-  while (Old < FItems.size()) Merged.push_back(std::move(FItems[Old++]));
-  FItems.swap(Merged);
+  MergeMade(Made);
 }
 
 bool TListRegions::HasStrucNamed(const std::string& Name) const {

@@ -343,6 +343,13 @@ public:
   int32_t FindBound() const {
     return FDuplicates || FUnindexed > 0 ? INT32_MAX : static_cast<int32_t>(FByUID.size());
   }
+  // Fetch with Create for a pass that asks regions one after the other: a view to be made
+  // may be made into Made instead, to join the list with AddMade, which must come before
+  // the list is read otherwise.
+  TRegion* FetchDeferred(int32_t RegionUID, std::vector<std::unique_ptr<TRegion>>& Made);
+  // The views made by FetchDeferred join the list as Fetch would have added them; Made is
+  // left empty.
+  void AddMade(std::vector<std::unique_ptr<TRegion>>& Made);
   // Every view that is not empty has the views of its linked regions made.
   void AddAdjacentRegions();
   // True when some structure of some view has exactly that name.
@@ -368,4 +375,8 @@ private:
   // The whole look-up behind Find and Fetch, for what the index did not answer.
   TRegion* FindSearched(int32_t RegionUID) const;
   TRegion* FetchSearched(int32_t RegionUID, bool Create);
+  // Every slot holds a view and the views stand in region order.
+  bool InRegionOrder() const;
+  // Views sorted by region, none in the list, merged into a list in region order.
+  void MergeMade(std::vector<std::unique_ptr<TRegion>>& Made);
 };

@@ -102,6 +102,7 @@ struct TRebuildScratch {
   std::vector<TRegion*> NonEmpty;
   std::vector<size_t> NonEmptyEnd;
   std::vector<char> WholeList;
+  std::vector<std::unique_ptr<TRegion>> NewViews;  // a faction's views made by its pass
 };
 
 TRebuildScratch& Scratch() {
@@ -117,8 +118,8 @@ TRebuildScratch& Scratch() {
 // the faction's index taken in hand.
 int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, TRebuildScratch& S, bool Record) {
   TListRegions& Views = F->Regions;
-  // The index answers for most regions in place; a view it does not hold is asked of Fetch,
-  // after which the index is taken anew.
+  // The index answers for most regions in place; a view it does not hold is asked of Fetch
+  // (made aside when the pass makes it), after which the index is taken anew.
   TRegion* const* Slots = nullptr;
   size_t SlotCount = Views.IndexSlots(Slots);
   const auto Commons = Cmns.begin();
@@ -131,7 +132,7 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     const int32_t U = C.UID;
     TRegion* View = static_cast<uint32_t>(U) < SlotCount ? Slots[static_cast<size_t>(U)] : nullptr;
     if (!View || View->UID != U) {
-      View = Views.Fetch(U, Create);
+      View = Create ? Views.FetchDeferred(U, S.NewViews) : Views.Fetch(U, false);
       SlotCount = Views.IndexSlots(Slots);
       if (!View) continue;
     }
@@ -166,6 +167,20 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     if (!Empty) S.NonEmpty.push_back(View);
   }
   return Taken;
+}
+
+// TakeFaction with the views its pass makes joining the faction's list at its end, in one
+// merge where each would move the views behind it: the pass reads a view it made only where
+// it made it (or after they joined), and nothing it asks reads the faction's list.
+int32_t TakeFactionMaking(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, TRebuildScratch& S, bool Record) {
+  try {
+    const int32_t Taken = TakeFaction(Cmns, F, Create, Upto, S, Record);
+    F->Regions.AddMade(S.NewViews);
+    return Taken;
+  } catch (...) {
+    F->Regions.AddMade(S.NewViews);
+    throw;
+  }
 }
 
 }  // namespace
@@ -529,7 +544,7 @@ bool TRegionCmns::BaseUpdates() {
         Step = TRegionCmn::TStep{"", F.get(), " - I"};
         const bool Create = F.get() == Player || F->GetFactionKind() == 0;
         const int32_t Upto = Create || !InPlace ? N : std::min(N, F->Regions.FindBound());
-        const int32_t Taken = TakeFaction(*this, F.get(), Create, Upto, S, Record);
+        const int32_t Taken = TakeFactionMaking(*this, F.get(), Create, Upto, S, Record);
         // A view no region asked for (a UID off the map, a second view of a region) is
         // asked with all the faction's others below.
         const bool Whole = Taken != F->Regions.Count();

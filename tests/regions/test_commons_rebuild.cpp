@@ -388,3 +388,98 @@ TEST_F(CommonsRebuildWorldTest, ViewsOfEveryRegionLeaveNoNeighbourToMake) {
   Player->Regions.AddAdjacentRegions();
   EXPECT_NE(Player->Regions.Find(9), nullptr);
 }
+
+// The views the rebuild makes for the factions that view every region join their lists as
+// the plain reading makes them: fetched one by one in the order of the commons, on lists
+// that hold a view out of order, a view renumbered where it stands or a second view of a
+// region, with commons out of place or two of one region.
+TEST_F(CommonsRebuildWorldTest, ViewsMadeAsFetchedRegionByRegion) {
+  for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
+    MakeWorld(Rng, Regions);
+    for (int32_t Round = 0; Round < 4; ++Round) {
+      SCOPED_TRACE(Round);
+      Shuffle(Rng, Regions);
+      // Some views of every faction dropped, for the rebuild to make again.
+      for (const auto& F : *World->Factions)
+        for (int32_t K = 0; K < 4; ++K) {
+          TRegion* V = F->Regions.Find(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)));
+          if (V && V->RegionStructures->Count() == 0 && V->RegionGroups.empty()) F->Regions.Remove(V);
+        }
+      // One twist in the last round (a later view made beside some could not be found again).
+      const uint32_t Twist = Round == 3 ? Rng() % 6 : 5;
+      std::vector<int32_t> CmnUIDs;
+      for (const auto& C : Cmns()) CmnUIDs.push_back(C->UID);
+      const int32_t A = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
+      const int32_t B = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
+      if (Twist == 3) std::swap(Cmns().Get(A)->UID, Cmns().Get(B)->UID);
+      if (Twist == 4) Cmns().Get(A)->UID = Cmns().Get(B)->UID;
+      // The plain reading on a copy of each such faction's list.
+      std::vector<TFaction*> Making;
+      std::vector<std::unique_ptr<TListRegions>> Plain;
+      std::vector<std::vector<const TRegion*>> Held, PlainHeld;
+      for (const auto& F : *World->Factions) {
+        if (F.get() != World->CurrentFaction && F->GetFactionKind() != 0) continue;
+        TListRegions& L = F->Regions;
+        auto P = std::make_unique<TListRegions>(F.get());
+        for (const auto& V : L) P->Insert(P->Count(), std::make_unique<TRegion>(V->UID, P.get()));
+        // A list that held two views of a region keeps its look-ups on the search: so does
+        // the copy.
+        if ((L.FindBound() == INT32_MAX) != (P->FindBound() == INT32_MAX)) {
+          auto Second = std::make_unique<TRegion>(0, P.get());
+          TRegion* const Dropped = Second.get();
+          P->Add(std::move(Second));
+          P->Remove(Dropped);
+        }
+        ASSERT_EQ(L.FindBound() == INT32_MAX, P->FindBound() == INT32_MAX);
+        const int32_t UID = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
+        if (Twist == 0)  // a view put out of order
+          for (TListRegions* X : {&L, P.get()}) X->Insert(0, std::make_unique<TRegion>(UID, X));
+        const int32_t Step = Rng() % 2 == 0 ? 1 : Regions - 1;
+        if (Twist == 1 && L.Count() > 0)  // a view renumbered where it stands, up or down
+          for (TListRegions* X : {&L, P.get()}) X->Get(L.Count() / 2)->UID = (X->Get(L.Count() / 2)->UID + Step) % Regions;
+        if (Twist == 2)  // a second view of a region
+          for (TListRegions* X : {&L, P.get()}) X->Add(std::make_unique<TRegion>(UID, X));
+        Held.emplace_back();
+        for (const auto& V : L) Held.back().push_back(V.get());
+        PlainHeld.emplace_back();
+        for (const auto& V : *P) PlainHeld.back().push_back(V.get());
+        for (const auto& C : Cmns()) P->Fetch(C->UID, true);
+        Making.push_back(F.get());
+        Plain.push_back(std::move(P));
+      }
+      ASSERT_TRUE(RebuildCommons(Cmns(), Round % 2 == 0));
+      for (size_t K = 0; K < Making.size(); ++K) {
+        SCOPED_TRACE(Making[K]->Name);
+        const TListRegions& L = Making[K]->Regions;
+        const TListRegions& P = *Plain[K];
+        ASSERT_EQ(L.Count(), P.Count());
+        size_t Next = 0, PlainNext = 0;
+        for (int32_t I = 0; I < L.Count(); ++I) {
+          EXPECT_EQ(L.Get(I)->UID, P.Get(I)->UID) << I;
+          const bool Old = Next < Held[K].size() && L.Get(I) == Held[K][Next];
+          const bool PlainOld = PlainNext < PlainHeld[K].size() && P.Get(I) == PlainHeld[K][PlainNext];
+          EXPECT_EQ(Old, PlainOld) << I;
+          Next += Old;
+          PlainNext += PlainOld;
+          EXPECT_EQ(L.Get(I)->Regions, &L) << I;
+        }
+        EXPECT_EQ(Next, Held[K].size()) << "the views held before stay, in their order";
+        for (int32_t UID = -1; UID <= Regions + 3; ++UID) {
+          const TRegion* V = L.Find(UID);
+          const TRegion* W = P.Find(UID);
+          ASSERT_EQ(V == nullptr, W == nullptr) << UID;
+          if (V) EXPECT_EQ(L.IndexOf(V), P.IndexOf(W)) << UID;
+        }
+        TRegion* const* Slots = nullptr;
+        TRegion* const* PlainSlots = nullptr;
+        EXPECT_EQ(L.IndexSlots(Slots) == 0, P.IndexSlots(PlainSlots) == 0);
+        EXPECT_EQ(L.FindBound() == INT32_MAX, P.FindBound() == INT32_MAX);
+      }
+      for (int32_t I = 0; I < Cmns().Count(); ++I) Cmns().Get(I)->UID = CmnUIDs[static_cast<size_t>(I)];
+      if (HasFailure()) return;
+    }
+  }
+}
