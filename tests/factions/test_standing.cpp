@@ -1,8 +1,11 @@
 // A faction's standing: its victory state under each victory rule, its place and target by
 // victory points, the points it gains, prestige costs and morale efficiency; its capitals and
-// the candidates for a new one; its national and claimed regions on a small map.
+// the candidates for a new one; its national and claimed regions on a small map, the claims
+// checked against a plain reading on random worlds.
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -386,6 +389,60 @@ TEST_F(StandingTest, NationalRegionsOfTheHomeland) {
   EXPECT_FALSE(A->GetClaimedRgns().Contains(rDistant, false));
   EXPECT_FALSE(A->GetClaimedRgns().Contains(rLoyal, false));
   EXPECT_TRUE(A->GetClaimedRgns().Contains(rLonely, false));
+  EXPECT_EQ(Criticals(), 0);
+}
+
+// The claims as a plain reading of their rule: the scripted claims, then every other region
+// where the faction's view is loyal enough or the capital's people hold enough of it, with
+// the national regions taken out at the end when they were made.
+std::vector<int32_t> PlainClaims(TFaction& F, const TRegionCmns& Cmns, bool NationalMade) {
+  std::vector<int32_t> R;
+  for (int32_t I = 0; I < F.ClaimedRegions.Count(); ++I) R.push_back(F.ClaimedRegions.GetInt(I));
+  const std::vector<int32_t> Scripted = R;
+  const int32_t Ethnic = F.GetCapitalEthnic();
+  for (int32_t U = 0; U < RegionCount; ++U) {
+    if (std::find(Scripted.begin(), Scripted.end(), U) != Scripted.end()) continue;
+    const TRegion* V = rulSimpleLoyalty ? nullptr : F.Regions.Fetch(U, false);
+    if ((V && V->GetLoyalty() >= natMinPercClaimed) || Cmns.GetEthnicShare(U, Ethnic) >= natMinPercEthClaimed)
+      R.push_back(U);
+  }
+  if (NationalMade) std::erase_if(R, [&](int32_t U) { return F.IsNationalRegion(U); });
+  return R;
+}
+
+TEST_F(StandingTest, ClaimsMatchAPlainReadingOnRandomWorlds) {
+  std::mt19937 Rng(20261216u);
+  const auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  TKeep<int32_t> Claimed(natMinPercClaimed, 0), EthClaimed(natMinPercEthClaimed, 0);
+  TKeep<bool> Simple(rulSimpleLoyalty, false);
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    SCOPED_TRACE(Round);
+    World = NewWorld();
+    for (int32_t R = 0; R < RegionCount; ++R) {
+      TDoubleList& E = World->RegionCmns->Get(R)->EthnicPerc;
+      if (Pick(4) != 0) E.Add(Pick(3) == 0 ? Other : Home, Pick(101));
+      if (Pick(3) == 0) E.Add(Pick(2) == 0 ? Other : Home, Pick(101));
+    }
+    TFaction* A = AddFaction(0);
+    // Views of a few regions or of many, loyal or not, now and then two of one region (which
+    // sends every look-up to the search) or none beyond the first regions.
+    const int32_t Views = Pick(3) == 0 ? Pick(RegionCount) : Pick(8);
+    for (int32_t I = 0; I < Views; ++I) A->Regions.Fetch(Pick(RegionCount), true)->SetLoyalty(Pick(101));
+    if (Pick(5) == 0) A->Regions.Add(std::make_unique<TRegion>(Pick(RegionCount), &A->Regions));
+    // Scripted claims and national regions: repeated, out of the map, national or not.
+    for (int32_t I = Pick(6); I > 0; --I) A->ClaimedRegions.AddInt(Pick(RegionCount + 4) - 2);
+    for (int32_t I = Pick(3); I > 0; --I) A->NationalRegions.AddInt(Pick(RegionCount));
+    if (Pick(4) != 0) A->SetCapital(Pick(RegionCount), 1);
+    natMinPercClaimed = Pick(4) == 0 ? 0 : Pick(101);
+    natMinPercEthClaimed = Pick(5) == 0 ? 0 : Pick(101);
+    rulSimpleLoyalty = Pick(5) == 0;
+    // The national list first, or not at all: the claims take it as it stands.
+    const bool NationalMade = Pick(4) != 0;
+    if (NationalMade) A->CalcNationalRgns();
+    A->CalcClaimedRgns();
+    const std::vector<int32_t> Got = Ints(A->GetClaimedRgns());
+    EXPECT_EQ(Got, PlainClaims(*A, *World->RegionCmns, NationalMade));
+  }
   EXPECT_EQ(Criticals(), 0);
 }
 
