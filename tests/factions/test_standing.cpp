@@ -1,7 +1,7 @@
 // A faction's standing: its victory state under each victory rule, its place and target by
 // victory points, the points it gains, prestige costs and morale efficiency; its capitals and
-// the candidates for a new one; its national and claimed regions on a small map, the claims
-// checked against a plain reading on random worlds.
+// the candidates for a new one; its national and claimed regions on a small map, checked
+// against a plain reading on random worlds, and the offers that read the claims.
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/USettings.h"
+#include "database/UDiplomacyDef.h"
 #include "database/UMerchandise.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
+#include "factions/UDiplomacy.h"
 #include "world_fixture.h"
 
 namespace {
@@ -443,6 +445,72 @@ TEST_F(StandingTest, ClaimsMatchAPlainReadingOnRandomWorlds) {
     const std::vector<int32_t> Got = Ints(A->GetClaimedRgns());
     EXPECT_EQ(Got, PlainClaims(*A, *World->RegionCmns, NationalMade));
   }
+  EXPECT_EQ(Criticals(), 0);
+}
+
+// The offers that read the claims: the prestige test (every region of the recipient national
+// or claimed) and the claimed regions the recipient owns, for options asking them several
+// times in one listing, with claims that are found, found empty and asked before the national
+// regions.
+TEST_F(StandingTest, OffersReadTheClaimsAsTheyStand) {
+  AddStockMerchandises();
+  ClearLog();
+  TDiplomacyDefList Options;
+  World->WorldDiplomacyDefs = &Options;
+  for (int32_t I = 0; I < 6; ++I) {
+    auto* D = new TDiplomacyDef();
+    D->UID = I;
+    D->Name = "Option" + std::to_string(I);
+    D->Kind = I % 2 == 0 ? 5 : 2;
+    D->Family = dfAll;
+    Options.Add(D);
+  }
+  struct TCase {
+    const char* What;
+    std::vector<int32_t> Scripted;  // the sender's scripted claims
+    std::vector<int32_t> Owned;     // the recipient's regions
+    bool Capital;                   // the sender has its capital (and so a homeland)
+  };
+  const TCase Cases[] = {
+      {"claims of the recipient's regions", {rMixed, rForeign}, {rMixed, rForeign, ChainA}, true},
+      {"one region neither national nor claimed", {rMixed}, {rMixed, rDistant}, true},
+      {"no claim at all", {}, {rDistant}, false},
+      {"the recipient owns nothing", {rMixed}, {}, true},
+      {"claims without a homeland", {rDistant, rForeign}, {rDistant, rForeign}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    World = NewWorld();
+    World->WorldDiplomacyDefs = &Options;
+    World->WorldMerchandises = Merchs.get();
+    for (int32_t R = 0; R < RegionCount; ++R)
+      World->RegionCmns->Get(R)->EthnicPerc.Add(R == rLoyal || R == rForeign || R == rDistant ? Other : Home, 100);
+    TFaction* A = AddFaction(0);
+    TFaction* B = AddFaction(1);
+    for (int32_t R : C.Scripted) A->ClaimedRegions.AddInt(R);
+    if (C.Capital) A->SetCapital(0, 1);
+    for (int32_t R : C.Owned) World->RegionCmns->Get(R)->Owner = B;
+    A->SetVP(50);
+    B->SetVP(10);
+    for (int32_t Family : {1, dfAll}) {
+      TDiploItemList L;
+      A->GetDiploItemList(B, Family, false, &L);
+      std::vector<std::pair<int32_t, std::string>> Got, Plain;
+      for (const auto& I : L) Got.push_back({I->DefUID, I->Parameters});
+      bool All = true;
+      for (int32_t R : C.Owned) All = All && (A->IsNationalRegion(R) || A->GetClaimedRgns().Contains(R, false));
+      for (int32_t D = 0; D < Options.Count(); ++D)
+        if (D % 2 == 1 && All) {
+          Plain.push_back({D, ""});
+        } else if (D % 2 == 0 && Family == 1) {
+          const TIntList& Claims = A->GetClaimedRgns();
+          for (int32_t I = 0; I < Claims.Count(); ++I)
+            if (World->RegionCmns->Get(Claims.GetInt(I))->Owner == B) Plain.push_back({D, std::to_string(Claims.GetInt(I))});
+        }
+      EXPECT_EQ(Got, Plain) << "family " << Family;
+    }
+  }
+  World->WorldDiplomacyDefs = nullptr;
   EXPECT_EQ(Criticals(), 0);
 }
 
