@@ -10,8 +10,10 @@
 // Second: what the computer player asks, the list of every pair of the 20 factions with 60
 // options of the kinds that need no condition event (treaties, prestige and owned regions, the
 // troops on the border), beside one plain pass over the same options and the pairs' border
-// regions that finds the same items. Digests of that listing's items and host-log lines, and
-// of a varied world's listings after the timings, show that two builds list the same.
+// regions that finds the same items; and the same listing with its host-log lines written out
+// in blocks, which tells the listing's own cost from that of appending its lines one by one.
+// Digests of that listing's items and host-log lines, and of a varied world's listings after
+// the timings, show that two builds list the same.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -386,6 +388,18 @@ int main(int argc, char** argv) {
               ManyOptions, Pairs, static_cast<long long>(Listed));
   const bench::TComparison P = bench::Compare(Rounds, AllPairs, PlainPass);
   bench::Print("every pair's list vs one plain pass", "lists", "plain", P, true);
+  // The same listing with the host log's lines kept and written out in blocks: what the
+  // listing itself costs, apart from the file appends each refusal's line takes when the
+  // log writes every line at once, as it does by default.
+  auto AllPairsInBlocks = [&] {
+    const int32_t Batch = LogBatch;
+    LogBatch = 1000;
+    AllPairs();
+    FlushChannel(1);
+    LogBatch = Batch;
+  };
+  const bench::TComparison B = bench::Compare(Rounds, AllPairsInBlocks, PlainPass);
+  bench::Print("the same with the host log written in blocks vs one plain pass", "blocks", "plain", B, true);
   DigestVariedWorld(G);
   Application.RunProgramEndSteps();
   return 0;

@@ -81,14 +81,15 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
     // tag or the option's name as a path.
     const bool TagsAsIs = WrittenAsIs(SenderTag) && WrittenAsIs(RecipientTag);
     const std::string Head = "GetDiploItemList: Sender: " + SenderTag + " Receiver: " + RecipientTag + " DD: ";
-    auto Joined = [&](const TDiplomacyDef* D, const char* Why, const std::string& More) {
+    // One value, its vector kept from line to line: a listing refuses most options.
+    TLogValues Refusal(1, TLogValue(std::string()));
+    auto Joined = [&](const TDiplomacyDef* D, const char* Why, const std::string& More) -> const TLogValues& {
       const std::string Def = std::to_string(D->UID);
       std::string Line;
       Line.reserve(Head.size() + Def.size() + D->Name.size() + std::strlen(Why) + More.size() + 2);
       Line.append(Head).append(Def).append(1, ' ').append(D->Name).append(1, ' ').append(Why).append(More);
-      TLogValues V;
-      V.emplace_back(std::move(Line));
-      return V;
+      Refusal[0] = TLogValue(std::move(Line));
+      return Refusal;
     };
     auto Skip = [&](const TDiplomacyDef* D, const char* Why) {
       if (TagsAsIs && WrittenAsIs(D->Name))
@@ -153,6 +154,7 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
       std::vector<std::string> PairKind13;    // those of kind 13
       bool HaveThirds = false;
       std::vector<std::string> Thirds;  // the recipient's treaties with every other faction
+      const TIntList* Claimed = nullptr;  // the sender's claimed regions
     } Facts;
     auto Ratings = [&]() -> const TFacts& {
       if (!Facts.HaveRatings) {
@@ -163,6 +165,13 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
       }
       return Facts;
     };
+    // The claimed list is made again at each asking while it is empty; within a listing what
+    // it is made from stays (the national list it leaves out only grows from none), so an
+    // empty list would be made empty again.
+    auto Claims = [&]() -> const TIntList& {
+      if (!Facts.Claimed) Facts.Claimed = &GetClaimedRgns();
+      return *Facts.Claimed;
+    };
     auto PrestigeTest = [&] {
       if (Facts.Prestige >= 0) return Facts.Prestige;
       if (Recipient->GetVP() >= GetVP()) return Facts.Prestige = 0;
@@ -171,7 +180,7 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
       bool All = true;
       for (int32_t I = 0; I < Owned.Count() && All; ++I) {
         const int32_t R = Owned.GetInt(I);
-        All = IsNationalRegion(R) || GetClaimedRgns().Contains(R, false);
+        All = IsNationalRegion(R) || Claims().Contains(R, false);
       }
       return Facts.Prestige = All ? 2 : 1;
     };
@@ -298,7 +307,7 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
           break;
         case 5:
           if (Family == 1) {
-            const TIntList& Claimed = GetClaimedRgns();
+            const TIntList& Claimed = Claims();
             for (int32_t I = 0; I < Claimed.Count(); ++I)
               if (OwnedBy(Cmns, Claimed.GetInt(I), Recipient)) Add(D, IntToText(Claimed.GetInt(I)));
           }

@@ -58,10 +58,14 @@ bool TFaction::IsNationalRegion(int32_t RegionUID) const {
 namespace {
 
 // The faction's loyalty in the region reaches Threshold in its own view (never under the
-// simple loyalty rule, nor without a view).
-bool LoyalEnough(TFaction& F, int32_t RegionUID, int32_t Threshold) {
-  if (rulSimpleLoyalty) return false;
-  const TRegion* V = F.Regions.Fetch(RegionUID, false);
+// simple loyalty rule, nor without a view). Asked for every region of the map, of which a
+// faction sees few: a region beyond the views' index, or at an empty place of it, has none.
+bool LoyalEnough(const TFaction& F, int32_t RegionUID, int32_t Threshold) {
+  if (rulSimpleLoyalty || RegionUID >= F.Regions.FindBound()) return false;
+  TRegion* const* Slots = nullptr;
+  const size_t SlotCount = F.Regions.IndexSlots(Slots);
+  if (static_cast<uint32_t>(RegionUID) < SlotCount && !Slots[static_cast<size_t>(RegionUID)]) return false;
+  const TRegion* V = F.Regions.Find(RegionUID);
   return V && V->GetLoyalty() >= Threshold;
 }
 
@@ -132,18 +136,21 @@ void TFaction::CalcClaimedRgns() {
       const int32_t R = FClaimedRgns.GetInt(I);
       if (R >= 0 && R < Count) Claimed[static_cast<size_t>(R)] = 1;
     }
+    // No national region is claimed: the national list as it stands, not computed here
+    // (callers wanting both compute the national regions first). The scripted claims leave
+    // it here; a region added below is left out when it is national rather than added and
+    // taken out again, as the homeland, of the capital's people, mostly would be.
+    auto National = [&](int32_t R) {
+      return R >= 0 && R < static_cast<int32_t>(FInNational.size()) && FInNational[static_cast<size_t>(R)];
+    };
+    for (int32_t I = FClaimedRgns.Count() - 1; I >= 0; --I)
+      if (National(FClaimedRgns.GetInt(I))) FClaimedRgns.Delete(I);
     Step = "Secondary adds";
     for (int32_t R = 0; Cmns && R < Count; ++R)
       if (!Claimed[static_cast<size_t>(R)] &&
-          (LoyalEnough(*this, R, natMinPercClaimed) || Cmns->GetEthnicShare(R, Ethnic) >= natMinPercEthClaimed))
+          (LoyalEnough(*this, R, natMinPercClaimed) || Cmns->GetEthnicShare(R, Ethnic) >= natMinPercEthClaimed) &&
+          !National(R))
         FClaimedRgns.AddInt(R);
-    // The national list as it stands, not computed here: callers wanting both compute the
-    // national regions first.
-    for (int32_t I = FClaimedRgns.Count() - 1; I >= 0; --I) {
-      const int32_t R = FClaimedRgns.GetInt(I);
-      if (R >= 0 && R < static_cast<int32_t>(FInNational.size()) && FInNational[static_cast<size_t>(R)])
-        FClaimedRgns.Delete(I);
-    }
   } catch (const std::exception& E) {
     Log({"TFaction.CalcClaimedRgns", "Exception caught:", E.what(), UID, GetName(), Step}, sevCritical);
   }

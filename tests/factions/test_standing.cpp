@@ -1,16 +1,21 @@
 // A faction's standing: its victory state under each victory rule, its place and target by
 // victory points, the points it gains, prestige costs and morale efficiency; its capitals and
-// the candidates for a new one; its national and claimed regions on a small map.
+// the candidates for a new one; its national and claimed regions on a small map, checked
+// against a plain reading on random worlds, and the offers that read the claims.
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/USettings.h"
+#include "database/UDiplomacyDef.h"
 #include "database/UMerchandise.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
+#include "factions/UDiplomacy.h"
 #include "world_fixture.h"
 
 namespace {
@@ -386,6 +391,126 @@ TEST_F(StandingTest, NationalRegionsOfTheHomeland) {
   EXPECT_FALSE(A->GetClaimedRgns().Contains(rDistant, false));
   EXPECT_FALSE(A->GetClaimedRgns().Contains(rLoyal, false));
   EXPECT_TRUE(A->GetClaimedRgns().Contains(rLonely, false));
+  EXPECT_EQ(Criticals(), 0);
+}
+
+// The claims as a plain reading of their rule: the scripted claims, then every other region
+// where the faction's view is loyal enough or the capital's people hold enough of it, with
+// the national regions taken out at the end when they were made.
+std::vector<int32_t> PlainClaims(TFaction& F, const TRegionCmns& Cmns, bool NationalMade) {
+  std::vector<int32_t> R;
+  for (int32_t I = 0; I < F.ClaimedRegions.Count(); ++I) R.push_back(F.ClaimedRegions.GetInt(I));
+  const std::vector<int32_t> Scripted = R;
+  const int32_t Ethnic = F.GetCapitalEthnic();
+  for (int32_t U = 0; U < RegionCount; ++U) {
+    if (std::find(Scripted.begin(), Scripted.end(), U) != Scripted.end()) continue;
+    const TRegion* V = rulSimpleLoyalty ? nullptr : F.Regions.Fetch(U, false);
+    if ((V && V->GetLoyalty() >= natMinPercClaimed) || Cmns.GetEthnicShare(U, Ethnic) >= natMinPercEthClaimed)
+      R.push_back(U);
+  }
+  if (NationalMade) std::erase_if(R, [&](int32_t U) { return F.IsNationalRegion(U); });
+  return R;
+}
+
+TEST_F(StandingTest, ClaimsMatchAPlainReadingOnRandomWorlds) {
+  std::mt19937 Rng(20261216u);
+  const auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  TKeep<int32_t> Claimed(natMinPercClaimed, 0), EthClaimed(natMinPercEthClaimed, 0);
+  TKeep<bool> Simple(rulSimpleLoyalty, false);
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    SCOPED_TRACE(Round);
+    World = NewWorld();
+    for (int32_t R = 0; R < RegionCount; ++R) {
+      TDoubleList& E = World->RegionCmns->Get(R)->EthnicPerc;
+      if (Pick(4) != 0) E.Add(Pick(3) == 0 ? Other : Home, Pick(101));
+      if (Pick(3) == 0) E.Add(Pick(2) == 0 ? Other : Home, Pick(101));
+    }
+    TFaction* A = AddFaction(0);
+    // Views of a few regions or of many, loyal or not, now and then two of one region (which
+    // sends every look-up to the search) or none beyond the first regions.
+    const int32_t Views = Pick(3) == 0 ? Pick(RegionCount) : Pick(8);
+    for (int32_t I = 0; I < Views; ++I) A->Regions.Fetch(Pick(RegionCount), true)->SetLoyalty(Pick(101));
+    if (Pick(5) == 0) A->Regions.Add(std::make_unique<TRegion>(Pick(RegionCount), &A->Regions));
+    // Scripted claims and national regions: repeated, out of the map, national or not.
+    for (int32_t I = Pick(6); I > 0; --I) A->ClaimedRegions.AddInt(Pick(RegionCount + 4) - 2);
+    for (int32_t I = Pick(3); I > 0; --I) A->NationalRegions.AddInt(Pick(RegionCount));
+    if (Pick(4) != 0) A->SetCapital(Pick(RegionCount), 1);
+    natMinPercClaimed = Pick(4) == 0 ? 0 : Pick(101);
+    natMinPercEthClaimed = Pick(5) == 0 ? 0 : Pick(101);
+    rulSimpleLoyalty = Pick(5) == 0;
+    // The national list first, or not at all: the claims take it as it stands.
+    const bool NationalMade = Pick(4) != 0;
+    if (NationalMade) A->CalcNationalRgns();
+    A->CalcClaimedRgns();
+    const std::vector<int32_t> Got = Ints(A->GetClaimedRgns());
+    EXPECT_EQ(Got, PlainClaims(*A, *World->RegionCmns, NationalMade));
+  }
+  EXPECT_EQ(Criticals(), 0);
+}
+
+// The offers that read the claims: the prestige test (every region of the recipient national
+// or claimed) and the claimed regions the recipient owns, for options asking them several
+// times in one listing, with claims that are found, found empty and asked before the national
+// regions.
+TEST_F(StandingTest, OffersReadTheClaimsAsTheyStand) {
+  AddStockMerchandises();
+  ClearLog();
+  TDiplomacyDefList Options;
+  World->WorldDiplomacyDefs = &Options;
+  for (int32_t I = 0; I < 6; ++I) {
+    auto* D = new TDiplomacyDef();
+    D->UID = I;
+    D->Name = "Option" + std::to_string(I);
+    D->Kind = I % 2 == 0 ? 5 : 2;
+    D->Family = dfAll;
+    Options.Add(D);
+  }
+  struct TCase {
+    const char* What;
+    std::vector<int32_t> Scripted;  // the sender's scripted claims
+    std::vector<int32_t> Owned;     // the recipient's regions
+    bool Capital;                   // the sender has its capital (and so a homeland)
+  };
+  const TCase Cases[] = {
+      {"claims of the recipient's regions", {rMixed, rForeign}, {rMixed, rForeign, ChainA}, true},
+      {"one region neither national nor claimed", {rMixed}, {rMixed, rDistant}, true},
+      {"no claim at all", {}, {rDistant}, false},
+      {"the recipient owns nothing", {rMixed}, {}, true},
+      {"claims without a homeland", {rDistant, rForeign}, {rDistant, rForeign}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    World = NewWorld();
+    World->WorldDiplomacyDefs = &Options;
+    World->WorldMerchandises = Merchs.get();
+    for (int32_t R = 0; R < RegionCount; ++R)
+      World->RegionCmns->Get(R)->EthnicPerc.Add(R == rLoyal || R == rForeign || R == rDistant ? Other : Home, 100);
+    TFaction* A = AddFaction(0);
+    TFaction* B = AddFaction(1);
+    for (int32_t R : C.Scripted) A->ClaimedRegions.AddInt(R);
+    if (C.Capital) A->SetCapital(0, 1);
+    for (int32_t R : C.Owned) World->RegionCmns->Get(R)->Owner = B;
+    A->SetVP(50);
+    B->SetVP(10);
+    for (int32_t Family : {1, dfAll}) {
+      TDiploItemList L;
+      A->GetDiploItemList(B, Family, false, &L);
+      std::vector<std::pair<int32_t, std::string>> Got, Plain;
+      for (const auto& I : L) Got.push_back({I->DefUID, I->Parameters});
+      bool All = true;
+      for (int32_t R : C.Owned) All = All && (A->IsNationalRegion(R) || A->GetClaimedRgns().Contains(R, false));
+      for (int32_t D = 0; D < Options.Count(); ++D)
+        if (D % 2 == 1 && All) {
+          Plain.push_back({D, ""});
+        } else if (D % 2 == 0 && Family == 1) {
+          const TIntList& Claims = A->GetClaimedRgns();
+          for (int32_t I = 0; I < Claims.Count(); ++I)
+            if (World->RegionCmns->Get(Claims.GetInt(I))->Owner == B) Plain.push_back({D, std::to_string(Claims.GetInt(I))});
+        }
+      EXPECT_EQ(Got, Plain) << "family " << Family;
+    }
+  }
+  World->WorldDiplomacyDefs = nullptr;
   EXPECT_EQ(Criticals(), 0);
 }
 
