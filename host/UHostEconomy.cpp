@@ -544,12 +544,18 @@ public:
     FArea = Area;
     FWeights.assign(FTraders.size() * FTraders.size() * 2, {0, false});
   }
+  // The weight BuyerWeight gave for a purchase of the trader at BuyerIdx (Relative: at a
+  // relative price) when the trader at SellerIdx sells; nil while none was given.
+  const int32_t* KnownWeight(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
+    if (!FOn || SellerIdx < 0 || BuyerIdx < 0) return nullptr;
+    const TSlot& S = FWeights[SlotOf(SellerIdx, BuyerIdx, Relative)];
+    return S.Known ? &S.Value : nullptr;
+  }
   // The weight of purchase E of trader Buyer when Seller sells.
   int32_t BuyerWeight(const TFaction* Seller, int32_t SellerIdx, TEcoResourceInfos* E, int32_t BuyerIdx) {
     TSlot* S = nullptr;
     if (FOn && SellerIdx >= 0 && BuyerIdx >= 0) {
-      S = &FWeights[(static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 +
-                    (E->Relative ? 1 : 0)];
+      S = &FWeights[SlotOf(SellerIdx, BuyerIdx, E->Relative)];
       if (S->Known) return S->Value;
     }
     FOne.assign(1, E);
@@ -571,6 +577,9 @@ private:
     bool Known;
   };
   static int32_t SkillOf(const TFaction* F) { return RoundHalfEven(F->GetTradeModPercent() / 100.0); }
+  size_t SlotOf(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
+    return (static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 + (Relative ? 1 : 0);
+  }
   const std::vector<TFaction*>& FTraders;
   const bool FOn;
   const TTradeAreaInfo* FArea = nullptr;
@@ -849,6 +858,11 @@ bool THost::CheckResourcesTransactions() {
     TTraderCache Cache(Traders);
     TStockLedger Ledger(Traders, !FullDebug);
     std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
+    // What the buyers' trees read of each purchase besides its trader: whether it has a faction
+    // (HasBuyer) and whether its price is relative (RelativeBuy), so that a tree is built
+    // without reaching every entry.
+    constexpr char HasBuyer = 1, RelativeBuy = 2;
+    std::vector<char> BuyFlags;
     std::vector<int32_t> Row;  // the copies of a tree's slots, as it is built
     struct TPriceWeight {
       double Ref;  // the reference price it was weighed against; none at first
@@ -900,9 +914,12 @@ bool THost::CheckResourcesTransactions() {
       BuyerOf.clear();
       for (int32_t I = 0; I < Sales.Count(); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
       BuyPrices.clear();
+      BuyFlags.clear();
       for (int32_t I = 0; I < Purchases.Count(); ++I) {
-        BuyerOf.push_back(Cache.IndexOf(At(Purchases, I)->Faction));
-        BuyPrices.push_back(At(Purchases, I)->GetPrice());  // stays put, as a sale's
+        const TEcoResourceInfos* E = At(Purchases, I);
+        BuyerOf.push_back(Cache.IndexOf(E->Faction));
+        BuyPrices.push_back(E->GetPrice());  // stays put, as a sale's
+        BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
       }
       PriceWeights.assign(static_cast<size_t>(Sales.Count()), {std::nan(""), 0});
       TTradeBook Book(Sales, Purchases, BuyerOf, BuyPrices);
@@ -983,10 +1000,13 @@ bool THost::CheckResourcesTransactions() {
             Row.assign(static_cast<size_t>(PurchaseSlots), 0);
             for (int32_t I = 0; I < PurchaseSlots; ++I) {
               if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
-              const int32_t Pos = Offers.Purchases[static_cast<size_t>(I)];
-              TEcoResourceInfos* E = At(Purchases, Pos);
-              if (!E->Faction) continue;
-              const int32_t W = Cache.BuyerWeight(Seller, SellerIdx, E, BuyerOf[static_cast<size_t>(Pos)]);
+              const size_t Pos = static_cast<size_t>(Offers.Purchases[static_cast<size_t>(I)]);
+              const char Flags = BuyFlags[Pos];
+              if (!(Flags & HasBuyer)) continue;
+              const int32_t* Known = Cache.KnownWeight(SellerIdx, BuyerOf[Pos], Flags & RelativeBuy);
+              const int32_t W = Known ? *Known
+                                      : Cache.BuyerWeight(Seller, SellerIdx, At(Purchases, static_cast<int32_t>(Pos)),
+                                                          BuyerOf[Pos]);
               Row[static_cast<size_t>(I)] = W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
             }
             Tree.Tree.Assign(Row);
