@@ -421,18 +421,15 @@ public:
     FSaleOpen.assign(NS, 1);
     FSlot.resize(NS);
     FPrice.resize(NS);
-    // The merchandises of the area by UID, and each entry's among them.
-    std::vector<int32_t> UIDs;
-    UIDs.reserve(NS + NP);
-    for (size_t I = 0; I < NS; ++I) UIDs.push_back(At(ASales, static_cast<int32_t>(I))->MerchUID);
-    for (size_t I = 0; I < NP; ++I) UIDs.push_back(At(APurchases, static_cast<int32_t>(I))->MerchUID);
-    std::vector<int32_t> MerchOf(UIDs);
-    std::sort(UIDs.begin(), UIDs.end());
-    UIDs.erase(std::unique(UIDs.begin(), UIDs.end()), UIDs.end());
-    for (int32_t& U : MerchOf) U = static_cast<int32_t>(std::lower_bound(UIDs.begin(), UIDs.end(), U) - UIDs.begin());
+    // Each entry's merchandise by its place among the area's merchandises in UID order.
+    std::vector<int32_t> MerchOf;
+    MerchOf.reserve(NS + NP);
+    for (size_t I = 0; I < NS; ++I) MerchOf.push_back(At(ASales, static_cast<int32_t>(I))->MerchUID);
+    for (size_t I = 0; I < NP; ++I) MerchOf.push_back(At(APurchases, static_cast<int32_t>(I))->MerchUID);
+    const size_t Merchs = NumberByUID(MerchOf);
     FSaleMerch.assign(MerchOf.begin(), MerchOf.begin() + static_cast<std::ptrdiff_t>(NS));
     // Each merchandise's parts counted, then laid out one after the other.
-    std::vector<size_t> SaleCount(UIDs.size()), PurchaseCount(UIDs.size()), BuyerCount(UIDs.size());
+    std::vector<size_t> SaleCount(Merchs), PurchaseCount(Merchs), BuyerCount(Merchs);
     for (size_t I = 0; I < NS; ++I) ++SaleCount[static_cast<size_t>(MerchOf[I])];
     for (size_t I = 0; I < NP; ++I) ++PurchaseCount[static_cast<size_t>(MerchOf[NS + I])];
     FSales.resize(NS);
@@ -441,7 +438,7 @@ public:
     FPurchaseOpen.assign(NP, 1);
     FClosed.resize(NP);
     FBuyers.resize(NP);
-    FMerchs.resize(UIDs.size());
+    FMerchs.resize(Merchs);
     for (size_t K = 0, S = 0, P = 0; K < FMerchs.size(); ++K) {
       TMerch& L = FMerchs[K];
       L.Sales = std::span<int32_t>(FSales).subspan(S, SaleCount[K]);
@@ -515,6 +512,26 @@ public:
   int32_t OpenSales = 0, OpenPurchases = 0;
 
 private:
+  // The UIDs replaced by their places among the distinct ones in order; their count. A table
+  // over the UIDs numbers them when they are small enough for one (a module's merchandises
+  // are numbered from 0), else they are sorted.
+  static size_t NumberByUID(std::vector<int32_t>& UIDs) {
+    const auto [Low, High] = std::minmax_element(UIDs.begin(), UIDs.end());
+    if (Low != UIDs.end() && *Low >= 0 && static_cast<size_t>(*High) <= 4 * UIDs.size() + 1024) {
+      std::vector<int32_t> Place(static_cast<size_t>(*High) + 1, -1);
+      for (const int32_t U : UIDs) Place[static_cast<size_t>(U)] = 0;
+      int32_t Count = 0;
+      for (int32_t& P : Place)
+        if (P == 0) P = Count++;
+      for (int32_t& U : UIDs) U = Place[static_cast<size_t>(U)];
+      return static_cast<size_t>(Count);
+    }
+    std::vector<int32_t> Sorted(UIDs);
+    std::sort(Sorted.begin(), Sorted.end());
+    Sorted.erase(std::unique(Sorted.begin(), Sorted.end()), Sorted.end());
+    for (int32_t& U : UIDs) U = static_cast<int32_t>(std::lower_bound(Sorted.begin(), Sorted.end(), U) - Sorted.begin());
+    return Sorted.size();
+  }
   std::vector<char> FSaleOpen;
   std::vector<int32_t> FSlot, FPrice, FSaleMerch;  // by position in the area's list
   size_t FFirst = 0;

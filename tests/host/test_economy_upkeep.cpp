@@ -405,16 +405,18 @@ TEST_F(TradeTest, EachDrawWeighsOnlyTheOffersOfTheFirstOpenOffersMerchandise) {
   EXPECT_EQ(Events(North, 164), 3) << "three sales";
 }
 
-// The book groups the offers by merchandise whatever their UIDs: scattered and out of order,
-// each merchandise's sales meet only its own purchases, with the sellers' and the buyers'
-// drawn trees as with the walk. Random books: every batch bought is one sold (the same
+// The book groups the offers by merchandise whatever their UIDs: scattered and out of order
+// (numbered through a table while they stay within a few thousand, by a sort when one is far
+// above), each merchandise's sales meet only its own purchases, with the sellers' and the
+// buyers' drawn trees as with the walk. Random books: every batch bought is one sold (the same
 // buyer, seller, merchandise and quantity), no seller sells more of a merchandise than it
 // offers and no buyer gets more than it asks for.
 TEST_F(TradeTest, ScatteredMerchandisesTradeOnlyWithTheirOwnOffers) {
-  constexpr std::array<int32_t, 4> UIDs{1000, 7, 41, 40};
+  constexpr std::array<std::array<int32_t, 4>, 2> UIDSets{{{1200, 7, 41, 3}, {1000000, 7, 41, 40}}};
   std::map<int32_t, int32_t> Traded;  // by merchandise, over the books
-  for (uint32_t Book = 1; Book <= 40; ++Book)
+  for (uint32_t Book = 1; Book <= 60; ++Book)
     for (const bool Walk : {false, true}) {
+      const std::array<int32_t, 4>& UIDs = UIDSets[Book % 2];
       SCOPED_TRACE(testing::Message() << "book " << Book << (Walk ? " walked" : ""));
       std::mt19937 Rng(Book);
       auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
@@ -466,7 +468,8 @@ TEST_F(TradeTest, ScatteredMerchandisesTradeOnlyWithTheirOwnOffers) {
       for (const auto& [Key, Q] : Gave) EXPECT_LE(Q, Offered[Key]) << "seller " << Key.first << " of " << Key.second;
       for (const auto& [Key, Q] : Got) EXPECT_LE(Q, Asked[Key]) << "buyer " << Key.first << " of " << Key.second;
     }
-  for (const int32_t M : UIDs) EXPECT_GT(Traded[M], 0) << M;
+  for (const auto& UIDs : UIDSets)
+    for (const int32_t M : UIDs) EXPECT_GT(Traded[M], 0) << M;
 }
 
 TEST_F(TradeTest, SellersWeighByPriceSquaredAndTradeSkillRoundedToEven) {
