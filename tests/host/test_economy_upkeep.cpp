@@ -348,6 +348,16 @@ protected:
     E->Price = Price;
     L.Add(std::move(E));
   }
+  // Both factions without trade entries, production, stocks or events.
+  void ClearBooks() {
+    for (TFaction* F : {North, South}) {
+      F->SoldResources.Clear();
+      F->BoughtResources.Clear();
+      F->Production.Clear();
+      F->Resources.Clear();
+      F->Events.Clear();
+    }
+  }
   static constexpr int32_t Merch = 40;
   std::array<int32_t, 3> Old{};
   std::unique_ptr<TArea> Area;
@@ -422,14 +432,8 @@ TEST_F(TradeTest, ScatteredMerchandisesTradeOnlyWithTheirOwnOffers) {
       auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
       // Offered and asked, by faction and merchandise.
       std::map<std::pair<int32_t, int32_t>, int32_t> Offered, Asked;
-      for (TFaction* F : {North, South}) {
-        F->SoldResources.Clear();
-        F->BoughtResources.Clear();
-        F->Production.Clear();
-        F->Resources.Clear();
-        F->Events.Clear();
-        F->SetCapitalStock(Pick(4) == 0 ? Pick(200) : 100000);
-      }
+      ClearBooks();
+      for (TFaction* F : {North, South}) F->SetCapitalStock(Pick(4) == 0 ? Pick(200) : 100000);
       for (int32_t I = 0, N = 4 + Pick(50); I < N; ++I) {
         TFaction* Seller = Pick(2) ? North : South;
         TFaction* Buyer = Pick(2) ? North : South;
@@ -562,14 +566,8 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
   auto Run = [&](uint32_t Book, bool Walk) {
     std::mt19937 Rng(Book);
     auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
-    for (TFaction* F : {North, South}) {
-      F->SoldResources.Clear();
-      F->BoughtResources.Clear();
-      F->Production.Clear();
-      F->Resources.Clear();
-      F->Events.Clear();
-      F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(300));
-    }
+    ClearBooks();
+    for (TFaction* F : {North, South}) F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(300));
     const int32_t Offers = 5 + Pick(60);
     for (int32_t I = 0; I < Offers; ++I) {
       TFaction* Seller = Pick(2) ? North : South;
