@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <span>
@@ -799,6 +800,14 @@ private:
   void Write(TBook& B) {
     if (!B.Open) return;
     TDoubleList& L = B.F->Resources;
+    // Room for the entries added made at once rather than grown one by one, to a power of two
+    // so that the areas after this one still grow the list geometrically.
+    const size_t Adds = static_cast<size_t>(
+        std::count_if(B.Steps.begin(), B.Steps.end(), [](const TStep& S) { return S.Index < 0; }));
+    if (Adds > 0) {
+      L.Keys.Reserve(std::bit_ceil(static_cast<size_t>(L.Keys.Count()) + Adds));
+      L.IntValues.Reserve(std::bit_ceil(static_cast<size_t>(L.IntValues.Count()) + Adds));
+    }
     for (const TStep& S : B.Steps)
       if (S.Index < 0) L.Add(S.Key, S.Value);
       else L.Delete(S.Index);
