@@ -483,6 +483,9 @@ public:
     OpenSales = ASales.Count();
     OpenPurchases = APurchases.Count();
   }
+  // The merchandises' parts point into the book's own lists.
+  TTradeBook(const TTradeBook&) = delete;
+  TTradeBook& operator=(const TTradeBook&) = delete;
   // The offers of the merchandise of the sale at that position in the area's list.
   TMerch& OfSale(int32_t Position) { return FMerchs[static_cast<size_t>(FSaleMerch[static_cast<size_t>(Position)])]; }
   // The first open sale of the area, as a position; only while OpenSales > 0.
