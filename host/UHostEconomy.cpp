@@ -11,9 +11,10 @@
 #include <vector>
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstddef>
-#include <deque>
+#include <span>
 #include <unordered_map>
 #include <cstdio>
 #include <stdexcept>
@@ -383,12 +384,14 @@ bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const 
 class TTradeBook {
 public:
   struct TMerch {
-    std::vector<int32_t> Sales;      // positions in the area's list: the slots of the sales
-    std::vector<int32_t> Purchases;  // positions in the area's list: the slots of the purchases
-    std::vector<char> PurchaseOpen;  // by slot
+    // Each list below a part of the book's list of its kind, of the merchandise's size: the
+    // book holds a few lists for every merchandise of the area rather than a dozen for each.
+    std::span<int32_t> Sales;      // positions in the area's list: the slots of the sales
+    std::span<int32_t> Purchases;  // positions in the area's list: the slots of the purchases
+    std::span<char> PurchaseOpen;  // by slot
     // The buying factions (their positions among the traders) and the highest price each
     // offers for the merchandise.
-    std::vector<std::pair<int32_t, int32_t>> Buyers;
+    std::span<std::pair<int32_t, int32_t>> Buyers;
     // The buyers' copies when a seller (by position among the traders) sells, each purchase
     // counted: built at that seller's first draw, kept while purchases close. A tree takes
     // the purchases closed since it was last drawn (Closed from its Applied on) before it is
@@ -396,56 +399,81 @@ public:
     struct TBuyerTree {
       TCopiesTree Tree;
       size_t Applied = 0;
+      bool Built = false;
     };
-    std::vector<std::unique_ptr<TBuyerTree>> BuyerCopies;
-    std::vector<int32_t> Closed;  // the purchases' slots in the order they closed
+    std::vector<TBuyerTree> BuyerCopies;
+    // The purchases' slots in the order they closed, the first ClosedCount of them (a purchase
+    // closes once).
+    std::span<int32_t> Closed;
+    size_t ClosedCount = 0;
     // Each seller's (by position among the traders) production entry of the merchandise in
     // the area, once found: its first, which stays the first until it runs out.
     std::vector<TEcoResourceInfos*> Produced;
     std::vector<char> ProducedKnown;
-    size_t SaleCount = 0, PurchaseCount = 0;  // the lists' sizes, counted before they are filled
-    std::vector<int32_t> ByPrice;    // slots by price, then by slot
-    size_t Cheapest = 0;             // no open slot before it in ByPrice
+    std::span<int32_t> ByPrice;  // slots by price, then by slot
+    size_t Cheapest = 0;         // no open slot before it in ByPrice
     TCopiesTree Copies;
     double CopiesRef = std::nan("");  // the reference price of the copies; none at first
   };
   // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase.
   TTradeBook(const TEcoResources& ASales, const TEcoResources& APurchases, const std::vector<int32_t>& BuyerOf,
              const std::vector<int32_t>& BuyPrices) {
-    FSaleOpen.assign(static_cast<size_t>(ASales.Count()), 1);
-    FSlot.resize(static_cast<size_t>(ASales.Count()));
-    FPrice.resize(static_cast<size_t>(ASales.Count()));
-    // Each merchandise's lists made to their size at once (counted first) rather than grown.
-    std::vector<TMerch*> SaleOf(static_cast<size_t>(ASales.Count())), PurchaseOf(static_cast<size_t>(APurchases.Count()));
-    for (int32_t I = 0; I < ASales.Count(); ++I) ++(SaleOf[static_cast<size_t>(I)] = &Of(At(ASales, I)->MerchUID))->SaleCount;
-    for (int32_t I = 0; I < APurchases.Count(); ++I)
-      ++(PurchaseOf[static_cast<size_t>(I)] = &Of(At(APurchases, I)->MerchUID))->PurchaseCount;
-    for (TMerch& L : FMerchs) {
-      L.Sales.reserve(L.SaleCount);
-      L.Purchases.reserve(L.PurchaseCount);
-      L.PurchaseOpen.reserve(L.PurchaseCount);
-      L.Buyers.reserve(L.PurchaseCount);
-      L.Closed.reserve(L.PurchaseCount);
+    const size_t NS = static_cast<size_t>(ASales.Count()), NP = static_cast<size_t>(APurchases.Count());
+    FSaleOpen.assign(NS, 1);
+    FSlot.resize(NS);
+    FPrice.resize(NS);
+    // Each entry's merchandise by its place among the area's merchandises in UID order.
+    std::vector<int32_t> MerchOf;
+    MerchOf.reserve(NS + NP);
+    for (size_t I = 0; I < NS; ++I) MerchOf.push_back(At(ASales, static_cast<int32_t>(I))->MerchUID);
+    for (size_t I = 0; I < NP; ++I) MerchOf.push_back(At(APurchases, static_cast<int32_t>(I))->MerchUID);
+    const size_t Merchs = NumberByUID(MerchOf);
+    FSaleMerch.assign(MerchOf.begin(), MerchOf.begin() + static_cast<std::ptrdiff_t>(NS));
+    // Each merchandise's parts counted, then laid out one after the other.
+    std::vector<size_t> SaleCount(Merchs), PurchaseCount(Merchs), BuyerCount(Merchs);
+    for (size_t I = 0; I < NS; ++I) ++SaleCount[static_cast<size_t>(MerchOf[I])];
+    for (size_t I = 0; I < NP; ++I) ++PurchaseCount[static_cast<size_t>(MerchOf[NS + I])];
+    FSales.resize(NS);
+    FByPrice.resize(NS);
+    FPurchases.resize(NP);
+    FPurchaseOpen.assign(NP, 1);
+    FClosed.resize(NP);
+    FBuyers.resize(NP);
+    FMerchs.resize(Merchs);
+    for (size_t K = 0, S = 0, P = 0; K < FMerchs.size(); ++K) {
+      TMerch& L = FMerchs[K];
+      L.Sales = std::span<int32_t>(FSales).subspan(S, SaleCount[K]);
+      L.ByPrice = std::span<int32_t>(FByPrice).subspan(S, SaleCount[K]);
+      L.Purchases = std::span<int32_t>(FPurchases).subspan(P, PurchaseCount[K]);
+      L.PurchaseOpen = std::span<char>(FPurchaseOpen).subspan(P, PurchaseCount[K]);
+      L.Closed = std::span<int32_t>(FClosed).subspan(P, PurchaseCount[K]);
+      L.Buyers = std::span<std::pair<int32_t, int32_t>>(FBuyers).subspan(P, PurchaseCount[K]);
+      S += SaleCount[K];
+      P += PurchaseCount[K];
+      SaleCount[K] = PurchaseCount[K] = 0;  // now the parts filled
     }
-    for (int32_t I = 0; I < ASales.Count(); ++I) {
-      TMerch& L = *SaleOf[static_cast<size_t>(I)];
-      FSlot[static_cast<size_t>(I)] = static_cast<int32_t>(L.Sales.size());
-      FPrice[static_cast<size_t>(I)] = At(ASales, I)->GetPrice();
-      L.Sales.push_back(I);
+    for (size_t I = 0; I < NS; ++I) {
+      const size_t K = static_cast<size_t>(MerchOf[I]);
+      TMerch& L = FMerchs[K];
+      FSlot[I] = static_cast<int32_t>(SaleCount[K]);
+      FPrice[I] = At(ASales, static_cast<int32_t>(I))->GetPrice();
+      L.Sales[SaleCount[K]++] = static_cast<int32_t>(I);
     }
-    for (int32_t I = 0; I < APurchases.Count(); ++I) {
-      TMerch& L = *PurchaseOf[static_cast<size_t>(I)];
-      L.Purchases.push_back(I);
-      L.PurchaseOpen.push_back(1);
-      const int32_t K = BuyerOf[static_cast<size_t>(I)], Price = BuyPrices[static_cast<size_t>(I)];
-      auto It = std::find_if(L.Buyers.begin(), L.Buyers.end(), [K](const auto& B) { return B.first == K; });
-      if (It == L.Buyers.end()) L.Buyers.push_back({K, Price});
+    for (size_t I = 0; I < NP; ++I) {
+      const size_t K = static_cast<size_t>(MerchOf[NS + I]);
+      TMerch& L = FMerchs[K];
+      L.Purchases[PurchaseCount[K]++] = static_cast<int32_t>(I);
+      const int32_t B = BuyerOf[I], Price = BuyPrices[I];
+      const auto Known = L.Buyers.first(BuyerCount[K]);
+      auto It = std::find_if(Known.begin(), Known.end(), [B](const auto& E) { return E.first == B; });
+      if (It == Known.end()) L.Buyers[BuyerCount[K]++] = {B, Price};
       else It->second = std::max(It->second, Price);
     }
-    for (TMerch& L : FMerchs) {
+    for (size_t K = 0; K < FMerchs.size(); ++K) {
+      TMerch& L = FMerchs[K];
+      L.Buyers = L.Buyers.first(BuyerCount[K]);
       L.Copies.Reset(L.Sales.size());
-      L.ByPrice.resize(L.Sales.size());
-      for (size_t K = 0; K < L.Sales.size(); ++K) L.ByPrice[K] = static_cast<int32_t>(K);
+      for (size_t S = 0; S < L.Sales.size(); ++S) L.ByPrice[S] = static_cast<int32_t>(S);
       // By price, then by slot: the order a stable sort gives, without its buffer.
       std::sort(L.ByPrice.begin(), L.ByPrice.end(), [&](int32_t A, int32_t B) {
         const int32_t PA = Price(L, A), PB = Price(L, B);
@@ -455,13 +483,11 @@ public:
     OpenSales = ASales.Count();
     OpenPurchases = APurchases.Count();
   }
-  TMerch& Of(int32_t MerchUID) {
-    const auto It = FIndex.find(MerchUID);
-    if (It != FIndex.end()) return FMerchs[It->second];
-    FIndex.emplace(MerchUID, FMerchs.size());
-    FMerchs.emplace_back();
-    return FMerchs.back();
-  }
+  // The merchandises' parts point into the book's own lists.
+  TTradeBook(const TTradeBook&) = delete;
+  TTradeBook& operator=(const TTradeBook&) = delete;
+  // The offers of the merchandise of the sale at that position in the area's list.
+  TMerch& OfSale(int32_t Position) { return FMerchs[static_cast<size_t>(FSaleMerch[static_cast<size_t>(Position)])]; }
   // The first open sale of the area, as a position; only while OpenSales > 0.
   int32_t FirstSale() {
     while (!FSaleOpen[FFirst]) ++FFirst;
@@ -483,17 +509,41 @@ public:
   }
   void ClosePurchase(TMerch& L, int32_t Slot) {
     L.PurchaseOpen[static_cast<size_t>(Slot)] = 0;
-    L.Closed.push_back(Slot);
+    if (L.ClosedCount >= L.Closed.size()) throw std::logic_error("a purchase closed twice");
+    L.Closed[L.ClosedCount++] = Slot;
     --OpenPurchases;
   }
   int32_t OpenSales = 0, OpenPurchases = 0;
 
 private:
+  // The UIDs replaced by their places among the distinct ones in order; their count. A table
+  // over the UIDs numbers them when they are small enough for one (a module's merchandises
+  // are numbered from 0), else they are sorted.
+  static size_t NumberByUID(std::vector<int32_t>& UIDs) {
+    const auto [Low, High] = std::minmax_element(UIDs.begin(), UIDs.end());
+    if (Low != UIDs.end() && *Low >= 0 && static_cast<size_t>(*High) <= 4 * UIDs.size() + 1024) {
+      std::vector<int32_t> Place(static_cast<size_t>(*High) + 1, -1);
+      for (const int32_t U : UIDs) Place[static_cast<size_t>(U)] = 0;
+      int32_t Count = 0;
+      for (int32_t& P : Place)
+        if (P == 0) P = Count++;
+      for (int32_t& U : UIDs) U = Place[static_cast<size_t>(U)];
+      return static_cast<size_t>(Count);
+    }
+    std::vector<int32_t> Sorted(UIDs);
+    std::sort(Sorted.begin(), Sorted.end());
+    Sorted.erase(std::unique(Sorted.begin(), Sorted.end()), Sorted.end());
+    for (int32_t& U : UIDs) U = static_cast<int32_t>(std::lower_bound(Sorted.begin(), Sorted.end(), U) - Sorted.begin());
+    return Sorted.size();
+  }
   std::vector<char> FSaleOpen;
-  std::vector<int32_t> FSlot, FPrice;  // by position in the area's list
+  std::vector<int32_t> FSlot, FPrice, FSaleMerch;  // by position in the area's list
   size_t FFirst = 0;
-  std::unordered_map<int32_t, size_t> FIndex;
-  std::deque<TMerch> FMerchs;  // stable references while new merchandises are added
+  std::vector<TMerch> FMerchs;  // by UID
+  // The merchandises' parts, each merchandise's one after the other.
+  std::vector<int32_t> FSales, FByPrice, FPurchases, FClosed;
+  std::vector<char> FPurchaseOpen;
+  std::vector<std::pair<int32_t, int32_t>> FBuyers;
 };
 
 // What the matching reads of the trading factions again and again, read once per area: the
@@ -515,12 +565,18 @@ public:
     FArea = Area;
     FWeights.assign(FTraders.size() * FTraders.size() * 2, {0, false});
   }
+  // The weight BuyerWeight gave for a purchase of the trader at BuyerIdx (Relative: at a
+  // relative price) when the trader at SellerIdx sells; nil while none was given.
+  const int32_t* KnownWeight(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
+    if (!FOn || SellerIdx < 0 || BuyerIdx < 0) return nullptr;
+    const TSlot& S = FWeights[SlotOf(SellerIdx, BuyerIdx, Relative)];
+    return S.Known ? &S.Value : nullptr;
+  }
   // The weight of purchase E of trader Buyer when Seller sells.
   int32_t BuyerWeight(const TFaction* Seller, int32_t SellerIdx, TEcoResourceInfos* E, int32_t BuyerIdx) {
     TSlot* S = nullptr;
     if (FOn && SellerIdx >= 0 && BuyerIdx >= 0) {
-      S = &FWeights[(static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 +
-                    (E->Relative ? 1 : 0)];
+      S = &FWeights[SlotOf(SellerIdx, BuyerIdx, E->Relative)];
       if (S->Known) return S->Value;
     }
     FOne.assign(1, E);
@@ -542,6 +598,9 @@ private:
     bool Known;
   };
   static int32_t SkillOf(const TFaction* F) { return RoundHalfEven(F->GetTradeModPercent() / 100.0); }
+  size_t SlotOf(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
+    return (static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 + (Relative ? 1 : 0);
+  }
   const std::vector<TFaction*>& FTraders;
   const bool FOn;
   const TTradeAreaInfo* FArea = nullptr;
@@ -744,6 +803,14 @@ private:
   void Write(TBook& B) {
     if (!B.Open) return;
     TDoubleList& L = B.F->Resources;
+    // Room for the entries added made at once rather than grown one by one, to a power of two
+    // so that the areas after this one still grow the list geometrically.
+    const size_t Adds = static_cast<size_t>(
+        std::count_if(B.Steps.begin(), B.Steps.end(), [](const TStep& S) { return S.Index < 0; }));
+    if (Adds > 0) {
+      L.Keys.Reserve(std::bit_ceil(static_cast<size_t>(L.Keys.Count()) + Adds));
+      L.IntValues.Reserve(std::bit_ceil(static_cast<size_t>(L.IntValues.Count()) + Adds));
+    }
     for (const TStep& S : B.Steps)
       if (S.Index < 0) L.Add(S.Key, S.Value);
       else L.Delete(S.Index);
@@ -820,6 +887,11 @@ bool THost::CheckResourcesTransactions() {
     TTraderCache Cache(Traders);
     TStockLedger Ledger(Traders, !FullDebug);
     std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
+    // What the buyers' trees read of each purchase besides its trader: whether it has a faction
+    // (HasBuyer) and whether its price is relative (RelativeBuy), so that a tree is built
+    // without reaching every entry.
+    constexpr char HasBuyer = 1, RelativeBuy = 2;
+    std::vector<char> BuyFlags;
     std::vector<int32_t> Row;  // the copies of a tree's slots, as it is built
     struct TPriceWeight {
       double Ref;  // the reference price it was weighed against; none at first
@@ -871,9 +943,12 @@ bool THost::CheckResourcesTransactions() {
       BuyerOf.clear();
       for (int32_t I = 0; I < Sales.Count(); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
       BuyPrices.clear();
+      BuyFlags.clear();
       for (int32_t I = 0; I < Purchases.Count(); ++I) {
-        BuyerOf.push_back(Cache.IndexOf(At(Purchases, I)->Faction));
-        BuyPrices.push_back(At(Purchases, I)->GetPrice());  // stays put, as a sale's
+        const TEcoResourceInfos* E = At(Purchases, I);
+        BuyerOf.push_back(Cache.IndexOf(E->Faction));
+        BuyPrices.push_back(E->GetPrice());  // stays put, as a sale's
+        BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
       }
       PriceWeights.assign(static_cast<size_t>(Sales.Count()), {std::nan(""), 0});
       TTradeBook Book(Sales, Purchases, BuyerOf, BuyPrices);
@@ -881,7 +956,7 @@ bool THost::CheckResourcesTransactions() {
         const int32_t FirstPos = Book.FirstSale();
         TEcoResourceInfos* First = At(Sales, FirstPos);
         const int32_t M = First->MerchUID;
-        TTradeBook::TMerch& Offers = Book.Of(M);
+        TTradeBook::TMerch& Offers = Book.OfSale(FirstPos);
         if (First->Amount <= 0) {
           Log({"THost.CheckResourcesTransactions", "Erroneous logic while fetching a resource to sell, Seller:",
                FactionName(First->Faction), "Area", AreaName},
@@ -947,26 +1022,29 @@ bool THost::CheckResourcesTransactions() {
         int32_t BSlot;
         if (AllPay) {
           if (Offers.BuyerCopies.size() <= static_cast<size_t>(SellerIdx)) Offers.BuyerCopies.resize(Traders.size());
-          std::unique_ptr<TTradeBook::TMerch::TBuyerTree>& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
-          if (!Tree) {
-            Tree = std::make_unique<TTradeBook::TMerch::TBuyerTree>();
-            Tree->Applied = Offers.Closed.size();
+          TTradeBook::TMerch::TBuyerTree& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
+          if (!Tree.Built) {
+            Tree.Built = true;
+            Tree.Applied = Offers.ClosedCount;
             Row.assign(static_cast<size_t>(PurchaseSlots), 0);
             for (int32_t I = 0; I < PurchaseSlots; ++I) {
               if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
-              const int32_t Pos = Offers.Purchases[static_cast<size_t>(I)];
-              TEcoResourceInfos* E = At(Purchases, Pos);
-              if (!E->Faction) continue;
-              const int32_t W = Cache.BuyerWeight(Seller, SellerIdx, E, BuyerOf[static_cast<size_t>(Pos)]);
+              const size_t Pos = static_cast<size_t>(Offers.Purchases[static_cast<size_t>(I)]);
+              const char Flags = BuyFlags[Pos];
+              if (!(Flags & HasBuyer)) continue;
+              const int32_t* Known = Cache.KnownWeight(SellerIdx, BuyerOf[Pos], Flags & RelativeBuy);
+              const int32_t W = Known ? *Known
+                                      : Cache.BuyerWeight(Seller, SellerIdx, At(Purchases, static_cast<int32_t>(Pos)),
+                                                          BuyerOf[Pos]);
               Row[static_cast<size_t>(I)] = W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
             }
-            Tree->Tree.Assign(Row);
+            Tree.Tree.Assign(Row);
           } else {
-            for (size_t C = Tree->Applied; C < Offers.Closed.size(); ++C)
-              Tree->Tree.Set(static_cast<size_t>(Offers.Closed[C]), 0);
+            for (size_t C = Tree.Applied; C < Offers.ClosedCount; ++C)
+              Tree.Tree.Set(static_cast<size_t>(Offers.Closed[C]), 0);
           }
-          Tree->Applied = Offers.Closed.size();
-          BSlot = Tree->Tree.Draw();
+          Tree.Applied = Offers.ClosedCount;
+          BSlot = Tree.Tree.Draw();
         } else {
           for (int32_t I = PurchaseSlots; I-- > 0;) {
             if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;

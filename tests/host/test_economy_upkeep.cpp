@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
@@ -344,6 +348,16 @@ protected:
     E->Price = Price;
     L.Add(std::move(E));
   }
+  // Both factions without trade entries, production, stocks or events.
+  void ClearBooks() {
+    for (TFaction* F : {North, South}) {
+      F->SoldResources.Clear();
+      F->BoughtResources.Clear();
+      F->Production.Clear();
+      F->Resources.Clear();
+      F->Events.Clear();
+    }
+  }
   static constexpr int32_t Merch = 40;
   std::array<int32_t, 3> Old{};
   std::unique_ptr<TArea> Area;
@@ -399,6 +413,67 @@ TEST_F(TradeTest, EachDrawWeighsOnlyTheOffersOfTheFirstOpenOffersMerchandise) {
   EXPECT_EQ(South->GetCapitalStock(), 700);
   EXPECT_EQ(North->GetCapitalStock(), 300);
   EXPECT_EQ(Events(North, 164), 3) << "three sales";
+}
+
+// The book groups the offers by merchandise whatever their UIDs: scattered and out of order
+// (numbered through a table while they stay within a few thousand, by a sort when one is far
+// above), each merchandise's sales meet only its own purchases, with the sellers' and the
+// buyers' drawn trees as with the walk. Random books: every batch bought is one sold (the same
+// buyer, seller, merchandise and quantity), no seller sells more of a merchandise than it
+// offers and no buyer gets more than it asks for.
+TEST_F(TradeTest, ScatteredMerchandisesTradeOnlyWithTheirOwnOffers) {
+  constexpr std::array<std::array<int32_t, 4>, 2> UIDSets{{{1200, 7, 41, 3}, {1000000, 7, 41, 40}}};
+  std::map<int32_t, int32_t> Traded;  // by merchandise, over the books
+  for (uint32_t Book = 1; Book <= 60; ++Book)
+    for (const bool Walk : {false, true}) {
+      const std::array<int32_t, 4>& UIDs = UIDSets[Book % 2];
+      SCOPED_TRACE(testing::Message() << "book " << Book << (Walk ? " walked" : ""));
+      std::mt19937 Rng(Book);
+      auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+      // Offered and asked, by faction and merchandise.
+      std::map<std::pair<int32_t, int32_t>, int32_t> Offered, Asked;
+      ClearBooks();
+      for (TFaction* F : {North, South}) F->SetCapitalStock(Pick(4) == 0 ? Pick(200) : 100000);
+      for (int32_t I = 0, N = 4 + Pick(50); I < N; ++I) {
+        TFaction* Seller = Pick(2) ? North : South;
+        TFaction* Buyer = Pick(2) ? North : South;
+        const int32_t M = UIDs[static_cast<size_t>(Pick(4))], Amount = 1 + Pick(40), Price = 1 + Pick(4);
+        for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production}) {
+          Entry(Seller, *L, Amount, Price);
+          L->Get(L->Count() - 1)->MerchUID = M;
+        }
+        Offered[{Seller->UID, M}] += Amount;
+        const int32_t Ask = 1 + Pick(40);
+        Entry(Buyer, Buyer->BoughtResources, Ask, Price + Pick(3));
+        Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
+        Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->Relative = Pick(4) == 0;
+        Asked[{Buyer->UID, M}] += Ask;
+      }
+      const bool OldDebug = FullDebug;
+      FullDebug = Walk;
+      RandSeed = Book * 104729u;
+      const bool Ok = Host->CheckResourcesTransactions();
+      FullDebug = OldDebug;
+      ASSERT_TRUE(Ok);
+      std::multiset<std::tuple<int32_t, int32_t, int32_t, int32_t>> Bought, Sold;  // buyer, seller, merchandise, batch
+      std::map<std::pair<int32_t, int32_t>, int32_t> Got, Gave;
+      for (TFaction* F : {North, South})
+        for (const auto& E : F->Events) {
+          if (E->SubType == 165) {
+            Bought.insert({F->UID, E->OtherFactionUID, E->Value3, E->Value4});
+            Got[{F->UID, E->Value3}] += E->Value4;
+          } else if (E->SubType == 164) {
+            Sold.insert({E->OtherFactionUID, F->UID, E->Value3, E->Value4});
+            Gave[{F->UID, E->Value3}] += E->Value4;
+            Traded[E->Value3] += E->Value4;
+          }
+        }
+      EXPECT_EQ(Bought, Sold);
+      for (const auto& [Key, Q] : Gave) EXPECT_LE(Q, Offered[Key]) << "seller " << Key.first << " of " << Key.second;
+      for (const auto& [Key, Q] : Got) EXPECT_LE(Q, Asked[Key]) << "buyer " << Key.first << " of " << Key.second;
+    }
+  for (const auto& UIDs : UIDSets)
+    for (const int32_t M : UIDs) EXPECT_GT(Traded[M], 0) << M;
 }
 
 TEST_F(TradeTest, SellersWeighByPriceSquaredAndTradeSkillRoundedToEven) {
@@ -491,14 +566,8 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
   auto Run = [&](uint32_t Book, bool Walk) {
     std::mt19937 Rng(Book);
     auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
-    for (TFaction* F : {North, South}) {
-      F->SoldResources.Clear();
-      F->BoughtResources.Clear();
-      F->Production.Clear();
-      F->Resources.Clear();
-      F->Events.Clear();
-      F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(300));
-    }
+    ClearBooks();
+    for (TFaction* F : {North, South}) F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(300));
     const int32_t Offers = 5 + Pick(60);
     for (int32_t I = 0; I < Offers; ++I) {
       TFaction* Seller = Pick(2) ? North : South;
