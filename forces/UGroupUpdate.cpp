@@ -4,7 +4,9 @@
 // the stack's automatic name.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "core/UGlobProc.h"
@@ -438,33 +440,47 @@ void TGroup::SortUnits() {
     UnitsBeforeSort.reserve(static_cast<size_t>(Count()));
     for (const auto& U : *this) UnitsBeforeSort.push_back(U.get());
   }
-  // A stack holds a few units: their keys are kept on the stack (a larger one takes a list).
-  using TKeyed = std::pair<int64_t, std::unique_ptr<TUnit>>;
+  // A stack holds a few units: their keys and the units taken out are kept on the stack (a
+  // larger one takes lists).
+  struct TKeyed {
+    int64_t Key;
+    int32_t Place;  // where the unit stood
+  };
   constexpr int32_t Room = 16;
-  TKeyed Small[Room];
-  std::vector<TKeyed> Large;
+  TKeyed SmallKeys[Room];
+  std::unique_ptr<TUnit> SmallUnits[Room];
+  std::vector<TKeyed> LargeKeys;
+  std::vector<std::unique_ptr<TUnit>> LargeUnits;
   const int32_t N = Count();
-  TKeyed* Keyed = Small;
+  TKeyed* Keyed = SmallKeys;
+  std::unique_ptr<TUnit>* Taken = SmallUnits;
   if (N > Room) {
-    Large.resize(static_cast<size_t>(N));
-    Keyed = Large.data();
+    LargeKeys.resize(static_cast<size_t>(N));
+    LargeUnits.resize(static_cast<size_t>(N));
+    Keyed = LargeKeys.data();
+    Taken = LargeUnits.data();
   }
-  // Each key is taken with the units not yet keyed still in the stack: the memo walks the
-  // stack's abilities once and reads, for each key, the part of the units left.
+  // Each key is taken with the units not yet keyed still in the stack, in their order: the memo
+  // walks the stack's abilities once and reads, for each key, the part of the units left. A
+  // unit slot holds nothing but the unit's address: the units left move up as one block, so that
+  // taking every unit out costs a copy of addresses rather than a move of each slot.
+  static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(TUnit*));
   TPowerMemo Memo;
   Memo.OnlyFirstUnitsLeave = true;
-  int32_t Taken = 0;
-  while (Count() > 0) {
-    const int64_t K = UnitSortKey(Get(0), Memo);
-    Keyed[Taken].first = K;
-    Keyed[Taken].second = Extract(0);
-    ++Taken;
+  for (int32_t I = 0; I < N; ++I) {
+    Keyed[I] = {UnitSortKey(FItems.front().get(), Memo), I};
+    Taken[I] = std::move(FItems.front());
+    std::memmove(static_cast<void*>(FItems.data()), static_cast<const void*>(FItems.data() + 1),
+                 (FItems.size() - 1) * sizeof(std::unique_ptr<TUnit>));
+    // The last slot now repeats the one before it: it lets go of that unit without freeing it.
+    (void)FItems.back().release();
+    FItems.pop_back();
   }
-  // Higher keys first, equal keys in the order they were taken (a stable insertion: a unit
-  // passes only those of a lower key).
-  for (int32_t I = 1; I < Taken; ++I)
-    for (int32_t J = I; J > 0 && Keyed[J - 1].first < Keyed[J].first; --J) std::swap(Keyed[J - 1], Keyed[J]);
-  for (int32_t I = 0; I < Taken; ++I) TObjectList<TUnit>::Add(std::move(Keyed[I].second));
+  // Higher keys first, equal keys in the order they were taken.
+  std::sort(Keyed, Keyed + N, [](const TKeyed& A, const TKeyed& B) {
+    return A.Key > B.Key || (A.Key == B.Key && A.Place < B.Place);
+  });
+  for (int32_t I = 0; I < N; ++I) TObjectList<TUnit>::Add(std::move(Taken[Keyed[I].Place]));
   UnitsAfterSort.clear();
   UnitsAfterSort.reserve(static_cast<size_t>(Count()));
   for (const auto& U : *this) UnitsAfterSort.push_back(U.get());
