@@ -156,9 +156,25 @@ void CalcMainUnitDefs(TGroup& G) {
   }
 }
 
+// The average of a stack's units' cohesion percentages (GetAvgCohesionPerc), the units of
+// leaders alone left out, added unit by unit with the walks read through Memo.
+struct TCohesionAverage {
+  int32_t Sum = 0, Units = 0;
+  void Add(const TUnit& U, TPowerMemo& Memo) {
+    if (!rulCohesion || U.IsLeaderOnly()) return;
+    Sum += U.GetAvgCohesionPerc(Memo);
+    ++Units;
+  }
+  int32_t Result() const {
+    return !rulCohesion || Units == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / Units);
+  }
+};
+
 // The stack's power and sort key (CalcPower), its elements' cohesion abilities walked through
-// Memo.
-void PowerOf(TGroup& G, TPowerMemo& Memo) {
+// Memo. With Cohesion, the stack's average cohesion percentage too, each unit's read right after
+// its elements' powers: the maxima those read are the memo's last, which then serves the unit's
+// elements of the same model and experience without reading them again.
+void PowerOf(TGroup& G, TPowerMemo& Memo, TCohesionAverage* Cohesion = nullptr) {
   G.SortKey = 0;
   G.PowerCache = 0;
   int32_t LeaderModifier = 100;
@@ -166,30 +182,22 @@ void PowerOf(TGroup& G, TPowerMemo& Memo) {
   G.ListAllSubUnits();
   TSubUnit* Commander = G.GetLeader();
   const int32_t Kind = G.GetKind();
-  for (TSubUnit* E : G.AllSubUnits) {
-    const bool IsLeader = E->IsLeader();
-    if (!IsLeader && E->GetDomain() != Kind) continue;
-    if (E == Commander) LeaderModifier = E->GetLeaderValue();
-    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
-    if (IsLeader) {
-      const int32_t Rank = E->GetLeaderRank();
-      G.SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
+  for (const auto& U : G) {
+    for (const auto& Element : *U) {
+      TSubUnit* E = Element.get();
+      const bool IsLeader = E->IsLeader();
+      if (!IsLeader && E->GetDomain() != Kind) continue;
+      if (E == Commander) LeaderModifier = E->GetLeaderValue();
+      if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
+      if (IsLeader) {
+        const int32_t Rank = E->GetLeaderRank();
+        G.SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
+      }
     }
+    if (Cohesion) Cohesion->Add(*U, Memo);
   }
   G.PowerCache = RoundHalfEven((100 - G.GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
   G.SortKey += G.PowerCache;
-}
-
-// The stack's average cohesion percentage (GetAvgCohesionPerc), the walks read through Memo.
-int32_t AvgCohesionPercOf(TGroup& G, TPowerMemo& Memo) {
-  if (!rulCohesion) return 100;
-  int32_t Sum = 0, N = 0;
-  for (const auto& U : G) {
-    if (U->IsLeaderOnly()) continue;
-    Sum += U->GetAvgCohesionPerc(Memo);
-    ++N;
-  }
-  return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
 }
 
 }  // namespace
@@ -247,7 +255,8 @@ void TGroup::Update(uint8_t Level) {
     // abilities the walks hold stays unless the naming below chooses another. No unit leaves.
     TPowerMemo Memo;
     Memo.OnlyFirstUnitsLeave = true;
-    PowerOf(*this, Memo);
+    TCohesionAverage Cohesion;
+    PowerOf(*this, Memo, &Cohesion);
     TSubUnit* const Walked = Leader;
     UpdateStep = 620;
     ResetCachedValues();
@@ -266,8 +275,7 @@ void TGroup::Update(uint8_t Level) {
         ++N;
       }
       AvgHealthPercCache = N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;
-      AvgCohesionPercCache =
-          LeaderValid && Leader == Walked ? AvgCohesionPercOf(*this, Memo) : GetAvgCohesionPerc();
+      AvgCohesionPercCache = LeaderValid && Leader == Walked ? Cohesion.Result() : GetAvgCohesionPerc();
       SupplyLevelCache = GetSupplyLevel(0);
       CommandPenaltyCache = GetCommandPenalty();
       SpareCache = -1;
@@ -333,6 +341,14 @@ void TGroup::CalcPower() {
   TPowerMemo Memo;
   Memo.OnlyFirstUnitsLeave = true;  // a sum over the elements
   PowerOf(*this, Memo);
+}
+
+int32_t TGroup::GetAvgCohesionPerc() {
+  TPowerMemo Memo;  // the units' elements read the same walks of the stack's abilities
+  Memo.OnlyFirstUnitsLeave = true;  // and no unit leaves
+  TCohesionAverage Average;
+  for (const auto& U : *this) Average.Add(*U, Memo);
+  return Average.Result();
 }
 
 int32_t TGroup::GetMaxRange() {
