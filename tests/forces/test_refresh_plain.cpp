@@ -100,6 +100,20 @@ void Reorder(TGroup& G, const std::vector<TUnit*>& Order) {
     G.Exchange(I, G.IndexOf(Order[static_cast<size_t>(I)]));
 }
 
+// The stack's sort from the order From, held to the plain sort from the same order and state;
+// answers the order the sort gave.
+std::vector<TUnit*> ExpectPlainSortFrom(TGroup& G, const std::vector<TUnit*>& From) {
+  Reorder(G, From);
+  for (const auto& V : G) V->ResetCachedValues();
+  G.SortUnits();
+  const std::vector<TUnit*> Sorted = OrderOf(G);
+  Reorder(G, From);
+  for (const auto& V : G) V->ResetCachedValues();
+  PlainSort(G);
+  EXPECT_EQ(Sorted, OrderOf(G));
+  return Sorted;
+}
+
 // Beside the fixture's: models 7 a ship of the line (family 92), 8 a colonel (land leader of
 // rank 2), 9 a gunboat (family 93); definitions 6 ships of the line and gunboats, 7 a colonel
 // with line infantry, 8 a mixed brigade of guns, hussars and grenadiers, 9 a lone colonel.
@@ -288,14 +302,7 @@ TEST_F(RefreshPlain, LargeStacksAndUnits) {
   std::mt19937 Rng(9);
   std::vector<TUnit*> Shuffled = OrderOf(*G);
   std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
-  Reorder(*G, Shuffled);
-  for (const auto& V : *G) V->ResetCachedValues();
-  G->SortUnits();
-  const std::vector<TUnit*> Sorted = OrderOf(*G);
-  Reorder(*G, Shuffled);
-  for (const auto& V : *G) V->ResetCachedValues();
-  PlainSort(*G);
-  EXPECT_EQ(Sorted, OrderOf(*G));
+  ExpectPlainSortFrom(*G, Shuffled);
 }
 
 }  // namespace refreshplain
@@ -374,19 +381,8 @@ TEST_F(RefreshPlain, LargeStacksSortAsThePlainSort) {
       std::vector<TUnit*> Shuffled = OrderOf(*G);
       std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
       // From a shuffled order, then from the order that sort gave (its keys taken anew).
-      std::vector<TUnit*> Sorted;
-      for (const std::vector<TUnit*>* Start : {&Shuffled, &Sorted}) {
-        const std::vector<TUnit*> From = *Start;
-        Reorder(*G, From);
-        for (const auto& V : *G) V->ResetCachedValues();
-        G->SortUnits();
-        const std::vector<TUnit*> Got = OrderOf(*G);
-        Reorder(*G, From);
-        for (const auto& V : *G) V->ResetCachedValues();
-        PlainSort(*G);
-        EXPECT_EQ(Got, OrderOf(*G));
-        if (Start == &Shuffled) Sorted = Got;
-      }
+      const std::vector<TUnit*> Sorted = ExpectPlainSortFrom(*G, Shuffled);
+      ExpectPlainSortFrom(*G, Sorted);
       // Whether a key taken with all the units in the stack differs from the one taken with
       // those left, and whether some keys tie.
       Reorder(*G, Shuffled);
