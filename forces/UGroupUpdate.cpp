@@ -4,7 +4,9 @@
 // the stack's automatic name.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "core/UGlobProc.h"
@@ -154,9 +156,25 @@ void CalcMainUnitDefs(TGroup& G) {
   }
 }
 
+// The average of a stack's units' cohesion percentages (GetAvgCohesionPerc), the units of
+// leaders alone left out, added unit by unit with the walks read through Memo.
+struct TCohesionAverage {
+  int32_t Sum = 0, Units = 0;
+  void Add(const TUnit& U, TPowerMemo& Memo) {
+    if (!rulCohesion || U.IsLeaderOnly()) return;
+    Sum += U.GetAvgCohesionPerc(Memo);
+    ++Units;
+  }
+  int32_t Result() const {
+    return !rulCohesion || Units == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / Units);
+  }
+};
+
 // The stack's power and sort key (CalcPower), its elements' cohesion abilities walked through
-// Memo.
-void PowerOf(TGroup& G, TPowerMemo& Memo) {
+// Memo. With Cohesion, the stack's average cohesion percentage too, each unit's read right after
+// its elements' powers: the maxima those read are the memo's last, which then serves the unit's
+// elements of the same model and experience without reading them again.
+void PowerOf(TGroup& G, TPowerMemo& Memo, TCohesionAverage* Cohesion = nullptr) {
   G.SortKey = 0;
   G.PowerCache = 0;
   int32_t LeaderModifier = 100;
@@ -164,30 +182,22 @@ void PowerOf(TGroup& G, TPowerMemo& Memo) {
   G.ListAllSubUnits();
   TSubUnit* Commander = G.GetLeader();
   const int32_t Kind = G.GetKind();
-  for (TSubUnit* E : G.AllSubUnits) {
-    const bool IsLeader = E->IsLeader();
-    if (!IsLeader && E->GetDomain() != Kind) continue;
-    if (E == Commander) LeaderModifier = E->GetLeaderValue();
-    if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
-    if (IsLeader) {
-      const int32_t Rank = E->GetLeaderRank();
-      G.SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
+  for (const auto& U : G) {
+    for (const auto& Element : *U) {
+      TSubUnit* E = Element.get();
+      const bool IsLeader = E->IsLeader();
+      if (!IsLeader && E->GetDomain() != Kind) continue;
+      if (E == Commander) LeaderModifier = E->GetLeaderValue();
+      if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
+      if (IsLeader) {
+        const int32_t Rank = E->GetLeaderRank();
+        G.SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
+      }
     }
+    if (Cohesion) Cohesion->Add(*U, Memo);
   }
   G.PowerCache = RoundHalfEven((100 - G.GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
   G.SortKey += G.PowerCache;
-}
-
-// The stack's average cohesion percentage (GetAvgCohesionPerc), the walks read through Memo.
-int32_t AvgCohesionPercOf(TGroup& G, TPowerMemo& Memo) {
-  if (!rulCohesion) return 100;
-  int32_t Sum = 0, N = 0;
-  for (const auto& U : G) {
-    if (U->IsLeaderOnly()) continue;
-    Sum += U->GetAvgCohesionPerc(Memo);
-    ++N;
-  }
-  return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
 }
 
 }  // namespace
@@ -245,7 +255,8 @@ void TGroup::Update(uint8_t Level) {
     // abilities the walks hold stays unless the naming below chooses another. No unit leaves.
     TPowerMemo Memo;
     Memo.OnlyFirstUnitsLeave = true;
-    PowerOf(*this, Memo);
+    TCohesionAverage Cohesion;
+    PowerOf(*this, Memo, &Cohesion);
     TSubUnit* const Walked = Leader;
     UpdateStep = 620;
     ResetCachedValues();
@@ -264,8 +275,7 @@ void TGroup::Update(uint8_t Level) {
         ++N;
       }
       AvgHealthPercCache = N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;
-      AvgCohesionPercCache =
-          LeaderValid && Leader == Walked ? AvgCohesionPercOf(*this, Memo) : GetAvgCohesionPerc();
+      AvgCohesionPercCache = LeaderValid && Leader == Walked ? Cohesion.Result() : GetAvgCohesionPerc();
       SupplyLevelCache = GetSupplyLevel(0);
       CommandPenaltyCache = GetCommandPenalty();
       SpareCache = -1;
@@ -331,6 +341,14 @@ void TGroup::CalcPower() {
   TPowerMemo Memo;
   Memo.OnlyFirstUnitsLeave = true;  // a sum over the elements
   PowerOf(*this, Memo);
+}
+
+int32_t TGroup::GetAvgCohesionPerc() {
+  TPowerMemo Memo;  // the units' elements read the same walks of the stack's abilities
+  Memo.OnlyFirstUnitsLeave = true;  // and no unit leaves
+  TCohesionAverage Average;
+  for (const auto& U : *this) Average.Add(*U, Memo);
+  return Average.Result();
 }
 
 int32_t TGroup::GetMaxRange() {
@@ -438,33 +456,47 @@ void TGroup::SortUnits() {
     UnitsBeforeSort.reserve(static_cast<size_t>(Count()));
     for (const auto& U : *this) UnitsBeforeSort.push_back(U.get());
   }
-  // A stack holds a few units: their keys are kept on the stack (a larger one takes a list).
-  using TKeyed = std::pair<int64_t, std::unique_ptr<TUnit>>;
+  // A stack holds a few units: their keys and the units taken out are kept on the stack (a
+  // larger one takes lists).
+  struct TKeyed {
+    int64_t Key;
+    int32_t Place;  // where the unit stood
+  };
   constexpr int32_t Room = 16;
-  TKeyed Small[Room];
-  std::vector<TKeyed> Large;
+  TKeyed SmallKeys[Room];
+  std::unique_ptr<TUnit> SmallUnits[Room];
+  std::vector<TKeyed> LargeKeys;
+  std::vector<std::unique_ptr<TUnit>> LargeUnits;
   const int32_t N = Count();
-  TKeyed* Keyed = Small;
+  TKeyed* Keyed = SmallKeys;
+  std::unique_ptr<TUnit>* Taken = SmallUnits;
   if (N > Room) {
-    Large.resize(static_cast<size_t>(N));
-    Keyed = Large.data();
+    LargeKeys.resize(static_cast<size_t>(N));
+    LargeUnits.resize(static_cast<size_t>(N));
+    Keyed = LargeKeys.data();
+    Taken = LargeUnits.data();
   }
-  // Each key is taken with the units not yet keyed still in the stack: the memo walks the
-  // stack's abilities once and reads, for each key, the part of the units left.
+  // Each key is taken with the units not yet keyed still in the stack, in their order: the memo
+  // walks the stack's abilities once and reads, for each key, the part of the units left. A
+  // unit slot holds nothing but the unit's address: the units left move up as one block, so that
+  // taking every unit out costs a copy of addresses rather than a move of each slot.
+  static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(TUnit*));
   TPowerMemo Memo;
   Memo.OnlyFirstUnitsLeave = true;
-  int32_t Taken = 0;
-  while (Count() > 0) {
-    const int64_t K = UnitSortKey(Get(0), Memo);
-    Keyed[Taken].first = K;
-    Keyed[Taken].second = Extract(0);
-    ++Taken;
+  for (int32_t I = 0; I < N; ++I) {
+    Keyed[I] = {UnitSortKey(FItems.front().get(), Memo), I};
+    Taken[I] = std::move(FItems.front());
+    std::memmove(static_cast<void*>(FItems.data()), static_cast<const void*>(FItems.data() + 1),
+                 (FItems.size() - 1) * sizeof(std::unique_ptr<TUnit>));
+    // The last slot now repeats the one before it: it lets go of that unit without freeing it.
+    (void)FItems.back().release();
+    FItems.pop_back();
   }
-  // Higher keys first, equal keys in the order they were taken (a stable insertion: a unit
-  // passes only those of a lower key).
-  for (int32_t I = 1; I < Taken; ++I)
-    for (int32_t J = I; J > 0 && Keyed[J - 1].first < Keyed[J].first; --J) std::swap(Keyed[J - 1], Keyed[J]);
-  for (int32_t I = 0; I < Taken; ++I) TObjectList<TUnit>::Add(std::move(Keyed[I].second));
+  // Higher keys first, equal keys in the order they were taken.
+  std::sort(Keyed, Keyed + N, [](const TKeyed& A, const TKeyed& B) {
+    return A.Key > B.Key || (A.Key == B.Key && A.Place < B.Place);
+  });
+  for (int32_t I = 0; I < N; ++I) TObjectList<TUnit>::Add(std::move(Taken[Keyed[I].Place]));
   UnitsAfterSort.clear();
   UnitsAfterSort.reserve(static_cast<size_t>(Count()));
   for (const auto& U : *this) UnitsAfterSort.push_back(U.get());

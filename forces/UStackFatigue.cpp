@@ -13,7 +13,6 @@
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
-#include "forces/UPowerMemo.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 
@@ -126,19 +125,6 @@ void TGroup::ApplyMoveFatigue() {
 void TGroup::AddCohesion(int32_t Delta) {
   for (const auto& U : *this)
     for (const auto& E : *U) E->SetCohesion(E->GetCohesion() + Delta);
-}
-
-int32_t TGroup::GetAvgCohesionPerc() {
-  if (!rulCohesion) return 100;
-  int32_t Sum = 0, N = 0;
-  TPowerMemo Memo;  // the units' elements read the same walks of the stack's abilities
-  Memo.OnlyFirstUnitsLeave = true;  // and no unit leaves
-  for (const auto& U : *this) {
-    if (U->IsLeaderOnly()) continue;
-    Sum += U->GetAvgCohesionPerc(Memo);
-    ++N;
-  }
-  return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
 }
 
 void TGroup::ValidatePosture() {

@@ -539,6 +539,7 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
   Give(General, Leader, 1);
   Give(Hussars, Counts, 1);
   const int32_t DivisionDef = 4, HQDef = 1;
+  const int32_t LoneLeaderDef = AddSingleDef("Lone General", 2);
   // What a case may change, set back before the next.
   auto ResetRules = [&] {
     Infantry->HomeArea = -1;
@@ -582,6 +583,13 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
          G.Posture = 2;
        }},
       {"cohesion rules off", [](TGroup&, TRuleFaction&) { rulCohesion = false; }},
+      {"a lone leader beside troops of low cohesion",
+       [LoneLeaderDef](TGroup& G, TRuleFaction&) {
+         ASSERT_TRUE(NewUnit(&G, LoneLeaderDef, "Lone"));
+         ASSERT_TRUE(G.Get(G.Count() - 1)->IsLeaderOnly());
+         for (const auto& U : G)
+           for (const auto& E : *U) E->Cohesion = 5;
+       }},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -621,8 +629,9 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
     EXPECT_EQ(G->GetPower(), static_cast<int32_t>(std::nearbyint(
                                  (100 - G->GetCommandPenalty()) * (Sum * LeaderValue / 100.0) / 100.0)));
     EXPECT_EQ(EffectiveLevels(*G), Levels);
-    // The stack's average cohesion, its elements' maxima walked once for the stack.
-    {
+    // The stack's average cohesion, its elements' maxima walked once for the stack; the
+    // refresh's, read with the powers, alike.
+    auto PlainAvgCohesion = [&G] {
       int32_t CohSum = 0, Units = 0;
       for (const auto& U : *G) {
         if (U->IsLeaderOnly()) continue;
@@ -635,9 +644,11 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
         CohSum += !rulCohesion || U->IsLeaderOnly() ? 100 : (N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(ESum) / N)) : 0);
         ++Units;
       }
-      EXPECT_EQ(G->GetAvgCohesionPerc(),
-                !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units)));
-    }
+      return !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units));
+    };
+    EXPECT_EQ(G->GetAvgCohesionPerc(), PlainAvgCohesion());
+    G->Update(updMove);
+    EXPECT_EQ(G->AvgCohesionPercCache, PlainAvgCohesion());
     ExpectSortKeepsKeysAndPowers(*G);
   }
   // A stack cohesion ability only the first unit's veterans carry: the sort's later keys are

@@ -100,6 +100,20 @@ void Reorder(TGroup& G, const std::vector<TUnit*>& Order) {
     G.Exchange(I, G.IndexOf(Order[static_cast<size_t>(I)]));
 }
 
+// The stack's sort from the order From, held to the plain sort from the same order and state;
+// answers the order the sort gave.
+std::vector<TUnit*> ExpectPlainSortFrom(TGroup& G, const std::vector<TUnit*>& From) {
+  Reorder(G, From);
+  for (const auto& V : G) V->ResetCachedValues();
+  G.SortUnits();
+  const std::vector<TUnit*> Sorted = OrderOf(G);
+  Reorder(G, From);
+  for (const auto& V : G) V->ResetCachedValues();
+  PlainSort(G);
+  EXPECT_EQ(Sorted, OrderOf(G));
+  return Sorted;
+}
+
 // Beside the fixture's: models 7 a ship of the line (family 92), 8 a colonel (land leader of
 // rank 2), 9 a gunboat (family 93); definitions 6 ships of the line and gunboats, 7 a colonel
 // with line infantry, 8 a mixed brigade of guns, hussars and grenadiers, 9 a lone colonel.
@@ -288,14 +302,7 @@ TEST_F(RefreshPlain, LargeStacksAndUnits) {
   std::mt19937 Rng(9);
   std::vector<TUnit*> Shuffled = OrderOf(*G);
   std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
-  Reorder(*G, Shuffled);
-  for (const auto& V : *G) V->ResetCachedValues();
-  G->SortUnits();
-  const std::vector<TUnit*> Sorted = OrderOf(*G);
-  Reorder(*G, Shuffled);
-  for (const auto& V : *G) V->ResetCachedValues();
-  PlainSort(*G);
-  EXPECT_EQ(Sorted, OrderOf(*G));
+  ExpectPlainSortFrom(*G, Shuffled);
 }
 
 }  // namespace refreshplain
@@ -328,6 +335,83 @@ TEST_F(RefreshPlain, CommandPointsLookUpEveryUnit) {
   G->CalcCommandPoints();
   EXPECT_EQ(CountInLog("TListModels.Get"), 2 * Once) << AllLog();
   EXPECT_EQ(G->CmdPointsNeededCache, PlainNeeded(*G));
+}
+
+}  // namespace refreshplain
+
+namespace refreshplain {
+
+// Stacks of hundreds of units, shuffled and sorted, in the order of the plain sort that takes
+// the units out one by one. The line infantry's veterans (a few elements given experience)
+// carry a cohesion ability for the whole stack, so that a key taken with only the units left in
+// the stack differs from one taken with all of them; random cohesion makes many keys differ and
+// the few definitions many equal.
+TEST_F(RefreshPlain, LargeStacksSortAsThePlainSort) {
+  rulCohesion = true;
+  // Powers large enough for a few points of cohesion to show.
+  for (int32_t M : {0, 1, 4, 5}) {
+    TModel* Mo = Models->Get(M);
+    Mo->Assault = Mo->OffFire = Mo->DefFire = 60;
+    Mo->Protection = 30;
+    Mo->Initiative = Mo->TQ = 10;
+  }
+  Give(Models->Get(0), AddAbility(17, 2, {{0, 30}}, 1), 0, 1);
+  const std::vector<int32_t> Defs = {0, 4, 7, 8, 1, 9};
+  int32_t SuffixMattered = 0, Ties = 0;
+  for (const auto& [Seed, Units] : {std::pair{11u, 17}, std::pair{12u, 150}, std::pair{13u, 420}}) {
+    SCOPED_TRACE(Units);
+    std::mt19937 Rng(Seed);
+    auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    TGroup* G = NewStack(Faction, "Army");
+    G->UpdateLocked = 1;
+    for (int32_t I = 0; I < Units; ++I) {
+      TUnit* U = NewUnit(G, Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))], "U");
+      ASSERT_TRUE(U);
+      for (const auto& E : *U) {
+        if (Pick(12) == 0) {
+          E->SetExperience(Pick(300));
+          E->RebuildAbilities();
+        }
+        E->SetCohesion(Pick(3) == 0 ? E->MaxCohesion() : 1 + Pick(60));
+      }
+    }
+    G->UpdateLocked = 0;
+    G->Update(updMove);
+    for (int32_t Round = 0; Round < 3; ++Round) {
+      std::vector<TUnit*> Shuffled = OrderOf(*G);
+      std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
+      // From a shuffled order, then from the order that sort gave (its keys taken anew).
+      const std::vector<TUnit*> Sorted = ExpectPlainSortFrom(*G, Shuffled);
+      ExpectPlainSortFrom(*G, Sorted);
+      // Whether a key taken with all the units in the stack differs from the one taken with
+      // those left, and whether some keys tie.
+      Reorder(*G, Shuffled);
+      std::vector<int64_t> Whole, Left;
+      for (const auto& V : *G) V->ResetCachedValues();
+      {
+        TPowerMemo Memo;
+        for (const auto& V : *G) Whole.push_back(UnitSortKey(V.get(), Memo));
+      }
+      for (const auto& V : *G) V->ResetCachedValues();
+      {
+        TPowerMemo Memo;
+        std::vector<std::unique_ptr<TUnit>> Out;
+        while (G->Count() > 0) {
+          Left.push_back(UnitSortKey(G->Get(0), Memo));
+          Out.push_back(G->Extract(0));
+        }
+        for (auto& U : Out) G->AddUnitObject(std::move(U));
+      }
+      for (size_t I = 0; I < Whole.size(); ++I) SuffixMattered += Whole[I] != Left[I] ? 1 : 0;
+      std::sort(Whole.begin(), Whole.end());
+      if (std::adjacent_find(Whole.begin(), Whole.end()) != Whole.end()) ++Ties;
+      Reorder(*G, Sorted);
+    }
+  }
+  EXPECT_GT(SuffixMattered, 5);
+  EXPECT_GT(Ties, 6);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+  rulCohesion = false;
 }
 
 }  // namespace refreshplain
