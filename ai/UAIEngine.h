@@ -418,10 +418,10 @@ private:
   // control questions (asked for many regions a pass) so that each asks no new lists.
   TIntList AdjWaterScratch;
   std::vector<TArea*> NavalTheatersScratch;
-  // Center and the regions within Range links of it into RangeScratch.Regions; false (nothing
-  // listed) when the walk meets a region or link outside the map, which the map's own query
-  // reports.
-  bool ListRegionsInRange(int32_t Center, int32_t Range);
+  // Center and the regions within Range links of it into RangeScratch.Regions, in the order of
+  // the map's query when InOrder, else in the walk's; false (nothing listed) when the walk meets
+  // a region or link outside the map, which the map's own query reports.
+  bool ListRegionsInRange(int32_t Center, int32_t Range, bool InOrder);
   // The engine path cache by unordered region pair, in insertion order: records indexed so far.
   std::unordered_map<uint64_t, std::vector<int32_t>> PathCacheIndex;
   int32_t PathCacheIndexed = 0;

@@ -45,6 +45,9 @@ bool Before(const TGroupCandidate& A, const TGroupCandidate& B) {
 // The empty set and the set of kind 15 alone filter nothing.
 bool IsKindFilter(const std::bitset<256>& Kinds) { return Kinds.any() && !(Kinds.count() == 1 && Kinds.test(15)); }
 
+// The criteria that give a group its base weight.
+constexpr int32_t BaseCriteria = gpcCombat | gpcArtillery | gpcSupply | gpcPower | gpcSqrtPower | gpcGHQPower | gpcFlat;
+
 // The base weight of the first base criterion set; -1 when it rejects the group, -2 when none
 // is set.
 int64_t BaseWeight(TGroup& G, int32_t Criteria) {
@@ -120,14 +123,23 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
   const bool KindFilter = IsKindFilter(AgendaKinds);
   const bool ShortOfCommand = Set(gpcCommandPenalty) || Set(gpcLeaderFit);
 
-  // The regions in range as the map's query lists them, only those where the faction has groups
-  // (the others add no candidate); a map whose links leave it is left to that query (and its
-  // reports).
+  // The regions in range, only those where the faction has groups (the others add no
+  // candidate); a map whose links leave it is left to the map's query (and its reports). Their
+  // order shows only in the line each group gets when no base criterion is set: otherwise every
+  // candidate is weighed on its own and the best are taken by weight and UID, so the walk's own
+  // order serves.
   TRangeScratch& S = RangeScratch;
-  const bool Walked = S.Walk.Find(*Map, Center, Range, S.Regions, [&F](int32_t R) {
+  auto HasGroups = [&F](int32_t R) {
     const TRegion* V = F.Regions.Fetch(R, false);
     return V && !V->RegionGroups.empty();
-  });
+  };
+  bool Walked;
+  if ((Criteria & BaseCriteria) == 0) {
+    Walked = S.Walk.Find(*Map, Center, Range, S.Regions, HasGroups);
+  } else {
+    Walked = S.Walk.Reach(*Map, Center, Range, S.Regions);
+    if (Walked) std::erase_if(S.Regions, [&HasGroups](int32_t R) { return !HasGroups(R); });
+  }
   if (!Walked) {
     TIntList Listed;
     Map->GetRegionsInRange(Center, Listed, Range, true, nullptr);

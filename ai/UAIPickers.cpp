@@ -191,10 +191,11 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
 
 }  // namespace
 
-bool TAIEngine::ListRegionsInRange(int32_t Center, int32_t Range) {
+bool TAIEngine::ListRegionsInRange(int32_t Center, int32_t Range, bool InOrder) {
   TRangeScratch& S = RangeScratch;
   const TRegionDefs* Map = GetRegionDefs();
-  if (Map && S.Walk.Find(*Map, Center, Range, S.Regions)) return true;
+  if (Map && (InOrder ? S.Walk.Find(*Map, Center, Range, S.Regions) : S.Walk.Reach(*Map, Center, Range, S.Regions)))
+    return true;
   S.Regions.clear();
   return false;
 }
@@ -213,7 +214,9 @@ TRegion* TAIEngine::PickRegionInRange(TFaction& F, int32_t Center, int32_t Range
                                       const TIntList* Exclude) {
   const TRegionDefs* Map = GetRegionDefs();
   if (!Map || Center < 0 || Center >= Map->Count()) return nullptr;
-  if (ListRegionsInRange(Center, Range)) {
+  // Only the moves to water draw, region by region in the list's order; otherwise each region
+  // is weighed on its own and the best taken by weight and UID, so the walk's own order serves.
+  if (ListRegionsInRange(Center, Range, (Criteria & rpcToWater) != 0)) {
     // Nothing the pick runs asks for regions in range again: the walk's list stays as it is.
     const std::vector<int32_t>& Regions = RangeScratch.Regions;
     return PickRegionOf(*this, World(), F, static_cast<int32_t>(Regions.size()),

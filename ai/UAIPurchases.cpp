@@ -178,7 +178,7 @@ bool TAIEngine::BuildReplacements(TFaction& F) {
     TLevels L;
     int32_t Cities = -1;
     if (Levels) L = ReadLevels(*this, F, Cities);
-    F.BuildUnitList(0, -1);
+    // The count of unit types builds the unit list first.
     F.RecountUnitTypes();
     F.CalcRemplNeeds();
     TRandomBag Bag;

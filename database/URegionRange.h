@@ -30,6 +30,12 @@ public:
     return true;
   }
 
+  // The regions of Find in the order the walk reached them (the start, then step by step): for
+  // a caller whose answer does not hang on their order, which spares putting them in order.
+  bool Reach(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out) {
+    return Walk(Map, Region, Steps, Out);
+  }
+
 private:
   // The regions in range in the order reached.
   bool Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out);

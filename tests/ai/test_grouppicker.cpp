@@ -117,6 +117,40 @@ TEST_F(GroupPickerTest, TheFirstBaseCriterionSetWeighsAndEqualWeightsGoToTheHigh
   EXPECT_NE(Log.find("TAIEngine.PickGroup: Group"), std::string::npos);
 }
 
+// Without a base criterion the groups are named in the order of the map's range list, region
+// by region, whatever order the range walk reaches them in; with one, the pick is the same
+// however the regions come.
+TEST_F(GroupPickerTest, GroupsWithoutABaseWeightAreNamedInTheMapsRangeOrder) {
+  const TRegionDefs* Map = GetRegionDefs();
+  constexpr int32_t Range = 3;
+  TIntList Around;
+  Map->GetRegionsInRange(Home, Around, Range, true, nullptr);
+  std::vector<int32_t> Want;
+  for (int32_t I = 0; I < Around.Count(); ++I) {
+    const int32_t R = Around.GetInt(I);
+    if (!Map->IsLand(R)) continue;
+    Want.push_back(Stack({DefInfantry}, R)->UID);
+    // A second, stronger stack in every other region: the weighed pick has ties and rivals.
+    if (I % 2) Want.push_back(Stack({DefInfantry, DefInfantry}, R)->UID);
+  }
+  ASSERT_GT(Want.size(), 4u);
+  ClearLog();
+  EXPECT_EQ(Pick(gpcThreat, nullptr, Range), -1);
+  const std::string Log = LogText();
+  std::vector<int32_t> Named;
+  const std::string Tag = "TAIEngine.PickGroup: Group ";
+  for (size_t At = Log.find(Tag); At != std::string::npos; At = Log.find(Tag, At + 1))
+    Named.push_back(std::stoi(Log.substr(At + Tag.size())));
+  EXPECT_EQ(Named, Want) << Log;
+
+  int32_t Best = -1, BestPower = -1;
+  for (const int32_t UID : Want) {
+    const int32_t P = Bor->GetGroupByUID(UID, false)->GetPower();
+    if (P > BestPower || (P == BestPower && UID > Best)) Best = UID, BestPower = P;
+  }
+  EXPECT_EQ(Pick(gpcPower, nullptr, Range), Best);
+}
+
 TEST_F(GroupPickerTest, FiltersLeaveOutTheReferenceLockedExcludedAndOtherKindGroups) {
   TGroup* Ref = Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry});
   TGroup* Weak = Stack({DefInfantry});

@@ -10,9 +10,11 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
+#include "database/UUnitDef.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/ai/ai_stacks.h"
 
 namespace {
 
@@ -148,6 +150,16 @@ TEST_F(PickerTest, InRangeMatchesThePickOverTheMapsRangeList) {
     if (P->GetKind() == 0 && P->Count() > 0) G = P.get();
   ASSERT_TRUE(G);
   const TRegionDefs* Map = GetRegionDefs();
+  // A fleet too: only a group that can enter the waters beside a region moves the pick there,
+  // drawing as many times as it takes, so the order the regions come in shows in the draws.
+  int32_t Frigates = -1, Sea = -1;
+  for (int32_t I = 0; I < ListUnitDefs->Count(); ++I)
+    if (ListUnitDefs->Get(I)->Name == "Republican Frigates") Frigates = I;
+  for (int32_t R = 0; R < Map->Count() && Sea < 0; ++R)
+    if (!Map->IsLand(R)) Sea = R;
+  ASSERT_TRUE(Frigates >= 0 && Sea >= 0);
+  TGroup* Fleet = aitest::MakeUnitStack(*Bor, Sea, {{Frigates}, {Frigates}}, {-1, "Fleet", "Fleet", false, updMove});
+  ASSERT_TRUE(Fleet && Fleet->GetKind() != 0);
   // Values full of ties: a few levels spread over the map.
   for (int32_t R = 0; R < Map->Count(); ++R) {
     TRegion* V = Bor->Regions.Fetch(R, true);
@@ -159,25 +171,28 @@ TEST_F(PickerTest, InRangeMatchesThePickOverTheMapsRangeList) {
                            rpcAddAllLand | rpcSafety,        rpcAddAllLand | rpcToWater | rpcSelfVal,
                            rpcAddAllLand | rpcNeed | rpcTravel, rpcAddAllWater | rpcTravel};
   TIntList Ex;
-  int32_t Picks = 0;
-  for (int32_t Center = 0; Center < Map->Count(); Center += 3)
-    for (const int32_t Range : {0, 1, 2, 4})
-      for (const int32_t Criteria : Kinds) {
-        Ex.Clear();
-        if (Center % 2) Ex.AddInt(Center + 1);
-        const TIntList* Exclude = Center % 2 ? &Ex : nullptr;
-        const uint32_t Seed = RandSeed;
-        TRegion* A = Engine->PickRegionInRange(*Bor, Center, Range, G, Criteria, Exclude);
-        const uint32_t After = RandSeed;
-        RandSeed = Seed;
-        TIntList L;
-        Map->GetRegionsInRange(Center, L, Range, true, nullptr);
-        TRegion* B = Engine->PickRegion(*Bor, L, G, Criteria, Exclude);
-        ASSERT_EQ(A, B) << "centre " << Center << " range " << Range << " criteria " << Criteria;
-        ASSERT_EQ(After, RandSeed) << "centre " << Center << " range " << Range << " criteria " << Criteria;
-        Picks += A ? 1 : 0;
-      }
+  int32_t Picks = 0, WaterPicks = 0;
+  for (TGroup* const Group : {G, Fleet})
+    for (int32_t Center = 0; Center < Map->Count(); Center += 3)
+      for (const int32_t Range : {0, 1, 2, 4})
+        for (const int32_t Criteria : Kinds) {
+          Ex.Clear();
+          if (Center % 2) Ex.AddInt(Center + 1);
+          const TIntList* Exclude = Center % 2 ? &Ex : nullptr;
+          const uint32_t Seed = RandSeed;
+          TRegion* A = Engine->PickRegionInRange(*Bor, Center, Range, Group, Criteria, Exclude);
+          const uint32_t After = RandSeed;
+          RandSeed = Seed;
+          TIntList L;
+          Map->GetRegionsInRange(Center, L, Range, true, nullptr);
+          TRegion* B = Engine->PickRegion(*Bor, L, Group, Criteria, Exclude);
+          ASSERT_EQ(A, B) << "centre " << Center << " range " << Range << " criteria " << Criteria;
+          ASSERT_EQ(After, RandSeed) << "centre " << Center << " range " << Range << " criteria " << Criteria;
+          Picks += A ? 1 : 0;
+          WaterPicks += A && Group == Fleet && (Criteria & rpcToWater) ? 1 : 0;
+        }
   EXPECT_GT(Picks, 0);
+  EXPECT_GT(WaterPicks, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The range search with kept marks against the map's own search on random maps: the same
 // regions in the same order for every start and range, one-way and repeated links included,
-// the same with only some regions kept, and a link outside the map left to the map's search.
+// the same with only some regions kept, the same regions in the walk's own order, and a link
+// outside the map left to the map's search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +67,14 @@ TEST(RegionRange, SameRegionsInTheSameOrderAsTheMapSearch) {
       std::vector<int32_t> Got{-7};
       ASSERT_TRUE(Range.Find(*M, Region, Steps, Got));
       ASSERT_EQ(Got, MapSearch(*M, Region, Steps));
+      // In the walk's own order: the same regions, once each, the start first.
+      std::vector<int32_t> Reached{-7};
+      ASSERT_TRUE(Range.Reach(*M, Region, Steps, Reached));
+      ASSERT_FALSE(Reached.empty());
+      ASSERT_EQ(Reached.front(), Region);
+      std::sort(Reached.begin(), Reached.end());
+      std::sort(Got.begin(), Got.end());
+      ASSERT_EQ(Reached, Got);
     }
   }
 }
@@ -134,6 +143,8 @@ TEST(RegionRange, LeavesStartsAndLinksOutsideTheMapToTheMapSearch) {
   EXPECT_FALSE(Range.Find(*M, 30, 2, Got));
   EXPECT_FALSE(Range.Find(*M, -1, 0, Got));
   EXPECT_FALSE(Range.Find(*M, 3, 1, Got));
+  EXPECT_FALSE(Range.Reach(*M, 3, 1, Got));
+  EXPECT_FALSE(Range.Reach(*M, 30, 0, Got));
   // Not reached within the range, the bad link does not matter.
   EXPECT_TRUE(Range.Find(*M, 3, 0, Got));
   EXPECT_EQ(Got, std::vector<int32_t>{3});
