@@ -49,6 +49,12 @@ public:
   void SplitText(std::string_view Text);
   // Count views of unset text, to be set through Data.
   void Resize(int32_t Count);
+  // Room for at least Count views, the first Keep views kept and the rest unset (for a
+  // splitter that sets the views as it finds the lines and then their count).
+  std::string_view* Grow(size_t Count, size_t Keep);
+  size_t Capacity() const { return FRoom.Capacity() / sizeof(std::string_view); }
+  // The first Count views (within the room) are the lines.
+  void SetCount(int32_t Count) { FCount = Count; }
   void Clear() { FCount = 0; }
   TLineSpan Span() const { return TLineSpan(Data(), FCount); }
   int32_t Count() const { return FCount; }

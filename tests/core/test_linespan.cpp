@@ -181,3 +181,24 @@ TEST(BigBuffer, SmallAndLargeRoom) {
   Moved.Release();
   EXPECT_EQ(Moved.Capacity(), 0u);
 }
+
+// Grown room keeps the bytes asked for, from the allocator's room into mapped room and on,
+// and room that is large enough already is left as it is.
+TEST(BigBuffer, GrowKeepsWhatItHeld) {
+  Plat::TBigBuffer B;
+  size_t Held = 0;
+  for (size_t Size : {size_t(10), size_t(1000), size_t(3) << 20, size_t(5) << 20, size_t(17) << 20}) {
+    const char* const Was = B.Data();
+    const size_t Before = B.Capacity();
+    B.Grow(Size, Held);
+    ASSERT_GE(B.Capacity(), Size);
+    if (Size <= Before) EXPECT_EQ(B.Data(), Was);
+    for (size_t I = 0; I < Held; ++I)
+      ASSERT_EQ(B.Data()[I], static_cast<char>(I * 7 + 1)) << "byte " << I << " of " << Held << ", grown to " << Size;
+    for (size_t I = Held; I < Size; ++I) B.Data()[I] = static_cast<char>(I * 7 + 1);
+    Held = Size;
+  }
+  // Fewer bytes kept than held: the rest is not asked for.
+  B.Grow(B.Capacity() + 1, 5);
+  for (size_t I = 0; I < 5; ++I) EXPECT_EQ(B.Data()[I], static_cast<char>(I * 7 + 1));
+}
