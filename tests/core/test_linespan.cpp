@@ -107,10 +107,27 @@ TEST(LineViews, ViewsOfAListAndSpans) {
   EXPECT_EQ(Of(Back), (std::vector<std::string>{"c", "d"}));
 }
 
+// Edge texts, and runs of blanks and control bytes of every length up to a few words before
+// and after a byte on either side of 32 (and of 127 and 128: a word's high bits), each at every
+// place of the run.
 TEST(LineViews, TrimmingAsTrim) {
   for (const std::string& S : {std::string(), std::string("  "), std::string("\t a \x01"), std::string("a"),
                                std::string("\x1f\x20x y\r"), std::string("\x7f"), std::string("\xa0z\xa0")})
     EXPECT_EQ(std::string(TrimView(S)), Trim(S)) << ::testing::PrintToString(S);
+  const char Blanks[] = {' ', '\t', '\0', '\x1f', '\x20', '\r'};
+  const char Texts[] = {'!', 'a', '\x7f', '\x80', '\xa0', '\xff', '\x21', '{'};
+  for (size_t N = 0; N <= 20; ++N)
+    for (size_t At = 0; At <= N; ++At)
+      for (const char T : Texts)
+        for (const char Blank : Blanks) {
+          std::string S(N, ' ');
+          for (size_t I = 0; I < N; I += 3) S[I] = Blank;
+          S.insert(S.begin() + static_cast<std::ptrdiff_t>(At), T);
+          ASSERT_EQ(std::string(TrimView(S)), Trim(S)) << ::testing::PrintToString(S);
+          // Cut out of a longer text of blanks: nothing outside the view is taken.
+          const std::string Around = "  " + S + std::string(9, ' ');
+          ASSERT_EQ(std::string(TrimView(std::string_view(Around).substr(2, S.size()))), Trim(S));
+        }
 }
 
 // The walker cuts the blocks the file parser's record readers copy: the same answers, the
