@@ -320,64 +320,38 @@ void ScanBlocks(TKind Kind, const char* Data, uint64_t Pos, size_t Blocks, bool 
 
 namespace {
 
-// The lines of the text: a first scan counts them, so that the views are made at their size.
-size_t CountLines(TKind Kind, const char* Base, uint64_t To, TPlaces& Ends, TPlaces& Marked) {
-  size_t Count = 0;
-  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] {
-    Count += Ends.Size();
-    Ends.Clear();
-  });
-  return Count;
-}
-
 // The lines that end at the places in Ends, made views V[Line..] from Start on; Ends emptied.
 void TakeLines(const char* Base, uint64_t To, TPlaces& Ends, std::string_view* V, size_t& Line, uint64_t& Start) {
   for (size_t I = 0; I < Ends.Size(); ++I) {
     const uint64_t End = Ends[I];
-    V[Line++] = std::string_view(Base + Start, static_cast<size_t>(End - Start));
+    new (V + Line++) std::string_view(Base + Start, static_cast<size_t>(End - Start));
     Start = StartAfter(Base, End, To);
   }
   Ends.Clear();
 }
 
-}  // namespace
-
-void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
-  const char* const Base = Text.data();
-  const uint64_t To = Text.size();
-  TPlaces Ends, Marked;
-  Lines.Resize(static_cast<int32_t>(CountLines(Kind, Base, To, Ends, Marked)));
-  std::string_view* const V = Lines.Data();
-  size_t Line = 0;
-  uint64_t Start = 0;
-  ScanText(Kind, Base, 0, To, false, 0, Ends, Marked, [&] { TakeLines(Base, To, Ends, V, Line, Start); });
-}
-
-void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits) {
-  const char* const Base = Text.data();
-  const uint64_t To = Text.size();
-  TPlaces Ends, Unused;
-  const size_t Count = CountLines(Kind, Base, To, Ends, Unused);
-  Lines.Resize(static_cast<int32_t>(Count));
-  // A word beyond the last line's: a block writes into the word after its first line's.
-  Bits.assign(Count / 64 + 2, 0);
-  TBitsFn Fn = BitsPlain;
-#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
-  if (Kind == TKind::Avx2 && HasAvx2() && HasBmi2())
-    Fn = BitsAvx2;
-  else if (Kind == TKind::Sse2 || Kind == TKind::Avx2)
-    Fn = BitsSse2;
-#endif
-  std::string_view* const V = Lines.Data();
+// The views of the lines of Base[0, To), set in one scan a piece of a few kilobytes at a
+// time, while the piece's bytes are still in the cache: Piece(Data, Pos, Blocks, Line) scans
+// whole blocks into Ends and State, Line being the lines found before them. The views' room is
+// guessed from the text's size (a game file's lines are longer than eight bytes) and grown
+// when the lines outnumber it, rather than counted in a scan of its own. Returns the lines;
+// Unended tells whether the last one has no break.
+template <typename TPiece>
+size_t SplitByPieces(const char* Base, uint64_t To, TLineViews& Lines, TPlaces& Ends, TPiece&& Piece, bool& Unended) {
+  Lines.SetCount(0);
+  std::string_view* V = Lines.Grow(static_cast<size_t>(To / 8) + 64, 0);
   size_t Line = 0;
   uint64_t Start = 0, Pos = 0;
-  TState State;
-  auto Take = [&] { TakeLines(Base, To, Ends, V, Line, Start); };
-  // Pieces of a few kilobytes, whose ends are taken while their bytes are still in the cache.
+  auto Take = [&] {
+    // The piece's lines, and room for a last one without a break.
+    const size_t Need = Line + Ends.Size() + 1;
+    if (Need > Lines.Capacity()) V = Lines.Grow(Need, Line);
+    TakeLines(Base, To, Ends, V, Line, Start);
+  };
   constexpr uint64_t PieceBlocks = 1024;
   while (To - Pos >= 64) {
     const uint64_t Blocks = std::min<uint64_t>((To - Pos) / 64, PieceBlocks);
-    Fn(Base + Pos, Pos, static_cast<size_t>(Blocks), Mark, State, Ends, Line, Bits.data());
+    Piece(Base + Pos, Pos, static_cast<size_t>(Blocks), Line);
     Pos += Blocks * 64;
     Take();
   }
@@ -385,14 +359,51 @@ void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark
     // The last part of a block, padded with NUL bytes (neither a break nor a mark).
     alignas(64) char Tail[64] = {};
     std::memcpy(Tail, Base + Pos, static_cast<size_t>(To - Pos));
-    Fn(Tail, Pos, 1, Mark, State, Ends, Line, Bits.data());
+    Piece(Tail, Pos, 1, Line);
     Take();
   }
   // A last line without a break.
-  if (Start < To) {
-    if (State.Mark) Bits[Line >> 6] |= uint64_t{1} << (Line & 63);
-    V[Line++] = std::string_view(Base + Start, static_cast<size_t>(To - Start));
-  }
+  Unended = Start < To;
+  if (Unended) new (V + Line++) std::string_view(Base + Start, static_cast<size_t>(To - Start));
+  Lines.SetCount(static_cast<int32_t>(Line));
+  return Line;
+}
+
+}  // namespace
+
+void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
+  TPlaces Ends, Unused;
+  TState State;
+  bool Unended = false;
+  SplitByPieces(Text.data(), Text.size(), Lines, Ends, [&](const char* Data, uint64_t Pos, size_t Blocks, size_t) {
+    ScanBlocks(Kind, Data, Pos, Blocks, false, 0, State, Ends, Unused);
+  }, Unended);
+}
+
+void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits) {
+  TBitsFn Fn = BitsPlain;
+#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
+  if (Kind == TKind::Avx2 && HasAvx2() && HasBmi2())
+    Fn = BitsAvx2;
+  else if (Kind == TKind::Sse2 || Kind == TKind::Avx2)
+    Fn = BitsSse2;
+#endif
+  TPlaces Ends;
+  TState State;
+  // A word for every 64 lines the views' first room holds and one beyond, grown with the lines.
+  Bits.assign(Text.size() / 512 + 4, 0);
+  bool Unended = false;
+  const auto Piece = [&](const char* Data, uint64_t Pos, size_t Blocks, size_t Line) {
+    // A block writes into the word after its first line's.
+    const size_t Words = (Line + 64 * Blocks) / 64 + 2;
+    if (Bits.size() < Words) Bits.resize(std::max(Words, 2 * Bits.size()), 0);
+    Fn(Data, Pos, Blocks, Mark, State, Ends, Line, Bits.data());
+  };
+  const size_t Count = SplitByPieces(Text.data(), Text.size(), Lines, Ends, Piece, Unended);
+  // A clear word follows the last line's; a last line without a break is marked as the scan
+  // left its bytes.
+  if (Bits.size() < Count / 64 + 2) Bits.resize(Count / 64 + 2, 0);
+  if (Unended && State.Mark) Bits[(Count - 1) >> 6] |= uint64_t{1} << ((Count - 1) & 63);
 }
 
 }  // namespace LineScan

@@ -176,9 +176,9 @@ inline bool HoldsByte(std::string_view Line, char C) {
 }
 
 // Splits Text into Lines as TLineViews::SplitText does (CR LF, LF or a lone CR; a break at the
-// very end opens no further line), 64 bytes at a time with Kind: one scan counts the lines, so
-// that the views are allocated once, and a second sets them; the ends go through a small
-// array taken again every few kilobytes, not one place per line of the text.
+// very end opens no further line), 64 bytes at a time with Kind, in one scan: the views' room
+// is guessed from the text's size and grown when the lines outnumber it; the ends go through a
+// small array taken again every few kilobytes, not one place per line of the text.
 void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines);
 // As SplitText, and the lines that hold Mark (neither CR nor LF) are noted by the scan that
 // sets the views, with no pass of its own over the lines: bit I % 64 of Bits[I / 64] is set

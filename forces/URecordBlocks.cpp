@@ -1,6 +1,8 @@
 #include "forces/URecordBlocks.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -27,9 +29,74 @@ size_t FirstNoBlank(std::string_view Line) {
 
 namespace {
 
-const std::string_view NestedTags[] = {"{Region}",  "{/Region}",  "{Group}", "{/Group}", "{Unit}",
-                                       "{/Unit}",   "{SubUnit}",  "{/SubUnit}", "{Event}", "{/Event}"};
+constexpr std::string_view NestedTags[] = {"{Region}",  "{/Region}",  "{Group}", "{/Group}", "{Unit}",
+                                           "{/Unit}",   "{SubUnit}",  "{/SubUnit}", "{Event}", "{/Event}"};
 constexpr int32_t NestedTagCount = static_cast<int32_t>(sizeof(NestedTags) / sizeof(NestedTags[0]));
+
+// A nested tag compared with a line a word at a time: its first and its last bytes (eight of
+// each, or four for a tag shorter than eight), the two words overlapping, with the bit that
+// tells a letter's two cases apart set at its letters in the tag and in the line read. A
+// letter then matches both its cases and any other byte only itself, as Upper compares them.
+struct TTagWords {
+  uint64_t Head = 0, HeadCase = 0, Tail = 0, TailCase = 0;
+  size_t Size = 0;
+  bool Wide = false;  // words of eight bytes
+};
+
+// The tag's bytes From .. From + Count - 1 as a word (the first byte lowest) and its letters'
+// case bits.
+constexpr void TagWord(std::string_view Tag, size_t From, size_t Count, uint64_t& Word, uint64_t& Case) {
+  Word = Case = 0;
+  for (size_t I = 0; I < Count; ++I) {
+    const char C = Tag[From + I];
+    const bool Letter = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+    const uint64_t Byte = static_cast<unsigned char>(Letter ? (C | 0x20) : C);
+    Word |= Byte << (8 * I);
+    if (Letter) Case |= uint64_t{0x20} << (8 * I);
+  }
+}
+
+struct TNestedWords {
+  TTagWords Of[NestedTagCount];
+  constexpr TNestedWords() {
+    for (int32_t K = 0; K < NestedTagCount; ++K) {
+      const std::string_view T = NestedTags[K];
+      TTagWords& W = Of[K];
+      W.Size = T.size();
+      W.Wide = T.size() >= 8;
+      const size_t Bytes = W.Wide ? 8 : 4;
+      TagWord(T, 0, Bytes, W.Head, W.HeadCase);
+      TagWord(T, T.size() - Bytes, Bytes, W.Tail, W.TailCase);
+    }
+  }
+};
+constexpr TNestedWords NestedWords;
+constexpr bool TagsFitTwoWords() {
+  for (std::string_view T : NestedTags)
+    if (T.size() < 4 || T.size() > 16) return false;
+  return true;
+}
+static_assert(TagsFitTwoWords(), "a tag is read in two words that overlap or meet");
+
+// The start tag whose letter after "{" has these low five bits (its two cases share them), -1
+// for none: "{Region}" 0, "{Group}" 2, "{Unit}" 4, "{SubUnit}" 6, "{Event}" 8. A byte that only
+// shares the bits with the letter fails the comparison of the whole tag.
+constexpr int8_t TagByLetter[32] = {-1, -1, -1, -1, -1, 8,  -1, 2,  -1, -1, -1, -1, -1, -1, -1, -1,
+                                    -1, -1, 0,  6,  -1, 4,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+static_assert(TagByLetter['R' & 31] == 0 && TagByLetter['G' & 31] == 2 && TagByLetter['U' & 31] == 4 &&
+              TagByLetter['S' & 31] == 6 && TagByLetter['E' & 31] == 8);
+
+uint64_t Word8(const char* P) {
+  uint64_t W;
+  std::memcpy(&W, P, 8);
+  return W;
+}
+
+uint64_t Word4(const char* P) {
+  uint32_t W;
+  std::memcpy(&W, P, 4);
+  return W;
+}
 
 }  // namespace
 
@@ -46,17 +113,28 @@ int32_t RecordTagOfLine(std::string_view Line, size_t B) {
   const bool End = B + 1 < Line.size() && Line[B + 1] == '/';
   const size_t At = B + (End ? 2 : 1);
   if (At >= Line.size()) return -1;
-  int32_t K = -1;
-  switch (Upper(Line[At])) {
-    case 'R': K = 0; break;
-    case 'G': K = 2; break;
-    case 'U': K = 4; break;
-    case 'S': K = 6; break;
-    case 'E': K = 8; break;
-    default: return -1;
+  if constexpr (std::endian::native != std::endian::little) {
+    int32_t K = -1;
+    switch (Upper(Line[At])) {
+      case 'R': K = 0; break;
+      case 'G': K = 2; break;
+      case 'U': K = 4; break;
+      case 'S': K = 6; break;
+      case 'E': K = 8; break;
+      default: return -1;
+    }
+    K += End ? 1 : 0;
+    return BeginsAt(Line, B, NestedTags[K]) ? K : -1;
   }
-  K += End ? 1 : 0;
-  return BeginsAt(Line, B, NestedTags[K]) ? K : -1;
+  const int32_t Start = TagByLetter[static_cast<unsigned char>(Line[At]) & 31];
+  if (Start < 0) return -1;
+  const int32_t K = Start + (End ? 1 : 0);
+  const TTagWords& T = NestedWords.Of[K];
+  if (Line.size() - B < T.Size) return -1;
+  const char* const P = Line.data() + B;
+  const uint64_t Head = T.Wide ? Word8(P) : Word4(P);
+  const uint64_t Tail = T.Wide ? Word8(P + T.Size - 8) : Word4(P + T.Size - 4);
+  return (Head | T.HeadCase) == T.Head && (Tail | T.TailCase) == T.Tail ? K : -1;
 }
 
 TTagLines TTagLines::Sub(int32_t From, int32_t Count) const {

@@ -63,30 +63,45 @@ inline bool ReadRecordIntegerView(std::string_view Trimmed, int32_t& Value) {
   return true;
 }
 
-// Whether the bytes are all blanks (no byte above a space): runs of spaces eight (or four)
-// bytes at a time, anything else byte by byte.
+// Whether the bytes are all blanks (no byte above a space): runs of spaces a word at a time
+// (the last word overlapping the one before it: eight bytes, or two of four, or two of two),
+// anything else byte by byte.
 inline bool AllBlankBytes(const char* P, size_t N) {
-  size_t I = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; I + 8 <= N; I += 8) {
+    bool Spaces = false;
+    if (N >= 8) {
+      constexpr uint64_t Eight = 0x2020202020202020ull;
       uint64_t W;
-      std::memcpy(&W, P + I, 8);
-      if (W != 0x2020202020202020ull) break;
+      Spaces = true;
+      for (size_t I = 0; Spaces && I + 8 < N; I += 8) {
+        std::memcpy(&W, P + I, 8);
+        Spaces = W == Eight;
+      }
+      if (Spaces) {
+        std::memcpy(&W, P + N - 8, 8);
+        Spaces = W == Eight;
+      }
+    } else if (N >= 4) {
+      uint32_t A, B;
+      std::memcpy(&A, P, 4);
+      std::memcpy(&B, P + N - 4, 4);
+      Spaces = A == 0x20202020u && B == 0x20202020u;
+    } else if (N >= 2) {
+      uint16_t A, B;
+      std::memcpy(&A, P, 2);
+      std::memcpy(&B, P + N - 2, 2);
+      Spaces = A == 0x2020u && B == 0x2020u;
     }
-    if (I + 4 <= N) {
-      uint32_t W;
-      std::memcpy(&W, P + I, 4);
-      if (W == 0x20202020u) I += 4;
-    }
+    if (Spaces) return true;
   }
-  for (; I < N; ++I)
+  for (size_t I = 0; I < N; ++I)
     if (static_cast<unsigned char>(P[I]) > ' ') return false;
   return true;
 }
 
 // ReadRecordIntegerView of the line trimmed, read from the line as it stands: the common
 // line (blanks, "-" and up to nine digits, nothing after them) at once, its digits read from
-// the end back and its indentation passed eight (or four) bytes at a time; any other through
+// the end back and its indentation passed a word at a time; any other through
 // the trimmed view.
 inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
   const char* const P = Line.data();

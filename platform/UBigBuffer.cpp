@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -62,6 +64,14 @@ void TBigBuffer::Allocate(size_t Size) {
 #endif
   FCapacity = Rounded;
   FMapped = true;
+}
+
+void TBigBuffer::Grow(size_t Size, size_t Keep) {
+  if (Size <= FCapacity && FData) return;
+  TBigBuffer New;
+  New.Allocate(std::max(Size, 2 * FCapacity));
+  if (FData) std::memcpy(New.FData, FData, std::min(Keep, FCapacity));
+  *this = std::move(New);
 }
 
 void TBigBuffer::Release() {

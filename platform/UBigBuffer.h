@@ -19,6 +19,9 @@ public:
   // Room for at least Size bytes; what the buffer held is not kept. Throws std::bad_alloc
   // when there is no memory.
   void Allocate(size_t Size);
+  // Room for at least Size bytes, the first Keep bytes it held kept (at most its capacity):
+  // moved into new room of at least twice the old when it must grow.
+  void Grow(size_t Size, size_t Keep);
   void Release();
   char* Data() const { return FData; }
   size_t Capacity() const { return FCapacity; }

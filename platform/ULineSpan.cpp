@@ -33,6 +33,11 @@ void TLineViews::Resize(int32_t Count) {
   FCount = Count;
 }
 
+std::string_view* TLineViews::Grow(size_t Count, size_t Keep) {
+  FRoom.Grow(Count * sizeof(std::string_view), Keep * sizeof(std::string_view));
+  return Data();
+}
+
 namespace {
 
 // Calls Found(Pos) for every CR and LF of Text, in order, 16 bytes at a time where the

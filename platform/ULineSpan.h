@@ -3,7 +3,9 @@
 // block's reader without copying them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,12 @@ public:
   void SplitText(std::string_view Text);
   // Count views of unset text, to be set through Data.
   void Resize(int32_t Count);
+  // Room for at least Count views, the first Keep views kept and the rest unset (for a
+  // splitter that sets the views as it finds the lines and then their count).
+  std::string_view* Grow(size_t Count, size_t Keep);
+  size_t Capacity() const { return FRoom.Capacity() / sizeof(std::string_view); }
+  // The first Count views (within the room) are the lines.
+  void SetCount(int32_t Count) { FCount = Count; }
   void Clear() { FCount = 0; }
   TLineSpan Span() const { return TLineSpan(Data(), FCount); }
   int32_t Count() const { return FCount; }
@@ -61,12 +69,27 @@ private:
 };
 
 // Text helpers on views, with the same rules as their string forms.
-// Without blanks and control characters (bytes up to 32) at both ends.
+// Without blanks and control characters (bytes up to 32) at both ends. The nested records'
+// lines begin with runs of blanks: the leading ones are passed a word of eight bytes at a time,
+// the first byte above 32 in a word found at once (the bytes' high bits, set where a byte less
+// its high bit is above 32 or has it, cannot carry into one another).
 inline std::string_view TrimView(std::string_view S) {
   size_t B = 0, E = S.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, Above32 = 0x5F5F5F5F5F5F5F5Full, Highs = 0x8080808080808080ull;
+    for (; B + 8 <= E; B += 8) {
+      uint64_t W;
+      std::memcpy(&W, S.data() + B, 8);
+      const uint64_t Text = (((W & Low7) + Above32) | W) & Highs;
+      if (Text) {
+        B += static_cast<size_t>(std::countr_zero(Text)) / 8;
+        break;
+      }
+    }
+  }
   while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
   while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-  return S.substr(B, E - B);
+  return std::string_view(S.data() + B, E - B);
 }
 
 // The common integer form, an optional "-" and one to nine digits and nothing else, read at

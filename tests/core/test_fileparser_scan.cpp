@@ -176,6 +176,45 @@ TEST(FileParserScan, TextSplitIntoViewsAsTheViewsSplitIt) {
 }
 
 
+// Texts of lines far shorter than the split's first room for views assumes (empty lines, one
+// byte lines, "{" lines), so that the room grows, once or many times and within a piece or
+// across pieces, keeping the views set before: both splits give the views' own split, and the
+// marked one its noted lines. A split into views that held more lines before replaces them.
+TEST(FileParserScan, TextsOfShortLinesGrowTheViewsAsTheViewsSplitThem) {
+  std::vector<std::string> Texts;
+  for (size_t N : {size_t{1}, size_t{7}, size_t{100}, size_t{5000}, size_t{70000}, size_t{300000}})
+    for (const char* Line : {"\n", "\r\n", "{\r", "a\n{\n\n", "\r\r\n"}) {
+      std::string T;
+      for (size_t I = 0; I < N; ++I) T += Line;
+      Texts.push_back(T);
+      Texts.push_back(T + "{");
+    }
+  for (const std::string& T : Texts)
+    for (TKind Kind : Kinds()) {
+      SCOPED_TRACE("text of " + std::to_string(T.size()) + " bytes, kind " + std::to_string(static_cast<int>(Kind)));
+      TLineViews Plain, Split, Marked;
+      Plain.SplitText(T);
+      const std::string Longer(4 * T.size() + 200, '\n');
+      LineScan::SplitText(Kind, Longer, Split);
+      LineScan::SplitText(Kind, T, Split);
+      std::vector<uint64_t> Bits;
+      LineScan::SplitMarked(Kind, T, Marked, '{', Bits);
+      ASSERT_EQ(Split.Count(), Plain.Count());
+      ASSERT_EQ(Marked.Count(), Plain.Count());
+      ASSERT_GE(Bits.size(), static_cast<size_t>(Plain.Count()) / 64 + 2);
+      for (int32_t I = 0; I < Plain.Count(); ++I) {
+        const std::string_view Want = Plain.Data()[I];
+        ASSERT_EQ(Split.Data()[I].data(), Want.data()) << "line " << I;
+        ASSERT_EQ(Split.Data()[I].size(), Want.size()) << "line " << I;
+        ASSERT_EQ(Marked.Data()[I].data(), Want.data()) << "line " << I;
+        ASSERT_EQ(Marked.Data()[I].size(), Want.size()) << "line " << I;
+        ASSERT_EQ((Bits[I / 64] >> (I % 64)) & 1, Want.find('{') != std::string_view::npos ? 1u : 0u) << "line " << I;
+      }
+      for (size_t I = static_cast<size_t>(Plain.Count()); I < Bits.size() * 64; ++I)
+        ASSERT_EQ((Bits[I / 64] >> (I % 64)) & 1, 0u) << "bit " << I << " beyond the lines";
+    }
+}
+
 // The test of a short line for one byte, against a plain search: every length up to a few
 // words (each branch: under four bytes, the two halves, whole words and the overlapping last
 // one), the byte alone at every place, and random lines of bytes that differ from it in one

@@ -107,10 +107,27 @@ TEST(LineViews, ViewsOfAListAndSpans) {
   EXPECT_EQ(Of(Back), (std::vector<std::string>{"c", "d"}));
 }
 
+// Edge texts, and runs of blanks and control bytes of every length up to a few words before
+// and after a byte on either side of 32 (and of 127 and 128: a word's high bits), each at every
+// place of the run.
 TEST(LineViews, TrimmingAsTrim) {
   for (const std::string& S : {std::string(), std::string("  "), std::string("\t a \x01"), std::string("a"),
                                std::string("\x1f\x20x y\r"), std::string("\x7f"), std::string("\xa0z\xa0")})
     EXPECT_EQ(std::string(TrimView(S)), Trim(S)) << ::testing::PrintToString(S);
+  const char Blanks[] = {' ', '\t', '\0', '\x1f', '\x20', '\r'};
+  const char Texts[] = {'!', 'a', '\x7f', '\x80', '\xa0', '\xff', '\x21', '{'};
+  for (size_t N = 0; N <= 20; ++N)
+    for (size_t At = 0; At <= N; ++At)
+      for (const char T : Texts)
+        for (const char Blank : Blanks) {
+          std::string S(N, ' ');
+          for (size_t I = 0; I < N; I += 3) S[I] = Blank;
+          S.insert(S.begin() + static_cast<std::ptrdiff_t>(At), T);
+          ASSERT_EQ(std::string(TrimView(S)), Trim(S)) << ::testing::PrintToString(S);
+          // Cut out of a longer text of blanks: nothing outside the view is taken.
+          const std::string Around = "  " + S + std::string(9, ' ');
+          ASSERT_EQ(std::string(TrimView(std::string_view(Around).substr(2, S.size()))), Trim(S));
+        }
 }
 
 // The walker cuts the blocks the file parser's record readers copy: the same answers, the
@@ -180,4 +197,25 @@ TEST(BigBuffer, SmallAndLargeRoom) {
   EXPECT_GE(Moved.Capacity(), size_t(9) << 20);
   Moved.Release();
   EXPECT_EQ(Moved.Capacity(), 0u);
+}
+
+// Grown room keeps the bytes asked for, from the allocator's room into mapped room and on,
+// and room that is large enough already is left as it is.
+TEST(BigBuffer, GrowKeepsWhatItHeld) {
+  Plat::TBigBuffer B;
+  size_t Held = 0;
+  for (size_t Size : {size_t(10), size_t(1000), size_t(3) << 20, size_t(5) << 20, size_t(17) << 20}) {
+    const char* const Was = B.Data();
+    const size_t Before = B.Capacity();
+    B.Grow(Size, Held);
+    ASSERT_GE(B.Capacity(), Size);
+    if (Size <= Before) EXPECT_EQ(B.Data(), Was);
+    for (size_t I = 0; I < Held; ++I)
+      ASSERT_EQ(B.Data()[I], static_cast<char>(I * 7 + 1)) << "byte " << I << " of " << Held << ", grown to " << Size;
+    for (size_t I = Held; I < Size; ++I) B.Data()[I] = static_cast<char>(I * 7 + 1);
+    Held = Size;
+  }
+  // Fewer bytes kept than held: the rest is not asked for.
+  B.Grow(B.Capacity() + 1, 5);
+  for (size_t I = 0; I < 5; ++I) EXPECT_EQ(B.Data()[I], static_cast<char>(I * 7 + 1));
 }

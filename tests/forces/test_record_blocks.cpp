@@ -174,7 +174,9 @@ TEST(RecordBlocks, TagNumbersTellTheNestedTagsApart) {
 }
 
 // The tag of a line is the first nested tag it begins with (any case, from its byte B), each
-// tried in turn: tags whole, cut short, with bytes after them, mixed case, other braces.
+// tried in turn: tags whole, cut short, with bytes after them, mixed case, other braces, bytes
+// one bit from the tag's (the bit of a letter's case on a brace or a slash, the high bit). A
+// text is a tag's number only when it is that tag exactly.
 TEST(RecordBlocks, TagOfALineIsTheFirstTagItBeginsWith) {
   const char* const Tags[] = {"{Region}", "{/Region}", "{Group}", "{/Group}", "{Unit}",
                               "{/Unit}", "{SubUnit}", "{/SubUnit}", "{Event}", "{/Event}"};
@@ -186,7 +188,9 @@ TEST(RecordBlocks, TagOfALineIsTheFirstTagItBeginsWith) {
   };
   std::vector<std::string> Lines = {"", "{", "{/", "{/}", "{}", "{x}", "{EventState}", "{Events}", "{/Eventx",
                                     "{Subunit}", "{SUBUNIT}", "{sub", "{/sUbUnIt}zz", "{Faction}", "{/Faction}",
-                                    "{Regio}", "{Group }", "{ Unit}", "{/ Unit}", "{U", "{S}", "{R", "{G}"};
+                                    "{Regio}", "{Group }", "{ Unit}", "{/ Unit}", "{U", "{S}", "{R", "{G}",
+                                    "{Unit]", "{UNIT}", "{/SubUnit]", "{/Region\xfd", "{\x0fUnit}", "{/\xd5nit}",
+                                    "{Eve\x0et}", "{Group}\x80", "{SubUni\x54}", "{/Un"};
   for (const char* T : Tags) {
     const std::string S = T;
     for (size_t N = 0; N <= S.size(); ++N) Lines.push_back(S.substr(0, N));
@@ -199,14 +203,20 @@ TEST(RecordBlocks, TagOfALineIsTheFirstTagItBeginsWith) {
     for (char& C : S)
       if (Rng() % 6 == 0) C = Bytes[Rng() % sizeof Bytes];
       else if (Rng() % 3 == 0 && C >= 'a' && C <= 'z') C = static_cast<char>(C - 32);
+      else if (Rng() % 5 == 0) C = static_cast<char>(C ^ (Rng() % 2 ? 0x20 : 0x80));
     S.resize(Rng() % (S.size() + 2), 'x');
     Lines.push_back(S);
   }
-  for (const std::string& L : Lines)
+  for (const std::string& L : Lines) {
     for (size_t B : {size_t{0}, size_t{2}}) {
       const std::string Line = B ? "  " + L : L;
       EXPECT_EQ(RecordTagOfLine(Line, B), Plain(Line, B)) << "'" << Line << "' from " << B;
     }
+    int32_t Exact = -1;
+    for (int32_t K = 0; K < 10; ++K)
+      if (L == Tags[K]) Exact = K;
+    EXPECT_EQ(RecordTagNumber(L), Exact < 0 ? -1 : Plain(Tags[Exact], 0)) << "'" << L << "'";
+  }
 }
 
 }  // namespace

@@ -59,6 +59,20 @@ TEST(RecordViews, IntegerLineAsTheTrimmedView) {
         EXPECT_EQ(ReadRecordIntegerLine(L, A), Trimmed(L, B)) << ::testing::PrintToString(L);
         EXPECT_EQ(A, B) << ::testing::PrintToString(L);
       }
+  // Indentation of every length up to a few words with one other byte at each of its places
+  // (the words read at once overlap: each place must still be looked at).
+  for (size_t N = 0; N <= 26; ++N)
+    for (size_t At = 0; At < N; ++At)
+      for (const char Other : {'x', '\t', '\xa0', '\0', '!'}) {
+        std::string Indent(N, ' ');
+        Indent[At] = Other;
+        for (const std::string& V : {std::string("5"), std::string("-12"), std::string("123456789")}) {
+          const std::string L = Indent + V;
+          int32_t A = 777, B = 777;
+          ASSERT_EQ(ReadRecordIntegerLine(L, A), Trimmed(L, B)) << ::testing::PrintToString(L);
+          ASSERT_EQ(A, B) << ::testing::PrintToString(L);
+        }
+      }
   std::mt19937 Rng(17);
   const char Bytes[] = {' ', ' ', ' ', '\t', '-', '0', '5', '9', 'x', '\x7f', '\xe9', '\0'};
   for (int32_t I = 0; I < 50000; ++I) {
