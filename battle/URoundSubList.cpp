@@ -161,6 +161,8 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
   TPowerMemo Memo;
   Memo.OnlyFirstUnitsLeave = true;
   std::vector<int32_t> PrimaryCopies(static_cast<size_t>(N), 0), SecondaryCopies(static_cast<size_t>(N), 0);
+  // Whether an element is a guard is its model's attribute text: asked once per model.
+  std::unordered_map<const TModel*, bool> Guards;
   for (int32_t P = 0; P < N; ++P) {
     TSubUnit* E = Pool[static_cast<size_t>(P)];
     const TModel* M = E->GetModel();
@@ -187,7 +189,9 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
     }
     if (E->RoundMark2 != 0) W = RoundHalfEven(200 * W / 100.0);
     if (E->BattleMark != 0) W = RoundHalfEven(50 * W / 100.0);
-    const bool Guard = E->HasAttribute("*guard*");
+    const auto [GuardIt, NewModel] = Guards.try_emplace(M, false);
+    if (NewModel) GuardIt->second = E->HasAttribute("*guard*");
+    const bool Guard = GuardIt->second;
     if (Guard && F && F->CommitState == 1) W = RoundHalfEven(F->CommitValue * W / 100.0);
     W = std::min(W, MaxDrawWeight);
     const bool ToSecondary = SecondaryFamily || (Guard && F && F->CommitState == 0) || E->BattleMark != 0 ||

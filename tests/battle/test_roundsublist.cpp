@@ -69,6 +69,26 @@ TEST_F(RoundSubListTest, SecondaryFamiliesComeAfterThePrimaryOnes) {
 }
 
 // The weights show in the draws: each draw of a bag is among its copies.
+// Guards wait in the secondary bag while their faction has not committed them: whether an
+// element is one is its model's attribute text, whatever its case, and models alike in all
+// else differ by it.
+TEST_F(RoundSubListTest, UncommittedGuardsComeAfterTheLine) {
+  const int32_t Old = SingleDef("Old Guard", -1);
+  const int32_t Young = SingleDef("Young Guard", -1);
+  const int32_t Line = SingleDef("Line", -1);
+  ListUnitDefs->Get(Old)->GetFirstModel()->Attributes = "elite *GUARD* foot";
+  ListUnitDefs->Get(Young)->GetFirstModel()->Attributes = "guard";  // without the marks
+  North->CommitState = 0;
+  TGroup* G = Place(North, {Old, Line, Young, Old, 0, Line, Old}, Region, 1);
+  Build({G});
+  ASSERT_EQ(List.size(), Elements(G).size());
+  size_t Guards = 0;
+  for (TSubUnit* E : List) Guards += E->HasAttribute("*guard*") ? 1 : 0;
+  EXPECT_EQ(Guards, 3u);
+  for (size_t I = 0; I < List.size(); ++I)
+    EXPECT_EQ(List[I]->HasAttribute("*guard*"), I >= List.size() - Guards) << I << " " << List[I]->GetModel()->Name;
+}
+
 TEST_F(RoundSubListTest, RoutingHalvesAndTheLastRoundDoubles) {
   for (int32_t W = 0; W < WeatherCount; ++W) Plains().MoveCost[W][1] = 10;  // weight: (20 - 10) x hits / 10
   rulCohesion = false;  // the new elements' cohesion would scale the weights
