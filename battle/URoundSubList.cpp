@@ -4,6 +4,7 @@
 // commitment, with each committed element's rate of fire and initiative for the round.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -269,12 +270,15 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
   }
   // Every log's entry of each unit, in the order its first element was committed, with the
   // commitments of its elements: the unit entries take the units as they stand, and nothing
-  // changes them while the draw goes on.
-  for (const TUnitCommits& C : Commits)
+  // changes them while the draw goes on, nor while the logs take them in turn (the entry is
+  // made once for all of them).
+  for (const TUnitCommits& C : Commits) {
+    std::optional<TBattleLogUnitInfo> Made;
     for (TFaction* Other : Factions) {
-      Other->BattleSummary.DetailedLog.AddUnitEntry(C.Unit, Round, Other == C.Faction);
+      Other->BattleSummary.DetailedLog.AddUnitEntry(C.Unit, Round, Other == C.Faction, Made);
       Other->BattleSummary.DetailedLog.AddUnitCount(C.Unit, Round, Other == C.Faction, 9, C.Elements);
     }
+  }
 
   if (FullDebug)
     for (TFaction* F : Factions) {

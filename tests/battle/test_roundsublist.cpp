@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -290,10 +291,14 @@ TEST_F(RoundSubListTest, BattlegroundTerrains) {
 
 // The round logs each committed unit once per log, on its faction's own side and on the
 // opposing side of the other logs, in the order its first element was committed, counting the
-// unit's committed elements.
+// unit's committed elements; every log's entry holds what a log of its own would make.
 TEST_F(RoundSubListTest, EachCommittedUnitIsLoggedOnceWithItsElements) {
   TGroup* G = Place(North, {0, 0, 1}, Region, 0);
   TGroup* H = Place(South, {0, 0}, Region, 1);
+  // Units that differ in their state: an entry of another unit shows.
+  int32_t Hits = 1;
+  for (TGroup* X : {G, H})
+    for (const auto& U : *X) U->Get(0)->Hits = Hits++;
   North->BattleSummary.Reset();
   South->BattleSummary.Reset();
   Build({G, H}, 2);
@@ -315,6 +320,23 @@ TEST_F(RoundSubListTest, EachCommittedUnitIsLoggedOnceWithItsElements) {
         EXPECT_EQ(I.Total9, Elements[I.UnitUID]) << F->GetName() << " unit " << I.UnitUID;
       }
       EXPECT_EQ(Got, Want) << F->GetName() << (Own ? " own" : " opposing");
+      // Each entry is the one a log of its own would make for the unit, the commitments aside.
+      for (const TBattleLogUnitInfo& I : L.UnitInfos[Own ? 0 : 1]) {
+        TBattleLog Plain;
+        ASSERT_TRUE(Plain.AddUnit(I.Unit, 2, Own));
+        TBattleLogUnitInfo Want = Plain.UnitInfos[Own ? 0 : 1][0];
+        Want.Total9 = I.Total9;
+        EXPECT_EQ(std::tie(I.Unit, I.UnitUID, I.Round, I.UnitName, I.GroupName, I.CommanderShortName, I.UnitDefUID,
+                           I.StartHits, I.StartCohesion, I.StartExperience, I.Hits, I.Cohesion, I.Experience,
+                           I.LeaderModelUID, I.LeaderStrategic, I.LeaderOffensive, I.LeaderDefensive, I.Sums,
+                           I.Counts, I.Totals, I.CombatFlags, I.Total9),
+                  std::tie(Want.Unit, Want.UnitUID, Want.Round, Want.UnitName, Want.GroupName,
+                           Want.CommanderShortName, Want.UnitDefUID, Want.StartHits, Want.StartCohesion,
+                           Want.StartExperience, Want.Hits, Want.Cohesion, Want.Experience, Want.LeaderModelUID,
+                           Want.LeaderStrategic, Want.LeaderOffensive, Want.LeaderDefensive, Want.Sums, Want.Counts,
+                           Want.Totals, Want.CombatFlags, Want.Total9))
+            << F->GetName() << " unit " << I.UnitUID;
+      }
       for (TUnit* U : Order) {
         if ((U->GetGroup()->GetFaction() == F) != Own) continue;
         const TBattleLog::TUnitEntry* E = L.Find(U->UID, Own);
