@@ -23,6 +23,7 @@
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
 #include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -287,7 +288,12 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
                  Front.SupportCommitted, "Supports SUs"});
     }
 
-  // Step 7: rate of fire and initiative of every committed element.
+  // Step 7: rate of fire and initiative of every committed element. The quality check of a
+  // worn element reads its maximum cohesion: nothing the readings read changes in this step
+  // (no experience, element or unit gained or lost), so the stacks' and units' cohesion
+  // abilities are walked once for all the elements instead of once for each.
+  std::optional<forcesrules::TCohesionWalk> CohesionWalk;
+  if (!PlainCohesionReads) CohesionWalk.emplace();
   const int32_t OwnTerrain = RegionTerrain ? RegionTerrain->UID : -1;
   InfoList.reserve(RoundList.size());
   for (TSubUnit* S : RoundList) {

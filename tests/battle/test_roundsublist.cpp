@@ -25,6 +25,7 @@ protected:
   // The round's sub-list of the stacks, as the battle day prepares it.
   void Build(std::vector<TGroup*> Groups, int32_t Round = 1, int32_t Range = 1) {
     Engine = std::make_unique<TStandInEngine>(*World);
+    Engine->PlainCohesionReads = Plain;
     Pool.clear();
     Engine->CollectSubUnits(Groups, Pool, true, Round == 0);
     if (Round == 0)
@@ -46,6 +47,7 @@ protected:
   }
 
   std::unique_ptr<TStandInEngine> Engine;
+  bool Plain = false;  // every maximum cohesion read on its own
   std::vector<TSubUnit*> Pool, List;
   std::vector<TSUBattleInfos> Infos;
   const TTerrainDef* Terrain = nullptr;
@@ -806,6 +808,55 @@ TEST_F(SharedWalkTest, AMemoOfFirstUnitsLeavingReadsAsEachElementAlone) {
   // The units' own abilities and the leaving units' stack abilities show in the maxima.
   std::sort(Maxima.begin(), Maxima.end());
   EXPECT_GE(std::unique(Maxima.begin(), Maxima.end()) - Maxima.begin(), 3);
+}
+
+// The quality checks of a round's worn elements read their maxima through one walk of the
+// stacks for them all: the committed elements, their rates of fire and initiatives, the failed
+// checks and every draw are those of maxima read on their own, whatever the wear.
+TEST_F(SharedWalkTest, WornElementsCheckTheirQualityAsWithPlainReadings) {
+  GiveGunsAnActiveOnlyAbility();
+  std::mt19937 Rng(2024);
+  std::vector<TSubUnit*> Worn = All();
+  for (size_t I = 0; I < Worn.size(); ++I) {
+    TSubUnit* E = Worn[I];
+    // Every third element keeps its hits (no check); the others from one hit up, their
+    // cohesion from nothing to full.
+    if (I % 3 != 0) E->Hits = 1 + static_cast<int32_t>(Rng() % static_cast<uint32_t>(std::max(1, E->Hits - 1)));
+    E->SetCohesion(I % 4 == 0 ? 0 : static_cast<int32_t>(Rng() % static_cast<uint32_t>(E->MaxCohesion() + 1)));
+    E->SetExperience(static_cast<int32_t>(Rng() % 400));
+  }
+  struct TRound {
+    std::vector<int32_t> Committed, ROF, Initiative, Failed;
+    std::vector<std::pair<int32_t, int32_t>> Draws;
+    bool operator==(const TRound&) const = default;
+  };
+  const auto Fight = [&](bool PlainReads) {
+    TRound R;
+    for (int32_t Round : {0, 1, 2}) {
+      RandSeed = 555 + static_cast<uint32_t>(Round);
+      North->BattleSummary.Reset();
+      South->BattleSummary.Reset();
+      Plain = PlainReads;
+      qortest::TRandomScript Script;
+      Build({G, H}, Round);
+      for (size_t I = 0; I < List.size(); ++I) {
+        R.Committed.push_back(List[I]->UID);
+        R.ROF.push_back(Infos[I].RoundROF);
+        R.Initiative.push_back(Infos[I].RoundInitiative);
+      }
+      for (TFaction* F : {North, South}) R.Failed.push_back(F->BattleSummary.TQFailedOwn);
+      R.Draws.insert(R.Draws.end(), Script.Draws.begin(), Script.Draws.end());
+    }
+    return R;
+  };
+  const TRound Walked = Fight(false);
+  const TRound Alone = Fight(true);
+  EXPECT_GT(Walked.Committed.size(), 10u);
+  EXPECT_GT(Walked.Failed[0] + Walked.Failed[1], 0);
+  EXPECT_EQ(Walked.Committed, Alone.Committed);
+  EXPECT_EQ(Walked.ROF, Alone.ROF);
+  EXPECT_EQ(Walked.Failed, Alone.Failed);
+  EXPECT_TRUE(Walked == Alone);
 }
 
 // An engine that changes what the cohesion walks read while the day goes on: every third
