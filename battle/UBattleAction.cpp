@@ -190,11 +190,15 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     }
   }
 
-  // 7. Count the action.
+  // 7. Count the action. Its unit's entries are weighed again where the action ends before
+  // the exchange; an exchange weighs them again after its losses anyway, and nothing draws
+  // in between (the defender choice changes nothing the weights read).
   if (Range > 0) ++A->ActionCount;
   else A->RoundMark = 1;
-  RefreshUnitEntries(U);
-  if (!T) return;
+  if (!T) {
+    RefreshUnitEntries(U);
+    return;
+  }
 
   // 8. Capture of a helpless support unit.
   const TModel* AM = A->GetModel();
@@ -208,6 +212,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   const int32_t Capture = TFirst ? std::clamp(TFirst->CapturePerc, 0, 100) : 0;
   if (AM && AM->CapturePerc == 0 && Capture > 0 && !Engineers && DefFirst && DefFirst->IsSupport &&
       Dice(100) <= Capture) {
+    RefreshUnitEntries(U);
     for (int32_t I = 0; I < T->Count(); ++I)
       if (TSubUnit* E = T->Get(I)) E->SetExperience(0);
     TGroup* NG = nullptr;
@@ -253,12 +258,16 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   // 10. Defender.
   TSubUnit* D = MakeAttack(A, T, Range);
   if (!D) {
+    RefreshUnitEntries(U);
     BattleLog({A->GetName(), "failed to target any defender."});
     return;
   }
   TG = T->GetGroup();
   TF = TG ? TG->GetFaction() : nullptr;
-  if (!TG || !TF) return;
+  if (!TG || !TF) {
+    RefreshUnitEntries(U);
+    return;
+  }
   if (FullDebug) {
     BattleLog({"Attacker", A->GetName(), "health:", A->Hits,
                rulCohesion ? " Cohesion:" + std::to_string(A->GetCohesion()) : std::string()});

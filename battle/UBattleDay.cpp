@@ -262,13 +262,16 @@ int32_t TBattleEngine::AttackerCopies(int32_t Index, bool Report) {
   const TModel* M = E->GetModel();
   if (!M) return 0;
   const TSUBattleInfos& Info = FRoundInfos[static_cast<size_t>(Index)];
-  if (std::min(FMaxRange, E->GetRange(-4) + FRangeMod) < FRange) return 0;
+  // The element's own marks first: an element that has spent its shots or its assault, as
+  // every actor just has, is answered without its weapon's reach. The line on ammunition
+  // still comes only for an element in reach with shots left.
   if (FRange > 0 && E->ActionCount >= Info.RoundROF) return 0;
+  if (FRange == 0 && (E->RoundMark != 0 || E->IsSupport())) return 0;
+  if (std::min(FMaxRange, E->GetRange(-4) + FRangeMod) < FRange) return 0;
   if (FRange > 0 && M->Kind == 2 && E->GetAmmoUsage() > E->Ammo) {
     if (Report && FullDebug) BattleLog({"NAVAL:", E->GetName(), "bypassed, not enough ammos"});
     return 0;
   }
-  if (FRange == 0 && (E->IsSupport() || E->RoundMark != 0)) return 0;
   if (E->IsLeaderOnly()) return 0;
   if (rulCohesion) {
     if (E->BattleMark != 0) return 0;

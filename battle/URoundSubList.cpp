@@ -4,6 +4,7 @@
 // commitment, with each committed element's rate of fire and initiative for the round.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
 #include "forces/USubUnit.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -161,6 +163,8 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
   TPowerMemo Memo;
   Memo.OnlyFirstUnitsLeave = true;
   std::vector<int32_t> PrimaryCopies(static_cast<size_t>(N), 0), SecondaryCopies(static_cast<size_t>(N), 0);
+  // Whether an element is a guard is its model's attribute text: asked once per model.
+  std::unordered_map<const TModel*, bool> Guards;
   for (int32_t P = 0; P < N; ++P) {
     TSubUnit* E = Pool[static_cast<size_t>(P)];
     const TModel* M = E->GetModel();
@@ -187,7 +191,9 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
     }
     if (E->RoundMark2 != 0) W = RoundHalfEven(200 * W / 100.0);
     if (E->BattleMark != 0) W = RoundHalfEven(50 * W / 100.0);
-    const bool Guard = E->HasAttribute("*guard*");
+    const auto [GuardIt, NewModel] = Guards.try_emplace(M, false);
+    if (NewModel) GuardIt->second = E->HasAttribute("*guard*");
+    const bool Guard = GuardIt->second;
     if (Guard && F && F->CommitState == 1) W = RoundHalfEven(F->CommitValue * W / 100.0);
     W = std::min(W, MaxDrawWeight);
     const bool ToSecondary = SecondaryFamily || (Guard && F && F->CommitState == 0) || E->BattleMark != 0 ||
@@ -265,12 +271,15 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
   }
   // Every log's entry of each unit, in the order its first element was committed, with the
   // commitments of its elements: the unit entries take the units as they stand, and nothing
-  // changes them while the draw goes on.
-  for (const TUnitCommits& C : Commits)
+  // changes them while the draw goes on, nor while the logs take them in turn (the entry is
+  // made once for all of them).
+  for (const TUnitCommits& C : Commits) {
+    std::optional<TBattleLogUnitInfo> Made;
     for (TFaction* Other : Factions) {
-      Other->BattleSummary.DetailedLog.AddUnitEntry(C.Unit, Round, Other == C.Faction);
+      Other->BattleSummary.DetailedLog.AddUnitEntry(C.Unit, Round, Other == C.Faction, Made);
       Other->BattleSummary.DetailedLog.AddUnitCount(C.Unit, Round, Other == C.Faction, 9, C.Elements);
     }
+  }
 
   if (FullDebug)
     for (TFaction* F : Factions) {
@@ -279,7 +288,12 @@ void TBattleEngine::GetRoundSubList(const std::vector<TFaction*>& Factions, cons
                  Front.SupportCommitted, "Supports SUs"});
     }
 
-  // Step 7: rate of fire and initiative of every committed element.
+  // Step 7: rate of fire and initiative of every committed element. The quality check of a
+  // worn element reads its maximum cohesion: nothing the readings read changes in this step
+  // (no experience, element or unit gained or lost), so the stacks' and units' cohesion
+  // abilities are walked once for all the elements instead of once for each.
+  std::optional<forcesrules::TCohesionWalk> CohesionWalk;
+  if (!PlainCohesionReads) CohesionWalk.emplace();
   const int32_t OwnTerrain = RegionTerrain ? RegionTerrain->UID : -1;
   InfoList.reserve(RoundList.size());
   for (TSubUnit* S : RoundList) {

@@ -79,9 +79,14 @@ const TBattleLog::TUnitEntry* TBattleLog::Find(int32_t UnitUID, bool Own) const 
 }
 
 void TBattleLog::AddUnitEntry(TUnit* Unit, int32_t Round, bool Own) {
+  std::optional<TBattleLogUnitInfo> Made;
+  AddUnitEntry(Unit, Round, Own, Made);
+}
+
+void TBattleLog::AddUnitEntry(TUnit* Unit, int32_t Round, bool Own, std::optional<TBattleLogUnitInfo>& Made) {
   if (!Unit) return;
   // The round's entry of the log window (own side first).
-  AddUnit(Unit, Round, Own);
+  AddUnit(Unit, Round, Own, Made);
   if (Find(Unit->UID, Own)) return;
   TUnitEntry E;
   E.UnitUID = Unit->UID;
@@ -138,8 +143,17 @@ bool TBattleLog::HasEntry(const TUnit* Unit, int32_t Round, bool FirstSide) cons
 }
 
 bool TBattleLog::AddUnit(TUnit* Unit, int32_t Round, bool FirstSide) {
+  std::optional<TBattleLogUnitInfo> Made;
+  return AddUnit(Unit, Round, FirstSide, Made);
+}
+
+bool TBattleLog::AddUnit(TUnit* Unit, int32_t Round, bool FirstSide, std::optional<TBattleLogUnitInfo>& Made) {
   if (!Unit || HasEntry(Unit, Round, FirstSide)) return false;
-  TBattleLogUnitInfo E;
+  if (Made && Made->Unit == Unit && Made->UnitUID == Unit->UID && Made->Round == Round) {
+    UnitInfos[FirstSide ? 0 : 1].push_back(*Made);
+    return true;
+  }
+  TBattleLogUnitInfo& E = Made.emplace();
   E.Unit = Unit;
   E.UnitUID = Unit->UID;
   E.Round = Round;
@@ -159,7 +173,7 @@ bool TBattleLog::AddUnit(TUnit* Unit, int32_t Round, bool FirstSide) {
     E.LeaderOffensive = L->GetOffensive();
     E.LeaderDefensive = L->GetDefensive();
   }
-  UnitInfos[FirstSide ? 0 : 1].push_back(std::move(E));
+  UnitInfos[FirstSide ? 0 : 1].push_back(E);
   return true;
 }
 

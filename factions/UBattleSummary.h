@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -90,6 +91,9 @@ public:
 
   // Adds the unit's entry on the own or the opposing side unless it has one.
   void AddUnitEntry(TUnit* Unit, int32_t Round, bool Own);
+  // The same for a unit that several logs take in turn, unchanged meanwhile: the round entry
+  // (AddUnit's) is made by the first log that adds one and kept in Made for the next.
+  void AddUnitEntry(TUnit* Unit, int32_t Round, bool Own, std::optional<TBattleLogUnitInfo>& Made);
   // Adds Value to one counter of the unit's entry on that side; nothing without an entry or
   // for a counter outside 0 .. CounterCount - 1.
   void AddUnitCount(TUnit* Unit, int32_t Round, bool Own, int32_t Counter, int32_t Value);
@@ -118,6 +122,9 @@ public:
   // Adds the unit's entry of that round and side (its names, commander, hits, cohesion,
   // experience and leader as they stand); false when it has one already.
   bool AddUnit(TUnit* Unit, int32_t Round, bool FirstSide);
+  // The same with the entry made once for several logs (see AddUnitEntry); a Made of another
+  // unit or round is made again.
+  bool AddUnit(TUnit* Unit, int32_t Round, bool FirstSide, std::optional<TBattleLogUnitInfo>& Made);
   // The unit's first entry of that round and side; nil when none.
   TBattleLogUnitInfo* FindEntry(const TUnit* Unit, int32_t Round, bool FirstSide);
   // The same found by a walk of the side's entries (for the checks that compare the two).

@@ -418,7 +418,8 @@ int32_t TRegionCmns::GiveGroupsTargets(int32_t RegionUID, int32_t Weather, int32
                                                false) > 1)
         continue;
       TRandomPntBag Enemies;
-      const int32_t DetectLand = G->GetDetectLand(), DetectSea = G->GetDetectSea();
+      // A fleet sees with its sea detection, any other stack with its land detection only.
+      const int32_t DetectLand = G->GetDetectLand(), DetectSea = Kind == 2 ? G->GetDetectSea() : 0;
       for (TGroup* K : All) {
         if (K->FactionUID == G->FactionUID || K->GetKind() != Kind || K->GetRetreatState() == 3)
           continue;

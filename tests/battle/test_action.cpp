@@ -268,5 +268,70 @@ TEST_F(ActionTest, IndexedFlagEntriesGiveTheRecordsOfAWalkPerFlag) {
   EXPECT_EQ(Indexed.Log, Walked.Log);
 }
 
+// The engine keeps the attacker draw's copies per entry and weighs again only the entries an
+// action changes; a bag rebuilt for every pass must give the same day of real exchanges:
+// units worn down, routed and destroyed, the actions of a group left without a target and a
+// train captured on the way.
+TEST_F(ActionTest, KeptWeightsGiveTheDayOfABagRebuiltForEveryExchange) {
+  for (int32_t M : {0, 1}) {
+    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 90;
+    Models->Get(M)->Assault = 30;
+    Models->Get(M)->TQ = 6;
+    Models->Get(M)->Hits = 3;  // elements that a few hits destroy
+  }
+  Models->Get(0)->Range = 2;
+  Models->Get(0)->ROF = 2;
+  Models->Get(1)->Initiative = 9;
+  struct TRun {
+    std::vector<std::array<int32_t, 3>> Acts;  // element UID, round, range
+    std::vector<std::pair<int32_t, int32_t>> Draws;
+    std::vector<std::string> Log;
+    int32_t Hits = 0;
+    bool operator==(const TRun&) const = default;
+  };
+  auto Fight = [&](bool Rebuild, bool Idle) {
+    RandSeed = 4711;
+    ResetGameUIDs();
+    ClearBattleLog();
+    TGroup* A = Place(North, {0, 1, 0, 1, 0}, Region, 0);
+    TGroup* B = Place(South, {1, 0, WagonDef, 0, 1}, Region, 1);
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TActionEngine Engine(*World);
+    Engine.RebuildAttackerBag = Rebuild;
+    TRun Run;
+    int32_t Count = 0;
+    Engine.Before = [&](TSubUnit* E) {
+      Run.Acts.push_back({E->UID, Engine.Round(), Engine.Range()});
+      // Once a group loses its target: its units spend actions without an exchange until the
+      // next round gives it one again.
+      if (Idle && ++Count == 7) E->GetGroup()->TargetFactionUID = -1;
+    };
+    qortest::TRandomScript Script;
+    std::vector<TFaction*> InBattle;
+    EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+    Run.Draws = Script.Draws;
+    Run.Log = BattleLines();
+    Run.Hits = North->BattleSummary.FireHitsDone + North->BattleSummary.AssaultHitsDone +
+               South->BattleSummary.FireHitsDone + South->BattleSummary.AssaultHitsDone;
+    for (TGroup* G : {A, B})
+      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
+        TGroup* X = G;
+        G->GetFaction()->KillGroup(X, false);
+      }
+    return Run;
+  };
+  for (const bool Idle : {false, true}) {
+    const TRun Kept = Fight(false, Idle);
+    const TRun Rebuilt = Fight(true, Idle);
+    EXPECT_GT(Kept.Acts.size(), 25u) << Idle;
+    EXPECT_GT(Kept.Hits, 0) << Idle;
+    EXPECT_GT(BattleCount("has been destroyed") + BattleCount("captured"), 0) << Idle;
+    EXPECT_EQ(Kept.Acts, Rebuilt.Acts) << Idle;
+    EXPECT_EQ(Kept.Draws, Rebuilt.Draws) << Idle;
+    EXPECT_TRUE(Kept == Rebuilt) << Idle;
+  }
+}
+
 }  // namespace
 }  // namespace battletest

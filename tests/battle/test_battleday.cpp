@@ -455,5 +455,28 @@ TEST_F(BattleDayTest, TheDayEndSharesSuppliesAsAPlainSharing) {
   }
 }
 
+// A stack looks for a hidden enemy with its own kind's detection: a land stack's sea
+// detection, however keen, finds nobody, its land detection does; and its sea detection,
+// left unasked, still reads the units' best.
+TEST_F(BattleDayTest, ALandStackLooksForHiddenEnemiesWithItsLandDetection) {
+  struct TCase {
+    int32_t Land, Sea;
+    bool Seen;
+  };
+  Models->Get(1)->HideValue = 50;
+  for (const TCase& C : {TCase{0, 99, false}, TCase{99, 0, true}, TCase{99, 99, true}, TCase{0, 0, false}}) {
+    Models->Get(0)->DetectLand = C.Land;
+    Models->Get(0)->DetectSea = C.Sea;
+    TGroup* N = Place(North, {0}, Region, 0);
+    TGroup* S = Place(South, {1}, Region, 1);
+    Cmns().GiveGroupsTargets(Region, 0, 1, 0, true);
+    EXPECT_EQ(N->TargetGroupUID == S->UID, C.Seen) << C.Land << " " << C.Sea;
+    int32_t Sea = 0;
+    for (const auto& U : *N) Sea = std::max(Sea, U->GetDetectSea());
+    EXPECT_EQ(N->GetDetectSea(), Sea) << C.Land << " " << C.Sea;
+    for (TGroup* G : {N, S}) G->GetFaction()->KillGroup(G, false);
+  }
+}
+
 }  // namespace
 }  // namespace battletest

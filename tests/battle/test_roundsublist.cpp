@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@ protected:
   // The round's sub-list of the stacks, as the battle day prepares it.
   void Build(std::vector<TGroup*> Groups, int32_t Round = 1, int32_t Range = 1) {
     Engine = std::make_unique<TStandInEngine>(*World);
+    Engine->PlainCohesionReads = Plain;
     Pool.clear();
     Engine->CollectSubUnits(Groups, Pool, true, Round == 0);
     if (Round == 0)
@@ -45,6 +47,7 @@ protected:
   }
 
   std::unique_ptr<TStandInEngine> Engine;
+  bool Plain = false;  // every maximum cohesion read on its own
   std::vector<TSubUnit*> Pool, List;
   std::vector<TSUBattleInfos> Infos;
   const TTerrainDef* Terrain = nullptr;
@@ -69,6 +72,26 @@ TEST_F(RoundSubListTest, SecondaryFamiliesComeAfterThePrimaryOnes) {
 }
 
 // The weights show in the draws: each draw of a bag is among its copies.
+// Guards wait in the secondary bag while their faction has not committed them: whether an
+// element is one is its model's attribute text, whatever its case, and models alike in all
+// else differ by it.
+TEST_F(RoundSubListTest, UncommittedGuardsComeAfterTheLine) {
+  const int32_t Old = SingleDef("Old Guard", -1);
+  const int32_t Young = SingleDef("Young Guard", -1);
+  const int32_t Line = SingleDef("Line", -1);
+  ListUnitDefs->Get(Old)->GetFirstModel()->Attributes = "elite *GUARD* foot";
+  ListUnitDefs->Get(Young)->GetFirstModel()->Attributes = "guard";  // without the marks
+  North->CommitState = 0;
+  TGroup* G = Place(North, {Old, Line, Young, Old, 0, Line, Old}, Region, 1);
+  Build({G});
+  ASSERT_EQ(List.size(), Elements(G).size());
+  size_t Guards = 0;
+  for (TSubUnit* E : List) Guards += E->HasAttribute("*guard*") ? 1 : 0;
+  EXPECT_EQ(Guards, 3u);
+  for (size_t I = 0; I < List.size(); ++I)
+    EXPECT_EQ(List[I]->HasAttribute("*guard*"), I >= List.size() - Guards) << I << " " << List[I]->GetModel()->Name;
+}
+
 TEST_F(RoundSubListTest, RoutingHalvesAndTheLastRoundDoubles) {
   for (int32_t W = 0; W < WeatherCount; ++W) Plains().MoveCost[W][1] = 10;  // weight: (20 - 10) x hits / 10
   rulCohesion = false;  // the new elements' cohesion would scale the weights
@@ -270,10 +293,14 @@ TEST_F(RoundSubListTest, BattlegroundTerrains) {
 
 // The round logs each committed unit once per log, on its faction's own side and on the
 // opposing side of the other logs, in the order its first element was committed, counting the
-// unit's committed elements.
+// unit's committed elements; every log's entry holds what a log of its own would make.
 TEST_F(RoundSubListTest, EachCommittedUnitIsLoggedOnceWithItsElements) {
   TGroup* G = Place(North, {0, 0, 1}, Region, 0);
   TGroup* H = Place(South, {0, 0}, Region, 1);
+  // Units that differ in their state: an entry of another unit shows.
+  int32_t Hits = 1;
+  for (TGroup* X : {G, H})
+    for (const auto& U : *X) U->Get(0)->Hits = Hits++;
   North->BattleSummary.Reset();
   South->BattleSummary.Reset();
   Build({G, H}, 2);
@@ -295,6 +322,23 @@ TEST_F(RoundSubListTest, EachCommittedUnitIsLoggedOnceWithItsElements) {
         EXPECT_EQ(I.Total9, Elements[I.UnitUID]) << F->GetName() << " unit " << I.UnitUID;
       }
       EXPECT_EQ(Got, Want) << F->GetName() << (Own ? " own" : " opposing");
+      // Each entry is the one a log of its own would make for the unit, the commitments aside.
+      for (const TBattleLogUnitInfo& I : L.UnitInfos[Own ? 0 : 1]) {
+        TBattleLog Plain;
+        ASSERT_TRUE(Plain.AddUnit(I.Unit, 2, Own));
+        TBattleLogUnitInfo Want = Plain.UnitInfos[Own ? 0 : 1][0];
+        Want.Total9 = I.Total9;
+        EXPECT_EQ(std::tie(I.Unit, I.UnitUID, I.Round, I.UnitName, I.GroupName, I.CommanderShortName, I.UnitDefUID,
+                           I.StartHits, I.StartCohesion, I.StartExperience, I.Hits, I.Cohesion, I.Experience,
+                           I.LeaderModelUID, I.LeaderStrategic, I.LeaderOffensive, I.LeaderDefensive, I.Sums,
+                           I.Counts, I.Totals, I.CombatFlags, I.Total9),
+                  std::tie(Want.Unit, Want.UnitUID, Want.Round, Want.UnitName, Want.GroupName,
+                           Want.CommanderShortName, Want.UnitDefUID, Want.StartHits, Want.StartCohesion,
+                           Want.StartExperience, Want.Hits, Want.Cohesion, Want.Experience, Want.LeaderModelUID,
+                           Want.LeaderStrategic, Want.LeaderOffensive, Want.LeaderDefensive, Want.Sums, Want.Counts,
+                           Want.Totals, Want.CombatFlags, Want.Total9))
+            << F->GetName() << " unit " << I.UnitUID;
+      }
       for (TUnit* U : Order) {
         if ((U->GetGroup()->GetFaction() == F) != Own) continue;
         const TBattleLog::TUnitEntry* E = L.Find(U->UID, Own);
@@ -764,6 +808,55 @@ TEST_F(SharedWalkTest, AMemoOfFirstUnitsLeavingReadsAsEachElementAlone) {
   // The units' own abilities and the leaving units' stack abilities show in the maxima.
   std::sort(Maxima.begin(), Maxima.end());
   EXPECT_GE(std::unique(Maxima.begin(), Maxima.end()) - Maxima.begin(), 3);
+}
+
+// The quality checks of a round's worn elements read their maxima through one walk of the
+// stacks for them all: the committed elements, their rates of fire and initiatives, the failed
+// checks and every draw are those of maxima read on their own, whatever the wear.
+TEST_F(SharedWalkTest, WornElementsCheckTheirQualityAsWithPlainReadings) {
+  GiveGunsAnActiveOnlyAbility();
+  std::mt19937 Rng(2024);
+  std::vector<TSubUnit*> Worn = All();
+  for (size_t I = 0; I < Worn.size(); ++I) {
+    TSubUnit* E = Worn[I];
+    // Every third element keeps its hits (no check); the others from one hit up, their
+    // cohesion from nothing to full.
+    if (I % 3 != 0) E->Hits = 1 + static_cast<int32_t>(Rng() % static_cast<uint32_t>(std::max(1, E->Hits - 1)));
+    E->SetCohesion(I % 4 == 0 ? 0 : static_cast<int32_t>(Rng() % static_cast<uint32_t>(E->MaxCohesion() + 1)));
+    E->SetExperience(static_cast<int32_t>(Rng() % 400));
+  }
+  struct TRound {
+    std::vector<int32_t> Committed, ROF, Initiative, Failed;
+    std::vector<std::pair<int32_t, int32_t>> Draws;
+    bool operator==(const TRound&) const = default;
+  };
+  const auto Fight = [&](bool PlainReads) {
+    TRound R;
+    for (int32_t Round : {0, 1, 2}) {
+      RandSeed = 555 + static_cast<uint32_t>(Round);
+      North->BattleSummary.Reset();
+      South->BattleSummary.Reset();
+      Plain = PlainReads;
+      qortest::TRandomScript Script;
+      Build({G, H}, Round);
+      for (size_t I = 0; I < List.size(); ++I) {
+        R.Committed.push_back(List[I]->UID);
+        R.ROF.push_back(Infos[I].RoundROF);
+        R.Initiative.push_back(Infos[I].RoundInitiative);
+      }
+      for (TFaction* F : {North, South}) R.Failed.push_back(F->BattleSummary.TQFailedOwn);
+      R.Draws.insert(R.Draws.end(), Script.Draws.begin(), Script.Draws.end());
+    }
+    return R;
+  };
+  const TRound Walked = Fight(false);
+  const TRound Alone = Fight(true);
+  EXPECT_GT(Walked.Committed.size(), 10u);
+  EXPECT_GT(Walked.Failed[0] + Walked.Failed[1], 0);
+  EXPECT_EQ(Walked.Committed, Alone.Committed);
+  EXPECT_EQ(Walked.ROF, Alone.ROF);
+  EXPECT_EQ(Walked.Failed, Alone.Failed);
+  EXPECT_TRUE(Walked == Alone);
 }
 
 // An engine that changes what the cohesion walks read while the day goes on: every third
