@@ -7,6 +7,8 @@
 
 class TAbiSubU;
 class TGroup;
+class TRegion;
+class TRegionCmns;
 class TSubUnit;
 class TUnit;
 
@@ -36,6 +38,13 @@ public:
   // leader's, then its elements') and TUnit::GetTerrainAbilities (the unit's) list them.
   const std::vector<TAbiSubU*>& StackAbilities();
   const std::vector<TAbiSubU*>& UnitAbilities();
+  // What the recovery reads of the stack's region, read at the first reading that needs it:
+  // the stack's view of it (TGroup::pStartRegion; one not found is looked for again, and
+  // reported again), whether a structure there is an enemy's to the faction, and the
+  // recovery bonus lent by the region's best leader of that kind.
+  TRegion* StartView();
+  bool EnemyStructure(const TRegionCmns& Cmns, int32_t FactionUID);
+  int32_t LentBonus(int32_t Kind);
 
 private:
   TGroup& FGroup;
@@ -44,6 +53,10 @@ private:
   bool FStackWalked = false, FUnitWalked = false, FStackChosen = false, FUnitChosen = false;
   std::vector<TAbiSubU*> FLeaderWalk, FElementWalk, FUnitWalk;
   std::vector<TAbiSubU*> FStackList, FUnitList, FChosen;
+  TRegion* FView = nullptr;
+  int32_t FEnemyStructure = -1;
+  // The kind whose lent bonus was read last (-1: none) and that bonus.
+  int32_t FLentKind = -1, FLent = 0;
 };
 
 }  // namespace forcesrules

@@ -173,21 +173,29 @@ int32_t TSubUnit::GetConstructionCohesion() {
 
 namespace {
 
+// The recovery bonus lent to the elements of G of that kind by the best leader of the kind in
+// the region (V: G's view of it), when it does not lead G.
+int32_t LentBonusOf(TGroup& G, TRegion* V, int32_t Kind) {
+  int32_t B = 0;
+  if (V)
+    if (TSubUnit* Cmd = V->GetBestLeaderByAbi(Kind); Cmd && Cmd != G.GetLeader()) {
+      std::vector<TAbiSubU*> List;
+      for (int32_t Scope : {3, 2}) {
+        Cmd->GetAbilities(Scope, 17, &List, true);
+        for (const TAbiSubU* A : List) B += Param(A, 2);
+      }
+    }
+  return B;
+}
+
 // The leader bonus of E's cohesion recovery, from the region's best leader of its kind and
 // the stack's and unit's cohesion abilities (those Walk chose for E, when given).
 int32_t LeaderCohesionBonusOf(TSubUnit& E, forcesrules::TStackCohesion* Walk) {
   TGroup* G = E.GetGroup();
   TUnit* U = E.GetUnit();
   if (!rulCohesion || !G || !U) return 100;
-  int32_t B = 100;
+  int32_t B = 100 + (Walk ? Walk->LentBonus(E.GetKind()) : LentBonusOf(*G, G->pStartRegion(), E.GetKind()));
   std::vector<TAbiSubU*> List;
-  if (TRegion* V = G->pStartRegion())
-    if (TSubUnit* Cmd = V->GetBestLeaderByAbi(E.GetKind()); Cmd && Cmd != G->GetLeader()) {
-      for (int32_t Scope : {3, 2}) {
-        Cmd->GetAbilities(Scope, 17, &List, true);
-        for (const TAbiSubU* A : List) B += Param(A, 2);
-      }
-    }
   const auto Add = [&B](const std::vector<TAbiSubU*>& L) {
     for (const TAbiSubU* A : L) B += Param(A, 2);
   };
@@ -228,12 +236,15 @@ double CohesionRecoveryOf(TSubUnit& E, const int32_t* Max, forcesrules::TStackCo
     if (G->Posture == 0) B -= 50;
     if (LandModel && (G->Posture == 2 || G->InCS == 1)) B += 100;
     if (LandStack)
-      if (TRegion* V = G->pStartRegion(); V && V->GetLoyaltyValue() > 50) B += V->GetLoyaltyValue() - 50;
+      if (TRegion* V = Walk ? Walk->StartView() : G->pStartRegion(); V && V->GetLoyaltyValue() > 50)
+        B += V->GetLoyaltyValue() - 50;
     B += FM(F, M, 199);
   }
   if (LandStack && G->IsInsideDefendedStructure()) B -= 100;
   TRegionCmns* Cmns = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
-  if (Cmns && G->Posture != 2 && Cmns->HasEnemyStruc(F->UID, G->StartSubSpace, false)) B -= 50;
+  if (Cmns && G->Posture != 2 &&
+      (Walk ? Walk->EnemyStructure(*Cmns, F->UID) : Cmns->HasEnemyStruc(F->UID, G->StartSubSpace, false)))
+    B -= 50;
   if (LandModel && NavalStack) B -= 50;
   if (M && M->SubType == 1) B += 50;
   if (M && M->Kind == 2 && Cmns && G->StartSubSpace >= 0 && G->StartSubSpace < Cmns->Count()) {
@@ -269,7 +280,29 @@ int32_t TSubUnit::GetLeaderCohesionBonus() { return LeaderCohesionBonusOf(*this,
 
 double TSubUnit::GetCohesionRecovery() { return CohesionRecoveryOf(*this, nullptr, nullptr); }
 
-double forcesrules::TStackCohesion::Recovery(int32_t Max) { return CohesionRecoveryOf(*FElement, &Max, this); }
+namespace forcesrules {
+
+double TStackCohesion::Recovery(int32_t Max) { return CohesionRecoveryOf(*FElement, &Max, this); }
+
+TRegion* TStackCohesion::StartView() {
+  if (!FView) FView = FGroup.pStartRegion();
+  return FView;
+}
+
+bool TStackCohesion::EnemyStructure(const TRegionCmns& Cmns, int32_t FactionUID) {
+  if (FEnemyStructure < 0) FEnemyStructure = Cmns.HasEnemyStruc(FactionUID, FGroup.StartSubSpace, false) ? 1 : 0;
+  return FEnemyStructure == 1;
+}
+
+int32_t TStackCohesion::LentBonus(int32_t Kind) {
+  if (Kind != FLentKind) {
+    FLent = LentBonusOf(FGroup, StartView(), Kind);
+    FLentKind = Kind;
+  }
+  return FLent;
+}
+
+}  // namespace forcesrules
 
 // ---- construction ----
 

@@ -934,14 +934,14 @@ TEST_F(CombatTest, StackCohesionWalkReadsAsEachElementAlone) {
   rulNationalMorale = 0;
   North->Slots = {{0, 4}, {3, 10}, {6, 3}, {9, -2}};
   North->Modifiers = {{15, 3}, {17, 10}, {199, 20}};
-  const int32_t DivisionDef = 4, HQDef = 1, BrigadeDef = 0;
+  const int32_t DivisionDef = 4, HQDef = 1, BrigadeDef = 0, SquadronDef = 2;
   const std::vector<TGroup*> Stacks = {StackOf(North, {DivisionDef, HQDef, DivisionDef}),
                                        StackOf(North, {HQDef, BrigadeDef}),
-                                       StackOf(North, {BrigadeDef, DivisionDef}),
+                                       StackOf(North, {BrigadeDef, SquadronDef, DivisionDef}),
                                        StackOf(North, {DivisionDef, DivisionDef}, 3),
                                        StackOf(North, {HQDef, DivisionDef, BrigadeDef, DivisionDef}, 13)};
   // The stacks of a region are its view's: the better of two generals there lends its
-  // abilities to the stacks it does not lead.
+  // abilities to the land elements of the stacks it does not lead, not to the ships.
   for (TGroup* G : Stacks) {
     TRegion* V = North->Regions.Fetch(G->StartSubSpace, true);
     ASSERT_NE(V, nullptr);
