@@ -295,8 +295,11 @@ bool TStackCohesion::EnemyStructure(const TRegionCmns& Cmns, int32_t FactionUID)
 }
 
 int32_t TStackCohesion::LentBonus(int32_t Kind) {
+  // Without a view, each reading looks for it again (and reports it) and has no bonus.
+  TRegion* V = StartView();
+  if (!V) return 0;
   if (Kind != FLentKind) {
-    FLent = LentBonusOf(FGroup, StartView(), Kind);
+    FLent = LentBonusOf(FGroup, V, Kind);
     FLentKind = Kind;
   }
   return FLent;

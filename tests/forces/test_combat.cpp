@@ -999,6 +999,35 @@ TEST_F(CombatTest, StackCohesionWalkReadsAsEachElementAlone) {
   EXPECT_TRUE(LeaderLent) << "another stack's general raises some recovery";
   EXPECT_GT(Maxima.size(), 10u);
   EXPECT_GT(Recoveries.size(), 20u);
+  // A stack off the main map has no view of its region: the walk reports it at each reading,
+  // as the elements read alone do.
+  TGroup* Lost = Stacks[0];
+  Lost->Editing = 1;
+  Lost->StartGameSpace = Lost->EndGameSpace = 5;
+  Lost->Editing = 0;
+  for (const auto& U : *Lost) {
+    U->Supplied = 1;
+    for (const auto& E : *U) {
+      E->UnderConstruction = 0;
+      E->Cohesion = 1;
+    }
+  }
+  const auto Reported = [this] { return CountLines({"TGroup.pStartRegion", "not on main map"}); };
+  ClearLog();
+  for (const auto& U : *Lost)
+    for (const auto& E : *U) E->GetCohesionRecovery();
+  const int32_t Alone = Reported();
+  EXPECT_GT(Alone, 2);
+  ClearLog();
+  forcesrules::TStackCohesion Walk(*Lost);
+  for (const auto& U : *Lost) {
+    Walk.Unit(*U);
+    for (const auto& E : *U) {
+      Walk.Element(*E);
+      Walk.Recovery(E->MaxCohesion());
+    }
+  }
+  EXPECT_EQ(Reported(), Alone);
 }
 
 TEST_F(CombatTest, PowerEstimate) {
