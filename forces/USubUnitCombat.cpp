@@ -21,6 +21,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
+#include "forces/UStackCohesion.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
@@ -616,7 +617,8 @@ TPowerMemo::TReadKey KeyOf(const TElementReads& R) {
 }
 
 int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known = nullptr);
-int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known);
+int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known,
+                        forcesrules::TStackCohesion* Walk = nullptr);
 
 // The maximum cohesion of E in a stack and unit of a faction, read through Memo: what the
 // element's power would look up is looked up (the theater through the memo), so that the
@@ -658,8 +660,9 @@ int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known)
   return C;
 }
 
-// The reading of MaxCohesionOf.
-int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known) {
+// The reading of MaxCohesionOf; with Walk (and no memo), the abilities acting on E are the
+// ones the stack's walk chose for it.
+int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known, forcesrules::TStackCohesion* Walk) {
   int32_t C = 0;
   try {
     const TModel* M = Known ? Known->M : E.GetModel();
@@ -679,7 +682,10 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
         if (Param(A, 1) > 0) C = RoundHalfEven(C * static_cast<double>(Param(A, 1)) / 100.0);
       }
     };
-    if (!Memo) {
+    if (Walk) {
+      Apply(Walk->StackAbilities());
+      Apply(Walk->UnitAbilities());
+    } else if (!Memo) {
       std::vector<TAbiSubU*> List;
       G->GetAbilities(17, List, &E);
       Apply(List);
@@ -768,6 +774,54 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
 int32_t TSubUnit::MaxCohesion() { return MaxCohesionOf(*this, forcesrules::TCohesionWalk::Live()); }
 
 int32_t TSubUnit::MaxCohesion(TPowerMemo& Memo) { return MaxCohesionOf(*this, &Memo); }
+
+namespace forcesrules {
+
+void TStackCohesion::Unit(TUnit& U) {
+  FUnit = &U;
+  FUnitWalked = false;
+  FElement = nullptr;
+}
+
+void TStackCohesion::Element(TSubUnit& E) {
+  FElement = &E;
+  FStackChosen = FUnitChosen = false;
+}
+
+int32_t TStackCohesion::MaxCohesion() {
+  if (!rulCohesion) return 1;
+  return MaxCohesionRead(*FElement, nullptr, nullptr, this);
+}
+
+const std::vector<TAbiSubU*>& TStackCohesion::StackAbilities() {
+  if (!FStackWalked) {
+    GatherLeaderAbilities(FGroup, 17, FLeaderWalk);
+    GatherElementAbilities(FGroup, 17, FElementWalk);
+    FStackWalked = true;
+  }
+  if (!FStackChosen) {
+    const TModel* M = FElement->GetModel();
+    SelectLeaderAbilities(FGroup, FLeaderWalk, M, FStackList);
+    SelectElementAbilities(FElementWalk, M, FChosen);
+    FStackList.insert(FStackList.end(), FChosen.begin(), FChosen.end());
+    FStackChosen = true;
+  }
+  return FStackList;
+}
+
+const std::vector<TAbiSubU*>& TStackCohesion::UnitAbilities() {
+  if (!FUnitWalked) {
+    GatherTerrainAbilities(*FUnit, 17, FUnitWalk);
+    FUnitWalked = true;
+  }
+  if (!FUnitChosen) {
+    SelectTerrainAbilities(FUnitWalk, FElement->GetModel(), FUnitList);
+    FUnitChosen = true;
+  }
+  return FUnitList;
+}
+
+}  // namespace forcesrules
 
 int32_t TSubUnit::GetCohMove() {
   const TModel* M = GetModel();

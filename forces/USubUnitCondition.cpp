@@ -20,6 +20,7 @@
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UStackCohesion.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
@@ -170,39 +171,63 @@ int32_t TSubUnit::GetConstructionCohesion() {
   return RoundHalfEven(MaxCohesion() * (GetKind() == 2 ? 75 : 50) / 100.0);
 }
 
-int32_t TSubUnit::GetLeaderCohesionBonus() {
-  TGroup* G = GetGroup();
-  TUnit* U = GetUnit();
-  if (!rulCohesion || !G || !U) return 100;
-  int32_t B = 100;
-  std::vector<TAbiSubU*> List;
-  if (TRegion* V = G->pStartRegion())
-    if (TSubUnit* Cmd = V->GetBestLeaderByAbi(GetKind()); Cmd && Cmd != G->GetLeader()) {
+namespace {
+
+// The recovery bonus lent to the elements of G of that kind by the best leader of the kind in
+// the region (V: G's view of it), when it does not lead G.
+int32_t LentBonusOf(TGroup& G, TRegion* V, int32_t Kind) {
+  int32_t B = 0;
+  if (V)
+    if (TSubUnit* Cmd = V->GetBestLeaderByAbi(Kind); Cmd && Cmd != G.GetLeader()) {
+      std::vector<TAbiSubU*> List;
       for (int32_t Scope : {3, 2}) {
         Cmd->GetAbilities(Scope, 17, &List, true);
         for (const TAbiSubU* A : List) B += Param(A, 2);
       }
     }
-  if (G->GetAbilities(17, List, this) > 0)
-    for (const TAbiSubU* A : List) B += Param(A, 2);
-  if (U->GetTerrainAbilities(17, List, this) > 0)
-    for (const TAbiSubU* A : List) B += Param(A, 2);
+  return B;
+}
+
+// The leader bonus of E's cohesion recovery, from the region's best leader of its kind and
+// the stack's and unit's cohesion abilities (those Walk chose for E, when given).
+int32_t LeaderCohesionBonusOf(TSubUnit& E, forcesrules::TStackCohesion* Walk) {
+  TGroup* G = E.GetGroup();
+  TUnit* U = E.GetUnit();
+  if (!rulCohesion || !G || !U) return 100;
+  int32_t B = 100 + (Walk ? Walk->LentBonus(E.GetKind()) : LentBonusOf(*G, G->pStartRegion(), E.GetKind()));
+  std::vector<TAbiSubU*> List;
+  const auto Add = [&B](const std::vector<TAbiSubU*>& L) {
+    for (const TAbiSubU* A : L) B += Param(A, 2);
+  };
+  if (Walk) {
+    Add(Walk->StackAbilities());
+    Add(Walk->UnitAbilities());
+  } else {
+    G->GetAbilities(17, List, &E);
+    Add(List);
+    U->GetTerrainAbilities(17, List, &E);
+    Add(List);
+  }
   return std::max(0, B);
 }
 
-double TSubUnit::GetCohesionRecovery() {
+// E's cohesion recovery; Max: its maximum cohesion when known (else read), Walk: the walk of
+// its stack choosing the abilities acting on it, when there is one.
+double CohesionRecoveryOf(TSubUnit& E, const int32_t* Max, forcesrules::TStackCohesion* Walk) {
   if (!rulCohesion) return 0;
-  TGroup* G = GetGroup();
-  TUnit* U = GetUnit();
+  TGroup* G = E.GetGroup();
+  TUnit* U = E.GetUnit();
   TFaction* F = G ? G->GetFaction() : nullptr;
-  if (!G || !U || !F || !U->IsSupplied() || GetCohesion() >= MaxCohesion()) return 0;
-  const TModel* M = GetModel();
+  if (!G || !U || !F || !U->IsSupplied()) return 0;
+  const int32_t MaxCohesion = Max ? *Max : E.MaxCohesion();
+  if (E.GetCohesion() >= MaxCohesion) return 0;
+  const TModel* M = E.GetModel();
   const bool LandStack = G->GetKind() == 0;
   const bool NavalStack = G->GetKind() == 2;
   const bool LandModel = M && M->Kind == 0;
-  const bool Building = UnderConstruction != 0;
+  const bool Building = E.UnderConstruction != 0;
   double B;
-  if (Building) B = RoundHalfEven(MaxCohesion() * 100.0 / std::max(1, DaysPerTurn));
+  if (Building) B = RoundHalfEven(MaxCohesion * 100.0 / std::max(1, DaysPerTurn));
   else B = LandStack ? 100 : 0;
   if (!Building) {
     if (G->InCS != 1 && G->Entrenchment > 0) B += 50;
@@ -211,12 +236,15 @@ double TSubUnit::GetCohesionRecovery() {
     if (G->Posture == 0) B -= 50;
     if (LandModel && (G->Posture == 2 || G->InCS == 1)) B += 100;
     if (LandStack)
-      if (TRegion* V = G->pStartRegion(); V && V->GetLoyaltyValue() > 50) B += V->GetLoyaltyValue() - 50;
+      if (TRegion* V = Walk ? Walk->StartView() : G->pStartRegion(); V && V->GetLoyaltyValue() > 50)
+        B += V->GetLoyaltyValue() - 50;
     B += FM(F, M, 199);
   }
   if (LandStack && G->IsInsideDefendedStructure()) B -= 100;
   TRegionCmns* Cmns = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
-  if (Cmns && G->Posture != 2 && Cmns->HasEnemyStruc(F->UID, G->StartSubSpace, false)) B -= 50;
+  if (Cmns && G->Posture != 2 &&
+      (Walk ? Walk->EnemyStructure(*Cmns, F->UID) : Cmns->HasEnemyStruc(F->UID, G->StartSubSpace, false)))
+    B -= 50;
   if (LandModel && NavalStack) B -= 50;
   if (M && M->SubType == 1) B += 50;
   if (M && M->Kind == 2 && Cmns && G->StartSubSpace >= 0 && G->StartSubSpace < Cmns->Count()) {
@@ -234,17 +262,50 @@ double TSubUnit::GetCohesionRecovery() {
   }
   if (GameWorld && GameWorld->IsTutorial && F->GetAILevel() == 0) B += 5 * cohMoveCoeffMilContr;
   B += (F->GetImperialism() - rulerNoChangeValue) * rulerChangeCohesionRegain;
-  double X = B * GetLeaderCohesionBonus() / 100.0;
+  double X = B * LeaderCohesionBonusOf(E, Walk) / 100.0;
   if (rulNationalMorale >= 0) X = X * F->GetMoraleEfficiency() / 100.0;
   if (rulSocialMode >= 2 && Cmns && G->StartSubSpace >= 0 && G->StartSubSpace < Cmns->Count()) {
     const int32_t Behavior = Cmns->Get(G->StartSubSpace)->PopBehavior;
     if (Behavior == -2) X = RoundHalfEven(PopBhv_ProdEnthusiast * X / 100.0);
     else if (Behavior == -1) X = RoundHalfEven(PopBhv_ProdContent * X / 100.0);
   }
-  if (Building) X = GetBuildRate() * X / 100.0;
-  X = X * (TheaterSlot(*this, ByDomain(*this, 3, 5, 4)) + 100) / 100.0;
+  if (Building) X = E.GetBuildRate() * X / 100.0;
+  X = X * (TheaterSlot(E, ByDomain(E, 3, 5, 4)) + 100) / 100.0;
   return X;
 }
+
+}  // namespace
+
+int32_t TSubUnit::GetLeaderCohesionBonus() { return LeaderCohesionBonusOf(*this, nullptr); }
+
+double TSubUnit::GetCohesionRecovery() { return CohesionRecoveryOf(*this, nullptr, nullptr); }
+
+namespace forcesrules {
+
+double TStackCohesion::Recovery(int32_t Max) { return CohesionRecoveryOf(*FElement, &Max, this); }
+
+TRegion* TStackCohesion::StartView() {
+  if (!FView) FView = FGroup.pStartRegion();
+  return FView;
+}
+
+bool TStackCohesion::EnemyStructure(const TRegionCmns& Cmns, int32_t FactionUID) {
+  if (FEnemyStructure < 0) FEnemyStructure = Cmns.HasEnemyStruc(FactionUID, FGroup.StartSubSpace, false) ? 1 : 0;
+  return FEnemyStructure == 1;
+}
+
+int32_t TStackCohesion::LentBonus(int32_t Kind) {
+  // Without a view, each reading looks for it again (and reports it) and has no bonus.
+  TRegion* V = StartView();
+  if (!V) return 0;
+  if (Kind != FLentKind) {
+    FLent = LentBonusOf(FGroup, V, Kind);
+    FLentKind = Kind;
+  }
+  return FLent;
+}
+
+}  // namespace forcesrules
 
 // ---- construction ----
 

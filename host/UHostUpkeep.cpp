@@ -25,6 +25,7 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UStackCohesion.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "host/UHost.h"
@@ -83,12 +84,17 @@ bool THost::UpdateDailyCohesion() {
         if (I >= F->Groups.Count()) continue;
         TGroup* G = F->Groups.Get(I);
         if (rulCohesion && G->GetSupplyStatus() != 2 && !G->IsMoving()) {
+          // Each element's maximum and recovery share the walk of the stack's cohesion
+          // abilities: only the elements' cohesion changes in this loop.
+          forcesrules::TStackCohesion Walk(*G);
           for (const auto& U : *G) {
             if (!U->IsSupplied()) continue;
+            Walk.Unit(*U);
             for (const auto& E : *U) {
-              const int32_t Max = E->MaxCohesion();
+              Walk.Element(*E);
+              const int32_t Max = Walk.MaxCohesion();
               if (E->GetCohesion() >= Max) continue;
-              const int32_t Gain = RandomRound(E->GetCohesionRecovery() / 100.0);
+              const int32_t Gain = RandomRound(Walk.Recovery(Max) / 100.0);
               E->SetCohesion(std::min(Max, E->GetCohesion() + Gain));
             }
           }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forces/UPowerMemo.h"
+#include "forces/UStackCohesion.h"
 #include "forces/USubUnitRules.h"
 #include "tests/forces/rules_fixture.h"
 
@@ -24,6 +25,43 @@ protected:
   TSubUnit* Infantry(TFaction* Owner = nullptr) {
     TGroup* G = StackOf(Owner ? Owner : North, {0});
     return G->Get(0)->Get(0);
+  }
+  struct TCohesionAbilities {
+    TAbiDef *StackForOne, *StackForAll, *UnitForTwo, *Leader;
+  };
+  // The map of 16 regions; infantry, guns and hussars of sub-types 1, 3 and 2 with some combat
+  // values; cohesion abilities of the stack (one acting on the infantry's sub-type only), of
+  // the unit (one held by the hussars' sub-type only) and of the leader, given to the models.
+  static TCohesionAbilities CohesionWorld() {
+    MakeMap(16);
+    TModel* Infantry = Models->Get(0);
+    TModel* Guns = Models->Get(1);
+    TModel* General = Models->Get(2);
+    TModel* Hussars = Models->Get(4);
+    Infantry->SubType = 1;
+    Guns->SubType = 3;
+    Hussars->SubType = 2;
+    for (TModel* M : {Infantry, Guns, Hussars}) {
+      M->Assault = 6;
+      M->OffFire = 4;
+      M->DefFire = 3;
+      M->TQ = 5;
+      M->Range = 2;
+    }
+    TCohesionAbilities A;
+    A.StackForOne = AddAbility(17, 2, {{0, 5}, {1, 150}}, 1);
+    A.StackForOne->ListParams[2].AddInt(1);
+    A.StackForAll = AddAbility(17, 2, {{0, -3}}, 2);
+    A.UnitForTwo = AddAbility(17, 1, {{0, 4}, {1, 90}}, 1);
+    A.UnitForTwo->ListParams[1].AddInt(2);
+    A.Leader = AddAbility(17, 3, {{0, 2}});
+    Give(Infantry, A.StackForOne, 1, 2);
+    Give(Guns, A.StackForOne, 2);
+    Give(Guns, A.StackForAll, 1, 3);
+    Give(Hussars, A.UnitForTwo, 1);
+    Give(Infantry, A.UnitForTwo, 2);
+    Give(General, A.Leader, 1, 2);
+    return A;
   }
 };
 
@@ -730,33 +768,7 @@ TEST_F(CombatTest, SharedPowerReadsEachFactionsMoraleAndTheater) {
 // leader, in regions of two theaters, and again after the elements' experience has changed
 // the levels of their abilities and the faction's morale has changed.
 TEST_F(CombatTest, FactionWideCohesionAndPowerMatchTheirOwnReadings) {
-  MakeMap(16);
-  TModel* Infantry = Models->Get(0);
-  TModel* Guns = Models->Get(1);
-  TModel* General = Models->Get(2);
-  TModel* Hussars = Models->Get(4);
-  Infantry->SubType = 1;
-  Guns->SubType = 3;
-  Hussars->SubType = 2;
-  for (TModel* M : {Infantry, Guns, Hussars}) {
-    M->Assault = 6;
-    M->OffFire = 4;
-    M->DefFire = 3;
-    M->TQ = 5;
-    M->Range = 2;
-  }
-  TAbiDef* StackForOne = AddAbility(17, 2, {{0, 5}, {1, 150}}, 1);
-  StackForOne->ListParams[2].AddInt(1);
-  TAbiDef* StackForAll = AddAbility(17, 2, {{0, -3}}, 2);
-  TAbiDef* UnitForTwo = AddAbility(17, 1, {{0, 4}, {1, 90}}, 1);
-  UnitForTwo->ListParams[1].AddInt(2);
-  TAbiDef* Leader = AddAbility(17, 3, {{0, 2}});
-  Give(Infantry, StackForOne, 1, 2);
-  Give(Guns, StackForOne, 2);
-  Give(Guns, StackForAll, 1, 3);
-  Give(Hussars, UnitForTwo, 1);
-  Give(Infantry, UnitForTwo, 2);
-  Give(General, Leader, 1, 2);
+  CohesionWorld();
   rulNationalMorale = 0;
   North->Slots = {{0, 4}, {6, 3}, {9, -2}};
   const int32_t DivisionDef = 4, HQDef = 1;
@@ -909,6 +921,124 @@ TEST_F(CombatTest, ElementsReadThroughOneMemoAsEachAlone) {
   }
   EXPECT_NE(After, Before) << "the stack ability left with the divisions";
   for (auto& U : Out) Army->TObjectList<TUnit>::Add(std::move(U));
+}
+
+// A stack's cohesion walk gives each element the maximum cohesion and the recovery it has
+// read alone, and leaves the abilities at the same effective levels: over stacks with and
+// without a leader, cohesion abilities of the leader, the stack and the unit (some for one
+// sub-type only, one for another terrain, some raising the recovery), the better leader of
+// another stack in the region, elements under construction and units out of supply, at every
+// posture, through random experience, homes and cohesion.
+TEST_F(CombatTest, StackCohesionWalkReadsAsEachElementAlone) {
+  const TCohesionAbilities Own = CohesionWorld();
+  // Each raises the recovery as well; more of the stack (one on another terrain) and the unit.
+  for (const auto& [D, Bonus] : {std::pair{Own.StackForOne, 20}, {Own.StackForAll, 15}, {Own.UnitForTwo, 10},
+                                 {Own.Leader, 25}})
+    D->Params[2] = Bonus;
+  TAbiDef* StackElsewhere = AddAbility(17, 2, {{0, 9}, {2, 40}}, 3);
+  StackElsewhere->ListParams[0].AddInt(5);
+  TAbiDef* UnitForAll = AddAbility(17, 1, {{0, 2}, {2, -30}}, 2);
+  TModel* Infantry = Models->Get(0);
+  Give(Models->Get(4), StackElsewhere, 1);
+  Give(Models->Get(1), UnitForAll, 1, 1);
+  Give(Models->Get(2), Own.StackForAll, 2);
+  rulNationalMorale = 0;
+  North->Slots = {{0, 4}, {3, 10}, {6, 3}, {9, -2}};
+  North->Modifiers = {{15, 3}, {17, 10}, {199, 20}};
+  const int32_t DivisionDef = 4, HQDef = 1, BrigadeDef = 0, SquadronDef = 2;
+  const std::vector<TGroup*> Stacks = {StackOf(North, {DivisionDef, HQDef, DivisionDef}),
+                                       StackOf(North, {HQDef, BrigadeDef}),
+                                       StackOf(North, {BrigadeDef, SquadronDef, DivisionDef}),
+                                       StackOf(North, {DivisionDef, DivisionDef}, 3),
+                                       StackOf(North, {HQDef, DivisionDef, BrigadeDef, DivisionDef}, 13)};
+  // The stacks of a region are its view's: the better of two generals there lends its
+  // abilities to the land elements of the stacks it does not lead, not to the ships.
+  for (TGroup* G : Stacks) {
+    TRegion* V = North->Regions.Fetch(G->StartSubSpace, true);
+    ASSERT_NE(V, nullptr);
+    V->RegionGroups.push_back(G);
+  }
+  std::mt19937 Random(31);
+  bool LeaderLent = false;
+  std::set<int32_t> Maxima;
+  std::set<double> Recoveries;
+  for (int32_t Round = 0; Round < 12; ++Round) {
+    SCOPED_TRACE(Round);
+    Infantry->HomeArea = Round % 3 == 0 ? 1 : -1;
+    for (TGroup* G : Stacks) {
+      G->Posture = static_cast<int32_t>(Random() % 3);
+      G->Entrenchment = static_cast<int32_t>(Random() % 2);
+      for (const auto& U : *G) {
+        U->Supplied = Random() % 4 == 0 ? 0 : 1;
+        const bool Building = Random() % 5 == 0;
+        for (const auto& E : *U) {
+          E->ExpLevel = static_cast<int32_t>(Random() % 6);
+          E->Cohesion = static_cast<int32_t>(Random() % 90);
+          E->UnderConstruction = Building ? 1 : 0;
+          E->RebuildAbilities();
+        }
+      }
+    }
+    for (TGroup* G : Stacks) {
+      std::vector<int32_t> Max;
+      std::vector<double> Recovery;
+      MarkEffectiveLevels(*G);
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          Max.push_back(E->MaxCohesion());
+          Recovery.push_back(E->GetCohesionRecovery());
+          if (E->GetLeaderCohesionBonus() != 100 && G->GetLeader() && !E->IsLeader()) LeaderLent = true;
+        }
+      Maxima.insert(Max.begin(), Max.end());
+      Recoveries.insert(Recovery.begin(), Recovery.end());
+      const std::vector<int32_t> Levels = EffectiveLevels(*G);
+      MarkEffectiveLevels(*G);
+      forcesrules::TStackCohesion Walk(*G);
+      size_t I = 0;
+      for (const auto& U : *G) {
+        Walk.Unit(*U);
+        for (const auto& E : *U) {
+          Walk.Element(*E);
+          EXPECT_EQ(Walk.MaxCohesion(), Max[I]) << I;
+          EXPECT_EQ(Walk.Recovery(Max[I]), Recovery[I]) << I;
+          ++I;
+        }
+      }
+      EXPECT_EQ(EffectiveLevels(*G), Levels);
+    }
+  }
+  EXPECT_TRUE(LeaderLent) << "another stack's general raises some recovery";
+  EXPECT_GT(Maxima.size(), 10u);
+  EXPECT_GT(Recoveries.size(), 20u);
+  // A stack off the main map has no view of its region: the walk reports it at each reading,
+  // as the elements read alone do.
+  TGroup* Lost = Stacks[0];
+  Lost->Editing = 1;
+  Lost->StartGameSpace = Lost->EndGameSpace = 5;
+  Lost->Editing = 0;
+  for (const auto& U : *Lost) {
+    U->Supplied = 1;
+    for (const auto& E : *U) {
+      E->UnderConstruction = 0;
+      E->Cohesion = 1;
+    }
+  }
+  const auto Reported = [this] { return CountLines({"TGroup.pStartRegion", "not on main map"}); };
+  ClearLog();
+  for (const auto& U : *Lost)
+    for (const auto& E : *U) E->GetCohesionRecovery();
+  const int32_t Alone = Reported();
+  EXPECT_GT(Alone, 2);
+  ClearLog();
+  forcesrules::TStackCohesion Walk(*Lost);
+  for (const auto& U : *Lost) {
+    Walk.Unit(*U);
+    for (const auto& E : *U) {
+      Walk.Element(*E);
+      Walk.Recovery(E->MaxCohesion());
+    }
+  }
+  EXPECT_EQ(Reported(), Alone);
 }
 
 TEST_F(CombatTest, PowerEstimate) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
+#include "database/UAbiDef.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
 #include "database/UMerchandise.h"
@@ -25,6 +26,7 @@
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "host/UGlobGameplay.h"
+#include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 #include "tests/host/preturn_fixture.h"
@@ -120,6 +122,71 @@ TEST_F(CohesionTest, AUnitBuiltIntoReplacementsLeavesAndItsEmptiedGroupDisappear
   for (const auto& P : North->ReplacementPools)
     if (P.Name == M->NationTag) Pool = P.Values[static_cast<size_t>(M->Family)];
   EXPECT_EQ(Pool, Elements);
+}
+
+// The phase gives each element of a resting stack the cohesion its own readings of its maximum
+// and recovery give, the draws taken in the same order, day after day: stacks of several
+// units under cohesion abilities of the leader, the stack and the unit (raising the maximum
+// and the recovery), two of them in one region (one general lending to the other stack), a
+// unit out of supply, random experience, and cohesion close to the maximum.
+TEST_F(CohesionTest, EachElementRecoversWhatItsOwnReadingsGive) {
+  const std::vector<TGroup*> Stacks = {Army(North, 2, {Leader, Line, Line}), Army(North, 2, {Line, Line, Line}),
+                                       Army(North, 4, {Line, Leader, Line})};
+  TModel* General = Stacks[0]->Get(0)->Get(0)->GetModel();
+  TModel* Troops = Stacks[0]->Get(1)->Get(0)->GetModel();
+  ASSERT_NE(General, Troops);
+  TAbiDef* Drill = AddAbility(17, 2, {{0, 6}, {2, 37}}, 1);
+  TAbiDef* Ground = AddAbility(17, 1, {{0, 3}, {1, 120}, {2, 55}}, 2);
+  TAbiDef* Command = AddAbility(17, 3, {{0, 4}, {2, 71}});
+  Give(Troops, Drill, 1, 2);
+  Give(Troops, Ground, 1, 3);
+  Give(General, Command, 1);
+  Give(General, Drill, 2);
+  for (TGroup* G : Stacks) North->Regions.Fetch(G->StartSubSpace, true)->RegionGroups.push_back(G);
+  Stacks[2]->Get(2)->Supplied = 0;
+  std::mt19937 Random(5);
+  std::vector<int32_t> Start;
+  for (TGroup* G : Stacks) {
+    G->Posture = 1;
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        E->ExpLevel = static_cast<int32_t>(Random() % 7);
+        E->RebuildAbilities();
+        E->SetCohesion(E->MaxCohesion() - 1 - static_cast<int32_t>(Random() % 8));
+        Start.push_back(E->GetCohesion());
+      }
+  }
+  const auto Cohesions = [&Stacks] {
+    std::vector<int32_t> R;
+    for (TGroup* G : Stacks)
+      for (const auto& U : *G)
+        for (const auto& E : *U) R.push_back(E->GetCohesion());
+    return R;
+  };
+  constexpr int32_t Days = 3;
+  // The plain readings, element by element in the phase's order (the stacks from the last).
+  const uint32_t Seed = RandSeed;
+  for (int32_t Day = 0; Day < Days; ++Day)
+    for (auto G = Stacks.rbegin(); G != Stacks.rend(); ++G)
+      for (const auto& U : **G) {
+        if (!U->IsSupplied()) continue;
+        for (const auto& E : *U) {
+          const int32_t Max = E->MaxCohesion();
+          if (E->GetCohesion() >= Max) continue;
+          E->SetCohesion(std::min(Max, E->GetCohesion() + RandomRound(E->GetCohesionRecovery() / 100.0)));
+        }
+      }
+  const std::vector<int32_t> Expected = Cohesions();
+  const uint32_t Drawn = RandSeed;
+  ASSERT_NE(Expected, Start);
+  size_t I = 0;
+  for (TGroup* G : Stacks)
+    for (const auto& U : *G)
+      for (const auto& E : *U) E->Cohesion = Start[I++];
+  RandSeed = Seed;
+  for (int32_t Day = 0; Day < Days; ++Day) ASSERT_TRUE(Host->UpdateDailyCohesion());
+  EXPECT_EQ(Cohesions(), Expected);
+  EXPECT_EQ(RandSeed, Drawn) << "as many draws";
 }
 
 // ---- entrenchment -------------------------------------------------------------------------------

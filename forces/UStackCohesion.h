@@ -1,0 +1,62 @@
+// The daily cohesion readings of a stack's elements, taken one element after the other with
+// the cohesion abilities acting on them walked once for the stack.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TAbiSubU;
+class TGroup;
+class TRegion;
+class TRegionCmns;
+class TSubUnit;
+class TUnit;
+
+namespace forcesrules {
+
+// Reads the maximum cohesion and the cohesion recovery of the elements of one stack as
+// TSubUnit::MaxCohesion (without a live cohesion walk) and TSubUnit::GetCohesionRecovery
+// give them, each element's abilities found once for both: the cohesion abilities of the
+// stack's leader and elements are walked at the first reading in the stack that needs them,
+// those of a unit's terrain at the first one in the unit, and both are chosen once for each
+// element. For one pass over the stack in which nothing the walks read changes (its units and
+// elements, their experience, abilities, homes and activity, the stack's region); the
+// elements' cohesion may change.
+class TStackCohesion {
+public:
+  explicit TStackCohesion(TGroup& G) : FGroup(G) {}
+  TStackCohesion(const TStackCohesion&) = delete;
+  TStackCohesion& operator=(const TStackCohesion&) = delete;
+  // The unit of the stack whose elements are read next.
+  void Unit(TUnit& U);
+  // The element of that unit read next; its readings follow.
+  void Element(TSubUnit& E);
+  int32_t MaxCohesion();
+  // Max: the element's maximum cohesion, as MaxCohesion gives it.
+  double Recovery(int32_t Max);
+  // The cohesion abilities acting on the element, as TGroup::GetAbilities (the stack's: its
+  // leader's, then its elements') and TUnit::GetTerrainAbilities (the unit's) list them.
+  const std::vector<TAbiSubU*>& StackAbilities();
+  const std::vector<TAbiSubU*>& UnitAbilities();
+  // What the recovery reads of the stack's region, read at the first reading that needs it:
+  // the stack's view of it (TGroup::pStartRegion; one not found is looked for again, and
+  // reported again), whether a structure there is an enemy's to the faction, and the
+  // recovery bonus lent by the region's best leader of that kind.
+  TRegion* StartView();
+  bool EnemyStructure(const TRegionCmns& Cmns, int32_t FactionUID);
+  int32_t LentBonus(int32_t Kind);
+
+private:
+  TGroup& FGroup;
+  TUnit* FUnit = nullptr;
+  TSubUnit* FElement = nullptr;
+  bool FStackWalked = false, FUnitWalked = false, FStackChosen = false, FUnitChosen = false;
+  std::vector<TAbiSubU*> FLeaderWalk, FElementWalk, FUnitWalk;
+  std::vector<TAbiSubU*> FStackList, FUnitList, FChosen;
+  TRegion* FView = nullptr;
+  int32_t FEnemyStructure = -1;
+  // The kind whose lent bonus was read last (-1: none) and that bonus.
+  int32_t FLentKind = -1, FLent = 0;
+};
+
+}  // namespace forcesrules
