@@ -363,6 +363,38 @@ TEST_F(GameFile, PlainAndZippedFiles) {
   EXPECT_EQ(Read("Game.hst"), Written);
 }
 
+// A file's load takes the records' two blanks of indentation off their lines, never the
+// header's: its lines keep theirs, behind blank lines too, and the closing line may be indented.
+TEST_F(GameFile, HeaderLinesKeepTheirBlanksThroughAFilesLoad) {
+  TGameSim& G = MakeGame();
+  G.ScenarioName = "  Spring";
+  G.ScenText = "   three blanks";
+  G.Side2 = "  ";
+  G.ScenBGround2 = "  Background two";
+  const std::string Written = Text(G);
+  for (const std::string& Before : {std::string(), std::string("\r\n  \r\n\r\n")}) {
+    for (const std::string& After : {std::string(), std::string("  \r\n\r\n")}) {
+      SCOPED_TRACE("blank lines before: " + std::to_string(Before.size()) + ", after: " + std::to_string(After.size()));
+      std::string File = Before + Written + After;
+      ASSERT_NE(File.rfind("{/Gamesim}"), std::string::npos);
+      if (!After.empty()) File.insert(File.rfind("{/Gamesim}"), "  ");
+      {
+        std::ofstream Out(P("Blanks.hst"), std::ios::binary);
+        Out << File;
+      }
+      FreeGameSim();
+      TGameSim& H = *CreateGameSim();
+      H.DataType = dtHostFile;
+      ASSERT_TRUE(H.LoadFromFile(P("Blanks.hst"))) << AllLog();
+      EXPECT_EQ(H.ScenarioName, "  Spring");
+      EXPECT_EQ(H.ScenText, "   three blanks");
+      EXPECT_EQ(H.Side2, "  ");
+      EXPECT_EQ(Text(H), Written);
+    }
+  }
+  EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
+}
+
 TEST_F(GameFile, ArchivesThatAreNoGameFileAreRefused) {
   TGameSim& G = MakeGame();
   const std::string Written = Text(G);
