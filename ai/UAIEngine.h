@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/UGlobClasses.h"
@@ -422,9 +421,26 @@ private:
   // the map's query when InOrder, else in the walk's; false (nothing listed) when the walk meets
   // a region or link outside the map, which the map's own query reports.
   bool ListRegionsInRange(int32_t Center, int32_t Range, bool InOrder);
-  // The engine path cache by unordered region pair, in insertion order: records indexed so far.
-  std::unordered_map<uint64_t, std::vector<int32_t>> PathCacheIndex;
-  int32_t PathCacheIndexed = 0;
+  // The engine path cache indexed by unordered region pair. Per record indexed so far (record
+  // I is key I), the fields a lookup compares and the next record of the same pair; per pair,
+  // a slot of an open-addressed table holding its first and last record, so that a lookup
+  // reads one slot and the pair's keys in insertion order. A record is not changed once looked
+  // up: the keys copy it.
+  struct TPathKey {
+    int32_t From, To, Kind, Power, Order21, Order20;
+    int32_t Next;  // -1: the pair's last record
+  };
+  struct TPathSlot {
+    uint64_t Pair = 0;
+    int32_t First = -1, Last = -1;  // First -1: an empty slot
+  };
+  std::vector<TPathKey> PathKeys;
+  std::vector<TPathSlot> PathSlots;  // a power of two in size (or none), at most half full
+  void ClearPathIndex();
+  // Appends the record as the next key.
+  void IndexPathRecord(const TClassGen& Rec);
+  // The pair's slot, or the empty slot where it would go.
+  TPathSlot& PathSlotOf(uint64_t Pair);
   // The first engine path record that serves G toward the region (-1 none); Backward when it
   // was found for the opposite way.
   int32_t FindCachedPath(TGroup& G, int32_t RegionUID, bool& Backward);

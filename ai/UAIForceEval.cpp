@@ -106,6 +106,15 @@ uint64_t PairKey(int32_t A, int32_t B) {
   return (static_cast<uint64_t>(Hi) << 32) | Lo;
 }
 
+// The pair table's first size: a faction's pass records some thousands of searches.
+constexpr size_t MinPathSlots = 1024;
+
+// The pair's first slot to probe: the middle bits of a Fibonacci product, which spread pairs of
+// near region numbers.
+size_t PairSlot(uint64_t Pair, size_t Mask) {
+  return static_cast<size_t>((Pair * 0x9E3779B97F4A7C15ull) >> 32) & Mask;
+}
+
 }  // namespace
 
 int32_t TAIEngine::AIDaysPerTurn() { return DaysPerTurn > 0 ? DaysPerTurn : 30; }
@@ -166,29 +175,58 @@ void TAIEngine::ApplyTravelDecay(int32_t Days, int32_t Rate, double& Value) {
   TravelDecay(Days, AIDaysPerTurn(), Rate, Value);
 }
 
+void TAIEngine::ClearPathIndex() {
+  PathKeys.clear();
+  std::fill(PathSlots.begin(), PathSlots.end(), TPathSlot{});
+}
+
+TAIEngine::TPathSlot& TAIEngine::PathSlotOf(uint64_t Pair) {
+  const size_t Mask = PathSlots.size() - 1;
+  for (size_t I = PairSlot(Pair, Mask);; I = (I + 1) & Mask)
+    if (PathSlots[I].First < 0 || PathSlots[I].Pair == Pair) return PathSlots[I];
+}
+
+void TAIEngine::IndexPathRecord(const TClassGen& Rec) {
+  const auto& V = Rec.Integers;
+  if (2 * (PathKeys.size() + 1) > PathSlots.size()) {
+    std::vector<TPathSlot> Old(std::max(MinPathSlots, 2 * PathSlots.size()));
+    PathSlots.swap(Old);
+    for (const TPathSlot& S : Old)
+      if (S.First >= 0) PathSlotOf(S.Pair) = S;
+  }
+  const int32_t At = static_cast<int32_t>(PathKeys.size());
+  PathKeys.push_back({V[pcFrom], V[pcTo], V[pcKind], V[pcPower], V[pcOrder21], V[pcOrder20], -1});
+  const uint64_t Pair = PairKey(V[pcFrom], V[pcTo]);
+  TPathSlot& S = PathSlotOf(Pair);
+  if (S.First < 0) {
+    S.Pair = Pair;
+    S.First = At;
+  } else {
+    PathKeys[static_cast<size_t>(S.Last)].Next = At;
+  }
+  S.Last = At;
+}
+
 int32_t TAIEngine::FindCachedPath(TGroup& G, int32_t RegionUID, bool& Backward) {
   // The index follows the cache; a cache emptied or filled elsewhere is indexed anew.
-  if (PathCacheIndexed != PathCache.Count()) {
-    PathCacheIndex.clear();
-    for (PathCacheIndexed = 0; PathCacheIndexed < PathCache.Count(); ++PathCacheIndexed) {
-      const TClassGen* Rec = PathCache.Get(PathCacheIndexed);
-      PathCacheIndex[PairKey(Rec->Integers[pcFrom], Rec->Integers[pcTo])].push_back(PathCacheIndexed);
-    }
+  if (static_cast<int32_t>(PathKeys.size()) != PathCache.Count()) {
+    ClearPathIndex();
+    for (int32_t I = 0; I < PathCache.Count(); ++I) IndexPathRecord(*PathCache.Get(I));
   }
-  const auto It = PathCacheIndex.find(PairKey(G.StartSubSpace, RegionUID));
-  if (It == PathCacheIndex.end()) return -1;
+  if (PathKeys.empty()) return -1;
+  const TPathSlot& S = PathSlotOf(PairKey(G.StartSubSpace, RegionUID));
+  if (S.First < 0) return -1;
   const int32_t Kind = G.GetKind(), Power = G.GetPower();
   const int32_t O21 = G.HasSpecOrder(21) ? 1 : 0, O20 = G.HasSpecOrder(20) ? 1 : 0;
   // The first record in insertion order that matches either way.
-  for (const int32_t I : It->second) {
-    const TClassGen* Rec = PathCache.Get(I);
-    const auto& V = Rec->Integers;
-    if (V[pcKind] != Kind || Power > V[pcPower] || V[pcOrder21] != O21 || V[pcOrder20] != O20) continue;
-    if (V[pcFrom] == G.StartSubSpace && V[pcTo] == RegionUID) {
+  for (int32_t I = S.First; I >= 0; I = PathKeys[static_cast<size_t>(I)].Next) {
+    const TPathKey& K = PathKeys[static_cast<size_t>(I)];
+    if (K.Kind != Kind || Power > K.Power || K.Order21 != O21 || K.Order20 != O20) continue;
+    if (K.From == G.StartSubSpace && K.To == RegionUID) {
       Backward = false;
       return I;
     }
-    if (V[pcFrom] == RegionUID && V[pcTo] == G.StartSubSpace) {
+    if (K.From == RegionUID && K.To == G.StartSubSpace) {
       Backward = true;
       return I;
     }
@@ -241,14 +279,8 @@ int32_t TAIEngine::GetPathCost(TGroup& G, int32_t RegionUID, bool Refresh, bool 
     Rec->Integers = {G.StartSubSpace, RegionUID, G.GetKind(), G.GetPower(), Cost, G.UID,
                      G.HasSpecOrder(21) ? 1 : 0, G.HasSpecOrder(20) ? 1 : 0};
     Rec->Strings[0] = G.Path.ToText('|');
-    if (PathCache.Count() == 1) {
-      PathCacheIndex.clear();
-      PathCacheIndexed = 0;
-    }
-    if (PathCacheIndexed == At) {
-      PathCacheIndex[PairKey(G.StartSubSpace, RegionUID)].push_back(At);
-      PathCacheIndexed = At + 1;
-    }
+    if (PathCache.Count() == 1) ClearPathIndex();
+    if (static_cast<int32_t>(PathKeys.size()) == At) IndexPathRecord(*Rec);
     if (!KeepPath) {
       G.Path.CopyFrom(KeptPath);
       if (G.EndSubSpace != KeptEnd) {

@@ -1,6 +1,9 @@
 // The computer player's force evaluation and path cost: the fitness rules one by one, the
 // travel decay, the comparison of travel times, and the two path caches on the sample world.
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "ai/UAIForceEval.h"
 #include "core/USettings.h"
@@ -190,6 +193,90 @@ TEST_F(ForceEvalTest, TheFactionCacheServesWeakerGroupsEitherWayWithTheSameOrder
   E->PathCache.Clear();
   Record(Here, Next, Power, 9, O21, Back);
   EXPECT_EQ(E->GetPathCost(*G, Next, false, false, true), 9);
+}
+
+// The faction's cache read against a plain scan of its records: the first record in insertion
+// order that serves the group either way, or a search when none does. Records crowd a few pairs
+// (long chains, matches late in them) among many filler pairs that grow the index past its
+// first size; the cache is emptied midway, refilled elsewhere and refilled by a search.
+TEST_F(ForceEvalTest, TheFactionCacheAnswersAsAPlainScanOfItsRecords) {
+  const int32_t Here = G->StartSubSpace, Power = G->GetPower(), Kind = G->GetKind();
+  const int32_t O21 = G->HasSpecOrder(21) ? 1 : 0, O20 = G->HasSpecOrder(20) ? 1 : 0;
+  const TRegionDefs* M = GetRegionDefs();
+  std::vector<int32_t> Near;
+  for (const auto& L : M->Get(Here)->Links)
+    for (const auto& L2 : M->Get(L->RegionUID)->Links)
+      for (const int32_t R : {L->RegionUID, L2->RegionUID})
+        if (R != Here && std::find(Near.begin(), Near.end(), R) == Near.end()) Near.push_back(R);
+  ASSERT_GE(Near.size(), 3u);
+  std::mt19937 Rng(77);
+  auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  int32_t NextCost = 100;
+  auto Record = [&](int32_t From, int32_t To, int32_t K, int32_t P, int32_t R21, int32_t R20) {
+    const int32_t I = E->PathCache.AddNew(1, 8, 0, 0);
+    E->PathCache.Get(I)->Integers = {From, To, K, P, NextCost++, 1, R21, R20};
+    E->PathCache.Get(I)->Strings[0] = std::to_string(From) + "|" + std::to_string(To) + "|";
+  };
+  // A record about Here and a near region, serving the group or off by one field.
+  auto NearRecord = [&] {
+    const int32_t R = Near[static_cast<size_t>(Pick(static_cast<int32_t>(Near.size())))];
+    const bool Forward = Pick(2) == 0;
+    const int32_t Off = Pick(6);
+    Record(Forward ? Here : R, Forward ? R : Here, Off == 1 ? Kind + 1 : Kind, Off == 2 ? Power - 1 : Power + Pick(3),
+           Off == 3 ? 1 - O21 : O21, Off == 4 ? 1 - O20 : O20);
+  };
+  auto Filler = [&] {
+    const int32_t A = 10000 + Pick(3000), B = 10000 + Pick(3000);
+    Record(A, B, Kind, Power + 10, O21, O20);
+  };
+  auto Plain = [&](int32_t To, bool& Backward) {
+    for (int32_t I = 0; I < E->PathCache.Count(); ++I) {
+      const auto& V = E->PathCache.Get(I)->Integers;
+      if (V[2] != Kind || Power > V[3] || V[6] != O21 || V[7] != O20) continue;
+      Backward = V[0] == To && V[1] == Here;
+      if ((V[0] == Here && V[1] == To) || Backward) return I;
+    }
+    return -1;
+  };
+  int32_t Hits = 0, Misses = 0;
+  auto AskAll = [&](const char* Stage) {
+    for (const int32_t R : Near) {
+      bool Backward = false;
+      const int32_t I = Plain(R, Backward);
+      const int32_t Count = E->PathCache.Count();
+      const int64_t Searches = E->PathSearches;
+      const int32_t Cost = E->GetPathCost(*G, R, true, true, true);
+      if (I < 0) {
+        ++Misses;
+        EXPECT_EQ(E->PathSearches, Searches + 1) << Stage << " " << R;
+        EXPECT_EQ(E->PathCache.Count(), Count + 1) << Stage << " " << R;
+        continue;
+      }
+      ++Hits;
+      const auto& V = E->PathCache.Get(I)->Integers;
+      EXPECT_EQ(Cost, V[4]) << Stage << " " << R;
+      EXPECT_EQ(E->PathSearches, Searches) << Stage << " " << R;
+      TIntList Want;
+      Want.SetFromStr(E->PathCache.Get(I)->Strings[0]);
+      std::string Text;
+      for (int32_t K = 0; K < Want.Count(); ++K) Text += std::to_string(Want.GetInt(Backward ? Want.Count() - 1 - K : K)) + "|";
+      EXPECT_EQ(G->Path.ToText('|'), Text) << Stage << " " << R;
+    }
+  };
+  for (int32_t Round = 0; Round < 4; ++Round) {
+    for (int32_t K = 0; K < 400; ++K) Pick(8) == 0 ? NearRecord() : Filler();
+    AskAll("grown");
+  }
+  E->PathCache.Clear();
+  for (int32_t K = 0; K < 30; ++K) NearRecord();
+  AskAll("refilled elsewhere");
+  E->PathCache.Clear();
+  AskAll("refilled by searches");
+  for (int32_t K = 0; K < 600; ++K) Pick(4) == 0 ? NearRecord() : Filler();
+  AskAll("then filled elsewhere");
+  EXPECT_GT(Hits, 20);
+  EXPECT_GT(Misses, 5);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
 TEST_F(ForceEvalTest, TheEvaluationGivesNothingWhereNothingIsNeededOrPossible) {
