@@ -102,11 +102,12 @@ std::vector<TAbiSubU*> Kind20Abilities(TSubUnit& E, TGroup* G, TUnit* U) {
   if (TAbiSubU* L = G->GetBestLeaderAbility(20, &E))
     if (LeaderKind20Applies(L, G)) R.push_back(L);
   std::vector<TAbiSubU*> List;
-  if (const std::vector<TAbiSubU*>* Walk = forcesrules::TStackKind20Walk::Of(*G))
-    forcesrules::SelectElementAbilities(*Walk, E.GetModel(), List);
-  else
+  const std::vector<TAbiSubU*>* Chosen = forcesrules::TStackKind20Walk::ChosenFor(*G, E.GetModel());
+  if (!Chosen) {
     G->GetElementAbilities(20, List, &E);
-  for (TAbiSubU* A : List)
+    Chosen = &List;
+  }
+  for (TAbiSubU* A : *Chosen)
     if (OtherKind20Applies(A, G)) R.push_back(A);
   U->GetTerrainAbilities(20, List, &E);
   for (TAbiSubU* A : List)
@@ -133,14 +134,22 @@ TStackKind20Walk::TStackKind20Walk(TGroup& G) : FGroup(G), FOuter(LiveKind20Walk
 
 TStackKind20Walk::~TStackKind20Walk() { LiveKind20Walk = FOuter; }
 
-const std::vector<TAbiSubU*>* TStackKind20Walk::Of(TGroup& G) {
+const std::vector<TAbiSubU*>* TStackKind20Walk::ChosenFor(TGroup& G, const TModel* M) {
   TStackKind20Walk* W = LiveKind20Walk;
   if (!W || &W->FGroup != &G) return nullptr;
   if (!W->FWalked) {
     GatherElementAbilities(G, 20, W->FCandidates);
     W->FWalked = true;
   }
-  return &W->FCandidates;
+  const bool Typed = M != nullptr;
+  const int32_t SubType = Typed ? M->SubType : 0;
+  for (const auto& C : W->FChosen)
+    if (C->Typed == Typed && C->SubType == SubType) return &C->List;
+  TChoice& C = *W->FChosen.emplace_back(std::make_unique<TChoice>());
+  C.Typed = Typed;
+  C.SubType = SubType;
+  SelectElementAbilities(W->FCandidates, M, C.List);
+  return &C.List;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -69,15 +70,23 @@ public:
   ~TStackKind20Walk();
   TStackKind20Walk(const TStackKind20Walk&) = delete;
   TStackKind20Walk& operator=(const TStackKind20Walk&) = delete;
-  // The walk of G's element abilities when the live walk is of G (walked on first use); nil
-  // otherwise.
-  static const std::vector<TAbiSubU*>* Of(TGroup& G);
+  // The abilities of G's element walk chosen for an element of model M, when the live walk is
+  // of G (walked and chosen on first use); nil otherwise. The choice reads nothing of the
+  // element but its model's sub-type (a model of none, every candidate), so the elements of
+  // one sub-type share it: choosing for each element went through all the stack's candidates.
+  static const std::vector<TAbiSubU*>* ChosenFor(TGroup& G, const TModel* M);
 
 private:
+  struct TChoice {
+    bool Typed;  // for a model (of SubType); else for none
+    int32_t SubType;
+    std::vector<TAbiSubU*> List;
+  };
   TGroup& FGroup;
   TStackKind20Walk* FOuter;
   bool FWalked = false;
   std::vector<TAbiSubU*> FCandidates;
+  std::vector<std::unique_ptr<TChoice>> FChosen;  // each stays put while the walk lives
 };
 
 // While one lives, an element's maximum cohesion walks the cohesion abilities of its stack and
