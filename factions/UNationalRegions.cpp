@@ -59,12 +59,9 @@ namespace {
 
 // The faction's loyalty in the region reaches Threshold in its own view (never under the
 // simple loyalty rule, nor without a view). Asked for every region of the map, of which a
-// faction sees few: a region beyond the views' index, or at an empty place of it, has none.
+// faction sees few: the plain look-up, whose index answers a region without view at once.
 bool LoyalEnough(const TFaction& F, int32_t RegionUID, int32_t Threshold) {
-  if (rulSimpleLoyalty || RegionUID >= F.Regions.FindBound()) return false;
-  TRegion* const* Slots = nullptr;
-  const size_t SlotCount = F.Regions.IndexSlots(Slots);
-  if (static_cast<uint32_t>(RegionUID) < SlotCount && !Slots[static_cast<size_t>(RegionUID)]) return false;
+  if (rulSimpleLoyalty) return false;
   const TRegion* V = F.Regions.Find(RegionUID);
   return V && V->GetLoyalty() >= Threshold;
 }
