@@ -109,11 +109,23 @@ bool THost::CheckFleets() {
   try {
     HostLog({"Starting CheckFleets"});
     TWorld& W = Game.World();
+    const TRegionCmns* Cmns = W.RegionCmns.get();
     if (W.Factions)
       for (int32_t I = 0; I < W.Factions->Count(); ++I) {
         TFaction* F = W.Factions->Get(I);
         // A fleet ejected into water may make a view: the walk goes by position.
-        for (int32_t K = 0; K < F->Regions.Count(); ++K) F->Regions.Get(K)->CheckEjectFleets();
+        for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+          TRegion* V = F->Regions.Get(K);
+          // A view without stacks has no fleet to eject. Most views have none (a faction keeps a
+          // view of every region its stacks went through), and the check would read the
+          // region's structures, which lie apart, before the view's stacks. A view of a region
+          // without common still goes through the check, which reports it: the list's bound
+          // answers for all its views that none is, or else the view's own region.
+          if (V->RegionGroups.empty() &&
+              (!Cmns || F->Regions.FindBound() <= Cmns->Count() || (V->UID >= 0 && V->UID < Cmns->Count())))
+            continue;
+          V->CheckEjectFleets();
+        }
       }
     HostLog({"Ending CheckFleets"});
     return true;
