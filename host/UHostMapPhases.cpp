@@ -659,12 +659,15 @@ bool THost::CheckTimeUsingSpecOrders() {
         if (I >= F->Groups.Count()) continue;
         TGroup* G = F->Groups.Get(I);
         if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
-        TRegion* V = F->Regions.Find(G->StartSubSpace);
         TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
         StepUID = G->UID;
         StepGroup = G;
         StepPart = " - consistency check";
         G->SkipMoveDay = 0;
+        // The view is read for the orders 5, 9 and 10 alone, which nothing below gives: a stack
+        // without them does not reach its view, which lies apart from the stack.
+        const bool ReadsView = G->HasSpecOrder(5) || G->HasSpecOrder(9) || G->HasSpecOrder(10);
+        TRegion* V = ReadsView ? F->Regions.Find(G->StartSubSpace) : nullptr;
         if (G->HasSpecOrder(5) && V && V->HasLandGroupInAttack()) {
           G->SetSpecOrder(5, false, false);
           G->SetInCS(0);
@@ -780,8 +783,9 @@ bool THost::CheckTimeUsingSpecOrders() {
             int32_t Family75 = 0;
             for (const auto& U : *G) Family75 += U->CountElementsOfFamilies(Engineers);
             G->WaitDelay = G->CountSubUnitsWithAttribute("*ConstEngineer*") > 0 || Family75 > 0 ? 5 : 10;
-          } else if (HasUnits && G->GetKind() == 0 && Map && Map->IsLand(G->StartSubSpace) && !G->IsMoving() &&
-                     G->InterceptUnitUID == -1 &&
+          } else if (HasUnits && G->GetKind() == 0 && !G->IsMoving() && G->InterceptUnitUID == -1 &&
+                     // the map's region after the stack's own fields: the region lies apart
+                     Map && Map->IsLand(G->StartSubSpace) &&
                      // the level before the units: a stack dug in to the full reads none of them
                      G->BelowMaxEntrenchLevel() && G->CountLeaderOnlyUnits() < G->Count()) {
             G->SetSpecOrder(2, true, false);

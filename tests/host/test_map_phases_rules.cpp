@@ -470,6 +470,81 @@ TEST_F(MapRulesTest, DestructionHappensOnDayDWithChanceDOverThirtyAndSurelyOnDay
 }
 
 
+TEST_F(MapRulesTest, TheOrdersThatReadTheStacksViewActOnItAndNoOtherOrderDoes) {
+  // Each stack stands in a region of its own with its faction's structure there; one day of the
+  // pass is held to the plain reading of the order.
+  for (int32_t Def : {sdCity, sdFort, sdDepot}) StrucDefs->Get(Def)->NoRazeLevel = 5;
+  struct TCase {
+    const char* Name;
+    int32_t Order, Wait, Struc, InCS;
+    bool AttackerBeside;
+    bool StrucGone, StillInside;
+  };
+  const TCase Cases[] = {
+      {"razing a fort on its last day", 9, 1, sdFort, 0, false, true, false},
+      {"razing a fort with days left", 9, 3, sdFort, 0, false, false, false},
+      {"destroying a depot on its last day", 10, 1, sdDepot, 0, false, true, false},
+      {"destroying the city where no depot stands", 10, 1, sdCity, 0, false, true, false},
+      {"digging in on its last day beside a fort", 2, 1, sdFort, 0, false, false, false},
+      {"no order beside a fort", 0, 1, sdFort, 0, false, false, false},
+      {"inside while a stack attacks beside", 5, 0, sdFort, 1, true, false, false},
+      {"inside alone", 5, 0, sdFort, 1, false, false, true},
+      {"inside without the order while a stack attacks beside", 0, 0, sdFort, 1, true, false, true},
+  };
+  std::vector<TGroup*> Stacks;
+  std::vector<int32_t> Strucs;  // their UIDs: a razed structure is freed
+  int32_t Region = 0;
+  for (const TCase& C : Cases) {
+    Strucs.push_back(Build(North, Region, C.Struc)->UID);
+    TGroup* G = Army(North, Region, {Line});
+    if (C.Order != 0) G->SetSpecOrder(C.Order, true, false);
+    G->WaitDelay = C.Wait;
+    G->SetInCS(C.InCS);
+    if (C.AttackerBeside) Army(North, Region, {Line})->SetPosture(0);
+    Stacks.push_back(G);
+    ++Region;
+  }
+  SetDay(2);
+  ASSERT_TRUE(Host->CheckTimeUsingSpecOrders());
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const TCase& C = Cases[I];
+    TRegion* V = North->Regions.Fetch(static_cast<int32_t>(I), false);
+    ASSERT_NE(V, nullptr) << C.Name;
+    EXPECT_EQ(V->GetStrucByUID(Strucs[I]) == nullptr, C.StrucGone) << C.Name;
+    EXPECT_EQ(Stacks[I]->InCS == 1, C.StillInside) << C.Name;
+    if (C.Order == 5) EXPECT_EQ(Stacks[I]->HasSpecOrder(5), C.StillInside) << C.Name;
+  }
+}
+
+TEST_F(MapRulesTest, OnlyAStandingStackOnLandDigsIn) {
+  North->IntLine[ilEntrenchBase] = 3;
+  struct TCase {
+    const char* Name;
+    int32_t Region, Destination;
+    bool Digs;
+  };
+  const TCase Cases[] = {
+      {"standing on land", 12, 12, true},
+      {"standing at sea", 13, 13, false},
+      {"on its way over land", 11, 10, false},
+      {"on its way from the sea", 13, 12, false},
+  };
+  std::vector<TGroup*> Stacks;
+  for (const TCase& C : Cases) {
+    TGroup* G = Army(North, C.Region, {Line});
+    G->Editing = 1;
+    G->EndSubSpace = C.Destination;
+    G->Editing = 0;
+    Stacks.push_back(G);
+  }
+  SetDay(1);
+  ASSERT_TRUE(Host->CheckTimeUsingSpecOrders());
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    EXPECT_EQ(Stacks[I]->IsMoving(), Cases[I].Region != Cases[I].Destination) << Cases[I].Name;
+    EXPECT_EQ(Stacks[I]->HasSpecOrder(2), Cases[I].Digs) << Cases[I].Name;
+  }
+}
+
 // ---- fleets ---------------------------------------------------------------------------------
 
 // Fleets are checked in the views of both factions drawn from a seed over the row, the sea (13)
