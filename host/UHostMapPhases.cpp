@@ -283,7 +283,8 @@ bool THost::ChangeControl() {
     }
     for (int32_t R = 0; R < Cmns->Count() && R < Map->Count(); ++R) {
       TRegionCmn* C = Cmns->Get(R);
-      if (!Map->IsLand(R) || C->Groups.empty()) continue;
+      // The region's stacks before its map entry: each lies apart, and most regions have none.
+      if (C->Groups.empty() || !Map->IsLand(R)) continue;
       // A gain counts the patrols of every stack in the region, whoever's: the sum is the
       // same for each faction, and nothing this loop changes alters it, so it is read once.
       int32_t AllPatrol = 0;

@@ -100,6 +100,29 @@ TEST_F(MapRulesTest, ControlActsEveryFifthDayAndAGainFromNothingJumpsToContested
   EXPECT_LE(ControlOf(North, 3), 100);
 }
 
+TEST_F(MapRulesTest, ControlMovesInLandRegionsWithStacksOnly) {
+  // The same stack on land and at sea, and a view without stacks beside them.
+  struct TCase {
+    const char* Name;
+    int32_t Region;
+    bool Stack, Gains;
+  };
+  const TCase Cases[] = {
+      {"a stack on land", 3, true, true},
+      {"a stack at sea", 13, true, false},
+      {"no stack on land", 5, false, false},
+  };
+  for (const TCase& C : Cases) {
+    if (C.Stack)
+      Army(North, C.Region, {Line});
+    else
+      North->Regions.Fetch(C.Region, true);
+  }
+  SetDay(5);
+  ASSERT_TRUE(Host->ChangeControl());
+  for (const TCase& C : Cases) EXPECT_EQ(ControlOf(North, C.Region) > 0, C.Gains) << C.Name;
+}
+
 TEST_F(MapRulesTest, WithSevenDaysATurnControlActsOnDayFiveOnly) {
   DaysPerTurn = 7;
   Army(North, 3, {Line});
