@@ -13,7 +13,7 @@
 //   where the direct loop follows the planned paths);
 // - all the daily phases of this bench against the direct loop with its links (aim: at most 2);
 // - the phases' cost per stack-day of 5,000 stacks against 1,000 (at most 1: no worse than
-//   linear);
+//   linear), and beside it the direct loop's own, whose growth is the machine's;
 // and whether both loops left the stacks in the same regions.
 //
 // The host log is written as the phases write it, through the log channel's buffer of 1,000
@@ -152,16 +152,19 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
   return R;
 }
 
+// Aim 0: a reference without aim.
 void Line(const std::string& Label, const std::vector<double>& A, const std::vector<double>& B,
           const char* NameA, const char* NameB, const char* Unit, double Aim) {
   std::vector<double> Ratios;
   for (size_t I = 0; I < A.size(); ++I) Ratios.push_back(B[I] > 0 ? A[I] / B[I] : 0);
   const double Ratio = bench::Median(Ratios);
-  std::printf("%-46s %s %9.2f %s  %s %9.2f %s  ratio median %.3f min %.3f max %.3f (aim %.1f: %s)  rounds %zu  "
+  char AimText[64] = "reference";
+  if (Aim > 0) std::snprintf(AimText, sizeof AimText, "aim %.1f: %s", Aim, Ratio <= Aim ? "met" : "NOT met");
+  std::printf("%-46s %s %9.2f %s  %s %9.2f %s  ratio median %.3f min %.3f max %.3f (%s)  rounds %zu  "
               "load %s\n",
               Label.c_str(), NameA, bench::Median(A), Unit, NameB, bench::Median(B), Unit, Ratio,
-              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()), Aim,
-              Ratio <= Aim ? "met" : "NOT met", Ratios.size(), bench::LoadAverage().c_str());
+              *std::min_element(Ratios.begin(), Ratios.end()), *std::max_element(Ratios.begin(), Ratios.end()),
+              AimText, Ratios.size(), bench::LoadAverage().c_str());
   std::fflush(stdout);
 }
 
@@ -190,8 +193,8 @@ int main(int argc, char** argv) {
     GenerateModule(Folder, Regions);
     LoadModule(Folder);
     const std::string Name = std::to_string(GetRegionDefs()->Count()) + " regions";
-    std::map<int32_t, std::vector<double>> DirectStep, DirectAll, Move, All, PerStackDay, DirectLater,
-        MoveLater;
+    std::map<int32_t, std::vector<double>> DirectStep, DirectAll, Move, All, PerStackDay, DirectPerStackDay,
+        DirectLater, MoveLater;
     std::map<int32_t, bool> Same;
     std::map<int32_t, std::map<std::string, std::vector<double>>> ByPhase;
     for (int Round = 0; Round < Rounds; ++Round)
@@ -204,6 +207,8 @@ int main(int argc, char** argv) {
         MoveLater[Stacks].push_back(R.MoveLaterMs);
         All[Stacks].push_back(R.PhasesMs);
         PerStackDay[Stacks].push_back(R.PhasesMs * 1000 / (static_cast<double>(Stacks) * Days));
+        DirectPerStackDay[Stacks].push_back((R.DirectStepMs + R.DirectLinkMs) * 1000 /
+                                            (static_cast<double>(Stacks) * Days));
         for (const auto& [Phase, Ms] : R.PhaseMs) ByPhase[Stacks][Phase].push_back(Ms);
         if (!Same.count(Stacks)) Same[Stacks] = true;
         Same[Stacks] = Same[Stacks] && R.DirectPlaces == R.HostPlaces;
@@ -224,6 +229,10 @@ int main(int argc, char** argv) {
     }
     Line(Name + ", phases per stack-day 5000 / 1000", PerStackDay[Large], PerStackDay[Small], "5000", "1000",
          "us", 1.0);
+    // The same for the direct loop of the same rounds: linear by construction, so its growth
+    // is the machine's (the memory of more stacks), not the phases'.
+    Line(Name + ", direct loop per stack-day 5000 / 1000", DirectPerStackDay[Large], DirectPerStackDay[Small],
+         "5000", "1000", "us", 0);
   }
   return 0;
 }

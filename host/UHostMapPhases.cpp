@@ -109,11 +109,23 @@ bool THost::CheckFleets() {
   try {
     HostLog({"Starting CheckFleets"});
     TWorld& W = Game.World();
+    const TRegionCmns* Cmns = W.RegionCmns.get();
     if (W.Factions)
       for (int32_t I = 0; I < W.Factions->Count(); ++I) {
         TFaction* F = W.Factions->Get(I);
         // A fleet ejected into water may make a view: the walk goes by position.
-        for (int32_t K = 0; K < F->Regions.Count(); ++K) F->Regions.Get(K)->CheckEjectFleets();
+        for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+          TRegion* V = F->Regions.Get(K);
+          // A view without stacks has no fleet to eject. Most views have none (a faction keeps a
+          // view of every region its stacks went through), and the check would read the
+          // region's structures, which lie apart, before the view's stacks. A view of a region
+          // without common still goes through the check, which reports it: the list's bound
+          // answers for all its views that none is, or else the view's own region.
+          if (V->RegionGroups.empty() &&
+              (!Cmns || F->Regions.FindBound() <= Cmns->Count() || (V->UID >= 0 && V->UID < Cmns->Count())))
+            continue;
+          V->CheckEjectFleets();
+        }
       }
     HostLog({"Ending CheckFleets"});
     return true;
@@ -271,7 +283,8 @@ bool THost::ChangeControl() {
     }
     for (int32_t R = 0; R < Cmns->Count() && R < Map->Count(); ++R) {
       TRegionCmn* C = Cmns->Get(R);
-      if (!Map->IsLand(R) || C->Groups.empty()) continue;
+      // The region's stacks before its map entry: each lies apart, and most regions have none.
+      if (C->Groups.empty() || !Map->IsLand(R)) continue;
       // A gain counts the patrols of every stack in the region, whoever's: the sum is the
       // same for each faction, and nothing this loop changes alters it, so it is read once.
       int32_t AllPatrol = 0;
@@ -647,12 +660,15 @@ bool THost::CheckTimeUsingSpecOrders() {
         if (I >= F->Groups.Count()) continue;
         TGroup* G = F->Groups.Get(I);
         if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
-        TRegion* V = F->Regions.Find(G->StartSubSpace);
         TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
         StepUID = G->UID;
         StepGroup = G;
         StepPart = " - consistency check";
         G->SkipMoveDay = 0;
+        // The view is read for the orders 5, 9 and 10 alone, which nothing below gives: a stack
+        // without them does not reach its view, which lies apart from the stack.
+        const bool ReadsView = G->HasSpecOrder(5) || G->HasSpecOrder(9) || G->HasSpecOrder(10);
+        TRegion* V = ReadsView ? F->Regions.Find(G->StartSubSpace) : nullptr;
         if (G->HasSpecOrder(5) && V && V->HasLandGroupInAttack()) {
           G->SetSpecOrder(5, false, false);
           G->SetInCS(0);
@@ -768,8 +784,9 @@ bool THost::CheckTimeUsingSpecOrders() {
             int32_t Family75 = 0;
             for (const auto& U : *G) Family75 += U->CountElementsOfFamilies(Engineers);
             G->WaitDelay = G->CountSubUnitsWithAttribute("*ConstEngineer*") > 0 || Family75 > 0 ? 5 : 10;
-          } else if (HasUnits && G->GetKind() == 0 && Map && Map->IsLand(G->StartSubSpace) && !G->IsMoving() &&
-                     G->InterceptUnitUID == -1 &&
+          } else if (HasUnits && G->GetKind() == 0 && !G->IsMoving() && G->InterceptUnitUID == -1 &&
+                     // the map's region after the stack's own fields: the region lies apart
+                     Map && Map->IsLand(G->StartSubSpace) &&
                      // the level before the units: a stack dug in to the full reads none of them
                      G->BelowMaxEntrenchLevel() && G->CountLeaderOnlyUnits() < G->Count()) {
             G->SetSpecOrder(2, true, false);

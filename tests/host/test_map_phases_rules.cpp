@@ -1,5 +1,10 @@
 // The host's daily map phases on a row of regions with structures: region control, capture of
 // structures, pillage, construction, the timed and per-step special orders, and bad input.
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "database/UMerchandise.h"
 #include "database/UStrucDef.h"
 #include "regions/UStructures.h"
@@ -93,6 +98,29 @@ TEST_F(MapRulesTest, ControlActsEveryFifthDayAndAGainFromNothingJumpsToContested
   EXPECT_EQ(Changed.front(), 5);
   EXPECT_EQ(HostLog->Count("Starting CheckControl"), 6);
   EXPECT_LE(ControlOf(North, 3), 100);
+}
+
+TEST_F(MapRulesTest, ControlMovesInLandRegionsWithStacksOnly) {
+  // The same stack on land and at sea, and a view without stacks beside them.
+  struct TCase {
+    const char* Name;
+    int32_t Region;
+    bool Stack, Gains;
+  };
+  const TCase Cases[] = {
+      {"a stack on land", 3, true, true},
+      {"a stack at sea", 13, true, false},
+      {"no stack on land", 5, false, false},
+  };
+  for (const TCase& C : Cases) {
+    if (C.Stack)
+      Army(North, C.Region, {Line});
+    else
+      North->Regions.Fetch(C.Region, true);
+  }
+  SetDay(5);
+  ASSERT_TRUE(Host->ChangeControl());
+  for (const TCase& C : Cases) EXPECT_EQ(ControlOf(North, C.Region) > 0, C.Gains) << C.Name;
 }
 
 TEST_F(MapRulesTest, WithSevenDaysATurnControlActsOnDayFiveOnly) {
@@ -462,6 +490,183 @@ TEST_F(MapRulesTest, DestructionHappensOnDayDWithChanceDOverThirtyAndSurelyOnDay
   EXPECT_EQ(Destroyed, 40) << "every one by day 30";
   EXPECT_GT(ByTen, 0);
   EXPECT_LT(ByTen, 40);
+}
+
+
+TEST_F(MapRulesTest, TheOrdersThatReadTheStacksViewActOnItAndNoOtherOrderDoes) {
+  // Each stack stands in a region of its own with its faction's structure there; one day of the
+  // pass is held to the plain reading of the order.
+  for (int32_t Def : {sdCity, sdFort, sdDepot}) StrucDefs->Get(Def)->NoRazeLevel = 5;
+  struct TCase {
+    const char* Name;
+    int32_t Order, Wait, Struc, InCS;
+    bool AttackerBeside;
+    bool StrucGone, StillInside;
+  };
+  const TCase Cases[] = {
+      {"razing a fort on its last day", 9, 1, sdFort, 0, false, true, false},
+      {"razing a fort with days left", 9, 3, sdFort, 0, false, false, false},
+      {"destroying a depot on its last day", 10, 1, sdDepot, 0, false, true, false},
+      {"destroying the city where no depot stands", 10, 1, sdCity, 0, false, true, false},
+      {"digging in on its last day beside a fort", 2, 1, sdFort, 0, false, false, false},
+      {"no order beside a fort", 0, 1, sdFort, 0, false, false, false},
+      {"inside while a stack attacks beside", 5, 0, sdFort, 1, true, false, false},
+      {"inside alone", 5, 0, sdFort, 1, false, false, true},
+      {"inside without the order while a stack attacks beside", 0, 0, sdFort, 1, true, false, true},
+  };
+  std::vector<TGroup*> Stacks;
+  std::vector<int32_t> Strucs;  // their UIDs: a razed structure is freed
+  int32_t Region = 0;
+  for (const TCase& C : Cases) {
+    Strucs.push_back(Build(North, Region, C.Struc)->UID);
+    TGroup* G = Army(North, Region, {Line});
+    if (C.Order != 0) G->SetSpecOrder(C.Order, true, false);
+    G->WaitDelay = C.Wait;
+    G->SetInCS(C.InCS);
+    if (C.AttackerBeside) Army(North, Region, {Line})->SetPosture(0);
+    Stacks.push_back(G);
+    ++Region;
+  }
+  SetDay(2);
+  ASSERT_TRUE(Host->CheckTimeUsingSpecOrders());
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const TCase& C = Cases[I];
+    TRegion* V = North->Regions.Fetch(static_cast<int32_t>(I), false);
+    ASSERT_NE(V, nullptr) << C.Name;
+    EXPECT_EQ(V->GetStrucByUID(Strucs[I]) == nullptr, C.StrucGone) << C.Name;
+    EXPECT_EQ(Stacks[I]->InCS == 1, C.StillInside) << C.Name;
+    if (C.Order == 5) EXPECT_EQ(Stacks[I]->HasSpecOrder(5), C.StillInside) << C.Name;
+  }
+}
+
+TEST_F(MapRulesTest, OnlyAStandingStackOnLandDigsIn) {
+  North->IntLine[ilEntrenchBase] = 3;
+  struct TCase {
+    const char* Name;
+    int32_t Region, Destination;
+    bool Digs;
+  };
+  const TCase Cases[] = {
+      {"standing on land", 12, 12, true},
+      {"standing at sea", 13, 13, false},
+      {"on its way over land", 11, 10, false},
+      {"on its way from the sea", 13, 12, false},
+  };
+  std::vector<TGroup*> Stacks;
+  for (const TCase& C : Cases) {
+    TGroup* G = Army(North, C.Region, {Line});
+    G->Editing = 1;
+    G->EndSubSpace = C.Destination;
+    G->Editing = 0;
+    Stacks.push_back(G);
+  }
+  SetDay(1);
+  ASSERT_TRUE(Host->CheckTimeUsingSpecOrders());
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    EXPECT_EQ(Stacks[I]->IsMoving(), Cases[I].Region != Cases[I].Destination) << Cases[I].Name;
+    EXPECT_EQ(Stacks[I]->HasSpecOrder(2), Cases[I].Digs) << Cases[I].Name;
+  }
+}
+
+// ---- fleets ---------------------------------------------------------------------------------
+
+// Fleets are checked in the views of both factions drawn from a seed over the row, the sea (13)
+// and a region of no map (20): forts, land stacks and fleets that may sail the sea. The pass is
+// held to the plain walk that checks every view in its place, on a second draw of the seed.
+class MapFleetsTest : public MapRulesTest {
+protected:
+  void SetUp() override {
+    MapRulesTest::SetUp();
+    TModel* Ship = qortest::AddModel("Sloop", 2, 3, 40);
+    Ship->MoveType = 7;
+    // the sea to the sloops, and to the map's list of waters a fleet may be sent to
+    for (int32_t M : {7, 9}) TerrainDefs->Get(tSea)->MoveCost[0][M] = 2;
+    qortest::AddDef("Sloop", {{Ship->UID, 1}});
+    Sloop = ListUnitDefs->Count() - 1;
+  }
+  std::vector<TFaction*> Both() const { return {North, South}; }
+  void Draw(uint32_t Seed) {
+    std::mt19937 Rng(Seed);
+    const auto Chance = [&](int32_t Of) { return Rng() % static_cast<uint32_t>(Of) == 0; };
+    int32_t Made = 0;
+    const auto Name = [&](TGroup* G) { G->Name = "S" + std::to_string(Made++); };
+    for (TFaction* F : Both()) {
+      for (int32_t R = 0; R <= 13; ++R) {
+        if (Chance(3)) continue;
+        F->Regions.Fetch(R, true);
+        if (R < 13 && Chance(3)) Build(F, R, sdFort);
+        if (R < 13 && Chance(3)) Name(Army(F, R, {Line}));
+        if (Chance(3)) Name(Army(F, R, {Sloop}));
+        if (Chance(6)) Name(Army(F, R, {Sloop, Line}));
+      }
+      // A view of no region: the check reports it.
+      if (F == North || Chance(2)) F->Regions.Fetch(20, true);
+    }
+  }
+  std::string State() const {
+    std::ostringstream S;
+    for (TFaction* F : Both()) {
+      S << "faction " << F->UID << "\nviews";
+      for (int32_t K = 0; K < F->Regions.Count(); ++K)
+        S << ' ' << F->Regions.Get(K)->UID << '/' << F->Regions.Get(K)->RegionGroups.size();
+      S << "\nstacks";
+      for (int32_t K = 0; K < F->Groups.Count(); ++K) {
+        const TGroup* G = F->Groups.Get(K);
+        S << ' ' << G->Name << ':' << G->StartSubSpace << '>' << G->EndSubSpace << '[';
+        for (int32_t P = 0; P < G->Path.Count(); ++P) S << G->Path.GetInt(P) << ',';
+        S << "]x" << G->Count();
+      }
+      S << "\nevents";
+      for (const auto& E : F->Events) S << ' ' << E->SubType;
+      S << '\n';
+    }
+    S << "reported " << CountLines({"TRegionCmns.Fetch", "out of range"}) << '\n';
+    return S.str();
+  }
+  void Wipe() {
+    for (TFaction* F : Both()) {
+      while (F->Groups.Count() > 0) {
+        TGroup* G = F->Groups.Get(F->Groups.Count() - 1);
+        F->KillGroup(G, false);
+      }
+      F->Regions.Clear();
+      F->Events.Clear();
+    }
+    for (int32_t R = 0; R < World->RegionCmns->Count(); ++R) World->RegionCmns->Update(R, 16);
+    ClearLog();
+  }
+
+  int32_t Sloop = -1;
+};
+
+TEST_F(MapFleetsTest, EveryViewIsCheckedAsThePlainWalkChecksIt) {
+  int32_t Lost = 0, Sent = 0, Reported = 0;
+  for (uint32_t Seed = 1; Seed <= 40; ++Seed) {
+    SCOPED_TRACE(Seed);
+    Wipe();
+    Draw(Seed);
+    SetDay(1);
+    ASSERT_TRUE(Host->CheckFleets());
+    const std::string Hosted = State();
+    Wipe();
+    Draw(Seed);
+    for (TFaction* F : Both())
+      for (int32_t K = 0; K < F->Regions.Count(); ++K) F->Regions.Get(K)->CheckEjectFleets();
+    const std::string Plain = State();
+    EXPECT_EQ(Hosted, Plain);
+    for (TFaction* F : Both()) {
+      for (const auto& E : F->Events) Lost += E->SubType == 60 ? 1 : 0;
+      for (int32_t K = 0; K < F->Groups.Count(); ++K) {
+        const TGroup* G = F->Groups.Get(K);
+        Sent += G->StartSubSpace != 13 && G->EndSubSpace == 13 ? 1 : 0;
+      }
+    }
+    Reported += CountLines({"TRegionCmns.Fetch", "out of range"});
+  }
+  // The draws hold fleets lost inland, fleets sent to sea and views of no region.
+  EXPECT_GT(Lost, 0);
+  EXPECT_GT(Sent, 0);
+  EXPECT_GE(Reported, 40);
 }
 
 
