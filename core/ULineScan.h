@@ -141,10 +141,37 @@ private:
   uint64_t FLastEnd = 0;
 };
 
-// Whether Line holds the byte C, eight bytes at a step (the last step overlapping the one
-// before it, a line of four to seven bytes taken as two overlapping halves): for the short
-// lines a reader walks by the million, where a call of the library's search costs more than
-// the search. Never reads outside the line.
+// Whether a word test finds a byte of Line, eight bytes at a step (the last step overlapping
+// the one before it, a line of four to seven bytes taken as two overlapping halves), a line
+// of up to three bytes tested a byte at a time: for the short lines a reader walks by the
+// million, where a call of the library's search costs more than the search. Word(W) tells
+// whether any byte of W is one sought (a byte tested twice changes nothing); Byte(C) whether
+// C is. Never reads outside the line.
+template <typename TWord, typename TByte>
+inline bool AnyByteOf(std::string_view Line, TWord&& Word, TByte&& Byte) {
+  const char* const P = Line.data();
+  const size_t N = Line.size();
+  if (N >= 8) {
+    uint64_t W;
+    for (size_t I = 0; I + 8 < N; I += 8) {
+      std::memcpy(&W, P + I, 8);
+      if (Word(W)) return true;
+    }
+    std::memcpy(&W, P + N - 8, 8);
+    return Word(W);
+  }
+  if (N >= 4) {
+    uint32_t A, B;
+    std::memcpy(&A, P, 4);
+    std::memcpy(&B, P + N - 4, 4);
+    return Word(static_cast<uint64_t>(A) | (static_cast<uint64_t>(B) << 32));
+  }
+  for (size_t I = 0; I < N; ++I)
+    if (Byte(P[I])) return true;
+  return false;
+}
+
+// Whether Line holds the byte C (AnyByteOf).
 inline bool HoldsByte(std::string_view Line, char C) {
   constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
   const uint64_t Pattern = Ones * static_cast<unsigned char>(C);
@@ -153,26 +180,7 @@ inline bool HoldsByte(std::string_view Line, char C) {
     W ^= Pattern;
     return ((W - Ones) & ~W & Highs) != 0;
   };
-  const char* const P = Line.data();
-  const size_t N = Line.size();
-  if (N >= 8) {
-    uint64_t W;
-    for (size_t I = 0; I + 8 < N; I += 8) {
-      std::memcpy(&W, P + I, 8);
-      if (Holds(W)) return true;
-    }
-    std::memcpy(&W, P + N - 8, 8);
-    return Holds(W);
-  }
-  if (N >= 4) {
-    uint32_t A, B;
-    std::memcpy(&A, P, 4);
-    std::memcpy(&B, P + N - 4, 4);
-    return Holds(static_cast<uint64_t>(A) | (static_cast<uint64_t>(B) << 32));
-  }
-  for (size_t I = 0; I < N; ++I)
-    if (P[I] == C) return true;
-  return false;
+  return AnyByteOf(Line, Holds, [C](char B) { return B == C; });
 }
 
 // Splits Text into Lines as TLineViews::SplitText does (CR LF, LF or a lone CR; a break at the

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/UKeyLine.h"
+#include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
 
 char DecimalSeparator = '.';
@@ -243,6 +245,21 @@ std::string GetWord(const std::string& S, int32_t N, char Delim, bool SkipEmpty)
   // The piece after the last delimiter is a field only when it is not empty.
   if (K == N && Start < S.size()) return S.substr(Start);
   return std::string();
+}
+
+void MergedIntFields(const std::string& S, char Delim, int32_t* Values, int32_t Count) {
+  if (Count <= 0) return;
+  int32_t K = 0;
+  ForEachMergedField(
+      S, [Delim](char C) { return C == Delim; },
+      [&](size_t Start, size_t Len) {
+        // The common field ("-" and up to nine digits) read at once, any other as the text is.
+        int32_t V = 0;
+        if (!ReadPlainDecimal(std::string_view(S).substr(Start, Len), V)) V = StrToIntSafe(S.substr(Start, Len), true, 0);
+        Values[K++] = V;
+        return K < Count;
+      });
+  for (; K < Count; ++K) Values[K] = 0;
 }
 
 int32_t GetIntWord(const std::string& S, int32_t N, char Delim, int32_t Default,

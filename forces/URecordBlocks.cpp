@@ -150,10 +150,49 @@ TTagLines BlockTagLines(TLineSpan Lines, const TTagLines& LinesTags, TLineSpan B
   return LinesTags.Sub(static_cast<int32_t>(Block.begin() - Lines.begin()), Block.Count());
 }
 
+namespace {
+
+constexpr int32_t MaxKinds = 4;
+
+// The walk of CollectBlocks when every tag asked for is a nested record's tag (Number: each
+// kind's start and end tag numbers; CutNumber the cut tag's, -1 for none) and the tag lines
+// are known: only the lines' tag numbers are read. A walk of its own, the numbers and the tag
+// lines copied out, so that its values stay in registers while blocks and found lines are
+// written; One: a single kind (a unit's elements, a stack's units), its numbers held apart.
+template <bool One>
+void CollectNumbered(TLineSpan Lines, TBlockKind* Kinds, int32_t KindCount, const int32_t* Number,
+                     int32_t CutNumber, int32_t& CutLine, const TTagLines Known, std::vector<TTagLine>* Found) {
+  const int32_t Count = One ? 1 : KindCount;
+  int32_t Numbers[2 * MaxKinds];
+  for (int32_t K = 0; K < 2 * Count; ++K) Numbers[K] = Number[K];
+  int32_t Open[MaxKinds] = {-1, -1, -1, -1};  // the start line of each kind's open block
+  const int32_t N = Lines.Count(), Steps = Known.Count();
+  for (int32_t Step = 0; Step < Steps; ++Step) {
+    const int32_t I = Known.Line(Step);
+    if (I < 0 || I >= N) continue;
+    const int32_t T = Known.Tag(Step);
+    if (Found) Found->push_back({I, T});
+    if (T < 0) continue;
+    if (T == CutNumber && I >= 1 && I < N - 1) {
+      CutLine = I;
+      return;
+    }
+    for (int32_t K = 0; K < Count; ++K) {
+      int32_t& Start = Open[K];
+      if (Start < 0 && T == Numbers[2 * K]) Start = I;
+      if (Start >= 0 && T == Numbers[2 * K + 1]) {
+        Kinds[K].Blocks.push_back(Lines.Sub(Start, I - Start + 1));
+        Start = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void CollectBlocks(TLineSpan Lines, TBlockKind* Kinds, int32_t KindCount, std::string_view CutTag,
                    int32_t& CutLine, const TTagLines* Known, std::vector<TTagLine>* Found) {
   CutLine = -1;
-  constexpr int32_t MaxKinds = 4;
   if (KindCount > MaxKinds) {
     // Each kind's search is its own: the kinds beyond the first four take another walk.
     CollectBlocks(Lines, Kinds, MaxKinds, CutTag, CutLine, Known, Found);
@@ -198,34 +237,24 @@ void CollectBlocks(TLineSpan Lines, TBlockKind* Kinds, int32_t KindCount, std::s
   }
   const bool OnlyTagLines = Fast && Lead == RecordTagLead && Known;
   Numbered = Numbered && OnlyTagLines;
-  // A unit's elements, a stack's units: a block takes two of the known tag lines, so their
-  // half is room enough, taken at once rather than grown block by block.
-  if (Numbered && KindCount == 1) Kinds[0].Blocks.reserve(static_cast<size_t>(Known->Count() / 2));
+  // The lines' tags are known: no byte of a line is read.
+  if (Numbered) {
+    // A unit's elements, a stack's units: a block takes two of the known tag lines, so their
+    // half is room enough, taken at once rather than grown block by block.
+    if (KindCount == 1) Kinds[0].Blocks.reserve(static_cast<size_t>(Known->Count() / 2));
+    const int32_t CutNumber = Cut ? Number[2 * MaxKinds] : -1;
+    if (KindCount == 1)
+      CollectNumbered<true>(Lines, Kinds, KindCount, Number, CutNumber, CutLine, *Known, Found);
+    else
+      CollectNumbered<false>(Lines, Kinds, KindCount, Number, CutNumber, CutLine, *Known, Found);
+    return;
+  }
   int32_t Open[MaxKinds] = {-1, -1, -1, -1};  // the start line of each kind's open block
   const std::string_view* const L = Lines.begin();
   const int32_t Steps = OnlyTagLines ? Known->Count() : N;
   for (int32_t Step = 0; Step < Steps; ++Step) {
     const int32_t I = OnlyTagLines ? Known->Line(Step) : Step;
     if (I < 0 || I >= N) continue;
-    if (Numbered) {
-      // The line's tag is known: no byte of it is read.
-      const int32_t T = Known->Tag(Step);
-      if (Found) Found->push_back({I, T});
-      if (T < 0) continue;
-      if (Cut && I >= 1 && I < N - 1 && T == Number[2 * MaxKinds]) {
-        CutLine = I;
-        return;
-      }
-      for (int32_t K = 0; K < KindCount; ++K) {
-        int32_t& Start = Open[K];
-        if (Start < 0 && T == Number[2 * K]) Start = I;
-        if (Start >= 0 && T == Number[2 * K + 1]) {
-          Kinds[K].Blocks.push_back(Lines.Sub(Start, I - Start + 1));
-          Start = -1;
-        }
-      }
-      continue;
-    }
     const std::string_view Line = L[I];
     const size_t B = FirstNoBlank(Line);
     if (B == Line.size()) continue;

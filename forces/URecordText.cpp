@@ -1,6 +1,7 @@
 #include "forces/URecordText.h"
 
 #include "core/ZuProcUtils.h"
+#include "forces/URecordView.h"
 
 namespace {
 
@@ -69,6 +70,17 @@ bool IsRecordInteger(const std::string& Trimmed) {
 }
 
 int32_t RecordInteger(const std::string& Trimmed) { return StrToIntSafe(Trimmed, true, 0); }
+
+bool ReadUncommonIntegerLine(std::string_view Line, int32_t& Value) {
+  return ReadRecordIntegerView(TrimView(Line), Value);
+}
+
+int32_t ReadRecordIntegerLines(const std::string_view* Lines, int32_t Count, int32_t* Values) {
+  int32_t I = 0;
+  for (; I < Count; ++I)
+    if (!ReadCommonIntegerLine(Lines[I], Values[I]) && !ReadUncommonIntegerLine(Lines[I], Values[I])) break;
+  return I;
+}
 
 std::string RecordTextLine(const std::string& S) {
   const std::string E = EscapeRecordText(S);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/ULineScan.h"
 #include "forces/URecordText.h"
 #include "platform/ULineSpan.h"
 
@@ -99,11 +100,10 @@ inline bool AllBlankBytes(const char* P, size_t N) {
   return true;
 }
 
-// ReadRecordIntegerView of the line trimmed, read from the line as it stands: the common
-// line (blanks, "-" and up to nine digits, nothing after them) at once, its digits read from
-// the end back and its indentation passed a word at a time; any other through
-// the trimmed view.
-inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
+// ReadRecordIntegerView of the line trimmed, for the common line only (blanks, "-" and up to
+// nine digits, nothing after them): read at once, its digits from the end back and its
+// indentation passed a word at a time; false for any other line, which is then not read.
+inline bool ReadCommonIntegerLine(std::string_view Line, int32_t& Value) {
   const char* const P = Line.data();
   const size_t N = Line.size();
   size_t J = N;
@@ -114,24 +114,45 @@ inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
     V += D * Scale;
     Scale *= 10;
   }
-  if (J < N) {
-    const bool Negative = J > 0 && P[J - 1] == '-';
-    // Anything but blanks before the sign and the digits (a tenth digit too) is no common line.
-    if (AllBlankBytes(P, J - (Negative ? 1 : 0))) {
-      const int32_t Magnitude = static_cast<int32_t>(V);
-      Value = Negative ? -Magnitude : Magnitude;
-      return true;
-    }
-  }
-  return ReadRecordIntegerView(TrimView(Line), Value);
+  if (J == N) return false;
+  const bool Negative = J > 0 && P[J - 1] == '-';
+  // Anything but blanks before the sign and the digits (a tenth digit too) is no common line.
+  if (!AllBlankBytes(P, J - (Negative ? 1 : 0))) return false;
+  const int32_t Magnitude = static_cast<int32_t>(V);
+  Value = Negative ? -Magnitude : Magnitude;
+  return true;
+}
+
+// ReadRecordIntegerView of a line that is no common one (out of line: the readers' loops keep
+// their values in registers).
+bool ReadUncommonIntegerLine(std::string_view Line, int32_t& Value);
+
+// ReadRecordIntegerView of the line trimmed, read from the line as it stands.
+inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
+  return ReadCommonIntegerLine(Line, Value) || ReadUncommonIntegerLine(Line, Value);
+}
+
+// ReadRecordIntegerLine of Lines[0 .. Count - 1] in turn, into Values, up to the first line that
+// is no integer line: the number of lines read.
+int32_t ReadRecordIntegerLines(const std::string_view* Lines, int32_t Count, int32_t* Values);
+
+// Whether the text is taken as it is by its reading from the line form: it holds no "%" and no
+// control character (below 32, or 127), its bytes tested a word at a time.
+inline bool PlainRecordText(std::string_view T) {
+  constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+  // A word holds a byte below 32, a "%" or a 127 when one of its bytes less 32, or one XOR
+  // "%" or 127 less one, borrows into a high bit that was clear (exact for whether any does).
+  auto Special = [](uint64_t W) {
+    const uint64_t Percent = W ^ (Ones * '%'), Del = W ^ (Ones * 127);
+    return ((((W - Ones * 32) & ~W) | ((Percent - Ones) & ~Percent) | ((Del - Ones) & ~Del)) & Highs) != 0;
+  };
+  auto SpecialByte = [](char C) { return C == '%' || static_cast<unsigned char>(C) < ' ' || C == 127; };
+  return !LineScan::AnyByteOf(T, Special, SpecialByte);
 }
 
 // RecordTextFromLine of the line; the common text (no "%", no control character) is taken
 // as it is.
 inline std::string RecordTextFromView(std::string_view Trimmed) {
   if (Trimmed == "NULL") return std::string();
-  bool Plain = true;
-  for (char C : Trimmed)
-    if (C == '%' || static_cast<unsigned char>(C) < ' ' || C == 127) Plain = false;
-  return Plain ? std::string(Trimmed) : RecordTextFromLine(std::string(Trimmed));
+  return PlainRecordText(Trimmed) ? std::string(Trimmed) : RecordTextFromLine(std::string(Trimmed));
 }

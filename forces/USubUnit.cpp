@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/UGlobProc.h"
+#include "core/ULineScan.h"
 #include "core/UProfiler.h"
 #include "core/URounding.h"
 #include "core/ZuProcUtils.h"
@@ -35,7 +36,7 @@ TModel* ModelAt(int32_t Index) {
 }
 
 // The saved integers in record order.
-int32_t TSubUnit::* const SavedIntegers[SubUnitIntegerLines] = {
+constexpr int32_t TSubUnit::* SavedIntegers[SubUnitIntegerLines] = {
     &TSubUnit::UID,
     &TSubUnit::ModelUID,
     &TSubUnit::Hits,
@@ -216,16 +217,21 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Line
           sevWarning, true, false, 0);
       return false;
     }
-    int32_t Line = 1;
-    for (int32_t I = 0; I < SubUnitIntegerLines && Line < N; ++I, ++Line) {
-      int32_t Value = 0;
-      if (!ReadRecordIntegerLine(Lines[Line], Value)) break;
-      this->*SavedIntegers[I] = Value;
+    // The integers up to the first line that is none, read in a loop of their own.
+    int32_t Values[SubUnitIntegerLines];
+    const int32_t Read = ReadRecordIntegerLines(Lines.begin() + 1, std::min(SubUnitIntegerLines, N - 1), Values);
+    if (Read == SubUnitIntegerLines) {
+      // A whole record: each field stored straight at its place.
+#pragma GCC unroll 25
+      for (int32_t I = 0; I < SubUnitIntegerLines; ++I) this->*SavedIntegers[I] = Values[I];
+    } else {
+      for (int32_t I = 0; I < Read; ++I) this->*SavedIntegers[I] = Values[I];
     }
+    const int32_t Line = 1 + Read;
     Name.clear();
     if (Line < N) {
       const std::string_view T = TrimView(Lines[Line]);
-      if (T.find('{') == std::string_view::npos) Name = RecordTextFromView(T);
+      if (!LineScan::HoldsByte(T, '{')) Name = RecordTextFromView(T);
     }
     // Hits, cohesion and experience are never negative: a record that says otherwise is
     // corrected and reported.

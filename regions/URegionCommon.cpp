@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/UFileParser.h"
+#include "core/UKeyLine.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
@@ -34,7 +35,7 @@ constexpr int32_t RgnBlockLines = RgnIntLines + 3;  // tags and the flow line
 
 // The value of line Index by its position's key: 0 when the key differs or no integer.
 int32_t IntAt(const TStringList& L, int32_t Index, const char* Key) {
-  return TFileParser::GetIntFromLine(Key, L[Index]);
+  return KeyLineInt(Key, L[Index]);
 }
 
 // A view's groups and structures join its region's lists.
@@ -412,9 +413,7 @@ bool TRegionCmn::UnSerialize(const TStringList* Lines) {
   CityStyle = IntAt(L, 17, RgnKeys[16]);
   // The flows count only as a whole line of twelve.
   const std::string Flow = TFileParser::GetValueFromLine(FlowKey, L[18], "");
-  if (CountFields(Flow, '|') == SupplyFlowCount)
-    for (int32_t I = 0; I < SupplyFlowCount; ++I)
-      SupplyFlow[static_cast<size_t>(I)] = StrToIntSafe(GetWord(Flow, I + 1, '|', true), true, 0);
+  if (CountFields(Flow, '|') == SupplyFlowCount) MergedIntFields(Flow, '|', SupplyFlow.data(), SupplyFlowCount);
   UnSerializePopulation(L, RgnBlockLines - 1, L.Count() - 1);
   if (const TRegionDef* D = GetRegionDef())
     if (D->Kind == 1) BlockState = 2;

@@ -2,8 +2,11 @@
 // string forms do, for every kind of line a record may hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "forces/URecordText.h"
 #include "forces/URecordView.h"
@@ -82,5 +85,62 @@ TEST(RecordViews, IntegerLineAsTheTrimmedView) {
     int32_t A = 777, B = 777;
     ASSERT_EQ(ReadRecordIntegerLine(L, A), Trimmed(L, B)) << ::testing::PrintToString(L);
     ASSERT_EQ(A, B) << ::testing::PrintToString(L);
+  }
+}
+
+// The integer lines of a record read in one loop: as many as are integer lines from the
+// first on, each value as the line read alone, whatever lines follow.
+TEST(RecordViews, IntegerLinesAsEachLineAlone) {
+  const auto Alone = [](std::string_view L, int32_t& V) { return ReadRecordIntegerView(TrimView(L), V); };
+  const std::string Kinds[] = {"      0",  "      7",     "      -12",   "      1000023", "0",        "-0",
+                               "  123456789", "1234567890", "-2147483648", " 2147483648",   "0012",     "\t5",
+                               "      --5", "      5-",    "      x",     "",              "      ",  "   {SubUnit}",
+                               "Name",     "5 ",          " \x01" "8",   "99999999999",   "       -"};
+  std::mt19937 Rng(41);
+  for (int32_t Round = 0; Round < 20000; ++Round) {
+    std::vector<std::string> Text(1 + Rng() % 30);
+    // Mostly common lines, now and then any kind.
+    for (std::string& L : Text)
+      L = Rng() % 4 ? std::string(Rng() % 9, ' ') + std::to_string(static_cast<int32_t>(Rng()) % 100000)
+                    : Kinds[Rng() % std::size(Kinds)];
+    std::vector<std::string_view> Views(Text.begin(), Text.end());
+    const int32_t Count = static_cast<int32_t>(Rng() % (Views.size() + 1));
+    std::vector<int32_t> Values(Views.size(), 555);
+    const int32_t Read = ReadRecordIntegerLines(Views.data(), Count, Values.data());
+    int32_t Expected = 0;
+    for (; Expected < Count; ++Expected) {
+      int32_t V = 555;
+      if (!Alone(Views[static_cast<size_t>(Expected)], V)) break;
+      ASSERT_EQ(Values[static_cast<size_t>(Expected)], V) << ::testing::PrintToString(Text[static_cast<size_t>(Expected)]);
+    }
+    ASSERT_EQ(Read, Expected);
+  }
+}
+
+// The test of a text taken as it is: every byte value at every place of texts of every length
+// up to a few words (the words read at once overlap), among plain bytes.
+TEST(RecordViews, PlainTextAsEachByteTested) {
+  const auto Plain = [](std::string_view T) {
+    for (char C : T)
+      if (C == '%' || static_cast<unsigned char>(C) < ' ' || C == 127) return false;
+    return true;
+  };
+  for (size_t N = 0; N <= 26; ++N)
+    for (size_t At = 0; At < std::max<size_t>(N, 1); ++At)
+      for (int32_t B = 0; B < 256; ++B) {
+        std::string T(N, 'a');
+        for (size_t I = 0; I < N; ++I) T[I] = static_cast<char>(' ' + (I * 7) % 95);
+        for (char& C : T)
+          if (C == '%') C = '$';
+        if (N > 0) T[At] = static_cast<char>(B);
+        ASSERT_EQ(PlainRecordText(T), Plain(T)) << ::testing::PrintToString(T);
+      }
+  std::mt19937 Rng(7);
+  for (int32_t I = 0; I < 50000; ++I) {
+    std::string T(Rng() % 40, ' ');
+    for (char& C : T) C = static_cast<char>(Rng() % 8 ? 32 + Rng() % 96 : Rng() % 256);
+    ASSERT_EQ(PlainRecordText(T), Plain(T)) << ::testing::PrintToString(T);
+    const std::string Trimmed(TrimView(T));
+    ASSERT_EQ(RecordTextFromView(Trimmed), RecordTextFromLine(Trimmed)) << ::testing::PrintToString(T);
   }
 }

@@ -1,9 +1,13 @@
 // The "{Group}", "{Unit}" and "{SubUnit}" records: round trips of a fixture stack, older
 // shorter records, unknown models, hostile names and bad input.
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "forces/URecordText.h"
+#include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "platform/ULineSpan.h"
 #include "tests/forces/forces_fixture.h"
@@ -436,3 +440,53 @@ TEST_F(RecordTest, UnitsReadWithOneRefreshLeaveTheStackAsAddingThemOneByOne) {
 }
 
 }  // namespace
+
+// An element record of any shape read as its lines read one by one: the integer lines up to
+// the first that is none, in record order, then the name unless its line holds "{", then
+// hits, cohesion and experience no lower than 0; the fields not read as a record without lines
+// leaves them. Lines of every kind: common integers under any indentation, integers in other
+// forms, words, tags, names with escapes and braces.
+TEST_F(RecordTest, ElementRecordsReadAsTheirLinesOneByOne) {
+  int32_t TSubUnit::* const Fields[] = {
+      &TSubUnit::UID, &TSubUnit::ModelUID, &TSubUnit::Hits, &TSubUnit::Experience, &TSubUnit::UnderConstruction,
+      &TSubUnit::Supply, &TSubUnit::Ammo, &TSubUnit::Power, &TSubUnit::NoSupplyTurns, &TSubUnit::Cohesion,
+      &TSubUnit::StrategicBonus, &TSubUnit::OffensiveBonus, &TSubUnit::DefensiveBonus, &TSubUnit::SeniorityOffset,
+      &TSubUnit::POLOffset, &TSubUnit::PromoteFlag, &TSubUnit::StrategicOffset, &TSubUnit::OffensiveOffset,
+      &TSubUnit::DefensiveOffset, &TSubUnit::DeathChanceOffset, &TSubUnit::RankOffset,
+      &TSubUnit::UpgradedInConstruction, &TSubUnit::Reserved1, &TSubUnit::Reserved2, &TSubUnit::Reserved3};
+  constexpr int32_t FieldCount = static_cast<int32_t>(std::size(Fields));
+  const std::unique_ptr<TSubUnit> Bare = TSubUnit::CreateFromRecord(Faction->UID, LinesOf("{SubUnit}\n{/SubUnit}"), 3);
+  ASSERT_NE(Bare, nullptr);
+  const std::string Odd[] = {"0012", "-0", "99999999999", "\t7", "  5  ", "--5", "5-", "x", "", "   ", "NULL",
+                             "a{b", "{Unit}", "Old %7BGuard%7D", "50%", "Grenadiers", "  Corps Headquarters  ",
+                             "-2147483648", "1234567890", "\x01" "9"};
+  std::mt19937 Rng(5);
+  for (int32_t Round = 0; Round < 3000; ++Round) {
+    std::vector<std::string> Body;
+    const int32_t Count = static_cast<int32_t>(Rng() % 30);
+    for (int32_t I = 0; I < Count; ++I)
+      Body.push_back(Rng() % 5 ? std::string(Rng() % 9, ' ') + std::to_string(static_cast<int32_t>(Rng() % 4000000) - 2000)
+                               : Odd[Rng() % std::size(Odd)]);
+    TStringList L;
+    L.Add("      {SubUnit}");
+    for (const std::string& B : Body) L.Add(B);
+    L.Add("      {/SubUnit}");
+    SCOPED_TRACE(L.Text());
+    const std::unique_ptr<TSubUnit> E = TSubUnit::CreateFromRecord(Faction->UID, L, 3);
+    ASSERT_NE(E, nullptr);
+    // The plain reading.
+    std::vector<int32_t> Want;
+    for (int32_t F = 0; F < FieldCount; ++F) Want.push_back((*Bare).*Fields[F]);
+    int32_t Line = 1;
+    for (int32_t F = 0; F < FieldCount && Line < L.Count(); ++F, ++Line) {
+      const std::string T = Trim(L[Line]);
+      if (!IsRecordInteger(T)) break;
+      Want[static_cast<size_t>(F)] = RecordInteger(T);
+    }
+    std::string Name;
+    if (Line < L.Count() && Trim(L[Line]).find('{') == std::string::npos) Name = RecordTextFromLine(Trim(L[Line]));
+    for (int32_t F : {2, 3, 9}) Want[static_cast<size_t>(F)] = std::max(0, Want[static_cast<size_t>(F)]);
+    for (int32_t F = 0; F < FieldCount; ++F) ASSERT_EQ((*E).*Fields[F], Want[static_cast<size_t>(F)]) << F;
+    ASSERT_EQ(E->Name, Name);
+  }
+}
