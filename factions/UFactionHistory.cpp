@@ -61,8 +61,8 @@ void ReadSlots(const std::string& S, TFactionHistory::DataHistoryStore_Type& Slo
   Slots.resize(static_cast<size_t>(F.Count()));
   for (int32_t I = 1; I <= F.Count(); ++I) {
     if (Trim(F.Field(I)) == "NULL") continue;
-    auto L = std::make_unique<TDoubleList>();
-    L->UnSerialize(F.Field(I), true);
+    auto L = std::make_unique<THistorySlot>();
+    L->UnSerialize(F.Field(I));
     Slots[static_cast<size_t>(I - 1)] = std::move(L);
   }
 }
@@ -76,6 +76,53 @@ void EmptySlots(TFactionHistory::DataHistoryStore_Type& Slots, int64_t Last) {
 }
 
 }  // namespace
+
+const std::pair<int32_t, int32_t>* THistorySlot::Find(int32_t DataUID) const {
+  for (const auto& P : FPairs)
+    if (P.first == DataUID) return &P;
+  return nullptr;
+}
+
+bool THistorySlot::TryGetValue(int32_t DataUID, int32_t& Amount) const {
+  const auto* P = Find(DataUID);
+  Amount = P ? P->second : 0;
+  return P != nullptr;
+}
+
+int32_t THistorySlot::GetValue(int32_t DataUID) const {
+  int32_t Amount;
+  TryGetValue(DataUID, Amount);
+  return Amount;
+}
+
+bool THistorySlot::ContainsKey(int32_t DataUID) const { return Find(DataUID) != nullptr; }
+
+void THistorySlot::Accumulate(int32_t DataUID, int32_t Amount) {
+  if (auto* P = const_cast<std::pair<int32_t, int32_t>*>(Find(DataUID)))
+    P->second = static_cast<int32_t>(static_cast<uint32_t>(P->second) + static_cast<uint32_t>(Amount));
+  else
+    FPairs.emplace_back(DataUID, Amount);
+}
+
+std::string THistorySlot::Serialize() const {
+  if (FPairs.empty()) return "NULL";
+  std::string R;
+  for (const auto& [Key, Amount] : FPairs) {
+    R += std::to_string(Key);
+    R += '|';
+    R += std::to_string(Amount);
+    R += '|';
+  }
+  return R;
+}
+
+void THistorySlot::UnSerialize(const std::string& S) {
+  TDoubleList L;
+  L.UnSerialize(S, true);
+  FPairs.clear();
+  FPairs.reserve(static_cast<size_t>(L.Count()));
+  for (int32_t I = 0; I < L.Count(); ++I) FPairs.emplace_back(L.Keys.GetInt(I), L.IntValues.GetInt(I));
+}
 
 int32_t TFactionHistory::StartTurn() const {
   const TWorld* W = Faction ? Faction->GetWorld() : nullptr;
@@ -168,8 +215,8 @@ void TFactionHistory::SetOverTurnsData(int32_t DataUID, int32_t Turn, int32_t Am
     const int64_t T = static_cast<int64_t>(Turn) - StartTurn();
     const int64_t Y = T / TurnsPerYear();
     for (auto* Slot : {&TurnData[static_cast<size_t>(T)], &YearData[static_cast<size_t>(Y)]}) {
-      if (!*Slot) *Slot = std::make_unique<TDoubleList>();
-      (*Slot)->SetValue(DataUID, Amount, true, false);
+      if (!*Slot) *Slot = std::make_unique<THistorySlot>();
+      (*Slot)->Accumulate(DataUID, Amount);
     }
   } catch (const std::exception& E) {
     Log({"THost.TFactionHistory.SetOverTurnsData", "Exception caught:", E.what(), Faction ? Faction->UID : -1,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/UKeyedLists.h"
@@ -14,10 +15,31 @@
 class TFaction;
 class TWorld;
 
+// One slot of the series: amounts by data UID in the order of their first setting, kept as
+// numbers; the text ("UID|amount|" per pair) is made only when the history is written.
+class THistorySlot {
+public:
+  int32_t Count() const { return static_cast<int32_t>(FPairs.size()); }
+  // The first pair's amount of the UID; false (and 0) when absent.
+  bool TryGetValue(int32_t DataUID, int32_t& Amount) const;
+  int32_t GetValue(int32_t DataUID) const;
+  bool ContainsKey(int32_t DataUID) const;
+  // Adds Amount (32-bit wrap-around) to the first pair of the UID, or appends a pair.
+  void Accumulate(int32_t DataUID, int32_t Amount);
+  // "UID|amount|" per pair; "NULL" for an empty slot.
+  std::string Serialize() const;
+  // Clears, then reads the text form as a keyed list of integers reads it (with its reports).
+  void UnSerialize(const std::string& S);
+
+private:
+  const std::pair<int32_t, int32_t>* Find(int32_t DataUID) const;
+  std::vector<std::pair<int32_t, int32_t>> FPairs;
+};
+
 class TFactionHistory {
 public:
   // One slot per turn (or year); an empty slot holds no list.
-  using DataHistoryStore_Type = std::vector<std::unique_ptr<TDoubleList>>;
+  using DataHistoryStore_Type = std::vector<std::unique_ptr<THistorySlot>>;
 
   explicit TFactionHistory(TFaction* AFaction) : Faction(AFaction) {}
   TFactionHistory(const TFactionHistory&) = delete;

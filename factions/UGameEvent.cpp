@@ -159,7 +159,8 @@ bool TGameEvent::UnSerialize(const TStringList& Lines) {
     for (int32_t I = 0; I < StringCount; ++I) {
       std::string S = Trim(Lines[1 + IntCount + I]);
       // A tag-like text is never kept (see Serialize).
-      Strings[static_cast<size_t>(I)] = S.rfind('{', 0) == 0 ? std::string() : S;
+      if (S.rfind('{', 0) == 0) S.clear();
+      if (!S.empty() || Strings.Any()) Strings[static_cast<size_t>(I)] = std::move(S);
     }
     MakeGameUID(UID);
     // Kept, and shown as an unknown message.

@@ -50,26 +50,55 @@ std::string EventSafeName(const std::string& Name);
 // The same replacement made in place.
 void MakeEventSafe(std::string& S);
 
+// The 18 texts of a message. Most messages (trades, incomes, losses, retreats) carry none, so
+// the texts are held apart and made at the first write by position: such a message stays a
+// small record of integers. Reading by position through a const event never makes them; a
+// text never written reads as empty either way.
+class TEventTexts {
+public:
+  static constexpr size_t Count = 18;
+  using TArray = std::array<std::string, Count>;
+  TEventTexts() = default;
+  TEventTexts(const TEventTexts& O) : F(O.F ? std::make_unique<TArray>(*O.F) : nullptr) {}
+  TEventTexts& operator=(const TEventTexts& O) {
+    if (this != &O) F = O.F ? std::make_unique<TArray>(*O.F) : nullptr;
+    return *this;
+  }
+  TEventTexts(TEventTexts&&) noexcept = default;
+  TEventTexts& operator=(TEventTexts&&) noexcept = default;
+  static constexpr size_t size() { return Count; }
+  const std::string& operator[](size_t I) const { return All()[I]; }
+  std::string& operator[](size_t I) { return Make()[I]; }
+  TArray::const_iterator begin() const { return All().begin(); }
+  TArray::const_iterator end() const { return All().end(); }
+  // Whether any text was written by position (all may still be empty).
+  bool Any() const { return F != nullptr; }
+
+private:
+  static inline const TArray None{};
+  const TArray& All() const { return F ? *F : None; }
+  TArray& Make() {
+    if (!F) F = std::make_unique<TArray>();
+    return *F;
+  }
+  std::unique_ptr<TArray> F;
+};
+
 class TGameEvent : public TObject {
 public:
   static constexpr int32_t RecordLines = 35;
   static constexpr int32_t IntCount = 15;
-  static constexpr int32_t StringCount = 18;
+  static constexpr int32_t StringCount = TEventTexts::Count;
 
   // A message read from a record starts from zeros and empty texts.
   TGameEvent() = default;
   explicit TGameEvent(const TGameEventStruc& Rec);
   // A factory's message before its arguments are put in: the defaults of TGameEventStruc,
-  // its subtype and kind, every text empty. The texts are listed one by one so that they are
-  // started in a straight run of stores rather than a loop over the array, which costs
-  // about as much again as the rest of the message.
+  // its subtype and kind, every text empty.
   TGameEvent(int32_t ASubType, int32_t AKind)
       : UID(-1), Kind(AKind), SubType(ASubType), RegionUID(-1), ActorUID(-1), FactionUID(-1),
         OtherFactionUID(-1), Turn(0), Value4(0), Value1(0), Value2(0), DisplayMode(1), SoundIndex(-1),
-        Value3(0), Reserved(0),
-        Strings{std::string(), std::string(), std::string(), std::string(), std::string(), std::string(),
-                std::string(), std::string(), std::string(), std::string(), std::string(), std::string(),
-                std::string(), std::string(), std::string(), std::string(), std::string(), std::string()} {}
+        Value3(0), Reserved(0) {}
   // A message read from one "{Event}" block; made whatever the reading answers.
   static std::unique_ptr<TGameEvent> CreateFromList(const TStringList& Lines);
 
@@ -89,7 +118,7 @@ public:
   int32_t Value3 = 0;
   int32_t Reserved = 0;
   // String lines 0-17; lines 5-7 and 13-17 are never set by the game.
-  std::array<std::string, StringCount> Strings;
+  TEventTexts Strings;
   std::string& Title() { return Strings[0]; }
   std::string& Text() { return Strings[1]; }
   std::string& Name() { return Strings[2]; }

@@ -24,16 +24,17 @@ struct TRec {
   TRec& V4(int32_t V) { E->Value4 = V; return *this; }
   TRec& Display(int32_t V) { E->DisplayMode = V; return *this; }
   TRec& Sound(int32_t V) { E->SoundIndex = V; return *this; }
-  TRec& Title(const std::string& S) { E->Strings[0] = S; return *this; }
-  TRec& Text(const std::string& S) { E->Strings[1] = S; return *this; }
-  TRec& Name(const std::string& S) { E->Strings[2] = S; return *this; }
-  TRec& Name2(const std::string& S) { E->Strings[3] = S; return *this; }
-  TRec& Name3(const std::string& S) { E->Strings[4] = S; return *this; }
+  TRec& Title(const std::string& S) { return Text(0, S); }
+  TRec& Text(const std::string& S) { return Text(1, S); }
+  TRec& Name(const std::string& S) { return Text(2, S); }
+  TRec& Name2(const std::string& S) { return Text(3, S); }
+  TRec& Name3(const std::string& S) { return Text(4, S); }
   TRec& Args(const std::string& A1, const std::string& A2, const std::string& A3, const std::string& A4) {
-    E->Strings[8] = A1;
-    E->Strings[9] = A2;
-    E->Strings[10] = A3;
-    E->Strings[11] = A4;
+    return Text(8, A1).Text(9, A2).Text(10, A3).Text(11, A4);
+  }
+  // The message's texts start empty: an empty one leaves them unmade.
+  TRec& Text(size_t I, const std::string& S) {
+    if (!S.empty()) E->Strings[I] = S;
     return *this;
   }
   operator std::unique_ptr<TGameEvent>() { return std::move(E); }
@@ -43,7 +44,8 @@ struct TRec {
 TGameEvent* Put(TGameEvents& L, std::unique_ptr<TGameEvent> E, bool AtFront = false) {
   E->UID = -1;
   E->FactionUID = L.FactionUID;
-  for (size_t I = 2; I <= 4; ++I) MakeEventSafe(E->Strings[I]);
+  if (E->Strings.Any())
+    for (size_t I = 2; I <= 4; ++I) MakeEventSafe(E->Strings[I]);
   TGameEvent* P = E.get();
   if (AtFront)
     L.Insert(0, std::move(E));

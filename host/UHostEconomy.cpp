@@ -379,8 +379,9 @@ bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const 
 // offers of one merchandise, so each transaction costs what that merchandise has on offer,
 // not the whole area's. Each merchandise keeps its sales and its purchases in the area's
 // order (the draws weigh them in that order, a closed one left out); the first open sale is
-// found by a cursor. The draws run on running-sum trees of copies: the sellers' weighed at
-// one reference price (the sales' order by price gives it), the buyers' one per seller.
+// found by a cursor. The draws run on running-sum trees of copies, all in the book's
+// container of trees: the sellers' weighed at one reference price (the sales' order by price
+// gives it), the buyers' one per seller.
 class TTradeBook {
 public:
   struct TMerch {
@@ -397,9 +398,8 @@ public:
     // the purchases closed since it was last drawn (Closed from its Applied on) before it is
     // drawn again: many sellers' trees are not drawn again.
     struct TBuyerTree {
-      TCopiesTree Tree;
+      int32_t Tree = -1;  // in the book's trees; -1 before the first draw
       size_t Applied = 0;
-      bool Built = false;
     };
     std::vector<TBuyerTree> BuyerCopies;
     // The purchases' slots in the order they closed, the first ClosedCount of them (a purchase
@@ -412,12 +412,13 @@ public:
     std::vector<char> ProducedKnown;
     std::span<int32_t> ByPrice;  // slots by price, then by slot
     size_t Cheapest = 0;         // no open slot before it in ByPrice
-    TCopiesTree Copies;
+    int32_t Copies = -1;         // the sellers' tree, in the book's trees
     double CopiesRef = std::nan("");  // the reference price of the copies; none at first
   };
-  // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase.
+  // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase; Traders:
+  // the number of trading factions.
   TTradeBook(const TEcoResources& ASales, const TEcoResources& APurchases, const std::vector<int32_t>& BuyerOf,
-             const std::vector<int32_t>& BuyPrices) {
+             const std::vector<int32_t>& BuyPrices, size_t Traders) {
     const size_t NS = static_cast<size_t>(ASales.Count()), NP = static_cast<size_t>(APurchases.Count());
     FSaleOpen.assign(NS, 1);
     FSlot.resize(NS);
@@ -469,10 +470,19 @@ public:
       if (It == Known.end()) L.Buyers[BuyerCount[K]++] = {B, Price};
       else It->second = std::max(It->second, Price);
     }
+    // Room for every tree the matching may build: each merchandise's sellers' tree, and a
+    // buyers' tree for each trader that sells it (at most one per sale).
+    size_t TreeCount = 0, SlotCount = 0;
+    for (size_t K = 0; K < FMerchs.size(); ++K) {
+      const size_t Sellers = std::min(Traders, SaleCount[K]);
+      TreeCount += 1 + Sellers;
+      SlotCount += SaleCount[K] + Sellers * PurchaseCount[K];
+    }
+    Trees.Reserve(TreeCount, SlotCount);
     for (size_t K = 0; K < FMerchs.size(); ++K) {
       TMerch& L = FMerchs[K];
       L.Buyers = L.Buyers.first(BuyerCount[K]);
-      L.Copies.Reset(L.Sales.size());
+      L.Copies = Trees.Add(L.Sales.size());
       for (size_t S = 0; S < L.Sales.size(); ++S) L.ByPrice[S] = static_cast<int32_t>(S);
       // By price, then by slot: the order a stable sort gives, without its buffer.
       std::sort(L.ByPrice.begin(), L.ByPrice.end(), [&](int32_t A, int32_t B) {
@@ -504,7 +514,7 @@ public:
   }
   void CloseSale(TMerch& L, int32_t Slot) {
     FSaleOpen[static_cast<size_t>(L.Sales[static_cast<size_t>(Slot)])] = 0;
-    L.Copies.Set(static_cast<size_t>(Slot), 0);
+    Trees.Set(L.Copies, static_cast<size_t>(Slot), 0);
     --OpenSales;
   }
   void ClosePurchase(TMerch& L, int32_t Slot) {
@@ -514,6 +524,7 @@ public:
     --OpenPurchases;
   }
   int32_t OpenSales = 0, OpenPurchases = 0;
+  TCopiesTrees Trees;
 
 private:
   // The UIDs replaced by their places among the distinct ones in order; their count. A table
@@ -951,7 +962,7 @@ bool THost::CheckResourcesTransactions() {
         BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
       }
       PriceWeights.assign(static_cast<size_t>(Sales.Count()), {std::nan(""), 0});
-      TTradeBook Book(Sales, Purchases, BuyerOf, BuyPrices);
+      TTradeBook Book(Sales, Purchases, BuyerOf, BuyPrices, Traders.size());
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
         const int32_t FirstPos = Book.FirstSale();
         TEcoResourceInfos* First = At(Sales, FirstPos);
@@ -987,10 +998,10 @@ bool THost::CheckResourcesTransactions() {
             Row.assign(Offers.Sales.size(), 0);
             for (int32_t K = 0; K < static_cast<int32_t>(Offers.Sales.size()); ++K)
               if (Book.Open(Offers, K)) Row[static_cast<size_t>(K)] = TradeCopies(SaleWeight(K));
-            Offers.Copies.Assign(Row);
+            Book.Trees.Assign(Offers.Copies, Row);
             Offers.CopiesRef = Ref;
           }
-          SSlot = Offers.Copies.Draw();
+          SSlot = Book.Trees.Draw(Offers.Copies);
         } else {
           Bag.Clear();
           for (int32_t K = 0; K < static_cast<int32_t>(Offers.Sales.size()); ++K)
@@ -1023,9 +1034,7 @@ bool THost::CheckResourcesTransactions() {
         if (AllPay) {
           if (Offers.BuyerCopies.size() <= static_cast<size_t>(SellerIdx)) Offers.BuyerCopies.resize(Traders.size());
           TTradeBook::TMerch::TBuyerTree& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
-          if (!Tree.Built) {
-            Tree.Built = true;
-            Tree.Applied = Offers.ClosedCount;
+          if (Tree.Tree < 0) {
             Row.assign(static_cast<size_t>(PurchaseSlots), 0);
             for (int32_t I = 0; I < PurchaseSlots; ++I) {
               if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
@@ -1038,13 +1047,13 @@ bool THost::CheckResourcesTransactions() {
                                                           BuyerOf[Pos]);
               Row[static_cast<size_t>(I)] = W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
             }
-            Tree.Tree.Assign(Row);
+            Tree.Tree = Book.Trees.Add(Row);
           } else {
             for (size_t C = Tree.Applied; C < Offers.ClosedCount; ++C)
-              Tree.Tree.Set(static_cast<size_t>(Offers.Closed[C]), 0);
+              Book.Trees.Set(Tree.Tree, static_cast<size_t>(Offers.Closed[C]), 0);
           }
           Tree.Applied = Offers.ClosedCount;
-          BSlot = Tree.Tree.Draw();
+          BSlot = Book.Trees.Draw(Tree.Tree);
         } else {
           for (int32_t I = PurchaseSlots; I-- > 0;) {
             if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
@@ -1089,7 +1098,7 @@ bool THost::CheckResourcesTransactions() {
         B->Amount -= Batch;
         if (B->Amount <= 0) Book.ClosePurchase(Offers, BSlot);
         if (S->Amount <= 0) Book.CloseSale(Offers, SSlot);
-        else if (TreeDraw) Offers.Copies.Set(static_cast<size_t>(SSlot), TradeCopies(SaleWeight(SSlot)));
+        else if (TreeDraw) Book.Trees.Set(Offers.Copies, static_cast<size_t>(SSlot), TradeCopies(SaleWeight(SSlot)));
         // The seller's production entry, found once per merchandise (with "FullDebug" at each
         // transaction, as before).
         TEcoResourceInfos* P = nullptr;
@@ -1340,9 +1349,18 @@ bool THost::CheckOthersTaxes() {
       for (size_t Class = 0; Class < 6; ++Class) {
         for (int32_t V : Table[Class]) Change[Class] += V;
         // One value of the whole text: the line the three values would make, without their
-        // copies through the log.
-        HostLog({std::string("Content Change from taxes - ") + ClassNames[Class] + ' ' + std::to_string(Change[Class]) +
-                 "  in 1/100%"});
+        // copies through the log. The text is made in one piece and moved into the line (a
+        // list of values written in braces copies each of them).
+        std::string Text;
+        Text.reserve(64);
+        Text += "Content Change from taxes - ";
+        Text += ClassNames[Class];
+        Text += ' ';
+        Text += std::to_string(Change[Class]);
+        Text += "  in 1/100%";
+        TLogValues Line;
+        Line.emplace_back(std::move(Text));
+        HostLog(Line);
       }
       const TIntList& National = F->GetNationalRgns();
       for (int32_t I = 0; Cmns && I < National.Count(); ++I) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <stdexcept>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/URandomBag.h"
@@ -35,51 +37,82 @@ int32_t TWeightedDraw::Draw() const {
   return It == FItems.end() ? -1 : It->first;
 }
 
-void TCopiesTree::Reset(size_t Slots) {
-  FTree.assign(Slots + 1, 0);
-  FCopies.assign(Slots, 0);
-  FTotal = 0;
-  FTopBit = 1;
-  while (FTopBit * 2 <= Slots) FTopBit *= 2;
+void TCopiesTrees::Clear() {
+  FTrees.clear();
+  FSums.clear();
+  FCopies.clear();
 }
 
-void TCopiesTree::Set(size_t Slot, int32_t Copies) {
-  const int64_t Delta = static_cast<int64_t>(Copies) - FCopies[Slot];
-  if (Delta == 0) return;
-  FCopies[Slot] = Copies;
-  FTotal += Delta;
-  for (size_t I = Slot + 1; I < FTree.size(); I += I & (~I + 1)) FTree[I] += Delta;
+void TCopiesTrees::Reserve(size_t Trees, size_t Slots) {
+  FTrees.reserve(Trees);
+  FSums.reserve(Slots + Trees);
+  FCopies.reserve(Slots);
 }
 
-void TCopiesTree::Assign(const std::vector<int32_t>& Copies) {
-  const size_t N = Copies.size();
-  FCopies.assign(Copies.begin(), Copies.end());
-  FTree.assign(N + 1, 0);
-  FTotal = 0;
-  FTopBit = 1;
-  while (FTopBit * 2 <= N) FTopBit *= 2;
+int32_t TCopiesTrees::Add(size_t Slots) {
+  TTree T;
+  T.Sums = FSums.size();
+  T.Copies = FCopies.size();
+  T.Slots = Slots;
+  while (T.TopBit * 2 <= Slots) T.TopBit *= 2;
+  FSums.resize(FSums.size() + Slots + 1, 0);
+  FCopies.resize(FCopies.size() + Slots, 0);
+  FTrees.push_back(T);
+  return Count() - 1;
+}
+
+int32_t TCopiesTrees::Add(const std::vector<int32_t>& Copies) {
+  const int32_t T = Add(Copies.size());
+  Build(FTrees.back(), Copies);
+  return T;
+}
+
+void TCopiesTrees::Assign(int32_t T, const std::vector<int32_t>& Copies) {
+  TTree& Tr = FTrees[static_cast<size_t>(T)];
+  if (Copies.size() != Tr.Slots) throw std::logic_error("copies for another tree's slots");
+  std::fill_n(FSums.begin() + static_cast<std::ptrdiff_t>(Tr.Sums), Tr.Slots + 1, 0);
+  Build(Tr, Copies);
+}
+
+void TCopiesTrees::Build(TTree& Tr, const std::vector<int32_t>& Copies) {
+  const size_t N = Tr.Slots;
+  std::copy(Copies.begin(), Copies.end(), FCopies.begin() + static_cast<std::ptrdiff_t>(Tr.Copies));
+  Tr.Total = 0;
   // Each node takes its own slot, then adds itself into its parent: every node ends with the
   // sum of its range, as the Sets would leave it.
-  int64_t* const T = FTree.data();
+  int64_t* const S = FSums.data() + Tr.Sums;
   for (size_t I = 1; I <= N; ++I) {
     const int64_t C = Copies[I - 1];
-    FTotal += C;
-    T[I] += C;
+    Tr.Total += C;
+    S[I] += C;
     const size_t Parent = I + (I & (~I + 1));
-    if (Parent <= N) T[Parent] += T[I];
+    if (Parent <= N) S[Parent] += S[I];
   }
 }
 
-int32_t TCopiesTree::Draw() const {
-  if (FTotal == 0) return -1;
-  int64_t R = DrawBelow(FTotal);
+void TCopiesTrees::Set(int32_t T, size_t Slot, int32_t Copies) {
+  TTree& Tr = FTrees[static_cast<size_t>(T)];
+  int32_t& Own = FCopies[Tr.Copies + Slot];
+  const int64_t Delta = static_cast<int64_t>(Copies) - Own;
+  if (Delta == 0) return;
+  Own = Copies;
+  Tr.Total += Delta;
+  int64_t* const S = FSums.data() + Tr.Sums;
+  for (size_t I = Slot + 1; I <= Tr.Slots; I += I & (~I + 1)) S[I] += Delta;
+}
+
+int32_t TCopiesTrees::Draw(int32_t T) const {
+  const TTree& Tr = Tree(T);
+  if (Tr.Total == 0) return -1;
+  int64_t R = DrawBelow(Tr.Total);
   // The first slot whose running sum exceeds R: descend to the last position whose sum is
   // R or less; the slot after it.
+  const int64_t* const S = FSums.data() + Tr.Sums;
   size_t Pos = 0;
-  for (size_t Step = FTopBit; Step != 0; Step /= 2)
-    if (Pos + Step < FTree.size() && FTree[Pos + Step] <= R) {
+  for (size_t Step = Tr.TopBit; Step != 0; Step /= 2)
+    if (Pos + Step <= Tr.Slots && S[Pos + Step] <= R) {
       Pos += Step;
-      R -= FTree[Pos];
+      R -= S[Pos];
     }
-  return Pos < FCopies.size() ? static_cast<int32_t>(Pos) : -1;
+  return Pos < Tr.Slots ? static_cast<int32_t>(Pos) : -1;
 }

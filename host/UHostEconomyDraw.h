@@ -34,25 +34,41 @@ private:
   int64_t FTotal = 0;
 };
 
-// The same lottery over a fixed row of slots whose copies change one at a time between
-// draws: a running-sum (Fenwick) tree over the copies draws and changes in log time. A slot
-// of no copy is never drawn, as a candidate of no copy never enters the bag; the slots'
-// order is the order of the candidates.
-class TCopiesTree {
+// The same lottery over fixed rows of slots whose copies change one at a time between draws:
+// a running-sum (Fenwick) tree per row draws and changes in log time. A slot of no copy is
+// never drawn, as a candidate of no copy never enters the bag; the slots' order is the order
+// of the candidates. The matching builds some hundreds of small trees per area: they are
+// kept one after the other in a few blocks of the container, not two blocks each.
+class TCopiesTrees {
 public:
-  void Reset(size_t Slots);  // every slot without a copy
-  void Set(size_t Slot, int32_t Copies);  // Copies is 0 .. 256
-  // Every slot's copies at once (slot i takes Copies[i], 0 .. 256, as many slots as given):
-  // the tree Reset and a Set per slot make, built in linear time.
-  void Assign(const std::vector<int32_t>& Copies);
-  int32_t Copies(size_t Slot) const { return FCopies[Slot]; }
-  int64_t Total() const { return FTotal; }
-  // The drawn slot; -1 when no slot has a copy (no draw then).
-  int32_t Draw() const;
+  void Clear();  // no tree
+  // Room for that many trees of that many slots in all, made at once.
+  void Reserve(size_t Trees, size_t Slots);
+  // A new tree of Slots slots, every slot without a copy; its number.
+  int32_t Add(size_t Slots);
+  // A new tree, slot i taking Copies[i] (0 .. 256), as many slots as given: the tree Add and a
+  // Set per slot make, built in linear time; its number.
+  int32_t Add(const std::vector<int32_t>& Copies);
+  // Every slot's copies of tree T at once (as many as its slots).
+  void Assign(int32_t T, const std::vector<int32_t>& Copies);
+  void Set(int32_t T, size_t Slot, int32_t Copies);  // Copies is 0 .. 256
+  int32_t Copies(int32_t T, size_t Slot) const { return FCopies[Tree(T).Copies + Slot]; }
+  int64_t Total(int32_t T) const { return Tree(T).Total; }
+  size_t Slots(int32_t T) const { return Tree(T).Slots; }
+  // The drawn slot of tree T; -1 when no slot has a copy (no draw then).
+  int32_t Draw(int32_t T) const;
+  int32_t Count() const { return static_cast<int32_t>(FTrees.size()); }
 
 private:
-  std::vector<int64_t> FTree;  // 1-based running sums
+  struct TTree {
+    size_t Sums = 0, Copies = 0;  // where its running sums (1-based) and its copies start
+    size_t Slots = 0;
+    size_t TopBit = 1;  // the highest power of two within the slot count
+    int64_t Total = 0;
+  };
+  const TTree& Tree(int32_t T) const { return FTrees[static_cast<size_t>(T)]; }
+  void Build(TTree& T, const std::vector<int32_t>& Copies);
+  std::vector<TTree> FTrees;
+  std::vector<int64_t> FSums;
   std::vector<int32_t> FCopies;
-  int64_t FTotal = 0;
-  size_t FTopBit = 0;  // the highest power of two within the slot count
 };

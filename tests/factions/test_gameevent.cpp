@@ -1,6 +1,12 @@
 // One message of the log as its "{Event}" block: written and read back, refused blocks,
 // lenient integer lines, texts that would read as record tags or split their line; the names
 // of its region, place and factions.
+#include <array>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "core/ZuProcUtils.h"
 #include "event_fixture.h"
 
 namespace {
@@ -133,6 +139,80 @@ TEST_F(GameEventTest, ALineBreakInATextIsWrittenAsABlank) {
   EXPECT_EQ(F->Text(), "First line  Second line");
   EXPECT_EQ(F->Arg(1), "one {Faction}");
   EXPECT_TRUE(LogText().empty()) << AllLog();
+}
+
+// A message's texts are made at their first write by position; the plain array of 18 texts is
+// the reference. Random writes (empty ones among them), copies, moves, the block written and
+// read back over a message that holds other texts, and the factories' messages without any
+// text must read as the array does.
+TEST_F(GameEventTest, TextsReadAsAPlainArray) {
+  std::mt19937 Rng(11);
+  const std::string Pool[] = {"", "", "Name", "a|b&c", "  blanks  ", "{Tag}", std::string(40, 'x')};
+  using TPlain = std::array<std::string, TGameEvent::StringCount>;
+  auto Same = [](const TGameEvent& E, const TPlain& P, const std::string& Case) {
+    ASSERT_EQ(E.Strings.size(), P.size()) << Case;
+    size_t I = 0;
+    for (const std::string& S : E.Strings) EXPECT_EQ(S, P[I++]) << Case << " text " << I - 1;
+    EXPECT_EQ(I, P.size()) << Case;
+    for (size_t K = 0; K < P.size(); ++K) EXPECT_EQ(E.Strings[K], P[K]) << Case << " text " << K;
+  };
+  for (int Round = 0; Round < 100; ++Round) {
+    const std::string Case = "round " + std::to_string(Round);
+    TGameEvent E(164, 0);
+    TPlain P;
+    Same(E, P, Case + " fresh");
+    EXPECT_FALSE(E.Strings.Any()) << Case;
+    const int Writes = static_cast<int>(Rng() % 6);
+    for (int W = 0; W < Writes; ++W) {
+      const size_t K = Rng() % P.size();
+      const std::string& T = Pool[Rng() % std::size(Pool)];
+      E.Strings[K] = T;
+      P[K] = T;
+    }
+    Same(E, P, Case + " written");
+    TGameEvent Copy(E);
+    Same(Copy, P, Case + " copy");
+    Copy.Strings[0] = "changed";
+    Same(E, P, Case + " after a change of its copy");
+    TGameEvent Moved(std::move(Copy));
+    EXPECT_EQ(Moved.Strings[0], "changed") << Case;
+    // Read back over a message that holds texts of its own: every text is replaced.
+    TGameEvent Other(1, 0);
+    for (size_t K = 0; K < P.size(); ++K) Other.Strings[K] = "old " + std::to_string(K);
+    ASSERT_TRUE(Other.UnSerialize(Lines(E))) << Case;
+    TPlain Read = P;
+    for (std::string& S : Read) {
+      S = Trim(S);
+      if (S.rfind('{', 0) == 0) S.clear();
+    }
+    Same(Other, Read, Case + " read back");
+    TGameEvent Fresh;
+    ASSERT_TRUE(Fresh.UnSerialize(Lines(E))) << Case;
+    Same(Fresh, Read, Case + " read into a new message");
+  }
+  // Factories: a message without texts makes none; one with texts has them cleaned.
+  TGameEvents L(5);
+  L.MakeResourcesSoldEvent(2, 3, 4, 5);
+  L.MakeSeaExchangeEvent("Left|Fleet", "", 10, 20, 3);
+  L.MakeCategoryMessageEvent("", 4, 6, "", "", "", "");
+  ASSERT_EQ(L.Count(), 3);
+  EXPECT_FALSE(L.Get(0)->Strings.Any());
+  Same(*L.Get(0), TPlain{}, "sold");
+  TPlain Sea;
+  Sea[2] = "Left/Fleet";
+  Same(*L.Get(1), Sea, "sea exchange");
+  Same(*L.Get(2), TPlain{}, "empty category message");
+  EXPECT_EQ(Lines(*L.Get(0)).Text(), [] {
+    TGameEvent Plain(164, 0);
+    for (size_t K = 0; K < Plain.Strings.size(); ++K) Plain.Strings[K] = "";
+    Plain.UID = -1;
+    Plain.FactionUID = 5;
+    Plain.OtherFactionUID = 2;
+    Plain.Value3 = 3;
+    Plain.Value2 = 4;
+    Plain.Value4 = 5;
+    return Lines(Plain).Text();
+  }());
 }
 
 class EventNamesTest : public TEventTest {};

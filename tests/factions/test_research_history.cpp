@@ -2,7 +2,9 @@
 // line), its history (series slots and purging, combat totals, the "#FacHis#" text) and the
 // treaty matrix (cells of every pair of participants, refusals, its game-file text).
 #include <climits>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,51 @@ TEST_F(HistoryTest, DamagedTexts) {
     EXPECT_EQ(H.TurnData[39]->GetValue(1), 2);
   }
   EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// A slot keeps its amounts as numbers; the keyed list of integer texts it stands for is the
+// reference: the same settings (repeated, negative and extreme UIDs and amounts, sums that wrap
+// around) and the same texts read (pairs repeating a UID, damaged and empty texts) must give
+// the same readings and the same written text.
+TEST_F(HistoryTest, ASlotReadsAndWritesAsAKeyedList) {
+  std::mt19937 Rng(7);
+  const int32_t Extremes[] = {0, 1, -1, INT32_MAX, INT32_MIN, 1000, -1000};
+  auto Pick = [&](int32_t Spread) {
+    return Rng() % 4 == 0 ? Extremes[Rng() % std::size(Extremes)] : static_cast<int32_t>(Rng() % Spread) - Spread / 4;
+  };
+  auto Same = [](const THistorySlot& S, const TDoubleList& L, const std::string& Case) {
+    EXPECT_EQ(S.Count(), L.Count()) << Case;
+    EXPECT_EQ(S.Serialize(), L.Serialize()) << Case;
+    for (int32_t K : {-3, -1, 0, 1, 2, 5, 1000, INT32_MAX, INT32_MIN}) {
+      int32_t A = 7, B = 7;
+      EXPECT_EQ(S.TryGetValue(K, A), L.TryGetValue(K, B)) << Case << " key " << K;
+      EXPECT_EQ(A, B) << Case << " key " << K;
+      EXPECT_EQ(S.ContainsKey(K), L.ContainsKey(K)) << Case << " key " << K;
+      EXPECT_EQ(S.GetValue(K), L.GetValue(K)) << Case << " key " << K;
+    }
+  };
+  const std::string Texts[] = {"",          "NULL",      "0",        "  ",          "1|5|1|7|",  "2|-4|",
+                               "1|2|3|",    "1|x|2|3|",  "5|6|x|1|", "007|+3|",     " 4 | 9 |",  "-0|1|",
+                               "2147483647|1|-2147483648|-1|",    "9999999999|1|"};
+  for (int Round = 0; Round < 200; ++Round) {
+    const std::string Start = Round < static_cast<int>(std::size(Texts)) ? Texts[Round] : "";
+    const std::string Case = "round " + std::to_string(Round) + " from '" + Start + "'";
+    THistorySlot S;
+    TDoubleList L;
+    S.UnSerialize(Start);
+    L.UnSerialize(Start, true);
+    Same(S, L, Case);
+    const int Sets = static_cast<int>(Rng() % 40);
+    for (int I = 0; I < Sets; ++I) {
+      const int32_t Key = Pick(12), Amount = Pick(2000);
+      S.Accumulate(Key, Amount);
+      L.SetValue(Key, Amount, true, false);
+    }
+    Same(S, L, Case);
+    THistorySlot Back;
+    Back.UnSerialize(S.Serialize());
+    EXPECT_EQ(Back.Serialize(), S.Serialize()) << Case;
+  }
 }
 
 // ---- treaties ---------------------------------------------------------------------------------

@@ -79,7 +79,7 @@ TEST_F(EconomySampleTest, TheFullEconomyTradesTaxesAndWritesItsHistory) {
   for (int32_t I = 0; I < GameSim->Factions->Count(); ++I) {
     TFaction* F = GameSim->Factions->Get(I);
     if (F->GetFactionKind() == 3) continue;
-    const TDoubleList* Slot = nullptr;
+    const THistorySlot* Slot = nullptr;
     for (const auto& S : F->History.TurnData)
       if (S) Slot = S.get();
     ASSERT_NE(Slot, nullptr) << F->GetName() << " turn " << Turn;

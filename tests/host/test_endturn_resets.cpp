@@ -236,7 +236,7 @@ TEST_F(ResetsTest, HistoryRecordsEveryStockButThoseAtZero) {
   World->WorldMerchandises = nullptr;
   ASSERT_FALSE(North->History.TurnData.empty());
   ASSERT_GE(North->History.TurnData.size(), 2u);
-  const TDoubleList* Slot = North->History.TurnData[1].get();  // the slot of turn 1
+  const THistorySlot* Slot = North->History.TurnData[1].get();  // the slot of turn 1
   ASSERT_NE(Slot, nullptr);
   EXPECT_EQ(Slot->GetValue(0), 40);
   EXPECT_FALSE(Slot->ContainsKey(1)) << "a stock of 0 records nothing";

@@ -123,7 +123,7 @@ TEST_F(EndTurnSampleFile, TheNewHostFileHoldsWhatTheEndOfTurnPhasesDid) {
     // History: the turn's slot holds every stock but those at 0.
     const size_t Slot = static_cast<size_t>(H.Turn - H.StartTurn);
     ASSERT_GT(F->History.TurnData.size(), Slot);
-    const TDoubleList* Data = F->History.TurnData[Slot].get();
+    const THistorySlot* Data = F->History.TurnData[Slot].get();
     for (const auto& [Merch, Stock] : H.Stocks.at(F->UID)) {
       int32_t Held = 0;
       const bool Present = Data && Data->TryGetValue(Merch, Held);

@@ -1,5 +1,6 @@
-// The trade matching's lotteries: the running-sum tree draws the candidate the bag of copies
-// draws, from the same seed, with the same draw of the shared generator.
+// The trade matching's lotteries: a running-sum tree draws the candidate the bag of copies
+// draws, from the same seed, with the same draw of the shared generator, whatever other trees
+// share its container.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,77 +36,90 @@ std::pair<int32_t, uint32_t> BagDraw(const std::vector<double>& W, uint32_t Seed
   return {Pick, RandSeed};
 }
 
-std::pair<int32_t, uint32_t> TreeDraw(const TCopiesTree& T, uint32_t Seed) {
+std::pair<int32_t, uint32_t> TreeDraw(const TCopiesTrees& L, int32_t T, uint32_t Seed) {
   RandSeed = Seed;
-  const int32_t Pick = T.Draw();
+  const int32_t Pick = L.Draw(T);
   return {Pick, RandSeed};
 }
 
 }  // namespace
 
+// Several lotteries live in one container of trees, as a book's do: each tree is drawn beside
+// its own bag, trees of other sizes added and changed between its draws.
 TEST(TradeDraw, TreePicksTheBagsCandidate) {
   std::mt19937 Rng(11);
   const uint32_t Saved = RandSeed;
+  TCopiesTrees L;
   for (int32_t Run = 0; Run < 300; ++Run) {
+    if (Run % 50 == 0) L.Clear();
     const size_t N = 1 + Rng() % (Run < 100 ? 9 : 200);
     std::vector<double> W(N);
-    TCopiesTree T;
-    T.Reset(N);
+    const int32_t Before = L.Add(Rng() % 5);  // neighbours on either side
+    const int32_t T = L.Add(N);
+    const int32_t After = L.Add(std::vector<int32_t>(Rng() % 7, 3));
+    ASSERT_EQ(L.Slots(T), N);
     for (size_t I = 0; I < N; ++I) {
       W[I] = RandomWeight(Rng);
-      T.Set(I, TradeCopies(W[I]));
+      L.Set(T, I, TradeCopies(W[I]));
     }
     // Draws at many seeds, then after changes to single slots (a seller's quantity changes,
     // an offer closes), as the matching makes them between draws.
     for (int32_t Change = 0; Change < 20; ++Change) {
       for (int32_t D = 0; D < 10; ++D) {
         const uint32_t Seed = static_cast<uint32_t>(Rng());
-        ASSERT_EQ(TreeDraw(T, Seed), BagDraw(W, Seed)) << "run " << Run << " change " << Change;
+        ASSERT_EQ(TreeDraw(L, T, Seed), BagDraw(W, Seed)) << "run " << Run << " change " << Change;
       }
       const size_t Slot = Rng() % N;
       W[Slot] = Rng() % 3 == 0 ? 0 : RandomWeight(Rng);
-      T.Set(Slot, TradeCopies(W[Slot]));
+      L.Set(T, Slot, TradeCopies(W[Slot]));
+      if (L.Slots(Before) > 0) L.Set(Before, Rng() % L.Slots(Before), static_cast<int32_t>(Rng() % 257));
+      if (L.Slots(After) > 0) L.Set(After, 0, static_cast<int32_t>(Rng() % 257));
     }
   }
   // No copy anywhere: no draw, the seed stays.
-  TCopiesTree Empty;
-  Empty.Reset(3);
-  Empty.Set(1, 4);
-  Empty.Set(1, 0);
-  EXPECT_EQ(TreeDraw(Empty, 99), std::make_pair(-1, 99u));
+  TCopiesTrees Empty;
+  const int32_t E = Empty.Add(3);
+  Empty.Set(E, 1, 4);
+  Empty.Set(E, 1, 0);
+  EXPECT_EQ(TreeDraw(Empty, E, 99), std::make_pair(-1, 99u));
+  EXPECT_EQ(TreeDraw(Empty, Empty.Add(0), 99), std::make_pair(-1, 99u));
   EXPECT_EQ(BagDraw({0, -1, std::nan("")}, 99), std::make_pair(-1, 99u));
   RandSeed = Saved;
 }
 
-// A tree given all its slots at once holds what the slot-by-slot tree holds: the same draws
-// from the same seeds, the same total, and the same after single changes.
+// A tree given all its slots at once (added so, or assigned over a tree used before) holds
+// what the slot-by-slot tree holds: the same draws from the same seeds, the same total, and the
+// same after single changes.
 TEST(TradeDraw, ATreeBuiltAtOnceDrawsAsOneBuiltSlotBySlot) {
   std::mt19937 Rng(23);
   const uint32_t Saved = RandSeed;
+  TCopiesTrees L;
   for (int32_t Run = 0; Run < 200; ++Run) {
     const size_t N = Rng() % (Run < 50 ? 10 : 300);
     std::vector<int32_t> Copies(N);
-    TCopiesTree BySlot, AtOnce;
-    BySlot.Reset(N);
+    const int32_t BySlot = L.Add(N);
     for (size_t I = 0; I < N; ++I) {
       Copies[I] = Rng() % 3 == 0 ? 0 : static_cast<int32_t>(Rng() % 257);
-      BySlot.Set(I, Copies[I]);
+      L.Set(BySlot, I, Copies[I]);
     }
-    AtOnce.Reset(3);  // a tree used before: nothing of it stays
-    AtOnce.Set(1, 9);
-    AtOnce.Assign(Copies);
+    const int32_t Added = L.Add(Copies);
+    // A tree used before: nothing of it stays.
+    const int32_t Assigned = L.Add(N);
+    for (size_t I = 0; I < N; ++I) L.Set(Assigned, I, static_cast<int32_t>(Rng() % 257));
+    L.Assign(Assigned, Copies);
     for (int32_t Change = 0; Change < 5; ++Change) {
-      ASSERT_EQ(AtOnce.Total(), BySlot.Total()) << "run " << Run;
-      for (int32_t D = 0; D < 10; ++D) {
-        const uint32_t Seed = static_cast<uint32_t>(Rng());
-        ASSERT_EQ(TreeDraw(AtOnce, Seed), TreeDraw(BySlot, Seed)) << "run " << Run << " change " << Change;
+      for (const int32_t T : {Added, Assigned}) {
+        ASSERT_EQ(L.Total(T), L.Total(BySlot)) << "run " << Run;
+        for (int32_t D = 0; D < 10; ++D) {
+          const uint32_t Seed = static_cast<uint32_t>(Rng());
+          ASSERT_EQ(TreeDraw(L, T, Seed), TreeDraw(L, BySlot, Seed)) << "run " << Run << " change " << Change;
+        }
       }
       if (N == 0) break;
       const size_t Slot = Rng() % N;
       const int32_t C = static_cast<int32_t>(Rng() % 257);
-      AtOnce.Set(Slot, C);
-      BySlot.Set(Slot, C);
-      ASSERT_EQ(AtOnce.Copies(Slot), C);
+      for (const int32_t T : {BySlot, Added, Assigned}) L.Set(T, Slot, C);
+      ASSERT_EQ(L.Copies(Added, Slot), C);
     }
   }
   RandSeed = Saved;
