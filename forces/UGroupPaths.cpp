@@ -11,6 +11,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
+#include "database/UPathFinder.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UMovementRules.h"
@@ -24,6 +25,23 @@ namespace {
 constexpr int32_t MoveClassCount = 13;
 
 int32_t MainMap() { return GameWorld ? GameWorld->MainMapUID : 0; }
+
+// Tells the faction's path finder whose costs its searches ask while it lives: under a hold,
+// the searches of one unit keep each other's costs.
+class TCostKeyScope {
+public:
+  TCostKeyScope(TPathFinder* Finder, int32_t Key) : FFinder(Finder) {
+    if (FFinder) FFinder->CostKey = Key;
+  }
+  ~TCostKeyScope() {
+    if (FFinder) FFinder->CostKey = -1;
+  }
+  TCostKeyScope(const TCostKeyScope&) = delete;
+  TCostKeyScope& operator=(const TCostKeyScope&) = delete;
+
+private:
+  TPathFinder* FFinder;
+};
 
 int32_t& CacheEntry(std::vector<int32_t>& Cache, int32_t Terrain) {
   if (static_cast<size_t>(Terrain) >= Cache.size())
@@ -208,9 +226,16 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
     if (PathfinderUnits.empty()) PathfinderUnits.push_back(Get(0));
     Step = 50;
     int32_t BestRank = 4;
+    const TFaction* Faction = GetFaction();
+    TPathFinder* Finder = Faction ? Faction->PathFinder.get() : nullptr;
     for (TUnit* U : PathfinderUnits) {
       CandidatePath.Clear();
-      if (!U->PathExists(Origin, Destination, Mode, &CandidatePath)) {
+      bool Found;
+      {
+        const TCostKeyScope Key(Finder, U->UID);
+        Found = U->PathExists(Origin, Destination, Mode, &CandidatePath);
+      }
+      if (!Found) {
         if (Replace) Path.Clear();
         return false;
       }

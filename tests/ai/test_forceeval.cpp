@@ -2,17 +2,21 @@
 // travel decay, the comparison of travel times, and the two path caches on the sample world.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "ai/UAIForceEval.h"
 #include "core/USettings.h"
+#include "database/UPathFinder.h"
 #include "database/URegionDefs.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/ai/fleets_fixture.h"
 
 namespace {
 
@@ -320,6 +324,66 @@ TEST_F(ForceEvalTest, AnUnreachableRegionIsNotFitAndMoveTimesCompareOnlyMovingGr
   ASSERT_TRUE(G->IsMoving());
   EXPECT_EQ(E->CompareMoveTimes(*G, *Other), INT32_MAX) << "only one moves";
   EXPECT_EQ(E->CompareMoveTimes(*G, *G), 0) << "the same travel time";
+}
+
+class HeldSearchTest : public aitest::TFleetsTest {};
+
+// The searches of a pick, under a hold on the faction's path finder, cost and route as the same
+// searches each on fresh costs: a land stack's and a fleet's of two move classes (each search of
+// the fleet runs for both its units in turn, and they reach different regions), one group's
+// after the other's and alternating; without threats, and with threats that shut regions to
+// each group but the one it goes to.
+TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
+  const TRegionDefs* Map = GetRegionDefs();
+  const int32_t Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
+  ASSERT_TRUE(Line >= 0 && Home >= 0);
+  TGroup* Land = aitest::MakeStack(*Cal, Home, Line, 2, "Land");
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates, Merchants});
+  ASSERT_TRUE(Land && Fleet && Fleet->GetKind() == 2);
+  Engine->AIRunning = true;
+  ASSERT_TRUE(Cal->GetPathFinder());
+  std::vector<std::pair<TGroup*, int32_t>> Asks;
+  for (TGroup* G : {Land, Fleet})
+    for (int32_t R = 0; R < Map->Count(); ++R) Asks.push_back({G, R});
+  for (int32_t R = 1; R < Map->Count(); R += 3) Asks.push_back({R % 2 ? Land : Fleet, R});
+  auto Run = [&](bool Held) {
+    std::vector<std::string> Out;
+    std::optional<TPathFinder::TCostHold> Hold;
+    if (Held) Hold.emplace(Cal->PathFinder.get());
+    for (const auto& [G, R] : Asks) {
+      if (R == G->StartSubSpace) continue;
+      const int32_t Cost = Engine->GetPathCost(*G, R, true, false, false);
+      Out.push_back(std::to_string(G->UID) + " to " + std::to_string(R) + ": " + std::to_string(Cost) + " by " +
+                    Engine->PathCache.Get(Engine->PathCache.Count() - 1)->Strings[0]);
+    }
+    return Out;
+  };
+  // Regions threatened for the land stack (every third) and for the fleet (every tenth).
+  for (const int32_t Threats : {0, 1, 2, 3}) {
+    SCOPED_TRACE(Threats);
+    for (int32_t R = 0; R < Map->Count(); ++R) {
+      TRegion* V = Cal->Regions.Fetch(R, true);
+      V->AIThreat = (Threats & 1) && R % 3 == 0 ? Land->GetPower() + 1000 : 0;
+      V->AIOwnPower = 0;
+      V->AIOppPower = (Threats & 2) && R % 10 == 3 ? Fleet->GetPower() + 1000 : 0;
+    }
+    const std::vector<std::string> Held = Run(true), Fresh = Run(false);
+    ASSERT_EQ(Held.size(), Fresh.size());
+    for (size_t I = 0; I < Held.size(); ++I) EXPECT_EQ(Held[I], Fresh[I]);
+    EXPECT_EQ(Fleet->PathfinderUnits.size(), 2u);
+    // Both outcomes, and threatened goals reached.
+    int32_t Reached = 0, Threatened = 0;
+    for (const std::string& L : Fresh) {
+      const int32_t R = std::stoi(L.substr(L.find(" to ") + 4));
+      const bool Got = L.find(": 3000 ") == std::string::npos;
+      Reached += Got ? 1 : 0;
+      Threatened += Got && (((Threats & 1) && R % 3 == 0) || ((Threats & 2) && R % 10 == 3)) ? 1 : 0;
+    }
+    EXPECT_GT(Reached, 5);
+    EXPECT_LT(Reached, static_cast<int32_t>(Fresh.size()));
+    if (Threats != 0) EXPECT_GT(Threatened, 0);
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
 }  // namespace
