@@ -2,6 +2,7 @@
 // the cost of a step and of a whole path, the land move class that stands for the stack,
 // the next region of the path, and stopping or shortening a move.
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <vector>
 
@@ -111,6 +112,11 @@ int32_t TGroup::GetMoveCost(int32_t To, bool Flag) {
 int32_t TGroup::GetPathCost(bool Whole, int32_t Steps, const TIntList* APath) {
   const TIntList& P = APath ? *APath : Path;
   if (Whole) Steps = P.Count() - 1;
+  // Nothing a step's cost reads changes a unit while the path is costed: over two steps or
+  // more, each unit keeps the element that sets its pace, and what its steps read, for all.
+  std::deque<TUnit::TPaceScope> Paces;
+  if (std::min(Steps, P.Count() - 1) >= 2)
+    for (const auto& U : *this) Paces.emplace_back(*U);
   int32_t Sum = 0;
   const int32_t Unload = GetRgnToBeUnloaded(false);
   const int32_t Load = GetRgnToBeLoaded(false);

@@ -386,4 +386,61 @@ TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+// A stack's path cost against the plain sum of its step costs, each unit asked for each step on
+// its own: the faction's stacks, a land stack beside a unit whose slowest element is not its
+// first, and a fleet of two kinds of units, along random walks over the map's links, whole or
+// in part, with the computer player's rules on and off.
+TEST_F(HeldSearchTest, PathCostsAreThePlainSumOfStepCosts) {
+  const TRegionDefs* Map = GetRegionDefs();
+  const int32_t Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
+  ASSERT_TRUE(Line >= 0 && Home >= 0);
+  const int32_t Corps = DefOf("Imperial Infantry Corps");
+  ASSERT_GE(Corps, 0);
+  ASSERT_TRUE(aitest::MakeStack(*Cal, Home, Line, 3, "Land"));
+  ASSERT_TRUE(aitest::MakeUnitStack(*Cal, Home, {{Line}, {Corps}}));
+  ASSERT_TRUE(Stack(CoastHarbour, {Frigates, Merchants, Frigates}));
+  auto Plain = [&](TGroup& G, int32_t Steps, const TIntList& P) {
+    int32_t Sum = 0;
+    for (int32_t I = 1; I <= Steps && I < P.Count(); ++I) {
+      Sum += G.GetStepCost(GameWorld->MainMapUID, P.GetInt(I - 1), P.GetInt(I));
+      if (I == 1) {
+        bool AllAimed = G.Count() > 0;
+        for (const auto& U : G)
+          if (U->MoveTarget != P.GetInt(1)) AllAimed = false;
+        if (AllAimed) Sum -= G.GetMaxUnitProgress();
+        Sum = std::max(1, Sum);
+      }
+    }
+    return Sum;
+  };
+  std::mt19937 Rng(17);
+  int32_t Paths = 0, Passable = 0;
+  for (const bool Running : {false, true}) {
+    GameWorld->AIMove.Running = Running;
+    for (const auto& G : Cal->Groups) {
+      if (G->Count() == 0 || G->LinkedGroupUID != -1) continue;
+      for (int32_t K = 0; K < 12; ++K) {
+        TIntList P;
+        P.AddInt(G->StartSubSpace);
+        for (int32_t Len = static_cast<int32_t>(Rng() % 8) + 1; P.Count() <= Len;) {
+          const auto& Links = Map->Get(P.GetInt(P.Count() - 1))->Links;
+          if (Links.Count() == 0) break;
+          P.AddInt(Links.Get(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Links.Count())))->RegionUID);
+        }
+        // Some units aimed at the first step.
+        if (K % 3 == 0 && P.Count() > 1)
+          for (const auto& U : *G) U->MoveTarget = P.GetInt(1);
+        const int32_t Steps = K % 2 ? P.Count() - 1 : static_cast<int32_t>(Rng() % static_cast<uint32_t>(P.Count()));
+        const int32_t Cost = G->GetPathCost(K % 2 == 1, Steps, &P);
+        ASSERT_EQ(Cost, Plain(*G, Steps, P)) << G->UID << " along " << P.ToText('|') << " steps " << Steps;
+        ++Paths;
+        Passable += Steps >= 2 && Cost < 3000 ? 1 : 0;
+      }
+    }
+  }
+  GameWorld->AIMove.Running = false;
+  EXPECT_GT(Paths, 100);
+  EXPECT_GT(Passable, 10);
+}
+
 }  // namespace
