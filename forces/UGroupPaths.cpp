@@ -238,7 +238,8 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
       CandidatePath.Clear();
       bool Found;
       {
-        const TCostKeyScope Key(Finder, U->UID);
+        // A unit without elements reports every step it is asked for: it keeps no costs.
+        const TCostKeyScope Key(Finder, U->Count() > 0 ? U->UID : -1);
         Found = U->PathExists(Origin, Destination, Mode, &CandidatePath);
       }
       if (!Found) {

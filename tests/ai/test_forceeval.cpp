@@ -384,6 +384,22 @@ TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
     if (Threats != 0) EXPECT_GT(Threatened, 0);
   }
   EXPECT_EQ(Criticals(), 0) << AllLog();
+  // A stack whose only unit has no elements: every step its searches ask for is reported, as
+  // many times under the hold as without.
+  TGroup* Empty = Cal->CreateGroup(Cal->Regions.Fetch(Home, true), -2, "Empty", 0, 0, false, 0, 1);
+  ASSERT_TRUE(Empty && Empty->CreateUnit(Line, -2, "Bare", 4));
+  ASSERT_EQ(Empty->Get(0)->Count(), 0);
+  auto Reports = [&](bool Held) {
+    ClearLog();
+    std::optional<TPathFinder::TCostHold> Hold;
+    if (Held) Hold.emplace(Cal->PathFinder.get());
+    for (int32_t R = 0; R < Map->Count(); R += 5)
+      if (R != Home) Engine->GetPathCost(*Empty, R, true, false, false);
+    return Count(AllLog(), "no SU in unit");
+  };
+  const int32_t Fresh = Reports(false);
+  EXPECT_GT(Fresh, 0);
+  EXPECT_EQ(Reports(true), Fresh);
 }
 
 // A stack's path cost against the plain sum of its step costs, each unit asked for each step on
