@@ -12,6 +12,7 @@
 #include "ai/UAIPickers.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
+#include "database/UPathFinder.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UAIAgenda.h"
@@ -202,8 +203,10 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     KeepBest(C, static_cast<size_t>(std::max(0, TravelTrimSize())),
              [](const TGroupCandidate& A, const TGroupCandidate& B) { return Before(A, B); });
     // The path searches of one pick read each region's terrain once: nothing between them
-    // changes a terrain or the map.
+    // changes a terrain or the map, nor anything else a step's cost reads, so the searches
+    // of one group keep each other's costs.
     const moverules::TTerrainScope Terrain;
+    const TPathFinder::TCostHold Hold(F.PathFinder.get());
     for (TGroupCandidate& X : C) {
       const int32_t Cost = CostOf(*X.Group);
       if (Cost >= 3000) {

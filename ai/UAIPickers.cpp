@@ -16,6 +16,7 @@
 #include "core/URandomBag.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
+#include "database/UPathFinder.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -167,8 +168,10 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   if (Set(rpcTravel) && Group) {
     TrimBest(C);
     // The path searches of one pick read each region's terrain once: nothing between them
-    // changes a terrain or the map.
+    // changes a terrain or the map, nor anything else a step's cost reads, so the group's
+    // searches keep each other's costs.
     const moverules::TTerrainScope Terrain;
+    const TPathFinder::TCostHold Hold(F.PathFinder.get());
     for (auto& [R, Wt] : C) {
       const int32_t Cost = E.GetPathCost(*Group, R, false, false, true);
       if (Cost >= 3000) {

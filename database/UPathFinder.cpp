@@ -571,6 +571,8 @@ void TPathFinder::FlushCosts() {
 }
 
 void TPathFinder::NoteCost(TPathNode* From, TPathNode* To, int32_t Slot) {
+  // A cost asked outside a search may be another method's: a hold keeps no more.
+  if (!FSearching) FHeldCosts = false;
   // A cost a node method asked for outside the copy: the copy learns it too, unless it is
   // to be made again anyway.
   if (FEdgesStale || From->FIndex < 0 || static_cast<size_t>(From->FIndex) >= FNodes.size() ||
@@ -647,9 +649,14 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   }
   // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
   // asked for.
-  if (ResetCosts) {
+  if (ResetCosts && !KeepHeldCosts(AGoal)) {
     ++FCostEpoch;
     FNewCosts.clear();  // of the generation that ends
+  }
+  if (FHolds > 0) {
+    FHeldCosts = ResetCosts && CostKey != -1 && (!AGoal || AGoal->UID != -1);
+    FHeldKey = CostKey;
+    FHeldGoal = AGoal ? AGoal->UID : -1;
   }
   if (!Start || !Goal) return false;
   auto Listed = [this](const TPathNode* N) {
@@ -664,7 +671,17 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
     return false;
   }
   bool Stuck = false;
-  const bool Reached = RunSearch(FullSearch, Stuck);
+  // The costs the search learns are the key's, even those a node method asks for.
+  struct TSearching {
+    bool& Flag;
+    explicit TSearching(bool& F) : Flag(F) { Flag = true; }
+    ~TSearching() { Flag = false; }
+  };
+  bool Reached;
+  {
+    const TSearching Running(FSearching);
+    Reached = RunSearch(FullSearch, Stuck);
+  }
   if (Stuck) {
     Log({"TPathFinder.Search",
             "OpenList has candidates, but all nodes have an impossible cost: Unable to find "
@@ -859,6 +876,43 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     if (Learnt) FNewCosts.push_back(B);
   }
   return Reached;
+}
+
+TPathFinder::TCostHold::TCostHold(TPathFinder* Finder) : FFinder(Finder) {
+  if (FFinder && FFinder->FHolds++ == 0) FFinder->FHeldCosts = false;
+}
+
+TPathFinder::TCostHold::~TCostHold() {
+  if (FFinder && --FFinder->FHolds == 0) FFinder->FHeldCosts = false;
+}
+
+bool TPathFinder::KeepHeldCosts(TPathNode* AGoal) {
+  if (FHolds == 0 || !FHeldCosts || CostKey == -1 || CostKey != FHeldKey) return false;
+  if (AGoal && (AGoal->Owner != this || AGoal->UID == -1)) return false;
+  // The steps into the last goal cost what they cost to reach it; those into the new one may
+  // cost otherwise.
+  if (FHeldGoal != -1)
+    if (TPathNode* Last = FindNode(FHeldGoal)) ForgetCostsInto(Last);
+  if (AGoal) ForgetCostsInto(AGoal);
+  return true;
+}
+
+void TPathFinder::ForgetCostsInto(TPathNode* Node) {
+  // The node's slots and the copy's links into it: only a link whose end links back keeps a
+  // cost there, in the slot of its start (costs the copy learnt wait there, not yet handed
+  // over).
+  for (int32_t S = 0; S < Node->FHighSlot; ++S) Node->FStepCosts[S] = INT32_MIN;
+  const size_t I = static_cast<size_t>(Node->FIndex);
+  if (FEdgesStale || Node->FIndex < 0 || I >= FNodes.size() || FNodes[I] != Node) return;
+  for (int32_t S = 0; S < Node->FHighSlot; ++S) {
+    const TPathNode* From = Node->Neighbours[S];
+    if (!From || From->FIndex < 0) continue;
+    const size_t FI = static_cast<size_t>(From->FIndex);
+    if (FI >= FNodes.size() || FNodes[FI] != From) continue;
+    for (int32_t E = FFirstEdge[FI]; E < FFirstEdge[FI + 1]; ++E)
+      if (FEdges[static_cast<size_t>(E)].ToIndex == Node->FIndex && FEdgeBack[static_cast<size_t>(E)] == S)
+        FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
+  }
 }
 
 TPathNode* TPathFinder::GetNearestNode() const {

@@ -119,9 +119,35 @@ public:
   // The first node in UID order with the least H evaluated in the last search; Start when none.
   TPathNode* GetNearestNode() const;
 
+  // Whose costs the next search asks for; -1: nobody's in particular.
+  int32_t CostKey = -1;
+  // While a hold lives, a search that asks for fresh costs under the same key as the search
+  // before it keeps the costs that one knew but those of the steps into either search's goal:
+  // whoever holds promises that nothing the costs read changes meanwhile but the goal.
+  class TCostHold {
+  public:
+    explicit TCostHold(TPathFinder* Finder);
+    ~TCostHold();
+    TCostHold(const TCostHold&) = delete;
+    TCostHold& operator=(const TCostHold&) = delete;
+
+  private:
+    TPathFinder* FFinder;
+  };
+
 private:
   friend class TPathNode;
   bool RunSearch(bool FullSearch, bool& Stuck);
+  // The holds alive, and what the last search under them leaves to the next: its key and
+  // goal, and whether its costs may be kept.
+  int32_t FHolds = 0;
+  bool FHeldCosts = false;
+  int32_t FHeldKey = -1;
+  int32_t FHeldGoal = -1;  // UID; -1 none
+  bool FSearching = false;
+  // Fresh costs for a search under a hold: true when the last one's could be kept.
+  bool KeepHeldCosts(TPathNode* AGoal);
+  void ForgetCostsInto(TPathNode* Node);
   // Counter readings at the start and the end of the last search that ran to its end; turned
   // into microseconds when read.
   int64_t FSearchStart = 0, FTimedStart = 0, FTimedStop = 0;

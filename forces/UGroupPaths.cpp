@@ -2,6 +2,7 @@
 // the cost of a step and of a whole path, the land move class that stands for the stack,
 // the next region of the path, and stopping or shortening a move.
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
+#include "database/UPathFinder.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UMovementRules.h"
@@ -24,6 +26,23 @@ namespace {
 constexpr int32_t MoveClassCount = 13;
 
 int32_t MainMap() { return GameWorld ? GameWorld->MainMapUID : 0; }
+
+// Tells the faction's path finder whose costs its searches ask while it lives: under a hold,
+// the searches of one unit keep each other's costs.
+class TCostKeyScope {
+public:
+  TCostKeyScope(TPathFinder* Finder, int32_t Key) : FFinder(Finder) {
+    if (FFinder) FFinder->CostKey = Key;
+  }
+  ~TCostKeyScope() {
+    if (FFinder) FFinder->CostKey = -1;
+  }
+  TCostKeyScope(const TCostKeyScope&) = delete;
+  TCostKeyScope& operator=(const TCostKeyScope&) = delete;
+
+private:
+  TPathFinder* FFinder;
+};
 
 int32_t& CacheEntry(std::vector<int32_t>& Cache, int32_t Terrain) {
   if (static_cast<size_t>(Terrain) >= Cache.size())
@@ -93,6 +112,11 @@ int32_t TGroup::GetMoveCost(int32_t To, bool Flag) {
 int32_t TGroup::GetPathCost(bool Whole, int32_t Steps, const TIntList* APath) {
   const TIntList& P = APath ? *APath : Path;
   if (Whole) Steps = P.Count() - 1;
+  // Nothing a step's cost reads changes a unit while the path is costed: over two steps or
+  // more, each unit keeps the element that sets its pace, and what its steps read, for all.
+  std::deque<TUnit::TPaceScope> Paces;
+  if (std::min(Steps, P.Count() - 1) >= 2)
+    for (const auto& U : *this) Paces.emplace_back(*U);
   int32_t Sum = 0;
   const int32_t Unload = GetRgnToBeUnloaded(false);
   const int32_t Load = GetRgnToBeLoaded(false);
@@ -208,9 +232,17 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
     if (PathfinderUnits.empty()) PathfinderUnits.push_back(Get(0));
     Step = 50;
     int32_t BestRank = 4;
+    const TFaction* Faction = GetFaction();
+    TPathFinder* Finder = Faction ? Faction->PathFinder.get() : nullptr;
     for (TUnit* U : PathfinderUnits) {
       CandidatePath.Clear();
-      if (!U->PathExists(Origin, Destination, Mode, &CandidatePath)) {
+      bool Found;
+      {
+        // A unit without elements reports every step it is asked for: it keeps no costs.
+        const TCostKeyScope Key(Finder, U->Count() > 0 ? U->UID : -1);
+        Found = U->PathExists(Origin, Destination, Mode, &CandidatePath);
+      }
+      if (!Found) {
         if (Replace) Path.Clear();
         return false;
       }

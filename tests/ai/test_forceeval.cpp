@@ -2,17 +2,21 @@
 // travel decay, the comparison of travel times, and the two path caches on the sample world.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "ai/UAIForceEval.h"
 #include "core/USettings.h"
+#include "database/UPathFinder.h"
 #include "database/URegionDefs.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/ai/fleets_fixture.h"
 
 namespace {
 
@@ -320,6 +324,139 @@ TEST_F(ForceEvalTest, AnUnreachableRegionIsNotFitAndMoveTimesCompareOnlyMovingGr
   ASSERT_TRUE(G->IsMoving());
   EXPECT_EQ(E->CompareMoveTimes(*G, *Other), INT32_MAX) << "only one moves";
   EXPECT_EQ(E->CompareMoveTimes(*G, *G), 0) << "the same travel time";
+}
+
+class HeldSearchTest : public aitest::TFleetsTest {};
+
+// The searches of a pick, under a hold on the faction's path finder, cost and route as the same
+// searches each on fresh costs: a land stack's and a fleet's of two move classes (each search of
+// the fleet runs for both its units in turn, and they reach different regions), one group's
+// after the other's and alternating; without threats, and with threats that shut regions to
+// each group but the one it goes to.
+TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
+  const TRegionDefs* Map = GetRegionDefs();
+  const int32_t Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
+  ASSERT_TRUE(Line >= 0 && Home >= 0);
+  TGroup* Land = aitest::MakeStack(*Cal, Home, Line, 2, "Land");
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates, Merchants});
+  ASSERT_TRUE(Land && Fleet && Fleet->GetKind() == 2);
+  Engine->AIRunning = true;
+  ASSERT_TRUE(Cal->GetPathFinder());
+  std::vector<std::pair<TGroup*, int32_t>> Asks;
+  for (TGroup* G : {Land, Fleet})
+    for (int32_t R = 0; R < Map->Count(); ++R) Asks.push_back({G, R});
+  for (int32_t R = 1; R < Map->Count(); R += 3) Asks.push_back({R % 2 ? Land : Fleet, R});
+  auto Run = [&](bool Held) {
+    std::vector<std::string> Out;
+    std::optional<TPathFinder::TCostHold> Hold;
+    if (Held) Hold.emplace(Cal->PathFinder.get());
+    for (const auto& [G, R] : Asks) {
+      if (R == G->StartSubSpace) continue;
+      const int32_t Cost = Engine->GetPathCost(*G, R, true, false, false);
+      Out.push_back(std::to_string(G->UID) + " to " + std::to_string(R) + ": " + std::to_string(Cost) + " by " +
+                    Engine->PathCache.Get(Engine->PathCache.Count() - 1)->Strings[0]);
+    }
+    return Out;
+  };
+  // Regions threatened for the land stack (every third) and for the fleet (every tenth).
+  for (const int32_t Threats : {0, 1, 2, 3}) {
+    SCOPED_TRACE(Threats);
+    for (int32_t R = 0; R < Map->Count(); ++R) {
+      TRegion* V = Cal->Regions.Fetch(R, true);
+      V->AIThreat = (Threats & 1) && R % 3 == 0 ? Land->GetPower() + 1000 : 0;
+      V->AIOwnPower = 0;
+      V->AIOppPower = (Threats & 2) && R % 10 == 3 ? Fleet->GetPower() + 1000 : 0;
+    }
+    const std::vector<std::string> Held = Run(true), Fresh = Run(false);
+    ASSERT_EQ(Held.size(), Fresh.size());
+    for (size_t I = 0; I < Held.size(); ++I) EXPECT_EQ(Held[I], Fresh[I]);
+    EXPECT_EQ(Fleet->PathfinderUnits.size(), 2u);
+    // Both outcomes, and threatened goals reached.
+    int32_t Reached = 0, Threatened = 0;
+    for (const std::string& L : Fresh) {
+      const int32_t R = std::stoi(L.substr(L.find(" to ") + 4));
+      const bool Got = L.find(": 3000 ") == std::string::npos;
+      Reached += Got ? 1 : 0;
+      Threatened += Got && (((Threats & 1) && R % 3 == 0) || ((Threats & 2) && R % 10 == 3)) ? 1 : 0;
+    }
+    EXPECT_GT(Reached, 5);
+    EXPECT_LT(Reached, static_cast<int32_t>(Fresh.size()));
+    if (Threats != 0) EXPECT_GT(Threatened, 0);
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+  // A stack whose only unit has no elements: every step its searches ask for is reported, as
+  // many times under the hold as without.
+  TGroup* Empty = Cal->CreateGroup(Cal->Regions.Fetch(Home, true), -2, "Empty", 0, 0, false, 0, 1);
+  ASSERT_TRUE(Empty && Empty->CreateUnit(Line, -2, "Bare", 4));
+  ASSERT_EQ(Empty->Get(0)->Count(), 0);
+  auto Reports = [&](bool Held) {
+    ClearLog();
+    std::optional<TPathFinder::TCostHold> Hold;
+    if (Held) Hold.emplace(Cal->PathFinder.get());
+    for (int32_t R = 0; R < Map->Count(); R += 5)
+      if (R != Home) Engine->GetPathCost(*Empty, R, true, false, false);
+    return Count(AllLog(), "no SU in unit");
+  };
+  const int32_t Fresh = Reports(false);
+  EXPECT_GT(Fresh, 0);
+  EXPECT_EQ(Reports(true), Fresh);
+}
+
+// A stack's path cost against the plain sum of its step costs, each unit asked for each step on
+// its own: the faction's stacks, a land stack beside a unit whose slowest element is not its
+// first, and a fleet of two kinds of units, along random walks over the map's links, whole or
+// in part, with the computer player's rules on and off.
+TEST_F(HeldSearchTest, PathCostsAreThePlainSumOfStepCosts) {
+  const TRegionDefs* Map = GetRegionDefs();
+  const int32_t Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
+  ASSERT_TRUE(Line >= 0 && Home >= 0);
+  const int32_t Corps = DefOf("Imperial Infantry Corps");
+  ASSERT_GE(Corps, 0);
+  ASSERT_TRUE(aitest::MakeStack(*Cal, Home, Line, 3, "Land"));
+  ASSERT_TRUE(aitest::MakeUnitStack(*Cal, Home, {{Line}, {Corps}}));
+  ASSERT_TRUE(Stack(CoastHarbour, {Frigates, Merchants, Frigates}));
+  auto Plain = [&](TGroup& G, int32_t Steps, const TIntList& P) {
+    int32_t Sum = 0;
+    for (int32_t I = 1; I <= Steps && I < P.Count(); ++I) {
+      Sum += G.GetStepCost(GameWorld->MainMapUID, P.GetInt(I - 1), P.GetInt(I));
+      if (I == 1) {
+        bool AllAimed = G.Count() > 0;
+        for (const auto& U : G)
+          if (U->MoveTarget != P.GetInt(1)) AllAimed = false;
+        if (AllAimed) Sum -= G.GetMaxUnitProgress();
+        Sum = std::max(1, Sum);
+      }
+    }
+    return Sum;
+  };
+  std::mt19937 Rng(17);
+  int32_t Paths = 0, Passable = 0;
+  for (const bool Running : {false, true}) {
+    GameWorld->AIMove.Running = Running;
+    for (const auto& G : Cal->Groups) {
+      if (G->Count() == 0 || G->LinkedGroupUID != -1) continue;
+      for (int32_t K = 0; K < 12; ++K) {
+        TIntList P;
+        P.AddInt(G->StartSubSpace);
+        for (int32_t Len = static_cast<int32_t>(Rng() % 8) + 1; P.Count() <= Len;) {
+          const auto& Links = Map->Get(P.GetInt(P.Count() - 1))->Links;
+          if (Links.Count() == 0) break;
+          P.AddInt(Links.Get(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Links.Count())))->RegionUID);
+        }
+        // Some units aimed at the first step.
+        if (K % 3 == 0 && P.Count() > 1)
+          for (const auto& U : *G) U->MoveTarget = P.GetInt(1);
+        const int32_t Steps = K % 2 ? P.Count() - 1 : static_cast<int32_t>(Rng() % static_cast<uint32_t>(P.Count()));
+        const int32_t Cost = G->GetPathCost(K % 2 == 1, Steps, &P);
+        ASSERT_EQ(Cost, Plain(*G, Steps, P)) << G->UID << " along " << P.ToText('|') << " steps " << Steps;
+        ++Paths;
+        Passable += Steps >= 2 && Cost < 3000 ? 1 : 0;
+      }
+    }
+  }
+  GameWorld->AIMove.Running = false;
+  EXPECT_GT(Paths, 100);
+  EXPECT_GT(Passable, 10);
 }
 
 }  // namespace

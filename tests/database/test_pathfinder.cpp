@@ -720,6 +720,100 @@ TEST_F(PathFinderTest, CostsFoundBySearchesReachTheNodes) {
   }
 }
 
+// Searches under a hold against the same searches on a twin finder that asks fresh costs every
+// time, over random graphs whose costs depend on a key and let the goal alone be entered where
+// others are impassable. Between them: keys that change, searches that keep whatever costs are
+// known, node methods that ask with another method, links that change, holds that end.
+TEST_F(PathFinderTest, HeldCostsSearchAsFreshOnes) {
+  auto CostOf = [](int32_t Key, int32_t Goal, int32_t From, int32_t To) {
+    uint32_t H = static_cast<uint32_t>(Key) * 7919u ^ static_cast<uint32_t>(From) * 104729u ^
+                 static_cast<uint32_t>(To) * 1299709u;
+    H *= 2654435761u;
+    H ^= H >> 15;
+    if (To == Goal) return static_cast<int32_t>(1 + (H >> 20) % 9);
+    return H % 10 < 3 ? 3000 : static_cast<int32_t>(1 + (H >> 8) % 20);
+  };
+  constexpr int32_t N = 40;
+  // The calls of the searches compared, and of all.
+  int64_t HeldAsked = 0, FreshAsked = 0, HeldCalls = 0, FreshCalls = 0, Kept = 0, Searches = 0;
+  for (uint32_t Seed = 1; Seed <= 12; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    TPathFinder Held(0, 3000, false), Fresh(0, 3000, false);
+    Build(Held, N);
+    Build(Fresh, N);
+    auto LinkBoth = [&](int32_t A, int32_t B, bool BothWays) {
+      for (TPathFinder* PF : {&Held, &Fresh}) {
+        PF->FindNode(A)->AddNeighborByUID(B, false);
+        if (BothWays) PF->FindNode(B)->AddNeighborByUID(A, false);
+      }
+    };
+    for (int32_t I = 0; I < 3 * N; ++I) {
+      const int32_t A = static_cast<int32_t>(Rng() % N), B = static_cast<int32_t>(Rng() % N);
+      if (A != B) LinkBoth(A, B, I % 6 != 0);
+    }
+    auto Ask = [&](TPathFinder& PF, int64_t& Calls, int32_t Key, int32_t Goal) {
+      PF.OnGetCost = [&Calls, Key, Goal, CostOf](TPathNode* From, TPathNode* To) {
+        ++Calls;
+        return CostOf(Key, Goal, From->UID, To->UID);
+      };
+    };
+    auto Hold = std::make_unique<TPathFinder::TCostHold>(&Held);
+    const int32_t Starts[] = {static_cast<int32_t>(Rng() % N), static_cast<int32_t>(Rng() % N)};
+    for (int32_t Step = 0; Step < 400; ++Step) {
+      const uint32_t What = Rng() % 40;
+      const int32_t Key = What < 4 ? 2 : (What == 4 ? -1 : 1);
+      const int32_t Start = Starts[Rng() % 8 == 0 ? 1 : 0], Goal = static_cast<int32_t>(Rng() % N);
+      if (What == 5) {
+        // A search that keeps what is known, under another key's costs: not comparable, and
+        // what it adds must not be kept.
+        TIntList P;
+        Ask(Held, HeldCalls, 3, Goal);
+        Held.CostKey = 1;
+        Held.Find(Start, Goal, P, false, false);
+        Ask(Fresh, FreshCalls, 3, Goal);
+        Fresh.Find(Start, Goal, P, false, false);
+        continue;
+      }
+      if (What == 6) {
+        // A node forgets its costs, then asks them with another method between two searches.
+        Ask(Held, HeldCalls, 3, -1);
+        TPathNode* Node = Held.FindNode(Goal);
+        Node->Reset(true);
+        for (TPathNode* From : Node->Neighbours)
+          if (From) Node->GetNodeCost(From);
+        continue;
+      }
+      if (What == 7) {
+        LinkBoth(static_cast<int32_t>(Rng() % N), static_cast<int32_t>(Rng() % N), Rng() % 2 == 0);
+        for (TPathFinder* PF : {&Held, &Fresh}) PF->FindNode(Goal)->RemoveNeighbour(0);
+      }
+      // A hold that ends, and a new one at once or after a few searches without.
+      if (What == 8 || What == 9) Hold.reset();
+      if (!Hold && (What == 8 || What >= 30)) Hold = std::make_unique<TPathFinder::TCostHold>(&Held);
+      const bool Full = Rng() % 10 == 0;
+      TIntList PathHeld, PathFresh;
+      Ask(Held, HeldCalls, Key, Goal);
+      Held.CostKey = Key;
+      const int64_t Before = HeldCalls;
+      const bool Reached = Held.Find(Start, Goal, PathHeld, true, Full);
+      Ask(Fresh, FreshCalls, Key, Goal);
+      const int64_t FreshBefore = FreshCalls;
+      ASSERT_EQ(Reached, Fresh.Find(Start, Goal, PathFresh, true, Full))
+          << "step " << Step << " " << Start << " -> " << Goal << " key " << Key;
+      ASSERT_EQ(Text(PathHeld), Text(PathFresh)) << "step " << Step << " " << Start << " -> " << Goal << " key " << Key;
+      HeldAsked += HeldCalls - Before;
+      FreshAsked += FreshCalls - FreshBefore;
+      Kept += HeldCalls - Before < FreshCalls - FreshBefore ? 1 : 0;
+      ++Searches;
+    }
+    Held.CostKey = -1;
+  }
+  // Most searches under a hold keep costs, and ask far fewer.
+  EXPECT_GT(Kept * 3, Searches) << Kept;
+  EXPECT_LT(HeldAsked * 3, FreshAsked * 2) << HeldAsked << " " << FreshAsked;
+}
+
 TEST(PathNodeStorage, NodesComeAndGoAcrossManySlabs) {
   // Thousands of nodes fill several slabs; freeing them in a shuffled order and making more
   // must never hand out a slot still in use.
