@@ -272,13 +272,16 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     for (int32_t J = 0; J < UnitStringLines; ++J) {
       std::string& Field = this->*UnitStrings[J].Field;
       const std::string_view T = Line < N ? TrimView(Lines[Line]) : std::string_view("{");
-      if (T.find('{') != std::string_view::npos) {
+      if (LineScan::HoldsByte(T, '{')) {
         Field.clear();
         // The remaining strings keep their start values: an older record ends its strings here.
         for (int32_t K = J + 1; K < UnitStringLines; ++K) (this->*UnitStrings[K].Field).clear();
         break;
       }
-      Field = UnitStrings[J].Escaped ? RecordTextFromView(T) : (T == "NULL" ? std::string() : std::string(T));
+      // Assigned in place: the field keeps its storage.
+      if (UnitStrings[J].Escaped) AssignRecordTextFromView(Field, T);
+      else if (T == "NULL") Field.clear();
+      else Field.assign(T);
       ++Line;
     }
     if (UID >= 0) MakeGameUID(UID);

@@ -442,6 +442,18 @@ TEST_F(RecordTest, UnitsReadWithOneRefreshLeaveTheStackAsAddingThemOneByOne) {
 
 }  // namespace
 
+// The plain reading of a record's integer lines over the fields' start values (Want): the lines
+// from the second up to the first that is no integer line, each into its field in turn; Line
+// is left on the first line not read.
+void ReadIntegerLinesOneByOne(const TStringList& L, std::vector<int32_t>& Want, int32_t& Line) {
+  Line = 1;
+  for (size_t F = 0; F < Want.size() && Line < L.Count(); ++F, ++Line) {
+    const std::string T = Trim(L[Line]);
+    if (!IsRecordInteger(T)) break;
+    Want[F] = RecordInteger(T);
+  }
+}
+
 // An element record of any shape read as its lines read one by one: the integer lines up to
 // the first that is none, in record order, then the name unless its line holds "{", then
 // hits, cohesion and experience no lower than 0; the fields not read as a record without lines
@@ -479,11 +491,7 @@ TEST_F(RecordTest, ElementRecordsReadAsTheirLinesOneByOne) {
     std::vector<int32_t> Want;
     for (int32_t F = 0; F < FieldCount; ++F) Want.push_back((*Bare).*Fields[F]);
     int32_t Line = 1;
-    for (int32_t F = 0; F < FieldCount && Line < L.Count(); ++F, ++Line) {
-      const std::string T = Trim(L[Line]);
-      if (!IsRecordInteger(T)) break;
-      Want[static_cast<size_t>(F)] = RecordInteger(T);
-    }
+    ReadIntegerLinesOneByOne(L, Want, Line);
     std::string Name;
     if (Line < L.Count() && Trim(L[Line]).find('{') == std::string::npos) Name = RecordTextFromLine(Trim(L[Line]));
     for (int32_t F : {2, 3, 9}) Want[static_cast<size_t>(F)] = std::max(0, Want[static_cast<size_t>(F)]);
@@ -517,6 +525,8 @@ TEST_F(RecordTest, UnitRecordsReadAsTheirLinesOneByOne) {
                              "a{b", "{x}", "Old %7BGuard%7D", "50%", "1st Brigade", "  Corps Headquarters  ",
                              "-2147483648", "1234567890", "\x01" "9", "A&B&", "#CbtPower#12#CbtPower#"};
   std::mt19937 Rng(7);
+  // Read again over the record before: its strings are all replaced.
+  const std::unique_ptr<TUnit> Again = TUnit::CreateFromRecord(LinesOf("{Unit}\n{/Unit}"));
   ClearLog();
   for (int32_t Round = 0; Round < 3000; ++Round) {
     // Mostly whole runs of integers (the common record), often cut or broken somewhere.
@@ -538,11 +548,7 @@ TEST_F(RecordTest, UnitRecordsReadAsTheirLinesOneByOne) {
     std::vector<int32_t> Want;
     for (int32_t F = 0; F < FieldCount; ++F) Want.push_back((*Bare).*Fields[F]);
     int32_t Line = 1;
-    for (int32_t F = 0; F < FieldCount && Line < L.Count(); ++F, ++Line) {
-      const std::string T = Trim(L[Line]);
-      if (!IsRecordInteger(T)) break;
-      Want[static_cast<size_t>(F)] = RecordInteger(T);
-    }
+    ReadIntegerLinesOneByOne(L, Want, Line);
     for (int32_t F = 0; F < FieldCount; ++F) ASSERT_EQ((*U).*Fields[F], Want[static_cast<size_t>(F)]) << F;
     bool Ended = false;
     for (const auto& [Field, Escaped] : Strings) {
@@ -552,6 +558,8 @@ TEST_F(RecordTest, UnitRecordsReadAsTheirLinesOneByOne) {
       ASSERT_EQ((*U).*Field, Text);
       if (!Ended) ++Line;
     }
+    ASSERT_TRUE(Again->UnSerialize(L));
+    for (const auto& [Field, Escaped] : Strings) ASSERT_EQ((*Again).*Field, (*U).*Field);
   }
   // Nothing here is reported: no element, no cut, no exception.
   EXPECT_EQ(CountInLog("TUnit.UnSerialize"), 0) << AllLog();
