@@ -150,9 +150,17 @@ inline bool PlainRecordText(std::string_view T) {
   return !LineScan::AnyByteOf(T, Special, SpecialByte);
 }
 
-// RecordTextFromLine of the line; the common text (no "%", no control character) is taken
-// as it is.
+// RecordTextFromLine of the line, into Field; the common text (no "%", no control character)
+// is taken as it is, into the field's own storage.
+inline void AssignRecordTextFromView(std::string& Field, std::string_view Trimmed) {
+  if (Trimmed == "NULL") Field.clear();
+  else if (PlainRecordText(Trimmed)) Field.assign(Trimmed);
+  else Field = RecordTextFromLine(std::string(Trimmed));
+}
+
+// RecordTextFromLine of the line.
 inline std::string RecordTextFromView(std::string_view Trimmed) {
-  if (Trimmed == "NULL") return std::string();
-  return PlainRecordText(Trimmed) ? std::string(Trimmed) : RecordTextFromLine(std::string(Trimmed));
+  std::string Text;
+  AssignRecordTextFromView(Text, Trimmed);
+  return Text;
 }

@@ -258,22 +258,30 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
           sevWarning, true, false, 0);
       return false;
     }
-    int32_t Line = 1;
-    for (int32_t I = 0; I < UnitIntegerLines && Line < N; ++I, ++Line) {
-      int32_t Value = 0;
-      if (!ReadRecordIntegerLine(Lines[Line], Value)) break;
-      this->*UnitIntegers[I] = Value;
+    // The integers up to the first line that is none, read in a loop of their own.
+    int32_t Values[UnitIntegerLines];
+    const int32_t Read = ReadRecordIntegerLines(Lines.begin() + 1, std::min(UnitIntegerLines, N - 1), Values);
+    if (Read == UnitIntegerLines) {
+      // A whole record: each field stored straight at its place.
+#pragma GCC unroll 22
+      for (int32_t I = 0; I < UnitIntegerLines; ++I) this->*UnitIntegers[I] = Values[I];
+    } else {
+      for (int32_t I = 0; I < Read; ++I) this->*UnitIntegers[I] = Values[I];
     }
+    int32_t Line = 1 + Read;
     for (int32_t J = 0; J < UnitStringLines; ++J) {
       std::string& Field = this->*UnitStrings[J].Field;
       const std::string_view T = Line < N ? TrimView(Lines[Line]) : std::string_view("{");
-      if (T.find('{') != std::string_view::npos) {
+      if (LineScan::HoldsByte(T, '{')) {
         Field.clear();
         // The remaining strings keep their start values: an older record ends its strings here.
         for (int32_t K = J + 1; K < UnitStringLines; ++K) (this->*UnitStrings[K].Field).clear();
         break;
       }
-      Field = UnitStrings[J].Escaped ? RecordTextFromView(T) : (T == "NULL" ? std::string() : std::string(T));
+      // Assigned in place: the field keeps its storage.
+      if (UnitStrings[J].Escaped) AssignRecordTextFromView(Field, T);
+      else if (T == "NULL") Field.clear();
+      else Field.assign(T);
       ++Line;
     }
     if (UID >= 0) MakeGameUID(UID);

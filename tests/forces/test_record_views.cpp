@@ -30,6 +30,12 @@ TEST(RecordViews, IntegersAndTextsAsTheStringForms) {
     EXPECT_EQ(ReadRecordIntegerView(S, Value), IsRecordInteger(S));
     EXPECT_EQ(Value, IsRecordInteger(S) ? RecordInteger(S) : 12345);
     EXPECT_EQ(RecordTextFromView(S), RecordTextFromLine(S));
+    // Into a field that holds a text already: nothing of it stays.
+    for (const char* Was : {"", "old", "a field's text longer than the small string's room"}) {
+      std::string Field = Was;
+      AssignRecordTextFromView(Field, S);
+      EXPECT_EQ(Field, RecordTextFromLine(S)) << Was;
+    }
   }
 }
 

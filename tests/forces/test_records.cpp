@@ -4,6 +4,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forces/URecordText.h"
@@ -441,6 +442,18 @@ TEST_F(RecordTest, UnitsReadWithOneRefreshLeaveTheStackAsAddingThemOneByOne) {
 
 }  // namespace
 
+// The plain reading of a record's integer lines over the fields' start values (Want): the lines
+// from the second up to the first that is no integer line, each into its field in turn; Line
+// is left on the first line not read.
+void ReadIntegerLinesOneByOne(const TStringList& L, std::vector<int32_t>& Want, int32_t& Line) {
+  Line = 1;
+  for (size_t F = 0; F < Want.size() && Line < L.Count(); ++F, ++Line) {
+    const std::string T = Trim(L[Line]);
+    if (!IsRecordInteger(T)) break;
+    Want[F] = RecordInteger(T);
+  }
+}
+
 // An element record of any shape read as its lines read one by one: the integer lines up to
 // the first that is none, in record order, then the name unless its line holds "{", then
 // hits, cohesion and experience no lower than 0; the fields not read as a record without lines
@@ -478,15 +491,76 @@ TEST_F(RecordTest, ElementRecordsReadAsTheirLinesOneByOne) {
     std::vector<int32_t> Want;
     for (int32_t F = 0; F < FieldCount; ++F) Want.push_back((*Bare).*Fields[F]);
     int32_t Line = 1;
-    for (int32_t F = 0; F < FieldCount && Line < L.Count(); ++F, ++Line) {
-      const std::string T = Trim(L[Line]);
-      if (!IsRecordInteger(T)) break;
-      Want[static_cast<size_t>(F)] = RecordInteger(T);
-    }
+    ReadIntegerLinesOneByOne(L, Want, Line);
     std::string Name;
     if (Line < L.Count() && Trim(L[Line]).find('{') == std::string::npos) Name = RecordTextFromLine(Trim(L[Line]));
     for (int32_t F : {2, 3, 9}) Want[static_cast<size_t>(F)] = std::max(0, Want[static_cast<size_t>(F)]);
     for (int32_t F = 0; F < FieldCount; ++F) ASSERT_EQ((*E).*Fields[F], Want[static_cast<size_t>(F)]) << F;
     ASSERT_EQ(E->Name, Name);
   }
+}
+
+// A unit record of any shape read as its lines read one by one: the integer lines up to the
+// first that is none, in record order, then the string lines up to the first that holds "{"
+// (that one and those after it empty); the fields not read keep their start values. Lines of
+// every kind: common integers under any indentation, integers in other forms, words, braces,
+// escaped texts; records whole, short of lines or of integers, and with more lines than the
+// record has fields.
+TEST_F(RecordTest, UnitRecordsReadAsTheirLinesOneByOne) {
+  int32_t TUnit::* const Fields[] = {
+      &TUnit::UID, &TUnit::UnitType, &TUnit::FormationLevel, &TUnit::StartSubSpace, &TUnit::Active,
+      &TUnit::ParentGroupUID, &TUnit::FactionUID, &TUnit::MovePoints, &TUnit::Supplied, &TUnit::HasActed,
+      &TUnit::MoveTarget, &TUnit::HideOverride, &TUnit::FixType, &TUnit::GarrisonRegion, &TUnit::FormationPaid,
+      &TUnit::StratMoveTarget, &TUnit::PrevMoveTarget, &TUnit::PrevMovePoints, &TUnit::PaymentPending,
+      &TUnit::Reserved1, &TUnit::Reserved2, &TUnit::Reserved3};
+  const std::pair<std::string TUnit::*, bool> Strings[] = {
+      {&TUnit::Name, true},          {&TUnit::ShortName, true},     {&TUnit::CombinedName, true},
+      {&TUnit::CreationName, true},  {&TUnit::SpareText1, true},    {&TUnit::CombinedUnits, false},
+      {&TUnit::FlavorName, true},    {&TUnit::TransferTitle, true}, {&TUnit::GHQTag, true},
+      {&TUnit::GHQLink, true},       {&TUnit::CbtPowerText, false}, {&TUnit::SpareText2, true}};
+  constexpr int32_t FieldCount = static_cast<int32_t>(std::size(Fields));
+  const std::unique_ptr<TUnit> Bare = TUnit::CreateFromRecord(LinesOf("{Unit}\n{/Unit}"));
+  ASSERT_NE(Bare, nullptr);
+  const std::string Odd[] = {"0012", "-0", "99999999999", "\t7", "  5  ", "--5", "5-", "x", "", "   ", "NULL",
+                             "a{b", "{x}", "Old %7BGuard%7D", "50%", "1st Brigade", "  Corps Headquarters  ",
+                             "-2147483648", "1234567890", "\x01" "9", "A&B&", "#CbtPower#12#CbtPower#"};
+  std::mt19937 Rng(7);
+  // Read again over the record before: its strings are all replaced.
+  const std::unique_ptr<TUnit> Again = TUnit::CreateFromRecord(LinesOf("{Unit}\n{/Unit}"));
+  ClearLog();
+  for (int32_t Round = 0; Round < 3000; ++Round) {
+    // Mostly whole runs of integers (the common record), often cut or broken somewhere.
+    std::vector<std::string> Body;
+    const int32_t Count = Round % 3 == 0 ? static_cast<int32_t>(Rng() % 40) : FieldCount + static_cast<int32_t>(Rng() % 14);
+    const int32_t OddOne = static_cast<int32_t>(Rng() % 48);
+    for (int32_t I = 0; I < Count; ++I)
+      Body.push_back(I == OddOne || Rng() % 12 == 0
+                         ? Odd[Rng() % std::size(Odd)]
+                         : std::string(Rng() % 9, ' ') + std::to_string(static_cast<int32_t>(Rng() % 4000000) - 2000));
+    TStringList L;
+    L.Add("  {Unit}");
+    for (const std::string& B : Body) L.Add(B);
+    L.Add("  {/Unit}");
+    SCOPED_TRACE(L.Text());
+    const std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(L);
+    ASSERT_NE(U, nullptr);
+    // The plain reading.
+    std::vector<int32_t> Want;
+    for (int32_t F = 0; F < FieldCount; ++F) Want.push_back((*Bare).*Fields[F]);
+    int32_t Line = 1;
+    ReadIntegerLinesOneByOne(L, Want, Line);
+    for (int32_t F = 0; F < FieldCount; ++F) ASSERT_EQ((*U).*Fields[F], Want[static_cast<size_t>(F)]) << F;
+    bool Ended = false;
+    for (const auto& [Field, Escaped] : Strings) {
+      const std::string T = Trim(L[Line]);  // the end tag at the latest
+      Ended = Ended || T.find('{') != std::string::npos;
+      const std::string Text = Ended ? "" : Escaped ? RecordTextFromLine(T) : T == "NULL" ? "" : T;
+      ASSERT_EQ((*U).*Field, Text);
+      if (!Ended) ++Line;
+    }
+    ASSERT_TRUE(Again->UnSerialize(L));
+    for (const auto& [Field, Escaped] : Strings) ASSERT_EQ((*Again).*Field, (*U).*Field);
+  }
+  // Nothing here is reported: no element, no cut, no exception.
+  EXPECT_EQ(CountInLog("TUnit.UnSerialize"), 0) << AllLog();
 }
