@@ -50,6 +50,8 @@ void SelectElementAbilities(std::span<TAbiSubU* const> Candidates, const TModel*
 // The unit elements' abilities of Kind (scope 1) acting on its terrain, in walk order; the best
 // of each family among those acting on Target.
 void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Candidates);
+// The same walk, the terrain of the unit's region (RegionTerrain) already read.
+void GatherTerrainAbilities(TUnit& U, int32_t Kind, int32_t Terrain, std::vector<TAbiSubU*>& Candidates);
 void SelectTerrainAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
                             std::vector<TAbiSubU*>& List);
 // Shared by the two walks and choices above: the abilities of Own acting on Terrain with a

@@ -68,8 +68,11 @@ bool TUnit::IsInDefArea() const {
 namespace forcesrules {
 
 void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Candidates) {
+  GatherTerrainAbilities(U, Kind, RegionTerrain(U.StartSubSpace), Candidates);
+}
+
+void GatherTerrainAbilities(TUnit& U, int32_t Kind, int32_t Terrain, std::vector<TAbiSubU*>& Candidates) {
   Candidates.clear();
-  const int32_t Terrain = RegionTerrain(U.StartSubSpace);
   std::vector<TAbiSubU*> Own;
   for (const auto& E : U) {
     E->GetAbilities(1, Kind, &Own, true);
