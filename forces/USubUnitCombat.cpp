@@ -311,8 +311,12 @@ int32_t TSubUnit::GetCohesionPerc(bool AtBattleStart) {
 
 int32_t TSubUnit::GetCohesionPerc(TPowerMemo& Memo) {
   if (!rulCohesion || IsLeaderOnly()) return 100;
-  const int32_t Max = MaxCohesion(Memo);
-  return CohesionPercOf(GetCohesion(), Max);
+  return forcesrules::TroopCohesionPerc(*this, Memo);
+}
+
+int32_t forcesrules::TroopCohesionPerc(TSubUnit& E, TPowerMemo& Memo) {
+  const int32_t Max = E.MaxCohesion(Memo);
+  return CohesionPercOf(E.GetCohesion(), Max);
 }
 
 // ---- fire and battle values ---------------------------------------------------------------------

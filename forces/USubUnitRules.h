@@ -27,6 +27,9 @@ int32_t Percent(int32_t V, int32_t Modifier);
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot);
 // The terrain of a region for the ability filters; -1 without a map or region.
 int32_t RegionTerrain(int32_t RegionUID);
+// The cohesion percentage of an element that is not a leader alone, the rule of cohesion on,
+// read through Memo (TSubUnit::GetCohesionPerc(Memo) once it has found both).
+int32_t TroopCohesionPerc(TSubUnit& E, TPowerMemo& Memo);
 // Whether the element holds an ability of the stack's supply usage modifier's kind (whatever
 // its scope): without one among a stack's elements and its leader, the modifier is 100.
 bool HoldsUsageModAbility(const TSubUnit& E);
