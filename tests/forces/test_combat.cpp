@@ -927,13 +927,14 @@ TEST_F(CombatTest, ElementsReadThroughOneMemoAsEachAlone) {
 // One memo read over the elements of several stacks (as one serves a whole exchange) gives each
 // element its plain maximum cohesion and percentage, and leaves every effective level the plain
 // walks leave: many units (more than the memo searches one by one, its index growing), stacks in
-// regions of three terrains and a unit standing apart from its stack, cohesion abilities of the
-// stack and of the unit for one terrain or all, some without effect (no level, another sub-type,
-// a level lost away from home), an ability of another kind left alone, random experience and
-// homes; the elements read in stack order, backwards and in a random order. The units' and
-// stacks' averages read through it as the plain percentages give them.
+// regions of three terrains and a unit standing apart from its stack, the cohesion abilities of
+// the world above and more of the stack and of the unit for one terrain or all, some without
+// effect (no level, another sub-type, a level lost away from home), an ability of another kind
+// left alone, random experience and homes; the elements read in stack order, backwards and in a
+// random order. The units' and stacks' averages read through it as the plain percentages give
+// them.
 TEST_F(CombatTest, CohesionThroughOneMemoOverManyUnitsAsThePlainReading) {
-  MakeMap(16);
+  CohesionWorld();
   ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(P("noterrains")));
   struct TTerrainsGone {
     ~TTerrainsGone() { ModuleData().SetTerrainDefs(nullptr); }
@@ -947,9 +948,6 @@ TEST_F(CombatTest, CohesionThroughOneMemoOverManyUnitsAsThePlainReading) {
   TModel* Infantry = Models->Get(0);
   TModel* Guns = Models->Get(1);
   TModel* Hussars = Models->Get(4);
-  Infantry->SubType = 1;
-  Guns->SubType = 3;
-  Hussars->SubType = 2;
   TAbiDef* UnitOnTerrain1 = AddAbility(17, 1, {{0, 4}, {1, 90}}, 1);
   UnitOnTerrain1->ListParams[0].AddInt(1);
   TAbiDef* UnitEverywhere = AddAbility(17, 1, {{0, 3}}, 2);
