@@ -5,13 +5,13 @@
 // that loses its first units while the powers are summed (a sort taking its units out one by one)
 // reads the walk of the units left: the same walk from where the first of them begins. The
 // morale efficiency of the elements' faction and the theater of their region are read once
-// too (reading the morale changes nothing after its first reading, and nothing in the
-// computation changes the morale, the map or its areas).
+// too, and the terrain of the units' region (reading the morale changes nothing after its first
+// reading, and nothing in the computation changes the morale, the map, its terrains or its
+// areas).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class TAbiSubU;
@@ -40,8 +40,10 @@ struct TPowerMemo {
   std::vector<TStackAbilities> Stacks;
   std::vector<TUnitAbilities> Units;
   // Where each unit's walk stands among Units (once they are more than a few), and the walk
-  // read last: the elements of a computation come unit by unit.
-  std::unordered_map<const TUnit*, size_t> UnitWalks;
+  // read last: the elements of a computation come unit by unit. An open table found through the
+  // unit's address, each slot a walk's position plus one (0: free), at most half full: a unit
+  // walked costs no allocation of its own.
+  std::vector<uint32_t> UnitWalks;
   size_t LastUnit = 0;
   // Set by a computation whose stacks lose at most their first units while the memo lives and
   // change their units in no other way (a sum over the elements, a sort taking the units out
@@ -52,6 +54,9 @@ struct TPowerMemo {
   // The last faction whose morale efficiency was read, and that efficiency.
   const TFaction* MoraleFaction = nullptr;
   int32_t MoraleEfficiency = 0;
+  // The last region whose terrain was read for the units' walks, and that terrain.
+  bool TerrainRead = false;
+  int32_t TerrainRegion = 0, Terrain = -1;
   // The last region whose theater was read, and that theater.
   bool TheaterRead = false;
   int32_t TheaterRegion = 0;

@@ -311,8 +311,12 @@ int32_t TSubUnit::GetCohesionPerc(bool AtBattleStart) {
 
 int32_t TSubUnit::GetCohesionPerc(TPowerMemo& Memo) {
   if (!rulCohesion || IsLeaderOnly()) return 100;
-  const int32_t Max = MaxCohesion(Memo);
-  return CohesionPercOf(GetCohesion(), Max);
+  return forcesrules::TroopCohesionPerc(*this, Memo);
+}
+
+int32_t forcesrules::TroopCohesionPerc(TSubUnit& E, TPowerMemo& Memo) {
+  const int32_t Max = E.MaxCohesion(Memo);
+  return CohesionPercOf(E.GetCohesion(), Max);
 }
 
 // ---- fire and battle values ---------------------------------------------------------------------
@@ -608,6 +612,18 @@ const TArea* TheaterOf(int32_t Region, TPowerMemo& Memo) {
   return Memo.Theater;
 }
 
+// The terrain of the region (RegionTerrain), read once per memo for the region of the units
+// walked one after the other. None found is not kept: a terrain missing from the list is
+// reported at each reading.
+int32_t TerrainOf(int32_t Region, TPowerMemo& Memo) {
+  if (Memo.TerrainRead && Memo.TerrainRegion == Region) return Memo.Terrain;
+  const int32_t Terrain = forcesrules::RegionTerrain(Region);
+  Memo.TerrainRead = Terrain != -1;
+  Memo.TerrainRegion = Region;
+  Memo.Terrain = Terrain;
+  return Terrain;
+}
+
 // What the reads name, as a memo keeps it.
 TPowerMemo::TReadKey KeyOf(const TElementReads& R) {
   TPowerMemo::TReadKey K;
@@ -625,6 +641,50 @@ TPowerMemo::TReadKey KeyOf(const TElementReads& R) {
   return K;
 }
 
+// The slot of the memo's unit index where U's walk is or would go; the index is not empty.
+size_t UnitWalkSlot(const TPowerMemo& Memo, const TUnit* U) {
+  const std::vector<uint32_t>& Index = Memo.UnitWalks;
+  const size_t Mask = Index.size() - 1;
+  size_t Slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(U) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & Mask;
+  while (Index[Slot] != 0 && Memo.Units[Index[Slot] - 1].Unit != U) Slot = (Slot + 1) & Mask;
+  return Slot;
+}
+
+// The memo's unit index made anew for its walks, with room for twice as many.
+void RebuildUnitWalks(TPowerMemo& Memo) {
+  size_t Size = 16;
+  while (Size < 4 * Memo.Units.size()) Size *= 2;
+  Memo.UnitWalks.assign(Size, 0);
+  for (size_t W = 0; W < Memo.Units.size(); ++W)
+    Memo.UnitWalks[UnitWalkSlot(Memo, Memo.Units[W].Unit)] = static_cast<uint32_t>(W + 1);
+}
+
+// Where U's walk stands among the memo's walks; their count when U has none. A few walks are
+// searched from the last made; more are found through the index, made once they have grown
+// past a few.
+constexpr size_t FewWalks = 8;
+size_t FindUnitWalk(TPowerMemo& Memo, const TUnit* U) {
+  const std::vector<TPowerMemo::TUnitAbilities>& Walks = Memo.Units;
+  if (Walks.size() <= FewWalks) {
+    for (size_t W = Walks.size(); W-- > 0;)
+      if (Walks[W].Unit == U) return W;
+    return Walks.size();
+  }
+  if (Memo.UnitWalks.empty()) RebuildUnitWalks(Memo);
+  const uint32_t At = Memo.UnitWalks[UnitWalkSlot(Memo, U)];
+  return At != 0 ? At - 1 : Walks.size();
+}
+
+// The walk at W, just made, entered in the index (once there is one).
+void IndexUnitWalk(TPowerMemo& Memo, size_t W) {
+  if (Memo.UnitWalks.empty()) return;
+  if (2 * Memo.Units.size() > Memo.UnitWalks.size()) {
+    RebuildUnitWalks(Memo);
+    return;
+  }
+  Memo.UnitWalks[UnitWalkSlot(Memo, Memo.Units[W].Unit)] = static_cast<uint32_t>(W + 1);
+}
+
 int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known = nullptr);
 int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known,
                         forcesrules::TStackCohesion* Walk = nullptr);
@@ -638,8 +698,9 @@ int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo) {
   Reads.M = E.GetModel();
   if (!Reads.M) return 1;
   Reads.Exp = E.GetExpLevel();
-  Reads.G = E.GetGroup();
+  // The stack is the unit's (GetGroup): the unit looked up once.
   Reads.U = E.GetUnit();
+  Reads.G = Reads.U ? Reads.U->GetGroup() : nullptr;
   if (!Reads.G || !Reads.U || !Reads.G->Faction) return MaxCohesionOf(E, nullptr);
   Reads.F = E.GetFaction();
   Reads.Theater = Reads.F && Areas ? TheaterOf(Reads.G->StartSubSpace, Memo) : nullptr;
@@ -731,29 +792,16 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
       // One walk per unit; the elements come unit by unit, so the walk read last is looked at
       // first. A few walks are searched from the last made; more are found through their
       // index, made once they have grown past a few.
-      constexpr size_t FewWalks = 8;
       std::vector<TPowerMemo::TUnitAbilities>& Walks = Memo->Units;
-      std::unordered_map<const TUnit*, size_t>& Index = Memo->UnitWalks;
       size_t& Last = Memo->LastUnit;
       if (Last >= Walks.size() || Walks[Last].Unit != U) {
-        if (Index.empty() && Walks.size() > FewWalks)
-          for (size_t W = 0; W < Walks.size(); ++W) Index.emplace(Walks[W].Unit, W);
-        size_t Found = Walks.size();
-        if (!Index.empty()) {
-          if (const auto It = Index.find(U); It != Index.end()) Found = It->second;
-        } else {
-          for (size_t W = Walks.size(); W-- > 0;)
-            if (Walks[W].Unit == U) {
-              Found = W;
-              break;
-            }
-        }
+        const size_t Found = FindUnitWalk(*Memo, U);
         if (Found == Walks.size()) {
           TPowerMemo::TUnitAbilities Walk;
           Walk.Unit = U;
-          forcesrules::GatherTerrainAbilities(*U, 17, Walk.Candidates);
+          forcesrules::GatherTerrainAbilities(*U, 17, TerrainOf(U->StartSubSpace, *Memo), Walk.Candidates);
           Walks.push_back(std::move(Walk));
-          if (!Index.empty()) Index.emplace(U, Found);
+          IndexUnitWalk(*Memo, Found);
         }
         Last = Found;
       }
@@ -880,9 +928,10 @@ double TSubUnit::GetPower(TPowerMemo& Memo) {
   const int32_t Exp = GetExpLevel();
   // The attack values read the faction before anything looks the unit up.
   TFaction* const AttackFaction = GetFaction();
-  TGroup* const G = GetGroup();
-  TFaction* const F = GetFaction();
+  // The stack is the unit's (GetGroup): the unit looked up once.
   TUnit* const U = GetUnit();
+  TGroup* const G = U ? U->GetGroup() : nullptr;
+  TFaction* const F = GetFaction();
   const bool Away = U && IsAwayFromHome();
   TElementReads Reads;
   Reads.M = M;

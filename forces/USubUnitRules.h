@@ -27,6 +27,9 @@ int32_t Percent(int32_t V, int32_t Modifier);
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot);
 // The terrain of a region for the ability filters; -1 without a map or region.
 int32_t RegionTerrain(int32_t RegionUID);
+// The cohesion percentage of an element that is not a leader alone, the rule of cohesion on,
+// read through Memo (TSubUnit::GetCohesionPerc(Memo) once it has found both).
+int32_t TroopCohesionPerc(TSubUnit& E, TPowerMemo& Memo);
 // Whether the element holds an ability of the stack's supply usage modifier's kind (whatever
 // its scope): without one among a stack's elements and its leader, the modifier is 100.
 bool HoldsUsageModAbility(const TSubUnit& E);
@@ -50,6 +53,8 @@ void SelectElementAbilities(std::span<TAbiSubU* const> Candidates, const TModel*
 // The unit elements' abilities of Kind (scope 1) acting on its terrain, in walk order; the best
 // of each family among those acting on Target.
 void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Candidates);
+// The same walk, the terrain of the unit's region (RegionTerrain) already read.
+void GatherTerrainAbilities(TUnit& U, int32_t Kind, int32_t Terrain, std::vector<TAbiSubU*>& Candidates);
 void SelectTerrainAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,
                             std::vector<TAbiSubU*>& List);
 // Shared by the two walks and choices above: the abilities of Own acting on Terrain with a

@@ -67,14 +67,25 @@ bool TUnit::IsInDefArea() const {
 
 namespace forcesrules {
 
-void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Candidates) {
+namespace {
+// The walk of both GatherTerrainAbilities, made in each: the daily walks of every unit read
+// the terrain themselves, with no call more than before.
+inline void GatherOnTerrain(TUnit& U, int32_t Kind, int32_t Terrain, std::vector<TAbiSubU*>& Candidates) {
   Candidates.clear();
-  const int32_t Terrain = RegionTerrain(U.StartSubSpace);
   std::vector<TAbiSubU*> Own;
   for (const auto& E : U) {
     E->GetAbilities(1, Kind, &Own, true);
     KeepTerrainAbilities(Own, Terrain, Candidates);
   }
+}
+}  // namespace
+
+void GatherTerrainAbilities(TUnit& U, int32_t Kind, std::vector<TAbiSubU*>& Candidates) {
+  GatherOnTerrain(U, Kind, RegionTerrain(U.StartSubSpace), Candidates);
+}
+
+void GatherTerrainAbilities(TUnit& U, int32_t Kind, int32_t Terrain, std::vector<TAbiSubU*>& Candidates) {
+  GatherOnTerrain(U, Kind, Terrain, Candidates);
 }
 
 void SelectTerrainAbilities(const std::vector<TAbiSubU*>& Candidates, const TModel* Target,

@@ -19,6 +19,7 @@
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
+#include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 
@@ -329,13 +330,14 @@ int32_t TUnit::GetAvgCohesionPerc() const {
 }
 
 // The elements' maxima read the same walks of the stack's and unit's cohesion abilities: one
-// walk for them all, nothing changing between them.
+// walk for them all, nothing changing between them. Each element is asked once whether it is
+// a leader alone.
 int32_t TUnit::GetAvgCohesionPerc(TPowerMemo& Memo) const {
   if (!rulCohesion || Count() == 0 || IsLeaderOnly()) return 100;
   int32_t Sum = 0, N = 0;
   for (const auto& E : *this) {
     if (E->IsLeaderOnly()) continue;
-    Sum += E->GetCohesionPerc(Memo);
+    Sum += forcesrules::TroopCohesionPerc(*E, Memo);
     ++N;
   }
   return N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "database/UTerrainDef.h"
 #include "forces/UPowerMemo.h"
 #include "forces/UStackCohesion.h"
 #include "forces/USubUnitRules.h"
@@ -921,6 +922,131 @@ TEST_F(CombatTest, ElementsReadThroughOneMemoAsEachAlone) {
   }
   EXPECT_NE(After, Before) << "the stack ability left with the divisions";
   for (auto& U : Out) Army->TObjectList<TUnit>::Add(std::move(U));
+}
+
+// One memo read over the elements of several stacks (as one serves a whole exchange) gives each
+// element its plain maximum cohesion and percentage, and leaves every effective level the plain
+// walks leave: many units (more than the memo searches one by one, its index growing), stacks in
+// regions of three terrains and a unit standing apart from its stack, the cohesion abilities of
+// the world above and more of the stack and of the unit for one terrain or all, some without
+// effect (no level, another sub-type, a level lost away from home), an ability of another kind
+// left alone, random experience and homes; the elements read in stack order, backwards and in a
+// random order. The units' and stacks' averages read through it as the plain percentages give
+// them.
+TEST_F(CombatTest, CohesionThroughOneMemoOverManyUnitsAsThePlainReading) {
+  CohesionWorld();
+  ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(P("noterrains")));
+  struct TTerrainsGone {
+    ~TTerrainsGone() { ModuleData().SetTerrainDefs(nullptr); }
+  } Gone;
+  for (int32_t T = 0; T < 3; ++T) {
+    auto D = std::make_unique<TTerrainDef>();
+    D->UID = T;
+    TerrainDefs->Add(std::move(D));
+  }
+  for (int32_t R = 0; R < 16; ++R) GetRegionDefs()->Get(R)->SetTerrainType(R % 3);
+  TModel* Infantry = Models->Get(0);
+  TModel* Guns = Models->Get(1);
+  TModel* Hussars = Models->Get(4);
+  TAbiDef* UnitOnTerrain1 = AddAbility(17, 1, {{0, 4}, {1, 90}}, 1);
+  UnitOnTerrain1->ListParams[0].AddInt(1);
+  TAbiDef* UnitEverywhere = AddAbility(17, 1, {{0, 3}}, 2);
+  TAbiDef* UnitOfHussars = AddAbility(17, 1, {{0, 5}, {1, 110}}, 3);
+  UnitOfHussars->ListParams[1].AddInt(2);
+  TAbiDef* StackOnTerrain2 = AddAbility(17, 2, {{0, -2}, {1, 120}}, 1);
+  StackOnTerrain2->ListParams[0].AddInt(2);
+  TAbiDef* StackForInfantry = AddAbility(17, 2, {{0, 6}}, 2);
+  StackForInfantry->ListParams[2].AddInt(1);
+  Give(Infantry, UnitOnTerrain1, 1, 2);
+  Give(Infantry, UnitEverywhere, 0, 1);  // from the first level of experience on
+  Give(Infantry, UnitOfHussars, 2);
+  Give(Guns, UnitEverywhere, 1);
+  Give(Guns, StackOnTerrain2, 1, 3);
+  Give(Guns, AddAbility(20, 1, {{0, 1}}), 1);
+  Give(Hussars, UnitOfHussars, 1);
+  Give(Hussars, StackForInfantry, 1, 2);
+  rulNationalMorale = 0;
+  North->Morale = 80;
+  North->Slots = {{0, 4}, {1, -3}};
+  North->Modifiers = {{15, 3}, {17, 10}};
+  std::vector<TGroup*> Stacks;
+  // Terrains 0, 1, 2 and 0 again, the last stack outside the infantry's and hussars' home.
+  for (int32_t Region : {12, 7, 8, 3})
+    Stacks.push_back(StackOf(North, {4, 0, 4, 1, 4, 4, 0, 4, 4, 0, 4, 1, 4, 4, 0, 4}, Region));
+  Stacks[0]->Get(5)->StartSubSpace = 13;
+  std::mt19937 Random(41);
+  std::set<int32_t> Maxima;
+  for (int32_t Round = 0; Round < 6; ++Round) {
+    SCOPED_TRACE(Round);
+    Infantry->HomeArea = Round % 2 == 0 ? 1 : -1;
+    Hussars->HomeArea = Round % 3 == 0 ? 1 : -1;
+    std::vector<TSubUnit*> Elements;
+    for (TGroup* G : Stacks)
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          // Mostly alike, as a unit's elements are, sometimes not.
+          E->ExpLevel = Random() % 4 == 0 ? static_cast<int32_t>(Random() % 5) : 1;
+          E->Cohesion = static_cast<int32_t>(Random() % 80);
+          E->RebuildAbilities();
+          Elements.push_back(E.get());
+        }
+    const auto Mark = [&] {
+      for (TGroup* G : Stacks) MarkEffectiveLevels(*G);
+    };
+    const auto Levels = [&] {
+      std::vector<std::vector<int32_t>> L;
+      for (TGroup* G : Stacks) L.push_back(EffectiveLevels(*G));
+      return L;
+    };
+    Mark();
+    std::vector<int32_t> Max, Perc;
+    for (TSubUnit* E : Elements) {
+      Max.push_back(E->MaxCohesion());
+      Perc.push_back(E->GetCohesionPerc(false));
+    }
+    Maxima.insert(Max.begin(), Max.end());
+    const std::vector<std::vector<int32_t>> Plain = Levels();
+    std::vector<size_t> Order(Elements.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    for (int32_t Pass = 0; Pass < 3; ++Pass) {
+      SCOPED_TRACE(Pass);
+      if (Pass == 1) std::reverse(Order.begin(), Order.end());
+      if (Pass == 2) std::shuffle(Order.begin(), Order.end(), Random);
+      Mark();
+      TPowerMemo Memo;
+      for (size_t I : Order) {
+        EXPECT_EQ(Elements[I]->MaxCohesion(Memo), Max[I]) << I;
+        EXPECT_EQ(Elements[I]->GetCohesionPerc(Memo), Perc[I]) << I;
+      }
+      EXPECT_EQ(Levels(), Plain);
+    }
+    // The averages: the elements' percentages, leaders alone left out, then the units'.
+    Mark();
+    TPowerMemo Memo;
+    size_t I = 0;
+    for (TGroup* G : Stacks) {
+      int32_t StackSum = 0, Units = 0;
+      for (const auto& U : *G) {
+        int32_t Sum = 0, N = 0;
+        for (const auto& E : *U) {
+          if (!E->IsLeaderOnly()) {
+            Sum += Perc[I];
+            ++N;
+          }
+          ++I;
+        }
+        const int32_t Average = N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(Sum) / N)) : 0;
+        EXPECT_EQ(U->GetAvgCohesionPerc(Memo), Average);
+        if (!U->IsLeaderOnly()) {
+          StackSum += Average;
+          ++Units;
+        }
+      }
+      EXPECT_EQ(G->GetAvgCohesionPerc(), static_cast<int32_t>(std::nearbyint(static_cast<double>(StackSum) / Units)));
+    }
+    EXPECT_EQ(Levels(), Plain);
+  }
+  EXPECT_GT(Maxima.size(), 12u);
 }
 
 // A stack's cohesion walk gives each element the maximum cohesion and the recovery it has
