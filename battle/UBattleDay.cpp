@@ -69,6 +69,7 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
     FRoundList.clear();
     FRoundInfos.clear();
     FUnitEntries.clear();
+    FSupplyPresence.clear();
     FAttackers.Reset(0);
   };
 
@@ -167,6 +168,9 @@ void TBattleEngine::FightRound(TRegionCmn* Cmn) {
   const int32_t R = FRegionUID;
   const bool First = FRound == 0;
   const std::string Name = RegionName();
+  // What the round's stacks were read to hold is read afresh: the steps before its actions
+  // may change their elements in any way.
+  FSupplyPresence.clear();
 
   FStep = StepRounds + 1;
   BattleLog({"Battle in", R, Name, "Day:", FDay, "Round:", FRound});

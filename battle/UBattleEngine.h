@@ -229,6 +229,11 @@ public:
   // up to a tenth of Loser's morale in one battle.
   void TransferNationalMorale(TFaction* Gainer, TFaction* Loser, int32_t Points);
 
+  // Whether a unit of the stack is a supply unit, as StackHasSupplyUnit answers: kept for each
+  // stack from one exchange to the next of a round while its units and their element lists
+  // stay as they were read (an action changes no element's model).
+  bool SupplyUnitPresent(const TGroup& G);
+
   // ---- defender choice ----
   // The element of Defender that Attacker fires at (Range > 0) or assaults (0), with the
   // attacker's charge or disruption decided on the way (its Charging mark). A support-only
@@ -309,6 +314,14 @@ private:
   TPositionBag FTargets;
   std::vector<int32_t> FTargetCopies;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
+  // SupplyUnitPresent's answers of the round, each with the units and element lists it read.
+  struct TSupplyPresence {
+    const TGroup* Group = nullptr;
+    bool Present = false;
+    std::vector<const TUnit*> Units;
+    std::vector<uint64_t> Lists;
+  };
+  std::vector<TSupplyPresence> FSupplyPresence;
 
   // The unit's first entry of the current round in the log on that side (FindEntry's answer,
   // found by a walk of the side's entries when FindFlagEntries is set).
