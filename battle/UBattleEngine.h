@@ -30,6 +30,7 @@ class TBattleLogUnitInfo;
 class TGameSim;
 class TRandomBag;
 class TGroup;
+class TModel;
 class TRegionCmn;
 class TStructure;
 class TSubUnit;
@@ -187,6 +188,9 @@ public:
   // abilities for each reading, without the day's kept walks and the exchanges' shared ones (a
   // slower way that must give the same day).
   bool PlainCohesionReads = false;
+  // Reads each entry's reach and whether it may act on the field at every weighing of the
+  // attacker draw, instead of once a round (a slower way that must give the same day).
+  bool PlainReachReads = false;
 
   // ---- the exchange: one element fires at or assaults one enemy element ----
   // Builds the values of both sides (fire and protection, or troop quality and assault),
@@ -314,6 +318,16 @@ private:
   TPositionBag FTargets;
   std::vector<int32_t> FTargetCopies;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
+  // What the attacker draw reads of an entry's element that no action of the round changes:
+  // its weapon's reach on the round's field, and whether it may never act here (a lone
+  // leader, a target type kept off land, no move type, a field it cannot cross). Read once
+  // per entry when the reads report nothing; Kept false: read at every weighing.
+  struct TEntryReach {
+    bool Kept = false;
+    bool Barred = false;
+    int32_t Reach = 0;
+  };
+  std::vector<TEntryReach> FReaches;  // per entry of FRoundList
   // SupplyUnitPresent's answers of the round, each with the units and element lists it read.
   struct TSupplyPresence {
     const TGroup* Group = nullptr;
@@ -335,6 +349,11 @@ private:
   void EndDay(TRegionCmn* Cmn);
   // Copies of the entry in the attacker draw at the current range; 0 when it may not act.
   int32_t AttackerCopies(int32_t Index, bool Report);
+  // Fills FReaches for the round sub-list (none kept for plain reads).
+  void KeepReaches();
+  // Whether the element may never act on this day's field: a target type kept off land, no
+  // move type, or a field it cannot cross.
+  bool BarredFromField(TSubUnit& E, const TModel& M);
   void WeighAttackers();
   int32_t DrawAttacker();
   std::string RegionName() const;
