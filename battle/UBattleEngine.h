@@ -13,6 +13,7 @@
 // hosted headless draw the same game numbers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -340,6 +341,21 @@ private:
   // The unit's first entry of the current round in the log on that side (FindEntry's answer,
   // found by a walk of the side's entries when FindFlagEntries is set).
   TBattleLogUnitInfo* RoundEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide);
+  // Where the flags of one of the exchange's two elements go: the unit and round they were
+  // found for, and the entry found in its faction's log and in the other faction's, each with
+  // the number the list it was found in had then (the entry holds while that list has not
+  // moved; another faction's list has another number).
+  struct TFlagTarget {
+    const TUnit* Unit = nullptr;
+    int32_t Round = -1;
+    struct TFound {
+      bool Read = false;
+      uint64_t Stamp = 0;
+      TBattleLogUnitInfo* Entry = nullptr;
+    } OwnEntry, OtherEntry;
+  };
+  std::array<TFlagTarget, 2> FFlagTargets;  // the attacker's, the defender's
+  TBattleLogUnitInfo* KeptEntry(TFlagTarget::TFound& K, TFaction& F, const TUnit* Unit, bool FirstSide);
   void AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value);
 
   void StartDay(int32_t RegionUID, int32_t Day);
