@@ -398,11 +398,7 @@ TEST_F(ActionTest, KeptReachesGiveTheDayOfReadsAtEveryWeighing) {
     EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
     Run.Log = BattleLines();
     Run.Warnings = CountOf(Lines(0, "main.txt"), "No faction modifier") - Before;
-    for (TGroup* G : {A, B})
-      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
-        TGroup* X = G;
-        G->GetFaction()->KillGroup(X, false);
-      }
+    RemoveStacks({A, B});
     return Run;
   };
   const TRun Kept = Fight(false, false);

@@ -254,11 +254,7 @@ TEST_F(ExchangeTest, KeptFlagEntriesFollowTheListsAndTheElementsSides) {
     EXPECT_TRUE(A->BorrowUnit(UA, false, true));
     Both();
     Keep();
-    for (TGroup* G : {A, B, W})
-      if (G->GetFaction()->GetGroupByUID(G->UID, true)) {
-        TGroup* Y = G;
-        G->GetFaction()->KillGroup(Y, false);
-      }
+    RemoveStacks({A, B, W});
     return Books;
   };
   const TBooks Kept = Run(false);
