@@ -19,6 +19,7 @@
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
+#include "factions/UFacModMatrix.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
@@ -69,6 +70,8 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
     FRoundList.clear();
     FRoundInfos.clear();
     FUnitEntries.clear();
+    FSupplyPresence.clear();
+    FReaches.clear();
     FAttackers.Reset(0);
   };
 
@@ -167,6 +170,9 @@ void TBattleEngine::FightRound(TRegionCmn* Cmn) {
   const int32_t R = FRegionUID;
   const bool First = FRound == 0;
   const std::string Name = RegionName();
+  // What the round's stacks were read to hold is read afresh: the steps before its actions
+  // may change their elements in any way.
+  FSupplyPresence.clear();
 
   FStep = StepRounds + 1;
   BattleLog({"Battle in", R, Name, "Day:", FDay, "Round:", FRound});
@@ -251,6 +257,7 @@ void TBattleEngine::FightRound(TRegionCmn* Cmn) {
   FUnitEntries.clear();
   for (int32_t I = 0; I < static_cast<int32_t>(FRoundList.size()); ++I)
     if (TSubUnit* E = FRoundList[static_cast<size_t>(I)]) FUnitEntries[E->GetUnit()].push_back(I);
+  KeepReaches();
   RangeLoop(Cmn);
   EndRound(Cmn);
 }
@@ -267,22 +274,49 @@ int32_t TBattleEngine::AttackerCopies(int32_t Index, bool Report) {
   // still comes only for an element in reach with shots left.
   if (FRange > 0 && E->ActionCount >= Info.RoundROF) return 0;
   if (FRange == 0 && (E->RoundMark != 0 || E->IsSupport())) return 0;
-  if (std::min(FMaxRange, E->GetRange(-4) + FRangeMod) < FRange) return 0;
+  const TEntryReach* K = static_cast<size_t>(Index) < FReaches.size() && FReaches[static_cast<size_t>(Index)].Kept
+                             ? &FReaches[static_cast<size_t>(Index)]
+                             : nullptr;
+  if ((K ? K->Reach : std::min(FMaxRange, E->GetRange(-4) + FRangeMod)) < FRange) return 0;
   if (FRange > 0 && M->Kind == 2 && E->GetAmmoUsage() > E->Ammo) {
     if (Report && FullDebug) BattleLog({"NAVAL:", E->GetName(), "bypassed, not enough ammos"});
     return 0;
   }
-  if (E->IsLeaderOnly()) return 0;
+  if (K ? K->Barred : E->IsLeaderOnly()) return 0;
   if (rulCohesion) {
     if (E->BattleMark != 0) return 0;
     if (TUnit* U = E->GetUnit(); U && U->IsMostlyMarked()) return 0;
   }
-  if (FLand && M->TargetType == 2) return 0;
+  if (!K && BarredFromField(*E, *M)) return 0;
+  return InitiativeCopies(Info.RoundInitiative);
+}
+
+bool TBattleEngine::BarredFromField(TSubUnit& E, const TModel& M) {
+  if (FLand && M.TargetType == 2) return true;
   // A model without a move type crosses nothing (checked here: the terrain's own look-up
   // treats it as a fault of the module).
-  if (M->MoveType < 0 || M->MoveType >= MoveTypeCount) return 0;
-  if (E->GetTerrainDayCost(FRegionTerrainUID, FWeather) == ImpassableCost) return 0;
-  return InitiativeCopies(Info.RoundInitiative);
+  if (M.MoveType < 0 || M.MoveType >= MoveTypeCount) return true;
+  return E.GetTerrainDayCost(FRegionTerrainUID, FWeather) == ImpassableCost;
+}
+
+void TBattleEngine::KeepReaches() {
+  FReaches.assign(FRoundList.size(), TEntryReach());
+  // A read that reports (a field outside the terrains, a faction modifier outside the matrix,
+  // the debug notes) is made at every weighing, as often as it would be.
+  const TTerrainDefs* Terrains = TerrainDefs;
+  if (PlainReachReads || FullDebug || !Terrains || FRegionTerrainUID < 0 || FRegionTerrainUID >= Terrains->Count())
+    return;
+  for (size_t I = 0; I < FRoundList.size(); ++I) {
+    TSubUnit* E = FRoundList[I];
+    const TModel* M = E ? E->GetModel() : nullptr;
+    if (!M) continue;
+    const int32_t Scope = M->Family == -1 ? TFacModMatrix::NoScope : M->Family;
+    if (E->GetFaction() && !(TFacModMatrix::InRange(44, Scope) && TFacModMatrix::InRange(45, Scope))) continue;
+    TEntryReach& K = FReaches[I];
+    K.Kept = true;
+    K.Reach = std::min(FMaxRange, E->GetRange(-4) + FRangeMod);
+    K.Barred = E->IsLeaderOnly() || BarredFromField(*E, *M);
+  }
 }
 
 void TBattleEngine::WeighAttackers() {

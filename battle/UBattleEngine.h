@@ -13,6 +13,7 @@
 // hosted headless draw the same game numbers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -30,6 +31,7 @@ class TBattleLogUnitInfo;
 class TGameSim;
 class TRandomBag;
 class TGroup;
+class TModel;
 class TRegionCmn;
 class TStructure;
 class TSubUnit;
@@ -187,6 +189,9 @@ public:
   // abilities for each reading, without the day's kept walks and the exchanges' shared ones (a
   // slower way that must give the same day).
   bool PlainCohesionReads = false;
+  // Reads each entry's reach and whether it may act on the field at every weighing of the
+  // attacker draw, instead of once a round (a slower way that must give the same day).
+  bool PlainReachReads = false;
 
   // ---- the exchange: one element fires at or assaults one enemy element ----
   // Builds the values of both sides (fire and protection, or troop quality and assault),
@@ -228,6 +233,11 @@ public:
   // Adds Points of loss to Loser's morale pool; every 100 pass one morale point to Gainer,
   // up to a tenth of Loser's morale in one battle.
   void TransferNationalMorale(TFaction* Gainer, TFaction* Loser, int32_t Points);
+
+  // Whether a unit of the stack is a supply unit, as StackHasSupplyUnit answers: kept for each
+  // stack from one exchange to the next of a round while its units and their element lists
+  // stay as they were read (an action changes no element's model).
+  bool SupplyUnitPresent(const TGroup& G);
 
   // ---- defender choice ----
   // The element of Defender that Attacker fires at (Range > 0) or assaults (0), with the
@@ -309,10 +319,43 @@ private:
   TPositionBag FTargets;
   std::vector<int32_t> FTargetCopies;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
+  // What the attacker draw reads of an entry's element that no action of the round changes:
+  // its weapon's reach on the round's field, and whether it may never act here (a lone
+  // leader, a target type kept off land, no move type, a field it cannot cross). Read once
+  // per entry when the reads report nothing; Kept false: read at every weighing.
+  struct TEntryReach {
+    bool Kept = false;
+    bool Barred = false;
+    int32_t Reach = 0;
+  };
+  std::vector<TEntryReach> FReaches;  // per entry of FRoundList
+  // SupplyUnitPresent's answers of the round, each with the units and element lists it read.
+  struct TSupplyPresence {
+    const TGroup* Group = nullptr;
+    bool Present = false;
+    std::vector<const TUnit*> Units;
+    std::vector<uint64_t> Lists;
+  };
+  std::vector<TSupplyPresence> FSupplyPresence;
 
   // The unit's first entry of the current round in the log on that side (FindEntry's answer,
   // found by a walk of the side's entries when FindFlagEntries is set).
   TBattleLogUnitInfo* RoundEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide);
+  // Where the flags of one of the exchange's two elements go: the unit and round they were
+  // found for, and the entry found in its faction's log and in the other faction's, each with
+  // the number the list it was found in had then (the entry holds while that list has not
+  // moved; another faction's list has another number).
+  struct TFlagTarget {
+    const TUnit* Unit = nullptr;
+    int32_t Round = -1;
+    struct TFound {
+      bool Read = false;
+      uint64_t Stamp = 0;
+      TBattleLogUnitInfo* Entry = nullptr;
+    } OwnEntry, OtherEntry;
+  };
+  std::array<TFlagTarget, 2> FFlagTargets;  // the attacker's, the defender's
+  TBattleLogUnitInfo* KeptEntry(TFlagTarget::TFound& K, TFaction& F, const TUnit* Unit, bool FirstSide);
   void AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value);
 
   void StartDay(int32_t RegionUID, int32_t Day);
@@ -322,6 +365,11 @@ private:
   void EndDay(TRegionCmn* Cmn);
   // Copies of the entry in the attacker draw at the current range; 0 when it may not act.
   int32_t AttackerCopies(int32_t Index, bool Report);
+  // Fills FReaches for the round sub-list (none kept for plain reads).
+  void KeepReaches();
+  // Whether the element may never act on this day's field: a target type kept off land, no
+  // move type, or a field it cannot cross.
+  bool BarredFromField(TSubUnit& E, const TModel& M);
   void WeighAttackers();
   int32_t DrawAttacker();
   std::string RegionName() const;

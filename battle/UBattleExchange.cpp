@@ -90,6 +90,35 @@ bool StackHasSupplyUnit(const TGroup& G) {
   return false;
 }
 
+bool TBattleEngine::SupplyUnitPresent(const TGroup& G) {
+  TSupplyPresence* K = nullptr;
+  for (TSupplyPresence& X : FSupplyPresence)
+    if (X.Group == &G) {
+      K = &X;
+      break;
+    }
+  if (K && K->Units.size() == static_cast<size_t>(G.Count())) {
+    // A unit's element list takes a fresh number at every change, never one used before: the
+    // same units with the same numbers hold the same elements.
+    bool Same = true;
+    for (int32_t I = 0; I < G.Count() && Same; ++I) {
+      const TUnit* U = G.Get(I);
+      Same = U == K->Units[static_cast<size_t>(I)] && U->ElementsChanged() == K->Lists[static_cast<size_t>(I)];
+    }
+    if (Same) return K->Present;
+  }
+  if (!K) K = &FSupplyPresence.emplace_back();
+  K->Group = &G;
+  K->Present = StackHasSupplyUnit(G);
+  K->Units.clear();
+  K->Lists.clear();
+  for (int32_t I = 0; I < G.Count(); ++I) {
+    K->Units.push_back(G.Get(I));
+    K->Lists.push_back(G.Get(I)->ElementsChanged());
+  }
+  return K->Present;
+}
+
 bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t Range, int32_t Round,
                                const TTerrainDef* Terrain, int32_t Weather, TStructure* Structure) {
   bool Result = false;
@@ -326,7 +355,7 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       const char* SupplyText = nullptr;
       TRegion* Where = AG->pStartRegion();
       if (AG->GetKind() == 0) {
-        if (StackHasSupplyUnit(*AG)) SupplyText = "Firer value with Supply Unit presence: ";
+        if (SupplyUnitPresent(*AG)) SupplyText = "Firer value with Supply Unit presence: ";
         else if (AG->InCS == 1 && Where && (Where->GetRandomGroup(8 | 4096) || Where->GetRandomGroup(4096)))
           SupplyText = "Firer value with Supply Unit presence: ";
       }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/UBattleEngine.h"
+#include "factions/UBattleSummary.h"
 #include "factions/UFaction.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -28,15 +29,55 @@ TFaction* OtherFaction(TSubUnit* Element, TSubUnit* Attacker, TSubUnit* Defender
 void TBattleEngine::BeginExchange(TSubUnit* Attacker, TSubUnit* Defender) {
   FExchangeAttacker = Attacker;
   FExchangeDefender = Defender;
+  FFlagTargets = {};
 }
+
+namespace {
+
+void Tally(TBattleLogUnitInfo* E, int32_t Flag, int32_t Value) {
+  if (!E) return;
+  E->Sums[static_cast<size_t>(Flag - 1)] += Value;
+  E->Counts[static_cast<size_t>(Flag - 1)] += 1;
+}
+
+}  // namespace
 
 void TBattleEngine::RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value) {
   if (!Element) return;
   TUnit* U = Element->GetUnit();
   if (!U) return;
-  if (TFaction* F = Element->GetFaction()) AddFlag(F->BattleSummary.DetailedLog, U, true, Flag, Value);
-  if (TFaction* O = OtherFaction(Element, FExchangeAttacker, FExchangeDefender))
-    AddFlag(O->BattleSummary.DetailedLog, U, false, Flag, Value);
+  if (FindFlagEntries || Flag < 1 || Flag > 32 || (Element != FExchangeAttacker && Element != FExchangeDefender)) {
+    if (TFaction* F = Element->GetFaction()) AddFlag(F->BattleSummary.DetailedLog, U, true, Flag, Value);
+    if (TFaction* O = OtherFaction(Element, FExchangeAttacker, FExchangeDefender))
+      AddFlag(O->BattleSummary.DetailedLog, U, false, Flag, Value);
+    return;
+  }
+  // An element of the exchange books a dozen flags: the entries they go to are found once.
+  // The other faction is the other element's, as OtherFaction gives it for either element.
+  const bool Attacking = Element == FExchangeAttacker;
+  TFaction* F = Element->GetFaction();
+  TSubUnit* Across = Attacking ? FExchangeDefender : FExchangeAttacker;
+  TFaction* X = Across ? Across->GetFaction() : nullptr;
+  TFaction* O = X != F ? X : nullptr;
+  TFlagTarget& T = FFlagTargets[Attacking ? 0 : 1];
+  if (T.Unit != U || T.Round != FRound) {
+    T = TFlagTarget();
+    T.Unit = U;
+    T.Round = FRound;
+  }
+  if (F) Tally(KeptEntry(T.OwnEntry, *F, U, true), Flag, Value);
+  if (O) Tally(KeptEntry(T.OtherEntry, *O, U, false), Flag, Value);
+}
+
+TBattleLogUnitInfo* TBattleEngine::KeptEntry(TFlagTarget::TFound& K, TFaction& F, const TUnit* Unit, bool FirstSide) {
+  TBattleLog& Log = F.BattleSummary.DetailedLog;
+  const uint64_t Now = Log.UnitInfos[FirstSide ? 0 : 1].Changed();
+  if (!K.Read || K.Stamp != Now) {
+    K.Entry = Log.FindEntry(Unit, FRound, FirstSide);
+    K.Stamp = Now;
+    K.Read = true;
+  }
+  return K.Entry;
 }
 
 void TBattleEngine::AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value) {
@@ -45,10 +86,7 @@ void TBattleEngine::AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_
     Log.UpdateUnitCbtFlag(Unit, FRound, FirstSide, Flag, Value);
     return;
   }
-  if (TBattleLogUnitInfo* E = RoundEntry(Log, Unit, FirstSide)) {
-    E->Sums[static_cast<size_t>(Flag - 1)] += Value;
-    E->Counts[static_cast<size_t>(Flag - 1)] += 1;
-  }
+  Tally(RoundEntry(Log, Unit, FirstSide), Flag, Value);
 }
 
 TBattleLogUnitInfo* TBattleEngine::RoundEntry(TBattleLog& Log, const TUnit* Unit, bool FirstSide) {

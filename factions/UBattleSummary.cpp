@@ -113,18 +113,21 @@ void TBattleLog::AddUnitCount(TUnit* Unit, bool Own, int32_t Counter, int32_t Va
 }
 
 void TBattleLogSide::push_back(TBattleLogUnitInfo E) {
+  Touch();
   FFirst.try_emplace(Key(E.UnitUID, E.Round), FList.size());
   FList.push_back(std::move(E));
 }
 
 void TBattleLogSide::pop_back() {
   if (FList.empty()) return;
+  Touch();
   const auto It = FFirst.find(Key(FList.back().UnitUID, FList.back().Round));
   if (It != FFirst.end() && It->second == FList.size() - 1) FFirst.erase(It);
   FList.pop_back();
 }
 
 void TBattleLogSide::clear() {
+  Touch();
   FList.clear();
   FFirst.clear();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/UKeyedLists.h"
@@ -48,6 +49,27 @@ public:
 class TBattleLogSide {
 public:
   using TList = std::vector<TBattleLogUnitInfo>;
+  TBattleLogSide() = default;
+  // A copy is another list: it takes a number of its own.
+  TBattleLogSide(const TBattleLogSide& O) : FList(O.FList), FFirst(O.FFirst) {}
+  TBattleLogSide(TBattleLogSide&& O) noexcept : FList(std::move(O.FList)), FFirst(std::move(O.FFirst)) { O.Touch(); }
+  TBattleLogSide& operator=(const TBattleLogSide& O) {
+    FList = O.FList;
+    FFirst = O.FFirst;
+    Touch();
+    return *this;
+  }
+  TBattleLogSide& operator=(TBattleLogSide&& O) noexcept {
+    FList = std::move(O.FList);
+    FFirst = std::move(O.FFirst);
+    Touch();
+    O.Touch();
+    return *this;
+  }
+  // Moves whenever entries are added or taken away (each change takes a fresh number shared
+  // by all lists): an entry found while it has not moved is still the one Find answers, at
+  // the same place.
+  uint64_t Changed() const { return FStamp; }
   size_t size() const { return FList.size(); }
   bool empty() const { return FList.empty(); }
   const TBattleLogUnitInfo& operator[](size_t I) const { return FList[I]; }
@@ -65,8 +87,11 @@ private:
   static uint64_t Key(int32_t UnitUID, int32_t Round) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(UnitUID)) << 32) | static_cast<uint32_t>(Round);
   }
+  void Touch() { FStamp = ++Stamps; }
   TList FList;
   std::unordered_map<uint64_t, size_t> FFirst;  // (unit UID, round) -> its first entry
+  static inline uint64_t Stamps = 0;
+  uint64_t FStamp = ++Stamps;
 };
 
 // The detailed log of a battle: one entry per unit that took part, on the faction's own side

@@ -218,6 +218,9 @@ bool TGroup::HasFreeStorage(int32_t Type) {
 }
 
 void TGroup::ShareSupply() {
+  // Only stocks move while the stack shares them: every unit's usages and stores are read
+  // once and its balance kept, instead of read again at each balance and query below.
+  TSupplyBalanceScope Balances;
   ListAllSubUnits();
   for (int32_t I = 0; I < Count(); ++I) {
     TUnit* U = Get(I);

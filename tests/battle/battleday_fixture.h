@@ -103,6 +103,14 @@ protected:
     G->ListAllSubUnits();
     return G->AllSubUnits;
   }
+  // Removes those of the stacks that their factions still hold (a day may have destroyed some).
+  static void RemoveStacks(std::initializer_list<TGroup*> Stacks) {
+    for (TGroup* G : Stacks)
+      if (TFaction* F = G->GetFaction(); F && F->GetGroupByUID(G->UID, true) == G) {
+        TGroup* X = G;
+        F->KillGroup(X, false);
+      }
+  }
 
 private:
   std::string OldHostLog, OldMainLog;

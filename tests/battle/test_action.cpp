@@ -333,5 +333,90 @@ TEST_F(ActionTest, KeptWeightsGiveTheDayOfABagRebuiltForEveryExchange) {
   }
 }
 
+// The engine reads once a round what an entry's draw weight reads of its element that no
+// action changes (its weapon's reach, and whether its kind bars it from the field); reads at
+// every weighing must give the same day, and so must the reference's rebuilt bag: elements of
+// four reaches, a faction modifier lengthening one family's range and another's shortening
+// it, a model whose move type cannot cross the field, one whose target type keeps it off
+// land, a lone leader, and a family outside the modifier matrix, whose warning comes at every
+// read either way.
+TEST_F(ActionTest, KeptReachesGiveTheDayOfReadsAtEveryWeighing) {
+  for (int32_t M : {0, 1}) {
+    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 60;
+    Models->Get(M)->Assault = 20;
+    Models->Get(M)->TQ = 6;
+    Models->Get(M)->Hits = 4;
+  }
+  Models->Get(0)->Range = 1;
+  Models->Get(1)->Range = 3;
+  Models->Get(1)->ROF = 2;
+  const auto Model = [](const char* Name, int32_t Range, int32_t Family) {
+    TModel* M = AddModel(Name, 0, 4, 60);
+    M->IsSupport = false;
+    M->OffFire = M->DefFire = 50;
+    M->Assault = 15;
+    M->TQ = 5;
+    M->Range = Range;
+    M->Family = Family;
+    M->MoveType = 1;
+    AddDef(Name, {{M->UID, 2}});
+    return M;
+  };
+  Model("Guns", 2, 61);
+  TModel* Stuck = Model("Barges", 2, 23);
+  Stuck->MoveType = 5;
+  Plains().MoveCost[0][5] = ImpassableCost;
+  Model("Boats", 1, 23)->TargetType = 2;
+  Model("Odd", 2, 250);
+  const int32_t Defs = ListUnitDefs->Count();
+  const int32_t FarDef = Defs - 4, StuckDef = Defs - 3, BoatDef = Defs - 2, OddDef = Defs - 1;
+  AddDef("Lone leader", {{2, 1}});
+  const int32_t LeaderDef = ListUnitDefs->Count() - 1;
+  North->FacMods.AddScoped(45, 61, 50);
+  South->FacMods.AddScoped(44, 23, -40);
+  struct TRun {
+    std::vector<std::array<int32_t, 3>> Acts;  // element UID, round, range
+    std::vector<std::string> Log;
+    int32_t Warnings = 0;
+    bool operator==(const TRun&) const = default;
+  };
+  auto Fight = [&](bool Plain, bool Rebuild) {
+    RandSeed = 5150;
+    ResetGameUIDs();
+    ClearBattleLog();
+    const int32_t Before = CountOf(Lines(0, "main.txt"), "No faction modifier");
+    TGroup* A = Place(North, {0, FarDef, StuckDef, LeaderDef, 1, OddDef}, Region, 0);
+    TGroup* B = Place(South, {1, BoatDef, 0, FarDef, StuckDef, 0}, Region, 1);
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TActionEngine Engine(*World);
+    Engine.PlainReachReads = Plain;
+    Engine.RebuildAttackerBag = Rebuild;
+    TRun Run;
+    Engine.Before = [&](TSubUnit* E) { Run.Acts.push_back({E->UID, Engine.Round(), Engine.Range()}); };
+    std::vector<TFaction*> InBattle;
+    EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+    Run.Log = BattleLines();
+    Run.Warnings = CountOf(Lines(0, "main.txt"), "No faction modifier") - Before;
+    RemoveStacks({A, B});
+    return Run;
+  };
+  const TRun Kept = Fight(false, false);
+  const TRun Plain = Fight(true, false);
+  const TRun Rebuilt = Fight(false, true);
+  std::vector<int32_t> Ranges;
+  for (const auto& A : Kept.Acts) Ranges.push_back(A[2]);
+  EXPECT_GT(Kept.Acts.size(), 20u);
+  EXPECT_GT(std::count(Ranges.begin(), Ranges.end(), 3), 0);  // the lengthened guns reach 3
+  EXPECT_GT(std::count(Ranges.begin(), Ranges.end(), 0), 0);
+  EXPECT_GT(Kept.Warnings, 0);
+  EXPECT_EQ(Kept.Acts, Plain.Acts);
+  EXPECT_EQ(Kept.Warnings, Plain.Warnings);
+  EXPECT_TRUE(Kept == Plain);
+  // The rebuilt bag weighs every entry at every draw: its reads, and their warnings, are more.
+  EXPECT_EQ(Kept.Acts, Rebuilt.Acts);
+  EXPECT_EQ(Kept.Log, Rebuilt.Log);
+}
+
 }  // namespace
 }  // namespace battletest

@@ -377,22 +377,26 @@ TEST_F(ExchangeValuesTest, ValuesOutOfRangeAreClampedNotFatal) {
   EXPECT_GE(South->BattleSummary.MenLost, 0);
 }
 
+// A land model of that family, answering its UID.
+int32_t Family(const std::string& Name, int32_t F) {
+  TModel* M = qortest::AddModel(Name, 0, 10, 60);
+  M->Family = F;
+  return M->UID;
+}
+
+// A unit definition of those models and counts, answering its UID.
+int32_t Def(std::initializer_list<std::pair<int32_t, int32_t>> Parts) {
+  qortest::AddDef("Unit " + std::to_string(ListUnitDefs->Count()), Parts);
+  return ListUnitDefs->Count() - 1;
+}
+
 // Whether the firer's stack holds a supply unit: the early answer agrees with the count of
 // supply units whatever family its units' elements show first (a lone leader, the mark of
 // none, a supply family, another one) and wherever in the stack the supply unit stands.
 TEST_F(TBattleDayTest, StackHasSupplyUnitAgreesWithTheCount) {
-  const auto Family = [](const std::string& Name, int32_t F) {
-    TModel* M = AddModel(Name, 0, 10, 60);
-    M->Family = F;
-    return M->UID;
-  };
   const int32_t Leader = 2;  // a lone leader of the fixture's models
   const int32_t Wagons = Family("Wagons", 72), Boats = Family("Boats", 95), Line = Family("Line", 23),
                 Elite = Family("Elite", 22), None = Family("Unmarked", FamilyNone);
-  const auto Def = [](std::initializer_list<std::pair<int32_t, int32_t>> Parts) {
-    AddDef("Unit " + std::to_string(ListUnitDefs->Count()), Parts);
-    return ListUnitDefs->Count() - 1;
-  };
   const int32_t Train = Def({{Wagons, 2}}), Flotilla = Def({{Boats, 1}}), Led = Def({{Leader, 1}, {Wagons, 2}}),
                 Unmarked = Def({{None, 1}, {Wagons, 1}}), Mixed = Def({{Wagons, 1}, {Line, 1}}),
                 Foot = Def({{Line, 2}}), Guard = Def({{Line, 1}, {Elite, 1}}), Alone = Def({{Leader, 1}}),
@@ -420,6 +424,56 @@ TEST_F(TBattleDayTest, StackHasSupplyUnitAgreesWithTheCount) {
     EXPECT_EQ(StackHasSupplyUnit(*G), C.Expected);
     EXPECT_EQ(StackHasSupplyUnit(*G), G->CountSupplyUnits() > 0);
   }
+}
+
+// The engine keeps each stack's answer from one exchange to the next while its units and their
+// element lists stay as they were: after every change of either (an element lost, gained or
+// moved, a unit gained, lost or passed to the other stack) the kept answer of both stacks
+// agrees with the walk.
+TEST_F(TBattleDayTest, KeptSupplyPresenceFollowsEveryChangeOfTheStack) {
+  const int32_t Leader = 2;  // a lone leader of the fixture's models
+  const std::vector<int32_t> Kinds = {Family("Wagons", 72), Family("Boats", 95), Family("Line", 23),
+                                      Family("Unmarked", FamilyNone), Leader};
+  const std::vector<int32_t> Defs = {Def({{Kinds[0], 2}}), Def({{Kinds[0], 1}, {Kinds[2], 1}}),
+                                     Def({{Kinds[2], 2}}), Def({{Leader, 1}, {Kinds[1], 1}})};
+  TGroup* Stacks[2] = {Place(North, {Defs[1], Defs[2]}, Region, 0), Place(North, {Defs[2]}, Region, 0)};
+  TBattleEngine Engine(*World);
+  uint32_t Seed = 99;
+  const auto Next = [&Seed](int32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((Seed >> 16) % static_cast<uint32_t>(N));
+  };
+  int32_t Flips = 0;
+  bool Last = false;
+  for (int32_t Step = 0; Step < 400; ++Step) {
+    SCOPED_TRACE(Step);
+    TGroup* G = Stacks[Next(2)];
+    TUnit* U = G->Count() > 0 ? G->Get(Next(G->Count())) : nullptr;
+    switch (Next(6)) {
+      case 0:
+        if (U && U->Count() > 1) U->Delete(Next(U->Count()));
+        break;
+      case 1:
+        if (U) U->CreateSubUnits(Kinds[static_cast<size_t>(Next(static_cast<int32_t>(Kinds.size())))], 1, 100, 100, "E");
+        break;
+      case 2:
+        if (U && U->Count() > 1) U->Exchange(0, U->Count() - 1);
+        break;
+      case 3:
+        if (G->Count() < 6) NewUnit(G, Defs[static_cast<size_t>(Next(static_cast<int32_t>(Defs.size())))], "Unit");
+        break;
+      case 4:
+        if (U && G->Count() > 1) G->RemoveAndFreeUnit(U);
+        break;
+      default:
+        if (U && G->Count() > 1) (G == Stacks[0] ? Stacks[1] : Stacks[0])->BorrowUnit(U, false, false);
+        break;
+    }
+    for (TGroup* S : Stacks) ASSERT_EQ(Engine.SupplyUnitPresent(*S), StackHasSupplyUnit(*S));
+    if (StackHasSupplyUnit(*Stacks[0]) != Last) ++Flips;
+    Last = StackHasSupplyUnit(*Stacks[0]);
+  }
+  EXPECT_GT(Flips, 10);
 }
 
 }  // namespace

@@ -180,6 +180,92 @@ TEST_F(ExchangeTest, IndexedFlagEntriesAreTheFirstTheLogFinds) {
   EXPECT_TRUE(Indexed == LookedUp);
 }
 
+// The entries an exchange's elements book their flags to are found at their first flag and
+// kept through the exchange: the books must be those of a walk of the side's entries for every
+// flag while, within one exchange, the lists gain the unit's first entry, gain and lose
+// others, are emptied and filled again in another order with the unit's round twice, and the
+// attacker's unit passes to a third faction and back.
+TEST_F(ExchangeTest, KeptFlagEntriesFollowTheListsAndTheElementsSides) {
+  TFaction* West = AddFaction(7, "West");
+  West->Owner = World->Factions.get();
+  using TBooks = std::vector<std::array<int32_t, 64>>;
+  const auto Run = [&](bool LookUp) {
+    for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South), West})
+      F->BattleSummary.Reset();
+    TGroup* A = Place(North, {0, 1}, Region, 0);
+    TGroup* B = Place(South, {1, 0}, Region, 1);
+    TGroup* W = Place(West, {0}, Region, 1);
+    TBattleEngine E(*World);
+    E.FindFlagEntries = LookUp;
+    TUnit* UA = A->Get(0);
+    TUnit* UB = B->Get(0);
+    TSubUnit* EA = UA->Get(0);
+    TSubUnit* EB = UB->Get(0);
+    const auto Add = [&](TFaction* F, TUnit* U, int32_t Round) {
+      for (auto& L : F->BattleSummary.DetailedLog.UnitInfos) {
+        TBattleLogUnitInfo I;
+        I.Unit = U;
+        I.UnitUID = U->UID;
+        I.Round = Round;
+        L.push_back(I);
+      }
+    };
+    TBooks Books;
+    const auto Keep = [&] {
+      for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South), West})
+        for (const auto& L : F->BattleSummary.DetailedLog.UnitInfos)
+          for (const TBattleLogUnitInfo& I : L) {
+            std::array<int32_t, 64> V{};
+            std::copy(I.Sums.begin(), I.Sums.end(), V.begin());
+            std::copy(I.Counts.begin(), I.Counts.end(), V.begin() + 32);
+            Books.push_back(V);
+          }
+    };
+    E.BeginExchange(EA, EB);
+    int32_t Flag = 1;
+    const auto Both = [&] {
+      E.RecordFlag(EA, Flag, Flag);
+      E.RecordFlag(EB, 33 - Flag, 2 * Flag);
+      ++Flag;
+    };
+    Both();  // no entries yet
+    for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South), West}) Add(F, UB, 0);
+    Both();
+    for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South), West}) Add(F, UA, 0);
+    Both();
+    for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)}) Add(F, A->Get(1), 0);
+    Both();
+    for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South)})
+      for (auto& L : F->BattleSummary.DetailedLog.UnitInfos) L.pop_back();
+    Both();
+    Keep();
+    // Emptied and filled again: the unit's round twice, the first of them answers.
+    for (TFaction* F : {static_cast<TFaction*>(North), static_cast<TFaction*>(South), West}) {
+      for (auto& L : F->BattleSummary.DetailedLog.UnitInfos) L.clear();
+      Add(F, UA, 0);
+      Add(F, UB, 0);
+      Add(F, UA, 0);
+    }
+    Both();
+    // The attacker's unit passes to West's stack and back.
+    EXPECT_TRUE(W->BorrowUnit(UA, false, true));
+    EXPECT_EQ(EA->GetFaction(), West);
+    Both();
+    EXPECT_TRUE(A->BorrowUnit(UA, false, true));
+    Both();
+    Keep();
+    RemoveStacks({A, B, W});
+    return Books;
+  };
+  const TBooks Kept = Run(false);
+  const TBooks Walked = Run(true);
+  int32_t Recorded = 0;
+  for (const auto& V : Kept)
+    for (size_t I = 32; I < 64; ++I) Recorded += V[I];
+  EXPECT_GT(Recorded, 20);
+  EXPECT_TRUE(Kept == Walked);
+}
+
 TEST_F(ExchangeTest, ANoteOfAKeyIsAddedOnce) {
   Engine->AddNote(bnEnterBreach, North, "First Brigade");
   Engine->AddNote(bnEnterBreach, North, "Second Brigade");
