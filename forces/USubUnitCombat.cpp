@@ -1059,12 +1059,24 @@ void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>
     return;
   }
   if (Clear) List->clear();
-  const bool Away = AKind != 4 && Scope <= 1 && IsAwayFromHome();
+  // Whether the element is away from home is asked only once an ability of the kind is found
+  // (most elements hold none), unless the question would look the unit up: that look-up is
+  // kept and its failure reported, as often as before.
+  bool AwayRead = !(AKind != 4 && Scope <= 1);
+  bool Away = false;
+  if (!AwayRead && !UnitRef && UnitUID != -1) {
+    Away = IsAwayFromHome();
+    AwayRead = true;
+  }
   TUnit* U = nullptr;
   bool UnitLooked = false;
   for (const auto& A : Abilities) {
     const TAbiDef* D = A->Definition;
     if (!D || D->Kind != AKind || D->Appliance != Scope) continue;
+    if (!AwayRead) {
+      Away = IsAwayFromHome();
+      AwayRead = true;
+    }
     A->EffLevel = GetAbilityLevel(*A) - (Away ? 1 : 0);
     A->EffValue2 = GetAbilityValue2(*A);
     if (A->EffLevel <= 0) continue;
