@@ -27,8 +27,9 @@ struct TPowerMemo {
   struct TStackAbilities {
     const TGroup* Group = nullptr;
     std::vector<TAbiSubU*> Leader, Elements;
-    // The units walked, in stack order, and where each one's element abilities begin (one
-    // more entry: the end).
+    // The units walked, in stack order (listed only when the stacks may change otherwise than
+    // by losing their first units), and where each one's element abilities begin (one more
+    // entry: the end).
     std::vector<const TUnit*> Units;
     std::vector<size_t> Starts;
   };

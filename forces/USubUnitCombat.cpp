@@ -551,13 +551,17 @@ int32_t TSubUnit::MaxHits() {
 
 namespace {
 
-void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
+// The walk of G's element abilities into S. The units walked are listed only for a memo whose
+// stacks may change otherwise than by losing their first units: their count is the walk's
+// (one start each).
+void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S, const TPowerMemo& Memo) {
   if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live()) {
     Keep->Walk(G, S.Elements, S.Starts, S.Units);
     return;
   }
   forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
   S.Units.clear();
+  if (Memo.OnlyFirstUnitsLeave) return;
   S.Units.reserve(static_cast<size_t>(G.Count()));
   for (const auto& U : G) S.Units.push_back(U.get());
 }
@@ -570,9 +574,11 @@ void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
 bool StillWalked(const TGroup& G, const TPowerMemo& Memo, const TPowerMemo::TStackAbilities& S, size_t& First) {
   static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(const TUnit*));
   const size_t N = static_cast<size_t>(G.Count());
-  if (N > S.Units.size()) return false;
-  First = S.Units.size() - N;
+  const size_t Walked = S.Starts.size() - 1;
+  if (N > Walked) return false;
+  First = Walked - N;
   if (Memo.OnlyFirstUnitsLeave) return true;
+  if (S.Units.size() != Walked) return false;  // not listed
   return N == 0 || std::memcmp(&*G.begin(), S.Units.data() + First, N * sizeof(const TUnit*)) == 0;
 }
 
@@ -770,14 +776,14 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
       size_t First = 0;
       if (Stack && !StillWalked(*G, *Memo, *Stack, First)) {
         forcesrules::GatherLeaderAbilities(*G, 17, Stack->Leader);
-        WalkElements(*G, *Stack);
+        WalkElements(*G, *Stack, *Memo);
         First = 0;
       }
       if (!Stack) {
         TPowerMemo::TStackAbilities New;
         New.Group = G;
         forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
-        WalkElements(*G, New);
+        WalkElements(*G, New, *Memo);
         Stack = &Memo->Stacks.emplace_back(std::move(New));
         // Room for the walks of the stack's units, made once (and growing as the vector grows,
         // for a memo that serves many stacks).
