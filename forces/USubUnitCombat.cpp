@@ -551,15 +551,17 @@ int32_t TSubUnit::MaxHits() {
 
 namespace {
 
-// The walk of G's element abilities into S. The units walked are listed only for a memo whose
+int32_t TerrainOf(int32_t Region, TPowerMemo& Memo);
+
+// The walk of G's element abilities into S, the terrain read through Memo. The units walked are listed only for a memo whose
 // stacks may change otherwise than by losing their first units: their count is the walk's
 // (one start each).
-void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S, const TPowerMemo& Memo) {
+void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S, TPowerMemo& Memo) {
   if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live()) {
     Keep->Walk(G, S.Elements, S.Starts, S.Units);
     return;
   }
-  forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
+  forcesrules::GatherElementAbilities(G, 17, TerrainOf(G.StartSubSpace, Memo), S.Elements, &S.Starts);
   S.Units.clear();
   if (Memo.OnlyFirstUnitsLeave) return;
   S.Units.reserve(static_cast<size_t>(G.Count()));
@@ -618,8 +620,8 @@ const TArea* TheaterOf(int32_t Region, TPowerMemo& Memo) {
   return Memo.Theater;
 }
 
-// The terrain of the region (RegionTerrain), read once per memo for the region of the units
-// walked one after the other. None found is not kept: a terrain missing from the list is
+// The terrain of the region (RegionTerrain), read once per memo for the region of the stacks
+// and units walked one after the other. None found is not kept: a terrain missing from the list is
 // reported at each reading.
 int32_t TerrainOf(int32_t Region, TPowerMemo& Memo) {
   if (Memo.TerrainRead && Memo.TerrainRegion == Region) return Memo.Terrain;
