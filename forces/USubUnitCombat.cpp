@@ -1096,6 +1096,12 @@ void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>
     if (U && ((Active == 1 && U->Active == 0) || (Active == -1 && U->Active == 1))) continue;
     List->push_back(A.get());
   }
+  // The question reports a home area outside the areas' list: when no ability of the kind made
+  // it ask, it is still asked, as often as before (nothing above has reported anything then).
+  if (!AwayRead && Areas) {
+    const int32_t Home = GetHomeArea();
+    if (Home != -1 && (Home < 0 || Home > Areas->Count() - 1)) IsAwayFromHome();
+  }
 }
 
 TAbiSubU* TSubUnit::GetBestAbility(int32_t Scope, int32_t AKind) {

@@ -1162,6 +1162,17 @@ TEST_F(CombatTest, AbilityListLooksTheUnitUpAsBefore) {
     EXPECT_EQ(E->GetUnit() != nullptr, C.Kept);
   }
   E->UnitUID = Own;
+  // A home area outside the areas' list is reported at each question, whether or not the
+  // element holds an ability of the kind asked.
+  M->HomeArea = Areas->Count() + 3;
+  North->AILevel = 0;
+  for (const int32_t Kind : {6, 5}) {
+    SCOPED_TRACE(Kind);
+    ClearLog();
+    E->GetAbilities(1, Kind, &L, true);
+    EXPECT_EQ(CountInLog("Out of bounds AreaUID"), 1) << AllLog();
+  }
+  M->HomeArea = -1;
 }
 
 // A stack's cohesion walk gives each element the maximum cohesion and the recovery it has
