@@ -88,9 +88,16 @@ void SelectLeaderAbilities(const TGroup& G, const std::vector<TAbiSubU*>& Own, c
 
 void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Candidates,
                             std::vector<size_t>* Starts) {
+  GatherElementAbilities(G, Type, RegionTerrain(G.StartSubSpace), Candidates, Starts);
+}
+
+void GatherElementAbilities(TGroup& G, int32_t Type, int32_t Terrain, std::vector<TAbiSubU*>& Candidates,
+                            std::vector<size_t>* Starts) {
   Candidates.clear();
-  if (Starts) Starts->clear();
-  const int32_t Terrain = RegionTerrain(G.StartSubSpace);
+  if (Starts) {
+    Starts->clear();
+    Starts->reserve(static_cast<size_t>(G.Count()) + 1);  // one allocation, not one per doubling
+  }
   std::vector<TAbiSubU*> Own;
   for (const auto& U : G) {
     if (Starts) Starts->push_back(Candidates.size());

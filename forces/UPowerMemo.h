@@ -5,9 +5,9 @@
 // that loses its first units while the powers are summed (a sort taking its units out one by one)
 // reads the walk of the units left: the same walk from where the first of them begins. The
 // morale efficiency of the elements' faction and the theater of their region are read once
-// too, and the terrain of the units' region (reading the morale changes nothing after its first
-// reading, and nothing in the computation changes the morale, the map, its terrains or its
-// areas).
+// too, and the terrain of the stacks' and units' region (reading the morale changes nothing
+// after its first reading, and nothing in the computation changes the morale, the map, its
+// terrains or its areas).
 #pragma once
 
 #include <cstddef>
@@ -27,8 +27,9 @@ struct TPowerMemo {
   struct TStackAbilities {
     const TGroup* Group = nullptr;
     std::vector<TAbiSubU*> Leader, Elements;
-    // The units walked, in stack order, and where each one's element abilities begin (one
-    // more entry: the end).
+    // The units walked, in stack order (listed only when the stacks may change otherwise than
+    // by losing their first units), and where each one's element abilities begin (one more
+    // entry: the end).
     std::vector<const TUnit*> Units;
     std::vector<size_t> Starts;
   };
@@ -54,7 +55,7 @@ struct TPowerMemo {
   // The last faction whose morale efficiency was read, and that efficiency.
   const TFaction* MoraleFaction = nullptr;
   int32_t MoraleEfficiency = 0;
-  // The last region whose terrain was read for the units' walks, and that terrain.
+  // The last region whose terrain was read for the stacks' and units' walks, and that terrain.
   bool TerrainRead = false;
   int32_t TerrainRegion = 0, Terrain = -1;
   // The last region whose theater was read, and that theater.

@@ -551,13 +551,19 @@ int32_t TSubUnit::MaxHits() {
 
 namespace {
 
-void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
+int32_t TerrainOf(int32_t Region, TPowerMemo& Memo);
+
+// The walk of G's element abilities into S, the terrain read through Memo. The units walked are listed only for a memo whose
+// stacks may change otherwise than by losing their first units: their count is the walk's
+// (one start each).
+void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S, TPowerMemo& Memo) {
   if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live()) {
     Keep->Walk(G, S.Elements, S.Starts, S.Units);
     return;
   }
-  forcesrules::GatherElementAbilities(G, 17, S.Elements, &S.Starts);
+  forcesrules::GatherElementAbilities(G, 17, TerrainOf(G.StartSubSpace, Memo), S.Elements, &S.Starts);
   S.Units.clear();
+  if (Memo.OnlyFirstUnitsLeave) return;
   S.Units.reserve(static_cast<size_t>(G.Count()));
   for (const auto& U : G) S.Units.push_back(U.get());
 }
@@ -570,9 +576,11 @@ void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S) {
 bool StillWalked(const TGroup& G, const TPowerMemo& Memo, const TPowerMemo::TStackAbilities& S, size_t& First) {
   static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(const TUnit*));
   const size_t N = static_cast<size_t>(G.Count());
-  if (N > S.Units.size()) return false;
-  First = S.Units.size() - N;
+  const size_t Walked = S.Starts.size() - 1;
+  if (N > Walked) return false;
+  First = Walked - N;
   if (Memo.OnlyFirstUnitsLeave) return true;
+  if (S.Units.size() != Walked) return false;  // not listed
   return N == 0 || std::memcmp(&*G.begin(), S.Units.data() + First, N * sizeof(const TUnit*)) == 0;
 }
 
@@ -612,8 +620,8 @@ const TArea* TheaterOf(int32_t Region, TPowerMemo& Memo) {
   return Memo.Theater;
 }
 
-// The terrain of the region (RegionTerrain), read once per memo for the region of the units
-// walked one after the other. None found is not kept: a terrain missing from the list is
+// The terrain of the region (RegionTerrain), read once per memo for the region of the stacks
+// and units walked one after the other. None found is not kept: a terrain missing from the list is
 // reported at each reading.
 int32_t TerrainOf(int32_t Region, TPowerMemo& Memo) {
   if (Memo.TerrainRead && Memo.TerrainRegion == Region) return Memo.Terrain;
@@ -770,14 +778,14 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
       size_t First = 0;
       if (Stack && !StillWalked(*G, *Memo, *Stack, First)) {
         forcesrules::GatherLeaderAbilities(*G, 17, Stack->Leader);
-        WalkElements(*G, *Stack);
+        WalkElements(*G, *Stack, *Memo);
         First = 0;
       }
       if (!Stack) {
         TPowerMemo::TStackAbilities New;
         New.Group = G;
         forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
-        WalkElements(*G, New);
+        WalkElements(*G, New, *Memo);
         Stack = &Memo->Stacks.emplace_back(std::move(New));
         // Room for the walks of the stack's units, made once (and growing as the vector grows,
         // for a memo that serves many stacks).
@@ -1059,12 +1067,24 @@ void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>
     return;
   }
   if (Clear) List->clear();
-  const bool Away = AKind != 4 && Scope <= 1 && IsAwayFromHome();
+  // Whether the element is away from home is asked only once an ability of the kind is found
+  // (most elements hold none), unless the question would look the unit up: that look-up is
+  // kept and its failure reported, as often as before.
+  bool AwayRead = !(AKind != 4 && Scope <= 1);
+  bool Away = false;
+  if (!AwayRead && !UnitRef && UnitUID != -1) {
+    Away = IsAwayFromHome();
+    AwayRead = true;
+  }
   TUnit* U = nullptr;
   bool UnitLooked = false;
   for (const auto& A : Abilities) {
     const TAbiDef* D = A->Definition;
     if (!D || D->Kind != AKind || D->Appliance != Scope) continue;
+    if (!AwayRead) {
+      Away = IsAwayFromHome();
+      AwayRead = true;
+    }
     A->EffLevel = GetAbilityLevel(*A) - (Away ? 1 : 0);
     A->EffValue2 = GetAbilityValue2(*A);
     if (A->EffLevel <= 0) continue;
@@ -1075,6 +1095,12 @@ void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>
     const int32_t Active = D->GetParam(30);
     if (U && ((Active == 1 && U->Active == 0) || (Active == -1 && U->Active == 1))) continue;
     List->push_back(A.get());
+  }
+  // The question reports a home area outside the areas' list: when no ability of the kind made
+  // it ask, it is still asked, as often as before (nothing above has reported anything then).
+  if (!AwayRead && Areas) {
+    const int32_t Home = GetHomeArea();
+    if (Home != -1 && (Home < 0 || Home > Areas->Count() - 1)) IsAwayFromHome();
   }
 }
 

@@ -48,6 +48,9 @@ void SelectLeaderAbilities(const TGroup& G, const std::vector<TAbiSubU*>& Own, c
 // I-th on are those from Starts[I] on.
 void GatherElementAbilities(TGroup& G, int32_t Type, std::vector<TAbiSubU*>& Candidates,
                             std::vector<size_t>* Starts = nullptr);
+// The same walk, the terrain of the stack's region (RegionTerrain) already read.
+void GatherElementAbilities(TGroup& G, int32_t Type, int32_t Terrain, std::vector<TAbiSubU*>& Candidates,
+                            std::vector<size_t>* Starts);
 void SelectElementAbilities(std::span<TAbiSubU* const> Candidates, const TModel* Target,
                             std::vector<TAbiSubU*>& List);
 // The unit elements' abilities of Kind (scope 1) acting on its terrain, in walk order; the best

@@ -1049,6 +1049,132 @@ TEST_F(CombatTest, CohesionThroughOneMemoOverManyUnitsAsThePlainReading) {
   EXPECT_GT(Maxima.size(), 12u);
 }
 
+// Over random stacks of brigades, divisions, HQs and lone leaders with random abilities of the
+// cohesion kind and others on every scope, random homes, experience, cohesion and regions: a
+// stack's average cohesion equals the average of its units' averages of their elements' plain
+// percentages, and each ability list an element gives equals the one read with its home asked
+// first (levels one lower away from home for all kinds but 4, on the element's own scope),
+// every effective level written alike (those of the other kinds and scopes left as they were).
+TEST_F(CombatTest, StackCohesionAverageAndAbilityListsAsThePlainReadings) {
+  CohesionWorld();
+  const int32_t LoneLeaderDef = AddSingleDef("Lone General", 2);
+  std::mt19937 Random(1234);
+  const int32_t Kinds[] = {4, 5, 17};
+  for (int32_t M : {0, 1, 2, 4})
+    for (int32_t I = 0; I < 3; ++I) {
+      const int32_t Kind = Kinds[Random() % 3];
+      const int32_t Scope = 1 + static_cast<int32_t>(Random() % 3);
+      TAbiDef* D = AddAbility(Kind, Scope, {{0, static_cast<int32_t>(Random() % 7) - 3}}, static_cast<int32_t>(Random() % 3));
+      Give(Models->Get(M), D, static_cast<int32_t>(Random() % 3), static_cast<int32_t>(Random() % 3));
+    }
+  const int32_t Defs[] = {0, 1, 4, 4, LoneLeaderDef};
+  std::set<int32_t> Averages;
+  int32_t AwayLists = 0;
+  for (int32_t Round = 0; Round < 40; ++Round) {
+    SCOPED_TRACE(Round);
+    for (int32_t M : {0, 1, 2, 4}) Models->Get(M)->HomeArea = static_cast<int32_t>(Random() % 3) - 1;
+    North->AILevel = Random() % 4 == 0 ? 1 : 0;
+    TGroup* G = StackOf(North, {}, static_cast<int32_t>(Random() % 16));
+    const int32_t Units = 1 + static_cast<int32_t>(Random() % 5);
+    for (int32_t U = 0; U < Units; ++U) ASSERT_NE(NewUnit(G, Defs[Random() % 5], "Unit"), nullptr);
+    G->Update(updMove);
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        E->ExpLevel = static_cast<int32_t>(Random() % 5);
+        E->Cohesion = static_cast<int32_t>(Random() % 80);
+        E->RebuildAbilities();
+      }
+    MarkEffectiveLevels(*G);
+    int32_t StackSum = 0, Counted = 0;
+    for (const auto& U : *G) {
+      int32_t Sum = 0, N = 0;
+      for (const auto& E : *U)
+        if (!E->IsLeaderOnly()) {
+          Sum += E->GetCohesionPerc(false);
+          ++N;
+        }
+      if (U->IsLeaderOnly()) continue;
+      StackSum += N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(Sum) / N)) : 0;
+      ++Counted;
+    }
+    const int32_t Plain = Counted > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(StackSum) / Counted)) : 100;
+    const std::vector<int32_t> PlainLevels = EffectiveLevels(*G);
+    MarkEffectiveLevels(*G);
+    EXPECT_EQ(G->GetAvgCohesionPerc(), Plain);
+    EXPECT_EQ(EffectiveLevels(*G), PlainLevels);
+    Averages.insert(Plain);
+    for (const auto& U : *G)
+      for (const auto& E : *U)
+        for (int32_t Scope = 1; Scope <= 3; ++Scope)
+          for (int32_t Kind : {4, 5, 6, 17}) {
+            const bool Away = Kind != 4 && Scope <= 1 && E->IsAwayFromHome();
+            AwayLists += Away ? 1 : 0;
+            std::vector<int32_t> Levels;
+            std::vector<TAbiSubU*> Kept;
+            for (const auto& A : E->Abilities) {
+              const bool Walked = A->Definition->Kind == Kind && A->Definition->Appliance == Scope;
+              const int32_t Level = Walked ? E->GetAbilityLevel(*A) - (Away ? 1 : 0) : -77;
+              Levels.push_back(Level);
+              if (Walked && Level > 0) Kept.push_back(A.get());
+              A->EffLevel = -77;
+            }
+            std::vector<TAbiSubU*> List;
+            E->GetAbilities(Scope, Kind, &List, true);
+            EXPECT_EQ(List, Kept) << Scope << " " << Kind;
+            std::vector<int32_t> Written;
+            for (const auto& A : E->Abilities) Written.push_back(A->EffLevel);
+            EXPECT_EQ(Written, Levels) << Scope << " " << Kind;
+          }
+  }
+  EXPECT_GT(Averages.size(), 8u);
+  EXPECT_GT(AwayLists, 20);
+}
+
+// An element whose unit is not known yet looks it up (and keeps it) when asked for an ability
+// list whose levels fall away from home, whether or not it holds an ability of the kind, as when
+// the home was asked first; also when an ability of the kind is found, for its active test.
+// Whether it was kept shows when the element's unit number no longer finds it.
+TEST_F(CombatTest, AbilityListLooksTheUnitUpAsBefore) {
+  MakeMap(16);
+  TModel* M = Models->Get(0);
+  Give(M, AddAbility(5, 1, {}), 2);
+  Give(M, AddAbility(5, 2, {}), 0);
+  TSubUnit* E = Infantry();
+  E->RebuildAbilities();
+  const int32_t Own = E->UnitUID;
+  struct TCase {
+    int32_t Scope, Kind, AILevel, Home;
+    bool Kept;
+  };
+  const TCase Cases[] = {{1, 5, 0, 0, true},   {1, 6, 0, 0, true},   {1, 4, 0, 0, false},
+                         {2, 5, 0, 0, false},  {2, 6, 0, 0, false},  {1, 6, 1, 0, false},
+                         {1, 5, 1, 0, true},   {1, 6, 0, -1, false}, {0, 6, 0, 0, true},
+                         {1, 5, 0, -1, true}};
+  std::vector<TAbiSubU*> L;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Scope << " " << C.Kind << " " << C.AILevel << " " << C.Home);
+    North->AILevel = C.AILevel;
+    M->HomeArea = C.Home;
+    E->UnitUID = Own;
+    E->ClearUnitRef();
+    E->GetAbilities(C.Scope, C.Kind, &L, true);
+    E->UnitUID = 9999;
+    EXPECT_EQ(E->GetUnit() != nullptr, C.Kept);
+  }
+  E->UnitUID = Own;
+  // A home area outside the areas' list is reported at each question, whether or not the
+  // element holds an ability of the kind asked.
+  M->HomeArea = Areas->Count() + 3;
+  North->AILevel = 0;
+  for (const int32_t Kind : {6, 5}) {
+    SCOPED_TRACE(Kind);
+    ClearLog();
+    E->GetAbilities(1, Kind, &L, true);
+    EXPECT_EQ(CountInLog("Out of bounds AreaUID"), 1) << AllLog();
+  }
+  M->HomeArea = -1;
+}
+
 // A stack's cohesion walk gives each element the maximum cohesion and the recovery it has
 // read alone, and leaves the abilities at the same effective levels: over stacks with and
 // without a leader, cohesion abilities of the leader, the stack and the unit (some for one
