@@ -2,7 +2,9 @@
 // take a block's lines without copying them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -135,6 +137,23 @@ inline bool ReadRecordIntegerLine(std::string_view Line, int32_t& Value) {
 // ReadRecordIntegerLine of Lines[0 .. Count - 1] in turn, into Values, up to the first line that
 // is no integer line: the number of lines read.
 int32_t ReadRecordIntegerLines(const std::string_view* Lines, int32_t Count, int32_t* Values);
+
+// A record's integer lines after its tag line, read into Fields of Record in turn up to the
+// first line that is no integer line (ReadRecordIntegerLines): the number read. A whole
+// record's fields are stored straight at their places.
+template <typename TRecord, size_t Count>
+int32_t ReadRecordIntegerFields(TLineSpan Lines, TRecord& Record, int32_t TRecord::* const (&Fields)[Count]) {
+  constexpr int32_t N = static_cast<int32_t>(Count);
+  int32_t Values[Count];
+  const int32_t Read = ReadRecordIntegerLines(Lines.begin() + 1, std::min(N, Lines.Count() - 1), Values);
+  if (Read == N) {
+#pragma GCC unroll 32
+    for (int32_t I = 0; I < N; ++I) Record.*Fields[I] = Values[I];
+  } else {
+    for (int32_t I = 0; I < Read; ++I) Record.*Fields[I] = Values[I];
+  }
+  return Read;
+}
 
 // Whether the text is taken as it is by its reading from the line form: it holds no "%" and no
 // control character (below 32, or 127), its bytes tested a word at a time.

@@ -218,15 +218,7 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Line
       return false;
     }
     // The integers up to the first line that is none, read in a loop of their own.
-    int32_t Values[SubUnitIntegerLines];
-    const int32_t Read = ReadRecordIntegerLines(Lines.begin() + 1, std::min(SubUnitIntegerLines, N - 1), Values);
-    if (Read == SubUnitIntegerLines) {
-      // A whole record: each field stored straight at its place.
-#pragma GCC unroll 25
-      for (int32_t I = 0; I < SubUnitIntegerLines; ++I) this->*SavedIntegers[I] = Values[I];
-    } else {
-      for (int32_t I = 0; I < Read; ++I) this->*SavedIntegers[I] = Values[I];
-    }
+    const int32_t Read = ReadRecordIntegerFields(Lines, *this, SavedIntegers);
     const int32_t Line = 1 + Read;
     Name.clear();
     if (Line < N) {

@@ -259,15 +259,7 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
       return false;
     }
     // The integers up to the first line that is none, read in a loop of their own.
-    int32_t Values[UnitIntegerLines];
-    const int32_t Read = ReadRecordIntegerLines(Lines.begin() + 1, std::min(UnitIntegerLines, N - 1), Values);
-    if (Read == UnitIntegerLines) {
-      // A whole record: each field stored straight at its place.
-#pragma GCC unroll 22
-      for (int32_t I = 0; I < UnitIntegerLines; ++I) this->*UnitIntegers[I] = Values[I];
-    } else {
-      for (int32_t I = 0; I < Read; ++I) this->*UnitIntegers[I] = Values[I];
-    }
+    const int32_t Read = ReadRecordIntegerFields(Lines, *this, UnitIntegers);
     int32_t Line = 1 + Read;
     for (int32_t J = 0; J < UnitStringLines; ++J) {
       std::string& Field = this->*UnitStrings[J].Field;
