@@ -314,6 +314,60 @@ TEST_F(MovementTest, TheSlowestElementSetsTheUnitsPace) {
   EXPECT_EQ(L->Get(0)->GetMoveSubUnit(), L->Get(0)->Get(0));
 }
 
+// The element that sets the pace, against the plain reading of every ratio asked afresh: the
+// slowest element that is not a lone leader, the last support element among the slowest, the
+// first element when all lead alone. Elements of random models (ratios with ties, support,
+// lone leaders, leaders with troops) in random order.
+TEST_F(MovementTest, ThePaceElementIsThePlainReadingsOverRandomElements) {
+  std::vector<int32_t> Models = {MFoot, MGuns};
+  auto Add = [&](const char* Name, int32_t Class, int32_t Ratio, bool Support, int32_t Hits, bool Leads) {
+    TModel* M = AddModel(Name, 0, Hits, 60);
+    M->MoveType = Class;
+    M->MoveRatio = Ratio;
+    M->IsSupport = Support;
+    if (Leads) {
+      M->LeaderRank = 1;
+      M->LandLeader = true;
+    }
+    Models.push_back(M->UID);
+  };
+  Add("Wagons", 4, 50, true, 5, false);
+  Add("Pioneers", 5, 50, true, 5, false);
+  Add("Lancers", 6, 30, false, 5, false);
+  Add("Train", 2, 30, true, 5, false);
+  Add("Staff", 1, 10, false, 1, true);      // a lone leader: never the pace
+  Add("Guard HQ", 11, 30, true, 4, true);  // a leader with troops
+  AddDef("Six", {{MFoot, 6}});
+  TUnit* U = StackAt(Faction, rA, {10})->Get(0);
+  ASSERT_EQ(U->Count(), 6);
+  auto Plain = [](const TUnit& Unit) {
+    TSubUnit* Best = nullptr;
+    for (const auto& E : Unit) {
+      if (E->IsLeaderOnly()) continue;
+      if (!Best || E->GetModel()->MoveRatio < Best->GetModel()->MoveRatio ||
+          (E->GetModel()->MoveRatio == Best->GetModel()->MoveRatio && E->GetModel()->IsSupport))
+        Best = E.get();
+    }
+    return Best ? Best : Unit.Get(0);
+  };
+  std::mt19937 Rng(77);
+  int32_t Leaders = 0, SupportTies = 0;
+  for (int32_t Round = 0; Round < 400; ++Round) {
+    // Early rounds draw from few models, so that equal ratios and all-leader units come up.
+    const size_t Span = Round < 100 ? 3 + static_cast<size_t>(Round % 3) : Models.size();
+    for (const auto& E : *U) E->ModelUID = Models[(Round % 7 == 0 ? 6 : 0) + Rng() % (Round % 7 == 0 ? 1 : Span)];
+    if (Round % 11 == 0) U->Get(static_cast<int32_t>(Rng() % 6))->ModelUID = Models[7];
+    SCOPED_TRACE(Round);
+    TSubUnit* Want = Plain(*U);
+    ASSERT_EQ(U->GetMoveSubUnit(), Want);
+    ASSERT_EQ(U->GetMoveType(), Want->GetModel()->MoveType);
+    Leaders += Want == U->Get(0) && U->Get(0)->IsLeaderOnly() ? 1 : 0;
+    SupportTies += Want->IsSupport() && Want != U->Get(0) ? 1 : 0;
+  }
+  EXPECT_GE(Leaders, 10);
+  EXPECT_GE(SupportTies, 50);
+}
+
 // A path search keeps the element that sets the pace for all its steps: every step then costs
 // what it costs asked on its own, for units of one or several paces, leaders, ships, a land
 // unit carried by its fleet and a unit without elements, with scopes nested over two units.
