@@ -615,6 +615,23 @@ TEST_F(MovementTest, AMixedFleetTakesTheShallowWaterPath) {
   EXPECT_EQ(PathOf(Mixed), (std::vector<int32_t>{rS, rW, rX}));
 }
 
+// A fleet plans once per ship class and keeps the path of the best ranked class, whatever the
+// order of the searches: gunboats (rank 0) are searched before sloops (class 9, rank 3), which
+// would rather cross the ocean.
+TEST_F(MovementTest, AFleetKeepsTheBestRankedClassesPathSearchedFirst) {
+  const int32_t MSloop = AddMoveModel("Sloop", 2, 9, 100);
+  AddDef("Sloops", {{MSloop, 1}});
+  Terrain(3).MoveCost[0][9] = 3;
+  TGroup* Sloops = StackAt(Faction, rS, {10});
+  ASSERT_TRUE(Sloops->PathExists(rX, true, 0, false));
+  EXPECT_EQ(PathOf(Sloops), (std::vector<int32_t>{rS, rO, rX}));
+  for (const auto& Defs : {std::vector<int32_t>{dGunboats, 10}, std::vector<int32_t>{10, dGunboats}}) {
+    TGroup* Mixed = StackAt(Faction, rS, {Defs[0], Defs[1]});
+    ASSERT_TRUE(Mixed->PathExists(rX, true, 0, false));
+    EXPECT_EQ(PathOf(Mixed), (std::vector<int32_t>{rS, rW, rX}));
+  }
+}
+
 TEST_F(MovementTest, LoadDaysAndPathCosts) {
   TGroup* Army = StackAt(Faction, rC, {dFoot});
   TGroup* Fleet = StackAt(Faction, rS, {dFrigates});
