@@ -224,10 +224,15 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
     for (int32_t C = 0; C < MoveClassCount; ++C) {
       if (!Flags[C]) continue;
       TUnit* Best = nullptr;
+      int32_t BestRatio = 0;  // Best's, read once
       for (const auto& U : *this) {
         if (U->Count() == 0 || U->IsLeaderOnly() || U->GetMoveType() != C) continue;
         if (Naval && U->GetKind() == 0) continue;
-        if (!Best || U->GetMinMoveRatio() < Best->GetMinMoveRatio()) Best = U.get();
+        const int32_t Ratio = U->GetMinMoveRatio();
+        if (!Best || Ratio < BestRatio) {
+          Best = U.get();
+          BestRatio = Ratio;
+        }
       }
       Classes[PathfinderUnits.size()] = Best ? C : -1;
       PathfinderUnits.push_back(Best ? Best : Get(0));

@@ -615,6 +615,30 @@ TEST_F(MovementTest, AMixedFleetTakesTheShallowWaterPath) {
   EXPECT_EQ(PathOf(Mixed), (std::vector<int32_t>{rS, rW, rX}));
 }
 
+// A land stack plans with the slowest unit of its move class, the first listed among equally
+// slow ones (units of other classes and lone leaders left out), against the plain reading.
+TEST_F(MovementTest, AStackPlansWithItsFirstSlowestUnitOfItsClass) {
+  const int32_t MSlowFoot = AddMoveModel("Slow Foot", 0, 1, 50);
+  AddDef("Slow Foot", {{MSlowFoot, 1}});  // 10
+  AddDef("Mixed Foot", {{MFoot, 1}, {MSlowFoot, 1}});  // 11
+  const std::vector<std::vector<int32_t>> Stacks = {
+      {dFoot, 10, 10}, {10, dFoot, 10, 11}, {11, 10, dFoot}, {dFoot, dFoot}, {dGuns, 10, dGuns, dFoot}, {3, 10, 11}};
+  for (const auto& Defs : Stacks) {
+    TGroup* G = StackAt(Faction, rA, {});
+    for (const int32_t D : Defs) ASSERT_NE(NewUnit(G, D, "Army unit"), nullptr);
+    G->Update(updMove);
+    ASSERT_TRUE(G->PathExists(rC, true, 0, false));
+    const int32_t Class = G->GetMoveType();
+    TUnit* Want = nullptr;
+    for (const auto& U : *G)
+      if (U->Count() > 0 && !U->IsLeaderOnly() && U->GetMoveType() == Class &&
+          (!Want || U->GetMinMoveRatio() < Want->GetMinMoveRatio()))
+        Want = U.get();
+    ASSERT_EQ(G->PathfinderUnits.size(), 1u);
+    EXPECT_EQ(G->PathfinderUnits[0], Want) << Defs.size() << " units, class " << Class;
+  }
+}
+
 // A fleet plans once per ship class and keeps the path of the best ranked class, whatever the
 // order of the searches: gunboats (rank 0) are searched before sloops (class 9, rank 3), which
 // would rather cross the ocean.
