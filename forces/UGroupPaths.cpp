@@ -218,23 +218,35 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
       Flags[MoveTypeCache] = true;
     }
     Step = 40;
-    // One search per move class: the slowest unit of the class plans for it.
+    // One search per move class: the slowest unit of the class plans for it. Beside each
+    // planner its move class, known when it was chosen for it (-1: to be asked).
+    int32_t Classes[MoveClassCount + 1];
     for (int32_t C = 0; C < MoveClassCount; ++C) {
       if (!Flags[C]) continue;
       TUnit* Best = nullptr;
+      int32_t BestRatio = 0;  // Best's, read once
       for (const auto& U : *this) {
         if (U->Count() == 0 || U->IsLeaderOnly() || U->GetMoveType() != C) continue;
         if (Naval && U->GetKind() == 0) continue;
-        if (!Best || U->GetMinMoveRatio() < Best->GetMinMoveRatio()) Best = U.get();
+        const int32_t Ratio = U->GetMinMoveRatio();
+        if (!Best || Ratio < BestRatio) {
+          Best = U.get();
+          BestRatio = Ratio;
+        }
       }
+      Classes[PathfinderUnits.size()] = Best ? C : -1;
       PathfinderUnits.push_back(Best ? Best : Get(0));
     }
-    if (PathfinderUnits.empty()) PathfinderUnits.push_back(Get(0));
+    if (PathfinderUnits.empty()) {
+      Classes[0] = -1;
+      PathfinderUnits.push_back(Get(0));
+    }
     Step = 50;
     int32_t BestRank = 4;
     const TFaction* Faction = GetFaction();
     TPathFinder* Finder = Faction ? Faction->PathFinder.get() : nullptr;
-    for (TUnit* U : PathfinderUnits) {
+    for (size_t I = 0; I < PathfinderUnits.size(); ++I) {
+      TUnit* U = PathfinderUnits[I];
       CandidatePath.Clear();
       bool Found;
       {
@@ -246,7 +258,8 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
         if (Replace) Path.Clear();
         return false;
       }
-      const int32_t Rank = RankNavalMoveClass(U->GetMoveType());
+      // A search changes no unit: the class it was chosen for is still its own.
+      const int32_t Rank = RankNavalMoveClass(Classes[I] >= 0 ? Classes[I] : U->GetMoveType());
       if (U->GetKind() == 2 && Rank <= BestRank) {
         BestPath.CopyFrom(CandidatePath);
         BestRank = Rank;

@@ -243,12 +243,17 @@ TSubUnit* TUnit::GetMoveSubUnit() const {
     Log({"TUnit.GetMoveSubUnit", "no SU in unit", UID, GetName()}, sevError);
     return nullptr;
   }
+  // The slowest element, a support element among the slowest (the last one listed); each
+  // element's ratio is read once, the best one's kept beside it.
   TSubUnit* Best = nullptr;
+  int32_t BestRatio = 0;
   for (const auto& E : *this) {
     if (E->IsLeaderOnly()) continue;
-    if (!Best || E->GetMoveRatio() < Best->GetMoveRatio() ||
-        (E->GetMoveRatio() == Best->GetMoveRatio() && E->IsSupport()))
+    const int32_t Ratio = E->GetMoveRatio();
+    if (!Best || Ratio < BestRatio || (Ratio == BestRatio && E->IsSupport())) {
       Best = E.get();
+      BestRatio = Ratio;
+    }
   }
   return Best ? Best : Get(0);
 }

@@ -314,6 +314,60 @@ TEST_F(MovementTest, TheSlowestElementSetsTheUnitsPace) {
   EXPECT_EQ(L->Get(0)->GetMoveSubUnit(), L->Get(0)->Get(0));
 }
 
+// The element that sets the pace, against the plain reading of every ratio asked afresh: the
+// slowest element that is not a lone leader, the last support element among the slowest, the
+// first element when all lead alone. Elements of random models (ratios with ties, support,
+// lone leaders, leaders with troops) in random order.
+TEST_F(MovementTest, ThePaceElementIsThePlainReadingsOverRandomElements) {
+  std::vector<int32_t> Models = {MFoot, MGuns};
+  auto Add = [&](const char* Name, int32_t Class, int32_t Ratio, bool Support, int32_t Hits, bool Leads) {
+    TModel* M = AddModel(Name, 0, Hits, 60);
+    M->MoveType = Class;
+    M->MoveRatio = Ratio;
+    M->IsSupport = Support;
+    if (Leads) {
+      M->LeaderRank = 1;
+      M->LandLeader = true;
+    }
+    Models.push_back(M->UID);
+  };
+  Add("Wagons", 4, 50, true, 5, false);
+  Add("Pioneers", 5, 50, true, 5, false);
+  Add("Lancers", 6, 30, false, 5, false);
+  Add("Train", 2, 30, true, 5, false);
+  Add("Staff", 1, 10, false, 1, true);      // a lone leader: never the pace
+  Add("Guard HQ", 11, 30, true, 4, true);  // a leader with troops
+  AddDef("Six", {{MFoot, 6}});
+  TUnit* U = StackAt(Faction, rA, {10})->Get(0);
+  ASSERT_EQ(U->Count(), 6);
+  auto Plain = [](const TUnit& Unit) {
+    TSubUnit* Best = nullptr;
+    for (const auto& E : Unit) {
+      if (E->IsLeaderOnly()) continue;
+      if (!Best || E->GetModel()->MoveRatio < Best->GetModel()->MoveRatio ||
+          (E->GetModel()->MoveRatio == Best->GetModel()->MoveRatio && E->GetModel()->IsSupport))
+        Best = E.get();
+    }
+    return Best ? Best : Unit.Get(0);
+  };
+  std::mt19937 Rng(77);
+  int32_t Leaders = 0, SupportTies = 0;
+  for (int32_t Round = 0; Round < 400; ++Round) {
+    // Early rounds draw from few models, so that equal ratios and all-leader units come up.
+    const size_t Span = Round < 100 ? 3 + static_cast<size_t>(Round % 3) : Models.size();
+    for (const auto& E : *U) E->ModelUID = Models[(Round % 7 == 0 ? 6 : 0) + Rng() % (Round % 7 == 0 ? 1 : Span)];
+    if (Round % 11 == 0) U->Get(static_cast<int32_t>(Rng() % 6))->ModelUID = Models[7];
+    SCOPED_TRACE(Round);
+    TSubUnit* Want = Plain(*U);
+    ASSERT_EQ(U->GetMoveSubUnit(), Want);
+    ASSERT_EQ(U->GetMoveType(), Want->GetModel()->MoveType);
+    Leaders += Want == U->Get(0) && U->Get(0)->IsLeaderOnly() ? 1 : 0;
+    SupportTies += Want->IsSupport() && Want != U->Get(0) ? 1 : 0;
+  }
+  EXPECT_GE(Leaders, 10);
+  EXPECT_GE(SupportTies, 50);
+}
+
 // A path search keeps the element that sets the pace for all its steps: every step then costs
 // what it costs asked on its own, for units of one or several paces, leaders, ships, a land
 // unit carried by its fleet and a unit without elements, with scopes nested over two units.
@@ -559,6 +613,47 @@ TEST_F(MovementTest, AMixedFleetTakesTheShallowWaterPath) {
   TGroup* Mixed = StackAt(Faction, rS, {dFrigates, dGunboats});
   ASSERT_TRUE(Mixed->PathExists(rX, true, 0, false));
   EXPECT_EQ(PathOf(Mixed), (std::vector<int32_t>{rS, rW, rX}));
+}
+
+// A land stack plans with the slowest unit of its move class, the first listed among equally
+// slow ones (units of other classes and lone leaders left out), against the plain reading.
+TEST_F(MovementTest, AStackPlansWithItsFirstSlowestUnitOfItsClass) {
+  const int32_t MSlowFoot = AddMoveModel("Slow Foot", 0, 1, 50);
+  AddDef("Slow Foot", {{MSlowFoot, 1}});  // 10
+  AddDef("Mixed Foot", {{MFoot, 1}, {MSlowFoot, 1}});  // 11
+  const std::vector<std::vector<int32_t>> Stacks = {
+      {dFoot, 10, 10}, {10, dFoot, 10, 11}, {11, 10, dFoot}, {dFoot, dFoot}, {dGuns, 10, dGuns, dFoot}, {3, 10, 11}};
+  for (const auto& Defs : Stacks) {
+    TGroup* G = StackAt(Faction, rA, {});
+    for (const int32_t D : Defs) ASSERT_NE(NewUnit(G, D, "Army unit"), nullptr);
+    G->Update(updMove);
+    ASSERT_TRUE(G->PathExists(rC, true, 0, false));
+    const int32_t Class = G->GetMoveType();
+    TUnit* Want = nullptr;
+    for (const auto& U : *G)
+      if (U->Count() > 0 && !U->IsLeaderOnly() && U->GetMoveType() == Class &&
+          (!Want || U->GetMinMoveRatio() < Want->GetMinMoveRatio()))
+        Want = U.get();
+    ASSERT_EQ(G->PathfinderUnits.size(), 1u);
+    EXPECT_EQ(G->PathfinderUnits[0], Want) << Defs.size() << " units, class " << Class;
+  }
+}
+
+// A fleet plans once per ship class and keeps the path of the best ranked class, whatever the
+// order of the searches: gunboats (rank 0) are searched before sloops (class 9, rank 3), which
+// would rather cross the ocean.
+TEST_F(MovementTest, AFleetKeepsTheBestRankedClassesPathSearchedFirst) {
+  const int32_t MSloop = AddMoveModel("Sloop", 2, 9, 100);
+  AddDef("Sloops", {{MSloop, 1}});
+  Terrain(3).MoveCost[0][9] = 3;
+  TGroup* Sloops = StackAt(Faction, rS, {10});
+  ASSERT_TRUE(Sloops->PathExists(rX, true, 0, false));
+  EXPECT_EQ(PathOf(Sloops), (std::vector<int32_t>{rS, rO, rX}));
+  for (const auto& Defs : {std::vector<int32_t>{dGunboats, 10}, std::vector<int32_t>{10, dGunboats}}) {
+    TGroup* Mixed = StackAt(Faction, rS, {Defs[0], Defs[1]});
+    ASSERT_TRUE(Mixed->PathExists(rX, true, 0, false));
+    EXPECT_EQ(PathOf(Mixed), (std::vector<int32_t>{rS, rW, rX}));
+  }
 }
 
 TEST_F(MovementTest, LoadDaysAndPathCosts) {
