@@ -25,6 +25,15 @@ std::vector<int32_t> Plain(const TIntList& L) {
 
 class FleetReadingsTest : public TCoastalTheaterTest {
 protected:
+  // Calmaria's line unit (-1 when missing), with land power in the theater's core and a depot in
+  // the harbour, so that an evacuation's chance for a sound group is 0.
+  int32_t LandCore() {
+    const int32_t Line = aitest::LineUnitDef(*Cal);
+    if (Line < 0 || !AddStructure(CoastHarbour, Depot, 1)) return -1;
+    Theater->CoreOwnPowLand = 100;
+    Theater->LandCoreRatio = 1.0;
+    return Line;
+  }
   void ExpectPlainLines(const std::string& When) {
     SCOPED_TRACE(When);
     std::vector<int32_t> Got{-99};
@@ -63,11 +72,8 @@ TEST_F(FleetReadingsTest, TheaterLinesAreThePlainLinesThroughEveryChange) {
 // A weak group in a harbour with a free fleet: an evacuation weighs it (a chance of 0, so it
 // stays) exactly while the harbour is outmatched, whatever the ratio below 1.
 TEST_F(FleetReadingsTest, AnEvacuationWeighsTheGroupsOfEveryOutmatchedHarbour) {
-  const int32_t Line = aitest::LineUnitDef(*Cal);
+  const int32_t Line = LandCore();
   ASSERT_GE(Line, 0);
-  ASSERT_TRUE(AddStructure(CoastHarbour, Depot, 1));
-  Theater->CoreOwnPowLand = 100;
-  Theater->LandCoreRatio = 1.0;
   Port->AIThreat = 1000000;
   Stack(CoastHarbour, {Transports});
   TGroup* G = Stack(CoastHarbour, {Line}, 100, "Weak");
@@ -114,11 +120,8 @@ TEST_F(FleetReadingsTest, ASimpleLandingWeighsTheGroupsOfEveryHarbourNotOutmatch
 // (a chance of 0, so it stays) and a simple landing asks about the harbour's naval control
 // exactly where a fleet lies docked there, not where it lies in another harbour or nowhere.
 TEST_F(FleetReadingsTest, EvacuationsAndSimpleLandingsWeighOnlyGroupsBesideADockedFleet) {
-  const int32_t Line = aitest::LineUnitDef(*Cal);
+  const int32_t Line = LandCore();
   ASSERT_GE(Line, 0);
-  ASSERT_TRUE(AddStructure(CoastHarbour, Depot, 1));
-  Theater->CoreOwnPowLand = 100;
-  Theater->LandCoreRatio = 1.0;
   struct TCase {
     const char* Name;
     int32_t FleetAt;  // -1: no fleet
