@@ -32,7 +32,7 @@ using namespace aihelp;
 
 namespace {
 
-constexpr int32_t PicksPerSearch = 5, PicksPerNeighbour = 3, MaxPortCost = 60;
+constexpr int32_t PicksPerSearch = 5, MaxPortCost = 60;
 constexpr double StagingLocalRatio = 2.0;
 constexpr int32_t CallingSharePct = 20, CallingShareOtherPct = 10;
 constexpr int32_t Unreachable = 3000;
@@ -185,7 +185,7 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   std::optional<aidock::TTables> Own;
   aidock::TTables& Tables =
       DockingTables && &DockingTables->Faction() == F ? *DockingTables : Own.emplace(W, *F);
-  const TIntList* Harbours = &Tables.Harbours(*Th);
+  const TIntList& Harbours = Tables.Harbours(*Th);
   auto ElementsOf = [&](const TArea& T) { return Tables.Elements(T); };
   // The fleet's supply autonomy, counted when a harbour is first weighed for a refit: many picks
   // end before any is, and nothing a pick does changes the fleet's units or their stocks.
@@ -220,7 +220,7 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   auto Search = [&](int32_t Criteria, auto Accept) -> TRegion* {
     Tried.AddInt(R0->UID);
     for (int32_t I = 0; I < PicksPerSearch; ++I) {
-      TRegion* R = PickRegion(*F, *Harbours, &Fleet, Criteria, &Tried);
+      TRegion* R = PickRegion(*F, Harbours, &Fleet, Criteria, &Tried);
       if (!R) return nullptr;
       Tried.AddInt(R->UID);
       if (Accept(*R)) return R;
@@ -254,13 +254,12 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
     TRegion* R = Search(aipick::rpcOwnHarbor + aipick::rpcTravel, [&](TRegion& C) { return SupplyFit(C, false); });
     if (R) return R;
   }
+  // One pick per neighbour: a pick draws nothing and adds nothing to the regions tried, and the
+  // path costs it searches are kept for the fleet, so asking again gives the same answer.
   for (TArea* N : Th->NeighbourAreas) {
     if (!N || N == Th) continue;
-    Harbours = &Tables.Harbours(*N);
-    for (int32_t I = 0; I < PicksPerNeighbour; ++I) {
-      TRegion* R = PickRegion(*F, *Harbours, &Fleet, aipick::rpcOwnHarbor + aipick::rpcTravel, &Tried);
-      if (R) return R;
-    }
+    if (TRegion* R = PickRegion(*F, Tables.Harbours(*N), &Fleet, aipick::rpcOwnHarbor + aipick::rpcTravel, &Tried))
+      return R;
   }
   return nullptr;
 }

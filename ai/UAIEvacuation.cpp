@@ -41,7 +41,7 @@ bool IsFree(const TGroup& Fleet) { return Fleet.Agendas.MaxPriority() <= FreeFle
 // Refuses reads the view alone and holds only where Accept refuses every group: a view already
 // made that it refuses settles the group before the group's walk of its units for the fixed or
 // static test (neither reads nor changes anything the other reads; a view not yet made is left to
-// be made as before).
+// be made as before). Most land groups stand where no fleet lies docked, which settles them so.
 template <class TRefuses, class TAccept>
 void BagGroupsToCarry(TFaction& F, TArea& Theater, TRandomBag& Bag, TRefuses Refuses, TAccept Accept) {
   // Bagging changes no theater: the index is read once.
@@ -101,10 +101,10 @@ bool TAIEngine::EvacuateForce(TFaction& F, TArea& Theater) {
   std::string Step;
   try {
     TRandomBag Bag;
-    // Only outmatched harbours are evacuated.
-    auto Refuses = [](const TRegion& R) { return R.AILocalRatio >= 1.0; };
+    // Only outmatched harbours with a fleet docked are evacuated.
+    auto Refuses = [](const TRegion& R) { return R.AILocalRatio >= 1.0 || !R.HasDockedFleet(); };
     BagGroupsToCarry(F, Theater, Bag, Refuses, [&Refuses](TGroup& G, TRegion& R) {
-      if (G.GetPower() >= R.AIThreat || Refuses(R) || !R.HasDockedFleet()) return false;
+      if (G.GetPower() >= R.AIThreat || Refuses(R)) return false;
       const TGroup* Fleet = R.GetBestFleet();
       return Fleet && IsFree(*Fleet);
     });
@@ -144,10 +144,10 @@ bool TAIEngine::CheckSimpleLanding(TFaction& F, TArea& Theater) {
   std::string Step;
   try {
     TRandomBag Bag;
-    // Only harbours where the faction is not outmatched send groups off.
-    auto Refuses = [](const TRegion& R) { return R.AILocalRatio < 1.0; };
+    // Only harbours with a fleet docked where the faction is not outmatched send groups off.
+    auto Refuses = [](const TRegion& R) { return R.AILocalRatio < 1.0 || !R.HasDockedFleet(); };
     BagGroupsToCarry(F, Theater, Bag, Refuses, [&](TGroup& G, TRegion& R) {
-      if (G.GetPower() < R.AIThreat || Refuses(R) || !R.HasDockedFleet()) return false;
+      if (G.GetPower() < R.AIThreat || Refuses(R)) return false;
       // The staging port keeps its forces for the amphibious operation.
       if (Theater.StagingEnabled && Theater.NavalGatheringRegion == &R) return false;
       return HasNavalControl(F, R, 120) && R.GetBestFleet();

@@ -1,7 +1,11 @@
 // The fleet operations of a theater, the docking harbour of a fleet and its naval superiority
 // chance, on Calmaria's ships of the sample world.
+#include <random>
 #include <set>
+#include <vector>
 
+#include "ai/UAIDocking.h"
+#include "ai/UAIPickers.h"
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "database/UStrucDef.h"
@@ -114,6 +118,64 @@ TEST_F(FleetOperationsTest, ARefitWhereTheFleetLiesWeighsItsSupplyOnlyWhenItRuns
   EXPECT_NE(Engine->PickDockingRegion(*Fleet, true, false), Port);
   C->SupplyStock = SavedStock;
   rulSupply = SavedSupply;
+}
+
+// A fleet neither repairing nor gathering, with no staging port near, docks in the first harbour a
+// pick gives among the neighbour theaters' own harbours, as the plain reading finds it: each
+// neighbour asked three times with no region tried.
+TEST_F(FleetOperationsTest, AFleetWithNoStagingNearDocksWhereTheNeighbourPicksLead) {
+  TGroup* Fleet = Stack(CoastHarbour, {Frigates});
+  TArea* Th = Fleet->GetAITheater();
+  ASSERT_TRUE(Th);
+  for (int32_t I = 0; I < Cal->AITheaters.Count(); ++I) Cal->AITheaters.Get(I)->StagingEnabled = false;
+  Th->StagingEnabled = false;
+  const TRegionDefs* Map = GetRegionDefs();
+  // The land regions of the neighbours, each with a harbour, in the neighbours' order.
+  std::vector<TArea*> Neighbours;
+  std::vector<int32_t> Coast;
+  for (TArea* N : Th->NeighbourAreas) {
+    if (!N || N == Th) continue;
+    Neighbours.push_back(N);
+    for (int32_t I = 0; I < N->Count(); ++I) {
+      const int32_t R = N->GetInt(I);
+      if (!Map->IsLand(R) || R == CoastHarbour || Cal->Regions.Fetch(R, true) == nullptr) continue;
+      if (!Cal->Regions.Fetch(R, true)->GetHarbor()) ASSERT_TRUE(AddStructure(R, Harbour, 2)) << R;
+      Coast.push_back(R);
+    }
+  }
+  ASSERT_GE(Neighbours.size(), 2u);
+  ASSERT_FALSE(Coast.empty());
+  auto Plain = [&]() -> TRegion* {
+    const TIntList Tried;
+    for (TArea* N : Neighbours) {
+      TIntList Own;
+      aidock::OwnHarbourRegions(*Cal, *N, Own);
+      for (int32_t K = 0; K < 3; ++K)
+        if (TRegion* R = Engine->PickRegion(*Cal, Own, Fleet, aipick::rpcOwnHarbor + aipick::rpcTravel, &Tried)) return R;
+    }
+    return nullptr;
+  };
+  std::mt19937 Rng(81);
+  int32_t Found = 0, Empty = 0;
+  for (int32_t Trial = 0; Trial < 24; ++Trial) {
+    // No harbour of its own, one, a few or all, by random weights; some trials only the last
+    // neighbour's.
+    for (const int32_t R : Coast) {
+      TRegion* V = Cal->Regions.Fetch(R, true);
+      const bool Last = Neighbours.back()->HasRegion(R);
+      const bool Own = Trial % 6 == 0 ? false : Trial % 6 == 1 ? Last : Rng() % 3 == 0;
+      V->AIOwnHarbor = Own ? 1 + static_cast<int32_t>(Rng() % 5) : 0;
+    }
+    Fleet->PathCosts.Clear();
+    TRegion* Expected = Plain();
+    TRegion* Got = Engine->PickDockingRegion(*Fleet, false, false);
+    EXPECT_EQ(Got, Expected) << "trial " << Trial << " got " << (Got ? Got->UID : -1) << " expected "
+                             << (Expected ? Expected->UID : -1);
+    (Expected ? Found : Empty) += 1;
+  }
+  // Both endings were seen.
+  EXPECT_GT(Found, 0);
+  EXPECT_GT(Empty, 0);
 }
 
 }  // namespace
