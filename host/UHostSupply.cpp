@@ -767,7 +767,9 @@ void SettleUnitNaming(TFaction& F, const TUnitDef* Def) {
   const int32_t Kind = Def->GetModelKind();
   for (const auto& G : F.Groups)
     for (const auto& U : *G)
-      if (U->CombinedName.empty() && !U->CombinedUnits.empty() && U->GetKind() == Kind) U->GetName();
+      // The combined units asked first: few units have them, and a unit's list of them lies
+      // apart from its name, which then need not be read.
+      if (!U->CombinedUnits.empty() && U->CombinedName.empty() && U->GetKind() == Kind) U->GetName();
 }
 
 // The stack of one new unit of the definition, as the faction raises one, but with the agent's
