@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "control/UGameSim.h"
@@ -767,7 +768,9 @@ void SettleUnitNaming(TFaction& F, const TUnitDef* Def) {
   const int32_t Kind = Def->GetModelKind();
   for (const auto& G : F.Groups)
     for (const auto& U : *G)
-      if (U->CombinedName.empty() && !U->CombinedUnits.empty() && U->GetKind() == Kind) U->GetName();
+      // The combined units asked first: few units have them, and a unit's list of them lies
+      // apart from its name, which then need not be read.
+      if (!U->CombinedUnits.empty() && U->CombinedName.empty() && U->GetKind() == Kind) U->GetName();
 }
 
 // The stack of one new unit of the definition, as the faction raises one, but with the agent's
@@ -1108,7 +1111,13 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
     HostLog({"Starting MakeSupplyDistribution"});
     StartTimer(DistTimer);
     // Each common by its place, as a fetch takes it but for FullDebug's check; a stock is
-    // brought back to sound only when one is negative.
+    // brought back to sound only when one is negative. The same walk notes the commons that
+    // the passes below work on (those with structures, and any out of its place) and the last
+    // one: nothing in this phase builds or removes a structure, and the passes then read only
+    // those commons instead of every one of them again.
+    std::vector<std::pair<int32_t, TRegionCmn*>> Working;
+    TRegionCmn* LastCmn = nullptr;
+    auto Works = [](const TRegionCmn& C, int32_t R) { return C.UID != R || (C.Structures && C.Structures->Count() > 0); };
     for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
       TRegionCmn* C = FullDebug ? D.Cmns.Fetch(R) : D.Cmns.Get(R);
       if (!C) continue;
@@ -1117,17 +1126,29 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
       C->SupplyDemand = C->AmmoDemand = C->PowerDemand = 0;
       C->SupplyFlow.fill(0);
       if (C->SupplyStock < 0 || C->AmmoStock < 0 || C->PowerStock < 0) ClampStocks(*C);
+      LastCmn = C;
+      if (Works(*C, R)) Working.emplace_back(R, C);
     }
     // Every region in order, labelled; the work is left out for a region without structures
     // (at the time it is reached), which neither sends nor spoils: asked, it answers nothing.
-    // The commons are taken by place, as a fetch takes them but for FullDebug's check.
+    // The commons are taken by place, as a fetch takes them but for FullDebug's check. Under
+    // FullDebug and the plain readings every common is fetched and labelled; otherwise only
+    // those noted, and the label is left on the last common, as the whole walk leaves it.
     auto EachRegion = [&](const char* Prefix, auto Work) {
-      for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
-        TRegionCmn* C = FullDebug ? D.Cmns.Fetch(R) : D.Cmns.Get(R);
-        if (!C) continue;
-        D.SetLabel(*C, Prefix);
-        if (PlainReadings || C->UID != R || (C->Structures && C->Structures->Count() > 0)) Work(*C);
+      if (FullDebug || PlainReadings) {
+        for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
+          TRegionCmn* C = FullDebug ? D.Cmns.Fetch(R) : D.Cmns.Get(R);
+          if (!C) continue;
+          D.SetLabel(*C, Prefix);
+          if (PlainReadings || Works(*C, R)) Work(*C);
+        }
+        return;
       }
+      for (const auto& [R, C] : Working) {
+        D.SetLabel(*C, Prefix);
+        if (Works(*C, R)) Work(*C);
+      }
+      if (LastCmn) D.SetLabel(*LastCmn, Prefix);
     };
     for (TFaction* F : Fs) F->TraceRegions.clear();
     int32_t N = std::max(1, supNbIter);
