@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -374,13 +375,16 @@ std::string TagOf(const TFaction* F) {
   return D ? D->FactionTag : std::string();
 }
 
-// One nested record of the file: its kind and its lines without the two blanks of the file.
+// One nested record of the file: its kind (its start tag, one of RecordTags) and its lines
+// without the two blanks of the file.
 struct TBlock {
-  std::string Tag;
+  std::string_view Tag;
   int32_t First = 0, Last = 0;  // lines of the file, start and end tag
 };
 
 const char* const RecordTags[] = {"{Faction}", "{GlobalRegionData}", "{Weather Patterns}", "{EventState}"};
+// Their end tags, in the same order.
+const char* const RecordEndTags[] = {"{/Faction}", "{/GlobalRegionData}", "{/Weather Patterns}", "{/EventState}"};
 
 bool IsRecordTag(std::string_view Line) {
   for (const char* T : RecordTags)
@@ -440,14 +444,16 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
   const int32_t End = List.Count() - 1;
   for (int32_t I = HeaderLineCount; I < End; ++I) {
     if (IsBlank(L[I])) continue;
-    const char* Tag = nullptr;
-    for (const char* T : Tags)
-      if (TrimmedIs(L[I], T)) Tag = T;
-    if (!Tag) {
+    int32_t Kind = -1;
+    for (int32_t K = 0; K < static_cast<int32_t>(std::size(Tags)); ++K)
+      if (TrimmedIs(L[I], Tags[K])) Kind = K;
+    if (Kind < 0) {
       Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(L[I]).substr(0, 80))});
       return false;
     }
-    const std::string Open = Tag, Close = std::string("{/") + (Tag + 1);
+    // The tags are the tables' own texts: a record costs no copy of them.
+    const char* const Tag = Tags[Kind];
+    const std::string_view Open = Tag, Close = RecordEndTags[Kind];
     Dest[I] = WithoutIndent(L[I]);
     TagLines.push_back({I, NestedTagOf(L[I])});
     int32_t J = I + 1;
@@ -464,7 +470,7 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
       Dest[J] = WithoutIndent(S);
     }
     if (J >= End || TrimmedIs(L[J], Open)) {
-      Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", Close});
+      Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", RecordEndTags[Kind]});
       return false;
     }
     Dest[J] = WithoutIndent(L[J]);

@@ -6,6 +6,7 @@
 // readers of the blocks found visit only those lines of their own block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -50,11 +51,46 @@ private:
   int32_t FBase = 0;
 };
 
+// Blocks of one kind, in order. A record mostly holds a few (a unit's elements, a stack's
+// units): those are kept in the list's own room, which costs a reader no allocation per
+// record; more go into a vector, which then holds them all.
+class TBlockList {
+public:
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  const TLineSpan* begin() const { return FMore.empty() ? FRoom : FMore.data(); }
+  const TLineSpan* end() const { return begin() + FCount; }
+  const TLineSpan& operator[](size_t I) const { return begin()[I]; }
+  void clear() {
+    FCount = 0;
+    FMore.clear();
+  }
+  // Room for N blocks at once, when the list's own would not hold them.
+  void reserve(size_t N) {
+    if (N > Room) FMore.reserve(N);
+  }
+  void push_back(const TLineSpan& Block) {
+    if (FMore.empty() && FCount < Room) {
+      FRoom[FCount++] = Block;
+      return;
+    }
+    if (FMore.empty()) FMore.assign(FRoom, FRoom + FCount);
+    FMore.push_back(Block);
+    ++FCount;
+  }
+
+private:
+  static constexpr size_t Room = 8;
+  TLineSpan FRoom[Room];
+  std::vector<TLineSpan> FMore;
+  size_t FCount = 0;
+};
+
 struct TBlockKind {
   std::string_view StartTag, EndTag;
   // The blocks found, start and end lines included, in order. A block whose end tag is
   // missing is not listed: the readers' loops stop at it, and so does this kind's search.
-  std::vector<TLineSpan> Blocks;
+  TBlockList Blocks;
 };
 
 // Fills each kind's Blocks (emptied first). With a CutTag, CutLine is the first line of

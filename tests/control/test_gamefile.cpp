@@ -324,6 +324,31 @@ TEST_F(GameFile, BadFilesLeaveTheLoadedGameAlone) {
   EXPECT_EQ(Text(G), Good);
 }
 
+// A record whose end tag is missing refuses the file, and the report names the record and the
+// end tag it lacks, whatever its kind.
+TEST_F(GameFile, ARecordWithoutItsEndTagIsNamed) {
+  TGameSim& G = MakeGame();
+  const std::string Good = Text(G);
+  int32_t Kinds = 0;
+  for (const char* Kind : {"{Faction}", "{GlobalRegionData}", "{Weather Patterns}", "{EventState}"}) {
+    const std::string Open = Kind, Close = std::string("{/") + (Kind + 1);
+    TStringList L = Lines(Good);
+    int32_t At = -1;
+    for (int32_t I = 0; I < L.Count() && At < 0; ++I)
+      if (Trim(L[I]) == Close) At = I;
+    if (At < 0) continue;  // the small game holds no record of the kind
+    ++Kinds;
+    SCOPED_TRACE(Open);
+    L.Delete(At);
+    EXPECT_FALSE(G.UnSerialize(L));
+    const std::string Log = AllLog();
+    EXPECT_NE(Log.find("Record " + Open), std::string::npos) << Log;
+    EXPECT_NE(Log.find("has no end tag " + Close), std::string::npos) << Log;
+    EXPECT_EQ(G.ScenarioName, "Spring");
+  }
+  EXPECT_GE(Kinds, 2);
+}
+
 TEST_F(GameFile, PlainAndZippedFiles) {
   TGameSim& G = MakeGame();
   const std::string Written = Text(G);

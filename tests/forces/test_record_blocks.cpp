@@ -33,7 +33,7 @@ int32_t ReferenceCut(TLineSpan L, const std::string& Tag) {
   return -1;
 }
 
-std::vector<std::pair<int32_t, int32_t>> Spans(TLineSpan L, const std::vector<TLineSpan>& Blocks) {
+std::vector<std::pair<int32_t, int32_t>> Spans(TLineSpan L, const TBlockList& Blocks) {
   std::vector<std::pair<int32_t, int32_t>> R;
   for (const TLineSpan& B : Blocks) R.emplace_back(static_cast<int32_t>(B.begin() - L.begin()), B.Count());
   return R;
@@ -159,6 +159,37 @@ TEST(RecordBlocks, RandomLinesAnswerAsTheSeparateWalks) {
     SCOPED_TRACE("round " + std::to_string(Round));
     CheckAllWays(Lines, A);
     if (HasFailure()) break;
+  }
+}
+
+// Records of more blocks than a list keeps in its own room, and a list read again for fewer or
+// more blocks than it held (a reader's kinds reused from record to record).
+TEST(RecordBlocks, ManyBlocksAnswerAsTheSeparateWalks) {
+  const auto Unit = [](int32_t Elements, int32_t Groups) {
+    std::vector<std::string> L = {"{Unit}", "1"};
+    for (int32_t E = 0; E < Elements; ++E) {
+      L.insert(L.end(), {"  {SubUnit}", "  " + std::to_string(E), "  {/SubUnit}"});
+      if (E < Groups) L.insert(L.end(), {"{Group}", "{/Group}", "{Event}", "{/Event}"});
+    }
+    L.push_back("{/Unit}");
+    return L;
+  };
+  for (int32_t N : {0, 1, 7, 8, 9, 16, 17, 40})
+    for (size_t K = 0; K < AskedKinds().size(); ++K) {
+      SCOPED_TRACE("blocks " + std::to_string(N) + ", kinds " + std::to_string(K));
+      CheckAllWays(Unit(N, N / 2), AskedKinds()[K]);
+    }
+  TBlockKind Kind{"{SubUnit}", "{/SubUnit}", {}};
+  for (int32_t N : {20, 3, 0, 8, 9, 12, 1, 30}) {
+    SCOPED_TRACE("read again for " + std::to_string(N));
+    TStringList List;
+    for (const std::string& S : Unit(N, 0)) List.Add(S);
+    const TLineViews Views(List);
+    int32_t Cut = -2;
+    CollectBlocks(Views.Span(), &Kind, 1, "{Unit}", Cut);
+    EXPECT_EQ(Cut, -1);
+    EXPECT_EQ(Spans(Views.Span(), Kind.Blocks), Reference(Views.Span(), "{SubUnit}", "{/SubUnit}"));
+    EXPECT_EQ(Kind.Blocks.size(), static_cast<size_t>(N));
   }
 }
 
