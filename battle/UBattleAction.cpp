@@ -127,7 +127,10 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     return TF;
   };
 
-  // 4. Check the kept target.
+  // 4. Check the kept target. The stack it was found in and the unit found there are kept for
+  // the resolve below, which asks the same stack again and nothing changes in between.
+  const TGroup* CheckedIn = nullptr;
+  TUnit* Checked = nullptr;
   if (G->TargetFactionUID == -1) {
     G->TargetGroupUID = -1;
     U->SetTargetUID(-1);
@@ -142,7 +145,10 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
       U->SetTargetUID(-1);
     } else {
       if (U->TargetUID == 0) BattleLog({"Erroneous data (0) for ATKUnit.TargetUID", U->GetName()}, sevError);
-      if (!TG->GetUnitByUID(U->TargetUID, true)) {
+      Checked = TG->GetUnitByUID(U->TargetUID, true);
+      if (Checked) {
+        CheckedIn = TG;
+      } else {
         if (FullDebug) BattleLog({"This unit is no more, check if ok", U->TargetUID});
         U->SetTargetUID(-1);
       }
@@ -181,8 +187,9 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   TGroup* TG = nullptr;
   TFaction* TF = nullptr;
   if (U->TargetUID != -1 && Cmn) {
+    // The first stack of the region holding the unit; the checked one's answer is known.
     for (TGroup* X : Cmn->Groups)
-      if ((T = X->GetUnitByUID(U->TargetUID, true))) break;
+      if ((T = X == CheckedIn ? Checked : X->GetUnitByUID(U->TargetUID, true))) break;
     if (T) {
       TG = T->GetGroup();
       TF = TG ? TG->GetFaction() : nullptr;

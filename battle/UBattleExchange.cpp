@@ -23,6 +23,7 @@
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
+#include "forces/UStackCohesion.h"
 #include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
@@ -97,16 +98,7 @@ bool TBattleEngine::SupplyUnitPresent(const TGroup& G) {
       K = &X;
       break;
     }
-  if (K && K->Units.size() == static_cast<size_t>(G.Count())) {
-    // A unit's element list takes a fresh number at every change, never one used before: the
-    // same units with the same numbers hold the same elements.
-    bool Same = true;
-    for (int32_t I = 0; I < G.Count() && Same; ++I) {
-      const TUnit* U = G.Get(I);
-      Same = U == K->Units[static_cast<size_t>(I)] && U->ElementsChanged() == K->Lists[static_cast<size_t>(I)];
-    }
-    if (Same) return K->Present;
-  }
+  if (K && forcesrules::UnitsAsRead(G, K->Units, K->Lists)) return K->Present;
   if (!K) K = &FSupplyPresence.emplace_back();
   K->Group = &G;
   K->Present = StackHasSupplyUnit(G);

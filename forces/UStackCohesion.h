@@ -14,6 +14,12 @@ class TUnit;
 
 namespace forcesrules {
 
+// Whether the stack still holds Units, in that order, each with the element list numbered as in
+// Lists (a unit's ElementsChanged): a unit's list takes a fresh number at every change, never one
+// used before, so the same units with the same numbers hold the same elements. What is kept over a
+// stack's units asks it at every reading: the unit slots are compared as one block.
+bool UnitsAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, const std::vector<uint64_t>& Lists);
+
 // Reads the maximum cohesion and the cohesion recovery of the elements of one stack as
 // TSubUnit::MaxCohesion (without a live cohesion walk) and TSubUnit::GetCohesionRecovery
 // give them, each element's abilities found once for both: the cohesion abilities of the

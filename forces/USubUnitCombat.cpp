@@ -175,6 +175,19 @@ bool OfCohesionWalk(const TAbiSubU& A) {
 
 uint64_t AbilityRebuilds() { return RebuildCount; }
 
+bool UnitsAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, const std::vector<uint64_t>& Lists) {
+  static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(const TUnit*));
+  const size_t N = static_cast<size_t>(G.Count());
+  if (Units.size() != N || Lists.size() != N) return false;
+  if (N == 0) return true;
+  if (std::memcmp(&*G.begin(), Units.data(), N * sizeof(const TUnit*)) != 0) return false;
+  const TUnit* const* U = Units.data();
+  const uint64_t* L = Lists.data();
+  for (size_t I = 0; I < N; ++I)
+    if (U[I]->ElementsChanged() != L[I]) return false;
+  return true;
+}
+
 // What a walk read, and what it gave. Only the elements holding abilities of the walk's kind
 // and scope give candidates; any other element in a unit gives none, so that the others are
 // followed only through their unit's element list: a list that has not moved holds the same
@@ -206,13 +219,8 @@ struct TCohesionKeep::TStack {
 
   bool Holds(TGroup& G) const {
     if (Rebuilds != RebuildCount || Units.size() != static_cast<size_t>(G.Count()) ||
-        Terrain != RegionTerrain(G.StartSubSpace))
+        Terrain != RegionTerrain(G.StartSubSpace) || !UnitsAsRead(G, Units, UnitLists))
       return false;
-    size_t U = 0;
-    for (const auto& Unit : G) {
-      if (Unit.get() != Units[U] || Unit->ElementsChanged() != UnitLists[U]) return false;
-      ++U;
-    }
     for (const THolder& H : Holders) {
       TSubUnit* E = const_cast<TSubUnit*>(H.Element);
       if (E->Abilities.Count() != H.Abilities || E->ExpLevel != H.ExpLevel) return false;
@@ -251,6 +259,7 @@ struct TCohesionKeep::TStack {
     }
   }
 };
+
 
 TCohesionKeep::TCohesionKeep() : FOuter(LiveCohesionKeep) { LiveCohesionKeep = this; }
 

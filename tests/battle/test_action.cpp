@@ -88,6 +88,43 @@ TEST_F(ActionTest, AWagonTrainIsCapturedIntoANewPassiveGroup) {
   EXPECT_EQ(BattleCount("has been destroyed"), 1);
 }
 
+// A kept target is resolved in the first stack of the region that holds a unit of its UID, also
+// when the stack it was checked in comes later: here an earlier stack holds a unit of the same
+// UID, and the attacker's actions go to that one.
+TEST_F(ActionTest, AKeptTargetIsResolvedInTheFirstStackHoldingItsUID) {
+  TGroup* Decoy = Place(South, {0}, Region, 1);
+  TGroup* A = Place(North, {0, 0, 0, 0}, Region, 0);  // strong enough not to break off
+  TGroup* Held = Place(South, {0}, Region, 1);
+  Decoy->Name = "Decoy";
+  Held->Name = "Held";
+  const std::vector<TGroup*>& Order = Cmns().Get(Region)->Groups;
+  ASSERT_LT(std::find(Order.begin(), Order.end(), Decoy), std::find(Order.begin(), Order.end(), Held));
+  const int32_t Shared = Held->Get(0)->UID;
+  Decoy->Get(0)->UID = Shared;
+  const int32_t DecoyUID = Decoy->UID;
+  TActionEngine Engine(*World);
+  int32_t Acted = 0;
+  Engine.Before = [&](TSubUnit* E) {
+    if (E->GetGroup() != A) return;
+    A->TargetFactionUID = South->UID;
+    A->TargetGroupUID = Held->UID;
+    E->GetUnit()->SetTargetUID(Shared);
+    ++Acted;
+  };
+  std::vector<TFaction*> InBattle;
+  ASSERT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+  ASSERT_GT(Acted, 0);
+  int32_t AtDecoy = 0, AtHeld = 0;
+  for (const std::string& L : BattleLines()) {
+    if (L.find("Target unit is:") == std::string::npos) continue;
+    AtDecoy += L.find("\\Decoy\\") != std::string::npos ? 1 : 0;
+    AtHeld += L.find("\\Held\\") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GT(AtDecoy, 0);
+  // The held stack is reached only once the decoy's unit is gone.
+  if (South->GetGroupByUID(DecoyUID, true)) EXPECT_EQ(AtHeld, 0);
+}
+
 // The target draw weighs the target stack's units by position and matches the bag of unit UIDs
 // it stands for: every entry of the bag answers the same unit, and a draw takes the same
 // random number.

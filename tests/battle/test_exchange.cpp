@@ -428,8 +428,8 @@ TEST_F(TBattleDayTest, StackHasSupplyUnitAgreesWithTheCount) {
 
 // The engine keeps each stack's answer from one exchange to the next while its units and their
 // element lists stay as they were: after every change of either (an element lost, gained or
-// moved, a unit gained, lost or passed to the other stack) the kept answer of both stacks
-// agrees with the walk.
+// moved, a unit gained, lost or passed to the other stack, the stacks' last units traded) the
+// kept answer of both stacks agrees with the walk.
 TEST_F(TBattleDayTest, KeptSupplyPresenceFollowsEveryChangeOfTheStack) {
   const int32_t Leader = 2;  // a lone leader of the fixture's models
   const std::vector<int32_t> Kinds = {Family("Wagons", 72), Family("Boats", 95), Family("Line", 23),
@@ -449,7 +449,7 @@ TEST_F(TBattleDayTest, KeptSupplyPresenceFollowsEveryChangeOfTheStack) {
     SCOPED_TRACE(Step);
     TGroup* G = Stacks[Next(2)];
     TUnit* U = G->Count() > 0 ? G->Get(Next(G->Count())) : nullptr;
-    switch (Next(6)) {
+    switch (Next(7)) {
       case 0:
         if (U && U->Count() > 1) U->Delete(Next(U->Count()));
         break;
@@ -465,6 +465,17 @@ TEST_F(TBattleDayTest, KeptSupplyPresenceFollowsEveryChangeOfTheStack) {
       case 4:
         if (U && G->Count() > 1) G->RemoveAndFreeUnit(U);
         break;
+      case 5: {
+        // The last units of the two stacks trade places: both keep their count and only their
+        // last unit differs.
+        TGroup* O = G == Stacks[0] ? Stacks[1] : Stacks[0];
+        if (G->Count() == 0 || O->Count() == 0) break;
+        TUnit* Mine = G->Get(G->Count() - 1);
+        TUnit* Theirs = O->Get(O->Count() - 1);
+        ASSERT_TRUE(O->BorrowUnit(Mine, false, false));
+        ASSERT_TRUE(G->BorrowUnit(Theirs, false, false));
+        break;
+      }
       default:
         if (U && G->Count() > 1) (G == Stacks[0] ? Stacks[1] : Stacks[0])->BorrowUnit(U, false, false);
         break;

@@ -688,6 +688,14 @@ TEST_F(SharedWalkTest, KeptWalkEqualsPlainWalkAfterEveryChange) {
   G->Exchange(0, G->Count() - 1);
   Expect("units exchanged in their stack");
   {
+    // Both stacks keep their count; only their last units differ.
+    TUnit* Mine = G->Get(G->Count() - 1);
+    TUnit* Theirs = H->Get(H->Count() - 1);
+    ASSERT_TRUE(H->AddUnit(Mine, updNone));
+    ASSERT_TRUE(G->AddUnit(Theirs, updNone));
+  }
+  Expect("last units traded between the stacks");
+  {
     TUnit* U = G->Get(0);
     ASSERT_TRUE(H->AddUnit(U, updNone));
   }
