@@ -26,6 +26,7 @@
 #include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
+#include "database/UEcoPriceCoeffs.h"
 #include "database/UEcoResources.h"
 #include "database/UMerchandise.h"
 #include "database/URegionDef.h"
@@ -332,18 +333,19 @@ std::string RegionNameOfCmn(const TRegionCmn& C) {
   return D ? D->Name : std::to_string(C.UID);
 }
 
-// An entry of a matching list by position, the position known to be in range (the list's own
-// range-tested reader builds its report texts on every call).
-TEcoResourceInfos* At(const TEcoResources& L, int32_t I) {
-  return static_cast<const TObjectList<TEcoResourceInfos>&>(L).Get(I);
-}
+// The entries an area's matching trades: copies held side by side, one list per side reused
+// from area to area, rather than an entry allocated and freed for each offer.
+using TTradeEntries = std::vector<TEcoResourceInfos>;
+
+// An entry of a matching list by position, the position known to be in range.
+TEcoResourceInfos* At(TTradeEntries& L, int32_t I) { return &L[static_cast<size_t>(I)]; }
 
 // A faction's trade entry as the matching takes it: a copy, owned by the faction.
-std::unique_ptr<TEcoResourceInfos> TradeCopy(const TEcoResourceInfos& E, TFaction* F) {
-  auto C = TEcoResourceInfos::CreateCopy(E);
-  C->Faction = F;
-  C->FactionUID = F->UID;
-  return C;
+void AddTradeCopy(TTradeEntries& L, const TEcoResourceInfos& E, TFaction* F) {
+  TEcoResourceInfos& C = L.emplace_back();
+  C.Assign(E);
+  C.Faction = F;
+  C.FactionUID = F->UID;
 }
 
 bool TakesPart(const TFaction* F) { return F && F->GetFactionKind() != NoEconomyKind; }
@@ -417,17 +419,17 @@ public:
   };
   // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase; Traders:
   // the number of trading factions.
-  TTradeBook(const TEcoResources& ASales, const TEcoResources& APurchases, const std::vector<int32_t>& BuyerOf,
+  TTradeBook(const TTradeEntries& ASales, const TTradeEntries& APurchases, const std::vector<int32_t>& BuyerOf,
              const std::vector<int32_t>& BuyPrices, size_t Traders) {
-    const size_t NS = static_cast<size_t>(ASales.Count()), NP = static_cast<size_t>(APurchases.Count());
+    const size_t NS = ASales.size(), NP = APurchases.size();
     FSaleOpen.assign(NS, 1);
     FSlot.resize(NS);
     FPrice.resize(NS);
     // Each entry's merchandise by its place among the area's merchandises in UID order.
     std::vector<int32_t> MerchOf;
     MerchOf.reserve(NS + NP);
-    for (size_t I = 0; I < NS; ++I) MerchOf.push_back(At(ASales, static_cast<int32_t>(I))->MerchUID);
-    for (size_t I = 0; I < NP; ++I) MerchOf.push_back(At(APurchases, static_cast<int32_t>(I))->MerchUID);
+    for (size_t I = 0; I < NS; ++I) MerchOf.push_back(ASales[I].MerchUID);
+    for (size_t I = 0; I < NP; ++I) MerchOf.push_back(APurchases[I].MerchUID);
     const size_t Merchs = NumberByUID(MerchOf);
     FSaleMerch.assign(MerchOf.begin(), MerchOf.begin() + static_cast<std::ptrdiff_t>(NS));
     // Each merchandise's parts counted, then laid out one after the other.
@@ -457,7 +459,7 @@ public:
       const size_t K = static_cast<size_t>(MerchOf[I]);
       TMerch& L = FMerchs[K];
       FSlot[I] = static_cast<int32_t>(SaleCount[K]);
-      FPrice[I] = At(ASales, static_cast<int32_t>(I))->GetPrice();
+      FPrice[I] = ASales[I].GetPrice();
       L.Sales[SaleCount[K]++] = static_cast<int32_t>(I);
     }
     for (size_t I = 0; I < NP; ++I) {
@@ -490,8 +492,8 @@ public:
         return PA < PB || (PA == PB && A < B);
       });
     }
-    OpenSales = ASales.Count();
-    OpenPurchases = APurchases.Count();
+    OpenSales = static_cast<int32_t>(NS);
+    OpenPurchases = static_cast<int32_t>(NP);
   }
   // The merchandises' parts point into the book's own lists.
   TTradeBook(const TTradeBook&) = delete;
@@ -893,7 +895,7 @@ bool THost::CheckResourcesTransactions() {
     const std::vector<TFaction*> Traders = EconomyFactions(W);
     if (Eco) Eco->ResetPriceCoeffs();
     TWeightedDraw Bag;
-    TEcoResources Purchases, Sales;
+    TTradeEntries Purchases, Sales;
     TEcoResourceRefs Refs;
     TTraderCache Cache(Traders);
     TStockLedger Ledger(Traders, !FullDebug);
@@ -915,8 +917,8 @@ bool THost::CheckResourcesTransactions() {
     for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
       TTradeAreaInfo* T = Eco->Get(A);
       const std::string AreaName = T->Name;
-      Purchases.Clear();
-      Sales.Clear();
+      Purchases.clear();
+      Sales.clear();
       for (TFaction* F : Traders) {
         if (F->CapitalRegion < 0) continue;
         Refs.clear();
@@ -929,7 +931,7 @@ bool THost::CheckResourcesTransactions() {
             continue;
           }
           if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
-          Purchases.Add(TradeCopy(*E, F));
+          AddTradeCopy(Purchases, *E, F);
         }
       }
       for (TFaction* F : Traders) {
@@ -944,24 +946,24 @@ bool THost::CheckResourcesTransactions() {
             continue;
           }
           if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
-          Sales.Add(TradeCopy(*E, F));
+          AddTradeCopy(Sales, *E, F);
         }
       }
-      Eco->AlterPriceCoeffs(Purchases, Sales);
+      AlterPriceCoeffs(*Eco, Purchases, Sales);
       Cache.StartArea(T);
       // The trading faction of each entry, by position.
       SellerOf.clear();
       BuyerOf.clear();
-      for (int32_t I = 0; I < Sales.Count(); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
+      for (int32_t I = 0; I < static_cast<int32_t>(Sales.size()); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
       BuyPrices.clear();
       BuyFlags.clear();
-      for (int32_t I = 0; I < Purchases.Count(); ++I) {
+      for (int32_t I = 0; I < static_cast<int32_t>(Purchases.size()); ++I) {
         const TEcoResourceInfos* E = At(Purchases, I);
         BuyerOf.push_back(Cache.IndexOf(E->Faction));
         BuyPrices.push_back(E->GetPrice());  // stays put, as a sale's
         BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
       }
-      PriceWeights.assign(static_cast<size_t>(Sales.Count()), {std::nan(""), 0});
+      PriceWeights.assign(Sales.size(), {std::nan(""), 0});
       TTradeBook Book(Sales, Purchases, BuyerOf, BuyPrices, Traders.size());
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
         const int32_t FirstPos = Book.FirstSale();
@@ -1130,8 +1132,8 @@ bool THost::CheckResourcesTransactions() {
       }
       Ledger.Flush();
     }
-    Purchases.Clear();
-    Sales.Clear();
+    Purchases.clear();
+    Sales.clear();
     if (Eco) Eco->ApplyPriceCoeffs();
     for (TFaction* F : Traders) {
       F->AddProductionToStock();

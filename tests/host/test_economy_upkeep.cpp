@@ -16,6 +16,7 @@
 #include "database/UAbiDef.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
+#include "database/UEcoPriceCoeffs.h"
 #include "database/UMerchandise.h"
 #include "database/UModel.h"
 #include "database/URegionDef.h"
@@ -764,6 +765,66 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
   }
   EXPECT_GT(Trades, 1500);
   EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
+}
+
+// A game of merchandises alone, for a module whose price coefficients read them.
+class TMerchandisesOnly : public TEcoWorld {
+public:
+  explicit TMerchandisesOnly(TMerchandises* M) : FM(M) {}
+  TMerchandises* GetMerchandises() const override { return FM; }
+  int32_t FactionCount() const override { return 0; }
+  TFaction* GetFaction(int32_t) const override { return nullptr; }
+  TFaction* GetFactionByUID(int32_t, bool) const override { return nullptr; }
+  int32_t GetFactionUID(const TFaction*) const override { return -1; }
+  int32_t GetFactionKind(const TFaction*) const override { return 0; }
+  TMerchandises* GetFactionMerchandises(const TFaction*) const override { return FM; }
+  void GetSoldResList(TFaction*, TEcoResourceRefs&, int32_t, bool, bool, bool) override {}
+  bool HoldsTradeArea(const TFaction*, const TArea*) const override { return false; }
+  void GetCommerceShipFactions(int32_t, TFactionRefs&, bool) override {}
+  int32_t GetCommerceShipsNb(TFaction*, int32_t) override { return 0; }
+
+private:
+  TMerchandises* FM;
+};
+
+// The trade phase moves the price coefficients over its copies of the entries held side by
+// side: random areas' demand and supply (merchandises repeated, beyond the list, amounts of 0
+// and below), one side or both empty, move them as the module's method does over the same
+// entries in lists, call after call.
+TEST_F(TradeTest, CoefficientsMovedOverTheCopiesAreTheListsOwn) {
+  auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t U = 0; U < 12; ++U) {
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    M->Name = "M" + std::to_string(U);
+    Merchs->Add(std::move(M));
+  }
+  TMerchandisesOnly Game(Merchs.get());
+  TEcoModule ByList(&Game), ByCopies(&Game);
+  std::mt19937 Rng(23);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  std::set<std::string> Seen;
+  for (int32_t Round = 0; Round < 200; ++Round) {
+    if (Round % 25 == 0) {
+      ByList.ResetPriceCoeffs();
+      ByCopies.ResetPriceCoeffs();
+    }
+    TEcoResources Lists[2];
+    std::vector<TEcoResourceInfos> Copies[2];
+    for (int32_t Side = 0; Side < 2; ++Side)
+      for (int32_t I = Pick(4) == 0 ? 0 : Pick(30); I-- > 0;) {
+        Entry(North, Lists[Side], Pick(6) == 0 ? -Pick(5) : Pick(120), 5);
+        TEcoResourceInfos* E = Lists[Side].Get(Lists[Side].Count() - 1);
+        E->MerchUID = Pick(10) == 0 ? 12 + Pick(3) : Pick(12);
+        E->Area = Pick(2) ? Area.get() : nullptr;
+        Copies[Side].emplace_back().Assign(*E);
+      }
+    ByList.AlterPriceCoeffs(Lists[0], Lists[1]);
+    AlterPriceCoeffs(ByCopies, Copies[0], Copies[1]);
+    ASSERT_EQ(ByCopies.PriceCoeffs.Serialize(), ByList.PriceCoeffs.Serialize()) << "round " << Round;
+    Seen.insert(ByList.PriceCoeffs.Serialize());
+  }
+  EXPECT_GT(Seen.size(), 100u);
 }
 
 // The sold and bought lists take each merchandise's market price from one pass over the
