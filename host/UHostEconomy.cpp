@@ -32,6 +32,7 @@
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
+#include "factions/UMarketPrices.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -1135,10 +1136,12 @@ bool THost::CheckResourcesTransactions() {
     Purchases.clear();
     Sales.clear();
     if (Eco) Eco->ApplyPriceCoeffs();
+    // The prices stand still from here on: one table of them serves every faction's lists.
+    TMarketPrices Prices;
     for (TFaction* F : Traders) {
       F->AddProductionToStock();
       F->ForSaleList.Clear();
-      F->UpdateBoughtSoldLists(false, true, true);
+      UpdateBoughtSoldLists(*F, false, true, true, Prices);
     }
     HostLog({"Ending CheckResourcesTransactions"});
     return true;

@@ -23,6 +23,7 @@
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/UMarketPrices.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -831,7 +832,8 @@ TEST_F(TradeTest, CoefficientsMovedOverTheCopiesAreTheListsOwn) {
 // market's list instead of a search by text per merchandise: the first entry whose key is the
 // merchandise's plain decimal text counts, else the merchandise's own price, else 0. Random
 // price lists with repeated keys, keys beyond the merchandises and texts that are not plain
-// numbers ("05", "+7", "007"), against the search.
+// numbers ("05", "+7", "007"), against the search; the lists of two factions refreshed through
+// each one's table or through one table for both.
 TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
   auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
   for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
@@ -855,15 +857,24 @@ TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
         Eco->Prices.Add(Pick(10) == 0 ? 45 + Pick(5) : Pick(45), Pick(50));
       }
     }
-    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources}) {
-      L->Clear();
-      for (int32_t I = Pick(30); I-- > 0;) {
-        Entry(North, *L, 1 + Pick(9), 1);
-        L->Get(L->Count() - 1)->MerchUID = Pick(10) == 0 ? Pick(50) - 2 : Pick(45);
+    for (TFaction* F : {North, South})
+      for (TEcoResources* L : {&F->SoldResources, &F->BoughtResources}) {
+        L->Clear();
+        for (int32_t I = Pick(30); I-- > 0;) {
+          Entry(F, *L, 1 + Pick(9), 1);
+          L->Get(L->Count() - 1)->MerchUID = Pick(10) == 0 ? Pick(50) - 2 : Pick(45);
+        }
       }
+    // Each faction's own table, or one for both as the trade phase reads them.
+    if (Round % 2 == 0) {
+      North->UpdateBoughtSoldLists(false, true, false);
+      South->UpdateBoughtSoldLists(false, true, false);
+    } else {
+      TMarketPrices Shared;
+      for (TFaction* F : {North, South}) UpdateBoughtSoldLists(*F, false, true, false, Shared);
     }
-    North->UpdateBoughtSoldLists(false, true, false);
-    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources})
+    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources, &South->SoldResources,
+                             &South->BoughtResources})
       for (const auto& E : *L) {
         int32_t V = 0;
         const bool InList = Eco->Prices.TryGetValue(E->MerchUID, V);
@@ -872,8 +883,49 @@ TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
         ++(InList ? Listed : Own);
       }
   }
-  EXPECT_GT(Listed, 100);
-  EXPECT_GT(Own, 50);
+  EXPECT_GT(Listed, 200);
+  EXPECT_GT(Own, 100);
+  World->WorldMerchandises = nullptr;
+}
+
+// The trade phase refreshes every faction's sold and bought lists at the prices its
+// coefficients leave: demand far above supply raises one merchandise's price, supply far above
+// demand lowers another's, and the lists of seller and buyer both read the new prices.
+TEST_F(TradeTest, ListsAreRefreshedAtThePricesTheCoefficientsLeave) {
+  auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  for (int32_t U = 0; U < Merch + 2; ++U) {
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    M->Price = 20;
+    Merchs->Add(std::move(M));
+  }
+  World->WorldMerchandises = Merchs.get();
+  TMerchandisesOnly Game(Merchs.get());
+  Eco->GameSim = &Game;
+  ClearBooks();
+  for (const auto& [M, Offered, Asked] : {std::tuple{Merch, 5, 100}, std::tuple{Merch + 1, 100, 5}}) {
+    for (TEcoResources* L : {&North->SoldResources, &North->Production}) {
+      Entry(North, *L, Offered, 20);
+      L->Get(L->Count() - 1)->MerchUID = M;
+    }
+    Entry(South, South->BoughtResources, Asked, 20);
+    South->BoughtResources.Get(South->BoughtResources.Count() - 1)->MerchUID = M;
+  }
+  for (TFaction* F : {North, South}) F->SetCapitalStock(100000);
+  const bool Ok = Host->CheckResourcesTransactions();
+  Eco->GameSim = nullptr;
+  ASSERT_TRUE(Ok);
+  EXPECT_GT(Eco->GetPrice(Merch), 20);
+  EXPECT_LT(Eco->GetPrice(Merch + 1), 20);
+  int32_t Read = 0;
+  for (TFaction* F : {North, South})
+    for (TEcoResources* L : {&F->SoldResources, &F->BoughtResources})
+      for (const auto& E : *L) {
+        EXPECT_EQ(E->Price, Eco->GetPrice(E->MerchUID)) << F->UID << " merchandise " << E->MerchUID;
+        ++Read;
+      }
+  EXPECT_EQ(Read, 4);
   World->WorldMerchandises = nullptr;
 }
 
