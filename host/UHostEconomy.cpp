@@ -654,6 +654,18 @@ public:
       return static_cast<int32_t>(FStock[static_cast<size_t>(Idx)]);
     return ReadCapital(F, Idx);
   }
+  // Whether every buyer (a trader's position, -1 for none, and its highest price) can pay for
+  // Batch at its price, the stocks read in the buyers' order up to the first that cannot.
+  bool AllCanPay(std::span<const std::pair<int32_t, int32_t>> Buyers, const std::vector<TFaction*>& Traders,
+                 int32_t Batch) {
+    for (const auto& [K, MaxPrice] : Buyers) {
+      if (K < 0) return false;
+      int64_t Stock = FStock[static_cast<size_t>(K)];
+      if (Stock == Unknown) Stock = ReadCapital(Traders[static_cast<size_t>(K)], K);
+      if (Stock < static_cast<int64_t>(Batch) * MaxPrice) return false;
+    }
+    return true;
+  }
   // As the faction's capital stock is set: an entry below 1 is dropped (none made).
   void SetCapital(TFaction* F, int32_t Idx, int32_t V) {
     TBook* B = Book(F, Idx);
@@ -667,12 +679,15 @@ public:
   // As the faction's stock of a merchandise is changed.
   void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
     TBook* B = Book(F, Idx);
-    if (B) FStock[static_cast<size_t>(Idx)] = Unknown;  // the merchandise may be the capital's
     if (B && !B->Direct && !Plain(B->MerchCount, MerchUID)) Write(*B);  // the faction's own way, below
     if (!B || B->Direct || !B->Open) {
+      if (B) FStock[static_cast<size_t>(Idx)] = Unknown;  // the faction's own change may reach the capital
       F->ChangeResource(MerchUID, Delta);
       return;
     }
+    // An entry of another merchandise leaves the capital's value as read (an entry added or
+    // dropped moves only its place, which the book finds again).
+    if (MerchUID == FCapital) FStock[static_cast<size_t>(Idx)] = Unknown;
     const int32_t I = B->IndexOf(MerchUID);
     B->Set(I, MerchUID, Clamp32(static_cast<int64_t>(I < 0 ? 0 : B->Values[static_cast<size_t>(I)]) + Delta));
   }
@@ -1026,12 +1041,7 @@ bool THost::CheckResourcesTransactions() {
         // seller's standing lottery of all open purchases. An open purchase always asks for
         // more than 0 (none is taken in without, one is closed when served), so the check
         // below finds nothing there.
-        bool AllPay = TreeDraw && Seller && SellerIdx >= 0;
-        for (size_t J = 0; AllPay && J < Offers.Buyers.size(); ++J) {
-          const auto [K, MaxPrice] = Offers.Buyers[J];
-          AllPay = K >= 0 &&
-                   Ledger.Capital(Traders[static_cast<size_t>(K)], K) >= static_cast<int64_t>(Batch) * MaxPrice;
-        }
+        const bool AllPay = TreeDraw && Seller && SellerIdx >= 0 && Ledger.AllCanPay(Offers.Buyers, Traders, Batch);
         const int32_t PurchaseSlots = static_cast<int32_t>(Offers.Purchases.size());
         int32_t BSlot;
         if (AllPay) {
