@@ -930,6 +930,15 @@ bool THost::CheckResourcesTransactions() {
     // The sellers' draws by running sums; with "FullDebug" the skills are read for every draw
     // (a modifier's reading may log), so the draws weigh every open sale each time.
     const bool TreeDraw = !FullDebug;
+    // Room for any area's copies at once (an area takes at most every trader's entries), so
+    // that the lists do not move their entries as they grow.
+    size_t MostBought = 0, MostSold = 0;
+    for (const TFaction* F : Traders) {
+      MostBought += static_cast<size_t>(F->BoughtResources.Count());
+      MostSold += static_cast<size_t>(F->SoldResources.Count());
+    }
+    Purchases.reserve(MostBought);
+    Sales.reserve(MostSold);
     for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
       TTradeAreaInfo* T = Eco->Get(A);
       const std::string AreaName = T->Name;
