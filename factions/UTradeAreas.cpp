@@ -15,6 +15,7 @@
 #include "database/UMap.h"
 #include "database/UMerchandise.h"
 #include "factions/UFaction.h"
+#include "factions/UBuyerWeights.h"
 #include "factions/UMarketPrices.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -488,17 +489,22 @@ void TFaction::GetBoughtForecast(TDoubleList& Target, int32_t Percent) const {
   Forecast(BoughtResources, Target, Percent, 1);
 }
 
+TBuyerStanding BuyerStanding(TFaction& Buyer, const TTradeAreaInfo* TradeArea) {
+  return {std::max(0, Buyer.FM_GetFacModValue(81) + 100), TradeArea ? TradeArea->CountCommerceShips(&Buyer) : 0};
+}
+
+int32_t WeighBuyer(const TFaction& Seller, const TFaction& Buyer, const TBuyerStanding& Standing, bool Relative) {
+  return RoundHalfEven(100.0 + Standing.Commerce + (Relative ? 100 : 0) + Seller.GetRelationshipWith(&Buyer, false) / 2.0 +
+                       2.0 * std::sqrt(Standing.Ships) - Seller.GetTransportTax());
+}
+
 void TFaction::CalcBuyerWeights(TEcoResourceRefs& Entries, const TTradeAreaInfo* TradeArea) const {
   for (TEcoResourceInfos* E : Entries) {
     TFaction* Buyer = E->Faction;
     if (!Buyer && GameWorld && GameWorld->Factions)
       Buyer = GameWorld->Factions->GetFactionByUID(E->FactionUID, false);
     if (!Buyer) continue;
-    const int32_t Commerce = std::max(0, Buyer->FM_GetFacModValue(81) + 100);
-    const int32_t Ships = TradeArea ? TradeArea->CountCommerceShips(Buyer) : 0;
-    E->Weight = RoundHalfEven(100.0 + Commerce + (E->Relative ? 100 : 0) +
-                          GetRelationshipWith(Buyer, false) / 2.0 + 2.0 * std::sqrt(Ships) -
-                          GetTransportTax());
+    E->Weight = WeighBuyer(*this, *Buyer, BuyerStanding(*Buyer, TradeArea), E->Relative);
   }
 }
 

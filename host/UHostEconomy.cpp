@@ -31,6 +31,7 @@
 #include "database/UMerchandise.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
+#include "factions/UBuyerWeights.h"
 #include "factions/UFaction.h"
 #include "factions/UMarketPrices.h"
 #include "forces/UGroup.h"
@@ -562,7 +563,8 @@ private:
 
 // What the matching reads of the trading factions again and again, read once per area: the
 // buyers' weights by seller (their inputs, the modifiers, the ships in the area, the relations
-// and the taxes, stay put through the matching) and the sellers' trade skill. With "FullDebug"
+// and the taxes, stay put through the matching), the part of them each buyer brings to every
+// seller, and the sellers' trade skill. With "FullDebug"
 // on every reading goes to the faction, since a modifier's reading may log there.
 class TTraderCache {
 public:
@@ -578,6 +580,7 @@ public:
   void StartArea(const TTradeAreaInfo* Area) {
     FArea = Area;
     FWeights.assign(FTraders.size() * FTraders.size() * 2, {0, false});
+    FStandings.assign(FTraders.size(), {});
   }
   // The weight BuyerWeight gave for a purchase of the trader at BuyerIdx (Relative: at a
   // relative price) when the trader at SellerIdx sells; nil while none was given.
@@ -588,14 +591,19 @@ public:
   }
   // The weight of purchase E of trader Buyer when Seller sells.
   int32_t BuyerWeight(const TFaction* Seller, int32_t SellerIdx, TEcoResourceInfos* E, int32_t BuyerIdx) {
-    TSlot* S = nullptr;
     if (FOn && SellerIdx >= 0 && BuyerIdx >= 0) {
-      S = &FWeights[SlotOf(SellerIdx, BuyerIdx, E->Relative)];
-      if (S->Known) return S->Value;
+      TSlot& S = FWeights[SlotOf(SellerIdx, BuyerIdx, E->Relative)];
+      if (S.Known) return S.Value;
+      // The buyer's part, the same for every seller, read at its first weighing of the area.
+      TFaction* Buyer = FTraders[static_cast<size_t>(BuyerIdx)];
+      TStanding& B = FStandings[static_cast<size_t>(BuyerIdx)];
+      if (!B.Known) B = {BuyerStanding(*Buyer, FArea), true};
+      E->Weight = WeighBuyer(*Seller, *Buyer, B.Value, E->Relative);
+      S = {E->Weight, true};
+      return E->Weight;
     }
     FOne.assign(1, E);
     Seller->CalcBuyerWeights(FOne, FArea);
-    if (S) *S = {E->Weight, true};
     return E->Weight;
   }
   // A seller's trade skill, its trade percentage in whole hundreds (halves to even).
@@ -611,6 +619,10 @@ private:
     int32_t Value;
     bool Known;
   };
+  struct TStanding {
+    TBuyerStanding Value;
+    bool Known = false;
+  };
   static int32_t SkillOf(const TFaction* F) { return RoundHalfEven(F->GetTradeModPercent() / 100.0); }
   size_t SlotOf(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
     return (static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 + (Relative ? 1 : 0);
@@ -620,6 +632,7 @@ private:
   const TTradeAreaInfo* FArea = nullptr;
   std::unordered_map<const TFaction*, int32_t> FIndex;
   std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
+  std::vector<TStanding> FStandings;    // by buyer
   TEcoResourceRefs FOne;
 };
 

@@ -377,6 +377,28 @@ TEST_F(OMBTest, BadOMBListsAreReportedAndSkipped) {
 
 // One trade area (UID 10) of region 2, the capital region of both factions; merchandise 40 is
 // traded (no asset), its entries made here.
+// A game of merchandises and commerce ships alone, for a module whose price coefficients and
+// buyers' weights read them: each faction's ships stand in every region.
+class TTradeGame : public TEcoWorld {
+public:
+  explicit TTradeGame(TMerchandises* M) : FM(M) {}
+  TMerchandises* GetMerchandises() const override { return FM; }
+  int32_t FactionCount() const override { return 0; }
+  TFaction* GetFaction(int32_t) const override { return nullptr; }
+  TFaction* GetFactionByUID(int32_t, bool) const override { return nullptr; }
+  int32_t GetFactionUID(const TFaction*) const override { return -1; }
+  int32_t GetFactionKind(const TFaction*) const override { return 0; }
+  TMerchandises* GetFactionMerchandises(const TFaction*) const override { return FM; }
+  void GetSoldResList(TFaction*, TEcoResourceRefs&, int32_t, bool, bool, bool) override {}
+  bool HoldsTradeArea(const TFaction*, const TArea*) const override { return false; }
+  void GetCommerceShipFactions(int32_t, TFactionRefs&, bool) override {}
+  int32_t GetCommerceShipsNb(TFaction* F, int32_t) override { return Ships[F]; }
+  std::map<const TFaction*, int32_t> Ships;
+
+private:
+  TMerchandises* FM;
+};
+
 class TradeTest : public TPreTurnTest {
 protected:
   void SetUp() override {
@@ -630,13 +652,20 @@ TEST_F(TradeTest, BuyersWeighByTheSellerAndTheirEntrysRelativePrice) {
 // The draws run on running sums of copies, except with "FullDebug", where every draw weighs
 // each open offer again: both must trade alike. Random books of two merchandises with stocks
 // from none to plenty (a buyer that cannot pay sends the buyers' draw back to the walk), with
-// relative prices and many ties, traded both ways from the same seed.
+// relative prices and many ties, buyers of their own commerce and ships, traded both ways from
+// the same seed.
 TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
+  TTradeGame Game(nullptr);
   auto Run = [&](uint32_t Book, bool Walk) {
     std::mt19937 Rng(Book);
     auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
     ClearBooks();
     for (TFaction* F : {North, South}) F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(300));
+    // Buyers of their own commerce and ships, which each weighing reads.
+    for (TFaction* F : {North, South}) {
+      F->FacMods.FillKind(81, Pick(60) - 30);
+      Game.Ships[F] = Pick(3) * Pick(9);
+    }
     const int32_t Offers = 5 + Pick(60);
     for (int32_t I = 0; I < Offers; ++I) {
       TFaction* Seller = Pick(2) ? North : South;
@@ -653,7 +682,9 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     const bool OldDebug = FullDebug;
     FullDebug = Walk;
     RandSeed = Book * 7919u;
+    Eco->GameSim = &Game;
     const bool Ok = Host->CheckResourcesTransactions();
+    Eco->GameSim = nullptr;
     FullDebug = OldDebug;
     std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
     for (TFaction* F : {North, South}) {
@@ -768,26 +799,6 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
   EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
 }
 
-// A game of merchandises alone, for a module whose price coefficients read them.
-class TMerchandisesOnly : public TEcoWorld {
-public:
-  explicit TMerchandisesOnly(TMerchandises* M) : FM(M) {}
-  TMerchandises* GetMerchandises() const override { return FM; }
-  int32_t FactionCount() const override { return 0; }
-  TFaction* GetFaction(int32_t) const override { return nullptr; }
-  TFaction* GetFactionByUID(int32_t, bool) const override { return nullptr; }
-  int32_t GetFactionUID(const TFaction*) const override { return -1; }
-  int32_t GetFactionKind(const TFaction*) const override { return 0; }
-  TMerchandises* GetFactionMerchandises(const TFaction*) const override { return FM; }
-  void GetSoldResList(TFaction*, TEcoResourceRefs&, int32_t, bool, bool, bool) override {}
-  bool HoldsTradeArea(const TFaction*, const TArea*) const override { return false; }
-  void GetCommerceShipFactions(int32_t, TFactionRefs&, bool) override {}
-  int32_t GetCommerceShipsNb(TFaction*, int32_t) override { return 0; }
-
-private:
-  TMerchandises* FM;
-};
-
 // The trade phase moves the price coefficients over its copies of the entries held side by
 // side: random areas' demand and supply (merchandises repeated, beyond the list, amounts of 0
 // and below), one side or both empty, move them as the module's method does over the same
@@ -800,7 +811,7 @@ TEST_F(TradeTest, CoefficientsMovedOverTheCopiesAreTheListsOwn) {
     M->Name = "M" + std::to_string(U);
     Merchs->Add(std::move(M));
   }
-  TMerchandisesOnly Game(Merchs.get());
+  TTradeGame Game(Merchs.get());
   TEcoModule ByList(&Game), ByCopies(&Game);
   std::mt19937 Rng(23);
   auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
@@ -901,7 +912,7 @@ TEST_F(TradeTest, ListsAreRefreshedAtThePricesTheCoefficientsLeave) {
     Merchs->Add(std::move(M));
   }
   World->WorldMerchandises = Merchs.get();
-  TMerchandisesOnly Game(Merchs.get());
+  TTradeGame Game(Merchs.get());
   Eco->GameSim = &Game;
   ClearBooks();
   for (const auto& [M, Offered, Asked] : {std::tuple{Merch, 5, 100}, std::tuple{Merch + 1, 100, 5}}) {
