@@ -681,6 +681,21 @@ public:
   }
   // As the faction's capital stock is set: an entry below 1 is dropped (none made).
   void SetCapital(TFaction* F, int32_t Idx, int32_t V) {
+    // Most settings put a value of 1 or more into the capital's entry of a list read and
+    // holding it where the book last found it: as the step below would.
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size()) {
+      TBook& B = FBooks[static_cast<size_t>(Idx)];
+      if (B.Open && B.CapitalKnown && B.CapitalPos >= 0 && V >= 1) {
+        B.Put(B.CapitalPos, V);
+        FStock[static_cast<size_t>(Idx)] = V;
+        return;
+      }
+    }
+    SetCapitalStep(F, Idx, V);
+  }
+
+private:
+  void SetCapitalStep(TFaction* F, int32_t Idx, int32_t V) {
     TBook* B = Book(F, Idx);
     if (B) FStock[static_cast<size_t>(Idx)] = Unknown;
     if (!B || B->Direct) {
@@ -689,6 +704,8 @@ public:
     }
     if (B->Set(B->CapitalAt(), FCapital, V)) FStock[static_cast<size_t>(Idx)] = V;
   }
+
+public:
   // As the faction's stock of a merchandise is changed.
   void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
     TBook* B = Book(F, Idx);
