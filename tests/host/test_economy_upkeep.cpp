@@ -32,6 +32,7 @@
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 #include "tests/host/preturn_fixture.h"
+#include "tests/support/MerchandisesGame.h"
 
 namespace {
 
@@ -375,30 +376,10 @@ TEST_F(OMBTest, BadOMBListsAreReportedAndSkipped) {
 
 // ---- trade ----------------------------------------------------------------------------------------
 
+using qortest::TMerchandisesGame;
+
 // One trade area (UID 10) of region 2, the capital region of both factions; merchandise 40 is
 // traded (no asset), its entries made here.
-// A game of merchandises and commerce ships alone, for a module whose price coefficients and
-// buyers' weights read them: each faction's ships stand in every region.
-class TTradeGame : public TEcoWorld {
-public:
-  explicit TTradeGame(TMerchandises* M) : FM(M) {}
-  TMerchandises* GetMerchandises() const override { return FM; }
-  int32_t FactionCount() const override { return 0; }
-  TFaction* GetFaction(int32_t) const override { return nullptr; }
-  TFaction* GetFactionByUID(int32_t, bool) const override { return nullptr; }
-  int32_t GetFactionUID(const TFaction*) const override { return -1; }
-  int32_t GetFactionKind(const TFaction*) const override { return 0; }
-  TMerchandises* GetFactionMerchandises(const TFaction*) const override { return FM; }
-  void GetSoldResList(TFaction*, TEcoResourceRefs&, int32_t, bool, bool, bool) override {}
-  bool HoldsTradeArea(const TFaction*, const TArea*) const override { return false; }
-  void GetCommerceShipFactions(int32_t, TFactionRefs&, bool) override {}
-  int32_t GetCommerceShipsNb(TFaction* F, int32_t) override { return Ships[F]; }
-  std::map<const TFaction*, int32_t> Ships;
-
-private:
-  TMerchandises* FM;
-};
-
 class TradeTest : public TPreTurnTest {
 protected:
   void SetUp() override {
@@ -655,7 +636,7 @@ TEST_F(TradeTest, BuyersWeighByTheSellerAndTheirEntrysRelativePrice) {
 // relative prices and many ties, buyers of their own commerce and ships, traded both ways from
 // the same seed.
 TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
-  TTradeGame Game(nullptr);
+  TMerchandisesGame Game(nullptr);
   auto Run = [&](uint32_t Book, bool Walk) {
     std::mt19937 Rng(Book);
     auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
@@ -811,7 +792,7 @@ TEST_F(TradeTest, CoefficientsMovedOverTheCopiesAreTheListsOwn) {
     M->Name = "M" + std::to_string(U);
     Merchs->Add(std::move(M));
   }
-  TTradeGame Game(Merchs.get());
+  TMerchandisesGame Game(Merchs.get());
   TEcoModule ByList(&Game), ByCopies(&Game);
   std::mt19937 Rng(23);
   auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
@@ -912,7 +893,7 @@ TEST_F(TradeTest, ListsAreRefreshedAtThePricesTheCoefficientsLeave) {
     Merchs->Add(std::move(M));
   }
   World->WorldMerchandises = Merchs.get();
-  TTradeGame Game(Merchs.get());
+  TMerchandisesGame Game(Merchs.get());
   Eco->GameSim = &Game;
   ClearBooks();
   for (const auto& [M, Offered, Asked] : {std::tuple{Merch, 5, 100}, std::tuple{Merch + 1, 100, 5}}) {
