@@ -1,7 +1,10 @@
 #include "database/UEcoModule.h"
+#include "database/UEcoPriceCoeffs.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <unordered_map>
 
 #include "core/UFileParser.h"
@@ -177,22 +180,32 @@ void TEcoModule::ResetPriceCoeffs() {
     for (const auto& D : *M) PriceCoeffs.Add(D->UID, 100);
 }
 
-void TEcoModule::AlterPriceCoeffs(const TEcoResources& Demand, const TEcoResources& Supply) {
-  if (Demand.Empty() && Supply.Empty()) return;
-  TMerchandises* M = Merchandises();
+namespace {
+
+const TEcoResourceInfos& EntryOf(const std::unique_ptr<TEcoResourceInfos>& E) { return *E; }
+const TEcoResourceInfos& EntryOf(const TEcoResourceInfos& E) { return E; }
+
+// The module's coefficients moved by one area's demand and supply, whether the entries are
+// owned one by one (a list) or held side by side (the trade phase's copies).
+template <class TEntries>
+void AlterCoeffs(TEcoModule& Eco, const TEntries& Demand, const TEntries& Supply) {
+  if (std::begin(Demand) == std::end(Demand) && std::begin(Supply) == std::end(Supply)) return;
+  TMerchandises* M = Eco.GameSim ? Eco.GameSim->GetMerchandises() : nullptr;
   if (!M) return;
   // Each merchandise's first entry on each side counts (a later entry of the same merchandise
   // is not added to it), read from a map rather than by a search of every entry per
   // merchandise.
   std::unordered_map<int32_t, int32_t> D, S;
   const TArea* LastArea = nullptr;
-  for (const auto& E : Demand) {
-    D.try_emplace(E->MerchUID, E->Amount);
-    LastArea = E->Area;
+  for (const auto& Item : Demand) {
+    const TEcoResourceInfos& E = EntryOf(Item);
+    D.try_emplace(E.MerchUID, E.Amount);
+    LastArea = E.Area;
   }
-  for (const auto& E : Supply) {
-    S.try_emplace(E->MerchUID, E->Amount);
-    LastArea = E->Area;
+  for (const auto& Item : Supply) {
+    const TEcoResourceInfos& E = EntryOf(Item);
+    S.try_emplace(E.MerchUID, E.Amount);
+    LastArea = E.Area;
   }
   auto First = [](const std::unordered_map<int32_t, int32_t>& L, int32_t U) {
     const auto It = L.find(U);
@@ -213,13 +226,24 @@ void TEcoModule::AlterPriceCoeffs(const TEcoResources& Demand, const TEcoResourc
     else if (R2 >= 5) C = -std::min(10, Sv);
     else if (R2 >= 2) C = -std::min(5, Sv);
     else if (R2 > 1.25) C = -std::min(2, Sv);
-    const int32_t K = Clamp(PriceCoeffs.GetValue(U) + C, 50, 150);
-    PriceCoeffs.SetValue(U, K, false, false);
+    const int32_t K = Clamp(Eco.PriceCoeffs.GetValue(U) + C, 50, 150);
+    Eco.PriceCoeffs.SetValue(U, K, false, false);
     if (Verbosity_Econ && LastArea && C != 0)
       Log({"Alter prices coeff, Area", LastArea->UID, LastArea->Name, "Merchandise:", Merch->Name,
               "Coeff:", K},
              sevReport);
   }
+}
+
+}  // namespace
+
+void TEcoModule::AlterPriceCoeffs(const TEcoResources& Demand, const TEcoResources& Supply) {
+  AlterCoeffs(*this, Demand, Supply);
+}
+
+void AlterPriceCoeffs(TEcoModule& Eco, std::span<const TEcoResourceInfos> Demand,
+                      std::span<const TEcoResourceInfos> Supply) {
+  AlterCoeffs(Eco, Demand, Supply);
 }
 
 void TEcoModule::ApplyPriceCoeffs() {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/URounding.h"
@@ -162,13 +164,16 @@ int32_t MarketPrice(int32_t UID) {
   return M ? M->Price : 0;
 }
 
-// Half the stock of every food, goods and luxury merchandise, truncated.
-void FillOfferFromStock(const TFaction& F, TDoubleList& Offer) {
+// Half the stock of every food, goods and luxury merchandise, truncated; with Kept, each pair
+// offered is also kept there in the order of the offer.
+void FillOfferFromStock(const TFaction& F, TDoubleList& Offer, std::vector<std::pair<int32_t, int32_t>>* Kept) {
   for (int32_t I = 0; I < F.Resources.Count(); ++I) {
     const int32_t M = F.Resources.Keys.GetInt(I);
     if (MarketKind(M) < 0) continue;
     const int32_t Q = F.Resources.IntValues.GetInt(I) / 2;
-    if (Q > 0) Offer.Add(M, Q);
+    if (Q <= 0) continue;
+    Offer.Add(M, Q);
+    if (Kept) Kept->emplace_back(M, Q);
   }
 }
 
@@ -252,7 +257,10 @@ void TFaction::CalcPopBuyAllMarkets() {
   NationalMarketUsage.Clear();
   ColonialMarketUsage.Clear();
   if (!MarketsOn(*this)) return;
-  if (NationalMarketOffer.Count() == 0) FillOfferFromStock(*this, NationalMarketOffer);
+  // The pairs of a national offer filled here, for a colonial offer filled from the same stock.
+  std::vector<std::pair<int32_t, int32_t>> Filled;
+  const bool NationalFilled = NationalMarketOffer.Count() == 0;
+  if (NationalFilled) FillOfferFromStock(*this, NationalMarketOffer, &Filled);
   const std::array<int32_t, KindCount> National{MarketDemand[0], MarketDemand[1], MarketDemand[2]};
   BuyFromOffer(
       NationalMarketOffer, NationalMarketUsage, National,
@@ -261,8 +269,14 @@ void TFaction::CalcPopBuyAllMarkets() {
       },
       "National");
   // The national purchases have not left the stock yet: the colonial offer is filled from
-  // the same stock.
-  if (ColonialMarketOffer.Count() == 0) FillOfferFromStock(*this, ColonialMarketOffer);
+  // the same stock, as the national offer was when it was filled here (the national purchases
+  // read neither the stock nor the colonial offer).
+  if (ColonialMarketOffer.Count() == 0) {
+    if (NationalFilled)
+      for (const auto& [M, Q] : Filled) ColonialMarketOffer.Add(M, Q);
+    else
+      FillOfferFromStock(*this, ColonialMarketOffer, nullptr);
+  }
   const std::array<int32_t, KindCount> Colonial{MarketDemand[6], MarketDemand[7], MarketDemand[8]};
   const int32_t ColonialFoods = MarketDemand[6];
   BuyFromOffer(

@@ -15,6 +15,8 @@
 #include "database/UMap.h"
 #include "database/UMerchandise.h"
 #include "factions/UFaction.h"
+#include "factions/UBuyerWeights.h"
+#include "factions/UMarketPrices.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -402,58 +404,50 @@ bool ReadUID(const std::string& S, int32_t& V) {
   return true;
 }
 
-// Each merchandise's price as MarketPrice gives it, read once, with the market's price list
-// read in one pass instead of searched by text for each merchandise: the entries repeat
-// merchandises, and the list holds every merchandise. The first entry whose key is the
-// merchandise's text counts, as the search finds it; with a sorted list, whose search goes by
-// halves, each merchandise is left to MarketPrice.
-class TMarketPrices {
-public:
-  TMarketPrices() {
-    TEcoModule* E = Eco();
-    const TMerchandises* M = GameWorld ? GameWorld->GetMerchandises() : nullptr;
-    if (!E || !M || E->Prices.Keys.Sorted()) return;
-    const TIntList& Keys = E->Prices.Keys;
-    FAt.assign(static_cast<size_t>(M->Count()), -1);
-    for (int32_t I = Keys.Count(); I-- > 0;) {
-      int32_t K;
-      if (ReadUID(Keys[I], K) && K < M->Count()) FAt[static_cast<size_t>(K)] = I;
-    }
-    FList = &E->Prices;
-    FPrice.assign(FAt.size(), 0);
-    FKnown.assign(FAt.size(), 0);
-  }
-  int32_t Of(int32_t MerchUID) {
-    if (!FList || MerchUID < 0 || static_cast<size_t>(MerchUID) >= FAt.size()) return MarketPrice(MerchUID);
-    const size_t U = static_cast<size_t>(MerchUID);
-    if (!FKnown[U]) {
-      const int32_t I = FAt[U];
-      FPrice[U] = I >= 0 ? FList->IntValues.GetInt(I) : GameWorld->GetMerchandises()->Get(MerchUID)->Price;
-      FKnown[U] = 1;
-    }
-    return FPrice[U];
-  }
-
-private:
-  const TDoubleList* FList = nullptr;
-  std::vector<int32_t> FAt, FPrice;  // by merchandise: the entry of its price (-1 none), the price
-  std::vector<char> FKnown;
-};
-
 }  // namespace
 
+TMarketPrices::TMarketPrices() {
+  TEcoModule* E = Eco();
+  const TMerchandises* M = GameWorld ? GameWorld->GetMerchandises() : nullptr;
+  if (!E || !M || E->Prices.Keys.Sorted()) return;
+  const TIntList& Keys = E->Prices.Keys;
+  FAt.assign(static_cast<size_t>(M->Count()), -1);
+  for (int32_t I = Keys.Count(); I-- > 0;) {
+    int32_t K;
+    if (ReadUID(Keys[I], K) && K < M->Count()) FAt[static_cast<size_t>(K)] = I;
+  }
+  FList = &E->Prices;
+  FPrice.assign(FAt.size(), 0);
+  FKnown.assign(FAt.size(), 0);
+}
+
+int32_t TMarketPrices::Read(int32_t MerchUID) {
+  if (!FList || MerchUID < 0 || static_cast<size_t>(MerchUID) >= FAt.size()) return MarketPrice(MerchUID);
+  const size_t U = static_cast<size_t>(MerchUID);
+  const int32_t I = FAt[U];
+  FPrice[U] = I >= 0 ? FList->IntValues.GetInt(I) : GameWorld->GetMerchandises()->Get(MerchUID)->Price;
+  FKnown[U] = 1;
+  return FPrice[U];
+}
+
 void TFaction::UpdateBoughtSoldLists(bool Trim, bool Refresh, bool CountDown) {
-  if (CapitalRegion < 0) {
+  TMarketPrices Prices;
+  ::UpdateBoughtSoldLists(*this, Trim, Refresh, CountDown, Prices);
+}
+
+void UpdateBoughtSoldLists(TFaction& F, bool Trim, bool Refresh, bool CountDown, TMarketPrices& Prices) {
+  TEcoResources& SoldResources = F.SoldResources;
+  TEcoResources& BoughtResources = F.BoughtResources;
+  if (F.CapitalRegion < 0) {
     SoldResources.Clear();
     BoughtResources.Clear();
   }
-  TMarketPrices Prices;
   auto Price = [&Prices](int32_t MerchUID) { return Prices.Of(MerchUID); };
   for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
     TEcoResourceInfos* E = SoldResources.Get(I);
     if (Refresh) E->Price = Price(E->MerchUID);
     if (Trim) {
-      E->Amount = std::min(E->Amount, SaleCap(*this, E->MerchUID, E->AreaUID));
+      E->Amount = std::min(E->Amount, SaleCap(F, E->MerchUID, E->AreaUID));
       if (E->Amount <= 0) {
         SoldResources.Delete(I);
         continue;
@@ -495,17 +489,22 @@ void TFaction::GetBoughtForecast(TDoubleList& Target, int32_t Percent) const {
   Forecast(BoughtResources, Target, Percent, 1);
 }
 
+TBuyerStanding BuyerStanding(TFaction& Buyer, const TTradeAreaInfo* TradeArea) {
+  return {std::max(0, Buyer.FM_GetFacModValue(81) + 100), TradeArea ? TradeArea->CountCommerceShips(&Buyer) : 0};
+}
+
+int32_t WeighBuyer(const TFaction& Seller, const TFaction& Buyer, const TBuyerStanding& Standing, bool Relative) {
+  return RoundHalfEven(100.0 + Standing.Commerce + (Relative ? 100 : 0) + Seller.GetRelationshipWith(&Buyer, false) / 2.0 +
+                       2.0 * std::sqrt(Standing.Ships) - Seller.GetTransportTax());
+}
+
 void TFaction::CalcBuyerWeights(TEcoResourceRefs& Entries, const TTradeAreaInfo* TradeArea) const {
   for (TEcoResourceInfos* E : Entries) {
     TFaction* Buyer = E->Faction;
     if (!Buyer && GameWorld && GameWorld->Factions)
       Buyer = GameWorld->Factions->GetFactionByUID(E->FactionUID, false);
     if (!Buyer) continue;
-    const int32_t Commerce = std::max(0, Buyer->FM_GetFacModValue(81) + 100);
-    const int32_t Ships = TradeArea ? TradeArea->CountCommerceShips(Buyer) : 0;
-    E->Weight = RoundHalfEven(100.0 + Commerce + (E->Relative ? 100 : 0) +
-                          GetRelationshipWith(Buyer, false) / 2.0 + 2.0 * std::sqrt(Ships) -
-                          GetTransportTax());
+    E->Weight = WeighBuyer(*this, *Buyer, BuyerStanding(*Buyer, TradeArea), E->Relative);
   }
 }
 

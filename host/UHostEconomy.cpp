@@ -26,11 +26,14 @@
 #include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
+#include "database/UEcoPriceCoeffs.h"
 #include "database/UEcoResources.h"
 #include "database/UMerchandise.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
+#include "factions/UBuyerWeights.h"
 #include "factions/UFaction.h"
+#include "factions/UMarketPrices.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -332,18 +335,19 @@ std::string RegionNameOfCmn(const TRegionCmn& C) {
   return D ? D->Name : std::to_string(C.UID);
 }
 
-// An entry of a matching list by position, the position known to be in range (the list's own
-// range-tested reader builds its report texts on every call).
-TEcoResourceInfos* At(const TEcoResources& L, int32_t I) {
-  return static_cast<const TObjectList<TEcoResourceInfos>&>(L).Get(I);
-}
+// The entries an area's matching trades: copies held side by side, one list per side reused
+// from area to area, rather than an entry allocated and freed for each offer.
+using TTradeEntries = std::vector<TEcoResourceInfos>;
+
+// An entry of a matching list by position, the position known to be in range.
+TEcoResourceInfos* At(TTradeEntries& L, int32_t I) { return &L[static_cast<size_t>(I)]; }
 
 // A faction's trade entry as the matching takes it: a copy, owned by the faction.
-std::unique_ptr<TEcoResourceInfos> TradeCopy(const TEcoResourceInfos& E, TFaction* F) {
-  auto C = TEcoResourceInfos::CreateCopy(E);
-  C->Faction = F;
-  C->FactionUID = F->UID;
-  return C;
+void AddTradeCopy(TTradeEntries& L, const TEcoResourceInfos& E, TFaction* F) {
+  TEcoResourceInfos& C = L.emplace_back();
+  C.Assign(E);
+  C.Faction = F;
+  C.FactionUID = F->UID;
 }
 
 bool TakesPart(const TFaction* F) { return F && F->GetFactionKind() != NoEconomyKind; }
@@ -417,17 +421,17 @@ public:
   };
   // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase; Traders:
   // the number of trading factions.
-  TTradeBook(const TEcoResources& ASales, const TEcoResources& APurchases, const std::vector<int32_t>& BuyerOf,
+  TTradeBook(const TTradeEntries& ASales, const TTradeEntries& APurchases, const std::vector<int32_t>& BuyerOf,
              const std::vector<int32_t>& BuyPrices, size_t Traders) {
-    const size_t NS = static_cast<size_t>(ASales.Count()), NP = static_cast<size_t>(APurchases.Count());
+    const size_t NS = ASales.size(), NP = APurchases.size();
     FSaleOpen.assign(NS, 1);
     FSlot.resize(NS);
     FPrice.resize(NS);
     // Each entry's merchandise by its place among the area's merchandises in UID order.
     std::vector<int32_t> MerchOf;
     MerchOf.reserve(NS + NP);
-    for (size_t I = 0; I < NS; ++I) MerchOf.push_back(At(ASales, static_cast<int32_t>(I))->MerchUID);
-    for (size_t I = 0; I < NP; ++I) MerchOf.push_back(At(APurchases, static_cast<int32_t>(I))->MerchUID);
+    for (size_t I = 0; I < NS; ++I) MerchOf.push_back(ASales[I].MerchUID);
+    for (size_t I = 0; I < NP; ++I) MerchOf.push_back(APurchases[I].MerchUID);
     const size_t Merchs = NumberByUID(MerchOf);
     FSaleMerch.assign(MerchOf.begin(), MerchOf.begin() + static_cast<std::ptrdiff_t>(NS));
     // Each merchandise's parts counted, then laid out one after the other.
@@ -457,7 +461,7 @@ public:
       const size_t K = static_cast<size_t>(MerchOf[I]);
       TMerch& L = FMerchs[K];
       FSlot[I] = static_cast<int32_t>(SaleCount[K]);
-      FPrice[I] = At(ASales, static_cast<int32_t>(I))->GetPrice();
+      FPrice[I] = ASales[I].GetPrice();
       L.Sales[SaleCount[K]++] = static_cast<int32_t>(I);
     }
     for (size_t I = 0; I < NP; ++I) {
@@ -490,8 +494,8 @@ public:
         return PA < PB || (PA == PB && A < B);
       });
     }
-    OpenSales = ASales.Count();
-    OpenPurchases = APurchases.Count();
+    OpenSales = static_cast<int32_t>(NS);
+    OpenPurchases = static_cast<int32_t>(NP);
   }
   // The merchandises' parts point into the book's own lists.
   TTradeBook(const TTradeBook&) = delete;
@@ -559,7 +563,8 @@ private:
 
 // What the matching reads of the trading factions again and again, read once per area: the
 // buyers' weights by seller (their inputs, the modifiers, the ships in the area, the relations
-// and the taxes, stay put through the matching) and the sellers' trade skill. With "FullDebug"
+// and the taxes, stay put through the matching), the part of them each buyer brings to every
+// seller, and the sellers' trade skill. With "FullDebug"
 // on every reading goes to the faction, since a modifier's reading may log there.
 class TTraderCache {
 public:
@@ -575,6 +580,7 @@ public:
   void StartArea(const TTradeAreaInfo* Area) {
     FArea = Area;
     FWeights.assign(FTraders.size() * FTraders.size() * 2, {0, false});
+    FStandings.assign(FTraders.size(), {});
   }
   // The weight BuyerWeight gave for a purchase of the trader at BuyerIdx (Relative: at a
   // relative price) when the trader at SellerIdx sells; nil while none was given.
@@ -585,14 +591,19 @@ public:
   }
   // The weight of purchase E of trader Buyer when Seller sells.
   int32_t BuyerWeight(const TFaction* Seller, int32_t SellerIdx, TEcoResourceInfos* E, int32_t BuyerIdx) {
-    TSlot* S = nullptr;
     if (FOn && SellerIdx >= 0 && BuyerIdx >= 0) {
-      S = &FWeights[SlotOf(SellerIdx, BuyerIdx, E->Relative)];
-      if (S->Known) return S->Value;
+      TSlot& S = FWeights[SlotOf(SellerIdx, BuyerIdx, E->Relative)];
+      if (S.Known) return S.Value;
+      // The buyer's part, the same for every seller, read at its first weighing of the area.
+      TFaction* Buyer = FTraders[static_cast<size_t>(BuyerIdx)];
+      TStanding& B = FStandings[static_cast<size_t>(BuyerIdx)];
+      if (!B.Known) B = {BuyerStanding(*Buyer, FArea), true};
+      E->Weight = WeighBuyer(*Seller, *Buyer, B.Value, E->Relative);
+      S = {E->Weight, true};
+      return E->Weight;
     }
     FOne.assign(1, E);
     Seller->CalcBuyerWeights(FOne, FArea);
-    if (S) *S = {E->Weight, true};
     return E->Weight;
   }
   // A seller's trade skill, its trade percentage in whole hundreds (halves to even).
@@ -608,6 +619,10 @@ private:
     int32_t Value;
     bool Known;
   };
+  struct TStanding {
+    TBuyerStanding Value;
+    bool Known = false;
+  };
   static int32_t SkillOf(const TFaction* F) { return RoundHalfEven(F->GetTradeModPercent() / 100.0); }
   size_t SlotOf(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
     return (static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 + (Relative ? 1 : 0);
@@ -617,6 +632,7 @@ private:
   const TTradeAreaInfo* FArea = nullptr;
   std::unordered_map<const TFaction*, int32_t> FIndex;
   std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
+  std::vector<TStanding> FStandings;    // by buyer
   TEcoResourceRefs FOne;
 };
 
@@ -651,8 +667,35 @@ public:
       return static_cast<int32_t>(FStock[static_cast<size_t>(Idx)]);
     return ReadCapital(F, Idx);
   }
+  // Whether every buyer (a trader's position, -1 for none, and its highest price) can pay for
+  // Batch at its price, the stocks read in the buyers' order up to the first that cannot.
+  bool AllCanPay(std::span<const std::pair<int32_t, int32_t>> Buyers, const std::vector<TFaction*>& Traders,
+                 int32_t Batch) {
+    for (const auto& [K, MaxPrice] : Buyers) {
+      if (K < 0) return false;
+      int64_t Stock = FStock[static_cast<size_t>(K)];
+      if (Stock == Unknown) Stock = ReadCapital(Traders[static_cast<size_t>(K)], K);
+      if (Stock < static_cast<int64_t>(Batch) * MaxPrice) return false;
+    }
+    return true;
+  }
   // As the faction's capital stock is set: an entry below 1 is dropped (none made).
   void SetCapital(TFaction* F, int32_t Idx, int32_t V) {
+    // Most settings put a value of 1 or more into the capital's entry of a list read and
+    // holding it where the book last found it: as the step below would.
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size()) {
+      TBook& B = FBooks[static_cast<size_t>(Idx)];
+      if (B.Open && B.CapitalKnown && B.CapitalPos >= 0 && V >= 1) {
+        B.Put(B.CapitalPos, V);
+        FStock[static_cast<size_t>(Idx)] = V;
+        return;
+      }
+    }
+    SetCapitalStep(F, Idx, V);
+  }
+
+private:
+  void SetCapitalStep(TFaction* F, int32_t Idx, int32_t V) {
     TBook* B = Book(F, Idx);
     if (B) FStock[static_cast<size_t>(Idx)] = Unknown;
     if (!B || B->Direct) {
@@ -661,15 +704,20 @@ public:
     }
     if (B->Set(B->CapitalAt(), FCapital, V)) FStock[static_cast<size_t>(Idx)] = V;
   }
+
+public:
   // As the faction's stock of a merchandise is changed.
   void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
     TBook* B = Book(F, Idx);
-    if (B) FStock[static_cast<size_t>(Idx)] = Unknown;  // the merchandise may be the capital's
     if (B && !B->Direct && !Plain(B->MerchCount, MerchUID)) Write(*B);  // the faction's own way, below
     if (!B || B->Direct || !B->Open) {
+      if (B) FStock[static_cast<size_t>(Idx)] = Unknown;  // the faction's own change may reach the capital
       F->ChangeResource(MerchUID, Delta);
       return;
     }
+    // An entry of another merchandise leaves the capital's value as read (an entry added or
+    // dropped moves only its place, which the book finds again).
+    if (MerchUID == FCapital) FStock[static_cast<size_t>(Idx)] = Unknown;
     const int32_t I = B->IndexOf(MerchUID);
     B->Set(I, MerchUID, Clamp32(static_cast<int64_t>(I < 0 ? 0 : B->Values[static_cast<size_t>(I)]) + Delta));
   }
@@ -893,7 +941,7 @@ bool THost::CheckResourcesTransactions() {
     const std::vector<TFaction*> Traders = EconomyFactions(W);
     if (Eco) Eco->ResetPriceCoeffs();
     TWeightedDraw Bag;
-    TEcoResources Purchases, Sales;
+    TTradeEntries Purchases, Sales;
     TEcoResourceRefs Refs;
     TTraderCache Cache(Traders);
     TStockLedger Ledger(Traders, !FullDebug);
@@ -912,11 +960,20 @@ bool THost::CheckResourcesTransactions() {
     // The sellers' draws by running sums; with "FullDebug" the skills are read for every draw
     // (a modifier's reading may log), so the draws weigh every open sale each time.
     const bool TreeDraw = !FullDebug;
+    // Room for any area's copies at once (an area takes at most every trader's entries), so
+    // that the lists do not move their entries as they grow.
+    size_t MostBought = 0, MostSold = 0;
+    for (const TFaction* F : Traders) {
+      MostBought += static_cast<size_t>(F->BoughtResources.Count());
+      MostSold += static_cast<size_t>(F->SoldResources.Count());
+    }
+    Purchases.reserve(MostBought);
+    Sales.reserve(MostSold);
     for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
       TTradeAreaInfo* T = Eco->Get(A);
       const std::string AreaName = T->Name;
-      Purchases.Clear();
-      Sales.Clear();
+      Purchases.clear();
+      Sales.clear();
       for (TFaction* F : Traders) {
         if (F->CapitalRegion < 0) continue;
         Refs.clear();
@@ -929,7 +986,7 @@ bool THost::CheckResourcesTransactions() {
             continue;
           }
           if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
-          Purchases.Add(TradeCopy(*E, F));
+          AddTradeCopy(Purchases, *E, F);
         }
       }
       for (TFaction* F : Traders) {
@@ -944,24 +1001,24 @@ bool THost::CheckResourcesTransactions() {
             continue;
           }
           if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
-          Sales.Add(TradeCopy(*E, F));
+          AddTradeCopy(Sales, *E, F);
         }
       }
-      Eco->AlterPriceCoeffs(Purchases, Sales);
+      AlterPriceCoeffs(*Eco, Purchases, Sales);
       Cache.StartArea(T);
       // The trading faction of each entry, by position.
       SellerOf.clear();
       BuyerOf.clear();
-      for (int32_t I = 0; I < Sales.Count(); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
+      for (int32_t I = 0; I < static_cast<int32_t>(Sales.size()); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
       BuyPrices.clear();
       BuyFlags.clear();
-      for (int32_t I = 0; I < Purchases.Count(); ++I) {
+      for (int32_t I = 0; I < static_cast<int32_t>(Purchases.size()); ++I) {
         const TEcoResourceInfos* E = At(Purchases, I);
         BuyerOf.push_back(Cache.IndexOf(E->Faction));
         BuyPrices.push_back(E->GetPrice());  // stays put, as a sale's
         BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
       }
-      PriceWeights.assign(static_cast<size_t>(Sales.Count()), {std::nan(""), 0});
+      PriceWeights.assign(Sales.size(), {std::nan(""), 0});
       TTradeBook Book(Sales, Purchases, BuyerOf, BuyPrices, Traders.size());
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
         const int32_t FirstPos = Book.FirstSale();
@@ -1023,12 +1080,7 @@ bool THost::CheckResourcesTransactions() {
         // seller's standing lottery of all open purchases. An open purchase always asks for
         // more than 0 (none is taken in without, one is closed when served), so the check
         // below finds nothing there.
-        bool AllPay = TreeDraw && Seller && SellerIdx >= 0;
-        for (size_t J = 0; AllPay && J < Offers.Buyers.size(); ++J) {
-          const auto [K, MaxPrice] = Offers.Buyers[J];
-          AllPay = K >= 0 &&
-                   Ledger.Capital(Traders[static_cast<size_t>(K)], K) >= static_cast<int64_t>(Batch) * MaxPrice;
-        }
+        const bool AllPay = TreeDraw && Seller && SellerIdx >= 0 && Ledger.AllCanPay(Offers.Buyers, Traders, Batch);
         const int32_t PurchaseSlots = static_cast<int32_t>(Offers.Purchases.size());
         int32_t BSlot;
         if (AllPay) {
@@ -1130,13 +1182,15 @@ bool THost::CheckResourcesTransactions() {
       }
       Ledger.Flush();
     }
-    Purchases.Clear();
-    Sales.Clear();
+    Purchases.clear();
+    Sales.clear();
     if (Eco) Eco->ApplyPriceCoeffs();
+    // The prices stand still from here on: one table of them serves every faction's lists.
+    TMarketPrices Prices;
     for (TFaction* F : Traders) {
       F->AddProductionToStock();
       F->ForSaleList.Clear();
-      F->UpdateBoughtSoldLists(false, true, true);
+      UpdateBoughtSoldLists(*F, false, true, true, Prices);
     }
     HostLog({"Ending CheckResourcesTransactions"});
     return true;

@@ -8,28 +8,12 @@
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
 #include "database/UMerchandise.h"
+#include "tests/support/MerchandisesGame.h"
 
 namespace {
 
 // A game without factions: the merchandises only.
-class TNoFactions : public TEcoWorld {
-public:
-  explicit TNoFactions(TMerchandises* M) : FM(M) {}
-  TMerchandises* GetMerchandises() const override { return FM; }
-  int32_t FactionCount() const override { return 0; }
-  TFaction* GetFaction(int32_t) const override { return nullptr; }
-  TFaction* GetFactionByUID(int32_t, bool) const override { return nullptr; }
-  int32_t GetFactionUID(const TFaction*) const override { return -1; }
-  int32_t GetFactionKind(const TFaction*) const override { return 0; }
-  TMerchandises* GetFactionMerchandises(const TFaction*) const override { return FM; }
-  void GetSoldResList(TFaction*, TEcoResourceRefs&, int32_t, bool, bool, bool) override {}
-  bool HoldsTradeArea(const TFaction*, const TArea*) const override { return false; }
-  void GetCommerceShipFactions(int32_t, TFactionRefs&, bool) override {}
-  int32_t GetCommerceShipsNb(TFaction*, int32_t) override { return 0; }
-
-private:
-  TMerchandises* FM;
-};
+using TNoFactions = qortest::TMerchandisesGame;
 
 class EcoModuleTest : public areatest::TAreaTest {
 protected:

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "../regions/rules_fixture.h"
 #include "core/UGlobVar.h"
@@ -170,6 +172,57 @@ TEST_F(MarketsTest, PurchasesOfAtMostFiveAPass) {
   TSettingGuard<int32_t> Off(rulSocialMode, 1);
   F->CalcPopBuyAllMarkets();
   EXPECT_EQ(F->NationalMarketUsage.Count(), 0);
+}
+
+// An empty offer is filled with half of each food, goods and luxury stock, in the stock's order;
+// the colonial offer is filled from the same stock after the national purchases, a national
+// offer filled in the same call giving it its pairs. Random stocks (repeated merchandises,
+// merchandises beyond the list, odd, negative and zero amounts) with either, both or neither
+// offer empty, against a plain walk of the stock; a key that is no number stops the phase with
+// the national offer filled up to it and the colonial offer untouched.
+TEST_F(MarketsTest, OffersAreFilledFromTheStockAsAWalkOfItGives) {
+  TSettingGuard<int32_t> Social(rulSocialMode, 2);
+  TSettingGuard<int32_t> Economy(rulEconomyMode, 2);
+  std::mt19937 Rng(41);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  auto Walk = [&] {
+    TDoubleList Offer;
+    for (int32_t I = 0; I < F->Resources.Count(); ++I) {
+      const int32_t M = F->Resources.Keys.GetInt(I), Q = F->Resources.IntValues.GetInt(I) / 2;
+      const TMerchandise* D = M >= 0 && M < Merchs->Count() ? Merchs->Get(M) : nullptr;
+      if (D && D->Kind >= 0 && D->Kind < 3 && Q > 0) Offer.Add(M, Q);
+    }
+    return Offer.Serialize();
+  };
+  int32_t Filled[2] = {0, 0};
+  for (int32_t Round = 0; Round < 200; ++Round) {
+    SCOPED_TRACE(Round);
+    F->Resources.Clear();
+    for (int32_t I = Pick(12); I-- > 0;) F->Resources.Add(Pick(6) - 1, Pick(5) == 0 ? -Pick(9) : Pick(40));
+    const bool National = Pick(2), Colonial = Pick(2);
+    F->NationalMarketOffer.Clear();
+    F->ColonialMarketOffer.Clear();
+    if (!National) F->NationalMarketOffer.Add(mCloth, 7);
+    if (!Colonial) F->ColonialMarketOffer.Add(mSilk, 3);
+    const std::string Before[2] = {F->NationalMarketOffer.Serialize(), F->ColonialMarketOffer.Serialize()};
+    F->MarketDemand = {Pick(20), Pick(20), Pick(20), 0, 0, 0, Pick(20), Pick(20), Pick(20)};
+    F->CalcPopBuyAllMarkets();
+    EXPECT_EQ(F->NationalMarketOffer.Serialize(), National ? Walk() : Before[0]);
+    EXPECT_EQ(F->ColonialMarketOffer.Serialize(), Colonial ? Walk() : Before[1]);
+    Filled[0] += National && F->NationalMarketOffer.Count() > 0;
+    Filled[1] += Colonial && F->ColonialMarketOffer.Count() > 0;
+  }
+  EXPECT_GT(Filled[0], 30);
+  EXPECT_GT(Filled[1], 30);
+  F->Resources.Clear();
+  F->Resources.Add(mMarketGrain, 9);
+  F->Resources.Keys.Add(std::string("grain"));
+  F->Resources.IntValues.AddInt(8);
+  F->NationalMarketOffer.Clear();
+  F->ColonialMarketOffer.Clear();
+  EXPECT_ANY_THROW(F->CalcPopBuyAllMarkets());
+  EXPECT_EQ(F->NationalMarketOffer.Serialize(), "0|4|");
+  EXPECT_EQ(F->ColonialMarketOffer.Count(), 0);
 }
 
 TEST_F(MarketsTest, GainsOfTheMarkets) {

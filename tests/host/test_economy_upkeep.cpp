@@ -16,12 +16,14 @@
 #include "database/UAbiDef.h"
 #include "core/USettings.h"
 #include "database/UEcoModule.h"
+#include "database/UEcoPriceCoeffs.h"
 #include "database/UMerchandise.h"
 #include "database/UModel.h"
 #include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/UMarketPrices.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -30,6 +32,7 @@
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
 #include "tests/host/preturn_fixture.h"
+#include "tests/support/MerchandisesGame.h"
 
 namespace {
 
@@ -373,6 +376,8 @@ TEST_F(OMBTest, BadOMBListsAreReportedAndSkipped) {
 
 // ---- trade ----------------------------------------------------------------------------------------
 
+using qortest::TMerchandisesGame;
+
 // One trade area (UID 10) of region 2, the capital region of both factions; merchandise 40 is
 // traded (no asset), its entries made here.
 class TradeTest : public TPreTurnTest {
@@ -628,13 +633,20 @@ TEST_F(TradeTest, BuyersWeighByTheSellerAndTheirEntrysRelativePrice) {
 // The draws run on running sums of copies, except with "FullDebug", where every draw weighs
 // each open offer again: both must trade alike. Random books of two merchandises with stocks
 // from none to plenty (a buyer that cannot pay sends the buyers' draw back to the walk), with
-// relative prices and many ties, traded both ways from the same seed.
+// relative prices and many ties, buyers of their own commerce and ships, traded both ways from
+// the same seed.
 TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
+  TMerchandisesGame Game(nullptr);
   auto Run = [&](uint32_t Book, bool Walk) {
     std::mt19937 Rng(Book);
     auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
     ClearBooks();
     for (TFaction* F : {North, South}) F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(300));
+    // Buyers of their own commerce and ships, which each weighing reads.
+    for (TFaction* F : {North, South}) {
+      F->FacMods.FillKind(81, Pick(60) - 30);
+      Game.Ships[F] = Pick(3) * Pick(9);
+    }
     const int32_t Offers = 5 + Pick(60);
     for (int32_t I = 0; I < Offers; ++I) {
       TFaction* Seller = Pick(2) ? North : South;
@@ -651,7 +663,9 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     const bool OldDebug = FullDebug;
     FullDebug = Walk;
     RandSeed = Book * 7919u;
+    Eco->GameSim = &Game;
     const bool Ok = Host->CheckResourcesTransactions();
+    Eco->GameSim = nullptr;
     FullDebug = OldDebug;
     std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
     for (TFaction* F : {North, South}) {
@@ -766,11 +780,52 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
   EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
 }
 
+// The trade phase moves the price coefficients over its copies of the entries held side by
+// side: random areas' demand and supply (merchandises repeated, beyond the list, amounts of 0
+// and below), one side or both empty, move them as the module's method does over the same
+// entries in lists, call after call.
+TEST_F(TradeTest, CoefficientsMovedOverTheCopiesAreTheListsOwn) {
+  auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t U = 0; U < 12; ++U) {
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    M->Name = "M" + std::to_string(U);
+    Merchs->Add(std::move(M));
+  }
+  TMerchandisesGame Game(Merchs.get());
+  TEcoModule ByList(&Game), ByCopies(&Game);
+  std::mt19937 Rng(23);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  std::set<std::string> Seen;
+  for (int32_t Round = 0; Round < 200; ++Round) {
+    if (Round % 25 == 0) {
+      ByList.ResetPriceCoeffs();
+      ByCopies.ResetPriceCoeffs();
+    }
+    TEcoResources Lists[2];
+    std::vector<TEcoResourceInfos> Copies[2];
+    for (int32_t Side = 0; Side < 2; ++Side)
+      for (int32_t I = Pick(4) == 0 ? 0 : Pick(30); I-- > 0;) {
+        Entry(North, Lists[Side], Pick(6) == 0 ? -Pick(5) : Pick(120), 5);
+        TEcoResourceInfos* E = Lists[Side].Get(Lists[Side].Count() - 1);
+        E->MerchUID = Pick(10) == 0 ? 12 + Pick(3) : Pick(12);
+        E->Area = Pick(2) ? Area.get() : nullptr;
+        Copies[Side].emplace_back().Assign(*E);
+      }
+    ByList.AlterPriceCoeffs(Lists[0], Lists[1]);
+    AlterPriceCoeffs(ByCopies, Copies[0], Copies[1]);
+    ASSERT_EQ(ByCopies.PriceCoeffs.Serialize(), ByList.PriceCoeffs.Serialize()) << "round " << Round;
+    Seen.insert(ByList.PriceCoeffs.Serialize());
+  }
+  EXPECT_GT(Seen.size(), 100u);
+}
+
 // The sold and bought lists take each merchandise's market price from one pass over the
 // market's list instead of a search by text per merchandise: the first entry whose key is the
 // merchandise's plain decimal text counts, else the merchandise's own price, else 0. Random
 // price lists with repeated keys, keys beyond the merchandises and texts that are not plain
-// numbers ("05", "+7", "007"), against the search.
+// numbers ("05", "+7", "007"), against the search; the lists of two factions refreshed through
+// each one's table or through one table for both.
 TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
   auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
   for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
@@ -794,15 +849,24 @@ TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
         Eco->Prices.Add(Pick(10) == 0 ? 45 + Pick(5) : Pick(45), Pick(50));
       }
     }
-    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources}) {
-      L->Clear();
-      for (int32_t I = Pick(30); I-- > 0;) {
-        Entry(North, *L, 1 + Pick(9), 1);
-        L->Get(L->Count() - 1)->MerchUID = Pick(10) == 0 ? Pick(50) - 2 : Pick(45);
+    for (TFaction* F : {North, South})
+      for (TEcoResources* L : {&F->SoldResources, &F->BoughtResources}) {
+        L->Clear();
+        for (int32_t I = Pick(30); I-- > 0;) {
+          Entry(F, *L, 1 + Pick(9), 1);
+          L->Get(L->Count() - 1)->MerchUID = Pick(10) == 0 ? Pick(50) - 2 : Pick(45);
+        }
       }
+    // Each faction's own table, or one for both as the trade phase reads them.
+    if (Round % 2 == 0) {
+      North->UpdateBoughtSoldLists(false, true, false);
+      South->UpdateBoughtSoldLists(false, true, false);
+    } else {
+      TMarketPrices Shared;
+      for (TFaction* F : {North, South}) UpdateBoughtSoldLists(*F, false, true, false, Shared);
     }
-    North->UpdateBoughtSoldLists(false, true, false);
-    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources})
+    for (TEcoResources* L : {&North->SoldResources, &North->BoughtResources, &South->SoldResources,
+                             &South->BoughtResources})
       for (const auto& E : *L) {
         int32_t V = 0;
         const bool InList = Eco->Prices.TryGetValue(E->MerchUID, V);
@@ -811,8 +875,49 @@ TEST_F(TradeTest, RefreshedPricesAreTheMarketsAsASearchOfItsListFindsThem) {
         ++(InList ? Listed : Own);
       }
   }
-  EXPECT_GT(Listed, 100);
-  EXPECT_GT(Own, 50);
+  EXPECT_GT(Listed, 200);
+  EXPECT_GT(Own, 100);
+  World->WorldMerchandises = nullptr;
+}
+
+// The trade phase refreshes every faction's sold and bought lists at the prices its
+// coefficients leave: demand far above supply raises one merchandise's price, supply far above
+// demand lowers another's, and the lists of seller and buyer both read the new prices.
+TEST_F(TradeTest, ListsAreRefreshedAtThePricesTheCoefficientsLeave) {
+  auto Merchs = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  for (int32_t U = 0; U < Merch + 2; ++U) {
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    M->Price = 20;
+    Merchs->Add(std::move(M));
+  }
+  World->WorldMerchandises = Merchs.get();
+  TMerchandisesGame Game(Merchs.get());
+  Eco->GameSim = &Game;
+  ClearBooks();
+  for (const auto& [M, Offered, Asked] : {std::tuple{Merch, 5, 100}, std::tuple{Merch + 1, 100, 5}}) {
+    for (TEcoResources* L : {&North->SoldResources, &North->Production}) {
+      Entry(North, *L, Offered, 20);
+      L->Get(L->Count() - 1)->MerchUID = M;
+    }
+    Entry(South, South->BoughtResources, Asked, 20);
+    South->BoughtResources.Get(South->BoughtResources.Count() - 1)->MerchUID = M;
+  }
+  for (TFaction* F : {North, South}) F->SetCapitalStock(100000);
+  const bool Ok = Host->CheckResourcesTransactions();
+  Eco->GameSim = nullptr;
+  ASSERT_TRUE(Ok);
+  EXPECT_GT(Eco->GetPrice(Merch), 20);
+  EXPECT_LT(Eco->GetPrice(Merch + 1), 20);
+  int32_t Read = 0;
+  for (TFaction* F : {North, South})
+    for (TEcoResources* L : {&F->SoldResources, &F->BoughtResources})
+      for (const auto& E : *L) {
+        EXPECT_EQ(E->Price, Eco->GetPrice(E->MerchUID)) << F->UID << " merchandise " << E->MerchUID;
+        ++Read;
+      }
+  EXPECT_EQ(Read, 4);
   World->WorldMerchandises = nullptr;
 }
 
