@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "core/UGlobProcCalendar.h"
@@ -112,6 +113,21 @@ void AppendBytes(std::string& Out, const TEmit& Emit) {
 }
 
 // ---- bytes in: every read checks the bytes left ----
+// The shared texts of one read, by their bytes.
+class TTextSet {
+public:
+  const TRpText& Get(std::string_view Bytes) {
+    auto It = FTexts.find(Bytes);
+    if (It != FTexts.end()) return It->second;
+    TRpText Text{std::string(Bytes)};
+    const std::string_view Key = Text.Str();  // the shared text's own bytes: they do not move
+    return FTexts.emplace(Key, std::move(Text)).first->second;
+  }
+
+private:
+  std::unordered_map<std::string_view, TRpText> FTexts;
+};
+
 // The cursor and the end are the reader's own, not read again through the text after every
 // string it fills.
 struct TReader {
@@ -148,6 +164,16 @@ struct TReader {
     // Most of a record's texts are empty.
     if (N == 0) S.clear();
     else S.assign(At, N);
+    return true;
+  }
+  // A shared text: Same's when it holds these bytes, else the set's, made when it has none.
+  bool Text(TRpText& T, const TRpText* Same, TTextSet& Set) {
+    const char* At = nullptr;
+    size_t N = 0;
+    if (!View(At, N)) return false;
+    if (N == 0) T = TRpText();
+    else if (Same && Same->size() == N && std::memcmp(Same->Str().data(), At, N) == 0) T = *Same;
+    else T = Set.Get(std::string_view(At, N));
     return true;
   }
   bool Flag(bool& B) {
@@ -268,15 +294,15 @@ private:
   }
 };
 
-// The structure list's text record, lines closed by CR LF, into Into: written through one
-// writer that keeps its room from region to region.
-void StructuresText(const TStructures* S, TTextWriter& W, std::string& Into) {
-  Into.clear();
-  if (!S) return;
+// The structure list's text record, lines closed by CR LF: written through one writer that
+// keeps its room from region to region.
+TRpText StructuresText(const TStructures* S, TTextWriter& W) {
+  if (!S) return {};
   W.Clear();
   S->Serialize(W);
-  Into.assign(W.Text());
+  TRpText Text(std::string(W.Text()));
   W.Clear();
+  return Text;
 }
 
 }  // namespace
@@ -357,7 +383,9 @@ TBattleSummary* TBattlesData::FindByRegion(int32_t Region) const {
 namespace {
 
 // The record of stack G as any viewer sees it in region R.
-void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs) {
+// Pictures, when given, holds the pictures already made by unit definition.
+void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs,
+                 std::unordered_map<int32_t, TRpText>* Pictures) {
   TRpGroup* Gr = &Rec;
   Gr->UID = G->UID;
   Gr->Name = G->GetName();
@@ -376,7 +404,17 @@ void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int3
     if (N > MostN || (N == MostN && Def < Most)) Most = Def, MostN = N;
   for (const auto& U : *G)
     if (U->UnitType == Most) {
-      if (TUnitDef* UD = U->GetUnitDef()) Gr->Picture = UD->GetUnitImageName();
+      const auto Picture = [&U]() -> TRpText {
+        TUnitDef* UD = U->GetUnitDef();
+        return UD ? TRpText(UD->GetUnitImageName()) : TRpText();
+      };
+      if (!Pictures) {
+        Gr->Picture = Picture();
+      } else {
+        auto It = Pictures->find(Most);
+        if (It == Pictures->end()) It = Pictures->emplace(Most, Picture()).first;
+        Gr->Picture = It->second;
+      }
       break;
     }
   Gr->StackCount = G->DisplayStackCount;
@@ -424,12 +462,12 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
       if (Shared) {
         const size_t I = static_cast<size_t>(R);
         if (!Shared->FHasStructures[I]) {
-          StructuresText(C->Structures.get(), Lines, Shared->FStructures[I]);
+          Shared->FStructures[I] = StructuresText(C->Structures.get(), Lines);
           Shared->FHasStructures[I] = 1;
         }
         Rec->Structures = Shared->FStructures[I];
       } else {
-        StructuresText(C->Structures.get(), Lines, Rec->Structures);
+        Rec->Structures = StructuresText(C->Structures.get(), Lines);
       }
       const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
       if (City) {
@@ -458,7 +496,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
           if (!Shared) {
             TRpGroup Gr;
-            StackRecord(G, R, Gr, Defs);
+            StackRecord(G, R, Gr, Defs, nullptr);
             Groups.Items.push_back(std::move(Gr));
             continue;
           }
@@ -466,7 +504,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           auto It = Shared->FStacks.find(Key);
           if (It == Shared->FStacks.end()) {
             TRpGroup New;
-            StackRecord(G, R, New, Defs);
+            StackRecord(G, R, New, Defs, &Shared->FPictures);
             It = Shared->FStacks.emplace(Key, std::move(New)).first;
           }
           Groups.Items.push_back(It->second);
@@ -535,13 +573,24 @@ void TReplayItem::Write(std::string& O) {
 
 namespace {
 
-bool ReadItem(TReader& Rd, TReplayItem& Item) {
+// The shared texts of the records are taken from Before's records (the shot before, where a
+// region's structure list is mostly the same) or from the read's set.
+struct TTextsRead {
+  const TReplayItem* Before = nullptr;
+  TTextSet Structures, Pictures;
+};
+
+bool ReadItem(TReader& Rd, TReplayItem& Item, TTextsRead& Shared) {
   int32_t N = 0;
   if (!Rd.Int(Item.Day) || !Rd.Ints(Item.Ints) || !Rd.Strs(Item.Texts) || !Rd.Count(N, MinRegionBytes)) return false;
   Item.Regions.Items.reserve(Item.Regions.Items.size() + static_cast<size_t>(N));
+  const std::vector<TRpRegion>* Before = Shared.Before ? &Shared.Before->Regions.Items : nullptr;
   for (int32_t I = 0; I < N; ++I) {
+    const TRpText* Same =
+        Before && static_cast<size_t>(I) < Before->size() ? &(*Before)[static_cast<size_t>(I)].Structures : nullptr;
     TRpRegion& R = Item.Regions.Items.emplace_back();
-    if (!Rd.Int(R.UID) || !Rd.Int(R.Owner) || !Rd.Int(R.Weather) || !Rd.Str(R.Structures) || !Rd.Str(R.Name) ||
+    if (!Rd.Int(R.UID) || !Rd.Int(R.Owner) || !Rd.Int(R.Weather) || !Rd.Text(R.Structures, Same, Shared.Structures) ||
+        !Rd.Str(R.Name) ||
         !Rd.Flag(R.VP) || !Rd.Flag(R.Objective) || !Rd.Flag(R.Capital) || !Rd.Ints(R.Ints) || !Rd.Strs(R.Texts)) {
       Item.Regions.Items.pop_back();
       return false;
@@ -549,14 +598,16 @@ bool ReadItem(TReader& Rd, TReplayItem& Item) {
   }
   if (!Rd.Count(N, MinGroupBytes)) return false;
   Item.Groups.Items.reserve(Item.Groups.Items.size() + static_cast<size_t>(N));
+  const TRpText* Last = nullptr;  // the picture before: stacks of a kind are mostly written together
   for (int32_t I = 0; I < N; ++I) {
     TRpGroup& G = Item.Groups.Items.emplace_back();
     if (!Rd.Int(G.UID) || !Rd.Str(G.Name) || !Rd.Int(G.X) || !Rd.Int(G.Y) || !Rd.Int(G.Region) ||
-        !Rd.Str(G.Picture) || !Rd.Int(G.StackCount) || !Rd.Int(G.Kind) || !Rd.Int(G.FactionDefUID) ||
+        !Rd.Text(G.Picture, Last, Shared.Pictures) || !Rd.Int(G.StackCount) || !Rd.Int(G.Kind) || !Rd.Int(G.FactionDefUID) ||
         !Rd.Flag(G.Flag) || !Rd.Ints(G.Ints) || !Rd.Strs(G.Texts)) {
       Item.Groups.Items.pop_back();
       return false;
     }
+    Last = &G.Picture;
   }
   if (!Rd.Count(N, 4)) return false;
   for (int32_t I = 0; I < N; ++I) {
@@ -574,7 +625,8 @@ bool ReadItem(TReader& Rd, TReplayItem& Item) {
 
 bool TReplayItem::Read(const std::string& In, size_t& Pos) {
   TReader Rd(In, Pos);
-  const bool Ok = ReadItem(Rd, *this);
+  TTextsRead Shared;
+  const bool Ok = ReadItem(Rd, *this, Shared);
   Pos = Rd.At(In);
   return Ok;
 }
@@ -641,21 +693,23 @@ bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::strin
   // A shot is at least its day, ten integers, ten strings and three counts.
   constexpr size_t MinShotBytes = 4 * (1 + 10 + 10 + 3);
   const bool Counted = Rd.Count(N, MinShotBytes);
-  size_t Pos = Rd.At(In);
-  if (!Counted || (N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1) ||
-      !Initial.Read(In, Pos)) {
+  TTextsRead Shared;
+  if (!Counted || (N > 0 && static_cast<size_t>(N) + 1 > Rd.Left() / MinShotBytes + 1) ||
+      !ReadItem(Rd, Initial, Shared)) {
     Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
     Clear();
     return false;
   }
+  Shared.Before = &Initial;
   for (int32_t I = 0; I < N; ++I) {
     auto Item = std::make_unique<TReplayItem>(this);
-    if (!Item->Read(In, Pos)) {
+    if (!ReadItem(Rd, *Item, Shared)) {
       Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
       Clear();
       return false;
     }
     Items.push_back(std::move(Item));
+    Shared.Before = Items.back().get();
   }
   ReplayLastDay = N - 1;
   return true;

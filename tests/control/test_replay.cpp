@@ -142,6 +142,12 @@ struct TRefReader {
     Pos += static_cast<size_t>(N);
     return true;
   }
+  bool Str(TRpText& T) {
+    std::string S;
+    if (!Str(S)) return false;
+    T = S;
+    return true;
+  }
   bool Flag(bool& B) {
     int32_t V = 0;
     if (!Int(V)) return false;
@@ -439,6 +445,57 @@ TEST_F(ReplayBytes, GroupTextsReadBackInPlaceOrApart) {
                                                                             : "");
   }
   EXPECT_EQ(L.ToBytes(), Bytes);
+}
+
+// Structure lists and pictures read back as written when shots and records repeat them, hold
+// texts of one size that differ, or change from shot to shot; equal texts are held once, and a
+// record given another text leaves the others as they were.
+TEST_F(ReplayBytes, RepeatedTextsReadBackAsWrittenAndHeldOnce) {
+  const std::string Lists[] = {"{StrucList}\r\n0\r\n{/StrucList}\r\n", "{StrucList}\r\n1\r\n{/StrucList}\r\n",
+                               "", "x", std::string(40, 'a'), std::string(40, 'b')};
+  const std::string Pictures[] = {"Unit_HQ_Corps.png", "Unit_HQ_Army.png", "Unit_Inf_Div.png", "", "Unit_Cav_Div.png"};
+  TMaker M(5);
+  TReplay A;
+  for (int32_t Shot = 0; Shot < 6; ++Shot) {
+    TReplayItem& I = Shot == 0 ? A.Initial : *A.Items.emplace_back(std::make_unique<TReplayItem>(&A));
+    // Some shots hold fewer regions than the one before, some more.
+    for (size_t R = 0, N = 3 + static_cast<size_t>(Shot * 5 % 7); R < N; ++R) {
+      TRpRegion& Rg = I.Regions.Items.emplace_back();
+      Rg.UID = static_cast<int32_t>(R);
+      Rg.Structures = Lists[M.Below(3) == 0 ? M.Below(std::size(Lists)) : R % std::size(Lists)];
+    }
+    for (size_t G = 0, N = M.Below(9); G < N; ++G) {
+      TRpGroup& Gr = I.Groups.Items.emplace_back();
+      Gr.UID = static_cast<int32_t>(G);
+      Gr.Ints[0] = static_cast<int32_t>(M.Below(3));
+      Gr.Picture = Pictures[M.Below(2) == 0 ? 0 : M.Below(std::size(Pictures))];
+    }
+  }
+  const std::string Bytes = A.ToBytes();
+  TReplay Ref, L;
+  ASSERT_TRUE(RefRead(Bytes, Ref));
+  ASSERT_TRUE(L.FromBytes(Bytes, false, "test", "test.rpl"));
+  ASSERT_EQ(Dump(L), Dump(Ref));
+  std::map<std::string, const std::string*> Held;
+  size_t Texts = 0;
+  const auto Once = [&](const TRpText& T) {
+    if (T.empty()) return;
+    ++Texts;
+    const auto [It, New] = Held.emplace(T.Str(), &T.Str());
+    EXPECT_EQ(It->second, &T.Str()) << T.Str();
+  };
+  std::vector<const TReplayItem*> Shots{&L.Initial};
+  for (const auto& I : L.Items) Shots.push_back(I.get());
+  for (const TReplayItem* I : Shots) {
+    for (const TRpRegion& R : I->Regions.Items) Once(R.Structures);
+    for (const TRpGroup& G : I->Groups.Items) Once(G.Picture);
+  }
+  EXPECT_GT(Texts, Held.size() + 10);
+
+  // The first region's list is held by others: giving it another changes only that record.
+  L.Initial.Regions.Items[0].Structures = std::string("changed");
+  Ref.Initial.Regions.Items[0].Structures = std::string("changed");
+  EXPECT_EQ(Dump(L), Dump(Ref));
 }
 
 class ReplayShot : public gamefiletest::TSampleModuleTest {};
