@@ -148,6 +148,30 @@ struct TReader {
     P += 4;
     return true;
   }
+  // K integers, the bytes left checked once for them all.
+  bool Ints(int32_t* Into, size_t K) {
+    if (Left() / 4 < K) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(Into, P, 4 * K);
+      P += 4 * K;
+    } else {
+      for (size_t I = 0; I < K; ++I) Int(Into[I]);
+    }
+    return true;
+  }
+  // The next K strings when they are all empty, taken at once; nothing is read otherwise.
+  bool Empties(size_t K) {
+    if (Left() / 4 < K) return false;
+    uint32_t Any = 0;
+    for (size_t I = 0; I < K; ++I) {
+      uint32_t N;
+      std::memcpy(&N, P + 4 * I, 4);
+      Any |= N;
+    }
+    if (Any != 0) return false;
+    P += 4 * K;
+    return true;
+  }
   // A string's bytes, left where they are.
   bool View(const char*& At, size_t& N) {
     int32_t K = 0;
@@ -161,9 +185,10 @@ struct TReader {
     const char* At = nullptr;
     size_t N = 0;
     if (!View(At, N)) return false;
-    // Most of a record's texts are empty.
-    if (N == 0) S.clear();
-    else S.assign(At, N);
+    // Most of a record's texts are empty, and most others short: an append to the emptied text
+    // is a plain copy, where an assignment allows for overlapping bytes.
+    S.clear();
+    if (N > 0) S.append(At, N);
     return true;
   }
   // A shared text: Same's when it holds these bytes, else the set's, made when it has none.
@@ -194,9 +219,7 @@ struct TReader {
   }
   template <size_t K>
   bool Ints(std::array<int32_t, K>& A) {
-    for (int32_t& V : A)
-      if (!Int(V)) return false;
-    return true;
+    return Ints(A.data(), K);
   }
   template <size_t K>
   bool Strs(std::array<std::string, K>& A) {
@@ -208,11 +231,18 @@ struct TReader {
   template <size_t Kept>
   bool Strs(TRecTextsOf<Kept>& A) {
     for (size_t I = 0; I < A.size(); ++I) {
+      // The texts held apart are nearly always all empty.
+      if (I == Kept && !A.Held() && Empties(A.size() - Kept)) break;
       const char* At = nullptr;
       size_t N = 0;
       if (!View(At, N)) return false;
-      if (N > 0) A[I].assign(At, N);
-      else if (A.Placed(I)) A[I].clear();
+      if (N > 0) {
+        std::string& S = A[I];
+        S.clear();
+        S.append(At, N);
+      } else if (A.Placed(I)) {
+        A[I].clear();
+      }
     }
     return true;
   }
@@ -589,24 +619,41 @@ bool ReadItem(TReader& Rd, TReplayItem& Item, TTextsRead& Shared) {
     const TRpText* Same =
         Before && static_cast<size_t>(I) < Before->size() ? &(*Before)[static_cast<size_t>(I)].Structures : nullptr;
     TRpRegion& R = Item.Regions.Items.emplace_back();
-    if (!Rd.Int(R.UID) || !Rd.Int(R.Owner) || !Rd.Int(R.Weather) || !Rd.Text(R.Structures, Same, Shared.Structures) ||
-        !Rd.Str(R.Name) ||
-        !Rd.Flag(R.VP) || !Rd.Flag(R.Objective) || !Rd.Flag(R.Capital) || !Rd.Ints(R.Ints) || !Rd.Strs(R.Texts)) {
+    // The integers that follow one another are read at once: the UID, owner and weather, then
+    // the three flags and the ten integers.
+    std::array<int32_t, 3> Head, Flags;
+    if (!Rd.Ints(Head) || !Rd.Text(R.Structures, Same, Shared.Structures) || !Rd.Str(R.Name) || !Rd.Ints(Flags) ||
+        !Rd.Ints(R.Ints) || !Rd.Strs(R.Texts)) {
       Item.Regions.Items.pop_back();
       return false;
     }
+    R.UID = Head[0];
+    R.Owner = Head[1];
+    R.Weather = Head[2];
+    R.VP = Flags[0] != 0;
+    R.Objective = Flags[1] != 0;
+    R.Capital = Flags[2] != 0;
   }
   if (!Rd.Count(N, MinGroupBytes)) return false;
   Item.Groups.Items.reserve(Item.Groups.Items.size() + static_cast<size_t>(N));
   const TRpText* Last = nullptr;  // the picture before: stacks of a kind are mostly written together
   for (int32_t I = 0; I < N; ++I) {
     TRpGroup& G = Item.Groups.Items.emplace_back();
-    if (!Rd.Int(G.UID) || !Rd.Str(G.Name) || !Rd.Int(G.X) || !Rd.Int(G.Y) || !Rd.Int(G.Region) ||
-        !Rd.Text(G.Picture, Last, Shared.Pictures) || !Rd.Int(G.StackCount) || !Rd.Int(G.Kind) || !Rd.Int(G.FactionDefUID) ||
-        !Rd.Flag(G.Flag) || !Rd.Ints(G.Ints) || !Rd.Strs(G.Texts)) {
+    // The place (X, Y, region) at once, and the count, kind, faction and flag.
+    std::array<int32_t, 3> At;
+    std::array<int32_t, 4> Kind;
+    if (!Rd.Int(G.UID) || !Rd.Str(G.Name) || !Rd.Ints(At) || !Rd.Text(G.Picture, Last, Shared.Pictures) ||
+        !Rd.Ints(Kind) || !Rd.Ints(G.Ints) || !Rd.Strs(G.Texts)) {
       Item.Groups.Items.pop_back();
       return false;
     }
+    G.X = At[0];
+    G.Y = At[1];
+    G.Region = At[2];
+    G.StackCount = Kind[0];
+    G.Kind = Kind[1];
+    G.FactionDefUID = Kind[2];
+    G.Flag = Kind[3] != 0;
     Last = &G.Picture;
   }
   if (!Rd.Count(N, 4)) return false;
