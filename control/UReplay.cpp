@@ -276,17 +276,14 @@ public:
     FInfos.assign(N, nullptr);
     FFound.assign(N, 0);
     for (std::vector<int32_t>& Own : FOwn) Own.assign(N, Unread);
+    for (std::vector<int32_t>& Reach : FWithAdj) Reach.assign(N, Unread);
   }
-  // Kind 0 land, 2 sea.
+  // Kind 0 land, 2 sea; each region's value is walked once a shot, for the region's record
+  // and then for the stacks standing in it.
   int32_t WithAdj(int32_t R, int32_t Kind) {
-    int32_t V = Own(R, Kind);
-    const TMap* Map = FCmns.Map;
-    const TRegionDef* D = Map && R >= 0 && R < Map->Count() ? Map->Get(R) : nullptr;
-    if (!D) return V;
-    for (int32_t L = 0; L < D->Links.Count(); ++L) {
-      const int32_t N = D->Links.Get(L)->RegionUID;
-      if (N >= 0 && N < FCmns.Count()) V = std::max(V, Own(N, Kind) - 1);
-    }
+    if ((Kind != 0 && Kind != 2) || R < 0 || static_cast<size_t>(R) >= FWithAdj[0].size()) return Reach(R, Kind);
+    int32_t& V = FWithAdj[Kind == 0 ? 0 : 1][static_cast<size_t>(R)];
+    if (V == Unread) V = Reach(R, Kind);
     return V;
   }
   // Whether the viewer sees the stack of another faction. The first test of TGroup.IsSeenBy
@@ -304,11 +301,23 @@ public:
 
 private:
   static constexpr int32_t Unread = std::numeric_limits<int32_t>::min();
+  int32_t Reach(int32_t R, int32_t Kind) {
+    int32_t V = Own(R, Kind);
+    const TMap* Map = FCmns.Map;
+    const TRegionDef* D = Map && R >= 0 && R < Map->Count() ? Map->Get(R) : nullptr;
+    if (!D) return V;
+    for (int32_t L = 0; L < D->Links.Count(); ++L) {
+      const int32_t N = D->Links.Get(L)->RegionUID;
+      if (N >= 0 && N < FCmns.Count()) V = std::max(V, Own(N, Kind) - 1);
+    }
+    return V;
+  }
   TRegionCmns& FCmns;
   TFaction& FFaction;
   std::vector<TRegionInfos*> FInfos;
   std::vector<uint8_t> FFound;  // FInfos[R] looked up
   std::array<std::vector<int32_t>, 2> FOwn;
+  std::array<std::vector<int32_t>, 2> FWithAdj;  // by kind (land, sea) and region
   int32_t Own(int32_t R, int32_t Kind) {
     if (Kind != 0 && Kind != 2) return 0;
     const size_t I = static_cast<size_t>(R);

@@ -5,6 +5,7 @@
 // world records each region's structure list as the list's own lines give it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -530,6 +531,41 @@ TEST_F(ReplayShot, RecordsEachRegionsStructuresAsTheListsLines) {
   }
   EXPECT_EQ(static_cast<size_t>(Regions), Shot.Regions.Items.size());
   EXPECT_GT(WithStructures, 0);
+}
+
+// On the sample, with land and sea forces and regions seen apart on land and at sea, every faction's shot
+// hides the regions and records the stacks that the region and stack queries give one by one.
+TEST_F(ReplayShot, HidesAndShowsWhatTheQueriesAnswerForEveryFaction) {
+  std::string Why;
+  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  TRegionCmns& Cmns = *GameSim->RegionCmns;
+  int32_t Apart = 0, Seen = 0;
+  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+    TFaction* F = GameSim->Factions->Get(K);
+    SCOPED_TRACE(K);
+    TReplayItem Shot;
+    Shot.TakeShot(1, *F, Cmns);
+    ASSERT_EQ(Shot.Regions.Items.size(), static_cast<size_t>(Cmns.Count()));
+    for (int32_t R = 0; R < Cmns.Count(); ++R) {
+      const int32_t Land = Cmns.GetDetectValueWithAdj(R, F, 0), Sea = Cmns.GetDetectValueWithAdj(R, F, 2);
+      const bool Hidden = Land <= 0 && Sea <= 0;
+      Apart += Land != Sea ? 1 : 0;
+      ASSERT_EQ(Shot.Regions.Get(R)->Hidden, Hidden) << R;
+      std::vector<int32_t> Expected;
+      if (!Hidden)
+        for (TGroup* G : Cmns.Get(R)->Groups)
+          if (G->GetFaction() == F || G->IsSeenBy(F, G->GetWeather())) Expected.push_back(G->UID);
+      std::vector<int32_t> Recorded = Shot.Groups.GetRegionGroups(R);
+      std::sort(Recorded.begin(), Recorded.end());
+      std::sort(Expected.begin(), Expected.end());
+      ASSERT_EQ(Recorded, Expected) << R;
+      Seen += static_cast<int32_t>(Expected.size());
+    }
+  }
+  EXPECT_GT(Apart, 0) << "no region is seen apart on land and at sea";
+  EXPECT_GT(Seen, 0);
 }
 
 // The shots of one moment sharing what does not depend on the viewer record what each records
