@@ -566,8 +566,11 @@ void ClearBattleItems(TRegionCmns& Cmns) {
 namespace {
 
 // The item's groups must be in their written order (TGroupsData::Sort) before both passes.
+// Into is worked through a copy of its own: the bytes stored and the sizes read then cannot
+// reach the cursor, which stays in a register instead of being stored and read back each time.
 template <class TOut>
-void WriteItem(TOut& O, const TReplayItem& Item) {
+void WriteItem(TOut& Into, const TReplayItem& Item) {
+  TOut O = Into;
   PutInt(O, Item.Day);
   PutInts(O, Item.Ints);
   PutStrs(O, Item.Texts);
@@ -601,6 +604,7 @@ void WriteItem(TOut& O, const TReplayItem& Item) {
   }
   PutInt(O, static_cast<int32_t>(Item.Battles.Texts.size()));
   for (const std::string& T : Item.Battles.Texts) PutStr(O, T);
+  Into = O;
 }
 
 }  // namespace
