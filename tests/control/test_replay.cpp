@@ -499,14 +499,19 @@ TEST_F(ReplayBytes, RepeatedTextsReadBackAsWrittenAndHeldOnce) {
   EXPECT_EQ(Dump(L), Dump(Ref));
 }
 
-class ReplayShot : public gamefiletest::TSampleModuleTest {};
+class ReplayShot : public gamefiletest::TSampleModuleTest {
+protected:
+  void LoadSample() {
+    std::string Why;
+    const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+    ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+    ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  }
+};
 
 // Each region's structure list is recorded as its own lines, each closed by CR LF.
 TEST_F(ReplayShot, RecordsEachRegionsStructuresAsTheListsLines) {
-  std::string Why;
-  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
-  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  ASSERT_NO_FATAL_FAILURE(LoadSample());
   TRegionCmns& Cmns = *GameSim->RegionCmns;
   TFaction* F = GameSim->Factions->Get(0);
   ASSERT_NE(F, nullptr);
@@ -536,10 +541,7 @@ TEST_F(ReplayShot, RecordsEachRegionsStructuresAsTheListsLines) {
 // On the sample, with land and sea forces and regions seen apart on land and at sea, every faction's shot
 // hides the regions and records the stacks that the region and stack queries give one by one.
 TEST_F(ReplayShot, HidesAndShowsWhatTheQueriesAnswerForEveryFaction) {
-  std::string Why;
-  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
-  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  ASSERT_NO_FATAL_FAILURE(LoadSample());
   TRegionCmns& Cmns = *GameSim->RegionCmns;
   int32_t Apart = 0, Seen = 0;
   for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
@@ -572,10 +574,7 @@ TEST_F(ReplayShot, HidesAndShowsWhatTheQueriesAnswerForEveryFaction) {
 // alone, for every faction, in the order the host takes them; and the stacks several factions
 // see are shared indeed.
 TEST_F(ReplayShot, ShotsSharingTheirMomentRecordWhatEachRecordsAlone) {
-  std::string Why;
-  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
-  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  ASSERT_NO_FATAL_FAILURE(LoadSample());
   TRegionCmns& Cmns = *GameSim->RegionCmns;
   const auto Record = [](const TReplayItem& I) {
     std::string O;
