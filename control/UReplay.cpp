@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "core/UGlobProcCalendar.h"
@@ -112,6 +113,21 @@ void AppendBytes(std::string& Out, const TEmit& Emit) {
 }
 
 // ---- bytes in: every read checks the bytes left ----
+// The shared texts of one read, by their bytes.
+class TTextSet {
+public:
+  const TRpText& Get(std::string_view Bytes) {
+    auto It = FTexts.find(Bytes);
+    if (It != FTexts.end()) return It->second;
+    TRpText Text{std::string(Bytes)};
+    const std::string_view Key = Text.Str();  // the shared text's own bytes: they do not move
+    return FTexts.emplace(Key, std::move(Text)).first->second;
+  }
+
+private:
+  std::unordered_map<std::string_view, TRpText> FTexts;
+};
+
 // The cursor and the end are the reader's own, not read again through the text after every
 // string it fills.
 struct TReader {
@@ -132,6 +148,30 @@ struct TReader {
     P += 4;
     return true;
   }
+  // K integers, the bytes left checked once for them all.
+  bool Ints(int32_t* Into, size_t K) {
+    if (Left() / 4 < K) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(Into, P, 4 * K);
+      P += 4 * K;
+    } else {
+      for (size_t I = 0; I < K; ++I) Int(Into[I]);
+    }
+    return true;
+  }
+  // The next K strings when they are all empty, taken at once; nothing is read otherwise.
+  bool Empties(size_t K) {
+    if (Left() / 4 < K) return false;
+    uint32_t Any = 0;
+    for (size_t I = 0; I < K; ++I) {
+      uint32_t N;
+      std::memcpy(&N, P + 4 * I, 4);
+      Any |= N;
+    }
+    if (Any != 0) return false;
+    P += 4 * K;
+    return true;
+  }
   // A string's bytes, left where they are.
   bool View(const char*& At, size_t& N) {
     int32_t K = 0;
@@ -145,9 +185,20 @@ struct TReader {
     const char* At = nullptr;
     size_t N = 0;
     if (!View(At, N)) return false;
-    // Most of a record's texts are empty.
-    if (N == 0) S.clear();
-    else S.assign(At, N);
+    // Most of a record's texts are empty, and most others short: an append to the emptied text
+    // is a plain copy, where an assignment allows for overlapping bytes.
+    S.clear();
+    if (N > 0) S.append(At, N);
+    return true;
+  }
+  // A shared text: Same's when it holds these bytes, else the set's, made when it has none.
+  bool Text(TRpText& T, const TRpText* Same, TTextSet& Set) {
+    const char* At = nullptr;
+    size_t N = 0;
+    if (!View(At, N)) return false;
+    if (N == 0) T = TRpText();
+    else if (Same && Same->size() == N && std::memcmp(Same->Str().data(), At, N) == 0) T = *Same;
+    else T = Set.Get(std::string_view(At, N));
     return true;
   }
   bool Flag(bool& B) {
@@ -168,9 +219,7 @@ struct TReader {
   }
   template <size_t K>
   bool Ints(std::array<int32_t, K>& A) {
-    for (int32_t& V : A)
-      if (!Int(V)) return false;
-    return true;
+    return Ints(A.data(), K);
   }
   template <size_t K>
   bool Strs(std::array<std::string, K>& A) {
@@ -182,11 +231,18 @@ struct TReader {
   template <size_t Kept>
   bool Strs(TRecTextsOf<Kept>& A) {
     for (size_t I = 0; I < A.size(); ++I) {
+      // The texts held apart are nearly always all empty.
+      if (I == Kept && !A.Held() && Empties(A.size() - Kept)) break;
       const char* At = nullptr;
       size_t N = 0;
       if (!View(At, N)) return false;
-      if (N > 0) A[I].assign(At, N);
-      else if (A.Placed(I)) A[I].clear();
+      if (N > 0) {
+        std::string& S = A[I];
+        S.clear();
+        S.append(At, N);
+      } else if (A.Placed(I)) {
+        A[I].clear();
+      }
     }
     return true;
   }
@@ -220,17 +276,14 @@ public:
     FInfos.assign(N, nullptr);
     FFound.assign(N, 0);
     for (std::vector<int32_t>& Own : FOwn) Own.assign(N, Unread);
+    for (std::vector<int32_t>& Reach : FWithAdj) Reach.assign(N, Unread);
   }
-  // Kind 0 land, 2 sea.
+  // Kind 0 land, 2 sea; each region's value is walked once a shot, for the region's record
+  // and then for the stacks standing in it.
   int32_t WithAdj(int32_t R, int32_t Kind) {
-    int32_t V = Own(R, Kind);
-    const TMap* Map = FCmns.Map;
-    const TRegionDef* D = Map && R >= 0 && R < Map->Count() ? Map->Get(R) : nullptr;
-    if (!D) return V;
-    for (int32_t L = 0; L < D->Links.Count(); ++L) {
-      const int32_t N = D->Links.Get(L)->RegionUID;
-      if (N >= 0 && N < FCmns.Count()) V = std::max(V, Own(N, Kind) - 1);
-    }
+    if ((Kind != 0 && Kind != 2) || R < 0 || static_cast<size_t>(R) >= FWithAdj[0].size()) return Reach(R, Kind);
+    int32_t& V = FWithAdj[Kind == 0 ? 0 : 1][static_cast<size_t>(R)];
+    if (V == Unread) V = Reach(R, Kind);
     return V;
   }
   // Whether the viewer sees the stack of another faction. The first test of TGroup.IsSeenBy
@@ -248,11 +301,23 @@ public:
 
 private:
   static constexpr int32_t Unread = std::numeric_limits<int32_t>::min();
+  int32_t Reach(int32_t R, int32_t Kind) {
+    int32_t V = Own(R, Kind);
+    const TMap* Map = FCmns.Map;
+    const TRegionDef* D = Map && R >= 0 && R < Map->Count() ? Map->Get(R) : nullptr;
+    if (!D) return V;
+    for (int32_t L = 0; L < D->Links.Count(); ++L) {
+      const int32_t N = D->Links.Get(L)->RegionUID;
+      if (N >= 0 && N < FCmns.Count()) V = std::max(V, Own(N, Kind) - 1);
+    }
+    return V;
+  }
   TRegionCmns& FCmns;
   TFaction& FFaction;
   std::vector<TRegionInfos*> FInfos;
   std::vector<uint8_t> FFound;  // FInfos[R] looked up
   std::array<std::vector<int32_t>, 2> FOwn;
+  std::array<std::vector<int32_t>, 2> FWithAdj;  // by kind (land, sea) and region
   int32_t Own(int32_t R, int32_t Kind) {
     if (Kind != 0 && Kind != 2) return 0;
     const size_t I = static_cast<size_t>(R);
@@ -268,15 +333,15 @@ private:
   }
 };
 
-// The structure list's text record, lines closed by CR LF, into Into: written through one
-// writer that keeps its room from region to region.
-void StructuresText(const TStructures* S, TTextWriter& W, std::string& Into) {
-  Into.clear();
-  if (!S) return;
+// The structure list's text record, lines closed by CR LF: written through one writer that
+// keeps its room from region to region.
+TRpText StructuresText(const TStructures* S, TTextWriter& W) {
+  if (!S) return {};
   W.Clear();
   S->Serialize(W);
-  Into.assign(W.Text());
+  TRpText Text(std::string(W.Text()));
   W.Clear();
+  return Text;
 }
 
 }  // namespace
@@ -357,7 +422,9 @@ TBattleSummary* TBattlesData::FindByRegion(int32_t Region) const {
 namespace {
 
 // The record of stack G as any viewer sees it in region R.
-void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs) {
+// Pictures, when given, holds the pictures already made by unit definition.
+void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs,
+                 std::unordered_map<int32_t, TRpText>* Pictures) {
   TRpGroup* Gr = &Rec;
   Gr->UID = G->UID;
   Gr->Name = G->GetName();
@@ -376,7 +443,17 @@ void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int3
     if (N > MostN || (N == MostN && Def < Most)) Most = Def, MostN = N;
   for (const auto& U : *G)
     if (U->UnitType == Most) {
-      if (TUnitDef* UD = U->GetUnitDef()) Gr->Picture = UD->GetUnitImageName();
+      const auto Picture = [&U]() -> TRpText {
+        TUnitDef* UD = U->GetUnitDef();
+        return UD ? TRpText(UD->GetUnitImageName()) : TRpText();
+      };
+      if (!Pictures) {
+        Gr->Picture = Picture();
+      } else {
+        auto It = Pictures->find(Most);
+        if (It == Pictures->end()) It = Pictures->emplace(Most, Picture()).first;
+        Gr->Picture = It->second;
+      }
       break;
     }
   Gr->StackCount = G->DisplayStackCount;
@@ -424,12 +501,12 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
       if (Shared) {
         const size_t I = static_cast<size_t>(R);
         if (!Shared->FHasStructures[I]) {
-          StructuresText(C->Structures.get(), Lines, Shared->FStructures[I]);
+          Shared->FStructures[I] = StructuresText(C->Structures.get(), Lines);
           Shared->FHasStructures[I] = 1;
         }
         Rec->Structures = Shared->FStructures[I];
       } else {
-        StructuresText(C->Structures.get(), Lines, Rec->Structures);
+        Rec->Structures = StructuresText(C->Structures.get(), Lines);
       }
       const TStructure* City = C->Structures ? C->Structures->GetCity() : nullptr;
       if (City) {
@@ -458,7 +535,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
           if (!Shared) {
             TRpGroup Gr;
-            StackRecord(G, R, Gr, Defs);
+            StackRecord(G, R, Gr, Defs, nullptr);
             Groups.Items.push_back(std::move(Gr));
             continue;
           }
@@ -466,7 +543,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           auto It = Shared->FStacks.find(Key);
           if (It == Shared->FStacks.end()) {
             TRpGroup New;
-            StackRecord(G, R, New, Defs);
+            StackRecord(G, R, New, Defs, &Shared->FPictures);
             It = Shared->FStacks.emplace(Key, std::move(New)).first;
           }
           Groups.Items.push_back(It->second);
@@ -489,8 +566,11 @@ void ClearBattleItems(TRegionCmns& Cmns) {
 namespace {
 
 // The item's groups must be in their written order (TGroupsData::Sort) before both passes.
+// Into is worked through a copy of its own: the bytes stored and the sizes read then cannot
+// reach the cursor, which stays in a register instead of being stored and read back each time.
 template <class TOut>
-void WriteItem(TOut& O, const TReplayItem& Item) {
+void WriteItem(TOut& Into, const TReplayItem& Item) {
+  TOut O = Into;
   PutInt(O, Item.Day);
   PutInts(O, Item.Ints);
   PutStrs(O, Item.Texts);
@@ -524,6 +604,7 @@ void WriteItem(TOut& O, const TReplayItem& Item) {
   }
   PutInt(O, static_cast<int32_t>(Item.Battles.Texts.size()));
   for (const std::string& T : Item.Battles.Texts) PutStr(O, T);
+  Into = O;
 }
 
 }  // namespace
@@ -535,28 +616,58 @@ void TReplayItem::Write(std::string& O) {
 
 namespace {
 
-bool ReadItem(TReader& Rd, TReplayItem& Item) {
+// The shared texts of the records are taken from Before's records (the shot before, where a
+// region's structure list is mostly the same) or from the read's set.
+struct TTextsRead {
+  const TReplayItem* Before = nullptr;
+  TTextSet Structures, Pictures;
+};
+
+bool ReadItem(TReader& Rd, TReplayItem& Item, TTextsRead& Shared) {
   int32_t N = 0;
   if (!Rd.Int(Item.Day) || !Rd.Ints(Item.Ints) || !Rd.Strs(Item.Texts) || !Rd.Count(N, MinRegionBytes)) return false;
   Item.Regions.Items.reserve(Item.Regions.Items.size() + static_cast<size_t>(N));
+  const std::vector<TRpRegion>* Before = Shared.Before ? &Shared.Before->Regions.Items : nullptr;
   for (int32_t I = 0; I < N; ++I) {
+    const TRpText* Same =
+        Before && static_cast<size_t>(I) < Before->size() ? &(*Before)[static_cast<size_t>(I)].Structures : nullptr;
     TRpRegion& R = Item.Regions.Items.emplace_back();
-    if (!Rd.Int(R.UID) || !Rd.Int(R.Owner) || !Rd.Int(R.Weather) || !Rd.Str(R.Structures) || !Rd.Str(R.Name) ||
-        !Rd.Flag(R.VP) || !Rd.Flag(R.Objective) || !Rd.Flag(R.Capital) || !Rd.Ints(R.Ints) || !Rd.Strs(R.Texts)) {
+    // The integers that follow one another are read at once: the UID, owner and weather, then
+    // the three flags and the ten integers.
+    std::array<int32_t, 3> Head, Flags;
+    if (!Rd.Ints(Head) || !Rd.Text(R.Structures, Same, Shared.Structures) || !Rd.Str(R.Name) || !Rd.Ints(Flags) ||
+        !Rd.Ints(R.Ints) || !Rd.Strs(R.Texts)) {
       Item.Regions.Items.pop_back();
       return false;
     }
+    R.UID = Head[0];
+    R.Owner = Head[1];
+    R.Weather = Head[2];
+    R.VP = Flags[0] != 0;
+    R.Objective = Flags[1] != 0;
+    R.Capital = Flags[2] != 0;
   }
   if (!Rd.Count(N, MinGroupBytes)) return false;
   Item.Groups.Items.reserve(Item.Groups.Items.size() + static_cast<size_t>(N));
+  const TRpText* Last = nullptr;  // the picture before: stacks of a kind are mostly written together
   for (int32_t I = 0; I < N; ++I) {
     TRpGroup& G = Item.Groups.Items.emplace_back();
-    if (!Rd.Int(G.UID) || !Rd.Str(G.Name) || !Rd.Int(G.X) || !Rd.Int(G.Y) || !Rd.Int(G.Region) ||
-        !Rd.Str(G.Picture) || !Rd.Int(G.StackCount) || !Rd.Int(G.Kind) || !Rd.Int(G.FactionDefUID) ||
-        !Rd.Flag(G.Flag) || !Rd.Ints(G.Ints) || !Rd.Strs(G.Texts)) {
+    // The place (X, Y, region) at once, and the count, kind, faction and flag.
+    std::array<int32_t, 3> At;
+    std::array<int32_t, 4> Kind;
+    if (!Rd.Int(G.UID) || !Rd.Str(G.Name) || !Rd.Ints(At) || !Rd.Text(G.Picture, Last, Shared.Pictures) ||
+        !Rd.Ints(Kind) || !Rd.Ints(G.Ints) || !Rd.Strs(G.Texts)) {
       Item.Groups.Items.pop_back();
       return false;
     }
+    G.X = At[0];
+    G.Y = At[1];
+    G.Region = At[2];
+    G.StackCount = Kind[0];
+    G.Kind = Kind[1];
+    G.FactionDefUID = Kind[2];
+    G.Flag = Kind[3] != 0;
+    Last = &G.Picture;
   }
   if (!Rd.Count(N, 4)) return false;
   for (int32_t I = 0; I < N; ++I) {
@@ -574,7 +685,8 @@ bool ReadItem(TReader& Rd, TReplayItem& Item) {
 
 bool TReplayItem::Read(const std::string& In, size_t& Pos) {
   TReader Rd(In, Pos);
-  const bool Ok = ReadItem(Rd, *this);
+  TTextsRead Shared;
+  const bool Ok = ReadItem(Rd, *this, Shared);
   Pos = Rd.At(In);
   return Ok;
 }
@@ -641,21 +753,23 @@ bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::strin
   // A shot is at least its day, ten integers, ten strings and three counts.
   constexpr size_t MinShotBytes = 4 * (1 + 10 + 10 + 3);
   const bool Counted = Rd.Count(N, MinShotBytes);
-  size_t Pos = Rd.At(In);
-  if (!Counted || (N > 0 && static_cast<size_t>(N) + 1 > (In.size() - Pos) / MinShotBytes + 1) ||
-      !Initial.Read(In, Pos)) {
+  TTextsRead Shared;
+  if (!Counted || (N > 0 && static_cast<size_t>(N) + 1 > Rd.Left() / MinShotBytes + 1) ||
+      !ReadItem(Rd, Initial, Shared)) {
     Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
     Clear();
     return false;
   }
+  Shared.Before = &Initial;
   for (int32_t I = 0; I < N; ++I) {
     auto Item = std::make_unique<TReplayItem>(this);
-    if (!Item->Read(In, Pos)) {
+    if (!ReadItem(Rd, *Item, Shared)) {
       Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
       Clear();
       return false;
     }
     Items.push_back(std::move(Item));
+    Shared.Before = Items.back().get();
   }
   ReplayLastDay = N - 1;
   return true;

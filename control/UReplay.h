@@ -118,10 +118,31 @@ private:
 };
 using TRecTexts = TRecTextsOf<0>;  // a region's: all ten apart
 
+// A text that a replay's records mostly repeat (a region's structure list from shot to shot, a
+// stack's picture): held once and shared, read-only, by the records that hold the same, so that
+// copying a record copies no text and a file read makes each such text about once.
+class TRpText {
+public:
+  TRpText() = default;
+  TRpText(std::string S) : FText(S.empty() ? nullptr : std::make_shared<const std::string>(std::move(S))) {}
+  TRpText(const char* S) : TRpText(std::string(S)) {}
+  const std::string& Str() const { return FText ? *FText : None; }
+  operator const std::string&() const { return Str(); }
+  size_t size() const { return Str().size(); }
+  bool empty() const { return Str().empty(); }
+  friend bool operator==(const TRpText& A, const TRpText& B) { return A.FText == B.FText || A.Str() == B.Str(); }
+  friend bool operator==(const TRpText& A, const std::string& B) { return A.Str() == B; }
+  friend bool operator==(const TRpText& A, const char* B) { return A.Str() == B; }
+
+private:
+  std::shared_ptr<const std::string> FText;  // none for an empty text
+  static inline const std::string None{};
+};
+
 class TRpRegion {
 public:
   int32_t UID = -1, Owner = -1, Weather = 0;
-  std::string Structures;  // the structure list's text record, lines closed by CR LF
+  TRpText Structures;  // the structure list's text record, lines closed by CR LF
   std::string Name;
   bool VP = false, Objective = false, Capital = false;
   bool Hidden = false;  // not written
@@ -137,7 +158,7 @@ public:
   int32_t UID = -1;
   std::string Name;
   int32_t X = 0, Y = 0, Region = -1;
-  std::string Picture;
+  TRpText Picture;
   int32_t StackCount = 0, Kind = 0, FactionDefUID = -1;
   bool Flag = false;
   // Power, health %, cohesion %, supply level, command penalty, leader rank (-1 none), the
@@ -199,8 +220,9 @@ private:
   };
   const TRegionCmns* FCmns;
   std::unordered_map<TStackKey, TRpGroup, TStackHash> FStacks;
-  std::vector<std::string> FStructures;  // by region
-  std::vector<uint8_t> FHasStructures;   // FStructures[R] recorded
+  std::vector<TRpText> FStructures;     // by region
+  std::vector<uint8_t> FHasStructures;  // FStructures[R] recorded
+  std::unordered_map<int32_t, TRpText> FPictures;  // by unit definition
 };
 
 class TReplayItem {

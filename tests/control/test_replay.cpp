@@ -5,6 +5,7 @@
 // world records each region's structure list as the list's own lines give it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -140,6 +141,12 @@ struct TRefReader {
     if (!Int(N) || N < 0 || static_cast<size_t>(N) > In.size() - Pos) return false;
     S = In.substr(Pos, static_cast<size_t>(N));
     Pos += static_cast<size_t>(N);
+    return true;
+  }
+  bool Str(TRpText& T) {
+    std::string S;
+    if (!Str(S)) return false;
+    T = S;
     return true;
   }
   bool Flag(bool& B) {
@@ -441,14 +448,70 @@ TEST_F(ReplayBytes, GroupTextsReadBackInPlaceOrApart) {
   EXPECT_EQ(L.ToBytes(), Bytes);
 }
 
-class ReplayShot : public gamefiletest::TSampleModuleTest {};
+// Structure lists and pictures read back as written when shots and records repeat them, hold
+// texts of one size that differ, or change from shot to shot; equal texts are held once, and a
+// record given another text leaves the others as they were.
+TEST_F(ReplayBytes, RepeatedTextsReadBackAsWrittenAndHeldOnce) {
+  const std::string Lists[] = {"{StrucList}\r\n0\r\n{/StrucList}\r\n", "{StrucList}\r\n1\r\n{/StrucList}\r\n",
+                               "", "x", std::string(40, 'a'), std::string(40, 'b')};
+  const std::string Pictures[] = {"Unit_HQ_Corps.png", "Unit_HQ_Army.png", "Unit_Inf_Div.png", "", "Unit_Cav_Div.png"};
+  TMaker M(5);
+  TReplay A;
+  for (int32_t Shot = 0; Shot < 6; ++Shot) {
+    TReplayItem& I = Shot == 0 ? A.Initial : *A.Items.emplace_back(std::make_unique<TReplayItem>(&A));
+    // Some shots hold fewer regions than the one before, some more.
+    for (size_t R = 0, N = 3 + static_cast<size_t>(Shot * 5 % 7); R < N; ++R) {
+      TRpRegion& Rg = I.Regions.Items.emplace_back();
+      Rg.UID = static_cast<int32_t>(R);
+      Rg.Structures = Lists[M.Below(3) == 0 ? M.Below(std::size(Lists)) : R % std::size(Lists)];
+    }
+    for (size_t G = 0, N = M.Below(9); G < N; ++G) {
+      TRpGroup& Gr = I.Groups.Items.emplace_back();
+      Gr.UID = static_cast<int32_t>(G);
+      Gr.Ints[0] = static_cast<int32_t>(M.Below(3));
+      Gr.Picture = Pictures[M.Below(2) == 0 ? 0 : M.Below(std::size(Pictures))];
+    }
+  }
+  const std::string Bytes = A.ToBytes();
+  TReplay Ref, L;
+  ASSERT_TRUE(RefRead(Bytes, Ref));
+  ASSERT_TRUE(L.FromBytes(Bytes, false, "test", "test.rpl"));
+  ASSERT_EQ(Dump(L), Dump(Ref));
+  std::map<std::string, const std::string*> Held;
+  size_t Texts = 0;
+  const auto Once = [&](const TRpText& T) {
+    if (T.empty()) return;
+    ++Texts;
+    const auto [It, New] = Held.emplace(T.Str(), &T.Str());
+    EXPECT_EQ(It->second, &T.Str()) << T.Str();
+  };
+  std::vector<const TReplayItem*> Shots{&L.Initial};
+  for (const auto& I : L.Items) Shots.push_back(I.get());
+  for (const TReplayItem* I : Shots) {
+    for (const TRpRegion& R : I->Regions.Items) Once(R.Structures);
+    for (const TRpGroup& G : I->Groups.Items) Once(G.Picture);
+  }
+  EXPECT_GT(Texts, Held.size() + 10);
+
+  // The first region's list is held by others: giving it another changes only that record.
+  L.Initial.Regions.Items[0].Structures = std::string("changed");
+  Ref.Initial.Regions.Items[0].Structures = std::string("changed");
+  EXPECT_EQ(Dump(L), Dump(Ref));
+}
+
+class ReplayShot : public gamefiletest::TSampleModuleTest {
+protected:
+  void LoadSample() {
+    std::string Why;
+    const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
+    ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
+    ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  }
+};
 
 // Each region's structure list is recorded as its own lines, each closed by CR LF.
 TEST_F(ReplayShot, RecordsEachRegionsStructuresAsTheListsLines) {
-  std::string Why;
-  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
-  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  ASSERT_NO_FATAL_FAILURE(LoadSample());
   TRegionCmns& Cmns = *GameSim->RegionCmns;
   TFaction* F = GameSim->Factions->Get(0);
   ASSERT_NE(F, nullptr);
@@ -475,14 +538,43 @@ TEST_F(ReplayShot, RecordsEachRegionsStructuresAsTheListsLines) {
   EXPECT_GT(WithStructures, 0);
 }
 
+// On the sample, with land and sea forces and regions seen apart on land and at sea, every faction's shot
+// hides the regions and records the stacks that the region and stack queries give one by one.
+TEST_F(ReplayShot, HidesAndShowsWhatTheQueriesAnswerForEveryFaction) {
+  ASSERT_NO_FATAL_FAILURE(LoadSample());
+  TRegionCmns& Cmns = *GameSim->RegionCmns;
+  int32_t Apart = 0, Seen = 0;
+  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+    TFaction* F = GameSim->Factions->Get(K);
+    SCOPED_TRACE(K);
+    TReplayItem Shot;
+    Shot.TakeShot(1, *F, Cmns);
+    ASSERT_EQ(Shot.Regions.Items.size(), static_cast<size_t>(Cmns.Count()));
+    for (int32_t R = 0; R < Cmns.Count(); ++R) {
+      const int32_t Land = Cmns.GetDetectValueWithAdj(R, F, 0), Sea = Cmns.GetDetectValueWithAdj(R, F, 2);
+      const bool Hidden = Land <= 0 && Sea <= 0;
+      Apart += Land != Sea ? 1 : 0;
+      ASSERT_EQ(Shot.Regions.Get(R)->Hidden, Hidden) << R;
+      std::vector<int32_t> Expected;
+      if (!Hidden)
+        for (TGroup* G : Cmns.Get(R)->Groups)
+          if (G->GetFaction() == F || G->IsSeenBy(F, G->GetWeather())) Expected.push_back(G->UID);
+      std::vector<int32_t> Recorded = Shot.Groups.GetRegionGroups(R);
+      std::sort(Recorded.begin(), Recorded.end());
+      std::sort(Expected.begin(), Expected.end());
+      ASSERT_EQ(Recorded, Expected) << R;
+      Seen += static_cast<int32_t>(Expected.size());
+    }
+  }
+  EXPECT_GT(Apart, 0) << "no region is seen apart on land and at sea";
+  EXPECT_GT(Seen, 0);
+}
+
 // The shots of one moment sharing what does not depend on the viewer record what each records
 // alone, for every faction, in the order the host takes them; and the stacks several factions
 // see are shared indeed.
 TEST_F(ReplayShot, ShotsSharingTheirMomentRecordWhatEachRecordsAlone) {
-  std::string Why;
-  const std::string Module = std::string(QOR_SOURCE_DIR) + "/data/MXB/";
-  ASSERT_TRUE(LoadModuleForGame(Module, Why)) << Why;
-  ASSERT_TRUE(GameSim->LoadFromFile(Module + "Saves/MXB_Sample.hst")) << AllLog();
+  ASSERT_NO_FATAL_FAILURE(LoadSample());
   TRegionCmns& Cmns = *GameSim->RegionCmns;
   const auto Record = [](const TReplayItem& I) {
     std::string O;
