@@ -273,10 +273,14 @@ void TListRegions::IndexAdd(TRegion* View) {
     ++FUnindexed;
     return;
   }
-  if (static_cast<size_t>(UID) >= FByUID.size()) FByUID.resize(static_cast<size_t>(UID) + 1, nullptr);
+  if (static_cast<size_t>(UID) >= FByUID.size()) {
+    FByUID.resize(static_cast<size_t>(UID) + 1, nullptr);
+    FHeld.resize((FByUID.size() + 63) / 64, 0);
+  }
   TRegion*& Slot = FByUID[static_cast<size_t>(UID)];
   if (Slot) FDuplicates = true;
   Slot = View;
+  FHeld[static_cast<size_t>(UID) >> 6] |= uint64_t{1} << (UID & 63);
 }
 
 void TListRegions::IndexRemove(const TRegion* View) {
@@ -287,10 +291,12 @@ void TListRegions::IndexRemove(const TRegion* View) {
   }
   TRegion** Slot = static_cast<size_t>(UID) < FByUID.size() ? &FByUID[static_cast<size_t>(UID)]
                                                             : nullptr;
-  if (Slot && *Slot == View)
+  if (Slot && *Slot == View) {
     *Slot = nullptr;
-  else
+    FHeld[static_cast<size_t>(UID) >> 6] &= ~(uint64_t{1} << (UID & 63));
+  } else {
     FDuplicates = true;  // the view's UID changed in the list: only the search is sure now
+  }
 }
 
 int32_t TListRegions::Add(std::unique_ptr<TRegion> View) {
@@ -330,6 +336,7 @@ std::unique_ptr<TRegion> TListRegions::Extract(int32_t Index) {
 void TListRegions::Clear() {
   TObjectList<TRegion>::Clear();
   FByUID.clear();
+  FHeld.clear();
   FUnindexed = 0;
   FDuplicates = false;
 }

@@ -339,6 +339,14 @@ public:
     Slots = FByUID.data();
     return FDuplicates ? 0 : FByUID.size();
   }
+  // False only when the index alone says the list holds no view of the region (as an empty
+  // slot of IndexSlots says): a pass asking one region of every faction reads a bit of a
+  // small map here instead of a slot of each faction's large index.
+  bool MayHold(int32_t RegionUID) const {
+    const uint32_t U = static_cast<uint32_t>(RegionUID);
+    if (FDuplicates || U >= FByUID.size()) return true;
+    return ((FHeld[U >> 6] >> (U & 63)) & 1) != 0;
+  }
   // No view Find answers has a region UID at or above this bound.
   int32_t FindBound() const {
     return FDuplicates || FUnindexed > 0 ? INT32_MAX : static_cast<int32_t>(FByUID.size());
@@ -361,6 +369,7 @@ private:
   // UIDs beyond the index, or a second view of one region, send the look-ups back to the
   // search, which answers as before.
   std::vector<TRegion*> FByUID;
+  std::vector<uint64_t> FHeld;  // bit U: FByUID[U] is not nil
   int32_t FUnindexed = 0;    // views whose UID has no place in the index
   bool FDuplicates = false;  // some region has two views (until the list is emptied)
   void IndexAdd(TRegion* View);

@@ -261,16 +261,13 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
     for (const auto& F : *List) {
       Step = WholeMap ? TStep{"", F.get(), " - I"} : TStep{"BaseUpd ", F.get(), ""};
       // A faction that does not make its view only looks it up: most have none of a region,
-      // which an empty place of the look-up's index tells at once (as its search would).
+      // which the look-up's map of held regions tells at once (as its search would).
       const bool Create = F.get() == Player || F->GetFactionKind() == 0;
       TRegion* View = nullptr;
-      if (Create) {
+      if (Create)
         View = F->Regions.Fetch(UID, true);
-      } else {
-        TRegion* const* Slots = nullptr;
-        const size_t SlotCount = F->Regions.IndexSlots(Slots);
-        if (static_cast<uint32_t>(UID) >= SlotCount || Slots[static_cast<size_t>(UID)]) View = F->Regions.Find(UID);
-      }
+      else if (F->Regions.MayHold(UID))
+        View = F->Regions.Find(UID);
       if (View) TakeView(*this, *View, F.get(), Made);
     }
   }

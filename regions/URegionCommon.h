@@ -116,6 +116,11 @@ public:
   std::vector<TGroup*> Groups;              // every faction's groups here, not owned
   std::unique_ptr<TStructures> Structures;  // every faction's structures here, not owned
   TObjectList<TRegionInfos> Infos;          // one per faction with a view of the region
+  // Per dynamic graphic of the region: images, terrain (-1 overrides nothing), place, tip.
+  // Beside the lists above: every rebuild of the region's lists empties these too.
+  std::vector<std::string> DynImages, DynAltImages;
+  std::vector<int32_t> DynTerrains, DynXs, DynYs;
+  std::vector<std::string> DynTooltips;
   TObjectList<TRegionInfos> BorderInfos;    // one per border piece
   TSupplyInfos SupplyInfos;                 // the host's supply-distribution work list
   int32_t OverlayMode = 0;                  // 0 none, 1 one colour and image, 2 two
@@ -146,10 +151,6 @@ public:
   };
   std::vector<TBattleItem> BattleItems;
   TDoubleList ReligionPerc, EthnicPerc, ResSites, KnownResSites;
-  // Per dynamic graphic of the region: images, terrain (-1 overrides nothing), place, tip.
-  std::vector<std::string> DynImages, DynAltImages;
-  std::vector<int32_t> DynTerrains, DynXs, DynYs;
-  std::vector<std::string> DynTooltips;
 
   // The region definition of UID; nil (after the map's report) when none.
   TRegionDef* GetRegionDef() const;

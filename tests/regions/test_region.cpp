@@ -132,6 +132,50 @@ TEST_F(RegionViewTest, LookUpsFollowEveryChangeOfTheList) {
   EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
 }
 
+// The map of held regions says what an empty slot of the index says, and never "none" of a
+// region the list holds a view of, through random adds, removals, renumbered views, merges
+// and clears over regions on both sides of the map's word boundaries.
+TEST_F(RegionViewTest, HeldMapFollowsTheIndex) {
+  TListRegions& L = Faction(1)->Regions;
+  std::mt19937 Rng(45);
+  auto Agrees = [&](int32_t Step) {
+    TRegion* const* Slots = nullptr;
+    const size_t SlotCount = L.IndexSlots(Slots);
+    for (int32_t UID = -2; UID <= 260; ++UID) {
+      const bool Slot = static_cast<uint32_t>(UID) >= SlotCount || Slots[static_cast<size_t>(UID)];
+      ASSERT_EQ(L.MayHold(UID), Slot) << "step " << Step << " region " << UID;
+      if (!Slot) ASSERT_EQ(L.Find(UID), nullptr) << "step " << Step << " region " << UID;
+    }
+  };
+  for (int32_t Step = 0; Step < 3000; ++Step) {
+    const int32_t UID = static_cast<int32_t>(Rng() % 250);
+    const uint32_t Op = Rng() % 100;
+    if (Op < 40) {
+      L.Fetch(UID, true);
+    } else if (Op < 60) {
+      if (L.Count() > 0) L.Delete(static_cast<int32_t>(Rng() % L.Count()));
+    } else if (Op < 70) {
+      if (L.Count() > 0) L.Extract(static_cast<int32_t>(Rng() % L.Count()));
+    } else if (Op < 80) {
+      if (TRegion* V = L.Find(UID)) L.Remove(V);
+    } else if (Op < 90) {
+      std::vector<std::unique_ptr<TRegion>> Made;
+      for (int32_t U = UID; U < UID + 5; ++U) L.FetchDeferred(U, Made);
+      L.AddMade(Made);
+    } else if (Op == 90) {
+      // a second view of a region, or a view renumbered where it stands
+      if (Rng() % 2 == 0)
+        L.Add(std::make_unique<TRegion>(UID, nullptr));
+      else if (L.Count() > 0)
+        L.Get(static_cast<int32_t>(Rng() % L.Count()))->UID = UID;
+    } else if (Op < 94) {
+      L.Clear();
+    }
+    Agrees(Step);
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(RegionViewTest, Setters) {
   TRegion V(0, nullptr);
   EXPECT_EQ(V.GetFaction(), nullptr);
