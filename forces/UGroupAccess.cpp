@@ -158,8 +158,11 @@ bool TGroup::IsFixedOrStatic(bool WithMoveRatio, int32_t Threshold) const {
   // the region. The slowest ratio is GetMinMoveRatio's: 0 once a unit is under construction,
   // 0 for a stack without elements. With a threshold of 0 or more, a unit under construction
   // or an element as slow as the threshold settles the answer: the rest are not read.
+  // Elements of one model share its ratio: a run of them reads it once.
   bool Building = false;
   int32_t Min = MaxInt;
+  int32_t LastModel = -1, LastRatio = 0;
+  bool Read = false;
   for (const auto& U : *this) {
     if (U->IsFixed()) return true;
     if (!WithMoveRatio || Building) continue;
@@ -168,7 +171,12 @@ bool TGroup::IsFixedOrStatic(bool WithMoveRatio, int32_t Threshold) const {
         Building = true;
         break;
       }
-      Min = std::min(Min, E->GetMoveRatio());
+      if (!Read || E->ModelUID != LastModel) {
+        LastModel = E->ModelUID;
+        LastRatio = E->GetMoveRatio();
+        Read = true;
+      }
+      Min = std::min(Min, LastRatio);
     }
     if (Threshold >= 0 && (Building || Threshold >= Min)) return true;
   }
