@@ -156,9 +156,13 @@ int32_t TGroup::GetMinMoveRatio() const {
 bool TGroup::IsFixedOrStatic(bool WithMoveRatio, int32_t Threshold) const {
   // One walk over the units gives both answers: a region entry asks this of every stack in
   // the region. The slowest ratio is GetMinMoveRatio's: 0 once a unit is under construction,
-  // 0 for a stack without elements.
+  // 0 for a stack without elements. With a threshold of 0 or more, a unit under construction
+  // or an element as slow as the threshold settles the answer: the rest are not read.
+  // Elements of one model share its ratio: a run of them reads it once.
   bool Building = false;
   int32_t Min = MaxInt;
+  int32_t LastModel = -1, LastRatio = 0;
+  bool Read = false;
   for (const auto& U : *this) {
     if (U->IsFixed()) return true;
     if (!WithMoveRatio || Building) continue;
@@ -167,9 +171,14 @@ bool TGroup::IsFixedOrStatic(bool WithMoveRatio, int32_t Threshold) const {
         Building = true;
         break;
       }
+      if (!Read || E->ModelUID != LastModel) {
+        LastModel = E->ModelUID;
+        LastRatio = E->GetMoveRatio();
+        Read = true;
+      }
+      Min = std::min(Min, LastRatio);
     }
-    if (Building) continue;
-    for (const auto& E : *U) Min = std::min(Min, E->GetMoveRatio());
+    if (Threshold >= 0 && (Building || Threshold >= Min)) return true;
   }
   if (!WithMoveRatio) return false;
   return Threshold >= (Building || Min == MaxInt ? 0 : Min);

@@ -125,6 +125,54 @@ TEST_F(MovementTest, FixedOrStaticAgreesWithTheSlowestRatioAndTheFixedUnits) {
   }
 }
 
+// The same test over random stacks of several units of three elements each: elements of random
+// paces (a static one and a negative one among them), units fixed and elements under
+// construction anywhere, against the plain reading of every unit.
+TEST_F(MovementTest, FixedOrStaticIsThePlainReadingOverRandomStacks) {
+  std::vector<int32_t> Models = {MFoot, MGuns};
+  for (const int32_t Ratio : {0, 30, -5}) {
+    TModel* M = AddModel("Pace " + std::to_string(Ratio), 0, 5, 60);
+    M->MoveRatio = Ratio;
+    Models.push_back(M->UID);
+  }
+  AddDef("Three", {{MFoot, 3}});
+  std::mt19937 Rng(156);
+  int32_t Early = 0, Late = 0;
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    SCOPED_TRACE(Round);
+    TGroup* G = StackAt(Faction, rA, {});
+    const int32_t Units = 1 + static_cast<int32_t>(Rng() % 4);
+    for (int32_t I = 0; I < Units; ++I) ASSERT_NE(NewUnit(G, 10, "Unit"), nullptr);
+    for (const auto& U : *G) {
+      for (const auto& E : *U) {
+        // The negative pace is rare, so that most stacks are settled by the others.
+        E->ModelUID = Models[Rng() % (Round % 5 == 0 ? Models.size() : Models.size() - 1)];
+        E->UnderConstruction = Rng() % 12 == 0 ? 1 : 0;
+      }
+      U->FixType = Rng() % 10 == 0 ? 1 : 0;
+    }
+    bool AnyFixed = false, Building = false;
+    int32_t Min = MaxInt;
+    for (const auto& U : *G) {
+      AnyFixed = AnyFixed || U->IsFixed();
+      for (const auto& E : *U) {
+        Building = Building || E->UnderConstruction == 1;
+        Min = std::min(Min, E->GetModel()->MoveRatio);
+      }
+    }
+    const int32_t Slowest = Building || Min == MaxInt ? 0 : Min;
+    for (const int32_t Threshold : {-6, -5, -1, 0, 29, 30, 50, 100}) {
+      const bool Want = AnyFixed || Threshold >= Slowest;
+      EXPECT_EQ(G->IsFixedOrStatic(true, Threshold), Want) << "threshold " << Threshold;
+      EXPECT_EQ(G->IsFixedOrStatic(false, Threshold), AnyFixed) << "threshold " << Threshold;
+      // Stacks settled by their first unit and stacks read to their last both come up.
+      if (Want && !AnyFixed) (G->Get(0)->IsFixed() || Threshold >= G->Get(0)->GetMinMoveRatio() ? Early : Late)++;
+    }
+  }
+  EXPECT_GE(Early, 100);
+  EXPECT_GE(Late, 30);
+}
+
 // The patrol value a faction meets on entering a region: its enemies' field stacks (neither
 // inside a structure, nor in posture 2, nor fixed or static), whoever stands beside them.
 TEST_F(MovementTest, EnemyPatrolValueCountsTheEnemiesMovableFieldStacksOnly) {
