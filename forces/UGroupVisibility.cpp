@@ -158,20 +158,24 @@ int32_t TGroup::GetPatrolValue() {
 }
 
 int32_t TGroup::GetDominantSubType(bool WithLeaders) const {
-  int32_t Best = -1, BestCount = 0;
-  for (int32_t S = 0; S <= 6; ++S) {
-    TCodeSet Set;
-    Set.set(static_cast<size_t>(S));
-    const int32_t N = CountUnitsOfSubTypes(Set, false);
-    if (N > BestCount) {
-      Best = S;
-      BestCount = N;
-    }
-  }
-  if (Best == -1 || !WithLeaders) return Best;
+  // One pass counts every sub-type; the lowest sub-type wins a tie, as counting them one after
+  // the other with a strict comparison did.
+  std::array<int32_t, 7> Counts{};
   int32_t Leaders = 0;
-  for (const auto& U : *this)
-    if (U->HasLeader()) ++Leaders;
+  for (const auto& U : *this) {
+    if (!U->IsLeaderOnly()) {
+      const int32_t S = U->GetSubTypeCached();
+      if (S >= 0 && S <= 6) ++Counts[static_cast<size_t>(S)];
+    }
+    if (WithLeaders && U->HasLeader()) ++Leaders;
+  }
+  int32_t Best = -1, BestCount = 0;
+  for (int32_t S = 0; S <= 6; ++S)
+    if (Counts[static_cast<size_t>(S)] > BestCount) {
+      Best = S;
+      BestCount = Counts[static_cast<size_t>(S)];
+    }
+  if (Best == -1 || !WithLeaders) return Best;
   return BestCount + Leaders < Count() ? -1 : Best;
 }
 
