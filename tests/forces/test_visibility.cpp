@@ -211,6 +211,37 @@ TEST_F(VisibilityTest, SeenByDetectionAndConcealment) {
   EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
 }
 
+// The seen-by test agrees with the margin of the full reading (detection with the computer's
+// bonus, less hide and concealment) whenever detection alone does not reach the hide value.
+TEST_F(VisibilityTest, SeenByAgreesWithTheMarginOfEveryTerm) {
+  TGroup* G = Placed(North, {DefHQ2, DefHQ3}, 1);  // hide 5, dominant sub-type 1
+  TModel* Eye = AddModel("Watchers", 0, 5, 100);
+  Eye->DetectLand = 4;
+  const int32_t Def = ListUnitDefs->Count();
+  AddDef("Watchers", {{Eye->UID, 1}});
+  Placed(South, {Def}, 2);
+  World->RegionCmns->Update(1, 16);
+  ASSERT_EQ(World->RegionCmns->GetDetectValueWithAdj(1, South, 0), 3);
+  int32_t Seen = 0;
+  for (int32_t AI : {0, 1})
+    for (int32_t Bonus : {0, 1, 2})
+      for (int32_t Concealment : {1, 0, -1, -2, -3}) {
+        TSettingGuard<int32_t> Held(AIDetectBonus, Bonus);
+        South->AILevel = AI;
+        South->TheaterConcealment.assign(1, {0, Concealment, 0, 0, 0, 0, 0});
+        const int32_t D = 3 + (AI > 0 ? Bonus : 0);
+        const int32_t Margin = D - 5 - Concealment;
+        // Detection reaching the hide value sees the stack whatever the concealment.
+        const bool Want = D >= 5 || Margin >= 0;
+        EXPECT_EQ(G->IsSeenByFaction(South, 0), Margin) << AI << " " << Bonus << " " << Concealment;
+        EXPECT_EQ(G->IsSeenBy(South, 0), Want) << AI << " " << Bonus << " " << Concealment;
+        Seen += Want;
+      }
+  South->AILevel = 0;
+  EXPECT_GT(Seen, 0);
+  EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
+}
+
 TEST_F(VisibilityTest, ARegionWithoutTheaterHidesTheStackAndIsReported) {
   TGroup* G = Placed(North, {DefHQ2}, 5);
   EXPECT_FALSE(G->IsSeenBy(South, 0));
