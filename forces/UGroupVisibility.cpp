@@ -16,6 +16,7 @@
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UStackSight.h"
 #include "forces/USubUnitRules.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -214,22 +215,27 @@ bool TGroup::FindSightTerms(TFaction* Viewer, int32_t Weather, int32_t& D, int32
   return ConcealmentTerm(*this, *Viewer, NoTheaterText, C);
 }
 
+bool forcesrules::SeenWithDetection(TGroup& G, TFaction& Viewer, int32_t Weather, int32_t Detect) {
+  // The hide value is kept once read: the full test below reads the same one.
+  const int32_t H = G.GetHideValue(Weather);
+  int32_t D = Detect;
+  if (D >= H) return true;
+  if (Viewer.GetAILevel() > 0) {
+    D += AIDetectBonus;
+    if (D >= H) return true;
+  }
+  int32_t C;
+  if (!ConcealmentTerm(G, Viewer, "Unable to find the theater of group", C)) return false;
+  return D >= H + C;
+}
+
 bool TGroup::IsSeenBy(TFaction* Viewer, int32_t Weather) {
   const TWorld* W = WorldOf(*this);
   if (StartGameSpace != (W ? W->MainMapUID : 0) || !Viewer) return false;
   if (Viewer->UID == FactionUID) return true;
   TRegionCmns* Cmns = CommonsOf(*this);
-  int32_t D = Cmns ? Cmns->GetDetectValueWithAdj(StartSubSpace, Viewer, GetKind()) : 0;
-  // The hide value is kept once read: the full test below reads the same one.
-  const int32_t H = GetHideValue(Weather);
-  if (D >= H) return true;
-  if (Viewer->GetAILevel() > 0) {
-    D += AIDetectBonus;
-    if (D >= H) return true;
-  }
-  int32_t C;
-  if (!ConcealmentTerm(*this, *Viewer, "Unable to find the theater of group", C)) return false;
-  return D >= H + C;
+  const int32_t D = Cmns ? Cmns->GetDetectValueWithAdj(StartSubSpace, Viewer, GetKind()) : 0;
+  return forcesrules::SeenWithDetection(*this, *Viewer, Weather, D);
 }
 
 int32_t TGroup::IsSeenByFaction(TFaction* Viewer, int32_t Weather) {
