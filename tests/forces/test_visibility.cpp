@@ -183,12 +183,7 @@ TEST_F(VisibilityTest, SeenByDetectionAndConcealment) {
   EXPECT_TRUE(G->IsSeenBy(North, 0));
   EXPECT_EQ(G->IsSeenByFaction(North, 0), 255);
   // South's detection: a scout of land detection 4 next door gives 3 in region 1.
-  TModel* Eye = AddModel("Watchers", 0, 5, 100);
-  Eye->DetectLand = 4;
-  const int32_t Def = ListUnitDefs->Count();
-  AddDef("Watchers", {{Eye->UID, 1}});
-  Placed(South, {Def}, 2);
-  World->RegionCmns->Update(1, 16);
+  WatchRegionOne();
   EXPECT_EQ(World->RegionCmns->GetDetectValueWithAdj(1, South, 0), 3);
   EXPECT_FALSE(G->IsSeenBy(South, 0));
   EXPECT_EQ(G->IsSeenByFaction(South, 0), 3 - 5);
@@ -215,12 +210,7 @@ TEST_F(VisibilityTest, SeenByDetectionAndConcealment) {
 // bonus, less hide and concealment) whenever detection alone does not reach the hide value.
 TEST_F(VisibilityTest, SeenByAgreesWithTheMarginOfEveryTerm) {
   TGroup* G = Placed(North, {DefHQ2, DefHQ3}, 1);  // hide 5, dominant sub-type 1
-  TModel* Eye = AddModel("Watchers", 0, 5, 100);
-  Eye->DetectLand = 4;
-  const int32_t Def = ListUnitDefs->Count();
-  AddDef("Watchers", {{Eye->UID, 1}});
-  Placed(South, {Def}, 2);
-  World->RegionCmns->Update(1, 16);
+  WatchRegionOne();
   ASSERT_EQ(World->RegionCmns->GetDetectValueWithAdj(1, South, 0), 3);
   int32_t Seen = 0;
   for (int32_t AI : {0, 1})
