@@ -22,6 +22,7 @@
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UStackSight.h"
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
 #include "platform/UStringList.h"
@@ -287,15 +288,18 @@ public:
     return V;
   }
   // Whether the viewer sees the stack of another faction. The first test of TGroup.IsSeenBy
-  // (the detection reaches the stack's hide value) is made with the shot's detection; every
-  // other case is left to the stack.
+  // (the detection reaches the stack's hide value) is made with the shot's detection; so is the
+  // full test when the stack's world is the owner's (its own faction record), which IsSeenBy
+  // reads. Every other case is left to the stack.
   bool Sees(TGroup& G, int32_t Weather) {
     TFaction* Owner = G.GetFaction();
     const TWorld* W = Owner ? Owner->GetWorld() : GameWorld;
     if (W && W->RegionCmns.get() == &FCmns && G.StartGameSpace == W->MainMapUID && G.FactionUID != FFaction.UID &&
-        G.StartSubSpace >= 0 && G.StartSubSpace < FCmns.Count() &&
-        WithAdj(G.StartSubSpace, G.GetKind()) >= G.GetHideValue(Weather))
-      return true;
+        G.StartSubSpace >= 0 && G.StartSubSpace < FCmns.Count()) {
+      const int32_t D = WithAdj(G.StartSubSpace, G.GetKind());
+      if (D >= G.GetHideValue(Weather)) return true;
+      if (G.Faction == Owner) return forcesrules::SeenWithDetection(G, FFaction, Weather, D);
+    }
     return G.IsSeenBy(&FFaction, Weather);
   }
 

@@ -16,6 +16,7 @@
 #include "database/UTerrainDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UStackSight.h"
 #include "forces/USubUnitRules.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
@@ -158,38 +159,42 @@ int32_t TGroup::GetPatrolValue() {
 }
 
 int32_t TGroup::GetDominantSubType(bool WithLeaders) const {
-  int32_t Best = -1, BestCount = 0;
-  for (int32_t S = 0; S <= 6; ++S) {
-    TCodeSet Set;
-    Set.set(static_cast<size_t>(S));
-    const int32_t N = CountUnitsOfSubTypes(Set, false);
-    if (N > BestCount) {
-      Best = S;
-      BestCount = N;
-    }
-  }
-  if (Best == -1 || !WithLeaders) return Best;
+  // One pass counts every sub-type; the lowest sub-type wins a tie, as counting them one after
+  // the other with a strict comparison did.
+  std::array<int32_t, 7> Counts{};
   int32_t Leaders = 0;
-  for (const auto& U : *this)
-    if (U->HasLeader()) ++Leaders;
+  for (const auto& U : *this) {
+    if (!U->IsLeaderOnly()) {
+      const int32_t S = U->GetSubTypeCached();
+      if (S >= 0 && S <= 6) ++Counts[static_cast<size_t>(S)];
+    }
+    if (WithLeaders && U->HasLeader()) ++Leaders;
+  }
+  int32_t Best = -1, BestCount = 0;
+  for (int32_t S = 0; S <= 6; ++S)
+    if (Counts[static_cast<size_t>(S)] > BestCount) {
+      Best = S;
+      BestCount = Counts[static_cast<size_t>(S)];
+    }
+  if (Best == -1 || !WithLeaders) return Best;
   return BestCount + Leaders < Count() ? -1 : Best;
 }
 
-bool TGroup::FindSightTerms(TFaction* Viewer, int32_t Weather, int32_t& D, int32_t& H,
-                            int32_t& C, const char* NoTheaterText) {
-  TRegionCmns* Cmns = CommonsOf(*this);
-  D = Cmns ? Cmns->GetDetectValueWithAdj(StartSubSpace, Viewer, GetKind()) : 0;
-  H = GetHideValue(Weather);
-  if (Viewer->GetAILevel() > 0) D += AIDetectBonus;
+namespace {
+
+// The concealment term of the seen-by test: the viewer's concealment in the theater of the
+// stack's region for the stack's dominant sub-type (the lowest of them when it has none); false,
+// after the report, when the region has no theater.
+bool ConcealmentTerm(const TGroup& G, const TFaction& Viewer, const char* NoTheaterText, int32_t& C) {
   C = 0;
-  const TArea* Grand = Areas ? Areas->GetGrandArea(StartSubSpace) : nullptr;
+  const TArea* Grand = Areas ? Areas->GetGrandArea(G.StartSubSpace) : nullptr;
   const int32_t Theater = Grand && Theaters ? Theaters->IndexOf(Grand) : -1;
   if (Theater < 0) {
-    Log({"TGroup.IsSeenBy", NoTheaterText, UID, Name}, sevError, true, false, 0);
+    Log({"TGroup.IsSeenBy", NoTheaterText, G.UID, G.Name}, sevError, true, false, 0);
     return false;
   }
-  const std::array<int32_t, 7>* List = ConcealmentOf(*Viewer, Theater);
-  const int32_t S = GetDominantSubType(true);
+  const std::array<int32_t, 7>* List = ConcealmentOf(Viewer, Theater);
+  const int32_t S = G.GetDominantSubType(true);
   if (S == -1) {
     if (List)
       for (int32_t V : *List) C = std::min(C, V);
@@ -199,19 +204,38 @@ bool TGroup::FindSightTerms(TFaction* Viewer, int32_t Weather, int32_t& D, int32
   return true;
 }
 
+}  // namespace
+
+bool TGroup::FindSightTerms(TFaction* Viewer, int32_t Weather, int32_t& D, int32_t& H,
+                            int32_t& C, const char* NoTheaterText) {
+  TRegionCmns* Cmns = CommonsOf(*this);
+  D = Cmns ? Cmns->GetDetectValueWithAdj(StartSubSpace, Viewer, GetKind()) : 0;
+  H = GetHideValue(Weather);
+  if (Viewer->GetAILevel() > 0) D += AIDetectBonus;
+  return ConcealmentTerm(*this, *Viewer, NoTheaterText, C);
+}
+
+bool forcesrules::SeenWithDetection(TGroup& G, TFaction& Viewer, int32_t Weather, int32_t Detect) {
+  // The hide value is kept once read: the full test below reads the same one.
+  const int32_t H = G.GetHideValue(Weather);
+  int32_t D = Detect;
+  if (D >= H) return true;
+  if (Viewer.GetAILevel() > 0) {
+    D += AIDetectBonus;
+    if (D >= H) return true;
+  }
+  int32_t C;
+  if (!ConcealmentTerm(G, Viewer, "Unable to find the theater of group", C)) return false;
+  return D >= H + C;
+}
+
 bool TGroup::IsSeenBy(TFaction* Viewer, int32_t Weather) {
   const TWorld* W = WorldOf(*this);
   if (StartGameSpace != (W ? W->MainMapUID : 0) || !Viewer) return false;
   if (Viewer->UID == FactionUID) return true;
   TRegionCmns* Cmns = CommonsOf(*this);
-  int32_t D = Cmns ? Cmns->GetDetectValueWithAdj(StartSubSpace, Viewer, GetKind()) : 0;
-  const int32_t H0 = GetHideValue(Weather);
-  if (D >= H0) return true;
-  if (Viewer->GetAILevel() > 0 && D + AIDetectBonus >= H0) return true;
-  int32_t H, C;
-  if (!FindSightTerms(Viewer, Weather, D, H, C, "Unable to find the theater of group"))
-    return false;
-  return D >= H + C;
+  const int32_t D = Cmns ? Cmns->GetDetectValueWithAdj(StartSubSpace, Viewer, GetKind()) : 0;
+  return forcesrules::SeenWithDetection(*this, *Viewer, Weather, D);
 }
 
 int32_t TGroup::IsSeenByFaction(TFaction* Viewer, int32_t Weather) {

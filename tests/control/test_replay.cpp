@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "control/UReplay.h"
+#include "core/USettings.h"
+#include "database/UArea.h"
 #include "factions/UFaction.h"
 #include "platform/UStringList.h"
 #include "regions/URegionCommon.h"
@@ -539,35 +541,54 @@ TEST_F(ReplayShot, RecordsEachRegionsStructuresAsTheListsLines) {
 }
 
 // On the sample, with land and sea forces and regions seen apart on land and at sea, every faction's shot
-// hides the regions and records the stacks that the region and stack queries give one by one.
+// hides the regions and records the stacks that the region and stack queries give one by one; so
+// it does again with every faction concealing its stacks and half of them played by the computer
+// with a detection bonus, so that some stacks are seen only through those terms.
 TEST_F(ReplayShot, HidesAndShowsWhatTheQueriesAnswerForEveryFaction) {
   ASSERT_NO_FATAL_FAILURE(LoadSample());
   TRegionCmns& Cmns = *GameSim->RegionCmns;
-  int32_t Apart = 0, Seen = 0;
-  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
-    TFaction* F = GameSim->Factions->Get(K);
-    SCOPED_TRACE(K);
-    TReplayItem Shot;
-    Shot.TakeShot(1, *F, Cmns);
-    ASSERT_EQ(Shot.Regions.Items.size(), static_cast<size_t>(Cmns.Count()));
-    for (int32_t R = 0; R < Cmns.Count(); ++R) {
-      const int32_t Land = Cmns.GetDetectValueWithAdj(R, F, 0), Sea = Cmns.GetDetectValueWithAdj(R, F, 2);
-      const bool Hidden = Land <= 0 && Sea <= 0;
-      Apart += Land != Sea ? 1 : 0;
-      ASSERT_EQ(Shot.Regions.Get(R)->Hidden, Hidden) << R;
-      std::vector<int32_t> Expected;
-      if (!Hidden)
-        for (TGroup* G : Cmns.Get(R)->Groups)
-          if (G->GetFaction() == F || G->IsSeenBy(F, G->GetWeather())) Expected.push_back(G->UID);
-      std::vector<int32_t> Recorded = Shot.Groups.GetRegionGroups(R);
-      std::sort(Recorded.begin(), Recorded.end());
-      std::sort(Expected.begin(), Expected.end());
-      ASSERT_EQ(Recorded, Expected) << R;
-      Seen += static_cast<int32_t>(Expected.size());
+  int32_t Apart = 0, Seen = 0, ByTerms = 0;
+  const auto CheckShots = [&] {
+    for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+      TFaction* F = GameSim->Factions->Get(K);
+      SCOPED_TRACE(K);
+      TReplayItem Shot;
+      Shot.TakeShot(1, *F, Cmns);
+      ASSERT_EQ(Shot.Regions.Items.size(), static_cast<size_t>(Cmns.Count()));
+      for (int32_t R = 0; R < Cmns.Count(); ++R) {
+        const int32_t Land = Cmns.GetDetectValueWithAdj(R, F, 0), Sea = Cmns.GetDetectValueWithAdj(R, F, 2);
+        const bool Hidden = Land <= 0 && Sea <= 0;
+        Apart += Land != Sea ? 1 : 0;
+        ASSERT_EQ(Shot.Regions.Get(R)->Hidden, Hidden) << R;
+        std::vector<int32_t> Expected;
+        if (!Hidden)
+          for (TGroup* G : Cmns.Get(R)->Groups)
+            if (G->GetFaction() == F || G->IsSeenBy(F, G->GetWeather())) {
+              Expected.push_back(G->UID);
+              if (G->GetFaction() != F && Cmns.GetDetectValueWithAdj(R, F, G->GetKind()) < G->GetHideValue(0)) ++ByTerms;
+            }
+        std::vector<int32_t> Recorded = Shot.Groups.GetRegionGroups(R);
+        std::sort(Recorded.begin(), Recorded.end());
+        std::sort(Expected.begin(), Expected.end());
+        ASSERT_EQ(Recorded, Expected) << R;
+        Seen += static_cast<int32_t>(Expected.size());
+      }
     }
-  }
+  };
+  ASSERT_NO_FATAL_FAILURE(CheckShots());
   EXPECT_GT(Apart, 0) << "no region is seen apart on land and at sea";
   EXPECT_GT(Seen, 0);
+  const int32_t Bonus = AIDetectBonus;
+  AIDetectBonus = 1;
+  ByTerms = 0;
+  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+    TFaction* F = GameSim->Factions->Get(K);
+    F->AILevel = K % 2;
+    F->TheaterConcealment.assign(static_cast<size_t>(Theaters ? Theaters->Count() : 0), {-2, -1, -3, -2, -1, -2, -1});
+  }
+  CheckShots();
+  AIDetectBonus = Bonus;
+  EXPECT_GT(ByTerms, 0) << "no stack is seen through the concealment or the computer's bonus alone";
 }
 
 // The shots of one moment sharing what does not depend on the viewer record what each records

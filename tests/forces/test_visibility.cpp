@@ -3,6 +3,11 @@
 // region and the base surprise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
 #include "tests/forces/visibility_fixture.h"
 
 namespace {
@@ -84,6 +89,66 @@ TEST_F(VisibilityTest, EvasionPatrolAndDominantSubType) {
   EXPECT_EQ(G->GetDominantSubType(true), 1);
 }
 
+// The dominant sub-type read the plain way: each sub-type counted on its own, the first with
+// the highest count kept, led units making up the rest of the stack.
+int32_t PlainDominantSubType(const TGroup& G, bool WithLeaders) {
+  int32_t Best = -1, BestCount = 0;
+  for (int32_t S = 0; S <= 6; ++S) {
+    TCodeSet Set;
+    Set.set(static_cast<size_t>(S));
+    const int32_t N = G.CountUnitsOfSubTypes(Set, false);
+    if (N > BestCount) {
+      Best = S;
+      BestCount = N;
+    }
+  }
+  if (Best == -1 || !WithLeaders) return Best;
+  int32_t Leaders = 0;
+  for (const auto& U : G)
+    if (U->HasLeader()) ++Leaders;
+  return BestCount + Leaders < G.Count() ? -1 : Best;
+}
+
+TEST_F(VisibilityTest, DominantSubTypeMatchesPlainCount) {
+  // Units of one element of each sub-type, led units of each sub-type, a lone leader and a
+  // unit without elements; stacks drawn from them, small ones often to make ties.
+  std::vector<int32_t> Defs;
+  TModel* Leader = AddLeaderModel("Major", 1, 3, 1);
+  Leader->SubType = 5;
+  for (int32_t S = 0; S <= 6; ++S) {
+    TModel* M = AddModel("Kind " + std::to_string(S), 0, 6, 50);
+    M->SubType = S;
+    Defs.push_back(AddSingleDef("Single " + std::to_string(S), M->UID));
+    Defs.push_back(AddPairDef("Led " + std::to_string(S), Leader->UID, M->UID));
+  }
+  Defs.push_back(AddSingleDef("Lone leader", Leader->UID));
+  const int32_t Empty = ListUnitDefs->Count();
+  AddDef("Empty", {});
+  Defs.push_back(Empty);
+  std::mt19937 Rng(5021);
+  int32_t Ties = 0, Undecided = 0;
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    TGroup* G = Placed(South, {}, 2);
+    const int32_t Size = static_cast<int32_t>(Rng() % 9);
+    for (int32_t I = 0; I < Size; ++I)
+      NewUnit(G, Defs[Rng() % Defs.size()], "Unit " + std::to_string(I));
+    G->Update(updMove);
+    for (bool WithLeaders : {false, true}) {
+      const int32_t Want = PlainDominantSubType(*G, WithLeaders);
+      ASSERT_EQ(G->GetDominantSubType(WithLeaders), Want) << "round " << Round;
+      if (Want == -1) ++Undecided;
+    }
+    std::array<int32_t, 7> Counts{};
+    for (const auto& U : *G)
+      if (!U->IsLeaderOnly()) ++Counts[static_cast<size_t>(U->GetSubTypeCached())];
+    const int32_t Top = *std::max_element(Counts.begin(), Counts.end());
+    if (Top > 0 && std::count(Counts.begin(), Counts.end(), Top) > 1) ++Ties;
+  }
+  // The draw reached ties and stacks without a dominant sub-type.
+  EXPECT_GT(Ties, 10);
+  EXPECT_GT(Undecided, 10);
+}
+
 TEST_F(VisibilityTest, ControlToEnter) {
   TGroup* G = Placed(North, {DefHQ2}, 1);
   G->HostileControlCache = 40;
@@ -118,12 +183,7 @@ TEST_F(VisibilityTest, SeenByDetectionAndConcealment) {
   EXPECT_TRUE(G->IsSeenBy(North, 0));
   EXPECT_EQ(G->IsSeenByFaction(North, 0), 255);
   // South's detection: a scout of land detection 4 next door gives 3 in region 1.
-  TModel* Eye = AddModel("Watchers", 0, 5, 100);
-  Eye->DetectLand = 4;
-  const int32_t Def = ListUnitDefs->Count();
-  AddDef("Watchers", {{Eye->UID, 1}});
-  Placed(South, {Def}, 2);
-  World->RegionCmns->Update(1, 16);
+  WatchRegionOne();
   EXPECT_EQ(World->RegionCmns->GetDetectValueWithAdj(1, South, 0), 3);
   EXPECT_FALSE(G->IsSeenBy(South, 0));
   EXPECT_EQ(G->IsSeenByFaction(South, 0), 3 - 5);
@@ -143,6 +203,32 @@ TEST_F(VisibilityTest, SeenByDetectionAndConcealment) {
   G->SetStartGameSpace(3);
   G->Editing = 0;
   EXPECT_FALSE(G->IsSeenBy(South, 0));
+  EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
+}
+
+// The seen-by test agrees with the margin of the full reading (detection with the computer's
+// bonus, less hide and concealment) whenever detection alone does not reach the hide value.
+TEST_F(VisibilityTest, SeenByAgreesWithTheMarginOfEveryTerm) {
+  TGroup* G = Placed(North, {DefHQ2, DefHQ3}, 1);  // hide 5, dominant sub-type 1
+  WatchRegionOne();
+  ASSERT_EQ(World->RegionCmns->GetDetectValueWithAdj(1, South, 0), 3);
+  int32_t Seen = 0;
+  for (int32_t AI : {0, 1})
+    for (int32_t Bonus : {0, 1, 2})
+      for (int32_t Concealment : {1, 0, -1, -2, -3}) {
+        TSettingGuard<int32_t> Held(AIDetectBonus, Bonus);
+        South->AILevel = AI;
+        South->TheaterConcealment.assign(1, {0, Concealment, 0, 0, 0, 0, 0});
+        const int32_t D = 3 + (AI > 0 ? Bonus : 0);
+        const int32_t Margin = D - 5 - Concealment;
+        // Detection reaching the hide value sees the stack whatever the concealment.
+        const bool Want = D >= 5 || Margin >= 0;
+        EXPECT_EQ(G->IsSeenByFaction(South, 0), Margin) << AI << " " << Bonus << " " << Concealment;
+        EXPECT_EQ(G->IsSeenBy(South, 0), Want) << AI << " " << Bonus << " " << Concealment;
+        Seen += Want;
+      }
+  South->AILevel = 0;
+  EXPECT_GT(Seen, 0);
   EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
 }
 

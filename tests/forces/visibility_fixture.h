@@ -123,6 +123,15 @@ protected:
     return G;
   }
   static void Stale(TGroup* G) { G->ResetCachedValues(); }
+  // South's scout of land detection 4 in region 2: South's detection in region 1 is 3.
+  void WatchRegionOne() {
+    TModel* Eye = AddModel("Watchers", 0, 5, 100);
+    Eye->DetectLand = 4;
+    const int32_t Def = ListUnitDefs->Count();
+    AddDef("Watchers", {{Eye->UID, 1}});
+    Placed(South, {Def}, 2);
+    World->RegionCmns->Update(1, 16);
+  }
 
   int32_t DefHQ2 = -1, DefHQ3 = -1;
 };
