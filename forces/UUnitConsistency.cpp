@@ -50,24 +50,26 @@ void TUnit::SortSubUnits() {
 }
 
 int32_t TUnit::GetSubType() {
+  // The unit's sub-type is the lowest of its elements that are not lone leaders, 0 without
+  // one, read in one walk. An element above 6 met before any such element of sub-type 0 ends
+  // the reading at 0: models allow sub-types up to 255, the unit's sub-type indexes tables of
+  // 0 .. 6. A data oddity, not a failure of the run: a warning, which neither ends the program
+  // nor counts towards its stall prompt.
   SubTypeCache = 0;
-  for (int32_t Pass = 0; Pass <= 6; ++Pass)
-    for (const auto& E : *this) {
-      const int32_t S = elemread::SubType(*E);
-      if (S > 6) {
-        // Models allow sub-types up to 255; the unit's sub-type indexes tables of 0 .. 6, so
-        // such an element gives the neutral sub-type 0. A data oddity, not a failure of the
-        // run: a warning, which neither ends the program nor counts towards its stall prompt.
-        Log({"TUnit.GetSubType", "Erroneous sub-unit subtype in unit", GetName(), "SubUnit",
-             E->GetName(), "Value:", S},
-            sevWarning, true, false, 0);
-        return SubTypeCache;
-      }
-      if (S == Pass && !E->IsLeaderOnly()) {
-        SubTypeCache = Pass;
-        return SubTypeCache;
-      }
+  int32_t Lowest = 7;
+  for (const auto& E : *this) {
+    const int32_t S = elemread::SubType(*E);
+    if (S > 6) {
+      Log({"TUnit.GetSubType", "Erroneous sub-unit subtype in unit", GetName(), "SubUnit",
+           E->GetName(), "Value:", S},
+          sevWarning, true, false, 0);
+      return SubTypeCache;
     }
+    if (S < 0 || S >= Lowest || E->IsLeaderOnly()) continue;
+    if (S == 0) return SubTypeCache;
+    Lowest = S;
+  }
+  if (Lowest <= 6) SubTypeCache = Lowest;
   return SubTypeCache;
 }
 

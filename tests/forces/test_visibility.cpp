@@ -149,6 +149,63 @@ TEST_F(VisibilityTest, DominantSubTypeMatchesPlainCount) {
   EXPECT_GT(Undecided, 10);
 }
 
+// A unit's sub-type read the plain way: a pass per sub-type from the lowest, each over the
+// elements in order; an element above 6 met in the first pass ends it (Warned).
+int32_t PlainSubType(const TUnit& U, bool& Warned) {
+  Warned = false;
+  for (int32_t Pass = 0; Pass <= 6; ++Pass)
+    for (const auto& E : U) {
+      const TModel* M = E->GetModel();
+      const int32_t S = M ? M->SubType : -1;
+      if (S > 6) {
+        Warned = true;
+        return 0;
+      }
+      if (S == Pass && !E->IsLeaderOnly()) return Pass;
+    }
+  return 0;
+}
+
+TEST_F(VisibilityTest, UnitSubTypeMatchesThePassesBySubType) {
+  // Models of every sub-type, two out of range and two lone leaders (sub-types 0 and 3); the
+  // elements of a unit of five take them at random, often the same few to make repeats.
+  std::vector<int32_t> Models;
+  for (int32_t S : {0, 1, 2, 3, 4, 5, 6, 7, 200}) {
+    TModel* M = AddModel("Kind " + std::to_string(S), 0, 6, 50);
+    M->SubType = S;
+    Models.push_back(M->UID);
+  }
+  for (int32_t S : {0, 3}) {
+    TModel* L = AddLeaderModel("Leader " + std::to_string(S), 1, 3, 1);
+    L->SubType = S;
+    Models.push_back(L->UID);
+  }
+  const int32_t Def = ListUnitDefs->Count();
+  AddDef("Five", {{Models[0], 5}});
+  TGroup* G = Placed(South, {Def}, 2);
+  TUnit* U = G->Get(0);
+  ASSERT_EQ(U->Count(), 5);
+  std::mt19937 Rng(917);
+  int32_t Warnings = 0, Leaders = 0, Zero = 0;
+  for (int32_t Round = 0; Round < 400; ++Round) {
+    const size_t Span = Round % 2 == 0 ? Models.size() : 4;
+    for (const auto& E : *U) E->ModelUID = Models[Rng() % Span + (Round % 4 == 1 ? Models.size() - 4 : 0)];
+    bool Warned = false;
+    const int32_t Want = PlainSubType(*U, Warned);
+    const int32_t Before = CountInLog("Erroneous sub-unit subtype");
+    ASSERT_EQ(U->GetSubType(), Want) << "round " << Round;
+    ASSERT_EQ(U->GetSubTypeCached(), Want) << "round " << Round;
+    ASSERT_EQ(CountInLog("Erroneous sub-unit subtype") - Before, Warned ? 1 : 0) << "round " << Round;
+    Warnings += Warned ? 1 : 0;
+    Zero += Want == 0 ? 1 : 0;
+    for (const auto& E : *U) Leaders += E->IsLeaderOnly() ? 1 : 0;
+  }
+  // The draw reached warnings, lone leaders and units of sub-type 0.
+  EXPECT_GT(Warnings, 20);
+  EXPECT_GT(Leaders, 100);
+  EXPECT_GT(Zero, 20);
+}
+
 TEST_F(VisibilityTest, ControlToEnter) {
   TGroup* G = Placed(North, {DefHQ2}, 1);
   G->HostileControlCache = 40;
