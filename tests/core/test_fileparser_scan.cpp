@@ -300,3 +300,47 @@ TEST(FileParserScan, TheSplitNotesTheLinesHoldingAByteAsAPlainSearch) {
       ASSERT_EQ(Got, Want);
     }
 }
+
+// The split that drops two leading blanks from the lines from a given one on gives the plain
+// split's views, those lines without their first two bytes when both are blanks: lines of no,
+// one, two, three and four blanks (alone or before text), with every kind of break and none at
+// the end, at and around the first line unindented, and random texts across the split's
+// pieces, for every kind. The marked lines are those of the plain split.
+TEST(FileParserScan, TheSplitDropsTwoBlanksOfTheLinesFromTheOneGiven) {
+  std::vector<std::string> Texts;
+  const char* const Lines[] = {"", " ", "  ", "   ", "    ", "x", " x", "  x", "   x", "  {x", " \t x", "\t  x"};
+  for (const char* Break : {"\r\n", "\n", "\r"}) {
+    std::string T;
+    for (int R = 0; R < 3; ++R)
+      for (const char* L : Lines) T += std::string(L) + Break;
+    Texts.push_back(T);
+    for (const char* L : Lines) Texts.push_back(T + L);  // a last line without a break
+  }
+  std::mt19937 Rng(5);
+  const char Bytes[] = {' ', ' ', ' ', 'a', '{', '\r', '\n', '\n'};
+  for (size_t Size : {size_t{300}, size_t{70000}}) {
+    std::string T(Size, ' ');
+    for (char& C : T) C = Bytes[Rng() % sizeof Bytes];
+    Texts.push_back(T);
+  }
+  for (const std::string& T : Texts)
+    for (TKind Kind : Kinds())
+      for (size_t From : {size_t{0}, size_t{1}, size_t{5}, size_t{13}, size_t{1000}, SIZE_MAX}) {
+        SCOPED_TRACE("text of " + std::to_string(T.size()) + " bytes, kind " + std::to_string(static_cast<int>(Kind)) +
+                     ", from line " + std::to_string(From));
+        TLineViews Lines, Marked, Plain;
+        std::vector<uint64_t> Bits, PlainBits;
+        LineScan::SplitMarked(Kind, T, Lines, '{', Bits, From);
+        LineScan::SplitMarked(Kind, T, Marked, '{', PlainBits);
+        Plain.SplitText(T);
+        ASSERT_EQ(Lines.Count(), Plain.Count());
+        ASSERT_EQ(Bits, PlainBits);
+        for (int32_t I = 0; I < Plain.Count(); ++I) {
+          std::string_view Want = Plain.Data()[I];
+          if (static_cast<size_t>(I) >= From && Want.size() >= 2 && Want[0] == ' ' && Want[1] == ' ')
+            Want.remove_prefix(2);
+          ASSERT_EQ(Lines.Data()[I].data(), Want.data()) << "line " << I;
+          ASSERT_EQ(Lines.Data()[I].size(), Want.size()) << "line " << I;
+        }
+      }
+}
