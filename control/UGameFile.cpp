@@ -403,11 +403,6 @@ std::string_view WithoutIndent(std::string_view L) {
 // the first line before To that holds one is left to the caller, its index returned (To when
 // none does). A loop of its own, so that its few values stay in registers.
 int32_t UnindentUntilTagLead(const std::string_view* L, std::string_view* Dest, int32_t From, int32_t To) {
-  if (!Dest) {
-    for (int32_t J = From; J < To; ++J)
-      if (LineScan::HoldsByte(L[J], RecordTagLead)) return J;
-    return To;
-  }
   for (int32_t J = From; J < To; ++J) {
     const std::string_view S = L[J];
     if (LineScan::HoldsByte(S, RecordTagLead)) return J;
@@ -427,16 +422,14 @@ int32_t UnindentUntilNextLead(const std::string_view* L, std::string_view* Dest,
     while (!Word && W < Last >> 6) Word = Bits[++W];
     if (Word) Next = static_cast<int32_t>(std::min<uint64_t>(W * 64 + static_cast<uint64_t>(__builtin_ctzll(Word)), Last)) - Shift;
   }
-  if (Dest)
-    for (int32_t J = From; J < Next; ++J) Dest[J] = WithoutIndent(L[J]);
+  for (int32_t J = From; J < Next; ++J) Dest[J] = WithoutIndent(L[J]);
   return Next;
 }
 
 // Cuts the records out of the lines between the header and the closing line. A line that
 // opens no known record, or a record without its end tag, is refused. The records' lines go
 // into Dest without their indentation (those before the first record are left as they are):
-// Dest is List's own views or room for as many, each line written once it was read, or nil
-// when List's records are already without their indentation (nothing is written). Their
+// Dest is List's own views or room for as many, each line written once it was read. Their
 // lines that may begin with a tag (the first byte that is no blank is "{") are noted in
 // TagLines, for the records' readers.
 bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* Dest, std::vector<TTagLine>& TagLines,
@@ -461,7 +454,7 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
     // The tags are the tables' own texts: a record costs no copy of them.
     const char* const Tag = Tags[Kind];
     const std::string_view Open = Tag, Close = RecordEndTags[Kind];
-    if (Dest) Dest[I] = WithoutIndent(L[I]);
+    Dest[I] = WithoutIndent(L[I]);
     TagLines.push_back({I, NestedTagOf(L[I])});
     int32_t J = I + 1;
     for (; J < End; ++J) {
@@ -474,13 +467,13 @@ bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* D
       size_t B = F;
       while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
       if (B < S.size() && S[B] == RecordTagLead) TagLines.push_back({J, RecordTagOfLine(S, B)});
-      if (Dest) Dest[J] = WithoutIndent(S);
+      Dest[J] = WithoutIndent(S);
     }
     if (J >= End || TrimmedIs(L[J], Open)) {
       Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", RecordEndTags[Kind]});
       return false;
     }
-    if (Dest) Dest[J] = WithoutIndent(L[J]);
+    Dest[J] = WithoutIndent(L[J]);
     TagLines.push_back({J, NestedTagOf(L[J])});
     Blocks.push_back({Tag, I, J});
     I = J;
@@ -506,24 +499,11 @@ void SetCalendar(int32_t PerYear) {
 
 namespace {
 
-// Whether the split that dropped two leading blanks from the lines after the header's left the
-// header and the closing line as the file holds them: the file begins with its header (no
-// blank line before it) and its last line that is not blank was not indented (the byte
-// before its view is the break that ends the line before, not a blank the split left out).
-bool SplitKeptHeaderAndEnd(TLineSpan L) {
-  if (L.Count() == 0 || IsBlank(L[0])) return false;
-  int32_t Last = L.Count() - 1;
-  while (Last > 0 && IsBlank(L[Last])) --Last;
-  return Last < HeaderLineCount || L[Last].data()[-1] != ' ';
-}
-
 // The bytes of a game file (unzipped) and their lines, with the checks and reports of
 // LoadGameText.
-// With TagLeads (and Unindented), the lines that hold "{" are noted there by the split, which
-// drops the records' indentation where it can (see LoadFromFile): *Unindented tells whether
-// it did.
+// With TagLeads, the lines that hold "{" are noted there by the split.
 bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, TLineViews& Lines,
-                   std::vector<uint64_t>* TagLeads = nullptr, bool* Unindented = nullptr) {
+                   std::vector<uint64_t>* TagLeads = nullptr) {
   const char* const Here = "TGameSim.LoadGameFile";
   Lines.Clear();
   size_t Size = 0;
@@ -544,14 +524,10 @@ bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TB
     Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
     return false;
   }
-  if (TagLeads) {
-    const std::string_view Text(Bytes.Data(), Size);
-    LineScan::SplitMarked(LineScan::Best(), Text, Lines, RecordTagLead, *TagLeads, HeaderLineCount);
-    *Unindented = SplitKeptHeaderAndEnd(Lines.Span());
-    if (!*Unindented) LineScan::SplitMarked(LineScan::Best(), Text, Lines, RecordTagLead, *TagLeads);
-  } else {
+  if (TagLeads)
+    LineScan::SplitMarked(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines, RecordTagLead, *TagLeads);
+  else
     LineScan::SplitText(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines);
-  }
   if (!Tag.empty()) {
     const TLineSpan L = Lines.Span();
     int32_t First = 0;
@@ -879,8 +855,7 @@ bool TGameSim::UnSerialize(TStringList& List) {
 
 bool TGameSim::UnSerialize(TLineSpan List) { return UnSerializeLines(List, nullptr); }
 
-bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<uint64_t>* TagLeads,
-                                bool Unindented) {
+bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<uint64_t>* TagLeads) {
   const char* const Here = "TGameSim.UnSerialize";
   StartTimer(10);
   IsLoading = true;
@@ -909,7 +884,7 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
     TakeAside(Old);
     int32_t Step = 10;
     try {
-      Ok = ReadGame(List, Writable, Unindented, Step, TagLeads ? TagLeads->data() : nullptr, Shift);
+      Ok = ReadGame(List, Writable, Step, TagLeads ? TagLeads->data() : nullptr, Shift);
     } catch (const std::exception& E) {
       Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
       Ok = false;
@@ -924,8 +899,8 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
   return Ok;
 }
 
-bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, bool Unindented, int32_t& Step,
-                        const uint64_t* TagLeads, int32_t Shift) {
+bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step, const uint64_t* TagLeads,
+                        int32_t Shift) {
   const char* const Here = "TGameSim.UnSerialize";
   Step = 10;
   ResetGameUIDs();
@@ -996,9 +971,7 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, bool Uninden
 
   std::vector<TBlock> Blocks;
   TLineViews Room;
-  if (Unindented) {
-    Writable = nullptr;
-  } else if (!Writable) {
+  if (!Writable) {
     Room.Resize(List.Count());
     Writable = Room.Data();
   }
@@ -1007,13 +980,13 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, bool Uninden
   std::vector<TTagLine> TagLineList;
   if (!FindBlocks(List, Blocks, Writable, TagLineList, TagLeads, Shift)) return false;
   const TTagLines TagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
-  const std::string_view* const Records = Writable ? Writable : List.begin();
+  const std::string_view* const Unindented = Writable;
   TStringList Record;
 
   Step = 30;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{GlobalRegionData}") continue;
-    if (!ReadRegionRecord(BlockLines(Records, B))) return false;
+    if (!ReadRegionRecord(BlockLines(Unindented, B))) return false;
   }
 
   Step = 40;
@@ -1022,7 +995,7 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, bool Uninden
   Record.Clear();
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Weather Patterns}") continue;
-    CopyLines(BlockLines(Records, B), Record);
+    CopyLines(BlockLines(Unindented, B), Record);
     break;
   }
   if (!Weather->UnSerialize(Record) && Record.Count() >= 2) return false;
@@ -1031,13 +1004,13 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, bool Uninden
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Faction}") continue;
     const TTagLines FactionTags = TagLines.Sub(B.First, B.Last - B.First + 1);
-    if (!ReadFactionRecord(BlockLines(Records, B), &FactionTags)) return false;
+    if (!ReadFactionRecord(BlockLines(Unindented, B), &FactionTags)) return false;
   }
 
   Step = 60;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{EventState}") continue;
-    CopyLines(BlockLines(Records, B), Record);
+    CopyLines(BlockLines(Unindented, B), Record);
     auto State = std::make_unique<TEventState>();
     State->UnSerialize(Record);
     EventStates->Add(std::move(State));
@@ -1134,12 +1107,8 @@ bool TGameSim::LoadFromFile(const std::string& FileName) {
   Plat::TBigBuffer Bytes;
   TLineViews Lines;
   std::vector<uint64_t> TagLeads;
-  // The split drops the records' indentation as it makes their views, when the file begins
-  // with its header and its closing line is not indented (the two are read as they are);
-  // another file is split again plainly, and the reader drops it.
-  bool Unindented = false;
-  if (!LoadGameBytes(FileName, StartTag, Bytes, Lines, &TagLeads, &Unindented)) return false;
-  if (!UnSerializeLines(Lines.Span(), Unindented ? nullptr : Lines.Data(), &TagLeads, Unindented)) return false;
+  if (!LoadGameBytes(FileName, StartTag, Bytes, Lines, &TagLeads)) return false;
+  if (!UnSerializeLines(Lines.Span(), Lines.Data(), &TagLeads)) return false;
   GameFileName = FileName;
   CurrentGameFolder = FolderOf(FileName);
   return true;

@@ -461,17 +461,12 @@ private:
   void CheckAreas() const;
   // The parts of UnSerialize after the checks, on the fresh world.
   // Writable, when not nil, is List's own views, which the reader may change (it drops the
-  // records' indentation there instead of in a copy). With Unindented, the records' lines of
-  // List are already without their two blanks of indentation (the header and the closing line
-  // still as the file holds them), as the file's split left them: nothing is dropped again.
-  // TagLeads, when not nil, has a bit per line of List, set when the line holds "{" (as the
-  // file's split noted them), a clear word beyond the last line's: the record cutter then
-  // searches no line for the byte.
-  bool UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<uint64_t>* TagLeads = nullptr,
-                        bool Unindented = false);
+  // records' indentation there instead of in a copy). TagLeads, when not nil, has a bit per line
+  // of List, set when the line holds "{" (as the file's split noted them), a clear word beyond
+  // the last line's: the record cutter then searches no line for the byte.
+  bool UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<uint64_t>* TagLeads = nullptr);
   // TagLeads as above, its bit Shift being List's first line.
-  bool ReadGame(TLineSpan List, std::string_view* Writable, bool Unindented, int32_t& Step, const uint64_t* TagLeads,
-                int32_t Shift);
+  bool ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step, const uint64_t* TagLeads, int32_t Shift);
   void TakeAside(TLoadState& Old);
   void PutBack(TLoadState& Old);
   void SerializeHeader(TTextWriter& W, const TFaction* Faction) const;

@@ -321,28 +321,12 @@ void ScanBlocks(TKind Kind, const char* Data, uint64_t Pos, size_t Blocks, bool 
 namespace {
 
 // The lines that end at the places in Ends, made views V[Line..] from Start on; Ends emptied.
-// Those from UnindentFrom on lose two leading blanks. The counts are kept in locals, which the
-// views' stores could otherwise alias.
-void TakeLines(const char* Base, uint64_t To, TPlaces& Ends, std::string_view* V, size_t& Line, uint64_t& Start,
-               size_t UnindentFrom) {
-  const uint64_t* const E = Ends.Data();
-  const size_t N = Ends.Size();
-  size_t L = Line;
-  uint64_t S = Start;
-  size_t I = 0;
-  for (; I < N && L < UnindentFrom; ++I) {
-    const uint64_t End = E[I];
-    new (V + L++) std::string_view(Base + S, static_cast<size_t>(End - S));
-    S = StartAfter(Base, End, To);
+void TakeLines(const char* Base, uint64_t To, TPlaces& Ends, std::string_view* V, size_t& Line, uint64_t& Start) {
+  for (size_t I = 0; I < Ends.Size(); ++I) {
+    const uint64_t End = Ends[I];
+    new (V + Line++) std::string_view(Base + Start, static_cast<size_t>(End - Start));
+    Start = StartAfter(Base, End, To);
   }
-  for (; I < N; ++I) {
-    const uint64_t End = E[I];
-    const uint64_t From = S + (End - S >= 2 && Base[S] == ' ' && Base[S + 1] == ' ' ? 2 : 0);
-    new (V + L++) std::string_view(Base + From, static_cast<size_t>(End - From));
-    S = StartAfter(Base, End, To);
-  }
-  Line = L;
-  Start = S;
   Ends.Clear();
 }
 
@@ -353,8 +337,7 @@ void TakeLines(const char* Base, uint64_t To, TPlaces& Ends, std::string_view* V
 // when the lines outnumber it, rather than counted in a scan of its own. Returns the lines;
 // Unended tells whether the last one has no break.
 template <typename TPiece>
-size_t SplitByPieces(const char* Base, uint64_t To, TLineViews& Lines, TPlaces& Ends, TPiece&& Piece, bool& Unended,
-                     size_t UnindentFrom = SIZE_MAX) {
+size_t SplitByPieces(const char* Base, uint64_t To, TLineViews& Lines, TPlaces& Ends, TPiece&& Piece, bool& Unended) {
   Lines.SetCount(0);
   std::string_view* V = Lines.Grow(static_cast<size_t>(To / 8) + 64, 0);
   size_t Line = 0;
@@ -363,7 +346,7 @@ size_t SplitByPieces(const char* Base, uint64_t To, TLineViews& Lines, TPlaces& 
     // The piece's lines, and room for a last one without a break.
     const size_t Need = Line + Ends.Size() + 1;
     if (Need > Lines.Capacity()) V = Lines.Grow(Need, Line);
-    TakeLines(Base, To, Ends, V, Line, Start, UnindentFrom);
+    TakeLines(Base, To, Ends, V, Line, Start);
   };
   constexpr uint64_t PieceBlocks = 1024;
   while (To - Pos >= 64) {
@@ -381,10 +364,7 @@ size_t SplitByPieces(const char* Base, uint64_t To, TLineViews& Lines, TPlaces& 
   }
   // A last line without a break.
   Unended = Start < To;
-  if (Unended) {
-    if (Line >= UnindentFrom && To - Start >= 2 && Base[Start] == ' ' && Base[Start + 1] == ' ') Start += 2;
-    new (V + Line++) std::string_view(Base + Start, static_cast<size_t>(To - Start));
-  }
+  if (Unended) new (V + Line++) std::string_view(Base + Start, static_cast<size_t>(To - Start));
   Lines.SetCount(static_cast<int32_t>(Line));
   return Line;
 }
@@ -400,8 +380,7 @@ void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
   }, Unended);
 }
 
-void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits,
-                 size_t UnindentFrom) {
+void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits) {
   TBitsFn Fn = BitsPlain;
 #if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
   if (Kind == TKind::Avx2 && HasAvx2() && HasBmi2())
@@ -420,7 +399,7 @@ void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark
     if (Bits.size() < Words) Bits.resize(std::max(Words, 2 * Bits.size()), 0);
     Fn(Data, Pos, Blocks, Mark, State, Ends, Line, Bits.data());
   };
-  const size_t Count = SplitByPieces(Text.data(), Text.size(), Lines, Ends, Piece, Unended, UnindentFrom);
+  const size_t Count = SplitByPieces(Text.data(), Text.size(), Lines, Ends, Piece, Unended);
   // A clear word follows the last line's; a last line without a break is marked as the scan
   // left its bytes.
   if (Bits.size() < Count / 64 + 2) Bits.resize(Count / 64 + 2, 0);

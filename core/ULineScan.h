@@ -191,10 +191,7 @@ void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines);
 // As SplitText, and the lines that hold Mark (neither CR nor LF) are noted by the scan that
 // sets the views, with no pass of its own over the lines: bit I % 64 of Bits[I / 64] is set
 // when line I holds it. Bits gets a word beyond those of the lines, always clear.
-// Lines from UnindentFrom on that begin with two blanks get views without them (a game file's
-// records are indented so), as the scan sets the views, with no pass of their own.
-void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits,
-                 size_t UnindentFrom = SIZE_MAX);
+void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits);
 
 // The lines of Base[From, To), added after those Ends holds (see TTextScan).
 template <typename TChunk>

@@ -389,9 +389,7 @@ TEST_F(GameFile, PlainAndZippedFiles) {
 }
 
 // A file's load takes the records' two blanks of indentation off their lines, never the
-// header's: its lines keep theirs, behind blank lines too (so many that the header's lines
-// stand where records' lines stand in a file without them), and the closing line may be
-// indented; a wrong closing line is reported as the file holds it.
+// header's: its lines keep theirs, behind blank lines too, and the closing line may be indented.
 TEST_F(GameFile, HeaderLinesKeepTheirBlanksThroughAFilesLoad) {
   TGameSim& G = MakeGame();
   G.ScenarioName = "  Spring";
@@ -399,9 +397,7 @@ TEST_F(GameFile, HeaderLinesKeepTheirBlanksThroughAFilesLoad) {
   G.Side2 = "  ";
   G.ScenBGround2 = "  Background two";
   const std::string Written = Text(G);
-  std::string ManyBlanks;
-  for (int32_t I = 0; I < 60; ++I) ManyBlanks += "\r\n";
-  for (const std::string& Before : {std::string(), std::string("\r\n  \r\n\r\n"), ManyBlanks}) {
+  for (const std::string& Before : {std::string(), std::string("\r\n  \r\n\r\n")}) {
     for (const std::string& After : {std::string(), std::string("  \r\n\r\n")}) {
       SCOPED_TRACE("blank lines before: " + std::to_string(Before.size()) + ", after: " + std::to_string(After.size()));
       std::string File = Before + Written + After;
@@ -422,17 +418,6 @@ TEST_F(GameFile, HeaderLinesKeepTheirBlanksThroughAFilesLoad) {
     }
   }
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
-  std::string Wrong = Written;
-  Wrong.insert(Wrong.rfind("{/Gamesim}") + 10, "x");
-  Wrong.insert(Wrong.rfind("{/Gamesim}"), "  ");
-  {
-    std::ofstream Out(P("Blanks.hst"), std::ios::binary);
-    Out << Wrong;
-  }
-  FreeGameSim();
-  TGameSim& H = *CreateGameSim();
-  EXPECT_FALSE(H.LoadFromFile(P("Blanks.hst")));
-  EXPECT_NE(AllLog().find("found:   {/Gamesim}x"), std::string::npos) << AllLog();
 }
 
 TEST_F(GameFile, ArchivesThatAreNoGameFileAreRefused) {
