@@ -292,6 +292,20 @@ inline bool IsTrimChar(char C) { return static_cast<unsigned char>(C) <= 0x20; }
 
 inline char UpChar(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
 
+// Whether the N bytes at P are all spaces, eight compared at a time.
+inline bool OnlySpaces(const char* P, size_t N) {
+  constexpr uint64_t Eight = 0x2020202020202020ull;
+  size_t I = 0;
+  for (; I + 8 <= N; I += 8) {
+    uint64_t W;
+    std::memcpy(&W, P + I, 8);
+    if (W != Eight) return false;
+  }
+  for (; I < N; ++I)
+    if (P[I] != ' ') return false;
+  return true;
+}
+
 // [B, E) of S without blanks and control characters at both ends.
 inline void TrimRange(std::string_view S, size_t& B, size_t& E) {
   while (B < E && IsTrimChar(S[B])) ++B;
@@ -1507,14 +1521,24 @@ int32_t KeyLineInt(std::string_view Key, std::string_view Line) {
   const std::string_view T(Line.data() + B, E - B);
   const size_t Eq = T.find('=');
   if (KN == 0 || Eq == std::string_view::npos) return 0;
-  size_t NB = 0, NE = Eq;
-  TrimRange(T, NB, NE);
-  if (NE - NB != KN) return 0;
-  for (size_t I = 0; I < KN; ++I)
-    if (UpChar(T[NB + I]) != UpChar(Key[KB + I])) return 0;
+  auto KeyAt = [&](size_t From) {
+    for (size_t I = 0; I < KN; ++I)
+      if (UpChar(T[From + I]) != UpChar(Key[KB + I])) return false;
+    return true;
+  };
   // The value: one run each of blanks, "=" and blanks after the key, then trimmed.
   size_t P = KN;
-  while (P < T.size() && T[P] == ' ') ++P;
+  if (Eq >= KN && OnlySpaces(T.data() + KN, Eq - KN)) {
+    // The common line, its key padded with spaces up to the "=" (the names set in a column):
+    // the key is the trimmed name, and its run of blanks ends at the "=", passed a word at a time.
+    if (!KeyAt(0)) return 0;
+    P = Eq;
+  } else {
+    size_t NB = 0, NE = Eq;
+    TrimRange(T, NB, NE);
+    if (NE - NB != KN || !KeyAt(NB)) return 0;
+    while (P < T.size() && T[P] == ' ') ++P;
+  }
   while (P < T.size() && T[P] == '=') ++P;
   while (P < T.size() && T[P] == ' ') ++P;
   size_t VB = P, VE = T.size();

@@ -310,6 +310,17 @@ TEST_F(TFileParserTest, IntFromLineIsTheIntegerOfTheValueText) {
                                                   (Rng() % 3 == 0 ? "-" : "") + Digits() + Random(2);
     ASSERT_EQ(TFileParser::GetIntFromLine(Key, Line), Old(Key, Line)) << "key '" << Key << "' line '" << Line << "'";
   }
+  // Keys padded to a column: runs of up to twenty spaces before the "=", one of them at times
+  // another blank or byte (a tab, a CR, a letter, "="), around every eight-byte step.
+  for (size_t Pad = 0; Pad <= 20; ++Pad)
+    for (int32_t Round = 0; Round < 300; ++Round) {
+      std::string Gap(Pad, ' ');
+      if (Pad > 0 && Rng() % 2) Gap[Rng() % Pad] = "\t\rx=\x01"[Rng() % 5];
+      const std::string Key = Rng() % 6 ? std::string("Control") : std::string("Contro");
+      const std::string Line = Random(2) + (Rng() % 2 ? "control" : "Control") + Gap + "=" + Random(2) + Digits() +
+                               Random(1);
+      ASSERT_EQ(TFileParser::GetIntFromLine(Key, Line), Old(Key, Line)) << "key '" << Key << "' line '" << Line << "'";
+    }
 }
 
 // A key line read in place, as a record reader hands it over: a view into the file's bytes,
