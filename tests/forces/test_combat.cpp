@@ -30,6 +30,21 @@ protected:
   struct TCohesionAbilities {
     TAbiDef *StackForOne, *StackForAll, *UnitForTwo, *Leader;
   };
+  // Terrains 0, 1 and 2 listed, region R of terrain R % 3 (the map of 16 regions made); the list
+  // goes with the guard.
+  struct TTerrainsGone {
+    ~TTerrainsGone() { ModuleData().SetTerrainDefs(nullptr); }
+  };
+  [[nodiscard]] TTerrainsGone ThreeTerrains() {
+    ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(P("noterrains")));
+    for (int32_t T = 0; T < 3; ++T) {
+      auto D = std::make_unique<TTerrainDef>();
+      D->UID = T;
+      TerrainDefs->Add(std::move(D));
+    }
+    for (int32_t R = 0; R < 16; ++R) GetRegionDefs()->Get(R)->SetTerrainType(R % 3);
+    return {};
+  }
   // The map of 16 regions; infantry, guns and hussars of sub-types 1, 3 and 2 with some combat
   // values; cohesion abilities of the stack (one acting on the infantry's sub-type only), of
   // the unit (one held by the hussars' sub-type only) and of the leader, given to the models.
@@ -935,16 +950,7 @@ TEST_F(CombatTest, ElementsReadThroughOneMemoAsEachAlone) {
 // them.
 TEST_F(CombatTest, CohesionThroughOneMemoOverManyUnitsAsThePlainReading) {
   CohesionWorld();
-  ModuleData().SetTerrainDefs(std::make_unique<TTerrainDefs>(P("noterrains")));
-  struct TTerrainsGone {
-    ~TTerrainsGone() { ModuleData().SetTerrainDefs(nullptr); }
-  } Gone;
-  for (int32_t T = 0; T < 3; ++T) {
-    auto D = std::make_unique<TTerrainDef>();
-    D->UID = T;
-    TerrainDefs->Add(std::move(D));
-  }
-  for (int32_t R = 0; R < 16; ++R) GetRegionDefs()->Get(R)->SetTerrainType(R % 3);
+  const TTerrainsGone Gone = ThreeTerrains();
   TModel* Infantry = Models->Get(0);
   TModel* Guns = Models->Get(1);
   TModel* Hussars = Models->Get(4);
@@ -1047,6 +1053,87 @@ TEST_F(CombatTest, CohesionThroughOneMemoOverManyUnitsAsThePlainReading) {
     EXPECT_EQ(Levels(), Plain);
   }
   EXPECT_GT(Maxima.size(), 12u);
+}
+
+// Elements of one model and experience in the units of one stack, read through one memo in
+// stack order, each give their plain maximum cohesion though their units tell them apart: the
+// units stand in regions of other terrains and areas (their terrain abilities found or not),
+// some are raised in an area the infantry's sub-type counts as home while away, the leader has
+// a cohesion ability. In a region whose terrain is missing from the list, the leader's choice
+// reports it for each unit's first element and at each change of model, the stack's walk once
+// and each unit's walk once.
+TEST_F(CombatTest, CohesionOfTheNextUnitThroughOneMemoAsThePlainReading) {
+  CohesionWorld();
+  const TTerrainsGone Gone = ThreeTerrains();
+  TModel* Infantry = Models->Get(0);
+  TModel* Hussars = Models->Get(4);
+  TAbiDef* UnitOnTerrain1 = AddAbility(17, 1, {{0, 4}, {1, 90}}, 3);
+  UnitOnTerrain1->ListParams[0].AddInt(1);
+  Give(Infantry, UnitOnTerrain1, 1, 2);
+  const int32_t RaisedDef = AddSingleDef("Raised Brigade", 0);
+  ListUnitDefs->Get(RaisedDef)->AutoRaise = 1;
+  ListUnitDefs->Get(RaisedDef)->Area = 0;
+  rulNationalMorale = 0;
+  North->Morale = 80;
+  North->Modifiers = {{15, 3}, {17, 10}};
+  // A headquarters' infantry followed by a raised brigade's: the same element abilities.
+  TGroup* G = StackOf(North, {1, RaisedDef, 0, RaisedDef, 1, RaisedDef, 4, 0, 1, RaisedDef, 4, 0}, 3);
+  std::mt19937 Random(57);
+  std::set<int32_t> Maxima;
+  for (int32_t Round = 0; Round < 30; ++Round) {
+    SCOPED_TRACE(Round);
+    Infantry->HomeArea = Round % 3 == 0 ? -1 : 1;
+    Hussars->HomeArea = Round % 2 == 0 ? -1 : 1;
+    for (const auto& U : *G) {
+      U->StartSubSpace = Random() % 2 == 0 ? 3 : static_cast<int32_t>(1 + Random() % 9);
+      for (const auto& E : *U) {
+        E->ExpLevel = Random() % 6 == 0 ? 3 : 1;
+        E->RebuildAbilities();
+      }
+    }
+    std::vector<int32_t> Plain;
+    for (const auto& U : *G)
+      for (const auto& E : *U) Plain.push_back(E->MaxCohesion());
+    Maxima.insert(Plain.begin(), Plain.end());
+    TPowerMemo Memo;
+    size_t I = 0;
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        EXPECT_EQ(E->MaxCohesion(Memo), Plain[I]) << I;
+        ++I;
+      }
+  }
+  EXPECT_GT(Maxima.size(), 6u);
+  // Every unit in a region of a terrain the list lacks, the elements alike: the stack's walk
+  // reports it once, each unit's first element twice (the leader's choice, the unit's walk).
+  GetRegionDefs()->Get(15)->SetTerrainType(7);
+  Infantry->HomeArea = Hussars->HomeArea = -1;
+  G->Editing = 1;
+  G->StartSubSpace = G->EndSubSpace = 15;
+  G->Editing = 0;
+  int32_t Units = 0;
+  for (const auto& U : *G) {
+    U->StartSubSpace = 15;
+    for (const auto& E : *U) {
+      E->ExpLevel = 1;
+      E->RebuildAbilities();
+    }
+    ++Units;
+  }
+  const auto Reported = [this] { return CountLines({"TTerrainDefs.Get", "Terrain UID 7"}); };
+  const int32_t Before = Reported();
+  std::vector<TSubUnit*> Elements;
+  for (const auto& U : *G)
+    for (const auto& E : *U) Elements.push_back(E.get());
+  TPowerMemo Memo;
+  int32_t Changes = 0;
+  for (size_t I = 0; I < Elements.size(); ++I) {
+    Elements[I]->MaxCohesion(Memo);
+    if (I > 0 && Elements[I]->GetUnit() == Elements[I - 1]->GetUnit() &&
+        Elements[I]->GetModel() != Elements[I - 1]->GetModel())
+      ++Changes;
+  }
+  EXPECT_EQ(Reported() - Before, 1 + 2 * Units + Changes);
 }
 
 // Over random stacks of brigades, divisions, HQs and lone leaders with random abilities of the
