@@ -11,6 +11,7 @@
 #include "ai/UAIDetach.h"
 #include "ai/UAIDocking.h"
 #include "ai/UAIHelpers.h"
+#include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "tests/ai/fleets_fixture.h"
 
@@ -150,6 +151,14 @@ TEST_F(DockingTablesTest, CallingSharesAnswerAsTheWholeCount) {
     for (int32_t Calling = 0; Calling <= Whole / 5 + 2; ++Calling)
       ASSERT_EQ(aidock::CallingShare(Live, *Theater, Calling, 20), Calling >= aihelp::RoundInt(Whole * 20 / 100.0)) << Calling;
     ASSERT_EQ(Whole, Before);
+    // While every fetch is checked the theater is counted whole at once, as the plain walk counts.
+    const bool WasFullDebug = FullDebug;
+    FullDebug = true;
+    aidock::TTables Checked(*GameSim, *Cal);
+    for (int32_t Calling = Whole / 5 + 2; Calling >= 0; --Calling)
+      EXPECT_EQ(aidock::CallingShare(Checked, *Theater, Calling, 20), Calling >= aihelp::RoundInt(Whole * 20 / 100.0))
+          << "checked fetches, " << Calling;
+    FullDebug = WasFullDebug;
   }
 }
 
