@@ -158,15 +158,46 @@ const std::vector<int32_t>& TTables::Waters(const TArea& T) {
   return *E.Waters;
 }
 
-int32_t TTables::Elements(const TArea& T) {
-  TEntry& E = Of(T);
+// The count goes region by region, each region's elements read when it is reached: the pass
+// only splits and merges stacks within their region, so no region's count changes while the
+// tables live. Where the walk over the whole list would report a region (one off the map, or
+// any while every fetch is checked), the list is counted whole at once, as that walk counts it.
+int32_t TTables::CountElements(TEntry& E, int32_t Limit) {
+  const TRegionCmns* Cmns = FWorld.RegionCmns.get();
+  const std::vector<int32_t>& List = Regions(E);
   if (!E.HasElements) {
-    E.Elements = FWorld.RegionCmns ? FWorld.RegionCmns->GetNumOfSubUnitsSubTypesInArea(FFaction.UID, Regions(E),
-                                                                                        LineSubTypes(), true, false)
-                                   : 0;
     E.HasElements = true;
+    bool Whole = !Cmns || FullDebug;
+    for (size_t I = 0; I < List.size() && !Whole; ++I) Whole = List[I] < 0 || List[I] >= Cmns->Count();
+    if (Whole) {
+      E.Elements = Cmns ? Cmns->GetNumOfSubUnitsSubTypesInArea(FFaction.UID, List, LineSubTypes(), true, false) : 0;
+      E.ElementsDone = true;
+    }
   }
+  if (E.ElementsDone || E.Elements >= Limit) return E.Elements;
+  const std::bitset<256> Line = LineSubTypes();
+  std::vector<int32_t> One(1);
+  while (E.Elements < Limit && E.ElementsNext < List.size()) {
+    One[0] = List[E.ElementsNext++];
+    E.Elements += Cmns->GetNumOfSubUnitsSubTypesInArea(FFaction.UID, One, Line, true, false);
+  }
+  E.ElementsDone = E.ElementsNext == List.size();
   return E.Elements;
+}
+
+int32_t TTables::Elements(const TArea& T) { return CountElements(Of(T), INT32_MAX); }
+
+bool TTables::ElementsReach(const TArea& T, int32_t Limit) { return CountElements(Of(T), Limit) >= Limit; }
+
+// The rounded share grows with the count: the theater's elements are counted only up to the
+// first count whose share passes Calling (Limit), and the share is met below it.
+bool CallingShare(TTables& Tables, const TArea& T, int32_t Calling, int32_t Pct) {
+  auto Share = [Pct](int32_t N) { return RoundInt(N * Pct / 100.0); };
+  if (Pct <= 0) return Calling >= Share(Tables.Elements(T));
+  int32_t Limit = Calling * 100 / Pct;
+  while (Limit > 0 && Share(Limit) > Calling) --Limit;
+  while (Share(Limit) <= Calling) ++Limit;
+  return !Tables.ElementsReach(T, Limit);
 }
 
 }  // namespace aidock
@@ -186,7 +217,6 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
   aidock::TTables& Tables =
       DockingTables && &DockingTables->Faction() == F ? *DockingTables : Own.emplace(W, *F);
   const TIntList& Harbours = Tables.Harbours(*Th);
-  auto ElementsOf = [&](const TArea& T) { return Tables.Elements(T); };
   // The fleet's supply autonomy, counted when a harbour is first weighed for a refit: many picks
   // end before any is, and nothing a pick does changes the fleet's units or their stocks.
   std::optional<double> Autonomy;
@@ -232,13 +262,13 @@ TRegion* TAIEngine::PickDockingRegion(TGroup& Fleet, bool Repair, bool Gather) {
 
   if (Repair && R0->GetHarbor() && SupplyFit(*R0, true)) return R0;
   if (Gather && R0->GetHarbor() && !CarriesLand && (!Staging || R0->AILocalRatio >= StagingLocalRatio) &&
-      CallingElements(*R0, true) >= RoundInt(ElementsOf(*Th) * CallingSharePct / 100.0))
+      aidock::CallingShare(Tables, *Th, CallingElements(*R0, true), CallingSharePct))
     return R0;
   if (Gather) {
     TRegion* R = Search(aipick::rpcOwnHarbor + aipick::rpcTravel + aipick::rpcOwnPower, [&](TRegion& C) {
       if (Staging && C.AILocalRatio < StagingLocalRatio) return false;
       const TArea* T = F->GetTheaterOfRegion(C.UID);
-      return !T || CallingElements(C, false) >= RoundInt(ElementsOf(*T) * CallingShareOtherPct / 100.0);
+      return !T || aidock::CallingShare(Tables, *T, CallingElements(C, false), CallingShareOtherPct);
     });
     if (R) return R;
   }

@@ -39,13 +39,19 @@ public:
   const TFaction& Faction() const { return FFaction; }
   const TIntList& Harbours(const TArea& T);
   int32_t Elements(const TArea& T);
+  // Whether T holds at least Limit of those elements: counted region by region only as far as
+  // the answer needs, and on from there when a later question needs more.
+  bool ElementsReach(const TArea& T, int32_t Limit);
   const std::vector<int32_t>& Waters(const TArea& T);
 
 private:
   struct TEntry {
     const TArea* Theater = nullptr;
     bool HasRegions = false, HasHarbours = false, HasElements = false, HasWaters = false;
+    // The elements of the regions before ElementsNext; all of them once ElementsDone.
     int32_t Elements = 0;
+    size_t ElementsNext = 0;
+    bool ElementsDone = false;
     std::vector<int32_t> Regions;
     std::unique_ptr<TIntList> Harbours;
     std::unique_ptr<std::vector<int32_t>> Waters;
@@ -53,9 +59,15 @@ private:
   TEntry& Of(const TArea& T);
   // The theater's regions, in the order of its lines.
   const std::vector<int32_t>& Regions(TEntry& E) const;
+  // The theater's elements counted until they reach Limit or its regions end.
+  int32_t CountElements(TEntry& E, int32_t Limit);
   const TWorld& FWorld;
   TFaction& FFaction;
   std::vector<TEntry> FEntries;
 };
+
+// Whether Calling elements make Pct percent of F's line and heavy elements of T, the share rounded
+// (Calling >= RoundInt(Elements * Pct / 100.0)), read through the tables.
+bool CallingShare(TTables& Tables, const TArea& T, int32_t Calling, int32_t Pct);
 
 }  // namespace aidock

@@ -2,12 +2,16 @@
 // each theater's own harbours, element count and water regions stay those the plain readings
 // give while the pass splits and merges stacks, each theater keeps its own, and the tables are
 // lent for that pass alone.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "ai/UAIDetach.h"
 #include "ai/UAIDocking.h"
+#include "ai/UAIHelpers.h"
+#include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "tests/ai/fleets_fixture.h"
 
@@ -87,6 +91,74 @@ TEST_F(DockingTablesTest, EachTheaterReadsAsPlainWhileStacksSplitAndMerge) {
     else if (I % 3 == 2) Fresh.Waters(T);
     ExpectPlain(Fresh, T);
     ExpectPlain(Tables, T);
+  }
+}
+
+// The share of calling elements the docking picks ask, read through tables that count a theater's
+// elements only as far as each question needs: every answer is the plain one's, asked with limits
+// up and down on the same tables, whole theaters and partly counted ones, before and after stacks
+// split and merge in their regions, for shares that round halves both ways.
+TEST_F(DockingTablesTest, CallingSharesAnswerAsTheWholeCount) {
+  const int32_t Line = aitest::LineUnitDef(*Cal);
+  ASSERT_GE(Line, 0);
+  // Line units spread over the land regions of the port's theater, a few to each.
+  const TRegionDefs* Map = GetRegionDefs();
+  std::vector<TGroup*> Made;
+  for (int32_t J = 0, K = 0; J < Theater->Count(); ++J) {
+    const int32_t R = Theater->GetInt(J);
+    if (!Map->IsLand(R)) continue;
+    TGroup* G = aitest::MakeStack(*Cal, R, Line, 1 + K++ % 3, "Spread");
+    ASSERT_TRUE(G);
+    Made.push_back(G);
+  }
+  ASSERT_GE(Made.size(), 3u);
+  std::mt19937 Rng(11);
+  for (int32_t Round = 0; Round < 3; ++Round) {
+    aidock::TTables Tables(*GameSim, *Cal);
+    for (int32_t I = 0; I < Cal->AITheaters.Count(); ++I) {
+      const TArea& T = *Cal->AITheaters.Get(I);
+      const int32_t Whole = aidock::TheaterElements(*GameSim, *Cal, T);
+      if (&T == Theater) ASSERT_GE(Whole, 12);
+      // Shares at random and on each side of the theater's own, asked in a random order.
+      std::vector<std::pair<int32_t, int32_t>> Asks;
+      for (const int32_t Pct : {10, 20, 25, 50, 100, 3}) {
+        const int32_t Own = aihelp::RoundInt(Whole * Pct / 100.0);
+        for (int32_t D = -2; D <= 2; ++D)
+          if (Own + D >= 0) Asks.push_back({Pct, Own + D});
+        for (int32_t K = 0; K < 8; ++K)
+          Asks.push_back({Pct, static_cast<int32_t>(Rng() % static_cast<uint32_t>(Own + 4))});
+      }
+      std::shuffle(Asks.begin(), Asks.end(), Rng);
+      for (const auto& [Pct, Calling] : Asks) {
+        ASSERT_EQ(aidock::CallingShare(Tables, T, Calling, Pct), Calling >= aihelp::RoundInt(Whole * Pct / 100.0))
+            << "theater " << T.UID << " of " << Whole << ", " << Calling << " calling, " << Pct << "%, round " << Round;
+      }
+      // The same tables count the rest when asked for the whole.
+      EXPECT_EQ(Tables.Elements(T), Whole) << T.UID;
+    }
+    // Stacks split and merged within their regions between passes and while tables live.
+    aidock::TTables Live(*GameSim, *Cal);
+    // Partly counted before the stacks change.
+    const int32_t Before = aidock::TheaterElements(*GameSim, *Cal, *Theater);
+    ASSERT_EQ(aidock::CallingShare(Live, *Theater, 0, 20), aihelp::RoundInt(Before * 20 / 100.0) <= 0);
+    for (TGroup* G : Made) {
+      if (G->Count() < 2) continue;
+      TGroup* Part = aitest::MakeStack(*Cal, G->StartSubSpace, Line, 0, "Part");
+      ASSERT_TRUE(Part && Part->AddUnit(G->Get(0), updMove));
+      if (Rng() % 2) ASSERT_TRUE(G->AddGroup(Part, true, false));
+    }
+    const int32_t Whole = aidock::TheaterElements(*GameSim, *Cal, *Theater);
+    for (int32_t Calling = 0; Calling <= Whole / 5 + 2; ++Calling)
+      ASSERT_EQ(aidock::CallingShare(Live, *Theater, Calling, 20), Calling >= aihelp::RoundInt(Whole * 20 / 100.0)) << Calling;
+    ASSERT_EQ(Whole, Before);
+    // While every fetch is checked the theater is counted whole at once, as the plain walk counts.
+    const bool WasFullDebug = FullDebug;
+    FullDebug = true;
+    aidock::TTables Checked(*GameSim, *Cal);
+    for (int32_t Calling = Whole / 5 + 2; Calling >= 0; --Calling)
+      EXPECT_EQ(aidock::CallingShare(Checked, *Theater, Calling, 20), Calling >= aihelp::RoundInt(Whole * 20 / 100.0))
+          << "checked fetches, " << Calling;
+    FullDebug = WasFullDebug;
   }
 }
 
