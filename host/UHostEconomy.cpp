@@ -600,6 +600,7 @@ public:
     FArea = Area;
     FWeights.assign(FTraders.size() * FTraders.size() * 2, {0, false});
     FStandings.assign(FTraders.size(), {});
+    FTaxes.assign(FTraders.size(), {0, false});
   }
   // The weight BuyerWeight gave for a purchase of the trader at BuyerIdx (Relative: at a
   // relative price) when the trader at SellerIdx sells; nil while none was given.
@@ -617,7 +618,10 @@ public:
       TFaction* Buyer = FTraders[static_cast<size_t>(BuyerIdx)];
       TStanding& B = FStandings[static_cast<size_t>(BuyerIdx)];
       if (!B.Known) B = {BuyerStanding(*Buyer, FArea), true};
-      E->Weight = WeighBuyer(*Seller, *Buyer, B.Value, E->Relative);
+      // The seller's transport tax, read at its first weighing of the area.
+      TSlot& Tax = FTaxes[static_cast<size_t>(SellerIdx)];
+      if (!Tax.Known) Tax = {Seller->GetTransportTax(), true};
+      E->Weight = WeighBuyer(*Seller, Tax.Value, *Buyer, B.Value, E->Relative);
       S = {E->Weight, true};
       return E->Weight;
     }
@@ -651,6 +655,7 @@ private:
   const TTradeAreaInfo* FArea = nullptr;
   std::unordered_map<const TFaction*, int32_t> FIndex;
   std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
+  std::vector<TSlot> FTaxes;            // the sellers' transport taxes
   std::vector<TStanding> FStandings;    // by buyer
   TEcoResourceRefs FOne;
 };
