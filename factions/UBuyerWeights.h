@@ -18,3 +18,6 @@ TBuyerStanding BuyerStanding(TFaction& Buyer, const TTradeAreaInfo* TradeArea);
 // The weight Seller gives a purchase of Buyer of that standing (Relative: at a relative price),
 // as TFaction::CalcBuyerWeights gives it.
 int32_t WeighBuyer(const TFaction& Seller, const TFaction& Buyer, const TBuyerStanding& Standing, bool Relative);
+// The same, the seller's transport tax given (a matching reads it once for all its buyers).
+int32_t WeighBuyer(const TFaction& Seller, int32_t SellerTransportTax, const TFaction& Buyer,
+                   const TBuyerStanding& Standing, bool Relative);

@@ -174,33 +174,45 @@ bool TFactionHistory::HasSlotFor(int32_t Turn) const {
   return T >= 0 && T < MaxSlots;
 }
 
+namespace {
+
+// The slots of turn slot T (0 or more) and of its year slot Y made.
+void GrowSlots(TFactionHistory& H, int64_t T, int64_t Y) {
+  if (static_cast<int64_t>(H.YearData.size()) <= Y) H.YearData.resize(static_cast<size_t>(Y + 1));
+  if (static_cast<int64_t>(H.TurnData.size()) <= T) H.TurnData.resize(static_cast<size_t>(T + 1));
+}
+
+// Empties the slots older than the kind keeps at turn slot T and year slot Y.
+void EmptyOldSlots(TFactionHistory& H, int64_t T, int64_t Y, int32_t Kind) {
+  int32_t KeepTurns = 1, KeepYears = 10;
+  if (Kind == 0) {
+    KeepTurns = 120;
+    KeepYears = 100;
+  } else if (Kind == 1 || Kind == 2) {
+    KeepTurns = 24;
+    KeepYears = 20;
+  }
+  EmptySlots(H.TurnData, T - KeepTurns);
+  EmptySlots(H.YearData, Y - KeepYears);
+}
+
+}  // namespace
+
 bool TFactionHistory::EnsureSlots(int32_t Turn) {
-  const int64_t T = static_cast<int64_t>(Turn) - StartTurn();
+  const int32_t Start = StartTurn();
+  const int64_t T = static_cast<int64_t>(Turn) - Start;
   if (T < 0 || T >= MaxSlots) {
-    Log({"TFactionHistory.EnsureSlots", "No history slot for the turn (Turn/StartTurn):", Turn, StartTurn()},
-        sevError);
+    Log({"TFactionHistory.EnsureSlots", "No history slot for the turn (Turn/StartTurn):", Turn, Start}, sevError);
     return false;
   }
-  const int64_t Y = T / TurnsPerYear();
-  if (static_cast<int64_t>(YearData.size()) <= Y) YearData.resize(static_cast<size_t>(Y + 1));
-  if (static_cast<int64_t>(TurnData.size()) <= T) TurnData.resize(static_cast<size_t>(T + 1));
+  GrowSlots(*this, T, T / TurnsPerYear());
   return true;
 }
 
 void TFactionHistory::PurgeData(int32_t Turn, int32_t Kind) {
   try {
-    int32_t KeepTurns = 1, KeepYears = 10;
-    if (Kind == 0) {
-      KeepTurns = 120;
-      KeepYears = 100;
-    } else if (Kind == 1 || Kind == 2) {
-      KeepTurns = 24;
-      KeepYears = 20;
-    }
     const int64_t T = static_cast<int64_t>(Turn) - StartTurn();
-    const int64_t Y = T < 0 ? -1 : T / TurnsPerYear();
-    EmptySlots(TurnData, T - KeepTurns);
-    EmptySlots(YearData, Y - KeepYears);
+    EmptyOldSlots(*this, T, T < 0 ? -1 : T / TurnsPerYear(), Kind);
   } catch (const std::exception& E) {
     Log({"TFactionHistory.PurgeData", "Exception caught:", E.what(), Faction ? Faction->UID : -1,
          Faction ? Faction->GetName() : std::string()},
@@ -210,10 +222,16 @@ void TFactionHistory::PurgeData(int32_t Turn, int32_t Kind) {
 
 void TFactionHistory::SetOverTurnsData(int32_t DataUID, int32_t Turn, int32_t Amount) {
   try {
-    if (!EnsureSlots(Turn)) return;
-    PurgeData(Turn, Faction ? Faction->GetFactionKind() : 0);
+    // The turn's slot and its year's, read once for the growing, the purge and the setting
+    // (the phases set a dozen figures per faction and turn).
     const int64_t T = static_cast<int64_t>(Turn) - StartTurn();
+    if (T < 0 || T >= MaxSlots) {
+      EnsureSlots(Turn);  // its report
+      return;
+    }
     const int64_t Y = T / TurnsPerYear();
+    GrowSlots(*this, T, Y);
+    EmptyOldSlots(*this, T, Y, Faction ? Faction->GetFactionKind() : 0);
     for (auto* Slot : {&TurnData[static_cast<size_t>(T)], &YearData[static_cast<size_t>(Y)]}) {
       if (!*Slot) *Slot = std::make_unique<THistorySlot>();
       (*Slot)->Accumulate(DataUID, Amount);

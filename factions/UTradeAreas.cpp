@@ -494,8 +494,13 @@ TBuyerStanding BuyerStanding(TFaction& Buyer, const TTradeAreaInfo* TradeArea) {
 }
 
 int32_t WeighBuyer(const TFaction& Seller, const TFaction& Buyer, const TBuyerStanding& Standing, bool Relative) {
+  return WeighBuyer(Seller, Seller.GetTransportTax(), Buyer, Standing, Relative);
+}
+
+int32_t WeighBuyer(const TFaction& Seller, int32_t SellerTransportTax, const TFaction& Buyer,
+                   const TBuyerStanding& Standing, bool Relative) {
   return RoundHalfEven(100.0 + Standing.Commerce + (Relative ? 100 : 0) + Seller.GetRelationshipWith(&Buyer, false) / 2.0 +
-                       2.0 * std::sqrt(Standing.Ships) - Seller.GetTransportTax());
+                       2.0 * std::sqrt(Standing.Ships) - SellerTransportTax);
 }
 
 void TFaction::CalcBuyerWeights(TEcoResourceRefs& Entries, const TTradeAreaInfo* TradeArea) const {

@@ -388,6 +388,19 @@ bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const 
 // gives it), the buyers' one per seller.
 class TTradeBook {
 public:
+  // What the matching keeps of one seller (by position among the traders) of a merchandise.
+  struct TSellerPart {
+    // The buyers' copies when the seller sells, each purchase counted: built at its first
+    // draw, kept while purchases close. A tree takes the purchases closed since it was last
+    // drawn (Closed from its Applied on) before it is drawn again: many sellers' trees are not
+    // drawn again.
+    int32_t Tree = -1;  // in the book's trees; -1 before the first draw
+    size_t Applied = 0;
+    // The seller's production entry of the merchandise in the area, once found: its first,
+    // which stays the first until it runs out.
+    TEcoResourceInfos* Produced = nullptr;
+    bool ProducedKnown = false;
+  };
   struct TMerch {
     // Each list below a part of the book's list of its kind, of the merchandise's size: the
     // book holds a few lists for every merchandise of the area rather than a dozen for each.
@@ -397,23 +410,13 @@ public:
     // The buying factions (their positions among the traders) and the highest price each
     // offers for the merchandise.
     std::span<std::pair<int32_t, int32_t>> Buyers;
-    // The buyers' copies when a seller (by position among the traders) sells, each purchase
-    // counted: built at that seller's first draw, kept while purchases close. A tree takes
-    // the purchases closed since it was last drawn (Closed from its Applied on) before it is
-    // drawn again: many sellers' trees are not drawn again.
-    struct TBuyerTree {
-      int32_t Tree = -1;  // in the book's trees; -1 before the first draw
-      size_t Applied = 0;
-    };
-    std::vector<TBuyerTree> BuyerCopies;
     // The purchases' slots in the order they closed, the first ClosedCount of them (a purchase
     // closes once).
     std::span<int32_t> Closed;
     size_t ClosedCount = 0;
-    // Each seller's (by position among the traders) production entry of the merchandise in
-    // the area, once found: its first, which stays the first until it runs out.
-    std::vector<TEcoResourceInfos*> Produced;
-    std::vector<char> ProducedKnown;
+    // Where the merchandise's sellers' parts start in the book's list of them (one for each
+    // trader); -1 until a seller of it first needs one.
+    int32_t SellerParts = -1;
     std::span<int32_t> ByPrice;  // slots by price, then by slot
     size_t Cheapest = 0;         // no open slot before it in ByPrice
     int32_t Copies = -1;         // the sellers' tree, in the book's trees
@@ -476,13 +479,18 @@ public:
     }
     // Room for every tree the matching may build: each merchandise's sellers' tree, and a
     // buyers' tree for each trader that sells it (at most one per sale).
-    size_t TreeCount = 0, SlotCount = 0;
+    size_t TreeCount = 0, SlotCount = 0, Sold = 0;
     for (size_t K = 0; K < FMerchs.size(); ++K) {
       const size_t Sellers = std::min(Traders, SaleCount[K]);
       TreeCount += 1 + Sellers;
       SlotCount += SaleCount[K] + Sellers * PurchaseCount[K];
+      if (SaleCount[K] > 0) ++Sold;
     }
     Trees.Reserve(TreeCount, SlotCount);
+    // Room for the sellers' parts of every merchandise on sale (only a draw of its sales
+    // makes them), in one list rather than a few for each merchandise.
+    FTraders = Traders;
+    FSellerParts.reserve(Sold * Traders);
     for (size_t K = 0; K < FMerchs.size(); ++K) {
       TMerch& L = FMerchs[K];
       L.Buyers = L.Buyers.first(BuyerCount[K]);
@@ -527,6 +535,15 @@ public:
     L.Closed[L.ClosedCount++] = Slot;
     --OpenPurchases;
   }
+  // The part of the seller at that position among the traders in the merchandise's sales,
+  // made with those of every trader at the first asking for the merchandise.
+  TSellerPart& SellerPart(TMerch& L, int32_t SellerIdx) {
+    if (L.SellerParts < 0) {
+      L.SellerParts = static_cast<int32_t>(FSellerParts.size());
+      FSellerParts.resize(FSellerParts.size() + FTraders);
+    }
+    return FSellerParts[static_cast<size_t>(L.SellerParts) + static_cast<size_t>(SellerIdx)];
+  }
   int32_t OpenSales = 0, OpenPurchases = 0;
   TCopiesTrees Trees;
 
@@ -559,6 +576,8 @@ private:
   std::vector<int32_t> FSales, FByPrice, FPurchases, FClosed;
   std::vector<char> FPurchaseOpen;
   std::vector<std::pair<int32_t, int32_t>> FBuyers;
+  size_t FTraders = 0;
+  std::vector<TSellerPart> FSellerParts;  // each merchandise's, Traders of them, once made
 };
 
 // What the matching reads of the trading factions again and again, read once per area: the
@@ -581,6 +600,7 @@ public:
     FArea = Area;
     FWeights.assign(FTraders.size() * FTraders.size() * 2, {0, false});
     FStandings.assign(FTraders.size(), {});
+    FTaxes.assign(FTraders.size(), {0, false});
   }
   // The weight BuyerWeight gave for a purchase of the trader at BuyerIdx (Relative: at a
   // relative price) when the trader at SellerIdx sells; nil while none was given.
@@ -598,7 +618,10 @@ public:
       TFaction* Buyer = FTraders[static_cast<size_t>(BuyerIdx)];
       TStanding& B = FStandings[static_cast<size_t>(BuyerIdx)];
       if (!B.Known) B = {BuyerStanding(*Buyer, FArea), true};
-      E->Weight = WeighBuyer(*Seller, *Buyer, B.Value, E->Relative);
+      // The seller's transport tax, read at its first weighing of the area.
+      TSlot& Tax = FTaxes[static_cast<size_t>(SellerIdx)];
+      if (!Tax.Known) Tax = {Seller->GetTransportTax(), true};
+      E->Weight = WeighBuyer(*Seller, Tax.Value, *Buyer, B.Value, E->Relative);
       S = {E->Weight, true};
       return E->Weight;
     }
@@ -632,6 +655,7 @@ private:
   const TTradeAreaInfo* FArea = nullptr;
   std::unordered_map<const TFaction*, int32_t> FIndex;
   std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
+  std::vector<TSlot> FTaxes;            // the sellers' transport taxes
   std::vector<TStanding> FStandings;    // by buyer
   TEcoResourceRefs FOne;
 };
@@ -1084,8 +1108,7 @@ bool THost::CheckResourcesTransactions() {
         const int32_t PurchaseSlots = static_cast<int32_t>(Offers.Purchases.size());
         int32_t BSlot;
         if (AllPay) {
-          if (Offers.BuyerCopies.size() <= static_cast<size_t>(SellerIdx)) Offers.BuyerCopies.resize(Traders.size());
-          TTradeBook::TMerch::TBuyerTree& Tree = Offers.BuyerCopies[static_cast<size_t>(SellerIdx)];
+          TTradeBook::TSellerPart& Tree = Book.SellerPart(Offers, SellerIdx);
           if (Tree.Tree < 0) {
             Row.assign(static_cast<size_t>(PurchaseSlots), 0);
             for (int32_t I = 0; I < PurchaseSlots; ++I) {
@@ -1155,14 +1178,10 @@ bool THost::CheckResourcesTransactions() {
         // transaction, as before).
         TEcoResourceInfos* P = nullptr;
         if (Seller && SellerIdx >= 0 && TreeDraw) {
-          if (Offers.Produced.empty()) {
-            Offers.Produced.resize(Traders.size());
-            Offers.ProducedKnown.resize(Traders.size());
-          }
-          const size_t K = static_cast<size_t>(SellerIdx);
-          if (!Offers.ProducedKnown[K]) Offers.Produced[K] = Seller->Production.Find(M, T->AreaUID, -1);
-          Offers.ProducedKnown[K] = 1;
-          P = Offers.Produced[K];
+          TTradeBook::TSellerPart& Part = Book.SellerPart(Offers, SellerIdx);
+          if (!Part.ProducedKnown) Part.Produced = Seller->Production.Find(M, T->AreaUID, -1);
+          Part.ProducedKnown = true;
+          P = Part.Produced;
         } else if (Seller) {
           P = Seller->Production.Find(M, T->AreaUID, -1);
         }
@@ -1170,7 +1189,7 @@ bool THost::CheckResourcesTransactions() {
           P->Amount -= Batch;
           if (P->Amount <= 0) {
             Seller->Production.Remove(P);
-            if (SellerIdx >= 0 && TreeDraw) Offers.ProducedKnown[static_cast<size_t>(SellerIdx)] = 0;
+            if (SellerIdx >= 0 && TreeDraw) Book.SellerPart(Offers, SellerIdx).ProducedKnown = false;
           }
         } else {
           Log({"THost.CheckResourcesTransactions",

@@ -49,45 +49,52 @@ void TCopiesTrees::Reserve(size_t Trees, size_t Slots) {
   FCopies.reserve(Slots);
 }
 
-int32_t TCopiesTrees::Add(size_t Slots) {
+TCopiesTrees::TTree TCopiesTrees::Start(size_t Slots) const {
   TTree T;
   T.Sums = FSums.size();
   T.Copies = FCopies.size();
   T.Slots = Slots;
   while (T.TopBit * 2 <= Slots) T.TopBit *= 2;
-  FSums.resize(FSums.size() + Slots + 1, 0);
-  FCopies.resize(FCopies.size() + Slots, 0);
+  return T;
+}
+
+int32_t TCopiesTrees::Add(size_t Slots) {
+  const TTree T = Start(Slots);
+  FSums.resize(FSums.size() + Slots + 1);
+  FCopies.resize(FCopies.size() + Slots);
   FTrees.push_back(T);
   return Count() - 1;
 }
 
 int32_t TCopiesTrees::Add(const std::vector<int32_t>& Copies) {
-  const int32_t T = Add(Copies.size());
-  Build(FTrees.back(), Copies);
-  return T;
+  const TTree T = Start(Copies.size());
+  // The copies go in as they are and the sums are all written: neither is cleared first.
+  FCopies.insert(FCopies.end(), Copies.begin(), Copies.end());
+  FSums.resize(FSums.size() + Copies.size() + 1);
+  FTrees.push_back(T);
+  Build(FTrees.back());
+  return Count() - 1;
 }
 
 void TCopiesTrees::Assign(int32_t T, const std::vector<int32_t>& Copies) {
   TTree& Tr = FTrees[static_cast<size_t>(T)];
   if (Copies.size() != Tr.Slots) throw std::logic_error("copies for another tree's slots");
-  std::fill_n(FSums.begin() + static_cast<std::ptrdiff_t>(Tr.Sums), Tr.Slots + 1, 0);
-  Build(Tr, Copies);
+  std::copy(Copies.begin(), Copies.end(), FCopies.begin() + static_cast<std::ptrdiff_t>(Tr.Copies));
+  Build(Tr);
 }
 
-void TCopiesTrees::Build(TTree& Tr, const std::vector<int32_t>& Copies) {
+void TCopiesTrees::Build(TTree& Tr) {
   const size_t N = Tr.Slots;
-  std::copy(Copies.begin(), Copies.end(), FCopies.begin() + static_cast<std::ptrdiff_t>(Tr.Copies));
-  Tr.Total = 0;
-  // Each node takes its own slot, then adds itself into its parent: every node ends with the
-  // sum of its range, as the Sets would leave it.
+  const int32_t* const C = FCopies.data() + Tr.Copies;
   int64_t* const S = FSums.data() + Tr.Sums;
-  for (size_t I = 1; I <= N; ++I) {
-    const int64_t C = Copies[I - 1];
-    Tr.Total += C;
-    S[I] += C;
-    const size_t Parent = I + (I & (~I + 1));
-    if (Parent <= N) S[Parent] += S[I];
-  }
+  // Every node first takes the running sum up to its slot, then (from the last down, so that
+  // the sums before it still stand) gives back the running sum before its range: each node
+  // ends with the sum of its range, as the Sets would leave it.
+  int64_t Sum = 0;
+  S[0] = 0;
+  for (size_t I = 1; I <= N; ++I) S[I] = Sum += C[I - 1];
+  Tr.Total = Sum;
+  for (size_t I = N; I > 0; --I) S[I] -= S[I - (I & (~I + 1))];
 }
 
 void TCopiesTrees::Set(int32_t T, size_t Slot, int32_t Copies) {

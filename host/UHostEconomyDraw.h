@@ -67,7 +67,10 @@ private:
     int64_t Total = 0;
   };
   const TTree& Tree(int32_t T) const { return FTrees[static_cast<size_t>(T)]; }
-  void Build(TTree& T, const std::vector<int32_t>& Copies);
+  // A tree of that many slots placed after the last one.
+  TTree Start(size_t Slots) const;
+  // The running sums of a tree written from its copies.
+  void Build(TTree& T);
   std::vector<TTree> FTrees;
   std::vector<int64_t> FSums;
   std::vector<int32_t> FCopies;

@@ -218,6 +218,44 @@ TEST_F(HistoryTest, KindsKeepTheirTurns) {
   }
 }
 
+// A figure set for a turn grows the series, empties what the faction's kind no longer keeps and
+// adds to the turn's and the year's slots, as the three steps taken one after the other do: over
+// long random games of every kind, first turn and year length (0 reads as 12), turns before the
+// first refused with the same report.
+TEST_F(HistoryTest, ASettingDoesWhatItsStepsDo) {
+  std::mt19937 Rng(41);
+  for (int32_t Run = 0; Run < 40; ++Run) {
+    World->WorldStartTurn = Run % 5 == 0 ? -4 : 1 + static_cast<int32_t>(Rng() % 20);
+    World->WorldTurnsPerYear = Run % 7 == 0 ? 0 : 1 + static_cast<int32_t>(Rng() % 12);
+    const int32_t Start = World->WorldStartTurn, PerYear = World->WorldTurnsPerYear > 0 ? World->WorldTurnsPerYear : 12;
+    F->SetFactionKind(static_cast<int32_t>(Rng() % 4));
+    TFactionHistory& H = F->History;
+    H.ClearSeries();
+    TFactionHistory Steps(F);
+    ClearLog();
+    int32_t Turn = Start - 3, Refused = 0;
+    for (int32_t I = 0; I < 400; ++I) {
+      if (Rng() % 3 != 0) Turn += static_cast<int32_t>(Rng() % 6);
+      const int32_t UID = static_cast<int32_t>(Rng() % 5), Amount = static_cast<int32_t>(Rng() % 100) - 50;
+      H.SetOverTurnsData(UID, Turn, Amount);
+      if (!Steps.EnsureSlots(Turn)) {
+        ++Refused;
+        continue;
+      }
+      Steps.PurgeData(Turn, F->GetFactionKind());
+      const size_t T = static_cast<size_t>(Turn - Start);
+      for (auto* Slot : {&Steps.TurnData[T], &Steps.YearData[T / static_cast<size_t>(PerYear)]}) {
+        if (!*Slot) *Slot = std::make_unique<THistorySlot>();
+        (*Slot)->Accumulate(UID, Amount);
+      }
+    }
+    ASSERT_EQ(H.TurnData.size(), Steps.TurnData.size()) << "run " << Run;
+    ASSERT_EQ(H.YearData.size(), Steps.YearData.size()) << "run " << Run;
+    EXPECT_EQ(H.Serialize(), Steps.Serialize()) << "run " << Run;
+    EXPECT_EQ(CountInLog("No history slot for the turn"), 2 * Refused) << "run " << Run;
+  }
+}
+
 TEST_F(HistoryTest, CombatTotals) {
   TFactionHistory& H = F->History;
   H.AddAttribCbt("Infantry light|INFANTRY heavy||", 4);
