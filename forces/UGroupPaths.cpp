@@ -226,13 +226,15 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
       TUnit* Best = nullptr;
       int32_t BestRatio = 0;  // Best's, read once
       for (const auto& U : *this) {
-        if (U->Count() == 0 || U->IsLeaderOnly() || U->GetMoveType() != C) continue;
+        if (U->Count() == 0 || U->IsLeaderOnly()) continue;
         if (Naval && U->GetKind() == 0) continue;
+        // A unit no slower than the planner found cannot take its place: its class, which
+        // costs a walk of its elements, is asked only of a unit that could.
         const int32_t Ratio = U->GetMinMoveRatio();
-        if (!Best || Ratio < BestRatio) {
-          Best = U.get();
-          BestRatio = Ratio;
-        }
+        if (Best && Ratio >= BestRatio) continue;
+        if (U->GetMoveType() != C) continue;
+        Best = U.get();
+        BestRatio = Ratio;
       }
       Classes[PathfinderUnits.size()] = Best ? C : -1;
       PathfinderUnits.push_back(Best ? Best : Get(0));
