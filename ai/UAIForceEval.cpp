@@ -278,7 +278,7 @@ int32_t TAIEngine::GetPathCost(TGroup& G, int32_t RegionUID, bool Refresh, bool 
     TClassGen* Rec = PathCache.Get(At);
     Rec->Integers = {G.StartSubSpace, RegionUID, G.GetKind(), G.GetPower(), Cost, G.UID,
                      G.HasSpecOrder(21) ? 1 : 0, G.HasSpecOrder(20) ? 1 : 0};
-    Rec->Strings[0] = G.Path.ToText('|');
+    G.Path.ToText(Rec->Strings[0], '|');
     if (PathCache.Count() == 1) ClearPathIndex();
     if (static_cast<int32_t>(PathKeys.size()) == At) IndexPathRecord(*Rec);
     if (!KeepPath) {

@@ -226,13 +226,15 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
       TUnit* Best = nullptr;
       int32_t BestRatio = 0;  // Best's, read once
       for (const auto& U : *this) {
-        if (U->Count() == 0 || U->IsLeaderOnly() || U->GetMoveType() != C) continue;
+        if (U->Count() == 0 || U->IsLeaderOnly()) continue;
         if (Naval && U->GetKind() == 0) continue;
+        // A unit no slower than the planner found cannot take its place: its class, which
+        // costs a walk of its elements, is asked only of a unit that could.
         const int32_t Ratio = U->GetMinMoveRatio();
-        if (!Best || Ratio < BestRatio) {
-          Best = U.get();
-          BestRatio = Ratio;
-        }
+        if (Best && Ratio >= BestRatio) continue;
+        if (U->GetMoveType() != C) continue;
+        Best = U.get();
+        BestRatio = Ratio;
       }
       Classes[PathfinderUnits.size()] = Best ? C : -1;
       PathfinderUnits.push_back(Best ? Best : Get(0));
@@ -245,6 +247,8 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
     int32_t BestRank = 4;
     const TFaction* Faction = GetFaction();
     TPathFinder* Finder = Faction ? Faction->PathFinder.get() : nullptr;
+    // The path kept: the last search's stays where it was found, no search coming after it.
+    const TIntList* Kept = &BestPath;
     for (size_t I = 0; I < PathfinderUnits.size(); ++I) {
       TUnit* U = PathfinderUnits[I];
       CandidatePath.Clear();
@@ -260,11 +264,15 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
       }
       // A search changes no unit: the class it was chosen for is still its own.
       const int32_t Rank = RankNavalMoveClass(Classes[I] >= 0 ? Classes[I] : U->GetMoveType());
-      if (U->GetKind() == 2 && Rank <= BestRank) {
-        BestPath.CopyFrom(CandidatePath);
-        BestRank = Rank;
-      } else if (BestRank == 4) {
-        BestPath.CopyFrom(CandidatePath);
+      const bool Better = U->GetKind() == 2 && Rank <= BestRank;
+      if (Better) BestRank = Rank;
+      if (Better || BestRank == 4) {
+        if (I + 1 < PathfinderUnits.size()) {
+          BestPath.CopyFrom(CandidatePath);
+          Kept = &BestPath;
+        } else {
+          Kept = &CandidatePath;
+        }
       }
     }
     Step = 60;
@@ -272,9 +280,9 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
       if (Path.Count() == 1)
         Log({"TGroup.PathExists", "Erroneous logic, path with only one region listed"},
             sevCritical);
-      for (int32_t I = 1; I < BestPath.Count(); ++I) Path.AddInt(BestPath.GetInt(I));
+      for (int32_t I = 1; I < Kept->Count(); ++I) Path.AddInt(Kept->GetInt(I));
     } else {
-      Path.CopyFrom(BestPath);
+      Path.CopyFrom(*Kept);
     }
     return true;
   } catch (const std::exception& X) {

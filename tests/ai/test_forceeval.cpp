@@ -174,6 +174,9 @@ TEST_F(ForceEvalTest, PathCostsAreCachedPerGroupAndForTheFactionAndLeaveTheGroup
   // Kept, the planned path leads to the region.
   EXPECT_EQ(E->GetPathCost(*G, Next, true, true, false), C);
   EXPECT_EQ(G->Path.GetInt(G->Path.Count() - 1), Next);
+  // Each search's record holds the path it found as the path's own text.
+  ASSERT_EQ(E->PathCache.Count(), 2);
+  for (int32_t I = 0; I < E->PathCache.Count(); ++I) EXPECT_EQ(E->PathCache.Get(I)->Strings[0], G->Path.ToText('|'));
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 

@@ -665,12 +665,20 @@ TEST_F(MovementTest, AMixedFleetTakesTheShallowWaterPath) {
 
 // A land stack plans with the slowest unit of its move class, the first listed among equally
 // slow ones (units of other classes and lone leaders left out), against the plain reading.
+// Units of a lower ranked class slower than every unit of the stack's class stand before,
+// between and after them.
 TEST_F(MovementTest, AStackPlansWithItsFirstSlowestUnitOfItsClass) {
   const int32_t MSlowFoot = AddMoveModel("Slow Foot", 0, 1, 50);
   AddDef("Slow Foot", {{MSlowFoot, 1}});  // 10
   AddDef("Mixed Foot", {{MFoot, 1}, {MSlowFoot, 1}});  // 11
+  const int32_t MCrawl = AddMoveModel("Crawlers", 0, 0, 25);
+  AddDef("Crawlers", {{MCrawl, 1}});  // 12, class 0: ranked below foot
+  const int32_t MSlowGuns = AddMoveModel("Slow Guns", 0, 3, 40);
+  AddDef("Slow Guns", {{MSlowGuns, 1}});  // 13
   const std::vector<std::vector<int32_t>> Stacks = {
-      {dFoot, 10, 10}, {10, dFoot, 10, 11}, {11, 10, dFoot}, {dFoot, dFoot}, {dGuns, 10, dGuns, dFoot}, {3, 10, 11}};
+      {dFoot, 10, 10}, {10, dFoot, 10, 11}, {11, 10, dFoot}, {dFoot, dFoot}, {dGuns, 10, dGuns, dFoot}, {3, 10, 11},
+      {12, dFoot, 10, 12, 10}, {dFoot, 12, 11, 10}, {10, 12, 12}, {12, dGuns, 10, 13, dGuns, 13}, {13, 12, dGuns, 10},
+      {dGuns, 12, 13, 12, 13}};
   for (const auto& Defs : Stacks) {
     TGroup* G = StackAt(Faction, rA, {});
     for (const int32_t D : Defs) ASSERT_NE(NewUnit(G, D, "Army unit"), nullptr);
