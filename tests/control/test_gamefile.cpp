@@ -420,6 +420,32 @@ TEST_F(GameFile, HeaderLinesKeepTheirBlanksThroughAFilesLoad) {
   EXPECT_EQ(Criticals() + Errors(), 0) << AllLog();
 }
 
+// A record's lines reach its reader with the file's two blanks of indentation taken off once,
+// from a string list and from a file alike: a region record of this world without a map is
+// refused, and the report quotes its line 1 as the reader was given it.
+TEST_F(GameFile, ARecordsReaderGetsItsLinesUnindentedOnce) {
+  TGameSim& G = MakeGame();
+  TStringList L = Lines(Text(G));
+  L.Insert(51, "  {/GlobalRegionData}");
+  L.Insert(51, "      UID = 5");
+  L.Insert(51, "  {GlobalRegionData}");
+  const std::string File = L.Text();
+  {
+    std::ofstream Out(P("Region.hst"), std::ios::binary);
+    Out << File;
+  }
+  const std::string Quoted = "names no region of the map:     UID = 5";
+  for (bool FromFile : {false, true}) {
+    SCOPED_TRACE(FromFile ? "from a file" : "from a string list");
+    ClearLog();
+    TStringList Copy = Lines(File);
+    EXPECT_FALSE(FromFile ? G.LoadFromFile(P("Region.hst")) : G.UnSerialize(Copy));
+    const std::string Log = AllLog();
+    EXPECT_NE(Log.find(Quoted), std::string::npos) << Log;
+    EXPECT_EQ(G.ScenarioName, "Spring");
+  }
+}
+
 TEST_F(GameFile, ArchivesThatAreNoGameFileAreRefused) {
   TGameSim& G = MakeGame();
   const std::string Written = Text(G);
