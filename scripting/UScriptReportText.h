@@ -1,7 +1,8 @@
 // A report line's values joined as AddReportLine joins them (a blank between two values),
 // built in one string and handed over as a single value: the commands that write a line for
-// each of thousands of objects build no list of values for each. A builder held across the
-// lines of a command keeps its storage from one line to the next.
+// each of thousands of objects build no list of values for each, and the report copies the
+// text once, into the line it keeps. A builder held across the lines of a command keeps its
+// storage from one line to the next.
 #pragma once
 
 #include <charconv>
@@ -38,11 +39,9 @@ public:
   TLine& operator<<(char) = delete;
   // Adds the line to the engine's report; the builder then starts the next line.
   void AddTo(TScriptEngine& E) {
-    FValues.clear();
-    FValues.emplace_back(FText);
+    E.AddReportJoined(FText);
     FText.clear();
     FAny = false;
-    E.AddReportLine(FValues);
   }
 
 private:
@@ -52,7 +51,6 @@ private:
   }
   std::string FText;
   bool FAny = false;
-  TLogValues FValues;
 };
 
 }  // namespace scriptreport
