@@ -130,7 +130,7 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
     TLogValues Values;
     std::function<void(scriptreport::TLine&)> Build;
   };
-  const std::string Empty, Name = "1st Guards Regiment";
+  const std::string Empty, Name = "1st Guards Regiment", Long(300, 'x');
   const TCase Cases[] = {
       {{"AlterCuSubUnit", 12, Name, "health changed to ", 90},
        [&](auto& L) { L << "AlterCuSubUnit" << 12 << Name << "health changed to " << 90; }},
@@ -140,6 +140,9 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
       {{" blank ", "  "}, [](auto& L) { L << " blank " << "  "; }},
       {{Empty}, [&](auto& L) { L << Empty; }},
       {{static_cast<const char*>(nullptr), 5}, [](auto& L) { L << static_cast<const char*>(nullptr) << 5; }},
+      // Longer than the builder's first room, then its numbers at the edge of the room.
+      {{Long, MinInt, Long + Long, "=> x"}, [&](auto& L) { L << Long << MinInt << Long + Long << "=> x"; }},
+      {{std::string(116, 'y'), MinInt, MinInt}, [](auto& L) { L << std::string(116, 'y') << MinInt << MinInt; }},
   };
   // A builder of its own for each line, and one that builds them all in turn.
   scriptreport::TLine Shared;
