@@ -467,13 +467,16 @@ int64_t TScriptEngine::StepsLeft() { return StepsLeftNow; }
 // ---- report ---------------------------------------------------------------------------------
 
 std::string TScriptEngine::ReportLineStart(size_t Extra) const {
-  // Sized once: a condition run per option and pair writes a few such lines each time.
-  char Number[16];
-  const auto [End, Ec] = std::to_chars(Number, Number + sizeof Number, CurLine);
-  const size_t Digits = Ec == std::errc() ? static_cast<size_t>(End - Number) : 0;
+  // Sized once and put in with one append: a condition run per option and pair writes a few
+  // such lines each time, and some commands a line for each of thousands of objects.
+  char Start[24] = "Line ";
+  const auto [End, Ec] = std::to_chars(Start + 5, Start + 16, CurLine);
+  size_t N = Ec == std::errc() ? static_cast<size_t>(End - Start) : 5;
+  Start[N++] = ':';
+  Start[N++] = ' ';
   std::string Text;
-  Text.reserve(7 + Digits + Extra);
-  Text.append("Line ").append(Number, Digits).append(": ");
+  Text.reserve(N + Extra);
+  Text.append(Start, N);
   return Text;
 }
 

@@ -50,8 +50,9 @@ private:
   // Written in place: the library's appends cost several times the copy on lines of a few
   // short values.
   void Room(size_t N) {
-    if (N > FText.size() - FLen) FText.resize(std::max(2 * FText.size(), FLen + N), ' ');
+    if (N > FText.size() - FLen) Grow(N);
   }
+  void Grow(size_t N) { FText.resize(std::max(2 * FText.size(), FLen + N), ' '); }
   void Put(const char* Text, size_t N) {
     Room(N);
     if (N > 0) std::memcpy(FText.data() + FLen, Text, N);

@@ -144,12 +144,18 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
       {{Long, MinInt, Long + Long, "=> x"}, [&](auto& L) { L << Long << MinInt << Long + Long << "=> x"; }},
       {{std::string(116, 'y'), MinInt, MinInt}, [](auto& L) { L << std::string(116, 'y') << MinInt << MinInt; }},
   };
-  // A builder of its own for each line, and one that builds them all in turn.
+  // A builder of its own for each line, and one that builds them all in turn; the lines'
+  // numbers at the ends of their range.
   scriptreport::TLine Shared;
+  const int32_t Numbers[] = {17, 0, -5, MaxInt, MinInt, 123456789};
+  size_t K = 0;
   for (const TCase& C : Cases) {
     E.Report.Clear();
-    E.CurLine = 17;
+    E.CurLine = Numbers[K++ % 6];
     E.AddReportLine(C.Values);
+    std::string Plain = "Line " + std::to_string(E.CurLine) + ": ";
+    for (const TLogValue& V : C.Values) Plain += " " + V.Text();
+    EXPECT_EQ(E.Report[0], Plain);
     scriptreport::TLine L;
     C.Build(L);
     L.AddTo(E);
