@@ -163,6 +163,12 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
   SetGroupSel(nullptr);
   SetRegionSel(nullptr);
 
+  // The options of a value that the parameters hold: the others are passed by at every
+  // sub-unit without a read.
+  uint32_t Valued = 0;
+  for (const TOpt O : {oChgHealth, oChgHealthPerc, oSetHealthPerc, oChgCohesion, oChgCohesionPerc, oSetCohesionPerc,
+                       oChgXPLevel, oSetFixing, oSetParentGroupFixing})
+    if (Has(O)) Valued |= 1u << O;
   int32_t Errors = 0;
   TStringList Scratch;
   scriptreport::TLine Lines;
@@ -249,7 +255,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
       Scratch.Clear();
       if (U) Line("is now unactive:", U->Active);
     }
-    auto Value = [&](TOpt O, const char* Error, int32_t& V) -> int32_t {
+    auto Read = [&](TOpt O, const char* Error, int32_t& V) -> int32_t {
       const auto* W = Opts.Words(O);
       if (!W) return 0;
       if ((*W)[1].empty()) {
@@ -259,6 +265,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
       V = Bounded(Opts.Int(O));
       return 1;
     };
+    auto Value = [&](TOpt O, const char* Error, int32_t& V) { return (Valued >> O & 1) != 0 ? Read(O, Error, V) : 0; };
     int32_t V = 0, R = 0;
     if ((R = Value(oChgHealth, "=> AlterCuSubUnit, ChgHealth specified but missing argument", V)) < 0) return TStep::Stop;
     if (R > 0) {

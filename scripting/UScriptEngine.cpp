@@ -466,20 +466,39 @@ int64_t TScriptEngine::StepsLeft() { return StepsLeftNow; }
 
 // ---- report ---------------------------------------------------------------------------------
 
-void TScriptEngine::AddReportLine(const TLogValues& Values) {
-  // Sized once: a condition run per option and pair writes a few such lines each time.
-  char Number[16];
-  const auto [End, Ec] = std::to_chars(Number, Number + sizeof Number, CurLine);
-  const size_t Digits = Ec == std::errc() ? static_cast<size_t>(End - Number) : 0;
-  size_t Size = 7 + Digits;
-  for (const TLogValue& V : Values) Size += 1 + V.Text().size();
+std::string TScriptEngine::ReportLineStart(size_t Extra) const {
+  // Sized once and put in with one append: a condition run per option and pair writes a few
+  // such lines each time, and some commands a line for each of thousands of objects.
+  char Start[24] = "Line ";
+  const auto [End, Ec] = std::to_chars(Start + 5, Start + 16, CurLine);
+  size_t N = Ec == std::errc() ? static_cast<size_t>(End - Start) : 5;
+  Start[N++] = ':';
+  Start[N++] = ' ';
   std::string Text;
-  Text.reserve(Size);
-  Text.append("Line ").append(Number, Digits).append(": ");
+  Text.reserve(N + Extra);
+  Text.append(Start, N);
+  return Text;
+}
+
+void TScriptEngine::AddReportLine(const TLogValues& Values) {
+  size_t Size = 0;
+  for (const TLogValue& V : Values) Size += 1 + V.Text().size();
+  std::string Text = ReportLineStart(Size);
   for (const TLogValue& V : Values) {
     Text += ' ';
     Text += V.Text();
   }
+  KeepReportLine(std::move(Text));
+}
+
+void TScriptEngine::AddReportJoined(std::string_view Joined) {
+  std::string Text = ReportLineStart(1 + Joined.size());
+  Text += ' ';
+  Text += Joined;
+  KeepReportLine(std::move(Text));
+}
+
+void TScriptEngine::KeepReportLine(std::string&& Text) {
   const bool Fault = Text.find("=>") != std::string::npos;
   Report.Add(std::move(Text));
   // A fault saves the report at once, so that it shows how far the run got. The saves

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/UGlobClasses.h"
@@ -121,6 +122,9 @@ public:
   // Adds "Line <CurLine>: " and the values, each after a blank, to the report; a line
   // holding "=>" saves the report to "ScriptReport.txt" of the script-report folder.
   void AddReportLine(const TLogValues& Values);
+  // The same for one value already joined: AddReportLine({Joined}) without a list or a copy
+  // of the value (the commands that write a line for each of thousands of objects).
+  void AddReportJoined(std::string_view Joined);
   // Takes Steps from the run's budget; false (nothing taken) when they are not left. Commands
   // that walk the world call it for the objects they visit.
   bool Spend(int64_t Steps);
@@ -620,6 +624,10 @@ private:
   std::vector<TAreaCandidate> FPickCandidates, FPickSaved;
   // Report lines at the last save on an error line (the saves grow apart as it grows).
   int32_t FSavedLines = 0;
+  // "Line <CurLine>: " in a text reserved for Extra more characters.
+  std::string ReportLineStart(size_t Extra) const;
+  // Adds a line made by ReportLineStart, saving the report when it holds "=>".
+  void KeepReportLine(std::string&& Text);
   // The key of the line being run, for the report of an exception.
   std::string FCurKey;
   // Condition runs: the events already read (file path and event name to their lines), and

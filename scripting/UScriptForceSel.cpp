@@ -410,9 +410,15 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       SelectAroundUnit(Last->GetUnit(), false);
     }
     RegList.Clear();
+    // The elements of a stack come one after another: only a change of region is looked up.
     std::set<int32_t> Seen;
+    int32_t Prev = 0;
+    bool Any = false;
     for (TSubUnit* E : Selected) {
       const int32_t R = E->GetRegionUID();
+      if (Any && R == Prev) continue;
+      Any = true;
+      Prev = R;
       if (Seen.insert(R).second) RegList.AddInt(R);
     }
     AddReportLine({"SelectSubUnits finished", "Regions Selected:", RegList.Count(), "SubUnits Selected:",

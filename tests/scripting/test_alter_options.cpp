@@ -4,6 +4,7 @@
 // to AddReportLine.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -129,7 +130,7 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
     TLogValues Values;
     std::function<void(scriptreport::TLine&)> Build;
   };
-  const std::string Empty, Name = "1st Guards Regiment";
+  const std::string Empty, Name = "1st Guards Regiment", Long(300, 'x');
   const TCase Cases[] = {
       {{"AlterCuSubUnit", 12, Name, "health changed to ", 90},
        [&](auto& L) { L << "AlterCuSubUnit" << 12 << Name << "health changed to " << 90; }},
@@ -139,13 +140,22 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
       {{" blank ", "  "}, [](auto& L) { L << " blank " << "  "; }},
       {{Empty}, [&](auto& L) { L << Empty; }},
       {{static_cast<const char*>(nullptr), 5}, [](auto& L) { L << static_cast<const char*>(nullptr) << 5; }},
+      // Longer than the builder's first room, then its numbers at the edge of the room.
+      {{Long, MinInt, Long + Long, "=> x"}, [&](auto& L) { L << Long << MinInt << Long + Long << "=> x"; }},
+      {{std::string(116, 'y'), MinInt, MinInt}, [](auto& L) { L << std::string(116, 'y') << MinInt << MinInt; }},
   };
-  // A builder of its own for each line, and one that builds them all in turn.
+  // A builder of its own for each line, and one that builds them all in turn; the lines'
+  // numbers at the ends of their range.
   scriptreport::TLine Shared;
+  const int32_t Numbers[] = {17, 0, -5, MaxInt, MinInt, 123456789};
+  size_t K = 0;
   for (const TCase& C : Cases) {
     E.Report.Clear();
-    E.CurLine = 17;
+    E.CurLine = Numbers[K++ % 6];
     E.AddReportLine(C.Values);
+    std::string Plain = "Line " + std::to_string(E.CurLine) + ": ";
+    for (const TLogValue& V : C.Values) Plain += " " + V.Text();
+    EXPECT_EQ(E.Report[0], Plain);
     scriptreport::TLine L;
     C.Build(L);
     L.AddTo(E);
@@ -155,6 +165,36 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
     EXPECT_EQ(E.Report[1], E.Report[0]);
     EXPECT_EQ(E.Report[2], E.Report[0]);
   }
+}
+
+// A line built in one string that holds "=>" saves the report when the same values in a list
+// would: the same saves, spreading out as the report grows, at the same lines.
+TEST_F(AlterOptions, OneStringFaultLinesSaveTheReportAsValueListsDo) {
+  TScriptEngine& E = EmptyWorld();
+  TScriptEngine Plain(E.Owner);
+  std::mt19937 R(20261216);
+  std::vector<std::pair<std::string, int32_t>> Lines;
+  for (int32_t I = 0; I < 60; ++I) {
+    static const char* const Texts[] = {"AlterCuSubUnit", "=> fault", "name with => inside", "=", ">", "plain"};
+    Lines.emplace_back(Texts[R() % 6], static_cast<int32_t>(R() % 1000) - 500);
+  }
+  // The report file after each line ("" while none was saved).
+  auto Saves = [this, &Lines](TScriptEngine& Engine, bool Joined) {
+    std::filesystem::remove(Dir / "Reports" / "ScriptReport.txt");
+    std::vector<std::string> After;
+    scriptreport::TLine L;
+    for (const auto& [Text, Value] : Lines) {
+      Engine.CurLine = Value;
+      if (Joined) (L << "Unit" << Text << Value).AddTo(Engine);
+      else Engine.AddReportLine({"Unit", Text, Value});
+      After.push_back(std::filesystem::exists(Dir / "Reports" / "ScriptReport.txt") ? ReportFile() : "");
+    }
+    return After;
+  };
+  const std::vector<std::string> Listed = Saves(Plain, false);
+  EXPECT_EQ(Saves(E, true), Listed);
+  EXPECT_EQ(E.Report.Lines(), Plain.Report.Lines());
+  EXPECT_GT(std::count_if(Listed.begin(), Listed.end(), [](const std::string& F) { return !F.empty(); }), 0);
 }
 
 // The lines the commands write for each unit or sub-unit, against the same values handed to

@@ -130,6 +130,44 @@ TEST_F(AlterSubUnits, OptionsAndTheirFaults) {
   EXPECT_EQ(E->GroupSel()->StartSubSpace, 24);
 }
 
+// Each option of a value, alone or beside another, changes every sub-unit drawn as often as a
+// search of the parameters finds options of its kind (a name found inside a longer one
+// included); written without its value, it is a fault that ends the command.
+TEST_F(AlterSubUnits, EachValueOptionAppliesWhenTheParametersHoldIt) {
+  const int32_t N = static_cast<int32_t>(InCapital().size());
+  ASSERT_GT(N, 0);
+  struct TKind {
+    const char* Option;
+    const char* Line;
+  };
+  const TKind Kinds[] = {
+      {"ChgHealth", "health changed to"},       {"ChgHealthPerc", "health changed to"},
+      {"SetHealthPerc", "health changed to"},   {"ChgCohesion", "cohesion changed to"},
+      {"ChgCohesionPerc", "cohesion changed to"}, {"SetCohesionPerc", "cohesion changed to"},
+      {"ChgXPLevel", "level changed to"},       {"SetFixing", "fixation type changed to"},
+      {"SetParentGroupFixing", "fixation type changed to"},
+  };
+  for (const TKind& K : Kinds)
+    for (const char* Beside : {"", "Probability 100", "SetFixing 1", "ChgCohesionPerc 1"}) {
+      TStringList Params;
+      Params.Add("ApplyToList");
+      Params.Add(std::string(K.Option) + " 2");
+      if (*Beside) Params.Add(Beside);
+      const std::string Line =
+          std::string("AltercuSubUnit = ApplyToList;") + K.Option + " 2" + (*Beside ? ";" : "") + Beside;
+      EXPECT_EQ(Act({Line}), 0) << Line;
+      for (const char* Change : {"health changed to", "cohesion changed to", "level changed to", "fixation type changed to"}) {
+        int32_t Found = 0;
+        for (const TKind& J : Kinds)
+          Found += std::string(J.Line) == Change && !TScriptEngine::FindParam(J.Option, Params).empty() ? 1 : 0;
+        EXPECT_EQ(CountIn(*E, Change), N * Found) << Line << ": " << Change;
+      }
+      const std::string Bare = std::string("AltercuSubUnit = ApplyToList;") + K.Option + (*Beside ? ";" : "") + Beside;
+      EXPECT_EQ(Act({Bare}), 1) << Bare;
+      EXPECT_EQ(CountIn(*E, "specified but missing argument"), 1) << Bare;
+    }
+}
+
 // Kill, Convert and heal at random, with a selection made again between the two runs; a
 // second game with the same seed draws the same sub-units and ends with the same world.
 TEST_F(AlterSubUnits, ASeededRunKillsConvertsAndHealsTheSameTwice) {

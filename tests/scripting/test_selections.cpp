@@ -379,6 +379,20 @@ TEST_F(Selections, SelectSubUnitsFilters) {
     if (C.Selected == 0) {
       EXPECT_EQ(E->RegList.Count(), 0) << C.Params;
     }
+    // The region list: each region of the selected elements once, in the order first met.
+    std::vector<int32_t> Regions, Met;
+    for (TSubUnit* X : E->SubUnitSelObjects()) {
+      const int32_t R = X->GetRegionUID();
+      if (std::find(Regions.begin(), Regions.end(), R) == Regions.end()) Regions.push_back(R);
+      if (Met.empty() || Met.back() != R) Met.push_back(R);
+    }
+    EXPECT_EQ(E->RegList.Count(), static_cast<int32_t>(Regions.size())) << C.Params;
+    for (size_t I = 0; I < Regions.size() && I < static_cast<size_t>(E->RegList.Count()); ++I)
+      EXPECT_EQ(E->RegList.GetInt(static_cast<int32_t>(I)), Regions[I]) << C.Params;
+    // The whole faction's walk comes back to a region it left.
+    if (C.Params.empty()) {
+      EXPECT_GT(Met.size(), Regions.size());
+    }
   }
   // The last one selected leads the selections: after Enemy, it is Ardenia's.
   E->FactionSel = Bor;
