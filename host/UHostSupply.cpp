@@ -52,6 +52,7 @@ namespace hostsupply {
 
 bool AgentFullPlacement = false;
 bool PlainReadings = false;
+void (*PathCostSeen)(int32_t, int32_t) = nullptr;
 
 // TUnit::IsSupplyUnit, answered at the first element that is no lone leader when that
 // element's family is neither a supply family nor the mark of none: the unit's common family
@@ -843,6 +844,7 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
 // The days the faction's agent needs from its region to the target; Unreachable without path.
 int32_t AgentDistance(TGroup* Agent, int32_t Target) {
   if (Agent->StartSubSpace == Target) return 0;
+  if (PathCostSeen) PathCostSeen(Agent->StartSubSpace, Target);
   if (!Agent->PathExists(Target, true, 0, true)) return Unreachable;
   const int32_t Cost = Agent->GetPathCost(true, 0, nullptr);
   return Cost < 0 ? Unreachable : std::min(Cost, Unreachable);
