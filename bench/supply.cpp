@@ -30,6 +30,7 @@
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobProc.h"
+#include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
@@ -57,6 +58,9 @@ constexpr int32_t StacksPerFaction = 100;
 constexpr int32_t UnitsPerStack = 4;
 constexpr int32_t MaxDays = 30;
 constexpr int32_t MedFoot = 2;
+// The world's generator is seeded from the clock: the distribution where regions want stocks
+// draws its recipients from it, and starts every run from this seed instead.
+constexpr uint32_t WantingSeed = 20261216u;
 
 bool AddStructure(TFaction& F, int32_t Region, int32_t Def, int32_t Level) {
   TRegion* View = F.Regions.Fetch(Region, true);
@@ -336,6 +340,7 @@ int main(int argc, char** argv) {
   }
   auto RestockWanting = [&] {
     Restock();
+    RandSeed = WantingSeed;
     for (int32_t R : Cities) {
       TRegionCmn* C = G.RegionCmns->Get(R);
       C->SetSupplyStock(0);
