@@ -243,6 +243,10 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   constexpr size_t Ahead = 4, MaxListed = 64;
   std::array<const TSubUnit*, MaxListed> Elements;
   size_t ElementCount = 0;
+  // The units first, all at once, then the lists of their elements.
+  for (int32_t I = 0; I < G.Count(); ++I) __builtin_prefetch(G.Get(I));
+  for (int32_t I = 0; I < G.Count(); ++I)
+    if (const TUnit& U = *G.Get(I); U.Count() > 0) __builtin_prefetch(&*U.begin());
   for (int32_t I = 0; I < G.Count() && ElementCount < MaxListed; ++I)
     for (const auto& E : *G.Get(I)) {
       if (ElementCount == MaxListed) break;
