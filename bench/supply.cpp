@@ -10,10 +10,18 @@
 // distribution, resupply of the units, their supply state) against the plain pass; medians of
 // the per-round ratios with minimum and maximum, CPU beside wall time, and the load average.
 // "--rounds N" sets the rounds (5 by default).
+//
+// Then, on the same world, the distribution where regions want stocks: around each depot a
+// city of its faction one to three links away, the faction in control of the regions near its
+// depots, so that the stocks go out and the distribution computes path costs (without them
+// every amount rounds below 1 and no path cost is asked). Printed beside the lines above: that
+// distribution against the same plain pass, the state it leaves, and how many path costs one
+// distribution computes, by sender and by sender and target.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +30,7 @@
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobProc.h"
+#include "core/UGlobProcCalendar.h"
 #include "core/UGlobVar.h"
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
@@ -33,6 +42,7 @@
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "host/UHost.h"
+#include "host/UHostSupply.h"
 #include "host/UHostedGameSim.h"
 #include "platform/UFileSystem.h"
 #include "regions/URegion.h"
@@ -41,23 +51,31 @@
 
 namespace {
 
+constexpr int32_t sdCity = 2;
 constexpr int32_t sdDepot = 3;
 constexpr int32_t DepotsPerFaction = 12;
 constexpr int32_t StacksPerFaction = 100;
 constexpr int32_t UnitsPerStack = 4;
 constexpr int32_t MaxDays = 30;
 constexpr int32_t MedFoot = 2;
+// The world's generator is seeded from the clock: the distribution where regions want stocks
+// draws its recipients from it, and starts every run from this seed instead.
+constexpr uint32_t WantingSeed = 20261216u;
 
-bool AddDepot(TFaction& F, int32_t Region) {
+bool AddStructure(TFaction& F, int32_t Region, int32_t Def, int32_t Level) {
   TRegion* View = F.Regions.Fetch(Region, true);
   if (!View || !View->RegionStructures) return false;
   View->SetControl(100);
   TStructureStruc R;
-  UStructures::MakeStructureStruc(sdDepot, F.UID, R);
-  R.Level = 2;
+  UStructures::MakeStructureStruc(Def, F.UID, R);
+  R.Level = Level;
   auto S = std::make_unique<TStructure>(View->RegionStructures.get(), R, false);
   return View->RegionStructures->AddStruc(S, true);
 }
+
+// The sender and target regions of the path costs a distribution computes.
+std::map<std::pair<int32_t, int32_t>, int32_t> PathCosts;
+void NotePathCost(int32_t Sender, int32_t Target) { ++PathCosts[{Sender, Target}]; }
 
 // The reference: the land links as a compact graph with their day costs, searched from many
 // sources at once with a bucket queue (costs are small whole days).
@@ -168,7 +186,7 @@ int main(int argc, char** argv) {
       const int32_t R = Land[static_cast<size_t>(K * 7919 + Step * 104729) % Land.size()];
       if (Taken[static_cast<size_t>(R)]) continue;
       Taken[static_cast<size_t>(R)] = 1;
-      if (!AddDepot(*F, R)) {
+      if (!AddStructure(*F, R, sdDepot, 2)) {
         std::fprintf(stderr, "a depot could not be built\n");
         return 1;
       }
@@ -288,6 +306,89 @@ int main(int argc, char** argv) {
   CpuRatios("distribution against the plain reach", C1);
   CpuRatios("supply pre-turn against the plain reach", C2);
   for (const auto& [Name, Ms] : Each) std::printf("  %-24s %9.2f ms\n", Name, Ms);
+
+  // The world where regions want stocks: each faction controls the land within three links of
+  // its depots and holds a city at two of the free regions one to three links from each.
+  std::vector<int32_t> Cities;
+  for (int32_t K = 0; K < G.Factions->Count(); ++K) {
+    TFaction* F = G.Factions->Get(K);
+    for (int32_t Depot : Depots[static_cast<size_t>(K)]) {
+      std::vector<int32_t> Near{Depot}, Dist{0};
+      for (size_t I = 0; I < Near.size(); ++I) {
+        if (Dist[I] >= 3) continue;
+        const TRegionDef* D = Map.Get(Near[I]);
+        for (int32_t L = 0; L < D->Links.Count(); ++L) {
+          const int32_t Next = D->Links.Get(L)->RegionUID;
+          if (!Map.IsLand(Next) || std::find(Near.begin(), Near.end(), Next) != Near.end()) continue;
+          Near.push_back(Next);
+          Dist.push_back(Dist[I] + 1);
+        }
+      }
+      int32_t Made = 0;
+      for (size_t I = 1; I < Near.size(); ++I) {
+        if (TRegion* V = F->Regions.Fetch(Near[I], true)) V->SetControl(100);
+        if (Made == 2 || Taken[static_cast<size_t>(Near[I])]) continue;
+        Taken[static_cast<size_t>(Near[I])] = 1;
+        if (!AddStructure(*F, Near[I], sdCity, 1)) {
+          std::fprintf(stderr, "a city could not be built\n");
+          return 1;
+        }
+        Cities.push_back(Near[I]);
+        ++Made;
+      }
+    }
+  }
+  auto RestockWanting = [&] {
+    Restock();
+    RandSeed = WantingSeed;
+    for (int32_t R : Cities) {
+      TRegionCmn* C = G.RegionCmns->Get(R);
+      C->SetSupplyStock(0);
+      C->SetAmmoStock(0);
+      C->SetPowerStock(0);
+    }
+  };
+  G.Host.Resolving = true;
+  auto Wanting = [&] {
+    RestockWanting();
+    Ok = Ok && Host.MakeSupplyDistribution(2);
+  };
+  Wanting();
+  const bench::TComparison C3 = bench::Compare(Rounds, Wanting, PlainPass);
+  // One more, its path costs counted, and what it leaves.
+  hostsupply::PathCostSeen = NotePathCost;
+  Wanting();
+  hostsupply::PathCostSeen = nullptr;
+  G.Host.Resolving = false;
+  if (!Ok) {
+    std::fprintf(stderr, "the distribution with wanting regions failed\n");
+    return 1;
+  }
+  uint64_t WantState = 1469598103934665603ull;
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) {
+    const TRegionCmn* C = G.RegionCmns->Get(R);
+    for (const int32_t V : {C->SupplyStock, C->AmmoStock, C->PowerStock})
+      WantState = (WantState ^ static_cast<uint64_t>(static_cast<int64_t>(V))) * 1099511628211ull;
+    for (const int32_t V : C->SupplyFlow)
+      WantState = (WantState ^ static_cast<uint64_t>(static_cast<int64_t>(V))) * 1099511628211ull;
+  }
+  std::map<int32_t, int32_t> BySender;
+  int32_t Computed = 0, MostOfPair = 0;
+  for (const auto& [Pair, N] : PathCosts) {
+    BySender[Pair.first] += N;
+    Computed += N;
+    MostOfPair = std::max(MostOfPair, N);
+  }
+  std::vector<int32_t> PerSender;
+  for (const auto& [Sender, N] : BySender) PerSender.push_back(N);
+  std::sort(PerSender.begin(), PerSender.end());
+  std::printf("wanting regions, %zu cities (state %016llx)\n", Cities.size(), static_cast<unsigned long long>(WantState));
+  bench::Print("wanting distribution against the plain reach", "distribution", "plain", C3, true);
+  CpuRatios("wanting distribution against the plain reach", C3);
+  std::printf("  path costs in one distribution: %d from %zu senders toward %zu sender-target pairs; per sender "
+              "median %d max %d; most of one pair %d\n",
+              Computed, PerSender.size(), PathCosts.size(), PerSender.empty() ? 0 : PerSender[PerSender.size() / 2],
+              PerSender.empty() ? 0 : PerSender.back(), MostOfPair);
   Application.RunProgramEndSteps();
   return 0;
 }

@@ -52,6 +52,7 @@ namespace hostsupply {
 
 bool AgentFullPlacement = false;
 bool PlainReadings = false;
+void (*PathCostSeen)(int32_t, int32_t) = nullptr;
 
 // TUnit::IsSupplyUnit, answered at the first element that is no lone leader when that
 // element's family is neither a supply family nor the mark of none: the unit's common family
@@ -163,6 +164,21 @@ bool QuietUsage(const TModel* M, const TFaction* F, int32_t Type, bool HomeQuiet
   return HomeQuiet;
 }
 
+// Asks the memory for the whole of an element, to be read soon.
+void PrefetchElement(const TSubUnit* E) {
+  const char* P = reinterpret_cast<const char*>(E);
+  for (size_t At = 0; At < sizeof(TSubUnit); At += 64) __builtin_prefetch(P + At);
+}
+
+// Asks the memory for the first abilities of an element.
+void PrefetchAbilities(const TSubUnit* E) {
+  size_t N = 0;
+  for (const auto& A : E->Abilities) {
+    __builtin_prefetch(A.get());
+    if (++N == 4) break;
+  }
+}
+
 }  // namespace
 
 void TUsageReadings::Add(const TKey& K, int32_t Usage) {
@@ -222,6 +238,22 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   int64_t Sum = 0;
   bool UsageAbility = false;
   ModelOf Model;
+  // The elements lie apart in memory and each is read in several places: the memory is asked
+  // for the stack's first elements at once, and for each later one a few elements ahead.
+  constexpr size_t Ahead = 4, MaxListed = 64;
+  std::array<const TSubUnit*, MaxListed> Elements;
+  size_t ElementCount = 0;
+  // The units first, all at once, then the lists of their elements.
+  for (int32_t I = 0; I < G.Count(); ++I) __builtin_prefetch(G.Get(I));
+  for (int32_t I = 0; I < G.Count(); ++I)
+    if (const TUnit& U = *G.Get(I); U.Count() > 0) __builtin_prefetch(&*U.begin());
+  for (int32_t I = 0; I < G.Count() && ElementCount < MaxListed; ++I)
+    for (const auto& E : *G.Get(I)) {
+      if (ElementCount == MaxListed) break;
+      Elements[ElementCount++] = E.get();
+    }
+  for (size_t K = 0; K < std::min(Ahead, ElementCount); ++K) PrefetchElement(Elements[K]);
+  size_t At = 0;  // the element's place in the stack
   for (int32_t I = 0; I < G.Count(); ++I) {
     TUnit& Own = *G.Get(I);
     // An element that knows its unit answers the unit's stack, and its faction when that has
@@ -231,6 +263,11 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
     const int32_t OwnFactionUID = OwnFaction ? OwnFaction->UID : -1;
     int32_t Unit = 0;
     for (const auto& E : Own) {
+      if (At + Ahead < ElementCount) PrefetchElement(Elements[At + Ahead]);
+      // The abilities are read until one of the modifier's kind is met: those of the element
+      // two ahead, whose own lines were asked for earlier, are asked for now.
+      if (!UsageAbility && At + 2 < ElementCount) PrefetchAbilities(Elements[At + 2]);
+      ++At;
       if (!UsageAbility) UsageAbility = forcesrules::HoldsUsageModAbility(*E);
       const TModel* M = Model(*E);
       // The element's stack is its unit's: the unit is asked first (its look-up, when the
@@ -742,6 +779,19 @@ struct TDistWork {
   bool HasRoom(TGroup* G) { return HasRoom(SupplyFacts(G)); }
 };
 
+// Asks the memory for what the start of a distribution reads and clears of a common.
+void PrefetchWorkFields(const TRegionCmn* C) {
+  if (!C) return;
+  __builtin_prefetch(&C->UID);
+  __builtin_prefetch(&C->SupplyStock);
+  __builtin_prefetch(&C->SupplyFlow.front(), 1);
+  __builtin_prefetch(&C->SupplyFlow.back(), 1);
+  __builtin_prefetch(&C->Structures);
+  __builtin_prefetch(&C->SupplyInfos);
+  __builtin_prefetch(&C->DistribListMade, 1);
+  __builtin_prefetch(&C->PowerDemand, 1);
+}
+
 // Compared as a view, a name's length is asked first: few others share it.
 constexpr std::string_view AgentName = "SupplyDistribution";
 
@@ -843,6 +893,7 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
 // The days the faction's agent needs from its region to the target; Unreachable without path.
 int32_t AgentDistance(TGroup* Agent, int32_t Target) {
   if (Agent->StartSubSpace == Target) return 0;
+  if (PathCostSeen) PathCostSeen(Agent->StartSubSpace, Target);
   if (!Agent->PathExists(Target, true, 0, true)) return Unreachable;
   const int32_t Cost = Agent->GetPathCost(true, 0, nullptr);
   return Cost < 0 ? Unreachable : std::min(Cost, Unreachable);
@@ -1118,7 +1169,11 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
     std::vector<std::pair<int32_t, TRegionCmn*>> Working;
     TRegionCmn* LastCmn = nullptr;
     auto Works = [](const TRegionCmn& C, int32_t R) { return C.UID != R || (C.Structures && C.Structures->Count() > 0); };
+    // The commons lie apart and each is read and written in several places: the memory is
+    // asked for those of a common a few regions ahead.
+    constexpr int32_t Ahead = 6;
     for (int32_t R = 0; R < D.Cmns.Count(); ++R) {
+      if (R + Ahead < D.Cmns.Count()) PrefetchWorkFields(D.Cmns.Get(R + Ahead));
       TRegionCmn* C = FullDebug ? D.Cmns.Fetch(R) : D.Cmns.Get(R);
       if (!C) continue;
       C->SupplyInfos.Clear();

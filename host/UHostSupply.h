@@ -30,6 +30,9 @@ extern bool AgentFullPlacement;
 // put every region in range in order and fetch each before asking whether it is a trace
 // region, and its passes ask every region, not only those with structures (false).
 extern bool PlainReadings;
+// For the bench and the tests, nil otherwise: told of every path cost the distribution
+// computes, with the region its agent stands in (the sender's) and the target region.
+extern void (*PathCostSeen)(int32_t Sender, int32_t Target);
 // The quicker readings, for their tests: TUnit::IsSupplyUnit and TGroup::GetSupplyUsage.
 bool IsSupplyUnitQuick(const TUnit& U);
 // TUnit::GetTotalSuppliesStorage of the three types from one walk of the unit's elements, each

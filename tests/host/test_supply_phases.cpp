@@ -731,6 +731,50 @@ TEST_F(SupplyPhasesTest, DistancesWithRailStretchWhenRailRunsOutUnlessRecomputed
   EXPECT_GT(C(4)->SupplyFlow[0], 75);
 }
 
+// A sender computes its path cost toward a target once over the passes of a distribution and
+// afterwards only stretches it, unless the rail or river it ran on changes under the third
+// supply rule; the distribution tells each computation to its hook.
+std::map<std::pair<int32_t, int32_t>, int32_t> PathCostsSeen;
+void NotePathCost(int32_t Sender, int32_t Target) { ++PathCostsSeen[{Sender, Target}]; }
+
+TEST_F(SupplyPhasesTest, EachPathCostIsComputedOnceBySenderAndTargetUnlessItsRailChanges) {
+  StrucDefs->Get(sdDepot)->SupplyWant = 30;
+  Build(North, 2, sdDepot)->Active = 1;
+  Build(North, 4, sdCity);
+  Build(North, 5, sdCity);
+  North->TextLine[22] = std::to_string(Line) + "|" + std::to_string(Line) + "|" + std::to_string(Line);
+  for (int32_t R = 0; R < 14; ++R) North->Regions.Fetch(R, true)->Control = 100;
+  World->TurnNumber = World->GetStartTurn() + 4;
+  rulRailMove = true;
+  North->SetRail(3);  // rail for the first pass only, as above
+  supMaxDistanceInDays = 1000;
+  struct THook {
+    THook() { hostsupply::PathCostSeen = NotePathCost; }
+    ~THook() { hostsupply::PathCostSeen = nullptr; }
+  } Hook;
+  // From the second pass the cities, holding more than six times their want, send too.
+  using TSeen = std::map<std::pair<int32_t, int32_t>, int32_t>;
+  const struct {
+    int32_t Mode, Iterations;
+    TSeen Expected;
+  } Cases[] = {{2, 1, {{{2, 4}, 1}, {{2, 5}, 1}}},
+               {2, 3, {{{2, 4}, 1}, {{2, 5}, 1}, {{4, 2}, 1}, {{5, 4}, 1}}},
+               {3, 1, {{{2, 4}, 1}, {{2, 5}, 1}}},
+               {3, 3, {{{2, 4}, 2}, {{2, 5}, 2}, {{4, 2}, 1}, {{5, 4}, 1}}}};
+  for (const auto& K : Cases) {
+    SCOPED_TRACE("rule " + std::to_string(K.Mode) + ", passes " + std::to_string(K.Iterations));
+    rulSupply = K.Mode;
+    supNbIter = K.Iterations;
+    C(2)->SetSupplyStock(300);
+    C(4)->SetSupplyStock(0);
+    C(5)->SetSupplyStock(0);
+    North->SupplyStockTotal = North->AmmoStockTotal = North->PowerStockTotal = -1;
+    PathCostsSeen.clear();
+    ASSERT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
+    EXPECT_EQ(PathCostsSeen, K.Expected);
+  }
+}
+
 TEST_F(SupplyPhasesTest, ResupplyFeedsFromTheRegionAndBlockedRegionsFeedFree) {
   rulSupply = 2;
   Build(North, 2, sdDepot);
