@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
@@ -791,7 +792,9 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
         First = 0;
       }
       if (!Stack) {
-        TPowerMemo::TStackAbilities New;
+        // The lists of a stack walked before a renewal, with their room.
+        TPowerMemo::TStackAbilities New = std::move(Memo->Spare);
+        Memo->Spare = TPowerMemo::TStackAbilities();
         New.Group = G;
         forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
         WalkElements(*G, New, *Memo);
@@ -844,6 +847,26 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
 }
 
 }  // namespace
+
+// Every list of the memo is emptied here: one added must be emptied too.
+static_assert(sizeof(TPowerMemo) ==
+              sizeof(TPowerMemoReads) + sizeof(TPowerMemo::TStackAbilities) + 4 * sizeof(std::vector<int32_t>));
+
+TPowerMemo::~TPowerMemo() = default;
+
+void TPowerMemo::Renew() {
+  static_cast<TPowerMemoReads&>(*this) = TPowerMemoReads();
+  if (!Stacks.empty()) Spare = std::move(Stacks.front());
+  Spare.Group = nullptr;
+  Spare.Leader.clear();
+  Spare.Elements.clear();
+  Spare.Units.clear();
+  Spare.Starts.clear();
+  Stacks.clear();
+  Units.clear();
+  UnitWalks.clear();
+  Chosen.clear();
+}
 
 int32_t TSubUnit::MaxCohesion() { return MaxCohesionOf(*this, forcesrules::TCohesionWalk::Live()); }
 
