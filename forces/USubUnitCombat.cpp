@@ -722,7 +722,9 @@ int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo) {
   if (!Reads.G || !Reads.U || !Reads.G->Faction) return MaxCohesionOf(E, nullptr);
   Reads.F = E.GetFaction();
   Reads.Theater = Reads.F && Areas ? TheaterOf(Reads.G->StartSubSpace, Memo) : nullptr;
-  Reads.Away = E.IsAwayFromHome();
+  // An element whose model has no home is never away (the question's first answer), as the
+  // elements of most models are: not asked.
+  Reads.Away = Reads.M->HomeArea != -1 && E.IsAwayFromHome();
   return MaxCohesionOf(E, &Memo, &Reads);
 }
 
