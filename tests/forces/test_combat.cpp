@@ -48,6 +48,23 @@ protected:
   // The map of 16 regions; infantry, guns and hussars of sub-types 1, 3 and 2 with some combat
   // values; cohesion abilities of the stack (one acting on the infantry's sub-type only), of
   // the unit (one held by the hussars' sub-type only) and of the leader, given to the models.
+  // A stack's average cohesion read the plain way: the percentages of each unit's elements
+  // averaged (leaders alone left out), then the units' (units of a leader alone left out).
+  static int32_t PlainStackCohesion(const TGroup& G) {
+    int32_t CohSum = 0, Units = 0;
+    for (const auto& U : G) {
+      if (U->IsLeaderOnly()) continue;
+      int32_t ESum = 0, N = 0;
+      for (const auto& E : *U)
+        if (!E->IsLeaderOnly()) {
+          ESum += E->GetCohesionPerc(false);
+          ++N;
+        }
+      CohSum += !rulCohesion ? 100 : (N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(ESum) / N)) : 0);
+      ++Units;
+    }
+    return !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units));
+  }
   static TCohesionAbilities CohesionWorld() {
     MakeMap(16);
     TModel* Infantry = Models->Get(0);
@@ -685,24 +702,9 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
     EXPECT_EQ(EffectiveLevels(*G), Levels);
     // The stack's average cohesion, its elements' maxima walked once for the stack; the
     // refresh's, read with the powers, alike.
-    auto PlainAvgCohesion = [&G] {
-      int32_t CohSum = 0, Units = 0;
-      for (const auto& U : *G) {
-        if (U->IsLeaderOnly()) continue;
-        int32_t ESum = 0, N = 0;
-        for (const auto& E : *U)
-          if (!E->IsLeaderOnly()) {
-            ESum += E->GetCohesionPerc(false);
-            ++N;
-          }
-        CohSum += !rulCohesion || U->IsLeaderOnly() ? 100 : (N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(ESum) / N)) : 0);
-        ++Units;
-      }
-      return !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units));
-    };
-    EXPECT_EQ(G->GetAvgCohesionPerc(), PlainAvgCohesion());
+    EXPECT_EQ(G->GetAvgCohesionPerc(), PlainStackCohesion(*G));
     G->Update(updMove);
-    EXPECT_EQ(G->AvgCohesionPercCache, PlainAvgCohesion());
+    EXPECT_EQ(G->AvgCohesionPercCache, PlainStackCohesion(*G));
     ExpectSortKeepsKeysAndPowers(*G);
   }
   // A stack cohesion ability only the first unit's veterans carry: the sort's later keys are
@@ -1172,19 +1174,7 @@ TEST_F(CombatTest, StackCohesionAverageAndAbilityListsAsThePlainReadings) {
         E->RebuildAbilities();
       }
     MarkEffectiveLevels(*G);
-    int32_t StackSum = 0, Counted = 0;
-    for (const auto& U : *G) {
-      int32_t Sum = 0, N = 0;
-      for (const auto& E : *U)
-        if (!E->IsLeaderOnly()) {
-          Sum += E->GetCohesionPerc(false);
-          ++N;
-        }
-      if (U->IsLeaderOnly()) continue;
-      StackSum += N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(Sum) / N)) : 0;
-      ++Counted;
-    }
-    const int32_t Plain = Counted > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(StackSum) / Counted)) : 100;
+    const int32_t Plain = PlainStackCohesion(*G);
     const std::vector<int32_t> PlainLevels = EffectiveLevels(*G);
     MarkEffectiveLevels(*G);
     EXPECT_EQ(G->GetAvgCohesionPerc(), Plain);
@@ -1240,21 +1230,6 @@ TEST_F(CombatTest, StackAveragesThroughOneRenewedMemoAsThePlainReading) {
     G->Update(updMove);
     Stacks.push_back(G);
   }
-  const auto PlainAverage = [](TGroup& G) {
-    int32_t StackSum = 0, Counted = 0;
-    for (const auto& U : G) {
-      if (U->IsLeaderOnly()) continue;
-      int32_t Sum = 0, N = 0;
-      for (const auto& E : *U)
-        if (!E->IsLeaderOnly()) {
-          Sum += E->GetCohesionPerc(false);
-          ++N;
-        }
-      StackSum += N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(Sum) / N)) : 0;
-      ++Counted;
-    }
-    return Counted > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(StackSum) / Counted)) : 100;
-  };
   TPowerMemo Memo;
   std::set<int32_t> Averages;
   for (int32_t Round = 0; Round < 30; ++Round) {
@@ -1279,7 +1254,7 @@ TEST_F(CombatTest, StackAveragesThroughOneRenewedMemoAsThePlainReading) {
           if (Random() % 2 == 0) E->RebuildAbilities();
         }
     std::vector<int32_t> Plain;
-    for (TGroup* G : Stacks) Plain.push_back(PlainAverage(*G));
+    for (TGroup* G : Stacks) Plain.push_back(PlainStackCohesion(*G));
     Averages.insert(Plain.begin(), Plain.end());
     std::vector<size_t> Order;
     for (size_t I = 0; I < Stacks.size(); ++I) Order.insert(Order.end(), Random() % 3 == 0 ? 2 : 1, I);

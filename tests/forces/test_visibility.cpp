@@ -112,16 +112,7 @@ int32_t PlainDominantSubType(const TGroup& G, bool WithLeaders) {
 TEST_F(VisibilityTest, DominantSubTypeMatchesPlainCount) {
   // Units of one element of each sub-type, led units of each sub-type, a lone leader and a
   // unit without elements; stacks drawn from them, small ones often to make ties.
-  std::vector<int32_t> Defs;
-  TModel* Leader = AddLeaderModel("Major", 1, 3, 1);
-  Leader->SubType = 5;
-  for (int32_t S = 0; S <= 6; ++S) {
-    TModel* M = AddModel("Kind " + std::to_string(S), 0, 6, 50);
-    M->SubType = S;
-    Defs.push_back(AddSingleDef("Single " + std::to_string(S), M->UID));
-    Defs.push_back(AddPairDef("Led " + std::to_string(S), Leader->UID, M->UID));
-  }
-  Defs.push_back(AddSingleDef("Lone leader", Leader->UID));
+  std::vector<int32_t> Defs = DefsOfEverySubType();
   const int32_t Empty = ListUnitDefs->Count();
   AddDef("Empty", {});
   Defs.push_back(Empty);
@@ -154,16 +145,7 @@ TEST_F(VisibilityTest, DominantSubTypeMatchesPlainCount) {
 // often the lowest of them, sometimes not, and sometimes with no list: the concealment is the
 // one of the dominant sub-type as the plain count gives it, led units making up the rest.
 TEST_F(VisibilityTest, ConcealmentOfTheDominantSubTypeAsThePlainCount) {
-  std::vector<int32_t> Defs;
-  TModel* Leader = AddLeaderModel("Major", 1, 3, 1);
-  Leader->SubType = 5;
-  for (int32_t S = 0; S <= 6; ++S) {
-    TModel* M = AddModel("Kind " + std::to_string(S), 0, 6, 50);
-    M->SubType = S;
-    Defs.push_back(AddSingleDef("Single " + std::to_string(S), M->UID));
-    Defs.push_back(AddPairDef("Led " + std::to_string(S), Leader->UID, M->UID));
-  }
-  Defs.push_back(AddSingleDef("Lone leader", Leader->UID));
+  std::vector<int32_t> Defs = DefsOfEverySubType();
   WatchRegionOne();
   std::mt19937 Rng(8821);
   int32_t MadeUp = 0, NotMadeUp = 0, Seen = 0;
