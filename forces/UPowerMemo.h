@@ -89,11 +89,9 @@ struct TPowerMemo : TPowerMemoReads {
     const TUnit* Unit = nullptr;
     std::vector<TAbiSubU*> Candidates;
   };
-  // Few: one per stack or unit of the elements summed.
+  // Few: one per stack or unit of the elements summed. A renewal keeps the first with no stack
+  // (a nil group) and its lists emptied: the next stack walked takes them with their room.
   std::vector<TStackAbilities> Stacks;
-  // The lists of a stack walked before the memo was renewed, emptied: the next stack walked
-  // takes them with their room.
-  TStackAbilities Spare;
   std::vector<TUnitAbilities> Units;
   // Where each unit's walk stands among Units (once they are more than a few; the walk read
   // last is LastUnit): the elements of a computation come unit by unit. An open table found

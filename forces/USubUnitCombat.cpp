@@ -794,13 +794,12 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
         First = 0;
       }
       if (!Stack) {
-        // The lists of a stack walked before a renewal, with their room.
-        TPowerMemo::TStackAbilities New = std::move(Memo->Spare);
-        Memo->Spare = TPowerMemo::TStackAbilities();
-        New.Group = G;
-        forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
-        WalkElements(*G, New, *Memo);
-        Stack = &Memo->Stacks.emplace_back(std::move(New));
+        // The walk a renewal kept with no stack, else a new one; it names the stack once made.
+        if (Memo->Stacks.empty() || Memo->Stacks.back().Group) Memo->Stacks.emplace_back();
+        Stack = &Memo->Stacks.back();
+        forcesrules::GatherLeaderAbilities(*G, 17, Stack->Leader);
+        WalkElements(*G, *Stack, *Memo);
+        Stack->Group = G;
         // Room for the walks of the stack's units, made once (and growing as the vector grows,
         // for a memo that serves many stacks).
         const size_t Need = Memo->Units.size() + static_cast<size_t>(G->Count());
@@ -851,20 +850,21 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
 }  // namespace
 
 // Every list of the memo is emptied here: one added must be emptied too.
-static_assert(sizeof(TPowerMemo) ==
-              sizeof(TPowerMemoReads) + sizeof(TPowerMemo::TStackAbilities) + 4 * sizeof(std::vector<int32_t>));
+static_assert(sizeof(TPowerMemo) == sizeof(TPowerMemoReads) + 4 * sizeof(std::vector<int32_t>));
 
 TPowerMemo::~TPowerMemo() = default;
 
 void TPowerMemo::Renew() {
   static_cast<TPowerMemoReads&>(*this) = TPowerMemoReads();
-  if (!Stacks.empty()) Spare = std::move(Stacks.front());
-  Spare.Group = nullptr;
-  Spare.Leader.clear();
-  Spare.Elements.clear();
-  Spare.Units.clear();
-  Spare.Starts.clear();
-  Stacks.clear();
+  if (!Stacks.empty()) {
+    Stacks.erase(Stacks.begin() + 1, Stacks.end());
+    TStackAbilities& Kept = Stacks.front();
+    Kept.Group = nullptr;
+    Kept.Leader.clear();
+    Kept.Elements.clear();
+    Kept.Units.clear();
+    Kept.Starts.clear();
+  }
   Units.clear();
   UnitWalks.clear();
   Chosen.clear();
