@@ -22,6 +22,8 @@
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
+#include "forces/UStackCohesion.h"
 #include "forces/UStackSight.h"
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
@@ -426,9 +428,10 @@ TBattleSummary* TBattlesData::FindByRegion(int32_t Region) const {
 namespace {
 
 // The record of stack G as any viewer sees it in region R.
-// Pictures, when given, holds the pictures already made by unit definition.
+// Pictures, when given, holds the pictures already made by unit definition. Defs and Memo are
+// the room of the shot's readings, reused from one stack to the next.
 void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs,
-                 std::unordered_map<int32_t, TRpText>* Pictures) {
+                 TPowerMemo& Memo, std::unordered_map<int32_t, TRpText>* Pictures) {
   TRpGroup* Gr = &Rec;
   Gr->UID = G->UID;
   Gr->Name = G->GetName();
@@ -470,7 +473,7 @@ void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int3
   for (const auto& U : *G)
     if (U->GetSubType() == 4) ++Sub4;
   const int32_t Health = G->GetAvgHealthPerc(false);
-  Gr->Ints = {G->GetPower(), Health, G->GetAvgCohesionPerc(), G->GetSupplyLevel(0), G->GetCommandPenalty(),
+  Gr->Ints = {G->GetPower(), Health, forcesrules::AverageCohesionPerc(*G, Memo), G->GetSupplyLevel(0), G->GetCommandPenalty(),
               G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
               G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
   Gr->Texts[1] = std::to_string(RoundHalfEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
@@ -486,6 +489,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
   try {
     TShotDetection Detection(Cmns, F);
     std::vector<std::pair<int32_t, int32_t>> Defs;  // unit definition, units of a stack
+    TPowerMemo Memo;                                 // the stacks' average cohesion
     TTextWriter Lines;
     if (Shared && Shared->FStructures.size() < static_cast<size_t>(std::max(0, Cmns.Count()))) {
       Shared->FStructures.resize(static_cast<size_t>(Cmns.Count()));
@@ -539,7 +543,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
           if (!Shared) {
             TRpGroup Gr;
-            StackRecord(G, R, Gr, Defs, nullptr);
+            StackRecord(G, R, Gr, Defs, Memo, nullptr);
             Groups.Items.push_back(std::move(Gr));
             continue;
           }
@@ -547,7 +551,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           auto It = Shared->FStacks.find(Key);
           if (It == Shared->FStacks.end()) {
             TRpGroup New;
-            StackRecord(G, R, New, Defs, &Shared->FPictures);
+            StackRecord(G, R, New, Defs, Memo, &Shared->FPictures);
             It = Shared->FStacks.emplace(Key, std::move(New)).first;
           }
           Groups.Items.push_back(It->second);

@@ -25,6 +25,7 @@
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
+#include "forces/UStackCohesion.h"
 #include "forces/USubUnitRules.h"
 #include "regions/UWorld.h"
 
@@ -344,10 +345,15 @@ void TGroup::CalcPower() {
 }
 
 int32_t TGroup::GetAvgCohesionPerc() {
-  TPowerMemo Memo;  // the units' elements read the same walks of the stack's abilities
+  TPowerMemo Memo;
+  return forcesrules::AverageCohesionPerc(*this, Memo);
+}
+
+int32_t forcesrules::AverageCohesionPerc(TGroup& G, TPowerMemo& Memo) {
+  Memo.Renew();  // the units' elements read the same walks of the stack's abilities
   Memo.OnlyFirstUnitsLeave = true;  // and no unit leaves
   TCohesionAverage Average;
-  for (const auto& U : *this) Average.Add(*U, Memo);
+  for (const auto& U : G) Average.Add(*U, Memo);
   return Average.Result();
 }
 

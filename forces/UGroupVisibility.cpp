@@ -158,26 +158,47 @@ int32_t TGroup::GetPatrolValue() {
   return PatrolCache;
 }
 
-int32_t TGroup::GetDominantSubType(bool WithLeaders) const {
-  // One pass counts every sub-type; the lowest sub-type wins a tie, as counting them one after
-  // the other with a strict comparison did.
+namespace {
+
+// The sub-type of most units among those that are no leaders alone (the lowest of equals; -1
+// without any) and their count, every sub-type counted in one pass.
+struct TDominant {
+  int32_t SubType = -1, Units = 0;
+};
+TDominant MostUnitsOfOneSubType(const TGroup& G) {
   std::array<int32_t, 7> Counts{};
-  int32_t Leaders = 0;
-  for (const auto& U : *this) {
+  for (const auto& U : G)
     if (!U->IsLeaderOnly()) {
       const int32_t S = U->GetSubTypeCached();
       if (S >= 0 && S <= 6) ++Counts[static_cast<size_t>(S)];
     }
-    if (WithLeaders && U->HasLeader()) ++Leaders;
-  }
-  int32_t Best = -1, BestCount = 0;
+  TDominant D;
   for (int32_t S = 0; S <= 6; ++S)
-    if (Counts[static_cast<size_t>(S)] > BestCount) {
-      Best = S;
-      BestCount = Counts[static_cast<size_t>(S)];
+    if (Counts[static_cast<size_t>(S)] > D.Units) {
+      D.SubType = S;
+      D.Units = Counts[static_cast<size_t>(S)];
     }
-  if (Best == -1 || !WithLeaders) return Best;
-  return BestCount + Leaders < Count() ? -1 : Best;
+  return D;
+}
+
+// Whether the led units of G make up with Units units of its dominant sub-type as many as G
+// holds; each unit's elements walked for its leader only while they do not.
+bool LedUnitsMakeUp(const TGroup& G, int32_t Units) {
+  const int32_t Rest = G.Count() - Units;
+  int32_t Led = 0;
+  for (const auto& U : G) {
+    if (Led >= Rest) break;
+    if (U->HasLeader()) ++Led;
+  }
+  return Led >= Rest;
+}
+
+}  // namespace
+
+int32_t TGroup::GetDominantSubType(bool WithLeaders) const {
+  const TDominant D = MostUnitsOfOneSubType(*this);
+  if (D.SubType == -1 || !WithLeaders) return D.SubType;
+  return LedUnitsMakeUp(*this, D.Units) ? D.SubType : -1;
 }
 
 namespace {
@@ -194,13 +215,19 @@ bool ConcealmentTerm(const TGroup& G, const TFaction& Viewer, const char* NoThea
     return false;
   }
   const std::array<int32_t, 7>* List = ConcealmentOf(Viewer, Theater);
-  const int32_t S = G.GetDominantSubType(true);
-  if (S == -1) {
-    if (List)
-      for (int32_t V : *List) C = std::min(C, V);
-  } else if (List && S < static_cast<int32_t>(List->size())) {
-    C = (*List)[static_cast<size_t>(S)];
+  // The concealment of the stack's dominant sub-type (GetDominantSubType(true)), the lowest of
+  // them (none above 0) without one: the led units are looked for only when the two differ
+  // (mostly not: a faction without concealment there, or the same for every sub-type).
+  int32_t Lowest = 0;
+  if (List)
+    for (int32_t V : *List) Lowest = std::min(Lowest, V);
+  const TDominant D = MostUnitsOfOneSubType(G);
+  if (D.SubType == -1) {
+    C = Lowest;
+    return true;
   }
+  const int32_t Own = List ? (*List)[static_cast<size_t>(D.SubType)] : 0;
+  C = Own == Lowest || LedUnitsMakeUp(G, D.Units) ? Own : Lowest;
   return true;
 }
 

@@ -21,37 +21,15 @@ class TGroup;
 class TModel;
 class TUnit;
 
-struct TPowerMemo {
-  // A stack's leader and element abilities, a unit's terrain abilities, as walked for the
-  // cohesion kind (before the choice for one element).
-  struct TStackAbilities {
-    const TGroup* Group = nullptr;
-    std::vector<TAbiSubU*> Leader, Elements;
-    // The units walked, in stack order (listed only when the stacks may change otherwise than
-    // by losing their first units), and where each one's element abilities begin (one more
-    // entry: the end).
-    std::vector<const TUnit*> Units;
-    std::vector<size_t> Starts;
-  };
-  struct TUnitAbilities {
-    const TUnit* Unit = nullptr;
-    std::vector<TAbiSubU*> Candidates;
-  };
-  // Few: one per stack or unit of the elements summed.
-  std::vector<TStackAbilities> Stacks;
-  std::vector<TUnitAbilities> Units;
-  // Where each unit's walk stands among Units (once they are more than a few), and the walk
-  // read last: the elements of a computation come unit by unit. An open table found through the
-  // unit's address, each slot a walk's position plus one (0: free), at most half full: a unit
-  // walked costs no allocation of its own.
-  std::vector<uint32_t> UnitWalks;
+// What a memo reads besides its lists: all of it is made as new when the memo is renewed.
+struct TPowerMemoReads {
+  // The walk of TPowerMemo::Units read last.
   size_t LastUnit = 0;
   // Set by a computation whose stacks lose at most their first units while the memo lives and
   // change their units in no other way (a sum over the elements, a sort taking the units out
   // one by one): a reading takes the walk from where the units left begin without comparing
   // them with the walked ones, which costs as much as the stack has units.
   bool OnlyFirstUnitsLeave = false;
-  std::vector<TAbiSubU*> Chosen;  // the abilities chosen for one element
   // The last faction whose morale efficiency was read, and that efficiency.
   const TFaction* MoraleFaction = nullptr;
   int32_t MoraleEfficiency = 0;
@@ -93,4 +71,42 @@ struct TPowerMemo {
     int32_t Initiative = 0, TQ = 0, TQSlot = 0, TQModifier = 0, Range = 0, Protection = 0, MaxCohesion = 0;
   };
   TModelPart Part;
+};
+
+struct TPowerMemo : TPowerMemoReads {
+  // A stack's leader and element abilities, a unit's terrain abilities, as walked for the
+  // cohesion kind (before the choice for one element).
+  struct TStackAbilities {
+    const TGroup* Group = nullptr;
+    std::vector<TAbiSubU*> Leader, Elements;
+    // The units walked, in stack order (listed only when the stacks may change otherwise than
+    // by losing their first units), and where each one's element abilities begin (one more
+    // entry: the end).
+    std::vector<const TUnit*> Units;
+    std::vector<size_t> Starts;
+  };
+  struct TUnitAbilities {
+    const TUnit* Unit = nullptr;
+    std::vector<TAbiSubU*> Candidates;
+  };
+  // Few: one per stack or unit of the elements summed. A renewal keeps the first with no stack
+  // (a nil group) and its lists emptied: the next stack walked takes them with their room.
+  std::vector<TStackAbilities> Stacks;
+  std::vector<TUnitAbilities> Units;
+  // Where each unit's walk stands among Units (once they are more than a few; the walk read
+  // last is LastUnit): the elements of a computation come unit by unit. An open table found
+  // through the unit's address, each slot a walk's position plus one (0: free), at most half
+  // full: a unit walked costs no allocation of its own.
+  std::vector<uint32_t> UnitWalks;
+  std::vector<TAbiSubU*> Chosen;  // the abilities chosen for one element
+
+  TPowerMemo() = default;
+  // Out of line: a function keeping one memo for many readings grows by no inlined walk over
+  // its lists.
+  ~TPowerMemo();
+  TPowerMemo(const TPowerMemo&) = delete;
+  TPowerMemo& operator=(const TPowerMemo&) = delete;
+  // Makes the memo as a new one for another computation, its lists emptied but keeping their
+  // room: a caller reading stack after stack through one memo allocates nothing again.
+  void Renew();
 };

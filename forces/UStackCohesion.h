@@ -11,6 +11,7 @@ class TRegion;
 class TRegionCmns;
 class TSubUnit;
 class TUnit;
+struct TPowerMemo;
 
 namespace forcesrules {
 
@@ -19,6 +20,11 @@ namespace forcesrules {
 // used before, so the same units with the same numbers hold the same elements. What is kept over a
 // stack's units asks it at every reading: the unit slots are compared as one block.
 bool UnitsAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, const std::vector<uint64_t>& Lists);
+
+// The stack's average cohesion percentage, as TGroup::GetAvgCohesionPerc gives it, read through
+// Memo, renewed first: a caller reading the averages of many stacks through one memo makes its
+// lists once.
+int32_t AverageCohesionPerc(TGroup& G, TPowerMemo& Memo);
 
 // Reads the maximum cohesion and the cohesion recovery of the elements of one stack as
 // TSubUnit::MaxCohesion (without a live cohesion walk) and TSubUnit::GetCohesionRecovery

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
@@ -721,7 +722,9 @@ int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo) {
   if (!Reads.G || !Reads.U || !Reads.G->Faction) return MaxCohesionOf(E, nullptr);
   Reads.F = E.GetFaction();
   Reads.Theater = Reads.F && Areas ? TheaterOf(Reads.G->StartSubSpace, Memo) : nullptr;
-  Reads.Away = E.IsAwayFromHome();
+  // An element whose model has no home is never away (the question's first answer), as the
+  // elements of most models are: not asked.
+  Reads.Away = Reads.M->HomeArea != -1 && E.IsAwayFromHome();
   return MaxCohesionOf(E, &Memo, &Reads);
 }
 
@@ -791,11 +794,12 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
         First = 0;
       }
       if (!Stack) {
-        TPowerMemo::TStackAbilities New;
-        New.Group = G;
-        forcesrules::GatherLeaderAbilities(*G, 17, New.Leader);
-        WalkElements(*G, New, *Memo);
-        Stack = &Memo->Stacks.emplace_back(std::move(New));
+        // The walk a renewal kept with no stack, else a new one; it names the stack once made.
+        if (Memo->Stacks.empty() || Memo->Stacks.back().Group) Memo->Stacks.emplace_back();
+        Stack = &Memo->Stacks.back();
+        forcesrules::GatherLeaderAbilities(*G, 17, Stack->Leader);
+        WalkElements(*G, *Stack, *Memo);
+        Stack->Group = G;
         // Room for the walks of the stack's units, made once (and growing as the vector grows,
         // for a memo that serves many stacks).
         const size_t Need = Memo->Units.size() + static_cast<size_t>(G->Count());
@@ -844,6 +848,27 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
 }
 
 }  // namespace
+
+// Every list of the memo is emptied here: one added must be emptied too.
+static_assert(sizeof(TPowerMemo) == sizeof(TPowerMemoReads) + 4 * sizeof(std::vector<int32_t>));
+
+TPowerMemo::~TPowerMemo() = default;
+
+void TPowerMemo::Renew() {
+  static_cast<TPowerMemoReads&>(*this) = TPowerMemoReads();
+  if (!Stacks.empty()) {
+    Stacks.erase(Stacks.begin() + 1, Stacks.end());
+    TStackAbilities& Kept = Stacks.front();
+    Kept.Group = nullptr;
+    Kept.Leader.clear();
+    Kept.Elements.clear();
+    Kept.Units.clear();
+    Kept.Starts.clear();
+  }
+  Units.clear();
+  UnitWalks.clear();
+  Chosen.clear();
+}
 
 int32_t TSubUnit::MaxCohesion() { return MaxCohesionOf(*this, forcesrules::TCohesionWalk::Live()); }
 

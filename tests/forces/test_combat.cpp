@@ -48,6 +48,23 @@ protected:
   // The map of 16 regions; infantry, guns and hussars of sub-types 1, 3 and 2 with some combat
   // values; cohesion abilities of the stack (one acting on the infantry's sub-type only), of
   // the unit (one held by the hussars' sub-type only) and of the leader, given to the models.
+  // A stack's average cohesion read the plain way: the percentages of each unit's elements
+  // averaged (leaders alone left out), then the units' (units of a leader alone left out).
+  static int32_t PlainStackCohesion(const TGroup& G) {
+    int32_t CohSum = 0, Units = 0;
+    for (const auto& U : G) {
+      if (U->IsLeaderOnly()) continue;
+      int32_t ESum = 0, N = 0;
+      for (const auto& E : *U)
+        if (!E->IsLeaderOnly()) {
+          ESum += E->GetCohesionPerc(false);
+          ++N;
+        }
+      CohSum += !rulCohesion ? 100 : (N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(ESum) / N)) : 0);
+      ++Units;
+    }
+    return !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units));
+  }
   static TCohesionAbilities CohesionWorld() {
     MakeMap(16);
     TModel* Infantry = Models->Get(0);
@@ -685,24 +702,9 @@ TEST_F(CombatTest, PowerEqualsItsGettersForm) {
     EXPECT_EQ(EffectiveLevels(*G), Levels);
     // The stack's average cohesion, its elements' maxima walked once for the stack; the
     // refresh's, read with the powers, alike.
-    auto PlainAvgCohesion = [&G] {
-      int32_t CohSum = 0, Units = 0;
-      for (const auto& U : *G) {
-        if (U->IsLeaderOnly()) continue;
-        int32_t ESum = 0, N = 0;
-        for (const auto& E : *U)
-          if (!E->IsLeaderOnly()) {
-            ESum += E->GetCohesionPerc(false);
-            ++N;
-          }
-        CohSum += !rulCohesion || U->IsLeaderOnly() ? 100 : (N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(ESum) / N)) : 0);
-        ++Units;
-      }
-      return !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units));
-    };
-    EXPECT_EQ(G->GetAvgCohesionPerc(), PlainAvgCohesion());
+    EXPECT_EQ(G->GetAvgCohesionPerc(), PlainStackCohesion(*G));
     G->Update(updMove);
-    EXPECT_EQ(G->AvgCohesionPercCache, PlainAvgCohesion());
+    EXPECT_EQ(G->AvgCohesionPercCache, PlainStackCohesion(*G));
     ExpectSortKeepsKeysAndPowers(*G);
   }
   // A stack cohesion ability only the first unit's veterans carry: the sort's later keys are
@@ -1172,19 +1174,7 @@ TEST_F(CombatTest, StackCohesionAverageAndAbilityListsAsThePlainReadings) {
         E->RebuildAbilities();
       }
     MarkEffectiveLevels(*G);
-    int32_t StackSum = 0, Counted = 0;
-    for (const auto& U : *G) {
-      int32_t Sum = 0, N = 0;
-      for (const auto& E : *U)
-        if (!E->IsLeaderOnly()) {
-          Sum += E->GetCohesionPerc(false);
-          ++N;
-        }
-      if (U->IsLeaderOnly()) continue;
-      StackSum += N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(Sum) / N)) : 0;
-      ++Counted;
-    }
-    const int32_t Plain = Counted > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(StackSum) / Counted)) : 100;
+    const int32_t Plain = PlainStackCohesion(*G);
     const std::vector<int32_t> PlainLevels = EffectiveLevels(*G);
     MarkEffectiveLevels(*G);
     EXPECT_EQ(G->GetAvgCohesionPerc(), Plain);
@@ -1215,6 +1205,63 @@ TEST_F(CombatTest, StackCohesionAverageAndAbilityListsAsThePlainReadings) {
   }
   EXPECT_GT(Averages.size(), 8u);
   EXPECT_GT(AwayLists, 20);
+}
+
+// One memo renewed for stack after stack (as a replay shot reads the averages of every stack
+// it records) gives each stack its plain average cohesion: stacks of random units in regions of
+// three terrains, read in random orders, some twice in a row, while between the rounds the
+// faction's morale, the homes, the experience, the cohesion and the ability lists change (the
+// walks the memo took before then name abilities no longer held), and units leave a stack or
+// join another.
+TEST_F(CombatTest, StackAveragesThroughOneRenewedMemoAsThePlainReading) {
+  CohesionWorld();
+  const TTerrainsGone Gone = ThreeTerrains();
+  const int32_t LoneLeaderDef = AddSingleDef("Lone General", 2);
+  rulNationalMorale = 0;
+  North->Slots = {{0, 4}, {1, -3}};
+  North->Modifiers = {{15, 3}, {17, 10}};
+  std::mt19937 Random(77);
+  const int32_t Defs[] = {0, 1, 4, 4, LoneLeaderDef};
+  std::vector<TGroup*> Stacks;
+  for (int32_t S = 0; S < 5; ++S) {
+    TGroup* G = StackOf(North, {}, static_cast<int32_t>(Random() % 16));
+    const int32_t Units = 1 + static_cast<int32_t>(Random() % 4);
+    for (int32_t U = 0; U < Units; ++U) ASSERT_NE(NewUnit(G, Defs[Random() % 5], "Unit"), nullptr);
+    G->Update(updMove);
+    Stacks.push_back(G);
+  }
+  TPowerMemo Memo;
+  std::set<int32_t> Averages;
+  for (int32_t Round = 0; Round < 30; ++Round) {
+    SCOPED_TRACE(Round);
+    North->Morale = 40 + static_cast<int32_t>(Random() % 60);
+    for (int32_t M : {0, 1, 2, 4}) Models->Get(M)->HomeArea = static_cast<int32_t>(Random() % 3) - 1;
+    if (Round % 3 == 2) {
+      // A unit moves from one stack to another.
+      TGroup* From = Stacks[Random() % Stacks.size()];
+      TGroup* To = Stacks[Random() % Stacks.size()];
+      if (From != To && From->Count() > 1) {
+        To->TObjectList<TUnit>::Add(From->Extract(static_cast<int32_t>(Random() % From->Count())));
+        From->Update(updMove);
+        To->Update(updMove);
+      }
+    }
+    for (TGroup* G : Stacks)
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          E->ExpLevel = Random() % 3 == 0 ? static_cast<int32_t>(Random() % 5) : 1;
+          E->Cohesion = static_cast<int32_t>(Random() % 80);
+          if (Random() % 2 == 0) E->RebuildAbilities();
+        }
+    std::vector<int32_t> Plain;
+    for (TGroup* G : Stacks) Plain.push_back(PlainStackCohesion(*G));
+    Averages.insert(Plain.begin(), Plain.end());
+    std::vector<size_t> Order;
+    for (size_t I = 0; I < Stacks.size(); ++I) Order.insert(Order.end(), Random() % 3 == 0 ? 2 : 1, I);
+    std::shuffle(Order.begin(), Order.end(), Random);
+    for (size_t I : Order) EXPECT_EQ(forcesrules::AverageCohesionPerc(*Stacks[I], Memo), Plain[I]) << I;
+  }
+  EXPECT_GT(Averages.size(), 20u);
 }
 
 // An element whose unit is not known yet looks it up (and keeps it) when asked for an ability

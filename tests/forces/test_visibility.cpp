@@ -112,16 +112,7 @@ int32_t PlainDominantSubType(const TGroup& G, bool WithLeaders) {
 TEST_F(VisibilityTest, DominantSubTypeMatchesPlainCount) {
   // Units of one element of each sub-type, led units of each sub-type, a lone leader and a
   // unit without elements; stacks drawn from them, small ones often to make ties.
-  std::vector<int32_t> Defs;
-  TModel* Leader = AddLeaderModel("Major", 1, 3, 1);
-  Leader->SubType = 5;
-  for (int32_t S = 0; S <= 6; ++S) {
-    TModel* M = AddModel("Kind " + std::to_string(S), 0, 6, 50);
-    M->SubType = S;
-    Defs.push_back(AddSingleDef("Single " + std::to_string(S), M->UID));
-    Defs.push_back(AddPairDef("Led " + std::to_string(S), Leader->UID, M->UID));
-  }
-  Defs.push_back(AddSingleDef("Lone leader", Leader->UID));
+  std::vector<int32_t> Defs = DefsOfEverySubType();
   const int32_t Empty = ListUnitDefs->Count();
   AddDef("Empty", {});
   Defs.push_back(Empty);
@@ -147,6 +138,52 @@ TEST_F(VisibilityTest, DominantSubTypeMatchesPlainCount) {
   // The draw reached ties and stacks without a dominant sub-type.
   EXPECT_GT(Ties, 10);
   EXPECT_GT(Undecided, 10);
+}
+
+// The seen-by margin and test of stacks drawn from units of each sub-type, led or not, and lone
+// leaders, under concealment lists of the viewer drawn so that the dominant sub-type's value is
+// often the lowest of them, sometimes not, and sometimes with no list: the concealment is the
+// one of the dominant sub-type as the plain count gives it, led units making up the rest.
+TEST_F(VisibilityTest, ConcealmentOfTheDominantSubTypeAsThePlainCount) {
+  std::vector<int32_t> Defs = DefsOfEverySubType();
+  WatchRegionOne();
+  std::mt19937 Rng(8821);
+  int32_t MadeUp = 0, NotMadeUp = 0, Seen = 0;
+  for (int32_t Round = 0; Round < 400; ++Round) {
+    SCOPED_TRACE(Round);
+    TGroup* G = Placed(North, {}, 1);
+    const int32_t Size = 1 + static_cast<int32_t>(Rng() % 6);
+    for (int32_t I = 0; I < Size; ++I) NewUnit(G, Defs[Rng() % Defs.size()], "Unit " + std::to_string(I));
+    G->Update(updMove);
+    std::array<int32_t, 7> List{};
+    const bool Listed = Rng() % 5 != 0;
+    if (Listed) {
+      for (int32_t& V : List) V = Rng() % 3 == 0 ? static_cast<int32_t>(Rng() % 4) - 2 : 0;
+      South->TheaterConcealment.assign(1, List);
+    } else {
+      South->TheaterConcealment.clear();
+    }
+    const int32_t S = PlainDominantSubType(*G, true);
+    const int32_t Counted = PlainDominantSubType(*G, false);
+    int32_t Lowest = 0;
+    for (int32_t V : List) Lowest = std::min(Lowest, V);
+    int32_t C = 0;
+    if (Listed) C = S == -1 ? Lowest : List[static_cast<size_t>(S)];
+    if (Counted != -1 && Listed && List[static_cast<size_t>(Counted)] != Lowest) ++(S == -1 ? NotMadeUp : MadeUp);
+    const int32_t D = World->RegionCmns->GetDetectValueWithAdj(1, South, 0);
+    const int32_t H = G->GetHideValue(0);
+    EXPECT_EQ(G->IsSeenByFaction(South, 0), D - H - C);
+    const bool Want = D >= H || D >= H + C;
+    EXPECT_EQ(G->IsSeenBy(South, 0), Want);
+    Seen += Want;
+  }
+  South->TheaterConcealment.clear();
+  // Stacks whose led units decide the concealment, each way, and stacks seen or not.
+  EXPECT_GT(MadeUp, 10);
+  EXPECT_GT(NotMadeUp, 10);
+  EXPECT_GT(Seen, 20);
+  EXPECT_LT(Seen, 380);
+  EXPECT_EQ(Errors() + Criticals(), 0) << AllLog();
 }
 
 // A unit's sub-type read the plain way: a pass per sub-type from the lowest, each over the

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/USettings.h"
 #include "database/UStrucDef.h"
@@ -131,6 +132,22 @@ protected:
     AddDef("Watchers", {{Eye->UID, 1}});
     Placed(South, {Def}, 2);
     World->RegionCmns->Update(1, 16);
+  }
+
+  // Unit definitions of one element of each sub-type, then of a leader (of sub-type 5) and an
+  // element of each sub-type, two by sub-type, and last of the leader alone.
+  static std::vector<int32_t> DefsOfEverySubType() {
+    std::vector<int32_t> Defs;
+    TModel* Leader = AddLeaderModel("Major", 1, 3, 1);
+    Leader->SubType = 5;
+    for (int32_t S = 0; S <= 6; ++S) {
+      TModel* M = AddModel("Kind " + std::to_string(S), 0, 6, 50);
+      M->SubType = S;
+      Defs.push_back(AddSingleDef("Single " + std::to_string(S), M->UID));
+      Defs.push_back(AddPairDef("Led " + std::to_string(S), Leader->UID, M->UID));
+    }
+    Defs.push_back(AddSingleDef("Lone leader", Leader->UID));
+    return Defs;
   }
 
   int32_t DefHQ2 = -1, DefHQ3 = -1;
