@@ -291,7 +291,9 @@ bool THost::ChangeControl() {
       bool AllPatrolRead = false;
       for (int32_t FI = 0; FI < W.Factions->Count(); ++FI) {
         TFaction* F = W.Factions->Get(FI);
-        TRegion* V = F->Regions.Fetch(R, false);
+        // Most factions have no view of a given region: their map of held regions says so
+        // from a bit, where their index's slot lies apart for each faction.
+        TRegion* V = F->Regions.FindHeld(R);
         if (!V) continue;
         V->PrevControl = V->Control;
         int32_t Control = V->Control;

@@ -342,6 +342,9 @@ public:
     Slots = FByUID.data();
     return FDuplicates ? 0 : FByUID.size();
   }
+  // Find, answering nil at once where the map of held regions (MayHold) says there is no
+  // view: a pass asking one region of every faction reads a bit instead of a slot.
+  TRegion* FindHeld(int32_t RegionUID) const { return MayHold(RegionUID) ? Find(RegionUID) : nullptr; }
   // False only when the index alone says the list holds no view of the region (as an empty
   // slot of IndexSlots says): a pass asking one region of every faction reads a bit of a
   // small map here instead of a slot of each faction's large index.

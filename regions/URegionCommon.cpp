@@ -266,8 +266,8 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
       TRegion* View = nullptr;
       if (Create)
         View = F->Regions.Fetch(UID, true);
-      else if (F->Regions.MayHold(UID))
-        View = F->Regions.Find(UID);
+      else
+        View = F->Regions.FindHeld(UID);
       if (View) TakeView(*this, *View, F.get(), Made);
     }
   }

@@ -135,7 +135,8 @@ TEST_F(RegionViewTest, LookUpsFollowEveryChangeOfTheList) {
 
 // The map of held regions says what an empty slot of the index says, and never "none" of a
 // region the list holds a view of, through random adds, removals, renumbered views, merges
-// and clears over regions on both sides of the map's word boundaries.
+// and clears over regions on both sides of the map's word boundaries; the look-up through
+// the map answers as the plain one.
 TEST_F(RegionViewTest, HeldMapFollowsTheIndex) {
   TListRegions& L = Faction(1)->Regions;
   std::mt19937 Rng(45);
@@ -146,6 +147,7 @@ TEST_F(RegionViewTest, HeldMapFollowsTheIndex) {
       const bool Slot = static_cast<uint32_t>(UID) >= SlotCount || Slots[static_cast<size_t>(UID)];
       ASSERT_EQ(L.MayHold(UID), Slot) << "step " << Step << " region " << UID;
       if (!Slot) ASSERT_EQ(L.Find(UID), nullptr) << "step " << Step << " region " << UID;
+      ASSERT_EQ(L.FindHeld(UID), L.Find(UID)) << "step " << Step << " region " << UID;
     }
   };
   for (int32_t Step = 0; Step < 3000; ++Step) {
