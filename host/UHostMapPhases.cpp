@@ -820,6 +820,9 @@ bool THost::CheckSpecOrdersByStep() {
       for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
         if (I >= F->Groups.Count()) continue;
         TGroup* G = F->Groups.Get(I);
+        // Each step below asks for one of the stack's special orders: most stacks hold none,
+        // and their list lies apart from the stack's place in the stack.
+        if (G->SpecOrders.Count() == 0) continue;
         if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
         const int32_t R = G->StartSubSpace;
         ExportStep = 10;
