@@ -20,10 +20,12 @@
 // lines ("LogBatch"; see main).
 //
 // "bench_mapphases --rounds N" sets the number of rounds (3 by default); "--only N" runs the
-// world of N regions alone.
+// world of N regions alone; "--stacks N" runs N stacks alone (1000 or 5000: a profile of one
+// count, without the growth lines).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -173,6 +175,8 @@ void Line(const std::string& Label, const std::vector<double>& A, const std::vec
 int main(int argc, char** argv) {
   const int Rounds = bench::RoundsFromArgs(argc, argv, 3);
   const int Only = bench::OnlyFromArgs(argc, argv);
+  const char* StacksArg = bench::ArgValue(argc, argv, "--stacks");
+  const int32_t OnlyStacks = StacksArg ? std::atoi(StacksArg) : 0;
   bench::TScratch Scratch("mapphases");
   // The log channels buffered as the program keeps them, written out every 1,000 lines (the
   // option "LogBatch"; the sample module's 1 opens and closes the file for every line, which
@@ -199,6 +203,7 @@ int main(int argc, char** argv) {
     std::map<int32_t, std::map<std::string, std::vector<double>>> ByPhase;
     for (int Round = 0; Round < Rounds; ++Round)
       for (int32_t Stacks : Round % 2 == 0 ? std::vector<int32_t>{Small, Large} : std::vector<int32_t>{Large, Small}) {
+        if (OnlyStacks != 0 && OnlyStacks != Stacks) continue;
         const TRun R = RunOnce(Stacks, 7u + static_cast<uint32_t>(Regions));
         DirectStep[Stacks].push_back(R.DirectStepMs);
         DirectAll[Stacks].push_back(R.DirectStepMs + R.DirectLinkMs);
@@ -214,6 +219,7 @@ int main(int argc, char** argv) {
         Same[Stacks] = Same[Stacks] && R.DirectPlaces == R.HostPlaces;
       }
     for (int32_t Stacks : {Small, Large}) {
+      if (OnlyStacks != 0 && OnlyStacks != Stacks) continue;
       const std::string L = Name + ", " + std::to_string(Stacks) + " stacks";
       Line(L + ", MoveGroups / direct steps", Move[Stacks], DirectStep[Stacks], "host", "direct", "ms", 1.3);
       // Day 1 plans every moving stack's path again, which the direct loop does not.
@@ -227,6 +233,7 @@ int main(int argc, char** argv) {
       std::printf("%-46s %s\n", (L + ", stacks' regions").c_str(),
                   Same[Stacks] ? "the same after both loops" : "DIFFER between the loops");
     }
+    if (OnlyStacks != 0) continue;
     Line(Name + ", phases per stack-day 5000 / 1000", PerStackDay[Large], PerStackDay[Small], "5000", "1000",
          "us", 1.0);
     // The same for the direct loop of the same rounds: linear by construction, so its growth

@@ -291,7 +291,9 @@ bool THost::ChangeControl() {
       bool AllPatrolRead = false;
       for (int32_t FI = 0; FI < W.Factions->Count(); ++FI) {
         TFaction* F = W.Factions->Get(FI);
-        TRegion* V = F->Regions.Fetch(R, false);
+        // Most factions have no view of a given region: their map of held regions says so
+        // from a bit, where their index's slot lies apart for each faction.
+        TRegion* V = F->Regions.FindHeld(R);
         if (!V) continue;
         V->PrevControl = V->Control;
         int32_t Control = V->Control;
@@ -818,6 +820,9 @@ bool THost::CheckSpecOrdersByStep() {
       for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
         if (I >= F->Groups.Count()) continue;
         TGroup* G = F->Groups.Get(I);
+        // Each step below asks for one of the stack's special orders: most stacks hold none,
+        // and their list lies apart from the stack's place in the stack.
+        if (G->SpecOrders.Count() == 0) continue;
         if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
         const int32_t R = G->StartSubSpace;
         ExportStep = 10;

@@ -41,7 +41,8 @@ void TRegion::Init() {
   SupplyLevelCiv = -1;
   RegionGroups.clear();
   Links.clear();
-  RegionStructures = std::make_unique<TStructures>(UID, true);
+  RegionStructures->Clear();
+  RegionStructures->ListRegionUID = UID;
   AISelfVal = 0;
   AIOwnVal = 0;
   SetAIPick(0);

@@ -33,7 +33,9 @@ class TTextWriter;
 
 constexpr int32_t ProdCacheStale = INT32_MIN;
 
-class TRegion : public TUIDObject {
+// Aligned to a cache line, so that the fields every pass over a faction's views reads (its
+// control and loyalty, stacks and structures, laid out together below) share one line.
+class alignas(64) TRegion : public TUIDObject {
 public:
   // The view of region RegionUID in the list Owner (which may be nil).
   TRegion(int32_t RegionUID, TListRegions* Owner);
@@ -46,8 +48,6 @@ public:
 
   int32_t SupplyLevelStruc = -1;  // -1 not computed
   int32_t SupplyLevelCiv = -1;
-  int32_t Control = 0;   // 0 .. 100
-  int32_t Loyalty = 0;   // -1 .. 100
   bool HarborOperating = false;
   bool NoWaterAccess = false;
   bool Besieged = false;
@@ -57,8 +57,11 @@ public:
   int32_t EntrenchPtsStruct = 0;
   int32_t AIPick = 0;
   TListRegions* Regions = nullptr;
+  // Read together by the passes over every view (the third line of the view).
+  int32_t Control = 0;   // 0 .. 100
+  int32_t Loyalty = 0;   // -1 .. 100
   std::vector<TGroup*> RegionGroups;  // the faction's groups here, not owned
-  std::unique_ptr<TStructures> RegionStructures;  // the faction's structures here, owned
+  TStructuresHere RegionStructures{-1, true};  // the faction's structures here, owned
   std::vector<TRegion*> Links;  // the faction's views of the linked regions, on demand
   int32_t WasBesieged = 0;
   int32_t PrevControl = 0;  // control before the day's change; -1 not recorded
@@ -339,6 +342,9 @@ public:
     Slots = FByUID.data();
     return FDuplicates ? 0 : FByUID.size();
   }
+  // Find, answering nil at once where the map of held regions (MayHold) says there is no
+  // view: a pass asking one region of every faction reads a bit instead of a slot.
+  TRegion* FindHeld(int32_t RegionUID) const { return MayHold(RegionUID) ? Find(RegionUID) : nullptr; }
   // False only when the index alone says the list holds no view of the region (as an empty
   // slot of IndexSlots says): a pass asking one region of every faction reads a bit of a
   // small map here instead of a slot of each faction's large index.

@@ -204,7 +204,7 @@ TGroup* FindFactionGroup(const std::vector<TGroup*>& Groups, int32_t FactionUID,
 TRegionCmn::TRegionCmn(int32_t RegionUID) {
   UID = RegionUID;
   CivLevel = Clamp(civDefaultLevel, 0, 100);
-  Structures = std::make_unique<TStructures>(RegionUID, false);
+  Structures->ListRegionUID = RegionUID;
 }
 
 TRegionCmn::TRegionCmn(int32_t RegionUID, TRegionCmns* ACmns) : TRegionCmn(RegionUID) {
@@ -266,8 +266,8 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
       TRegion* View = nullptr;
       if (Create)
         View = F->Regions.Fetch(UID, true);
-      else if (F->Regions.MayHold(UID))
-        View = F->Regions.Find(UID);
+      else
+        View = F->Regions.FindHeld(UID);
       if (View) TakeView(*this, *View, F.get(), Made);
     }
   }

@@ -573,12 +573,14 @@ bool TRegion::IsBesieged(bool WithLoyalty, int32_t LoyaltyBelow) const {
 void TRegion::UpdateBesieged() { Besieged = RegionStructures->Count() > 0 && IsBesieged(false); }
 
 bool TRegion::CheckEjectFleets() {
-  TFaction* F = GetFaction();
+  // The region's structures before the view's faction and stacks: most regions have none, the
+  // view's list lies on a line of its own and its stacks all over memory. (The common is looked
+  // up first, as it always was: a view of no region is reported.)
   TRegionCmn* C = GetRegionCmn();
+  if (!C || C->Structures->Count() == 0) return false;
+  TFaction* F = GetFaction();
   TRegionCmns* Cmns = Commons();
-  // The region's structures before the stacks: most regions have none, and a view's stacks
-  // lie all over memory.
-  if (!F || !C || C->Structures->Count() == 0 || !Cmns || !HasFleet()) return false;
+  if (!F || !Cmns || !HasFleet()) return false;
   // A harbour the faction may dock in: its own or an ally's.
   if (Cmns->GetDockableHarbor(F->UID, UID)) return false;
   const TIntList W = AdjacentWater(UID);

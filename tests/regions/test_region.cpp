@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,7 +135,8 @@ TEST_F(RegionViewTest, LookUpsFollowEveryChangeOfTheList) {
 
 // The map of held regions says what an empty slot of the index says, and never "none" of a
 // region the list holds a view of, through random adds, removals, renumbered views, merges
-// and clears over regions on both sides of the map's word boundaries.
+// and clears over regions on both sides of the map's word boundaries; the look-up through
+// the map answers as the plain one.
 TEST_F(RegionViewTest, HeldMapFollowsTheIndex) {
   TListRegions& L = Faction(1)->Regions;
   std::mt19937 Rng(45);
@@ -145,6 +147,7 @@ TEST_F(RegionViewTest, HeldMapFollowsTheIndex) {
       const bool Slot = static_cast<uint32_t>(UID) >= SlotCount || Slots[static_cast<size_t>(UID)];
       ASSERT_EQ(L.MayHold(UID), Slot) << "step " << Step << " region " << UID;
       if (!Slot) ASSERT_EQ(L.Find(UID), nullptr) << "step " << Step << " region " << UID;
+      ASSERT_EQ(L.FindHeld(UID), L.Find(UID)) << "step " << Step << " region " << UID;
     }
   };
   for (int32_t Step = 0; Step < 3000; ++Step) {
@@ -173,6 +176,25 @@ TEST_F(RegionViewTest, HeldMapFollowsTheIndex) {
     }
     Agrees(Step);
     if (HasFailure()) return;
+  }
+}
+
+// What every pass over a faction's views reads of a view (control, loyalty, its stacks, the
+// count of its structures, whose list the view holds in place) lies in one cache line.
+TEST_F(RegionViewTest, PassFieldsShareOneLine) {
+  for (int32_t I = 0; I < 8; ++I) {
+    auto V = std::make_unique<TRegion>(I, nullptr);
+    const auto* Start = reinterpret_cast<const char*>(V.get());
+    const auto Line = [&](const void* P) { return (reinterpret_cast<const char*>(P) - Start) / 64; };
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Start) % 64, 0u);
+    const auto* List = reinterpret_cast<const char*>(V->RegionStructures.get());
+    EXPECT_TRUE(List >= Start && List + sizeof(TStructures) <= Start + sizeof(TRegion));
+    EXPECT_EQ(V->RegionStructures->ListRegionUID, I);
+    EXPECT_EQ(Line(&V->Control), Line(&V->Loyalty));
+    EXPECT_EQ(Line(&V->Control), Line(&V->RegionGroups));
+    EXPECT_EQ(Line(&V->Control), Line(reinterpret_cast<const char*>(&V->RegionGroups + 1) - 1));
+    // the list's items follow its region number
+    EXPECT_EQ(Line(&V->Control), Line(List + sizeof(int64_t) + 2 * sizeof(void*) - 1));
   }
 }
 

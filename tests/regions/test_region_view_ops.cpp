@@ -249,6 +249,29 @@ TEST_F(RegionViewOpsTest, FleetsThatMayNotStay) {
   FullDebug = OldFullDebug;
 }
 
+// A view of no faction keeps its fleet where the region holds a structure, and a view of no
+// region is reported by the look-up of its common, faction or none.
+TEST_F(RegionViewOpsTest, FleetsOfAViewWithoutFactionOrRegionStay) {
+  TFaction* F = Faction(0);
+  TRegion* Corvo = View(F, 2);
+  auto Fort = MakeStruc(regiontest::sdFort, F->UID);
+  ASSERT_TRUE(Corvo->AddStruc(Fort));
+  ASSERT_GT(Cmns().Get(2)->Structures->Count(), 0);
+  TGroup* Fleet = NewGroup(F, 2, 1);
+  TRegion Loose(2, nullptr);
+  TRegion Far(Cmns().Count() + 3, nullptr);
+  for (TRegion* V : {&Loose, &Far}) {
+    SCOPED_TRACE(V->UID);
+    V->RegionGroups.push_back(Fleet);
+    ClearLog();
+    EXPECT_FALSE(V->CheckEjectFleets());
+    EXPECT_GE(F->Groups.IndexOf(Fleet), 0);
+    EXPECT_EQ(LogLineHas({"TRegionCmns.Fetch", "out of range"}), V == &Far);
+    V->RegionGroups.clear();
+  }
+  ClearLog();
+}
+
 // Region 2 is landlocked: its fleets and empty stacks (naval, having no unit) are lost only
 // once the region holds a structure.
 TEST_F(RegionViewOpsTest, FleetsAreCheckedOnlyWhereTheRegionHoldsAStructure) {
