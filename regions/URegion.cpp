@@ -41,8 +41,7 @@ void TRegion::Init() {
   SupplyLevelCiv = -1;
   RegionGroups.clear();
   Links.clear();
-  RegionStructures->Clear();
-  RegionStructures->ListRegionUID = UID;
+  RegionStructures = std::make_unique<TStructures>(UID, true);
   AISelfVal = 0;
   AIOwnVal = 0;
   SetAIPick(0);

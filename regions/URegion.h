@@ -33,9 +33,7 @@ class TTextWriter;
 
 constexpr int32_t ProdCacheStale = INT32_MIN;
 
-// Aligned to a cache line, so that the fields every pass over a faction's views reads (its
-// control and loyalty, stacks and structures, laid out together below) share one line.
-class alignas(64) TRegion : public TUIDObject {
+class TRegion : public TUIDObject {
 public:
   // The view of region RegionUID in the list Owner (which may be nil).
   TRegion(int32_t RegionUID, TListRegions* Owner);
@@ -48,6 +46,8 @@ public:
 
   int32_t SupplyLevelStruc = -1;  // -1 not computed
   int32_t SupplyLevelCiv = -1;
+  int32_t Control = 0;   // 0 .. 100
+  int32_t Loyalty = 0;   // -1 .. 100
   bool HarborOperating = false;
   bool NoWaterAccess = false;
   bool Besieged = false;
@@ -57,11 +57,8 @@ public:
   int32_t EntrenchPtsStruct = 0;
   int32_t AIPick = 0;
   TListRegions* Regions = nullptr;
-  // Read together by the passes over every view (the third line of the view).
-  int32_t Control = 0;   // 0 .. 100
-  int32_t Loyalty = 0;   // -1 .. 100
   std::vector<TGroup*> RegionGroups;  // the faction's groups here, not owned
-  TStructuresHere RegionStructures{-1, true};  // the faction's structures here, owned
+  std::unique_ptr<TStructures> RegionStructures;  // the faction's structures here, owned
   std::vector<TRegion*> Links;  // the faction's views of the linked regions, on demand
   int32_t WasBesieged = 0;
   int32_t PrevControl = 0;  // control before the day's change; -1 not recorded

@@ -204,7 +204,7 @@ TGroup* FindFactionGroup(const std::vector<TGroup*>& Groups, int32_t FactionUID,
 TRegionCmn::TRegionCmn(int32_t RegionUID) {
   UID = RegionUID;
   CivLevel = Clamp(civDefaultLevel, 0, 100);
-  Structures->ListRegionUID = RegionUID;
+  Structures = std::make_unique<TStructures>(RegionUID, false);
 }
 
 TRegionCmn::TRegionCmn(int32_t RegionUID, TRegionCmns* ACmns) : TRegionCmn(RegionUID) {

@@ -16,7 +16,6 @@
 #include "core/UKeyedLists.h"
 #include "core/USharedRecords.h"
 #include "platform/UObjectList.h"
-#include "regions/UStructures.h"
 
 class TMap;
 class TRegionDef;
@@ -115,7 +114,7 @@ public:
   // Supply received, sent, ammunition received, sent, power received, sent, six reserved.
   std::array<int32_t, SupplyFlowCount> SupplyFlow{};
   std::vector<TGroup*> Groups;              // every faction's groups here, not owned
-  TStructuresHere Structures{-1, false};    // every faction's structures here, not owned
+  std::unique_ptr<TStructures> Structures;  // every faction's structures here, not owned
   TObjectList<TRegionInfos> Infos;          // one per faction with a view of the region
   // Per dynamic graphic of the region: images, terrain (-1 overrides nothing), place, tip.
   // Beside the lists above: every rebuild of the region's lists empties these too.

@@ -235,22 +235,3 @@ private:
   std::vector<TStructure*> FItems;
   bool FOwns = true;
 };
-
-// A structure list held inside its owner and reached as through a pointer to it, as the list of
-// a view or of a region common is: the passes over every view and every region ask its count
-// beside the owner's stacks, and a list allocated apart was one more trip to memory for each.
-// Like a pointer, it gives the list to const owners unchanged.
-class TStructuresHere {
-public:
-  TStructuresHere(int32_t RegionUID, bool Owns) : FList(RegionUID, Owns) {}
-  TStructuresHere(const TStructuresHere&) = delete;
-  TStructuresHere& operator=(const TStructuresHere&) = delete;
-
-  TStructures* get() const { return &FList; }
-  TStructures* operator->() const { return &FList; }
-  TStructures& operator*() const { return FList; }
-  explicit operator bool() const { return true; }
-
-private:
-  mutable TStructures FList;
-};

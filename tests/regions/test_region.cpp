@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,25 +175,6 @@ TEST_F(RegionViewTest, HeldMapFollowsTheIndex) {
     }
     Agrees(Step);
     if (HasFailure()) return;
-  }
-}
-
-// What every pass over a faction's views reads of a view (control, loyalty, its stacks, the
-// count of its structures, whose list the view holds in place) lies in one cache line.
-TEST_F(RegionViewTest, PassFieldsShareOneLine) {
-  for (int32_t I = 0; I < 8; ++I) {
-    auto V = std::make_unique<TRegion>(I, nullptr);
-    const auto* Start = reinterpret_cast<const char*>(V.get());
-    const auto Line = [&](const void* P) { return (reinterpret_cast<const char*>(P) - Start) / 64; };
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(Start) % 64, 0u);
-    const auto* List = reinterpret_cast<const char*>(V->RegionStructures.get());
-    EXPECT_TRUE(List >= Start && List + sizeof(TStructures) <= Start + sizeof(TRegion));
-    EXPECT_EQ(V->RegionStructures->ListRegionUID, I);
-    EXPECT_EQ(Line(&V->Control), Line(&V->Loyalty));
-    EXPECT_EQ(Line(&V->Control), Line(&V->RegionGroups));
-    EXPECT_EQ(Line(&V->Control), Line(reinterpret_cast<const char*>(&V->RegionGroups + 1) - 1));
-    // the list's items follow its region number
-    EXPECT_EQ(Line(&V->Control), Line(List + sizeof(int64_t) + 2 * sizeof(void*) - 1));
   }
 }
 
