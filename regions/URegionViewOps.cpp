@@ -573,9 +573,9 @@ bool TRegion::IsBesieged(bool WithLoyalty, int32_t LoyaltyBelow) const {
 void TRegion::UpdateBesieged() { Besieged = RegionStructures->Count() > 0 && IsBesieged(false); }
 
 bool TRegion::CheckEjectFleets() {
-  // The region's structures before the view's faction and stacks: most regions have none, the
-  // view's list lies on a line of its own and its stacks all over memory. (The common is looked
-  // up first, as it always was: a view of no region is reported.)
+  // The region's structures before the view's faction and stacks: most regions have none, and a
+  // view's stacks lie all over memory. (The common is looked up first, as it always was: a view
+  // of no region is reported.)
   TRegionCmn* C = GetRegionCmn();
   if (!C || C->Structures->Count() == 0) return false;
   TFaction* F = GetFaction();
