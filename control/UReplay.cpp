@@ -24,6 +24,7 @@
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
 #include "forces/UStackCohesion.h"
+#include "forces/UStackCounts.h"
 #include "forces/UStackSight.h"
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
@@ -476,7 +477,7 @@ void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int3
   Gr->Ints = {G->GetPower(), Health, forcesrules::AverageCohesionPerc(*G, Memo), G->GetSupplyLevel(0), G->GetCommandPenalty(),
               G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
               G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
-  Gr->Texts[1] = std::to_string(RoundHalfEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
+  Gr->Texts[1] = std::to_string(RoundHalfEven(forcesrules::CountCombatAndSupportUnits(*G) / 5.0));
   Gr->Texts[2] = std::to_string(Health);
 }
 
