@@ -52,6 +52,7 @@ class TByteOut<true> {
 public:
   void Int(int32_t) { FSize += 4; }
   void Put(const char*, size_t N) { FSize += N; }
+  void Zeros(size_t K) { FSize += 4 * K; }
   void Double(double) { FSize += 8; }
   size_t Size() const { return FSize; }
 
@@ -79,6 +80,11 @@ public:
     if (N == 0) return;
     std::memcpy(FAt, P, N);
     FAt += N;
+  }
+  // K integers 0 (as many empty texts' lengths).
+  void Zeros(size_t K) {
+    std::memset(FAt, 0, 4 * K);
+    FAt += 4 * K;
   }
   void Double(double D) {
     std::memcpy(FAt, &D, 8);  // little-endian hosts
@@ -259,6 +265,17 @@ void PutInts(TOut& O, const std::array<int32_t, K>& A) {
 template <class TOut, class TTexts>
 void PutStrs(TOut& O, const TTexts& A) {
   for (const std::string& S : A) PutStr(O, S);
+}
+// A record's texts: those held apart are nearly always none, and their empty lengths are put at
+// once instead of one text at a time.
+template <class TOut, size_t Kept>
+void PutStrs(TOut& O, const TRecTextsOf<Kept>& A) {
+  for (size_t I = 0; I < Kept; ++I) PutStr(O, A[I]);
+  if (!A.Held()) {
+    O.Zeros(A.size() - Kept);
+    return;
+  }
+  for (size_t I = Kept; I < A.size(); ++I) PutStr(O, A[I]);
 }
 
 // The header's reserved fields, written empty.
