@@ -24,6 +24,7 @@
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
 #include "forces/UStackCohesion.h"
+#include "forces/UStackCounts.h"
 #include "forces/UStackSight.h"
 #include "forces/UUnit.h"
 #include "platform/UFileSystem.h"
@@ -51,6 +52,7 @@ class TByteOut<true> {
 public:
   void Int(int32_t) { FSize += 4; }
   void Put(const char*, size_t N) { FSize += N; }
+  void Zeros(size_t K) { FSize += 4 * K; }
   void Double(double) { FSize += 8; }
   size_t Size() const { return FSize; }
 
@@ -78,6 +80,11 @@ public:
     if (N == 0) return;
     std::memcpy(FAt, P, N);
     FAt += N;
+  }
+  // K integers 0 (as many empty texts' lengths).
+  void Zeros(size_t K) {
+    std::memset(FAt, 0, 4 * K);
+    FAt += 4 * K;
   }
   void Double(double D) {
     std::memcpy(FAt, &D, 8);  // little-endian hosts
@@ -258,6 +265,17 @@ void PutInts(TOut& O, const std::array<int32_t, K>& A) {
 template <class TOut, class TTexts>
 void PutStrs(TOut& O, const TTexts& A) {
   for (const std::string& S : A) PutStr(O, S);
+}
+// A record's texts: those held apart are nearly always none, and their empty lengths are put at
+// once instead of one text at a time.
+template <class TOut, size_t Kept>
+void PutStrs(TOut& O, const TRecTextsOf<Kept>& A) {
+  for (size_t I = 0; I < Kept; ++I) PutStr(O, A[I]);
+  if (!A.Held()) {
+    O.Zeros(A.size() - Kept);
+    return;
+  }
+  for (size_t I = Kept; I < A.size(); ++I) PutStr(O, A[I]);
 }
 
 // The header's reserved fields, written empty.
@@ -476,7 +494,7 @@ void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int3
   Gr->Ints = {G->GetPower(), Health, forcesrules::AverageCohesionPerc(*G, Memo), G->GetSupplyLevel(0), G->GetCommandPenalty(),
               G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
               G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
-  Gr->Texts[1] = std::to_string(RoundHalfEven((G->CountCombatUnits() + G->CountSupportUnits()) / 5.0));
+  Gr->Texts[1] = std::to_string(RoundHalfEven(forcesrules::CountCombatAndSupportUnits(*G) / 5.0));
   Gr->Texts[2] = std::to_string(Health);
 }
 

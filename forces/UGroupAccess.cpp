@@ -27,6 +27,7 @@
 #include "factions/UFaction.h"
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
+#include "forces/UStackCounts.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
@@ -277,6 +278,13 @@ int32_t TGroup::CountSupportUnits(bool Weighted) const {
   for (const auto& U : *this)
     if (U->IsSupportOnly() && !U->IsLeaderOnly() && !U->IsDestroyed())
       N += WeightOf(*U, Weighted);
+  return N;
+}
+
+int32_t forcesrules::CountCombatAndSupportUnits(const TGroup& G) {
+  int32_t N = 0;
+  for (const auto& U : G)
+    if (!U->IsDestroyed() && !(U->IsLeaderOnly() && U->IsSupportOnly())) ++N;
   return N;
 }
 

@@ -9,6 +9,7 @@
 #include "core/USettings.h"
 #include "database/UAbiDef.h"
 #include "database/UModuleData.h"
+#include "forces/UStackCounts.h"
 #include "tests/forces/forces_fixture.h"
 
 namespace {
@@ -308,6 +309,37 @@ TEST_F(UnitQueriesTest, StackCountsAndValues) {
   EXPECT_EQ(Costs[14], 2);
   EXPECT_EQ(Costs[5], 0);
   EXPECT_EQ(Fleet->GetConscriptValue(), 4);
+}
+
+// The combat and support units counted together in one walk, against the two counts, over
+// random stacks of lone leaders (support only), leaders with troops, support and combat units,
+// some destroyed and some with only their support elements left.
+TEST_F(UnitQueriesTest, CombatAndSupportUnitsCountedTogetherAsTheTwoCounts) {
+  const std::vector<std::vector<int32_t>> Kinds = {{0}, {0, 23}, {72}, {72, 73}, {23}, {23, 72}, {34, 34, 0}, {94}};
+  uint32_t Seed = 7;
+  const auto Next = [&Seed](uint32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 16) % N;
+  };
+  int32_t Lone = 0, Destroyed = 0;
+  for (int32_t Round = 0; Round < 200; ++Round) {
+    SCOPED_TRACE(Round);
+    TGroup* G = NewStack(Faction, "Random");
+    for (uint32_t K = Next(6); K-- > 0;) {
+      TUnit* U = UnitOfFamilies(G, Kinds[Next(static_cast<uint32_t>(Kinds.size()))]);
+      Lone += U->IsLeaderOnly() ? 1 : 0;
+      if (Next(4) == 0) {
+        for (const auto& E : *U) E->Hits = 0;
+        ++Destroyed;
+      } else if (Next(3) == 0) {
+        for (const auto& E : *U)
+          if (!E->IsSupport()) E->Hits = 0;
+      }
+    }
+    ASSERT_EQ(forcesrules::CountCombatAndSupportUnits(*G), G->CountCombatUnits(false) + G->CountSupportUnits(false));
+  }
+  EXPECT_GT(Lone, 10);
+  EXPECT_GT(Destroyed, 10);
 }
 
 TEST_F(UnitQueriesTest, ConstructionLagOrdersTheUnitsBeingBuilt) {
