@@ -122,9 +122,16 @@ bool ValidMoveType(const TModel* M) { return M && M->MoveType >= 0 && M->MoveTyp
 bool CostByRegionAlone(const TStepKit& K) {
   if (!K.Usable || !K.Faction || K.AILevel == 0 || K.GroupKind != 0 || K.River || K.Rail) return false;
   if (!ValidMoveType(K.Model) || K.Model->Kind != 0 || K.Group->LinkedGroupUID != -1 || !TerrainDefs) return false;
+  // What is read of an element is its model's: a run of elements of one model is read once.
+  int32_t Model = 0;
+  bool Read = false;
   for (const auto& U : *K.Group)
-    for (const auto& E : *U)
+    for (const auto& E : *U) {
+      if (Read && E->ModelUID == Model) continue;
+      Read = true;
+      Model = E->ModelUID;
       if (E->GetWeight() == -999 && E->GetModel() && !ValidMoveType(E->GetModel())) return false;
+    }
   return true;
 }
 

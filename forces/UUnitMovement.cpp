@@ -243,14 +243,25 @@ TSubUnit* TUnit::GetMoveSubUnit() const {
     Log({"TUnit.GetMoveSubUnit", "no SU in unit", UID, GetName()}, sevError);
     return nullptr;
   }
-  // The slowest element, a support element among the slowest (the last one listed); each
-  // element's ratio is read once, the best one's kept beside it.
+  // The slowest element, a support element among the slowest (the last one listed). What is
+  // read of an element hangs on its model and rank offset alone: a unit's elements come in runs
+  // of one model, and each run reads it once. A path search asks this of every unit it costs.
   TSubUnit* Best = nullptr;
   int32_t BestRatio = 0;
+  const TSubUnit* Run = nullptr;
+  bool LeaderOnly = false, Support = false;
+  int32_t Ratio = 0;
   for (const auto& E : *this) {
-    if (E->IsLeaderOnly()) continue;
-    const int32_t Ratio = E->GetMoveRatio();
-    if (!Best || Ratio < BestRatio || (Ratio == BestRatio && E->IsSupport())) {
+    if (!Run || E->ModelUID != Run->ModelUID || E->RankOffset != Run->RankOffset) {
+      Run = E.get();
+      LeaderOnly = E->IsLeaderOnly();
+      if (!LeaderOnly) {
+        Ratio = E->GetMoveRatio();
+        Support = E->IsSupport();
+      }
+    }
+    if (LeaderOnly) continue;
+    if (!Best || Ratio < BestRatio || (Ratio == BestRatio && Support)) {
       Best = E.get();
       BestRatio = Ratio;
     }
@@ -260,8 +271,15 @@ TSubUnit* TUnit::GetMoveSubUnit() const {
 
 int32_t TUnit::GetMinMoveRatio() const {
   if (IsUnderConstruction()) return 0;
-  int32_t M = 100;
-  for (const auto& E : *this) M = std::min(M, E->GetMoveRatio());
+  // An element's ratio is its model's: a run of one model reads it once.
+  int32_t M = 100, Model = 0;
+  bool Read = false;
+  for (const auto& E : *this) {
+    if (Read && E->ModelUID == Model) continue;
+    Read = true;
+    Model = E->ModelUID;
+    M = std::min(M, E->GetMoveRatio());
+  }
   return M;
 }
 

@@ -365,7 +365,8 @@ TEST_F(MovementTest, TheSlowestElementSetsTheUnitsPace) {
 // The element that sets the pace, against the plain reading of every ratio asked afresh: the
 // slowest element that is not a lone leader, the last support element among the slowest, the
 // first element when all lead alone. Elements of random models (ratios with ties, support,
-// lone leaders, leaders with troops) in random order.
+// lone leaders, leaders with troops) in random order, runs of one model among them, some with
+// a rank offset that takes a lone leader's lead away; the slowest ratio beside it.
 TEST_F(MovementTest, ThePaceElementIsThePlainReadingsOverRandomElements) {
   std::vector<int32_t> Models = {MFoot, MGuns};
   auto Add = [&](const char* Name, int32_t Class, int32_t Ratio, bool Support, int32_t Hits, bool Leads) {
@@ -399,21 +400,79 @@ TEST_F(MovementTest, ThePaceElementIsThePlainReadingsOverRandomElements) {
     return Best ? Best : Unit.Get(0);
   };
   std::mt19937 Rng(77);
-  int32_t Leaders = 0, SupportTies = 0;
+  int32_t Leaders = 0, SupportTies = 0, Demoted = 0;
   for (int32_t Round = 0; Round < 400; ++Round) {
     // Early rounds draw from few models, so that equal ratios and all-leader units come up.
     const size_t Span = Round < 100 ? 3 + static_cast<size_t>(Round % 3) : Models.size();
     for (const auto& E : *U) E->ModelUID = Models[(Round % 7 == 0 ? 6 : 0) + Rng() % (Round % 7 == 0 ? 1 : Span)];
     if (Round % 11 == 0) U->Get(static_cast<int32_t>(Rng() % 6))->ModelUID = Models[7];
+    // A run of one model: an element copies the model of the one before it.
+    if (Round % 3 == 0) {
+      const int32_t At = 1 + static_cast<int32_t>(Rng() % 5);
+      U->Get(At)->ModelUID = U->Get(At - 1)->ModelUID;
+    }
+    for (const auto& E : *U) E->RankOffset = Round % 5 == 0 && Rng() % 2 == 0 ? -1 : 0;
     SCOPED_TRACE(Round);
     TSubUnit* Want = Plain(*U);
     ASSERT_EQ(U->GetMoveSubUnit(), Want);
     ASSERT_EQ(U->GetMoveType(), Want->GetModel()->MoveType);
+    int32_t Slowest = 100;
+    for (const auto& E : *U) Slowest = std::min(Slowest, E->GetModel()->MoveRatio);
+    ASSERT_EQ(U->GetMinMoveRatio(), Slowest);
     Leaders += Want == U->Get(0) && U->Get(0)->IsLeaderOnly() ? 1 : 0;
     SupportTies += Want->IsSupport() && Want != U->Get(0) ? 1 : 0;
+    Demoted += !Want->IsLeaderOnly() && Want->GetModel()->LeaderRank > 0 && Want->GetModel()->Hits == 1 ? 1 : 0;
   }
   EXPECT_GE(Leaders, 10);
   EXPECT_GE(SupportTies, 50);
+  EXPECT_GE(Demoted, 3);  // a lone leader's model without its lead sets the pace
+}
+
+// A search keeps its steps' costs by region entered only when no element of the stack is
+// carried in a class the terrains do not know; the stack's elements are read a model at a
+// time, so elements of random models in runs over several units, with the unknown class
+// anywhere, against the plain reading of every element.
+TEST_F(MovementTest, TheStepsAreKeptByRegionOnlyWithoutACarriedElementOfUnknownClass) {
+  TModel* Carried = AddModel("Carried", 0, 5, 60);
+  Carried->MoveType = 4;
+  Carried->MoveRatio = 100;
+  Carried->Weight = -999;
+  TModel* Lost = AddModel("Lost", 0, 5, 60);
+  Lost->MoveType = MoveTypeCount;
+  Lost->MoveRatio = 100;
+  Lost->Weight = -999;
+  const std::vector<int32_t> Models = {MFoot, MFoot, MGuns, Carried->UID, Lost->UID};
+  AddDef("Four", {{MFoot, 4}});
+  std::mt19937 Rng(5);
+  int32_t Kept = 0, Refused = 0;
+  for (int32_t Round = 0; Round < 200; ++Round) {
+    SCOPED_TRACE(Round);
+    TGroup* G = StackAt(Faction, 8, {});
+    const int32_t Units = 1 + static_cast<int32_t>(Rng() % 3);
+    for (int32_t I = 0; I < Units; ++I) ASSERT_NE(NewUnit(G, 10, "Unit"), nullptr);
+    // Runs: most elements keep the model of the one before them. The first is foot, which
+    // sets the pace with a class of its own that is known.
+    int32_t Model = MFoot;
+    bool First = true;
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        if (!First && Rng() % 3 == 0) Model = Models[Rng() % (Round % 4 == 0 ? 4 : Models.size())];
+        E->ModelUID = Model;
+        First = false;
+      }
+    bool Unknown = false;
+    for (const auto& U : *G)
+      for (const auto& E : *U) Unknown = Unknown || E->ModelUID == Lost->UID;
+    TUnit& U = *G->Get(0);
+    const TUnit::TPaceScope Pace(U);
+    U.ClearMoveCostCache();
+    U.GetMoveCost(8, 9, false);
+    ASSERT_TRUE(U.PaceKit.Usable);
+    EXPECT_EQ(U.PaceKit.CostMark != 0, !Unknown);
+    (Unknown ? Refused : Kept)++;
+  }
+  EXPECT_GE(Kept, 40);
+  EXPECT_GE(Refused, 40);
 }
 
 // A path search keeps the element that sets the pace for all its steps: every step then costs
