@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,23 @@ TEST(ZuProcFields, IntegerFieldReader) {
   };
   for (const Case& C : Cases)
     EXPECT_EQ(GetIntWord(C.S, C.N, '|', -1, C.SkipEmpty), C.Want) << C.S << " #" << C.N;
+}
+
+// The integer field is read where it stands: as GetWord's text read by the integer syntax, for
+// random texts of digits, signs, blanks, hex marks and delimiters, every field and both numberings.
+TEST(ZuProcFields, IntegerFieldReaderAsTheFieldsText) {
+  const std::string Alphabet = "0123456789||- +$xXa";
+  std::mt19937 Rng(41);
+  for (int I = 0; I < 4000; ++I) {
+    std::string S;
+    for (size_t K = Rng() % 16; K > 0; --K) S += Alphabet[Rng() % Alphabet.size()];
+    for (int32_t N = -1; N <= 6; ++N)
+      for (bool Skip : {false, true}) {
+        const std::string W = GetWord(S, N, '|', Skip);
+        const int32_t Want = IsInteger(W) ? StrToInt(W) : -5;
+        ASSERT_EQ(GetIntWord(S, N, '|', -5, Skip), Want) << "'" << S << "' #" << N << (Skip ? " merged" : "");
+      }
+  }
 }
 
 TEST(ZuProcFields, RealFieldReaderIgnoresLocale) {
