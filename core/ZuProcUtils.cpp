@@ -303,10 +303,14 @@ int32_t CountFields(const std::string& S, char Delim) {
 }
 
 bool AnyFieldIn(const std::string& Tags, const std::string& Text) {
-  const int32_t N = CountFields(Tags, '|');
-  for (int32_t I = 1; I <= N; ++I) {
-    const std::string F = GetWord(Tags, I, '|', false);
-    if (!F.empty() && Text.find(F) != std::string::npos) return true;
+  // One walk over the fields, each looked for where it stands: the picks ask it of every
+  // group they weigh.
+  const std::string_view T(Tags);
+  for (size_t Start = 0; Start < T.size();) {
+    size_t End = T.find('|', Start);
+    if (End == std::string_view::npos) End = T.size();
+    if (End > Start && Text.find(T.substr(Start, End - Start)) != std::string::npos) return true;
+    Start = End + 1;
   }
   return false;
 }

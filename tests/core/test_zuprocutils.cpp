@@ -87,6 +87,28 @@ TEST(ZuProcFields, IntegerFieldReaderAsTheFieldsText) {
   }
 }
 
+// Some field of the tags within the text, as asking every strict field of the count for its
+// text finds it: empty fields (doubled, leading, trailing delimiters) are never found.
+TEST(ZuProcFields, AnyFieldInAsEveryFieldAsked) {
+  auto Plain = [](const std::string& Tags, const std::string& Text) {
+    for (int32_t I = 1; I <= CountFields(Tags, '|'); ++I) {
+      const std::string F = GetWord(Tags, I, '|', false);
+      if (!F.empty() && Text.find(F) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(AnyFieldIn("x||GER|", "the GER line"));
+  EXPECT_FALSE(AnyFieldIn("||", "anything"));
+  EXPECT_FALSE(AnyFieldIn("", ""));
+  std::mt19937 Rng(55);
+  for (int I = 0; I < 4000; ++I) {
+    std::string Tags, Text;
+    for (size_t K = Rng() % 9; K > 0; --K) Tags += "ab||c"[Rng() % 5];
+    for (size_t K = Rng() % 6; K > 0; --K) Text += "abcd"[Rng() % 4];
+    ASSERT_EQ(AnyFieldIn(Tags, Text), Plain(Tags, Text)) << "'" << Tags << "' in '" << Text << "'";
+  }
+}
+
 TEST(ZuProcFields, RealFieldReaderIgnoresLocale) {
   // A process locale with a comma decimal point must not change the reading.
   const char* Old = std::setlocale(LC_ALL, nullptr);
