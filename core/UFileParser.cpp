@@ -1522,6 +1522,8 @@ int32_t KeyLineInt(std::string_view Key, std::string_view Line) {
   const size_t Eq = T.find('=');
   if (KN == 0 || Eq == std::string_view::npos) return 0;
   auto KeyAt = [&](size_t From) {
+    // The files write the keys as the readers spell them: the same bytes answer at once.
+    if (std::memcmp(T.data() + From, Key.data() + KB, KN) == 0) return true;
     for (size_t I = 0; I < KN; ++I)
       if (UpChar(T[From + I]) != UpChar(Key[KB + I])) return false;
     return true;

@@ -1,7 +1,6 @@
 #include "core/UGlobClasses.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/UGlobProc.h"
 #include "core/UProfiler.h"
@@ -40,25 +39,6 @@ void TRegionLinks::AddLink(int32_t RegionUID) { Add(std::make_unique<TRegionLink
 
 // ---- TIntList ------------------------------------------------------------------------------
 
-int32_t TIntList::AddInt(int32_t Value) { return Add(IntToText(Value)); }
-
-namespace {
-
-// The lines AddInt writes (an optional minus and at most nine digits), which StrToInt reads to
-// the same value, are read in their plain form; any other text is left to StrToInt (and its
-// error). Membership tests and reads scan these lists value by value.
-inline int32_t ReadInt(const std::string& S) {
-  int32_t V = 0;
-  return ReadPlainDecimal(S, V) ? V : StrToInt(S);
-}
-
-}  // namespace
-
-int32_t TIntList::GetInt(int32_t Index) const {
-  CheckIndex(Index);
-  return ReadInt(FItems[static_cast<size_t>(Index)].S);
-}
-
 namespace {
 
 // The decimal text of V, as IntToText writes it, at the end of Buf; its first character.
@@ -73,7 +53,46 @@ char* DecimalText(int32_t V, char (&Buf)[16]) {
   return P;
 }
 
+// Room for Extra more lines: at least eight at the first add, then twice the room. The paths
+// and keyed caches grow from empty one add at a time, and each step of the vector's own growth
+// moved every line.
+template <class TItems>
+void MakeRoom(TItems& Items, size_t Extra) {
+  const size_t Needed = Items.size() + Extra;
+  if (Needed > Items.capacity()) Items.reserve(std::max({Needed, 2 * Items.capacity(), size_t{8}}));
+}
+
 }  // namespace
+
+int32_t TIntList::AddInt(int32_t Value) {
+  // A sorted list places the line as Add does.
+  if (Sorted()) return Add(IntToText(Value));
+  char Buf[16];
+  const char* P = DecimalText(Value, Buf);
+  MakeRoom(FItems, 1);
+  // The text made in its line, not moved there.
+  FItems.emplace_back().S.append(P, static_cast<size_t>(Buf + sizeof Buf - P));
+  return Count() - 1;
+}
+
+namespace {
+
+// The lines AddInt writes (an optional minus and at most nine digits), which StrToInt reads to
+// the same value, are read in their plain form; any other text is left to StrToInt (and its
+// error). Membership tests and reads scan these lists value by value.
+inline int32_t ReadInt(const std::string& S) {
+  int32_t V = 0;
+  return ReadPlainDecimal(S, V) ? V : StrToInt(S);
+}
+
+}  // namespace
+
+int32_t TIntList::GetInt(int32_t Index) const {
+  // The index is tested here and only a bad one goes to CheckIndex for its error: the lists
+  // are read value by value.
+  if (Index < 0 || Index >= Count()) CheckIndex(Index);
+  return ReadInt(FItems[static_cast<size_t>(Index)].S);
+}
 
 void TIntList::SetInt(int32_t Index, int32_t Value) {
   // A sorted list refuses the change as SetStrings reports it.
@@ -93,9 +112,12 @@ int32_t TIntList::IndexOfInt(int32_t Value) const {
   const size_t N = static_cast<size_t>(Buf + sizeof Buf - P);
   for (size_t I = 0; I < FItems.size(); ++I) {
     const std::string& S = FItems[I].S;
-    // The last digit first: it tells most keys of one length apart.
-    if (S.size() == N && S[N - 1] == P[N - 1] && std::memcmp(S.data(), P, N - 1) == 0)
-      return static_cast<int32_t>(I);
+    // The last digit first: it tells most keys of one length apart. The rest, ten bytes at
+    // most, compared in place rather than through a call.
+    if (S.size() != N || S[N - 1] != P[N - 1]) continue;
+    size_t J = 0;
+    while (J + 1 < N && S[J] == P[J]) ++J;
+    if (J + 1 >= N) return static_cast<int32_t>(I);
   }
   return -1;
 }
@@ -160,7 +182,13 @@ void TIntList::SetFromStr(const std::string& S) {
 void TIntList::CopyFrom(const TIntList& Source) {
   if (&Source == this) return;
   Clear();
-  for (int32_t I = 0; I < Source.Count(); ++I) Add(Source[I]);
+  if (Sorted()) {
+    for (int32_t I = 0; I < Source.Count(); ++I) Add(Source[I]);
+    return;
+  }
+  // Appended as Add appends them, the room made once.
+  FItems.reserve(Source.FItems.size());
+  for (const TItem& It : Source.FItems) FItems.push_back(TItem{It.S, nullptr});
 }
 
 void TIntList::SortWith(TIntList& Other, bool Descending, bool ByOther) {

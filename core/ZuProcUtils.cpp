@@ -26,7 +26,7 @@ int HexValue(char C) {
 }
 
 // The platform's integer syntax (see IsInteger); Value is set when it answers true.
-bool ParseInteger(const std::string& S, int32_t& Value) {
+bool ParseInteger(std::string_view S, int32_t& Value) {
   size_t I = 0, N = S.size();
   while (I < N && S[I] == ' ') ++I;
   bool Neg = false;
@@ -218,16 +218,20 @@ bool TryStrToFloat(const std::string& S, double& Value) {
 
 // ---- Field functions -----------------------------------------------------------------------
 
-std::string GetWord(const std::string& S, int32_t N, char Delim, bool SkipEmpty) {
-  if (N < 1 || S.empty()) return std::string();
+namespace {
+
+// Field N of S as GetWord finds it, in place (empty when there is none).
+std::string_view WordView(const std::string& S, int32_t N, char Delim, bool SkipEmpty) {
+  if (N < 1 || S.empty()) return std::string_view();
+  const std::string_view T(S);
   if (SkipEmpty) {
-    std::string R;
+    std::string_view R;
     int32_t K = 0;
     ForEachMergedField(
         S, [Delim](char C) { return C == Delim; },
         [&](size_t Start, size_t Len) {
           if (++K == N) {
-            R = S.substr(Start, Len);
+            R = T.substr(Start, Len);
             return false;
           }
           return true;
@@ -236,15 +240,21 @@ std::string GetWord(const std::string& S, int32_t N, char Delim, bool SkipEmpty)
   }
   int32_t K = 1;
   size_t Start = 0;
-  for (size_t I = 0; I < S.size(); ++I) {
-    if (S[I] != Delim) continue;
-    if (K == N) return S.substr(Start, I - Start);
+  for (size_t I = 0; I < T.size(); ++I) {
+    if (T[I] != Delim) continue;
+    if (K == N) return T.substr(Start, I - Start);
     ++K;
     Start = I + 1;
   }
   // The piece after the last delimiter is a field only when it is not empty.
-  if (K == N && Start < S.size()) return S.substr(Start);
-  return std::string();
+  if (K == N && Start < T.size()) return T.substr(Start);
+  return std::string_view();
+}
+
+}  // namespace
+
+std::string GetWord(const std::string& S, int32_t N, char Delim, bool SkipEmpty) {
+  return std::string(WordView(S, N, Delim, SkipEmpty));
 }
 
 void MergedIntFields(const std::string& S, char Delim, int32_t* Values, int32_t Count) {
@@ -264,8 +274,9 @@ void MergedIntFields(const std::string& S, char Delim, int32_t* Values, int32_t 
 
 int32_t GetIntWord(const std::string& S, int32_t N, char Delim, int32_t Default,
                    bool SkipEmpty) {
+  // Read where it stands: the records' counters are read field by field.
   int32_t V = 0;
-  return ParseInteger(GetWord(S, N, Delim, SkipEmpty), V) ? V : Default;
+  return ParseInteger(WordView(S, N, Delim, SkipEmpty), V) ? V : Default;
 }
 
 float GetFloatWord(const std::string& S, int32_t N, char Delim) {
@@ -292,10 +303,14 @@ int32_t CountFields(const std::string& S, char Delim) {
 }
 
 bool AnyFieldIn(const std::string& Tags, const std::string& Text) {
-  const int32_t N = CountFields(Tags, '|');
-  for (int32_t I = 1; I <= N; ++I) {
-    const std::string F = GetWord(Tags, I, '|', false);
-    if (!F.empty() && Text.find(F) != std::string::npos) return true;
+  // One walk over the fields, each looked for where it stands: the picks ask it of every
+  // group they weigh.
+  const std::string_view T(Tags);
+  for (size_t Start = 0; Start < T.size();) {
+    size_t End = T.find('|', Start);
+    if (End == std::string_view::npos) End = T.size();
+    if (End > Start && Text.find(T.substr(Start, End - Start)) != std::string::npos) return true;
+    Start = End + 1;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <random>
 
 #include "core/UFileParser.h"
@@ -287,6 +288,8 @@ TEST_F(TFileParserTest, IntFromLineIsTheIntegerOfTheValueText) {
       {"UID", ""},                    {"UID", "UID = 3 // note"},      {"UID", "UID = \x01" "5"},
       {"UID", "UID = 5\x7f"},         {"UID", "UID = 1-2"},            {"Ä", "Ä = 3"},
       {"uid", "UID = 12a"},           {"UID", "UID = a=1"},            {"UID", "UID=\x80" "1"},
+      {"UID", "UIX = 3"},             {"UIX", "UId = 3"},              {"Control", "Controm  = 3"},
+      {"UID", "XID = 3"},             {"UID", "UiD=3"},                {"Control", "CONTROL   =3"},
   };
   for (const auto& [Key, Line] : Cases)
     EXPECT_EQ(TFileParser::GetIntFromLine(Key, Line), Old(Key, Line)) << "key '" << Key << "' line '" << Line << "'";
@@ -303,7 +306,8 @@ TEST_F(TFileParserTest, IntFromLineIsTheIntegerOfTheValueText) {
     return S;
   };
   for (int32_t Round = 0; Round < 20000; ++Round) {
-    const std::string Key = Rng() % 4 ? std::string("UiD") : Random(4);
+    // Keys the same as the line's but for one byte, or for the case of some letters.
+    const std::string Key = Rng() % 4 ? std::string(std::array{"UiD", "UID", "uid", "UIX", "UId"}[Rng() % 5]) : Random(4);
     // Most lines the key, "=" and a number among noise; some noise only.
     const std::string Line = Rng() % 5 == 0 ? Random(14)
                                             : Random(2) + (Rng() % 2 ? "uid" : "UID") + Random(2) + "=" + Random(2) +

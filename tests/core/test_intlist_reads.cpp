@@ -1,8 +1,12 @@
 // Integer lists hold decimal texts: reading them (GetInt, Contains, FirstFreeInt) must give
 // what the general integer parse gives for every text a line may hold, and raise where it
-// raises.
+// raises; writing and finding values (AddInt, IndexOfInt, CopyFrom) must give what the string
+// list's own Add and IndexOf give for the values' texts.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,89 @@ TEST(IntListReads, FirstFreeIntAsTheScanGivesIt) {
     if (C.Free == -1) EXPECT_THROW(FirstFreeInt(L), EConvertError);
     else EXPECT_EQ(FirstFreeInt(L), C.Free);
   }
+}
+
+// The values whose texts are the edge cases of writing and comparing them: signs, every length,
+// the ends of 32 bits, and texts of one length that differ in a single digit.
+std::vector<int32_t> EdgeValues() {
+  std::vector<int32_t> R = {0, 1, -1, 9, 10, -10, 17, 27, 71, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  for (int64_t P = 10; P <= 1000000000; P *= 10)
+    for (int64_t V : {P - 1, P, P + 1, -P + 1, -P, -P - 1}) R.push_back(static_cast<int32_t>(V));
+  std::mt19937 Rng(77);
+  for (int I = 0; I < 300; ++I) {
+    // Spread over every length: a random value cut to a random number of digits.
+    const int32_t V = static_cast<int32_t>(Rng());
+    R.push_back(V % static_cast<int32_t>(std::pow(10.0, static_cast<double>(Rng() % 10))));
+  }
+  return R;
+}
+
+// Adding a value writes the text IntToText writes, where Add puts it, sorted or not.
+TEST(IntListReads, AddIntWritesAsAddOfTheText) {
+  const std::vector<int32_t> Values = EdgeValues();
+  for (int Mode = 0; Mode < 3; ++Mode) {
+    SCOPED_TRACE("mode " + std::to_string(Mode));
+    TIntList L;
+    TStringList Plain;
+    if (Mode > 0) {
+      L.SetSorted(true);
+      Plain.SetSorted(true);
+      const TDuplicates D = Mode == 1 ? TDuplicates::dupIgnore : TDuplicates::dupAccept;
+      L.SetDuplicates(D);
+      Plain.SetDuplicates(D);
+    }
+    for (size_t I = 0; I < Values.size(); ++I) {
+      // Every value twice, so that the sorted lists meet their duplicates.
+      const int32_t V = Values[I % 2 ? I : Values.size() - 1 - I];
+      EXPECT_EQ(L.AddInt(V), Plain.Add(IntToText(V))) << V;
+      EXPECT_EQ(L.AddInt(V), Plain.Add(IntToText(V))) << V;
+    }
+    EXPECT_EQ(L.Lines(), Plain.Lines());
+  }
+}
+
+// A look-up finds the first line whose text is the value's text: lines set by hand that read
+// as the value but are other texts ("007", "-0", " 7", "+7") are not it.
+TEST(IntListReads, IndexOfIntFindsAsIndexOfTheText) {
+  const std::vector<int32_t> Values = EdgeValues();
+  TIntList L;
+  for (const char* S : {"007", "-0", " 7", "+7", "7 ", "", "-", "x7", "1e3", "2147483648"}) L.Add(S);
+  for (size_t I = 0; I < Values.size(); I += 2) L.AddInt(Values[I]);
+  L.AddInt(27);  // a duplicate after its first line
+  std::vector<int32_t> Asked = Values;
+  for (int32_t V : {7, 0, 1000, 3, -3, 72, 12}) Asked.push_back(V);
+  for (int32_t V : Asked) EXPECT_EQ(L.IndexOfInt(V), L.IndexOf(IntToText(V))) << V;
+  TIntList Empty;
+  EXPECT_EQ(Empty.IndexOfInt(0), -1);
+  // A sorted list answers as its search by halves does.
+  TIntList Sorted;
+  Sorted.SetSorted(true);
+  for (int32_t V : Values) Sorted.AddInt(V);
+  for (int32_t V : Asked) EXPECT_EQ(Sorted.IndexOfInt(V), Sorted.IndexOf(IntToText(V))) << V;
+}
+
+// A copy holds the source's texts (hand-set ones too) without their objects, as adding them one
+// by one gives them, and a sorted copy places them as Add does.
+TEST(IntListReads, CopyFromAddsAsAddOfEachLine) {
+  TIntList Source;
+  TStrObject Obj("x");
+  for (const char* S : {"12", "007", "-3", "12", " 4", "x"}) Source.Add(S);
+  Source.SetObjects(1, &Obj);
+  for (bool Sorted : {false, true}) {
+    SCOPED_TRACE(Sorted ? "sorted" : "unsorted");
+    TIntList L, Plain;
+    L.SetSorted(Sorted);
+    Plain.SetSorted(Sorted);
+    L.AddInt(99);  // emptied first
+    L.CopyFrom(Source);
+    for (int32_t I = 0; I < Source.Count(); ++I) Plain.Add(Source[I]);
+    EXPECT_EQ(L.Lines(), Plain.Lines());
+    for (int32_t I = 0; I < L.Count(); ++I) EXPECT_EQ(L.Objects(I), nullptr);
+  }
+  TIntList Self;
+  Self.AddInt(5);
+  Self.CopyFrom(Self);
+  EXPECT_EQ(Self.Lines(), std::vector<std::string>{"5"});
 }
 
 }  // namespace

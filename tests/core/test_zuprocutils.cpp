@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,45 @@ TEST(ZuProcFields, IntegerFieldReader) {
   };
   for (const Case& C : Cases)
     EXPECT_EQ(GetIntWord(C.S, C.N, '|', -1, C.SkipEmpty), C.Want) << C.S << " #" << C.N;
+}
+
+// The integer field is read where it stands: as GetWord's text read by the integer syntax, for
+// random texts of digits, signs, blanks, hex marks and delimiters, every field and both numberings.
+TEST(ZuProcFields, IntegerFieldReaderAsTheFieldsText) {
+  const std::string Alphabet = "0123456789||- +$xXa";
+  std::mt19937 Rng(41);
+  for (int I = 0; I < 4000; ++I) {
+    std::string S;
+    for (size_t K = Rng() % 16; K > 0; --K) S += Alphabet[Rng() % Alphabet.size()];
+    for (int32_t N = -1; N <= 6; ++N)
+      for (bool Skip : {false, true}) {
+        const std::string W = GetWord(S, N, '|', Skip);
+        const int32_t Want = IsInteger(W) ? StrToInt(W) : -5;
+        ASSERT_EQ(GetIntWord(S, N, '|', -5, Skip), Want) << "'" << S << "' #" << N << (Skip ? " merged" : "");
+      }
+  }
+}
+
+// Some field of the tags within the text, as asking every strict field of the count for its
+// text finds it: empty fields (doubled, leading, trailing delimiters) are never found.
+TEST(ZuProcFields, AnyFieldInAsEveryFieldAsked) {
+  auto Plain = [](const std::string& Tags, const std::string& Text) {
+    for (int32_t I = 1; I <= CountFields(Tags, '|'); ++I) {
+      const std::string F = GetWord(Tags, I, '|', false);
+      if (!F.empty() && Text.find(F) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(AnyFieldIn("x||GER|", "the GER line"));
+  EXPECT_FALSE(AnyFieldIn("||", "anything"));
+  EXPECT_FALSE(AnyFieldIn("", ""));
+  std::mt19937 Rng(55);
+  for (int I = 0; I < 4000; ++I) {
+    std::string Tags, Text;
+    for (size_t K = Rng() % 9; K > 0; --K) Tags += "ab||c"[Rng() % 5];
+    for (size_t K = Rng() % 6; K > 0; --K) Text += "abcd"[Rng() % 4];
+    ASSERT_EQ(AnyFieldIn(Tags, Text), Plain(Tags, Text)) << "'" << Tags << "' in '" << Text << "'";
+  }
 }
 
 TEST(ZuProcFields, RealFieldReaderIgnoresLocale) {
