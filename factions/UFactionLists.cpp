@@ -2,6 +2,7 @@
 // the generated names of stacks with their free formation and unit numbers.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -297,18 +298,32 @@ int32_t TFaction::GetFreeFormationNumber(TGroup* Group) const {
   const bool Digits = Def && Def->GroupNumbering != 0;
   // The numbers in use marked on a map as long as the faction's stacks: with N numbers taken,
   // the first free one is at most N + 1, so a number above the stacks' count never decides.
-  // Naming a faction's new stacks asks this once per name over every stack.
-  std::vector<char> Used(static_cast<size_t>(Groups.Count()) + 2, 0);
+  // Naming a faction's new stacks asks this once per name over every stack: a faction of a few
+  // hundred stacks marks them on the stack (a larger one takes a list).
+  const size_t Size = static_cast<size_t>(Groups.Count()) + 2;
+  constexpr size_t Room = 1024;
+  char Small[Room];
+  std::vector<char> Large;
+  char* Used = Small;
+  if (Size > Room) {
+    Large.assign(Size, 0);
+    Used = Large.data();
+  } else {
+    std::memset(Small, 0, Size);
+  }
   size_t Taken = 0;
-  for (const auto& G : Groups) {
-    if (G.get() == Group || G->GetKind() != Kind) continue;
+  for (const auto& Item : Groups) {
+    TGroup* G = Item.get();
+    // The kind as GetKind gives it, read in place once the stack has computed it: most stacks
+    // walked are of another kind.
+    if (G == Group || (G->KindCache != -1 ? G->KindCache : G->GetKind()) != Kind) continue;
     if (HQ && !G->IsHQ()) continue;
     const int32_t N = G->GetFaction() == this
                           ? TGroup::FormationNumberIn(G->PlayerName.empty() ? G->Name : G->PlayerName, Digits)
                           : G->GetFormationNumber();
     if (N == -1) continue;
     ++Taken;
-    if (N >= 1 && static_cast<size_t>(N) < Used.size()) Used[static_cast<size_t>(N)] = 1;
+    if (N >= 1 && static_cast<size_t>(N) < Size) Used[static_cast<size_t>(N)] = 1;
   }
   for (size_t I = 1; I <= Taken; ++I)
     if (!Used[I]) return static_cast<int32_t>(I);

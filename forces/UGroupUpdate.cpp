@@ -670,7 +670,8 @@ void SplitLabelLines(const std::string& Name, int32_t Width,
                      std::string& Line2) {
   Line1 = Name;
   Line2.clear();
-  if (Measure(Line1) > Width - 5) {
+  const bool Fits = Measure(Line1) <= Width - 5;
+  if (!Fits) {
     const std::vector<std::string> W = Words(Name);
     if (W.size() == 2 && Measure(W[0]) < Width - 5 && Measure(W[1]) < Width - 5) {
       Line1 = W[0];
@@ -687,8 +688,11 @@ void SplitLabelLines(const std::string& Name, int32_t Width,
     }
   }
   for (std::string* L : {&Line1, &Line2}) {
-    *L = Trim(*L);
-    while (!L->empty() && Measure(*L) > Width - 5) L->pop_back();
+    std::string Trimmed = Trim(*L);
+    // A name that fits with nothing to trim is not measured again (a stack's name mostly is).
+    const bool Measured = Fits && L == &Line1 && Trimmed.size() == L->size();
+    *L = std::move(Trimmed);
+    while (!Measured && !L->empty() && Measure(*L) > Width - 5) L->pop_back();
   }
 }
 

@@ -159,6 +159,8 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
     }
     for (const auto& G : A->Groups) {
       const int32_t N = Plain(G.get());
+      // Now and then a stack whose kind is not computed yet, as a raised one is until asked.
+      if (Pick(4) == 0) A->Groups.Get(static_cast<int32_t>(Pick(static_cast<size_t>(A->Groups.Count()))))->KindCache = -1;
       ASSERT_EQ(A->GetFreeFormationNumber(G.get()), N) << "step " << Step << ", " << G->GetName();
       ++Checked;
       if (2 * N > A->Groups.Count()) ++Above;
@@ -180,6 +182,24 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
   EXPECT_GT(Checked, 1000);
   EXPECT_GT(Above, 100) << "free numbers beyond half the count of stacks";
   EXPECT_GT(A->Groups.Count(), 10);
+}
+
+// A faction of more stacks than the numbers marked in place: the numbers above those still
+// count, and the first free one is found beyond them.
+TEST_F(Lists, FreeFormationNumbersAmongManyStacks) {
+  TFaction* A = AddFaction(0);
+  constexpr int32_t Many = 1100;
+  std::vector<TGroup*> All;
+  for (int32_t N = 1; N <= Many; ++N) {
+    All.push_back(AddStack(A, 0, "x", {udBrigade}));
+    All.back()->SetName(IntToRoman(N) + ". Corps");
+  }
+  EXPECT_EQ(A->GetFreeFormationNumber(All[1049]), 1050) << "its own number is free to it";
+  EXPECT_EQ(A->GetFreeFormationNumber(All[0]), 1);
+  TGroup* New = AddStack(A, 0, "New", {udBrigade});
+  EXPECT_EQ(A->GetFreeFormationNumber(New), Many + 1);
+  All[1070]->SetName("Guards");
+  EXPECT_EQ(A->GetFreeFormationNumber(New), 1071);
 }
 
 TEST_F(Lists, GeneratedStackNames) {

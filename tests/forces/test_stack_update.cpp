@@ -2,10 +2,12 @@
 // the map, the guarded place setters, routing, picks and stack cycling.
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
+#include "core/ZuProcUtils.h"
 #include "regions/URegion.h"
 #include "tests/forces/forces_fixture.h"
 
@@ -364,6 +366,68 @@ TEST_F(StackUpdateTest, LabelLines) {
     EXPECT_EQ(L1, C.Line1);
     EXPECT_EQ(L2, C.Line2);
   }
+}
+
+// Label lines held to a plain reading (every line trimmed, then measured while it is too wide)
+// for names with and without blanks around them, in labels of several widths, with a width
+// that grows with letters and shrinks with blanks: the second line of a name that fits
+// unmeasured is read only when trimming left the name as it was.
+TEST_F(StackUpdateTest, LabelLinesMatchAPlainReading) {
+  auto Narrow = [](const std::string& T) {
+    int32_t W = 0;
+    for (const char C : T) W += C == ' ' ? -10 : 6;
+    return W;
+  };
+  auto Plain = [&](const std::string& Name, int32_t Width, std::string& Line1, std::string& Line2) {
+    Line1 = Name;
+    Line2.clear();
+    if (Narrow(Line1) > Width - 5) {
+      std::vector<std::string> W;
+      std::string Word;
+      for (const char C : Name + " ") {
+        if (C != ' ') Word += C;
+        else if (!Word.empty()) W.push_back(std::exchange(Word, std::string()));
+      }
+      if (W.size() == 2 && Narrow(W[0]) < Width - 5 && Narrow(W[1]) < Width - 5) {
+        Line1 = W[0];
+        Line2 = W[1];
+      } else {
+        Line1.clear();
+        for (size_t I = 0; I < W.size(); ++I) {
+          if (Narrow(Line1 + " " + W[I]) >= Width - 4) {
+            for (size_t K = I; K < W.size(); ++K) Line2 += " " + W[K];
+            break;
+          }
+          Line1 += " " + W[I];
+        }
+      }
+    }
+    for (std::string* L : {&Line1, &Line2}) {
+      *L = Trim(*L);
+      while (!L->empty() && Narrow(*L) > Width - 5) L->pop_back();
+    }
+  };
+  std::mt19937 Rng(11);
+  const char* const Edges[] = {"", " ", "ABCDEFGHIJKLM", " ABCDEFGHIJKLM ", "  IV. Fleet", "IV. Fleet  ",
+                               "Northern Cavalry", " Northern  Cavalry ", "A B C D E F G H I J K L M N"};
+  int32_t Cases = 0;
+  for (int32_t Width : {30, 60, 80, 120}) {
+    std::vector<std::string> Names(std::begin(Edges), std::end(Edges));
+    for (int32_t N = 0; N < 200; ++N) {
+      std::string Name;
+      for (size_t Len = Rng() % 24; Len > 0; --Len) Name += Rng() % 4 == 0 ? ' ' : static_cast<char>('A' + Rng() % 26);
+      Names.push_back(Name);
+    }
+    for (const std::string& Name : Names) {
+      std::string L1, L2, P1, P2;
+      SplitLabelLines(Name, Width, +Narrow, L1, L2);
+      Plain(Name, Width, P1, P2);
+      ASSERT_EQ(L1, P1) << "\"" << Name << "\" in " << Width;
+      ASSERT_EQ(L2, P2) << "\"" << Name << "\" in " << Width;
+      ++Cases;
+    }
+  }
+  EXPECT_GT(Cases, 800);
 }
 
 TEST_F(StackUpdateTest, TheRefreshChecksEachUnitAndKeepsTheSupplyLevel) {
