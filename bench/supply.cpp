@@ -15,8 +15,8 @@
 // city of its faction one to three links away, the faction in control of the regions near its
 // depots, so that the stocks go out and the distribution computes path costs (without them
 // every amount rounds below 1 and no path cost is asked). Printed beside the lines above: that
-// distribution against the same plain pass, the state it leaves, and how many path costs one
-// distribution computes, by sender and by sender and target.
+// distribution against the same plain pass, the state it leaves, and how many path searches one
+// distribution begins, by sender and by sender and target.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -73,9 +73,9 @@ bool AddStructure(TFaction& F, int32_t Region, int32_t Def, int32_t Level) {
   return View->RegionStructures->AddStruc(S, true);
 }
 
-// The sender and target regions of the path costs a distribution computes.
-std::map<std::pair<int32_t, int32_t>, int32_t> PathCosts;
-void NotePathCost(int32_t Sender, int32_t Target) { ++PathCosts[{Sender, Target}]; }
+// The sender and target regions of the path searches a distribution begins.
+std::map<std::pair<int32_t, int32_t>, int32_t> PathSearches;
+void NotePathSearch(int32_t Sender, int32_t Target) { ++PathSearches[{Sender, Target}]; }
 
 // The reference: the land links as a compact graph with their day costs, searched from many
 // sources at once with a bucket queue (costs are small whole days).
@@ -355,10 +355,10 @@ int main(int argc, char** argv) {
   };
   Wanting();
   const bench::TComparison C3 = bench::Compare(Rounds, Wanting, PlainPass);
-  // One more, its path costs counted, and what it leaves.
-  hostsupply::PathCostSeen = NotePathCost;
+  // One more, its path searches counted, and what it leaves.
+  hostsupply::PathSearchSeen = NotePathSearch;
   Wanting();
-  hostsupply::PathCostSeen = nullptr;
+  hostsupply::PathSearchSeen = nullptr;
   G.Host.Resolving = false;
   if (!Ok) {
     std::fprintf(stderr, "the distribution with wanting regions failed\n");
@@ -374,7 +374,7 @@ int main(int argc, char** argv) {
   }
   std::map<int32_t, int32_t> BySender;
   int32_t Computed = 0, MostOfPair = 0;
-  for (const auto& [Pair, N] : PathCosts) {
+  for (const auto& [Pair, N] : PathSearches) {
     BySender[Pair.first] += N;
     Computed += N;
     MostOfPair = std::max(MostOfPair, N);
@@ -385,9 +385,9 @@ int main(int argc, char** argv) {
   std::printf("wanting regions, %zu cities (state %016llx)\n", Cities.size(), static_cast<unsigned long long>(WantState));
   bench::Print("wanting distribution against the plain reach", "distribution", "plain", C3, true);
   CpuRatios("wanting distribution against the plain reach", C3);
-  std::printf("  path costs in one distribution: %d from %zu senders toward %zu sender-target pairs; per sender "
+  std::printf("  path searches in one distribution: %d from %zu senders toward %zu sender-target pairs; per sender "
               "median %d max %d; most of one pair %d\n",
-              Computed, PerSender.size(), PathCosts.size(), PerSender.empty() ? 0 : PerSender[PerSender.size() / 2],
+              Computed, PerSender.size(), PathSearches.size(), PerSender.empty() ? 0 : PerSender[PerSender.size() / 2],
               PerSender.empty() ? 0 : PerSender.back(), MostOfPair);
   Application.RunProgramEndSteps();
   return 0;

@@ -190,7 +190,10 @@ void TPathNode::OwnFields() {
   FG = C.G;
   FH = C.H;
   FParent = C.Parent;
-  if (Owner) FOwnMark = Owner->FBase;
+  if (!Owner) return;
+  FOwnMark = Owner->FBase;
+  // A continued search would show its records again instead.
+  Owner->FResumable = false;
 }
 
 void TPathNode::LinksChanged() {
@@ -571,8 +574,12 @@ void TPathFinder::FlushCosts() {
 }
 
 void TPathFinder::NoteCost(TPathNode* From, TPathNode* To, int32_t Slot) {
-  // A cost asked outside a search may be another method's: a hold keeps no more.
-  if (!FSearching) FHeldCosts = false;
+  // A cost asked outside a search may be another method's: a hold keeps no more, and no
+  // search is continued on it.
+  if (!FSearching) {
+    FHeldCosts = false;
+    FResumable = false;
+  }
   // A cost a node method asked for outside the copy: the copy learns it too, unless it is
   // to be made again anyway.
   if (FEdgesStale || From->FIndex < 0 || static_cast<size_t>(From->FIndex) >= FNodes.size() ||
@@ -632,26 +639,32 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   if (AStart) __builtin_prefetch(&AStart->FIndex);
   if (AGoal) __builtin_prefetch(&AGoal->FIndex);
   FSearchStart = Plat::FastCounter();
+  // A continued search keeps the records and costs of the one it continues.
+  const bool Continue = CanContinue(AStart, AGoal, ResetCosts, FullSearch);
+  FContinued = Continue;
   Start = AStart;
   Goal = AGoal;
   Path.clear();
-  FTouched.clear();
-  FClosed.clear();
   FPath.clear();
   FListsMade = 0;
-  // A new search mark: the records of earlier searches and the fields node methods set no
-  // longer count, so every node reads as unevaluated unless this search reaches it.
-  FBase += 4;
-  if (FBase == 0) {
-    for (TStepState& S : FStep) S.Mark = 0;
-    for (const auto& N : *this) N->FOwnMark = 0;
-    FBase = 4;
-  }
-  // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
-  // asked for.
-  if (ResetCosts && !KeepHeldCosts(AGoal)) {
-    ++FCostEpoch;
-    FNewCosts.clear();  // of the generation that ends
+  if (!Continue) {
+    FResumable = false;
+    FTouched.clear();
+    FClosed.clear();
+    // A new search mark: the records of earlier searches and the fields node methods set no
+    // longer count, so every node reads as unevaluated unless this search reaches it.
+    FBase += 4;
+    if (FBase == 0) {
+      for (TStepState& S : FStep) S.Mark = 0;
+      for (const auto& N : *this) N->FOwnMark = 0;
+      FBase = 4;
+    }
+    // Fresh costs: every cached cost becomes stale at once, and is cleared where it is next
+    // asked for.
+    if (ResetCosts && !KeepHeldCosts(AGoal)) {
+      ++FCostEpoch;
+      FNewCosts.clear();  // of the generation that ends
+    }
   }
   if (FHolds > 0) {
     FHeldCosts = ResetCosts && CostKey != -1 && (!AGoal || AGoal->UID != -1);
@@ -662,14 +675,19 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   auto Listed = [this](const TPathNode* N) {
     return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
   };
-  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 || !Listed(Start) ||
-      !Listed(Goal))
+  if (!Continue && (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 ||
+                    !Listed(Start) || !Listed(Goal)))
     BuildEdges();
   if (!Listed(Start) || !Listed(Goal)) {
     Log({"TPathFinder.Search", "The start or the goal is not a node of this path finder"},
            sevError);
     return false;
   }
+  // Without an estimate the nodes close in the same order whatever the goal: a search that
+  // asks fresh costs under a key may be continued toward another goal.
+  const bool Keep = Continue || (FContinuations > 0 && ResetCosts && !FullSearch && CostKey != -1 &&
+                                 !(UseHeuristic && HeuristicWeight != 0));
+  const int32_t GoalIndex = Goal->FIndex;
   bool Stuck = false;
   // The costs the search learns are the key's, even those a node method asks for.
   struct TSearching {
@@ -680,7 +698,22 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   bool Reached;
   {
     const TSearching Running(FSearching);
-    Reached = RunSearch(FullSearch, Stuck);
+    if (!Continue) {
+      Reached = RunSearch(FullSearch, Keep, Stuck);
+    } else {
+      // A neighbour of the start, met already or further on in the first expansion; closed
+      // already (the start is closed without being chosen), or further on.
+      const TStepState& G = FStep[static_cast<size_t>(GoalIndex)];
+      Reached = std::find(FDirect.begin(), FDirect.end(), GoalIndex) != FDirect.end() ||
+                (FFirstNext >= 0 && FirstSteps(false, true)) ||
+                (G.Mark == FBase + 3 && GoalIndex != Start->FIndex) || ExpandUntil<true>(GoalIndex, Stuck);
+    }
+  }
+  if (Keep) {
+    FResumable = true;
+    FResumeStart = Start->FIndex;
+    FResumeKey = CostKey;
+    FResumeMax = MaxCost;
   }
   if (Stuck) {
     Log({"TPathFinder.Search",
@@ -689,7 +722,11 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
            sevCritical);
     return false;
   }
-  if (Reached) {
+  if (Reached && Keep && std::find(FDirect.begin(), FDirect.end(), GoalIndex) != FDirect.end()) {
+    // A neighbour of the start is reached in one step, whatever its parent became later.
+    FPath.push_back(GoalIndex);
+    FPath.push_back(Start->FIndex);
+  } else if (Reached) {
     for (int32_t I = Goal->FIndex; I >= 0; I = FState[static_cast<size_t>(I)].Par) {
       FPath.push_back(I);
       if (I == Start->FIndex) break;
@@ -714,49 +751,70 @@ int32_t TPathFinder::LastSearchTime() const {
 
 // The search on flat arrays by list position: the nodes themselves are large and far apart
 // in memory.
-bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
+bool TPathFinder::RunSearch(bool FullSearch, bool Keep, bool& Stuck) {
   QueueClear();
   FUnchoosable = 0;
   FSeq = 0;
+  FDirect.clear();
+  FFirstRing.clear();
+  // First expansion: the start's neighbours in slot order.
+  const size_t SI = static_cast<size_t>(Start->FIndex);
+  TStepState& S = FStep[SI];
+  if ((S.Mark & ~3u) != FBase) {
+    S = {FBase + 1, 0};
+    FState[SI] = {INT32_MAX, INT32_MAX, -1, 0};
+    FTouched.push_back(static_cast<int32_t>(SI));
+  }
+  if (SyncEdgeCosts(SI))
+    for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E)
+      __builtin_prefetch(FNodes[static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex)]);
+  FFirstNext = FFirstEdge[SI];
+  FFirstStop = -1;
+  if (FirstSteps(FullSearch, Keep)) return true;
+  return Keep ? ExpandUntil<true>(Goal->FIndex, Stuck) : ExpandUntil<false>(Goal->FIndex, Stuck);
+}
+
+bool TPathFinder::FirstSteps(bool FullSearch, bool Keep) {
   const uint32_t Base = FBase;
   const uint32_t Touched = Base + 1, OpenMark = Base + 2, ClosedMark = Base + 3;
   const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
   TStepState* Step = FStep.data();
   TNodeState* State = FState.data();
-  // A node met for the first time in this search: unevaluated, without parent.
-  auto Touch = [&](size_t I) {
-    if ((Step[I].Mark & ~3u) == Base) return;
-    Step[I] = {Touched, 0};
-    State[I] = {INT32_MAX, INT32_MAX, -1, 0};
-    FTouched.push_back(static_cast<int32_t>(I));
-  };
+  const size_t SI = static_cast<size_t>(Start->FIndex);
   auto Cost = [this](int32_t E, int32_t From) {
     const int32_t C = FEdges[static_cast<size_t>(E)].Cost;
     return C != INT32_MIN ? C : EdgeCost(E, From);
   };
+  // A first expansion stopped at a goal goes on after it: the goal waits with the others.
+  if (FFirstStop >= 0) FFirstRing.push_back(FFirstStop);
+  FFirstStop = -1;
   bool Reached = false;
-  // First expansion: the start's neighbours in slot order.
-  const size_t SI = static_cast<size_t>(Start->FIndex);
-  Touch(SI);
-  if (SyncEdgeCosts(SI))
-    for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E)
-      __builtin_prefetch(FNodes[static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex)]);
-  for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E) {
+  const int32_t Last = FFirstEdge[SI + 1];
+  for (int32_t E = FFirstNext; E < Last; ++E) {
     const int32_t C = Cost(E, static_cast<int32_t>(SI));
     const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
     // A node linked to itself must not become its own parent.
     if (C >= MaxCost || R == SI) continue;
-    Touch(R);
+    if ((Step[R].Mark & ~3u) != Base) {
+      Step[R] = {Touched, 0};
+      State[R] = {INT32_MAX, INT32_MAX, -1, 0};
+      FTouched.push_back(static_cast<int32_t>(R));
+    }
     State[R].Par = static_cast<int32_t>(SI);
+    if (Keep) FDirect.push_back(static_cast<int32_t>(R));
     if (!FullSearch && FNodes[R] == Goal) {
       Reached = true;
+      FFirstNext = E + 1;
+      FFirstStop = E;
       break;
     }
     // Not evaluated yet: a goal met further on in this loop leaves them as they are.
     FFirstRing.push_back(E);
   }
-  Step[SI].Mark = ClosedMark;
-  FClosed.push_back(static_cast<int32_t>(SI));
+  if (Step[SI].Mark != ClosedMark) {
+    Step[SI].Mark = ClosedMark;
+    FClosed.push_back(static_cast<int32_t>(SI));
+  }
   for (int32_t E : FFirstRing) {
     const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
     Step[R].Mark = OpenMark;
@@ -773,10 +831,20 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
     else
       ++FUnchoosable;
   }
-  FFirstRing.clear();
   if (Reached) return true;
+  FFirstRing.clear();
+  FFirstNext = -1;  // done
+  return false;
+}
 
-  const int32_t GoalIndex = Goal->FIndex;
+template <bool Keep>
+bool TPathFinder::ExpandUntil(int32_t GoalIndex, bool& Stuck) {
+  bool Reached = false;
+  const uint32_t Base = FBase;
+  const uint32_t Touched = Base + 1, OpenMark = Base + 2, ClosedMark = Base + 3;
+  const bool Heuristic = UseHeuristic && HeuristicWeight != 0 && Goal;
+  TStepState* Step = FStep.data();
+  TNodeState* State = FState.data();
   const int32_t Max = MaxCost;
   TEdge* Edges = FEdges.data();
   const int32_t* FirstEdge = FFirstEdge.data();
@@ -858,8 +926,8 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
           const uint32_t Seq = static_cast<uint32_t>(FSeq++);
           RS.Seq = Seq;
           // Once the goal is closed nothing more is chosen: its neighbours only enter the
-          // open list.
-          if (!Reached) QueuePush(F, NewG, Seq, RI);
+          // open list (and wait to be chosen when the search may be continued).
+          if (!Reached || Keep) QueuePush(F, NewG, Seq, RI);
         } else {
           RStep.Mark = Touched;
         }
@@ -869,13 +937,36 @@ bool TPathFinder::RunSearch(bool FullSearch, bool& Stuck) {
         const int32_t F = Reach(RStep, RS, R, NewG, B);
         if (F < Max) {
           if (!WasChoosable) --FUnchoosable;
-          if (!Reached) QueuePush(F, NewG, RS.Seq, RI);
+          if (!Reached || Keep) QueuePush(F, NewG, RS.Seq, RI);
         }
       }
     }
     if (Learnt) FNewCosts.push_back(B);
   }
   return Reached;
+}
+
+TPathFinder::TContinuation::TContinuation(TPathFinder* Finder) : FFinder(Finder) {
+  // A search made before the hold was promised nothing.
+  if (FFinder && FFinder->FContinuations++ == 0) FFinder->FResumable = false;
+}
+
+TPathFinder::TContinuation::~TContinuation() {
+  if (FFinder && --FFinder->FContinuations == 0) FFinder->FResumable = false;
+}
+
+bool TPathFinder::CanContinue(const TPathNode* AStart, const TPathNode* AGoal, bool ResetCosts,
+                              bool FullSearch) const {
+  if (FContinuations == 0 || !FResumable || !ResetCosts || FullSearch || !AStart || !AGoal) return false;
+  if (CostKey == -1 || CostKey != FResumeKey || MaxCost != FResumeMax || (UseHeuristic && HeuristicWeight != 0))
+    return false;
+  // The links as the search copied them, the start its start, the goal among them.
+  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1) return false;
+  if (FResumeStart < 0 || static_cast<size_t>(FResumeStart) >= FNodes.size() ||
+      FNodes[static_cast<size_t>(FResumeStart)] != AStart)
+    return false;
+  return AGoal->FIndex >= 0 && static_cast<size_t>(AGoal->FIndex) < FNodes.size() &&
+         FNodes[static_cast<size_t>(AGoal->FIndex)] == AGoal;
 }
 
 TPathFinder::TCostHold::TCostHold(TPathFinder* Finder) : FFinder(Finder) {

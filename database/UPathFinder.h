@@ -27,7 +27,7 @@ public:
   static void operator delete(void* P, size_t Size) noexcept;
 
   // The search fields as the last search left them (a search keeps them in the owner's
-  // records), or as a node method set them since.
+  // records; a continued one, as far as it went), or as a node method set them since.
   int32_t F() const;  // G + H; the largest integer while not evaluated
   int32_t G() const;  // cost from the start through the parents
   int32_t H() const;  // estimate to the goal; the largest integer while not evaluated
@@ -134,10 +134,51 @@ public:
   private:
     TPathFinder* FFinder;
   };
+  // While one lives, a search from the start of the last search made under it, under the same
+  // key and cost limit, asking fresh costs, neither full nor estimated, continues that one
+  // where it stopped instead of starting again: without an estimate the nodes are closed in
+  // the same order whatever the goal, and the goal's path is the one a search of its own
+  // finds. Whoever holds promises that nothing the costs read changes meanwhile, the steps
+  // into the goals included. The lists and fields then show the search as far as it went.
+  class TContinuation {
+  public:
+    explicit TContinuation(TPathFinder* Finder);
+    ~TContinuation();
+    TContinuation(const TContinuation&) = delete;
+    TContinuation& operator=(const TContinuation&) = delete;
+
+  private:
+    TPathFinder* FFinder;
+  };
+  // Whether the last search continued the one before it.
+  bool LastContinued() const { return FContinued; }
 
 private:
   friend class TPathNode;
-  bool RunSearch(bool FullSearch, bool& Stuck);
+  // Keep: the search may be continued; it then runs its first expansion in full and closes
+  // the goal without stopping what a later goal needs.
+  bool RunSearch(bool FullSearch, bool Keep, bool& Stuck);
+  // The start's links from FFirstNext on, until one reaches the goal (true; without a full
+  // search), then the start's neighbours evaluated and put on the open list. Keep: the
+  // neighbours met are noted in FDirect.
+  bool FirstSteps(bool FullSearch, bool Keep);
+  int32_t FFirstNext = -1;  // the first expansion's next link; -1: done
+  int32_t FFirstStop = -1;  // the link it stopped at, to the goal; -1 none
+  // Chooses and expands nodes until the goal is closed (true) or no choosable node is left.
+  template <bool Keep>
+  bool ExpandUntil(int32_t GoalIndex, bool& Stuck);
+  // The continued searches: the holds alive, whether the last search may be continued, and
+  // what a continuation must share with it.
+  int32_t FContinuations = 0;
+  bool FResumable = false;
+  bool FContinued = false;
+  int32_t FResumeStart = -1;  // list position
+  int32_t FResumeKey = -1;
+  int32_t FResumeMax = 0;
+  // The start's neighbours its first expansion met below the cost limit, in slot order: a
+  // search stops at such a goal with the one step.
+  std::vector<int32_t> FDirect;
+  bool CanContinue(const TPathNode* AStart, const TPathNode* AGoal, bool ResetCosts, bool FullSearch) const;
   // The holds alive, and what the last search under them leaves to the next: its key and
   // goal, and whether its costs may be kept.
   int32_t FHolds = 0;

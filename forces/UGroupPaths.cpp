@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "core/UGlobProc.h"
@@ -114,9 +115,12 @@ int32_t TGroup::GetPathCost(bool Whole, int32_t Steps, const TIntList* APath) {
   if (Whole) Steps = P.Count() - 1;
   // Nothing a step's cost reads changes a unit while the path is costed: over two steps or
   // more, each unit keeps the element that sets its pace, and what its steps read, for all.
-  std::deque<TUnit::TPaceScope> Paces;
-  if (std::min(Steps, P.Count() - 1) >= 2)
-    for (const auto& U : *this) Paces.emplace_back(*U);
+  // Shorter paths, most of those costed, make no list: even an empty one allocates.
+  std::optional<std::deque<TUnit::TPaceScope>> Paces;
+  if (std::min(Steps, P.Count() - 1) >= 2) {
+    Paces.emplace();
+    for (const auto& U : *this) Paces->emplace_back(*U);
+  }
   int32_t Sum = 0;
   const int32_t Unload = GetRgnToBeUnloaded(false);
   const int32_t Load = GetRgnToBeLoaded(false);

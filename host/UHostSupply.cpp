@@ -29,6 +29,7 @@
 #include "database/URegionDefs.h"
 #include "database/URegionRange.h"
 #include "database/UModel.h"
+#include "database/UPathFinder.h"
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "database/UWorldLink.h"
@@ -52,7 +53,7 @@ namespace hostsupply {
 
 bool AgentFullPlacement = false;
 bool PlainReadings = false;
-void (*PathCostSeen)(int32_t, int32_t) = nullptr;
+void (*PathSearchSeen)(int32_t, int32_t) = nullptr;
 
 // TUnit::IsSupplyUnit, answered at the first element that is no lone leader when that
 // element's family is neither a supply family nor the mark of none: the unit's common family
@@ -890,11 +891,21 @@ TGroup* PlaceHostGroup(TDistWork& D, TFaction* F, int32_t RegionUID) {
   return G;
 }
 
+// The path searches of a sender's agent: the first, begun for the first target asked, is
+// continued for the others while the sender sends. Nothing the agent's step costs read changes
+// meanwhile: only stocks and supply points move, and the agent stays where it is.
+using TSenderSearch = std::optional<TPathFinder::TContinuation>;
+
 // The days the faction's agent needs from its region to the target; Unreachable without path.
-int32_t AgentDistance(TGroup* Agent, int32_t Target) {
+int32_t AgentDistance(TGroup* Agent, int32_t Target, TSenderSearch& Search) {
   if (Agent->StartSubSpace == Target) return 0;
-  if (PathCostSeen) PathCostSeen(Agent->StartSubSpace, Target);
-  if (!Agent->PathExists(Target, true, 0, true)) return Unreachable;
+  // The agent's search asks the faction for its path finder first in any case.
+  TFaction* F = Agent->GetFaction();
+  TPathFinder* Finder = F ? F->GetPathFinder() : nullptr;
+  if (!Search && !PlainReadings) Search.emplace(Finder);
+  const bool Found = Agent->PathExists(Target, true, 0, true);
+  if (PathSearchSeen && !(Finder && Finder->LastContinued())) PathSearchSeen(Agent->StartSubSpace, Target);
+  if (!Found) return Unreachable;
   const int32_t Cost = Agent->GetPathCost(true, 0, nullptr);
   return Cost < 0 ? Unreachable : std::min(Cost, Unreachable);
 }
@@ -958,13 +969,13 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
 }
 
 // The distance of the entry for iteration J, computed once and afterwards only stretched.
-int32_t EntryDistance(TDistWork& D, TFaction* F, TGroup* Agent, TSupplyInfo& E, int32_t J) {
+int32_t EntryDistance(TDistWork& D, TFaction* F, TGroup* Agent, TSupplyInfo& E, int32_t J, TSenderSearch& Search) {
   const bool Rail = F->GetRailSupplyPasses() >= J;
   const bool River = F->GetRiverSupplyPasses() >= J;
   if (E.Value == -1 || (rulSupply == 3 && (E.Rail != Rail || E.River != River))) {
     E.Rail = Rail;
     E.River = River;
-    E.Value = Agent ? AgentDistance(Agent, E.Key) : Unreachable;
+    E.Value = Agent ? AgentDistance(Agent, E.Key, Search) : Unreachable;
     return E.Value;
   }
   if (E.Rail != Rail || E.River != River) {
@@ -990,6 +1001,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
   TGroup* Agent = PlaceHostGroup(D, F, C.UID);
   if (!C.DistribListMade) BuildSenderList(D, F, C);
 
+  TSenderSearch Search;
   TRandomBag Bag;
   for (int32_t K = 0; K < C.SupplyInfos.Count(); ++K) {
     const TSupplyInfo* E = C.SupplyInfos.Get(K);
@@ -1048,7 +1060,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
       E->Value = Unreachable;
       Dist = Unreachable;
     } else {
-      Dist = EntryDistance(D, F, Agent, *E, J);
+      Dist = EntryDistance(D, F, Agent, *E, J, Search);
     }
     if (Dist > supMaxDistanceInDays) {
       for (int32_t T = 0; T < 3; ++T)

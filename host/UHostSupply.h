@@ -28,11 +28,13 @@ extern bool AgentFullPlacement;
 // units with the stack's and the units' own readings instead of its quicker ones, afresh at
 // every question instead of once a pass from its table of stacks, its senders
 // put every region in range in order and fetch each before asking whether it is a trace
-// region, and its passes ask every region, not only those with structures (false).
+// region, its passes ask every region, not only those with structures, and each path cost
+// has a search of its own instead of one search a sender continues for its targets (false).
 extern bool PlainReadings;
-// For the bench and the tests, nil otherwise: told of every path cost the distribution
-// computes, with the region its agent stands in (the sender's) and the target region.
-extern void (*PathCostSeen)(int32_t Sender, int32_t Target);
+// For the bench and the tests, nil otherwise: told of every path search the distribution
+// begins, with the region its agent stands in (the sender's) and the target region whose
+// cost it was begun for; the sender's later targets continue it.
+extern void (*PathSearchSeen)(int32_t Sender, int32_t Target);
 // The quicker readings, for their tests: TUnit::IsSupplyUnit and TGroup::GetSupplyUsage.
 bool IsSupplyUnitQuick(const TUnit& U);
 // TUnit::GetTotalSuppliesStorage of the three types from one walk of the unit's elements, each

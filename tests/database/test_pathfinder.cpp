@@ -814,6 +814,106 @@ TEST_F(PathFinderTest, HeldCostsSearchAsFreshOnes) {
   EXPECT_LT(HeldAsked * 3, FreshAsked * 2) << HeldAsked << " " << FreshAsked;
 }
 
+// Searches from one start continued for goal after goal under a continuation, against fresh
+// searches of their own on a twin path finder: random graphs with impossible steps, ties of
+// cost everywhere, one-way links, links to the node itself, nodes no link reaches, the start
+// as goal and its neighbours as goals (met before, at or after where a first expansion
+// stopped). Between the goals come what must end a continuation: another key, start or cost
+// limit, a full search, an estimate, a search without fresh costs, links changed, a node's
+// fields or costs set by its methods, the hold ended.
+TEST_F(PathFinderTest, ContinuedSearchesAnswerAsFreshOnes) {
+  constexpr int32_t N = 48, Max = 60;
+  auto CostOf = [](int32_t Key, int32_t From, int32_t To) {
+    uint32_t H = static_cast<uint32_t>(Key) * 7919u ^ static_cast<uint32_t>(From) * 104729u ^
+                 static_cast<uint32_t>(To) * 1299709u;
+    H *= 2654435761u;
+    H ^= H >> 15;
+    return H % 10 < 2 ? Max : static_cast<int32_t>(1 + (H >> 8) % 4);
+  };
+  int64_t Continued = 0, ContAsked = 0, FreshAsked = 0, Searches = 0;
+  for (uint32_t Seed = 1; Seed <= 16; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    TPathFinder Cont(0, Max, false), Fresh(0, Max, false);
+    Build(Cont, N);
+    Build(Fresh, N);
+    auto LinkBoth = [&](int32_t A, int32_t B, bool BothWays) {
+      for (TPathFinder* PF : {&Cont, &Fresh}) {
+        PF->FindNode(A)->AddNeighborByUID(B, false);
+        if (BothWays) PF->FindNode(B)->AddNeighborByUID(A, false);
+      }
+    };
+    // The last few nodes stay apart; a few links lead a node to itself.
+    for (int32_t I = 0; I < 3 * N; ++I) {
+      const int32_t A = static_cast<int32_t>(Rng() % (N - 4));
+      const int32_t B = I % 37 == 0 ? A : static_cast<int32_t>(Rng() % (N - 4));
+      LinkBoth(A, B, A != B && I % 5 != 0);
+    }
+    auto Ask = [&](TPathFinder& PF, int64_t& Calls, int32_t Key) {
+      PF.OnGetCost = [&Calls, Key, CostOf](TPathNode* From, TPathNode* To) {
+        ++Calls;
+        return CostOf(Key, From->UID, To->UID);
+      };
+    };
+    auto Hold = std::make_unique<TPathFinder::TContinuation>(&Cont);
+    int32_t Start = static_cast<int32_t>(Rng() % N), Key = 1;
+    for (int32_t Step = 0; Step < 300; ++Step) {
+      const uint32_t What = Rng() % 40;
+      bool Full = false, Reset = true;
+      if (What == 0) Start = static_cast<int32_t>(Rng() % N);
+      if (What == 1) Key = Key == 1 ? 2 : 1;
+      if (What == 2) Full = true;
+      if (What == 3) Reset = false;
+      if (What == 4) {
+        LinkBoth(static_cast<int32_t>(Rng() % N), static_cast<int32_t>(Rng() % N), Rng() % 2 == 0);
+        for (TPathFinder* PF : {&Cont, &Fresh}) PF->FindNode(Start)->RemoveNeighbour(0);
+      }
+      if (What == 5) Hold.reset();
+      if (!Hold && What >= 30) Hold = std::make_unique<TPathFinder::TContinuation>(&Cont);
+      if (What == 8) {
+        for (TPathFinder* PF : {&Cont, &Fresh}) PF->MaxCost = PF->MaxCost == Max ? 4 : Max;
+      }
+      if (What == 9) {
+        for (TPathFinder* PF : {&Cont, &Fresh}) {
+          PF->UseHeuristic = !PF->UseHeuristic;
+          PF->HeuristicWeight = PF->UseHeuristic ? 0.05f : 0;
+        }
+      }
+      // Mostly the start's neighbours and nodes near it; now and then the start itself.
+      int32_t Goal = static_cast<int32_t>(Rng() % N);
+      const TPathNode* S = Cont.FindNode(Start);
+      if (What % 3 == 0 && S->Neighbours[What % 4]) Goal = S->Neighbours[What % 4]->UID;
+      if (What == 10) Goal = Start;
+      // The goal's fields set by its own method: a continued search would show its records.
+      if (What == 7) Cont.FindNode(Goal)->Reset(false);
+      if (What == 6) {
+        // Another method's costs of the steps into the goal, asked by the goal itself.
+        Ask(Cont, ContAsked, 3);
+        TPathNode* Node = Cont.FindNode(Goal);
+        for (TPathNode* From : Node->Neighbours)
+          if (From && From != Node) Node->GetNodeCost(From);
+      }
+      TIntList PathCont, PathFresh;
+      Ask(Cont, ContAsked, Key);
+      Cont.CostKey = Key;
+      const bool Reached = Cont.Find(Start, Goal, PathCont, Reset, Full);
+      Continued += Cont.LastContinued() ? 1 : 0;
+      Ask(Fresh, FreshAsked, Key);
+      Fresh.CostKey = Key;
+      ASSERT_EQ(Reached, Fresh.Find(Start, Goal, PathFresh, Reset, Full))
+          << "step " << Step << " " << Start << " -> " << Goal << " key " << Key;
+      ASSERT_EQ(Text(PathCont), Text(PathFresh)) << "step " << Step << " " << Start << " -> " << Goal << " key " << Key;
+      // A goal reached beyond the start's neighbours shows the cost of its path.
+      if (Reached && PathCont.Count() > 2) ASSERT_EQ(Cont.FindNode(Goal)->G(), Fresh.FindNode(Goal)->G()) << "step " << Step;
+      ++Searches;
+    }
+    Cont.CostKey = Fresh.CostKey = -1;
+  }
+  // Many searches continue the one before (between the events above), and ask fewer costs.
+  EXPECT_GT(Continued * 4, Searches) << Continued;
+  EXPECT_LT(ContAsked * 4, FreshAsked * 3) << ContAsked << " " << FreshAsked;
+}
+
 TEST(PathNodeStorage, NodesComeAndGoAcrossManySlabs) {
   // Thousands of nodes fill several slabs; freeing them in a shuffled order and making more
   // must never hand out a slot still in use.

@@ -733,11 +733,12 @@ TEST_F(SupplyPhasesTest, DistancesWithRailStretchWhenRailRunsOutUnlessRecomputed
 
 // A sender computes its path cost toward a target once over the passes of a distribution and
 // afterwards only stretches it, unless the rail or river it ran on changes under the third
-// supply rule; the distribution tells each computation to its hook.
-std::map<std::pair<int32_t, int32_t>, int32_t> PathCostsSeen;
-void NotePathCost(int32_t Sender, int32_t Target) { ++PathCostsSeen[{Sender, Target}]; }
+// supply rule; the costs it computes while it sends come from one search, continued from
+// target to target. The distribution tells each search it begins to its hook.
+std::map<int32_t, int32_t> SearchesSeen;
+void NotePathSearch(int32_t Sender, int32_t /*Target*/) { ++SearchesSeen[Sender]; }
 
-TEST_F(SupplyPhasesTest, EachPathCostIsComputedOnceBySenderAndTargetUnlessItsRailChanges) {
+TEST_F(SupplyPhasesTest, EachSenderSearchesOnceForItsPathCostsUnlessItsRailChanges) {
   StrucDefs->Get(sdDepot)->SupplyWant = 30;
   Build(North, 2, sdDepot)->Active = 1;
   Build(North, 4, sdCity);
@@ -749,29 +750,37 @@ TEST_F(SupplyPhasesTest, EachPathCostIsComputedOnceBySenderAndTargetUnlessItsRai
   North->SetRail(3);  // rail for the first pass only, as above
   supMaxDistanceInDays = 1000;
   struct THook {
-    THook() { hostsupply::PathCostSeen = NotePathCost; }
-    ~THook() { hostsupply::PathCostSeen = nullptr; }
+    THook() { hostsupply::PathSearchSeen = NotePathSearch; }
+    ~THook() { hostsupply::PathSearchSeen = nullptr; }
   } Hook;
-  // From the second pass the cities, holding more than six times their want, send too.
-  using TSeen = std::map<std::pair<int32_t, int32_t>, int32_t>;
+  // From the second pass the cities, holding more than six times their want, send too. The
+  // depot sends to both cities; the plain readings search for each cost.
+  using TSeen = std::map<int32_t, int32_t>;
   const struct {
     int32_t Mode, Iterations;
+    bool Plain;
     TSeen Expected;
-  } Cases[] = {{2, 1, {{{2, 4}, 1}, {{2, 5}, 1}}},
-               {2, 3, {{{2, 4}, 1}, {{2, 5}, 1}, {{4, 2}, 1}, {{5, 4}, 1}}},
-               {3, 1, {{{2, 4}, 1}, {{2, 5}, 1}}},
-               {3, 3, {{{2, 4}, 2}, {{2, 5}, 2}, {{4, 2}, 1}, {{5, 4}, 1}}}};
+  } Cases[] = {{2, 1, false, {{2, 1}}},
+               {2, 3, false, {{2, 1}, {4, 1}, {5, 1}}},
+               {3, 1, false, {{2, 1}}},
+               {3, 3, false, {{2, 2}, {4, 1}, {5, 1}}},
+               {2, 1, true, {{2, 2}}},
+               {3, 3, true, {{2, 4}, {4, 1}, {5, 1}}}};
   for (const auto& K : Cases) {
-    SCOPED_TRACE("rule " + std::to_string(K.Mode) + ", passes " + std::to_string(K.Iterations));
+    SCOPED_TRACE("rule " + std::to_string(K.Mode) + ", passes " + std::to_string(K.Iterations) +
+                 (K.Plain ? ", plain" : ""));
     rulSupply = K.Mode;
     supNbIter = K.Iterations;
+    hostsupply::PlainReadings = K.Plain;
     C(2)->SetSupplyStock(300);
     C(4)->SetSupplyStock(0);
     C(5)->SetSupplyStock(0);
     North->SupplyStockTotal = North->AmmoStockTotal = North->PowerStockTotal = -1;
-    PathCostsSeen.clear();
-    ASSERT_TRUE(Host->MakeSupplyDistribution(World->TurnNumber + 1));
-    EXPECT_EQ(PathCostsSeen, K.Expected);
+    SearchesSeen.clear();
+    const bool Ok = Host->MakeSupplyDistribution(World->TurnNumber + 1);
+    hostsupply::PlainReadings = false;
+    ASSERT_TRUE(Ok);
+    EXPECT_EQ(SearchesSeen, K.Expected);
   }
 }
 
