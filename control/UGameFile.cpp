@@ -847,20 +847,37 @@ void TGameSim::PutBack(TLoadState& Old) {
   EcoModule->PriceListFromText(Old.PriceList);
 }
 
+// The lines of a game being read: List's views, which the reader may change when they are
+// Writable (it drops the records' indentation there instead of in a copy). TagLeads, when not
+// nil, has a bit per line of the split, its bit Shift being List's first line, set when the
+// line holds "{" (as the file's split noted them), and a clear word beyond the last line's: the
+// record cutter then searches no line for the byte.
+class TGameSim::TGameLines {
+public:
+  TLineSpan List;
+  std::string_view* Writable = nullptr;
+  const uint64_t* TagLeads = nullptr;
+  int32_t Shift = 0;
+};
+
 bool TGameSim::UnSerialize(TStringList& List) {
   TrimBlankLines(List);
   TLineViews Views(List);
-  return UnSerializeLines(Views.Span(), Views.Data());
+  TGameLines Lines{Views.Span(), Views.Data()};
+  return UnSerializeLines(Lines);
 }
 
-bool TGameSim::UnSerialize(TLineSpan List) { return UnSerializeLines(List, nullptr); }
+bool TGameSim::UnSerialize(TLineSpan List) {
+  TGameLines Lines{List};
+  return UnSerializeLines(Lines);
+}
 
-bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<uint64_t>* TagLeads) {
+bool TGameSim::UnSerializeLines(TGameLines& Lines) {
   const char* const Here = "TGameSim.UnSerialize";
   StartTimer(10);
   IsLoading = true;
   bool Ok = false;
-  int32_t Shift = 0;  // List's first line among the lines TagLeads notes
+  TLineSpan& List = Lines.List;
   // Blank lines around the file are left out.
   {
     int32_t Last = List.Count() - 1;
@@ -868,8 +885,8 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
     int32_t First = 0;
     while (First <= Last && IsBlank(List[First])) ++First;
     List = List.Sub(First, Last + 1 - First);
-    if (Writable) Writable += First;
-    Shift = First;
+    if (Lines.Writable) Lines.Writable += First;
+    Lines.Shift += First;
   }
   if (List.Count() <= 1) {
     Error({Here, "Too few entries", List.Count()});
@@ -884,7 +901,7 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
     TakeAside(Old);
     int32_t Step = 10;
     try {
-      Ok = ReadGame(List, Writable, Step, TagLeads ? TagLeads->data() : nullptr, Shift);
+      Ok = ReadGame(Lines, Step);
     } catch (const std::exception& E) {
       Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
       Ok = false;
@@ -899,9 +916,10 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
   return Ok;
 }
 
-bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step, const uint64_t* TagLeads,
-                        int32_t Shift) {
+bool TGameSim::ReadGame(TGameLines& Lines, int32_t& Step) {
   const char* const Here = "TGameSim.UnSerialize";
+  const TLineSpan List = Lines.List;
+  std::string_view* Writable = Lines.Writable;
   Step = 10;
   ResetGameUIDs();
   // A record's start tag in the header: the header is short of lines.
@@ -978,7 +996,7 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   // From here on List's views of the records may be changed: only the unindented lines are
   // read (a file refused here is read no further).
   std::vector<TTagLine> TagLineList;
-  if (!FindBlocks(List, Blocks, Writable, TagLineList, TagLeads, Shift)) return false;
+  if (!FindBlocks(List, Blocks, Writable, TagLineList, Lines.TagLeads, Lines.Shift)) return false;
   const TTagLines TagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
   const std::string_view* const Unindented = Writable;
   TStringList Record;
@@ -1108,7 +1126,8 @@ bool TGameSim::LoadFromFile(const std::string& FileName) {
   TLineViews Lines;
   std::vector<uint64_t> TagLeads;
   if (!LoadGameBytes(FileName, StartTag, Bytes, Lines, &TagLeads)) return false;
-  if (!UnSerializeLines(Lines.Span(), Lines.Data(), &TagLeads)) return false;
+  TGameLines Game{Lines.Span(), Lines.Data(), TagLeads.data()};
+  if (!UnSerializeLines(Game)) return false;
   GameFileName = FileName;
   CurrentGameFolder = FolderOf(FileName);
   return true;
