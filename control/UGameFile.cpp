@@ -420,31 +420,30 @@ bool IsTagLead(std::string_view S, int32_t& Tag) {
 }
 
 // The lines of a file that may begin with a tag, after its header and before its last line, in
-// order: their numbers and tags (as a record's reader is given them) and their text.
+// order: their numbers and tags, as a record's reader is given them.
 struct TLeads {
   std::vector<TTagLine> Tags;
-  std::vector<std::string_view> Lines;
   void Add(int32_t Line, std::string_view S) {
     int32_t Tag = -1;
-    if (!IsTagLead(S, Tag)) return;
-    Tags.push_back({Line, Tag});
-    Lines.push_back(S);
+    if (IsTagLead(S, Tag)) Tags.push_back({Line, Tag});
   }
 };
 
 // Cuts the records out of the lines between the header and the closing line (Last) from the
 // lines that may begin with a tag: a line that opens no known record, or a record without its
-// end tag, is refused. FirstFilled(From, After, To, Line) gives the first line that is not
+// end tag, is refused. LineOf(I) is the text of line I. FirstFilled(From, After, To, Line) gives the first line that is not
 // blank from line From on, the line After having ended before it, up to the line To (whose
 // text is Line when To is a lead), or -1, its text in Line.
-template <typename TFirstFilled>
-bool CutBlocks(const TLeads& Leads, int32_t Last, std::vector<TBlock>& Blocks, TFirstFilled&& FirstFilled) {
+template <typename TLineOf, typename TFirstFilled>
+bool CutBlocks(const TLeads& Leads, int32_t Last, std::vector<TBlock>& Blocks, TLineOf&& LineOf,
+               TFirstFilled&& FirstFilled) {
+  const auto Lead = [&](int32_t K) { return LineOf(Leads.Tags[static_cast<size_t>(K)].Line); };
   const int32_t N = static_cast<int32_t>(Leads.Tags.size());
   int32_t From = HeaderLineCount, K = 0;
   std::string_view After;  // the last line of the record before, or none
   for (;;) {
     const int32_t To = K < N ? Leads.Tags[static_cast<size_t>(K)].Line : Last;
-    std::string_view Line = K < N ? Leads.Lines[static_cast<size_t>(K)] : std::string_view();
+    std::string_view Line = K < N ? Lead(K) : std::string_view();
     const int32_t I = FirstFilled(From, After, To, Line);
     if (I < 0 && K >= N) return true;
     int32_t Kind = -1;
@@ -461,17 +460,17 @@ bool CutBlocks(const TLeads& Leads, int32_t Last, std::vector<TBlock>& Blocks, T
     // Both tags begin with "{": a line that does not is inside the record.
     int32_t J = K + 1;
     for (; J < N; ++J) {
-      const std::string_view S = Leads.Lines[static_cast<size_t>(J)];
+      const std::string_view S = Lead(J);
       const size_t F = LeadingBlanks(S);
       if (F < S.size() && S[F] == '{' && (TagAt(S, F, Close) || TagAt(S, F, Open))) break;
     }
-    if (J >= N || TrimmedIs(Leads.Lines[static_cast<size_t>(J)], Open)) {
+    if (J >= N || TrimmedIs(Lead(J), Open)) {
       Error({"TGameSim.UnSerialize", "Record", Tag, "of line", To, "has no end tag", RecordEndTags[Kind]});
       return false;
     }
     Blocks.push_back({Tag, K, J});
     From = Leads.Tags[static_cast<size_t>(J)].Line + 1;
-    After = Leads.Lines[static_cast<size_t>(J)];
+    After = Lead(J);
     K = J + 1;
   }
 }
@@ -906,10 +905,7 @@ TGameSim::TGameLines::TGameLines(std::string_view Text) : FIsText(true) {
   });
   FCount = static_cast<int32_t>(FEnds.Size());
   // The last line, which holds something (it has no break), is never a lead.
-  if (!FLeads.Tags.empty() && FLeads.Tags.back().Line == FCount - 1) {
-    FLeads.Tags.pop_back();
-    FLeads.Lines.pop_back();
-  }
+  if (!FLeads.Tags.empty() && FLeads.Tags.back().Line == FCount - 1) FLeads.Tags.pop_back();
   FLast = LineAt(FCount - 1);
   const int32_t Lines = std::min(FCount, HeaderLineCount);
   std::string_view* const Head = FHead.Grow(static_cast<size_t>(Lines), 0);
@@ -943,13 +939,14 @@ int32_t TGameSim::TGameLines::FirstFilledText(int32_t From, std::string_view Aft
 
 bool TGameSim::TGameLines::FindBlocks(std::vector<TBlock>& Blocks) {
   if (FIsText)
-    return CutBlocks(FLeads, FCount - 1, Blocks,
+    return CutBlocks(FLeads, FCount - 1, Blocks, [this](int32_t I) { return LineAt(I); },
                      [this](int32_t From, std::string_view After, int32_t To, std::string_view& Line) {
                        return FirstFilledText(From, After, To < FCount - 1 ? Line : FLast, Line);
                      });
   for (int32_t I = HeaderLineCount; I < FCount - 1; ++I)
     if (LineScan::HoldsByte(FList[I], RecordTagLead)) FLeads.Add(I, FList[I]);
-  return CutBlocks(FLeads, FCount - 1, Blocks, [this](int32_t From, std::string_view, int32_t To, std::string_view& Line) {
+  return CutBlocks(FLeads, FCount - 1, Blocks, [this](int32_t I) { return FList[I]; },
+                   [this](int32_t From, std::string_view, int32_t To, std::string_view& Line) {
     for (int32_t I = From; I < To; ++I)
       if (!IsBlank(FList[I])) {
         Line = FList[I];
