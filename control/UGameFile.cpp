@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -295,6 +296,16 @@ bool ReadZipMemberInto(const std::string& FileName, TRoom&& Room, std::string& W
 
 bool IsBlank(std::string_view S) { return S.find_first_not_of(" \t") == std::string_view::npos; }
 
+// The first line of Text that holds something other than blanks and tabs; empty when none does.
+std::string_view FirstFilledLine(std::string_view Text) {
+  const size_t At = Text.find_first_not_of(" \t\r\n");
+  if (At == std::string_view::npos) return std::string_view();
+  const size_t Break = Text.find_last_of("\r\n", At);
+  const size_t Begin = Break == std::string_view::npos ? 0 : Break + 1;
+  const size_t End = std::min(Text.find_first_of("\r\n", At), Text.size());
+  return Text.substr(Begin, End - Begin);
+}
+
 // The blanks and tabs S begins with. Every line of a file passes here, and the indentation
 // of its nested records runs to tens of blanks: eight bytes are looked at in one step, and in
 // the step that finds a byte that is no blank the blanks before it are counted at once.
@@ -375,11 +386,11 @@ std::string TagOf(const TFaction* F) {
   return D ? D->FactionTag : std::string();
 }
 
-// One nested record of the file: its kind (its start tag, one of RecordTags) and its lines
-// without the two blanks of the file.
+// One nested record of the file: its kind (its start tag, one of RecordTags) and its start
+// and end tags' lines, as indexes of the file's leads (TLeads).
 struct TBlock {
   std::string_view Tag;
-  int32_t First = 0, Last = 0;  // lines of the file, start and end tag
+  int32_t First = 0, Last = 0;
 };
 
 const char* const RecordTags[] = {"{Faction}", "{GlobalRegionData}", "{Weather Patterns}", "{EventState}"};
@@ -398,92 +409,70 @@ std::string_view WithoutIndent(std::string_view L) {
   return L.size() >= 2 && L[0] == ' ' && L[1] == ' ' ? L.substr(2) : L;
 }
 
-// Takes the lines of L from From on into Dest without their indentation while they hold no
-// "{" (nearly every line: one that holds none neither ends a record nor may begin with a tag);
-// the first line before To that holds one is left to the caller, its index returned (To when
-// none does). A loop of its own, so that its few values stay in registers.
-int32_t UnindentUntilTagLead(const std::string_view* L, std::string_view* Dest, int32_t From, int32_t To) {
-  for (int32_t J = From; J < To; ++J) {
-    const std::string_view S = L[J];
-    if (LineScan::HoldsByte(S, RecordTagLead)) return J;
-    Dest[J] = WithoutIndent(S);
-  }
-  return To;
-}
-
-// As UnindentUntilTagLead, the lines holding "{" known: Bits has a bit per line of the split,
-// whose line Shift is L's first, and a clear word beyond the last line's.
-int32_t UnindentUntilNextLead(const std::string_view* L, std::string_view* Dest, int32_t From, int32_t To,
-                              const uint64_t* Bits, int32_t Shift) {
-  int32_t Next = To;
-  if (From < To) {
-    const uint64_t First = static_cast<uint64_t>(From + Shift), Last = static_cast<uint64_t>(To + Shift);
-    uint64_t W = First >> 6, Word = Bits[W] & (~uint64_t{0} << (First & 63));
-    while (!Word && W < Last >> 6) Word = Bits[++W];
-    if (Word) Next = static_cast<int32_t>(std::min<uint64_t>(W * 64 + static_cast<uint64_t>(__builtin_ctzll(Word)), Last)) - Shift;
-  }
-  for (int32_t J = From; J < Next; ++J) Dest[J] = WithoutIndent(L[J]);
-  return Next;
-}
-
-// Cuts the records out of the lines between the header and the closing line. A line that
-// opens no known record, or a record without its end tag, is refused. The records' lines go
-// into Dest without their indentation (those before the first record are left as they are):
-// Dest is List's own views or room for as many, each line written once it was read. Their
-// lines that may begin with a tag (the first byte that is no blank is "{") are noted in
-// TagLines, for the records' readers.
-bool FindBlocks(TLineSpan List, std::vector<TBlock>& Blocks, std::string_view* Dest, std::vector<TTagLine>& TagLines,
-                const uint64_t* LeadBits, int32_t Shift) {
-  auto NestedTagOf = [](std::string_view S) {
-    size_t B = 0;
-    while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    return RecordTagOfLine(S, B);
-  };
-  const auto& Tags = RecordTags;
-  const std::string_view* const L = List.begin();
-  const int32_t End = List.Count() - 1;
-  for (int32_t I = HeaderLineCount; I < End; ++I) {
-    if (IsBlank(L[I])) continue;
-    int32_t Kind = -1;
-    for (int32_t K = 0; K < static_cast<int32_t>(std::size(Tags)); ++K)
-      if (TrimmedIs(L[I], Tags[K])) Kind = K;
-    if (Kind < 0) {
-      Error({"TGameSim.UnSerialize", "Line", I, "opens no record:", std::string(TrimView(L[I]).substr(0, 80))});
-      return false;
-    }
-    // The tags are the tables' own texts: a record costs no copy of them.
-    const char* const Tag = Tags[Kind];
-    const std::string_view Open = Tag, Close = RecordEndTags[Kind];
-    Dest[I] = WithoutIndent(L[I]);
-    TagLines.push_back({I, NestedTagOf(L[I])});
-    int32_t J = I + 1;
-    for (; J < End; ++J) {
-      J = LeadBits ? UnindentUntilNextLead(L, Dest, J, End, LeadBits, Shift) : UnindentUntilTagLead(L, Dest, J, End);
-      if (J >= End) break;
-      const std::string_view S = L[J];
-      const size_t F = LeadingBlanks(S);
-      // Both tags begin with "{": a line that does not is inside the record.
-      if (F < S.size() && S[F] == '{' && (TagAt(S, F, Close) || TagAt(S, F, Open))) break;
-      size_t B = F;
-      while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-      if (B < S.size() && S[B] == RecordTagLead) TagLines.push_back({J, RecordTagOfLine(S, B)});
-      Dest[J] = WithoutIndent(S);
-    }
-    if (J >= End || TrimmedIs(L[J], Open)) {
-      Error({"TGameSim.UnSerialize", "Record", Tag, "of line", I, "has no end tag", RecordEndTags[Kind]});
-      return false;
-    }
-    Dest[J] = WithoutIndent(L[J]);
-    TagLines.push_back({J, NestedTagOf(L[J])});
-    Blocks.push_back({Tag, I, J});
-    I = J;
-  }
+// A line that may begin with a tag: its first byte above a blank is "{". Tag is its number
+// among the nested records' tags.
+bool IsTagLead(std::string_view S, int32_t& Tag) {
+  size_t B = 0;
+  while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+  if (B >= S.size() || S[B] != RecordTagLead) return false;
+  Tag = RecordTagOfLine(S, B);
   return true;
 }
 
-// The lines of one record without their indentation.
-TLineSpan BlockLines(const std::string_view* Unindented, const TBlock& B) {
-  return TLineSpan(Unindented + B.First, B.Last - B.First + 1);
+// The lines of a file that may begin with a tag, after its header and before its last line, in
+// order: their numbers and tags, as a record's reader is given them.
+struct TLeads {
+  std::vector<TTagLine> Tags;
+  void Add(int32_t Line, std::string_view S) {
+    int32_t Tag = -1;
+    if (IsTagLead(S, Tag)) Tags.push_back({Line, Tag});
+  }
+};
+
+// Cuts the records out of the lines between the header and the closing line (Last) from the
+// lines that may begin with a tag: a line that opens no known record, or a record without its
+// end tag, is refused. LineOf(I) is the text of line I. FirstFilled(From, After, To, Line) gives the first line that is not
+// blank from line From on, the line After having ended before it, up to the line To (whose
+// text is Line when To is a lead), or -1, its text in Line.
+template <typename TLineOf, typename TFirstFilled>
+bool CutBlocks(const TLeads& Leads, int32_t Last, std::vector<TBlock>& Blocks, TLineOf&& LineOf,
+               TFirstFilled&& FirstFilled) {
+  const auto Lead = [&](int32_t K) { return LineOf(Leads.Tags[static_cast<size_t>(K)].Line); };
+  const int32_t N = static_cast<int32_t>(Leads.Tags.size());
+  int32_t From = HeaderLineCount, K = 0;
+  std::string_view After;  // the last line of the record before, or none
+  for (;;) {
+    const int32_t To = K < N ? Leads.Tags[static_cast<size_t>(K)].Line : Last;
+    std::string_view Line = K < N ? Lead(K) : std::string_view();
+    const int32_t I = FirstFilled(From, After, To, Line);
+    if (I < 0 && K >= N) return true;
+    int32_t Kind = -1;
+    if (I < 0)
+      for (int32_t T = 0; T < static_cast<int32_t>(std::size(RecordTags)); ++T)
+        if (TrimmedIs(Line, RecordTags[T])) Kind = T;
+    if (Kind < 0) {
+      Error({"TGameSim.UnSerialize", "Line", I < 0 ? To : I, "opens no record:", std::string(TrimView(Line).substr(0, 80))});
+      return false;
+    }
+    // The tags are the tables' own texts: a record costs no copy of them.
+    const char* const Tag = RecordTags[Kind];
+    const std::string_view Open = Tag, Close = RecordEndTags[Kind];
+    // Both tags begin with "{": a line that does not is inside the record.
+    int32_t J = K + 1;
+    for (; J < N; ++J) {
+      const std::string_view S = Lead(J);
+      const size_t F = LeadingBlanks(S);
+      if (F < S.size() && S[F] == '{' && (TagAt(S, F, Close) || TagAt(S, F, Open))) break;
+    }
+    if (J >= N || TrimmedIs(Lead(J), Open)) {
+      Error({"TGameSim.UnSerialize", "Record", Tag, "of line", To, "has no end tag", RecordEndTags[Kind]});
+      return false;
+    }
+    Blocks.push_back({Tag, K, J});
+    From = Leads.Tags[static_cast<size_t>(J)].Line + 1;
+    After = Lead(J);
+    K = J + 1;
+  }
 }
 
 void SetCalendar(int32_t PerYear) {
@@ -499,13 +488,10 @@ void SetCalendar(int32_t PerYear) {
 
 namespace {
 
-// The bytes of a game file (unzipped) and their lines, with the checks and reports of
-// LoadGameText.
-// With TagLeads, the lines that hold "{" are noted there by the split.
-bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, TLineViews& Lines,
-                   std::vector<uint64_t>* TagLeads = nullptr) {
+// The bytes of a game file (unzipped), in Text, with the checks and reports of LoadGameText.
+bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TBigBuffer& Bytes, std::string_view& Text) {
   const char* const Here = "TGameSim.LoadGameFile";
-  Lines.Clear();
+  Text = std::string_view();
   size_t Size = 0;
   auto Room = [&Bytes, &Size](size_t N) {
     Bytes.Allocate(N);
@@ -524,20 +510,15 @@ bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TB
     Warn({Here, Zipped ? "Unable to unzip" : "Unable to read", FileName, "-", Why});
     return false;
   }
-  if (TagLeads)
-    LineScan::SplitMarked(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines, RecordTagLead, *TagLeads);
-  else
-    LineScan::SplitText(LineScan::Best(), std::string_view(Bytes.Data(), Size), Lines);
+  const std::string_view Read(Bytes.Data(), Size);
   if (!Tag.empty()) {
-    const TLineSpan L = Lines.Span();
-    int32_t First = 0;
-    while (First < L.Count() && IsBlank(L[First])) ++First;
-    if (First >= L.Count() || TrimView(L[First]) != Tag) {
+    const std::string_view First = FirstFilledLine(Read);
+    if (First.empty() || TrimView(First) != Tag) {
       Warn({Here, Zipped ? "The archive's member is not a game file:" : "Not a game file:", FileName});
-      Lines.Clear();
       return false;
     }
   }
+  Text = Read;
   return true;
 }
 
@@ -546,8 +527,10 @@ bool LoadGameBytes(const std::string& FileName, const std::string& Tag, Plat::TB
 bool LoadGameText(const std::string& FileName, const std::string& Tag, TStringList& Lines) {
   Lines.Clear();
   Plat::TBigBuffer Bytes;
+  std::string_view Text;
+  if (!LoadGameBytes(FileName, Tag, Bytes, Text)) return false;
   TLineViews Views;
-  if (!LoadGameBytes(FileName, Tag, Bytes, Views)) return false;
+  LineScan::SplitText(LineScan::Best(), Text, Views);
   const TLineSpan L = Views.Span();
   Lines.Reserve(static_cast<size_t>(L.Count()));
   for (int32_t I = 0; I < L.Count(); ++I) Lines.Add(std::string(L[I]));
@@ -847,44 +830,191 @@ void TGameSim::PutBack(TLoadState& Old) {
   EcoModule->PriceListFromText(Old.PriceList);
 }
 
-bool TGameSim::UnSerialize(TStringList& List) {
-  TrimBlankLines(List);
-  TLineViews Views(List);
-  return UnSerializeLines(Views.Span(), Views.Data());
-}
-
-bool TGameSim::UnSerialize(TLineSpan List) { return UnSerializeLines(List, nullptr); }
-
-bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<uint64_t>* TagLeads) {
-  const char* const Here = "TGameSim.UnSerialize";
-  StartTimer(10);
-  IsLoading = true;
-  bool Ok = false;
-  int32_t Shift = 0;  // List's first line among the lines TagLeads notes
-  // Blank lines around the file are left out.
-  {
+// The lines of a game being read, without the blank lines around them: a list's, or a file's
+// text. A list's views are changed when they are Writable (the records' indentation is dropped
+// there instead of in a copy). A text is scanned once, 64 bytes at a time, for where its lines
+// end and which may begin with a tag: a record's views are made only when it is read, into one
+// room taken again by the next, which stays in the cache, instead of a view of every line of
+// the file at once.
+class TGameSim::TGameLines {
+public:
+  TGameLines(TLineSpan List, std::string_view* Writable) {
     int32_t Last = List.Count() - 1;
     while (Last >= 0 && IsBlank(List[Last])) --Last;
     int32_t First = 0;
     while (First <= Last && IsBlank(List[First])) ++First;
-    List = List.Sub(First, Last + 1 - First);
-    if (Writable) Writable += First;
-    Shift = First;
+    FList = List.Sub(First, Last + 1 - First);
+    FWritable = Writable ? Writable + First : nullptr;
+    FCount = FList.Count();
+    if (FCount > 0) FLast = FList[FCount - 1];
   }
-  if (List.Count() <= 1) {
-    Error({Here, "Too few entries", List.Count()});
-  } else if (TrimView(List[0]) != StartTag) {
-    Warn({Here, "Wrong start tag, found:", std::string(List[0].substr(0, 80)), "expected:", StartTag});
-  } else if (TrimView(List[List.Count() - 1]) != EndTag) {
-    Warn({Here, "Wrong end tag, found:", std::string(List[List.Count() - 1].substr(0, 80)), "expected:", EndTag});
-  } else if (List.Count() < HeaderLineCount + 1) {
-    Error({Here, "Too few entries", List.Count()});
+  explicit TGameLines(std::string_view Text);
+  int32_t Count() const { return FCount; }
+  // The first lines, up to the header's, and the last line.
+  TLineSpan Head() const { return FIsText ? FHead.Span() : FList.First(std::min(FCount, HeaderLineCount)); }
+  std::string_view Last() const { return FLast; }
+  // The records after the header (see CutBlocks), in order.
+  bool FindBlocks(std::vector<TBlock>& Blocks);
+  // The lines of a record without their indentation, until the next record's are asked for.
+  TLineSpan Record(const TBlock& B);
+  // Its lines that may begin with a tag, numbered from its first.
+  TTagLines RecordTags(const TBlock& B) const {
+    const size_t F = static_cast<size_t>(B.First);
+    return TTagLines(&FLeads.Tags[F], B.Last - B.First + 1, FLeads.Tags[F].Line);
+  }
+
+private:
+  // The first line that is not blank in the text between After (the header's last line when
+  // empty) and Before, the line To; its number from line From on, its text in Line; or -1.
+  int32_t FirstFilledText(int32_t From, std::string_view After, std::string_view Before, std::string_view& Line) const;
+  // Line I of a text.
+  std::string_view LineAt(int32_t I) const;
+  TLineSpan FList;
+  std::string_view* FWritable = nullptr;
+  TLineViews FRoom;
+  bool FIsText = false;
+  std::string_view FText;
+  LineScan::TPlaces FEnds;  // of a text's lines: where each one's break begins, or the text ends
+  TLineViews FHead, FRecord;
+  int32_t FCount = 0;
+  std::string_view FLast;
+  TLeads FLeads;
+};
+
+TGameSim::TGameLines::TGameLines(std::string_view Text) : FIsText(true) {
+  // The text from the first line that is not blank to the end of the last one (its break left
+  // out: no line follows it).
+  const std::string_view First = FirstFilledLine(Text);
+  if (First.empty()) return;
+  const size_t Begin = static_cast<size_t>(First.data() - Text.data());
+  const size_t End = std::min(Text.find_first_of("\r\n", Text.find_last_not_of(" \t\r\n")), Text.size());
+  FText = Text.substr(Begin, End - Begin);
+  const char* const Base = FText.data();
+  const uint64_t To = FText.size();
+  // Room for the ends of lines of eight bytes or more (a game file's are longer), grown when
+  // they outnumber it. An end is half a view, and no line is written twice.
+  FEnds.Reserve(static_cast<size_t>(To / 8) + 64);
+  LineScan::TPlaces Marked;
+  size_t Taken = 0;
+  // The lines holding "{" are looked at while their bytes are still in the cache.
+  LineScan::ScanText(LineScan::Best(), Base, 0, To, true, RecordTagLead, FEnds, Marked, [&] {
+    for (; Taken < Marked.Size(); ++Taken) {
+      const int32_t I = static_cast<int32_t>(Marked[Taken]);
+      if (I >= HeaderLineCount) FLeads.Add(I, LineAt(I));
+    }
+  });
+  FCount = static_cast<int32_t>(FEnds.Size());
+  // The last line, which holds something (it has no break), is never a lead.
+  if (!FLeads.Tags.empty() && FLeads.Tags.back().Line == FCount - 1) FLeads.Tags.pop_back();
+  FLast = LineAt(FCount - 1);
+  const int32_t Lines = std::min(FCount, HeaderLineCount);
+  std::string_view* const Head = FHead.Grow(static_cast<size_t>(Lines), 0);
+  for (int32_t I = 0; I < Lines; ++I) new (Head + I) std::string_view(LineAt(I));
+  FHead.SetCount(Lines);
+}
+
+std::string_view TGameSim::TGameLines::LineAt(int32_t I) const {
+  const uint64_t Start = I == 0 ? 0 : LineScan::StartAfter(FText.data(), FEnds[static_cast<size_t>(I - 1)], FText.size());
+  return std::string_view(FText.data() + Start, static_cast<size_t>(FEnds[static_cast<size_t>(I)] - Start));
+}
+
+int32_t TGameSim::TGameLines::FirstFilledText(int32_t From, std::string_view After, std::string_view Before,
+                                              std::string_view& Line) const {
+  const char* const Base = FText.data();
+  const uint64_t To = FText.size();
+  if (After.empty()) After = FHead.Span()[HeaderLineCount - 1];
+  const uint64_t Begin = LineScan::StartAfter(Base, static_cast<uint64_t>(After.data() + After.size() - Base), To);
+  const std::string_view Gap(Base + Begin, static_cast<size_t>(Before.data() - (Base + Begin)));
+  if (Gap.find_first_not_of(" \t\r\n") == std::string_view::npos) return -1;
+  // A line that is not blank lies between: the lines are walked to find its number.
+  TLineViews Lines;
+  Lines.SplitText(Gap);
+  for (int32_t I = 0; I < Lines.Count(); ++I)
+    if (!IsBlank(Lines.Span()[I])) {
+      Line = Lines.Span()[I];
+      return From + I;
+    }
+  return -1;
+}
+
+bool TGameSim::TGameLines::FindBlocks(std::vector<TBlock>& Blocks) {
+  if (FIsText)
+    return CutBlocks(FLeads, FCount - 1, Blocks, [this](int32_t I) { return LineAt(I); },
+                     [this](int32_t From, std::string_view After, int32_t To, std::string_view& Line) {
+                       return FirstFilledText(From, After, To < FCount - 1 ? Line : FLast, Line);
+                     });
+  for (int32_t I = HeaderLineCount; I < FCount - 1; ++I)
+    if (LineScan::HoldsByte(FList[I], RecordTagLead)) FLeads.Add(I, FList[I]);
+  return CutBlocks(FLeads, FCount - 1, Blocks, [this](int32_t I) { return FList[I]; },
+                   [this](int32_t From, std::string_view, int32_t To, std::string_view& Line) {
+    for (int32_t I = From; I < To; ++I)
+      if (!IsBlank(FList[I])) {
+        Line = FList[I];
+        return I;
+      }
+    return -1;
+  });
+}
+
+TLineSpan TGameSim::TGameLines::Record(const TBlock& B) {
+  const int32_t First = FLeads.Tags[static_cast<size_t>(B.First)].Line, Last = FLeads.Tags[static_cast<size_t>(B.Last)].Line;
+  const int32_t N = Last - First + 1;
+  if (FIsText) {
+    // Each line begins after the break that ends the one before.
+    const char* const Base = FText.data();
+    const uint64_t To = FText.size();
+    const uint64_t* const Ends = FEnds.Data() + First;
+    uint64_t Start = LineAt(First).data() - Base;
+    std::string_view* const V = FRecord.Grow(static_cast<size_t>(N), 0);
+    for (int32_t I = 0; I < N; ++I) {
+      const uint64_t End = Ends[I];
+      new (V + I) std::string_view(WithoutIndent(std::string_view(Base + Start, static_cast<size_t>(End - Start))));
+      Start = LineScan::StartAfter(Base, End, To);
+    }
+    FRecord.SetCount(N);
+    return FRecord.Span();
+  }
+  std::string_view* Dest = FWritable;
+  if (!Dest) {
+    if (FRoom.Count() < FCount) FRoom.Resize(FCount);
+    Dest = FRoom.Data();
+  }
+  for (int32_t I = First; I <= Last; ++I) Dest[I] = WithoutIndent(FList[I]);
+  return TLineSpan(Dest + First, N);
+}
+
+bool TGameSim::UnSerialize(TStringList& List) {
+  TrimBlankLines(List);
+  TLineViews Views(List);
+  TGameLines Lines(Views.Span(), Views.Data());
+  return UnSerializeLines(Lines);
+}
+
+bool TGameSim::UnSerialize(TLineSpan List) {
+  TGameLines Lines(List, nullptr);
+  return UnSerializeLines(Lines);
+}
+
+bool TGameSim::UnSerializeLines(TGameLines& Lines) {
+  const char* const Here = "TGameSim.UnSerialize";
+  StartTimer(10);
+  IsLoading = true;
+  bool Ok = false;
+  const TLineSpan Head = Lines.Head();
+  if (Lines.Count() <= 1) {
+    Error({Here, "Too few entries", Lines.Count()});
+  } else if (TrimView(Head[0]) != StartTag) {
+    Warn({Here, "Wrong start tag, found:", std::string(Head[0].substr(0, 80)), "expected:", StartTag});
+  } else if (TrimView(Lines.Last()) != EndTag) {
+    Warn({Here, "Wrong end tag, found:", std::string(Lines.Last().substr(0, 80)), "expected:", EndTag});
+  } else if (Lines.Count() < HeaderLineCount + 1) {
+    Error({Here, "Too few entries", Lines.Count()});
   } else {
     TLoadState Old;
     TakeAside(Old);
     int32_t Step = 10;
     try {
-      Ok = ReadGame(List, Writable, Step, TagLeads ? TagLeads->data() : nullptr, Shift);
+      Ok = ReadGame(Lines, Step);
     } catch (const std::exception& E) {
       Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);
       Ok = false;
@@ -899,9 +1029,9 @@ bool TGameSim::UnSerializeLines(TLineSpan List, std::string_view* Writable, cons
   return Ok;
 }
 
-bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step, const uint64_t* TagLeads,
-                        int32_t Shift) {
+bool TGameSim::ReadGame(TGameLines& Lines, int32_t& Step) {
   const char* const Here = "TGameSim.UnSerialize";
+  const TLineSpan List = Lines.Head();
   Step = 10;
   ResetGameUIDs();
   // A record's start tag in the header: the header is short of lines.
@@ -969,24 +1099,16 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   if (Trim(std::string(List[25])) != NoDiplomacy && !Treaties->UnSerialize(std::string(List[25]))) return false;
   if (Trim(std::string(List[26])) != NoDiplomacy) NextDiploItemUID = StrToIntSafe(std::string(List[26]), true, 0);
 
+  // Every record is found before any is read: a file refused here is read no further. From
+  // here on a list's views of the records may be changed: only the unindented lines are read.
   std::vector<TBlock> Blocks;
-  TLineViews Room;
-  if (!Writable) {
-    Room.Resize(List.Count());
-    Writable = Room.Data();
-  }
-  // From here on List's views of the records may be changed: only the unindented lines are
-  // read (a file refused here is read no further).
-  std::vector<TTagLine> TagLineList;
-  if (!FindBlocks(List, Blocks, Writable, TagLineList, TagLeads, Shift)) return false;
-  const TTagLines TagLines(TagLineList.data(), static_cast<int32_t>(TagLineList.size()), 0);
-  const std::string_view* const Unindented = Writable;
+  if (!Lines.FindBlocks(Blocks)) return false;
   TStringList Record;
 
   Step = 30;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{GlobalRegionData}") continue;
-    if (!ReadRegionRecord(BlockLines(Unindented, B))) return false;
+    if (!ReadRegionRecord(Lines.Record(B))) return false;
   }
 
   Step = 40;
@@ -995,7 +1117,7 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   Record.Clear();
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Weather Patterns}") continue;
-    CopyLines(BlockLines(Unindented, B), Record);
+    CopyLines(Lines.Record(B), Record);
     break;
   }
   if (!Weather->UnSerialize(Record) && Record.Count() >= 2) return false;
@@ -1003,14 +1125,14 @@ bool TGameSim::ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Ste
   Step = 50;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Faction}") continue;
-    const TTagLines FactionTags = TagLines.Sub(B.First, B.Last - B.First + 1);
-    if (!ReadFactionRecord(BlockLines(Unindented, B), &FactionTags)) return false;
+    const TTagLines FactionTags = Lines.RecordTags(B);
+    if (!ReadFactionRecord(Lines.Record(B), &FactionTags)) return false;
   }
 
   Step = 60;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{EventState}") continue;
-    CopyLines(BlockLines(Unindented, B), Record);
+    CopyLines(Lines.Record(B), Record);
     auto State = std::make_unique<TEventState>();
     State->UnSerialize(Record);
     EventStates->Add(std::move(State));
@@ -1105,10 +1227,10 @@ bool TGameSim::SaveToFile(const std::string& FileName, TFaction* Faction) {
 bool TGameSim::LoadFromFile(const std::string& FileName) {
   // The records are read from views of the file's bytes: no line is copied.
   Plat::TBigBuffer Bytes;
-  TLineViews Lines;
-  std::vector<uint64_t> TagLeads;
-  if (!LoadGameBytes(FileName, StartTag, Bytes, Lines, &TagLeads)) return false;
-  if (!UnSerializeLines(Lines.Span(), Lines.Data(), &TagLeads)) return false;
+  std::string_view Text;
+  if (!LoadGameBytes(FileName, StartTag, Bytes, Text)) return false;
+  TGameLines Game(Text);
+  if (!UnSerializeLines(Game)) return false;
   GameFileName = FileName;
   CurrentGameFolder = FolderOf(FileName);
   return true;

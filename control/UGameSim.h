@@ -459,14 +459,12 @@ private:
 
   void DefaultMapLimits();
   void CheckAreas() const;
-  // The parts of UnSerialize after the checks, on the fresh world.
-  // Writable, when not nil, is List's own views, which the reader may change (it drops the
-  // records' indentation there instead of in a copy). TagLeads, when not nil, has a bit per line
-  // of List, set when the line holds "{" (as the file's split noted them), a clear word beyond
-  // the last line's: the record cutter then searches no line for the byte.
-  bool UnSerializeLines(TLineSpan List, std::string_view* Writable, const std::vector<uint64_t>* TagLeads = nullptr);
-  // TagLeads as above, its bit Shift being List's first line.
-  bool ReadGame(TLineSpan List, std::string_view* Writable, int32_t& Step, const uint64_t* TagLeads, int32_t Shift);
+  // The lines of a game being read and the records cut out of them: a list's lines, or a
+  // file's text whose records are cut into lines only as each is read (control/UGameFile.cpp).
+  class TGameLines;
+  // UnSerialize on Lines: the checks, then ReadGame on the fresh world.
+  bool UnSerializeLines(TGameLines& Lines);
+  bool ReadGame(TGameLines& Lines, int32_t& Step);
   void TakeAside(TLoadState& Old);
   void PutBack(TLoadState& Old);
   void SerializeHeader(TTextWriter& W, const TFaction* Faction) const;

@@ -15,10 +15,8 @@ void TPlaces::Grow(size_t N) {
   // At least doubled, so that pushing place after place costs a copy only now and then; 64
   // more for the places a scan writes past the end.
   const size_t Cap = std::max(N, FCap * 2) + 64;
-  std::unique_ptr<uint64_t[]> New(new uint64_t[Cap]);
-  if (FSize) std::memcpy(New.get(), FData.get(), FSize * sizeof(uint64_t));
-  FData = std::move(New);
-  FCap = Cap;
+  FRoom.Grow(Cap * sizeof(uint64_t), FSize * sizeof(uint64_t));
+  FCap = FRoom.Capacity() / sizeof(uint64_t);
 }
 
 namespace {

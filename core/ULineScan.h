@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/UBigBuffer.h"
+
 class TLineViews;
 
 namespace LineScan {
@@ -22,20 +24,21 @@ bool Available(TKind Kind);
 TKind Best();
 
 // A growing array of places that keeps its room from use to use. A scan writes a few places
-// past the end it keeps (there is always room for 64), so this is no std::vector.
+// past the end it keeps (there is always room for 64), so this is no std::vector. A large
+// one (the ends of every line of a file) lies on huge pages where the system gives them.
 class TPlaces {
 public:
   size_t Size() const { return FSize; }
   size_t Capacity() const { return FCap; }
-  uint64_t* Data() { return FData.get(); }
-  const uint64_t* Data() const { return FData.get(); }
-  uint64_t& operator[](size_t I) { return FData[I]; }
-  uint64_t operator[](size_t I) const { return FData[I]; }
+  uint64_t* Data() { return reinterpret_cast<uint64_t*>(FRoom.Data()); }
+  const uint64_t* Data() const { return reinterpret_cast<const uint64_t*>(FRoom.Data()); }
+  uint64_t& operator[](size_t I) { return Data()[I]; }
+  uint64_t operator[](size_t I) const { return Data()[I]; }
   void Clear() { FSize = 0; }
   void SetSize(size_t N) { FSize = N; }
   void Push(uint64_t V) {
     Headroom(1);
-    FData[FSize++] = V;
+    Data()[FSize++] = V;
   }
   // Room for at least N places beyond the end, keeping those held.
   void Headroom(size_t N) {
@@ -48,7 +51,7 @@ public:
 
 private:
   void Grow(size_t N);
-  std::unique_ptr<uint64_t[]> FData;
+  Plat::TBigBuffer FRoom;
   size_t FSize = 0;
   size_t FCap = 0;
 };

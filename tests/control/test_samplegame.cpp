@@ -38,6 +38,35 @@ protected:
     EXPECT_TRUE(GameSim->LoadFromFile(Shipped)) << AllLog();
     return *GameSim;
   }
+  // Bytes read after the shipped game as a file (under the shipped file's name in Folder: a
+  // scenario's line 4 names the file it was read from), then as a list of lines: whether each
+  // was read, its reports (without their times and the time the reading took) and the game.
+  struct TReadBoth {
+    bool FromFile = false, FromList = false;
+    std::string FileReports, ListReports, FileGame, ListGame;
+  };
+  TReadBoth ReadBothWays(TGameSim& G, const std::string& Folder, const std::string& Bytes) {
+    auto Said = [this] {
+      std::string R;
+      for (const std::string& L : Reports())
+        if (L.find("loaded in") == std::string::npos) R += L.substr(L.find(']') + 1) + "\n";
+      return R;
+    };
+    TReadBoth R;
+    Write(Folder + "/MXB_Sample.hst", Bytes);
+    EXPECT_TRUE(G.LoadFromFile(Shipped));
+    ClearLog();
+    R.FromFile = G.LoadFromFile(P(Folder + "/MXB_Sample.hst"));
+    R.FileReports = Said();
+    R.FileGame = Text(G);
+    EXPECT_TRUE(G.LoadFromFile(Shipped));
+    ClearLog();
+    TStringList L = Lines(Bytes);
+    R.FromList = G.UnSerialize(L);
+    R.ListReports = Said();
+    R.ListGame = Text(G);
+    return R;
+  }
 };
 
 TEST_F(SampleGame, TheToolWritesTheShippedFileEveryTime) {
@@ -375,28 +404,12 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
       {"an unknown record", Damaged("{Faction}", "{Factions}", 2)},
       {"the last faction as an unknown one", Damaged("{Faction}", "{Faction}\r\n99", 3)},
   };
-  // The reports, without their times and the time the reading took.
-  auto Said = [this] {
-    std::string R;
-    for (const std::string& L : Reports())
-      if (L.find("loaded in") == std::string::npos) R += L.substr(L.find(']') + 1) + "\n";
-    return R;
-  };
   for (const auto& [Name, Bytes] : Cases) {
     SCOPED_TRACE(Name);
-    // Under the shipped file's name: a scenario's line 4 names the file it was read from.
-    Write("Damaged/MXB_Sample.hst", Bytes);
-    ASSERT_TRUE(G.LoadFromFile(Shipped));
-    ClearLog();
-    const bool FromFile = G.LoadFromFile(P("Damaged/MXB_Sample.hst"));
-    const std::string FileReports = Said(), FileGame = Text(G);
-    ASSERT_TRUE(G.LoadFromFile(Shipped));
-    ClearLog();
-    TStringList L = Lines(Bytes);
-    const bool FromList = G.UnSerialize(L);
+    const auto [FromFile, FromList, FileReports, ListReports, FileGame, ListGame] = ReadBothWays(G, "Damaged", Bytes);
     EXPECT_EQ(FromList, FromFile);
-    EXPECT_EQ(Said(), FileReports);
-    EXPECT_EQ(Text(G), FileGame);
+    EXPECT_EQ(ListReports, FileReports);
+    EXPECT_EQ(ListGame, FileGame);
     if (std::string(Name) == "whole" || std::string(Name).find("line") != std::string::npos) {
       EXPECT_TRUE(FromFile);
       EXPECT_EQ(FileGame, Host);
@@ -405,6 +418,85 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
       EXPECT_TRUE(!FileReports.empty() || !FromFile || FileGame != Host);
     }
   }
+}
+
+// A file's records are cut out of its text by the lines that may begin with a tag, each record
+// split into its lines only when it is read; a list's are cut out of its lines. Lines between
+// the records (blank ones, with blanks, tabs or a line break of another kind, and ones that are
+// not blank, before, after or between records, "{" inside a line or after a control byte),
+// tags in the header, and random lines removed, doubled or broken near the records' tags give
+// the same answer, reports and game read either way.
+TEST_F(SampleGame, LinesBetweenTheRecordsReadAlikeFromTheFileAndFromALineList) {
+  TGameSim& G = LoadShipped();
+  const std::string Host = qortest::ReadBytes(Shipped);
+  const TStringList Base = Lines(Host);
+  // The lines that begin or end a record of the file (its nested records' tags excluded).
+  std::vector<int32_t> Bounds;
+  for (int32_t I = 51; I + 1 < Base.Count(); ++I)
+    if (Base[I].rfind("  {", 0) == 0 && Base[I].rfind("   ", 0) != 0) Bounds.push_back(I);
+  ASSERT_GT(Bounds.size(), 10u);
+  // The text with Line inserted before line At of the shipped file, joined by Break.
+  auto With = [&Base](int32_t At, const std::string& Line, const std::string& Break = "\r\n") {
+    std::string T;
+    for (int32_t I = 0; I < Base.Count(); ++I) T += (I == At ? Line + Break : std::string()) + Base[I] + Break;
+    return T;
+  };
+  const int32_t AfterFirst = Bounds[1] + 1, Middle = Bounds[Bounds.size() / 2 | 1] + 1, Closing = Base.Count() - 1;
+  std::vector<std::pair<std::string, std::string>> Cases = {
+      {"a blank line after the header", With(51, "")},
+      {"blanks and tabs between records", With(AfterFirst, " \t  \t")},
+      {"blank lines of LF between records", With(Middle, "\n\n   ")},
+      {"a lone CR between records", With(Middle, "\r")},
+      {"blank lines before the closing line", With(Closing, "\r\n  \r\n")},
+      {"a word after the header", With(51, "word")},
+      {"a word between records", With(Middle, "  stray")},
+      {"a word before the closing line", With(Closing, "  stray")},
+      {"a control byte between records", With(Middle, "\x01")},
+      {"a brace inside a line between records", With(Middle, "  a{b")},
+      {"a tag after a control byte", With(Middle, "\x01{Faction}")},
+      {"an unknown tag between records", With(AfterFirst, "  {Unknown}")},
+      {"an end tag between records", With(Middle, "  {/Faction}")},
+      {"a record tag in the header", With(30, "{Faction}")},
+      {"a record opened in the last line's place", With(Closing, "  {Weather Patterns}")},
+      {"a brace inside a record", With(Bounds[0] + 3, "  a{b")},
+      {"the file cut after its header", Base.Text().substr(0, Host.find("  {"))},
+  };
+  // Random damage near the records' tags: a line removed, doubled, a tag line's break changed
+  // into a blank, or a record's first line turned into a tag of its own kind.
+  uint32_t Seed = 12345;
+  auto Next = [&Seed](uint32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 8) % N;
+  };
+  for (int32_t R = 0; R < 12; ++R) {
+    TStringList L = Lines(Host);
+    const int32_t At = Bounds[Next(static_cast<uint32_t>(Bounds.size()))] + static_cast<int32_t>(Next(3)) - 1;
+    switch (Next(4)) {
+      case 0: L.Delete(At); break;
+      case 1: L.Insert(At, L[At]); break;
+      case 2:
+        L.SetStrings(At, L[At] + "  " + L[At + 1]);
+        L.Delete(At + 1);
+        break;
+      default: L.Insert(At + 1, L[Bounds[0]]); break;
+    }
+    Cases.push_back({"random damage " + std::to_string(R) + " at line " + std::to_string(At), L.Text()});
+  }
+  int32_t Refused = 0;
+  for (const auto& [Name, Bytes] : Cases) {
+    SCOPED_TRACE(Name);
+    const auto [FromFile, FromList, FileReports, ListReports, FileGame, ListGame] = ReadBothWays(G, "Between", Bytes);
+    EXPECT_EQ(FromList, FromFile);
+    EXPECT_EQ(ListReports, FileReports);
+    EXPECT_EQ(ListGame, FileGame);
+    if (std::string(Name).find("blank") != std::string::npos || std::string(Name).find("CR") != std::string::npos) {
+      EXPECT_TRUE(FromFile) << FileReports;
+      EXPECT_EQ(FileGame, Host);
+    }
+    Refused += FromFile ? 0 : 1;
+  }
+  // Most of the damage refuses the file: the refusals were compared, not only the reads.
+  EXPECT_GT(Refused, 12);
 }
 
 // The records are found by their tags however many blanks and tabs indent their lines: every
