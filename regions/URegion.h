@@ -44,24 +44,28 @@ public:
   TRegion(const TRegion&) = delete;
   TRegion& operator=(const TRegion&) = delete;
 
-  int32_t SupplyLevelStruc = -1;  // -1 not computed
-  int32_t SupplyLevelCiv = -1;
+  // What the daily passes over every view of every faction read of it (the region rebuilds,
+  // control, construction, the fleets' check, emptiness) comes first, together: the base's
+  // fields before it fill more than a cache line, and these spread over three lines of the
+  // view did cost each pass a trip to memory per line for views that are mostly idle.
   int32_t Control = 0;   // 0 .. 100
   int32_t Loyalty = 0;   // -1 .. 100
+  int32_t PrevControl = 0;  // control before the day's change; -1 not recorded
+  std::vector<TGroup*> RegionGroups;  // the faction's groups here, not owned
+  std::unique_ptr<TStructures> RegionStructures;  // the faction's structures here, owned
+  TListRegions* Regions = nullptr;
+  int32_t ColonialPen = 0;     // 0 .. 101
+  bool Besieged = false;
   bool HarborOperating = false;
   bool NoWaterAccess = false;
-  bool Besieged = false;
-  int32_t ColonialPen = 0;     // 0 .. 101
+  int32_t SupplyLevelStruc = -1;  // -1 not computed
+  int32_t SupplyLevelCiv = -1;
   int32_t ColonialStatus = 0;  // -3 .. 5
   int32_t EntrenchPts = 0;
   int32_t EntrenchPtsStruct = 0;
   int32_t AIPick = 0;
-  TListRegions* Regions = nullptr;
-  std::vector<TGroup*> RegionGroups;  // the faction's groups here, not owned
-  std::unique_ptr<TStructures> RegionStructures;  // the faction's structures here, owned
   std::vector<TRegion*> Links;  // the faction's views of the linked regions, on demand
   int32_t WasBesieged = 0;
-  int32_t PrevControl = 0;  // control before the day's change; -1 not recorded
   int32_t PendingLoyalty = 0;
   int32_t AISelfVal = 0, AIOwnVal = 0;
   // Working values that only the AI and the faction's theatre set-up set and read.

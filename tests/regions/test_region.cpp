@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "regions_fixture.h"
@@ -176,6 +179,29 @@ TEST_F(RegionViewTest, HeldMapFollowsTheIndex) {
     Agrees(Step);
     if (HasFailure()) return;
   }
+}
+
+// The fields every daily pass over all views reads (the rebuilds, control, construction, the
+// fleets' check) lie within one cache line's width of each other, so that a view costs those
+// passes one or two lines, not three.
+TEST_F(RegionViewTest, DailyFieldsLieTogether) {
+  TRegion* V = Faction(0)->Regions.Fetch(2, true);
+  const auto* Base = reinterpret_cast<const char*>(V);
+  std::vector<std::pair<const char*, size_t>> Fields = {
+      {reinterpret_cast<const char*>(&V->Control), sizeof V->Control},
+      {reinterpret_cast<const char*>(&V->Loyalty), sizeof V->Loyalty},
+      {reinterpret_cast<const char*>(&V->PrevControl), sizeof V->PrevControl},
+      {reinterpret_cast<const char*>(&V->RegionGroups), sizeof V->RegionGroups},
+      {reinterpret_cast<const char*>(&V->RegionStructures), sizeof V->RegionStructures},
+      {reinterpret_cast<const char*>(&V->Regions), sizeof V->Regions},
+      {reinterpret_cast<const char*>(&V->ColonialPen), sizeof V->ColonialPen},
+      {reinterpret_cast<const char*>(&V->Besieged), sizeof V->Besieged}};
+  ptrdiff_t First = PTRDIFF_MAX, End = 0;
+  for (const auto& [At, Size] : Fields) {
+    First = std::min(First, At - Base);
+    End = std::max(End, At - Base + static_cast<ptrdiff_t>(Size));
+  }
+  EXPECT_LE(End - First, 64);
 }
 
 TEST_F(RegionViewTest, Setters) {
