@@ -972,7 +972,24 @@ bool TFaction::IsAtPeace() const {
   return true;
 }
 
-bool TFaction::IsAtWar() const { return !IsAtPeace(); }
+bool TFaction::IsAtWar() const {
+  // IsAtPeace's answer, reversed, with this faction's place among the relations' keys found
+  // once rather than for every other faction (the tax phase asks it for every faction).
+  const TWorld* W = GetWorld();
+  if (SimpleLoyalty() || !W) return !IsAtPeace();
+  const TFactions* L = RelationFactions();
+  const TIntSymMatrix& M = W->Relations;
+  const int32_t Own = M.Keys.IndexOf(UID);
+  if (!L || Own < 0) return false;  // every relation unset
+  for (const auto& F : *L) {
+    if (!F || F.get() == this) continue;
+    const int32_t Other = M.Keys.IndexOf(F->UID);
+    if (Other < 0) continue;
+    const int32_t R = M.GetValue(Own, Other);
+    if (R != RelationUnset && R < 0) return true;
+  }
+  return false;
+}
 
 bool TFaction::IsHostileWithoutWar() const {
   if (IsAtWar()) return false;
