@@ -46,8 +46,9 @@ struct TRec {
 }  // namespace
 
 TGameEvent* TGameEvents::Place(TGameEvent&& E) {
-  // Blocks double from a few messages (most factions get few) to some hundreds.
-  constexpr size_t FirstBlock = 8, LargestBlock = 512;
+  // Blocks double from a few dozen messages (a few kilobytes) to some hundreds: a block made
+  // costs several times what a message put in one does.
+  constexpr size_t FirstBlock = 32, LargestBlock = 512;
   if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
     const size_t Room = FBlocks.empty() ? FirstBlock : std::min(2 * FBlocks.back().capacity(), LargestBlock);
     FBlocks.emplace_back().reserve(Room);
