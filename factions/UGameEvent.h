@@ -170,32 +170,11 @@ public:
   int32_t GetRenforcementList(std::vector<std::string>& Items) const;
 };
 
-// The messages are held in blocks of many, not one allocation each (a turn's trade alone
-// makes two messages per transaction), and listed in order by pointer. A message stays where
-// it was made (its pointer valid) until the list is cleared or dies; messages are only added,
-// at either end.
-class TGameEvents {
+class TGameEvents : public TObjectList<TGameEvent> {
 public:
   explicit TGameEvents(int32_t AFactionUID = -1) : FactionUID(AFactionUID) {}
-  TGameEvents(const TGameEvents&) = delete;
-  TGameEvents& operator=(const TGameEvents&) = delete;
   int32_t FactionUID;  // the owning faction, copied into every message its factories make
-
-  int32_t Count() const { return static_cast<int32_t>(FOrder.size()); }
-  bool Empty() const { return FOrder.empty(); }
-  // Plain indexed access; out of range throws EListError.
-  TGameEvent* Get(int32_t Index) const {
-    if (Index < 0 || Index >= Count()) Error(Index);
-    return FOrder[static_cast<size_t>(Index)];
-  }
-  TGameEvent* operator[](int32_t Index) const { return Get(Index); }
-  TGameEvent* Last() const { return Get(Count() - 1); }
-  void Clear();
-  // Takes the message's contents in at the end; returns its index (-1 for no message).
-  int32_t Add(std::unique_ptr<TGameEvent> E);
-  // Range loops over the messages (yield TGameEvent*).
-  auto begin() const { return FOrder.begin(); }
-  auto end() const { return FOrder.end(); }
+  using TObjectList<TGameEvent>::Add;
 
   // ---- factories of a fixed subtype, grouped by their parameters ----
   // Name, RegionUID.
@@ -389,18 +368,8 @@ public:
   void AddLossEvents(const TLoss& Loss);
 
 private:
-  [[noreturn]] static void Error(int32_t Index);
-  // The message moved into the last block, a new one made when that is full; its place.
-  TGameEvent* Place(TGameEvent&& E);
-  // Puts the made message in (at the front when AtFront) with the list's faction, names made
-  // safe; the message's place.
-  TGameEvent* Put(TGameEvent&& E, bool AtFront = false);
   TGameEvent* Append(const TGameEventStruc& Rec, bool AtFront = false);
   TGameEvent* MakePopUp(int32_t SubType, const std::string& Title, const std::string& Name3,
                         const std::string& Text, const std::string& Name, int32_t SoundIndex, bool AtFront);
   void MakeEndOfGameEvent(const std::string& EndText, int32_t SubType);
-  std::vector<TGameEvent*> FOrder;  // the messages in the list's order
-  // Each block is filled up to the room it was made with and never grows, so that no message
-  // moves.
-  std::vector<std::vector<TGameEvent>> FBlocks;
 };

@@ -3,10 +3,6 @@
 // fields follow their arguments, and the messages that carry their own title.
 #include <climits>
 #include <functional>
-#include <memory>
-#include <random>
-#include <string>
-#include <vector>
 
 #include "event_fixture.h"
 
@@ -400,92 +396,6 @@ TEST_F(EventFactoriesTest, NamesWithSeparatorsReadBack) {
   auto R = TGameEvent::CreateFromList(L);
   EXPECT_EQ(R->Name(), E->Name());
   EXPECT_EQ(R->Value1, V1);
-}
-
-// The log against a plain list of what was put where: messages added at the end and at the
-// front by the factories and read ones added, over many blocks of the log's store, with a few
-// clearings between. Every message keeps the place it was made at: the pointers its factory or
-// the list gave out still read it at the end.
-TEST_F(EventFactoriesTest, TheLogKeepsItsMessagesInOrderAndInPlace) {
-  struct TPlain {
-    int32_t SubType, Value2;
-    std::string Name;
-  };
-  std::mt19937 Rng(29);
-  TGameEvents L(9);
-  std::vector<TPlain> Plain;
-  std::vector<std::pair<TGameEvent*, int32_t>> Given;  // a message as given out, and its Value2
-  auto Compare = [&](const std::string& Case) {
-    ASSERT_EQ(L.Count(), static_cast<int32_t>(Plain.size())) << Case;
-    EXPECT_EQ(L.Empty(), Plain.empty()) << Case;
-    int32_t I = 0;
-    for (const auto& E : L) {
-      ASSERT_LT(I, L.Count()) << Case;
-      EXPECT_EQ(E, L.Get(I)) << Case << " message " << I;
-      const TPlain& P = Plain[static_cast<size_t>(I)];
-      EXPECT_EQ(E->SubType, P.SubType) << Case << " message " << I;
-      EXPECT_EQ(E->Value2, P.Value2) << Case << " message " << I;
-      EXPECT_EQ(E->Name(), P.Name) << Case << " message " << I;
-      EXPECT_EQ(E->FactionUID, 9) << Case << " message " << I;
-      ++I;
-    }
-    EXPECT_EQ(I, L.Count()) << Case;
-    for (const auto& [E, V] : Given) EXPECT_EQ(E->Value2, V) << Case;
-    if (!Plain.empty()) EXPECT_EQ(L.Last()->Value2, Plain.back().Value2) << Case;
-  };
-  int32_t Next = 0;
-  for (const int Adds : {1, 7, 9, 300, 2500, 0, 40}) {
-    for (int K = 0; K < Adds; ++K) {
-      const int32_t V = ++Next;
-      const std::string N = "n" + std::to_string(V);
-      switch (Rng() % 5) {
-        case 0:
-        case 1:
-          L.MakeResourcesSoldEvent(3, 4, V, 5);
-          Plain.push_back({164, V, ""});
-          Given.emplace_back(L.Last(), V);
-          break;
-        case 2: {
-          const bool Front = Rng() % 2 == 0;
-          TGameEvent* E = L.MakeMessageEvent("T", "", N, 1, -1, -1, Front, "", "", "", "");
-          E->Value2 = V;
-          Plain.insert(Front ? Plain.begin() : Plain.end(), TPlain{27, V, N});
-          Given.emplace_back(E, V);
-          break;
-        }
-        case 3: {
-          TGameEvent* E = L.MakeMultiChoiceEvent("T", N);
-          E->Value2 = V;
-          Plain.insert(Plain.begin(), TPlain{184, V, N});
-          Given.emplace_back(E, V);
-          break;
-        }
-        default: {
-          auto E = std::make_unique<TGameEvent>(99, 0);
-          E->Value2 = V;
-          E->FactionUID = 9;
-          E->Name() = N;
-          EXPECT_EQ(L.Add(std::move(E)), static_cast<int32_t>(Plain.size()));
-          Plain.push_back({99, V, N});
-          Given.emplace_back(L.Last(), V);
-        }
-      }
-    }
-    const std::string Case = "after " + std::to_string(Next) + " messages";
-    Compare(Case);
-    EXPECT_EQ(L.Add(nullptr), -1) << Case;
-    Compare(Case + " and no message added");
-    if (Adds > 1000 || Adds == 0) {
-      L.Clear();
-      Plain.clear();
-      Given.clear();
-      Compare(Case + ", cleared");
-    }
-  }
-  EXPECT_THROW(L.Get(-1), EListError);
-  EXPECT_THROW(L.Get(L.Count()), EListError);
-  L.Clear();
-  EXPECT_THROW(L.Last(), EListError);
 }
 
 }  // namespace

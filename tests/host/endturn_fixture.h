@@ -78,7 +78,7 @@ protected:
   }
   static const TGameEvent* FirstEvent(const TFaction* F, int32_t SubType) {
     for (const auto& E : F->Events)
-      if (E->SubType == SubType) return E;
+      if (E->SubType == SubType) return E.get();
     return nullptr;
   }
 

@@ -75,7 +75,7 @@ protected:
   static const TGameEvent* LastEvent(const TFaction* F, int32_t SubType) {
     const TGameEvent* Found = nullptr;
     for (const auto& E : F->Events)
-      if (E->SubType == SubType) Found = E;
+      if (E->SubType == SubType) Found = E.get();
     return Found;
   }
 

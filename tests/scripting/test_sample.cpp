@@ -54,7 +54,7 @@ TEST_F(SampleEvents, TheEndOfATurnRunsTheScenariosEvents) {
   // (The news of the capitals follows it.)
   const TGameEvent* Found = nullptr;
   for (const auto& E : Ard->Events)
-    if (E->Title().rfind("Royal proclamation", 0) == 0) Found = E;
+    if (E->Title().rfind("Royal proclamation", 0) == 0) Found = E.get();
   ASSERT_NE(Found, nullptr);
   const TGameEvent& M = *Found;
   EXPECT_EQ(M.SubType, 27);
