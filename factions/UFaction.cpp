@@ -39,7 +39,8 @@ void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim
   const bool CapitalArea = Capital && Capital->AreaUID == AreaUID;
   // Each merchandise's production in the area and stock read once (neither changes here), by
   // UID within the merchandise list: the entries repeat merchandises, and each reading searches
-  // a list.
+  // a list. The production of them all is summed in one pass over the production list, as
+  // GetProducedQty sums each.
   struct THeld {
     int32_t Produced = 0, Stock = 0;
     bool Known = false;
@@ -54,10 +55,17 @@ void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim
       THeld Read;
       THeld* H = &Read;
       if (Merchs && M >= 0 && M < Merchs->Count()) {
-        if (Held.empty()) Held.resize(static_cast<size_t>(Merchs->Count()));
+        if (Held.empty()) {
+          Held.resize(static_cast<size_t>(Merchs->Count()));
+          for (const auto& P : Production)
+            if (P->MerchUID >= 0 && P->MerchUID < Merchs->Count() && (AreaUID == -1 || P->AreaUID == AreaUID))
+              Held[static_cast<size_t>(P->MerchUID)].Produced += P->Amount;
+        }
         H = &Held[static_cast<size_t>(M)];
+      } else {
+        Read.Produced = GetProducedQty(M, AreaUID);
       }
-      if (!H->Known) *H = {GetProducedQty(M, AreaUID), CapitalArea ? Resources.GetValue(M) : 0, true};
+      if (!H->Known) *H = {H->Produced, CapitalArea ? Resources.GetValue(M) : 0, true};
       int32_t Cap = H->Produced;
       if (CapitalArea) Cap += H->Stock + (Extra ? GetIntrinsicProduction(M) : 0);
       E->Amount = std::min(E->Amount, Cap);
@@ -964,7 +972,24 @@ bool TFaction::IsAtPeace() const {
   return true;
 }
 
-bool TFaction::IsAtWar() const { return !IsAtPeace(); }
+bool TFaction::IsAtWar() const {
+  // IsAtPeace's answer, reversed, with this faction's place among the relations' keys found
+  // once rather than for every other faction (the tax phase asks it for every faction).
+  const TWorld* W = GetWorld();
+  if (SimpleLoyalty() || !W) return !IsAtPeace();
+  const TFactions* L = RelationFactions();
+  const TIntSymMatrix& M = W->Relations;
+  const int32_t Own = M.Keys.IndexOf(UID);
+  if (!L || Own < 0) return false;  // every relation unset
+  for (const auto& F : *L) {
+    if (!F || F.get() == this) continue;
+    const int32_t Other = M.Keys.IndexOf(F->UID);
+    if (Other < 0) continue;
+    const int32_t R = M.GetValue(Own, Other);
+    if (R != RelationUnset && R < 0) return true;
+  }
+  return false;
+}
 
 bool TFaction::IsHostileWithoutWar() const {
   if (IsAtWar()) return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../regions/rules_fixture.h"
 #include "core/UGlobVar.h"
@@ -450,6 +451,53 @@ TEST_F(TradeAreasTest, SoldListOfAnArea) {
   ASSERT_EQ(List.size(), 2u);
   EXPECT_EQ(List[1]->Amount, 20);
   EXPECT_EQ(F->SoldResources.Count(), 2);
+}
+
+// The sold list against the plain reading of each entry's cap (its merchandise's production
+// in the area summed by GetProducedQty, in the capital's area the stock and with Extra the
+// intrinsic production besides), on random lists: merchandises repeated, unknown ones (below 0
+// and past the list), entries of other areas and of none, productions of several areas.
+TEST_F(TradeAreasTest, SoldListCapsEachEntryAsThePlainReading) {
+  std::mt19937 Rng(41);
+  const int32_t Merchs = World->GetMerchandises()->Count();
+  const int32_t Areas[] = {10, 11, -1};
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  auto Merch = [&] { return Pick(10) == 0 ? (Pick(2) ? -1 : Merchs + Pick(3)) : Pick(Merchs); };
+  for (int Round = 0; Round < 200; ++Round) {
+    const std::string Case = "round " + std::to_string(Round);
+    auto Entries = [&](int N) {
+      std::string T;
+      for (int K = 0; K < N; ++K)
+        T += std::to_string(Merch()) + "|" + std::to_string(Pick(60) - 10) + "|" + std::to_string(Areas[Pick(3)]) +
+             "|1|2|0|5&";
+      return T;
+    };
+    F->SoldResources.FromText(Entries(Pick(25)));
+    F->Production.FromText(Entries(Pick(25)));
+    F->Resources.Clear();
+    for (int K = Pick(6); K > 0; --K) F->Resources.Add(Pick(Merchs), Pick(30));
+    const int32_t Area = Areas[Pick(3)];
+    const bool Extra = Pick(2) == 0;
+    const TTradeAreaInfo* Capital = F->GetCapitalTradeArea();
+    const bool CapitalArea = Capital && Capital->AreaUID == Area;
+    // The plain reading, from the last entry to the first.
+    std::vector<std::pair<int32_t, int32_t>> Expected;  // merchandise, amount
+    for (int32_t I = F->SoldResources.Count() - 1; I >= 0; --I) {
+      const TEcoResourceInfos* E = F->SoldResources.Get(I);
+      if (E->AreaUID != Area) continue;
+      int32_t Cap = F->GetProducedQty(E->MerchUID, Area);
+      if (CapitalArea) Cap += F->Resources.GetValue(E->MerchUID) + (Extra ? F->GetIntrinsicProduction(E->MerchUID) : 0);
+      const int32_t Amount = std::min(E->Amount, Cap);
+      if (Amount > 0) Expected.emplace_back(E->MerchUID, Amount);
+    }
+    TEcoResourceRefs List;
+    F->GetSoldResList(List, Area, true, true, Extra);
+    ASSERT_EQ(List.size(), Expected.size()) << Case;
+    for (size_t K = 0; K < List.size(); ++K) {
+      EXPECT_EQ(List[K]->MerchUID, Expected[K].first) << Case << " entry " << K;
+      EXPECT_EQ(List[K]->Amount, Expected[K].second) << Case << " entry " << K;
+    }
+  }
 }
 
 TEST_F(TradeAreasTest, SoldListOutsideHostingFirstMakesTheProductionList) {

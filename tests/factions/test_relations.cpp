@@ -1,5 +1,11 @@
 // Relations between factions: the pair values of the world's matrix, the side rule, the
 // tests built on them, the cached lists and the strongest enemy.
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "core/USettings.h"
 #include "faction_fixture.h"
 
 namespace {
@@ -56,6 +62,38 @@ TEST_F(RelationsTest, AlteringAPair) {
   EXPECT_EQ(Criticals(), 2);
   EXPECT_EQ(A->GetRelationship(B->UID, true), 300);
   EXPECT_EQ(CountLines({"[Critical ]", "TFaction.GetRelationship", "Wrong relationship value:", "300"}), 1);
+}
+
+// IsAtWar against IsAtPeace reversed on random matrices: pairs unset, at 0, below and above,
+// keys of no faction, factions without a key (the faction asking among them), and the simple
+// loyalty rule, where a pair neither ally nor enemy counts.
+TEST_F(RelationsTest, AtWarIsNeverAtPeace) {
+  std::mt19937 Rng(23);
+  const bool OldSimple = rulSimpleLoyalty;
+  TFaction* D = AddFaction(0);
+  const std::vector<TFaction*> All{A, B, C, D};
+  const int32_t Values[] = {RelationUnset, 0, -1, 1, -100, 100, -50, 24};
+  int Wars = 0;
+  for (int Round = 0; Round < 300; ++Round) {
+    rulSimpleLoyalty = Round % 10 == 0;
+    World->Relations.Clear();
+    std::vector<int32_t> Keys;
+    for (TFaction* F : All)
+      if (Rng() % 5 != 0) Keys.push_back(F->UID);
+    if (Rng() % 3 == 0) Keys.push_back(999);
+    std::shuffle(Keys.begin(), Keys.end(), Rng);
+    for (int32_t K : Keys) World->Relations.AddColumn(K, RelationUnset);
+    for (size_t I = 0; I < Keys.size(); ++I)
+      for (size_t J = I; J < Keys.size(); ++J)
+        World->Relations.SetValueByKeys(Values[Rng() % std::size(Values)], Keys[I], Keys[J]);
+    for (TFaction* F : All) {
+      EXPECT_EQ(F->IsAtWar(), !F->IsAtPeace()) << "round " << Round << " faction " << F->UID;
+      Wars += F->IsAtWar() ? 1 : 0;
+    }
+  }
+  rulSimpleLoyalty = OldSimple;
+  EXPECT_GT(Wars, 100);
+  EXPECT_LT(Wars, 1100);
 }
 
 TEST_F(RelationsTest, OwnFactionAndTheSideRule) {
