@@ -966,30 +966,30 @@ bool TFaction::IsRelationEnemy(const TFaction* Other) const {
 
 bool TFaction::IsAtPeace() const {
   const TFactions* L = RelationFactions();
-  if (L)
-    for (const auto& F : *L)
-      if (F.get() != this && GetRelationshipWith(F.get(), false) < 0) return false;
-  return true;
-}
-
-bool TFaction::IsAtWar() const {
-  // IsAtPeace's answer, reversed, with this faction's place among the relations' keys found
-  // once rather than for every other faction (the tax phase asks it for every faction).
   const TWorld* W = GetWorld();
-  if (SimpleLoyalty() || !W) return !IsAtPeace();
-  const TFactions* L = RelationFactions();
+  if (SimpleLoyalty() || !W) {
+    if (L)
+      for (const auto& F : *L)
+        if (F.get() != this && GetRelationshipWith(F.get(), false) < 0) return false;
+    return true;
+  }
+  // Each pair's value as GetRelationship reads it (unset counting as 0), this faction's place
+  // among the relations' keys found once rather than for every other faction: the tax phase
+  // asks it of every faction.
   const TIntSymMatrix& M = W->Relations;
   const int32_t Own = M.Keys.IndexOf(UID);
-  if (!L || Own < 0) return false;  // every relation unset
+  if (!L || Own < 0) return true;  // every relation unset
   for (const auto& F : *L) {
     if (!F || F.get() == this) continue;
     const int32_t Other = M.Keys.IndexOf(F->UID);
     if (Other < 0) continue;
     const int32_t R = M.GetValue(Own, Other);
-    if (R != RelationUnset && R < 0) return true;
+    if (R != RelationUnset && R < 0) return false;
   }
-  return false;
+  return true;
 }
+
+bool TFaction::IsAtWar() const { return !IsAtPeace(); }
 
 bool TFaction::IsHostileWithoutWar() const {
   if (IsAtWar()) return false;

@@ -64,10 +64,11 @@ TEST_F(RelationsTest, AlteringAPair) {
   EXPECT_EQ(CountLines({"[Critical ]", "TFaction.GetRelationship", "Wrong relationship value:", "300"}), 1);
 }
 
-// IsAtWar against IsAtPeace reversed on random matrices: pairs unset, at 0, below and above,
-// keys of no faction, factions without a key (the faction asking among them), and the simple
-// loyalty rule, where a pair neither ally nor enemy counts.
-TEST_F(RelationsTest, AtWarIsNeverAtPeace) {
+// IsAtPeace and IsAtWar against the plain reading (no other faction's relationship below 0) on
+// random matrices: pairs unset, at 0, below and above, keys of no faction, factions without a
+// key (the faction asking among them), and the simple loyalty rule, where a pair neither ally
+// nor enemy counts.
+TEST_F(RelationsTest, AtPeaceAsNoRelationshipBelowZero) {
   std::mt19937 Rng(23);
   const bool OldSimple = rulSimpleLoyalty;
   TFaction* D = AddFaction(0);
@@ -87,7 +88,11 @@ TEST_F(RelationsTest, AtWarIsNeverAtPeace) {
       for (size_t J = I; J < Keys.size(); ++J)
         World->Relations.SetValueByKeys(Values[Rng() % std::size(Values)], Keys[I], Keys[J]);
     for (TFaction* F : All) {
-      EXPECT_EQ(F->IsAtWar(), !F->IsAtPeace()) << "round " << Round << " faction " << F->UID;
+      const bool Plain = std::none_of(All.begin(), All.end(), [F](const TFaction* G) {
+        return G != F && F->GetRelationshipWith(G, false) < 0;
+      });
+      EXPECT_EQ(F->IsAtPeace(), Plain) << "round " << Round << " faction " << F->UID;
+      EXPECT_EQ(F->IsAtWar(), !Plain) << "round " << Round << " faction " << F->UID;
       Wars += F->IsAtWar() ? 1 : 0;
     }
   }
