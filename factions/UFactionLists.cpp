@@ -314,9 +314,7 @@ int32_t TFaction::GetFreeFormationNumber(TGroup* Group) const {
   size_t Taken = 0;
   for (const auto& Item : Groups) {
     TGroup* G = Item.get();
-    // The kind as GetKind gives it, read in place once the stack has computed it: most stacks
-    // walked are of another kind.
-    if (G == Group || (G->KindCache != -1 ? G->KindCache : G->GetKind()) != Kind) continue;
+    if (G == Group || G->GetKind() != Kind) continue;
     if (HQ && !G->IsHQ()) continue;
     const int32_t N = G->GetFaction() == this
                           ? TGroup::FormationNumberIn(G->PlayerName.empty() ? G->Name : G->PlayerName, Digits)

@@ -595,11 +595,6 @@ void TGroup::CalcKind() {
   }
 }
 
-int32_t TGroup::GetKind() {
-  if (KindCache == -1) CalcKind();
-  return KindCache;
-}
-
 TUnit* TGroup::GetUnitByUID(int32_t AUID, bool Silent) const {
   for (const auto& U : *this)
     if (U->UID == AUID) return U.get();

@@ -254,7 +254,12 @@ public:
   std::unique_ptr<TUnit> RemoveUnit(TUnit* Unit);
   bool IsFull() const;
   void CalcKind();
-  int32_t GetKind();  // 0 land, 1 air, 2 naval (an empty stack counts as naval)
+  // 0 land, 1 air, 2 naval (an empty stack counts as naval). In the header: walks over every
+  // stack ask it of each, and most have it computed.
+  int32_t GetKind() {
+    if (KindCache == -1) CalcKind();
+    return KindCache;
+  }
   TUnit* GetUnitByUID(int32_t AUID, bool Silent) const;
   TSubUnit* GetSubUnitByUID(int32_t AUID, bool Silent);
   void ListAllSubUnits();

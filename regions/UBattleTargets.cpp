@@ -694,7 +694,7 @@ void TRegionCmns::RestoreReserves(int32_t RegionUID) {
 void TRegionCmns::ResetGroupsBattleVals(int32_t RegionUID, int32_t /*Weather*/) {
   for (TGroup* G : GroupsOf(*this, RegionUID)) {
     if (G->Surprise == 0) G->Surprise = G->GetBaseSurprise();
-    const int32_t Kind = G->KindCache == -1 ? G->GetKind() : G->KindCache;
+    const int32_t Kind = G->GetKind();
     if (Kind == -1 || Kind == -3) {
       Log({"TRegionCmns.ResetGroupsBattleVals", "This kind of group is not handled", G->GetName(),
            Kind},
