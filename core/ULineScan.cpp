@@ -174,63 +174,6 @@ template <typename TMasks, bool WithMark>
   State.Mark = CarryMark;
 }
 
-// The bits of Hit taken out at the places of End's bits, packed from the lowest (as the
-// instruction of BMI2 does): bit K is set when the K-th end of the block is a marked line's.
-[[gnu::always_inline]] inline uint64_t PackHits(uint64_t Hit, uint64_t End) {
-  uint64_t R = 0;
-  for (; Hit; Hit &= Hit - 1)
-    R |= uint64_t{1} << __builtin_popcountll(End & ((Hit & (0 - Hit)) - 1));
-  return R;
-}
-
-struct TSoftPack {
-  static inline uint64_t Get(uint64_t Hit, uint64_t End) { return PackHits(Hit, End); }
-};
-
-#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
-struct TBmi2Pack {
-  [[gnu::target("bmi2")]] static inline uint64_t Get(uint64_t Hit, uint64_t End) { return _pext_u64(Hit, End); }
-};
-#endif
-
-// The scan of SplitMarked: as Scan, but the marked lines set bits of Bits, one a line, the
-// block's first end being line First + its index in Ends (a bit per line costs a few steps a
-// block, where a place per marked line costs a few per line).
-template <typename TMasks, typename TPack>
-[[gnu::always_inline]] inline void ScanBits(const char* Data, uint64_t Pos, size_t Blocks, char Mark,
-                                            TState& State, TPlaces& Ends, uint64_t First, uint64_t* Bits) {
-  uint64_t CarryCr = State.Cr, CarryMark = State.Mark;
-  size_t N = Ends.Size();
-  uint64_t* Out = Ends.Data();
-  size_t Cap = Ends.Capacity();
-  const char* const Stop = Data + 64 * Blocks;
-  for (; Data != Stop; Data += 64, Pos += 64) {
-    uint64_t Cr, Lf, Mk;
-    TMasks::Get(Data, Mark, Cr, Lf, Mk);
-    unsigned Count = 0;
-    const uint64_t End = BlockEnds(Cr, Lf, CarryCr, Pos, Ends, N, Out, Cap, Count);
-    const uint64_t Hit = AddWithCarry(~End, Mk, CarryMark) & End;
-    const uint64_t Packed = TPack::Get(Hit, End);
-    // Lines At.. of the block: the low bits into At's word, the rest into the next one.
-    const uint64_t At = First + N;
-    const unsigned Shift = static_cast<unsigned>(At & 63);
-    uint64_t* const W = Bits + (At >> 6);
-    W[0] |= Packed << Shift;
-    W[1] |= (Packed >> 1) >> (63 - Shift);
-    N += Count;
-  }
-  Ends.SetSize(N);
-  State.Cr = CarryCr;
-  State.Mark = CarryMark;
-}
-
-using TBitsFn = void (*)(const char*, uint64_t, size_t, char, TState&, TPlaces&, uint64_t, uint64_t*);
-
-void BitsPlain(const char* D, uint64_t Pos, size_t Blocks, char Mark, TState& S, TPlaces& E, uint64_t First,
-               uint64_t* Bits) {
-  ScanBits<TPlainMasks, TSoftPack>(D, Pos, Blocks, Mark, S, E, First, Bits);
-}
-
 using TScanFn = void (*)(const char*, uint64_t, size_t, char, TState&, TPlaces&, TPlaces&);
 
 template <bool WithMark>
@@ -250,24 +193,6 @@ template <bool WithMark>
 [[gnu::target("avx2,bmi,popcnt")]] void ScanAvx2(const char* D, uint64_t Pos, size_t Blocks,
                                                   char Mark, TState& S, TPlaces& E, TPlaces& M) {
   Scan<TAvx2Masks, WithMark>(D, Pos, Blocks, Mark, S, E, M);
-}
-
-void BitsSse2(const char* D, uint64_t Pos, size_t Blocks, char Mark, TState& S, TPlaces& E, uint64_t First,
-              uint64_t* Bits) {
-  ScanBits<TSse2Masks, TSoftPack>(D, Pos, Blocks, Mark, S, E, First, Bits);
-}
-
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] void BitsAvx2(const char* D, uint64_t Pos, size_t Blocks, char Mark,
-                                                       TState& S, TPlaces& E, uint64_t First, uint64_t* Bits) {
-  ScanBits<TAvx2Masks, TBmi2Pack>(D, Pos, Blocks, Mark, S, E, First, Bits);
-}
-
-bool HasBmi2() {
-  static const bool Has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2");
-  }();
-  return Has;
 }
 
 bool HasAvx2() {
@@ -376,32 +301,6 @@ void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines) {
   SplitByPieces(Text.data(), Text.size(), Lines, Ends, [&](const char* Data, uint64_t Pos, size_t Blocks, size_t) {
     ScanBlocks(Kind, Data, Pos, Blocks, false, 0, State, Ends, Unused);
   }, Unended);
-}
-
-void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits) {
-  TBitsFn Fn = BitsPlain;
-#if defined(QOR_LINESCAN_X86) && defined(__SSE2__)
-  if (Kind == TKind::Avx2 && HasAvx2() && HasBmi2())
-    Fn = BitsAvx2;
-  else if (Kind == TKind::Sse2 || Kind == TKind::Avx2)
-    Fn = BitsSse2;
-#endif
-  TPlaces Ends;
-  TState State;
-  // A word for every 64 lines the views' first room holds and one beyond, grown with the lines.
-  Bits.assign(Text.size() / 512 + 4, 0);
-  bool Unended = false;
-  const auto Piece = [&](const char* Data, uint64_t Pos, size_t Blocks, size_t Line) {
-    // A block writes into the word after its first line's.
-    const size_t Words = (Line + 64 * Blocks) / 64 + 2;
-    if (Bits.size() < Words) Bits.resize(std::max(Words, 2 * Bits.size()), 0);
-    Fn(Data, Pos, Blocks, Mark, State, Ends, Line, Bits.data());
-  };
-  const size_t Count = SplitByPieces(Text.data(), Text.size(), Lines, Ends, Piece, Unended);
-  // A clear word follows the last line's; a last line without a break is marked as the scan
-  // left its bytes.
-  if (Bits.size() < Count / 64 + 2) Bits.resize(Count / 64 + 2, 0);
-  if (Unended && State.Mark) Bits[(Count - 1) >> 6] |= uint64_t{1} << ((Count - 1) & 63);
 }
 
 }  // namespace LineScan

@@ -191,10 +191,6 @@ inline bool HoldsByte(std::string_view Line, char C) {
 // is guessed from the text's size and grown when the lines outnumber it; the ends go through a
 // small array taken again every few kilobytes, not one place per line of the text.
 void SplitText(TKind Kind, std::string_view Text, TLineViews& Lines);
-// As SplitText, and the lines that hold Mark (neither CR nor LF) are noted by the scan that
-// sets the views, with no pass of its own over the lines: bit I % 64 of Bits[I / 64] is set
-// when line I holds it. Bits gets a word beyond those of the lines, always clear.
-void SplitMarked(TKind Kind, std::string_view Text, TLineViews& Lines, char Mark, std::vector<uint64_t>& Bits);
 
 // The lines of Base[From, To), added after those Ends holds (see TTextScan).
 template <typename TChunk>

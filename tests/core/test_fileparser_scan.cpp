@@ -178,8 +178,8 @@ TEST(FileParserScan, TextSplitIntoViewsAsTheViewsSplitIt) {
 
 // Texts of lines far shorter than the split's first room for views assumes (empty lines, one
 // byte lines, "{" lines), so that the room grows, once or many times and within a piece or
-// across pieces, keeping the views set before: both splits give the views' own split, and the
-// marked one its noted lines. A split into views that held more lines before replaces them.
+// across pieces, keeping the views set before: the split gives the views' own split. A split
+// into views that held more lines before replaces them.
 TEST(FileParserScan, TextsOfShortLinesGrowTheViewsAsTheViewsSplitThem) {
   std::vector<std::string> Texts;
   for (size_t N : {size_t{1}, size_t{7}, size_t{100}, size_t{5000}, size_t{70000}, size_t{300000}})
@@ -192,26 +192,17 @@ TEST(FileParserScan, TextsOfShortLinesGrowTheViewsAsTheViewsSplitThem) {
   for (const std::string& T : Texts)
     for (TKind Kind : Kinds()) {
       SCOPED_TRACE("text of " + std::to_string(T.size()) + " bytes, kind " + std::to_string(static_cast<int>(Kind)));
-      TLineViews Plain, Split, Marked;
+      TLineViews Plain, Split;
       Plain.SplitText(T);
       const std::string Longer(4 * T.size() + 200, '\n');
       LineScan::SplitText(Kind, Longer, Split);
       LineScan::SplitText(Kind, T, Split);
-      std::vector<uint64_t> Bits;
-      LineScan::SplitMarked(Kind, T, Marked, '{', Bits);
       ASSERT_EQ(Split.Count(), Plain.Count());
-      ASSERT_EQ(Marked.Count(), Plain.Count());
-      ASSERT_GE(Bits.size(), static_cast<size_t>(Plain.Count()) / 64 + 2);
       for (int32_t I = 0; I < Plain.Count(); ++I) {
         const std::string_view Want = Plain.Data()[I];
         ASSERT_EQ(Split.Data()[I].data(), Want.data()) << "line " << I;
         ASSERT_EQ(Split.Data()[I].size(), Want.size()) << "line " << I;
-        ASSERT_EQ(Marked.Data()[I].data(), Want.data()) << "line " << I;
-        ASSERT_EQ(Marked.Data()[I].size(), Want.size()) << "line " << I;
-        ASSERT_EQ((Bits[I / 64] >> (I % 64)) & 1, Want.find('{') != std::string_view::npos ? 1u : 0u) << "line " << I;
       }
-      for (size_t I = static_cast<size_t>(Plain.Count()); I < Bits.size() * 64; ++I)
-        ASSERT_EQ((Bits[I / 64] >> (I % 64)) & 1, 0u) << "bit " << I << " beyond the lines";
     }
 }
 
@@ -247,56 +238,4 @@ TEST(FileParserScan, ALineHoldsAByteAsAPlainSearchFindsIt) {
       }
     }
   }
-}
-
-// The lines holding a byte, noted by the split that sets the views, are those a plain search of
-// each view finds: the byte at the ends of lines and of the 64-byte blocks, on both sides of
-// every kind of break, in the last line with and without a break, and in random texts long
-// enough to cross the split's pieces of a few kilobytes, for every kind.
-TEST(FileParserScan, TheSplitNotesTheLinesHoldingAByteAsAPlainSearch) {
-  std::vector<std::string> Texts = {"", "{", "{\r", "\r{", "\n{", "a\r\n{", "{\r\n", "\r\n\r\n{\r\n\r",
-                                    "{{{\n\n{", "\r{\n", "x{\r\n\r\ny{"};
-  for (size_t Edge : {16u, 32u, 63u, 64u, 65u, 127u, 128u}) {
-    // "{" just before, at and after a block's edge, as the line's last byte or its first.
-    for (const char* Break : {"\r\n", "\n", "\r", "\n\r"}) {
-      for (int Shift = -2; Shift <= 1; ++Shift) {
-        const size_t At = static_cast<size_t>(static_cast<int>(Edge) + Shift);
-        std::string T(At, 'x');
-        T[At - 1] = '{';
-        Texts.push_back(T + Break + "{" + std::string(Edge, 'y') + Break + "z");
-        Texts.push_back(std::string(At, 'x') + Break + "{");
-        Texts.push_back(std::string(At, 'x') + Break + std::string(Edge, 'y') + "{" + Break);
-      }
-    }
-  }
-  std::mt19937 Rng(99);
-  const char Bytes[] = {'a', ' ', '\r', '\n', '{', '}', '\0', static_cast<char>('{' ^ 0x80)};
-  for (size_t Size : {size_t{100}, size_t{5000}, size_t{70000}, size_t{200000}}) {
-    for (unsigned Dense : {2u, 20u, 200u}) {
-      std::string T(Size, 'a');
-      // Breaks and braces one byte in Dense, the rest plain text.
-      for (char& C : T) C = Rng() % Dense == 0 ? Bytes[2 + Rng() % 3] : Bytes[Rng() % sizeof Bytes];
-      Texts.push_back(T);
-    }
-  }
-  for (const std::string& T : Texts)
-    for (TKind Kind : Kinds()) {
-      SCOPED_TRACE("text of " + std::to_string(T.size()) + " bytes, kind " + std::to_string(static_cast<int>(Kind)));
-      TLineViews Lines, Plain;
-      std::vector<uint64_t> Bits(9, ~uint64_t{0});  // left from an earlier text: replaced
-      LineScan::SplitMarked(Kind, T, Lines, '{', Bits);
-      Plain.SplitText(T);
-      ASSERT_EQ(Lines.Count(), Plain.Count());
-      std::vector<int32_t> Want, Got;
-      for (int32_t I = 0; I < Plain.Count(); ++I) {
-        ASSERT_EQ(Lines.Data()[I].data(), Plain.Data()[I].data()) << "line " << I;
-        ASSERT_EQ(Lines.Data()[I].size(), Plain.Data()[I].size()) << "line " << I;
-        if (Plain.Data()[I].find('{') != std::string_view::npos) Want.push_back(I);
-      }
-      // Every bit is a line's, and a clear word follows the last line's.
-      ASSERT_GE(Bits.size(), static_cast<size_t>(Plain.Count()) / 64 + 2);
-      for (size_t I = 0; I < Bits.size() * 64; ++I)
-        if (Bits[I / 64] >> (I % 64) & 1) Got.push_back(static_cast<int32_t>(I));
-      ASSERT_EQ(Got, Want);
-    }
 }
