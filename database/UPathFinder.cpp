@@ -685,8 +685,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   }
   // Without an estimate the nodes close in the same order whatever the goal: a search that
   // asks fresh costs under a key may be continued toward another goal.
-  const bool Keep = Continue || (FContinuations > 0 && ResetCosts && !FullSearch && CostKey != -1 &&
-                                 !(UseHeuristic && HeuristicWeight != 0));
+  const bool Keep = Continuable(ResetCosts, FullSearch);
   const int32_t GoalIndex = Goal->FIndex;
   bool Stuck = false;
   // The costs the search learns are the key's, even those a node method asks for.
@@ -955,11 +954,14 @@ TPathFinder::TContinuation::~TContinuation() {
   if (FFinder && --FFinder->FContinuations == 0) FFinder->FResumable = false;
 }
 
+bool TPathFinder::Continuable(bool ResetCosts, bool FullSearch) const {
+  return FContinuations > 0 && ResetCosts && !FullSearch && CostKey != -1 && !(UseHeuristic && HeuristicWeight != 0);
+}
+
 bool TPathFinder::CanContinue(const TPathNode* AStart, const TPathNode* AGoal, bool ResetCosts,
                               bool FullSearch) const {
-  if (FContinuations == 0 || !FResumable || !ResetCosts || FullSearch || !AStart || !AGoal) return false;
-  if (CostKey == -1 || CostKey != FResumeKey || MaxCost != FResumeMax || (UseHeuristic && HeuristicWeight != 0))
-    return false;
+  if (!FResumable || !AStart || !AGoal || !Continuable(ResetCosts, FullSearch)) return false;
+  if (CostKey != FResumeKey || MaxCost != FResumeMax) return false;
   // The links as the search copied them, the start its start, the goal among them.
   if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1) return false;
   if (FResumeStart < 0 || static_cast<size_t>(FResumeStart) >= FNodes.size() ||

@@ -178,6 +178,9 @@ private:
   // The start's neighbours its first expansion met below the cost limit, in slot order: a
   // search stops at such a goal with the one step.
   std::vector<int32_t> FDirect;
+  // Whether a search of this kind may be continued by a later one: under a continuation hold,
+  // asking fresh costs under a key, neither full nor estimated.
+  bool Continuable(bool ResetCosts, bool FullSearch) const;
   bool CanContinue(const TPathNode* AStart, const TPathNode* AGoal, bool ResetCosts, bool FullSearch) const;
   // The holds alive, and what the last search under them leaves to the next: its key and
   // goal, and whether its costs may be kept.
