@@ -11,10 +11,16 @@
 // options of the kinds that need no condition event (treaties, prestige and owned regions, the
 // troops on the border), beside one plain pass over the same options and the pairs' border
 // regions that finds the same items; and the same listing with its host-log lines written out
-// in blocks, which tells the listing's own cost from that of appending its lines one by one.
+// in blocks, which tells the listing's own cost from that of appending its lines one by one;
+// and the listing as the default log writes it beside the plain pass appending the same lines
+// one by one, the whole job on both sides.
 // Digests of that listing's items and host-log lines, and of a varied world's listings after
 // the timings, show that two builds list the same.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +102,20 @@ uint64_t DigestEventStates(const TGameSim& G) {
   return H;
 }
 
+// Mixes a log's lines, their clock times masked, into R.
+void DigestLines(const std::string& Log, TListingDigest& R) {
+  size_t P = 0;
+  while (P < Log.size()) {
+    size_t E = Log.find('\n', P);
+    if (E == std::string::npos) E = Log.size();
+    std::string Line = Log.substr(P, E - P);
+    if (Line.size() >= 8) Line.replace(0, 8, "hh:mm:ss");
+    Mix(R.Lines, Line);
+    ++R.LineCount;
+    P = E + 1;
+  }
+}
+
 TListingDigest DigestListing(TGameSim& G, int32_t Family = dfAll) {
   TListingDigest R;
   const std::streamoff Start = static_cast<std::streamoff>(HostLogFrom(0).size());
@@ -112,17 +132,7 @@ TListingDigest DigestListing(TGameSim& G, int32_t Family = dfAll) {
         ++R.ItemCount;
       }
     }
-  const std::string Log = HostLogFrom(Start);
-  size_t P = 0;
-  while (P < Log.size()) {
-    size_t E = Log.find('\n', P);
-    if (E == std::string::npos) E = Log.size();
-    std::string Line = Log.substr(P, E - P);
-    if (Line.size() >= 8) Line.replace(0, 8, "hh:mm:ss");
-    Mix(R.Lines, Line);
-    ++R.LineCount;
-    P = E + 1;
-  }
+  DigestLines(HostLogFrom(Start), R);
   return R;
 }
 
@@ -306,7 +316,38 @@ int main(int argc, char** argv) {
   // (found at the first option that needs them), then each option's test of its kind.
   std::vector<int32_t> Border, Theirs;
   TIntList Owned, BorderList;
-  auto PlainPass = [&] {
+  // The plain form of each refusal's host-log line, for the plain pass that writes them: made
+  // from the same words and appended at once, as the default LogBatch of 1 writes every line,
+  // with one write to a descriptor kept open and the clock's text made once a second.
+  const std::filesystem::path PlainLogPath = Scratch.Path() / "plain_host_log.txt";
+  const int PlainLog =
+      ::open(PlainLogPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bench::Check(PlainLog >= 0, "the plain pass's log file could not be made");
+  std::time_t ClockAt = -1;
+  char Clock[16] = "";
+  std::string PlainLine;
+  auto AppendRefusal = [&](const TFaction& S, const TFaction& R, const TDiplomacyDef& D) {
+    const std::time_t Now = std::time(nullptr);
+    if (Now != ClockAt) {
+      std::tm Tm{};
+      localtime_r(&Now, &Tm);
+      std::strftime(Clock, sizeof Clock, "%H:%M:%S", &Tm);
+      ClockAt = Now;
+    }
+    PlainLine.assign(Clock)
+        .append("  (Reporting)  GetDiploItemList: Sender: ")
+        .append(S.GetFactionDef()->FactionTag)
+        .append(" Receiver: ")
+        .append(R.GetFactionDef()->FactionTag)
+        .append(" DD: ")
+        .append(std::to_string(D.UID))
+        .append(1, ' ')
+        .append(D.Name)
+        .append(" Skipped: Recipient has same or more Prestige than Sender.\r\n");
+    bench::Check(::write(PlainLog, PlainLine.data(), PlainLine.size()) == static_cast<ssize_t>(PlainLine.size()),
+                 "the plain pass's log line could not be written");
+  };
+  auto PlainPassWith = [&](bool Lines) {
     for (const auto& SP : *G.Factions)
       for (const auto& RP : *G.Factions) {
         TFaction& S = *SP;
@@ -326,7 +367,10 @@ int main(int argc, char** argv) {
               ++Passed;
               break;
             case 2: {
-              if (R.GetVP() >= S.GetVP()) break;
+              if (R.GetVP() >= S.GetVP()) {
+                if (Lines) AppendRefusal(S, R, D);
+                break;
+              }
               Cmns.GetOwnedRegions(R.UID, Owned);
               bool All = true;
               for (int32_t I = 0; I < Owned.Count() && All; ++I)
@@ -378,8 +422,11 @@ int main(int argc, char** argv) {
         }
       }
   };
+  auto PlainPass = [&] { PlainPassWith(false); };
+  auto PlainPassWritingLines = [&] { PlainPassWith(true); };
   G.DiplomacyDefs = std::move(Many);
-  PrintDigest("every pair's offer list", DigestListing(G));
+  const TListingDigest Listing = DigestListing(G);
+  PrintDigest("every pair's offer list", Listing);
   AllPairs();
   PlainPass();
   bench::Check(Listed == Passed, "every pair's list offers " + std::to_string(Listed) + " items, the plain pass " +
@@ -400,6 +447,22 @@ int main(int argc, char** argv) {
   };
   const bench::TComparison B = bench::Compare(Rounds, AllPairsInBlocks, PlainPass);
   bench::Print("the same with the host log written in blocks vs one plain pass", "blocks", "plain", B, true);
+  // The whole job as the default LogBatch of 1 asks it on both sides: the listing appending
+  // each refusal's line at once, beside the plain pass doing the same. One plain run's lines
+  // must be the listing's, clock times apart.
+  PlainPassWritingLines();
+  {
+    TListingDigest Plain;
+    std::ifstream In(PlainLogPath, std::ios::binary);
+    DigestLines(std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()), Plain);
+    bench::Check(Plain.Lines == Listing.Lines && Plain.LineCount == Listing.LineCount,
+                 "the plain pass writes " + std::to_string(Plain.LineCount) + " host-log lines, the listing " +
+                     std::to_string(Listing.LineCount) + ", or other words");
+  }
+  const bench::TComparison W = bench::Compare(Rounds, AllPairs, PlainPassWritingLines);
+  bench::Print("every pair's list vs the plain pass appending each refusal's line at once", "lists", "plain+lines", W,
+               true);
+  ::close(PlainLog);
   DigestVariedWorld(G);
   Application.RunProgramEndSteps();
   return 0;
