@@ -422,24 +422,28 @@ void LeaderFitTest::ExpectPairsPickedAsThePlainReading() {
 TEST_F(LeaderFitTest, PicksAsThePlainReadingForEveryPairAndReference) { ExpectPairsPickedAsThePlainReading(); }
 
 // The same with nation tags that lie within one another or are empty, for the units' and the
-// leaders' nations alike: a tag is a field found anywhere within the other side's text, an
-// empty field never counts, and a later field of a stack can still be foreign.
+// leaders' nations alike (a leader's definition of its model's nation): a tag is a field found
+// anywhere within the other side's text, an empty field never counts, and a stack whose first
+// shared nation is its own leaders' can still hold a foreign one after it.
 TEST_F(LeaderFitTest, NationTagsWithinOneAnotherAndEmptyReadAsThePlainReading) {
   auto DefTag = [](int32_t Def) -> std::string& { return ListUnitDefs->Get(Def)->NationTag; };
   auto LeaderTag = [](int32_t Def) -> std::string& { return ListUnitDefs->Get(Def)->GetFirstModel()->NationTag; };
-  const std::vector<std::pair<std::string*, std::string>> Kept = {
-      {&DefTag(DefInfantry), DefTag(DefInfantry)},   {&DefTag(DefArdLine), DefTag(DefArdLine)},
-      {&DefTag(DefBattery), DefTag(DefBattery)},     {&LeaderTag(DefArmeling), LeaderTag(DefArmeling)},
-      {&LeaderTag(DefVrennhald), LeaderTag(DefVrennhald)}, {&LeaderTag(DefBrigadier), LeaderTag(DefBrigadier)}};
+  std::vector<std::pair<std::string*, std::string>> Kept;
+  for (const int32_t D : {DefInfantry, DefArdLine, DefBattery, DefArmeling, DefVrennhald, DefBrigadier})
+    Kept.push_back({&DefTag(D), DefTag(D)});
+  for (const int32_t D : {DefArmeling, DefVrennhald, DefBrigadier}) Kept.push_back({&LeaderTag(D), LeaderTag(D)});
   struct TTags {
     const char *Infantry, *Line, *Battery, *Armeling, *Vrennhald, *Brigadier;
   };
   for (const TTags& T : {TTags{"N", "NN", "", "NN", "N", ""}, TTags{"NN", "N", "N", "N", "NN", "NN"},
-                         TTags{"", "NN", "NN", "N", "", "N"}, TTags{"AB", "B", "", "B", "AB", "A"}}) {
+                         TTags{"", "NN", "NN", "N", "", "N"}, TTags{"AB", "B", "", "B", "AB", "A"},
+                         TTags{"A", "B", "", "A", "B", "A"}}) {
     SCOPED_TRACE(std::string(T.Infantry) + "/" + T.Line + "/" + T.Battery + " leaders " + T.Armeling + "/" +
                  T.Vrennhald + "/" + T.Brigadier);
     DefTag(DefInfantry) = T.Infantry, DefTag(DefArdLine) = T.Line, DefTag(DefBattery) = T.Battery;
-    LeaderTag(DefArmeling) = T.Armeling, LeaderTag(DefVrennhald) = T.Vrennhald, LeaderTag(DefBrigadier) = T.Brigadier;
+    for (const auto& [Def, Tag] : {std::pair{DefArmeling, T.Armeling}, std::pair{DefVrennhald, T.Vrennhald},
+                                   std::pair{DefBrigadier, T.Brigadier}})
+      DefTag(Def) = LeaderTag(Def) = Tag;
     ExpectPairsPickedAsThePlainReading();
     if (HasFatalFailure()) break;
   }
