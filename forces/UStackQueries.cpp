@@ -227,16 +227,12 @@ bool TGroup::IsOMBIncomeRegion(TFaction* AFaction) const {
 
 std::string TGroup::GetUnitDefNationTags() {
   // The leader fit asks this of every candidate: each unit's definition is looked up once and
-  // its tag sought where it stands, without a text made for it. A unit of the definition just
-  // read adds nothing: its kind is that one's, and its tag then stands in the list already.
+  // its tag sought where it stands, without a text made for it.
   const int32_t Kind = GetKind();
   std::string R;
-  const TUnitDef* Last = nullptr;
   for (const auto& U : *this) {
     const TUnitDef* D = U->GetUnitDef();
-    if (!D || D == Last) continue;
-    Last = D;
-    if (ModelKindOfDef(D) != Kind) continue;
+    if (!D || ModelKindOfDef(D) != Kind) continue;
     if (HasBarredTag(R, D->NationTag)) continue;
     R += D->NationTag;
     R += '|';
