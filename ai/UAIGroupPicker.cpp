@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
 #include "ai/UAIPickers.h"
 #include "core/USettings.h"
-#include "core/ZuProcUtils.h"
 #include "database/UPathFinder.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
@@ -80,33 +80,43 @@ struct TLeaderFitRef {
   bool HasLeader;
 };
 
-// Whether the group holds units of a nation its own leaders do not command (a field of its
-// units' nations not found within its leaders' nations) that is found within Tags; DefTags are
-// its units' nations.
-bool HasForeignNationIn(TGroup& G, const std::string& DefTags, const std::string& Tags) {
-  const int32_t N = CountFields(DefTags, '|');
+// What the leader fit reads of a candidate's units' nations (DefTags, a field each) against
+// the reference's leaders' nations (Tags), in one walk over the fields: whether any field is
+// found within Tags, and whether such a field is one the candidate's own leaders do not
+// command (not found within their nations, read only once a field is found within Tags).
+struct TNationFit {
+  bool Shared = false, Foreign = false;
+};
+
+TNationFit ReadNationFit(TGroup& G, const std::string& DefTags, const std::string& Tags) {
+  TNationFit Fit;
   std::string Own;
   bool OwnRead = false;
-  for (int32_t I = 1; I <= N; ++I) {
-    const std::string Field = GetWord(DefTags, I, '|', false);
+  const std::string_view T(DefTags);
+  for (size_t Start = 0; Start < T.size() && !Fit.Foreign;) {
+    size_t End = T.find('|', Start);
+    if (End == std::string_view::npos) End = T.size();
+    const std::string_view Field = T.substr(Start, End - Start);
+    Start = End + 1;
     if (Field.empty() || Tags.find(Field) == std::string::npos) continue;
+    Fit.Shared = true;
     if (!OwnRead) {
       Own = G.GetUnitsNationTags();
       OwnRead = true;
     }
-    if (Own.find(Field) == std::string::npos) return true;
+    if (Own.find(Field) == std::string::npos) Fit.Foreign = true;
   }
-  return false;
+  return Fit;
 }
 
 // A group whose leaders could bring command to a candidate, or a leader to a stack without one.
 int64_t LeaderFitWeight(const TLeaderFitRef& Ref, TGroup& G, int64_t Weight) {
-  const std::string DefTags = G.GetUnitDefNationTags();
-  if (!AnyFieldIn(DefTags, Ref.NationTags)) Weight /= 4;
+  const TNationFit Nations = ReadNationFit(G, G.GetUnitDefNationTags(), Ref.NationTags);
+  if (!Nations.Shared) Weight /= 4;
   if (Ref.HasRank3Leader && G.IsPlainStack() && G.HasFamily(11) && G.CountLeaderUnits(3, false) == 0 &&
       G.CountCombatUnits(true) + G.CountSupportUnits(true) >= 8)
     Weight *= 4;
-  if (HasForeignNationIn(G, DefTags, Ref.NationTags))
+  if (Nations.Foreign)
     Weight *= 4;
   else if (Ref.HasLeader && !G.GetLeader())
     Weight = Round64(Weight * 300 / 100.0);

@@ -29,9 +29,14 @@ int32_t UnitMoveClass(const TUnit& U) {
 
 bool IsLeaderlessShip(const TUnit& U) { return U.GetKind() == 2 && !U.HasLeader(); }
 
-int32_t UnitKindOfDef(const TUnit& U) {
-  const TUnitDef* D = U.GetUnitDef();
-  return D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1;
+// The kind of a unit definition's first model; -1 for none.
+int32_t ModelKindOfDef(const TUnitDef* D) { return D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1; }
+
+// Whether Tag followed by "|" stands anywhere in S, as S.find(Tag + "|") answers.
+bool HasBarredTag(const std::string& S, const std::string& Tag) {
+  for (size_t P = S.find(Tag); P != std::string::npos; P = S.find(Tag, P + 1))
+    if (P + Tag.size() < S.size() && S[P + Tag.size()] == '|') return true;
+  return false;
 }
 
 double TerrainFireMean(TGroup& G, int32_t RegionUID, bool Attacker) {
@@ -221,14 +226,16 @@ bool TGroup::IsOMBIncomeRegion(TFaction* AFaction) const {
 }
 
 std::string TGroup::GetUnitDefNationTags() {
+  // The leader fit asks this of every candidate: each unit's definition is looked up once and
+  // its tag sought where it stands, without a text made for it.
   const int32_t Kind = GetKind();
   std::string R;
   for (const auto& U : *this) {
-    if (UnitKindOfDef(*U) != Kind) continue;
     const TUnitDef* D = U->GetUnitDef();
-    if (!D) continue;
-    const std::string Tag = D->NationTag + "|";
-    if (R.find(Tag) == std::string::npos) R += Tag;
+    if (!D || ModelKindOfDef(D) != Kind) continue;
+    if (HasBarredTag(R, D->NationTag)) continue;
+    R += D->NationTag;
+    R += '|';
   }
   return R;
 }

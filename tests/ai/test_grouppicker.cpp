@@ -356,9 +356,14 @@ int64_t PlainLeaderFit(TGroup& Ref, TGroup& G, int64_t Weight) {
   return Weight;
 }
 
-// Every pair of candidates, for references with and without leaders of either rank and of
-// either nation: the pick is the one the plain reading weighs higher (the higher UID on ties).
-TEST_F(GroupPickerTest, LeaderFitPicksAsThePlainReadingForEveryPairAndReference) {
+class LeaderFitTest : public GroupPickerTest {
+protected:
+  // Every pair of candidates, for references with and without leaders of either rank and of
+  // either nation: the pick is the one the plain reading weighs higher (the higher UID on ties).
+  void ExpectPairsPickedAsThePlainReading();
+};
+
+void LeaderFitTest::ExpectPairsPickedAsThePlainReading() {
   const std::vector<TGroup*> Stacks = {
       Stack({DefInfantry, DefInfantry, DefInfantry, DefInfantry}),
       Stack({DefArmeling, DefInfantry, DefInfantry, DefInfantry, DefInfantry, DefInfantry}),
@@ -387,10 +392,9 @@ TEST_F(GroupPickerTest, LeaderFitPicksAsThePlainReadingForEveryPairAndReference)
     for (const int32_t Base : {gpcPower, gpcCombat, gpcSqrtPower})
       for (size_t A = 0; A < Stacks.size(); ++A)
         for (size_t B = A + 1; B < Stacks.size(); ++B) {
-          TIntList Ex;
-          for (TGroup* G : Stacks)
-            if (G != Stacks[A] && G != Stacks[B]) Ex.AddInt(G->UID);
-          for (TGroup* R : Refs) Ex.AddInt(R->UID);
+          TIntList Ex;  // every other group, those of an earlier call too
+          for (const auto& G : Bor->Groups)
+            if (G && G.get() != Stacks[A] && G.get() != Stacks[B]) Ex.AddInt(G->UID);
           const int32_t Plain = Pick(Base, nullptr, 0, {}, &Ex);  // the base weights alone
           ASSERT_GE(Plain, 0);
           // The base weight the criterion gives.
@@ -413,6 +417,37 @@ TEST_F(GroupPickerTest, LeaderFitPicksAsThePlainReadingForEveryPairAndReference)
         }
   EXPECT_GT(Cases, 100);
   EXPECT_GT(Differ, 0) << "the fit never changed a pick";
+}
+
+TEST_F(LeaderFitTest, PicksAsThePlainReadingForEveryPairAndReference) { ExpectPairsPickedAsThePlainReading(); }
+
+// The same with nation tags that lie within one another or are empty, for the units' and the
+// leaders' nations alike (a leader's definition of its model's nation): a tag is a field found
+// anywhere within the other side's text, an empty field never counts, and a stack whose first
+// shared nation is its own leaders' can still hold a foreign one after it.
+TEST_F(LeaderFitTest, NationTagsWithinOneAnotherAndEmptyReadAsThePlainReading) {
+  auto DefTag = [](int32_t Def) -> std::string& { return ListUnitDefs->Get(Def)->NationTag; };
+  auto LeaderTag = [](int32_t Def) -> std::string& { return ListUnitDefs->Get(Def)->GetFirstModel()->NationTag; };
+  std::vector<std::pair<std::string*, std::string>> Kept;
+  for (const int32_t D : {DefInfantry, DefArdLine, DefBattery, DefArmeling, DefVrennhald, DefBrigadier})
+    Kept.push_back({&DefTag(D), DefTag(D)});
+  for (const int32_t D : {DefArmeling, DefVrennhald, DefBrigadier}) Kept.push_back({&LeaderTag(D), LeaderTag(D)});
+  struct TTags {
+    const char *Infantry, *Line, *Battery, *Armeling, *Vrennhald, *Brigadier;
+  };
+  for (const TTags& T : {TTags{"N", "NN", "", "NN", "N", ""}, TTags{"NN", "N", "N", "N", "NN", "NN"},
+                         TTags{"", "NN", "NN", "N", "", "N"}, TTags{"AB", "B", "", "B", "AB", "A"},
+                         TTags{"A", "B", "", "A", "B", "A"}}) {
+    SCOPED_TRACE(std::string(T.Infantry) + "/" + T.Line + "/" + T.Battery + " leaders " + T.Armeling + "/" +
+                 T.Vrennhald + "/" + T.Brigadier);
+    DefTag(DefInfantry) = T.Infantry, DefTag(DefArdLine) = T.Line, DefTag(DefBattery) = T.Battery;
+    for (const auto& [Def, Tag] : {std::pair{DefArmeling, T.Armeling}, std::pair{DefVrennhald, T.Vrennhald},
+                                   std::pair{DefBrigadier, T.Brigadier}})
+      DefTag(Def) = LeaderTag(Def) = Tag;
+    ExpectPairsPickedAsThePlainReading();
+    if (HasFatalFailure()) break;
+  }
+  for (const auto& [Tag, Was] : Kept) *Tag = Was;
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // stacks; stack queries, sound codes, nation tags and leaders lost by death; the battle
 // terrain, siege and political values of a stack, the AI's copies between stacks, and the
 // faction's making and damaging of stacks.
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
@@ -439,6 +443,43 @@ TEST_F(StackOpsTest, SoundCodes) {
     for (int32_t D : C.Defs) Unit(G, D);
     EXPECT_EQ(G->GetSoundCode(), C.Code) << C.Defs.size() << " units";
   }
+}
+
+// The tags of the unit definitions of a stack's kind, unit by unit.
+std::vector<std::string> DefTagsOfKind(TGroup& G) {
+  std::vector<std::string> Tags;
+  for (const auto& U : G) {
+    const TUnitDef* D = U->GetUnitDef();
+    const int32_t Kind = D && D->ModelTypes.Count() > 0 ? D->GetModelKind() : -1;
+    if (Kind == G.GetKind() && D) Tags.push_back(D->NationTag);
+  }
+  return Tags;
+}
+
+// Random stacks over tags that lie within one another, empty ones and one holding the
+// separator, against the plain listing: each tag and "|" added unless that text stands in the
+// list already, so a tag that ends a longer one listed before is not added.
+TEST_F(StackOpsTest, DefinitionNationTagsReadAsThePlainListing) {
+  const std::vector<int32_t> Defs = {dInf, dCav, dArt, dSkirm, dSup, dLdr, dShip};
+  const std::vector<std::string> Tags = {"", "N", "NN", "NOR", "OR", "R|N", "SWE"};
+  std::mt19937 Rng(77);
+  auto Draw = [&Rng](size_t N) { return static_cast<size_t>(Rng() % N); };
+  int32_t Within = 0;  // rounds where a tag was left out for standing within another
+  for (int32_t Round = 0; Round < 300; ++Round) {
+    for (const int32_t D : Defs) ListUnitDefs->Get(D)->NationTag = Tags[Draw(Tags.size())];
+    TGroup* G = Stack();
+    const size_t Units = Draw(7);
+    for (size_t I = 0; I < Units; ++I) Unit(G, Defs[Draw(Defs.size())]);
+    std::string Want, Distinct;
+    std::vector<std::string> Seen;
+    for (const std::string& T : DefTagsOfKind(*G)) {
+      if (Want.find(T + "|") == std::string::npos) Want += T + "|";
+      if (std::find(Seen.begin(), Seen.end(), T) == Seen.end()) Seen.push_back(T), Distinct += T + "|";
+    }
+    ASSERT_EQ(G->GetUnitDefNationTags(), Want) << "round " << Round;
+    Within += Want != Distinct;
+  }
+  EXPECT_GT(Within, 10);
 }
 
 TEST_F(StackOpsTest, NationTagsAndSeaClasses) {
