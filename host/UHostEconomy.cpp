@@ -765,10 +765,21 @@ private:
     std::vector<int32_t> Keys, Values;
     std::vector<char> Changed;
     std::vector<TStep> Steps;
+    // By key below MerchCount: the position of its first entry, -1 for none. Every
+    // transaction looks its merchandise up, and a faction holds dozens of entries.
+    std::vector<int32_t> FirstOf;
     int32_t IndexOf(int32_t Key) const {
+      if (Key >= 0 && static_cast<size_t>(Key) < FirstOf.size()) return FirstOf[static_cast<size_t>(Key)];
       for (size_t I = 0; I < Keys.size(); ++I)
         if (Keys[I] == Key) return static_cast<int32_t>(I);
       return -1;
+    }
+    // FirstOf made afresh from the keys (an entry dropped moves those after it).
+    void IndexKeys() {
+      FirstOf.assign(MerchCount > 0 ? static_cast<size_t>(MerchCount) : 0, -1);
+      for (size_t I = Keys.size(); I-- > 0;)
+        if (Keys[I] >= 0 && static_cast<size_t>(Keys[I]) < FirstOf.size())
+          FirstOf[static_cast<size_t>(Keys[I])] = static_cast<int32_t>(I);
     }
     int32_t CapitalAt() {
       if (!CapitalKnown) CapitalPos = IndexOf(Capital), CapitalKnown = true;
@@ -776,6 +787,8 @@ private:
     }
     void Append(int32_t Key, int32_t V) {
       Steps.push_back({-1, Key, V});
+      if (Key >= 0 && static_cast<size_t>(Key) < FirstOf.size() && FirstOf[static_cast<size_t>(Key)] < 0)
+        FirstOf[static_cast<size_t>(Key)] = static_cast<int32_t>(Keys.size());
       Keys.push_back(Key);
       Values.push_back(V);
       Changed.push_back(0);
@@ -786,6 +799,7 @@ private:
       Keys.erase(Keys.begin() + I);
       Values.erase(Values.begin() + I);
       Changed.erase(Changed.begin() + I);
+      IndexKeys();
       CapitalKnown = false;
     }
     void Put(int32_t I, int32_t V) {
@@ -877,6 +891,7 @@ private:
         return &B;
       }
     B.Changed.assign(static_cast<size_t>(N), 0);
+    B.IndexKeys();
     B.Steps.clear();
     B.Capital = FCapital;
     B.CapitalKnown = false;
