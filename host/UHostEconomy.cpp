@@ -878,15 +878,12 @@ private:
       B.Direct = true;
       return &B;
     }
-    // Room for the merchandises bought, and for the steps that add them, made at once: a
-    // faction that trades buys one merchandise after another, each an entry and a step more.
-    const size_t Adds = B.MerchCount > 16 ? static_cast<size_t>(B.MerchCount) : 16;
+    // Room for the merchandises bought: an entry added moves no other.
     for (std::vector<int32_t>* V : {&B.Keys, &B.Values}) {
-      V->reserve(static_cast<size_t>(N) + Adds);
+      V->reserve(static_cast<size_t>(N) + 16);
       V->resize(static_cast<size_t>(N));
     }
-    B.Changed.reserve(static_cast<size_t>(N) + Adds);
-    B.Steps.reserve(Adds);
+    B.Changed.reserve(static_cast<size_t>(N) + 16);
     for (int32_t I = 0; I < N; ++I)
       if (!ReadPlain(L.Keys[I], B.Keys[static_cast<size_t>(I)]) ||
           !ReadPlain(L.IntValues[I], B.Values[static_cast<size_t>(I)])) {
