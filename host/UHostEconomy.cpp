@@ -765,10 +765,21 @@ private:
     std::vector<int32_t> Keys, Values;
     std::vector<char> Changed;
     std::vector<TStep> Steps;
+    // By key below MerchCount: the position of its first entry, -1 for none. Every
+    // transaction looks its merchandise up, and a faction holds dozens of entries.
+    std::vector<int32_t> FirstOf;
     int32_t IndexOf(int32_t Key) const {
+      if (Key >= 0 && static_cast<size_t>(Key) < FirstOf.size()) return FirstOf[static_cast<size_t>(Key)];
       for (size_t I = 0; I < Keys.size(); ++I)
         if (Keys[I] == Key) return static_cast<int32_t>(I);
       return -1;
+    }
+    // FirstOf made afresh from the keys (an entry dropped moves those after it).
+    void IndexKeys() {
+      FirstOf.assign(MerchCount > 0 ? static_cast<size_t>(MerchCount) : 0, -1);
+      for (size_t I = Keys.size(); I-- > 0;)
+        if (Keys[I] >= 0 && static_cast<size_t>(Keys[I]) < FirstOf.size())
+          FirstOf[static_cast<size_t>(Keys[I])] = static_cast<int32_t>(I);
     }
     int32_t CapitalAt() {
       if (!CapitalKnown) CapitalPos = IndexOf(Capital), CapitalKnown = true;
@@ -776,6 +787,8 @@ private:
     }
     void Append(int32_t Key, int32_t V) {
       Steps.push_back({-1, Key, V});
+      if (Key >= 0 && static_cast<size_t>(Key) < FirstOf.size() && FirstOf[static_cast<size_t>(Key)] < 0)
+        FirstOf[static_cast<size_t>(Key)] = static_cast<int32_t>(Keys.size());
       Keys.push_back(Key);
       Values.push_back(V);
       Changed.push_back(0);
@@ -786,6 +799,7 @@ private:
       Keys.erase(Keys.begin() + I);
       Values.erase(Values.begin() + I);
       Changed.erase(Changed.begin() + I);
+      IndexKeys();
       CapitalKnown = false;
     }
     void Put(int32_t I, int32_t V) {
@@ -877,6 +891,7 @@ private:
         return &B;
       }
     B.Changed.assign(static_cast<size_t>(N), 0);
+    B.IndexKeys();
     B.Steps.clear();
     B.Capital = FCapital;
     B.CapitalKnown = false;
@@ -975,7 +990,6 @@ bool THost::CheckResourcesTransactions() {
     // without reaching every entry.
     constexpr char HasBuyer = 1, RelativeBuy = 2;
     std::vector<char> BuyFlags;
-    std::vector<int32_t> Row;  // the copies of a tree's slots, as it is built
     struct TPriceWeight {
       double Ref;  // the reference price it was weighed against; none at first
       int32_t Weight;
@@ -1076,10 +1090,10 @@ bool THost::CheckResourcesTransactions() {
           // quantity (after its transaction, below).
           if (!(Offers.CopiesRef == Ref)) {
             // A closed sale has no copy.
-            Row.assign(Offers.Sales.size(), 0);
-            for (int32_t K = 0; K < static_cast<int32_t>(Offers.Sales.size()); ++K)
-              if (Book.Open(Offers, K)) Row[static_cast<size_t>(K)] = TradeCopies(SaleWeight(K));
-            Book.Trees.Assign(Offers.Copies, Row);
+            Book.Trees.AssignFrom(Offers.Copies, [&](size_t Slot) {
+              const int32_t K = static_cast<int32_t>(Slot);
+              return Book.Open(Offers, K) ? TradeCopies(SaleWeight(K)) : 0;
+            });
             Offers.CopiesRef = Ref;
           }
           SSlot = Book.Trees.Draw(Offers.Copies);
@@ -1110,19 +1124,17 @@ bool THost::CheckResourcesTransactions() {
         if (AllPay) {
           TTradeBook::TSellerPart& Tree = Book.SellerPart(Offers, SellerIdx);
           if (Tree.Tree < 0) {
-            Row.assign(static_cast<size_t>(PurchaseSlots), 0);
-            for (int32_t I = 0; I < PurchaseSlots; ++I) {
-              if (!Offers.PurchaseOpen[static_cast<size_t>(I)]) continue;
-              const size_t Pos = static_cast<size_t>(Offers.Purchases[static_cast<size_t>(I)]);
+            Tree.Tree = Book.Trees.AddFrom(static_cast<size_t>(PurchaseSlots), [&](size_t I) {
+              if (!Offers.PurchaseOpen[I]) return 0;
+              const size_t Pos = static_cast<size_t>(Offers.Purchases[I]);
               const char Flags = BuyFlags[Pos];
-              if (!(Flags & HasBuyer)) continue;
+              if (!(Flags & HasBuyer)) return 0;
               const int32_t* Known = Cache.KnownWeight(SellerIdx, BuyerOf[Pos], Flags & RelativeBuy);
               const int32_t W = Known ? *Known
                                       : Cache.BuyerWeight(Seller, SellerIdx, At(Purchases, static_cast<int32_t>(Pos)),
                                                           BuyerOf[Pos]);
-              Row[static_cast<size_t>(I)] = W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
-            }
-            Tree.Tree = Book.Trees.Add(Row);
+              return W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
+            });
           } else {
             for (size_t C = Tree.Applied; C < Offers.ClosedCount; ++C)
               Book.Trees.Set(Tree.Tree, static_cast<size_t>(Offers.Closed[C]), 0);

@@ -67,20 +67,12 @@ int32_t TCopiesTrees::Add(size_t Slots) {
 }
 
 int32_t TCopiesTrees::Add(const std::vector<int32_t>& Copies) {
-  const TTree T = Start(Copies.size());
-  // The copies go in as they are and the sums are all written: neither is cleared first.
-  FCopies.insert(FCopies.end(), Copies.begin(), Copies.end());
-  FSums.resize(FSums.size() + Copies.size() + 1);
-  FTrees.push_back(T);
-  Build(FTrees.back());
-  return Count() - 1;
+  return AddFrom(Copies.size(), [&Copies](size_t I) { return Copies[I]; });
 }
 
 void TCopiesTrees::Assign(int32_t T, const std::vector<int32_t>& Copies) {
-  TTree& Tr = FTrees[static_cast<size_t>(T)];
-  if (Copies.size() != Tr.Slots) throw std::logic_error("copies for another tree's slots");
-  std::copy(Copies.begin(), Copies.end(), FCopies.begin() + static_cast<std::ptrdiff_t>(Tr.Copies));
-  Build(Tr);
+  if (Copies.size() != Tree(T).Slots) throw std::logic_error("copies for another tree's slots");
+  AssignFrom(T, [&Copies](size_t I) { return Copies[I]; });
 }
 
 void TCopiesTrees::Build(TTree& Tr) {

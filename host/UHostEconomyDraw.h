@@ -49,8 +49,27 @@ public:
   // A new tree, slot i taking Copies[i] (0 .. 256), as many slots as given: the tree Add and a
   // Set per slot make, built in linear time; its number.
   int32_t Add(const std::vector<int32_t>& Copies);
+  // The same tree of Slots slots, slot i taking CopiesOf(i), asked once per slot in order: the
+  // matching weighs its offers straight into the tree rather than into a list copied there.
+  template <class TCopiesOf>
+  int32_t AddFrom(size_t Slots, TCopiesOf&& CopiesOf) {
+    const TTree T = Start(Slots);
+    for (size_t I = 0; I < Slots; ++I) FCopies.push_back(CopiesOf(I));
+    FSums.resize(FSums.size() + Slots + 1);
+    FTrees.push_back(T);
+    Build(FTrees.back());
+    return Count() - 1;
+  }
   // Every slot's copies of tree T at once (as many as its slots).
   void Assign(int32_t T, const std::vector<int32_t>& Copies);
+  // The same, slot i of tree T taking CopiesOf(i), asked once per slot in order.
+  template <class TCopiesOf>
+  void AssignFrom(int32_t T, TCopiesOf&& CopiesOf) {
+    TTree& Tr = FTrees[static_cast<size_t>(T)];
+    int32_t* const C = FCopies.data() + Tr.Copies;
+    for (size_t I = 0; I < Tr.Slots; ++I) C[I] = CopiesOf(I);
+    Build(Tr);
+  }
   void Set(int32_t T, size_t Slot, int32_t Copies);  // Copies is 0 .. 256
   int32_t Copies(int32_t T, size_t Slot) const { return FCopies[Tree(T).Copies + Slot]; }
   int64_t Total(int32_t T) const { return Tree(T).Total; }

@@ -694,7 +694,9 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
 // other leaves), stocks from none to plenty (a capital spent to nothing leaves the list and
 // comes back at its end), now and then a list holding a text that is not a plain number,
 // transport taxes; then the markets, the fees and the taxes. Both ways leave the same lists,
-// in the same order, and the same events.
+// in the same order, and the same events. The books run without a merchandise list and with
+// one of 45 merchandises (the keys 45 and above beyond it), under which the ledger finds an
+// entry by its merchandise's place rather than by a walk of the list.
 TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
   rulSocialMode = 2;
   std::vector<TFaction*> Traders = {North, South};
@@ -770,14 +772,27 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
     }
     return Out;
   };
-  int32_t Trades = 0;
-  for (uint32_t Book = 1; Book <= 80; ++Book) {
-    const std::string Direct = Run(Book, true);
-    ASSERT_EQ(Run(Book, false), Direct) << "book " << Book;
-    for (TFaction* F : Traders) Trades += Events(F, 165);
+  auto List45 = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t U = 0; U < 45; ++U) {
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    M->Price = 10;
+    M->CanTrade = true;
+    List45->Add(std::move(M));
   }
-  EXPECT_GT(Trades, 1500);
-  EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
+  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  for (TMerchandises* List : {static_cast<TMerchandises*>(nullptr), List45.get()}) {
+    World->WorldMerchandises = List;
+    int32_t Trades = 0;
+    Moved = 0;
+    for (uint32_t Book = 1; Book <= 80; ++Book) {
+      const std::string Direct = Run(Book, true);
+      ASSERT_EQ(Run(Book, false), Direct) << "book " << Book << (List ? " with" : " without") << " a merchandise list";
+      for (TFaction* F : Traders) Trades += Events(F, 165);
+    }
+    EXPECT_GT(Trades, 1500);
+    EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
+  }
 }
 
 // The trade phase moves the price coefficients over its copies of the entries held side by
