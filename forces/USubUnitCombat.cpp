@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "core/UGlobProc.h"
@@ -1178,7 +1179,14 @@ TAbiSubU* TSubUnit::GetBestAbility(int32_t Scope, int32_t AKind) {
 // ---- attributes ---------------------------------------------------------------------------------
 
 bool TSubUnit::HasAttribute(const std::string& Text) const {
-  return Lower(GetAttributes()).find(Lower(Text)) != std::string::npos;
+  // The model's attributes searched in place, each character lowered as it is compared: the
+  // search of the lowered text in the lowered attributes, without copying either.
+  const TModel* M = GetModel();
+  const std::string_view Attrs = M ? std::string_view(M->Attributes) : std::string_view();
+  auto Low = [](char C) { return std::tolower(static_cast<unsigned char>(C)); };
+  return std::search(Attrs.begin(), Attrs.end(), Text.begin(), Text.end(),
+                     [&](char A, char B) { return Low(A) == Low(B); }) != Attrs.end() ||
+         Text.empty();
 }
 
 bool TSubUnit::MatchesAttribute(const std::string& Text) const {
