@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/UGlobProc.h"
-#include "core/UGlobProcDraw.h"
+#include "core/UFontMetrics.h"
 #include "core/UProfiler.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
@@ -650,7 +650,11 @@ void TGroup::CalcAbilityFlags() {
 }
 
 namespace {
-int32_t LabelTextWidth(const std::string& Text) { return GetTextWidth(Text, "6"); }
+// The width in the labels' font (font "6"), the font looked up as GetTextWidth looks it up.
+int32_t LabelTextWidth(const std::string& Text) {
+  const TFontMetrics* Font = GetFont(6);
+  return Font ? Font->TextWidth(Text) : 0;
+}
 std::vector<std::string> Words(const std::string& Text) {
   std::vector<std::string> R;
   size_t I = 0;

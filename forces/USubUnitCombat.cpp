@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "core/UGlobProc.h"
@@ -974,7 +975,9 @@ double TSubUnit::GetPower(TPowerMemo& Memo) {
   TUnit* const U = GetUnit();
   TGroup* const G = U ? U->GetGroup() : nullptr;
   TFaction* const F = GetFaction();
-  const bool Away = U && IsAwayFromHome();
+  // An element whose model has no home is never away (the question's first answer): not asked,
+  // as the elements of most models are.
+  const bool Away = U && M->HomeArea != -1 && IsAwayFromHome();
   TElementReads Reads;
   Reads.M = M;
   Reads.Exp = Exp;
@@ -1094,10 +1097,48 @@ int32_t TSubUnit::GetAbilityValue2(const TAbiSubU& A) {
   return A.MaxUse + (A.ProgRate != 0 && A.MaxUse != 0 ? GetExpLevel() / A.ProgRate : 0);
 }
 
+namespace {
+// Out of line and cold: the walk over an element's abilities sets up no report on its way.
+[[gnu::noinline, gnu::cold]] void ReportNoAbilityList() {
+  Log({"TSubUnit.GetAbilities", "List is not initialized"}, sevError, true, false, 0);
+}
+
+bool OfKindAndScope(const TAbiSubU& A, int32_t Scope, int32_t AKind) {
+  const TAbiDef* D = A.Definition;
+  return D && D->Kind == AKind && D->Appliance == Scope;
+}
+
+// The abilities of the kind and scope from First (the first one of them) on, their effective
+// values set, into List; whether the element is away is asked at the first one unless it has
+// been asked already (AwayRead). Out of line, so that the walk over the elements holding none
+// saves and restores little.
+template <class TIt>
+[[gnu::noinline]] void TakeAbilities(TSubUnit& E, TIt First, TIt End, int32_t Scope, int32_t AKind, bool AwayRead,
+                                     bool Away, std::vector<TAbiSubU*>& List) {
+  if (!AwayRead) Away = E.IsAwayFromHome();
+  TUnit* U = nullptr;
+  bool UnitLooked = false;
+  for (; First != End; ++First) {
+    TAbiSubU* A = First->get();
+    if (!OfKindAndScope(*A, Scope, AKind)) continue;
+    A->EffLevel = E.GetAbilityLevel(*A) - (Away ? 1 : 0);
+    A->EffValue2 = E.GetAbilityValue2(*A);
+    if (A->EffLevel <= 0) continue;
+    if (!UnitLooked) {
+      U = E.GetUnit();
+      UnitLooked = true;
+    }
+    const int32_t Active = A->Definition->GetParam(30);
+    if (U && ((Active == 1 && U->Active == 0) || (Active == -1 && U->Active == 1))) continue;
+    List.push_back(A);
+  }
+}
+}  // namespace
+
 void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>* List,
                             bool Clear) {
   if (!List) {
-    Log({"TSubUnit.GetAbilities", "List is not initialized"}, sevError, true, false, 0);
+    ReportNoAbilityList();
     return;
   }
   if (Clear) List->clear();
@@ -1110,25 +1151,13 @@ void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>
     Away = IsAwayFromHome();
     AwayRead = true;
   }
-  TUnit* U = nullptr;
-  bool UnitLooked = false;
-  for (const auto& A : Abilities) {
-    const TAbiDef* D = A->Definition;
-    if (!D || D->Kind != AKind || D->Appliance != Scope) continue;
-    if (!AwayRead) {
-      Away = IsAwayFromHome();
-      AwayRead = true;
-    }
-    A->EffLevel = GetAbilityLevel(*A) - (Away ? 1 : 0);
-    A->EffValue2 = GetAbilityValue2(*A);
-    if (A->EffLevel <= 0) continue;
-    if (!UnitLooked) {
-      U = GetUnit();
-      UnitLooked = true;
-    }
-    const int32_t Active = D->GetParam(30);
-    if (U && ((Active == 1 && U->Active == 0) || (Active == -1 && U->Active == 1))) continue;
-    List->push_back(A.get());
+  // Most elements hold none of the kind: their walk ends here, the rest is taken apart.
+  auto First = Abilities.begin();
+  const auto End = Abilities.end();
+  while (First != End && !OfKindAndScope(**First, Scope, AKind)) ++First;
+  if (First != End) {
+    TakeAbilities(*this, First, End, Scope, AKind, AwayRead, Away, *List);
+    return;
   }
   // The question reports a home area outside the areas' list: when no ability of the kind made
   // it ask, it is still asked, as often as before (nothing above has reported anything then).
@@ -1150,7 +1179,14 @@ TAbiSubU* TSubUnit::GetBestAbility(int32_t Scope, int32_t AKind) {
 // ---- attributes ---------------------------------------------------------------------------------
 
 bool TSubUnit::HasAttribute(const std::string& Text) const {
-  return Lower(GetAttributes()).find(Lower(Text)) != std::string::npos;
+  // The model's attributes searched in place, each character lowered as it is compared: the
+  // search of the lowered text in the lowered attributes, without copying either.
+  const TModel* M = GetModel();
+  const std::string_view Attrs = M ? std::string_view(M->Attributes) : std::string_view();
+  auto Low = [](char C) { return std::tolower(static_cast<unsigned char>(C)); };
+  return std::search(Attrs.begin(), Attrs.end(), Text.begin(), Text.end(),
+                     [&](char A, char B) { return Low(A) == Low(B); }) != Attrs.end() ||
+         Text.empty();
 }
 
 bool TSubUnit::MatchesAttribute(const std::string& Text) const {

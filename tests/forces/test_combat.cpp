@@ -7,6 +7,8 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "database/UTerrainDef.h"
@@ -498,6 +500,43 @@ TEST_F(CombatTest, Attributes) {
   EXPECT_FALSE(E->MatchesAttribute("Slow|Light"));
   Models->Get(0)->Attributes = "";
   EXPECT_FALSE(E->MatchesAttribute("Fast"));
+}
+
+// Whether the model's attributes hold the text, any case: the text lowered found in the attributes
+// lowered, over a table of edge cases and random texts of a few letters in both cases, separators
+// and bytes above the ASCII range.
+TEST_F(CombatTest, HasAttributeFindsTheLoweredText) {
+  auto Lowered = [](std::string S) {
+    for (char& C : S) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return S;
+  };
+  TSubUnit* E = Infantry();
+  auto Expect = [&](const std::string& Attrs, const std::string& Text) {
+    Models->Get(0)->Attributes = Attrs;
+    EXPECT_EQ(E->HasAttribute(Text), Lowered(Attrs).find(Lowered(Text)) != std::string::npos)
+        << "'" << Attrs << "' '" << Text << "'";
+  };
+  for (const auto& [Attrs, Text] : std::vector<std::pair<std::string, std::string>>{
+           {"", ""}, {"", "a"}, {"Fast 3", ""}, {"*CommerceShip*", "*commerceship*"}, {"*CommerceShip*", "*Commerce"},
+           {"ab", "abc"}, {"aaab", "aab"}, {"Scout|Heavy", "y"}, {"Scout|Heavy", "T|H"}, {"x\xC9y", "\xE9"},
+           {"x\xC9y", "\xC9Y"}, {"ABC", "abd"}})
+    Expect(Attrs, Text);
+  std::mt19937 Rng(7);
+  const std::string Letters = "aAbB| *\xC9\xE9";
+  auto Random = [&](size_t Most) {
+    std::string S(Rng() % (Most + 1), ' ');
+    for (char& C : S) C = Letters[Rng() % Letters.size()];
+    return S;
+  };
+  int32_t Found = 0;
+  for (int32_t I = 0; I < 3000; ++I) {
+    const std::string Attrs = Random(12), Text = Random(3);
+    Expect(Attrs, Text);
+    Found += Lowered(Attrs).find(Lowered(Text)) != std::string::npos ? 1 : 0;
+  }
+  // Both answers came up often.
+  EXPECT_GT(Found, 600);
+  EXPECT_LT(Found, 2400);
 }
 
 // The power as the element's getters give each value (each looks up its abilities itself), the

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/UFontMetrics.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/UGlobProcDraw.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "regions/URegion.h"
@@ -428,6 +430,41 @@ TEST_F(StackUpdateTest, LabelLinesMatchAPlainReading) {
     }
   }
   EXPECT_GT(Cases, 800);
+}
+
+// A stack's label lines are measured in font "6" as the drawing code measures texts: held to
+// the lines split with GetTextWidth for names of several lengths, with fonts of different widths
+// registered (the sixth of them, index 6, is the label's), and with too few fonts registered,
+// where each measure reports the missing font as often as GetTextWidth reports it.
+TEST_F(StackUpdateTest, LabelLinesAreMeasuredInTheLabelFont) {
+  auto Measured = [](const std::string& T) { return GetTextWidth(T, "6"); };
+  std::vector<TFixedWidthFont> Fonts;
+  for (int32_t W = 1; W <= 8; ++W) Fonts.emplace_back(2 * W, 10);
+  TGroup* G = NewStack(Faction, "Label");
+  ASSERT_TRUE(NewUnit(G, 0, "U"));
+  const char* const Names[] = {"", "IV. Fleet", "Northern Cavalry", "The Old Guard Rides Again Tonight",
+                               "Constantinopolitans", " Army  of the North "};
+  for (const int32_t Registered : {0, 8, 3}) {
+    SCOPED_TRACE(Registered);
+    ClearRegisteredFonts();
+    for (int32_t F = 0; F < Registered; ++F) RegisterFont(&Fonts[static_cast<size_t>(F)]);
+    for (const char* Name : Names) {
+      SCOPED_TRACE(Name);
+      G->Name = Name;
+      ClearLog();
+      G->SplitNameForLabel();
+      const int32_t Reports = CountInLog("TZuFonts.Get");
+      std::string L1, L2;
+      ClearLog();
+      SplitLabelLines(G->GetName(), GameWorld->LabelWidth, +Measured, L1, L2);
+      EXPECT_EQ(G->LabelLine1, L1);
+      EXPECT_EQ(G->LabelLine2, L2);
+      EXPECT_EQ(Reports, CountInLog("TZuFonts.Get"));
+      if (Registered == 3) EXPECT_GT(Reports, 0);
+    }
+  }
+  ClearRegisteredFonts();
+  ClearLog();
 }
 
 TEST_F(StackUpdateTest, TheRefreshChecksEachUnitAndKeepsTheSupplyLevel) {
