@@ -327,15 +327,20 @@ private:
   static constexpr int32_t Unread = std::numeric_limits<int32_t>::min();
   // The links are walked as held, with no index tested again at each, and the viewer's values
   // of the kind read from their own row: a shot walks every region's links once or twice.
+  // Another kind has no detection, here or from a neighbour.
   int32_t Reach(int32_t R, int32_t Kind) {
     int32_t V = Own(R, Kind);
+    if (Kind != 0 && Kind != 2) return V;
     const TMap* Map = FCmns.Map;
     const TRegionDef* D = Map && R >= 0 && R < Map->Count() ? Map->Get(R) : nullptr;
     if (!D) return V;
+    const std::vector<int32_t>& Row = FOwn[Kind == 0 ? 0 : 1];
     const int32_t Regions = FCmns.Count();
     for (const auto& L : D->Links) {
       const int32_t N = L->RegionUID;
-      if (N >= 0 && N < Regions) V = std::max(V, Own(N, Kind) - 1);
+      if (N < 0 || N >= Regions) continue;
+      const int32_t Known = Row[static_cast<size_t>(N)];
+      V = std::max(V, (Known != Unread ? Known : Own(N, Kind)) - 1);
     }
     return V;
   }
