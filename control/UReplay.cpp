@@ -325,14 +325,22 @@ public:
 
 private:
   static constexpr int32_t Unread = std::numeric_limits<int32_t>::min();
+  // The links are walked as held, with no index tested again at each, and the viewer's values
+  // of the kind read from their own row: a shot walks every region's links once or twice.
+  // Another kind has no detection, here or from a neighbour.
   int32_t Reach(int32_t R, int32_t Kind) {
     int32_t V = Own(R, Kind);
+    if (Kind != 0 && Kind != 2) return V;
     const TMap* Map = FCmns.Map;
     const TRegionDef* D = Map && R >= 0 && R < Map->Count() ? Map->Get(R) : nullptr;
     if (!D) return V;
-    for (int32_t L = 0; L < D->Links.Count(); ++L) {
-      const int32_t N = D->Links.Get(L)->RegionUID;
-      if (N >= 0 && N < FCmns.Count()) V = std::max(V, Own(N, Kind) - 1);
+    const std::vector<int32_t>& Row = FOwn[Kind == 0 ? 0 : 1];
+    const int32_t Regions = FCmns.Count();
+    for (const auto& L : D->Links) {
+      const int32_t N = L->RegionUID;
+      if (N < 0 || N >= Regions) continue;
+      const int32_t Known = Row[static_cast<size_t>(N)];
+      V = std::max(V, (Known != Unread ? Known : Own(N, Kind)) - 1);
     }
     return V;
   }
@@ -422,17 +430,28 @@ const TRpGroup* TGroupsData::GetLongestRangeInRegion(int32_t Region, bool SkipFl
 }
 
 // The keys are sorted with their places, the place breaking ties as a stable sort keeps them,
-// and each record is then moved once: records are held in place and cost more to move than a key.
+// and the records then follow the order's cycles in place: each is moved once (and one more
+// move per cycle), with no second list of records to make and fill (a shot's list is hundreds
+// of kilobytes of fresh memory) and none to destroy.
 void TGroupsData::Sort() {
   const auto ByKey = [](const TRpGroup& A, const TRpGroup& B) { return A.SortKey() < B.SortKey(); };
   if (std::is_sorted(Items.begin(), Items.end(), ByKey)) return;
   std::vector<std::pair<int32_t, uint32_t>> Order(Items.size());
   for (size_t I = 0; I < Items.size(); ++I) Order[I] = {Items[I].SortKey(), static_cast<uint32_t>(I)};
   std::sort(Order.begin(), Order.end());
-  std::vector<TRpGroup> Sorted;
-  Sorted.reserve(Items.size());
-  for (const auto& [Key, I] : Order) Sorted.push_back(std::move(Items[I]));
-  Items = std::move(Sorted);
+  // Place P takes the record at Order[P].second; a place done is marked by its own index.
+  for (size_t P = 0; P < Order.size(); ++P) {
+    if (Order[P].second == P) continue;
+    TRpGroup Held = std::move(Items[P]);
+    size_t To = P;
+    for (size_t From = Order[To].second; From != P; From = Order[To].second) {
+      Items[To] = std::move(Items[From]);
+      Order[To].second = static_cast<uint32_t>(To);
+      To = From;
+    }
+    Items[To] = std::move(Held);
+    Order[To].second = static_cast<uint32_t>(To);
+  }
 }
 
 TBattleSummary* TBattlesData::FindByRegion(int32_t Region) const {

@@ -139,13 +139,15 @@ private:
   static inline const std::string None{};
 };
 
+// The records' small fields are kept together ahead of their texts, with no padding between:
+// a loaded replay holds hundreds of thousands of them.
 class TRpRegion {
 public:
   int32_t UID = -1, Owner = -1, Weather = 0;
-  TRpText Structures;  // the structure list's text record, lines closed by CR LF
-  std::string Name;
   bool VP = false, Objective = false, Capital = false;
   bool Hidden = false;  // not written
+  TRpText Structures;   // the structure list's text record, lines closed by CR LF
+  std::string Name;
   // Explored, Development, CityStyle, SprFacing, WSUProd, SupplyStock, AmmoStock, ConsProd.
   std::array<int32_t, 10> Ints{};
   TRecTexts Texts;
@@ -156,11 +158,11 @@ public:
 class TRpGroup {
 public:
   int32_t UID = -1;
-  std::string Name;
   int32_t X = 0, Y = 0, Region = -1;
-  TRpText Picture;
   int32_t StackCount = 0, Kind = 0, FactionDefUID = -1;
   bool Flag = false;
+  std::string Name;
+  TRpText Picture;
   // Power, health %, cohesion %, supply level, command penalty, leader rank (-1 none), the
   // record's line 20, maximum range, units of sub-type 4, headquarters kind (1 HQ, 2 GHQ).
   std::array<int32_t, 10> Ints{};

@@ -75,7 +75,7 @@ inline void GatherOnTerrain(TUnit& U, int32_t Kind, int32_t Terrain, std::vector
   std::vector<TAbiSubU*> Own;
   for (const auto& E : U) {
     E->GetAbilities(1, Kind, &Own, true);
-    KeepTerrainAbilities(Own, Terrain, Candidates);
+    if (!Own.empty()) KeepTerrainAbilities(Own, Terrain, Candidates);  // most elements hold none
   }
 }
 }  // namespace
