@@ -364,7 +364,7 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
         for (int32_t K = J + 1; K < GroupStringLines; ++K) (this->*GroupStrings[K].Field).clear();
         break;
       }
-      Field = GroupStrings[J].Escaped ? RecordTextFromView(T) : (T == "NULL" ? std::string() : std::string(T));
+      AssignRecordStringFromView(Field, T, GroupStrings[J].Escaped);
       ++Line;
     }
     Path.SetFromStr(PathText);

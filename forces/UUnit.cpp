@@ -271,9 +271,7 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
         break;
       }
       // Assigned in place: the field keeps its storage.
-      if (UnitStrings[J].Escaped) AssignRecordTextFromView(Field, T);
-      else if (T == "NULL") Field.clear();
-      else Field.assign(T);
+      AssignRecordStringFromView(Field, T, UnitStrings[J].Escaped);
       ++Line;
     }
     if (UID >= 0) MakeGameUID(UID);
