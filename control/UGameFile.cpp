@@ -457,9 +457,12 @@ bool CutBlocks(const TLeads& Leads, int32_t Last, std::vector<TBlock>& Blocks, T
     // The tags are the tables' own texts: a record costs no copy of them.
     const char* const Tag = RecordTags[Kind];
     const std::string_view Open = Tag, Close = RecordEndTags[Kind];
-    // Both tags begin with "{": a line that does not is inside the record.
+    // Both tags begin with "{": a line that does not is inside the record. Nor does a line
+    // that begins with a nested record's tag (its number known): none of those tags begins
+    // like a record's tag, nor a record's tag like one of them.
     int32_t J = K + 1;
     for (; J < N; ++J) {
+      if (Leads.Tags[static_cast<size_t>(J)].Tag >= 0) continue;
       const std::string_view S = Lead(J);
       const size_t F = LeadingBlanks(S);
       if (F < S.size() && S[F] == '{' && (TagAt(S, F, Close) || TagAt(S, F, Open))) break;

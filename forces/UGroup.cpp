@@ -349,13 +349,8 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
           sevWarning, true, false, 0);
       return false;
     }
-    int32_t Line = 1;
-    for (int32_t I = 0; I < GroupIntegerLines && Line < N; ++I, ++Line) {
-      const std::string_view T = TrimView(Lines[Line]);
-      int32_t Value = 0;
-      if (!ReadRecordIntegerView(T, Value)) break;
-      this->*GroupIntegers[I] = Value;
-    }
+    // The integers up to the first line that is none, read in a loop of their own.
+    int32_t Line = 1 + ReadRecordIntegerFields(Lines, *this, GroupIntegers);
     for (int32_t J = 0; J < GroupStringLines; ++J) {
       std::string& Field = this->*GroupStrings[J].Field;
       const std::string_view T = Line < N ? TrimView(Lines[Line]) : std::string_view("{");
@@ -364,7 +359,7 @@ bool TGroup::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
         for (int32_t K = J + 1; K < GroupStringLines; ++K) (this->*GroupStrings[K].Field).clear();
         break;
       }
-      Field = GroupStrings[J].Escaped ? RecordTextFromView(T) : (T == "NULL" ? std::string() : std::string(T));
+      AssignRecordStringFromView(Field, T, GroupStrings[J].Escaped);
       ++Line;
     }
     Path.SetFromStr(PathText);

@@ -240,8 +240,14 @@ void CollectBlocks(TLineSpan Lines, TBlockKind* Kinds, int32_t KindCount, std::s
   // The lines' tags are known: no byte of a line is read.
   if (Numbered) {
     // A unit's elements, a stack's units: a block takes two of the known tag lines, so their
-    // half is room enough, taken at once rather than grown block by block.
-    if (KindCount == 1) Kinds[0].Blocks.reserve(static_cast<size_t>(Known->Count() / 2));
+    // half is room enough, taken at once rather than grown block by block. A stack's tag lines
+    // include its elements', though: when that half is more than the list's own room, the
+    // blocks' end tags are counted, which the room mostly holds without an allocation.
+    if (KindCount == 1 && static_cast<size_t>(Known->Count() / 2) > TBlockList::Room) {
+      size_t Ends = 0;
+      for (int32_t S = 0; S < Known->Count(); ++S) Ends += Known->Tag(S) == Number[1];
+      Kinds[0].Blocks.reserve(Ends);
+    }
     const int32_t CutNumber = Cut ? Number[2 * MaxKinds] : -1;
     if (KindCount == 1)
       CollectNumbered<true>(Lines, Kinds, KindCount, Number, CutNumber, CutLine, *Known, Found);

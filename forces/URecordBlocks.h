@@ -56,6 +56,8 @@ private:
 // record; more go into a vector, which then holds them all.
 class TBlockList {
 public:
+  // The blocks the list holds in its own room.
+  static constexpr size_t Room = 8;
   size_t size() const { return FCount; }
   bool empty() const { return FCount == 0; }
   const TLineSpan* begin() const { return FMore.empty() ? FRoom : FMore.data(); }
@@ -80,7 +82,6 @@ public:
   }
 
 private:
-  static constexpr size_t Room = 8;
   TLineSpan FRoom[Room];
   std::vector<TLineSpan> FMore;
   size_t FCount = 0;

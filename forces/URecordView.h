@@ -108,6 +108,17 @@ inline bool AllBlankBytes(const char* P, size_t N) {
 inline bool ReadCommonIntegerLine(std::string_view Line, int32_t& Value) {
   const char* const P = Line.data();
   const size_t N = Line.size();
+  // Most integer lines hold one digit after their indentation (counts, flags, zeros): read
+  // without the loop over digits. The blank before the digit ends the digits as the loop
+  // would, and is itself one of the blanks the test below asks for.
+  if (N > 0) {
+    const uint32_t Last = static_cast<uint32_t>(static_cast<unsigned char>(P[N - 1])) - '0';
+    if (Last <= 9 && (N == 1 || P[N - 2] == ' ')) {
+      if (N > 2 && !AllBlankBytes(P, N - 2)) return false;
+      Value = static_cast<int32_t>(Last);
+      return true;
+    }
+  }
   size_t J = N;
   uint32_t V = 0, Scale = 1;
   for (; J > 0 && N - J < 9; --J) {
@@ -175,6 +186,14 @@ inline void AssignRecordTextFromView(std::string& Field, std::string_view Trimme
   if (Trimmed == "NULL") Field.clear();
   else if (PlainRecordText(Trimmed)) Field.assign(Trimmed);
   else Field = RecordTextFromLine(std::string(Trimmed));
+}
+
+// A record's text line into Field, in the field's own storage: escaped texts as
+// AssignRecordTextFromView reads them, the others ("NULL" for the empty one) as they are.
+inline void AssignRecordStringFromView(std::string& Field, std::string_view Trimmed, bool Escaped) {
+  if (Escaped) AssignRecordTextFromView(Field, Trimmed);
+  else if (Trimmed == "NULL") Field.clear();
+  else Field.assign(Trimmed);
 }
 
 // RecordTextFromLine of the line.

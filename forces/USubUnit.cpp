@@ -223,7 +223,7 @@ bool TSubUnit::UnSerialize(int32_t AFactionUID, int32_t AUnitUID, TLineSpan Line
     Name.clear();
     if (Line < N) {
       const std::string_view T = TrimView(Lines[Line]);
-      if (!LineScan::HoldsByte(T, '{')) Name = RecordTextFromView(T);
+      if (!LineScan::HoldsByte(T, '{')) AssignRecordTextFromView(Name, T);
     }
     // Hits, cohesion and experience are never negative: a record that says otherwise is
     // corrected and reported.

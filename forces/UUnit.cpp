@@ -264,6 +264,12 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
     for (int32_t J = 0; J < UnitStringLines; ++J) {
       std::string& Field = this->*UnitStrings[J].Field;
       const std::string_view T = Line < N ? TrimView(Lines[Line]) : std::string_view("{");
+      // Most of a unit's texts are empty ("NULL", which holds no "{"): cleared at once.
+      if (T == "NULL") {
+        Field.clear();
+        ++Line;
+        continue;
+      }
       if (LineScan::HoldsByte(T, '{')) {
         Field.clear();
         // The remaining strings keep their start values: an older record ends its strings here.
@@ -271,9 +277,7 @@ bool TUnit::UnSerialize(TLineSpan Lines, const TTagLines* Tags) {
         break;
       }
       // Assigned in place: the field keeps its storage.
-      if (UnitStrings[J].Escaped) AssignRecordTextFromView(Field, T);
-      else if (T == "NULL") Field.clear();
-      else Field.assign(T);
+      AssignRecordStringFromView(Field, T, UnitStrings[J].Escaped);
       ++Line;
     }
     if (UID >= 0) MakeGameUID(UID);

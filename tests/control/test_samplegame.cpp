@@ -4,6 +4,7 @@
 // again to the same bytes; a turn file holds no other faction's secrets; bad records of a whole
 // world leave the loaded game whole.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -417,6 +418,32 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
       // The damage shows: reported, refused, or read otherwise than the whole file.
       EXPECT_TRUE(!FileReports.empty() || !FromFile || FileGame != Host);
     }
+  }
+}
+
+// A record is cut at its own end tag, in any letter case (its reader then judges the tag), and
+// never at a line that begins with a nested record's tag, whichever: a faction whose end tag is
+// replaced by one runs on into the next faction and is refused for it, read either way.
+TEST_F(SampleGame, ARecordIsCutAtItsOwnEndTagAndNoNestedOne) {
+  TGameSim& G = LoadShipped();
+  const std::string Host = qortest::ReadBytes(Shipped);
+  const size_t At = Host.find("{/Faction}");
+  ASSERT_NE(At, std::string::npos);
+  const std::string OwnTag = "Wrong end tag, found:", NoEnd = "has no end tag";
+  const std::pair<const char*, const std::string*> Cases[] = {
+      {"{/FACTION}", &OwnTag}, {"{/faction}", &OwnTag}, {"{/Region}", &NoEnd}, {"{Region}", &NoEnd},
+      {"{/Group}", &NoEnd},    {"{Group}", &NoEnd},     {"{/Unit}", &NoEnd},   {"{Unit}", &NoEnd},
+      {"{/SubUnit}", &NoEnd},  {"{SubUnit}", &NoEnd},   {"{/Event}", &NoEnd},  {"{Event}", &NoEnd},
+      {"{/EVENT}", &NoEnd},    {"{/Event}x", &NoEnd},
+  };
+  for (const auto& [Tag, Report] : Cases) {
+    SCOPED_TRACE(Tag);
+    const std::string Bytes = Host.substr(0, At) + Tag + Host.substr(At + std::strlen("{/Faction}"));
+    const auto [FromFile, FromList, FileReports, ListReports, FileGame, ListGame] = ReadBothWays(G, "EndTags", Bytes);
+    EXPECT_FALSE(FromFile);
+    EXPECT_FALSE(FromList);
+    EXPECT_NE(FileReports.find(*Report), std::string::npos) << FileReports;
+    EXPECT_EQ(ListReports, FileReports);
   }
 }
 

@@ -454,6 +454,61 @@ void ReadIntegerLinesOneByOne(const TStringList& L, std::vector<int32_t>& Want, 
   }
 }
 
+// A record of Tag ("Unit") whose lines are mostly whole runs of integers (the common record),
+// often cut or broken somewhere by one of Odd.
+template <size_t OddCount>
+TStringList IntegerRecordLines(std::mt19937& Rng, int32_t Round, int32_t FieldCount, const std::string (&Odd)[OddCount],
+                               const std::string& Tag) {
+  std::vector<std::string> Body;
+  const int32_t Count = Round % 3 == 0 ? static_cast<int32_t>(Rng() % 40) : FieldCount + static_cast<int32_t>(Rng() % 14);
+  const int32_t OddOne = static_cast<int32_t>(Rng() % 48);
+  for (int32_t I = 0; I < Count; ++I)
+    Body.push_back(I == OddOne || Rng() % 12 == 0
+                       ? Odd[Rng() % OddCount]
+                       : std::string(Rng() % 9, ' ') + std::to_string(static_cast<int32_t>(Rng() % 4000000) - 2000));
+  TStringList L;
+  L.Add("  {" + Tag + "}");
+  for (const std::string& B : Body) L.Add(B);
+  L.Add("  {/" + Tag + "}");
+  return L;
+}
+
+// A stack record's integer lines read as its lines read one by one: up to the first that is no
+// integer line, in record order; the fields not read keep their start values. Records whole,
+// short of lines or of integers, with integers in other forms, words and braces among them.
+TEST_F(RecordTest, StackIntegersReadAsTheirLinesOneByOne) {
+  int32_t TGroup::* const Fields[] = {
+      &TGroup::UID,                 &TGroup::LinkedGroupUID,      &TGroup::StartGameSpace,
+      &TGroup::StartSubSpace,       &TGroup::Capacity,            &TGroup::FactionUID,
+      &TGroup::StartPosX,           &TGroup::StartPosY,           &TGroup::EndGameSpace,
+      &TGroup::EndSubSpace,         &TGroup::TargetFactionUID,    &TGroup::TargetGroupUID,
+      &TGroup::DisengageFactionUID, &TGroup::Heading,             &TGroup::EndPosX,
+      &TGroup::EndPosY,             &TGroup::Posture,             &TGroup::PrevSubSpace,
+      &TGroup::InCS,                &TGroup::Entrenchment,        &TGroup::WaitDelay,
+      &TGroup::InterceptFactionUID, &TGroup::InterceptUnitUID,    &TGroup::InitialPosture,
+      &TGroup::DistantUnload,       &TGroup::ROE,                 &TGroup::Spare1,
+      &TGroup::SkipMark,            &TGroup::Spare2,              &TGroup::Spare3,
+      &TGroup::Spare4,              &TGroup::Spare5,              &TGroup::Spare6,
+      &TGroup::Spare7,              &TGroup::Spare8};
+  constexpr int32_t FieldCount = static_cast<int32_t>(std::size(Fields));
+  const std::unique_ptr<TGroup> Bare = TGroup::CreateFromRecord(Faction, LinesOf("{Group}\n{/Group}"));
+  ASSERT_NE(Bare, nullptr);
+  const std::string Odd[] = {"0012", "-0", "99999999999", "\t7", "  5  ", "--5", "5-", "x", "", "   ", "NULL",
+                             "a{b", "-2147483648", "1234567890", "\x01" "9", "Stack"};
+  std::mt19937 Rng(11);
+  for (int32_t Round = 0; Round < 1500; ++Round) {
+    const TStringList L = IntegerRecordLines(Rng, Round, FieldCount, Odd, "Group");
+    SCOPED_TRACE(L.Text());
+    const std::unique_ptr<TGroup> G = TGroup::CreateFromRecord(Faction, L);
+    ASSERT_NE(G, nullptr);
+    std::vector<int32_t> Want;
+    for (int32_t F = 0; F < FieldCount; ++F) Want.push_back((*Bare).*Fields[F]);
+    int32_t Line = 1;
+    ReadIntegerLinesOneByOne(L, Want, Line);
+    for (int32_t F = 0; F < FieldCount; ++F) ASSERT_EQ((*G).*Fields[F], Want[static_cast<size_t>(F)]) << F;
+  }
+}
+
 // An element record of any shape read as its lines read one by one: the integer lines up to
 // the first that is none, in record order, then the name unless its line holds "{", then
 // hits, cohesion and experience no lower than 0; the fields not read as a record without lines
@@ -529,18 +584,7 @@ TEST_F(RecordTest, UnitRecordsReadAsTheirLinesOneByOne) {
   const std::unique_ptr<TUnit> Again = TUnit::CreateFromRecord(LinesOf("{Unit}\n{/Unit}"));
   ClearLog();
   for (int32_t Round = 0; Round < 3000; ++Round) {
-    // Mostly whole runs of integers (the common record), often cut or broken somewhere.
-    std::vector<std::string> Body;
-    const int32_t Count = Round % 3 == 0 ? static_cast<int32_t>(Rng() % 40) : FieldCount + static_cast<int32_t>(Rng() % 14);
-    const int32_t OddOne = static_cast<int32_t>(Rng() % 48);
-    for (int32_t I = 0; I < Count; ++I)
-      Body.push_back(I == OddOne || Rng() % 12 == 0
-                         ? Odd[Rng() % std::size(Odd)]
-                         : std::string(Rng() % 9, ' ') + std::to_string(static_cast<int32_t>(Rng() % 4000000) - 2000));
-    TStringList L;
-    L.Add("  {Unit}");
-    for (const std::string& B : Body) L.Add(B);
-    L.Add("  {/Unit}");
+    const TStringList L = IntegerRecordLines(Rng, Round, FieldCount, Odd, "Unit");
     SCOPED_TRACE(L.Text());
     const std::unique_ptr<TUnit> U = TUnit::CreateFromRecord(L);
     ASSERT_NE(U, nullptr);
