@@ -1306,8 +1306,10 @@ int32_t TRegionCmns::GetPatrolValue(int32_t RegionUID, int32_t FactionUID,
   int32_t Sum = 0;
   WalkPoliceGroups(*this, "TRegionCmns.GetPatrolValue", RegionUID, FactionUID, EnemiesOnly,
                    [&Sum](TGroup& G) {
-                     G.ListAllSubUnits();
-                     for (TSubUnit* E : G.AllSubUnits) Sum += E->Patrol();
+                     // The elements in place, unit by unit (the order of the group's list):
+                     // the list would be written anew for every stack of the region.
+                     for (const auto& U : G)
+                       for (const auto& E : *U) Sum += E->Patrol();
                    });
   return Sum;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/forces/visibility_fixture.h"
 
@@ -151,6 +152,50 @@ TEST_F(RegionQueriesOfStacksTest, PoliceIsMultipliedByTheLeadersRoundedHundreds)
   EXPECT_EQ(Cmns().GetPoliceValue(42, North->UID, false), 0);
   EXPECT_TRUE(LogLineHas({"[Critical ]", "TRegionCmns.GetPoliceValue",
                           "Region common infos not found for region UID:", "42"}));
+}
+
+// The patrol of a region against the sum over each counted stack's listed elements, on random
+// stacks of units of one to three elements (two of one model among them), each model's patrol a
+// power of two, so that an element missed or counted twice shows in the sum.
+TEST_F(RegionQueriesOfStacksTest, PatrolSumsEveryElementOfEveryCountedStack) {
+  std::vector<TModel*> Kinds;
+  for (int32_t K = 0; K < 4; ++K) {
+    Kinds.push_back(AddModel("Patrol " + std::to_string(K), 0, 10, 60));
+    Kinds.back()->Patrol = 1 << (2 * K);
+  }
+  AddDef("Triple", {{Kinds[0]->UID, 1}, {Kinds[1]->UID, 1}, {Kinds[2]->UID, 1}});
+  const int32_t Triple = ListUnitDefs->Count() - 1;
+  AddDef("Twins", {{Kinds[3]->UID, 2}});
+  const int32_t Twins = ListUnitDefs->Count() - 1;
+  const int32_t Single = AddSingleDef("Lone patrol", Kinds[1]->UID);
+  const std::vector<int32_t> Defs{Triple, Twins, Single, DefHQ2};
+  std::mt19937 Rng(45);
+  std::vector<TGroup*> Placed_;
+  for (int32_t N = 0; N < 12; ++N) {
+    const int32_t Units = static_cast<int32_t>(Rng() % 4);
+    TGroup* G = nullptr;
+    TFaction* Owner = Rng() % 2 ? North : South;
+    switch (Units) {
+      case 0: G = Placed(Owner, {Defs[Rng() % 4]}, 1); break;
+      case 1: G = Placed(Owner, {Defs[Rng() % 4], Defs[Rng() % 4]}, 1); break;
+      case 2: G = Placed(Owner, {Defs[Rng() % 4], Defs[Rng() % 4], Defs[Rng() % 4]}, 1); break;
+      default: G = Placed(Owner, {Triple, Twins, Single, DefHQ3}, 1); break;
+    }
+    G->SetPosture(static_cast<int32_t>(Rng() % 3));
+    Placed_.push_back(G);
+  }
+  // Posture 2 leaves a stack passive; with EnemiesOnly the other side's stacks alone count.
+  for (TFaction* Asker : {North, South})
+    for (bool EnemiesOnly : {false, true}) {
+      int32_t Plain = 0;
+      for (TGroup* G : Placed_) {
+        if (G->Posture == 2 || (EnemiesOnly && G->Faction == Asker)) continue;
+        G->ListAllSubUnits();
+        for (TSubUnit* E : G->AllSubUnits) Plain += E->Patrol();
+      }
+      EXPECT_EQ(Cmns().GetPatrolValue(1, Asker->UID, EnemiesOnly), Plain)
+          << Asker->Name << (EnemiesOnly ? ", enemies only" : ", every stack");
+    }
 }
 
 TEST_F(RegionQueriesOfStacksTest, DetectionReachesNextDoorOneLess) {
