@@ -2,6 +2,7 @@
 // picks, its place and region with the guarded setters of that place, orders and battle
 // state, stack cycling and the battle's routing test.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <exception>
@@ -62,38 +63,44 @@ int32_t SupplyExcessOf(const TUnit& U) {
 }
 
 // The value of the first roman numeral (a word of I, V, X, L, C, D, M, which may end with the
-// "." that generated stack names put after their number) in Text; -1 none.
+// "." that generated stack names put after their number) in Text; -1 none. A letter counts
+// negatively when a larger one follows it.
 int32_t RomanNumeralIn(std::string_view Text) {
-  auto Value = [](char C) {
-    switch (C) {
-      case 'I': return 1;
-      case 'V': return 5;
-      case 'X': return 10;
-      case 'L': return 50;
-      case 'C': return 100;
-      case 'D': return 500;
-      case 'M': return 1000;
-      default: return 0;
+  static constexpr auto Values = [] {
+    std::array<int16_t, 256> T{};
+    T['I'] = 1;
+    T['V'] = 5;
+    T['X'] = 10;
+    T['L'] = 50;
+    T['C'] = 100;
+    T['D'] = 500;
+    T['M'] = 1000;
+    return T;
+  }();
+  // A faction's free number reads every stack's name: each word is read once, summed while
+  // it is checked, and left at its first letter that is not a numeral.
+  const char* P = Text.data();
+  const char* const End = P + Text.size();
+  while (P < End) {
+    if (*P == ' ') {
+      ++P;
+      continue;
     }
-  };
-  // The words are looked at in place: a faction's free number reads every stack's name.
-  size_t I = 0;
-  while (I < Text.size()) {
-    while (I < Text.size() && Text[I] == ' ') ++I;
-    size_t J = I;
-    while (J < Text.size() && Text[J] != ' ') ++J;
-    std::string_view Word = Text.substr(I, J - I);
-    if (Word.size() > 1 && Word.back() == '.') Word.remove_suffix(1);
-    if (!Word.empty() && std::all_of(Word.begin(), Word.end(), [&](char C) { return Value(C); })) {
-      int32_t Total = 0;
-      for (size_t K = 0; K < Word.size(); ++K) {
-        const int32_t V = Value(Word[K]);
-        const int32_t Next = K + 1 < Word.size() ? Value(Word[K + 1]) : 0;
-        Total += V < Next ? -V : V;
+    const char* const Word = P;
+    int64_t Total = 0;  // wraps as a 32-bit sum would on absurd lengths
+    int32_t Prev = 0;
+    for (;; ++P) {
+      if (P == End || *P == ' ') return static_cast<int32_t>(Total);
+      const int32_t V = Values[static_cast<unsigned char>(*P)];
+      if (V == 0) {
+        if (*P == '.' && P > Word && (P + 1 == End || P[1] == ' ')) return static_cast<int32_t>(Total);
+        break;
       }
-      return Total;
+      // The previous letter was added, but counts negatively before a larger one.
+      Total += Prev < V ? V - 2 * Prev : V;
+      Prev = V;
     }
-    I = J;
+    while (P < End && *P != ' ') ++P;
   }
   return -1;
 }
