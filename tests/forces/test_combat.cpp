@@ -1496,4 +1496,78 @@ TEST_F(CombatTest, PowerEstimate) {
   EXPECT_EQ(L->GetLeaderValue(), 110);  // ratings 5, 0, 0 with the bonus 5
 }
 
+// The stack's element walk passes over the elements holding no ability of the kind at the
+// stack's scope; what it lists must stay what asking every element lists: random models holding
+// abilities of that kind and scope or of others (the unit's, the leader's, another kind), some
+// bound to terrains, of no family or one out of range, at level 0 or without a definition, in
+// stacks of several units with leaders, on listed, unlisted and bad terrains.
+TEST_F(CombatTest, StackElementWalkListsAsAskingEveryElement) {
+  MakeMap(16);
+  std::mt19937 Random(50);
+  const auto Pick = [&](int32_t N) { return static_cast<int32_t>(Random() % static_cast<uint32_t>(N)); };
+  std::vector<TAbiDef*> Defs;
+  for (int32_t Kind : {17, 20})
+    for (int32_t Scope : {1, 2, 3})
+      for (int32_t Family : {0, 1, 2, -1, AbiFamilyCount}) {
+        TAbiDef* D = AddAbility(Kind, Scope, {{0, 1}}, Family);
+        if (Family == 1) D->ListParams[0].AddInt(1);
+        if (Family == 2) D->ListParams[0].AddInt(-999);
+        Defs.push_back(D);
+      }
+  // Models 0 .. 7 of the fixture with random lists: the stack's abilities anywhere in them, often
+  // none, sometimes an ability left without its definition.
+  for (int32_t M = 0; M < Models->Count(); ++M) {
+    TModel* Model = Models->Get(M);
+    Model->Abilities.Clear();
+    if (M < 2) {  // the infantry and the guns lead with one
+      Give(Model, Defs[0], 1);
+      Model->Abilities.Get(0)->Definition = nullptr;
+    }
+    const int32_t N = Pick(5);
+    for (int32_t I = 0; I < N; ++I) {
+      TAbiDef* D = Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))];
+      Give(Model, D, Pick(3), Pick(2));
+      if (Pick(12) == 0) Model->Abilities.Get(Model->Abilities.Count() - 1)->Definition = nullptr;
+    }
+  }
+  const int32_t Brigade = 0, HQ = 1, Squadron = 2, LoneLeader = 3, Division = 4;
+  const std::vector<TGroup*> Stacks = {StackOf(North, {Division, HQ, Division}), StackOf(North, {HQ, Brigade}),
+                                       StackOf(North, {Brigade, Squadron, Division, LoneLeader}, 4),
+                                       StackOf(North, {LoneLeader}), StackOf(North, {Squadron, Squadron}, 7)};
+  int32_t Listed = 0;
+  for (int32_t Round = 0; Round < 8; ++Round) {
+    for (TGroup* G : Stacks)
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          E->ExpLevel = Pick(5);
+          E->RebuildAbilities();
+        }
+    for (TGroup* G : Stacks)
+      for (int32_t Kind : {17, 20})
+        for (int32_t Terrain : {0, 1, 2, -1, 99}) {
+          SCOPED_TRACE("round " + std::to_string(Round) + ", stack " + std::to_string(G->UID) + ", kind " +
+                       std::to_string(Kind) + ", terrain " + std::to_string(Terrain));
+          std::vector<TAbiSubU*> Plain, Own;
+          std::vector<size_t> PlainStarts;
+          for (const auto& U : *G) {
+            PlainStarts.push_back(Plain.size());
+            for (const auto& E : *U) {
+              E->GetAbilities(2, Kind, &Own, true);
+              forcesrules::KeepTerrainAbilities(Own, Terrain, Plain);
+            }
+          }
+          PlainStarts.push_back(Plain.size());
+          std::vector<TAbiSubU*> Walked, Bare;
+          std::vector<size_t> Starts;
+          forcesrules::GatherElementAbilities(*G, Kind, Terrain, Walked, &Starts);
+          forcesrules::GatherElementAbilities(*G, Kind, Terrain, Bare, nullptr);
+          EXPECT_EQ(Walked, Plain);
+          EXPECT_EQ(Starts, PlainStarts);
+          EXPECT_EQ(Bare, Plain);
+          Listed += static_cast<int32_t>(Plain.size());
+        }
+  }
+  EXPECT_GT(Listed, 50) << "too few abilities listed for the walk to be tried";
+}
+
 }  // namespace
