@@ -704,14 +704,26 @@ void IndexUnitWalk(TPowerMemo& Memo, size_t W) {
   Memo.UnitWalks[UnitWalkSlot(Memo, Memo.Units[W].Unit)] = static_cast<uint32_t>(W + 1);
 }
 
-int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known = nullptr);
 int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known,
                         forcesrules::TStackCohesion* Walk = nullptr);
+
+// The maximum cohesion of E through Memo, Known naming its model, stack, unit and the stack's
+// faction: the memo's last maximum when it read what Known names, else read and kept.
+int32_t KeyedMaxCohesion(TSubUnit& E, TPowerMemo& Memo, const TElementReads& Known) {
+  const TPowerMemo::TReadKey Key = KeyOf(Known);
+  TPowerMemo::TCohesionPart& Last = Memo.Cohesion;
+  if (Last.Read && Last.Key == Key) return Last.Value;
+  const int32_t C = MaxCohesionRead(E, &Memo, &Known);
+  Last.Read = true;
+  Last.Key = Key;
+  Last.Value = C;
+  return C;
+}
 
 // The maximum cohesion of E in a stack and unit of a faction, read through Memo: what the
 // element's power would look up is looked up (the theater through the memo), so that the
 // memo's last maximum serves this element when it read the same. Without a stack, a unit or
-// the stack's faction, the plain reading (which reads no walk).
+// the stack's faction, the plain reading (which reads no walk). The rule of cohesion is on.
 int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo) {
   TElementReads Reads;
   Reads.M = E.GetModel();
@@ -720,35 +732,28 @@ int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo) {
   // The stack is the unit's (GetGroup): the unit looked up once.
   Reads.U = E.GetUnit();
   Reads.G = Reads.U ? Reads.U->GetGroup() : nullptr;
-  if (!Reads.G || !Reads.U || !Reads.G->Faction) return MaxCohesionOf(E, nullptr);
-  Reads.F = E.GetFaction();
+  if (!Reads.G || !Reads.U || !Reads.G->Faction) return MaxCohesionRead(E, nullptr, nullptr);
+  // The unit found is the one the element holds, and the stack is that unit's: the element's
+  // faction is the stack's when their numbers agree (GetFaction's first answer), else looked up.
+  Reads.F = Reads.G->Faction->UID == E.FactionUID ? Reads.G->Faction : E.GetFaction();
   Reads.Theater = Reads.F && Areas ? TheaterOf(Reads.G->StartSubSpace, Memo) : nullptr;
   // An element whose model has no home is never away (the question's first answer), as the
-  // elements of most models are: not asked.
-  Reads.Away = Reads.M->HomeArea != -1 && E.IsAwayFromHome();
-  return MaxCohesionOf(E, &Memo, &Reads);
+  // elements of most models are: not asked. Else IsAwayFromHome's answer from what is read
+  // above (its model, faction and unit).
+  Reads.Away = Reads.M->HomeArea != -1 && Reads.F && Reads.F->AILevel <= 0 &&
+               E.IsOutsideHomeArea(Reads.U->StartSubSpace);
+  return KeyedMaxCohesion(E, Memo, Reads);
 }
 
 // The maximum cohesion of E; the stack's and unit's abilities walked through Memo when there
 // is one (once per computation), else looked up as the stack and unit give them. Known holds
 // what the caller has looked up already (else each is looked up here). Through a memo, the
 // last maximum is taken again when it read what Known names.
-int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known) {
+int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known = nullptr) {
   if (!rulCohesion) return 1;
   if (Memo && !Known) return MaxCohesionThroughMemo(E, *Memo);
-  TPowerMemo::TReadKey Key;
-  const bool Keyed = Memo && Known->M && Known->G && Known->U && Known->G->Faction;
-  if (Keyed) {
-    Key = KeyOf(*Known);
-    if (Memo->Cohesion.Read && Memo->Cohesion.Key == Key) return Memo->Cohesion.Value;
-  }
-  const int32_t C = MaxCohesionRead(E, Memo, Known);
-  if (Keyed) {
-    Memo->Cohesion.Read = true;
-    Memo->Cohesion.Key = Key;
-    Memo->Cohesion.Value = C;
-  }
-  return C;
+  if (Memo && Known->M && Known->G && Known->U && Known->G->Faction) return KeyedMaxCohesion(E, *Memo, *Known);
+  return MaxCohesionRead(E, Memo, Known);
 }
 
 // The reading of MaxCohesionOf; with Walk (and no memo), the abilities acting on E are the

@@ -52,17 +52,21 @@ protected:
   // the unit (one held by the hussars' sub-type only) and of the leader, given to the models.
   // A stack's average cohesion read the plain way: the percentages of each unit's elements
   // averaged (leaders alone left out), then the units' (units of a leader alone left out).
+  // A unit's, the rule of cohesion on and the unit not a leader alone.
+  static int32_t PlainUnitCohesion(const TUnit& U) {
+    int32_t ESum = 0, N = 0;
+    for (const auto& E : U)
+      if (!E->IsLeaderOnly()) {
+        ESum += E->GetCohesionPerc(false);
+        ++N;
+      }
+    return N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(ESum) / N)) : 0;
+  }
   static int32_t PlainStackCohesion(const TGroup& G) {
     int32_t CohSum = 0, Units = 0;
     for (const auto& U : G) {
       if (U->IsLeaderOnly()) continue;
-      int32_t ESum = 0, N = 0;
-      for (const auto& E : *U)
-        if (!E->IsLeaderOnly()) {
-          ESum += E->GetCohesionPerc(false);
-          ++N;
-        }
-      CohSum += !rulCohesion ? 100 : (N > 0 ? static_cast<int32_t>(std::nearbyint(static_cast<double>(ESum) / N)) : 0);
+      CohSum += !rulCohesion ? 100 : PlainUnitCohesion(*U);
       ++Units;
     }
     return !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units));
@@ -1094,6 +1098,66 @@ TEST_F(CombatTest, CohesionThroughOneMemoOverManyUnitsAsThePlainReading) {
     EXPECT_EQ(Levels(), Plain);
   }
   EXPECT_GT(Maxima.size(), 12u);
+}
+
+// Elements whose faction is not their stack's (another faction of other morale and modifiers,
+// or one that does not exist), of models with a home or not, in stacks of a faction played by
+// a person or by the computer, at home or away: read through one memo, each element's maximum
+// and percentage and each unit's average are the plain readings.
+TEST_F(CombatTest, CohesionThroughOneMemoReadsEachElementsOwnFactionAndHome) {
+  CohesionWorld();
+  TModel* Infantry = Models->Get(0);
+  TModel* Hussars = Models->Get(4);
+  rulNationalMorale = 0;
+  North->Morale = 80;
+  South->Morale = 40;
+  North->Modifiers = {{15, 3}, {17, 10}};
+  South->Modifiers = {{15, -4}, {16, 6}, {18, 20}};
+  std::vector<TGroup*> Stacks;
+  // At home (region 12) and away (region 3) for a model whose home is area 1.
+  for (int32_t Region : {12, 3}) Stacks.push_back(StackOf(North, {4, 0, 4, 1, 0, 4, 0, 1}, Region));
+  std::mt19937 Random(73);
+  std::set<int32_t> Maxima;
+  for (int32_t Round = 0; Round < 12; ++Round) {
+    SCOPED_TRACE(Round);
+    North->AILevel = Round % 2;
+    Infantry->HomeArea = Round % 3 == 0 ? -1 : 1;
+    Hussars->HomeArea = Round % 4 == 1 ? -1 : 1;
+    std::vector<TSubUnit*> Elements;
+    for (TGroup* G : Stacks) {
+      G->Posture = static_cast<int32_t>(Random() % 3);
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          const uint32_t Pick = Random() % 6;
+          E->FactionUID = Pick == 0 ? South->UID : Pick == 1 ? 99 : North->UID;
+          E->ExpLevel = static_cast<int32_t>(Random() % 3);
+          E->Cohesion = static_cast<int32_t>(Random() % 80);
+          Elements.push_back(E.get());
+        }
+    }
+    std::vector<int32_t> Max, Perc;
+    for (TSubUnit* E : Elements) {
+      Max.push_back(E->MaxCohesion());
+      Perc.push_back(E->GetCohesionPerc(false));
+    }
+    Maxima.insert(Max.begin(), Max.end());
+    {
+      TPowerMemo Memo;
+      for (size_t I = 0; I < Elements.size(); ++I) {
+        EXPECT_EQ(Elements[I]->MaxCohesion(Memo), Max[I]) << I;
+        EXPECT_EQ(Elements[I]->GetCohesionPerc(Memo), Perc[I]) << I;
+      }
+    }
+    std::vector<int32_t> Averages;
+    for (TGroup* G : Stacks)
+      for (const auto& U : *G) Averages.push_back(PlainUnitCohesion(*U));
+    TPowerMemo Memo;
+    size_t I = 0;
+    for (TGroup* G : Stacks)
+      for (const auto& U : *G) EXPECT_EQ(U->GetAvgCohesionPerc(Memo), Averages[I++]) << I;
+  }
+  // The faction, home and posture each told the maxima apart.
+  EXPECT_GT(Maxima.size(), 10u);
 }
 
 // Elements of one model and experience in the units of one stack, read through one memo in
