@@ -60,16 +60,6 @@ std::vector<std::string> Fields(const std::string& S) {
   return R;
 }
 
-// Whether the element holds an ability of Kind acting on its stack (scope 2), as the element's
-// own walk over its abilities tells it.
-bool HoldsStackAbility(const TSubUnit& E, int32_t Kind) {
-  for (const auto& A : E.Abilities) {
-    const TAbiDef* D = A->Definition;
-    if (D && D->Kind == Kind && D->Appliance == 2) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- abilities acting on the stack
@@ -114,7 +104,7 @@ void GatherElementAbilities(TGroup& G, int32_t Type, int32_t Terrain, std::vecto
     for (const auto& E : *U) {
       // Most elements hold no ability of the kind at this scope, and asking such an element
       // reports nothing and lists nothing: it is passed over without the call.
-      if (!HoldsStackAbility(*E, Type)) continue;
+      if (!forcesrules::HoldsAbility(*E, 2, Type)) continue;
       E->GetAbilities(2, Type, &Own, true);
       KeepTerrainAbilities(Own, Terrain, Candidates);
     }

@@ -1140,6 +1140,12 @@ template <class TIt>
 }
 }  // namespace
 
+bool forcesrules::HoldsAbility(const TSubUnit& E, int32_t Scope, int32_t Kind) {
+  for (const auto& A : E.Abilities)
+    if (OfKindAndScope(*A, Scope, Kind)) return true;
+  return false;
+}
+
 void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>* List,
                             bool Clear) {
   if (!List) {

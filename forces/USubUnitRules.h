@@ -33,6 +33,9 @@ int32_t TroopCohesionPerc(TSubUnit& E, TPowerMemo& Memo);
 // Whether the element holds an ability of the stack's supply usage modifier's kind (whatever
 // its scope): without one among a stack's elements and its leader, the modifier is 100.
 bool HoldsUsageModAbility(const TSubUnit& E);
+// Whether the element holds an ability of Kind acting at Scope: the abilities that
+// TSubUnit::GetAbilities(Scope, Kind) looks at. An element holding none lists none.
+bool HoldsAbility(const TSubUnit& E, int32_t Scope, int32_t Kind);
 
 // The abilities acting on a stack or unit, in two steps: the walk of the elements' own
 // abilities (which sets their effective levels), then the choice for one element, whose model
