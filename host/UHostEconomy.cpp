@@ -1190,8 +1190,7 @@ bool THost::CheckResourcesTransactions() {
               return W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
             });
           } else {
-            for (size_t C = Tree.Applied; C < Offers.ClosedCount; ++C)
-              Book.Trees.Set(Tree.Tree, static_cast<size_t>(Offers.Closed[C]), 0);
+            Book.Trees.Empty(Tree.Tree, Offers.Closed.subspan(Tree.Applied, Offers.ClosedCount - Tree.Applied));
           }
           Tree.Applied = Offers.ClosedCount;
           BSlot = Book.Trees.Draw(Tree.Tree);
