@@ -379,6 +379,21 @@ bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const 
   return true;
 }
 
+// What the stock ledger keeps of one merchandise's buyers (each a trader's position, -1 for
+// none, and its highest price) between its askings whether they all can pay: the highest of
+// their prices, and the era of the ledger's readings in which all of them were last found
+// able to pay (so all traders, all read); none at first.
+struct TPayers {
+  int32_t TopPrice = INT32_MIN;
+  uint64_t Era = UINT64_MAX;
+};
+
+TPayers PayersOf(std::span<const std::pair<int32_t, int32_t>> Buyers) {
+  TPayers P;
+  for (const auto& [K, MaxPrice] : Buyers) P.TopPrice = std::max(P.TopPrice, MaxPrice);
+  return P;
+}
+
 // The offers of one area's matching, indexed by merchandise: every draw weighs only the
 // offers of one merchandise, so each transaction costs what that merchandise has on offer,
 // not the whole area's. Each merchandise keeps its sales and its purchases in the area's
@@ -421,6 +436,7 @@ public:
     size_t Cheapest = 0;         // no open slot before it in ByPrice
     int32_t Copies = -1;         // the sellers' tree, in the book's trees
     double CopiesRef = std::nan("");  // the reference price of the copies; none at first
+    TPayers Payers;                   // what the stock ledger keeps of the buyers
   };
   // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase; Traders:
   // the number of trading factions.
@@ -494,6 +510,7 @@ public:
     for (size_t K = 0; K < FMerchs.size(); ++K) {
       TMerch& L = FMerchs[K];
       L.Buyers = L.Buyers.first(BuyerCount[K]);
+      L.Payers = PayersOf(L.Buyers);
       L.Copies = Trees.Add(L.Sales.size());
       for (size_t S = 0; S < L.Sales.size(); ++S) L.ByPrice[S] = static_cast<int32_t>(S);
       // By price, then by slot: the order a stable sort gives, without its buffer.
@@ -692,15 +709,29 @@ public:
     return ReadCapital(F, Idx);
   }
   // Whether every buyer (a trader's position, -1 for none, and its highest price) can pay for
-  // Batch at its price, the stocks read in the buyers' order up to the first that cannot.
-  bool AllCanPay(std::span<const std::pair<int32_t, int32_t>> Buyers, const std::vector<TFaction*>& Traders,
-                 int32_t Batch) {
+  // Batch at its price, the stocks read in the buyers' order up to the first that cannot. While
+  // every buyer's stock stays read since they were all last found read, the lowest stock read
+  // answers for all of them: the walk would then read nothing and find every buyer able to pay.
+  bool AllCanPay(std::span<const std::pair<int32_t, int32_t>> Buyers, TPayers& P,
+                 const std::vector<TFaction*>& Traders, int32_t Batch) {
+    if (P.Era == FEra && Batch >= 0) {
+      const int64_t Need = static_cast<int64_t>(Batch) * P.TopPrice;
+      if (FFloor >= Need) return true;
+      if (!FFloorExact) {
+        FFloor = INT64_MAX;
+        for (const int64_t V : FStock)
+          if (V != Unknown) FFloor = std::min(FFloor, V);
+        FFloorExact = true;
+        if (FFloor >= Need) return true;
+      }
+    }
     for (const auto& [K, MaxPrice] : Buyers) {
       if (K < 0) return false;
       int64_t Stock = FStock[static_cast<size_t>(K)];
       if (Stock == Unknown) Stock = ReadCapital(Traders[static_cast<size_t>(K)], K);
       if (Stock < static_cast<int64_t>(Batch) * MaxPrice) return false;
     }
+    P.Era = FEra;
     return true;
   }
   // As the faction's capital stock is set: an entry below 1 is dropped (none made).
@@ -711,7 +742,7 @@ public:
       TBook& B = FBooks[static_cast<size_t>(Idx)];
       if (B.Open && B.CapitalKnown && B.CapitalPos >= 0 && V >= 1) {
         B.Put(B.CapitalPos, V);
-        FStock[static_cast<size_t>(Idx)] = V;
+        Store(static_cast<size_t>(Idx), V);
         return;
       }
     }
@@ -721,12 +752,13 @@ public:
 private:
   void SetCapitalStep(TFaction* F, int32_t Idx, int32_t V) {
     TBook* B = Book(F, Idx);
-    if (B) FStock[static_cast<size_t>(Idx)] = Unknown;
     if (!B || B->Direct) {
+      if (B) Store(static_cast<size_t>(Idx), Unknown);
       F->SetCapitalStock(V);
       return;
     }
-    if (B->Set(B->CapitalAt(), FCapital, V)) FStock[static_cast<size_t>(Idx)] = V;
+    // Known only while the entry stays in place with V (an entry added or dropped is read again).
+    Store(static_cast<size_t>(Idx), B->Set(B->CapitalAt(), FCapital, V) ? V : Unknown);
   }
 
 public:
@@ -735,13 +767,13 @@ public:
     TBook* B = Book(F, Idx);
     if (B && !B->Direct && !Plain(B->MerchCount, MerchUID)) Write(*B);  // the faction's own way, below
     if (!B || B->Direct || !B->Open) {
-      if (B) FStock[static_cast<size_t>(Idx)] = Unknown;  // the faction's own change may reach the capital
+      if (B) Store(static_cast<size_t>(Idx), Unknown);  // the faction's own change may reach the capital
       F->ChangeResource(MerchUID, Delta);
       return;
     }
     // An entry of another merchandise leaves the capital's value as read (an entry added or
     // dropped moves only its place, which the book finds again).
-    if (MerchUID == FCapital) FStock[static_cast<size_t>(Idx)] = Unknown;
+    if (MerchUID == FCapital) Store(static_cast<size_t>(Idx), Unknown);
     const int32_t I = B->IndexOf(MerchUID);
     B->Set(I, MerchUID, Clamp32(static_cast<int64_t>(I < 0 ? 0 : B->Values[static_cast<size_t>(I)]) + Delta));
   }
@@ -854,7 +886,7 @@ private:
       const int32_t I = B->CapitalAt();
       V = I < 0 ? 0 : B->Values[static_cast<size_t>(I)];
     }
-    FStock[static_cast<size_t>(Idx)] = V;
+    Store(static_cast<size_t>(Idx), V);
     return V;
   }
   TBook* Book(TFaction* F, int32_t Idx) {
@@ -915,10 +947,32 @@ private:
     for (size_t I = 0; I < B.Changed.size(); ++I)
       if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
     B.Open = false;
-    FStock[static_cast<size_t>(&B - FBooks.data())] = Unknown;
+    Store(static_cast<size_t>(&B - FBooks.data()), Unknown);
   }
   std::vector<TBook> FBooks;
+  // A trader's stock as read, or Unknown: every change goes through here, which keeps the era
+  // and the floor below.
+  void Store(size_t K, int64_t V) {
+    const int64_t Old = FStock[K];
+    FStock[K] = V;
+    if (V == Old) return;
+    if (V == Unknown) {
+      ++FEra;
+      if (Old == FFloor) FFloorExact = false;
+    } else if (V < FFloor) {
+      FFloor = V;  // below every other stock read
+      FFloorExact = true;
+    } else if (Old == FFloor) {
+      FFloorExact = false;  // the lowest may have risen
+    }
+  }
   std::vector<int64_t> FStock;  // by trader: its capital stock as read, or Unknown
+  // The era of the readings: it moves on whenever a stock read becomes unread, so that a list
+  // of traders found all read in this era is still all read.
+  uint64_t FEra = 0;
+  // At most every stock read; exactly the lowest when FFloorExact.
+  int64_t FFloor = INT64_MAX;
+  bool FFloorExact = true;
   const bool FOn;
   const int32_t FCapital;  // the capital's merchandise; -1 none
 };
@@ -1118,7 +1172,7 @@ bool THost::CheckResourcesTransactions() {
         // seller's standing lottery of all open purchases. An open purchase always asks for
         // more than 0 (none is taken in without, one is closed when served), so the check
         // below finds nothing there.
-        const bool AllPay = TreeDraw && Seller && SellerIdx >= 0 && Ledger.AllCanPay(Offers.Buyers, Traders, Batch);
+        const bool AllPay = TreeDraw && Seller && SellerIdx >= 0 && Ledger.AllCanPay(Offers.Buyers, Offers.Payers, Traders, Batch);
         const int32_t PurchaseSlots = static_cast<int32_t>(Offers.Purchases.size());
         int32_t BSlot;
         if (AllPay) {
@@ -1136,8 +1190,7 @@ bool THost::CheckResourcesTransactions() {
               return W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
             });
           } else {
-            for (size_t C = Tree.Applied; C < Offers.ClosedCount; ++C)
-              Book.Trees.Set(Tree.Tree, static_cast<size_t>(Offers.Closed[C]), 0);
+            Book.Trees.Empty(Tree.Tree, Offers.Closed.subspan(Tree.Applied, Offers.ClosedCount - Tree.Applied));
           }
           Tree.Applied = Offers.ClosedCount;
           BSlot = Book.Trees.Draw(Tree.Tree);

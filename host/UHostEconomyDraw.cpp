@@ -89,8 +89,15 @@ void TCopiesTrees::Build(TTree& Tr) {
   for (size_t I = N; I > 0; --I) S[I] -= S[I - (I & (~I + 1))];
 }
 
-void TCopiesTrees::Set(int32_t T, size_t Slot, int32_t Copies) {
+void TCopiesTrees::Set(int32_t T, size_t Slot, int32_t Copies) { Put(FTrees[static_cast<size_t>(T)], Slot, Copies); }
+
+void TCopiesTrees::Empty(int32_t T, std::span<const int32_t> Slots) {
+  // The tree found once for all the slots.
   TTree& Tr = FTrees[static_cast<size_t>(T)];
+  for (const int32_t Slot : Slots) Put(Tr, static_cast<size_t>(Slot), 0);
+}
+
+void TCopiesTrees::Put(TTree& Tr, size_t Slot, int32_t Copies) {
   int32_t& Own = FCopies[Tr.Copies + Slot];
   const int64_t Delta = static_cast<int64_t>(Copies) - Own;
   if (Delta == 0) return;

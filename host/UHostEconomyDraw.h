@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     Build(Tr);
   }
   void Set(int32_t T, size_t Slot, int32_t Copies);  // Copies is 0 .. 256
+  // Every listed slot of tree T left without a copy, as a Set to 0 of each would leave it (a
+  // buyers' tree takes the purchases closed since its last draw).
+  void Empty(int32_t T, std::span<const int32_t> Slots);
   int32_t Copies(int32_t T, size_t Slot) const { return FCopies[Tree(T).Copies + Slot]; }
   int64_t Total(int32_t T) const { return Tree(T).Total; }
   size_t Slots(int32_t T) const { return Tree(T).Slots; }
@@ -90,6 +94,8 @@ private:
   TTree Start(size_t Slots) const;
   // The running sums of a tree written from its copies.
   void Build(TTree& T);
+  // One slot's copies changed, and the running sums over it.
+  void Put(TTree& T, size_t Slot, int32_t Copies);
   std::vector<TTree> FTrees;
   std::vector<int64_t> FSums;
   std::vector<int32_t> FCopies;

@@ -125,6 +125,44 @@ TEST(TradeDraw, ATreeBuiltAtOnceDrawsAsOneBuiltSlotBySlot) {
   RandSeed = Saved;
 }
 
+// A buyers' tree takes the purchases closed since its last draw all at once: the slots listed
+// (in any order, some twice, some already without a copy, none or every one) end as Sets to 0
+// of each leave them, in a container shared with other trees, which keep theirs.
+TEST(TradeDraw, EmptyingListedSlotsLeavesWhatSetsToNoneLeave) {
+  std::mt19937 Rng(31);
+  const uint32_t Saved = RandSeed;
+  TCopiesTrees L;
+  for (int32_t Run = 0; Run < 200; ++Run) {
+    const size_t N = 1 + Rng() % (Run < 50 ? 10 : 300);
+    const int32_t BySlot = L.Add(N), AtOnce = L.Add(N), Other = L.Add(N);
+    for (size_t I = 0; I < N; ++I) {
+      const int32_t C = Rng() % 4 == 0 ? 0 : static_cast<int32_t>(Rng() % 257);
+      for (const int32_t T : {BySlot, AtOnce, Other}) L.Set(T, I, C);
+    }
+    const int64_t OtherTotal = L.Total(Other);
+    for (int32_t Round = 0; Round < 4; ++Round) {
+      std::vector<int32_t> Slots;
+      const size_t K = Round == 3 ? N : Rng() % (N + 1);
+      for (size_t I = 0; I < K; ++I) Slots.push_back(Round == 3 ? static_cast<int32_t>(I) : static_cast<int32_t>(Rng() % N));
+      for (const int32_t S : Slots) L.Set(BySlot, static_cast<size_t>(S), 0);
+      L.Empty(AtOnce, Slots);
+      ASSERT_EQ(L.Total(AtOnce), L.Total(BySlot)) << "run " << Run << " round " << Round;
+      for (size_t I = 0; I < N; ++I) ASSERT_EQ(L.Copies(AtOnce, I), L.Copies(BySlot, I)) << "slot " << I;
+      for (int32_t D = 0; D < 10; ++D) {
+        const uint32_t Seed = static_cast<uint32_t>(Rng());
+        ASSERT_EQ(TreeDraw(L, AtOnce, Seed), TreeDraw(L, BySlot, Seed)) << "run " << Run << " round " << Round;
+      }
+      // Between the emptyings a slot may take copies again, as a seller's tree does.
+      const size_t Slot = Rng() % N;
+      const int32_t C = static_cast<int32_t>(Rng() % 257);
+      for (const int32_t T : {BySlot, AtOnce}) L.Set(T, Slot, C);
+    }
+    ASSERT_EQ(L.Total(Other), OtherTotal);
+    if (Run % 40 == 39) L.Clear();
+  }
+  RandSeed = Saved;
+}
+
 TEST(TradeDraw, CopiesOfAWeight) {
   struct Case {
     double Weight;
