@@ -23,6 +23,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/USupplyTrace.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
@@ -93,26 +94,43 @@ void TFaction::ResetExploration() {
 
 // ---- supply trace and rail ---------------------------------------------------------------------
 
-void TFaction::CalcSupplyTraceRegions() {
+bool TLandMemo::Read(const TRegionDefs& Map, int32_t Region) {
+  // Kept only where the map answers from its lists without a report: a region in the map
+  // whose current terrain lies in the list of terrains.
+  const int32_t N = Map.Count();
+  if (Region < 0 || Region >= N || !TerrainDefs) return Map.IsLand(Region);
+  if (Known.size() != static_cast<size_t>(N)) Known.assign(static_cast<size_t>(N), 0);
+  uint8_t& K = Known[static_cast<size_t>(Region)];
+  if (K != 0) return K == 2;
+  const bool Land = Map.IsLand(Region);
+  const TRegionDef* D = Map.TObjectList<TRegionDef>::Get(Region);
+  const int32_t Terrain = D ? D->GetTerrainType() : -1;
+  if (Terrain >= 0 && Terrain < TerrainDefs->Count()) K = Land ? 2 : 1;
+  return Land;
+}
+
+void CalcSupplyTraceRegions(TFaction& F, TLandMemo* LandMemo) {
   const int32_t N = RegionCount();
-  TraceRegions.assign(static_cast<size_t>(N), false);
+  F.TraceRegions.assign(static_cast<size_t>(N), false);
   TRegionDefs* Map = GetRegionDefs();
-  for (const auto& V : Regions) {
+  for (const auto& V : F.Regions) {
     const int32_t R = V->UID;
     if (R < 0 || R >= N) continue;
-    const bool Land = Map ? Map->IsLand(R) : true;
+    const bool Land = !Map ? true : LandMemo ? LandMemo->IsLand(*Map, R) : Map->IsLand(R);
     bool Open;
     if (Land) {
       Open = V->Control >= 25 && !V->IsBesieged(false);
     } else {
       Open = !V->IsBesieged(false);
-      if (TRegionCmn* Cmn = CmnOf(*this, R))
+      if (TRegionCmn* Cmn = CmnOf(F, R))
         for (TGroup* G : Cmn->Groups)
-          if (G && G->GetKind() == 2 && IsEnemy(G->GetFaction()) && IsFightingGroup(G)) Open = false;
+          if (G && G->GetKind() == 2 && F.IsEnemy(G->GetFaction()) && IsFightingGroup(G)) Open = false;
     }
-    TraceRegions[static_cast<size_t>(R)] = Open;
+    F.TraceRegions[static_cast<size_t>(R)] = Open;
   }
 }
+
+void TFaction::CalcSupplyTraceRegions() { ::CalcSupplyTraceRegions(*this, nullptr); }
 
 void TFaction::CalcRailRegions() {
   const int32_t N = RegionCount();

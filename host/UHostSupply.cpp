@@ -35,6 +35,7 @@
 #include "database/UWorldLink.h"
 #include "factions/UFacModMatrix.h"
 #include "factions/UFaction.h"
+#include "factions/USupplyTrace.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
@@ -612,6 +613,8 @@ struct TDistWork {
   TRegionRange Range;
   std::vector<int32_t> InRange;
   TIntList RangeText;
+  // The land of the regions, for the factions' trace regions: no terrain changes in this phase.
+  TLandMemo Land;
 
   // What the phase reads of a stack again and again, read once: in this phase no stack
   // changes its units, model, region or faction but the agents, and only supply points move
@@ -994,7 +997,12 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
   TFaction* F = D.Cmns.GetStrucOwner(C.UID);
   if (!D.Cmns.CanSendStocks(C.UID) || !F || F->GetFactionKind() == 3) return;
   if (!(F->IsMajor() || !F->IsAtPeace())) return;
-  if (F->TraceRegions.empty()) F->CalcSupplyTraceRegions();
+  if (F->TraceRegions.empty()) {
+    if (PlainReadings)
+      F->CalcSupplyTraceRegions();
+    else
+      CalcSupplyTraceRegions(*F, &D.Land);
+  }
   if (!D.Cmns.HasStocks(C.UID)) return;
   TRegion* Own = F->Regions.Fetch(C.UID, true);
   if (D.NoFreeStock(*Own) || !Traces(F, C.UID)) return;

@@ -3,6 +3,7 @@
 // and destroyed, harsh weather, and the recovery of hits with the payment of new units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <random>
@@ -14,6 +15,7 @@
 #include "core/UGlobTypes.h"
 #include "database/UMerchandise.h"
 #include "database/UStrucDef.h"
+#include "factions/USupplyTrace.h"
 #include "forces/USubUnit.h"
 #include "host/UHostSupply.h"
 #include "regions/UStructures.h"
@@ -634,6 +636,54 @@ TEST(UsageReadingsTest, FindsWhatWasAddedAndNothingElse) {
     EXPECT_EQ(Kept.Size(), 0u);
     for (uint32_t M = 0; M < 2520; M += 7) EXPECT_EQ(Kept.Find(KeyOf(M)), nullptr);
   }
+}
+
+// The trace regions reckoned with the land read once a pass against the faction's own
+// reckoning, over random maps: land, sea and terrains outside the list (whose reading reports,
+// as often either way), any control, two factions sharing one pass's memory of the land, a
+// region out of the map in a faction's views, and a second pass after the terrains changed.
+TEST_F(SupplyPhasesTest, TraceRegionsWithTheLandReadOnceAPassAnswerAsTheFactionsOwn) {
+  std::mt19937 Rng(23);
+  auto Pick = [&](uint32_t N) { return static_cast<int32_t>(Rng() % N); };
+  const std::array<TFaction*, 2> Fs{North, South};
+  constexpr int32_t Outside = 9;
+  int32_t Reported = 0, Traced = 0;
+  for (int32_t Trial = 0; Trial < 40; ++Trial) {
+    SCOPED_TRACE("trial " + std::to_string(Trial));
+    for (int32_t R = 0; R < GetRegionDefs()->Count(); ++R)
+      SetTerrain(R, std::array<int32_t, 5>{tPlain, tOpen, tSea, tSea, Outside}[static_cast<size_t>(Pick(Trial % 4 ? 4 : 5))]);
+    for (TFaction* F : Fs)
+      for (int32_t R = 0; R < GetRegionDefs()->Count(); ++R)
+        if (Pick(4)) F->Regions.Fetch(R, true)->Control = 25 * Pick(3);
+    // A view of a region the map lacks is passed over.
+    if (Trial == 5) North->Regions.Fetch(40, true);
+    TLandMemo Memo;
+    for (int32_t Pass = 0; Pass < 2; ++Pass) {
+      std::array<std::vector<bool>, 2> Own, Quick;
+      ClearLog();
+      for (size_t K = 0; K < Fs.size(); ++K) {
+        Fs[K]->CalcSupplyTraceRegions();
+        Own[K] = Fs[K]->TraceRegions;
+      }
+      const std::vector<std::string> OwnReports = Reports();
+      ClearLog();
+      for (size_t K = 0; K < Fs.size(); ++K) {
+        Fs[K]->TraceRegions.clear();
+        CalcSupplyTraceRegions(*Fs[K], &Memo);
+        Quick[K] = Fs[K]->TraceRegions;
+      }
+      EXPECT_EQ(Reports(), OwnReports) << "pass " << Pass;
+      EXPECT_EQ(Quick, Own) << "pass " << Pass;
+      Reported += OwnReports.empty() ? 0 : 1;
+      for (const auto& T : Own) Traced += static_cast<int32_t>(std::count(T.begin(), T.end(), true));
+      // A new pass, a new memory: the terrains may change between passes.
+      Memo = TLandMemo();
+      for (int32_t K = Pick(4); K > 0; --K) SetTerrain(Pick(14), Pick(2) ? tPlain : tSea);
+    }
+  }
+  // The maps were varied enough to tell the readings apart.
+  EXPECT_GT(Reported, 5);
+  EXPECT_GT(Traced, 200);
 }
 
 // The quicker usage reading finds the usage modifier's abilities in its own walk: against the
