@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+
+#include <unistd.h>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
@@ -138,16 +141,73 @@ private:
   std::unordered_map<std::string_view, TRpText> FTexts;
 };
 
+// A file read a window at a time for a reader: the bytes are parsed from a window that stays in
+// the processor's cache, and the file's tens of megabytes are never held (nor first zeroed) in
+// memory beside the records they make.
+class TFeed {
+public:
+  TFeed(int Fd, uint64_t Size) : FFd(Fd), Unread(Size) {}
+  ~TFeed() { ::close(FFd); }
+  TFeed(const TFeed&) = delete;
+  TFeed& operator=(const TFeed&) = delete;
+  // Moves the bytes from P on to the window's start and reads after them until the window holds
+  // at least K bytes; false when the file has not that many, or holds fewer than it told. Kept
+  // out of the reader's calls, which it would otherwise make too large to be inlined.
+  [[gnu::noinline]] bool Fill(const char*& P, const char*& End, size_t K) {
+    const size_t Kept = static_cast<size_t>(End - P);
+    if (K - Kept > Unread) return false;
+    if (FCap < K) {
+      const size_t Cap = std::max(K, Window);
+      std::unique_ptr<char[]> Buf(new char[Cap]);  // not zeroed: only what is read is read
+      if (Kept > 0) std::memcpy(Buf.get(), P, Kept);
+      FBuf = std::move(Buf);
+      FCap = Cap;
+    } else if (Kept > 0 && P != FBuf.get()) {
+      std::memmove(FBuf.get(), P, Kept);
+    }
+    size_t Have = Kept;
+    const size_t Want = static_cast<size_t>(std::min<uint64_t>(FCap, Kept + Unread));
+    while (Have < Want) {
+      const ssize_t N = ::read(FFd, FBuf.get() + Have, Want - Have);
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) {
+        Unread = 0;
+        P = End = nullptr;
+        return false;
+      }
+      Have += static_cast<size_t>(N);
+      Unread -= static_cast<uint64_t>(N);
+    }
+    P = FBuf.get();
+    End = P + Have;
+    return true;
+  }
+
+private:
+  static constexpr size_t Window = size_t{1} << 20;
+  int FFd;
+  std::unique_ptr<char[]> FBuf;
+  size_t FCap = 0;
+
+public:
+  uint64_t Unread;  // the file's bytes not read yet
+};
+
 // The cursor and the end are the reader's own, not read again through the text after every
-// string it fills.
+// string it fills. Read from a file, the bytes left are the window's and the file's unread.
+// The small reads are inlined into the record loops; the window's refill stays out of them.
 struct TReader {
   const char* P;
   const char* End;
+  TFeed* Feed = nullptr;
   TReader(const std::string& In, size_t Pos) : P(In.data() + Pos), End(In.data() + In.size()) {}
-  size_t Left() const { return static_cast<size_t>(End - P); }
+  explicit TReader(TFeed& F) : P(nullptr), End(nullptr), Feed(&F) {}
+  size_t Left() const { return static_cast<size_t>(End - P) + (Feed ? static_cast<size_t>(Feed->Unread) : 0); }
   size_t At(const std::string& In) const { return static_cast<size_t>(P - In.data()); }
-  bool Int(int32_t& V) {
-    if (Left() < 4) return false;
+  // The next K bytes lie in the window from P on.
+  [[gnu::always_inline]] bool Need(size_t K) { return static_cast<size_t>(End - P) >= K || (Feed && Feed->Fill(P, End, K)); }
+  [[gnu::always_inline]] bool Int(int32_t& V) {
+    if (!Need(4)) return false;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&V, P, 4);
     } else {
@@ -159,8 +219,8 @@ struct TReader {
     return true;
   }
   // K integers, the bytes left checked once for them all.
-  bool Ints(int32_t* Into, size_t K) {
-    if (Left() / 4 < K) return false;
+  [[gnu::always_inline]] bool Ints(int32_t* Into, size_t K) {
+    if (!Need(4 * K)) return false;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(Into, P, 4 * K);
       P += 4 * K;
@@ -170,8 +230,8 @@ struct TReader {
     return true;
   }
   // The next K strings when they are all empty, taken at once; nothing is read otherwise.
-  bool Empties(size_t K) {
-    if (Left() / 4 < K) return false;
+  [[gnu::always_inline]] bool Empties(size_t K) {
+    if (!Need(4 * K)) return false;
     uint32_t Any = 0;
     for (size_t I = 0; I < K; ++I) {
       uint32_t N;
@@ -183,9 +243,9 @@ struct TReader {
     return true;
   }
   // A string's bytes, left where they are.
-  bool View(const char*& At, size_t& N) {
+  [[gnu::always_inline]] bool View(const char*& At, size_t& N) {
     int32_t K = 0;
-    if (!Int(K) || K < 0 || static_cast<size_t>(K) > Left()) return false;
+    if (!Int(K) || K < 0 || static_cast<size_t>(K) > Left() || !Need(static_cast<size_t>(K))) return false;
     At = P;
     N = static_cast<size_t>(K);
     P += K;
@@ -218,7 +278,7 @@ struct TReader {
     return true;
   }
   bool Double(double& D) {
-    if (Left() < 8) return false;
+    if (!Need(8)) return false;
     std::memcpy(&D, P, 8);
     P += 8;
     return true;
@@ -666,6 +726,9 @@ namespace {
 struct TTextsRead {
   const TReplayItem* Before = nullptr;
   TTextSet Structures, Pictures;
+  // Battle summaries are made from their texts as they are read, or, when false, afterwards
+  // (ReadSummaries), once the whole file has read well.
+  bool Summaries = true;
 };
 
 bool ReadItem(TReader& Rd, TReplayItem& Item, TTextsRead& Shared) {
@@ -718,12 +781,23 @@ bool ReadItem(TReader& Rd, TReplayItem& Item, TTextsRead& Shared) {
   for (int32_t I = 0; I < N; ++I) {
     std::string T;
     if (!Rd.Str(T)) return false;
-    auto B = std::make_unique<TBattleSummary>();
-    B->UnSerialize(T);
+    if (Shared.Summaries) {
+      auto B = std::make_unique<TBattleSummary>();
+      B->UnSerialize(T);
+      Item.Battles.Items.push_back(std::move(B));
+    }
     Item.Battles.Texts.push_back(std::move(T));
-    Item.Battles.Items.push_back(std::move(B));
   }
   return true;
+}
+
+// The summaries of the battle texts read without them, in the order ReadItem makes them.
+void ReadSummaries(TReplayItem& Item) {
+  for (const std::string& T : Item.Battles.Texts) {
+    auto B = std::make_unique<TBattleSummary>();
+    B->UnSerialize(T);
+    Item.Battles.Items.push_back(std::move(B));
+  }
 }
 
 }  // namespace
@@ -771,21 +845,59 @@ std::string TReplay::ToBytes() {
   return O;
 }
 
+namespace {
+
+enum class THeadRead { Ok, NotReplay, Cut };
+
+// The header, Infos left as it was when the magic is not a replay's.
+THeadRead ReadHead(TReader& Rd, TReplayInfos& Infos) {
+  int32_t Magic = 0;
+  if (!Rd.Int(Magic) || static_cast<uint32_t>(Magic) != ReplayMagic) return THeadRead::NotReplay;
+  Infos = TReplayInfos();
+  if (!Rd.Int(Infos.Version) || !Rd.Double(Infos.Created) || !Rd.Int(Infos.Turn) || !Rd.Str(Infos.ScenarioName) ||
+      !Rd.Int(Infos.FactionDefUID) || !Rd.Int(Infos.ViewX) || !Rd.Int(Infos.ViewY) || !Rd.Ints(Infos.Ints) ||
+      !Rd.Strs(Infos.Texts))
+    return THeadRead::Cut;
+  return THeadRead::Ok;
+}
+
+// The shots after the header: Initial gains the first, Items the N daily ones; false when the
+// file ends inside them or a count cannot be right.
+// Summaries false leaves the battle summaries unmade (ReadSummaries).
+bool ReadShots(TReader& Rd, TReplay* Owner, TReplayItem& Initial, std::vector<std::unique_ptr<TReplayItem>>& Items,
+               int32_t& N, bool Summaries) {
+  N = 0;
+  // A shot is at least its day, ten integers, ten strings and three counts.
+  constexpr size_t MinShotBytes = 4 * (1 + 10 + 10 + 3);
+  const bool Counted = Rd.Count(N, MinShotBytes);
+  TTextsRead Shared;
+  Shared.Summaries = Summaries;
+  if (!Counted || (N > 0 && static_cast<size_t>(N) + 1 > Rd.Left() / MinShotBytes + 1) ||
+      !ReadItem(Rd, Initial, Shared))
+    return false;
+  Items.reserve(Items.size() + static_cast<size_t>(N));
+  Shared.Before = &Initial;
+  for (int32_t I = 0; I < N; ++I) {
+    auto Item = std::make_unique<TReplayItem>(Owner);
+    if (!ReadItem(Rd, *Item, Shared)) return false;
+    Items.push_back(std::move(Item));
+    Shared.Before = Items.back().get();
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::string& Label,
                         const std::string& FileName) {
   Clear();
   TReader Rd(In, 0);
-  int32_t Magic = 0;
-  if (!Rd.Int(Magic) || static_cast<uint32_t>(Magic) != ReplayMagic) {
-    Log({"TReplay.Load", "Incorrect replay file", FileName}, sevError);
-    return false;
-  }
-  Infos = TReplayInfos();
-  if (!Rd.Int(Infos.Version) || !Rd.Double(Infos.Created) || !Rd.Int(Infos.Turn) || !Rd.Str(Infos.ScenarioName) ||
-      !Rd.Int(Infos.FactionDefUID) || !Rd.Int(Infos.ViewX) || !Rd.Int(Infos.ViewY) || !Rd.Ints(Infos.Ints) ||
-      !Rd.Strs(Infos.Texts)) {
-    Log({Label, "Exception caught", "the file ends inside its header", FileName}, sevError);
-    return false;
+  switch (ReadHead(Rd, Infos)) {
+    case THeadRead::NotReplay: Log({"TReplay.Load", "Incorrect replay file", FileName}, sevError); return false;
+    case THeadRead::Cut:
+      Log({Label, "Exception caught", "the file ends inside its header", FileName}, sevError);
+      return false;
+    case THeadRead::Ok: break;
   }
   if (Infos.Version != ReplayVersion) {
     Log({"Loading Replay...", "Incorrect replay file version"}, sevWarning);
@@ -795,26 +907,10 @@ bool TReplay::FromBytes(const std::string& In, bool HeaderOnly, const std::strin
   Infos.Valid = true;
   if (HeaderOnly) return true;
   int32_t N = 0;
-  // A shot is at least its day, ten integers, ten strings and three counts.
-  constexpr size_t MinShotBytes = 4 * (1 + 10 + 10 + 3);
-  const bool Counted = Rd.Count(N, MinShotBytes);
-  TTextsRead Shared;
-  if (!Counted || (N > 0 && static_cast<size_t>(N) + 1 > Rd.Left() / MinShotBytes + 1) ||
-      !ReadItem(Rd, Initial, Shared)) {
+  if (!ReadShots(Rd, this, Initial, Items, N, true)) {
     Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
     Clear();
     return false;
-  }
-  Shared.Before = &Initial;
-  for (int32_t I = 0; I < N; ++I) {
-    auto Item = std::make_unique<TReplayItem>(this);
-    if (!ReadItem(Rd, *Item, Shared)) {
-      Log({Label, "Exception caught", "the file's shots are incomplete", FileName}, sevError);
-      Clear();
-      return false;
-    }
-    Items.push_back(std::move(Item));
-    Shared.Before = Items.back().get();
   }
   ReplayLastDay = N - 1;
   return true;
@@ -854,10 +950,44 @@ bool ReplayBytes(const std::string& FileName, std::string& Bytes) {
   }
   return Plat::ReadFile(FileName, Bytes);
 }
+
 }  // namespace
+
+// The file is read a window at a time straight into the records: its tens of megabytes are
+// never held in memory beside them. Nothing is reported here but what reading the same bytes
+// reports when they read well (damaged battle texts), in the same order: those are reported
+// only once the whole file has read well.
+bool TReplay::LoadGood(const std::string& FileName) {
+  if (!Initial.Regions.Items.empty() || !Initial.Groups.Items.empty() || !Initial.Battles.Items.empty() ||
+      !Initial.Battles.Texts.empty())
+    return false;
+  std::string Why;
+  int64_t Size = 0;
+  const int Fd = Plat::OpenRegularFile(FileName, Why, &Size);
+  if (Fd < 0) return false;
+  TFeed Feed(Fd, static_cast<uint64_t>(std::max<int64_t>(Size, 0)));
+  if (Size <= 0 || static_cast<uint64_t>(Size) > Plat::ReadSizeLimit()) return false;
+  TReader Rd(Feed);
+  TReplayInfos Read;
+  if (ReadHead(Rd, Read) != THeadRead::Ok || Read.Version != ReplayVersion) return false;
+  Read.Valid = true;
+  TReplayItem First(this);
+  std::vector<std::unique_ptr<TReplayItem>> Shots;
+  int32_t N = 0;
+  if (!ReadShots(Rd, this, First, Shots, N, false)) return false;
+  ReadSummaries(First);
+  for (const auto& I : Shots) ReadSummaries(*I);
+  Clear();
+  Infos = std::move(Read);
+  Initial = std::move(First);
+  Items = std::move(Shots);
+  ReplayLastDay = N - 1;
+  return true;
+}
 
 bool TReplay::Load(const std::string& FileName) {
   try {
+    if (LoadGood(FileName)) return true;
     std::string Bytes;
     if (!ReplayBytes(FileName, Bytes)) {
       Log({"TReplay.Load", "Exception caught", "cannot read " + FileName}, sevError);

@@ -259,6 +259,10 @@ public:
   // Writes the file (zipped under "UseZip"); false with a report when it could not be.
   bool Save(const std::string& FileName);
   bool Load(const std::string& FileName);
+  // A file that reads well without a report, read as Load reads it; false, with the replay as it
+  // was and nothing reported, for any other (none, zipped, too large, cut, damaged, of another
+  // version) and when the first shot holds records (a read adds to them). Load tries it first.
+  bool LoadGood(const std::string& FileName);
   bool LoadInfos(const std::string& FileName);
   // The same from and to bytes (the file's content, unzipped).
   std::string ToBytes();

@@ -501,6 +501,129 @@ TEST_F(ReplayBytes, RepeatedTextsReadBackAsWrittenAndHeldOnce) {
   EXPECT_EQ(Dump(L), Dump(Ref));
 }
 
+// Replays of several megabytes: random shots, and texts longer than the reader's window of a
+// megabyte standing anywhere in the file, so that records, strings and texts cross from one
+// window to the next at every kind of place.
+std::unique_ptr<TReplay> LargeReplay(uint32_t Seed) {
+  TMaker M(Seed);
+  auto R = M.Replay(0, 0);
+  for (int32_t Shot = 0; Shot < 12; ++Shot) {
+    auto I = std::make_unique<TReplayItem>(R.get());
+    M.Item(*I, 300);
+    if (Shot % 4 == 1 && !I->Regions.Items.empty())
+      I->Regions.Items[M.Below(I->Regions.Items.size())].Structures = std::string((1 << 20) + M.Below(9), 's');
+    if (Shot % 4 == 2 && !I->Groups.Items.empty())
+      I->Groups.Items[M.Below(I->Groups.Items.size())].Name = std::string((3 << 20) / 2 + M.Below(9), 'n');
+    R->Items.push_back(std::move(I));
+  }
+  return R;
+}
+
+size_t Occurrences(const std::string& Log, const std::string& What) {
+  size_t N = 0;
+  for (size_t At = Log.find(What); At != std::string::npos; At = Log.find(What, At + 1)) ++N;
+  return N;
+}
+
+// A file that reads well is read straight from the file, as its bytes read: across windows,
+// with texts larger than a window, and with the days told.
+TEST_F(ReplayBytes, GoodFilesReadFromTheFileAsTheirBytesRead) {
+  for (uint32_t Seed = 1; Seed <= 4; ++Seed) {
+    SCOPED_TRACE(Seed);
+    const std::string Bytes = LargeReplay(Seed)->ToBytes();
+    ASSERT_GT(Bytes.size(), size_t{3} << 20);
+    Write("r.rpl", Bytes);
+    TReplay Ref, Good, Loaded;
+    ASSERT_TRUE(Ref.FromBytes(Bytes, false, "test", "test.rpl"));
+    const int32_t Days = ReplayLastDay;
+    ReplayLastDay = -7;
+    ASSERT_TRUE(Good.LoadGood(P("r.rpl")));
+    EXPECT_EQ(ReplayLastDay, Days);
+    ASSERT_EQ(Dump(Good), Dump(Ref));
+    ASSERT_TRUE(Loaded.Load(P("r.rpl")));
+    ASSERT_EQ(Dump(Loaded), Dump(Ref));
+  }
+  EXPECT_EQ(AllLog(), "");
+}
+
+// Any other file is left to the whole reading: the replay as it was and nothing reported by the
+// first try, then the same replay, answer and reports as reading the bytes give.
+TEST_F(ReplayBytes, OtherFilesReadAsTheirBytesRead) {
+  const std::string Bytes = LargeReplay(9)->ToBytes();
+  // What a reading reports, without the lines' times, the reporter's count of errors in a short
+  // time started again.
+  const auto Reported = [this](const auto& Read) {
+    ResetReporterState();
+    const size_t At = AllLog().size();
+    Read();
+    std::string Lines;
+    const std::string Log = AllLog().substr(At);
+    for (size_t From = 0, To; From < Log.size(); From = To + 1) {
+      To = std::min(Log.find('\n', From), Log.size());
+      const size_t Text = Log.find("  ", From);
+      Lines += Log.substr(Text < To ? Text : From, To + 1 - (Text < To ? Text : From));
+    }
+    return Lines;
+  };
+  // The reports of reading the bytes.
+  const auto Both = [&](const std::string& File, const std::string& Label) {
+    SCOPED_TRACE(Label);
+    Write("f.rpl", File);
+    TReplay Before, Tried, Loaded, Ref;
+    bool Good = false, Ok = false, LoadOk = false;
+    const std::string TriedLog = Reported([&] { Good = Tried.LoadGood(P("f.rpl")); });
+    const std::string RefLog = Reported([&] { Ok = Ref.FromBytes(File, false, "TReplay.Load", P("f.rpl")); });
+    EXPECT_EQ(Reported([&] { LoadOk = Loaded.Load(P("f.rpl")); }), RefLog);
+    EXPECT_EQ(LoadOk, Ok);
+    EXPECT_EQ(Dump(Loaded), Dump(Ref));
+    if (Good) {
+      EXPECT_TRUE(Ok);
+      EXPECT_EQ(Dump(Tried), Dump(Ref));
+      EXPECT_EQ(TriedLog, RefLog);
+    } else {
+      EXPECT_EQ(Dump(Tried), Dump(Before));
+      EXPECT_EQ(TriedLog, "");
+    }
+    return RefLog;
+  };
+  TMaker M(3);
+  for (size_t N : {size_t{0}, size_t{3}, size_t{4}, size_t{40}, (size_t{1} << 20) - 2, (size_t{1} << 20) + 3,
+                   Bytes.size() / 2 + M.Below(99), Bytes.size() - 1})
+    Both(Bytes.substr(0, N), "cut at " + std::to_string(N));
+  for (uint32_t K = 0; K < 10; ++K) {
+    std::string Bad = Bytes;
+    for (size_t D = M.Below(3) + 1; D-- > 0;) Bad[12 + M.Below(Bad.size() - 12)] = static_cast<char>(M.Int());
+    Both(Bad, "damaged " + std::to_string(K));
+  }
+  std::string Version = Bytes;
+  Version[4] = 3;
+  Both(Version, "another version");
+  Both(Bytes + "trailing", "bytes after the shots");
+
+  // Battle texts that report: once each, in their order, the file whole or cut.
+  TReplay Battles;
+  TMaker B(4);
+  B.Item(Battles.Initial, 3);
+  Battles.Initial.Battles.Texts = {"1|2|3", "", "4|5|6"};
+  const std::string Reporting = Battles.ToBytes();
+  // Whole, both texts report (the first try too, and only once); cut in the last, the first.
+  EXPECT_EQ(Occurrences(Both(Reporting, "battles"), "[Error    ]  TBattleSummary"), 2u);
+  EXPECT_EQ(Occurrences(Both(Reporting.substr(0, Reporting.size() - 1), "battles cut"), "[Error    ]  TBattleSummary"), 1u);
+}
+
+// A replay whose first shot holds records gains the file's as reading the bytes adds them.
+TEST_F(ReplayBytes, AFileLoadedOverAReplayAddsAsItsBytesAdd) {
+  const std::string Bytes = LargeReplay(11)->ToBytes();
+  Write("r.rpl", Bytes);
+  TReplay Twice, Ref;
+  ASSERT_TRUE(Twice.Load(P("r.rpl")));
+  EXPECT_FALSE(Twice.LoadGood(P("r.rpl")));
+  ASSERT_TRUE(Twice.Load(P("r.rpl")));
+  ASSERT_TRUE(Ref.FromBytes(Bytes, false, "test", "test.rpl"));
+  ASSERT_TRUE(Ref.FromBytes(Bytes, false, "test", "test.rpl"));
+  EXPECT_EQ(Dump(Twice), Dump(Ref));
+}
+
 class ReplayShot : public gamefiletest::TSampleModuleTest {
 protected:
   void LoadSample() {
