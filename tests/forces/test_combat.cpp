@@ -823,6 +823,36 @@ TEST_F(CombatTest, SharedPowerReadsEachFactionsMoraleAndTheater) {
   EXPECT_NE(A->Get(0)->GetPower(), Before);
 }
 
+// An element whose unit is not linked yet reads its attack values under the faction the world
+// lists for its number, and the rest under its stack's faction once the unit is found: the two
+// differ for a stack held by another faction object of the same number. A linked element reads
+// its stack's faction throughout.
+TEST_F(CombatTest, PowerOfAnUnlinkedElementReadsTheStacksFactionOnceLinked) {
+  MakeMap(16);
+  Models->Get(0)->Range = 7;
+  TGroup* G = StackOf(North, {0});
+  TSubUnit* E = G->Get(0)->Get(0);
+  // The twin differs in the range modifier alone, which only the values read after the unit
+  // is found take.
+  TRuleFaction Twin;
+  Twin.UID = North->UID;
+  Twin.Modifiers[45] = 60;
+  auto PowerWith = [&](TFaction* Holder, bool Linked) {
+    G->Faction = Holder;
+    if (!Linked) E->ClearUnitRef();
+    TPowerMemo Memo;
+    const double P = E->GetPower(Memo);
+    EXPECT_EQ(E->GetUnit(), G->Get(0));
+    return P;
+  };
+  const double Own = PowerWith(North, false);
+  EXPECT_EQ(PowerWith(North, true), Own);
+  const double TwinLinked = PowerWith(&Twin, true);
+  EXPECT_NE(TwinLinked, Own) << "the range modifier shows";
+  EXPECT_EQ(PowerWith(&Twin, false), TwinLinked);
+  G->Faction = North;
+}
+
 // The faction's battle-start cohesion and its power by domain, each of which walks a stack's
 // cohesion abilities once for all its elements, hold what each element and unit gives read
 // alone: over stacks of leaders, several units and abilities of the stack, the unit and the
