@@ -480,6 +480,54 @@ TEST_F(CombatTest, RefreshAbilityReadsMatchThePlainOnes) {
   EXPECT_GT(Set, 100);
 }
 
+// A unit of many elements holds more stack abilities than the few put in order in place: the
+// flags and the levels the walks leave behind are still the lists' on every terrain. The types
+// come out of order; one ability has a level only from some experience on, so that the elements
+// are walked in their order until one keeps it.
+TEST_F(CombatTest, AbilityTypesOfAUnitOfManyElementsMatchTheLists) {
+  TModel* M = Models->Get(0);
+  M->Abilities.Clear();
+  Give(M, AddAbility(7, 2, {}), 1);
+  Give(M, AddAbility(3, 2, {}), 0, 2);
+  TAbiDef* OnOne = AddAbility(5, 2, {});
+  OnOne->ListParams[0].AddInt(1);
+  Give(M, OnOne, 1);
+  Give(M, AddAbility(3, 2, {}), 0);
+  AddDef("Many", {{0, 12}});
+  TGroup* G = StackOf(North, {ListUnitDefs->Get(ListUnitDefs->Count() - 1)->UID});
+  TUnit& U = *G->Get(0);
+  ASSERT_EQ(U.Count(), 12);
+  int32_t X = 0;
+  for (const auto& E : U) {
+    E->ExpLevel = X++ % 4;
+    E->RebuildAbilities();
+  }
+  auto Mark = [&] {
+    int32_t K = 0;
+    for (const auto& E : U)
+      for (const auto& A : E->Abilities) A->EffLevel = A->EffValue2 = -50 - K++;
+  };
+  auto Levels = [&] {
+    std::vector<std::pair<int32_t, int32_t>> R;
+    for (const auto& E : U)
+      for (const auto& A : E->Abilities) R.emplace_back(A->EffLevel, A->EffValue2);
+    return R;
+  };
+  for (const int32_t Terrain : {0, 1, 2}) {
+    SCOPED_TRACE(Terrain);
+    Mark();
+    const std::vector<bool> Expected = TypeFlagsFromLists(U, Terrain, 24);
+    const auto ExpectedLevels = Levels();
+    Mark();
+    std::vector<bool> Flags;
+    UnitAbilityTypeFlags(U, Terrain, 24, Flags);
+    EXPECT_EQ(Flags, Expected);
+    EXPECT_EQ(Levels(), ExpectedLevels);
+    EXPECT_TRUE(Flags[3] && Flags[7]);
+    EXPECT_EQ(Flags[5], Terrain == 1);
+  }
+}
+
 TEST_F(CombatTest, ExperienceRaisesAbilityLevelsByTheirStep) {
   TModel* M = Models->Get(0);
   Give(M, AddAbility(5, 1, {}), 1, 2);
