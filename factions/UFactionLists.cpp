@@ -316,7 +316,9 @@ int32_t TFaction::GetFreeFormationNumber(TGroup* Group) const {
     TGroup* G = Item.get();
     if (G == Group || G->GetKind() != Kind) continue;
     if (HQ && !G->IsHQ()) continue;
-    const int32_t N = G->GetFaction() == this
+    // GetFaction's first answer for a stack of this list, tested here without the call.
+    const bool Own = (G->Faction == this && G->FactionUID == UID) || G->GetFaction() == this;
+    const int32_t N = Own
                           ? TGroup::FormationNumberIn(G->PlayerName.empty() ? G->Name : G->PlayerName, Digits)
                           : G->GetFormationNumber();
     if (N == -1) continue;

@@ -586,7 +586,19 @@ void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<
       const TAbiDef* D = A->Definition;
       if (D && D->Appliance == 2 && D->Kind >= 0 && D->Kind < Types) Typed.push_back({D->Kind, E.get(), A.get()});
     }
-  std::stable_sort(Typed.begin(), Typed.end(), [](const TTyped& A, const TTyped& B) { return A.Type < B.Type; });
+  // A unit holds a few such abilities: an insertion sort keeps equal types in their order without
+  // the buffer a stable sort allocates on every call.
+  constexpr size_t FewTyped = 32;
+  if (Typed.size() > FewTyped) {
+    std::stable_sort(Typed.begin(), Typed.end(), [](const TTyped& A, const TTyped& B) { return A.Type < B.Type; });
+  } else {
+    for (size_t I = 1; I < Typed.size(); ++I) {
+      const TTyped T = Typed[I];
+      size_t J = I;
+      for (; J > 0 && Typed[J - 1].Type > T.Type; --J) Typed[J] = Typed[J - 1];
+      Typed[J] = T;
+    }
+  }
   for (size_t I = 0; I < Typed.size();) {
     const int32_t Type = Typed[I].Type;
     Kept.clear();

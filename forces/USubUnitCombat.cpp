@@ -976,10 +976,12 @@ double TSubUnit::GetPower(TPowerMemo& Memo) {
   const int32_t Exp = GetExpLevel();
   // The attack values read the faction before anything looks the unit up.
   TFaction* const AttackFaction = GetFaction();
-  // The stack is the unit's (GetGroup): the unit looked up once.
+  // The stack is the unit's (GetGroup): the unit looked up once. A unit known already is not
+  // looked up again, so the faction read through it stays the one just read.
+  const bool UnitKnown = UnitRef != nullptr || UnitUID == -1;
   TUnit* const U = GetUnit();
   TGroup* const G = U ? U->GetGroup() : nullptr;
-  TFaction* const F = GetFaction();
+  TFaction* const F = UnitKnown ? AttackFaction : GetFaction();
   // An element whose model has no home is never away (the question's first answer): not asked,
   // as the elements of most models are.
   const bool Away = U && M->HomeArea != -1 && IsAwayFromHome();

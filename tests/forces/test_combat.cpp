@@ -480,6 +480,54 @@ TEST_F(CombatTest, RefreshAbilityReadsMatchThePlainOnes) {
   EXPECT_GT(Set, 100);
 }
 
+// A unit of many elements holds more stack abilities than the few put in order in place: the
+// flags and the levels the walks leave behind are still the lists' on every terrain. The types
+// come out of order; one ability has a level only from some experience on, so that the elements
+// are walked in their order until one keeps it.
+TEST_F(CombatTest, AbilityTypesOfAUnitOfManyElementsMatchTheLists) {
+  TModel* M = Models->Get(0);
+  M->Abilities.Clear();
+  Give(M, AddAbility(7, 2, {}), 1);
+  Give(M, AddAbility(3, 2, {}), 0, 2);
+  TAbiDef* OnOne = AddAbility(5, 2, {});
+  OnOne->ListParams[0].AddInt(1);
+  Give(M, OnOne, 1);
+  Give(M, AddAbility(3, 2, {}), 0);
+  AddDef("Many", {{0, 12}});
+  TGroup* G = StackOf(North, {ListUnitDefs->Get(ListUnitDefs->Count() - 1)->UID});
+  TUnit& U = *G->Get(0);
+  ASSERT_EQ(U.Count(), 12);
+  int32_t X = 0;
+  for (const auto& E : U) {
+    E->ExpLevel = X++ % 4;
+    E->RebuildAbilities();
+  }
+  auto Mark = [&] {
+    int32_t K = 0;
+    for (const auto& E : U)
+      for (const auto& A : E->Abilities) A->EffLevel = A->EffValue2 = -50 - K++;
+  };
+  auto Levels = [&] {
+    std::vector<std::pair<int32_t, int32_t>> R;
+    for (const auto& E : U)
+      for (const auto& A : E->Abilities) R.emplace_back(A->EffLevel, A->EffValue2);
+    return R;
+  };
+  for (const int32_t Terrain : {0, 1, 2}) {
+    SCOPED_TRACE(Terrain);
+    Mark();
+    const std::vector<bool> Expected = TypeFlagsFromLists(U, Terrain, 24);
+    const auto ExpectedLevels = Levels();
+    Mark();
+    std::vector<bool> Flags;
+    UnitAbilityTypeFlags(U, Terrain, 24, Flags);
+    EXPECT_EQ(Flags, Expected);
+    EXPECT_EQ(Levels(), ExpectedLevels);
+    EXPECT_TRUE(Flags[3] && Flags[7]);
+    EXPECT_EQ(Flags[5], Terrain == 1);
+  }
+}
+
 TEST_F(CombatTest, ExperienceRaisesAbilityLevelsByTheirStep) {
   TModel* M = Models->Get(0);
   Give(M, AddAbility(5, 1, {}), 1, 2);
@@ -821,6 +869,36 @@ TEST_F(CombatTest, SharedPowerReadsEachFactionsMoraleAndTheater) {
   EXPECT_NE(C->Get(0)->GetPower(), Before);
   North->Morale = 40;
   EXPECT_NE(A->Get(0)->GetPower(), Before);
+}
+
+// An element whose unit is not linked yet reads its attack values under the faction the world
+// lists for its number, and the rest under its stack's faction once the unit is found: the two
+// differ for a stack held by another faction object of the same number. A linked element reads
+// its stack's faction throughout.
+TEST_F(CombatTest, PowerOfAnUnlinkedElementReadsTheStacksFactionOnceLinked) {
+  MakeMap(16);
+  Models->Get(0)->Range = 7;
+  TGroup* G = StackOf(North, {0});
+  TSubUnit* E = G->Get(0)->Get(0);
+  // The twin differs in the range modifier alone, which only the values read after the unit
+  // is found take.
+  TRuleFaction Twin;
+  Twin.UID = North->UID;
+  Twin.Modifiers[45] = 60;
+  auto PowerWith = [&](TFaction* Holder, bool Linked) {
+    G->Faction = Holder;
+    if (!Linked) E->ClearUnitRef();
+    TPowerMemo Memo;
+    const double P = E->GetPower(Memo);
+    EXPECT_EQ(E->GetUnit(), G->Get(0));
+    return P;
+  };
+  const double Own = PowerWith(North, false);
+  EXPECT_EQ(PowerWith(North, true), Own);
+  const double TwinLinked = PowerWith(&Twin, true);
+  EXPECT_NE(TwinLinked, Own) << "the range modifier shows";
+  EXPECT_EQ(PowerWith(&Twin, false), TwinLinked);
+  G->Faction = North;
 }
 
 // The faction's battle-start cohesion and its power by domain, each of which walks a stack's
