@@ -644,12 +644,16 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
             Groups.Items.push_back(std::move(Gr));
             continue;
           }
-          const TShotDay::TStackKey Key{G, R};
-          auto It = Shared->FStacks.find(Key);
-          if (It == Shared->FStacks.end()) {
-            TRpGroup New;
-            StackRecord(G, R, New, Defs, Memo, &Shared->FPictures);
-            It = Shared->FStacks.emplace(Key, std::move(New)).first;
+          // Made in its place in the day's records, with one look-up; one that fails half-way
+          // is taken out again.
+          const auto [It, New] = Shared->FStacks.try_emplace(TShotDay::TStackKey{G, R});
+          if (New) {
+            try {
+              StackRecord(G, R, It->second, Defs, Memo, &Shared->FPictures);
+            } catch (...) {
+              Shared->FStacks.erase(It);
+              throw;
+            }
           }
           Groups.Items.push_back(It->second);
         }

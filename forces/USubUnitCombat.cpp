@@ -1148,6 +1148,21 @@ bool forcesrules::HoldsAbility(const TSubUnit& E, int32_t Scope, int32_t Kind) {
   return false;
 }
 
+void forcesrules::AskAwayHoldingNone(TSubUnit& E, int32_t Scope, int32_t Kind) {
+  // Only at the scopes and kinds that being away lowers. Without a home the question answers at
+  // once; with one it is asked for what it may report and look up (the element's unit), as a
+  // listing of abilities asks it: with the unit found and the home in the areas' list it
+  // reports nothing and changes nothing.
+  if (Kind == 4 || Scope > 1) return;
+  if (E.GetHomeArea() != -1) E.IsAwayFromHome();
+}
+
+bool forcesrules::ListsAbilities(TSubUnit& E, int32_t Scope, int32_t Kind) {
+  if (HoldsAbility(E, Scope, Kind)) return true;
+  AskAwayHoldingNone(E, Scope, Kind);
+  return false;
+}
+
 void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>* List,
                             bool Clear) {
   if (!List) {
@@ -1155,29 +1170,21 @@ void TSubUnit::GetAbilities(int32_t Scope, int32_t AKind, std::vector<TAbiSubU*>
     return;
   }
   if (Clear) List->clear();
-  // Whether the element is away from home is asked only once an ability of the kind is found
-  // (most elements hold none), unless the question would look the unit up: that look-up is
-  // kept and its failure reported, as often as before.
-  bool AwayRead = !(AKind != 4 && Scope <= 1);
-  bool Away = false;
-  if (!AwayRead && !UnitRef && UnitUID != -1) {
-    Away = IsAwayFromHome();
-    AwayRead = true;
-  }
-  // Most elements hold none of the kind: their walk ends here, the rest is taken apart.
+  // Most elements hold none of the kind: their walk ends at the first look, the rest is taken
+  // apart.
   auto First = Abilities.begin();
   const auto End = Abilities.end();
   while (First != End && !OfKindAndScope(**First, Scope, AKind)) ++First;
-  if (First != End) {
-    TakeAbilities(*this, First, End, Scope, AKind, AwayRead, Away, *List);
+  if (First == End) {
+    forcesrules::AskAwayHoldingNone(*this, Scope, AKind);
     return;
   }
-  // The question reports a home area outside the areas' list: when no ability of the kind made
-  // it ask, it is still asked, as often as before (nothing above has reported anything then).
-  if (!AwayRead && Areas) {
-    const int32_t Home = GetHomeArea();
-    if (Home != -1 && (Home < 0 || Home > Areas->Count() - 1)) IsAwayFromHome();
-  }
+  // Whether the element is away from home is asked at the first ability of the kind, unless the
+  // question would look the unit up: then it is asked before the walk, as it always was.
+  const bool Asks = AKind != 4 && Scope <= 1;
+  const bool LooksUnitUp = Asks && !UnitRef && UnitUID != -1;
+  const bool Away = LooksUnitUp && IsAwayFromHome();
+  TakeAbilities(*this, First, End, Scope, AKind, !Asks || LooksUnitUp, Away, *List);
 }
 
 TAbiSubU* TSubUnit::GetBestAbility(int32_t Scope, int32_t AKind) {

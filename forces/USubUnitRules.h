@@ -36,6 +36,12 @@ bool HoldsUsageModAbility(const TSubUnit& E);
 // Whether the element holds an ability of Kind acting at Scope: the abilities that
 // TSubUnit::GetAbilities(Scope, Kind) looks at. An element holding none lists none.
 bool HoldsAbility(const TSubUnit& E, int32_t Scope, int32_t Kind);
+// What TSubUnit::GetAbilities(Scope, Kind) asks of an element holding none of them: whether it
+// is away from home (a question that may report and look its unit up).
+void AskAwayHoldingNone(TSubUnit& E, int32_t Scope, int32_t Kind);
+// Whether E holds an ability of Kind acting at Scope; one holding none is asked here what its
+// listing would ask of it, so that a walk passes it over without listing its abilities.
+bool ListsAbilities(TSubUnit& E, int32_t Scope, int32_t Kind);
 
 // The abilities acting on a stack or unit, in two steps: the walk of the elements' own
 // abilities (which sets their effective levels), then the choice for one element, whose model

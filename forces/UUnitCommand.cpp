@@ -74,8 +74,9 @@ inline void GatherOnTerrain(TUnit& U, int32_t Kind, int32_t Terrain, std::vector
   Candidates.clear();
   std::vector<TAbiSubU*> Own;
   for (const auto& E : U) {
+    if (!ListsAbilities(*E, 1, Kind)) continue;  // most elements hold none
     E->GetAbilities(1, Kind, &Own, true);
-    if (!Own.empty()) KeepTerrainAbilities(Own, Terrain, Candidates);  // most elements hold none
+    KeepTerrainAbilities(Own, Terrain, Candidates);
   }
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/UProfiler.h"
 #include "database/UTerrainDef.h"
 #include "forces/UPowerMemo.h"
 #include "forces/UStackCohesion.h"
@@ -1488,6 +1489,88 @@ TEST_F(CombatTest, AbilityListLooksTheUnitUpAsBefore) {
     EXPECT_EQ(CountInLog("Out of bounds AreaUID"), 1) << AllLog();
   }
   M->HomeArea = -1;
+}
+
+// A unit's terrain walk passes over the elements holding no ability of the kind, yet leaves
+// behind what listing each element's abilities leaves: the same candidates and effective levels,
+// the same report lines (a home area outside the areas' list, at every element asked) and the
+// same units looked up, over homes none, known, outside the list and below it, viewers person
+// and computer, units known or not, a kind held by one model, by none, and the one never
+// lowered away from home.
+TEST_F(CombatTest, TerrainWalkAsksWhatListingEachElementAsks) {
+  MakeMap(16);
+  Give(Models->Get(0), AddAbility(5, 1, {}), 2);
+  Give(Models->Get(1), AddAbility(5, 2, {}), 1);  // the stack's, not the unit's
+  TUnit* U = Infantry()->GetUnit();
+  ASSERT_GT(U->Count(), 1);
+  for (const auto& E : *U) E->RebuildAbilities();
+  const int32_t Own = U->Get(0)->UnitUID;
+  const int32_t Terrain = forcesrules::RegionTerrain(U->StartSubSpace);
+  struct TSeen {
+    std::vector<TAbiSubU*> Candidates;
+    std::vector<int32_t> Levels;
+    std::vector<bool> Kept;
+    int32_t Lines = 0, OutOfList = 0;
+  };
+  auto Walk = [&](int32_t Kind, bool Known, bool Plain) {
+    for (const auto& E : *U) {
+      E->UnitUID = Own;
+      E->ClearUnitRef();
+      if (Known) E->GetUnit();
+      for (const auto& A : E->Abilities) A->EffLevel = -9;
+    }
+    ClearLog();
+    ErrorCount = 0;  // no burst question between the two walks' reports
+    TSeen R;
+    if (Plain) {
+      // Each element listed; one holding none of the kind is asked whether it is away when the
+      // question looks its unit up or reports its home, as it always was.
+      std::vector<TAbiSubU*> Listed;
+      for (const auto& E : *U) {
+        if (!forcesrules::HoldsAbility(*E, 1, Kind)) {
+          const int32_t Home = E->GetHomeArea();
+          if (Kind != 4 && (!Known || (Home != -1 && (Home < 0 || Home >= Areas->Count())))) E->IsAwayFromHome();
+          continue;
+        }
+        E->GetAbilities(1, Kind, &Listed, true);
+        forcesrules::KeepTerrainAbilities(Listed, Terrain, R.Candidates);
+      }
+    } else {
+      forcesrules::GatherTerrainAbilities(*U, Kind, Terrain, R.Candidates);
+    }
+    const std::string Log = AllLog();
+    R.Lines = static_cast<int32_t>(std::count(Log.begin(), Log.end(), '\n'));
+    R.OutOfList = CountInLog("Out of bounds AreaUID");
+    for (const auto& E : *U) {
+      for (const auto& A : E->Abilities) R.Levels.push_back(A->EffLevel);
+      E->UnitUID = 9999;
+      R.Kept.push_back(E->GetUnit() != nullptr);
+      E->UnitUID = Own;
+    }
+    return R;
+  };
+  int32_t Reported = 0, Found = 0;
+  for (const int32_t Home : {-1, 0, Areas->Count() + 3, -5})
+    for (const int32_t AILevel : {0, 1})
+      for (const int32_t Kind : {5, 6, 4})
+        for (const bool Known : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << Home << " " << AILevel << " " << Kind << " " << Known);
+          for (const auto& E : *U) E->GetModel()->HomeArea = Home;
+          North->AILevel = AILevel;
+          const TSeen Plain = Walk(Kind, Known, true);
+          const TSeen Fast = Walk(Kind, Known, false);
+          EXPECT_EQ(Fast.Candidates, Plain.Candidates);
+          EXPECT_EQ(Fast.Levels, Plain.Levels);
+          EXPECT_EQ(Fast.Kept, Plain.Kept);
+          EXPECT_EQ(Fast.Lines, Plain.Lines);
+          EXPECT_EQ(Fast.OutOfList, Plain.OutOfList);
+          Reported += Plain.OutOfList;
+          Found += static_cast<int32_t>(Plain.Candidates.size());
+        }
+  for (const auto& E : *U) E->GetModel()->HomeArea = -1;
+  North->AILevel = 0;
+  EXPECT_GT(Reported, 0);
+  EXPECT_GT(Found, 0);
 }
 
 // A stack's cohesion walk gives each element the maximum cohesion and the recovery it has
