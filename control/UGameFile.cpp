@@ -877,7 +877,7 @@ private:
   TLineViews FRoom;
   bool FIsText = false;
   std::string_view FText;
-  LineScan::TPlaces FEnds;  // of a text's lines: where each one's break begins, or the text ends
+  LineScan::TLineEnds FEnds;  // of a text's lines: where each one's break begins, or the text ends
   TLineViews FHead, FRecord;
   int32_t FCount = 0;
   std::string_view FLast;
@@ -895,16 +895,20 @@ TGameSim::TGameLines::TGameLines(std::string_view Text) : FIsText(true) {
   const char* const Base = FText.data();
   const uint64_t To = FText.size();
   // Room for the ends of lines of eight bytes or more (a game file's are longer), grown when
-  // they outnumber it. An end is half a view, and no line is written twice.
+  // they outnumber it. An end is a quarter of a view, and no line is written twice.
   FEnds.Reserve(static_cast<size_t>(To / 8) + 64);
-  LineScan::TPlaces Marked;
-  size_t Taken = 0;
+  // The scan's places of a few kilobytes of text at a time, taken into the ends after each.
+  LineScan::TPlaces Found, Marked;
   // The lines holding "{" are looked at while their bytes are still in the cache.
-  LineScan::ScanText(LineScan::Best(), Base, 0, To, true, RecordTagLead, FEnds, Marked, [&] {
-    for (; Taken < Marked.Size(); ++Taken) {
-      const int32_t I = static_cast<int32_t>(Marked[Taken]);
+  LineScan::ScanText(LineScan::Best(), Base, 0, To, true, RecordTagLead, Found, Marked, [&] {
+    const size_t Before = FEnds.Size();
+    FEnds.Append(Found.Data(), Found.Size());
+    Found.Clear();
+    for (size_t K = 0; K < Marked.Size(); ++K) {
+      const int32_t I = static_cast<int32_t>(Before + Marked[K]);
       if (I >= HeaderLineCount) FLeads.Add(I, LineAt(I));
     }
+    Marked.Clear();
   });
   FCount = static_cast<int32_t>(FEnds.Size());
   // The last line, which holds something (it has no break), is never a lead.
@@ -966,14 +970,12 @@ TLineSpan TGameSim::TGameLines::Record(const TBlock& B) {
     // Each line begins after the break that ends the one before.
     const char* const Base = FText.data();
     const uint64_t To = FText.size();
-    const uint64_t* const Ends = FEnds.Data() + First;
     uint64_t Start = LineAt(First).data() - Base;
-    std::string_view* const V = FRecord.Grow(static_cast<size_t>(N), 0);
-    for (int32_t I = 0; I < N; ++I) {
-      const uint64_t End = Ends[I];
-      new (V + I) std::string_view(WithoutIndent(std::string_view(Base + Start, static_cast<size_t>(End - Start))));
+    std::string_view* V = FRecord.Grow(static_cast<size_t>(N), 0);
+    FEnds.Walk(static_cast<size_t>(First), static_cast<size_t>(N), [&](uint64_t End) {
+      new (V++) std::string_view(WithoutIndent(std::string_view(Base + Start, static_cast<size_t>(End - Start))));
       Start = LineScan::StartAfter(Base, End, To);
-    }
+    });
     FRecord.SetCount(N);
     return FRecord.Span();
   }
