@@ -3,6 +3,7 @@
 #include "control/UGameFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -860,6 +861,10 @@ public:
   bool FindBlocks(std::vector<TBlock>& Blocks);
   // The lines of a record without their indentation, until the next record's are asked for.
   TLineSpan Record(const TBlock& B);
+  // A record read: the whole pages of a text's bytes that lie inside it are given back to the
+  // system. No record is read twice nor kept in views by what it was read into, and the world
+  // built from the records would otherwise stand beside the whole file at the load's end.
+  void Release(const TBlock& B) const;
   // Its lines that may begin with a tag, numbered from its first.
   TTagLines RecordTags(const TBlock& B) const {
     const size_t F = static_cast<size_t>(B.First);
@@ -988,6 +993,17 @@ TLineSpan TGameSim::TGameLines::Record(const TBlock& B) {
   return TLineSpan(Dest + First, N);
 }
 
+void TGameSim::TGameLines::Release(const TBlock& B) const {
+  if (!FIsText) return;
+  static const uintptr_t Page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::string_view First = LineAt(FLeads.Tags[static_cast<size_t>(B.First)].Line),
+                         Last = LineAt(FLeads.Tags[static_cast<size_t>(B.Last)].Line);
+  const uintptr_t From = (reinterpret_cast<uintptr_t>(First.data()) + Page - 1) & ~(Page - 1);
+  const uintptr_t To = reinterpret_cast<uintptr_t>(Last.data() + Last.size()) & ~(Page - 1);
+  // The bytes read as zeros afterwards; a failed call leaves them as they were.
+  if (From < To) (void)::madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
+}
+
 bool TGameSim::UnSerialize(TStringList& List) {
   TrimBlankLines(List);
   TLineViews Views(List);
@@ -1114,6 +1130,7 @@ bool TGameSim::ReadGame(TGameLines& Lines, int32_t& Step) {
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{GlobalRegionData}") continue;
     if (!ReadRegionRecord(Lines.Record(B))) return false;
+    Lines.Release(B);
   }
 
   Step = 40;
@@ -1123,6 +1140,7 @@ bool TGameSim::ReadGame(TGameLines& Lines, int32_t& Step) {
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Weather Patterns}") continue;
     CopyLines(Lines.Record(B), Record);
+    Lines.Release(B);
     break;
   }
   if (!Weather->UnSerialize(Record) && Record.Count() >= 2) return false;
@@ -1132,12 +1150,14 @@ bool TGameSim::ReadGame(TGameLines& Lines, int32_t& Step) {
     if (B.Tag != "{Faction}") continue;
     const TTagLines FactionTags = Lines.RecordTags(B);
     if (!ReadFactionRecord(Lines.Record(B), &FactionTags)) return false;
+    Lines.Release(B);
   }
 
   Step = 60;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{EventState}") continue;
     CopyLines(Lines.Record(B), Record);
+    Lines.Release(B);
     auto State = std::make_unique<TEventState>();
     State->UnSerialize(Record);
     EventStates->Add(std::move(State));
