@@ -410,6 +410,13 @@ std::string_view WithoutIndent(std::string_view L) {
   return L.size() >= 2 && L[0] == ' ' && L[1] == ' ' ? L.substr(2) : L;
 }
 
+// The two bytes at P as one number.
+uint16_t Pair(const char* P) {
+  uint16_t V;
+  std::memcpy(&V, P, 2);
+  return V;
+}
+
 // A line that may begin with a tag: its first byte above a blank is "{". Tag is its number
 // among the nested records' tags.
 bool IsTagLead(std::string_view S, int32_t& Tag) {
@@ -972,14 +979,20 @@ TLineSpan TGameSim::TGameLines::Record(const TBlock& B) {
   const int32_t First = FLeads.Tags[static_cast<size_t>(B.First)].Line, Last = FLeads.Tags[static_cast<size_t>(B.Last)].Line;
   const int32_t N = Last - First + 1;
   if (FIsText) {
-    // Each line begins after the break that ends the one before.
+    // Each line begins after the break that ends the one before. A record's last line is
+    // followed by the file's closing line: the two bytes at every line's start and at its
+    // break lie inside the text, and are each read as one pair, without a branch (the
+    // indentation dropped as WithoutIndent drops it: a line of less than two bytes is followed
+    // by its break, never two blanks; the break passed as StartAfter passes it).
     const char* const Base = FText.data();
-    const uint64_t To = FText.size();
+    const uint16_t Blanks = Pair("  "), CrLf = Pair("\r\n");
     uint64_t Start = LineAt(First).data() - Base;
     std::string_view* V = FRecord.Grow(static_cast<size_t>(N), 0);
     FEnds.Walk(static_cast<size_t>(First), static_cast<size_t>(N), [&](uint64_t End) {
-      new (V++) std::string_view(WithoutIndent(std::string_view(Base + Start, static_cast<size_t>(End - Start))));
-      Start = LineScan::StartAfter(Base, End, To);
+      const char* const L = Base + Start;
+      const size_t Indent = 2 * static_cast<size_t>(Pair(L) == Blanks);
+      new (V++) std::string_view(L + Indent, static_cast<size_t>(End - Start) - Indent);
+      Start = End + 1 + static_cast<uint64_t>(Pair(Base + End) == CrLf);
     });
     FRecord.SetCount(N);
     return FRecord.Span();
