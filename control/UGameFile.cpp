@@ -868,10 +868,12 @@ public:
   bool FindBlocks(std::vector<TBlock>& Blocks);
   // The lines of a record without their indentation, until the next record's are asked for.
   TLineSpan Record(const TBlock& B);
-  // A record read: the whole pages of a text's bytes that lie inside it are given back to the
-  // system. No record is read twice nor kept in views by what it was read into, and the world
-  // built from the records would otherwise stand beside the whole file at the load's end.
-  void Release(const TBlock& B) const;
+  // A record read: the whole pages of a text's bytes that lie inside it, or inside it and the
+  // records read before it that it follows in the file, are given back to the system. No
+  // record is read twice nor kept in views by what it was read into, only blank lines lie
+  // between records, and the world built from the records would otherwise stand beside the
+  // whole file at the load's end.
+  void Release(const TBlock& B);
   // Its lines that may begin with a tag, numbered from its first.
   TTagLines RecordTags(const TBlock& B) const {
     const size_t F = static_cast<size_t>(B.First);
@@ -894,6 +896,10 @@ private:
   int32_t FCount = 0;
   std::string_view FLast;
   TLeads FLeads;
+  // The run of records read that Release gives back: the lead after its last record's, and
+  // where the bytes given back so far end.
+  int32_t FRunNext = -1;
+  uintptr_t FRunDone = 0;
 };
 
 TGameSim::TGameLines::TGameLines(std::string_view Text) : FIsText(true) {
@@ -1006,15 +1012,24 @@ TLineSpan TGameSim::TGameLines::Record(const TBlock& B) {
   return TLineSpan(Dest + First, N);
 }
 
-void TGameSim::TGameLines::Release(const TBlock& B) const {
+void TGameSim::TGameLines::Release(const TBlock& B) {
   if (!FIsText) return;
-  static const uintptr_t Page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::string_view First = LineAt(FLeads.Tags[static_cast<size_t>(B.First)].Line),
-                         Last = LineAt(FLeads.Tags[static_cast<size_t>(B.Last)].Line);
-  const uintptr_t From = (reinterpret_cast<uintptr_t>(First.data()) + Page - 1) & ~(Page - 1);
+  // A text of megabytes lies on huge pages: a page given back from inside one splits it, which
+  // costs more than reading the record did. Smaller texts lie on the allocator's pages.
+  static const uintptr_t SmallPage = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t Page = FText.size() >= (size_t{4} << 20) ? std::max(SmallPage, uintptr_t{2} << 20) : SmallPage;
+  if (B.First != FRunNext) {
+    // A new run, from the first whole page of this record.
+    const std::string_view First = LineAt(FLeads.Tags[static_cast<size_t>(B.First)].Line);
+    FRunDone = (reinterpret_cast<uintptr_t>(First.data()) + Page - 1) & ~(Page - 1);
+  }
+  FRunNext = B.Last + 1;
+  const std::string_view Last = LineAt(FLeads.Tags[static_cast<size_t>(B.Last)].Line);
   const uintptr_t To = reinterpret_cast<uintptr_t>(Last.data() + Last.size()) & ~(Page - 1);
+  if (FRunDone >= To) return;
   // The bytes read as zeros afterwards; a failed call leaves them as they were.
-  if (From < To) (void)::madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
+  (void)::madvise(reinterpret_cast<void*>(FRunDone), To - FRunDone, MADV_DONTNEED);
+  FRunDone = To;
 }
 
 bool TGameSim::UnSerialize(TStringList& List) {
