@@ -3,6 +3,7 @@
 #include "control/UGameFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -407,6 +408,13 @@ bool IsRecordTag(std::string_view Line) {
 // line of the file passes here: two bytes looked at, no call of the general comparison).
 std::string_view WithoutIndent(std::string_view L) {
   return L.size() >= 2 && L[0] == ' ' && L[1] == ' ' ? L.substr(2) : L;
+}
+
+// The two bytes at P as one number.
+uint16_t Pair(const char* P) {
+  uint16_t V;
+  std::memcpy(&V, P, 2);
+  return V;
 }
 
 // A line that may begin with a tag: its first byte above a blank is "{". Tag is its number
@@ -860,6 +868,12 @@ public:
   bool FindBlocks(std::vector<TBlock>& Blocks);
   // The lines of a record without their indentation, until the next record's are asked for.
   TLineSpan Record(const TBlock& B);
+  // A record read: the whole pages of a text's bytes that lie inside it, or inside it and the
+  // records read before it that it follows in the file, are given back to the system. No
+  // record is read twice nor kept in views by what it was read into, only blank lines lie
+  // between records, and the world built from the records would otherwise stand beside the
+  // whole file at the load's end.
+  void Release(const TBlock& B);
   // Its lines that may begin with a tag, numbered from its first.
   TTagLines RecordTags(const TBlock& B) const {
     const size_t F = static_cast<size_t>(B.First);
@@ -877,11 +891,15 @@ private:
   TLineViews FRoom;
   bool FIsText = false;
   std::string_view FText;
-  LineScan::TPlaces FEnds;  // of a text's lines: where each one's break begins, or the text ends
+  LineScan::TLineEnds FEnds;  // of a text's lines: where each one's break begins, or the text ends
   TLineViews FHead, FRecord;
   int32_t FCount = 0;
   std::string_view FLast;
   TLeads FLeads;
+  // The run of records read that Release gives back: the lead after its last record's, and
+  // where the bytes given back so far end.
+  int32_t FRunNext = -1;
+  uintptr_t FRunDone = 0;
 };
 
 TGameSim::TGameLines::TGameLines(std::string_view Text) : FIsText(true) {
@@ -895,16 +913,20 @@ TGameSim::TGameLines::TGameLines(std::string_view Text) : FIsText(true) {
   const char* const Base = FText.data();
   const uint64_t To = FText.size();
   // Room for the ends of lines of eight bytes or more (a game file's are longer), grown when
-  // they outnumber it. An end is half a view, and no line is written twice.
+  // they outnumber it. An end is a quarter of a view, and no line is written twice.
   FEnds.Reserve(static_cast<size_t>(To / 8) + 64);
-  LineScan::TPlaces Marked;
-  size_t Taken = 0;
+  // The scan's places of a few kilobytes of text at a time, taken into the ends after each.
+  LineScan::TPlaces Found, Marked;
   // The lines holding "{" are looked at while their bytes are still in the cache.
-  LineScan::ScanText(LineScan::Best(), Base, 0, To, true, RecordTagLead, FEnds, Marked, [&] {
-    for (; Taken < Marked.Size(); ++Taken) {
-      const int32_t I = static_cast<int32_t>(Marked[Taken]);
+  LineScan::ScanText(LineScan::Best(), Base, 0, To, true, RecordTagLead, Found, Marked, [&] {
+    const size_t Before = FEnds.Size();
+    FEnds.Append(Found.Data(), Found.Size());
+    Found.Clear();
+    for (size_t K = 0; K < Marked.Size(); ++K) {
+      const int32_t I = static_cast<int32_t>(Before + Marked[K]);
       if (I >= HeaderLineCount) FLeads.Add(I, LineAt(I));
     }
+    Marked.Clear();
   });
   FCount = static_cast<int32_t>(FEnds.Size());
   // The last line, which holds something (it has no break), is never a lead.
@@ -963,17 +985,21 @@ TLineSpan TGameSim::TGameLines::Record(const TBlock& B) {
   const int32_t First = FLeads.Tags[static_cast<size_t>(B.First)].Line, Last = FLeads.Tags[static_cast<size_t>(B.Last)].Line;
   const int32_t N = Last - First + 1;
   if (FIsText) {
-    // Each line begins after the break that ends the one before.
+    // Each line begins after the break that ends the one before. A record's last line is
+    // followed by the file's closing line: the two bytes at every line's start and at its
+    // break lie inside the text, and are each read as one pair, without a branch (the
+    // indentation dropped as WithoutIndent drops it: a line of less than two bytes is followed
+    // by its break, never two blanks; the break passed as StartAfter passes it).
     const char* const Base = FText.data();
-    const uint64_t To = FText.size();
-    const uint64_t* const Ends = FEnds.Data() + First;
+    const uint16_t Blanks = Pair("  "), CrLf = Pair("\r\n");
     uint64_t Start = LineAt(First).data() - Base;
-    std::string_view* const V = FRecord.Grow(static_cast<size_t>(N), 0);
-    for (int32_t I = 0; I < N; ++I) {
-      const uint64_t End = Ends[I];
-      new (V + I) std::string_view(WithoutIndent(std::string_view(Base + Start, static_cast<size_t>(End - Start))));
-      Start = LineScan::StartAfter(Base, End, To);
-    }
+    std::string_view* V = FRecord.Grow(static_cast<size_t>(N), 0);
+    FEnds.Walk(static_cast<size_t>(First), static_cast<size_t>(N), [&](uint64_t End) {
+      const char* const L = Base + Start;
+      const size_t Indent = 2 * static_cast<size_t>(Pair(L) == Blanks);
+      new (V++) std::string_view(L + Indent, static_cast<size_t>(End - Start) - Indent);
+      Start = End + 1 + static_cast<uint64_t>(Pair(Base + End) == CrLf);
+    });
     FRecord.SetCount(N);
     return FRecord.Span();
   }
@@ -984,6 +1010,26 @@ TLineSpan TGameSim::TGameLines::Record(const TBlock& B) {
   }
   for (int32_t I = First; I <= Last; ++I) Dest[I] = WithoutIndent(FList[I]);
   return TLineSpan(Dest + First, N);
+}
+
+void TGameSim::TGameLines::Release(const TBlock& B) {
+  if (!FIsText) return;
+  // A text of megabytes lies on huge pages: a page given back from inside one splits it, which
+  // costs more than reading the record did. Smaller texts lie on the allocator's pages.
+  static const uintptr_t SmallPage = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t Page = FText.size() >= (size_t{4} << 20) ? std::max(SmallPage, uintptr_t{2} << 20) : SmallPage;
+  if (B.First != FRunNext) {
+    // A new run, from the first whole page of this record.
+    const std::string_view First = LineAt(FLeads.Tags[static_cast<size_t>(B.First)].Line);
+    FRunDone = (reinterpret_cast<uintptr_t>(First.data()) + Page - 1) & ~(Page - 1);
+  }
+  FRunNext = B.Last + 1;
+  const std::string_view Last = LineAt(FLeads.Tags[static_cast<size_t>(B.Last)].Line);
+  const uintptr_t To = reinterpret_cast<uintptr_t>(Last.data() + Last.size()) & ~(Page - 1);
+  if (FRunDone >= To) return;
+  // The bytes read as zeros afterwards; a failed call leaves them as they were.
+  (void)::madvise(reinterpret_cast<void*>(FRunDone), To - FRunDone, MADV_DONTNEED);
+  FRunDone = To;
 }
 
 bool TGameSim::UnSerialize(TStringList& List) {
@@ -1112,6 +1158,7 @@ bool TGameSim::ReadGame(TGameLines& Lines, int32_t& Step) {
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{GlobalRegionData}") continue;
     if (!ReadRegionRecord(Lines.Record(B))) return false;
+    Lines.Release(B);
   }
 
   Step = 40;
@@ -1121,6 +1168,7 @@ bool TGameSim::ReadGame(TGameLines& Lines, int32_t& Step) {
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{Weather Patterns}") continue;
     CopyLines(Lines.Record(B), Record);
+    Lines.Release(B);
     break;
   }
   if (!Weather->UnSerialize(Record) && Record.Count() >= 2) return false;
@@ -1130,12 +1178,14 @@ bool TGameSim::ReadGame(TGameLines& Lines, int32_t& Step) {
     if (B.Tag != "{Faction}") continue;
     const TTagLines FactionTags = Lines.RecordTags(B);
     if (!ReadFactionRecord(Lines.Record(B), &FactionTags)) return false;
+    Lines.Release(B);
   }
 
   Step = 60;
   for (const TBlock& B : Blocks) {
     if (B.Tag != "{EventState}") continue;
     CopyLines(Lines.Record(B), Record);
+    Lines.Release(B);
     auto State = std::make_unique<TEventState>();
     State->UnSerialize(Record);
     EventStates->Add(std::move(State));

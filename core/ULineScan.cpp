@@ -19,6 +19,13 @@ void TPlaces::Grow(size_t N) {
   FCap = FRoom.Capacity() / sizeof(uint64_t);
 }
 
+void TLineEnds::Grow(size_t N) {
+  // At least doubled, as the places grow.
+  const size_t Cap = std::max(N, FCap * 2);
+  FRoom.Grow(Cap * sizeof(uint32_t), FSize * sizeof(uint32_t));
+  FCap = FRoom.Capacity() / sizeof(uint32_t);
+}
+
 namespace {
 
 // The masks of one block: bit I set when byte I is a CR, an LF, the mark.

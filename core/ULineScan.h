@@ -4,6 +4,7 @@
 // instructions the processor has are chosen once, at run time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +55,66 @@ private:
   Plat::TBigBuffer FRoom;
   size_t FSize = 0;
   size_t FCap = 0;
+};
+
+// The ends of a text's lines, as a scan finds them, held in four bytes each: the low word of
+// every end, and apart the lines from which the high word is one more (each line that a step
+// skips noted again). A text under 4 GiB notes none; its ends take half the room of the
+// places, which a large file's load holds beside the world it builds.
+class TLineEnds {
+public:
+  size_t Size() const { return FSize; }
+  // Room for at least N ends in all, keeping those held.
+  void Reserve(size_t N) {
+    if (FCap < N) Grow(N);
+  }
+  // Adds N ends, none below the last one added.
+  void Append(const uint64_t* Ends, size_t N) {
+    if (N == 0) return;
+    Reserve(FSize + N);
+    uint32_t* const Out = Low() + FSize;
+    // Most often the high word stays as it is in all of them: they are cut to their low words
+    // in one loop.
+    if (Ends[N - 1] >> 32 == FHigh) {
+      for (size_t I = 0; I < N; ++I) Out[I] = static_cast<uint32_t>(Ends[I]);
+    } else {
+      for (size_t I = 0; I < N; ++I) {
+        for (; FHigh < Ends[I] >> 32; ++FHigh) FRises.push_back(FSize + I);
+        Out[I] = static_cast<uint32_t>(Ends[I]);
+      }
+    }
+    FSize += N;
+  }
+  // The end of line I.
+  uint64_t operator[](size_t I) const { return HighOf(I) | Low()[I]; }
+  // Each(End) for the ends of lines First to First + N - 1, in order.
+  template <typename TEach>
+  void Walk(size_t First, size_t N, TEach&& Each) const {
+    const uint32_t* const L = Low() + First;
+    if (FRises.empty()) {
+      for (size_t I = 0; I < N; ++I) Each(static_cast<uint64_t>(L[I]));
+      return;
+    }
+    size_t Rise = static_cast<size_t>(std::upper_bound(FRises.begin(), FRises.end(), First) - FRises.begin());
+    uint64_t High = static_cast<uint64_t>(Rise) << 32;
+    for (size_t I = 0; I < N; ++I) {
+      for (; Rise < FRises.size() && FRises[Rise] <= First + I; ++Rise) High += uint64_t{1} << 32;
+      Each(High | L[I]);
+    }
+  }
+
+private:
+  uint32_t* Low() const { return reinterpret_cast<uint32_t*>(FRoom.Data()); }
+  uint64_t HighOf(size_t I) const {
+    if (FRises.empty()) return 0;
+    return static_cast<uint64_t>(std::upper_bound(FRises.begin(), FRises.end(), I) - FRises.begin()) << 32;
+  }
+  void Grow(size_t N);
+  // The low words, on huge pages as the places are.
+  Plat::TBigBuffer FRoom;
+  size_t FSize = 0, FCap = 0;
+  std::vector<size_t> FRises;
+  uint64_t FHigh = 0;
 };
 
 // What one block hands to the next: a CR as its last byte (an LF that follows it belongs to

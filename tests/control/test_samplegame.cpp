@@ -372,17 +372,18 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
     ADD_FAILURE() << "no line " << Line;
     return std::string();
   };
-  auto Replaced = [&Host](const std::string& From, const std::string& To) {
+  auto ReplacedIn = [](const std::string& Text, const std::string& From, const std::string& To) {
     std::string T;
-    for (size_t I = 0; I < Host.size(); ++I)
-      if (Host.compare(I, From.size(), From) == 0) {
+    for (size_t I = 0; I < Text.size(); ++I)
+      if (Text.compare(I, From.size(), From) == 0) {
         T += To;
         I += From.size() - 1;
       } else {
-        T += Host[I];
+        T += Text[I];
       }
     return T;
   };
+  auto Replaced = [&](const std::string& From, const std::string& To) { return ReplacedIn(Host, From, To); };
   const std::string Cases[][2] = {
       {"whole", Host},
       {"LF line ends", Replaced("\r\n", "\n")},
@@ -400,6 +401,10 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
       {"an element's end tag changed", Damaged("{/SubUnit}", "{/SubUnitX}", 1)},
       {"a unit's start tag changed", Damaged("{Unit}", "{Unitx}", 1)},
       {"a stack's start cut", Damaged("{Group}", "{Group}x", 1)},
+      // Reports that quote the damaged line as it stands in the record, after breaks of each kind.
+      {"a stack's start cut after CR breaks", ReplacedIn(Damaged("{Group}", "{Group}x", 1), "\r\n", "\r")},
+      {"a stack's start cut after LF breaks", ReplacedIn(Damaged("{Group}", "{Group}x", 1), "\r\n", "\n")},
+      {"an element's end tag changed after CR breaks", ReplacedIn(Damaged("{/SubUnit}", "{/SubUnitX}", 1), "\r\n", "\r")},
       {"an element's number", Damaged("{SubUnit}", "{SubUnit}\r\nx1", 2)},
       {"a region of no UID", Damaged("{GlobalRegionData}", "{GlobalRegionData}\r\nUID = x", 0)},
       {"an unknown record", Damaged("{Faction}", "{Factions}", 2)},

@@ -239,3 +239,44 @@ TEST(FileParserScan, ALineHoldsAByteAsAPlainSearchFindsIt) {
     }
   }
 }
+
+// The ends of a text's lines held in four bytes each give back every end as it was added, one
+// by one and walked from any line: on random rising ends added in batches of random sizes,
+// under 4 GiB and with the high word rising by one and by several within a batch, at its first
+// end, from one batch to the next, and at a batch's last end.
+TEST(FileParserScan, LineEndsHeldInFourBytesGiveBackEveryEnd) {
+  std::mt19937_64 Rng(41);
+  const uint64_t G = uint64_t{1} << 32;
+  for (int32_t Round = 0; Round < 200; ++Round) {
+    std::vector<uint64_t> Plain;
+    LineScan::TLineEnds Ends;
+    uint64_t End = Rng() % 100;
+    const int32_t Batches = 1 + static_cast<int32_t>(Rng() % 8);
+    for (int32_t B = 0; B < Batches; ++B) {
+      std::vector<uint64_t> Batch(Rng() % 12);
+      for (uint64_t& E : Batch) {
+        // Mostly short lines; now and then a step over one or several 4 GiB edges, or to just
+        // below or onto one (every fourth round none: all its ends under 4 GiB).
+        switch (Round % 4 == 0 ? 0 : Rng() % 8) {
+          case 1: End += G; break;
+          case 2: End += G * (2 + Rng() % 3); break;
+          case 3: End = (End / G + 1) * G - 1; break;
+          case 4: End = (End / G + 1) * G; break;
+          default: End += 1 + Rng() % 90; break;
+        }
+        E = End;
+      }
+      Plain.insert(Plain.end(), Batch.begin(), Batch.end());
+      Ends.Append(Batch.data(), Batch.size());
+    }
+    ASSERT_EQ(Ends.Size(), Plain.size());
+    for (size_t I = 0; I < Plain.size(); ++I) ASSERT_EQ(Ends[I], Plain[I]) << "round " << Round << ", line " << I;
+    for (size_t First = 0; First <= Plain.size(); ++First)
+      for (size_t N = 0; First + N <= Plain.size(); ++N) {
+        std::vector<uint64_t> Walked;
+        Ends.Walk(First, N, [&](uint64_t E) { Walked.push_back(E); });
+        ASSERT_EQ(Walked, std::vector<uint64_t>(Plain.begin() + First, Plain.begin() + First + N))
+            << "round " << Round << ", lines " << First << " to " << First + N;
+      }
+  }
+}
