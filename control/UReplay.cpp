@@ -242,10 +242,11 @@ struct TReader {
     P += 4 * K;
     return true;
   }
-  // A string's bytes, left where they are.
+  // A string's bytes, left where they are. Need alone bounds the length by the bytes left: the
+  // window refuses to grow past the file's end.
   [[gnu::always_inline]] bool View(const char*& At, size_t& N) {
     int32_t K = 0;
-    if (!Int(K) || K < 0 || static_cast<size_t>(K) > Left() || !Need(static_cast<size_t>(K))) return false;
+    if (!Int(K) || K < 0 || !Need(static_cast<size_t>(K))) return false;
     At = P;
     N = static_cast<size_t>(K);
     P += K;

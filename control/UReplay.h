@@ -143,6 +143,9 @@ private:
 // a loaded replay holds hundreds of thousands of them.
 class TRpRegion {
 public:
+  // Made by hand, so that a record made in place (a file's read makes hundreds of thousands) is
+  // not first zeroed whole, padding and all, before its members are set.
+  TRpRegion() {}
   int32_t UID = -1, Owner = -1, Weather = 0;
   bool VP = false, Objective = false, Capital = false;
   bool Hidden = false;  // not written
@@ -157,6 +160,7 @@ public:
 
 class TRpGroup {
 public:
+  TRpGroup() {}  // as a region record's
   int32_t UID = -1;
   int32_t X = 0, Y = 0, Region = -1;
   int32_t StackCount = 0, Kind = 0, FactionDefUID = -1;

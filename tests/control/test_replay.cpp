@@ -624,6 +624,45 @@ TEST_F(ReplayBytes, AFileLoadedOverAReplayAddsAsItsBytesAdd) {
   EXPECT_EQ(Dump(Twice), Dump(Ref));
 }
 
+// A string's length is bounded by the bytes left and nothing else: lengths at, just under and
+// just over what the file holds after them, read from bytes and from the file (where the text is
+// longer than a window, so that the window is asked to grow to the file's end and past it), are
+// refused or read as the plain reading reads them.
+TEST_F(ReplayBytes, StringLengthsNearTheBytesLeftReadAsThePlainReadingReadsThem) {
+  for (const size_t Long : {size_t{10}, (size_t{1} << 20) + 5}) {
+    TMaker M(13);
+    auto R = M.Replay(2, 3);
+    auto Last = std::make_unique<TReplayItem>(R.get());
+    Last->Regions.Items.emplace_back().Name = "only";
+    Last->Groups.Items.emplace_back().Texts[9] = std::string(Long, 'z');
+    R->Items.push_back(std::move(Last));
+    const std::string Bytes = R->ToBytes();
+    // The file ends with the text's length, its bytes and the last shot's count of battles.
+    const size_t At = Bytes.size() - 4 - Long - 4;
+    const int64_t L = static_cast<int64_t>(Long);
+    for (const int64_t Told : {L, L - 1, L + 1, L + 3, L + 4, L + 5, L + 8, int64_t{0}, int64_t{-1}, int64_t{INT_MAX},
+                               int64_t{INT_MIN}}) {
+      SCOPED_TRACE(std::to_string(Long) + " told " + std::to_string(Told));
+      std::string File = Bytes;
+      std::string Len;
+      RefInt(Len, static_cast<int32_t>(Told));
+      File.replace(At, 4, Len);
+      TReplay Ref, Read, Good, Loaded;
+      const bool Ok = RefRead(File, Ref);
+      EXPECT_EQ(Ok, Told == L);
+      ASSERT_EQ(Read.FromBytes(File, false, "test", "test.rpl"), Ok);
+      Write("s.rpl", File);
+      ASSERT_EQ(Good.LoadGood(P("s.rpl")), Ok);
+      ASSERT_EQ(Loaded.Load(P("s.rpl")), Ok);
+      if (Ok) {
+        EXPECT_EQ(Dump(Read), Dump(Ref));
+        EXPECT_EQ(Dump(Good), Dump(Ref));
+        EXPECT_EQ(Dump(Loaded), Dump(Ref));
+      }
+    }
+  }
+}
+
 class ReplayShot : public gamefiletest::TSampleModuleTest {
 protected:
   void LoadSample() {
