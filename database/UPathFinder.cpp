@@ -527,6 +527,18 @@ void TPathFinder::BuildEdges() {
     }
   }
   FFirstEdge[N] = static_cast<int32_t>(FEdges.size());
+  // The links into each node that keep a cost, by counting them first.
+  FInFirst.assign(N + 1, 0);
+  for (size_t E = 0; E < FEdges.size(); ++E)
+    if (FEdgeBack[E] >= 0) ++FInFirst[static_cast<size_t>(FEdges[E].ToIndex) + 1];
+  for (size_t I = 0; I < N; ++I) FInFirst[I + 1] += FInFirst[I];
+  FInEdges.resize(static_cast<size_t>(FInFirst[N]));
+  {
+    std::vector<int32_t> Next(FInFirst.begin(), FInFirst.end() - 1);
+    for (size_t E = 0; E < FEdges.size(); ++E)
+      if (FEdgeBack[E] >= 0)
+        FInEdges[static_cast<size_t>(Next[static_cast<size_t>(FEdges[E].ToIndex)]++)] = static_cast<int32_t>(E);
+  }
   FStep.assign(N, TStepState{0, 0});
   FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
   FEdgeEpoch.assign(N, FCostEpoch);
@@ -997,15 +1009,8 @@ void TPathFinder::ForgetCostsInto(TPathNode* Node) {
   for (int32_t S = 0; S < Node->FHighSlot; ++S) Node->FStepCosts[S] = INT32_MIN;
   const size_t I = static_cast<size_t>(Node->FIndex);
   if (FEdgesStale || Node->FIndex < 0 || I >= FNodes.size() || FNodes[I] != Node) return;
-  for (int32_t S = 0; S < Node->FHighSlot; ++S) {
-    const TPathNode* From = Node->Neighbours[S];
-    if (!From || From->FIndex < 0) continue;
-    const size_t FI = static_cast<size_t>(From->FIndex);
-    if (FI >= FNodes.size() || FNodes[FI] != From) continue;
-    for (int32_t E = FFirstEdge[FI]; E < FFirstEdge[FI + 1]; ++E)
-      if (FEdges[static_cast<size_t>(E)].ToIndex == Node->FIndex && FEdgeBack[static_cast<size_t>(E)] == S)
-        FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
-  }
+  for (int32_t K = FInFirst[I]; K < FInFirst[I + 1]; ++K)
+    FEdges[static_cast<size_t>(FInEdges[static_cast<size_t>(K)])].Cost = INT32_MIN;
 }
 
 TPathNode* TPathFinder::GetNearestNode() const {

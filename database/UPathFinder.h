@@ -219,6 +219,9 @@ private:
   bool SyncEdgeCosts(size_t From);
   std::vector<TEdge> FEdges;
   std::vector<int32_t> FFirstEdge;   // by position in the list; one more than nodes
+  // By position of the node entered, from FInFirst[I] to FInFirst[I + 1]: the links into it
+  // that keep a cost in its slots, so that forgetting those costs reads no other node.
+  std::vector<int32_t> FInFirst, FInEdges;
   bool FEdgesStale = true;
   std::vector<TPathNode*> FNodes;    // by position in the list when the links were copied
 
