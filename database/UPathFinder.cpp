@@ -527,18 +527,7 @@ void TPathFinder::BuildEdges() {
     }
   }
   FFirst[N].Edge = static_cast<int32_t>(FEdges.size());
-  // The links into each node that keep a cost, by counting them first.
-  FInFirst.assign(N + 1, 0);
-  for (size_t E = 0; E < FEdges.size(); ++E)
-    if (FEdgeBack[E] >= 0) ++FInFirst[static_cast<size_t>(FEdges[E].ToIndex) + 1];
-  for (size_t I = 0; I < N; ++I) FInFirst[I + 1] += FInFirst[I];
-  FInEdges.resize(static_cast<size_t>(FInFirst[N]));
-  {
-    std::vector<int32_t> Next(FInFirst.begin(), FInFirst.end() - 1);
-    for (size_t E = 0; E < FEdges.size(); ++E)
-      if (FEdgeBack[E] >= 0)
-        FInEdges[static_cast<size_t>(Next[static_cast<size_t>(FEdges[E].ToIndex)]++)] = static_cast<int32_t>(E);
-  }
+  FInFirst.clear();  // made when a goal's costs are first forgotten
   FStep.assign(N, TStepState{0, 0});
   FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
 }
@@ -1001,6 +990,22 @@ bool TPathFinder::KeepHeldCosts(TPathNode* AGoal) {
   return true;
 }
 
+void TPathFinder::BuildInLinks() {
+  // The links into each node that keep a cost, by counting them first.
+  const size_t N = FFirst.size() - 1;
+  FInFirst.assign(N + 1, 0);
+  for (size_t E = 0; E < FEdges.size(); ++E)
+    if (FEdgeBack[E] >= 0) ++FInFirst[static_cast<size_t>(FEdges[E].ToIndex) + 1];
+  for (size_t I = 0; I < N; ++I) FInFirst[I + 1] += FInFirst[I];
+  FInEdges.resize(static_cast<size_t>(FInFirst[N]));
+  {
+    std::vector<int32_t> Next(FInFirst.begin(), FInFirst.end() - 1);
+    for (size_t E = 0; E < FEdges.size(); ++E)
+      if (FEdgeBack[E] >= 0)
+        FInEdges[static_cast<size_t>(Next[static_cast<size_t>(FEdges[E].ToIndex)]++)] = static_cast<int32_t>(E);
+  }
+}
+
 void TPathFinder::ForgetCostsInto(TPathNode* Node) {
   // The node's slots and the copy's links into it: only a link whose end links back keeps a
   // cost there, in the slot of its start (costs the copy learnt wait there, not yet handed
@@ -1008,6 +1013,7 @@ void TPathFinder::ForgetCostsInto(TPathNode* Node) {
   for (int32_t S = 0; S < Node->FHighSlot; ++S) Node->FStepCosts[S] = INT32_MIN;
   const size_t I = static_cast<size_t>(Node->FIndex);
   if (FEdgesStale || Node->FIndex < 0 || I >= FNodes.size() || FNodes[I] != Node) return;
+  if (FInFirst.empty()) BuildInLinks();
   for (int32_t K = FInFirst[I]; K < FInFirst[I + 1]; ++K)
     FEdges[static_cast<size_t>(FInEdges[static_cast<size_t>(K)])].Cost = INT32_MIN;
 }

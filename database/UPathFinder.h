@@ -226,8 +226,10 @@ private:
   };
   std::vector<TFirst> FFirst;
   // By position of the node entered, from FInFirst[I] to FInFirst[I + 1]: the links into it
-  // that keep a cost in its slots, so that forgetting those costs reads no other node.
+  // that keep a cost in its slots, so that forgetting those costs reads no other node. Made
+  // from the copy when first needed after it (empty until then).
   std::vector<int32_t> FInFirst, FInEdges;
+  void BuildInLinks();
   bool FEdgesStale = true;
   std::vector<TPathNode*> FNodes;    // by position in the list when the links were copied
 
