@@ -509,12 +509,12 @@ void TPathFinder::BuildEdges() {
     FNodes[static_cast<size_t>(I)] = Get(I);
     Get(I)->FIndex = I;
   }
-  FFirstEdge.assign(N + 1, 0);
+  FFirst.assign(N + 1, TFirst{0, FCostEpoch});
   FEdges.clear();
   FEdgeBack.clear();
   for (int32_t I = 0; I < Count(); ++I) {
     TPathNode* Node = Get(I);
-    FFirstEdge[static_cast<size_t>(I)] = static_cast<int32_t>(FEdges.size());
+    FFirst[static_cast<size_t>(I)].Edge = static_cast<int32_t>(FEdges.size());
     for (int32_t S = 0; S < Node->FHighSlot; ++S) {
       TPathNode* To = Node->Neighbours[S];
       if (!To) continue;
@@ -526,10 +526,10 @@ void TPathFinder::BuildEdges() {
       FEdgeBack.push_back(Back);
     }
   }
-  FFirstEdge[N] = static_cast<int32_t>(FEdges.size());
+  FFirst[N].Edge = static_cast<int32_t>(FEdges.size());
+  FInFirst.clear();  // made when a goal's costs are first forgotten
   FStep.assign(N, TStepState{0, 0});
   FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
-  FEdgeEpoch.assign(N, FCostEpoch);
 }
 
 int32_t TPathFinder::EdgeCost(int32_t EdgeIndex, int32_t FromIndex) {
@@ -559,8 +559,8 @@ void TPathFinder::FlushCosts() {
   // knows or must learn.
   for (const int32_t From : FNewCosts) {
     const size_t FI = static_cast<size_t>(From);
-    if (FEdgeEpoch[FI] != FCostEpoch) continue;
-    for (int32_t EI = FFirstEdge[FI]; EI < FFirstEdge[FI + 1]; ++EI) {
+    if (FFirst[FI].Epoch != FCostEpoch) continue;
+    for (int32_t EI = FFirst[FI].Edge; EI < FFirst[FI + 1].Edge; ++EI) {
       const TEdge& E = FEdges[static_cast<size_t>(EI)];
       const int32_t Back = FEdgeBack[static_cast<size_t>(EI)];
       if (E.Cost == INT32_MIN || Back < 0) continue;
@@ -587,16 +587,16 @@ void TPathFinder::NoteCost(TPathNode* From, TPathNode* To, int32_t Slot) {
     return;
   const size_t FI = static_cast<size_t>(From->FIndex);
   SyncEdgeCosts(FI);
-  for (int32_t E = FFirstEdge[FI]; E < FFirstEdge[FI + 1]; ++E)
+  for (int32_t E = FFirst[FI].Edge; E < FFirst[FI + 1].Edge; ++E)
     if (FEdges[static_cast<size_t>(E)].ToIndex == To->FIndex &&
         FEdgeBack[static_cast<size_t>(E)] == Slot)
       FEdges[static_cast<size_t>(E)].Cost = To->FStepCosts[Slot];
 }
 
 bool TPathFinder::SyncEdgeCosts(size_t From) {
-  if (FEdgeEpoch[From] == FCostEpoch) return false;
-  FEdgeEpoch[From] = FCostEpoch;
-  for (int32_t E = FFirstEdge[From]; E < FFirstEdge[From + 1]; ++E)
+  if (FFirst[From].Epoch == FCostEpoch) return false;
+  FFirst[From].Epoch = FCostEpoch;
+  for (int32_t E = FFirst[From].Edge; E < FFirst[From + 1].Edge; ++E)
     FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
   return true;
 }
@@ -675,7 +675,7 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   auto Listed = [this](const TPathNode* N) {
     return N->FIndex >= 0 && N->FIndex < Count() && Get(N->FIndex) == N;
   };
-  if (!Continue && (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1 ||
+  if (!Continue && (FEdgesStale || FFirst.size() != static_cast<size_t>(Count()) + 1 ||
                     !Listed(Start) || !Listed(Goal)))
     BuildEdges();
   if (!Listed(Start) || !Listed(Goal)) {
@@ -765,9 +765,9 @@ bool TPathFinder::RunSearch(bool FullSearch, bool Keep, bool& Stuck) {
     FTouched.push_back(static_cast<int32_t>(SI));
   }
   if (SyncEdgeCosts(SI))
-    for (int32_t E = FFirstEdge[SI]; E < FFirstEdge[SI + 1]; ++E)
+    for (int32_t E = FFirst[SI].Edge; E < FFirst[SI + 1].Edge; ++E)
       __builtin_prefetch(FNodes[static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex)]);
-  FFirstNext = FFirstEdge[SI];
+  FFirstNext = FFirst[SI].Edge;
   FFirstStop = -1;
   if (FirstSteps(FullSearch, Keep)) return true;
   return Keep ? ExpandUntil<true>(Goal->FIndex, Stuck) : ExpandUntil<false>(Goal->FIndex, Stuck);
@@ -788,7 +788,7 @@ bool TPathFinder::FirstSteps(bool FullSearch, bool Keep) {
   if (FFirstStop >= 0) FFirstRing.push_back(FFirstStop);
   FFirstStop = -1;
   bool Reached = false;
-  const int32_t Last = FFirstEdge[SI + 1];
+  const int32_t Last = FFirst[SI + 1].Edge;
   for (int32_t E = FFirstNext; E < Last; ++E) {
     const int32_t C = Cost(E, static_cast<int32_t>(SI));
     const size_t R = static_cast<size_t>(FEdges[static_cast<size_t>(E)].ToIndex);
@@ -846,7 +846,7 @@ bool TPathFinder::ExpandUntil(int32_t GoalIndex, bool& Stuck) {
   TNodeState* State = FState.data();
   const int32_t Max = MaxCost;
   TEdge* Edges = FEdges.data();
-  const int32_t* FirstEdge = FFirstEdge.data();
+  TFirst* First = FFirst.data();
   const int32_t* EdgeBack = FEdgeBack.data();
   const uint32_t CostEpoch = FCostEpoch;
   const bool HasMethod = static_cast<bool>(OnGetCost);
@@ -881,14 +881,14 @@ bool TPathFinder::ExpandUntil(int32_t GoalIndex, bool& Stuck) {
     FClosed.push_back(B);
     if (B == GoalIndex) Reached = true;
     const int32_t BestG = Step[BI].G;
-    const int32_t EFirst = FirstEdge[BI], ELast = FirstEdge[BI + 1];
+    const int32_t EFirst = First[BI].Edge, ELast = First[BI + 1].Edge;
     // Links whose costs belong to an earlier generation: every one is asked for again. The
     // cost method reads the nodes it is given, which lie far apart: fetching them all at once
     // lets their loads overlap.
-    const bool Fresh = FEdgeEpoch[BI] != CostEpoch;
+    const bool Fresh = First[BI].Epoch != CostEpoch;
     TPathNode* const BNode = FNodes[BI];
     if (Fresh) {
-      FEdgeEpoch[BI] = CostEpoch;
+      First[BI].Epoch = CostEpoch;
       for (int32_t E = EFirst; E < ELast; ++E)
         __builtin_prefetch(FNodes[static_cast<size_t>(Edges[E].ToIndex)]);
     }
@@ -963,7 +963,7 @@ bool TPathFinder::CanContinue(const TPathNode* AStart, const TPathNode* AGoal, b
   if (!FResumable || !AStart || !AGoal || !Continuable(ResetCosts, FullSearch)) return false;
   if (CostKey != FResumeKey || MaxCost != FResumeMax) return false;
   // The links as the search copied them, the start its start, the goal among them.
-  if (FEdgesStale || FFirstEdge.size() != static_cast<size_t>(Count()) + 1) return false;
+  if (FEdgesStale || FFirst.size() != static_cast<size_t>(Count()) + 1) return false;
   if (FResumeStart < 0 || static_cast<size_t>(FResumeStart) >= FNodes.size() ||
       FNodes[static_cast<size_t>(FResumeStart)] != AStart)
     return false;
@@ -990,6 +990,22 @@ bool TPathFinder::KeepHeldCosts(TPathNode* AGoal) {
   return true;
 }
 
+void TPathFinder::BuildInLinks() {
+  // The links into each node that keep a cost, by counting them first.
+  const size_t N = FFirst.size() - 1;
+  FInFirst.assign(N + 1, 0);
+  for (size_t E = 0; E < FEdges.size(); ++E)
+    if (FEdgeBack[E] >= 0) ++FInFirst[static_cast<size_t>(FEdges[E].ToIndex) + 1];
+  for (size_t I = 0; I < N; ++I) FInFirst[I + 1] += FInFirst[I];
+  FInEdges.resize(static_cast<size_t>(FInFirst[N]));
+  {
+    std::vector<int32_t> Next(FInFirst.begin(), FInFirst.end() - 1);
+    for (size_t E = 0; E < FEdges.size(); ++E)
+      if (FEdgeBack[E] >= 0)
+        FInEdges[static_cast<size_t>(Next[static_cast<size_t>(FEdges[E].ToIndex)]++)] = static_cast<int32_t>(E);
+  }
+}
+
 void TPathFinder::ForgetCostsInto(TPathNode* Node) {
   // The node's slots and the copy's links into it: only a link whose end links back keeps a
   // cost there, in the slot of its start (costs the copy learnt wait there, not yet handed
@@ -997,15 +1013,9 @@ void TPathFinder::ForgetCostsInto(TPathNode* Node) {
   for (int32_t S = 0; S < Node->FHighSlot; ++S) Node->FStepCosts[S] = INT32_MIN;
   const size_t I = static_cast<size_t>(Node->FIndex);
   if (FEdgesStale || Node->FIndex < 0 || I >= FNodes.size() || FNodes[I] != Node) return;
-  for (int32_t S = 0; S < Node->FHighSlot; ++S) {
-    const TPathNode* From = Node->Neighbours[S];
-    if (!From || From->FIndex < 0) continue;
-    const size_t FI = static_cast<size_t>(From->FIndex);
-    if (FI >= FNodes.size() || FNodes[FI] != From) continue;
-    for (int32_t E = FFirstEdge[FI]; E < FFirstEdge[FI + 1]; ++E)
-      if (FEdges[static_cast<size_t>(E)].ToIndex == Node->FIndex && FEdgeBack[static_cast<size_t>(E)] == S)
-        FEdges[static_cast<size_t>(E)].Cost = INT32_MIN;
-  }
+  if (FInFirst.empty()) BuildInLinks();
+  for (int32_t K = FInFirst[I]; K < FInFirst[I + 1]; ++K)
+    FEdges[static_cast<size_t>(FInEdges[static_cast<size_t>(K)])].Cost = INT32_MIN;
 }
 
 TPathNode* TPathFinder::GetNearestNode() const {

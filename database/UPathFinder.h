@@ -218,7 +218,18 @@ private:
   // did.
   bool SyncEdgeCosts(size_t From);
   std::vector<TEdge> FEdges;
-  std::vector<int32_t> FFirstEdge;   // by position in the list; one more than nodes
+  // By position in the list, one more than nodes: the node's first link, and the cost
+  // generation of its links' costs. Side by side, an expansion finds both in one line.
+  struct TFirst {
+    int32_t Edge;
+    uint32_t Epoch;
+  };
+  std::vector<TFirst> FFirst;
+  // By position of the node entered, from FInFirst[I] to FInFirst[I + 1]: the links into it
+  // that keep a cost in its slots, so that forgetting those costs reads no other node. Made
+  // from the copy when first needed after it (empty until then).
+  std::vector<int32_t> FInFirst, FInEdges;
+  void BuildInLinks();
   bool FEdgesStale = true;
   std::vector<TPathNode*> FNodes;    // by position in the list when the links were copied
 
@@ -236,7 +247,6 @@ private:
   };
   std::vector<TStepState> FStep;
   std::vector<TNodeState> FState;
-  std::vector<uint32_t> FEdgeEpoch;  // by node: the cost generation of its outgoing link costs
   bool InLastSearch(size_t I) const { return (FStep[I].Mark & ~3u) == FBase; }
   uint32_t FBase = 0;  // the running or last search's mark, less the state
   // The entry counter, like the ring's counters below, is wider than the records' fields:

@@ -752,6 +752,11 @@ TEST_F(PathFinderTest, HeldCostsSearchAsFreshOnes) {
       const int32_t A = static_cast<int32_t>(Rng() % N), B = static_cast<int32_t>(Rng() % N);
       if (A != B) LinkBoth(A, B, I % 6 != 0);
     }
+    // A few nodes linked to themselves: a link that keeps no cost among those into a goal.
+    for (int32_t I = 0; I < 3; ++I) {
+      const int32_t A = static_cast<int32_t>(Rng() % N);
+      LinkBoth(A, A, false);
+    }
     auto Ask = [&](TPathFinder& PF, int64_t& Calls, int32_t Key, int32_t Goal) {
       PF.OnGetCost = [&Calls, Key, Goal, CostOf](TPathNode* From, TPathNode* To) {
         ++Calls;
