@@ -99,6 +99,17 @@ public:
 
   TRegionCmns* Cmns = nullptr;
   TFaction* Owner = nullptr;  // set only by the owner computation
+  // What a rebuild of the region's lists writes, right after the fields it reads first: a
+  // region entry rebuilds two regions, and these spread further down the common cost it a
+  // trip to memory per line more.
+  std::vector<TGroup*> Groups;              // every faction's groups here, not owned
+  std::unique_ptr<TStructures> Structures;  // every faction's structures here, not owned
+  TObjectList<TRegionInfos> Infos;          // one per faction with a view of the region
+  // Per dynamic graphic of the region: images, terrain (-1 overrides nothing), place, tip.
+  // Beside the lists above: every rebuild of the region's lists empties these too.
+  std::vector<std::string> DynImages, DynAltImages;
+  std::vector<int32_t> DynTerrains, DynXs, DynYs;
+  std::vector<std::string> DynTooltips;
   int32_t SupplyStock = 0, AmmoStock = 0, PowerStock = 0;
   int32_t SupplyProd = 0, AmmoProd = 0, PowerProd = 0;
   int32_t MoneyProd = 0, WSUProd = 0, ConsProd = 0;
@@ -113,14 +124,6 @@ public:
   int32_t PopBehavior = 0;
   // Supply received, sent, ammunition received, sent, power received, sent, six reserved.
   std::array<int32_t, SupplyFlowCount> SupplyFlow{};
-  std::vector<TGroup*> Groups;              // every faction's groups here, not owned
-  std::unique_ptr<TStructures> Structures;  // every faction's structures here, not owned
-  TObjectList<TRegionInfos> Infos;          // one per faction with a view of the region
-  // Per dynamic graphic of the region: images, terrain (-1 overrides nothing), place, tip.
-  // Beside the lists above: every rebuild of the region's lists empties these too.
-  std::vector<std::string> DynImages, DynAltImages;
-  std::vector<int32_t> DynTerrains, DynXs, DynYs;
-  std::vector<std::string> DynTooltips;
   TObjectList<TRegionInfos> BorderInfos;    // one per border piece
   TSupplyInfos SupplyInfos;                 // the host's supply-distribution work list
   int32_t OverlayMode = 0;                  // 0 none, 1 one colour and image, 2 two
