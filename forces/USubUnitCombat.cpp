@@ -126,7 +126,12 @@ void ReportCaught(const char* Where, const std::exception& X, TSubUnit& E) {
 
 namespace forcesrules {
 
-int32_t Percent(int32_t V, int32_t Modifier) { return RoundHalfEven(V / 100.0 * (Modifier + 100)); }
+// Most faction modifiers are zero: V / 100 x 100 lies within a few units in the last place of V,
+// which rounds back to V for every 32-bit V, so it is given as it is.
+int32_t Percent(int32_t V, int32_t Modifier) {
+  if (Modifier == 0) return V;
+  return RoundHalfEven(V / 100.0 * (Modifier + 100));
+}
 
 namespace {
 TStackKind20Walk* LiveKind20Walk = nullptr;

@@ -1795,4 +1795,24 @@ TEST_F(CombatTest, StackElementWalkListsAsAskingEveryElement) {
   EXPECT_GT(Listed, 50) << "too few abilities listed for the walk to be tried";
 }
 
+// Percent against its plain formula: the zero modifier (most factions' value) given back as it
+// is must agree for every value, the 32-bit ends and the halves included, and a modifier near
+// zero must still be read through the formula.
+TEST(PercentTest, MatchesThePlainFormula) {
+  auto Plain = [](int32_t V, int32_t Modifier) { return RoundHalfEven(V / 100.0 * (Modifier + 100)); };
+  const std::vector<int32_t> Values = {INT32_MIN, INT32_MIN + 1, -2147483600, -1001, -150, -101, -100, -51, -50, -49,
+                                       -1, 0, 1, 49, 50, 51, 99, 100, 101, 150, 1001, 2147483600, INT32_MAX - 1,
+                                       INT32_MAX};
+  const std::vector<int32_t> Modifiers = {-300, -101, -100, -99, -51, -50, -1, 0, 1, 50, 99, 100, 101, 300};
+  for (int32_t V : Values)
+    for (int32_t Mod : Modifiers) EXPECT_EQ(forcesrules::Percent(V, Mod), Plain(V, Mod)) << V << " by " << Mod;
+  std::mt19937 Rng(20261216);
+  std::uniform_int_distribution<int32_t> Any(INT32_MIN, INT32_MAX), Small(-5000, 5000), Mod(-200, 200);
+  for (int32_t I = 0; I < 200000; ++I) {
+    const int32_t V = I % 2 ? Any(Rng) : Small(Rng);
+    const int32_t M = I % 3 ? 0 : Mod(Rng);
+    ASSERT_EQ(forcesrules::Percent(V, M), Plain(V, M)) << V << " by " << M;
+  }
+}
+
 }  // namespace
