@@ -648,6 +648,12 @@ TEST_F(SupplyPhasesTest, TraceRegionsWithTheLandReadOnceAPassAnswerAsTheFactions
   const std::array<TFaction*, 2> Fs{North, South};
   constexpr int32_t Outside = 9;
   int32_t Reported = 0, Traced = 0;
+  // The reports without their time of day, which may turn between the two reckonings.
+  auto Untimed = [this] {
+    std::vector<std::string> R = Reports();
+    for (std::string& L : R) L.erase(0, std::min(L.find("  "), L.size()));
+    return R;
+  };
   for (int32_t Trial = 0; Trial < 40; ++Trial) {
     SCOPED_TRACE("trial " + std::to_string(Trial));
     for (int32_t R = 0; R < GetRegionDefs()->Count(); ++R)
@@ -665,14 +671,14 @@ TEST_F(SupplyPhasesTest, TraceRegionsWithTheLandReadOnceAPassAnswerAsTheFactions
         Fs[K]->CalcSupplyTraceRegions();
         Own[K] = Fs[K]->TraceRegions;
       }
-      const std::vector<std::string> OwnReports = Reports();
+      const std::vector<std::string> OwnReports = Untimed();
       ClearLog();
       for (size_t K = 0; K < Fs.size(); ++K) {
         Fs[K]->TraceRegions.clear();
         CalcSupplyTraceRegions(*Fs[K], &Memo);
         Quick[K] = Fs[K]->TraceRegions;
       }
-      EXPECT_EQ(Reports(), OwnReports) << "pass " << Pass;
+      EXPECT_EQ(Untimed(), OwnReports) << "pass " << Pass;
       EXPECT_EQ(Quick, Own) << "pass " << Pass;
       Reported += OwnReports.empty() ? 0 : 1;
       for (const auto& T : Own) Traced += static_cast<int32_t>(std::count(T.begin(), T.end(), true));
