@@ -110,11 +110,12 @@ inline bool ReadCommonIntegerLine(std::string_view Line, int32_t& Value) {
   const size_t N = Line.size();
   // Most integer lines hold one digit after their indentation (counts, flags, zeros): read
   // without the loop over digits. The blank before the digit ends the digits as the loop
-  // would, and is itself one of the blanks the test below asks for.
+  // would, and is itself one of the blanks the test below asks for: tested again with the
+  // others, the usual indentations (a word of spaces, or half of one) take one or two loads.
   if (N > 0) {
     const uint32_t Last = static_cast<uint32_t>(static_cast<unsigned char>(P[N - 1])) - '0';
     if (Last <= 9 && (N == 1 || P[N - 2] == ' ')) {
-      if (N > 2 && !AllBlankBytes(P, N - 2)) return false;
+      if (N > 1 && !AllBlankBytes(P, N - 1)) return false;
       Value = static_cast<int32_t>(Last);
       return true;
     }
