@@ -60,6 +60,10 @@ bool LeadsWith(const TModel& M, int32_t RankOffset) {
 
 }  // namespace
 
+bool forcesrules::LeaderOnlyWith(const TModel* M, int32_t RankOffset) {
+  return M && LeadsWith(*M, RankOffset) && M->Hits == 1;
+}
+
 int32_t TSubUnit::GetLeaderRank() const {
   const TModel* M = GetModel();
   return M ? M->LeaderRank + RankOffset : 0;
@@ -71,10 +75,7 @@ bool TSubUnit::IsLeader() const {
   return M && LeadsWith(*M, RankOffset);
 }
 
-bool TSubUnit::IsLeaderOnly() const {
-  const TModel* M = GetModel();
-  return M && LeadsWith(*M, RankOffset) && M->Hits == 1;
-}
+bool TSubUnit::IsLeaderOnly() const { return forcesrules::LeaderOnlyWith(GetModel(), RankOffset); }
 
 bool TSubUnit::IsLeaderWithTroops() const {
   const TModel* M = GetModel();

@@ -331,8 +331,7 @@ int32_t TSubUnit::GetCohesionPerc(TPowerMemo& Memo) {
 }
 
 int32_t forcesrules::TroopCohesionPerc(TSubUnit& E, TPowerMemo& Memo) {
-  const int32_t Max = E.MaxCohesion(Memo);
-  return CohesionPercOf(E.GetCohesion(), Max);
+  return TroopCohesionPerc(E, E.GetModel(), Memo);
 }
 
 // ---- fire and battle values ---------------------------------------------------------------------
@@ -729,9 +728,10 @@ int32_t KeyedMaxCohesion(TSubUnit& E, TPowerMemo& Memo, const TElementReads& Kno
 // element's power would look up is looked up (the theater through the memo), so that the
 // memo's last maximum serves this element when it read the same. Without a stack, a unit or
 // the stack's faction, the plain reading (which reads no walk). The rule of cohesion is on.
-int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo) {
+// M is the element's model (GetModel), looked up by the caller.
+int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo, const TModel* M) {
   TElementReads Reads;
-  Reads.M = E.GetModel();
+  Reads.M = M;
   if (!Reads.M) return 1;
   Reads.Exp = E.GetExpLevel();
   // The stack is the unit's (GetGroup): the unit looked up once.
@@ -756,7 +756,7 @@ int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo) {
 // last maximum is taken again when it read what Known names.
 int32_t MaxCohesionOf(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Known = nullptr) {
   if (!rulCohesion) return 1;
-  if (Memo && !Known) return MaxCohesionThroughMemo(E, *Memo);
+  if (Memo && !Known) return MaxCohesionThroughMemo(E, *Memo, E.GetModel());
   if (Memo && Known->M && Known->G && Known->U && Known->G->Faction) return KeyedMaxCohesion(E, *Memo, *Known);
   return MaxCohesionRead(E, Memo, Known);
 }
@@ -884,6 +884,12 @@ void TPowerMemo::Renew() {
 int32_t TSubUnit::MaxCohesion() { return MaxCohesionOf(*this, forcesrules::TCohesionWalk::Live()); }
 
 int32_t TSubUnit::MaxCohesion(TPowerMemo& Memo) { return MaxCohesionOf(*this, &Memo); }
+
+// MaxCohesion(Memo) with the model the caller has looked up.
+int32_t forcesrules::TroopCohesionPerc(TSubUnit& E, const TModel* M, TPowerMemo& Memo) {
+  const int32_t Max = rulCohesion ? MaxCohesionThroughMemo(E, Memo, M) : 1;
+  return CohesionPercOf(E.GetCohesion(), Max);
+}
 
 namespace forcesrules {
 

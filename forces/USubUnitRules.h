@@ -30,6 +30,11 @@ int32_t RegionTerrain(int32_t RegionUID);
 // The cohesion percentage of an element that is not a leader alone, the rule of cohesion on,
 // read through Memo (TSubUnit::GetCohesionPerc(Memo) once it has found both).
 int32_t TroopCohesionPerc(TSubUnit& E, TPowerMemo& Memo);
+// The same, M the element's model (TSubUnit::GetModel) already looked up.
+int32_t TroopCohesionPerc(TSubUnit& E, const TModel* M, TPowerMemo& Memo);
+// Whether an element of model M (nil: none) and leader rank offset RankOffset is a leader
+// alone (TSubUnit::IsLeaderOnly), for a caller that has its model already.
+bool LeaderOnlyWith(const TModel* M, int32_t RankOffset);
 // Whether the element holds an ability of the stack's supply usage modifier's kind (whatever
 // its scope): without one among a stack's elements and its leader, the modifier is 100.
 bool HoldsUsageModAbility(const TSubUnit& E);

@@ -330,17 +330,20 @@ int32_t TUnit::GetAvgCohesionPerc() const {
 }
 
 // The elements' maxima read the same walks of the stack's and unit's cohesion abilities: one
-// walk for them all, nothing changing between them. Each element is asked once whether it is
-// a leader alone.
+// walk for them all, nothing changing between them. Each element's model is looked up once,
+// for whether it is a leader alone and for its maximum. A unit of a lone leader (one element,
+// passed over) reads 100; one of several elements, all passed over, 0.
 int32_t TUnit::GetAvgCohesionPerc(TPowerMemo& Memo) const {
-  if (!rulCohesion || Count() == 0 || IsLeaderOnly()) return 100;
+  if (!rulCohesion || Count() == 0) return 100;
   int32_t Sum = 0, N = 0;
   for (const auto& E : *this) {
-    if (E->IsLeaderOnly()) continue;
-    Sum += forcesrules::TroopCohesionPerc(*E, Memo);
+    const TModel* M = E->GetModel();
+    if (forcesrules::LeaderOnlyWith(M, E->RankOffset)) continue;
+    Sum += forcesrules::TroopCohesionPerc(*E, M, Memo);
     ++N;
   }
-  return N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;
+  if (N == 0) return Count() == 1 ? 100 : 0;
+  return RoundHalfEven(static_cast<double>(Sum) / N);
 }
 
 int32_t TUnit::GetStrengthPercent(bool UseMin) const {

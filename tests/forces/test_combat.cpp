@@ -1389,6 +1389,95 @@ TEST_F(CombatTest, StackCohesionAverageAndAbilityListsAsThePlainReadings) {
   EXPECT_GT(AwayLists, 20);
 }
 
+// Whether an element is a leader alone, read from a model its caller has looked up, is the
+// element's own answer: no model, ranks raised or lowered past 0 by the element's offset, land,
+// naval or neither, one hit or more.
+TEST_F(CombatTest, LeaderAloneFromAKnownModelAsTheElementsAnswer) {
+  EXPECT_FALSE(forcesrules::LeaderOnlyWith(nullptr, 3));
+  TSubUnit* E = Infantry();
+  TModel* M = E->GetModel();
+  struct TCase {
+    int32_t Rank, Offset;
+    bool Land, Naval;
+    int32_t Hits;
+    bool Alone;
+  };
+  const TCase Cases[] = {
+      {1, 0, true, false, 1, true},   {1, -1, true, false, 1, false}, {0, 1, true, false, 1, true},
+      {0, 0, true, false, 1, false},  {-1, 1, true, false, 1, false}, {2, 0, false, true, 1, true},
+      {2, 0, false, false, 1, false}, {1, 0, true, false, 2, false},  {3, -2, true, true, 1, true},
+      {1, 0, true, false, 0, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Rank << " " << C.Offset << " " << C.Land << C.Naval << " " << C.Hits);
+    M->LeaderRank = C.Rank;
+    M->LandLeader = C.Land;
+    M->NavalLeader = C.Naval;
+    M->Hits = C.Hits;
+    E->RankOffset = C.Offset;
+    EXPECT_EQ(forcesrules::LeaderOnlyWith(M, C.Offset), C.Alone);
+    EXPECT_EQ(E->IsLeaderOnly(), C.Alone);
+  }
+}
+
+// A unit's average cohesion through a memo (each element's model looked up once, for whether it
+// is a leader alone and for its maximum) is the plain average, over random stacks of brigades,
+// headquarters, lone leaders and divisions: units of one leader alone read 100, units of several
+// leaders alone 0, leaders with troops and ranks offset to or from a leader's count as troops.
+// Then the same with no models at all.
+TEST_F(CombatTest, UnitCohesionAverageWithLeadersThroughAMemoAsThePlainReading) {
+  CohesionWorld();
+  TModel* Infantry = Models->Get(0);
+  TModel* General = Models->Get(2);
+  const int32_t Defs[] = {0, 1, 3, 4};  // brigade, headquarters, lone leader, division
+  std::mt19937 Random(808);
+  std::set<int32_t> Averages;
+  int32_t OneLeader = 0, LeadersOnly = 0;
+  std::vector<TGroup*> Stacks;
+  for (int32_t Round = 0; Round < 30; ++Round) {
+    SCOPED_TRACE(Round);
+    // The infantry a leader alone, a leader with troops or no leader; the general at times with troops.
+    const uint32_t Pick = Random() % 3;
+    Infantry->LeaderRank = Pick == 0 ? 0 : 1;
+    Infantry->LandLeader = Pick != 0;
+    Infantry->Hits = Pick == 1 ? 1 : 10;
+    General->Hits = Random() % 4 == 0 ? 2 : 1;
+    TGroup* G = StackOf(North, {}, static_cast<int32_t>(Random() % 16));
+    Stacks.push_back(G);
+    const int32_t Units = 1 + static_cast<int32_t>(Random() % 6);
+    for (int32_t U = 0; U < Units; ++U) ASSERT_NE(NewUnit(G, Defs[Random() % 4], "Unit"), nullptr);
+    G->Update(updMove);
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        E->ExpLevel = static_cast<int32_t>(Random() % 4);
+        E->Cohesion = static_cast<int32_t>(Random() % 80);
+        E->RankOffset = Random() % 4 == 0 ? static_cast<int32_t>(Random() % 3) - 1 : 0;
+        E->RebuildAbilities();
+      }
+    TPowerMemo Memo;
+    for (const auto& U : *G) {
+      int32_t Alone = 0;
+      for (const auto& E : *U) Alone += E->IsLeaderOnly() ? 1 : 0;
+      OneLeader += U->Count() == 1 && Alone == 1 ? 1 : 0;
+      LeadersOnly += U->Count() > 1 && Alone == U->Count() ? 1 : 0;
+      const int32_t Plain = U->IsLeaderOnly() ? 100 : PlainUnitCohesion(*U);
+      EXPECT_EQ(U->GetAvgCohesionPerc(Memo), Plain);
+      EXPECT_EQ(U->GetAvgCohesionPerc(), Plain);
+      Averages.insert(Plain);
+    }
+    EXPECT_EQ(G->GetAvgCohesionPerc(), PlainStackCohesion(*G));
+  }
+  EXPECT_GT(OneLeader, 3);
+  EXPECT_GT(LeadersOnly, 3);
+  EXPECT_GT(Averages.size(), 10u);
+  ModuleData().SetModels(std::make_unique<TModels>());
+  for (TGroup* G : Stacks) {
+    TPowerMemo Memo;
+    for (const auto& U : *G) EXPECT_EQ(U->GetAvgCohesionPerc(Memo), PlainUnitCohesion(*U));
+    EXPECT_EQ(G->GetAvgCohesionPerc(), PlainStackCohesion(*G));
+  }
+}
+
 // One memo renewed for stack after stack (as a replay shot reads the averages of every stack
 // it records) gives each stack its plain average cohesion: stacks of random units in regions of
 // three terrains, read in random orders, some twice in a row, while between the rounds the
