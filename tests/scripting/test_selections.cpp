@@ -77,8 +77,8 @@ TEST_F(Selections, SelectRegion) {
 
 // The region selection against the rule it was written as: a view that the selection reads
 // as leaves it alone, any other view (or nil) replaces it. Views of two factions, the one
-// selected among them, nil, a view of no faction's list, views made here and taken out of
-// their list again (still naming it) and views of those regions made anew, in random order.
+// selected among them, nil, a view of no faction's list, views taken out of their list (still
+// naming it) and views of those regions made anew, in random order.
 TEST_F(Selections, TheRegionSelectionFollowsItsPlainRule) {
   TFaction* const Sides[] = {Faction("BOR"), Faction("ARD")};
   int32_t PlainFaction = -1, PlainRegion = -1;
@@ -94,51 +94,41 @@ TEST_F(Selections, TheRegionSelectionFollowsItsPlainRule) {
   };
   TListRegions Loose;  // a list no faction holds
   TRegion* const Stray = Loose.Fetch(12, true);
-  // Views this test made (only those are taken out: the world's commons know the others).
-  std::vector<TRegion*> Made;
   std::vector<std::unique_ptr<TRegion>> Taken;
-  const uint32_t Regions = static_cast<uint32_t>(G->RegionCmns->Count());
   std::mt19937 R(20261216);
   E->SetRegionSel(nullptr);
   for (int32_t Step = 0; Step < 800; ++Step) {
     TFaction& F = *Sides[R() % 2];
     TRegion* Next = nullptr;
-    switch (R() % 8) {
+    switch (R() % 7) {
       case 0:
+      case 1:
         Next = F.Regions.Get(static_cast<int32_t>(R() % static_cast<uint32_t>(F.Regions.Count())));
         break;
-      case 1:
+      case 2:
         Next = E->RegionSel();
         break;
-      case 2:
+      case 3:
         Next = R() % 2 ? Stray : nullptr;
         break;
-      case 3:
+      case 4:
         Next = Taken.empty() ? nullptr : Taken[R() % Taken.size()].get();
         break;
-      case 4:
-        Next = Made.empty() ? nullptr : Made[R() % Made.size()];
-        break;
       case 5: {
-        const int32_t UID = static_cast<int32_t>(R() % Regions);
-        if (!F.Regions.Find(UID)) Made.push_back(Next = F.Regions.Fetch(UID, true));
-        break;
-      }
-      case 6: {
-        // Out of its list, the selection left as it is: it may have named that view.
-        if (Made.empty()) continue;
-        const size_t K = R() % Made.size();
-        TListRegions& List = Made[K]->GetFaction()->Regions;
-        Taken.push_back(List.Extract(List.IndexOf(Made[K])));
-        Made.erase(Made.begin() + static_cast<std::ptrdiff_t>(K));
+        // A view holding nothing out of its list, the selection left as it is: it may have
+        // named that view.
+        const int32_t At = static_cast<int32_t>(R() % static_cast<uint32_t>(F.Regions.Count()));
+        const TRegion* V = F.Regions.Get(At);
+        if (V->RegionGroups.empty() && V->RegionStructures->Count() == 0) Taken.push_back(F.Regions.Extract(At));
         ASSERT_EQ(E->RegionSel(), PlainRead()) << "step " << Step;
         continue;
       }
       default:
         if (!Taken.empty()) {
           const TRegion* Old = Taken[R() % Taken.size()].get();
-          TListRegions& List = Old->GetFaction()->Regions;
-          if (!List.Find(Old->UID)) Made.push_back(Next = List.Fetch(Old->UID, true));
+          Next = Old->GetFaction()->Regions.Fetch(Old->UID, true);
+          // A selection still naming the region reads as its new view.
+          ASSERT_EQ(E->RegionSel(), PlainRead()) << "step " << Step;
         }
     }
     E->SetRegionSel(Next);
@@ -146,6 +136,8 @@ TEST_F(Selections, TheRegionSelectionFollowsItsPlainRule) {
     ASSERT_EQ(E->RegionSel(), PlainRead()) << "step " << Step;
   }
   EXPECT_GT(Taken.size(), 10u);
+  // The commons forget the views taken out before those go.
+  G->CalcRegionCommons(16);
 }
 
 TEST_F(Selections, TheAreaPickFollowsItsOptionWords) {
