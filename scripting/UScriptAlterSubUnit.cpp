@@ -7,7 +7,6 @@
 
 #include "control/UGameSim.h"
 #include "core/UGlobProcCalendar.h"
-#include "core/URandomBag.h"
 #include "core/ZuProcUtils.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
@@ -101,6 +100,17 @@ void TOptionReader::Split(TEntry& E, size_t I) {
   FInEngine = I;
 }
 
+TDrawOrder::TDrawOrder(size_t Count) : FLeft(Count) {
+  for (size_t I = 0; I < Count; ++I) FLeft[I] = static_cast<int32_t>(I);
+}
+
+int32_t TDrawOrder::Draw() {
+  const auto At = FLeft.begin() + Random(Count());
+  const int32_t Drawn = *At;
+  FLeft.erase(At);
+  return Drawn;
+}
+
 void TOptionReader::Settle() {
   if (FLast != None && FLast != FInEngine) FEngine.Words = FEntries[FLast].Words;
   FLast = FInEngine = None;
@@ -156,8 +166,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     AddReportLine({"AlterCuSubUnit", "Attempts set to:", Attempts});
   }
   const std::vector<TForceRef> Refs = SubUnitSelList;
-  TRandomBag Bag;
-  for (size_t I = 0; I < Refs.size(); ++I) Bag.Add(static_cast<int32_t>(I), 1, true);
+  altersub::TDrawOrder Bag(Refs.size());
   SetSubUnitSel(nullptr);
   SetUnitSel(nullptr);
   SetGroupSel(nullptr);
@@ -385,7 +394,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     if (!Spend(1)) break;
     --Attempts;
     if (Dice(100) > Probability) continue;
-    const int32_t Drawn = Bag.Draw(true, false);
+    const int32_t Drawn = Bag.Draw();
     TSubUnit* S = ResolveSubUnit(Refs[static_cast<size_t>(Drawn)]);
     if (!S) continue;  // freed since it was selected
     SetSubUnitSel(S);

@@ -1,5 +1,6 @@
 // The options of AltercuSubUnit read once for the whole command: the command reads the same
 // options again for every sub-unit it alters, and each search upper-cases every parameter.
+// The order the command draws its sub-units in, without the bag's search for each value.
 #pragma once
 
 #include <array>
@@ -64,6 +65,21 @@ private:
   std::vector<TEntry> FEntries;
   size_t FLast = None;      // the option whose words the last read answered, not yet settled
   size_t FInEngine = None;  // the option whose words the engine's Words hold, when known
+};
+
+// The indices 0 .. Count-1 drawn without repeat, in the order a TRandomBag holding each once
+// draws them (Draw with Remove): the same random number for each draw, the same entry taken,
+// the rest kept in order. The bag looks the drawn value up again to remove it; here the
+// entry is known, which the command's thousands of draws were paying a search of the list for.
+class TDrawOrder {
+public:
+  explicit TDrawOrder(size_t Count);
+  int32_t Count() const { return static_cast<int32_t>(FLeft.size()); }
+  // The next index (the list must not be empty).
+  int32_t Draw();
+
+private:
+  std::vector<int32_t> FLeft;
 };
 
 }  // namespace altersub

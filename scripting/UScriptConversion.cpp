@@ -97,8 +97,17 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
     const std::vector<TRegion*> Visit = ScopeRegions(Scope, F);
     const std::string OldName = UnitDefName(Old), NewName = UnitDefName(New);
     scriptreport::TLine Line;
+    // Most views hold no stack: their steps are spent together, before the next view that
+    // holds one and at the end, which stops the walk where one step at a time would.
+    int64_t Idle = 0;
     for (TRegion* V : Visit) {
-      if (!Spend(1)) break;
+      if (V->RegionGroups.empty()) {
+        ++Idle;
+        continue;
+      }
+      const int64_t Steps = Idle + 1;
+      Idle = 0;
+      if (!Spend(Steps)) break;
       bool Converted = false;
       for (TGroup* G : V->RegionGroups) {
         if (!Spend(G->Count())) break;
@@ -117,6 +126,7 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
       }
       if (Converted && Owner && Owner->RegionCmns && IsMapRegion(V->UID)) Owner->RegionCmns->Update(V->UID, 16);
     }
+    if (Idle > 0) Spend(Idle);
   }
   if (InFP && F.TransferUnitPool(Old, New, -1))
     AddReportLine({"ChangeUnitType command", "Force Pool conversion of", Old, UnitDefName(Old), "to", New,

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -145,10 +146,17 @@ void TScriptEngine::ResetAll() {
 }
 
 void TScriptEngine::SetRegionSel(TRegion* Region) {
+  // A faction's view is held by the two UIDs it reads back as, whether or not it was the one
+  // selected: only a view of no faction and nil look the selection up, to leave it as it is
+  // when it reads as that.
+  if (const TFaction* F = Region ? Region->GetFaction() : nullptr) {
+    FRegionSelFaction = F->UID;
+    FRegionSelUID = Region->UID;
+    return;
+  }
   if (Region == RegionSel()) return;
-  const TFaction* F = Region ? Region->GetFaction() : nullptr;
-  FRegionSelFaction = F ? F->UID : -1;
-  FRegionSelUID = F ? Region->UID : -1;
+  FRegionSelFaction = -1;
+  FRegionSelUID = -1;
 }
 
 TRegion* TScriptEngine::RegionSel() const {
@@ -466,14 +474,25 @@ int64_t TScriptEngine::StepsLeft() { return StepsLeftNow; }
 
 // ---- report ---------------------------------------------------------------------------------
 
-std::string TScriptEngine::ReportLineStart(size_t Extra) const {
-  // Sized once and put in with one append: a condition run per option and pair writes a few
-  // such lines each time, and some commands a line for each of thousands of objects.
-  char Start[24] = "Line ";
-  const auto [End, Ec] = std::to_chars(Start + 5, Start + 16, CurLine);
+namespace {
+
+// "Line <n>: " written at Start (room for 24); its length.
+size_t PutLineStart(char* Start, int32_t Line) {
+  std::memcpy(Start, "Line ", 5);
+  const auto [End, Ec] = std::to_chars(Start + 5, Start + 16, Line);
   size_t N = Ec == std::errc() ? static_cast<size_t>(End - Start) : 5;
   Start[N++] = ':';
   Start[N++] = ' ';
+  return N;
+}
+
+}  // namespace
+
+std::string TScriptEngine::ReportLineStart(size_t Extra) const {
+  // Sized once and put in with one append: a condition run per option and pair writes a few
+  // such lines each time, and some commands a line for each of thousands of objects.
+  char Start[24];
+  const size_t N = PutLineStart(Start, CurLine);
   std::string Text;
   Text.reserve(N + Extra);
   Text.append(Start, N);
@@ -492,9 +511,13 @@ void TScriptEngine::AddReportLine(const TLogValues& Values) {
 }
 
 void TScriptEngine::AddReportJoined(std::string_view Joined) {
-  std::string Text = ReportLineStart(1 + Joined.size());
-  Text += ' ';
-  Text += Joined;
+  // Made at its full length and filled in place: the commands that write a line for each of
+  // thousands of objects come through here.
+  char Start[24];
+  const size_t N = PutLineStart(Start, CurLine);
+  std::string Text(N + 1 + Joined.size(), ' ');
+  std::memcpy(Text.data(), Start, N);
+  if (!Joined.empty()) std::memcpy(Text.data() + N + 1, Joined.data(), Joined.size());
   KeepReportLine(std::move(Text));
 }
 

@@ -1,13 +1,15 @@
 // The options AltercuSubUnit reads once for the whole command, against FindParam and
-// SplitParamWords read afresh at every read (the engine's Words included); report lines built
-// in one string, and those the commands write for each object, against the same values handed
-// to AddReportLine.
+// SplitParamWords read afresh at every read (the engine's Words included); the order it draws
+// its sub-units in, against a bag of one copy each; report lines built in one string, and
+// those the commands write for each object, against the same values handed to AddReportLine.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
 #include <random>
 
+#include "core/UGlobProcCalendar.h"
+#include "core/URandomBag.h"
 #include "core/ZuProcUtils.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
@@ -122,6 +124,38 @@ TEST_F(AlterOptions, CommandLeavesTheWordsOfItsLastOption) {
     Plain.SplitParamWords(C.Last);
     EXPECT_EQ(E.Words, Plain.Words) << C.Params;
   }
+}
+
+// Every index drawn, at the same draw, leaving the generator where a bag of each index once
+// leaves it: lists of none, one, two and many, drawn whole or in part, from many seeds.
+TEST_F(AlterOptions, DrawOrderFollowsABagOfEachIndexOnce) {
+  std::mt19937 R(20261216);
+  for (const size_t Count : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{17}, size_t{250}, size_t{1000}})
+    for (int32_t Seeding = 0; Seeding < 6; ++Seeding) {
+      const uint32_t Seed = static_cast<uint32_t>(R());
+      const size_t Draws = Seeding % 2 == 0 ? Count : Count / 2;  // some lists left half drawn
+      RandSeed = Seed;
+      TRandomBag Bag;
+      for (size_t I = 0; I < Count; ++I) Bag.Add(static_cast<int32_t>(I), 1, true);
+      std::vector<int32_t> Expected;
+      for (size_t K = 0; K < Draws; ++K) {
+        Expected.push_back(Bag.Draw(true, false));
+        Random(100);  // the command's other draws between two of these
+      }
+      const uint32_t After = RandSeed;
+      RandSeed = Seed;
+      altersub::TDrawOrder Order(Count);
+      ASSERT_EQ(Order.Count(), static_cast<int32_t>(Count));
+      std::vector<int32_t> Drawn;
+      for (size_t K = 0; K < Draws; ++K) {
+        Drawn.push_back(Order.Draw());
+        Random(100);
+      }
+      const std::string Where = std::to_string(Count) + " from seed " + std::to_string(Seed);
+      EXPECT_EQ(Drawn, Expected) << Where;
+      EXPECT_EQ(RandSeed, After) << Where;
+      EXPECT_EQ(Order.Count(), Bag.Count()) << Where;
+    }
 }
 
 TEST_F(AlterOptions, OneStringLinesMatchValueLists) {

@@ -2,6 +2,7 @@
 // region list, the weighted pick in an area (and the turn host's placement through it),
 // stacks and units, elements; and removals that free what other selections still name.
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include "core/UGlobProcCalendar.h"
@@ -72,6 +73,71 @@ TEST_F(Selections, SelectRegion) {
   E->FactionSel = nullptr;
   EXPECT_EQ(Act({"SelectRegion = 3"}), 0);
   EXPECT_EQ(E->FactionSel, G->Factions->Get(0));
+}
+
+// The region selection against the rule it was written as: a view that the selection reads
+// as leaves it alone, any other view (or nil) replaces it. Views of two factions, the one
+// selected among them, nil, a view of no faction's list, views taken out of their list (still
+// naming it) and views of those regions made anew, in random order.
+TEST_F(Selections, TheRegionSelectionFollowsItsPlainRule) {
+  TFaction* const Sides[] = {Faction("BOR"), Faction("ARD")};
+  int32_t PlainFaction = -1, PlainRegion = -1;
+  auto PlainRead = [&]() -> TRegion* {
+    TFaction* F = PlainFaction == -1 ? nullptr : G->GetFactionByUID(PlainFaction, false);
+    return F ? F->Regions.Find(PlainRegion) : nullptr;
+  };
+  auto PlainSet = [&](TRegion* V) {
+    if (V == PlainRead()) return;
+    const TFaction* F = V ? V->GetFaction() : nullptr;
+    PlainFaction = F ? F->UID : -1;
+    PlainRegion = F ? V->UID : -1;
+  };
+  TListRegions Loose;  // a list no faction holds
+  TRegion* const Stray = Loose.Fetch(12, true);
+  std::vector<std::unique_ptr<TRegion>> Taken;
+  std::mt19937 R(20261216);
+  E->SetRegionSel(nullptr);
+  for (int32_t Step = 0; Step < 800; ++Step) {
+    TFaction& F = *Sides[R() % 2];
+    TRegion* Next = nullptr;
+    switch (R() % 7) {
+      case 0:
+      case 1:
+        Next = F.Regions.Get(static_cast<int32_t>(R() % static_cast<uint32_t>(F.Regions.Count())));
+        break;
+      case 2:
+        Next = E->RegionSel();
+        break;
+      case 3:
+        Next = R() % 2 ? Stray : nullptr;
+        break;
+      case 4:
+        Next = Taken.empty() ? nullptr : Taken[R() % Taken.size()].get();
+        break;
+      case 5: {
+        // A view holding nothing out of its list, the selection left as it is: it may have
+        // named that view.
+        const int32_t At = static_cast<int32_t>(R() % static_cast<uint32_t>(F.Regions.Count()));
+        const TRegion* V = F.Regions.Get(At);
+        if (V->RegionGroups.empty() && V->RegionStructures->Count() == 0) Taken.push_back(F.Regions.Extract(At));
+        ASSERT_EQ(E->RegionSel(), PlainRead()) << "step " << Step;
+        continue;
+      }
+      default:
+        if (!Taken.empty()) {
+          const TRegion* Old = Taken[R() % Taken.size()].get();
+          Next = Old->GetFaction()->Regions.Fetch(Old->UID, true);
+          // A selection still naming the region reads as its new view.
+          ASSERT_EQ(E->RegionSel(), PlainRead()) << "step " << Step;
+        }
+    }
+    E->SetRegionSel(Next);
+    PlainSet(Next);
+    ASSERT_EQ(E->RegionSel(), PlainRead()) << "step " << Step;
+  }
+  EXPECT_GT(Taken.size(), 10u);
+  // The commons forget the views taken out before those go.
+  G->CalcRegionCommons(16);
 }
 
 TEST_F(Selections, TheAreaPickFollowsItsOptionWords) {
