@@ -594,6 +594,15 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
       Shared->FHasStructures.resize(static_cast<size_t>(Cmns.Count()), 0);
     }
     Regions.Items.reserve(Regions.Items.size() + static_cast<size_t>(std::max(0, Cmns.Count())));
+    // Room for every stack standing where the viewer detects anything, made once: grown record
+    // by record, a shot's list of thousands of stacks is moved to fresh memory a dozen times.
+    // The detection read here is the one the records read below (each region's read once).
+    size_t Standing = 0;
+    for (int32_t I = 0; I < Cmns.Count(); ++I) {
+      const TRegionCmn* C = Cmns.Get(I);
+      if (C && (Detection.WithAdj(I, 0) > 0 || Detection.WithAdj(I, 2) > 0)) Standing += C->Groups.size();
+    }
+    Groups.Items.reserve(Groups.Items.size() + Standing);
     for (R = 0; R < Cmns.Count(); ++R) {
       TRegionCmn* C = Cmns.Get(R);
       if (!C) continue;

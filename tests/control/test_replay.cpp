@@ -753,6 +753,43 @@ TEST_F(ReplayShot, HidesAndShowsWhatTheQueriesAnswerForEveryFaction) {
   EXPECT_GT(ByTerms, 0) << "no stack is seen through the concealment or the computer's bonus alone";
 }
 
+// A shot's room for its stack records is taken once, for the stacks standing where the viewer
+// detects anything: a replay holds thirty-odd shots, so the room of a faction that sees little
+// must not be sized by every stack of the world. A second shot into the same item keeps the first
+// one's records ahead of its own.
+TEST_F(ReplayShot, RoomForTheStacksIsThoseWhereTheViewerDetects) {
+  ASSERT_NO_FATAL_FAILURE(LoadSample());
+  TRegionCmns& Cmns = *GameSim->RegionCmns;
+  size_t AllStacks = 0;
+  for (int32_t R = 0; R < Cmns.Count(); ++R) AllStacks += Cmns.Get(R)->Groups.size();
+  bool Fewer = false;
+  for (int32_t K = 0; K < GameSim->Factions->Count(); ++K) {
+    TFaction* F = GameSim->Factions->Get(K);
+    SCOPED_TRACE(K);
+    size_t Standing = 0;
+    for (int32_t R = 0; R < Cmns.Count(); ++R)
+      if (Cmns.GetDetectValueWithAdj(R, F, 0) > 0 || Cmns.GetDetectValueWithAdj(R, F, 2) > 0)
+        Standing += Cmns.Get(R)->Groups.size();
+    Fewer = Fewer || Standing < AllStacks;
+    TReplayItem Shot;
+    Shot.TakeShot(1, *F, Cmns);
+    const std::vector<int32_t> First = [&] {
+      std::vector<int32_t> U;
+      for (const TRpGroup& G : Shot.Groups.Items) U.push_back(G.UID);
+      return U;
+    }();
+    EXPECT_LE(First.size(), Standing);
+    EXPECT_LE(Shot.Groups.Items.capacity(), Standing);
+    Shot.TakeShot(2, *F, Cmns);
+    ASSERT_EQ(Shot.Groups.Items.size(), 2 * First.size());
+    for (size_t I = 0; I < First.size(); ++I) {
+      EXPECT_EQ(Shot.Groups.Items[I].UID, First[I]) << I;
+      EXPECT_EQ(Shot.Groups.Items[First.size() + I].UID, First[I]) << I;
+    }
+  }
+  EXPECT_TRUE(Fewer) << "every faction detects something in every region holding stacks";
+}
+
 // The shots of one moment sharing what does not depend on the viewer record what each records
 // alone, for every faction, in the order the host takes them; and the stacks several factions
 // see are shared indeed.
