@@ -105,10 +105,12 @@ int32_t TFaction::CountElementsWithAttribute(const std::string& Text) const {
 void TFaction::CalcPowerValues() {
   LandAirPower = 0;
   DomainPower = {0, 0, 0};
+  // One memo for every stack, renewed for each: its lists' room is made once.
+  TPowerMemo Memo;
   for (const auto& G : Groups) {
     // The units of one stack share the walks of its cohesion abilities: summing changes
     // nothing their powers read.
-    TPowerMemo Memo;
+    Memo.Renew();
     for (const auto& U : *G) {
       const int32_t P = U->GetPower(Memo);
       switch (U->GetBuildCategory()) {
