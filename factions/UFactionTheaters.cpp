@@ -303,15 +303,10 @@ int32_t TTheaterIndex::PositionOf(const TArea& T) const {
   return -1;
 }
 
-bool TTheaterIndex::Bit(const std::vector<uint64_t>& Rows, int32_t Position, int32_t Region) const {
+bool TTheaterIndex::WalkBit(const std::vector<uint64_t>& Rows, int32_t Position, int32_t Region) const {
   if (Position < 0 || static_cast<size_t>(Position) >= FStamps.size()) return false;
-  if (FWalk) {
-    const TArea& T = *FStamps[static_cast<size_t>(Position)].Theater;
-    return &Rows == &FCore ? T.IsCoreRegion(Region) : T.HasRegion(Region);
-  }
-  if (!InTable(Region)) return false;
-  const size_t S = Slot(Region);
-  return (Rows[static_cast<size_t>(Position) * FWords + S / 64] >> (S % 64)) & 1;
+  const TArea& T = *FStamps[static_cast<size_t>(Position)].Theater;
+  return &Rows == &FCore ? T.IsCoreRegion(Region) : T.HasRegion(Region);
 }
 
 namespace {

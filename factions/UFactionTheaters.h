@@ -61,7 +61,15 @@ private:
   };
   bool Current(const TAreas& Theaters) const;
   void Build(const TAreas& Theaters);
-  bool Bit(const std::vector<uint64_t>& Rows, int32_t Position, int32_t Region) const;
+  // Most steps ask this per region: the table's answer is read inline, the walk of the lists
+  // (and a place out of range) left to WalkBit.
+  bool Bit(const std::vector<uint64_t>& Rows, int32_t Position, int32_t Region) const {
+    if (FWalk || Position < 0 || static_cast<size_t>(Position) >= FStamps.size()) return WalkBit(Rows, Position, Region);
+    if (!InTable(Region)) return false;
+    const size_t S = Slot(Region);
+    return (Rows[static_cast<size_t>(Position) * FWords + S / 64] >> (S % 64)) & 1;
+  }
+  bool WalkBit(const std::vector<uint64_t>& Rows, int32_t Position, int32_t Region) const;
   size_t Slot(int32_t Region) const { return static_cast<size_t>(static_cast<int64_t>(Region) - FLow); }
   bool InTable(int32_t Region) const { return Region >= FLow && Region <= FHigh; }
 

@@ -127,6 +127,13 @@ TEST_F(TheaterIndex_, OddRegionNumbersAndOutsideTheatersAnswerAsTheWalk) {
     ExpectAsWalk(*F, -8, 6, "far region " + std::to_string(Far));
     EXPECT_EQ(F->GetTheaterOfRegion(Far), F->AITheaters.Get(0));
     EXPECT_EQ(F->GetTheaterOfRegion(Far + 1), nullptr);
+    // A place outside the index holds nothing, from the tables as from the walk.
+    const TTheaterIndex& Index = F->TheaterIndex();
+    for (const int32_t P : {-1, 2, 1 << 20})
+      for (const int32_t R : {-7, 3, 4, Far}) {
+        EXPECT_FALSE(Index.Holds(P, R)) << "place " << P << " region " << R;
+        EXPECT_FALSE(Index.HoldsInCore(P, R)) << "place " << P << " region " << R;
+      }
   }
   // A theater that is not one of the faction's is asked of its own lists.
   TArea Other;
