@@ -29,6 +29,7 @@
 #include "host/UHost.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionStackScan.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
@@ -53,6 +54,43 @@ bool OnMap(int32_t RegionUID) {
 bool IsPillager(const TUnit& U) { return U.IsPillager(); }
 
 bool Allied(const TFaction* A, const TFaction* B) { return A && B && (A == B || A->IsAlly(B)); }
+
+// A->IsAlly(B) of the world's factions, each pair asked once a pass: the control pass asks it
+// of every faction's record of every region with stacks for each faction with a view there,
+// whose number grows with the stacks. A faction outside the list (or of a UID met before in
+// it) is asked directly.
+class TAllies {
+public:
+  explicit TAllies(const TFactions& List) : FList(List), FCount(static_cast<size_t>(List.Count())) {
+    for (int32_t I = 0; I < List.Count(); ++I) {
+      const TFaction* F = List.Get(I);
+      if (!F || F->UID < 0 || F->UID >= 65536) continue;
+      const size_t U = static_cast<size_t>(F->UID);
+      if (FByUID.size() <= U) FByUID.resize(U + 1, -1);
+      if (FByUID[U] == -1) FByUID[U] = I;
+    }
+    FCells.assign(FCount * FCount, -1);
+  }
+  bool Ally(const TFaction* A, const TFaction* B) {
+    const int32_t I = Place(A), J = Place(B);
+    if (I < 0 || J < 0) return A->IsAlly(B);
+    int8_t& Cell = FCells[static_cast<size_t>(I) * FCount + static_cast<size_t>(J)];
+    if (Cell < 0) Cell = A->IsAlly(B) ? 1 : 0;
+    return Cell == 1;
+  }
+
+private:
+  int32_t Place(const TFaction* F) const {
+    if (!F || F->UID < 0 || static_cast<size_t>(F->UID) >= FByUID.size()) return -1;
+    const int32_t I = FByUID[static_cast<size_t>(F->UID)];
+    return I >= 0 && FList.Get(I) == F ? I : -1;
+  }
+
+  const TFactions& FList;
+  size_t FCount;
+  std::vector<int32_t> FByUID;
+  std::vector<int8_t> FCells;
+};
 
 // The structure in the region common's list (still there after the list was rebuilt).
 bool StillListed(const TRegionCmn& C, const TStructure* S) {
@@ -281,6 +319,27 @@ bool THost::ChangeControl() {
       HostLog({"Ending CheckControl"});
       return true;
     }
+    // The stacks' tests that do not depend on the faction asking are read once a region
+    // instead of once for each faction with a view of it, whose number grows with the stacks:
+    // where the factions' relations are all read from the world's list (else a faction not
+    // found would be reported once a stack, as the plain reading does).
+    const bool OneList = GameWorld == &W && Cmns->FactionList() == W.Factions.get() &&
+                         std::all_of(W.Factions->begin(), W.Factions->end(), [&](const auto& F) {
+                           return F && F->Owner == W.Factions.get();
+                         });
+    std::vector<int32_t> Besiegers;
+    std::vector<TFaction*> Armed;
+    TAllies Allies(*W.Factions);
+    // The view's GetAlliedControl, the alliances read from the table.
+    const auto AlliedControl = [&](const TRegion& V) {
+      if (!OneList) return V.GetAlliedControl();
+      const TFaction* F = V.GetFaction();
+      if (!F || V.UID < 0 || V.UID >= Cmns->Count()) return 0;
+      int32_t Sum = 0;
+      for (const auto& I : Cmns->Get(V.UID)->Infos)
+        if (I->InfoControl != 0 && I->Faction && Allies.Ally(F, I->Faction)) Sum += I->InfoControl;
+      return Sum;
+    };
     for (int32_t R = 0; R < Cmns->Count() && R < Map->Count(); ++R) {
       TRegionCmn* C = Cmns->Get(R);
       // The region's stacks before its map entry: each lies apart, and most regions have none.
@@ -289,6 +348,27 @@ bool THost::ChangeControl() {
       // same for each faction, and nothing this loop changes alters it, so it is read once.
       int32_t AllPatrol = 0;
       bool AllPatrolRead = false;
+      // Nothing this loop changes alters the stacks either: the besiegers' factions are listed
+      // once every stack of the region has its kind worked out (the listing works none out),
+      // the armed factions where the first count of enemies was, which reads every stack's kind.
+      bool BesiegersRead = false, ArmedRead = false, ArmedOneList = false;
+      const auto Besieged = [&](TRegion& V) {
+        if (OneList && !BesiegersRead) regionscan::ListBesiegers(*C, R, Besiegers, BesiegersRead);
+        bool Known = false;
+        const bool Answer = BesiegersRead ? regionscan::IsBesiegedAmong(V, Besiegers, Known) : false;
+        return Known ? Answer : V.IsBesieged(false);
+      };
+      const auto NoEnemyUnits = [&](const TFaction& F) {
+        if (OneList && !ArmedRead) {
+          regionscan::ListFactionsWithUnits(*Cmns, 0, R, 181, Armed);
+          ArmedRead = true;
+          // A stack's faction outside the world's list reads its relations from elsewhere.
+          ArmedOneList = std::all_of(Armed.begin(), Armed.end(),
+                                     [&](const TFaction* X) { return X->Owner == W.Factions.get(); });
+        }
+        if (!ArmedOneList) return Cmns->GetEnemyGroupsNb(0, F.UID, R, 181, false) == 0;
+        return std::none_of(Armed.begin(), Armed.end(), [&](const TFaction* X) { return X->IsEnemyUID(F.UID); });
+      };
       for (int32_t FI = 0; FI < W.Factions->Count(); ++FI) {
         TFaction* F = W.Factions->Get(FI);
         // Most factions have no view of a given region: their map of held regions says so
@@ -298,7 +378,7 @@ bool THost::ChangeControl() {
         V->PrevControl = V->Control;
         int32_t Control = V->Control;
         bool Floor = true;
-        if (Control > 0 && V->IsBesieged(false)) {
+        if (Control > 0 && Besieged(*V)) {
           int32_t N = Cmns->GetPatrolValue(R, F->UID, true) * 10;
           while (N > 0) {
             Control = std::max(Control - Dice(3), 0);
@@ -317,8 +397,7 @@ bool THost::ChangeControl() {
               HostLog({"Region", R, V->GetName(), F->GetName(), "lost", Loss, "Control, gained by", Gainer->GetName()});
             }
           }
-        } else if (V->HasLandGroup() && Cmns->GetEnemyGroupsNb(0, F->UID, R, 181, false) == 0 &&
-                   V->GetAlliedControl() < 100) {
+        } else if (V->HasLandGroup() && NoEnemyUnits(*F) && AlliedControl(*V) < 100) {
           if (!AllPatrolRead) {
             AllPatrol = Cmns->GetPatrolValue(R, F->UID, false);
             AllPatrolRead = true;
