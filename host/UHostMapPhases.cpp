@@ -746,17 +746,20 @@ bool THost::CheckTimeUsingSpecOrders() {
         StepGroup = G;
         StepPart = " - consistency check";
         G->SkipMoveDay = 0;
+        // Most stacks hold no order, which the list's size tells in place: the orders are read
+        // from their text only when there are some.
+        const auto Has = [G](int32_t Order) { return G->SpecOrders.Count() > 0 && G->HasSpecOrder(Order); };
         // The view is read for the orders 5, 9 and 10 alone, which nothing below gives: a stack
         // without them does not reach its view, which lies apart from the stack.
-        const bool ReadsView = G->HasSpecOrder(5) || G->HasSpecOrder(9) || G->HasSpecOrder(10);
+        const bool ReadsView = Has(5) || Has(9) || Has(10);
         TRegion* V = ReadsView ? F->Regions.Find(G->StartSubSpace) : nullptr;
-        if (G->HasSpecOrder(5) && V && V->HasLandGroupInAttack()) {
+        if (Has(5) && V && V->HasLandGroupInAttack()) {
           G->SetSpecOrder(5, false, false);
           G->SetInCS(0);
           G->SetPosture(0);
         }
-        if (G->HasSpecOrder(3) && !G->CanBuildStruc(3, true)) G->SetSpecOrder(3, false, false);
-        if (G->HasSpecOrder(4) && !G->CanBuildStruc(4, true)) G->SetSpecOrder(4, false, false);
+        if (Has(3) && !G->CanBuildStruc(3, true)) G->SetSpecOrder(3, false, false);
+        if (Has(4) && !G->CanBuildStruc(4, true)) G->SetSpecOrder(4, false, false);
         StepPart = " - suppress check";
         if (G->IsMoving()) {
           G->SetSpecOrder(2, false, false);
@@ -764,19 +767,17 @@ bool THost::CheckTimeUsingSpecOrders() {
           G->SetSkipMark(0);
         }
         StepPart = " - Entrench request removal";
-        if (G->HasSpecOrder(2) && G->WaitDelay > DaysPerTurn / 2 &&
-            (G->HasSpecOrder(3) || G->HasSpecOrder(4) || G->HasSpecOrder(22) || G->HasSpecOrder(9) ||
-             G->HasSpecOrder(10))) {
+        if (Has(2) && G->WaitDelay > DaysPerTurn / 2 && (Has(3) || Has(4) || Has(22) || Has(9) || Has(10))) {
           G->SetSpecOrder(2, false, false);
           G->WaitDelay = 0;
         }
         StepPart = " - order finished";
         if (G->WaitDelay > 0) {
-          if (G->WaitDelay == 1 && G->HasSpecOrder(2)) {
+          if (G->WaitDelay == 1 && Has(2)) {
             G->SetEntrenchment(std::min(G->Entrenchment + 1, G->GetMaxEntrenchLevel()));
             G->SetSpecOrder(2, false, false);
             G->WaitDelay = 1;  // dropping the last timed order cleared it
-          } else if (G->WaitDelay == 1 && G->HasSpecOrder(22) && G->CanUseSpecOrder(22)) {
+          } else if (G->WaitDelay == 1 && Has(22) && G->CanUseSpecOrder(22)) {
             if (C) {
               if (C->TransportLvl == RailBroken3 || C->TransportLvl == RailBroken4) {
                 C->TransportLvl = C->TransportLvl == RailBroken3 ? 3 : 4;
@@ -787,7 +788,7 @@ bool THost::CheckTimeUsingSpecOrders() {
             }
             G->SetSpecOrder(22, false, false);
             G->WaitDelay = 1;
-          } else if (G->WaitDelay == 1 && G->HasSpecOrder(9)) {
+          } else if (G->WaitDelay == 1 && Has(9)) {
             G->SetSpecOrder(9, false, false);
             G->WaitDelay = 1;
             TStructure* Fort = V ? V->GetFort() : nullptr;
@@ -797,7 +798,7 @@ bool THost::CheckTimeUsingSpecOrders() {
               F->SetVP(F->GetVP() - 3);
               if (C) EjectGroupsWithoutStructure(*C);
             }
-          } else if (G->WaitDelay == 1 && G->HasSpecOrder(10)) {
+          } else if (G->WaitDelay == 1 && Has(10)) {
             G->SetSpecOrder(10, false, false);
             G->WaitDelay = 1;
             TStructure* T = V ? V->GetDepot() : nullptr;
@@ -828,7 +829,7 @@ bool THost::CheckTimeUsingSpecOrders() {
         StepPart = " - order initiated";
         if (G->WaitDelay <= 0) {
           const bool HasUnits = G->Count() > 0;
-          if (G->HasSpecOrder(3) && G->CanBuildStruc(3, true)) {
+          if (Has(3) && G->CanBuildStruc(3, true)) {
             G->MarkUnitsActed();
             G->BuildStructure(3);
             G->SetSpecOrder(3, false, false);
@@ -840,7 +841,7 @@ bool THost::CheckTimeUsingSpecOrders() {
               F->KillGroup(Victim, true);
               continue;
             }
-          } else if (HasUnits && G->HasSpecOrder(4) && G->CanBuildStruc(4, true)) {
+          } else if (HasUnits && Has(4) && G->CanBuildStruc(4, true)) {
             G->MarkUnitsActed();
             G->BuildStructure(4);
             G->SetSpecOrder(4, false, false);
@@ -852,13 +853,13 @@ bool THost::CheckTimeUsingSpecOrders() {
               F->KillGroup(Victim, true);
               continue;
             }
-          } else if (HasUnits && G->HasSpecOrder(9)) {
+          } else if (HasUnits && Has(9)) {
             G->MarkUnitsActed();
             G->WaitDelay = 15;
-          } else if (HasUnits && G->HasSpecOrder(10)) {
+          } else if (HasUnits && Has(10)) {
             G->MarkUnitsActed();
             G->WaitDelay = 5;
-          } else if (HasUnits && G->HasSpecOrder(22) && G->CanUseSpecOrder(22)) {
+          } else if (HasUnits && Has(22) && G->CanUseSpecOrder(22)) {
             G->MarkUnitsActed();
             TCodeSet Engineers;
             Engineers.set(75);
