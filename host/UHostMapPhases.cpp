@@ -29,6 +29,7 @@
 #include "host/UHost.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionStackScan.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
@@ -53,6 +54,43 @@ bool OnMap(int32_t RegionUID) {
 bool IsPillager(const TUnit& U) { return U.IsPillager(); }
 
 bool Allied(const TFaction* A, const TFaction* B) { return A && B && (A == B || A->IsAlly(B)); }
+
+// A->IsAlly(B) of the world's factions, each pair asked once a pass: the control pass asks it
+// of every faction's record of every region with stacks for each faction with a view there,
+// whose number grows with the stacks. A faction outside the list (or of a UID met before in
+// it) is asked directly.
+class TAllies {
+public:
+  explicit TAllies(const TFactions& List) : FList(List), FCount(static_cast<size_t>(List.Count())) {
+    for (int32_t I = 0; I < List.Count(); ++I) {
+      const TFaction* F = List.Get(I);
+      if (!F || F->UID < 0 || F->UID >= 65536) continue;
+      const size_t U = static_cast<size_t>(F->UID);
+      if (FByUID.size() <= U) FByUID.resize(U + 1, -1);
+      if (FByUID[U] == -1) FByUID[U] = I;
+    }
+    FCells.assign(FCount * FCount, -1);
+  }
+  bool Ally(const TFaction* A, const TFaction* B) {
+    const int32_t I = Place(A), J = Place(B);
+    if (I < 0 || J < 0) return A->IsAlly(B);
+    int8_t& Cell = FCells[static_cast<size_t>(I) * FCount + static_cast<size_t>(J)];
+    if (Cell < 0) Cell = A->IsAlly(B) ? 1 : 0;
+    return Cell == 1;
+  }
+
+private:
+  int32_t Place(const TFaction* F) const {
+    if (!F || F->UID < 0 || static_cast<size_t>(F->UID) >= FByUID.size()) return -1;
+    const int32_t I = FByUID[static_cast<size_t>(F->UID)];
+    return I >= 0 && FList.Get(I) == F ? I : -1;
+  }
+
+  const TFactions& FList;
+  size_t FCount;
+  std::vector<int32_t> FByUID;
+  std::vector<int8_t> FCells;
+};
 
 // The structure in the region common's list (still there after the list was rebuilt).
 bool StillListed(const TRegionCmn& C, const TStructure* S) {
@@ -281,6 +319,27 @@ bool THost::ChangeControl() {
       HostLog({"Ending CheckControl"});
       return true;
     }
+    // The stacks' tests that do not depend on the faction asking are read once a region
+    // instead of once for each faction with a view of it, whose number grows with the stacks:
+    // where the factions' relations are all read from the world's list (else a faction not
+    // found would be reported once a stack, as the plain reading does).
+    const bool OneList = GameWorld == &W && Cmns->FactionList() == W.Factions.get() &&
+                         std::all_of(W.Factions->begin(), W.Factions->end(), [&](const auto& F) {
+                           return F && F->Owner == W.Factions.get();
+                         });
+    std::vector<int32_t> Besiegers;
+    std::vector<TFaction*> Armed;
+    TAllies Allies(*W.Factions);
+    // The view's GetAlliedControl, the alliances read from the table.
+    const auto AlliedControl = [&](const TRegion& V) {
+      if (!OneList) return V.GetAlliedControl();
+      const TFaction* F = V.GetFaction();
+      if (!F || V.UID < 0 || V.UID >= Cmns->Count()) return 0;
+      int32_t Sum = 0;
+      for (const auto& I : Cmns->Get(V.UID)->Infos)
+        if (I->InfoControl != 0 && I->Faction && Allies.Ally(F, I->Faction)) Sum += I->InfoControl;
+      return Sum;
+    };
     for (int32_t R = 0; R < Cmns->Count() && R < Map->Count(); ++R) {
       TRegionCmn* C = Cmns->Get(R);
       // The region's stacks before its map entry: each lies apart, and most regions have none.
@@ -289,6 +348,27 @@ bool THost::ChangeControl() {
       // same for each faction, and nothing this loop changes alters it, so it is read once.
       int32_t AllPatrol = 0;
       bool AllPatrolRead = false;
+      // Nothing this loop changes alters the stacks either: the besiegers' factions are listed
+      // once every stack of the region has its kind worked out (the listing works none out),
+      // the armed factions where the first count of enemies was, which reads every stack's kind.
+      bool BesiegersRead = false, ArmedRead = false, ArmedOneList = false;
+      const auto Besieged = [&](TRegion& V) {
+        if (OneList && !BesiegersRead) regionscan::ListBesiegers(*C, R, Besiegers, BesiegersRead);
+        bool Known = false;
+        const bool Answer = BesiegersRead ? regionscan::IsBesiegedAmong(V, Besiegers, Known) : false;
+        return Known ? Answer : V.IsBesieged(false);
+      };
+      const auto NoEnemyUnits = [&](const TFaction& F) {
+        if (OneList && !ArmedRead) {
+          regionscan::ListFactionsWithUnits(*Cmns, 0, R, 181, Armed);
+          ArmedRead = true;
+          // A stack's faction outside the world's list reads its relations from elsewhere.
+          ArmedOneList = std::all_of(Armed.begin(), Armed.end(),
+                                     [&](const TFaction* X) { return X->Owner == W.Factions.get(); });
+        }
+        if (!ArmedOneList) return Cmns->GetEnemyGroupsNb(0, F.UID, R, 181, false) == 0;
+        return std::none_of(Armed.begin(), Armed.end(), [&](const TFaction* X) { return X->IsEnemyUID(F.UID); });
+      };
       for (int32_t FI = 0; FI < W.Factions->Count(); ++FI) {
         TFaction* F = W.Factions->Get(FI);
         // Most factions have no view of a given region: their map of held regions says so
@@ -298,7 +378,7 @@ bool THost::ChangeControl() {
         V->PrevControl = V->Control;
         int32_t Control = V->Control;
         bool Floor = true;
-        if (Control > 0 && V->IsBesieged(false)) {
+        if (Control > 0 && Besieged(*V)) {
           int32_t N = Cmns->GetPatrolValue(R, F->UID, true) * 10;
           while (N > 0) {
             Control = std::max(Control - Dice(3), 0);
@@ -317,8 +397,7 @@ bool THost::ChangeControl() {
               HostLog({"Region", R, V->GetName(), F->GetName(), "lost", Loss, "Control, gained by", Gainer->GetName()});
             }
           }
-        } else if (V->HasLandGroup() && Cmns->GetEnemyGroupsNb(0, F->UID, R, 181, false) == 0 &&
-                   V->GetAlliedControl() < 100) {
+        } else if (V->HasLandGroup() && NoEnemyUnits(*F) && AlliedControl(*V) < 100) {
           if (!AllPatrolRead) {
             AllPatrol = Cmns->GetPatrolValue(R, F->UID, false);
             AllPatrolRead = true;
@@ -667,17 +746,20 @@ bool THost::CheckTimeUsingSpecOrders() {
         StepGroup = G;
         StepPart = " - consistency check";
         G->SkipMoveDay = 0;
+        // Most stacks hold no order, which the list's size tells in place: the orders are read
+        // from their text only when there are some.
+        const auto Has = [G](int32_t Order) { return G->SpecOrders.Count() > 0 && G->HasSpecOrder(Order); };
         // The view is read for the orders 5, 9 and 10 alone, which nothing below gives: a stack
         // without them does not reach its view, which lies apart from the stack.
-        const bool ReadsView = G->HasSpecOrder(5) || G->HasSpecOrder(9) || G->HasSpecOrder(10);
+        const bool ReadsView = Has(5) || Has(9) || Has(10);
         TRegion* V = ReadsView ? F->Regions.Find(G->StartSubSpace) : nullptr;
-        if (G->HasSpecOrder(5) && V && V->HasLandGroupInAttack()) {
+        if (Has(5) && V && V->HasLandGroupInAttack()) {
           G->SetSpecOrder(5, false, false);
           G->SetInCS(0);
           G->SetPosture(0);
         }
-        if (G->HasSpecOrder(3) && !G->CanBuildStruc(3, true)) G->SetSpecOrder(3, false, false);
-        if (G->HasSpecOrder(4) && !G->CanBuildStruc(4, true)) G->SetSpecOrder(4, false, false);
+        if (Has(3) && !G->CanBuildStruc(3, true)) G->SetSpecOrder(3, false, false);
+        if (Has(4) && !G->CanBuildStruc(4, true)) G->SetSpecOrder(4, false, false);
         StepPart = " - suppress check";
         if (G->IsMoving()) {
           G->SetSpecOrder(2, false, false);
@@ -685,19 +767,17 @@ bool THost::CheckTimeUsingSpecOrders() {
           G->SetSkipMark(0);
         }
         StepPart = " - Entrench request removal";
-        if (G->HasSpecOrder(2) && G->WaitDelay > DaysPerTurn / 2 &&
-            (G->HasSpecOrder(3) || G->HasSpecOrder(4) || G->HasSpecOrder(22) || G->HasSpecOrder(9) ||
-             G->HasSpecOrder(10))) {
+        if (Has(2) && G->WaitDelay > DaysPerTurn / 2 && (Has(3) || Has(4) || Has(22) || Has(9) || Has(10))) {
           G->SetSpecOrder(2, false, false);
           G->WaitDelay = 0;
         }
         StepPart = " - order finished";
         if (G->WaitDelay > 0) {
-          if (G->WaitDelay == 1 && G->HasSpecOrder(2)) {
+          if (G->WaitDelay == 1 && Has(2)) {
             G->SetEntrenchment(std::min(G->Entrenchment + 1, G->GetMaxEntrenchLevel()));
             G->SetSpecOrder(2, false, false);
             G->WaitDelay = 1;  // dropping the last timed order cleared it
-          } else if (G->WaitDelay == 1 && G->HasSpecOrder(22) && G->CanUseSpecOrder(22)) {
+          } else if (G->WaitDelay == 1 && Has(22) && G->CanUseSpecOrder(22)) {
             if (C) {
               if (C->TransportLvl == RailBroken3 || C->TransportLvl == RailBroken4) {
                 C->TransportLvl = C->TransportLvl == RailBroken3 ? 3 : 4;
@@ -708,7 +788,7 @@ bool THost::CheckTimeUsingSpecOrders() {
             }
             G->SetSpecOrder(22, false, false);
             G->WaitDelay = 1;
-          } else if (G->WaitDelay == 1 && G->HasSpecOrder(9)) {
+          } else if (G->WaitDelay == 1 && Has(9)) {
             G->SetSpecOrder(9, false, false);
             G->WaitDelay = 1;
             TStructure* Fort = V ? V->GetFort() : nullptr;
@@ -718,7 +798,7 @@ bool THost::CheckTimeUsingSpecOrders() {
               F->SetVP(F->GetVP() - 3);
               if (C) EjectGroupsWithoutStructure(*C);
             }
-          } else if (G->WaitDelay == 1 && G->HasSpecOrder(10)) {
+          } else if (G->WaitDelay == 1 && Has(10)) {
             G->SetSpecOrder(10, false, false);
             G->WaitDelay = 1;
             TStructure* T = V ? V->GetDepot() : nullptr;
@@ -749,7 +829,7 @@ bool THost::CheckTimeUsingSpecOrders() {
         StepPart = " - order initiated";
         if (G->WaitDelay <= 0) {
           const bool HasUnits = G->Count() > 0;
-          if (G->HasSpecOrder(3) && G->CanBuildStruc(3, true)) {
+          if (Has(3) && G->CanBuildStruc(3, true)) {
             G->MarkUnitsActed();
             G->BuildStructure(3);
             G->SetSpecOrder(3, false, false);
@@ -761,7 +841,7 @@ bool THost::CheckTimeUsingSpecOrders() {
               F->KillGroup(Victim, true);
               continue;
             }
-          } else if (HasUnits && G->HasSpecOrder(4) && G->CanBuildStruc(4, true)) {
+          } else if (HasUnits && Has(4) && G->CanBuildStruc(4, true)) {
             G->MarkUnitsActed();
             G->BuildStructure(4);
             G->SetSpecOrder(4, false, false);
@@ -773,13 +853,13 @@ bool THost::CheckTimeUsingSpecOrders() {
               F->KillGroup(Victim, true);
               continue;
             }
-          } else if (HasUnits && G->HasSpecOrder(9)) {
+          } else if (HasUnits && Has(9)) {
             G->MarkUnitsActed();
             G->WaitDelay = 15;
-          } else if (HasUnits && G->HasSpecOrder(10)) {
+          } else if (HasUnits && Has(10)) {
             G->MarkUnitsActed();
             G->WaitDelay = 5;
-          } else if (HasUnits && G->HasSpecOrder(22) && G->CanUseSpecOrder(22)) {
+          } else if (HasUnits && Has(22) && G->CanUseSpecOrder(22)) {
             G->MarkUnitsActed();
             TCodeSet Engineers;
             Engineers.set(75);

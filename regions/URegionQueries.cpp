@@ -29,6 +29,7 @@
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionStackScan.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
@@ -1175,6 +1176,19 @@ int32_t TRegionCmns::GetEnemyGroupsNb(int32_t Kind, int32_t FactionUID, int32_t 
   return CountUnitsByFlags(*this, "TRegionCmns.GetEnemyGroupsNb", Kind, RegionUID, Flags,
                            CountElements,
                            [FactionUID](const TGroup* G) { return AtWarWith(G, FactionUID); });
+}
+
+void regionscan::ListFactionsWithUnits(const TRegionCmns& Cmns, int32_t Kind, int32_t RegionUID, int32_t Flags,
+                                       std::vector<TFaction*>& Factions) {
+  Factions.clear();
+  const TRegionCmn* C = Cmns.Fetch(RegionUID);
+  if (!C) return;
+  for (TGroup* G : C->Groups) {
+    // The kind first, for every stack, as the count reads it before the faction.
+    if (!OfKind(G, Kind) || !G->Faction) continue;
+    if (std::find(Factions.begin(), Factions.end(), G->Faction) != Factions.end()) continue;
+    if (CountPassingUnits(*G, Flags, false) > 0) Factions.push_back(G->Faction);
+  }
 }
 
 // ---- power, police and patrol in one region -----------------------------------------------

@@ -22,6 +22,7 @@
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionStackScan.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
@@ -568,6 +569,40 @@ bool TRegion::IsBesieged(bool WithLoyalty, int32_t LoyaltyBelow) const {
   // Friendly land units: its own and its allies' that are not passive (filter 49).
   const TRegionCmns* Cmns = Commons();
   return !Self || !Cmns || Cmns->GetFriendlyGroupsNb(0, Self->UID, UID, 49, false) == 0;
+}
+
+void regionscan::ListBesiegers(const TRegionCmn& Cmn, int32_t RegionUID, std::vector<int32_t>& Besiegers,
+                               bool& Known) {
+  Besiegers.clear();
+  Known = std::none_of(Cmn.Groups.begin(), Cmn.Groups.end(), [](const TGroup* G) { return G->KindCache == -1; });
+  if (!Known) return;
+  for (TGroup* G : Cmn.Groups)
+    if (G->Posture != 2 && std::find(Besiegers.begin(), Besiegers.end(), G->FactionUID) == Besiegers.end() &&
+        InItsElement(G, RegionUID) && G->CountCombatUnits(false) > 0)
+      Besiegers.push_back(G->FactionUID);
+}
+
+bool regionscan::IsBesiegedAmong(const TRegion& View, const std::vector<int32_t>& Besiegers, bool& Known) {
+  // IsBesieged(false)'s walks, the region's stacks read from the list: an enemy among them lays
+  // the siege unless a field army of the faction keeps it off.
+  Known = true;
+  TRegionCmn* C = View.GetRegionCmn();
+  if (!C || C->Groups.empty()) return false;
+  const TFaction* Self = View.GetFaction();
+  if (!Self) return false;
+  const TFactions* List = C->Cmns ? C->Cmns->FactionList() : nullptr;
+  Known = Self->Owner == List && std::none_of(View.RegionGroups.begin(), View.RegionGroups.end(),
+                                              [](const TGroup* G) { return G->KindCache == -1; });
+  if (!Known) return false;
+  const bool Enemy = std::any_of(Besiegers.begin(), Besiegers.end(), [&](int32_t FactionUID) {
+    return FactionUID != Self->UID && List && List->GetFactionByUID(FactionUID, false) &&
+           Self->IsEnemyUID(FactionUID);
+  });
+  if (!Enemy) return false;
+  for (TGroup* G : View.RegionGroups)
+    if (G->InCS != 1 && InItsElement(G, View.UID) && G->Posture != 2 && G->CountCombatUnits(false) > 0)
+      return false;
+  return true;
 }
 
 void TRegion::UpdateBesieged() { Besieged = RegionStructures->Count() > 0 && IsBesieged(false); }
