@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/UGlobVar.h"
+#include "core/ULinesWritten.h"
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
 #include "platform/USystem.h"
@@ -173,8 +174,11 @@ std::string JoinValues(const TLogValues& Values) {
   return R;
 }
 
+uint64_t LinesWritten = 0;
+
 void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
                int32_t Channel) {
+  ++LinesWritten;
   if (!ValidChannel(Channel)) {
     WriteLine({"WriteLine", "Log channel out of range:", Channel, "- line written to channel 0"},
               sevWarning, false, true, 0);

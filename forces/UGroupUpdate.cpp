@@ -7,10 +7,12 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/UGlobProc.h"
 #include "core/UFontMetrics.h"
+#include "core/ULinesWritten.h"
 #include "core/UProfiler.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
@@ -30,6 +32,71 @@
 #include "regions/UWorld.h"
 
 namespace {
+
+// Stack refreshes started so far.
+uint64_t RefreshesStarted = 0;
+
+// The elements' powers a stack's sort read for its units' keys, and what those readings read
+// of the stack beside its units, so that the stack's power summed later in the same refresh
+// takes them instead of reading each element again (the maxima of cohesion the powers read
+// serve the stack's average cohesion alike). A key is read with the units keyed before it taken
+// out of the stack, the sum with every unit in: the readings serve the sum only where the
+// units taken out gave nothing to the walk of the stack's element cohesion abilities, that is
+// when no element of the stack holds one. The steps between the sort and the sum set orders,
+// flags and the chain of command and change no element; they may choose another commanding
+// leader or change the posture, which the sum compares with what the readings read; a refresh
+// started between them (a stack leaving its GHQ is refreshed again, and a refresh puts its
+// units' definitions right) makes the sum read every element itself. Readings that wrote a
+// line to the log are not taken again: the sum reads those elements itself and reports as
+// before.
+struct TSortReadings {
+  TElementReadings Readings;
+  // By the units' places after the sort: each unit, its element count and where its elements'
+  // readings begin (-1: its key read no power).
+  struct TUnitReadings {
+    const TUnit* Unit;
+    int32_t Elements, First;
+  };
+  // Whether the readings may serve the sum at all, and what they read of the stack; the
+  // refreshes started before them.
+  bool Usable = false;
+  const TSubUnit* Leader = nullptr;
+  const TFaction* Faction = nullptr;
+  int32_t Posture = 0, Region = 0;
+  uint64_t Rebuilds = 0, Refreshes = 0;
+
+  TSortReadings() {}
+  TUnitReadings* UnitsFor(int32_t N) {
+    FUnits = N;
+    if (N <= Room) return FSmall;
+    FMore.resize(static_cast<size_t>(N));
+    return FMore.data();
+  }
+  // Whether the readings may serve the sum over G, whose commanding leader is Commander.
+  bool Serve(const TGroup& G, const TSubUnit* Commander) const {
+    return Usable && Commander == Leader && G.Faction == Faction && G.Posture == Posture &&
+           G.StartSubSpace == Region && forcesrules::AbilityRebuilds() == Rebuilds && RefreshesStarted == Refreshes &&
+           !forcesrules::TCohesionKeep::Live();
+  }
+  // The readings of U's elements when U stands at Place as the sort left it; nil otherwise.
+  const TElementReading* Of(int32_t Place, const TUnit& U) const {
+    if (Place >= FUnits) return nullptr;
+    const TUnitReadings& R = (FUnits <= Room ? FSmall : FMore.data())[Place];
+    return R.Unit == &U && R.First >= 0 && R.Elements == U.Count() ? Readings.From(static_cast<size_t>(R.First))
+                                                                  : nullptr;
+  }
+
+private:
+  static constexpr int32_t Room = 16;
+  int32_t FUnits = 0;
+  TUnitReadings FSmall[Room];
+  std::vector<TUnitReadings> FMore;
+};
+
+// Where the next sort notes its readings (nil: nowhere). TGroup::SortUnits keeps its form for
+// its other callers: the refresh sets this right before its call, and the sort takes it back
+// as it starts.
+TSortReadings* SortReadingsTo = nullptr;
 
 int32_t UnitDefCount() { return ListUnitDefs ? ListUnitDefs->Count() : 0; }
 
@@ -157,13 +224,25 @@ void CalcMainUnitDefs(TGroup& G) {
   }
 }
 
+// Whether an element of the stack holds a cohesion ability acting on its stack (the walk of the
+// stack's elements for a maximum cohesion lists those).
+bool HoldsStackCohesionAbility(const TGroup& G) {
+  constexpr int32_t StackScope = 2, CohesionKind = 17;
+  for (const auto& U : G)
+    for (const auto& E : *U)
+      if (forcesrules::HoldsAbility(*E, StackScope, CohesionKind)) return true;
+  return false;
+}
+
 // The average of a stack's units' cohesion percentages (GetAvgCohesionPerc), the units of
 // leaders alone left out, added unit by unit with the walks read through Memo.
 struct TCohesionAverage {
   int32_t Sum = 0, Units = 0;
-  void Add(const TUnit& U, TPowerMemo& Memo) {
+  // Read marks the readings of the unit's elements the sort made, when they serve.
+  void Add(const TUnit& U, TPowerMemo& Memo, const TElementReading* Read = nullptr) {
     if (!rulCohesion || U.IsLeaderOnly()) return;
-    Sum += U.GetAvgCohesionPerc(Memo);
+    const int32_t FromReadings = Read ? forcesrules::AvgCohesionPercOfReadings(U, Read) : -1;
+    Sum += FromReadings >= 0 ? FromReadings : U.GetAvgCohesionPerc(Memo);
     ++Units;
   }
   int32_t Result() const {
@@ -174,8 +253,9 @@ struct TCohesionAverage {
 // The stack's power and sort key (CalcPower), its elements' cohesion abilities walked through
 // Memo. With Cohesion, the stack's average cohesion percentage too, each unit's read right after
 // its elements' powers: the maxima those read are the memo's last, which then serves the unit's
-// elements of the same model and experience without reading them again.
-void PowerOf(TGroup& G, TPowerMemo& Memo, TCohesionAverage* Cohesion = nullptr) {
+// elements of the same model and experience without reading them again. With Kept, the
+// readings of the sort just made serve the units whose keys read them, where they may.
+void PowerOf(TGroup& G, TPowerMemo& Memo, TCohesionAverage* Cohesion = nullptr, const TSortReadings* Kept = nullptr) {
   G.SortKey = 0;
   G.PowerCache = 0;
   int32_t LeaderModifier = 100;
@@ -183,19 +263,22 @@ void PowerOf(TGroup& G, TPowerMemo& Memo, TCohesionAverage* Cohesion = nullptr) 
   G.ListAllSubUnits();
   TSubUnit* Commander = G.GetLeader();
   const int32_t Kind = G.GetKind();
-  for (const auto& U : G) {
-    for (const auto& Element : *U) {
-      TSubUnit* E = Element.get();
+  const bool Serve = Kept && Kept->Serve(G, Commander);
+  for (int32_t P = 0; P < G.Count(); ++P) {
+    TUnit& U = *G.Get(P);
+    const TElementReading* Read = Serve ? Kept->Of(P, U) : nullptr;
+    for (int32_t J = 0; J < U.Count(); ++J) {
+      TSubUnit* E = U.Get(J);
       const bool IsLeader = E->IsLeader();
       if (!IsLeader && E->GetDomain() != Kind) continue;
       if (E == Commander) LeaderModifier = E->GetLeaderValue();
-      if (!IsLeader || E->MaxHits() > 1) Sum += E->GetPower(Memo);
+      if (!IsLeader || E->MaxHits() > 1) Sum += Read ? Read[J].Power : E->GetPower(Memo);
       if (IsLeader) {
         const int32_t Rank = E->GetLeaderRank();
         G.SortKey += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
       }
     }
-    if (Cohesion) Cohesion->Add(*U, Memo);
+    if (Cohesion) Cohesion->Add(U, Memo, Read);
   }
   G.PowerCache = RoundHalfEven((100 - G.GetCommandPenalty()) * (Sum * LeaderModifier / 100.0) / 100.0);
   G.SortKey += G.PowerCache;
@@ -210,6 +293,7 @@ void TGroup::Update(uint8_t Level) {
   // also while the stack is locked or empty.
   LeaderValid = 0;
   if (Level == updNone || UpdateLocked || Count() == 0) return;
+  ++RefreshesStarted;
   UpdateStep = 0;
   try {
     // Levels 1 to 4: leader, transport, main definitions, kind, assault order, range.
@@ -236,6 +320,8 @@ void TGroup::Update(uint8_t Level) {
     UpdateStep = 250;
     if (!Loading) ValidateROE();
     UpdateStep = 260;
+    TSortReadings Kept;
+    SortReadingsTo = &Kept;
     SortUnits();
     UpdateStep = 300;
     CalcAbilityFlags();
@@ -257,7 +343,7 @@ void TGroup::Update(uint8_t Level) {
     TPowerMemo Memo;
     Memo.OnlyFirstUnitsLeave = true;
     TCohesionAverage Cohesion;
-    PowerOf(*this, Memo, &Cohesion);
+    PowerOf(*this, Memo, &Cohesion, &Kept);
     TSubUnit* const Walked = Leader;
     UpdateStep = 620;
     ResetCachedValues();
@@ -456,6 +542,7 @@ bool TGroup::HoldsUnitOrder(const std::vector<TUnit*>& Order) const {
 }
 
 void TGroup::SortUnits() {
+  TSortReadings* const Kept = std::exchange(SortReadingsTo, nullptr);
   // The order the sorts started from stays while only sorts changed it.
   if (UnitsAfterSort.empty() || !HoldsUnitOrder(UnitsAfterSort)) {
     UnitsBeforeSort.clear();
@@ -467,6 +554,7 @@ void TGroup::SortUnits() {
   struct TKeyed {
     int64_t Key;
     int32_t Place;  // where the unit stood
+    int32_t First;  // where the readings of its elements' powers begin (-1: none)
   };
   constexpr int32_t Room = 16;
   TKeyed SmallKeys[Room];
@@ -489,8 +577,15 @@ void TGroup::SortUnits() {
   static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(TUnit*));
   TPowerMemo Memo;
   Memo.OnlyFirstUnitsLeave = true;
+  const uint64_t Lines = LinesWritten;
+  if (Kept) Memo.Readings = &Kept->Readings;
   for (int32_t I = 0; I < N; ++I) {
-    Keyed[I] = {UnitSortKey(FItems.front().get(), Memo), I};
+    TUnit* U = FItems.front().get();
+    const size_t Before = Kept ? Kept->Readings.Count() : 0;
+    Keyed[I] = {UnitSortKey(U, Memo), I, -1};
+    // A unit's power read afresh reads each of its elements once.
+    if (Kept && U->Count() > 0 && Kept->Readings.Count() - Before == static_cast<size_t>(U->Count()))
+      Keyed[I].First = static_cast<int32_t>(Before);
     Taken[I] = std::move(FItems.front());
     std::memmove(static_cast<void*>(FItems.data()), static_cast<const void*>(FItems.data() + 1),
                  (FItems.size() - 1) * sizeof(std::unique_ptr<TUnit>));
@@ -506,6 +601,20 @@ void TGroup::SortUnits() {
   UnitsAfterSort.clear();
   UnitsAfterSort.reserve(static_cast<size_t>(Count()));
   for (const auto& U : *this) UnitsAfterSort.push_back(U.get());
+  if (Kept && Kept->Readings.Count() > 0) {
+    TSortReadings::TUnitReadings* Units = Kept->UnitsFor(N);
+    for (int32_t I = 0; I < N; ++I) Units[I] = {Get(I), Get(I)->Count(), Keyed[I].First};
+    // The leader the readings' walks took is the one chosen when they asked for it, which no
+    // reading changes.
+    Kept->Usable = LinesWritten == Lines && LeaderValid && !forcesrules::TCohesionKeep::Live() &&
+                   !HoldsStackCohesionAbility(*this);
+    Kept->Leader = Leader;
+    Kept->Faction = Faction;
+    Kept->Posture = Posture;
+    Kept->Region = StartSubSpace;
+    Kept->Rebuilds = forcesrules::AbilityRebuilds();
+    Kept->Refreshes = RefreshesStarted;
+  }
 }
 
 int32_t CompareGroupsForDisplay(const TGroup* A, const TGroup* B) {

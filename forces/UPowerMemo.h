@@ -21,8 +21,44 @@ class TGroup;
 class TModel;
 class TUnit;
 
+// An element's power as read through a memo, and the maximum cohesion the reading took (-1:
+// none, for an element of no power).
+struct TElementReading {
+  double Power;
+  int32_t MaxCohesion;
+};
+
+// The readings of the elements' powers a memo made, in the order made (TPowerMemo::Readings):
+// a stack's few on hand, more in a list. Left unset until added.
+class TElementReadings {
+public:
+  TElementReadings() {}
+  TElementReadings(const TElementReadings&) = delete;
+  TElementReadings& operator=(const TElementReadings&) = delete;
+  void Add(double Power, int32_t MaxCohesion) {
+    if (FCount < Room) {
+      FSmall[FCount] = {Power, MaxCohesion};
+    } else {
+      if (FCount == Room) FMore.assign(FSmall, FSmall + Room);
+      FMore.push_back({Power, MaxCohesion});
+    }
+    ++FCount;
+  }
+  size_t Count() const { return FCount; }
+  // The readings from the I-th on.
+  const TElementReading* From(size_t I) const { return (FCount <= Room ? FSmall : FMore.data()) + I; }
+
+private:
+  static constexpr size_t Room = 48;
+  TElementReading FSmall[Room];
+  size_t FCount = 0;
+  std::vector<TElementReading> FMore;
+};
+
 // What a memo reads besides its lists: all of it is made as new when the memo is renewed.
 struct TPowerMemoReads {
+  // Where each element's power read through the memo is noted, when set.
+  TElementReadings* Readings = nullptr;
   // The walk of TPowerMemo::Units read last.
   size_t LastUnit = 0;
   // Set by a computation whose stacks lose at most their first units while the memo lives and

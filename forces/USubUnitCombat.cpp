@@ -305,13 +305,13 @@ using forcesrules::TheaterSlot;
 
 // ---- supply and cohesion read by the combat values ----------------------------------------------
 
-namespace {
 // A maximum of 0 (a stored value or a model without cohesion) counts as 1.
-int32_t CohesionPercOf(int32_t Current, int32_t Max) {
+int32_t forcesrules::CohesionPercOf(int32_t Current, int32_t Max) {
   const int64_t P = static_cast<int64_t>(Current) * 100 / std::max(1, Max);
   return static_cast<int32_t>(std::clamp<int64_t>(P, 0, 100));
 }
-}  // namespace
+
+using forcesrules::CohesionPercOf;
 
 int32_t TSubUnit::GetCohesionPerc(bool AtBattleStart) {
   if (!rulCohesion || IsLeaderOnly()) return 100;
@@ -983,7 +983,10 @@ double TSubUnit::GetPower() {
 double TSubUnit::GetPower(TPowerMemo& Memo) {
   const TModel* M = GetModel();
   // A lone leader is a leader model of one hit: the hits are looked at first.
-  if (!M || M->Family == 72 || (M->Hits == 1 && IsLeaderOnly())) return 0.0;
+  if (!M || M->Family == 72 || (M->Hits == 1 && IsLeaderOnly())) {
+    if (Memo.Readings) Memo.Readings->Add(0.0, -1);
+    return 0.0;
+  }
   const int32_t Exp = GetExpLevel();
   // The attack values read the faction before anything looks the unit up.
   TFaction* const AttackFaction = GetFaction();
@@ -1077,6 +1080,7 @@ double TSubUnit::GetPower(TPowerMemo& Memo) {
     if (Store > 0 && GetAmmoUsage() > 0)
       Power = (100.0 - static_cast<double>(Store - Ammo) / Store * 10 * 5) * Power / 100.0;
   }
+  if (Memo.Readings) Memo.Readings->Add(Power, U || rulCohesion ? P.MaxCohesion : -1);
   return Power;
 }
 

@@ -27,6 +27,8 @@ int32_t Percent(int32_t V, int32_t Modifier);
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot);
 // The terrain of a region for the ability filters; -1 without a map or region.
 int32_t RegionTerrain(int32_t RegionUID);
+// The cohesion percentage of Current against the maximum Max, from 0 to 100.
+int32_t CohesionPercOf(int32_t Current, int32_t Max);
 // The cohesion percentage of an element that is not a leader alone, the rule of cohesion on,
 // read through Memo (TSubUnit::GetCohesionPerc(Memo) once it has found both).
 int32_t TroopCohesionPerc(TSubUnit& E, TPowerMemo& Memo);
@@ -35,6 +37,10 @@ int32_t TroopCohesionPerc(TSubUnit& E, const TModel* M, TPowerMemo& Memo);
 // Whether an element of model M (nil: none) and leader rank offset RankOffset is a leader
 // alone (TSubUnit::IsLeaderOnly), for a caller that has its model already.
 bool LeaderOnlyWith(const TModel* M, int32_t RankOffset);
+// A unit's average cohesion percentage (TUnit::GetAvgCohesionPerc), the rule of cohesion on,
+// each element's maximum taken from its reading (one per element, in the unit's order); -1
+// when an element counted has no maximum read.
+int32_t AvgCohesionPercOfReadings(const TUnit& U, const TElementReading* Readings);
 // Whether the element holds an ability of the stack's supply usage modifier's kind (whatever
 // its scope): without one among a stack's elements and its leader, the modifier is 100.
 bool HoldsUsageModAbility(const TSubUnit& E);

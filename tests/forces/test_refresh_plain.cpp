@@ -5,6 +5,7 @@
 // command points needed to a list of the units' nations, and the stack's ability types to the
 // commanding leader's list of every type.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "forces/UPowerMemo.h"
+#include "forces/USubUnitRules.h"
 #include "tests/forces/rules_fixture.h"
 
 namespace refreshplain {
@@ -411,6 +413,150 @@ TEST_F(RefreshPlain, LargeStacksSortAsThePlainSort) {
   EXPECT_GT(SuffixMattered, 5);
   EXPECT_GT(Ties, 6);
   EXPECT_EQ(Criticals(), 0) << AllLog();
+  rulCohesion = false;
+}
+
+}  // namespace refreshplain
+
+namespace refreshplain {
+
+// The stack's power and sort key summed as plainly as they read: every element's power read on
+// its own, under the commanding leader, less the command penalty.
+std::pair<int32_t, int32_t> PlainPowerAndKey(TGroup& G) {
+  double Sum = 0;
+  int32_t LeaderValue = 100, Key = 0;
+  TSubUnit* Commander = G.GetLeader();
+  for (const auto& U : G)
+    for (const auto& E : *U) {
+      if (!E->IsLeader() && E->GetDomain() != G.GetKind()) continue;
+      if (E.get() == Commander) LeaderValue = E->GetLeaderValue();
+      if (!E->IsLeader() || E->MaxHits() > 1) Sum += E->GetPower();
+      if (E->IsLeader()) {
+        const int32_t Rank = E->GetLeaderRank();
+        Key += Rank < 2 ? 100 : (Rank == 2 ? 1000 : 10000);
+      }
+    }
+  const int32_t Power = RoundHalfEven((100 - G.GetCommandPenalty()) * (Sum * LeaderValue / 100.0) / 100.0);
+  return {Power, Key + Power};
+}
+
+// The stack's average cohesion as plainly: each unit's own average, lone leaders left out.
+int32_t PlainAverageCohesion(TGroup& G) {
+  int32_t Sum = 0, N = 0;
+  for (const auto& U : G) {
+    if (U->IsLeaderOnly()) continue;
+    Sum += U->GetAvgCohesionPerc();
+    ++N;
+  }
+  return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
+}
+
+// A refresh sorts the units by keys that read their elements' powers, each with the units keyed
+// before it taken out of the stack, then sums the stack's power and average cohesion with every
+// unit in, taking the powers and maxima the keys read where they hold. Its power, key and
+// average equal the plain sums over random stacks of land and naval units in shuffled orders,
+// with lone leaders, stances, elements short of their maximum cohesion, units whose power was
+// read before the refresh, and in some stacks the hussars' cohesion ability acting on the whole
+// stack (which a key read after the hussars were taken out does not see).
+TEST_F(RefreshPlain, RefreshedPowerAndCohesionAreThePlainSums) {
+  rulCohesion = true;
+  for (int32_t M : {0, 1, 4, 5, 7, 9}) {
+    TModel* Mo = Models->Get(M);
+    Mo->Assault = Mo->OffFire = Mo->DefFire = 40;
+    Mo->Protection = 20;
+    Mo->Initiative = Mo->TQ = 8;
+  }
+  Give(Models->Get(4), AddAbility(17, 2, {{0, 12}, {1, 130}}, 3), 1);
+  const std::vector<int32_t> Land = {0, 1, 3, 4, 7, 8, 9}, Naval = {2, 6};
+  int32_t Checked = 0, WithHolder = 0, WithoutHolder = 0, Differs = 0;
+  for (uint32_t Seed : {21u, 22u, 23u}) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    for (int32_t Round = 0; Round < 60; ++Round) {
+      const std::vector<int32_t>& Defs = Pick(4) == 0 ? Naval : Land;
+      TGroup* G = NewStack(Faction, "S");
+      G->UpdateLocked = 1;
+      const int32_t Units = 1 + Pick(7);
+      for (int32_t I = 0; I < Units; ++I) {
+        TUnit* U = NewUnit(G, Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))], "U");
+        ASSERT_TRUE(U);
+        for (const auto& E : *U) E->SetCohesion(Pick(3) == 0 ? E->MaxCohesion() : Pick(50));
+      }
+      G->UpdateLocked = 0;
+      G->Posture = Pick(3);
+      G->Update(updMove);
+      std::vector<TUnit*> Shuffled = OrderOf(*G);
+      std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
+      Reorder(*G, Shuffled);
+      for (const auto& V : *G)
+        if (Pick(4) == 0) (void)V->GetPowerCached();
+      G->Update(updMove);
+      ++Checked;
+      const auto [Power, Key] = PlainPowerAndKey(*G);
+      EXPECT_EQ(G->PowerCache, Power);
+      EXPECT_EQ(G->SortKey, Key);
+      EXPECT_EQ(G->AvgCohesionPercCache, PlainAverageCohesion(*G));
+      bool Holder = false;
+      for (const auto& V : *G)
+        for (const auto& E : *V) Holder = Holder || forcesrules::HoldsAbility(*E, 2, 17);
+      ++(Holder ? WithHolder : WithoutHolder);
+      // Whether a key read with the first units taken out saw another power than the sum.
+      if (Holder) {
+        std::vector<int64_t> Whole, Left;
+        for (const auto& V : *G) V->ResetCachedValues();
+        {
+          TPowerMemo Memo;
+          for (const auto& V : *G) Whole.push_back(UnitSortKey(V.get(), Memo));
+        }
+        for (const auto& V : *G) V->ResetCachedValues();
+        TPowerMemo Memo;
+        std::vector<std::unique_ptr<TUnit>> Out;
+        while (G->Count() > 0) {
+          Left.push_back(UnitSortKey(G->Get(0), Memo));
+          Out.push_back(G->Extract(0));
+        }
+        for (auto& U : Out) G->AddUnitObject(std::move(U));
+        Differs += Whole != Left ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(WithHolder, 40);
+  EXPECT_GT(WithoutHolder, 40);
+  EXPECT_GT(Differs, 10);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+  rulCohesion = false;
+}
+
+// An element whose home area is out of the areas' list reports at each reading of its power: a
+// refresh whose sort read the powers and reported reads them again for the sum, which reports
+// as often as when the sort read nothing.
+TEST_F(RefreshPlain, PowersReadWithReportsAreReadAgain) {
+  rulCohesion = true;
+  MakeMap(16);
+  Models->Get(0)->HomeArea = Areas->Count() + 3;
+  TGroup* G = NewStack(Faction, "Far from home");
+  for (int32_t D : {0, 4, 7, 0})
+    ASSERT_TRUE(NewUnit(G, D, "U"));
+  G->Update(updMove);
+  auto Reports = [&](const std::function<void()>& Step) {
+    ClearLog();
+    ErrorCount = 0;
+    Step();
+    ErrorCount = 0;
+    return CountInLog("Out of bounds AreaUID");
+  };
+  for (const auto& V : *G) V->ResetCachedValues();
+  // The sort alone, which leaves each unit's power in its cache; then a refresh whose sort reads
+  // no power; then one whose sort reads them all.
+  const int32_t Sort = Reports([&] { G->SortUnits(); });
+  const int32_t Sum = Reports([&] { G->Update(updMove); });
+  for (const auto& V : *G) V->ResetCachedValues();
+  const int32_t Both = Reports([&] { G->Update(updMove); });
+  EXPECT_GT(Sort, 0);
+  EXPECT_GT(Sum, 0);
+  EXPECT_EQ(Both, Sort + Sum);
+  Models->Get(0)->HomeArea = -1;
   rulCohesion = false;
 }
 
