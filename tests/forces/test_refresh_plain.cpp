@@ -104,6 +104,26 @@ void Reorder(TGroup& G, const std::vector<TUnit*>& Order) {
 
 // The stack's sort from the order From, held to the plain sort from the same order and state;
 // answers the order the sort gave.
+// The units' sort keys read in the stack's order with every unit in (Whole), and with the units
+// before each taken out, as the sort reads them (Left); the stack is left as it was.
+std::pair<std::vector<int64_t>, std::vector<int64_t>> KeysWholeAndLeft(TGroup& G) {
+  std::vector<int64_t> Whole, Left;
+  for (const auto& V : G) V->ResetCachedValues();
+  {
+    TPowerMemo Memo;
+    for (const auto& V : G) Whole.push_back(UnitSortKey(V.get(), Memo));
+  }
+  for (const auto& V : G) V->ResetCachedValues();
+  TPowerMemo Memo;
+  std::vector<std::unique_ptr<TUnit>> Out;
+  while (G.Count() > 0) {
+    Left.push_back(UnitSortKey(G.Get(0), Memo));
+    Out.push_back(G.Extract(0));
+  }
+  for (auto& U : Out) G.AddUnitObject(std::move(U));
+  return {std::move(Whole), std::move(Left)};
+}
+
 std::vector<TUnit*> ExpectPlainSortFrom(TGroup& G, const std::vector<TUnit*>& From) {
   Reorder(G, From);
   for (const auto& V : G) V->ResetCachedValues();
@@ -388,22 +408,7 @@ TEST_F(RefreshPlain, LargeStacksSortAsThePlainSort) {
       // Whether a key taken with all the units in the stack differs from the one taken with
       // those left, and whether some keys tie.
       Reorder(*G, Shuffled);
-      std::vector<int64_t> Whole, Left;
-      for (const auto& V : *G) V->ResetCachedValues();
-      {
-        TPowerMemo Memo;
-        for (const auto& V : *G) Whole.push_back(UnitSortKey(V.get(), Memo));
-      }
-      for (const auto& V : *G) V->ResetCachedValues();
-      {
-        TPowerMemo Memo;
-        std::vector<std::unique_ptr<TUnit>> Out;
-        while (G->Count() > 0) {
-          Left.push_back(UnitSortKey(G->Get(0), Memo));
-          Out.push_back(G->Extract(0));
-        }
-        for (auto& U : Out) G->AddUnitObject(std::move(U));
-      }
+      auto [Whole, Left] = KeysWholeAndLeft(*G);
       for (size_t I = 0; I < Whole.size(); ++I) SuffixMattered += Whole[I] != Left[I] ? 1 : 0;
       std::sort(Whole.begin(), Whole.end());
       if (std::adjacent_find(Whole.begin(), Whole.end()) != Whole.end()) ++Ties;
@@ -503,20 +508,7 @@ TEST_F(RefreshPlain, RefreshedPowerAndCohesionAreThePlainSums) {
       ++(Holder ? WithHolder : WithoutHolder);
       // Whether a key read with the first units taken out saw another power than the sum.
       if (Holder) {
-        std::vector<int64_t> Whole, Left;
-        for (const auto& V : *G) V->ResetCachedValues();
-        {
-          TPowerMemo Memo;
-          for (const auto& V : *G) Whole.push_back(UnitSortKey(V.get(), Memo));
-        }
-        for (const auto& V : *G) V->ResetCachedValues();
-        TPowerMemo Memo;
-        std::vector<std::unique_ptr<TUnit>> Out;
-        while (G->Count() > 0) {
-          Left.push_back(UnitSortKey(G->Get(0), Memo));
-          Out.push_back(G->Extract(0));
-        }
-        for (auto& U : Out) G->AddUnitObject(std::move(U));
+        const auto [Whole, Left] = KeysWholeAndLeft(*G);
         Differs += Whole != Left ? 1 : 0;
       }
     }
