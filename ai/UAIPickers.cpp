@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -40,6 +41,14 @@ using TCandidates = std::vector<std::pair<int32_t, int64_t>>;  // region UID, we
 void Rescale(TCandidates& C, int64_t Max) {
   if (Max == 100) return;
   if (Max == 0) Max = 1;
+  // A weight of 0 .. Max with Max below 2^32 / 100 has the same quotient in 32 bits, and a
+  // core list's hundreds of candidates wait far less on the narrower division.
+  if (Max > 0 && Max <= static_cast<int64_t>(UINT32_MAX / 100)) {
+    const uint32_t M = static_cast<uint32_t>(Max);
+    for (auto& [R, W] : C)
+      W = W >= 0 && W <= Max ? static_cast<int64_t>(static_cast<uint32_t>(W) * 100u / M) : W * 100 / Max;
+    return;
+  }
   for (auto& [R, W] : C) W = W * 100 / Max;
 }
 
