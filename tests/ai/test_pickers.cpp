@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,42 @@ TEST_F(PickerTest, EqualWeightsGoToTheHigherUIDAndExcludedRegionsNeverWin) {
   ASSERT_GE(Sea, 0);
   EXPECT_EQ(Picked(Of({Sea}), nullptr, rpcAddAllLand), -1);
   EXPECT_EQ(Picked(Of({Sea, A}), nullptr, rpcAddAllWater), Sea);
+}
+
+// A list's lines are read as GetInt reads them, whatever their spelling: with leading zeros,
+// a sign, blanks or in hexadecimal a line names the same region as its plain form, and each
+// region of the list, made the one of highest need, is the pick.
+TEST_F(PickerTest, LinesInAnySpellingNameTheirRegions) {
+  const int32_t A = Land.GetInt(1), B = Land.GetInt(2), C = Land.GetInt(Land.Count() - 1);
+  auto Hex = [](int32_t V) {
+    char Buf[16];
+    std::snprintf(Buf, sizeof Buf, "$%X", static_cast<unsigned>(V));
+    return std::string(Buf);
+  };
+  struct TSpelling {
+    const char* Name;
+    std::function<std::string(int32_t)> Spell;
+  };
+  const TSpelling Spellings[] = {
+      {"plain", [](int32_t V) { return std::to_string(V); }},
+      {"zeros", [](int32_t V) { return "000" + std::to_string(V); }},
+      {"plus", [](int32_t V) { return "+" + std::to_string(V); }},
+      {"blank", [](int32_t V) { return " " + std::to_string(V); }},
+      {"hex", Hex},
+  };
+  for (const TSpelling& S : Spellings)
+    for (const int32_t Top : {A, B, C}) {
+      TIntList L;
+      for (const int32_t R : {A, B, C}) {
+        L.Add(S.Spell(R));
+        Bor->Regions.Fetch(R, true)->AINeed = R == Top ? 900 : 100;
+      }
+      EXPECT_EQ(Picked(L, nullptr, rpcAddAllLand | rpcNeed), Top) << S.Name;
+    }
+  // Ten characters or more, leading zeros included, still name the region.
+  TIntList Long;
+  Long.Add("0000000000" + std::to_string(A));
+  EXPECT_EQ(Picked(Long, nullptr, rpcAddAllLand), A);
 }
 
 TEST_F(PickerTest, TravelCostsOnlyTheBestSixSoANearerSeventhDropsOut) {
