@@ -139,6 +139,16 @@ public:
   int32_t SkipMark = 0;
   int32_t Spare2 = 0, Spare3 = 0, Spare4 = 0, Spare5 = 0, Spare6 = 0, Spare7 = 0, Spare8 = 0;
 
+  // ---- working state read of every stack every day ----
+  // The daily map phases ask each stack, moving or not, whether it moves (the path's size),
+  // its orders (their count), its kind and its day to skip: kept beside the positions and
+  // delays above, so that a standing stack is passed over from a few neighbouring cache
+  // lines instead of one line per field across the object.
+  TIntList Path;
+  TIntList SpecOrders;
+  int32_t KindCache = -1;
+  uint8_t SkipMoveDay = 0;
+
   // ---- saved strings, in record order ----
   std::string Name;
   std::string AuxText;
@@ -158,8 +168,6 @@ public:
   std::vector<int32_t> CarryWeightByTerrain, LeaderTerrainBonus, GroupTerrainBonus;
   std::vector<TUnit*> PathfinderUnits;
   TIntList CandidatePath, BestPath, SpareList1, SpareList2;
-  TIntList Path;
-  TIntList SpecOrders;
   TIntList NearbyRegions, GHQRegions;
   TIntList StepCosts;
   std::vector<TSubUnit*> AllSubUnits;
@@ -173,7 +181,7 @@ public:
   TAIAgendas Agendas;  // the computer player's candidate goals, owned
   int32_t CmdPointsAvailableCache = -1, CmdPointsNeededCache = -1;
   int32_t MainUnitDefLand = -1, MainUnitDefNaval = -1, MainUnitDefAir = -1;
-  int32_t PowerCache = -1, MaxRangeCache = -1, KindCache = -1;
+  int32_t PowerCache = -1, MaxRangeCache = -1;
   int32_t GHQIndex = -1;
   int32_t HomeRegionBeforeIntercept = -1;
   const TFactionDef* NationDefCache = nullptr;
@@ -215,7 +223,6 @@ public:
   int32_t SavedInCS = 0, SavedEntrenchment = 0, SavedPosture = 1;
   std::string SavedPathText;
   int32_t SavedEndPosX = 0, SavedEndPosY = 0, ReserveCommitDay = 0, ReserveCommitRegion = -1;
-  uint8_t SkipMoveDay = 0;
   std::string LabelLine1, LabelLine2;
   int32_t DisplayStackCount = 0;
   uint8_t DisplayHidden = 0;  // drawn under another counter

@@ -298,11 +298,12 @@ int32_t TGroup::GetRequiredControl() {
 bool TGroup::HasControlToEnter(int32_t RegionUID) {
   if (!IsLandRegion(RegionUID)) return true;
   TRegionCmns* Cmns = CommonsOf(*this);
-  // The owner's allied control in its view of the region, read without making the view.
-  const int32_t Allied = Cmns && Faction && RegionUID >= 0 && RegionUID < Cmns->Count()
-                             ? Cmns->GetAlliedControl(Faction, RegionUID)
-                             : 0;
-  return Allied >= GetRequiredControl();
+  // The owner's allied control in its view of the region, read without making the view (the
+  // sum reads nothing the required control changes).
+  const int32_t Required = GetRequiredControl();
+  if (Cmns && Faction && RegionUID >= 0 && RegionUID < Cmns->Count())
+    return Cmns->AlliedControlReaches(Faction, RegionUID, Required);
+  return 0 >= Required;
 }
 
 int32_t TGroup::GetBaseSurprise() {

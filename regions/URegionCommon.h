@@ -553,6 +553,9 @@ public:
   TFaction* GetMaxControlFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
   TFaction* GetMaxLoyaltyFaction(int32_t RegionUID, int32_t EnemiesOfUID) const;
   int32_t GetAlliedControl(const TFaction* Faction, int32_t RegionUID) const;
+  // GetAlliedControl(Faction, RegionUID) >= Required, without a relation look-up where the
+  // answer cannot depend on one: a need of 0 or less where no record holds a negative control.
+  bool AlliedControlReaches(const TFaction* Faction, int32_t RegionUID, int32_t Required) const;
   int32_t GetEnemyControl(const TFaction* Faction, int32_t RegionUID) const;
   // Kind 0 land, 2 sea; any other kind 0.
   int32_t GetDetectValue(int32_t RegionUID, const TFaction* Faction, int32_t Kind) const;

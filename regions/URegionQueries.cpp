@@ -981,6 +981,21 @@ int32_t TRegionCmns::GetAlliedControl(const TFaction* Faction, int32_t RegionUID
   return Sum;
 }
 
+bool TRegionCmns::AlliedControlReaches(const TFaction* Faction, int32_t RegionUID, int32_t Required) const {
+  // Asked at every step of every moving stack, and most steps need no control: the sum of
+  // records none of which is negative is 0 or more whoever the allies are.
+  if (Required <= 0) {
+    bool Negative = false;
+    for (const auto& I : Get(RegionUID)->Infos)
+      if (I->InfoControl < 0 && I->Faction) {
+        Negative = true;
+        break;
+      }
+    if (!Negative) return true;
+  }
+  return GetAlliedControl(Faction, RegionUID) >= Required;
+}
+
 int32_t TRegionCmns::GetEnemyControl(const TFaction* Faction, int32_t RegionUID) const {
   int32_t Sum = 0;
   if (!Faction) return 0;

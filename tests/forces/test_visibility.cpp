@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/forces/visibility_fixture.h"
@@ -269,6 +270,57 @@ TEST_F(VisibilityTest, ControlToEnter) {
   Stale(G);
   EXPECT_EQ(G->GetHostileControl(), 30);
   EXPECT_EQ(Enemy->GetFriendlyControl(), 30);
+}
+
+// The control a step needs against the plain reading (the relation of every record with
+// control asked, the sum compared with the need), for needs of none and of some, every
+// relation, and controls set directly, a few below 0 (out of the setter's range): an ally's
+// negative control makes even a need of 0 unmet.
+TEST_F(VisibilityTest, ControlToEnterMatchesThePlainSumForEveryNeedAndRelation) {
+  TGroup* G = Placed(North, {DefHQ2}, 1);
+  const auto Plain = [&](int32_t R) {
+    if (R == 4) return true;  // water
+    int32_t Sum = 0;
+    for (const auto& I : World->RegionCmns->Get(R)->Infos)
+      if (I->InfoControl != 0 && I->Faction && North->IsAlly(I->Faction)) Sum += I->InfoControl;
+    return Sum >= G->GetRequiredControl();
+  };
+  std::mt19937 Rng(77);
+  const auto Control = [&Rng] {
+    const uint32_t K = Rng() % 6;
+    return K < 2 ? 0 : K == 2 ? -static_cast<int32_t>(1 + Rng() % 30) : static_cast<int32_t>(Rng() % 101);
+  };
+  int32_t Met = 0, Unmet = 0, UnmetWithoutNeed = 0;
+  for (int32_t Relation : {-50, 0, 50, static_cast<int32_t>(RelationUnset)}) {
+    World->Relations.SetValueByKeys(Relation, North->UID, South->UID);
+    for (int32_t Trial = 0; Trial < 60; ++Trial) {
+      const int32_t R = 1 + static_cast<int32_t>(Rng() % 4);
+      for (TFaction* F : {North, South}) F->Regions.Fetch(R, true)->Control = Control();
+      World->RegionCmns->Update(R, 16);
+      // Needs of 0 (no hostile control, or a stack evasive enough) and of up to 90.
+      G->HostileControlCache = Rng() % 3 == 0 ? 0 : static_cast<int32_t>(Rng() % 400);
+      G->EvasionCache = 1 + static_cast<int32_t>(Rng() % 8);
+      SCOPED_TRACE("relation " + std::to_string(Relation) + ", trial " + std::to_string(Trial) + ", region " +
+                   std::to_string(R));
+      const bool Want = Plain(R);
+      ASSERT_EQ(G->HasControlToEnter(R), Want);
+      (Want ? Met : Unmet) += 1;
+      if (!Want && G->GetRequiredControl() == 0) ++UnmetWithoutNeed;
+    }
+  }
+  EXPECT_GT(Met, 40);
+  EXPECT_GT(Unmet, 20);
+  EXPECT_GT(UnmetWithoutNeed, 0);
+  // An allied faction's negative control with no need: unmet; the same faction at war: met.
+  World->Relations.SetValueByKeys(50, North->UID, South->UID);
+  North->Regions.Fetch(2, true)->Control = 0;
+  South->Regions.Fetch(2, true)->Control = -5;
+  World->RegionCmns->Update(2, 16);
+  G->HostileControlCache = 0;
+  ASSERT_EQ(G->GetRequiredControl(), 0);
+  EXPECT_FALSE(G->HasControlToEnter(2));
+  World->Relations.SetValueByKeys(-50, North->UID, South->UID);
+  EXPECT_TRUE(G->HasControlToEnter(2));
 }
 
 TEST_F(VisibilityTest, SeenByDetectionAndConcealment) {
