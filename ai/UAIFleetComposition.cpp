@@ -16,6 +16,7 @@
 #include "factions/UFaction.h"
 #include "factions/UFactionTheaters.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
@@ -143,7 +144,8 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
         for (int32_t U = M->Count() - 1; U >= 0 && M->Count() > 1; --U) {
           if (U >= M->Count()) continue;
           TUnit* Unit = M->Get(U);
-          Step = Base + " checking " + std::to_string(Unit->UID) + " " + Unit->GetName();
+          // Read only if the pass fails: built in the string's own room, unit after unit.
+          Step.assign(Base).append(" checking ").append(std::to_string(Unit->UID)).append(" ").append(Unit->GetName());
           bool Goes = false;
           const TSubUnit* L = Unit->GetLeader();
           if (L && L->CanLeadKind(2)) {
@@ -231,11 +233,17 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
       for (TGroup* S : List) {
         TFleetCut Cut(F, R, *S);
         const bool Mixed = S->IsMixedLandNaval();
+        // The units' cohesions read the same walks of the fleet's abilities until a unit leaves:
+        // the memo is made new after each move.
+        TPowerMemo Memo;
         for (int32_t U = S->Count() - 1; U >= 0 && S->Count() > 1; --U) {
           if (U >= S->Count()) continue;
           TUnit* Unit = S->Get(U);
           if (Unit->GetKind() != 2 || (Mixed && Unit->GetTransportCapacity() >= 1)) continue;
-          if (Unit->GetCondition(true) <= DamagedCondition) Cut.Move(Unit);
+          if (Unit->GetCondition(true, Memo) <= DamagedCondition) {
+            Cut.Move(Unit);
+            Memo.Renew();
+          }
         }
         Cut.Finish();
         Cut.LogCreated("Damaged Fleet created:");

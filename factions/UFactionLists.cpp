@@ -257,20 +257,22 @@ bool TFaction::MakeGroupName(TGroup* Group, bool IgnoreKind, std::string& Name) 
       if (FactionDefs) Def = FactionDefs->GetByTag(UD->NationTag);
   if (!Def) Def = Own;
   if (!Def) return false;
-  std::string Pattern;
-  if (!IgnoreKind && Group->GetKind() != 0) Pattern = Def->FleetName;
-  else if (Group->IsHQ()) Pattern = Def->HQStackName;
-  else if (Group->Count() - Group->GetCmdPointsNeeded() > 4) Pattern = Def->ForceName;
-  else Pattern = Def->DetachName;
+  // The definition's pattern read in place: stacks are named at every change of their units.
+  const std::string* PatternOf;
+  if (!IgnoreKind && Group->GetKind() != 0) PatternOf = &Def->FleetName;
+  else if (Group->IsHQ()) PatternOf = &Def->HQStackName;
+  else if (Group->Count() - Group->GetCmdPointsNeeded() > 4) PatternOf = &Def->ForceName;
+  else PatternOf = &Def->DetachName;
+  const std::string& Pattern = *PatternOf;
   Group->CalcLeader();
   if (TSubUnit* L = Group->GetLeader()) {
     const TModel* M = L->GetModel();
-    const std::string Short = M ? M->ShortName : std::string();
     if (Group->Count() == 1 && Group->Get(0)->IsLeaderOnly()) {
-      Name = Short;
+      if (M) Name = M->ShortName;
+      else Name.clear();
       return true;
     }
-    Name = FillPlaceholders(Pattern, {Short});
+    Name = FillPlaceholders(Pattern, {M ? M->ShortName : std::string()});
     if (Pattern.find(PlaceholderMarker) != std::string::npos) return true;
   } else {
     Name = Pattern;
@@ -312,9 +314,13 @@ int32_t TFaction::GetFreeFormationNumber(TGroup* Group) const {
     std::memset(Small, 0, Size);
   }
   size_t Taken = 0;
-  for (const auto& Item : Groups) {
-    TGroup* G = Item.get();
-    if (G == Group || G->GetKind() != Kind) continue;
+  for (auto It = Groups.begin(), End = Groups.end(); It != End;) {
+    // A fleet is named among a few fleets beside hundreds of land stacks: stacks of a computed
+    // other kind are passed over in a loop of their own, which calls nothing.
+    while (It != End && (It->get() == Group || (It->get()->KindCache != Kind && It->get()->KindCache != -1))) ++It;
+    if (It == End) break;
+    TGroup* G = (It++)->get();
+    if (G->GetKind() != Kind) continue;
     if (HQ && !G->IsHQ()) continue;
     // GetFaction's first answer for a stack of this list, tested here without the call.
     const bool Own = (G->Faction == this && G->FactionUID == UID) || G->GetFaction() == this;

@@ -16,6 +16,7 @@
 #include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 #include "forces/UGroup.h"
+#include "forces/UPowerMemo.h"
 #include "forces/USubUnit.h"
 
 namespace {
@@ -77,9 +78,13 @@ TArea* TGroup::GetAITheater() const {
 int32_t TGroup::GetAvgCondition(bool Worst) const {
   int64_t Sum = 0;
   int32_t N = 0;
+  // The units' cohesions read the same walks of the stack's abilities, as the stack's average
+  // cohesion reads them: no unit changes while they are summed.
+  TPowerMemo Memo;
+  Memo.OnlyFirstUnitsLeave = true;
   for (const auto& U : *this) {
     if (U->IsLeaderOnly()) continue;
-    Sum += U->GetCondition(Worst);
+    Sum += U->GetCondition(Worst, Memo);
     ++N;
   }
   return N == 0 ? 100 : static_cast<int32_t>(Sum / N);
@@ -111,9 +116,15 @@ int32_t TGroup::CountReconUnits(bool Weighted) const {
 bool TGroup::IsSingleMilitia() { return Count() == 1 && Get(0)->GetSubType() == 2; }
 
 int32_t TUnit::GetCondition(bool Worst) const {
+  if (!rulCohesion) return GetHitsPercent(false);
+  TPowerMemo Memo;
+  return GetCondition(Worst, Memo);
+}
+
+int32_t TUnit::GetCondition(bool Worst, TPowerMemo& Memo) const {
   const int32_t Health = GetHitsPercent(false);
   if (!rulCohesion) return Health;
-  const int32_t Cohesion = GetAvgCohesionPerc();
+  const int32_t Cohesion = GetAvgCohesionPerc(Memo);
   return Worst ? std::min(Health, Cohesion) : RoundHalfEven((Health + Cohesion) / 2.0);
 }
 

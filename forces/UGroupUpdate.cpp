@@ -776,17 +776,27 @@ int32_t LabelTextWidth(const std::string& Text) {
   const TFontMetrics* Font = GetFont(6);
   return Font ? Font->TextWidth(Text) : 0;
 }
-std::vector<std::string> Words(const std::string& Text) {
-  std::vector<std::string> R;
+// The blank-separated words of Text as spans, in order.
+void WordSpans(const std::string& Text, std::vector<std::pair<size_t, size_t>>& Spans) {
+  Spans.clear();
   size_t I = 0;
   while (I < Text.size()) {
     while (I < Text.size() && Text[I] == ' ') ++I;
     size_t J = I;
     while (J < Text.size() && Text[J] != ' ') ++J;
-    if (J > I) R.push_back(Text.substr(I, J - I));
+    if (J > I) Spans.emplace_back(I, J - I);
     I = J;
   }
-  return R;
+}
+// Trim (blanks and control characters off both ends) in place, without a second string.
+void TrimInPlace(std::string& S) {
+  auto Blank = [](char C) { return static_cast<unsigned char>(C) <= ' '; };
+  size_t E = S.size();
+  while (E > 0 && Blank(S[E - 1])) --E;
+  size_t B = 0;
+  while (B < E && Blank(S[B])) ++B;
+  S.resize(E);
+  S.erase(0, B);
 }
 }  // namespace
 
@@ -797,26 +807,35 @@ void SplitLabelLines(const std::string& Name, int32_t Width,
   Line2.clear();
   const bool Fits = Measure(Line1) <= Width - 5;
   if (!Fits) {
-    const std::vector<std::string> W = Words(Name);
-    if (W.size() == 2 && Measure(W[0]) < Width - 5 && Measure(W[1]) < Width - 5) {
-      Line1 = W[0];
-      Line2 = W[1];
+    // Stacks are renamed at every change of their units: the words and the trial lines are
+    // spans and buffers kept between calls instead of strings made for each.
+    thread_local std::vector<std::pair<size_t, size_t>> W;
+    thread_local std::string Word, Trial;
+    WordSpans(Name, W);
+    auto WordAt = [&](size_t I) -> const std::string& {
+      Word.assign(Name, W[I].first, W[I].second);
+      return Word;
+    };
+    if (W.size() == 2 && Measure(WordAt(0)) < Width - 5 && Measure(WordAt(1)) < Width - 5) {
+      Line1.assign(Name, W[0].first, W[0].second);
+      Line2.assign(Name, W[1].first, W[1].second);
     } else {
       Line1.clear();
       for (size_t I = 0; I < W.size(); ++I) {
-        if (Measure(Line1 + " " + W[I]) >= Width - 4) {
-          for (size_t K = I; K < W.size(); ++K) Line2 += " " + W[K];
+        Trial.assign(Line1).append(1, ' ').append(Name, W[I].first, W[I].second);
+        if (Measure(Trial) >= Width - 4) {
+          for (size_t K = I; K < W.size(); ++K) Line2.append(1, ' ').append(Name, W[K].first, W[K].second);
           break;
         }
-        Line1 += " " + W[I];
+        Line1.swap(Trial);
       }
     }
   }
   for (std::string* L : {&Line1, &Line2}) {
-    std::string Trimmed = Trim(*L);
+    const size_t Before = L->size();
+    TrimInPlace(*L);
     // A name that fits with nothing to trim is not measured again (a stack's name mostly is).
-    const bool Measured = Fits && L == &Line1 && Trimmed.size() == L->size();
-    *L = std::move(Trimmed);
+    const bool Measured = Fits && L == &Line1 && Before == L->size();
     while (!Measured && !L->empty() && Measure(*L) > Width - 5) L->pop_back();
   }
 }
@@ -824,5 +843,6 @@ void SplitLabelLines(const std::string& Name, int32_t Width,
 void TGroup::SplitNameForLabel() {
   int32_t Width = GameWorld ? GameWorld->LabelWidth : 80;
   if (Language == 4) Width -= 3;
-  SplitLabelLines(GetName(), Width, LabelTextWidth, LabelLine1, LabelLine2);
+  // The name as GetName() gives it, uncopied.
+  SplitLabelLines(PlayerName.empty() ? Name : PlayerName, Width, LabelTextWidth, LabelLine1, LabelLine2);
 }

@@ -288,6 +288,8 @@ public:
   // Health in percent; with cohesion in play the lower of health and mean cohesion when
   // Worst, else their rounded mean.
   int32_t GetCondition(bool Worst) const;
+  // The same, the cohesion read through Memo (as GetAvgCohesionPerc(Memo) reads it).
+  int32_t GetCondition(bool Worst, TPowerMemo& Memo) const;
   // Every element of a recon family, or all but one with that one of family 0 or 33.
   bool IsReconUnit() const;
   int32_t GetAvgCohesion() const;

@@ -103,7 +103,8 @@ TEST_F(Lists, FreeFormationNumbers) {
 // other stack of the kind carries, while stacks are raised, renamed, merged and disbanded at random
 // (numbers up to twice the count of stacks, repeated, absent or zero among them, player names and
 // odd names a player may give), roman and digits, with now and then a stack that names another
-// faction of the other numbering.
+// faction of the other numbering, and headquarters stacks (led stacks under a GHQ), numbered among
+// headquarters alone, linked, unlinked and led or left leaderless as the steps go.
 TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
   TFactionDef* D = Defs->Get(0);
   TFaction* A = AddFaction(0);
@@ -115,8 +116,10 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
   auto Pick = [&](size_t N) { return static_cast<size_t>(Rng() % N); };
   auto Plain = [&](TGroup* Group) {
     std::set<int32_t> Taken;
+    const bool HQ = Group->IsHQ();
     for (const auto& G : A->Groups)
-      if (G.get() != Group && G->GetKind() == Group->GetKind()) Taken.insert(G->GetFormationNumber());
+      if (G.get() != Group && G->GetKind() == Group->GetKind() && (!HQ || G->IsHQ()))
+        Taken.insert(G->GetFormationNumber());
     int32_t N = 1;
     while (Taken.count(N)) ++N;
     return N;
@@ -139,7 +142,15 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
       default: G->SetName(Number + (G->GetKind() == 0 ? ". Corps" : ". Fleet")); break;
     }
   };
-  int32_t Checked = 0, Above = 0;
+  // The headquarters steps drawn from a stream of their own.
+  std::mt19937 Links(13);
+  auto PickLink = [&](size_t N) { return static_cast<size_t>(Links() % N); };
+  // A disbanded GHQ leaves no link behind to a stack raised later at its address.
+  auto Unlink = [&](TGroup* Gone) {
+    for (const auto& H : A->Groups)
+      if (H->ParentGHQ == Gone) H->ParentGHQ = nullptr;
+  };
+  int32_t Checked = 0, Above = 0, AsHQ = 0;
   for (int32_t Step = 0; Step < 600; ++Step) {
     if (Step == 300) D->GroupNumbering = 1;
     std::vector<TGroup*> All;
@@ -152,10 +163,37 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
     } else if (Op < 8) {
       TGroup* Into = All[Pick(All.size())];
       TGroup* From = All[Pick(All.size())];
-      if (From != Into && From->GetKind() == Into->GetKind()) Into->AddGroup(From, true, false);
+      if (From != Into && From->GetKind() == Into->GetKind()) {
+        Unlink(From);
+        Into->AddGroup(From, true, false);
+      }
     } else {
       TGroup* G = All[Pick(All.size())];
+      Unlink(G);
       A->KillGroup(G, false);
+    }
+    // Now and then a led stack raised, a stack put under another or taken out of the chain, or
+    // a leader moved to another stack (an HQ without a leader counts as none).
+    switch (PickLink(6)) {
+      case 0: Named(AddStack(A, 0, "led", {udBrigade, udLeader})); break;
+      case 1:
+      case 2: {
+        TGroup* G = A->Groups.Get(static_cast<int32_t>(PickLink(static_cast<size_t>(A->Groups.Count()))));
+        TGroup* Parent = A->Groups.Get(static_cast<int32_t>(PickLink(static_cast<size_t>(A->Groups.Count()))));
+        G->ParentGHQ = Parent != G ? Parent : nullptr;
+        break;
+      }
+      case 3: {
+        TGroup* G = A->Groups.Get(static_cast<int32_t>(PickLink(static_cast<size_t>(A->Groups.Count()))));
+        TGroup* To = A->Groups.Get(static_cast<int32_t>(PickLink(static_cast<size_t>(A->Groups.Count()))));
+        for (int32_t U = G->Count() - 1; U >= 0 && G->Count() > 1 && To != G; --U)
+          if (G->Get(U)->IsLeaderOnly()) {
+            To->AddUnit(G->Get(U), updMove);
+            break;
+          }
+        break;
+      }
+      default: break;
     }
     for (const auto& G : A->Groups) {
       const int32_t N = Plain(G.get());
@@ -163,6 +201,7 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
       if (Pick(4) == 0) A->Groups.Get(static_cast<int32_t>(Pick(static_cast<size_t>(A->Groups.Count()))))->KindCache = -1;
       ASSERT_EQ(A->GetFreeFormationNumber(G.get()), N) << "step " << Step << ", " << G->GetName();
       ++Checked;
+      if (G->IsHQ()) ++AsHQ;
       if (2 * N > A->Groups.Count()) ++Above;
     }
     // A stack in the list that names another faction reads its number under that faction's
@@ -181,6 +220,7 @@ TEST_F(Lists, FreeFormationNumbersFollowEveryChangeOfTheStacks) {
   }
   EXPECT_GT(Checked, 1000);
   EXPECT_GT(Above, 100) << "free numbers beyond half the count of stacks";
+  EXPECT_GT(AsHQ, 100) << "headquarters named among headquarters";
   EXPECT_GT(A->Groups.Count(), 10);
 }
 

@@ -520,6 +520,67 @@ TEST_F(RefreshPlain, RefreshedPowerAndCohesionAreThePlainSums) {
   rulCohesion = false;
 }
 
+// Conditions read through one memo, held to each unit's condition read afresh: a stack's mean
+// condition over its units, and the fleet steps' reading unit after unit from the last, where a
+// unit now and then leaves for another stack (the memo made new then, as those steps do). Random stacks of land and
+// naval units with lone leaders, elements short of their cohesion and, in some, the hussars'
+// cohesion ability acting on the whole stack, whose holder leaving changes the others' cohesion.
+TEST_F(RefreshPlain, ConditionsReadThroughOneMemoAreThePlainOnes) {
+  rulCohesion = true;
+  Give(Models->Get(4), AddAbility(17, 2, {{0, 12}, {1, 130}}, 3), 1);
+  const std::vector<int32_t> Land = {0, 1, 3, 4, 7, 8, 9}, Naval = {2, 6};
+  auto PlainMean = [](TGroup& G, bool Worst) {
+    int64_t Sum = 0;
+    int32_t N = 0;
+    for (const auto& U : G) {
+      if (U->IsLeaderOnly()) continue;
+      Sum += U->GetCondition(Worst);
+      ++N;
+    }
+    return N == 0 ? 100 : static_cast<int32_t>(Sum / N);
+  };
+  int32_t Read = 0, Moved = 0, Changed = 0;
+  std::mt19937 Rng(31);
+  auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  for (int32_t Round = 0; Round < 120; ++Round) {
+    const std::vector<int32_t>& Defs = Pick(4) == 0 ? Naval : Land;
+    TGroup* G = NewStack(Faction, "S");
+    TGroup* Out = NewStack(Faction, "Out");
+    G->UpdateLocked = 1;
+    const int32_t Units = 1 + Pick(7);
+    for (int32_t I = 0; I < Units; ++I) {
+      TUnit* U = NewUnit(G, Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))], "U");
+      ASSERT_TRUE(U);
+      for (const auto& E : *U) E->SetCohesion(Pick(3) == 0 ? E->MaxCohesion() : Pick(50));
+    }
+    G->UpdateLocked = 0;
+    G->Posture = Pick(3);
+    G->Update(updMove);
+    ASSERT_TRUE(NewUnit(Out, Defs.front(), "Keeper"));
+    for (const bool Worst : {true, false}) EXPECT_EQ(G->GetAvgCondition(Worst), PlainMean(*G, Worst));
+    const bool Worst = Pick(2) == 0;
+    TPowerMemo Memo;
+    for (int32_t U = G->Count() - 1; U >= 0 && G->Count() > 1; --U) {
+      if (U >= G->Count()) continue;
+      TUnit* Unit = G->Get(U);
+      ASSERT_EQ(Unit->GetCondition(Worst, Memo), Unit->GetCondition(Worst)) << "round " << Round << ", unit " << U;
+      ++Read;
+      if (Pick(3) != 0) continue;
+      std::map<const TUnit*, int32_t> Before;
+      for (const auto& V : *G) Before[V.get()] = V->GetCondition(Worst);
+      Out->AddUnit(Unit, updMove);
+      Memo.Renew();
+      ++Moved;
+      for (const auto& V : *G) Changed += Before.at(V.get()) != V->GetCondition(Worst) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(Read, 200);
+  EXPECT_GT(Moved, 50);
+  EXPECT_GT(Changed, 0) << "a unit leaving changes the conditions of those left";
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+  rulCohesion = false;
+}
+
 // An element whose home area is out of the areas' list reports at each reading of its power: a
 // refresh whose sort read the powers and reported reads them again for the sum, which reports
 // as often as when the sort read nothing.
