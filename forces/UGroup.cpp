@@ -5,6 +5,7 @@
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
+#include "core/UObjectPool.h"
 #include "core/UProfiler.h"
 #include "core/USharedRecords.h"
 #include "core/ZuProcUtils.h"
@@ -244,6 +245,8 @@ TGroup::TGroup(TFaction* Owner, const TGroupStruc& Struc, int32_t KindHint) : Fa
   }
   FinishEditing();
 }
+
+QOR_POOLED_CLASS(TGroup)
 
 TGroup::~TGroup() = default;
 

@@ -106,6 +106,9 @@ public:
   // its start values and the creator decides what to do with it.
   TGroup(TFaction* Owner, const TGroupStruc& Struc, int32_t KindHint = -1);
   ~TGroup() override;
+  // Made and freed in tens of thousands with a game: their room comes from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   // A stack read from the lines of one "{Group}" record; nil when the record could not be
   // read (after the reader's report): nothing half read is handed back. Tags: the lines of

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/UGlobProc.h"
+#include "core/UObjectPool.h"
 #include "core/ULineScan.h"
 #include "core/UProfiler.h"
 #include "core/URounding.h"
@@ -148,6 +149,8 @@ TSubUnit::TSubUnit(TUnit* Owner, const TSubUnitStruc& Struc) {
   if (RandomizeNewLeaders && IsLeader()) RandomizeLeader();
   Created = true;
 }
+
+QOR_POOLED_CLASS(TSubUnit)
 
 TSubUnit::TSubUnit() { Init(); }
 

@@ -89,6 +89,9 @@ public:
   ~TSubUnit() override;
   TSubUnit(const TSubUnit&) = delete;
   TSubUnit& operator=(const TSubUnit&) = delete;
+  // Made and freed in tens of thousands with a game: their room comes from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   // An element read from the lines of one "{SubUnit}" record; nil when the record could not
   // be read (after the reader's report). Tags: the lines of the record that may begin with a

@@ -7,6 +7,7 @@
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
+#include "core/UObjectPool.h"
 #include "core/UProfiler.h"
 #include "core/URounding.h"
 #include "core/ZuProcUtils.h"
@@ -125,6 +126,8 @@ TUnit::TUnit(const TUnitStruc& Struc) {
   FixType = Struc.FixType;
   Created = true;
 }
+
+QOR_POOLED_CLASS(TUnit)
 
 TUnit::~TUnit() {
   AbilityTypeFlags.clear();

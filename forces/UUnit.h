@@ -64,6 +64,9 @@ public:
   // unit must only be freed.
   explicit TUnit(const TUnitStruc& Struc);
   ~TUnit() override;
+  // Made and freed in tens of thousands with a game: their room comes from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   // A unit read from the lines of one "{Unit}" record; it may come out without elements (the
   // stack's reader drops it then). Tags: the lines of the record that may begin with a tag,
