@@ -184,6 +184,24 @@ protected:
     }
     return R;
   }
+  // A random stack of the faction: 1 to 7 units of Defs, their elements' cohesion full or
+  // short, a random posture, refreshed; nil (after a failed expectation) when a unit cannot be made.
+  template <class TPick>
+  TGroup* RandomStack(TPick& Pick, const std::vector<int32_t>& Defs) {
+    TGroup* G = NewStack(Faction, "S");
+    G->UpdateLocked = 1;
+    const int32_t Units = 1 + Pick(7);
+    for (int32_t I = 0; I < Units; ++I) {
+      TUnit* U = NewUnit(G, Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))], "U");
+      EXPECT_TRUE(U);
+      if (!U) return nullptr;
+      for (const auto& E : *U) E->SetCohesion(Pick(3) == 0 ? E->MaxCohesion() : Pick(50));
+    }
+    G->UpdateLocked = 0;
+    G->Posture = Pick(3);
+    G->Update(updMove);
+    return G;
+  }
   std::vector<TAbiDef*> LeaderAbilities;
 };
 
@@ -480,17 +498,8 @@ TEST_F(RefreshPlain, RefreshedPowerAndCohesionAreThePlainSums) {
     auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
     for (int32_t Round = 0; Round < 60; ++Round) {
       const std::vector<int32_t>& Defs = Pick(4) == 0 ? Naval : Land;
-      TGroup* G = NewStack(Faction, "S");
-      G->UpdateLocked = 1;
-      const int32_t Units = 1 + Pick(7);
-      for (int32_t I = 0; I < Units; ++I) {
-        TUnit* U = NewUnit(G, Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))], "U");
-        ASSERT_TRUE(U);
-        for (const auto& E : *U) E->SetCohesion(Pick(3) == 0 ? E->MaxCohesion() : Pick(50));
-      }
-      G->UpdateLocked = 0;
-      G->Posture = Pick(3);
-      G->Update(updMove);
+      TGroup* G = RandomStack(Pick, Defs);
+      ASSERT_TRUE(G);
       std::vector<TUnit*> Shuffled = OrderOf(*G);
       std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
       Reorder(*G, Shuffled);
@@ -544,18 +553,9 @@ TEST_F(RefreshPlain, ConditionsReadThroughOneMemoAreThePlainOnes) {
   auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
   for (int32_t Round = 0; Round < 120; ++Round) {
     const std::vector<int32_t>& Defs = Pick(4) == 0 ? Naval : Land;
-    TGroup* G = NewStack(Faction, "S");
+    TGroup* G = RandomStack(Pick, Defs);
+    ASSERT_TRUE(G);
     TGroup* Out = NewStack(Faction, "Out");
-    G->UpdateLocked = 1;
-    const int32_t Units = 1 + Pick(7);
-    for (int32_t I = 0; I < Units; ++I) {
-      TUnit* U = NewUnit(G, Defs[static_cast<size_t>(Pick(static_cast<int32_t>(Defs.size())))], "U");
-      ASSERT_TRUE(U);
-      for (const auto& E : *U) E->SetCohesion(Pick(3) == 0 ? E->MaxCohesion() : Pick(50));
-    }
-    G->UpdateLocked = 0;
-    G->Posture = Pick(3);
-    G->Update(updMove);
     ASSERT_TRUE(NewUnit(Out, Defs.front(), "Keeper"));
     for (const bool Worst : {true, false}) EXPECT_EQ(G->GetAvgCondition(Worst), PlainMean(*G, Worst));
     const bool Worst = Pick(2) == 0;
