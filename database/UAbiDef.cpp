@@ -6,11 +6,14 @@
 #include "core/UFileParser.h"
 #include "core/UGlobProcColors.h"
 #include "core/UGlobVar.h"
+#include "core/UObjectPool.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
 #include "database/UModuleData.h"
 
 TAbiDefs* AbiDefs = nullptr;
+
+QOR_POOLED_CLASS(TAbiSubU)
 
 // ---- TAbiDef --------------------------------------------------------------------------------
 

@@ -86,6 +86,11 @@ public:
 // An ability of one element, copied from its model's ability.
 class TAbiSubU : public TAbiModel {
 public:
+  // Every element holds copies of its model's abilities, made and freed with a game: their room
+  // comes from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
+
   std::string Name;                     // the definition's name
   TAbiModel* ModelAbility = nullptr;    // not owned
   int32_t Spare = 0;
