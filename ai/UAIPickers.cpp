@@ -68,23 +68,6 @@ void TrimBest(TCandidates& C) {
 
 int64_t SqrtRound(int64_t V) { return RoundInt(std::sqrt(static_cast<double>(V))); }
 
-// ReadPlainDecimal for a region list's line: a region's UID is one to nine digits without a
-// sign, read in one pass over the bytes (a theater's core list is read whole at every pick);
-// a line of any other form goes to the general reading.
-inline bool ReadRegionLine(const std::string& S, int32_t& Value) {
-  const size_t N = S.size();
-  if (N == 0 || N > 9 || S[0] == '-') return ReadPlainDecimal(S, Value);
-  const char* P = S.data();
-  uint32_t V = 0;
-  for (size_t J = 0; J < N; ++J) {
-    const uint32_t D = static_cast<uint32_t>(static_cast<unsigned char>(P[J])) - static_cast<uint32_t>('0');
-    if (D > 9) return false;
-    V = V * 10 + D;
-  }
-  Value = static_cast<int32_t>(V);
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -235,7 +218,7 @@ TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Gro
   // A line as AddInt writes it is read in place; any other is left to GetInt (and its error).
   auto At = [&Regions](int32_t I) {
     int32_t V = 0;
-    return ReadRegionLine(Regions.Strings(I), V) ? V : Regions.GetInt(I);
+    return ReadPlainDecimal(Regions.Strings(I), V) ? V : Regions.GetInt(I);
   };
   return PickRegionOf(*this, World(), F, Regions.Count(), At, Group, Criteria, Exclude);
 }

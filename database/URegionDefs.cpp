@@ -132,10 +132,7 @@ bool TRegionDefs::IsLand(int32_t Region) const {
   // report it.
   if (Region >= 0 && Region < Count() && TerrainDefs) {
     if (const TRegionDef* R = TObjectList<TRegionDef>::Get(Region)) {
-      // GetTerrainType's own rule, read here without the call: a picker asks this of every
-      // region of a theater's core.
-      const int32_t Terrain = WorldServices ? TRegionDef::CurrentTerrain(R->TerrainType, WorldServices->TerrainOverrides(R->UID))
-                                            : R->TerrainType;
+      const int32_t Terrain = R->GetTerrainType();
       if (Terrain >= 0 && Terrain < TerrainDefs->Count()) {
         const TTerrainDef* T = TerrainDefs->TObjectList<TTerrainDef>::Get(Terrain);
         return T && T->Kind == 0;

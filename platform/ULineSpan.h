@@ -100,8 +100,10 @@ inline bool ReadPlainDecimal(std::string_view S, int32_t& Value) {
   if (S.size() <= I || S.size() - I > 9) return false;
   int32_t V = 0;
   for (size_t J = I; J < S.size(); ++J) {
-    if (S[J] < '0' || S[J] > '9') return false;
-    V = V * 10 + (S[J] - '0');
+    // One unsigned comparison per byte: integer lines of files and lists pass here in millions.
+    const uint32_t D = static_cast<uint32_t>(static_cast<unsigned char>(S[J])) - static_cast<uint32_t>('0');
+    if (D > 9) return false;
+    V = V * 10 + static_cast<int32_t>(D);
   }
   Value = I ? -V : V;
   return true;
