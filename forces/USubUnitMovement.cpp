@@ -89,6 +89,10 @@ struct TKeptCosts {
   uint32_t Last = 0;  // the last mark given
   std::vector<uint32_t> Mark;
   std::vector<int32_t> Cost;
+  // The same kit's costs by the class of the region entered (RegionClass), under the same
+  // marks: a search meets many regions of few classes.
+  std::vector<uint32_t> ClassMark;
+  std::vector<int32_t> ClassCost;
 };
 
 TKeptCosts& KeptCosts() {
@@ -108,9 +112,28 @@ uint32_t NewCostMark() {
   if (++K.Last == 0) {
     // After the marks wrap, an old entry could carry the new mark.
     std::fill(K.Mark.begin(), K.Mark.end(), 0u);
+    std::fill(K.ClassMark.begin(), K.ClassMark.end(), 0u);
     K.Last = 1;
   }
   return K.Last;
+}
+
+// What a kit that keeps its costs reads of the region entered, and nothing else of it: the
+// terrain (one of the list), the weather, the common's transport level and whether its
+// civilisation level is none. The class's slot in the table; -1 for a value outside it, which
+// leaves the region to be reckoned on its own.
+constexpr int32_t ClassWeathers = WeatherCount, ClassTransports = 4, ClassSlotsPerTerrain = ClassWeathers * ClassTransports * 2;
+
+int32_t RegionClass(int32_t Region) {
+  const int32_t Terrain = moverules::TerrainOf(Region);
+  if (!TerrainDefs || Terrain < 0 || Terrain >= TerrainDefs->Count()) return -1;
+  const int32_t Weather = moverules::WeatherOf(Region);
+  if (Weather < 0 || Weather >= ClassWeathers) return -1;
+  const TRegionCmn* C = moverules::CmnOf(Region);
+  const int32_t Transport = C ? C->TransportLvl : 0;
+  if (Transport < 0 || Transport >= ClassTransports) return -1;
+  const int32_t Wild = C && C->GetCivLevel() <= 0 ? 1 : 0;
+  return ((Terrain * ClassWeathers + Weather) * ClassTransports + Transport) * 2 + Wild;
 }
 
 bool ValidMoveType(const TModel* M) { return M && M->MoveType >= 0 && M->MoveType < MoveTypeCount; }
@@ -332,6 +355,19 @@ int32_t TSubUnit::GetMoveCost(int32_t Region, int32_t FromRegion, const TStepKit
   const auto I = static_cast<size_t>(Region);
   const bool Keep = Region >= 0 && I < K.Mark.size();
   if (Keep && K.Mark[I] == Kit->CostMark) return K.Cost[I];
+  // A region of a class the kit has met costs what the first of it cost.
+  const int32_t Class = Keep ? RegionClass(Region) : -1;
+  const auto CI = static_cast<size_t>(Class);
+  if (Class >= 0) {
+    if (K.ClassMark.size() < static_cast<size_t>(TerrainDefs->Count()) * ClassSlotsPerTerrain) {
+      K.ClassMark.resize(static_cast<size_t>(TerrainDefs->Count()) * ClassSlotsPerTerrain, 0u);
+      K.ClassCost.resize(K.ClassMark.size());
+    }
+    if (K.ClassMark[CI] == Kit->CostMark) {
+      K.Mark[I] = Kit->CostMark;
+      return K.Cost[I] = K.ClassCost[CI];
+    }
+  }
   const uint32_t Reports = StepReports;
   const int32_t Cost = StepMoveCost(Region, FromRegion, Kit);
   // A terrain outside the list is reported on every ask: such a region is asked again.
@@ -339,6 +375,10 @@ int32_t TSubUnit::GetMoveCost(int32_t Region, int32_t FromRegion, const TStepKit
   if (Keep && StepReports == Reports && Terrain >= 0 && Terrain < TerrainDefs->Count()) {
     K.Mark[I] = Kit->CostMark;
     K.Cost[I] = Cost;
+    if (Class >= 0) {
+      K.ClassMark[CI] = Kit->CostMark;
+      K.ClassCost[CI] = Cost;
+    }
   }
   return Cost;
 }

@@ -2,6 +2,7 @@
 // load days, links, and the daily movement on the fixture map A-B-C-D with its strait.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "database/UPathFinder.h"
 #include "database/UStrucDef.h"
+#include "database/UWorldLink.h"
 #include "forces/UMovementRules.h"
 #include "regions/UStructures.h"
 #include "tests/forces/movement_fixture.h"
@@ -614,6 +616,103 @@ TEST_F(MovementTest, StepsOfASearchCostWhatTheyCostAskedAlone) {
     Plains.push_back(Plain);
   }
   Faction->AILevel = 2;
+}
+
+// A search's kit keeps what a step costs by what the step reads of the region entered, its terrain,
+// weather, roads and civilisation: over random maps where many regions share a terrain but differ
+// in the rest (weather and road levels beyond the kept classes among them), every step under the
+// kit costs what it costs asked alone. A class that left out one of them shows.
+TEST_F(MovementTest, StepsKeptByRegionClassCostWhatTheyCostAskedAlone) {
+  // The running game's weather, region by region (fair where not set).
+  class TWeatherWorld : public TWorldServices {
+  public:
+    std::map<int32_t, int32_t> Weather;
+    const std::vector<int32_t>& TerrainOverrides(int32_t) const override { return None; }
+    int32_t GetWeather(int32_t Region) const override {
+      const auto It = Weather.find(Region);
+      return It == Weather.end() ? 0 : It->second;
+    }
+
+  private:
+    std::vector<int32_t> None;
+  } Game;
+  TWorldServices* const WasServices = WorldServices;
+  WorldServices = &Game;
+  // Terrains 0, 2 and 5 cost otherwise in each weather; 17 is a crossing terrain.
+  for (const int32_t T : {0, 2, 5})
+    for (int32_t W = 1; W < WeatherCount; ++W)
+      for (int32_t M = 0; M < MoveTypeCount; ++M)
+        Terrain(T).MoveCost[W][M] = (M >= 7 && M <= 10) ? ImpassableCost : T + W % 4 + 1;
+  Terrain(5).MoveCost[3][1] = ImpassableCost;  // frozen: no foot
+  // A lone leader's caps where nobody lives and elsewhere differ.
+  terLeaderCostOther = 5;
+  terLeaderCostWild = 2;
+  auto Costs = [&](TGroup& G, TUnit& U, bool Kept) {
+    std::vector<int32_t> R;
+    std::optional<TUnit::TPaceScope> Pace;
+    std::optional<moverules::TTerrainScope> Terrains;
+    if (Kept) Pace.emplace(U), Terrains.emplace();
+    for (int32_t Pass = 0; Pass < 2; ++Pass)
+      for (int32_t A = 0; A < 12; ++A)
+        for (int32_t B = 0; B < 12; ++B) {
+          U.ClearMoveCostCache();
+          G.MoveBlockReason = -7;
+          R.push_back(U.GetMoveCost(A, B, (A + B) % 2 == 0));
+          R.push_back(G.MoveBlockReason);
+        }
+    return R;
+  };
+  std::mt19937 Rng(12);
+  const int32_t LandRegions[] = {rA, rB, rC, rD, 8, 9, 10, 11};
+  // Each region takes one of two classes of the round, a third of them with one thing changed.
+  using TClass = std::array<int32_t, 4>;  // terrain, weather, road level, civilisation level
+  auto Draw = [&](int32_t What) {
+    switch (What) {
+      case 0: return std::array<int32_t, 4>{0, 2, 5, 17}[Rng() % 4];
+      case 1: return Rng() % 6 == 0 ? 9 : static_cast<int32_t>(Rng() % 4);
+      case 2: return Rng() % 7 == 0 ? 5 : static_cast<int32_t>(Rng() % 3);
+      default: return static_cast<int32_t>(Rng() % 2) * 2;
+    }
+  };
+  int32_t Shared = 0, Near = 0;
+  for (int32_t Round = 0; Round < 12; ++Round) {
+    SCOPED_TRACE(Round);
+    TClass Kinds[2];
+    for (TClass& K : Kinds)
+      for (int32_t I = 0; I < 4; ++I) K[static_cast<size_t>(I)] = Draw(I);
+    std::map<TClass, int32_t> Met;
+    std::map<int32_t, TClass> Of;
+    auto SetCommons = [&] {
+      for (const auto& [R, K] : Of) {
+        World->RegionCmns->Get(R)->TransportLvl = K[2];
+        World->RegionCmns->Get(R)->CivLevel = K[3];
+      }
+    };
+    for (const int32_t R : LandRegions) {
+      TClass K = Kinds[Rng() % 2];
+      if (const int32_t What = static_cast<int32_t>(Rng() % 12); What < 4) {
+        K[static_cast<size_t>(What)] = Draw(What);
+        ++Near;
+      }
+      RegionDefs->Get(R)->SetTerrainType(K[0]);
+      Game.Weather[R] = K[1];
+      Of[R] = K;
+      if (Met[K]++ > 0) ++Shared;
+    }
+    for (const int32_t Def : {dFoot, dGuns, 3}) {
+      SCOPED_TRACE(Def);
+      TGroup* G = StackAt(Faction, 9, {Def});
+      // The stack's making brings the region's common up to date: the round's values again.
+      SetCommons();
+      if (Round % 3 == 1) G->SetSpecOrder(7, true, false);
+      TUnit& U = *G->Get(0);
+      EXPECT_EQ(Costs(*G, U, true), Costs(*G, U, false));
+      Faction->KillGroup(G, false);
+    }
+  }
+  EXPECT_GE(Near, 12);
+  EXPECT_GE(Shared, 30);  // regions whose class the kit has met
+  WorldServices = WasServices;
 }
 
 // A region whose terrain is outside the list is reported on every ask of its cost, in a search
