@@ -247,7 +247,7 @@ namespace {
 int32_t EvalSelection(TScriptEngine& E, const TStringList& Params, bool IsSet, const char* Label) {
   const bool Negated = !TScriptEngine::FindParam("NOT", Params).empty();
   if (IsSet == Negated) E.CondState = 1;
-  E.AddReportLine({Label, Verdict(E.CondState)});
+  E.AddReportTexts({Label, Verdict(E.CondState)});
   return 0;
 }
 

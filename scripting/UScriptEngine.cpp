@@ -101,6 +101,21 @@ void KeepEvent(const std::string& Path, const std::string& Data, const std::stri
   F.Events[Wanted] = Lines;
 }
 
+// List := Lines, a line equal to the one at its place left alone and any other copied into
+// that line's room: a listing's engine loads the same event for every option, and only the
+// lines its tags went into differ from the last run's.
+void AssignLines(TStringList& List, const std::vector<std::string>& Lines) {
+  if (List.Sorted() || List.OwnsObjects() || List.Count() != static_cast<int32_t>(Lines.size())) {
+    List.Clear();
+    for (const std::string& L : Lines) List.Add(L);
+    return;
+  }
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    if (List[I] != Lines[I]) List.SetStrings(I, Lines[I]);
+    if (List.Objects(I)) List.SetObjects(I, nullptr);
+  }
+}
+
 }  // namespace
 
 // ---- construction ---------------------------------------------------------------------------
@@ -341,7 +356,8 @@ uint8_t TScriptEngine::LoadEventFromData(const std::string& AEventName, const st
 
 void TScriptEngine::ReplaceTag(const std::string& Tag, const std::string& Value) {
   if (Tag.empty()) return;
-  std::string Out;
+  // Kept from call to call: the lines of a listing's runs take the same tags each time.
+  std::string& Out = FTagBuffer;
   for (int32_t I = 0; I < Script.Count(); ++I) {
     const std::string& L = Script[I];
     size_t At = L.find(Tag);
@@ -403,8 +419,7 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     const std::string Key = FileName + '\n' + UpperCase(Name);
     auto Read = Condition ? FReadEvents.find(Key) : FReadEvents.end();
     if (Read != FReadEvents.end()) {
-      Script.Clear();
-      for (const std::string& L : Read->second) Script.Add(L);
+      AssignLines(Script, Read->second);
     } else {
       std::string Why, Path, Data;
       const int32_t Found = scriptfiles::ReadEventFile(FileName, Path, Why, Data);
@@ -519,6 +534,26 @@ void TScriptEngine::AddReportJoined(std::string_view Joined) {
   std::memcpy(Text.data(), Start, N);
   if (!Joined.empty()) std::memcpy(Text.data() + N + 1, Joined.data(), Joined.size());
   KeepReportLine(std::move(Text));
+}
+
+void TScriptEngine::AddReportTexts(std::initializer_list<std::string_view> Parts) {
+  char Start[24];
+  const size_t N = PutLineStart(Start, CurLine);
+  size_t Size = N;
+  for (std::string_view P : Parts) Size += 1 + P.size();
+  std::string Text;
+  Text.reserve(Size);
+  Text.append(Start, N);
+  for (std::string_view P : Parts) {
+    Text += ' ';
+    Text.append(P);
+  }
+  KeepReportLine(std::move(Text));
+}
+
+std::string_view TScriptEngine::NumberText(int32_t Value, char* Buffer) {
+  const auto [End, Ec] = std::to_chars(Buffer, Buffer + 12, Value);
+  return std::string_view(Buffer, Ec == std::errc() ? static_cast<size_t>(End - Buffer) : 0);
 }
 
 void TScriptEngine::KeepReportLine(std::string&& Text) {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,14 +118,20 @@ public:
   // Runs Script; answers the error count. ReportName: its file name (cleaned to plain
   // characters) in the script-report folder; '' saves no report.
   int32_t Parse(const std::string& ReportName) override;
-  // Drops the lines earlier runs cut: the next run cuts every line afresh.
-  void ForgetCutLines() { FCutLines.clear(); }
+  // Drops the lines earlier runs cut, by this engine and any other: the next run cuts every
+  // line afresh.
+  void ForgetCutLines();
   // Adds "Line <CurLine>: " and the values, each after a blank, to the report; a line
   // holding "=>" saves the report to "ScriptReport.txt" of the script-report folder.
   void AddReportLine(const TLogValues& Values);
   // The same for one value already joined: AddReportLine({Joined}) without a list or a copy
   // of the value (the commands that write a line for each of thousands of objects).
   void AddReportJoined(std::string_view Joined);
+  // AddReportLine of texts, each after a blank, without a list of values copied: the lines
+  // of the event commands that every condition run writes.
+  void AddReportTexts(std::initializer_list<std::string_view> Parts);
+  // An integer's text as a report value writes it, in Buffer (room for 12).
+  static std::string_view NumberText(int32_t Value, char* Buffer);
   // Takes Steps from the run's budget; false (nothing taken) when they are not left. Commands
   // that walk the world call it for the objects they visit.
   bool Spend(int64_t Steps);
@@ -635,6 +642,8 @@ private:
   bool FConditionRun = false;
   bool FWorldTouched = false;
   std::map<std::string, std::vector<std::string>> FReadEvents;
+  // ReplaceTag's line under construction.
+  std::string FTagBuffer;
   void RunItemEvent(const std::string& FileName, const std::string& AEventName,
                     const std::vector<std::string>& TagList, const std::vector<std::string>& ValueList,
                     const std::string& ReportName, bool Condition);
@@ -666,12 +675,20 @@ private:
     bool ChangesWorld = false;
   };
   static void CutLine(const std::string& Line, TCutLine& Cut);
+  // The line cut, as any engine cut that text before (kept by text across engines, so that
+  // the engine a listing makes for each pair finds its events' lines cut), else cut now.
+  static std::shared_ptr<const TCutLine> KeptCut(const std::string& Line);
+  struct TKeptCuts;
+  static TKeptCuts& KeptCuts();
   // Entries and ChangesWorld of the key.
   static void ResolveKey(const std::string& Key, TCutLine& Cut);
   // Runs the command of the cut key for where the line stands; its error count, 0 when none ran.
   int32_t Dispatch(const TCutLine& Cut, TStringList& Params);
+  // The commands' parameter lists, by depth of nested runs (RunLines).
+  std::vector<std::unique_ptr<TStringList>> FParamLists;
+  int32_t FRunLinesDepth = 0;
   // The run's lines as last cut, by line.
-  std::vector<TCutLine> FCutLines;
+  std::vector<std::shared_ptr<const TCutLine>> FCutLines;
 };
 
 // The file of the script-report folder that a report name stands for: its last path part

@@ -21,6 +21,8 @@ std::string TextParam(const std::string& S) { return IsNull(S) ? std::string() :
 
 // A parameter given once more to the line's alias expansion (the run already expanded it).
 std::string Expanded(std::string S) {
+  // A parameter without the indicator names no alias: the expansion would leave it as it is.
+  if (S.find(TFileParser::AliasIndicator) == std::string::npos) return S;
   bool Stopped = false;
   TFileParser::ExpandLineAliasesOnce(S, TFileParser::AliasIndicator, Stopped);
   return S;
@@ -78,13 +80,16 @@ int32_t TScriptEngine::StartEvent(TStringList& Params) {
     EventMsg.ToAll = FactionSel == nullptr;
   }
 
-  AddReportLine({"Started processing event:", EventName});
+  // Written without lists of values: every condition run of a listing starts an event.
+  AddReportTexts({"Started processing event:", EventName});
   const TEventState* State = Owner ? Owner->EventStates->FindByName(EventName) : nullptr;
+  char A[12], B[12];
   if (State)
-    AddReportLine({"Event already referenced, current occurences", State->Occurences, "Max allowed:", State->MaxOccurs,
-                   State->Occurences >= State->MaxOccurs ? "  >>Sleeping<<" : "  <<Active>>"});
+    AddReportTexts({"Event already referenced, current occurences", NumberText(State->Occurences, A), "Max allowed:",
+                    NumberText(State->MaxOccurs, B),
+                    State->Occurences >= State->MaxOccurs ? "  >>Sleeping<<" : "  <<Active>>"});
   else
-    AddReportLine({"This event is not yet referenced, base number of allowed occurences", EventOccurs});
+    AddReportTexts({"This event is not yet referenced, base number of allowed occurences", NumberText(EventOccurs, A)});
   return 0;
 }
 
@@ -118,7 +123,7 @@ void TScriptEngine::CheckOccurrences() {
   }
   if (CurEventState->Occurences >= CurEventState->MaxOccurs) {
     CondState = 1;
-    AddReportLine({"Too many occurences for event", EventName, "further processing aborted."});
+    AddReportTexts({"Too many occurences for event", EventName, "further processing aborted."});
   }
 }
 
@@ -151,7 +156,7 @@ int32_t TScriptEngine::Actions(TStringList&) {
       Post(FactionSel);
     }
   }
-  AddReportLine({"Entering triggered actions for event", EventName});
+  AddReportTexts({"Entering triggered actions for event", EventName});
   return 0;
 }
 
@@ -165,8 +170,8 @@ int32_t TScriptEngine::EndEvent(TStringList& Params) {
   if ((CondState == 0 || CondState == 2) && CurEventState &&
       !(CurEventState->MaxOccurs == 999 && CurEventState->Occurences >= 999) && CurEventState->Occurences < INT32_MAX)
     ++CurEventState->Occurences;
-  AddReportLine({"Finished processing event:", EventName});
-  AddReportLine({"------------------------------"});
+  AddReportTexts({"Finished processing event:", EventName});
+  AddReportTexts({"------------------------------"});
   EventName.clear();
   CurEventState = nullptr;
   InConditions = InActions = false;

@@ -78,7 +78,7 @@ int32_t TScriptEngine::SelectFaction(TStringList& Params) {
     } else {
       Found = FindFactionByTag(P);
     }
-    CommonSel = UpperCase(P) == "CMN";
+    CommonSel = SameText(P, "CMN");
     if (Found != FactionSel) {
       SetRegionSel(nullptr);
       SetGroupSel(nullptr);
@@ -90,7 +90,7 @@ int32_t TScriptEngine::SelectFaction(TStringList& Params) {
   if (!FactionSel && !CommonSel)
     AddReportLine({"[WARNING] SelectFaction, no faction selected, criteria: ", LastInt});
   else if (FactionSel)
-    AddReportLine({"SelectFaction, selected:", FactionSel->GetName()});
+    AddReportTexts({"SelectFaction, selected:", FactionSel->GetName()});
   if (Params.Empty()) {
     AddReportLine({"=> SelectFaction, no valid parameter"});
     return 1;

@@ -1,6 +1,8 @@
 // The run of a loaded script: the dumps, includes, aliases and accents, the line loop, the
 // world refreshed afterwards, and the framed report.
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "control/UGameSim.h"
 #include "core/UFileParser.h"
@@ -95,6 +97,22 @@ void TScriptEngine::ExpandIncludes() {
   const int32_t Limit = TFileParser::incMaxNumber;
   // A pass on a folder that does not exist (no module) would look from the root.
   const bool Events = !EventsFolder.empty(), Includes = !IncludesFolder.empty();
+  if (!Events && !Includes) return;
+  // Most scripts include nothing: a pass over such a script only trims every line. The lines
+  // are trimmed here alike, and the passes are made only when a line names a file of either kind.
+  if (!Script.Sorted()) {
+    const std::string EventExt = "." + ExtScript;
+    bool Names = false;
+    for (int32_t I = 0; I < Script.Count() && !Names; ++I) {
+      const std::string& L = Script[I];
+      Names = (Events && L.find(EventExt) != std::string::npos) || (Includes && L.find(".inc") != std::string::npos);
+      size_t B = 0, E = L.size();
+      while (B < E && static_cast<unsigned char>(L[B]) <= ' ') ++B;
+      while (E > B && static_cast<unsigned char>(L[E - 1]) <= ' ') --E;
+      if (B != 0 || E != L.size()) Script.SetStrings(I, L.substr(B, E - B));
+    }
+    if (!Names) return;
+  }
   for (int32_t Sweep = 0; Sweep < Limit; ++Sweep) {
     const int32_t Before = Script.Count();
     const int32_t A = Events ? TFileParser::ParseForIncludes(Script, EventsFolder, true, "." + ExtScript) : 0;
@@ -115,6 +133,7 @@ void TScriptEngine::ExpandScriptAliases() {
   try {
     for (int32_t I = 0; I < Script.Count(); ++I) {
       const std::string& Line = Script[I];
+      if (Line.find('$') == std::string::npos) continue;
       const int64_t Names = std::count(Line.begin(), Line.end(), '$');
       if (Names == 0) continue;
       if (!Spend(Names)) break;
@@ -157,13 +176,59 @@ void TScriptEngine::CutLine(const std::string& Line, TCutLine& Cut) {
   }
 }
 
+// The lines any engine cut, by their text. Never destroyed: a listing may run while the
+// program ends.
+struct TScriptEngine::TKeptCuts {
+  std::mutex Lock;
+  std::unordered_map<std::string, std::shared_ptr<const TCutLine>> ByText;
+};
+
+TScriptEngine::TKeptCuts& TScriptEngine::KeptCuts() {
+  static auto* Kept = new TKeptCuts();
+  return *Kept;
+}
+
+std::shared_ptr<const TScriptEngine::TCutLine> TScriptEngine::KeptCut(const std::string& Line) {
+  // A cut depends on the text alone. Bounded: past the bound everything kept is dropped and
+  // gathered anew; a line longer than an event's usual lines is cut each time.
+  constexpr size_t MaxKept = 4096, MaxKeptLine = 512;
+  TKeptCuts& K = KeptCuts();
+  if (Line.size() <= MaxKeptLine) {
+    std::lock_guard<std::mutex> Guard(K.Lock);
+    if (auto It = K.ByText.find(Line); It != K.ByText.end()) return It->second;
+  }
+  auto Cut = std::make_shared<TCutLine>();
+  CutLine(Line, *Cut);
+  if (Line.size() <= MaxKeptLine) {
+    std::lock_guard<std::mutex> Guard(K.Lock);
+    if (K.ByText.size() >= MaxKept) K.ByText.clear();
+    K.ByText.emplace(Line, Cut);
+  }
+  return Cut;
+}
+
+void TScriptEngine::ForgetCutLines() {
+  FCutLines.clear();
+  TKeptCuts& K = KeptCuts();
+  std::lock_guard<std::mutex> Guard(K.Lock);
+  K.ByText.clear();
+}
+
 void TScriptEngine::RunLines(int32_t& Errors) {
+  // The commands' parameter lists are kept from line to line and run to run, one for each
+  // depth of runs of this engine nested in a command.
+  const size_t Depth = FRunLinesDepth++;
+  struct TDepthScope {
+    int32_t& Depth;
+    ~TDepthScope() { --Depth; }
+  } Scope{FRunLinesDepth};
+  if (FParamLists.size() <= Depth) FParamLists.resize(Depth + 1);
   for (int32_t L = 0; L < Script.Count(); ++L) {
     CurLine = L;
     // Lines cut by an earlier run of the engine are cut again only when their text changed.
     if (FCutLines.size() <= static_cast<size_t>(L)) FCutLines.resize(static_cast<size_t>(L) + 1);
-    if (FCutLines[L].Text != Script[L]) CutLine(Script[L], FCutLines[L]);
-    const TCutLine& Cut = FCutLines[L];
+    if (!FCutLines[L] || FCutLines[L]->Text != Script[L]) FCutLines[L] = KeptCut(Script[L]);
+    const TCutLine& Cut = *FCutLines[L];
     if (Cut.Kind == TCutLine::Blank) continue;
     FCurKey = Cut.Key;
     if (!Spend(1)) {
@@ -174,8 +239,13 @@ void TScriptEngine::RunLines(int32_t& Errors) {
     if (Cut.Kind == TCutLine::Command) {
       // A command may change the script and its cut lines: what the debug line needs is kept.
       const std::string Line = FullDebug ? Cut.Text : std::string();
-      TStringList Params;
-      Params.Reserve(Cut.Params.size());
+      std::unique_ptr<TStringList>& Kept = FParamLists[Depth];
+      // A list a command switched to another behaviour is not used again.
+      if (!Kept || Kept->Sorted() || Kept->OwnsObjects() || Kept->CaseSensitive() ||
+          Kept->Duplicates() != TDuplicates::dupIgnore)
+        Kept = std::make_unique<TStringList>();
+      TStringList& Params = *Kept;
+      Params.Clear();
       for (const std::string& P : Cut.Params) Params.Add(P);
       const int32_t N = Dispatch(Cut, Params);
       Errors += N;
@@ -214,11 +284,11 @@ void TScriptEngine::RefreshWorld() {
 void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) {
   int32_t Warnings = 0;
   for (int32_t I = 0; I < Report.Count(); ++I) Warnings += ReportLineHoldsWarning(Report[I]) ? 1 : 0;
-  const std::string Count = "Error(s) found: " + std::to_string(Errors);
+  std::string Count = "Error(s) found: " + std::to_string(Errors);
   Report.Insert(0, "--------------START OF SCRIPT----------------");
   Report.Insert(0, Errors > 0 ? Count : "No error in this script");
   Report.Add("------------------------------");
-  Report.Add(Count);
+  Report.Add(std::move(Count));
   Report.Add("Warning(s) found: " + std::to_string(Warnings));
   Report.Add("--------------END OF SCRIPT----------------");
   const std::string Path = ScriptReportPath(ReportName);

@@ -137,6 +137,33 @@ TEST_F(ConditionRunEngine, ReportLinesAsThePlainReading) {
       ASSERT_EQ(E.Report.Count(), 1);
       EXPECT_EQ(E.Report[0], PlainReportLine(Line, V)) << "line " << Line;
     }
+  // The lines the event commands write from texts, numbers put in as a report value writes them.
+  for (int32_t Line : {0, 10, INT_MIN})
+    for (int32_t N : {0, -7, 1000000000, INT_MAX, INT_MIN}) {
+      char A[12], B[12];
+      const std::vector<std::pair<TLogValues, std::vector<std::string>>> Cases = {
+          {{}, {}},
+          {{""}, {""}},
+          {{"Started processing event:", "Offer"}, {"Started processing event:", "Offer"}},
+          {{"current occurences", N, "Max allowed:", N / 3 - 1, "  <<Active>>"},
+           {"current occurences", std::string(TScriptEngine::NumberText(N, A)), "Max allowed:",
+            std::string(TScriptEngine::NumberText(N / 3 - 1, B)), "  <<Active>>"}},
+          {{Long, std::string("a\0b", 3), "=> fault"}, {Long, std::string("a\0b", 3), "=> fault"}},
+      };
+      for (const auto& [V, Texts] : Cases) {
+        E.Report.Clear();
+        E.CurLine = Line;
+        switch (Texts.size()) {
+          case 0: E.AddReportTexts({}); break;
+          case 1: E.AddReportTexts({Texts[0]}); break;
+          case 2: E.AddReportTexts({Texts[0], Texts[1]}); break;
+          case 3: E.AddReportTexts({Texts[0], Texts[1], Texts[2]}); break;
+          default: E.AddReportTexts({Texts[0], Texts[1], Texts[2], Texts[3], Texts[4]}); break;
+        }
+        ASSERT_EQ(E.Report.Count(), 1);
+        EXPECT_EQ(E.Report[0], PlainReportLine(Line, V)) << "line " << Line << " number " << N;
+      }
+    }
 }
 
 }  // namespace

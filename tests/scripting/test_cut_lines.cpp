@@ -2,7 +2,9 @@
 // again only when its text changed. The same scripts, one after another, run by an engine that
 // keeps its cut lines and by one that cuts every line for each run, each on a fresh sample
 // game, give the same errors, report lines, log lines, answers and world: over random scripts
-// that change a few lines, tags, cases and blanks from one run to the next.
+// that change a few lines, tags, cases and blanks from one run to the next. Lines cut by one
+// engine serve the next: condition runs as a listing makes them (an engine per pair) give what
+// the same runs give with every line cut afresh, also once the event's text has changed.
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "factions/UDiplomacy.h"
+#include "platform/UFileSystem.h"
 #include "tests/scripting/script_fixture.h"
 
 namespace {
@@ -24,7 +27,7 @@ protected:
     int32_t Errors = 0;
     std::vector<std::string> Report, Log;
     bool Enabled = false;
-    std::string Event, Selected, States, Money;
+    std::string Event, Selected, States, Money, File;
     bool operator==(const TOutcome&) const = default;
   };
 
@@ -172,6 +175,98 @@ TEST_F(CutLines, KeptCutsRunAsLinesCutEachTime) {
   EXPECT_LT(Enabled, static_cast<int32_t>(Kept.size()) - 5);
   EXPECT_GT(Faulty, 5);
   EXPECT_LT(Faulty, static_cast<int32_t>(Kept.size()) - 5);
+}
+
+// The events of the table: a plain condition, nested and misplaced blocks with their faults,
+// tags in several lines and parameters, lines too long to be kept, a condition that fails, and
+// blanks, comments and letter cases. Changed: the same events as a later definition tells them.
+std::string ConditionTable(bool Changed) {
+  const std::string Long(600, ' '), Note = "# " + std::string(2000, 'n');
+  const std::vector<std::vector<std::string>> Events = {
+      {"StartEvent = Plain|1000|0|NULL|NULL|NULL|NULL", "Conditions", "SelectFaction = *FacTagSender*",
+       "EvalFactionSel", "Actions", "EnableDiploItem", "EndEvent"},
+      {"StartEvent = Nested|1000|0|NULL|NULL|NULL|NULL", "Actions", "StartEvent = Inner|5|0|NULL|NULL|NULL|NULL",
+       "Conditions", "Conditions", "SelectFaction = *FacTagRecipient*", "EvalFactionSel",
+       Changed ? "EvalVP = 1|0" : "EvalVP = 0|0", "Actions", "EnableDiploItem", "EndEvent = Nested", "EndEvent",
+       "NoSuchCommand = *FacTagSender*"},
+      {"StartEvent = Tags|1000|0|NULL|NULL|NULL|NULL", "Conditions",
+       "SelectFaction = *FacTagRecipient*|*FacTagSender*|*FacTagSender*", "CountVP = *FacTagSender*|3",
+       Changed ? "EvalFactionSel = NOT" : "EvalFactionSel", "Actions", "EnableDiploItem", "EndEvent"},
+      {"StartEvent = Long|1000|0|NULL|NULL|NULL|NULL", Note, "Conditions",
+       "SelectFaction = " + Long + "*FacTagSender*" + Long, "EvalFactionSel", "Actions", "EnableDiploItem",
+       Changed ? "EndEvent = " + Long : "EndEvent"},
+      {"StartEvent = Fails|" + std::string(Changed ? "1" : "1000") + "|0|NULL|NULL|NULL|NULL", "Conditions",
+       "SelectFaction = NOBODY", "EvalFactionSel", "Actions", "EnableDiploItem", "EndEvent"},
+      {"  startevent   =  Blanks|1000|0|NULL|NULL|NULL|NULL  ", "", "\t", "// note", "  conditions  ",
+       "SELECTFACTION = *FacTagSender*", "evalfactionsel", " actions", "enablediploitem", "ENDEVENT"},
+  };
+  std::string Text;
+  for (const auto& E : Events)
+    for (const std::string& L : E) Text += L + "\r\n";
+  return Text;
+}
+
+TEST_F(CutLines, ConditionRunsOfNewEnginesAsFreshCuts) {
+  const char* const Names[] = {"Plain", "Nested", "Tags", "Long", "Fails", "Blanks"};
+  auto RunAllPairs = [&](bool Fresh) {
+    TGameSim& G = SampleGame();
+    std::vector<TOutcome> Out;
+    for (bool Changed : {false, true}) {
+      Write("Events/Table." + ExtScript, ConditionTable(Changed));
+      for (int32_t P = 0; P < 4; ++P) {
+        TFaction& S = *G.Factions->Get(P % G.Factions->Count());
+        TFaction& R = *G.Factions->Get((P + 1) % G.Factions->Count());
+        const std::vector<std::string> Tags = {"*FacTagSender*", "*FacTagRecipient*"},
+                                       Values = {S.GetFactionDef()->FactionTag, R.GetFactionDef()->FactionTag};
+        TScriptEngine E(&G);
+        for (int32_t Option = 0; Option < 3; ++Option)
+          for (const char* Name : Names) {
+            // Fresh: every line cut again, and the event's lines loaded into an empty script.
+            if (Fresh) {
+              E.ForgetCutLines();
+              E.Script.Clear();
+            }
+            DiploItemEnabled = false;
+            ErrorCount = 0;
+            ClearLog();
+            E.TriggerCondition("Table", Name, Tags, Values, std::string("Cond_") + Name);
+            TOutcome O;
+            O.Report = ReportOf(E);
+            const std::vector<std::string> Lines = E.Script.Lines();
+            O.Report.insert(O.Report.end(), Lines.begin(), Lines.end());
+            O.Log = LogSinceClear();
+            O.Enabled = DiploItemEnabled;
+            O.Event = E.EventName + "|" + std::to_string(E.CondState) + std::to_string(E.InConditions) +
+                      std::to_string(E.InActions);
+            O.Selected = E.FactionSel ? E.FactionSel->GetFactionDef()->FactionTag : "none";
+            for (const auto& St : *G.EventStates)
+              O.States += St->Name + ":" + std::to_string(St->Occurences) + "/" + std::to_string(St->MaxOccurs) + " ";
+            O.File = ReportFile(std::string("Cond_") + Name + ".txt");
+            Out.push_back(O);
+          }
+      }
+    }
+    return Out;
+  };
+  const std::vector<TOutcome> Fresh = RunAllPairs(true);
+  const std::vector<TOutcome> Kept = RunAllPairs(false);
+  ASSERT_EQ(Kept.size(), Fresh.size());
+  int32_t Enabled = 0, Faulty = 0;
+  for (size_t I = 0; I < Kept.size(); ++I) {
+    ASSERT_EQ(Kept[I].Report, Fresh[I].Report) << "run " << I;
+    ASSERT_EQ(Kept[I].Log, Fresh[I].Log) << "run " << I;
+    ASSERT_EQ(Kept[I], Fresh[I]) << "run " << I;
+    Enabled += Kept[I].Enabled ? 1 : 0;
+    for (const std::string& L : Kept[I].Report) Faulty += L.find("=>") != std::string::npos ? 1 : 0;
+  }
+  // Both answers come up, and faults; the changed definitions answer otherwise.
+  EXPECT_GT(Enabled, 10);
+  EXPECT_LT(Enabled, static_cast<int32_t>(Kept.size()) - 10);
+  EXPECT_GT(Faulty, 10);
+  const size_t Half = Kept.size() / 2;
+  int32_t Differ = 0;
+  for (size_t I = 0; I < Half; ++I) Differ += Kept[I].Enabled != Kept[Half + I].Enabled ? 1 : 0;
+  EXPECT_GT(Differ, 0);
 }
 
 }  // namespace
