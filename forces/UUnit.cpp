@@ -149,8 +149,7 @@ std::unique_ptr<TUnit> TUnit::CreateFromRecord(TLineSpan Lines, const TTagLines*
 
 void TUnit::Init() {
   if (TargetUID == 0) SetTargetUID(-1);
-  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
-  TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
+  std::fill(TerrainMoveBonus.begin(), TerrainMoveBonus.end(), MinInt);
   TerrainBonusMark = -2;
   SubTypeCache = -1;
   FixType = 0;
@@ -167,8 +166,9 @@ void TUnit::ResetCachedValues() {
 }
 
 void TUnit::ResetTerrainBonuses() {
-  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
-  TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
+  // Grown to the terrain asked when first read (as the elements' own): a unit never moved
+  // allocates none.
+  std::fill(TerrainMoveBonus.begin(), TerrainMoveBonus.end(), MinInt);
   TerrainBonusMark = -2;
   for (const auto& E : *this) E->ResetTerrainMoveBonus();
 }
