@@ -154,7 +154,9 @@ void TUnit::Init() {
   SubTypeCache = -1;
   FixType = 0;
   ShownUnitTypeCache = -1;
-  AbilityTypeFlags.assign(24, false);
+  // Sized by the stack's refresh, their only writer and reader, before it reads them: a unit
+  // made (as every unit of a game read is) takes no room for them until then.
+  std::fill(AbilityTypeFlags.begin(), AbilityTypeFlags.end(), false);
   MoveCostCache.clear();
   StratMoveTarget = -1;
   ResetCachedValues();
