@@ -57,8 +57,6 @@ const TGroupString GroupStrings[GroupStringLines] = {
     {&TGroup::PlayerName, true},   {&TGroup::KindText, false},
 };
 
-int32_t TerrainCount() { return TerrainDefs ? TerrainDefs->Count() : 0; }
-
 // Sets Flag for the lifetime of the guard.
 class TFlagGuard {
 public:
@@ -161,10 +159,11 @@ void InitGroupStruc(TGroupStruc& Struc) {
 }
 
 void TGroup::InitFields() {
-  const int32_t Terrains = TerrainCount();
-  CarryWeightByTerrain.assign(static_cast<size_t>(Terrains), INT32_MIN);
-  LeaderTerrainBonus.assign(static_cast<size_t>(Terrains), INT32_MIN);
-  GroupTerrainBonus.assign(static_cast<size_t>(Terrains), INT32_MIN);
+  // The per-terrain caches grow to the terrain asked when first read: a stack that is never
+  // moved or supplied (most of a game just read) allocates none.
+  std::fill(CarryWeightByTerrain.begin(), CarryWeightByTerrain.end(), INT32_MIN);
+  std::fill(LeaderTerrainBonus.begin(), LeaderTerrainBonus.end(), INT32_MIN);
+  std::fill(GroupTerrainBonus.begin(), GroupTerrainBonus.end(), INT32_MIN);
   BattleBonus = std::make_unique<TBattleBonusAbiDesc>();
   HasAbilityOfType.assign(24, false);
   Leader = nullptr;

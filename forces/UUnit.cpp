@@ -149,13 +149,14 @@ std::unique_ptr<TUnit> TUnit::CreateFromRecord(TLineSpan Lines, const TTagLines*
 
 void TUnit::Init() {
   if (TargetUID == 0) SetTargetUID(-1);
-  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
-  TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
+  std::fill(TerrainMoveBonus.begin(), TerrainMoveBonus.end(), MinInt);
   TerrainBonusMark = -2;
   SubTypeCache = -1;
   FixType = 0;
   ShownUnitTypeCache = -1;
-  AbilityTypeFlags.assign(24, false);
+  // Sized by the stack's refresh, their only writer and reader, before it reads them: a unit
+  // made (as every unit of a game read is) takes no room for them until then.
+  std::fill(AbilityTypeFlags.begin(), AbilityTypeFlags.end(), false);
   MoveCostCache.clear();
   StratMoveTarget = -1;
   ResetCachedValues();
@@ -167,8 +168,9 @@ void TUnit::ResetCachedValues() {
 }
 
 void TUnit::ResetTerrainBonuses() {
-  const int32_t Terrains = TerrainDefs ? TerrainDefs->Count() : 0;
-  TerrainMoveBonus.assign(static_cast<size_t>(Terrains), MinInt);
+  // Grown to the terrain asked when first read (as the elements' own): a unit never moved
+  // allocates none.
+  std::fill(TerrainMoveBonus.begin(), TerrainMoveBonus.end(), MinInt);
   TerrainBonusMark = -2;
   for (const auto& E : *this) E->ResetTerrainMoveBonus();
 }

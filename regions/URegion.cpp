@@ -6,6 +6,7 @@
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
 #include "core/UKeyLine.h"
+#include "core/UObjectPool.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
@@ -30,6 +31,8 @@ TRegion::TRegion(int32_t RegionUID, TListRegions* Owner) : Regions(Owner) {
   Init();
   if (const TRegionDef* D = GetRegionDef()) Name = D->Name;
 }
+
+QOR_POOLED_CLASS(TRegion)
 
 TRegion::~TRegion() = default;
 

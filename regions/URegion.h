@@ -41,6 +41,9 @@ public:
   static std::unique_ptr<TRegion> CreateFromList(const TStringList& Lines, TListRegions* Owner);
   static std::unique_ptr<TRegion> CreateFromList(TLineSpan Lines, TListRegions* Owner);
   ~TRegion() override;
+  // Every faction's view of every region, made and freed with a game: room from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
   TRegion(const TRegion&) = delete;
   TRegion& operator=(const TRegion&) = delete;
 

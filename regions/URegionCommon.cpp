@@ -5,6 +5,7 @@
 
 #include "core/UFileParser.h"
 #include "core/UKeyLine.h"
+#include "core/UObjectPool.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
@@ -198,6 +199,8 @@ TGroup* FindFactionGroup(const std::vector<TGroup*>& Groups, int32_t FactionUID,
   }
   return nullptr;
 }
+
+QOR_POOLED_CLASS(TRegionInfos)
 
 // ---- TRegionCmn ---------------------------------------------------------------------------
 

@@ -58,6 +58,9 @@ private:
 class TRegionInfos : public TObject {
 public:
   explicit TRegionInfos(class TRegionCmn* ACmn) : Cmn(ACmn) {}
+  // One per faction and region, made and freed with a game: room from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
   // Caches of the faction's detection and supply-using units in the region (-1 stale),
   // filled on first read from the faction's view and the region's stacks.
   int32_t LandDetect = -1;

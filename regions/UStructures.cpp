@@ -6,6 +6,7 @@
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
+#include "core/UObjectPool.h"
 #include "core/UProfiler.h"
 #include "core/URounding.h"
 #include "core/USettings.h"
@@ -387,6 +388,8 @@ bool TStructure::UnSerialize(TLineSpan L) {
 // ---- TStructures --------------------------------------------------------------------------
 
 TStructures::TStructures(int32_t RegionUID, bool Owns) : ListRegionUID(RegionUID), FOwns(Owns) {}
+
+QOR_POOLED_CLASS(TStructures)
 
 TStructures::~TStructures() { Clear(); }
 

@@ -176,6 +176,9 @@ class TStructures {
 public:
   explicit TStructures(int32_t RegionUID, bool Owns = true);
   ~TStructures();
+  // One per view of a region, made and freed with a game: room from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
   TStructures(const TStructures&) = delete;
   TStructures& operator=(const TStructures&) = delete;
 
