@@ -93,7 +93,12 @@ void TFaction::UpdateSpecOrderTotals() {
   // Stacks are admitted in list order while some capacity is left; the last admitted may take
   // more than what was left.
   SpecOrder20Total = SpecOrder21Total = 0;
-  for (const auto& G : Groups) {
+  // The stacks lie apart: the orders of the stack a few places ahead are asked for early, so
+  // that its read overlaps those of the stacks before it.
+  constexpr int32_t Ahead = 4;
+  for (int32_t I = 0; I < Groups.Count(); ++I) {
+    if (I + Ahead < Groups.Count()) __builtin_prefetch(&Groups.Get(I + Ahead)->SpecOrders);
+    TGroup* const G = Groups.Get(I);
     const bool Rail = G->HasSpecOrder(20), River = G->HasSpecOrder(21);
     if (!Rail && !River) continue;
     const int32_t Weight = G->GetTotalWeight();

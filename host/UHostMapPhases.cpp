@@ -92,6 +92,23 @@ private:
   std::vector<int8_t> FCells;
 };
 
+// Each stack lies apart, and with thousands of them what a pass reads of each is no longer at
+// hand from the pass before: the stack (view, common) this many places ahead in a walk is
+// asked for early, so that its wait on the memory overlaps the work on those before it.
+constexpr int32_t StacksAhead = 4;
+
+// The fields the walks read first of the stack at Index of the faction's list, if any.
+void PrefetchStack(const TFaction& F, int32_t Index) {
+  if (Index < 0 || Index >= F.Groups.Count()) return;
+  const TGroup* G = F.Groups.Get(Index);
+  __builtin_prefetch(&G->StartSubSpace);
+  __builtin_prefetch(&G->KindCache);
+  __builtin_prefetch(&G->WaitDelay);
+  __builtin_prefetch(&G->Path);
+  __builtin_prefetch(&G->SpecOrders);
+  __builtin_prefetch(&G->SkipMoveDay);
+}
+
 // The structure in the region common's list (still there after the list was rebuilt).
 bool StillListed(const TRegionCmn& C, const TStructure* S) {
   for (int32_t I = 0; I < C.Structures->Count(); ++I)
@@ -153,6 +170,7 @@ bool THost::CheckFleets() {
         TFaction* F = W.Factions->Get(I);
         // A fleet ejected into water may make a view: the walk goes by position.
         for (int32_t K = 0; K < F->Regions.Count(); ++K) {
+          if (K + StacksAhead < F->Regions.Count()) __builtin_prefetch(&F->Regions.Get(K + StacksAhead)->RegionGroups);
           TRegion* V = F->Regions.Get(K);
           // A view without stacks has no fleet to eject. Most views have none (a faction keeps a
           // view of every region its stacks went through), and the check would read the
@@ -192,6 +210,7 @@ bool THost::MoveGroups() {
       TFaction* F = W.Factions->Get(FI);
       F->UpdateSpecOrderTotals();
       for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
+        PrefetchStack(*F, I - StacksAhead);
         TGroup* G = F->Groups.Get(I);
         StepGroup = G;
         StepPart = "";
@@ -341,9 +360,19 @@ bool THost::ChangeControl() {
       return Sum;
     };
     for (int32_t R = 0; R < Cmns->Count() && R < Map->Count(); ++R) {
+      if (R + StacksAhead < Cmns->Count()) __builtin_prefetch(&Cmns->Get(R + StacksAhead)->Groups);
       TRegionCmn* C = Cmns->Get(R);
       // The region's stacks before its map entry: each lies apart, and most regions have none.
       if (C->Groups.empty() || !Map->IsLand(R)) continue;
+      // The factions' views of the region, asked for together before the walk reads each.
+      for (const auto& F : *W.Factions) {
+        if (!F || !F->Regions.MayHold(R)) continue;
+        TRegion* const* Slots = nullptr;
+        if (static_cast<size_t>(R) < F->Regions.IndexSlots(Slots) && Slots[R]) {
+          __builtin_prefetch(&Slots[R]->UID);
+          __builtin_prefetch(&Slots[R]->Control);
+        }
+      }
       // A gain counts the patrols of every stack in the region, whoever's: the sum is the
       // same for each faction, and nothing this loop changes alters it, so it is read once.
       int32_t AllPatrol = 0;
@@ -739,6 +768,7 @@ bool THost::CheckTimeUsingSpecOrders() {
       TFaction* F = W.Factions->Get(FI);
       for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
         if (I >= F->Groups.Count()) continue;
+        PrefetchStack(*F, I - StacksAhead);
         TGroup* G = F->Groups.Get(I);
         if (G->StartGameSpace != W.MainMapUID || !OnMap(G->StartSubSpace)) continue;
         TRegionCmn* C = Cmns ? Cmns->Fetch(G->StartSubSpace) : nullptr;
@@ -899,6 +929,7 @@ bool THost::CheckSpecOrdersByStep() {
       TFaction* F = W.Factions->Get(FI);
       for (int32_t I = F->Groups.Count() - 1; I >= 0; --I) {
         if (I >= F->Groups.Count()) continue;
+        if (I >= StacksAhead) __builtin_prefetch(&F->Groups.Get(I - StacksAhead)->SpecOrders);
         TGroup* G = F->Groups.Get(I);
         // Each step below asks for one of the stack's special orders: most stacks hold none,
         // and their list lies apart from the stack's place in the stack.

@@ -260,6 +260,19 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
   int32_t Made = 0;
   const TFactions* List = Cmns ? Cmns->FactionList() : nullptr;
   if (List) {
+    // Each faction's view of the region and each record of the last rebuild lie apart, and the
+    // walk below reads them one after the other, a wait on the memory for each where the views
+    // are many: they are asked for together first. (Prefetches only: nothing is read here.)
+    for (const auto& F : *List) {
+      TRegion* const* Slots = nullptr;
+      if (!F->Regions.MayHold(UID) || static_cast<size_t>(UID) >= F->Regions.IndexSlots(Slots)) continue;
+      if (const TRegion* V = Slots[static_cast<size_t>(UID)]) {
+        __builtin_prefetch(&V->UID);
+        __builtin_prefetch(&V->Control);
+        __builtin_prefetch(&V->RegionStructures);
+      }
+    }
+    for (const auto& I : Infos) __builtin_prefetch(I.get());
     const TFaction* Player = Cmns->PlayerFaction();
     for (const auto& F : *List) {
       Step = WholeMap ? TStep{"", F.get(), " - I"} : TStep{"BaseUpd ", F.get(), ""};
