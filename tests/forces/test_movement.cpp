@@ -540,6 +540,21 @@ TEST_F(MovementTest, AStepCostsUnderAKeptPaceWhatItCostsAskedAlone) {
 // asked once or again, then costs what it costs asked alone. Each case changes some costs
 // against the plain foot of the first, so a value read wrong into the search, or a cost kept
 // where it hangs on the region left as well, shows.
+// Every step of the first twelve regions, twice over, the step-cost cache emptied before each,
+// and the stack's block reason after it.
+std::vector<int32_t> EveryStepTwice(TGroup& G, TUnit& U) {
+  std::vector<int32_t> R;
+  for (int32_t Pass = 0; Pass < 2; ++Pass)
+    for (int32_t A = 0; A < 12; ++A)
+      for (int32_t B = 0; B < 12; ++B) {
+        U.ClearMoveCostCache();
+        G.MoveBlockReason = -7;
+        R.push_back(U.GetMoveCost(A, B, (A + B) % 2 == 0));
+        R.push_back(G.MoveBlockReason);
+      }
+  return R;
+}
+
 TEST_F(MovementTest, StepsOfASearchCostWhatTheyCostAskedAlone) {
   TModel* Foot = Models->Get(MFoot);
   Foot->SupMovePen = 50;  // unsupplied human units
@@ -577,29 +592,12 @@ TEST_F(MovementTest, StepsOfASearchCostWhatTheyCostAskedAlone) {
       {"fleet", rS, dFrigates},
       {"human fleet", rS, dGunboats, 0, nullptr, 12},
   };
-  // Every step of the map, the step-cost cache emptied before each, and the stack's block
-  // reason after it; kept: all of them (twice over) under one search's scopes.
+  // Every step of the map twice over; kept: all of them under one search's scopes.
   auto Costs = [&](TGroup& G, TUnit& U, bool Kept) {
-    std::vector<int32_t> R;
-    auto Ask = [&] {
-      for (int32_t A = 0; A < 12; ++A)
-        for (int32_t B = 0; B < 12; ++B) {
-          U.ClearMoveCostCache();
-          G.MoveBlockReason = -7;
-          R.push_back(U.GetMoveCost(A, B, (A + B) % 2 == 0));
-          R.push_back(G.MoveBlockReason);
-        }
-    };
-    if (!Kept) {
-      Ask();
-      Ask();
-      return R;
-    }
-    const TUnit::TPaceScope Pace(U);
-    const moverules::TTerrainScope Terrains;
-    Ask();
-    Ask();
-    return R;
+    std::optional<TUnit::TPaceScope> Pace;
+    std::optional<moverules::TTerrainScope> Terrains;
+    if (Kept) Pace.emplace(U), Terrains.emplace();
+    return EveryStepTwice(G, U);
   };
   std::vector<std::vector<int32_t>> Plains;
   for (const TCase& C : Cases) {
@@ -648,19 +646,10 @@ TEST_F(MovementTest, StepsKeptByRegionClassCostWhatTheyCostAskedAlone) {
   terLeaderCostOther = 5;
   terLeaderCostWild = 2;
   auto Costs = [&](TGroup& G, TUnit& U, bool Kept) {
-    std::vector<int32_t> R;
     std::optional<TUnit::TPaceScope> Pace;
     std::optional<moverules::TTerrainScope> Terrains;
     if (Kept) Pace.emplace(U), Terrains.emplace();
-    for (int32_t Pass = 0; Pass < 2; ++Pass)
-      for (int32_t A = 0; A < 12; ++A)
-        for (int32_t B = 0; B < 12; ++B) {
-          U.ClearMoveCostCache();
-          G.MoveBlockReason = -7;
-          R.push_back(U.GetMoveCost(A, B, (A + B) % 2 == 0));
-          R.push_back(G.MoveBlockReason);
-        }
-    return R;
+    return EveryStepTwice(G, U);
   };
   std::mt19937 Rng(12);
   const int32_t LandRegions[] = {rA, rB, rC, rD, 8, 9, 10, 11};

@@ -41,6 +41,16 @@ protected:
     return V;
   }
 
+  // What the engine and the game read after a run: its event and selection, the event states.
+  static void ReadAfterRun(const TScriptEngine& E, TGameSim& G, TOutcome& O) {
+    O.Enabled = DiploItemEnabled;
+    O.Event = E.EventName + "|" + std::to_string(E.CondState) + std::to_string(E.InConditions) +
+              std::to_string(E.InActions);
+    O.Selected = E.FactionSel ? E.FactionSel->GetFactionDef()->FactionTag : "none";
+    for (const auto& S : *G.EventStates)
+      O.States += S->Name + ":" + std::to_string(S->Occurences) + "/" + std::to_string(S->MaxOccurs) + " ";
+  }
+
   // Runs every script, each with its step budget, by an engine of its own on a freshly loaded
   // sample game; Forget drops the engine's cut lines before each run.
   std::vector<TOutcome> RunAll(const std::vector<std::vector<std::string>>& Scripts,
@@ -59,12 +69,7 @@ protected:
       O.Errors = Run(E, Scripts[I]);
       O.Report = ReportOf(E);
       O.Log = LogSinceClear();
-      O.Enabled = DiploItemEnabled;
-      O.Event = E.EventName + "|" + std::to_string(E.CondState) + std::to_string(E.InConditions) +
-                std::to_string(E.InActions);
-      O.Selected = E.FactionSel ? E.FactionSel->GetFactionDef()->FactionTag : "none";
-      for (const auto& S : *G.EventStates)
-        O.States += S->Name + ":" + std::to_string(S->Occurences) + "/" + std::to_string(S->MaxOccurs) + " ";
+      ReadAfterRun(E, G, O);
       for (const auto& F : *G.Factions) O.Money += std::to_string(F->GetMoney()) + " ";
       Out.push_back(O);
     }
@@ -235,12 +240,7 @@ TEST_F(CutLines, ConditionRunsOfNewEnginesAsFreshCuts) {
             const std::vector<std::string> Lines = E.Script.Lines();
             O.Report.insert(O.Report.end(), Lines.begin(), Lines.end());
             O.Log = LogSinceClear();
-            O.Enabled = DiploItemEnabled;
-            O.Event = E.EventName + "|" + std::to_string(E.CondState) + std::to_string(E.InConditions) +
-                      std::to_string(E.InActions);
-            O.Selected = E.FactionSel ? E.FactionSel->GetFactionDef()->FactionTag : "none";
-            for (const auto& St : *G.EventStates)
-              O.States += St->Name + ":" + std::to_string(St->Occurences) + "/" + std::to_string(St->MaxOccurs) + " ";
+            ReadAfterRun(E, G, O);
             O.File = ReportFile(std::string("Cond_") + Name + ".txt");
             Out.push_back(O);
           }
