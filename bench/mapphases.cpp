@@ -12,8 +12,10 @@
 //   days 2 to 30 (on day 1 the phase plans every moving stack's path again, as the turn's first day must,
 //   where the direct loop follows the planned paths);
 // - all the daily phases of this bench against the direct loop with its links (aim: at most 2);
-// - the phases' cost per stack-day of 5,000 stacks against 1,000 (at most 1: no worse than
-//   linear), and beside it the direct loop's own, whose growth is the machine's;
+// - the phases' cost per stack-day of 5,000 stacks against 1,000, and beside it the direct
+//   loop's own: linear by construction, so its growth is the machine's (the memory of more
+//   stacks); then the phases' growth over the direct loop's, round by round (at most 1: no
+//   worse than linear);
 // and whether both loops left the stacks in the same regions.
 //
 // The host log is written as the phases write it, through the log channel's buffer of 1,000
@@ -154,7 +156,7 @@ TRun RunOnce(int32_t Stacks, uint32_t Seed) {
   return R;
 }
 
-// Aim 0: a reference without aim.
+// Aim 0: a reference without aim; below 0: a figure without aim of its own.
 void Line(const std::string& Label, const std::vector<double>& A, const std::vector<double>& B,
           const char* NameA, const char* NameB, const char* Unit, double Aim) {
   std::vector<double> Ratios;
@@ -162,6 +164,7 @@ void Line(const std::string& Label, const std::vector<double>& A, const std::vec
   const double Ratio = bench::Median(Ratios);
   char AimText[64] = "reference";
   if (Aim > 0) std::snprintf(AimText, sizeof AimText, "aim %.1f: %s", Aim, Ratio <= Aim ? "met" : "NOT met");
+  if (Aim < 0) std::snprintf(AimText, sizeof AimText, "with the machine's growth");
   std::printf("%-46s %s %9.2f %s  %s %9.2f %s  ratio median %.3f min %.3f max %.3f (%s)  rounds %zu  "
               "load %s\n",
               Label.c_str(), NameA, bench::Median(A), Unit, NameB, bench::Median(B), Unit, Ratio,
@@ -235,11 +238,20 @@ int main(int argc, char** argv) {
     }
     if (OnlyStacks != 0) continue;
     Line(Name + ", phases per stack-day 5000 / 1000", PerStackDay[Large], PerStackDay[Small], "5000", "1000",
-         "us", 1.0);
+         "us", -1);
     // The same for the direct loop of the same rounds: linear by construction, so its growth
     // is the machine's (the memory of more stacks), not the phases'.
     Line(Name + ", direct loop per stack-day 5000 / 1000", DirectPerStackDay[Large], DirectPerStackDay[Small],
          "5000", "1000", "us", 0);
+    // What the phases add to that growth, round by round: at most 1 when they grow no worse
+    // than linearly in the stacks.
+    std::vector<double> PhaseGrowth, DirectGrowth;
+    for (size_t I = 0; I < PerStackDay[Large].size(); ++I) {
+      PhaseGrowth.push_back(PerStackDay[Large][I] / PerStackDay[Small][I]);
+      DirectGrowth.push_back(DirectPerStackDay[Large][I] / DirectPerStackDay[Small][I]);
+    }
+    Line(Name + ", growth per stack-day / the direct loop's", PhaseGrowth, DirectGrowth, "phases", "direct", "  ",
+         1.0);
   }
   return 0;
 }
