@@ -413,6 +413,12 @@ private:
   std::array<std::vector<int32_t>, 2> FWithAdj;  // by kind (land, sea) and region
   int32_t Own(int32_t R, int32_t Kind) {
     if (Kind != 0 && Kind != 2) return 0;
+    // A region off the map (WithAdj passes such a one on) has no slot here: asked as the
+    // commons' own look-up asks it, which reports it and finds no record.
+    if (R < 0 || static_cast<size_t>(R) >= FFound.size()) {
+      TRegionInfos* Info = FCmns.GetRegionInfos(R, &FFaction);
+      return !Info ? 0 : Kind == 0 ? Info->GetLandDetect() : Info->GetNavalDetect();
+    }
     const size_t I = static_cast<size_t>(R);
     int32_t& V = FOwn[Kind == 0 ? 0 : 1][I];
     if (V != Unread) return V;
