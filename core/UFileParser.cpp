@@ -312,14 +312,6 @@ inline void TrimRange(std::string_view S, size_t& B, size_t& E) {
   while (E > B && IsTrimChar(S[E - 1])) --E;
 }
 
-void TrimInPlace(std::string& S) {
-  size_t B = 0, E = S.size();
-  TrimRange(S, B, E);
-  if (B == 0 && E == S.size()) return;
-  S.erase(E);
-  S.erase(0, B);
-}
-
 // True when S holds K (K upper-cased) compared with ASCII letters upper-cased. The empty K
 // is held by nothing.
 bool ContainsUpper(std::string_view S, const std::string& K) {

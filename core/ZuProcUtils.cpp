@@ -169,6 +169,15 @@ std::string Trim(const std::string& S) {
   return S.substr(B, E - B);
 }
 
+void TrimInPlace(std::string& S) {
+  size_t B = 0, E = S.size();
+  while (B < E && IsBlankOrControl(S[B])) ++B;
+  while (E > B && IsBlankOrControl(S[E - 1])) --E;
+  if (B == 0 && E == S.size()) return;
+  S.erase(E);
+  S.erase(0, B);
+}
+
 std::string TrimLeft(const std::string& S) {
   size_t B = 0;
   while (B < S.size() && IsBlankOrControl(S[B])) ++B;

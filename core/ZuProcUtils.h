@@ -25,6 +25,8 @@ extern char DecimalSeparator;
 // ---- Basic text operations of the platform -------------------------------------------------
 // Blanks and control characters (every byte up to 0x20) removed at both ends / one end.
 std::string Trim(const std::string& S);
+// Trim of S in place, without a second string.
+void TrimInPlace(std::string& S);
 std::string TrimLeft(const std::string& S);
 std::string TrimRight(const std::string& S);
 // ASCII letters only, as the platform's plain case conversion.

@@ -788,16 +788,6 @@ void WordSpans(const std::string& Text, std::vector<std::pair<size_t, size_t>>& 
     I = J;
   }
 }
-// Trim (blanks and control characters off both ends) in place, without a second string.
-void TrimInPlace(std::string& S) {
-  auto Blank = [](char C) { return static_cast<unsigned char>(C) <= ' '; };
-  size_t E = S.size();
-  while (E > 0 && Blank(S[E - 1])) --E;
-  size_t B = 0;
-  while (B < E && Blank(S[B])) ++B;
-  S.resize(E);
-  S.erase(0, B);
-}
 }  // namespace
 
 void SplitLabelLines(const std::string& Name, int32_t Width,

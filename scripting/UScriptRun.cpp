@@ -106,10 +106,8 @@ void TScriptEngine::ExpandIncludes() {
     for (int32_t I = 0; I < Script.Count() && !Names; ++I) {
       const std::string& L = Script[I];
       Names = (Events && L.find(EventExt) != std::string::npos) || (Includes && L.find(".inc") != std::string::npos);
-      size_t B = 0, E = L.size();
-      while (B < E && static_cast<unsigned char>(L[B]) <= ' ') ++B;
-      while (E > B && static_cast<unsigned char>(L[E - 1]) <= ' ') --E;
-      if (B != 0 || E != L.size()) Script.SetStrings(I, L.substr(B, E - B));
+      if (!L.empty() && (static_cast<unsigned char>(L.front()) <= ' ' || static_cast<unsigned char>(L.back()) <= ' '))
+        Script.SetStrings(I, Trim(L));
     }
     if (!Names) return;
   }
