@@ -12,6 +12,7 @@
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptAmounts.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptLand.h"
 #include "scripting/UScriptTarget.h"
 
 using namespace scriptamounts;
@@ -361,30 +362,32 @@ int32_t TScriptEngine::ChgPopulation(TStringList& P) {
     ++R;
   }
   if (R > 0) return R;
-  TIntList Regions;
-  if (N == 3) {
-    Regions.AddInt(View->UID);
-  } else {
-    const TArea* Area = Areas && AreaUID >= 0 && AreaUID < Areas->Count() ? Areas->Get(AreaUID) : nullptr;
+  // The area's regions are read in place: nothing below changes the areas.
+  const TArea* Area = nullptr;
+  if (N == 4) {
+    Area = Areas && AreaUID >= 0 && AreaUID < Areas->Count() ? Areas->Get(AreaUID) : nullptr;
     if (!Area) {
       AddReportLine({"=> ChgPopulation command, no area of UID", AreaUID});
       return 1;
     }
-    for (int32_t I = 0; I < Area->Count(); ++I) Regions.AddInt(Area->GetInt(I));
   }
+  const int32_t Count = Area ? Area->Count() : 1;
   TRegionCmns& Cmns = *Owner->RegionCmns;
   const TRegionDefs* Defs = GetRegionDefs();
+  const scriptland::TLandTest Land(Defs, Owner);
   const TRegionCmn::TClassFlags AllClasses{true, true, true, true, true, true};
-  for (int32_t I = 0; I < Regions.Count(); ++I) {
-    const int32_t UID = Regions.GetInt(I);
-    if (!IsMapRegion(UID) || !Defs || !Defs->IsLand(UID)) continue;
+  char Buf[2][12];
+  for (int32_t I = 0; I < Count; ++I) {
+    const int32_t UID = Area ? Area->GetInt(I) : View->UID;
+    if (!IsMapRegion(UID) || !Defs) continue;
     TRegionCmn& C = *Cmns.Get(UID);
+    if (!Land.IsLand(UID, C)) continue;
     const int32_t T = C.GetPopTotal();
     const TRegionDef* Def = C.GetRegionDef();
     const std::string& Name = Def ? Def->Name : NoName;
     if (static_cast<int64_t>(T) + Amount <= 0) {
       C.ResetPopulation();
-      AddReportLine({"ChgPopulation:", UID, Name, "has now 0 population."});
+      AddReportTexts({"ChgPopulation:", NumberText(UID, Buf[0]), Name, "has now 0 population."});
       continue;
     }
     // The people are spread head by head: each one is a step of the run's budget.
@@ -398,8 +401,8 @@ int32_t TScriptEngine::ChgPopulation(TStringList& P) {
     const int32_t G = Base > 0 ? RandomRound(100.0 * Amount / static_cast<double>(Base)) : 0;
     Cmns.ChangeReligionShare(UID, Religion, G);
     Cmns.ChangeEthnicShare(UID, Ethnic, G);
-    AddReportLine({"ChgPopulation:", Name, "new population: ", C.GetPopTotal(), "Religion and Ethnic changed by", G,
-                   "%"});
+    AddReportTexts({"ChgPopulation:", Name, "new population: ", NumberText(C.GetPopTotal(), Buf[0]),
+                    "Religion and Ethnic changed by", NumberText(G, Buf[1]), "%"});
   }
   return 0;
 }

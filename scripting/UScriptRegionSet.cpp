@@ -7,6 +7,7 @@
 #include "regions/URegionCommon.h"
 #include "scripting/UScriptAmounts.h"
 #include "scripting/UScriptEngine.h"
+#include "scripting/UScriptLand.h"
 #include "scripting/UScriptTarget.h"
 
 using namespace scriptamounts;
@@ -126,9 +127,16 @@ int32_t SetRegionLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
   // A run whose budget cannot take the whole map stops at its end with the budget's line.
   if (!E.Spend(Cmns.Count())) return 0;
   // The map's definitions are looked up once for the whole pass, not once a region.
-  if (const TRegionDefs* Defs = GetRegionDefs())
-    for (int32_t I = 0; I < Cmns.Count(); ++I)
-      if (Defs->IsLand(I)) SetCivOrTransport(*Cmns.Get(I), Civ, Value);
+  if (const TRegionDefs* Defs = GetRegionDefs()) {
+    const scriptland::TLandTest Land(Defs, E.Owner);
+    // Setting a level neither adds nor removes a common: the list is read in place.
+    const auto Commons = Cmns.begin();
+    const int32_t Count = Cmns.Count();
+    for (int32_t I = 0; I < Count; ++I) {
+      TRegionCmn& C = *Commons[I];
+      if (Land.IsLand(I, C)) SetCivOrTransport(C, Civ, Value);
+    }
+  }
   E.AddReportLine({T.Label, "all regions set to", Value, T.Closing});
   return 0;
 }

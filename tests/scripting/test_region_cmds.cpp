@@ -1,13 +1,19 @@
 // The region setters and the population commands on the sample game: what they store, what
 // they report, which faults are errors and which only remarks, the whole-map and national
 // forms, and the population change over an area with its shares.
+#include <random>
+
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
+#include "database/URegionDef.h"
 #include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
+#include "database/UWorldLink.h"
 #include "platform/UTextWriter.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "scripting/UScriptLand.h"
 #include "tests/scripting/script_fixture.h"
 
 namespace {
@@ -303,6 +309,131 @@ TEST_F(RegionCommands, PopulationChangeOverAnAreaIsReproducible) {
   RandSeed = 1861;
   EXPECT_EQ(Act({"SelectFaction = CAL", "SelectRegion = 30", "ChgPopulation = 500;4;3;1"}), 0);
   EXPECT_EQ(Records(), First);
+}
+
+// ---- the passes' land test against the region-by-region reading ------------------------------
+
+// Terrain overrides drawn over every region (none, overrides of nothing, a terrain, a terrain
+// overridden back by nothing), so that land and sea change places across the map.
+void ScatterOverrides(TGameSim& G, uint32_t Seed) {
+  std::mt19937 Rng(Seed);
+  const int32_t Terrains = TerrainDefs->Count();
+  for (int32_t R = 0; R < G.RegionCmns->Count(); ++R) {
+    std::vector<int32_t>& O = G.RegionCmns->Get(R)->DynTerrains;
+    const int32_t T = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Terrains));
+    switch (Rng() % 5) {
+      case 0: O.clear(); break;
+      case 1: O = {-1}; break;
+      case 2: O = {T}; break;
+      case 3: O = {T, -1}; break;
+      default: O = {-1, T, -1}; break;
+    }
+  }
+}
+
+TEST_F(RegionCommands, LandTestAnswersAsIsLandWhateverTheOverridesAndServices) {
+  const TRegionDefs* Defs = GetRegionDefs();
+  auto Check = [&](const char* Case) {
+    const scriptland::TLandTest Test(Defs, G);
+    for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) EXPECT_EQ(Test.IsLand(R, Cmn(R)), IsLand(R)) << Case << " " << R;
+  };
+  for (uint32_t Seed : {1u, 2u, 3u}) {
+    ScatterOverrides(*G, Seed);
+    Check("the game's services");
+  }
+  // A definition of another UID than its place reads that UID's overrides.
+  TRegionDef& Def = *Defs->TObjectList<TRegionDef>::Get(Land);
+  Cmn(Sea).DynTerrains = {Defs->TObjectList<TRegionDef>::Get(Sea)->TerrainType};
+  Cmn(Land).DynTerrains.clear();
+  Def.UID = Sea;
+  Check("a definition out of its place");
+  EXPECT_FALSE(scriptland::TLandTest(Defs, G).IsLand(Land, Cmn(Land)));
+  Def.UID = Land;
+  // Services that are not the game's, or none: every region is asked of IsLand.
+  TWorldServices* Saved = WorldServices;
+  WorldServices = nullptr;
+  Check("no services");
+  WorldServices = Saved;
+  EXPECT_FALSE(scriptland::TLandTest(nullptr, G).IsLand(Land, Cmn(Land)));
+}
+
+// The whole-map level and the area's population change, against the plain reading of every
+// region (the land test of the definitions, the report line of the values) over scattered
+// overrides; the same seed on the reloaded game gives the plain side the same draws.
+TEST_F(RegionCommands, MapAndAreaPassesMatchThePlainReading) {
+  rulSocialMode = 2;
+  struct TCase {
+    int32_t Amount, Ethnic, Religion, Area;
+  };
+  const TCase Cases[] = {{500, 4, 3, SouthWest}, {-3, 1, 5, SouthWest}, {-100000, 1, 3, SouthWest}, {40, 1, 1, 0},
+                         {7, 2, 2, 2}};
+  auto Lines = [&](const TStringList& Report) {
+    std::vector<std::string> L;
+    for (int32_t I = 0; I < Report.Count(); ++I)
+      if (const size_t At = Report[I].find("ChgPopulation: "); At != std::string::npos) L.push_back(Report[I].substr(At));
+    return L;
+  };
+  auto Records = [&] {
+    std::string Text;
+    for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) {
+      TTextWriter W;
+      Cmn(R).SerializePopulation(W);
+      Text += std::to_string(Cmn(R).CivLevel) + " " + std::string(W.Text());
+    }
+    return Text;
+  };
+  uint32_t Seed = 7;
+  for (const TCase& K : Cases) {
+    ASSERT_TRUE(G->LoadFromFile(scripttest::ShippedGame)) << AllLog();
+    E->SetRegionSel(nullptr);
+    ScatterOverrides(*G, ++Seed);
+    Cmn(Home).DynTerrains.clear();  // the selected region stays land
+    RandSeed = Seed;
+    EXPECT_EQ(Act({"SelectFaction = CAL", "SelectRegion = 30", "CivLevel = ALL;" + std::to_string(K.Amount & 63),
+                   "ChgPopulation = " + std::to_string(K.Amount) + ";" + std::to_string(K.Ethnic) + ";" +
+                       std::to_string(K.Religion) + ";" + std::to_string(K.Area)}),
+              0);
+    const std::string Script = Records();
+    const std::vector<std::string> ScriptLines = Lines(E->Report);
+    // The plain reading, as the commands read before their passes.
+    ASSERT_TRUE(G->LoadFromFile(scripttest::ShippedGame)) << AllLog();
+    ScatterOverrides(*G, Seed);
+    Cmn(Home).DynTerrains.clear();
+    RandSeed = Seed;
+    TRegionCmns& Cmns = *G->RegionCmns;
+    const TRegionDefs* Defs = GetRegionDefs();
+    for (int32_t R = 0; R < Cmns.Count(); ++R)
+      if (Defs->IsLand(R)) Cmn(R).SetCivLevel(K.Amount & 63);
+    std::vector<std::string> PlainLines;
+    auto Line = [](const TLogValues& Values) {
+      std::string T;
+      for (const TLogValue& V : Values) T += (T.empty() ? "" : " ") + V.Text();
+      return T;
+    };
+    const TArea* A = Areas->Get(K.Area);
+    for (int32_t I = 0; I < A->Count(); ++I) {
+      const int32_t UID = A->GetInt(I);
+      if (!E->IsMapRegion(UID) || !Defs->IsLand(UID)) continue;
+      TRegionCmn& C = Cmn(UID);
+      const std::string Name = C.GetRegionDef() ? C.GetRegionDef()->Name : "";
+      if (static_cast<int64_t>(C.GetPopTotal()) + K.Amount <= 0) {
+        C.ResetPopulation();
+        PlainLines.push_back(Line({"ChgPopulation:", UID, Name, "has now 0 population."}));
+        continue;
+      }
+      C.ChgPopulation(K.Amount, {true, true, true, true, true, true});
+      const int64_t Base = static_cast<int64_t>(C.GetPopTotal()) + K.Amount;
+      const int32_t Gain = Base > 0 ? RandomRound(100.0 * K.Amount / static_cast<double>(Base)) : 0;
+      Cmns.ChangeReligionShare(UID, K.Religion, Gain);
+      Cmns.ChangeEthnicShare(UID, K.Ethnic, Gain);
+      PlainLines.push_back(
+          Line({"ChgPopulation:", Name, "new population: ", C.GetPopTotal(), "Religion and Ethnic changed by", Gain, "%"}));
+    }
+    E->RefreshWorld();  // as every run ends
+    EXPECT_FALSE(PlainLines.empty()) << K.Area;
+    EXPECT_EQ(ScriptLines, PlainLines) << K.Amount << " " << K.Area;
+    EXPECT_EQ(Records(), Script) << K.Amount << " " << K.Area;
+  }
 }
 
 }  // namespace
