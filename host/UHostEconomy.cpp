@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstddef>
 #include <span>
-#include <unordered_map>
 #include <cstdio>
 #include <stdexcept>
 
@@ -605,13 +604,13 @@ private:
 class TTraderCache {
 public:
   explicit TTraderCache(const std::vector<TFaction*>& Traders) : FTraders(Traders), FOn(!FullDebug) {
-    for (size_t I = 0; I < Traders.size(); ++I) FIndex.emplace(Traders[I], static_cast<int32_t>(I));
     FSkill.assign(Traders.size(), {0, false});
   }
-  // The position of a trading faction; -1 for none.
+  // The position of a trading faction (its first); -1 for none. Asked once per faction and
+  // area, so the traders are walked rather than indexed.
   int32_t IndexOf(const TFaction* F) const {
-    const auto It = FIndex.find(F);
-    return It == FIndex.end() ? -1 : It->second;
+    const auto It = std::find(FTraders.begin(), FTraders.end(), F);
+    return It == FTraders.end() ? -1 : static_cast<int32_t>(It - FTraders.begin());
   }
   void StartArea(const TTradeAreaInfo* Area) {
     FArea = Area;
@@ -670,7 +669,6 @@ private:
   const std::vector<TFaction*>& FTraders;
   const bool FOn;
   const TTradeAreaInfo* FArea = nullptr;
-  std::unordered_map<const TFaction*, int32_t> FIndex;
   std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
   std::vector<TSlot> FTaxes;            // the sellers' transport taxes
   std::vector<TStanding> FStandings;    // by buyer
