@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstddef>
 #include <span>
-#include <unordered_map>
 #include <cstdio>
 #include <stdexcept>
 
@@ -605,13 +604,13 @@ private:
 class TTraderCache {
 public:
   explicit TTraderCache(const std::vector<TFaction*>& Traders) : FTraders(Traders), FOn(!FullDebug) {
-    for (size_t I = 0; I < Traders.size(); ++I) FIndex.emplace(Traders[I], static_cast<int32_t>(I));
     FSkill.assign(Traders.size(), {0, false});
   }
-  // The position of a trading faction; -1 for none.
+  // The position of a trading faction (its first); -1 for none. Asked once per faction and
+  // area, so the traders are walked rather than indexed.
   int32_t IndexOf(const TFaction* F) const {
-    const auto It = FIndex.find(F);
-    return It == FIndex.end() ? -1 : It->second;
+    const auto It = std::find(FTraders.begin(), FTraders.end(), F);
+    return It == FTraders.end() ? -1 : static_cast<int32_t>(It - FTraders.begin());
   }
   void StartArea(const TTradeAreaInfo* Area) {
     FArea = Area;
@@ -670,7 +669,6 @@ private:
   const std::vector<TFaction*>& FTraders;
   const bool FOn;
   const TTradeAreaInfo* FArea = nullptr;
-  std::unordered_map<const TFaction*, int32_t> FIndex;
   std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
   std::vector<TSlot> FTaxes;            // the sellers' transport taxes
   std::vector<TStanding> FStandings;    // by buyer
@@ -750,7 +748,8 @@ public:
   }
 
 private:
-  void SetCapitalStep(TFaction* F, int32_t Idx, int32_t V) {
+  // Out of line: the setting above is made twice per transaction and stays small.
+  [[gnu::noinline]] void SetCapitalStep(TFaction* F, int32_t Idx, int32_t V) {
     TBook* B = Book(F, Idx);
     if (!B || B->Direct) {
       if (B) Store(static_cast<size_t>(Idx), Unknown);
@@ -764,6 +763,20 @@ private:
 public:
   // As the faction's stock of a merchandise is changed.
   void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
+    // Most receipts add to an entry the book holds, of a plain merchandise other than the
+    // capital, and leave it at 1 or more: put in place, as the steps below would.
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size()) {
+      TBook& B = FBooks[static_cast<size_t>(Idx)];
+      if (B.Open && MerchUID != FCapital && MerchUID >= 0 && static_cast<size_t>(MerchUID) < B.FirstOf.size() &&
+          Plain(B.MerchCount, MerchUID)) {
+        const int32_t I = B.FirstOf[static_cast<size_t>(MerchUID)];
+        const int32_t V = I < 0 ? 0 : Clamp32(static_cast<int64_t>(B.Values[static_cast<size_t>(I)]) + Delta);
+        if (V >= 1) {
+          B.Put(I, V);
+          return;
+        }
+      }
+    }
     TBook* B = Book(F, Idx);
     if (B && !B->Direct && !Plain(B->MerchCount, MerchUID)) Write(*B);  // the faction's own way, below
     if (!B || B->Direct || !B->Open) {
@@ -824,7 +837,9 @@ private:
       Keys.push_back(Key);
       Values.push_back(V);
       Changed.push_back(0);
-      CapitalKnown = false;
+      // An entry added at the end leaves the capital's first entry where it was, unless the
+      // capital had none.
+      if (Key == Capital) CapitalKnown = false;
     }
     void Erase(int32_t I) {
       Steps.push_back({I, 0, 0});
@@ -1066,8 +1081,13 @@ bool THost::CheckResourcesTransactions() {
       const std::string AreaName = T->Name;
       Purchases.clear();
       Sales.clear();
+      // The trading faction of each entry, by position: the copies are made faction by
+      // faction, so the faction's position is found once for all of its entries.
+      SellerOf.clear();
+      BuyerOf.clear();
       for (TFaction* F : Traders) {
         if (F->CapitalRegion < 0) continue;
+        const int32_t K = Cache.IndexOf(F);
         Refs.clear();
         F->GetBoughtResList(Refs, T->AreaUID, true);
         for (TEcoResourceInfos* E : Refs) {
@@ -1079,9 +1099,11 @@ bool THost::CheckResourcesTransactions() {
           }
           if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
           AddTradeCopy(Purchases, *E, F);
+          BuyerOf.push_back(K);
         }
       }
       for (TFaction* F : Traders) {
+        const int32_t K = Cache.IndexOf(F);
         Refs.clear();
         F->GetSoldResList(Refs, T->AreaUID, true, true, false);
         for (TEcoResourceInfos* E : Refs) {
@@ -1094,19 +1116,15 @@ bool THost::CheckResourcesTransactions() {
           }
           if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
           AddTradeCopy(Sales, *E, F);
+          SellerOf.push_back(K);
         }
       }
       AlterPriceCoeffs(*Eco, Purchases, Sales);
       Cache.StartArea(T);
-      // The trading faction of each entry, by position.
-      SellerOf.clear();
-      BuyerOf.clear();
-      for (int32_t I = 0; I < static_cast<int32_t>(Sales.size()); ++I) SellerOf.push_back(Cache.IndexOf(At(Sales, I)->Faction));
       BuyPrices.clear();
       BuyFlags.clear();
       for (int32_t I = 0; I < static_cast<int32_t>(Purchases.size()); ++I) {
         const TEcoResourceInfos* E = At(Purchases, I);
-        BuyerOf.push_back(Cache.IndexOf(E->Faction));
         BuyPrices.push_back(E->GetPrice());  // stays put, as a sale's
         BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
       }
@@ -1172,11 +1190,14 @@ bool THost::CheckResourcesTransactions() {
         // seller's standing lottery of all open purchases. An open purchase always asks for
         // more than 0 (none is taken in without, one is closed when served), so the check
         // below finds nothing there.
-        const bool AllPay = TreeDraw && Seller && SellerIdx >= 0 && Ledger.AllCanPay(Offers.Buyers, Offers.Payers, Traders, Batch);
+        // The seller's part, found once for the draw and the production entry below (the
+        // book makes room for every part at once, so it stays in place).
+        TTradeBook::TSellerPart* Part = TreeDraw && Seller && SellerIdx >= 0 ? &Book.SellerPart(Offers, SellerIdx) : nullptr;
+        const bool AllPay = Part && Ledger.AllCanPay(Offers.Buyers, Offers.Payers, Traders, Batch);
         const int32_t PurchaseSlots = static_cast<int32_t>(Offers.Purchases.size());
         int32_t BSlot;
         if (AllPay) {
-          TTradeBook::TSellerPart& Tree = Book.SellerPart(Offers, SellerIdx);
+          TTradeBook::TSellerPart& Tree = *Part;
           if (Tree.Tree < 0) {
             Tree.Tree = Book.Trees.AddFrom(static_cast<size_t>(PurchaseSlots), [&](size_t I) {
               if (!Offers.PurchaseOpen[I]) return 0;
@@ -1242,11 +1263,10 @@ bool THost::CheckResourcesTransactions() {
         // The seller's production entry, found once per merchandise (with "FullDebug" at each
         // transaction, as before).
         TEcoResourceInfos* P = nullptr;
-        if (Seller && SellerIdx >= 0 && TreeDraw) {
-          TTradeBook::TSellerPart& Part = Book.SellerPart(Offers, SellerIdx);
-          if (!Part.ProducedKnown) Part.Produced = Seller->Production.Find(M, T->AreaUID, -1);
-          Part.ProducedKnown = true;
-          P = Part.Produced;
+        if (Part) {
+          if (!Part->ProducedKnown) Part->Produced = Seller->Production.Find(M, T->AreaUID, -1);
+          Part->ProducedKnown = true;
+          P = Part->Produced;
         } else if (Seller) {
           P = Seller->Production.Find(M, T->AreaUID, -1);
         }
@@ -1254,7 +1274,7 @@ bool THost::CheckResourcesTransactions() {
           P->Amount -= Batch;
           if (P->Amount <= 0) {
             Seller->Production.Remove(P);
-            if (SellerIdx >= 0 && TreeDraw) Book.SellerPart(Offers, SellerIdx).ProducedKnown = false;
+            if (Part) Part->ProducedKnown = false;
           }
         } else {
           Log({"THost.CheckResourcesTransactions",
@@ -1479,6 +1499,7 @@ bool THost::CheckOthersTaxes() {
       F->SetMoney(F->GetMoney() + Tax);
       F->History.SetOverTurnsData(HisMaritimeTax, Turn, Tax);
     }
+    TLogValues Line;  // one list for every line: its room is made once
     for (TFaction* F : Payers) {
       Step = {F, "Tax effects on population"};
       std::array<std::array<int32_t, 6>, 6> Table{};
@@ -1496,7 +1517,7 @@ bool THost::CheckOthersTaxes() {
         Text += ' ';
         Text += std::to_string(Change[Class]);
         Text += "  in 1/100%";
-        TLogValues Line;
+        Line.clear();
         Line.emplace_back(std::move(Text));
         HostLog(Line);
       }

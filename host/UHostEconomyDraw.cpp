@@ -54,13 +54,14 @@ TCopiesTrees::TTree TCopiesTrees::Start(size_t Slots) const {
   T.Sums = FSums.size();
   T.Copies = FCopies.size();
   T.Slots = Slots;
+  T.Flat = Slots <= FlatSlots;
   while (T.TopBit * 2 <= Slots) T.TopBit *= 2;
   return T;
 }
 
 int32_t TCopiesTrees::Add(size_t Slots) {
   const TTree T = Start(Slots);
-  FSums.resize(FSums.size() + Slots + 1);
+  if (!T.Flat) FSums.resize(FSums.size() + Slots + 1);
   FCopies.resize(FCopies.size() + Slots);
   FTrees.push_back(T);
   return Count() - 1;
@@ -78,6 +79,12 @@ void TCopiesTrees::Assign(int32_t T, const std::vector<int32_t>& Copies) {
 void TCopiesTrees::Build(TTree& Tr) {
   const size_t N = Tr.Slots;
   const int32_t* const C = FCopies.data() + Tr.Copies;
+  if (Tr.Flat) {
+    int64_t Sum = 0;
+    for (size_t I = 0; I < N; ++I) Sum += C[I];
+    Tr.Total = Sum;
+    return;
+  }
   int64_t* const S = FSums.data() + Tr.Sums;
   // Every node first takes the running sum up to its slot, then (from the last down, so that
   // the sums before it still stand) gives back the running sum before its range: each node
@@ -103,6 +110,7 @@ void TCopiesTrees::Put(TTree& Tr, size_t Slot, int32_t Copies) {
   if (Delta == 0) return;
   Own = Copies;
   Tr.Total += Delta;
+  if (Tr.Flat) return;
   int64_t* const S = FSums.data() + Tr.Sums;
   for (size_t I = Slot + 1; I <= Tr.Slots; I += I & (~I + 1)) S[I] += Delta;
 }
@@ -111,6 +119,13 @@ int32_t TCopiesTrees::Draw(int32_t T) const {
   const TTree& Tr = Tree(T);
   if (Tr.Total == 0) return -1;
   int64_t R = DrawBelow(Tr.Total);
+  if (Tr.Flat) {
+    // The same slot found by walking the copies: the first whose running sum exceeds R.
+    const int32_t* const C = FCopies.data() + Tr.Copies;
+    for (size_t I = 0; I < Tr.Slots; ++I)
+      if ((R -= C[I]) < 0) return static_cast<int32_t>(I);
+    return -1;
+  }
   // The first slot whose running sum exceeds R: descend to the last position whose sum is
   // R or less; the slot after it.
   const int64_t* const S = FSums.data() + Tr.Sums;

@@ -39,7 +39,9 @@ private:
 // a running-sum (Fenwick) tree per row draws and changes in log time. A slot of no copy is
 // never drawn, as a candidate of no copy never enters the bag; the slots' order is the order
 // of the candidates. The matching builds some hundreds of small trees per area: they are
-// kept one after the other in a few blocks of the container, not two blocks each.
+// kept one after the other in a few blocks of the container, not two blocks each. A row of
+// at most FlatSlots slots keeps no running sums: its draw walks the copies, which costs no
+// more than the tree's descent there, and its changes and building cost nothing more.
 class TCopiesTrees {
 public:
   void Clear();  // no tree
@@ -56,7 +58,7 @@ public:
   int32_t AddFrom(size_t Slots, TCopiesOf&& CopiesOf) {
     const TTree T = Start(Slots);
     for (size_t I = 0; I < Slots; ++I) FCopies.push_back(CopiesOf(I));
-    FSums.resize(FSums.size() + Slots + 1);
+    if (!T.Flat) FSums.resize(FSums.size() + Slots + 1);
     FTrees.push_back(T);
     Build(FTrees.back());
     return Count() - 1;
@@ -81,6 +83,7 @@ public:
   // The drawn slot of tree T; -1 when no slot has a copy (no draw then).
   int32_t Draw(int32_t T) const;
   int32_t Count() const { return static_cast<int32_t>(FTrees.size()); }
+  static constexpr size_t FlatSlots = 32;
 
 private:
   struct TTree {
@@ -88,6 +91,7 @@ private:
     size_t Slots = 0;
     size_t TopBit = 1;  // the highest power of two within the slot count
     int64_t Total = 0;
+    bool Flat = true;  // no running sums (Slots <= FlatSlots)
   };
   const TTree& Tree(int32_t T) const { return FTrees[static_cast<size_t>(T)]; }
   // A tree of that many slots placed after the last one.

@@ -163,6 +163,59 @@ TEST(TradeDraw, EmptyingListedSlotsLeavesWhatSetsToNoneLeave) {
   RandSeed = Saved;
 }
 
+// Rows up to FlatSlots keep no running sums and draw by walking their copies; longer rows keep
+// the tree. On either side of that size, and across it within one container, each row draws the
+// bag's candidate: copies only at the first or the last slot, runs of none, ties, a full bag,
+// and the same after changes, emptyings and a new assignment.
+TEST(TradeDraw, ShortAndLongRowsDrawTheBagsCandidate) {
+  constexpr size_t F = TCopiesTrees::FlatSlots;
+  const uint32_t Saved = RandSeed;
+  std::mt19937 Rng(47);
+  TCopiesTrees L;
+  for (const size_t N : {size_t{1}, size_t{2}, F - 1, F, F + 1, 2 * F + 3}) {
+    for (int32_t Shape = 0; Shape < 6; ++Shape) {
+      std::vector<int32_t> Copies(N, 0);
+      for (size_t I = 0; I < N; ++I) switch (Shape) {
+          case 0: Copies[I] = I == 0 ? 5 : 0; break;                                   // the first alone
+          case 1: Copies[I] = I + 1 == N ? 1 : 0; break;                               // the last alone
+          case 2: Copies[I] = Rng() % 3 == 0 ? 0 : 2; break;                           // ties between runs of none
+          case 3: Copies[I] = RandomBagMaxCopies; break;                               // every slot full
+          case 4: Copies[I] = static_cast<int32_t>(Rng() % 257); break;                // anything
+          default: Copies[I] = Rng() % 2 == 0 ? 0 : static_cast<int32_t>(1 + Rng() % 3);  // small, sparse
+        }
+      const int32_t Pad = L.Add(std::vector<int32_t>(Rng() % (2 * F), 7));  // rows of the other kind around it
+      const int32_t T = L.Add(Copies);
+      L.Add(Rng() % (3 * F));
+      auto Check = [&](const char* Step) {
+        std::vector<double> W(Copies.begin(), Copies.end());
+        int64_t Total = 0;
+        for (const int32_t C : Copies) Total += C;
+        ASSERT_EQ(L.Total(T), Total) << N << " " << Shape << " " << Step;
+        for (int32_t D = 0; D < 40; ++D) {
+          const uint32_t Seed = static_cast<uint32_t>(Rng());
+          ASSERT_EQ(TreeDraw(L, T, Seed), BagDraw(W, Seed)) << N << " " << Shape << " " << Step;
+        }
+      };
+      Check("built");
+      const size_t Slot = Rng() % N;
+      Copies[Slot] = static_cast<int32_t>(Rng() % 257);
+      L.Set(T, Slot, Copies[Slot]);
+      if (L.Slots(Pad) > 0) L.Set(Pad, 0, 1);
+      Check("set");
+      std::vector<int32_t> Closed;
+      for (size_t I = 0; I < N; ++I)
+        if (Rng() % 2 == 0) Closed.push_back(static_cast<int32_t>(I));
+      for (const int32_t S : Closed) Copies[static_cast<size_t>(S)] = 0;
+      L.Empty(T, Closed);
+      Check("emptied");
+      for (int32_t& C : Copies) C = static_cast<int32_t>(Rng() % 4);
+      L.Assign(T, Copies);
+      Check("assigned");
+    }
+  }
+  RandSeed = Saved;
+}
+
 TEST(TradeDraw, CopiesOfAWeight) {
   struct Case {
     double Weight;
