@@ -451,12 +451,13 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
       if (Condition) FReadEvents[Key] = std::move(Lines);
     }
     for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
-    struct TConditionScope {
+    struct TFlagScope {
       bool& Flag;
       bool Old;
-      ~TConditionScope() { Flag = Old; }
-    } Scope{FConditionRun, FConditionRun};
+      ~TFlagScope() { Flag = Old; }
+    } Scope{FConditionRun, FConditionRun}, ItemScope{FItemRun, FItemRun};
     FConditionRun = Condition;
+    FItemRun = true;
     Parse(ReportName + ".txt");
   } catch (const std::exception& E) {
     // An item's script never ends the program.

@@ -648,6 +648,8 @@ private:
   // run: whether it ran a command that may change what the refresh reads, and one that
   // changed values of the current faction that only its sums read.
   bool FConditionRun = false;
+  // An item's run (of an engine made for it), condition or not.
+  bool FItemRun = false;
   bool FWorldTouched = false;
   bool FSumsTouched = false;
   // Whether some faction holds a stack a script made (the refresh brings each up to date).

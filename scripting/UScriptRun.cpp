@@ -74,13 +74,16 @@ int32_t TScriptEngine::Parse(const std::string& ReportName) {
       FWorldTouched = FSumsTouched = false;
       const int64_t Views = ViewCount();
       RunLines(Errors);
-      // A run whose commands only tested, selected, or changed what the refresh never reads
-      // leaves nothing to refresh; the refresh walks every faction and region, far more than
-      // such a run. A selection of a region the faction had no view of made one, which the
-      // commons must know as after any run. Outside condition runs, the stacks scripts made
-      // are brought up to date after every run, and the full-debug checks of the refresh log
-      // what they find after every run.
-      if (FWorldTouched || ViewCount() != Views || (!FConditionRun && (FullDebug || AnyScriptGroup())))
+      // An item's run whose commands only tested, selected, or changed what the refresh never
+      // reads leaves nothing to refresh; the refresh walks every faction and region, far more
+      // than such a run. A selection of a region the faction had no view of made one, which
+      // the commons must know as after any run. Outside condition runs, the stacks scripts
+      // made are brought up to date after every run, and the full-debug checks of the refresh
+      // log what they find after every run. The game's own scripts and event files are
+      // always followed by the refresh: the turn's phases before them may have left it to
+      // them (a loaded game's views of its neighbours, the commons' records of new views).
+      const bool MaySkip = FConditionRun || FItemRun;
+      if (!MaySkip || FWorldTouched || ViewCount() != Views || (!FConditionRun && (FullDebug || AnyScriptGroup())))
         RefreshWorld();
       else if (FSumsTouched)
         RefreshCurrentSums();

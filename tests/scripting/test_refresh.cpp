@@ -159,8 +159,8 @@ TEST_P(ConditionRunCases, TheWorldAfterAConditionRunIsTheWorldAFullRefreshLeaves
 INSTANTIATE_TEST_SUITE_P(Runs, ConditionRunCases, ::testing::ValuesIn(ConditionCases),
                          CaseName<TConditionCase>);
 
-// A run whose Actions only change what the refresh never reads is not followed by the
-// refresh, and one that changes only the current faction's pools or morale is followed by
+// An item's run whose Actions only change what the refresh never reads is not followed by
+// the refresh, and one that changes only the current faction's pools or morale is followed by
 // the current faction's sums alone. Each such keyword, run on the sample (views, stacks,
 // structures, a siege, harbours, four factions) refreshed first, must leave the world as the
 // full refresh leaves it.
@@ -222,10 +222,17 @@ protected:
       if (F->IntLine[ilBlockadeLevel] == 777) return false;
     return true;
   }
-  static std::vector<std::string> WithMessage(const std::vector<std::string>& Lines) {
+  // The lines run as an item's event, by an engine made for it; whether its report counts
+  // no error.
+  bool RunItem(TGameSim& G, const std::vector<std::string>& Lines) {
     std::vector<std::string> All = Event(Lines);
     All[0] = Message;
-    return All;
+    std::string Text;
+    for (const std::string& L : All) Text += L + "\r\n";
+    Write("Events/Neutral.sct", Text);
+    TScriptEngine Item(&G);
+    Item.TriggerEvent("Neutral", "Test", {}, {}, "NeutralItem");
+    return ReportFile("NeutralItem.txt").rfind("No error in this script", 0) == 0;
   }
 };
 
@@ -235,15 +242,18 @@ TEST_P(NeutralRunCases, TheWorldAfterTheRunIsTheWorldAFullRefreshLeaves) {
   TGameSim& G = World();
   TScriptEngine& E = EngineOf(G);
   const std::string Before = State(G);
-  EXPECT_EQ(Run(E, WithMessage(GetParam().Lines)), 0) << E.Report.Text();
+  EXPECT_TRUE(RunItem(G, GetParam().Lines)) << ReportFile("NeutralItem.txt");
   const std::string AfterRun = State(G);
   EXPECT_NE(Before, AfterRun) << "the run changed nothing: the case shows nothing";
   E.RefreshWorld();
   EXPECT_EQ(AfterRun, State(G));
   // And no refresh followed the run.
   Mark(G);
-  Run(E, WithMessage(GetParam().Lines));
+  RunItem(G, GetParam().Lines);
   EXPECT_FALSE(Refreshed(G));
+  // The game's own scripts are always followed by it.
+  Run(E, Event(GetParam().Lines));
+  EXPECT_TRUE(Refreshed(G));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, NeutralRunCases, ::testing::ValuesIn(NeutralCases), CaseName<TNeutralCase>);
@@ -271,7 +281,7 @@ TEST_F(NeutralRuns, TheCurrentFactionsMoraleChangesItsSums) {
   TGameSim& G = World();
   ASSERT_NE(G.CurrentFaction, nullptr);
   const TAssetVector Old = G.CurrentFaction->AllAssetsProduction;
-  Run(EngineOf(G), Event({"SelectFaction = DRV", "ChangeFacMorale = -60"}));
+  RunItem(G, {"SelectFaction = DRV", "ChangeFacMorale = -60"});
   EXPECT_NE(Old.Items, G.CurrentFaction->AllAssetsProduction.Items);
 }
 
@@ -293,7 +303,7 @@ class RefreshingRunCases : public NeutralRuns, public ::testing::WithParamInterf
 TEST_P(RefreshingRunCases, ARunThatMayChangeTheMapIsRefreshed) {
   TGameSim& G = World();
   Mark(G);
-  Run(EngineOf(G), WithMessage(GetParam().Lines));
+  RunItem(G, GetParam().Lines);
   EXPECT_TRUE(Refreshed(G));
 }
 
@@ -301,15 +311,20 @@ INSTANTIATE_TEST_SUITE_P(Runs, RefreshingRunCases, ::testing::ValuesIn(Refreshin
 
 TEST_F(NeutralRuns, ARunThatMadeAViewIsRefreshed) {
   TGameSim& G = World();
-  TFaction* F = G.Factions->Get(G.Factions->Count() - 1);
+  // A faction and a region it has no view of.
+  TFaction* F = nullptr;
   int32_t Unseen = -1;
-  for (int32_t R = 0; R < G.RegionCmns->Count() && Unseen < 0; ++R)
-    if (!F->Regions.Find(R)) Unseen = R;
-  ASSERT_GE(Unseen, 0);
+  for (int32_t K = 0; K < G.Factions->Count() && Unseen < 0; ++K)
+    for (int32_t R = 0; R < G.RegionCmns->Count() && Unseen < 0; ++R)
+      if (!G.Factions->Get(K)->Regions.Find(R)) {
+        F = G.Factions->Get(K);
+        Unseen = R;
+      }
+  ASSERT_NE(F, nullptr);
   const int32_t Views = F->Regions.Count();
   Mark(G);
-  Run(EngineOf(G), Event({"SelectFaction = " + std::to_string(F->UID), "SelectRegion = " + std::to_string(Unseen),
-                          "ChangeFacMorale = 5"}));
+  RunItem(G, {"SelectFaction = " + std::to_string(F->UID), "SelectRegion = " + std::to_string(Unseen),
+              "ChangeFacMorale = 5"});
   EXPECT_GT(F->Regions.Count(), Views);
   EXPECT_TRUE(Refreshed(G));
 }
@@ -319,7 +334,7 @@ TEST_F(NeutralRuns, StacksAScriptMadeAreRefreshedAfterEveryRun) {
   TScriptEngine& E = EngineOf(G);
   Run(E, Event({"SelectFaction = DRV", SelectHome, "CreateGroup = G", "Apply", "CreateUnit", "SetType = 40", "Apply"}));
   Mark(G);
-  Run(E, Event({"SelectFaction = DRV", "GenMsg"}));
+  RunItem(G, {"SelectFaction = DRV", "GenMsg"});
   EXPECT_TRUE(Refreshed(G));
 }
 
