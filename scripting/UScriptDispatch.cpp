@@ -5,6 +5,7 @@
 // its command is built.
 #include <unordered_map>
 
+#include "control/UGameSim.h"
 #include "core/ZuProcUtils.h"
 #include "scripting/UScriptDefs.h"
 #include "scripting/UScriptEngine.h"
@@ -196,6 +197,40 @@ const TDispatchEntry ActionsSection[] = {
     {"CreateCrisis", &TScriptEngine::CreateCrisis}, {"EnableDiploItem", &TScriptEngine::EnableDiploItem}, {"AddDIToAllFac", &TScriptEngine::AddDIToAllFac},
 };
 
+// What an Actions keyword's command may change of what the run's world refresh reads (the
+// factions' views, stacks, units, structures, region owners and control, sieges, harbours and
+// blockades, region stocks and productions, the stacks scripts made, and the current
+// faction's sums). A keyword not listed here may change any of it and is followed by the
+// whole refresh; one is listed only once its command and every service it calls were read.
+const TScriptEngine::TRefreshNeed NoRefresh = TScriptEngine::rnNone;
+const TScriptEngine::TRefreshNeed SelectedSums = TScriptEngine::rnSelectedFactionSums;
+const struct {
+  const char* Keyword;
+  TScriptEngine::TRefreshNeed Need;
+} NeutralActions[] = {
+    // messages to factions and the records of events' occurrences
+    {"GenMsg", NoRefresh}, {"GenTextMsg", NoRefresh}, {"GenMCEvent", NoRefresh}, {"PopUpText", NoRefresh},
+    {"PopUpAdvText", NoRefresh}, {"ChgEvtOccurs", NoRefresh}, {"SetEvtOccurs", NoRefresh},
+    // a region's civilisation level and its people: supply levels read them, and the stacks'
+    // refresh through them, never the commons, the views or the sums
+    {"CivLevel", NoRefresh}, {"ChgPopulation", NoRefresh},
+    // the selected faction's pools and morale: of the refresh, only the current faction's sums
+    // read them (its stocks, and the morale that scales its production)
+    {"ChangeFacMorale", SelectedSums}, {"ChangeMoneyPool", SelectedSums}, {"ChangeWSUPool", SelectedSums},
+    {"ChangeConscriptPool", SelectedSums}, {"ChangeRailPool", SelectedSums}, {"ChangeRiverPool", SelectedSums},
+    {"ChangePriceInc", SelectedSums}, {"ChgFacEngagementPts", SelectedSums},
+};
+
+TScriptEngine::TRefreshNeed NeedOf(const std::string& UpperKey) {
+  static const std::unordered_map<std::string, TScriptEngine::TRefreshNeed> ByKey = [] {
+    std::unordered_map<std::string, TScriptEngine::TRefreshNeed> M;
+    for (const auto& E : NeutralActions) M.emplace(UpperCase(E.Keyword), E.Need);
+    return M;
+  }();
+  auto It = ByKey.find(UpperKey);
+  return It == ByKey.end() ? TScriptEngine::rnWorld : It->second;
+}
+
 // One section's keywords upper-cased, each with its command (the first entry of a name wins).
 class TSection {
 public:
@@ -243,7 +278,13 @@ void TScriptEngine::ResolveKey(const std::string& Key, TCutLine& Cut) {
   Cut.Entries = {Anywhere().Find(K), InEvent().Find(K), ConditionsBlock().Find(K), AfterConditions().Find(K),
                  ActionsBlock().Find(K)};
   // Conditions and selections read the world; the answer to a listing is no change to it.
-  Cut.ChangesWorld = !Cut.Entries[2] && K != "ENABLEDIPLOITEM";
+  Cut.Need = Cut.Entries[2] || K == "ENABLEDIPLOITEM" ? rnNone : NeedOf(K);
+}
+
+TScriptEngine::TRefreshNeed TScriptEngine::RefreshNeedOf(const std::string& Key) {
+  TCutLine Cut;
+  ResolveKey(Key, Cut);
+  return Cut.Need;
 }
 
 uint32_t TScriptEngine::SectionsOf(const std::string& Key) {
@@ -267,7 +308,7 @@ int32_t TScriptEngine::Dispatch(const TCutLine& Cut, TStringList& Params) {
   // Taken before any command runs: a command may run a script of this engine, which cuts its
   // own lines.
   const std::array<const TLineHandler*, 5> E = Cut.Entries;
-  const bool ChangesWorld = Cut.ChangesWorld;
+  const TRefreshNeed Need = Cut.Need;
   auto Run = [&](const THandler* H) { return *H ? (this->**H)(Params) : 0; };
 
   // Anywhere, whatever the event state.
@@ -282,7 +323,11 @@ int32_t TScriptEngine::Dispatch(const TCutLine& Cut, TStringList& Params) {
   if (CondState != 1 && E[3]) return Run(E[3]);
   if (!InActions || CondState != 0) return Result;
   if (E[4]) {
-    if (ChangesWorld) FWorldTouched = true;
+    if (Need == rnWorld) FWorldTouched = true;
+    // The command changes the selected faction's values only: they count when it is the
+    // faction whose sums the refresh computes.
+    if (Need == rnSelectedFactionSums && Owner && FactionSel && FactionSel == Owner->CurrentFaction)
+      FSumsTouched = true;
     return Run(E[4]);
   }
   return 0;

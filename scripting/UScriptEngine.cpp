@@ -56,8 +56,8 @@ int64_t LineCount(std::string_view Data) {
   return N;
 }
 
-// The condition events read by earlier engines: a listing has an engine of its own, and the
-// next listing reads the same few events from the same bytes. By the file's path: the bytes
+// The events read by earlier engines: a listing, and every item's run, has an engine of its
+// own, and the next one reads the same few events from the same bytes. By the file's path: the bytes
 // and the step budget they were read under, and each event's lines by its upper-cased name.
 // An event whose reading logged anything is not kept, so that each reading logs it again.
 struct TKeptEventFile {
@@ -435,30 +435,29 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
         UnreadEventFile(Path);
         return;
       }
-      if (Condition) {
-        const std::string Wanted = UpperCase(Name);
-        std::vector<std::string> Lines;
-        if (FindKeptEvent(Path, Data, Wanted, Lines)) {
-          Script.Clear();
-          for (const std::string& L : Lines) Script.Add(L);
-        } else {
-          const uint64_t Warned = EventReadWarnings;
-          if (LoadEventFromData(Name, Path, Data) != 1) return;
-          Lines = Script.Lines();
-          if (EventReadWarnings == Warned) KeepEvent(Path, Data, Wanted, Lines);
-        }
-        FReadEvents[Key] = std::move(Lines);
-      } else if (LoadEventFromData(Name, Path, Data) != 1) {
-        return;
+      // Every item's run makes an engine of its own and reads its event again: the lines are
+      // taken as an earlier reading of the same bytes left them.
+      const std::string Wanted = UpperCase(Name);
+      std::vector<std::string> Lines;
+      if (FindKeptEvent(Path, Data, Wanted, Lines)) {
+        Script.Clear();
+        for (const std::string& L : Lines) Script.Add(L);
+      } else {
+        const uint64_t Warned = EventReadWarnings;
+        if (LoadEventFromData(Name, Path, Data) != 1) return;
+        Lines = Script.Lines();
+        if (EventReadWarnings == Warned) KeepEvent(Path, Data, Wanted, Lines);
       }
+      if (Condition) FReadEvents[Key] = std::move(Lines);
     }
     for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
-    struct TConditionScope {
+    struct TFlagScope {
       bool& Flag;
       bool Old;
-      ~TConditionScope() { Flag = Old; }
-    } Scope{FConditionRun, FConditionRun};
+      ~TFlagScope() { Flag = Old; }
+    } Scope{FConditionRun, FConditionRun}, ItemScope{FItemRun, FItemRun};
     FConditionRun = Condition;
+    FItemRun = true;
     Parse(ReportName + ".txt");
   } catch (const std::exception& E) {
     // An item's script never ends the program.

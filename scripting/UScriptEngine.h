@@ -149,10 +149,17 @@ public:
   // What a run may leave stale in the world: each faction's views of the regions next to
   // its own, its blockade level, the stacks scripts made; then the region commons.
   void RefreshWorld();
+  // The last step of the refresh alone: the current faction's production and stock sums.
+  void RefreshCurrentSums();
   // Every faction's region views, counted: a run that made one must be followed by the refresh.
   int64_t ViewCount() const;
 
   // ---- dispatch ----
+  // What a keyword's command, run in an Actions block, may leave for the world refresh to
+  // do: anything (the whole refresh), nothing, or the current faction's sums when the
+  // faction it acts on (the selected one) is the current faction.
+  enum TRefreshNeed : uint8_t { rnWorld, rnNone, rnSelectedFactionSums };
+  static TRefreshNeed RefreshNeedOf(const std::string& Key);
   static bool IsKeyword(const std::string& Key);
   // Runs the handler of Key for where the line stands; its error count, 0 when none ran.
   int32_t ExecuteLine(const std::string& Key, const std::string& AParams);
@@ -637,10 +644,16 @@ private:
   void KeepReportLine(std::string&& Text);
   // The key of the line being run, for the report of an exception.
   std::string FCurKey;
-  // Condition runs: the events already read (file path and event name to their lines), and
-  // whether the run under way ran a command that may change the world.
+  // Condition runs: the events already read (file path and event name to their lines). Any
+  // run: whether it ran a command that may change what the refresh reads, and one that
+  // changed values of the current faction that only its sums read.
   bool FConditionRun = false;
+  // An item's run (of an engine made for it), condition or not.
+  bool FItemRun = false;
   bool FWorldTouched = false;
+  bool FSumsTouched = false;
+  // Whether some faction holds a stack a script made (the refresh brings each up to date).
+  bool AnyScriptGroup() const;
   std::map<std::string, std::vector<std::string>> FReadEvents;
   // ReplaceTag's line under construction.
   std::string FTagBuffer;
@@ -670,9 +683,9 @@ private:
     std::vector<std::string> Params;
     // Anywhere, in an event, in Conditions, after them, in Actions.
     std::array<const TLineHandler*, 5> Entries{};
-    // Run in an Actions block, the key may change the world: neither a condition or
-    // selection nor the listing's answer.
-    bool ChangesWorld = false;
+    // What the key's command leaves for the refresh when run in an Actions block: nothing
+    // for a condition or selection and the listing's answer.
+    TRefreshNeed Need = rnWorld;
   };
   static void CutLine(const std::string& Line, TCutLine& Cut);
   // The line cut, as any engine cut that text before (kept by text across engines, so that
@@ -680,7 +693,7 @@ private:
   static std::shared_ptr<const TCutLine> KeptCut(const std::string& Line);
   struct TKeptCuts;
   static TKeptCuts& KeptCuts();
-  // Entries and ChangesWorld of the key.
+  // Entries and Need of the key.
   static void ResolveKey(const std::string& Key, TCutLine& Cut);
   // Runs the command of the cut key for where the line stands; its error count, 0 when none ran.
   int32_t Dispatch(const TCutLine& Cut, TStringList& Params);

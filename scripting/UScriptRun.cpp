@@ -61,13 +61,32 @@ int32_t TScriptEngine::Parse(const std::string& ReportName) {
       if (Language == 4 || Language == 6)
         for (int32_t I = 0; I < Script.Count(); ++I) Script.SetStrings(I, StripAccents(Script[I]));
       ResetState(true);
-      FWorldTouched = false;
-      const int64_t Views = FConditionRun ? ViewCount() : 0;
+      // A run nested in a command of this engine's run leaves the outer run's marks as they
+      // were, and adds its own.
+      struct TTouchScope {
+        bool &World, &Sums;
+        const bool OldWorld, OldSums;
+        ~TTouchScope() {
+          World = World || OldWorld;
+          Sums = Sums || OldSums;
+        }
+      } Touch{FWorldTouched, FSumsTouched, FWorldTouched, FSumsTouched};
+      FWorldTouched = FSumsTouched = false;
+      const int64_t Views = ViewCount();
       RunLines(Errors);
-      // A condition that only tested and selected left nothing to refresh; the refresh walks
-      // every faction and region, far more than the run itself. A selection of a region the
-      // faction had no view of made one, which the commons must know as after any run.
-      if (!FConditionRun || FWorldTouched || ViewCount() != Views) RefreshWorld();
+      // An item's run whose commands only tested, selected, or changed what the refresh never
+      // reads leaves nothing to refresh; the refresh walks every faction and region, far more
+      // than such a run. A selection of a region the faction had no view of made one, which
+      // the commons must know as after any run. Outside condition runs, the stacks scripts
+      // made are brought up to date after every run, and the full-debug checks of the refresh
+      // log what they find after every run. The game's own scripts and event files are
+      // always followed by the refresh: the turn's phases before them may have left it to
+      // them (a loaded game's views of its neighbours, the commons' records of new views).
+      const bool MaySkip = FConditionRun || FItemRun;
+      if (!MaySkip || FWorldTouched || ViewCount() != Views || (!FConditionRun && (FullDebug || AnyScriptGroup())))
+        RefreshWorld();
+      else if (FSumsTouched)
+        RefreshCurrentSums();
       if (Errors > 0) Log({"Errors found in script:", Errors, " Check", ReportName}, sevError, true, false, 0);
     }
   } catch (const std::exception& E) {
@@ -160,7 +179,7 @@ void TScriptEngine::CutLine(const std::string& Line, TCutLine& Cut) {
   if (Cut.Key.empty()) Cut.Key = Trim(Line);
   Cut.Params.clear();
   Cut.Entries = {};
-  Cut.ChangesWorld = false;
+  Cut.Need = rnWorld;
   if (Cut.Key.empty()) {
     Cut.Kind = TCutLine::Blank;
   } else if (IsKeyword(Cut.Key)) {
@@ -277,6 +296,30 @@ void TScriptEngine::RefreshWorld() {
       if (F->Groups.Get(G)->ScriptCreated) F->Groups.Get(G)->Update(updMove);
   }
   if (Owner->RegionCmns) Owner->CalcRegionCommons(16);
+}
+
+void TScriptEngine::RefreshCurrentSums() {
+  // As the commons' refresh ends.
+  TFaction* F = Owner && Owner->RegionCmns ? Owner->CurrentFaction : nullptr;
+  if (!F) return;
+  try {
+    F->GetAssetsProduction(-1, F->AllAssetsProduction);
+    F->GetStrucProduction(-1, F->AllStrucProduction);
+    F->GetRegionStocks(-1, F->AllRegionStocks);
+  } catch (const std::exception& E) {
+    Log({"TGameSim.CalcRegionCommons", "Exception caught:", E.what(), "Step:", "Assets Calculations", "Region:", -1},
+        sevCritical, true, false, 0);
+  }
+}
+
+bool TScriptEngine::AnyScriptGroup() const {
+  if (!Owner) return false;
+  for (int32_t I = 0; I < Owner->Factions->Count(); ++I) {
+    const TFaction* F = Owner->Factions->Get(I);
+    for (int32_t G = 0; G < F->Groups.Count(); ++G)
+      if (F->Groups.Get(G)->ScriptCreated) return true;
+  }
+  return false;
 }
 
 void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) {

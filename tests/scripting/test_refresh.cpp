@@ -6,16 +6,19 @@
 // whole-map rebuild of the region commons answers as each region's own rebuild does.
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include "control/UGameSim.h"
+#include "database/UFactionDef.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UStructures.h"
+#include "scripting/UScriptDefs.h"
 #include "tests/scripting/script_fixture.h"
 
 namespace {
@@ -155,6 +158,185 @@ TEST_P(ConditionRunCases, TheWorldAfterAConditionRunIsTheWorldAFullRefreshLeaves
 
 INSTANTIATE_TEST_SUITE_P(Runs, ConditionRunCases, ::testing::ValuesIn(ConditionCases),
                          CaseName<TConditionCase>);
+
+// An item's run whose Actions only change what the refresh never reads is not followed by
+// the refresh, and one that changes only the current faction's pools or morale is followed by
+// the current faction's sums alone. Each such keyword, run on the sample (views, stacks,
+// structures, a siege, harbours, four factions) refreshed first, must leave the world as the
+// full refresh leaves it.
+struct TNeutralCase {
+  const char* Name;
+  const char* Keyword;  // the keyword the case stands for
+  std::vector<std::string> Lines;
+};
+
+const std::string Message = "StartEvent = Test|999|1|News from %s|The text|NULL|NULL";
+const TNeutralCase NeutralCases[] = {
+    {"GenMsg", "GenMsg", {"SelectFaction = DRV", SelectHome, "GenMsg"}},
+    {"GenMsg to all", "GenMsg", {"GenMsg"}},
+    {"GenTextMsg", "GenTextMsg", {"SelectFaction = CAL", "SelectRegion = 30", "GenTextMsg = T;1;Text;NULL;NULL"}},
+    {"GenTextMsg broadcast", "GenTextMsg", {"GenTextMsg = T;1;Text;NULL;3"}},
+    {"GenMCEvent", "GenMCEvent", {"SelectFaction = DRV", "GenMCEvent = A choice;7"}},
+    {"PopUpText", "PopUpText", {"SelectFaction = DRV", "PopUpText = T;1;0;Text;NULL;0"}},
+    {"PopUpAdvText", "PopUpAdvText", {"SelectFaction = BOR", "PopUpAdvText = T;D;2;Text;Img;4"}},
+    {"ChgEvtOccurs", "ChgEvtOccurs", {"ChgEvtOccurs = Test;MaxOccurs;5", "ChgEvtOccurs = Nothing;CuOccurs;1"}},
+    {"SetEvtOccurs", "SetEvtOccurs", {"SetEvtOccurs = Test;CuOccurs;2"}},
+    {"CivLevel of a region", "CivLevel", {"SelectFaction = DRV", SelectHome, "CivLevel = 3", "SelectRegion = 1", "CivLevel = 0"}},
+    {"CivLevel of the map", "CivLevel", {"CivLevel = ALL;30"}},
+    {"ChgPopulation", "ChgPopulation", {"SelectFaction = DRV", SelectHome, "ChgPopulation = 40;1;1", "ChgPopulation = -7;0;2"}},
+    {"ChgPopulation emptied", "ChgPopulation", {"SelectFaction = BOR", "SelectRegion = 30", "ChgPopulation = -99999999;1;1"}},
+    {"ChgPopulation of an area", "ChgPopulation", {"SelectFaction = DRV", SelectHome, "ChgPopulation = 10;1;1;0"}},
+    {"ChangeFacMorale of the current faction", "ChangeFacMorale", {"SelectFaction = DRV", "ChangeFacMorale = -60"}},
+    {"ChangeFacMorale of another faction", "ChangeFacMorale", {"SelectFaction = CAL", "ChangeFacMorale = 25"}},
+    {"ChangeMoneyPool", "ChangeMoneyPool", {"SelectFaction = DRV", "ChangeMoneyPool = 150", "SelectFaction = BOR", "ChangeMoneyPool = -5"}},
+    {"ChangeWSUPool", "ChangeWSUPool", {"SelectFaction = DRV", "ChangeWSUPool = 3"}},
+    {"ChangeConscriptPool", "ChangeConscriptPool", {"SelectFaction = DRV", "ChangeConscriptPool = 7"}},
+    {"ChangeRailPool", "ChangeRailPool", {"SelectFaction = DRV", "ChangeRailPool = 2"}},
+    {"ChangeRiverPool", "ChangeRiverPool", {"SelectFaction = DRV", "ChangeRiverPool = 2"}},
+    {"ChangePriceInc", "ChangePriceInc", {"SelectFaction = DRV", "ChangePriceInc = 4"}},
+    {"ChgFacEngagementPts", "ChgFacEngagementPts", {"SelectFaction = DRV", "ChgFacEngagementPts = 3"}},
+    {"all at once", "", {"SelectFaction = DRV", SelectHome, "GenMsg", "ChangeFacMorale = 30", "CivLevel = 2",
+                         "ChgPopulation = 20;1;1", "ChangeMoneyPool = 9", "SetEvtOccurs = Test;MaxOccurs;3"}},
+};
+
+class NeutralRuns : public WorldRefresh {
+protected:
+  // The sample with a fort beside an enemy stack (a siege), refreshed, the first faction
+  // current (its sums are part of what the refresh computes).
+  TGameSim& World() {
+    TGameSim& G = SampleGame();
+    G.CurrentFaction = G.GetFactionByUID(G.Factions->Get(0)->UID, false);
+    for (const auto& F : *G.Factions)
+      if (F->GetFactionDef() && F->GetFactionDef()->FactionTag == "DRV") G.CurrentFaction = F.get();
+    Run(EngineOf(G), Event({"SelectFaction = BOR", "SelectRegion = 30", "CreateStruc", "SetType = Fort", "Apply"}));
+    EngineOf(G).RefreshWorld();
+    return G;
+  }
+  // A value the refresh always computes anew (every faction's blockade level) made wrong,
+  // to tell whether a run was followed by the refresh.
+  static void Mark(TGameSim& G) {
+    for (const auto& F : *G.Factions) F->IntLine[ilBlockadeLevel] = 777;
+  }
+  static bool Refreshed(TGameSim& G) {
+    for (const auto& F : *G.Factions)
+      if (F->IntLine[ilBlockadeLevel] == 777) return false;
+    return true;
+  }
+  // The lines run as an item's event, by an engine made for it; whether its report counts
+  // no error.
+  bool RunItem(TGameSim& G, const std::vector<std::string>& Lines) {
+    std::vector<std::string> All = Event(Lines);
+    All[0] = Message;
+    std::string Text;
+    for (const std::string& L : All) Text += L + "\r\n";
+    Write("Events/Neutral.sct", Text);
+    TScriptEngine Item(&G);
+    Item.TriggerEvent("Neutral", "Test", {}, {}, "NeutralItem");
+    return ReportFile("NeutralItem.txt").rfind("No error in this script", 0) == 0;
+  }
+};
+
+class NeutralRunCases : public NeutralRuns, public ::testing::WithParamInterface<TNeutralCase> {};
+
+TEST_P(NeutralRunCases, TheWorldAfterTheRunIsTheWorldAFullRefreshLeaves) {
+  TGameSim& G = World();
+  TScriptEngine& E = EngineOf(G);
+  const std::string Before = State(G);
+  EXPECT_TRUE(RunItem(G, GetParam().Lines)) << ReportFile("NeutralItem.txt");
+  const std::string AfterRun = State(G);
+  EXPECT_NE(Before, AfterRun) << "the run changed nothing: the case shows nothing";
+  E.RefreshWorld();
+  EXPECT_EQ(AfterRun, State(G));
+  // And no refresh followed the run.
+  Mark(G);
+  RunItem(G, GetParam().Lines);
+  EXPECT_FALSE(Refreshed(G));
+  // The game's own scripts are always followed by it.
+  Run(E, Event(GetParam().Lines));
+  EXPECT_TRUE(Refreshed(G));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, NeutralRunCases, ::testing::ValuesIn(NeutralCases), CaseName<TNeutralCase>);
+
+TEST_F(NeutralRuns, EveryKeywordLeftWithoutTheRefreshHasItsCase) {
+  // The keywords a run may leave unrefreshed: Actions keywords that are no condition.
+  std::set<std::string> Listed, Tested;
+  for (const char* K : ScriptKeywords)
+    if ((TScriptEngine::SectionsOf(K) & (scActions | scConditions)) == scActions &&
+        TScriptEngine::RefreshNeedOf(K) != TScriptEngine::rnWorld && !SameText(K, "EnableDiploItem"))
+      Listed.insert(UpperCase(K));
+  for (const TNeutralCase& C : NeutralCases)
+    if (*C.Keyword) Tested.insert(UpperCase(C.Keyword));
+  EXPECT_EQ(Listed, Tested);
+  // The pools and morale ask for the current faction's sums; the others for nothing.
+  EXPECT_EQ(TScriptEngine::RefreshNeedOf("changefacmorale"), TScriptEngine::rnSelectedFactionSums);
+  EXPECT_EQ(TScriptEngine::RefreshNeedOf("GenMsg"), TScriptEngine::rnNone);
+  EXPECT_EQ(TScriptEngine::RefreshNeedOf("SetControl"), TScriptEngine::rnWorld);
+  EXPECT_EQ(TScriptEngine::RefreshNeedOf("NoSuchKeyword"), TScriptEngine::rnWorld);
+}
+
+TEST_F(NeutralRuns, TheCurrentFactionsMoraleChangesItsSums) {
+  // The morale case above must move the sums the refresh computes, or it shows nothing of
+  // the sums being computed after it.
+  TGameSim& G = World();
+  ASSERT_NE(G.CurrentFaction, nullptr);
+  const TAssetVector Old = G.CurrentFaction->AllAssetsProduction;
+  RunItem(G, {"SelectFaction = DRV", "ChangeFacMorale = -60"});
+  EXPECT_NE(Old.Items, G.CurrentFaction->AllAssetsProduction.Items);
+}
+
+struct TRefreshingCase {
+  const char* Name;
+  std::vector<std::string> Lines;
+};
+
+const TRefreshingCase RefreshingCases[] = {
+    {"control", {"SelectFaction = DRV", SelectHome, "SetControl = 10"}},
+    {"loyalty", {"SelectFaction = DRV", SelectHome, "SetLoyalty = 80"}},
+    {"structure", {"SelectFaction = BOR", "SelectRegion = 30", "CreateStruc", "SetType = Fort", "Apply"}},
+    {"neutral then control", {"SelectFaction = DRV", "ChangeFacMorale = 5", SelectHome, "SetControl = 10", "GenMsg"}},
+    {"objective", {"SelectFaction = DRV", "ChgObjective = 1"}},
+};
+
+class RefreshingRunCases : public NeutralRuns, public ::testing::WithParamInterface<TRefreshingCase> {};
+
+TEST_P(RefreshingRunCases, ARunThatMayChangeTheMapIsRefreshed) {
+  TGameSim& G = World();
+  Mark(G);
+  RunItem(G, GetParam().Lines);
+  EXPECT_TRUE(Refreshed(G));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RefreshingRunCases, ::testing::ValuesIn(RefreshingCases), CaseName<TRefreshingCase>);
+
+TEST_F(NeutralRuns, ARunThatMadeAViewIsRefreshed) {
+  TGameSim& G = World();
+  // A faction and a region it has no view of.
+  TFaction* F = nullptr;
+  int32_t Unseen = -1;
+  for (int32_t K = 0; K < G.Factions->Count() && Unseen < 0; ++K)
+    for (int32_t R = 0; R < G.RegionCmns->Count() && Unseen < 0; ++R)
+      if (!G.Factions->Get(K)->Regions.Find(R)) {
+        F = G.Factions->Get(K);
+        Unseen = R;
+      }
+  ASSERT_NE(F, nullptr);
+  const int32_t Views = F->Regions.Count();
+  Mark(G);
+  RunItem(G, {"SelectFaction = " + std::to_string(F->UID), "SelectRegion = " + std::to_string(Unseen),
+              "ChangeFacMorale = 5"});
+  EXPECT_GT(F->Regions.Count(), Views);
+  EXPECT_TRUE(Refreshed(G));
+}
+
+TEST_F(NeutralRuns, StacksAScriptMadeAreRefreshedAfterEveryRun) {
+  TGameSim& G = World();
+  TScriptEngine& E = EngineOf(G);
+  Run(E, Event({"SelectFaction = DRV", SelectHome, "CreateGroup = G", "Apply", "CreateUnit", "SetType = 40", "Apply"}));
+  Mark(G);
+  RunItem(G, {"SelectFaction = DRV", "GenMsg"});
+  EXPECT_TRUE(Refreshed(G));
+}
 
 // The whole-map rebuild of the refresh against each region rebuilt on its own and every
 // faction's harbour pass, from a world whose derived state was spoilt first: each derived

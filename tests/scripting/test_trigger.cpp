@@ -96,6 +96,40 @@ TEST_F(TriggerEvent, AnItemsEventRunsWithItsTagsReplaced) {
   EXPECT_EQ(E.Script[1], "Journal = *FacTag* and *FacTag* against XXXX");
 }
 
+TEST_F(TriggerEvent, EachItemsEngineRunsTheEventAsTheFileNowHoldsIt) {
+  // Every item's run has an engine of its own: an event read before is taken from that
+  // reading while the file's bytes stay the same, and read anew once they change.
+  const std::string Clean = std::string(Items).substr(std::string(Items).find("StartEvent = Other"));
+  Write("Events/Clean.sct", Clean);
+  auto RunItem = [this](const std::string& File, const std::string& Report) {
+    TScriptEngine& E = EmptyWorld();
+    E.TriggerEvent(File, "Steam", {"*FacTag*", "XXX"}, {"ARD", "BOR"}, Report);
+    return E.Script.Lines();
+  };
+  const std::vector<std::string> First = RunItem("Clean", "First");
+  ASSERT_EQ(First.size(), 3u);
+  EXPECT_EQ(First[1], "Journal = ARD and ARD against BOR");
+  EXPECT_EQ(RunItem("Clean", "Second"), First);
+  EXPECT_EQ(ReportFile("Second.txt"), ReportFile("First.txt"));
+  // The same size, other bytes; then another length.
+  std::string Changed = Clean;
+  Changed.replace(Changed.find("against"), 7, "besides");
+  Write("Events/Clean.sct", Changed);
+  EXPECT_EQ(RunItem("Clean", "Third")[1], "Journal = ARD and ARD besides BOR");
+  Write("Events/Clean.sct", Clean + "Journal = after\r\n");
+  EXPECT_EQ(RunItem("Clean", "Fourth"), First);
+  // A reading that warned warns again at every run.
+  Write("Events/Items.sct", Items);
+  for (int32_t Run = 0; Run < 2; ++Run) {
+    ClearLog();
+    EXPECT_EQ(RunItem("Items", "Warned"), First) << Run;
+    EXPECT_TRUE(LogLineHas({"Start event command with erroneous number of params, found:", "Line:", "0"})) << Run;
+  }
+  // A file that lost the event: nothing runs.
+  Write("Events/Clean.sct", "StartEvent = Other|1|0|NULL|NULL|NULL|NULL\r\nEndEvent\r\n");
+  EXPECT_TRUE(RunItem("Clean", "Gone").empty());
+}
+
 TEST_F(TriggerEvent, MissingAndRefusedEventFiles) {
   TScriptEngine& E = EngineWithFile(Items);
   Write("Outside.sct", "StartEvent = Steam|1|0|NULL|NULL|NULL|NULL\r\nEndEvent\r\n");
