@@ -199,11 +199,7 @@ void TGameSim::CalcRegionCommons(uint8_t Flags) {
     else if ((Flags & 4) != 0)
       RegionCmns->BaseUpdates();
     Step = "Assets Calculations";
-    if (CurrentFaction) {
-      CurrentFaction->GetAssetsProduction(-1, CurrentFaction->AllAssetsProduction);
-      CurrentFaction->GetStrucProduction(-1, CurrentFaction->AllStrucProduction);
-      CurrentFaction->GetRegionStocks(-1, CurrentFaction->AllRegionStocks);
-    }
+    CalcCurrentFactionSums();
     // (3: the factions' per-area fog-of-war ability tables come with the detection rules)
     if (!FullDebug) return;
     Step = "Checks";
@@ -229,6 +225,13 @@ void TGameSim::CalcRegionCommons(uint8_t Flags) {
     Log({"TGameSim.CalcRegionCommons", "Exception caught:", E.what(), "Step:", Step, "Region:", Reached}, sevCritical,
         true, false, 0);
   }
+}
+
+void TGameSim::CalcCurrentFactionSums() {
+  if (!CurrentFaction) return;
+  CurrentFaction->GetAssetsProduction(-1, CurrentFaction->AllAssetsProduction);
+  CurrentFaction->GetStrucProduction(-1, CurrentFaction->AllStrucProduction);
+  CurrentFaction->GetRegionStocks(-1, CurrentFaction->AllRegionStocks);
 }
 
 bool TGameSim::AddFactionByTag(const std::string& Tag) {

@@ -125,6 +125,9 @@ public:
   void FinalizeLoading();
   // Bit 16 or 4: every region common rebuilt from the factions' views.
   void CalcRegionCommons(uint8_t Flags);
+  // The current faction's production, structure production and region stocks summed anew, as
+  // the commons' rebuild ends; nothing without a current faction.
+  void CalcCurrentFactionSums();
   // A new faction of the definition with that tag (case-sensitive), added to the game and,
   // while "rulDiplomacyMode" > 0, to the relation and treaty matrices; false for no tag.
   bool AddFactionByTag(const std::string& Tag);

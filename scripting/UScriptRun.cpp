@@ -300,12 +300,9 @@ void TScriptEngine::RefreshWorld() {
 
 void TScriptEngine::RefreshCurrentSums() {
   // As the commons' refresh ends.
-  TFaction* F = Owner && Owner->RegionCmns ? Owner->CurrentFaction : nullptr;
-  if (!F) return;
+  if (!Owner || !Owner->RegionCmns) return;
   try {
-    F->GetAssetsProduction(-1, F->AllAssetsProduction);
-    F->GetStrucProduction(-1, F->AllStrucProduction);
-    F->GetRegionStocks(-1, F->AllRegionStocks);
+    Owner->CalcCurrentFactionSums();
   } catch (const std::exception& E) {
     Log({"TGameSim.CalcRegionCommons", "Exception caught:", E.what(), "Step:", "Assets Calculations", "Region:", -1},
         sevCritical, true, false, 0);
