@@ -52,6 +52,15 @@ std::vector<TGroup*> UsableFleets(const TRegion& R, TPass Pass) {
   return List;
 }
 
+// Whether a stack of the region is a fleet. The cutting passes below split fleets only, so a
+// region without one is passed before its theater and naval control are asked (those readings
+// change nothing that an answer asked later would not give again).
+bool HoldsFleet(const TRegion& R) {
+  for (TGroup* G : R.RegionGroups)
+    if (IsFleet(*G)) return true;
+  return false;
+}
+
 bool StillThere(const TRegion& R, const TGroup* G) {
   return std::find(R.RegionGroups.begin(), R.RegionGroups.end(), G) != R.RegionGroups.end();
 }
@@ -193,8 +202,8 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     Step = "Refining Split: Transports from Combats Fleets";
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
-      // A view without stacks has nothing to split.
-      if (R.RegionGroups.empty()) continue;
+      // A view without fleets has nothing to split.
+      if (!HoldsFleet(R)) continue;
       const TArea* T = Theaters.CoreTheater(R.UID);
       if (!T || T->NavCoreRatio < 1.0) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [](TGroup& G) {
@@ -226,7 +235,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     Step = "Split damaged";
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
-      if (R.RegionGroups.empty()) continue;
+      if (!HoldsFleet(R)) continue;
       const TArea* T = Theaters.CoreTheater(R.UID);
       if (!T || (T->NavCoreRatio < 2.0 && !R.GetHarbor())) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [](TGroup&) { return true; });
@@ -254,7 +263,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     Step = "Split too big transport fleets";
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
-      if (R.RegionGroups.empty()) continue;
+      if (!HoldsFleet(R)) continue;
       const TArea* T = Theaters.CoreTheater(R.UID);
       if (!R.GetHarbor() || !R.HasDockedFleet() || !T || T->NavCoreRatio < 1.0) continue;
       const std::vector<TGroup*> List =
@@ -295,7 +304,7 @@ bool TAIEngine::ManageFleetsComposition(TFaction& F) {
     };
     for (int32_t I = 0; I < F.Regions.Count(); ++I) {
       TRegion& R = *F.Regions.Get(I);
-      if (R.RegionGroups.empty() || !(R.HasDockedFleet() || IsLandRegion(R.UID))) continue;
+      if (!HoldsFleet(R) || !(R.HasDockedFleet() || IsLandRegion(R.UID))) continue;
       if (!Theaters.CoreTheater(R.UID) || !HasNavalControl(F, Theaters, R, 120)) continue;
       const std::vector<TGroup*> List = UsableFleets(R, [&](TGroup& G) {
         if (G.IsMixedLandNaval()) return false;

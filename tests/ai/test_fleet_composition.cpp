@@ -127,6 +127,35 @@ TEST_F(FleetCompositionTest, ADamagedShipLeavesItsFleetWhereTheRegionHasATheater
   EXPECT_EQ(Lone->Count(), 1);
 }
 
+// Land stacks alone in a core harbour and in a convoy box: no pass touches them or names them,
+// and the harbour's naval control, not asked by the pass, gives later the answer the pass would
+// have memorised (the readings it rests on change only when the theaters are evaluated again).
+TEST_F(FleetCompositionTest, RegionsWithoutAFleetAreLeftAsTheyWere) {
+  TArea* T = TheaterHolding(CoastHarbour);
+  ASSERT_TRUE(T);
+  if (!T->IsCoreRegion(RiverHarbour)) T->CoreRegions.AddInt(RiverHarbour);
+  T->NavCoreRatio = 3.0;
+  T->OwnPowNav = 500;
+  Cal->TheatersChanged();
+  Cal->NavalPlanList.Add(RiverHarbour, 1);
+  const int32_t Line = aitest::LineUnitDef(*Cal);
+  ASSERT_GE(Line, 0);
+  TGroup* Coast = Stack(CoastHarbour, {Line, Line}, 100, "Coast");
+  TGroup* Box = Stack(RiverHarbour, {Line}, 20, "Box");
+  ASSERT_TRUE(Coast && Box);
+  TRegion* Port = Cal->Regions.Fetch(CoastHarbour, true);
+  const bool Expected = Engine->HasNavalControl(*Cal, *Port, 120);
+  for (const int32_t R : {CoastHarbour, RiverHarbour}) Cal->Regions.Fetch(R, true)->AINavalControl = -1;
+  ASSERT_TRUE(Engine->ManageFleetsComposition(*Cal)) << AllLog();
+  // The sample game's own fleets elsewhere are reshaped as usual; nothing names these stacks.
+  for (const TGroup* G : {Coast, Box}) EXPECT_EQ(Lines(" " + std::to_string(G->UID) + " "), 0) << AILogText();
+  EXPECT_EQ(Coast->Count(), 2);
+  EXPECT_EQ(Box->Count(), 1);
+  EXPECT_TRUE(FleetsIn(CoastHarbour).empty());
+  EXPECT_TRUE(FleetsIn(RiverHarbour).empty());
+  EXPECT_EQ(Engine->HasNavalControl(*Cal, *Port, 120), Expected);
+}
+
 class CallFleetTest : public TFleetsTest {
 protected:
   void SetUp() override {
