@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "core/UFileParser.h"
 #include "core/UKeyLine.h"
@@ -112,6 +113,40 @@ TRebuildScratch& Scratch() {
   return S;
 }
 
+// The pass below reads, for each region, its common, the faction's view (three lines of it),
+// the view's structure list and the record it makes anew (through the common's list of
+// records): objects far apart, each a wait on the memory when the views are many. They are
+// asked for ahead of the region being read, in three steps PrefetchAhead regions apart: the
+// common and the view, then what their pointers lead to once they have arrived, then the
+// record. (Prefetches only: the pointers read here are those the pass reads itself.)
+constexpr int32_t PrefetchAhead = 4;
+
+inline void PrefetchRegion(const TRegionCmns& Commons, TRegion* const* Slots, size_t SlotCount,
+                           const int32_t* Made, int32_t Near, int32_t Upto) {
+  const int32_t Mid = Near + PrefetchAhead, Far = Mid + PrefetchAhead;
+  if (Far < Upto) {
+    const TRegionCmn* C = Commons.Get(Far);
+    __builtin_prefetch(&C->UID);
+    __builtin_prefetch(&C->Infos);
+    if (static_cast<size_t>(Far) < SlotCount)
+      if (const TRegion* V = Slots[static_cast<size_t>(Far)]) {
+        __builtin_prefetch(&V->UID);
+        __builtin_prefetch(&V->Control);
+        __builtin_prefetch(&V->ColonialPen);
+      }
+  }
+  if (Mid < Upto) {
+    const TRegionCmn& C = *Commons.Get(Mid);
+    const int32_t M = Made[static_cast<size_t>(Mid)];
+    if (M < C.Infos.Count()) __builtin_prefetch(&*(C.Infos.begin() + M));
+    if (static_cast<size_t>(Mid) < SlotCount)
+      if (const TRegion* V = Slots[static_cast<size_t>(Mid)]) __builtin_prefetch(V->RegionStructures.get());
+  }
+  const TRegionCmn& C = *Commons.Get(Near);
+  const int32_t M = Made[static_cast<size_t>(Near)];
+  if (M < C.Infos.Count()) __builtin_prefetch(C.Infos.Get(M));
+}
+
 // The whole-map rebuild's pass over one faction's views of the regions below Upto, region by
 // region: each view's groups and structures join its region's lists, its record is made, the
 // region's owner by control and the views waiting for their siege flag are noted, and with
@@ -130,6 +165,7 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
   int32_t* const MostControlValue = S.MostControlValue.data();
   int32_t Taken = 0;
   for (int32_t I = 0; I < Upto; ++I) {
+    if (I + PrefetchAhead < Upto) PrefetchRegion(Cmns, Slots, SlotCount, Made, I + PrefetchAhead, Upto);
     TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
     const int32_t U = C.UID;
     TRegion* View = static_cast<uint32_t>(U) < SlotCount ? Slots[static_cast<size_t>(U)] : nullptr;
@@ -605,10 +641,20 @@ bool TRegionCmns::BaseUpdates() {
 bool MapLinksStayOnMap() {
   if (!RegionDefs) return false;
   const int32_t N = RegionDefs->Count();
-  for (const auto& D : *RegionDefs)
-    if (D)
+  // Every refresh asks: the regions and each of their links lie apart, and are asked for some
+  // regions ahead (the region, then its links once it has arrived) while one is read.
+  constexpr int32_t Ahead = 4;
+  const auto Defs = std::as_const(*RegionDefs).begin();
+  for (int32_t I = 0; I < N; ++I) {
+    if (I + 2 * Ahead < N)
+      if (const TRegionDef* Far = Defs[I + 2 * Ahead].get()) __builtin_prefetch(&Far->Links);
+    if (I + Ahead < N)
+      if (const TRegionDef* Near = Defs[I + Ahead].get())
+        for (const auto& L : Near->Links) __builtin_prefetch(L.get());
+    if (const TRegionDef* D = Defs[I].get())
       for (const auto& L : D->Links)
         if (L->RegionUID < 0 || L->RegionUID >= N) return false;
+  }
   return true;
 }
 
@@ -619,8 +665,13 @@ bool ViewsEveryRegion(const TListRegions& Views) {
   // as many places as the map has regions; each place holds the view of its region.
   TRegion* const* Slots = nullptr;
   if (Views.FindBound() != N || Views.Count() != N || Views.IndexSlots(Slots) != static_cast<size_t>(N)) return false;
-  for (int32_t I = 0; I < N; ++I)
+  // Each view read lies apart from the one before: the views some places ahead are asked for
+  // while one is read.
+  constexpr int32_t Ahead = 8;
+  for (int32_t I = 0; I < N; ++I) {
+    if (I + Ahead < N && Slots[I + Ahead]) __builtin_prefetch(&Slots[I + Ahead]->UID);
     if (!Slots[I] || Slots[I]->UID != I) return false;
+  }
   return true;
 }
 

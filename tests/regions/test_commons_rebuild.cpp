@@ -104,7 +104,9 @@ protected:
       const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
       switch (Rng() % 12) {
         case 0: case 1: {
+          // (A list holding a renumbered view may fail to make one: nothing then.)
           TRegion* V = F->Regions.Fetch(R, true);
+          if (!V) break;
           V->SetControl(static_cast<int32_t>(Rng() % 90));
           V->SetLoyalty(static_cast<int32_t>(Rng() % 60) - 1);
           if (Rng() % 5 == 0) V->SetColonialPen(static_cast<int32_t>(Rng() % 3));
@@ -121,8 +123,8 @@ protected:
           if (!From || From->RegionGroups.empty()) break;
           TGroup* G = From->RegionGroups.back();
           From->RegionGroups.pop_back();
-          F->Regions.Fetch(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)), true)
-              ->RegionGroups.push_back(G);
+          TRegion* To = F->Regions.Fetch(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)), true);
+          (To ? To : From)->RegionGroups.push_back(G);
           break;
         }
         case 5: {  // a view without structures is dropped
@@ -138,7 +140,7 @@ protected:
           break;
         case 9: {  // a view that is not empty by one value alone (or empty again)
           TRegion* V = F->Regions.Fetch(R, true);
-          if (V->RegionStructures->Count() > 0 || !V->RegionGroups.empty()) break;
+          if (!V || V->RegionStructures->Count() > 0 || !V->RegionGroups.empty()) break;
           V->SetControl(0);
           V->SetLoyalty(static_cast<int32_t>(Rng() % 2) - 1);
           V->SetColonialPen(0);
@@ -280,6 +282,28 @@ TEST_F(CommonsRebuildWorldTest, WholeMapRebuildMatchesAPlainReading) {
   }
 }
 
+// The same on maps of some dozens of regions: the pass asks for the regions some places ahead
+// of the one it reads, which the small maps above hardly reach.
+TEST_F(CommonsRebuildWorldTest, WholeMapRebuildOnLargerMapsMatchesAPlainReading) {
+  for (uint32_t Seed = 101; Seed <= 116; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, Seed % 3 == 0);
+    const int32_t Regions = 20 + static_cast<int32_t>(Rng() % 40);
+    MakeWorld(Rng, Regions);
+    for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
+    for (int32_t Round = 0; Round < 6; ++Round) {
+      for (int32_t Step = 0; Step < 4; ++Step) Shuffle(Rng, Regions);
+      const bool Harbors = Round % 2 == 0;
+      Spoil();
+      const auto Before = HarborFlags();
+      ASSERT_TRUE(RebuildCommons(Cmns(), Harbors));
+      ExpectPlain(Before, Harbors, Harbors ? "with harbours" : "without");
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // Each region's own refresh, as a placed or freed stack asks it, leaves its common and its
 // views as the plain reading expects, on the same random worlds (the harbour flags untouched).
 TEST_F(CommonsRebuildWorldTest, OneRegionsRefreshMatchesAPlainReading) {
@@ -376,6 +400,26 @@ TEST_F(CommonsRebuildWorldTest, ViewsOfEveryRegionLeaveNoNeighbourToMake) {
   }
   EXPECT_GT(Found, 0);
   EXPECT_GT(NotFound, 0);
+  // On a larger map, a link off it or a view renumbered far from the first regions is found
+  // as near them.
+  {
+    std::mt19937 Big(5);
+    MakeWorld(Big, 40);
+    ASSERT_TRUE(RebuildCommons(Cmns(), true));
+    TListRegions& L = World->CurrentFaction->Regions;
+    ASSERT_TRUE(ViewsEveryRegion(L));
+    for (const int32_t R : {0, 17, 39}) {
+      SCOPED_TRACE(R);
+      TRegion* V = L.Find(R);
+      V->UID = (R + 1) % 40;
+      EXPECT_FALSE(ViewsEveryRegion(L));
+      V->UID = R;
+      EXPECT_TRUE(ViewsEveryRegion(L));
+    }
+    ASSERT_TRUE(MapLinksStayOnMap());
+    RegionDefs->Get(33)->Links.AddLink(40);
+    EXPECT_FALSE(MapLinksStayOnMap());
+  }
   // A link leading off the map: a view next to it has a neighbour to make.
   std::mt19937 Rng(3);
   MakeWorld(Rng, 8);
