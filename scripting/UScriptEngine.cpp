@@ -233,6 +233,37 @@ TSubUnit* TScriptEngine::ResolveSubUnit(const TForceRef& Ref) const {
   return F->GetSubUnitByUID(Ref.SubUnit, true);
 }
 
+std::vector<TSubUnit*> TScriptEngine::ResolveSubUnits(const std::vector<TForceRef>& Refs) const {
+  std::vector<TSubUnit*> R(Refs.size(), nullptr);
+  if (!Owner) return R;
+  // The last faction and stack looked up: the world does not change during the pass.
+  TFaction* F = nullptr;
+  TGroup* G = nullptr;
+  int32_t FactionUID = -1, GroupUID = -1;
+  bool HaveFaction = false, HaveGroup = false;
+  for (size_t I = 0; I < Refs.size(); ++I) {
+    const TForceRef& Ref = Refs[I];
+    if (Ref.Empty()) continue;
+    if (!HaveFaction || Ref.Faction != FactionUID) {
+      F = Owner->GetFactionByUID(Ref.Faction, false);
+      FactionUID = Ref.Faction;
+      HaveFaction = true;
+      HaveGroup = false;
+    }
+    if (!F) continue;
+    if (!HaveGroup || Ref.Group != GroupUID) {
+      G = F->GetGroupByUID(Ref.Group, true);
+      GroupUID = Ref.Group;
+      HaveGroup = true;
+    }
+    TSubUnit* E = nullptr;
+    if (G)
+      if (TUnit* U = G->GetUnitByUID(Ref.Unit, true)) E = U->GetByUID(Ref.SubUnit, true);
+    R[I] = E ? E : F->GetSubUnitByUID(Ref.SubUnit, true);
+  }
+  return R;
+}
+
 TGroup* TScriptEngine::GroupSel() const { return ResolveGroup(FGroupSel); }
 void TScriptEngine::SetGroupSel(TGroup* Group) { FGroupSel = RefOf(Group); }
 TUnit* TScriptEngine::UnitSel() const { return ResolveUnit(FUnitSel); }

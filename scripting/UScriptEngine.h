@@ -212,6 +212,10 @@ public:
   TGroup* ResolveGroup(const TForceRef& Ref) const;
   TUnit* ResolveUnit(const TForceRef& Ref) const;
   TSubUnit* ResolveSubUnit(const TForceRef& Ref) const;
+  // ResolveSubUnit of each reference, in one pass: the faction and the stack are looked up
+  // once for a run of references that share them (a selection lists a stack's elements
+  // one after another).
+  std::vector<TSubUnit*> ResolveSubUnits(const std::vector<TForceRef>& Refs) const;
   // The sub-units of SubUnitSelList that still exist, in list order.
   std::vector<TSubUnit*> SubUnitSelObjects() const;
   // True when the map holds a region of that UID.
