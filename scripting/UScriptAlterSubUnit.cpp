@@ -166,6 +166,11 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     AddReportLine({"AlterCuSubUnit", "Attempts set to:", Attempts});
   }
   const std::vector<TForceRef> Refs = SubUnitSelList;
+  // Options that change values alone free, move or convert no force while the command runs:
+  // each sub-unit is then found before the draws where its draw would have found it.
+  const bool ValuesOnly = !Has(oKill) && !Has(oConvert) && !Has(oModelUID) && !Has(oModel) &&
+                          !Has(oRerollActivation) && !Has(oLeaderActive) && !Has(oLeaderUnactive) && !Has(oMove);
+  const std::vector<TSubUnit*> Found = ValuesOnly ? ResolveSubUnits(Refs) : std::vector<TSubUnit*>();
   altersub::TDrawOrder Bag(Refs.size());
   SetSubUnitSel(nullptr);
   SetUnitSel(nullptr);
@@ -395,7 +400,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     --Attempts;
     if (Dice(100) > Probability) continue;
     const int32_t Drawn = Bag.Draw();
-    TSubUnit* S = ResolveSubUnit(Refs[static_cast<size_t>(Drawn)]);
+    TSubUnit* S = ValuesOnly ? Found[static_cast<size_t>(Drawn)] : ResolveSubUnit(Refs[static_cast<size_t>(Drawn)]);
     if (!S) continue;  // freed since it was selected
     SetSubUnitSel(S);
     SetUnitSel(S->GetUnit());

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -230,6 +231,37 @@ TSubUnit* TScriptEngine::ResolveSubUnit(const TForceRef& Ref) const {
     if (TUnit* U = G->GetUnitByUID(Ref.Unit, true))
       if (TSubUnit* E = U->GetByUID(Ref.SubUnit, true)) return E;
   return F->GetSubUnitByUID(Ref.SubUnit, true);
+}
+
+std::vector<TSubUnit*> TScriptEngine::ResolveSubUnits(const std::vector<TForceRef>& Refs) const {
+  std::vector<TSubUnit*> R(Refs.size(), nullptr);
+  if (!Owner) return R;
+  // The last faction and stack looked up: the world does not change during the pass.
+  TFaction* F = nullptr;
+  TGroup* G = nullptr;
+  int32_t FactionUID = -1, GroupUID = -1;
+  bool HaveFaction = false, HaveGroup = false;
+  for (size_t I = 0; I < Refs.size(); ++I) {
+    const TForceRef& Ref = Refs[I];
+    if (Ref.Empty()) continue;
+    if (!HaveFaction || Ref.Faction != FactionUID) {
+      F = Owner->GetFactionByUID(Ref.Faction, false);
+      FactionUID = Ref.Faction;
+      HaveFaction = true;
+      HaveGroup = false;
+    }
+    if (!F) continue;
+    if (!HaveGroup || Ref.Group != GroupUID) {
+      G = F->GetGroupByUID(Ref.Group, true);
+      GroupUID = Ref.Group;
+      HaveGroup = true;
+    }
+    TSubUnit* E = nullptr;
+    if (G)
+      if (TUnit* U = G->GetUnitByUID(Ref.Unit, true)) E = U->GetByUID(Ref.SubUnit, true);
+    R[I] = E ? E : F->GetSubUnitByUID(Ref.SubUnit, true);
+  }
+  return R;
 }
 
 TGroup* TScriptEngine::GroupSel() const { return ResolveGroup(FGroupSel); }
@@ -502,12 +534,12 @@ size_t PutLineStart(char* Start, int32_t Line) {
 
 }  // namespace
 
-std::string TScriptEngine::ReportLineStart(size_t Extra) const {
+std::string TScriptEngine::ReportLineStart(size_t Extra) {
   // Sized once and put in with one append: a condition run per option and pair writes a few
   // such lines each time, and some commands a line for each of thousands of objects.
   char Start[24];
   const size_t N = PutLineStart(Start, CurLine);
-  std::string Text;
+  std::string Text = Report.SpareText();
   Text.reserve(N + Extra);
   Text.append(Start, N);
   return Text;
@@ -529,8 +561,10 @@ void TScriptEngine::AddReportJoined(std::string_view Joined) {
   // thousands of objects come through here.
   char Start[24];
   const size_t N = PutLineStart(Start, CurLine);
-  std::string Text(N + 1 + Joined.size(), ' ');
+  std::string Text = Report.SpareText();
+  Text.resize(N + 1 + Joined.size());
   std::memcpy(Text.data(), Start, N);
+  Text[N] = ' ';
   if (!Joined.empty()) std::memcpy(Text.data() + N + 1, Joined.data(), Joined.size());
   KeepReportLine(std::move(Text));
 }
@@ -540,7 +574,7 @@ void TScriptEngine::AddReportTexts(std::initializer_list<std::string_view> Parts
   const size_t N = PutLineStart(Start, CurLine);
   size_t Size = N;
   for (std::string_view P : Parts) Size += 1 + P.size();
-  std::string Text;
+  std::string Text = Report.SpareText();
   Text.reserve(Size);
   Text.append(Start, N);
   for (std::string_view P : Parts) {
@@ -553,6 +587,28 @@ void TScriptEngine::AddReportTexts(std::initializer_list<std::string_view> Parts
 std::string_view TScriptEngine::NumberText(int32_t Value, char* Buffer) {
   const auto [End, Ec] = std::to_chars(Buffer, Buffer + 12, Value);
   return std::string_view(Buffer, Ec == std::errc() ? static_cast<size_t>(End - Buffer) : 0);
+}
+
+void TScriptReport::ClearKeepingRoom() {
+  if (OwnsObjects()) {
+    Clear();
+    return;
+  }
+  // What the run before left unused goes: the room kept is at most one report's lines.
+  FSpare.clear();
+  FSpare.reserve(FItems.size());
+  for (auto It = FItems.rbegin(); It != FItems.rend(); ++It) FSpare.push_back(std::move(It->S));
+  FItems.clear();
+}
+
+void TScriptReport::InsertTwoFirst(std::string First, std::string Second) {
+  if (Sorted()) {  // refused as Insert refuses it
+    Insert(0, Second);
+    Insert(0, First);
+    return;
+  }
+  TItem Two[2] = {TItem{std::move(First), nullptr}, TItem{std::move(Second), nullptr}};
+  FItems.insert(FItems.begin(), std::make_move_iterator(Two), std::make_move_iterator(Two + 2));
 }
 
 void TScriptEngine::KeepReportLine(std::string&& Text) {

@@ -51,6 +51,29 @@ public:
   std::string Name;
 };
 
+// The report of the runs: a run writes thousands of lines, one a selected object, and the
+// next run writes them again. A clear between two runs keeps the texts' storage, which the
+// next run's lines are written into instead of storage allocated for each line.
+class TScriptReport : public TStringList {
+public:
+  // Empties the report as Clear does; the lines' storage is kept for SpareText.
+  void ClearKeepingRoom();
+  // An empty text, with the storage of a line cleared before when one is left. The lines
+  // come back in the order they were in: each line tends to find room of its own length.
+  std::string SpareText() {
+    if (FSpare.empty()) return std::string();
+    std::string S = std::move(FSpare.back());
+    FSpare.pop_back();
+    S.clear();
+    return S;
+  }
+  // Inserts the two lines before the first, in one move of the lines.
+  void InsertTwoFirst(std::string First, std::string Second);
+
+private:
+  std::vector<std::string> FSpare;  // the last line cleared first
+};
+
 // The sections of the dispatcher a keyword is run in (bits of TScriptEngine::SectionsOf).
 constexpr uint32_t scAnywhere = 1;     // whatever the event state
 constexpr uint32_t scInEvent = 2;      // inside an event, whatever its blocks
@@ -189,6 +212,10 @@ public:
   TGroup* ResolveGroup(const TForceRef& Ref) const;
   TUnit* ResolveUnit(const TForceRef& Ref) const;
   TSubUnit* ResolveSubUnit(const TForceRef& Ref) const;
+  // ResolveSubUnit of each reference, in one pass: the faction and the stack are looked up
+  // once for a run of references that share them (a selection lists a stack's elements
+  // one after another).
+  std::vector<TSubUnit*> ResolveSubUnits(const std::vector<TForceRef>& Refs) const;
   // The sub-units of SubUnitSelList that still exist, in list order.
   std::vector<TSubUnit*> SubUnitSelObjects() const;
   // True when the map holds a region of that UID.
@@ -595,7 +622,7 @@ public:
   // ---- fields ----
   TGameSim* Owner = nullptr;
   TStringList Script;
-  TStringList Report;
+  TScriptReport Report;
   int32_t CurLine = 0;
   TStringList PendingBinds;
   TObjectList<TBindList> BindLists;
@@ -639,7 +666,7 @@ private:
   // Report lines at the last save on an error line (the saves grow apart as it grows).
   int32_t FSavedLines = 0;
   // "Line <CurLine>: " in a text reserved for Extra more characters.
-  std::string ReportLineStart(size_t Extra) const;
+  std::string ReportLineStart(size_t Extra);
   // Adds a line made by ReportLineStart, saving the report when it holds "=>".
   void KeepReportLine(std::string&& Text);
   // The key of the line being run, for the report of an exception.

@@ -47,7 +47,7 @@ bool ReportLineHoldsWarning(const std::string& Line) {
 int32_t TScriptEngine::Parse(const std::string& ReportName) {
   TRunScope Run;
   int32_t Errors = 0;
-  Report.Clear();
+  Report.ClearKeepingRoom();
   FSavedLines = 0;
   FCurKey.clear();
   try {
@@ -323,8 +323,8 @@ void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) 
   int32_t Warnings = 0;
   for (int32_t I = 0; I < Report.Count(); ++I) Warnings += ReportLineHoldsWarning(Report[I]) ? 1 : 0;
   std::string Count = "Error(s) found: " + std::to_string(Errors);
-  Report.Insert(0, "--------------START OF SCRIPT----------------");
-  Report.Insert(0, Errors > 0 ? Count : "No error in this script");
+  Report.InsertTwoFirst(Errors > 0 ? Count : "No error in this script",
+                        "--------------START OF SCRIPT----------------");
   Report.Add("------------------------------");
   Report.Add(std::move(Count));
   Report.Add("Warning(s) found: " + std::to_string(Warnings));

@@ -1,6 +1,8 @@
 // AltercuSubUnit on the sample game: draws under Probability and Attempts, the options applied
 // to each sub-unit drawn, faults of its parameters, and a seeded run that kills, converts and
 // heals between selections, the same twice.
+#include <algorithm>
+
 #include "core/UGlobProcCalendar.h"
 #include "core/ZuProcUtils.h"
 #include "database/UModel.h"
@@ -201,6 +203,68 @@ TEST_F(AlterSubUnits, ASeededRunKillsConvertsAndHealsTheSameTwice) {
   const auto Second = Play();
   EXPECT_EQ(First.first, Second.first);
   EXPECT_EQ(First.second, Second.second);
+}
+
+// The one-pass look-up of a list answers for each reference what the look-up of that
+// reference alone answers: lists in selection order, shuffled, with repeats, references
+// of no faction, of a stack the sub-unit left, and of sub-units freed since.
+TEST_F(AlterSubUnits, TheListLookUpAnswersAsEachReferenceAlone) {
+  std::vector<TForceRef> All;
+  for (const auto& F : *G->Factions)
+    for (const auto& Grp : F->Groups)
+      for (const auto& U : *Grp)
+        for (const auto& X : *U) All.push_back(TScriptEngine::RefOf(X.get()));
+  ASSERT_GT(All.size(), 20u);
+  const std::vector<TSubUnit*> Capital0 = InCapital();
+  ASSERT_GT(Capital0.size(), 2u);
+  // Freed: the capital's sub-units killed after their references were taken.
+  ASSERT_EQ(Act({"AltercuSubUnit = ApplyToList;Kill"}), 0);
+  std::vector<TForceRef> Odd = {TForceRef(), TForceRef{987654, 1, 1, 1}, All[0], All[0], All[1], All.back()};
+  TForceRef Moved = All[2];
+  Moved.Group = All.back().Group;  // its stack is another: found wherever the faction holds it
+  Odd.push_back(Moved);
+  TForceRef Gone = All[3];
+  Gone.SubUnit = -5;
+  Odd.push_back(Gone);
+  uint32_t Seed = 99;
+  for (int32_t Case = 0; Case < 12; ++Case) {
+    std::vector<TForceRef> Refs = All;
+    if (Case % 3 == 1)
+      for (size_t I = Refs.size(); I > 1; --I) {
+        Seed = Seed * 1103515245u + 12345u;
+        std::swap(Refs[I - 1], Refs[(Seed >> 16) % I]);
+      }
+    if (Case % 3 == 2) Refs.resize(Refs.size() / (Case + 1));
+    for (size_t I = 0; I < Odd.size(); ++I)
+      Refs.insert(Refs.begin() + static_cast<long>((I * 7 + Case) % (Refs.size() + 1)), Odd[I]);
+    const std::vector<TSubUnit*> Found = E->ResolveSubUnits(Refs);
+    ASSERT_EQ(Found.size(), Refs.size());
+    size_t None = 0;
+    for (size_t I = 0; I < Refs.size(); ++I) {
+      ASSERT_EQ(Found[I], E->ResolveSubUnit(Refs[I])) << Case << " " << I;
+      None += Found[I] == nullptr;
+    }
+    EXPECT_GT(None, 0u);
+  }
+}
+
+// A value change over a list some of whose sub-units were freed alters the others alone.
+TEST_F(AlterSubUnits, ValueChangesSkipTheSubUnitsFreedSinceTheSelection) {
+  RandSeed = 77;
+  ASSERT_EQ(Act({"AltercuSubUnit = ApplyToList;Probability 50;Kill", "AltercuSubUnit = ApplyToList;ChgCohesion -1"}),
+            0);
+  const std::vector<TSubUnit*> Left = InCapital();
+  ASSERT_FALSE(Left.empty());
+  size_t Altered = 0;
+  for (int32_t I = 0; I < E->Report.Count(); ++I)
+    if (E->Report[I].find("cohesion changed to") != std::string::npos) {
+      ++Altered;
+      const bool Named = std::any_of(Left.begin(), Left.end(), [&](TSubUnit* S) {
+        return E->Report[I].find(" " + std::to_string(S->UID) + " ") != std::string::npos;
+      });
+      EXPECT_TRUE(Named) << E->Report[I];
+    }
+  EXPECT_EQ(Altered, Left.size());
 }
 
 }  // namespace

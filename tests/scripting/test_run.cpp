@@ -32,6 +32,66 @@ TEST_F(ScriptRun, TheReportAndTheDumpsOfAScriptEqualTheirGoldenFiles) {
   EXPECT_TRUE(LogLineHas({"Errors found in script:", "3", "Check", "ScriptReport.txt"})) << AllLog();
 }
 
+// A run writes its lines into the storage the runs before left: the same script run again,
+// after runs of more, fewer, longer and shorter lines, frames the same report and file.
+TEST_F(ScriptRun, ARunAfterOthersWritesTheSameReportAsTheFirst) {
+  TScriptEngine& E = EmptyWorld();
+  auto Lines = [](int32_t Count, size_t Length, char C) {
+    std::vector<std::string> R;
+    for (int32_t I = 0; I < Count; ++I)
+      R.push_back("Unknown" + std::string(Length + I % 7, C) + std::to_string(I) + " = 1");
+    return R;
+  };
+  auto RunLines = [&](const std::vector<std::string>& Script, const std::string& ReportName) {
+    E.Script.Clear();
+    for (const std::string& L : Script) E.Script.Add(L);
+    E.Parse(ReportName);
+    return E.Report.Lines();
+  };
+  const std::vector<std::string> Script = Lines(60, 20, 'a');
+  const std::vector<std::string> First = RunLines(Script, "Same.txt");
+  ASSERT_EQ(First.size(), Script.size() + 6);
+  const std::string FirstFile = ReportFile("Same.txt");
+  for (const auto& Other : {Lines(200, 1, 'b'), Lines(10, 300, 'c'), Lines(1, 0, 'd'), Lines(60, 21, 'e')}) {
+    RunLines(Other, "Other.txt");
+    EXPECT_EQ(RunLines(Script, "Same.txt"), First);
+    EXPECT_EQ(ReportFile("Same.txt"), FirstFile);
+  }
+}
+
+// The report's spare storage is invisible: lines of every length, cleared and written again
+// any number of times, read as those of a plain list given the same lines.
+TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
+  TScriptReport Report;
+  uint32_t Seed = 777;
+  auto Next = [&Seed] {
+    Seed = Seed * 1103515245u + 12345u;
+    return Seed >> 16;
+  };
+  for (int32_t Run = 0; Run < 30; ++Run) {
+    TStringList Plain;
+    Report.ClearKeepingRoom();
+    const uint32_t Lines = Next() % 200;
+    for (uint32_t I = 0; I < Lines; ++I) {
+      std::string Text(Next() % 90, static_cast<char>('a' + Next() % 26));
+      std::string Spare = Report.SpareText();
+      EXPECT_TRUE(Spare.empty());
+      Spare.append(Text);
+      Report.Add(std::move(Spare));
+      Plain.Add(Text);
+    }
+    if (Run % 2 == 0) {
+      Report.InsertTwoFirst("first", std::string(40, 'f'));
+      Plain.Insert(0, std::string(40, 'f'));
+      Plain.Insert(0, "first");
+    }
+    ASSERT_EQ(Report.Lines(), Plain.Lines()) << Run;
+    ASSERT_EQ(Report.Text(), Plain.Text()) << Run;
+  }
+  Report.Clear();
+  EXPECT_EQ(Report.Count(), 0);
+}
+
 // The warning count reads each line in place: it must answer as the upper-cased copy's search.
 TEST(ScriptReportWarnings, ALineHoldsAWarningAsItsUpperCasedCopyDoes) {
   const auto Plain = [](const std::string& L) { return UpperCase(L).find("[WARNING]") != std::string::npos; };
