@@ -258,50 +258,40 @@ protected:
         }
       }
   }
+  // The whole-map rebuild on the random worlds of seeds First to Last (MinRegions and up to
+  // Spread more regions), Rounds rounds of Shuffles shuffles each, against the plain reading.
+  // Every third world is under the simple loyalty rule: a view's loyalty is then the region's,
+  // seen from the faction's side.
+  void ExpectRebuilds(uint32_t First, uint32_t Last, int32_t MinRegions, uint32_t Spread, int32_t Rounds,
+                      int32_t Shuffles) {
+    for (uint32_t Seed = First; Seed <= Last; ++Seed) {
+      SCOPED_TRACE(Seed);
+      std::mt19937 Rng(Seed);
+      const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, Seed % 3 == 0);
+      const int32_t Regions = MinRegions + static_cast<int32_t>(Rng() % Spread);
+      MakeWorld(Rng, Regions);
+      for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
+      for (int32_t Round = 0; Round < Rounds; ++Round) {
+        for (int32_t Step = 0; Step < Shuffles; ++Step) Shuffle(Rng, Regions);
+        const bool Harbors = Round % 2 == 0;
+        Spoil();
+        const auto Before = HarborFlags();
+        ASSERT_TRUE(RebuildCommons(Cmns(), Harbors));
+        ExpectPlain(Before, Harbors, Harbors ? "with harbours" : "without");
+        if (HasFailure()) return;
+      }
+    }
+  }
 };
 
 TEST_F(CommonsRebuildWorldTest, WholeMapRebuildMatchesAPlainReading) {
-  for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
-    SCOPED_TRACE(Seed);
-    std::mt19937 Rng(Seed);
-    // Every third world under the simple loyalty rule: a view's loyalty is then the region's,
-    // seen from the faction's side.
-    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, Seed % 3 == 0);
-    const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 8);
-    MakeWorld(Rng, Regions);
-    for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
-    for (int32_t Round = 0; Round < 4; ++Round) {
-      Shuffle(Rng, Regions);
-      const bool Harbors = Round % 2 == 0;
-      Spoil();
-      const auto Before = HarborFlags();
-      ASSERT_TRUE(RebuildCommons(Cmns(), Harbors));
-      ExpectPlain(Before, Harbors, Harbors ? "with harbours" : "without");
-      if (HasFailure()) return;
-    }
-  }
+  ExpectRebuilds(1, 60, 6, 8, 4, 1);
 }
 
 // The same on maps of some dozens of regions: the pass asks for the regions some places ahead
 // of the one it reads, which the small maps above hardly reach.
 TEST_F(CommonsRebuildWorldTest, WholeMapRebuildOnLargerMapsMatchesAPlainReading) {
-  for (uint32_t Seed = 101; Seed <= 116; ++Seed) {
-    SCOPED_TRACE(Seed);
-    std::mt19937 Rng(Seed);
-    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, Seed % 3 == 0);
-    const int32_t Regions = 20 + static_cast<int32_t>(Rng() % 40);
-    MakeWorld(Rng, Regions);
-    for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
-    for (int32_t Round = 0; Round < 6; ++Round) {
-      for (int32_t Step = 0; Step < 4; ++Step) Shuffle(Rng, Regions);
-      const bool Harbors = Round % 2 == 0;
-      Spoil();
-      const auto Before = HarborFlags();
-      ASSERT_TRUE(RebuildCommons(Cmns(), Harbors));
-      ExpectPlain(Before, Harbors, Harbors ? "with harbours" : "without");
-      if (HasFailure()) return;
-    }
-  }
+  ExpectRebuilds(101, 116, 20, 40, 6, 4);
 }
 
 // Each region's own refresh, as a placed or freed stack asks it, leaves its common and its
