@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
         [](TAIEngine& E, TFaction& F, TArea& T, bool) { E.RepairRailNetwork(F, T); }}},
   };
 
-  const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, 7), G.Factions->Count());
+  // A round is one faction's turn: by default every faction of the world plays one, as the
+  // steps' aims are per faction-turn of the whole world (the first few alone are not a mean).
+  const int Rounds = std::min(bench::RoundsFromArgs(argc, argv, G.Factions->Count()), G.Factions->Count());
   // "--by-step": the CPU time of every step too, which adds two clock readings to each step run.
   bool ByStep = false;
   for (int K = 1; K < argc; ++K) ByStep = ByStep || std::string(argv[K]) == "--by-step";
