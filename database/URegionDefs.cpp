@@ -126,21 +126,33 @@ int32_t TRegionDefs::GetHideBonus(int32_t Region, int32_t Weather) const {
   return T ? T->GetHideBonus(Weather) : 0;
 }
 
+int32_t TRegionDefs::LandOfListedTerrain(int32_t Terrain) const {
+  if (Terrain < 0 || Terrain >= TerrainDefs->Count()) return -1;
+  const TTerrainDef* T = TerrainDefs->TObjectList<TTerrainDef>::Get(Terrain);
+  return T && T->Kind == 0 ? 1 : 0;
+}
+
 bool TRegionDefs::IsLand(int32_t Region) const {
   // Asked of every view of every faction at each supply pass: a region and a terrain in
   // range are read from their lists at once; anything else goes through the look-ups, which
   // report it.
-  if (Region >= 0 && Region < Count() && TerrainDefs) {
+  if (Region >= 0 && Region < Count() && TerrainDefs)
     if (const TRegionDef* R = TObjectList<TRegionDef>::Get(Region)) {
-      const int32_t Terrain = R->GetTerrainType();
-      if (Terrain >= 0 && Terrain < TerrainDefs->Count()) {
-        const TTerrainDef* T = TerrainDefs->TObjectList<TTerrainDef>::Get(Terrain);
-        return T && T->Kind == 0;
-      }
+      const int32_t Land = LandOfListedTerrain(R->GetTerrainType());
+      if (Land >= 0) return Land == 1;
     }
-  }
   const TTerrainDef* T = GetTerrainDef(Region);
   return T && T->Kind == 0;
+}
+
+bool TRegionDefs::IsLandUnder(int32_t Region, const std::vector<int32_t>& Overrides) const {
+  // The overrides given are the region's own only where the list's place holds that region.
+  if (Region >= 0 && Region < Count() && TerrainDefs)
+    if (const TRegionDef* R = TObjectList<TRegionDef>::Get(Region); R && R->UID == Region) {
+      const int32_t Land = LandOfListedTerrain(TRegionDef::CurrentTerrain(R->TerrainType, Overrides));
+      if (Land >= 0) return Land == 1;
+    }
+  return IsLand(Region);
 }
 
 bool TRegionDefs::IsNavigable(int32_t Region, int32_t Weather) const {

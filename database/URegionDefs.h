@@ -34,6 +34,9 @@ public:
   std::string GetTerrainName(int32_t Region) const;
   int32_t GetHideBonus(int32_t Region, int32_t Weather) const;
   bool IsLand(int32_t Region) const;
+  // IsLand of a region whose terrain overrides are Overrides, those the world services hold
+  // for it: for a pass over the region commons, which have them in hand.
+  bool IsLandUnder(int32_t Region, const std::vector<int32_t>& Overrides) const;
   bool IsWater(int32_t Region) const { return !IsLand(Region); }
   bool IsNavigable(int32_t Region, int32_t Weather) const;
   bool IsNotNavigable(int32_t Region, int32_t Weather) const;
@@ -69,6 +72,9 @@ public:
 private:
   // The region's current terrain UID; -1 (after the look-up's report) for no region.
   int32_t TerrainUIDOf(int32_t Region) const;
+  // Of a terrain UID read from the list at once: 1 land, 0 water or an empty place, -1 outside
+  // the list (left to the look-ups, which report it). The terrains must be loaded.
+  int32_t LandOfListedTerrain(int32_t Terrain) const;
 };
 
 // The global map as TRegionDefs; nil while it is not loaded (or was loaded as a bare TMap).
