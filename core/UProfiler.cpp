@@ -176,8 +176,12 @@ std::string JoinValues(const TLogValues& Values) {
 
 uint64_t LinesWritten = 0;
 
-void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
-               int32_t Channel) {
+namespace {
+
+// One line of First (nil: no first value) and the values from From on. Log hands over its
+// labelled first text beside the caller's values, so that no value is copied for the line.
+void WriteLineOf(const std::string* First, const TLogValues& Values, size_t From, int32_t Severity,
+                 bool PadFirst, bool ForceFlush, int32_t Channel) {
   ++LinesWritten;
   if (!ValidChannel(Channel)) {
     WriteLine({"WriteLine", "Log channel out of range:", Channel, "- line written to channel 0"},
@@ -187,19 +191,20 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
   // The line is made in one piece, room for its line end included, which a line written
   // out alone gets in place.
   size_t Size = 8 + 2 + 2 + (PadFirst ? 50 : 0);
-  for (const TLogValue& V : Values) Size += V.Text().size() + 1;
+  if (First) Size += First->size() + 1;
+  for (size_t I = From; I < Values.size(); ++I) Size += Values[I].Text().size() + 1;
   std::string Line;
   Line.reserve(Size);
   Line += TimeOfDay();
   Line += "  ";
-  if (!Values.empty()) {
+  if (First) {
     const size_t At = Line.size();
-    AppendForReader(Line, Values[0].Text());
+    AppendForReader(Line, *First);
     if (PadFirst) Line.resize(At + 50, ' ');
   } else if (PadFirst) {
     Line.append(50, ' ');
   }
-  for (size_t I = 1; I < Values.size(); ++I) {
+  for (size_t I = From; I < Values.size(); ++I) {
     Line += ' ';
     AppendForReader(Line, Values[I].Text());
   }
@@ -231,6 +236,13 @@ void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool F
   }
   C.Lines.push_back(std::move(Line));
   if (Flush) FlushChannel(Channel);
+}
+
+}  // namespace
+
+void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
+               int32_t Channel) {
+  WriteLineOf(Values.empty() ? nullptr : &Values[0].Text(), Values, 1, Severity, PadFirst, ForceFlush, Channel);
 }
 
 void FlushChannel(int32_t Channel) {
@@ -347,19 +359,19 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   // 1. Error values in a message box while the switches say so.
   if (DebugLevel == 1 && Severity >= sevError) Plat::ShowMessage(JoinValues(Values));
 
-  TLogValues Labelled;
-  Labelled.reserve(Values.empty() ? 1 : Values.size());
-  {
-    std::string First = SeverityLabel(Severity);
-    First += "  ";
-    if (!Values.empty()) AppendForReader(First, Values[0].Text());
-    Labelled.emplace_back(std::move(First));
-  }
-  for (size_t I = 1; I < Values.size(); ++I) Labelled.push_back(Values[I]);
-  WriteLine(Labelled, Severity, PadFirst, ForceFlush, Channel);
+  std::string First = SeverityLabel(Severity);
+  First += "  ";
+  if (!Values.empty()) AppendForReader(First, Values[0].Text());
+  WriteLineOf(&First, Values, 1, Severity, PadFirst, ForceFlush, Channel);
 
-  // 2.
-  if (ReporterHooks.OfferCrashReport) ReporterHooks.OfferCrashReport(Labelled, Severity);
+  // 2. Only errors and worse are offered; the labelled values are made for them alone.
+  if (Severity >= sevError && ReporterHooks.OfferCrashReport) {
+    TLogValues Labelled;
+    Labelled.reserve(Values.empty() ? 1 : Values.size());
+    Labelled.emplace_back(std::move(First));
+    for (size_t I = 1; I < Values.size(); ++I) Labelled.push_back(Values[I]);
+    ReporterHooks.OfferCrashReport(Labelled, Severity);
+  }
 
   // 3.
   if (Severity >= sevError) ++ErrorCount;

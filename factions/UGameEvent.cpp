@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/UGlobProc.h"
+#include "core/UObjectPool.h"
 #include "core/UProfiler.h"
 #include "core/ZuProcUtils.h"
 #include "database/UMap.h"
@@ -11,6 +12,8 @@
 #include "regions/URegion.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
+
+QOR_POOLED_CLASS(TGameEvent)
 
 namespace {
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,6 +102,10 @@ public:
         Value3(0), Reserved(0) {}
   // A message read from one "{Event}" block; made whatever the reading answers.
   static std::unique_ptr<TGameEvent> CreateFromList(const TStringList& Lines);
+  // A trade phase makes two messages a transaction, and a faction's log is emptied at each
+  // turn: their room comes from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   int32_t UID = 0;
   int32_t Kind = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/UApplication.h"
@@ -307,6 +308,38 @@ TEST_F(ReportPolicyTest, WhatFollowsAReportIsTheHooksDecision) {
   EXPECT_EQ(CountInLog("[Critical ]  E"), 2);
   ReporterHooks = Installed;
   ResetReporterState();
+}
+
+// The offer hook is asked for errors and critical reports alone, with the labelled values; the
+// line of every report is written whether the hook is asked or not.
+TEST_F(ReportPolicyTest, TheOfferHookSeesErrorsAloneWithTheLabelledValues) {
+  const TReporterHooks Installed = ReporterHooks;
+  static std::vector<std::pair<std::vector<std::string>, int32_t>> Seen;
+  Seen.clear();
+  ReporterHooks.OfferCrashReport = [](const TLogValues& V, int32_t Severity) {
+    std::vector<std::string> Texts;
+    for (const TLogValue& X : V) Texts.push_back(X.Text());
+    Seen.emplace_back(Texts, Severity);
+  };
+  DebugLevel = 3;
+  Log({"R.One", "report", 1}, sevReport);
+  Log({"W.Two", "warning"}, sevWarning);
+  Log({"E.Three", "error", 3}, sevError);
+  Log({}, sevError);
+  Log({"C.Four"}, sevCritical);
+  ReporterHooks = Installed;
+  ResetReporterState();
+  using TSeen = std::vector<std::pair<std::vector<std::string>, int32_t>>;
+  const TSeen Want = {{{"[Error    ]  E.Three", "error", "3"}, sevError},
+                      {{"[Error    ]  "}, sevError},
+                      {{"[Critical ]  C.Four"}, sevCritical}};
+  EXPECT_EQ(Seen, Want);
+  // The first value is padded to 50 characters, as a report's is by default.
+  const std::vector<std::vector<std::string>> Lines = {{"(Reporting)  R.One ", " report 1"},
+                                                       {"[Warning  ]  W.Two ", " warning"},
+                                                       {"[Error    ]  E.Three ", " error 3"},
+                                                       {"[Critical ]  C.Four"}};
+  for (const auto& Pieces : Lines) EXPECT_EQ(CountLines(Pieces), 1) << Pieces[0] << "\n" << LogText();
 }
 
 }  // namespace
