@@ -42,12 +42,12 @@ using TCandidates = std::vector<std::pair<int32_t, int64_t>>;  // region UID, we
 void Rescale(TCandidates& C, int64_t Max) {
   if (Max == 100) return;
   if (Max == 0) Max = 1;
-  // A weight of 0 .. Max with Max below 2^32 / 100 has the same quotient in 32 bits, and a
-  // core list's hundreds of candidates wait far less on the narrower division.
+  // A weight of 0 .. Max with Max below 2^32 / 100 has the same quotient in 32 bits, which a
+  // multiplication gives: a core list's hundreds of candidates wait on no division.
   if (Max > 0 && Max <= static_cast<int64_t>(UINT32_MAX / 100)) {
-    const uint32_t M = static_cast<uint32_t>(Max);
+    const TDivideBy Div(static_cast<uint32_t>(Max));
     for (auto& [R, W] : C)
-      W = W >= 0 && W <= Max ? static_cast<int64_t>(static_cast<uint32_t>(W) * 100u / M) : W * 100 / Max;
+      W = W >= 0 && W <= Max ? static_cast<int64_t>(Div(static_cast<uint32_t>(W) * 100u)) : W * 100 / Max;
     return;
   }
   for (auto& [R, W] : C) W = W * 100 / Max;
@@ -66,7 +66,7 @@ void TrimBest(TCandidates& C) {
            [](const std::pair<int32_t, int64_t>& A, const std::pair<int32_t, int64_t>& B) { return Before(A, B); });
 }
 
-int64_t SqrtRound(int64_t V) { return RoundInt(std::sqrt(static_cast<double>(V))); }
+int64_t SqrtRound(int64_t V) { return RoundNear(std::sqrt(static_cast<double>(V))); }
 
 }  // namespace
 
@@ -150,7 +150,7 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   };
   Weigh(rpcThreat, [](const TRegion& V, int64_t Wt) { return V.AIThreat > 0 ? Wt * SqrtRound(V.AIThreat) : Wt; });
   Weigh(rpcSafety, [](const TRegion& V, int64_t Wt) {
-    return V.AIThreat >= 1 ? static_cast<int64_t>(RoundInt(Wt * 1000.0 / std::sqrt(static_cast<double>(V.AIThreat))))
+    return V.AIThreat >= 1 ? static_cast<int64_t>(RoundNear(Wt * 1000.0 / std::sqrt(static_cast<double>(V.AIThreat))))
                            : Wt * 1000;
   });
   Weigh(rpcNeed, [](const TRegion& V, int64_t Wt) { return V.AINeed > 0 ? Wt * SqrtRound(V.AINeed) : Wt; });
