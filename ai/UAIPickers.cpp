@@ -19,6 +19,7 @@
 #include "core/USettings.h"
 #include "database/UArea.h"
 #include "database/UPathFinder.h"
+#include "database/URegionDef.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
@@ -42,12 +43,12 @@ using TCandidates = std::vector<std::pair<int32_t, int64_t>>;  // region UID, we
 void Rescale(TCandidates& C, int64_t Max) {
   if (Max == 100) return;
   if (Max == 0) Max = 1;
-  // A weight of 0 .. Max with Max below 2^32 / 100 has the same quotient in 32 bits, and a
-  // core list's hundreds of candidates wait far less on the narrower division.
+  // A weight of 0 .. Max with Max below 2^32 / 100 has the same quotient in 32 bits, which a
+  // multiplication gives: a core list's hundreds of candidates wait on no division.
   if (Max > 0 && Max <= static_cast<int64_t>(UINT32_MAX / 100)) {
-    const uint32_t M = static_cast<uint32_t>(Max);
+    const TDivideBy Div(static_cast<uint32_t>(Max));
     for (auto& [R, W] : C)
-      W = W >= 0 && W <= Max ? static_cast<int64_t>(static_cast<uint32_t>(W) * 100u / M) : W * 100 / Max;
+      W = W >= 0 && W <= Max ? static_cast<int64_t>(Div(static_cast<uint32_t>(W) * 100u)) : W * 100 / Max;
     return;
   }
   for (auto& [R, W] : C) W = W * 100 / Max;
@@ -66,17 +67,18 @@ void TrimBest(TCandidates& C) {
            [](const std::pair<int32_t, int64_t>& A, const std::pair<int32_t, int64_t>& B) { return Before(A, B); });
 }
 
-int64_t SqrtRound(int64_t V) { return RoundInt(std::sqrt(static_cast<double>(V))); }
+int64_t SqrtRound(int64_t V) { return RoundNear(std::sqrt(static_cast<double>(V))); }
 
 }  // namespace
 
 namespace {
 
 // The core of the region picker over N regions, the I-th read by At(I) (a list's line or a
-// walk's entry), so that a pick over regions in range reads no text.
-template <class TAt>
-TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, TGroup* Group, int32_t Criteria,
-                      const TIntList* Exclude) {
+// walk's entry), so that a pick over regions in range reads no text. Peek(I, R) reads it ahead
+// where that can be done without a report (false otherwise: At reads it in its turn).
+template <class TAt, class TPeek>
+TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, TPeek Peek, TGroup* Group,
+                      int32_t Criteria, const TIntList* Exclude) {
   auto Refuse = [](const char* Text) {
     TAIEngine::AILog({Text}, sevError);
     return nullptr;
@@ -101,8 +103,31 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   C.clear();
   Views.clear();
   int64_t Max = 0;
+  // The candidates' view, definition and common lie far apart in memory, each read once: those
+  // of the regions some places ahead are asked for while one is weighed, so that the reads of
+  // several wait on memory together. The regions read ahead are kept for their turn.
+  constexpr int32_t Ahead = 8, Ring = 16;
+  int32_t Read[Ring];
+  bool Known[Ring];
+  const bool LandTest = Set(rpcAddAllLand) || Set(rpcAddAllWater);
+  auto Prepare = [&](int32_t J) {
+    int32_t& R = Read[J % Ring];
+    Known[J % Ring] = Peek(J, R);
+    if (!Known[J % Ring] || R < 0 || R >= MapCount) return;
+    TRegion* const* Slots = nullptr;
+    if (static_cast<size_t>(R) < F.Regions.IndexSlots(Slots))
+      if (const TRegion* V = Slots[R]) {
+        __builtin_prefetch(V);
+        __builtin_prefetch(&V->AIThreat);
+      }
+    if (!LandTest) return;
+    if (const TRegionDef* D = Map->TObjectList<TRegionDef>::Get(R)) __builtin_prefetch(&D->TerrainType);
+    if (W.RegionCmns && R < W.RegionCmns->Count()) __builtin_prefetch(&W.RegionCmns->Get(R)->DynTerrains);
+  };
+  for (int32_t J = 0; J < std::min(N, Ahead); ++J) Prepare(J);
   for (int32_t I = 0; I < N; ++I) {
-    const int32_t R = At(I);
+    if (I + Ahead < N) Prepare(I + Ahead);
+    const int32_t R = Known[I % Ring] ? Read[I % Ring] : At(I);
     if (Exclude && Exclude->Contains(R, false)) continue;
     TRegion* V = View(R);
     if (!V) continue;
@@ -150,7 +175,7 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   };
   Weigh(rpcThreat, [](const TRegion& V, int64_t Wt) { return V.AIThreat > 0 ? Wt * SqrtRound(V.AIThreat) : Wt; });
   Weigh(rpcSafety, [](const TRegion& V, int64_t Wt) {
-    return V.AIThreat >= 1 ? static_cast<int64_t>(RoundInt(Wt * 1000.0 / std::sqrt(static_cast<double>(V.AIThreat))))
+    return V.AIThreat >= 1 ? static_cast<int64_t>(RoundNear(Wt * 1000.0 / std::sqrt(static_cast<double>(V.AIThreat))))
                            : Wt * 1000;
   });
   Weigh(rpcNeed, [](const TRegion& V, int64_t Wt) { return V.AINeed > 0 ? Wt * SqrtRound(V.AINeed) : Wt; });
@@ -220,7 +245,8 @@ TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Gro
     int32_t V = 0;
     return ReadPlainDecimal(Regions.Strings(I), V) ? V : Regions.GetInt(I);
   };
-  return PickRegionOf(*this, World(), F, Regions.Count(), At, Group, Criteria, Exclude);
+  auto Peek = [&Regions](int32_t I, int32_t& V) { return ReadPlainDecimal(Regions.Strings(I), V); };
+  return PickRegionOf(*this, World(), F, Regions.Count(), At, Peek, Group, Criteria, Exclude);
 }
 
 TRegion* TAIEngine::PickRegionInRange(TFaction& F, int32_t Center, int32_t Range, TGroup* Group, int32_t Criteria,
@@ -232,8 +258,12 @@ TRegion* TAIEngine::PickRegionInRange(TFaction& F, int32_t Center, int32_t Range
   if (ListRegionsInRange(Center, Range, (Criteria & rpcToWater) != 0)) {
     // Nothing the pick runs asks for regions in range again: the walk's list stays as it is.
     const std::vector<int32_t>& Regions = RangeScratch.Regions;
-    return PickRegionOf(*this, World(), F, static_cast<int32_t>(Regions.size()),
-                        [&](int32_t I) { return Regions[static_cast<size_t>(I)]; }, Group, Criteria, Exclude);
+    auto At = [&](int32_t I) { return Regions[static_cast<size_t>(I)]; };
+    auto Peek = [&](int32_t I, int32_t& V) {
+      V = Regions[static_cast<size_t>(I)];
+      return true;
+    };
+    return PickRegionOf(*this, World(), F, static_cast<int32_t>(Regions.size()), At, Peek, Group, Criteria, Exclude);
   }
   TIntList Regions;
   Map->GetRegionsInRange(Center, Regions, Range, true, nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,30 @@ constexpr int32_t gpcRefTravel = 0x0001, gpcTravelToCenter = 0x0002, gpcCombat =
                   gpcPower = 0x0010, gpcThreatCover = 0x0020, gpcThreat = 0x0040, gpcFlat = 0x0080,
                   gpcSqrtPower = 0x0100, gpcActivated = 0x0200, gpcCommandPenalty = 0x0400, gpcLeaderFit = 0x0800,
                   gpcSupply = 0x1000, gpcGHQPower = 0x2000, gpcHQOnly = 0x4000, gpcPlainOnly = 0x8000;
+
+// N div D for any 32-bit N, by one D (1 or more) asked many times: a multiplication by D's
+// reciprocal rounded up to 64 bits gives the exact quotient for every such N and D, where a
+// division each would wait on the divider.
+class TDivideBy {
+public:
+  explicit TDivideBy(uint32_t D) : FOne(D <= 1), FReciprocal(D <= 1 ? 0 : UINT64_MAX / D + 1) {}
+  uint32_t operator()(uint32_t N) const {
+    return FOne ? N : static_cast<uint32_t>((static_cast<unsigned __int128>(FReciprocal) * N) >> 64);
+  }
+
+private:
+  bool FOne;
+  uint64_t FReciprocal;
+};
+
+// The game's rounding (halves to the even neighbour in the processor's default mode, held in
+// 32 bits, 0 for not-a-number) without the library call: below 2^51 in magnitude, adding and
+// taking away 1.5 x 2^52 rounds the fraction away in the current mode, as nearbyint does.
+inline int32_t RoundNear(double V) {
+  if (!(std::fabs(V) < 0x1p51)) return std::isnan(V) ? 0 : V > 0 ? INT32_MAX : INT32_MIN;
+  const double R = (V + 0x1.8p52) - 0x1.8p52;
+  return R >= 2147483647.0 ? INT32_MAX : R <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(R);
+}
 
 // Candidates costed for travel: the best 6, or 8 while the AI may take more time.
 int32_t TravelTrimSize();

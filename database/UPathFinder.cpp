@@ -44,7 +44,9 @@ namespace {
 
 // Slabs of one huge page each, aligned to their size (so a node's slab is found from its
 // address), holding node slots of a whole number of cache lines. A slab is given back when its
-// last node goes.
+// last node goes, except one kept aside for the next slab wanted: a game loaded anew frees its
+// factions' path finders and builds them again, and a slab taken from the system anew has
+// every page of it faulted in again while the first search builds its nodes.
 constexpr size_t SlabSize = size_t(2) << 20;
 constexpr size_t SlotSize = (sizeof(TPathNode) + 63) / 64 * 64;
 constexpr size_t SlotsPerSlab = SlabSize / SlotSize;
@@ -61,6 +63,7 @@ struct TNodePool {
   std::mutex Lock;
   std::vector<TSlab> Slabs;  // by base address
   size_t Current = 0;        // the slab tried first
+  char* Spare = nullptr;     // an emptied slab kept for the next one wanted
 };
 
 // Never destroyed: nodes may still be freed while the program's statics go.
@@ -100,11 +103,15 @@ void* TPathNode::operator new(size_t Size) {
         break;
       }
     if (Pool.Current == Pool.Slabs.size()) {
-      void* Mem = std::aligned_alloc(SlabSize, SlabSize);
-      if (!Mem) throw std::bad_alloc();
+      void* Mem = Pool.Spare;
+      Pool.Spare = nullptr;
+      if (!Mem) {
+        Mem = std::aligned_alloc(SlabSize, SlabSize);
+        if (!Mem) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-      (void)::madvise(Mem, SlabSize, MADV_HUGEPAGE);
+        (void)::madvise(Mem, SlabSize, MADV_HUGEPAGE);
 #endif
+      }
 #if defined(__SANITIZE_ADDRESS__)
       ASAN_POISON_MEMORY_REGION(Mem, SlabSize);
 #endif
@@ -143,10 +150,17 @@ void TPathNode::operator delete(void* P, size_t Size) noexcept {
                              [](const TSlab& S, const char* B) { return S.Base < B; });
   TSlab& S = *At;
   if (--S.Live == 0) {
+    if (!Pool.Spare) {
+      Pool.Spare = S.Base;
 #if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(S.Base, SlabSize);
+      ASAN_POISON_MEMORY_REGION(S.Base, SlabSize);
 #endif
-    std::free(S.Base);
+    } else {
+#if defined(__SANITIZE_ADDRESS__)
+      ASAN_UNPOISON_MEMORY_REGION(S.Base, SlabSize);
+#endif
+      std::free(S.Base);
+    }
     const size_t Index = static_cast<size_t>(At - Pool.Slabs.begin());
     Pool.Slabs.erase(At);
     if (Pool.Current > Index) --Pool.Current;

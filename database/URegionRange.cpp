@@ -59,13 +59,24 @@ bool TRegionRange::Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
   const uint32_t Mark = Now;
   Marks[static_cast<size_t>(Region)] = Mark;
   Out.push_back(Region);
+  // Every region walked lies in the map: the list's own look-up, without the map's report.
+  auto Def = [&Map](int32_t U) { return Map.TObjectList<TRegionDef>::Get(U); };
   // Breadth first, a step at a time from the regions the last step added.
   size_t Begin = 0;
   for (int32_t S = 0; S < Steps && Begin < Out.size(); ++S) {
     const size_t End = Out.size();
     for (size_t I = Begin; I < End; ++I) {
-      // Every region walked lies in the map: the list's own look-up, without the map's report.
-      const TRegionDef* R = Map.TObjectList<TRegionDef>::Get(Out[I]);
+      // A region's links lie three reads deep (its definition, the list, each link), each far
+      // from the last: the regions ahead in the step are asked for them in stages, so that the
+      // reads of several regions wait on memory together.
+      if (I + 6 < End)
+        if (const TRegionDef* A = Def(Out[I + 6])) __builtin_prefetch(&A->Links);
+      if (I + 3 < End)
+        if (const TRegionDef* A = Def(Out[I + 3]); A && A->Links.Count() > 0) __builtin_prefetch(&*A->Links.begin());
+      if (I + 1 < End)
+        if (const TRegionDef* A = Def(Out[I + 1]))
+          for (const auto& L : A->Links) __builtin_prefetch(L.get());
+      const TRegionDef* R = Def(Out[I]);
       if (!R) return false;
       for (const auto& L : R->Links) {
         const int32_t U = L->RegionUID;

@@ -2,6 +2,7 @@
 // before travel times are asked for.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "ai/UAIPickers.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
@@ -366,6 +368,52 @@ TEST(KeepBestTest, KeepsWhatAFullSortPutsFirst) {
       ASSERT_EQ(Kept, Sorted) << "round " << Round << " keep " << Keep;
     }
   }
+}
+
+// The rescale's quotient by multiplication is the division's for every 32-bit dividend and
+// divisor: the edges of both ranges, divisors just beside powers of two, and random pairs.
+TEST(PickerArithmeticTest, DivideByGivesTheQuotientOfTheDivision) {
+  uint64_t Seed = 99;
+  auto Next = [&Seed] {
+    Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(Seed >> 32);
+  };
+  std::vector<uint32_t> Divisors = {1, 2, 3, 5, 7, 10, 99, 100, 101, 641, 6700417, UINT32_MAX / 100, 0x7fffffffu,
+                                    0x80000000u, 0x80000001u, UINT32_MAX - 1, UINT32_MAX};
+  for (int32_t B = 1; B < 32; ++B)
+    for (const int32_t Off : {-1, 0, 1}) Divisors.push_back((1u << B) + static_cast<uint32_t>(Off));
+  for (int32_t I = 0; I < 300; ++I) Divisors.push_back(std::max(1u, Next() >> (Next() % 32)));
+  for (const uint32_t D : Divisors) {
+    const aipick::TDivideBy Div(D);
+    std::vector<uint32_t> Dividends = {0, 1, D - 1, D, D + 1, 2 * D - 1, 2 * D, UINT32_MAX - 1, UINT32_MAX,
+                                       UINT32_MAX - UINT32_MAX % D, UINT32_MAX - UINT32_MAX % D - 1};
+    for (int32_t I = 0; I < 200; ++I) Dividends.push_back(Next() >> (Next() % 32));
+    for (int32_t I = 0; I < 20; ++I)
+      Dividends.push_back(D * static_cast<uint32_t>(Next() % (uint64_t{UINT32_MAX} / D + 1)));
+    for (const uint32_t N : Dividends) ASSERT_EQ(Div(N), N / D) << N << " / " << D;
+  }
+}
+
+// The rounding without the library call rounds as the game's: halves to the even neighbour,
+// held in 32 bits, not-a-number to 0, at every magnitude up to the doubles' largest.
+TEST(PickerArithmeticTest, RoundNearRoundsAsTheGame) {
+  std::vector<double> Values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                                2147483646.5, 2147483647.0, 2147483647.5, 2147483648.0, -2147483647.5,
+                                -2147483648.0, -2147483648.5, -2147483649.0, 0x1p51 - 0.5, 0x1p51, -0x1p51,
+                                0x1p52 + 1, 1e300, -1e300, INFINITY, -INFINITY, NAN,
+                                std::nextafter(0x1p51, 0.0), -std::nextafter(0x1p51, 0.0)};
+  for (int32_t K = -3000; K <= 3000; ++K)
+    for (const double F : {0.0, 0.25, 0.5, 0.75, 0.4999999999, 0.5000000001}) Values.push_back(K + F);
+  uint64_t Seed = 5;
+  auto Next = [&Seed] {
+    Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
+    return Seed >> 11;
+  };
+  for (int32_t I = 0; I < 20000; ++I) {
+    const double Unit = static_cast<double>(Next()) / 0x1p53;  // 0 .. 1
+    Values.push_back((I % 2 ? 1 : -1) * Unit * std::ldexp(1.0, static_cast<int>(Next() % 70) - 8));
+  }
+  for (const double V : Values) ASSERT_EQ(aipick::RoundNear(V), RoundHalfEven(V)) << V;
 }
 
 // A list whose lines are not in the form AddInt writes (signs, blanks, leading zeros, hex) picks
