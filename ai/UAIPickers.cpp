@@ -67,7 +67,7 @@ void TrimBest(TCandidates& C) {
            [](const std::pair<int32_t, int64_t>& A, const std::pair<int32_t, int64_t>& B) { return Before(A, B); });
 }
 
-int64_t SqrtRound(int64_t V) { return RoundNear(std::sqrt(static_cast<double>(V))); }
+int64_t SqrtRound(int64_t V) { return RoundInt(std::sqrt(static_cast<double>(V))); }
 
 }  // namespace
 
@@ -122,7 +122,8 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
       }
     if (!LandTest) return;
     if (const TRegionDef* D = Map->TObjectList<TRegionDef>::Get(R)) __builtin_prefetch(&D->TerrainType);
-    if (W.RegionCmns && R < W.RegionCmns->Count()) __builtin_prefetch(&W.RegionCmns->Get(R)->DynTerrains);
+    if (W.RegionCmns && R < W.RegionCmns->Count())
+      if (const TRegionCmn* Cm = W.RegionCmns->Get(R)) __builtin_prefetch(&Cm->DynTerrains);
   };
   for (int32_t J = 0; J < std::min(N, Ahead); ++J) Prepare(J);
   for (int32_t I = 0; I < N; ++I) {
@@ -175,7 +176,7 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   };
   Weigh(rpcThreat, [](const TRegion& V, int64_t Wt) { return V.AIThreat > 0 ? Wt * SqrtRound(V.AIThreat) : Wt; });
   Weigh(rpcSafety, [](const TRegion& V, int64_t Wt) {
-    return V.AIThreat >= 1 ? static_cast<int64_t>(RoundNear(Wt * 1000.0 / std::sqrt(static_cast<double>(V.AIThreat))))
+    return V.AIThreat >= 1 ? static_cast<int64_t>(RoundInt(Wt * 1000.0 / std::sqrt(static_cast<double>(V.AIThreat))))
                            : Wt * 1000;
   });
   Weigh(rpcNeed, [](const TRegion& V, int64_t Wt) { return V.AINeed > 0 ? Wt * SqrtRound(V.AINeed) : Wt; });

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,15 +36,6 @@ private:
   bool FOne;
   uint64_t FReciprocal;
 };
-
-// The game's rounding (halves to the even neighbour in the processor's default mode, held in
-// 32 bits, 0 for not-a-number) without the library call: below 2^51 in magnitude, adding and
-// taking away 1.5 x 2^52 rounds the fraction away in the current mode, as nearbyint does.
-inline int32_t RoundNear(double V) {
-  if (!(std::fabs(V) < 0x1p51)) return std::isnan(V) ? 0 : V > 0 ? INT32_MAX : INT32_MIN;
-  const double R = (V + 0x1.8p52) - 0x1.8p52;
-  return R >= 2147483647.0 ? INT32_MAX : R <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(R);
-}
 
 // Candidates costed for travel: the best 6, or 8 while the AI may take more time.
 int32_t TravelTrimSize();

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+// Below 2^51 in magnitude, adding and taking away 1.5 x 2^52 rounds the fraction away in the
+// current mode, as nearbyint does, without the library call (rounding is asked for in every
+// phase's inner loops); larger magnitudes and infinities are beyond 32 bits anyway.
 inline int32_t RoundHalfEven(double X) {
-  if (std::isnan(X)) return 0;
-  const double R = std::nearbyint(X);
+  if (!(std::fabs(X) < 0x1p51)) return std::isnan(X) ? 0 : X > 0 ? INT32_MAX : INT32_MIN;
+  const double R = (X + 0x1.8p52) - 0x1.8p52;
   if (R >= 2147483647.0) return INT32_MAX;
   if (R <= -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(R);

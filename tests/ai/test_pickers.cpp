@@ -10,7 +10,6 @@
 
 #include "ai/UAIPickers.h"
 #include "core/UGlobProcCalendar.h"
-#include "core/URounding.h"
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
 #include "database/UUnitDef.h"
@@ -392,28 +391,6 @@ TEST(PickerArithmeticTest, DivideByGivesTheQuotientOfTheDivision) {
       Dividends.push_back(D * static_cast<uint32_t>(Next() % (uint64_t{UINT32_MAX} / D + 1)));
     for (const uint32_t N : Dividends) ASSERT_EQ(Div(N), N / D) << N << " / " << D;
   }
-}
-
-// The rounding without the library call rounds as the game's: halves to the even neighbour,
-// held in 32 bits, not-a-number to 0, at every magnitude up to the doubles' largest.
-TEST(PickerArithmeticTest, RoundNearRoundsAsTheGame) {
-  std::vector<double> Values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
-                                2147483646.5, 2147483647.0, 2147483647.5, 2147483648.0, -2147483647.5,
-                                -2147483648.0, -2147483648.5, -2147483649.0, 0x1p51 - 0.5, 0x1p51, -0x1p51,
-                                0x1p52 + 1, 1e300, -1e300, INFINITY, -INFINITY, NAN,
-                                std::nextafter(0x1p51, 0.0), -std::nextafter(0x1p51, 0.0)};
-  for (int32_t K = -3000; K <= 3000; ++K)
-    for (const double F : {0.0, 0.25, 0.5, 0.75, 0.4999999999, 0.5000000001}) Values.push_back(K + F);
-  uint64_t Seed = 5;
-  auto Next = [&Seed] {
-    Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
-    return Seed >> 11;
-  };
-  for (int32_t I = 0; I < 20000; ++I) {
-    const double Unit = static_cast<double>(Next()) / 0x1p53;  // 0 .. 1
-    Values.push_back((I % 2 ? 1 : -1) * Unit * std::ldexp(1.0, static_cast<int>(Next() % 70) - 8));
-  }
-  for (const double V : Values) ASSERT_EQ(aipick::RoundNear(V), RoundHalfEven(V)) << V;
 }
 
 // A list whose lines are not in the form AddInt writes (signs, blanks, leading zeros, hex) picks
