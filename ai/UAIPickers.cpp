@@ -241,12 +241,10 @@ bool TAIEngine::ListRegionsInRange(int32_t Center, int32_t Range, bool InOrder) 
 
 TRegion* TAIEngine::PickRegion(TFaction& F, const TIntList& Regions, TGroup* Group, int32_t Criteria,
                                const TIntList* Exclude) {
-  // A line as AddInt writes it is read in place; any other is left to GetInt (and its error).
-  auto At = [&Regions](int32_t I) {
-    int32_t V = 0;
-    return ReadPlainDecimal(Regions.Strings(I), V) ? V : Regions.GetInt(I);
-  };
+  // A line as AddInt writes it is read in place, ahead of its turn; any other is left to
+  // GetInt (and its error) in its turn, the only lines At is asked for.
   auto Peek = [&Regions](int32_t I, int32_t& V) { return ReadPlainDecimal(Regions.Strings(I), V); };
+  auto At = [&Regions](int32_t I) { return Regions.GetInt(I); };
   return PickRegionOf(*this, World(), F, Regions.Count(), At, Peek, Group, Criteria, Exclude);
 }
 
