@@ -331,6 +331,19 @@ TEST_F(ForceEvalTest, AnUnreachableRegionIsNotFitAndMoveTimesCompareOnlyMovingGr
 
 class HeldSearchTest : public aitest::TFleetsTest {
 protected:
+  // A land stack of two line units at the capital and a fleet of two move classes; the
+  // computer player running.
+  void MakeLandAndFleet() {
+    Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
+    ASSERT_TRUE(Line >= 0 && Home >= 0);
+    Land = aitest::MakeStack(*Cal, Home, Line, 2, "Land");
+    Fleet = Stack(CoastHarbour, {Frigates, Merchants});
+    ASSERT_TRUE(Land && Fleet && Fleet->GetKind() == 2);
+    Engine->AIRunning = true;
+  }
+  int32_t Line = -1, Home = -1;
+  TGroup* Land = nullptr;
+  TGroup* Fleet = nullptr;
   // Regions threatened for the land stack (every third, bit 1) and for the fleet (every
   // tenth, bit 2); every region gets a view.
   void SetThreats(int32_t Threats, TGroup& Land, TGroup& Fleet) {
@@ -356,12 +369,8 @@ protected:
 // each group but the one it goes to.
 TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
   const TRegionDefs* Map = GetRegionDefs();
-  const int32_t Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
-  ASSERT_TRUE(Line >= 0 && Home >= 0);
-  TGroup* Land = aitest::MakeStack(*Cal, Home, Line, 2, "Land");
-  TGroup* Fleet = Stack(CoastHarbour, {Frigates, Merchants});
-  ASSERT_TRUE(Land && Fleet && Fleet->GetKind() == 2);
-  Engine->AIRunning = true;
+  MakeLandAndFleet();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(Cal->GetPathFinder());
   std::vector<std::pair<TGroup*, int32_t>> Asks;
   for (TGroup* G : {Land, Fleet})
@@ -421,12 +430,8 @@ TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
 // (its own search passes over the threat), as is a region of which the faction has no view.
 TEST_F(HeldSearchTest, ContinuedSearchesCostAndRouteAsFreshOnes) {
   const TRegionDefs* Map = GetRegionDefs();
-  const int32_t Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
-  ASSERT_TRUE(Line >= 0 && Home >= 0);
-  TGroup* Land = aitest::MakeStack(*Cal, Home, Line, 2, "Land");
-  TGroup* Fleet = Stack(CoastHarbour, {Frigates, Merchants});
-  ASSERT_TRUE(Land && Fleet && Fleet->GetKind() == 2);
-  Engine->AIRunning = true;
+  MakeLandAndFleet();
+  if (HasFatalFailure()) return;
   TPathFinder* Finder = Cal->GetPathFinder();
   ASSERT_TRUE(Finder);
   // Without a view the answer waits for a search, which would make the view.
