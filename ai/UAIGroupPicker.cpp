@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ai/UAIEngine.h"
@@ -209,7 +211,9 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
   }
 
   // Only the best few are costed for travel: the rest drop out.
-  auto DecayByTravel = [&](auto CostOf) {
+  // Goal: the region a candidate's search heads for, when all of them start where the
+  // reference stands (nil: each from its own stack).
+  auto DecayByTravel = [&](auto CostOf, auto Goal) {
     KeepBest(C, static_cast<size_t>(std::max(0, TravelTrimSize())),
              [](const TGroupCandidate& A, const TGroupCandidate& B) { return Before(A, B); });
     // The path searches of one pick read each region's terrain once: nothing between them
@@ -217,6 +221,15 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     // of one group keep each other's costs.
     const moverules::TTerrainScope Terrain;
     const TPathFinder::TCostHold Hold(F.PathFinder.get());
+    // The reference's searches continue one another when no goal's steps cost otherwise for
+    // being the goal.
+    std::optional<TPathFinder::TContinuation> Continued;
+    if constexpr (!std::is_same_v<decltype(Goal), std::nullptr_t>) {
+      if (std::all_of(C.begin(), C.end(), [&](const TGroupCandidate& X) {
+            return Ref->GoalCostsAsPassage(Goal(*X.Group), AIRunning, PathIgnoresThreat);
+          }))
+        Continued.emplace(F.PathFinder.get());
+    }
     for (TGroupCandidate& X : C) {
       const int32_t Cost = CostOf(*X.Group);
       if (Cost >= 3000) {
@@ -229,8 +242,10 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     }
   };
   if (Set(gpcRefTravel) && Ref)
-    DecayByTravel([&](TGroup& G) { return GetPathCost(*Ref, G.StartSubSpace, false, false, true); });
-  if (Set(gpcTravelToCenter)) DecayByTravel([&](TGroup& G) { return GetPathCost(G, Center, false, false, true); });
+    DecayByTravel([&](TGroup& G) { return GetPathCost(*Ref, G.StartSubSpace, false, false, true); },
+                  [](const TGroup& G) { return G.StartSubSpace; });
+  if (Set(gpcTravelToCenter))
+    DecayByTravel([&](TGroup& G) { return GetPathCost(G, Center, false, false, true); }, nullptr);
 
   if (C.empty()) return nullptr;
   const TGroupCandidate* Top = &C.front();

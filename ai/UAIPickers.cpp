@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,6 +209,13 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
     // searches keep each other's costs.
     const moverules::TTerrainScope Terrain;
     const TPathFinder::TCostHold Hold(F.PathFinder.get());
+    // The searches start where the group stands; when no candidate's steps cost otherwise for
+    // being the goal, each continues the one before instead of starting over.
+    std::optional<TPathFinder::TContinuation> Continued;
+    if (std::all_of(C.begin(), C.end(), [&](const auto& X) {
+          return Group->GoalCostsAsPassage(X.first, E.AIRunning, E.PathIgnoresThreat);
+        }))
+      Continued.emplace(F.PathFinder.get());
     for (auto& [R, Wt] : C) {
       const int32_t Cost = E.GetPathCost(*Group, R, false, false, true);
       if (Cost >= 3000) {

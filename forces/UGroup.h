@@ -833,6 +833,8 @@ public:
   // Plans the path to Destination (Replace: a new path, else a leg appended); false when no
   // path exists.
   bool PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Force);
+  // TUnit::GoalCostsAsPassage for every unit that may plan the stack's paths.
+  bool GoalCostsAsPassage(int32_t Region, bool AIRunning, bool SeaPlanning);
   int32_t GetMoveType();  // land move class 0 .. 12
   static int32_t RankLandMoveClass(int32_t Class);
   static int32_t RankNavalMoveClass(int32_t Class);

@@ -274,9 +274,36 @@ bool TGroup::IsAllSupport() const {
 }
 
 int32_t TGroup::CountCombatUnits(bool Weighted) const {
+  // A unit counts unless it is support only (an element of family 11, or support elements
+  // alone) or destroyed (no hits left); weighted, by its command cost, whose HQ test asks for
+  // an element of family 12. One walk over a unit's elements reads all three, each model once.
   int32_t N = 0;
-  for (const auto& U : *this)
-    if (!U->IsSupportOnly() && !U->IsDestroyed()) N += WeightOf(*U, Weighted);
+  for (const auto& U : *this) {
+    bool Family11 = false, Family12 = false, AllSupport = true;
+    int64_t Hits = 0;
+    for (const auto& E : *U) {
+      const TModel* M = E->GetModel();
+      Family11 = Family11 || (M && M->Family == 11);
+      Family12 = Family12 || (M && M->Family == 12);
+      AllSupport = AllSupport && M && M->IsSupport;
+      Hits += E->Hits;
+    }
+    if (Family11 || AllSupport || Hits == 0) continue;
+    if (!Weighted) {
+      ++N;
+      continue;
+    }
+    // TUnit::GetCmdCost with its HQ test read above.
+    const bool HQ = Family12 || (U->FormationLevel >= 1 && U->FormationLevel <= 3);
+    int32_t Cost;
+    if (HQ && U->GetCombinedCount() > 0) {
+      Cost = ldrCommandCostCombiUnit;
+    } else {
+      const TUnitDef* Def = U->GetUnitDef();
+      Cost = Def ? Def->CmdCost : 0;
+    }
+    N += std::max(1, Cost);
+  }
   return N;
 }
 

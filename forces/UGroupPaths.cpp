@@ -296,6 +296,13 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
   }
 }
 
+bool TGroup::GoalCostsAsPassage(int32_t Region, bool AIRunning, bool SeaPlanning) {
+  // Any unit may be chosen to plan (the first one when none is), so every unit is asked.
+  for (const auto& U : *this)
+    if (!U->GoalCostsAsPassage(Region, AIRunning, SeaPlanning)) return false;
+  return true;
+}
+
 int32_t TGroup::GetNextSubSpaceUID() {
   if (!IsMoving() || EndSubSpace == -1) {
     Editing = 1;

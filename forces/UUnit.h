@@ -496,6 +496,11 @@ public:
   // Plans with the faction's path finder, this unit giving the step costs; Path may be nil.
   bool PathExists(int32_t Origin, int32_t Destination, int32_t Mode, TIntList* Path);
   int32_t GetNodeCost(TPathNode* From, TPathNode* To);
+  // Whether GetNodeCost prices a step into Region the same when Region is the computer
+  // player's goal as when a search only passes through it (the player running, or planning
+  // at sea with SeaPlanning); false also where only a search can tell, as when the faction
+  // has no view of Region yet.
+  bool GoalCostsAsPassage(int32_t Region, bool AIRunning, bool SeaPlanning);
   TSubUnit* GetMoveSubUnit() const;  // the element that sets the unit's pace
   int32_t GetMinMoveRatio() const;
   int32_t GetMoveType() const;

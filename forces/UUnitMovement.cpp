@@ -238,6 +238,21 @@ int32_t TUnit::GetNodeCost(TPathNode* From, TPathNode* To) {
   return GetMoveCost(A, B, true);
 }
 
+bool TUnit::GoalCostsAsPassage(int32_t Region, bool AIRunning, bool SeaPlanning) {
+  // The computer player's tests below are those GetNodeCost passes over for its goal.
+  if (!AIRunning || !Group || Region == StartSubSpace) return true;
+  // A supply carrier's goal is held to the trace regions, a region passed on land is not.
+  if (Count() > 0 && Get(0)->SupplyCarrier) return false;
+  TFaction* F = Group->GetFaction();
+  const TRegion* V = F && IsRegion(Region) ? F->Regions.Fetch(Region, false) : nullptr;
+  // Passing through would make the view.
+  if (!V) return false;
+  if (IsLand(Region)) return Group->GetPower() >= V->AIThreat - V->AIOwnPower;
+  if (!SeaPlanning && Count() > 0 && (Group->GetKind() == 2 || Group->HasSpecOrder(21)))
+    return Group->GetPower() >= V->AIOppPower;
+  return true;
+}
+
 TSubUnit* TUnit::GetMoveSubUnit() const {
   if (Count() == 0) {
     Log({"TUnit.GetMoveSubUnit", "no SU in unit", UID, GetName()}, sevError);

@@ -329,7 +329,38 @@ TEST_F(ForceEvalTest, AnUnreachableRegionIsNotFitAndMoveTimesCompareOnlyMovingGr
   EXPECT_EQ(E->CompareMoveTimes(*G, *G), 0) << "the same travel time";
 }
 
-class HeldSearchTest : public aitest::TFleetsTest {};
+class HeldSearchTest : public aitest::TFleetsTest {
+protected:
+  // A land stack of two line units at the capital and a fleet of two move classes; the
+  // computer player running.
+  void MakeLandAndFleet() {
+    Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
+    ASSERT_TRUE(Line >= 0 && Home >= 0);
+    Land = aitest::MakeStack(*Cal, Home, Line, 2, "Land");
+    Fleet = Stack(CoastHarbour, {Frigates, Merchants});
+    ASSERT_TRUE(Land && Fleet && Fleet->GetKind() == 2);
+    Engine->AIRunning = true;
+  }
+  int32_t Line = -1, Home = -1;
+  TGroup* Land = nullptr;
+  TGroup* Fleet = nullptr;
+  // Regions threatened for the land stack (every third, bit 1) and for the fleet (every
+  // tenth, bit 2); every region gets a view.
+  void SetThreats(int32_t Threats, TGroup& Land, TGroup& Fleet) {
+    for (int32_t R = 0; R < GetRegionDefs()->Count(); ++R) {
+      TRegion* V = Cal->Regions.Fetch(R, true);
+      V->AIThreat = (Threats & 1) && R % 3 == 0 ? Land.GetPower() + 1000 : 0;
+      V->AIOwnPower = 0;
+      V->AIOppPower = (Threats & 2) && R % 10 == 3 ? Fleet.GetPower() + 1000 : 0;
+    }
+  }
+  // A search's cost to R and its route, as the engine's path cache keeps them.
+  std::string CostLine(TGroup& G, int32_t R) {
+    const int32_t Cost = Engine->GetPathCost(G, R, true, false, false);
+    return std::to_string(R) + ": " + std::to_string(Cost) + " by " +
+           Engine->PathCache.Get(Engine->PathCache.Count() - 1)->Strings[0];
+  }
+};
 
 // The searches of a pick, under a hold on the faction's path finder, cost and route as the same
 // searches each on fresh costs: a land stack's and a fleet's of two move classes (each search of
@@ -338,12 +369,8 @@ class HeldSearchTest : public aitest::TFleetsTest {};
 // each group but the one it goes to.
 TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
   const TRegionDefs* Map = GetRegionDefs();
-  const int32_t Line = aitest::LineUnitDef(*Cal), Home = aitest::CapitalLandRegion(*Cal);
-  ASSERT_TRUE(Line >= 0 && Home >= 0);
-  TGroup* Land = aitest::MakeStack(*Cal, Home, Line, 2, "Land");
-  TGroup* Fleet = Stack(CoastHarbour, {Frigates, Merchants});
-  ASSERT_TRUE(Land && Fleet && Fleet->GetKind() == 2);
-  Engine->AIRunning = true;
+  MakeLandAndFleet();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(Cal->GetPathFinder());
   std::vector<std::pair<TGroup*, int32_t>> Asks;
   for (TGroup* G : {Land, Fleet})
@@ -355,21 +382,13 @@ TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
     if (Held) Hold.emplace(Cal->PathFinder.get());
     for (const auto& [G, R] : Asks) {
       if (R == G->StartSubSpace) continue;
-      const int32_t Cost = Engine->GetPathCost(*G, R, true, false, false);
-      Out.push_back(std::to_string(G->UID) + " to " + std::to_string(R) + ": " + std::to_string(Cost) + " by " +
-                    Engine->PathCache.Get(Engine->PathCache.Count() - 1)->Strings[0]);
+      Out.push_back(std::to_string(G->UID) + " to " + CostLine(*G, R));
     }
     return Out;
   };
-  // Regions threatened for the land stack (every third) and for the fleet (every tenth).
   for (const int32_t Threats : {0, 1, 2, 3}) {
     SCOPED_TRACE(Threats);
-    for (int32_t R = 0; R < Map->Count(); ++R) {
-      TRegion* V = Cal->Regions.Fetch(R, true);
-      V->AIThreat = (Threats & 1) && R % 3 == 0 ? Land->GetPower() + 1000 : 0;
-      V->AIOwnPower = 0;
-      V->AIOppPower = (Threats & 2) && R % 10 == 3 ? Fleet->GetPower() + 1000 : 0;
-    }
+    SetThreats(Threats, *Land, *Fleet);
     const std::vector<std::string> Held = Run(true), Fresh = Run(false);
     ASSERT_EQ(Held.size(), Fresh.size());
     for (size_t I = 0; I < Held.size(); ++I) EXPECT_EQ(Held[I], Fresh[I]);
@@ -403,6 +422,68 @@ TEST_F(HeldSearchTest, HeldSearchesCostAndRouteAsFreshOnes) {
   const int32_t Fresh = Reports(false);
   EXPECT_GT(Fresh, 0);
   EXPECT_EQ(Reports(true), Fresh);
+}
+
+// A pick's searches from one stack continue one another where no goal's steps cost otherwise
+// for being the goal: then they cost and route as the same searches each on fresh costs. The
+// land stack's and the fleet's goals, with and without threats: a threatened goal is refused
+// (its own search passes over the threat), as is a region of which the faction has no view.
+TEST_F(HeldSearchTest, ContinuedSearchesCostAndRouteAsFreshOnes) {
+  const TRegionDefs* Map = GetRegionDefs();
+  MakeLandAndFleet();
+  if (HasFatalFailure()) return;
+  TPathFinder* Finder = Cal->GetPathFinder();
+  ASSERT_TRUE(Finder);
+  // Without a view the answer waits for a search, which would make the view.
+  int32_t Unseen = -1;
+  for (int32_t R = 0; R < Map->Count() && Unseen < 0; ++R)
+    if (R != Home && !Cal->Regions.Fetch(R, false)) Unseen = R;
+  if (Unseen >= 0) {
+    EXPECT_FALSE(Land->GoalCostsAsPassage(Unseen, true, false));
+    EXPECT_TRUE(Land->GoalCostsAsPassage(Unseen, false, false)) << "nothing differs while the player is not running";
+  }
+  auto Run = [&](TGroup* G, const std::vector<int32_t>& Goals, bool Continued, int32_t& Continuations) {
+    std::vector<std::string> Out;
+    std::optional<TPathFinder::TCostHold> Hold;
+    std::optional<TPathFinder::TContinuation> Cont;
+    if (Continued) Hold.emplace(Finder), Cont.emplace(Finder);
+    for (const int32_t R : Goals) {
+      Out.push_back(CostLine(*G, R));
+      Continuations += Finder->LastContinued() ? 1 : 0;
+    }
+    return Out;
+  };
+  for (const int32_t Threats : {0, 1, 2, 3}) {
+    SCOPED_TRACE(Threats);
+    SetThreats(Threats, *Land, *Fleet);
+    for (TGroup* G : {Land, Fleet}) {
+      std::vector<int32_t> Goals;
+      int32_t Refused = 0;
+      for (int32_t R = 0; R < Map->Count(); ++R) {
+        if (R == G->StartSubSpace) continue;
+        const bool Plain = G->GoalCostsAsPassage(R, true, false);
+        if (Plain) Goals.push_back(R);
+        Refused += Plain ? 0 : 1;
+        // Planned at sea, the fleet passes the opposing ships by.
+        if (G == Fleet && !Map->IsLand(R)) EXPECT_TRUE(G->GoalCostsAsPassage(R, true, true));
+      }
+      if (Threats == 0) EXPECT_EQ(Refused, 0);
+      if ((G == Land && (Threats & 1)) || (G == Fleet && (Threats & 2))) EXPECT_GT(Refused, 0);
+      // Near and far goals, in the map's order and back.
+      std::vector<int32_t> Back(Goals.rbegin(), Goals.rend());
+      Goals.insert(Goals.end(), Back.begin(), Back.end());
+      int32_t Continuations = 0, None = 0;
+      const std::vector<std::string> Fresh = Run(G, Goals, false, None);
+      const std::vector<std::string> Cont = Run(G, Goals, true, Continuations);
+      EXPECT_EQ(None, 0);
+      // The fleet's two move classes plan in turn, each search under the other's key: none
+      // continues.
+      if (G == Land) EXPECT_GT(Continuations, static_cast<int32_t>(Goals.size()) / 2);
+      ASSERT_EQ(Cont.size(), Fresh.size());
+      for (size_t I = 0; I < Cont.size(); ++I) EXPECT_EQ(Cont[I], Fresh[I]);
+    }
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
 // A stack's path cost against the plain sum of its step costs, each unit asked for each step on

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
@@ -340,6 +341,44 @@ TEST_F(UnitQueriesTest, CombatAndSupportUnitsCountedTogetherAsTheTwoCounts) {
   }
   EXPECT_GT(Lone, 10);
   EXPECT_GT(Destroyed, 10);
+}
+
+// The combat units counted plainly and by command cost, against the unit's own tests
+// (support only, destroyed, command cost), over random stacks of leaders, support, combat,
+// family 11 and HQ (family 12) units, some destroyed or down to their support elements, some
+// of a formation level, some HQs with combined units.
+TEST_F(UnitQueriesTest, CombatUnitsCountAsTheUnitsOwnTests) {
+  const std::vector<std::vector<int32_t>> Kinds = {{0}, {0, 23}, {72}, {23}, {23, 72}, {11, 23}, {12}, {12, 23}, {34, 34, 0}, {}};
+  std::mt19937 Random(11);
+  const auto Next = [&Random](uint32_t N) { return static_cast<uint32_t>(Random() % N); };
+  int32_t HQs = 0;
+  for (int32_t Round = 0; Round < 200; ++Round) {
+    SCOPED_TRACE(Round);
+    TGroup* G = NewStack(Faction, "Random");
+    for (uint32_t K = Next(6); K-- > 0;) {
+      TUnit* U = UnitOfFamilies(G, Kinds[Next(static_cast<uint32_t>(Kinds.size()))]);
+      U->FormationLevel = Next(3) == 0 ? 1 + static_cast<int32_t>(Next(3)) : 4 * static_cast<int32_t>(Next(2));
+      if (Next(2) == 0) U->CombinedUnits = Next(3) ? "First&Second&" : "&";
+      if (TUnitDef* D = U->GetUnitDef()) D->CmdCost = static_cast<int32_t>(Next(4));
+      if (Next(4) == 0) {
+        for (const auto& E : *U) E->Hits = 0;
+      } else if (Next(3) == 0) {
+        for (const auto& E : *U)
+          if (!E->IsSupport()) E->Hits = 0;
+      }
+    }
+    int32_t Plain = 0, Weighted = 0;
+    for (const auto& U : *G)
+      if (!U->IsSupportOnly() && !U->IsDestroyed()) {
+        HQs += U->IsHQ() && U->GetCombinedCount() > 0 && (U->FormationLevel < 1 || U->FormationLevel > 3) ? 1 : 0;
+        ++Plain;
+        Weighted += std::max(1, U->GetCmdCost());
+      }
+    ASSERT_EQ(G->CountCombatUnits(false), Plain);
+    ASSERT_EQ(G->CountCombatUnits(true), Weighted);
+  }
+  // HQs by their family alone, with combined units.
+  EXPECT_GT(HQs, 3);
 }
 
 TEST_F(UnitQueriesTest, ConstructionLagOrdersTheUnitsBeingBuilt) {
