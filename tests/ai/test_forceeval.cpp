@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "ai/UAIForceEval.h"
+#include "ai/UAIPickers.h"
 #include "core/USettings.h"
 #include "database/UPathFinder.h"
 #include "database/URegionDefs.h"
@@ -482,6 +484,55 @@ TEST_F(HeldSearchTest, ContinuedSearchesCostAndRouteAsFreshOnes) {
       ASSERT_EQ(Cont.size(), Fresh.size());
       for (size_t I = 0; I < Cont.size(); ++I) EXPECT_EQ(Cont[I], Fresh[I]);
     }
+  }
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
+// A region pick's travel costs its best candidates from the stack's region, the searches
+// continuing one another unless a candidate is threatened (its own search passes over the
+// threat): each candidate costs and routes as a fresh search of its own. Picks over random
+// lists of land regions of random need, without threats and with every third region
+// threatened.
+TEST_F(HeldSearchTest, PickTravelCostsAsFreshSearchesAmidThreats) {
+  MakeLandAndFleet();
+  if (HasFatalFailure()) return;
+  const TRegionDefs* Map = GetRegionDefs();
+  std::mt19937 Random(5);
+  for (const int32_t Threats : {0, 1}) {
+    SCOPED_TRACE(Threats);
+    SetThreats(Threats, *Land, *Fleet);
+    int32_t Mixed = 0;
+    for (int32_t Pick = 0; Pick < 20; ++Pick) {
+      SCOPED_TRACE(Pick);
+      TIntList L;
+      for (int32_t R = 0; R < Map->Count(); ++R)
+        if (R != Home && Map->IsLand(R) && Random() % 2 == 0) {
+          L.AddInt(R);
+          Cal->Regions.Fetch(R, true)->AINeed = static_cast<int32_t>(Random() % 50);
+        }
+      Land->PathCosts.Clear();
+      Engine->PathCache.Clear();
+      Engine->PickRegion(*Cal, L, Land, aipick::rpcAddAllLand | aipick::rpcNeed | aipick::rpcTravel, nullptr);
+      std::multiset<std::string> Routes;
+      for (int32_t I = 0; I < Engine->PathCache.Count(); ++I) Routes.insert(Engine->PathCache.Get(I)->Strings[0]);
+      std::vector<std::pair<int32_t, int32_t>> Costs;
+      for (int32_t I = 0; I < Land->PathCosts.Count(); ++I)
+        Costs.push_back({Land->PathCosts.Keys.GetInt(I), Land->PathCosts.IntValues.GetInt(I)});
+      ASSERT_GT(Costs.size(), 1u);
+      int32_t Shut = 0;
+      std::multiset<std::string> Fresh;
+      Land->PathCosts.Clear();
+      Engine->PathCache.Clear();
+      for (const auto& [R, Cost] : Costs) {
+        Shut += Land->GoalCostsAsPassage(R, true, false) ? 0 : 1;
+        EXPECT_EQ(Engine->GetPathCost(*Land, R, true, false, false), Cost) << R;
+        Fresh.insert(Engine->PathCache.Get(Engine->PathCache.Count() - 1)->Strings[0]);
+      }
+      EXPECT_EQ(Routes, Fresh);
+      Mixed += Shut > 0 && Shut < static_cast<int32_t>(Costs.size()) ? 1 : 0;
+    }
+    // Threatened and plain candidates costed in one pick.
+    if (Threats != 0) EXPECT_GT(Mixed, 3);
   }
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
