@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "ai/UAIEngine.h"
@@ -211,9 +210,9 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
   }
 
   // Only the best few are costed for travel: the rest drop out.
-  // Goal: the region a candidate's search heads for, when all of them start where the
-  // reference stands (nil: each from its own stack).
-  auto DecayByTravel = [&](auto CostOf, auto Goal) {
+  // From: the stack every search starts from, toward each candidate's region (nil: each
+  // candidate's search starts from its own stack).
+  auto DecayByTravel = [&](auto CostOf, TGroup* From) {
     KeepBest(C, static_cast<size_t>(std::max(0, TravelTrimSize())),
              [](const TGroupCandidate& A, const TGroupCandidate& B) { return Before(A, B); });
     // The path searches of one pick read each region's terrain once: nothing between them
@@ -221,15 +220,13 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     // of one group keep each other's costs.
     const moverules::TTerrainScope Terrain;
     const TPathFinder::TCostHold Hold(F.PathFinder.get());
-    // The reference's searches continue one another when no goal's steps cost otherwise for
+    // Searches from one stack continue one another when no goal's steps cost otherwise for
     // being the goal.
     std::optional<TPathFinder::TContinuation> Continued;
-    if constexpr (!std::is_same_v<decltype(Goal), std::nullptr_t>) {
-      if (std::all_of(C.begin(), C.end(), [&](const TGroupCandidate& X) {
-            return Ref->GoalCostsAsPassage(Goal(*X.Group), AIRunning, PathIgnoresThreat);
-          }))
-        Continued.emplace(F.PathFinder.get());
-    }
+    if (From && std::all_of(C.begin(), C.end(), [&](const TGroupCandidate& X) {
+          return From->GoalCostsAsPassage(X.Group->StartSubSpace, AIRunning, PathIgnoresThreat);
+        }))
+      Continued.emplace(F.PathFinder.get());
     for (TGroupCandidate& X : C) {
       const int32_t Cost = CostOf(*X.Group);
       if (Cost >= 3000) {
@@ -242,8 +239,7 @@ TGroup* TAIEngine::PickGroup(TFaction& F, TGroup* Ref, int32_t Center, int32_t R
     }
   };
   if (Set(gpcRefTravel) && Ref)
-    DecayByTravel([&](TGroup& G) { return GetPathCost(*Ref, G.StartSubSpace, false, false, true); },
-                  [](const TGroup& G) { return G.StartSubSpace; });
+    DecayByTravel([&](TGroup& G) { return GetPathCost(*Ref, G.StartSubSpace, false, false, true); }, Ref);
   if (Set(gpcTravelToCenter))
     DecayByTravel([&](TGroup& G) { return GetPathCost(G, Center, false, false, true); }, nullptr);
 

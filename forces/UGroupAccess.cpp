@@ -293,16 +293,9 @@ int32_t TGroup::CountCombatUnits(bool Weighted) const {
       ++N;
       continue;
     }
-    // TUnit::GetCmdCost with its HQ test read above.
+    // TUnit::IsHQ, its family test read above.
     const bool HQ = Family12 || (U->FormationLevel >= 1 && U->FormationLevel <= 3);
-    int32_t Cost;
-    if (HQ && U->GetCombinedCount() > 0) {
-      Cost = ldrCommandCostCombiUnit;
-    } else {
-      const TUnitDef* Def = U->GetUnitDef();
-      Cost = Def ? Def->CmdCost : 0;
-    }
-    N += std::max(1, Cost);
+    N += std::max(1, U->GetCmdCostAs(HQ));
   }
   return N;
 }

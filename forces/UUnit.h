@@ -371,6 +371,8 @@ public:
   bool HasGHQLink() const { return !GHQLink.empty(); }
   int32_t GetCombinedCount() const;  // entries of the combination history
   int32_t GetCmdCost() const;
+  // GetCmdCost with its HQ test already answered.
+  int32_t GetCmdCostAs(bool HQ) const;
   bool IsInDefArea() const;          // the definition raises it in an area it stands in
   // The unit-scope abilities of that kind acting on Element (any element when nil) in the
   // terrain of the unit's region, the best of each ability family, in family order.

@@ -53,8 +53,10 @@ int32_t TUnit::GetCombinedCount() const {
   return N;
 }
 
-int32_t TUnit::GetCmdCost() const {
-  if (IsHQ() && GetCombinedCount() > 0) return ldrCommandCostCombiUnit;
+int32_t TUnit::GetCmdCost() const { return GetCmdCostAs(IsHQ()); }
+
+int32_t TUnit::GetCmdCostAs(bool HQ) const {
+  if (HQ && GetCombinedCount() > 0) return ldrCommandCostCombiUnit;
   const TUnitDef* Def = GetUnitDef();
   return Def ? Def->CmdCost : 0;
 }
