@@ -14,6 +14,7 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
+#include "database/UPathFinder.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
@@ -272,7 +273,16 @@ int32_t TAIEngine::GetPathCost(TGroup& G, int32_t RegionUID, bool Refresh, bool 
     KeptPath.CopyFrom(G.Path);
     const int32_t KeptEnd = G.EndSubSpace;
     ++PathSearches;
-    if (G.PathExists(RegionUID, true, 0, false)) Cost = G.GetPathCost(true, 0, nullptr);
+    // Many of the regions costed lie where the stack cannot go at all (a lake, an island, a
+    // valley behind impassable steps): such a search gives up as soon as it sees the goal
+    // sealed off, and only a failed search's answer is kept of it.
+    bool Reached;
+    {
+      TFaction* Owner = G.GetFaction();
+      const TPathFinder::TPocketTest Pocket(Owner ? Owner->PathFinder.get() : nullptr);
+      Reached = G.PathExists(RegionUID, true, 0, false);
+    }
+    if (Reached) Cost = G.GetPathCost(true, 0, nullptr);
     G.PathCosts.Add(RegionUID, Cost);
     const int32_t At = PathCache.AddNew(1, pcIntCount, 0, 0);
     TClassGen* Rec = PathCache.Get(At);

@@ -542,6 +542,7 @@ void TPathFinder::BuildEdges() {
   }
   FFirst[N].Edge = static_cast<int32_t>(FEdges.size());
   FInFirst.clear();  // made when a goal's costs are first forgotten
+  FAllInFirst.clear();  // made when a pocket is first looked for
   FStep.assign(N, TStepState{0, 0});
   FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
 }
@@ -656,6 +657,8 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   // A continued search keeps the records and costs of the one it continues.
   const bool Continue = CanContinue(AStart, AGoal, ResetCosts, FullSearch);
   FContinued = Continue;
+  FPaused = false;
+  FRefused = false;
   Start = AStart;
   Goal = AGoal;
   Path.clear();
@@ -702,6 +705,10 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   const bool Keep = Continuable(ResetCosts, FullSearch);
   const int32_t GoalIndex = Goal->FIndex;
   bool Stuck = false;
+  // Without an estimate no open node is ever impossible, so a search paused and refused
+  // skips no report of the whole one.
+  const int32_t Budget =
+      FPocketTests > 0 && !FullSearch && Start != Goal && !(UseHeuristic && HeuristicWeight != 0) ? PocketAfter : -1;
   // The costs the search learns are the key's, even those a node method asks for.
   struct TSearching {
     bool& Flag;
@@ -712,14 +719,20 @@ bool TPathFinder::Search(TPathNode* AStart, TPathNode* AGoal, std::vector<TPathN
   {
     const TSearching Running(FSearching);
     if (!Continue) {
-      Reached = RunSearch(FullSearch, Keep, Stuck);
+      Reached = RunSearch(FullSearch, Keep, Stuck, Budget);
     } else {
       // A neighbour of the start, met already or further on in the first expansion; closed
       // already (the start is closed without being chosen), or further on.
       const TStepState& G = FStep[static_cast<size_t>(GoalIndex)];
       Reached = std::find(FDirect.begin(), FDirect.end(), GoalIndex) != FDirect.end() ||
                 (FFirstNext >= 0 && FirstSteps(false, true)) ||
-                (G.Mark == FBase + 3 && GoalIndex != Start->FIndex) || ExpandUntil<true>(GoalIndex, Stuck);
+                (G.Mark == FBase + 3 && GoalIndex != Start->FIndex) || ExpandUntil<true>(GoalIndex, Stuck, Budget);
+    }
+    if (!Reached && FPaused) {
+      FPaused = false;
+      FRefused = GoalInPocket();
+      if (!FRefused)
+        Reached = Keep ? ExpandUntil<true>(GoalIndex, Stuck, -1) : ExpandUntil<false>(GoalIndex, Stuck, -1);
     }
   }
   if (Keep) {
@@ -764,7 +777,7 @@ int32_t TPathFinder::LastSearchTime() const {
 
 // The search on flat arrays by list position: the nodes themselves are large and far apart
 // in memory.
-bool TPathFinder::RunSearch(bool FullSearch, bool Keep, bool& Stuck) {
+bool TPathFinder::RunSearch(bool FullSearch, bool Keep, bool& Stuck, int32_t Budget) {
   QueueClear();
   FUnchoosable = 0;
   FSeq = 0;
@@ -784,7 +797,7 @@ bool TPathFinder::RunSearch(bool FullSearch, bool Keep, bool& Stuck) {
   FFirstNext = FFirst[SI].Edge;
   FFirstStop = -1;
   if (FirstSteps(FullSearch, Keep)) return true;
-  return Keep ? ExpandUntil<true>(Goal->FIndex, Stuck) : ExpandUntil<false>(Goal->FIndex, Stuck);
+  return Keep ? ExpandUntil<true>(Goal->FIndex, Stuck, Budget) : ExpandUntil<false>(Goal->FIndex, Stuck, Budget);
 }
 
 bool TPathFinder::FirstSteps(bool FullSearch, bool Keep) {
@@ -851,7 +864,7 @@ bool TPathFinder::FirstSteps(bool FullSearch, bool Keep) {
 }
 
 template <bool Keep>
-bool TPathFinder::ExpandUntil(int32_t GoalIndex, bool& Stuck) {
+bool TPathFinder::ExpandUntil(int32_t GoalIndex, bool& Stuck, int32_t Budget) {
   bool Reached = false;
   const uint32_t Base = FBase;
   const uint32_t Touched = Base + 1, OpenMark = Base + 2, ClosedMark = Base + 3;
@@ -874,6 +887,10 @@ bool TPathFinder::ExpandUntil(int32_t GoalIndex, bool& Stuck) {
     return RS.F;
   };
   while (!Reached) {
+    if (Budget >= 0 && Budget-- == 0) {
+      FPaused = true;
+      break;
+    }
     // The next node: most often the first entry of the ring's first bucket.
     int32_t B = -1;
     if (FHeap.empty() && FRingCount > 0) {
@@ -983,6 +1000,54 @@ bool TPathFinder::CanContinue(const TPathNode* AStart, const TPathNode* AGoal, b
     return false;
   return AGoal->FIndex >= 0 && static_cast<size_t>(AGoal->FIndex) < FNodes.size() &&
          FNodes[static_cast<size_t>(AGoal->FIndex)] == AGoal;
+}
+
+TPathFinder::TPocketTest::TPocketTest(TPathFinder* Finder) : FFinder(Finder) {
+  if (FFinder) ++FFinder->FPocketTests;
+}
+
+TPathFinder::TPocketTest::~TPocketTest() {
+  if (FFinder) --FFinder->FPocketTests;
+}
+
+int32_t TPathFinder::LinkCost(int32_t E, int32_t From) {
+  SyncEdgeCosts(static_cast<size_t>(From));
+  const int32_t C = FEdges[static_cast<size_t>(E)].Cost;
+  return C != INT32_MIN ? C : EdgeCost(E, From);
+}
+
+void TPathFinder::BuildAllInLinks() {
+  const size_t N = FFirst.size() - 1;
+  FEdgeFrom.resize(FEdges.size());
+  for (size_t I = 0; I < N; ++I)
+    for (int32_t E = FFirst[I].Edge; E < FFirst[I + 1].Edge; ++E) FEdgeFrom[static_cast<size_t>(E)] = static_cast<int32_t>(I);
+  FAllInFirst.assign(N + 1, 0);
+  for (const TEdge& E : FEdges) ++FAllInFirst[static_cast<size_t>(E.ToIndex) + 1];
+  for (size_t I = 0; I < N; ++I) FAllInFirst[I + 1] += FAllInFirst[I];
+  FAllInEdges.resize(FEdges.size());
+  std::vector<int32_t> Next(FAllInFirst.begin(), FAllInFirst.end() - 1);
+  for (size_t E = 0; E < FEdges.size(); ++E)
+    FAllInEdges[static_cast<size_t>(Next[static_cast<size_t>(FEdges[E].ToIndex)]++)] = static_cast<int32_t>(E);
+}
+
+bool TPathFinder::GoalInPocket() {
+  // The nodes from which the goal can be reached by passable steps, walked back from it: when
+  // they are few and the start is not among them, no search from the start can reach it.
+  if (FAllInFirst.empty()) BuildAllInLinks();
+  const int32_t StartIndex = Start->FIndex;
+  FPocket.assign(1, Goal->FIndex);
+  for (size_t K = 0; K < FPocket.size(); ++K) {
+    const size_t To = static_cast<size_t>(FPocket[K]);
+    for (int32_t J = FAllInFirst[To]; J < FAllInFirst[To + 1]; ++J) {
+      const int32_t E = FAllInEdges[static_cast<size_t>(J)];
+      const int32_t From = FEdgeFrom[static_cast<size_t>(E)];
+      if (std::find(FPocket.begin(), FPocket.end(), From) != FPocket.end()) continue;
+      if (LinkCost(E, From) >= MaxCost) continue;
+      if (From == StartIndex || static_cast<int32_t>(FPocket.size()) >= PocketLimit) return false;
+      FPocket.push_back(From);
+    }
+  }
+  return true;
 }
 
 TPathFinder::TCostHold::TCostHold(TPathFinder* Finder) : FFinder(Finder) {

@@ -152,21 +152,58 @@ public:
   };
   // Whether the last search continued the one before it.
   bool LastContinued() const { return FContinued; }
+  // While one lives, a search that has not reached its goal after a few expansions looks
+  // whether the goal lies in a small pocket that no passable link enters (an island, a
+  // valley closed off by impassable steps) and, when it does, gives up at once instead of
+  // closing every node the start reaches. The answer is the one the whole search gives; the
+  // lists and fields of a refused search show it only as far as it went (a continued search
+  // goes on from there). For searches whose failures are frequent and whose lists nobody
+  // reads when they fail.
+  class TPocketTest {
+  public:
+    explicit TPocketTest(TPathFinder* Finder);
+    ~TPocketTest();
+    TPocketTest(const TPocketTest&) = delete;
+    TPocketTest& operator=(const TPocketTest&) = delete;
+
+  private:
+    TPathFinder* FFinder;
+  };
+  // Whether the last search was given up for a goal in a sealed pocket.
+  bool LastRefused() const { return FRefused; }
 
 private:
   friend class TPathNode;
   // Keep: the search may be continued; it then runs its first expansion in full and closes
   // the goal without stopping what a later goal needs.
-  bool RunSearch(bool FullSearch, bool Keep, bool& Stuck);
+  // Budget: the nodes it may expand before it pauses (FPaused); -1 no limit.
+  bool RunSearch(bool FullSearch, bool Keep, bool& Stuck, int32_t Budget);
   // The start's links from FFirstNext on, until one reaches the goal (true; without a full
   // search), then the start's neighbours evaluated and put on the open list. Keep: the
   // neighbours met are noted in FDirect.
   bool FirstSteps(bool FullSearch, bool Keep);
   int32_t FFirstNext = -1;  // the first expansion's next link; -1: done
   int32_t FFirstStop = -1;  // the link it stopped at, to the goal; -1 none
-  // Chooses and expands nodes until the goal is closed (true) or no choosable node is left.
+  // Chooses and expands nodes until the goal is closed (true) or no choosable node is left,
+  // or Budget nodes were expanded (FPaused; -1 no limit): the search can go on from there.
   template <bool Keep>
-  bool ExpandUntil(int32_t GoalIndex, bool& Stuck);
+  bool ExpandUntil(int32_t GoalIndex, bool& Stuck, int32_t Budget);
+  bool FPaused = false;
+  // The pocket test: the holds alive, whether the last search was refused, the expansions a
+  // search makes before the test and the largest pocket it looks for.
+  int32_t FPocketTests = 0;
+  bool FRefused = false;
+  static constexpr int32_t PocketAfter = 32, PocketLimit = 8;
+  // True when no passable link leads into the goal's pocket from outside it and the start
+  // lies outside; false when the pocket grows past the limit or holds the start.
+  bool GoalInPocket();
+  std::vector<int32_t> FPocket;  // list positions
+  // The step cost of link E out of the node at position From, as the search asks it.
+  int32_t LinkCost(int32_t E, int32_t From);
+  // Every link into each node (FAllInFirst as FInFirst) and the start of every link; made
+  // when the pocket test first needs them after the links were copied.
+  std::vector<int32_t> FAllInFirst, FAllInEdges, FEdgeFrom;
+  void BuildAllInLinks();
   // The continued searches: the holds alive, whether the last search may be continued, and
   // what a continuation must share with it.
   int32_t FContinuations = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "areas_fixture.h"
@@ -917,6 +918,161 @@ TEST_F(PathFinderTest, ContinuedSearchesAnswerAsFreshOnes) {
   // Many searches continue the one before (between the events above), and ask fewer costs.
   EXPECT_GT(Continued * 4, Searches) << Continued;
   EXPECT_LT(ContAsked * 4, FreshAsked * 3) << ContAsked << " " << FreshAsked;
+}
+
+// A goal in a valley that impassable steps close off: under a pocket test the search gives up
+// after a few expansions instead of closing the whole grid; a valley of nine nodes is too large
+// to be looked for, and without the test the search floods the grid as before.
+TEST_F(PathFinderTest, PocketTestGivesUpOnASealedValley) {
+  constexpr int32_t W = 20, H = 10, Grid = W * H;
+  struct TCase {
+    const char* Name;
+    int32_t Valley;  // nodes in the valley, in a chain after the grid's
+    bool Test;
+    bool Refused;
+  };
+  const TCase Cases[] = {
+      {"three nodes, tested", 3, true, true},
+      {"eight nodes, tested", 8, true, true},
+      {"nine nodes, tested", 9, true, false},
+      {"three nodes, not tested", 3, false, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPathFinder PF(0, 3000, false);
+    Build(PF, Grid + C.Valley);
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        if (X + 1 < W) Link(PF, Y * W + X, Y * W + X + 1);
+        if (Y + 1 < H) Link(PF, Y * W + X, (Y + 1) * W + X);
+      }
+    for (int32_t I = 1; I < C.Valley; ++I) Link(PF, Grid + I - 1, Grid + I);
+    // The valley's mouth opens onto the grid's middle and the far corner: out of it, never in.
+    std::map<std::pair<int32_t, int32_t>, int32_t> Costs;
+    for (const int32_t Mouth : {W * H / 2 + W / 2, Grid - 1}) {
+      Link(PF, Mouth, Grid);
+      Costs[{Mouth, Grid}] = 3000;
+    }
+    UseCosts(PF, Costs);
+    const int32_t Goal = Grid + C.Valley - 1;
+    TIntList Path;
+    Calls = 0;
+    bool Reached;
+    {
+      std::optional<TPathFinder::TPocketTest> Pocket;
+      if (C.Test) Pocket.emplace(&PF);
+      Reached = PF.Find(0, Goal, Path, true, false);
+    }
+    EXPECT_FALSE(Reached);
+    EXPECT_EQ(PF.LastRefused(), C.Refused);
+    const int32_t GridSteps = (W - 1) * H * 2 + (H - 1) * W * 2;
+    if (C.Refused) {
+      EXPECT_LT(Calls * 4, GridSteps) << Calls;
+      EXPECT_LT(PF.ClosedList().size(), 40u);
+    } else {
+      EXPECT_GE(Calls, GridSteps);  // every step of the grid
+    }
+    // The way out is open, and a goal in the grid is reached as ever.
+    {
+      const TPathFinder::TPocketTest Pocket(&PF);
+      EXPECT_TRUE(PF.Find(Goal, 0, Path, true, false));
+      EXPECT_FALSE(PF.LastRefused());
+      EXPECT_TRUE(PF.Find(0, Grid - 1, Path, true, false));
+      EXPECT_EQ(Path.Count(), W + H - 1);
+    }
+  }
+}
+
+// Searches under a pocket test against fresh searches on a twin: random graphs with pockets of
+// one to a dozen nodes, some of them closed to every step in, goals inside and outside them,
+// searched alone, under a cost hold or continued from one start. Only a goal the whole search
+// cannot reach is refused, never one of a pocket larger than eight nodes; a reached goal has
+// the same path.
+TEST_F(PathFinderTest, PocketTestRefusesOnlyWhatNoSearchReaches) {
+  constexpr int32_t N = 160, Open = 120, Max = 3000;
+  int64_t Refused = 0, SealedSmall = 0, Searches = 0;
+  for (uint32_t Seed = 1; Seed <= 10; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    // The nodes from Open on form pockets, each a chain; the even ones are sealed.
+    std::vector<int32_t> PocketOf(N, -1), PocketSize;
+    for (int32_t I = Open; I < N;) {
+      const int32_t Size = std::min<int32_t>(1 + static_cast<int32_t>(Rng() % 12), N - I);
+      for (int32_t K = 0; K < Size; ++K) PocketOf[static_cast<size_t>(I + K)] = static_cast<int32_t>(PocketSize.size());
+      PocketSize.push_back(Size);
+      I += Size;
+    }
+    auto Sealed = [&](int32_t Node) { return PocketOf[static_cast<size_t>(Node)] >= 0 && PocketOf[static_cast<size_t>(Node)] % 2 == 0; };
+    auto CostOf = [&](int32_t Key, int32_t From, int32_t To) {
+      uint32_t Hash = static_cast<uint32_t>(Key) * 7919u ^ static_cast<uint32_t>(From) * 104729u ^
+                      static_cast<uint32_t>(To) * 1299709u;
+      Hash *= 2654435761u;
+      Hash ^= Hash >> 15;
+      const int32_t PF = PocketOf[static_cast<size_t>(From)], PT = PocketOf[static_cast<size_t>(To)];
+      if (PT >= 0 && PF != PT && PT % 2 == 0) return Max;  // into a sealed pocket
+      if (PF == -1 && PT == -1 && Hash % 10 == 0) return Max;
+      return static_cast<int32_t>(1 + (Hash >> 8) % 6);
+    };
+    TPathFinder Tested(0, Max, false), Fresh(0, Max, false);
+    Build(Tested, N);
+    Build(Fresh, N);
+    auto LinkBoth = [&](int32_t A, int32_t B, bool BothWays) {
+      for (TPathFinder* PF : {&Tested, &Fresh}) {
+        PF->FindNode(A)->AddNeighborByUID(B, false);
+        if (BothWays) PF->FindNode(B)->AddNeighborByUID(A, false);
+      }
+    };
+    for (int32_t I = 0; I < 3 * Open; ++I) {
+      const int32_t A = static_cast<int32_t>(Rng() % Open), B = static_cast<int32_t>(Rng() % Open);
+      if (A != B) LinkBoth(A, B, I % 7 != 0);
+    }
+    for (int32_t I = Open + 1; I < N; ++I)
+      if (PocketOf[static_cast<size_t>(I)] == PocketOf[static_cast<size_t>(I - 1)]) LinkBoth(I - 1, I, true);
+    for (int32_t I = Open; I < N; ++I)
+      if (I == Open || PocketOf[static_cast<size_t>(I)] != PocketOf[static_cast<size_t>(I - 1)])
+        for (int32_t K = 0; K < 2; ++K) LinkBoth(I, static_cast<int32_t>(Rng() % Open), K == 0 || Rng() % 2 == 0);
+    auto Ask = [&](TPathFinder& PF, int32_t Key) {
+      PF.OnGetCost = [Key, CostOf](TPathNode* From, TPathNode* To) { return CostOf(Key, From->UID, To->UID); };
+    };
+    std::unique_ptr<TPathFinder::TCostHold> Hold;
+    std::unique_ptr<TPathFinder::TContinuation> Cont;
+    int32_t Start = static_cast<int32_t>(Rng() % Open);
+    for (int32_t Step = 0; Step < 300; ++Step) {
+      const uint32_t What = Rng() % 20;
+      if (What == 0) Start = static_cast<int32_t>(Rng() % N);
+      if (What == 1) Hold = Hold ? nullptr : std::make_unique<TPathFinder::TCostHold>(&Tested);
+      if (What == 2) Cont = Cont ? nullptr : std::make_unique<TPathFinder::TContinuation>(&Tested);
+      const int32_t Key = What == 3 ? 2 : 1;
+      const int32_t Goal = Rng() % 2 == 0 ? Open + static_cast<int32_t>(Rng() % (N - Open)) : static_cast<int32_t>(Rng() % N);
+      TIntList PathTested, PathFresh;
+      Ask(Tested, Key);
+      Tested.CostKey = Key;
+      bool Reached;
+      {
+        std::optional<TPathFinder::TPocketTest> Pocket;
+        if (What != 4) Pocket.emplace(&Tested);
+        Reached = Tested.Find(Start, Goal, PathTested, true, false);
+      }
+      Ask(Fresh, Key);
+      Fresh.CostKey = Key;
+      ASSERT_EQ(Reached, Fresh.Find(Start, Goal, PathFresh, true, false)) << "step " << Step << " " << Start << " -> " << Goal;
+      if (Reached) ASSERT_EQ(Text(PathTested), Text(PathFresh)) << "step " << Step << " " << Start << " -> " << Goal;
+      if (Tested.LastRefused()) {
+        ++Refused;
+        const int32_t P = PocketOf[static_cast<size_t>(Goal)];
+        ASSERT_TRUE(P == -1 || PocketSize[static_cast<size_t>(P)] <= 8) << "step " << Step << " goal " << Goal;
+      }
+      if (Sealed(Goal) && PocketSize[static_cast<size_t>(PocketOf[static_cast<size_t>(Goal)])] <= 8 &&
+          PocketOf[static_cast<size_t>(Start)] != PocketOf[static_cast<size_t>(Goal)])
+        ++SealedSmall;
+      ++Searches;
+    }
+    Cont.reset();
+    Hold.reset();
+    Tested.CostKey = Fresh.CostKey = -1;
+  }
+  // Most goals in small sealed pockets are refused.
+  EXPECT_GT(Refused * 2, SealedSmall) << Refused << " of " << SealedSmall << " in " << Searches;
 }
 
 TEST(PathNodeStorage, NodesComeAndGoAcrossManySlabs) {
