@@ -85,8 +85,14 @@ void ReportStep(const char* Where, const std::exception& X, int32_t Step, TSubUn
 
 // The step costs of kits that keep them, by region entered. An entry counts only while its
 // mark is the kit's, so a new kit forgets the last one's without clearing the table.
+// A stack's path is costed unit by unit, step by step: the kits of a few units are in use in
+// turn, and each keeps its costs in a lane of its own (by its mark), so that they do not
+// push each other's out.
+constexpr size_t CostLanes = 4;
+
 struct TKeptCosts {
   uint32_t Last = 0;  // the last mark given
+  // By region (or class) and lane: Region * CostLanes + Mark % CostLanes.
   std::vector<uint32_t> Mark;
   std::vector<int32_t> Cost;
   // The same kit's costs by the class of the region entered (RegionClass), under the same
@@ -104,7 +110,7 @@ TKeptCosts& KeptCosts() {
 uint32_t NewCostMark() {
   TKeptCosts& K = KeptCosts();
   const TRegionDefs* Map = moverules::Map();
-  const size_t N = Map ? static_cast<size_t>(std::max(0, Map->Count())) : 0;
+  const size_t N = Map ? static_cast<size_t>(std::max(0, Map->Count())) * CostLanes : 0;
   if (K.Mark.size() < N) {
     K.Mark.resize(N, 0u);
     K.Cost.resize(N);
@@ -352,15 +358,16 @@ int32_t TSubUnit::GetFinalMoveRatio_ForCrossing(int32_t Terrain) {
 int32_t TSubUnit::GetMoveCost(int32_t Region, int32_t FromRegion, const TStepKit* Kit) {
   if (!Kit || Kit->CostMark == 0) return StepMoveCost(Region, FromRegion, Kit);
   TKeptCosts& K = KeptCosts();
-  const auto I = static_cast<size_t>(Region);
+  const size_t Lane = Kit->CostMark % CostLanes;
+  const auto I = static_cast<size_t>(Region) * CostLanes + Lane;
   const bool Keep = Region >= 0 && I < K.Mark.size();
   if (Keep && K.Mark[I] == Kit->CostMark) return K.Cost[I];
   // A region of a class the kit has met costs what the first of it cost.
   const int32_t Class = Keep ? RegionClass(Region) : -1;
-  const auto CI = static_cast<size_t>(Class);
+  const auto CI = static_cast<size_t>(Class) * CostLanes + Lane;
   if (Class >= 0) {
-    if (K.ClassMark.size() < static_cast<size_t>(TerrainDefs->Count()) * ClassSlotsPerTerrain) {
-      K.ClassMark.resize(static_cast<size_t>(TerrainDefs->Count()) * ClassSlotsPerTerrain, 0u);
+    if (K.ClassMark.size() < static_cast<size_t>(TerrainDefs->Count()) * ClassSlotsPerTerrain * CostLanes) {
+      K.ClassMark.resize(static_cast<size_t>(TerrainDefs->Count()) * ClassSlotsPerTerrain * CostLanes, 0u);
       K.ClassCost.resize(K.ClassMark.size());
     }
     if (K.ClassMark[CI] == Kit->CostMark) {
