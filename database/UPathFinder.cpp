@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -1050,12 +1051,23 @@ bool TPathFinder::GoalInPocket() {
   return true;
 }
 
+namespace {
+// Path finders of several factions may be held on several threads at once.
+std::atomic<uint64_t> LastHoldId{0};
+}  // namespace
+
 TPathFinder::TCostHold::TCostHold(TPathFinder* Finder) : FFinder(Finder) {
-  if (FFinder && FFinder->FHolds++ == 0) FFinder->FHeldCosts = false;
+  if (FFinder && FFinder->FHolds++ == 0) {
+    FFinder->FHeldCosts = false;
+    FFinder->FHoldId = ++LastHoldId;
+  }
 }
 
 TPathFinder::TCostHold::~TCostHold() {
-  if (FFinder && --FFinder->FHolds == 0) FFinder->FHeldCosts = false;
+  if (FFinder && --FFinder->FHolds == 0) {
+    FFinder->FHeldCosts = false;
+    FFinder->FHoldId = 0;
+  }
 }
 
 bool TPathFinder::KeepHeldCosts(TPathNode* AGoal) {

@@ -134,6 +134,10 @@ public:
   private:
     TPathFinder* FFinder;
   };
+  // A number of its own for each time holds begin on any path finder (none is ever given
+  // twice); 0 while none lives. What its holder promises lets others keep what they read
+  // under the same number.
+  uint64_t HoldId() const { return FHoldId; }
   // While one lives, a search from the start of the last search made under it, under the same
   // key and cost limit, asking fresh costs, neither full nor estimated, continues that one
   // where it stopped instead of starting again: without an estimate the nodes are closed in
@@ -222,6 +226,7 @@ private:
   // The holds alive, and what the last search under them leaves to the next: its key and
   // goal, and whether its costs may be kept.
   int32_t FHolds = 0;
+  uint64_t FHoldId = 0;
   bool FHeldCosts = false;
   int32_t FHeldKey = -1;
   int32_t FHeldGoal = -1;  // UID; -1 none

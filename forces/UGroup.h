@@ -170,6 +170,16 @@ public:
   int32_t TransportCapacityCache = INT32_MIN;
   std::vector<int32_t> CarryWeightByTerrain, LeaderTerrainBonus, GroupTerrainBonus;
   std::vector<TUnit*> PathfinderUnits;
+  // While one cost hold of the faction's path finder lives (its id; 0 none), nothing a step's
+  // cost reads changes: the planners of the last search and their move classes (-1: to be
+  // asked) serve the next, and the steps costed are kept, each with its block reason.
+  std::vector<int32_t> PathfinderClasses;
+  uint64_t PlannersHold = 0;
+  struct THeldStepCost {
+    int32_t From, To, Cost, Reason;
+  };
+  std::vector<THeldStepCost> HeldStepCosts;
+  uint64_t StepCostsHold = 0;
   TIntList CandidatePath, BestPath, SpareList1, SpareList2;
   TIntList NearbyRegions, GHQRegions;
   TIntList StepCosts;

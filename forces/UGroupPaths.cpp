@@ -83,12 +83,33 @@ int32_t TGroup::GetStepCost(int32_t AMap, int32_t From, int32_t To) {
         sevCritical);
     return Impassable;
   }
+  // Under a cost hold the searches of a pick cost the same steps again and again.
+  const TFaction* Faction = GetFaction();
+  const TPathFinder* Finder = Faction ? Faction->PathFinder.get() : nullptr;
+  const uint64_t Hold = Finder ? Finder->HoldId() : 0;
+  if (Hold != 0) {
+    if (StepCostsHold != Hold) {
+      HeldStepCosts.clear();
+      StepCostsHold = Hold;
+    }
+    for (const THeldStepCost& S : HeldStepCosts)
+      if (S.From == From && S.To == To) {
+        MoveBlockReason = S.Reason;
+        return S.Cost;
+      }
+  }
   int32_t Result = 0;
   for (const auto& U : *this) {
     if (U->Count() == 0) continue;
     Result = std::max(Result, U->GetMoveCost(From, To, true));
-    if (Result >= Impassable) return Impassable;
+    if (Result >= Impassable) {
+      Result = Impassable;
+      break;
+    }
   }
+  // A path is costed a few steps at a time: a short list, searched from the front, serves.
+  constexpr size_t HeldStepLimit = 64;
+  if (Hold != 0 && HeldStepCosts.size() < HeldStepLimit) HeldStepCosts.push_back({From, To, Result, MoveBlockReason});
   return Result;
 }
 
@@ -205,52 +226,61 @@ bool TGroup::PathExists(int32_t Destination, bool Replace, int32_t Mode, bool Fo
     bool Flags[MoveClassCount] = {};
     CandidatePath.Clear();
     BestPath.Clear();
-    PathfinderUnits.clear();
     int32_t Origin = StartSubSpace;
     if (!Replace && Path.Count() > 0) Origin = Path.GetInt(Path.Count() - 1);
     Step = 20;
     const bool Naval = GetKind() == 2;
-    if (!Naval && MoveTypeCache == -1) MoveTypeCache = GetMoveType();
-    Step = 30;
-    if (Naval) {
-      for (const auto& U : *this)
-        if (U->Count() > 0 && U->GetKind() == 2) {
-          const int32_t C = U->GetMoveType();
-          if (C >= 0 && C < MoveClassCount) Flags[C] = true;
-        }
-    } else if (MoveTypeCache >= 0 && MoveTypeCache < MoveClassCount) {
-      Flags[MoveTypeCache] = true;
-    }
-    Step = 40;
-    // One search per move class: the slowest unit of the class plans for it. Beside each
-    // planner its move class, known when it was chosen for it (-1: to be asked).
-    int32_t Classes[MoveClassCount + 1];
-    for (int32_t C = 0; C < MoveClassCount; ++C) {
-      if (!Flags[C]) continue;
-      TUnit* Best = nullptr;
-      int32_t BestRatio = 0;  // Best's, read once
-      for (const auto& U : *this) {
-        if (U->Count() == 0 || U->IsLeaderOnly()) continue;
-        if (Naval && U->GetKind() == 0) continue;
-        // A unit no slower than the planner found cannot take its place: its class, which
-        // costs a walk of its elements, is asked only of a unit that could.
-        const int32_t Ratio = U->GetMinMoveRatio();
-        if (Best && Ratio >= BestRatio) continue;
-        if (U->GetMoveType() != C) continue;
-        Best = U.get();
-        BestRatio = Ratio;
-      }
-      Classes[PathfinderUnits.size()] = Best ? C : -1;
-      PathfinderUnits.push_back(Best ? Best : Get(0));
-    }
-    if (PathfinderUnits.empty()) {
-      Classes[0] = -1;
-      PathfinderUnits.push_back(Get(0));
-    }
-    Step = 50;
-    int32_t BestRank = 4;
     const TFaction* Faction = GetFaction();
     TPathFinder* Finder = Faction ? Faction->PathFinder.get() : nullptr;
+    // The planners of the last search serve while the same cost hold lives: nothing a unit's
+    // pace or class reads changes under it.
+    const uint64_t Hold = Finder ? Finder->HoldId() : 0;
+    const bool Planned = Hold != 0 && PlannersHold == Hold && !PathfinderUnits.empty() &&
+                         PathfinderClasses.size() == PathfinderUnits.size();
+    if (!Planned) {
+      PathfinderUnits.clear();
+      PathfinderClasses.clear();
+      PlannersHold = Hold;
+      if (!Naval && MoveTypeCache == -1) MoveTypeCache = GetMoveType();
+      Step = 30;
+      if (Naval) {
+        for (const auto& U : *this)
+          if (U->Count() > 0 && U->GetKind() == 2) {
+            const int32_t C = U->GetMoveType();
+            if (C >= 0 && C < MoveClassCount) Flags[C] = true;
+          }
+      } else if (MoveTypeCache >= 0 && MoveTypeCache < MoveClassCount) {
+        Flags[MoveTypeCache] = true;
+      }
+      Step = 40;
+      // One search per move class: the slowest unit of the class plans for it. Beside each
+      // planner its move class, known when it was chosen for it (-1: to be asked).
+      for (int32_t C = 0; C < MoveClassCount; ++C) {
+        if (!Flags[C]) continue;
+        TUnit* Best = nullptr;
+        int32_t BestRatio = 0;  // Best's, read once
+        for (const auto& U : *this) {
+          if (U->Count() == 0 || U->IsLeaderOnly()) continue;
+          if (Naval && U->GetKind() == 0) continue;
+          // A unit no slower than the planner found cannot take its place: its class, which
+          // costs a walk of its elements, is asked only of a unit that could.
+          const int32_t Ratio = U->GetMinMoveRatio();
+          if (Best && Ratio >= BestRatio) continue;
+          if (U->GetMoveType() != C) continue;
+          Best = U.get();
+          BestRatio = Ratio;
+        }
+        PathfinderClasses.push_back(Best ? C : -1);
+        PathfinderUnits.push_back(Best ? Best : Get(0));
+      }
+      if (PathfinderUnits.empty()) {
+        PathfinderClasses.push_back(-1);
+        PathfinderUnits.push_back(Get(0));
+      }
+    }
+    const std::vector<int32_t>& Classes = PathfinderClasses;
+    Step = 50;
+    int32_t BestRank = 4;
     // The path kept: the last search's stays where it was found, no search coming after it.
     const TIntList* Kept = &BestPath;
     for (size_t I = 0; I < PathfinderUnits.size(); ++I) {

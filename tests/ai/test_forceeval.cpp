@@ -537,6 +537,65 @@ TEST_F(HeldSearchTest, PickTravelCostsAsFreshSearchesAmidThreats) {
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
 
+// What a stack keeps of its searches under a hold on the faction's path finder lasts as long as
+// the hold: under the next one a step whose region changed meanwhile costs afresh, and a stack
+// whose planning unit left it meanwhile plans with the units it has (the one that left is freed,
+// which the sanitizer would catch being read).
+TEST_F(HeldSearchTest, WhatAStackKeepsUnderAHoldEndsWithIt) {
+  MakeLandAndFleet();
+  if (HasFatalFailure()) return;
+  TPathFinder* Finder = Cal->GetPathFinder();
+  const TRegionDefs* Map = GetRegionDefs();
+  const int32_t MainMap = GameWorld->MainMapUID;
+  int32_t Next = -1;
+  for (int32_t I = 0; I < Map->Get(Home)->Links.Count() && Next < 0; ++I)
+    if (Map->IsLand(Map->Get(Home)->Links.Get(I)->RegionUID)) Next = Map->Get(Home)->Links.Get(I)->RegionUID;
+  ASSERT_GE(Next, 0);
+  TRegionCmn* Cmn = GameWorld->RegionCmns->Get(Next);
+  ASSERT_TRUE(Cmn);
+  Cmn->TransportLvl = 0;
+  int32_t Before;
+  {
+    const TPathFinder::TCostHold Hold(Finder);
+    Before = Land->GetStepCost(MainMap, Home, Next);
+    EXPECT_EQ(Land->GetStepCost(MainMap, Home, Next), Before);
+  }
+  Cmn->TransportLvl = 3;
+  const int32_t Fresh = Land->GetStepCost(MainMap, Home, Next);
+  ASSERT_NE(Fresh, Before) << "a road changes the step";
+  {
+    const TPathFinder::TCostHold Hold(Finder);
+    EXPECT_EQ(Land->GetStepCost(MainMap, Home, Next), Fresh);
+  }
+  Cmn->TransportLvl = 0;
+
+  // A goal some steps away.
+  int32_t Far = -1;
+  for (int32_t R = 0; R < Map->Count() && Far < 0; ++R)
+    if (R != Home && Map->IsLand(R) && Land->PathExists(R, true, 0, false) && Land->Path.Count() > 3) Far = R;
+  ASSERT_GE(Far, 0);
+  {
+    const TPathFinder::TCostHold Hold(Finder);
+    ASSERT_TRUE(Land->PathExists(Far, true, 0, false));
+  }
+  ASSERT_EQ(Land->Count(), 2);
+  ASSERT_FALSE(Land->PathfinderUnits.empty());
+  Land->RemoveAndFreeUnit(Land->PathfinderUnits[0]);
+  ASSERT_EQ(Land->Count(), 1);
+  bool Reached;
+  std::string Route;
+  {
+    const TPathFinder::TCostHold Hold(Finder);
+    Reached = Land->PathExists(Far, true, 0, false);
+    Route = Land->Path.ToText('|');
+    ASSERT_EQ(Land->PathfinderUnits.size(), 1u);
+    EXPECT_EQ(Land->PathfinderUnits[0], Land->Get(0));
+  }
+  EXPECT_EQ(Land->PathExists(Far, true, 0, false), Reached);
+  EXPECT_EQ(Land->Path.ToText('|'), Route);
+  EXPECT_EQ(Criticals(), 0) << AllLog();
+}
+
 // A stack's path cost against the plain sum of its step costs, each unit asked for each step on
 // its own: the faction's stacks, a land stack beside a unit whose slowest element is not its
 // first, and a fleet of two kinds of units, along random walks over the map's links, whole or
