@@ -25,6 +25,7 @@
 #include "control/UGameSim.h"
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
+#include "core/UProfiler.h"
 #include "database/UArea.h"
 #include "database/UModel.h"
 #include "database/URegionDef.h"
@@ -131,6 +132,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", Error.c_str());
     return 1;
   }
+  // The AI log's lines go out in blocks, as a host set to batch them writes them.
+  LogBatch = 1000;
   const int32_t Regions = Bench.Regions;
   TGameSim& G = *Bench.Game;
   TAIEngine& Engine = *Bench.Engine;
