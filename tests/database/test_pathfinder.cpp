@@ -985,12 +985,14 @@ TEST_F(PathFinderTest, PocketTestGivesUpOnASealedValley) {
 
 // Searches under a pocket test against fresh searches on a twin: random graphs with pockets of
 // one to a dozen nodes, some of them closed to every step in, goals inside and outside them,
-// searched alone, under a cost hold or continued from one start. Only a goal the whole search
-// cannot reach is refused, never one of a pocket larger than eight nodes; a reached goal has
-// the same path.
+// searched alone, under a cost hold or continued from one start; now and then, outside the
+// continued searches, the goal alone may be entered from anywhere (a step that costs otherwise
+// for being the goal). Only a goal
+// the whole search cannot reach is refused, never one of a pocket larger than eight nodes; a
+// reached goal has the same path.
 TEST_F(PathFinderTest, PocketTestRefusesOnlyWhatNoSearchReaches) {
   constexpr int32_t N = 160, Open = 120, Max = 3000;
-  int64_t Refused = 0, SealedSmall = 0, Searches = 0;
+  int64_t Refused = 0, SealedSmall = 0, OpenedReached = 0, Searches = 0;
   for (uint32_t Seed = 1; Seed <= 10; ++Seed) {
     SCOPED_TRACE(Seed);
     std::mt19937 Rng(Seed);
@@ -1003,7 +1005,8 @@ TEST_F(PathFinderTest, PocketTestRefusesOnlyWhatNoSearchReaches) {
       I += Size;
     }
     auto Sealed = [&](int32_t Node) { return PocketOf[static_cast<size_t>(Node)] >= 0 && PocketOf[static_cast<size_t>(Node)] % 2 == 0; };
-    auto CostOf = [&](int32_t Key, int32_t From, int32_t To) {
+    auto CostOf = [&](int32_t Key, int32_t Goal, int32_t From, int32_t To) {
+      if (To == Goal) return 2;
       uint32_t Hash = static_cast<uint32_t>(Key) * 7919u ^ static_cast<uint32_t>(From) * 104729u ^
                       static_cast<uint32_t>(To) * 1299709u;
       Hash *= 2654435761u;
@@ -1031,8 +1034,8 @@ TEST_F(PathFinderTest, PocketTestRefusesOnlyWhatNoSearchReaches) {
     for (int32_t I = Open; I < N; ++I)
       if (I == Open || PocketOf[static_cast<size_t>(I)] != PocketOf[static_cast<size_t>(I - 1)])
         for (int32_t K = 0; K < 2; ++K) LinkBoth(I, static_cast<int32_t>(Rng() % Open), K == 0 || Rng() % 2 == 0);
-    auto Ask = [&](TPathFinder& PF, int32_t Key) {
-      PF.OnGetCost = [Key, CostOf](TPathNode* From, TPathNode* To) { return CostOf(Key, From->UID, To->UID); };
+    auto Ask = [&](TPathFinder& PF, int32_t Key, int32_t Goal) {
+      PF.OnGetCost = [Key, Goal, CostOf](TPathNode* From, TPathNode* To) { return CostOf(Key, Goal, From->UID, To->UID); };
     };
     std::unique_ptr<TPathFinder::TCostHold> Hold;
     std::unique_ptr<TPathFinder::TContinuation> Cont;
@@ -1044,8 +1047,11 @@ TEST_F(PathFinderTest, PocketTestRefusesOnlyWhatNoSearchReaches) {
       if (What == 2) Cont = Cont ? nullptr : std::make_unique<TPathFinder::TContinuation>(&Tested);
       const int32_t Key = What == 3 ? 2 : 1;
       const int32_t Goal = Rng() % 2 == 0 ? Open + static_cast<int32_t>(Rng() % (N - Open)) : static_cast<int32_t>(Rng() % N);
+      // Mostly no goal is entered otherwise than as a passage; never while searches are
+      // continued, which promise that no step costs otherwise for being the goal.
+      const int32_t OpenGoal = What >= 17 && !Cont ? Goal : -1;
       TIntList PathTested, PathFresh;
-      Ask(Tested, Key);
+      Ask(Tested, Key, OpenGoal);
       Tested.CostKey = Key;
       bool Reached;
       {
@@ -1053,7 +1059,7 @@ TEST_F(PathFinderTest, PocketTestRefusesOnlyWhatNoSearchReaches) {
         if (What != 4) Pocket.emplace(&Tested);
         Reached = Tested.Find(Start, Goal, PathTested, true, false);
       }
-      Ask(Fresh, Key);
+      Ask(Fresh, Key, OpenGoal);
       Fresh.CostKey = Key;
       ASSERT_EQ(Reached, Fresh.Find(Start, Goal, PathFresh, true, false)) << "step " << Step << " " << Start << " -> " << Goal;
       if (Reached) ASSERT_EQ(Text(PathTested), Text(PathFresh)) << "step " << Step << " " << Start << " -> " << Goal;
@@ -1062,7 +1068,8 @@ TEST_F(PathFinderTest, PocketTestRefusesOnlyWhatNoSearchReaches) {
         const int32_t P = PocketOf[static_cast<size_t>(Goal)];
         ASSERT_TRUE(P == -1 || PocketSize[static_cast<size_t>(P)] <= 8) << "step " << Step << " goal " << Goal;
       }
-      if (Sealed(Goal) && PocketSize[static_cast<size_t>(PocketOf[static_cast<size_t>(Goal)])] <= 8 &&
+      if (OpenGoal >= 0 && Sealed(Goal) && Reached) ++OpenedReached;
+      if (OpenGoal < 0 && Sealed(Goal) && PocketSize[static_cast<size_t>(PocketOf[static_cast<size_t>(Goal)])] <= 8 &&
           PocketOf[static_cast<size_t>(Start)] != PocketOf[static_cast<size_t>(Goal)])
         ++SealedSmall;
       ++Searches;
@@ -1071,8 +1078,10 @@ TEST_F(PathFinderTest, PocketTestRefusesOnlyWhatNoSearchReaches) {
     Hold.reset();
     Tested.CostKey = Fresh.CostKey = -1;
   }
-  // Most goals in small sealed pockets are refused.
+  // Most goals in small sealed pockets are refused; those that may be entered for being the
+  // goal are reached.
   EXPECT_GT(Refused * 2, SealedSmall) << Refused << " of " << SealedSmall << " in " << Searches;
+  EXPECT_GT(OpenedReached, 10) << OpenedReached;
 }
 
 TEST(PathNodeStorage, NodesComeAndGoAcrossManySlabs) {
