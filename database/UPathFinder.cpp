@@ -542,8 +542,7 @@ void TPathFinder::BuildEdges() {
     }
   }
   FFirst[N].Edge = static_cast<int32_t>(FEdges.size());
-  FInFirst.clear();  // made when a goal's costs are first forgotten
-  FAllInFirst.clear();  // made when a pocket is first looked for
+  FInFirst.clear();  // made when a goal's costs are first forgotten or a pocket looked for
   FStep.assign(N, TStepState{0, 0});
   FState.assign(N, TNodeState{INT32_MAX, INT32_MAX, -1, 0});
 }
@@ -1017,30 +1016,16 @@ int32_t TPathFinder::LinkCost(int32_t E, int32_t From) {
   return C != INT32_MIN ? C : EdgeCost(E, From);
 }
 
-void TPathFinder::BuildAllInLinks() {
-  const size_t N = FFirst.size() - 1;
-  FEdgeFrom.resize(FEdges.size());
-  for (size_t I = 0; I < N; ++I)
-    for (int32_t E = FFirst[I].Edge; E < FFirst[I + 1].Edge; ++E) FEdgeFrom[static_cast<size_t>(E)] = static_cast<int32_t>(I);
-  FAllInFirst.assign(N + 1, 0);
-  for (const TEdge& E : FEdges) ++FAllInFirst[static_cast<size_t>(E.ToIndex) + 1];
-  for (size_t I = 0; I < N; ++I) FAllInFirst[I + 1] += FAllInFirst[I];
-  FAllInEdges.resize(FEdges.size());
-  std::vector<int32_t> Next(FAllInFirst.begin(), FAllInFirst.end() - 1);
-  for (size_t E = 0; E < FEdges.size(); ++E)
-    FAllInEdges[static_cast<size_t>(Next[static_cast<size_t>(FEdges[E].ToIndex)]++)] = static_cast<int32_t>(E);
-}
-
 bool TPathFinder::GoalInPocket() {
   // The nodes from which the goal can be reached by passable steps, walked back from it: when
   // they are few and the start is not among them, no search from the start can reach it.
-  if (FAllInFirst.empty()) BuildAllInLinks();
+  if (FInFirst.empty()) BuildInLinks();
   const int32_t StartIndex = Start->FIndex;
   FPocket.assign(1, Goal->FIndex);
   for (size_t K = 0; K < FPocket.size(); ++K) {
     const size_t To = static_cast<size_t>(FPocket[K]);
-    for (int32_t J = FAllInFirst[To]; J < FAllInFirst[To + 1]; ++J) {
-      const int32_t E = FAllInEdges[static_cast<size_t>(J)];
+    for (int32_t J = FInFirst[To]; J < FInFirst[To + 1]; ++J) {
+      const int32_t E = FInEdges[static_cast<size_t>(J)];
       const int32_t From = FEdgeFrom[static_cast<size_t>(E)];
       if (std::find(FPocket.begin(), FPocket.end(), From) != FPocket.end()) continue;
       if (LinkCost(E, From) >= MaxCost) continue;
@@ -1082,25 +1067,24 @@ bool TPathFinder::KeepHeldCosts(TPathNode* AGoal) {
 }
 
 void TPathFinder::BuildInLinks() {
-  // The links into each node that keep a cost, by counting them first.
+  // The links into each node, by counting them first; and the start of each link.
   const size_t N = FFirst.size() - 1;
+  FEdgeFrom.resize(FEdges.size());
+  for (size_t I = 0; I < N; ++I)
+    for (int32_t E = FFirst[I].Edge; E < FFirst[I + 1].Edge; ++E) FEdgeFrom[static_cast<size_t>(E)] = static_cast<int32_t>(I);
   FInFirst.assign(N + 1, 0);
-  for (size_t E = 0; E < FEdges.size(); ++E)
-    if (FEdgeBack[E] >= 0) ++FInFirst[static_cast<size_t>(FEdges[E].ToIndex) + 1];
+  for (const TEdge& E : FEdges) ++FInFirst[static_cast<size_t>(E.ToIndex) + 1];
   for (size_t I = 0; I < N; ++I) FInFirst[I + 1] += FInFirst[I];
-  FInEdges.resize(static_cast<size_t>(FInFirst[N]));
-  {
-    std::vector<int32_t> Next(FInFirst.begin(), FInFirst.end() - 1);
-    for (size_t E = 0; E < FEdges.size(); ++E)
-      if (FEdgeBack[E] >= 0)
-        FInEdges[static_cast<size_t>(Next[static_cast<size_t>(FEdges[E].ToIndex)]++)] = static_cast<int32_t>(E);
-  }
+  FInEdges.resize(FEdges.size());
+  std::vector<int32_t> Next(FInFirst.begin(), FInFirst.end() - 1);
+  for (size_t E = 0; E < FEdges.size(); ++E)
+    FInEdges[static_cast<size_t>(Next[static_cast<size_t>(FEdges[E].ToIndex)]++)] = static_cast<int32_t>(E);
 }
 
 void TPathFinder::ForgetCostsInto(TPathNode* Node) {
   // The node's slots and the copy's links into it: only a link whose end links back keeps a
   // cost there, in the slot of its start (costs the copy learnt wait there, not yet handed
-  // over).
+  // over); the others never keep one, so clearing them too changes nothing.
   for (int32_t S = 0; S < Node->FHighSlot; ++S) Node->FStepCosts[S] = INT32_MIN;
   const size_t I = static_cast<size_t>(Node->FIndex);
   if (FEdgesStale || Node->FIndex < 0 || I >= FNodes.size() || FNodes[I] != Node) return;

@@ -204,10 +204,6 @@ private:
   std::vector<int32_t> FPocket;  // list positions
   // The step cost of link E out of the node at position From, as the search asks it.
   int32_t LinkCost(int32_t E, int32_t From);
-  // Every link into each node (FAllInFirst as FInFirst) and the start of every link; made
-  // when the pocket test first needs them after the links were copied.
-  std::vector<int32_t> FAllInFirst, FAllInEdges, FEdgeFrom;
-  void BuildAllInLinks();
   // The continued searches: the holds alive, whether the last search may be continued, and
   // what a continuation must share with it.
   int32_t FContinuations = 0;
@@ -267,10 +263,11 @@ private:
     uint32_t Epoch;
   };
   std::vector<TFirst> FFirst;
-  // By position of the node entered, from FInFirst[I] to FInFirst[I + 1]: the links into it
-  // that keep a cost in its slots, so that forgetting those costs reads no other node. Made
-  // from the copy when first needed after it (empty until then).
-  std::vector<int32_t> FInFirst, FInEdges;
+  // By position of the node entered, from FInFirst[I] to FInFirst[I + 1]: every link into
+  // it, and by link its start (FEdgeFrom), so that forgetting the costs into a node or walking
+  // back from a goal reads no other node. Made from the copy when first needed after it
+  // (empty until then).
+  std::vector<int32_t> FInFirst, FInEdges, FEdgeFrom;
   void BuildInLinks();
   bool FEdgesStale = true;
   std::vector<TPathNode*> FNodes;    // by position in the list when the links were copied
