@@ -43,6 +43,7 @@ TKeptTerrain::TEntry& KeptEntry(TKeptTerrain& Kept, int32_t Region) {
     E.Read = Kept.Stamp;
     E.Terrain = ReadTerrain(Region);
     E.Land = TKeptTerrain::Unread;
+    E.Crossings = TKeptTerrain::Unread;
   }
   return E;
 }
@@ -56,7 +57,7 @@ TTerrainScope::TTerrainScope() : Outer(!detail::ActiveTerrain) {
   Kept.Map = M;
   Kept.Count = M ? M->Count() : 0;
   const auto N = static_cast<size_t>(Kept.Count);
-  if (Kept.Entries.size() < N) Kept.Entries.resize(N, TKeptTerrain::TEntry{Kept.Stamp, 0, TKeptTerrain::Unread});
+  if (Kept.Entries.size() < N) Kept.Entries.resize(N, TKeptTerrain::TEntry{});
   if (++Kept.Stamp == 0) {
     // After the stamps wrap, an old entry could carry the new stamp.
     for (TKeptTerrain::TEntry& E : Kept.Entries) E.Read = 0;
@@ -105,6 +106,25 @@ bool ReadIsLand(int32_t Region) {
   const bool Land = Map()->IsLand(Region);
   if (!TerrainDefs) E.Land = Land ? 1 : 0;
   return Land;
+}
+
+const TTerrainDef* ReadCrossingOf(int32_t From, int32_t To) {
+  TRegionDefs* M = Map();
+  if (!M) return nullptr;
+  if (ActiveTerrain && From >= 0 && From < ActiveTerrain->Count && To != -1) {
+    TKeptTerrain::TEntry& E = KeptEntry(*ActiveTerrain, From);
+    if (E.Crossings == TKeptTerrain::Unread) {
+      // Without a crossing on any link the map answers nil for every neighbour and reports
+      // nothing: the links need not be walked again while the scope lives.
+      const TRegionDef* R = M->TObjectList<TRegionDef>::Get(From);
+      bool Any = false;
+      if (R)
+        for (const auto& L : R->Links) Any = Any || L->Crossing != -1;
+      E.Crossings = Any ? 1 : 0;
+    }
+    if (E.Crossings == 0) return nullptr;
+  }
+  return M->GetCrossing(From, To);
 }
 
 }  // namespace detail

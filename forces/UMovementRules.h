@@ -27,7 +27,8 @@ struct TKeptTerrain {
   struct TEntry {
     uint32_t Read = 0;  // the stamp of the scope that read the region's terrain
     int32_t Terrain = 0;
-    int8_t Land = Unread;  // Unread, 0 or 1
+    int8_t Land = Unread;       // Unread, 0 or 1
+    int8_t Crossings = Unread;  // whether any of the region's links has a crossing: Unread, 0 or 1
   };
   TRegionDefs* Map = nullptr;  // the map when the scope began
   int32_t Count = 0;
@@ -42,6 +43,7 @@ extern constinit thread_local TKeptTerrain* ActiveTerrain;
 int32_t ReadTerrainOf(int32_t Region);
 bool ReadIsLand(int32_t Region);
 bool IsMapRegion(int32_t Region);
+const TTerrainDef* ReadCrossingOf(int32_t From, int32_t To);
 
 }  // namespace detail
 
@@ -67,6 +69,16 @@ inline const TTerrainDef* TerrainDefAt(int32_t UID) {
   if (!L) return nullptr;
   return UID >= 0 && UID < L->Count() ? (*L)[UID] : L->Get(UID);
 }
+// The crossing terrain between From and its neighbour To, as TRegionDefs::GetCrossing answers
+// it (with its reports). Inline: every step a search weighs asks it, and most regions have no
+// crossing on any of their links, which a scope notes once per region.
+inline const TTerrainDef* CrossingOf(int32_t From, int32_t To) {
+  if (const detail::TKeptTerrain* K = detail::ActiveTerrain; K && From >= 0 && From < K->Count && To != -1) {
+    const detail::TKeptTerrain::TEntry& E = K->Entries[static_cast<size_t>(From)];
+    if (E.Read == K->Stamp && E.Crossings == 0) return nullptr;
+  }
+  return detail::ReadCrossingOf(From, To);
+}
 // The region's weather this turn; 0 (fair) without a game.
 int32_t WeatherOf(int32_t Region);
 // The region's common in the running game; nil without one (silent). Inline: every step's
@@ -91,10 +103,11 @@ int32_t LoadDays();
 // The faction's view of the region, made when missing; nil without faction or region.
 TRegion* ViewOf(TFaction* Faction, int32_t Region);
 
-// While one lives on this thread, TerrainOf and IsLand read each region once and keep the
-// answer, and Map answers the map the scope began with: a path search asks them several times
-// for every step it weighs, and nothing a step's cost does changes the map, a region's terrain
-// or the terrain list. Scopes nest; the outermost one ends the keeping.
+// While one lives on this thread, TerrainOf, IsLand and CrossingOf read each region once and
+// keep the answer, and Map answers the map the scope began with: a path search asks them
+// several times for every step it weighs, and nothing a step's cost does changes the map and
+// its links, a region's terrain or the terrain list. Scopes nest; the outermost one ends the
+// keeping.
 class TTerrainScope {
 public:
   TTerrainScope();

@@ -4,7 +4,9 @@
 // movement-ability bonus per terrain.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <exception>
+#include <vector>
 
 #include "core/UGlobClasses.h"
 #include "core/UProfiler.h"
@@ -35,6 +37,34 @@ int32_t PowerTest(int32_t Cost, int32_t P, int32_t V, int32_t Twice, int32_t Thr
   if (P < 3 * V) return std::min(Cost * Thrice, Impassable);
   return Cost;
 }
+
+// What entering a land region costs the unit under one pace kit whose costs hang on the region
+// entered alone (a non-zero TStepKit::CostMark), for steps from land without a crossing: all
+// such steps into a region cost the same, and a search asks it again from every neighbour that
+// closes before the region. Kept by region under the kit's mark, so that a new kit forgets the
+// last one's without clearing the table.
+struct TKeptEntry {
+  uint32_t Mark = 0;
+  bool Threat = false;  // the computer player's threat test refused the region
+  int32_t Cost = 0;     // GetMoveCost's answer
+  int32_t Reason = 0;   // the stack's block reason as the step left it, when Wrote
+  bool Wrote = false;
+};
+
+thread_local std::vector<TKeptEntry> KeptEntries;
+thread_local uint32_t KeptLastMark = 0;  // the latest mark met: marks only grow, unless they wrap
+
+// The table for a kit's mark, emptied when the marks have wrapped (an old entry could carry a
+// new mark then).
+std::vector<TKeptEntry>& KeptTable(uint32_t Mark, size_t Regions) {
+  if (Mark < KeptLastMark) std::fill(KeptEntries.begin(), KeptEntries.end(), TKeptEntry{});
+  KeptLastMark = Mark;
+  if (KeptEntries.size() < Regions) KeptEntries.resize(Regions);
+  return KeptEntries;
+}
+
+// A block reason no step writes: it shows whether a step wrote one.
+constexpr int32_t ReasonUnset = INT32_MIN;
 
 }  // namespace
 
@@ -78,8 +108,7 @@ int32_t TUnit::GetMoveCost(int32_t Origin, int32_t Destination, bool UseCrossing
     if (IsEntryBlocked(Destination, PaceKept ? &PaceKit : nullptr)) return Done();
     Result = 1;
     MoveStep = 10;
-    const TRegionDefs* M = UseCrossing ? Map() : nullptr;
-    const TTerrainDef* Crossing = M ? M->GetCrossing(Origin, Destination) : nullptr;
+    const TTerrainDef* Crossing = UseCrossing ? CrossingOf(Origin, Destination) : nullptr;
     TSubUnit* Mover = PaceKept ? PaceElement : GetMoveSubUnit();
     MoveStep = 20;
     if (!Mover) {
@@ -218,9 +247,40 @@ int32_t TUnit::GetNodeCost(TPathNode* From, TPathNode* To) {
   // The stack's faction is read only where a rule below weighs it.
   if (AI && AI->Running && B != AI->CostRegion && B != StartSubSpace && Group) {
     if (IsLand(B)) {
+      // Whether this step costs what every step into B from land without a crossing costs
+      // under the kit: then the first one's answer serves the others. A step cost the host
+      // keeps is read from there, as GetMoveCost reads it; only a cost reckoned afresh is kept
+      // here, and only where reckoning it reports nothing (the kit's promise, for a region
+      // whose terrain is of the list).
+      const bool Hosting = GameWorld && GameWorld->Host.Resolving;
+      TKeptEntry* Kept = nullptr;
+      if (PaceKept && PaceKit.CostMark != 0 && !FullDebug && IsLand(A) && !(Hosting && MoveCostCache.find(MoveCostKey(A, B)))) {
+        const TRegionDefs* M = Map();
+        if (M && B < M->Count() && !CrossingOf(A, B)) {
+          Kept = &KeptTable(PaceKit.CostMark, static_cast<size_t>(M->Count()))[static_cast<size_t>(B)];
+          if (Kept->Mark == PaceKit.CostMark) {
+            if (Kept->Threat) return Impassable;
+            if (Kept->Wrote) Group->MoveBlockReason = Kept->Reason;
+            if (Hosting) MoveCostCache.emplace(MoveCostKey(A, B), Kept->Cost);
+            return Kept->Cost;
+          }
+          const int32_t T = TerrainOf(B);
+          if (!TerrainDefs || T < 0 || T >= TerrainDefs->Count()) Kept = nullptr;
+        }
+      }
       const TRegion* V = ViewOf(Group->GetFaction(), B);
-      if (V && Group->GetPower() < V->AIThreat - V->AIOwnPower) return Impassable;
-      return GetMoveCost(A, B, true);
+      if (V && Group->GetPower() < V->AIThreat - V->AIOwnPower) {
+        if (Kept) *Kept = {PaceKit.CostMark, true, Impassable, 0, false};
+        return Impassable;
+      }
+      if (!Kept) return GetMoveCost(A, B, true);
+      const int32_t Was = Group->MoveBlockReason;
+      Group->MoveBlockReason = ReasonUnset;
+      const int32_t Cost = GetMoveCost(A, B, true);
+      const bool Wrote = Group->MoveBlockReason != ReasonUnset;
+      if (!Wrote) Group->MoveBlockReason = Was;
+      *Kept = {PaceKit.CostMark, false, Cost, Group->MoveBlockReason, Wrote};
+      return Cost;
     }
     if (!AI->SeaPlanning && Count() > 0 && (Group->GetKind() == 2 || Group->HasSpecOrder(21))) {
       const TRegion* V = ViewOf(Group->GetFaction(), B);

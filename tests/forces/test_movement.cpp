@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/UGlobProcCalendar.h"
@@ -533,6 +534,81 @@ TEST_F(MovementTest, AStepCostsUnderAKeptPaceWhatItCostsAskedAlone) {
   TGroup* Slow = StackAt(Faction, rA, {10});
   ASSERT_TRUE(Slow->PathExists(rC, true, 0, false));
   EXPECT_EQ(Slow->GetPathCost(true, 0, nullptr), 16);
+}
+
+// The computer player's steps under one search's kit: a step into a land region may serve the
+// others into it, so every step of the map, twice over, in both orders, costs what it costs
+// asked alone, with the block reason it leaves: steps from land and from the sea (a landing,
+// weighed against the defenders), across a crossing or not, into a feared region and into a
+// closed one, and while hosting, where a step cost the host keeps is read as it is kept.
+TEST_F(MovementTest, ComputerStepsUnderAKitCostWhatTheyCostAskedAlone) {
+  SetCosts(Terrain(2), 4, ImpassableCost);
+  TGroup* G = StackAt(Faction, rB, {dFoot});
+  TUnit& U = *G->Get(0);
+  TPathFinder* PF = Faction->GetPathFinder();
+  ASSERT_NE(PF, nullptr);
+  const int32_t Count = RegionDefs->Count();
+  Faction->Regions.Fetch(9, true)->AIThreat = 1000000;                 // feared
+  World->RegionCmns->Get(10)->BlockState = 1;                          // closed
+  Faction->Regions.Fetch(rC, true)->AIOppPower = G->GetPower();        // a landing costs five times
+  World->AIMove.Running = true;
+  World->AIMove.CostRegion = 11;  // the goal, weighed as a passage is not
+  auto Steps = [&](bool Kept, bool Descending) {
+    std::optional<TUnit::TPaceScope> Pace;
+    std::optional<moverules::TTerrainScope> Terrains;
+    if (Kept) Pace.emplace(U), Terrains.emplace();
+    std::vector<int32_t> R;
+    for (int32_t Pass = 0; Pass < 2; ++Pass)
+      for (int32_t I = 0; I < Count * Count; ++I) {
+        const int32_t K = Descending ? Count * Count - 1 - I : I;
+        const int32_t A = K / Count, B = K % Count;
+        if (A == B) continue;
+        if (!World->Host.Resolving) U.ClearMoveCostCache();
+        G->MoveBlockReason = -7;
+        R.push_back(U.GetNodeCost(PF->FindNode(A), PF->FindNode(B)));
+        R.push_back(G->MoveBlockReason);
+      }
+    return R;
+  };
+  for (const bool Hosting : {false, true}) {
+    World->Host.Resolving = Hosting;
+    for (const bool Descending : {false, true}) {
+      SCOPED_TRACE(std::string(Hosting ? "hosting" : "not hosting") + (Descending ? ", descending" : ""));
+      // While hosting, the unit's cache starts with a step into A that the rules would cost
+      // otherwise: it is read in both runs.
+      auto Start = [&] {
+        U.ClearMoveCostCache();
+        if (Hosting) U.MoveCostCache.emplace(TUnit::MoveCostKey(rB, rA), 77);
+      };
+      Start();
+      const std::vector<int32_t> Plain = Steps(false, Descending);
+      Start();
+      EXPECT_EQ(Steps(true, Descending), Plain);
+    }
+  }
+  World->Host.Resolving = false;
+  World->AIMove = {};
+  // The table holds what it should: the landing, the feared and the closed region, the kept host cost.
+  Faction->Regions.Fetch(rC, true)->AIOppPower = 0;
+  U.ClearMoveCostCache();
+  const int32_t Marsh = U.GetMoveCost(rB, rC, true);
+  World->AIMove.Running = true;
+  World->AIMove.CostRegion = 11;
+  Faction->Regions.Fetch(rC, true)->AIOppPower = G->GetPower();
+  {
+    const TUnit::TPaceScope Pace(U);
+    const moverules::TTerrainScope Terrains;
+    EXPECT_EQ(U.GetNodeCost(PF->FindNode(rB), PF->FindNode(rC)), Marsh);
+    EXPECT_EQ(U.GetNodeCost(PF->FindNode(rS), PF->FindNode(rC)), std::min(5 * Marsh, ImpassableCost));
+    EXPECT_EQ(U.GetNodeCost(PF->FindNode(8), PF->FindNode(9)), ImpassableCost);
+    G->MoveBlockReason = -7;
+    EXPECT_EQ(U.GetNodeCost(PF->FindNode(9), PF->FindNode(10)), ImpassableCost);
+    EXPECT_EQ(G->MoveBlockReason, 0);
+    G->MoveBlockReason = -7;
+    EXPECT_EQ(U.GetNodeCost(PF->FindNode(11), PF->FindNode(10)), ImpassableCost);
+    EXPECT_EQ(G->MoveBlockReason, 0);
+  }
+  World->AIMove = {};
 }
 
 // A path search reads what its steps need of the unit, its pace element, stack and faction once,
@@ -1322,6 +1398,9 @@ TEST_F(MovementTest, KeptTerrainAgreesWithThePlainReadings) {
     for (int32_t R = -2; R < Count + 2; ++R) Plain.push_back(Read(R));
     {
       const moverules::TTerrainScope Scope;
+      // B's link to C gains and loses a crossing between scopes (below): B's other link first.
+      EXPECT_EQ(moverules::CrossingOf(rB, rA), nullptr);
+      EXPECT_EQ(moverules::CrossingOf(rB, rC), GetRegionDefs()->GetCrossing(rB, rC));
       for (int32_t I = 0; I < 3 * (Count + 4); ++I) {
         const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Count + 4)) - 2;
         // Land first or terrain first: either may fill the kept entry.
@@ -1330,11 +1409,16 @@ TEST_F(MovementTest, KeptTerrainAgreesWithThePlainReadings) {
         const int32_t T = moverules::TerrainOf(R);
         const TRead Kept{T, LandFirst ? Land : moverules::IsLand(R)};
         EXPECT_EQ(Kept, Plain[static_cast<size_t>(R + 2)]) << "region " << R;
+        // The crossing towards any region, a neighbour or not, the map's own answer.
+        const int32_t To = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Count + 4)) - 2;
+        if (R != -1 && To != -1) EXPECT_EQ(moverules::CrossingOf(R, To), GetRegionDefs()->GetCrossing(R, To)) << R << " to " << To;
       }
     }
     for (int32_t K = 0; K < 3; ++K)
       RegionDefs->Get(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Count)))
           ->SetTerrainType(Terrains[Rng() % 4]);
+    // B's link to C has a crossing in the odd rounds only.
+    RegionDefs->Get(rB)->Links.FindByUID(rC)->Crossing = Round % 2 == 0 ? 17 : -1;
   }
 
   // A region whose terrain is outside the list: each read is reported, kept or not.
