@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/UGameSim.h"
+#include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "database/URegionDefs.h"
 #include "factions/UFaction.h"
