@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 #include "core/UProfiler.h"
+#include "platform/USystem.h"
 
 TApplication Application;
+
+TApplication::TApplication() { Plat::KeepFreedHeap(); }
 
 std::string TApplication::ParamStr(int32_t I) const {
   if (I < 1 || I > ParamCount()) return std::string();

@@ -26,6 +26,10 @@ class TApplication {
 public:
   using THaltHandler = std::function<void(int32_t ExitCode)>;
 
+  // Sets up the process before anything of the program runs: the allocator keeps what a
+  // phase frees for the next.
+  TApplication();
+
   // The command-line parameters after the program's name.
   void SetParams(std::vector<std::string> Params) { FParams = std::move(Params); }
   int32_t ParamCount() const { return static_cast<int32_t>(FParams.size()); }

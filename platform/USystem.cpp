@@ -13,6 +13,17 @@
 #include <x86intrin.h>
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+// Under the address sanitizer the allocator is the sanitizer's own.
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_HEAP_SANITIZED 1
+#endif
+#endif
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -305,5 +316,15 @@ void SetCounterSource(std::function<int64_t()> Source) { CounterSource() = std::
 void SetTickSource(std::function<uint32_t()> Source) { TickSource() = std::move(Source); }
 
 void SleepMs(uint32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+bool KeepFreedHeap() {
+#if defined(__GLIBC__) && !defined(QOR_HEAP_SANITIZED)
+  // Setting either fixes both limits, no longer adapted to what is freed.
+  constexpr int MapFrom = 32 << 20, TrimFrom = 64 << 20;
+  return mallopt(M_MMAP_THRESHOLD, MapFrom) == 1 && mallopt(M_TRIM_THRESHOLD, TrimFrom) == 1;
+#else
+  return false;
+#endif
+}
 
 }  // namespace Plat

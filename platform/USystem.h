@@ -61,4 +61,13 @@ void SetTickSource(std::function<uint32_t()> Source);
 
 void SleepMs(uint32_t Ms);
 
+// Has the general allocator keep what a phase frees for the next: a hosted turn builds and
+// drops megabytes of offers, messages and shots in every phase, and by default the allocator
+// hands freed room at the heap's top back to the system and serves blocks of a few hundred
+// KiB from fresh mappings, so that every phase faults the same pages in again, which cost
+// more than the work written into them. Freed room up to 64 MiB stays with the process and
+// blocks below 32 MiB come from the heap. Called once at start-up; true where the allocator
+// took the setting (the system's own; not under the address sanitizer).
+bool KeepFreedHeap();
+
 }  // namespace Plat

@@ -7,6 +7,9 @@
 #include <string>
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
@@ -135,6 +138,27 @@ TEST(PlatformSystem, FastCounterKeepsThePerformanceCountersPace) {
 }
 
 // ---- Message boxes ------------------------------------------------------------------------
+
+#if defined(__GLIBC__)
+// A phase's big blocks come from the heap, and their room stays with the process once they
+// are freed, for the next phase to take without faulting its pages in again.
+TEST(PlatformSystem, KeepFreedHeapKeepsBigBlocksRoom) {
+  if (!Plat::KeepFreedHeap()) GTEST_SKIP() << "the allocator is not the system's";
+  constexpr size_t Big = size_t(8) << 20;
+  const struct mallinfo2 Before = mallinfo2();
+  char* volatile P = static_cast<char*>(std::malloc(Big));
+  ASSERT_NE(P, nullptr);
+  for (size_t I = 0; I < Big; I += 4096) P[I] = 1;
+  const struct mallinfo2 Held = mallinfo2();
+  EXPECT_EQ(Held.hblks, Before.hblks) << "a block of 8 MiB was mapped apart";
+  EXPECT_GE(Held.arena, Before.arena + Big);
+  std::free(P);
+  const struct mallinfo2 After = mallinfo2();
+  EXPECT_EQ(After.arena, Held.arena) << "the freed room went back to the system";
+  EXPECT_GE(After.fordblks, Big);
+  EXPECT_TRUE(Plat::KeepFreedHeap()) << "a second call";
+}
+#endif
 
 TEST(PlatformDialogs, DefaultAnswers) {
   using namespace Plat;
