@@ -41,14 +41,29 @@ void TRegionLinks::AddLink(int32_t RegionUID) { Add(std::make_unique<TRegionLink
 
 namespace {
 
-// The decimal text of V, as IntToText writes it, at the end of Buf; its first character.
+// The digits of 0 to 99, two by two.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal text of V, as IntToText writes it, at the end of Buf; its first character. Two
+// digits a division: the stock lists write and search values of six or seven digits.
 char* DecimalText(int32_t V, char (&Buf)[16]) {
   char* P = Buf + sizeof Buf;
   uint32_t U = V < 0 ? 0u - static_cast<uint32_t>(V) : static_cast<uint32_t>(V);
-  do {
-    *--P = static_cast<char>('0' + U % 10);
-    U /= 10;
-  } while (U != 0);
+  while (U >= 100) {
+    const uint32_t Pair = (U % 100) * 2;
+    U /= 100;
+    *--P = DigitPairs[Pair + 1];
+    *--P = DigitPairs[Pair];
+  }
+  if (U >= 10) {
+    *--P = DigitPairs[U * 2 + 1];
+    *--P = DigitPairs[U * 2];
+  } else {
+    *--P = static_cast<char>('0' + U);
+  }
   if (V < 0) *--P = '-';
   return P;
 }
