@@ -51,7 +51,11 @@ struct TChannel {
   std::string FileName;
   bool HasBuffer = false;
   bool Started = false;  // a line was taken since FileName was set
-  std::vector<std::string> Lines;
+  // The lines taken and not yet written, each with its line end, one after the other: a
+  // batch of lines is written as it stands, and the room stays for the next batch instead of
+  // a block being made for every line.
+  std::string Pending;
+  int32_t PendingLines = 0;
 };
 
 std::array<TChannel, LogChannelCount> Channels;
@@ -87,8 +91,9 @@ void EndRun(TReportEnd How) {
 
 bool ValidChannel(int32_t Channel) { return Channel >= 0 && Channel < LogChannelCount; }
 
-std::string TimeOfDay() {
-  // Lines come many to the second (a battle writes thousands): the text is made once a second.
+const std::string& TimeOfDay() {
+  // Lines come many to the second (a battle writes thousands): the text is made once a second,
+  // and each line appends it from here.
   thread_local std::time_t Made = -1;
   thread_local std::string Text;
   const std::time_t Now = std::time(nullptr);
@@ -178,42 +183,55 @@ uint64_t LinesWritten = 0;
 
 namespace {
 
-// One line of First (nil: no first value) and the values from From on. Log hands over its
-// labelled first text beside the caller's values, so that no value is copied for the line.
-void WriteLineOf(const std::string* First, const TLogValues& Values, size_t From, int32_t Severity,
-                 bool PadFirst, bool ForceFlush, int32_t Channel) {
+// The text of one line (without its end) appended to Out: First (nil: no first value) and
+// the values from From on; with a Label, the first value is the label, two blanks and First
+// as a reader sees it (Log's labelled first value, written straight into the line rather than
+// made apart first).
+void AppendLineText(std::string& Out, const char* Label, const std::string* First, const TLogValues& Values,
+                    size_t From, bool PadFirst) {
+  Out += TimeOfDay();
+  Out += "  ";
+  if (Label) {
+    // The label never starts as a path does: only its value is written for a reader.
+    const size_t At = Out.size();
+    Out += Label;
+    Out += "  ";
+    if (First) AppendForReader(Out, *First);
+    if (PadFirst) Out.resize(At + 50, ' ');
+  } else if (First) {
+    const size_t At = Out.size();
+    AppendForReader(Out, *First);
+    if (PadFirst) Out.resize(At + 50, ' ');
+  } else if (PadFirst) {
+    Out.append(50, ' ');
+  }
+  for (size_t I = From; I < Values.size(); ++I) {
+    Out += ' ';
+    AppendForReader(Out, Values[I].Text());
+  }
+}
+
+void WriteLineOf(const char* Label, const std::string* First, const TLogValues& Values, size_t From,
+                 int32_t Severity, bool PadFirst, bool ForceFlush, int32_t Channel) {
   ++LinesWritten;
   if (!ValidChannel(Channel)) {
     WriteLine({"WriteLine", "Log channel out of range:", Channel, "- line written to channel 0"},
               sevWarning, false, true, 0);
     Channel = 0;
   }
-  // The line is made in one piece, room for its line end included, which a line written
-  // out alone gets in place.
-  size_t Size = 8 + 2 + 2 + (PadFirst ? 50 : 0);
-  if (First) Size += First->size() + 1;
-  for (size_t I = From; I < Values.size(); ++I) Size += Values[I].Text().size() + 1;
-  std::string Line;
-  Line.reserve(Size);
-  Line += TimeOfDay();
-  Line += "  ";
-  if (First) {
-    const size_t At = Line.size();
-    AppendForReader(Line, *First);
-    if (PadFirst) Line.resize(At + 50, ' ');
-  } else if (PadFirst) {
-    Line.append(50, ' ');
-  }
-  for (size_t I = From; I < Values.size(); ++I) {
-    Line += ' ';
-    AppendForReader(Line, Values[I].Text());
-  }
-
   TChannel& C = Channels[static_cast<size_t>(Channel)];
-  C.Started = true;
   if (!C.HasBuffer) {
     // Before the channels exist the line still reaches the user; after their end it goes
-    // straight to the channel's file.
+    // straight to the channel's file. The line is made in one piece, room for its line end
+    // included.
+    size_t Size = 8 + 2 + 2 + (PadFirst ? 50 : 0);
+    if (Label) Size += std::char_traits<char>::length(Label) + 2;
+    if (First) Size += First->size() + 1;
+    for (size_t I = From; I < Values.size(); ++I) Size += Values[I].Text().size() + 1;
+    std::string Line;
+    Line.reserve(Size);
+    AppendLineText(Line, Label, First, Values, From, PadFirst);
+    C.Started = true;
     if (C.FileName.empty() || InAccessError) {
       std::fprintf(stderr, "%s\n", Line.c_str());
     } else {
@@ -222,43 +240,35 @@ void WriteLineOf(const std::string* First, const TLogValues& Values, size_t From
     }
     return;
   }
+  // Taken into the channel's pending lines, then written with them when the batch is full, the
+  // line is worse than a report or a flush is asked for (a line alone is written by itself).
+  // Lines that cannot be written stay pending.
+  AppendLineText(C.Pending, Label, First, Values, From, PadFirst);
+  C.Pending += CRLF;
+  ++C.PendingLines;
+  C.Started = true;
   const int32_t Batch = LogBatch < 1 ? 1 : LogBatch;
-  const bool Flush = Severity > 0 || static_cast<int32_t>(C.Lines.size()) + 1 >= Batch || ForceFlush;
-  if (Flush && C.Lines.empty() && !InAccessError) {
-    // Alone in its write-out: no copy into a block. Kept in the buffer when it cannot be
-    // written, as a block's lines are.
-    Line += CRLF;
-    if (Plat::AppendFile(C.FileName, Line)) return;
-    Line.resize(Line.size() - 2);
-    C.Lines.push_back(std::move(Line));
-    AccessError(C.FileName);
-    return;
-  }
-  C.Lines.push_back(std::move(Line));
-  if (Flush) FlushChannel(Channel);
+  if (Severity > 0 || C.PendingLines >= Batch || ForceFlush) FlushChannel(Channel);
 }
 
 }  // namespace
 
 void WriteLine(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush,
                int32_t Channel) {
-  WriteLineOf(Values.empty() ? nullptr : &Values[0].Text(), Values, 1, Severity, PadFirst, ForceFlush, Channel);
+  WriteLineOf(nullptr, Values.empty() ? nullptr : &Values[0].Text(), Values, 1, Severity, PadFirst, ForceFlush,
+              Channel);
 }
 
 void FlushChannel(int32_t Channel) {
   if (!ValidChannel(Channel)) return;
   TChannel& C = Channels[static_cast<size_t>(Channel)];
-  if (!C.HasBuffer || C.Lines.empty() || InAccessError) return;
-  size_t Size = 0;
-  for (const std::string& L : C.Lines) Size += L.size() + 2;
-  std::string Bytes;
-  Bytes.reserve(Size);
-  for (const std::string& L : C.Lines) Bytes.append(L).append(CRLF);
-  if (!Plat::AppendFile(C.FileName, Bytes)) {
+  if (!C.HasBuffer || C.PendingLines == 0 || InAccessError) return;
+  if (!Plat::AppendFile(C.FileName, C.Pending)) {
     AccessError(C.FileName);
     return;
   }
-  C.Lines.clear();
+  C.Pending.clear();
+  C.PendingLines = 0;
 }
 
 void DeleteLogFiles(int32_t Channel) {
@@ -282,7 +292,8 @@ void InitLogFiles() {
   for (int32_t I = 0; I < LogChannelCount; ++I) {
     TChannel& C = Channels[static_cast<size_t>(I)];
     NameChannelFile(C, Base + "!Profiler" + std::to_string(I) + ".txt");
-    C.Lines.clear();
+    C.Pending.clear();
+    C.PendingLines = 0;
     C.HasBuffer = true;
   }
   DeleteLogFiles(-1);
@@ -290,12 +301,13 @@ void InitLogFiles() {
 
 void EndLog() {
   for (int32_t I = 0; I < LogChannelCount; ++I) {
-    if (Channels[static_cast<size_t>(I)].HasBuffer && !Channels[static_cast<size_t>(I)].Lines.empty())
+    if (Channels[static_cast<size_t>(I)].HasBuffer && Channels[static_cast<size_t>(I)].PendingLines > 0)
       WriteLine({"--- End of Log --- "}, sevReport, true, true, I);
   }
   for (TChannel& C : Channels) {
-    C.Lines.clear();
-    C.Lines.shrink_to_fit();
+    C.Pending.clear();
+    C.Pending.shrink_to_fit();
+    C.PendingLines = 0;
     C.HasBuffer = false;
   }
   Plat::CloseAppendFiles();
@@ -324,7 +336,7 @@ bool LogFileStarted(int32_t Channel) {
 }
 
 int32_t BufferedLineCount(int32_t Channel) {
-  return ValidChannel(Channel) ? static_cast<int32_t>(Channels[static_cast<size_t>(Channel)].Lines.size()) : 0;
+  return ValidChannel(Channel) ? Channels[static_cast<size_t>(Channel)].PendingLines : 0;
 }
 
 // ---- Reporting policy ---------------------------------------------------------------------
@@ -359,13 +371,15 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
   // 1. Error values in a message box while the switches say so.
   if (DebugLevel == 1 && Severity >= sevError) Plat::ShowMessage(JoinValues(Values));
 
-  std::string First = SeverityLabel(Severity);
-  First += "  ";
-  if (!Values.empty()) AppendForReader(First, Values[0].Text());
-  WriteLineOf(&First, Values, 1, Severity, PadFirst, ForceFlush, Channel);
+  const char* const Label = SeverityLabel(Severity);
+  WriteLineOf(Label, Values.empty() ? nullptr : &Values[0].Text(), Values, 1, Severity, PadFirst, ForceFlush,
+              Channel);
 
   // 2. Only errors and worse are offered; the labelled values are made for them alone.
   if (Severity >= sevError && ReporterHooks.OfferCrashReport) {
+    std::string First = Label;
+    First += "  ";
+    if (!Values.empty()) AppendForReader(First, Values[0].Text());
     TLogValues Labelled;
     Labelled.reserve(Values.empty() ? 1 : Values.size());
     Labelled.emplace_back(std::move(First));

@@ -399,6 +399,40 @@ TEST_F(ProfilerTest, UnwritableLogFileShowsTheAccessErrorAndHalts) {
   EXPECT_TRUE(Application.Halted());
 }
 
+// Lines a failed write-out leaves pending go out, in their order and byte for byte, with the
+// next write-out that succeeds, when the run goes on after the report (its end is the hooks'
+// to decide); the count of pending lines follows.
+TEST_F(ProfilerTest, LinesAFailedWriteOutLeavesGoOutWithTheNextOne) {
+  const TReporterHooks Installed = ReporterHooks;
+  static int Ends;
+  Ends = 0;
+  ReporterHooks.EndRun = [](TReportEnd) { ++Ends; };
+  const fs::path Folder = Dir / "later";
+  SetLogFileName(3, Plat::FromNative((Folder / "x.txt").string()));
+  LogBatch = 2;
+  Log({"First", 1}, sevReport, false, false, 3);
+  EXPECT_EQ(BufferedLineCount(3), 1);
+  WriteLine({"Second", 2}, sevReport, true, false, 3);  // the batch is full: the write-out fails
+  EXPECT_EQ(Ends, 1);
+  EXPECT_EQ(BufferedLineCount(3), 2);
+  Log({"Third"}, sevWarning, false, false, 3);  // fails again
+  EXPECT_EQ(Ends, 2);
+  EXPECT_EQ(BufferedLineCount(3), 3);
+  fs::create_directory(Folder);
+  Log({"Fourth", "\\a\\b"}, sevReport, false, true, 3);
+  EXPECT_EQ(BufferedLineCount(3), 0);
+  ReporterHooks = Installed;
+  const std::vector<std::string> Lines = FileLines(Folder / "x.txt");
+  ASSERT_EQ(Lines.size(), 4u);
+  EXPECT_EQ(AfterTime(Lines[0]), " (Reporting)  First 1");
+  EXPECT_EQ(AfterTime(Lines[1]), " " + PadText("Second", 50, ' ') + " 2");
+  EXPECT_EQ(AfterTime(Lines[2]), " [Warning  ]  Third");
+  EXPECT_EQ(AfterTime(Lines[3]), " (Reporting)  Fourth /a/b");
+  // Nothing is left to write twice.
+  Log({"Fifth"}, sevReport, false, true, 3);
+  EXPECT_EQ(FileLines(Folder / "x.txt").size(), 5u);
+}
+
 // ---- Timers -------------------------------------------------------------------------------
 
 TEST_F(ProfilerTest, TimersMeasureMicrosecondsLessTheOverhead) {
