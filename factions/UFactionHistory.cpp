@@ -220,26 +220,49 @@ void TFactionHistory::PurgeData(int32_t Turn, int32_t Kind) {
   }
 }
 
+namespace {
+
+// A new slot's room: the economy phases set a dozen figures per faction and turn.
+constexpr size_t SlotRoom = 16;
+
+}  // namespace
+
 void TFactionHistory::SetOverTurnsData(int32_t DataUID, int32_t Turn, int32_t Amount) {
-  try {
-    // The turn's slot and its year's, read once for the growing, the purge and the setting
-    // (the phases set a dozen figures per faction and turn).
-    const int64_t T = static_cast<int64_t>(Turn) - StartTurn();
-    if (T < 0 || T >= MaxSlots) {
-      EnsureSlots(Turn);  // its report
-      return;
+  const std::pair<int32_t, int32_t> Figure{DataUID, Amount};
+  SetOverTurnsData(std::span<const std::pair<int32_t, int32_t>>(&Figure, 1), Turn);
+}
+
+void TFactionHistory::SetOverTurnsData(std::span<const std::pair<int32_t, int32_t>> Figures, int32_t Turn) {
+  // The turn's slot and its year's, read once for the growing, the purge and the settings
+  // (the phases set a dozen figures per faction and turn). The purge empties the same slots
+  // whenever it runs, and the settings make none of them: once is enough for all figures.
+  int64_t T = 0, Y = 0;
+  int32_t Kind = 0;
+  bool Read = false, Purged = false;
+  for (const auto& [DataUID, Amount] : Figures) {
+    try {
+      if (!Read) {
+        T = static_cast<int64_t>(Turn) - StartTurn();
+        if (T >= 0 && T < MaxSlots) Y = T / TurnsPerYear();
+        Kind = Faction ? Faction->GetFactionKind() : 0;
+        Read = true;
+      }
+      if (T < 0 || T >= MaxSlots) {
+        EnsureSlots(Turn);  // its report
+        continue;
+      }
+      GrowSlots(*this, T, Y);
+      if (!Purged) EmptyOldSlots(*this, T, Y, Kind);
+      Purged = true;
+      for (auto* Slot : {&TurnData[static_cast<size_t>(T)], &YearData[static_cast<size_t>(Y)]}) {
+        if (!*Slot) *Slot = std::make_unique<THistorySlot>(SlotRoom);
+        (*Slot)->Accumulate(DataUID, Amount);
+      }
+    } catch (const std::exception& E) {
+      Log({"THost.TFactionHistory.SetOverTurnsData", "Exception caught:", E.what(), Faction ? Faction->UID : -1,
+           Faction ? Faction->GetName() : std::string(), "DataUID:", DataUID, "Turn:", Turn, "Amount:", Amount},
+          sevError);
     }
-    const int64_t Y = T / TurnsPerYear();
-    GrowSlots(*this, T, Y);
-    EmptyOldSlots(*this, T, Y, Faction ? Faction->GetFactionKind() : 0);
-    for (auto* Slot : {&TurnData[static_cast<size_t>(T)], &YearData[static_cast<size_t>(Y)]}) {
-      if (!*Slot) *Slot = std::make_unique<THistorySlot>();
-      (*Slot)->Accumulate(DataUID, Amount);
-    }
-  } catch (const std::exception& E) {
-    Log({"THost.TFactionHistory.SetOverTurnsData", "Exception caught:", E.what(), Faction ? Faction->UID : -1,
-         Faction ? Faction->GetName() : std::string(), "DataUID:", DataUID, "Turn:", Turn, "Amount:", Amount},
-        sevError);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@ class TWorld;
 // numbers; the text ("UID|amount|" per pair) is made only when the history is written.
 class THistorySlot {
 public:
+  THistorySlot() = default;
+  // Room for that many pairs at once: a turn's slot takes a dozen figures of the economy
+  // phases one after the other.
+  explicit THistorySlot(size_t Room) { FPairs.reserve(Room); }
   int32_t Count() const { return static_cast<int32_t>(FPairs.size()); }
   // The first pair's amount of the UID; false (and 0) when absent.
   bool TryGetValue(int32_t DataUID, int32_t& Amount) const;
@@ -71,6 +76,9 @@ public:
   void PurgeData(int32_t Turn, int32_t Kind);
   // Adds Amount under DataUID to the slots of Turn and of its year.
   void SetOverTurnsData(int32_t DataUID, int32_t Turn, int32_t Amount);
+  // The same for each figure (a data UID and its amount) in order, the slots found once: a
+  // phase sets several figures of a faction at a time.
+  void SetOverTurnsData(std::span<const std::pair<int32_t, int32_t>> Figures, int32_t Turn);
 
   // The four combat tables, each followed by "&" ("NULL" for an empty one), then, when there
   // is a turn slot, "#FacHis#" year slots "#FacHis#" turn slots "#FacHis#".

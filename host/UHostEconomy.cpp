@@ -1375,10 +1375,9 @@ bool THost::CheckNational_Colonial_Markets() {
       int32_t Units = TakeFromStock(*F, F->NationalMarketUsage);
       if (Units > 0) F->Events.MakeNationalMarketResultEvent(Value, 0, Units, Hundredths(Points));
       Step.What = "History - National";
-      F->History.SetOverTurnsData(HisNationalValue, Turn, Value);
-      F->History.SetOverTurnsData(HisNationalIncome, Turn, Income);
-      F->History.SetOverTurnsData(HisNationalUnits, Turn, Units);
-      F->History.SetOverTurnsData(HisNationalPoints, Turn, Points);
+      const std::pair<int32_t, int32_t> NationalFigures[] = {
+          {HisNationalValue, Value}, {HisNationalIncome, Income}, {HisNationalUnits, Units}, {HisNationalPoints, Points}};
+      F->History.SetOverTurnsData(NationalFigures, Turn);
       Step.What = "Restraints - Colonial";
       RestrainToStock(*F, F->ColonialMarketUsage);
       Step.What = "Sells - Colonial";
@@ -1391,9 +1390,9 @@ bool THost::CheckNational_Colonial_Markets() {
       Units = TakeFromStock(*F, F->ColonialMarketUsage);
       if (Units > 0) F->Events.MakeColonialMarketResultEvent(Value, 0, Units);
       Step.What = "History - Colonial";
-      F->History.SetOverTurnsData(HisColonialValue, Turn, Value);
-      F->History.SetOverTurnsData(HisColonialIncome, Turn, Income);
-      F->History.SetOverTurnsData(HisColonialUnits, Turn, Units);
+      const std::pair<int32_t, int32_t> ColonialFigures[] = {
+          {HisColonialValue, Value}, {HisColonialIncome, Income}, {HisColonialUnits, Units}};
+      F->History.SetOverTurnsData(ColonialFigures, Turn);
     }
     HostLog({"Ending CheckNational_Colonial_Markets"});
     return true;
@@ -1488,10 +1487,9 @@ bool THost::CheckOthersTaxes() {
       const int32_t NatPop = RoundHalfEven(Sums[K].NatPop / 100.0), NatIncome = RoundHalfEven(Sums[K].NatIncome / 100.0);
       const int32_t ColPop = RoundHalfEven(Sums[K].ColPop / 100.0), ColIncome = RoundHalfEven(Sums[K].ColIncome / 100.0);
       F->SetMoney(F->GetMoney() + NatPop + NatIncome + ColPop + ColIncome);
-      F->History.SetOverTurnsData(HisNatPopTax, Turn, NatPop);
-      F->History.SetOverTurnsData(HisNatIncomeTax, Turn, NatIncome);
-      F->History.SetOverTurnsData(HisColPopTax, Turn, ColPop);
-      F->History.SetOverTurnsData(HisColIncomeTax, Turn, ColIncome);
+      const std::pair<int32_t, int32_t> Figures[] = {
+          {HisNatPopTax, NatPop}, {HisNatIncomeTax, NatIncome}, {HisColPopTax, ColPop}, {HisColIncomeTax, ColIncome}};
+      F->History.SetOverTurnsData(Figures, Turn);
     }
     for (TFaction* F : Payers) {
       Step = {F, "Maritime Tax"};

@@ -256,6 +256,39 @@ TEST_F(HistoryTest, ASettingDoesWhatItsStepsDo) {
   }
 }
 
+// Several figures set for a turn at once leave the series as the figures set one by one do:
+// over long random games of every kind, first turn and year length, batches of none to six
+// figures (data UIDs repeated), turns before the first refused with a report for each figure.
+TEST_F(HistoryTest, FiguresSetAtOnceAreFiguresSetOneByOne) {
+  std::mt19937 Rng(43);
+  for (int32_t Run = 0; Run < 40; ++Run) {
+    World->WorldStartTurn = Run % 5 == 0 ? -4 : 1 + static_cast<int32_t>(Rng() % 20);
+    World->WorldTurnsPerYear = Run % 7 == 0 ? 0 : 1 + static_cast<int32_t>(Rng() % 12);
+    F->SetFactionKind(static_cast<int32_t>(Rng() % 4));
+    TFactionHistory& H = F->History;
+    H.ClearSeries();
+    TFactionHistory OneByOne(F);
+    int32_t Turn = World->WorldStartTurn - 3;
+    for (int32_t I = 0; I < 150; ++I) {
+      if (Rng() % 3 != 0) Turn += static_cast<int32_t>(Rng() % 6);
+      std::vector<std::pair<int32_t, int32_t>> Figures(Rng() % 7);
+      for (auto& [UID, Amount] : Figures) {
+        UID = static_cast<int32_t>(Rng() % 5);
+        Amount = static_cast<int32_t>(Rng() % 100) - 50;
+      }
+      ClearLog();
+      H.SetOverTurnsData(Figures, Turn);
+      const int32_t Reports = CountInLog("No history slot for the turn");
+      ClearLog();
+      for (const auto& [UID, Amount] : Figures) OneByOne.SetOverTurnsData(UID, Turn, Amount);
+      ASSERT_EQ(Reports, CountInLog("No history slot for the turn")) << "run " << Run << " turn " << Turn;
+      ASSERT_EQ(H.TurnData.size(), OneByOne.TurnData.size()) << "run " << Run << " turn " << Turn;
+      ASSERT_EQ(H.YearData.size(), OneByOne.YearData.size()) << "run " << Run << " turn " << Turn;
+      ASSERT_EQ(H.Serialize(), OneByOne.Serialize()) << "run " << Run << " turn " << Turn;
+    }
+  }
+}
+
 TEST_F(HistoryTest, CombatTotals) {
   TFactionHistory& H = F->History;
   H.AddAttribCbt("Infantry light|INFANTRY heavy||", 4);
