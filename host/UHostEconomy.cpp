@@ -12,9 +12,11 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <climits>
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <cstdio>
 #include <stdexcept>
 
@@ -327,6 +329,20 @@ std::string Hundredths(int32_t Points) {
   char Buf[32];
   std::snprintf(Buf, sizeof Buf, "%.2f", Points / 100.0);
   return Buf;
+}
+
+// "Content Change from taxes - <class> <change>  in 1/100%", put together in a buffer and
+// made as one text.
+std::string TaxLineText(std::string_view Class, int32_t Change) {
+  constexpr std::string_view Head = "Content Change from taxes - ", Tail = "  in 1/100%";
+  char Buf[Head.size() + 32 + 1 + 11 + Tail.size()];
+  if (Class.size() > 32) return std::string(Head) + std::string(Class) + ' ' + std::to_string(Change) + std::string(Tail);
+  char* P = std::copy(Head.begin(), Head.end(), Buf);
+  P = std::copy(Class.begin(), Class.end(), P);
+  *P++ = ' ';
+  P = std::to_chars(P, P + 11, Change).ptr;
+  P = std::copy(Tail.begin(), Tail.end(), P);
+  return std::string(Buf, P);
 }
 
 std::string RegionNameOfCmn(const TRegionCmn& C) {
@@ -1464,8 +1480,9 @@ bool THost::CheckOthersTaxes() {
     for (int32_t R = 0; Cmns && R < Cmns->Count(); ++R) {
       TRegionCmn* C = Cmns->Get(R);
       TFaction* F = C->Owner;
+      if (!F) continue;  // most regions of a map belong to no faction
       const size_t K = IndexOf(F);
-      if (!F || K >= Payers.size()) continue;
+      if (K >= Payers.size()) continue;
       Step = {F, "Tax collection"};
       TRegion* V = F->Regions.Fetch(R, false);
       if (!V) continue;
@@ -1506,17 +1523,10 @@ bool THost::CheckOthersTaxes() {
       for (size_t Class = 0; Class < 6; ++Class) {
         for (int32_t V : Table[Class]) Change[Class] += V;
         // One value of the whole text: the line the three values would make, without their
-        // copies through the log. The text is made in one piece and moved into the line (a
-        // list of values written in braces copies each of them).
-        std::string Text;
-        Text.reserve(64);
-        Text += "Content Change from taxes - ";
-        Text += ClassNames[Class];
-        Text += ' ';
-        Text += std::to_string(Change[Class]);
-        Text += "  in 1/100%";
+        // copies through the log. The text is put together in place and made once into the
+        // line's value (a list of values written in braces copies each of them).
         Line.clear();
-        Line.emplace_back(std::move(Text));
+        Line.emplace_back(TaxLineText(ClassNames[Class], Change[Class]));
         HostLog(Line);
       }
       const TIntList& National = F->GetNationalRgns();
