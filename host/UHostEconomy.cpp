@@ -350,19 +350,58 @@ std::string RegionNameOfCmn(const TRegionCmn& C) {
   return D ? D->Name : std::to_string(C.UID);
 }
 
-// The entries an area's matching trades: copies held side by side, one list per side reused
-// from area to area, rather than an entry allocated and freed for each offer.
-using TTradeEntries = std::vector<TEcoResourceInfos>;
+// The entries an area's matching trades: copies held side by side, one list per side, its
+// entries written over from area to area and from phase to phase rather than made and freed
+// for each offer.
+class TTradeEntries {
+public:
+  void Clear() { FCount = 0; }
+  // Room for that many entries, so that adding them moves none.
+  void Reserve(size_t N) { FItems.reserve(N); }
+  size_t size() const { return FCount; }
+  // A faction's trade entry as the matching takes it: a copy, owned by the faction. An entry
+  // written over ends as a new entry given the same copy would: the copy sets every field a
+  // new entry holds, the name made for a reading aside.
+  void Add(const TEcoResourceInfos& E, TFaction* F) {
+    if (FCount == FItems.size()) FItems.emplace_back();
+    TEcoResourceInfos& C = FItems[FCount++];
+    C.Assign(E);
+    C.CachedName.clear();
+    C.Faction = F;
+    C.FactionUID = F->UID;
+  }
+  TEcoResourceInfos& operator[](size_t I) { return FItems[I]; }
+  const TEcoResourceInfos& operator[](size_t I) const { return FItems[I]; }
+  operator std::span<const TEcoResourceInfos>() const { return {FItems.data(), FCount}; }
+
+private:
+  std::vector<TEcoResourceInfos> FItems;  // the first FCount in use
+  size_t FCount = 0;
+};
 
 // An entry of a matching list by position, the position known to be in range.
 TEcoResourceInfos* At(TTradeEntries& L, int32_t I) { return &L[static_cast<size_t>(I)]; }
 
-// A faction's trade entry as the matching takes it: a copy, owned by the faction.
-void AddTradeCopy(TTradeEntries& L, const TEcoResourceInfos& E, TFaction* F) {
-  TEcoResourceInfos& C = L.emplace_back();
-  C.Assign(E);
-  C.Faction = F;
-  C.FactionUID = F->UID;
+// What a trade phase's matching weighs a sale's price by: the reference price it was weighed
+// against (none at first) and the weight.
+struct TPriceWeight {
+  double Ref;
+  int32_t Weight;
+};
+
+// The lists the trade phase fills for each area, kept from one phase to the next for their
+// room: the phase runs every turn with as many entries as the one before.
+struct TTradeRoom {
+  TTradeEntries Purchases, Sales;
+  TEcoResourceRefs Refs;
+  std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
+  std::vector<char> BuyFlags;
+  std::vector<TPriceWeight> PriceWeights;
+};
+
+TTradeRoom& KeptTradeRoom() {
+  thread_local TTradeRoom Room;
+  return Room;
 }
 
 bool TakesPart(const TFaction* F) { return F && F->GetFactionKind() != NoEconomyKind; }
@@ -376,9 +415,9 @@ std::vector<TFaction*> EconomyFactions(TWorld& W) {
 
 std::string FactionName(const TFaction* F) { return F ? F->GetName() : std::string("?"); }
 
-// A trade entry the matching can use: a merchandise of the game and a price above 0. Anything
-// else is reported and left out of this turn's trade.
-bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const std::string& Area) {
+// The report of a trade entry the matching cannot use (below).
+[[gnu::noinline]] bool ReportUnusableEntry(const TEcoResourceInfos& E, const TMerchandises* M,
+                                           const std::string& Area) {
   if (E.MerchUID < 0 || (M && E.MerchUID >= M->Count())) {
     Log({"THost.CheckResourcesTransactions", "Unknown merchandise in a trade entry of",
          FactionName(E.Faction), "Area", Area, ":", E.MerchUID},
@@ -392,6 +431,15 @@ bool UsableTradeEntry(const TEcoResourceInfos& E, const TMerchandises* M, const 
     return false;
   }
   return true;
+}
+
+// A trade entry the matching can use: a merchandise of the game (MerchCount of them, -1 without
+// a list) and a price above 0. Anything else is reported and left out of this turn's trade.
+bool UsableTradeEntry(const TEcoResourceInfos& E, int32_t MerchCount, const TMerchandises* M,
+                      const std::string& Area) {
+  if (E.MerchUID >= 0 && (MerchCount < 0 || E.MerchUID < MerchCount) && (E.Relative ? E.GetPrice() : E.Price) > 0)
+    return true;
+  return ReportUnusableEntry(E, M, Area);
 }
 
 // What the stock ledger keeps of one merchandise's buyers (each a trader's position, -1 for
@@ -455,7 +503,8 @@ public:
   };
   // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase; Traders:
   // the number of trading factions.
-  TTradeBook(const TTradeEntries& ASales, const TTradeEntries& APurchases, const std::vector<int32_t>& BuyerOf,
+  TTradeBook(std::span<const TEcoResourceInfos> ASales, std::span<const TEcoResourceInfos> APurchases,
+             const std::vector<int32_t>& BuyerOf,
              const std::vector<int32_t>& BuyPrices, size_t Traders) {
     const size_t NS = ASales.size(), NP = APurchases.size();
     FSaleOpen.assign(NS, 1);
@@ -704,7 +753,11 @@ private:
 class TStockLedger {
 public:
   TStockLedger(const std::vector<TFaction*>& Traders, bool On)
-      : FBooks(Traders.size()), FStock(Traders.size(), Unknown), FOn(On), FCapital(SlotMerchandiseUID(astCapital)) {}
+      : FBooks(KeptBooks()), FStock(Traders.size(), Unknown), FOn(On), FCapital(SlotMerchandiseUID(astCapital)) {
+    // The books of the phase before, their lists' room kept: none is open or direct.
+    FBooks.resize(Traders.size());
+    for (TBook& B : FBooks) B.Reset();
+  }
   // Written back also when the phase stops on an error, as the direct changes would stand.
   ~TStockLedger() {
     try {
@@ -820,6 +873,11 @@ private:
   struct TBook {
     TFaction* F = nullptr;
     bool Open = false, Direct = false;
+    // Not read yet: as a new book, its lists' room aside (opening a book sets all the rest).
+    void Reset() {
+      F = nullptr;
+      Open = Direct = false;
+    }
     int32_t MerchCount = -1;  // of the faction's world; -1 without a merchandise list
     int32_t Capital = -1, CapitalPos = -1;
     bool CapitalKnown = false;
@@ -980,7 +1038,14 @@ private:
     B.Open = false;
     Store(static_cast<size_t>(&B - FBooks.data()), Unknown);
   }
-  std::vector<TBook> FBooks;
+  // The books' storage, kept from one phase to the next (one ledger at a time, that of the
+  // phase): a book's lists take their room as the faction's stock list is read, every area of
+  // every phase.
+  static std::vector<TBook>& KeptBooks() {
+    thread_local std::vector<TBook> Books;
+    return Books;
+  }
+  std::vector<TBook>& FBooks;
   // A trader's stock as read, or Unknown: every change goes through here, which keeps the era
   // and the floor below.
   void Store(size_t K, int64_t V) {
@@ -1062,24 +1127,22 @@ bool THost::CheckResourcesTransactions() {
     TWorld& W = Game.World();
     TEcoModule* Eco = W.GetEcoModule();
     const TMerchandises* Merch = W.GetMerchandises();
+    const int32_t MerchCount = Merch ? Merch->Count() : -1;
     const std::vector<TFaction*> Traders = EconomyFactions(W);
     if (Eco) Eco->ResetPriceCoeffs();
     TWeightedDraw Bag;
-    TTradeEntries Purchases, Sales;
-    TEcoResourceRefs Refs;
+    TTradeRoom& Room = KeptTradeRoom();
+    TTradeEntries &Purchases = Room.Purchases, &Sales = Room.Sales;
+    TEcoResourceRefs& Refs = Room.Refs;
     TTraderCache Cache(Traders);
     TStockLedger Ledger(Traders, !FullDebug);
-    std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
+    std::vector<int32_t> &SellerOf = Room.SellerOf, &BuyerOf = Room.BuyerOf, &BuyPrices = Room.BuyPrices;
     // What the buyers' trees read of each purchase besides its trader: whether it has a faction
     // (HasBuyer) and whether its price is relative (RelativeBuy), so that a tree is built
     // without reaching every entry.
     constexpr char HasBuyer = 1, RelativeBuy = 2;
-    std::vector<char> BuyFlags;
-    struct TPriceWeight {
-      double Ref;  // the reference price it was weighed against; none at first
-      int32_t Weight;
-    };
-    std::vector<TPriceWeight> PriceWeights;
+    std::vector<char>& BuyFlags = Room.BuyFlags;
+    std::vector<TPriceWeight>& PriceWeights = Room.PriceWeights;
     // The sellers' draws by running sums; with "FullDebug" the skills are read for every draw
     // (a modifier's reading may log), so the draws weigh every open sale each time.
     const bool TreeDraw = !FullDebug;
@@ -1090,13 +1153,15 @@ bool THost::CheckResourcesTransactions() {
       MostBought += static_cast<size_t>(F->BoughtResources.Count());
       MostSold += static_cast<size_t>(F->SoldResources.Count());
     }
-    Purchases.reserve(MostBought);
-    Sales.reserve(MostSold);
+    Purchases.Clear();
+    Sales.Clear();
+    Purchases.Reserve(MostBought);
+    Sales.Reserve(MostSold);
     for (int32_t A = 0; Eco && A < Eco->Count(); ++A) {
       TTradeAreaInfo* T = Eco->Get(A);
       const std::string AreaName = T->Name;
-      Purchases.clear();
-      Sales.clear();
+      Purchases.Clear();
+      Sales.Clear();
       // The trading faction of each entry, by position: the copies are made faction by
       // faction, so the faction's position is found once for all of its entries.
       SellerOf.clear();
@@ -1113,8 +1178,8 @@ bool THost::CheckResourcesTransactions() {
                 sevError);
             continue;
           }
-          if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
-          AddTradeCopy(Purchases, *E, F);
+          if (!UsableTradeEntry(*E, MerchCount, Merch, AreaName)) continue;
+          Purchases.Add(*E, F);
           BuyerOf.push_back(K);
         }
       }
@@ -1130,8 +1195,8 @@ bool THost::CheckResourcesTransactions() {
                 sevError);
             continue;
           }
-          if (!UsableTradeEntry(*E, Merch, AreaName)) continue;
-          AddTradeCopy(Sales, *E, F);
+          if (!UsableTradeEntry(*E, MerchCount, Merch, AreaName)) continue;
+          Sales.Add(*E, F);
           SellerOf.push_back(K);
         }
       }
@@ -1302,8 +1367,8 @@ bool THost::CheckResourcesTransactions() {
       }
       Ledger.Flush();
     }
-    Purchases.clear();
-    Sales.clear();
+    Purchases.Clear();
+    Sales.Clear();
     if (Eco) Eco->ApplyPriceCoeffs();
     // The prices stand still from here on: one table of them serves every faction's lists.
     TMarketPrices Prices;

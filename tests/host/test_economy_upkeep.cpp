@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -793,6 +794,86 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
     EXPECT_GT(Trades, 1500);
     EXPECT_GT(Moved, 40) << "capitals spent to nothing (dropped from the list, some coming back at its end)";
   }
+}
+
+// The trade phase keeps its lists' room from one run to the next: a run after others, with more
+// or fewer traders (some factions sitting out the economy), entries and merchandises, gives what
+// the same run gives on a thread of its own, where nothing was kept.
+TEST_F(TradeTest, ARunAfterOthersIsTheRunOnItsOwn) {
+  rulSocialMode = 2;
+  std::vector<TFaction*> All = {North, South};
+  for (int32_t UID : {9, 10, 11}) {
+    TFaction* F = AddRuleFaction(UID, "Trader " + std::to_string(UID));
+    F->Owner = World->Factions.get();
+    World->Relations.AddColumn(UID, RelationUnset);
+    All.push_back(F);
+  }
+  std::vector<int32_t> Kinds;
+  for (TFaction* F : All) {
+    F->CapitalRegion = 2;
+    Kinds.push_back(F->GetFactionKind());
+  }
+  auto Run = [&](uint32_t Book) {
+    const int32_t Capital = AssetMerchandiseUID[atCapital];
+    std::mt19937 Rng(Book);
+    auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    std::vector<TFaction*> Traders;
+    for (TFaction* F : All) {
+      F->SetFactionKind(Pick(3) == 0 ? 3 : 0);
+      if (F->GetFactionKind() != 3) Traders.push_back(F);
+      F->SoldResources.Clear();
+      F->BoughtResources.Clear();
+      F->Production.Clear();
+      F->Resources.Clear();
+      F->Events.Clear();
+      F->SetTransportTax(Pick(2) * Pick(60));
+      for (int32_t E = Pick(8); E-- > 0;) F->Resources.Add(Merch + Pick(6), 1 + Pick(50));
+      F->SetCapitalStock(Pick(4) == 0 ? Pick(300) : 100000);
+    }
+    const int32_t Offers = Traders.empty() ? 0 : Pick(2) ? 1 + Pick(8) : 20 + Pick(80);
+    for (int32_t I = 0; I < Offers; ++I) {
+      TFaction* Seller = Traders[static_cast<size_t>(Pick(static_cast<int32_t>(Traders.size())))];
+      TFaction* Buyer = Traders[static_cast<size_t>(Pick(static_cast<int32_t>(Traders.size())))];
+      const int32_t M = Pick(8) == 0 ? Capital : Merch + Pick(6), Amount = 1 + Pick(40), Price = 1 + Pick(4);
+      for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production}) {
+        Entry(Seller, *L, Amount, Price);
+        L->Get(L->Count() - 1)->MerchUID = M;
+      }
+      Entry(Buyer, Buyer->BoughtResources, 1 + Pick(40), Price + Pick(3));
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->Relative = Pick(4) == 0;
+    }
+    RandSeed = Book * 7919u;
+    std::string Out = std::to_string(Host->CheckResourcesTransactions()) + " seed " + std::to_string(RandSeed);
+    for (TFaction* F : All) {
+      Out += "\n" + F->Resources.Serialize() + " sold " + F->SoldResources.ToText() + " bought " +
+             F->BoughtResources.ToText() + " production " + F->Production.ToText();
+      for (const auto& E : F->Events)
+        Out += " (" + std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " +
+               std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4) + ")";
+    }
+    return Out;
+  };
+  auto List45 = std::make_unique<TMerchandises>(P("nomerchandises"));
+  for (int32_t U = 0; U < 45; ++U) {
+    auto M = std::make_unique<TMerchandise>();
+    M->UID = U;
+    M->Price = 10;
+    M->CanTrade = true;
+    List45->Add(std::move(M));
+  }
+  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  int32_t Trades = 0;
+  for (uint32_t Book = 1; Book <= 60; ++Book) {
+    World->WorldMerchandises = Book % 3 == 0 ? nullptr : List45.get();
+    const std::string After = Run(Book);
+    for (TFaction* F : All) Trades += Events(F, 165);
+    std::string Alone;
+    std::thread([&] { Alone = Run(Book); }).join();
+    ASSERT_EQ(After, Alone) << "book " << Book;
+  }
+  EXPECT_GT(Trades, 500);
+  for (size_t K = 0; K < All.size(); ++K) All[K]->SetFactionKind(Kinds[K]);
 }
 
 // The trade phase moves the price coefficients over its copies of the entries held side by
