@@ -1225,7 +1225,8 @@ bool THost::CheckResourcesTransactions() {
         }
         // The seller: cheaper and larger offers weigh more, scaled by the seller's trade skill.
         const double Ref = Book.CheapestPrice(Offers);
-        auto SaleWeight = [&](int32_t Slot) {
+        // A sale's weight as its two whole parts: their sum (price and quantity) and the skill.
+        auto SaleParts = [&](int32_t Slot) {
           const int32_t P = Offers.Sales[static_cast<size_t>(Slot)];
           const TEcoResourceInfos* E = At(Sales, P);
           // The price weight changes only with the reference price (a sale's price stays put).
@@ -1235,7 +1236,19 @@ bool THost::CheckResourcesTransactions() {
           const int32_t WPrice = PW.Weight;
           const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
           const int32_t Skill = E->Faction ? Cache.Skill(E->Faction, SellerOf[static_cast<size_t>(P)]) : 1;
-          return static_cast<double>(WPrice + WQty) * Skill;
+          return std::pair<int32_t, int32_t>{WPrice + WQty, Skill};
+        };
+        auto SaleWeight = [&](int32_t Slot) {
+          const auto [Sum, Skill] = SaleParts(Slot);
+          return static_cast<double>(Sum) * Skill;
+        };
+        // The copies of that weight, as TradeCopies makes them, in whole numbers: the product of
+        // two 32-bit integers is exact in 64 bits, and a double rounds it only far beyond 256
+        // copies, keeping its sign.
+        auto SaleCopies = [&](int32_t Slot) {
+          const auto [Sum, Skill] = SaleParts(Slot);
+          const int64_t W = static_cast<int64_t>(Sum) * Skill;
+          return W <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(W, RandomBagMaxCopies));
         };
         int32_t SSlot;
         if (TreeDraw) {
@@ -1245,7 +1258,7 @@ bool THost::CheckResourcesTransactions() {
             // A closed sale has no copy.
             Book.Trees.AssignFrom(Offers.Copies, [&](size_t Slot) {
               const int32_t K = static_cast<int32_t>(Slot);
-              return Book.Open(Offers, K) ? TradeCopies(SaleWeight(K)) : 0;
+              return Book.Open(Offers, K) ? SaleCopies(K) : 0;
             });
             Offers.CopiesRef = Ref;
           }
@@ -1340,7 +1353,7 @@ bool THost::CheckResourcesTransactions() {
         B->Amount -= Batch;
         if (B->Amount <= 0) Book.ClosePurchase(Offers, BSlot);
         if (S->Amount <= 0) Book.CloseSale(Offers, SSlot);
-        else if (TreeDraw) Book.Trees.Set(Offers.Copies, static_cast<size_t>(SSlot), TradeCopies(SaleWeight(SSlot)));
+        else if (TreeDraw) Book.Trees.Set(Offers.Copies, static_cast<size_t>(SSlot), SaleCopies(SSlot));
         // The seller's production entry, found once per merchandise (with "FullDebug" at each
         // transaction, as before).
         TEcoResourceInfos* P = nullptr;

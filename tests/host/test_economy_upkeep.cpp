@@ -634,8 +634,8 @@ TEST_F(TradeTest, BuyersWeighByTheSellerAndTheirEntrysRelativePrice) {
 // The draws run on running sums of copies, except with "FullDebug", where every draw weighs
 // each open offer again: both must trade alike. Random books of two merchandises with stocks
 // from none to plenty (a buyer that cannot pay sends the buyers' draw back to the walk), with
-// relative prices and many ties, buyers of their own commerce and ships, traded both ways from
-// the same seed.
+// relative prices and many ties, buyers of their own commerce and ships, sellers of any trade
+// skill, traded both ways from the same seed.
 TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
   TMerchandisesGame Game(nullptr);
   auto Run = [&](uint32_t Book, bool Walk) {
@@ -643,11 +643,14 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
     ClearBooks();
     for (TFaction* F : {North, South}) F->SetCapitalStock(Pick(3) == 0 ? 100000 : Pick(300));
-    // Buyers of their own commerce and ships, which each weighing reads.
+    // Buyers of their own commerce and ships, which each weighing reads; sellers of a trade
+    // skill from -2 to 3, whose weights reach the bag's 256 copies and fall to none.
     for (TFaction* F : {North, South}) {
       F->FacMods.FillKind(81, Pick(60) - 30);
       Game.Ships[F] = Pick(3) * Pick(9);
     }
+    North->Modifiers = {{80, Pick(12) * 50 - 300}};
+    South->Modifiers = {{80, Pick(12) * 50 - 300}};
     const int32_t Offers = 5 + Pick(60);
     for (int32_t I = 0; I < Offers; ++I) {
       TFaction* Seller = Pick(2) ? North : South;
