@@ -668,6 +668,11 @@ private:
 // on every reading goes to the faction, since a modifier's reading may log there.
 class TTraderCache {
 public:
+  // A reading kept: its value, once known.
+  struct TSlot {
+    int32_t Value;
+    bool Known;
+  };
   explicit TTraderCache(const std::vector<TFaction*>& Traders) : FTraders(Traders), FOn(!FullDebug) {
     FSkill.assign(Traders.size(), {0, false});
   }
@@ -683,11 +688,17 @@ public:
     FStandings.assign(FTraders.size(), {});
     FTaxes.assign(FTraders.size(), {0, false});
   }
-  // The weight BuyerWeight gave for a purchase of the trader at BuyerIdx (Relative: at a
-  // relative price) when the trader at SellerIdx sells; nil while none was given.
-  const int32_t* KnownWeight(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
-    if (!FOn || SellerIdx < 0 || BuyerIdx < 0) return nullptr;
-    const TSlot& S = FWeights[SlotOf(SellerIdx, BuyerIdx, Relative)];
+  // The weights BuyerWeight gave when the trader at SellerIdx sells, by buyer: found once for
+  // the weighing of a whole tree of purchases. Nil when the weights are not kept.
+  const TSlot* WeightsOf(int32_t SellerIdx) const {
+    if (!FOn || SellerIdx < 0) return nullptr;
+    return FWeights.data() + SlotOf(SellerIdx, 0, false);
+  }
+  // Among a seller's weights, the one BuyerWeight gave for a purchase of the trader at
+  // BuyerIdx (Relative: at a relative price); nil while none was given.
+  static const int32_t* KnownWeight(const TSlot* Weights, int32_t BuyerIdx, bool Relative) {
+    if (!Weights || BuyerIdx < 0) return nullptr;
+    const TSlot& S = Weights[static_cast<size_t>(BuyerIdx) * 2 + (Relative ? 1 : 0)];
     return S.Known ? &S.Value : nullptr;
   }
   // The weight of purchase E of trader Buyer when Seller sells.
@@ -719,10 +730,6 @@ public:
   }
 
 private:
-  struct TSlot {
-    int32_t Value;
-    bool Known;
-  };
   struct TStanding {
     TBuyerStanding Value;
     bool Known = false;
@@ -1293,12 +1300,13 @@ bool THost::CheckResourcesTransactions() {
         if (AllPay) {
           TTradeBook::TSellerPart& Tree = *Part;
           if (Tree.Tree < 0) {
+            const auto* Weights = Cache.WeightsOf(SellerIdx);
             Tree.Tree = Book.Trees.AddFrom(static_cast<size_t>(PurchaseSlots), [&](size_t I) {
               if (!Offers.PurchaseOpen[I]) return 0;
               const size_t Pos = static_cast<size_t>(Offers.Purchases[I]);
               const char Flags = BuyFlags[Pos];
               if (!(Flags & HasBuyer)) return 0;
-              const int32_t* Known = Cache.KnownWeight(SellerIdx, BuyerOf[Pos], Flags & RelativeBuy);
+              const int32_t* Known = TTraderCache::KnownWeight(Weights, BuyerOf[Pos], Flags & RelativeBuy);
               const int32_t W = Known ? *Known
                                       : Cache.BuyerWeight(Seller, SellerIdx, At(Purchases, static_cast<int32_t>(Pos)),
                                                           BuyerOf[Pos]);
