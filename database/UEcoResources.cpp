@@ -83,9 +83,8 @@ void TEcoResourceInfos::FromText(const std::string& S) {
 
 // ---- TEcoResources ---------------------------------------------------------------------------
 
-TEcoResourceInfos* TEcoResources::Get(int32_t Index) const {
-  // The report's texts are built only for a report: the matching reads its lists through here.
-  if (Index >= 0 && Index < Count()) return TObjectList<TEcoResourceInfos>::Get(Index);
+TEcoResourceInfos* TEcoResources::GetOutOfRange(int32_t Index) const {
+  // The report's texts are built only for a report.
   return GetRangeTested<TEcoResourceInfos>(*this, Index, "TEcoResources.Get",
                                            "EcoResources Index out of range (Index/MaxIndex):", true);
 }

@@ -52,14 +52,21 @@ public:
   int32_t Add(std::unique_ptr<TEcoResourceInfos> E) {
     return TObjectList<TEcoResourceInfos>::Add(std::move(E));
   }
-  // Out of range: critical report and the first entry (nil for an empty list).
-  TEcoResourceInfos* Get(int32_t Index) const;
+  // Out of range: critical report and the first entry (nil for an empty list). In range, read
+  // in place: the trade phases read their lists entry by entry.
+  TEcoResourceInfos* Get(int32_t Index) const {
+    if (Index >= 0 && Index < Count()) return FItems[static_cast<size_t>(Index)].get();
+    return GetOutOfRange(Index);
+  }
   // The first entry of the merchandise in the area and of the faction (-1: any).
   TEcoResourceInfos* Find(int32_t MerchUID, int32_t AreaUID, int32_t FactionUID) const;
   void AddFrom(const TEcoResources& Source, bool KeepSeparate);
   // Every entry's text followed by "&".
   std::string ToText() const;
   void FromText(const std::string& S);
+
+private:
+  TEcoResourceInfos* GetOutOfRange(int32_t Index) const;
 };
 
 // The least price of the merchandise among the entries; the largest integer when none.
