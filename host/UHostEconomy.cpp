@@ -501,24 +501,29 @@ public:
     double CopiesRef = std::nan("");  // the reference price of the copies; none at first
     TPayers Payers;                   // what the stock ledger keeps of the buyers
   };
-  // BuyerOf and BuyPrices: the trader (its position) and the price of each purchase; Traders:
-  // the number of trading factions.
-  TTradeBook(std::span<const TEcoResourceInfos> ASales, std::span<const TEcoResourceInfos> APurchases,
-             const std::vector<int32_t>& BuyerOf,
-             const std::vector<int32_t>& BuyPrices, size_t Traders) {
+  TTradeBook() = default;
+  // The book of an area's offers, made afresh in the lists of the book before (their room
+  // kept: the phase runs every turn with as many offers). BuyerOf and BuyPrices: the trader
+  // (its position) and the price of each purchase; Traders: the number of trading factions.
+  void Load(std::span<const TEcoResourceInfos> ASales, std::span<const TEcoResourceInfos> APurchases,
+            const std::vector<int32_t>& BuyerOf, const std::vector<int32_t>& BuyPrices, size_t Traders) {
     const size_t NS = ASales.size(), NP = APurchases.size();
     FSaleOpen.assign(NS, 1);
     FSlot.resize(NS);
     FPrice.resize(NS);
+    FFirst = 0;
     // Each entry's merchandise by its place among the area's merchandises in UID order.
-    std::vector<int32_t> MerchOf;
-    MerchOf.reserve(NS + NP);
-    for (size_t I = 0; I < NS; ++I) MerchOf.push_back(ASales[I].MerchUID);
-    for (size_t I = 0; I < NP; ++I) MerchOf.push_back(APurchases[I].MerchUID);
-    const size_t Merchs = NumberByUID(MerchOf);
+    std::vector<int32_t>& MerchOf = FMerchOf;
+    MerchOf.resize(NS + NP);
+    for (size_t I = 0; I < NS; ++I) MerchOf[I] = ASales[I].MerchUID;
+    for (size_t I = 0; I < NP; ++I) MerchOf[NS + I] = APurchases[I].MerchUID;
+    const size_t Merchs = NumberByUID(MerchOf, FPlace);
     FSaleMerch.assign(MerchOf.begin(), MerchOf.begin() + static_cast<std::ptrdiff_t>(NS));
     // Each merchandise's parts counted, then laid out one after the other.
-    std::vector<size_t> SaleCount(Merchs), PurchaseCount(Merchs), BuyerCount(Merchs);
+    std::vector<size_t> &SaleCount = FSaleCount, &PurchaseCount = FPurchaseCount, &BuyerCount = FBuyerCount;
+    SaleCount.assign(Merchs, 0);
+    PurchaseCount.assign(Merchs, 0);
+    BuyerCount.assign(Merchs, 0);
     for (size_t I = 0; I < NS; ++I) ++SaleCount[static_cast<size_t>(MerchOf[I])];
     for (size_t I = 0; I < NP; ++I) ++PurchaseCount[static_cast<size_t>(MerchOf[NS + I])];
     FSales.resize(NS);
@@ -527,7 +532,7 @@ public:
     FPurchaseOpen.assign(NP, 1);
     FClosed.resize(NP);
     FBuyers.resize(NP);
-    FMerchs.resize(Merchs);
+    FMerchs.assign(Merchs, TMerch{});
     for (size_t K = 0, S = 0, P = 0; K < FMerchs.size(); ++K) {
       TMerch& L = FMerchs[K];
       L.Sales = std::span<int32_t>(FSales).subspan(S, SaleCount[K]);
@@ -566,22 +571,27 @@ public:
       SlotCount += SaleCount[K] + Sellers * PurchaseCount[K];
       if (SaleCount[K] > 0) ++Sold;
     }
+    Trees.Clear();
     Trees.Reserve(TreeCount, SlotCount);
     // Room for the sellers' parts of every merchandise on sale (only a draw of its sales
     // makes them), in one list rather than a few for each merchandise.
     FTraders = Traders;
+    FSellerParts.clear();
     FSellerParts.reserve(Sold * Traders);
     for (size_t K = 0; K < FMerchs.size(); ++K) {
       TMerch& L = FMerchs[K];
       L.Buyers = L.Buyers.first(BuyerCount[K]);
       L.Payers = PayersOf(L.Buyers);
       L.Copies = Trees.Add(L.Sales.size());
-      for (size_t S = 0; S < L.Sales.size(); ++S) L.ByPrice[S] = static_cast<int32_t>(S);
-      // By price, then by slot: the order a stable sort gives, without its buffer.
-      std::sort(L.ByPrice.begin(), L.ByPrice.end(), [&](int32_t A, int32_t B) {
-        const int32_t PA = Price(L, A), PB = Price(L, B);
-        return PA < PB || (PA == PB && A < B);
-      });
+      // By price, then by slot: the order a stable sort gives, each slot sorted by one key
+      // that holds both.
+      FKeys.resize(L.Sales.size());
+      for (size_t S = 0; S < L.Sales.size(); ++S)
+        FKeys[S] = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(Price(L, static_cast<int32_t>(S))))
+                                        << 32) |
+                   static_cast<int64_t>(S);
+      std::sort(FKeys.begin(), FKeys.end());
+      for (size_t S = 0; S < L.Sales.size(); ++S) L.ByPrice[S] = static_cast<int32_t>(FKeys[S] & 0xffffffff);
     }
     OpenSales = static_cast<int32_t>(NS);
     OpenPurchases = static_cast<int32_t>(NP);
@@ -632,10 +642,10 @@ private:
   // The UIDs replaced by their places among the distinct ones in order; their count. A table
   // over the UIDs numbers them when they are small enough for one (a module's merchandises
   // are numbered from 0), else they are sorted.
-  static size_t NumberByUID(std::vector<int32_t>& UIDs) {
+  static size_t NumberByUID(std::vector<int32_t>& UIDs, std::vector<int32_t>& Place) {
     const auto [Low, High] = std::minmax_element(UIDs.begin(), UIDs.end());
     if (Low != UIDs.end() && *Low >= 0 && static_cast<size_t>(*High) <= 4 * UIDs.size() + 1024) {
-      std::vector<int32_t> Place(static_cast<size_t>(*High) + 1, -1);
+      Place.assign(static_cast<size_t>(*High) + 1, -1);
       for (const int32_t U : UIDs) Place[static_cast<size_t>(U)] = 0;
       int32_t Count = 0;
       for (int32_t& P : Place)
@@ -659,7 +669,17 @@ private:
   std::vector<std::pair<int32_t, int32_t>> FBuyers;
   size_t FTraders = 0;
   std::vector<TSellerPart> FSellerParts;  // each merchandise's, Traders of them, once made
+  // The loading's own lists, kept for their room.
+  std::vector<int32_t> FMerchOf, FPlace;
+  std::vector<size_t> FSaleCount, FPurchaseCount, FBuyerCount;
+  std::vector<int64_t> FKeys;
 };
+
+// The trade phase's book, its lists kept from one area and phase to the next for their room.
+TTradeBook& KeptTradeBook() {
+  thread_local TTradeBook Book;
+  return Book;
+}
 
 // What the matching reads of the trading factions again and again, read once per area: the
 // buyers' weights by seller (their inputs, the modifiers, the ships in the area, the relations
@@ -1217,7 +1237,8 @@ bool THost::CheckResourcesTransactions() {
         BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
       }
       PriceWeights.assign(Sales.size(), {std::nan(""), 0});
-      TTradeBook Book(Sales, Purchases, BuyerOf, BuyPrices, Traders.size());
+      TTradeBook& Book = KeptTradeBook();
+      Book.Load(Sales, Purchases, BuyerOf, BuyPrices, Traders.size());
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
         const int32_t FirstPos = Book.FirstSale();
         TEcoResourceInfos* First = At(Sales, FirstPos);

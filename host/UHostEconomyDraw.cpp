@@ -55,7 +55,9 @@ TCopiesTrees::TTree TCopiesTrees::Start(size_t Slots) const {
   T.Copies = FCopies.size();
   T.Slots = Slots;
   T.Flat = Slots <= FlatSlots;
-  while (T.TopBit * 2 <= Slots) T.TopBit *= 2;
+  // Only a tree's descent reads it: a flat row keeps 1.
+  if (!T.Flat)
+    while (T.TopBit * 2 <= Slots) T.TopBit *= 2;
   return T;
 }
 
