@@ -383,6 +383,19 @@ using qortest::TMerchandisesGame;
 // traded (no asset), its entries made here.
 class TradeTest : public TPreTurnTest {
 protected:
+  // 45 tradable merchandises of price 10, the asset ones first as the module's list maps them.
+  std::unique_ptr<TMerchandises> MerchandisesOf45() {
+    auto L = std::make_unique<TMerchandises>(P("nomerchandises"));
+    for (int32_t U = 0; U < 45; ++U) {
+      auto M = std::make_unique<TMerchandise>();
+      M->UID = U;
+      M->Price = 10;
+      M->CanTrade = true;
+      L->Add(std::move(M));
+    }
+    for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+    return L;
+  }
   void SetUp() override {
     TPreTurnTest::SetUp();
     Old = {rulEconomyMode, rulCommerceMode, rulSocialMode};
@@ -776,15 +789,7 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
     }
     return Out;
   };
-  auto List45 = std::make_unique<TMerchandises>(P("nomerchandises"));
-  for (int32_t U = 0; U < 45; ++U) {
-    auto M = std::make_unique<TMerchandise>();
-    M->UID = U;
-    M->Price = 10;
-    M->CanTrade = true;
-    List45->Add(std::move(M));
-  }
-  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  auto List45 = MerchandisesOf45();
   for (TMerchandises* List : {static_cast<TMerchandises*>(nullptr), List45.get()}) {
     World->WorldMerchandises = List;
     int32_t Trades = 0;
@@ -857,15 +862,7 @@ TEST_F(TradeTest, ARunAfterOthersIsTheRunOnItsOwn) {
     }
     return Out;
   };
-  auto List45 = std::make_unique<TMerchandises>(P("nomerchandises"));
-  for (int32_t U = 0; U < 45; ++U) {
-    auto M = std::make_unique<TMerchandise>();
-    M->UID = U;
-    M->Price = 10;
-    M->CanTrade = true;
-    List45->Add(std::move(M));
-  }
-  for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
+  auto List45 = MerchandisesOf45();
   int32_t Trades = 0;
   for (uint32_t Book = 1; Book <= 60; ++Book) {
     World->WorldMerchandises = Book % 3 == 0 ? nullptr : List45.get();
