@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One value of a report: texts and numbers, turned into text the way a variant would be.
@@ -24,6 +25,8 @@ public:
   TLogValue(double V);
   TLogValue(float V) : TLogValue(static_cast<double>(V)) {}
   const std::string& Text() const { return FText; }
+  // The text written over, its room kept: a list of values reused line after line.
+  void Assign(std::string_view S) { FText.assign(S); }
 
 private:
   std::string FText;

@@ -331,18 +331,22 @@ std::string Hundredths(int32_t Points) {
   return Buf;
 }
 
-// "Content Change from taxes - <class> <change>  in 1/100%", put together in a buffer and
-// made as one text.
-std::string TaxLineText(std::string_view Class, int32_t Change) {
+// "Content Change from taxes - <class> <change>  in 1/100%", written over Line's one value (the
+// text's room kept from line to line).
+void SetTaxLine(TLogValues& Line, std::string_view Class, int32_t Change) {
   constexpr std::string_view Head = "Content Change from taxes - ", Tail = "  in 1/100%";
+  if (Line.size() != 1) Line.assign(1, TLogValue(std::string()));
+  if (Class.size() > 32) {
+    Line[0].Assign(std::string(Head) + std::string(Class) + ' ' + std::to_string(Change) + std::string(Tail));
+    return;
+  }
   char Buf[Head.size() + 32 + 1 + 11 + Tail.size()];
-  if (Class.size() > 32) return std::string(Head) + std::string(Class) + ' ' + std::to_string(Change) + std::string(Tail);
   char* P = std::copy(Head.begin(), Head.end(), Buf);
   P = std::copy(Class.begin(), Class.end(), P);
   *P++ = ' ';
   P = std::to_chars(P, P + 11, Change).ptr;
   P = std::copy(Tail.begin(), Tail.end(), P);
-  return std::string(Buf, P);
+  Line[0].Assign(std::string_view(Buf, static_cast<size_t>(P - Buf)));
 }
 
 std::string RegionNameOfCmn(const TRegionCmn& C) {
@@ -1621,7 +1625,7 @@ bool THost::CheckOthersTaxes() {
       F->SetMoney(F->GetMoney() + Tax);
       F->History.SetOverTurnsData(HisMaritimeTax, Turn, Tax);
     }
-    TLogValues Line;  // one list for every line: its room is made once
+    TLogValues Line;  // one list of one value for every line: its room is made once
     for (TFaction* F : Payers) {
       Step = {F, "Tax effects on population"};
       std::array<std::array<int32_t, 6>, 6> Table{};
@@ -1630,10 +1634,9 @@ bool THost::CheckOthersTaxes() {
       for (size_t Class = 0; Class < 6; ++Class) {
         for (int32_t V : Table[Class]) Change[Class] += V;
         // One value of the whole text: the line the three values would make, without their
-        // copies through the log. The text is put together in place and made once into the
+        // copies through the log. The text is put together in place and written over the
         // line's value (a list of values written in braces copies each of them).
-        Line.clear();
-        Line.emplace_back(TaxLineText(ClassNames[Class], Change[Class]));
+        SetTaxLine(Line, ClassNames[Class], Change[Class]);
         HostLog(Line);
       }
       const TIntList& National = F->GetNationalRgns();

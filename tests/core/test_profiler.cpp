@@ -255,6 +255,25 @@ TEST_F(ProfilerTest, LinesCarryTheTimeOfDayTheyWereWrittenAt) {
   }
 }
 
+// A list of values written over line after line (longer, shorter and empty texts, a path)
+// writes the lines that lists made afresh write.
+TEST_F(ProfilerTest, ValuesWrittenOverWriteTheLinesOfFreshValues) {
+  const std::string Long(70, 'w');
+  const std::vector<std::vector<std::string>> Texts = {
+      {"First", Long}, {"Second", "x"}, {"", ""}, {Long, "\\a\\b"}, {"Fifth", "y"}};
+  TLogValues Reused{TLogValue(std::string()), TLogValue(std::string())};
+  for (const auto& T : Texts) {
+    Reused[0].Assign(T[0]);
+    Reused[1].Assign(T[1]);
+    Log(Reused, sevReport, false, true, 3);
+    Log({T[0], T[1]}, sevReport, false, true, 4);
+  }
+  const std::vector<std::string> Over = FileLines(LogFile(3)), Fresh = FileLines(LogFile(4));
+  ASSERT_EQ(Over.size(), Texts.size());
+  ASSERT_EQ(Fresh.size(), Texts.size());
+  for (size_t I = 0; I < Over.size(); ++I) EXPECT_EQ(AfterTime(Over[I]), AfterTime(Fresh[I])) << I;
+}
+
 TEST_F(ProfilerTest, WriteLineHasNoLabel) {
   WriteLine({"Raw", 1}, sevReport, false, true, 3);
   std::vector<std::string> Lines = FileLines(LogFile(3));
