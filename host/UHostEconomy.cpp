@@ -386,11 +386,14 @@ private:
 // An entry of a matching list by position, the position known to be in range.
 TEcoResourceInfos* At(TTradeEntries& L, int32_t I) { return &L[static_cast<size_t>(I)]; }
 
-// What a trade phase's matching weighs a sale's price by: the reference price it was weighed
-// against (none at first) and the weight.
+// What a trade phase's matching keeps of a sale's weight: its price's part, with the reference
+// price it was weighed against (none at first), and the seller's trade skill once read (only
+// where the readings are kept).
 struct TPriceWeight {
   double Ref;
   int32_t Weight;
+  int32_t Skill;
+  bool SkillKnown;
 };
 
 // The lists the trade phase fills for each area, kept from one phase to the next for their
@@ -745,6 +748,8 @@ public:
     Seller->CalcBuyerWeights(FOne, FArea);
     return E->Weight;
   }
+  // Whether the readings are kept (none with "FullDebug").
+  bool KeepsReadings() const { return FOn; }
   // A seller's trade skill, its trade percentage in whole hundreds (halves to even).
   int32_t Skill(TFaction* F, int32_t Idx) {
     if (!FOn || Idx < 0) return SkillOf(F);
@@ -1240,7 +1245,7 @@ bool THost::CheckResourcesTransactions() {
         BuyPrices.push_back(E->GetPrice());  // stays put, as a sale's
         BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
       }
-      PriceWeights.assign(Sales.size(), {std::nan(""), 0});
+      PriceWeights.assign(Sales.size(), {std::nan(""), 0, 0, false});
       TTradeBook& Book = KeptTradeBook();
       Book.Load(Sales, Purchases, BuyerOf, BuyPrices, Traders.size());
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
@@ -1263,11 +1268,15 @@ bool THost::CheckResourcesTransactions() {
           const TEcoResourceInfos* E = At(Sales, P);
           // The price weight changes only with the reference price (a sale's price stays put).
           TPriceWeight& PW = PriceWeights[static_cast<size_t>(P)];
-          if (!(PW.Ref == Ref))
-            PW = {Ref, RoundHalfEven(100.0 * std::pow(Ref / Book.Price(Offers, Slot), PriceRatioPerc / 100.0))};
+          if (!(PW.Ref == Ref)) {
+            PW.Ref = Ref;
+            PW.Weight = RoundHalfEven(100.0 * std::pow(Ref / Book.Price(Offers, Slot), PriceRatioPerc / 100.0));
+          }
           const int32_t WPrice = PW.Weight;
-          const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
+          const int32_t WQty = std::min(WPrice, RoundHalfEvenHundredths(E->Amount * QuantityWeightPerc));
+          if (PW.SkillKnown) return std::pair<int32_t, int32_t>{WPrice + WQty, PW.Skill};
           const int32_t Skill = E->Faction ? Cache.Skill(E->Faction, SellerOf[static_cast<size_t>(P)]) : 1;
+          if (Cache.KeepsReadings()) PW.Skill = Skill, PW.SkillKnown = true;
           return std::pair<int32_t, int32_t>{WPrice + WQty, Skill};
         };
         auto SaleWeight = [&](int32_t Slot) {
