@@ -82,9 +82,11 @@ void TCopiesTrees::Build(TTree& Tr) {
   const size_t N = Tr.Slots;
   const int32_t* const C = FCopies.data() + Tr.Copies;
   if (Tr.Flat) {
-    int64_t Sum = 0;
-    for (size_t I = 0; I < N; ++I) Sum += C[I];
-    Tr.Total = Sum;
+    int64_t Sum = 0, Odd = 0;
+    size_t I = 0;
+    for (; I + 1 < N; I += 2) Sum += C[I], Odd += C[I + 1];
+    if (I < N) Sum += C[I];
+    Tr.Total = Sum + Odd;
     return;
   }
   int64_t* const S = FSums.data() + Tr.Sums;
@@ -122,10 +124,16 @@ int32_t TCopiesTrees::Draw(int32_t T) const {
   if (Tr.Total == 0) return -1;
   int64_t R = DrawBelow(Tr.Total);
   if (Tr.Flat) {
-    // The same slot found by walking the copies: the first whose running sum exceeds R.
+    // The same slot found by walking the copies: the first whose running sum exceeds R. Two
+    // slots a step: the walk is most of a small row's draw.
     const int32_t* const C = FCopies.data() + Tr.Copies;
-    for (size_t I = 0; I < Tr.Slots; ++I)
+    const size_t N = Tr.Slots;
+    size_t I = 0;
+    for (; I + 1 < N; I += 2) {
       if ((R -= C[I]) < 0) return static_cast<int32_t>(I);
+      if ((R -= C[I + 1]) < 0) return static_cast<int32_t>(I + 1);
+    }
+    if (I < N && (R -= C[I]) < 0) return static_cast<int32_t>(I);
     return -1;
   }
   // The first slot whose running sum exceeds R: descend to the last position whose sum is
