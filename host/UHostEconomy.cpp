@@ -1066,11 +1066,21 @@ private:
       L.Keys.Reserve(std::bit_ceil(static_cast<size_t>(L.Keys.Count()) + Adds));
       L.IntValues.Reserve(std::bit_ceil(static_cast<size_t>(L.IntValues.Count()) + Adds));
     }
-    for (const TStep& S : B.Steps)
-      if (S.Index < 0) L.Add(S.Key, S.Value);
-      else L.Delete(S.Index);
-    for (size_t I = 0; I < B.Changed.size(); ++I)
-      if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
+    if (Adds == B.Steps.size()) {
+      // Entries added and none dropped: the list's own entries keep their places and the added
+      // ones follow them in the book's order, each written with the value it ends with rather
+      // than added and then set again.
+      const size_t Own = B.Keys.size() - Adds;
+      for (size_t I = 0; I < Own; ++I)
+        if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
+      for (size_t I = Own; I < B.Keys.size(); ++I) L.Add(B.Keys[I], B.Values[I]);
+    } else {
+      for (const TStep& S : B.Steps)
+        if (S.Index < 0) L.Add(S.Key, S.Value);
+        else L.Delete(S.Index);
+      for (size_t I = 0; I < B.Changed.size(); ++I)
+        if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
+    }
     B.Open = false;
     Store(static_cast<size_t>(&B - FBooks.data()), Unknown);
   }
