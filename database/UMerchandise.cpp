@@ -137,7 +137,7 @@ void TMerchandises::LoadFromFile(const std::string& Folder) {
       Log({Location, MissingMessage(T)}, sevCritical);
 }
 
-TMerchandise* TMerchandises::Get(int32_t Index) const {
+TMerchandise* TMerchandises::GetOutOfRange(int32_t Index) const {
   return GetChecked(Index, "TMerchandises.Get", "Merchandises Index out of range (Index/MaxIndex):",
                     true);
 }

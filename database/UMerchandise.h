@@ -55,9 +55,16 @@ public:
   explicit TMerchandises(const std::string& Folder);
 
   void LoadFromFile(const std::string& Folder);
-  // Out of range: critical report and the first merchandise (nil for an empty list).
-  TMerchandise* Get(int32_t Index) const;
+  // Out of range: critical report and the first merchandise (nil for an empty list). In range,
+  // read in place: the economy phases read a merchandise for every entry of a list.
+  TMerchandise* Get(int32_t Index) const {
+    if (Index >= 0 && Index < Count()) return FItems[static_cast<size_t>(Index)].get();
+    return GetOutOfRange(Index);
+  }
   TMerchandise* GetMoneyMerchandise() const { return Get(AssetMerchandiseUID[atMoney]); }
   TMerchandise* GetCapitalMerchandise() const { return Get(AssetMerchandiseUID[atCapital]); }
   int32_t Add(std::unique_ptr<TMerchandise> M) { return TDefList<TMerchandise>::Add(std::move(M)); }
+
+private:
+  TMerchandise* GetOutOfRange(int32_t Index) const;
 };

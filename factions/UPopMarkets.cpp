@@ -139,16 +139,23 @@ bool MarketsOn(const TFaction& F) {
   return rulSocialMode == 2 && rulEconomyMode == 2 && F.GetFactionKind() != 3;
 }
 
-const TMerchandise* Merch(int32_t UID) {
-  const TMerchandises* M = GameWorld ? GameWorld->GetMerchandises() : nullptr;
+const TMerchandises* GameMerchandises() { return GameWorld ? GameWorld->GetMerchandises() : nullptr; }
+
+const TMerchandise* Merch(const TMerchandises* M, int32_t UID) {
   return M && UID >= 0 && UID < M->Count() ? M->Get(UID) : nullptr;
 }
 
-// The population-market kind of a merchandise: 0 foods, 1 goods, 2 luxuries; -1 otherwise.
-int32_t MarketKind(int32_t UID) {
-  const TMerchandise* M = Merch(UID);
+const TMerchandise* Merch(int32_t UID) { return Merch(GameMerchandises(), UID); }
+
+// The population-market kind of a merchandise of the list: 0 foods, 1 goods, 2 luxuries; -1
+// otherwise.
+int32_t MarketKind(const TMerchandises* L, int32_t UID) {
+  const TMerchandise* M = Merch(L, UID);
   return M && M->Kind >= 0 && M->Kind < KindCount ? M->Kind : -1;
 }
+
+// The same of a merchandise of the game.
+int32_t MarketKind(int32_t UID) { return MarketKind(GameMerchandises(), UID); }
 
 int32_t PercentUse(int32_t UID) {
   const TMerchandise* M = Merch(UID);
@@ -167,9 +174,12 @@ int32_t MarketPrice(int32_t UID) {
 // Half the stock of every food, goods and luxury merchandise, truncated; with Kept, each pair
 // offered is also kept there in the order of the offer.
 void FillOfferFromStock(const TFaction& F, TDoubleList& Offer, std::vector<std::pair<int32_t, int32_t>>* Kept) {
+  // The game's merchandises found once for the whole stock (neither the world nor its list
+  // changes here).
+  const TMerchandises* List = GameMerchandises();
   for (int32_t I = 0; I < F.Resources.Count(); ++I) {
     const int32_t M = F.Resources.Keys.GetInt(I);
-    if (MarketKind(M) < 0) continue;
+    if (MarketKind(List, M) < 0) continue;
     const int32_t Q = F.Resources.IntValues.GetInt(I) / 2;
     if (Q <= 0) continue;
     Offer.Add(M, Q);
