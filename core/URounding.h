@@ -16,16 +16,6 @@ inline int32_t RoundHalfEven(double X) {
   return static_cast<int32_t>(R);
 }
 
-// RoundHalfEven(N / 100.0) for a whole N, worked out in integers: the double quotient of a
-// 32-bit N is a tie exactly when N ends in 50, and never lands on the other side of one.
-inline int32_t RoundHalfEvenHundredths(int32_t N) {
-  int32_t Q = N / 100;
-  const int32_t R = N % 100;  // of N's sign
-  if (R > 50 || (R == 50 && (Q & 1))) ++Q;
-  else if (R < -50 || (R == -50 && (Q & 1))) --Q;
-  return Q;
-}
-
 // A 64-bit sum or product held within the 32-bit range.
 inline int32_t Clamp32(int64_t V) {
   return V > INT32_MAX ? INT32_MAX : V < INT32_MIN ? INT32_MIN : static_cast<int32_t>(V);

@@ -1283,7 +1283,7 @@ bool THost::CheckResourcesTransactions() {
             PW.Weight = RoundHalfEven(100.0 * std::pow(Ref / Book.Price(Offers, Slot), PriceRatioPerc / 100.0));
           }
           const int32_t WPrice = PW.Weight;
-          const int32_t WQty = std::min(WPrice, RoundHalfEvenHundredths(E->Amount * QuantityWeightPerc));
+          const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
           if (PW.SkillKnown) return std::pair<int32_t, int32_t>{WPrice + WQty, PW.Skill};
           const int32_t Skill = E->Faction ? Cache.Skill(E->Faction, SellerOf[static_cast<size_t>(P)]) : 1;
           if (Cache.KeepsReadings()) PW.Skill = Skill, PW.SkillKnown = true;

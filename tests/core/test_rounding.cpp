@@ -40,23 +40,4 @@ TEST(Rounding, HalvesToEvenHeldIn32BitsAsTheLibraryRounds) {
   for (const double V : Values) ASSERT_EQ(RoundHalfEven(V), Reference(V)) << V;
 }
 
-// Whole hundredths rounded in integers as the double quotient rounds: every whole number near
-// 0 and near the 32-bit ends, the ties (ending in 50) of both signs, and random whole numbers.
-TEST(Rounding, WholeHundredthsRoundAsTheirQuotient) {
-  std::vector<int32_t> Values = {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1, -2147483550, 2147483550};
-  for (int32_t N = -100000; N <= 100000; ++N) Values.push_back(N);
-  for (int32_t K = 0; K < 2000; ++K) {
-    Values.push_back(INT32_MAX - K);
-    Values.push_back(INT32_MIN + K);
-    Values.push_back(K * 100 + 50);
-    Values.push_back(-K * 100 - 50);
-  }
-  uint64_t Seed = 7;
-  for (int32_t I = 0; I < 200000; ++I) {
-    Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
-    Values.push_back(static_cast<int32_t>(static_cast<uint32_t>(Seed >> 32)));
-  }
-  for (const int32_t N : Values) ASSERT_EQ(RoundHalfEvenHundredths(N), RoundHalfEven(N / 100.0)) << N;
-}
-
 }  // namespace
