@@ -18,16 +18,21 @@ class TMarketPrices {
 public:
   TMarketPrices();
   int32_t Of(int32_t MerchUID) {
+    // A merchandise of the table (none without the market's list): its price once read.
     const size_t U = static_cast<size_t>(MerchUID);
-    if (FList && MerchUID >= 0 && U < FAt.size() && FKnown[U]) return FPrice[U];
+    if (U < FRead.size() && FRead[U].Known) return FRead[U].Price;
     return Read(MerchUID);
   }
 
 private:
   int32_t Read(int32_t MerchUID);
+  struct TRead {
+    int32_t Price = 0;
+    bool Known = false;
+  };
   const TDoubleList* FList = nullptr;
-  std::vector<int32_t> FAt, FPrice;  // by merchandise: the entry of its price (-1 none), the price
-  std::vector<char> FKnown;
+  std::vector<int32_t> FAt;   // by merchandise: the entry of its price, -1 for none
+  std::vector<TRead> FRead;  // by merchandise, as many as FAt
 };
 
 // TFaction::UpdateBoughtSoldLists with the prices read through Prices: a phase that refreshes

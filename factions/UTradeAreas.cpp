@@ -417,17 +417,15 @@ TMarketPrices::TMarketPrices() {
     if (ReadUID(Keys[I], K) && K < M->Count()) FAt[static_cast<size_t>(K)] = I;
   }
   FList = &E->Prices;
-  FPrice.assign(FAt.size(), 0);
-  FKnown.assign(FAt.size(), 0);
+  FRead.assign(FAt.size(), TRead{});
 }
 
 int32_t TMarketPrices::Read(int32_t MerchUID) {
   if (!FList || MerchUID < 0 || static_cast<size_t>(MerchUID) >= FAt.size()) return MarketPrice(MerchUID);
   const size_t U = static_cast<size_t>(MerchUID);
   const int32_t I = FAt[U];
-  FPrice[U] = I >= 0 ? FList->IntValues.GetInt(I) : GameWorld->GetMerchandises()->Get(MerchUID)->Price;
-  FKnown[U] = 1;
-  return FPrice[U];
+  FRead[U] = {I >= 0 ? FList->IntValues.GetInt(I) : GameWorld->GetMerchandises()->Get(MerchUID)->Price, true};
+  return FRead[U].Price;
 }
 
 void TFaction::UpdateBoughtSoldLists(bool Trim, bool Refresh, bool CountDown) {

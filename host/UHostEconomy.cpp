@@ -872,8 +872,10 @@ public:
     // capital, and leave it at 1 or more: put in place, as the steps below would.
     if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size()) {
       TBook& B = FBooks[static_cast<size_t>(Idx)];
+      // In the table of first entries, the merchandise is one of the world's: plain unless it
+      // is one of the assets the faction keeps in its own way.
       if (B.Open && MerchUID != FCapital && MerchUID >= 0 && static_cast<size_t>(MerchUID) < B.FirstOf.size() &&
-          Plain(B.MerchCount, MerchUID)) {
+          MerchUID != FOwnWay[0] && MerchUID != FOwnWay[1] && MerchUID != FOwnWay[2]) {
         const int32_t I = B.FirstOf[static_cast<size_t>(MerchUID)];
         const int32_t V = I < 0 ? 0 : Clamp32(static_cast<int64_t>(B.Values[static_cast<size_t>(I)]) + Delta);
         if (V >= 1) {
@@ -1117,6 +1119,8 @@ private:
   bool FFloorExact = true;
   const bool FOn;
   const int32_t FCapital;  // the capital's merchandise; -1 none
+  // The merchandises of the assets the faction keeps in its own way (see Plain), read once.
+  const int32_t FOwnWay[3] = {AssetMerchandiseUID[atInflation], AssetMerchandiseUID[atVP], AssetMerchandiseUID[atFE]};
 };
 
 }  // namespace
