@@ -386,6 +386,18 @@ private:
 // An entry of a matching list by position, the position known to be in range.
 TEcoResourceInfos* At(TTradeEntries& L, int32_t I) { return &L[static_cast<size_t>(I)]; }
 
+// A sale's weight for its quantity (before it is held to the weight for its price).
+int32_t QuantityWeight(int32_t Amount) { return RoundHalfEven(Amount * QuantityWeightPerc / 100.0); }
+
+// The copies of a sale's weight, the sum of its price and quantity parts times its seller's
+// skill, as TradeCopies makes them of the weight, in whole numbers: the product of two 32-bit
+// integers is exact in 64 bits, and a double rounds it only far beyond 256 copies, keeping its
+// sign.
+int32_t CopiesOfParts(int32_t Sum, int32_t Skill) {
+  const int64_t W = static_cast<int64_t>(Sum) * Skill;
+  return W <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(W, RandomBagMaxCopies));
+}
+
 // What a trade phase's matching keeps of a sale's weight: its price's part, with the reference
 // price it was weighed against (none at first), and the seller's trade skill once read (only
 // where the readings are kept).
@@ -1287,7 +1299,7 @@ bool THost::CheckResourcesTransactions() {
             PW.Weight = RoundHalfEven(100.0 * std::pow(Ref / Book.Price(Offers, Slot), PriceRatioPerc / 100.0));
           }
           const int32_t WPrice = PW.Weight;
-          const int32_t WQty = std::min(WPrice, RoundHalfEven(E->Amount * QuantityWeightPerc / 100.0));
+          const int32_t WQty = std::min(WPrice, QuantityWeight(E->Amount));
           if (PW.SkillKnown) return std::pair<int32_t, int32_t>{WPrice + WQty, PW.Skill};
           const int32_t Skill = E->Faction ? Cache.Skill(E->Faction, SellerOf[static_cast<size_t>(P)]) : 1;
           if (Cache.KeepsReadings()) PW.Skill = Skill, PW.SkillKnown = true;
@@ -1297,13 +1309,10 @@ bool THost::CheckResourcesTransactions() {
           const auto [Sum, Skill] = SaleParts(Slot);
           return static_cast<double>(Sum) * Skill;
         };
-        // The copies of that weight, as TradeCopies makes them, in whole numbers: the product of
-        // two 32-bit integers is exact in 64 bits, and a double rounds it only far beyond 256
-        // copies, keeping its sign.
+        // The copies of that weight.
         auto SaleCopies = [&](int32_t Slot) {
           const auto [Sum, Skill] = SaleParts(Slot);
-          const int64_t W = static_cast<int64_t>(Sum) * Skill;
-          return W <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(W, RandomBagMaxCopies));
+          return CopiesOfParts(Sum, Skill);
         };
         int32_t SSlot;
         if (TreeDraw) {
@@ -1408,8 +1417,17 @@ bool THost::CheckResourcesTransactions() {
         S->Amount -= Batch;
         B->Amount -= Batch;
         if (B->Amount <= 0) Book.ClosePurchase(Offers, BSlot);
-        if (S->Amount <= 0) Book.CloseSale(Offers, SSlot);
-        else if (TreeDraw) Book.Trees.Set(Offers.Copies, static_cast<size_t>(SSlot), SaleCopies(SSlot));
+        if (S->Amount <= 0) {
+          Book.CloseSale(Offers, SSlot);
+        } else if (TreeDraw) {
+          // Only the seller's quantity moved: its price weight (weighed against this draw's
+          // reference price) and skill are those kept.
+          const TPriceWeight& PW = PriceWeights[static_cast<size_t>(Offers.Sales[static_cast<size_t>(SSlot)])];
+          Book.Trees.Set(Offers.Copies, static_cast<size_t>(SSlot),
+                         PW.SkillKnown && PW.Ref == Ref
+                             ? CopiesOfParts(PW.Weight + std::min(PW.Weight, QuantityWeight(S->Amount)), PW.Skill)
+                             : SaleCopies(SSlot));
+        }
         // The seller's production entry, found once per merchandise (with "FullDebug" at each
         // transaction, as before).
         TEcoResourceInfos* P = nullptr;

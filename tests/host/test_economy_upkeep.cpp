@@ -668,7 +668,8 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     for (int32_t I = 0; I < Offers; ++I) {
       TFaction* Seller = Pick(2) ? North : South;
       TFaction* Buyer = Pick(2) ? North : South;
-      const int32_t M = Merch + Pick(2), Amount = 1 + Pick(40), Price = 1 + Pick(4);
+      // Now and then a sale large enough that its quantity's weight is held to its price's.
+      const int32_t M = Merch + Pick(2), Amount = Pick(6) == 0 ? 100 + Pick(300) : 1 + Pick(40), Price = 1 + Pick(4);
       Entry(Seller, Seller->SoldResources, Amount, Price);
       Seller->SoldResources.Get(Seller->SoldResources.Count() - 1)->MerchUID = M;
       Entry(Seller, Seller->Production, Amount, Price);
