@@ -413,8 +413,7 @@ struct TPriceWeight {
 struct TTradeRoom {
   TTradeEntries Purchases, Sales;
   TEcoResourceRefs Refs;
-  std::vector<int32_t> SellerOf, BuyerOf, BuyPrices;
-  std::vector<char> BuyFlags;
+  std::vector<int32_t> SellerOf, BuyerOf, BuyPrices, WeightSlots;
   std::vector<TPriceWeight> PriceWeights;
 };
 
@@ -504,6 +503,7 @@ public:
     std::span<int32_t> Sales;      // positions in the area's list: the slots of the sales
     std::span<int32_t> Purchases;  // positions in the area's list: the slots of the purchases
     std::span<char> PurchaseOpen;  // by slot
+    std::span<int32_t> WeightSlots;  // by slot: the place of its weight among a seller's kept ones
     // The buying factions (their positions among the traders) and the highest price each
     // offers for the merchandise.
     std::span<std::pair<int32_t, int32_t>> Buyers;
@@ -523,9 +523,11 @@ public:
   TTradeBook() = default;
   // The book of an area's offers, made afresh in the lists of the book before (their room
   // kept: the phase runs every turn with as many offers). BuyerOf and BuyPrices: the trader
-  // (its position) and the price of each purchase; Traders: the number of trading factions.
+  // (its position) and the price of each purchase; WeightSlots: the place of each purchase's
+  // weight among a seller's kept ones; Traders: the number of trading factions.
   void Load(std::span<const TEcoResourceInfos> ASales, std::span<const TEcoResourceInfos> APurchases,
-            const std::vector<int32_t>& BuyerOf, const std::vector<int32_t>& BuyPrices, size_t Traders) {
+            const std::vector<int32_t>& BuyerOf, const std::vector<int32_t>& BuyPrices,
+            const std::vector<int32_t>& WeightSlots, size_t Traders) {
     const size_t NS = ASales.size(), NP = APurchases.size();
     FSaleOpen.assign(NS, 1);
     FSlot.resize(NS);
@@ -549,6 +551,7 @@ public:
     FByPrice.resize(NS);
     FPurchases.resize(NP);
     FPurchaseOpen.assign(NP, 1);
+    FWeightSlots.resize(NP);
     FClosed.resize(NP);
     FBuyers.resize(NP);
     FMerchs.assign(Merchs, TMerch{});
@@ -558,6 +561,7 @@ public:
       L.ByPrice = std::span<int32_t>(FByPrice).subspan(S, SaleCount[K]);
       L.Purchases = std::span<int32_t>(FPurchases).subspan(P, PurchaseCount[K]);
       L.PurchaseOpen = std::span<char>(FPurchaseOpen).subspan(P, PurchaseCount[K]);
+      L.WeightSlots = std::span<int32_t>(FWeightSlots).subspan(P, PurchaseCount[K]);
       L.Closed = std::span<int32_t>(FClosed).subspan(P, PurchaseCount[K]);
       L.Buyers = std::span<std::pair<int32_t, int32_t>>(FBuyers).subspan(P, PurchaseCount[K]);
       S += SaleCount[K];
@@ -574,6 +578,7 @@ public:
     for (size_t I = 0; I < NP; ++I) {
       const size_t K = static_cast<size_t>(MerchOf[NS + I]);
       TMerch& L = FMerchs[K];
+      L.WeightSlots[PurchaseCount[K]] = WeightSlots[I];
       L.Purchases[PurchaseCount[K]++] = static_cast<int32_t>(I);
       const int32_t B = BuyerOf[I], Price = BuyPrices[I];
       const auto Known = L.Buyers.first(BuyerCount[K]);
@@ -685,6 +690,7 @@ private:
   // The merchandises' parts, each merchandise's one after the other.
   std::vector<int32_t> FSales, FByPrice, FPurchases, FClosed;
   std::vector<char> FPurchaseOpen;
+  std::vector<int32_t> FWeightSlots;
   std::vector<std::pair<int32_t, int32_t>> FBuyers;
   size_t FTraders = 0;
   std::vector<TSellerPart> FSellerParts;  // each merchandise's, Traders of them, once made
@@ -733,11 +739,19 @@ public:
     if (!FOn || SellerIdx < 0) return nullptr;
     return FWeights.data() + SlotOf(SellerIdx, 0, false);
   }
-  // Among a seller's weights, the one BuyerWeight gave for a purchase of the trader at
-  // BuyerIdx (Relative: at a relative price); nil while none was given.
-  static const int32_t* KnownWeight(const TSlot* Weights, int32_t BuyerIdx, bool Relative) {
-    if (!Weights || BuyerIdx < 0) return nullptr;
-    const TSlot& S = Weights[static_cast<size_t>(BuyerIdx) * 2 + (Relative ? 1 : 0)];
+  // The place among a seller's weights of the one BuyerWeight gives for a purchase of the
+  // trader at BuyerIdx (Relative: at a relative price): the buyer's position twice, plus 1 at
+  // a relative price; NoBuyer for a purchase without a faction (weighed nothing), and
+  // UnkeptWeight for a faction that is not a trader.
+  static constexpr int32_t NoBuyer = -1, UnkeptWeight = -2;
+  static int32_t WeightSlotOf(const TFaction* Buyer, int32_t BuyerIdx, bool Relative) {
+    return !Buyer ? NoBuyer : BuyerIdx < 0 ? UnkeptWeight : BuyerIdx * 2 + (Relative ? 1 : 0);
+  }
+  // Among a seller's weights, the one at that place; nil while none was given there, and for
+  // a place below 0.
+  static const int32_t* KnownWeightAt(const TSlot* Weights, int32_t Slot) {
+    if (!Weights || Slot < 0) return nullptr;
+    const TSlot& S = Weights[static_cast<size_t>(Slot)];
     return S.Known ? &S.Value : nullptr;
   }
   // The weight of purchase E of trader Buyer when Seller sells.
@@ -1199,11 +1213,10 @@ bool THost::CheckResourcesTransactions() {
     TTraderCache Cache(Traders);
     TStockLedger Ledger(Traders, !FullDebug);
     std::vector<int32_t> &SellerOf = Room.SellerOf, &BuyerOf = Room.BuyerOf, &BuyPrices = Room.BuyPrices;
-    // What the buyers' trees read of each purchase besides its trader: whether it has a faction
-    // (HasBuyer) and whether its price is relative (RelativeBuy), so that a tree is built
-    // without reaching every entry.
-    constexpr char HasBuyer = 1, RelativeBuy = 2;
-    std::vector<char>& BuyFlags = Room.BuyFlags;
+    // What the buyers' trees read of each purchase: the place of its weight among a seller's
+    // kept buyers' weights (TTraderCache::KnownWeightAt), so that a tree is built without
+    // reaching every entry.
+    std::vector<int32_t>& WeightSlots = Room.WeightSlots;
     std::vector<TPriceWeight>& PriceWeights = Room.PriceWeights;
     // The sellers' draws by running sums; with "FullDebug" the skills are read for every draw
     // (a modifier's reading may log), so the draws weigh every open sale each time.
@@ -1265,15 +1278,15 @@ bool THost::CheckResourcesTransactions() {
       AlterPriceCoeffs(*Eco, Purchases, Sales);
       Cache.StartArea(T);
       BuyPrices.clear();
-      BuyFlags.clear();
+      WeightSlots.clear();
       for (int32_t I = 0; I < static_cast<int32_t>(Purchases.size()); ++I) {
         const TEcoResourceInfos* E = At(Purchases, I);
         BuyPrices.push_back(E->GetPrice());  // stays put, as a sale's
-        BuyFlags.push_back(static_cast<char>((E->Faction ? HasBuyer : 0) | (E->Relative ? RelativeBuy : 0)));
+        WeightSlots.push_back(TTraderCache::WeightSlotOf(E->Faction, BuyerOf[static_cast<size_t>(I)], E->Relative));
       }
       PriceWeights.assign(Sales.size(), {std::nan(""), 0, 0, false});
       TTradeBook& Book = KeptTradeBook();
-      Book.Load(Sales, Purchases, BuyerOf, BuyPrices, Traders.size());
+      Book.Load(Sales, Purchases, BuyerOf, BuyPrices, WeightSlots, Traders.size());
       while (Book.OpenPurchases > 0 && Book.OpenSales > 0) {
         const int32_t FirstPos = Book.FirstSale();
         TEcoResourceInfos* First = At(Sales, FirstPos);
@@ -1360,10 +1373,12 @@ bool THost::CheckResourcesTransactions() {
             const auto* Weights = Cache.WeightsOf(SellerIdx);
             Tree.Tree = Book.Trees.AddFrom(static_cast<size_t>(PurchaseSlots), [&](size_t I) {
               if (!Offers.PurchaseOpen[I]) return 0;
+              // The purchase's weight kept for the seller, found by its place among them
+              // without reaching the purchase's entry or trader.
+              const int32_t Slot = Offers.WeightSlots[I];
+              if (Slot == TTraderCache::NoBuyer) return 0;
+              const int32_t* Known = TTraderCache::KnownWeightAt(Weights, Slot);
               const size_t Pos = static_cast<size_t>(Offers.Purchases[I]);
-              const char Flags = BuyFlags[Pos];
-              if (!(Flags & HasBuyer)) return 0;
-              const int32_t* Known = TTraderCache::KnownWeight(Weights, BuyerOf[Pos], Flags & RelativeBuy);
               const int32_t W = Known ? *Known
                                       : Cache.BuyerWeight(Seller, SellerIdx, At(Purchases, static_cast<int32_t>(Pos)),
                                                           BuyerOf[Pos]);

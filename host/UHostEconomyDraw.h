@@ -57,7 +57,11 @@ public:
   template <class TCopiesOf>
   int32_t AddFrom(size_t Slots, TCopiesOf&& CopiesOf) {
     const TTree T = Start(Slots);
-    for (size_t I = 0; I < Slots; ++I) FCopies.push_back(CopiesOf(I));
+    // The slots made at once and written in place: a copy pushed at a time tests the room at
+    // every slot.
+    FCopies.resize(T.Copies + Slots);
+    int32_t* const C = FCopies.data() + T.Copies;
+    for (size_t I = 0; I < Slots; ++I) C[I] = CopiesOf(I);
     if (!T.Flat) FSums.resize(FSums.size() + Slots + 1);
     FTrees.push_back(T);
     Build(FTrees.back());
