@@ -444,6 +444,15 @@ protected:
       F->Events.Clear();
     }
   }
+  // The faction's messages, each " (subtype other value2 value3 value4)": what the runs of a
+  // book compare.
+  static std::string MessagesText(const TFaction* F) {
+    std::string Out;
+    for (const auto& E : F->Events)
+      Out += " (" + std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " +
+             std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4) + ")";
+    return Out;
+  }
   static constexpr int32_t Merch = 40;
   std::array<int32_t, 3> Old{};
   std::unique_ptr<TArea> Area;
@@ -689,9 +698,7 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     for (TFaction* F : {North, South}) {
       Out += "\n" + F->Resources.Serialize() + " stock " + std::to_string(F->GetCapitalStock()) + " production " +
              F->Production.ToText();
-      for (const auto& E : F->Events)
-        Out += " (" + std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " +
-               std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4) + ")";
+      Out += MessagesText(F);
     }
     return Out;
   };
@@ -700,6 +707,70 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     const std::string Walked = Run(Book, true);
     ASSERT_EQ(Run(Book, false), Walked) << "book " << Book;
     Trades += North->Events.Count() + South->Events.Count();
+  }
+  EXPECT_GT(Trades, 200);
+}
+
+// A seller's production entry of a merchandise is found once per merchandise and area and
+// kept until it runs out; with "FullDebug" the list is searched at each transaction. Random
+// production lists with entries of another area and of merchandises beyond the list of 45
+// ahead of the ones sold, several entries of one merchandise (each taken in turn as the one
+// before runs out, the next searched in the list), entries without a sale, sales without an
+// entry and fewer purchases than sales: both ways leave the same stocks and events.
+TEST_F(TradeTest, ProductionEntriesAreTheFirstTheListsSearchFinds) {
+  auto List45 = MerchandisesOf45();
+  World->WorldMerchandises = List45.get();
+  auto Run = [&](uint32_t Book, bool Search) {
+    std::mt19937 Rng(Book);
+    auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    ClearBooks();
+    // The production left in the area goes to the stocks at the phase's end: the stocks show
+    // what each area's entries kept.
+    for (TFaction* F : {North, South}) {
+      F->SetCapitalStock(100000);
+      F->TradeAreaStates.SetValue(10, 2, false, false);
+    }
+    auto Produce = [&](TFaction* F, int32_t M, int32_t Amount, int32_t AreaUID) {
+      Entry(F, F->Production, Amount, 5);
+      F->Production.Get(F->Production.Count() - 1)->MerchUID = M;
+      F->Production.Get(F->Production.Count() - 1)->AreaUID = AreaUID;
+    };
+    for (TFaction* F : {North, South})
+      for (int32_t E = Pick(8); E-- > 0;) {
+        const int32_t Kind = Pick(4);
+        const int32_t M = Kind == 0 ? 45 + Pick(3) : Merch + Pick(3);
+        Produce(F, M, 1 + Pick(30), Kind == 1 ? 11 : 10);
+      }
+    const int32_t Offers = 5 + Pick(40);
+    for (int32_t I = 0; I < Offers; ++I) {
+      TFaction* Seller = Pick(2) ? North : South;
+      TFaction* Buyer = Pick(2) ? North : South;
+      const int32_t M = Merch + Pick(3), Amount = 1 + Pick(60), Price = 1 + Pick(4);
+      Entry(Seller, Seller->SoldResources, Amount, Price);
+      Seller->SoldResources.Get(Seller->SoldResources.Count() - 1)->MerchUID = M;
+      if (Pick(6) > 0) Produce(Seller, M, 1 + Pick(40), 10);
+      // Fewer and smaller purchases than sales: most lists keep some of their production,
+      // which shows the entries each transaction took from.
+      if (Pick(2)) continue;
+      Entry(Buyer, Buyer->BoughtResources, 1 + Pick(20), Price + Pick(3));
+      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
+    }
+    const bool OldDebug = FullDebug;
+    FullDebug = Search;
+    RandSeed = Book * 104729u;
+    const bool Ok = Host->CheckResourcesTransactions();
+    FullDebug = OldDebug;
+    std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
+    for (TFaction* F : {North, South}) {
+      Out += "\n" + F->Resources.Serialize() + " production " + F->Production.ToText() + MessagesText(F);
+    }
+    return Out;
+  };
+  int32_t Trades = 0;
+  for (uint32_t Book = 1; Book <= 80; ++Book) {
+    const std::string Searched = Run(Book, true);
+    ASSERT_EQ(Run(Book, false), Searched) << "book " << Book;
+    Trades += Events(North, 165) + Events(South, 165);
   }
   EXPECT_GT(Trades, 200);
 }
@@ -784,9 +855,7 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
       Out += "\n" + F->Resources.Serialize() + " sold " + F->SoldResources.ToText() + " bought " +
              F->BoughtResources.ToText() + " production " + F->Production.ToText() + " history " +
              F->History.Serialize();
-      for (const auto& E : F->Events)
-        Out += " (" + std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " +
-               std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4) + ")";
+      Out += MessagesText(F);
     }
     return Out;
   };
@@ -857,9 +926,7 @@ TEST_F(TradeTest, ARunAfterOthersIsTheRunOnItsOwn) {
     for (TFaction* F : All) {
       Out += "\n" + F->Resources.Serialize() + " sold " + F->SoldResources.ToText() + " bought " +
              F->BoughtResources.ToText() + " production " + F->Production.ToText();
-      for (const auto& E : F->Events)
-        Out += " (" + std::to_string(E->SubType) + " " + std::to_string(E->OtherFactionUID) + " " +
-               std::to_string(E->Value2) + " " + std::to_string(E->Value3) + " " + std::to_string(E->Value4) + ")";
+      Out += MessagesText(F);
     }
     return Out;
   };
