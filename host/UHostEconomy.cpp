@@ -503,7 +503,9 @@ public:
     std::span<int32_t> Sales;      // positions in the area's list: the slots of the sales
     std::span<int32_t> Purchases;  // positions in the area's list: the slots of the purchases
     std::span<char> PurchaseOpen;  // by slot
-    std::span<int32_t> WeightSlots;  // by slot: the place of its weight among a seller's kept ones
+    // By slot: the place of the purchase's weight among a seller's kept ones (see
+    // TTraderCache::WeightSlotOf), ClosedPurchase once it is closed.
+    std::span<int32_t> WeightSlots;
     // The buying factions (their positions among the traders) and the highest price each
     // offers for the merchandise.
     std::span<std::pair<int32_t, int32_t>> Buyers;
@@ -520,6 +522,9 @@ public:
     double CopiesRef = std::nan("");  // the reference price of the copies; none at first
     TPayers Payers;                   // what the stock ledger keeps of the buyers
   };
+  // A closed purchase's place among the weights, as a purchase without a faction has: a
+  // buyers' tree gives neither a copy.
+  static constexpr int32_t ClosedPurchase = -1;
   TTradeBook() = default;
   // The book of an area's offers, made afresh in the lists of the book before (their room
   // kept: the phase runs every turn with as many offers). BuyerOf and BuyPrices: the trader
@@ -646,6 +651,7 @@ public:
   }
   void ClosePurchase(TMerch& L, int32_t Slot) {
     L.PurchaseOpen[static_cast<size_t>(Slot)] = 0;
+    L.WeightSlots[static_cast<size_t>(Slot)] = ClosedPurchase;
     if (L.ClosedCount >= L.Closed.size()) throw std::logic_error("a purchase closed twice");
     L.Closed[L.ClosedCount++] = Slot;
     --OpenPurchases;
@@ -801,6 +807,9 @@ private:
   std::vector<TStanding> FStandings;    // by buyer
   TEcoResourceRefs FOne;
 };
+
+// A buyers' tree gives no copy to a place below 0, a closed purchase's among them.
+static_assert(TTradeBook::ClosedPurchase == TTraderCache::NoBuyer, "a closed purchase weighs as one without a buyer");
 
 // The stocks the matching changes, the capital stocks and the goods bought, kept as integers
 // while an area trades and written to the factions' stock lists when it is done: a stock list
@@ -1372,9 +1381,8 @@ bool THost::CheckResourcesTransactions() {
           if (Tree.Tree < 0) {
             const auto* Weights = Cache.WeightsOf(SellerIdx);
             Tree.Tree = Book.Trees.AddFrom(static_cast<size_t>(PurchaseSlots), [&](size_t I) {
-              if (!Offers.PurchaseOpen[I]) return 0;
               // The purchase's weight kept for the seller, found by its place among them
-              // without reaching the purchase's entry or trader.
+              // without reaching the purchase's entry or trader; a closed purchase has none.
               const int32_t Slot = Offers.WeightSlots[I];
               if (Slot == TTraderCache::NoBuyer) return 0;
               const int32_t* Known = TTraderCache::KnownWeightAt(Weights, Slot);
