@@ -1,7 +1,11 @@
 #include "forces/UGroup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/UFileParser.h"
 #include "core/UGlobProc.h"
@@ -105,9 +109,85 @@ bool RefreshLooksUpSilently(const std::vector<std::unique_ptr<TUnit>>& Units) {
 
 // ---- TListGroups -------------------------------------------------------------------------------
 
+namespace {
+
+// Asks for the cache lines of Size bytes at P ahead of their freeing (no effect on any value).
+void PrefetchSpan(const void* P, size_t Size) {
+  const uintptr_t Begin = reinterpret_cast<uintptr_t>(P);
+  for (uintptr_t Line = Begin & ~uintptr_t{63}; Line < Begin + Size; Line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(Line), 1);
+}
+
+// The room a string holds apart from itself, if any.
+void PrefetchText(const std::string& S) {
+  if (S.capacity() > 15) __builtin_prefetch(S.data(), 1);
+}
+
+template <typename T>
+void PrefetchVector(const std::vector<T>& V) {
+  if (!V.empty()) __builtin_prefetch(V.data(), 1);
+}
+
+template <typename TList>
+void PrefetchItems(const TList& L) {
+  if (L.Count() > 0) PrefetchSpan(&*L.begin(), static_cast<size_t>(L.Count()) * sizeof(void*));
+}
+
+}  // namespace
+
 TListGroups::~TListGroups() {
-  if (!OwnsObjects)
+  if (!OwnsObjects) {
     for (auto& P : FItems) (void)P.release();
+    return;
+  }
+  // A world's stacks are freed long after they were last read: nothing of them is in the cache,
+  // and each step of a stack's freeing (its object, its list of units and what else it holds,
+  // the units' objects, their lists of elements and texts, the elements' objects, their texts
+  // and lists of abilities, those abilities) waits for the one before. The stacks are freed in
+  // their order, as the list's own destruction frees them, with each step asked for one stack
+  // ahead of the next, so that the fetches of several stacks overlap.
+  const size_t N = FItems.size();
+  const auto Stack = [this, N](size_t I) -> const TGroup* { return I < N ? FItems[I].get() : nullptr; };
+  for (size_t I = 0; I < N; ++I) {
+    if (const TGroup* G = Stack(I + 7)) PrefetchSpan(G, sizeof(TGroup));
+    if (const TGroup* G = Stack(I + 6)) {
+      PrefetchItems(*G);
+      PrefetchText(G->Name);
+      PrefetchVector(G->CarryWeightByTerrain);
+      PrefetchVector(G->LeaderTerrainBonus);
+      PrefetchVector(G->GroupTerrainBonus);
+      PrefetchVector(G->AllSubUnits);
+      if (G->BattleBonus) __builtin_prefetch(G->BattleBonus.get(), 1);
+    }
+    if (const TGroup* G = Stack(I + 5))
+      for (const auto& U : *G) PrefetchSpan(U.get(), sizeof(TUnit));
+    if (const TGroup* G = Stack(I + 4))
+      for (const auto& U : *G) {
+        PrefetchItems(*U);
+        PrefetchText(U->CbtPowerText);
+        PrefetchText(U->Name);
+        PrefetchText(U->CreationName);
+        PrefetchText(U->ImageSuffix);
+        PrefetchVector(U->TerrainMoveBonus);
+      }
+    if (const TGroup* G = Stack(I + 3))
+      for (const auto& U : *G)
+        for (const auto& E : *U) PrefetchSpan(E.get(), sizeof(TSubUnit));
+    if (const TGroup* G = Stack(I + 2))
+      for (const auto& U : *G)
+        for (const auto& E : *U) {
+          PrefetchText(E->Name);
+          PrefetchItems(E->Abilities);
+          PrefetchVector(E->TerrainMoveBonus);
+        }
+    if (const TGroup* G = Stack(I + 1))
+      for (const auto& U : *G)
+        for (const auto& E : *U)
+          for (const auto& A : E->Abilities) __builtin_prefetch(A.get(), 1);
+    // Freed as the list's destruction frees it: the slot keeps the stack's address meanwhile.
+    std::default_delete<TGroup>()(FItems[I].get());
+    (void)FItems[I].release();
+  }
 }
 
 int32_t TListGroups::Add(TGroup* Item) {

@@ -1,5 +1,9 @@
 // Stacks: creation, putting units in (capacity, merges, single moves), kinds, look-ups and
 // UIDs.
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "tests/forces/forces_fixture.h"
 
 namespace {
@@ -261,6 +265,55 @@ TEST_F(StackTest, DetachedUnitIsInLimbo) {
   EXPECT_EQ(U->GetGroup(), A);
   EXPECT_TRUE(U->Unbind());
   EXPECT_EQ(U->GetGroup(), nullptr);
+}
+
+// A list that owns its stacks frees each of them with their units and elements, whatever its
+// length (fewer stacks than it looks ahead, as many, more); one that does not leaves them
+// whole. (A stack freed twice, left over or read once freed is reported by the sanitizers.)
+TEST_F(StackTest, ListsFreeTheirStacksOfAnyLength) {
+  const std::string LongName = "A name too long to be held in place";
+  const auto Make = [&](int32_t I) {
+    TGroupStruc S;
+    InitGroupStruc(S);
+    S.StartGameSpace = S.EndGameSpace = 0;
+    S.StartSubSpace = S.EndSubSpace = 12;
+    S.FactionUID = Faction->UID;
+    S.Name = LongName + " " + std::to_string(I);
+    auto G = std::make_unique<TGroup>(Faction, S);
+    // Every third stack empty, the others of one to three units of brigades, headquarters
+    // and divisions, their names and their elements' long enough to be held apart.
+    for (int32_t U = 0; U < I % 3; ++U) {
+      TUnit* Unit = NewUnit(G.get(), (I + U) % 2 == 0 ? 0 : (U == 1 ? 1 : 4), LongName);
+      if (!Unit) continue;
+      for (const auto& E : *Unit) E->Name = LongName;
+    }
+    return G;
+  };
+  for (int32_t N = 0; N <= 12; ++N) {
+    SCOPED_TRACE(N);
+    int32_t Units = 0;
+    {
+      TListGroups Owned;
+      for (int32_t I = 0; I < N; ++I) Owned.Add(Make(I));
+      for (const auto& G : Owned) Units += G->Count();
+      EXPECT_EQ(Owned.Count(), N);
+    }
+    EXPECT_EQ(Units, N / 3 * 3 + (N % 3 == 2 ? 1 : 0));
+    std::vector<std::unique_ptr<TGroup>> Kept;
+    {
+      TListGroups Viewed;
+      Viewed.OwnsObjects = false;
+      for (int32_t I = 0; I < N; ++I) {
+        Kept.push_back(Make(I));
+        Viewed.Add(Kept.back().get());
+      }
+    }
+    for (int32_t I = 0; I < N; ++I) {
+      EXPECT_EQ(Kept[static_cast<size_t>(I)]->Name, LongName + " " + std::to_string(I));
+      for (const auto& U : *Kept[static_cast<size_t>(I)])
+        for (const auto& E : *U) EXPECT_EQ(E->Name, LongName);
+    }
+  }
 }
 
 }  // namespace
