@@ -420,7 +420,8 @@ uint16_t Pair(const char* P) {
 // A line that may begin with a tag: its first byte above a blank is "{". Tag is its number
 // among the nested records' tags.
 bool IsTagLead(std::string_view S, int32_t& Tag) {
-  size_t B = 0;
+  // The indentation's blanks and tabs a word at a time, any other byte up to a blank after.
+  size_t B = LeadingBlanks(S);
   while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
   if (B >= S.size() || S[B] != RecordTagLead) return false;
   Tag = RecordTagOfLine(S, B);
@@ -917,15 +918,24 @@ TGameSim::TGameLines::TGameLines(std::string_view Text) : FIsText(true) {
   FEnds.Reserve(static_cast<size_t>(To / 8) + 64);
   // The scan's places of a few kilobytes of text at a time, taken into the ends after each.
   LineScan::TPlaces Found, Marked;
-  // The lines holding "{" are looked at while their bytes are still in the cache.
+  // The lines holding "{" are looked at while their bytes are still in the cache, cut out
+  // where the scan found them: a line of the chunk begins after the end found before it, its
+  // first one after the last end of the chunks before (or at the text's start).
+  uint64_t LastEnd = 0;
   LineScan::ScanText(LineScan::Best(), Base, 0, To, true, RecordTagLead, Found, Marked, [&] {
-    const size_t Before = FEnds.Size();
-    FEnds.Append(Found.Data(), Found.Size());
-    Found.Clear();
+    const size_t Before = FEnds.Size(), Taken = Found.Size();
+    const uint64_t* const Ends = Found.Data();
     for (size_t K = 0; K < Marked.Size(); ++K) {
-      const int32_t I = static_cast<int32_t>(Before + Marked[K]);
-      if (I >= HeaderLineCount) FLeads.Add(I, LineAt(I));
+      const size_t J = static_cast<size_t>(Marked[K]);
+      const int32_t I = static_cast<int32_t>(Before + J);
+      if (I < HeaderLineCount) continue;
+      const uint64_t After = J > 0 ? Ends[J - 1] : LastEnd;
+      const uint64_t Start = J > 0 || Before > 0 ? LineScan::StartAfter(Base, After, To) : 0;
+      FLeads.Add(I, std::string_view(Base + Start, static_cast<size_t>(Ends[J] - Start)));
     }
+    if (Taken > 0) LastEnd = Ends[Taken - 1];
+    FEnds.Append(Ends, Taken);
+    Found.Clear();
     Marked.Clear();
   });
   FCount = static_cast<int32_t>(FEnds.Size());

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "control/UEventStates.h"
@@ -422,6 +424,44 @@ TEST_F(SampleGame, DamagedRecordsReadAlikeFromTheFileAndFromALineList) {
     } else {
       // The damage shows: reported, refused, or read otherwise than the whole file.
       EXPECT_TRUE(!FileReports.empty() || !FromFile || FileGame != Host);
+    }
+  }
+}
+
+// A file's text is scanned 64 KiB at a time, and the lines holding "{" are cut out of each
+// piece as it is scanned: a tag line that begins a piece, runs over into one, or ends where one
+// begins (its break in the next piece, or split between the two) reads as from a line list. The
+// host file gets a blank line after its header, long enough to bring a tag line there.
+TEST_F(SampleGame, TagLinesAtTheEdgesOfTheScansPiecesReadAlike) {
+  TGameSim& G = LoadShipped();
+  const std::string Host = qortest::ReadBytes(Shipped);
+  constexpr size_t Piece = size_t{64} << 10;
+  size_t Header = 0;
+  for (int32_t L = 0; L < 51; ++L) Header = Host.find("\r\n", Header) + 2;
+  // The three last lines holding "{" that begin far enough before the first piece's end.
+  std::vector<std::pair<size_t, size_t>> Tagged;  // where each begins, its length
+  for (size_t At = Header; At < Host.size();) {
+    const size_t End = Host.find("\r\n", At);
+    if (End == std::string::npos || End + 40 > Piece) break;
+    if (Host.find('{', At) < End) Tagged.push_back({At, End - At});
+    At = End + 2;
+  }
+  ASSERT_GE(Tagged.size(), 3u);
+  Tagged.erase(Tagged.begin(), Tagged.end() - 3);
+  for (const auto& [At, Length] : Tagged) {
+    // Where the line begins against the piece's end: at it, one byte before it, its break at
+    // it, its break split by it.
+    for (const size_t Before : {size_t{0}, size_t{1}, Length, Length + 1}) {
+      SCOPED_TRACE(Host.substr(At, Length) + " begins " + std::to_string(Before) + " bytes before a piece");
+      const size_t Pad = Piece - Before - 2 - At;
+      const std::string Bytes = Host.substr(0, Header) + std::string(Pad, ' ') + "\r\n" + Host.substr(Header);
+      ASSERT_EQ(Bytes.compare(Piece - Before, Length, Host, At, Length), 0);
+      const auto [FromFile, FromList, FileReports, ListReports, FileGame, ListGame] = ReadBothWays(G, "Pieces", Bytes);
+      EXPECT_TRUE(FromFile);
+      EXPECT_TRUE(FromList);
+      EXPECT_EQ(FileReports, ListReports);
+      EXPECT_EQ(FileGame, Host);
+      EXPECT_EQ(ListGame, Host);
     }
   }
 }
