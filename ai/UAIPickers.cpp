@@ -16,6 +16,7 @@
 
 #include "ai/UAIEngine.h"
 #include "ai/UAIHelpers.h"
+#include "control/UGameSim.h"
 #include "core/URandomBag.h"
 #include "core/USettings.h"
 #include "database/UArea.h"
@@ -29,6 +30,7 @@
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
 #include "regions/UWorld.h"
+#include "scripting/UScriptLand.h"
 
 using namespace aihelp;
 using namespace aipick;
@@ -110,9 +112,19 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
   constexpr int32_t Ahead = 8, Ring = 16;
   int32_t Read[Ring];
   bool Known[Ring];
+  const TRegionCmn* Commons[Ring];  // the region's common when read ahead for the land test
   const bool LandTest = Set(rpcAddAllLand) || Set(rpcAddAllWater);
+  // A core list's hundreds of candidates are each asked whether they are land: when the game's
+  // overrides are its commons', those of the common read ahead are given to the map's test,
+  // instead of the map asking the game for them through a virtual call.
+  const scriptland::TLandTest Land(Map, LandTest ? dynamic_cast<const TGameSim*>(&W) : nullptr);
+  auto IsLand = [&](int32_t R, const TRegionCmn* Cm) {
+    if (!Cm && W.RegionCmns && R < W.RegionCmns->Count()) Cm = W.RegionCmns->Get(R);
+    return Cm ? Land.IsLand(R, *Cm) : Map->IsLand(R);
+  };
   auto Prepare = [&](int32_t J) {
     int32_t& R = Read[J % Ring];
+    Commons[J % Ring] = nullptr;
     Known[J % Ring] = Peek(J, R);
     if (!Known[J % Ring] || R < 0 || R >= MapCount) return;
     TRegion* const* Slots = nullptr;
@@ -124,24 +136,29 @@ TRegion* PickRegionOf(TAIEngine& E, TWorld& W, TFaction& F, int32_t N, TAt At, T
     if (!LandTest) return;
     if (const TRegionDef* D = Map->TObjectList<TRegionDef>::Get(R)) __builtin_prefetch(&D->TerrainType);
     if (W.RegionCmns && R < W.RegionCmns->Count())
-      if (const TRegionCmn* Cm = W.RegionCmns->Get(R)) __builtin_prefetch(&Cm->DynTerrains);
+      if (const TRegionCmn* Cm = W.RegionCmns->Get(R)) {
+        __builtin_prefetch(&Cm->DynTerrains);
+        Commons[J % Ring] = Cm;
+      }
   };
   for (int32_t J = 0; J < std::min(N, Ahead); ++J) Prepare(J);
   for (int32_t I = 0; I < N; ++I) {
     if (I + Ahead < N) Prepare(I + Ahead);
-    const int32_t R = Known[I % Ring] ? Read[I % Ring] : At(I);
+    const bool Early = Known[I % Ring];
+    const int32_t R = Early ? Read[I % Ring] : At(I);
+    const TRegionCmn* Common = Early ? Commons[I % Ring] : nullptr;
     if (Exclude && Exclude->Contains(R, false)) continue;
     TRegion* V = View(R);
     if (!V) continue;
     int64_t Weight = -1;
     if (Set(rpcAddAllLand)) {
-      if (Map->IsLand(R)) Weight = 100;
+      if (IsLand(R, Common)) Weight = 100;
     } else if (Set(rpcAllyStruc)) {
       if (W.RegionCmns && W.RegionCmns->HasAlliedStruc(F.UID, R, false)) Weight = 100;
     } else if (Set(rpcEnemyStruc)) {
       if (W.RegionCmns && W.RegionCmns->HasEnemyStruc(F.UID, R, false)) Weight = 100;
     } else if (Set(rpcAddAllWater)) {
-      if (!Map->IsLand(R)) Weight = 100;
+      if (!IsLand(R, Common)) Weight = 100;
     } else if (Set(rpcOwnHarbor) || Set(rpcAnyOwnHarbor)) {
       if (V->AIOwnHarbor > 0) {
         Weight = Set(rpcOwnHarbor) ? V->AIOwnHarbor : 100;

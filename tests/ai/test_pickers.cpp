@@ -12,9 +12,11 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/USettings.h"
 #include "database/URegionDefs.h"
+#include "database/UTerrainDef.h"
 #include "database/UUnitDef.h"
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
+#include "regions/URegionCommon.h"
 #include "tests/ai/ai_fixture.h"
 #include "tests/ai/ai_stacks.h"
 
@@ -247,7 +249,7 @@ int32_t PlainPick(TFaction& F, const TIntList& L, int32_t Criteria) {
     const int32_t R = L.GetInt(I);
     if (Criteria & rpcOppHarbor) {
       if (const int32_t H = F.Regions.Fetch(R, true)->AIOppHarbor; H > 0) C.push_back({R, H});
-    } else if (GetRegionDefs()->IsLand(R)) {
+    } else if (GetRegionDefs()->IsLand(R) != ((Criteria & rpcAddAllWater) != 0)) {
       C.push_back({R, 100});
     }
   }
@@ -284,7 +286,8 @@ int32_t PlainPick(TFaction& F, const TIntList& L, int32_t Criteria) {
 }
 
 // Random lists of land and water with values that tie, round away and run to millions (so
-// that a weighting can leave every weight below 100): the picks are those of the plain reading.
+// that a weighting can leave every weight below 100), their terrains overridden at random
+// (land made water and water land): the picks are those of the plain reading.
 TEST_F(PickerTest, WeighingPicksAsThePlainReadingOverRandomLists) {
   const TRegionDefs* Map = GetRegionDefs();
   uint32_t Seed = 12345;
@@ -301,7 +304,10 @@ TEST_F(PickerTest, WeighingPicksAsThePlainReadingOverRandomLists) {
                            rpcAddAllLand | rpcThreat | rpcOwnPower | rpcSafety,
                            rpcOppHarbor,
                            rpcOppHarbor | rpcNeed,
-                           rpcOppHarbor | rpcSafety | rpcSelfVal};
+                           rpcOppHarbor | rpcSafety | rpcSelfVal,
+                           rpcAddAllWater,
+                           rpcAddAllWater | rpcThreat | rpcNeed};
+  const int32_t Terrains = TerrainDefs->Count();
   int32_t Picks = 0;
   for (int32_t Round = 0; Round < 300; ++Round) {
     const int32_t Scale = Scales[Next(std::size(Scales))];
@@ -310,6 +316,14 @@ TEST_F(PickerTest, WeighingPicksAsThePlainReadingOverRandomLists) {
     for (int32_t I = 0; I < N; ++I) {
       const int32_t R = static_cast<int32_t>(Next(static_cast<uint32_t>(Map->Count())));
       L.AddInt(R);
+      std::vector<int32_t>& Overrides = GameSim->RegionCmns->Get(R)->DynTerrains;
+      const int32_t T = static_cast<int32_t>(Next(static_cast<uint32_t>(Terrains)));
+      switch (Next(4)) {
+        case 0: Overrides.clear(); break;
+        case 1: Overrides = {T}; break;
+        case 2: Overrides = {T, -1}; break;
+        default: Overrides = {-1}; break;
+      }
       TRegion* V = Bor->Regions.Fetch(R, true);
       for (int32_t TRegion::*Value : {&TRegion::AIThreat, &TRegion::AINeed, &TRegion::AISelfVal, &TRegion::AIOwnVal,
                                       &TRegion::AIOwnPower, &TRegion::AIOppHarbor})
@@ -322,6 +336,7 @@ TEST_F(PickerTest, WeighingPicksAsThePlainReadingOverRandomLists) {
     }
   }
   EXPECT_GT(Picks, 1000);
+  for (int32_t R = 0; R < GameSim->RegionCmns->Count(); ++R) GameSim->RegionCmns->Get(R)->DynTerrains.clear();
 
   // Safety leaves 40 and 60 (a largest below 100, made 66 and 100); need then weighs 3 and 2:
   // 198 against 200, where the weights as safety left them would tie at 120 and give the

@@ -349,6 +349,11 @@ TEST_F(RegionCommands, LandTestAnswersAsIsLandWhateverTheOverridesAndServices) {
   Check("a definition out of its place");
   EXPECT_FALSE(scriptland::TLandTest(Defs, G).IsLand(Land, Cmn(Land)));
   Def.UID = Land;
+  // Current terrains outside the list (the map's test reports them) beside a listed one.
+  Cmn(Land).DynTerrains = {TerrainDefs->Count() + 2};
+  Cmn(Sea).DynTerrains = {-1, -7};
+  Cmn(Home).DynTerrains = {TerrainDefs->Count()};
+  Check("a terrain outside the list");
   // Services that are not the game's, or none: every region is asked of IsLand.
   TWorldServices* Saved = WorldServices;
   WorldServices = nullptr;
