@@ -55,12 +55,49 @@ thread_local std::vector<TKeptEntry> KeptEntries;
 thread_local uint32_t KeptLastMark = 0;  // the latest mark met: marks only grow, unless they wrap
 
 // The table for a kit's mark, emptied when the marks have wrapped (an old entry could carry a
-// new mark then).
+// new mark then). A kit kept under a cost hold comes back with a mark a little below the
+// latest: only a mark far below it shows a wrap.
 std::vector<TKeptEntry>& KeptTable(uint32_t Mark, size_t Regions) {
-  if (Mark < KeptLastMark) std::fill(KeptEntries.begin(), KeptEntries.end(), TKeptEntry{});
-  KeptLastMark = Mark;
+  if (Mark < KeptLastMark && KeptLastMark - Mark > (1u << 31)) {
+    std::fill(KeptEntries.begin(), KeptEntries.end(), TKeptEntry{});
+    KeptLastMark = Mark;
+  }
+  if (Mark > KeptLastMark) KeptLastMark = Mark;
   if (KeptEntries.size() < Regions) KeptEntries.resize(Regions);
   return KeptEntries;
+}
+
+// The pace element and kit of each unit whose scope ended under the latest cost hold: nothing
+// a step's cost reads changes while a hold lives, so the unit's next scope under it takes them
+// (and with the kit's mark the step costs kept under it) instead of reading them anew. A pick
+// runs several searches and path costings of the same units.
+struct THeldPace {
+  const TUnit* Unit = nullptr;
+  TSubUnit* Element = nullptr;
+  TStepKit Kit;
+};
+
+struct THeldPaces {
+  uint64_t Hold = 0;
+  std::vector<THeldPace> Units;
+};
+
+thread_local THeldPaces HeldPaces;
+constexpr size_t HeldPaceLimit = 64;
+
+// The cost hold on the path finder the unit's searches use; 0 without one.
+uint64_t HoldOf(const TUnit& U) {
+  const TGroup* G = U.GetGroup();
+  const TFaction* F = G ? G->GetFaction() : U.GetFaction();
+  const TPathFinder* Finder = F ? F->PathFinder.get() : nullptr;
+  return Finder ? Finder->HoldId() : 0;
+}
+
+THeldPace* HeldPaceOf(const TUnit& U, uint64_t Hold) {
+  if (Hold == 0 || HeldPaces.Hold != Hold) return nullptr;
+  for (THeldPace& P : HeldPaces.Units)
+    if (P.Unit == &U) return &P;
+  return nullptr;
 }
 
 // A block reason no step writes: it shows whether a step wrote one.
@@ -226,6 +263,12 @@ TUnit::TPaceScope::TPaceScope(TUnit& AUnit)
     : Unit(AUnit), Was(AUnit.PaceElement), WasSet(AUnit.PaceKept), WasKit(AUnit.PaceKit) {
   // Without elements GetMoveCost stops before it asks, and asking would report the unit.
   if (Unit.Count() == 0) return;
+  if (const THeldPace* P = HeldPaceOf(Unit, HoldOf(Unit))) {
+    Unit.PaceElement = P->Element;
+    Unit.PaceKept = true;
+    Unit.PaceKit = P->Kit;
+    return;
+  }
   Unit.PaceElement = Unit.GetMoveSubUnit();
   Unit.PaceKept = true;
   // The element's part waits for the first step, which sets the element's unit first.
@@ -236,6 +279,17 @@ TUnit::TPaceScope::TPaceScope(TUnit& AUnit)
 }
 
 TUnit::TPaceScope::~TPaceScope() {
+  // A kit read without a failure is kept for the unit's next scope under the same hold.
+  if (Unit.PaceKept && Unit.PaceKit.Ready && Unit.PaceKit.Usable)
+    if (const uint64_t Hold = HoldOf(Unit); Hold != 0) {
+      if (HeldPaces.Hold != Hold) {
+        HeldPaces.Units.clear();
+        HeldPaces.Hold = Hold;
+      }
+      THeldPace* P = HeldPaceOf(Unit, Hold);
+      if (!P && HeldPaces.Units.size() < HeldPaceLimit) P = &HeldPaces.Units.emplace_back();
+      if (P) *P = {&Unit, Unit.PaceElement, Unit.PaceKit};
+    }
   Unit.PaceElement = Was;
   Unit.PaceKept = WasSet;
   Unit.PaceKit = WasKit;

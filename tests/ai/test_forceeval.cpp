@@ -538,9 +538,10 @@ TEST_F(HeldSearchTest, PickTravelCostsAsFreshSearchesAmidThreats) {
 }
 
 // What a stack keeps of its searches under a hold on the faction's path finder lasts as long as
-// the hold: under the next one a step whose region changed meanwhile costs afresh, and a stack
-// whose planning unit left it meanwhile plans with the units it has (the one that left is freed,
-// which the sanitizer would catch being read).
+// the hold: under the next one a step whose region changed meanwhile costs afresh, a path whose
+// units' pace changed meanwhile (the faction's level moves every element's ratio) costs afresh,
+// and a stack whose planning unit left it meanwhile plans with the units it has (the one that
+// left is freed, which the sanitizer would catch being read).
 TEST_F(HeldSearchTest, WhatAStackKeepsUnderAHoldEndsWithIt) {
   MakeLandAndFleet();
   if (HasFatalFailure()) return;
@@ -578,6 +579,23 @@ TEST_F(HeldSearchTest, WhatAStackKeepsUnderAHoldEndsWithIt) {
     const TPathFinder::TCostHold Hold(Finder);
     ASSERT_TRUE(Land->PathExists(Far, true, 0, false));
   }
+  const bool WasRunning = GameWorld->AIMove.Running;
+  GameWorld->AIMove.Running = true;
+  const int32_t Level = Cal->AILevel;
+  std::vector<int32_t> Paths;  // under a hold each time, each level after the first changed
+  for (const int32_t L : {1, 4, 1}) {
+    Cal->AILevel = L;
+    const TPathFinder::TCostHold Hold(Finder);
+    Paths.push_back(Engine->GetPathCost(*Land, Far, true, false, false));
+    // Searched twice under one hold: the second takes what the first read.
+    EXPECT_EQ(Engine->GetPathCost(*Land, Far, true, false, false), Paths.back());
+  }
+  Cal->AILevel = 4;
+  EXPECT_EQ(Engine->GetPathCost(*Land, Far, true, false, false), Paths[1]);
+  EXPECT_NE(Paths[0], Paths[1]) << "the level moves the pace";
+  EXPECT_EQ(Paths[2], Paths[0]);
+  Cal->AILevel = Level;
+  GameWorld->AIMove.Running = WasRunning;
   ASSERT_EQ(Land->Count(), 2);
   ASSERT_FALSE(Land->PathfinderUnits.empty());
   Land->RemoveAndFreeUnit(Land->PathfinderUnits[0]);
