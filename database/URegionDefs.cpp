@@ -145,16 +145,6 @@ bool TRegionDefs::IsLand(int32_t Region) const {
   return T && T->Kind == 0;
 }
 
-bool TRegionDefs::IsLandUnder(int32_t Region, const std::vector<int32_t>& Overrides) const {
-  // The overrides given are the region's own only where the list's place holds that region.
-  if (Region >= 0 && Region < Count() && TerrainDefs)
-    if (const TRegionDef* R = TObjectList<TRegionDef>::Get(Region); R && R->UID == Region) {
-      const int32_t Land = LandOfListedTerrain(TRegionDef::CurrentTerrain(R->TerrainType, Overrides));
-      if (Land >= 0) return Land == 1;
-    }
-  return IsLand(Region);
-}
-
 bool TRegionDefs::IsNavigable(int32_t Region, int32_t Weather) const {
   const TTerrainDef* T = GetTerrainDef(Region);
   return T && T->Kind != 0 && T->GetDayCost(Weather, MoveAllWater) != ImpassableCost;

@@ -11,9 +11,9 @@
 #include "core/UGlobTypes.h"
 #include "core/UKeyedLists.h"
 #include "database/UMap.h"
+#include "database/UTerrainDef.h"
 
 class TAreas;
-class TTerrainDef;
 
 class TRegionDefs : public TMap {
 public:
@@ -35,8 +35,21 @@ public:
   int32_t GetHideBonus(int32_t Region, int32_t Weather) const;
   bool IsLand(int32_t Region) const;
   // IsLand of a region whose terrain overrides are Overrides, those the world services hold
-  // for it: for a pass over the region commons, which have them in hand.
-  bool IsLandUnder(int32_t Region, const std::vector<int32_t>& Overrides) const;
+  // for it: for a pass over the region commons, which have them in hand. A region and a current
+  // terrain the lists hold are read in place (the computer player's pickers ask it of hundreds
+  // of candidates); anything else is asked of IsLand, which reports it. The overrides given are
+  // the region's own only where the list's place holds that region.
+  bool IsLandUnder(int32_t Region, const std::vector<int32_t>& Overrides) const {
+    if (Region >= 0 && Region < Count() && TerrainDefs)
+      if (const TRegionDef* R = TObjectList<TRegionDef>::Get(Region); R && R->UID == Region) {
+        const int32_t T = TRegionDef::CurrentTerrain(R->TerrainType, Overrides);
+        if (T >= 0 && T < TerrainDefs->Count()) {
+          const TTerrainDef* D = TerrainDefs->TObjectList<TTerrainDef>::Get(T);
+          return D && D->Kind == 0;
+        }
+      }
+    return IsLand(Region);
+  }
   bool IsWater(int32_t Region) const { return !IsLand(Region); }
   bool IsNavigable(int32_t Region, int32_t Weather) const;
   bool IsNotNavigable(int32_t Region, int32_t Weather) const;

@@ -11,9 +11,7 @@
 #include <typeinfo>
 
 #include "control/UGameSim.h"
-#include "database/URegionDef.h"
 #include "database/URegionDefs.h"
-#include "database/UTerrainDef.h"
 #include "database/UWorldLink.h"
 #include "regions/URegionCommon.h"
 
@@ -33,21 +31,7 @@ public:
   // commons are indexed by region UID).
   bool IsLand(int32_t Region, const TRegionCmn& C) const {
     if (!FDefs) return false;
-    if (!FCommonsHold) return FDefs->IsLand(Region);
-    // IsLandUnder's answer for a region and a current terrain the lists hold, read in place:
-    // the computer player's pickers ask it of hundreds of candidates. Anything else is asked of
-    // IsLandUnder, which reports it.
-    if (Region >= 0 && Region < FDefs->Count() && TerrainDefs) {
-      const TRegionDef* R = FDefs->TObjectList<TRegionDef>::Get(Region);
-      if (R && R->UID == Region) {
-        const int32_t T = TRegionDef::CurrentTerrain(R->TerrainType, C.DynTerrains);
-        if (T >= 0 && T < TerrainDefs->Count()) {
-          const TTerrainDef* D = TerrainDefs->TObjectList<TTerrainDef>::Get(T);
-          return D && D->Kind == 0;
-        }
-      }
-    }
-    return FDefs->IsLandUnder(Region, C.DynTerrains);
+    return FCommonsHold ? FDefs->IsLandUnder(Region, C.DynTerrains) : FDefs->IsLand(Region);
   }
 
 private:

@@ -434,6 +434,19 @@ protected:
     E->Price = Price;
     L.Add(std::move(E));
   }
+  // A sale of merchandise M by Seller with its production entry beside it, and a purchase of M
+  // by Buyer (Relative: at a relative price).
+  static void OfferPair(TFaction* Seller, TFaction* Buyer, int32_t M, int32_t Amount, int32_t Price, int32_t Asked,
+                        int32_t Bid, bool Relative) {
+    for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production}) {
+      Entry(Seller, *L, Amount, Price);
+      L->Get(L->Count() - 1)->MerchUID = M;
+    }
+    Entry(Buyer, Buyer->BoughtResources, Asked, Bid);
+    TEcoResourceInfos* B = Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1);
+    B->MerchUID = M;
+    B->Relative = Relative;
+  }
   // Both factions without trade entries, production, stocks or events.
   void ClearBooks() {
     for (TFaction* F : {North, South}) {
@@ -826,13 +839,8 @@ TEST_F(TradeTest, TheStocksKeptAsIntegersEndAsTheFactionsOwnChangesLeaveThem) {
       TFaction* Seller = Traders[static_cast<size_t>(Pick(4))];
       TFaction* Buyer = Traders[static_cast<size_t>(Pick(4))];
       const int32_t M = Merchs[Pick(6)], Amount = 1 + Pick(40), Price = 1 + Pick(4);
-      for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production}) {
-        Entry(Seller, *L, Amount, Price);
-        L->Get(L->Count() - 1)->MerchUID = M;
-      }
-      Entry(Buyer, Buyer->BoughtResources, 1 + Pick(40), Price + Pick(3));
-      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
-      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->Relative = Pick(4) == 0;
+      const int32_t Asked = 1 + Pick(40), Bid = Price + Pick(3);
+      OfferPair(Seller, Buyer, M, Amount, Price, Asked, Bid, Pick(4) == 0);
     }
     // Now and then a buyer holds just what its first purchase's batch costs.
     for (TFaction* F : Traders)
@@ -913,13 +921,8 @@ TEST_F(TradeTest, ARunAfterOthersIsTheRunOnItsOwn) {
       TFaction* Seller = Traders[static_cast<size_t>(Pick(static_cast<int32_t>(Traders.size())))];
       TFaction* Buyer = Traders[static_cast<size_t>(Pick(static_cast<int32_t>(Traders.size())))];
       const int32_t M = Pick(8) == 0 ? Capital : Merch + Pick(6), Amount = 1 + Pick(40), Price = 1 + Pick(4);
-      for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production}) {
-        Entry(Seller, *L, Amount, Price);
-        L->Get(L->Count() - 1)->MerchUID = M;
-      }
-      Entry(Buyer, Buyer->BoughtResources, 1 + Pick(40), Price + Pick(3));
-      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
-      Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->Relative = Pick(4) == 0;
+      const int32_t Asked = 1 + Pick(40), Bid = Price + Pick(3);
+      OfferPair(Seller, Buyer, M, Amount, Price, Asked, Bid, Pick(4) == 0);
     }
     RandSeed = Book * 7919u;
     std::string Out = std::to_string(Host->CheckResourcesTransactions()) + " seed " + std::to_string(RandSeed);
