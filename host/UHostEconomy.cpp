@@ -386,8 +386,15 @@ private:
 // An entry of a matching list by position, the position known to be in range.
 TEcoResourceInfos* At(TTradeEntries& L, int32_t I) { return &L[static_cast<size_t>(I)]; }
 
-// A sale's weight for its quantity (before it is held to the weight for its price).
-int32_t QuantityWeight(int32_t Amount) { return RoundHalfEven(Amount * QuantityWeightPerc / 100.0); }
+// A sale's weight for its quantity (before it is held to the weight for its price): a fifth of
+// it, to the nearest whole number. Worked out in whole numbers, as the rounding of the product
+// over 100 gives it: the product (wrapping as a 32-bit one) is a multiple of 20, so it never
+// falls on a half, and it is asked for at every transaction.
+int32_t QuantityWeight(int32_t Amount) {
+  const int64_t X = static_cast<int32_t>(static_cast<uint32_t>(Amount) * static_cast<uint32_t>(QuantityWeightPerc));
+  static_assert(QuantityWeightPerc % 20 == 0, "no product on a half");
+  return static_cast<int32_t>(X >= 0 ? (X + 50) / 100 : -((50 - X) / 100));
+}
 
 // The copies of a sale's weight, the sum of its price and quantity parts times its seller's
 // skill, as TradeCopies makes them of the weight, in whole numbers: the product of two 32-bit
@@ -887,7 +894,32 @@ public:
     SetCapitalStep(F, Idx, V);
   }
 
+  // As the capital stock is set to its reading plus Delta (the buyer may be the seller: each
+  // move reads what the one before left). Most moves find the stock read and its entry held
+  // where the book last found it, and leave it at 1 or more: put in place, as the setting
+  // would.
+  void MoveCapital(TFaction* F, int32_t Idx, int32_t Delta) {
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size()) {
+      const size_t K = static_cast<size_t>(Idx);
+      TBook& B = FBooks[K];
+      const int64_t Stock = FStock[K];
+      if (Stock != Unknown && B.Open && B.CapitalKnown && B.CapitalPos >= 0) {
+        const int32_t V = static_cast<int32_t>(static_cast<uint32_t>(Stock) + static_cast<uint32_t>(Delta));
+        if (V >= 1) {
+          B.Put(B.CapitalPos, V);
+          Store(K, V);
+          return;
+        }
+      }
+    }
+    MoveCapitalStep(F, Idx, Delta);
+  }
+
 private:
+  // Out of line, as the step below: the move above is made twice per transaction.
+  [[gnu::noinline]] void MoveCapitalStep(TFaction* F, int32_t Idx, int32_t Delta) {
+    SetCapital(F, Idx, Capital(F, Idx) + Delta);
+  }
   // Out of line: the setting above is made twice per transaction and stays small.
   [[gnu::noinline]] void SetCapitalStep(TFaction* F, int32_t Idx, int32_t V) {
     TBook* B = Book(F, Idx);
@@ -1433,8 +1465,8 @@ bool THost::CheckResourcesTransactions() {
         const int32_t Amount = B->GetPrice() * Batch;
         // Read again after each change: the buyer may be the seller, and the stock list keeps no
         // value below 1.
-        Ledger.SetCapital(Buyer, BuyerIdx, Ledger.Capital(Buyer, BuyerIdx) - Amount);
-        if (Seller) Ledger.SetCapital(Seller, SellerIdx, Ledger.Capital(Seller, SellerIdx) + Amount);
+        Ledger.MoveCapital(Buyer, BuyerIdx, -Amount);
+        if (Seller) Ledger.MoveCapital(Seller, SellerIdx, Amount);
         Buyer->Events.MakeResourcesBoughtEvent(S->FactionUID, M, Amount, Batch);
         if (Seller) Seller->Events.MakeResourcesSoldEvent(Buyer->UID, M, Amount, Batch);
         S->Amount -= Batch;
