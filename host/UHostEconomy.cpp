@@ -1343,7 +1343,9 @@ bool THost::CheckResourcesTransactions() {
         // The seller: cheaper and larger offers weigh more, scaled by the seller's trade skill.
         const double Ref = Book.CheapestPrice(Offers);
         // A sale's weight as its two whole parts: their sum (price and quantity) and the skill.
-        auto SaleParts = [&](int32_t Slot) {
+        // Inlined where it is asked (once per slot as the copies are made): a call of it cost as
+        // much as its work.
+        auto SaleParts = [&](int32_t Slot) __attribute__((always_inline)) {
           const int32_t P = Offers.Sales[static_cast<size_t>(Slot)];
           const TEcoResourceInfos* E = At(Sales, P);
           // The price weight changes only with the reference price (a sale's price stays put).
