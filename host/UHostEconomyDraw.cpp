@@ -40,19 +40,27 @@ int32_t TWeightedDraw::Draw() const {
 void TCopiesTrees::Clear() {
   FTrees.clear();
   FSums.clear();
-  FCopies.clear();
+  FCopiesUsed = 0;  // the room stays; a tree writes its slots as it is made
 }
 
 void TCopiesTrees::Reserve(size_t Trees, size_t Slots) {
   FTrees.reserve(Trees);
   FSums.reserve(Slots + Trees);
-  FCopies.reserve(Slots);
+  if (FCopies.size() < FCopiesUsed + Slots) FCopies.resize(FCopiesUsed + Slots);
+}
+
+size_t TCopiesTrees::TakeCopies(size_t Slots) {
+  const size_t At = FCopiesUsed;
+  FCopiesUsed += Slots;
+  // Grown to twice its room at least, as a vector grows.
+  if (FCopies.size() < FCopiesUsed) FCopies.resize(std::max(FCopiesUsed, 2 * FCopies.size()));
+  return At;
 }
 
 TCopiesTrees::TTree TCopiesTrees::Start(size_t Slots) const {
   TTree T;
   T.Sums = FSums.size();
-  T.Copies = FCopies.size();
+  T.Copies = FCopiesUsed;
   T.Slots = Slots;
   T.Flat = Slots <= FlatSlots;
   // Only a tree's descent reads it: a flat row keeps 1.
@@ -64,7 +72,9 @@ TCopiesTrees::TTree TCopiesTrees::Start(size_t Slots) const {
 int32_t TCopiesTrees::Add(size_t Slots) {
   const TTree T = Start(Slots);
   if (!T.Flat) FSums.resize(FSums.size() + Slots + 1);
-  FCopies.resize(FCopies.size() + Slots);
+  // Its room may hold the copies of a tree cleared before.
+  const size_t At = TakeCopies(Slots);  // before the room is read: taking may move it
+  std::fill_n(FCopies.begin() + static_cast<std::ptrdiff_t>(At), Slots, 0);
   FTrees.push_back(T);
   return Count() - 1;
 }

@@ -56,15 +56,18 @@ public:
   // matching weighs its offers straight into the tree rather than into a list copied there.
   template <class TCopiesOf>
   int32_t AddFrom(size_t Slots, TCopiesOf&& CopiesOf) {
-    const TTree T = Start(Slots);
-    // The slots made at once and written in place: a copy pushed at a time tests the room at
-    // every slot.
-    FCopies.resize(T.Copies + Slots);
-    int32_t* const C = FCopies.data() + T.Copies;
-    for (size_t I = 0; I < Slots; ++I) C[I] = CopiesOf(I);
+    TTree T = Start(Slots);
+    // The slots taken at once and written in place (neither pushed one at a time nor made
+    // empty first); a short row's total summed as they are written, so that only a tree's
+    // running sums are built apart.
+    const size_t At = TakeCopies(Slots);  // before the room is read: taking may move it
+    int32_t* const C = FCopies.data() + At;
+    int64_t Sum = 0;
+    for (size_t I = 0; I < Slots; ++I) Sum += C[I] = CopiesOf(I);
+    T.Total = Sum;
     if (!T.Flat) FSums.resize(FSums.size() + Slots + 1);
     FTrees.push_back(T);
-    Build(FTrees.back());
+    if (!T.Flat) Build(FTrees.back());
     return Count() - 1;
   }
   // Every slot's copies of tree T at once (as many as its slots).
@@ -74,8 +77,10 @@ public:
   void AssignFrom(int32_t T, TCopiesOf&& CopiesOf) {
     TTree& Tr = FTrees[static_cast<size_t>(T)];
     int32_t* const C = FCopies.data() + Tr.Copies;
-    for (size_t I = 0; I < Tr.Slots; ++I) C[I] = CopiesOf(I);
-    Build(Tr);
+    int64_t Sum = 0;
+    for (size_t I = 0; I < Tr.Slots; ++I) Sum += C[I] = CopiesOf(I);
+    Tr.Total = Sum;
+    if (!Tr.Flat) Build(Tr);
   }
   void Set(int32_t T, size_t Slot, int32_t Copies);  // Copies is 0 .. 256
   // Every listed slot of tree T left without a copy, as a Set to 0 of each would leave it (a
@@ -102,9 +107,14 @@ private:
   TTree Start(size_t Slots) const;
   // The running sums of a tree written from its copies.
   void Build(TTree& T);
+  // Room for a tree's Slots copies after the last tree's; where they start.
+  size_t TakeCopies(size_t Slots);
   // One slot's copies changed, and the running sums over it.
   void Put(TTree& T, size_t Slot, int32_t Copies);
   std::vector<TTree> FTrees;
   std::vector<int64_t> FSums;
+  // The trees' copies, the first FCopiesUsed in use: the room is kept from one clearing to the
+  // next, so that a tree is given its slots without their being made empty first.
   std::vector<int32_t> FCopies;
+  size_t FCopiesUsed = 0;
 };

@@ -158,7 +158,13 @@ TEST(TradeDraw, EmptyingListedSlotsLeavesWhatSetsToNoneLeave) {
       for (const int32_t T : {BySlot, AtOnce}) L.Set(T, Slot, C);
     }
     ASSERT_EQ(L.Total(Other), OtherTotal);
-    if (Run % 40 == 39) L.Clear();
+    if (Run % 40 == 39) {
+      L.Clear();
+      // The room of the trees cleared is given again: a new tree holds none of their copies.
+      const int32_t Fresh = L.Add(N);
+      ASSERT_EQ(L.Total(Fresh), 0);
+      for (size_t I = 0; I < N; ++I) ASSERT_EQ(L.Copies(Fresh, I), 0) << "slot " << I;
+    }
   }
   RandSeed = Saved;
 }
