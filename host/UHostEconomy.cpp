@@ -1343,8 +1343,8 @@ bool THost::CheckResourcesTransactions() {
         // The seller: cheaper and larger offers weigh more, scaled by the seller's trade skill.
         const double Ref = Book.CheapestPrice(Offers);
         // A sale's weight as its two whole parts: their sum (price and quantity) and the skill.
-        // Inlined where it is asked (once per slot as the copies are made): a call of it cost as
-        // much as its work.
+        // This and the copies below inlined where they are asked (once per open sale as the
+        // copies are made, and after a transaction): a call of them cost as much as their work.
         auto SaleParts = [&](int32_t Slot) __attribute__((always_inline)) {
           const int32_t P = Offers.Sales[static_cast<size_t>(Slot)];
           const TEcoResourceInfos* E = At(Sales, P);
@@ -1366,7 +1366,7 @@ bool THost::CheckResourcesTransactions() {
           return static_cast<double>(Sum) * Skill;
         };
         // The copies of that weight.
-        auto SaleCopies = [&](int32_t Slot) {
+        auto SaleCopies = [&](int32_t Slot) __attribute__((always_inline)) {
           const auto [Sum, Skill] = SaleParts(Slot);
           return CopiesOfParts(Sum, Skill);
         };
