@@ -391,9 +391,12 @@ TEcoResourceInfos* At(TTradeEntries& L, int32_t I) { return &L[static_cast<size_
 // over 100 gives it: the product (wrapping as a 32-bit one) is a multiple of 20, so it never
 // falls on a half, and it is asked for at every transaction.
 int32_t QuantityWeight(int32_t Amount) {
-  const int64_t X = static_cast<int32_t>(static_cast<uint32_t>(Amount) * static_cast<uint32_t>(QuantityWeightPerc));
+  const int32_t X = static_cast<int32_t>(static_cast<uint32_t>(Amount) * static_cast<uint32_t>(QuantityWeightPerc));
   static_assert(QuantityWeightPerc % 20 == 0, "no product on a half");
-  return static_cast<int32_t>(X >= 0 ? (X + 50) / 100 : -((50 - X) / 100));
+  // Its size and 50 held in 32 unsigned bits (at most 2^31 + 50).
+  const uint32_t Size = X >= 0 ? static_cast<uint32_t>(X) : 0u - static_cast<uint32_t>(X);
+  const int32_t Whole = static_cast<int32_t>((Size + 50u) / 100u);
+  return X >= 0 ? Whole : -Whole;
 }
 
 // The copies of a sale's weight, the sum of its price and quantity parts times its seller's
