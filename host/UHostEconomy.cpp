@@ -1429,7 +1429,8 @@ bool THost::CheckResourcesTransactions() {
                                                           BuyerOf[Pos]);
               return W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
             });
-          } else {
+          } else if (Tree.Applied != Offers.ClosedCount) {
+            // Most draws of a kept tree come with no purchase closed since its last.
             Book.Trees.Empty(Tree.Tree, Offers.Closed.subspan(Tree.Applied, Offers.ClosedCount - Tree.Applied));
           }
           Tree.Applied = Offers.ClosedCount;

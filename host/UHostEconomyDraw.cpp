@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 
 #include "core/UGlobProcCalendar.h"
@@ -46,15 +47,24 @@ void TCopiesTrees::Clear() {
 void TCopiesTrees::Reserve(size_t Trees, size_t Slots) {
   FTrees.reserve(Trees);
   FSums.reserve(Slots + Trees);
-  if (FCopies.size() < FCopiesUsed + Slots) FCopies.resize(FCopiesUsed + Slots);
+  if (FCopiesRoom < FCopiesUsed + Slots) GrowCopies(FCopiesUsed + Slots);
 }
 
 size_t TCopiesTrees::TakeCopies(size_t Slots) {
   const size_t At = FCopiesUsed;
-  FCopiesUsed += Slots;
   // Grown to twice its room at least, as a vector grows.
-  if (FCopies.size() < FCopiesUsed) FCopies.resize(std::max(FCopiesUsed, 2 * FCopies.size()));
+  if (FCopiesRoom < At + Slots) GrowCopies(std::max(At + Slots, 2 * FCopiesRoom));
+  FCopiesUsed = At + Slots;
   return At;
+}
+
+void TCopiesTrees::GrowCopies(size_t Room) {
+  // The room left unwritten: the rows write their slots as they are made (a reservation for
+  // every tree an area may build would otherwise be written over with none at each area).
+  auto Grown = std::make_unique_for_overwrite<int32_t[]>(Room);
+  std::copy_n(FCopies.get(), FCopiesUsed, Grown.get());
+  FCopies = std::move(Grown);
+  FCopiesRoom = Room;
 }
 
 TCopiesTrees::TTree TCopiesTrees::Start(size_t Slots) const {
@@ -74,7 +84,7 @@ int32_t TCopiesTrees::Add(size_t Slots) {
   if (!T.Flat) FSums.resize(FSums.size() + Slots + 1);
   // Its room may hold the copies of a tree cleared before.
   const size_t At = TakeCopies(Slots);  // before the room is read: taking may move it
-  std::fill_n(FCopies.begin() + static_cast<std::ptrdiff_t>(At), Slots, 0);
+  std::fill_n(FCopies.get() + At, Slots, 0);
   FTrees.push_back(T);
   return Count() - 1;
 }
@@ -90,7 +100,7 @@ void TCopiesTrees::Assign(int32_t T, const std::vector<int32_t>& Copies) {
 
 void TCopiesTrees::Build(TTree& Tr) {
   const size_t N = Tr.Slots;
-  const int32_t* const C = FCopies.data() + Tr.Copies;
+  const int32_t* const C = FCopies.get() + Tr.Copies;
   if (Tr.Flat) {
     int64_t Sum = 0, Odd = 0;
     size_t I = 0;
@@ -136,7 +146,7 @@ int32_t TCopiesTrees::Draw(int32_t T) const {
   if (Tr.Flat) {
     // The same slot found by walking the copies: the first whose running sum exceeds R. Two
     // slots a step: the walk is most of a small row's draw.
-    const int32_t* const C = FCopies.data() + Tr.Copies;
+    const int32_t* const C = FCopies.get() + Tr.Copies;
     const size_t N = Tr.Slots;
     size_t I = 0;
     for (; I + 1 < N; I += 2) {

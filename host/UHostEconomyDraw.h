@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -61,7 +62,7 @@ public:
     // empty first); a short row's total summed as they are written, so that only a tree's
     // running sums are built apart.
     const size_t At = TakeCopies(Slots);  // before the room is read: taking may move it
-    int32_t* const C = FCopies.data() + At;
+    int32_t* const C = FCopies.get() + At;
     int64_t Sum = 0;
     for (size_t I = 0; I < Slots; ++I) Sum += C[I] = CopiesOf(I);
     T.Total = Sum;
@@ -76,7 +77,7 @@ public:
   template <class TCopiesOf>
   void AssignFrom(int32_t T, TCopiesOf&& CopiesOf) {
     TTree& Tr = FTrees[static_cast<size_t>(T)];
-    int32_t* const C = FCopies.data() + Tr.Copies;
+    int32_t* const C = FCopies.get() + Tr.Copies;
     int64_t Sum = 0;
     for (size_t I = 0; I < Tr.Slots; ++I) Sum += C[I] = CopiesOf(I);
     Tr.Total = Sum;
@@ -109,12 +110,15 @@ private:
   void Build(TTree& T);
   // Room for a tree's Slots copies after the last tree's; where they start.
   size_t TakeCopies(size_t Slots);
+  // The copies' room made Room, those in use kept.
+  void GrowCopies(size_t Room);
   // One slot's copies changed, and the running sums over it.
   void Put(TTree& T, size_t Slot, int32_t Copies);
   std::vector<TTree> FTrees;
   std::vector<int64_t> FSums;
-  // The trees' copies, the first FCopiesUsed in use: the room is kept from one clearing to the
-  // next, so that a tree is given its slots without their being made empty first.
-  std::vector<int32_t> FCopies;
-  size_t FCopiesUsed = 0;
+  // The trees' copies, the first FCopiesUsed of FCopiesRoom in use: the room is kept from one
+  // clearing to the next, so that a tree is given its slots without their being made empty
+  // first.
+  std::unique_ptr<int32_t[]> FCopies;
+  size_t FCopiesUsed = 0, FCopiesRoom = 0;
 };
