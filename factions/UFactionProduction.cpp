@@ -312,6 +312,13 @@ void TFaction::GetAssetsProduction(int32_t AreaUID, TAssetVector& Assets) {
   for (int32_t I = 0; I < Regions.Count(); ++I) {
     TRegion* V = Regions.Get(I);
     if (!V || !InArea(V, AreaUID)) continue;
+    // A view without structures produces nothing: TRegion::GetAssetsProduction answers zeros
+    // once it has looked up its common, a look-up that reports a region the commons do not
+    // hold. Most views of a faction are such, and the refresh after every script run asks.
+    if (!V->RegionStructures || V->RegionStructures->Count() == 0) {
+      V->GetRegionCmn();
+      continue;
+    }
     TAssetVector A{};
     V->GetAssetsProduction(A);
     for (int32_t S : {astMoney, astConscript, astWSU})

@@ -617,6 +617,35 @@ TEST_F(ProductionTest, RegionSumsOfTheFaction) {
   EXPECT_EQ(A[astMoney], 8);
 }
 
+// The faction's production, which passes over its views without structures, against every
+// view asked: owned regions producing money, goods and conscripts with and without structures.
+TEST_F(ProductionTest, FactionProductionIsTheSumOfEveryViewsProduction) {
+  Site(1);
+  F->Regions.Fetch(2, true);
+  int32_t WithStrucs = 0, Without = 0;
+  for (const auto& V : F->Regions) {
+    TRegionCmn* C = Cmns().Get(V->UID);
+    C->Owner = F;
+    C->SetMoneyProd(30 + V->UID);
+    C->SetWSUProd(4);
+    C->SetConsProd(7);
+    V->SetLoyalty(60);
+    (V->RegionStructures->Count() > 0 ? WithStrucs : Without) += 1;
+  }
+  ASSERT_GT(WithStrucs, 0);
+  ASSERT_GT(Without, 0);
+  TAssetVector Plain{};
+  for (const auto& V : F->Regions) {
+    TAssetVector A{};
+    V->GetAssetsProduction(A);
+    for (int32_t S : {astMoney, astConscript, astWSU}) Plain[static_cast<size_t>(S)] += A[static_cast<size_t>(S)];
+  }
+  TAssetVector Sum{};
+  F->GetAssetsProduction(-1, Sum);
+  EXPECT_EQ(Sum, Plain);
+  EXPECT_GT(Sum[astMoney], 0);
+}
+
 class BlockadeTest : public StocksTest {
 protected:
   void SetUp() override {
