@@ -557,16 +557,26 @@ void TScriptEngine::AddReportLine(const TLogValues& Values) {
 }
 
 void TScriptEngine::AddReportJoined(std::string_view Joined) {
-  // Made at its full length and filled in place: the commands that write a line for each of
-  // thousands of objects come through here.
-  char Start[24];
-  const size_t N = PutLineStart(Start, CurLine);
-  std::string Text = Report.SpareText();
-  Text.resize(N + 1 + Joined.size());
-  std::memcpy(Text.data(), Start, N);
-  Text[N] = ' ';
-  if (!Joined.empty()) std::memcpy(Text.data() + N + 1, Joined.data(), Joined.size());
-  KeepReportLine(std::move(Text));
+  // Written in place into the report's next line, after the start kept from the last line:
+  // the commands that write a line for each of thousands of objects come through here.
+  if (FJoinedStartLen == 0 || FJoinedStartFor != CurLine) {
+    const size_t N = PutLineStart(FJoinedStart, CurLine);
+    FJoinedStart[N] = ' ';
+    FJoinedStartLen = N + 1;
+    FJoinedStartFor = CurLine;
+  }
+  const size_t N = FJoinedStartLen;
+  std::string* Line = Report.AddSpareLine();
+  if (!Line) {
+    std::string Text;
+    Text.reserve(N + Joined.size());
+    Text.append(FJoinedStart, N).append(Joined);
+    KeepReportLine(std::move(Text));
+    return;
+  }
+  Line->reserve(N + Joined.size());
+  Line->append(FJoinedStart, N).append(Joined);
+  ReportLineAdded(Line->find("=>") != std::string::npos);
 }
 
 void TScriptEngine::AddReportTexts(std::initializer_list<std::string_view> Parts) {
@@ -594,11 +604,22 @@ void TScriptReport::ClearKeepingRoom() {
     Clear();
     return;
   }
-  // What the run before left unused goes: the room kept is at most one report's lines.
-  FSpare.clear();
-  FSpare.reserve(FItems.size());
-  for (auto It = FItems.rbegin(); It != FItems.rend(); ++It) FSpare.push_back(std::move(It->S));
+  // What the run before left unused goes: the room kept is at most one report's lines. The
+  // lines' objects are not the report's: they go with the lines.
+  FSpare.swap(FItems);
   FItems.clear();
+  FNextSpare = 0;
+}
+
+std::string* TScriptReport::AddSpareLine() {
+  if (Sorted()) return nullptr;
+  if (FNextSpare < FSpare.size()) {
+    FItems.push_back(TItem{std::move(FSpare[FNextSpare++].S), nullptr});
+    FItems.back().S.clear();
+  } else {
+    FItems.emplace_back();
+  }
+  return &FItems.back().S;
 }
 
 void TScriptReport::InsertTwoFirst(std::string First, std::string Second) {
@@ -614,6 +635,10 @@ void TScriptReport::InsertTwoFirst(std::string First, std::string Second) {
 void TScriptEngine::KeepReportLine(std::string&& Text) {
   const bool Fault = Text.find("=>") != std::string::npos;
   Report.Add(std::move(Text));
+  ReportLineAdded(Fault);
+}
+
+void TScriptEngine::ReportLineAdded(bool Fault) {
   // A fault saves the report at once, so that it shows how far the run got. The saves
   // spread out as the report grows: a run of many faults writes in all at most twice the
   // report's lines.

@@ -56,22 +56,28 @@ public:
 // next run's lines are written into instead of storage allocated for each line.
 class TScriptReport : public TStringList {
 public:
-  // Empties the report as Clear does; the lines' storage is kept for SpareText.
+  // Empties the report as Clear does; the lines' storage is kept for SpareText and AddSpareLine.
   void ClearKeepingRoom();
   // An empty text, with the storage of a line cleared before when one is left. The lines
   // come back in the order they were in: each line tends to find room of its own length.
   std::string SpareText() {
-    if (FSpare.empty()) return std::string();
-    std::string S = std::move(FSpare.back());
-    FSpare.pop_back();
+    if (FNextSpare >= FSpare.size()) return std::string();
+    std::string S = std::move(FSpare[FNextSpare++].S);
     S.clear();
     return S;
   }
+  // Adds an empty line, in the storage SpareText would answer, and answers it to be written
+  // in place (no text is moved in); nil on a sorted list, whose lines go where their text
+  // puts them.
+  std::string* AddSpareLine();
   // Inserts the two lines before the first, in one move of the lines.
   void InsertTwoFirst(std::string First, std::string Second);
 
 private:
-  std::vector<std::string> FSpare;  // the last line cleared first
+  // The lines of the last clear, taken in their order from FNextSpare on: the clear hands the
+  // lines over whole instead of moving each text.
+  std::vector<TItem> FSpare;
+  size_t FNextSpare = 0;
 };
 
 // The sections of the dispatcher a keyword is run in (bits of TScriptEngine::SectionsOf).
@@ -665,10 +671,18 @@ private:
   std::vector<TAreaCandidate> FPickCandidates, FPickSaved;
   // Report lines at the last save on an error line (the saves grow apart as it grows).
   int32_t FSavedLines = 0;
+  // "Line <CurLine>:  " (the start and the blank before the first value) for the line
+  // FJoinedStartFor, written once for the many lines a command writes at one script line;
+  // FJoinedStartLen 0 while none is written.
+  char FJoinedStart[24] = {};
+  size_t FJoinedStartLen = 0;
+  int32_t FJoinedStartFor = 0;
   // "Line <CurLine>: " in a text reserved for Extra more characters.
   std::string ReportLineStart(size_t Extra);
   // Adds a line made by ReportLineStart, saving the report when it holds "=>".
   void KeepReportLine(std::string&& Text);
+  // After a line was added: saves the report when the line was a fault ("=>").
+  void ReportLineAdded(bool Fault);
   // The key of the line being run, for the report of an exception.
   std::string FCurKey;
   // Condition runs: the events already read (file path and event name to their lines). Any

@@ -508,9 +508,11 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
     }
   }
   scriptreport::TLine Line;
+  // A copy of each stack's list, in storage kept from one stack to the next.
+  std::vector<TSubUnit*> Elements;
   for (TGroup* G : Groups) {
     G->ListAllSubUnits();
-    const std::vector<TSubUnit*> Elements = G->AllSubUnits;
+    Elements.assign(G->AllSubUnits.begin(), G->AllSubUnits.end());
     if (!Spend(1 + static_cast<int64_t>(Elements.size()))) break;
     for (TSubUnit* E : Elements) {
       const TModel* M = E->GetModel();

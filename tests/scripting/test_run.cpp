@@ -60,7 +60,8 @@ TEST_F(ScriptRun, ARunAfterOthersWritesTheSameReportAsTheFirst) {
 }
 
 // The report's spare storage is invisible: lines of every length, cleared and written again
-// any number of times, read as those of a plain list given the same lines.
+// any number of times (taken as a spare text and added, or added as a spare line and written
+// in place, mixed), read as those of a plain list given the same lines.
 TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
   TScriptReport Report;
   uint32_t Seed = 777;
@@ -74,10 +75,17 @@ TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
     const uint32_t Lines = Next() % 200;
     for (uint32_t I = 0; I < Lines; ++I) {
       std::string Text(Next() % 90, static_cast<char>('a' + Next() % 26));
-      std::string Spare = Report.SpareText();
-      EXPECT_TRUE(Spare.empty());
-      Spare.append(Text);
-      Report.Add(std::move(Spare));
+      if (Next() % 2 == 0) {
+        std::string Spare = Report.SpareText();
+        EXPECT_TRUE(Spare.empty());
+        Spare.append(Text);
+        Report.Add(std::move(Spare));
+      } else {
+        std::string* Line = Report.AddSpareLine();
+        ASSERT_NE(Line, nullptr);
+        EXPECT_TRUE(Line->empty());
+        Line->append(Text);
+      }
       Plain.Add(Text);
     }
     if (Run % 2 == 0) {
@@ -89,6 +97,10 @@ TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
     ASSERT_EQ(Report.Text(), Plain.Text()) << Run;
   }
   Report.Clear();
+  EXPECT_EQ(Report.Count(), 0);
+  // A sorted list places each line by its text: no line is handed out to be written later.
+  Report.SetSorted(true);
+  EXPECT_EQ(Report.AddSpareLine(), nullptr);
   EXPECT_EQ(Report.Count(), 0);
 }
 
