@@ -75,6 +75,14 @@ bool TSubUnit::IsLeader() const {
   return M && LeadsWith(*M, RankOffset);
 }
 
+// The first element that IsLeader, each one's model tested here without a call per element:
+// a unit's leader is asked for several times in each refresh of its stack and each power.
+TSubUnit* TUnit::GetLeader() const {
+  for (const auto& E : *this)
+    if (const TModel* M = E->GetModel(); M && LeadsWith(*M, E->RankOffset)) return E.get();
+  return nullptr;
+}
+
 bool TSubUnit::IsLeaderOnly() const { return forcesrules::LeaderOnlyWith(GetModel(), RankOffset); }
 
 bool TSubUnit::IsLeaderWithTroops() const {

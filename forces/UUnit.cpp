@@ -576,12 +576,6 @@ TUnitDef* TUnit::GetUnitDef() const {
   return static_cast<const TObjectList<TUnitDef>&>(*ListUnitDefs).Get(UnitType);
 }
 
-TSubUnit* TUnit::GetLeader() const {
-  for (const auto& E : *this)
-    if (E->IsLeader()) return E.get();
-  return nullptr;
-}
-
 bool TUnit::IsPillager() const {
   if (const TUnitDef* D = GetUnitDef(); D && D->Pillage > 0) return true;
   for (const auto& E : *this)

@@ -39,10 +39,15 @@ bool TUnit::IsHQ() const {
 }
 
 bool TUnit::IsSupportOnly() const {
-  if (HasElementOfFamily(11)) return true;
-  for (const auto& E : *this)
-    if (!E->IsSupport()) return false;
-  return true;
+  // An element of family 11 makes it one, else every element must be support: both read in
+  // one walk, each element's model looked up once (a refresh asks this of every unit).
+  bool AllSupport = true;
+  for (const auto& E : *this) {
+    const TModel* M = E->GetModel();
+    if (M && M->Family == 11) return true;
+    if (!M || !M->IsSupport) AllSupport = false;
+  }
+  return AllSupport;
 }
 
 int32_t TUnit::GetCombinedCount() const {

@@ -84,6 +84,45 @@ TEST_F(UnitQueriesTest, CommonFamilyAndFamilySets) {
   EXPECT_TRUE(UnitOfFamilies(G, {0, 23})->IsLeaderWithTroops());
 }
 
+// Support only: an element of family 11 anywhere makes a unit support only, else every element
+// must be of a support model. The leader is the first element whose model leads with its rank
+// offset. Both are read in one walk of the elements: the cases put the deciding element first,
+// between and last.
+TEST_F(UnitQueriesTest, SupportOnlyAndLeaderByElementOrder) {
+  struct TCase {
+    std::vector<int32_t> Families;
+    bool SupportOnly;
+    int32_t Leader;  // the place of the leader, -1 none
+  };
+  const TCase Cases[] = {
+      {{23, 11}, true, -1},      // family 11 after a combat element
+      {{11, 23, 23}, true, -1},  // and before
+      {{72, 23}, false, -1},     // a combat element after a support one
+      {{23, 72}, false, -1},
+      {{72, 73, 74}, true, -1},
+      {{23, 0}, false, 1},  // a leader last
+      {{0, 72}, true, 0},
+      {{23, 0, 0}, false, 1},  // the first of two leaders
+  };
+  TGroup* G = NewStack(Faction, "Test");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Families));
+    TUnit* U = UnitOfFamilies(G, C.Families);
+    ASSERT_NE(U, nullptr);
+    ASSERT_EQ(U->Count(), static_cast<int32_t>(C.Families.size()));
+    EXPECT_EQ(U->IsSupportOnly(), C.SupportOnly);
+    EXPECT_EQ(U->GetLeader(), C.Leader < 0 ? nullptr : U->Get(C.Leader));
+  }
+  // A rank offset that takes the rank to 0 leaves the element without leadership: the next
+  // leader leads.
+  TUnit* Two = UnitOfFamilies(G, {0, 0});
+  ASSERT_NE(Two, nullptr);
+  Two->Get(0)->RankOffset = -1;
+  EXPECT_EQ(Two->GetLeader(), Two->Get(1));
+  Two->Get(1)->RankOffset = -1;
+  EXPECT_EQ(Two->GetLeader(), nullptr);
+}
+
 // Averages and percentages of units without elements or of models without hits answer the
 // neutral value instead of dividing by zero.
 TEST_F(UnitQueriesTest, GuardedDivisions) {
