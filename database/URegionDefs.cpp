@@ -126,12 +126,6 @@ int32_t TRegionDefs::GetHideBonus(int32_t Region, int32_t Weather) const {
   return T ? T->GetHideBonus(Weather) : 0;
 }
 
-int32_t TRegionDefs::LandOfListedTerrain(int32_t Terrain) const {
-  if (Terrain < 0 || Terrain >= TerrainDefs->Count()) return -1;
-  const TTerrainDef* T = TerrainDefs->TObjectList<TTerrainDef>::Get(Terrain);
-  return T && T->Kind == 0 ? 1 : 0;
-}
-
 bool TRegionDefs::IsLand(int32_t Region) const {
   // Asked of every view of every faction at each supply pass: a region and a terrain in
   // range are read from their lists at once; anything else goes through the look-ups, which

@@ -42,11 +42,8 @@ public:
   bool IsLandUnder(int32_t Region, const std::vector<int32_t>& Overrides) const {
     if (Region >= 0 && Region < Count() && TerrainDefs)
       if (const TRegionDef* R = TObjectList<TRegionDef>::Get(Region); R && R->UID == Region) {
-        const int32_t T = TRegionDef::CurrentTerrain(R->TerrainType, Overrides);
-        if (T >= 0 && T < TerrainDefs->Count()) {
-          const TTerrainDef* D = TerrainDefs->TObjectList<TTerrainDef>::Get(T);
-          return D && D->Kind == 0;
-        }
+        const int32_t Land = LandOfListedTerrain(TRegionDef::CurrentTerrain(R->TerrainType, Overrides));
+        if (Land >= 0) return Land == 1;
       }
     return IsLand(Region);
   }
@@ -87,7 +84,11 @@ private:
   int32_t TerrainUIDOf(int32_t Region) const;
   // Of a terrain UID read from the list at once: 1 land, 0 water or an empty place, -1 outside
   // the list (left to the look-ups, which report it). The terrains must be loaded.
-  int32_t LandOfListedTerrain(int32_t Terrain) const;
+  int32_t LandOfListedTerrain(int32_t Terrain) const {
+    if (Terrain < 0 || Terrain >= TerrainDefs->Count()) return -1;
+    const TTerrainDef* T = TerrainDefs->TObjectList<TTerrainDef>::Get(Terrain);
+    return T && T->Kind == 0 ? 1 : 0;
+  }
 };
 
 // The global map as TRegionDefs; nil while it is not loaded (or was loaded as a bare TMap).

@@ -566,17 +566,16 @@ void TScriptEngine::AddReportJoined(std::string_view Joined) {
     FJoinedStartFor = CurLine;
   }
   const size_t N = FJoinedStartLen;
+  // A sorted report has no spare line to give: the line is made apart and added.
   std::string* Line = Report.AddSpareLine();
-  if (!Line) {
-    std::string Text;
-    Text.reserve(N + Joined.size());
-    Text.append(FJoinedStart, N).append(Joined);
-    KeepReportLine(std::move(Text));
-    return;
-  }
-  Line->reserve(N + Joined.size());
-  Line->append(FJoinedStart, N).append(Joined);
-  ReportLineAdded(Line->find("=>") != std::string::npos);
+  std::string Apart;
+  std::string& Text = Line ? *Line : Apart;
+  Text.reserve(N + Joined.size());
+  Text.append(FJoinedStart, N).append(Joined);
+  if (Line)
+    ReportLineAdded(Text.find("=>") != std::string::npos);
+  else
+    KeepReportLine(std::move(Apart));
 }
 
 void TScriptEngine::AddReportTexts(std::initializer_list<std::string_view> Parts) {
