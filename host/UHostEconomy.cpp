@@ -748,12 +748,19 @@ public:
     FWeights.assign(FTraders.size() * FTraders.size() * 2, {0, false});
     FStandings.assign(FTraders.size(), {});
     FTaxes.assign(FTraders.size(), {0, false});
+    // Every row: the place of an unkept weight, the place of none, the buyers' places unweighed.
+    const size_t Row = RowPlaces();
+    FCopies.assign(FTraders.size() * Row, Unweighed);
+    for (size_t K = 0; K < FTraders.size(); ++K) FCopies[K * Row + 1] = 0;
   }
-  // The weights BuyerWeight gave when the trader at SellerIdx sells, by buyer: found once for
-  // the weighing of a whole tree of purchases. Nil when the weights are not kept.
-  const TSlot* WeightsOf(int32_t SellerIdx) const {
-    if (!FOn || SellerIdx < 0) return nullptr;
-    return FWeights.data() + SlotOf(SellerIdx, 0, false);
+  // The copies a buyers' tree gives each weight BuyerWeight kept when the trader at SellerIdx
+  // (0 or more) sells, read at the weight's place (WeightSlotOf) plus RowStart; Unweighed where
+  // the weight is not known yet or not kept, none at the place of a purchase without a buyer.
+  // Only where the readings are kept: a tree of purchases is weighed slot by slot from it.
+  static constexpr int32_t Unweighed = -1;
+  static constexpr int32_t RowStart = 2;
+  const int32_t* CopiesOf(int32_t SellerIdx) const {
+    return FCopies.data() + static_cast<size_t>(SellerIdx) * RowPlaces();
   }
   // The place among a seller's weights of the one BuyerWeight gives for a purchase of the
   // trader at BuyerIdx (Relative: at a relative price): the buyer's position twice, plus 1 at
@@ -763,17 +770,13 @@ public:
   static int32_t WeightSlotOf(const TFaction* Buyer, int32_t BuyerIdx, bool Relative) {
     return !Buyer ? NoBuyer : BuyerIdx < 0 ? UnkeptWeight : BuyerIdx * 2 + (Relative ? 1 : 0);
   }
-  // Among a seller's weights, the one at that place; nil while none was given there, and for
-  // a place below 0.
-  static const int32_t* KnownWeightAt(const TSlot* Weights, int32_t Slot) {
-    if (!Weights || Slot < 0) return nullptr;
-    const TSlot& S = Weights[static_cast<size_t>(Slot)];
-    return S.Known ? &S.Value : nullptr;
-  }
+  // The copies a weight puts in a bag of whole weights.
+  static int32_t BagCopies(int32_t W) { return W <= 0 ? 0 : std::min(W, RandomBagMaxCopies); }
   // The weight of purchase E of trader Buyer when Seller sells.
   int32_t BuyerWeight(const TFaction* Seller, int32_t SellerIdx, TEcoResourceInfos* E, int32_t BuyerIdx) {
     if (FOn && SellerIdx >= 0 && BuyerIdx >= 0) {
-      TSlot& S = FWeights[SlotOf(SellerIdx, BuyerIdx, E->Relative)];
+      const size_t K = SlotOf(SellerIdx, BuyerIdx, E->Relative);
+      TSlot& S = FWeights[K];
       if (S.Known) return S.Value;
       // The buyer's part, the same for every seller, read at its first weighing of the area.
       TFaction* Buyer = FTraders[static_cast<size_t>(BuyerIdx)];
@@ -784,6 +787,8 @@ public:
       if (!Tax.Known) Tax = {Seller->GetTransportTax(), true};
       E->Weight = WeighBuyer(*Seller, Tax.Value, *Buyer, B.Value, E->Relative);
       S = {E->Weight, true};
+      // The same place in the seller's row of copies, the rows' first places before it.
+      FCopies[K + static_cast<size_t>(SellerIdx + 1) * RowStart] = BagCopies(E->Weight);
       return E->Weight;
     }
     FOne.assign(1, E);
@@ -806,6 +811,7 @@ private:
     bool Known = false;
   };
   static int32_t SkillOf(const TFaction* F) { return RoundHalfEven(F->GetTradeModPercent() / 100.0); }
+  size_t RowPlaces() const { return RowStart + 2 * FTraders.size(); }
   size_t SlotOf(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
     return (static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 + (Relative ? 1 : 0);
   }
@@ -813,6 +819,7 @@ private:
   const bool FOn;
   const TTradeAreaInfo* FArea = nullptr;
   std::vector<TSlot> FSkill, FWeights;  // weights by seller, buyer and relative price
+  std::vector<int32_t> FCopies;          // the copies of the weights kept, a row by seller
   std::vector<TSlot> FTaxes;            // the sellers' transport taxes
   std::vector<TStanding> FStandings;    // by buyer
   TEcoResourceRefs FOne;
@@ -886,10 +893,10 @@ public:
   void SetCapital(TFaction* F, int32_t Idx, int32_t V) {
     // Most settings put a value of 1 or more into the capital's entry of a list read and
     // holding it where the book last found it: as the step below would.
-    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size()) {
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FStock.size()) {
       TBook& B = FBooks[static_cast<size_t>(Idx)];
-      if (B.Open && B.CapitalKnown && B.CapitalPos >= 0 && V >= 1) {
-        B.Put(B.CapitalPos, V);
+      if (B.CapitalFast >= 0 && V >= 1) {
+        B.Put(B.CapitalFast, V);
         Store(static_cast<size_t>(Idx), V);
         return;
       }
@@ -902,14 +909,14 @@ public:
   // where the book last found it, and leave it at 1 or more: put in place, as the setting
   // would.
   void MoveCapital(TFaction* F, int32_t Idx, int32_t Delta) {
-    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size()) {
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FStock.size()) {
       const size_t K = static_cast<size_t>(Idx);
       TBook& B = FBooks[K];
       const int64_t Stock = FStock[K];
-      if (Stock != Unknown && B.Open && B.CapitalKnown && B.CapitalPos >= 0) {
+      if (Stock != Unknown && B.CapitalFast >= 0) {
         const int32_t V = static_cast<int32_t>(static_cast<uint32_t>(Stock) + static_cast<uint32_t>(Delta));
         if (V >= 1) {
-          B.Put(B.CapitalPos, V);
+          B.Put(B.CapitalFast, V);
           Store(K, V);
           return;
         }
@@ -940,12 +947,11 @@ public:
   void Receive(TFaction* F, int32_t Idx, int32_t MerchUID, int32_t Delta) {
     // Most receipts add to an entry the book holds, of a plain merchandise other than the
     // capital, and leave it at 1 or more: put in place, as the steps below would.
-    if (Idx >= 0 && static_cast<size_t>(Idx) < FBooks.size()) {
+    if (Idx >= 0 && static_cast<size_t>(Idx) < FStock.size()) {
       TBook& B = FBooks[static_cast<size_t>(Idx)];
       // In the table of first entries, the merchandise is one of the world's: plain unless it
       // is one of the assets the faction keeps in its own way.
-      if (B.Open && MerchUID != FCapital && MerchUID >= 0 && static_cast<size_t>(MerchUID) < B.FirstOf.size() &&
-          MerchUID != FOwnWay[0] && MerchUID != FOwnWay[1] && MerchUID != FOwnWay[2]) {
+      if (B.Open && static_cast<uint32_t>(MerchUID) < B.FirstOf.size() && FPlainOther[static_cast<size_t>(MerchUID)]) {
         const int32_t I = B.FirstOf[static_cast<size_t>(MerchUID)];
         const int32_t V = I < 0 ? 0 : Clamp32(static_cast<int64_t>(B.Values[static_cast<size_t>(I)]) + Delta);
         if (V >= 1) {
@@ -985,10 +991,14 @@ private:
     void Reset() {
       F = nullptr;
       Open = Direct = false;
+      CapitalFast = -1;
     }
     int32_t MerchCount = -1;  // of the faction's world; -1 without a merchandise list
     int32_t Capital = -1, CapitalPos = -1;
     bool CapitalKnown = false;
+    // The capital's entry while the book is open and holds one where CapitalAt last found it;
+    // -1 otherwise. Both moves of a transaction ask for it.
+    int32_t CapitalFast = -1;
     std::vector<int32_t> Keys, Values;
     std::vector<char> Changed;
     std::vector<TStep> Steps;
@@ -1010,6 +1020,7 @@ private:
     }
     int32_t CapitalAt() {
       if (!CapitalKnown) CapitalPos = IndexOf(Capital), CapitalKnown = true;
+      CapitalFast = Open ? CapitalPos : -1;
       return CapitalPos;
     }
     void Append(int32_t Key, int32_t V) {
@@ -1021,7 +1032,7 @@ private:
       Changed.push_back(0);
       // An entry added at the end leaves the capital's first entry where it was, unless the
       // capital had none.
-      if (Key == Capital) CapitalKnown = false;
+      if (Key == Capital) CapitalKnown = false, CapitalFast = -1;
     }
     void Erase(int32_t I) {
       Steps.push_back({I, 0, 0});
@@ -1030,6 +1041,7 @@ private:
       Changed.erase(Changed.begin() + I);
       IndexKeys();
       CapitalKnown = false;
+      CapitalFast = -1;
     }
     void Put(int32_t I, int32_t V) {
       Values[static_cast<size_t>(I)] = V;
@@ -1124,7 +1136,13 @@ private:
     B.Steps.clear();
     B.Capital = FCapital;
     B.CapitalKnown = false;
+    B.CapitalFast = -1;
     B.Open = true;
+    // The table of plain merchandises other than the capital covers the book's.
+    while (FPlainOther.size() < B.FirstOf.size()) {
+      const int32_t M = static_cast<int32_t>(FPlainOther.size());
+      FPlainOther.push_back(M != FCapital && Plain(B.MerchCount, M));
+    }
     return &B;
   }
   void Write(TBook& B) {
@@ -1154,6 +1172,7 @@ private:
         if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
     }
     B.Open = false;
+    B.CapitalFast = -1;
     Store(static_cast<size_t>(&B - FBooks.data()), Unknown);
   }
   // The books' storage, kept from one phase to the next (one ledger at a time, that of the
@@ -1189,8 +1208,9 @@ private:
   bool FFloorExact = true;
   const bool FOn;
   const int32_t FCapital;  // the capital's merchandise; -1 none
-  // The merchandises of the assets the faction keeps in its own way (see Plain), read once.
-  const int32_t FOwnWay[3] = {AssetMerchandiseUID[atInflation], AssetMerchandiseUID[atVP], AssetMerchandiseUID[atFE]};
+  // By UID from 0: whether a receipt of the merchandise may be put in place (plain and not the
+  // capital), as far as an open book's table of first entries reaches.
+  std::vector<char> FPlainOther;
 };
 
 }  // namespace
@@ -1416,18 +1436,16 @@ bool THost::CheckResourcesTransactions() {
         if (AllPay) {
           TTradeBook::TSellerPart& Tree = *Part;
           if (Tree.Tree < 0) {
-            const auto* Weights = Cache.WeightsOf(SellerIdx);
+            const int32_t* Row = Cache.CopiesOf(SellerIdx) + TTraderCache::RowStart;
             Tree.Tree = Book.Trees.AddFrom(static_cast<size_t>(PurchaseSlots), [&](size_t I) {
-              // The purchase's weight kept for the seller, found by its place among them
-              // without reaching the purchase's entry or trader; a closed purchase has none.
-              const int32_t Slot = Offers.WeightSlots[I];
-              if (Slot == TTraderCache::NoBuyer) return 0;
-              const int32_t* Known = TTraderCache::KnownWeightAt(Weights, Slot);
+              // The copies of the purchase's weight kept for the seller, found by its place
+              // among them without reaching the purchase's entry or trader; a closed purchase
+              // and one without a buyer have none.
+              const int32_t Copies = Row[Offers.WeightSlots[I]];
+              if (Copies != TTraderCache::Unweighed) return Copies;
               const size_t Pos = static_cast<size_t>(Offers.Purchases[I]);
-              const int32_t W = Known ? *Known
-                                      : Cache.BuyerWeight(Seller, SellerIdx, At(Purchases, static_cast<int32_t>(Pos)),
-                                                          BuyerOf[Pos]);
-              return W <= 0 ? 0 : std::min(W, RandomBagMaxCopies);
+              return TTraderCache::BagCopies(
+                  Cache.BuyerWeight(Seller, SellerIdx, At(Purchases, static_cast<int32_t>(Pos)), BuyerOf[Pos]));
             });
           } else if (Tree.Applied != Offers.ClosedCount) {
             // Most draws of a kept tree come with no purchase closed since its last.
