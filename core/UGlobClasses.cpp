@@ -85,8 +85,10 @@ int32_t TIntList::AddInt(int32_t Value) {
   char Buf[16];
   const char* P = DecimalText(Value, Buf);
   MakeRoom(FItems, 1);
-  // The text made in its line, not moved there.
-  FItems.emplace_back().S.append(P, static_cast<size_t>(Buf + sizeof Buf - P));
+  // The text made in its line, not moved there, a character at a time: it fits the line's own
+  // room, and a copy of a few characters cost a call of its own.
+  std::string& S = FItems.emplace_back().S;
+  for (const char* const End = Buf + sizeof Buf; P != End; ++P) S.push_back(*P);
   return Count() - 1;
 }
 
