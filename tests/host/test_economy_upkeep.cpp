@@ -724,6 +724,60 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
   EXPECT_GT(Trades, 200);
 }
 
+// The buyers' weights, and the copies the buyers' trees take of them, are read once per area
+// and kept for its matching: a second area of three regions, where each buyer counts its ships
+// three times and so weighs more, trades the same merchandises between the same factions after
+// the first. The running-sum draws trade there as the walk does, which weighs every purchase
+// again at each draw.
+TEST_F(TradeTest, TheKeptWeightsAreEachAreasOwn) {
+  TMerchandisesGame Game(nullptr);
+  TArea Second;
+  Second.UID = 11;
+  Second.Name = "Area11";
+  auto T = std::make_unique<TTradeAreaInfo>(Eco.get());
+  T->Area = &Second;
+  T->AreaUID = 11;
+  T->Name = "Area11";
+  for (int32_t R : {3, 4, 5}) T->Regions.AddInt(R);
+  Eco->Add(std::move(T));
+  auto Run = [&](uint32_t Book, bool Walk) {
+    std::mt19937 Rng(Book);
+    auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+    ClearBooks();
+    for (TFaction* F : {North, South}) {
+      F->SetCapitalStock(100000);
+      F->FacMods.FillKind(81, Pick(60) - 30);
+      Game.Ships[F] = 1 + Pick(16);
+    }
+    for (int32_t I = 0, N = 10 + Pick(50); I < N; ++I) {
+      TFaction* Seller = Pick(2) ? North : South;
+      TFaction* Buyer = Pick(2) ? North : South;
+      const int32_t M = Merch + Pick(2), Price = 1 + Pick(4), AreaUID = Pick(2) ? 10 : 11;
+      OfferPair(Seller, Buyer, M, 1 + Pick(40), Price, 1 + Pick(40), Price + Pick(3), Pick(4) == 0);
+      for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production, &Buyer->BoughtResources})
+        L->Get(L->Count() - 1)->AreaUID = AreaUID;
+    }
+    const bool OldDebug = FullDebug;
+    FullDebug = Walk;
+    RandSeed = Book * 7919u;
+    Eco->GameSim = &Game;
+    const bool Ok = Host->CheckResourcesTransactions();
+    Eco->GameSim = nullptr;
+    FullDebug = OldDebug;
+    std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
+    for (TFaction* F : {North, South})
+      Out += "\n" + F->Resources.Serialize() + " stock " + std::to_string(F->GetCapitalStock()) + MessagesText(F);
+    return Out;
+  };
+  int32_t Trades = 0;
+  for (uint32_t Book = 1; Book <= 40; ++Book) {
+    const std::string Walked = Run(Book, true);
+    ASSERT_EQ(Run(Book, false), Walked) << "book " << Book;
+    Trades += North->Events.Count() + South->Events.Count();
+  }
+  EXPECT_GT(Trades, 200);
+}
+
 // A seller's production entry of a merchandise is found once per merchandise and area and
 // kept until it runs out; with "FullDebug" the list is searched at each transaction. Random
 // production lists with entries of another area and of merchandises beyond the list of 45
