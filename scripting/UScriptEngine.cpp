@@ -78,15 +78,19 @@ std::map<std::string, TKeptEventFile>& KeptEventFiles() {
 // Warnings of event readings so far: a reading that adds none logged nothing.
 std::atomic<uint64_t> EventReadWarnings{0};
 
-// The lines of the event Wanted as read from Data under the budget of today, when kept.
-bool FindKeptEvent(const std::string& Path, const std::string& Data, const std::string& Wanted,
-                   std::vector<std::string>& Lines) {
+void AssignLines(TStringList& List, const std::vector<std::string>& Lines);
+
+// The lines of the event Wanted as read from Data under the budget of today, when kept: put
+// into Script, and into Lines too when asked.
+bool FindKeptEvent(const std::string& Path, const std::string& Data, const std::string& Wanted, TStringList& Script,
+                   std::vector<std::string>* Lines) {
   std::lock_guard<std::mutex> Lock(KeptEventsLock);
   const auto F = KeptEventFiles().find(Path);
   if (F == KeptEventFiles().end() || F->second.Budget != ScriptStepBudget || F->second.Data != Data) return false;
   const auto E = F->second.Events.find(Wanted);
   if (E == F->second.Events.end()) return false;
-  Lines = E->second;
+  AssignLines(Script, E->second);
+  if (Lines) *Lines = E->second;
   return true;
 }
 
@@ -448,7 +452,8 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     const std::string Name = Trim(AEventName);
     // A listing runs the same few events for every pair: each is found and read once. A file
     // that is missing, cannot be read or lacks the event is tried (and logged) again each time.
-    const std::string Key = FileName + '\n' + UpperCase(Name);
+    const std::string Wanted = UpperCase(Name);
+    const std::string Key = FileName + '\n' + Wanted;
     auto Read = Condition ? FReadEvents.find(Key) : FReadEvents.end();
     if (Read != FReadEvents.end()) {
       AssignLines(Script, Read->second);
@@ -469,12 +474,8 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
       }
       // Every item's run makes an engine of its own and reads its event again: the lines are
       // taken as an earlier reading of the same bytes left them.
-      const std::string Wanted = UpperCase(Name);
       std::vector<std::string> Lines;
-      if (FindKeptEvent(Path, Data, Wanted, Lines)) {
-        Script.Clear();
-        for (const std::string& L : Lines) Script.Add(L);
-      } else {
+      if (!FindKeptEvent(Path, Data, Wanted, Script, Condition ? &Lines : nullptr)) {
         const uint64_t Warned = EventReadWarnings;
         if (LoadEventFromData(Name, Path, Data) != 1) return;
         Lines = Script.Lines();
