@@ -125,14 +125,49 @@ void AssignLines(TStringList& List, const std::vector<std::string>& Lines) {
 
 // ---- construction ---------------------------------------------------------------------------
 
+// Research, diplomatic and crisis items each run their event in an engine of their own,
+// hundreds in a turn, mostly the same few lines: an engine leaves its report's storage and
+// its cut lines to the next one, which writes its report into that storage and cuts again only
+// the lines whose text differs (RunLines compares the texts). Bounded; never destroyed: an
+// engine may end while the program ends.
+struct TScriptEngine::TLeftRoom {
+  std::mutex Lock;
+  TScriptReport Report;
+  std::vector<std::shared_ptr<const TCutLine>> CutLines;
+};
+
+TScriptEngine::TLeftRoom& TScriptEngine::LeftRoom() {
+  static auto* Left = new TLeftRoom();
+  return *Left;
+}
+
+void TScriptEngine::ForgetLeftCutLines() {
+  TLeftRoom& Left = LeftRoom();
+  std::lock_guard<std::mutex> Guard(Left.Lock);
+  Left.CutLines.clear();
+}
+
+namespace {
+constexpr size_t MaxLeftLines = 1024;
+}  // namespace
+
 TScriptEngine::TScriptEngine(TWorld* AOwner) {
   Owner = dynamic_cast<TGameSim*>(AOwner);
   if (!Owner) Log({"TScriptEngine.Create", "Owner is not a TGameSim"}, sevCritical, true, false, 0);
   CondState = 0;
   ResetState(true);
+  TLeftRoom& Left = LeftRoom();
+  std::lock_guard<std::mutex> Guard(Left.Lock);
+  Report.TakeRoom(Left.Report);
+  FCutLines.swap(Left.CutLines);
 }
 
-TScriptEngine::~TScriptEngine() = default;
+TScriptEngine::~TScriptEngine() {
+  TLeftRoom& Left = LeftRoom();
+  std::lock_guard<std::mutex> Guard(Left.Lock);
+  Report.LeaveRoom(Left.Report, MaxLeftLines);
+  if (FCutLines.size() <= MaxLeftLines) Left.CutLines.swap(FCutLines);
+}
 
 std::unique_ptr<TScriptRunner> TScriptEngine::Make(TWorld& Owner) {
   return std::make_unique<TScriptEngine>(&Owner);
@@ -604,6 +639,8 @@ void TScriptReport::ClearKeepingRoom() {
     Clear();
     return;
   }
+  // Nothing written since the last clear, or since the room was taken: the spare lines stay.
+  if (FItems.empty()) return;
   // What the run before left unused goes: the room kept is at most one report's lines. The
   // lines' objects are not the report's: they go with the lines.
   FSpare.swap(FItems);
@@ -620,6 +657,28 @@ std::string* TScriptReport::AddSpareLine() {
     FItems.emplace_back();
   }
   return &FItems.back().S;
+}
+
+void TScriptReport::LeaveRoom(TScriptReport& Room, size_t Most) {
+  if (OwnsObjects()) {
+    Clear();
+    return;
+  }
+  std::vector<TItem>& To = Room.FSpare;
+  To.clear();
+  Room.FNextSpare = 0;
+  To.swap(FItems);
+  for (size_t I = FNextSpare; I < FSpare.size() && To.size() < Most; ++I) To.push_back(std::move(FSpare[I]));
+  if (To.size() > Most) To.resize(Most);
+  FSpare.clear();
+  FNextSpare = 0;
+}
+
+void TScriptReport::TakeRoom(TScriptReport& Room) {
+  FSpare.swap(Room.FSpare);
+  FNextSpare = Room.FNextSpare;
+  Room.FSpare.clear();
+  Room.FNextSpare = 0;
 }
 
 void TScriptReport::InsertTwoFirst(std::string First, std::string Second) {

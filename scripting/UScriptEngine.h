@@ -72,6 +72,12 @@ public:
   std::string* AddSpareLine();
   // Inserts the two lines before the first, in one move of the lines.
   void InsertTwoFirst(std::string First, std::string Second);
+  // Empties the report as Clear does and hands the storage of its lines, and of the spare ones
+  // left, to Room's spare lines (at most Most of them); a report owning its objects is only
+  // cleared.
+  void LeaveRoom(TScriptReport& Room, size_t Most);
+  // Takes Room's spare lines as its own, which leaves Room with none.
+  void TakeRoom(TScriptReport& Room);
 
 private:
   // The lines of the last clear, taken in their order from FNextSpare on: the clear hands the
@@ -743,6 +749,10 @@ private:
   int32_t FRunLinesDepth = 0;
   // The run's lines as last cut, by line.
   std::vector<std::shared_ptr<const TCutLine>> FCutLines;
+  // What an engine leaves to the next one made (its report's storage and its cut lines).
+  struct TLeftRoom;
+  static TLeftRoom& LeftRoom();
+  static void ForgetLeftCutLines();
 };
 
 // The file of the script-report folder that a report name stands for: its last path part

@@ -226,6 +226,7 @@ std::shared_ptr<const TScriptEngine::TCutLine> TScriptEngine::KeptCut(const std:
 
 void TScriptEngine::ForgetCutLines() {
   FCutLines.clear();
+  ForgetLeftCutLines();
   TKeptCuts& K = KeptCuts();
   std::lock_guard<std::mutex> Guard(K.Lock);
   K.ByText.clear();
@@ -322,13 +323,20 @@ bool TScriptEngine::AnyScriptGroup() const {
 void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) {
   int32_t Warnings = 0;
   for (int32_t I = 0; I < Report.Count(); ++I) Warnings += ReportLineHoldsWarning(Report[I]) ? 1 : 0;
-  std::string Count = "Error(s) found: " + std::to_string(Errors);
-  Report.InsertTwoFirst(Errors > 0 ? Count : "No error in this script",
-                        "--------------START OF SCRIPT----------------");
-  Report.Add("------------------------------");
+  // The frame's lines are written into the storage of lines cleared before, when there is.
+  auto Line = [this](std::string_view Text, const int32_t* Number = nullptr) {
+    std::string L = Report.SpareText();
+    L.assign(Text);
+    if (Number) L += std::to_string(*Number);
+    return L;
+  };
+  std::string Count = Line("Error(s) found: ", &Errors);
+  Report.InsertTwoFirst(Errors > 0 ? Count : Line("No error in this script"),
+                        Line("--------------START OF SCRIPT----------------"));
+  Report.Add(Line("------------------------------"));
   Report.Add(std::move(Count));
-  Report.Add("Warning(s) found: " + std::to_string(Warnings));
-  Report.Add("--------------END OF SCRIPT----------------");
+  Report.Add(Line("Warning(s) found: ", &Warnings));
+  Report.Add(Line("--------------END OF SCRIPT----------------"));
   const std::string Path = ScriptReportPath(ReportName);
   if (!Path.empty() && !scriptfiles::WriteReportFile(Path, Report.Text()))
     Log({"TScriptEngine.Parse", "Cannot write the report:", Path}, sevWarning, true, false, 0);

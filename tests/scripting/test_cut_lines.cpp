@@ -269,4 +269,40 @@ TEST_F(CutLines, ConditionRunsOfNewEnginesAsFreshCuts) {
   EXPECT_GT(Differ, 0);
 }
 
+// An engine takes over the report storage and the cut lines the engine before it left: its
+// own lines, where they differ from those at the same places, are cut again, and its report
+// holds only its own lines, however long the last one's were.
+TEST_F(CutLines, AnEngineRunsItsOwnLinesAfterAnotherLeftItsRoom) {
+  TGameSim& G = SampleGame();
+  const std::string Tag = G.Factions->Get(0)->GetFactionDef()->FactionTag;
+  {
+    TScriptEngine A(&G);
+    A.Script.Add("SelectFaction = " + Tag);
+    for (int32_t I = 0; I < 40; ++I) A.Script.Add("Unknown_" + std::string(60, static_cast<char>('a' + I % 26)) + " = 1");
+    A.Parse("");
+    ASSERT_NE(A.FactionSel, nullptr);
+    ASSERT_GT(A.Report.Count(), 40);
+  }
+  TScriptEngine B(&G);
+  B.Script.Add("Foo = 1");
+  B.Script.Add("Bar = 2");
+  EXPECT_EQ(B.Parse(""), 0);
+  EXPECT_EQ(B.FactionSel, nullptr);
+  const std::vector<std::string> Expected = {"No error in this script",
+                                             "--------------START OF SCRIPT----------------",
+                                             "=> Unknown keyword at line 0 Foo",
+                                             "=> Unknown keyword at line 1 Bar",
+                                             "------------------------------",
+                                             "Error(s) found: 0",
+                                             "Warning(s) found: 0",
+                                             "--------------END OF SCRIPT----------------"};
+  EXPECT_EQ(ReportOf(B), Expected);
+  // The next engine, its first line the first engine's: selected as that engine did.
+  B.Script.Clear();
+  TScriptEngine C(&G);
+  C.Script.Add("SelectFaction = " + Tag);
+  EXPECT_EQ(C.Parse(""), 0);
+  EXPECT_EQ(C.FactionSel, G.Factions->Get(0));
+}
+
 }  // namespace
