@@ -163,10 +163,14 @@ TScriptEngine::TScriptEngine(TWorld* AOwner) {
 }
 
 TScriptEngine::~TScriptEngine() {
-  TLeftRoom& Left = LeftRoom();
-  std::lock_guard<std::mutex> Guard(Left.Lock);
-  Report.LeaveRoom(Left.Report, MaxLeftLines);
-  if (FCutLines.size() <= MaxLeftLines) Left.CutLines.swap(FCutLines);
+  // What is left is only storage: without room to leave it, it goes with the engine.
+  try {
+    TLeftRoom& Left = LeftRoom();
+    std::lock_guard<std::mutex> Guard(Left.Lock);
+    Report.LeaveRoom(Left.Report, MaxLeftLines);
+    if (FCutLines.size() <= MaxLeftLines) Left.CutLines.swap(FCutLines);
+  } catch (...) {
+  }
 }
 
 std::unique_ptr<TScriptRunner> TScriptEngine::Make(TWorld& Owner) {
