@@ -496,28 +496,43 @@ const TRpGroup* TGroupsData::GetLongestRangeInRegion(int32_t Region, bool SkipFl
   return Best;
 }
 
-// The keys are sorted with their places, the place breaking ties as a stable sort keeps them,
-// and the records then follow the order's cycles in place: each is moved once (and one more
-// move per cycle), with no second list of records to make and fill (a shot's list is hundreds
-// of kilobytes of fresh memory) and none to destroy.
+// The records' places are put in key order by a radix sort, a byte of the key a pass (a pass
+// whose byte is the same for every key is skipped): stable, so that equal keys keep their
+// places' order, as a stable sort keeps them, and in a few linear passes where a comparison
+// sort of a shot's thousands of keys costs several times more. The records then follow the
+// order's cycles in place: each is moved once (and one more move per cycle), with no second
+// list of records to make and fill (a shot's list is hundreds of kilobytes of fresh memory)
+// and none to destroy.
 void TGroupsData::Sort() {
   const auto ByKey = [](const TRpGroup& A, const TRpGroup& B) { return A.SortKey() < B.SortKey(); };
   if (std::is_sorted(Items.begin(), Items.end(), ByKey)) return;
-  std::vector<std::pair<int32_t, uint32_t>> Order(Items.size());
-  for (size_t I = 0; I < Items.size(); ++I) Order[I] = {Items[I].SortKey(), static_cast<uint32_t>(I)};
-  std::sort(Order.begin(), Order.end());
-  // Place P takes the record at Order[P].second; a place done is marked by its own index.
-  for (size_t P = 0; P < Order.size(); ++P) {
-    if (Order[P].second == P) continue;
+  const size_t N = Items.size();
+  // The key's sign bit flipped: unsigned order is then the keys' order.
+  std::vector<uint32_t> Keys(N), Order(N), Next(N);
+  for (size_t I = 0; I < N; ++I) {
+    Keys[I] = static_cast<uint32_t>(Items[I].SortKey()) ^ 0x80000000u;
+    Order[I] = static_cast<uint32_t>(I);
+  }
+  for (int32_t Shift = 0; Shift < 32; Shift += 8) {
+    std::array<uint32_t, 257> Start{};
+    for (uint32_t I : Order) ++Start[((Keys[I] >> Shift) & 0xFF) + 1];
+    if (std::find(Start.begin() + 1, Start.end(), static_cast<uint32_t>(N)) != Start.end()) continue;
+    for (size_t B = 1; B < Start.size(); ++B) Start[B] += Start[B - 1];
+    for (uint32_t I : Order) Next[Start[(Keys[I] >> Shift) & 0xFF]++] = I;
+    Order.swap(Next);
+  }
+  // Place P takes the record at Order[P]; a place done is marked by its own index.
+  for (size_t P = 0; P < N; ++P) {
+    if (Order[P] == P) continue;
     TRpGroup Held = std::move(Items[P]);
     size_t To = P;
-    for (size_t From = Order[To].second; From != P; From = Order[To].second) {
+    for (size_t From = Order[To]; From != P; From = Order[To]) {
       Items[To] = std::move(Items[From]);
-      Order[To].second = static_cast<uint32_t>(To);
+      Order[To] = static_cast<uint32_t>(To);
       To = From;
     }
     Items[To] = std::move(Held);
-    Order[To].second = static_cast<uint32_t>(To);
+    Order[To] = static_cast<uint32_t>(To);
   }
 }
 
