@@ -318,6 +318,8 @@ private:
   // The target draw of an action, its buffers kept from one draw to the next.
   TPositionBag FTargets;
   std::vector<int32_t> FTargetCopies;
+  // The defender choice's bag entries, their room kept from one action to the next.
+  std::vector<int32_t> FDefenderEntries;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
   // What the attacker draw reads of an entry's element that no action of the round changes:
   // its weapon's reach on the round's field, and whether it may never act here (a lone
@@ -348,6 +350,8 @@ private:
   struct TFlagTarget {
     const TUnit* Unit = nullptr;
     int32_t Round = -1;
+    TFaction* Own = nullptr;    // the element's faction
+    TFaction* Other = nullptr;  // the other element's, when another
     struct TFound {
       bool Read = false;
       uint64_t Stamp = 0;

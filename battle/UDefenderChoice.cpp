@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -26,10 +27,16 @@ constexpr uint8_t ChargeSound = 3;
 constexpr int32_t ChargeSoundChance = 30;
 constexpr int32_t PreferredFamilyLow = -58, PreferredFamilyHigh = -52;
 
+// Whether the lowered attributes hold Word (lower case): compared in place, with no lowered copy
+// made for every action.
 bool HasWord(const std::string& Attributes, const char* Word) {
-  std::string L = Attributes;
-  std::transform(L.begin(), L.end(), L.begin(), [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return L.find(Word) != std::string::npos;
+  const size_t N = std::strlen(Word);
+  for (size_t I = 0; I + N <= Attributes.size(); ++I) {
+    size_t K = 0;
+    while (K < N && static_cast<char>(std::tolower(static_cast<unsigned char>(Attributes[I + K]))) == Word[K]) ++K;
+    if (K == N) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -77,7 +84,15 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
   Attacker->Charging = Success;
 
   const bool SameKind = AM->Kind == Defender->GetKind();
+  // The bag's storage is kept from one action to the next.
   TRandomBag Bag;
+  Bag.Entries.swap(FDefenderEntries);
+  Bag.Clear();
+  struct TGiveBack {
+    TRandomBag& Bag;
+    std::vector<int32_t>& Kept;
+    ~TGiveBack() { Kept.swap(Bag.Entries); }
+  } GiveBack{Bag, FDefenderEntries};
   // The weights read the defending stack's cohesion abilities for each element: walked once.
   std::optional<forcesrules::TCohesionWalk> CohesionWalk;
   if (!PlainCohesionReads) CohesionWalk.emplace();
@@ -115,7 +130,8 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
     return nullptr;
   }
 
-  TSubUnit* Target = Defender->GetByUID(Bag.Draw(true, true), true);
+  // The bag is left behind: the draw takes nothing out of it (the same entry is drawn).
+  TSubUnit* Target = Defender->GetByUID(Bag.Draw(false, false), true);
   if (FullDebug) {
     if (Target) BattleLog({"Attacker targeting", Target->UID, Target->GetName()});
     else BattleLog({"Attacker has no target"});
