@@ -161,13 +161,27 @@ const std::vector<TAbiSubU*>* TStackKind20Walk::ChosenFor(TGroup& G, const TMode
 
 namespace {
 TCohesionWalk* LiveCohesionWalk = nullptr;
+// The memos of ended walks, renewed (as new ones, their room kept), as many as were nested.
+std::vector<std::unique_ptr<TPowerMemo>> SpareMemos;
+}  // namespace
+
+TCohesionWalk::TCohesionWalk() : FOuter(LiveCohesionWalk) {
+  if (SpareMemos.empty()) {
+    FMemo = std::make_unique<TPowerMemo>();
+  } else {
+    FMemo = std::move(SpareMemos.back());
+    SpareMemos.pop_back();
+  }
+  LiveCohesionWalk = this;
 }
 
-TCohesionWalk::TCohesionWalk() : FOuter(LiveCohesionWalk) { LiveCohesionWalk = this; }
+TCohesionWalk::~TCohesionWalk() {
+  LiveCohesionWalk = FOuter;
+  FMemo->Renew();
+  SpareMemos.push_back(std::move(FMemo));
+}
 
-TCohesionWalk::~TCohesionWalk() { LiveCohesionWalk = FOuter; }
-
-TPowerMemo* TCohesionWalk::Live() { return LiveCohesionWalk ? &LiveCohesionWalk->FMemo : nullptr; }
+TPowerMemo* TCohesionWalk::Live() { return LiveCohesionWalk ? LiveCohesionWalk->FMemo.get() : nullptr; }
 
 namespace {
 TCohesionKeep* LiveCohesionKeep = nullptr;

@@ -132,7 +132,9 @@ public:
 
 private:
   TCohesionWalk* FOuter;
-  TPowerMemo FMemo;
+  // Taken renewed from the memos of walks that ended (their lists' room kept), given back at
+  // the end: an exchange's walks allocate no lists again.
+  std::unique_ptr<TPowerMemo> FMemo;
 };
 
 // While one lives, the walk of a stack's element cohesion abilities (what
