@@ -285,7 +285,7 @@ int32_t TBattleEngine::AttackerCopies(int32_t Index, bool Report) {
   if (K ? K->Barred : E->IsLeaderOnly()) return 0;
   if (rulCohesion) {
     if (E->BattleMark != 0) return 0;
-    if (TUnit* U = E->GetUnit(); U && U->IsMostlyMarked()) return 0;
+    if (TUnit* U = E->GetUnit(); U && MostlyMarked(*U)) return 0;
   }
   if (!K && BarredFromField(*E, *M)) return 0;
   return InitiativeCopies(Info.RoundInitiative);
@@ -319,7 +319,27 @@ void TBattleEngine::KeepReaches() {
   }
 }
 
+bool TBattleEngine::MostlyMarked(const TUnit& U) {
+  if (!FMarksKept) return U.IsMostlyMarked();
+  if (FMarkedUnit != &U) {
+    FMarkedUnit = &U;
+    FMarked = U.IsMostlyMarked();
+  }
+  return FMarked;
+}
+
+TBattleEngine::TMarksKept::TMarksKept(TBattleEngine& E) : Engine(E) {
+  Engine.FMarksKept = true;
+  Engine.FMarkedUnit = nullptr;
+}
+
+TBattleEngine::TMarksKept::~TMarksKept() {
+  Engine.FMarksKept = false;
+  Engine.FMarkedUnit = nullptr;
+}
+
 void TBattleEngine::WeighAttackers() {
+  const TMarksKept Keep(*this);
   std::vector<int32_t> Copies(FRoundList.size(), 0);
   for (size_t I = 0; I < Copies.size(); ++I) Copies[I] = AttackerCopies(static_cast<int32_t>(I), false);
   FAttackers.Assign(Copies);
@@ -473,6 +493,7 @@ void TBattleEngine::RefreshUnitEntries(TUnit* Unit) {
   if (!FWeighed) return;  // the next draw weighs every entry anyway
   const auto It = FUnitEntries.find(Unit);
   if (It == FUnitEntries.end()) return;
+  const TMarksKept Keep(*this);
   for (int32_t I : It->second) FAttackers.Set(I, AttackerCopies(I, false));
 }
 

@@ -376,6 +376,18 @@ private:
   bool BarredFromField(TSubUnit& E, const TModel& M);
   void WeighAttackers();
   int32_t DrawAttacker();
+  // Whether most of the unit's elements are broken, as IsMostlyMarked answers; while the
+  // weighing of several entries keeps it (nothing a weighing reads changes in between), read
+  // once per unit in a row instead of once per entry.
+  bool MostlyMarked(const TUnit& U);
+  struct TMarksKept {
+    explicit TMarksKept(TBattleEngine& E);
+    ~TMarksKept();
+    TBattleEngine& Engine;
+  };
+  bool FMarksKept = false;
+  const TUnit* FMarkedUnit = nullptr;
+  bool FMarked = false;
   std::string RegionName() const;
   // True while the faction is one of the game's factions (compared by address: a faction
   // taken out of the game may be gone, so it is never read).
