@@ -116,13 +116,20 @@ void TSubUnit::AddCohesionPerc(int32_t P) {
   SetCohesion(std::clamp(GetCohesion(), 1, Max));
 }
 
-int32_t TSubUnit::GetCheckCohesion(int32_t Extra) {
-  int32_t C = Extra + GetCohesion();
-  const int64_t H100 = static_cast<int64_t>(Hits) * 100, Max = MaxHits();
+namespace {
+
+// The checked cohesion without the stack's quality bonus: the losses' penalty taken off.
+int32_t CheckCohesionOf(TSubUnit& E, int32_t Extra) {
+  int32_t C = Extra + E.GetCohesion();
+  const int64_t H100 = static_cast<int64_t>(E.Hits) * 100, Max = E.MaxHits();
   if (H100 < 15 * Max) C -= 20;
   else if (H100 < 30 * Max) C -= 10;
-  return C + 10 * DiscBonus(*this);
+  return C;
 }
+
+}  // namespace
+
+int32_t TSubUnit::GetCheckCohesion(int32_t Extra) { return CheckCohesionOf(*this, Extra) + 10 * DiscBonus(*this); }
 
 int32_t TSubUnit::GetCheckMaxCohesion(int32_t Extra) {
   return Extra + MaxCohesion() + 10 * DiscBonus(*this);
@@ -131,8 +138,13 @@ int32_t TSubUnit::GetCheckMaxCohesion(int32_t Extra) {
 int32_t TSubUnit::GetCohesionLevelPerc(int32_t Extra) {
   const TModel* M = GetModel();
   if (!rulCohesion || (M && M->Family == 0)) return 100;
-  const int64_t Check = GetCheckCohesion(Extra);
-  const int64_t Max = GetCheckMaxCohesion(Extra);
+  // GetCheckCohesion and GetCheckMaxCohesion with the stack's quality bonus read once for both
+  // (read after the maximum, as the second of them reads it): every exchange asks for this.
+  const int32_t Base = CheckCohesionOf(*this, Extra);
+  const int32_t MaxCoh = MaxCohesion();
+  const int32_t Disc = 10 * DiscBonus(*this);
+  const int64_t Check = Base + Disc;
+  const int64_t Max = Extra + MaxCoh + Disc;
   // A maximum of 0 or less (no cohesion to have) gives no division.
   if (Max <= 0) return Check > 0 ? 100 : 0;
   return static_cast<int32_t>(std::clamp<int64_t>(Check * 100 / Max, 0, 100));
