@@ -350,8 +350,6 @@ private:
   struct TFlagTarget {
     const TUnit* Unit = nullptr;
     int32_t Round = -1;
-    TFaction* Own = nullptr;    // the element's faction
-    TFaction* Other = nullptr;  // the other element's, when another
     struct TFound {
       bool Read = false;
       uint64_t Stamp = 0;

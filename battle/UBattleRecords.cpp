@@ -52,23 +52,21 @@ void TBattleEngine::RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value) {
       AddFlag(O->BattleSummary.DetailedLog, U, false, Flag, Value);
     return;
   }
-  // An element of the exchange books a dozen flags: the entries they go to are found once,
-  // and so are the two factions, for the unit and round they were found for (no exchange
-  // moves an element to another stack or faction).
+  // An element of the exchange books a dozen flags: the entries they go to are found once.
   // The other faction is the other element's, as OtherFaction gives it for either element.
   const bool Attacking = Element == FExchangeAttacker;
+  TFaction* F = Element->GetFaction();
+  TSubUnit* Across = Attacking ? FExchangeDefender : FExchangeAttacker;
+  TFaction* X = Across ? Across->GetFaction() : nullptr;
+  TFaction* O = X != F ? X : nullptr;
   TFlagTarget& T = FFlagTargets[Attacking ? 0 : 1];
   if (T.Unit != U || T.Round != FRound) {
     T = TFlagTarget();
     T.Unit = U;
     T.Round = FRound;
-    T.Own = Element->GetFaction();
-    TSubUnit* Across = Attacking ? FExchangeDefender : FExchangeAttacker;
-    TFaction* X = Across ? Across->GetFaction() : nullptr;
-    T.Other = X != T.Own ? X : nullptr;
   }
-  if (T.Own) Tally(KeptEntry(T.OwnEntry, *T.Own, U, true), Flag, Value);
-  if (T.Other) Tally(KeptEntry(T.OtherEntry, *T.Other, U, false), Flag, Value);
+  if (F) Tally(KeptEntry(T.OwnEntry, *F, U, true), Flag, Value);
+  if (O) Tally(KeptEntry(T.OtherEntry, *O, U, false), Flag, Value);
 }
 
 TBattleLogUnitInfo* TBattleEngine::KeptEntry(TFlagTarget::TFound& K, TFaction& F, const TUnit* Unit, bool FirstSide) {
