@@ -364,6 +364,8 @@ TEST_F(ActionTest, KeptWeightsGiveTheDayOfABagRebuiltForEveryExchange) {
     EXPECT_GT(Kept.Acts.size(), 25u) << Idle;
     EXPECT_GT(Kept.Hits, 0) << Idle;
     EXPECT_GT(BattleCount("has been destroyed") + BattleCount("captured"), 0) << Idle;
+    // Routed elements: a unit's weighing reads whether it is mostly broken once per unit.
+    EXPECT_GT(BattleCount("is routing"), 0) << Idle;
     EXPECT_EQ(Kept.Acts, Rebuilt.Acts) << Idle;
     EXPECT_EQ(Kept.Draws, Rebuilt.Draws) << Idle;
     EXPECT_TRUE(Kept == Rebuilt) << Idle;
