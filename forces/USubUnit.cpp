@@ -337,6 +337,9 @@ int32_t TSubUnit::GetExpToNextLevel() {
 
 void TSubUnit::CalcExpLevel() {
   ExpLevel = 0;
+  // No experience is level 0 at any rate: the rate (a faction, theater and modifier reading)
+  // is left unread where reading it would leave no trace.
+  if (Experience <= 0 && ProgRateReadsQuietly()) return;
   const int32_t Rate = GetProgRate();
   if (Rate == -1 || Rate < 1) return;
   int64_t Rest = Experience;

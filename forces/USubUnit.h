@@ -379,6 +379,10 @@ public:
 
 private:
   TUnit* UnitRef = nullptr;  // cache of the owning unit
+  // Whether GetProgRate would report nothing, throw nothing and look no unit up: it does so
+  // only through a unit not yet known, a region or theater out of the lists and a model family
+  // out of the faction modifiers' scopes (or any read while "FullDebug" is on).
+  bool ProgRateReadsQuietly() const;
   // GetMoveCost without the costs its kit keeps.
   int32_t StepMoveCost(int32_t Region, int32_t FromRegion, const TStepKit* Kit);
   TSubUnit();  // the reading constructor's start: Init only

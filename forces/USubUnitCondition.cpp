@@ -348,6 +348,21 @@ int32_t TSubUnit::GetProgRate() const {
   return std::max(0, RoundHalfEven((FM(F, M, 66) + 100) * static_cast<double>(FM(F, M, 65) + P) / 100.0));
 }
 
+bool TSubUnit::ProgRateReadsQuietly() const {
+  // The steps of GetProgRate and its theater slot in their order, each asked whether it reports.
+  const TModel* M = GetModel();
+  if (!M || !GetFaction()) return true;
+  if (!UnitRef) return UnitUID == -1;
+  const TGroup* G = UnitRef->GetGroup();
+  if (!G) return true;
+  if (FullDebug || !TFacModMatrix::InRange(65, M->Family) || !TFacModMatrix::InRange(66, M->Family)) return false;
+  const TRegionDefs* Map = GetRegionDefs();
+  if (!Areas || !Map) return true;
+  if (G->StartSubSpace < 0 || G->StartSubSpace >= Map->Count()) return false;
+  const TRegionDef* R = static_cast<const TObjectList<TRegionDef>&>(*Map).Get(G->StartSubSpace);
+  return !R || R->GrandArea == -1 || (R->GrandArea >= 0 && R->GrandArea < Areas->Count());
+}
+
 int32_t TSubUnit::GetSupplyUsage() {
   const TModel* M = GetModel();
   if (!M) return 0;

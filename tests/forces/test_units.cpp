@@ -123,6 +123,42 @@ TEST_F(UnitTest, ExperienceLevels) {
   EXPECT_EQ(U->Get(1)->GetExpLevel(), 2);
 }
 
+// A level of no experience is 0 at any rate: the rate is then read only where its reading
+// reports (here a model family the faction modifiers have no scope for), and the level's
+// reading writes the lines the rate's own reading writes.
+TEST_F(UnitTest, ExperienceLevelReadsTheRateWhereItReports) {
+  TGroup* G = NewStack(Faction, "G");
+  TUnit* U = NewUnit(G, 0, "B");
+  ASSERT_NE(U, nullptr);
+  TSubUnit* E = U->Get(0);  // progression rate 10
+  TModel* M = E->GetModel();
+  const int32_t Family = M->Family;
+  struct TCase {
+    const char* Name;
+    int32_t Family, Experience, Level;
+  };
+  const TCase Cases[] = {
+      {"no experience", Family, 0, 0},
+      {"no experience, family out of the modifiers' scopes", 500, 0, 0},
+      {"experience, family out of the modifiers' scopes", 500, 30, 2},
+      {"experience", Family, 30, 2},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->Family = C.Family;
+    E->Experience = C.Experience;
+    ClearLog();
+    (void)E->GetProgRate();
+    const int32_t RateLines = CountLines({"TFaction.FM_GetFacModValue"});
+    EXPECT_EQ(RateLines, C.Family == Family ? 0 : 2);
+    ClearLog();
+    E->CalcExpLevel();
+    EXPECT_EQ(E->GetExpLevel(), C.Level);
+    EXPECT_EQ(CountLines({"TFaction.FM_GetFacModValue"}), RateLines);
+  }
+  M->Family = Family;
+}
+
 TEST_F(UnitTest, RecordTextHelpers) {
   struct TCase {
     const char* Text;
