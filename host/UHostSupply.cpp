@@ -950,6 +950,10 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   }
   C.DistribListMade = true;
   for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(C.UID, T);
+  // A region without structures receives nothing (its view asks the world's commons first
+  // whether the region wants stocks, which none of them wants): most regions in range. Under
+  // FullDebug that question checks the common, and the plain readings ask it.
+  const bool OwnCommons = MaySkip && GameWorld && GameWorld->RegionCmns.get() == &D.Cmns;
   for (const int32_t R : Range) {
     // A region the search kept is a trace region within the list.
     const bool Sure = Kept && R >= 0 && R < CmnCount;
@@ -957,7 +961,8 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
     TRegion* V = F->Regions.Fetch(R, false);
     TRegionCmn* RC = D.Cmns.Fetch(R);
     if (!V || !RC || !(Sure || Traced(R)) || RC->BlockState != 0) continue;
-    if (V->IsSupplyReceiver()) {
+    const bool Bare = OwnCommons && V->UID == R && !(RC->Structures && RC->Structures->Count() > 0);
+    if (!Bare && V->IsSupplyReceiver()) {
       for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(R, T);
       C.SupplyInfos.Find(R, true)->List.AddInt(R);
     }
