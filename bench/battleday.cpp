@@ -228,7 +228,7 @@ struct TPlainElement {
   // by range 0 .. 7: fire value (its stack's posture), damage and cohesion damage
   std::array<int32_t, 8> Fire{}, Dmg{}, CohDone{};
   // the day's state
-  int32_t Shots = 0;
+  int32_t Shots = 0, Experience = 0;
   bool Assaulted = false, Routed = false, Gone = false, Marked = false;
 };
 
@@ -501,8 +501,8 @@ private:
     X.Gone = true;
     ++Totals.Losses;
     Draw.Set(Index, 0);
-    Winner.Shots += 0;
-    VPs[static_cast<size_t>(1 - X.Side)] += X.VP + XP * 0;
+    Winner.Experience += XP;
+    VPs[static_cast<size_t>(1 - X.Side)] += X.VP;
     TPlainUnit& XU = U[static_cast<size_t>(X.Unit)];
     if (--XU.Alive == 0)
       for (TPlainUnit& Y : U)
@@ -533,7 +533,7 @@ private:
       else Ammo = false;
       double F = A.Fire[static_cast<size_t>(R)];
       F = Round2(F * A.FireChart / 100.0);
-      F = Round2(F * 100 / 100.0);
+      F = Round2(F * 100 / 100.0);  // the leaders' fire bonus: neutral, the line stacks have none
       F = Round2(F * ((static_cast<int64_t>(TQNow(A)) - 5) * 5 + 100) / 100.0);
       F = Round2(F * Efficiency(A, Range, 10 * A.TQChart) / 100.0);
       if (!A.Supplied) F = Round2(F * (100 - A.SupPen) / 100.0);
