@@ -396,6 +396,30 @@ protected:
     for (int32_t T = 0; T < AssetTagCount; ++T) AssetMerchandiseUID[T] = T;  // the list's loading cleared them
     return L;
   }
+  // The matching of the books under Seed with Game as the module's world, every purchase
+  // weighed again at each draw (as "FullDebug" asks) or drawn from the kept sums.
+  bool MatchBooks(TEcoWorld* Game, uint32_t Seed, bool Walk) {
+    const bool OldDebug = FullDebug;
+    FullDebug = Walk;
+    RandSeed = Seed;
+    Eco->GameSim = Game;
+    const bool Ok = Host->CheckResourcesTransactions();
+    Eco->GameSim = nullptr;
+    FullDebug = OldDebug;
+    return Ok;
+  }
+  // Books 1 to Books, each matched by Run walking and drawing from the sums: the same text
+  // both ways, and more than 200 trades over all of them.
+  template <class TRun>
+  void ExpectTheSumsTradeAsTheWalk(uint32_t Books, TRun&& Run) {
+    int32_t Trades = 0;
+    for (uint32_t Book = 1; Book <= Books; ++Book) {
+      const std::string Walked = Run(Book, true);
+      ASSERT_EQ(Run(Book, false), Walked) << "book " << Book;
+      Trades += North->Events.Count() + South->Events.Count();
+    }
+    EXPECT_GT(Trades, 200);
+  }
   void SetUp() override {
     TPreTurnTest::SetUp();
     Old = {rulEconomyMode, rulCommerceMode, rulSocialMode};
@@ -700,13 +724,7 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
       Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->MerchUID = M;
       Buyer->BoughtResources.Get(Buyer->BoughtResources.Count() - 1)->Relative = Pick(4) == 0;
     }
-    const bool OldDebug = FullDebug;
-    FullDebug = Walk;
-    RandSeed = Book * 7919u;
-    Eco->GameSim = &Game;
-    const bool Ok = Host->CheckResourcesTransactions();
-    Eco->GameSim = nullptr;
-    FullDebug = OldDebug;
+    const bool Ok = MatchBooks(&Game, Book * 7919u, Walk);
     std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
     for (TFaction* F : {North, South}) {
       Out += "\n" + F->Resources.Serialize() + " stock " + std::to_string(F->GetCapitalStock()) + " production " +
@@ -715,13 +733,7 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     }
     return Out;
   };
-  int32_t Trades = 0;
-  for (uint32_t Book = 1; Book <= 60; ++Book) {
-    const std::string Walked = Run(Book, true);
-    ASSERT_EQ(Run(Book, false), Walked) << "book " << Book;
-    Trades += North->Events.Count() + South->Events.Count();
-  }
-  EXPECT_GT(Trades, 200);
+  ExpectTheSumsTradeAsTheWalk(60, Run);
 }
 
 // The buyers' weights, and the copies the buyers' trees take of them, are read once per area
@@ -757,25 +769,13 @@ TEST_F(TradeTest, TheKeptWeightsAreEachAreasOwn) {
       for (TEcoResources* L : {&Seller->SoldResources, &Seller->Production, &Buyer->BoughtResources})
         L->Get(L->Count() - 1)->AreaUID = AreaUID;
     }
-    const bool OldDebug = FullDebug;
-    FullDebug = Walk;
-    RandSeed = Book * 7919u;
-    Eco->GameSim = &Game;
-    const bool Ok = Host->CheckResourcesTransactions();
-    Eco->GameSim = nullptr;
-    FullDebug = OldDebug;
+    const bool Ok = MatchBooks(&Game, Book * 7919u, Walk);
     std::string Out = std::to_string(Ok) + " seed " + std::to_string(RandSeed);
     for (TFaction* F : {North, South})
       Out += "\n" + F->Resources.Serialize() + " stock " + std::to_string(F->GetCapitalStock()) + MessagesText(F);
     return Out;
   };
-  int32_t Trades = 0;
-  for (uint32_t Book = 1; Book <= 40; ++Book) {
-    const std::string Walked = Run(Book, true);
-    ASSERT_EQ(Run(Book, false), Walked) << "book " << Book;
-    Trades += North->Events.Count() + South->Events.Count();
-  }
-  EXPECT_GT(Trades, 200);
+  ExpectTheSumsTradeAsTheWalk(40, Run);
 }
 
 // A seller's production entry of a merchandise is found once per merchandise and area and
