@@ -53,7 +53,6 @@
 #include "core/UGlobProcCalendar.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
-#include "core/UGlobProcCalendar.h"
 #include "database/UModel.h"
 #include "database/URegionDefs.h"
 #include "database/UTerrainDef.h"
@@ -813,8 +812,7 @@ int main(int argc, char** argv) {
           TGroup* GA = A.GetGroupByUID(Placed[0].UID, true);
           TGroup* GB = B.GetGroupByUID(Placed[1].UID, true);
           const TRegionDefs* Defs = GetRegionDefs();
-          const int32_t TT = Defs ? Defs->Get(Region)->GetTerrainType() : -1;
-          const TTerrainDef* Terrain = TT >= 0 && TT < TerrainDefs->Count() ? TerrainDefs->Get(TT) : nullptr;
+          const TTerrainDef* Terrain = Defs ? Defs->GetTerrainDef(Region) : nullptr;
           if (!GA || !GB) {
             std::fprintf(stderr, "the placed stacks are gone\n");
             std::exit(1);

@@ -75,11 +75,11 @@ bool TSubUnit::IsLeader() const {
   return M && LeadsWith(*M, RankOffset);
 }
 
-// The first element that IsLeader, each one's model tested here without a call per element:
-// a unit's leader is asked for several times in each refresh of its stack and each power.
+// Beside IsLeader, so that the test of each element is made inline: a unit's leader is asked
+// for several times in each refresh of its stack and each power.
 TSubUnit* TUnit::GetLeader() const {
   for (const auto& E : *this)
-    if (const TModel* M = E->GetModel(); M && LeadsWith(*M, E->RankOffset)) return E.get();
+    if (E->IsLeader()) return E.get();
   return nullptr;
 }
 
