@@ -23,16 +23,20 @@ std::string TUnit::GetName() const {
   // saved records follow: the element's name never depends on whether the unit's name was
   // asked for).
   if (IsLeaderOnly()) return Name;
-  const bool Unlinked = (HasHQElement() && !HasGHQLink()) || (HasGHQElement() && !HasGHQTag());
-  if (GetCombinedCount() > 0 || IsCombatUnit() || !Unlinked) {
+  // Each reading walks the elements: each is made once, and only when the answer still
+  // depends on it (a combat unit needs no look at its command links).
+  const int32_t Combined = GetCombinedCount();
+  auto Unlinked = [this] { return (HasHQElement() && !HasGHQLink()) || (HasGHQElement() && !HasGHQTag()); };
+  if (Combined > 0 || IsCombatUnit() || !Unlinked()) {
     const TFaction* F = GetFaction();
     const TFactionDef* FD = F ? F->GetFactionDef() : nullptr;
     TSubUnit* First = Get(0);
-    if (IsHQ() && FD && FD->LdrNameInHQ && First->IsLeader()) {
+    const bool HQ = IsHQ();
+    if (HQ && FD && FD->LdrNameInHQ && First->IsLeader()) {
       const TModel* M = First->GetModel();
       return FillPlaceholders(Template("strCombinedUnitWithLeader"), {M ? M->ShortName : std::string()});
     }
-    if (GetCombinedCount() == 0 || !IsHQ() || HasHQElement()) return Name;
+    if (Combined == 0 || !HQ || HasHQElement()) return Name;
     // A combined headquarters: its formation name is chosen once and kept.
     if (CombinedName.empty()) {
       std::string& Combined = const_cast<TUnit*>(this)->CombinedName;
