@@ -185,7 +185,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     if (Has(O)) Valued |= 1u << O;
   int32_t Errors = 0;
   TStringList Scratch;
-  scriptreport::TLine Lines;
+  scriptreport::TLine Lines(*this);
   // One sub-unit's options, in their fixed order.
   auto Alter = [&](TSubUnit* S) -> TStep {
     const bool Leader = S->IsLeader();
@@ -193,7 +193,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     TGroup* G = S->GetGroup();
     // Every line of a sub-unit names it and then one change.
     auto Line = [&](const char* Text, int32_t Value) {
-      (Lines << "AlterCuSubUnit" << S->UID << S->GetName() << Text << Value).AddTo(*this);
+      (Lines << "AlterCuSubUnit" << S->UID << S->GetName() << Text << Value).Add();
     };
     auto Missing = [&](const std::string& Text) {
       AddReportLine({Text});

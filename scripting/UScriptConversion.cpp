@@ -96,7 +96,7 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
   if (OnMap) {
     const std::vector<TRegion*> Visit = ScopeRegions(Scope, F);
     const std::string OldName = UnitDefName(Old), NewName = UnitDefName(New);
-    scriptreport::TLine Line;
+    scriptreport::TLine Line(*this);
     // Most views hold no stack: their steps are spent together, before the next view that
     // holds one and at the end, which stops the walk where one step at a time would.
     int64_t Idle = 0;
@@ -121,7 +121,7 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
           Converted = true;
           (Line << "ChangeUnitType command" << "In Region" << V->UID << V->GetName() << "Unit:" << Name << "of type"
                 << Old << "converted to type" << New << "Database Name:" << NewName)
-              .AddTo(*this);
+              .Add();
         }
       }
       if (Converted && Owner && Owner->RegionCmns && IsMapRegion(V->UID)) Owner->RegionCmns->Update(V->UID, 16);

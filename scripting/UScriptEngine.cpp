@@ -596,26 +596,29 @@ void TScriptEngine::AddReportLine(const TLogValues& Values) {
   KeepReportLine(std::move(Text));
 }
 
-void TScriptEngine::AddReportJoined(std::string_view Joined) {
-  // Written in place into the report's next line, after the start kept from the last line:
-  // the commands that write a line for each of thousands of objects come through here.
+size_t TScriptEngine::PutReportLineStart(char* At) {
+  // Written once for the many lines a command writes at one script line.
   if (FJoinedStartLen == 0 || FJoinedStartFor != CurLine) {
     const size_t N = PutLineStart(FJoinedStart, CurLine);
     FJoinedStart[N] = ' ';
     FJoinedStartLen = N + 1;
     FJoinedStartFor = CurLine;
   }
-  const size_t N = FJoinedStartLen;
-  // A sorted report has no spare line to give: the line is made apart and added.
-  std::string* Line = Report.AddSpareLine();
-  std::string Apart;
-  std::string& Text = Line ? *Line : Apart;
-  Text.reserve(N + Joined.size());
-  Text.append(FJoinedStart, N).append(Joined);
-  if (Line)
-    ReportLineAdded(Text.find("=>") != std::string::npos);
-  else
-    KeepReportLine(std::move(Apart));
+  std::memcpy(At, FJoinedStart, FJoinedStartLen);
+  return FJoinedStartLen;
+}
+
+void TScriptEngine::AddReportBuilt(std::string& Line) {
+  const bool Fault = Line.find("=>") != std::string::npos;
+  // A sorted report has no spare line to give: the line is added where its text puts it.
+  if (std::string* Slot = Report.AddSpareLine()) {
+    Slot->swap(Line);
+    ReportLineAdded(Fault);
+  } else {
+    std::string Text;
+    Text.swap(Line);
+    KeepReportLine(std::move(Text));
+  }
 }
 
 void TScriptEngine::AddReportTexts(std::initializer_list<std::string_view> Parts) {

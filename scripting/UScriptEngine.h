@@ -159,9 +159,14 @@ public:
   // Adds "Line <CurLine>: " and the values, each after a blank, to the report; a line
   // holding "=>" saves the report to "ScriptReport.txt" of the script-report folder.
   void AddReportLine(const TLogValues& Values);
-  // The same for one value already joined: AddReportLine({Joined}) without a list or a copy
-  // of the value (the commands that write a line for each of thousands of objects).
-  void AddReportJoined(std::string_view Joined);
+  // "Line <CurLine>:  " (the start of a line and the blank before its first value) written
+  // at At, which has room for 24 characters; its length.
+  size_t PutReportLineStart(char* At);
+  // Adds Line, a whole line that starts as PutReportLineStart writes, as AddReportLine adds
+  // its text: its storage is handed over, and Line is left empty holding the storage of a
+  // line cleared before, when there is one (the commands that write a line for each of
+  // thousands of objects build each in the storage of the last).
+  void AddReportBuilt(std::string& Line);
   // AddReportLine of texts, each after a blank, without a list of values copied: the lines
   // of the event commands that every condition run writes.
   void AddReportTexts(std::initializer_list<std::string_view> Parts);

@@ -507,7 +507,7 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       }
     }
   }
-  scriptreport::TLine Line;
+  scriptreport::TLine Line(*this);
   // A copy of each stack's list, in storage kept from one stack to the next.
   std::vector<TSubUnit*> Elements;
   for (TGroup* G : Groups) {
@@ -530,7 +530,7 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       SubUnitSelList.push_back(RefOf(E));
       (Line << "SelectSubUnits" << E->UID << E->GetName() << "added, List Count now at:"
             << static_cast<int32_t>(SubUnitSelList.size()))
-          .AddTo(*this);
+          .Add();
     }
   }
   return Close();

@@ -1,8 +1,8 @@
 // A report line's values joined as AddReportLine joins them (a blank between two values),
-// built in one string and handed over as a single value: the commands that write a line for
-// each of thousands of objects build no list of values for each, and the report copies the
-// text once, into the line it keeps. A builder held across the lines of a command keeps its
-// storage from one line to the next.
+// built in one string after the line's start and handed over whole: the commands that write
+// a line for each of thousands of objects build no list of values for each, and the text is
+// written once, into the storage the report keeps. A builder held across the lines of a
+// command builds each line in the storage of a line the report cleared before.
 #pragma once
 
 #include <algorithm>
@@ -20,54 +20,63 @@ namespace scriptreport {
 
 class TLine {
 public:
-  TLine() : FText(128, ' ') {}
+  // The lines go to E's report; each starts with E's line number when its first value comes.
+  explicit TLine(TScriptEngine& E) : FEngine(E), FText(128, ' ') {}
   TLine& operator<<(std::string_view Text) {
-    Gap();
-    Put(Text.data(), Text.size());
+    char* At = Next(Text.size());
+    if (!Text.empty()) std::memcpy(At, Text.data(), Text.size());
+    FLen += Text.size();
     return *this;
   }
   TLine& operator<<(const char* Text) { return *this << std::string_view(Text ? Text : ""); }
   TLine& operator<<(const std::string& Text) { return *this << std::string_view(Text); }
   // Written as a value of the report writes it (std::to_string).
   TLine& operator<<(int32_t Value) {
-    Gap();
-    Room(11);  // "-2147483648"
-    const auto R = std::to_chars(FText.data() + FLen, FText.data() + FText.size(), Value);
-    FLen = static_cast<size_t>(R.ptr - FText.data());
+    char* At = Next(11);  // "-2147483648"
+    FLen = static_cast<size_t>(std::to_chars(At, At + 11, Value).ptr - FText.data());
     return *this;
   }
   // A flag or a character would be written as a number here, unlike a value of the report.
   TLine& operator<<(bool) = delete;
   TLine& operator<<(char) = delete;
   // Adds the line to the engine's report; the builder then starts the next line.
-  void AddTo(TScriptEngine& E) {
-    E.AddReportJoined(std::string_view(FText.data(), FLen));
+  void Add() {
+    if (!FAny) Start();
+    FText.resize(FLen);
+    FEngine.AddReportBuilt(FText);
+    // The storage handed back is written over, up to its length: no byte past it is touched.
+    FText.resize(std::max(FText.capacity(), size_t{128}), ' ');
     FLen = 0;
     FAny = false;
   }
 
 private:
+  // Where a value of N characters goes, with room for it: after the line's start or after
+  // the blank that follows the value before.
+  char* Next(size_t N) {
+    if (FAny) {
+      Room(N + 1);
+      FText[FLen++] = ' ';
+    } else {
+      Start();
+      Room(N);
+    }
+    return FText.data() + FLen;
+  }
+  void Start() {
+    Room(24);
+    FLen = FEngine.PutReportLineStart(FText.data());
+    FAny = true;
+  }
   // Written in place: the library's appends cost several times the copy on lines of a few
   // short values.
   void Room(size_t N) {
-    if (N > FText.size() - FLen) Grow(N);
+    if (N > FText.size() - FLen) FText.resize(std::max(2 * FText.size(), FLen + N), ' ');
   }
-  void Grow(size_t N) { FText.resize(std::max(2 * FText.size(), FLen + N), ' '); }
-  void Put(const char* Text, size_t N) {
-    Room(N);
-    if (N > 0) std::memcpy(FText.data() + FLen, Text, N);
-    FLen += N;
-  }
-  void Gap() {
-    if (FAny) {
-      Room(1);
-      FText[FLen++] = ' ';
-    }
-    FAny = true;
-  }
+  TScriptEngine& FEngine;
   std::string FText;  // the line is its first FLen characters; the rest is room
   size_t FLen = 0;
-  bool FAny = false;
+  bool FAny = false;  // the line's start is written (and a value follows it)
 };
 
 }  // namespace scriptreport

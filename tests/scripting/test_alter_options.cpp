@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
 
 #include "core/UGlobProcCalendar.h"
@@ -179,25 +180,32 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
       {{std::string(116, 'y'), MinInt, MinInt}, [](auto& L) { L << std::string(116, 'y') << MinInt << MinInt; }},
   };
   // A builder of its own for each line, and one that builds them all in turn; the lines'
-  // numbers at the ends of their range.
-  scriptreport::TLine Shared;
+  // numbers at the ends of their range. The second pass, in the other order, keeps the
+  // report's storage from one case to the next: the builders then write short lines in the
+  // storage of long ones, which must leave nothing of them behind.
+  scriptreport::TLine Shared(E);
   const int32_t Numbers[] = {17, 0, -5, MaxInt, MinInt, 123456789};
-  size_t K = 0;
-  for (const TCase& C : Cases) {
-    E.Report.Clear();
-    E.CurLine = Numbers[K++ % 6];
+  const size_t Count = std::size(Cases);
+  for (size_t K = 0; K < 2 * Count; ++K) {
+    const bool Kept = K >= Count;
+    const TCase& C = Cases[Kept ? 2 * Count - 1 - K : K];
+    if (Kept)
+      E.Report.ClearKeepingRoom();
+    else
+      E.Report.Clear();
+    E.CurLine = Numbers[K % 6];
     E.AddReportLine(C.Values);
     std::string Plain = "Line " + std::to_string(E.CurLine) + ": ";
     for (const TLogValue& V : C.Values) Plain += " " + V.Text();
     EXPECT_EQ(E.Report[0], Plain);
-    scriptreport::TLine L;
+    scriptreport::TLine L(E);
     C.Build(L);
-    L.AddTo(E);
+    L.Add();
     C.Build(Shared);
-    Shared.AddTo(E);
+    Shared.Add();
     ASSERT_EQ(E.Report.Count(), 3);
-    EXPECT_EQ(E.Report[1], E.Report[0]);
-    EXPECT_EQ(E.Report[2], E.Report[0]);
+    EXPECT_EQ(E.Report[1], E.Report[0]) << K;
+    EXPECT_EQ(E.Report[2], E.Report[0]) << K;
   }
 }
 
@@ -216,10 +224,10 @@ TEST_F(AlterOptions, OneStringFaultLinesSaveTheReportAsValueListsDo) {
   auto Saves = [this, &Lines](TScriptEngine& Engine, bool Joined) {
     std::filesystem::remove(Dir / "Reports" / "ScriptReport.txt");
     std::vector<std::string> After;
-    scriptreport::TLine L;
+    scriptreport::TLine L(Engine);
     for (const auto& [Text, Value] : Lines) {
       Engine.CurLine = Value;
-      if (Joined) (L << "Unit" << Text << Value).AddTo(Engine);
+      if (Joined) (L << "Unit" << Text << Value).Add();
       else Engine.AddReportLine({"Unit", Text, Value});
       After.push_back(std::filesystem::exists(Dir / "Reports" / "ScriptReport.txt") ? ReportFile() : "");
     }
