@@ -156,9 +156,38 @@ double TGroup::GetMinSupplyDaysLeft() {
 }
 
 int32_t TGroup::GetSupplyLevel(int32_t Type) {
-  const int32_t Storage = GetTotalSuppliesStorage(Type);
-  if (Storage == 0) return 0;
-  return SupplyLevelOf(GetTotalCurrentSupplies(Type), Storage);
+  if (Type < 0 || Type > 2) {  // reported by the units' sums
+    const int32_t Storage = GetTotalSuppliesStorage(Type);
+    if (Storage == 0) return 0;
+    return SupplyLevelOf(GetTotalCurrentSupplies(Type), Storage);
+  }
+  // The storage and the stocks in one walk, summed unit by unit as the units sum them. A replay
+  // shot asks this of every stack each day: an element of the model and faction of the one
+  // before (as a unit's elements mostly are) takes its store instead of reading it again.
+  int64_t Storage = 0, Current = 0;
+  const TModel* LastModel = nullptr;
+  TFaction* LastFaction = nullptr;
+  int32_t LastStore = 0;
+  for (const auto& U : *this) {
+    int32_t UnitStorage = 0, UnitCurrent = 0;
+    for (const auto& E : *U) {
+      UnitCurrent += Type == 0 ? E->Supply : Type == 1 ? E->Ammo : E->Power;
+      const TModel* M = E->GetModel();
+      if (!M) continue;
+      TFaction* F = E->GetFaction();
+      if (M != LastModel || F != LastFaction) {
+        LastStore = ModelStore(*M, F, Type);
+        LastModel = M;
+        LastFaction = F;
+      }
+      UnitStorage += LastStore;
+    }
+    Storage += UnitStorage;
+    Current += UnitCurrent;
+  }
+  const int32_t Total = Clamp32(Storage);
+  if (Total == 0) return 0;
+  return SupplyLevelOf(Clamp32(Current), Total);
 }
 
 int32_t SupplyLevelOf(int32_t Current, int32_t Storage) {

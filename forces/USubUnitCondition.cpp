@@ -23,6 +23,7 @@
 #include "forces/UStackCohesion.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
+#include "forces/USupplyBalance.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -389,25 +390,24 @@ int32_t TSubUnit::GetAmmoUsage() const {
   return std::max(0, F ? Percent(M->AmmoUsage, FM(F, M, 73)) : M->AmmoUsage);
 }
 
+int32_t ModelStore(const TModel& M, TFaction* F, int32_t Type) {
+  const int32_t Base = Type == 0 ? M.SupplyStore : Type == 1 ? M.AmmoStore : M.PowerStore;
+  return std::max(0, F ? Percent(Base, FM(F, &M, 75 + Type)) : Base);
+}
+
 int32_t TSubUnit::GetSupplyStore() const {
   const TModel* M = GetModel();
-  if (!M) return 0;
-  TFaction* F = GetFaction();
-  return std::max(0, F ? Percent(M->SupplyStore, FM(F, M, 75)) : M->SupplyStore);
+  return M ? ModelStore(*M, GetFaction(), 0) : 0;
 }
 
 int32_t TSubUnit::GetAmmoStore() const {
   const TModel* M = GetModel();
-  if (!M) return 0;
-  TFaction* F = GetFaction();
-  return std::max(0, F ? Percent(M->AmmoStore, FM(F, M, 76)) : M->AmmoStore);
+  return M ? ModelStore(*M, GetFaction(), 1) : 0;
 }
 
 int32_t TSubUnit::GetPowerStore() const {
   const TModel* M = GetModel();
-  if (!M) return 0;
-  TFaction* F = GetFaction();
-  return std::max(0, F ? Percent(M->PowerStore, FM(F, M, 77)) : M->PowerStore);
+  return M ? ModelStore(*M, GetFaction(), 2) : 0;
 }
 
 int32_t TSubUnit::GiveExcess(int32_t SupplyType) {

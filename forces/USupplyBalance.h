@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+class TFaction;
 class TGroup;
+class TModel;
 class TUnit;
 
 // What a supply unit with the given storage of a type offers to share of it.
@@ -14,6 +16,10 @@ int64_t SupplyUnitShare(int32_t Storage);
 // A stack's supply level of a type: what it holds in percent of its storage, at most 100; 0
 // without storage (TGroup::GetSupplyLevel, for callers that keep the storage read).
 int32_t SupplyLevelOf(int32_t Current, int32_t Storage);
+
+// The store of a supply type (0 supply, 1 ammunition, 2 power) of an element of model M and
+// faction F (nil: none), as TSubUnit::GetSupplyStore, GetAmmoStore and GetPowerStore give it.
+int32_t ModelStore(const TModel& M, TFaction* F, int32_t Type);
 
 // What the sharing elements of the unit hold of the type above their usage, taken from them
 // (TSubUnit::GiveExcess of each), their usages read from the unit's kept balance while one

@@ -153,6 +153,66 @@ TEST_F(SupplyShareTest, FiguresAndPointsMovedOneByOne) {
   EXPECT_EQ(G->GetTotalCurrentSupplies(0), 47);
 }
 
+// The level is summed in one walk that takes a store over from the element before when both
+// are of one model and faction: an element of that model in another faction (another store
+// modifier) between them, or another model, reads its own. Checked against the elements' own
+// stores and stocks for every type, and an unknown type reports as the units' sums do.
+TEST_F(SupplyShareTest, SupplyLevelReadsEveryElementsOwnStore) {
+  TModel* M = AddModel("Carriers", 0, 10, 50);
+  M->Family = 23;
+  M->SupplyStore = 40;
+  M->AmmoStore = 20;
+  M->PowerStore = 10;
+  AddDef("Carriers", {{M->UID, 3}});
+  const int32_t Carriers = ListUnitDefs->Count() - 1;
+  const int32_t Troops = SupplyDef(5, 30);
+  South->Modifiers = {{75, 50}, {76, -50}, {77, 100}};
+  TGroup* G = NewStack(Faction, "Army");
+  TUnit* Mixed = NewUnit(G, Carriers, "Mixed");
+  NewUnit(G, Troops, "Troops");
+  TUnit* Foreign = NewUnit(G, Carriers, "Foreign");
+  ASSERT_EQ(Mixed->Count(), 3);
+  ASSERT_EQ(Foreign->Count(), 3);
+  Mixed->Get(1)->FactionUID = South->UID;
+  for (const auto& E : *Foreign) E->FactionUID = South->UID;
+  int32_t Stock = 3;
+  for (const auto& U : *G)
+    for (const auto& E : *U) {
+      E->Supply = Stock;
+      E->Ammo = Stock + 1;
+      E->Power = Stock + 2;
+      Stock += 2;
+    }
+  EXPECT_EQ(Mixed->Get(0)->GetSupplyStore(), 40);
+  EXPECT_EQ(Mixed->Get(1)->GetSupplyStore(), 60);
+  EXPECT_EQ(Mixed->Get(1)->GetAmmoStore(), 10);
+  EXPECT_EQ(Mixed->Get(1)->GetPowerStore(), 20);
+  EXPECT_EQ(Mixed->Get(2)->GetAmmoStore(), 20);
+  for (int32_t Type = 0; Type <= 2; ++Type) {
+    SCOPED_TRACE(Type);
+    int32_t Storage = 0, Current = 0;
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        Storage += Type == 0 ? E->GetSupplyStore() : Type == 1 ? E->GetAmmoStore() : E->GetPowerStore();
+        Current += Type == 0 ? E->Supply : Type == 1 ? E->Ammo : E->Power;
+      }
+    EXPECT_EQ(G->GetSupplyLevel(Type), SupplyLevelOf(Current, Storage));
+    EXPECT_EQ(G->GetSupplyLevel(Type), SupplyLevelOf(G->GetTotalCurrentSupplies(Type), G->GetTotalSuppliesStorage(Type)));
+  }
+  // Stocks 63 of 350: a foreign element's store taken from the one before gives 19 %, the
+  // element after it taking the foreign store 17 %.
+  EXPECT_EQ(G->GetSupplyLevel(0), 18);
+  ClearLog();
+  EXPECT_EQ(G->GetSupplyLevel(3), 0);
+  EXPECT_EQ(CountLines({"TUnit.GetTotalSuppliesStorage", "Unknown supply type"}), 3);
+  // No storage: level 0 whatever the stocks.
+  M->SupplyStore = 0;
+  South->Modifiers = {};
+  TGroup* Bare = NewStack(Faction, "Bare");
+  NewUnit(Bare, Carriers, "Bare")->Get(0)->Supply = 50;
+  EXPECT_EQ(Bare->GetSupplyLevel(0), 0);
+}
+
 TEST_F(SupplyShareTest, FleetCapacityAgainstTheWeightItMustCarry) {
   TAbiDef* Hold = AddAbility(2, 2, {{0, 12}});
   TModel* Ship = AddModel("Transport", 2, 3, 50);
