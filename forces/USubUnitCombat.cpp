@@ -727,7 +727,9 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
 
 // The maximum cohesion of E through Memo, Known naming its model, stack, unit and the stack's
 // faction: the memo's last maximum when it read what Known names, else read and kept.
-int32_t KeyedMaxCohesion(TSubUnit& E, TPowerMemo& Memo, const TElementReads& Known) {
+// Inlined into its callers: an average over a stack's elements takes this for every element,
+// and mostly finds the last maximum.
+[[gnu::always_inline]] inline int32_t KeyedMaxCohesion(TSubUnit& E, TPowerMemo& Memo, const TElementReads& Known) {
   const TPowerMemo::TReadKey Key = KeyOf(Known);
   TPowerMemo::TCohesionPart& Last = Memo.Cohesion;
   if (Last.Read && Last.Key == Key) return Last.Value;
@@ -742,8 +744,8 @@ int32_t KeyedMaxCohesion(TSubUnit& E, TPowerMemo& Memo, const TElementReads& Kno
 // element's power would look up is looked up (the theater through the memo), so that the
 // memo's last maximum serves this element when it read the same. Without a stack, a unit or
 // the stack's faction, the plain reading (which reads no walk). The rule of cohesion is on.
-// M is the element's model (GetModel), looked up by the caller.
-int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo, const TModel* M) {
+// M is the element's model (GetModel), looked up by the caller. Inlined as the look-up above.
+[[gnu::always_inline]] inline int32_t MaxCohesionThroughMemo(TSubUnit& E, TPowerMemo& Memo, const TModel* M) {
   TElementReads Reads;
   Reads.M = M;
   if (!Reads.M) return 1;
