@@ -21,3 +21,6 @@ int32_t WeighBuyer(const TFaction& Seller, const TFaction& Buyer, const TBuyerSt
 // The same, the seller's transport tax given (a matching reads it once for all its buyers).
 int32_t WeighBuyer(const TFaction& Seller, int32_t SellerTransportTax, const TFaction& Buyer,
                    const TBuyerStanding& Standing, bool Relative);
+// The same, the seller's relationship with the buyer given as well (a matching reads the
+// relations of all its traders at once).
+int32_t WeighBuyer(int32_t SellerTransportTax, int32_t Relationship, const TBuyerStanding& Standing, bool Relative);

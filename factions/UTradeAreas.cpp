@@ -497,7 +497,11 @@ int32_t WeighBuyer(const TFaction& Seller, const TFaction& Buyer, const TBuyerSt
 
 int32_t WeighBuyer(const TFaction& Seller, int32_t SellerTransportTax, const TFaction& Buyer,
                    const TBuyerStanding& Standing, bool Relative) {
-  return RoundHalfEven(100.0 + Standing.Commerce + (Relative ? 100 : 0) + Seller.GetRelationshipWith(&Buyer, false) / 2.0 +
+  return WeighBuyer(SellerTransportTax, Seller.GetRelationshipWith(&Buyer, false), Standing, Relative);
+}
+
+int32_t WeighBuyer(int32_t SellerTransportTax, int32_t Relationship, const TBuyerStanding& Standing, bool Relative) {
+  return RoundHalfEven(100.0 + Standing.Commerce + (Relative ? 100 : 0) + Relationship / 2.0 +
                        2.0 * std::sqrt(Standing.Ships) - SellerTransportTax);
 }
 

@@ -736,6 +736,7 @@ public:
   };
   explicit TTraderCache(const std::vector<TFaction*>& Traders) : FTraders(Traders), FOn(!FullDebug) {
     FSkill.assign(Traders.size(), {0, false});
+    IndexRelations();
   }
   // The position of a trading faction (its first); -1 for none. Asked once per faction and
   // area, so the traders are walked rather than indexed.
@@ -785,7 +786,8 @@ public:
       // The seller's transport tax, read at its first weighing of the area.
       TSlot& Tax = FTaxes[static_cast<size_t>(SellerIdx)];
       if (!Tax.Known) Tax = {Seller->GetTransportTax(), true};
-      E->Weight = WeighBuyer(*Seller, Tax.Value, *Buyer, B.Value, E->Relative);
+      E->Weight = FRelations ? WeighBuyer(Tax.Value, Relationship(SellerIdx, BuyerIdx), B.Value, E->Relative)
+                             : WeighBuyer(*Seller, Tax.Value, *Buyer, B.Value, E->Relative);
       S = {E->Weight, true};
       // The same place in the seller's row of copies, the rows' first places before it.
       FCopies[K + static_cast<size_t>(SellerIdx + 1) * RowStart] = BagCopies(E->Weight);
@@ -811,6 +813,30 @@ private:
     bool Known = false;
   };
   static int32_t SkillOf(const TFaction* F) { return RoundHalfEven(F->GetTradeModPercent() / 100.0); }
+  // Each trader's key among the world's relations, found once for the phase where every trader
+  // reads the relations of one well-formed matrix (and not the sides' rule): a seller's
+  // relationship with a buyer is then one cell, where each reading searched the keys twice.
+  void IndexRelations() {
+    FRelations = nullptr;
+    if (rulSimpleLoyalty || FTraders.empty()) return;
+    const TWorld* W = FTraders.front()->GetWorld();
+    if (!W) return;
+    for (const TFaction* F : FTraders)
+      if (F->GetWorld() != W) return;
+    const TIntSymMatrix& M = W->Relations;
+    if (!M.CheckShape() || M.Rows.Count() != M.Keys.Count()) return;
+    FRelationKey.resize(FTraders.size());
+    for (size_t K = 0; K < FTraders.size(); ++K) FRelationKey[K] = M.Keys.IndexOf(FTraders[K]->UID);
+    FRelations = &M;
+  }
+  // Seller's relationship with Buyer as TFaction::GetRelationshipWith reads it (no check),
+  // from the keys found above.
+  int32_t Relationship(int32_t SellerIdx, int32_t BuyerIdx) const {
+    const int32_t I = FRelationKey[static_cast<size_t>(SellerIdx)], J = FRelationKey[static_cast<size_t>(BuyerIdx)];
+    if (I < 0 || J < 0) return 0;
+    const int32_t R = FRelations->Rows.Get(std::max(I, J))->Items[static_cast<size_t>(std::min(I, J))];
+    return R == RelationUnset ? 0 : R;
+  }
   size_t RowPlaces() const { return RowStart + 2 * FTraders.size(); }
   size_t SlotOf(int32_t SellerIdx, int32_t BuyerIdx, bool Relative) const {
     return (static_cast<size_t>(SellerIdx) * FTraders.size() + static_cast<size_t>(BuyerIdx)) * 2 + (Relative ? 1 : 0);
@@ -823,6 +849,8 @@ private:
   std::vector<TSlot> FTaxes;            // the sellers' transport taxes
   std::vector<TStanding> FStandings;    // by buyer
   TEcoResourceRefs FOne;
+  const TIntSymMatrix* FRelations = nullptr;  // none: each reading goes to the faction
+  std::vector<int32_t> FRelationKey;          // by trader: its position among the keys, -1 none
 };
 
 // A buyers' tree gives no copy to a place below 0, a closed purchase's among them.

@@ -710,6 +710,11 @@ TEST_F(TradeTest, TheRunningSumDrawsTradeAsTheWalkDoes) {
     }
     North->Modifiers = {{80, Pick(12) * 50 - 300}};
     South->Modifiers = {{80, Pick(12) * 50 - 300}};
+    // Relations of any value, unset now and then, between them and with themselves: the sums'
+    // weighing reads them from the matrix's cells, the walk through each faction.
+    auto Relation = [&] { return Pick(5) == 0 ? RelationUnset : Pick(201) - 100; };
+    for (const auto& [A, B] : {std::pair{North, South}, std::pair{North, North}, std::pair{South, South}})
+      EXPECT_TRUE(World->Relations.SetValueByKeys(Relation(), A->UID, B->UID));
     const int32_t Offers = 5 + Pick(60);
     for (int32_t I = 0; I < Offers; ++I) {
       TFaction* Seller = Pick(2) ? North : South;
