@@ -5,22 +5,9 @@
 #include <mutex>
 #include <new>
 
-// A slab: this header, then its slots. Slots never used yet are taken in order (Bumped), the
-// freed ones from a list threaded through them; a slot's last bytes name its slab once it has
-// been handed out, and stay.
-struct TObjectPool::TSlab {
-  TSlab *Prev = nullptr, *Next = nullptr;  // in the list of its state
-  TSlab** List = nullptr;                  // that list's head; nil for a full slab
-  void* Freed = nullptr;
-  uint32_t Live = 0, Bumped = 0;
-};
-
 namespace {
 
-constexpr size_t Align = 16;      // the allocator's, the most a pooled object may ask
-constexpr size_t SlotsFrom = 64;  // the header's room, a multiple of Align
-
-char* FirstSlot(void* Slab) { return static_cast<char*>(Slab) + SlotsFrom; }
+constexpr size_t Align = 16;  // the allocator's, the most a pooled object may ask
 
 }  // namespace
 
@@ -39,7 +26,7 @@ bool TObjectPool::PoolingBuild() {
 }
 
 TObjectPool::TObjectPool(size_t ObjectSize, size_t Alignment, bool Pooled) : FSize(ObjectSize), FPooled(Pooled) {
-  static_assert(sizeof(TSlab) <= SlotsFrom, "the slab's header overlaps its first slot");
+  static_assert(sizeof(TSlab) <= SlotsFrom && SlotsFrom % Align == 0, "the slab's header overlaps its first slot");
   // The slab's address after the object, at the slot's end, aligned for itself.
   const size_t Step = std::max(std::min(Alignment, Align), alignof(TSlab*));
   FSlot = (ObjectSize + sizeof(TSlab*) + Step - 1) / Step * Step;
@@ -102,7 +89,7 @@ void TObjectPool::Release(TSlab* S) noexcept {
   --FSlabs;
 }
 
-void* TObjectPool::Allocate(size_t Size) {
+void* TObjectPool::AllocateElse(size_t Size) {
   if (!FPooled || Size != FSize || FPerSlab == 0) return ::operator new(Size);
   std::lock_guard<TSpin> G(FLock);
   // A slab in use first, so that the objects stay on few slabs.

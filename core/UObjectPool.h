@@ -32,8 +32,30 @@ public:
   TObjectPool(const TObjectPool&) = delete;
   TObjectPool& operator=(const TObjectPool&) = delete;
 
-  // Room for an object of Size bytes, aligned as asked; throws std::bad_alloc.
-  void* Allocate(size_t Size);
+  // Room for an object of Size bytes, aligned as asked; throws std::bad_alloc. Made inline for
+  // its common case, a slab holding objects that keeps a free slot after this one: a trade
+  // phase makes two messages a transaction, and the call cost as much as the taking.
+  void* Allocate(size_t Size) {
+    if (Size == FSize && FPooled) {
+      FLock.lock();
+      if (TSlab* S = FRoomy; S && S->Live + 1 < FPerSlab) {
+        void* P;
+        if (S->Freed) {
+          P = S->Freed;
+          S->Freed = *static_cast<void**>(P);
+        } else {
+          P = FirstSlot(S) + static_cast<size_t>(S->Bumped++) * FSlot;
+          *reinterpret_cast<TSlab**>(static_cast<char*>(P) + FSlot - sizeof(TSlab*)) = S;
+        }
+        ++S->Live;
+        ++FLive;
+        FLock.unlock();
+        return P;
+      }
+      FLock.unlock();
+    }
+    return AllocateElse(Size);
+  }
   // Gives back what Allocate(Size) gave.
   void Free(void* P, size_t Size) noexcept;
 
@@ -46,7 +68,19 @@ public:
   static bool PoolingBuild();
 
 private:
-  struct TSlab;
+  // A slab: this header, then its slots from SlotsFrom on. Slots never used yet are taken in
+  // order (Bumped), the freed ones from a list threaded through them; a slot's last bytes name
+  // its slab once it has been handed out, and stay.
+  struct TSlab {
+    TSlab *Prev = nullptr, *Next = nullptr;  // in the list of its state
+    TSlab** List = nullptr;                  // that list's head; nil for a full slab
+    void* Freed = nullptr;
+    uint32_t Live = 0, Bumped = 0;
+  };
+  static constexpr size_t SlotsFrom = 64;  // the header's room, a multiple of the alignment
+  static char* FirstSlot(void* Slab) { return static_cast<char*>(Slab) + SlotsFrom; }
+  // Every other case of Allocate.
+  void* AllocateElse(size_t Size);
   TSlab* NewSlab();
   void Link(TSlab* S, TSlab** List);
   void Unlink(TSlab* S);
