@@ -25,6 +25,22 @@
 #include "regions/UWorld.h"
 #include "platform/UTextWriter.h"
 
+namespace {
+
+// The integer below Count of which Key is the plain decimal text (digits only, no leading 0),
+// as a search of a key list by that integer matches it; -1 for any other text.
+int32_t PlainKeyBelow(const std::string& Key, int32_t Count) {
+  if (Key.empty() || Key.size() > 10 || (Key[0] == '0' && Key.size() > 1)) return -1;
+  int64_t V = 0;
+  for (const char C : Key) {
+    if (C < '0' || C > '9') return -1;
+    V = V * 10 + (C - '0');
+  }
+  return V < Count ? static_cast<int32_t>(V) : -1;
+}
+
+}  // namespace
+
 void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim, bool Clear,
                               bool Extra) {
   if (Clear) List.clear();
@@ -44,7 +60,12 @@ void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim
   struct THeld {
     int32_t Produced = 0, Stock = 0;
     bool Known = false;
+    int32_t StockAt = -1;  // the merchandise's first stock entry, found with the others at once
   };
+  // Whether the stocks are read through the entries found at once: the list's first entry of a
+  // merchandise is the first whose key is the merchandise's plain decimal text, which a search
+  // by key would find (a sorted list is searched its own way).
+  const bool StocksAtOnce = CapitalArea && !Resources.Keys.Sorted();
   std::vector<THeld> Held;
   const TMerchandises* Merchs = W ? W->GetMerchandises() : nullptr;
   for (int32_t I = SoldResources.Count() - 1; I >= 0; --I) {
@@ -60,8 +81,15 @@ void TFaction::GetSoldResList(TEcoResourceRefs& List, int32_t AreaUID, bool Trim
           for (const auto& P : Production)
             if (P->MerchUID >= 0 && P->MerchUID < Merchs->Count() && (AreaUID == -1 || P->AreaUID == AreaUID))
               Held[static_cast<size_t>(P->MerchUID)].Produced += P->Amount;
+          if (StocksAtOnce)
+            for (int32_t K = Resources.Count() - 1; K >= 0; --K) {
+              const int32_t Key = PlainKeyBelow(Resources.Keys[K], Merchs->Count());
+              if (Key >= 0) Held[static_cast<size_t>(Key)].StockAt = K;
+            }
         }
         H = &Held[static_cast<size_t>(M)];
+        if (StocksAtOnce && !H->Known)
+          *H = {H->Produced, H->StockAt < 0 ? 0 : Resources.IntValues.GetInt(H->StockAt), true, H->StockAt};
       } else {
         Read.Produced = GetProducedQty(M, AreaUID);
       }

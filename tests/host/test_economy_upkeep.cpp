@@ -1174,6 +1174,12 @@ TEST_F(TradeTest, SoldEntriesAreTrimmedAsReadEntryByEntry) {
       North->Production.Get(North->Production.Count() - 1)->AreaUID = Pick(3) ? AreaUID : 21 - AreaUID;
     }
     for (int32_t I = Pick(5); I-- > 0;) North->Resources.Add(Merch + Pick(5), Pick(20));
+    // Now and then a key of a merchandise written in another form, which a search by the
+    // merchandise does not find.
+    if (Pick(3) == 0) {
+      North->Resources.Keys.Add((Pick(2) ? "0" : "+") + std::to_string(Merch + Pick(5)));
+      North->Resources.IntValues.AddInt(1 + Pick(20));
+    }
     for (int32_t I = Pick(20); I-- > 0;) {
       Entry(North, North->SoldResources, Pick(60), 1);
       North->SoldResources.Get(North->SoldResources.Count() - 1)->MerchUID = Merch + Pick(5);
