@@ -94,14 +94,7 @@ void* TObjectPool::AllocateElse(size_t Size) {
   std::lock_guard<TSpin> G(FLock);
   // A slab in use first, so that the objects stay on few slabs.
   TSlab* S = FRoomy ? FRoomy : FEmptySlabs ? FEmptySlabs : NewSlab();
-  void* P;
-  if (S->Freed) {
-    P = S->Freed;
-    S->Freed = *static_cast<void**>(P);
-  } else {
-    P = FirstSlot(S) + static_cast<size_t>(S->Bumped++) * FSlot;
-    *reinterpret_cast<TSlab**>(static_cast<char*>(P) + FSlot - sizeof(TSlab*)) = S;
-  }
+  void* P = TakeSlot(S);
   ++FLive;
   if (S->Live++ == 0) {
     --FEmpty;

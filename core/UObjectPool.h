@@ -39,14 +39,7 @@ public:
     if (Size == FSize && FPooled) {
       FLock.lock();
       if (TSlab* S = FRoomy; S && S->Live + 1 < FPerSlab) {
-        void* P;
-        if (S->Freed) {
-          P = S->Freed;
-          S->Freed = *static_cast<void**>(P);
-        } else {
-          P = FirstSlot(S) + static_cast<size_t>(S->Bumped++) * FSlot;
-          *reinterpret_cast<TSlab**>(static_cast<char*>(P) + FSlot - sizeof(TSlab*)) = S;
-        }
+        void* P = TakeSlot(S);
         ++S->Live;
         ++FLive;
         FLock.unlock();
@@ -79,6 +72,16 @@ private:
   };
   static constexpr size_t SlotsFrom = 64;  // the header's room, a multiple of the alignment
   static char* FirstSlot(void* Slab) { return static_cast<char*>(Slab) + SlotsFrom; }
+  // A free slot of S taken (a freed one first), under the lock; its counts left to the caller.
+  void* TakeSlot(TSlab* S) {
+    if (void* P = S->Freed) {
+      S->Freed = *static_cast<void**>(P);
+      return P;
+    }
+    char* P = FirstSlot(S) + static_cast<size_t>(S->Bumped++) * FSlot;
+    *reinterpret_cast<TSlab**>(P + FSlot - sizeof(TSlab*)) = S;
+    return P;
+  }
   // Every other case of Allocate.
   void* AllocateElse(size_t Size);
   TSlab* NewSlab();
