@@ -337,6 +337,7 @@ private:
     bool Present = false;
     std::vector<const TUnit*> Units;
     std::vector<uint64_t> Lists;
+    uint64_t UnitsAt = 0, ElementsAt = 0;  // for forcesrules::UnitsStillAsRead
   };
   std::vector<TSupplyPresence> FSupplyPresence;
 

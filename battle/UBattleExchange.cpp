@@ -98,7 +98,7 @@ bool TBattleEngine::SupplyUnitPresent(const TGroup& G) {
       K = &X;
       break;
     }
-  if (K && forcesrules::UnitsAsRead(G, K->Units, K->Lists)) return K->Present;
+  if (K && forcesrules::UnitsStillAsRead(G, K->Units, K->Lists, K->UnitsAt, K->ElementsAt)) return K->Present;
   if (!K) K = &FSupplyPresence.emplace_back();
   K->Group = &G;
   K->Present = StackHasSupplyUnit(G);
@@ -108,6 +108,8 @@ bool TBattleEngine::SupplyUnitPresent(const TGroup& G) {
     K->Units.push_back(G.Get(I));
     K->Lists.push_back(G.Get(I)->ElementsChanged());
   }
+  K->UnitsAt = G.UnitsChanged();
+  K->ElementsAt = TUnit::ElementsTouched();
   return K->Present;
 }
 

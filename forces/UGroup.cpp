@@ -564,7 +564,7 @@ bool TGroup::AddUnit(TUnit* Unit, uint8_t Level) {
     Unit->Group = this;
   }
   if (Old && Level != updNone) Old->Update(updMove);
-  TObjectList<TUnit>::Add(std::move(Owned));
+  Add(std::move(Owned));
   for (const auto& E : *Unit) {
     E->FactionUID = FactionUID;
     E->UnitUID = Unit->UID;

@@ -110,7 +110,7 @@ int32_t RomanNumeralIn(std::string_view Text) {
 // ---- units and elements ------------------------------------------------------------------------
 
 void TGroup::AddUnitObject(std::unique_ptr<TUnit> Unit) {
-  if (Unit) TObjectList<TUnit>::Add(std::move(Unit));
+  if (Unit) Add(std::move(Unit));
 }
 
 void TGroup::RemoveAndFreeUnit(TUnit* Unit) {

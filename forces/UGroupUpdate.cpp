@@ -586,6 +586,7 @@ void TGroup::SortUnits() {
     // A unit's power read afresh reads each of its elements once.
     if (Kept && U->Count() > 0 && Kept->Readings.Count() - Before == static_cast<size_t>(U->Count()))
       Keyed[I].First = static_cast<int32_t>(Before);
+    TouchUnits();  // the slots are moved here, past the list's members
     Taken[I] = std::move(FItems.front());
     std::memmove(static_cast<void*>(FItems.data()), static_cast<const void*>(FItems.data() + 1),
                  (FItems.size() - 1) * sizeof(std::unique_ptr<TUnit>));
@@ -597,7 +598,7 @@ void TGroup::SortUnits() {
   std::sort(Keyed, Keyed + N, [](const TKeyed& A, const TKeyed& B) {
     return A.Key > B.Key || (A.Key == B.Key && A.Place < B.Place);
   });
-  for (int32_t I = 0; I < N; ++I) TObjectList<TUnit>::Add(std::move(Taken[Keyed[I].Place]));
+  for (int32_t I = 0; I < N; ++I) Add(std::move(Taken[Keyed[I].Place]));
   UnitsAfterSort.clear();
   UnitsAfterSort.reserve(static_cast<size_t>(Count()));
   for (const auto& U : *this) UnitsAfterSort.push_back(U.get());

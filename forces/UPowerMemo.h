@@ -120,6 +120,8 @@ struct TPowerMemo : TPowerMemoReads {
     // entry: the end).
     std::vector<const TUnit*> Units;
     std::vector<size_t> Starts;
+    // The stack's UnitsChanged when walked: while it stays, its units are the walked ones.
+    uint64_t UnitsAt = 0;
   };
   struct TUnitAbilities {
     const TUnit* Unit = nullptr;

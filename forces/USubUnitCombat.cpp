@@ -209,6 +209,16 @@ bool UnitsAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, const 
   return true;
 }
 
+bool UnitsStillAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, const std::vector<uint64_t>& Lists,
+                      uint64_t& UnitsAt, uint64_t& ElementsAt) {
+  const uint64_t NowUnits = G.UnitsChanged(), NowElements = TUnit::ElementsTouched();
+  if (UnitsAt == NowUnits && ElementsAt == NowElements) return true;
+  if (!UnitsAsRead(G, Units, Lists)) return false;
+  UnitsAt = NowUnits;
+  ElementsAt = NowElements;
+  return true;
+}
+
 // What a walk read, and what it gave. Only the elements holding abilities of the walk's kind
 // and scope give candidates; any other element in a unit gives none, so that the others are
 // followed only through their unit's element list: a list that has not moved holds the same
@@ -220,6 +230,7 @@ struct TCohesionKeep::TStack {
   uint64_t Rebuilds = 0;
   std::vector<const TUnit*> Units;
   std::vector<uint64_t> UnitLists;  // each unit's ElementsChanged
+  uint64_t UnitsAt = 0, ElementsAt = 0;  // for UnitsStillAsRead
   // The holders with what the walk read of them; their abilities of the kind and scope with
   // the effective values the walk left on them.
   struct THolder {
@@ -238,9 +249,9 @@ struct TCohesionKeep::TStack {
   std::vector<TAbiSubU*> Candidates;
   std::vector<size_t> Starts;
 
-  bool Holds(TGroup& G) const {
+  bool Holds(TGroup& G) {
     if (Rebuilds != RebuildCount || Units.size() != static_cast<size_t>(G.Count()) ||
-        Terrain != RegionTerrain(G.StartSubSpace) || !UnitsAsRead(G, Units, UnitLists))
+        Terrain != RegionTerrain(G.StartSubSpace) || !UnitsStillAsRead(G, Units, UnitLists, UnitsAt, ElementsAt))
       return false;
     for (const THolder& H : Holders) {
       TSubUnit* E = const_cast<TSubUnit*>(H.Element);
@@ -260,6 +271,8 @@ struct TCohesionKeep::TStack {
     Rebuilds = RebuildCount;
     Units.clear();
     UnitLists.clear();
+    UnitsAt = G.UnitsChanged();
+    ElementsAt = TUnit::ElementsTouched();
     Holders.clear();
     Left.clear();
     for (const auto& Unit : G) {
@@ -586,6 +599,7 @@ int32_t TerrainOf(int32_t Region, TPowerMemo& Memo);
 // stacks may change otherwise than by losing their first units: their count is the walk's
 // (one start each).
 void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S, TPowerMemo& Memo) {
+  S.UnitsAt = G.UnitsChanged();
   if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live()) {
     Keep->Walk(G, S.Elements, S.Starts, S.Units);
     return;
@@ -604,8 +618,12 @@ void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S, TPowerMemo& Memo) {
 // unless the memo's computation only takes first units out.
 bool StillWalked(const TGroup& G, const TPowerMemo& Memo, const TPowerMemo::TStackAbilities& S, size_t& First) {
   static_assert(sizeof(std::unique_ptr<TUnit>) == sizeof(const TUnit*));
-  const size_t N = static_cast<size_t>(G.Count());
+  if (S.UnitsAt == G.UnitsChanged()) {
+    First = 0;
+    return true;
+  }
   const size_t Walked = S.Starts.size() - 1;
+  const size_t N = static_cast<size_t>(G.Count());
   if (N > Walked) return false;
   First = Walked - N;
   if (Memo.OnlyFirstUnitsLeave) return true;
@@ -891,6 +909,7 @@ void TPowerMemo::Renew() {
     Kept.Elements.clear();
     Kept.Units.clear();
     Kept.Starts.clear();
+    Kept.UnitsAt = 0;
   }
   Units.clear();
   UnitWalks.clear();

@@ -168,6 +168,13 @@ private:
   std::vector<TStack> FStacks;
 };
 
+// UnitsAsRead (forces/UStackCohesion.h), answered at once while neither G's unit list nor any
+// unit's element list has moved since the comparison last held: UnitsAt and ElementsAt are
+// G's UnitsChanged and TUnit::ElementsTouched then (0: never), renewed whenever the
+// comparison is made and holds.
+bool UnitsStillAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, const std::vector<uint64_t>& Lists,
+                      uint64_t& UnitsAt, uint64_t& ElementsAt);
+
 // Ability lists rebuilt so far (every element's list is filled by a rebuild): a kept walk
 // made before the last rebuild is walked again.
 uint64_t AbilityRebuilds();

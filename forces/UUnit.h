@@ -159,6 +159,9 @@ public:
   // a slot is changed through them only (iteration hands the slots out read-only).
   uint64_t ElementsChanged() const { return ElementsStamp; }
   void TouchElements() { ElementsStamp = ++ElementsStamps; }
+  // The last number a unit's list took: while it stays, no unit's list has changed (nor has a
+  // unit been made).
+  static uint64_t ElementsTouched() { return ElementsStamps; }
   int32_t Add(std::unique_ptr<TSubUnit> Item) {
     TouchElements();
     return TObjectList<TSubUnit>::Add(std::move(Item));

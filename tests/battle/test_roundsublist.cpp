@@ -1,6 +1,7 @@
 // The round sub-list: which elements a round commits, in what order, within each faction's
 // frontage, and with what rate of fire and initiative; the terrain each stack fights on.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 #include "database/UAbiDef.h"
 #include "database/UModel.h"
 #include "forces/UPowerMemo.h"
+#include "forces/UStackCohesion.h"
 #include "forces/USubUnitRules.h"
 #include "regions/URegionCommon.h"
 #include "tests/support/RandomScript.h"
@@ -708,6 +710,121 @@ TEST_F(SharedWalkTest, KeptWalkEqualsPlainWalkAfterEveryChange) {
 }
 
 
+// Random changes of the stacks' unit lists and of their units' element lists, each by one of
+// the members that change them: every member of a stack's list moves its number, and what was
+// read of the units (at a random earlier point) is still as read by the numbers exactly when
+// it is by the comparison of the units and their lists; the kept walk stays the plain walk.
+TEST_F(SharedWalkTest, UnitAndElementNumbersFollowEveryChangeOfTheLists) {
+  GiveGunsAnActiveOnlyAbility();
+  for (TGroup* X : {G, H})
+    for (int32_t D : {0, 1, 0}) ASSERT_NE(NewUnit(X, D, "Unit"), nullptr);
+  for (TGroup* X : {G, H})
+    for (TSubUnit* E : Elements(X)) E->RebuildAbilities();
+  forcesrules::TCohesionKeep Keep;
+  std::mt19937 Rng(7151u);
+  const auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  // The units taken out of each stack, put back into it only (they stay bound to it).
+  std::map<const TGroup*, std::vector<std::unique_ptr<TUnit>>> Out;
+  struct TRead {
+    std::vector<const TUnit*> Units;
+    std::vector<uint64_t> Lists;
+    uint64_t UnitsAt = 0, ElementsAt = 0;
+  };
+  std::map<const TGroup*, TRead> Reads;
+  const auto Take = [&](TGroup* X) {
+    TRead& R = Reads[X];
+    R = TRead();
+    for (const auto& U : *X) {
+      R.Units.push_back(U.get());
+      R.Lists.push_back(U->ElementsChanged());
+    }
+    R.UnitsAt = X->UnitsChanged();
+    R.ElementsAt = TUnit::ElementsTouched();
+  };
+  for (TGroup* X : {G, H}) Take(X);
+  // The changes of a stack's list: each must move the stack's number.
+  const std::vector<std::pair<const char*, std::function<bool(TGroup*)>>> StackChanges = {
+      {"Add",
+       [&](TGroup* X) {
+         if (Out[X].empty()) return false;
+         X->Add(std::move(Out[X].back()));
+         Out[X].pop_back();
+         return true;
+       }},
+      {"Insert",
+       [&](TGroup* X) {
+         if (Out[X].empty()) return false;
+         X->Insert(Pick(X->Count() + 1), std::move(Out[X].back()));
+         Out[X].pop_back();
+         return true;
+       }},
+      {"Extract", [&](TGroup* X) { return X->Count() > 1 && (Out[X].push_back(X->Extract(Pick(X->Count()))), true); }},
+      {"Delete", [&](TGroup* X) { return X->Count() > 2 && (X->Delete(Pick(X->Count())), true); }},
+      {"Remove", [&](TGroup* X) { return X->Count() > 2 && X->Remove(X->Get(Pick(X->Count()))); }},
+      {"Exchange", [&](TGroup* X) { return X->Count() > 1 && (X->Exchange(0, X->Count() - 1), true); }},
+      {"Sort",
+       [&](TGroup* X) {
+         X->Sort([](const TUnit* A, const TUnit* B) { return B->UID - A->UID; });
+         return true;
+       }},
+      {"AddUnit",
+       [&](TGroup* X) {
+         TGroup* From = X == G ? H : G;
+         return From->Count() > 1 && X->AddUnit(From->Get(Pick(From->Count())), updNone);
+       }},
+      {"RemoveAndFreeUnit", [&](TGroup* X) { return X->Count() > 2 && (X->RemoveAndFreeUnit(X->Get(Pick(X->Count()))), true); }},
+      {"CreateUnit", [&](TGroup* X) { return NewUnit(X, Pick(2), "Unit") != nullptr; }},
+  };
+  // The changes of a unit's element list.
+  const std::vector<std::pair<const char*, std::function<bool(TUnit*)>>> UnitChanges = {
+      {"element Exchange", [&](TUnit* U) { return U->Count() > 1 && (U->Exchange(0, U->Count() - 1), true); }},
+      {"element Delete", [&](TUnit* U) { return U->Count() > 1 && (U->Delete(Pick(U->Count())), true); }},
+      {"CreateSubUnits", [&](TUnit* U) { return U->CreateSubUnits(Pick(2), 1, 100, 100, "") != nullptr; }},
+  };
+  int32_t Changes = 0;
+  for (int32_t Step = 0; Step < 400; ++Step) {
+    TGroup* X = Pick(2) == 0 ? G : H;
+    std::string What;
+    if (Pick(4) > 0) {
+      const auto& [Name, Change] = StackChanges[static_cast<size_t>(Pick(static_cast<int32_t>(StackChanges.size())))];
+      What = Name;
+      const uint64_t Before = X->UnitsChanged();
+      if (!Change(X)) continue;
+      EXPECT_NE(X->UnitsChanged(), Before) << Name << " left the stack's number";
+    } else {
+      const auto& [Name, Change] = UnitChanges[static_cast<size_t>(Pick(static_cast<int32_t>(UnitChanges.size())))];
+      What = Name;
+      TUnit* U = X->Get(Pick(X->Count()));
+      const uint64_t Before = TUnit::ElementsTouched();
+      if (!Change(U)) continue;
+      EXPECT_NE(TUnit::ElementsTouched(), Before) << Name << " left the elements' number";
+      for (const auto& E : *U) E->RebuildAbilities();
+    }
+    ++Changes;
+    SCOPED_TRACE(std::to_string(Step) + ": " + What);
+    for (TGroup* Y : {G, H}) {
+      TRead& R = Reads[Y];
+      EXPECT_EQ(forcesrules::UnitsStillAsRead(*Y, R.Units, R.Lists, R.UnitsAt, R.ElementsAt),
+                forcesrules::UnitsAsRead(*Y, R.Units, R.Lists))
+          << "stack " << Y->UID;
+      std::vector<TAbiSubU*> Kept, Plain;
+      std::vector<size_t> KeptStarts, PlainStarts;
+      std::vector<const TUnit*> KeptUnits, PlainUnits;
+      Keep.Walk(*Y, Kept, KeptStarts, KeptUnits);
+      forcesrules::GatherElementAbilities(*Y, 17, Plain, &PlainStarts);
+      for (const auto& U : *Y) PlainUnits.push_back(U.get());
+      EXPECT_EQ(Kept, Plain) << "stack " << Y->UID;
+      EXPECT_EQ(KeptStarts, PlainStarts) << "stack " << Y->UID;
+      EXPECT_EQ(KeptUnits, PlainUnits) << "stack " << Y->UID;
+      if (Pick(3) == 0) Take(Y);
+    }
+  }
+  EXPECT_GT(Changes, 250);
+  EXPECT_GT(Keep.Kept, 0);
+  for (TGroup* X : {G, H})
+    for (auto& U : Out[X]) X->Add(std::move(U));
+}
+
 // One memo read on while the stack's units change under it: a stack that lost only its first
 // units reads the walk from where the first unit left begins; any other change of its units
 // (one taken out elsewhere, one put in its place, the order changed, one added) is walked
@@ -744,7 +861,7 @@ TEST_F(SharedWalkTest, AMemoFollowsTheUnitsOfItsStack) {
   const auto PutBack = [&](TUnit* U) {
     for (auto It = Out.begin(); It != Out.end(); ++It)
       if (It->get() == U) {
-        G->TObjectList<TUnit>::Add(std::move(*It));
+        G->Add(std::move(*It));
         Out.erase(It);
         return;
       }
@@ -764,7 +881,7 @@ TEST_F(SharedWalkTest, AMemoFollowsTheUnitsOfItsStack) {
   EXPECT_NE(Expect("the sappers out of the middle"), WithSappers);
   while (G->Count() > 1) Take(G->Get(0));
   Expect("one unit left");
-  for (auto& U : Out) G->TObjectList<TUnit>::Add(std::move(U));
+  for (auto& U : Out) G->Add(std::move(U));
 }
 
 // A memo of a computation that only takes its stacks' first units out (a sum over the elements,
@@ -810,7 +927,7 @@ TEST_F(SharedWalkTest, AMemoOfFirstUnitsLeavingReadsAsEachElementAlone) {
       Expect(Memo, Elements(L), std::to_string(Out.size()) + " units out");
       Out.push_back(L->Extract(0));
     }
-    for (auto& U : Out) L->TObjectList<TUnit>::Add(std::move(U));
+    for (auto& U : Out) L->Add(std::move(U));
   }
   EXPECT_GT(Read, 300);
   // The units' own abilities and the leaving units' stack abilities show in the maxima.

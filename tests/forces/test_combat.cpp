@@ -650,7 +650,7 @@ std::vector<int32_t> ExpectSortKeepsKeysAndPowers(TGroup& G) {
     Powers.push_back(U->GetPowerCached());
     Out.push_back(G.Extract(0));
   }
-  for (auto& U : Out) G.TObjectList<TUnit>::Add(std::move(U));
+  for (auto& U : Out) G.Add(std::move(U));
   for (const auto& U : G) U->ResetCachedValues();
   std::vector<std::pair<int64_t, TUnit*>> Order = Keys;
   std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
@@ -1060,7 +1060,7 @@ TEST_F(CombatTest, ElementsReadThroughOneMemoAsEachAlone) {
     After.push_back(E->MaxCohesion());
   }
   EXPECT_NE(After, Before) << "the stack ability left with the divisions";
-  for (auto& U : Out) Army->TObjectList<TUnit>::Add(std::move(U));
+  for (auto& U : Out) Army->Add(std::move(U));
 }
 
 // One memo read over the elements of several stacks (as one serves a whole exchange) gives each
@@ -1512,7 +1512,7 @@ TEST_F(CombatTest, StackAveragesThroughOneRenewedMemoAsThePlainReading) {
       TGroup* From = Stacks[Random() % Stacks.size()];
       TGroup* To = Stacks[Random() % Stacks.size()];
       if (From != To && From->Count() > 1) {
-        To->TObjectList<TUnit>::Add(From->Extract(static_cast<int32_t>(Random() % From->Count())));
+        To->Add(From->Extract(static_cast<int32_t>(Random() % From->Count())));
         From->Update(updMove);
         To->Update(updMove);
       }
