@@ -58,7 +58,8 @@ inline void TakeRecord(TRegionCmn& C, TFaction* Faction, int32_t& Made, int32_t 
   // rebuilds two regions, and need not allocate a record per faction each time.
   TRegionInfos* Info = nullptr;
   if (Made < C.Infos.Count()) {
-    Info = C.Infos.Get(Made);
+    // In range: taken without the list's checked look-up, once per faction and region.
+    Info = C.Infos.begin()[Made].get();
     *Info = TRegionInfos(&C);
   } else {
     Info = NewInfo(C);
@@ -121,11 +122,15 @@ TRebuildScratch& Scratch() {
 // record. (Prefetches only: the pointers read here are those the pass reads itself.)
 constexpr int32_t PrefetchAhead = 4;
 
-inline void PrefetchRegion(const TRegionCmns& Commons, TRegion* const* Slots, size_t SlotCount,
-                           const int32_t* Made, int32_t Near, int32_t Upto) {
+// Made inside the pass: a function of prefetches and reads alone counts as free of effects,
+// and the compiler drops a call to it that stands on its own.
+[[gnu::always_inline]] inline void PrefetchRegion(const TRegionCmns& Cmns, TRegion* const* Slots, size_t SlotCount,
+                                                  const int32_t* Made, int32_t Near, int32_t Upto) {
+  // Every place asked lies below Upto, within the list: read without its checked look-up.
+  const auto Commons = Cmns.begin();
   const int32_t Mid = Near + PrefetchAhead, Far = Mid + PrefetchAhead;
   if (Far < Upto) {
-    const TRegionCmn* C = Commons.Get(Far);
+    const TRegionCmn* C = Commons[Far].get();
     __builtin_prefetch(&C->UID);
     __builtin_prefetch(&C->Infos);
     if (static_cast<size_t>(Far) < SlotCount)
@@ -136,15 +141,15 @@ inline void PrefetchRegion(const TRegionCmns& Commons, TRegion* const* Slots, si
       }
   }
   if (Mid < Upto) {
-    const TRegionCmn& C = *Commons.Get(Mid);
+    const TRegionCmn& C = *Commons[Mid];
     const int32_t M = Made[static_cast<size_t>(Mid)];
-    if (M < C.Infos.Count()) __builtin_prefetch(&*(C.Infos.begin() + M));
+    if (M < C.Infos.Count()) __builtin_prefetch(&C.Infos.begin()[M]);
     if (static_cast<size_t>(Mid) < SlotCount)
       if (const TRegion* V = Slots[static_cast<size_t>(Mid)]) __builtin_prefetch(V->RegionStructures.get());
   }
-  const TRegionCmn& C = *Commons.Get(Near);
+  const TRegionCmn& C = *Commons[Near];
   const int32_t M = Made[static_cast<size_t>(Near)];
-  if (M < C.Infos.Count()) __builtin_prefetch(C.Infos.Get(M));
+  if (M < C.Infos.Count()) __builtin_prefetch(C.Infos.begin()[M].get());
 }
 
 // The whole-map rebuild's pass over one faction's views of the regions below Upto, region by
