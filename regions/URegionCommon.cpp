@@ -672,11 +672,16 @@ bool ViewsEveryRegion(const TListRegions& Views) {
   if (Views.FindBound() != N || Views.Count() != N || Views.IndexSlots(Slots) != static_cast<size_t>(N)) return false;
   // Each view read lies apart from the one before: the views some places ahead are asked for
   // while one is read.
+  // The UID lies near the start of the view: the view's own address is asked for, also for an
+  // empty slot (a prefetch of nil asks for nothing), and the last places ask for none.
   constexpr int32_t Ahead = 8;
-  for (int32_t I = 0; I < N; ++I) {
-    if (I + Ahead < N && Slots[I + Ahead]) __builtin_prefetch(&Slots[I + Ahead]->UID);
+  int32_t I = 0;
+  for (; I < N - Ahead; ++I) {
+    __builtin_prefetch(Slots[I + Ahead]);
     if (!Slots[I] || Slots[I]->UID != I) return false;
   }
+  for (; I < N; ++I)
+    if (!Slots[I] || Slots[I]->UID != I) return false;
   return true;
 }
 
