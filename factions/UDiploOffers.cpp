@@ -211,6 +211,9 @@ void TFaction::GetDiploItemList(TFaction* Recipient, int32_t Family, bool SkipPe
       }
       return Facts.Thirds;
     };
+    // The options' condition events come from the same few files: each is looked at on
+    // disk once in the listing.
+    TScriptFilesScope Files;
     std::unique_ptr<TScriptRunner> Engine;
     // What a condition event is given, the same for every option of the pair but its report's
     // name, which ends in the option's UID: made at the first condition.

@@ -1,6 +1,26 @@
 #include "factions/UScriptLink.h"
 
+#include <atomic>
+
 TScriptEngineMaker MakeScriptEngine = nullptr;
+
+namespace {
+
+std::atomic<uint64_t> ScopesOpened{0};
+thread_local int32_t ScopeDepth = 0;
+thread_local uint64_t OpenScope = 0;
+
+}  // namespace
+
+TScriptFilesScope::TScriptFilesScope() {
+  if (ScopeDepth++ == 0) OpenScope = ++ScopesOpened;
+}
+
+TScriptFilesScope::~TScriptFilesScope() {
+  if (--ScopeDepth == 0) OpenScope = 0;
+}
+
+uint64_t TScriptFilesScope::Current() { return OpenScope; }
 
 std::string PlacementWords(int32_t Kind) {
   switch (Kind) {

@@ -67,6 +67,24 @@ public:
                                       const TRegionPickRule& Rule) = 0;
 };
 
+// Opened by a phase of the host or a listing that runs many events from the same files: while
+// one is open, an event file found unchanged on disk once inside it is taken as it was then,
+// without a look at the disk for every run. This is the scope's contract: nothing edits the
+// module's event files in the middle of one phase, and a file changed inside a scope after its
+// first check is read again only once the outermost scope has closed. A file that cannot be
+// kept (missing, unreadable, a link) is looked for on every run, as outside a scope. Scopes
+// nest; a scope belongs to the thread that opened it.
+class TScriptFilesScope {
+public:
+  TScriptFilesScope();
+  ~TScriptFilesScope();
+  TScriptFilesScope(const TScriptFilesScope&) = delete;
+  TScriptFilesScope& operator=(const TScriptFilesScope&) = delete;
+  // 0 outside every scope; inside, the number of the outermost open scope, which no earlier
+  // scope had.
+  static uint64_t Current();
+};
+
 // A name from the game's files (an item's name, a faction's tag) as a part of a script
 // report's file name: one plain name, with no folder, drive or parent in it.
 std::string ReportNamePart(const std::string& S);

@@ -25,6 +25,7 @@
 #include "factions/UCrisis.h"
 #include "factions/UDiplomacy.h"
 #include "factions/UFaction.h"
+#include "factions/UScriptLink.h"
 #include "factions/UTreatyMatrix.h"
 #include "host/UHost.h"
 #include "regions/URegion.h"
@@ -170,6 +171,9 @@ bool THost::CheckCrisis() {
     TCrisisList& L;
     ~TEmptied() { L.Clear(); }
   } Emptied{Work};
+  // Every crisis's agendas run their effect events from the same few files: each is looked at
+  // on disk once in the phase.
+  TScriptFilesScope Files;
   const int32_t WarnSev = VerboseLog ? sevWarning : sevReport;
   int32_t Step = 0;
   try {
@@ -289,6 +293,9 @@ bool THost::CheckCrisis() {
 bool THost::CheckDiplomacy() {
   HostLog({"Starting CheckDiplomacy"});
   TWorld& W = Game.World();
+  // Every treaty's effect event runs from the same few files: each is looked at on disk once
+  // in the phase.
+  TScriptFilesScope Files;
   const int32_t WarnSev = VerboseLog ? sevWarning : sevReport;
   int32_t Step = 0;
   try {

@@ -31,6 +31,7 @@
 #include "database/UStrucDef.h"
 #include "factions/UFaction.h"
 #include "factions/UResearch.h"
+#include "factions/UScriptLink.h"
 #include "forces/UGroup.h"
 #include "forces/UUnit.h"
 #include "host/UHost.h"
@@ -631,6 +632,9 @@ private:
 bool THost::CheckResearch() {
   if (!rulResearches) return true;
   TResearchPass Pass(*this, Game.World());
+  // The phase runs an item's effect event for every faction that masters it, from the same
+  // few files: each is looked at on disk once in the phase.
+  TScriptFilesScope Files;
   try {
     HostLog({"Starting CheckResearch"});
     StartTimer(ResearchTimerSlot);

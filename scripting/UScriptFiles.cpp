@@ -8,6 +8,7 @@
 
 #include "core/UGlobVar.h"
 #include "core/ZuProcFiles.h"
+#include "factions/UScriptLink.h"
 #include "platform/UFileStamp.h"
 #include "platform/UFileSystem.h"
 
@@ -39,6 +40,7 @@ struct TKeptEventFile {
   std::filesystem::path Native, FolderNative;
   Plat::TFileStamp Stamp, FolderStamp;
   int64_t KnownNs = 0;  // when the bytes were read
+  uint64_t CheckedIn = 0;  // the scope of script files in which they were last found on disk
   std::string Data;
 };
 // By the Events folder, the extension and the name asked.
@@ -82,15 +84,20 @@ std::string EventFilePath(const std::string& FileName, std::string& Why) {
 int32_t ReadEventFile(const std::string& FileName, std::string& Path, std::string& Why, std::string& Data) {
   Why.clear();
   const std::string Key = EventsFolder + '\n' + ExtScript + '\n' + FileName;
+  const uint64_t Scope = TScriptFilesScope::Current();
   auto Kept = EventFiles.find(Key);
   if (Kept != EventFiles.end()) {
-    const TKeptEventFile& K = Kept->second;
+    TKeptEventFile& K = Kept->second;
     Plat::TFileStamp File, Folder;
-    // The folder's stamp watches the name: another file put in its place, a link, a file of
-    // the same name in other letter cases.
-    if (Settled(K.Stamp, K.KnownNs) && Plat::StampOf(K.Native, File) && File == K.Stamp &&
-        FolderStamp(K.FolderNative, Folder) && Folder == K.FolderStamp && Settled(K.FolderStamp, K.KnownNs) &&
+    // Inside the scope that found the bytes on disk they stand as found (its contract). Else
+    // the folder's stamp watches the name: another file put in its place, a link, a file of
+    // the same name in other letter cases. The times the bytes were known at stay those of
+    // the reading, so that a file too fresh to be told by its stamp is read again after it.
+    if (((Scope != 0 && K.CheckedIn == Scope) ||
+         (Settled(K.Stamp, K.KnownNs) && Plat::StampOf(K.Native, File) && File == K.Stamp &&
+          FolderStamp(K.FolderNative, Folder) && Folder == K.FolderStamp && Settled(K.FolderStamp, K.KnownNs))) &&
         K.Data.size() <= Plat::ReadSizeLimit()) {
+      K.CheckedIn = Scope;
       Path = K.Path;
       Data = K.Data;
       return 1;
@@ -119,6 +126,7 @@ int32_t ReadEventFile(const std::string& FileName, std::string& Path, std::strin
   }
   K.Path = Path;
   K.Data = Data;
+  K.CheckedIn = Scope;
   EventFileBytes += Data.size();
   EventFiles.emplace(Key, std::move(K));
   return 1;

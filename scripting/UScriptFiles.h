@@ -14,7 +14,8 @@ namespace scriptfiles {
 // event files, else FileName itself as a path inside the folder. 1 with its path and bytes;
 // 0 when there is none (Why tells a refusal: a link leading out of the folder); -1 with its
 // path when it cannot be read. A file of the folder itself is kept in memory and read anew
-// only once it or the folder changed (another file, size or times), or is a link.
+// only once it or the folder changed (another file, size or times), or is a link; inside a
+// scope of script files (TScriptFilesScope), only once that scope has closed.
 int32_t ReadEventFile(const std::string& FileName, std::string& Path, std::string& Why, std::string& Data);
 
 // Writes the report or dump Path (a file of the script-report folder) as Plat::WriteNewFile

@@ -63,6 +63,61 @@ TEST_F(ScriptFiles, AnEventFileIsReadAgainAfterEveryChange) {
   EXPECT_TRUE(LogLineHas({"TScriptEngine.TriggerEvent", "Cannot find event file:", "Items"})) << AllLog();
 }
 
+// A scope of script files looks at a file on disk once: what it found there stands until the
+// outermost scope closes (the scope's contract), whatever happens to the file meanwhile; what it
+// did not find is looked for on every run.
+TEST_F(ScriptFiles, AScopeLooksAtAnEventFileOnceAndItsEndLooksAgain) {
+  E = &EmptyWorld();
+  Write("Events/Items.sct", Event("aaaa"));
+  Settle();
+  EXPECT_EQ(Run(), "Note_aaaa = x");
+  {
+    TScriptFilesScope Phase;
+    EXPECT_EQ(Run(), "Note_aaaa = x");
+    Write("Events/Items.sct", Event("bbbb"));
+    EXPECT_EQ(Run(), "Note_aaaa = x");
+    {
+      TScriptFilesScope Listing;
+      EXPECT_EQ(Run(), "Note_aaaa = x");
+    }
+    // The inner scope's end is not the phase's.
+    EXPECT_EQ(Run(), "Note_aaaa = x");
+  }
+  EXPECT_EQ(Run(), "Note_bbbb = x");
+  // Checked at the first run of each scope: a change made before it is seen.
+  Settle();
+  {
+    TScriptFilesScope Phase;
+    Write("Events/Items.sct", Event("cccc"));
+    EXPECT_EQ(Run(), "Note_cccc = x");
+    // Changed again within the clock's tick of the reading, to the same size: too fresh to be
+    // told by its stamp once the scope has closed.
+    Write("Events/Items.sct", Event("dddd"));
+    EXPECT_EQ(Run(), "Note_cccc = x");
+  }
+  EXPECT_EQ(Run(), "Note_dddd = x");
+  {
+    TScriptFilesScope Phase;
+    EXPECT_EQ(Run(), "Note_dddd = x");
+    fs::remove(Dir / "Events" / "Items.sct");
+    EXPECT_EQ(Run(), "Note_dddd = x");
+  }
+  // Removed before the first run of a scope: not found on every run, as outside a scope.
+  {
+    TScriptFilesScope Phase;
+    for (int I = 0; I < 2; ++I) {
+      ClearLog();
+      EXPECT_EQ(Run(), "");
+      EXPECT_TRUE(LogLineHas({"TScriptEngine.TriggerEvent", "Cannot find event file:", "Items"})) << AllLog();
+    }
+    Write("Events/Items.sct", Event("eeee"));
+    EXPECT_EQ(Run(), "Note_eeee = x");
+  }
+  EXPECT_EQ(TScriptFilesScope::Current(), 0u);
+  Write("Events/Items.sct", Event("ffff"));
+  EXPECT_EQ(Run(), "Note_ffff = x");
+}
+
 TEST_F(ScriptFiles, AReportIsWrittenAgainWhenItsFileIsNotTheRunsOwn) {
   E = &EmptyWorld();
   Write("Events/Items.sct", Event("aaaa"));
