@@ -99,7 +99,7 @@ constexpr uint8_t updRead = 2;
 constexpr uint8_t updMerge = 3;
 constexpr uint8_t updMove = 4;
 
-class TGroup : public TObjectList<TUnit> {
+class TGroup : public TStampedList<TUnit> {
 public:
   // A new stack of the faction Owner (the faction that will hold it; nil for none). The
   // creation checks report and end the constructor at the first failure; the stack then keeps
@@ -256,49 +256,11 @@ public:
   bool UnSerialize(TLineSpan Lines, const TTagLines* Tags = nullptr);
 
   // ---- units ----
-  TUnit* Get(int32_t Index) const { return TObjectList<TUnit>::Get(Index); }
-  // Moves whenever the unit list changes (each change takes a fresh number shared by all
-  // stacks, so that a stack made at a freed one's address never shows that one's): a walk
-  // kept over the units holds while it has not moved. The list's changing members below move
-  // it; a slot is changed through them only (iteration hands the slots out read-only).
-  uint64_t UnitsChanged() const { return UnitsStamp; }
-  void TouchUnits() { UnitsStamp = ++UnitsStamps; }
-  int32_t Add(std::unique_ptr<TUnit> Item) {
-    TouchUnits();
-    return TObjectList<TUnit>::Add(std::move(Item));
-  }
-  int32_t Add(TUnit* Item) { return Add(std::unique_ptr<TUnit>(Item)); }
-  void Insert(int32_t Index, std::unique_ptr<TUnit> Item) {
-    TouchUnits();
-    TObjectList<TUnit>::Insert(Index, std::move(Item));
-  }
-  void Delete(int32_t Index) {
-    TouchUnits();
-    TObjectList<TUnit>::Delete(Index);
-  }
-  bool Remove(const TUnit* Item) {
-    TouchUnits();
-    return TObjectList<TUnit>::Remove(Item);
-  }
-  std::unique_ptr<TUnit> Extract(int32_t Index) {
-    TouchUnits();
-    return TObjectList<TUnit>::Extract(Index);
-  }
-  void Clear() {
-    TouchUnits();
-    TObjectList<TUnit>::Clear();
-  }
-  void Exchange(int32_t A, int32_t B) {
-    TouchUnits();
-    TObjectList<TUnit>::Exchange(A, B);
-  }
-  template <class Cmp>
-  void Sort(Cmp Compare) {
-    TouchUnits();
-    TObjectList<TUnit>::Sort(Compare);
-  }
-  auto begin() const { return FItems.cbegin(); }
-  auto end() const { return FItems.cend(); }
+  TUnit* Get(int32_t Index) const { return TStampedList<TUnit>::Get(Index); }
+  // Moves whenever the unit list changes (TStampedList): a walk kept over the units holds
+  // while it has not moved.
+  uint64_t UnitsChanged() const { return Changed(); }
+  void TouchUnits() { Touch(); }
   // A new unit of the definition, added at Level; nil when the definition is unknown, the
   // unit failed its creation checks (it is freed) or the stack refused it (freed too).
   TUnit* CreateUnit(int32_t UnitDefUID, int32_t UnitUID, const std::string& AName, uint8_t Level);
@@ -951,8 +913,6 @@ private:
   // written again. Any other change of the units' order makes the next sort start afresh.
   std::vector<TUnit*> UnitsBeforeSort, UnitsAfterSort;
   bool HoldsUnitOrder(const std::vector<TUnit*>& Order) const;
-  static inline uint64_t UnitsStamps = 0;
-  uint64_t UnitsStamp = ++UnitsStamps;
 };
 
 // The world's test of whether a faction sees a foreign stack (the turn files' filter): the

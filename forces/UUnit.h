@@ -58,7 +58,7 @@ struct TUnitStruc {
 
 void InitUnitStruc(TUnitStruc& Struc);
 
-class TUnit : public TObjectList<TSubUnit> {
+class TUnit : public TStampedList<TSubUnit> {
 public:
   // A new unit. When a creation check fails it is reported and Created stays false: such a
   // unit must only be freed.
@@ -152,52 +152,14 @@ public:
   int32_t cfGetCurrSubSpace();
 
   // ---- elements ----
-  TSubUnit* Get(int32_t Index) const { return TObjectList<TSubUnit>::Get(Index); }
-  // Moves whenever the element list changes (each change takes a fresh number shared by all
-  // units, so that a unit made at a freed one's address never shows that one's): a walk kept
-  // over the list holds while it has not moved. The list's changing members below move it;
-  // a slot is changed through them only (iteration hands the slots out read-only).
-  uint64_t ElementsChanged() const { return ElementsStamp; }
-  void TouchElements() { ElementsStamp = ++ElementsStamps; }
+  TSubUnit* Get(int32_t Index) const { return TStampedList<TSubUnit>::Get(Index); }
+  // Moves whenever the element list changes (TStampedList): a walk kept over the list holds
+  // while it has not moved.
+  uint64_t ElementsChanged() const { return Changed(); }
+  void TouchElements() { Touch(); }
   // The last number a unit's list took: while it stays, no unit's list has changed (nor has a
   // unit been made).
-  static uint64_t ElementsTouched() { return ElementsStamps; }
-  int32_t Add(std::unique_ptr<TSubUnit> Item) {
-    TouchElements();
-    return TObjectList<TSubUnit>::Add(std::move(Item));
-  }
-  int32_t Add(TSubUnit* Item) { return Add(std::unique_ptr<TSubUnit>(Item)); }
-  void Insert(int32_t Index, std::unique_ptr<TSubUnit> Item) {
-    TouchElements();
-    TObjectList<TSubUnit>::Insert(Index, std::move(Item));
-  }
-  void Delete(int32_t Index) {
-    TouchElements();
-    TObjectList<TSubUnit>::Delete(Index);
-  }
-  bool Remove(const TSubUnit* Item) {
-    TouchElements();
-    return TObjectList<TSubUnit>::Remove(Item);
-  }
-  std::unique_ptr<TSubUnit> Extract(int32_t Index) {
-    TouchElements();
-    return TObjectList<TSubUnit>::Extract(Index);
-  }
-  void Clear() {
-    TouchElements();
-    TObjectList<TSubUnit>::Clear();
-  }
-  void Exchange(int32_t A, int32_t B) {
-    TouchElements();
-    TObjectList<TSubUnit>::Exchange(A, B);
-  }
-  template <class Cmp>
-  void Sort(Cmp Compare) {
-    TouchElements();
-    TObjectList<TSubUnit>::Sort(Compare);
-  }
-  auto begin() const { return FItems.cbegin(); }
-  auto end() const { return FItems.cend(); }
+  static uint64_t ElementsTouched() { return LastTouched(); }
   int32_t GetNominalCapacity() const;
   bool AddSubUnit(TSubUnit* Element);  // takes ownership when it answers true
   TSubUnit* CreateSubUnits(int32_t ModelUID, int32_t Count, int32_t HitsPerc,
@@ -548,8 +510,6 @@ private:
   TUnit();  // the reading constructor's start
   void Init();
   TGroup* Group = nullptr;
-  static inline uint64_t ElementsStamps = 0;
-  uint64_t ElementsStamp = ++ElementsStamps;
   friend class TGroup;
 };
 

@@ -834,7 +834,7 @@ private:
   int32_t Relationship(int32_t SellerIdx, int32_t BuyerIdx) const {
     const int32_t I = FRelationKey[static_cast<size_t>(SellerIdx)], J = FRelationKey[static_cast<size_t>(BuyerIdx)];
     if (I < 0 || J < 0) return 0;
-    const int32_t R = FRelations->Rows.Get(std::max(I, J))->Items[static_cast<size_t>(std::min(I, J))];
+    const int32_t R = FRelations->GetValue(I, J);
     return R == RelationUnset ? 0 : R;
   }
   size_t RowPlaces() const { return RowStart + 2 * FTraders.size(); }

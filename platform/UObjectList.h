@@ -95,3 +95,60 @@ protected:
   }
   std::vector<std::unique_ptr<T>> FItems;
 };
+
+// An owning list that takes a fresh number at every change of its slots, each number shared by
+// all lists of its item type, so that a list made at a freed one's address never shows that
+// one's: a walk kept over the list holds while the number has not moved. Its changing members
+// move it; a slot is changed through them only (iteration hands the slots out read-only), and
+// an owner that moves slots itself calls Touch.
+template <class T>
+class TStampedList : public TObjectList<T> {
+  using TBase = TObjectList<T>;
+
+public:
+  uint64_t Changed() const { return FStamp; }
+  void Touch() { FStamp = ++FStamps; }
+  // The last number any list of the type took: while it stays, none has changed (nor has a
+  // list been made).
+  static uint64_t LastTouched() { return FStamps; }
+  int32_t Add(std::unique_ptr<T> Item) {
+    Touch();
+    return TBase::Add(std::move(Item));
+  }
+  int32_t Add(T* Item) { return Add(std::unique_ptr<T>(Item)); }
+  void Insert(int32_t Index, std::unique_ptr<T> Item) {
+    Touch();
+    TBase::Insert(Index, std::move(Item));
+  }
+  void Delete(int32_t Index) {
+    Touch();
+    TBase::Delete(Index);
+  }
+  bool Remove(const T* Item) {
+    Touch();
+    return TBase::Remove(Item);
+  }
+  std::unique_ptr<T> Extract(int32_t Index) {
+    Touch();
+    return TBase::Extract(Index);
+  }
+  void Clear() {
+    Touch();
+    TBase::Clear();
+  }
+  void Exchange(int32_t A, int32_t B) {
+    Touch();
+    TBase::Exchange(A, B);
+  }
+  template <class Cmp>
+  void Sort(Cmp Compare) {
+    Touch();
+    TBase::Sort(Compare);
+  }
+  auto begin() const { return this->FItems.cbegin(); }
+  auto end() const { return this->FItems.cend(); }
+
+private:
+  static inline uint64_t FStamps = 0;
+  uint64_t FStamp = ++FStamps;
+};
