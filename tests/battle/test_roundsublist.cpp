@@ -366,6 +366,19 @@ protected:
     for (TGroup* X : {G, H})
       for (const auto& U : *X) U->Active = 1;
   }
+  // The kept walk of X held to a plain walk of it: the same candidates in the same order, the
+  // same unit starts, the same units.
+  static void ExpectKeptWalkIsPlain(forcesrules::TCohesionKeep& Keep, TGroup& X) {
+    std::vector<TAbiSubU*> Kept, Plain;
+    std::vector<size_t> KeptStarts, PlainStarts;
+    std::vector<const TUnit*> KeptUnits, PlainUnits;
+    Keep.Walk(X, Kept, KeptStarts, KeptUnits);
+    forcesrules::GatherElementAbilities(X, 17, Plain, &PlainStarts);
+    for (const auto& U : X) PlainUnits.push_back(U.get());
+    EXPECT_EQ(Kept, Plain) << "stack " << X.UID;
+    EXPECT_EQ(KeptStarts, PlainStarts) << "stack " << X.UID;
+    EXPECT_EQ(KeptUnits, PlainUnits) << "stack " << X.UID;
+  }
   void SetUp() override {
     RoundSubListTest::SetUp();
     Models->Get(0)->SubType = 1;
@@ -595,17 +608,7 @@ TEST_F(SharedWalkTest, KeptWalkEqualsPlainWalkAfterEveryChange) {
   forcesrules::TCohesionKeep Keep;
   const auto Expect = [&](const std::string& Change) {
     SCOPED_TRACE(Change);
-    for (TGroup* X : {G, H}) {
-      std::vector<TAbiSubU*> Kept, Plain;
-      std::vector<size_t> KeptStarts, PlainStarts;
-      std::vector<const TUnit*> KeptUnits, PlainUnits;
-      Keep.Walk(*X, Kept, KeptStarts, KeptUnits);
-      forcesrules::GatherElementAbilities(*X, 17, Plain, &PlainStarts);
-      for (const auto& U : *X) PlainUnits.push_back(U.get());
-      EXPECT_EQ(Kept, Plain) << "stack " << X->UID;
-      EXPECT_EQ(KeptStarts, PlainStarts) << "stack " << X->UID;
-      EXPECT_EQ(KeptUnits, PlainUnits) << "stack " << X->UID;
-    }
+    for (TGroup* X : {G, H}) ExpectKeptWalkIsPlain(Keep, *X);
   };
   const auto Holds = [](const TSubUnit* E) {
     return std::any_of(E->Abilities.begin(), E->Abilities.end(), [](const auto& A) {
@@ -807,15 +810,7 @@ TEST_F(SharedWalkTest, UnitAndElementNumbersFollowEveryChangeOfTheLists) {
       EXPECT_EQ(forcesrules::UnitsStillAsRead(*Y, R.Units, R.Lists, R.UnitsAt, R.ElementsAt),
                 forcesrules::UnitsAsRead(*Y, R.Units, R.Lists))
           << "stack " << Y->UID;
-      std::vector<TAbiSubU*> Kept, Plain;
-      std::vector<size_t> KeptStarts, PlainStarts;
-      std::vector<const TUnit*> KeptUnits, PlainUnits;
-      Keep.Walk(*Y, Kept, KeptStarts, KeptUnits);
-      forcesrules::GatherElementAbilities(*Y, 17, Plain, &PlainStarts);
-      for (const auto& U : *Y) PlainUnits.push_back(U.get());
-      EXPECT_EQ(Kept, Plain) << "stack " << Y->UID;
-      EXPECT_EQ(KeptStarts, PlainStarts) << "stack " << Y->UID;
-      EXPECT_EQ(KeptUnits, PlainUnits) << "stack " << Y->UID;
+      ExpectKeptWalkIsPlain(Keep, *Y);
       if (Pick(3) == 0) Take(Y);
     }
   }
