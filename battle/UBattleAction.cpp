@@ -104,7 +104,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   TFactions* Factions = FWorld.Factions.get();
 
   // 2. Name the action.
-  BattleLine({"Picked:", FactionTagOf(F), G->GetName(), A->UID, A->GetName(), Range > 0 ? "open fire" : "assault"});
+  BattleLine("Picked:", FactionTagOf(F), G->GetName(), A->UID, A->GetName(), Range > 0 ? "open fire" : "assault");
   if (FullDebug && U->IsSupportOnly()) BattleLog({U->GetName(), "is an army/fleet asset"});
 
   // 3. Ranges.
@@ -259,8 +259,8 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     if (U->GetTotalHits(false) == 0) BattleLog({U->GetName(), "is at cadre level"});
     if (T->GetTotalHits(false) == 0) BattleLog({T->GetName(), "is at cadre level"});
   }
-  BattleLine({"Target unit is: ", TF->GetName() + "\\" + TG->GetName() + "\\" + T->GetName()});
-  if (G->FactionUID == TG->DisengageFactionUID) BattleLine({"Defender failed to disengage."});
+  BattleLine("Target unit is: ", TF->GetName() + "\\" + TG->GetName() + "\\" + T->GetName());
+  if (G->FactionUID == TG->DisengageFactionUID) BattleLine("Defender failed to disengage.");
 
   // 10. Defender.
   TSubUnit* D = MakeAttack(A, T, Range);
@@ -352,7 +352,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
       return false;
     }
     XF->NoteModelLoss(X);
-    BattleLine({"The unit", X->UID, X->GetName(), "has been destroyed"});
+    BattleLine("The unit", X->UID, X->GetName(), "has been destroyed");
     ActionNote(X->GetKind() == 2 ? 10 : 9, XF, X->GetName());
     ClearUnitEntries(X);
     XG->RemoveAndFreeUnit(X);

@@ -384,8 +384,8 @@ void TBattleEngine::RangeLoop(TRegionCmn* Cmn) {
   while (FRange > -1) {
     FStep = StepRanges + 1;
     if (Header) {
-      BattleLine({""});
-      BattleLine({"Round:", FRound, "Battle is now at range", FRange});
+      BattleLine("");
+      BattleLine("Round:", FRound, "Battle is now at range", FRange);
       Header = false;
       FWeighed = false;  // another range: other elements reach
     }
@@ -418,8 +418,8 @@ void TBattleEngine::RangeLoop(TRegionCmn* Cmn) {
         }
       }
       --FRange;
-      if (FRange == -1) BattleLine({"Round", FRound, "ended"});
-      else BattleLine({"Changing range"});
+      if (FRange == -1) BattleLine("Round", FRound, "ended");
+      else BattleLine("Changing range");
       if (FNavigable && FRange == 0) BattleLog({"Prepare to grapple!"});
       Header = true;
       continue;

@@ -15,13 +15,22 @@ TBattleEngine::TBattleEngine(TWorld& World) : FWorld(World) {}
 
 TBattleEngine::~TBattleEngine() = default;
 
-void TBattleEngine::BattleLog(const TLogValues& Values, int32_t Severity, bool ForceFlush) {
+void TBattleEngine::StartLog() {
   if (LogNotStarted) {
     // Lines another part of this run wrote to the channel stay.
     if (!LogFileStarted(BattleLogChannel)) DeleteLogFiles(BattleLogChannel);
     LogNotStarted = false;
   }
+}
+
+void TBattleEngine::BattleLog(const TLogValues& Values, int32_t Severity, bool ForceFlush) {
+  StartLog();
   Log(Values, Severity, false, ForceFlush, BattleLogChannel);
+}
+
+void TBattleEngine::BattleReport(const TLogLine& Line) {
+  StartLog();
+  LogReport(Line, false, false, BattleLogChannel);
 }
 
 bool TBattleEngine::IsBattleVisible(int32_t RegionUID) { return !FGame || !FGame->IsRegionFogged(RegionUID); }

@@ -16,13 +16,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "battle/UPositionBag.h"
+#include "core/ULogLine.h"
 #include "core/UProfiler.h"
 
 class TFaction;
@@ -110,12 +110,14 @@ public:
   // starts the channel's file afresh unless the channel has taken lines in this run already:
   // the file holds every battle-log line of this run and none of an earlier one.
   void BattleLog(const TLogValues& Values, int32_t Severity = sevReport, bool ForceFlush = false);
-  // The same line from a braced list of its values, taken in order and moved into a line kept
-  // from one call to the next instead of copied into a new one (the lines of every action).
-  template <size_t N>
-  void BattleLine(TLogValue (&&Values)[N]) {
+  // The same line of report severity from its values, each appended in order to a line kept
+  // from one call to the next, with no value made apart first (the lines of every action).
+  template <class... TValues>
+  void BattleLine(const TValues&... Values) {
     if (FLineBusy) {
-      BattleLog(TLogValues(std::make_move_iterator(Values), std::make_move_iterator(Values + N)));
+      TLogLine Line;
+      (Line.Add(Values), ...);
+      BattleReport(Line);
       return;
     }
     struct TBusy {
@@ -123,10 +125,12 @@ public:
       explicit TBusy(bool& B) : Busy(B) { Busy = true; }
       ~TBusy() { Busy = false; }
     } Busy(FLineBusy);
-    FLine.clear();
-    for (TLogValue& V : Values) FLine.push_back(std::move(V));
-    BattleLog(FLine);
+    FLine.Clear();
+    (FLine.Add(Values), ...);
+    BattleReport(FLine);
   }
+  // BattleLog of the line's values at report severity.
+  void BattleReport(const TLogLine& Line);
   // True unless fog of war hides the region from the current faction.
   bool IsBattleVisible(int32_t RegionUID);
   // Plays the element's voice Sound (odd 1 .. 15) with a chance in per cent: never while
@@ -294,7 +298,9 @@ protected:
 
 private:
   TWorld& FWorld;
-  TLogValues FLine;  // BattleLine's line
+  TLogLine FLine;  // BattleLine's line
+  // The first line of the engine starts the channel's file afresh (BattleLog).
+  void StartLog();
   bool FLineBusy = false;
   TGameSim* FGame = nullptr;
   TSubUnit* FExchangeAttacker = nullptr;

@@ -117,12 +117,12 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
                                const TTerrainDef* Terrain, int32_t Weather, TStructure* Structure) {
   bool Result = false;
   // A. Header.
-  BattleLine({""});
-  BattleLine({"*** Start of action #", ActionCounter + 1, "***"});
+  BattleLine("");
+  BattleLine("*** Start of action #", ActionCounter + 1, "***");
   ++ActionCounter;
   const auto Close = [&]() {
-    BattleLine({"*** End of action ***"});
-    BattleLine({""});
+    BattleLine("*** End of action ***");
+    BattleLine("");
   };
   if (!Attacker || !Defender) {
     Log({"TBattleEngine.MakeDamage", "No element to fight"}, sevError, true, false, 0);
@@ -688,20 +688,20 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
           ++TS.RoutedOwn;
           if (Target->HasAttribute("*guard*")) {
             if (TF->CommitState == 1) TF->CommitState = 2;
-            BattleLine({Counter ? "Assaulter is routing and is a Guard Element!" : "Receiver is routing and is a Guard Element!"});
+            BattleLine(Counter ? "Assaulter is routing and is a Guard Element!" : "Receiver is routing and is a Guard Element!");
           } else {
-            BattleLine({Counter ? "Assaulter is routing" : "Receiver is routing"});
+            BattleLine(Counter ? "Assaulter is routing" : "Receiver is routing");
           }
           PlayBattleSound(FRegionUID, Target, 13, Counter ? 20 : 10);
         }
       }
       if (!Counter) Result = true;
-      BattleLine({Counter ? "Defender DmgDone:" : "Attacker DmgDone:", Hitter->GetDmgDone(Range), "CohDone:",
+      BattleLine(Counter ? "Defender DmgDone:" : "Attacker DmgDone:", Hitter->GetDmgDone(Range), "CohDone:",
                  Hitter->GetCohDone(Range), "AsltDmgDone", Hitter->AsltDmgDone(Range), "AsltCohDone:",
-                 Hitter->AsltCohDone(Range)});
-      BattleLine({Counter ? "Defender ToHit: " : "Attacker ToHit: ", F2(Chance), "rolled a", Roll, "scoring a hit",
+                 Hitter->AsltCohDone(Range));
+      BattleLine(Counter ? "Defender ToHit: " : "Attacker ToHit: ", F2(Chance), "rolled a", Roll, "scoring a hit",
                  Counter ? "Attacker remaining Health&Cohesion" : "Defender remaining Health&Cohesion", Target->Hits,
-                 "/", Target->GetCohesion()});
+                 "/", Target->GetCohesion());
     };
 
     // I. The attacker's roll.
@@ -762,7 +762,7 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         if (LG->GetKind() == 0 && !LG->IsInsideDefendedStructure())
           LF->SetConscript(Clamp32(static_cast<int64_t>(LF->GetConscript()) +
                                    static_cast<int64_t>(Cost[astConscript]) * 33 / 100));
-        BattleLine({IsAttacker ? "Attacker is destroyed " : "Defender is destroyed"});
+        BattleLine(IsAttacker ? "Attacker is destroyed " : "Defender is destroyed");
         Winner->SetExperience(Clamp32(static_cast<int64_t>(Winner->Experience) + XP));
         if (FullDebug)
           BattleLog({IsAttacker ? "Defender has now" : "Attacker has now", Winner->Experience, "experience points"});

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/UGlobVar.h"
+#include "core/ULogLine.h"
 #include "core/ULinesWritten.h"
 #include "platform/UDialogs.h"
 #include "platform/UFileSystem.h"
@@ -42,6 +43,31 @@ TLogValue::TLogValue(double V) {
   }
   FText = S;
 }
+
+namespace {
+// A value after the first as the line writes it: a blank, then the text as a reader sees it.
+void AppendRestValue(std::string& Out, std::string_view Text);
+}  // namespace
+
+TLogLine& TLogLine::Add(std::string_view Text) {
+  if (FCount++ == 0) FFirst.assign(Text);
+  else AppendRestValue(FRest, Text);
+  return *this;
+}
+
+TLogLine& TLogLine::AddInteger(long long V) {
+  char Buf[24];
+  const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+  return Add(std::string_view(Buf, static_cast<size_t>(R.ptr - Buf)));
+}
+
+TLogLine& TLogLine::AddUnsigned(unsigned long long V) {
+  char Buf[24];
+  const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+  return Add(std::string_view(Buf, static_cast<size_t>(R.ptr - Buf)));
+}
+
+TLogLine& TLogLine::Add(double V) { return Add(TLogValue(V).Text()); }
 
 // ---- Channels -----------------------------------------------------------------------------
 
@@ -128,11 +154,16 @@ void AccessError(const std::string& File) {
 // A value that is a whole path of the file system (in the program's form, it begins with its
 // separator) is written as the platform writes paths; any other value as it is.
 // Appended to Out without a copy of its own.
-void AppendForReader(std::string& Out, const std::string& Value) {
+void AppendForReader(std::string& Out, std::string_view Value) {
   if (Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\')
-    Out += Plat::ToNative(Value);
+    Out += Plat::ToNative(std::string(Value));
   else
     Out += Value;
+}
+
+void AppendRestValue(std::string& Out, std::string_view Text) {
+  Out += ' ';
+  AppendForReader(Out, Text);
 }
 
 std::string Flatten(const std::string& S) {
@@ -183,12 +214,31 @@ uint64_t LinesWritten = 0;
 
 namespace {
 
+// The values of a line after its first: from a list of values (those from From on), or
+// already written as the line takes them (a TLogLine's).
+struct TRest {
+  const TLogValues* Values = nullptr;
+  size_t From = 0;
+  std::string_view Text;
+  size_t Size() const {
+    size_t N = Text.size();
+    if (Values)
+      for (size_t I = From; I < Values->size(); ++I) N += (*Values)[I].Text().size() + 1;
+    return N;
+  }
+  void AppendTo(std::string& Out) const {
+    if (Values)
+      for (size_t I = From; I < Values->size(); ++I) AppendRestValue(Out, (*Values)[I].Text());
+    Out += Text;
+  }
+};
+
 // The text of one line (without its end) appended to Out: First (nil: no first value) and
-// the values from From on; with a Label, the first value is the label, two blanks and First
-// as a reader sees it (Log's labelled first value, written straight into the line rather than
-// made apart first).
-void AppendLineText(std::string& Out, const char* Label, const std::string* First, const TLogValues& Values,
-                    size_t From, bool PadFirst) {
+// the rest; with a Label, the first value is the label, two blanks and First as a reader sees
+// it (Log's labelled first value, written straight into the line rather than made apart
+// first).
+void AppendLineText(std::string& Out, const char* Label, const std::string* First, const TRest& Rest,
+                    bool PadFirst) {
   Out += TimeOfDay();
   Out += "  ";
   if (Label) {
@@ -205,14 +255,11 @@ void AppendLineText(std::string& Out, const char* Label, const std::string* Firs
   } else if (PadFirst) {
     Out.append(50, ' ');
   }
-  for (size_t I = From; I < Values.size(); ++I) {
-    Out += ' ';
-    AppendForReader(Out, Values[I].Text());
-  }
+  Rest.AppendTo(Out);
 }
 
-void WriteLineOf(const char* Label, const std::string* First, const TLogValues& Values, size_t From,
-                 int32_t Severity, bool PadFirst, bool ForceFlush, int32_t Channel) {
+void WriteLineOf(const char* Label, const std::string* First, const TRest& Rest, int32_t Severity, bool PadFirst,
+                 bool ForceFlush, int32_t Channel) {
   ++LinesWritten;
   if (!ValidChannel(Channel)) {
     WriteLine({"WriteLine", "Log channel out of range:", Channel, "- line written to channel 0"},
@@ -227,10 +274,10 @@ void WriteLineOf(const char* Label, const std::string* First, const TLogValues& 
     size_t Size = 8 + 2 + 2 + (PadFirst ? 50 : 0);
     if (Label) Size += std::char_traits<char>::length(Label) + 2;
     if (First) Size += First->size() + 1;
-    for (size_t I = From; I < Values.size(); ++I) Size += Values[I].Text().size() + 1;
+    Size += Rest.Size();
     std::string Line;
     Line.reserve(Size);
-    AppendLineText(Line, Label, First, Values, From, PadFirst);
+    AppendLineText(Line, Label, First, Rest, PadFirst);
     C.Started = true;
     if (C.FileName.empty() || InAccessError) {
       std::fprintf(stderr, "%s\n", Line.c_str());
@@ -243,12 +290,20 @@ void WriteLineOf(const char* Label, const std::string* First, const TLogValues& 
   // Taken into the channel's pending lines, then written with them when the batch is full, the
   // line is worse than a report or a flush is asked for (a line alone is written by itself).
   // Lines that cannot be written stay pending.
-  AppendLineText(C.Pending, Label, First, Values, From, PadFirst);
+  AppendLineText(C.Pending, Label, First, Rest, PadFirst);
   C.Pending += CRLF;
   ++C.PendingLines;
   C.Started = true;
   const int32_t Batch = LogBatch < 1 ? 1 : LogBatch;
   if (Severity > 0 || C.PendingLines >= Batch || ForceFlush) FlushChannel(Channel);
+}
+
+void WriteLineOf(const char* Label, const std::string* First, const TLogValues& Values, size_t From,
+                 int32_t Severity, bool PadFirst, bool ForceFlush, int32_t Channel) {
+  TRest Rest;
+  Rest.Values = &Values;
+  Rest.From = From;
+  WriteLineOf(Label, First, Rest, Severity, PadFirst, ForceFlush, Channel);
 }
 
 }  // namespace
@@ -366,27 +421,10 @@ void ResetReporterState() {
   ErrorCountReset = 0;
 }
 
-void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush, int32_t Channel) {
-  if (Severity > ReportSeverityCap) Severity = ReportSeverityCap;
-  // 1. Error values in a message box while the switches say so.
-  if (DebugLevel == 1 && Severity >= sevError) Plat::ShowMessage(JoinValues(Values));
+namespace {
 
-  const char* const Label = SeverityLabel(Severity);
-  WriteLineOf(Label, Values.empty() ? nullptr : &Values[0].Text(), Values, 1, Severity, PadFirst, ForceFlush,
-              Channel);
-
-  // 2. Only errors and worse are offered; the labelled values are made for them alone.
-  if (Severity >= sevError && ReporterHooks.OfferCrashReport) {
-    std::string First = Label;
-    First += "  ";
-    if (!Values.empty()) AppendForReader(First, Values[0].Text());
-    TLogValues Labelled;
-    Labelled.reserve(Values.empty() ? 1 : Values.size());
-    Labelled.emplace_back(std::move(First));
-    for (size_t I = 1; I < Values.size(); ++I) Labelled.push_back(Values[I]);
-    ReporterHooks.OfferCrashReport(Labelled, Severity);
-  }
-
+// What follows the line of a report of that severity (Log's steps 3 to 6).
+void AfterReport(int32_t Severity, int32_t Channel) {
   // 3.
   if (Severity >= sevError) ++ErrorCount;
 
@@ -418,6 +456,41 @@ void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFl
     else
       ErrorCount = 0;
   }
+}
+
+}  // namespace
+
+void Log(const TLogValues& Values, int32_t Severity, bool PadFirst, bool ForceFlush, int32_t Channel) {
+  if (Severity > ReportSeverityCap) Severity = ReportSeverityCap;
+  // 1. Error values in a message box while the switches say so.
+  if (DebugLevel == 1 && Severity >= sevError) Plat::ShowMessage(JoinValues(Values));
+
+  const char* const Label = SeverityLabel(Severity);
+  WriteLineOf(Label, Values.empty() ? nullptr : &Values[0].Text(), Values, 1, Severity, PadFirst, ForceFlush,
+              Channel);
+
+  // 2. Only errors and worse are offered; the labelled values are made for them alone.
+  if (Severity >= sevError && ReporterHooks.OfferCrashReport) {
+    std::string First = Label;
+    First += "  ";
+    if (!Values.empty()) AppendForReader(First, Values[0].Text());
+    TLogValues Labelled;
+    Labelled.reserve(Values.empty() ? 1 : Values.size());
+    Labelled.emplace_back(std::move(First));
+    for (size_t I = 1; I < Values.size(); ++I) Labelled.push_back(Values[I]);
+    ReporterHooks.OfferCrashReport(Labelled, Severity);
+  }
+
+  AfterReport(Severity, Channel);
+}
+
+void LogReport(const TLogLine& Line, bool PadFirst, bool ForceFlush, int32_t Channel) {
+  const int32_t Severity = sevReport > ReportSeverityCap ? ReportSeverityCap : sevReport;
+  TRest Rest;
+  Rest.Text = Line.Rest();
+  WriteLineOf(SeverityLabel(Severity), Line.Count() == 0 ? nullptr : &Line.First(), Rest, Severity, PadFirst,
+              ForceFlush, Channel);
+  AfterReport(Severity, Channel);
 }
 
 // ---- Timers -------------------------------------------------------------------------------

@@ -186,24 +186,31 @@ TEST_F(ActionTest, TheTargetDrawMatchesTheBagOfUnitUIDs) {
   ExpectSameDraw(*Empty, "no unit");
 }
 
-// A line from a braced list is the line the battle log writes from the same values, whatever
-// their kinds and lengths, the kept line starting afresh every time.
-TEST_F(ActionTest, ALineFromABracedListIsTheBattleLogsLine) {
+// A line appended value by value is the line the battle log writes from the same values,
+// whatever their kinds and lengths (paths written as the platform writes them, numbers first),
+// the kept line starting afresh every time.
+TEST_F(ActionTest, ALineOfValuesIsTheBattleLogsLine) {
   TBattleEngine Engine(*World);
   ClearBattleLog();
   const std::string Long(40, 'x');
-  Engine.BattleLine({"Picked:", std::string("NOR"), Long, 1234, Long + "!", "open fire"});
+  const std::string Path = "\\Games\\Save\\turn.hst";
+  Engine.BattleLine("Picked:", std::string("NOR"), Long, 1234, Long + "!", "open fire");
   Engine.BattleLog({"Picked:", std::string("NOR"), Long, 1234, Long + "!", "open fire"});
-  Engine.BattleLine({""});
+  Engine.BattleLine("");
   Engine.BattleLog({""});
-  Engine.BattleLine({"To hit", 2.5, 'c', true, -7L, 42u, Long});
-  Engine.BattleLog({"To hit", 2.5, 'c', true, -7L, 42u, Long});
-  Engine.BattleLine({"one"});
+  Engine.BattleLine("To hit", 2.5, 'c', true, -7L, 42u, Long, -1234567890123LL, 18446744073709551615ull, 0.1f);
+  Engine.BattleLog({"To hit", 2.5, 'c', true, -7L, 42u, Long, -1234567890123LL, 18446744073709551615ull, 0.1f});
+  Engine.BattleLine("one");
   Engine.BattleLog({"one"});
+  Engine.BattleLine(Path, "in", Path, "\\\\host", -5);
+  Engine.BattleLog({Path, "in", Path, "\\\\host", -5});
+  Engine.BattleLine(-3, Long);
+  Engine.BattleLog({-3, Long});
   const std::vector<std::string> L = BattleLines();
-  ASSERT_EQ(L.size(), 8u);
+  ASSERT_EQ(L.size(), 12u);
   for (size_t I = 0; I < L.size(); I += 2) EXPECT_EQ(L[I], L[I + 1]) << "line " << I;
   EXPECT_NE(L[0].find(Long + "!"), std::string::npos);
+  EXPECT_EQ(L[8].find("\\Games"), std::string::npos);
 }
 
 TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {
