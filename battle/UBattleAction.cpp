@@ -43,6 +43,25 @@ int32_t TargetWeight(const TUnit& U) {
   return static_cast<int32_t>(std::clamp<int64_t>(Sum, 1, 256));
 }
 
+// TargetWeight of a combat unit (TUnit::IsCombatUnit); -1 for a unit of support only. Both
+// read in one walk of the elements, each element's model looked up once: the draw weighs the
+// whole target stack. The sum stops growing past 256, where TargetWeight stops adding.
+int32_t CombatTargetWeight(const TUnit& U) {
+  bool AllSupport = true;
+  int64_t Sum = 0;
+  for (const auto& E : U) {
+    const TModel* M = E->GetModel();
+    if (M && M->Family == 11) return -1;
+    if (!M || !M->IsSupport) AllSupport = false;
+    if (Sum <= 256) {
+      const int32_t Sig = std::max(1, M ? M->CbtSignature : 1);
+      Sum += static_cast<int64_t>(std::nearbyint(static_cast<double>(std::max(0, E->Hits)) * Sig / 100.0));
+    }
+  }
+  if (AllSupport) return -1;
+  return static_cast<int32_t>(std::clamp<int64_t>(Sum, 1, 256));
+}
+
 }  // namespace
 
 bool WeighTargetUnits(const TGroup& TG, std::vector<int32_t>& Copies) {
@@ -50,8 +69,9 @@ bool WeighTargetUnits(const TGroup& TG, std::vector<int32_t>& Copies) {
   bool Combat = false;
   for (int32_t I = 0; I < TG.Count(); ++I) {
     const TUnit* V = TG.Get(I);
-    if (V && V->IsCombatUnit()) {
-      Copies[static_cast<size_t>(I)] = TargetWeight(*V);
+    const int32_t W = V ? CombatTargetWeight(*V) : -1;
+    if (W >= 0) {
+      Copies[static_cast<size_t>(I)] = W;
       Combat = true;
     }
   }

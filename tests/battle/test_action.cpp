@@ -162,6 +162,10 @@ TEST_F(ActionTest, TheTargetDrawMatchesTheBagOfUnitUIDs) {
     const char* Name;
     int32_t Units, WagonEvery;  // every WagonEvery-th unit a wagon train (0: none)
     int32_t MaxHits;            // element hits drawn in 0 .. MaxHits (-1: as filled)
+    // Every MixEvery-th line unit has its last element made a wagon (0: none); with Family11,
+    // of a model of family 11, which leaves its unit out of the combat units.
+    int32_t MixEvery = 0;
+    bool Family11 = false;
   };
   const TCase Cases[] = {
       {"line units as filled", 5, 0, -1},
@@ -170,6 +174,8 @@ TEST_F(ActionTest, TheTargetDrawMatchesTheBagOfUnitUIDs) {
       {"line units at cadre level: weight 1 each", 4, 0, 0},
       {"heavy units: weight at most 256", 9, 4, 900},
       {"one unit", 1, 0, 3},
+      {"line units with a wagon among their elements", 12, 0, 50, 2},
+      {"line units with an element of family 11", 12, 0, 50, 3, true},
   };
   for (const TCase& C : Cases) {
     TGroup* G = Place(South, {C.WagonEvery == 1 ? WagonDef : 0}, Region, 1);
@@ -178,7 +184,13 @@ TEST_F(ActionTest, TheTargetDrawMatchesTheBagOfUnitUIDs) {
     if (C.MaxHits >= 0)
       for (int32_t U = 0; U < G->Count(); ++U)
         for (int32_t E = 0; E < G->Get(U)->Count(); ++E) G->Get(U)->Get(E)->Hits = Random(C.MaxHits + 1);
+    const int32_t WagonFamily = Wagon->Family;
+    if (C.Family11) Wagon->Family = 11;
+    if (C.MixEvery > 0)
+      for (int32_t U = 0; U < G->Count(); U += C.MixEvery)
+        if (TUnit* X = G->Get(U); X->Count() > 1) X->Get(X->Count() - 1)->ModelUID = Wagon->UID;
     ExpectSameDraw(*G, C.Name);
+    Wagon->Family = WagonFamily;
   }
   // A stack without units draws nothing.
   TGroup* Empty = Place(South, {0}, Region, 1);
