@@ -771,7 +771,7 @@ int main(int argc, char** argv) {
       using TEngine = typename decltype(Tag)::type;
       constexpr bool Exchanges = std::is_same_v<TEngine, TCountingEngine>;
       if (!Action.empty() && Action != Kind) return;
-      std::vector<double> PerAction;
+      std::vector<double> PerAction, PlainPerAction;
       for (int32_t N : {50, 500, 5000}) {
         if (Only > 0 && Only != N) continue;
         int32_t Engaged = 0, Committed = 0;
@@ -847,10 +847,11 @@ int main(int argc, char** argv) {
         }
         const double Ns = C.MedianCpu(true) * 1e6 / static_cast<double>(std::max<int64_t>(1, Actions));
         PerAction.push_back(Ns);
+        PlainPerAction.push_back(C.MedianCpu(false) * 1e6 / static_cast<double>(std::max<int64_t>(1, PlainPerDay)));
         std::printf("%s: region of %d engaged elements, %d committed: %lld actions a day, %.1f ns of CPU per "
                     "element-action (the plain loop %.1f ns), %.3f ms of CPU a day\n",
                     Kind, Engaged, Committed, static_cast<long long>(Actions), Ns,
-                    C.MedianCpu(false) * 1e6 / static_cast<double>(std::max<int64_t>(1, PlainPerDay)),
+                    PlainPerAction.back(),
                     C.MedianCpu(true));
         bench::Print(std::string(Kind) + " day of " + std::to_string(N) + " / plain (aim " + Aim + ")", "day",
                      "plain", C, true);
@@ -873,6 +874,10 @@ int main(int argc, char** argv) {
       if (PerAction.size() == 3)
         std::printf("%s: CPU per element-action at 5,000 over 50: %.2f, over 500: %.2f (flat: 1)\n", Kind,
                     PerAction[2] / PerAction[0], PerAction[2] / PerAction[1]);
+      // The growth every program of the same work pays (the memory hierarchy), for comparison.
+      if (PlainPerAction.size() == 3)
+        std::printf("%s: the plain side's CPU per element-action at 5,000 over 50: %.2f, over 500: %.2f\n", Kind,
+                    PlainPerAction[2] / PlainPerAction[0], PlainPerAction[2] / PlainPerAction[1]);
     };
     Sweep(std::type_identity<TStandInEngine>(), "stand-in", "3");
     Sweep(std::type_identity<TCountingEngine>(), "exchanges", "25");
