@@ -423,7 +423,7 @@ struct TPriceWeight {
 struct TTradeRoom {
   TTradeEntries Purchases, Sales;
   TEcoResourceRefs Refs;
-  std::vector<int32_t> SellerOf, BuyerOf, BuyPrices, WeightSlots;
+  std::vector<int32_t> SellerOf, BuyerOf, BuyPrices, WeightSlots, Messages;
   std::vector<TPriceWeight> PriceWeights;
 };
 
@@ -715,6 +715,10 @@ private:
   std::vector<size_t> FSaleCount, FPurchaseCount, FBuyerCount;
   std::vector<int64_t> FKeys;
 };
+
+// The batches an entry of that quantity (above 0) asks at least, counted up to eight: the room
+// made for its messages stays within a few for each entry.
+int32_t BatchesAsked(int32_t Amount) { return std::min(1 + (Amount - 1) / MaxBatch, 8); }
 
 // The trade phase's book, its lists kept from one area and phase to the next for their room.
 TTradeBook& KeptTradeBook() {
@@ -1147,12 +1151,15 @@ private:
       B.Direct = true;
       return &B;
     }
-    // Room for the merchandises bought: an entry added moves no other.
+    // Room for the merchandises bought, an entry for each of the world's at most (a buyer
+    // takes in dozens it did not hold): an entry added moves no other.
+    const size_t Room = static_cast<size_t>(N) + static_cast<size_t>(std::max(B.MerchCount, 16));
     for (std::vector<int32_t>* V : {&B.Keys, &B.Values}) {
-      V->reserve(static_cast<size_t>(N) + 16);
+      V->reserve(Room);
       V->resize(static_cast<size_t>(N));
     }
-    B.Changed.reserve(static_cast<size_t>(N) + 16);
+    B.Changed.reserve(Room);
+    B.Steps.reserve(Room);
     for (int32_t I = 0; I < N; ++I)
       if (!ReadPlain(L.Keys[I], B.Keys[static_cast<size_t>(I)]) ||
           !ReadPlain(L.IntValues[I], B.Values[static_cast<size_t>(I)])) {
@@ -1333,9 +1340,16 @@ bool THost::CheckResourcesTransactions() {
       // faction, so the faction's position is found once for all of its entries.
       SellerOf.clear();
       BuyerOf.clear();
+      // Room in each trader's message list, made once: twice the batches its entries ask at
+      // least (a transaction makes a message for the buyer and one for the seller). The lists
+      // otherwise grow message by message, moving every message at each step, and a faction's
+      // list is read afresh every turn.
+      std::vector<int32_t>& Messages = Room.Messages;
+      Messages.assign(Traders.size(), 0);
       for (TFaction* F : Traders) {
         if (F->CapitalRegion < 0) continue;
         const int32_t K = Cache.IndexOf(F);
+        int32_t Asked = 0;
         Refs.clear();
         F->GetBoughtResList(Refs, T->AreaUID, true);
         for (TEcoResourceInfos* E : Refs) {
@@ -1348,10 +1362,13 @@ bool THost::CheckResourcesTransactions() {
           if (!UsableTradeEntry(*E, MerchCount, Merch, AreaName)) continue;
           Purchases.Add(*E, F);
           BuyerOf.push_back(K);
+          Asked += BatchesAsked(E->Amount);
         }
+        if (K >= 0) Messages[static_cast<size_t>(K)] = Asked;
       }
       for (TFaction* F : Traders) {
         const int32_t K = Cache.IndexOf(F);
+        int32_t Asked = K >= 0 ? Messages[static_cast<size_t>(K)] : 0;
         Refs.clear();
         F->GetSoldResList(Refs, T->AreaUID, true, true, false);
         for (TEcoResourceInfos* E : Refs) {
@@ -1365,7 +1382,9 @@ bool THost::CheckResourcesTransactions() {
           if (!UsableTradeEntry(*E, MerchCount, Merch, AreaName)) continue;
           Sales.Add(*E, F);
           SellerOf.push_back(K);
+          Asked += BatchesAsked(E->Amount);
         }
+        if (Asked > 0) F->Events.SetCapacity(F->Events.Count() + 2 * Asked);
       }
       AlterPriceCoeffs(*Eco, Purchases, Sales);
       Cache.StartArea(T);
@@ -1514,7 +1533,9 @@ bool THost::CheckResourcesTransactions() {
         TFaction* Buyer = B->Faction;
         const int32_t BuyerIdx = BuyerOf[static_cast<size_t>(BPos)];
         Batch = std::min(Batch, B->Amount);
-        const int32_t Amount = B->GetPrice() * Batch;
+        // The purchase's price as read once for the area (neither its price nor its relative
+        // mark changes while the area trades).
+        const int32_t Amount = BuyPrices[static_cast<size_t>(BPos)] * Batch;
         // Read again after each change: the buyer may be the seller, and the stock list keeps no
         // value below 1.
         Ledger.MoveCapital(Buyer, BuyerIdx, -Amount);

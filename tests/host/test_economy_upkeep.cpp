@@ -688,6 +688,13 @@ TEST_F(TradeTest, BuyersWeighByTheSellerAndTheirEntrysRelativePrice) {
   ASSERT_EQ(S.Draws.size(), 4u);
   EXPECT_EQ(S.Draws[1].first, 175 + 75);
   EXPECT_EQ(S.Draws[3].first, 100);
+  // Each batch is paid at its entry's price, the relative one marked up by a quarter (12.5
+  // halves to 12): North sells 10 for 120, South to itself 10 for 100.
+  std::vector<std::pair<int32_t, int32_t>> Sold;  // seller, money
+  for (TFaction* F : {North, South})
+    for (const auto& E : F->Events)
+      if (E->SubType == 164) Sold.emplace_back(F->UID, E->Value2);
+  EXPECT_EQ(Sold, (std::vector<std::pair<int32_t, int32_t>>{{North->UID, 120}, {South->UID, 100}}));
 }
 
 // The draws run on running sums of copies, except with "FullDebug", where every draw weighs
