@@ -434,10 +434,14 @@ TTradeRoom& KeptTradeRoom() {
 
 bool TakesPart(const TFaction* F) { return F && F->GetFactionKind() != NoEconomyKind; }
 
+// The world's factions in their order (as FactionsOf lists them) that take part, read from the
+// world's list without a list of them all first; each phase asks once.
 std::vector<TFaction*> EconomyFactions(TWorld& W) {
   std::vector<TFaction*> L;
-  for (TFaction* F : FactionsOf(W))
-    if (TakesPart(F)) L.push_back(F);
+  if (!W.Factions) return L;
+  L.reserve(static_cast<size_t>(W.Factions->Count()));
+  for (int32_t I = 0; I < W.Factions->Count(); ++I)
+    if (TFaction* F = W.Factions->Get(I); TakesPart(F)) L.push_back(F);
   return L;
 }
 
