@@ -152,6 +152,30 @@ constexpr int32_t PrefetchAhead = 4;
   if (M < C.Infos.Count()) __builtin_prefetch(C.Infos.begin()[M].get());
 }
 
+// PrefetchRegion where the farthest place asked lies below both Upto and the index's slots,
+// as it does for all but the last places of a pass: the same prefetches without the checks
+// of the bounds, which cost the pass more instructions than the prefetches themselves.
+[[gnu::always_inline]] inline void PrefetchRegionInside(const TRegionCmns& Cmns, TRegion* const* Slots,
+                                                        const int32_t* Made, int32_t Near) {
+  const auto Commons = Cmns.begin();
+  const int32_t Mid = Near + PrefetchAhead, Far = Mid + PrefetchAhead;
+  const TRegionCmn* CFar = Commons[Far].get();
+  __builtin_prefetch(&CFar->UID);
+  __builtin_prefetch(&CFar->Infos);
+  if (const TRegion* V = Slots[static_cast<size_t>(Far)]) {
+    __builtin_prefetch(&V->UID);
+    __builtin_prefetch(&V->Control);
+    __builtin_prefetch(&V->ColonialPen);
+  }
+  const TRegionCmn& CMid = *Commons[Mid];
+  const int32_t MMid = Made[static_cast<size_t>(Mid)];
+  if (MMid < CMid.Infos.Count()) __builtin_prefetch(&CMid.Infos.begin()[MMid]);
+  if (const TRegion* V = Slots[static_cast<size_t>(Mid)]) __builtin_prefetch(V->RegionStructures.get());
+  const TRegionCmn& C = *Commons[Near];
+  const int32_t M = Made[static_cast<size_t>(Near)];
+  if (M < C.Infos.Count()) __builtin_prefetch(C.Infos.begin()[M].get());
+}
+
 // The whole-map rebuild's pass over one faction's views of the regions below Upto, region by
 // region: each view's groups and structures join its region's lists, its record is made, the
 // region's owner by control and the views waiting for their siege flag are noted, and with
@@ -169,14 +193,23 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
   TFaction** const MostControl = S.MostControl.data();
   int32_t* const MostControlValue = S.MostControlValue.data();
   int32_t Taken = 0;
+  // Below Inside every place the prefetches ask lies within Upto and the index.
+  const auto InsideOf = [Upto](size_t Count) {
+    return static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Upto), Count)) - 3 * PrefetchAhead;
+  };
+  int32_t Inside = InsideOf(SlotCount);
   for (int32_t I = 0; I < Upto; ++I) {
-    if (I + PrefetchAhead < Upto) PrefetchRegion(Cmns, Slots, SlotCount, Made, I + PrefetchAhead, Upto);
+    if (I < Inside)
+      PrefetchRegionInside(Cmns, Slots, Made, I + PrefetchAhead);
+    else if (I + PrefetchAhead < Upto)
+      PrefetchRegion(Cmns, Slots, SlotCount, Made, I + PrefetchAhead, Upto);
     TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
     const int32_t U = C.UID;
     TRegion* View = static_cast<uint32_t>(U) < SlotCount ? Slots[static_cast<size_t>(U)] : nullptr;
     if (!View || View->UID != U) {
       View = Create ? Views.FetchDeferred(U, S.NewViews) : Views.Fetch(U, false);
       SlotCount = Views.IndexSlots(Slots);
+      Inside = InsideOf(SlotCount);
       if (!View) continue;
     }
     ++Taken;
@@ -204,9 +237,9 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     if (!Record) continue;
     // Emptiness from the values read; the shared loyalty of the simple rule is asked as the
     // view asks it (a look-up that may report).
+    // (None of the three figures above 0 is their greatest not above 0: no branch per figure.)
     const bool Empty = rulSimpleLoyalty ? View->IsEmpty()
-                                        : Control <= 0 && !Groups && View->ColonialPen <= 0 && Strucs == 0 &&
-                                              Loyalty <= 0;
+                                        : !Groups && Strucs == 0 && std::max({Control, View->ColonialPen, Loyalty}) <= 0;
     if (!Empty) S.NonEmpty.push_back(View);
   }
   return Taken;
