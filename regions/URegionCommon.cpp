@@ -56,19 +56,16 @@ int32_t IntAt(const TStringList& L, int32_t Index, const char* Key) {
 inline void TakeRecord(TRegionCmn& C, TFaction* Faction, int32_t& Made, int32_t Control, int32_t Loyalty) {
   // The records of the last rebuild are made anew where they stand: every region entry
   // rebuilds two regions, and need not allocate a record per faction each time.
-  TRegionInfos* Info = nullptr;
-  if (Made < C.Infos.Count()) {
-    // In range: taken without the list's checked look-up, once per faction and region.
-    Info = C.Infos.begin()[Made].get();
-    *Info = TRegionInfos(&C);
-  } else {
-    Info = NewInfo(C);
-  }
+  // The record is made whole first, then written once: a count raised between the writes
+  // might be one of the record's fields, which kept the compiler writing most of them twice.
+  TRegionInfos Fresh(&C);
+  Fresh.RegionUID = C.UID;
+  Fresh.Faction = Faction;
+  Fresh.InfoControl = Control;
+  Fresh.InfoLoyalty = Loyalty;
+  // In range: taken without the list's checked look-up, once per faction and region.
+  *(Made < C.Infos.Count() ? C.Infos.begin()[Made].get() : NewInfo(C)) = Fresh;
   ++Made;
-  Info->RegionUID = C.UID;
-  Info->Faction = Faction;
-  Info->InfoControl = Control;
-  Info->InfoLoyalty = Loyalty;
 }
 
 // One view's share of its region's lists and its info record. Taken for every view of every
@@ -192,6 +189,8 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
   int32_t* const Made = S.Made.data();
   TFaction** const MostControl = S.MostControl.data();
   int32_t* const MostControlValue = S.MostControlValue.data();
+  // Nothing the pass calls changes the rule; read once, as the flags the pass writes might be it.
+  const bool Simple = rulSimpleLoyalty;
   int32_t Taken = 0;
   // Below Inside every place the prefetches ask lies within Upto and the index.
   const auto InsideOf = [Upto](size_t Count) {
@@ -217,7 +216,7 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     const int32_t Control = View->Control;
     const bool Groups = !View->RegionGroups.empty();
     const int32_t Strucs = View->RegionStructures->Count();
-    const int32_t Loyalty = View->GetLoyaltyValue();
+    const int32_t Loyalty = Simple ? View->GetLoyalty() : View->Loyalty;
     if (Groups || Strucs > 0) TakeLists(C, *View);
     const size_t At = static_cast<size_t>(I);
     TakeRecord(C, F, Made[At], Control, Loyalty);
@@ -238,7 +237,7 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     // Emptiness from the values read; the shared loyalty of the simple rule is asked as the
     // view asks it (a look-up that may report).
     // (None of the three figures above 0 is their greatest not above 0: no branch per figure.)
-    const bool Empty = rulSimpleLoyalty ? View->IsEmpty()
+    const bool Empty = Simple ? View->IsEmpty()
                                         : !Groups && Strucs == 0 && std::max({Control, View->ColonialPen, Loyalty}) <= 0;
     if (!Empty) S.NonEmpty.push_back(View);
   }
