@@ -641,9 +641,18 @@ TEST_F(ProductionTest, FactionProductionIsTheSumOfEveryViewsProduction) {
     for (int32_t S : {astMoney, astConscript, astWSU}) Plain[static_cast<size_t>(S)] += A[static_cast<size_t>(S)];
   }
   TAssetVector Sum{};
+  ClearLog();
   F->GetAssetsProduction(-1, Sum);
   EXPECT_EQ(Sum, Plain);
   EXPECT_GT(Sum[astMoney], 0);
+  // The views without structures are not looked up one by one: none of them is reported
+  // while it lies within the commons, and one off them still is, as its look-up reports it.
+  EXPECT_EQ(CountInLog("Region UID out of range"), 0) << LogText();
+  F->Regions.Fetch(Cmns().Count() + 5, true);
+  ClearLog();
+  F->GetAssetsProduction(-1, Sum);
+  EXPECT_EQ(Sum, Plain);
+  EXPECT_EQ(CountInLog("Region UID out of range"), 1) << LogText();
 }
 
 class BlockadeTest : public StocksTest {
