@@ -120,54 +120,34 @@ TRebuildScratch& Scratch() {
 constexpr int32_t PrefetchAhead = 4;
 
 // Made inside the pass: a function of prefetches and reads alone counts as free of effects,
-// and the compiler drops a call to it that stands on its own.
+// and the compiler drops a call to it that stands on its own. Checked asks only the places
+// below Upto and within the index; without it the caller knows the farthest place lies below
+// both, as it does for all but the last places of a pass, and the checks of the bounds (which
+// cost the pass more instructions than the prefetches themselves) are left out.
+template <bool Checked>
 [[gnu::always_inline]] inline void PrefetchRegion(const TRegionCmns& Cmns, TRegion* const* Slots, size_t SlotCount,
                                                   const int32_t* Made, int32_t Near, int32_t Upto) {
   // Every place asked lies below Upto, within the list: read without its checked look-up.
   const auto Commons = Cmns.begin();
   const int32_t Mid = Near + PrefetchAhead, Far = Mid + PrefetchAhead;
-  if (Far < Upto) {
+  if (!Checked || Far < Upto) {
     const TRegionCmn* C = Commons[Far].get();
     __builtin_prefetch(&C->UID);
     __builtin_prefetch(&C->Infos);
-    if (static_cast<size_t>(Far) < SlotCount)
+    if (!Checked || static_cast<size_t>(Far) < SlotCount)
       if (const TRegion* V = Slots[static_cast<size_t>(Far)]) {
         __builtin_prefetch(&V->UID);
         __builtin_prefetch(&V->Control);
         __builtin_prefetch(&V->ColonialPen);
       }
   }
-  if (Mid < Upto) {
+  if (!Checked || Mid < Upto) {
     const TRegionCmn& C = *Commons[Mid];
     const int32_t M = Made[static_cast<size_t>(Mid)];
     if (M < C.Infos.Count()) __builtin_prefetch(&C.Infos.begin()[M]);
-    if (static_cast<size_t>(Mid) < SlotCount)
+    if (!Checked || static_cast<size_t>(Mid) < SlotCount)
       if (const TRegion* V = Slots[static_cast<size_t>(Mid)]) __builtin_prefetch(V->RegionStructures.get());
   }
-  const TRegionCmn& C = *Commons[Near];
-  const int32_t M = Made[static_cast<size_t>(Near)];
-  if (M < C.Infos.Count()) __builtin_prefetch(C.Infos.begin()[M].get());
-}
-
-// PrefetchRegion where the farthest place asked lies below both Upto and the index's slots,
-// as it does for all but the last places of a pass: the same prefetches without the checks
-// of the bounds, which cost the pass more instructions than the prefetches themselves.
-[[gnu::always_inline]] inline void PrefetchRegionInside(const TRegionCmns& Cmns, TRegion* const* Slots,
-                                                        const int32_t* Made, int32_t Near) {
-  const auto Commons = Cmns.begin();
-  const int32_t Mid = Near + PrefetchAhead, Far = Mid + PrefetchAhead;
-  const TRegionCmn* CFar = Commons[Far].get();
-  __builtin_prefetch(&CFar->UID);
-  __builtin_prefetch(&CFar->Infos);
-  if (const TRegion* V = Slots[static_cast<size_t>(Far)]) {
-    __builtin_prefetch(&V->UID);
-    __builtin_prefetch(&V->Control);
-    __builtin_prefetch(&V->ColonialPen);
-  }
-  const TRegionCmn& CMid = *Commons[Mid];
-  const int32_t MMid = Made[static_cast<size_t>(Mid)];
-  if (MMid < CMid.Infos.Count()) __builtin_prefetch(&CMid.Infos.begin()[MMid]);
-  if (const TRegion* V = Slots[static_cast<size_t>(Mid)]) __builtin_prefetch(V->RegionStructures.get());
   const TRegionCmn& C = *Commons[Near];
   const int32_t M = Made[static_cast<size_t>(Near)];
   if (M < C.Infos.Count()) __builtin_prefetch(C.Infos.begin()[M].get());
@@ -199,9 +179,9 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
   int32_t Inside = InsideOf(SlotCount);
   for (int32_t I = 0; I < Upto; ++I) {
     if (I < Inside)
-      PrefetchRegionInside(Cmns, Slots, Made, I + PrefetchAhead);
+      PrefetchRegion<false>(Cmns, Slots, SlotCount, Made, I + PrefetchAhead, Upto);
     else if (I + PrefetchAhead < Upto)
-      PrefetchRegion(Cmns, Slots, SlotCount, Made, I + PrefetchAhead, Upto);
+      PrefetchRegion<true>(Cmns, Slots, SlotCount, Made, I + PrefetchAhead, Upto);
     TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
     const int32_t U = C.UID;
     TRegion* View = static_cast<uint32_t>(U) < SlotCount ? Slots[static_cast<size_t>(U)] : nullptr;
