@@ -608,16 +608,14 @@ size_t TScriptEngine::PutReportLineStart(char* At) {
   return FJoinedStartLen;
 }
 
-void TScriptEngine::AddReportBuilt(std::string& Line) {
-  const bool Fault = Line.find("=>") != std::string::npos;
+void TScriptEngine::AddReportBuilt(std::string_view Line) {
+  const bool Fault = Line.find("=>") != std::string_view::npos;
   // A sorted report has no spare line to give: the line is added where its text puts it.
   if (std::string* Slot = Report.AddSpareLine()) {
-    Slot->swap(Line);
+    Slot->assign(Line.data(), Line.size());
     ReportLineAdded(Fault);
   } else {
-    std::string Text;
-    Text.swap(Line);
-    KeepReportLine(std::move(Text));
+    KeepReportLine(std::string(Line));
   }
 }
 
@@ -657,13 +655,13 @@ void TScriptReport::ClearKeepingRoom() {
 
 std::string* TScriptReport::AddSpareLine() {
   if (Sorted()) return nullptr;
+  // The spare text is moved straight into its place: no item is made and moved in.
+  std::string& S = FItems.emplace_back().S;
   if (FNextSpare < FSpare.size()) {
-    FItems.push_back(TItem{std::move(FSpare[FNextSpare++].S), nullptr});
-    FItems.back().S.clear();
-  } else {
-    FItems.emplace_back();
+    S = std::move(FSpare[FNextSpare++].S);
+    S.clear();
   }
-  return &FItems.back().S;
+  return &S;
 }
 
 void TScriptReport::LeaveRoom(TScriptReport& Room, size_t Most) {

@@ -163,10 +163,9 @@ public:
   // at At, which has room for 24 characters; its length.
   size_t PutReportLineStart(char* At);
   // Adds Line, a whole line that starts as PutReportLineStart writes, as AddReportLine adds
-  // its text: its storage is handed over, and Line is left empty holding the storage of a
-  // line cleared before, when there is one (the commands that write a line for each of
-  // thousands of objects build each in the storage of the last).
-  void AddReportBuilt(std::string& Line);
+  // its text: copied into the storage of a line cleared before, when there is one (the
+  // commands that write a line for each of thousands of objects build each in one room).
+  void AddReportBuilt(std::string_view Line);
   // AddReportLine of texts, each after a blank, without a list of values copied: the lines
   // of the event commands that every condition run writes.
   void AddReportTexts(std::initializer_list<std::string_view> Parts);

@@ -1,8 +1,8 @@
 // A report line's values joined as AddReportLine joins them (a blank between two values),
-// built in one string after the line's start and handed over whole: the commands that write
-// a line for each of thousands of objects build no list of values for each, and the text is
-// written once, into the storage the report keeps. A builder held across the lines of a
-// command builds each line in the storage of a line the report cleared before.
+// built in one string after the line's start and copied whole into the report: the commands
+// that write a line for each of thousands of objects build no list of values for each, and
+// the text lands in the storage of a line the report cleared before. A builder held across
+// the lines of a command keeps its room and the line's start written at its front.
 #pragma once
 
 #include <algorithm>
@@ -42,10 +42,7 @@ public:
   // Adds the line to the engine's report; the builder then starts the next line.
   void Add() {
     if (!FAny) Start();
-    FText.resize(FLen);
-    FEngine.AddReportBuilt(FText);
-    // The storage handed back is written over, up to its length: no byte past it is touched.
-    FText.resize(std::max(FText.capacity(), size_t{128}), ' ');
+    FEngine.AddReportBuilt(std::string_view(FText.data(), FLen));
     FLen = 0;
     FAny = false;
   }
@@ -63,9 +60,15 @@ private:
     }
     return FText.data() + FLen;
   }
+  // The start stays at the front of the room from one line to the next (a line only writes
+  // after it): it is written again when the script line has changed.
   void Start() {
-    Room(24);
-    FLen = FEngine.PutReportLineStart(FText.data());
+    if (FStartLen == 0 || FStartFor != FEngine.CurLine) {
+      Room(24);
+      FStartLen = FEngine.PutReportLineStart(FText.data());
+      FStartFor = FEngine.CurLine;
+    }
+    FLen = FStartLen;
     FAny = true;
   }
   // Written in place: the library's appends cost several times the copy on lines of a few
@@ -77,6 +80,8 @@ private:
   std::string FText;  // the line is its first FLen characters; the rest is room
   size_t FLen = 0;
   bool FAny = false;  // the line's start is written (and a value follows it)
+  size_t FStartLen = 0;  // the length of the start at the front, 0 while none is written
+  int32_t FStartFor = 0;  // the script line that start names
 };
 
 }  // namespace scriptreport
