@@ -2,6 +2,7 @@
 // lists of the creation commands, named parameters and their words, unit kinds and
 // factions named by their tags.
 #include <set>
+#include <string_view>
 
 #include "control/UGameSim.h"
 #include "core/ZuProcUtils.h"
@@ -85,11 +86,33 @@ int32_t TScriptEngine::GetBindValue(const std::string& Name) const {
   return StrToIntSafe((*L)[0], true, 0);
 }
 
+namespace {
+
+char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; }
+
+// Whether Text upper-cased holds Wanted (upper-cased already), as a search in an upper-cased
+// copy answers: a command reads several options, each searched in every parameter.
+bool HoldsUpper(std::string_view Text, std::string_view Wanted) {
+  if (Wanted.size() > Text.size()) return false;
+  for (size_t At = 0; At + Wanted.size() <= Text.size(); ++At) {
+    size_t K = 0;
+    while (K < Wanted.size() && UpperAscii(Text[At + K]) == Wanted[K]) ++K;
+    if (K == Wanted.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string TScriptEngine::FindParam(const std::string& Name, const TStringList& Params) {
   const std::string Wanted = UpperCase(Name);
   for (int32_t I = 0; I < Params.Count(); ++I) {
-    const std::string P = Trim(Params[I]);
-    if (UpperCase(P).find(Wanted) != std::string::npos) return P;
+    // Trimmed as Trim trims, in place: only the parameter found is copied.
+    const std::string& Raw = Params[I];
+    size_t B = 0, E = Raw.size();
+    while (B < E && static_cast<unsigned char>(Raw[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(Raw[E - 1]) <= ' ') --E;
+    if (HoldsUpper(std::string_view(Raw).substr(B, E - B), Wanted)) return Raw.substr(B, E - B);
   }
   return "";
 }

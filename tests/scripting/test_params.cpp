@@ -1,5 +1,7 @@
 // The values commands read from their parameters: script variables, bind lists, named
 // parameters and their words, unit kinds and factions by tag.
+#include <random>
+
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "tests/scripting/script_fixture.h"
@@ -69,6 +71,29 @@ TEST_F(Params, NamedParametersAndTheirWords) {
   EXPECT_EQ(TScriptEngine::FindParam("Domains", P), "domains 0 1");
   EXPECT_EQ(TScriptEngine::FindParam("models", P), "Models 2");
   EXPECT_EQ(TScriptEngine::FindParam("Families", P), "");
+
+  // Against the plain reading (each parameter trimmed, upper-cased and searched) on random
+  // parameters of few letters: mixed case, blanks and control bytes at the ends and inside,
+  // bytes above 127 (never upper-cased), names longer than the parameters and empty ones.
+  std::mt19937 R(20261218);
+  const char Alphabet[] = {'a', 'A', 'b', 'B', 'z', 'Z', ' ', '\t', '\x01', '\xe9', '\xc9', '1', '_'};
+  auto Text = [&](size_t Most) {
+    std::string T(R() % (Most + 1), ' ');
+    for (char& C : T) C = Alphabet[R() % std::size(Alphabet)];
+    return T;
+  };
+  for (int32_t Round = 0; Round < 3000; ++Round) {
+    TStringList Many;
+    for (uint32_t I = R() % 4; I > 0; --I) Many.Add(Text(8));
+    const std::string Name = Text(4);
+    std::string Plain;
+    for (int32_t I = 0; I < Many.Count(); ++I)
+      if (UpperCase(Trim(Many[I])).find(UpperCase(Name)) != std::string::npos) {
+        Plain = Trim(Many[I]);
+        break;
+      }
+    ASSERT_EQ(TScriptEngine::FindParam(Name, Many), Plain) << "[" << Name << "] in [" << Many.Text() << "]";
+  }
 
   TScriptEngine& E = EmptyWorld();
   E.SplitParamWords("Models  12 14");
