@@ -494,9 +494,8 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     const std::string Wanted = UpperCase(Name);
     const std::string Key = FileName + '\n' + Wanted;
     auto Read = Condition ? FReadEvents.find(Key) : FReadEvents.end();
-    if (Read != FReadEvents.end()) {
-      AssignLines(Script, Read->second);
-    } else {
+    TReadEvent* Kept = Read != FReadEvents.end() ? &Read->second : nullptr;
+    if (!Kept) {
       std::string Why, Path, Data;
       const int32_t Found = scriptfiles::ReadEventFile(FileName, Path, Why, Data);
       if (Found == 0) {
@@ -520,9 +519,30 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
         Lines = Script.Lines();
         if (EventReadWarnings == Warned) KeepEvent(Path, Data, Wanted, Lines);
       }
-      if (Condition) FReadEvents[Key] = std::move(Lines);
+      if (Condition) {
+        Kept = &FReadEvents[Key];
+        *Kept = TReadEvent();
+        Kept->Lines = std::move(Lines);
+      }
     }
-    for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
+    // The same tags and values put into the same lines give the same lines, for the same
+    // steps: taken as kept while the budget holds them all (each replacement then succeeds).
+    if (Kept && Kept->TagSteps >= 0 && Kept->TagSteps <= StepsLeft() && Kept->Tags == TagList &&
+        Kept->Values == ValueList) {
+      AssignLines(Script, Kept->Tagged);
+      Spend(Kept->TagSteps);
+    } else {
+      if (Kept && Read != FReadEvents.end()) AssignLines(Script, Kept->Lines);
+      const int64_t Before = StepsLeft();
+      for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
+      // A budget used up stops a replacement half way (and leaves nothing): such lines are not kept.
+      if (Kept && StepsLeft() > 0) {
+        Kept->Tags = TagList;
+        Kept->Values = ValueList;
+        Kept->Tagged = Script.Lines();
+        Kept->TagSteps = Before - StepsLeft();
+      }
+    }
     struct TFlagScope {
       bool& Flag;
       bool Old;

@@ -634,6 +634,8 @@ public:
   // The first faction of the game whose tag, upper-cased, equals Text trimmed and
   // upper-cased; nil when none.
   TFaction* FindFactionByTag(const std::string& Text) const;
+  // The same by each faction's definition in turn, Tag trimmed already.
+  TFaction* FindFactionByTagOfEach(const std::string& Tag) const;
 
   // ---- fields ----
   TGameSim* Owner = nullptr;
@@ -705,7 +707,15 @@ private:
   bool FSumsTouched = false;
   // Whether some faction holds a stack a script made (the refresh brings each up to date).
   bool AnyScriptGroup() const;
-  std::map<std::string, std::vector<std::string>> FReadEvents;
+  // An event read by a condition run: its lines, and those lines with the tags of the last
+  // run put in, kept with the tags and values and the steps their replacements took (a
+  // listing runs the same event with the same values for every option of a pair).
+  struct TReadEvent {
+    std::vector<std::string> Lines;
+    std::vector<std::string> Tags, Values, Tagged;
+    int64_t TagSteps = -1;  // below 0 while no tagged lines are kept
+  };
+  std::map<std::string, TReadEvent> FReadEvents;
   // ReplaceTag's line under construction.
   std::string FTagBuffer;
   void RunItemEvent(const std::string& FileName, const std::string& AEventName,

@@ -96,6 +96,41 @@ TEST_F(TriggerEvent, AnItemsEventRunsWithItsTagsReplaced) {
   EXPECT_EQ(E.Script[1], "Journal = *FacTag* and *FacTag* against XXXX");
 }
 
+TEST_F(TriggerEvent, AConditionEngineRunsEachEventWithTheValuesItIsGivenNow) {
+  // A condition's engine keeps the event's lines with the last run's values put in: each run
+  // must give what an engine of its own gives with those tags, values and budget.
+  const std::string Clean = std::string(Items).substr(std::string(Items).find("StartEvent = Other"));
+  Write("Events/Clean.sct", Clean);
+  struct TCase {
+    std::vector<std::string> Tags, Values;
+    int64_t Budget;
+  };
+  const std::vector<std::string> Both = {"*FacTag*", "XXX"}, Swapped = {"XXX", "*FacTag*"};
+  const TCase Cases[] = {
+      {Both, {"ARD", "BOR"}, DefaultScriptStepBudget}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
+      {Both, {"BOR", "ARD"}, DefaultScriptStepBudget}, {Swapped, {"BOR", "ARD"}, DefaultScriptStepBudget},
+      {{"*FacTag*"}, {"BOR"}, DefaultScriptStepBudget},
+      // Two of the three replacements, then the same values with the whole budget.
+      {Both, {"ARD", "BOR"}, 2}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
+      {Both, {"ARD", "BOR"}, 3}, {Both, {"ARD", "BOR"}, 3}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
+  };
+  TScriptEngine& Kept = EmptyWorld();
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const TCase& C = Cases[I];
+    ScriptStepBudget = C.Budget;
+    Kept.TriggerCondition("Clean", "Steam", C.Tags, C.Values, "Kept");
+    const std::vector<std::string> Got = Kept.Script.Lines();
+    const std::string GotReport = ReportFile("Kept.txt");
+    TScriptEngine Fresh(Kept.Owner);
+    Fresh.TriggerCondition("Clean", "Steam", C.Tags, C.Values, "Fresh");
+    EXPECT_EQ(Got, Fresh.Script.Lines()) << "case " << I;
+    EXPECT_EQ(GotReport, ReportFile("Fresh.txt")) << "case " << I;
+  }
+  ScriptStepBudget = DefaultScriptStepBudget;
+  Kept.TriggerCondition("Clean", "Steam", Both, {"BOR", "ARD"}, "Kept");
+  EXPECT_EQ(Kept.Script[1], "Journal = BOR and BOR against ARD");
+}
+
 TEST_F(TriggerEvent, EachItemsEngineRunsTheEventAsTheFileNowHoldsIt) {
   // Every item's run has an engine of its own: an event read before is taken from that
   // reading while the file's bytes stay the same, and read anew once they change.
