@@ -1,6 +1,8 @@
 // The values that commands read from their parameters: the script variables, the bind
 // lists of the creation commands, named parameters and their words, unit kinds and
 // factions named by their tags.
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -148,11 +150,54 @@ int32_t TScriptEngine::ParseKind(const std::string& Text, int32_t& Kind) {
   return 1;
 }
 
+namespace {
+
+// SameText, here in line: the tags of every definition are compared at each selection by tag.
+bool SameLetters(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    char X = A[I], Y = B[I];
+    if (X == Y) continue;
+    if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 32);
+    if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 32);
+    if (X != Y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TFaction* TScriptEngine::FindFactionByTag(const std::string& Text) const {
-  if (!Owner) return nullptr;
+  if (!Owner || !FactionDefs) return nullptr;
   const std::string Tag = Trim(Text);
-  // Letter case aside, compared in place: a condition run per option and pair selects a
-  // faction by tag each time, and an upper-cased copy of every faction's tag was most of it.
+  // The first faction whose definition (the first of its UID, as GetFactionDef finds it)
+  // bears the tag, letter case aside. The definitions are walked once for the UIDs whose
+  // definition bears it, and the factions then matched by UID: a condition run per option
+  // and pair selects a faction by tag, and a definition looked up for every faction was most
+  // of it. Compared in place: an upper-cased copy of every tag cost as much again.
+  int32_t Named[8];
+  size_t Count = 0;
+  const TFactionDefs& Defs = *FactionDefs;
+  for (int32_t I = 0; I < Defs.Count(); ++I) {
+    const TFactionDef* D = Defs.TObjectList<TFactionDef>::Get(I);
+    if (!SameLetters(D->FactionTag, Tag)) continue;
+    bool First = true;
+    for (int32_t J = 0; J < I && First; ++J) First = Defs.TObjectList<TFactionDef>::Get(J)->UID != D->UID;
+    if (!First) continue;
+    // More definitions bearing the tag than room: each faction's definition looked up.
+    if (Count == std::size(Named)) return FindFactionByTagOfEach(Tag);
+    Named[Count++] = D->UID;
+  }
+  for (int32_t I = 0; I < Owner->Factions->Count() && Count > 0; ++I) {
+    TFaction* F = Owner->Factions->Get(I);
+    // The UID GetFactionDef looks the faction's definition up by.
+    const int32_t Key = F->GetDefIndex() >= 0 ? F->GetDefIndex() : F->UID;
+    if (std::find(Named, Named + Count, Key) != Named + Count) return F;
+  }
+  return nullptr;
+}
+
+TFaction* TScriptEngine::FindFactionByTagOfEach(const std::string& Tag) const {
   for (int32_t I = 0; I < Owner->Factions->Count(); ++I) {
     TFaction* F = Owner->Factions->Get(I);
     const TFactionDef* D = F->GetFactionDef();
