@@ -306,3 +306,30 @@ TEST_F(CutLines, AnEngineRunsItsOwnLinesAfterAnotherLeftItsRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// A faction found by its tag through the definitions bearing it is the faction each
+// faction's own definition names, also when two definitions bear one tag (the first faction
+// of either is found) and in every letter case and with blanks around.
+TEST_F(CutLines, AFactionFoundByItsTagIsTheOneItsDefinitionNames) {
+  TGameSim& G = SampleGame();
+  TScriptEngine E(&G);
+  ASSERT_GE(FactionDefs->Count(), 2);
+  std::vector<std::string> Asked = {"", "NOBODY", "cmn"};
+  for (const auto& F : *G.Factions) {
+    const std::string Tag = F->GetFactionDef()->FactionTag;
+    Asked.insert(Asked.end(), {Tag, LowerCase(Tag), "  " + Tag + " ", Tag + "X"});
+  }
+  TFactionDef& Second = *FactionDefs->Get(1);
+  const std::string Kept = Second.FactionTag;
+  for (const std::string& Shared : {Kept, FactionDefs->Get(0)->FactionTag}) {
+    Second.FactionTag = Shared;
+    for (const std::string& A : Asked)
+      EXPECT_EQ(E.FindFactionByTag(A), E.FindFactionByTagOfEach(Trim(A))) << "'" << A << "' with " << Shared;
+  }
+  Second.FactionTag = Kept;
+  EXPECT_NE(E.FindFactionByTag(Kept), nullptr);
+}
+
+}  // namespace

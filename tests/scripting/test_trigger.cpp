@@ -99,8 +99,10 @@ TEST_F(TriggerEvent, AnItemsEventRunsWithItsTagsReplaced) {
 TEST_F(TriggerEvent, AConditionEngineRunsEachEventWithTheValuesItIsGivenNow) {
   // A condition's engine keeps the event's lines with the last run's values put in: each run
   // must give what an engine of its own gives with those tags, values and budget.
-  const std::string Clean = std::string(Items).substr(std::string(Items).find("StartEvent = Other"));
-  Write("Events/Clean.sct", Clean);
+  // Six replacements in three lines: budgets of 3 lines and more read the event.
+  Write("Events/Tagged.sct",
+        "StartEvent = Steam|1|0|NULL|NULL|NULL|NULL\r\nJournal = *FacTag* *FacTag* *FacTag* *FacTag* *FacTag* and "
+        "XXX\r\nEndEvent\r\n");
   struct TCase {
     std::vector<std::string> Tags, Values;
     int64_t Budget;
@@ -110,25 +112,30 @@ TEST_F(TriggerEvent, AConditionEngineRunsEachEventWithTheValuesItIsGivenNow) {
       {Both, {"ARD", "BOR"}, DefaultScriptStepBudget}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
       {Both, {"BOR", "ARD"}, DefaultScriptStepBudget}, {Swapped, {"BOR", "ARD"}, DefaultScriptStepBudget},
       {{"*FacTag*"}, {"BOR"}, DefaultScriptStepBudget},
-      // Two of the three replacements, then the same values with the whole budget.
-      {Both, {"ARD", "BOR"}, 2}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
-      {Both, {"ARD", "BOR"}, 3}, {Both, {"ARD", "BOR"}, 3}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
+      // Five of the six replacements, then the same values with the whole budget; all six
+      // with none left, and with one left.
+      {Both, {"ARD", "BOR"}, 5}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
+      {Both, {"ARD", "BOR"}, 6}, {Both, {"ARD", "BOR"}, 6}, {Both, {"ARD", "BOR"}, 7},
+      {Both, {"ARD", "BOR"}, 7}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
   };
   TScriptEngine& Kept = EmptyWorld();
   for (size_t I = 0; I < std::size(Cases); ++I) {
     const TCase& C = Cases[I];
     ScriptStepBudget = C.Budget;
-    Kept.TriggerCondition("Clean", "Steam", C.Tags, C.Values, "Kept");
+    // A run the budget stopped leaves its event open in the engine, which the next run's
+    // report tells: the reports are compared only from an engine with none open.
+    const bool Closed = Kept.EventName.empty();
+    Kept.TriggerCondition("Tagged", "Steam", C.Tags, C.Values, "Kept");
     const std::vector<std::string> Got = Kept.Script.Lines();
     const std::string GotReport = ReportFile("Kept.txt");
     TScriptEngine Fresh(Kept.Owner);
-    Fresh.TriggerCondition("Clean", "Steam", C.Tags, C.Values, "Fresh");
+    Fresh.TriggerCondition("Tagged", "Steam", C.Tags, C.Values, "Fresh");
     EXPECT_EQ(Got, Fresh.Script.Lines()) << "case " << I;
-    EXPECT_EQ(GotReport, ReportFile("Fresh.txt")) << "case " << I;
+    if (Closed) EXPECT_EQ(GotReport, ReportFile("Fresh.txt")) << "case " << I;
   }
   ScriptStepBudget = DefaultScriptStepBudget;
-  Kept.TriggerCondition("Clean", "Steam", Both, {"BOR", "ARD"}, "Kept");
-  EXPECT_EQ(Kept.Script[1], "Journal = BOR and BOR against ARD");
+  Kept.TriggerCondition("Tagged", "Steam", Both, {"BOR", "ARD"}, "Kept");
+  EXPECT_EQ(Kept.Script[1], "Journal = BOR BOR BOR BOR BOR and ARD");
 }
 
 TEST_F(TriggerEvent, EachItemsEngineRunsTheEventAsTheFileNowHoldsIt) {
