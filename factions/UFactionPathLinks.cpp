@@ -31,9 +31,13 @@ bool PFLinksWanted(const TFaction& F) {
 
 void BuildPFLinks(TFaction& F, std::vector<std::pair<int32_t, int32_t>> Cut) {
   F.ClearPFLinks();
-  AddRegionPathLinks(*F.PathFinder, *RegionDefs, [&Cut](int32_t A, int32_t B) {
-    return std::find(Cut.begin(), Cut.end(), std::make_pair(A, B)) != Cut.end();
-  });
+  // Most days no crossing is cut: every link is then added without asking about each one.
+  if (Cut.empty())
+    AddRegionPathLinks(*F.PathFinder, *RegionDefs);
+  else
+    AddRegionPathLinks(*F.PathFinder, *RegionDefs, [&Cut](int32_t A, int32_t B) {
+      return std::find(Cut.begin(), Cut.end(), std::make_pair(A, B)) != Cut.end();
+    });
   F.PFCutLinks = std::move(Cut);
   F.PFLinkState = 1;
 }
