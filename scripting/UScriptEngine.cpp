@@ -494,6 +494,12 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     const std::string Wanted = UpperCase(Name);
     const std::string Key = FileName + '\n' + Wanted;
     auto Read = Condition ? FReadEvents.find(Key) : FReadEvents.end();
+    // An event read under another step budget is read again: the budget decides whether its
+    // lines are taken at all.
+    if (Read != FReadEvents.end() && Read->second.Budget != ScriptStepBudget) {
+      FReadEvents.erase(Read);
+      Read = FReadEvents.end();
+    }
     TReadEvent* Kept = Read != FReadEvents.end() ? &Read->second : nullptr;
     if (!Kept) {
       std::string Why, Path, Data;
@@ -523,6 +529,7 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
         Kept = &FReadEvents[Key];
         *Kept = TReadEvent();
         Kept->Lines = std::move(Lines);
+        Kept->Budget = ScriptStepBudget;
       }
     }
     // The same tags and values put into the same lines give the same lines, for the same

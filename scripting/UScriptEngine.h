@@ -714,6 +714,7 @@ private:
     std::vector<std::string> Lines;
     std::vector<std::string> Tags, Values, Tagged;
     int64_t TagSteps = -1;  // below 0 while no tagged lines are kept
+    int64_t Budget = 0;     // the step budget the lines were read under
   };
   std::map<std::string, TReadEvent> FReadEvents;
   // ReplaceTag's line under construction.

@@ -117,6 +117,9 @@ TEST_F(TriggerEvent, AConditionEngineRunsEachEventWithTheValuesItIsGivenNow) {
       {Both, {"ARD", "BOR"}, 5}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
       {Both, {"ARD", "BOR"}, 6}, {Both, {"ARD", "BOR"}, 6}, {Both, {"ARD", "BOR"}, 7},
       {Both, {"ARD", "BOR"}, 7}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
+      // A budget below the event's three lines refuses it, though the engine read it before;
+      // the whole budget reads it again.
+      {Both, {"ARD", "BOR"}, 2}, {Both, {"ARD", "BOR"}, DefaultScriptStepBudget},
   };
   TScriptEngine& Kept = EmptyWorld();
   for (size_t I = 0; I < std::size(Cases); ++I) {
@@ -131,7 +134,8 @@ TEST_F(TriggerEvent, AConditionEngineRunsEachEventWithTheValuesItIsGivenNow) {
     TScriptEngine Fresh(Kept.Owner);
     Fresh.TriggerCondition("Tagged", "Steam", C.Tags, C.Values, "Fresh");
     EXPECT_EQ(Got, Fresh.Script.Lines()) << "case " << I;
-    if (Closed) EXPECT_EQ(GotReport, ReportFile("Fresh.txt")) << "case " << I;
+    // A refused event writes no report.
+    if (Closed && !Got.empty()) EXPECT_EQ(GotReport, ReportFile("Fresh.txt")) << "case " << I;
   }
   ScriptStepBudget = DefaultScriptStepBudget;
   Kept.TriggerCondition("Tagged", "Steam", Both, {"BOR", "ARD"}, "Kept");
