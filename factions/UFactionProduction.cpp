@@ -315,7 +315,7 @@ void TFaction::GetAssetsProduction(int32_t AreaUID, TAssetVector& Assets) {
     // A view without structures produces nothing: TRegion::GetAssetsProduction answers zeros
     // once it has looked up its common, a look-up that reports a region the commons do not
     // hold. Most views of a faction are such, and the refresh after every script run asks.
-    if (!V->RegionStructures || V->RegionStructures->Count() == 0) {
+    if (!V->HasStructures()) {
       // The look-up reports only a region off the commons (or, in full debug, a common out of
       // place): a region within them is not looked up, as most views are asked here.
       const TRegionCmns* Cmns = GameWorld ? GameWorld->RegionCmns.get() : nullptr;

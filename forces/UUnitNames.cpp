@@ -25,9 +25,9 @@ std::string TUnit::GetName() const {
   if (IsLeaderOnly()) return Name;
   // Each reading walks the elements: each is made once, and only when the answer still
   // depends on it (a combat unit needs no look at its command links).
-  const int32_t Combined = GetCombinedCount();
+  const int32_t CombinedCount = GetCombinedCount();
   auto Unlinked = [this] { return (HasHQElement() && !HasGHQLink()) || (HasGHQElement() && !HasGHQTag()); };
-  if (Combined > 0 || IsCombatUnit() || !Unlinked()) {
+  if (CombinedCount > 0 || IsCombatUnit() || !Unlinked()) {
     const TFaction* F = GetFaction();
     const TFactionDef* FD = F ? F->GetFactionDef() : nullptr;
     TSubUnit* First = Get(0);
@@ -36,7 +36,7 @@ std::string TUnit::GetName() const {
       const TModel* M = First->GetModel();
       return FillPlaceholders(Template("strCombinedUnitWithLeader"), {M ? M->ShortName : std::string()});
     }
-    if (Combined == 0 || !HQ || HasHQElement()) return Name;
+    if (CombinedCount == 0 || !HQ || HasHQElement()) return Name;
     // A combined headquarters: its formation name is chosen once and kept.
     if (CombinedName.empty()) {
       std::string& Combined = const_cast<TUnit*>(this)->CombinedName;

@@ -271,7 +271,7 @@ public:
   int32_t GetCivSupplyCached();
   // Takes Amount from the structures' level (true), else from the countryside's (false).
   bool UseSupplyLevel(int32_t Amount);
-  bool HasStructures() const;
+  bool HasStructures() const { return RegionStructures && RegionStructures->Count() > 0; }
   bool IsSupplyReceiver() const;
   bool HasStock(bool CheckOwner) const;
   bool HasSupplyStock(bool CheckOwner) const;

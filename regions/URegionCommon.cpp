@@ -217,8 +217,8 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     // Emptiness from the values read; the shared loyalty of the simple rule is asked as the
     // view asks it (a look-up that may report).
     // (None of the three figures above 0 is their greatest not above 0: no branch per figure.)
-    const bool Empty = Simple ? View->IsEmpty()
-                                        : !Groups && Strucs == 0 && std::max({Control, View->ColonialPen, Loyalty}) <= 0;
+    const bool Empty =
+        Simple ? View->IsEmpty() : !Groups && Strucs == 0 && std::max({Control, View->ColonialPen, Loyalty}) <= 0;
     if (!Empty) S.NonEmpty.push_back(View);
   }
   return Taken;

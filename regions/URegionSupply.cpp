@@ -323,8 +323,6 @@ bool TRegion::UseSupplyLevel(int32_t Amount) {
   return false;
 }
 
-bool TRegion::HasStructures() const { return RegionStructures && RegionStructures->Count() > 0; }
-
 bool TRegion::IsSupplyReceiver() const {
   const TRegionCmns* L = Commons();
   if (!L || !L->WantsSupply(UID) || IsBesieged(true)) return false;

@@ -624,15 +624,10 @@ void TScriptEngine::AddReportLine(const TLogValues& Values) {
 }
 
 size_t TScriptEngine::PutReportLineStart(char* At) {
-  // Written once for the many lines a command writes at one script line.
-  if (FJoinedStartLen == 0 || FJoinedStartFor != CurLine) {
-    const size_t N = PutLineStart(FJoinedStart, CurLine);
-    FJoinedStart[N] = ' ';
-    FJoinedStartLen = N + 1;
-    FJoinedStartFor = CurLine;
-  }
-  std::memcpy(At, FJoinedStart, FJoinedStartLen);
-  return FJoinedStartLen;
+  // The builder keeps what is written here for the many lines a command writes at one line.
+  const size_t N = PutLineStart(At, CurLine);
+  At[N] = ' ';
+  return N + 1;
 }
 
 void TScriptEngine::AddReportBuilt(std::string_view Line) {

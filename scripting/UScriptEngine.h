@@ -683,12 +683,6 @@ private:
   std::vector<TAreaCandidate> FPickCandidates, FPickSaved;
   // Report lines at the last save on an error line (the saves grow apart as it grows).
   int32_t FSavedLines = 0;
-  // "Line <CurLine>:  " (the start and the blank before the first value) for the line
-  // FJoinedStartFor, written once for the many lines a command writes at one script line;
-  // FJoinedStartLen 0 while none is written.
-  char FJoinedStart[24] = {};
-  size_t FJoinedStartLen = 0;
-  int32_t FJoinedStartFor = 0;
   // "Line <CurLine>: " in a text reserved for Extra more characters.
   std::string ReportLineStart(size_t Extra);
   // Adds a line made by ReportLineStart, saving the report when it holds "=>".
