@@ -678,7 +678,12 @@ const TFactionDef* TGroup::GetNationDef() {
   return NationDefCache;
 }
 
-void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags) {
+namespace {
+
+// UnitAbilityTypeFlags, answering also the types it set of the first 64, one bit each: a stack
+// joins its units' flags in one word rather than bit by bit.
+uint64_t UnitAbilityTypeBits(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags) {
+  uint64_t Bits = 0;
   Flags.assign(static_cast<size_t>(std::max(0, Types)), false);
   // The stack abilities of the types asked, grouped by type, each type's in element order and,
   // within an element, in the order of its list: the order in which the element's list of that
@@ -736,8 +741,16 @@ void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<
       forcesrules::KeepTerrainAbilities(Own, Terrain, Kept);
     }
     Flags[static_cast<size_t>(Type)] = !Kept.empty();
+    if (!Kept.empty() && Type < 64) Bits |= uint64_t{1} << Type;
     while (I < Typed.size() && Typed[I].Type == Type) ++I;
   }
+  return Bits;
+}
+
+}  // namespace
+
+void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags) {
+  (void)UnitAbilityTypeBits(U, Terrain, Types, Flags);
 }
 
 void TGroup::CalcAbilityFlags() {
@@ -746,11 +759,11 @@ void TGroup::CalcAbilityFlags() {
   std::vector<TAbiSubU*> Kept;
   const int32_t Terrain = forcesrules::RegionTerrain(StartSubSpace);
   std::fill(HasAbilityOfType.begin(), HasAbilityOfType.end(), false);
-  for (const auto& U : *this) {
-    UnitAbilityTypeFlags(*U, Terrain, AbilityTypeCount, U->AbilityTypeFlags);
-    for (int32_t T = 0; T < AbilityTypeCount; ++T)
-      if (U->AbilityTypeFlags[static_cast<size_t>(T)]) HasAbilityOfType[static_cast<size_t>(T)] = true;
-  }
+  static_assert(AbilityTypeCount <= 64, "the types joined in one word");
+  uint64_t Any = 0;
+  for (const auto& U : *this) Any |= UnitAbilityTypeBits(*U, Terrain, AbilityTypeCount, U->AbilityTypeFlags);
+  for (int32_t T = 0; Any != 0 && T < AbilityTypeCount; ++T)
+    if ((Any >> T & 1u) != 0) HasAbilityOfType[static_cast<size_t>(T)] = true;
   // The commanding leader's list of a type holds none unless the leader has an ability of that
   // type and scope: those types alone are asked (asking for another reads and changes nothing).
   // The leader is looked up where the first list would look it up.
