@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 class TAbiSubU;
@@ -109,6 +111,16 @@ struct TPowerMemoReads {
   TModelPart Part;
 };
 
+// A walk of a stack's element cohesion abilities as a cohesion keep (forces/USubUnitRules.h)
+// hands it out: the candidates in walk order, where each unit's begin (one more entry: the
+// end) and the units walked, in stack order. Never changed once handed out: a keep that walks
+// the stack again while a memo holds the old walk makes a new one.
+struct TStackWalk {
+  std::vector<TAbiSubU*> Candidates;
+  std::vector<size_t> Starts;
+  std::vector<const TUnit*> Units;
+};
+
 struct TPowerMemo : TPowerMemoReads {
   // A stack's leader and element abilities, a unit's terrain abilities, as walked for the
   // cohesion kind (before the choice for one element).
@@ -122,6 +134,15 @@ struct TPowerMemo : TPowerMemoReads {
     std::vector<size_t> Starts;
     // The stack's UnitsChanged when walked: while it stays, its units are the walked ones.
     uint64_t UnitsAt = 0;
+    // The walk of a live cohesion keep, taken in place of Elements, Starts and Units when set:
+    // shared, not copied, since a stack's lists grow with its units and every exchange's memo
+    // takes the walk anew.
+    std::shared_ptr<const TStackWalk> Kept;
+    std::span<TAbiSubU* const> ElementAbilities() const {
+      return Kept ? std::span<TAbiSubU* const>(Kept->Candidates) : std::span<TAbiSubU* const>(Elements);
+    }
+    const std::vector<size_t>& UnitStarts() const { return Kept ? Kept->Starts : Starts; }
+    const std::vector<const TUnit*>& WalkedUnits() const { return Kept ? Kept->Units : Units; }
   };
   struct TUnitAbilities {
     const TUnit* Unit = nullptr;

@@ -228,7 +228,8 @@ struct TCohesionKeep::TStack {
   const TGroup* Group = nullptr;
   int32_t Terrain = -1;
   uint64_t Rebuilds = 0;
-  std::vector<const TUnit*> Units;
+  // The walk handed out: its candidates, unit starts and units (in stack order).
+  std::shared_ptr<TStackWalk> Walked;
   std::vector<uint64_t> UnitLists;  // each unit's ElementsChanged
   uint64_t UnitsAt = 0, ElementsAt = 0;  // for UnitsStillAsRead
   // The holders with what the walk read of them; their abilities of the kind and scope with
@@ -246,10 +247,9 @@ struct TCohesionKeep::TStack {
     int32_t EffLevel = 0, EffValue2 = 0;
   };
   std::vector<TLeft> Left;
-  std::vector<TAbiSubU*> Candidates;
-  std::vector<size_t> Starts;
 
   bool Holds(TGroup& G) {
+    const std::vector<const TUnit*>& Units = Walked->Units;
     if (Rebuilds != RebuildCount || Units.size() != static_cast<size_t>(G.Count()) ||
         Terrain != RegionTerrain(G.StartSubSpace) || !UnitsStillAsRead(G, Units, UnitLists, UnitsAt, ElementsAt))
       return false;
@@ -266,9 +266,12 @@ struct TCohesionKeep::TStack {
 
   void Take(TGroup& G) {
     Group = &G;
-    GatherElementAbilities(G, CohesionKind, Candidates, &Starts);
+    // A walk still held by a memo stays as it was handed out.
+    if (!Walked || Walked.use_count() > 1) Walked = std::make_shared<TStackWalk>();
+    GatherElementAbilities(G, CohesionKind, Walked->Candidates, &Walked->Starts);
     Terrain = RegionTerrain(G.StartSubSpace);
     Rebuilds = RebuildCount;
+    std::vector<const TUnit*>& Units = Walked->Units;
     Units.clear();
     UnitLists.clear();
     UnitsAt = G.UnitsChanged();
@@ -301,8 +304,7 @@ TCohesionKeep::~TCohesionKeep() { LiveCohesionKeep = FOuter; }
 
 TCohesionKeep* TCohesionKeep::Live() { return LiveCohesionKeep; }
 
-void TCohesionKeep::Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vector<size_t>& Starts,
-                         std::vector<const TUnit*>& Units) {
+std::shared_ptr<const TStackWalk> TCohesionKeep::Walk(TGroup& G) {
   TStack* S = nullptr;
   for (TStack& X : FStacks)
     if (X.Group == &G) S = &X;
@@ -313,9 +315,7 @@ void TCohesionKeep::Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vec
     S->Take(G);
     ++Made;
   }
-  Candidates = S->Candidates;
-  Starts = S->Starts;
-  Units = S->Units;
+  return S->Walked;
 }
 
 int32_t TheaterSlot(TSubUnit& E, int32_t Slot) {
@@ -601,9 +601,10 @@ int32_t TerrainOf(int32_t Region, TPowerMemo& Memo);
 void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S, TPowerMemo& Memo) {
   S.UnitsAt = G.UnitsChanged();
   if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live()) {
-    Keep->Walk(G, S.Elements, S.Starts, S.Units);
+    S.Kept = Keep->Walk(G);
     return;
   }
+  S.Kept.reset();
   forcesrules::GatherElementAbilities(G, 17, TerrainOf(G.StartSubSpace, Memo), S.Elements, &S.Starts);
   S.Units.clear();
   if (Memo.OnlyFirstUnitsLeave) return;
@@ -622,13 +623,14 @@ bool StillWalked(const TGroup& G, const TPowerMemo& Memo, const TPowerMemo::TSta
     First = 0;
     return true;
   }
-  const size_t Walked = S.Starts.size() - 1;
+  const std::vector<const TUnit*>& Units = S.WalkedUnits();
+  const size_t Walked = S.UnitStarts().size() - 1;
   const size_t N = static_cast<size_t>(G.Count());
   if (N > Walked) return false;
   First = Walked - N;
   if (Memo.OnlyFirstUnitsLeave) return true;
-  if (S.Units.size() != Walked) return false;  // not listed
-  return N == 0 || std::memcmp(&*G.begin(), S.Units.data() + First, N * sizeof(const TUnit*)) == 0;
+  if (Units.size() != Walked) return false;  // not listed
+  return N == 0 || std::memcmp(&*G.begin(), Units.data() + First, N * sizeof(const TUnit*)) == 0;
 }
 
 // What an element's power has already looked up when it asks for the maximum cohesion: the
@@ -853,7 +855,7 @@ int32_t MaxCohesionRead(TSubUnit& E, TPowerMemo* Memo, const TElementReads* Know
       forcesrules::SelectLeaderAbilities(*G, Stack->Leader, M, Memo->Chosen);
       Apply(Memo->Chosen);
       forcesrules::SelectElementAbilities(
-          std::span<TAbiSubU* const>(Stack->Elements).subspan(Stack->Starts[First]), M, Memo->Chosen);
+          Stack->ElementAbilities().subspan(Stack->UnitStarts()[First]), M, Memo->Chosen);
       Apply(Memo->Chosen);
       // One walk per unit; the elements come unit by unit, so the walk read last is looked at
       // first. A few walks are searched from the last made; more are found through their
@@ -910,6 +912,7 @@ void TPowerMemo::Renew() {
     Kept.Units.clear();
     Kept.Starts.clear();
     Kept.UnitsAt = 0;
+    Kept.Kept.reset();
   }
   Units.clear();
   UnitWalks.clear();

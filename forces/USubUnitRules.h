@@ -155,10 +155,10 @@ public:
   // The live keep; nil without one.
   static TCohesionKeep* Live();
   // G's element abilities of the cohesion kind and where each unit's begin, as
-  // GatherElementAbilities(G, 17, Candidates, &Starts) gives them, from the kept walk when it
-  // still holds; Units: G's units in stack order.
-  void Walk(TGroup& G, std::vector<TAbiSubU*>& Candidates, std::vector<size_t>& Starts,
-            std::vector<const TUnit*>& Units);
+  // GatherElementAbilities(G, 17, Candidates, &Starts) gives them, with G's units in stack
+  // order: the kept walk when it still holds, else a new one. The walk handed out never
+  // changes afterwards.
+  std::shared_ptr<const TStackWalk> Walk(TGroup& G);
   // Walks taken from the keep, walks made.
   int64_t Kept = 0, Made = 0;
 

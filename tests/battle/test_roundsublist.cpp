@@ -369,15 +369,16 @@ protected:
   // The kept walk of X held to a plain walk of it: the same candidates in the same order, the
   // same unit starts, the same units.
   static void ExpectKeptWalkIsPlain(forcesrules::TCohesionKeep& Keep, TGroup& X) {
-    std::vector<TAbiSubU*> Kept, Plain;
-    std::vector<size_t> KeptStarts, PlainStarts;
-    std::vector<const TUnit*> KeptUnits, PlainUnits;
-    Keep.Walk(X, Kept, KeptStarts, KeptUnits);
+    std::vector<TAbiSubU*> Plain;
+    std::vector<size_t> PlainStarts;
+    std::vector<const TUnit*> PlainUnits;
+    const std::shared_ptr<const TStackWalk> Kept = Keep.Walk(X);
+    ASSERT_TRUE(Kept);
     forcesrules::GatherElementAbilities(X, 17, Plain, &PlainStarts);
     for (const auto& U : X) PlainUnits.push_back(U.get());
-    EXPECT_EQ(Kept, Plain) << "stack " << X.UID;
-    EXPECT_EQ(KeptStarts, PlainStarts) << "stack " << X.UID;
-    EXPECT_EQ(KeptUnits, PlainUnits) << "stack " << X.UID;
+    EXPECT_EQ(Kept->Candidates, Plain) << "stack " << X.UID;
+    EXPECT_EQ(Kept->Starts, PlainStarts) << "stack " << X.UID;
+    EXPECT_EQ(Kept->Units, PlainUnits) << "stack " << X.UID;
   }
   void SetUp() override {
     RoundSubListTest::SetUp();
@@ -634,6 +635,19 @@ TEST_F(SharedWalkTest, KeptWalkEqualsPlainWalkAfterEveryChange) {
   const int64_t Made = Keep.Made;
   Expect("nothing changed");
   EXPECT_EQ(Keep.Made, Made) << "an unchanged stack is walked again";
+  {
+    // A walk handed out (a memo holds it for the rest of its exchange) stays as it was while
+    // the keep walks the changed stack anew.
+    const std::shared_ptr<const TStackWalk> Held = Keep.Walk(*G);
+    const TStackWalk Copy = *Held;
+    std::unique_ptr<TUnit> Out = G->Extract(0);
+    ExpectKeptWalkIsPlain(Keep, *G);
+    EXPECT_EQ(Held->Candidates, Copy.Candidates);
+    EXPECT_EQ(Held->Starts, Copy.Starts);
+    EXPECT_EQ(Held->Units, Copy.Units);
+    G->Insert(0, std::move(Out));
+    Expect("first unit put back");
+  }
   {
     auto [U, At] = Busiest();
     ASSERT_GE(At.size(), 2u) << "no unit holds two holders";
