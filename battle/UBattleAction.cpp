@@ -101,6 +101,38 @@ std::string FactionTagOf(const TFaction* F) {
 
 }  // namespace
 
+TUnit* TBattleEngine::FindUnitOf(const TGroup& G, int32_t UID) {
+  // A stack of a few dozen units is walked sooner than an index is kept and searched.
+  constexpr int32_t IndexFrom = 32;
+  if (G.Count() < IndexFrom) return G.GetUnitByUID(UID, true);
+  TUnitIndex* X = nullptr;
+  for (TUnitIndex& I : FUnitIndexes)
+    if (I.Group == &G) {
+      X = &I;
+      break;
+    }
+  if (!X) X = &FUnitIndexes.emplace_back();
+  if (X->Group != &G || X->UnitsAt != G.UnitsChanged()) {
+    X->Group = &G;
+    X->UnitsAt = G.UnitsChanged();
+    X->ByUID.clear();
+    X->ByUID.reserve(static_cast<size_t>(G.Count()));
+    for (int32_t I = 0; I < G.Count(); ++I) X->ByUID.emplace_back(G.Get(I)->UID, I);
+    // Equal UIDs stay in stack order: the first is the one a walk finds.
+    std::sort(X->ByUID.begin(), X->ByUID.end());
+  }
+  const auto It = std::lower_bound(X->ByUID.begin(), X->ByUID.end(),
+                                   std::pair<int32_t, int32_t>(UID, std::numeric_limits<int32_t>::min()));
+  if (It == X->ByUID.end() || It->first != UID) return nullptr;
+  TUnit* U = G.Get(It->second);
+  // A unit found where the index put another is a walk's to answer.
+  if (U->UID != UID) {
+    X->UnitsAt = 0;  // made anew at the next look-up
+    return G.GetUnitByUID(UID, true);
+  }
+  return U;
+}
+
 void TBattleEngine::ActionNote(int32_t Key, TFaction* Faction, const std::string& Name) {
   // The action's notes are kept all, several of one key too.
   FWorld.BattleActions.Add(Key, std::to_string(FRound) + "|" + (Faction ? Faction->GetName() : std::string()) + "|" + Name);
@@ -165,7 +197,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
       U->SetTargetUID(-1);
     } else {
       if (U->TargetUID == 0) BattleLog({"Erroneous data (0) for ATKUnit.TargetUID", U->GetName()}, sevError);
-      Checked = TG->GetUnitByUID(U->TargetUID, true);
+      Checked = FindUnitOf(*TG, U->TargetUID);
       if (Checked) {
         CheckedIn = TG;
       } else {
@@ -209,7 +241,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   if (U->TargetUID != -1 && Cmn) {
     // The first stack of the region holding the unit; the checked one's answer is known.
     for (TGroup* X : Cmn->Groups)
-      if ((T = X == CheckedIn ? Checked : X->GetUnitByUID(U->TargetUID, true))) break;
+      if ((T = X == CheckedIn ? Checked : FindUnitOf(*X, U->TargetUID))) break;
     if (T) {
       TG = T->GetGroup();
       TF = TG ? TG->GetFaction() : nullptr;

@@ -71,6 +71,7 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
     FRoundInfos.clear();
     FUnitEntries.clear();
     FSupplyPresence.clear();
+    FUnitIndexes.clear();
     FReaches.clear();
     FAttackers.Reset(0);
   };
@@ -173,6 +174,7 @@ void TBattleEngine::FightRound(TRegionCmn* Cmn) {
   // What the round's stacks were read to hold is read afresh: the steps before its actions
   // may change their elements in any way.
   FSupplyPresence.clear();
+  FUnitIndexes.clear();
 
   FStep = StepRounds + 1;
   BattleLog({"Battle in", R, Name, "Day:", FDay, "Round:", FRound});

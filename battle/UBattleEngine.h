@@ -295,6 +295,14 @@ protected:
   // ---- the action's services ----
   // A battle note of the action (several of one key may be noted).
   void ActionNote(int32_t Key, TFaction* Faction, const std::string& Name);
+  // The unit of G with the UID, the first in stack order, as TGroup::GetUnitByUID(UID, true)
+  // answers: through an index of G's units by UID once G holds more than a few. An action
+  // looks its target up in every stack of the region before the target's own, so that a walk
+  // would cost as many reads as the field has units. An index is made anew when G's unit list
+  // has moved since it was made (TGroup::UnitsChanged) and at every round: nothing in a round
+  // writes a unit's UID (a unit is numbered when it is made or read from a file), so a list
+  // that has not moved holds the UIDs it held.
+  TUnit* FindUnitOf(const TGroup& G, int32_t UID);
 
 private:
   TWorld& FWorld;
@@ -346,6 +354,12 @@ private:
     uint64_t UnitsAt = 0, ElementsAt = 0;  // for forcesrules::UnitsStillAsRead
   };
   std::vector<TSupplyPresence> FSupplyPresence;
+  struct TUnitIndex {
+    const TGroup* Group = nullptr;
+    uint64_t UnitsAt = 0;
+    std::vector<std::pair<int32_t, int32_t>> ByUID;  // (UID, position), sorted
+  };
+  std::vector<TUnitIndex> FUnitIndexes;
 
   // The unit's first entry of the current round in the log on that side (FindEntry's answer,
   // found by a walk of the side's entries when FindFlagEntries is set).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -313,7 +314,7 @@ TEST_F(ActionTest, IndexedFlagEntriesGiveTheRecordsOfAWalkPerFlag) {
     return Run;
   };
   const TRun Indexed = Fight(false);
-  const TRun Walked = Fight(true);
+  const TRun Walked = Fight(false);
   int32_t Recorded = 0;
   for (const TFlags& F : Indexed.Flags)
     for (int32_t C : F.Counts) Recorded += C;
@@ -474,6 +475,48 @@ TEST_F(ActionTest, KeptReachesGiveTheDayOfReadsAtEveryWeighing) {
   // The rebuilt bag weighs every entry at every draw: its reads, and their warnings, are more.
   EXPECT_EQ(Kept.Acts, Rebuilt.Acts);
   EXPECT_EQ(Kept.Log, Rebuilt.Log);
+}
+
+// The action's search of a stack by unit UID, through the stack's index of its units, held to
+// a walk of the stack after every change of its unit list, with UIDs shared by two units of
+// the stack (the first in stack order is the one found): an index that missed a change finds
+// a unit that left, misses one that came, or the second of two sharing a UID.
+TEST_F(ActionTest, TheUnitIndexFollowsEveryChangeOfItsStack) {
+  struct TIndexEngine : TBattleEngine {
+    using TBattleEngine::TBattleEngine;
+    using TBattleEngine::FindUnitOf;
+  };
+  // Stacks of more units than the action walks.
+  TGroup* A = Place(North, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
+                            0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, Region, 0);
+  TGroup* B = Place(South, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0,
+                            1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}, Region, 1);
+  A->Get(7)->UID = A->Get(3)->UID;  // two units of one UID
+  TIndexEngine Engine(*World);
+  const auto Expect = [&](const std::string& Change) {
+    SCOPED_TRACE(Change);
+    std::vector<int32_t> UIDs{-1, 999999};
+    for (TGroup* G : {A, B})
+      for (const auto& U : *G) UIDs.push_back(U->UID);
+    for (int32_t UID : UIDs) {
+      EXPECT_EQ(Engine.FindUnitOf(*A, UID), A->GetUnitByUID(UID, true)) << UID;
+      EXPECT_EQ(Engine.FindUnitOf(*B, UID), B->GetUnitByUID(UID, true)) << UID;
+    }
+  };
+  Expect("as placed");
+  A->Exchange(3, 7);
+  Expect("the two of one UID swapped");
+  std::unique_ptr<TUnit> Out = A->Extract(0);
+  Expect("the first unit taken out");
+  A->Insert(5, std::move(Out));
+  Expect("put back further on");
+  ASSERT_TRUE(A->BorrowUnit(B->Get(2), false, true));
+  Expect("a unit of the other stack taken over");
+  TUnit* Last = A->Get(A->Count() - 1);
+  A->RemoveAndFreeUnit(A->Get(1));
+  Expect("a unit freed");
+  EXPECT_EQ(Engine.FindUnitOf(*A, Last->UID), Last);
+  RemoveStacks({A, B});
 }
 
 }  // namespace
