@@ -104,6 +104,10 @@ struct TRebuildScratch {
   std::vector<size_t> NonEmptyEnd;
   std::vector<char> WholeList;
   std::vector<std::unique_ptr<TRegion>> NewViews;  // a faction's views made by its pass
+  // The check that the commons already stand as the pass would make them: the places of
+  // each region's stack and structure lists reached so far.
+  std::vector<int32_t> GroupsAt, StrucsAt;
+  bool LastStood = false;  // the last whole-map rebuild found them standing
 };
 
 TRebuildScratch& Scratch() {
@@ -222,6 +226,108 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     if (!Empty) S.NonEmpty.push_back(View);
   }
   return Taken;
+}
+
+// The record TakeRecord would make of the view is the one in place: every field the copy
+// writes holds what it would write. A new field of the record must be compared here too.
+static_assert(sizeof(TRegionInfos) == 64, "every field of the record is compared below");
+inline bool RecordStands(const TRegionInfos& R, const TRegionCmn& C, const TFaction* F, int32_t Control,
+                         int32_t Loyalty) {
+  return R.Faction == F && R.InfoControl == Control && R.InfoLoyalty == Loyalty && R.Cmn == &C &&
+         R.RegionUID == C.UID && R.LandDetect == -1 && R.NavalDetect == -1 && R.GroupsValue == -1 &&
+         R.BorderStatus == 0;
+}
+
+// The view's stacks and structures are those of its region's lists from the places reached
+// (then passed); a view with structures waits for its siege flag.
+[[gnu::noinline]] bool ListsStand(const TRegionCmn& C, TRegion& View, TFaction* F, size_t At, TRebuildScratch& S) {
+  int32_t& GroupsAt = S.GroupsAt[At];
+  const int32_t Groups = static_cast<int32_t>(View.RegionGroups.size());
+  if (C.Groups.size() < static_cast<size_t>(GroupsAt + Groups) ||
+      !std::equal(View.RegionGroups.begin(), View.RegionGroups.end(), C.Groups.begin() + GroupsAt))
+    return false;
+  GroupsAt += Groups;
+  int32_t& StrucsAt = S.StrucsAt[At];
+  const int32_t Strucs = View.RegionStructures->Count();
+  for (int32_t K = 0; K < Strucs; ++K)
+    if (C.Structures->Get(StrucsAt + K) != View.RegionStructures->Get(K)) return false;
+  StrucsAt += Strucs;
+  if (Strucs > 0) {
+    S.SiegeViews.push_back(&View);
+    S.SiegeOwners.push_back(F);
+  } else if (View.Besieged) {
+    return false;
+  }
+  return true;
+}
+
+// Whether the passes of TakeFaction over every faction would leave every common and view as
+// they stand (lists, records, siege flags of views without structures), reading only: most
+// refreshes follow runs that changed nothing the pass reads, and reading costs far less
+// than making every record anew. On true the scratch holds what the passes note (records
+// made, owners by control, views waiting for their siege flag, views not empty), as they
+// would have left it. Any view the passes would make or miss, and every difference, answers
+// false: the passes then run as ever. For commons each at the position of its UID, without
+// the simple loyalty rule (its loyalty is asked of the faction, which may report).
+bool CollectionStands(const TRegionCmns& Cmns, const TFactions& List, const TFaction* Player, TRebuildScratch& S,
+                      bool Record) {
+  const int32_t N = Cmns.Count();
+  const auto Commons = Cmns.begin();
+  S.GroupsAt.assign(static_cast<size_t>(N), 0);
+  S.StrucsAt.assign(static_cast<size_t>(N), 0);
+  int32_t* const Made = S.Made.data();
+  TFaction** const MostControl = S.MostControl.data();
+  int32_t* const MostControlValue = S.MostControlValue.data();
+  for (const auto& FP : List) {
+    TFaction* F = FP.get();
+    const TListRegions& Views = F->Regions;
+    const bool Create = F == Player || F->GetFactionKind() == 0;
+    const int32_t Upto = Create ? N : std::min(N, Views.FindBound());
+    TRegion* const* Slots = nullptr;
+    const size_t SlotCount = Views.IndexSlots(Slots);
+    // The views some places ahead are asked for while one is read.
+    constexpr size_t Ahead = 8;
+    const size_t Asked = SlotCount > Ahead ? SlotCount - Ahead : 0;
+    int32_t Taken = 0;
+    for (int32_t I = 0; I < Upto; ++I) {
+      const size_t At = static_cast<size_t>(I);
+      if (At < Asked) __builtin_prefetch(Slots[At + Ahead]);
+      TRegion* View = At < SlotCount ? Slots[At] : nullptr;
+      if (!View || View->UID != I) {
+        // The pass would make this view, or find it by the search: left to the pass.
+        if (Create || Views.Find(I)) return false;
+        continue;
+      }
+      ++Taken;
+      const TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
+      const int32_t Control = View->Control;
+      const int32_t Loyalty = View->Loyalty;
+      const bool Lists = !View->RegionGroups.empty() || View->RegionStructures->Count() > 0;
+      if (Lists ? !ListsStand(C, *View, F, At, S) : View->Besieged) return false;
+      const int32_t M = Made[At];
+      if (M >= C.Infos.Count() || !RecordStands(*C.Infos.begin()[M], C, F, Control, Loyalty)) return false;
+      Made[At] = M + 1;
+      if (Control > MostControlValue[At]) {
+        MostControl[At] = F;
+        MostControlValue[At] = Control;
+      }
+      if (Record && (Lists || Control > 0 || Loyalty > 0 || View->ColonialPen > 0)) S.NonEmpty.push_back(View);
+    }
+    // A view no region asked for is left to the pass.
+    if (Taken != Views.Count()) return false;
+    if (Record) {
+      S.NonEmptyEnd.push_back(S.NonEmpty.size());
+      S.WholeList.push_back(0);
+    }
+  }
+  for (int32_t I = 0; I < N; ++I) {
+    const TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
+    const size_t At = static_cast<size_t>(I);
+    if (C.Infos.Count() != Made[At] || C.Groups.size() != static_cast<size_t>(S.GroupsAt[At]) ||
+        C.Structures->Count() != S.StrucsAt[At])
+      return false;
+  }
+  return true;
 }
 
 // TakeFaction with the views its pass makes joining the faction's list at its end, in one
@@ -580,27 +686,34 @@ bool TRegionCmns::BaseUpdates() {
     TRebuildScratch& S = Scratch();
     const bool Record = S.RecordFor == this;
     S.Recorded = false;
-    S.NonEmpty.clear();
-    S.NonEmptyEnd.clear();
-    S.WholeList.clear();
     const int32_t N = Count();
     std::vector<int32_t>& Made = S.Made;
-    Made.assign(static_cast<size_t>(N), 0);
-    S.MostControl.assign(static_cast<size_t>(N), nullptr);
-    S.MostControlValue.assign(static_cast<size_t>(N), 0);
-    S.SiegeViews.clear();
-    S.SiegeOwners.clear();
-    S.WholeSiege.clear();
-    for (const auto& C : *this) {
-      C->Groups.clear();
-      if (C->Structures->Count() > 0) C->Structures->Clear();
-    }
+    const auto Restart = [&S, &Made, N] {
+      S.NonEmpty.clear();
+      S.NonEmptyEnd.clear();
+      S.WholeList.clear();
+      Made.assign(static_cast<size_t>(N), 0);
+      S.MostControl.assign(static_cast<size_t>(N), nullptr);
+      S.MostControlValue.assign(static_cast<size_t>(N), 0);
+      S.SiegeViews.clear();
+      S.SiegeOwners.clear();
+      S.WholeSiege.clear();
+    };
+    Restart();
     // With every common at the position of its UID, a faction that makes no view is asked
     // only up to the highest region its list can answer for.
     bool InPlace = true;
     for (int32_t I = 0; I < N && InPlace; ++I) InPlace = Get(I)->UID == I;
     const TFactions* List = FactionList();
-    if (List) {
+    S.LastStood = List && InPlace && !rulSimpleLoyalty && CollectionStands(*this, *List, PlayerFaction(), S, Record);
+    if (!S.LastStood) {
+      Restart();
+      for (const auto& C : *this) {
+        C->Groups.clear();
+        if (C->Structures->Count() > 0) C->Structures->Clear();
+      }
+    }
+    if (List && !S.LastStood) {
       const TFaction* Player = PlayerFaction();
       // Faction by faction, region by region: each region's lists and records still come in
       // faction order, as the region's own rebuild makes them, and each faction's views are
@@ -654,6 +767,8 @@ bool TRegionCmns::BaseUpdates() {
   }
   return true;
 }
+
+bool LastRebuildStood() { return Scratch().LastStood; }
 
 bool MapLinksStayOnMap() {
   if (!RegionDefs) return false;

@@ -8,6 +8,10 @@ class TRegionCmns;
 // walking only the views the rebuild found not empty. What BaseUpdates answers.
 bool RebuildCommons(TRegionCmns& Cmns, bool Harbors);
 
+// The last whole-map rebuild found every common's lists and records and every view's siege
+// flag as its collection would make them, and left them as they stood.
+bool LastRebuildStood();
+
 // Every link of every region of the map leads to a region of the map (false without a map).
 bool MapLinksStayOnMap();
 // The list holds one view of every region of the map and no other, each where its index

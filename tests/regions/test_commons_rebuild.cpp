@@ -288,6 +288,95 @@ TEST_F(CommonsRebuildWorldTest, WholeMapRebuildMatchesAPlainReading) {
   ExpectRebuilds(1, 60, 6, 8, 4, 1);
 }
 
+// A rebuild that finds every common and view as its collection would make them leaves them
+// standing. Whatever changed since the last rebuild is found and made anew: any input of the
+// collection (the shuffles), or one of its outputs spoilt behind its back (a record's cache
+// or values, a record too many, a common's lists, a view's siege flag). After each rebuild the
+// commons and views are what the plain reading expects.
+TEST_F(CommonsRebuildWorldTest, RebuildsOverStandingCommonsMatchAPlainReading) {
+  int32_t Stood = 0, Remade = 0;
+  for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
+    SCOPED_TRACE(Seed);
+    std::mt19937 Rng(Seed);
+    const regiontest::TSettingGuard<bool> Simple(rulSimpleLoyalty, Seed % 5 == 0);
+    const int32_t Regions = 6 + static_cast<int32_t>(Rng() % 30);
+    MakeWorld(Rng, Regions);
+    for (int32_t K = 0; K < World->Factions->Count(); ++K) SetSide(Faction(K), K % 3);
+    ASSERT_TRUE(RebuildCommons(Cmns(), true));
+    for (int32_t Round = 0; Round < 8; ++Round) {
+      SCOPED_TRACE(Round);
+      const uint32_t What = Rng() % 4;
+      bool Spoilt = false;
+      if (What == 1) Shuffle(Rng, Regions);
+      if (What == 3) {
+        // One input alone changed: a value of a view the pass takes, or its lists.
+        TFaction* F = Faction(static_cast<int32_t>(Rng() % static_cast<uint32_t>(World->Factions->Count())));
+        const int32_t R = static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions));
+        TRegion* V = F->Regions.Find(R);
+        switch (V ? Rng() % 6 : 6) {
+          case 0: V->SetControl(V->Control + 1); break;
+          case 1: V->SetLoyalty(V->Loyalty > 50 ? 3 : V->Loyalty + 2); break;
+          case 2: V->SetColonialPen(V->ColonialPen > 0 ? 0 : 1); break;
+          case 3: Stack(F, R); break;
+          case 4: Build(static_cast<int32_t>(Rng() % regiontest::sdCount), F, R); break;
+          case 5:
+            if (V->RegionStructures->Count() == 0) F->Regions.Remove(V);
+            break;
+          default: F->Regions.Fetch(R, true); break;
+        }
+      }
+      if (What == 2) {
+        TRegionCmn& C = *Cmns().Get(static_cast<int32_t>(Rng() % static_cast<uint32_t>(Regions)));
+        TRegionInfos* Info = C.Infos.Count() > 0 ? C.Infos.Get(static_cast<int32_t>(Rng() % C.Infos.Count())) : nullptr;
+        switch (Rng() % 8) {
+          case 0: if (Info) { Info->LandDetect = 4; Spoilt = true; } break;
+          case 1: if (Info) { Info->GroupsValue = 0; Spoilt = true; } break;
+          case 2: if (Info) { Info->InfoControl += 1; Spoilt = true; } break;
+          case 3: if (Info) { Info->BorderStatus = 2; Spoilt = true; } break;
+          case 4: C.Infos.Add(std::make_unique<TRegionInfos>(&C)); Spoilt = true; break;
+          case 5:
+            if (!C.Groups.empty()) {
+              C.Groups.push_back(C.Groups.front());
+              Spoilt = true;
+            }
+            break;
+          case 6:
+            if (C.Structures->Count() > 0) {
+              C.Structures->Clear();
+              Spoilt = true;
+            }
+            break;
+          default:
+            for (const auto& F : *World->Factions)
+              if (TRegion* V = F->Regions.Find(C.UID); V && V->RegionStructures->Count() == 0 && !Spoilt) {
+                V->Besieged = true;
+                Spoilt = true;
+              }
+            break;
+        }
+      }
+      const bool Harbors = Rng() % 2 == 0;
+      // The harbour flags are no part of what the collection makes: the harbour pass after
+      // it sets them for the views not empty, the others keep theirs. Turned over, a view
+      // the pass should reach and misses shows.
+      if (Rng() % 2 == 0)
+        for (const auto& F : *World->Factions)
+          for (const auto& V : F->Regions) V->HarborOperating = !V->HarborOperating;
+      const auto Before = HarborFlags();
+      ASSERT_TRUE(RebuildCommons(Cmns(), Harbors));
+      if (Spoilt) {
+        EXPECT_FALSE(LastRebuildStood());
+      }
+      (LastRebuildStood() ? Stood : Remade) += 1;
+      ExpectPlain(Before, Harbors, Harbors ? "with harbours" : "without");
+      if (HasFailure()) return;
+    }
+  }
+  // Both ways were taken.
+  EXPECT_GT(Stood, 20);
+  EXPECT_GT(Remade, 20);
+}
+
 // The same on maps of some dozens of regions: the pass asks for the regions some places ahead
 // of the one it reads, which the small maps above hardly reach.
 TEST_F(CommonsRebuildWorldTest, WholeMapRebuildOnLargerMapsMatchesAPlainReading) {

@@ -5,7 +5,9 @@
 // and harbour flags, blockade levels, the current faction's productions). And the refresh's
 // whole-map rebuild of the region commons answers as each region's own rebuild does.
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "forces/UGroup.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionRebuild.h"
 #include "regions/UStructures.h"
 #include "scripting/UScriptDefs.h"
 #include "tests/scripting/script_fixture.h"
@@ -112,6 +115,56 @@ TEST_P(WorldRefreshCases, TheWorldAfterARunIsTheWorldAFullRefreshLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, WorldRefreshCases, ::testing::ValuesIn(RefreshCases),
                          CaseName<TRefreshCase>);
+
+// Runs of commands picked at random, changing what the refresh reads (control, loyalty,
+// views, stacks, structures) or only what it does not (population, pools, messages), each
+// followed by its refresh, which may find the commons standing and leave them: the world
+// after each run is the one a full refresh makes, its derived state spoilt first so that
+// nothing of the refresh before can stand.
+TEST_F(WorldRefresh, RandomRunsLeaveTheWorldAFullRefreshMakes) {
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  E.RefreshWorld();
+  std::mt19937 Rng(11);
+  const auto Value = [&Rng](uint32_t Below) { return std::to_string(Rng() % Below); };
+  const std::vector<std::function<std::vector<std::string>()>> Pool = {
+      [&] { return std::vector<std::string>{"SelectFaction = DRV", SelectHome, "SetControl = " + Value(100)}; },
+      [&] { return std::vector<std::string>{"SelectFaction = CAL", "SelectRegion = " + Value(60), "SetControl = " + Value(60)}; },
+      [&] { return std::vector<std::string>{"SelectFaction = BOR", "SelectRegion = " + Value(60), "SetLoyalty = " + Value(90)}; },
+      [&] { return std::vector<std::string>{"SelectFaction = BOR", "SelectRegion = 30", "CreateStruc", "SetType = Fort", "Apply"}; },
+      [&] { return std::vector<std::string>{"SelectFaction = DRV", SelectHome, "CreateGroup = G", "Apply", "CreateUnit", "SetType = 40", "Apply"}; },
+      [&] { return std::vector<std::string>{"SelectFaction = DRV", SelectHome, "ChgPopulation = " + Value(50) + ";1;1", "CivLevel = ALL;30"}; },
+      [&] { return std::vector<std::string>{"SelectFaction = 1000151", "SelectRegion = " + Value(70), "ChangeFacMorale = 1"}; },
+      [&] { return std::vector<std::string>{"SelectFaction = DRV", "ChangeMoneyPool = 100", "GenMsg"}; },
+  };
+  int32_t Stood = 0;
+  for (int32_t Step = 0; Step < 30; ++Step) {
+    std::vector<std::string> Lines;
+    for (uint32_t K = 1 + Rng() % 3; K > 0; --K) {
+      const std::vector<std::string> Some = Pool[Rng() % Pool.size()]();
+      Lines.insert(Lines.end(), Some.begin(), Some.end());
+    }
+    Run(E, Event(Lines));
+    Stood += LastRebuildStood() ? 1 : 0;
+    const std::string AfterRun = State(G);
+    TFaction* First = G.Factions->Get(0);
+    for (const auto& C : *G.RegionCmns) {
+      C->Owner = First;
+      std::reverse(C->Groups.begin(), C->Groups.end());
+      for (const auto& I : C->Infos) I->LandDetect = 7;
+    }
+    for (const auto& F : *G.Factions)
+      for (const auto& V : F->Regions) V->Besieged = true;
+    E.RefreshWorld();
+    EXPECT_FALSE(LastRebuildStood());
+    EXPECT_EQ(AfterRun, State(G)) << Step;
+    for (const auto& C : *G.RegionCmns)
+      for (const auto& I : C->Infos) ASSERT_EQ(I->LandDetect, -1);
+    if (HasFailure()) return;
+  }
+  // Some runs changed nothing the commons are made of.
+  EXPECT_GT(Stood, 0);
+}
 
 // A listing's condition run is not followed by the refresh unless an action changed the world
 // (the refresh is far dearer than the run). That holds only while the conditions leave the
