@@ -17,6 +17,7 @@
 #include "database/UStrucDef.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/URequestUnitsHold.h"
 #include "forces/UGroup.h"
 #include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
@@ -162,7 +163,7 @@ void TFaction::ChgAutoRaise(int32_t UnitDef, int32_t DeltaMax, int32_t DeltaDism
 // ---- unit counts -------------------------------------------------------------------------------
 
 void TFaction::RecountUnitTypes() {
-  BuildUnitList(0, -1);
+  BuildHeldUnitList(*this);
   UnitTypeCounts.assign(static_cast<size_t>(ListUnitDefs ? ListUnitDefs->Count() : 0), 0);
   const auto Count = [this](int32_t Def) {
     if (Def >= 0 && Def < static_cast<int32_t>(UnitTypeCounts.size())) ++UnitTypeCounts[static_cast<size_t>(Def)];

@@ -12,6 +12,7 @@
 #include "database/UModel.h"
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
+#include "factions/URequestUnitsHold.h"
 #include "forces/USubUnit.h"
 #include "forces/USubUnitRules.h"
 #include "forces/UUnit.h"
@@ -129,7 +130,7 @@ void ForEachUnitDef(const TUnit& U, Fn&& Visit) {
 }  // namespace
 
 void TFaction::CalcRemplNeeds() {
-  BuildUnitList(0, -1);
+  BuildHeldUnitList(*this);
   ReplacementNeeds.clear();
   for (TUnit* U : UnitList)
     ForEachUnitDef(*U, [&](const TUnitDef* D) {

@@ -328,10 +328,15 @@ TRequestUnitsHold* TRequestUnitsHold::Of(const TFaction& F) {
   return nullptr;
 }
 
+void BuildHeldUnitList(TFaction& F) {
+  const TRequestUnitsHold* Hold = TRequestUnitsHold::Of(F);
+  if (!Hold || !Hold->Read) F.BuildUnitList(0, -1);
+}
+
 void TFaction::GetRequestedActorsCosts(std::vector<int32_t>& Counts, TAssetVector& Cost) {
   Cost = TAssetVector();
   TRequestUnitsHold* Hold = TRequestUnitsHold::Of(*this);
-  if (!Hold || !Hold->Read) BuildUnitList(0, -1);
+  BuildHeldUnitList(*this);
   if (Counts.size() < 8) Counts.resize(8, 0);
   if (Hold && !Hold->Read) {
     Hold->Combined = CountCombinedUnits();

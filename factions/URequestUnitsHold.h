@@ -3,7 +3,8 @@
 // for that cost again and again while no unit, stack or region view of the faction is made,
 // changed, moved or freed, and nothing else builds the unit list, holds them for the faction:
 // the first call reads them, the later ones take them as they were (a list built again from the
-// same units is the same list). The requests themselves are read anew by every call.
+// same units is the same list). The requests themselves are read anew by every call. The unit
+// type count and the replacement needs, asked under the hold, take that list as it stands too.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,6 @@ private:
   const TFaction* Faction;
   TRequestUnitsHold* Outer;
 };
+
+// F.BuildUnitList (0, -1), unless a hold of F has read that list already: it stands as built.
+void BuildHeldUnitList(TFaction& F);

@@ -328,3 +328,48 @@ TEST_F(Actors, HoldsAreTheirFactions) {
   }
   EXPECT_EQ(TRequestUnitsHold::Of(*B), &OfB);
 }
+
+// The unit type count and the replacement needs under a hold: before the hold has read the
+// units they build the list themselves (an emptied list is built again); once it has, they take
+// the list it read, and give what a faction without a hold gives.
+TEST_F(Actors, HeldUnitListServesTheCountsAndNeeds) {
+  ListUnitDefs->Get(udHQ)->NationTag = "AAA";
+  TFaction* Plain = AddFaction(0);
+  TFaction* Held = AddFaction(0);
+  for (TFaction* F : {Plain, Held}) {
+    AddStack(F, 2, "North", {udHQ});
+    AddStack(F, 5, "East", {udBrigade, udDivision});
+    AddStack(F, 7, "West", {udDivision, udHQ});
+  }
+  auto Needs = [](const TFaction& F) {
+    std::vector<std::string> N;
+    for (const TReplacementPool& P : F.ReplacementNeeds) {
+      N.push_back(P.Name);
+      for (const int32_t V : P.Values) N.push_back(std::to_string(V));
+    }
+    return N;
+  };
+  Plain->RecountUnitTypes();
+  Plain->CalcRemplNeeds();
+  ASSERT_EQ(Plain->UnitList.size(), 5u);
+  TRequestUnitsHold Hold(*Held);
+  Held->UnitList.clear();
+  Held->RecountUnitTypes();
+  EXPECT_EQ(Held->UnitTypeCounts, Plain->UnitTypeCounts) << "not read yet: the list is built";
+  Held->UnitList.clear();
+  Held->CalcRemplNeeds();
+  EXPECT_EQ(Needs(*Held), Needs(*Plain));
+  std::vector<int32_t> Counts;
+  TAssetVector Cost;
+  Held->GetRequestedActorsCosts(Counts, Cost);
+  ASSERT_TRUE(Hold.Read);
+  const std::vector<TUnit*> Read = Held->UnitList;
+  Held->UnitTypeCounts.clear();
+  Held->ReplacementNeeds.clear();
+  Held->RecountUnitTypes();
+  Held->CalcRemplNeeds();
+  EXPECT_EQ(Held->UnitList, Read);
+  EXPECT_EQ(Held->UnitTypeCounts, Plain->UnitTypeCounts);
+  EXPECT_EQ(Needs(*Held), Needs(*Plain));
+  EXPECT_EQ(UnitNames(*Held), UnitNames(*Plain));
+}
