@@ -554,9 +554,11 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
       bool& Flag;
       bool Old;
       ~TFlagScope() { Flag = Old; }
-    } Scope{FConditionRun, FConditionRun}, ItemScope{FItemRun, FItemRun};
+    } Scope{FConditionRun, FConditionRun}, ItemScope{FItemRun, FItemRun}, ReportScope{FReportOff, FReportOff};
     FConditionRun = Condition;
     FItemRun = true;
+    // The engine is the item's own: with no folder to save its report in, nobody reads it.
+    FReportOff = ReportFolder.empty();
     Parse(ReportName + ".txt");
   } catch (const std::exception& E) {
     // An item's script never ends the program.
@@ -613,6 +615,7 @@ std::string TScriptEngine::ReportLineStart(size_t Extra) {
 }
 
 void TScriptEngine::AddReportLine(const TLogValues& Values) {
+  if (FReportOff) return;
   size_t Size = 0;
   for (const TLogValue& V : Values) Size += 1 + V.Text().size();
   std::string Text = ReportLineStart(Size);
@@ -631,6 +634,7 @@ size_t TScriptEngine::PutReportLineStart(char* At) {
 }
 
 void TScriptEngine::AddReportBuilt(std::string_view Line) {
+  if (FReportOff) return;
   const bool Fault = Line.find("=>") != std::string_view::npos;
   // A sorted report has no spare line to give: the line is added where its text puts it.
   if (std::string* Slot = Report.AddSpareLine()) {
@@ -642,6 +646,7 @@ void TScriptEngine::AddReportBuilt(std::string_view Line) {
 }
 
 void TScriptEngine::AddReportTexts(std::initializer_list<std::string_view> Parts) {
+  if (FReportOff) return;
   char Start[24];
   const size_t N = PutLineStart(Start, CurLine);
   size_t Size = N;
@@ -719,6 +724,7 @@ void TScriptReport::InsertTwoFirst(std::string First, std::string Second) {
 }
 
 void TScriptEngine::KeepReportLine(std::string&& Text) {
+  if (FReportOff) return;
   const bool Fault = Text.find("=>") != std::string::npos;
   Report.Add(std::move(Text));
   ReportLineAdded(Fault);

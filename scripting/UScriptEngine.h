@@ -171,6 +171,10 @@ public:
   void AddReportTexts(std::initializer_list<std::string_view> Parts);
   // An integer's text as a report value writes it, in Buffer (room for 12).
   static std::string_view NumberText(int32_t Value, char* Buffer);
+  // False while the run under way makes no report (an item's run with no script-report
+  // folder: its report would go nowhere and nobody reads it); the lines added meanwhile are
+  // dropped, and a command may leave out what it looks up only for its report line.
+  bool ReportWanted() const { return !FReportOff; }
   // Takes Steps from the run's budget; false (nothing taken) when they are not left. Commands
   // that walk the world call it for the objects they visit.
   bool Spend(int64_t Steps);
@@ -683,6 +687,8 @@ private:
   std::vector<TAreaCandidate> FPickCandidates, FPickSaved;
   // Report lines at the last save on an error line (the saves grow apart as it grows).
   int32_t FSavedLines = 0;
+  // The run under way makes no report (ReportWanted).
+  bool FReportOff = false;
   // "Line <CurLine>: " in a text reserved for Extra more characters.
   std::string ReportLineStart(size_t Extra);
   // Adds a line made by ReportLineStart, saving the report when it holds "=>".

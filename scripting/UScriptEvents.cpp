@@ -81,6 +81,7 @@ int32_t TScriptEngine::StartEvent(TStringList& Params) {
   }
 
   // Written without lists of values: every condition run of a listing starts an event.
+  if (!ReportWanted()) return 0;
   AddReportTexts({"Started processing event:", EventName});
   const TEventState* State = Owner ? Owner->EventStates->FindByName(EventName) : nullptr;
   char A[12], B[12];

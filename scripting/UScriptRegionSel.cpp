@@ -89,7 +89,7 @@ int32_t TScriptEngine::SelectFaction(TStringList& Params) {
   }
   if (!FactionSel && !CommonSel)
     AddReportLine({"[WARNING] SelectFaction, no faction selected, criteria: ", LastInt});
-  else if (FactionSel)
+  else if (FactionSel && ReportWanted())
     AddReportTexts({"SelectFaction, selected:", FactionSel->GetName()});
   if (Params.Empty()) {
     AddReportLine({"=> SelectFaction, no valid parameter"});

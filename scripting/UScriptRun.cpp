@@ -270,7 +270,7 @@ void TScriptEngine::RunLines(int32_t& Errors) {
       if (FullDebug && N != 0)
         Log({"FullDebug: Script Engine Error(s), while parsing line", L, Line}, sevError, false, true, 0);
     } else if (Cut.Kind == TCutLine::Unknown) {
-      Report.Add("=> Unknown keyword at line " + std::to_string(L) + " " + Cut.Key);
+      if (!FReportOff) Report.Add("=> Unknown keyword at line " + std::to_string(L) + " " + Cut.Key);
       Log({"FullDebug: Script Engine, while parsing line", L, "Unknown Keyword: ", Cut.Key}, sevReport, false, true, 0);
     }
   }
@@ -321,6 +321,7 @@ bool TScriptEngine::AnyScriptGroup() const {
 }
 
 void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) {
+  if (FReportOff) return;
   int32_t Warnings = 0;
   for (int32_t I = 0; I < Report.Count(); ++I) Warnings += ReportLineHoldsWarning(Report[I]) ? 1 : 0;
   // The frame's lines are written into the storage of lines cleared before, when there is.

@@ -5,6 +5,7 @@
 // that change a few lines, tags, cases and blanks from one run to the next. Lines cut by one
 // engine serve the next: condition runs as a listing makes them (an engine per pair) give what
 // the same runs give with every line cut afresh, also once the event's text has changed.
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ protected:
     for (const auto& S : *G.EventStates)
       O.States += S->Name + ":" + std::to_string(S->Occurences) + "/" + std::to_string(S->MaxOccurs) + " ";
   }
+
+  // Runs the events of the condition table (below) as a listing runs them on G, for the table as
+  // first written and as changed: Pairs pairs of factions, each with an engine of its own that
+  // runs every event Options times; Run(E, Tags, Values, Name) runs one.
+  template <class TRun>
+  void RunTablePairs(TGameSim& G, int32_t Pairs, int32_t Options, TRun Run);
 
   // Runs every script, each with its step budget, by an engine of its own on a freshly loaded
   // sample game; Forget drops the engine's cut lines before each run.
@@ -211,41 +218,47 @@ std::string ConditionTable(bool Changed) {
   return Text;
 }
 
-TEST_F(CutLines, ConditionRunsOfNewEnginesAsFreshCuts) {
+template <class TRun>
+void CutLines::RunTablePairs(TGameSim& G, int32_t Pairs, int32_t Options, TRun Run) {
   const char* const Names[] = {"Plain", "Nested", "Tags", "Long", "Fails", "Blanks"};
+  for (bool Changed : {false, true}) {
+    Write("Events/Table." + ExtScript, ConditionTable(Changed));
+    for (int32_t P = 0; P < Pairs; ++P) {
+      TFaction& S = *G.Factions->Get(P % G.Factions->Count());
+      TFaction& R = *G.Factions->Get((P + 1) % G.Factions->Count());
+      const std::vector<std::string> Tags = {"*FacTagSender*", "*FacTagRecipient*"},
+                                     Values = {S.GetFactionDef()->FactionTag, R.GetFactionDef()->FactionTag};
+      TScriptEngine E(&G);
+      for (int32_t Option = 0; Option < Options; ++Option)
+        for (const char* Name : Names) Run(E, Tags, Values, Name);
+    }
+  }
+}
+
+TEST_F(CutLines, ConditionRunsOfNewEnginesAsFreshCuts) {
   auto RunAllPairs = [&](bool Fresh) {
     TGameSim& G = SampleGame();
     std::vector<TOutcome> Out;
-    for (bool Changed : {false, true}) {
-      Write("Events/Table." + ExtScript, ConditionTable(Changed));
-      for (int32_t P = 0; P < 4; ++P) {
-        TFaction& S = *G.Factions->Get(P % G.Factions->Count());
-        TFaction& R = *G.Factions->Get((P + 1) % G.Factions->Count());
-        const std::vector<std::string> Tags = {"*FacTagSender*", "*FacTagRecipient*"},
-                                       Values = {S.GetFactionDef()->FactionTag, R.GetFactionDef()->FactionTag};
-        TScriptEngine E(&G);
-        for (int32_t Option = 0; Option < 3; ++Option)
-          for (const char* Name : Names) {
-            // Fresh: every line cut again, and the event's lines loaded into an empty script.
-            if (Fresh) {
-              E.ForgetCutLines();
-              E.Script.Clear();
-            }
-            DiploItemEnabled = false;
-            ErrorCount = 0;
-            ClearLog();
-            E.TriggerCondition("Table", Name, Tags, Values, std::string("Cond_") + Name);
-            TOutcome O;
-            O.Report = ReportOf(E);
-            const std::vector<std::string> Lines = E.Script.Lines();
-            O.Report.insert(O.Report.end(), Lines.begin(), Lines.end());
-            O.Log = LogSinceClear();
-            ReadAfterRun(E, G, O);
-            O.File = ReportFile(std::string("Cond_") + Name + ".txt");
-            Out.push_back(O);
-          }
+    RunTablePairs(G, 4, 3, [&](TScriptEngine& E, const std::vector<std::string>& Tags,
+                               const std::vector<std::string>& Values, const char* Name) {
+      // Fresh: every line cut again, and the event's lines loaded into an empty script.
+      if (Fresh) {
+        E.ForgetCutLines();
+        E.Script.Clear();
       }
-    }
+      DiploItemEnabled = false;
+      ErrorCount = 0;
+      ClearLog();
+      E.TriggerCondition("Table", Name, Tags, Values, std::string("Cond_") + Name);
+      TOutcome O;
+      O.Report = ReportOf(E);
+      const std::vector<std::string> Lines = E.Script.Lines();
+      O.Report.insert(O.Report.end(), Lines.begin(), Lines.end());
+      O.Log = LogSinceClear();
+      ReadAfterRun(E, G, O);
+      O.File = ReportFile(std::string("Cond_") + Name + ".txt");
+      Out.push_back(O);
+    });
     return Out;
   };
   const std::vector<TOutcome> Fresh = RunAllPairs(true);
@@ -267,6 +280,61 @@ TEST_F(CutLines, ConditionRunsOfNewEnginesAsFreshCuts) {
   int32_t Differ = 0;
   for (size_t I = 0; I < Half; ++I) Differ += Kept[I].Enabled != Kept[Half + I].Enabled ? 1 : 0;
   EXPECT_GT(Differ, 0);
+}
+
+// An item's run with no script-report folder makes no report, which nobody could read: the
+// table's condition and effect runs, as a listing and the research phase make them (an engine
+// per pair), answer, log and leave the engine and the world as the same runs with a folder do,
+// and write nothing.
+TEST_F(CutLines, ItemRunsWithoutAReportFolderAnswerAsRunsWithOne) {
+  const std::string Folder = ReportFolder;
+  auto RunAllPairs = [&](bool Reports) {
+    TGameSim& G = SampleGame();
+    ReportFolder = Reports ? Folder : std::string();
+    std::vector<TOutcome> Out;
+    RunTablePairs(G, 3, 2, [&](TScriptEngine& E, const std::vector<std::string>& Tags,
+                               const std::vector<std::string>& Values, const char* Name) {
+      for (bool Condition : {true, false}) {
+        DiploItemEnabled = false;
+        ErrorCount = 0;
+        ClearLog();
+        if (Condition)
+          E.TriggerCondition("Table", Name, Tags, Values, std::string("Cond_") + Name);
+        else
+          E.TriggerEvent("Table", Name, Tags, Values, std::string("Item_") + Name);
+        TOutcome O;
+        // The lines run in the report's place: the report is what the runs may differ in.
+        O.Report = E.Script.Lines();
+        O.Log = LogSinceClear();
+        ReadAfterRun(E, G, O);
+        for (const auto& F : *G.Factions) O.Money += std::to_string(F->GetVP()) + " ";
+        if (!Reports) EXPECT_TRUE(E.Report.Empty()) << Name;
+        Out.push_back(O);
+      }
+    });
+    ReportFolder = Folder;
+    return Out;
+  };
+  const std::vector<TOutcome> With = RunAllPairs(true);
+  const std::vector<TOutcome> Without = RunAllPairs(false);
+  ASSERT_EQ(With.size(), Without.size());
+  int32_t Enabled = 0, Logged = 0;
+  for (size_t I = 0; I < With.size(); ++I) {
+    ASSERT_EQ(With[I].Log, Without[I].Log) << "run " << I;
+    ASSERT_EQ(With[I], Without[I]) << "run " << I;
+    Enabled += With[I].Enabled ? 1 : 0;
+    Logged += With[I].Log.empty() ? 0 : 1;
+  }
+  // Both answers come up, and runs that log their errors.
+  EXPECT_GT(Enabled, 10);
+  EXPECT_LT(Enabled, static_cast<int32_t>(With.size()) - 10);
+  EXPECT_GT(Logged, 10);
+  // Only the runs with a folder wrote their reports.
+  EXPECT_FALSE(ReportFile("Cond_Plain.txt").empty());
+  std::filesystem::remove_all(Dir / "Reports");
+  std::filesystem::create_directories(Dir / "Reports");
+  RunAllPairs(false);
+  EXPECT_TRUE(std::filesystem::is_empty(Dir / "Reports"));
 }
 
 // An engine takes over the report storage and the cut lines the engine before it left: its
