@@ -699,6 +699,13 @@ void TScriptReport::LeaveRoom(TScriptReport& Room, size_t Most) {
   std::vector<TItem>& To = Room.FSpare;
   To.clear();
   Room.FNextSpare = 0;
+  // Nothing written since the room was taken (a run that made no report): the spare lines go
+  // back whole, in their order, instead of line by line.
+  if (FItems.empty() && FNextSpare == 0) {
+    To.swap(FSpare);
+    if (To.size() > Most) To.resize(Most);
+    return;
+  }
   To.swap(FItems);
   for (size_t I = FNextSpare; I < FSpare.size() && To.size() < Most; ++I) To.push_back(std::move(FSpare[I]));
   if (To.size() > Most) To.resize(Most);

@@ -52,10 +52,12 @@ int32_t TScriptEngine::Parse(const std::string& ReportName) {
   FCurKey.clear();
   try {
     if (!Script.Empty()) {
-      SaveDump("ScriptPreParse.txt");
+      // Without a report folder no dump is written: the names are not even made.
+      const bool Dumps = !ReportFolder.empty();
+      if (Dumps) SaveDump("ScriptPreParse.txt");
       ExpandIncludes();
       // The report's line numbers are those of this dump.
-      SaveDump("ScriptPostParse.txt");
+      if (Dumps) SaveDump("ScriptPostParse.txt");
       EvalTurn = !ScriptForceTurn.empty() ? DateToTurn(ScriptForceTurn) : (Owner ? Owner->TurnNumber : 0);
       ExpandScriptAliases();
       if (Language == 4 || Language == 6)
@@ -263,11 +265,21 @@ void TScriptEngine::RunLines(int32_t& Errors) {
           Kept->Duplicates() != TDuplicates::dupIgnore)
         Kept = std::make_unique<TStringList>();
       TStringList& Params = *Kept;
-      Params.Clear();
-      for (const std::string& P : Cut.Params) Params.Add(P);
-      const int32_t N = Dispatch(Cut, Params);
-      Errors += N;
-      if (FullDebug && N != 0)
+      // The last line's parameters take this line's texts in their place, without objects.
+      const int32_t N = static_cast<int32_t>(Cut.Params.size());
+      while (Params.Count() > N) Params.Delete(Params.Count() - 1);
+      for (int32_t I = 0; I < N; ++I) {
+        const std::string& P = Cut.Params[static_cast<size_t>(I)];
+        if (I == Params.Count()) {
+          Params.Add(P);
+          continue;
+        }
+        if (Params[I] != P) Params.SetStrings(I, P);
+        if (Params.Objects(I)) Params.SetObjects(I, nullptr);
+      }
+      const int32_t Found = Dispatch(Cut, Params);
+      Errors += Found;
+      if (FullDebug && Found != 0)
         Log({"FullDebug: Script Engine Error(s), while parsing line", L, Line}, sevError, false, true, 0);
     } else if (Cut.Kind == TCutLine::Unknown) {
       if (!FReportOff) Report.Add("=> Unknown keyword at line " + std::to_string(L) + " " + Cut.Key);
