@@ -28,15 +28,17 @@ std::string TUnit::GetName() const {
   const int32_t CombinedCount = GetCombinedCount();
   auto Unlinked = [this] { return (HasHQElement() && !HasGHQLink()) || (HasGHQElement() && !HasGHQTag()); };
   if (CombinedCount > 0 || IsCombatUnit() || !Unlinked()) {
+    // Only a headquarters shows another name: the faction's definition is not looked up for
+    // the line units, the most asked.
+    if (!IsHQ()) return Name;
     const TFaction* F = GetFaction();
     const TFactionDef* FD = F ? F->GetFactionDef() : nullptr;
     TSubUnit* First = Get(0);
-    const bool HQ = IsHQ();
-    if (HQ && FD && FD->LdrNameInHQ && First->IsLeader()) {
+    if (FD && FD->LdrNameInHQ && First->IsLeader()) {
       const TModel* M = First->GetModel();
       return FillPlaceholders(Template("strCombinedUnitWithLeader"), {M ? M->ShortName : std::string()});
     }
-    if (CombinedCount == 0 || !HQ || HasHQElement()) return Name;
+    if (CombinedCount == 0 || HasHQElement()) return Name;
     // A combined headquarters: its formation name is chosen once and kept.
     if (CombinedName.empty()) {
       std::string& Combined = const_cast<TUnit*>(this)->CombinedName;
