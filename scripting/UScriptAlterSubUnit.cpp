@@ -195,6 +195,17 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     auto Line = [&](const char* Text, int32_t Value) {
       (Lines << "AlterCuSubUnit" << S->UID << S->GetName() << Text << Value).Add();
     };
+    // The value steps change nothing a line names before its change: their lines write the
+    // sub-unit once, at the first of them.
+    bool Named = false;
+    auto ValueLine = [&](const char* Text, int32_t Value) {
+      if (!Named) {
+        Lines << "AlterCuSubUnit" << S->UID << S->GetName();
+        Lines.Hold();
+        Named = true;
+      }
+      (Lines << Text << Value).Add();
+    };
     auto Missing = [&](const std::string& Text) {
       AddReportLine({Text});
       ++Errors;
@@ -285,37 +296,37 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     if (R > 0) {
       S->SetHits(Add32(S->Hits, V));
       if (S->Hits == 0) S->SetHits(1);
-      Line("health changed to ", S->Hits);
+      ValueLine("health changed to ", S->Hits);
     }
     if ((R = Value(oChgHealthPerc, "=> AlterCuSubUnit, ChgHealthPerc specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->AddHitsPerc(V);
-      Line("health changed to ", S->Hits);
+      ValueLine("health changed to ", S->Hits);
     }
     if ((R = Value(oSetHealthPerc, "=> AlterCuSubUnit, SetHealthPerc specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->SetHitsPerc(V);
-      Line("health changed to ", S->Hits);
+      ValueLine("health changed to ", S->Hits);
     }
     if ((R = Value(oChgCohesion, "=> AlterCuSubUnit, ChgCohesion specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->SetCohesion(Add32(S->GetCohesion(), V));
-      Line("cohesion changed to ", S->GetCohesion());
+      ValueLine("cohesion changed to ", S->GetCohesion());
     }
     if ((R = Value(oChgCohesionPerc, "=> AlterCuSubUnit, ChgCohesionPerc specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->AddCohesionPerc(V);
-      Line("cohesion changed to ", S->GetCohesion());
+      ValueLine("cohesion changed to ", S->GetCohesion());
     }
     if ((R = Value(oSetCohesionPerc, "=> AlterCuSubUnit, SetCohesionPerc specified but missing argument", V)) < 0)
       return TStep::Stop;
     if (R > 0) {
       S->SetCohesionPerc(V);
-      Line("cohesion changed to ", S->GetCohesion());
+      ValueLine("cohesion changed to ", S->GetCohesion());
     }
     if ((R = Value(oChgXPLevel, "=> AlterCuSubUnit, ChgXPLevel specified but missing argument", V)) < 0)
       return TStep::Stop;
@@ -325,7 +336,7 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
         if (Need == 10000) break;  // the top level: further passes change nothing
         S->SetExperience(Need);
       }
-      Line("level changed to ", S->GetExpLevel());
+      ValueLine("level changed to ", S->GetExpLevel());
     }
     if ((R = Value(oSetFixing, "=> AlterCuSubUnit, SetFixing specified but missing argument", V)) < 0)
       return TStep::Stop;
@@ -409,7 +420,9 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     TFaction* F = S->GetFaction();
     if (F) FactionSel = F;
     SetRegionSel(F && G && IsMapRegion(G->StartSubSpace) ? F->Regions.Fetch(G->StartSubSpace, true) : nullptr);
-    if (Alter(S) == TStep::Stop) break;
+    const TStep Step = Alter(S);
+    Lines.Drop();
+    if (Step == TStep::Stop) break;
   }
   return Errors;
 }

@@ -119,7 +119,7 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
           U->ShownUnitTypeCache = -1;
           if (Name == OldName) U->SetName(NewName);
           Converted = true;
-          (Line << "ChangeUnitType command" << "In Region" << V->UID << V->GetName() << "Unit:" << Name << "of type"
+          (Line << "ChangeUnitType command In Region" << V->UID << V->GetName() << "Unit:" << Name << "of type"
                 << Old << "converted to type" << New << "Database Name:" << NewName)
               .Add();
         }

@@ -39,11 +39,21 @@ public:
   // A flag or a character would be written as a number here, unlike a value of the report.
   TLine& operator<<(bool) = delete;
   TLine& operator<<(char) = delete;
-  // Adds the line to the engine's report; the builder then starts the next line.
+  // Adds the line to the engine's report; the builder then starts the next line, after the
+  // values held when there are.
   void Add() {
     if (!FAny) Start();
     FEngine.AddReportBuilt(std::string_view(FText.data(), FLen));
-    FLen = 0;
+    FLen = FHeld;
+    FAny = FHeld > 0;
+  }
+  // The values written so far open every next line too, until Drop: lines that name the same
+  // object write its name once. The engine's script line must not change meanwhile (the
+  // line's start is held with them).
+  void Hold() { FHeld = FAny ? FLen : 0; }
+  // Forgets the held values and whatever the line holds.
+  void Drop() {
+    FHeld = FLen = 0;
     FAny = false;
   }
 
@@ -74,13 +84,18 @@ private:
   // Written in place: the library's appends cost several times the copy on lines of a few
   // short values.
   void Room(size_t N) {
-    if (N > FText.size() - FLen) FText.resize(std::max(2 * FText.size(), FLen + N), ' ');
+    if (N > FText.size() - FLen) [[unlikely]]
+      Grow(N);
   }
+  // Kept out of line: the room rarely grows, and the test alone stays small enough for every
+  // value's write to be made in place in the command.
+  [[gnu::noinline]] void Grow(size_t N) { FText.resize(std::max(2 * FText.size(), FLen + N), ' '); }
   TScriptEngine& FEngine;
   std::string FText;  // the line is its first FLen characters; the rest is room
   size_t FLen = 0;
   bool FAny = false;  // the line's start is written (and a value follows it)
   size_t FStartLen = 0;  // the length of the start at the front, 0 while none is written
+  size_t FHeld = 0;  // the length of the held values with the start, 0 while none are held
   int32_t FStartFor = 0;  // the script line that start names
 };
 

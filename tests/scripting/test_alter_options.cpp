@@ -209,6 +209,76 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
   }
 }
 
+// Values held at the front of the builder open every line until dropped, also where a line
+// outgrows the builder's room; after a drop the lines start afresh. Each line reads as the same
+// values handed to AddReportLine.
+TEST_F(AlterOptions, HeldValuesOpenEachLineUntilDropped) {
+  TScriptEngine& E = EmptyWorld();
+  TScriptEngine Plain(E.Owner);
+  E.Report.Clear();
+  const std::string Name = "2nd Hussars", Long(200, 'z');
+  scriptreport::TLine L(E);
+  E.CurLine = Plain.CurLine = 7;
+  L << "AlterCuSubUnit" << 31 << Name;
+  L.Hold();
+  (L << "health changed to " << 90).Add();
+  (L << Long << MinInt).Add();
+  (L << "cohesion changed to " << -1).Add();
+  L.Drop();
+  (L << "AlterCuSubUnit" << 32).Add();
+  L << "kept" << 5;
+  L.Drop();  // what the line held goes with the drop
+  (L << "after" << 6).Add();
+  Plain.AddReportLine({"AlterCuSubUnit", 31, Name, "health changed to ", 90});
+  Plain.AddReportLine({"AlterCuSubUnit", 31, Name, Long, MinInt});
+  Plain.AddReportLine({"AlterCuSubUnit", 31, Name, "cohesion changed to ", -1});
+  Plain.AddReportLine({"AlterCuSubUnit", 32});
+  Plain.AddReportLine({"after", 6});
+  EXPECT_EQ(E.Report.Lines(), Plain.Report.Lines());
+}
+
+// The lines of the value options name the sub-unit as it stands after a conversion renamed it,
+// and the conversion's own line the name it had: the name is read once for the value lines,
+// after the steps that can change it.
+TEST_F(AlterOptions, ValueLinesNameTheSubUnitAfterItsConversion) {
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  TFaction* Bor = E.FindFactionByTag("BOR");
+  ASSERT_NE(Bor, nullptr);
+  std::vector<std::pair<TSubUnit*, std::string>> Before;
+  for (const auto& Grp : Bor->Groups)
+    if (Grp->StartSubSpace == 43)
+      for (const auto& U : *Grp)
+        for (const auto& X : *U) Before.emplace_back(X.get(), X->GetName());
+  ASSERT_GT(Before.size(), 2u);
+  const int32_t Model = Before[0].first->ModelUID;
+  Run(E, {"StartEvent = Test|999|0|NULL|NULL|NULL|NULL", "Conditions", "Actions", "SelectFaction = BOR",
+          "SelectSubUnits = Region 43",
+          "AltercuSubUnit = ApplyToList;Convert " + std::to_string(Model) +
+              " Renamed;ChgHealth 1;ChgCohesion 1;ChgXPLevel 1",
+          "EndEvent"});
+  TScriptEngine Plain(E.Owner);
+  Plain.CurLine = 5;  // the script's lines count from 0
+  std::vector<std::string> Expected;
+  auto Expect = [&](const TLogValues& Values) {
+    Plain.AddReportLine(Values);
+    Expected.push_back(Plain.Report[Plain.Report.Count() - 1]);
+  };
+  for (const auto& [S, Old] : Before) {
+    EXPECT_EQ(S->Name, "Renamed");
+    Expect({"AlterCuSubUnit", S->UID, Old, "changed to model", Model});
+    Expect({"AlterCuSubUnit", S->UID, "Renamed", "health changed to ", S->Hits});
+    Expect({"AlterCuSubUnit", S->UID, "Renamed", "cohesion changed to ", S->GetCohesion()});
+    Expect({"AlterCuSubUnit", S->UID, "Renamed", "level changed to ", S->GetExpLevel()});
+  }
+  std::vector<std::string> Written;
+  for (int32_t I = 0; I < E.Report.Count(); ++I)
+    if (E.Report[I].find("AlterCuSubUnit") != std::string::npos) Written.push_back(E.Report[I]);
+  std::sort(Written.begin(), Written.end());
+  std::sort(Expected.begin(), Expected.end());
+  EXPECT_EQ(Written, Expected);
+}
+
 // A line built in one string that holds "=>" saves the report when the same values in a list
 // would: the same saves, spreading out as the report grows, at the same lines.
 TEST_F(AlterOptions, OneStringFaultLinesSaveTheReportAsValueListsDo) {
@@ -217,8 +287,9 @@ TEST_F(AlterOptions, OneStringFaultLinesSaveTheReportAsValueListsDo) {
   std::mt19937 R(20261216);
   std::vector<std::pair<std::string, int32_t>> Lines;
   for (int32_t I = 0; I < 60; ++I) {
-    static const char* const Texts[] = {"AlterCuSubUnit", "=> fault", "name with => inside", "=", ">", "plain"};
-    Lines.emplace_back(Texts[R() % 6], static_cast<int32_t>(R() % 1000) - 500);
+    static const char* const Texts[] = {"AlterCuSubUnit", "=> fault", "name with => inside", "=", ">", "plain",
+                                        "a ==> b", "= > x =", "x=", "=>"};
+    Lines.emplace_back(Texts[R() % 10], static_cast<int32_t>(R() % 1000) - 500);
   }
   // The report file after each line ("" while none was saved).
   auto Saves = [this, &Lines](TScriptEngine& Engine, bool Joined) {
