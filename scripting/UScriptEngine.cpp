@@ -633,16 +633,30 @@ size_t TScriptEngine::PutReportLineStart(char* At) {
   return N + 1;
 }
 
+namespace {
+
+// Whether the text holds "=>": a search for its first character, the builder's lines rarely
+// holding one, without the general search's set-up for every line.
+bool HoldsFaultMark(std::string_view Text) {
+  const char* At = Text.data();
+  const char* const End = At + Text.size();
+  while (End - At >= 2) {
+    const char* Eq = static_cast<const char*>(std::memchr(At, '=', static_cast<size_t>(End - At - 1)));
+    if (!Eq) return false;
+    if (Eq[1] == '>') return true;
+    At = Eq + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TScriptEngine::AddReportBuilt(std::string_view Line) {
   if (FReportOff) return;
-  const bool Fault = Line.find("=>") != std::string_view::npos;
+  const bool Fault = HoldsFaultMark(Line);
   // A sorted report has no spare line to give: the line is added where its text puts it.
-  if (std::string* Slot = Report.AddSpareLine()) {
-    Slot->assign(Line.data(), Line.size());
-    ReportLineAdded(Fault);
-  } else {
-    KeepReportLine(std::string(Line));
-  }
+  if (Report.AddSpareLine(Line)) ReportLineAdded(Fault);
+  else KeepReportLine(std::string(Line));
 }
 
 void TScriptEngine::AddReportTexts(std::initializer_list<std::string_view> Parts) {
@@ -680,15 +694,18 @@ void TScriptReport::ClearKeepingRoom() {
   FNextSpare = 0;
 }
 
-std::string* TScriptReport::AddSpareLine() {
-  if (Sorted()) return nullptr;
-  // The spare text is moved straight into its place: no item is made and moved in.
-  std::string& S = FItems.emplace_back().S;
+bool TScriptReport::AddSpareLine(std::string_view Text) {
+  if (Sorted()) return false;
+  // The text is written into the spare storage where it lies, which then moves into its
+  // place: a move builds the item, where an empty item took the storage by assignment.
   if (FNextSpare < FSpare.size()) {
-    S = std::move(FSpare[FNextSpare++].S);
-    S.clear();
+    std::string& S = FSpare[FNextSpare++].S;
+    S.assign(Text.data(), Text.size());
+    FItems.push_back(TItem{std::move(S), nullptr});
+  } else {
+    FItems.push_back(TItem{std::string(Text), nullptr});
   }
-  return &S;
+  return true;
 }
 
 void TScriptReport::LeaveRoom(TScriptReport& Room, size_t Most) {
@@ -718,6 +735,13 @@ void TScriptReport::TakeRoom(TScriptReport& Room) {
   FNextSpare = Room.FNextSpare;
   Room.FSpare.clear();
   Room.FNextSpare = 0;
+}
+
+int32_t TScriptReport::CountWarnings() const {
+  int32_t N = 0;
+  for (const TItem& I : FItems)
+    if (std::memchr(I.S.data(), '[', I.S.size()) && ReportLineHoldsWarning(I.S)) ++N;
+  return N;
 }
 
 void TScriptReport::InsertTwoFirst(std::string First, std::string Second) {

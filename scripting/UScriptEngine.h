@@ -66,10 +66,9 @@ public:
     S.clear();
     return S;
   }
-  // Adds an empty line, in the storage SpareText would answer, and answers it to be written
-  // in place (no text is moved in); nil on a sorted list, whose lines go where their text
-  // puts them.
-  std::string* AddSpareLine();
+  // Adds Text as a line, in the storage SpareText would answer; false (nothing added) on a
+  // sorted list, whose lines go where their text puts them.
+  bool AddSpareLine(std::string_view Text);
   // Inserts the two lines before the first, in one move of the lines.
   void InsertTwoFirst(std::string First, std::string Second);
   // Empties the report as Clear does and hands the storage of its lines, and of the spare ones
@@ -78,6 +77,9 @@ public:
   void LeaveRoom(TScriptReport& Room, size_t Most);
   // Takes Room's spare lines as its own, which leaves Room with none.
   void TakeRoom(TScriptReport& Room);
+  // The lines that hold a warning (ReportLineHoldsWarning): read where they lie, the lines
+  // without a "[" passed by after one search of the character.
+  int32_t CountWarnings() const;
 
 private:
   // The lines of the last clear, taken in their order from FNextSpare on: the clear hands the

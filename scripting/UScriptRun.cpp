@@ -334,8 +334,7 @@ bool TScriptEngine::AnyScriptGroup() const {
 
 void TScriptEngine::FrameAndSave(int32_t Errors, const std::string& ReportName) {
   if (FReportOff) return;
-  int32_t Warnings = 0;
-  for (int32_t I = 0; I < Report.Count(); ++I) Warnings += ReportLineHoldsWarning(Report[I]) ? 1 : 0;
+  const int32_t Warnings = Report.CountWarnings();
   // The frame's lines are written into the storage of lines cleared before, when there is.
   auto Line = [this](std::string_view Text, const int32_t* Number = nullptr) {
     std::string L = Report.SpareText();

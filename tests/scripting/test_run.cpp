@@ -61,7 +61,7 @@ TEST_F(ScriptRun, ARunAfterOthersWritesTheSameReportAsTheFirst) {
 
 // The report's spare storage is invisible: lines of every length, cleared and written again
 // any number of times (taken as a spare text and added, or added as a spare line and written
-// in place, mixed), read as those of a plain list given the same lines.
+// from its text, mixed), read as those of a plain list given the same lines.
 TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
   TScriptReport Report;
   uint32_t Seed = 777;
@@ -81,10 +81,7 @@ TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
         Spare.append(Text);
         Report.Add(std::move(Spare));
       } else {
-        std::string* Line = Report.AddSpareLine();
-        ASSERT_NE(Line, nullptr);
-        EXPECT_TRUE(Line->empty());
-        Line->append(Text);
+        ASSERT_TRUE(Report.AddSpareLine(Text));
       }
       Plain.Add(Text);
     }
@@ -100,7 +97,7 @@ TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
   EXPECT_EQ(Report.Count(), 0);
   // A sorted list places each line by its text: no line is handed out to be written later.
   Report.SetSorted(true);
-  EXPECT_EQ(Report.AddSpareLine(), nullptr);
+  EXPECT_FALSE(Report.AddSpareLine("x"));
   EXPECT_EQ(Report.Count(), 0);
 }
 
@@ -116,6 +113,8 @@ TEST(ScriptReportWarnings, ALineHoldsAWarningAsItsUpperCasedCopyDoes) {
   // Random lines over the letters of the tag in both cases, brackets and a few others.
   const std::string Alphabet = "[]WARNINGwarning {}@`x\xE0";
   uint32_t Seed = 12345;
+  TScriptReport Report;
+  int32_t Expected = 0;
   for (int32_t I = 0; I < 20000; ++I) {
     std::string L;
     Seed = Seed * 1103515245u + 12345u;
@@ -126,6 +125,11 @@ TEST(ScriptReportWarnings, ALineHoldsAWarningAsItsUpperCasedCopyDoes) {
     }
     if (I % 3 == 0) L.insert(L.size() / 2, I % 2 ? "[warNING]" : "[WARNING");
     ASSERT_EQ(ReportLineHoldsWarning(L), Plain(L)) << L;
+    // Every thousand lines, the count of a report holding them so far (lines without a
+    // bracket among them, passed by unread) against the plain count.
+    Report.Add(L);
+    Expected += Plain(L) ? 1 : 0;
+    if (I % 1000 == 999) ASSERT_EQ(Report.CountWarnings(), Expected) << I;
   }
 }
 
