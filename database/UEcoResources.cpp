@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/UObjectPool.h"
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "database/UArea.h"
@@ -23,6 +24,8 @@ TFaction* FindFaction(int32_t UID) {
 }  // namespace
 
 // ---- TEcoResourceInfos -----------------------------------------------------------------------
+
+QOR_POOLED_CLASS(TEcoResourceInfos)
 
 std::unique_ptr<TEcoResourceInfos> TEcoResourceInfos::CreateCopy(const TEcoResourceInfos& Source) {
   auto E = std::make_unique<TEcoResourceInfos>();

@@ -21,6 +21,10 @@ class TEcoResourceInfos : public TObject {
 public:
   TEcoResourceInfos() = default;
   static std::unique_ptr<TEcoResourceInfos> CreateCopy(const TEcoResourceInfos& Source);
+  // The trade phases drop hundreds of entries a turn (productions sold out, offers expired)
+  // and the next turn's lists make as many: their room comes from a pool.
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   std::string CachedName;
   int32_t Price = 0;

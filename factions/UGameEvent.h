@@ -291,8 +291,14 @@ public:
   void MakeDiploReqFailureSenderEvent(int32_t OtherFactionUID, int32_t Value2);
   void MakeDiploReqFailureRecipientEvent(int32_t OtherFactionUID, int32_t Value2);
   // Trade (Value3 the merchandise) and engagement points.
-  void MakeResourcesSoldEvent(int32_t OtherFactionUID, int32_t Value3, int32_t Value2, int32_t Value4);
-  void MakeResourcesBoughtEvent(int32_t OtherFactionUID, int32_t Value3, int32_t Value2, int32_t Value4);
+  // Inline: the trade phase makes two a transaction, and the calls cost as much as the
+  // message's making.
+  void MakeResourcesSoldEvent(int32_t OtherFactionUID, int32_t Value3, int32_t Value2, int32_t Value4) {
+    AddTrade(164, OtherFactionUID, Value2, Value3, Value4);
+  }
+  void MakeResourcesBoughtEvent(int32_t OtherFactionUID, int32_t Value3, int32_t Value2, int32_t Value4) {
+    AddTrade(165, OtherFactionUID, Value2, Value3, Value4);
+  }
   void MakeEngagementPtsLossEvent(int32_t Value2);
   void MakeEngagementPtsGainEvent(int32_t Value2);
   void MakeCaptureEquipmentsEvent(int32_t Value2, int32_t RegionUID);
@@ -377,4 +383,14 @@ private:
   TGameEvent* MakePopUp(int32_t SubType, const std::string& Title, const std::string& Name3,
                         const std::string& Text, const std::string& Name, int32_t SoundIndex, bool AtFront);
   void MakeEndOfGameEvent(const std::string& EndText, int32_t SubType);
+  // A trade message (no text, no region) appended, as the general factories append theirs.
+  void AddTrade(int32_t SubType, int32_t Other, int32_t Value2, int32_t Value3, int32_t Value4) {
+    std::unique_ptr<TGameEvent> E(new TGameEvent(SubType, 0));
+    E->OtherFactionUID = Other;
+    E->Value2 = Value2;
+    E->Value3 = Value3;
+    E->Value4 = Value4;
+    E->FactionUID = FactionUID;
+    FItems.push_back(std::move(E));
+  }
 };

@@ -54,19 +54,6 @@ TGameEvent* Put(TGameEvents& L, std::unique_ptr<TGameEvent> E, bool AtFront = fa
   return P;
 }
 
-// A trade message (no text, no region) appended to L, as Put appends the message TRec makes:
-// the trade phase makes two a transaction, and the general path's hand-overs and text checks
-// cost as much as the message's room.
-void PutTrade(TGameEvents& L, int32_t SubType, int32_t Other, int32_t Value2, int32_t Value3, int32_t Value4) {
-  std::unique_ptr<TGameEvent> E(new TGameEvent(SubType, 0));
-  E->OtherFactionUID = Other;
-  E->Value2 = Value2;
-  E->Value3 = Value3;
-  E->Value4 = Value4;
-  E->FactionUID = L.FactionUID;
-  L.Add(std::move(E));
-}
-
 }  // namespace
 
 TGameEvent* TGameEvents::Append(const TGameEventStruc& Rec, bool AtFront) {
@@ -275,13 +262,6 @@ QOR_DIPLO(MakeDiploReqFailureRecipientEvent, 190, 1)
 
 // ---- trade, engagement points, income and markets ------------------------------------------------
 
-void TGameEvents::MakeResourcesSoldEvent(int32_t OtherFactionUID, int32_t Value3, int32_t Value2, int32_t Value4) {
-  PutTrade(*this, 164, OtherFactionUID, Value2, Value3, Value4);
-}
-void TGameEvents::MakeResourcesBoughtEvent(int32_t OtherFactionUID, int32_t Value3, int32_t Value2,
-                                           int32_t Value4) {
-  PutTrade(*this, 165, OtherFactionUID, Value2, Value3, Value4);
-}
 void TGameEvents::MakeEngagementPtsLossEvent(int32_t Value2) { Put(*this, TRec(127).V2(Value2).Region(-1)); }
 void TGameEvents::MakeEngagementPtsGainEvent(int32_t Value2) { Put(*this, TRec(128).V2(Value2).Region(-1)); }
 void TGameEvents::MakeCaptureEquipmentsEvent(int32_t Value2, int32_t RegionUID) {
