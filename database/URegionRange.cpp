@@ -59,36 +59,83 @@ bool TRegionRange::Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, s
   const uint32_t Mark = Now;
   Marks[static_cast<size_t>(Region)] = Mark;
   Out.push_back(Region);
+  // A link's region: false outside the map, else listed when first met.
+  auto Visit = [&](int32_t U) {
+    if (static_cast<uint32_t>(U) >= static_cast<uint32_t>(N)) return false;
+    if (Marks[static_cast<size_t>(U)] != Mark) {
+      Marks[static_cast<size_t>(U)] = Mark;
+      Out.push_back(U);
+    }
+    return true;
+  };
+  // Breadth first, a step at a time from the regions the last step added; Expand(I, End)
+  // visits the links of Out[I], the step ending at End.
+  auto Spread = [&](auto&& Expand) {
+    size_t Begin = 0;
+    for (int32_t S = 0; S < Steps && Begin < Out.size(); ++S) {
+      const size_t End = Out.size();
+      for (size_t I = Begin; I < End; ++I)
+        if (!Expand(I, End)) return false;
+      Begin = End;
+    }
+    return true;
+  };
+  if (HoldsLinks(Map)) {
+    const uint32_t* const First = HeldFirst.data();
+    const int32_t* const To = HeldTo.data();
+    return Spread([&](size_t I, size_t) {
+      const size_t R = static_cast<size_t>(Out[I]);
+      for (uint32_t E = First[R]; E < First[R + 1]; ++E)
+        if (!Visit(To[E])) return false;
+      return true;
+    });
+  }
   // Every region walked lies in the map: the list's own look-up, without the map's report.
   auto Def = [&Map](int32_t U) { return Map.TObjectList<TRegionDef>::Get(U); };
-  // Breadth first, a step at a time from the regions the last step added.
-  size_t Begin = 0;
-  for (int32_t S = 0; S < Steps && Begin < Out.size(); ++S) {
-    const size_t End = Out.size();
-    for (size_t I = Begin; I < End; ++I) {
-      // A region's links lie three reads deep (its definition, the list, each link), each far
-      // from the last: the regions ahead in the step are asked for them in stages, so that the
-      // reads of several regions wait on memory together.
-      if (I + 6 < End)
-        if (const TRegionDef* A = Def(Out[I + 6])) __builtin_prefetch(&A->Links);
-      if (I + 3 < End)
-        if (const TRegionDef* A = Def(Out[I + 3]); A && A->Links.Count() > 0) __builtin_prefetch(&*A->Links.begin());
-      if (I + 1 < End)
-        if (const TRegionDef* A = Def(Out[I + 1]))
-          for (const auto& L : A->Links) __builtin_prefetch(L.get());
-      const TRegionDef* R = Def(Out[I]);
-      if (!R) return false;
-      for (const auto& L : R->Links) {
-        const int32_t U = L->RegionUID;
-        if (static_cast<uint32_t>(U) >= static_cast<uint32_t>(N)) return false;
-        if (Marks[static_cast<size_t>(U)] == Mark) continue;
-        Marks[static_cast<size_t>(U)] = Mark;
-        Out.push_back(U);
-      }
+  return Spread([&](size_t I, size_t End) {
+    // A region's links lie three reads deep (its definition, the list, each link), each far
+    // from the last: the regions ahead in the step are asked for them in stages, so that the
+    // reads of several regions wait on memory together.
+    if (I + 6 < End)
+      if (const TRegionDef* A = Def(Out[I + 6])) __builtin_prefetch(&A->Links);
+    if (I + 3 < End)
+      if (const TRegionDef* A = Def(Out[I + 3]); A && A->Links.Count() > 0) __builtin_prefetch(&*A->Links.begin());
+    if (I + 1 < End)
+      if (const TRegionDef* A = Def(Out[I + 1]))
+        for (const auto& L : A->Links) __builtin_prefetch(L.get());
+    const TRegionDef* R = Def(Out[I]);
+    if (!R) return false;
+    for (const auto& L : R->Links)
+      if (!Visit(L->RegionUID)) return false;
+    return true;
+  });
+}
+
+void TRegionRange::HoldLinks(const TRegionDefs& Map) {
+  LetGoLinks();
+  const int32_t N = Map.Count();
+  HeldFirst.assign(1, 0);
+  HeldFirst.reserve(static_cast<size_t>(std::max(0, N)) + 1);
+  for (int32_t R = 0; R < N; ++R) {
+    const TRegionDef* D = Map.TObjectList<TRegionDef>::Get(R);
+    if (!D) {
+      LetGoLinks();
+      return;
     }
-    Begin = End;
+    for (const auto& L : D->Links) HeldTo.push_back(L->RegionUID);
+    HeldFirst.push_back(static_cast<uint32_t>(HeldTo.size()));
   }
-  return true;
+  Held = &Map;
+}
+
+void TRegionRange::LetGoLinks() {
+  Held = nullptr;
+  HeldFirst.clear();
+  HeldTo.clear();
+}
+
+bool TRegionRange::HoldsLinks(const TRegionDefs& Map) const {
+  return Held == &Map && HeldFirst.size() == static_cast<size_t>(Map.Count()) + 1;
 }
 
 void TRegionRange::InTextOrder(const TRegionDefs& Map, std::vector<int32_t>& Out) {

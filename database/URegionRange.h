@@ -36,6 +36,14 @@ public:
     return Walk(Map, Region, Steps, Out);
   }
 
+  // Takes the map's links into two flat lists, read by the searches of that map that follow
+  // instead of every region's definition, its list of links and each link, three reads apart
+  // in memory per region: for a caller under which no link changes until it lets go or the
+  // searcher ends. A map with a region missing is left to the walk over the definitions.
+  void HoldLinks(const TRegionDefs& Map);
+  void LetGoLinks();
+  bool HoldsLinks(const TRegionDefs& Map) const;
+
 private:
   // The regions in range in the order reached.
   bool Walk(const TRegionDefs& Map, int32_t Region, int32_t Steps, std::vector<int32_t>& Out);
@@ -43,4 +51,9 @@ private:
   std::vector<uint32_t> Stamp;
   uint32_t Now = 0;
   std::vector<uint64_t> Keys;
+  // The held links: those of region R are HeldTo[HeldFirst[R] .. HeldFirst[R + 1]), in the
+  // order of its list, outside the map too (the walk refuses them as it reaches them).
+  const TRegionDefs* Held = nullptr;
+  std::vector<uint32_t> HeldFirst;
+  std::vector<int32_t> HeldTo;
 };

@@ -1175,6 +1175,9 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
     Groups += static_cast<size_t>(F->Groups.Count());
   }
   D.Table().Clear(Groups);
+  // No link changes while the distribution runs: the senders' range searches read the map's
+  // links from the flat lists taken here. The plain readings walk the definitions.
+  if (const TRegionDefs* Map = GetRegionDefs(); Map && !PlainReadings) D.Range.HoldLinks(*Map);
   auto Cleanup = [&]() {
     for (TFaction* F : Fs) {
       TGroup*& G = HostGroupSlot(D, F).G;

@@ -30,7 +30,8 @@ extern bool AgentFullPlacement;
 // put every region in range in order and fetch each before asking whether it is a trace
 // region, its passes ask every region, not only those with structures, and each path cost
 // has a search of its own instead of one search a sender continues for its targets, and each
-// faction's trace regions read the map's land anew instead of once a pass (false).
+// faction's trace regions read the map's land anew instead of once a pass, and the senders'
+// range searches walk the regions' definitions instead of the links held once a pass (false).
 extern bool PlainReadings;
 // For the bench and the tests, nil otherwise: told of every path search the distribution
 // begins, with the region its agent stands in (the sender's) and the target region whose

@@ -1,7 +1,8 @@
 // The range search with kept marks against the map's own search on random maps: the same
 // regions in the same order for every start and range, one-way and repeated links included,
 // the same with only some regions kept, the same regions in the walk's own order, and a link
-// outside the map left to the map's search.
+// outside the map left to the map's search; with the map's links held, the same answers, and
+// none from the held lists once the links were let go or another map is searched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +155,57 @@ TEST(RegionRange, LeavesStartsAndLinksOutsideTheMapToTheMapSearch) {
   EXPECT_FALSE(Range.Find(*M, 30, 0, Got, None));
   EXPECT_TRUE(Range.Find(*M, 3, 0, Got, None));
   EXPECT_TRUE(Got.empty());
+}
+
+TEST(RegionRange, HeldLinksGiveTheWalkOverTheDefinitions) {
+  // One searcher holding each map's links, one walking the definitions: the same regions in
+  // both orders for every start and range, kept or not, and the same failure, with the same
+  // regions walked before it, at a link outside the map.
+  for (const auto& [N, Seed] : std::vector<std::pair<int32_t, uint32_t>>{{1, 21}, {40, 22}, {1300, 23}, {12000, 24}}) {
+    const std::unique_ptr<TRegionDefs> M = RandomMap(N, Seed);
+    if (N > 30) M->Get(N / 2)->Links.AddLink(N + 5);
+    TRegionRange Held, Plain;
+    Held.HoldLinks(*M);
+    ASSERT_TRUE(Held.HoldsLinks(*M));
+    std::mt19937 Rng(Seed * 31);
+    for (int32_t K = 0; K < 60; ++K) {
+      const int32_t Region = K == 0 ? N / 2 : static_cast<int32_t>(Rng() % static_cast<uint32_t>(N));
+      const int32_t Steps = static_cast<int32_t>(Rng() % 8);
+      SCOPED_TRACE("map " + std::to_string(N) + " region " + std::to_string(Region) + " steps " + std::to_string(Steps));
+      std::vector<int32_t> A{-7}, B{-8};
+      ASSERT_EQ(Held.Reach(*M, Region, Steps, A), Plain.Reach(*M, Region, Steps, B));
+      ASSERT_EQ(A, B);
+      ASSERT_EQ(Held.Find(*M, Region, Steps, A), Plain.Find(*M, Region, Steps, B));
+      ASSERT_EQ(A, B);
+      const auto Odd = [](int32_t R) { return R % 2 != 0; };
+      ASSERT_EQ(Held.Find(*M, Region, Steps, A, Odd), Plain.Find(*M, Region, Steps, B, Odd));
+      ASSERT_EQ(A, B);
+    }
+  }
+}
+
+TEST(RegionRange, LinksLetGoOrAnotherMapAreWalkedAnew) {
+  // Links added after the hold are seen once the searcher lets go; a second map of the same
+  // size is walked over its own definitions while the first is held.
+  const std::unique_ptr<TRegionDefs> M = RandomMap(300, 31), Other = RandomMap(300, 32);
+  TRegionRange Range;
+  Range.HoldLinks(*M);
+  EXPECT_FALSE(Range.HoldsLinks(*Other));
+  std::vector<int32_t> Got;
+  ASSERT_TRUE(Range.Find(*Other, 5, 3, Got));
+  EXPECT_EQ(Got, MapSearch(*Other, 5, 3));
+  M->Get(7)->Links.AddLink(299);
+  Range.LetGoLinks();
+  EXPECT_FALSE(Range.HoldsLinks(*M));
+  ASSERT_TRUE(Range.Find(*M, 7, 1, Got));
+  EXPECT_EQ(Got, MapSearch(*M, 7, 1));
+  EXPECT_NE(std::find(Got.begin(), Got.end(), 299), Got.end());
+  // A map with a region missing is not held.
+  TRegionDefs Gap;
+  Gap.Add(std::make_unique<TRegionDef>());
+  Gap.Add(std::unique_ptr<TRegionDef>());
+  Range.HoldLinks(Gap);
+  EXPECT_FALSE(Range.HoldsLinks(Gap));
 }
 
 }  // namespace
