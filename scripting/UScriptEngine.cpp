@@ -756,7 +756,7 @@ void TScriptReport::InsertTwoFirst(std::string First, std::string Second) {
 
 void TScriptEngine::KeepReportLine(std::string&& Text) {
   if (FReportOff) return;
-  const bool Fault = Text.find("=>") != std::string::npos;
+  const bool Fault = HoldsFaultMark(Text);
   Report.Add(std::move(Text));
   ReportLineAdded(Fault);
 }
