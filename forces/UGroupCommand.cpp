@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <vector>
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobProcCalendar.h"
+#include "core/ULinesWritten.h"
 #include "core/UProfiler.h"
 #include "core/URandomBag.h"
 #include "core/URounding.h"
@@ -371,21 +373,45 @@ void TGroup::CalcCommandPoints() {
     NationText = &Def->CoopTag;
   }
   // Whether the units of the stack's kind are of more than one nation: a tag unlike the first.
-  // (Every unit's definition is looked up, as often as before: a look-up may report.)
+  // Each unit's tag is noted (nil: not of the kind) for the sum below, which takes the notes
+  // when these look-ups wrote nothing to the log: nothing between changes a unit or a
+  // definition. Look-ups that reported are all made again there, as often as before. A stack
+  // mostly holds a few units: the notes are kept on the stack (a larger one takes a list).
+  constexpr int32_t Room = 32;
+  const std::string* SmallTags[Room];
+  std::vector<const std::string*> LargeTags;
+  const std::string** Tags = SmallTags;
+  const int32_t N = Count();
+  if (N > Room) {
+    LargeTags.resize(static_cast<size_t>(N));
+    Tags = LargeTags.data();
+  }
+  const uint64_t Lines = LinesWritten;
   const std::string* FirstTag = nullptr;
   bool Mixed = false;
-  for (const auto& U : *this) {
-    if (UnitKind(*U) != Kind) continue;
-    const TUnitDef* Def = U->GetUnitDef();
+  for (int32_t I = 0; I < N; ++I) {
+    const TUnit& U = *Get(I);
+    Tags[I] = nullptr;
+    if (UnitKind(U) != Kind) continue;
+    const TUnitDef* Def = U.GetUnitDef();
     const std::string& Tag = Def ? Def->NationTag : NoTag;
+    Tags[I] = &Tag;
     if (!FirstTag) FirstTag = &Tag;
     else if (!Mixed && Tag != *FirstTag) Mixed = true;
   }
+  const bool Quiet = LinesWritten == Lines;
   int32_t Needed = 0;
-  for (const auto& U : *this) {
-    if (UnitKind(*U) != Kind) continue;
-    const TUnitDef* Def = U->GetUnitDef();
-    const std::string& Tag = Def ? Def->NationTag : NoTag;
+  for (int32_t I = 0; I < N; ++I) {
+    const TUnit* const U = Get(I);
+    const std::string* Noted = Tags[I];
+    if (!Quiet) {
+      if (UnitKind(*U) != Kind) continue;
+      const TUnitDef* Def = U->GetUnitDef();
+      Noted = Def ? &Def->NationTag : &NoTag;
+    } else if (!Noted) {
+      continue;
+    }
+    const std::string& Tag = *Noted;
     const int32_t Cost = U->GetCmdCost();
     if (NationText->find(Tag) != std::string::npos || U->IsSupportOnly() || !Mixed)
       Needed += Cost;

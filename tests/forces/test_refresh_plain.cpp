@@ -343,6 +343,11 @@ TEST_F(RefreshPlain, LargeStacksAndUnits) {
   std::vector<TUnit*> Shuffled = OrderOf(*G);
   std::shuffle(Shuffled.begin(), Shuffled.end(), Rng);
   ExpectPlainSortFrom(*G, Shuffled);
+  // More units than the command points note on the stack, of mixed nations.
+  ListUnitDefs->Get(0)->NationTag = "AAA";
+  ListUnitDefs->Get(8)->NationTag = "BBB";
+  G->CalcCommandPoints();
+  EXPECT_EQ(G->CmdPointsNeededCache, PlainNeeded(*G));
 }
 
 }  // namespace refreshplain
