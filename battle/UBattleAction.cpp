@@ -133,6 +133,72 @@ TUnit* TBattleEngine::FindUnitOf(const TGroup& G, int32_t UID) {
   return U;
 }
 
+TBattleEngine::TTargetWeights& TBattleEngine::KeptTargetWeights(const TGroup& TG) {
+  TTargetWeights* K = nullptr;
+  for (TTargetWeights& X : FTargetWeights)
+    if (X.Group == &TG) {
+      K = &X;
+      break;
+    }
+  if (K && K->UnitsAt == TG.UnitsChanged()) {
+    for (const int32_t I : K->Stale) {
+      const size_t P = static_cast<size_t>(I);
+      K->IsStale[P] = 0;
+      const TUnit* V = TG.Get(I);
+      const int32_t W = V ? CombatTargetWeight(*V) : -1;
+      K->Combat += (W >= 0 ? 1 : 0) - (K->Weights[P] >= 0 ? 1 : 0);
+      K->Weights[P] = W;
+      K->Bag.Set(I, std::max(0, W));
+    }
+    K->Stale.clear();
+    return *K;
+  }
+  if (!K) K = &FTargetWeights.emplace_back();
+  K->Group = &TG;
+  K->UnitsAt = TG.UnitsChanged();
+  K->Combat = 0;
+  const size_t N = static_cast<size_t>(std::max(0, TG.Count()));
+  K->Weights.assign(N, -1);
+  K->Positions.clear();
+  K->Positions.reserve(N);
+  K->Stale.clear();
+  K->IsStale.assign(N, 0);
+  std::vector<int32_t>& Copies = FTargetCopies;
+  Copies.assign(N, 0);
+  for (size_t I = 0; I < N; ++I) {
+    const TUnit* V = TG.Get(static_cast<int32_t>(I));
+    if (!V) continue;
+    K->Positions.emplace_back(V, static_cast<int32_t>(I));
+    const int32_t W = CombatTargetWeight(*V);
+    K->Weights[I] = W;
+    if (W >= 0) {
+      Copies[I] = W;
+      ++K->Combat;
+    }
+  }
+  std::sort(K->Positions.begin(), K->Positions.end());
+  K->Bag.Assign(Copies);
+  return *K;
+}
+
+void TBattleEngine::RefreshTargetWeight(const TUnit& Unit) {
+  const TGroup* G = Unit.GetGroup();
+  if (!G) return;
+  for (TTargetWeights& K : FTargetWeights) {
+    if (K.Group != G) continue;
+    // A stack whose unit list has moved is weighed anew at its next draw.
+    if (K.UnitsAt != G->UnitsChanged()) return;
+    const auto It = std::lower_bound(K.Positions.begin(), K.Positions.end(),
+                                     std::pair<const TUnit*, int32_t>(&Unit, std::numeric_limits<int32_t>::min()));
+    if (It == K.Positions.end() || It->first != &Unit) return;
+    if (!K.IsStale[static_cast<size_t>(It->second)]) {
+      K.IsStale[static_cast<size_t>(It->second)] = 1;
+      K.Stale.push_back(It->second);
+    }
+    return;
+  }
+}
+
 void TBattleEngine::ActionNote(int32_t Key, TFaction* Faction, const std::string& Name) {
   // The action's notes are kept all, several of one key too.
   FWorld.BattleActions.Add(Key, std::to_string(FRound) + "|" + (Faction ? Faction->GetName() : std::string()) + "|" + Name);
@@ -220,17 +286,24 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
         G->ClearTarget();
         return;
       }
-      // The draw a bag of every unit's copies would make, without listing the copies.
-      if (!WeighTargetUnits(*TG, FTargetCopies) && FullDebug)
-        BattleLog({"Attacking either a Unit at cadre level, or an army/fleet asset"});
-      FTargets.Assign(FTargetCopies);
-      if (FTargets.Total() == 0) {
-        BattleLog({"While giving a target to unit", U->GetName(), "The target group is found empty", G->TargetGroupUID},
-                  sevError);
-        G->ClearTarget();
-        return;
+      // The draw a bag of every unit's copies would make, without listing the copies: from
+      // the stack's kept weights while it holds a combat unit.
+      TTargetWeights* K = PlainTargetWeights ? nullptr : &KeptTargetWeights(*TG);
+      if (K && K->Combat > 0) {
+        U->SetTargetUID(TG->Get(K->Bag.Draw(false))->UID);
+      } else {
+        if (!WeighTargetUnits(*TG, FTargetCopies) && FullDebug)
+          BattleLog({"Attacking either a Unit at cadre level, or an army/fleet asset"});
+        FTargets.Assign(FTargetCopies);
+        if (FTargets.Total() == 0) {
+          BattleLog(
+              {"While giving a target to unit", U->GetName(), "The target group is found empty", G->TargetGroupUID},
+              sevError);
+          G->ClearTarget();
+          return;
+        }
+        U->SetTargetUID(TG->Get(FTargets.Draw(false))->UID);
       }
-      U->SetTargetUID(TG->Get(FTargets.Draw(false))->UID);
     }
   }
 

@@ -72,6 +72,7 @@ bool TBattleEngine::CheckBattles(int32_t RegionUID, int32_t Day, std::vector<TFa
     FUnitEntries.clear();
     FSupplyPresence.clear();
     FUnitIndexes.clear();
+    FTargetWeights.clear();
     FReaches.clear();
     FAttackers.Reset(0);
   };
@@ -175,6 +176,7 @@ void TBattleEngine::FightRound(TRegionCmn* Cmn) {
   // may change their elements in any way.
   FSupplyPresence.clear();
   FUnitIndexes.clear();
+  FTargetWeights.clear();
 
   FStep = StepRounds + 1;
   BattleLog({"Battle in", R, Name, "Day:", FDay, "Round:", FRound});
@@ -492,6 +494,7 @@ void TBattleEngine::ClearRoundEntry(int32_t Index) {
 }
 
 void TBattleEngine::RefreshUnitEntries(TUnit* Unit) {
+  if (Unit) RefreshTargetWeight(*Unit);
   if (!FWeighed) return;  // the next draw weighs every entry anyway
   const auto It = FUnitEntries.find(Unit);
   if (It == FUnitEntries.end()) return;

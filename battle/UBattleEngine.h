@@ -178,8 +178,9 @@ public:
   const std::vector<TGroup*>& EngagedGroups() const { return FEngaged; }
   // Empties an entry of the round sub-list (its element destroyed or captured).
   void ClearRoundEntry(int32_t Index);
-  // Weighs the round sub-list entries of the unit's elements again: the action calls it for
-  // every unit whose elements it changed (shots, assault, routing, ammunition).
+  // Weighs the round sub-list entries of the unit's elements again, and the unit in the target
+  // draw's kept weights: the action calls it for every unit whose elements it changed (shots,
+  // assault, routing, ammunition, hits).
   void RefreshUnitEntries(TUnit* Unit);
   // The attacker draw's reference: the bag the draw of this pass picks from, rebuilt from
   // the round sub-list entry by entry (every eligible entry, its initiative squared as
@@ -196,6 +197,9 @@ public:
   // Reads each entry's reach and whether it may act on the field at every weighing of the
   // attacker draw, instead of once a round (a slower way that must give the same day).
   bool PlainReachReads = false;
+  // Weighs the whole target stack at every target draw, instead of keeping its units' weights
+  // through the round (a slower way that must give the same day).
+  bool PlainTargetWeights = false;
 
   // ---- the exchange: one element fires at or assaults one enemy element ----
   // Builds the values of both sides (fire and protection, or troop quality and assault),
@@ -354,6 +358,26 @@ private:
     uint64_t UnitsAt = 0, ElementsAt = 0;  // for forcesrules::UnitsStillAsRead
   };
   std::vector<TSupplyPresence> FSupplyPresence;
+  // The target draw's weights of one stack (WeighTargetUnits), kept through a round while the
+  // stack's unit list stays as it was weighed: nothing else than an action changes an
+  // element's hits within a round, and an action weighs again every unit whose elements it
+  // changed (RefreshUnitEntries).
+  struct TTargetWeights {
+    const TGroup* Group = nullptr;
+    uint64_t UnitsAt = 0;
+    int32_t Combat = 0;            // units weighed as combat units
+    std::vector<int32_t> Weights;  // per position: the combat weight, -1 for none
+    TPositionBag Bag;              // the combat weights as copies
+    std::vector<std::pair<const TUnit*, int32_t>> Positions;  // unit -> position, by address
+    // Positions whose units an action has changed since, weighed again at the next draw.
+    std::vector<int32_t> Stale;
+    std::vector<uint8_t> IsStale;  // per position
+  };
+  std::vector<TTargetWeights> FTargetWeights;
+  // The kept weights of TG, weighed anew when its unit list has moved.
+  TTargetWeights& KeptTargetWeights(const TGroup& TG);
+  // Has the unit weighed again in its stack's kept weights (if kept) before their next draw.
+  void RefreshTargetWeight(const TUnit& Unit);
   struct TUnitIndex {
     const TGroup* Group = nullptr;
     uint64_t UnitsAt = 0;

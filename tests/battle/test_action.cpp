@@ -392,6 +392,71 @@ TEST_F(ActionTest, KeptWeightsGiveTheDayOfABagRebuiltForEveryExchange) {
   }
 }
 
+// The target draw keeps each stack's unit weights through a round and weighs again the units
+// an action changed; weighing the whole stack at every draw must give the same day: a field of
+// many units whose first draws come after others have struck, with hits of different weight
+// (signatures), elements and units destroyed, routs, a wagon train that may be captured, and a
+// group that loses its target so that its units draw again in the next round.
+TEST_F(ActionTest, KeptTargetWeightsGiveTheDayOfAStackWeighedAtEveryDraw) {
+  for (int32_t M : {0, 1}) {
+    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 90;
+    Models->Get(M)->Assault = 30;
+    Models->Get(M)->TQ = 6;
+    Models->Get(M)->Hits = 4;
+  }
+  Models->Get(0)->Range = 2;
+  Models->Get(0)->ROF = 2;
+  Models->Get(0)->CbtSignature = 40;
+  Models->Get(1)->CbtSignature = 170;
+  Models->Get(1)->Initiative = 9;
+  struct TRun {
+    std::vector<std::array<int32_t, 3>> Acts;  // element UID, round, range
+    std::vector<std::pair<int32_t, int32_t>> Draws;
+    std::vector<std::string> Log;
+    int32_t Hits = 0;
+    bool operator==(const TRun&) const = default;
+  };
+  auto Fight = [&](bool Plain) {
+    RandSeed = 4711;
+    ResetGameUIDs();
+    ClearBattleLog();
+    TGroup* A = Place(North, {0, 1, 0, 1, 0, 1, 0, 1, 0}, Region, 0);
+    TGroup* B = Place(South, {1, 0, WagonDef, 0, 1, 0, 1, 0, 1}, Region, 1);
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TActionEngine Engine(*World);
+    Engine.PlainTargetWeights = Plain;
+    TRun Run;
+    int32_t Count = 0;
+    Engine.Before = [&](TSubUnit* E) {
+      Run.Acts.push_back({E->UID, Engine.Round(), Engine.Range()});
+      if (++Count == 40) E->GetGroup()->TargetFactionUID = -1;
+    };
+    qortest::TRandomScript Script;
+    std::vector<TFaction*> InBattle;
+    EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+    Run.Draws = Script.Draws;
+    Run.Log = BattleLines();
+    Run.Hits = North->BattleSummary.FireHitsDone + North->BattleSummary.AssaultHitsDone +
+               South->BattleSummary.FireHitsDone + South->BattleSummary.AssaultHitsDone;
+    for (TGroup* G : {A, B})
+      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
+        TGroup* X = G;
+        G->GetFaction()->KillGroup(X, false);
+      }
+    return Run;
+  };
+  const TRun Kept = Fight(false);
+  const TRun Plain = Fight(true);
+  EXPECT_GT(Kept.Acts.size(), 60u);
+  EXPECT_GT(Kept.Hits, 20);
+  EXPECT_GT(BattleCount("has been destroyed"), 0);
+  EXPECT_GT(BattleCount("is routing"), 0);
+  EXPECT_EQ(Kept.Acts, Plain.Acts);
+  EXPECT_EQ(Kept.Draws, Plain.Draws);
+  EXPECT_TRUE(Kept == Plain);
+}
+
 // The engine reads once a round what an entry's draw weight reads of its element that no
 // action changes (its weapon's reach, and whether its kind bars it from the field); reads at
 // every weighing must give the same day, and so must the reference's rebuilt bag: elements of
