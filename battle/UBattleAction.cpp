@@ -62,6 +62,27 @@ int32_t CombatTargetWeight(const TUnit& U) {
   return static_cast<int32_t>(std::clamp<int64_t>(Sum, 1, 256));
 }
 
+// What an exchange may change of a unit's elements that their entries in the attacker draw
+// read, the actor's own marks aside (the day weighs the actor's entry after every action): the
+// element list, and which elements are broken. Not known for a unit of more elements than the
+// marks hold.
+struct TEntryState {
+  bool Known = false;
+  uint64_t Elements = 0;
+  uint64_t Marks = 0;
+  bool operator==(const TEntryState&) const = default;
+};
+
+TEntryState EntryStateOf(const TUnit& U) {
+  TEntryState S;
+  if (U.Count() > 64) return S;
+  S.Known = true;
+  S.Elements = U.ElementsChanged();
+  for (int32_t I = 0; I < U.Count(); ++I)
+    if (U.Get(I)->BattleMark != 0) S.Marks |= uint64_t{1} << I;
+  return S;
+}
+
 }  // namespace
 
 bool WeighTargetUnits(const TGroup& TG, std::vector<int32_t>& Copies) {
@@ -414,7 +435,8 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     Structure = Cmns.GetMainStruc(FRegionUID);
   if (!D->IsLeaderOnly()) CombatOccurred = true;
 
-  // 12. Exchange.
+  // 12. Exchange. A unit whose entries read the same after it as before keeps their weights.
+  const TEntryState UBefore = EntryStateOf(*U), TBefore = EntryStateOf(*T);
   MakeDamage(A, D, Range, FRound, Terrain, FWeather, Structure);
 
   // 13. Leaders killed.
@@ -473,7 +495,9 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
       if (LeaderDead) XG->CalcLeader();
     }
     if (Res != 1) {
-      RefreshUnitEntries(X);
+      const TEntryState& Before = X == U ? UBefore : TBefore;
+      if (Before.Known && Before == EntryStateOf(*X)) RefreshTargetWeight(*X);
+      else RefreshUnitEntries(X);
       return false;
     }
     XF->NoteModelLoss(X);

@@ -179,8 +179,9 @@ public:
   // Empties an entry of the round sub-list (its element destroyed or captured).
   void ClearRoundEntry(int32_t Index);
   // Weighs the round sub-list entries of the unit's elements again, and the unit in the target
-  // draw's kept weights: the action calls it for every unit whose elements it changed (shots,
-  // assault, routing, ammunition, hits).
+  // draw's kept weights: the action calls it for every unit whose elements it changed in what
+  // the entries read (elements lost, routing); the actor's own entry (shots, assault,
+  // ammunition) the day weighs again after every action.
   void RefreshUnitEntries(TUnit* Unit);
   // The attacker draw's reference: the bag the draw of this pass picks from, rebuilt from
   // the round sub-list entry by entry (every eligible entry, its initiative squared as
