@@ -393,7 +393,16 @@ private:
   // found for, and the entry found in its faction's log and in the other faction's, each with
   // the number the list it was found in had then (the entry holds while that list has not
   // moved; another faction's list has another number).
+  // The element they were found for and the two factions are kept too: the next flags of
+  // the same element in the same exchange go straight to the entries while no unit or element
+  // has changed lists (the element's unit and stack, and the other element's, are those read)
+  // and both elements keep their faction numbers.
   struct TFlagTarget {
+    const TSubUnit* Element = nullptr;
+    TFaction* Own = nullptr;
+    TFaction* Other = nullptr;
+    uint64_t UnitsAt = 0, ElementsAt = 0;  // TGroup's and TUnit's last list numbers
+    int32_t OwnUID = -1, AcrossUID = -1;   // the two elements' faction numbers
     const TUnit* Unit = nullptr;
     int32_t Round = -1;
     struct TFound {
@@ -403,6 +412,8 @@ private:
     } OwnEntry, OtherEntry;
   };
   std::array<TFlagTarget, 2> FFlagTargets;  // the attacker's, the defender's
+  // The faction number of the exchange's element across from Element (-1: none).
+  int32_t AcrossUIDOf(const TSubUnit* Element) const;
   TBattleLogUnitInfo* KeptEntry(TFlagTarget::TFound& K, TFaction& F, const TUnit* Unit, bool FirstSide);
   void AddFlag(TBattleLog& Log, TUnit* Unit, bool FirstSide, int32_t Flag, int32_t Value);
 

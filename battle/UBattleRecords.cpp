@@ -8,6 +8,7 @@
 #include "battle/UBattleEngine.h"
 #include "factions/UBattleSummary.h"
 #include "factions/UFaction.h"
+#include "forces/UGroup.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 #include "regions/UWorld.h"
@@ -42,8 +43,24 @@ void Tally(TBattleLogUnitInfo* E, int32_t Flag, int32_t Value) {
 
 }  // namespace
 
+int32_t TBattleEngine::AcrossUIDOf(const TSubUnit* Element) const {
+  const TSubUnit* Across = Element == FExchangeAttacker ? FExchangeDefender : FExchangeAttacker;
+  return Across ? Across->FactionUID : -1;
+}
+
 void TBattleEngine::RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value) {
   if (!Element) return;
+  // An element of the exchange whose entries and factions are found already, while what
+  // they were found from holds (BeginExchange forgets them).
+  if (!FindFlagEntries && Flag >= 1 && Flag <= 32)
+    for (TFlagTarget& T : FFlagTargets)
+      if (T.Element == Element && T.Round == FRound && T.UnitsAt == TGroup::LastTouched() &&
+          T.ElementsAt == TUnit::ElementsTouched() && T.OwnUID == Element->FactionUID &&
+          T.AcrossUID == AcrossUIDOf(Element)) {
+        if (T.Own) Tally(KeptEntry(T.OwnEntry, *T.Own, T.Unit, true), Flag, Value);
+        if (T.Other) Tally(KeptEntry(T.OtherEntry, *T.Other, T.Unit, false), Flag, Value);
+        return;
+      }
   TUnit* U = Element->GetUnit();
   if (!U) return;
   if (FindFlagEntries || Flag < 1 || Flag > 32 || (Element != FExchangeAttacker && Element != FExchangeDefender)) {
@@ -65,6 +82,13 @@ void TBattleEngine::RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value) {
     T.Unit = U;
     T.Round = FRound;
   }
+  T.Element = Element;
+  T.Own = F;
+  T.Other = O;
+  T.UnitsAt = TGroup::LastTouched();
+  T.ElementsAt = TUnit::ElementsTouched();
+  T.OwnUID = Element->FactionUID;
+  T.AcrossUID = Across ? Across->FactionUID : -1;
   if (F) Tally(KeptEntry(T.OwnEntry, *F, U, true), Flag, Value);
   if (O) Tally(KeptEntry(T.OtherEntry, *O, U, false), Flag, Value);
 }
