@@ -358,12 +358,15 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
   const TModel* TFirst = T->Count() > 0 && T->Get(0) ? T->Get(0)->GetModel() : nullptr;
   const TUnitDef* TDef = T->GetUnitDef();
   const TModel* DefFirst = TDef ? TDef->GetFirstModel() : nullptr;
-  bool Engineers = false;
-  for (int32_t I = 0; I < T->Count(); ++I)
-    if (const TModel* M = T->Get(I) ? T->Get(I)->GetModel() : nullptr) Engineers = Engineers || M->Family == 75;
+  // The elements are looked at only when the chance is there: most actions have none.
+  const auto Engineers = [T] {
+    for (int32_t I = 0; I < T->Count(); ++I)
+      if (const TModel* M = T->Get(I) ? T->Get(I)->GetModel() : nullptr; M && M->Family == 75) return true;
+    return false;
+  };
   // "CapturePerc" of the files is a percentage: above 100 it captures always.
   const int32_t Capture = TFirst ? std::clamp(TFirst->CapturePerc, 0, 100) : 0;
-  if (AM && AM->CapturePerc == 0 && Capture > 0 && !Engineers && DefFirst && DefFirst->IsSupport &&
+  if (AM && AM->CapturePerc == 0 && Capture > 0 && !Engineers() && DefFirst && DefFirst->IsSupport &&
       Dice(100) <= Capture) {
     RefreshUnitEntries(U);
     for (int32_t I = 0; I < T->Count(); ++I)

@@ -337,8 +337,8 @@ private:
   // The target draw of an action, its buffers kept from one draw to the next.
   TPositionBag FTargets;
   std::vector<int32_t> FTargetCopies;
-  // The defender choice's bag entries, their room kept from one action to the next.
-  std::vector<int32_t> FDefenderEntries;
+  // The defender choice's elements with their copies, the room kept from one action to the next.
+  std::vector<std::pair<TSubUnit*, int32_t>> FDefenderPicks;
   std::unordered_map<const TUnit*, std::vector<int32_t>> FUnitEntries;  // unit -> its entries
   // What the attacker draw reads of an entry's element that no action of the round changes:
   // its weapon's reach on the round's field, and whether it may never act here (a lone

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/UBattleEngine.h"
 #include "core/UGlobProcCalendar.h"
@@ -84,15 +86,12 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
   Attacker->Charging = Success;
 
   const bool SameKind = AM->Kind == Defender->GetKind();
-  // The bag's storage is kept from one action to the next.
-  TRandomBag Bag;
-  Bag.Entries.swap(FDefenderEntries);
-  Bag.Clear();
-  struct TGiveBack {
-    TRandomBag& Bag;
-    std::vector<int32_t>& Kept;
-    ~TGiveBack() { Kept.swap(Bag.Entries); }
-  } GiveBack{Bag, FDefenderEntries};
+  // The draw a bag of the elements' copies would make (TRandomBag: the copies of each element
+  // in turn, entry Random(Count) drawn), counted instead of listed; the list's room is kept
+  // from one action to the next.
+  std::vector<std::pair<TSubUnit*, int32_t>>& Picks = FDefenderPicks;
+  Picks.clear();
+  int32_t Total = 0;
   // The weights read the defending stack's cohesion abilities for each element: walked once.
   std::optional<forcesrules::TCohesionWalk> CohesionWalk;
   if (!PlainCohesionReads) CohesionWalk.emplace();
@@ -101,7 +100,11 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
       TSubUnit* E = Defender->GetSubUnit(I);
       if (!E || !Take(E)) continue;
       const double W = Weight(E);
-      if (W > 0) Bag.Add(E->UID, W, false);
+      if (W <= 0) continue;
+      const int32_t N = TRandomBag::CopiesFor(W, false);
+      if (N <= 0) continue;
+      Picks.emplace_back(E, N);
+      Total += N;
     }
   };
   auto IsLine = [](TSubUnit* E) { return !E->IsSupport(); };
@@ -110,18 +113,18 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
   };
   auto HitsWeight = [](TSubUnit* E) { return static_cast<double>(E->Hits); };
   if (Success && SameKind) Fill([&](TSubUnit* E) { return IsLine(E) && E->BattleMark == 0; }, ChargeWeight);
-  if (Bag.Count() == 0 && Success && SameKind) Fill(IsLine, ChargeWeight);
-  if (Bag.Count() == 0 && SameKind)
+  if (Total == 0 && Success && SameKind) Fill(IsLine, ChargeWeight);
+  if (Total == 0 && SameKind)
     Fill(
         [&](TSubUnit* E) {
           const TModel* M = E->GetModel();
           return IsLine(E) && M && M->Family >= PreferredFamilyLow && M->Family <= PreferredFamilyHigh;
         },
         HitsWeight);
-  if (Bag.Count() == 0 && SameKind) Fill(IsLine, HitsWeight);
-  if (Bag.Count() == 0 && SameKind) Fill([](TSubUnit*) { return true; }, HitsWeight);
-  if (Bag.Count() == 0) Fill([](TSubUnit*) { return true; }, HitsWeight);
-  if (Bag.Count() == 0) {
+  if (Total == 0 && SameKind) Fill(IsLine, HitsWeight);
+  if (Total == 0 && SameKind) Fill([](TSubUnit*) { return true; }, HitsWeight);
+  if (Total == 0) Fill([](TSubUnit*) { return true; }, HitsWeight);
+  if (Total == 0) {
     // Every element at 0 hits (a unit at cadre level): nothing to hit. The target draw falls
     // back on such units when a group has nothing else left, so this is a state of the battle,
     // not a fault: reported as an error, a few such actions in a row stopped an unattended
@@ -130,8 +133,12 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
     return nullptr;
   }
 
-  // The bag is left behind: the draw takes nothing out of it (the same entry is drawn).
-  TSubUnit* Target = Defender->GetByUID(Bag.Draw(false, false), true);
+  // The element holding the drawn copy, then the first of the unit with its UID, as the bag's
+  // drawn UID is looked up.
+  int32_t Entry = Random(Total);
+  size_t At = 0;
+  while (Entry >= Picks[At].second) Entry -= Picks[At++].second;
+  TSubUnit* Target = Defender->GetByUID(Picks[At].first->UID, true);
   if (FullDebug) {
     if (Target) BattleLog({"Attacker targeting", Target->UID, Target->GetName()});
     else BattleLog({"Attacker has no target"});

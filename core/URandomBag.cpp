@@ -35,8 +35,12 @@ void RemoveValue(std::vector<T>& Entries, T Value, bool All) {
 }
 }  // namespace
 
+int32_t TRandomBag::CopiesFor(double Weight, bool Unlimited) {
+  return CopiesOf(Weight, Unlimited, "TRandomBag.Add: Too much occurences:");
+}
+
 void TRandomBag::Add(int32_t Value, double Weight, bool Unlimited) {
-  int32_t N = CopiesOf(Weight, Unlimited, "TRandomBag.Add: Too much occurences:");
+  int32_t N = CopiesFor(Weight, Unlimited);
   if (N <= 0) return;
   Entries.insert(Entries.end(), static_cast<size_t>(N), Value);
   Dump();

@@ -20,6 +20,9 @@ public:
   // Appends Weight (rounded, halves to even) copies of Value; nothing for 0 or less; at most
   // 256 copies unless Unlimited.
   void Add(int32_t Value, double Weight, bool Unlimited);
+  // The copies Add appends for Weight (with its report of a weight above the limit): for a
+  // draw that counts the copies instead of listing them.
+  static int32_t CopiesFor(double Weight, bool Unlimited);
   // Entry Random(Count); MinInt for an empty bag (no draw then). With Remove, the first copy
   // of the drawn value (every copy with RemoveAll) leaves the bag.
   int32_t Draw(bool Remove, bool RemoveAll);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,54 @@ protected:
   }
   TModel* Wagon = nullptr;
   int32_t WagonDef = -1;
+
+  // A day of real exchanges between a stack of North and one of South (unit definitions as
+  // given, WagonDef among them), fought by the engine with the given slower ways.
+  struct TRun {
+    std::vector<std::array<int32_t, 3>> Acts;  // element UID, round, range
+    std::vector<std::pair<int32_t, int32_t>> Draws;
+    std::vector<std::string> Log;
+    int32_t Hits = 0;
+    bool operator==(const TRun&) const = default;
+  };
+  struct TDay {
+    std::initializer_list<int32_t> NorthDefs, SouthDefs;
+    bool Rebuild = false, PlainTargets = false;
+    // The acting group loses its target at this action (0: never): its units spend actions
+    // without an exchange until the next round gives it one again.
+    int32_t IdleAt = 0;
+  };
+  TRun FightDay(const TDay& Day) {
+    RandSeed = 4711;
+    ResetGameUIDs();
+    ClearBattleLog();
+    TGroup* A = Place(North, Day.NorthDefs, Region, 0);
+    TGroup* B = Place(South, Day.SouthDefs, Region, 1);
+    North->BattleSummary.Reset();
+    South->BattleSummary.Reset();
+    TActionEngine Engine(*World);
+    Engine.RebuildAttackerBag = Day.Rebuild;
+    Engine.PlainTargetWeights = Day.PlainTargets;
+    TRun Run;
+    int32_t Count = 0;
+    Engine.Before = [&](TSubUnit* E) {
+      Run.Acts.push_back({E->UID, Engine.Round(), Engine.Range()});
+      if (++Count == Day.IdleAt) E->GetGroup()->TargetFactionUID = -1;
+    };
+    qortest::TRandomScript Script;
+    std::vector<TFaction*> InBattle;
+    EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
+    Run.Draws = Script.Draws;
+    Run.Log = BattleLines();
+    Run.Hits = North->BattleSummary.FireHitsDone + North->BattleSummary.AssaultHitsDone +
+               South->BattleSummary.FireHitsDone + South->BattleSummary.AssaultHitsDone;
+    for (TGroup* G : {A, B})
+      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
+        TGroup* X = G;
+        G->GetFaction()->KillGroup(X, false);
+      }
+    return Run;
+  }
 };
 
 TEST_F(ActionTest, AnElementWhoseGroupHasNoTargetSpendsItsAction) {
@@ -339,44 +388,8 @@ TEST_F(ActionTest, KeptWeightsGiveTheDayOfABagRebuiltForEveryExchange) {
   Models->Get(0)->Range = 2;
   Models->Get(0)->ROF = 2;
   Models->Get(1)->Initiative = 9;
-  struct TRun {
-    std::vector<std::array<int32_t, 3>> Acts;  // element UID, round, range
-    std::vector<std::pair<int32_t, int32_t>> Draws;
-    std::vector<std::string> Log;
-    int32_t Hits = 0;
-    bool operator==(const TRun&) const = default;
-  };
   auto Fight = [&](bool Rebuild, bool Idle) {
-    RandSeed = 4711;
-    ResetGameUIDs();
-    ClearBattleLog();
-    TGroup* A = Place(North, {0, 1, 0, 1, 0}, Region, 0);
-    TGroup* B = Place(South, {1, 0, WagonDef, 0, 1}, Region, 1);
-    North->BattleSummary.Reset();
-    South->BattleSummary.Reset();
-    TActionEngine Engine(*World);
-    Engine.RebuildAttackerBag = Rebuild;
-    TRun Run;
-    int32_t Count = 0;
-    Engine.Before = [&](TSubUnit* E) {
-      Run.Acts.push_back({E->UID, Engine.Round(), Engine.Range()});
-      // Once a group loses its target: its units spend actions without an exchange until the
-      // next round gives it one again.
-      if (Idle && ++Count == 7) E->GetGroup()->TargetFactionUID = -1;
-    };
-    qortest::TRandomScript Script;
-    std::vector<TFaction*> InBattle;
-    EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
-    Run.Draws = Script.Draws;
-    Run.Log = BattleLines();
-    Run.Hits = North->BattleSummary.FireHitsDone + North->BattleSummary.AssaultHitsDone +
-               South->BattleSummary.FireHitsDone + South->BattleSummary.AssaultHitsDone;
-    for (TGroup* G : {A, B})
-      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
-        TGroup* X = G;
-        G->GetFaction()->KillGroup(X, false);
-      }
-    return Run;
+    return FightDay({{0, 1, 0, 1, 0}, {1, 0, WagonDef, 0, 1}, Rebuild, false, Idle ? 7 : 0});
   };
   for (const bool Idle : {false, true}) {
     const TRun Kept = Fight(false, Idle);
@@ -409,42 +422,8 @@ TEST_F(ActionTest, KeptTargetWeightsGiveTheDayOfAStackWeighedAtEveryDraw) {
   Models->Get(0)->CbtSignature = 40;
   Models->Get(1)->CbtSignature = 170;
   Models->Get(1)->Initiative = 9;
-  struct TRun {
-    std::vector<std::array<int32_t, 3>> Acts;  // element UID, round, range
-    std::vector<std::pair<int32_t, int32_t>> Draws;
-    std::vector<std::string> Log;
-    int32_t Hits = 0;
-    bool operator==(const TRun&) const = default;
-  };
   auto Fight = [&](bool Plain) {
-    RandSeed = 4711;
-    ResetGameUIDs();
-    ClearBattleLog();
-    TGroup* A = Place(North, {0, 1, 0, 1, 0, 1, 0, 1, 0}, Region, 0);
-    TGroup* B = Place(South, {1, 0, WagonDef, 0, 1, 0, 1, 0, 1}, Region, 1);
-    North->BattleSummary.Reset();
-    South->BattleSummary.Reset();
-    TActionEngine Engine(*World);
-    Engine.PlainTargetWeights = Plain;
-    TRun Run;
-    int32_t Count = 0;
-    Engine.Before = [&](TSubUnit* E) {
-      Run.Acts.push_back({E->UID, Engine.Round(), Engine.Range()});
-      if (++Count == 40) E->GetGroup()->TargetFactionUID = -1;
-    };
-    qortest::TRandomScript Script;
-    std::vector<TFaction*> InBattle;
-    EXPECT_TRUE(Engine.CheckBattles(Region, 1, InBattle));
-    Run.Draws = Script.Draws;
-    Run.Log = BattleLines();
-    Run.Hits = North->BattleSummary.FireHitsDone + North->BattleSummary.AssaultHitsDone +
-               South->BattleSummary.FireHitsDone + South->BattleSummary.AssaultHitsDone;
-    for (TGroup* G : {A, B})
-      if (North->GetGroupByUID(G->UID, true) || South->GetGroupByUID(G->UID, true)) {
-        TGroup* X = G;
-        G->GetFaction()->KillGroup(X, false);
-      }
-    return Run;
+    return FightDay({{0, 1, 0, 1, 0, 1, 0, 1, 0}, {1, 0, WagonDef, 0, 1, 0, 1, 0, 1}, false, Plain, 40});
   };
   const TRun Kept = Fight(false);
   const TRun Plain = Fight(true);

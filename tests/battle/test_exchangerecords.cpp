@@ -10,6 +10,7 @@
 
 #include "battleday_fixture.h"
 #include "core/UProfiler.h"
+#include "core/URandomBag.h"
 #include "core/USettings.h"
 #include "database/UMerchandise.h"
 #include "database/UModel.h"
@@ -505,6 +506,33 @@ TEST_F(DefenderTest, ElementsWithoutHitsAreNeverChosenAndACadreIsNoError) {
   D = nullptr;
   EXPECT_EQ(Engine->MakeAttack(Attacker, D, 1), nullptr);
   EXPECT_EQ(BattleCount("While picking DEFUnit:"), 1);
+}
+
+// The draw counts each element's copies instead of listing them: every number drawn picks the
+// element a bag of the same copies, listed element by element, holds at that entry (no copies
+// at 0 hits, at most the bag's limit).
+TEST_F(DefenderTest, EachNumberDrawnPicksTheElementOfABagOfTheSameCopies) {
+  qortest::AddDef("Regiment", {{0, 5}});
+  TGroup* C = Place(South, {ListUnitDefs->Count() - 1}, Region, 1);
+  TUnit* Regiment = C->Get(0);
+  ASSERT_EQ(Regiment->Count(), 5);
+  const int32_t Hits[] = {3, 0, 300, 1, 7};
+  TRandomBag Bag;
+  for (int32_t I = 0; I < 5; ++I) {
+    Regiment->GetSubUnit(I)->Hits = Hits[I];
+    Bag.Add(Regiment->GetSubUnit(I)->UID, Hits[I], false);
+  }
+  ASSERT_EQ(Bag.Count(), 3 + RandomBagMaxCopies + 1 + 7);
+  for (int32_t R = 0; R < Bag.Count(); ++R) {
+    qortest::TRandomScript Dice;
+    Dice.Script({R});
+    TUnit* D = Regiment;
+    TSubUnit* E = Engine->MakeAttack(Attacker, D, 1);
+    ASSERT_NE(E, nullptr);
+    ASSERT_EQ(Dice.Draws.size(), 1u);
+    EXPECT_EQ(Dice.Draws[0].first, Bag.Count());
+    EXPECT_EQ(E->UID, Bag.Entries[static_cast<size_t>(R)]) << "entry " << R;
+  }
 }
 
 TEST_F(DefenderTest, AnotherKindDrawsAmongAllElementsByHits) {
