@@ -548,9 +548,11 @@ namespace {
 
 // The record of stack G as any viewer sees it in region R.
 // Pictures, when given, holds the pictures already made by unit definition. Defs and Memo are
-// the room of the shot's readings, reused from one stack to the next.
+// the room of the shot's readings, reused from one stack to the next; Cohesion keeps the maxima
+// of cohesion of the moment.
 void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs,
-                 TPowerMemo& Memo, std::unordered_map<int32_t, TRpText>* Pictures) {
+                 TPowerMemo& Memo, forcesrules::TCohesionShare& Cohesion,
+                 std::unordered_map<int32_t, TRpText>* Pictures) {
   TRpGroup* Gr = &Rec;
   Gr->UID = G->UID;
   Gr->Name = G->GetName();
@@ -592,7 +594,7 @@ void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int3
   for (const auto& U : *G)
     if (U->GetSubType() == 4) ++Sub4;
   const int32_t Health = G->GetAvgHealthPerc(false);
-  Gr->Ints = {G->GetPower(), Health, forcesrules::AverageCohesionPerc(*G, Memo), G->GetSupplyLevel(0), G->GetCommandPenalty(),
+  Gr->Ints = {G->GetPower(), Health, Cohesion.AverageCohesionPerc(*G, Memo), G->GetSupplyLevel(0), G->GetCommandPenalty(),
               G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
               G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
   Gr->Texts[1] = std::to_string(RoundHalfEven(forcesrules::CountCombatAndSupportUnits(*G) / 5.0));
@@ -609,6 +611,9 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
     TShotDetection Detection(Cmns, F);
     std::vector<std::pair<int32_t, int32_t>> Defs;  // unit definition, units of a stack
     TPowerMemo Memo;                                 // the stacks' average cohesion
+    std::unique_ptr<forcesrules::TCohesionShare> Own;
+    if (!Shared) Own = std::make_unique<forcesrules::TCohesionShare>();
+    forcesrules::TCohesionShare& Cohesion = Shared ? Shared->FCohesion : *Own;
     TTextWriter Lines;
     if (Shared && Shared->FStructures.size() < static_cast<size_t>(std::max(0, Cmns.Count()))) {
       Shared->FStructures.resize(static_cast<size_t>(Cmns.Count()));
@@ -671,7 +676,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
           if (!Shared) {
             TRpGroup Gr;
-            StackRecord(G, R, Gr, Defs, Memo, nullptr);
+            StackRecord(G, R, Gr, Defs, Memo, Cohesion, nullptr);
             Groups.Items.push_back(std::move(Gr));
             continue;
           }
@@ -680,7 +685,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           const auto [It, New] = Shared->FStacks.try_emplace(TShotDay::TStackKey{G, R});
           if (New) {
             try {
-              StackRecord(G, R, It->second, Defs, Memo, &Shared->FPictures);
+              StackRecord(G, R, It->second, Defs, Memo, Cohesion, &Shared->FPictures);
             } catch (...) {
               Shared->FStacks.erase(It);
               throw;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "factions/UBattleSummary.h"
+#include "forces/UStackCohesion.h"
 
 class TFaction;
 class TRegionCmns;
@@ -229,6 +230,7 @@ private:
   std::vector<TRpText> FStructures;     // by region
   std::vector<uint8_t> FHasStructures;  // FStructures[R] recorded
   std::unordered_map<int32_t, TRpText> FPictures;  // by unit definition
+  forcesrules::TCohesionShare FCohesion;           // the stacks' maxima of cohesion
 };
 
 class TReplayItem {

@@ -2,11 +2,16 @@
 // the cohesion abilities acting on them walked once for the stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TAbiSubU;
+class TArea;
+class TFaction;
 class TGroup;
+class TModel;
 class TRegion;
 class TRegionCmns;
 class TSubUnit;
@@ -25,6 +30,40 @@ bool UnitsAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, const 
 // Memo, renewed first: a caller reading the averages of many stacks through one memo makes its
 // lists once.
 int32_t AverageCohesionPerc(TGroup& G, TPowerMemo& Memo);
+
+// The stacks' average cohesion percentages of one moment of the world (the shots a host takes
+// after a day), as AverageCohesionPerc(G, Memo) gives them, with the maxima of cohesion kept
+// from stack to stack. Where no cohesion ability acts on a stack (its leader holds none for the
+// stack, and none of its elements for the stack or its unit: as most stacks are), an element's
+// maximum depends only on its model, experience and faction, the theater its stack stands in,
+// whether it is away from home (and then whether its unit stands in its definition's area) and
+// whether its stack holds its ground: the elements alike of all such stacks take one reading.
+// Other stacks, and elements whose unit or stack is not the one they stand in, are read through
+// the memo. The elements' cohesion and the stacks' units may change while the share lives;
+// nothing else the maxima read may (the faction modifiers and morale, the theater slots, the
+// models, the areas, the rule of cohesion).
+class TCohesionShare {
+public:
+  TCohesionShare();
+  ~TCohesionShare();
+  TCohesionShare(const TCohesionShare&) = delete;
+  TCohesionShare& operator=(const TCohesionShare&) = delete;
+  int32_t AverageCohesionPerc(TGroup& G, TPowerMemo& Memo);
+  // The maxima kept.
+  size_t Kept() const;
+
+private:
+  struct TKey {
+    const TModel* Model;
+    const TFaction* Faction;
+    const TArea* Theater;
+    int32_t Exp;
+    bool Away, InDefArea, Holding;
+    bool operator==(const TKey&) const = default;
+  };
+  struct TTable;
+  std::unique_ptr<TTable> FTable;
+};
 
 // Reads the maximum cohesion and the cohesion recovery of the elements of one stack as
 // TSubUnit::MaxCohesion (without a live cohesion walk) and TSubUnit::GetCohesionRecovery

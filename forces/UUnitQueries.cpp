@@ -20,6 +20,7 @@
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
 #include "forces/USubUnitRules.h"
+#include "forces/UUnitCohesionAverage.h"
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 
@@ -329,39 +330,17 @@ int32_t TUnit::GetAvgCohesionPerc() const {
   return GetAvgCohesionPerc(Memo);
 }
 
-namespace {
-// The average of the percentages Perc gives the unit's elements (its index, the element and its
-// model) that are not leaders alone; -1 when one gives -1. Each element's model is looked up
-// once, for whether it is a leader alone and for its percentage. A unit of a lone leader (one
-// element, passed over) reads 100; one of several elements, all passed over, 0.
-template <class TPerc>
-int32_t AverageCohesionPerc(const TUnit& U, TPerc Perc) {
-  int32_t Sum = 0, N = 0;
-  for (int32_t I = 0; I < U.Count(); ++I) {
-    TSubUnit& E = *U.Get(I);
-    const TModel* M = E.GetModel();
-    if (forcesrules::LeaderOnlyWith(M, E.RankOffset)) continue;
-    const int32_t P = Perc(I, E, M);
-    if (P < 0) return -1;
-    Sum += P;
-    ++N;
-  }
-  if (N == 0) return U.Count() == 1 ? 100 : 0;
-  return RoundHalfEven(static_cast<double>(Sum) / N);
-}
-}  // namespace
-
 // The elements' maxima read the same walks of the stack's and unit's cohesion abilities: one
 // walk for them all, nothing changing between them.
 int32_t TUnit::GetAvgCohesionPerc(TPowerMemo& Memo) const {
   if (!rulCohesion || Count() == 0) return 100;
-  return AverageCohesionPerc(
+  return forcesrules::AverageElementCohesionPerc(
       *this, [&Memo](int32_t, TSubUnit& E, const TModel* M) { return forcesrules::TroopCohesionPerc(E, M, Memo); });
 }
 
 int32_t forcesrules::AvgCohesionPercOfReadings(const TUnit& U, const TElementReading* Readings) {
   if (U.Count() == 0) return 100;
-  return AverageCohesionPerc(U, [Readings](int32_t I, TSubUnit& E, const TModel*) {
+  return AverageElementCohesionPerc(U, [Readings](int32_t I, TSubUnit& E, const TModel*) {
     const int32_t Max = Readings[I].MaxCohesion;
     return Max < 0 ? -1 : CohesionPercOf(E.GetCohesion(), Max);
   });

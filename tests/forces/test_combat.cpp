@@ -1535,6 +1535,75 @@ TEST_F(CombatTest, StackAveragesThroughOneRenewedMemoAsThePlainReading) {
   EXPECT_GT(Averages.size(), 20u);
 }
 
+// The maxima a share keeps for one moment serve every stack on which no cohesion ability acts,
+// and each stack's average stays the plain one while, within the moment, the elements' cohesion,
+// experience and abilities, the stacks' postures, their units and the models' homes change:
+// stacks of random units read in random orders, some stripped of their abilities (read through
+// the kept maxima), some not (read through the memo). The faction's morale changes between the
+// moments, each read through a share of its own.
+TEST_F(CombatTest, StackAveragesThroughAShareAsThePlainReading) {
+  CohesionWorld();
+  const TTerrainsGone Gone = ThreeTerrains();
+  const int32_t LoneLeaderDef = AddSingleDef("Lone General", 2);
+  rulNationalMorale = 0;
+  North->Slots = {{0, 4}, {1, -3}};
+  North->Modifiers = {{15, 3}, {16, -2}, {17, 10}};
+  std::mt19937 Random(91);
+  const int32_t Defs[] = {0, 1, 4, 4, LoneLeaderDef};
+  std::vector<TGroup*> Stacks;
+  for (int32_t S = 0; S < 8; ++S) {
+    TGroup* G = StackOf(North, {}, static_cast<int32_t>(Random() % 16));
+    const int32_t Units = 1 + static_cast<int32_t>(Random() % 4);
+    for (int32_t U = 0; U < Units; ++U) ASSERT_NE(NewUnit(G, Defs[Random() % 5], "Unit"), nullptr);
+    G->Update(updMove);
+    Stacks.push_back(G);
+  }
+  TPowerMemo Memo;
+  size_t Kept = 0;
+  std::set<int32_t> Averages;
+  for (int32_t Moment = 0; Moment < 12; ++Moment) {
+    SCOPED_TRACE(Moment);
+    North->Morale = 40 + static_cast<int32_t>(Random() % 60);
+    forcesrules::TCohesionShare Share;
+    for (int32_t Step = 0; Step < 4; ++Step) {
+      SCOPED_TRACE(Step);
+      for (int32_t M : {0, 1, 2, 4}) Models->Get(M)->HomeArea = static_cast<int32_t>(Random() % 3) - 1;
+      if (Step > 0 && Random() % 2 == 0) {
+        // A unit moves from one stack to another.
+        TGroup* From = Stacks[Random() % Stacks.size()];
+        TGroup* To = Stacks[Random() % Stacks.size()];
+        if (From != To && From->Count() > 1) {
+          To->Add(From->Extract(static_cast<int32_t>(Random() % From->Count())));
+          From->Update(updMove);
+          To->Update(updMove);
+        }
+      }
+      for (TGroup* G : Stacks) {
+        G->Posture = static_cast<int32_t>(Random() % 4);
+        // Most stacks hold no cohesion ability; the others hold their models' again.
+        const bool Strip = Random() % 4 != 0;
+        for (const auto& U : *G)
+          for (const auto& E : *U) {
+            E->ExpLevel = Random() % 3 == 0 ? static_cast<int32_t>(Random() % 5) : 1;
+            E->Cohesion = static_cast<int32_t>(Random() % 80);
+            E->RebuildAbilities();
+            if (Strip) E->Abilities.Clear();
+          }
+      }
+      std::vector<int32_t> Plain;
+      for (TGroup* G : Stacks) Plain.push_back(PlainStackCohesion(*G));
+      Averages.insert(Plain.begin(), Plain.end());
+      std::vector<size_t> Order;
+      for (size_t I = 0; I < Stacks.size(); ++I) Order.insert(Order.end(), Random() % 3 == 0 ? 2 : 1, I);
+      std::shuffle(Order.begin(), Order.end(), Random);
+      for (size_t I : Order) EXPECT_EQ(Share.AverageCohesionPerc(*Stacks[I], Memo), Plain[I]) << I;
+    }
+    Kept += Share.Kept();
+  }
+  EXPECT_GT(Kept, 50u);
+  EXPECT_GT(Averages.size(), 20u);
+}
+
 // An element whose unit is not known yet looks it up (and keeps it) when asked for an ability
 // list whose levels fall away from home, whether or not it holds an ability of the kind, as when
 // the home was asked first; also when an ability of the kind is found, for its active test.
