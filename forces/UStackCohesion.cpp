@@ -104,8 +104,9 @@ int32_t TCohesionShare::AverageCohesionPerc(TGroup& G, TPowerMemo& Memo) {
     }
     return Memo;
   };
-  // Looked at when the first element of the stack needs its maximum, as the walks are.
+  // Looked at when the first element of the stack needs them, as the walks and the theater are.
   int32_t Plain = -1;
+  bool TheaterRead = false;
   const TArea* Theater = nullptr;
   const bool Holding = G.Posture == 1 || G.Posture == 2;
   int32_t Sum = 0, Units = 0;
@@ -122,12 +123,13 @@ int32_t TCohesionShare::AverageCohesionPerc(TGroup& G, TPowerMemo& Memo) {
       // What MaxCohesion(Memo) looks up first: an element it would not read through the walks
       // of this stack and unit is read through the memo.
       if (!M || !InStack || E.GetUnit() != &U) return TroopCohesionPerc(E, M, Ready());
-      if (Plain < 0) {
-        Plain = NoCohesionAbilities(G) ? 1 : 0;
-        if (Areas) Theater = Areas->GetGrandArea(G.StartSubSpace);
-      }
+      if (Plain < 0) Plain = NoCohesionAbilities(G) ? 1 : 0;
       if (Plain == 0) return TroopCohesionPerc(E, M, Ready());
       TFaction* F = G.Faction->UID == E.FactionUID ? G.Faction : E.GetFaction();
+      if (F && !TheaterRead) {
+        Theater = Areas ? Areas->GetGrandArea(G.StartSubSpace) : nullptr;
+        TheaterRead = true;
+      }
       const bool Away = M->HomeArea != -1 && F && F->AILevel <= 0 && E.IsOutsideHomeArea(U.StartSubSpace);
       const TKey Key{M,
                      F,
