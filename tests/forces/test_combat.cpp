@@ -72,6 +72,44 @@ protected:
     }
     return !rulCohesion || Units == 0 ? 100 : static_cast<int32_t>(std::nearbyint(static_cast<double>(CohSum) / Units));
   }
+  // Count stacks of the faction in random regions, each of one to four units of the cohesion
+  // world's definitions or of a lone general (added here); the stacks refreshed.
+  std::vector<TGroup*> RandomCohesionStacks(std::mt19937& Random, int32_t Count) {
+    const int32_t LoneLeaderDef = AddSingleDef("Lone General", 2);
+    const int32_t Defs[] = {0, 1, 4, 4, LoneLeaderDef};
+    std::vector<TGroup*> Stacks;
+    for (int32_t S = 0; S < Count; ++S) {
+      TGroup* G = StackOf(North, {}, static_cast<int32_t>(Random() % 16));
+      const int32_t Units = 1 + static_cast<int32_t>(Random() % 4);
+      for (int32_t U = 0; U < Units; ++U)
+        if (!NewUnit(G, Defs[Random() % 5], "Unit")) return {};
+      G->Update(updMove);
+      Stacks.push_back(G);
+    }
+    return Stacks;
+  }
+  // Read gives each stack its plain average cohesion, the stacks read in a random order, some
+  // twice in a row; the averages are noted in Averages.
+  static void ExpectPlainAverages(std::mt19937& Random, const std::vector<TGroup*>& Stacks, std::set<int32_t>& Averages,
+                                  const std::function<int32_t(TGroup&)>& Read) {
+    std::vector<int32_t> Plain;
+    for (TGroup* G : Stacks) Plain.push_back(PlainStackCohesion(*G));
+    Averages.insert(Plain.begin(), Plain.end());
+    std::vector<size_t> Order;
+    for (size_t I = 0; I < Stacks.size(); ++I) Order.insert(Order.end(), Random() % 3 == 0 ? 2 : 1, I);
+    std::shuffle(Order.begin(), Order.end(), Random);
+    for (size_t I : Order) EXPECT_EQ(Read(*Stacks[I]), Plain[I]) << I;
+  }
+  // A unit of a random stack moves to another (none when both are the same or the first holds
+  // one unit).
+  static void MoveRandomUnit(std::mt19937& Random, const std::vector<TGroup*>& Stacks) {
+    TGroup* From = Stacks[Random() % Stacks.size()];
+    TGroup* To = Stacks[Random() % Stacks.size()];
+    if (From == To || From->Count() <= 1) return;
+    To->Add(From->Extract(static_cast<int32_t>(Random() % From->Count())));
+    From->Update(updMove);
+    To->Update(updMove);
+  }
   static TCohesionAbilities CohesionWorld() {
     MakeMap(16);
     TModel* Infantry = Models->Get(0);
@@ -1487,36 +1525,19 @@ TEST_F(CombatTest, UnitCohesionAverageWithLeadersThroughAMemoAsThePlainReading) 
 TEST_F(CombatTest, StackAveragesThroughOneRenewedMemoAsThePlainReading) {
   CohesionWorld();
   const TTerrainsGone Gone = ThreeTerrains();
-  const int32_t LoneLeaderDef = AddSingleDef("Lone General", 2);
   rulNationalMorale = 0;
   North->Slots = {{0, 4}, {1, -3}};
   North->Modifiers = {{15, 3}, {17, 10}};
   std::mt19937 Random(77);
-  const int32_t Defs[] = {0, 1, 4, 4, LoneLeaderDef};
-  std::vector<TGroup*> Stacks;
-  for (int32_t S = 0; S < 5; ++S) {
-    TGroup* G = StackOf(North, {}, static_cast<int32_t>(Random() % 16));
-    const int32_t Units = 1 + static_cast<int32_t>(Random() % 4);
-    for (int32_t U = 0; U < Units; ++U) ASSERT_NE(NewUnit(G, Defs[Random() % 5], "Unit"), nullptr);
-    G->Update(updMove);
-    Stacks.push_back(G);
-  }
+  const std::vector<TGroup*> Stacks = RandomCohesionStacks(Random, 5);
+  ASSERT_EQ(Stacks.size(), 5u);
   TPowerMemo Memo;
   std::set<int32_t> Averages;
   for (int32_t Round = 0; Round < 30; ++Round) {
     SCOPED_TRACE(Round);
     North->Morale = 40 + static_cast<int32_t>(Random() % 60);
     for (int32_t M : {0, 1, 2, 4}) Models->Get(M)->HomeArea = static_cast<int32_t>(Random() % 3) - 1;
-    if (Round % 3 == 2) {
-      // A unit moves from one stack to another.
-      TGroup* From = Stacks[Random() % Stacks.size()];
-      TGroup* To = Stacks[Random() % Stacks.size()];
-      if (From != To && From->Count() > 1) {
-        To->Add(From->Extract(static_cast<int32_t>(Random() % From->Count())));
-        From->Update(updMove);
-        To->Update(updMove);
-      }
-    }
+    if (Round % 3 == 2) MoveRandomUnit(Random, Stacks);
     for (TGroup* G : Stacks)
       for (const auto& U : *G)
         for (const auto& E : *U) {
@@ -1524,13 +1545,8 @@ TEST_F(CombatTest, StackAveragesThroughOneRenewedMemoAsThePlainReading) {
           E->Cohesion = static_cast<int32_t>(Random() % 80);
           if (Random() % 2 == 0) E->RebuildAbilities();
         }
-    std::vector<int32_t> Plain;
-    for (TGroup* G : Stacks) Plain.push_back(PlainStackCohesion(*G));
-    Averages.insert(Plain.begin(), Plain.end());
-    std::vector<size_t> Order;
-    for (size_t I = 0; I < Stacks.size(); ++I) Order.insert(Order.end(), Random() % 3 == 0 ? 2 : 1, I);
-    std::shuffle(Order.begin(), Order.end(), Random);
-    for (size_t I : Order) EXPECT_EQ(forcesrules::AverageCohesionPerc(*Stacks[I], Memo), Plain[I]) << I;
+    ExpectPlainAverages(Random, Stacks, Averages,
+                        [&Memo](TGroup& G) { return forcesrules::AverageCohesionPerc(G, Memo); });
   }
   EXPECT_GT(Averages.size(), 20u);
 }
@@ -1544,20 +1560,12 @@ TEST_F(CombatTest, StackAveragesThroughOneRenewedMemoAsThePlainReading) {
 TEST_F(CombatTest, StackAveragesThroughAShareAsThePlainReading) {
   CohesionWorld();
   const TTerrainsGone Gone = ThreeTerrains();
-  const int32_t LoneLeaderDef = AddSingleDef("Lone General", 2);
   rulNationalMorale = 0;
   North->Slots = {{0, 4}, {1, -3}};
   North->Modifiers = {{15, 3}, {16, -2}, {17, 10}};
   std::mt19937 Random(91);
-  const int32_t Defs[] = {0, 1, 4, 4, LoneLeaderDef};
-  std::vector<TGroup*> Stacks;
-  for (int32_t S = 0; S < 8; ++S) {
-    TGroup* G = StackOf(North, {}, static_cast<int32_t>(Random() % 16));
-    const int32_t Units = 1 + static_cast<int32_t>(Random() % 4);
-    for (int32_t U = 0; U < Units; ++U) ASSERT_NE(NewUnit(G, Defs[Random() % 5], "Unit"), nullptr);
-    G->Update(updMove);
-    Stacks.push_back(G);
-  }
+  const std::vector<TGroup*> Stacks = RandomCohesionStacks(Random, 8);
+  ASSERT_EQ(Stacks.size(), 8u);
   TPowerMemo Memo;
   size_t Kept = 0;
   std::set<int32_t> Averages;
@@ -1568,16 +1576,7 @@ TEST_F(CombatTest, StackAveragesThroughAShareAsThePlainReading) {
     for (int32_t Step = 0; Step < 4; ++Step) {
       SCOPED_TRACE(Step);
       for (int32_t M : {0, 1, 2, 4}) Models->Get(M)->HomeArea = static_cast<int32_t>(Random() % 3) - 1;
-      if (Step > 0 && Random() % 2 == 0) {
-        // A unit moves from one stack to another.
-        TGroup* From = Stacks[Random() % Stacks.size()];
-        TGroup* To = Stacks[Random() % Stacks.size()];
-        if (From != To && From->Count() > 1) {
-          To->Add(From->Extract(static_cast<int32_t>(Random() % From->Count())));
-          From->Update(updMove);
-          To->Update(updMove);
-        }
-      }
+      if (Step > 0 && Random() % 2 == 0) MoveRandomUnit(Random, Stacks);
       for (TGroup* G : Stacks) {
         G->Posture = static_cast<int32_t>(Random() % 4);
         // Most stacks hold no cohesion ability; the others hold their models' again.
@@ -1590,13 +1589,7 @@ TEST_F(CombatTest, StackAveragesThroughAShareAsThePlainReading) {
             if (Strip) E->Abilities.Clear();
           }
       }
-      std::vector<int32_t> Plain;
-      for (TGroup* G : Stacks) Plain.push_back(PlainStackCohesion(*G));
-      Averages.insert(Plain.begin(), Plain.end());
-      std::vector<size_t> Order;
-      for (size_t I = 0; I < Stacks.size(); ++I) Order.insert(Order.end(), Random() % 3 == 0 ? 2 : 1, I);
-      std::shuffle(Order.begin(), Order.end(), Random);
-      for (size_t I : Order) EXPECT_EQ(Share.AverageCohesionPerc(*Stacks[I], Memo), Plain[I]) << I;
+      ExpectPlainAverages(Random, Stacks, Averages, [&](TGroup& G) { return Share.AverageCohesionPerc(G, Memo); });
     }
     Kept += Share.Kept();
   }
