@@ -384,7 +384,9 @@ private:
                         const std::string& Text, const std::string& Name, int32_t SoundIndex, bool AtFront);
   void MakeEndOfGameEvent(const std::string& EndText, int32_t SubType);
   // A trade message (no text, no region) appended, as the general factories append theirs.
-  void AddTrade(int32_t SubType, int32_t Other, int32_t Value2, int32_t Value3, int32_t Value4) {
+  // Forced inline: left to itself the compiler calls it, and the call's saving and restoring
+  // of registers cost a third of the message's making.
+  [[gnu::always_inline]] void AddTrade(int32_t SubType, int32_t Other, int32_t Value2, int32_t Value3, int32_t Value4) {
     std::unique_ptr<TGameEvent> E(new TGameEvent(SubType, 0));
     E->OtherFactionUID = Other;
     E->Value2 = Value2;
