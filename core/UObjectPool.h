@@ -114,10 +114,19 @@ private:
 // defined in its file by QOR_POOLED_CLASS(TClass).
 #define QOR_POOLED_CLASS(TClass)                                                     \
   namespace {                                                                        \
-  TObjectPool& PoolOf##TClass() {                                                    \
+  /* Set once the pool is made: its reading is a plain load where the function's  */ \
+  /* static cost a guard test and a call at every object made (constant-initialised, */ \
+  /* so it is there before any other static asks for an object).                   */ \
+  std::atomic<TObjectPool*> PoolPtrOf##TClass{nullptr};                              \
+  [[gnu::noinline]] TObjectPool& MakePoolOf##TClass() {                              \
     /* Never destroyed: objects of a world freed at exit may outlive any static. */  \
     static TObjectPool* const Pool = new TObjectPool(sizeof(TClass), alignof(TClass), TObjectPool::PoolingBuild()); \
+    PoolPtrOf##TClass.store(Pool, std::memory_order_release);                        \
     return *Pool;                                                                    \
+  }                                                                                  \
+  inline TObjectPool& PoolOf##TClass() {                                             \
+    TObjectPool* const Pool = PoolPtrOf##TClass.load(std::memory_order_acquire);     \
+    return Pool ? *Pool : MakePoolOf##TClass();                                      \
   }                                                                                  \
   }                                                                                  \
   void* TClass::operator new(size_t Size) { return PoolOf##TClass().Allocate(Size); } \
