@@ -92,6 +92,21 @@ int32_t TIntList::AddInt(int32_t Value) {
   return Count() - 1;
 }
 
+void TIntList::AddInts(const int32_t* Values, size_t N) {
+  if (Sorted()) {
+    for (size_t I = 0; I < N; ++I) AddInt(Values[I]);
+    return;
+  }
+  // The room made once, and each line written as AddInt writes it, without a call for each.
+  MakeRoom(FItems, N);
+  for (size_t I = 0; I < N; ++I) {
+    char Buf[16];
+    const char* P = DecimalText(Values[I], Buf);
+    std::string& S = FItems.emplace_back().S;
+    for (const char* const End = Buf + sizeof Buf; P != End; ++P) S.push_back(*P);
+  }
+}
+
 namespace {
 
 // The lines AddInt writes (an optional minus and at most nine digits), which StrToInt reads to

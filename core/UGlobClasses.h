@@ -103,6 +103,8 @@ public:
 class TIntList : public TStringList {
 public:
   int32_t AddInt(int32_t Value);
+  // The Count values from Values on added in order, as AddInt adds each.
+  void AddInts(const int32_t* Values, size_t Count);
   // Strict conversion of the line: EConvertError for no integer, EStringListError for a bad
   // index.
   int32_t GetInt(int32_t Index) const;

@@ -122,6 +122,11 @@ int32_t TDoubleList::Add(int32_t Key, int32_t Value) {
   return IntValues.AddInt(Value);
 }
 
+void TDoubleList::AddPairs(const int32_t* AKeys, const int32_t* AValues, size_t N) {
+  Keys.AddInts(AKeys, N);
+  IntValues.AddInts(AValues, N);
+}
+
 void TDoubleList::Clear() {
   TMixedDoubleList::Clear();
   IntValues.Clear();

@@ -46,6 +46,8 @@ public:
   TIntList IntValues;
 
   int32_t Add(int32_t Key, int32_t Value);  // the new index
+  // Count pairs (Keys[i], Values[i]) added in order, as Add adds each.
+  void AddPairs(const int32_t* Keys, const int32_t* Values, size_t Count);
   void Clear() override;
   void Delete(int32_t Index) override;  // nothing outside the list
   void DeleteLast();                     // nothing on an empty list

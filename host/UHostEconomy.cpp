@@ -1202,7 +1202,7 @@ private:
       const size_t Own = B.Keys.size() - Adds;
       for (size_t I = 0; I < Own; ++I)
         if (B.Changed[I]) L.IntValues.SetInt(static_cast<int32_t>(I), B.Values[I]);
-      for (size_t I = Own; I < B.Keys.size(); ++I) L.Add(B.Keys[I], B.Values[I]);
+      L.AddPairs(B.Keys.data() + Own, B.Values.data() + Own, Adds);
     } else {
       for (const TStep& S : B.Steps)
         if (S.Index < 0) L.Add(S.Key, S.Value);

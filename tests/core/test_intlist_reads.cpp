@@ -12,6 +12,7 @@
 
 #include "core/UGlobClasses.h"
 #include "core/UGlobProc.h"
+#include "core/UKeyedLists.h"
 #include "core/ZuProcUtils.h"
 
 namespace {
@@ -123,6 +124,38 @@ TEST(IntListReads, AddIntWritesAsAddOfTheText) {
     }
     EXPECT_EQ(L.Lines(), Plain.Lines());
   }
+}
+
+// Adding values at once writes what adding them one by one writes, sorted or not, after lines
+// already there (the room made at once must not skip or repeat a line).
+TEST(IntListReads, AddIntsWritesAsAddIntOneByOne) {
+  std::vector<int32_t> Values = EdgeValues();
+  const std::vector<int32_t> Reversed(Values.rbegin(), Values.rend());
+  Values.insert(Values.end(), Reversed.begin(), Reversed.end());  // duplicates for the sorted lists
+  for (int Mode = 0; Mode < 3; ++Mode) {
+    SCOPED_TRACE("mode " + std::to_string(Mode));
+    TIntList AtOnce, OneByOne;
+    if (Mode > 0) {
+      const TDuplicates D = Mode == 1 ? TDuplicates::dupIgnore : TDuplicates::dupAccept;
+      for (TIntList* L : {&AtOnce, &OneByOne}) {
+        L->SetSorted(true);
+        L->SetDuplicates(D);
+      }
+    }
+    for (TIntList* L : {&AtOnce, &OneByOne}) L->AddInt(5);
+    AtOnce.AddInts(Values.data(), Values.size());
+    for (const int32_t V : Values) OneByOne.AddInt(V);
+    AtOnce.AddInts(Values.data(), 0);
+    EXPECT_EQ(AtOnce.Lines(), OneByOne.Lines());
+  }
+  // A pair list's keys and values, each as its Add writes them.
+  TDoubleList Pairs, Plain;
+  Pairs.Add(1, 2);
+  Plain.Add(1, 2);
+  Pairs.AddPairs(Values.data(), Reversed.data(), Reversed.size());
+  for (size_t I = 0; I < Reversed.size(); ++I) Plain.Add(Values[I], Reversed[I]);
+  EXPECT_EQ(Pairs.Serialize(), Plain.Serialize());
+  EXPECT_EQ(Pairs.Keys.Count(), Pairs.IntValues.Count());
 }
 
 // A look-up finds the first line whose text is the value's text: lines set by hand that read
