@@ -2,6 +2,7 @@
 // what a region holds for every faction (civilisation, transport, development, victory
 // points, blockade state, city style, planned city name), and the faction's style.
 #include "control/UGameSim.h"
+#include "core/ZuProcUtils.h"
 #include "factions/UFaction.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
@@ -96,6 +97,14 @@ void SetCivOrTransport(TRegionCmn& C, bool Civ, int32_t Value) {
     C.TransportLvl = Value;
 }
 
+// Stored into Field of the common of every land region of Commons[0 .. Count), the game's
+// commons at the places of their UIDs. Apart from the command, whose values would crowd the
+// pass out of the registers.
+[[gnu::noinline]] void SetOnLand(const scriptland::TLandTest& Land, const std::unique_ptr<TRegionCmn>* Commons,
+                                 int32_t Count, int32_t TRegionCmn::*Field, int32_t Stored) {
+  Land.ForEachLand(Commons, Count, [Field, Stored](TRegionCmn& C) { C.*Field = Stored; });
+}
+
 int32_t SetRegionLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
   const TLevelTexts& T = Civ ? CivTexts : TransportTexts;
   const int32_t N = Params.Count();
@@ -128,14 +137,14 @@ int32_t SetRegionLevel(TScriptEngine& E, TStringList& Params, bool Civ) {
   if (!E.Spend(Cmns.Count())) return 0;
   // The map's definitions are looked up once for the whole pass, not once a region.
   if (const TRegionDefs* Defs = GetRegionDefs()) {
-    const scriptland::TLandTest Land(Defs, E.Owner);
-    // Setting a level neither adds nor removes a common: the list is read in place.
-    const auto Commons = Cmns.begin();
-    const int32_t Count = Cmns.Count();
-    for (int32_t I = 0; I < Count; ++I) {
-      TRegionCmn& C = *Commons[I];
-      if (Land.IsLand(I, C)) SetCivOrTransport(C, Civ, Value);
-    }
+    scriptland::TLandTest Land(Defs, E.Owner);
+    Land.TakeTerrains();
+    // Setting a level neither adds nor removes a common: the list is read in place. The value
+    // each land region takes is the same: the civilisation level is clamped once, as
+    // SetCivLevel clamps it.
+    if (Cmns.Count() > 0)
+      SetOnLand(Land, &*Cmns.begin(), Cmns.Count(), Civ ? &TRegionCmn::CivLevel : &TRegionCmn::TransportLvl,
+                Civ ? Clamp(Value, 0, 100) : Value);
   }
   E.AddReportLine({T.Label, "all regions set to", Value, T.Closing});
   return 0;

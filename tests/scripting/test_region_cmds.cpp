@@ -333,9 +333,18 @@ void ScatterOverrides(TGameSim& G, uint32_t Seed) {
 
 TEST_F(RegionCommands, LandTestAnswersAsIsLandWhateverTheOverridesAndServices) {
   const TRegionDefs* Defs = GetRegionDefs();
+  // Each region asked alone, before and after the terrains are taken, and the whole-map walk
+  // of the taken test: the regions it visits are those IsLand answers for.
   auto Check = [&](const char* Case) {
-    const scriptland::TLandTest Test(Defs, G);
-    for (int32_t R = 0; R < G->RegionCmns->Count(); ++R) EXPECT_EQ(Test.IsLand(R, Cmn(R)), IsLand(R)) << Case << " " << R;
+    scriptland::TLandTest Test(Defs, G);
+    const int32_t N = G->RegionCmns->Count();
+    for (int32_t R = 0; R < N; ++R) EXPECT_EQ(Test.IsLand(R, Cmn(R)), IsLand(R)) << Case << " " << R;
+    Test.TakeTerrains();
+    for (int32_t R = 0; R < N; ++R) EXPECT_EQ(Test.IsLand(R, Cmn(R)), IsLand(R)) << Case << " taken " << R;
+    std::vector<char> Visited(static_cast<size_t>(N), 0);
+    Test.ForEachLand(&*G->RegionCmns->begin(), N, [&](TRegionCmn& C) { ++Visited[static_cast<size_t>(C.UID)]; });
+    for (int32_t R = 0; R < N; ++R)
+      EXPECT_EQ(Visited[static_cast<size_t>(R)], IsLand(R) ? 1 : 0) << Case << " walk " << R;
   };
   for (uint32_t Seed : {1u, 2u, 3u}) {
     ScatterOverrides(*G, Seed);
