@@ -261,6 +261,63 @@ inline bool RecordStands(const TRegionInfos& R, const TRegionCmn& C, const TFact
   return true;
 }
 
+// One faction's share of CollectionStands: its views of the regions below Upto. Apart from
+// the walk over the factions, whose values would crowd the loop out of the registers; the
+// record of the views not empty is asked or not for the whole loop.
+template <bool Record>
+[[gnu::noinline]] bool FactionStands(const TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto,
+                                     TRebuildScratch& S) {
+  const auto Commons = Cmns.begin();
+  int32_t* const Made = S.Made.data();
+  TFaction** const MostControl = S.MostControl.data();
+  int32_t* const MostControlValue = S.MostControlValue.data();
+  const TListRegions& Views = F->Regions;
+  TRegion* const* Slots = nullptr;
+  const size_t SlotCount = Views.IndexSlots(Slots);
+  // The views some places ahead are asked for while one is read.
+  constexpr size_t Ahead = 8;
+  const size_t Asked = SlotCount > Ahead ? SlotCount - Ahead : 0;
+  int32_t Taken = 0;
+  for (int32_t I = 0; I < Upto; ++I) {
+    const size_t At = static_cast<size_t>(I);
+    if (At < Asked) __builtin_prefetch(Slots[At + Ahead]);
+    TRegion* View = At < SlotCount ? Slots[At] : nullptr;
+    if (!View || View->UID != I) {
+      // The pass would make this view, or find it by the search: left to the pass.
+      if (Create || Views.Find(I)) return false;
+      continue;
+    }
+    ++Taken;
+    const TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
+    const int32_t Control = View->Control;
+    const int32_t Loyalty = View->Loyalty;
+    const bool Lists = !View->RegionGroups.empty() || View->RegionStructures->Count() > 0;
+    if (Lists ? !ListsStand(C, *View, F, At, S) : View->Besieged) return false;
+    const int32_t M = Made[At];
+    if (M >= C.Infos.Count() || !RecordStands(*C.Infos.begin()[M], C, F, Control, Loyalty)) return false;
+    Made[At] = M + 1;
+    if (Control > MostControlValue[At]) {
+      MostControl[At] = F;
+      MostControlValue[At] = Control;
+    }
+    // (A copy is appended: the loop's own pointer, its address taken, would live in memory.)
+    if (Record && (Lists || Control > 0 || Loyalty > 0 || View->ColonialPen > 0)) {
+      TRegion* const Noted = View;
+      S.NonEmpty.push_back(Noted);
+    }
+  }
+  // A view no region asked for is left to the pass.
+  return Taken == Views.Count();
+}
+
+// Whether the passes of TakeFaction over every faction would leave every common and view as
+// they stand (lists, records, siege flags of views without structures), reading only: most
+// refreshes follow runs that changed nothing the pass reads, and reading costs far less
+// than making every record anew. On true the scratch holds what the passes note (records
+// made, owners by control, views waiting for their siege flag, views not empty), as they
+// would have left it. Any view the passes would make or miss, and every difference, answers
+// false: the passes then run as ever. For commons each at the position of its UID, without
+// the simple loyalty rule (its loyalty is asked of the faction, which may report).
 // Whether the passes of TakeFaction over every faction would leave every common and view as
 // they stand (lists, records, siege flags of views without structures), reading only: most
 // refreshes follow runs that changed nothing the pass reads, and reading costs far less
@@ -276,45 +333,12 @@ bool CollectionStands(const TRegionCmns& Cmns, const TFactions& List, const TFac
   S.GroupsAt.assign(static_cast<size_t>(N), 0);
   S.StrucsAt.assign(static_cast<size_t>(N), 0);
   int32_t* const Made = S.Made.data();
-  TFaction** const MostControl = S.MostControl.data();
-  int32_t* const MostControlValue = S.MostControlValue.data();
   for (const auto& FP : List) {
     TFaction* F = FP.get();
-    const TListRegions& Views = F->Regions;
     const bool Create = F == Player || F->GetFactionKind() == 0;
-    const int32_t Upto = Create ? N : std::min(N, Views.FindBound());
-    TRegion* const* Slots = nullptr;
-    const size_t SlotCount = Views.IndexSlots(Slots);
-    // The views some places ahead are asked for while one is read.
-    constexpr size_t Ahead = 8;
-    const size_t Asked = SlotCount > Ahead ? SlotCount - Ahead : 0;
-    int32_t Taken = 0;
-    for (int32_t I = 0; I < Upto; ++I) {
-      const size_t At = static_cast<size_t>(I);
-      if (At < Asked) __builtin_prefetch(Slots[At + Ahead]);
-      TRegion* View = At < SlotCount ? Slots[At] : nullptr;
-      if (!View || View->UID != I) {
-        // The pass would make this view, or find it by the search: left to the pass.
-        if (Create || Views.Find(I)) return false;
-        continue;
-      }
-      ++Taken;
-      const TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
-      const int32_t Control = View->Control;
-      const int32_t Loyalty = View->Loyalty;
-      const bool Lists = !View->RegionGroups.empty() || View->RegionStructures->Count() > 0;
-      if (Lists ? !ListsStand(C, *View, F, At, S) : View->Besieged) return false;
-      const int32_t M = Made[At];
-      if (M >= C.Infos.Count() || !RecordStands(*C.Infos.begin()[M], C, F, Control, Loyalty)) return false;
-      Made[At] = M + 1;
-      if (Control > MostControlValue[At]) {
-        MostControl[At] = F;
-        MostControlValue[At] = Control;
-      }
-      if (Record && (Lists || Control > 0 || Loyalty > 0 || View->ColonialPen > 0)) S.NonEmpty.push_back(View);
-    }
-    // A view no region asked for is left to the pass.
-    if (Taken != Views.Count()) return false;
+    const int32_t Upto = Create ? N : std::min(N, F->Regions.FindBound());
+    if (!(Record ? FactionStands<true>(Cmns, F, Create, Upto, S) : FactionStands<false>(Cmns, F, Create, Upto, S)))
+      return false;
     if (Record) {
       S.NonEmptyEnd.push_back(S.NonEmpty.size());
       S.WholeList.push_back(0);
