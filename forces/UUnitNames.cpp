@@ -26,11 +26,25 @@ std::string TUnit::GetName() const {
   // Each reading walks the elements: each is made once, and only when the answer still
   // depends on it (a combat unit needs no look at its command links).
   const int32_t CombinedCount = GetCombinedCount();
-  auto Unlinked = [this] { return (HasHQElement() && !HasGHQLink()) || (HasGHQElement() && !HasGHQTag()); };
-  if (CombinedCount > 0 || IsCombatUnit() || !Unlinked()) {
+  // What the rules ask of the elements' models (IsCombatUnit, IsHQ, HasHQElement and
+  // HasGHQElement), read in one walk where each walked the elements again.
+  bool Family11 = false, Family12 = false, AllSupport = true;
+  for (const auto& E : *this) {
+    const TModel* M = E->GetModel();
+    if (!M) {
+      AllSupport = false;
+      continue;
+    }
+    Family11 = Family11 || M->Family == 11;
+    Family12 = Family12 || M->Family == 12;
+    AllSupport = AllSupport && M->IsSupport;
+  }
+  const bool CombatUnit = !Family11 && !AllSupport;
+  auto Unlinked = [&] { return (Family12 && !HasGHQLink()) || (Family11 && !HasGHQTag()); };
+  if (CombinedCount > 0 || CombatUnit || !Unlinked()) {
     // Only a headquarters shows another name: the faction's definition is not looked up for
     // the line units, the most asked.
-    if (!IsHQ()) return Name;
+    if (!Family12 && !(FormationLevel >= 1 && FormationLevel <= 3)) return Name;
     const TFaction* F = GetFaction();
     const TFactionDef* FD = F ? F->GetFactionDef() : nullptr;
     TSubUnit* First = Get(0);

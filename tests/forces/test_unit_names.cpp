@@ -6,6 +6,7 @@
 #include "core/UFileParser.h"
 #include "core/ULocalize.h"
 #include "database/UFactionDef.h"
+#include "database/UModel.h"
 #include "forces/USubUnit.h"
 #include "forces/UUnit.h"
 
@@ -147,4 +148,67 @@ TEST_F(UnitNames, ModelChange) {
   E->TechUpgradeLastGen(true);
   EXPECT_EQ(E->ModelUID, 1) << "no chain: the model stays";
   EXPECT_EQ(E->Name, "Field Guns");
+}
+
+// The name read with one walk of the elements answers as the rules read with the unit's own
+// predicates (each walking the elements): every mix of a leader, line, support, general and
+// division headquarters elements, with and without a formation level, command link and tag,
+// and a faction that names its headquarters after their leader or not.
+TEST_F(UnitNames, TheNameFollowsTheElementRules) {
+  TModel* Line = AddModel("Line", 0, 10, 60);
+  TModel* Support = AddModel("Train", 0, 4, 40);
+  TModel* General = AddModel("General Staff", 0, 2, 10);
+  TModel* Division = AddModel("Division Staff", 0, 2, 10);
+  Line->Family = 5;
+  Line->IsSupport = false;
+  Support->Family = 5;
+  Support->IsSupport = true;
+  General->Family = 11;
+  General->IsSupport = true;
+  Division->Family = 12;
+  Division->IsSupport = true;
+  TModel* Leader = Models->Get(2);
+  Leader->ShortName = "Smith";
+  const std::vector<int32_t> Firsts = {Leader->UID, Line->UID, Support->UID, General->UID, Division->UID};
+  const std::vector<int32_t> Others = {Line->UID, Support->UID, General->UID, Division->UID};
+  auto* FD = const_cast<TFactionDef*>(Faction->GetFactionDef());
+  TGroup* G = NewStack(Faction, "Army");
+  TUnit* U = NewUnit(G, 0, "Third Corps");
+  ASSERT_EQ(U->Count(), 3);
+  U->SetName("Third Corps");
+  // The rules as written with the unit's predicates.
+  auto Plain = [&]() -> std::string {
+    const bool Unlinked =
+        (U->HasHQElement() && !U->HasGHQLink()) || (U->HasGHQElement() && !U->HasGHQTag());
+    if (U->GetCombinedCount() > 0 || U->IsCombatUnit() || !Unlinked) {
+      if (!U->IsHQ()) return U->Name;
+      if (FD && FD->LdrNameInHQ && U->Get(0)->IsLeader()) return "Smith commanding";
+      return U->Name;
+    }
+    return U->GetBaseName() + " headquarters";
+  };
+  int32_t Cases = 0, NotName = 0;
+  for (const bool LeaderName : {false, true}) {
+    if (FD) FD->LdrNameInHQ = LeaderName;
+    for (const int32_t First : Firsts)
+      for (const int32_t Second : Others)
+        for (const int32_t Third : Others)
+          for (const int32_t Level : {0, 2})
+            for (const char* Link : {"", "GHQ"})
+              for (const char* Tag : {"", "T1"}) {
+                U->Get(0)->ModelUID = First;
+                U->Get(1)->ModelUID = Second;
+                U->Get(2)->ModelUID = Third;
+                U->FormationLevel = Level;
+                U->GHQLink = Link;
+                U->GHQTag = Tag;
+                const std::string Want = Plain();
+                ASSERT_EQ(U->GetName(), Want) << First << " " << Second << " " << Third << " level " << Level
+                                              << " link '" << Link << "' tag '" << Tag << "'";
+                ++Cases;
+                NotName += Want != U->Name;
+              }
+  }
+  EXPECT_EQ(Cases, 2 * 5 * 4 * 4 * 2 * 2 * 2);
+  EXPECT_GT(NotName, 0) << "some mixes must show another name";
 }
