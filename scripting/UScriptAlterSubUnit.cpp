@@ -3,6 +3,7 @@
 // alterations applied to every sub-unit drawn. The bag holds references, looked up again at
 // each draw: a sub-unit that a Kill freed (with its unit or stack) reads as none.
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "control/UGameSim.h"
@@ -183,22 +184,24 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
   for (const TOpt O : {oChgHealth, oChgHealthPerc, oSetHealthPerc, oChgCohesion, oChgCohesionPerc, oSetCohesionPerc,
                        oChgXPLevel, oSetFixing, oSetParentGroupFixing})
     if (Has(O)) Valued |= 1u << O;
+  // Only the leaders' options ask whether the sub-unit is a leader.
+  const bool LeaderOptions = Has(oChgSeniority) || Has(oRerollActivation) || Has(oLeaderActive) || Has(oLeaderUnactive);
   int32_t Errors = 0;
   TStringList Scratch;
   scriptreport::TLine Lines(*this);
   // One sub-unit's options, in their fixed order.
   auto Alter = [&](TSubUnit* S) -> TStep {
-    const bool Leader = S->IsLeader();
+    const bool Leader = LeaderOptions && S->IsLeader();
     TUnit* U = S->GetUnit();
     TGroup* G = S->GetGroup();
     // Every line of a sub-unit names it and then one change.
-    auto Line = [&](const char* Text, int32_t Value) {
+    auto Line = [&](std::string_view Text, int32_t Value) {
       (Lines << "AlterCuSubUnit" << S->UID << S->GetName() << Text << Value).Add();
     };
     // The value steps change nothing a line names before its change: their lines write the
     // sub-unit once, at the first of them.
     bool Named = false;
-    auto ValueLine = [&](const char* Text, int32_t Value) {
+    auto ValueLine = [&](std::string_view Text, int32_t Value) {
       if (!Named) {
         Lines << "AlterCuSubUnit" << S->UID << S->GetName();
         Lines.Hold();
@@ -413,10 +416,8 @@ int32_t TScriptEngine::AltercuSubUnit(TStringList& Params) {
     const int32_t Drawn = Bag.Draw();
     TSubUnit* S = ValuesOnly ? Found[static_cast<size_t>(Drawn)] : ResolveSubUnit(Refs[static_cast<size_t>(Drawn)]);
     if (!S) continue;  // freed since it was selected
-    SetSubUnitSel(S);
-    SetUnitSel(S->GetUnit());
+    SetElementSel(S);
     TGroup* G = S->GetGroup();
-    SetGroupSel(G);
     TFaction* F = S->GetFaction();
     if (F) FactionSel = F;
     SetRegionSel(F && G && IsMapRegion(G->StartSubSpace) ? F->Regions.Fetch(G->StartSubSpace, true) : nullptr);

@@ -51,8 +51,9 @@ std::vector<TRegion*> TScriptEngine::ScopeRegions(const TRegionScope& Scope, TFa
     for (int32_t I = 0; Area && I < Area->GetRegionCount(); ++I)
       if (TRegion* V = F.Regions.Find(Area->GetInt(I))) Visit.push_back(V);
   } else {
+    // Copied without a check of each index: a faction views thousands of regions.
     Visit.reserve(static_cast<size_t>(F.Regions.Count()));
-    for (int32_t I = 0; I < F.Regions.Count(); ++I) Visit.push_back(F.Regions.Get(I));
+    for (const auto& V : F.Regions) Visit.push_back(V.get());
   }
   return Visit;
 }

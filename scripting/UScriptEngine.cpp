@@ -313,6 +313,21 @@ TUnit* TScriptEngine::UnitSel() const { return ResolveUnit(FUnitSel); }
 void TScriptEngine::SetUnitSel(TUnit* Unit) { FUnitSel = RefOf(Unit); }
 TSubUnit* TScriptEngine::SubUnitSel() const { return ResolveSubUnit(FSubUnitSel); }
 void TScriptEngine::SetSubUnitSel(TSubUnit* Element) { FSubUnitSel = RefOf(Element); }
+
+void TScriptEngine::SetElementSel(TSubUnit* Element) {
+  TUnit* U = Element ? Element->GetUnit() : nullptr;
+  TGroup* G = U ? U->GetGroup() : nullptr;
+  FGroupSel = RefOf(G);
+  // As RefOf makes them: a unit without a stack is no reference, and its element's holds
+  // the element's UID alone.
+  FUnitSel = FSubUnitSel = TForceRef();
+  if (G) {
+    FUnitSel = FGroupSel;
+    FUnitSel.Unit = U->UID;
+    FSubUnitSel = FUnitSel;
+  }
+  if (U) FSubUnitSel.SubUnit = Element->UID;
+}
 TGroup* TScriptEngine::HQParentSel() const { return ResolveGroup(FHQParentSel); }
 void TScriptEngine::SetHQParentSel(TGroup* Group) { FHQParentSel = RefOf(Group); }
 
@@ -701,7 +716,7 @@ bool TScriptReport::AddSpareLine(std::string_view Text) {
   if (FNextSpare < FSpare.size()) {
     std::string& S = FSpare[FNextSpare++].S;
     S.assign(Text.data(), Text.size());
-    FItems.push_back(TItem{std::move(S), nullptr});
+    FItems.emplace_back(std::move(S), nullptr);
   } else {
     FItems.push_back(TItem{std::string(Text), nullptr});
   }

@@ -225,6 +225,9 @@ public:
   void SetUnitSel(TUnit* Unit);
   TSubUnit* SubUnitSel() const;
   void SetSubUnitSel(TSubUnit* Element);
+  // SetSubUnitSel(Element), SetUnitSel(Element->GetUnit()) and SetGroupSel(Element->GetGroup())
+  // from one walk up to the stack: commands that select element after element do all three.
+  void SetElementSel(TSubUnit* Element);
   TGroup* HQParentSel() const;
   void SetHQParentSel(TGroup* Group);
   // References of objects, and the objects they name now (nil when gone).

@@ -410,8 +410,9 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       SelectAroundUnit(Last->GetUnit(), false);
     }
     RegList.Clear();
-    // The elements of a stack come one after another: only a change of region is looked up.
-    std::set<int32_t> Seen;
+    // The elements of a stack come one after another: only a change of region is looked up,
+    // in a sorted list of the regions seen (a tree's node for each cost more than the search).
+    std::vector<int32_t> Seen;
     int32_t Prev = 0;
     bool Any = false;
     for (TSubUnit* E : Selected) {
@@ -419,7 +420,10 @@ int32_t TScriptEngine::SelectSubUnits(TStringList& Params) {
       if (Any && R == Prev) continue;
       Any = true;
       Prev = R;
-      if (Seen.insert(R).second) RegList.AddInt(R);
+      const auto At = std::lower_bound(Seen.begin(), Seen.end(), R);
+      if (At != Seen.end() && *At == R) continue;
+      Seen.insert(At, R);
+      RegList.AddInt(R);
     }
     AddReportLine({"SelectSubUnits finished", "Regions Selected:", RegList.Count(), "SubUnits Selected:",
                    static_cast<int32_t>(SubUnitSelList.size())});

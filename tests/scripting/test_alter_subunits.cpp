@@ -2,6 +2,7 @@
 // to each sub-unit drawn, faults of its parameters, and a seeded run that kills, converts and
 // heals between selections, the same twice.
 #include <algorithm>
+#include <memory>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/ZuProcUtils.h"
@@ -265,6 +266,43 @@ TEST_F(AlterSubUnits, ValueChangesSkipTheSubUnitsFreedSinceTheSelection) {
       EXPECT_TRUE(Named) << E->Report[I];
     }
   EXPECT_EQ(Altered, Left.size());
+}
+
+// Selecting an element with its unit and stack in one walk selects what the three setters
+// select: for every element of the game, an element whose unit left its stack, and none.
+TEST_F(AlterSubUnits, SelectingAnElementAnswersAsTheThreeSetters) {
+  std::vector<TSubUnit*> All;
+  for (const auto& F : *G->Factions)
+    for (const auto& Grp : F->Groups)
+      for (const auto& U : *Grp)
+        for (const auto& X : *U) All.push_back(X.get());
+  ASSERT_GT(All.size(), 20u);
+  TGroup* Home = All.back()->GetGroup();
+  ASSERT_NE(Home, nullptr);
+  std::unique_ptr<TUnit> Left = Home->DetachUnit(All.back()->GetUnit());
+  ASSERT_NE(Left, nullptr);
+  All.push_back(nullptr);
+  TSubUnit* Other = All.front();
+  for (TSubUnit* X : All) {
+    // Another element selected before each, so that every reference is written anew.
+    E->SetElementSel(Other);
+    E->SetSubUnitSel(X);
+    E->SetUnitSel(X ? X->GetUnit() : nullptr);
+    E->SetGroupSel(X ? X->GetGroup() : nullptr);
+    const TSubUnit* S = E->SubUnitSel();
+    const TUnit* U = E->UnitSel();
+    const TGroup* Grp = E->GroupSel();
+    E->SetElementSel(Other);
+    E->SetElementSel(X);
+    EXPECT_EQ(E->SubUnitSel(), S);
+    EXPECT_EQ(E->UnitSel(), U);
+    EXPECT_EQ(E->GroupSel(), Grp);
+    if (X && X->GetGroup()) {
+      EXPECT_EQ(S, X);
+      EXPECT_EQ(Grp, X->GetGroup());
+    }
+  }
+  EXPECT_EQ(E->SubUnitSel(), nullptr);
 }
 
 }  // namespace
