@@ -121,19 +121,37 @@ void AssignLines(TStringList& List, const std::vector<std::string>& Lines) {
   }
 }
 
+// Whether the include and alias passes of a run leave Lines as they are: every line trimmed,
+// none naming a file of the extension Ext or ".inc" (the include pass's test) or holding "$"
+// (the alias pass's).
+bool NothingToExpand(const std::vector<std::string>& Lines, const std::string& Ext) {
+  const std::string EventExt = "." + Ext;
+  for (const std::string& L : Lines) {
+    if (L.empty()) continue;
+    if (static_cast<unsigned char>(L.front()) <= ' ' || static_cast<unsigned char>(L.back()) <= ' ') return false;
+    if (L.find('$') != std::string::npos || L.find(EventExt) != std::string::npos ||
+        L.find(".inc") != std::string::npos)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- construction ---------------------------------------------------------------------------
 
 // Research, diplomatic and crisis items each run their event in an engine of their own,
-// hundreds in a turn, mostly the same few lines: an engine leaves its report's storage and
-// its cut lines to the next one, which writes its report into that storage and cuts again only
-// the lines whose text differs (RunLines compares the texts). Bounded; never destroyed: an
+// hundreds in a turn, mostly the same few lines: an engine leaves its report's storage, its
+// cut lines and its lines' parameter lists to the next one, which writes its report into that
+// storage and cuts again only the lines whose text differs (RunLines compares the texts and
+// the parameters). Bounded; never destroyed: an
 // engine may end while the program ends.
 struct TScriptEngine::TLeftRoom {
   std::mutex Lock;
   TScriptReport Report;
   std::vector<std::shared_ptr<const TCutLine>> CutLines;
+  // The parameter lists of the outermost runs' lines.
+  std::vector<std::unique_ptr<TStringList>> ParamLists;
 };
 
 TScriptEngine::TLeftRoom& TScriptEngine::LeftRoom() {
@@ -160,6 +178,8 @@ TScriptEngine::TScriptEngine(TWorld* AOwner) {
   std::lock_guard<std::mutex> Guard(Left.Lock);
   Report.TakeRoom(Left.Report);
   FCutLines.swap(Left.CutLines);
+  FParamLists.resize(1);
+  FParamLists[0].swap(Left.ParamLists);
 }
 
 TScriptEngine::~TScriptEngine() {
@@ -169,6 +189,7 @@ TScriptEngine::~TScriptEngine() {
     std::lock_guard<std::mutex> Guard(Left.Lock);
     Report.LeaveRoom(Left.Report, MaxLeftLines);
     if (FCutLines.size() <= MaxLeftLines) Left.CutLines.swap(FCutLines);
+    if (!FParamLists.empty() && FParamLists[0].size() <= MaxLeftLines) Left.ParamLists.swap(FParamLists[0]);
   } catch (...) {
   }
 }
@@ -503,20 +524,33 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
             sevWarning, true, false, 0);
         return;
       }
-    const std::string Name = Trim(AEventName);
     // A listing runs the same few events for every pair: each is found and read once. A file
     // that is missing, cannot be read or lacks the event is tried (and logged) again each time.
-    const std::string Wanted = UpperCase(Name);
-    const std::string Key = FileName + '\n' + Wanted;
-    auto Read = Condition ? FReadEvents.find(Key) : FReadEvents.end();
+    // The same names as the last condition's find the same event.
+    TReadEvent* Kept = nullptr;
+    if (Condition && FLastRead && FileName == FLastFile && AEventName == FLastEvent) {
+      Kept = FLastRead;
+    } else if (Condition) {
+      FLastRead = nullptr;
+      const auto Read = FReadEvents.find(FileName + '\n' + UpperCase(Trim(AEventName)));
+      if (Read != FReadEvents.end()) {
+        Kept = &Read->second;
+        FLastFile = FileName;
+        FLastEvent = AEventName;
+        FLastRead = Kept;
+      }
+    }
     // An event read under another step budget is read again: the budget decides whether its
     // lines are taken at all.
-    if (Read != FReadEvents.end() && Read->second.Budget != ScriptStepBudget) {
-      FReadEvents.erase(Read);
-      Read = FReadEvents.end();
+    if (Kept && Kept->Budget != ScriptStepBudget) {
+      FReadEvents.erase(FileName + '\n' + UpperCase(Trim(AEventName)));
+      Kept = FLastRead = nullptr;
     }
-    TReadEvent* Kept = Read != FReadEvents.end() ? &Read->second : nullptr;
+    const bool Fresh = !Kept;
     if (!Kept) {
+      const std::string Name = Trim(AEventName);
+      const std::string Wanted = UpperCase(Name);
+      const std::string Key = FileName + '\n' + Wanted;
       std::string Why, Path, Data;
       const int32_t Found = scriptfiles::ReadEventFile(FileName, Path, Why, Data);
       if (Found == 0) {
@@ -545,16 +579,21 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
         *Kept = TReadEvent();
         Kept->Lines = std::move(Lines);
         Kept->Budget = ScriptStepBudget;
+        FLastFile = FileName;
+        FLastEvent = AEventName;
+        FLastRead = Kept;
       }
     }
     // The same tags and values put into the same lines give the same lines, for the same
     // steps: taken as kept while the budget holds them all (each replacement then succeeds).
+    bool Plain = false;
     if (Kept && Kept->TagSteps >= 0 && Kept->TagSteps <= StepsLeft() && Kept->Tags == TagList &&
         Kept->Values == ValueList) {
       AssignLines(Script, Kept->Tagged);
       Spend(Kept->TagSteps);
+      Plain = Kept->TaggedPlain && Kept->PlainExt == ExtScript;
     } else {
-      if (Kept && Read != FReadEvents.end()) AssignLines(Script, Kept->Lines);
+      if (Kept && !Fresh) AssignLines(Script, Kept->Lines);
       const int64_t Before = StepsLeft();
       for (size_t I = 0; I < TagList.size(); ++I) ReplaceTag(TagList[I], ValueList[I]);
       // A budget used up stops a replacement half way (and leaves nothing): such lines are not kept.
@@ -563,6 +602,9 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
         Kept->Values = ValueList;
         Kept->Tagged = Script.Lines();
         Kept->TagSteps = Before - StepsLeft();
+        Kept->PlainExt = ExtScript;
+        Kept->TaggedPlain = NothingToExpand(Kept->Tagged, ExtScript);
+        Plain = Kept->TaggedPlain;
       }
     }
     struct TFlagScope {
@@ -574,6 +616,8 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     FItemRun = true;
     // The engine is the item's own: with no folder to save its report in, nobody reads it.
     FReportOff = ReportFolder.empty();
+    // A sorted script's lines are not where they were put.
+    FScriptPlain = Plain && !Script.Sorted();
     Parse(ReportName + ".txt");
   } catch (const std::exception& E) {
     // An item's script never ends the program.

@@ -720,8 +720,18 @@ private:
     std::vector<std::string> Tags, Values, Tagged;
     int64_t TagSteps = -1;  // below 0 while no tagged lines are kept
     int64_t Budget = 0;     // the step budget the lines were read under
+    // The tagged lines are trimmed and name no event or include file (of the extension
+    // PlainExt) and no alias: the run's include and alias passes would leave them as they are.
+    bool TaggedPlain = false;
+    std::string PlainExt;
   };
   std::map<std::string, TReadEvent> FReadEvents;
+  // The last condition's file and event names as given, and the event they found.
+  std::string FLastFile, FLastEvent;
+  TReadEvent* FLastRead = nullptr;
+  // Set by an item's run for the Parse that follows it: the script's lines need neither
+  // the include nor the alias pass.
+  bool FScriptPlain = false;
   // ReplaceTag's line under construction.
   std::string FTagBuffer;
   void RunItemEvent(const std::string& FileName, const std::string& AEventName,
@@ -764,12 +774,13 @@ private:
   static void ResolveKey(const std::string& Key, TCutLine& Cut);
   // Runs the command of the cut key for where the line stands; its error count, 0 when none ran.
   int32_t Dispatch(const TCutLine& Cut, TStringList& Params);
-  // The commands' parameter lists, by depth of nested runs (RunLines).
-  std::vector<std::unique_ptr<TStringList>> FParamLists;
+  // The commands' parameter lists, by depth of nested runs and by line (RunLines).
+  std::vector<std::vector<std::unique_ptr<TStringList>>> FParamLists;
   int32_t FRunLinesDepth = 0;
   // The run's lines as last cut, by line.
   std::vector<std::shared_ptr<const TCutLine>> FCutLines;
-  // What an engine leaves to the next one made (its report's storage and its cut lines).
+  // What an engine leaves to the next one made (its report's storage, its cut lines and its
+  // parameter lists).
   struct TLeftRoom;
   static TLeftRoom& LeftRoom();
   static void ForgetLeftCutLines();

@@ -47,6 +47,9 @@ bool ReportLineHoldsWarning(const std::string& Line) {
 int32_t TScriptEngine::Parse(const std::string& ReportName) {
   TRunScope Run;
   int32_t Errors = 0;
+  // Only the run an item's event was put in for may pass the include and alias passes by.
+  const bool Plain = FScriptPlain;
+  FScriptPlain = false;
   Report.ClearKeepingRoom();
   FSavedLines = 0;
   FCurKey.clear();
@@ -55,11 +58,11 @@ int32_t TScriptEngine::Parse(const std::string& ReportName) {
       // Without a report folder no dump is written: the names are not even made.
       const bool Dumps = !ReportFolder.empty();
       if (Dumps) SaveDump("ScriptPreParse.txt");
-      ExpandIncludes();
+      if (!Plain) ExpandIncludes();
       // The report's line numbers are those of this dump.
       if (Dumps) SaveDump("ScriptPostParse.txt");
       EvalTurn = !ScriptForceTurn.empty() ? DateToTurn(ScriptForceTurn) : (Owner ? Owner->TurnNumber : 0);
-      ExpandScriptAliases();
+      if (!Plain) ExpandScriptAliases();
       if (Language == 4 || Language == 6)
         for (int32_t I = 0; I < Script.Count(); ++I) Script.SetStrings(I, StripAccents(Script[I]));
       ResetState(true);
@@ -235,14 +238,18 @@ void TScriptEngine::ForgetCutLines() {
 }
 
 void TScriptEngine::RunLines(int32_t& Errors) {
-  // The commands' parameter lists are kept from line to line and run to run, one for each
-  // depth of runs of this engine nested in a command.
+  // The commands' parameter lists are kept from run to run, one for each depth of runs of
+  // this engine nested in a command and, in a short script (an item's event, run again and
+  // again), one for each line, which then finds its texts in place; a long script's lines
+  // share one list.
   const size_t Depth = FRunLinesDepth++;
   struct TDepthScope {
     int32_t& Depth;
     ~TDepthScope() { --Depth; }
   } Scope{FRunLinesDepth};
   if (FParamLists.size() <= Depth) FParamLists.resize(Depth + 1);
+  constexpr int32_t MaxListsByLine = 256;
+  const bool ByLine = Script.Count() <= MaxListsByLine;
   for (int32_t L = 0; L < Script.Count(); ++L) {
     CurLine = L;
     // Lines cut by an earlier run of the engine are cut again only when their text changed.
@@ -259,7 +266,11 @@ void TScriptEngine::RunLines(int32_t& Errors) {
     if (Cut.Kind == TCutLine::Command) {
       // A command may change the script and its cut lines: what the debug line needs is kept.
       const std::string Line = FullDebug ? Cut.Text : std::string();
-      std::unique_ptr<TStringList>& Kept = FParamLists[Depth];
+      // Looked up at each line: a run nested in a command grows the lists of its own depth.
+      std::vector<std::unique_ptr<TStringList>>& Lists = FParamLists[Depth];
+      const size_t Slot = ByLine ? static_cast<size_t>(L) : 0;
+      if (Lists.size() <= Slot) Lists.resize(Slot + 1);
+      std::unique_ptr<TStringList>& Kept = Lists[Slot];
       // A list a command switched to another behaviour is not used again.
       if (!Kept || Kept->Sorted() || Kept->OwnsObjects() || Kept->CaseSensitive() ||
           Kept->Duplicates() != TDuplicates::dupIgnore)

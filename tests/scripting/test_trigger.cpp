@@ -142,6 +142,30 @@ TEST_F(TriggerEvent, AConditionEngineRunsEachEventWithTheValuesItIsGivenNow) {
   EXPECT_EQ(Kept.Script[1], "Journal = BOR BOR BOR BOR BOR and ARD");
 }
 
+TEST_F(TriggerEvent, AConditionEngineExpandsTheLinesItsValuesMake) {
+  // An engine that runs the same lines again passes the include pass and the trimming by
+  // while its lines need neither: values that name an include file or end in a blank must
+  // bring them back, as they do in an engine of their own.
+  Write("Events/Tagged.sct",
+        "StartEvent = Steam|1000|0|NULL|NULL|NULL|NULL\r\n*Inc*\r\nJournal = *FacTag* and XXX\r\nEndEvent\r\n");
+  Write("Includes/Chapter.inc", "  Journal = from the include  \r\n");
+  const std::vector<std::string> Tags = {"*Inc*", "*FacTag*", "XXX"};
+  const std::vector<std::vector<std::string>> Values = {
+      {"Plain", "ARD", "BOR"}, {"Plain", "ARD", "BOR"}, {"Chapter.inc", "ARD", "BOR"}, {"Chapter.inc", "ARD", "BOR"},
+      {"Plain", "ARD", "BOR"}, {"Plain", "ARD", "BOR "}, {"Plain", "ARD", "BOR "}, {"Plain", "ARD", "BOR"},
+  };
+  TScriptEngine& Kept = EmptyWorld();
+  for (size_t I = 0; I < Values.size(); ++I) {
+    Kept.TriggerCondition("Tagged", "Steam", Tags, Values[I], "Kept");
+    TScriptEngine Fresh(Kept.Owner);
+    Fresh.TriggerCondition("Tagged", "Steam", Tags, Values[I], "Fresh");
+    EXPECT_EQ(Kept.Script.Lines(), Fresh.Script.Lines()) << "case " << I;
+    ASSERT_GE(Kept.Script.Count(), 3) << "case " << I;
+    if (Values[I][0] == "Chapter.inc") EXPECT_EQ(Kept.Script[1], "Journal = from the include") << "case " << I;
+    for (const std::string& L : Kept.Script.Lines()) EXPECT_TRUE(L.empty() || L.back() != ' ') << "case " << I;
+  }
+}
+
 TEST_F(TriggerEvent, EachItemsEngineRunsTheEventAsTheFileNowHoldsIt) {
   // Every item's run has an engine of its own: an event read before is taken from that
   // reading while the file's bytes stay the same, and read anew once they change.
