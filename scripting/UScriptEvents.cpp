@@ -19,13 +19,15 @@ int32_t IntParam(const std::string& S, int32_t Null) { return IsNull(S) ? Null :
 
 std::string TextParam(const std::string& S) { return IsNull(S) ? std::string() : S; }
 
-// A parameter given once more to the line's alias expansion (the run already expanded it).
-std::string Expanded(std::string S) {
+// A parameter given once more to the line's alias expansion (the run already expanded it):
+// the parameter itself, or its expansion made in Room.
+const std::string& Expanded(const std::string& S, std::string& Room) {
   // A parameter without the indicator names no alias: the expansion would leave it as it is.
   if (S.find(TFileParser::AliasIndicator) == std::string::npos) return S;
+  Room = S;
   bool Stopped = false;
-  TFileParser::ExpandLineAliasesOnce(S, TFileParser::AliasIndicator, Stopped);
-  return S;
+  TFileParser::ExpandLineAliasesOnce(Room, TFileParser::AliasIndicator, Stopped);
+  return Room;
 }
 
 }  // namespace
@@ -46,7 +48,11 @@ int32_t TScriptEngine::StartEvent(TStringList& Params) {
 
   EventName = Params[0];
   CondState = 0;
-  const std::string Image = Expanded(Params[4]), Region = Expanded(Params[5]), Sound = Expanded(Params[6]);
+  // Params stays as it is until the command ends: its texts are read where they lie.
+  std::string ImageRoom, RegionRoom, SoundRoom;
+  const std::string& Image = Expanded(Params[4], ImageRoom);
+  const std::string& Region = Expanded(Params[5], RegionRoom);
+  const std::string& Sound = Expanded(Params[6], SoundRoom);
   EventOccurs = StrToIntSafe(Params[1], true, 0);
   int32_t DisplayType = IntParam(Params[2], 0);
   const std::string Flavor = TextParam(Params[3]);

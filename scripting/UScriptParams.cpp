@@ -152,24 +152,38 @@ int32_t TScriptEngine::ParseKind(const std::string& Text, int32_t& Kind) {
 
 namespace {
 
+bool SameLetter(char X, char Y) {
+  if (X == Y) return true;
+  if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 32);
+  if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 32);
+  return X == Y;
+}
+
 // SameText, here in line: the tags of every definition are compared at each selection by tag.
-bool SameLetters(const std::string& A, const std::string& B) {
+// The last letters first: a scenario's tags tend to share their first letters and differ in
+// their last ones.
+bool SameLetters(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X == Y) continue;
-    if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 32);
-    if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 32);
-    if (X != Y) return false;
-  }
+  if (A.empty()) return true;
+  if (!SameLetter(A.back(), B.back())) return false;
+  for (size_t I = 0; I + 1 < A.size(); ++I)
+    if (!SameLetter(A[I], B[I])) return false;
   return true;
+}
+
+// Text without the blanks and control characters at its ends, as Trim cuts them.
+std::string_view TrimmedView(const std::string& Text) {
+  size_t B = 0, E = Text.size();
+  while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
+  while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
+  return std::string_view(Text).substr(B, E - B);
 }
 
 }  // namespace
 
 TFaction* TScriptEngine::FindFactionByTag(const std::string& Text) const {
   if (!Owner || !FactionDefs) return nullptr;
-  const std::string Tag = Trim(Text);
+  const std::string_view Tag = TrimmedView(Text);
   // The first faction whose definition (the first of its UID, as GetFactionDef finds it)
   // bears the tag, letter case aside. The definitions are walked once for the UIDs whose
   // definition bears it, and the factions then matched by UID: a condition run per option
@@ -185,7 +199,7 @@ TFaction* TScriptEngine::FindFactionByTag(const std::string& Text) const {
     for (int32_t J = 0; J < I && First; ++J) First = Defs.TObjectList<TFactionDef>::Get(J)->UID != D->UID;
     if (!First) continue;
     // More definitions bearing the tag than room: each faction's definition looked up.
-    if (Count == std::size(Named)) return FindFactionByTagOfEach(Tag);
+    if (Count == std::size(Named)) return FindFactionByTagOfEach(std::string(Tag));
     Named[Count++] = D->UID;
   }
   for (int32_t I = 0; I < Owner->Factions->Count() && Count > 0; ++I) {
