@@ -30,6 +30,7 @@
 #include "forces/UUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionStackScan.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
@@ -109,7 +110,7 @@ bool TLandMemo::Read(const TRegionDefs& Map, int32_t Region) {
   return Land;
 }
 
-void CalcSupplyTraceRegions(TFaction& F, TLandMemo* LandMemo) {
+void CalcSupplyTraceRegions(TFaction& F, TLandMemo* LandMemo, regionscan::TEnemyMemo* Enemies) {
   const int32_t N = RegionCount();
   F.TraceRegions.assign(static_cast<size_t>(N), false);
   TRegionDefs* Map = GetRegionDefs();
@@ -119,9 +120,9 @@ void CalcSupplyTraceRegions(TFaction& F, TLandMemo* LandMemo) {
     const bool Land = !Map ? true : LandMemo ? LandMemo->IsLand(*Map, R) : Map->IsLand(R);
     bool Open;
     if (Land) {
-      Open = V->Control >= 25 && !V->IsBesieged(false);
+      Open = V->Control >= 25 && !regionscan::IsBesieged(*V, false, 51, Enemies);
     } else {
-      Open = !V->IsBesieged(false);
+      Open = !regionscan::IsBesieged(*V, false, 51, Enemies);
       if (TRegionCmn* Cmn = CmnOf(F, R))
         for (TGroup* G : Cmn->Groups)
           if (G && G->GetKind() == 2 && F.IsEnemy(G->GetFaction()) && IsFightingGroup(G)) Open = false;

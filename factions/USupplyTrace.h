@@ -8,6 +8,9 @@
 
 class TFaction;
 class TRegionDefs;
+namespace regionscan {
+class TEnemyMemo;
+}
 
 // Whether each region is land, read from the map at the first question: for a pass in which
 // no region changes terrain (no terrain, dynamic terrain or map is changed meanwhile). A region
@@ -24,5 +27,6 @@ private:
   std::vector<uint8_t> Known;  // by region: 0 not yet read, 1 water, 2 land
 };
 
-// TFaction::CalcSupplyTraceRegions, with the land of each region read through Land when given.
-void CalcSupplyTraceRegions(TFaction& F, TLandMemo* Land);
+// TFaction::CalcSupplyTraceRegions, with the land of each region read through Land and the
+// siege test's enemies through Enemies when given.
+void CalcSupplyTraceRegions(TFaction& F, TLandMemo* Land, regionscan::TEnemyMemo* Enemies = nullptr);

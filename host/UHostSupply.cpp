@@ -45,6 +45,7 @@
 #include "host/UHostSupply.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionStackScan.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
@@ -574,6 +575,9 @@ struct TDistWork {
     TFaction* F = nullptr;
     TGroup* G = nullptr;
     bool Failed = false;
+    // The other factions it holds for enemies, for the siege tests of its trace regions and
+    // recipients: no relation changes in this phase.
+    regionscan::TEnemyMemo Enemies;
   };
   std::vector<THostSlot> HostGroups;
   // The debug label for an exception's report, made only when reported (every region and
@@ -802,7 +806,7 @@ constexpr std::string_view AgentName = "SupplyDistribution";
 TDistWork::THostSlot& HostGroupSlot(TDistWork& D, TFaction* F) {
   for (auto& S : D.HostGroups)
     if (S.F == F) return S;
-  D.HostGroups.push_back({F, nullptr, false});
+  D.HostGroups.push_back({F, nullptr, false, {}});
   return D.HostGroups.back();
 }
 
@@ -954,6 +958,8 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
   // whether the region wants stocks, which none of them wants): most regions in range. Under
   // FullDebug that question checks the common, and the plain readings ask it.
   const bool OwnCommons = MaySkip && GameWorld && GameWorld->RegionCmns.get() == &D.Cmns;
+  // The plain readings ask the factions' relations at every siege test.
+  regionscan::TEnemyMemo* const Enemies = PlainReadings ? nullptr : &HostGroupSlot(D, F).Enemies;
   for (const int32_t R : Range) {
     // A region the search kept is a trace region within the list.
     const bool Sure = Kept && R >= 0 && R < CmnCount;
@@ -962,7 +968,7 @@ void BuildSenderList(TDistWork& D, TFaction* F, TRegionCmn& C) {
     TRegionCmn* RC = D.Cmns.Fetch(R);
     if (!V || !RC || !(Sure || Traced(R)) || RC->BlockState != 0) continue;
     const bool Bare = OwnCommons && V->UID == R && !(RC->Structures && RC->Structures->Count() > 0);
-    if (!Bare && V->IsSupplyReceiver()) {
+    if (!Bare && regionscan::IsSupplyReceiver(*V, Enemies)) {
       for (int32_t T = 0; T < 3; ++T) DemandOf(C, T) += D.Cmns.GetStocksWant(R, T);
       C.SupplyInfos.Find(R, true)->List.AddInt(R);
     }
@@ -1006,7 +1012,7 @@ void SendFrom(TDistWork& D, TRegionCmn& C, int32_t J) {
     if (PlainReadings)
       F->CalcSupplyTraceRegions();
     else
-      CalcSupplyTraceRegions(*F, &D.Land);
+      CalcSupplyTraceRegions(*F, &D.Land, &HostGroupSlot(D, F).Enemies);
   }
   if (!D.Cmns.HasStocks(C.UID)) return;
   TRegion* Own = F->Regions.Fetch(C.UID, true);
@@ -1171,7 +1177,7 @@ bool THost::MakeSupplyDistribution(int32_t /*NextTurn*/) {
   D.HostGroups.reserve(Fs.size());
   size_t Groups = 0;
   for (TFaction* F : Fs) {
-    D.HostGroups.push_back({F, nullptr, false});
+    D.HostGroups.push_back({F, nullptr, false, {}});
     Groups += static_cast<size_t>(F->Groups.Count());
   }
   D.Table().Clear(Groups);

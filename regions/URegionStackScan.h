@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class TFaction;
+class TFactions;
 class TRegion;
 class TRegionCmn;
 class TRegionCmns;
@@ -31,5 +33,31 @@ void ListBesiegers(const TRegionCmn& Cmn, int32_t RegionUID, std::vector<int32_t
 // its kind not worked out, or the faction's relations read from another list than the one the
 // region's factions are found in (a faction not found there is reported); ask IsBesieged then.
 bool IsBesiegedAmong(const TRegion& View, const std::vector<int32_t>& Besiegers, bool& Known);
+
+// Whether each faction of a list is an enemy of one faction, asked of that faction once for
+// each: for a pass in which no relation and no list of factions changes. The siege test asks
+// it for every stack of another faction in every region it tests.
+class TEnemyMemo {
+public:
+  // Whether the memo answers for Self among the factions of List: only when Self reads its
+  // relations from that list (a faction found there is then found by Self's reading too, and
+  // nothing is reported). A memo kept for another faction or list starts anew.
+  bool Serves(const TFaction* Self, const TFactions* List);
+  // List.GetFactionByUID(UID, false) && Self.IsEnemyUID(UID), of the faction and list the
+  // memo last served.
+  bool IsEnemy(int32_t UID);
+
+private:
+  const TFaction* Self = nullptr;
+  const TFactions* List = nullptr;
+  std::vector<std::pair<int32_t, bool>> Known;  // the factions asked and their answers
+};
+
+// View.IsBesieged(WithLoyalty, LoyaltyBelow), each other faction's standing toward the view's
+// faction taken from Enemies (nil: asked of the factions) when it serves that faction and list.
+bool IsBesieged(const TRegion& View, bool WithLoyalty, int32_t LoyaltyBelow, TEnemyMemo* Enemies);
+
+// View.IsSupplyReceiver(), its siege test asking Enemies.
+bool IsSupplyReceiver(const TRegion& View, TEnemyMemo* Enemies);
 
 }  // namespace regionscan

@@ -23,6 +23,7 @@
 #include "forces/USubUnit.h"
 #include "regions/URegion.h"
 #include "regions/URegionCommon.h"
+#include "regions/URegionStackScan.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
 
@@ -323,10 +324,12 @@ bool TRegion::UseSupplyLevel(int32_t Amount) {
   return false;
 }
 
-bool TRegion::IsSupplyReceiver() const {
+bool TRegion::IsSupplyReceiver() const { return regionscan::IsSupplyReceiver(*this, nullptr); }
+
+bool regionscan::IsSupplyReceiver(const TRegion& View, TEnemyMemo* Enemies) {
   const TRegionCmns* L = Commons();
-  if (!L || !L->WantsSupply(UID) || IsBesieged(true)) return false;
-  for (const TStructure* S : *RegionStructures) {
+  if (!L || !L->WantsSupply(View.UID) || IsBesieged(View, true, 51, Enemies)) return false;
+  for (const TStructure* S : *View.RegionStructures) {
     const TStrucDef* D = S->GetStrucDef();
     if (D && (D->SupplyWant > 0 || D->AmmoWant > 0 || D->PowerWant > 0)) return true;
   }

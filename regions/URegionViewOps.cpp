@@ -537,9 +537,15 @@ void TRegion::DecayEntrenchment() {
 }
 
 bool TRegion::IsBesieged(bool WithLoyalty, int32_t LoyaltyBelow) const {
-  TRegionCmn* C = GetRegionCmn();
+  return regionscan::IsBesieged(*this, WithLoyalty, LoyaltyBelow, nullptr);
+}
+
+bool regionscan::IsBesieged(const TRegion& View, bool WithLoyalty, int32_t LoyaltyBelow, TEnemyMemo* Enemies) {
+  const int32_t UID = View.UID;
+  const std::vector<TGroup*>& RegionGroups = View.RegionGroups;
+  TRegionCmn* C = View.GetRegionCmn();
   if (!C || C->Groups.empty()) return false;
-  const TFaction* Self = GetFaction();
+  const TFaction* Self = View.GetFaction();
   // Without the loyalty test only a stack of another faction can lay the siege: where every
   // stack of the region is the faction's own (most regions, and all of a faction's rear),
   // the answer is no without weighing them. Only while weighing them would leave nothing
@@ -557,14 +563,18 @@ bool TRegion::IsBesieged(bool WithLoyalty, int32_t LoyaltyBelow) const {
     if (G->InCS != 1 && InItsElement(G, UID) && G->Posture != 2 && G->CountCombatUnits(false) > 0)
       return false;
   const TFactions* List = C->Cmns ? C->Cmns->FactionList() : nullptr;
+  if (Enemies && !(Self && List && Enemies->Serves(Self, List))) Enemies = nullptr;
   for (TGroup* G : C->Groups) {
     if (!Self || G->FactionUID == Self->UID) continue;
-    if (!List || !List->GetFactionByUID(G->FactionUID, false)) continue;
-    if (Self->IsEnemyUID(G->FactionUID) && G->Posture != 2 && InItsElement(G, UID) &&
-        G->CountCombatUnits(false) > 0)
-      return true;
+    if (Enemies) {
+      if (!Enemies->IsEnemy(G->FactionUID)) continue;
+    } else {
+      if (!List || !List->GetFactionByUID(G->FactionUID, false)) continue;
+      if (!Self->IsEnemyUID(G->FactionUID)) continue;
+    }
+    if (G->Posture != 2 && InItsElement(G, UID) && G->CountCombatUnits(false) > 0) return true;
   }
-  if (!WithLoyalty || !GameWorld || !GameWorld->LoyaltyRule || GetLoyaltyValue() >= LoyaltyBelow)
+  if (!WithLoyalty || !GameWorld || !GameWorld->LoyaltyRule || View.GetLoyaltyValue() >= LoyaltyBelow)
     return false;
   // Friendly land units: its own and its allies' that are not passive (filter 49).
   const TRegionCmns* Cmns = Commons();
@@ -603,6 +613,25 @@ bool regionscan::IsBesiegedAmong(const TRegion& View, const std::vector<int32_t>
     if (G->InCS != 1 && InItsElement(G, View.UID) && G->Posture != 2 && G->CountCombatUnits(false) > 0)
       return false;
   return true;
+}
+
+bool regionscan::TEnemyMemo::Serves(const TFaction* ASelf, const TFactions* AList) {
+  if (!ASelf || !AList || ASelf->Owner != AList) return false;
+  if (ASelf != Self || AList != List) {
+    Self = ASelf;
+    List = AList;
+    Known.clear();
+  }
+  return true;
+}
+
+bool regionscan::TEnemyMemo::IsEnemy(int32_t FactionUID) {
+  // The stacks of a region belong to few factions: their answers are looked for in turn.
+  for (const auto& [UID, Enemy] : Known)
+    if (UID == FactionUID) return Enemy;
+  const bool Enemy = List->GetFactionByUID(FactionUID, false) && Self->IsEnemyUID(FactionUID);
+  Known.emplace_back(FactionUID, Enemy);
+  return Enemy;
 }
 
 void TRegion::UpdateBesieged() { Besieged = RegionStructures->Count() > 0 && IsBesieged(false); }

@@ -11,6 +11,7 @@
 #include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "regions/URegionStackScan.h"
 #include "regions/UStructures.h"
 #include "database/UStrucDef.h"
 #include "database/UTerrainDef.h"
@@ -525,13 +526,16 @@ bool SiegeInFull(const TRegion& V, const TRegionCmns& Cmns, bool WithLoyalty, in
 
 // Over random regions (views with and without forts, stacks of both factions and of none in
 // the list, land and naval, passive, inside, without units; sides, loyalty and its rule),
-// the siege answers and the siege flag are those of the full reading.
+// the siege answers and the siege flag are those of the full reading, and so are the answers
+// with a memo of enemies kept for the trial while the views asked pass from one faction to
+// the other.
 TEST_F(RegionViewOpsTest, SiegeAnswersAsTheFullReadingOverRandomRegions) {
   std::mt19937 Rng(151226);
   auto Pick = [&Rng](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
   const bool OldSimple = rulSimpleLoyalty;
   int32_t Asked = 0, Besieged = 0, ByLoyalty = 0;
   for (int32_t Trial = 0; Trial < 60; ++Trial) {
+    regionscan::TEnemyMemo Enemies;
     BuildMap({{"Alba", 0, 0, {1, 4}}, {"Brena", 0, 1, {0, 4}}, {"Estuary", 0, 3, {0, 1}}});
     rulSimpleLoyalty = Pick(2) == 0;
     World->LoyaltyRule = Pick(2) == 0;
@@ -591,6 +595,10 @@ TEST_F(RegionViewOpsTest, SiegeAnswersAsTheFullReadingOverRandomRegions) {
                                << WithLoyalty;
           // What the answer left behind is what the full reading leaves.
           EXPECT_EQ(After, Caches()) << "trial " << Trial << " faction " << K << " region " << V->UID << " loyalty " << WithLoyalty << " got " << Got;
+          PutBack(Before);
+          EXPECT_EQ(regionscan::IsBesieged(*V, WithLoyalty, Below, &Enemies), Want)
+              << "trial " << Trial << " faction " << K << " region " << V->UID << " with the memo";
+          EXPECT_EQ(Caches(), After) << "trial " << Trial << " faction " << K << " region " << V->UID << " with the memo";
           ++Asked;
           Besieged += Want ? 1 : 0;
           ByLoyalty += Want && WithLoyalty && !SiegeInFull(*V, Cmns(), false, Below) ? 1 : 0;
