@@ -760,7 +760,7 @@ bool TScriptReport::AddSpareLine(std::string_view Text) {
   if (FNextSpare < FSpare.size()) {
     std::string& S = FSpare[FNextSpare++].S;
     S.assign(Text.data(), Text.size());
-    FItems.emplace_back(std::move(S), nullptr);
+    FItems.push_back(TItem{std::move(S), nullptr});
   } else {
     FItems.push_back(TItem{std::string(Text), nullptr});
   }

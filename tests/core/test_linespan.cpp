@@ -209,7 +209,9 @@ TEST(BigBuffer, GrowKeepsWhatItHeld) {
     const size_t Before = B.Capacity();
     B.Grow(Size, Held);
     ASSERT_GE(B.Capacity(), Size);
-    if (Size <= Before) EXPECT_EQ(B.Data(), Was);
+    if (Size <= Before) {
+      EXPECT_EQ(B.Data(), Was);
+    }
     for (size_t I = 0; I < Held; ++I)
       ASSERT_EQ(B.Data()[I], static_cast<char>(I * 7 + 1)) << "byte " << I << " of " << Held << ", grown to " << Size;
     for (size_t I = Held; I < Size; ++I) B.Data()[I] = static_cast<char>(I * 7 + 1);

@@ -357,7 +357,9 @@ TEST_F(RegionCmnTest, OneRegionsRefreshMakesTheViewsTheWholeMapPassMakes) {
     EXPECT_EQ(C.Infos.Get(0)->Faction, North) << "region " << U;
     EXPECT_NE(North->Regions.Find(U), nullptr) << "region " << U;
     EXPECT_EQ(South->Regions.Find(U) != nullptr, SouthSees) << "region " << U;
-    if (SouthSees) EXPECT_EQ(C.Infos.Get(1)->Faction, South) << "region " << U;
+    if (SouthSees) {
+      EXPECT_EQ(C.Infos.Get(1)->Faction, South) << "region " << U;
+    }
   }
   EXPECT_EQ(North->Regions.Count(), 5);
   EXPECT_EQ(South->Regions.Count(), 2);
