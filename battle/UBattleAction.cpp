@@ -166,10 +166,7 @@ TBattleEngine::TTargetWeights& TBattleEngine::KeptTargetWeights(const TGroup& TG
       const size_t P = static_cast<size_t>(I);
       K->IsStale[P] = 0;
       const TUnit* V = TG.Get(I);
-      const int32_t W = V ? CombatTargetWeight(*V) : -1;
-      K->Combat += (W >= 0 ? 1 : 0) - (K->Weights[P] >= 0 ? 1 : 0);
-      K->Weights[P] = W;
-      K->Bag.Set(I, std::max(0, W));
+      K->Bag.Set(I, V ? std::max(0, CombatTargetWeight(*V)) : 0);
     }
     K->Stale.clear();
     return *K;
@@ -177,9 +174,7 @@ TBattleEngine::TTargetWeights& TBattleEngine::KeptTargetWeights(const TGroup& TG
   if (!K) K = &FTargetWeights.emplace_back();
   K->Group = &TG;
   K->UnitsAt = TG.UnitsChanged();
-  K->Combat = 0;
   const size_t N = static_cast<size_t>(std::max(0, TG.Count()));
-  K->Weights.assign(N, -1);
   K->Positions.clear();
   K->Positions.reserve(N);
   K->Stale.clear();
@@ -190,12 +185,7 @@ TBattleEngine::TTargetWeights& TBattleEngine::KeptTargetWeights(const TGroup& TG
     const TUnit* V = TG.Get(static_cast<int32_t>(I));
     if (!V) continue;
     K->Positions.emplace_back(V, static_cast<int32_t>(I));
-    const int32_t W = CombatTargetWeight(*V);
-    K->Weights[I] = W;
-    if (W >= 0) {
-      Copies[I] = W;
-      ++K->Combat;
-    }
+    Copies[I] = std::max(0, CombatTargetWeight(*V));
   }
   std::sort(K->Positions.begin(), K->Positions.end());
   K->Bag.Assign(Copies);
@@ -310,7 +300,7 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
       // The draw a bag of every unit's copies would make, without listing the copies: from
       // the stack's kept weights while it holds a combat unit.
       TTargetWeights* K = PlainTargetWeights ? nullptr : &KeptTargetWeights(*TG);
-      if (K && K->Combat > 0) {
+      if (K && K->Bag.Filled() > 0) {
         U->SetTargetUID(TG->Get(K->Bag.Draw(false))->UID);
       } else {
         if (!WeighTargetUnits(*TG, FTargetCopies) && FullDebug)

@@ -366,9 +366,9 @@ private:
   struct TTargetWeights {
     const TGroup* Group = nullptr;
     uint64_t UnitsAt = 0;
-    int32_t Combat = 0;            // units weighed as combat units
-    std::vector<int32_t> Weights;  // per position: the combat weight, -1 for none
-    TPositionBag Bag;              // the combat weights as copies
+    // The combat weights as copies: a combat unit weighs at least 1, any other unit nothing,
+    // so the positions filled are the combat units.
+    TPositionBag Bag;
     std::vector<std::pair<const TUnit*, int32_t>> Positions;  // unit -> position, by address
     // Positions whose units an action has changed since, weighed again at the next draw.
     std::vector<int32_t> Stale;

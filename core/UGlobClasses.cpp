@@ -77,18 +77,23 @@ void MakeRoom(TItems& Items, size_t Extra) {
   if (Needed > Items.capacity()) Items.reserve(std::max({Needed, 2 * Items.capacity(), size_t{8}}));
 }
 
+// Value's text appended as a line, made in its line, not moved there, a character at a time:
+// it fits the line's own room, and a copy of a few characters cost a call of its own.
+template <class TItems>
+void AppendIntLine(TItems& Items, int32_t Value) {
+  char Buf[16];
+  const char* P = DecimalText(Value, Buf);
+  std::string& S = Items.emplace_back().S;
+  for (const char* const End = Buf + sizeof Buf; P != End; ++P) S.push_back(*P);
+}
+
 }  // namespace
 
 int32_t TIntList::AddInt(int32_t Value) {
   // A sorted list places the line as Add does.
   if (Sorted()) return Add(IntToText(Value));
-  char Buf[16];
-  const char* P = DecimalText(Value, Buf);
   MakeRoom(FItems, 1);
-  // The text made in its line, not moved there, a character at a time: it fits the line's own
-  // room, and a copy of a few characters cost a call of its own.
-  std::string& S = FItems.emplace_back().S;
-  for (const char* const End = Buf + sizeof Buf; P != End; ++P) S.push_back(*P);
+  AppendIntLine(FItems, Value);
   return Count() - 1;
 }
 
@@ -99,12 +104,7 @@ void TIntList::AddInts(const int32_t* Values, size_t N) {
   }
   // The room made once, and each line written as AddInt writes it, without a call for each.
   MakeRoom(FItems, N);
-  for (size_t I = 0; I < N; ++I) {
-    char Buf[16];
-    const char* P = DecimalText(Values[I], Buf);
-    std::string& S = FItems.emplace_back().S;
-    for (const char* const End = Buf + sizeof Buf; P != End; ++P) S.push_back(*P);
-  }
+  for (size_t I = 0; I < N; ++I) AppendIntLine(FItems, Values[I]);
 }
 
 namespace {

@@ -937,8 +937,9 @@ int64_t UnitSortKey(TUnit* Unit, TPowerMemo& Memo);
 // Whether the unit's elements have a stack ability of each type below Types that holds on the
 // Terrain, as one list of each element per type would tell (the first element with one ends a
 // type's walk, the effective levels of the abilities walked are set as that list sets them);
-// each element's abilities are read once for all the types.
-void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags);
+// each element's abilities are read once for all the types. Answers the types set below 64 as
+// bits, for a stack to join its units' flags in one word.
+uint64_t UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags);
 
 // ---- battle bonuses, damage and bombardment ----
 // The hits to apply to a stack and how (InitDamageParams gives the creation defaults).

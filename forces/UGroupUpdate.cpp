@@ -678,11 +678,7 @@ const TFactionDef* TGroup::GetNationDef() {
   return NationDefCache;
 }
 
-namespace {
-
-// UnitAbilityTypeFlags, answering also the types it set of the first 64, one bit each: a stack
-// joins its units' flags in one word rather than bit by bit.
-uint64_t UnitAbilityTypeBits(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags) {
+uint64_t UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags) {
   uint64_t Bits = 0;
   Flags.assign(static_cast<size_t>(std::max(0, Types)), false);
   // The stack abilities of the types asked, grouped by type, each type's in element order and,
@@ -747,12 +743,6 @@ uint64_t UnitAbilityTypeBits(TUnit& U, int32_t Terrain, int32_t Types, std::vect
   return Bits;
 }
 
-}  // namespace
-
-void UnitAbilityTypeFlags(TUnit& U, int32_t Terrain, int32_t Types, std::vector<bool>& Flags) {
-  (void)UnitAbilityTypeBits(U, Terrain, Types, Flags);
-}
-
 void TGroup::CalcAbilityFlags() {
   // The element abilities of each type of every unit (their terrain matched), and the
   // commanding leader's.
@@ -761,7 +751,7 @@ void TGroup::CalcAbilityFlags() {
   std::fill(HasAbilityOfType.begin(), HasAbilityOfType.end(), false);
   static_assert(AbilityTypeCount <= 64, "the types joined in one word");
   uint64_t Any = 0;
-  for (const auto& U : *this) Any |= UnitAbilityTypeBits(*U, Terrain, AbilityTypeCount, U->AbilityTypeFlags);
+  for (const auto& U : *this) Any |= UnitAbilityTypeFlags(*U, Terrain, AbilityTypeCount, U->AbilityTypeFlags);
   for (int32_t T = 0; Any != 0 && T < AbilityTypeCount; ++T)
     if ((Any >> T & 1u) != 0) HasAbilityOfType[static_cast<size_t>(T)] = true;
   // The commanding leader's list of a type holds none unless the leader has an ability of that

@@ -318,14 +318,6 @@ template <bool Record>
 // would have left it. Any view the passes would make or miss, and every difference, answers
 // false: the passes then run as ever. For commons each at the position of its UID, without
 // the simple loyalty rule (its loyalty is asked of the faction, which may report).
-// Whether the passes of TakeFaction over every faction would leave every common and view as
-// they stand (lists, records, siege flags of views without structures), reading only: most
-// refreshes follow runs that changed nothing the pass reads, and reading costs far less
-// than making every record anew. On true the scratch holds what the passes note (records
-// made, owners by control, views waiting for their siege flag, views not empty), as they
-// would have left it. Any view the passes would make or miss, and every difference, answers
-// false: the passes then run as ever. For commons each at the position of its UID, without
-// the simple loyalty rule (its loyalty is asked of the faction, which may report).
 bool CollectionStands(const TRegionCmns& Cmns, const TFactions& List, const TFaction* Player, TRebuildScratch& S,
                       bool Record) {
   const int32_t N = Cmns.Count();

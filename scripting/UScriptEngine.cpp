@@ -527,23 +527,27 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     // A listing runs the same few events for every pair: each is found and read once. A file
     // that is missing, cannot be read or lacks the event is tried (and logged) again each time.
     // The same names as the last condition's find the same event.
+    const auto KeyOf = [&] { return FileName + '\n' + UpperCase(Trim(AEventName)); };
+    const auto NoteLast = [&](TReadEvent* Event) {
+      FLastFile = FileName;
+      FLastEvent = AEventName;
+      FLastRead = Event;
+    };
     TReadEvent* Kept = nullptr;
     if (Condition && FLastRead && FileName == FLastFile && AEventName == FLastEvent) {
       Kept = FLastRead;
     } else if (Condition) {
       FLastRead = nullptr;
-      const auto Read = FReadEvents.find(FileName + '\n' + UpperCase(Trim(AEventName)));
+      const auto Read = FReadEvents.find(KeyOf());
       if (Read != FReadEvents.end()) {
         Kept = &Read->second;
-        FLastFile = FileName;
-        FLastEvent = AEventName;
-        FLastRead = Kept;
+        NoteLast(Kept);
       }
     }
     // An event read under another step budget is read again: the budget decides whether its
     // lines are taken at all.
     if (Kept && Kept->Budget != ScriptStepBudget) {
-      FReadEvents.erase(FileName + '\n' + UpperCase(Trim(AEventName)));
+      FReadEvents.erase(KeyOf());
       Kept = FLastRead = nullptr;
     }
     const bool Fresh = !Kept;
@@ -579,9 +583,7 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
         *Kept = TReadEvent();
         Kept->Lines = std::move(Lines);
         Kept->Budget = ScriptStepBudget;
-        FLastFile = FileName;
-        FLastEvent = AEventName;
-        FLastRead = Kept;
+        NoteLast(Kept);
       }
     }
     // The same tags and values put into the same lines give the same lines, for the same

@@ -10,6 +10,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UFactionDef.h"
 #include "factions/UFaction.h"
+#include "platform/ULineSpan.h"
 #include "scripting/UScriptEngine.h"
 
 int32_t TScriptEngine::IntVarIndex(const std::string& Text) {
@@ -171,19 +172,11 @@ bool SameLetters(std::string_view A, std::string_view B) {
   return true;
 }
 
-// Text without the blanks and control characters at its ends, as Trim cuts them.
-std::string_view TrimmedView(const std::string& Text) {
-  size_t B = 0, E = Text.size();
-  while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
-  while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
-  return std::string_view(Text).substr(B, E - B);
-}
-
 }  // namespace
 
 TFaction* TScriptEngine::FindFactionByTag(const std::string& Text) const {
   if (!Owner || !FactionDefs) return nullptr;
-  const std::string_view Tag = TrimmedView(Text);
+  const std::string_view Tag = TrimView(Text);
   // The first faction whose definition (the first of its UID, as GetFactionDef finds it)
   // bears the tag, letter case aside. The definitions are walked once for the UIDs whose
   // definition bears it, and the factions then matched by UID: a condition run per option
