@@ -398,7 +398,15 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     if (U->GetTotalHits(false) == 0) BattleLog({U->GetName(), "is at cadre level"});
     if (T->GetTotalHits(false) == 0) BattleLog({T->GetName(), "is at cadre level"});
   }
-  BattleLine("Target unit is: ", TF->GetName() + "\\" + TG->GetName() + "\\" + T->GetName());
+  // The three names make one value, joined in a text kept from one action to the next.
+  std::string& TargetText = FTargetText;
+  TargetText.clear();
+  TargetText += TF->GetName();
+  TargetText += '\\';
+  TargetText += TG->GetName();
+  TargetText += '\\';
+  TargetText += T->GetName();
+  BattleLine("Target unit is: ", TargetText);
   if (G->FactionUID == TG->DisengageFactionUID) BattleLine("Defender failed to disengage.");
 
   // 10. Defender.

@@ -312,6 +312,7 @@ protected:
 private:
   TWorld& FWorld;
   TLogLine FLine;  // BattleLine's line
+  std::string FTargetText;  // an action's target named as faction\stack\unit, its room kept
   // The first line of the engine starts the channel's file afresh (BattleLog).
   void StartLog();
   bool FLineBusy = false;

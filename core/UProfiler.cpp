@@ -154,8 +154,10 @@ void AccessError(const std::string& File) {
 // A value that is a whole path of the file system (in the program's form, it begins with its
 // separator) is written as the platform writes paths; any other value as it is.
 // Appended to Out without a copy of its own.
+bool IsPathValue(std::string_view Value) { return Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\'; }
+
 void AppendForReader(std::string& Out, std::string_view Value) {
-  if (Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\')
+  if (IsPathValue(Value))
     Out += Plat::ToNative(std::string(Value));
   else
     Out += Value;
@@ -233,12 +235,37 @@ struct TRest {
   }
 };
 
-// The text of one line (without its end) appended to Out: First (nil: no first value) and
+// The text of one line (its end too with WithEnd) appended to Out: First (nil: no first value) and
 // the rest; with a Label, the first value is the label, two blanks and First as a reader sees
 // it (Log's labelled first value, written straight into the line rather than made apart
 // first).
 void AppendLineText(std::string& Out, const char* Label, const std::string* First, const TRest& Rest,
-                    bool PadFirst) {
+                    bool PadFirst, bool WithEnd = false) {
+  // The common line (no padding, no path, the rest written already): the room is made once and
+  // the pieces copied in, rather than the text grown piece by piece.
+  if (!PadFirst && !Rest.Values && !(First && IsPathValue(*First))) {
+    const std::string& Time = TimeOfDay();
+    const size_t LabelSize = Label ? std::char_traits<char>::length(Label) : 0;
+    const size_t FirstSize = First ? First->size() : 0;
+    const size_t At = Out.size();
+    Out.resize(At + Time.size() + 2 + (Label ? LabelSize + 2 : 0) + FirstSize + Rest.Text.size() +
+               (WithEnd ? 2 : 0));
+    char* P = Out.data() + At;
+    const auto Put = [&P](const char* Text, size_t Size) {
+      std::char_traits<char>::copy(P, Text, Size);
+      P += Size;
+    };
+    Put(Time.data(), Time.size());
+    Put("  ", 2);
+    if (Label) {
+      Put(Label, LabelSize);
+      Put("  ", 2);
+    }
+    if (First) Put(First->data(), FirstSize);
+    Put(Rest.Text.data(), Rest.Text.size());
+    if (WithEnd) Put(CRLF, 2);
+    return;
+  }
   Out += TimeOfDay();
   Out += "  ";
   if (Label) {
@@ -256,6 +283,7 @@ void AppendLineText(std::string& Out, const char* Label, const std::string* Firs
     Out.append(50, ' ');
   }
   Rest.AppendTo(Out);
+  if (WithEnd) Out += CRLF;
 }
 
 void WriteLineOf(const char* Label, const std::string* First, const TRest& Rest, int32_t Severity, bool PadFirst,
@@ -290,8 +318,7 @@ void WriteLineOf(const char* Label, const std::string* First, const TRest& Rest,
   // Taken into the channel's pending lines, then written with them when the batch is full, the
   // line is worse than a report or a flush is asked for (a line alone is written by itself).
   // Lines that cannot be written stay pending.
-  AppendLineText(C.Pending, Label, First, Rest, PadFirst);
-  C.Pending += CRLF;
+  AppendLineText(C.Pending, Label, First, Rest, PadFirst, true);
   ++C.PendingLines;
   C.Started = true;
   const int32_t Batch = LogBatch < 1 ? 1 : LogBatch;
