@@ -122,6 +122,16 @@ std::string FactionTagOf(const TFaction* F) {
 
 }  // namespace
 
+namespace {
+
+// The first slot of UID in an index of Size slots (a power of two).
+size_t SlotOf(int32_t UID, size_t Size) {
+  return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(UID)) * 0x9E3779B97F4A7C15ull) >> 32) &
+         (Size - 1);
+}
+
+}  // namespace
+
 TUnit* TBattleEngine::FindUnitOf(const TGroup& G, int32_t UID) {
   // A stack of a few dozen units is walked sooner than an index is kept and searched.
   constexpr int32_t IndexFrom = 32;
@@ -136,16 +146,22 @@ TUnit* TBattleEngine::FindUnitOf(const TGroup& G, int32_t UID) {
   if (X->Group != &G || X->UnitsAt != G.UnitsChanged()) {
     X->Group = &G;
     X->UnitsAt = G.UnitsChanged();
-    X->ByUID.clear();
-    X->ByUID.reserve(static_cast<size_t>(G.Count()));
-    for (int32_t I = 0; I < G.Count(); ++I) X->ByUID.emplace_back(G.Get(I)->UID, I);
-    // Equal UIDs stay in stack order: the first is the one a walk finds.
-    std::sort(X->ByUID.begin(), X->ByUID.end());
+    size_t Size = 64;
+    while (Size < 2 * static_cast<size_t>(G.Count())) Size *= 2;
+    X->Slots.assign(Size, {0, -1});
+    // Equal UIDs: the first in stack order holds the slot, the one a walk finds.
+    for (int32_t I = 0; I < G.Count(); ++I) {
+      const int32_t Key = G.Get(I)->UID;
+      size_t S = SlotOf(Key, Size);
+      while (X->Slots[S].second != -1 && X->Slots[S].first != Key) S = (S + 1) & (Size - 1);
+      if (X->Slots[S].second == -1) X->Slots[S] = {Key, I};
+    }
   }
-  const auto It = std::lower_bound(X->ByUID.begin(), X->ByUID.end(),
-                                   std::pair<int32_t, int32_t>(UID, std::numeric_limits<int32_t>::min()));
-  if (It == X->ByUID.end() || It->first != UID) return nullptr;
-  TUnit* U = G.Get(It->second);
+  const size_t Size = X->Slots.size();
+  size_t S = SlotOf(UID, Size);
+  while (X->Slots[S].second != -1 && X->Slots[S].first != UID) S = (S + 1) & (Size - 1);
+  if (X->Slots[S].second == -1) return nullptr;
+  TUnit* U = G.Get(X->Slots[S].second);
   // A unit found where the index put another is a walk's to answer.
   if (U->UID != UID) {
     X->UnitsAt = 0;  // made anew at the next look-up

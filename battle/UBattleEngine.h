@@ -383,7 +383,8 @@ private:
   struct TUnitIndex {
     const TGroup* Group = nullptr;
     uint64_t UnitsAt = 0;
-    std::vector<std::pair<int32_t, int32_t>> ByUID;  // (UID, position), sorted
+    // (UID, position) by UID in an open table, at most half full; position -1: a free slot.
+    std::vector<std::pair<int32_t, int32_t>> Slots;
   };
   std::vector<TUnitIndex> FUnitIndexes;
 

@@ -4,9 +4,9 @@
 // losses); the second half turns them into chances, rolls the dice and books hits, routs and
 // destroyed elements. Every factor goes to the battle log so that a reader can follow it.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -36,10 +36,11 @@ namespace {
 // Two-decimal rounding of the exchange: half away from zero on the hundredths.
 double RoundTo2(double X) { return std::trunc(X / 0.01 + 0.5) * 0.01; }
 
+// printf's "%.2f", written without the format being read for every value.
 std::string F2(double X) {
-  char B[64];
-  std::snprintf(B, sizeof B, "%.2f", X);
-  return B;
+  char B[400];  // the longest finite double with two decimals fits
+  const auto R = std::to_chars(B, B + sizeof B, X, std::chars_format::fixed, 2);
+  return std::string(B, R.ptr);
 }
 
 // Values from the files can be large: products and sums stop at the 32-bit range.

@@ -219,6 +219,14 @@ bool UnitsStillAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, c
   return true;
 }
 
+}  // namespace forcesrules
+
+namespace {
+int32_t TerrainOf(int32_t Region, TPowerMemo& Memo);
+}  // namespace
+
+namespace forcesrules {
+
 // What a walk read, and what it gave. Only the elements holding abilities of the walk's kind
 // and scope give candidates; any other element in a unit gives none, so that the others are
 // followed only through their unit's element list: a list that has not moved holds the same
@@ -248,10 +256,13 @@ struct TCohesionKeep::TStack {
   };
   std::vector<TLeft> Left;
 
-  bool Holds(TGroup& G) {
+  // The terrain is read through Memo when given (the same reading, kept for the memo's later
+  // readings of the region).
+  bool Holds(TGroup& G, TPowerMemo* Memo) {
     const std::vector<const TUnit*>& Units = Walked->Units;
     if (Rebuilds != RebuildCount || Units.size() != static_cast<size_t>(G.Count()) ||
-        Terrain != RegionTerrain(G.StartSubSpace) || !UnitsStillAsRead(G, Units, UnitLists, UnitsAt, ElementsAt))
+        Terrain != (Memo ? TerrainOf(G.StartSubSpace, *Memo) : RegionTerrain(G.StartSubSpace)) ||
+        !UnitsStillAsRead(G, Units, UnitLists, UnitsAt, ElementsAt))
       return false;
     for (const THolder& H : Holders) {
       TSubUnit* E = const_cast<TSubUnit*>(H.Element);
@@ -304,11 +315,15 @@ TCohesionKeep::~TCohesionKeep() { LiveCohesionKeep = FOuter; }
 
 TCohesionKeep* TCohesionKeep::Live() { return LiveCohesionKeep; }
 
-std::shared_ptr<const TStackWalk> TCohesionKeep::Walk(TGroup& G) {
+std::shared_ptr<const TStackWalk> TCohesionKeep::Walk(TGroup& G) { return Walk(G, nullptr); }
+
+std::shared_ptr<const TStackWalk> TCohesionKeep::Walk(TGroup& G, TPowerMemo& Memo) { return Walk(G, &Memo); }
+
+std::shared_ptr<const TStackWalk> TCohesionKeep::Walk(TGroup& G, TPowerMemo* Memo) {
   TStack* S = nullptr;
   for (TStack& X : FStacks)
     if (X.Group == &G) S = &X;
-  if (S && S->Holds(G)) {
+  if (S && S->Holds(G, Memo)) {
     ++Kept;
   } else {
     if (!S) S = &FStacks.emplace_back();
@@ -601,7 +616,7 @@ int32_t TerrainOf(int32_t Region, TPowerMemo& Memo);
 void WalkElements(TGroup& G, TPowerMemo::TStackAbilities& S, TPowerMemo& Memo) {
   S.UnitsAt = G.UnitsChanged();
   if (forcesrules::TCohesionKeep* Keep = forcesrules::TCohesionKeep::Live()) {
-    S.Kept = Keep->Walk(G);
+    S.Kept = Keep->Walk(G, Memo);
     return;
   }
   S.Kept.reset();

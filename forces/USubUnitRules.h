@@ -159,11 +159,15 @@ public:
   // order: the kept walk when it still holds, else a new one. The walk handed out never
   // changes afterwards.
   std::shared_ptr<const TStackWalk> Walk(TGroup& G);
+  // The same, the stack's terrain read through Memo (TerrainOf's reading, which the memo keeps
+  // for the region's later readings).
+  std::shared_ptr<const TStackWalk> Walk(TGroup& G, TPowerMemo& Memo);
   // Walks taken from the keep, walks made.
   int64_t Kept = 0, Made = 0;
 
 private:
   struct TStack;
+  std::shared_ptr<const TStackWalk> Walk(TGroup& G, TPowerMemo* Memo);
   TCohesionKeep* FOuter;
   std::vector<TStack> FStacks;
 };
