@@ -92,9 +92,10 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
   std::vector<std::pair<TSubUnit*, int32_t>>& Picks = FDefenderPicks;
   Picks.clear();
   int32_t Total = 0;
-  // The weights read the defending stack's cohesion abilities for each element: walked once.
+  // The charge weights read the defending stack's cohesion abilities for each element: walked
+  // once. No other weight reads them.
   std::optional<forcesrules::TCohesionWalk> CohesionWalk;
-  if (!PlainCohesionReads) CohesionWalk.emplace();
+  if (!PlainCohesionReads && Success && SameKind) CohesionWalk.emplace();
   auto Fill = [&](auto Take, auto Weight) {
     for (int32_t I = 0; I < Defender->Count(); ++I) {
       TSubUnit* E = Defender->GetSubUnit(I);
