@@ -20,6 +20,7 @@
 #include "core/UApplication.h"
 #include "core/UGlobVar.h"
 #include "core/ULocalize.h"
+#include "core/ULogLine.h"
 #include "core/UProfiler.h"
 #include "core/USettings.h"
 #include "platform/UDialogs.h"
@@ -184,7 +185,9 @@ TEST_F(ProfilerTest, LineFormat) {
 }
 
 // Lines of random values, labelled or not, padded or not, some of them paths of the program,
-// one by one or in batches: each line in the file as a plain reading of the format makes it.
+// one by one or in batches, from lists of values or from lines built value by value (the
+// battle log's lines, made in one piece where nothing is padded and the first is no path):
+// each line in the file as a plain reading of the format makes it.
 TEST_F(ProfilerTest, RandomLinesReadAsThePlainFormatSays) {
   std::mt19937 Rng(20261215);
   const auto Pick = [&](int N) { return static_cast<int>(Rng() % static_cast<unsigned>(N)); };
@@ -218,10 +221,15 @@ TEST_F(ProfilerTest, RandomLinesReadAsThePlainFormatSays) {
     std::string Line = " " + First;
     for (size_t I = 1; I < Texts.size(); ++I) Line += " " + Reader(Texts[I]);
     Expected.push_back(Line);
-    if (Labelled)
+    if (Labelled && Severity == sevReport && Pick(2) == 0) {
+      TLogLine Built;
+      for (const std::string& T : Texts) Built.Add(T);
+      LogReport(Built, PadFirst, Force, 4);
+    } else if (Labelled) {
       Log(Values, Severity, PadFirst, Force, 4);
-    else
+    } else {
       WriteLine(Values, Severity, PadFirst, Force, 4);
+    }
   }
   FlushChannel(4);
   const std::vector<std::string> Lines = FileLines(LogFile(4));
