@@ -150,8 +150,11 @@ int32_t MostNumerousType(int32_t* Types, int32_t N) {
 // it: the units' kinds and support roles looked up once for the three (a refresh changes
 // neither between them). A stack with a unit whose definition's first model would be reported
 // or refused when looked up (a reported model UID, a key that is no number) takes the three
-// computations themselves, so that their reports and failures stay as they are.
-void CalcMainUnitDefs(TGroup& G) {
+// computations themselves, so that their reports and failures stay as they are. True when the
+// stack's kind was set too, as CalcKind sets it from the same first models (after everything
+// here has read the units' and the stack's caches, as CalcKind runs after this); false when
+// CalcKind is still to be made.
+bool CalcMainUnitDefs(TGroup& G) {
   const int32_t Defs = UnitDefCount();
   const int32_t N = G.Count();
   // A stack's kinds, support roles and types are kept on the stack (a larger one takes lists).
@@ -204,7 +207,7 @@ void CalcMainUnitDefs(TGroup& G) {
     G.CalcMainUnitDef(2, true);
     G.UpdateStep = 150;
     G.CalcMainUnitDef(1, false);
-    return;
+    return false;
   }
   const bool HasCombat = G.CountCombatUnits(false) > 0;
   for (int32_t I = 0; I < N; ++I) SupportOnly[I] = -1;  // not looked up yet
@@ -222,6 +225,15 @@ void CalcMainUnitDefs(TGroup& G) {
     }
     MainDefSlot(G, Kind) = MostNumerousType(Types, Found);
   }
+  // CalcKind: a unit of no definition or of an empty composition counts for no kind (-2, -1).
+  bool Naval = N == 0, Air = false;
+  for (int32_t I = 0; I < N; ++I) {
+    G.Get(I)->SubTypeCache = -1;
+    Naval = Naval || Kinds[I] == 2;
+    Air = Air || Kinds[I] == 1;
+  }
+  G.KindCache = Naval ? 2 : (Air ? 1 : 0);
+  return true;
 }
 
 // Whether an element of the stack holds a cohesion ability acting on its stack (the walk of the
@@ -307,9 +319,9 @@ void TGroup::Update(uint8_t Level) {
     UpdateStep = 120;
     std::fill(CarryWeightByTerrain.begin(), CarryWeightByTerrain.end(), INT32_MIN);
     UpdateStep = 130;
-    CalcMainUnitDefs(*this);
+    const bool KindSet = CalcMainUnitDefs(*this);
     UpdateStep = 160;
-    CalcKind();
+    if (!KindSet) CalcKind();
     UpdateStep = 180;
     if (Posture != 0) SetSpecOrder(6, false, true);
     UpdateStep = 190;

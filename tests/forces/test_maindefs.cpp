@@ -1,6 +1,7 @@
 // A stack's refresh computes its three main unit definitions in one pass over its units: the
-// same definitions as the three computations of CalcMainUnitDef one after the other, and the
-// same reports and failures for definitions whose first model is out of the list or no number.
+// same definitions as the three computations of CalcMainUnitDef one after the other, the same
+// kind as CalcKind, and the same reports and failures for definitions whose first model is out
+// of the list or no number.
 // Whether an element leads, asked of every element at every refresh, as its rank says.
 #include <map>
 #include <random>
@@ -14,7 +15,7 @@ using forcestest::TForcesTest;
 
 // Beside the fixture's definitions 0 to 5: 6 supply train (a land support model), 7 transport
 // (a naval support model), 8 sloop (naval combat), 9 one whose first model is out of the list,
-// 10 one whose first model is no number.
+// 10 one whose first model is no number, 11 one of no model.
 class MainDefs : public TForcesTest {
 protected:
   void SetUp() override {
@@ -28,6 +29,7 @@ protected:
     AddDef("Sloop", {{9, 1}});
     AddDef("Ghost", {{0, 1}});
     AddDef("Nameless", {{0, 1}});
+    AddDef("Empty", {});
     ListUnitDefs->Get(9)->ModelTypes.Keys.SetInt(0, 99);
     ListUnitDefs->Get(10)->ModelTypes.Keys.SetStrings(0, "x");
   }
@@ -51,6 +53,7 @@ TEST_F(MainDefs, OnePassGivesWhatTheThreeComputationsGive) {
       {0},           {6},          {6, 6, 0},    {0, 6, 6},       {2, 7, 7},       {7, 7, 2, 8},
       {7, 7},        {5, 0, 2},    {3, 6},       {1, 0, 0, 4, 4}, {8, 2},          {0, 4, 0, 4},
       {4, 0, 4, 0},  {6, 7, 5, 5}, {3},          {77, 0, 6},      {0, 77, 8, 2},   {5, 5, 7, 8, 8},
+      {11},          {11, 5},      {11, 77},     {77},            {5, 11, 0},      {5, 2, 5},
   };
   std::vector<int32_t> Large;  // more units than a stack keeps its kinds for on the stack
   for (int32_t I = 0; I < 40; ++I) Large.push_back(I % 3 == 0 ? 4 : (I % 3 == 1 ? 0 : 6));
@@ -58,8 +61,13 @@ TEST_F(MainDefs, OnePassGivesWhatTheThreeComputationsGive) {
   for (const auto& Defs : Cases) {
     SCOPED_TRACE(::testing::PrintToString(Defs));
     TGroup* G = StackOf(Defs);
+    // Stale marks that the refresh must replace: the kind and the units' subtypes.
+    G->KindCache = 55;
+    for (const auto& U : *G) U->SubTypeCache = 12345;
     G->Update(updRead);
     const int32_t Land = G->MainUnitDefLand, Naval = G->MainUnitDefNaval, Air = G->MainUnitDefAir;
+    const int32_t Kind = G->KindCache;
+    for (const auto& U : *G) EXPECT_NE(U->SubTypeCache, 12345);
     G->MainUnitDefLand = G->MainUnitDefNaval = G->MainUnitDefAir = 55;
     G->CalcMainUnitDef(0, true);
     G->CalcMainUnitDef(2, true);
@@ -67,6 +75,9 @@ TEST_F(MainDefs, OnePassGivesWhatTheThreeComputationsGive) {
     EXPECT_EQ(Land, G->MainUnitDefLand);
     EXPECT_EQ(Naval, G->MainUnitDefNaval);
     EXPECT_EQ(Air, G->MainUnitDefAir);
+    G->KindCache = 55;
+    G->CalcKind();
+    EXPECT_EQ(Kind, G->KindCache);
   }
   EXPECT_EQ(Criticals(), 0) << AllLog();
 }
@@ -144,11 +155,13 @@ TEST_F(MainDefs, BadFirstModelsReportedAsOften) {
     G->Update(updRead);
     const int32_t RefreshReports = CountInLog("TListModels.Get");
     const bool RefreshFailed = LogHas("Exception caught");
+    const int32_t RefreshKind = G->KindCache;
     G->KindCache = -1;
     ClearLog();
     const std::string Outcome = Steps(*G);
     EXPECT_EQ(RefreshReports, CountInLog("TListModels.Get"));
     EXPECT_EQ(RefreshFailed, Outcome != "done") << Outcome;
+    if (!RefreshFailed) EXPECT_EQ(RefreshKind, G->KindCache);
     if (RefreshFailed) {
       // At the first of the three computations, as before.
       ClearLog();
