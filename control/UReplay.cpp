@@ -549,9 +549,9 @@ namespace {
 // The record of stack G as any viewer sees it in region R.
 // Pictures, when given, holds the pictures already made by unit definition. Defs and Memo are
 // the room of the shot's readings, reused from one stack to the next; Cohesion keeps the maxima
-// of cohesion of the moment.
+// of cohesion of the moment, Nominal the units' nominal hits.
 void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int32_t, int32_t>>& Defs,
-                 TPowerMemo& Memo, forcesrules::TCohesionShare& Cohesion,
+                 TPowerMemo& Memo, forcesrules::TCohesionShare& Cohesion, forcesrules::TNominalHits& Nominal,
                  std::unordered_map<int32_t, TRpText>* Pictures) {
   TRpGroup* Gr = &Rec;
   Gr->UID = G->UID;
@@ -593,7 +593,7 @@ void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int3
   int32_t Sub4 = 0;
   for (const auto& U : *G)
     if (U->GetSubType() == 4) ++Sub4;
-  const int32_t Health = G->GetAvgHealthPerc(false);
+  const int32_t Health = forcesrules::AvgHealthPerc(*G, Nominal);
   Gr->Ints = {G->GetPower(), Health, Cohesion.AverageCohesionPerc(*G, Memo), G->GetSupplyLevel(0), G->GetCommandPenalty(),
               G->GetLeader() ? G->GetLeader()->GetLeaderRank() : -1, 0, G->GetMaxRange(), Sub4,
               G->IsGHQ() ? 2 : G->IsHQ() ? 1 : 0};
@@ -611,6 +611,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
     TShotDetection Detection(Cmns, F);
     std::vector<std::pair<int32_t, int32_t>> Defs;  // unit definition, units of a stack
     TPowerMemo Memo;                                 // the stacks' average cohesion
+    forcesrules::TNominalHits Nominal;               // and their health
     std::unique_ptr<forcesrules::TCohesionShare> Own;
     if (!Shared) Own = std::make_unique<forcesrules::TCohesionShare>();
     forcesrules::TCohesionShare& Cohesion = Shared ? Shared->FCohesion : *Own;
@@ -676,7 +677,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           if (G->GetFaction() != &F && !Detection.Sees(*G, G->GetWeather())) continue;
           if (!Shared) {
             TRpGroup Gr;
-            StackRecord(G, R, Gr, Defs, Memo, Cohesion, nullptr);
+            StackRecord(G, R, Gr, Defs, Memo, Cohesion, Nominal, nullptr);
             Groups.Items.push_back(std::move(Gr));
             continue;
           }
@@ -685,7 +686,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
           const auto [It, New] = Shared->FStacks.try_emplace(TShotDay::TStackKey{G, R});
           if (New) {
             try {
-              StackRecord(G, R, It->second, Defs, Memo, Cohesion, &Shared->FPictures);
+              StackRecord(G, R, It->second, Defs, Memo, Cohesion, Nominal, &Shared->FPictures);
             } catch (...) {
               Shared->FStacks.erase(It);
               throw;

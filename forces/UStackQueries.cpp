@@ -3,6 +3,7 @@
 // death after a battle.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/UGlobProcCalendar.h"
 #include "core/URounding.h"
@@ -15,6 +16,7 @@
 #include "database/UWorldLink.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
+#include "forces/UStackCounts.h"
 #include "regions/URegion.h"
 
 namespace {
@@ -80,14 +82,41 @@ TUnit* TGroup::GetStrongestUnit(bool SkipFixed) const {
   return Best;
 }
 
-int32_t TGroup::GetAvgHealthPerc(bool FullHits) const {
+namespace {
+
+// The average of the health percentages Perc gives the stack's units, lone leaders and units of
+// sub-type 5 left out; 100 without any.
+template <class TPerc>
+int32_t AvgHealthOf(const TGroup& G, TPerc Perc) {
   int32_t Sum = 0, N = 0;
-  for (const auto& U : *this) {
+  for (const auto& U : G) {
     if (U->IsLeaderOnly() || U->GetSubTypeCached() == 5) continue;
-    Sum += U->GetHitsPercent(!FullHits);
+    Sum += Perc(*U);
     ++N;
   }
   return N == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / N);
+}
+
+}  // namespace
+
+int32_t TGroup::GetAvgHealthPerc(bool FullHits) const {
+  return AvgHealthOf(*this, [FullHits](const TUnit& U) { return U.GetHitsPercent(!FullHits); });
+}
+
+int32_t forcesrules::TNominalHits::Of(const TUnit& U) {
+  const int32_t T = U.UnitType;
+  // A type naming no definition has no hits to keep; GetNominalHits answers it at once.
+  if (!ListUnitDefs || T < 0 || T >= ListUnitDefs->Count()) return U.GetNominalHits();
+  constexpr int32_t Unread = INT32_MIN;
+  if (FHits.size() < static_cast<size_t>(ListUnitDefs->Count()))
+    FHits.resize(static_cast<size_t>(ListUnitDefs->Count()), Unread);
+  int32_t& H = FHits[static_cast<size_t>(T)];
+  if (H == Unread) H = U.GetNominalHits();
+  return H;
+}
+
+int32_t forcesrules::AvgHealthPerc(const TGroup& G, TNominalHits& Kept) {
+  return AvgHealthOf(G, [&Kept](const TUnit& U) { return U.Count() == 0 ? 0 : HitsPercentOf(U, Kept.Of(U)); });
 }
 
 int32_t TGroup::GetAvgReadinessPerc(bool UseMin) const {

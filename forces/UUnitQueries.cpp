@@ -18,6 +18,7 @@
 #include "factions/UFaction.h"
 #include "forces/UElementReads.h"
 #include "forces/UGroup.h"
+#include "forces/UStackCounts.h"
 #include "forces/UPowerMemo.h"
 #include "forces/USubUnitRules.h"
 #include "forces/UUnitCohesionAverage.h"
@@ -288,15 +289,18 @@ int32_t TUnit::GetNominalHits() const {
 
 int32_t TUnit::GetHitsPercent(bool Nominal) const {
   if (Count() == 0) return 0;
-  const int32_t H = GetHits(false);
   int32_t D = 0;
   if (Nominal) {
     D = GetNominalHits();
   } else {
     for (const auto& E : *this) D += E->MaxHits();
   }
+  return forcesrules::HitsPercentOf(*this, D);
+}
+
+int32_t forcesrules::HitsPercentOf(const TUnit& U, int32_t MaxHits) {
   // Models of no hits divide by 1.
-  return std::clamp(RoundHalfEven(static_cast<double>(H) / std::max(1, D) * 100.0), 0, 100);
+  return std::clamp(RoundHalfEven(static_cast<double>(U.GetHits(false)) / std::max(1, MaxHits) * 100.0), 0, 100);
 }
 
 int32_t TUnit::GetAvgCohesion() const {

@@ -12,6 +12,7 @@
 #include "core/ZuProcUtils.h"
 #include "database/UMerchandise.h"
 #include "database/UStrucDef.h"
+#include "forces/UStackCounts.h"
 #include "regions/UStructures.h"
 #include "tests/forces/stackops_fixture.h"
 
@@ -391,6 +392,44 @@ TEST_F(StackOpsTest, AveragesLeaveLoneLeadersOut) {
   TGroup* Empty = Stack();
   EXPECT_EQ(Empty->GetToughestUnit(), nullptr);
   EXPECT_EQ(Empty->GetAvgTQ(), 1);
+}
+
+// The health a replay shot records, with the units' nominal hits kept by definition across the
+// stacks it reads, is the stack's own reading: for units of one definition at different strengths
+// and sizes, several models in one definition, lone leaders, support trains (left out), a unit
+// emptied of elements and one of a type naming no definition.
+TEST_F(StackOpsTest, HealthWithKeptNominalHitsIsThePlainReading) {
+  const int32_t dMixed = Def("Mixed Brigade", {{Inf, 3}, {Art, 2}, {Cav, 1}});
+  forcesrules::TNominalHits Kept;
+  std::vector<TGroup*> Stacks;
+  const auto Check = [&] {
+    for (size_t I = 0; I < Stacks.size(); ++I)
+      EXPECT_EQ(forcesrules::AvgHealthPerc(*Stacks[I], Kept), Stacks[I]->GetAvgHealthPerc(false)) << I;
+  };
+  TGroup* A = Stacks.emplace_back(Stack());
+  Unit(A, dInf);
+  Unit(A, dLdr);
+  Unit(A, dSup)->Get(0)->SetHits(1);
+  TGroup* B = Stacks.emplace_back(Stack());
+  TUnit* Worn = Unit(B, dInf);
+  Worn->Get(0)->SetHits(3);
+  Unit(B, dInf, "_genName", 1);
+  TUnit* Mixed = Unit(B, dMixed);
+  ASSERT_GT(Mixed->Count(), 3);
+  Mixed->Get(1)->SetHits(0);
+  Mixed->Get(3)->SetHits(1);
+  Unit(B, dMixed, "_genName", 2);
+  TGroup* C = Stacks.emplace_back(Stack());
+  TUnit* Gone = Unit(C, dCav);
+  while (Gone->Count() > 0) Gone->Delete(0);
+  Unit(C, dArt)->UnitType = ListUnitDefs->Count() + 5;
+  Unit(C, dCav)->Get(0)->SetHits(2);
+  Check();
+  // Read again through the same kept hits, after the strengths changed.
+  Worn->Get(0)->SetHits(1);
+  Mixed->Get(0)->SetHits(2);
+  Check();
+  EXPECT_NE(B->GetAvgHealthPerc(false), 100);
 }
 
 TEST_F(StackOpsTest, HeadCountsStayTheSameThroughATurn) {
