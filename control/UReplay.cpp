@@ -601,6 +601,14 @@ void StackRecord(TGroup* G, int32_t R, TRpGroup& Rec, std::vector<std::pair<int3
   Gr->Texts[2] = std::to_string(Health);
 }
 
+// Takes the last record out of List when it is left while still set (a record failed half-way).
+struct TTakeBack {
+  std::vector<TRpRegion>* List;
+  ~TTakeBack() {
+    if (List) List->pop_back();
+  }
+};
+
 }  // namespace
 
 void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDay* Shared) {
@@ -633,9 +641,10 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
     for (R = 0; R < Cmns.Count(); ++R) {
       TRegionCmn* C = Cmns.Get(R);
       if (!C) continue;
-      // Filled aside: a region whose record fails half-way is left out.
-      TRpRegion Region;
-      TRpRegion* Rec = &Region;
+      // Made in its place in the list (room for every region is made above), and taken out
+      // again when its record fails half-way.
+      TRpRegion* Rec = &Regions.Items.emplace_back();
+      TTakeBack Undo{&Regions.Items};
       Rec->UID = R;
       if (TFaction* O = Cmns.GetOwner(R)) Rec->Owner = O->GetDefIndex();
       Rec->Weather = WorldServices ? WorldServices->GetWeather(R) : 0;
@@ -696,7 +705,7 @@ void TReplayItem::TakeShot(int32_t ADay, TFaction& F, TRegionCmns& Cmns, TShotDa
         }
         for (const auto& B : C->BattleItems) Battles.Texts.push_back(B.Summary);
       }
-      Regions.Items.push_back(std::move(Region));
+      Undo.List = nullptr;
     }
   } catch (const std::exception& E) {
     Log({"TReplayItem.TakeShot", "Exception caught:", E.what(), "Day:", Day, "Faction:", F.GetName(), "RegionCmn:", R},
