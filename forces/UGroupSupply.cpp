@@ -309,6 +309,9 @@ void TGroup::ShareSupply() {
 int32_t TGroup::AddSupplyPoints(int32_t Type, int32_t Count, bool SupplyUnitsOnly) {
   int32_t Left = std::max(0, Count);
   if (Left == 0) return 0;
+  // Only stocks move here: each taker's usages and stores are read at its first balance and
+  // its balance kept, instead of read again at every point it is asked about.
+  TSupplyBalanceScope Balances;
   // The units that may take, found once (only points move here), in the stack's order.
   std::vector<TUnit*> Takers;
   for (int32_t I = 0; I < this->Count(); ++I)

@@ -159,7 +159,15 @@ const TSupplyMark* CurrentMarks(const TUnit& U) {
 TSupplyBalanceScope::TSupplyBalanceScope() { ++BalanceScopeDepth; }
 
 TSupplyBalanceScope::~TSupplyBalanceScope() {
-  if (--BalanceScopeDepth == 0) BalanceMemos().clear();
+  if (--BalanceScopeDepth != 0) return;
+  // The map keeps the buckets of the largest scope (every unit of a phase), and clearing it
+  // zeroes every bucket: a scope that kept a few units lets go of them one by one instead.
+  auto& M = BalanceMemos();
+  if (M.size() * 8 < M.bucket_count()) {
+    while (!M.empty()) M.erase(M.begin());
+  } else {
+    M.clear();
+  }
 }
 
 namespace {

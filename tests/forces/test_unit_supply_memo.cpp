@@ -179,6 +179,94 @@ TEST_F(SupplyMemoTest, AMemoDoesNotOutliveItsScope) {
   }
 }
 
+// A small scope after one that kept many units (whose map keeps its buckets) lets go of its
+// units as well: the next scope reads the usages again.
+TEST_F(SupplyMemoTest, ASmallScopeAfterALargeOneLetsGoOfItsMemos) {
+  {
+    TSupplyBalanceScope Scope;
+    for (int32_t K = 0; K < 200; ++K) StackOf(Faction, {Def}, 2)->Get(0)->BalanceSupplies();
+  }
+  TUnit* U = StackOf(Faction, {Def}, 2)->Get(0);
+  for (const auto& E : *U) E->Supply = 4;
+  {
+    TSupplyBalanceScope Scope;
+    U->BalanceSupplies();
+  }
+  HeavyModel->SupplyUsage = 4;
+  HeavyModel->SupplyStore = 4;
+  {
+    TSupplyBalanceScope Scope;
+    EXPECT_EQ(U->GetSupFreeStorage(0), 4 + 4 + 6 - 12);
+    EXPECT_EQ(U->GetSupExcess(0, false), 12 - 9);
+  }
+}
+
+// Points added to a stack one at a time, each to the next unit with room and each unit
+// balanced before it is asked, as the stack adds them: the stack's own adding (which keeps
+// its units' balances) leaves every element's stocks and the points left as this does, from
+// stocks scattered below and above the usages, for supply units only or every unit.
+TEST_F(SupplyMemoTest, AddedPointsLandAsWithFreshBalancesAtEveryPoint) {
+  std::mt19937 Rng(5);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  TModel* Wagon = AddModel("Wagon", 0, 4, 50);
+  Wagon->Family = 72;
+  Wagon->SupplyUsage = 1;
+  Wagon->SupplyStore = 12;
+  Wagon->AmmoStore = 9;
+  Wagon->PowerStore = 5;
+  AddDef("Wagons", {{Wagon->UID, 2}, {LightUID, 1}});
+  const int32_t Wagons = ListUnitDefs->Count() - 1;
+  auto PlainAdd = [](TGroup& G, int32_t Type, int32_t Count, bool SupplyOnly) {
+    int32_t Left = std::max(0, Count);
+    bool Gave = Left > 0;
+    while (Left > 0 && Gave) {
+      Gave = false;
+      for (int32_t I = 0; I < G.Count() && Left > 0; ++I) {
+        TUnit* U = G.Get(I);
+        if (SupplyOnly && !U->IsSupplyUnit()) continue;
+        if (U->GetSupFreeStorage(Type) < 1) continue;
+        U->FillSupplies(Type, 1);
+        --Left;
+        Gave = true;
+      }
+    }
+    return Left;
+  };
+  auto Stocks = [](const TGroup& G) {
+    std::vector<int32_t> R;
+    for (int32_t I = 0; I < G.Count(); ++I)
+      for (const auto& E : *G.Get(I)) R.insert(R.end(), {E->Supply, E->Ammo, E->Power});
+    return R;
+  };
+  int32_t RanOut = 0, TookAll = 0;
+  for (int32_t Round = 0; Round < 60; ++Round) {
+    std::vector<int32_t> Units;
+    for (int32_t K = 1 + Pick(4); K > 0; --K) Units.push_back(Pick(2) ? Wagons : Def);
+    const std::array<TGroup*, 2> Pair{StackOf(Faction, {}, 2), StackOf(Faction, {}, 2)};
+    for (TGroup* G : Pair)
+      for (const int32_t D : Units) NewUnit(G, D, "Unit");
+    const int32_t Seed = Pick(1000);
+    for (TGroup* G : Pair)
+      for (int32_t I = 0, S = Seed; I < G->Count(); ++I)
+        for (const auto& E : *G->Get(I)) {
+          S = (S * 37 + 11) % 101;
+          E->Supply = S % 14;
+          E->Ammo = S % 8;
+          E->Power = S % 3;
+        }
+    const int32_t Type = Pick(3), Count = Pick(40) - 2;
+    const bool SupplyOnly = Pick(3) != 0;
+    const int32_t Plain = PlainAdd(*Pair[0], Type, Count, SupplyOnly);
+    EXPECT_EQ(Pair[1]->AddSupplyPoints(Type, Count, SupplyOnly), Plain) << "round " << Round;
+    EXPECT_EQ(Stocks(*Pair[1]), Stocks(*Pair[0])) << "round " << Round;
+    RanOut += Plain > 0 ? 1 : 0;
+    TookAll += Count > 0 && Plain == 0 ? 1 : 0;
+  }
+  // Some stacks took every point, some ran out of room.
+  EXPECT_GT(RanOut, 3);
+  EXPECT_GT(TookAll, 3);
+}
+
 // The modifier's walk of the abilities, as the stack gathers them: 100 and the first parameter
 // of each ability found, not below 0.
 int32_t WalkedUsageMod(TGroup& G) {
