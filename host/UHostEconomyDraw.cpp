@@ -73,15 +73,16 @@ TCopiesTrees::TTree TCopiesTrees::Start(size_t Slots) const {
   T.Copies = FCopiesUsed;
   T.Slots = Slots;
   T.Flat = Slots <= FlatSlots;
-  // Only a tree's descent reads it: a flat row keeps 1.
-  if (!T.Flat)
+  T.Blocked = !T.Flat && Slots <= BlockedSlots;
+  // Only a tree's descent reads it: a flat or blocked row keeps 1.
+  if (!T.Flat && !T.Blocked)
     while (T.TopBit * 2 <= Slots) T.TopBit *= 2;
   return T;
 }
 
 int32_t TCopiesTrees::Add(size_t Slots) {
   const TTree T = Start(Slots);
-  if (!T.Flat) FSums.resize(FSums.size() + Slots + 1);
+  if (!T.Flat) FSums.resize(FSums.size() + SumsOf(T));  // sums of none
   // Its room may hold the copies of a tree cleared before.
   const size_t At = TakeCopies(Slots);  // before the room is read: taking may move it
   std::fill_n(FCopies.get() + At, Slots, 0);
@@ -110,6 +111,18 @@ void TCopiesTrees::Build(TTree& Tr) {
     return;
   }
   int64_t* const S = FSums.data() + Tr.Sums;
+  if (Tr.Blocked) {
+    int64_t Total = 0;
+    for (size_t From = 0, B = 0; From < N; From += RunSlots, ++B) {
+      const size_t To = std::min(From + RunSlots, N);
+      int64_t Sum = 0;
+      for (size_t I = From; I < To; ++I) Sum += C[I];
+      S[B] = Sum;
+      Total += Sum;
+    }
+    Tr.Total = Total;
+    return;
+  }
   // Every node first takes the running sum up to its slot, then (from the last down, so that
   // the sums before it still stand) gives back the running sum before its range: each node
   // ends with the sum of its range, as the Sets would leave it.
@@ -136,6 +149,10 @@ void TCopiesTrees::Put(TTree& Tr, size_t Slot, int32_t Copies) {
   Tr.Total += Delta;
   if (Tr.Flat) return;
   int64_t* const S = FSums.data() + Tr.Sums;
+  if (Tr.Blocked) {
+    S[Slot / RunSlots] += Delta;
+    return;
+  }
   for (size_t I = Slot + 1; I <= Tr.Slots; I += I & (~I + 1)) S[I] += Delta;
 }
 
@@ -143,17 +160,28 @@ int32_t TCopiesTrees::Draw(int32_t T) const {
   const TTree& Tr = Tree(T);
   if (Tr.Total == 0) return -1;
   int64_t R = DrawBelow(Tr.Total);
-  if (Tr.Flat) {
+  if (Tr.Flat || Tr.Blocked) {
     // The same slot found by walking the copies: the first whose running sum exceeds R. Two
-    // slots a step: the walk is most of a small row's draw.
-    const int32_t* const C = FCopies.get() + Tr.Copies;
-    const size_t N = Tr.Slots;
+    // slots a step: the walk is most of a small row's draw. A blocked row first passes the
+    // runs whose sums R reaches, then walks the copies of the run where R falls.
+    const int32_t* C = FCopies.get() + Tr.Copies;
+    size_t N = Tr.Slots, From = 0;
+    if (Tr.Blocked) {
+      const int64_t* const S = FSums.data() + Tr.Sums;
+      const size_t Runs = SumsOf(Tr);
+      size_t B = 0;
+      while (B < Runs && R >= S[B]) R -= S[B++];
+      if (B == Runs) return -1;
+      From = B * RunSlots;
+      C += From;
+      N = std::min(RunSlots, N - From);
+    }
     size_t I = 0;
     for (; I + 1 < N; I += 2) {
-      if ((R -= C[I]) < 0) return static_cast<int32_t>(I);
-      if ((R -= C[I + 1]) < 0) return static_cast<int32_t>(I + 1);
+      if ((R -= C[I]) < 0) return static_cast<int32_t>(From + I);
+      if ((R -= C[I + 1]) < 0) return static_cast<int32_t>(From + I + 1);
     }
-    if (I < N && (R -= C[I]) < 0) return static_cast<int32_t>(I);
+    if (I < N && (R -= C[I]) < 0) return static_cast<int32_t>(From + I);
     return -1;
   }
   // The first slot whose running sum exceeds R: descend to the last position whose sum is

@@ -42,7 +42,11 @@ private:
 // of the candidates. The matching builds some hundreds of small trees per area: they are
 // kept one after the other in a few blocks of the container, not two blocks each. A row of
 // at most FlatSlots slots keeps no running sums: its draw walks the copies, which costs no
-// more than the tree's descent there, and its changes and building cost nothing more.
+// more than the tree's descent there, and its changes and building cost nothing more. A row
+// of at most BlockedSlots slots keeps one sum per run of RunSlots slots instead of the tree:
+// its draw walks the runs' sums, then one run's copies, and a change writes one sum where the
+// tree's climbs its height. The buyers' rows of a merchandise with many purchases take every
+// closed purchase of the merchandise, each one a change, and are drawn far less often.
 class TCopiesTrees {
 public:
   void Clear();  // no tree
@@ -66,7 +70,7 @@ public:
     int64_t Sum = 0;
     for (size_t I = 0; I < Slots; ++I) Sum += C[I] = CopiesOf(I);
     T.Total = Sum;
-    if (!T.Flat) FSums.resize(FSums.size() + Slots + 1);
+    if (!T.Flat) FSums.resize(FSums.size() + SumsOf(T));
     FTrees.push_back(T);
     if (!T.Flat) Build(FTrees.back());
     return Count() - 1;
@@ -94,15 +98,22 @@ public:
   int32_t Draw(int32_t T) const;
   int32_t Count() const { return static_cast<int32_t>(FTrees.size()); }
   static constexpr size_t FlatSlots = 32;
+  static constexpr size_t BlockedSlots = 1024;
+  static constexpr size_t RunSlots = 16;
 
 private:
   struct TTree {
-    size_t Sums = 0, Copies = 0;  // where its running sums (1-based) and its copies start
+    size_t Sums = 0, Copies = 0;  // where its sums (SumsOf) and its copies start
     size_t Slots = 0;
     size_t TopBit = 1;  // the highest power of two within the slot count
     int64_t Total = 0;
-    bool Flat = true;  // no running sums (Slots <= FlatSlots)
+    bool Flat = true;      // no running sums (Slots <= FlatSlots)
+    bool Blocked = false;  // a sum per run of RunSlots slots (FlatSlots < Slots <= BlockedSlots)
   };
+  // The sums a row keeps: none flat, one per run blocked, else the tree's (1-based).
+  static size_t SumsOf(const TTree& T) {
+    return T.Flat ? 0 : T.Blocked ? (T.Slots + RunSlots - 1) / RunSlots : T.Slots + 1;
+  }
   const TTree& Tree(int32_t T) const { return FTrees[static_cast<size_t>(T)]; }
   // A tree of that many slots placed after the last one.
   TTree Start(size_t Slots) const;

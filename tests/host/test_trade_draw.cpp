@@ -133,7 +133,8 @@ TEST(TradeDraw, EmptyingListedSlotsLeavesWhatSetsToNoneLeave) {
   const uint32_t Saved = RandSeed;
   TCopiesTrees L;
   for (int32_t Run = 0; Run < 200; ++Run) {
-    const size_t N = 1 + Rng() % (Run < 50 ? 10 : 300);
+    // Short rows, rows of runs, and now and then a row long enough for the tree.
+    const size_t N = 1 + Rng() % (Run < 50 ? 10 : Run % 10 == 9 ? 2 * TCopiesTrees::BlockedSlots : 300);
     const int32_t BySlot = L.Add(N), AtOnce = L.Add(N), Other = L.Add(N);
     for (size_t I = 0; I < N; ++I) {
       const int32_t C = Rng() % 4 == 0 ? 0 : static_cast<int32_t>(Rng() % 257);
@@ -169,16 +170,17 @@ TEST(TradeDraw, EmptyingListedSlotsLeavesWhatSetsToNoneLeave) {
   RandSeed = Saved;
 }
 
-// Rows up to FlatSlots keep no running sums and draw by walking their copies; longer rows keep
-// the tree. On either side of that size, and across it within one container, each row draws the
-// bag's candidate: copies only at the first or the last slot, runs of none, ties, a full bag,
-// and the same after changes, emptyings and a new assignment.
+// Rows up to FlatSlots keep no running sums and draw by walking their copies; rows up to
+// BlockedSlots keep a sum per run of RunSlots slots; longer rows keep the tree. On either side
+// of each size, with a last run full or short, and across them within one container, each row
+// draws the bag's candidate: copies only at the first or the last slot, runs of none, ties, a
+// full bag, and the same after changes, emptyings and a new assignment.
 TEST(TradeDraw, ShortAndLongRowsDrawTheBagsCandidate) {
-  constexpr size_t F = TCopiesTrees::FlatSlots;
+  constexpr size_t F = TCopiesTrees::FlatSlots, B = TCopiesTrees::BlockedSlots;
   const uint32_t Saved = RandSeed;
   std::mt19937 Rng(47);
   TCopiesTrees L;
-  for (const size_t N : {size_t{1}, size_t{2}, F - 1, F, F + 1, 2 * F + 3}) {
+  for (const size_t N : {size_t{1}, size_t{2}, F - 1, F, F + 1, 2 * F + 3, 4 * F, B, B + 1, B + F + 5}) {
     for (int32_t Shape = 0; Shape < 6; ++Shape) {
       std::vector<int32_t> Copies(N, 0);
       for (size_t I = 0; I < N; ++I) switch (Shape) {
