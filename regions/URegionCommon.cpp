@@ -87,11 +87,16 @@ void TrimInfos(TRegionCmn& C, int32_t Made) {
   while (C.Infos.Count() > Made) C.Infos.Delete(C.Infos.Count() - 1);
 }
 
+// What the rebuild notes of one region, side by side: every view of the region writes them.
+struct TRegionNote {
+  TFaction* MostControl = nullptr;  // the first faction of the highest control
+  int32_t MostControlValue = 0;
+  int32_t Made = 0;  // info records made so far
+};
+
 // What the whole-map rebuild keeps between calls, so that it allocates nothing once grown.
 struct TRebuildScratch {
-  std::vector<int32_t> Made;             // info records made so far, by region
-  std::vector<TFaction*> MostControl;    // the first faction of the highest control, by region
-  std::vector<int32_t> MostControlValue;
+  std::vector<TRegionNote> Notes;  // by region
   std::vector<TRegion*> SiegeViews;      // views with structures: their siege flag waits
   std::vector<const TFaction*> SiegeOwners;  // for every faction's stacks; their factions
   std::vector<const TFaction*> WholeSiege;   // factions whose views were not all collected
@@ -130,7 +135,7 @@ constexpr int32_t PrefetchAhead = 4;
 // cost the pass more instructions than the prefetches themselves) are left out.
 template <bool Checked>
 [[gnu::always_inline]] inline void PrefetchRegion(const TRegionCmns& Cmns, TRegion* const* Slots, size_t SlotCount,
-                                                  const int32_t* Made, int32_t Near, int32_t Upto) {
+                                                  const TRegionNote* Notes, int32_t Near, int32_t Upto) {
   // Every place asked lies below Upto, within the list: read without its checked look-up.
   const auto Commons = Cmns.begin();
   const int32_t Mid = Near + PrefetchAhead, Far = Mid + PrefetchAhead;
@@ -147,13 +152,13 @@ template <bool Checked>
   }
   if (!Checked || Mid < Upto) {
     const TRegionCmn& C = *Commons[Mid];
-    const int32_t M = Made[static_cast<size_t>(Mid)];
+    const int32_t M = Notes[static_cast<size_t>(Mid)].Made;
     if (M < C.Infos.Count()) __builtin_prefetch(&C.Infos.begin()[M]);
     if (!Checked || static_cast<size_t>(Mid) < SlotCount)
       if (const TRegion* V = Slots[static_cast<size_t>(Mid)]) __builtin_prefetch(V->RegionStructures.get());
   }
   const TRegionCmn& C = *Commons[Near];
-  const int32_t M = Made[static_cast<size_t>(Near)];
+  const int32_t M = Notes[static_cast<size_t>(Near)].Made;
   if (M < C.Infos.Count()) __builtin_prefetch(C.Infos.begin()[M].get());
 }
 
@@ -170,9 +175,7 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
   TRegion* const* Slots = nullptr;
   size_t SlotCount = Views.IndexSlots(Slots);
   const auto Commons = Cmns.begin();
-  int32_t* const Made = S.Made.data();
-  TFaction** const MostControl = S.MostControl.data();
-  int32_t* const MostControlValue = S.MostControlValue.data();
+  TRegionNote* const Notes = S.Notes.data();
   // Nothing the pass calls changes the rule; read once, as the flags the pass writes might be it.
   const bool Simple = rulSimpleLoyalty;
   int32_t Taken = 0;
@@ -183,9 +186,9 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
   int32_t Inside = InsideOf(SlotCount);
   for (int32_t I = 0; I < Upto; ++I) {
     if (I < Inside)
-      PrefetchRegion<false>(Cmns, Slots, SlotCount, Made, I + PrefetchAhead, Upto);
+      PrefetchRegion<false>(Cmns, Slots, SlotCount, Notes, I + PrefetchAhead, Upto);
     else if (I + PrefetchAhead < Upto)
-      PrefetchRegion<true>(Cmns, Slots, SlotCount, Made, I + PrefetchAhead, Upto);
+      PrefetchRegion<true>(Cmns, Slots, SlotCount, Notes, I + PrefetchAhead, Upto);
     TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
     const int32_t U = C.UID;
     TRegion* View = static_cast<uint32_t>(U) < SlotCount ? Slots[static_cast<size_t>(U)] : nullptr;
@@ -202,12 +205,12 @@ int32_t TakeFaction(TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto, T
     const int32_t Strucs = View->RegionStructures->Count();
     const int32_t Loyalty = Simple ? View->GetLoyalty() : View->Loyalty;
     if (Groups || Strucs > 0) TakeLists(C, *View);
-    const size_t At = static_cast<size_t>(I);
-    TakeRecord(C, F, Made[At], Control, Loyalty);
+    TRegionNote& Note = Notes[static_cast<size_t>(I)];
+    TakeRecord(C, F, Note.Made, Control, Loyalty);
     // The owner by control, as the records answer it: the first of the highest.
-    if (Control > MostControlValue[At]) {
-      MostControl[At] = F;
-      MostControlValue[At] = Control;
+    if (Control > Note.MostControlValue) {
+      Note.MostControl = F;
+      Note.MostControlValue = Control;
     }
     // A view without structures is never besieged; the others are asked once every faction's
     // stacks stand in the lists.
@@ -268,46 +271,58 @@ template <bool Record>
 [[gnu::noinline]] bool FactionStands(const TRegionCmns& Cmns, TFaction* F, bool Create, int32_t Upto,
                                      TRebuildScratch& S) {
   const auto Commons = Cmns.begin();
-  int32_t* const Made = S.Made.data();
-  TFaction** const MostControl = S.MostControl.data();
-  int32_t* const MostControlValue = S.MostControlValue.data();
+  TRegionNote* const Notes = S.Notes.data();
   const TListRegions& Views = F->Regions;
   TRegion* const* Slots = nullptr;
   const size_t SlotCount = Views.IndexSlots(Slots);
-  // The views some places ahead are asked for while one is read.
-  constexpr size_t Ahead = 8;
-  const size_t Asked = SlotCount > Ahead ? SlotCount - Ahead : 0;
-  int32_t Taken = 0;
-  for (int32_t I = 0; I < Upto; ++I) {
-    const size_t At = static_cast<size_t>(I);
-    if (At < Asked) __builtin_prefetch(Slots[At + Ahead]);
-    TRegion* View = At < SlotCount ? Slots[At] : nullptr;
+  // The regions below Upto the faction has no view of: every other one is a view taken. (A
+  // count of the views taken would be raised at every view, and kept in memory.)
+  int32_t Missed = 0;
+  // Region I, whose place in the index holds View (nil for none): whether it stands.
+  const auto Stands = [&](int32_t I, TRegion* View) __attribute__((always_inline)) {
     if (!View || View->UID != I) {
       // The pass would make this view, or find it by the search: left to the pass.
       if (Create || Views.Find(I)) return false;
-      continue;
+      ++Missed;
+      return true;
     }
-    ++Taken;
+    const size_t At = static_cast<size_t>(I);
     const TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
-    const int32_t Control = View->Control;
-    const int32_t Loyalty = View->Loyalty;
     const bool Lists = !View->RegionGroups.empty() || View->RegionStructures->Count() > 0;
     if (Lists ? !ListsStand(C, *View, F, At, S) : View->Besieged) return false;
-    const int32_t M = Made[At];
+    // (The lists' check writes nothing of the view.)
+    const int32_t Control = View->Control;
+    const int32_t Loyalty = View->Loyalty;
+    TRegionNote& Note = Notes[At];
+    const int32_t M = Note.Made;
     if (M >= C.Infos.Count() || !RecordStands(*C.Infos.begin()[M], C, F, Control, Loyalty)) return false;
-    Made[At] = M + 1;
-    if (Control > MostControlValue[At]) {
-      MostControl[At] = F;
-      MostControlValue[At] = Control;
+    Note.Made = M + 1;
+    if (Control > Note.MostControlValue) {
+      Note.MostControl = F;
+      Note.MostControlValue = Control;
     }
-    // (A copy is appended: the loop's own pointer, its address taken, would live in memory.)
-    if (Record && (Lists || Control > 0 || Loyalty > 0 || View->ColonialPen > 0)) {
+    // (A copy is appended: the loop's own pointer, its address taken, would live in memory.
+    // None of the three figures above 0 is their greatest not above 0: no branch per figure.)
+    if (Record && (Lists || std::max(std::max(Control, Loyalty), View->ColonialPen) > 0)) {
       TRegion* const Noted = View;
       S.NonEmpty.push_back(Noted);
     }
+    return true;
+  };
+  // The views some places ahead are asked for while one is read: up to Asked, the places
+  // read and asked lie within the index, and are read without the test of its bound.
+  constexpr size_t Ahead = 8;
+  const int32_t Asked =
+      static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Upto), SlotCount > Ahead ? SlotCount - Ahead : 0));
+  int32_t I = 0;
+  for (; I < Asked; ++I) {
+    __builtin_prefetch(Slots[static_cast<size_t>(I) + Ahead]);
+    if (!Stands(I, Slots[static_cast<size_t>(I)])) return false;
   }
+  for (; I < Upto; ++I)
+    if (!Stands(I, static_cast<size_t>(I) < SlotCount ? Slots[static_cast<size_t>(I)] : nullptr)) return false;
   // A view no region asked for is left to the pass.
-  return Taken == Views.Count();
+  return Upto - Missed == Views.Count();
 }
 
 // Whether the passes of TakeFaction over every faction would leave every common and view as
@@ -324,7 +339,7 @@ bool CollectionStands(const TRegionCmns& Cmns, const TFactions& List, const TFac
   const auto Commons = Cmns.begin();
   S.GroupsAt.assign(static_cast<size_t>(N), 0);
   S.StrucsAt.assign(static_cast<size_t>(N), 0);
-  int32_t* const Made = S.Made.data();
+  const TRegionNote* const Notes = S.Notes.data();
   for (const auto& FP : List) {
     TFaction* F = FP.get();
     const bool Create = F == Player || F->GetFactionKind() == 0;
@@ -339,7 +354,7 @@ bool CollectionStands(const TRegionCmns& Cmns, const TFactions& List, const TFac
   for (int32_t I = 0; I < N; ++I) {
     const TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
     const size_t At = static_cast<size_t>(I);
-    if (C.Infos.Count() != Made[At] || C.Groups.size() != static_cast<size_t>(S.GroupsAt[At]) ||
+    if (C.Infos.Count() != Notes[At].Made || C.Groups.size() != static_cast<size_t>(S.GroupsAt[At]) ||
         C.Structures->Count() != S.StrucsAt[At])
       return false;
   }
@@ -703,14 +718,11 @@ bool TRegionCmns::BaseUpdates() {
     const bool Record = S.RecordFor == this;
     S.Recorded = false;
     const int32_t N = Count();
-    std::vector<int32_t>& Made = S.Made;
-    const auto Restart = [&S, &Made, N] {
+    const auto Restart = [&S, N] {
       S.NonEmpty.clear();
       S.NonEmptyEnd.clear();
       S.WholeList.clear();
-      Made.assign(static_cast<size_t>(N), 0);
-      S.MostControl.assign(static_cast<size_t>(N), nullptr);
-      S.MostControlValue.assign(static_cast<size_t>(N), 0);
+      S.Notes.assign(static_cast<size_t>(N), TRegionNote{});
       S.SiegeViews.clear();
       S.SiegeOwners.clear();
       S.WholeSiege.clear();
@@ -750,7 +762,9 @@ bool TRegionCmns::BaseUpdates() {
       }
     }
     S.Recorded = Record;
-    for (int32_t I = 0; I < N; ++I) TrimInfos(*Get(I), Made[static_cast<size_t>(I)]);
+    // Commons found standing hold as many records as were counted.
+    if (!S.LastStood)
+      for (int32_t I = 0; I < N; ++I) TrimInfos(*Get(I), S.Notes[static_cast<size_t>(I)].Made);
     for (size_t V = 0; V < S.SiegeViews.size(); ++V) {
       Step = TRegionCmn::TStep{"", S.SiegeOwners[V], ""};
       S.SiegeViews[V]->UpdateBesieged();
@@ -769,7 +783,7 @@ bool TRegionCmns::BaseUpdates() {
       // What CalcOwner answers, with the control records' owner found while they were made
       // (a region without structures has no owner by structure).
       C->Owner = C->Structures->Count() > 0 ? GetStrucOwner(I) : nullptr;
-      if (!C->Owner) C->Owner = S.MostControl[static_cast<size_t>(I)];
+      if (!C->Owner) C->Owner = S.Notes[static_cast<size_t>(I)].MostControl;
     }
     Step = TRegionCmn::TStep{"Dynamic Region Graphic"};
     // Without any graphic the update only empties a common's lists, most of them empty.
