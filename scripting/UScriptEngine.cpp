@@ -620,7 +620,12 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     FReportOff = ReportFolder.empty();
     // A sorted script's lines are not where they were put.
     FScriptPlain = Plain && !Script.Sorted();
-    Parse(ReportName + ".txt");
+    // The report's name is made in the room of the last one: a listing runs an event per
+    // option. A run nested in this one finds no room left and makes its own.
+    std::string Name = std::move(FReportNameRoom);
+    Name.assign(ReportName).append(".txt");
+    Parse(Name);
+    FReportNameRoom = std::move(Name);
   } catch (const std::exception& E) {
     // An item's script never ends the program.
     Log({Here, "Exception caught:", E.what(), "DebugStep:", Step}, sevError, true, false, 0);

@@ -734,6 +734,8 @@ private:
   bool FScriptPlain = false;
   // ReplaceTag's line under construction.
   std::string FTagBuffer;
+  // The storage of the last item run's report name, for the next one.
+  std::string FReportNameRoom;
   void RunItemEvent(const std::string& FileName, const std::string& AEventName,
                     const std::vector<std::string>& TagList, const std::vector<std::string>& ValueList,
                     const std::string& ReportName, bool Condition);

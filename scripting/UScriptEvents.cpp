@@ -1,6 +1,8 @@
 // Events: StartEvent opens one with its message, Conditions and Actions open its blocks,
 // EndEvent closes it and counts one occurrence; the occurrence record of each event lives in
 // the game's event states.
+#include <array>
+
 #include "control/UEventStates.h"
 #include "control/UGameSim.h"
 #include "core/UFileParser.h"
@@ -15,7 +17,26 @@ namespace {
 bool IsNull(const std::string& S) { return S == "NULL"; }
 
 // The value of a parameter read as an integer; Null for "NULL".
-int32_t IntParam(const std::string& S, int32_t Null) { return IsNull(S) ? Null : StrToIntSafe(S, true, 0); }
+// StrToIntSafe(S, true, 0), which reads S alone, through a memo of the last text read at
+// that place: every condition run of a listing starts its event with the same texts, and the
+// reading (a trimmed copy, then each character) was a fifth of the command.
+struct TIntMemo {
+  std::string Text;  // "" reads as 0, as the memo starts
+  int32_t Value = 0;
+};
+
+int32_t QuietInt(const std::string& S, TIntMemo& Memo) {
+  if (S != Memo.Text) {
+    Memo.Value = StrToIntSafe(S, true, 0);
+    Memo.Text = S;
+  }
+  return Memo.Value;
+}
+
+// The memos of StartEvent's numbers: occurrences, display type, region, sound.
+thread_local std::array<TIntMemo, 4> StartMemos;
+
+int32_t IntParam(const std::string& S, int32_t Null, TIntMemo& Memo) { return IsNull(S) ? Null : QuietInt(S, Memo); }
 
 std::string TextParam(const std::string& S) { return IsNull(S) ? std::string() : S; }
 
@@ -53,11 +74,11 @@ int32_t TScriptEngine::StartEvent(TStringList& Params) {
   const std::string& Image = Expanded(Params[4], ImageRoom);
   const std::string& Region = Expanded(Params[5], RegionRoom);
   const std::string& Sound = Expanded(Params[6], SoundRoom);
-  EventOccurs = StrToIntSafe(Params[1], true, 0);
-  int32_t DisplayType = IntParam(Params[2], 0);
+  EventOccurs = QuietInt(Params[1], StartMemos[0]);
+  int32_t DisplayType = IntParam(Params[2], 0, StartMemos[1]);
   const std::string Flavor = TextParam(Params[3]);
-  int32_t RegionFocus = IntParam(Region, -1);
-  const int32_t SoundID = IntParam(Sound, -1);
+  int32_t RegionFocus = IntParam(Region, -1, StartMemos[2]);
+  const int32_t SoundID = IntParam(Sound, -1, StartMemos[3]);
   // A region that the map does not hold would enter the faction's views and its messages.
   if (RegionFocus != -1 && (!Owner || !Owner->RegionCmns || RegionFocus < 0 || RegionFocus >= Owner->RegionCmns->Count())) {
     AddReportLine({"[WARNING] Start event command, the map holds no region of UID", RegionFocus,

@@ -1,6 +1,7 @@
 // Events on the sample game's own engine: their occurrence limits from run to run, their
 // block structure and its faults, the message posted when the actions start, and the
 // engine's hold on the world dropped when the world goes.
+#include "core/ZuProcUtils.h"
 #include "factions/UGameEvent.h"
 #include "regions/URegion.h"
 #include "tests/scripting/script_fixture.h"
@@ -160,6 +161,36 @@ TEST_F(Events, TheMessageIsPostedWhenTheActionsStart) {
   Run(E, {"NULL"});
   EXPECT_EQ(E.FactionSel, Ard);
   EXPECT_EQ(E.RegionSel(), nullptr);
+}
+
+// The numbers of StartEvent read again at every line, whatever the line before held: texts
+// that read alike, differently, as nothing, or not as numbers, one after the other.
+TEST_F(Events, TheStartLineReadsItsNumbersAfreshAtEveryLine) {
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  struct TCase {
+    const char *Occurs, *Display, *Region, *Sound;
+  };
+  const TCase Cases[] = {{"5", "1", "2", "7"},   {"5", "1", "2", "7"},     {"", "", "", ""},
+                         {"5", "2", "3", "8"},   {" 6 ", "0", "NULL", "x"}, {"many", "-1", "2", "NULL"},
+                         {"-4", "1", "1", "-2"}, {"5", "NULL", "2", "7"},   {"2147483648", "3", "0", "9"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Occurs) + "|" + C.Display + "|" + C.Region + "|" + C.Sound);
+    TStringList P;
+    for (const char* T : {"Read", C.Occurs, C.Display, "Text", "NULL", C.Region, C.Sound}) P.Add(T);
+    E.EventName.clear();
+    E.FactionSel = nullptr;
+    ASSERT_EQ(E.StartEvent(P), 0);
+    const auto Read = [](const std::string& S, int32_t Null) { return S == "NULL" ? Null : StrToIntSafe(S, true, 0); };
+    EXPECT_EQ(E.EventOccurs, StrToIntSafe(C.Occurs, true, 0));
+    EXPECT_EQ(E.EventMsg.DisplayType, Read(C.Display, 0));
+    if (E.EventMsg.DisplayType != 0) {
+      const int32_t Region = Read(C.Region, -1);
+      EXPECT_EQ(E.EventMsg.RegionFocus, E.IsMapRegion(Region) ? Region : -1);
+      EXPECT_EQ(E.EventMsg.SoundID, Read(C.Sound, -1));
+    }
+  }
+  E.EventName.clear();
 }
 
 TEST_F(Events, TheEngineLetsGoOfAWorldThatGoes) {
