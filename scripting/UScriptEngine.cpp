@@ -78,11 +78,11 @@ std::map<std::string, TKeptEventFile>& KeptEventFiles() {
 // Warnings of event readings so far: a reading that adds none logged nothing.
 std::atomic<uint64_t> EventReadWarnings{0};
 
-void AssignLines(TStringList& List, const std::vector<std::string>& Lines);
+void AssignLines(TRefillList& List, const std::vector<std::string>& Lines);
 
 // The lines of the event Wanted as read from Data under the budget of today, when kept: put
 // into Script, and into Lines too when asked.
-bool FindKeptEvent(const std::string& Path, const std::string& Data, const std::string& Wanted, TStringList& Script,
+bool FindKeptEvent(const std::string& Path, const std::string& Data, const std::string& Wanted, TRefillList& Script,
                    std::vector<std::string>* Lines) {
   std::lock_guard<std::mutex> Lock(KeptEventsLock);
   const auto F = KeptEventFiles().find(Path);
@@ -109,16 +109,10 @@ void KeepEvent(const std::string& Path, const std::string& Data, const std::stri
 // List := Lines, a line equal to the one at its place left alone and any other copied into
 // that line's room: a listing's engine loads the same event for every option, and only the
 // lines its tags went into differ from the last run's.
-void AssignLines(TStringList& List, const std::vector<std::string>& Lines) {
-  if (List.Sorted() || List.OwnsObjects() || List.Count() != static_cast<int32_t>(Lines.size())) {
-    List.Clear();
-    for (const std::string& L : Lines) List.Add(L);
-    return;
-  }
-  for (int32_t I = 0; I < List.Count(); ++I) {
-    if (List[I] != Lines[I]) List.SetStrings(I, Lines[I]);
-    if (List.Objects(I)) List.SetObjects(I, nullptr);
-  }
+void AssignLines(TRefillList& List, const std::vector<std::string>& Lines) {
+  if (List.Refill(Lines)) return;
+  List.Clear();
+  for (const std::string& L : Lines) List.Add(L);
 }
 
 // Whether the include and alias passes of a run leave Lines as they are: every line trimmed,
@@ -138,6 +132,22 @@ bool NothingToExpand(const std::vector<std::string>& Lines, const std::string& E
 
 }  // namespace
 
+bool TRefillList::Refill(const std::vector<std::string>& Texts) {
+  if (Sorted() || OwnsObjects()) return false;
+  // Objects are not owned: the lines past the new end simply go.
+  if (FItems.size() > Texts.size()) FItems.resize(Texts.size());
+  for (size_t I = 0; I < Texts.size(); ++I) {
+    if (I == FItems.size()) {
+      FItems.push_back(TItem{Texts[I], nullptr});
+      continue;
+    }
+    TItem& Item = FItems[I];
+    if (Item.S != Texts[I]) Item.S = Texts[I];
+    Item.Obj = nullptr;
+  }
+  return true;
+}
+
 // ---- construction ---------------------------------------------------------------------------
 
 // Research, diplomatic and crisis items each run their event in an engine of their own,
@@ -151,7 +161,7 @@ struct TScriptEngine::TLeftRoom {
   TScriptReport Report;
   std::vector<std::shared_ptr<const TCutLine>> CutLines;
   // The parameter lists of the outermost runs' lines.
-  std::vector<std::unique_ptr<TStringList>> ParamLists;
+  std::vector<std::unique_ptr<TRefillList>> ParamLists;
 };
 
 TScriptEngine::TLeftRoom& TScriptEngine::LeftRoom() {

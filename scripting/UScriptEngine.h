@@ -45,6 +45,18 @@ struct TEventMessage {
   bool ToAll = false;  // to every faction (no faction selected)
 };
 
+// A list the engine fills again and again with mostly the same texts (an item's event lines,
+// a command's parameters): refilled in place, a text equal to the one at its place left as
+// it is, without a checked call per line.
+class TRefillList : public TStringList {
+public:
+  // The list := Texts, without objects; false (nothing changed) on a sorted list or one that
+  // owns its objects, which a plain refill would not serve.
+  bool Refill(const std::vector<std::string>& Texts);
+  // The text at Index, which the caller has checked is below Count.
+  const std::string& At(int32_t Index) const { return FItems[static_cast<size_t>(Index)].S; }
+};
+
 // A named list of values (normally decimal UIDs) that creation commands reserve.
 class TBindList : public TStringList {
 public:
@@ -648,7 +660,7 @@ public:
 
   // ---- fields ----
   TGameSim* Owner = nullptr;
-  TStringList Script;
+  TRefillList Script;
   TScriptReport Report;
   int32_t CurLine = 0;
   TStringList PendingBinds;
@@ -777,7 +789,7 @@ private:
   // Runs the command of the cut key for where the line stands; its error count, 0 when none ran.
   int32_t Dispatch(const TCutLine& Cut, TStringList& Params);
   // The commands' parameter lists, by depth of nested runs and by line (RunLines).
-  std::vector<std::vector<std::unique_ptr<TStringList>>> FParamLists;
+  std::vector<std::vector<std::unique_ptr<TRefillList>>> FParamLists;
   int32_t FRunLinesDepth = 0;
   // The run's lines as last cut, by line.
   std::vector<std::shared_ptr<const TCutLine>> FCutLines;

@@ -254,7 +254,7 @@ void TScriptEngine::RunLines(int32_t& Errors) {
     CurLine = L;
     // Lines cut by an earlier run of the engine are cut again only when their text changed.
     if (FCutLines.size() <= static_cast<size_t>(L)) FCutLines.resize(static_cast<size_t>(L) + 1);
-    if (!FCutLines[L] || FCutLines[L]->Text != Script[L]) FCutLines[L] = KeptCut(Script[L]);
+    if (!FCutLines[L] || FCutLines[L]->Text != Script.At(L)) FCutLines[L] = KeptCut(Script.At(L));
     const TCutLine& Cut = *FCutLines[L];
     if (Cut.Kind == TCutLine::Blank) continue;
     FCurKey = Cut.Key;
@@ -267,27 +267,17 @@ void TScriptEngine::RunLines(int32_t& Errors) {
       // A command may change the script and its cut lines: what the debug line needs is kept.
       const std::string Line = FullDebug ? Cut.Text : std::string();
       // Looked up at each line: a run nested in a command grows the lists of its own depth.
-      std::vector<std::unique_ptr<TStringList>>& Lists = FParamLists[Depth];
+      std::vector<std::unique_ptr<TRefillList>>& Lists = FParamLists[Depth];
       const size_t Slot = ByLine ? static_cast<size_t>(L) : 0;
       if (Lists.size() <= Slot) Lists.resize(Slot + 1);
-      std::unique_ptr<TStringList>& Kept = Lists[Slot];
+      std::unique_ptr<TRefillList>& Kept = Lists[Slot];
       // A list a command switched to another behaviour is not used again.
       if (!Kept || Kept->Sorted() || Kept->OwnsObjects() || Kept->CaseSensitive() ||
           Kept->Duplicates() != TDuplicates::dupIgnore)
-        Kept = std::make_unique<TStringList>();
-      TStringList& Params = *Kept;
+        Kept = std::make_unique<TRefillList>();
+      TRefillList& Params = *Kept;
       // The last line's parameters take this line's texts in their place, without objects.
-      const int32_t N = static_cast<int32_t>(Cut.Params.size());
-      while (Params.Count() > N) Params.Delete(Params.Count() - 1);
-      for (int32_t I = 0; I < N; ++I) {
-        const std::string& P = Cut.Params[static_cast<size_t>(I)];
-        if (I == Params.Count()) {
-          Params.Add(P);
-          continue;
-        }
-        if (Params[I] != P) Params.SetStrings(I, P);
-        if (Params.Objects(I)) Params.SetObjects(I, nullptr);
-      }
+      Params.Refill(Cut.Params);
       const int32_t Found = Dispatch(Cut, Params);
       Errors += Found;
       if (FullDebug && Found != 0)

@@ -400,4 +400,34 @@ TEST_F(CutLines, AFactionFoundByItsTagIsTheOneItsDefinitionNames) {
   EXPECT_NE(E.FindFactionByTag(Kept), nullptr);
 }
 
+// A list refilled in place holds what a list cleared and filled anew holds, from lists of
+// other lengths, texts and objects; a sorted or owning list is left to the plain fill.
+TEST(RefillList, HoldsWhatAFreshFillHolds) {
+  TObject Mark;
+  const std::vector<std::vector<std::string>> Fills = {
+      {"a", "b", "c"}, {"a", "b", "c"}, {"a", "x", "c", "d"}, {}, {"", "y"}, {"y"}, {"a", "b", "c", "d", "e"}, {"a"}};
+  TRefillList L;
+  for (size_t K = 0; K < Fills.size(); ++K) {
+    SCOPED_TRACE(K);
+    // Objects a command left behind go with the refill.
+    for (int32_t I = 0; I < L.Count(); ++I) L.SetObjects(I, &Mark);
+    ASSERT_TRUE(L.Refill(Fills[K]));
+    ASSERT_EQ(L.Lines(), Fills[K]);
+    for (int32_t I = 0; I < L.Count(); ++I) {
+      EXPECT_EQ(L.Objects(I), nullptr);
+      EXPECT_EQ(&L.At(I), &L[I]);
+    }
+  }
+  TRefillList Sorted;
+  Sorted.SetSorted(true);
+  Sorted.Add("b");
+  EXPECT_FALSE(Sorted.Refill({"z", "a"}));
+  EXPECT_EQ(Sorted.Lines(), std::vector<std::string>{"b"});
+  TRefillList Owning;
+  Owning.SetOwnsObjects(true);
+  Owning.Add("b");
+  EXPECT_FALSE(Owning.Refill({"z"}));
+  EXPECT_EQ(Owning.Lines(), std::vector<std::string>{"b"});
+}
+
 }  // namespace
