@@ -193,6 +193,36 @@ TEST_F(Events, TheStartLineReadsItsNumbersAfreshAtEveryLine) {
   E.EventName.clear();
 }
 
+// An event finds its record as the records' own search finds it: names trimmed of blanks and
+// control characters on both sides, the first of equal names, and none for a near name.
+TEST_F(Events, AnEventFindsItsRecordAsTheRecordsSearchFindsIt) {
+  TGameSim& G = SampleGame();
+  TScriptEngine& E = EngineOf(G);
+  auto Add = [&](const std::string& Name, int32_t Occurs, int32_t Max) {
+    auto S = std::make_unique<TEventState>();
+    S->Name = Name;
+    S->Occurences = Occurs;
+    S->MaxOccurs = Max;
+    G.EventStates->Add(std::move(S));
+  };
+  Add(" \tPadded\r ", 2, 9);
+  Add("Padded", 5, 9);
+  Add("Padded twice", 7, 9);
+  for (const char* Name : {"Padded", "  Padded", "Padded twice", "Padde"}) {
+    SCOPED_TRACE(Name);
+    const TEventState* Found = G.EventStates->FindByName(Name);
+    Run(E, {std::string("StartEvent = ") + Name + "|9|0|NULL|NULL|NULL|NULL", "Conditions"});
+    EXPECT_EQ(E.CurEventState, Found ? Found : G.EventStates->FindByName(Name));
+    if (Found) {
+      EXPECT_EQ(CountIn(E, "Event already referenced, current occurences " + std::to_string(Found->Occurences)), 1);
+    } else {
+      EXPECT_EQ(CountIn(E, "This event is not yet referenced"), 1);
+    }
+    E.EventName.clear();
+    E.CurEventState = nullptr;
+  }
+}
+
 TEST_F(Events, TheEngineLetsGoOfAWorldThatGoes) {
   TGameSim& G = SampleGame();
   TScriptEngine& E = EngineOf(G);
