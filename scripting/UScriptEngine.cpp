@@ -772,12 +772,14 @@ void TScriptReport::ClearKeepingRoom() {
 
 bool TScriptReport::AddSpareLine(std::string_view Text) {
   if (Sorted()) return false;
-  // The text is written into the spare storage where it lies, which then moves into its
-  // place: a move builds the item, where an empty item took the storage by assignment.
+  // The spare item moves into its place whole, and the text is then appended to its emptied
+  // storage: no item is built in between, and an append into room it has is a plain copy,
+  // where an assignment takes the general replacement's path.
   if (FNextSpare < FSpare.size()) {
-    std::string& S = FSpare[FNextSpare++].S;
-    S.assign(Text.data(), Text.size());
-    FItems.push_back(TItem{std::move(S), nullptr});
+    TItem& Item = FItems.emplace_back(std::move(FSpare[FNextSpare++]));
+    Item.Obj = nullptr;
+    Item.S.clear();
+    Item.S.append(Text.data(), Text.size());
   } else {
     FItems.push_back(TItem{std::string(Text), nullptr});
   }

@@ -64,6 +64,7 @@ TEST_F(ScriptRun, ARunAfterOthersWritesTheSameReportAsTheFirst) {
 // from its text, mixed), read as those of a plain list given the same lines.
 TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
   TScriptReport Report;
+  TObject Marker;
   uint32_t Seed = 777;
   auto Next = [&Seed] {
     Seed = Seed * 1103515245u + 12345u;
@@ -75,6 +76,12 @@ TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
     const uint32_t Lines = Next() % 200;
     for (uint32_t I = 0; I < Lines; ++I) {
       std::string Text(Next() % 90, static_cast<char>('a' + Next() % 26));
+      // A line with an object leaves it behind in the room: a line written there later has none.
+      if (Next() % 5 == 0) {
+        Report.AddObject(Text, &Marker);
+        Plain.AddObject(Text, &Marker);
+        continue;
+      }
       if (Next() % 2 == 0) {
         std::string Spare = Report.SpareText();
         EXPECT_TRUE(Spare.empty());
@@ -92,6 +99,7 @@ TEST(ScriptReportRoom, ClearedAndWrittenAgainItHoldsWhatAPlainListHolds) {
     }
     ASSERT_EQ(Report.Lines(), Plain.Lines()) << Run;
     ASSERT_EQ(Report.Text(), Plain.Text()) << Run;
+    for (int32_t I = 0; I < Plain.Count(); ++I) ASSERT_EQ(Report.Objects(I), Plain.Objects(I)) << Run << " " << I;
   }
   Report.Clear();
   EXPECT_EQ(Report.Count(), 0);
