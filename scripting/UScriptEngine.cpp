@@ -310,11 +310,13 @@ TSubUnit* TScriptEngine::ResolveSubUnit(const TForceRef& Ref) const {
 std::vector<TSubUnit*> TScriptEngine::ResolveSubUnits(const std::vector<TForceRef>& Refs) const {
   std::vector<TSubUnit*> R(Refs.size(), nullptr);
   if (!Owner) return R;
-  // The last faction and stack looked up: the world does not change during the pass.
+  // The last faction, stack and unit looked up: the world does not change during the pass,
+  // and a selection lists a unit's elements one after another.
   TFaction* F = nullptr;
   TGroup* G = nullptr;
-  int32_t FactionUID = -1, GroupUID = -1;
-  bool HaveFaction = false, HaveGroup = false;
+  TUnit* U = nullptr;
+  int32_t FactionUID = -1, GroupUID = -1, UnitUID = -1;
+  bool HaveFaction = false, HaveGroup = false, HaveUnit = false;
   for (size_t I = 0; I < Refs.size(); ++I) {
     const TForceRef& Ref = Refs[I];
     if (Ref.Empty()) continue;
@@ -329,10 +331,17 @@ std::vector<TSubUnit*> TScriptEngine::ResolveSubUnits(const std::vector<TForceRe
       G = F->GetGroupByUID(Ref.Group, true);
       GroupUID = Ref.Group;
       HaveGroup = true;
+      HaveUnit = false;
     }
     TSubUnit* E = nullptr;
-    if (G)
-      if (TUnit* U = G->GetUnitByUID(Ref.Unit, true)) E = U->GetByUID(Ref.SubUnit, true);
+    if (G) {
+      if (!HaveUnit || Ref.Unit != UnitUID) {
+        U = G->GetUnitByUID(Ref.Unit, true);
+        UnitUID = Ref.Unit;
+        HaveUnit = true;
+      }
+      if (U) E = U->GetByUID(Ref.SubUnit, true);
+    }
     R[I] = E ? E : F->GetSubUnitByUID(Ref.SubUnit, true);
   }
   return R;
@@ -768,22 +777,6 @@ void TScriptReport::ClearKeepingRoom() {
   FSpare.swap(FItems);
   FItems.clear();
   FNextSpare = 0;
-}
-
-bool TScriptReport::AddSpareLine(std::string_view Text) {
-  if (Sorted()) return false;
-  // The spare item moves into its place whole, and the text is then appended to its emptied
-  // storage: no item is built in between, and an append into room it has is a plain copy,
-  // where an assignment takes the general replacement's path.
-  if (FNextSpare < FSpare.size()) {
-    TItem& Item = FItems.emplace_back(std::move(FSpare[FNextSpare++]));
-    Item.Obj = nullptr;
-    Item.S.clear();
-    Item.S.append(Text.data(), Text.size());
-  } else {
-    FItems.push_back(TItem{std::string(Text), nullptr});
-  }
-  return true;
 }
 
 void TScriptReport::LeaveRoom(TScriptReport& Room, size_t Most) {

@@ -79,8 +79,23 @@ public:
     return S;
   }
   // Adds Text as a line, in the storage SpareText would answer; false (nothing added) on a
-  // sorted list, whose lines go where their text puts them.
-  bool AddSpareLine(std::string_view Text);
+  // sorted list, whose lines go where their text puts them. Here, where the commands that
+  // write a line for each of thousands of objects add it without a call.
+  bool AddSpareLine(std::string_view Text) {
+    if (Sorted()) return false;
+    // The spare item moves into its place whole, and the text is then appended to its emptied
+    // storage: no item is built in between, and an append into room it has is a plain copy,
+    // where an assignment takes the general replacement's path.
+    if (FNextSpare < FSpare.size()) {
+      TItem& Item = FItems.emplace_back(std::move(FSpare[FNextSpare++]));
+      Item.Obj = nullptr;
+      Item.S.clear();
+      Item.S.append(Text.data(), Text.size());
+    } else {
+      FItems.push_back(TItem{std::string(Text), nullptr});
+    }
+    return true;
+  }
   // Inserts the two lines before the first, in one move of the lines.
   void InsertTwoFirst(std::string First, std::string Second);
   // Empties the report as Clear does and hands the storage of its lines, and of the spare ones
