@@ -308,7 +308,7 @@ TEST_F(CutLines, ItemRunsWithoutAReportFolderAnswerAsRunsWithOne) {
         O.Log = LogSinceClear();
         ReadAfterRun(E, G, O);
         for (const auto& F : *G.Factions) O.Money += std::to_string(F->GetVP()) + " ";
-        if (!Reports) EXPECT_TRUE(E.Report.Empty()) << Name;
+        if (!Reports) { EXPECT_TRUE(E.Report.Empty()) << Name; }
         Out.push_back(O);
       }
     });

@@ -137,7 +137,7 @@ TEST(ScriptReportWarnings, ALineHoldsAWarningAsItsUpperCasedCopyDoes) {
     // bracket among them, passed by unread) against the plain count.
     Report.Add(L);
     Expected += Plain(L) ? 1 : 0;
-    if (I % 1000 == 999) ASSERT_EQ(Report.CountWarnings(), Expected) << I;
+    if (I % 1000 == 999) { ASSERT_EQ(Report.CountWarnings(), Expected) << I; }
   }
 }
 

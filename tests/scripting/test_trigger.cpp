@@ -135,7 +135,7 @@ TEST_F(TriggerEvent, AConditionEngineRunsEachEventWithTheValuesItIsGivenNow) {
     Fresh.TriggerCondition("Tagged", "Steam", C.Tags, C.Values, "Fresh");
     EXPECT_EQ(Got, Fresh.Script.Lines()) << "case " << I;
     // A refused event writes no report.
-    if (Closed && !Got.empty()) EXPECT_EQ(GotReport, ReportFile("Fresh.txt")) << "case " << I;
+    if (Closed && !Got.empty()) { EXPECT_EQ(GotReport, ReportFile("Fresh.txt")) << "case " << I; }
   }
   ScriptStepBudget = DefaultScriptStepBudget;
   Kept.TriggerCondition("Tagged", "Steam", Both, {"BOR", "ARD"}, "Kept");
@@ -161,7 +161,7 @@ TEST_F(TriggerEvent, AConditionEngineExpandsTheLinesItsValuesMake) {
     Fresh.TriggerCondition("Tagged", "Steam", Tags, Values[I], "Fresh");
     EXPECT_EQ(Kept.Script.Lines(), Fresh.Script.Lines()) << "case " << I;
     ASSERT_GE(Kept.Script.Count(), 3) << "case " << I;
-    if (Values[I][0] == "Chapter.inc") EXPECT_EQ(Kept.Script[1], "Journal = from the include") << "case " << I;
+    if (Values[I][0] == "Chapter.inc") { EXPECT_EQ(Kept.Script[1], "Journal = from the include") << "case " << I; }
     for (const std::string& L : Kept.Script.Lines()) EXPECT_TRUE(L.empty() || L.back() != ' ') << "case " << I;
   }
 }
