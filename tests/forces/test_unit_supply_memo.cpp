@@ -60,6 +60,18 @@ protected:
     return R;
   }
 
+  // U's first element stocks 4 supplies and is balanced in a scope that ends; the heavy model's
+  // usages then change outside any scope, and a new scope must read them again.
+  void BalanceThenChangeUsages(TUnit* U) {
+    for (const auto& E : *U) E->Supply = 4;
+    {
+      TSupplyBalanceScope Scope;
+      U->BalanceSupplies();
+    }
+    HeavyModel->SupplyUsage = 4;
+    HeavyModel->SupplyStore = 4;
+  }
+
   TModel* HeavyModel = nullptr;
   int32_t HeavyUID = 0, LightUID = 0, Def = 0;
 };
@@ -162,14 +174,8 @@ TEST_F(SupplyMemoTest, SharingInAStackMovesWhatItMovesWithoutKeptBalances) {
 
 TEST_F(SupplyMemoTest, AMemoDoesNotOutliveItsScope) {
   TUnit* U = StackOf(Faction, {Def}, 2)->Get(0);
-  for (const auto& E : *U) E->Supply = 4;
-  {
-    TSupplyBalanceScope Scope;
-    U->BalanceSupplies();
-  }
   // Outside any scope the usages may change: the next scope's balance reads them again.
-  HeavyModel->SupplyUsage = 4;
-  HeavyModel->SupplyStore = 4;
+  BalanceThenChangeUsages(U);
   {
     TSupplyBalanceScope Scope;
     U->BalanceSupplies();
@@ -187,13 +193,7 @@ TEST_F(SupplyMemoTest, ASmallScopeAfterALargeOneLetsGoOfItsMemos) {
     for (int32_t K = 0; K < 200; ++K) StackOf(Faction, {Def}, 2)->Get(0)->BalanceSupplies();
   }
   TUnit* U = StackOf(Faction, {Def}, 2)->Get(0);
-  for (const auto& E : *U) E->Supply = 4;
-  {
-    TSupplyBalanceScope Scope;
-    U->BalanceSupplies();
-  }
-  HeavyModel->SupplyUsage = 4;
-  HeavyModel->SupplyStore = 4;
+  BalanceThenChangeUsages(U);
   {
     TSupplyBalanceScope Scope;
     EXPECT_EQ(U->GetSupFreeStorage(0), 4 + 4 + 6 - 12);
