@@ -415,14 +415,13 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     if (T->GetTotalHits(false) == 0) BattleLog({T->GetName(), "is at cadre level"});
   }
   // The three names make one value, joined in a text kept from one action to the next.
-  std::string& TargetText = FTargetText;
-  TargetText.clear();
-  TargetText += TF->GetName();
-  TargetText += '\\';
-  TargetText += TG->GetName();
-  TargetText += '\\';
-  TargetText += T->GetName();
-  BattleLine("Target unit is: ", TargetText);
+  FTargetText.clear();
+  FTargetText += TF->GetName();
+  FTargetText += '\\';
+  FTargetText += TG->GetName();
+  FTargetText += '\\';
+  FTargetText += T->GetName();
+  BattleLine("Target unit is: ", FTargetText);
   if (G->FactionUID == TG->DisengageFactionUID) BattleLine("Defender failed to disengage.");
 
   // 10. Defender.

@@ -3,6 +3,7 @@
 #include "core/UFileParser.h"
 #include "core/UProfiler.h"
 #include "core/ZuProcUtils.h"
+#include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
 #include "platform/UTextWriter.h"
 
@@ -59,8 +60,10 @@ bool TEventState::UnSerialize(const TStringList& Lines) {
 }
 
 TEventState* TEventStates::FindByName(const std::string& Name) const {
-  const std::string Wanted = Trim(Name);
+  // The names are compared trimmed where they lie: every condition run looks its event up, and
+  // trimmed copies of the name and of every record's were most of the look-up.
+  const std::string_view Wanted = TrimView(Name);
   for (int32_t I = 0; I < Count(); ++I)
-    if (Trim(Get(I)->Name) == Wanted) return Get(I);
+    if (TrimView(Get(I)->Name) == Wanted) return Get(I);
   return nullptr;
 }

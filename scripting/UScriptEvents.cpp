@@ -8,7 +8,6 @@
 #include "core/UFileParser.h"
 #include "core/ZuProcUtils.h"
 #include "factions/UFaction.h"
-#include "platform/ULineSpan.h"
 #include "regions/URegion.h"
 #include "scripting/UScriptEngine.h"
 
@@ -18,16 +17,6 @@ namespace {
 bool IsNull(const std::string& S) { return S == "NULL"; }
 
 // The value of a parameter read as an integer; Null for "NULL".
-// The event's record as TEventStates::FindByName finds it (the first whose name, trimmed, is
-// the name trimmed), the names compared where they lie: every condition run looks its event
-// up, and the trimmed copies of the name and of every record's were most of the look-up.
-TEventState* FindEventState(const TEventStates& States, const std::string& Name) {
-  const std::string_view Wanted = TrimView(Name);
-  for (int32_t I = 0; I < States.Count(); ++I)
-    if (TrimView(States.Get(I)->Name) == Wanted) return States.Get(I);
-  return nullptr;
-}
-
 // StrToIntSafe(S, true, 0), which reads S alone, through a memo of the last text read at
 // that place: every condition run of a listing starts its event with the same texts, and the
 // reading (a trimmed copy, then each character) was a fifth of the command.
@@ -121,7 +110,7 @@ int32_t TScriptEngine::StartEvent(TStringList& Params) {
   // Written without lists of values: every condition run of a listing starts an event.
   if (!ReportWanted()) return 0;
   AddReportTexts({"Started processing event:", EventName});
-  const TEventState* State = Owner ? FindEventState(*Owner->EventStates, EventName) : nullptr;
+  const TEventState* State = Owner ? Owner->EventStates->FindByName(EventName) : nullptr;
   char A[12], B[12];
   if (State)
     AddReportTexts({"Event already referenced, current occurences", NumberText(State->Occurences, A), "Max allowed:",
@@ -151,7 +140,7 @@ int32_t TScriptEngine::Conditions(TStringList&) {
 
 void TScriptEngine::CheckOccurrences() {
   if (!Owner) return;
-  CurEventState = FindEventState(*Owner->EventStates, EventName);
+  CurEventState = Owner->EventStates->FindByName(EventName);
   if (!CurEventState) {
     auto State = std::make_unique<TEventState>();
     State->Name = EventName;

@@ -44,6 +44,17 @@ protected:
     AddDef("Wagon train", {{Wagon->UID, 1}});
     WagonDef = ListUnitDefs->Count() - 1;
   }
+
+  // Both fighting models fire and assault with these values at quality 6; Hits, when given,
+  // is their elements' hits.
+  void ArmModels(int32_t Fire, int32_t Assault, int32_t Hits = -1) {
+    for (int32_t M : {0, 1}) {
+      Models->Get(M)->OffFire = Models->Get(M)->DefFire = Fire;
+      Models->Get(M)->Assault = Assault;
+      Models->Get(M)->TQ = 6;
+      if (Hits >= 0) Models->Get(M)->Hits = Hits;
+    }
+  }
   TModel* Wagon = nullptr;
   int32_t WagonDef = -1;
 
@@ -172,7 +183,7 @@ TEST_F(ActionTest, AKeptTargetIsResolvedInTheFirstStackHoldingItsUID) {
   }
   EXPECT_GT(AtDecoy, 0);
   // The held stack is reached only once the decoy's unit is gone.
-  if (South->GetGroupByUID(DecoyUID, true)) EXPECT_EQ(AtHeld, 0);
+  if (South->GetGroupByUID(DecoyUID, true)) { EXPECT_EQ(AtHeld, 0); }
 }
 
 // The target draw weighs the target stack's units by position and matches the bag of unit UIDs
@@ -278,11 +289,7 @@ TEST_F(ActionTest, ALineOfValuesIsTheBattleLogsLine) {
 TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {
   // Two hostile brigades fight a whole day of real exchanges, twice from the same seed.
   std::vector<std::string> Logs[2];
-  for (int32_t M : {0, 1}) {
-    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 25;
-    Models->Get(M)->Assault = 8;
-    Models->Get(M)->TQ = 6;
-  }
+  ArmModels(25, 8);
   for (int32_t Run = 0; Run < 2; ++Run) {
     RandSeed = 777;
     ClearBattleLog();
@@ -322,11 +329,7 @@ TEST_F(ActionTest, AWholeDayBalancesItsBooksAndRepeatsItself) {
 // side's entries for every one must give the same books: every unit's flag sums and counts in
 // both factions' logs, and the same battle log.
 TEST_F(ActionTest, IndexedFlagEntriesGiveTheRecordsOfAWalkPerFlag) {
-  for (int32_t M : {0, 1}) {
-    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 25;
-    Models->Get(M)->Assault = 8;
-    Models->Get(M)->TQ = 6;
-  }
+  ArmModels(25, 8);
   struct TFlags {
     int32_t Faction, Side, UnitUID, Round;
     std::array<int32_t, 32> Sums, Counts;
@@ -379,12 +382,7 @@ TEST_F(ActionTest, IndexedFlagEntriesGiveTheRecordsOfAWalkPerFlag) {
 // units worn down, routed and destroyed, the actions of a group left without a target and a
 // train captured on the way.
 TEST_F(ActionTest, KeptWeightsGiveTheDayOfABagRebuiltForEveryExchange) {
-  for (int32_t M : {0, 1}) {
-    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 90;
-    Models->Get(M)->Assault = 30;
-    Models->Get(M)->TQ = 6;
-    Models->Get(M)->Hits = 3;  // elements that a few hits destroy
-  }
+  ArmModels(90, 30, 3);  // elements that a few hits destroy
   Models->Get(0)->Range = 2;
   Models->Get(0)->ROF = 2;
   Models->Get(1)->Initiative = 9;
@@ -411,12 +409,7 @@ TEST_F(ActionTest, KeptWeightsGiveTheDayOfABagRebuiltForEveryExchange) {
 // (signatures), elements and units destroyed, routs, a wagon train that may be captured, and a
 // group that loses its target so that its units draw again in the next round.
 TEST_F(ActionTest, KeptTargetWeightsGiveTheDayOfAStackWeighedAtEveryDraw) {
-  for (int32_t M : {0, 1}) {
-    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 90;
-    Models->Get(M)->Assault = 30;
-    Models->Get(M)->TQ = 6;
-    Models->Get(M)->Hits = 4;
-  }
+  ArmModels(90, 30, 4);
   Models->Get(0)->Range = 2;
   Models->Get(0)->ROF = 2;
   Models->Get(0)->CbtSignature = 40;
@@ -444,12 +437,7 @@ TEST_F(ActionTest, KeptTargetWeightsGiveTheDayOfAStackWeighedAtEveryDraw) {
 // land, a lone leader, and a family outside the modifier matrix, whose warning comes at every
 // read either way.
 TEST_F(ActionTest, KeptReachesGiveTheDayOfReadsAtEveryWeighing) {
-  for (int32_t M : {0, 1}) {
-    Models->Get(M)->OffFire = Models->Get(M)->DefFire = 60;
-    Models->Get(M)->Assault = 20;
-    Models->Get(M)->TQ = 6;
-    Models->Get(M)->Hits = 4;
-  }
+  ArmModels(60, 20, 4);
   Models->Get(0)->Range = 1;
   Models->Get(1)->Range = 3;
   Models->Get(1)->ROF = 2;

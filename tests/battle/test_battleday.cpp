@@ -441,7 +441,7 @@ TEST_F(BattleDayTest, TheDayEndSharesSuppliesAsAPlainSharing) {
       }
     ASSERT_EQ(I, Engine.Before.size());
     EXPECT_NE(Shared, Engine.Before) << "the sharing moved nothing";
-    if (C.Thrift && !C.BadTerrain) EXPECT_EQ(Groups[0]->GetSupplyUsageMod(0), 60);
+    if (C.Thrift && !C.BadTerrain) { EXPECT_EQ(Groups[0]->GetSupplyUsageMod(0), 60); }
     for (TGroup* G : Groups) {
       G->Update(4);
       G->ShareSupply();
@@ -451,7 +451,7 @@ TEST_F(BattleDayTest, TheDayEndSharesSuppliesAsAPlainSharing) {
       for (TSubUnit* E : Elements(G)) Plain.push_back({E->Supply, E->Ammo, E->Power});
     EXPECT_EQ(Shared, Plain);
     EXPECT_EQ(DayReports > 0, C.BadTerrain);
-    if (C.BadTerrain) EXPECT_EQ(MainCount("too high") - ReportsBefore - DayReports, DayReports);
+    if (C.BadTerrain) { EXPECT_EQ(MainCount("too high") - ReportsBefore - DayReports, DayReports); }
   }
 }
 
