@@ -41,6 +41,14 @@ if [ -L "$kept_dir" ] || { [ -e "$kept_dir" ] && [ ! -d "$kept_dir" ]; }; then
   exit 1
 fi
 mkdir -p -- "$kept_dir" || exit 1
+# Turn 1's host and battle logs, which the README describes, are kept there too.
+for log in HostLog BattleLog; do
+  kept="$kept_dir/!$log turn 1.txt"
+  rm -f -- "$kept"
+  if [ -f "$logs/!$log.txt" ] && [ ! -L "$logs/!$log.txt" ]; then
+    cp -- "$logs/!$log.txt" "$kept" || exit 1
+  fi
+done
 for turn in 2 3 4; do
   ./qor host "$name/$name~ARD.trn"
   rc=$?
@@ -54,6 +62,6 @@ for turn in 2 3 4; do
     cp -- "$logs/!AILog.txt" "$kept" || exit 1
   fi
 done
-echo "make run: turns 1 to 4 hosted (the computer players of the last: $bin_dir/$module/Logs/!AILog.txt and Logs/AI; of each turn: $kept_dir/!AILog turn N.txt). The game folder $folder now holds:"
+echo "make run: turns 1 to 4 hosted (the computer players of the last: $bin_dir/$module/Logs/!AILog.txt and Logs/AI; of each turn: $kept_dir/!AILog turn N.txt; turn 1's host and battle logs: $kept_dir/!HostLog turn 1.txt, !BattleLog turn 1.txt). The game folder $folder now holds:"
 (cd "$folder" && ls -1 && echo "Backup1:" && ls -1 Backup1 | sed 's/^/  /')
 exit 0
