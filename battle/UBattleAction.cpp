@@ -115,9 +115,11 @@ void FillTargetBag(const TGroup& TG, TRandomBag& Bag) {
 
 namespace {
 
-std::string FactionTagOf(const TFaction* F) {
+// The tag as it stands in the definition: the action's first line takes it without a copy.
+const std::string& FactionTagOf(const TFaction* F) {
+  static const std::string None;
   const TFactionDef* D = F ? F->GetFactionDef() : nullptr;
-  return D ? D->FactionTag : std::string();
+  return D ? D->FactionTag : None;
 }
 
 }  // namespace

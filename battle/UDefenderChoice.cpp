@@ -118,8 +118,9 @@ TSubUnit* TBattleEngine::MakeAttack(TSubUnit* Attacker, TUnit*& Defender, int32_
   if (Total == 0 && SameKind)
     Fill(
         [&](TSubUnit* E) {
+          // IsLine's model, looked up once: a line element of a model in the family range.
           const TModel* M = E->GetModel();
-          return IsLine(E) && M && M->Family >= PreferredFamilyLow && M->Family <= PreferredFamilyHigh;
+          return M && !M->IsSupport && M->Family >= PreferredFamilyLow && M->Family <= PreferredFamilyHigh;
         },
         HitsWeight);
   if (Total == 0 && SameKind) Fill(IsLine, HitsWeight);

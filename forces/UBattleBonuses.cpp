@@ -188,6 +188,8 @@ TBattleBonusAbiDesc* TGroup::GetBattleBonuses(int32_t Terrain, TSubUnit* Own, TS
     Log({"TGroup.GetBattleBonuses", "Uninitialized Owned SU"}, sevCritical, true, false, 0);
     return &B;
   }
+  // A stack without bonus abilities (most line stacks) has nothing to combine.
+  if (BattleBonusDescs.empty()) return &B;
   try {
     std::set<int32_t> Families;
     for (int32_t Pass = 0; Pass < 2; ++Pass)

@@ -223,6 +223,7 @@ bool UnitsStillAsRead(const TGroup& G, const std::vector<const TUnit*>& Units, c
 
 namespace {
 int32_t TerrainOf(int32_t Region, TPowerMemo& Memo);
+const TArea* TheaterOf(int32_t Region, TPowerMemo& Memo);
 }  // namespace
 
 namespace forcesrules {
@@ -486,9 +487,17 @@ int32_t TSubUnit::GetTQ() {
     T -= 2;
   else if (Max * 50 / 100 >= Coh)
     T -= 1;
-  if (!GetGroup()) return T;
-  T += TheaterSlot(*this, ByDomain(*this, 9, 10, 11));
-  if (TFaction* F = GetFaction()) T = Percent(T, FM(F, M, 38));
+  TGroup* G = U->GetGroup();
+  if (!G) return T;
+  // TheaterSlot with the model, stack and faction looked up once; the theater through the live
+  // walk's memo, which reads it for the maximum cohesion above anyway.
+  TFaction* F = GetFaction();
+  if (F && Areas) {
+    TPowerMemo* Memo = forcesrules::TCohesionWalk::Live();
+    const TArea* Theater = Memo ? TheaterOf(G->StartSubSpace, *Memo) : Areas->GetGrandArea(G->StartSubSpace);
+    if (Theater) T += F->GetCICAbiMod(Theater->UID, ByDomain(M->Domain, 9, 10, 11));
+  }
+  if (F) T = Percent(T, FM(F, M, 38));
   return std::max(1, T);
 }
 

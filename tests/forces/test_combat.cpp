@@ -908,6 +908,22 @@ TEST_F(CombatTest, SharedPowerReadsEachFactionsMoraleAndTheater) {
   EXPECT_NE(C->Get(0)->GetPower(), Before);
   North->Morale = 40;
   EXPECT_NE(A->Get(0)->GetPower(), Before);
+  // The quality under one cohesion walk (an exchange's) reads each stack's own theater, as the
+  // quality read alone does, whichever stack the walk read first. The models' quality is
+  // raised so that the theater's slot shows above the floor of 1.
+  for (int32_t M : {0, 4}) Models->Get(M)->TQ = 6;
+  EXPECT_NE(C->Get(0)->Get(0)->GetTQ(), A->Get(0)->Get(0)->GetTQ());
+  for (const std::vector<TGroup*>& Order : {std::vector<TGroup*>{A, C, B}, std::vector<TGroup*>{C, B, A}}) {
+    std::vector<int32_t> Alone;
+    for (TGroup* G : Order)
+      for (const auto& U : *G)
+        for (const auto& E : *U) Alone.push_back(E->GetTQ());
+    const forcesrules::TCohesionWalk Walk;
+    size_t I = 0;
+    for (TGroup* G : Order)
+      for (const auto& U : *G)
+        for (const auto& E : *U) EXPECT_EQ(E->GetTQ(), Alone[I++]) << "stack in region " << G->StartSubSpace;
+  }
 }
 
 // An element whose unit is not linked yet reads its attack values under the faction the world
