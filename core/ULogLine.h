@@ -5,6 +5,12 @@
 #include <string>
 #include <string_view>
 
+// A value that is a whole path of the file system (in the program's form, it begins with its
+// separator): a line writes it as the platform writes paths.
+inline bool IsLogPathValue(std::string_view Value) {
+  return Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\';
+}
+
 // The values of one line, appended one by one as a report writes them (the same text a
 // TLogValue of each makes), with no value made apart first: for a writer of many lines, which
 // clears and refills one line instead of building a list of values for each.
@@ -15,7 +21,19 @@ public:
     FRest.clear();
     FCount = 0;
   }
-  TLogLine& Add(std::string_view Text);
+  // Inline: a battle action adds a dozen values. A value that reads as a path (a reader sees
+  // it in the platform's form) takes the out-of-line way.
+  TLogLine& Add(std::string_view Text) {
+    if (FCount++ == 0) {
+      FFirst.assign(Text);
+    } else if (IsLogPathValue(Text)) {
+      AddPath(Text);
+    } else {
+      FRest += ' ';
+      FRest.append(Text);
+    }
+    return *this;
+  }
   TLogLine& Add(const std::string& Text) { return Add(std::string_view(Text)); }
   TLogLine& Add(const char* Text) { return Add(std::string_view(Text ? Text : "")); }
   TLogLine& Add(char C) { return Add(std::string_view(&C, 1)); }
@@ -35,6 +53,7 @@ public:
   int32_t Count() const { return FCount; }
 
 private:
+  void AddPath(std::string_view Text);
   TLogLine& AddInteger(long long V);
   TLogLine& AddUnsigned(unsigned long long V);
   std::string FFirst, FRest;

@@ -49,11 +49,7 @@ namespace {
 void AppendRestValue(std::string& Out, std::string_view Text);
 }  // namespace
 
-TLogLine& TLogLine::Add(std::string_view Text) {
-  if (FCount++ == 0) FFirst.assign(Text);
-  else AppendRestValue(FRest, Text);
-  return *this;
-}
+void TLogLine::AddPath(std::string_view Text) { AppendRestValue(FRest, Text); }
 
 TLogLine& TLogLine::AddInteger(long long V) {
   char Buf[24];
@@ -154,7 +150,7 @@ void AccessError(const std::string& File) {
 // A value that is a whole path of the file system (in the program's form, it begins with its
 // separator) is written as the platform writes paths; any other value as it is.
 // Appended to Out without a copy of its own.
-bool IsPathValue(std::string_view Value) { return Value.size() > 1 && Value[0] == '\\' && Value[1] != '\\'; }
+bool IsPathValue(std::string_view Value) { return IsLogPathValue(Value); }
 
 void AppendForReader(std::string& Out, std::string_view Value) {
   if (IsPathValue(Value))

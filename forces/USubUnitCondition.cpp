@@ -52,6 +52,9 @@ int32_t Param(const TAbiSubU* A, int32_t Index) {
 int32_t DiscBonus(TSubUnit& E) {
   TGroup* G = E.GetGroup();
   if (!G) return 0;
+  // Without bonus abilities the record is the neutral one on every terrain: the region's
+  // terrain is not looked up (the record is still refilled, as callers read it after).
+  if (G->BattleBonusDescs.empty()) return BonusDisc(*G->GetBattleBonuses(-1, &E, nullptr));
   int32_t Terrain = -1;
   TRegionDefs* Defs = GetRegionDefs();
   if (Defs && G->StartSubSpace >= 0 && G->StartSubSpace < Defs->Count())
