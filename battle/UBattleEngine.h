@@ -223,6 +223,10 @@ public:
   // faction's log among the own units, in the exchange's other faction's log among the
   // opposing ones. A log without an entry for the unit and round keeps unchanged.
   void RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value);
+  // RecordFlag of each (flag, value) in turn, for a caller that books several flags of one
+  // element with nothing in between that RecordFlag reads changing: the entries are found
+  // once for them all.
+  void RecordFlags(TSubUnit* Element, const std::pair<int32_t, int32_t>* Flags, size_t Count);
   // Finds the log entry of every flag and damage counter by a walk of the side's entries
   // instead of the log's index of them (a slower way that must give the same records).
   bool FindFlagEntries = false;

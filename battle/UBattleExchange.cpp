@@ -4,6 +4,7 @@
 // losses); the second half turns them into chances, rolls the dice and books hits, routs and
 // destroyed elements. Every factor goes to the battle log so that a reader can follow it.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "battle/UBattleEngine.h"
 #include "core/UGlobProcCalendar.h"
@@ -62,6 +64,31 @@ int32_t Round32(double X) { return Clamp32(std::nearbyint(X)); }
 int32_t ScalePenalty(int32_t P, int32_t F) {
   return Clamp32(100 - (static_cast<int64_t>(100) - P) * F / 100);
 }
+
+// The flags one element books in a stretch of the exchange that changes nothing RecordFlag
+// reads (stacks, units, factions, log entries): booked together when the stretch ends, or
+// when it is left by an exception, as RecordFlag would have booked them one by one.
+class TFlagBatch {
+public:
+  TFlagBatch(TBattleEngine& Engine, TSubUnit* Element) : FEngine(Engine), FElement(Element) {}
+  TFlagBatch(const TFlagBatch&) = delete;
+  TFlagBatch& operator=(const TFlagBatch&) = delete;
+  ~TFlagBatch() { Flush(); }
+  void Add(int32_t Flag, int32_t Value) {
+    if (FCount == FFlags.size()) Flush();
+    FFlags[FCount++] = {Flag, Value};
+  }
+  void Flush() {
+    FEngine.RecordFlags(FElement, FFlags.data(), FCount);
+    FCount = 0;
+  }
+
+private:
+  TBattleEngine& FEngine;
+  TSubUnit* FElement;
+  std::array<std::pair<int32_t, int32_t>, 12> FFlags;
+  size_t FCount = 0;
+};
 
 // The chart values of the exchange.
 struct TChart {
@@ -323,28 +350,30 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       };
       if (FullDebug) BattleLog({"Firer base fire: ", F2(F)});
       Step((AOff ? C.ATKFire : C.DEFFire) / 100.0, "Firer value with terrain: ");
+      // The firer's flags of its value, booked together below.
+      TFlagBatch AFlags(*this, Attacker);
       const double L = LeaderCommandEffect(Attacker, Defender, Range);
       Step(L / 100.0, "Firer value with leader tactical rating: ");
-      RecordFlag(Attacker, 14, Round32(L));
+      AFlags.Add(14, Round32(L));
       const int32_t BB = AOff ? BonusOff(ABonus) : BonusDef(ABonus);
       if (BB != 100) Step(BB / 100.0, "Firer value with leader battle ability: ");
-      RecordFlag(Attacker, 16, BB);
+      AFlags.Add(16, BB);
       Step(Clamp32((static_cast<int64_t>(Attacker->GetTQ()) + BonusDisc(ABonus) - 5) * 5 + 100) / 100.0,
            "Firer value with TQ correction: ");
       if (rulCohesion) Step(Attacker->GetCohesionEfficiency(Range, 10 * AChartTQ) / 100.0, "Firer value with cohesion: ");
       if (!AU->IsSupplied()) {
         Step((100 - Attacker->GetSupCbtPen()) / 100.0, "Lacking general supplies, Firer value: ");
         AddNote(17, AF, Attacker->GetName());
-        RecordFlag(Attacker, 18, 1);
+        AFlags.Add(18, 1);
       } else {
-        RecordFlag(Attacker, 18, 0);
+        AFlags.Add(18, 0);
       }
       if (Attacker->NoActionMark == 0) {
         Step((100 - 50) / 100.0, "Lacking Ammos, Firer value: ");
         AddNote(18, AF, Attacker->GetName());
-        RecordFlag(Attacker, 19, 1);
+        AFlags.Add(19, 1);
       } else {
-        RecordFlag(Attacker, 19, 0);
+        AFlags.Add(19, 0);
       }
       // Supply present: a supply unit of the group, or of a group standing in the same place.
       const char* SupplyText = nullptr;
@@ -359,22 +388,22 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (SupplyText) {
         Step(110 / 100.0, SupplyText);
         AddNote(19, AF, Attacker->GetName());
-        RecordFlag(Attacker, 20, 1);
+        AFlags.Add(20, 1);
       }
       if (AG->HasSpecOrder(7)) {
         Step((100 - 20) / 100.0, "Force Marching, Firer value: ");
         AddNote(20, AF, Attacker->GetName());
-        RecordFlag(Attacker, 21, 1);
+        AFlags.Add(21, 1);
       } else {
-        RecordFlag(Attacker, 21, 0);
+        AFlags.Add(21, 0);
       }
       if (WindPerc > 100) {
         F = RoundTo2(F * WindPerc / 100.0);
         if (FullDebug) BattleLog({"NAVAL:", "Wind Gauge bonus, Firer value: ", F2(F)});
         AddNote(13, AF, Attacker->GetName());
-        RecordFlag(Attacker, 6, 1);
+        AFlags.Add(6, 1);
       } else {
-        RecordFlag(Attacker, 6, 0);
+        AFlags.Add(6, 0);
       }
       if (AST == 4 && AG->Posture != 0) {
         const int32_t E = AG->Entrenchment;
@@ -382,22 +411,23 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
         F = RoundTo2(F);
         if (FullDebug) BattleLog({"Artillery trench bonus, Firer value: ", F2(F)});
         if (E > 2) AddNote(21, AF, Attacker->GetName());
-        RecordFlag(Attacker, 22, 1);
+        AFlags.Add(22, 1);
       }
       if (Ambush) {
         Step(50 / 100.0, "Defenser is ambushing us, Firer value: ");
         AddNote(22, DF, DG->GetName());
-        RecordFlag(Attacker, 23, 1);
+        AFlags.Add(23, 1);
       } else {
-        RecordFlag(Attacker, 23, 0);
+        AFlags.Add(23, 0);
       }
       Step(Attacker->GetHitsFactor() / 100.0, "Firer value with penalty from losses: ");
       if (DG->Posture == 2 || Defender->BattleMark != 0) {
         Step(115 / 100.0, "Firer value with bonus from firing on passive posture target: ");
-        RecordFlag(Attacker, 24, 1);
+        AFlags.Add(24, 1);
       } else {
-        RecordFlag(Attacker, 24, 0);
+        AFlags.Add(24, 0);
       }
+      AFlags.Flush();
       FireValue = F;
       if (FullDebug) BattleLog({"Firer final fire value: ", F2(F)});
 
@@ -425,25 +455,27 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (FullDebug) BattleLog({"Assaulter base  + BB-abi TQ: ", F2(T)});
       T = RoundTo2(T + AChartTQ);
       if (FullDebug) BattleLog({"Assaulter TQ with terrain: ", F2(T)});
+      // The assaulter's flags of its values, booked together below.
+      TFlagBatch AFlags(*this, Attacker);
       const double L = LeaderCommandEffect(Attacker, Defender, Range);
       T = RoundTo2(T * L / 100.0);
       if (FullDebug && L != 100) BattleLog({"Assaulter value with leader tactical rating: ", F2(T)});
-      RecordFlag(Attacker, 14, Round32(L));
+      AFlags.Add(14, Round32(L));
       if (!AU->IsSupplied()) {
         T = RoundTo2(T * (100 - Attacker->GetSupCbtPen()) / 100.0);
         if (FullDebug) BattleLog({"Lacking general supplies, Assaulter value: ", F2(T)});
         AddNote(17, AF, Attacker->GetName());
-        RecordFlag(Attacker, 18, 1);
+        AFlags.Add(18, 1);
       } else {
-        RecordFlag(Attacker, 18, 0);
+        AFlags.Add(18, 0);
       }
       if (AG->HasSpecOrder(7)) {
         T = RoundTo2(T * (100 - 15) / 100.0);
         if (FullDebug) BattleLog({"Force Marching, Assaulter value: ", F2(T)});
         AddNote(20, AF, Attacker->GetName());
-        RecordFlag(Attacker, 21, 1);
+        AFlags.Add(21, 1);
       } else {
-        RecordFlag(Attacker, 21, 0);
+        AFlags.Add(21, 0);
       }
       AsltTQ = T;
       if (FullDebug) BattleLog({"Assaulter final TQ value: ", F2(T)});
@@ -460,18 +492,19 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (AA != 100) {
         V = RoundTo2(V * AA / 100.0);
         if (FullDebug) BattleLog({"Assaulter value with leader battle ability: ", F2(V)});
-        RecordFlag(Attacker, 16, AA);
+        AFlags.Add(16, AA);
       }
       if (Ambush) {
         V = RoundTo2(V * 25 / 100.0);
         if (FullDebug) BattleLog({"Defenser is ambushing us, Assaulter value: ", F2(V)});
         AddNote(22, DF, DG->GetName());
-        RecordFlag(Attacker, 23, 1);
+        AFlags.Add(23, 1);
       } else {
-        RecordFlag(Attacker, 23, 0);
+        AFlags.Add(23, 0);
       }
       V = RoundTo2(V * Attacker->GetHitsFactor() / 100.0);
       if (FullDebug) BattleLog({"Assaulter value with penalty from losses: ", F2(V)});
+      AFlags.Flush();
       AsltValue = V;
       if (FullDebug) BattleLog({"Assaulter final Assault value: ", F2(V)});
 
@@ -480,23 +513,25 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (FullDebug) BattleLog({"Receiver base  + BB-abi TQ: ", F2(Q)});
       Q = RoundTo2(Q + DChartTQ);
       if (FullDebug) BattleLog({"Receiver TQ with terrain: ", F2(Q)});
+      // The receiver's flags of its values, booked together below.
+      TFlagBatch DFlags(*this, Defender);
       const double LD = LeaderCommandEffect(Defender, Attacker, Range);
       Q = RoundTo2(Q * LD / 100.0);
       if (FullDebug && LD != 100) BattleLog({"Receiver TQ with leader tactical rating: ", F2(Q)});
-      RecordFlag(Defender, 14, Round32(LD));
+      DFlags.Add(14, Round32(LD));
       if (!DU->IsSupplied()) {
         Q = RoundTo2(Q * (100 - Defender->GetSupCbtPen()) / 100.0);
         if (FullDebug) BattleLog({"Lacking general supplies, Receiver value: ", F2(Q)});
-        RecordFlag(Defender, 18, 1);
+        DFlags.Add(18, 1);
       } else {
-        RecordFlag(Defender, 18, 0);
+        DFlags.Add(18, 0);
       }
       if (DG->HasSpecOrder(7)) {
         Q = RoundTo2(Q * (100 - 15) / 100.0);
         if (FullDebug) BattleLog({"Force Marching, Reicever value: ", F2(Q)});
-        RecordFlag(Defender, 21, 1);
+        DFlags.Add(21, 1);
       } else {
-        RecordFlag(Defender, 21, 0);
+        DFlags.Add(21, 0);
       }
       RecvTQ = Q;
       if (FullDebug) BattleLog({"Receiver final TQ value: ", F2(Q)});
@@ -510,11 +545,11 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
           Defender->BattleMark3 = 1;
           PlayBattleSound(FRegionUID, Defender, PresentationDice(2) == 1 ? 7 : 15, 30);
           if (FullDebug) BattleLog({Defender->GetName(), "is forming square."});
-          RecordFlag(Defender, 25, 1);
+          DFlags.Add(25, 1);
         } else {
           Defender->BattleMark3 = 0;
           if (FullDebug) BattleLog({Defender->GetName(), "failed forming square."});
-          RecordFlag(Defender, 25, 0);
+          DFlags.Add(25, 0);
         }
       } else {
         Defender->BattleMark3 = 0;
@@ -527,10 +562,11 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       if (DA != 100) {
         W = RoundTo2(W * DA / 100.0);
         if (FullDebug) BattleLog({"Receiver value with leader battle ability: ", F2(W)});
-        RecordFlag(Defender, 16, DA);
+        DFlags.Add(16, DA);
       }
       W = RoundTo2(W * Defender->GetHitsFactor() / 100.0);
       if (FullDebug) BattleLog({"Receiver value with penalty from losses: ", F2(W)});
+      DFlags.Flush();
       RecvAslt = W;
       if (FullDebug) BattleLog({"Receiver final Assault value: ", F2(W)});
     }
@@ -713,8 +749,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
       Add32(DF->BattleSummary.OppRollSum, R);
       ++DF->BattleSummary.OppRolls;
       R += AIAdjust(AF);
-      RecordFlag(Attacker, 1, Round32(H));
-      RecordFlag(Attacker, 27, R);
+      const std::pair<int32_t, int32_t> Rolled[] = {{1, Round32(H)}, {27, R}};
+      RecordFlags(Attacker, Rolled, 2);
       if (R <= H) Hit(Attacker, Defender, false, H, R);
       else if (FullDebug) BattleLog({"Attacker rolled a", R, "and failed to hit"});
     }

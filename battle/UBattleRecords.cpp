@@ -3,6 +3,7 @@
 // draws from.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/UBattleEngine.h"
@@ -91,6 +92,27 @@ void TBattleEngine::RecordFlag(TSubUnit* Element, int32_t Flag, int32_t Value) {
   T.AcrossUID = Across ? Across->FactionUID : -1;
   if (F) Tally(KeptEntry(T.OwnEntry, *F, U, true), Flag, Value);
   if (O) Tally(KeptEntry(T.OtherEntry, *O, U, false), Flag, Value);
+}
+
+void TBattleEngine::RecordFlags(TSubUnit* Element, const std::pair<int32_t, int32_t>* Flags, size_t Count) {
+  if (!Element || Count == 0) return;
+  bool Kept = !FindFlagEntries;
+  for (size_t I = 0; I < Count && Kept; ++I) Kept = Flags[I].first >= 1 && Flags[I].first <= 32;
+  // The first flag's search of RecordFlag, made once: the kept entries serve every flag.
+  if (Kept)
+    for (TFlagTarget& T : FFlagTargets)
+      if (T.Element == Element && T.Round == FRound && T.UnitsAt == TGroup::LastTouched() &&
+          T.ElementsAt == TUnit::ElementsTouched() && T.OwnUID == Element->FactionUID &&
+          T.AcrossUID == AcrossUIDOf(Element)) {
+        TBattleLogUnitInfo* Own = T.Own ? KeptEntry(T.OwnEntry, *T.Own, T.Unit, true) : nullptr;
+        TBattleLogUnitInfo* Other = T.Other ? KeptEntry(T.OtherEntry, *T.Other, T.Unit, false) : nullptr;
+        for (size_t I = 0; I < Count; ++I) {
+          Tally(Own, Flags[I].first, Flags[I].second);
+          Tally(Other, Flags[I].first, Flags[I].second);
+        }
+        return;
+      }
+  for (size_t I = 0; I < Count; ++I) RecordFlag(Element, Flags[I].first, Flags[I].second);
 }
 
 TBattleLogUnitInfo* TBattleEngine::KeptEntry(TFlagTarget::TFound& K, TFaction& F, const TUnit* Unit, bool FirstSide) {

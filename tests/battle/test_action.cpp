@@ -366,7 +366,7 @@ TEST_F(ActionTest, IndexedFlagEntriesGiveTheRecordsOfAWalkPerFlag) {
     return Run;
   };
   const TRun Indexed = Fight(false);
-  const TRun Walked = Fight(false);
+  const TRun Walked = Fight(true);
   int32_t Recorded = 0;
   for (const TFlags& F : Indexed.Flags)
     for (int32_t C : F.Counts) Recorded += C;
