@@ -113,7 +113,8 @@ void EndRun(TReportEnd How) {
 
 bool ValidChannel(int32_t Channel) { return Channel >= 0 && Channel < LogChannelCount; }
 
-const std::string& TimeOfDay() {
+// Inlined into the line's making: every line of a battle asks for it.
+[[gnu::always_inline]] inline const std::string& TimeOfDay() {
   // Lines come many to the second (a battle writes thousands): the text is made once a second,
   // and each line appends it from here.
   thread_local std::time_t Made = -1;
@@ -282,6 +283,27 @@ void AppendLineText(std::string& Out, const char* Label, const std::string* Firs
   if (WithEnd) Out += CRLF;
 }
 
+// A line of a channel without its buffer: before the channels exist the line still reaches
+// the user; after their end it goes straight to the channel's file. The line is made in one
+// piece, room for its line end included. Out of line: the buffered lines are the common ones.
+[[gnu::noinline]] void WriteUnbufferedLine(TChannel& C, const char* Label, const std::string* First,
+                                           const TRest& Rest, bool PadFirst) {
+  size_t Size = 8 + 2 + 2 + (PadFirst ? 50 : 0);
+  if (Label) Size += std::char_traits<char>::length(Label) + 2;
+  if (First) Size += First->size() + 1;
+  Size += Rest.Size();
+  std::string Line;
+  Line.reserve(Size);
+  AppendLineText(Line, Label, First, Rest, PadFirst);
+  C.Started = true;
+  if (C.FileName.empty() || InAccessError) {
+    std::fprintf(stderr, "%s\n", Line.c_str());
+  } else {
+    Line += CRLF;
+    if (!Plat::AppendFile(C.FileName, Line)) AccessError(C.FileName);
+  }
+}
+
 void WriteLineOf(const char* Label, const std::string* First, const TRest& Rest, int32_t Severity, bool PadFirst,
                  bool ForceFlush, int32_t Channel) {
   ++LinesWritten;
@@ -292,23 +314,7 @@ void WriteLineOf(const char* Label, const std::string* First, const TRest& Rest,
   }
   TChannel& C = Channels[static_cast<size_t>(Channel)];
   if (!C.HasBuffer) {
-    // Before the channels exist the line still reaches the user; after their end it goes
-    // straight to the channel's file. The line is made in one piece, room for its line end
-    // included.
-    size_t Size = 8 + 2 + 2 + (PadFirst ? 50 : 0);
-    if (Label) Size += std::char_traits<char>::length(Label) + 2;
-    if (First) Size += First->size() + 1;
-    Size += Rest.Size();
-    std::string Line;
-    Line.reserve(Size);
-    AppendLineText(Line, Label, First, Rest, PadFirst);
-    C.Started = true;
-    if (C.FileName.empty() || InAccessError) {
-      std::fprintf(stderr, "%s\n", Line.c_str());
-    } else {
-      Line += CRLF;
-      if (!Plat::AppendFile(C.FileName, Line)) AccessError(C.FileName);
-    }
+    WriteUnbufferedLine(C, Label, First, Rest, PadFirst);
     return;
   }
   // Taken into the channel's pending lines, then written with them when the batch is full, the
@@ -446,23 +452,38 @@ void ResetReporterState() {
 
 namespace {
 
-// What follows the line of a report of that severity (Log's steps 3 to 6).
-void AfterReport(int32_t Severity, int32_t Channel) {
-  // 3.
-  if (Severity >= sevError) ++ErrorCount;
-
-  // 4. Only a critical report names the file (every battle line passes here).
+// Step 4 of AfterReport for a critical report: the only one that names the file.
+[[gnu::noinline]] void AfterCriticalReport(int32_t Channel) {
   const auto File = [Channel] { return Plat::ToNative(LogFileName(ValidChannel(Channel) ? Channel : 0)); };
-  if (TerminateOnCritical && Severity == sevCritical) {
+  if (TerminateOnCritical) {
     Plat::ShowMessage(LocalText("strCriticalErrorPart1") + CRLF + CRLF + LocalText("strCriticalErrorPart2") +
                       CRLF + File() + CRLF + LocalText("strCriticalErrorPart3"));
     EndRun(TReportEnd::Critical);
-  } else if (Severity == sevCritical && ErrorCount > 1) {
+  } else if (ErrorCount > 1) {
     std::string Msg = "FULLDEBUG:\\n\\r" + LocalText("strCriticalErrorFDBPart1") + CRLF +
                       LocalText("strCriticalErrorFDBPart2") + "\n\r" + File() + CRLF +
                       LocalText("strCriticalErrorFDBPart3") + "\n\r\n\r" + LocalText("strCriticalErrorFDBPart4");
     if (AskYesNoCancel(Msg) == Plat::mrYes) EndRun(TReportEnd::FullDebugAnswer);
   }
+}
+
+// Step 6 of AfterReport: too many errors at once, whether to stop is asked.
+[[gnu::noinline]] void AskOnStalling() {
+  std::string Msg = LocalText("strStallingErrorPart1") + CRLF + LocalText("strStallingErrorPart2");
+  if (AskYesNoCancel(Msg) == Plat::mrYes)
+    EndRun(TReportEnd::StallingAnswer);
+  else
+    ErrorCount = 0;
+}
+
+// What follows the line of a report of that severity (Log's steps 3 to 6). Inlined into the
+// reports: every battle line passes here, and the rare steps are out of line.
+[[gnu::always_inline]] inline void AfterReport(int32_t Severity, int32_t Channel) {
+  // 3.
+  if (Severity >= sevError) ++ErrorCount;
+
+  // 4. Only a critical report names the file (every battle line passes here).
+  if (Severity == sevCritical) AfterCriticalReport(Channel);
 
   // 5. The count covers at most the last ten seconds.
   uint32_t Now = Plat::TickCount();
@@ -472,13 +493,7 @@ void AfterReport(int32_t Severity, int32_t Channel) {
   }
 
   // 6. Too many errors at once: ask whether to stop.
-  if (ErrorCount > 3) {
-    std::string Msg = LocalText("strStallingErrorPart1") + CRLF + LocalText("strStallingErrorPart2");
-    if (AskYesNoCancel(Msg) == Plat::mrYes)
-      EndRun(TReportEnd::StallingAnswer);
-    else
-      ErrorCount = 0;
-  }
+  if (ErrorCount > 3) AskOnStalling();
 }
 
 }  // namespace
