@@ -462,7 +462,8 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     UID = -1;
     VP = 0;
     XP = 0;
-    if (!L->IsLeader() || !L->IsDestroyed()) return;
+    // The hits first: most elements of an exchange survive it, and IsLeader looks the model up.
+    if (!L->IsDestroyed() || !L->IsLeader()) return;
     const TModel* M = L->GetModel();
     UID = L->ModelUID;
     VP = M ? M->VPValue : 0;
@@ -470,8 +471,10 @@ void TBattleEngine::MakeAction(int32_t Index, int32_t Range) {
     ActionNote(8, LF, L->GetName());
   };
   int32_t LA, VA, XA, LD, VD, XD;
-  const int32_t APOL = A->GetModel() ? A->GetModel()->POLValue : 0;
-  const int32_t DPOL = D->GetModel() ? D->GetModel()->POLValue : 0;
+  const TModel* const AModel = A->GetModel();
+  const TModel* const DModel = D->GetModel();
+  const int32_t APOL = AModel ? AModel->POLValue : 0;
+  const int32_t DPOL = DModel ? DModel->POLValue : 0;
   LeaderDeath(A, F, LA, VA, XA);
   LeaderDeath(D, TF, LD, VD, XD);
 
