@@ -74,7 +74,7 @@ public:
   TFlagBatch(const TFlagBatch&) = delete;
   TFlagBatch& operator=(const TFlagBatch&) = delete;
   ~TFlagBatch() { Flush(); }
-  void Add(int32_t Flag, int32_t Value) {
+  [[gnu::always_inline]] void Add(int32_t Flag, int32_t Value) {
     if (FCount == FFlags.size()) Flush();
     FFlags[FCount++] = {Flag, Value};
   }
