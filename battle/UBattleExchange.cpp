@@ -344,7 +344,8 @@ bool TBattleEngine::MakeDamage(TSubUnit* Attacker, TSubUnit* Defender, int32_t R
     if (Fire) {
       // C. Fire value.
       double F = AOff ? Attacker->GetOffFire(Range) : Attacker->GetDefFire(Range);
-      const auto Step = [&](double Factor, const char* Text) {
+      // Inlined: a fire exchange takes a dozen steps, and the call cost more than the step.
+      const auto Step = [&](double Factor, const char* Text) __attribute__((always_inline)) {
         F = RoundTo2(F * Factor);
         if (FullDebug) BattleLog({Text, F2(F)});
       };
