@@ -95,20 +95,40 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
     return Errors + 1;
   }
   if (OnMap) {
-    const std::vector<TRegion*> Visit = ScopeRegions(Scope, F);
-    const std::string OldName = UnitDefName(Old), NewName = UnitDefName(New);
-    scriptreport::TLine Line(*this);
-    // Most views hold no stack: their steps are spent together, before the next view that
-    // holds one and at the end, which stops the walk where one step at a time would.
+    // Most views hold no stack: only those that hold one are kept, each with the count of
+    // views without one before it. Their steps are spent together, before the next view that
+    // holds one and at the end, which stops the walk where one step at a time would. Nothing
+    // the walk does places or removes a stack (a region's refresh only reads the views'
+    // stacks), so the views found here are those the walk would find holding one.
+    struct THeld {
+      TRegion* View;
+      int64_t IdleBefore;
+    };
+    std::vector<THeld> Held;
     int64_t Idle = 0;
-    for (TRegion* V : Visit) {
+    auto Take = [&](TRegion* V) {
       if (V->RegionGroups.empty()) {
         ++Idle;
-        continue;
+        return;
       }
-      const int64_t Steps = Idle + 1;
+      Held.push_back({V, Idle});
       Idle = 0;
-      if (!Spend(Steps)) break;
+    };
+    if (Scope.Kind == TRegionScope::All) {
+      // The faction's own list, read in place: a faction views thousands of regions.
+      for (const auto& V : F.Regions) Take(V.get());
+    } else {
+      for (TRegion* V : ScopeRegions(Scope, F)) Take(V);
+    }
+    const std::string OldName = UnitDefName(Old), NewName = UnitDefName(New);
+    scriptreport::TLine Line(*this);
+    bool Stopped = false;
+    for (const THeld& H : Held) {
+      TRegion* V = H.View;
+      if (!Spend(H.IdleBefore + 1)) {
+        Stopped = true;
+        break;
+      }
       bool Converted = false;
       for (TGroup* G : V->RegionGroups) {
         if (!Spend(G->Count())) break;
@@ -127,7 +147,7 @@ int32_t TScriptEngine::ChangeUnitType(TStringList& Params) {
       }
       if (Converted && Owner && Owner->RegionCmns && IsMapRegion(V->UID)) Owner->RegionCmns->Update(V->UID, 16);
     }
-    if (Idle > 0) Spend(Idle);
+    if (!Stopped && Idle > 0) Spend(Idle);
   }
   if (InFP && F.TransferUnitPool(Old, New, -1))
     AddReportLine({"ChangeUnitType command", "Force Pool conversion of", Old, UnitDefName(Old), "to", New,

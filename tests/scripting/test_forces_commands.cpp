@@ -308,6 +308,71 @@ TEST_F(ForcesCommands, ChangeUnitTypeOnTheMapAndInTheForcePool) {
     EXPECT_EQ(Act({"SelectFaction = ARD", L}), 1) << L;
 }
 
+// The conversion on the map under every step budget that ends it somewhere in its walk: the
+// units converted and the steps left are those of a walk that spends a step on each view and
+// each stack's unit count before converting its units, view after view in the list's order.
+TEST_F(ForcesCommands, ChangeUnitTypeOnTheMapStopsWhereAStepByStepWalkStops) {
+  TFaction* Ard = Faction("ARD");
+  TUnit* First = UnitWithoutLeader(*Ard);
+  ASSERT_NE(First, nullptr);
+  const int32_t Old = First->UnitType;
+  const int32_t New = Old == 0 ? 1 : 0;
+  TStringList Forth;
+  for (const std::string& P : {std::to_string(Old), std::to_string(New), std::string("OnMap")}) Forth.Add(P);
+  // The plain walk: the units it converts within Budget steps, and the steps it leaves.
+  auto Plain = [&](int64_t Budget, std::vector<const TUnit*>& Converted) {
+    int64_t Left = Budget;
+    for (const auto& V : Ard->Regions) {
+      if (Left < 1) return int64_t{0};
+      --Left;
+      for (TGroup* G : V->RegionGroups) {
+        if (G->Count() > Left) {
+          Left = 0;
+          break;
+        }
+        Left -= G->Count();
+        for (const auto& U : *G)
+          if (U->UnitType == Old) Converted.push_back(U.get());
+      }
+    }
+    return Left;
+  };
+  std::vector<const TUnit*> All;
+  const int64_t Total = 1000000 - Plain(1000000, All);
+  ASSERT_GT(All.size(), 0u);
+  std::vector<std::string> Names;
+  for (const TUnit* U : All) Names.push_back(U->GetBaseName());
+  int32_t Partial = 0;
+  for (int64_t Budget = 0; Budget <= Total + 1; ++Budget) {
+    std::vector<const TUnit*> Expected;
+    const int64_t ExpectedLeft = Plain(Budget, Expected);
+    // A run leaves the next steps' budget as the setting has it.
+    ScriptStepBudget = Budget;
+    Run(*E, {});
+    E->FactionSel = Ard;
+    E->ChangeUnitType(Forth);
+    EXPECT_EQ(E->StepsLeft(), ExpectedLeft) << Budget;
+    std::vector<const TUnit*> Converted;
+    for (int32_t I = 0; I < Ard->Groups.Count(); ++I)
+      for (const auto& U : *Ard->Groups.Get(I))
+        if (U->UnitType == New && std::find(All.begin(), All.end(), U.get()) != All.end()) Converted.push_back(U.get());
+    std::sort(Converted.begin(), Converted.end());
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(Converted, Expected) << Budget;
+    Partial += !Expected.empty() && Expected.size() < All.size();
+    // Back as they were, names included.
+    for (size_t I = 0; I < All.size(); ++I) {
+      TUnit* U = const_cast<TUnit*>(All[I]);
+      U->UnitType = Old;
+      U->SetName(Names[I]);
+    }
+  }
+  // The budgets did stop the walk between the first and the last conversion.
+  if (All.size() > 1) {
+    EXPECT_GT(Partial, 0);
+  }
+}
+
 TEST_F(ForcesCommands, UpgradeUnitForcedToAModel) {
   TUnit* U = UnitWithoutLeader(*Faction("ARD"));
   ASSERT_NE(U, nullptr);
