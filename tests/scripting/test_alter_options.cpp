@@ -209,6 +209,23 @@ TEST_F(AlterOptions, OneStringLinesMatchValueLists) {
   }
 }
 
+// The builder's numbers read as std::to_string writes them: each side of every power of ten,
+// both signs, and the ends of the range.
+TEST(ReportNumbers, DecimalDigitsAsTheLibraryWritesThem) {
+  std::vector<int32_t> Values = {0, MinInt, MaxInt, MinInt + 1, MaxInt - 1};
+  for (int64_t P = 1; P <= 1000000000; P *= 10)
+    for (const int64_t V : {P - 1, P, P + 1, 2 * P - 1, 5 * P, 10 * P - 1})
+      if (V <= MaxInt) {
+        Values.push_back(static_cast<int32_t>(V));
+        Values.push_back(static_cast<int32_t>(-V));
+      }
+  for (const int32_t V : Values) {
+    char Buffer[16];
+    const char* End = scriptreport::PutDecimal(Buffer, V);
+    EXPECT_EQ(std::string(Buffer, static_cast<size_t>(End - Buffer)), std::to_string(V));
+  }
+}
+
 // Values held at the front of the builder open every line until dropped, also where a line
 // outgrows the builder's room; after a drop the lines start afresh. Each line reads as the same
 // values handed to AddReportLine.
