@@ -776,7 +776,10 @@ void TScriptReport::ClearKeepingRoom() {
   // lines' objects are not the report's: they go with the lines.
   FSpare.swap(FItems);
   FItems.clear();
-  FNextSpare = 0;
+  FFrontSpare = std::min(FFramed, FSpare.size());
+  FNextSpare = FFrontSpare;
+  FFrontNext = 0;
+  FFramed = 0;
 }
 
 void TScriptReport::LeaveRoom(TScriptReport& Room, size_t Most) {
@@ -786,26 +789,29 @@ void TScriptReport::LeaveRoom(TScriptReport& Room, size_t Most) {
   }
   std::vector<TItem>& To = Room.FSpare;
   To.clear();
-  Room.FNextSpare = 0;
+  Room.FNextSpare = Room.FFrontSpare = Room.FFrontNext = Room.FFramed = 0;
   // Nothing written since the room was taken (a run that made no report): the spare lines go
   // back whole, in their order, instead of line by line.
-  if (FItems.empty() && FNextSpare == 0) {
+  if (FItems.empty() && FNextSpare == FFrontSpare && FFrontNext == 0) {
     To.swap(FSpare);
     if (To.size() > Most) To.resize(Most);
-    return;
+  } else {
+    To.swap(FItems);
+    for (size_t I = FNextSpare; I < FSpare.size() && To.size() < Most; ++I) To.push_back(std::move(FSpare[I]));
+    for (size_t I = FFrontNext; I < FFrontSpare && To.size() < Most; ++I) To.push_back(std::move(FSpare[I]));
+    if (To.size() > Most) To.resize(Most);
   }
-  To.swap(FItems);
-  for (size_t I = FNextSpare; I < FSpare.size() && To.size() < Most; ++I) To.push_back(std::move(FSpare[I]));
-  if (To.size() > Most) To.resize(Most);
   FSpare.clear();
-  FNextSpare = 0;
+  FNextSpare = FFrontSpare = FFrontNext = FFramed = 0;
 }
 
 void TScriptReport::TakeRoom(TScriptReport& Room) {
   FSpare.swap(Room.FSpare);
   FNextSpare = Room.FNextSpare;
+  FFrontSpare = Room.FFrontSpare;
+  FFrontNext = Room.FFrontNext;
   Room.FSpare.clear();
-  Room.FNextSpare = 0;
+  Room.FNextSpare = Room.FFrontSpare = Room.FFrontNext = 0;
 }
 
 int32_t TScriptReport::CountWarnings() const {
@@ -823,6 +829,7 @@ void TScriptReport::InsertTwoFirst(std::string First, std::string Second) {
   }
   TItem Two[2] = {TItem{std::move(First), nullptr}, TItem{std::move(Second), nullptr}};
   FItems.insert(FItems.begin(), std::make_move_iterator(Two), std::make_move_iterator(Two + 2));
+  FFramed = 2;
 }
 
 void TScriptEngine::KeepReportLine(std::string&& Text) {

@@ -73,8 +73,9 @@ public:
   // An empty text, with the storage of a line cleared before when one is left. The lines
   // come back in the order they were in: each line tends to find room of its own length.
   std::string SpareText() {
-    if (FNextSpare >= FSpare.size()) return std::string();
-    std::string S = std::move(FSpare[FNextSpare++].S);
+    TItem* Spare = NextSpare();
+    if (!Spare) return std::string();
+    std::string S = std::move(Spare->S);
     S.clear();
     return S;
   }
@@ -86,8 +87,8 @@ public:
     // The spare item moves into its place whole, and the text is then appended to its emptied
     // storage: no item is built in between, and an append into room it has is a plain copy,
     // where an assignment takes the general replacement's path.
-    if (FNextSpare < FSpare.size()) {
-      TItem& Item = FItems.emplace_back(std::move(FSpare[FNextSpare++]));
+    if (TItem* Spare = NextSpare()) {
+      TItem& Item = FItems.emplace_back(std::move(*Spare));
       Item.Obj = nullptr;
       Item.S.clear();
       Item.S.append(Text.data(), Text.size());
@@ -109,10 +110,20 @@ public:
   int32_t CountWarnings() const;
 
 private:
-  // The lines of the last clear, taken in their order from FNextSpare on: the clear hands the
-  // lines over whole instead of moving each text.
+  // The next spare line to write in, nil when none is left.
+  TItem* NextSpare() {
+    if (FNextSpare < FSpare.size()) [[likely]]
+      return &FSpare[FNextSpare++];
+    return FFrontNext < FFrontSpare ? &FSpare[FFrontNext++] : nullptr;
+  }
+  // The lines of the last clear, taken in their order from FNextSpare on, then those before
+  // FFrontSpare from FFrontNext on: the clear hands the lines over whole instead of moving each
+  // text. The two lines a frame put first are handed out last, so that every later line finds
+  // the storage of the line it was in the report before (a run writes the same lines again).
   std::vector<TItem> FSpare;
   size_t FNextSpare = 0;
+  size_t FFrontSpare = 0, FFrontNext = 0;
+  size_t FFramed = 0;  // the lines InsertTwoFirst put first since the last clear
 };
 
 // The sections of the dispatcher a keyword is run in (bits of TScriptEngine::SectionsOf).
