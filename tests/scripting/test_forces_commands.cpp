@@ -72,6 +72,22 @@ protected:
       }
     return nullptr;
   }
+  // A unit of ARD without a leader, and the definitions a conversion of it goes between.
+  struct TConversion {
+    TFaction* Faction = nullptr;
+    TUnit* Unit = nullptr;
+    int32_t Old = -1, New = -1;
+  };
+  TConversion ArdConversion() {
+    TConversion C;
+    C.Faction = Faction("ARD");
+    C.Unit = UnitWithoutLeader(*C.Faction);
+    if (C.Unit) {
+      C.Old = C.Unit->UnitType;
+      C.New = C.Old == 0 ? 1 : 0;
+    }
+    return C;
+  }
   TUnit* UnitWithoutLeader(TFaction& F) {
     for (int32_t I = 0; I < F.Groups.Count(); ++I)
       for (const auto& U : *F.Groups.Get(I))
@@ -268,11 +284,8 @@ TEST_F(ForcesCommands, AnAttackRuleSurvivesTheSaveAndReArmsItsEvent) {
 // ---- conversion, upgrades, generations ----------------------------------------------------------
 
 TEST_F(ForcesCommands, ChangeUnitTypeOnTheMapAndInTheForcePool) {
-  TFaction* Ard = Faction("ARD");
-  TUnit* U = UnitWithoutLeader(*Ard);
+  const auto [Ard, U, Old, New] = ArdConversion();
   ASSERT_NE(U, nullptr);
-  const int32_t Old = U->UnitType;
-  const int32_t New = Old == 0 ? 1 : 0;
   int32_t OfOld = 0;
   for (int32_t I = 0; I < Ard->Groups.Count(); ++I)
     for (const auto& X : *Ard->Groups.Get(I)) OfOld += X->UnitType == Old;
@@ -312,11 +325,8 @@ TEST_F(ForcesCommands, ChangeUnitTypeOnTheMapAndInTheForcePool) {
 // units converted and the steps left are those of a walk that spends a step on each view and
 // each stack's unit count before converting its units, view after view in the list's order.
 TEST_F(ForcesCommands, ChangeUnitTypeOnTheMapStopsWhereAStepByStepWalkStops) {
-  TFaction* Ard = Faction("ARD");
-  TUnit* First = UnitWithoutLeader(*Ard);
+  const auto [Ard, First, Old, New] = ArdConversion();
   ASSERT_NE(First, nullptr);
-  const int32_t Old = First->UnitType;
-  const int32_t New = Old == 0 ? 1 : 0;
   TStringList Forth;
   for (const std::string& P : {std::to_string(Old), std::to_string(New), std::string("OnMap")}) Forth.Add(P);
   // The plain walk: the units it converts within Budget steps, and the steps it leaves.
