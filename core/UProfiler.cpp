@@ -330,8 +330,12 @@ void WriteLineOf(const char* Label, const std::string* First, const TRest& Rest,
 void WriteLineOf(const char* Label, const std::string* First, const TLogValues& Values, size_t From,
                  int32_t Severity, bool PadFirst, bool ForceFlush, int32_t Channel) {
   TRest Rest;
-  Rest.Values = &Values;
-  Rest.From = From;
+  // A line of one value has no rest to write: it is then made in one piece, as a line whose
+  // rest is written already (the economy's tax lines and many others are one value).
+  if (From < Values.size()) {
+    Rest.Values = &Values;
+    Rest.From = From;
+  }
   WriteLineOf(Label, First, Rest, Severity, PadFirst, ForceFlush, Channel);
 }
 
