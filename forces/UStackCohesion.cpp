@@ -10,6 +10,7 @@
 #include "database/UAbiDef.h"
 #include "database/UArea.h"
 #include "database/UModel.h"
+#include "database/UUnitDef.h"
 #include "factions/UFaction.h"
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
@@ -38,6 +39,14 @@ bool NoCohesionAbilities(TGroup& G) {
         if (D && D->Kind == CohesionKind && (D->Appliance == UnitScope || D->Appliance == StackScope)) return false;
       }
   return true;
+}
+
+// Whether TAreas::RegionInList reads the area without a report (one out of the list is
+// reported at every reading), as TSubUnit::IsOutsideHomeArea and TUnit::IsInDefArea ask it.
+bool QuietArea(int32_t Area) { return !Areas || (Area >= 0 && Area < Areas->Count()); }
+bool QuietDefArea(const TUnit& U) {
+  const TUnitDef* Def = U.GetUnitDef();
+  return !Def || Def->AutoRaise == -1 || Def->Area == -1 || QuietArea(Def->Area);
 }
 
 }  // namespace
@@ -119,25 +128,31 @@ int32_t TCohesionShare::AverageCohesionPerc(TGroup& G, TPowerMemo& Memo) {
       continue;
     }
     const bool InStack = U.GetGroup() == &G && G.Faction;
+    // Within the unit, the key depends only on the element's model, faction and experience (the
+    // home and the unit's area are the model's and the unit's): the maximum of the element
+    // before serves the next one alike, without the key's readings and look-up, where those
+    // readings report nothing (a home or area out of the list is reported at every reading).
+    const TModel* LastModel = nullptr;
+    int32_t LastFaction = 0, LastExp = 0, LastMax = 0;
     Sum += AverageElementCohesionPerc(U, [&](int32_t, TSubUnit& E, const TModel* M) -> int32_t {
       // What MaxCohesion(Memo) looks up first: an element it would not read through the walks
       // of this stack and unit is read through the memo.
       if (!M || !InStack || E.GetUnit() != &U) return TroopCohesionPerc(E, M, Ready());
       if (Plain < 0) Plain = NoCohesionAbilities(G) ? 1 : 0;
       if (Plain == 0) return TroopCohesionPerc(E, M, Ready());
+      // An experience level not worked out yet is left to the full reading, in its place.
+      if (M == LastModel && E.ExpLevel != -1 && E.ExpLevel == LastExp && E.FactionUID == LastFaction)
+        return CohesionPercOf(E.GetCohesion(), LastMax);
       TFaction* F = G.Faction->UID == E.FactionUID ? G.Faction : E.GetFaction();
       if (F && !TheaterRead) {
         Theater = Areas ? Areas->GetGrandArea(G.StartSubSpace) : nullptr;
         TheaterRead = true;
       }
-      const bool Away = M->HomeArea != -1 && F && F->AILevel <= 0 && E.IsOutsideHomeArea(U.StartSubSpace);
-      const TKey Key{M,
-                     F,
-                     F ? Theater : nullptr,
-                     E.GetExpLevel(),
-                     Away,
-                     Away && (M->SubType == 1 || M->SubType == 2) && U.IsInDefArea(),
-                     F && Holding};
+      const bool AskHome = M->HomeArea != -1 && F && F->AILevel <= 0;
+      const bool Away = AskHome && E.IsOutsideHomeArea(U.StartSubSpace);
+      const int32_t Exp = E.GetExpLevel();
+      const bool AskArea = Away && (M->SubType == 1 || M->SubType == 2);
+      const TKey Key{M, F, F ? Theater : nullptr, Exp, Away, AskArea && U.IsInDefArea(), F && Holding};
       int32_t Max;
       if (const int32_t* Kept = FTable->Find(Key)) {
         Max = *Kept;
@@ -145,6 +160,11 @@ int32_t TCohesionShare::AverageCohesionPerc(TGroup& G, TPowerMemo& Memo) {
         Max = E.MaxCohesion(Ready());
         FTable->Add(Key, Max);
       }
+      const bool Quiet = !AskHome || (QuietArea(M->HomeArea) && (!AskArea || QuietDefArea(U)));
+      LastModel = Quiet ? M : nullptr;
+      LastFaction = E.FactionUID;
+      LastExp = Exp;
+      LastMax = Max;
       return CohesionPercOf(E.GetCohesion(), Max);
     });
   }
