@@ -45,8 +45,10 @@ namespace {
 
 // ---- bytes out ----
 // Bytes are put twice through the same calls: a first pass only sums their size, so that the
-// second stores them through a pointer into a text sized once (a replay is tens of megabytes,
-// and four bytes appended at a time cost more than the shot that made them).
+// text is given its room once; the second stores them into a buffer of a few kilobytes that is
+// appended to the text whenever it fills (a replay is tens of megabytes: four bytes appended
+// at a time cost more than the shot that made them, and a text first sized whole is first
+// zeroed whole).
 template <bool Counting>
 class TByteOut;
 
@@ -54,7 +56,11 @@ template <>
 class TByteOut<true> {
 public:
   void Int(int32_t) { FSize += 4; }
-  void Put(const char*, size_t N) { FSize += N; }
+  template <size_t K>
+  void Ints(const std::array<int32_t, K>&) {
+    FSize += 4 * K;
+  }
+  void Str(const char*, size_t N) { FSize += 4 + N; }
   void Zeros(size_t K) { FSize += 4 * K; }
   void Double(double) { FSize += 8; }
   size_t Size() const { return FSize; }
@@ -63,11 +69,82 @@ private:
   size_t FSize = 0;
 };
 
+// The text the stored bytes go to, and the buffer they are gathered in. Its size keeps each
+// append a plain copy of a few kilobytes.
+class TByteSink {
+public:
+  explicit TByteSink(std::string& Out) : FOut(Out) {}
+  TByteSink(const TByteSink&) = delete;
+  TByteSink& operator=(const TByteSink&) = delete;
+  static constexpr size_t Size = 4000;
+  char* Begin() { return FBuf; }
+  // Appends the buffer's bytes before At to the text: the buffer is then free again.
+  [[gnu::noinline]] char* Spill(const char* At) {
+    FOut.append(FBuf, static_cast<size_t>(At - FBuf));
+    return FBuf;
+  }
+  void Append(const char* P, size_t N) { FOut.append(P, N); }
+
+private:
+  std::string& FOut;
+  char FBuf[Size];
+};
+
 template <>
 class TByteOut<false> {
 public:
-  explicit TByteOut(char* At) : FAt(At) {}
-  void Int(int32_t V) {
+  explicit TByteOut(TByteSink& S) : FSink(&S), FAt(S.Begin()), FEnd(S.Begin() + TByteSink::Size) {}
+  [[gnu::always_inline]] void Int(int32_t V) {
+    Room(4);
+    Store(V);
+  }
+  // K integers, the room made once for them all.
+  template <size_t K>
+  void Ints(const std::array<int32_t, K>& A) {
+    static_assert(4 * K <= TByteSink::Size);
+    Room(4 * K);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(FAt, A.data(), 4 * K);
+      FAt += 4 * K;
+    } else {
+      for (int32_t V : A) Store(V);
+    }
+  }
+  // A text: its length, and its bytes (a long one appended past the buffer).
+  [[gnu::always_inline]] void Str(const char* P, size_t N) {
+    if (N > TByteSink::Size - 4) return LongStr(P, N);
+    Room(4 + N);
+    Store(static_cast<int32_t>(N));
+    if (N > 0) std::memcpy(FAt, P, N);
+    FAt += N;
+  }
+  // K integers 0 (as many empty texts' lengths).
+  void Zeros(size_t K) {
+    Room(4 * K);
+    std::memset(FAt, 0, 4 * K);
+    FAt += 4 * K;
+  }
+  void Double(double D) {
+    Room(8);
+    std::memcpy(FAt, &D, 8);  // little-endian hosts
+    FAt += 8;
+  }
+  // The bytes still in the buffer go to the text.
+  void Finish() { FAt = FSink->Spill(FAt); }
+
+private:
+  TByteSink* FSink;
+  char* FAt;
+  char* FEnd;
+  [[gnu::noinline]] void LongStr(const char* P, size_t N) {
+    Int(static_cast<int32_t>(N));
+    FAt = FSink->Spill(FAt);
+    FSink->Append(P, N);
+  }
+  [[gnu::always_inline]] void Room(size_t K) {
+    if (static_cast<size_t>(FEnd - FAt) < K) FAt = FSink->Spill(FAt);
+  }
+  void Store(int32_t V) {
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(FAt, &V, 4);
     } else {
@@ -79,24 +156,6 @@ public:
     }
     FAt += 4;
   }
-  void Put(const char* P, size_t N) {
-    if (N == 0) return;
-    std::memcpy(FAt, P, N);
-    FAt += N;
-  }
-  // K integers 0 (as many empty texts' lengths).
-  void Zeros(size_t K) {
-    std::memset(FAt, 0, 4 * K);
-    FAt += 4 * K;
-  }
-  void Double(double D) {
-    std::memcpy(FAt, &D, 8);  // little-endian hosts
-    FAt += 8;
-  }
-  const char* At() const { return FAt; }
-
-private:
-  char* FAt;
 };
 
 template <class TOut>
@@ -105,8 +164,7 @@ void PutInt(TOut& O, int32_t V) {
 }
 template <class TOut>
 void PutStr(TOut& O, const std::string& S) {
-  O.Int(static_cast<int32_t>(S.size()));
-  O.Put(S.data(), S.size());
+  O.Str(S.data(), S.size());
 }
 template <class TOut>
 void PutDouble(TOut& O, double D) {
@@ -119,10 +177,12 @@ void AppendBytes(std::string& Out, const TEmit& Emit) {
   TByteOut<true> Count;
   Emit(Count);
   const size_t Start = Out.size();
-  Out.resize(Start + Count.Size());
-  TByteOut<false> Into(Out.data() + Start);
+  Out.reserve(Start + Count.Size());
+  TByteSink Sink(Out);
+  TByteOut<false> Into(Sink);
   Emit(Into);
-  if (Into.At() != Out.data() + Out.size()) throw std::logic_error("replay bytes counted wrong");
+  Into.Finish();
+  if (Out.size() != Start + Count.Size()) throw std::logic_error("replay bytes counted wrong");
 }
 
 // ---- bytes in: every read checks the bytes left ----
@@ -321,7 +381,7 @@ struct TReader {
 
 template <class TOut, size_t K>
 void PutInts(TOut& O, const std::array<int32_t, K>& A) {
-  for (int32_t V : A) PutInt(O, V);
+  O.Ints(A);
 }
 template <class TOut, class TTexts>
 void PutStrs(TOut& O, const TTexts& A) {
@@ -731,14 +791,10 @@ void WriteItem(TOut& Into, const TReplayItem& Item) {
   PutStrs(O, Item.Texts);
   PutInt(O, static_cast<int32_t>(Item.Regions.Items.size()));
   for (const TRpRegion& R : Item.Regions.Items) {
-    PutInt(O, R.UID);
-    PutInt(O, R.Owner);
-    PutInt(O, R.Weather);
+    PutInts(O, std::array<int32_t, 3>{R.UID, R.Owner, R.Weather});
     PutStr(O, R.Structures);
     PutStr(O, R.Name);
-    PutInt(O, R.VP);
-    PutInt(O, R.Objective);
-    PutInt(O, R.Capital);
+    PutInts(O, std::array<int32_t, 3>{R.VP, R.Objective, R.Capital});
     PutInts(O, R.Ints);
     PutStrs(O, R.Texts);
   }
@@ -746,14 +802,9 @@ void WriteItem(TOut& Into, const TReplayItem& Item) {
   for (const TRpGroup& G : Item.Groups.Items) {
     PutInt(O, G.UID);
     PutStr(O, G.Name);
-    PutInt(O, G.X);
-    PutInt(O, G.Y);
-    PutInt(O, G.Region);
+    PutInts(O, std::array<int32_t, 3>{G.X, G.Y, G.Region});
     PutStr(O, G.Picture);
-    PutInt(O, G.StackCount);
-    PutInt(O, G.Kind);
-    PutInt(O, G.FactionDefUID);
-    PutInt(O, G.Flag);
+    PutInts(O, std::array<int32_t, 4>{G.StackCount, G.Kind, G.FactionDefUID, G.Flag});
     PutInts(O, G.Ints);
     PutStrs(O, G.Texts);
   }
