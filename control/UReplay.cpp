@@ -163,7 +163,7 @@ void PutInt(TOut& O, int32_t V) {
   O.Int(V);
 }
 template <class TOut>
-void PutStr(TOut& O, const std::string& S) {
+[[gnu::always_inline]] inline void PutStr(TOut& O, const std::string& S) {
   O.Str(S.data(), S.size());
 }
 template <class TOut>
@@ -380,7 +380,7 @@ struct TReader {
 };
 
 template <class TOut, size_t K>
-void PutInts(TOut& O, const std::array<int32_t, K>& A) {
+[[gnu::always_inline]] inline void PutInts(TOut& O, const std::array<int32_t, K>& A) {
   O.Ints(A);
 }
 template <class TOut, class TTexts>
