@@ -132,8 +132,10 @@ int32_t TCohesionShare::AverageCohesionPerc(TGroup& G, TPowerMemo& Memo) {
     // home and the unit's area are the model's and the unit's): the maximum of the element
     // before serves the next one alike, without the key's readings and look-up, where those
     // readings report nothing (a home or area out of the list is reported at every reading).
+    // The percentage of the element before is kept with its cohesion: alike elements mostly
+    // hold the same.
     const TModel* LastModel = nullptr;
-    int32_t LastFaction = 0, LastExp = 0, LastMax = 0;
+    int32_t LastFaction = 0, LastExp = 0, LastMax = 0, LastCohesion = 0, LastPerc = 0;
     Sum += AverageElementCohesionPerc(U, [&](int32_t, TSubUnit& E, const TModel* M) -> int32_t {
       // What MaxCohesion(Memo) looks up first: an element it would not read through the walks
       // of this stack and unit is read through the memo.
@@ -141,8 +143,14 @@ int32_t TCohesionShare::AverageCohesionPerc(TGroup& G, TPowerMemo& Memo) {
       if (Plain < 0) Plain = NoCohesionAbilities(G) ? 1 : 0;
       if (Plain == 0) return TroopCohesionPerc(E, M, Ready());
       // An experience level not worked out yet is left to the full reading, in its place.
-      if (M == LastModel && E.ExpLevel != -1 && E.ExpLevel == LastExp && E.FactionUID == LastFaction)
-        return CohesionPercOf(E.GetCohesion(), LastMax);
+      if (M == LastModel && E.ExpLevel != -1 && E.ExpLevel == LastExp && E.FactionUID == LastFaction) {
+        const int32_t Cohesion = E.GetCohesion();
+        if (Cohesion != LastCohesion) {
+          LastCohesion = Cohesion;
+          LastPerc = CohesionPercOf(Cohesion, LastMax);
+        }
+        return LastPerc;
+      }
       TFaction* F = G.Faction->UID == E.FactionUID ? G.Faction : E.GetFaction();
       if (F && !TheaterRead) {
         Theater = Areas ? Areas->GetGrandArea(G.StartSubSpace) : nullptr;
@@ -165,7 +173,9 @@ int32_t TCohesionShare::AverageCohesionPerc(TGroup& G, TPowerMemo& Memo) {
       LastFaction = E.FactionUID;
       LastExp = Exp;
       LastMax = Max;
-      return CohesionPercOf(E.GetCohesion(), Max);
+      LastCohesion = E.GetCohesion();
+      LastPerc = CohesionPercOf(LastCohesion, Max);
+      return LastPerc;
     });
   }
   return Units == 0 ? 100 : RoundHalfEven(static_cast<double>(Sum) / Units);

@@ -1613,6 +1613,41 @@ TEST_F(CombatTest, StackAveragesThroughAShareAsThePlainReading) {
   EXPECT_GT(Averages.size(), 20u);
 }
 
+// An element read through a share whose home lies outside the areas' list is reported at its
+// own reading, not only at the first of a unit's alike elements (which otherwise lend the next
+// their maximum without reading their key); the average stays the plain one.
+TEST_F(CombatTest, ShareReportsAnOutOfListHomeAtEveryElement) {
+  CohesionWorld();
+  const TTerrainsGone Gone = ThreeTerrains();
+  rulNationalMorale = 0;
+  North->AILevel = 0;
+  std::mt19937 Random(13);
+  const std::vector<TGroup*> Stacks = RandomCohesionStacks(Random, 6);
+  ASSERT_EQ(Stacks.size(), 6u);
+  for (int32_t M : {0, 1, 2, 4}) Models->Get(M)->HomeArea = Areas->Count() + 3;
+  int32_t Alike = 0;
+  for (TGroup* G : Stacks) {
+    int32_t Elements = 0;
+    for (const auto& U : *G)
+      for (const auto& E : *U) {
+        E->ExpLevel = 1;
+        E->Cohesion = 30;
+        E->Abilities.Clear();
+        Elements += E->IsLeaderOnly() || E->GetModel()->HomeArea == -1 ? 0 : 1;
+      }
+    Alike += Elements > 1 ? 1 : 0;
+    const int32_t Plain = PlainStackCohesion(*G);
+    TPowerMemo Memo;
+    forcesrules::TCohesionShare Share;
+    EXPECT_EQ(Share.AverageCohesionPerc(*G, Memo), Plain);
+    // Read again, every maximum is kept: each element's reading reports its home once.
+    ClearLog();
+    EXPECT_EQ(Share.AverageCohesionPerc(*G, Memo), Plain);
+    EXPECT_EQ(CountInLog("Out of bounds AreaUID"), Elements) << AllLog();
+  }
+  EXPECT_GT(Alike, 2);
+}
+
 // An element whose unit is not known yet looks it up (and keeps it) when asked for an ability
 // list whose levels fall away from home, whether or not it holds an ability of the kind, as when
 // the home was asked first; also when an ability of the kind is found, for its active test.
