@@ -41,6 +41,23 @@ bool InArea(const TRegion* V, int32_t AreaUID) {
 
 bool UsableState(int32_t State) { return State != -1 && State != 0; }
 
+// The sums over every region pass over most of a faction's views without a call: the place
+// of the first view from I on that a sum must look at, or the list's count. Nil views and
+// views without structures are passed over, except (with Bound at 0 or above) a view of a
+// region outside 0 .. Bound - 1, whose common the sum looks up for its report. A view whose
+// structure list is missing is left to the sum too. Nothing is called: the list stands.
+int32_t NextToSum(const TListRegions& L, int32_t I, int64_t Bound) {
+  const int32_t N = L.Count();
+  const auto Views = L.begin();
+  for (; I < N; ++I) {
+    const TRegion* V = Views[I].get();
+    if (!V) continue;
+    if (!V->RegionStructures || V->RegionStructures->Count() > 0) return I;
+    if (Bound >= 0 && static_cast<int64_t>(static_cast<uint32_t>(V->UID)) >= Bound) return I;
+  }
+  return N;
+}
+
 // The view's trade-area record with a usable state of the faction.
 bool TradeAreaUsable(const TFaction& F, const TRegion* V) {
   const TTradeAreaInfo* T = V->GetTradeArea();
@@ -310,6 +327,13 @@ void TFaction::UpdateFreeStock() {
 void TFaction::GetAssetsProduction(int32_t AreaUID, TAssetVector& Assets) {
   Assets = TAssetVector{};
   for (int32_t I = 0; I < Regions.Count(); ++I) {
+    // Over every region, the views the loop below would pass over without a call are passed
+    // at once (in full debug every view is looked up).
+    if (AreaUID == -1 && !FullDebug) {
+      const TRegionCmns* Cmns = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
+      I = NextToSum(Regions, I, Cmns ? Cmns->Count() : -1);
+      if (I >= Regions.Count()) break;
+    }
     TRegion* V = Regions.Get(I);
     if (!V || !InArea(V, AreaUID)) continue;
     // A view without structures produces nothing: TRegion::GetAssetsProduction answers zeros
@@ -332,6 +356,7 @@ void TFaction::GetAssetsProduction(int32_t AreaUID, TAssetVector& Assets) {
 void TFaction::GetStrucProduction(int32_t AreaUID, TAssetVector& Assets) {
   Assets = TAssetVector{};
   for (int32_t I = 0; I < Regions.Count(); ++I) {
+    if (AreaUID == -1 && (I = NextToSum(Regions, I, -1)) >= Regions.Count()) break;
     TRegion* V = Regions.Get(I);
     if (!V || !InArea(V, AreaUID) || V->RegionStructures->Count() == 0) continue;
     TAssetVector A{};
@@ -344,6 +369,7 @@ void TFaction::GetStrucProduction(int32_t AreaUID, TAssetVector& Assets) {
 void TFaction::GetRegionStocks(int32_t AreaUID, TAssetVector& Assets) {
   GetAssets(Assets);
   for (int32_t I = 0; I < Regions.Count(); ++I) {
+    if (AreaUID == -1 && (I = NextToSum(Regions, I, -1)) >= Regions.Count()) break;
     TRegion* V = Regions.Get(I);
     if (!V || !InArea(V, AreaUID) || V->RegionStructures->Count() == 0) continue;
     const TRegionCmn* C = V->GetRegionCmn();

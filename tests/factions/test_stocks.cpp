@@ -655,6 +655,49 @@ TEST_F(ProductionTest, FactionProductionIsTheSumOfEveryViewsProduction) {
   EXPECT_EQ(CountInLog("Region UID out of range"), 1) << LogText();
 }
 
+// The structures' production and the region stocks of the faction, which pass over its views
+// without structures, against every view asked: views without structures before, between and
+// after those with, one of them off the commons.
+TEST_F(ProductionTest, StructureProductionAndStocksAreTheSumsOfEveryView) {
+  Site(1);
+  for (const int32_t R : {2, 3}) F->Regions.Fetch(R, true);
+  F->Regions.Fetch(Cmns().Count() + 5, true);
+  Cmns().Get(0)->SupplyProd = 20;
+  int32_t WithStrucs = 0, Without = 0;
+  for (const auto& V : F->Regions) {
+    (V->RegionStructures->Count() > 0 ? WithStrucs : Without) += 1;
+    if (TRegionCmn* C = V->UID < Cmns().Count() ? Cmns().Get(V->UID) : nullptr) {
+      C->Owner = F;
+      C->SetSupplyStock(10 + V->UID);
+      C->SetAmmoStock(3 * V->UID + 1);
+      C->SetPowerStock(V->UID + 2);
+    }
+  }
+  ASSERT_GT(WithStrucs, 1);
+  ASSERT_GT(Without, 2);
+  F->SetMoney(8);
+  TAssetVector PlainStrucs{}, PlainStocks{};
+  F->GetAssets(PlainStocks);
+  for (const auto& V : F->Regions) {
+    if (V->RegionStructures->Count() == 0) continue;
+    TAssetVector A{};
+    V->GetStrucProduction(A);
+    for (const int32_t S : {astSupply, astAmmo, astPower}) PlainStrucs[static_cast<size_t>(S)] += A[static_cast<size_t>(S)];
+    const TRegionCmn* C = Cmns().Get(V->UID);
+    PlainStocks[astSupply] += C->SupplyStock;
+    PlainStocks[astAmmo] += C->AmmoStock;
+    PlainStocks[astPower] += C->PowerStock;
+  }
+  TAssetVector Strucs{}, Stocks{};
+  F->GetStrucProduction(-1, Strucs);
+  F->GetRegionStocks(-1, Stocks);
+  EXPECT_EQ(Strucs, PlainStrucs);
+  EXPECT_GT(Strucs[astSupply], 0);
+  EXPECT_EQ(Stocks, PlainStocks);
+  EXPECT_GT(Stocks[astSupply], 10);
+  EXPECT_EQ(Stocks[astMoney], 8);
+}
+
 class BlockadeTest : public StocksTest {
 protected:
   void SetUp() override {
