@@ -7,6 +7,7 @@
 // services, another game's) is asked of IsLand itself, which reports as before.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
@@ -47,7 +48,15 @@ public:
     const std::unique_ptr<TRegionDef>* const Regions = FRegions;
     const size_t RegionCount = FRegionCount, Terrains = FLandOf.size();
     const uint8_t* const LandOf = FLandOf.data();
-    for (int32_t I = 0; I < Count; ++I) {
+    // Below Placed every region has its place among the definitions: its bound is not asked.
+    const int32_t Placed = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(std::max(Count, 0)), RegionCount));
+    int32_t I = 0;
+    for (; I < Placed; ++I) {
+      TRegionCmn& C = *Commons[I];
+      const int32_t Land = PlacedLand(Regions[I].get(), LandOf, Terrains, I, C);
+      if (Land == 1 || (Land < 0 && IsLand(I, C))) Fn(C);
+    }
+    for (; I < Count; ++I) {
       TRegionCmn& C = *Commons[I];
       const int32_t Land = TakenLand(Regions, RegionCount, LandOf, Terrains, I, C);
       if (Land >= 0 ? Land == 1 : IsLand(I, C)) Fn(C);
@@ -75,9 +84,16 @@ private:
   static int32_t TakenLand(const std::unique_ptr<TRegionDef>* Regions, size_t RegionCount, const uint8_t* LandOf,
                            size_t Terrains, int32_t Region, const TRegionCmn& C) {
     if (static_cast<uint32_t>(Region) >= RegionCount) return -1;
-    const TRegionDef* R = Regions[Region].get();
+    return PlacedLand(Regions[Region].get(), LandOf, Terrains, Region, C);
+  }
+  // The same for a region with its place among the definitions, whose definition there is R.
+  static int32_t PlacedLand(const TRegionDef* R, const uint8_t* LandOf, size_t Terrains, int32_t Region,
+                            const TRegionCmn& C) {
     if (!R || R->UID != Region) return -1;
-    const uint32_t T = static_cast<uint32_t>(TRegionDef::CurrentTerrain(R->TerrainType, C.DynTerrains));
+    // (Most regions have no override: the file's terrain is taken without the search.)
+    const uint32_t T = static_cast<uint32_t>(__builtin_expect(C.DynTerrains.empty(), 1)
+                                                 ? R->TerrainType
+                                                 : TRegionDef::CurrentTerrain(R->TerrainType, C.DynTerrains));
     return T < Terrains ? LandOf[T] : -1;
   }
 
