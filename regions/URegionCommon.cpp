@@ -264,6 +264,42 @@ inline bool RecordStands(const TRegionInfos& R, const TRegionCmn& C, const TFact
   return true;
 }
 
+// The greatest of two figures, by value (std::max answers a reference, which keeps the
+// figures compared in memory).
+inline int32_t Greater(int32_t A, int32_t B) { return A > B ? A : B; }
+
+// FactionStands over the places I .. End - 1 of the index, while each holds a view that
+// stands from its own fields and record alone: the view of its region, without stacks or
+// structures, not besieged, with Record empty, its record in place. Such a view is taken as
+// Stands takes it (its record counted, the owner by control noted); nothing calls out, so
+// that the loop keeps its values in registers. Answers the first place left to Stands (End
+// when none), or -1 when a view cannot stand. Every place from I + Ahead up to End + Ahead - 1
+// lies within the index.
+template <bool Record, size_t Ahead, class TCommons>
+[[gnu::always_inline]] inline int32_t PlainViewsStand(TCommons Commons, TRegionNote* Notes, TRegion* const* Slots,
+                                                      TFaction* F, int32_t I, int32_t End) {
+  for (; I < End; ++I) {
+    __builtin_prefetch(Slots[static_cast<size_t>(I) + Ahead]);
+    const TRegion* View = Slots[static_cast<size_t>(I)];
+    if (!View || View->UID != I || !View->RegionGroups.empty() || View->RegionStructures->Count() > 0) return I;
+    if (View->Besieged) return -1;
+    const int32_t Control = View->Control;
+    const int32_t Loyalty = View->Loyalty;
+    // A view not empty is noted by Stands.
+    if (Record && Greater(Greater(Control, Loyalty), View->ColonialPen) > 0) return I;
+    const TRegionCmn& C = *Commons[static_cast<std::ptrdiff_t>(I)];
+    TRegionNote& Note = Notes[static_cast<size_t>(I)];
+    const int32_t M = Note.Made;
+    if (M >= C.Infos.Count() || !RecordStands(*C.Infos.begin()[M], C, F, Control, Loyalty)) return -1;
+    Note.Made = M + 1;
+    if (Control > Note.MostControlValue) {
+      Note.MostControl = F;
+      Note.MostControlValue = Control;
+    }
+  }
+  return End;
+}
+
 // One faction's share of CollectionStands: its views of the regions below Upto. Apart from
 // the walk over the factions, whose values would crowd the loop out of the registers; the
 // record of the views not empty is asked or not for the whole loop.
@@ -303,7 +339,7 @@ template <bool Record>
     }
     // (A copy is appended: the loop's own pointer, its address taken, would live in memory.
     // None of the three figures above 0 is their greatest not above 0: no branch per figure.)
-    if (Record && (Lists || std::max(std::max(Control, Loyalty), View->ColonialPen) > 0)) {
+    if (Record && (Lists || Greater(Greater(Control, Loyalty), View->ColonialPen) > 0)) {
       TRegion* const Noted = View;
       S.NonEmpty.push_back(Noted);
     }
@@ -314,10 +350,16 @@ template <bool Record>
   constexpr size_t Ahead = 8;
   const int32_t Asked =
       static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Upto), SlotCount > Ahead ? SlotCount - Ahead : 0));
+  // Most views stand from their own fields: those are taken in a run of their own, and the
+  // others, one by one, by Stands.
   int32_t I = 0;
-  for (; I < Asked; ++I) {
+  while (I < Asked) {
+    I = PlainViewsStand<Record, Ahead>(Commons, Notes, Slots, F, I, Asked);
+    if (I < 0) return false;
+    if (I == Asked) break;
     __builtin_prefetch(Slots[static_cast<size_t>(I) + Ahead]);
     if (!Stands(I, Slots[static_cast<size_t>(I)])) return false;
+    ++I;
   }
   for (; I < Upto; ++I)
     if (!Stands(I, static_cast<size_t>(I) < SlotCount ? Slots[static_cast<size_t>(I)] : nullptr)) return false;
