@@ -162,6 +162,8 @@ struct TScriptEngine::TLeftRoom {
   std::vector<std::shared_ptr<const TCutLine>> CutLines;
   // The parameter lists of the outermost runs' lines.
   std::vector<std::unique_ptr<TRefillList>> ParamLists;
+  // The events condition runs read, each to be confirmed by its file before it is taken.
+  std::map<std::string, TReadEvent> ReadEvents;
 };
 
 TScriptEngine::TLeftRoom& TScriptEngine::LeftRoom() {
@@ -177,6 +179,8 @@ void TScriptEngine::ForgetLeftCutLines() {
 
 namespace {
 constexpr size_t MaxLeftLines = 1024;
+// The most events, and bytes of their files, an engine leaves to the next one.
+constexpr size_t MaxLeftEvents = 64, MaxLeftEventBytes = size_t{4} << 20;
 }  // namespace
 
 TScriptEngine::TScriptEngine(TWorld* AOwner) {
@@ -190,6 +194,7 @@ TScriptEngine::TScriptEngine(TWorld* AOwner) {
   FCutLines.swap(Left.CutLines);
   FParamLists.resize(1);
   FParamLists[0].swap(Left.ParamLists);
+  FReadEvents.swap(Left.ReadEvents);
 }
 
 TScriptEngine::~TScriptEngine() {
@@ -200,6 +205,20 @@ TScriptEngine::~TScriptEngine() {
     Report.LeaveRoom(Left.Report, MaxLeftLines);
     if (FCutLines.size() <= MaxLeftLines) Left.CutLines.swap(FCutLines);
     if (!FParamLists.empty() && FParamLists[0].size() <= MaxLeftLines) Left.ParamLists.swap(FParamLists[0]);
+    // A listing makes an engine for each pair, and each would read its events anew: they are
+    // left to the next engine, to be confirmed by their files. A reading that logged is not:
+    // the next engine reads, and logs, again.
+    size_t Bytes = 0;
+    for (auto It = FReadEvents.begin(); It != FReadEvents.end();) {
+      if (!It->second.Quiet) {
+        It = FReadEvents.erase(It);
+        continue;
+      }
+      It->second.Confirmed = false;
+      Bytes += It->second.Data.size();
+      ++It;
+    }
+    if (FReadEvents.size() <= MaxLeftEvents && Bytes <= MaxLeftEventBytes) Left.ReadEvents.swap(FReadEvents);
   } catch (...) {
   }
 }
@@ -535,14 +554,19 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     Step = 20;
     if (FileName.empty() || AEventName.empty()) return;
     // A value goes into the script's lines: one holding a separator of the language would
-    // change what they say.
-    for (const std::string& V : ValueList)
-      if (V.find_first_of(";|=$\r\n") != std::string::npos) {
-        Log({Here, "Tag value refused, it holds a separator of the script:", V, "Event:", AEventName, "File:",
-             FileName},
-            sevWarning, true, false, 0);
-        return;
-      }
+    // change what they say. The values the last condition run of the same names kept its
+    // lines with passed this test: a listing gives them again for every option of a pair.
+    const bool LastValues = Condition && FLastRead && FLastRead->TagSteps >= 0 && FileName == FLastFile &&
+                            AEventName == FLastEvent && FLastRead->Values == ValueList;
+    if (!LastValues)
+      for (const std::string& V : ValueList)
+        if (V.find_first_of(";|=$\r\n") != std::string::npos) {
+          Log({Here, "Tag value refused, it holds a separator of the script:", V, "Event:", AEventName, "File:",
+               FileName},
+              sevWarning, true, false, 0);
+          return;
+        }
+    const TReadEvent* const ValuesOf = LastValues ? FLastRead : nullptr;
     // A listing runs the same few events for every pair: each is found and read once. A file
     // that is missing, cannot be read or lacks the event is tried (and logged) again each time.
     // The same names as the last condition's find the same event.
@@ -569,13 +593,27 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
       FReadEvents.erase(KeyOf());
       Kept = FLastRead = nullptr;
     }
+    // An event an earlier engine read is taken when the file gives the same path and bytes
+    // again; else it is read anew from what the file gave.
+    std::string Why, Path, Data;
+    int32_t Found = 0;
+    bool HaveRead = false;
+    if (Kept && !Kept->Confirmed) {
+      Found = scriptfiles::ReadEventFile(FileName, Path, Why, Data);
+      HaveRead = true;
+      if (Found > 0 && Path == Kept->Path && Data == Kept->Data) {
+        Kept->Confirmed = true;
+      } else {
+        FReadEvents.erase(KeyOf());
+        Kept = FLastRead = nullptr;
+      }
+    }
     const bool Fresh = !Kept;
     if (!Kept) {
       const std::string Name = Trim(AEventName);
       const std::string Wanted = UpperCase(Name);
       const std::string Key = FileName + '\n' + Wanted;
-      std::string Why, Path, Data;
-      const int32_t Found = scriptfiles::ReadEventFile(FileName, Path, Why, Data);
+      if (!HaveRead) Found = scriptfiles::ReadEventFile(FileName, Path, Why, Data);
       if (Found == 0) {
         if (!Why.empty())
           Log({Here, Why, FileName}, sevWarning, true, false, 0);
@@ -591,17 +629,22 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
       // Every item's run makes an engine of its own and reads its event again: the lines are
       // taken as an earlier reading of the same bytes left them.
       std::vector<std::string> Lines;
+      bool Quiet = true;
       if (!FindKeptEvent(Path, Data, Wanted, Script, Condition ? &Lines : nullptr)) {
         const uint64_t Warned = EventReadWarnings;
         if (LoadEventFromData(Name, Path, Data) != 1) return;
         Lines = Script.Lines();
-        if (EventReadWarnings == Warned) KeepEvent(Path, Data, Wanted, Lines);
+        Quiet = EventReadWarnings == Warned;
+        if (Quiet) KeepEvent(Path, Data, Wanted, Lines);
       }
       if (Condition) {
         Kept = &FReadEvents[Key];
         *Kept = TReadEvent();
         Kept->Lines = std::move(Lines);
         Kept->Budget = ScriptStepBudget;
+        Kept->Path = std::move(Path);
+        Kept->Data = std::move(Data);
+        Kept->Quiet = Quiet;
         NoteLast(Kept);
       }
     }
@@ -609,7 +652,7 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
     // steps: taken as kept while the budget holds them all (each replacement then succeeds).
     bool Plain = false;
     if (Kept && Kept->TagSteps >= 0 && Kept->TagSteps <= StepsLeft() && Kept->Tags == TagList &&
-        Kept->Values == ValueList) {
+        ((!Fresh && Kept == ValuesOf) || Kept->Values == ValueList)) {
       AssignLines(Script, Kept->Tagged);
       Spend(Kept->TagSteps);
       Plain = Kept->TaggedPlain && Kept->PlainExt == ExtScript;

@@ -762,6 +762,12 @@ private:
     // PlainExt) and no alias: the run's include and alias passes would leave them as they are.
     bool TaggedPlain = false;
     std::string PlainExt;
+    // The file's path and bytes it was read from, and whether the reading logged nothing: an
+    // engine leaves such events to the next one, which takes each as read once the file
+    // gives the same path and bytes again (Confirmed), and reads it anew otherwise.
+    std::string Path, Data;
+    bool Quiet = false;
+    bool Confirmed = true;
   };
   std::map<std::string, TReadEvent> FReadEvents;
   // The last condition's file and event names as given, and the event they found.

@@ -200,6 +200,50 @@ TEST_F(TriggerEvent, EachItemsEngineRunsTheEventAsTheFileNowHoldsIt) {
   EXPECT_TRUE(RunItem("Clean", "Gone").empty());
 }
 
+TEST_F(TriggerEvent, EachConditionEngineRunsTheEventAsTheFileNowHoldsIt) {
+  // A listing's engine leaves the events it read to the next engine, which takes each only
+  // while its file gives the same path and bytes: a file edited, moved to another folder or
+  // gone between two engines is read anew, and a reading that warned warns in every engine.
+  const std::string Clean = std::string(Items).substr(std::string(Items).find("StartEvent = Other"));
+  Write("Events/Clean.sct", Clean);
+  TWorld* const World = EmptyWorld().Owner;
+  auto RunCondition = [&](const std::string& File) {
+    TScriptEngine E(World);
+    // Twice: the second run takes the lines the first one kept.
+    E.TriggerCondition(File, "Steam", {"*FacTag*", "XXX"}, {"ARD", "BOR"}, "First");
+    const std::vector<std::string> Lines = E.Script.Lines();
+    E.TriggerCondition(File, "Steam", {"*FacTag*", "XXX"}, {"ARD", "BOR"}, "Second");
+    EXPECT_EQ(E.Script.Lines(), Lines);
+    return Lines;
+  };
+  const std::vector<std::string> First = RunCondition("Clean");
+  ASSERT_EQ(First.size(), 3u);
+  EXPECT_EQ(First[1], "Journal = ARD and ARD against BOR");
+  EXPECT_EQ(RunCondition("Clean"), First);
+  std::string Changed = Clean;
+  Changed.replace(Changed.find("against"), 7, "besides");
+  Write("Events/Clean.sct", Changed);
+  EXPECT_EQ(RunCondition("Clean")[1], "Journal = ARD and ARD besides BOR");
+  Write("Events/Clean.sct", Clean + "Journal = after\r\n");
+  EXPECT_EQ(RunCondition("Clean"), First);
+  // The same name in another Events folder.
+  Write("Other/Clean.sct", Changed);
+  EventsFolder = P("Other");
+  EXPECT_EQ(RunCondition("Clean")[1], "Journal = ARD and ARD besides BOR");
+  EventsFolder = P("Events");
+  EXPECT_EQ(RunCondition("Clean"), First);
+  Write("Events/Items.sct", Items);
+  for (int32_t Run = 0; Run < 2; ++Run) {
+    ClearLog();
+    EXPECT_EQ(RunCondition("Items"), First) << Run;
+    EXPECT_TRUE(LogLineHas({"Start event command with erroneous number of params, found:", "Line:", "0"})) << Run;
+  }
+  fs::remove(Dir / "Events" / "Clean.sct");
+  ClearLog();
+  EXPECT_TRUE(RunCondition("Clean").empty());
+  EXPECT_TRUE(LogLineHas({"TScriptEngine.TriggerEvent", "Cannot find event file:", "Clean"})) << AllLog();
+}
+
 TEST_F(TriggerEvent, MissingAndRefusedEventFiles) {
   TScriptEngine& E = EngineWithFile(Items);
   Write("Outside.sct", "StartEvent = Steam|1|0|NULL|NULL|NULL|NULL\r\nEndEvent\r\n");
