@@ -134,6 +134,11 @@ bool NothingToExpand(const std::vector<std::string>& Lines, const std::string& E
 
 bool TRefillList::Refill(const std::vector<std::string>& Texts) {
   if (Sorted() || OwnsObjects()) return false;
+  // An empty list writes into the room it was left; every line is set below.
+  if (FItems.empty() && !FSpare.empty()) {
+    FItems.swap(FSpare);
+    FSpare.clear();
+  }
   // Objects are not owned: the lines past the new end simply go.
   if (FItems.size() > Texts.size()) FItems.resize(Texts.size());
   for (size_t I = 0; I < Texts.size(); ++I) {
@@ -146,6 +151,22 @@ bool TRefillList::Refill(const std::vector<std::string>& Texts) {
     Item.Obj = nullptr;
   }
   return true;
+}
+
+void TRefillList::LeaveRoom(TRefillList& Room, size_t Most) {
+  Room.FSpare.clear();
+  if (OwnsObjects() || FItems.size() > Most) {
+    Clear();
+    return;
+  }
+  // The objects are not the list's: they go with the lines.
+  Room.FSpare.swap(FItems);
+  FItems.clear();
+}
+
+void TRefillList::TakeRoom(TRefillList& Room) {
+  FSpare.swap(Room.FSpare);
+  Room.FSpare.clear();
 }
 
 // ---- construction ---------------------------------------------------------------------------
@@ -164,6 +185,8 @@ struct TScriptEngine::TLeftRoom {
   std::vector<std::unique_ptr<TRefillList>> ParamLists;
   // The events condition runs read, each to be confirmed by its file before it is taken.
   std::map<std::string, TReadEvent> ReadEvents;
+  // The storage of the last script's lines.
+  TRefillList Script;
 };
 
 TScriptEngine::TLeftRoom& TScriptEngine::LeftRoom() {
@@ -195,6 +218,7 @@ TScriptEngine::TScriptEngine(TWorld* AOwner) {
   FParamLists.resize(1);
   FParamLists[0].swap(Left.ParamLists);
   FReadEvents.swap(Left.ReadEvents);
+  Script.TakeRoom(Left.Script);
 }
 
 TScriptEngine::~TScriptEngine() {
@@ -203,6 +227,7 @@ TScriptEngine::~TScriptEngine() {
     TLeftRoom& Left = LeftRoom();
     std::lock_guard<std::mutex> Guard(Left.Lock);
     Report.LeaveRoom(Left.Report, MaxLeftLines);
+    Script.LeaveRoom(Left.Script, MaxLeftLines);
     if (FCutLines.size() <= MaxLeftLines) Left.CutLines.swap(FCutLines);
     if (!FParamLists.empty() && FParamLists[0].size() <= MaxLeftLines) Left.ParamLists.swap(FParamLists[0]);
     // A listing makes an engine for each pair, and each would read its events anew: they are
@@ -664,7 +689,9 @@ void TScriptEngine::RunItemEvent(const std::string& FileName, const std::string&
       if (Kept && StepsLeft() > 0) {
         Kept->Tags = TagList;
         Kept->Values = ValueList;
-        Kept->Tagged = Script.Lines();
+        // Into the room of the last pair's lines: a listing gives each pair its values.
+        Kept->Tagged.resize(static_cast<size_t>(Script.Count()));
+        for (int32_t I = 0; I < Script.Count(); ++I) Kept->Tagged[static_cast<size_t>(I)] = Script.At(I);
         Kept->TagSteps = Before - StepsLeft();
         Kept->PlainExt = ExtScript;
         Kept->TaggedPlain = NothingToExpand(Kept->Tagged, ExtScript);

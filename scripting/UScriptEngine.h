@@ -55,6 +55,15 @@ public:
   bool Refill(const std::vector<std::string>& Texts);
   // The text at Index, which the caller has checked is below Count.
   const std::string& At(int32_t Index) const { return FItems[static_cast<size_t>(Index)].S; }
+  // Empties the list and hands its lines' storage to Room, whose next Refill of an empty list
+  // writes into it (an item's engine leaves its script's room to the next one); a list that
+  // owns its objects, or longer than Most, is only cleared.
+  void LeaveRoom(TRefillList& Room, size_t Most);
+  // Takes Room's storage for the next Refill of this list while it is empty.
+  void TakeRoom(TRefillList& Room);
+
+private:
+  std::vector<TItem> FSpare;
 };
 
 // A named list of values (normally decimal UIDs) that creation commands reserve.

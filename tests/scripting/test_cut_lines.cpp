@@ -6,6 +6,7 @@
 // engine serve the next: condition runs as a listing makes them (an engine per pair) give what
 // the same runs give with every line cut afresh, also once the event's text has changed.
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -428,6 +429,46 @@ TEST(RefillList, HoldsWhatAFreshFillHolds) {
   Owning.Add("b");
   EXPECT_FALSE(Owning.Refill({"z"}));
   EXPECT_EQ(Owning.Lines(), std::vector<std::string>{"b"});
+}
+
+// An engine leaves its script's room to the next one: the list that takes it is empty, and
+// its next refill holds what a fresh fill holds, whatever lines, objects and lengths the room
+// had; a list that is still filled, or sorted, does not write into it.
+TEST(RefillList, ARoomLeftHoldsWhatAFreshFillHolds) {
+  TObject Mark;
+  const std::vector<std::vector<std::string>> Fills = {
+      {"a", "b", "c"}, {"a", "b", "c"}, {"x"}, {"a", "x", "c", "d"}, {}, {"", "y"}, {"a", "b", "c", "d", "e"}};
+  TRefillList Room;
+  auto Last = std::make_unique<TRefillList>();
+  for (size_t K = 0; K < Fills.size(); ++K) {
+    SCOPED_TRACE(K);
+    for (int32_t I = 0; I < Last->Count(); ++I) Last->SetObjects(I, &Mark);
+    Last->LeaveRoom(Room, 1024);
+    EXPECT_TRUE(Last->Empty());
+    auto Next = std::make_unique<TRefillList>();
+    Next->TakeRoom(Room);
+    EXPECT_TRUE(Next->Empty());
+    ASSERT_TRUE(Next->Refill(Fills[K]));
+    ASSERT_EQ(Next->Lines(), Fills[K]);
+    for (int32_t I = 0; I < Next->Count(); ++I) EXPECT_EQ(Next->Objects(I), nullptr);
+    Last = std::move(Next);
+  }
+  // A list filled meanwhile keeps its lines; the room waits for it to be empty.
+  Last->LeaveRoom(Room, 1024);
+  TRefillList Filled;
+  Filled.TakeRoom(Room);
+  Filled.Add("kept");
+  ASSERT_TRUE(Filled.Refill({"kept", "new"}));
+  EXPECT_EQ(Filled.Lines(), (std::vector<std::string>{"kept", "new"}));
+  // A list longer than the most, or owning its objects, is only emptied.
+  TRefillList Long, Owning;
+  ASSERT_TRUE(Long.Refill({"a", "b", "c"}));
+  Long.LeaveRoom(Room, 2);
+  EXPECT_TRUE(Long.Empty());
+  Owning.SetOwnsObjects(true);
+  Owning.AddObject("b", new TObject());
+  Owning.LeaveRoom(Room, 1024);
+  EXPECT_TRUE(Owning.Empty());
 }
 
 }  // namespace
