@@ -191,7 +191,8 @@ int32_t ChangePool(TScriptEngine& E, TStringList& P, const TPoolCmd& C) {
   TFaction& F = *E.FactionSel;
   const int32_t Amount = LenientInt(P[0]);
   (F.*C.Set)(std::max(C.Floor, SatAdd((F.*C.Get)(), Amount)));
-  E.AddReportLine({C.Name, F.GetName(), C.Label, (F.*C.Get)()});
+  // The line's values (the faction's name copied) are made only for a report that is kept.
+  if (E.ReportWanted()) E.AddReportLine({C.Name, F.GetName(), C.Label, (F.*C.Get)()});
   return 0;
 }
 
