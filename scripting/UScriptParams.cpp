@@ -195,11 +195,14 @@ TFaction* TScriptEngine::FindFactionByTag(const std::string& Text) const {
     if (Count == std::size(Named)) return FindFactionByTagOfEach(std::string(Tag));
     Named[Count++] = D->UID;
   }
-  for (int32_t I = 0; I < Owner->Factions->Count() && Count > 0; ++I) {
+  if (Count == 0) return nullptr;
+  // Mostly one definition bears the tag: its UID is compared alone.
+  const int32_t Only = Named[0];
+  for (int32_t I = 0; I < Owner->Factions->Count(); ++I) {
     TFaction* F = Owner->Factions->Get(I);
     // The UID GetFactionDef looks the faction's definition up by.
     const int32_t Key = F->GetDefIndex() >= 0 ? F->GetDefIndex() : F->UID;
-    if (std::find(Named, Named + Count, Key) != Named + Count) return F;
+    if (Count == 1 ? Key == Only : std::find(Named, Named + Count, Key) != Named + Count) return F;
   }
   return nullptr;
 }

@@ -276,8 +276,9 @@ void TScriptEngine::RunLines(int32_t& Errors) {
           Kept->Duplicates() != TDuplicates::dupIgnore)
         Kept = std::make_unique<TRefillList>();
       TRefillList& Params = *Kept;
-      // The last line's parameters take this line's texts in their place, without objects.
-      Params.Refill(Cut.Params);
+      // The last line's parameters take this line's texts in their place, without objects
+      // (a line without parameters finds its list empty, as most lines of an event do).
+      if (!Cut.Params.empty() || !Params.Empty()) Params.Refill(Cut.Params);
       const int32_t Found = Dispatch(Cut, Params);
       Errors += Found;
       if (FullDebug && Found != 0)
