@@ -506,8 +506,10 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
     }
     for (const auto& I : Infos) __builtin_prefetch(I.get());
     const TFaction* Player = Cmns->PlayerFaction();
+    // The step's words are the same for every faction: the loop names only the faction.
+    if (List->begin() != List->end()) Step = WholeMap ? TStep{"", nullptr, " - I"} : TStep{"BaseUpd ", nullptr, ""};
     for (const auto& F : *List) {
-      Step = WholeMap ? TStep{"", F.get(), " - I"} : TStep{"BaseUpd ", F.get(), ""};
+      Step.Faction = F.get();
       // A faction that does not make its view only looks it up: most have none of a region,
       // which the look-up's map of held regions tells at once (as its search would).
       const bool Create = F.get() == Player || F->GetFactionKind() == 0;
@@ -525,8 +527,9 @@ void TRegionCmn::CollectViews(TStep& Step, bool WholeMap) {
 void TRegionCmn::UpdateViewsBesieged(TStep& Step) {
   // The factions with a view of the region are those of the info records just made, in the
   // factions' order.
+  if (Infos.Count() > 0) Step = TStep{"Siege ", nullptr, ""};
   for (const auto& I : Infos) {
-    Step = TStep{"Siege ", I->Faction, ""};
+    Step.Faction = I->Faction;
     TRegion* View = I->Faction ? I->Faction->Regions.Find(UID) : nullptr;
     if (!View) continue;
     // A view without structures is never besieged (the whole-map pass says so alike); most
