@@ -246,19 +246,21 @@ int32_t StackUsage(TGroup& G, int32_t Type, TUsageReadings* Kept) {
   constexpr size_t Ahead = 4, MaxListed = 64;
   std::array<const TSubUnit*, MaxListed> Elements;
   size_t ElementCount = 0;
-  // The units first, all at once, then the lists of their elements.
-  for (int32_t I = 0; I < G.Count(); ++I) __builtin_prefetch(G.Get(I));
-  for (int32_t I = 0; I < G.Count(); ++I)
-    if (const TUnit& U = *G.Get(I); U.Count() > 0) __builtin_prefetch(&*U.begin());
-  for (int32_t I = 0; I < G.Count() && ElementCount < MaxListed; ++I)
-    for (const auto& E : *G.Get(I)) {
+  // The units first, all at once, then the lists of their elements. Nothing read here adds or
+  // removes a unit: the stack's list is walked in place, without the checked look-up.
+  const auto FirstUnit = G.begin(), EndUnit = G.end();
+  for (auto It = FirstUnit; It != EndUnit; ++It) __builtin_prefetch(It->get());
+  for (auto It = FirstUnit; It != EndUnit; ++It)
+    if (!(*It)->Empty()) __builtin_prefetch(&*(*It)->begin());
+  for (auto It = FirstUnit; It != EndUnit && ElementCount < MaxListed; ++It)
+    for (const auto& E : **It) {
       if (ElementCount == MaxListed) break;
       Elements[ElementCount++] = E.get();
     }
   for (size_t K = 0; K < std::min(Ahead, ElementCount); ++K) PrefetchElement(Elements[K]);
   size_t At = 0;  // the element's place in the stack
-  for (int32_t I = 0; I < G.Count(); ++I) {
-    TUnit& Own = *G.Get(I);
+  for (auto It = FirstUnit; It != EndUnit; ++It) {
+    TUnit& Own = **It;
     // An element that knows its unit answers the unit's stack, and its faction when that has
     // the element's faction number: read once a unit.
     const TGroup* const OwnHome = Own.GetGroup();
@@ -750,8 +752,8 @@ struct TDistWork {
     S.SupplyKnown = true;
     S.UnitsFrom = static_cast<uint32_t>(Tab.Units.size());
     std::array<int64_t, 3> Store{}, Share{};
-    for (int32_t I = 0; I < G->Count(); ++I) {
-      TUnit* U = G->Get(I);
+    for (const auto& Owned : *G) {
+      TUnit* U = Owned.get();
       if (!(PlainReadings ? U->IsSupplyUnit() : IsSupplyUnitQuick(*U))) continue;
       Tab.Units.push_back(U);
       std::array<int32_t, 3> Own;
