@@ -1263,9 +1263,7 @@ bool TGameSim::ReadRegionRecord(TLineSpan Lines) {
     Error({"TGameSim.UnSerialize", "A region record names no region of the map:", Named.substr(0, 80)});
     return false;
   }
-  TStringList Record;
-  CopyLines(Lines, Record);
-  return RegionCmns->Get(UID)->UnSerialize(&Record);
+  return RegionCmns->Get(UID)->UnSerialize(Lines);
 }
 
 int32_t TGameSim::GetFileFactionUID(const TStringList& List) {

@@ -11,6 +11,7 @@
 #include "core/USettings.h"
 #include "core/ZuProcUtils.h"
 #include "core/UProfiler.h"
+#include "platform/ULineSpan.h"
 #include "platform/UStringList.h"
 #include "platform/UTextWriter.h"
 #include "factions/UFaction.h"
@@ -346,9 +347,9 @@ void TRegionCmn::SerializePopulation(TTextWriter& W) const {
   W.Line(std::string(PopKeys[5]) + "=" + EthnicPerc.Serialize());
 }
 
-void TRegionCmn::UnSerializePopulation(const TStringList& L, int32_t From, int32_t To) {
+void TRegionCmn::UnSerializePopulation(TLineSpan L, int32_t From, int32_t To) {
   for (int32_t I = std::max(0, From); I < To && I < L.Count(); ++I) {
-    const std::string& Line = L[I];
+    const std::string Line(L[I]);
     const size_t Eq = Line.find('=');
     if (Eq == std::string::npos) continue;
     const std::string Key = Trim(Line.substr(0, Eq));

@@ -19,6 +19,7 @@
 #include "regions/URegionRebuild.h"
 #include "regions/UStructures.h"
 #include "regions/UWorld.h"
+#include "platform/ULineSpan.h"
 #include "platform/UTextWriter.h"
 
 namespace {
@@ -36,7 +37,7 @@ constexpr const char* FlowKey = "SupplyFlow";
 constexpr int32_t RgnBlockLines = RgnIntLines + 3;  // tags and the flow line
 
 // The value of line Index by its position's key: 0 when the key differs or no integer.
-int32_t IntAt(const TStringList& L, int32_t Index, const char* Key) {
+int32_t IntAt(TLineSpan L, int32_t Index, const char* Key) {
   return KeyLineInt(Key, L[Index]);
 }
 
@@ -617,21 +618,25 @@ bool TRegionCmn::UnSerialize(const TStringList* Lines) {
         sevCritical, true, false, 0);
     return false;
   }
-  const TStringList& L = *Lines;
+  const TLineViews Views(*Lines);
+  return UnSerialize(Views.Span());
+}
+
+bool TRegionCmn::UnSerialize(TLineSpan L) {
   if (L.Count() <= 1) {
     Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Too few entries", L.Count()},
         sevWarning, true, false, 0);
     return false;
   }
-  if (Trim(L[0]) != RgnStartTag) {
-    Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Wrong start tag, found:", L[0],
+  if (TrimView(L[0]) != RgnStartTag) {
+    Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Wrong start tag, found:", std::string(L[0]),
          "expected:", RgnStartTag},
         sevWarning, true, false, 0);
     return false;
   }
-  if (Trim(L[L.Count() - 1]) != RgnEndTag) {
+  if (TrimView(L[L.Count() - 1]) != RgnEndTag) {
     Log({"TRegionCmn.UnSerialize", "Region (UID):", UID, "Wrong end tag, found:",
-         L[L.Count() - 1], "expected:", RgnEndTag},
+         std::string(L[L.Count() - 1]), "expected:", RgnEndTag},
         sevWarning, true, false, 0);
     return false;
   }
@@ -660,7 +665,7 @@ bool TRegionCmn::UnSerialize(const TStringList* Lines) {
   SetConsProd(IntAt(L, 16, RgnKeys[15]));
   CityStyle = IntAt(L, 17, RgnKeys[16]);
   // The flows count only as a whole line of twelve.
-  const std::string Flow = TFileParser::GetValueFromLine(FlowKey, L[18], "");
+  const std::string Flow = TFileParser::GetValueFromLine(FlowKey, std::string(L[18]), "");
   if (CountFields(Flow, '|') == SupplyFlowCount) MergedIntFields(Flow, '|', SupplyFlow.data(), SupplyFlowCount);
   UnSerializePopulation(L, RgnBlockLines - 1, L.Count() - 1);
   if (const TRegionDef* D = GetRegionDef())

@@ -22,6 +22,7 @@ class TRegionDef;
 class TFaction;
 class TFactions;
 class TGroup;
+class TLineSpan;
 class TListCoo;
 class TRegionCmns;
 class TStructure;
@@ -261,7 +262,7 @@ public:
   // Reading takes them from lines From .. To - 1 by key; counts outside 0 .. the largest
   // 32-bit count are held within it and reported.
   void SerializePopulation(TTextWriter& W) const;
-  void UnSerializePopulation(const TStringList& L, int32_t From, int32_t To);
+  void UnSerializePopulation(TLineSpan L, int32_t From, int32_t To);
   // ---- end of population ----
 
   // Appends the "{GlobalRegionData}" block; false for no list.
@@ -271,6 +272,8 @@ public:
   // Reads one "{GlobalRegionData}" block; false (reported, nothing changed) when the block
   // is not one or is short.
   bool UnSerialize(const TStringList* Lines);
+  // The same block read from views of its lines (a game file's bytes), without a copy of each.
+  bool UnSerialize(TLineSpan Lines);
 
 private:
   friend class TRegionCmns;
