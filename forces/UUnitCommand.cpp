@@ -58,7 +58,9 @@ int32_t TUnit::GetCombinedCount() const {
   return N;
 }
 
-int32_t TUnit::GetCmdCost() const { return GetCmdCostAs(IsHQ()); }
+// A unit that combines none costs its definition's points, headquarters or not: the
+// elements' families are looked at only for one that does (a refresh asks every unit's cost).
+int32_t TUnit::GetCmdCost() const { return GetCmdCostAs(!CombinedUnits.empty() && IsHQ()); }
 
 int32_t TUnit::GetCmdCostAs(bool HQ) const {
   if (HQ && GetCombinedCount() > 0) return ldrCommandCostCombiUnit;

@@ -99,11 +99,15 @@ std::string TUnit::GetShortName() const {
 }
 
 namespace {
-// A model's picture suffix: its portrait from the first "_" on (the whole portrait without one).
-std::string PortraitSuffix(const TModel* M) {
-  if (!M) return std::string();
+// A model's picture suffix into Suffix: its portrait from the first "_" on (the whole portrait
+// without one), written into the suffix's own room.
+void SetPortraitSuffix(std::string& Suffix, const TModel* M) {
+  if (!M) {
+    Suffix.clear();
+    return;
+  }
   const size_t P = M->Portrait.find('_');
-  return P == std::string::npos ? M->Portrait : M->Portrait.substr(P);
+  Suffix.assign(M->Portrait, P == std::string::npos ? 0 : P);
 }
 }  // namespace
 
@@ -118,8 +122,8 @@ void TUnit::CalcImageSuffix() {
   if (Count() == 0) return;
   const TModel* First = Get(0)->GetModel();
   const int32_t Family = First ? First->Family : -1;
-  if (Family == 0 || (IsSupportOnly() && (Family == 11 || Family == 12))) {
-    ImageSuffix = PortraitSuffix(First);
+  if (Family == 0 || ((Family == 11 || Family == 12) && IsSupportOnly())) {
+    SetPortraitSuffix(ImageSuffix, First);
     return;
   }
   // The model most elements have; of equal counts the lowest model UID. A unit holds a few
@@ -135,7 +139,7 @@ void TUnit::CalcImageSuffix() {
       BestCount = Same;
     }
   }
-  if (Models && Best >= 0 && Best < Models->Count()) ImageSuffix = PortraitSuffix(Models->Get(Best));
+  if (Models && Best >= 0 && Best < Models->Count()) SetPortraitSuffix(ImageSuffix, Models->Get(Best));
 }
 
 std::string TUnit::GetUnitImageName() {
