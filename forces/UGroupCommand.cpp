@@ -413,7 +413,8 @@ void TGroup::CalcCommandPoints() {
     }
     const std::string& Tag = *Noted;
     const int32_t Cost = U->GetCmdCost();
-    if (NationText->find(Tag) != std::string::npos || U->IsSupportOnly() || !Mixed)
+    // Units of one nation only cost their points: their tags and roles are not looked at.
+    if (!Mixed || NationText->find(Tag) != std::string::npos || U->IsSupportOnly())
       Needed += Cost;
     else
       Needed += Cost == 0 ? NationMixCostFactor / 2 : Cost * NationMixCostFactor;

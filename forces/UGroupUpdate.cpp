@@ -28,6 +28,7 @@
 #include "forces/UGroup.h"
 #include "forces/UPowerMemo.h"
 #include "forces/UStackCohesion.h"
+#include "forces/UStackCounts.h"
 #include "forces/USubUnitRules.h"
 #include "regions/UWorld.h"
 
@@ -367,10 +368,13 @@ void TGroup::Update(uint8_t Level) {
     {
       int32_t Sum = 0, N = 0;
       for (const auto& U : *this) {
+        const uint64_t Lines = LinesWritten;
         int32_t Max = 0;
         for (const auto& E : *U) Max += E->MaxHits();
         if (Max <= 0) continue;  // units that carry no hits do not count
-        Sum += U->GetHitsPercent(false);
+        // The unit's percentage divides by the maxima just summed, unless summing them
+        // reported: then they are summed again, and reported again, as before.
+        Sum += LinesWritten == Lines ? forcesrules::HitsPercentOf(*U, Max) : U->GetHitsPercent(false);
         ++N;
       }
       AvgHealthPercCache = N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;

@@ -43,6 +43,20 @@ std::string PlainSuffix(TUnit& U) {
   return Best >= 0 && Best < Models->Count() ? Suffix(Models->Get(Best)) : U.ImageSuffix;
 }
 
+// The stack's health: the average of its units' hit percentages, the units that carry no hits
+// left out.
+int32_t PlainHealth(TGroup& G) {
+  int32_t Sum = 0, N = 0;
+  for (const auto& U : G) {
+    int32_t Max = 0;
+    for (const auto& E : *U) Max += E->MaxHits();
+    if (Max <= 0) continue;
+    Sum += U->GetHitsPercent(false);
+    ++N;
+  }
+  return N > 0 ? RoundHalfEven(static_cast<double>(Sum) / N) : 0;
+}
+
 // The command points the stack's units need: each nation's units at their cost while the stack
 // holds one nation of its kind, the nations its commander does not lead at four times theirs
 // (two for a unit of no cost).
@@ -239,8 +253,11 @@ TEST_F(RefreshPlain, RandomChangesKeepThePlainValues) {
         case 4:  // an element lost
           if (U && U->Count() > 1) U->Delete(Pick(U->Count()));
           break;
-        case 5:  // experience
-          if (E) E->SetExperience(Pick(400));
+        case 5:  // experience, and hits lost with it
+          if (E) {
+            E->SetExperience(Pick(400));
+            E->Hits = std::max(1, E->MaxHits() - E->Experience % 5);
+          }
           break;
         case 6:  // an element of another model (ties of the picture's models)
           if (E && !E->IsLeader()) E->ModelUID = std::vector<int32_t>{0, 1, 4, 5, 7, 9}[static_cast<size_t>(Pick(6))];
@@ -265,6 +282,7 @@ TEST_F(RefreshPlain, RandomChangesKeepThePlainValues) {
         S->Update(updMove);
         ++Checked;
         for (const auto& V : *S) EXPECT_EQ(V->ImageSuffix, PlainSuffix(*V)) << V->GetName();
+        EXPECT_EQ(S->AvgHealthPercCache, PlainHealth(*S));
         // (The refresh's later steps may change what the points read: they are computed again.)
         S->CalcCommandPoints();
         EXPECT_EQ(S->CmdPointsNeededCache, PlainNeeded(*S));
