@@ -329,8 +329,9 @@ TEST_F(ForcesCommands, ChangeUnitTypeOnTheMapStopsWhereAStepByStepWalkStops) {
   ASSERT_NE(First, nullptr);
   TStringList Forth;
   for (const std::string& P : {std::to_string(Old), std::to_string(New), std::string("OnMap")}) Forth.Add(P);
-  // The plain walk: the units it converts within Budget steps, and the steps it leaves.
-  auto Plain = [&](int64_t Budget, std::vector<const TUnit*>& Converted) {
+  // The plain walk: the units it converts within Budget steps, and the steps it leaves. (Named
+  // copies of the bindings: not every compiler lets a lambda capture a structured binding.)
+  auto Plain = [&, Ard = Ard, Old = Old](int64_t Budget, std::vector<const TUnit*>& Converted) {
     int64_t Left = Budget;
     for (const auto& V : Ard->Regions) {
       if (Left < 1) return int64_t{0};
