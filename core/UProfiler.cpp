@@ -148,13 +148,10 @@ void AccessError(const std::string& File) {
   InAccessError = false;
 }
 
-// A value that is a whole path of the file system (in the program's form, it begins with its
-// separator) is written as the platform writes paths; any other value as it is.
-// Appended to Out without a copy of its own.
-bool IsPathValue(std::string_view Value) { return IsLogPathValue(Value); }
-
+// A value that is a whole path of the file system is written as the platform writes paths;
+// any other value as it is. Appended to Out without a copy of its own.
 void AppendForReader(std::string& Out, std::string_view Value) {
-  if (IsPathValue(Value))
+  if (IsLogPathValue(Value))
     Out += Plat::ToNative(std::string(Value));
   else
     Out += Value;
@@ -240,7 +237,7 @@ void AppendLineText(std::string& Out, const char* Label, const std::string* Firs
                     bool PadFirst, bool WithEnd = false) {
   // The common line (no padding, no path, the rest written already): the room is made once and
   // the pieces copied in, rather than the text grown piece by piece.
-  if (!PadFirst && !Rest.Values && !(First && IsPathValue(*First))) {
+  if (!PadFirst && !Rest.Values && !(First && IsLogPathValue(*First))) {
     const std::string& Time = TimeOfDay();
     const size_t LabelSize = Label ? std::char_traits<char>::length(Label) : 0;
     const size_t FirstSize = First ? First->size() : 0;
