@@ -326,14 +326,13 @@ void TFaction::UpdateFreeStock() {
 
 void TFaction::GetAssetsProduction(int32_t AreaUID, TAssetVector& Assets) {
   Assets = TAssetVector{};
+  // Over every region, the views the loop below would pass over without a call are passed at
+  // once (in full debug every view is looked up).
+  const bool Skip = AreaUID == -1 && !FullDebug;
+  const TRegionCmns* Cmns = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
+  const int64_t Bound = Cmns ? Cmns->Count() : -1;
   for (int32_t I = 0; I < Regions.Count(); ++I) {
-    // Over every region, the views the loop below would pass over without a call are passed
-    // at once (in full debug every view is looked up).
-    if (AreaUID == -1 && !FullDebug) {
-      const TRegionCmns* Cmns = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
-      I = NextToSum(Regions, I, Cmns ? Cmns->Count() : -1);
-      if (I >= Regions.Count()) break;
-    }
+    if (Skip && (I = NextToSum(Regions, I, Bound)) >= Regions.Count()) break;
     TRegion* V = Regions.Get(I);
     if (!V || !InArea(V, AreaUID)) continue;
     // A view without structures produces nothing: TRegion::GetAssetsProduction answers zeros
@@ -342,7 +341,6 @@ void TFaction::GetAssetsProduction(int32_t AreaUID, TAssetVector& Assets) {
     if (!V->HasStructures()) {
       // The look-up reports only a region off the commons (or, in full debug, a common out of
       // place): a region within them is not looked up, as most views are asked here.
-      const TRegionCmns* Cmns = GameWorld ? GameWorld->RegionCmns.get() : nullptr;
       if (Cmns && (FullDebug || V->UID < 0 || V->UID >= Cmns->Count())) V->GetRegionCmn();
       continue;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/UDecimal.h"
 #include "platform/UStringList.h"
 
 std::string TTextWriter::TakeText() {
@@ -19,23 +20,6 @@ void TTextWriter::Grow(size_t N) {
   FBuf = std::move(Buf);
   FCap = Cap;
 }
-
-namespace {
-
-// "00" .. "99".
-struct TDigitPairs {
-  char Text[200] = {};
-  constexpr TDigitPairs() {
-    for (int I = 0; I < 100; ++I) {
-      Text[2 * I] = static_cast<char>('0' + I / 10);
-      Text[2 * I + 1] = static_cast<char>('0' + I % 10);
-    }
-  }
-};
-constexpr TDigitPairs DigitPairTable;
-constexpr const char* DigitPairs = DigitPairTable.Text;
-
-}  // namespace
 
 void TTextWriter::IntLines(const int32_t* V, size_t N) {
   if (FLines) {

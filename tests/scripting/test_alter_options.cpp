@@ -221,7 +221,7 @@ TEST(ReportNumbers, DecimalDigitsAsTheLibraryWritesThem) {
       }
   for (const int32_t V : Values) {
     char Buffer[16];
-    const char* End = scriptreport::PutDecimal(Buffer, V);
+    const char* End = PutDecimal(Buffer, V);
     EXPECT_EQ(std::string(Buffer, static_cast<size_t>(End - Buffer)), std::to_string(V));
   }
 }
